@@ -1,8 +1,7 @@
 # The web server's own texts and pages: the status pages sent when a
 # request cannot be answered, the index page written into a new web folder,
 # the names of the web processes and the web log, the statistics lines, the
-# character set names and the upper halves of the table-driven sets (the
-# Latin set's 'ISO ' tables are WebCharsets.r's).
+# character set names and the tables of the table-driven character sets.
 
 # Item 5 names the web log in the database's folder; item 30 the web folder
 # made beside the database when none is set. Items 27 and 28 are the
@@ -51,7 +50,8 @@ resource 'STR#' (874, "Web character sets") {
 }
 
 # The upper halves (bytes 128 to 255) of the tables of the table-driven
-# character sets: 128 incoming (browser to program), 129 outgoing.
+# character sets: 128 incoming (browser to program), 129 outgoing. They are
+# those of Windows Latin 1 (set 5), as 'ISO ' 0 and 1 (WebCharsets.r).
 resource 'MapC' (128, "Web to Mac Roman") {
   hex "DB 3F E2 C4 E3 C9 A0 E0 F6 E4 3F DC CE 3F 3F 3F"
   hex "3F D4 D5 D2 D3 A5 D0 D1 F7 AA 3F DD CF 3F 3F D9"

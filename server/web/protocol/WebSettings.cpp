@@ -18,6 +18,8 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "server/clients/NetComponentHost.h"
+#include "server/web/pages/WebTextConversions.h"
+#include "server/web/protocol/WebRequestSettings.h"
 #include "shell/ServerSettings.h"
 #include "shell/TaskUser.h"
 
@@ -131,6 +133,24 @@ void CopyWebSettingsToProcess(shell::taskuser* context) {
   std::memcpy(context->webHomePage + 1, s.WebHomePage.data(), n);
 }
 
+void PublishWebSettings() {
+  const WebSettings& s = Settings();
+  WebRequestSettings& request = CurrentWebRequestSettings();
+  request.maxRequest = s.maxRequest;
+  request.maxBody = SInt32(std::min<SInt64>(s.MaxBodyBytes(), 0x7FFFFFFF));
+  request.keepAlive = s.WebUseKeepAlive != 0;
+  request.keepAliveMaxRequests = s.WebKAMax;
+  request.keepAliveTimeout = s.WebKATimeout;
+  request.priority = s.WebPriority;
+  request.pageLifeTicks = s.pageLife;
+  request.credentialsOverTls = s.file.credentialsOverTls;
+  WebCharacterSetState& sets = WebCharacterSets();
+  sets.charSet = s.WebCharSet;
+  sets.extChars = s.WebExtChars != 0 ? 1 : 0;
+  sets.outgoing = s.outgoing;
+  sets.incoming = s.incoming;
+}
+
 SInt32 DefaultWebCharSet(SInt32 systemCode) {
   switch (systemCode) {
     case 1: return 1;
@@ -233,6 +253,8 @@ SInt32 ReadWebSettings() {
   s.WebSSL = ReadPrefLong('eSSL', -1, 1) != 0 ? 1 : 0;
   LoadWebCharTables(s.WebCharSet, &s);
   ReadWebServerFileSettings(&s.file);
+
+  PublishWebSettings();
 
   // The database parameters answer what is in force.
   DatabaseParameterState& p = DatabaseParameters();

@@ -103,6 +103,12 @@ void ResetWebSettings();
 // web settings, and the home page (ShellServices::copyWebSettings).
 void CopyWebSettingsToProcess(shell::taskuser* context);
 
+// Hands the record to what reads it at each use: the request and reply
+// settings (WebRequestSettings.h) and the browser's character set
+// (WebTextConversions.h). ReadWebSettings calls it; so does whoever changes
+// the record in place.
+void PublishWebSettings();
+
 // The default browser character set for the system's converter number.
 SInt32 DefaultWebCharSet(SInt32 systemCode);
 // The converter number of the system's own dialect.

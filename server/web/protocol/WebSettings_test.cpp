@@ -11,6 +11,8 @@
 #include "server/clients/NetComponentCallBlock.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/ResetForTests.h"
+#include "server/web/pages/WebTextConversions.h"
+#include "server/web/protocol/WebRequestSettings.h"
 #include "shell/ServerSettings.h"
 #include "shell/TaskUser.h"
 
@@ -30,6 +32,8 @@ class WebSettingsTest : public prefsettingstest::PreferenceSettingsTest {
     platform::SetLogSink(nullptr);
     shell::ResetServerSettingsForTests();
     ResetWebSettings();
+    CurrentWebRequestSettings() = WebRequestSettings{};
+    ResetWebCharacterSets();
     PreferenceSettingsTest::TearDown();
   }
   static void Store(ResType type, SInt16 id, SInt32 value) {
@@ -344,6 +348,38 @@ TEST_F(WebSettingsTest, TheSecurePortGoesToTheTcpComponentAsItIsRead) {
   ReadWebSettings();
   EXPECT_EQ(LoopbackOption('sslp', -1), 443);
   server::ResetForTests();
+}
+
+TEST_F(WebSettingsTest, WhatIsReadActsAtOnceOnRequestsRepliesAndConversions) {
+  Store('keAl', -1, 0);
+  Store('keMR', -1, -20);
+  Store('keTI', -1, 30);
+  Store('wePR', -1, -2);
+  Store('tim!', -1, 600);
+  Store('rmax', -1, 5000);
+  Store('cset', -1, 12);
+  ASSERT_EQ(WritePrefResource('Webf', -32, Filled(0x41, 256).data(), 256, true), noErr);
+  shell::SetServerSettingForTests("web-credentials-over-tls", "yes");
+  ReadWebSettings();
+  const WebRequestSettings& r = CurrentWebRequestSettings();
+  EXPECT_FALSE(r.keepAlive);
+  EXPECT_EQ(KeepAliveRequestLimit(), 20);
+  EXPECT_EQ(r.keepAliveTimeout, 30);
+  EXPECT_EQ(WebPriority(), 2);
+  EXPECT_EQ(r.pageLifeTicks, 600);
+  EXPECT_EQ(r.maxRequest, 5000);
+  EXPECT_EQ(r.maxBody, 5000);
+  EXPECT_TRUE(r.credentialsOverTls);
+  EXPECT_EQ(WebCharacterSets().charSet, 12);
+  EXPECT_EQ(WebCharacterSets().extChars, 1);
+  // The set's own incoming table converts what the browser sends.
+  Handle in = NewHandle(2);
+  std::memcpy(*in, "xy", 2);
+  Handle converted = WebConvertIncoming(in);
+  ASSERT_NE(converted, nullptr);
+  EXPECT_EQ(std::string(*converted, 2), "AA");
+  DisposeHandle(in);
+  DisposeHandle(converted);
 }
 
 TEST_F(WebSettingsTest, ANewProcessCopiesPageLifeFlagsAndHomePage) {
