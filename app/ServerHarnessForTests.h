@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +136,8 @@ class ServerHarness {
     chmod(dir_.c_str(), 0755);
     if (!CopyFolderFiles(fixture, dir_))
       return ::testing::AssertionFailure() << "the fixture cannot be copied";
+    if (prepare_ && !prepare_(dir_))
+      return ::testing::AssertionFailure() << "the copy cannot be prepared";
     const std::string conf = dir_ + "/q7server.conf";
     {
       std::ofstream out(conf, std::ios::trunc);
@@ -209,6 +212,11 @@ class ServerHarness {
   // call before Start. For the sample, the folder holds a copy of the
   // sample's files instead.
   void ServeFixtureFolder(std::string folder) { ownFixture_ = std::move(folder); }
+  // Work on the copy before the server starts (folders and links, which the
+  // copy leaves out); false fails the start.
+  void PrepareCopy(std::function<bool(const std::string& folder)> prepare) {
+    prepare_ = std::move(prepare);
+  }
 
   UInt16 port() const { return port_; }
   ServerChild& server() { return *server_; }
@@ -225,6 +233,7 @@ class ServerHarness {
   std::string settings_;
   HarnessDatabase database_ = HarnessDatabase::kFixture;
   std::string ownFixture_;
+  std::function<bool(const std::string&)> prepare_;
   std::string dir_;
   std::unique_ptr<ServerChild> server_;
   UInt16 port_ = 0;

@@ -19,7 +19,6 @@
 #include "server/clients/SslSecurity.h"
 #include "server/tcpip/SocketLayer.h"
 #include "server/tcpip/TcpComponent.h"
-#include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/WebProcess.h"
 #include "server/web/protocol/WebRequestSettings.h"
 #include "server/web/protocol/WebSettings.h"
@@ -153,23 +152,8 @@ std::string DatabaseName() {
 
 void ApplyWebSettings() {
   (void)ReadWebSettings();
-  const WebSettings& s = CurrentWebSettings();
-  WebRequestSettings& request = CurrentWebRequestSettings();
-  request.maxRequest = s.maxRequest;
-  request.maxBody = SInt32(std::min<SInt64>(s.MaxBodyBytes(), 0x7FFFFFFF));
-  request.keepAlive = s.WebUseKeepAlive != 0;
-  request.keepAliveMaxRequests = s.WebKAMax;
-  request.keepAliveTimeout = s.WebKATimeout;
-  request.priority = s.WebPriority;
-  request.pageLifeTicks = s.pageLife;
-  request.credentialsOverTls = s.file.credentialsOverTls;
-  request.realm = DatabaseName();
-  WebCharacterSetState& sets = WebCharacterSets();
-  sets.charSet = s.WebCharSet;
-  sets.extChars = UInt8(s.WebExtChars != 0);
-  sets.outgoing = s.outgoing;
-  sets.incoming = s.incoming;
-  if (!request.credentialsOverTls)
+  CurrentWebRequestSettings().realm = DatabaseName();
+  if (!CurrentWebSettings().file.credentialsOverTls)
     platform::Log(platform::LogLevel::kInfo,
                   "web requests may carry Basic credentials over plain connections "
                   "(web-credentials-over-tls = yes refuses them from other machines)");
