@@ -6,6 +6,8 @@
 #include "platform/Log.h"
 #include "plugins/host/ApplicationServices.h"
 #include "server/clients/NetComponentHost.h"
+#include "server/web/pages/WebFileLookup.h"
+#include "server/web/pages/WebPageCache.h"
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
@@ -45,10 +47,12 @@ void InstallWebServerServices() {
   shell::CurrentShellServices().copyWebSettings = server::CopyWebSettingsToProcess;
   shell::CurrentApplicationQueries().webProcessCount = server::WebServerProcessCount;
   CurrentLowMemoryStages().endIdleWebProcesses = server::EndIdleWebProcesses;
+  CurrentLowMemoryStages().dropWebPageCache = PurgeWebCache;
 
   language::InlineCommandHooks& commands = language::InlineCommandSeams();
   commands.startWebServer = [](SInt16 mode) { return server::StartWebServer(mode != 0); };
   commands.stopWebServer = server::StopWebServer;
+  commands.setProcessWebFolder = SetProcessWebFolderCommand;
 
   plugins::WebServerHostSeams& host = plugins::WebServerSeams();
   host.start = [] { (void)server::StartWebServer(false); };

@@ -687,37 +687,31 @@ TEST_F(InlineReportTest, FailuresAreReportedOnceUnderTheCommandsOwnIndex) {
   }
 }
 
-// 634 hands the text to the web folder's owner, reports its refusal under
-// 104, and changes nothing for a process serving a contextual session.
+// 634 hands the text to the web folder's owner and reports its refusal
+// under 104.
 TEST_F(InlineReportTest, SettingTheWebFolderReportsARefusalUnder104) {
   static std::string given;
-  static bool contextual = false;
   given.clear();
   InlineCommandSeams().setProcessWebFolder = [](Handle path) -> OSErr {
     given.assign(*path, size_t(GetHandleSize(path)));
     return given == "outside" ? OSErr(-43) : OSErr(noErr);
   };
-  InlineCommandSeams().inContextualWebSession = [] { return contextual; };
   struct Case {
     const char* text;
-    bool contextual;
-    std::string given;
     std::vector<std::string> shown;
     SInt16 error;
   } cases[] = {
-      {"pages:shop", false, "pages:shop", {}, 0},
-      {"outside", false, "outside", {"91.104"}, -43},
-      {"pages:shop", true, "", {}, 0},
+      {"pages:shop", {}, 0},
+      {"outside", {"91.104"}, -43},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     given.clear();
     shown_.clear();
-    contextual = c.contextual;
     shell::LanguageErrorCode() = 0;
     LangValue text = test::MakeText(c.text);
     Run(634, {&text});
-    EXPECT_EQ(given, c.given);
+    EXPECT_EQ(given, c.text);
     EXPECT_EQ(shown_, c.shown);
     EXPECT_EQ(shell::LanguageErrorCode(), c.error);
     DisposeValue(&text);

@@ -442,7 +442,6 @@ void RunInlineCommand(CommandArgs* args) {
       return;
     case 622: SetWebTimeOut(ParamLong(args, 1)); return;
     case 634: {
-      if (seams.inContextualWebSession && seams.inContextualWebSession()) return;
       if (!seams.setProcessWebFolder) return;
       Handle path = ValueTextToHandle(Param(args, 1));
       const OSErr err = seams.setProcessWebFolder(path);

@@ -44,11 +44,9 @@ struct InlineCommandHooks {
   // 618: empty: nothing.
   void (*stopWebServer)() = nullptr;
   // 634: the running process's own web folder from a text (the handle stays
-  // the caller's); 0 or the error. Empty: nothing changes (0).
+  // the caller's), nothing in a contextual web session; 0 or the error.
+  // Empty: nothing changes (0).
   OSErr (*setProcessWebFolder)(Handle path) = nullptr;
-  // Whether the running process serves a contextual web session (634 then
-  // changes nothing); empty: it never does.
-  bool (*inContextualWebSession)() = nullptr;
   // 688 to 691: the SSL bundle's operation; empty: no bundle is loaded.
   bool (*sslBundleLoaded)() = nullptr;
   void (*sslBundleCommand)(CommandArgs* args) = nullptr;

@@ -19,6 +19,8 @@
 #include "server/clients/SslSecurity.h"
 #include "server/tcpip/SocketLayer.h"
 #include "server/tcpip/TcpComponent.h"
+#include "server/web/pages/WebFileLookup.h"
+#include "server/web/pages/WebPageCache.h"
 #include "server/web/protocol/WebProcess.h"
 #include "server/web/protocol/WebRequestSettings.h"
 #include "server/web/protocol/WebSettings.h"
@@ -152,8 +154,12 @@ std::string DatabaseName() {
 
 void ApplyWebSettings() {
   (void)ReadWebSettings();
+  const WebSettings& settings = CurrentWebSettings();
   CurrentWebRequestSettings().realm = DatabaseName();
-  if (!CurrentWebSettings().file.credentialsOverTls)
+  WebFolders().settings.webPath = settings.WebPath;
+  WebPageCache().settings.size = settings.WebCache;
+  WebPageCache().settings.enabled = settings.bAllowWebCache != 0;
+  if (!settings.file.credentialsOverTls)
     platform::Log(platform::LogLevel::kInfo,
                   "web requests may carry Basic credentials over plain connections "
                   "(web-credentials-over-tls = yes refuses them from other machines)");
@@ -353,6 +359,9 @@ void WebListenerProcess() {
   const SInt16 self = shell::GetCurrentProcessNumber();
   shell::ClearWaitForStart();
   shell::YieldProcess();
+  ResetWebCache();
+  WebPageCache().serverRunning = true;
+  WebPageCache().serverStartSeconds = st.statistics.startTime;
   if (WebStartHooks().listenerStarts) WebStartHooks().listenerStarts();
   if (WebStartHooks().notifyPlugins) WebStartHooks().notifyPlugins(3);
   StartListening(WebComponentNumber());
@@ -386,6 +395,8 @@ void WebListenerProcess() {
   }
   if (WebStartHooks().notifyPlugins) WebStartHooks().notifyPlugins(4);
   if (WebStartHooks().listenerEnds) WebStartHooks().listenerEnds();
+  WebPageCache().serverRunning = false;
+  (void)PurgeWebCache();
   st.listenerProcess = 0;
   st.listenerStop = 0;
   st.stopping = 0;
@@ -405,8 +416,14 @@ bool StartWebServer(bool automatic) {
                      "the web server stays off: the settings file says web = off");
       return false;
     }
-    if (!st.rootPrepared && WebStartHooks().prepareRoot) WebStartHooks().prepareRoot();
-    st.rootPrepared = 1;
+    if (!st.rootPrepared) {
+      // A root that cannot be had leaves one where every lookup fails.
+      const OSErr rootError = PrepareWebRoot(true);
+      if (rootError != noErr)
+        platform::Logf(platform::LogLevel::kError, "the web folder \"%s\" cannot be used (%d)",
+                       CurrentWebSettings().WebPath.c_str(), int(rootError));
+      st.rootPrepared = 1;
+    }
     const SInt16 component = FindNetComponentByKey(kTcpComponentKey);
     if (component == 0) {
       if (!automatic)

@@ -89,11 +89,7 @@ WebServerState& WebServer();
 // parts that own it (settings, web root, page cache, web log, plug-ins);
 // an empty member does nothing.
 struct WebServerStartHooks {
-  // Prepares the web root (creating it when missing); false leaves a root
-  // where every lookup fails.
-  void (*prepareRoot)() = nullptr;
-  // The listener's own start and end: the web log opened and closed, the
-  // page cache reset and emptied.
+  // The listener's own start and end: the web log opened and closed.
   void (*listenerStarts)() = nullptr;
   void (*listenerEnds)() = nullptr;
   // Tells the plug-ins' replacement network layer of the start (3) and the
