@@ -36,7 +36,8 @@ namespace apptest {
 
 // The log line that names where the web server listens.
 inline constexpr const char* kWebListeningLogText = "the web server listens on 127.0.0.1:";
-inline constexpr const char* kWebTlsListeningLogText = "the web server listens for TLS on 127.0.0.1:";
+inline constexpr const char* kWebTlsListeningLogText =
+    "the web server listens for TLS on 127.0.0.1:";
 
 // Byte 71 of the structure's properties ('PRQ7' 0): the web server starts as
 // the database opens.
@@ -84,11 +85,11 @@ inline std::string PatternBytes(size_t length, unsigned seed = 7) {
 // A 1x1 PNG (a real image a browser decodes).
 inline std::string TinyPng() {
   static const unsigned char kPng[] = {
-      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
-      0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F,
-      0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8,
-      0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00,
-      0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+      0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+      0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
+      0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99,
+      0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
   return std::string(reinterpret_cast<const char*>(kPng), sizeof kPng);
 }
 
@@ -127,7 +128,7 @@ inline bool WriteWebFixtureFolder(const std::string& databaseFolder) {
 struct HttpReply {
   int status = 0;
   std::string statusLine;
-  std::string head;  // up to and including the empty line
+  std::string head;                           // up to and including the empty line
   std::map<std::string, std::string> fields;  // names in lower case
   std::string body;
   std::string Field(const std::string& name) const {
@@ -355,9 +356,8 @@ class WebServerHarness {
     if (!started) return started;
     std::string rest;
     if (!harness_->server().WaitForLine(kWebListeningLogText, &rest))
-      return ::testing::AssertionFailure()
-             << "the web server did not say where it listens\n"
-             << harness_->server().output();
+      return ::testing::AssertionFailure() << "the web server did not say where it listens\n"
+                                           << harness_->server().output();
     port_ = UInt16(std::strtol(rest.c_str(), nullptr, 10));
     if (port_ == 0) return ::testing::AssertionFailure() << "no web port in \"" << rest << "\"";
     return ::testing::AssertionSuccess();

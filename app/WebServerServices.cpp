@@ -11,8 +11,8 @@
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
-#include "shell/ShellServices.h"
 #include "shell/ApplicationSteps.h"
+#include "shell/ShellServices.h"
 #include "shell/TaskUser.h"
 
 namespace app {

@@ -67,6 +67,7 @@ void WebConnectionProcess(SInt32 connection, SInt16 component, SInt32 clientAddr
   }
   if (hooks.processEnds) hooks.processEnds();
   self->webProcess = 0;
+  ReleaseWebFields(self);
 }
 
 }  // namespace server

@@ -112,8 +112,7 @@ void StartListening(SInt16 component) {
   if (settings.file.port >= 0) port = settings.file.port == 0 ? kFreeWebPort : settings.file.port;
   // The settings file's 0 is a free port; the database's 0 is the
   // service's own.
-  const SInt32 securePort =
-      settings.file.securePort == 0 ? kFreeWebPort : settings.SecurePort();
+  const SInt32 securePort = settings.file.securePort == 0 ? kFreeWebPort : settings.SecurePort();
   const UInt32 address = settings.ListenAddress();
   SetWebComponentNumber(component);
   (void)SetWebPort(port);
@@ -184,8 +183,7 @@ bool WebServerStartsWithDatabase() {
 SInt32 CurrentWebPort() {
   const WebServerState& st = WebServer();
   if (st.listenerProcess > 0 && st.port != 0) return st.port;
-  const SInt32 port =
-      ResolveWebPort(st.requestedPort >= 0 ? st.requestedPort : DatabaseWebPort());
+  const SInt32 port = ResolveWebPort(st.requestedPort >= 0 ? st.requestedPort : DatabaseWebPort());
   return port == 0 && CurrentWebSettings().file.port != 0 ? 80 : port;
 }
 
