@@ -20,6 +20,7 @@
 #include "server/clients/NetComponentHost.h"
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/WebRequestSettings.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ServerSettings.h"
 #include "shell/TaskUser.h"
 
@@ -255,6 +256,8 @@ SInt32 ReadWebSettings() {
   ReadWebServerFileSettings(&s.file);
 
   PublishWebSettings();
+  // The process that read them escapes as they say from now on.
+  if (shell::taskuser* self = shell::CurrentProcessRecord()) self->webSettings[1] = s.WebExtChars;
 
   // The database parameters answer what is in force.
   DatabaseParameterState& p = DatabaseParameters();
