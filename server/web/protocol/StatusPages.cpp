@@ -21,7 +21,7 @@ namespace {
 constexpr ResType kStatusPageType = 'Html';
 
 // The reply buffer emptied for a new head; false without memory.
-bool ClearReplyBuffer(WebTaskFields& web) {
+bool ClearStatusReplyBuffer(WebTaskFields& web) {
   HandleBuffer& reply = web.reply;
   if (reply.data == nullptr) return InitHandleBuffer(&reply, 0, 0) == noErr;
   reply.length = reply.position = 0;
@@ -29,7 +29,7 @@ bool ClearReplyBuffer(WebTaskFields& web) {
   return true;
 }
 
-void NoteLogged(WebTaskFields& web, SInt32 status, SInt32 length) {
+void NoteStatusPageLogged(WebTaskFields& web, SInt32 status, SInt32 length) {
   WebLogRecord& record = web.context->LogRecord();
   if (record.active == 0) return;
   record.status = SInt16(status);
@@ -37,7 +37,7 @@ void NoteLogged(WebTaskFields& web, SInt32 status, SInt32 length) {
 }
 
 // Item of 'STR#' 401 in the browser's character set.
-std::string WebText(SInt16 item) {
+std::string StatisticsItemText(SInt16 item) {
   Str255 text;
   GetIndStringText(text, kWebTextList, item);
   Handle converted = WebConvertOutgoing(text + 1, text[0]);
@@ -99,7 +99,7 @@ OSErr SendStatusPage(WebTaskFields& web, SInt16 page) {
   head.SetContentLength(length);
   head.SetHtmlContentType(true);
   OSErr err = noErr;
-  if (!ClearReplyBuffer(web) || head.WriteReplyHead(&web.reply) != noErr) {
+  if (!ClearStatusReplyBuffer(web) || head.WriteReplyHead(&web.reply) != noErr) {
     err = memFullErr;
   } else if (!contextual) {
     err = SendRaw(web, LockBufferData(&web.reply), GetBufferLength(&web.reply));
@@ -109,7 +109,7 @@ OSErr SendStatusPage(WebTaskFields& web, SInt16 page) {
     err = length > 0 ? PutBufferBytes(&web.reply, *body, length) : noErr;
     if (err == noErr) err = SendWebReply(web);
   }
-  NoteLogged(web, status, length);
+  NoteStatusPageLogged(web, status, length);
   if (body != nullptr) DisposeHandle(body);
   return err;
 }
@@ -119,9 +119,9 @@ std::string MakeWebStatisticsText(const WebStatisticsValues& counters, const Web
   const std::string crlf = "\r\n";
   std::string text;
   const auto line = [&](SInt16 item, SInt64 value) {
-    text += WebText(item) + std::to_string(value) + crlf;
+    text += StatisticsItemText(item) + std::to_string(value) + crlf;
   };
-  text += WebText(12) + crlf + crlf;
+  text += StatisticsItemText(12) + crlf + crlf;
   line(13, counters.requests);
   text += crlf;
   line(14, counters.sessionsOpened);
@@ -137,7 +137,7 @@ std::string MakeWebStatisticsText(const WebStatisticsValues& counters, const Web
   line(19, fill);
   line(20, count);
   text += crlf;
-  text += WebText(22) + "\t" + WebText(23) + crlf;
+  text += StatisticsItemText(22) + "\t" + StatisticsItemText(23) + crlf;
   for (const WebCacheEntryValues& e : cache.entries)
     if (!htmlOnly || e.html) text += e.name + "\t" + std::to_string(e.hits) + crlf;
   return text;
@@ -153,11 +153,11 @@ OSErr SendWebStatistics(WebTaskFields& web, const WebStatisticsValues& counters,
   head.SetField("Pragma", "no-cache", true);
   head.SetExpires(-1, true);
   OSErr err = memFullErr;
-  if (ClearReplyBuffer(web) && head.WriteReplyHead(&web.reply) == noErr &&
+  if (ClearStatusReplyBuffer(web) && head.WriteReplyHead(&web.reply) == noErr &&
       PutBufferBytes(&web.reply, body.data(), SInt32(body.size())) == noErr)
     err = SendRaw(web, LockBufferData(&web.reply), GetBufferLength(&web.reply));
   web.replySent = 1;
-  NoteLogged(web, head.GetStatus(), SInt32(body.size()));
+  NoteStatusPageLogged(web, head.GetStatus(), SInt32(body.size()));
   return err;
 }
 

@@ -98,7 +98,7 @@ TEST_F(StatusPagesTest, AMissingPageGivesAnEmptyBodyAndASentReplyGetsNoPage) {
   EXPECT_EQ(context.LogRecord().status, 200);
 }
 
-Handle RenderForTest(Handle) {
+Handle RenderStatusPageForTest(Handle) {
   Handle h = NewHandle(8);
   std::memcpy(*h, "<P>R</P>", 8);
   return h;
@@ -107,7 +107,7 @@ Handle RenderForTest(Handle) {
 TEST_F(StatusPagesTest, InContextualModeThePageIsRenderedAndItsLengthIsTheRenderedOne) {
   Request(web_, "GET /x HTTP/1.0\r\n\r\n");
   web_.nonContextual = 0;
-  CurrentWebRequestHooks().rewritePageUrls = RenderForTest;
+  CurrentWebRequestHooks().rewritePageUrls = RenderStatusPageForTest;
   ASSERT_EQ(SendStatusPage(web_, 45), noErr);
   const std::string out = TakeLoopbackStreamOutput(stream_);
   EXPECT_EQ(out.substr(0, 24), "HTTP/1.0 404 Not Found\r\n");

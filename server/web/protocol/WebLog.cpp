@@ -21,8 +21,8 @@ namespace server {
 
 namespace {
 
-constexpr const char* kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kWebLogMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // Held while a process appends to the buffer or writes it: the write may
 // give way to other processes, which then wait here for the lock.
@@ -37,7 +37,7 @@ class WebLogLock {
   WebLogLock& operator=(const WebLogLock&) = delete;
 };
 
-void AppendField(std::string* line, const std::string& text) {
+void AppendWebLogField(std::string* line, const std::string& text) {
   if (text.empty())
     *line += '-';
   else
@@ -45,7 +45,7 @@ void AppendField(std::string* line, const std::string& text) {
 }
 
 // Writes the buffer at the file's mark and empties it; the lock is held.
-void WriteBuffer(WebLogState& log) {
+void WriteWebLogBuffer(WebLogState& log) {
   const SInt32 length = GetBufferLength(&log.buffer);
   if (length > 0 && log.file != 0)
     IgnoreError(WriteFileRetry(LockBufferData(&log.buffer), length, log.file),
@@ -115,10 +115,10 @@ std::string FormatWebLogLine(const WebLogRecord& r, SInt32 zoneHours) {
   IPAddressToText(UInt32(r.clientAddress), address);
   std::string line(reinterpret_cast<const char*>(address + 1), address[0]);
   line += ' ';
-  AppendField(&line, r.identity);
+  AppendWebLogField(&line, r.identity);
   line += ' ';
-  AppendField(&line, r.user);
-  const char* month = r.month >= 1 && r.month <= 12 ? kMonthNames[r.month - 1] : "Jan";
+  AppendWebLogField(&line, r.user);
+  const char* month = r.month >= 1 && r.month <= 12 ? kWebLogMonths[r.month - 1] : "Jan";
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, " [%02d/%s/%d:%02d:%02d:%02d %c%02ld00] \"", int(r.day), month,
                 int(r.year), int(r.hour), int(r.minute), int(r.second), zoneHours < 0 ? '-' : '+',
@@ -184,7 +184,7 @@ void FlushWebLog(bool force) {
   if (!WebLogOn()) return;
   WebLogLock lock;
   WebLogState& log = CurrentWebLog();
-  if (force || GetBufferLength(&log.buffer) > kWebLogFlushThreshold) WriteBuffer(log);
+  if (force || GetBufferLength(&log.buffer) > kWebLogFlushThreshold) WriteWebLogBuffer(log);
 }
 
 void CloseWebLog() {
@@ -192,7 +192,7 @@ void CloseWebLog() {
   if (log.file == 0) return;
   {
     WebLogLock lock;
-    WriteBuffer(log);
+    WriteWebLogBuffer(log);
     IgnoreError(FSCloseFork(log.file),
                 "the log's bytes are written; a close error changes nothing");
     log.file = 0;

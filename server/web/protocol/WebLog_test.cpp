@@ -17,12 +17,12 @@
 namespace server {
 namespace {
 
-constexpr SInt32 k192_168_0_5 = SInt32(0xC0A80005);
+constexpr SInt32 kLoggedClientAddress = SInt32(0xC0A80005);
 
-WebLogRecord PartRecord() {
+WebLogRecord LoggedRequestRecord() {
   WebLogRecord r;
   r.active = 1;
-  r.clientAddress = k192_168_0_5;
+  r.clientAddress = kLoggedClientAddress;
   r.day = 5;
   r.month = 3;
   r.year = 2004;
@@ -57,7 +57,7 @@ TEST(WebLogLineTest, FieldsZoneUserAndEscapes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WebLogRecord r = PartRecord();
+    WebLogRecord r = LoggedRequestRecord();
     r.user = c.user;
     r.requestLine = c.requestLine;
     EXPECT_EQ(FormatWebLogLine(r, c.zone), c.want);
@@ -65,7 +65,7 @@ TEST(WebLogLineTest, FieldsZoneUserAndEscapes) {
 }
 
 TEST(WebLogLineTest, TheUserNameTurnsBlanksAndLineBreaksIntoUnderscores) {
-  WebLogRecord r = PartRecord();
+  WebLogRecord r = LoggedRequestRecord();
   SetWebLogUser(&r, "John Doe\r\nx\x01");
   EXPECT_EQ(r.user, "John_Doe__x\x01");
   EXPECT_EQ(FormatWebLogLine(r, 1),
@@ -105,7 +105,7 @@ class WebLogTest : public shell::test::SchedulerFixture {
   }
   WebLogRecord Begin(const std::string& head) {
     WebLogRecord r;
-    BeginWebLogEntry(&r, k192_168_0_5, head.data(), SInt32(head.size()));
+    BeginWebLogEntry(&r, kLoggedClientAddress, head.data(), SInt32(head.size()));
     return r;
   }
 
