@@ -20,6 +20,7 @@
 #include "server/clients/NetComponentHost.h"
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/WebRequestSettings.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ServerSettings.h"
 #include "shell/TaskUser.h"
 
@@ -35,7 +36,7 @@ constexpr const char* kWebListenAddressKey = "web-listen-address";
 constexpr const char* kWebMaxBodyKey = "web-max-body";
 constexpr const char* kWebCredentialsKey = "web-credentials-over-tls";
 
-WebSettings& Settings() {
+WebSettings& WebSettingsRecord() {
   static WebSettings settings = [] {
     WebSettings s;
     for (int i = 0; i < 256; ++i) s.outgoing[i] = s.incoming[i] = UInt8(i);
@@ -46,13 +47,13 @@ WebSettings& Settings() {
 
 // A length-prefixed string preference, or the text already held when the
 // database has none.
-void ReadTextPref(ResType type, std::string* text) {
+void ReadWebTextPref(ResType type, std::string* text) {
   Str255 value;
   if (ReadPrefString(type, -1, value) == noErr)
     text->assign(reinterpret_cast<char*>(value + 1), value[0]);
 }
 
-[[nodiscard]] OSErr WriteTextPref(ResType type, const std::string& text) {
+[[nodiscard]] OSErr WriteWebTextPref(ResType type, const std::string& text) {
   Str255 value;
   value[0] = UInt8(std::min<size_t>(text.size(), 255));
   std::memcpy(value + 1, text.data(), value[0]);
@@ -60,18 +61,18 @@ void ReadTextPref(ResType type, std::string* text) {
 }
 
 // 'webl': the four parts of the address in their written order.
-UInt32 ReadListenAddress() {
+UInt32 ReadWebListenAddress() {
   UInt8 bytes[4] = {};
   if (ReadPrefResource('webl', -1, bytes, 4, true) != noErr) return 0;
   return UInt32(bytes[0]) << 24 | UInt32(bytes[1]) << 16 | UInt32(bytes[2]) << 8 | bytes[3];
 }
 
 // The first failure of a run of writes; the later writes are still made.
-void Keep(OSErr* first, OSErr err) {
+void KeepFirstWebError(OSErr* first, OSErr err) {
   if (*first == noErr) *first = err;
 }
 
-bool ParseCount(const std::string& text, SInt64 low, SInt64 high, SInt64* out) {
+bool ParseWebCount(const std::string& text, SInt64 low, SInt64 high, SInt64* out) {
   char* end = nullptr;
   errno = 0;
   const long long value = std::strtoll(text.c_str(), &end, 10);
@@ -80,9 +81,9 @@ bool ParseCount(const std::string& text, SInt64 low, SInt64 high, SInt64* out) {
   return true;
 }
 
-bool ParsePort(const char* key, const std::string& text, SInt32* port) {
+bool ParseWebPort(const char* key, const std::string& text, SInt32* port) {
   SInt64 value = 0;
-  if (!ParseCount(text, 0, 65535, &value)) {
+  if (!ParseWebCount(text, 0, 65535, &value)) {
     platform::Logf(platform::LogLevel::kError, "%s: \"%s\" is no port; the database's is kept", key,
                    text.c_str());
     return false;
@@ -91,7 +92,7 @@ bool ParsePort(const char* key, const std::string& text, SInt32* port) {
   return true;
 }
 
-bool ParseYesNo(const char* key, const std::string& text, bool yesValue, bool* out) {
+bool ParseWebSwitch(const char* key, const std::string& text, bool yesValue, bool* out) {
   if (text == "yes" || text == "on") {
     *out = yesValue;
     return true;
@@ -115,16 +116,16 @@ UInt32 WebSettings::ListenAddress() const {
 
 SInt32 WebSettings::SecurePort() const { return file.securePort >= 0 ? file.securePort : sslport; }
 
-WebSettings& CurrentWebSettings() { return Settings(); }
+WebSettings& CurrentWebSettings() { return WebSettingsRecord(); }
 
 void ResetWebSettings() {
   WebSettings fresh;
   for (int i = 0; i < 256; ++i) fresh.outgoing[i] = fresh.incoming[i] = UInt8(i);
-  Settings() = fresh;
+  WebSettingsRecord() = fresh;
 }
 
 void CopyWebSettingsToProcess(shell::taskuser* context) {
-  const WebSettings& s = Settings();
+  const WebSettings& s = WebSettingsRecord();
   context->webSettings[0] = s.pageLife;
   context->webSettings[1] = s.WebExtChars;
   context->webSettings[2] = s.WebCookies;
@@ -134,7 +135,7 @@ void CopyWebSettingsToProcess(shell::taskuser* context) {
 }
 
 void PublishWebSettings() {
-  const WebSettings& s = Settings();
+  const WebSettings& s = WebSettingsRecord();
   WebRequestSettings& request = CurrentWebRequestSettings();
   request.maxRequest = s.maxRequest;
   request.maxBody = SInt32(std::min<SInt64>(s.MaxBodyBytes(), 0x7FFFFFFF));
@@ -208,7 +209,7 @@ void LoadWebCharTables(SInt32 code, WebSettings* s) {
 }
 
 SInt32 ReadWebSettings() {
-  WebSettings& s = Settings();
+  WebSettings& s = WebSettingsRecord();
   s.pageLife = ReadPrefLong('tim!', -1, 18000);
   s.WebCharSet = ReadPrefLong('cset', -1, DefaultWebCharSet(SystemCharSetCode()));
   s.WebExtChars = ReadPrefLong('xchr', -1, s.WebCharSet > 0 ? 1 : 0);
@@ -216,13 +217,13 @@ SInt32 ReadWebSettings() {
   Str255 folder;
   GetIndStringText(folder, kWebTextList, kWebFolderNameItem);
   s.WebPath.assign(reinterpret_cast<char*>(folder + 1), folder[0]);
-  ReadTextPref('path', &s.WebPath);
+  ReadWebTextPref('path', &s.WebPath);
   s.WebVars = ReadPrefLong('wvar', -1, 1);
   s.WebCache = ReadPrefLong('wpgc', -1, 524288);
   s.bAllowWebCache = ReadPrefLong('wpgo', -1, 0);
   s.WebRemoveSlash = ReadPrefLong('wsla', -1, 0);
   s.WebHomePage = "index.html";
-  ReadTextPref('hmpg', &s.WebHomePage);
+  ReadWebTextPref('hmpg', &s.WebHomePage);
   s.WebQsevenPass = ReadPrefLong('wpas', -1, 0);
   s.WebDvPass = ReadPrefLong('wpas', -2, 0);
   s.WebGenUser = ReadPrefLong('wgen', -1, 1);
@@ -236,7 +237,7 @@ SInt32 ReadWebSettings() {
   s.WebJSControl = ReadPrefLong('wjsc', -1, 0);
   s.nonContextual = ReadPrefLong('wcgi', -1, 1);
   s.WebLog = ReadPrefLong('wlog', -1, 0);
-  s.listenAddress = ReadListenAddress();
+  s.listenAddress = ReadWebListenAddress();
   s.minIdleProcesses = ReadPrefLong('wprs', -1, 0);
   s.maxIdleProcesses = ReadPrefLong('wprs', -2, 10);
   s.WebMaxTasks = ReadPrefLong('wprs', -3, 100);
@@ -244,17 +245,19 @@ SInt32 ReadWebSettings() {
   s.maxRequest = ReadPrefLong('rmax', -1, 0x7FFFFFFF);
   s.vSoapAllow = ReadPrefLong('SOOK', -1, 1);
   s.vSoapServiceName = "A_WebService";
-  ReadTextPref('SOse', &s.vSoapServiceName);
+  ReadWebTextPref('SOse', &s.vSoapServiceName);
   s.vSoapNamespace = kDefaultSoapNamespace;
-  ReadTextPref('SOna', &s.vSoapNamespace);
+  ReadWebTextPref('SOna', &s.vSoapNamespace);
   s.vSoapPrefix = "proxy_";
-  ReadTextPref('SOpr', &s.vSoapPrefix);
+  ReadWebTextPref('SOpr', &s.vSoapPrefix);
   s.WebAllowQ7Connect = ReadPrefLong('Q7Co', -1, 0);
   s.WebSSL = ReadPrefLong('eSSL', -1, 1) != 0 ? 1 : 0;
   LoadWebCharTables(s.WebCharSet, &s);
   ReadWebServerFileSettings(&s.file);
 
   PublishWebSettings();
+  // The process that read them escapes as they say from now on.
+  if (shell::taskuser* self = shell::CurrentProcessRecord()) self->webSettings[1] = s.WebExtChars;
 
   // The database parameters answer what is in force.
   DatabaseParameterState& p = DatabaseParameters();
@@ -273,22 +276,22 @@ SInt32 ReadWebSettings() {
 }
 
 OSErr WriteWebSettings() {
-  WebSettings& s = Settings();
+  WebSettings& s = WebSettingsRecord();
   ClampWebProcessCounts(&s);
   OSErr first = noErr;
   const auto put = [&](ResType type, SInt16 id, SInt32 value) {
-    Keep(&first, WritePrefLong(type, id, value));
+    KeepFirstWebError(&first, WritePrefLong(type, id, value));
   };
   put('tim!', -1, s.pageLife);
   put('cset', -1, s.WebCharSet);
   put('xchr', -1, s.WebExtChars);
   put('cook', -1, s.WebCookies);
-  Keep(&first, WriteTextPref('path', s.WebPath));
+  KeepFirstWebError(&first, WriteWebTextPref('path', s.WebPath));
   put('wvar', -1, s.WebVars);
   put('wpgc', -1, s.WebCache);
   put('wpgo', -1, s.bAllowWebCache);
   put('wsla', -1, s.WebRemoveSlash);
-  Keep(&first, WriteTextPref('hmpg', s.WebHomePage));
+  KeepFirstWebError(&first, WriteWebTextPref('hmpg', s.WebHomePage));
   put('wpas', -1, s.WebQsevenPass);
   put('wpas', -2, s.WebDvPass);
   put('wgen', -1, s.WebGenUser);
@@ -302,20 +305,20 @@ OSErr WriteWebSettings() {
   put('wlog', -1, s.WebLog);
   const UInt32 a = s.listenAddress;
   const UInt8 address[4] = {UInt8(a >> 24), UInt8(a >> 16), UInt8(a >> 8), UInt8(a)};
-  Keep(&first, WritePrefResource('webl', -1, address, 4, true));
+  KeepFirstWebError(&first, WritePrefResource('webl', -1, address, 4, true));
   put('wprs', -1, s.minIdleProcesses);
   put('wprs', -2, s.maxIdleProcesses);
   put('wprs', -3, s.WebMaxTasks);
   put('rmax', -1, s.maxRequest);
   put('SOOK', -1, s.vSoapAllow);
-  Keep(&first, WriteTextPref('SOse', s.vSoapServiceName));
-  Keep(&first, WriteTextPref('SOna', s.vSoapNamespace));
-  Keep(&first, WriteTextPref('SOpr', s.vSoapPrefix));
+  KeepFirstWebError(&first, WriteWebTextPref('SOse', s.vSoapServiceName));
+  KeepFirstWebError(&first, WriteWebTextPref('SOna', s.vSoapNamespace));
+  KeepFirstWebError(&first, WriteWebTextPref('SOpr', s.vSoapPrefix));
   put('Q7Co', -1, s.WebAllowQ7Connect);
   SInt16 inId = 0, outId = 0;
   if (WebCharTableIds(s.WebCharSet, &inId, &outId)) {
-    Keep(&first, WritePrefResource('Webf', inId, s.incoming.data(), 256, true));
-    Keep(&first, WritePrefResource('Webf', outId, s.outgoing.data(), 256, true));
+    KeepFirstWebError(&first, WritePrefResource('Webf', inId, s.incoming.data(), 256, true));
+    KeepFirstWebError(&first, WritePrefResource('Webf', outId, s.outgoing.data(), 256, true));
   }
   return first;
 }
@@ -346,11 +349,11 @@ void ReadWebServerFileSettings(WebServerFileSettings* file) {
   std::string text;
   if (shell::GetServerSetting(kWebSwitchKey, &text)) {
     bool off = false;
-    if (ParseYesNo(kWebSwitchKey, text, false, &off)) file->webOff = off;
+    if (ParseWebSwitch(kWebSwitchKey, text, false, &off)) file->webOff = off;
   }
-  if (shell::GetServerSetting(kWebPortKey, &text)) ParsePort(kWebPortKey, text, &file->port);
+  if (shell::GetServerSetting(kWebPortKey, &text)) ParseWebPort(kWebPortKey, text, &file->port);
   if (shell::GetServerSetting(kWebSecurePortKey, &text))
-    ParsePort(kWebSecurePortKey, text, &file->securePort);
+    ParseWebPort(kWebSecurePortKey, text, &file->securePort);
   if (shell::GetServerSetting(kWebPortFileKey, &text)) file->portFile = text;
   if (shell::GetServerSetting(kWebListenAddressKey, &text)) {
     in_addr parsed{};
@@ -365,7 +368,7 @@ void ReadWebServerFileSettings(WebServerFileSettings* file) {
   }
   if (shell::GetServerSetting(kWebMaxBodyKey, &text)) {
     SInt64 value = 0;
-    if (ParseCount(text, 0, 0x7FFFFFFF, &value))
+    if (ParseWebCount(text, 0, 0x7FFFFFFF, &value))
       file->maxBody = value;
     else
       platform::Logf(platform::LogLevel::kError, "%s: \"%s\" is no byte count; %lld is kept",
@@ -373,17 +376,17 @@ void ReadWebServerFileSettings(WebServerFileSettings* file) {
   }
   if (shell::GetServerSetting(kWebCredentialsKey, &text)) {
     bool yes = false;
-    if (ParseYesNo(kWebCredentialsKey, text, true, &yes)) file->credentialsOverTls = yes;
+    if (ParseWebSwitch(kWebCredentialsKey, text, true, &yes)) file->credentialsOverTls = yes;
   }
 }
 
 SInt32 ResolveWebPort(SInt32 databasePort) {
-  const SInt32 port = Settings().file.port;
+  const SInt32 port = WebSettingsRecord().file.port;
   return port >= 0 ? port : databasePort;
 }
 
 bool WriteWebPortFile(SInt32 port, SInt32 securePort) {
-  const std::string& path = Settings().file.portFile;
+  const std::string& path = WebSettingsRecord().file.portFile;
   if (path.empty()) return true;
   std::ofstream out(path, std::ios::trunc);
   out << port << "\n" << securePort << "\n";

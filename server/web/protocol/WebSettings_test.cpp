@@ -42,7 +42,7 @@ class WebSettingsTest : public prefsettingstest::PreferenceSettingsTest {
   std::string log_;
 };
 
-std::vector<UInt8> Filled(UInt8 value, size_t n) { return std::vector<UInt8>(n, value); }
+std::vector<UInt8> FilledTable(UInt8 value, size_t n) { return std::vector<UInt8>(n, value); }
 
 TEST_F(WebSettingsTest, ADatabaseWithoutWebPreferencesGetsTheDefaults) {
   OpenShippedResources();
@@ -166,12 +166,14 @@ TEST_F(WebSettingsTest, TheDefaultCharacterSetFollowsTheSystemsConverter) {
 
 TEST_F(WebSettingsTest, CharacterTablesComeFromMapCThenFromTheDatabaseForSet4AndAbove11) {
   OpenEmptyApplication();
-  Add('MapC', 128, Filled(0x11, 128));
-  Add('MapC', 129, Filled(0x22, 128));
-  ASSERT_EQ(WritePrefResource('Webf', -16, Filled(0x44, 256).data(), 256, true), noErr);  // 4 in
-  ASSERT_EQ(WritePrefResource('Webf', -17, Filled(0x55, 256).data(), 256, true), noErr);  // 4 out
-  ASSERT_EQ(WritePrefResource('Webf', -1, Filled(0x66, 256).data(), 256, true), noErr);
-  ASSERT_EQ(WritePrefResource('Webf', -2, Filled(0x77, 256).data(), 256, true), noErr);
+  Add('MapC', 128, FilledTable(0x11, 128));
+  Add('MapC', 129, FilledTable(0x22, 128));
+  ASSERT_EQ(WritePrefResource('Webf', -16, FilledTable(0x44, 256).data(), 256, true),
+            noErr);  // 4 in
+  ASSERT_EQ(WritePrefResource('Webf', -17, FilledTable(0x55, 256).data(), 256, true),
+            noErr);  // 4 out
+  ASSERT_EQ(WritePrefResource('Webf', -1, FilledTable(0x66, 256).data(), 256, true), noErr);
+  ASSERT_EQ(WritePrefResource('Webf', -2, FilledTable(0x77, 256).data(), 256, true), noErr);
   struct Case {
     SInt32 code;
     UInt8 lowIn, highIn, lowOut, highOut;  // bytes 'A' and 200 of each table
@@ -235,8 +237,8 @@ TEST_F(WebSettingsTest, WrittenSettingsReadBackTheSameButTheHttpsFlagIsNotWritte
   ASSERT_EQ(WriteWebSettings(), noErr);
   EXPECT_EQ(ReadPrefLong('eSSL', -1, 77), 77);
   // The tables went under the ids of set 12, and the address in its order.
-  EXPECT_EQ(StructureBytes('Webf', -32), Filled(0x31, 256));
-  EXPECT_EQ(StructureBytes('Webf', -33), Filled(0x32, 256));
+  EXPECT_EQ(StructureBytes('Webf', -32), FilledTable(0x31, 256));
+  EXPECT_EQ(StructureBytes('Webf', -33), FilledTable(0x32, 256));
   EXPECT_EQ(StructureBytes('webl', -1), (std::vector<UInt8>{0x7F, 0, 0, 1}));
 
   ResetWebSettings();
@@ -358,7 +360,7 @@ TEST_F(WebSettingsTest, WhatIsReadActsAtOnceOnRequestsRepliesAndConversions) {
   Store('tim!', -1, 600);
   Store('rmax', -1, 5000);
   Store('cset', -1, 12);
-  ASSERT_EQ(WritePrefResource('Webf', -32, Filled(0x41, 256).data(), 256, true), noErr);
+  ASSERT_EQ(WritePrefResource('Webf', -32, FilledTable(0x41, 256).data(), 256, true), noErr);
   shell::SetServerSettingForTests("web-credentials-over-tls", "yes");
   ReadWebSettings();
   const WebRequestSettings& r = CurrentWebRequestSettings();
