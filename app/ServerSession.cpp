@@ -510,9 +510,14 @@ int RunSession() {
   randSeed = SInt32(now);
 
   run.mainLoopStart = TickCount();
+  bool servicesStopped = false;
   for (;;) {
     shell::RunMainLoopPass(1);
     if (!SessionStopRequested) continue;
+    if (!servicesStopped) {
+      servicesStopped = true;
+      if (auto& stopping = CurrentServerSessionHooks().sessionStopping) stopping();
+    }
     // The listener sleeps while it is the hand-off's listener: withdrawn, it
     // runs again to see the stop.
     shell::Scheduler().serverListener.process = 0;

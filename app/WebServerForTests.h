@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/ServerHarnessForTests.h"
+#include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Memory.h"
 #include "platform/TestTempFolder.h"
@@ -57,6 +58,19 @@ inline bool SetWebServerStartsWithDatabase(const std::string& structurePosixPath
   }
   ClosePseudoResFile(ref, true);
   return done;
+}
+
+// A 4-byte preference of the structure (a web setting), written into the
+// copy before the server starts.
+inline bool SetStructurePreference(const std::string& structurePosixPath, ResType type, SInt16 id,
+                                   SInt32 value) {
+  InitPseudoResources();
+  const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structurePosixPath), false);
+  if (ref <= 0) return false;
+  UsePseudoResFile(ref);
+  const bool written = WritePrefLong(type, id, value) == noErr;
+  ClosePseudoResFile(ref, true);
+  return written;
 }
 
 inline bool WriteFileBytes(const std::string& path, const std::string& bytes) {

@@ -1,6 +1,7 @@
 #include "app/WebServerServices.h"
 
 #include "app/OpeningSteps.h"
+#include "app/ServerSession.h"
 #include "framework/system/LowMemoryHandler.h"
 #include "language/core/InlineCommands.h"
 #include "platform/Log.h"
@@ -8,6 +9,7 @@
 #include "server/clients/NetComponentHost.h"
 #include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebPageCache.h"
+#include "server/web/protocol/WebDispatch.h"
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
@@ -35,6 +37,7 @@ void ReleaseWebGroup(shell::taskuser* context) {
 
 void InstallWebServerServices() {
   server::RegisterWebServerSettingKeys();
+  server::InstallWebDispatch();
   SetOpeningStep(OpeningStep::kStartWebServer, [] {
     // A web server that cannot start leaves the database served to its
     // clients: the failure is logged, the opening goes on.
@@ -42,6 +45,9 @@ void InstallWebServerServices() {
     return OSErr(noErr);
   });
   shell::SetQuitStep(shell::QuitStep::kStopWebServer, [](bool) { server::StopWebServer(); });
+  // The session's stop ends the web processes and the listener before it
+  // ends what is left by force.
+  CurrentServerSessionHooks().sessionStopping = server::StopWebServer;
   shell::SetProcessEndStep(shell::ProcessEndStep::kReleaseWebGroup,
                            [](shell::taskuser* context, SInt16) { ReleaseWebGroup(context); });
   shell::CurrentShellServices().copyWebSettings = server::CopyWebSettingsToProcess;

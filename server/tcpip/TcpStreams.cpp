@@ -153,6 +153,10 @@ StreamStep StepReading(TcpStream* stream) {
       break;
     case kTcpStreamReadAvailable:
       answer = EndpointReadAvailable(endpoint, block->data, block->length, &delivered);
+      // Nothing arrived yet: the read waits for the first byte, within the
+      // stream's time-out, rather than answer with none (which the caller
+      // takes for a connection that ended).
+      if (answer == kSocketDone && delivered == 0) answer = kSocketPending;
       break;
     default: answer = EndpointReceiveExactly(endpoint, block->data, block->length); break;
   }

@@ -1,7 +1,9 @@
 #include "server/web/protocol/WebProcess.h"
 
 #include "server/clients/NetComponentHost.h"
+#include "server/web/protocol/WebLog.h"
 #include "server/web/protocol/WebServer.h"
+#include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessContextTable.h"
@@ -49,6 +51,7 @@ void WebConnectionProcess(SInt32 connection, SInt16 component, SInt32 clientAddr
   web.sessionKey = -2;
   web.ownSessionKey = 0;
   web.pageCounter = 0;
+  web.defaultPage = CurrentWebSettings().WebHomePage;
   shell::ClearWaitForStart();
   shell::YieldProcess();
   const WebProcessHookSet& hooks = WebProcessHooks();
@@ -66,6 +69,7 @@ void WebConnectionProcess(SInt32 connection, SInt16 component, SInt32 clientAddr
     if (!reusable || !WaitForWebConnection()) break;
   }
   if (hooks.processEnds) hooks.processEnds();
+  FlushWebLog(true);
   self->webProcess = 0;
   ReleaseWebFields(self);
 }

@@ -21,6 +21,7 @@
 #include "server/tcpip/TcpComponent.h"
 #include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebPageCache.h"
+#include "server/web/protocol/WebLog.h"
 #include "server/web/protocol/WebProcess.h"
 #include "server/web/protocol/WebRequestSettings.h"
 #include "server/web/protocol/WebSettings.h"
@@ -93,6 +94,8 @@ void AskToEnd(SInt16 n) {
   if (ctx == nullptr) return;
   ctx->abortRequested = 1;
   if (ctx->webServer != nullptr) static_cast<WebTaskFields*>(ctx->webServer)->idle = 0;
+  // A process paused by a shut-down must run to end.
+  (void)shell::ResumeProcess(n);
   shell::DelayProcess(n, 0);
   shell::ClearOtherProcessWaitFlag(n);
 }
@@ -355,49 +358,65 @@ void WebListenerProcess() {
   WebServerState& st = WebServer();
   shell::WebListenerHandOff& hand = shell::Scheduler().webListener;
   const SInt16 self = shell::GetCurrentProcessNumber();
+  // What the listener leaves behind is released even when the process is
+  // ended by force (its stack is unwound): the listening sockets, the log,
+  // the cache, the hand-off.
+  struct ListenerEnd {
+    WebServerState& st;
+    shell::WebListenerHandOff& hand;
+    SInt16 self;
+    bool listening = false;
+    ~ListenerEnd() {
+      if (hand.process == self) hand.process = 0;
+      hand.stop = 0;
+      hand.deliveredComponent = 0;
+      hand.busy = 0;
+      if (listening) (void)StopWebListeners(kWebServiceName, WebComponentNumber());
+      if (WebStartHooks().notifyPlugins) WebStartHooks().notifyPlugins(4);
+      if (WebStartHooks().listenerEnds) WebStartHooks().listenerEnds();
+      CloseWebLog();
+      WebPageCache().serverRunning = false;
+      (void)PurgeWebCache();
+      st.listenerProcess = 0;
+      st.listenerStop = 0;
+      st.stopping = 0;
+    }
+  } end{st, hand, self};
   shell::ClearWaitForStart();
   shell::YieldProcess();
   ResetWebCache();
   WebPageCache().serverRunning = true;
   WebPageCache().serverStartSeconds = st.statistics.startTime;
+  if (OpenWebLogInDatabaseFolder() != noErr)
+    platform::Log(platform::LogLevel::kError, "the web log cannot be opened: nothing is logged");
   if (WebStartHooks().listenerStarts) WebStartHooks().listenerStarts();
   if (WebStartHooks().notifyPlugins) WebStartHooks().notifyPlugins(3);
   StartListening(WebComponentNumber());
+  end.listening = st.listenError == 0;
   st.listenerProcess = self;
-  if (st.listenError == 0) {
-    hand.stop = 0;
-    hand.process = self;
-    while (!Quitting() && !st.listenerStop) {
-      if (shell::taskuser* ctx = shell::CurrentProcessRecord(); ctx && ctx->abortRequested) break;
-      shell::YieldProcess();
-      if (hand.deliveredComponent == 0 || st.listenerStop) continue;
-      hand.busy = 1;
-      AcceptWebConnection(hand.deliveredWords[0], hand.deliveredComponent, hand.deliveredWords[2],
-                          hand.deliveredWords[3]);
-      // Once woken the listener takes every further waiting stream itself.
-      for (;;) {
-        SInt32 connection = 0, node = 0, client = 0;
-        std::string local;
-        if (st.stopping || AcceptWebStream(&connection, &node, &client, &local) != noErr ||
-            connection == 0)
-          break;
-        AcceptWebConnection(connection, WebComponentNumber(), client,
-                            SInt32(DottedAddress(local.c_str())));
-      }
-      hand.deliveredComponent = 0;
-      hand.busy = 0;
+  if (st.listenError != 0) return;
+  hand.stop = 0;
+  hand.process = self;
+  while (!Quitting() && !st.listenerStop) {
+    if (shell::taskuser* ctx = shell::CurrentProcessRecord(); ctx && ctx->abortRequested) break;
+    shell::YieldProcess();
+    if (hand.deliveredComponent == 0 || st.listenerStop) continue;
+    hand.busy = 1;
+    AcceptWebConnection(hand.deliveredWords[0], hand.deliveredComponent, hand.deliveredWords[2],
+                        hand.deliveredWords[3]);
+    // Once woken the listener takes every further waiting stream itself.
+    for (;;) {
+      SInt32 connection = 0, node = 0, client = 0;
+      std::string local;
+      if (st.stopping || AcceptWebStream(&connection, &node, &client, &local) != noErr ||
+          connection == 0)
+        break;
+      AcceptWebConnection(connection, WebComponentNumber(), client,
+                          SInt32(DottedAddress(local.c_str())));
     }
-    if (hand.process == self) hand.process = 0;
-    hand.stop = 0;
-    (void)StopWebListeners(kWebServiceName, WebComponentNumber());
+    hand.deliveredComponent = 0;
+    hand.busy = 0;
   }
-  if (WebStartHooks().notifyPlugins) WebStartHooks().notifyPlugins(4);
-  if (WebStartHooks().listenerEnds) WebStartHooks().listenerEnds();
-  WebPageCache().serverRunning = false;
-  (void)PurgeWebCache();
-  st.listenerProcess = 0;
-  st.listenerStop = 0;
-  st.stopping = 0;
 }
 
 bool StartWebServer(bool automatic) {
@@ -479,6 +498,8 @@ void StopWebServer() {
   st.listenerStop = 1;
   shell::Scheduler().webListener.stop = 1;
   st.rootPrepared = 0;
+  if (st.listenerProcess > 0 && st.listenerProcess != self)
+    (void)shell::ResumeProcess(st.listenerProcess);
   while (st.listenerProcess != 0 && shell::IsProcessAlive(st.listenerProcess) &&
          st.listenerProcess != self)
     shell::YieldProcess();

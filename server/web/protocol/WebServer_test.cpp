@@ -2,6 +2,8 @@
 // on loopback, under the real main loop on virtual time. The request server
 // of the web processes is a small one of the test's: it answers each
 // connection at once, or holds it busy until the test lets it go.
+#include "server/web/protocol/WebServer.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +19,6 @@
 #include "server/tcpip/TcpComponent.h"
 #include "server/tcpip/TcpPeers.h"
 #include "server/web/protocol/WebProcess.h"
-#include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
 #include "shell/ProcessContextTable.h"
