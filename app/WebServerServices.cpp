@@ -1,5 +1,6 @@
 #include "app/WebServerServices.h"
 
+#include "app/NetworkServices.h"
 #include "app/OpeningSteps.h"
 #include "app/ServerSession.h"
 #include "framework/system/LowMemoryHandler.h"
@@ -41,6 +42,7 @@ void InstallWebServerServices() {
   SetOpeningStep(OpeningStep::kStartWebServer, [] {
     // A web server that cannot start leaves the database served to its
     // clients: the failure is logged, the opening goes on.
+    RefreshSslSettingsFromStructure();
     (void)server::StartWebServer(true);
     return OSErr(noErr);
   });

@@ -10,9 +10,9 @@
 #include "framework/system/HandleBuffer.h"
 #include "platform/Memory.h"
 #include "server/web/pages/WebMimeTypes.h"
+#include "server/web/protocol/StatusPages.h"
 #include "server/web/protocol/VHTTPHeader.h"
 #include "server/web/protocol/VWebContext.h"
-#include "server/web/protocol/StatusPages.h"
 #include "server/web/protocol/WebLog.h"
 #include "server/web/protocol/WebReplySending.h"
 #include "server/web/protocol/WebServer.h"
@@ -374,8 +374,8 @@ WebRequestOutcome ServeWebRequest() {
   // dispatched nor logged, and the connection is closed.
   if (ReadWebRequest(web, kHeadEnd, -1) != noErr) return outcome;
   BeginWebLogEntry(web);
-  const bool parsed = context.ParseRequest(LockBufferData(&web.request),
-                                           GetBufferLength(&web.request));
+  const bool parsed =
+      context.ParseRequest(LockBufferData(&web.request), GetBufferLength(&web.request));
   (void)parsed;
   if (context.IsRefused()) return outcome;
   SInt16 result = 0;

@@ -118,6 +118,9 @@ void StartListening(SInt16 component) {
   const SInt32 securePort = settings.file.securePort == 0 ? kFreeWebPort : settings.SecurePort();
   const UInt32 address = settings.ListenAddress();
   SetWebComponentNumber(component);
+  // The secure listener opens only while 'eSSL' -1 says so (and the SSL
+  // bundle, the key and the certificate are there).
+  SetSecureWebListenerSwitch(settings.WebSSL != 0);
   (void)SetWebPort(port);
   (void)SetSecureWebPort(securePort);
   (void)SetWebBindAddress(SInt32(address));

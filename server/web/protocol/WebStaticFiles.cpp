@@ -201,7 +201,8 @@ SInt16 SendStaticFile(WebTaskFields& web, const std::string& requested) {
     if (err == noErr) web.replySent = 1;
     return SInt16(err);
   }
-  if (mime[0] != 0) head.SetField("Content-Type", mime, true);
+  // A file no row of the table names goes out as bytes.
+  head.SetField("Content-Type", mime[0] != 0 ? mime : "application/octet-stream", true);
   head.SetContentLength(length);
   head.SetField("Last-Modified", HttpDateOf(modDate), true);
   head.SetField("Connection", KeepConnectionAlive(web) ? "Keep-Alive" : "close", true);
@@ -235,9 +236,8 @@ SInt16 SendWebTestPage(WebTaskFields& web) {
   Str255 address;
   IPAddressToText(UInt32(web.clientAddress), address);
   std::string body = "Date: " + std::string(reinterpret_cast<const char*>(date + 1), date[0]) +
-                     "\r\nServer: " + GetWebServerBanner(true) + "\r\nUser-Agent:" + agent +
-                     " @ " + std::string(reinterpret_cast<const char*>(address + 1), address[0]) +
-                     "\r\n";
+                     "\r\nServer: " + GetWebServerBanner(true) + "\r\nUser-Agent:" + agent + " @ " +
+                     std::string(reinterpret_cast<const char*>(address + 1), address[0]) + "\r\n";
   VHTTPHeader& head = context.ReplyHead();
   head.SetField("Pragma", "no-cache", true);
   head.SetField("Content-Type", "text/plain", true);
