@@ -367,4 +367,46 @@ TEST(WebServerCommands, AMethodStopsAndStartsTheWebServer) {
   platform::test::RemoveTempFolder(dir);
 }
 
+// With the page cache on, small pages and images are kept (a kept copy is
+// answered 304 to its own date), larger files never are, and the HTML
+// statistics list the HTML pages alone.
+TEST(WebServerCache, SmallPagesAreCachedAndLargeFilesStreamed) {
+  WebServerHarness web;
+  web.PrepareCopy([](const std::string& folder) {
+    return apptest::SetStructurePreference(folder + "/Sample.Q7B", 'wpgo', -1, 1);
+  });
+  ASSERT_TRUE(web.Start());
+  for (const char* path : {"/index.html", "/index.html", "/exact.gif", "/large.gif"}) {
+    HttpReply reply;
+    ASSERT_TRUE(HttpExchange(web.port(), apptest::GetRequest(path), &reply)) << path;
+    EXPECT_EQ(reply.status, 200) << path;
+  }
+  // The copy in the cache is compared with If-Modified-Since; the first
+  // reading from the disk was not.
+  HttpReply first;
+  ASSERT_TRUE(HttpExchange(web.port(), apptest::GetRequest("/index.html"), &first));
+  HttpReply again;
+  ASSERT_TRUE(HttpExchange(
+      web.port(),
+      apptest::GetRequest("/index.html",
+                          "If-Modified-Since: " + first.Field("Last-Modified") + "\r\n"),
+      &again));
+  EXPECT_EQ(again.status, 304);
+
+  const std::string designer = "Authorization: Basic RGVzaWduZXI6ZGVzaWdu\r\n";
+  HttpReply stats, html;
+  ASSERT_TRUE(HttpExchange(web.port(), apptest::GetRequest("/Q7STATS", designer), &stats));
+  ASSERT_TRUE(HttpExchange(web.port(), apptest::GetRequest("/Q7HTMLSTATS", designer), &html));
+  EXPECT_NE(stats.body.find("index.html\t"), std::string::npos) << stats.body;
+  EXPECT_NE(stats.body.find("exact.gif\t"), std::string::npos) << stats.body;
+  EXPECT_EQ(stats.body.find("large.gif"), std::string::npos) << stats.body;
+  EXPECT_NE(html.body.find("index.html\t"), std::string::npos) << html.body;
+  EXPECT_EQ(html.body.find("exact.gif"), std::string::npos) << html.body;
+  // Emptied on request: nothing listed afterwards.
+  HttpReply cleared;
+  ASSERT_TRUE(HttpExchange(web.port(), apptest::GetRequest("/Q7CACHECLEAR", designer), &cleared));
+  EXPECT_EQ(cleared.status, 200);
+  EXPECT_EQ(cleared.body.find("index.html\t"), std::string::npos) << cleared.body;
+}
+
 }  // namespace

@@ -110,8 +110,9 @@ bool WaitForLogText(const std::string& file, const std::string& text, std::strin
 
 int FreePort() {
   // Ask the kernel for one by binding port 0 through a throwaway socket.
-  const std::string probe = "python3 -c \"import socket;s=socket.socket();s.bind(('127.0.0.1',0));"
-                            "print(s.getsockname()[1])\"";
+  const std::string probe =
+      "python3 -c \"import socket;s=socket.socket();s.bind(('127.0.0.1',0));"
+      "print(s.getsockname()[1])\"";
   FILE* pipe = popen(probe.c_str(), "r");
   if (pipe == nullptr) return 0;
   int port = 0;
@@ -136,9 +137,10 @@ double LatencyMs(const std::string& text) {
 
 WrkFigures RunWrk(const Options& o, const std::string& url, const std::string& scratch) {
   const std::string out = scratch + "/wrk.txt";
-  const pid_t pid = Spawn({"wrk", "-t" + std::to_string(o.threads), "-c" + std::to_string(o.connections),
-                           "-d" + std::to_string(o.seconds) + "s", url},
-                          out);
+  const pid_t pid =
+      Spawn({"wrk", "-t" + std::to_string(o.threads), "-c" + std::to_string(o.connections),
+             "-d" + std::to_string(o.seconds) + "s", url},
+            out);
   int status = 0;
   waitpid(pid, &status, 0);
   const std::string text = ReadBytes(out);
@@ -153,7 +155,8 @@ WrkFigures RunWrk(const Options& o, const std::string& url, const std::string& s
   std::string rest = text.substr(latency + 7);
   rest.erase(0, rest.find_first_not_of(" \t"));
   f.latencyMs = LatencyMs(rest.substr(0, rest.find_first_of(" \t")));
-  f.ok = text.find("Non-2xx") == std::string::npos && text.find("Socket errors") == std::string::npos;
+  f.ok =
+      text.find("Non-2xx") == std::string::npos && text.find("Socket errors") == std::string::npos;
   if (!f.ok) std::fprintf(stderr, "%s", text.c_str());
   return f;
 }
@@ -207,28 +210,29 @@ int main(int argc, char** argv) {
 
   const int nginxPort = FreePort();
   const std::string nginxConf = dir + "/nginx.conf";
-  WriteBytes(nginxConf, std::string(geteuid() == 0 ? "user root;\n" : "") +
-                            "worker_processes 1;\ndaemon off;\nerror_log " + dir +
-                            "/nginx-error.log;\npid " + dir +
-                            "/nginx.pid;\nevents { worker_connections 1024; }\nhttp {\n"
-                            "  access_log off;\n  sendfile on;\n  keepalive_requests 2000000000;\n"
-                            "  types { text/html html; image/gif gif; }\n"
-                            "  client_body_temp_path " + dir + "/body;\n  proxy_temp_path " + dir +
-                            "/proxy;\n  fastcgi_temp_path " + dir + "/fastcgi;\n  uwsgi_temp_path " +
-                            dir + "/uwsgi;\n  scgi_temp_path " + dir +
-                            "/scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(nginxPort) +
-                            ";\n    root " + web + ";\n  }\n}\n");
+  WriteBytes(nginxConf,
+             std::string(geteuid() == 0 ? "user root;\n" : "") +
+                 "worker_processes 1;\ndaemon off;\nerror_log " + dir + "/nginx-error.log;\npid " +
+                 dir +
+                 "/nginx.pid;\nevents { worker_connections 1024; }\nhttp {\n"
+                 "  access_log off;\n  sendfile on;\n  keepalive_requests 2000000000;\n"
+                 "  types { text/html html; image/gif gif; }\n"
+                 "  client_body_temp_path " +
+                 dir + "/body;\n  proxy_temp_path " + dir + "/proxy;\n  fastcgi_temp_path " + dir +
+                 "/fastcgi;\n  uwsgi_temp_path " + dir + "/uwsgi;\n  scgi_temp_path " + dir +
+                 "/scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(nginxPort) +
+                 ";\n    root " + web + ";\n  }\n}\n");
   const pid_t nginx = Spawn({"nginx", "-c", nginxConf, "-p", dir}, dir + "/nginx.log");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
   std::printf("web_bench: %d s, %d connection(s), %d thread(s) of wrk, keep-alive\n", o.seconds,
               o.connections, o.threads);
-  std::printf("| file | q7server req/s | q7server latency ms | nginx req/s | nginx latency ms | "
-              "ratio |\n|---|---|---|---|---|---|\n");
+  std::printf(
+      "| file | q7server req/s | q7server latency ms | nginx req/s | nginx latency ms | "
+      "ratio |\n|---|---|---|---|---|---|\n");
   int failures = 0;
   for (const char* file : {"/page.html", "/image.gif"}) {
-    const WrkFigures ours =
-        RunWrk(o, "http://127.0.0.1:" + std::to_string(q7port) + file, dir);
+    const WrkFigures ours = RunWrk(o, "http://127.0.0.1:" + std::to_string(q7port) + file, dir);
     const WrkFigures theirs =
         RunWrk(o, "http://127.0.0.1:" + std::to_string(nginxPort) + file, dir);
     if (!ours.ok || !theirs.ok) ++failures;
