@@ -291,6 +291,10 @@ SInt32 AcceptOnListener(TcpComponentContext* context, TcpEndpoint** listener, bo
     return kNetErrChannelClosed;
   }
   if (!accepted) return 0;
+  // A reply's last small segment must not wait for the browser's
+  // acknowledgement of the one before (Nagle against a delayed ACK): web
+  // streams write whole replies and want them sent as written.
+  (void)EndpointSetNoDelay(accepted, true);
   TcpStream* made = NewStreamRecord();
   const TcpObjectId ref = made ? RegisterTcpObject(made, TcpObjectKind::kStream) : 0;
   if (!ref) {

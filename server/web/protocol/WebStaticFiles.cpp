@@ -206,21 +206,36 @@ SInt16 SendStaticFile(WebTaskFields& web, const std::string& requested) {
   head.SetContentLength(length);
   head.SetField("Last-Modified", HttpDateOf(modDate), true);
   head.SetField("Connection", KeepConnectionAlive(web) ? "Keep-Alive" : "close", true);
-  OSErr err = SendHead(web);
+  // The head and the body (or its first block) leave in one send: a head
+  // sent alone would wait for the browser's acknowledgement before the
+  // body's small segment goes (Nagle against a delayed ACK).
+  HandleBuffer& reply = web.reply;
+  OSErr err = ClearReplyBuffer(web) ? head.WriteReplyHead(&reply) : OSErr(-108);
   if (ref != 0) {
     std::string block(size_t(kWebStreamBlock), '\0');
     SInt32 left = length;
+    bool first = true;
     while (err == noErr && left > 0) {
       SInt32 count = std::min(left, kWebStreamBlock);
       const OSErr readError = FSRead(ref, &count, block.data());
-      if (count > 0) err = SendRaw(web, block.data(), count);
+      if (first) {
+        if (count > 0) err = PutBufferBytes(&reply, block.data(), count);
+        if (err == noErr) err = SendRaw(web, LockBufferData(&reply), GetBufferLength(&reply));
+        first = false;
+      } else if (count > 0) {
+        err = SendRaw(web, block.data(), count);
+      }
       left -= count;
       if (readError != noErr || count == 0) break;
     }
+    if (err == noErr && first) err = SendRaw(web, LockBufferData(&reply), GetBufferLength(&reply));
     (void)FSClose(ref);
-  } else if (err == noErr && length > 0) {
-    HLock(data);
-    err = SendRaw(web, *data, length);
+  } else if (err == noErr) {
+    if (length > 0) {
+      HLock(data);
+      err = PutBufferBytes(&reply, *data, length);
+    }
+    if (err == noErr) err = SendRaw(web, LockBufferData(&reply), GetBufferLength(&reply));
   }
   if (data) DisposeHandle(data);
   if (err == noErr) web.replySent = 1;

@@ -117,12 +117,9 @@ TEST(WebFieldPictureUrl, TheThreeNumbersNeedTheirSeparators) {
     SInt16 table, field;
     SInt32 record;
   } cases[] = {
-      {"/Q7ImgField/3.2.15-photo.jpg", true, 3, 2, 15},
-      {"/Q7ImgField/3.2.15-", true, 3, 2, 15},
-      {"/Q7ImgField/3.2.15", false, 0, 0, 0},
-      {"/Q7ImgField/3.2", false, 0, 0, 0},
-      {"/Q7ImgField/x.2.15-a", false, 0, 0, 0},
-      {"/Q7ImgField/3..15-a", false, 0, 0, 0},
+      {"/Q7ImgField/3.2.15-photo.jpg", true, 3, 2, 15}, {"/Q7ImgField/3.2.15-", true, 3, 2, 15},
+      {"/Q7ImgField/3.2.15", false, 0, 0, 0},           {"/Q7ImgField/3.2", false, 0, 0, 0},
+      {"/Q7ImgField/x.2.15-a", false, 0, 0, 0},         {"/Q7ImgField/3..15-a", false, 0, 0, 0},
       {"/Q7ImgField/99999.2.15-a", false, 0, 0, 0},
   };
   for (const Case& c : cases) {
