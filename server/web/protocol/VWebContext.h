@@ -78,6 +78,8 @@ class VWebContext : public VObject {
   // Past a limit (see the file's comment): close without an answer.
   bool IsRefused() const { return refused_; }
   bool KeepAliveAsked() const { return keepAliveAsked_; }
+  // A status page closes the connection whatever the client asked.
+  void CancelKeepAlive() { keepAliveAsked_ = false; }
   SInt32 GetRequestCount() const { return requestCount_; }
   SInt32 GetContentLength() const { return contentLength_; }
 
