@@ -7,6 +7,7 @@
 #include "platform/Memory.h"
 #include "server/clients/NetComponentCallBlock.h"
 #include "server/clients/NetComponentHost.h"
+#include "server/web/pages/WebMimeTypes.h"
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/VHTTPHeader.h"
 #include "server/web/protocol/VWebContext.h"
@@ -19,6 +20,7 @@ namespace server {
 namespace {
 
 constexpr OSErr kNoTextToSend = -109;
+constexpr OSErr kWebPageNotFound = -43;
 
 OSErr SendOnce(WebTaskFields& web, const void* bytes, SInt32 length) {
   const auto send = CurrentWebRequestHooks().send;
@@ -63,6 +65,22 @@ OSErr SendHeadOf(WebTaskFields& web, VHTTPHeader& head) {
   }
   if (head.WriteReplyHead(&reply) != noErr) return web.lastWebError = memFullErr;
   return SendWebReply(web);
+}
+
+// The head of a whole page (keep-alive or close, dates, length, type), then
+// the body as it is.
+OSErr SendWholePage(WebTaskFields& web, Handle body, std::string_view contentType, bool html) {
+  VHTTPHeader& head = web.context->ReplyHead();
+  head.SetField("Connection", KeepConnectionAlive(web) ? "Keep-Alive" : "close", true);
+  head.SetLastModifiedNow(true);
+  head.SetExpires(2, true);
+  head.SetContentLength(SInt32(GetHandleSize(body)));
+  if (html)
+    head.SetHtmlContentType(true);
+  else if (!contentType.empty())
+    head.SetField("Content-Type", contentType, true);
+  const OSErr err = SendHeadOf(web, head);
+  return err != noErr ? err : SendRaw(web, *body, SInt32(GetHandleSize(body)));
 }
 
 void NoteLoggedReply(WebTaskFields& web, VHTTPHeader& head) {
@@ -124,18 +142,29 @@ OSErr SendWebText(WebTaskFields& web, Handle text, std::string_view mimeType) {
     if (outgoing == nullptr) return memFullErr;
     body = outgoing;
   }
-  VHTTPHeader& head = web.context->ReplyHead();
-  head.SetField("Connection", KeepConnectionAlive(web) ? "Keep-Alive" : "close", true);
-  head.SetLastModifiedNow(true);
-  head.SetExpires(2, true);
-  head.SetContentLength(SInt32(GetHandleSize(body)));
-  if (mimeType == "text/html")
-    head.SetHtmlContentType(true);
-  else if (!mimeType.empty())
-    head.SetField("Content-Type", mimeType, true);
-  OSErr err = SendHeadOf(web, head);
-  if (err == noErr) err = SendRaw(web, *body, SInt32(GetHandleSize(body)));
+  const OSErr err = SendWholePage(web, body, mimeType, mimeType == "text/html");
   if (outgoing != nullptr) DisposeHandle(outgoing);
+  return err;
+}
+
+OSErr SendPageByName(WebTaskFields& web, std::string_view url, SInt32 position) {
+  if (web.context == nullptr) return kWebPageNotFound;
+  const std::string_view name =
+      position >= 0 && size_t(position) <= url.size() ? url.substr(size_t(position)) : url;
+  char type[kMimeTypeBufferSize] = {};
+  const SInt32 flags = LookUpMimeTypeText(name.data(), SInt32(name.size()), type);
+  const WebRequestHooks& hooks = CurrentWebRequestHooks();
+  if ((flags & kMimeHtmlPage) == 0)
+    return hooks.sendStaticFile != nullptr ? hooks.sendStaticFile(web, name) : kWebPageNotFound;
+  if (hooks.renderPageByName == nullptr) return kWebPageNotFound;
+  Handle built = hooks.renderPageByName(name);
+  if (built == nullptr) return kWebPageNotFound;
+  Handle outgoing = WebConvertOutgoing(*built, SInt32(GetHandleSize(built)));
+  DisposeHandle(built);
+  if (outgoing == nullptr) return memFullErr;
+  const bool ownType = (flags & kMimeXmlFamily) != 0 && type[0] != 0;
+  const OSErr err = SendWholePage(web, outgoing, ownType ? type : "", !ownType);
+  DisposeHandle(outgoing);
   return err;
 }
 

@@ -151,6 +151,38 @@ TEST_F(WebReplySendingTest, SendWebTextWritesAWholePage) {
   EXPECT_EQ(out.substr(out.size() - 4), "<p/>");
 }
 
+std::string gStaticName;
+OSErr RecordStaticFile(WebTaskFields&, std::string_view name) {
+  gStaticName = name;
+  return noErr;
+}
+Handle RenderNamedPage(std::string_view name) {
+  const std::string text = "<x>" + std::string(name) + "</x>";
+  Handle h = NewHandle(Size(text.size()));
+  std::memcpy(*h, text.data(), text.size());
+  return h;
+}
+
+TEST_F(WebReplySendingTest, SendPageByNameRendersPagesAndHandsFilesToTheStaticSender) {
+  Request("GET /docs/a.xml HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(SendPageByName(web_, "/docs/a.xml", 5), -43) << "no renderer yet";
+  EXPECT_EQ(SendPageByName(web_, "/docs/b.gif", 5), -43) << "no static sender yet";
+  EXPECT_TRUE(LoopbackStreamWriteLengths(stream_).empty());
+
+  CurrentWebRequestHooks().renderPageByName = RenderNamedPage;
+  CurrentWebRequestHooks().sendStaticFile = RecordStaticFile;
+  ASSERT_EQ(SendPageByName(web_, "/docs/a.xml", 5), noErr);
+  std::string out = Output();
+  EXPECT_NE(out.find("Content-Type: text/xml\r\n"), out.npos) << out;
+  EXPECT_NE(out.find("Content-Length: 13\r\n"), out.npos) << out;
+  EXPECT_EQ(out.substr(out.find("\r\n\r\n") + 4), "<x>/a.xml</x>");
+
+  Request("GET /docs/b.gif HTTP/1.0\r\n\r\n");
+  ASSERT_EQ(SendPageByName(web_, "/docs/b.gif", 5), noErr);
+  EXPECT_EQ(gStaticName, "/b.gif");
+  EXPECT_TRUE(Output().empty());
+}
+
 TEST(HtmlColorTest, NamesTheSixteenAndSpellsTheRest) {
   const struct {
     SInt32 rgb;
