@@ -165,8 +165,10 @@ TEST_F(HttpHeaderTest, HtmlContentTypeNamesTheCharacterSet) {
   const struct {
     SInt32 set;
     const char* type;
-  } cases[] = {{0, "text/html;Charset=ISO-8859-1"}, {1, "text/html;Charset=Shift_JIS"},
-               {5, "text/html;Charset=windows-1252"}, {4, nullptr}};
+  } cases[] = {{0, "text/html;Charset=ISO-8859-1"},
+               {1, "text/html;Charset=Shift_JIS"},
+               {5, "text/html;Charset=windows-1252"},
+               {4, nullptr}};
   for (const auto& c : cases) {
     WebCharacterSets().charSet = c.set;
     VHTTPHeader head;

@@ -22,13 +22,13 @@ namespace {
 constexpr OSErr kNoTextToSend = -109;
 constexpr OSErr kWebPageNotFound = -43;
 
-OSErr SendOnce(WebTaskFields& web, const void* bytes, SInt32 length) {
+OSErr SendWebBytesOnce(WebTaskFields& web, const void* bytes, SInt32 length) {
   const auto send = CurrentWebRequestHooks().send;
   return send != nullptr ? send(web.connection, bytes, length)
                          : SendStreamData(web.connection, bytes, length, web.component);
 }
 
-void GiveWay() {
+void GiveWayBetweenBlocks() {
   const auto yield = CurrentWebRequestHooks().yield;
   if (yield != nullptr)
     yield();
@@ -36,7 +36,7 @@ void GiveWay() {
     shell::YieldIfSliceExpired();
 }
 
-OSErr SendConverted(WebTaskFields& web, const void* bytes, SInt32 length) {
+OSErr SendWebConverted(WebTaskFields& web, const void* bytes, SInt32 length) {
   Handle converted = WebConvertOutgoing(bytes, length);
   if (converted == nullptr) return web.lastWebError = memFullErr;
   const OSErr err = SendRaw(web, *converted, SInt32(GetHandleSize(converted)));
@@ -44,18 +44,18 @@ OSErr SendConverted(WebTaskFields& web, const void* bytes, SInt32 length) {
   return err;
 }
 
-bool IsRenderedType(std::string_view type) {
+bool IsRenderedWebType(std::string_view type) {
   return type == "text/html" || type == "text/xml" || type == "text/xsl";
 }
 
-OSErr SendChunk(WebTaskFields& web, const void* bytes, SInt32 length, bool first) {
+OSErr SendWebChunk(WebTaskFields& web, const void* bytes, SInt32 length, bool first) {
   char size[24];
   const int n = std::snprintf(size, sizeof size, first ? "%lX\r\n" : "\r\n%lX\r\n", long(length));
   const OSErr err = SendRaw(web, size, n);
   return err != noErr ? err : SendRaw(web, bytes, length);
 }
 
-OSErr SendHeadOf(WebTaskFields& web, VHTTPHeader& head) {
+OSErr SendWebReplyHeadOf(WebTaskFields& web, VHTTPHeader& head) {
   HandleBuffer& reply = web.reply;
   if (reply.data == nullptr) {
     if (InitHandleBuffer(&reply, 0, 0) != noErr) return web.lastWebError = memFullErr;
@@ -69,7 +69,7 @@ OSErr SendHeadOf(WebTaskFields& web, VHTTPHeader& head) {
 
 // The head of a whole page (keep-alive or close, dates, length, type), then
 // the body as it is.
-OSErr SendWholePage(WebTaskFields& web, Handle body, std::string_view contentType, bool html) {
+OSErr SendWholeWebPage(WebTaskFields& web, Handle body, std::string_view contentType, bool html) {
   VHTTPHeader& head = web.context->ReplyHead();
   head.SetField("Connection", KeepConnectionAlive(web) ? "Keep-Alive" : "close", true);
   head.SetLastModifiedNow(true);
@@ -79,11 +79,11 @@ OSErr SendWholePage(WebTaskFields& web, Handle body, std::string_view contentTyp
     head.SetHtmlContentType(true);
   else if (!contentType.empty())
     head.SetField("Content-Type", contentType, true);
-  const OSErr err = SendHeadOf(web, head);
+  const OSErr err = SendWebReplyHeadOf(web, head);
   return err != noErr ? err : SendRaw(web, *body, SInt32(GetHandleSize(body)));
 }
 
-void NoteLoggedReply(WebTaskFields& web, VHTTPHeader& head) {
+void NoteWebLoggedReply(WebTaskFields& web, VHTTPHeader& head) {
   WebLogRecord& log = web.context->LogRecord();
   if (log.active == 0) return;
   log.status = SInt16(head.GetStatus());
@@ -100,15 +100,15 @@ OSErr SendRaw(WebTaskFields& web, const void* data, SInt32 length) {
   SInt32& counter = web.context != nullptr ? web.context->PriorityCounter() : localCounter;
   OSErr err = noErr;
   while (length > kWebSendBlock - 1 && err == noErr) {
-    err = SendOnce(web, bytes, kWebSendBlock);
+    err = SendWebBytesOnce(web, bytes, kWebSendBlock);
     bytes += kWebSendBlock;
     length -= kWebSendBlock;
     if (err == noErr && ++counter >= 2 * WebPriority()) {
       counter = 0;
-      GiveWay();
+      GiveWayBetweenBlocks();
     }
   }
-  if (err == noErr && length > 0) err = SendOnce(web, bytes, length);
+  if (err == noErr && length > 0) err = SendWebBytesOnce(web, bytes, length);
   web.lastWebError = err;
   return err;
 }
@@ -116,19 +116,19 @@ OSErr SendRaw(WebTaskFields& web, const void* data, SInt32 length) {
 OSErr SendRawOnce(WebTaskFields& web, const void* bytes, SInt32 length) {
   if (web.lastWebError != 0) return OSErr(web.lastWebError);
   if (CurrentWebRequestHooks().stopping) return OSErr(web.lastWebError = kNetErrChannelClosed);
-  const OSErr err = SendOnce(web, bytes, length);
+  const OSErr err = SendWebBytesOnce(web, bytes, length);
   web.lastWebError = err;
   return err;
 }
 
 OSErr SendWebReply(WebTaskFields& web) {
   web.replySent = 1;
-  return SendConverted(web, LockBufferData(&web.reply), GetBufferLength(&web.reply));
+  return SendWebConverted(web, LockBufferData(&web.reply), GetBufferLength(&web.reply));
 }
 
 OSErr SendWebText(WebTaskFields& web, Handle text, std::string_view mimeType) {
   if (text == nullptr || web.context == nullptr) return kNoTextToSend;
-  const bool rendered = IsRenderedType(mimeType);
+  const bool rendered = IsRenderedWebType(mimeType);
   Handle built = nullptr;
   if (rendered && CurrentWebRequestHooks().rewritePageUrls != nullptr) {
     built = CurrentWebRequestHooks().rewritePageUrls(text);
@@ -142,7 +142,7 @@ OSErr SendWebText(WebTaskFields& web, Handle text, std::string_view mimeType) {
     if (outgoing == nullptr) return memFullErr;
     body = outgoing;
   }
-  const OSErr err = SendWholePage(web, body, mimeType, mimeType == "text/html");
+  const OSErr err = SendWholeWebPage(web, body, mimeType, mimeType == "text/html");
   if (outgoing != nullptr) DisposeHandle(outgoing);
   return err;
 }
@@ -163,7 +163,7 @@ OSErr SendPageByName(WebTaskFields& web, std::string_view url, SInt32 position) 
   DisposeHandle(built);
   if (outgoing == nullptr) return memFullErr;
   const bool ownType = (flags & kMimeXmlFamily) != 0 && type[0] != 0;
-  const OSErr err = SendWholePage(web, outgoing, ownType ? type : "", !ownType);
+  const OSErr err = SendWholeWebPage(web, outgoing, ownType ? type : "", !ownType);
   DisposeHandle(outgoing);
   return err;
 }
@@ -187,9 +187,9 @@ OSErr WriteReplyBody(WebTaskFields& web, const void* data, SInt32 length, bool c
       context.bufferedSending = true;
     }
     if (!context.chunkedSending && !context.bufferedSending) head.SetContentLength(length);
-    NoteLoggedReply(web, head);
+    NoteWebLoggedReply(web, head);
     if (!context.bufferedSending) {
-      const OSErr err = SendHeadOf(web, head);
+      const OSErr err = SendWebReplyHeadOf(web, head);
       if (err != noErr) return err;
     }
   }
@@ -198,7 +198,7 @@ OSErr WriteReplyBody(WebTaskFields& web, const void* data, SInt32 length, bool c
     context.bodyBuffer.append(reinterpret_cast<const char*>(bytes), size_t(length));
     return noErr;
   }
-  if (context.chunkedSending) return SendChunk(web, bytes, length, first);
+  if (context.chunkedSending) return SendWebChunk(web, bytes, length, first);
   return SendRaw(web, bytes, length);
 }
 
@@ -209,8 +209,8 @@ OSErr FinishReplyBody(WebTaskFields& web) {
   if (context.bufferedSending) {
     VHTTPHeader& head = context.ReplyHead();
     head.SetContentLength(SInt32(context.bodyBuffer.size()));
-    NoteLoggedReply(web, head);
-    err = SendHeadOf(web, head);
+    NoteWebLoggedReply(web, head);
+    err = SendWebReplyHeadOf(web, head);
     if (err == noErr)
       err = SendRaw(web, context.bodyBuffer.data(), SInt32(context.bodyBuffer.size()));
     context.bodyBuffer.clear();
