@@ -139,6 +139,7 @@ class VWebContext : public VObject {
   bool chunkedSending = false;
   bool bufferedSending = false;
   bool partsStarted = false;
+  bool chunkSent = false;  // the next chunk size follows a CR LF
   std::string bodyBuffer;
 
  private:

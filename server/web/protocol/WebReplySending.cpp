@@ -174,8 +174,7 @@ OSErr WriteReplyBody(WebTaskFields& web, const void* data, SInt32 length, bool c
   VWebContext& context = *web.context;
   VHTTPHeader& head = context.ReplyHead();
   const auto* bytes = static_cast<const UInt8*>(data);
-  const bool first = !context.partsStarted;
-  if (first) {
+  if (!context.partsStarted) {
     context.partsStarted = true;
     const SInt32 used = head.ParseReplyHead(bytes, length);
     bytes += used;
@@ -198,7 +197,11 @@ OSErr WriteReplyBody(WebTaskFields& web, const void* data, SInt32 length, bool c
     context.bodyBuffer.append(reinterpret_cast<const char*>(bytes), size_t(length));
     return noErr;
   }
-  if (context.chunkedSending) return SendWebChunk(web, bytes, length, first);
+  if (context.chunkedSending) {
+    const bool firstChunk = !context.chunkSent;
+    context.chunkSent = true;
+    return SendWebChunk(web, bytes, length, firstChunk);
+  }
   return SendRaw(web, bytes, length);
 }
 
@@ -216,8 +219,9 @@ OSErr FinishReplyBody(WebTaskFields& web) {
     context.bodyBuffer.clear();
     context.bufferedSending = false;
   } else if (context.chunkedSending) {
-    err = SendRaw(web, "\r\n0\r\n\r\n", 7);
-    context.chunkedSending = false;
+    // Without a chunk sent, the last chunk stands alone.
+    err = context.chunkSent ? SendRaw(web, "\r\n0\r\n\r\n", 7) : SendRaw(web, "0\r\n\r\n", 5);
+    context.chunkedSending = context.chunkSent = false;
   }
   context.partsStarted = false;
   return err;

@@ -91,6 +91,24 @@ TEST_F(WebReplySendingTest, ChunkedPartsForAnHttp11Client) {
   EXPECT_EQ(out.substr(bodyAt), "3\r\nabc\r\nFF\r\n" + big + "\r\n0\r\n\r\n");
 }
 
+// A first part holding only its head sends no chunk yet.
+TEST_F(WebReplySendingTest, AChunkedBodyWhoseFirstPartIsItsHead) {
+  Request("GET / HTTP/1.1\r\n\r\n");
+  const std::string head = "HTTP/1.1 201 Made\r\nX-A: 1\r\n\r\n";
+  ASSERT_EQ(WriteReplyBody(web_, head.data(), SInt32(head.size()), true), noErr);
+  ASSERT_EQ(WriteReplyBody(web_, "abc", 3, true), noErr);
+  ASSERT_EQ(FinishReplyBody(web_), noErr);
+  std::string out = Output();
+  EXPECT_EQ(out.substr(0, 19), "HTTP/1.1 201 Arg.\r\n");
+  EXPECT_EQ(out.substr(out.find("\r\n\r\n") + 4), "3\r\nabc\r\n0\r\n\r\n");
+
+  Request("GET / HTTP/1.1\r\n\r\n");
+  ASSERT_EQ(WriteReplyBody(web_, head.data(), SInt32(head.size()), true), noErr);
+  ASSERT_EQ(FinishReplyBody(web_), noErr);
+  out = Output();
+  EXPECT_EQ(out.substr(out.find("\r\n\r\n") + 4), "0\r\n\r\n");
+}
+
 // An HTTP/1.0 client cannot take chunks: one reply with its length.
 TEST_F(WebReplySendingTest, ChunksAskedByAnHttp10ClientAreBuffered) {
   Request("GET / HTTP/1.0\r\n\r\n");
