@@ -35,17 +35,17 @@ struct HttpByteTables {
   }
 };
 
-const HttpByteTables& Tables() {
+const HttpByteTables& HttpByteTablesOnce() {
   static const HttpByteTables tables;
   return tables;
 }
 
-bool IsLineEnd(UInt8 b) { return b == '\n' || b == '\r'; }
+bool IsHttpLineEnd(UInt8 b) { return b == '\n' || b == '\r'; }
 
 }  // namespace
 
-UInt8 HttpUrlClass(UInt8 byte) { return Tables().url[byte]; }
-UInt8 HttpTokenClass(UInt8 byte) { return Tables().token[byte]; }
+UInt8 HttpUrlClass(UInt8 byte) { return HttpByteTablesOnce().url[byte]; }
+UInt8 HttpTokenClass(UInt8 byte) { return HttpByteTablesOnce().token[byte]; }
 
 bool IsHttpTokenChar(UInt8 byte) {
   return (HttpTokenClass(byte) & (kHttpPunctuation | kHttpDigit | kHttpLetter)) != 0;
@@ -60,7 +60,7 @@ HttpFieldsResult ParseHttpFields(const UInt8* bytes, SInt32 length, SInt32* posi
     return HttpFieldsResult::kValid;
   SInt32 count = 0;
   for (;;) {
-    if (p + 1 < length && IsLineEnd(bytes[p]) && IsLineEnd(bytes[p + 1])) {
+    if (p + 1 < length && IsHttpLineEnd(bytes[p]) && IsHttpLineEnd(bytes[p + 1])) {
       *position = p + 2;
       return HttpFieldsResult::kValid;
     }
@@ -75,7 +75,7 @@ HttpFieldsResult ParseHttpFields(const UInt8* bytes, SInt32 length, SInt32* posi
     const SInt32 nameEnd = p++;
     while (p < length && (bytes[p] == ' ' || bytes[p] == '\t')) ++p;
     const SInt32 valueStart = p;
-    while (p < length && !IsLineEnd(bytes[p])) ++p;
+    while (p < length && !IsHttpLineEnd(bytes[p])) ++p;
     if (maxFields >= 0 && count == maxFields) {
       *position = nameStart;
       return HttpFieldsResult::kTooMany;
@@ -84,7 +84,7 @@ HttpFieldsResult ParseHttpFields(const UInt8* bytes, SInt32 length, SInt32* posi
     names->emplace_back(reinterpret_cast<const char*>(bytes + nameStart),
                         size_t(nameEnd - nameStart));
     values->emplace_back(reinterpret_cast<const char*>(bytes + valueStart), size_t(p - valueStart));
-    for (int skipped = 0; skipped < 2 && p < length && IsLineEnd(bytes[p]); ++skipped) ++p;
+    for (int skipped = 0; skipped < 2 && p < length && IsHttpLineEnd(bytes[p]); ++skipped) ++p;
     if (p >= length) {
       *position = p;
       return HttpFieldsResult::kInvalid;

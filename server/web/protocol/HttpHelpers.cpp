@@ -38,7 +38,7 @@ HttpBase64Memory& Base64Memory() {
   return manager;
 }
 
-Handle HandleWithBytes(const void* bytes, SInt32 count) {
+Handle Base64ResultHandle(const void* bytes, SInt32 count) {
   Handle h = AllocHandleQuiet(count);
   if (h != nullptr && count > 0) std::memcpy(*h, bytes, size_t(count));
   return h;
@@ -90,7 +90,7 @@ Handle EncodeBase64Handle(Handle bytes) {
   }
   if (encoded == nullptr) return nullptr;
   if (length > 0 && encoded[length - 1] == '\n') --length;
-  Handle result = HandleWithBytes(encoded, SInt32(length));
+  Handle result = Base64ResultHandle(encoded, SInt32(length));
   Base64Memory().deallocate(encoded);
   return result;
 }
@@ -109,7 +109,7 @@ Handle DecodeBase64Handle(Handle text) {
     return nullptr;
   }
   if (decoded == nullptr) return nullptr;
-  Handle result = HandleWithBytes(decoded, SInt32(length));
+  Handle result = Base64ResultHandle(decoded, SInt32(length));
   Base64Memory().deallocate(decoded);
   return result;
 }

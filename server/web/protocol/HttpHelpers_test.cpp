@@ -13,17 +13,17 @@
 namespace server {
 namespace {
 
-std::string PText(const unsigned char* p) {
+std::string HttpPText(const unsigned char* p) {
   return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
 }
 
-Handle HandleOf(const std::string& bytes) {
+Handle HttpHandleOf(const std::string& bytes) {
   Handle h = NewHandle(Size(bytes.size()));
   if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
   return h;
 }
 
-std::string BytesOf(Handle h) { return std::string(*h, size_t(GetHandleSize(h))); }
+std::string HttpBytesOf(Handle h) { return std::string(*h, size_t(GetHandleSize(h))); }
 
 class HttpDateTest : public ::testing::Test {
  protected:
@@ -43,7 +43,7 @@ TEST_F(HttpDateTest, FormatsAThursdayInJanuary) {
   DateTimeRec date{2004, 1, 1, 9, 5, 3, 5};
   Str255 text;
   FormatHttpDate(date, text);
-  EXPECT_EQ(PText(text), "Thu, 01 Jan 2004 09:05:03 GMT");
+  EXPECT_EQ(HttpPText(text), "Thu, 01 Jan 2004 09:05:03 GMT");
 }
 
 // The machine's clock is local; HTTP dates are GMT whatever the zone.
@@ -65,7 +65,7 @@ TEST_F(HttpDateTest, ModesMoveTheCurrentTimeAndConvertToGmt) {
     EXPECT_EQ(GetGmtDelta(), c.offset);
     Str255 text;
     MakeHttpDate(text, c.mode);
-    EXPECT_EQ(PText(text), c.text) << "offset " << c.offset << " mode " << c.mode;
+    EXPECT_EQ(HttpPText(text), c.text) << "offset " << c.offset << " mode " << c.mode;
   }
 }
 
@@ -85,23 +85,23 @@ TEST(Base64HandleTest, RoundTripsBytesAndHandlesEmptyAndInvalidInput) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += char(b);
   for (const std::string& bytes : {std::string("a"), std::string("Aladdin:open sesame"), all}) {
-    Handle in = HandleOf(bytes);
+    Handle in = HttpHandleOf(bytes);
     Handle encoded = EncodeBase64Handle(in);
     ASSERT_NE(encoded, nullptr);
-    const std::string text = BytesOf(encoded);
+    const std::string text = HttpBytesOf(encoded);
     ASSERT_FALSE(text.empty());
     EXPECT_NE(text.back(), '\n');
     Handle decoded = DecodeBase64Handle(encoded);
     ASSERT_NE(decoded, nullptr);
-    EXPECT_EQ(BytesOf(decoded), bytes);
+    EXPECT_EQ(HttpBytesOf(decoded), bytes);
     EXPECT_EQ(GetHandleSize(encoded), Size(text.size())) << "the input keeps its size";
     DisposeHandle(in);
     DisposeHandle(encoded);
     DisposeHandle(decoded);
   }
-  Handle sesame = HandleOf("Aladdin:open sesame");
+  Handle sesame = HttpHandleOf("Aladdin:open sesame");
   Handle encoded = EncodeBase64Handle(sesame);
-  EXPECT_EQ(BytesOf(encoded), "QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
+  EXPECT_EQ(HttpBytesOf(encoded), "QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
   DisposeHandle(sesame);
   DisposeHandle(encoded);
 
@@ -117,7 +117,7 @@ TEST(Base64HandleTest, RoundTripsBytesAndHandlesEmptyAndInvalidInput) {
     if (empty != nullptr) DisposeHandle(empty);
   }
   for (const char* bad : {"***", "QWxh=ZGRp", "Q"}) {
-    Handle in = HandleOf(bad);
+    Handle in = HttpHandleOf(bad);
     EXPECT_EQ(DecodeBase64Handle(in), nullptr) << bad;
     DisposeHandle(in);
   }

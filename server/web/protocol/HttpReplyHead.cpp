@@ -11,16 +11,16 @@ namespace server {
 
 namespace {
 
-bool HoldsField(const std::vector<std::string>* names, std::string_view name) {
+bool HeadHoldsField(const std::vector<std::string>* names, std::string_view name) {
   if (names == nullptr) return false;
   for (const std::string& held : *names)
     if (SameHttpFieldName(held, name)) return true;
   return false;
 }
 
-bool HoldsLineEnd(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+bool FieldHoldsLineEnd(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
-OSErr PutHeadLine(HandleBuffer* buffer, std::string_view name, std::string_view value) {
+OSErr PutHttpHeadLine(HandleBuffer* buffer, std::string_view name, std::string_view value) {
   (void)PutBufferBytes(buffer, name.data(), SInt32(name.size()));
   (void)PutBufferBytes(buffer, ": ", 2);
   (void)PutBufferBytes(buffer, value.data(), SInt32(value.size()));
@@ -78,14 +78,15 @@ OSErr WriteHttpHeaderFields(HandleBuffer* buffer, SInt32 status, SInt32 contentL
                             const std::vector<std::string>* names,
                             const std::vector<std::string>* values, HttpReplyContext* context) {
   if (context != nullptr) context->contentLength = contentLength;
-  if (!HoldsField(names, "Server")) (void)PutHeadLine(buffer, "Server", GetWebServerBanner(true));
-  if (!HoldsField(names, "Date")) {
+  if (!HeadHoldsField(names, "Server"))
+    (void)PutHttpHeadLine(buffer, "Server", GetWebServerBanner(true));
+  if (!HeadHoldsField(names, "Date")) {
     Str255 date;
     MakeHttpDate(date, 0);
-    (void)PutHeadLine(buffer, "Date",
-                      std::string_view(reinterpret_cast<const char*>(date + 1), date[0]));
+    (void)PutHttpHeadLine(buffer, "Date",
+                          std::string_view(reinterpret_cast<const char*>(date + 1), date[0]));
   }
-  if (status == 401 && !HoldsField(names, "WWW-Authenticate")) {
+  if (status == 401 && !HeadHoldsField(names, "WWW-Authenticate")) {
     const std::string& realm = CurrentWebRequestSettings().realm;
     // A realm is a quoted string: a quote or a line end in the database's
     // name would break out of it.
@@ -93,25 +94,26 @@ OSErr WriteHttpHeaderFields(HandleBuffer* buffer, SInt32 status, SInt32 contentL
     for (char c : realm)
       if (c != '"' && c != '\r' && c != '\n') quoted += c;
     quoted += '"';
-    (void)PutHeadLine(buffer, "WWW-Authenticate", quoted);
+    (void)PutHttpHeadLine(buffer, "WWW-Authenticate", quoted);
   }
   if (contentLength > 0) {
-    if (!HoldsField(names, "Content-Length"))
-      (void)PutHeadLine(buffer, "Content-Length", std::to_string(contentLength));
-    if (!HoldsField(names, "Content-type")) (void)PutHeadLine(buffer, "Content-type", "text/xml");
+    if (!HeadHoldsField(names, "Content-Length"))
+      (void)PutHttpHeadLine(buffer, "Content-Length", std::to_string(contentLength));
+    if (!HeadHoldsField(names, "Content-type"))
+      (void)PutHttpHeadLine(buffer, "Content-type", "text/xml");
   }
   if (names != nullptr) {
     for (size_t i = 0; i < names->size(); ++i) {
       const std::string& name = (*names)[i];
       if (name.empty()) continue;
       const std::string value = values != nullptr && i < values->size() ? (*values)[i] : "";
-      if (HoldsLineEnd(name) || HoldsLineEnd(value)) {
+      if (FieldHoldsLineEnd(name) || FieldHoldsLineEnd(value)) {
         platform::Logf(platform::LogLevel::kWarning,
                        "web reply: a header field holding a line end was dropped (%zu bytes)",
                        name.size() + value.size());
         continue;
       }
-      (void)PutHeadLine(buffer, name, value);
+      (void)PutHttpHeadLine(buffer, name, value);
     }
   }
   return PutBufferBytes(buffer, "\r\n", 2);

@@ -17,11 +17,11 @@ namespace {
 constexpr SInt16 kCharSetNamesList = 874;
 constexpr SInt16 kCharSetWithoutName = 4;
 
-std::string_view DateView(const Str255 text) {
+std::string_view HeaderDateView(const Str255 text) {
   return std::string_view(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) { return SameHttpFieldName(a, b); }
+bool HeaderNamesEqual(std::string_view a, std::string_view b) { return SameHttpFieldName(a, b); }
 
 }  // namespace
 
@@ -45,7 +45,7 @@ std::string WebCharSetName(SInt16 code) {
 SInt32 VHTTPHeader::FindField(std::string_view name) const {
   if (name.empty()) return -1;
   for (size_t i = 0; i < names_.size(); ++i)
-    if (EqualsNoCase(names_[i], name)) return SInt32(i);
+    if (HeaderNamesEqual(names_[i], name)) return SInt32(i);
   return -1;
 }
 
@@ -85,13 +85,13 @@ void VHTTPHeader::SetContentLength(SInt32 length) {
 void VHTTPHeader::SetLastModifiedNow(bool replace) {
   Str255 date;
   MakeHttpDate(date, 0);
-  SetField("Last-Modified", DateView(date), replace);
+  SetField("Last-Modified", HeaderDateView(date), replace);
 }
 
 void VHTTPHeader::SetExpires(SInt16 mode, bool replace) {
   Str255 date;
   MakeHttpDate(date, mode);
-  if (date[0] != 0) SetField("Expires", DateView(date), replace);
+  if (date[0] != 0) SetField("Expires", HeaderDateView(date), replace);
 }
 
 void VHTTPHeader::SetHtmlContentType(bool replace) {
@@ -107,7 +107,7 @@ void VHTTPHeader::SetChunked() {
 
 bool VHTTPHeader::IsChunked() const {
   std::string value;
-  return chunked_ || (GetField("Transfer-Encoding", &value) && EqualsNoCase(value, "chunked"));
+  return chunked_ || (GetField("Transfer-Encoding", &value) && HeaderNamesEqual(value, "chunked"));
 }
 
 bool VHTTPHeader::DowngradeChunked() {

@@ -162,18 +162,21 @@ TEST_F(HttpHeaderTest, ParseReplyHeadTakesAStatusLineAndFields) {
 }
 
 TEST_F(HttpHeaderTest, HtmlContentTypeNamesTheCharacterSet) {
-  for (SInt32 set : {0, 1, 4}) {
-    WebCharacterSets().charSet = set;
+  const struct {
+    SInt32 set;
+    const char* type;
+  } cases[] = {{0, "text/html;Charset=ISO-8859-1"},
+               {1, "text/html;Charset=Shift_JIS"},
+               {5, "text/html;Charset=windows-1252"},
+               {4, nullptr}};
+  for (const auto& c : cases) {
+    WebCharacterSets().charSet = c.set;
     VHTTPHeader head;
     head.SetHtmlContentType(true);
     std::string value;
-    const bool named = head.GetField("Content-Type", &value);
-    const std::string name = WebCharSetName(SInt16(set));
-    EXPECT_EQ(named, !name.empty()) << set;
-    if (named) EXPECT_EQ(value, "text/html;Charset=" + name);
-    EXPECT_EQ(name.find(" ("), std::string::npos);
+    EXPECT_EQ(head.GetField("Content-Type", &value), c.type != nullptr) << c.set;
+    if (c.type != nullptr) EXPECT_EQ(value, c.type);
   }
-  EXPECT_EQ(WebCharSetName(4), "");
 }
 
 }  // namespace

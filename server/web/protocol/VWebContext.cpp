@@ -23,31 +23,31 @@ constexpr SInt32 kMaxDecodedCredentials = 255;
 constexpr SInt32 kMaxSuffixDigits = 80;
 constexpr SInt32 kMaxBoundary = 256;
 
-bool IsBlank(UInt8 b) { return b == ' ' || b == '\t'; }
-bool IsLineEndByte(UInt8 b) { return b == '\r' || b == '\n'; }
+bool IsRequestBlank(UInt8 b) { return b == ' ' || b == '\t'; }
+bool IsRequestLineEnd(UInt8 b) { return b == '\r' || b == '\n'; }
 
-bool StartsNoCase(std::string_view text, std::string_view prefix) {
+bool RequestStartsNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameHttpFieldName(text.substr(0, prefix.size()), prefix);
 }
 
-Handle HandleFromText(std::string_view text) {
+Handle RequestHandleFromText(std::string_view text) {
   Handle h = AllocHandleQuiet(Size(text.size()));
   if (h != nullptr && !text.empty()) std::memcpy(*h, text.data(), text.size());
   return h;
 }
 
-std::string TextOfHandle(Handle h) {
+std::string RequestTextOfHandle(Handle h) {
   return h == nullptr ? std::string() : std::string(*h, size_t(GetHandleSize(h)));
 }
 
 // %-decoded and moved to the program's character set; allocation failures
 // leave it empty and the parse goes on.
-std::string DecodeUrlPart(std::string_view raw) {
-  Handle in = HandleFromText(raw);
+std::string DecodeRequestUrlPart(std::string_view raw) {
+  Handle in = RequestHandleFromText(raw);
   if (in == nullptr) return {};
   Handle out = URLDecodeHandle(in);
   DisposeHandle(in);
-  std::string text = TextOfHandle(out);
+  std::string text = RequestTextOfHandle(out);
   if (out != nullptr) DisposeHandle(out);
   return text;
 }
@@ -71,21 +71,21 @@ SInt32 ReadDateNumber(std::string_view text, size_t first, size_t count) {
   return PStringToLong(p);
 }
 
-SInt16 IndexOfName(std::string_view name, const char* const* names, int count) {
+SInt16 HttpDateNameIndex(std::string_view name, const char* const* names, int count) {
   for (int i = 0; i < count; ++i)
     if (SameHttpFieldName(name, names[i])) return SInt16(i + 1);
   return 0;
 }
 
 // "close" or "keep-alive" among the comma-separated tokens of a field.
-bool ListHoldsToken(std::string_view list, std::string_view token) {
+bool ConnectionListHolds(std::string_view list, std::string_view token) {
   size_t start = 0;
   while (start <= list.size()) {
     size_t end = list.find(',', start);
     if (end == list.npos) end = list.size();
     std::string_view item = list.substr(start, end - start);
-    while (!item.empty() && IsBlank(UInt8(item.front()))) item.remove_prefix(1);
-    while (!item.empty() && IsBlank(UInt8(item.back()))) item.remove_suffix(1);
+    while (!item.empty() && IsRequestBlank(UInt8(item.front()))) item.remove_prefix(1);
+    while (!item.empty() && IsRequestBlank(UInt8(item.back()))) item.remove_suffix(1);
     if (SameHttpFieldName(item, token)) return true;
     start = end + 1;
   }
@@ -95,8 +95,8 @@ bool ListHoldsToken(std::string_view list, std::string_view token) {
 // A body length as a client may send it: digits only (blanks around them);
 // -1 for anything else, a negative number or one past 2^31 - 1.
 SInt64 StrictContentLength(std::string_view text) {
-  while (!text.empty() && IsBlank(UInt8(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(UInt8(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && IsRequestBlank(UInt8(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && IsRequestBlank(UInt8(text.back()))) text.remove_suffix(1);
   if (text.empty() || text.size() > 10) return -1;
   SInt64 value = 0;
   for (char c : text) {
@@ -115,9 +115,9 @@ WebRequestHooks& CurrentWebRequestHooks() {
 
 SInt16 ParseHttpMethod(const void* data, SInt32 length) {
   const std::string_view text(static_cast<const char*>(data), size_t(length < 0 ? 0 : length));
-  if (length > 3 && StartsNoCase(text, "GET ")) return kWebMethodGet;
-  if (length > 4 && StartsNoCase(text, "POST ")) return kWebMethodPost;
-  if (length > 4 && StartsNoCase(text, "HEAD ")) return kWebMethodHead;
+  if (length > 3 && RequestStartsNoCase(text, "GET ")) return kWebMethodGet;
+  if (length > 4 && RequestStartsNoCase(text, "POST ")) return kWebMethodPost;
+  if (length > 4 && RequestStartsNoCase(text, "HEAD ")) return kWebMethodHead;
   return kWebMethodOther;
 }
 
@@ -159,7 +159,7 @@ void VWebContext::Reset() {
   userName_.clear();
   password_.clear();
   credentialsDecoded_ = secureKnown_ = secure_ = false;
-  chunkedSending = bufferedSending = partsStarted = false;
+  chunkedSending = bufferedSending = partsStarted = chunkSent = false;
   bodyBuffer.clear();
   requestCount_ = count;
 }
@@ -191,12 +191,12 @@ bool VWebContext::ParseRequestLine(const UInt8* bytes, SInt32 length, SInt32* po
   while (p < length && IsHttpTokenChar(bytes[p])) ++p;
   if (p > 0) methodToken_.assign(reinterpret_cast<const char*>(bytes), size_t(p));
   method_ = ParseHttpMethod(bytes, length);
-  while (p < length && IsBlank(bytes[p])) ++p;
+  while (p < length && IsRequestBlank(bytes[p])) ++p;
   if (p >= length || HttpUrlClass(bytes[p]) < kHttpPunctuation) return false;
   const SInt32 urlStart = p;
-  while (p < length && !IsBlank(bytes[p]) && !IsLineEndByte(bytes[p])) ++p;
+  while (p < length && !IsRequestBlank(bytes[p]) && !IsRequestLineEnd(bytes[p])) ++p;
   SplitUrl(std::string_view(reinterpret_cast<const char*>(bytes + urlStart), size_t(p - urlStart)));
-  while (p < length && IsBlank(bytes[p])) ++p;
+  while (p < length && IsRequestBlank(bytes[p])) ++p;
   if (p >= length || !IsHttpTokenChar(bytes[p])) return false;
   const std::string_view rest(reinterpret_cast<const char*>(bytes + p), size_t(length - p));
   if (rest.substr(0, 8) == "HTTP/1.1") {
@@ -209,7 +209,7 @@ bool VWebContext::ParseRequestLine(const UInt8* bytes, SInt32 length, SInt32* po
     return false;
   }
   p += 8;
-  if (p >= length || !IsLineEndByte(bytes[p])) return false;
+  if (p >= length || !IsRequestLineEnd(bytes[p])) return false;
   if (bytes[p] == '\r') ++p;
   if (p < length && bytes[p] == '\n') ++p;
   *position = p;
@@ -248,8 +248,8 @@ void VWebContext::SplitUrl(std::string_view url) {
   }
   const std::string_view rawPath =
       state == kPath ? url.substr(pathStart, pathEnd - pathStart) : std::string_view();
-  path_ = DecodeUrlPart(rawPath);
-  if (hasQuery_) decodedQuery_ = DecodeUrlPart(query_);
+  path_ = DecodeRequestUrlPart(rawPath);
+  if (hasQuery_) decodedQuery_ = DecodeRequestUrlPart(query_);
   TakeSessionSuffix();
 }
 
@@ -285,8 +285,8 @@ void VWebContext::TakeSessionSuffix() {
 void VWebContext::ApplyFields() {
   std::string value;
   if (HasHeaderField("Connection", &value)) {
-    keepAliveAsked_ = ListHoldsToken(value, "Keep-Alive");
-    if (version_ >= 0x110 && !ListHoldsToken(value, "close")) keepAliveAsked_ = true;
+    keepAliveAsked_ = ConnectionListHolds(value, "Keep-Alive");
+    if (version_ >= 0x110 && !ConnectionListHolds(value, "close")) keepAliveAsked_ = true;
   } else {
     // HTTP/1.1 connections persist unless the client says otherwise.
     keepAliveAsked_ = version_ >= 0x110;
@@ -319,7 +319,7 @@ bool VWebContext::HasHeaderField(std::string_view name, std::string* value) cons
 
 Handle VWebContext::GetHeaderField(std::string_view name) const {
   std::string value;
-  return HasHeaderField(name, &value) ? HandleFromText(value) : nullptr;
+  return HasHeaderField(name, &value) ? RequestHandleFromText(value) : nullptr;
 }
 
 bool VWebContext::GetHeaderFieldAt(SInt32 index, std::string* name, std::string* value) const {
@@ -336,18 +336,20 @@ void VWebContext::DecodeCredentials() {
   std::string value;
   if (!HasHeaderField("Authorization", &value)) return;
   std::string_view text(value);
-  while (!text.empty() && IsBlank(UInt8(text.front()))) text.remove_prefix(1);
-  if (!StartsNoCase(text, "Basic")) return;
+  while (!text.empty() && IsRequestBlank(UInt8(text.front()))) text.remove_prefix(1);
+  if (!RequestStartsNoCase(text, "Basic")) return;
   text.remove_prefix(5);
-  while (!text.empty() && IsBlank(UInt8(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && IsRequestBlank(UInt8(text.front()))) text.remove_prefix(1);
   size_t end = 0;
-  while (end < text.size() && !IsBlank(UInt8(text[end])) && !IsLineEndByte(UInt8(text[end]))) ++end;
-  Handle encoded = HandleFromText(text.substr(0, end));
+  while (end < text.size() && !IsRequestBlank(UInt8(text[end])) &&
+         !IsRequestLineEnd(UInt8(text[end])))
+    ++end;
+  Handle encoded = RequestHandleFromText(text.substr(0, end));
   if (encoded == nullptr) return;
   Handle decoded = DecodeBase64Handle(encoded);
   DisposeHandle(encoded);
   if (decoded == nullptr) return;
-  std::string plain = TextOfHandle(decoded);
+  std::string plain = RequestTextOfHandle(decoded);
   DisposeHandle(decoded);
   if (plain.size() > size_t(kMaxDecodedCredentials)) plain.resize(kMaxDecodedCredentials);
   const size_t colon = plain.find(':');
@@ -406,13 +408,13 @@ Handle VWebContext::GetHandle(Slot slot) const { return handles_[static_cast<int
 
 std::string VWebContext::GetFormData() const {
   if (method_ == kWebMethodGet && hasQuery_) return query_;
-  return TextOfHandle(GetHandle(Slot::kBody));
+  return RequestTextOfHandle(GetHandle(Slot::kBody));
 }
 
 const std::string& VWebContext::GetRequestText(const void* head, SInt32 headLength) {
   if (!requestTextMade_) {
     requestText_.assign(static_cast<const char*>(head), size_t(headLength < 0 ? 0 : headLength));
-    requestText_ += TextOfHandle(GetHandle(Slot::kBody));
+    requestText_ += RequestTextOfHandle(GetHandle(Slot::kBody));
     requestTextMade_ = true;
   }
   return requestText_;
@@ -423,8 +425,8 @@ bool ParseHttpDate(std::string_view text, DateTimeRec* date) {
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   if (text.size() < 25) return false;
-  const SInt16 day = IndexOfName(text.substr(0, 3), kDays, 7);
-  const SInt16 month = IndexOfName(text.substr(8, 3), kMonths, 12);
+  const SInt16 day = HttpDateNameIndex(text.substr(0, 3), kDays, 7);
+  const SInt16 month = HttpDateNameIndex(text.substr(8, 3), kMonths, 12);
   if (day == 0 || month == 0) return false;
   DateTimeRec d{};
   d.dayOfWeek = day;
@@ -451,7 +453,7 @@ Handle GetMultipartBoundary(const void* head, SInt32 length) {
   if (equals == rest.npos) return nullptr;
   const size_t cr = rest.find('\r', equals + 1);
   if (cr == rest.npos || cr - equals - 1 >= size_t(kMaxBoundary)) return nullptr;
-  return HandleFromText(rest.substr(equals + 1, cr - equals - 1));
+  return RequestHandleFromText(rest.substr(equals + 1, cr - equals - 1));
 }
 
 }  // namespace server

@@ -139,6 +139,7 @@ class VWebContext : public VObject {
   bool chunkedSending = false;
   bool bufferedSending = false;
   bool partsStarted = false;
+  bool chunkSent = false;  // the next chunk size follows a CR LF
   std::string bodyBuffer;
 
  private:
@@ -195,6 +196,10 @@ struct WebRequestHooks {
   // Renders an HTML, XML or XSL text with its template tags into a new
   // handle (the page renderer installs it); null: the text goes as it is.
   Handle (*rewritePageUrls)(Handle page) = nullptr;
+  // The same for a page of the web folder named in a URL; null: -43.
+  Handle (*renderPageByName)(std::string_view name) = nullptr;
+  // Sends a file of the web folder as it is (the static sender).
+  OSErr (*sendStaticFile)(WebTaskFields& web, std::string_view name) = nullptr;
   // Set while the web server stops: nothing more is sent.
   bool stopping = false;
 };

@@ -207,7 +207,7 @@ TEST_F(WebContextTest, SessionSuffix) {
   }
 }
 
-std::string AuthorizationHead(const std::string& value) {
+std::string AuthorizationRequestHead(const std::string& value) {
   return "GET / HTTP/1.0\r\nAuthorization: " + value + "\r\n\r\n";
 }
 
@@ -231,7 +231,7 @@ TEST_F(WebContextTest, BasicCredentials) {
   };
   for (const auto& c : cases) {
     VWebContext context;
-    ASSERT_TRUE(Parse(context, AuthorizationHead(c.value))) << c.value;
+    ASSERT_TRUE(Parse(context, AuthorizationRequestHead(c.value))) << c.value;
     EXPECT_TRUE(context.HasCredentials());
     EXPECT_EQ(context.GetUserName(), c.user) << c.value;
     EXPECT_EQ(context.GetPassword(), c.password) << c.value;
@@ -247,7 +247,7 @@ TEST_F(WebContextTest, BasicCredentials) {
 
 TEST_F(WebContextTest, ResetKeepsTheRequestCountAndAsksCredentialsAgain) {
   VWebContext context;
-  ASSERT_TRUE(Parse(context, AuthorizationHead("Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==")));
+  ASSERT_TRUE(Parse(context, AuthorizationRequestHead("Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==")));
   EXPECT_EQ(context.GetUserName(), "Aladdin");
   context.ReplyHead().SetStatus(404);
   context.ReplaceHandle(VWebContext::Slot::kBody, NewHandle(4));

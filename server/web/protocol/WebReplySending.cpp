@@ -7,6 +7,7 @@
 #include "platform/Memory.h"
 #include "server/clients/NetComponentCallBlock.h"
 #include "server/clients/NetComponentHost.h"
+#include "server/web/pages/WebMimeTypes.h"
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/VHTTPHeader.h"
 #include "server/web/protocol/VWebContext.h"
@@ -19,14 +20,15 @@ namespace server {
 namespace {
 
 constexpr OSErr kNoTextToSend = -109;
+constexpr OSErr kWebPageNotFound = -43;
 
-OSErr SendOnce(WebTaskFields& web, const void* bytes, SInt32 length) {
+OSErr SendWebBytesOnce(WebTaskFields& web, const void* bytes, SInt32 length) {
   const auto send = CurrentWebRequestHooks().send;
   return send != nullptr ? send(web.connection, bytes, length)
                          : SendStreamData(web.connection, bytes, length, web.component);
 }
 
-void GiveWay() {
+void GiveWayBetweenBlocks() {
   const auto yield = CurrentWebRequestHooks().yield;
   if (yield != nullptr)
     yield();
@@ -34,7 +36,7 @@ void GiveWay() {
     shell::YieldIfSliceExpired();
 }
 
-OSErr SendConverted(WebTaskFields& web, const void* bytes, SInt32 length) {
+OSErr SendWebConverted(WebTaskFields& web, const void* bytes, SInt32 length) {
   Handle converted = WebConvertOutgoing(bytes, length);
   if (converted == nullptr) return web.lastWebError = memFullErr;
   const OSErr err = SendRaw(web, *converted, SInt32(GetHandleSize(converted)));
@@ -42,18 +44,18 @@ OSErr SendConverted(WebTaskFields& web, const void* bytes, SInt32 length) {
   return err;
 }
 
-bool IsRenderedType(std::string_view type) {
+bool IsRenderedWebType(std::string_view type) {
   return type == "text/html" || type == "text/xml" || type == "text/xsl";
 }
 
-OSErr SendChunk(WebTaskFields& web, const void* bytes, SInt32 length, bool first) {
+OSErr SendWebChunk(WebTaskFields& web, const void* bytes, SInt32 length, bool first) {
   char size[24];
   const int n = std::snprintf(size, sizeof size, first ? "%lX\r\n" : "\r\n%lX\r\n", long(length));
   const OSErr err = SendRaw(web, size, n);
   return err != noErr ? err : SendRaw(web, bytes, length);
 }
 
-OSErr SendHeadOf(WebTaskFields& web, VHTTPHeader& head) {
+OSErr SendWebReplyHeadOf(WebTaskFields& web, VHTTPHeader& head) {
   HandleBuffer& reply = web.reply;
   if (reply.data == nullptr) {
     if (InitHandleBuffer(&reply, 0, 0) != noErr) return web.lastWebError = memFullErr;
@@ -65,7 +67,23 @@ OSErr SendHeadOf(WebTaskFields& web, VHTTPHeader& head) {
   return SendWebReply(web);
 }
 
-void NoteLoggedReply(WebTaskFields& web, VHTTPHeader& head) {
+// The head of a whole page (keep-alive or close, dates, length, type), then
+// the body as it is.
+OSErr SendWholeWebPage(WebTaskFields& web, Handle body, std::string_view contentType, bool html) {
+  VHTTPHeader& head = web.context->ReplyHead();
+  head.SetField("Connection", KeepConnectionAlive(web) ? "Keep-Alive" : "close", true);
+  head.SetLastModifiedNow(true);
+  head.SetExpires(2, true);
+  head.SetContentLength(SInt32(GetHandleSize(body)));
+  if (html)
+    head.SetHtmlContentType(true);
+  else if (!contentType.empty())
+    head.SetField("Content-Type", contentType, true);
+  const OSErr err = SendWebReplyHeadOf(web, head);
+  return err != noErr ? err : SendRaw(web, *body, SInt32(GetHandleSize(body)));
+}
+
+void NoteWebLoggedReply(WebTaskFields& web, VHTTPHeader& head) {
   WebLogRecord& log = web.context->LogRecord();
   if (log.active == 0) return;
   log.status = SInt16(head.GetStatus());
@@ -82,15 +100,15 @@ OSErr SendRaw(WebTaskFields& web, const void* data, SInt32 length) {
   SInt32& counter = web.context != nullptr ? web.context->PriorityCounter() : localCounter;
   OSErr err = noErr;
   while (length > kWebSendBlock - 1 && err == noErr) {
-    err = SendOnce(web, bytes, kWebSendBlock);
+    err = SendWebBytesOnce(web, bytes, kWebSendBlock);
     bytes += kWebSendBlock;
     length -= kWebSendBlock;
     if (err == noErr && ++counter >= 2 * WebPriority()) {
       counter = 0;
-      GiveWay();
+      GiveWayBetweenBlocks();
     }
   }
-  if (err == noErr && length > 0) err = SendOnce(web, bytes, length);
+  if (err == noErr && length > 0) err = SendWebBytesOnce(web, bytes, length);
   web.lastWebError = err;
   return err;
 }
@@ -98,19 +116,19 @@ OSErr SendRaw(WebTaskFields& web, const void* data, SInt32 length) {
 OSErr SendRawOnce(WebTaskFields& web, const void* bytes, SInt32 length) {
   if (web.lastWebError != 0) return OSErr(web.lastWebError);
   if (CurrentWebRequestHooks().stopping) return OSErr(web.lastWebError = kNetErrChannelClosed);
-  const OSErr err = SendOnce(web, bytes, length);
+  const OSErr err = SendWebBytesOnce(web, bytes, length);
   web.lastWebError = err;
   return err;
 }
 
 OSErr SendWebReply(WebTaskFields& web) {
   web.replySent = 1;
-  return SendConverted(web, LockBufferData(&web.reply), GetBufferLength(&web.reply));
+  return SendWebConverted(web, LockBufferData(&web.reply), GetBufferLength(&web.reply));
 }
 
 OSErr SendWebText(WebTaskFields& web, Handle text, std::string_view mimeType) {
   if (text == nullptr || web.context == nullptr) return kNoTextToSend;
-  const bool rendered = IsRenderedType(mimeType);
+  const bool rendered = IsRenderedWebType(mimeType);
   Handle built = nullptr;
   if (rendered && CurrentWebRequestHooks().rewritePageUrls != nullptr) {
     built = CurrentWebRequestHooks().rewritePageUrls(text);
@@ -124,18 +142,29 @@ OSErr SendWebText(WebTaskFields& web, Handle text, std::string_view mimeType) {
     if (outgoing == nullptr) return memFullErr;
     body = outgoing;
   }
-  VHTTPHeader& head = web.context->ReplyHead();
-  head.SetField("Connection", KeepConnectionAlive(web) ? "Keep-Alive" : "close", true);
-  head.SetLastModifiedNow(true);
-  head.SetExpires(2, true);
-  head.SetContentLength(SInt32(GetHandleSize(body)));
-  if (mimeType == "text/html")
-    head.SetHtmlContentType(true);
-  else if (!mimeType.empty())
-    head.SetField("Content-Type", mimeType, true);
-  OSErr err = SendHeadOf(web, head);
-  if (err == noErr) err = SendRaw(web, *body, SInt32(GetHandleSize(body)));
+  const OSErr err = SendWholeWebPage(web, body, mimeType, mimeType == "text/html");
   if (outgoing != nullptr) DisposeHandle(outgoing);
+  return err;
+}
+
+OSErr SendPageByName(WebTaskFields& web, std::string_view url, SInt32 position) {
+  if (web.context == nullptr) return kWebPageNotFound;
+  const std::string_view name =
+      position >= 0 && size_t(position) <= url.size() ? url.substr(size_t(position)) : url;
+  char type[kMimeTypeBufferSize] = {};
+  const SInt32 flags = LookUpMimeTypeText(name.data(), SInt32(name.size()), type);
+  const WebRequestHooks& hooks = CurrentWebRequestHooks();
+  if ((flags & kMimeHtmlPage) == 0)
+    return hooks.sendStaticFile != nullptr ? hooks.sendStaticFile(web, name) : kWebPageNotFound;
+  if (hooks.renderPageByName == nullptr) return kWebPageNotFound;
+  Handle built = hooks.renderPageByName(name);
+  if (built == nullptr) return kWebPageNotFound;
+  Handle outgoing = WebConvertOutgoing(*built, SInt32(GetHandleSize(built)));
+  DisposeHandle(built);
+  if (outgoing == nullptr) return memFullErr;
+  const bool ownType = (flags & kMimeXmlFamily) != 0 && type[0] != 0;
+  const OSErr err = SendWholeWebPage(web, outgoing, ownType ? type : "", !ownType);
+  DisposeHandle(outgoing);
   return err;
 }
 
@@ -145,8 +174,7 @@ OSErr WriteReplyBody(WebTaskFields& web, const void* data, SInt32 length, bool c
   VWebContext& context = *web.context;
   VHTTPHeader& head = context.ReplyHead();
   const auto* bytes = static_cast<const UInt8*>(data);
-  const bool first = !context.partsStarted;
-  if (first) {
+  if (!context.partsStarted) {
     context.partsStarted = true;
     const SInt32 used = head.ParseReplyHead(bytes, length);
     bytes += used;
@@ -158,9 +186,9 @@ OSErr WriteReplyBody(WebTaskFields& web, const void* data, SInt32 length, bool c
       context.bufferedSending = true;
     }
     if (!context.chunkedSending && !context.bufferedSending) head.SetContentLength(length);
-    NoteLoggedReply(web, head);
+    NoteWebLoggedReply(web, head);
     if (!context.bufferedSending) {
-      const OSErr err = SendHeadOf(web, head);
+      const OSErr err = SendWebReplyHeadOf(web, head);
       if (err != noErr) return err;
     }
   }
@@ -169,7 +197,11 @@ OSErr WriteReplyBody(WebTaskFields& web, const void* data, SInt32 length, bool c
     context.bodyBuffer.append(reinterpret_cast<const char*>(bytes), size_t(length));
     return noErr;
   }
-  if (context.chunkedSending) return SendChunk(web, bytes, length, first);
+  if (context.chunkedSending) {
+    const bool firstChunk = !context.chunkSent;
+    context.chunkSent = true;
+    return SendWebChunk(web, bytes, length, firstChunk);
+  }
   return SendRaw(web, bytes, length);
 }
 
@@ -180,15 +212,16 @@ OSErr FinishReplyBody(WebTaskFields& web) {
   if (context.bufferedSending) {
     VHTTPHeader& head = context.ReplyHead();
     head.SetContentLength(SInt32(context.bodyBuffer.size()));
-    NoteLoggedReply(web, head);
-    err = SendHeadOf(web, head);
+    NoteWebLoggedReply(web, head);
+    err = SendWebReplyHeadOf(web, head);
     if (err == noErr)
       err = SendRaw(web, context.bodyBuffer.data(), SInt32(context.bodyBuffer.size()));
     context.bodyBuffer.clear();
     context.bufferedSending = false;
   } else if (context.chunkedSending) {
-    err = SendRaw(web, "\r\n0\r\n\r\n", 7);
-    context.chunkedSending = false;
+    // Without a chunk sent, the last chunk stands alone.
+    err = context.chunkSent ? SendRaw(web, "\r\n0\r\n\r\n", 7) : SendRaw(web, "0\r\n\r\n", 5);
+    context.chunkedSending = context.chunkSent = false;
   }
   context.partsStarted = false;
   return err;

@@ -37,6 +37,12 @@ inline constexpr SInt32 kWebSendBlock = 8192;
 // -109 for no text.
 [[nodiscard]] OSErr SendWebText(WebTaskFields& web, Handle text, std::string_view mimeType);
 
+// The page whose name follows `position` in `url`: an HTML page is rendered
+// (renderPageByName) and sent with a head like SendWebText's, typed as
+// HTML unless the MIME table marks it of the XML family with a type of its
+// own; any other file goes to the static sender. -43 when there is neither.
+[[nodiscard]] OSErr SendPageByName(WebTaskFields& web, std::string_view url, SInt32 position);
+
 // A body sent by a method in parts. The first part may start with its own
 // status line and fields; chunked when asked (and the client takes chunks),
 // buffered for an HTTP/1.0 client that was to get chunks, else sent behind

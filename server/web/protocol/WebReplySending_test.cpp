@@ -91,6 +91,24 @@ TEST_F(WebReplySendingTest, ChunkedPartsForAnHttp11Client) {
   EXPECT_EQ(out.substr(bodyAt), "3\r\nabc\r\nFF\r\n" + big + "\r\n0\r\n\r\n");
 }
 
+// A first part holding only its head sends no chunk yet.
+TEST_F(WebReplySendingTest, AChunkedBodyWhoseFirstPartIsItsHead) {
+  Request("GET / HTTP/1.1\r\n\r\n");
+  const std::string head = "HTTP/1.1 201 Made\r\nX-A: 1\r\n\r\n";
+  ASSERT_EQ(WriteReplyBody(web_, head.data(), SInt32(head.size()), true), noErr);
+  ASSERT_EQ(WriteReplyBody(web_, "abc", 3, true), noErr);
+  ASSERT_EQ(FinishReplyBody(web_), noErr);
+  std::string out = Output();
+  EXPECT_EQ(out.substr(0, 19), "HTTP/1.1 201 Arg.\r\n");
+  EXPECT_EQ(out.substr(out.find("\r\n\r\n") + 4), "3\r\nabc\r\n0\r\n\r\n");
+
+  Request("GET / HTTP/1.1\r\n\r\n");
+  ASSERT_EQ(WriteReplyBody(web_, head.data(), SInt32(head.size()), true), noErr);
+  ASSERT_EQ(FinishReplyBody(web_), noErr);
+  out = Output();
+  EXPECT_EQ(out.substr(out.find("\r\n\r\n") + 4), "0\r\n\r\n");
+}
+
 // An HTTP/1.0 client cannot take chunks: one reply with its length.
 TEST_F(WebReplySendingTest, ChunksAskedByAnHttp10ClientAreBuffered) {
   Request("GET / HTTP/1.0\r\n\r\n");
@@ -149,6 +167,38 @@ TEST_F(WebReplySendingTest, SendWebTextWritesAWholePage) {
   const std::string out = Output();
   EXPECT_NE(out.find("Connection: close\r\n"), out.npos);
   EXPECT_EQ(out.substr(out.size() - 4), "<p/>");
+}
+
+std::string gStaticName;
+OSErr RecordStaticFile(WebTaskFields&, std::string_view name) {
+  gStaticName = name;
+  return noErr;
+}
+Handle RenderNamedPage(std::string_view name) {
+  const std::string text = "<x>" + std::string(name) + "</x>";
+  Handle h = NewHandle(Size(text.size()));
+  std::memcpy(*h, text.data(), text.size());
+  return h;
+}
+
+TEST_F(WebReplySendingTest, SendPageByNameRendersPagesAndHandsFilesToTheStaticSender) {
+  Request("GET /docs/a.xml HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(SendPageByName(web_, "/docs/a.xml", 5), -43) << "no renderer yet";
+  EXPECT_EQ(SendPageByName(web_, "/docs/b.gif", 5), -43) << "no static sender yet";
+  EXPECT_TRUE(LoopbackStreamWriteLengths(stream_).empty());
+
+  CurrentWebRequestHooks().renderPageByName = RenderNamedPage;
+  CurrentWebRequestHooks().sendStaticFile = RecordStaticFile;
+  ASSERT_EQ(SendPageByName(web_, "/docs/a.xml", 5), noErr);
+  std::string out = Output();
+  EXPECT_NE(out.find("Content-Type: text/xml\r\n"), out.npos) << out;
+  EXPECT_NE(out.find("Content-Length: 13\r\n"), out.npos) << out;
+  EXPECT_EQ(out.substr(out.find("\r\n\r\n") + 4), "<x>/a.xml</x>");
+
+  Request("GET /docs/b.gif HTTP/1.0\r\n\r\n");
+  ASSERT_EQ(SendPageByName(web_, "/docs/b.gif", 5), noErr);
+  EXPECT_EQ(gStaticName, "/b.gif");
+  EXPECT_TRUE(Output().empty());
 }
 
 TEST(HtmlColorTest, NamesTheSixteenAndSpellsTheRest) {

@@ -20,20 +20,20 @@ constexpr SInt32 kBodyReceive = 4095;
 constexpr OSErr kWebReadEnded = 1;
 constexpr OSErr kReceiveNothingNew = 1024;
 
-void FreeHandleSlot(Handle* h) {
+void FreeWebFieldHandle(Handle* h) {
   if (*h != nullptr) DisposeHandle(*h);
   *h = nullptr;
 }
 
 // An empty request buffer, made when there is none.
-OSErr EmptyRequestBuffer(HandleBuffer* buffer) {
+OSErr EmptyWebRequestBuffer(HandleBuffer* buffer) {
   if (buffer->data == nullptr) return InitHandleBuffer(buffer, 0, 0);
   buffer->length = buffer->position = 0;
   buffer->error = 0;
   return noErr;
 }
 
-OSErr ReceiveInto(WebTaskFields& web, SInt32 want, bool exact, SInt32* got) {
+OSErr ReceiveWebBytes(WebTaskFields& web, SInt32 want, bool exact, SInt32* got) {
   if (SInt32(web.scratch.size()) < want) web.scratch.resize(size_t(want));
   SInt32 n = exact ? want : -want;
   const auto receive = CurrentWebRequestHooks().receive;
@@ -46,12 +46,12 @@ OSErr ReceiveInto(WebTaskFields& web, SInt32 want, bool exact, SInt32* got) {
   return err;
 }
 
-OSErr EndRead(WebTaskFields& web, OSErr err) {
+OSErr EndWebRead(WebTaskFields& web, OSErr err) {
   web.lastWebError = err;
   return err;
 }
 
-OSErr ReadHead(WebTaskFields& web, std::string_view terminator) {
+OSErr ReadWebHead(WebTaskFields& web, std::string_view terminator) {
   const SInt32 limit = std::min(kMaxRequestHead, CurrentWebRequestSettings().maxRequest);
   HandleBuffer& buffer = web.request;
   std::string pending = std::move(web.carried);
@@ -60,7 +60,7 @@ OSErr ReadHead(WebTaskFields& web, std::string_view terminator) {
   for (;;) {
     if (!pending.empty()) {
       if (PutBufferBytes(&buffer, pending.data(), SInt32(pending.size())) != noErr)
-        return EndRead(web, memFullErr);
+        return EndWebRead(web, memFullErr);
       pending.clear();
     }
     const std::string_view have(reinterpret_cast<const char*>(LockBufferData(&buffer)),
@@ -69,38 +69,40 @@ OSErr ReadHead(WebTaskFields& web, std::string_view terminator) {
     const size_t at = terminator.empty() ? 0 : have.find(terminator, from);
     if (at != have.npos) {
       const size_t end = at + terminator.size();
-      if (SInt32(end) > limit) return EndRead(web, kWebReadEnded);
+      if (SInt32(end) > limit) return EndWebRead(web, kWebReadEnded);
       web.carried.assign(have.substr(end));
       buffer.length = SInt32(end);
-      return EndRead(web, noErr);
+      return EndWebRead(web, noErr);
     }
     scanned = SInt32(have.size());
-    if (scanned >= limit) return EndRead(web, kWebReadEnded);
+    if (scanned >= limit) return EndWebRead(web, kWebReadEnded);
     SInt32 got = 0;
-    const OSErr err = ReceiveInto(web, std::min(kHeadReceive, limit - scanned), false, &got);
-    if (err != noErr) return EndRead(web, err);
+    const OSErr err = ReceiveWebBytes(web, std::min(kHeadReceive, limit - scanned), false, &got);
+    if (err != noErr) return EndWebRead(web, err);
     pending.assign(reinterpret_cast<const char*>(web.scratch.data()), size_t(got));
   }
 }
 
-OSErr ReadExactly(WebTaskFields& web, SInt32 length) {
+OSErr ReadWebBodyExactly(WebTaskFields& web, SInt32 length) {
   const WebRequestSettings& settings = CurrentWebRequestSettings();
-  if (length > std::min(settings.maxRequest, settings.maxBody)) return EndRead(web, kWebReadEnded);
+  if (length > std::min(settings.maxRequest, settings.maxBody))
+    return EndWebRead(web, kWebReadEnded);
   HandleBuffer& buffer = web.request;
   const SInt32 carried = std::min(length, SInt32(web.carried.size()));
   if (carried > 0) {
     if (PutBufferBytes(&buffer, web.carried.data(), carried) != noErr)
-      return EndRead(web, memFullErr);
+      return EndWebRead(web, memFullErr);
     web.carried.erase(0, size_t(carried));
   }
   while (GetBufferLength(&buffer) < length) {
     SInt32 got = 0;
     const OSErr err =
-        ReceiveInto(web, std::min(kBodyReceive, length - GetBufferLength(&buffer)), true, &got);
-    if (err != noErr) return EndRead(web, err);
-    if (PutBufferBytes(&buffer, web.scratch.data(), got) != noErr) return EndRead(web, memFullErr);
+        ReceiveWebBytes(web, std::min(kBodyReceive, length - GetBufferLength(&buffer)), true, &got);
+    if (err != noErr) return EndWebRead(web, err);
+    if (PutBufferBytes(&buffer, web.scratch.data(), got) != noErr)
+      return EndWebRead(web, memFullErr);
   }
-  return EndRead(web, noErr);
+  return EndWebRead(web, noErr);
 }
 
 }  // namespace
@@ -111,9 +113,9 @@ WebTaskFields::~WebTaskFields() {
   delete context;
   DisposeHandleBuffer(&request);
   DisposeHandleBuffer(&reply);
-  FreeHandleSlot(&pendingPage);
-  FreeHandleSlot(&pendingText);
-  FreeHandleSlot(&redirect);
+  FreeWebFieldHandle(&pendingPage);
+  FreeWebFieldHandle(&pendingText);
+  FreeWebFieldHandle(&redirect);
 }
 
 WebTaskFields* WebFieldsOf(shell::taskuser* process) {
@@ -142,11 +144,11 @@ VWebContext& PrepareWebContext(WebTaskFields& web) {
 }
 
 OSErr ReadWebRequest(WebTaskFields& web, ConstStr255Param terminator, SInt32 length) {
-  if (EmptyRequestBuffer(&web.request) != noErr) return EndRead(web, memFullErr);
+  if (EmptyWebRequestBuffer(&web.request) != noErr) return EndWebRead(web, memFullErr);
   if (length == -1)
-    return ReadHead(web,
-                    std::string_view(reinterpret_cast<const char*>(terminator + 1), terminator[0]));
-  return ReadExactly(web, length < 0 ? 0 : length);
+    return ReadWebHead(
+        web, std::string_view(reinterpret_cast<const char*>(terminator + 1), terminator[0]));
+  return ReadWebBodyExactly(web, length < 0 ? 0 : length);
 }
 
 bool KeepConnectionAlive(const WebTaskFields& web) {

@@ -97,14 +97,14 @@ struct ScriptedReceive {
   std::vector<std::pair<OSErr, std::string>> answers;
   size_t next = 0;
 };
-ScriptedReceive gScripted;
+ScriptedReceive gScriptedReceive;
 
 OSErr ScriptedReceiveCall(SInt32, void* buffer, SInt32* length) {
-  if (gScripted.next >= gScripted.answers.size()) {
+  if (gScriptedReceive.next >= gScriptedReceive.answers.size()) {
     *length = 0;
     return noErr;
   }
-  const auto& [err, bytes] = gScripted.answers[gScripted.next++];
+  const auto& [err, bytes] = gScriptedReceive.answers[gScriptedReceive.next++];
   std::memcpy(buffer, bytes.data(), bytes.size());
   *length = SInt32(bytes.size());
   return err;
@@ -113,13 +113,13 @@ OSErr ScriptedReceiveCall(SInt32, void* buffer, SInt32* length) {
 // A replacement network layer receives instead of the component.
 TEST_F(WebRequestReadingTest, ReplacementLayerReceivesWith1024AsNoError) {
   CurrentWebRequestHooks().receive = ScriptedReceiveCall;
-  gScripted = {{{1024, "GET / HTTP/1.0\r\n"}, {noErr, "\r\n"}}, 0};
+  gScriptedReceive = {{{1024, "GET / HTTP/1.0\r\n"}, {noErr, "\r\n"}}, 0};
   EXPECT_EQ(ReadWebRequest(web_, kHeadTerminator, -1), noErr);
   EXPECT_EQ(RequestBytes(), "GET / HTTP/1.0\r\n\r\n");
-  gScripted = {{{noErr, "GET"}}, 0};  // then a receive of no bytes
+  gScriptedReceive = {{{noErr, "GET"}}, 0};  // then a receive of no bytes
   EXPECT_EQ(ReadWebRequest(web_, kHeadTerminator, -1), 1);
   web_.lastWebError = 0;
-  gScripted = {{{-10002, ""}}, 0};
+  gScriptedReceive = {{{-10002, ""}}, 0};
   EXPECT_EQ(ReadWebRequest(web_, kHeadTerminator, -1), -10002);
   EXPECT_TRUE(LoopbackStreamReadLengths(stream_).empty());
 }
@@ -133,7 +133,7 @@ TEST_F(WebRequestReadingTest, TheFirstRequestSetsTheReceiveTimeOut) {
   EXPECT_EQ(LoopbackOption(kNetOptionStreamTimeout), 33);
 }
 
-bool ServeOne(WebTaskFields& web, const std::string& head) {
+bool ServeOneRequest(WebTaskFields& web, const std::string& head) {
   VWebContext& context = PrepareWebContext(web);
   EXPECT_TRUE(context.ParseRequest(head.data(), SInt32(head.size())));
   return KeepConnectionAlive(web);
@@ -143,11 +143,11 @@ bool ServeOne(WebTaskFields& web, const std::string& head) {
 TEST_F(WebRequestReadingTest, KeepAliveEndsAfterKeMRRequestsOfTheProcess) {
   CurrentWebRequestSettings().keepAliveMaxRequests = 100;
   const std::string head = "GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n";
-  for (int i = 1; i <= 60; ++i) ASSERT_TRUE(ServeOne(web_, head)) << i;
+  for (int i = 1; i <= 60; ++i) ASSERT_TRUE(ServeOneRequest(web_, head)) << i;
   web_.connection = 0;
   Connect(&web_);
-  for (int i = 61; i <= 100; ++i) ASSERT_TRUE(ServeOne(web_, head)) << i;
-  EXPECT_FALSE(ServeOne(web_, head));
+  for (int i = 61; i <= 100; ++i) ASSERT_TRUE(ServeOneRequest(web_, head)) << i;
+  EXPECT_FALSE(ServeOneRequest(web_, head));
   EXPECT_EQ(web_.context->GetRequestCount(), 101);
 }
 
@@ -186,10 +186,10 @@ TEST_F(WebRequestReadingTest, KeepAliveConditions) {
   WebTaskFields web;
   Connect(&web);
   const std::string head = "GET / HTTP/1.1\r\n\r\n";
-  EXPECT_TRUE(ServeOne(web, head));
-  EXPECT_TRUE(ServeOne(web, head));
-  EXPECT_TRUE(ServeOne(web, head));
-  EXPECT_FALSE(ServeOne(web, head));
+  EXPECT_TRUE(ServeOneRequest(web, head));
+  EXPECT_TRUE(ServeOneRequest(web, head));
+  EXPECT_TRUE(ServeOneRequest(web, head));
+  EXPECT_FALSE(ServeOneRequest(web, head));
 }
 
 // Basic passwords cross the network in clear on a plain connection.
