@@ -59,6 +59,7 @@
 #include "app/TextReferenceServices.h"
 #include "app/TransactionRequestServices.h"
 #include "app/UserRequestServices.h"
+#include "app/WebPagesServices.h"
 #include "engine/data/DataInUseBitmaps.h"
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
@@ -443,6 +444,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallFormulaServices();
   InstallCommandServices();
   InstallDispatcherServices();
+  InstallWebPagesServices();
   InstallLanguageCommands();
   InstallTextReferenceServices();
   InstallLanguageTableServices();

@@ -369,7 +369,13 @@ OSErr FindWebFile(Handle path, SInt16* refNum, FSSpec* spec, UInt32* modDate, bo
   if (!RealItem(file, &real, &isFolder) || isFolder || !IsInside(real, realRoot) ||
       !MayServe(real, realRoot))
     return fnfErr;
-  if (foundIn.IsSet()) state.retryFolder = foundIn;
+  // The retry folder is only ever a folder of the site.
+  FSRef foundRef, realFound;
+  bool foundIsFolder = false;
+  if (foundIn.IsSet() && FolderRef(foundIn, &foundRef) &&
+      RealItem(foundRef, &realFound, &foundIsFolder) &&
+      (realFound == realRoot || IsInside(realFound, realRoot)))
+    state.retryFolder = foundIn;
 
   if (spec != nullptr) {
     if (OSErr err = FSGetFSSpec(real, spec)) return err;

@@ -299,6 +299,14 @@ TEST_F(WebFileLookupTest, SessionFoldersStartTheWalkButNotTheContainment) {
   EXPECT_EQ(Find("../index.html"), noErr);
   EXPECT_EQ(Find("../../beside.html"), fnfErr);
   EXPECT_EQ(Find("/index.html"), noErr);  // from the root
+  // Climbing out and back in finds the file, but the folder it passed
+  // outside the site never becomes the retry folder.
+  EXPECT_EQ(Find("../../Site/index.html"), noErr);
+  FSRef db;
+  WebFolder dbFolder;
+  ASSERT_EQ(FSMakeRefFromColonPath(platform::ColonPathFromPosix(db_), &db), noErr);
+  ASSERT_EQ(FSGetFolderID(db, &dbFolder.volume, &dbFolder.directory), noErr);
+  EXPECT_NE(WebFolders().retryFolder, dbFolder);
 }
 
 TEST_F(WebFileLookupTest, PathSegmentsAndPlainNames) {
