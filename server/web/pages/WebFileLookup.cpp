@@ -238,7 +238,17 @@ OSErr SetProcessWebFolder(Handle path) {
 OSErr SetProcessWebFolderCommand(Handle path) {
   const WebFileHooks& hooks = WebFolders().hooks;
   if (hooks.inContextualSession != nullptr && hooks.inContextualSession()) return noErr;
-  return SetProcessWebFolder(path);
+  const WebFolder before = ProcessWebFolder();
+  if (OSErr err = SetProcessWebFolder(path)) return err;
+  // A method's folder, absolute or reached by "..", stays within the site.
+  FSRef root, realRoot, folder, realFolder;
+  bool isFolder = false;
+  if (FolderRef(CurrentWebRoot(), &root) && RealItem(root, &realRoot, &isFolder) &&
+      FolderRef(ProcessWebFolder(), &folder) && RealItem(folder, &realFolder, &isFolder) &&
+      (realFolder == realRoot || IsInside(realFolder, realRoot)))
+    return noErr;
+  SetProcessWebFolderValue(before);
+  return fnfErr;
 }
 
 namespace {

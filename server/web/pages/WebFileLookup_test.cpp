@@ -278,6 +278,18 @@ TEST_F(WebFileLookupTest, ProcessWebFolderFollowsThePath) {
   ASSERT_EQ(SetProcessWebFolder(nullptr), noErr);
   EXPECT_EQ(ProcessWebFolder(), root);
 
+  // The command keeps a method's folder inside the site.
+  Handle inside = PathHandle("/Startup" + site_ + "/images");
+  EXPECT_EQ(SetProcessWebFolderCommand(inside), noErr);
+  const WebFolder images = ProcessWebFolder();
+  Handle outside = PathHandle("/Startup" + top_ + "/outside");
+  Handle climb = PathHandle("../..");
+  EXPECT_EQ(SetProcessWebFolderCommand(outside), fnfErr);
+  EXPECT_EQ(SetProcessWebFolderCommand(climb), fnfErr);
+  EXPECT_EQ(ProcessWebFolder(), images);
+  ASSERT_EQ(SetProcessWebFolder(nullptr), noErr);
+  for (Handle h : {inside, outside, climb}) DisposeHandle(h);
+
   // In a contextual session the command leaves the folder alone.
   WebFolders().hooks.inContextualSession = [] { return true; };
   EXPECT_EQ(SetProcessWebFolderCommand(sub), noErr);
