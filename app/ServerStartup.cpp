@@ -59,6 +59,7 @@
 #include "app/TextReferenceServices.h"
 #include "app/TransactionRequestServices.h"
 #include "app/UserRequestServices.h"
+#include "app/WebPagesServices.h"
 #include "app/WebServerServices.h"
 #include "engine/data/DataInUseBitmaps.h"
 #include "engine/data/TableGlobals.h"
@@ -444,6 +445,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallFormulaServices();
   InstallCommandServices();
   InstallDispatcherServices();
+  InstallWebPagesServices();
   InstallLanguageCommands();
   InstallTextReferenceServices();
   InstallLanguageTableServices();

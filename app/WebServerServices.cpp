@@ -60,7 +60,6 @@ void InstallWebServerServices() {
   language::InlineCommandHooks& commands = language::InlineCommandSeams();
   commands.startWebServer = [](SInt16 mode) { return server::StartWebServer(mode != 0); };
   commands.stopWebServer = server::StopWebServer;
-  commands.setProcessWebFolder = SetProcessWebFolderCommand;
 
   plugins::WebServerHostSeams& host = plugins::WebServerSeams();
   host.start = [] { (void)server::StartWebServer(false); };

@@ -43,9 +43,8 @@ struct InlineCommandHooks {
   bool (*startWebServer)(SInt16 mode) = nullptr;
   // 618: empty: nothing.
   void (*stopWebServer)() = nullptr;
-  // 634: the running process's own web folder from a text (the handle stays
-  // the caller's), nothing in a contextual web session; 0 or the error.
-  // Empty: nothing changes (0).
+  // 634: sets the running process's web folder from a path (a new handle the
+  // command frees); 0 or the error, reported with 104. Empty: nothing.
   OSErr (*setProcessWebFolder)(Handle path) = nullptr;
   // 688 to 691: the SSL bundle's operation; empty: no bundle is loaded.
   bool (*sslBundleLoaded)() = nullptr;

@@ -238,7 +238,17 @@ OSErr SetProcessWebFolder(Handle path) {
 OSErr SetProcessWebFolderCommand(Handle path) {
   const WebFileHooks& hooks = WebFolders().hooks;
   if (hooks.inContextualSession != nullptr && hooks.inContextualSession()) return noErr;
-  return SetProcessWebFolder(path);
+  const WebFolder before = ProcessWebFolder();
+  if (OSErr err = SetProcessWebFolder(path)) return err;
+  // A method's folder, absolute or reached by "..", stays within the site.
+  FSRef root, realRoot, folder, realFolder;
+  bool isFolder = false;
+  if (FolderRef(CurrentWebRoot(), &root) && RealItem(root, &realRoot, &isFolder) &&
+      FolderRef(ProcessWebFolder(), &folder) && RealItem(folder, &realFolder, &isFolder) &&
+      (realFolder == realRoot || IsInside(realFolder, realRoot)))
+    return noErr;
+  SetProcessWebFolderValue(before);
+  return fnfErr;
 }
 
 namespace {
@@ -369,7 +379,13 @@ OSErr FindWebFile(Handle path, SInt16* refNum, FSSpec* spec, UInt32* modDate, bo
   if (!RealItem(file, &real, &isFolder) || isFolder || !IsInside(real, realRoot) ||
       !MayServe(real, realRoot))
     return fnfErr;
-  if (foundIn.IsSet()) state.retryFolder = foundIn;
+  // The retry folder is only ever a folder of the site.
+  FSRef foundRef, realFound;
+  bool foundIsFolder = false;
+  if (foundIn.IsSet() && FolderRef(foundIn, &foundRef) &&
+      RealItem(foundRef, &realFound, &foundIsFolder) &&
+      (realFound == realRoot || IsInside(realFound, realRoot)))
+    state.retryFolder = foundIn;
 
   if (spec != nullptr) {
     if (OSErr err = FSGetFSSpec(real, spec)) return err;

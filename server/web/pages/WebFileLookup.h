@@ -101,7 +101,8 @@ Handle NextPathSegment(Handle path, SInt32* position);
 // missing path sets the web root.
 [[nodiscard]] OSErr SetProcessWebFolder(Handle path);
 // SET WEB FOLDER: SetProcessWebFolder outside a contextual session, nothing
-// in one.
+// in one. The folder reached, absolute or relative, must be the web root or
+// lie inside it (real paths): otherwise fnfErr and the folder is unchanged.
 [[nodiscard]] OSErr SetProcessWebFolderCommand(Handle path);
 
 // Makes the web root from the WebPath setting when it changed: the database's

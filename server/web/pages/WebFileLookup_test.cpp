@@ -278,6 +278,18 @@ TEST_F(WebFileLookupTest, ProcessWebFolderFollowsThePath) {
   ASSERT_EQ(SetProcessWebFolder(nullptr), noErr);
   EXPECT_EQ(ProcessWebFolder(), root);
 
+  // The command keeps a method's folder inside the site.
+  Handle inside = PathHandle("/Startup" + site_ + "/images");
+  EXPECT_EQ(SetProcessWebFolderCommand(inside), noErr);
+  const WebFolder images = ProcessWebFolder();
+  Handle outside = PathHandle("/Startup" + top_ + "/outside");
+  Handle climb = PathHandle("../..");
+  EXPECT_EQ(SetProcessWebFolderCommand(outside), fnfErr);
+  EXPECT_EQ(SetProcessWebFolderCommand(climb), fnfErr);
+  EXPECT_EQ(ProcessWebFolder(), images);
+  ASSERT_EQ(SetProcessWebFolder(nullptr), noErr);
+  for (Handle h : {inside, outside, climb}) DisposeHandle(h);
+
   // In a contextual session the command leaves the folder alone.
   WebFolders().hooks.inContextualSession = [] { return true; };
   EXPECT_EQ(SetProcessWebFolderCommand(sub), noErr);
@@ -299,6 +311,14 @@ TEST_F(WebFileLookupTest, SessionFoldersStartTheWalkButNotTheContainment) {
   EXPECT_EQ(Find("../index.html"), noErr);
   EXPECT_EQ(Find("../../beside.html"), fnfErr);
   EXPECT_EQ(Find("/index.html"), noErr);  // from the root
+  // Climbing out and back in finds the file, but the folder it passed
+  // outside the site never becomes the retry folder.
+  EXPECT_EQ(Find("../../Site/index.html"), noErr);
+  FSRef db;
+  WebFolder dbFolder;
+  ASSERT_EQ(FSMakeRefFromColonPath(platform::ColonPathFromPosix(db_), &db), noErr);
+  ASSERT_EQ(FSGetFolderID(db, &dbFolder.volume, &dbFolder.directory), noErr);
+  EXPECT_NE(WebFolders().retryFolder, dbFolder);
 }
 
 TEST_F(WebFileLookupTest, PathSegmentsAndPlainNames) {

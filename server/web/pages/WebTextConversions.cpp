@@ -270,7 +270,9 @@ Handle URLDecodeHandle(Handle text) {
 }
 
 OSErr PutBufferPStringAs(HandleBuffer* buffer, ConstStr255Param text, SInt16 mode) {
-  const SInt32 length = text == nullptr ? 0 : text[0];
+  static const unsigned char kEmpty[1] = {0};
+  if (text == nullptr) text = kEmpty;
+  const SInt32 length = text[0];
   const SInt32 set = WebCharacterSets().charSet;
   switch (mode) {
     case 0: return length == 0 ? buffer->error : PutBufferBytes(buffer, text + 1, length);
@@ -353,7 +355,8 @@ OSErr PutBufferLine(HandleBuffer* buffer, const char* text) {
 }
 
 Handle PStringToHandle(ConstStr255Param text) {
-  return NewTextHandle(text + 1, text == nullptr ? 0 : text[0]);
+  if (text == nullptr) return NewTextHandle(nullptr, 0);
+  return NewTextHandle(text + 1, text[0]);
 }
 
 void HandleToPString(Handle text, StringPtr out, SInt16 maximum) {
