@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/data/base/EngineYield.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
 #include "server/web/protocol/WebSettings.h"
+#include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ShellTestSupport.h"
 
@@ -222,27 +224,45 @@ TEST_F(WebLogTest, ANewLogIsATextFileAndWithoutWlogNothingIsOpened) {
   WriteWebLogEntry(Begin("GET / HTTP/1.0\r\n\r\n"));
 }
 
-TEST_F(WebLogTest, AProcessWaitsForTheLockSoLinesNeverInterleave) {
+void DelayWebLogWriter(UInt32 ticks) {
+  shell::DelayProcess(shell::GetCurrentProcessNumber(), SInt32(ticks));
+  shell::YieldProcess();
+}
+
+// A write of the buffer that fails once waits 10 ticks before its retry,
+// letting other processes run. One that then appended to the buffer would
+// see its line emptied away with the retried bytes; with the lock it waits,
+// and both lines reach the file once, in order.
+TEST_F(WebLogTest, ALineWrittenWhileTheBufferGoesToTheFileIsNeitherLostNorInterleaved) {
   ASSERT_EQ(OpenWebLog(folderRef_), noErr);
-  const WebLogRecord r = Begin("GET /a HTTP/1.0\r\n\r\n");
-  // Another process holds the lock (it gave way in the middle of a write).
-  CurrentWebLog().lock = 1;
-  bool done = false;
-  const SInt16 process = shell::NewProcessEntry(
-      [&] {
-        WriteWebLogEntry(r);
-        done = true;
-      },
-      1, 0, 0);
-  ASSERT_NE(process, 0);
-  Walk(5);
-  EXPECT_FALSE(done);
-  EXPECT_EQ(GetBufferLength(&CurrentWebLog().buffer), 0);
-  CurrentWebLog().lock = 0;
-  Walk(3);
-  EXPECT_TRUE(done);
-  EXPECT_EQ(GetBufferLength(&CurrentWebLog().buffer), SInt32(FormatWebLogLine(r, 1).size()));
-  EXPECT_EQ(CurrentWebLog().lock, 0);
+  YieldHooks().delayTicks = DelayWebLogWriter;
+  const WebLogRecord first = Begin("GET /first HTTP/1.0\r\n\r\n");
+  const WebLogRecord second = Begin("GET /second HTTP/1.0\r\n\r\n");
+  bool firstDone = false, secondDone = false;
+  ASSERT_NE(shell::NewProcessEntry(
+                [&] {
+                  WriteWebLogEntry(first);
+                  platform::sim::FailFileIOAfter(1);
+                  FlushWebLog(true);  // the process's end
+                  firstDone = true;
+                },
+                1, 0, 0),
+            0);
+  ASSERT_NE(shell::NewProcessEntry(
+                [&] {
+                  WriteWebLogEntry(second);
+                  secondDone = true;
+                },
+                1, 0, 0),
+            0);
+  for (int i = 0; i < 40 && !(firstDone && secondDone); ++i) {
+    clock_.AdvanceTicks(1);
+    Walk();
+  }
+  ASSERT_TRUE(firstDone && secondDone);
+  CloseWebLog();
+  YieldHooks().delayTicks = nullptr;
+  EXPECT_EQ(LogText(), FormatWebLogLine(first, 1) + FormatWebLogLine(second, 1));
 }
 
 }  // namespace
