@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "engine/data/base/EngineYield.h"
+#include "engine/structure/DatabaseParameters.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
@@ -90,6 +91,7 @@ class WebLogTest : public shell::test::SchedulerFixture {
     ResetWebSettings();
     ResetWebLogForTests();
     CurrentWebSettings().WebLog = 1;
+    DatabaseParameters().webLogOn = 1;
     // 5 March 2004, 09:07:03 an hour east of GMT.
     clock_.SetUnixSeconds(1078474023);
     clock_.SetLocalOffsetSeconds(3600);
@@ -97,6 +99,7 @@ class WebLogTest : public shell::test::SchedulerFixture {
   void TearDown() override {
     ResetWebLogForTests();
     ResetWebSettings();
+    DatabaseParameters() = DatabaseParameterState{};
     platform::CloseAllResFiles();
     std::filesystem::remove_all(folder_);
     SchedulerFixture::TearDown();
@@ -195,6 +198,20 @@ TEST_F(WebLogTest, TheBufferGoesToTheFilePast2047BytesAtTheNextLineAndAtEverySto
   EXPECT_EQ(LogText(), want);
   EXPECT_EQ(CurrentWebLog().file, 0);
   EXPECT_EQ(CurrentWebLog().buffer.data, nullptr);
+}
+
+TEST_F(WebLogTest, TheProgramWideSwitchStopsAndRestartsTheLinesAtOnce) {
+  ASSERT_EQ(OpenWebLog(folderRef_), noErr);
+  const WebLogRecord a = Begin("GET /a HTTP/1.0\r\n\r\n");
+  const WebLogRecord b = Begin("GET /b HTTP/1.0\r\n\r\n");
+  const WebLogRecord c = Begin("GET /c HTTP/1.0\r\n\r\n");
+  WriteWebLogEntry(a);
+  DatabaseParameters().webLogOn = 0;  // the language turned the web log off
+  WriteWebLogEntry(b);
+  DatabaseParameters().webLogOn = 1;
+  WriteWebLogEntry(c);
+  CloseWebLog();
+  EXPECT_EQ(LogText(), FormatWebLogLine(a, 1) + FormatWebLogLine(c, 1));
 }
 
 TEST_F(WebLogTest, ANewLogIsATextFileAndWithoutWlogNothingIsOpened) {
