@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/data/base/FileRetry.h"
+#include "engine/structure/DatabaseParameters.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/StringLists.h"
 #include "platform/Clock.h"
@@ -167,7 +168,9 @@ OSErr OpenWebLogInDatabaseFolder() {
   return OpenWebLog(shell::AppFolderPlace(shell::kAppFolderStructure));
 }
 
-bool WebLogOn() { return CurrentWebLog().file != 0 && CurrentWebSettings().WebLog != 0; }
+// The database parameter of the web log switches the program-wide value at
+// once; reading the web settings sets it from 'wlog'.
+bool WebLogOn() { return CurrentWebLog().file != 0 && DatabaseParameters().webLogOn != 0; }
 
 void WriteWebLogEntry(const WebLogRecord& record) {
   if (!WebLogOn() || record.active == 0) return;

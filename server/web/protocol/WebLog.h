@@ -69,7 +69,8 @@ SInt32 WebLogZoneHours();
 [[nodiscard]] OSErr OpenWebLog(const FSRef& folder);
 // The same in the database's folder.
 [[nodiscard]] OSErr OpenWebLogInDatabaseFolder();
-// Whether lines are written: the log is open and 'wlog' is on.
+// Whether lines are written: the log is open and the program-wide 'wlog'
+// value (DatabaseParameters().webLogOn, which the language can switch) is on.
 bool WebLogOn();
 // Appends the record's line when the log is on and the record active;
 // writes the buffer first when it holds more than 2,047 bytes.

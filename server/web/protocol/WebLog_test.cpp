@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/data/base/EngineYield.h"
+#include "engine/structure/DatabaseParameters.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
 #include "server/web/protocol/WebSettings.h"
+#include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ShellTestSupport.h"
 
@@ -88,6 +91,7 @@ class WebLogTest : public shell::test::SchedulerFixture {
     ResetWebSettings();
     ResetWebLogForTests();
     CurrentWebSettings().WebLog = 1;
+    DatabaseParameters().webLogOn = 1;
     // 5 March 2004, 09:07:03 an hour east of GMT.
     clock_.SetUnixSeconds(1078474023);
     clock_.SetLocalOffsetSeconds(3600);
@@ -95,6 +99,7 @@ class WebLogTest : public shell::test::SchedulerFixture {
   void TearDown() override {
     ResetWebLogForTests();
     ResetWebSettings();
+    DatabaseParameters() = DatabaseParameterState{};
     platform::CloseAllResFiles();
     std::filesystem::remove_all(folder_);
     SchedulerFixture::TearDown();
@@ -195,6 +200,20 @@ TEST_F(WebLogTest, TheBufferGoesToTheFilePast2047BytesAtTheNextLineAndAtEverySto
   EXPECT_EQ(CurrentWebLog().buffer.data, nullptr);
 }
 
+TEST_F(WebLogTest, TheProgramWideSwitchStopsAndRestartsTheLinesAtOnce) {
+  ASSERT_EQ(OpenWebLog(folderRef_), noErr);
+  const WebLogRecord a = Begin("GET /a HTTP/1.0\r\n\r\n");
+  const WebLogRecord b = Begin("GET /b HTTP/1.0\r\n\r\n");
+  const WebLogRecord c = Begin("GET /c HTTP/1.0\r\n\r\n");
+  WriteWebLogEntry(a);
+  DatabaseParameters().webLogOn = 0;  // the language turned the web log off
+  WriteWebLogEntry(b);
+  DatabaseParameters().webLogOn = 1;
+  WriteWebLogEntry(c);
+  CloseWebLog();
+  EXPECT_EQ(LogText(), FormatWebLogLine(a, 1) + FormatWebLogLine(c, 1));
+}
+
 TEST_F(WebLogTest, ANewLogIsATextFileAndWithoutWlogNothingIsOpened) {
   CurrentWebSettings().WebLog = 0;
   ASSERT_EQ(OpenWebLog(folderRef_), noErr);
@@ -222,27 +241,45 @@ TEST_F(WebLogTest, ANewLogIsATextFileAndWithoutWlogNothingIsOpened) {
   WriteWebLogEntry(Begin("GET / HTTP/1.0\r\n\r\n"));
 }
 
-TEST_F(WebLogTest, AProcessWaitsForTheLockSoLinesNeverInterleave) {
+void DelayWebLogWriter(UInt32 ticks) {
+  shell::DelayProcess(shell::GetCurrentProcessNumber(), SInt32(ticks));
+  shell::YieldProcess();
+}
+
+// A write of the buffer that fails once waits 10 ticks before its retry,
+// letting other processes run. One that then appended to the buffer would
+// see its line emptied away with the retried bytes; with the lock it waits,
+// and both lines reach the file once, in order.
+TEST_F(WebLogTest, ALineWrittenWhileTheBufferGoesToTheFileIsNeitherLostNorInterleaved) {
   ASSERT_EQ(OpenWebLog(folderRef_), noErr);
-  const WebLogRecord r = Begin("GET /a HTTP/1.0\r\n\r\n");
-  // Another process holds the lock (it gave way in the middle of a write).
-  CurrentWebLog().lock = 1;
-  bool done = false;
-  const SInt16 process = shell::NewProcessEntry(
-      [&] {
-        WriteWebLogEntry(r);
-        done = true;
-      },
-      1, 0, 0);
-  ASSERT_NE(process, 0);
-  Walk(5);
-  EXPECT_FALSE(done);
-  EXPECT_EQ(GetBufferLength(&CurrentWebLog().buffer), 0);
-  CurrentWebLog().lock = 0;
-  Walk(3);
-  EXPECT_TRUE(done);
-  EXPECT_EQ(GetBufferLength(&CurrentWebLog().buffer), SInt32(FormatWebLogLine(r, 1).size()));
-  EXPECT_EQ(CurrentWebLog().lock, 0);
+  YieldHooks().delayTicks = DelayWebLogWriter;
+  const WebLogRecord first = Begin("GET /first HTTP/1.0\r\n\r\n");
+  const WebLogRecord second = Begin("GET /second HTTP/1.0\r\n\r\n");
+  bool firstDone = false, secondDone = false;
+  ASSERT_NE(shell::NewProcessEntry(
+                [&] {
+                  WriteWebLogEntry(first);
+                  platform::sim::FailFileIOAfter(1);
+                  FlushWebLog(true);  // the process's end
+                  firstDone = true;
+                },
+                1, 0, 0),
+            0);
+  ASSERT_NE(shell::NewProcessEntry(
+                [&] {
+                  WriteWebLogEntry(second);
+                  secondDone = true;
+                },
+                1, 0, 0),
+            0);
+  for (int i = 0; i < 40 && !(firstDone && secondDone); ++i) {
+    clock_.AdvanceTicks(1);
+    Walk();
+  }
+  ASSERT_TRUE(firstDone && secondDone);
+  CloseWebLog();
+  YieldHooks().delayTicks = nullptr;
+  EXPECT_EQ(LogText(), FormatWebLogLine(first, 1) + FormatWebLogLine(second, 1));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/PreferenceSettingsTestSupport.h"
 #include "platform/Log.h"
 #include "server/clients/LoopbackComponent.h"
@@ -34,6 +35,7 @@ class WebSettingsTest : public prefsettingstest::PreferenceSettingsTest {
     ResetWebSettings();
     CurrentWebRequestSettings() = WebRequestSettings{};
     ResetWebCharacterSets();
+    DatabaseParameters() = DatabaseParameterState{};
     PreferenceSettingsTest::TearDown();
   }
   static void Store(ResType type, SInt16 id, SInt32 value) {
@@ -374,6 +376,8 @@ TEST_F(WebSettingsTest, WhatIsReadActsAtOnceOnRequestsRepliesAndConversions) {
   EXPECT_TRUE(r.credentialsOverTls);
   EXPECT_EQ(WebCharacterSets().charSet, 12);
   EXPECT_EQ(WebCharacterSets().extChars, 1);
+  EXPECT_EQ(DatabaseParameters().maxRequestSize, 5000);
+  EXPECT_EQ(DatabaseParameters().webCharacterSet, 12);
   // The set's own incoming table converts what the browser sends.
   Handle in = NewHandle(2);
   std::memcpy(*in, "xy", 2);
