@@ -704,36 +704,5 @@ TEST_F(InlineReportTest, FailuresAreReportedOnceUnderTheCommandsOwnIndex) {
   }
 }
 
-// 634 hands the text to the web folder's owner and reports its refusal
-// under 104.
-TEST_F(InlineReportTest, SettingTheWebFolderReportsARefusalUnder104) {
-  static std::string given;
-  given.clear();
-  InlineCommandSeams().setProcessWebFolder = [](Handle path) -> OSErr {
-    given.assign(*path, size_t(GetHandleSize(path)));
-    return given == "outside" ? OSErr(-43) : OSErr(noErr);
-  };
-  struct Case {
-    const char* text;
-    std::vector<std::string> shown;
-    SInt16 error;
-  } cases[] = {
-      {"pages:shop", {}, 0},
-      {"outside", {"91.104"}, -43},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    given.clear();
-    shown_.clear();
-    shell::LanguageErrorCode() = 0;
-    LangValue text = test::MakeText(c.text);
-    Run(634, {&text});
-    EXPECT_EQ(given, c.text);
-    EXPECT_EQ(shown_, c.shown);
-    EXPECT_EQ(shell::LanguageErrorCode(), c.error);
-    DisposeValue(&text);
-  }
-}
-
 }  // namespace
 }  // namespace language

@@ -47,7 +47,6 @@ constexpr SInt16 kWebFolderError = 104;
 constexpr SInt16 kExportRefusedError = 108;
 constexpr SInt16 kExportRefusedCode = -9949;
 constexpr SInt16 kNoSslBundleError = 113;
-constexpr SInt16 kWebFolderError = 104;
 constexpr SInt16 kClearSelectionError = 117;
 
 struct InlineCommandsState {

@@ -8,19 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
-#include <functional>
-
 #include "platform/Clock.h"
-#include "shell/ProcessContextTable.h"
-#include "shell/ProcessControl.h"
-#include "shell/ProcessCreation.h"
-#include "shell/ProcessTable.h"
 #include "platform/ProcessGlobals.h"
-#include "shell/Scheduler.h"
-#include "shell/ShellTestSupport.h"
-#include "shell/TaskUser.h"
 #include "server/clients/NetComponentCallBlock.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/ResetForTests.h"
@@ -28,6 +20,13 @@
 #include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebReplySending.h"
 #include "server/web/protocol/WebTaskFields.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessCreation.h"
+#include "shell/ProcessTable.h"
+#include "shell/Scheduler.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/TaskUser.h"
 
 namespace server {
 namespace {
@@ -156,21 +155,23 @@ TEST_F(WebRequestOverTcpTest, APostAndAPipelinedGetFromOneSegment) {
   std::string reply;
   const std::string body(20000, 'r');
   ASSERT_TRUE(RunInWebProcess([&] {
-  ASSERT_EQ(ReadWebRequest(web_, kTcpHeadEnd, -1), noErr);
-  VWebContext& context = PrepareWebContext(web_);
-  ASSERT_TRUE(context.ParseRequest(LockBufferData(&web_.request), GetBufferLength(&web_.request)));
-  EXPECT_EQ(context.GetMethod(), kWebMethodPost);
-  ASSERT_EQ(ReadWebRequest(web_, kTcpHeadEnd, context.GetContentLength()), noErr);
-  EXPECT_EQ(RequestBytes(), "hello");
+    ASSERT_EQ(ReadWebRequest(web_, kTcpHeadEnd, -1), noErr);
+    VWebContext& context = PrepareWebContext(web_);
+    ASSERT_TRUE(
+        context.ParseRequest(LockBufferData(&web_.request), GetBufferLength(&web_.request)));
+    EXPECT_EQ(context.GetMethod(), kWebMethodPost);
+    ASSERT_EQ(ReadWebRequest(web_, kTcpHeadEnd, context.GetContentLength()), noErr);
+    EXPECT_EQ(RequestBytes(), "hello");
 
-  ASSERT_EQ(ReadWebRequest(web_, kTcpHeadEnd, -1), noErr);
-  EXPECT_EQ(RequestBytes(), "GET /next HTTP/1.1\r\n\r\n");
-  PrepareWebContext(web_);
-  ASSERT_TRUE(context.ParseRequest(LockBufferData(&web_.request), GetBufferLength(&web_.request)));
-  EXPECT_TRUE(KeepConnectionAlive(web_));
+    ASSERT_EQ(ReadWebRequest(web_, kTcpHeadEnd, -1), noErr);
+    EXPECT_EQ(RequestBytes(), "GET /next HTTP/1.1\r\n\r\n");
+    PrepareWebContext(web_);
+    ASSERT_TRUE(
+        context.ParseRequest(LockBufferData(&web_.request), GetBufferLength(&web_.request)));
+    EXPECT_TRUE(KeepConnectionAlive(web_));
 
-  ASSERT_EQ(WriteReplyBody(web_, body.data(), SInt32(body.size()), true), noErr);
-  ASSERT_EQ(FinishReplyBody(web_), noErr);
+    ASSERT_EQ(WriteReplyBody(web_, body.data(), SInt32(body.size()), true), noErr);
+    ASSERT_EQ(FinishReplyBody(web_), noErr);
   }));
   reply = ReceiveTcpTestReply(client_);
   EXPECT_EQ(reply.substr(0, 17), "HTTP/1.1 200 OK\r\n");
