@@ -9,6 +9,7 @@
 #include "engine/structure/SecurityManager.h"
 #include "framework/system/HandleBuffer.h"
 #include "platform/Memory.h"
+#include "server/clients/DebugLog.h"
 #include "server/web/pages/WebMimeTypes.h"
 #include "server/web/protocol/StatusPages.h"
 #include "server/web/protocol/VHTTPHeader.h"
@@ -380,8 +381,15 @@ WebRequestOutcome ServeWebRequest() {
   if (context.IsRefused()) return outcome;
   SInt16 result = 0;
   std::string url;
+  bool debugLogged = false;
   if (context.RequestLineValid()) {
     url = context.GetFullUrl();
+    if (Handle logged = NewHandle(Size(url.size()))) {
+      std::memcpy(*logged, url.data(), url.size());
+      VDebugLogger::BeginWebUrl(logged);
+      DisposeHandle(logged);
+      debugLogged = true;
+    }
     const size_t nameLength = std::min<size_t>(url.size(), 31);
     self->name[0] = UInt8(std::min<size_t>(nameLength, sizeof self->name - 2));
     std::memcpy(self->name + 1, url.data(), self->name[0]);
@@ -437,6 +445,7 @@ WebRequestOutcome ServeWebRequest() {
   }
   AnswerResult(web, result);
   (void)FinishReplyBody(web);
+  if (debugLogged) VDebugLogger::EndWebUrl();
   if (web.connection != 0) FinishWebLogLine(web);
   outcome.keepConnection = web.connection != 0 && KeepConnectionAlive(web);
   outcome.reusable = web.methodRan == 0;

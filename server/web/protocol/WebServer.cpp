@@ -21,6 +21,7 @@
 #include "server/tcpip/TcpComponent.h"
 #include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebPageCache.h"
+#include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/WebLog.h"
 #include "server/web/protocol/WebProcess.h"
 #include "server/web/protocol/WebRequestSettings.h"
@@ -436,6 +437,8 @@ bool StartWebServer(bool automatic) {
                      "the web server stays off: the settings file says web = off");
       return false;
     }
+    // A double-byte system script: the lead bytes' table, once.
+    PrepareDoubleByteTable();
     if (!st.rootPrepared) {
       // A root that cannot be had leaves one where every lookup fails.
       const OSErr rootError = PrepareWebRoot(true);
