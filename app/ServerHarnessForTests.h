@@ -143,7 +143,10 @@ class ServerHarness {
       std::ofstream out(conf, std::ios::trunc);
       out << "client-server-address = 127.0.0.1\n"
           << "client-server-port = 0\n"
-          << (database_ == HarnessDatabase::kSample ? "create-data-file = yes\n" : "") << settings_;
+          << (database_ == HarnessDatabase::kSample ? "create-data-file = yes\n" : "")
+          // The sample starts its web server as it opens: off unless the test
+          // sets it up.
+          << (settings_.find("web") == std::string::npos ? "web = off\n" : "") << settings_;
       if (!out.flush()) return ::testing::AssertionFailure() << "the settings cannot be written";
     }
     chmod(conf.c_str(), 0600);

@@ -426,7 +426,12 @@ OSErr SendStreamData(SInt32 connection, const void* data, SInt32 length, SInt16 
   block->connection = connection;
   block->data = const_cast<void*>(data);
   block->length = length;
-  const SInt32 result = CallAndWait(block.get(), component, true, false);
+  CallNetComponent(block.get(), component);
+  // The component queues a write and does it when its streams are stepped;
+  // stepping them once now finishes a write that the socket takes at once,
+  // without a pass of the main loop for every block of a reply.
+  if (block->result > 0 && component == WebComponentNumber()) (void)PollWebStreams();
+  const SInt32 result = RunNetWait(block.get(), true, false);
   return ResultOf(result);
 }
 
