@@ -225,8 +225,6 @@ void GetServerPublishName(const std::string& structurePath, unsigned char* name)
                    "the published name cannot be kept in the structure (error %d)", int(err));
 }
 
-namespace {
-
 // The secure listeners' key and certificate files sit beside the open
 // structure, and its secure-connections switch ('eSSL' -2) decides whether
 // the one client/server listener speaks TLS: both are read again at each
@@ -238,8 +236,6 @@ void RefreshSslSettingsFromStructure() {
   server::SetSslCertificatePaths(structureFolder, ReadPrefLong('eSSL', -2, 0) != 0);
   server::SetSecureWebListenerSwitch(ReadPrefLong('eSSL', -1, 1) != 0);
 }
-
-}  // namespace
 
 void PublishServerOnEveryComponent(const std::string& structurePath) {
   NetworkServicesState& st = NetServices();

@@ -52,6 +52,11 @@ void PublishServerOnEveryComponent(const std::string& structurePath);
 // stays in the last network error.
 void UnpublishServerOnEveryComponent();
 
+// The secure listeners' key and certificate files beside the open
+// structure, its secure-connections switches ('eSSL' -2 and -1): read at each
+// publish, and by the web server before it starts listening.
+void RefreshSslSettingsFromStructure();
+
 // Reads the settings above and fills the quit's unpublish step (part of
 // StartNetworkServices; tests that register components of their own call
 // it alone).

@@ -25,6 +25,10 @@ enum class OpeningStep {
   // message; an error refuses the opening (the server does not run with
   // its plug-ins half there).
   kLoadPlugins,
+  // Last, once the server runs with the privileges it was asked to drop:
+  // the web server, when the database starts it as it opens. Its failure
+  // is logged and leaves the opening as it is.
+  kStartWebServer,
   kCount
 };
 

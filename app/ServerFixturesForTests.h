@@ -237,8 +237,14 @@ class ServerChild {
     char buf[512];
     for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
     if (text.find("client-server-port") == std::string::npos) {
-      static const char kLines[] = "\nclient-server-address = 127.0.0.1\nclient-server-port = 0\n";
-      if (write(fd, kLines, sizeof kLines - 1) != ssize_t(sizeof kLines - 1)) {
+      // A new database starts its web server on 8080 as it opens: a test
+      // whose settings say nothing of it keeps it off (no port taken, no web
+      // folder made beside its database).
+      const bool web = text.find("\nweb") != std::string::npos || text.rfind("web", 0) == 0;
+      const std::string lines =
+          std::string("\nclient-server-address = 127.0.0.1\nclient-server-port = 0\n") +
+          (web ? "" : "web = off\n");
+      if (write(fd, lines.data(), lines.size()) != ssize_t(lines.size())) {
         // The test's settings stay as they were; the server listens where they say.
       }
     }

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,12 +136,17 @@ class ServerHarness {
     chmod(dir_.c_str(), 0755);
     if (!CopyFolderFiles(fixture, dir_))
       return ::testing::AssertionFailure() << "the fixture cannot be copied";
+    if (prepare_ && !prepare_(dir_))
+      return ::testing::AssertionFailure() << "the copy cannot be prepared";
     const std::string conf = dir_ + "/q7server.conf";
     {
       std::ofstream out(conf, std::ios::trunc);
       out << "client-server-address = 127.0.0.1\n"
           << "client-server-port = 0\n"
-          << (database_ == HarnessDatabase::kSample ? "create-data-file = yes\n" : "") << settings_;
+          << (database_ == HarnessDatabase::kSample ? "create-data-file = yes\n" : "")
+          // The sample starts its web server as it opens: off unless the test
+          // sets it up.
+          << (settings_.find("web") == std::string::npos ? "web = off\n" : "") << settings_;
       if (!out.flush()) return ::testing::AssertionFailure() << "the settings cannot be written";
     }
     chmod(conf.c_str(), 0600);
@@ -209,6 +215,11 @@ class ServerHarness {
   // call before Start. For the sample, the folder holds a copy of the
   // sample's files instead.
   void ServeFixtureFolder(std::string folder) { ownFixture_ = std::move(folder); }
+  // Work on the copy before the server starts (folders and links, which the
+  // copy leaves out); false fails the start.
+  void PrepareCopy(std::function<bool(const std::string& folder)> prepare) {
+    prepare_ = std::move(prepare);
+  }
 
   UInt16 port() const { return port_; }
   ServerChild& server() { return *server_; }
@@ -225,6 +236,7 @@ class ServerHarness {
   std::string settings_;
   HarnessDatabase database_ = HarnessDatabase::kFixture;
   std::string ownFixture_;
+  std::function<bool(const std::string&)> prepare_;
   std::string dir_;
   std::unique_ptr<ServerChild> server_;
   UInt16 port_ = 0;

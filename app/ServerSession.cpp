@@ -13,6 +13,7 @@
 #include "app/DatabaseSummary.h"
 #include "app/NetworkServices.h"
 #include "app/OpeningChecks.h"
+#include "app/OpeningSteps.h"
 #include "app/ServerShutdown.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/index/jobs/IndexJobs.h"
@@ -420,6 +421,7 @@ void ListenerProcess() {
   server::SignalServerActivity(1);
 
   if (auto& opened = CurrentServerSessionHooks().databaseOpened) opened();
+  (void)RunOpeningStep(OpeningStep::kStartWebServer);
 
   server::LastNetworkError = 0;
   server::SecurityTokenSourceProcess = SInt16(-self);
@@ -508,9 +510,14 @@ int RunSession() {
   randSeed = SInt32(now);
 
   run.mainLoopStart = TickCount();
+  bool servicesStopped = false;
   for (;;) {
     shell::RunMainLoopPass(1);
     if (!SessionStopRequested) continue;
+    if (!servicesStopped) {
+      servicesStopped = true;
+      if (auto& stopping = CurrentServerSessionHooks().sessionStopping) stopping();
+    }
     // The listener sleeps while it is the hand-off's listener: withdrawn, it
     // runs again to see the stop.
     shell::Scheduler().serverListener.process = 0;

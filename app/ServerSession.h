@@ -46,6 +46,10 @@ struct ServerSessionHooks {
   // Called by the server window process every 100 passes: the resource
   // changes queued for its listeners are delivered (nothing fills it yet).
   void (*deliverResourceNotices)() = nullptr;
+  // Called on the main fiber once the session is to stop, before the
+  // processes left are ended: services that run processes of their own
+  // (the web server) end them in order.
+  void (*sessionStopping)() = nullptr;
 };
 ServerSessionHooks& CurrentServerSessionHooks();
 

@@ -59,6 +59,8 @@
 #include "app/TextReferenceServices.h"
 #include "app/TransactionRequestServices.h"
 #include "app/UserRequestServices.h"
+#include "app/WebPagesServices.h"
+#include "app/WebServerServices.h"
 #include "engine/data/DataInUseBitmaps.h"
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
@@ -443,6 +445,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallFormulaServices();
   InstallCommandServices();
   InstallDispatcherServices();
+  InstallWebPagesServices();
   InstallLanguageCommands();
   InstallTextReferenceServices();
   InstallLanguageTableServices();
@@ -481,6 +484,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallDebugLogServices();
   InstallShutdownServices();
   InstallStructureConversionServices();
+  InstallWebServerServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
 

@@ -245,6 +245,11 @@ UInt32 GetProcessDelayStart(SInt16 n) {
   return e ? e->delayStart : 0;
 }
 
+SInt32 GetProcessTableCounter(SInt16 n) {
+  ProcessEntry* e = LiveEntry(n);
+  return e ? SInt32(e->switchInTick) : 0;
+}
+
 taskuser* GetProcessContext(SInt16 n) {
   ProcessEntry* e = LiveEntry(n);
   if (!e) return nullptr;

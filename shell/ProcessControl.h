@@ -70,6 +70,10 @@ SInt16 GetProcessState(SInt16 n);
 SInt32 GetProcessCPUTicks(SInt16 n, SInt32* word);
 SInt16 IsProcessHidden(SInt16 n);
 UInt32 GetProcessDelayStart(SInt16 n);
+// The scheduler's counter of a process: the tick its latest slice began (its
+// creation before the first one); 0 for a number not in use. Compare two
+// counters by their difference, as ticks wrap.
+SInt32 GetProcessTableCounter(SInt16 n);
 taskuser* GetProcessContext(SInt16 n);
 UInt32 GetProcessSerial(SInt16 n);
 SInt32 GetProcessKind(SInt16 n);

@@ -169,6 +169,10 @@ class taskuser : public TaskUserBasic {
   SInt32 webSettings[3] = {};
   unsigned char webHomePage[256] = {};
   void* webServer = nullptr;
+  // The process's web folder (SET WEB FOLDER): volume and directory id,
+  // (0, 0) when not set.
+  SInt16 webFolderVolume = 0;
+  SInt32 webFolderDirectory = 0;
 
   // Number formats.
   char decimalSeparator = '.';

@@ -484,6 +484,23 @@ TEST_F(CommandDispatcherTest, WebTimeOutOfZeroNeverExpires) {
   EXPECT_EQ(DefaultWebTimeOut(), 2147483646);
 }
 
+TEST_F(CommandDispatcherTest, SetWebFolderHandsItsTextOnAndReportsAFailure) {
+  static std::string path;
+  static OSErr answer = noErr;
+  InlineCommandSeams().setProcessWebFolder = [](Handle text) {
+    path.assign(*text, size_t(GetHandleSize(text)));
+    return answer;
+  };
+  LangValue folder = test::MakeText("pages/en");
+  Run(634, {&folder});
+  EXPECT_EQ(path, "pages/en");
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
+  answer = fnfErr;
+  Run(634, {&folder});
+  EXPECT_EQ(shell::LanguageErrorCode(), fnfErr);
+  DisposeValue(&folder);
+}
+
 TEST_F(CommandDispatcherTest, TheMainAndCacheProcessesAreNeverSuspended) {
   for (SInt32 number : {1, 2}) {
     LangValue n = MakeLongint(number);

@@ -43,6 +43,7 @@ constexpr UInt32 kFlushHeadStartTicks = 5000;
 // The command error codes these commands report.
 constexpr SInt16 kValidateFailedError = 80;
 constexpr SInt16 kHideProcessError = 101;
+constexpr SInt16 kWebFolderError = 104;
 constexpr SInt16 kExportRefusedError = 108;
 constexpr SInt16 kExportRefusedCode = -9949;
 constexpr SInt16 kNoSslBundleError = 113;
@@ -440,6 +441,14 @@ void RunInlineCommand(CommandArgs* args) {
       if (seams.stopWebServer) seams.stopWebServer();
       return;
     case 622: SetWebTimeOut(ParamLong(args, 1)); return;
+    case 634: {
+      if (!seams.setProcessWebFolder) return;
+      Handle path = ValueTextToHandle(Param(args, 1));
+      const OSErr err = seams.setProcessWebFolder(path);
+      if (path) DisposeHandle(path);
+      if (err != noErr) shell::ReportCommandError(kWebFolderError, err);
+      return;
+    }
     case 672: SetBoolean(args, process && process->abortRequested); return;
     case 688:
     case 689:

@@ -43,6 +43,9 @@ struct InlineCommandHooks {
   bool (*startWebServer)(SInt16 mode) = nullptr;
   // 618: empty: nothing.
   void (*stopWebServer)() = nullptr;
+  // 634: sets the running process's web folder from a path (a new handle the
+  // command frees); 0 or the error, reported with 104. Empty: nothing.
+  OSErr (*setProcessWebFolder)(Handle path) = nullptr;
   // 688 to 691: the SSL bundle's operation; empty: no bundle is loaded.
   bool (*sslBundleLoaded)() = nullptr;
   void (*sslBundleCommand)(CommandArgs* args) = nullptr;

@@ -26,6 +26,18 @@ struct LoopbackChannel {
   SInt32 lastReceiveTimeout = 0;
 };
 
+struct LoopbackStream {
+  bool secure = false;
+  SInt32 clientAddress = 0;
+  std::deque<std::string> arrivals;  // client to server, in the pieces sent
+  std::string output;                // server to client
+  bool clientClosed = false;
+  bool serverClosed = false;
+  NetComponentCallBlock* read = nullptr;
+  std::vector<SInt32> readLengths;
+  std::vector<SInt32> writeLengths;
+};
+
 struct LoopbackState {
   SInt16 key = kNetBuiltInKey;
   bool initialised = false;
@@ -38,6 +50,9 @@ struct LoopbackState {
   std::vector<SInt32> newChannels;  // newest last; handed over from the back
   std::map<SInt32, bool> droppedClients;
   std::map<SInt32, SInt32> options;
+  std::map<SInt32, LoopbackStream> streams;
+  std::deque<SInt32> waitingStreams;  // connected, not yet accepted
+  bool listenersStarted = false;
   SInt32 calls[kNetCallTypeCount] = {};
   SInt32 lastDepth = 0;
 };
@@ -211,6 +226,135 @@ void LoopOption(NetComponentCallBlock* block, bool set) {
   }
 }
 
+LoopbackStream* FindLoopStream(intptr_t id) {
+  auto it = Loop().streams.find(SInt32(id));
+  return it == Loop().streams.end() ? nullptr : &it->second;
+}
+
+size_t ArrivedBytes(const LoopbackStream& st) {
+  size_t n = 0;
+  for (const std::string& piece : st.arrivals) n += piece.size();
+  return n;
+}
+
+// Moves count bytes of the arrivals into data.
+void TakeArrived(LoopbackStream* st, UInt8* data, size_t count) {
+  while (count > 0) {
+    std::string& piece = st->arrivals.front();
+    const size_t n = piece.size() < count ? piece.size() : count;
+    std::memcpy(data, piece.data(), n);
+    piece.erase(0, n);
+    if (piece.empty()) st->arrivals.pop_front();
+    data += n;
+    count -= n;
+  }
+}
+
+// Serves a read when the bytes allow: true when it ended (result set).
+bool ServeStreamRead(LoopbackStream* st, NetComponentCallBlock* block) {
+  auto* data = static_cast<UInt8*>(block->data);
+  const SInt32 length = block->length;
+  const size_t arrived = ArrivedBytes(*st);
+  size_t count = 0;
+  if (length > 0 && arrived >= size_t(length)) {
+    count = size_t(length);
+  } else if (length < 0 && !st->arrivals.empty()) {
+    const size_t piece = st->arrivals.front().size();
+    count = piece < size_t(-SInt64(length)) ? piece : size_t(-SInt64(length));
+  } else if (length == 0 && arrived > 0) {
+    std::string all;
+    for (const std::string& p : st->arrivals) all += p;
+    const size_t lf = all.find('\n');
+    if (lf != all.npos) count = lf + 1;
+  }
+  if (count == 0) {
+    if (!st->clientClosed) return false;
+    block->result = kNetErrConnectionFailed;
+    return true;
+  }
+  TakeArrived(st, data, count);
+  block->length = SInt32(count);
+  block->result = 0;
+  return true;
+}
+
+bool StepLoopStreams() {
+  bool moved = false;
+  for (auto& [id, st] : Loop().streams)
+    if (st.read != nullptr && ServeStreamRead(&st, st.read)) {
+      st.read = nullptr;
+      moved = true;
+    }
+  return moved;
+}
+
+void LoopStreamCall(NetComponentCallBlock* block) {
+  LoopbackState& lp = Loop();
+  switch (block->callType) {
+    case kNetCallAcceptStream: {
+      block->connection = block->node = 0;
+      block->address = 0;
+      if (lp.waitingStreams.empty()) break;
+      const SInt32 id = lp.waitingStreams.front();
+      lp.waitingStreams.pop_front();
+      static unsigned char local[] =
+          "\x09"
+          "127.0.0.1";
+      block->connection = block->node = id;
+      block->address = lp.streams[id].clientAddress;
+      block->text = local;
+      break;
+    }
+    case kNetCallPollStreams:
+      block->result = 1;
+      if (StepLoopStreams()) block->state = kNetActivityState;
+      break;
+    case kNetCallCloseStream:
+      if (LoopbackStream* st = FindLoopStream(block->connection)) {
+        st->serverClosed = true;
+        if (st->read != nullptr) {
+          st->read->result = kNetErrConnectionFailed;
+          st->read = nullptr;
+        }
+      }
+      break;
+    case kNetCallReadStream: {
+      LoopbackStream* st = FindLoopStream(block->connection);
+      if (st == nullptr || st->serverClosed) {
+        block->result = kNetErrConnectionFailed;
+      } else if (st->read != nullptr) {
+        block->result = kNetErrReceiveBusy;
+      } else {
+        st->readLengths.push_back(block->length);
+        if (!ServeStreamRead(st, block)) {
+          block->result = kNetResultPending;
+          st->read = block;
+        }
+      }
+      break;
+    }
+    case kNetCallWriteStream: {
+      LoopbackStream* st = FindLoopStream(block->connection);
+      if (st == nullptr || st->serverClosed || st->clientClosed) {
+        block->result = kNetErrConnectionFailed;
+      } else {
+        st->writeLengths.push_back(block->length);
+        st->output.append(static_cast<const char*>(block->data), size_t(block->length));
+      }
+      break;
+    }
+    case kNetCallStartWebListeners: lp.listenersStarted = true; break;
+    case kNetCallStopWebListeners: lp.listenersStarted = false; break;
+    case kNetCallStreamSecurity: {
+      const LoopbackStream* st = FindLoopStream(block->connection);
+      block->result = st == nullptr ? 1 : 0;
+      block->optionValue = st != nullptr && st->secure ? 1 : 0;
+      break;
+    }
+    default: break;
+  }
+}
+
 }  // namespace
 
 void LoopbackComponentEntry(NetComponentCallBlock* block, int32_t depth) {
@@ -231,7 +375,8 @@ void LoopbackComponentEntry(NetComponentCallBlock* block, int32_t depth) {
       break;
     case kNetCallIdle:
       // Left at 42 when nothing happened.
-      if (StepLoopChannels() || !st.newChannels.empty()) block->state = kNetActivityState;
+      if (StepLoopChannels() || StepLoopStreams() || !st.newChannels.empty())
+        block->state = kNetActivityState;
       break;
     case kNetCallDeinitialise:
       for (auto& [id, ch] : st.channels)
@@ -258,6 +403,14 @@ void LoopbackComponentEntry(NetComponentCallBlock* block, int32_t depth) {
     case kNetCallSetOption:
     case kNetCallGetOption: LoopOption(block, type == kNetCallSetOption); break;
     case kNetCallSendShort: LoopShortPart(block); break;
+    case kNetCallAcceptStream:
+    case kNetCallPollStreams:
+    case kNetCallCloseStream:
+    case kNetCallReadStream:
+    case kNetCallWriteStream:
+    case kNetCallStartWebListeners:
+    case kNetCallStopWebListeners:
+    case kNetCallStreamSecurity: LoopStreamCall(block); break;
     default: block->result = kNetErrFailed; break;
   }
 }
@@ -291,6 +444,7 @@ bool ReadLoopbackReply(SInt32 channel, std::vector<UInt8>* message) {
 
 void CloseLoopbackChannel(SInt32 channel) {
   if (LoopbackChannel* ch = FindLoopChannel(channel)) ch->clientClosed = true;
+  if (LoopbackStream* st = FindLoopStream(channel)) st->clientClosed = true;
 }
 
 void DropLoopbackClient(SInt32 client) { Loop().droppedClients[client] = true; }
@@ -324,6 +478,45 @@ SInt32 LoopbackOption(SInt32 code, SInt32 fallback) {
   auto it = Loop().options.find(code);
   return it == Loop().options.end() ? fallback : it->second;
 }
+
+SInt32 OpenLoopbackWebStream(bool secure, SInt32 clientAddress) {
+  LoopbackState& st = Loop();
+  const SInt32 id = st.nextChannel++;
+  LoopbackStream& stream = st.streams[id];
+  stream.secure = secure;
+  stream.clientAddress = clientAddress;
+  st.waitingStreams.push_back(id);
+  return id;
+}
+
+void SendLoopbackStreamBytes(SInt32 stream, std::string_view bytes) {
+  if (LoopbackStream* st = FindLoopStream(stream)) st->arrivals.emplace_back(bytes);
+}
+
+std::string TakeLoopbackStreamOutput(SInt32 stream) {
+  LoopbackStream* st = FindLoopStream(stream);
+  if (st == nullptr) return {};
+  std::string out = std::move(st->output);
+  st->output.clear();
+  return out;
+}
+
+std::vector<SInt32> LoopbackStreamReadLengths(SInt32 stream) {
+  const LoopbackStream* st = FindLoopStream(stream);
+  return st != nullptr ? st->readLengths : std::vector<SInt32>{};
+}
+
+std::vector<SInt32> LoopbackStreamWriteLengths(SInt32 stream) {
+  const LoopbackStream* st = FindLoopStream(stream);
+  return st != nullptr ? st->writeLengths : std::vector<SInt32>{};
+}
+
+bool LoopbackStreamClosedByServer(SInt32 stream) {
+  const LoopbackStream* st = FindLoopStream(stream);
+  return st != nullptr && st->serverClosed;
+}
+
+bool LoopbackWebListenersStarted() { return Loop().listenersStarted; }
 
 void ResetLoopbackComponent() { Loop() = LoopbackState{}; }
 

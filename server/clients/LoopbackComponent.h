@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/MacTypes.h"
@@ -37,7 +38,8 @@ SInt32 LoopbackClientOf(SInt32 channel);
 void SendLoopbackMessage(SInt32 channel, const std::vector<UInt8>& message);
 // The oldest message the server sent on a channel; false when none.
 bool ReadLoopbackReply(SInt32 channel, std::vector<UInt8>* message);
-// The client closes a channel: a receive waiting on it answers -10001.
+// The client closes a channel: a receive waiting on it answers -10001
+// (on a web stream, a read it cannot serve answers -10002).
 void CloseLoopbackChannel(SInt32 channel);
 // The connection of a client machine fails: every pending call on its
 // channels answers -10002, and later ones too.
@@ -61,6 +63,27 @@ bool LoopbackPublished();
 std::string LoopbackPublishedName();
 // The value last set for an option code; `fallback` when none was.
 SInt32 LoopbackOption(SInt32 code, SInt32 fallback = 0);
+
+// ---- Web streams (call types 14-18, 21, 22, 24) ----
+// A stream is a byte pipe: the client's bytes arrive in the pieces the test
+// sends them in, so a read of "what has arrived" gets at most one piece, and
+// a fault can be put at an exact byte. Reads the bytes cannot serve yet wait
+// and finish at a later idle or stream poll; once the client closed, they
+// answer -10002.
+
+// A browser connects; the next accept hands the stream over. Answers its id.
+SInt32 OpenLoopbackWebStream(bool secure = false, SInt32 clientAddress = 0x7F000001);
+// The client sends bytes: one arrival.
+void SendLoopbackStreamBytes(SInt32 stream, std::string_view bytes);
+// What the server wrote on the stream so far (taken: a second call gives
+// only what came after).
+std::string TakeLoopbackStreamOutput(SInt32 stream);
+// The lengths the server passed with its reads and its writes, in order.
+std::vector<SInt32> LoopbackStreamReadLengths(SInt32 stream);
+std::vector<SInt32> LoopbackStreamWriteLengths(SInt32 stream);
+// Whether the server closed the stream; whether the listeners run.
+bool LoopbackStreamClosedByServer(SInt32 stream);
+bool LoopbackWebListenersStarted();
 
 // Forgets every channel, message and count.
 void ResetLoopbackComponent();

@@ -286,14 +286,31 @@ OSErr SetNetBindAddress(SInt32 ipv4) {
   return SetBuiltInOption(kNetOptionBindAddress, ipv4, 0, kNetErrNotHandled);
 }
 
+// The component binds port 0 to a free one.
+SInt32 WebPortOption(SInt32 port, SInt32 byDefault) {
+  return port == 0 ? byDefault : port < 0 ? 0 : port;
+}
+
 OSErr SetWebPort(SInt32 port) {
-  return SetBuiltInOption(kNetOptionWebPort, port == 0 ? kDefaultWebPort : port, 0,
+  return SetBuiltInOption(kNetOptionWebPort, WebPortOption(port, kDefaultWebPort), 0,
                           kNetErrNotHandled);
 }
 
 OSErr SetSecureWebPort(SInt32 port) {
-  return SetBuiltInOption(kNetOptionSecureWebPort, port == 0 ? kDefaultSecureWebPort : port, 0,
+  return SetBuiltInOption(kNetOptionSecureWebPort, WebPortOption(port, kDefaultSecureWebPort), 0,
                           kNetErrNotHandled);
+}
+
+SInt32 GetWebPort() {
+  const SInt16 component = BuiltInComponent();
+  if (component == 0) return 0;
+  return OptionCall(kNetCallGetOption, kNetOptionWebPort, 0, 0, 0, component).optionValue;
+}
+
+SInt32 GetSecureWebPort() {
+  const SInt16 component = BuiltInComponent();
+  if (component == 0) return 0;
+  return OptionCall(kNetCallGetOption, kNetOptionSecureWebPort, 0, 0, 0, component).optionValue;
 }
 
 OSErr SetWebBindAddress(SInt32 ipv4) {
@@ -409,7 +426,12 @@ OSErr SendStreamData(SInt32 connection, const void* data, SInt32 length, SInt16 
   block->connection = connection;
   block->data = const_cast<void*>(data);
   block->length = length;
-  const SInt32 result = CallAndWait(block.get(), component, true, false);
+  CallNetComponent(block.get(), component);
+  // The component queues a write and does it when its streams are stepped;
+  // stepping them once now finishes a write that the socket takes at once,
+  // without a pass of the main loop for every block of a reply.
+  if (block->result > 0 && component == WebComponentNumber()) (void)PollWebStreams();
+  const SInt32 result = RunNetWait(block.get(), true, false);
   return ResultOf(result);
 }
 

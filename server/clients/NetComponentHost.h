@@ -137,8 +137,15 @@ SInt32 GetNetPort();
 // The IPv4 address (host order) the client/server listener binds at the
 // next publish; 0 every address.
 [[nodiscard]] OSErr SetNetBindAddress(SInt32 ipv4);
+// 0 stands for the service's own port (80, 443); kFreeWebPort asks the
+// component for any free one, which the getters answer once it listens.
+inline constexpr SInt32 kFreeWebPort = -1;
 [[nodiscard]] OSErr SetWebPort(SInt32 port);        // 0: 80
 [[nodiscard]] OSErr SetSecureWebPort(SInt32 port);  // 0: 443
+// The ports the web listeners were asked for, or were given while they
+// listen; 0 without the component.
+SInt32 GetWebPort();
+SInt32 GetSecureWebPort();
 [[nodiscard]] OSErr SetWebBindAddress(SInt32 ipv4);
 [[nodiscard]] OSErr SetStreamTimeout(SInt32 stream, SInt32 seconds);  // 0: 5
 [[nodiscard]] OSErr SetDiscoveryEnabled(bool on);

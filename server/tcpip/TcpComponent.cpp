@@ -290,6 +290,9 @@ SInt32 GetTcpOption(TcpComponentContext* context, NetComponentCallBlock* block) 
       block->optionValue = SInt32(context->bindAddress);
       return kNetResultDone;
     case kNetOptionWebPort: block->optionValue = context->webPort; return kNetResultDone;
+    case kNetOptionSecureWebPort:
+      block->optionValue = context->secureWebPort;
+      return kNetResultDone;
     case kNetOptionTimeout:
       block->optionValue = SInt32(context->keepaliveThird) * 3;
       return kNetResultDone;
@@ -324,7 +327,7 @@ SInt32 GetTcpOption(TcpComponentContext* context, NetComponentCallBlock* block) 
       if (block->connection == 0) return kNetResultDone;
       return GetTcpClientAddress(context, block);
     default:
-      // 'sslp', 'alta', 'altT', 'brst', 'reco', 'IPTa', 'noMe' and unknown
+      // 'alta', 'altT', 'brst', 'reco', 'IPTa', 'noMe' and unknown
       // codes cannot be read back.
       return kNetErrUnknownOption;
   }

@@ -239,7 +239,7 @@ TEST_F(TcpComponentTest, OptionsReadBackAsTheyWereStored) {
       {"time 60", kNetOptionTimeout, 60, 0, 60},
       {"port", kNetOptionPort, 4321, 0, 4321},
       {"web port", kNetOptionWebPort, 8080, 0, 8080},
-      {"secure web port", kNetOptionSecureWebPort, 8443, kNetErrUnknownOption, 0},
+      {"secure web port", kNetOptionSecureWebPort, 8443, 0, 8443},
       {"web bind address", kNetOptionWebAddress, 0x7F000001, kNetErrUnknownOption, 0},
       {"discovery", kNetOptionDiscovery, 0, kNetErrUnknownOption, 0},
       {"re-connect", kNetOptionReconnect, 1, kNetErrUnknownOption, 0},

@@ -153,6 +153,10 @@ StreamStep StepReading(TcpStream* stream) {
       break;
     case kTcpStreamReadAvailable:
       answer = EndpointReadAvailable(endpoint, block->data, block->length, &delivered);
+      // Nothing arrived yet: the read waits for the first byte, within the
+      // stream's time-out, rather than answer with none (which the caller
+      // takes for a connection that ended).
+      if (answer == kSocketDone && delivered == 0) answer = kSocketPending;
       break;
     default: answer = EndpointReceiveExactly(endpoint, block->data, block->length); break;
   }
@@ -287,6 +291,10 @@ SInt32 AcceptOnListener(TcpComponentContext* context, TcpEndpoint** listener, bo
     return kNetErrChannelClosed;
   }
   if (!accepted) return 0;
+  // A reply's last small segment must not wait for the browser's
+  // acknowledgement of the one before (Nagle against a delayed ACK): web
+  // streams write whole replies and want them sent as written.
+  (void)EndpointSetNoDelay(accepted, true);
   TcpStream* made = NewStreamRecord();
   const TcpObjectId ref = made ? RegisterTcpObject(made, TcpObjectKind::kStream) : 0;
   if (!ref) {
@@ -413,12 +421,16 @@ SInt32 StartTcpWebListeners(TcpComponentContext* context, NetComponentCallBlock*
   if (!context->webListener) {
     result = OpenWebListener(kTcpProtocolPlain, context->webPort, context->webBindAddress,
                              &context->webListener);
+    // Port 0 took a free one: it is the port from now on, for the log and
+    // for whoever asks.
+    if (result == 0) context->webPort = EndpointLocalPort(context->webListener);
   }
   Security* security = StreamSecurityObject();
   if (security && security->SecureWebListenerEnabled() && !context->secureWebListener) {
     const SInt32 secureError =
         OpenWebListener(kTcpProtocolSecureWeb, context->secureWebPort,
                         context->secureWebBindAddress, &context->secureWebListener);
+    if (secureError == 0) context->secureWebPort = EndpointLocalPort(context->secureWebListener);
     if (secureError != 0)
       platform::Logf(platform::LogLevel::kWarning,
                      "the secure web listener on port %u is not opened (error %d)",

@@ -292,6 +292,25 @@ TEST_F(TcpStreamsTest, AnExactReadWaitsForTheRestAndReportsActivity) {
   EXPECT_EQ(std::string(buffer, 8), "abcdefgh");
 }
 
+// A web process asks for what has arrived as soon as it has the stream: the
+// read waits for the first bytes instead of answering with none, which would
+// read as a connection that ended.
+TEST_F(TcpStreamsTest, AReadOfWhatIsThereWaitsForTheFirstBytes) {
+  int client = -1;
+  const SInt32 stream = AcceptClient(&client);
+  char buffer[64] = {};
+  NetComponentCallBlock read = Block(kNetCallReadStream, stream, buffer, -64);
+  ASSERT_EQ(ReadTcpStream(&context_, &read), kNetResultPending);
+  Poll();
+  Poll();
+  EXPECT_EQ(read.result, kNetResultPending);
+  SendToStream(client, "GET /");
+  AwaitStreamInput(stream);
+  Poll();
+  EXPECT_EQ(read.result, 0);
+  EXPECT_EQ(std::string(buffer, size_t(read.length)), "GET /");
+}
+
 TEST_F(TcpStreamsTest, AWriteGoesOutWholeEvenInPieces) {
   int client = -1;
   const SInt32 stream = AcceptClient(&client);

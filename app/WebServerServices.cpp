@@ -1,0 +1,75 @@
+#include "app/WebServerServices.h"
+
+#include "app/NetworkServices.h"
+#include "app/OpeningSteps.h"
+#include "app/ServerSession.h"
+#include "framework/system/LowMemoryHandler.h"
+#include "language/core/InlineCommands.h"
+#include "platform/Log.h"
+#include "plugins/host/ApplicationServices.h"
+#include "server/clients/NetComponentHost.h"
+#include "server/web/pages/WebFileLookup.h"
+#include "server/web/pages/WebPageCache.h"
+#include "server/web/protocol/WebDispatch.h"
+#include "server/web/protocol/WebServer.h"
+#include "server/web/protocol/WebSettings.h"
+#include "server/web/protocol/WebTaskFields.h"
+#include "shell/ApplicationSteps.h"
+#include "shell/ShellServices.h"
+#include "shell/TaskUser.h"
+
+namespace app {
+namespace {
+
+// What an ending process holds of the web server: a web process ended by
+// force still holds its connection (the browser is not left waiting), its
+// request context and buffers.
+void ReleaseWebGroup(shell::taskuser* context) {
+  auto* web = static_cast<server::WebTaskFields*>(context->webServer);
+  if (web == nullptr) return;
+  if (web->connection != 0 && web->component != 0)
+    (void)server::CloseStreamConnection(web->connection, web->component);
+  web->connection = 0;
+  context->webConnection = 0;
+  server::ReleaseWebFields(context);
+}
+
+}  // namespace
+
+void InstallWebServerServices() {
+  server::RegisterWebServerSettingKeys();
+  server::InstallWebDispatch();
+  SetOpeningStep(OpeningStep::kStartWebServer, [] {
+    // A web server that cannot start leaves the database served to its
+    // clients: the failure is logged, the opening goes on.
+    RefreshSslSettingsFromStructure();
+    (void)server::StartWebServer(true);
+    return OSErr(noErr);
+  });
+  shell::SetQuitStep(shell::QuitStep::kStopWebServer, [](bool) { server::StopWebServer(); });
+  // The session's stop ends the web processes and the listener before it
+  // ends what is left by force.
+  CurrentServerSessionHooks().sessionStopping = server::StopWebServer;
+  shell::SetProcessEndStep(shell::ProcessEndStep::kReleaseWebGroup,
+                           [](shell::taskuser* context, SInt16) { ReleaseWebGroup(context); });
+  shell::CurrentShellServices().copyWebSettings = server::CopyWebSettingsToProcess;
+  shell::CurrentApplicationQueries().webProcessCount = server::WebServerProcessCount;
+  CurrentLowMemoryStages().endIdleWebProcesses = server::EndIdleWebProcesses;
+  CurrentLowMemoryStages().dropWebPageCache = PurgeWebCache;
+
+  language::InlineCommandHooks& commands = language::InlineCommandSeams();
+  commands.startWebServer = [](SInt16 mode) { return server::StartWebServer(mode != 0); };
+  commands.stopWebServer = server::StopWebServer;
+
+  plugins::WebServerHostSeams& host = plugins::WebServerSeams();
+  host.start = [] { (void)server::StartWebServer(false); };
+  host.stop = server::StopWebServer;
+  host.port = server::CurrentWebPort;
+  host.setPort = [](SInt32 port) { server::WebServer().requestedPort = port < 0 ? -1 : port; };
+  host.listenerProcess = [] {
+    const SInt16 listener = server::WebServer().listenerProcess;
+    return listener > 0 ? listener : SInt16(0);
+  };
+}
+
+}  // namespace app

@@ -1,0 +1,252 @@
+// The web server against nginx (nginx-light, one worker) serving the same
+// folder: a 4 KB HTML page without tags and a 64 KB image, each loaded by
+// wrk with the same threads, connections and duration against both servers
+// on loopback, keep-alive on. Prints requests per second and latency of
+// each side and their ratio (ours / nginx: above 1 we are faster).
+//
+//   web_bench [--seconds=N] [--connections=N] [--threads=N]
+//
+// q7server comes from the build tree this driver was built in; the sample
+// (Q7_SOURCE_DIR/samples) is copied, its properties switched to start the
+// web server with the page cache on and keep-alive without a request limit.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/structure/PrefResources.h"
+#include "engine/structure/PseudoResources.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Options {
+  int seconds = 5;
+  int connections = 8;
+  int threads = 1;
+};
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  return bool(out.flush());
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The web server on at opening, the page cache on, keep-alive unbounded.
+bool PrepareStructure(const std::string& structure) {
+  InitPseudoResources();
+  const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), false);
+  if (ref <= 0) return false;
+  UsePseudoResFile(ref);
+  bool done = false;
+  if (Handle prefs = GetPseudoResource('PRQ7', 0, true)) {
+    if (GetHandleSize(prefs) < 72) SetHandleSize(prefs, 72);
+    if (GetHandleSize(prefs) >= 72) {
+      reinterpret_cast<UInt8*>(*prefs)[71] = 1;
+      ChangedPseudoResource(prefs);
+      done = true;
+    }
+  }
+  done = done && WritePrefLong('wpgo', -1, 1) == noErr &&
+         WritePrefLong('keMR', -1, 2000000000) == noErr && WritePrefLong('wlog', -1, 0) == noErr;
+  ClosePseudoResFile(ref, true);
+  return done;
+}
+
+// A child with its output in a file; the pid.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& output,
+            const std::vector<std::string>& environment = {}) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(fd, 1);
+  dup2(fd, 2);
+  close(0);
+  for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+// Waits (polling the child's log file) for a line holding text; what
+// follows it on the line.
+bool WaitForLogText(const std::string& file, const std::string& text, std::string* rest) {
+  for (int i = 0; i < 600; ++i) {
+    const std::string log = ReadBytes(file);
+    const size_t at = log.find(text);
+    if (at != std::string::npos) {
+      const size_t end = log.find('\n', at);
+      if (end != std::string::npos) {
+        *rest = log.substr(at + text.size(), end - at - text.size());
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+int FreePort() {
+  // Ask the kernel for one by binding port 0 through a throwaway socket.
+  const std::string probe =
+      "python3 -c \"import socket;s=socket.socket();s.bind(('127.0.0.1',0));"
+      "print(s.getsockname()[1])\"";
+  FILE* pipe = popen(probe.c_str(), "r");
+  if (pipe == nullptr) return 0;
+  int port = 0;
+  if (std::fscanf(pipe, "%d", &port) != 1) port = 0;
+  pclose(pipe);
+  return port;
+}
+
+struct WrkFigures {
+  double requests = 0;   // per second
+  double latencyMs = 0;  // average
+  bool ok = false;
+};
+
+double LatencyMs(const std::string& text) {
+  const double value = std::atof(text.c_str());
+  if (text.find("us") != std::string::npos) return value / 1000;
+  if (text.find("ms") != std::string::npos) return value;
+  if (text.find('s') != std::string::npos) return value * 1000;
+  return value;
+}
+
+WrkFigures RunWrk(const Options& o, const std::string& url, const std::string& scratch) {
+  const std::string out = scratch + "/wrk.txt";
+  const pid_t pid =
+      Spawn({"wrk", "-t" + std::to_string(o.threads), "-c" + std::to_string(o.connections),
+             "-d" + std::to_string(o.seconds) + "s", url},
+            out);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const std::string text = ReadBytes(out);
+  WrkFigures f;
+  const size_t rps = text.find("Requests/sec:");
+  const size_t latency = text.find("Latency");
+  if (rps == std::string::npos || latency == std::string::npos) {
+    std::fprintf(stderr, "%s", text.c_str());
+    return f;
+  }
+  f.requests = std::atof(text.c_str() + rps + 13);
+  std::string rest = text.substr(latency + 7);
+  rest.erase(0, rest.find_first_not_of(" \t"));
+  f.latencyMs = LatencyMs(rest.substr(0, rest.find_first_of(" \t")));
+  f.ok =
+      text.find("Non-2xx") == std::string::npos && text.find("Socket errors") == std::string::npos;
+  if (!f.ok) std::fprintf(stderr, "%s", text.c_str());
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--seconds=", 0) == 0) o.seconds = std::atoi(a.c_str() + 10);
+    if (a.rfind("--connections=", 0) == 0) o.connections = std::atoi(a.c_str() + 14);
+    if (a.rfind("--threads=", 0) == 0) o.threads = std::atoi(a.c_str() + 10);
+  }
+  const char* source = std::getenv("Q7_SOURCE_DIR");
+  const std::string sourceDir = source ? source : Q7_SOURCE_DIR;
+  char pattern[] = "/tmp/q7webbench.XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  const std::string dir = pattern;
+  chmod(dir.c_str(), 0755);
+  for (const char* name : {"Sample.Q7B", "Sample.RSR"})
+    fs::copy_file(sourceDir + "/samples/" + name, dir + "/" + name);
+  const std::string web = dir + "/WebFolder";
+  fs::create_directory(web);
+  std::string page = "<html><head><title>bench</title></head><body>\n";
+  while (page.size() < 4096 - 16) page += "<p>web bench</p>\n";
+  page.resize(4096 - 15);
+  page += "</body></html>\n";
+  std::string image = "GIF89a";
+  for (unsigned x = 7; image.size() < 65536; x = x * 1103515245u + 12345u) image += char(x >> 16);
+  if (!WriteBytes(web + "/page.html", page) || !WriteBytes(web + "/image.gif", image) ||
+      !PrepareStructure(dir + "/Sample.Q7B")) {
+    std::fprintf(stderr, "web_bench: the sample copy cannot be made\n");
+    return 1;
+  }
+  const std::string conf = dir + "/q7server.conf";
+  WriteBytes(conf,
+             "create-data-file = yes\nclient-server-address = 127.0.0.1\nclient-server-port = 0\n"
+             "web-port = 0\nweb-listen-address = 127.0.0.1\n");
+  chmod(conf.c_str(), 0600);
+  const std::string q7log = dir + "/q7server.log";
+  const pid_t q7 = Spawn({Q7SERVER_PATH, dir + "/Sample.Q7B"}, q7log,
+                         {"Q7SERVER_CONF=" + conf, "XDG_DATA_HOME=" + dir});
+  std::string rest;
+  if (!WaitForLogText(q7log, "the web server listens on 127.0.0.1:", &rest)) {
+    std::fprintf(stderr, "web_bench: q7server did not listen:\n%s", ReadBytes(q7log).c_str());
+    kill(q7, SIGKILL);
+    return 1;
+  }
+  const int q7port = std::atoi(rest.c_str());
+
+  const int nginxPort = FreePort();
+  const std::string nginxConf = dir + "/nginx.conf";
+  WriteBytes(nginxConf,
+             std::string(geteuid() == 0 ? "user root;\n" : "") +
+                 "worker_processes 1;\ndaemon off;\nerror_log " + dir + "/nginx-error.log;\npid " +
+                 dir +
+                 "/nginx.pid;\nevents { worker_connections 1024; }\nhttp {\n"
+                 "  access_log off;\n  sendfile on;\n  keepalive_requests 2000000000;\n"
+                 "  types { text/html html; image/gif gif; }\n"
+                 "  client_body_temp_path " +
+                 dir + "/body;\n  proxy_temp_path " + dir + "/proxy;\n  fastcgi_temp_path " + dir +
+                 "/fastcgi;\n  uwsgi_temp_path " + dir + "/uwsgi;\n  scgi_temp_path " + dir +
+                 "/scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(nginxPort) +
+                 ";\n    root " + web + ";\n  }\n}\n");
+  const pid_t nginx = Spawn({"nginx", "-c", nginxConf, "-p", dir}, dir + "/nginx.log");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  std::printf("web_bench: %d s, %d connection(s), %d thread(s) of wrk, keep-alive\n", o.seconds,
+              o.connections, o.threads);
+  std::printf(
+      "| file | q7server req/s | q7server latency ms | nginx req/s | nginx latency ms | "
+      "ratio |\n|---|---|---|---|---|---|\n");
+  int failures = 0;
+  for (const char* file : {"/page.html", "/image.gif"}) {
+    const WrkFigures ours = RunWrk(o, "http://127.0.0.1:" + std::to_string(q7port) + file, dir);
+    const WrkFigures theirs =
+        RunWrk(o, "http://127.0.0.1:" + std::to_string(nginxPort) + file, dir);
+    if (!ours.ok || !theirs.ok) ++failures;
+    std::printf("| %s | %.0f | %.3f | %.0f | %.3f | %.2f |\n", file, ours.requests, ours.latencyMs,
+                theirs.requests, theirs.latencyMs,
+                theirs.requests > 0 ? ours.requests / theirs.requests : 0.0);
+    std::fflush(stdout);
+  }
+  kill(nginx, SIGTERM);
+  kill(q7, SIGTERM);
+  int status = 0;
+  waitpid(nginx, &status, 0);
+  waitpid(q7, &status, 0);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return failures == 0 ? 0 : 1;
+}

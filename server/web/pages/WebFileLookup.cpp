@@ -1,0 +1,471 @@
+// The web folder and the lookup of files below it. The walk follows the
+// URL's segments as the server always has (climb allowance, the retry
+// folder, names matched ignoring case by the file layer), but what decides
+// whether a file may be sent is the place it really is: the real path of
+// the file, every symbolic link resolved, must lie inside the real path of
+// the root, and the fork is then opened by that real path with no link
+// allowed on the way (FSOpenForkBeneath), so a link planted or swapped in
+// between cannot lead out of the root.
+#include "server/web/pages/WebFileLookup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "framework/system/HandleUtilities.h"
+#include "framework/system/PStrings.h"
+#include "platform/Clock.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
+#include "server/web/pages/WebPageCache.h"
+#include "server/web/pages/WebTextConversions.h"
+#include "shell/AppFolders.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
+
+namespace {
+
+// Longest name of a web folder made at start (the file system's old limit,
+// kept so the setting means the same folder everywhere).
+constexpr size_t kMaxCreatedFolderName = 63;
+constexpr const char* kHomePageName = "index.html";
+constexpr ResType kHtmlResourceType = 'Html';
+
+std::string Lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = char(std::tolower(UInt8(c)));
+  return out;
+}
+
+std::string TextOfHandle(Handle h) {
+  if (h == nullptr) return {};
+  return std::string(*h, size_t(GetHandleSize(h)));
+}
+
+Handle NewTextHandleOf(const std::string& text) {
+  Handle h = AllocHandleQuiet(Size(text.size()));
+  if (h != nullptr && !text.empty()) std::memcpy(*h, text.data(), text.size());
+  return h;
+}
+
+bool FolderRef(const WebFolder& folder, FSRef* ref) {
+  if (!folder.IsSet()) return false;
+  return FSMakeRefFromFolderID(folder.volume, folder.directory, ref) == noErr;
+}
+
+WebFolder FolderOf(const FSRef& ref) {
+  WebFolder folder;
+  if (FSGetFolderID(ref, &folder.volume, &folder.directory) != noErr) return {};
+  return folder;
+}
+
+// The real place of an existing item: every link resolved.
+bool RealItem(const FSRef& ref, FSRef* real, bool* isFolder) {
+  return FSResolveAliasFile(ref, real, isFolder) == noErr;
+}
+
+// Whether real (resolved) lies strictly inside realRoot (resolved).
+bool IsInside(const FSRef& real, const FSRef& realRoot) {
+  const std::string item = FSRefGetColonPath(real);
+  std::string root = FSRefGetColonPath(realRoot);
+  if (root.empty() || root.back() != ':') root += ':';
+  return item.size() > root.size() && item.compare(0, root.size(), root) == 0;
+}
+
+bool SameItem(const FSRef& a, const FSRef& b) {
+  FSCatalogInfo infoA, infoB;
+  if (FSGetCatalogInfo(a, &infoA) != noErr || FSGetCatalogInfo(b, &infoB) != noErr) return false;
+  return infoA.volumeID == infoB.volumeID && infoA.nodeID == infoB.nodeID;
+}
+
+// Names that belong to the database or to the server, never to a site:
+// every database file kind carries an extension ".Q7" and a letter (the
+// structure, data, segment, log and journal files, and what is set aside
+// from them), the structure's resources ".RSR", the server's settings file,
+// and the TLS key and certificate.
+bool IsReservedName(const std::string& name) {
+  const std::string lower = Lowered(name);
+  if (lower == "key.pem" || lower == "cert.pem" || lower == "q7server.conf") return true;
+  for (size_t at = lower.find(".q7"); at != std::string::npos; at = lower.find(".q7", at + 1))
+    if (at + 3 < lower.size() && std::isalpha(UInt8(lower[at + 3]))) return true;
+  return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".rsr") == 0;
+}
+
+bool IsPluginFolderName(const std::string& name) {
+  const std::string lower = Lowered(name);
+  const shell::ApplicationGlobals& app = shell::AppGlobals();
+  return lower == "plugins" || lower == Lowered(app.pluginFolderMac) ||
+         lower == Lowered(app.pluginFolderWin);
+}
+
+bool IsDatabaseFile(const FSRef& real) {
+  std::vector<FSRef> files;
+  const WebFileHooks& hooks = WebFolders().hooks;
+  if (hooks.databaseFiles != nullptr) hooks.databaseFiles(&files);
+  const shell::AppFolderHooks& folders = shell::CurrentAppFolderHooks();
+  FSRef file;
+  if (folders.structureFile != nullptr && folders.structureFile(&file)) files.push_back(file);
+  if (folders.dataFile != nullptr && folders.dataFile(&file)) files.push_back(file);
+  for (const FSRef& candidate : files)
+    if (SameItem(candidate, real)) return true;
+  return false;
+}
+
+// Whether a file found inside the root may be sent: not a database or server
+// file, and not inside a plug-in folder below the root.
+bool MayServe(const FSRef& real, const FSRef& realRoot) {
+  if (IsReservedName(FSRefGetName(real)) || IsDatabaseFile(real)) return false;
+  FSRef folder = real;
+  while (FSGetParentRef(folder, &folder) == noErr && IsInside(folder, realRoot))
+    if (IsPluginFolderName(FSRefGetName(folder))) return false;
+  return true;
+}
+
+bool IsUpSegment(const std::string& segment) { return segment == ".." || segment == "__"; }
+
+// The child folder named segment of folder, when there is one.
+bool ChildFolder(const FSRef& folder, const std::string& segment, FSRef* child) {
+  bool isFolder = false;
+  return FSMakeChildRef(folder, segment, child) == noErr &&
+         FSRefExists(*child, &isFolder) == noErr && isFolder;
+}
+
+bool ChildFile(const FSRef& folder, const std::string& name, FSRef* child) {
+  bool isFolder = false;
+  return FSMakeChildRef(folder, name, child) == noErr && FSRefExists(*child, &isFolder) == noErr &&
+         !isFolder;
+}
+
+std::vector<std::string> SplitSegments(const std::string& path) {
+  std::vector<std::string> segments;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = path.find('/', start);
+    segments.push_back(
+        path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) return segments;
+    start = slash + 1;
+  }
+}
+
+UInt32 LocalMacSeconds(SInt64 unixSeconds) {
+  const SInt64 local = unixSeconds + platform::CurrentClock().LocalOffsetSeconds(unixSeconds);
+  return UInt32(local + platform::kMacEpochOffset);
+}
+
+}  // namespace
+
+WebFolderState& WebFolders() {
+  static WebFolderState state;
+  return state;
+}
+
+void ResetWebFolders() { WebFolders() = WebFolderState(); }
+
+WebFolder DatabaseWebFolder() {
+  WebFolder folder;
+  shell::DefaultFolderForFileName("", &folder.volume, &folder.directory);
+  return folder;
+}
+
+WebFolder CurrentWebRoot() {
+  const WebFolderState& state = WebFolders();
+  return state.rootPrepared ? state.root : DatabaseWebFolder();
+}
+
+WebFolder ProcessWebFolder() {
+  if (const shell::taskuser* process = shell::CurrentProcessRecord())
+    return {process->webFolderVolume, process->webFolderDirectory};
+  return WebFolders().mainProcessFolder;
+}
+
+void SetProcessWebFolderValue(const WebFolder& folder) {
+  if (shell::taskuser* process = shell::CurrentProcessRecord()) {
+    process->webFolderVolume = folder.volume;
+    process->webFolderDirectory = folder.directory;
+    return;
+  }
+  WebFolders().mainProcessFolder = folder;
+}
+
+Handle NextPathSegment(Handle path, SInt32* position) {
+  const std::string text = TextOfHandle(path);
+  size_t start = size_t(std::max<SInt32>(*position, 0));
+  if (start < text.size() && text[start] == '/') ++start;
+  const size_t slash = std::min(text.find('/', start), text.size());
+  *position = SInt32(slash);
+  return NewTextHandleOf(start < slash ? text.substr(start, slash - start) : std::string());
+}
+
+OSErr SetProcessWebFolder(Handle path) {
+  const std::string text = TextOfHandle(path);
+  if (text.empty()) {
+    SetProcessWebFolderValue(CurrentWebRoot());
+    return noErr;
+  }
+  FSRef folder;
+  std::vector<std::string> segments = SplitSegments(text);
+  size_t first = 0;
+  if (text[0] == '/') {
+    // An absolute path: the first name is a volume.
+    if (segments.size() < 2 || segments[1].empty()) return bdNamErr;
+    if (OSErr err = FSMakeRefFromColonPath(segments[1] + ":", &folder)) return err;
+    bool isFolder = false;
+    if (FSRefExists(folder, &isFolder) != noErr || !isFolder) return nsvErr;
+    first = 2;
+  } else {
+    const WebFolder start = ProcessWebFolder().IsSet() ? ProcessWebFolder() : CurrentWebRoot();
+    if (!FolderRef(start, &folder)) return dirNFErr;
+  }
+  for (size_t i = first; i < segments.size(); ++i) {
+    const std::string& segment = segments[i];
+    if (segment.empty()) continue;
+    if (IsUpSegment(segment)) {
+      if (OSErr err = FSGetParentRef(folder, &folder)) return err;
+      continue;
+    }
+    FSRef child;
+    if (!ChildFolder(folder, segment, &child)) return dirNFErr;
+    folder = child;
+  }
+  const WebFolder reached = FolderOf(folder);
+  if (!reached.IsSet()) return dirNFErr;
+  SetProcessWebFolderValue(reached);
+  return noErr;
+}
+
+OSErr SetProcessWebFolderCommand(Handle path) {
+  const WebFileHooks& hooks = WebFolders().hooks;
+  if (hooks.inContextualSession != nullptr && hooks.inContextualSession()) return noErr;
+  const WebFolder before = ProcessWebFolder();
+  if (OSErr err = SetProcessWebFolder(path)) return err;
+  // A method's folder, absolute or reached by "..", stays within the site.
+  FSRef root, realRoot, folder, realFolder;
+  bool isFolder = false;
+  if (FolderRef(CurrentWebRoot(), &root) && RealItem(root, &realRoot, &isFolder) &&
+      FolderRef(ProcessWebFolder(), &folder) && RealItem(folder, &realFolder, &isFolder) &&
+      (realFolder == realRoot || IsInside(realFolder, realRoot)))
+    return noErr;
+  SetProcessWebFolderValue(before);
+  return fnfErr;
+}
+
+namespace {
+
+// Makes the folder named by a setting beside the database, with the
+// application's home page in it when it has none.
+OSErr CreateWebFolder(const std::string& name) {
+  FSRef database, folder;
+  if (!FolderRef(DatabaseWebFolder(), &database)) return dirNFErr;
+  if (OSErr err = FSMakeChildRef(database, name.substr(0, kMaxCreatedFolderName), &folder))
+    return err;
+  if (OSErr err = FSCreateFolderPath(folder)) return err;
+  (void)FSSyncParentFolder(folder);  // the folder is only a convenience: a lost one is made again
+  FSRef home;
+  if (FSMakeChildRef(folder, kHomePageName, &home) != noErr || FSRefExists(home) == noErr)
+    return noErr;
+  Handle page = GetResource(kHtmlResourceType, 1);
+  if (page == nullptr) return noErr;
+  if (FSCreateFile(home, 'ttxt', 'TEXT') != noErr) return noErr;
+  SInt16 fork = 0;
+  if (FSOpenFork(home, fsWrPerm, &fork) == noErr) {
+    SInt32 count = SInt32(GetHandleSize(page));
+    HLock(page);
+    (void)FSWrite(fork, &count, *page);  // a short page is still a page; the site replaces it
+    HUnlock(page);
+    (void)FSFlushFork(fork);
+    (void)FSCloseFork(fork);
+  }
+  return noErr;
+}
+
+}  // namespace
+
+OSErr PrepareWebRoot(bool create) {
+  WebFolderState& state = WebFolders();
+  const std::string setting = state.settings.webPath;
+  if (state.rootPrepared && setting == state.rememberedPath) return noErr;
+  state.rememberedPath = setting;
+  state.rootPrepared = true;
+  // The setting names a folder relative to the database, whatever root was
+  // in force before.
+  state.root = DatabaseWebFolder();
+  OSErr result = noErr;
+  if (!setting.empty() && setting != "/") {
+    SetProcessWebFolderValue({});
+    Handle path = NewTextHandleOf(setting);
+    result = SetProcessWebFolder(path);
+    if (result != noErr && create && setting.find('/') == std::string::npos &&
+        CreateWebFolder(setting) == noErr) {
+      // The folder was made under the name cut as the file system of old
+      // allowed; look for it under that name.
+      Handle created = NewTextHandleOf(setting.substr(0, kMaxCreatedFolderName));
+      SetProcessWebFolderValue({});
+      result = SetProcessWebFolder(created);
+      if (created != nullptr) DisposeHandle(created);
+    }
+    if (path != nullptr) DisposeHandle(path);
+    if (result != noErr) SetProcessWebFolderValue(kNoWebFolder);
+    state.root = ProcessWebFolder();
+  }
+  state.retryFolder = {};
+  if (!create) ResetWebCache();
+  return result;
+}
+
+OSErr FindWebFile(Handle path, SInt16* refNum, FSSpec* spec, UInt32* modDate, bool strict) {
+  if (refNum != nullptr) *refNum = 0;
+  WebFolderState& state = WebFolders();
+  const std::string text = TextOfHandle(path);
+  // Control bytes (a decoded "%00" among them) never name a file.
+  if (std::any_of(text.begin(), text.end(), [](char c) { return UInt8(c) < 32; })) return fnfErr;
+  if (!state.settings.webPath.empty()) (void)PrepareWebRoot(false);
+
+  FSRef root, realRoot;
+  bool rootIsFolder = false;
+  if (!FolderRef(CurrentWebRoot(), &root) || !RealItem(root, &realRoot, &rootIsFolder) ||
+      !rootIsFolder)
+    return fnfErr;
+
+  FSRef current = root;
+  bool climbFreely = false;
+  WebFolder sessionFolder;
+  if (state.hooks.sessionStartFolder != nullptr && state.hooks.sessionStartFolder(&sessionFolder) &&
+      FolderRef(sessionFolder, &current))
+    climbFreely = true;
+
+  std::vector<std::string> segments = SplitSegments(text);
+  // A leading "/" (an empty first segment) or "_" segment starts at the root
+  // itself; no path reaches another volume.
+  size_t first = 0;
+  if (!text.empty() && (text[0] == '/' || text[0] == '_')) {
+    current = root;
+    climbFreely = false;
+    first = 1;
+  }
+  SInt32 allowance = 0;
+  WebFolder foundIn;
+  FSRef retry;
+  const bool haveRetry = FolderRef(state.retryFolder, &retry);
+  for (size_t i = first; i + 1 < segments.size(); ++i) {
+    const std::string& segment = segments[i];
+    if (segment.empty() || segment == ".") continue;
+    if (IsUpSegment(segment)) {
+      if (climbFreely || allowance > 0) {
+        if (FSGetParentRef(current, &current) != noErr) return fnfErr;
+        --allowance;
+      }
+      continue;
+    }
+    FSRef child;
+    if (ChildFolder(current, segment, &child)) {
+      foundIn = FolderOf(current);
+    } else if (!(haveRetry && ChildFolder(retry, segment, &child))) {
+      return fnfErr;
+    }
+    current = child;
+    ++allowance;
+  }
+  const std::string name = segments.back();
+  if (name.empty() || name == "." || IsUpSegment(name)) return fnfErr;
+  if (strict && name.find_first_of(":\\") != std::string::npos) return fnfErr;
+
+  FSRef file;
+  if (!ChildFile(current, name, &file) && !(haveRetry && ChildFile(retry, name, &file)))
+    return fnfErr;
+  FSRef real;
+  bool isFolder = false;
+  if (!RealItem(file, &real, &isFolder) || isFolder || !IsInside(real, realRoot) ||
+      !MayServe(real, realRoot))
+    return fnfErr;
+  // The retry folder is only ever a folder of the site.
+  FSRef foundRef, realFound;
+  bool foundIsFolder = false;
+  if (foundIn.IsSet() && FolderRef(foundIn, &foundRef) &&
+      RealItem(foundRef, &realFound, &foundIsFolder) &&
+      (realFound == realRoot || IsInside(realFound, realRoot)))
+    state.retryFolder = foundIn;
+
+  if (spec != nullptr) {
+    if (OSErr err = FSGetFSSpec(real, spec)) return err;
+  }
+  if (modDate != nullptr) {
+    FSCatalogInfo info;
+    if (OSErr err = FSGetCatalogInfo(real, &info)) return err;
+    *modDate = LocalMacSeconds(info.contentModDate);
+  }
+  if (refNum != nullptr) {
+    // By the real path, with no link allowed on the way: what was checked
+    // is what is opened.
+    const OSErr err = FSOpenForkBeneath(realRoot, real, fsRdPerm, refNum);
+    if (err != noErr) {
+      *refNum = 0;
+      return err == bdNamErr ? fnfErr : err;
+    }
+  }
+  return noErr;
+}
+
+void FolderPathText(const WebFolder& folder, StringPtr out) {
+  out[0] = 0;
+  FSRef ref;
+  if (!FolderRef(folder, &ref)) return;
+  std::string text = FSRefGetColonPath(ref);
+  if (!text.empty() && text.back() != ':') text += ':';
+  std::replace(text.begin(), text.end(), ':', '/');
+  MakePString(text.data(), out, SInt16(std::min<size_t>(text.size(), 255)));
+}
+
+Handle AbsoluteWebPath(Handle path, OSErr* error, const WebFolder& sessionFolder) {
+  *error = noErr;
+  const std::string text = TextOfHandle(path);
+  if (!text.empty() && text[0] == '/')
+    return text.size() > 1 ? NewTextHandleOf(text.substr(1)) : nullptr;
+  FSSpec spec;
+  *error = FindWebFile(path, nullptr, &spec, nullptr, false);
+  if (*error != noErr) return NewTextHandleOf(text);
+  const std::string name(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+  const WebFolder fileFolder{spec.vRefNum, spec.parID};
+  if (sessionFolder.IsSet()) {
+    // The folders from the session's folder down to the file's.
+    FSRef from, to;
+    if (!FolderRef(sessionFolder, &from) || !FolderRef(fileFolder, &to))
+      return NewTextHandleOf(text);
+    std::string fromPath = FSRefGetColonPath(from), toPath = FSRefGetColonPath(to);
+    if (fromPath.empty() || fromPath.back() != ':') fromPath += ':';
+    if (toPath.empty() || toPath.back() != ':') toPath += ':';
+    std::string relative;
+    if (toPath.compare(0, fromPath.size(), fromPath) == 0)
+      relative = toPath.substr(fromPath.size());
+    std::replace(relative.begin(), relative.end(), ':', '/');
+    return NewTextHandleOf(relative + name);
+  }
+  Str255 folderText;
+  FolderPathText(fileFolder, folderText);
+  return NewTextHandleOf(
+      "/" + std::string(reinterpret_cast<const char*>(folderText + 1), folderText[0]) + name);
+}
+
+void CgiScriptPath(ConstStr255Param urlText, char* buffer, SInt32 bufferLength) {
+  if (bufferLength <= 0) return;
+  const WebFolder folder = ProcessWebFolder().IsSet() ? ProcessWebFolder() : CurrentWebRoot();
+  Str255 folderText;
+  FolderPathText(folder, folderText);
+  Handle url = NewTextHandleOf(std::string(reinterpret_cast<const char*>(urlText + 1), urlText[0]));
+  Handle decoded = url != nullptr ? URLDecode(url) : nullptr;
+  std::string text(reinterpret_cast<const char*>(folderText + 1), folderText[0]);
+  text += TextOfHandle(decoded);
+  if (decoded != nullptr) DisposeHandle(decoded);
+  if (url != nullptr) DisposeHandle(url);
+  std::replace(text.begin(), text.end(), '/', ':');
+  const size_t count = std::min<size_t>(text.size(), size_t(bufferLength - 1));
+  std::memcpy(buffer, text.data(), count);
+  buffer[count] = 0;
+}
+
+bool IsPlainFileName(Handle name) {
+  if (name == nullptr) return true;
+  const std::string text = TextOfHandle(name);
+  return !text.empty() && text.find_first_of("/:\\") == std::string::npos;
+}

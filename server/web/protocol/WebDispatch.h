@@ -1,0 +1,89 @@
+// The requests of a web process, one at a time: the head read and parsed,
+// the URL classified and dispatched by method and prefix (special pages,
+// statistics, static files, and for the rest the web-connection method),
+// failures answered with their status page, the web log line written, and
+// the connection kept or closed.
+//
+// Contextual sessions, action URLs, CGI scripts, the web-connection method,
+// page rendering and pictures are reached through WebDispatchSeams; while
+// they are empty each answers -43, which the dispatch sends as page 45
+// (404). SOAP and WSDL URLs answer page 45 too until the SOAP server is
+// there.
+#pragma once
+
+#include <string>
+
+#include "platform/MacTypes.h"
+#include "server/web/protocol/WebProcess.h"
+
+namespace server {
+
+struct WebTaskFields;
+
+// One row of the URL kinds: a prefix (compared in any letter case at the
+// start of the URL), its kind and the methods it was meant for (1 GET, 2
+// POST, 3 both; carried, not consulted).
+struct WebUrlKind {
+  const char* prefix;
+  SInt16 kind;
+  SInt16 methods;
+};
+inline constexpr int kWebUrlKindCount = 34;
+extern const WebUrlKind WebUrlKinds[kWebUrlKindCount];
+
+// Kinds: 0 a contextual page resource needing no session, 1 a method call of
+// contextual mode, 2 contextual, 3 never contextual, 5 contextual refresh,
+// 6 contextual only when the URL names a session; -1 no row.
+SInt16 FindWebUrlKind(const std::string& url);
+
+// Results of the dispatchers (16-bit): 0 answered, -43 not found, -108 no
+// memory, -1 session lost, -2 and -3 session states, -10001 to -10051 the
+// connection failed.
+inline constexpr SInt16 kWebNotFound = -43;
+
+// The status page a result leads to when nothing was sent; 0: none.
+SInt16 StatusPageForResult(SInt16 result, bool replySent);
+
+// What is built with the sessions, the methods and the pages; an empty
+// member answers -43.
+struct WebDispatchSeams {
+  // The web-connection method with the URL; for a contextual URL it opens
+  // the session.
+  SInt16 (*runWebConnection)(const std::string& url) = nullptr;
+  // An action URL or a posted form: the method with the form data (query
+  // or body) and the multipart boundary (may be null); mode 1 for
+  // "/Q7ACTION/", 0 for the web-connection method.
+  SInt16 (*runActionUrl)(const std::string& url, const std::string& formData, Handle boundary,
+                         SInt16 mode) = nullptr;
+  // "/Q7ACTION/" without form data: the method the URL names.
+  SInt16 (*runWebMethod)(const std::string& url) = nullptr;
+  // A CGI script with the request ("GET" or "POST").
+  SInt16 (*runCgiScript)(const char* method) = nullptr;
+  // A contextual request (a session's URL, or one that opens a session).
+  SInt16 (*contextualRequest)(const std::string& url) = nullptr;
+  // The picture of a record's field as an image reply.
+  SInt16 (*sendFieldPicture)(SInt16 table, SInt16 field, SInt32 record) = nullptr;
+  // Whether a table's field is a picture field (false for a bad table or
+  // field).
+  bool (*isPictureField)(SInt16 table, SInt16 field) = nullptr;
+  // A page sent by name through the renderer (template tags); empty: sent
+  // as a static file.
+  SInt16 (*sendPageByName)(const std::string& path) = nullptr;
+};
+WebDispatchSeams& CurrentWebDispatchSeams();
+
+// Whether the request is contextual; fills the session index (0 none, -2 a
+// contextual request needing no session) and asks for a new session.
+bool ClassifyWebUrl(WebTaskFields& web, const std::string& url, SInt32* sessionIndex,
+                    bool* newSessionWanted);
+SInt16 DispatchWebGet(WebTaskFields& web, const std::string& url);
+SInt16 DispatchWebPost(WebTaskFields& web, const std::string& url, OSErr* readError);
+SInt16 SendPendingReply(WebTaskFields& web);
+
+// Serves one request on the running process's connection.
+WebRequestOutcome ServeWebRequest();
+
+// Makes ServeWebRequest the web processes' request server.
+void InstallWebDispatch();
+
+}  // namespace server

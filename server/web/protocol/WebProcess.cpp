@@ -1,0 +1,77 @@
+#include "server/web/protocol/WebProcess.h"
+
+#include "server/clients/NetComponentHost.h"
+#include "server/web/protocol/WebLog.h"
+#include "server/web/protocol/WebServer.h"
+#include "server/web/protocol/WebSettings.h"
+#include "server/web/protocol/WebTaskFields.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessCreation.h"
+#include "shell/TaskUser.h"
+
+namespace server {
+
+WebProcessHookSet& WebProcessHooks() {
+  static WebProcessHookSet hooks;
+  return hooks;
+}
+
+void CloseWebConnection() {
+  shell::taskuser* self = shell::CurrentProcessRecord();
+  WebTaskFields* web = CurrentWebFields();
+  if (self == nullptr || web == nullptr) return;
+  // A connection that failed (-10002) is gone already.
+  if (web->connection != 0 && web->lastWebError != -10002)
+    (void)CloseStreamConnection(web->connection, web->component);
+  web->connection = 0;
+  self->webConnection = 0;
+  self->connectionLost = 0;
+}
+
+void WebConnectionProcess(SInt32 connection, SInt16 component, SInt32 clientAddress,
+                          SInt32 serverAddress) {
+  shell::taskuser* self = shell::CurrentProcessRecord();
+  WebTaskFields* fields = CurrentWebFields();
+  if (self == nullptr || fields == nullptr) {
+    (void)CloseStreamConnection(connection, component);
+    shell::ClearWaitForStart();
+    return;
+  }
+  WebTaskFields& web = *fields;
+  self->webProcess = 1;
+  self->kind = shell::kWebProcessKind;
+  self->webConnection = connection;
+  web.connection = connection;
+  web.component = component;
+  web.clientAddress = clientAddress;
+  web.serverAddress = serverAddress;
+  web.sessionIndex = -2;
+  web.sessionKey = -2;
+  web.ownSessionKey = 0;
+  web.pageCounter = 0;
+  web.defaultPage = CurrentWebSettings().WebHomePage;
+  shell::ClearWaitForStart();
+  shell::YieldProcess();
+  const WebProcessHookSet& hooks = WebProcessHooks();
+  if (hooks.processStarts) hooks.processStarts();
+  for (;;) {
+    bool reusable = true;
+    while (web.connection != 0) {
+      WebRequestOutcome outcome;
+      if (hooks.serveRequest && !self->abortRequested && !WebServer().stopping)
+        outcome = hooks.serveRequest();
+      reusable = reusable && outcome.reusable;
+      if (!outcome.keepConnection) CloseWebConnection();
+    }
+    self->kind = shell::kWebProcessKind;
+    if (!reusable || !WaitForWebConnection()) break;
+  }
+  if (hooks.processEnds) hooks.processEnds();
+  FlushWebLog(true);
+  self->webProcess = 0;
+  ReleaseWebFields(self);
+}
+
+}  // namespace server

@@ -1,0 +1,147 @@
+// The web server as a whole: one listener process and a pool of web
+// processes, all cooperative processes of kind -3.
+//
+// StartWebServer prepares what the web processes need (settings, the web
+// root), starts the listener and waits until it has published its number;
+// the listener opens the listeners of the built-in TCP/IP component and,
+// each time the main loop's hand-off (shell::Scheduler().webListener)
+// delivers a stream, takes that one and every further waiting stream
+// (AcceptWebStream) and hands each to AcceptWebConnection: an idle pooled
+// web process gets it, or a new web process while the maximum allows, or
+// the 503 page. StopWebServer makes every web process and then the
+// listener end, and returns when they have.
+//
+// The operator keeps the last word over the database (WebSettings.h): "web =
+// off" in the settings file refuses every start; "web-port",
+// "web-secure-port" and "web-listen-address" replace the database's port,
+// secure port and address; "web-port-file" receives the ports listened on. A port below
+// 1024 is bound with the rights the service was given (an ambient
+// capability), never by running the program again with more: a refused
+// bind is the listen error, logged.
+#pragma once
+
+#include <string>
+
+#include "platform/MacTypes.h"
+
+namespace server {
+
+// The database's structure properties ('PRQ7' 0): the byte that starts the
+// web server when the database opens and the big-endian web port word.
+inline constexpr SInt32 kWebStartByteOffset = 71;
+inline constexpr SInt32 kWebPortWordOffset = 68;
+
+inline constexpr SInt32 kWebListenerStackBytes = 22000;
+inline constexpr SInt16 kWebProcessStackKind = 8;
+// An idle pooled process looks again at the pool after this many ticks.
+inline constexpr SInt32 kWebIdleWaitTicks = 300;
+// The service name the built-in component listens under.
+inline constexpr const unsigned char kWebServiceName[] = "\016 Q7 Web Server";
+
+// The 'STR#' lists and items of the web server.
+inline constexpr SInt16 kWebStringList = 401;
+inline constexpr SInt16 kWebListenerNameItem = 1;
+inline constexpr SInt16 kWebProcessNameItem = 26;
+inline constexpr SInt16 kWebAlertList = 406;
+inline constexpr SInt16 kNoNetworkLayerItem = 1;
+inline constexpr SInt16 kServerMessageStrings = 90;
+inline constexpr SInt16 kListenErrorItem = 67;
+inline constexpr SInt16 kPortInUseItem = 68;
+inline constexpr SInt32 kPortInUseError = -3212;
+
+// The statistics of the status pages, reset by each start.
+struct WebStatistics {
+  UInt32 startTime = 0;  // seconds since 1904
+  SInt32 requests = 0;
+  SInt32 sessionsOpened = 0;
+  SInt32 further = 0;  // kept at 0
+  SInt32 failedAuthentications = 0;
+};
+
+struct WebServerState {
+  // The listener's process number; 0 while stopped, -1 while it starts.
+  SInt16 listenerProcess = 0;
+  // Set by StopWebServer while the web processes end: nothing is sent and
+  // no connection accepted meanwhile.
+  UInt8 stopping = 0;
+  UInt8 listenerStop = 0;
+  SInt32 listenError = 0;
+  SInt32 peak = 0;
+  UInt8 reuseProcesses = 1;
+  // 'Qbkt' 0 was present at the start: only images are served from files.
+  UInt8 onlyImages = 0;
+  WebStatistics statistics;
+  // Where the listeners listen once started (for the log, the port file and
+  // the plug-ins).
+  SInt32 port = 0;
+  SInt32 securePort = 0;
+  std::string address;
+  // The port a plug-in asked for (-1 none): used in place of the
+  // database's at the next start, unless the settings file names one.
+  SInt32 requestedPort = -1;
+  // A web root that was prepared; forgotten at each stop so the next start
+  // prepares it again.
+  UInt8 rootPrepared = 0;
+};
+WebServerState& WebServer();
+
+// What the server does at its start and stop besides the pool, filled by the
+// parts that own it (settings, web root, page cache, web log, plug-ins);
+// an empty member does nothing.
+struct WebServerStartHooks {
+  // The listener's own start and end: the web log opened and closed.
+  void (*listenerStarts)() = nullptr;
+  void (*listenerEnds)() = nullptr;
+  // Tells the plug-ins' replacement network layer of the start (3) and the
+  // stop (4).
+  void (*notifyPlugins)(SInt32 code) = nullptr;
+};
+WebServerStartHooks& WebStartHooks();
+
+// Reads the web settings (ReadWebSettings) and hands them to the request
+// and reply layer and the character conversions.
+void ApplyWebSettings();
+
+// Starts the server, or answers true when it runs already. `automatic`: the
+// database opens; it then starts only when the database's property says so
+// (and says nothing when it does not).
+bool StartWebServer(bool automatic);
+// Ends the web processes and the listener; returns once they have ended.
+void StopWebServer();
+// Whether the database's property starts the web server as it opens.
+bool WebServerStartsWithDatabase();
+// The port listened on while the server runs; otherwise the one the next
+// start asks for (0: a free one).
+SInt32 CurrentWebPort();
+
+// The listener process's entry.
+void WebListenerProcess();
+// Hands one accepted connection to a web process, or answers 503.
+void AcceptWebConnection(SInt32 connection, SInt16 component, SInt32 clientAddress,
+                         SInt32 serverAddress);
+// The 503 answer on a connection no process takes.
+void SendWebServiceUnavailable(SInt32 connection, SInt16 component);
+
+// Live web processes other than the listener (only those not idle when
+// `onlyBusy`).
+SInt32 CountWebProcesses(bool onlyBusy);
+SInt32 CountIdleWebProcesses();
+void GetWebProcessCounts(SInt32* count, SInt32* peak);
+bool CanStartWebProcess();
+// The idle, live, not aborted web process with the smallest scheduler
+// counter (the later in the table on a tie); 0 when none.
+SInt16 PickIdleWebProcess();
+// Every idle web process but the caller is asked to end (low memory).
+void EndIdleWebProcesses();
+// The web processes and the listener that are left (the quit waits for 0).
+SInt32 WebServerProcessCount();
+
+// A pooled web process without a connection waits for one: true when the
+// listener handed it one, false when it is to end (timed out with enough
+// idle processes, aborted, quitting, the server stopping).
+bool WaitForWebConnection();
+
+// Forgets every state (tests).
+void ResetWebServerForTests();
+
+}  // namespace server

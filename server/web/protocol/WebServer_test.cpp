@@ -1,0 +1,288 @@
+// The listener and the pool of web processes over the real TCP/IP component
+// on loopback, under the real main loop on virtual time. The request server
+// of the web processes is a small one of the test's: it answers each
+// connection at once, or holds it busy until the test lets it go.
+#include "server/web/protocol/WebServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "server/clients/NetComponentHost.h"
+#include "server/tcpip/TcpComponent.h"
+#include "server/tcpip/TcpPeers.h"
+#include "server/web/protocol/WebProcess.h"
+#include "server/web/protocol/WebSettings.h"
+#include "server/web/protocol/WebTaskFields.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessCreation.h"
+#include "shell/Scheduler.h"
+#include "shell/ServerSettings.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/TaskUser.h"
+
+namespace server {
+namespace {
+
+// While set, every web process holds its connection without answering.
+SInt16 gHoldRequests = 0;
+int gServed = 0;
+
+// Answers "ok" after the client's bytes, closing the connection; while the
+// hold is on, waits first (a busy web process).
+WebRequestOutcome AnswerOk() {
+  WebTaskFields& web = *CurrentWebFields();
+  while (gHoldRequests != 0) {
+    shell::SetProcessWaitFlag(&gHoldRequests);
+    shell::YieldProcess();
+    shell::SetProcessWaitFlag(nullptr);
+    if (shell::CurrentProcessRecord()->abortRequested) return {};
+  }
+  char bytes[512];
+  SInt32 length = -SInt32(sizeof bytes);
+  (void)ReceiveStreamData(web.connection, bytes, &length, web.component);
+  static const char kReply[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+  (void)SendStreamData(web.connection, kReply, sizeof kReply - 1, web.component);
+  ++gServed;
+  return {};
+}
+
+class WebServerPoolTest : public shell::test::SchedulerFixture {
+ protected:
+  void SetUp() override {
+    SchedulerFixture::SetUp();
+    ASSERT_EQ(RegisterNetComponent(kNetComponentKind, TcpComponentEntry, nullptr, nullptr), 0);
+    InstallNetworkHost();
+    shell::ParseServerSettings("web-port = 0\nweb-listen-address = 127.0.0.1\n");
+    WebProcessHooks().serveRequest = AnswerOk;
+    gHoldRequests = 0;
+    gServed = 0;
+  }
+  void TearDown() override {
+    gHoldRequests = 0;
+    if (WebServer().listenerProcess != 0) RunInProcess([] { StopWebServer(); });
+    for (int fd : clients_) ::close(fd);
+    ResetWebServerForTests();
+    WebProcessHooks() = WebProcessHookSet{};
+    ResetWebSettings();
+    shell::ParseServerSettings("");
+    UnloadNetComponents();
+    RemoveNetworkHost();
+    ResetNetComponentHostForTests();
+    ResetTcpComponentForTests();
+    ResetTcpPeersForTests();
+    ResetSocketLayerForTests();
+    SchedulerFixture::TearDown();
+  }
+
+  // One main-loop pass with its event phase; a pass that does not move the
+  // clock moves it a millisecond, as the machine would.
+  void Pass() {
+    const UInt64 before = clock_.MonotonicMicroseconds();
+    shell::RunMainLoopPass(1);
+    if (clock_.MonotonicMicroseconds() == before) clock_.AdvanceMicroseconds(1000);
+  }
+  // Passes until done() holds; false after the limit.
+  template <typename Done>
+  bool PassUntil(Done done, int limit = 20000) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      Pass();
+    }
+    return done();
+  }
+  // Runs body in a process of its own to its end.
+  bool RunInProcess(std::function<void()> body) {
+    static bool finished;
+    static std::function<void()>* pending;
+    finished = false;
+    pending = &body;
+    static const unsigned char kName[] = "\4Test";
+    if (shell::StartProcess(
+            [] {
+              (*pending)();
+              finished = true;
+            },
+            -1, 256 * 1024, kName, 0, shell::kDefaultProcessKind) == 0)
+      return false;
+    return PassUntil([] { return finished; });
+  }
+  bool Start() {
+    bool started = false;
+    return RunInProcess([&started] { started = StartWebServer(false); }) && started;
+  }
+
+  int Connect() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    clients_.push_back(fd);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(UInt16(WebServer().port));
+    to.sin_addr.s_addr = htonl(0x7F000001);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    return fd;
+  }
+  // What the server sent on fd until it closed it, running passes; false
+  // when it did not close in time.
+  bool ReplyUntilClosed(int fd, std::string* reply) {
+    return PassUntil([&] {
+      char buf[4096];
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n > 0) reply->append(buf, size_t(n));
+      return n == 0;
+    });
+  }
+
+  std::vector<int> clients_;
+};
+
+TEST_F(WebServerPoolTest, ConnectionsAreServedAndTheIdleProcessIsReused) {
+  ASSERT_TRUE(Start());
+  ASSERT_GT(WebServer().listenerProcess, 0);
+  ASSERT_NE(WebServer().port, 0);
+  EXPECT_EQ(shell::Scheduler().webListener.process, WebServer().listenerProcess);
+  // A second start starts nothing.
+  const SInt16 listener = WebServer().listenerProcess;
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(WebServer().listenerProcess, listener);
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const int fd = Connect();
+    ASSERT_EQ(::send(fd, "GET / HTTP/1.0\r\n\r\n", 18, 0), 18);
+    std::string reply;
+    ASSERT_TRUE(ReplyUntilClosed(fd, &reply));
+    EXPECT_EQ(reply, "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    ASSERT_TRUE(PassUntil([] { return CountIdleWebProcesses() == 1; }));
+    // One process served every connection: the idle one was handed the next.
+    EXPECT_EQ(CountWebProcesses(false), 1);
+  }
+  EXPECT_EQ(gServed, 3);
+  EXPECT_EQ(WebServerProcessCount(), 2);
+}
+
+TEST_F(WebServerPoolTest, PastTheMostWebProcessesAConnectionGetsThe503PageAndIsClosed) {
+  ASSERT_TRUE(Start());
+  gHoldRequests = 1;
+  // 10 is the fewest a database may allow (and its default 100 is lowered
+  // here to keep the test short).
+  CurrentWebSettings().WebMaxTasks = 10;
+  for (int i = 0; i < 10; ++i) {
+    Connect();
+    ASSERT_TRUE(PassUntil([i] { return CountWebProcesses(true) == i + 1; }));
+  }
+  const int refused = Connect();
+  std::string reply;
+  ASSERT_TRUE(ReplyUntilClosed(refused, &reply));
+  EXPECT_EQ(reply.rfind("HTTP/1.0 503 Service Unavailable\r\n", 0), 0u) << reply;
+  EXPECT_NE(reply.find("\r\nContent-Type: text/html\r\n"), std::string::npos) << reply;
+  const size_t body = reply.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_NE(reply.find("Content-Length: " + std::to_string(reply.size() - body - 4)),
+            std::string::npos)
+      << reply;
+  EXPECT_EQ(CountWebProcesses(false), 10);
+  EXPECT_GE(WebServer().peak, 10);
+
+  // Let them go: every one answers, then waits idle up to 'wprs' -2 (10).
+  gHoldRequests = 0;
+  ASSERT_TRUE(PassUntil([] { return gServed == 10; }));
+  ASSERT_TRUE(PassUntil([] { return CountIdleWebProcesses() == 10; }));
+}
+
+TEST_F(WebServerPoolTest, LowMemoryEndsTheIdleProcessesAndTheStopEndsEveryOne) {
+  ASSERT_TRUE(Start());
+  CurrentWebSettings().maxIdleProcesses = 5;
+  gHoldRequests = 1;
+  for (int i = 0; i < 3; ++i) Connect();
+  ASSERT_TRUE(PassUntil([] { return CountWebProcesses(true) == 3; }));
+  gHoldRequests = 0;
+  ASSERT_TRUE(PassUntil([] { return CountIdleWebProcesses() == 3; }));
+
+  // The most idle processes: a fourth that finds 3 waiting still waits; a
+  // pool of 5 keeps at most 5.
+  EndIdleWebProcesses();
+  ASSERT_TRUE(PassUntil([] { return CountWebProcesses(false) == 0; }));
+  EXPECT_GT(WebServer().listenerProcess, 0) << "the listener stays";
+
+  gHoldRequests = 1;
+  Connect();
+  ASSERT_TRUE(PassUntil([] { return CountWebProcesses(true) == 1; }));
+  ASSERT_TRUE(RunInProcess([] { StopWebServer(); }));
+  EXPECT_EQ(WebServer().listenerProcess, 0);
+  EXPECT_EQ(WebServerProcessCount(), 0);
+  EXPECT_EQ(shell::Scheduler().webListener.process, 0);
+  // Nobody listens any more.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  clients_.push_back(fd);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(UInt16(WebServer().port));
+  to.sin_addr.s_addr = htonl(0x7F000001);
+  EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+}
+
+// An idle process past the fewest kept ends at its time-out; the pick takes
+// the idle process with the smallest scheduler counter.
+TEST_F(WebServerPoolTest, IdleProcessesBeyondTheFewestEndAtTheirTimeOut) {
+  ASSERT_TRUE(Start());
+  CurrentWebSettings().minIdleProcesses = 1;
+  gHoldRequests = 1;
+  for (int i = 0; i < 3; ++i) Connect();
+  ASSERT_TRUE(PassUntil([] { return CountWebProcesses(true) == 3; }));
+  gHoldRequests = 0;
+  ASSERT_TRUE(PassUntil([] { return CountIdleWebProcesses() == 3; }));
+  const SInt16 picked = PickIdleWebProcess();
+  ASSERT_NE(picked, 0);
+  for (SInt16 n = 1; n <= shell::GetProcessCount(); ++n) {
+    shell::taskuser* ctx = shell::GetProcessContext(n);
+    if (n == picked || ctx == nullptr || ctx->webServer == nullptr || !ctx->webProcess) continue;
+    EXPECT_GE(SInt32(UInt32(shell::GetProcessTableCounter(n)) -
+                     UInt32(shell::GetProcessTableCounter(picked))),
+              0);
+  }
+  // 300 ticks later two of them end, the last one stays.
+  ASSERT_TRUE(PassUntil([] { return CountWebProcesses(false) == 1; }, 60000));
+  EXPECT_EQ(CountIdleWebProcesses(), 1);
+}
+
+TEST_F(WebServerPoolTest, TheSettingsFileKeepsTheWebServerOff) {
+  shell::ParseServerSettings("web = off\nweb-port = 0\n");
+  bool started = true;
+  ASSERT_TRUE(RunInProcess([&started] { started = StartWebServer(false); }));
+  EXPECT_FALSE(started);
+  EXPECT_EQ(WebServer().listenerProcess, 0);
+}
+
+// A port that another socket holds is the listen error: the start answers
+// false and leaves nothing running.
+TEST_F(WebServerPoolTest, ABindThatIsRefusedStopsTheServer) {
+  const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+  clients_.push_back(holder);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(0x7F000001);
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  socklen_t length = sizeof at;
+  getsockname(holder, reinterpret_cast<sockaddr*>(&at), &length);
+  shell::ParseServerSettings("web-port = " + std::to_string(ntohs(at.sin_port)) +
+                             "\nweb-listen-address = 127.0.0.1\n");
+  bool started = true;
+  ASSERT_TRUE(RunInProcess([&started] { started = StartWebServer(false); }));
+  EXPECT_FALSE(started);
+  EXPECT_EQ(WebServer().listenerProcess, 0);
+  EXPECT_EQ(shell::Scheduler().webListener.process, 0);
+}
+
+}  // namespace
+}  // namespace server

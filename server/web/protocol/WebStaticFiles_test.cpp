@@ -1,0 +1,139 @@
+// Static files over a loopback browser stream on virtual time: the page
+// cache's 60-second comparison with the file, the streaming threshold, and
+// the URL of a record's picture.
+#include "server/web/protocol/WebStaticFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/TestTempFolder.h"
+#include "server/web/pages/WebFileLookup.h"
+#include "server/web/pages/WebPageCache.h"
+#include "server/web/protocol/WebStreamTestSupport.h"
+#include "shell/AppFolders.h"
+
+namespace server {
+namespace {
+
+std::string gStaticStructure;
+
+class WebStaticFilesTest : public test::WebStreamFixture {
+ protected:
+  void SetUp() override {
+    WebStreamFixture::SetUp();
+    top_ = platform::test::MakeTempFolder("q7static");
+    ASSERT_FALSE(top_.empty());
+    std::filesystem::create_directories(top_ + "/Site");
+    std::ofstream(top_ + "/Base.Q7S") << "structure";
+    gStaticStructure = top_ + "/Base.Q7S";
+    shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
+      *file = FSRef{gStaticStructure};
+      return true;
+    };
+    ResetWebFolders();
+    WebFolders().settings.webPath = "Site";
+    ASSERT_EQ(PrepareWebRoot(true), noErr);
+    WebPageCache() = WebPageCacheState();
+    WebPageCache().settings.enabled = true;
+    ResetWebCache();
+    PrepareWebContext(web_);
+  }
+  void TearDown() override {
+    ReleaseContext();
+    ResetWebFolders();
+    (void)PurgeWebCache();
+    WebPageCache() = WebPageCacheState();
+    shell::CurrentAppFolderHooks() = shell::AppFolderHooks();
+    platform::test::RemoveTempFolder(top_);
+    WebStreamFixture::TearDown();
+  }
+  void ReleaseContext() {
+    delete web_.context;
+    web_.context = nullptr;
+  }
+  // A fresh request context (a new reply head) before each send.
+  SInt16 Send(const std::string& path) {
+    web_.context->Reset();
+    web_.replySent = 0;
+    web_.lastWebError = 0;
+    return SendStaticFile(web_, path);
+  }
+  std::string Body() {
+    const std::string out = TakeLoopbackStreamOutput(stream_);
+    const size_t end = out.find("\r\n\r\n");
+    return end == std::string::npos ? "" : out.substr(end + 4);
+  }
+  SInt32 CachedPages() {
+    SInt32 count = 0, percent = 0;
+    GetWebCacheStats(&count, &percent);
+    return count;
+  }
+
+  std::string top_;
+};
+
+TEST_F(WebStaticFilesTest, ACachedPageIsComparedWithItsFileOnlyAfterSixtySeconds) {
+  const std::string file = top_ + "/Site/page.html";
+  std::ofstream(file) << "<p>one</p>";
+  ASSERT_EQ(Send("/page.html"), 0);
+  EXPECT_EQ(Body(), "<p>one</p>");
+  EXPECT_EQ(CachedPages(), 1);
+
+  // Gone from the disk: the copy still answers within the minute...
+  std::filesystem::remove(file);
+  clock_.AdvanceTicks(59 * 60);
+  ASSERT_EQ(Send("/page.html"), 0);
+  EXPECT_EQ(Body(), "<p>one</p>");
+  // ... and after it, the file is looked for again: not found.
+  clock_.AdvanceTicks(2 * 60);
+  EXPECT_EQ(Send("/page.html"), -43);
+}
+
+TEST_F(WebStaticFilesTest, FilesAboveThirtyTwoThousandBytesAreStreamedAndNeverKept) {
+  struct Case {
+    const char* name;
+    size_t length;
+    SInt32 cached;
+  } cases[] = {{"/whole.gif", 32000, 1}, {"/streamed.gif", 32001, 0}, {"/large.gif", 100000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetWebCache();
+    std::string bytes(c.length, '\0');
+    for (size_t i = 0; i < c.length; ++i) bytes[i] = char(i * 7 + i / 251);
+    std::ofstream(top_ + "/Site" + c.name, std::ios::binary) << bytes;
+    ASSERT_EQ(Send(c.name), 0);
+    EXPECT_TRUE(Body() == bytes);
+    EXPECT_EQ(CachedPages(), c.cached);
+  }
+}
+
+TEST(WebFieldPictureUrl, TheThreeNumbersNeedTheirSeparators) {
+  struct Case {
+    const char* url;
+    bool parsed;
+    SInt16 table, field;
+    SInt32 record;
+  } cases[] = {
+      {"/Q7ImgField/3.2.15-photo.jpg", true, 3, 2, 15}, {"/Q7ImgField/3.2.15-", true, 3, 2, 15},
+      {"/Q7ImgField/3.2.15", false, 0, 0, 0},           {"/Q7ImgField/3.2", false, 0, 0, 0},
+      {"/Q7ImgField/x.2.15-a", false, 0, 0, 0},         {"/Q7ImgField/3..15-a", false, 0, 0, 0},
+      {"/Q7ImgField/99999.2.15-a", false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    SInt16 table = 0, field = 0;
+    SInt32 record = 0;
+    EXPECT_EQ(ParseFieldPictureUrl(c.url, &table, &field, &record), c.parsed);
+    if (c.parsed) {
+      EXPECT_EQ(table, c.table);
+      EXPECT_EQ(field, c.field);
+      EXPECT_EQ(record, c.record);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace server
