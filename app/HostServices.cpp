@@ -8,6 +8,7 @@
 #include "platform/ui/QuickDraw.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "plugins/host/ResourceSelectors.h"
+#include "plugins/host/ui/WindowSelectors.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
@@ -131,6 +132,7 @@ void InstallHostServices() {
   plugins::HostEntryHooks().guardedSection = &ToolboxHelpers().recordCallGuard;
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, w.serve);
   InstallHostWindowServices();
+  plugins::InstallPluginWindowServices();
   HostHooks().designResources = &plugins::ResourceDesignEntries();
   InstallHostRequestDialog();
 }
@@ -139,6 +141,7 @@ void RemoveHostServices() {
   plugins::HostEntryHooks() = plugins::HostEntryHookTable{};
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, nullptr);
   RemoveHostWindowServices();
+  plugins::RemovePluginWindowServices();
   HostHooks().designResources = nullptr;
   RemoveHostRequestDialog();
 }

@@ -9,6 +9,7 @@
 #include "plugins/host/ProcessServices.h"
 #include "plugins/host/RegistrySelectors.h"
 #include "plugins/host/ResourceSelectors.h"
+#include "plugins/host/StructureInfoSelectors.h"
 #include "plugins/host/SystemServices.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ErrorReporting.h"
@@ -94,6 +95,7 @@ HostTable& Table() {
     RegisterProcessServices(add);
     RegisterResourceSelectors(add);
     RegisterSystemServices(add);
+    RegisterStructureInfoSelectors(add);
   }
   return table;
 }
