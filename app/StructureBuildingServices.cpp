@@ -1,12 +1,14 @@
 #include "app/StructureBuildingServices.h"
 
-#include <cstdint>
 #include <string>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureBuilding.h"
 #include "engine/structure/TableArrangement.h"
+#include "engine/structure/TableStructure.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/ui/QuickDraw.h"
 #include "platform/ui/TextMetrics.h"
@@ -32,40 +34,37 @@ std::string SbsName(const HostParamBlock* block) {
   return std::string(reinterpret_cast<const char*>(block->text) + 1, block->text[0]);
 }
 
-// A number the block carries in its handle field.
-SInt16 SbsHandleNumber(const HostParamBlock* block) {
-  return SInt16(reinterpret_cast<std::intptr_t>(block->handleOrPtr));
-}
-
 void ServeInitStructureFile(HostParamBlock* block) {
   block->answer = InitStructureFile(block->tableNumber) ? 1 : 0;
   block->error = noErr;
 }
 
-// Subtable mode and hidden come as the first two bytes of the procedure
-// field (the block's int32 at 4, first in its stored order), left in the
-// handle field and top in the first long.
+// byte8 asks for the table's structure alone (a subtable's), byte9 for a
+// visible table; the box's left and top come in the first two longs.
 void ServeAddTableToFile(HostParamBlock* block) {
-  const bool subtableMode = ((UInt32(block->position) >> 24) & 0xFF) != 0;
-  const bool hidden = ((UInt32(block->position) >> 16) & 0xFF) != 0;
+  const bool subtableMode = block->byte8 != 0;
+  const bool hidden = block->byte9 == 0;
   SInt16 number = 0;
   block->error = AddTableToFile(block->tableNumber, SbsName(block), subtableMode, hidden,
-                                SbsHandleNumber(block), SInt16(block->longs[0]), &number);
+                                SInt16(block->longs[0]), SInt16(block->longs[1]), &number);
   if (block->error == noErr) block->tableNumber = number;
 }
 
+// The table, the type, the length word and the flag word in the four longs;
+// fieldNumber the subtable field to add to (0: the table itself).
 void ServeAddFieldToFile(HostParamBlock* block) {
   SInt16 number = 0;
-  block->error = AddFieldToFile(block->tableNumber, SbsName(block), SbsHandleNumber(block),
-                                block->fieldNumber, UInt8(block->longs[0]), SInt16(block->longs[1]),
-                                SInt16(block->longs[2]), &number);
+  block->error = AddFieldToFile(block->tableNumber, SbsName(block), SInt16(block->longs[0]),
+                                block->fieldNumber, UInt8(block->longs[1]), SInt16(block->longs[2]),
+                                SInt16(block->longs[3]), &number);
   if (block->error == noErr) block->fieldNumber = number;
 }
 
+// Table and field, then the table and field they relate to, in the four longs.
 void ServeAddRelationToFile(HostParamBlock* block) {
   block->error =
-      AddRelationToFile(block->tableNumber, SbsHandleNumber(block), SInt16(block->longs[0]),
-                        SInt16(block->longs[1]), SInt16(block->longs[2]));
+      AddRelationToFile(block->tableNumber, SInt16(block->longs[0]), SInt16(block->longs[1]),
+                        SInt16(block->longs[2]), SInt16(block->longs[3]));
 }
 
 void ServeArrangeTables(HostParamBlock* block) { block->error = ArrangeTables(block->tableNumber); }
@@ -76,8 +75,17 @@ void ServeAddTableFromDefinition(HostParamBlock* block) {
     block->error = kErrFieldRefusedByStructure;
     return;
   }
-  block->error = server::AddTableFromDefinition(reinterpret_cast<const UInt8*>(*definition),
-                                                GetHandleSize(definition));
+  // The field count comes first; a handle too short for the descriptions it
+  // announces is refused before anything reads them.
+  const Size size = GetHandleSize(definition);
+  const UInt8* bytes = reinterpret_cast<const UInt8*>(*definition);
+  const SInt64 count = size >= 2 ? SInt16(platform::ReadBE16(bytes)) : -1;
+  if (size < kTableStructureHeaderSize || count < 0 ||
+      size < kTableStructureHeaderSize + count * kFieldDescriptorSize) {
+    block->error = paramErr;
+    return;
+  }
+  block->error = server::AddTableFromDefinition(bytes, size);
 }
 
 constexpr struct {

@@ -52,7 +52,6 @@ class StructureSelectorsTest : public pseudorestest::PseudoResTest {
     std::copy(name.begin(), name.end(), block.text + 1);
     return block;
   }
-  static void* Number(SInt32 n) { return reinterpret_cast<void*>(std::intptr_t(n)); }
   std::vector<UInt8> Structure(SInt16 id) {
     UsePseudoResFile(file_);
     return pseudorestest::HandleBytes(Get1PseudoResource('FIQ7', id));
@@ -81,8 +80,9 @@ TEST_F(StructureSelectorsTest, APlugInBuildsRelatesAndArrangesTables) {
   const char* names[2] = {"Customers", "Invoices"};
   for (int i = 0; i < 2; ++i) {
     block = Block(file_, names[i]);
-    block.handleOrPtr = Number(10 + 300 * i);  // left
-    block.longs[0] = 40;                       // top
+    block.byte9 = 1;                // visible
+    block.longs[0] = 10 + 300 * i;  // left
+    block.longs[1] = 40;            // top
     plugins::HostEntryPoint(349, &block);
     ASSERT_EQ(block.error, noErr);
     tables[i] = block.tableNumber;
@@ -99,20 +99,20 @@ TEST_F(StructureSelectorsTest, APlugInBuildsRelatesAndArrangesTables) {
 
   for (int i = 0; i < 2; ++i) {
     block = Block(file_, i == 0 ? "ID" : "Customer");
-    block.handleOrPtr = Number(tables[i]);
     block.fieldNumber = 0;
-    block.longs[0] = kFieldLongint;
-    block.longs[1] = 0;
-    block.longs[2] = i == 0 ? 0x8000 : 0;
+    block.longs[0] = tables[i];
+    block.longs[1] = kFieldLongint;
+    block.longs[2] = 0;
+    block.longs[3] = i == 0 ? 0x8000 : 0;
     plugins::HostEntryPoint(350, &block);
     ASSERT_EQ(block.error, noErr);
     EXPECT_EQ(block.fieldNumber, 1);
   }
   block = Block(file_);
-  block.handleOrPtr = Number(tables[1]);
-  block.longs[0] = 1;
-  block.longs[1] = tables[0];
-  block.longs[2] = 1;
+  block.longs[0] = tables[1];
+  block.longs[1] = 1;
+  block.longs[2] = tables[0];
+  block.longs[3] = 1;
   plugins::HostEntryPoint(351, &block);
   ASSERT_EQ(block.error, noErr);
   const std::vector<UInt8> invoices = Structure(StructureIdOf(2));
@@ -137,42 +137,83 @@ TEST_F(StructureSelectorsTest, RefusalsComeBackInTheErrorWord) {
   plugins::HostEntryPoint(349, &block);
   ASSERT_EQ(block.error, noErr);
   block = Block(file_, "Lines");
-  block.position = SInt32(0x01000000);  // subtable mode
+  block.byte8 = 1;  // the structure alone: its id comes back, no name is added
   plugins::HostEntryPoint(349, &block);
   ASSERT_EQ(block.error, noErr);
   EXPECT_EQ(Word(Structure(block.tableNumber), kTsTableNumber), 1) << "a subtable's structure";
 
   block = Block(file_, "Amount");
-  block.handleOrPtr = Number(1);
-  block.longs[0] = kFieldLongint;
+  block.longs[0] = 1;
+  block.longs[1] = kFieldLongint;
   plugins::HostEntryPoint(350, &block);
   ASSERT_EQ(block.error, noErr);
+  block = Block(file_, "Memo");
+  block.longs[0] = 1;
+  block.longs[1] = kFieldText;
+  plugins::HostEntryPoint(350, &block);
+  ASSERT_EQ(block.error, noErr);
+  // 350: the field's type into table 1 (or its subtable field); 351: field
+  // `field` of `table` related to field 1 of table 1.
   struct Case {
     const char* what;
     SInt32 selector;
-    SInt16 subtableField;
+    SInt16 table;
+    SInt16 field;
     SInt32 type;
     SInt16 error;
   } cases[] = {
-      {"unknown type", 350, 0, 99, kErrFieldRefusedByStructure},
-      {"a longint as the subtable field", 350, 1, kFieldAlpha, kErrNotASubtableField},
-      {"relation from field 0", 351, 0, 0, kErrFieldRefusedByStructure},
+      {"unknown type", 350, 1, 0, 99, kErrFieldRefusedByStructure},
+      {"a longint as the subtable field", 350, 1, 1, kFieldAlpha, kErrNotASubtableField},
+      {"a field into table 9", 350, 9, 0, kFieldAlpha, kErrNoSuchStructureTable},
+      {"relation from field 0", 351, 1, 0, 0, kErrFieldRefusedByStructure},
+      {"relation from a text field", 351, 1, 2, 0, kErrFieldRefusedByStructure},
+      {"relation from table 9", 351, 9, 1, 0, kErrNoSuchStructureTable},
   };
   for (const Case& c : cases) {
     block = Block(file_, "X");
-    block.handleOrPtr = Number(1);
-    block.fieldNumber = c.subtableField;
-    block.longs[0] = c.type;
-    if (c.selector == 351) block.longs[1] = 1, block.longs[2] = 1;
+    block.longs[0] = c.table;
+    if (c.selector == 350) {
+      block.fieldNumber = c.field;
+      block.longs[1] = c.type;
+    } else {
+      block.longs[1] = c.field;
+      block.longs[2] = 1;
+      block.longs[3] = 1;
+    }
     plugins::HostEntryPoint(c.selector, &block);
     EXPECT_EQ(block.error, c.error) << c.what;
   }
+
+  // A table takes fields up to 101.
+  for (SInt16 n = 3; n <= 101; ++n) {
+    block = Block(file_, ("F" + std::to_string(n)).c_str());
+    block.longs[0] = 1;
+    block.longs[1] = kFieldLongint;
+    plugins::HostEntryPoint(350, &block);
+    ASSERT_EQ(block.error, noErr) << n;
+    ASSERT_EQ(block.fieldNumber, n);
+  }
+  block = Block(file_, "F102");
+  block.longs[0] = 1;
+  block.longs[1] = kFieldLongint;
+  plugins::HostEntryPoint(350, &block);
+  EXPECT_EQ(block.error, kErrFieldRefusedByStructure);
 
   // 167 with no definition, and with no database open: refused, and the
   // error is left for the caller as well.
   block = Block(0);
   plugins::HostEntryPoint(167, &block);
   EXPECT_EQ(block.error, kErrFieldRefusedByStructure);
+  // A count of descriptions the handle cannot hold: refused before reading.
+  for (const size_t size : {size_t(0), size_t(29), size_t(30 + 66 * 2 - 1)}) {
+    std::vector<UInt8> shortDefinition(size, 0);
+    if (size >= 2) shortDefinition[1] = 2;
+    Handle h = pseudorestest::NewHandleWith(shortDefinition);
+    block.handleOrPtr = h;
+    plugins::HostEntryPoint(167, &block);
+    EXPECT_EQ(block.error, paramErr) << size;
+    DisposeHandle(h);
+  }
   std::vector<UInt8> definition(30, 0);
   Handle h = pseudorestest::NewHandleWith(definition);
   block.handleOrPtr = h;

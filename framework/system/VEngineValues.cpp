@@ -503,8 +503,10 @@ VValue* VEngine::GetSubrecordFieldValue(SInt16 table, SInt16 field, SInt16 subfi
   HostParamBlock block;
   block.tableNumber = table;
   block.fieldNumber = field;
-  block.longs[0] = subrecord;
-  block.longs[1] = subfield;
+  // The subfield first, then the subrecord counted from 1: the entry point's
+  // layout for every caller.
+  block.longs[0] = subfield;
+  block.longs[1] = subrecord;
   block.longs[3] = virtualOrder ? kVirtualStructureFlag : 0;
   CallHost(kHostSelSubrecordFieldValue, &block);
   return block.error == 0 ? ValueFromHostVariable(&block.variable, true) : nullptr;

@@ -5,11 +5,14 @@
 #include "framework/system/HandleUtilities.h"
 #include "platform/Extended80.h"
 #include "plugins/host/ApplicationServices.h"
+#include "plugins/host/FieldValueSelectors.h"
 #include "plugins/host/HostSemaphores.h"
 #include "plugins/host/ProcessServices.h"
+#include "plugins/host/RecordSelectors.h"
 #include "plugins/host/RegistrySelectors.h"
 #include "plugins/host/ResourceSelectors.h"
 #include "plugins/host/StructureInfoSelectors.h"
+#include "plugins/host/StructureSelectors.h"
 #include "plugins/host/SystemServices.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ErrorReporting.h"
@@ -96,6 +99,9 @@ HostTable& Table() {
     RegisterResourceSelectors(add);
     RegisterSystemServices(add);
     RegisterStructureInfoSelectors(add);
+    RegisterRecordSelectors(add);
+    RegisterFieldValueSelectors(add);
+    RegisterStructureSelectors(add);
   }
   return table;
 }

@@ -244,6 +244,7 @@ TEST_F(RecordBufferTest, DamagedImagesAreRefused) {
       {"alpha longer than the area allows", fixed, {0xFF}, 0},
       {"unknown type", dir + 4, {5}, 0},
       {"tail ordinal out of order", dir + 4 * 2 + 2, {0, 3}, 0},
+      {"alpha entry claiming a tail value", dir, {kFieldAlpha, kTailValue, 0, 0}, 0},
       {"text length past the end", tail, {0x7F, 0, 0, 0}, 0},
       {"text length negative", tail, {0xFF, 0xFF, 0xFF, 0xFF}, 0},
       {"cut inside the tail", SIZE_MAX, {}, tail + 6},

@@ -19,9 +19,12 @@ using platform::WriteBE32;
 namespace {
 
 // Bytes of a fixed value of a type: 0 for tail types, -1 for unknown ones.
-// Alpha is its length byte plus the declared length, read from the value.
+// Alpha is its length byte plus the declared length, read from the value;
+// asked without one (a directory entry that claims a tail value) it is no
+// tail type.
 SInt32 FixedValueSize(UInt8 type, const UInt8* value) {
-  return type == kFieldAlpha ? 1 + value[0] : FixedFieldSize(type, 0);
+  if (type == kFieldAlpha) return value ? 1 + value[0] : -1;
+  return FixedFieldSize(type, 0);
 }
 
 void SwapValue(UInt8 type, UInt8* v) {
