@@ -12,6 +12,15 @@
  *   2 WalkOnly(&L;&L):L  the same walk reading only; answers the sum
  *   3 Describe(&L;&S)    table: "<tables> <name> <fields> <first field's
  *                        name>:<type>" into the string, or "error <n>"
+ *   4 %Graph             an area routine: takes the area reference 77 when
+ *                        created and counts its events in WalkAreaEvents
+ *   5 OpenGraph:L        opens a window showing %Graph (67) and watches
+ *                        the interprocess variable vWatched in it with
+ *                        notifier id 31 (500); answers 1 when both worked
+ *   6 CloseGraph:L       closes that window (68); answers its index
+ *
+ * The area's notification procedure counts its calls in
+ * WalkNotifications and keeps the last id it was given in WalkLastId.
  *
  * A walk that meets an error word stops and answers -<error>. */
 #include <stdint.h>
@@ -23,6 +32,11 @@
 #define EXPORT __attribute__((visibility("default")))
 
 static HostCallbackProc gHostEntry;
+static void* gGraph;
+
+EXPORT int32_t WalkAreaEvents;
+EXPORT int32_t WalkNotifications;
+EXPORT int32_t WalkLastId;
 
 static int16_t Host(int32_t selector, HostParamBlock* block) {
   if (gHostEntry == 0) return -1;
@@ -85,6 +99,44 @@ static void Describe(int16_t table, unsigned char* out) {
   memcpy(out + 1, text, length);
 }
 
+static void Notified(void* area, int32_t** ids, int32_t count) {
+  (void)area;
+  ++WalkNotifications;
+  if (count > 0) WalkLastId = (*ids)[count - 1];
+}
+
+static void Area(HostAreaEvent* event, HostAreaState* state) {
+  ++WalkAreaEvents;
+  if (event->what == 16) state->areaReference = 77;
+}
+
+static int32_t OpenGraph(void) {
+  HostParamBlock block;
+  memset(&block, 0, sizeof block);
+  strcpy((char*)block.text2, "%Graph");
+  const int16_t bounds[4] = {40, 40, 240, 440};
+  memcpy(&block.longs[0], bounds, sizeof bounds);
+  Host(67, &block);
+  gGraph = block.handleOrPtr;
+  if (gGraph == 0) return 0;
+  memset(&block, 0, sizeof block);
+  block.handleOrPtr = (void*)(intptr_t)77;
+  block.longAddresses[0] = (void*)Notified;
+  block.longs[1] = 31;
+  block.byte8 = 1;
+  memcpy(block.text, "\x08vWatched", 9);
+  return Host(500, &block) == 0 ? 1 : 0;
+}
+
+static int32_t CloseGraph(void) {
+  HostParamBlock block;
+  memset(&block, 0, sizeof block);
+  block.handleOrPtr = gGraph;
+  Host(68, &block);
+  gGraph = 0;
+  return (int32_t)block.pointer;
+}
+
 EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* result) {
   (void)data;
   void** p = (void**)params;
@@ -103,6 +155,9 @@ EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* res
                                        selector == 1));
       break;
     case 3: Describe((int16_t) * (int32_t*)p[0], (unsigned char*)p[1]); break;
+    case 4: Area((HostAreaEvent*)p[0], (HostAreaState*)p[1]); break;
+    case 5: HostSetResultNumber(result, OpenGraph()); break;
+    case 6: HostSetResultNumber(result, CloseGraph()); break;
     default: break;
   }
 }

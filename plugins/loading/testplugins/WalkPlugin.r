@@ -5,6 +5,9 @@ resource 'STR#' (15200, "Commands") {
   "Walk(&L;&L):L"
   "WalkOnly(&L;&L):L"
   "Describe(&L;&S)"
+  "%Graph"
+  "OpenGraph:L"
+  "CloseGraph:L"
 }
 resource 'Q7SG' (0) { word 2 }
 resource 'Q7ID' (2) { pstring "Q7 plug-ins" word 1 }
