@@ -26,6 +26,7 @@
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessTable.h"
+#include "shell/Q7Event.h"
 #include "shell/TaskUser.h"
 #include "shell/ui/AppToolBar.h"
 #include "shell/ui/ExternalWindows.h"
@@ -447,6 +448,56 @@ TEST_F(PluginWindowsTest, ProgressRectangleAndDialogState) {
   EXPECT_EQ(Call(535, HostParamBlock{}).longs[0], 0);
   process->recordCallBlocked = 0;
   platform::gProcessGlobals.processContext = saved;
+}
+
+TEST_F(PluginWindowsTest, AKeyGoesToTheOwnerOfTheWindowItWouldReach) {
+  // Process 3's window has the focus: keys go there.
+  shell::ActivateAppWindow(Window(3), false, true);
+  ClearQueue(3);
+  ClearQueue(4);
+  const auto post = [](UInt16 what, SInt32 process) {
+    auto* node = new shell::VQ7Event(EventRecord{what, 'a', 0, Point{0, 0}, 0});
+    HostParamBlock b;
+    b.handleOrPtr = node;
+    b.longs[0] = process;
+    HostEntryPoint(560, &b);
+    shell::ReleaseEventNode(node);
+  };
+  post(keyDown, 0);
+  ASSERT_EQ(Queue(3).size(), 1u);
+  EXPECT_EQ(Queue(3)[0].what, keyDown);
+  // Any other event goes where it is sent.
+  post(mouseUp, 4);
+  ASSERT_EQ(Queue(4).size(), 1u);
+  EXPECT_EQ(Queue(4)[0].what, mouseUp);
+  EXPECT_EQ(Queue(3).size(), 1u);
+}
+
+TEST_F(PluginWindowsTest, TipsShowOnlyWhileTipsAreOn) {
+  const Rect frame{0, 0, 20, 100};
+  HostParamBlock b;
+  b.longAddresses[0] = const_cast<Rect*>(&frame);
+  b.pointer = 'TIPS';
+  b.text[0] = 3;
+  std::memcpy(b.text + 1, "tip", 3);
+  b.longs[1] = 'WHER';
+  b.longs[2] = 200;
+  b.longs[3] = 150;
+  TipsOn() = false;
+  Call(305, b);
+  EXPECT_EQ(shell::WindowList().tipWindow, nullptr);
+  TipsOn() = true;
+  Call(305, b);
+  WindowRef tip = shell::WindowList().tipWindow;
+  ASSERT_NE(tip, nullptr);
+  Rect bounds;
+  GetWindowBounds(tip, kWindowContentRgn, &bounds);
+  EXPECT_EQ(bounds.left, 200);
+  EXPECT_EQ(bounds.top, 150);
+  EXPECT_EQ(bounds.right - bounds.left, 100);
+  Str255 title;
+  GetWTitle(tip, title);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), "tip");
 }
 
 }  // namespace
