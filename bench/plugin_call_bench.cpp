@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "language/commands/CommandTestSupport.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LineInterpreter.h"
 #include "language/core/MethodFrame.h"
@@ -25,6 +26,7 @@
 #include "platform/ProcessGlobals.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "plugins/host/RecordSelectorsTestSupport.h"
+#include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
 
 namespace {
@@ -76,6 +78,12 @@ class WalkRunner : public plugins::test::HostRecordFixture {
   void TestBody() override {}
   void Start() {
     SetUp();
+    // The method's lines are tokenized and run with the language pack's
+    // command names and routines.
+    language::commands::test::StartPackCommands();
+    // Alone on the main fiber: the method's yields between lines would run
+    // the main loop's passes (and wait in them) for nothing.
+    shell::Scheduler().noSliceYield = 1;
     // Records 5 and up hold their number in the longint field, as the
     // fixture's first five hold 10 n.
     for (SInt32 n = kPeople; n < kWalkedRecords; ++n) {
@@ -101,7 +109,7 @@ class WalkRunner : public plugins::test::HostRecordFixture {
     const std::vector<std::string> lines = {
         "FIRST RECORD([People])",
         "$sum:=0",
-        "For($i;1;Records in selection([People]))",
+        "For($i;1;RECORDS IN SELECTION([People]))",
         "$sum:=$sum+[People]Count",
         "NEXT RECORD([People])",
         "End for",
