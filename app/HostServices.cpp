@@ -11,6 +11,7 @@
 #include "plugins/host/HostEntryPoint.h"
 #include "plugins/host/ResourceSelectors.h"
 #include "plugins/host/TokenizedCodeSelectors.h"
+#include "plugins/host/ui/WindowSelectors.h"
 #include "plugins/loading/PluginCalling.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessContextTable.h"
@@ -165,6 +166,7 @@ void InstallHostServices() {
   plugins::CodeRunHooks().holdProcessUpdates = shell::HoldProcessUpdates;
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, w.serve);
   InstallHostWindowServices();
+  plugins::InstallPluginWindowServices();
   HostHooks().designResources = &plugins::ResourceDesignEntries();
   InstallHostRequestDialog();
 }
@@ -175,6 +177,7 @@ void RemoveHostServices() {
   plugins::CodeRunHooks() = plugins::CodeRunHookTable{};
   for (const WindowService& w : kWindowServices) plugins::SetHostSelector(w.selector, nullptr);
   RemoveHostWindowServices();
+  plugins::RemovePluginWindowServices();
   HostHooks().designResources = nullptr;
   RemoveHostRequestDialog();
 }

@@ -109,6 +109,9 @@ class taskuser : public TaskUserBasic {
 
   // Progress indicators.
   UInt8 showProgress = 1;
+  // Where the process's progress window goes (top, left, bottom, right);
+  // a plug-in sets it.
+  Rect progressWindowRect = {0, 0, 0, 0};
 
   // Sorting and report break levels: three empty handles.
   Handle levelHandles[3] = {};

@@ -38,6 +38,7 @@ enum : SInt32 {
   kTleDeleteGroup = 8,
   kTleOwnerGroup = 10,
   kTleListed = 12,
+  kTleSecondFlag = 13,
 };
 // 'WNQ7' 0: 32 bytes a table, length-prefixed.
 constexpr SInt32 kTableNameSize = 32;
@@ -70,8 +71,10 @@ struct TableRecord {
   SInt32 engineSetting2 = 10;
   // Loaded blocks of the table; [1] is the record address index block.
   std::array<Handle, 5> cacheHandles{};
-  // The table list entry's invisible byte, taken at loading.
+  // The table list entry's invisible byte and the flag byte after it, taken
+  // at loading.
   UInt8 invisible = 0;
+  UInt8 secondFlag = 0;
 };
 
 class TableStructureList {

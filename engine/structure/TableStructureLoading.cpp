@@ -153,6 +153,8 @@ OSErr LoadTableStructures(bool convertedTypedStructure) {
         tables.Append(std::move(table), TableNameAt(names.data(), SInt64(names.size()), t));
     tables.Record(added)->invisible =
         TableListEntryInvisible(prefs.data(), SInt64(prefs.size()), t) ? 1 : 0;
+    // TableListCount has checked that every entry lies within the image.
+    tables.Record(added)->secondFlag = prefs[size_t(TableListEntryOffset(t) + kTleSecondFlag)];
   }
   PrepareTableStructures(tables);
   return noErr;

@@ -244,8 +244,39 @@ typedef struct HostDataExchange {
   int32_t connection;  // the client connection's reference
   const void* data;    // the bytes; 0 on entry to -205
 } HostDataExchange;
+// A plug-in area's routine (a command whose name starts with "%" or "_")
+// is called with three parameter addresses: the area event (HostAreaEvent,
+// the plug-in may change it to answer), the area's state (HostAreaState: it
+// sets `areaReference` when the area is created) and the call's mode
+// (int16: 0 creation, 1 an event, 2 closing).
+typedef struct HostAreaEvent {
+  uint16_t what;
+  uint32_t message;
+  uint32_t when;
+  int16_t whereV;
+  int16_t whereH;
+  uint16_t modifiers;
+} HostAreaEvent;
+typedef struct HostAreaState {
+  int32_t areaReference;
+  uint8_t active;
+  uint8_t fourthFlag;
+  int16_t portTop, portLeft, portBottom, portRight;
+} HostAreaState;
+
+// An area's notification procedure (selectors 500 to 502): the area object,
+// a handle of the int32 ids of the notifiers that fired, in list order, and
+// their count. The handle is the host's; it is gone after the call.
+typedef void (*HostNotifyProc)(void* areaObject, int32_t** ids, int32_t count);
 
 #ifdef __cplusplus
+static_assert(offsetof(HostAreaEvent, message) == 4);
+static_assert(offsetof(HostAreaEvent, whereV) == 12);
+static_assert(offsetof(HostAreaEvent, modifiers) == 16);
+static_assert(sizeof(HostAreaEvent) == 20);
+static_assert(offsetof(HostAreaState, active) == 4);
+static_assert(offsetof(HostAreaState, portTop) == 6);
+static_assert(sizeof(HostAreaState) == 16);
 static_assert(sizeof(extended80) == 10);
 static_assert(offsetof(HostParamBlock, tableNumber) == 0);
 static_assert(offsetof(HostParamBlock, fieldNumber) == 2);

@@ -15,6 +15,7 @@
 #include "plugins/host/RegistrySelectors.h"
 #include "plugins/host/ResourceSelectors.h"
 #include "plugins/host/SelectionArraySelector.h"
+#include "plugins/host/StructureInfoSelectors.h"
 #include "plugins/host/StructureSelectors.h"
 #include "plugins/host/SystemServices.h"
 #include "plugins/host/TokenizedCodeSelectors.h"
@@ -103,6 +104,7 @@ HostTable& Table() {
     RegisterProcessServices(add);
     RegisterResourceSelectors(add);
     RegisterSystemServices(add);
+    RegisterStructureInfoSelectors(add);
     RegisterRecordSelectors(add);
     RegisterFieldValueSelectors(add);
     RegisterStructureSelectors(add);

@@ -256,6 +256,20 @@ bool CallPluginRoutine(SInt16 plugin, SInt16 command, void** parameters, uintptr
   return true;
 }
 
+void CallWithPluginState(SInt16 plugin, const std::function<void()>& call) {
+  const PluginEntry* entry = PluginAt(plugin);
+  if (entry == nullptr) return;
+  SwitchedCallState switched(plugin, entry->namesListId);
+  if (entry->resourceFile != -1)
+    UseResFile(entry->resourceFile);
+  else
+    UsePluginResourceFile();
+  const UInt8 alertFlag = LowMemoryAlertFlag;
+  LowMemoryAlertFlag = 0;
+  call();
+  LowMemoryAlertFlag = alertFlag;
+}
+
 bool CallPluginRoutineByIndex(SInt16 routine, void** parameters, uintptr_t* result, bool quiet) {
   const auto& routines = language::PluginRoutineTables().routines;
   if (routine < 1 || size_t(routine) > routines.size()) return false;

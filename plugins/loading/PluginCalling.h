@@ -10,6 +10,7 @@
 // low-memory alert flag (off while plug-in code runs).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "language/core/PluginCalls.h"
@@ -70,6 +71,11 @@ struct PluginCallState {
   SInt16 currentListIndex = -1;
 };
 PluginCallState& PluginCalls();
+
+// Runs `call` (a procedure of plug-in `plugin` that is not one of its
+// commands: an area's notification procedure) under the state a command
+// call switches, put back afterwards. Nothing runs for an unknown plug-in.
+void CallWithPluginState(SInt16 plugin, const std::function<void()>& call);
 
 // Runs command `command` of plug-in `plugin` with the parameter buffers'
 // addresses and the pointer-wide answer word. A plug-in that may not be

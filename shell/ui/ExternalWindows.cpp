@@ -66,10 +66,16 @@ void ReportResize(WindowRef window) {
   if (index != 0) Send(index, kAreaResized);
 }
 
+void DisposeEntryParts(const ExternalWindowEntry& entry) {
+  delete entry.notifiers;
+  delete entry.dragDropProperties;
+  if (entry.areaRecord && gHooks.disposeAreaRecord) gHooks.disposeAreaRecord(entry.areaRecord);
+}
+
 void RemoveEntry(SInt16 index) {
   ExternalWindowEntry entry = gEntries[size_t(index - 1)];
   gEntries.erase(gEntries.begin() + (index - 1));
-  if (entry.areaRecord && gHooks.disposeAreaRecord) gHooks.disposeAreaRecord(entry.areaRecord);
+  DisposeEntryParts(entry);
   DisposeAppWindow(entry.window);
 }
 
@@ -96,6 +102,13 @@ SInt16 FindExternalWindowIndex(WindowRef window) {
   if (!window) return 0;
   for (size_t i = gEntries.size(); i > 0; --i)
     if (gEntries[i - 1].window == window) return SInt16(i);
+  return 0;
+}
+
+SInt16 FindExternalWindowByAreaRecord(const void* areaRecord) {
+  if (!areaRecord) return 0;
+  for (size_t i = gEntries.size(); i > 0; --i)
+    if (gEntries[i - 1].areaRecord == areaRecord) return SInt16(i);
   return 0;
 }
 
@@ -168,6 +181,8 @@ void SendExternalWindowEvent(SInt16 index, SInt16 mode) {
   after.active = state.active == 1;
   after.fourthFlag = state.fourthFlag == 1;
   after.areaReference = state.areaReference;
+  // A plug-in window's area checks its own notifiers once its event is done.
+  if (mode == 1 && after.notifiers) after.notifiers->AfterAreaEvent(after.areaRecord);
 }
 
 bool DrawExternalWindow(WindowRef window) {
@@ -365,8 +380,7 @@ void CloseAllExternalWindows() {
 }
 
 void ResetExternalWindows() {
-  for (const auto& e : gEntries)
-    if (e.areaRecord && gHooks.disposeAreaRecord) gHooks.disposeAreaRecord(e.areaRecord);
+  for (const auto& e : gEntries) DisposeEntryParts(e);
   gEntries.clear();
 }
 

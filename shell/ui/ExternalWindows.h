@@ -16,6 +16,7 @@
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
 #include "platform/ui/Windows.h"
+#include "shell/ui/DragDropProperties.h"
 
 namespace shell {
 
@@ -63,6 +64,16 @@ struct ExternalAreaState {
   Rect portBounds;
 };
 
+// What the plug-in host keeps with a window's area to tell it of changes
+// (its notifier list). The entry owns it and deletes it with itself.
+class ExternalAreaNotifiers {
+ public:
+  virtual ~ExternalAreaNotifiers() = default;
+  // Checks what the area watches after an area event; the plug-in may open
+  // or close windows meanwhile.
+  virtual void AfterAreaEvent(void* areaRecord) = 0;
+};
+
 struct ExternalWindowEntry {
   WindowRef window;
   unsigned char routineName[32];
@@ -76,6 +87,10 @@ struct ExternalWindowEntry {
   SInt32 words[3];
   void* areaRecord;
   SInt32 closeState;
+  // Owned by the entry: the area's drag-and-drop properties and its
+  // notifier list, null while it has none.
+  VDragDropProperties* dragDropProperties;
+  ExternalAreaNotifiers* notifiers;
 };
 
 // The plug-in host and form layers as this code needs them.
@@ -118,6 +133,8 @@ void CloseAllExternalWindows();
 bool IsExternalWindow(WindowRef window);
 SInt16 FindExternalWindowIndex(WindowRef window);
 SInt16 FindExternalWindowByAreaRef(SInt32 areaReference);
+// The entry showing that area record (the object selectors name), 0 none.
+SInt16 FindExternalWindowByAreaRecord(const void* areaRecord);
 SInt16 CountExternalWindows();
 ExternalWindowEntry* GetExternalWindowEntry(SInt16 index);
 // Forgets every entry, disposing its area record; the windows stay (tests,

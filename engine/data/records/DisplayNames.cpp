@@ -76,6 +76,12 @@ SInt32 DisplayNameRegistrationCount(SInt16 list) {
   return l == nullptr ? 0 : SInt32(l->size());
 }
 
+DisplayNameRegistration* DisplayNameRegistrationAt(SInt16 list, SInt32 position) {
+  auto* l = ListOf(list);
+  if (l == nullptr || position < 1 || size_t(position) > l->size()) return nullptr;
+  return (*l)[size_t(position - 1)].get();
+}
+
 void LockDisplayNames() {
   SInt16 me = EngineProcessNumber();
   while (gLockOwner != 0 && gLockOwner != me) EngineDelayTicks(1);

@@ -50,6 +50,9 @@ std::vector<SInt16>& RegisteredTables(SInt16 list);
 inline std::vector<SInt16>& RegisteredTables() { return RegisteredTables(0); }
 // The number of registrations list 0 or 1 holds.
 SInt32 DisplayNameRegistrationCount(SInt16 list);
+// The registration at a position of list 0 or 1 (from 1, in the order they
+// were made), or null outside the list.
+DisplayNameRegistration* DisplayNameRegistrationAt(SInt16 list, SInt32 position);
 
 // Waits (yielding) until no other process holds the display-name lock, then
 // takes it for the running process. Nested calls by the holder nest.

@@ -1,0 +1,163 @@
+/* A plug-in for the tests and the benchmark that walks the current
+ * selection of a table through the host entry point, as plug-ins read and
+ * change records: 6 counts the selection, 8 goes to its first record, 17
+ * reads a field, 18 writes it, 2 saves the record and 3 goes to the next.
+ * It also reads the structure (9, 10, 11, 12) so that a test sees what a
+ * plug-in is told of it.
+ *
+ * Commands (the names list of its resources):
+ *   1 Walk(&L;&L):L      table and longint field: adds 100 to the field of
+ *                        every record of the selection, saving each, and
+ *                        answers the sum of the values it read
+ *   2 WalkOnly(&L;&L):L  the same walk reading only; answers the sum
+ *   3 Describe(&L;&S)    table: "<tables> <name> <fields> <first field's
+ *                        name>:<type>" into the string, or "error <n>"
+ *   4 %Graph             an area routine: takes the area reference 77 when
+ *                        created and counts its events in WalkAreaEvents
+ *   5 OpenGraph:L        opens a window showing %Graph (67) and watches
+ *                        the interprocess variable vWatched in it with
+ *                        notifier id 31 (500); answers 1 when both worked
+ *   6 CloseGraph:L       closes that window (68); answers its index
+ *
+ * The area's notification procedure counts its calls in
+ * WalkNotifications and keeps the last id it was given in WalkLastId.
+ *
+ * A walk that meets an error word stops and answers -<error>. */
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "framework/system/HostCallback.h"
+
+#define EXPORT __attribute__((visibility("default")))
+
+static HostCallbackProc gHostEntry;
+static void* gGraph;
+
+EXPORT int32_t WalkAreaEvents;
+EXPORT int32_t WalkNotifications;
+EXPORT int32_t WalkLastId;
+
+static int16_t Host(int32_t selector, HostParamBlock* block) {
+  if (gHostEntry == 0) return -1;
+  gHostEntry(selector, block);
+  return block->error;
+}
+
+static int32_t Walk(int16_t table, int16_t field, int write) {
+  HostParamBlock block;
+  memset(&block, 0, sizeof block);
+  block.tableNumber = table;
+  if (Host(6, &block) != 0) return -block.error;
+  const int32_t count = block.longs[0];
+  int32_t sum = 0;
+  if (Host(8, &block) != 0) return -block.error;
+  for (int32_t i = 0; i < count; ++i) {
+    block.fieldNumber = field;
+    if (Host(17, &block) != 0) return -block.error;
+    const int32_t value = (int32_t)block.pointer;
+    sum += value;
+    if (write) {
+      block.pointer = value + 100;
+      if (Host(18, &block) != 0 || Host(2, &block) != 0) return -block.error;
+    }
+    if (Host(3, &block) != 0) return -block.error;
+  }
+  return sum;
+}
+
+static void Describe(int16_t table, unsigned char* out) {
+  HostParamBlock block;
+  memset(&block, 0, sizeof block);
+  char text[256];
+  if (Host(9, &block) != 0) {
+    snprintf(text, sizeof text, "error %d", block.error);
+  } else {
+    const int32_t tables = block.longs[0];
+    block.tableNumber = table;
+    char name[256];
+    if (Host(11, &block) != 0) {
+      snprintf(text, sizeof text, "error %d", block.error);
+    } else {
+      memcpy(name, block.text + 1, block.text[0]);
+      name[block.text[0]] = 0;
+      Host(10, &block);
+      const int32_t fields = block.longs[0];
+      block.fieldNumber = 1;
+      if (Host(12, &block) != 0) {
+        snprintf(text, sizeof text, "error %d", block.error);
+      } else {
+        char first[256];
+        memcpy(first, block.text + 1, block.text[0]);
+        first[block.text[0]] = 0;
+        snprintf(text, sizeof text, "%d %s %d %s:%d", tables, name, fields, first, block.longs[0]);
+      }
+    }
+  }
+  const size_t length = strlen(text) > 255 ? 255 : strlen(text);
+  out[0] = (unsigned char)length;
+  memcpy(out + 1, text, length);
+}
+
+static void Notified(void* area, int32_t** ids, int32_t count) {
+  (void)area;
+  ++WalkNotifications;
+  if (count > 0) WalkLastId = (*ids)[count - 1];
+}
+
+static void Area(HostAreaEvent* event, HostAreaState* state) {
+  ++WalkAreaEvents;
+  if (event->what == 16) state->areaReference = 77;
+}
+
+static int32_t OpenGraph(void) {
+  HostParamBlock block;
+  memset(&block, 0, sizeof block);
+  strcpy((char*)block.text2, "%Graph");
+  const int16_t bounds[4] = {40, 40, 240, 440};
+  memcpy(&block.longs[0], bounds, sizeof bounds);
+  Host(67, &block);
+  gGraph = block.handleOrPtr;
+  if (gGraph == 0) return 0;
+  memset(&block, 0, sizeof block);
+  block.handleOrPtr = (void*)(intptr_t)77;
+  block.longAddresses[0] = (void*)Notified;
+  block.longs[1] = 31;
+  block.byte8 = 1;
+  memcpy(block.text, "\x08vWatched", 9);
+  return Host(500, &block) == 0 ? 1 : 0;
+}
+
+static int32_t CloseGraph(void) {
+  HostParamBlock block;
+  memset(&block, 0, sizeof block);
+  block.handleOrPtr = gGraph;
+  Host(68, &block);
+  gGraph = 0;
+  return (int32_t)block.pointer;
+}
+
+EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* result) {
+  (void)data;
+  void** p = (void**)params;
+  switch (selector) {
+    case -1: {
+      HostStartRecord* start = (HostStartRecord*)params;
+      gHostEntry = start->hostEntry;
+      start->reply = 0x0660;
+      *result = 0;
+      break;
+    }
+    case -2: gHostEntry = 0; break;
+    case 1:
+    case 2:
+      HostSetResultNumber(result, Walk((int16_t) * (int32_t*)p[0], (int16_t) * (int32_t*)p[1],
+                                       selector == 1));
+      break;
+    case 3: Describe((int16_t) * (int32_t*)p[0], (unsigned char*)p[1]); break;
+    case 4: Area((HostAreaEvent*)p[0], (HostAreaState*)p[1]); break;
+    case 5: HostSetResultNumber(result, OpenGraph()); break;
+    case 6: HostSetResultNumber(result, CloseGraph()); break;
+    default: break;
+  }
+}
