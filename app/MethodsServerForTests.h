@@ -35,10 +35,11 @@ class MethodsServerFixture : public ::testing::Test {
     ASSERT_TRUE(GenerateSampleWithMethods(dir_, {{"CountTables", countTables}}));
     ServeFolder();
   }
-  // Serves the sample generated into dir_.
-  void ServeFolder() {
-    harness_ = std::make_unique<ServerHarness>("", HarnessDatabase::kSample);
-    harness_->ServeFixtureFolder(dir_);
+  // Serves the sample generated into `folder` (dir_ when empty), with
+  // `settings` as the settings file's text.
+  void ServeFolder(const std::string& settings = "", const std::string& folder = "") {
+    harness_ = std::make_unique<ServerHarness>(settings, HarnessDatabase::kSample);
+    harness_->ServeFixtureFolder(folder.empty() ? dir_ : folder);
     ASSERT_TRUE(harness_->Start());
     ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure())) << Log();
   }

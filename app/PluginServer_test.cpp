@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MethodsServerForTests.h"
 #include "app/Q7cliRunForTests.h"
 #include "app/SampleWithMethodsForTests.h"
 #include "app/ServerHarnessForTests.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-class PluginServerTest : public ::testing::Test {
+class PluginServerTest : public apptest::MethodsServerFixture {
  protected:
   void SetUp() override {
     dir_ = platform::test::MakeTempFolder("q7plugins.");
@@ -43,40 +44,19 @@ class PluginServerTest : public ::testing::Test {
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(dir_ + "/methods", dir_ + "/db"));
   }
   void TearDown() override {
-    if (harness_ != nullptr) EXPECT_TRUE(harness_->StopWithInterrupt()) << Log();
-    harness_.reset();
+    MethodsServerFixture::TearDown();
     unsetenv("Q7_TEST_PLUGIN_RECORD");
-    platform::test::RemoveTempFolder(dir_);
   }
-  void Serve() {
-    harness_ = std::make_unique<apptest::ServerHarness>(
-        "trusted-plugin-folder = " + trusted_ + "\n", apptest::HarnessDatabase::kSample);
-    harness_->ServeFixtureFolder(dir_ + "/db");
-    ASSERT_TRUE(harness_->Start());
-    ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure())) << Log();
-  }
-  apptest::CliOutcome Cli(std::vector<std::string> rest) {
-    const std::string password = dir_ + "/password";
-    std::ofstream(password) << "design\n";
-    chmod(password.c_str(), 0600);
-    std::vector<std::string> args = {"--port",          std::to_string(harness_->port()),
-                                     "--user",          "Designer",
-                                     "--password-file", password};
-    args.insert(args.end(), rest.begin(), rest.end());
-    return apptest::RunQ7cli(args);
-  }
+  void Serve() { ServeFolder("trusted-plugin-folder = " + trusted_ + "\n", dir_ + "/db"); }
   std::vector<std::string> Record() {
     std::vector<std::string> lines;
     std::ifstream in(record_);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
-  const std::string& Log() { return harness_->server().output(); }
 
-  std::string dir_;
   std::string trusted_;
   std::string record_;
-  std::unique_ptr<apptest::ServerHarness> harness_;
 };
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
