@@ -26,8 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/structure/PrefResources.h"
-#include "engine/structure/PseudoResources.h"
+#include "app/WebPreferencesForTests.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 
@@ -54,23 +53,10 @@ std::string ReadBytes(const std::string& path) {
 
 // The web server on at opening, the page cache on, keep-alive unbounded.
 bool PrepareStructure(const std::string& structure) {
-  InitPseudoResources();
-  const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), false);
-  if (ref <= 0) return false;
-  UsePseudoResFile(ref);
-  bool done = false;
-  if (Handle prefs = GetPseudoResource('PRQ7', 0, true)) {
-    if (GetHandleSize(prefs) < 72) SetHandleSize(prefs, 72);
-    if (GetHandleSize(prefs) >= 72) {
-      reinterpret_cast<UInt8*>(*prefs)[71] = 1;
-      ChangedPseudoResource(prefs);
-      done = true;
-    }
-  }
-  done = done && WritePrefLong('wpgo', -1, 1) == noErr &&
-         WritePrefLong('keMR', -1, 2000000000) == noErr && WritePrefLong('wlog', -1, 0) == noErr;
-  ClosePseudoResFile(ref, true);
-  return done;
+  return apptest::SetWebServerStartsWithDatabase(structure, true) &&
+         apptest::SetStructurePreference(structure, 'wpgo', -1, 1) &&
+         apptest::SetStructurePreference(structure, 'keMR', -1, 2000000000) &&
+         apptest::SetStructurePreference(structure, 'wlog', -1, 0);
 }
 
 // A child with its output in a file; the pid.
