@@ -144,8 +144,8 @@ class ServerHarness {
       out << "client-server-address = 127.0.0.1\n"
           << "client-server-port = 0\n"
           << (database_ == HarnessDatabase::kSample ? "create-data-file = yes\n" : "")
-          // The sample starts its web server as it opens: off unless the test
-          // sets it up.
+          // A database whose properties start its web server would listen on
+          // a fixed port: off unless the test sets the web server up.
           << (settings_.find("web") == std::string::npos ? "web = off\n" : "") << settings_;
       if (!out.flush()) return ::testing::AssertionFailure() << "the settings cannot be written";
     }
