@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/MethodsServerForTests.h"
@@ -80,6 +82,16 @@ TEST_F(PluginServerTest, AMethodCallsThePluginsSumAndThePluginHearsOfItsProcess)
             std::string::npos)
       << table.out << table.err;
 
+  // The server hears of the client's going only when its process reads the
+  // closed connection: wait for that before the quit, which ends the
+  // plug-ins first.
+  const auto clientEnded = [&] {
+    for (const auto& line : Record())
+      if (line.rfind("client-ends ", 0) == 0) return true;
+    return false;
+  };
+  for (int i = 0; i < 300 && !clientEnded(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(harness_->StopWithInterrupt()) << Log();
   harness_.reset();
   const std::vector<std::string> record = Record();
