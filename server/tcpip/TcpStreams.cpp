@@ -172,7 +172,10 @@ StreamStep StepWriting(TcpStream* stream) {
   NetComponentCallBlock* block = stream->pending;
   const int answer = EndpointSendExactly(stream->endpoint, block->data, block->length);
   if (answer == kSocketDone) return FinishTransfer(stream);
-  if (answer == kSocketPending) return CheckStreamTimeout(stream);
+  if (answer == kSocketPending) {
+    WatchStream(stream);  // a write queued unwatched waits for the socket from now on
+    return CheckStreamTimeout(stream);
+  }
   return StreamStep::kEnded;
 }
 
@@ -409,7 +412,11 @@ SInt32 WriteTcpStream(TcpComponentContext* context, NetComponentCallBlock* block
   stream->startSeconds = StreamNowSeconds();
   stream->endpoint->wouldBlockSeen = false;
   stream->endpoint->sendProgress = 0;
-  WatchStream(stream);
+  // The web host steps its streams as soon as it has queued a write, and the
+  // socket takes most writes whole there: watching an accepted stream only
+  // once its write would block saves three watch changes for every block of
+  // a reply. An outgoing stream's host may wait first, so it is watched now.
+  if (stream->outgoing) WatchStream(stream);
   return StreamAnswer(block, kNetResultPending);
 }
 
