@@ -702,33 +702,15 @@ void Command79(CommandArgs* args, const CommandConstants&) {
     if (!ChannelIsDocument()) length /= 2;  // the field counts encoded bytes
     received = length > 0 && length <= BytesLeftOnChannel() && ReceiveBytes(length, &image);
   }
-  TableStructure* structure = OpenTableStructures().Structure(table);
-  TableState* state = GetTableState(table);
-  RecordBuffer* record = nullptr;
-  OSErr err = received && structure != nullptr && state != nullptr
-                  ? DecodeReceivedRecordImage(
-                        *structure, std::vector<UInt8>(image.begin(), image.end()), &record)
-                  : OSErr(kErrDamagedRecord);
-  if (err == noErr && state->record == nullptr) {
-    err = GotoRecord(kNewCurrentRecord, table);
-    if (err == noErr && state->record == nullptr) err = memFullErr;
-  }
+  const OSErr err = received ? ReplaceCurrentRecordWithImage(
+                                   table, std::vector<UInt8>(image.begin(), image.end()))
+                             : OSErr(kErrDamagedRecord);
   if (err != noErr) {
-    DisposeRecordBuffer(record);
     // A damaged image only aborts; running out of memory is reported.
     if (err == memFullErr) shell::ReportCommandError(kChannelReadItem, err);
     ChannelAborted() = false;
     return;
   }
-  record->recordNumber = state->record->recordNumber;
-  record->table = state->record->table;
-  record->flags = state->record->flags;
-  DisposeRecordBuffer(state->record);
-  state->record = record;
-  // The whole record counts as changed, so that saving writes all of it.
-  shell::MarkAllFieldsModified(reinterpret_cast<Handle>(structure), record);
-  state->loaded = 1;
-  state->modified = 1;
   SetOK(shell::LanguageErrorCode() != 0 ? 0 : 1);
   ChannelAborted() = false;
 }

@@ -291,35 +291,16 @@ void ApplyImageService(HostParamBlock* block) {
   Handle image = static_cast<Handle>(block->handleOrPtr);
   if (image == nullptr) return;
   const SInt16 table = block->tableNumber;
-  TableStructure* structure = OpenTableStructures().Structure(table);
-  TableState* state = GetTableState(table);
-  if (structure == nullptr || state == nullptr) return;
+  if (OpenTableStructures().Structure(table) == nullptr || GetTableState(table) == nullptr) return;
   const UInt8* bytes = *image ? reinterpret_cast<const UInt8*>(*image) : nullptr;
   const Size length = GetHandleSize(image);
-  RecordBuffer* record = nullptr;
-  OSErr err = DecodeReceivedRecordImage(
-      *structure, bytes ? std::vector<UInt8>(bytes, bytes + length) : std::vector<UInt8>(),
-      &record);
-  if (err == noErr && (!state->loaded || state->record == nullptr)) {
-    err = GotoRecord(kNewCurrentRecord, table);
-    if (err == noErr && state->record == nullptr) err = memFullErr;
-  }
+  const OSErr err = ReplaceCurrentRecordWithImage(
+      table, bytes ? std::vector<UInt8>(bytes, bytes + length) : std::vector<UInt8>());
   if (err != noErr) {
-    DisposeRecordBuffer(record);
     shell::LanguageErrorCode() = err;
     block->error = err;
     return;
   }
-  record->recordNumber = state->record->recordNumber;
-  record->table = state->record->table;
-  record->flags = state->record->flags;
-  DisposeRecordBuffer(state->record);
-  state->record = record;
-  // Every field of the record and its subrecords counts as changed, so a
-  // save writes all of it.
-  shell::MarkAllFieldsModified(reinterpret_cast<Handle>(structure), record);
-  state->loaded = 1;
-  state->modified = 1;
   block->error = shell::LanguageErrorCode();
 }
 

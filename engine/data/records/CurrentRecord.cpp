@@ -16,6 +16,7 @@
 #include "engine/data/records/RecordStore.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "shell/RecordMarking.h"
 
 namespace {
 
@@ -438,4 +439,29 @@ bool UnusedSequenceNumber(const TableState& state, SInt32* number) {
   if (!state.sequenceTaken || !state.sequenceReserved) return false;
   *number = state.sequenceNumber;
   return true;
+}
+
+OSErr ReplaceCurrentRecordWithImage(SInt16 table, std::vector<UInt8> image) {
+  TableStructure* structure = OpenTableStructures().Structure(table);
+  TableState* state = GetTableState(table);
+  if (structure == nullptr || state == nullptr) return kErrDamagedRecord;
+  RecordBuffer* record = nullptr;
+  OSErr err = DecodeReceivedRecordImage(*structure, std::move(image), &record);
+  if (err == noErr && (!state->loaded || state->record == nullptr)) {
+    err = GotoRecord(kNewCurrentRecord, table);
+    if (err == noErr && state->record == nullptr) err = memFullErr;
+  }
+  if (err != noErr) {
+    DisposeRecordBuffer(record);
+    return err;
+  }
+  record->recordNumber = state->record->recordNumber;
+  record->table = state->record->table;
+  record->flags = state->record->flags;
+  DisposeRecordBuffer(state->record);
+  state->record = record;
+  shell::MarkAllFieldsModified(reinterpret_cast<Handle>(structure), record);
+  state->loaded = 1;
+  state->modified = 1;
+  return noErr;
 }

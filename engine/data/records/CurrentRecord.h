@@ -4,6 +4,8 @@
 // process's state and raises the engine error flag when it fails.
 #pragma once
 
+#include <vector>
+
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/TableState.h"
 #include "platform/MacTypes.h"
@@ -25,6 +27,12 @@
 // record is gone, the deleted flag set.
 [[nodiscard]] OSErr GotoRecord(SInt32 record, SInt16 table, bool loadRelatedOne = true,
                                bool loadRelatedMany = false);
+// Makes a record image received from outside (a channel, a plug-in) the
+// table's current record, a new one when none is loaded. The image is
+// checked whole first: a damaged one (-10502) or a failure leaves the
+// current record, or the absence of one, as it was. Every field and
+// subrecord field counts as changed, so that a save writes all of it.
+[[nodiscard]] OSErr ReplaceCurrentRecordWithImage(SInt16 table, std::vector<UInt8> image);
 // Releases the table's current record: frees its buffers, unlocks it unless
 // it was loaded read-only or the table number is negated (the lock is then
 // kept), number -1, loaded and locked-elsewhere cleared; counts a change.
