@@ -6,6 +6,7 @@
 #include "engine/data/base/FileRetry.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordMarkingServices.h"
 #include "engine/data/records/RecordRegistrations.h"
 #include "engine/data/records/TableState.h"
 #include "engine/structure/TableStructure.h"
@@ -33,35 +34,6 @@ std::vector<shell::DrawnSequenceNumber> UnusedSequenceNumbers(shell::taskuser* c
   return unused;
 }
 
-// Marking a whole record modified walks the engine's record buffers: the
-// chains of current subrecords and the two field-change sets.
-void* FirstSubrecordOf(void* record, SInt16 field) {
-  RecordBuffer* first = nullptr;
-  if (GetSubrecordList(*static_cast<RecordBuffer*>(record), field, &first) != noErr) return nullptr;
-  return first;
-}
-void* NextSubrecordOf(void* subrecord) {
-  return static_cast<RecordBuffer*>(subrecord)->NextSubrecord();
-}
-void ChangeSetsOf(void* record, UInt8** first, UInt8** second) {
-  auto* buffer = static_cast<RecordBuffer*>(record);
-  *first = buffer->changes;
-  *second = buffer->changes2;
-}
-
-// The field array the utility layer names by a handle is, in this server,
-// the table (or subtable) structure itself: callers pass the structure.
-const TableStructure* StructureOfFields(Handle fields) {
-  return reinterpret_cast<const TableStructure*>(fields);
-}
-SInt16 FieldCountOf(Handle fields) { return StructureOfFields(fields)->FieldCount(); }
-SInt16 FieldTypeOf(Handle fields, SInt16 field) {
-  return SInt16(StructureOfFields(fields)->Field(field).Type());
-}
-Handle SubtableFieldsOf(Handle fields, SInt16 field) {
-  return reinterpret_cast<Handle>(StructureOfFields(fields)->Subtable(field));
-}
-
 }  // namespace
 
 void ConnectShellToEngine() {
@@ -70,8 +42,7 @@ void ConnectShellToEngine() {
   shell::SetProcessEndStep(shell::ProcessEndStep::kRemoveTableRegistrations,
                            [](shell::taskuser*, SInt16 slot) { DropRecordRegistrations(0, slot); });
   CurrentLowMemoryStages().purgeSecondIconCache = PurgeSecondIconCache;
-  shell::CurrentRecordMarkingServices() = {FirstSubrecordOf, NextSubrecordOf, ChangeSetsOf};
-  CurrentFieldArrayAccess() = {FieldCountOf, FieldTypeOf, SubtableFieldsOf};
+  InstallRecordMarkingServices();
 }
 
 void DisconnectShellFromEngine() {
@@ -79,8 +50,7 @@ void DisconnectShellFromEngine() {
   shell::CurrentApplicationQueries().unusedSequenceNumbers = nullptr;
   shell::SetProcessEndStep(shell::ProcessEndStep::kRemoveTableRegistrations, nullptr);
   CurrentLowMemoryStages().purgeSecondIconCache = nullptr;
-  shell::CurrentRecordMarkingServices() = {};
-  CurrentFieldArrayAccess() = {};
+  RemoveRecordMarkingServices();
 }
 
 }  // namespace app

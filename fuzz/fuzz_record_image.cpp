@@ -14,13 +14,12 @@
 
 #include "FuzzSupport.h"
 #include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordMarkingServices.h"
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/data/records/TableState.h"
 #include "engine/structure/TableStructureList.h"
-#include "framework/system/StructureHelpers.h"
 #include "platform/Memory.h"
 #include "plugins/host/HostEntryPoint.h"
-#include "shell/RecordMarking.h"
 
 namespace {
 
@@ -83,27 +82,7 @@ void SetUp() {
   if (gTable != 0) return;
 
   gTable = OpenTableStructures().Append(recordtest::EveryTypeTable(1), "People");
-  shell::CurrentRecordMarkingServices() = {
-      [](void* record, SInt16 field) -> void* {
-        RecordBuffer* first = nullptr;
-        return GetSubrecordList(*static_cast<RecordBuffer*>(record), field, &first) == noErr
-                   ? first
-                   : nullptr;
-      },
-      [](void* sub) -> void* { return static_cast<RecordBuffer*>(sub)->NextSubrecord(); },
-      [](void* record, UInt8** a, UInt8** b) {
-        *a = static_cast<RecordBuffer*>(record)->changes;
-        *b = static_cast<RecordBuffer*>(record)->changes2;
-      }};
-  CurrentFieldArrayAccess() = {
-      [](Handle fields) { return reinterpret_cast<const TableStructure*>(fields)->FieldCount(); },
-      [](Handle fields, SInt16 field) {
-        return SInt16(reinterpret_cast<const TableStructure*>(fields)->Field(field).Type());
-      },
-      [](Handle fields, SInt16 field) {
-        return reinterpret_cast<Handle>(
-            reinterpret_cast<const TableStructure*>(fields)->Subtable(field));
-      }};
+  InstallRecordMarkingServices();
 }
 
 }  // namespace

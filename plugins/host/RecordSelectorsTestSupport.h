@@ -16,16 +16,15 @@
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordHooks.h"
+#include "engine/data/records/RecordMarkingServices.h"
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/data/records/TableState.h"
 #include "engine/index/selection/Selection.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
-#include "framework/system/StructureHelpers.h"
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/RecordDeletion.h"
 #include "plugins/host/HostEntryPoint.h"
-#include "shell/RecordMarking.h"
 
 namespace plugins::test {
 
@@ -40,35 +39,14 @@ class HostRecordFixture : public language::commands::test::EngineCommandFixture 
     people_ = AppendTestTable(recordtest::EveryTypeTable(0), "People");
     // Marking a whole record walks the engine's buffers, as the application
     // connects them: the field array is the structure itself.
-    shell::CurrentRecordMarkingServices() = {
-        [](void* record, SInt16 field) -> void* {
-          RecordBuffer* first = nullptr;
-          return GetSubrecordList(*static_cast<RecordBuffer*>(record), field, &first) == noErr
-                     ? first
-                     : nullptr;
-        },
-        [](void* sub) -> void* { return static_cast<RecordBuffer*>(sub)->NextSubrecord(); },
-        [](void* record, UInt8** a, UInt8** b) {
-          *a = static_cast<RecordBuffer*>(record)->changes;
-          *b = static_cast<RecordBuffer*>(record)->changes2;
-        }};
-    CurrentFieldArrayAccess() = {
-        [](Handle fields) { return reinterpret_cast<const TableStructure*>(fields)->FieldCount(); },
-        [](Handle fields, SInt16 field) {
-          return SInt16(reinterpret_cast<const TableStructure*>(fields)->Field(field).Type());
-        },
-        [](Handle fields, SInt16 field) {
-          return reinterpret_cast<Handle>(
-              reinterpret_cast<const TableStructure*>(fields)->Subtable(field));
-        }};
+    InstallRecordMarkingServices();
     for (SInt32 n = 0; n < kPeople; ++n) AddPerson(n);
     Select(0);
   }
   void TearDown() override {
     HostEntryHooks().guardedSection = nullptr;
     RecordLayerHooks().relatedRecords = nullptr;
-    shell::CurrentRecordMarkingServices() = shell::RecordMarkingServices{};
-    CurrentFieldArrayAccess() = FieldArrayAccess{};
+    RemoveRecordMarkingServices();
     StopEngineAndLanguage();
   }
 
