@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -113,11 +115,16 @@ TEST_F(PluginServerTest, AMethodCallsThePluginsSumAndThePluginHearsOfItsProcess)
   EXPECT_TRUE(clientEnds) << shown.str();
   EXPECT_EQ(record.back(), "end") << shown.str();
   // The process heard of starting before the command, and of ending after.
-  const auto at = [&](const std::string& line) {
-    return std::find(record.begin(), record.end(), line) - record.begin();
-  };
-  EXPECT_LT(at("process-starts " + process), at("command 1"));
-  EXPECT_LT(at("command 1"), at("process-ends " + process));
+  // Process numbers are used again once free, so an earlier process of the
+  // same number may have come and gone before.
+  const auto command = std::find(record.begin(), record.end(), "command 1");
+  ASSERT_NE(command, record.end()) << shown.str();
+  EXPECT_NE(
+      std::find(std::make_reverse_iterator(command), record.rend(), "process-starts " + process),
+      record.rend())
+      << shown.str();
+  EXPECT_NE(std::find(command, record.end(), "process-ends " + process), record.end())
+      << shown.str();
 }
 
 TEST_F(PluginServerTest, AGroupWritableTrustedFolderIsRefusedWithItsLogLine) {
