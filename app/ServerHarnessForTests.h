@@ -243,6 +243,33 @@ class ServerHarness {
   bool connected_ = false;
 };
 
+// A TCP connection to a port of this machine, without delay for small
+// writes: the socket, or -1.
+inline int ConnectToLoopback(UInt16 port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+// Sends every byte, however the socket splits them; false when it fails.
+inline bool SendAll(int fd, const void* bytes, size_t length) {
+  size_t sent = 0;
+  while (sent < length) {
+    const ssize_t n = send(fd, static_cast<const char*>(bytes) + sent, length - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += size_t(n);
+  }
+  return true;
+}
+
 // A TCP connection to the server driven byte by byte, for input no client
 // library would send. Every read waits for the bytes with a time limit.
 class RawPeer {
@@ -256,26 +283,13 @@ class RawPeer {
 
   // Connects and reads the 72-byte greeting.
   bool Connect(UInt16 port) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    fd_ = ConnectToLoopback(port);
     if (fd_ < 0) return false;
-    const int one = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
     std::vector<UInt8> greeting;
     return Read(72, &greeting) && platform::ReadBE32(greeting.data()) == 72;
   }
   bool SendBytes(const std::vector<UInt8>& bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-      const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      sent += size_t(n);
-    }
-    return true;
+    return SendAll(fd_, bytes.data(), bytes.size());
   }
   // A 12-byte block header.
   static std::vector<UInt8> Header(UInt8 kind, UInt16 channel, SInt32 value,
