@@ -10,7 +10,10 @@
 #include "server/clients/NetComponentHost.h"
 #include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebPageCache.h"
+#include "server/web/forms/WebFormWaits.h"
 #include "server/web/protocol/WebDispatch.h"
+#include "server/web/protocol/WebSessionDispatch.h"
+#include "server/web/protocol/WebSessions.h"
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
@@ -39,6 +42,8 @@ void ReleaseWebGroup(shell::taskuser* context) {
 void InstallWebServerServices() {
   server::RegisterWebServerSettingKeys();
   server::InstallWebDispatch();
+  server::InstallWebSessions();
+  server::InstallWebFormWaits();
   SetOpeningStep(OpeningStep::kStartWebServer, [] {
     // A web server that cannot start leaves the database served to its
     // clients: the failure is logged, the opening goes on.
@@ -69,6 +74,18 @@ void InstallWebServerServices() {
   host.listenerProcess = [] {
     const SInt16 listener = server::WebServer().listenerProcess;
     return listener > 0 ? listener : SInt16(0);
+  };
+  // A plug-in called in a contextual session reads its suffix numbers: the
+  // session's key and page counter, from a web process serving it or from
+  // the session process itself.
+  host.session = [](SInt32* random, SInt32* counter) {
+    const server::WebTaskFields* web = server::CurrentWebFields();
+    const server::WebSession* session = server::ServedSession();
+    if (session == nullptr) session = server::CurrentSession();
+    if (web == nullptr || session == nullptr) return false;
+    *random = session->key;
+    *counter = session->pageCounter;
+    return true;
   };
 }
 

@@ -25,6 +25,7 @@
 #include "server/web/protocol/WebLog.h"
 #include "server/web/protocol/WebProcess.h"
 #include "server/web/protocol/WebRequestSettings.h"
+#include "server/web/protocol/WebSessions.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
 #include "shell/ApplicationGlobals.h"
@@ -160,6 +161,7 @@ std::string DatabaseName() {
 
 void ApplyWebSettings() {
   (void)ReadWebSettings();
+  ReadWebSessionSettings();
   const WebSettings& settings = CurrentWebSettings();
   CurrentWebRequestSettings().realm = DatabaseName();
   WebFolders().settings.webPath = settings.WebPath;
@@ -498,6 +500,8 @@ void StopWebServer() {
       left = true;
       AskToEnd(n);
     }
+    // Sessions are no pooled processes; they end with the server too.
+    if (EndAllWebSessions() > 0) left = true;
     if (!left) break;
     shell::YieldProcess();
   }
