@@ -10,7 +10,6 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "server/web/pages/ContextualPages.h"
-#include "server/web/pages/PageRendering.h"
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/StatusPages.h"
 #include "server/web/protocol/VHTTPHeader.h"
@@ -183,10 +182,14 @@ SInt32 StartSessionProcess(const std::string& url, Handle parameters, SInt16 cou
 }
 
 void RunSessionProcess(WebSession* session, std::string url, Handle parameters, SInt16 count) {
-  // The record ends with the process, also when it is ended by force.
+  // The record ends with the process, also when it is ended by force, and
+  // the session's web fields (its pending page, its redirect) with it.
   struct EndWithProcess {
     WebSession* s;
-    ~EndWithProcess() { EndSessionRecord(s); }
+    ~EndWithProcess() {
+      EndSessionRecord(s);
+      ReleaseWebFields(shell::CurrentProcessRecord());
+    }
   } guard{session};
   shell::taskuser* self = shell::CurrentProcessRecord();
   WebTaskFields* own = CurrentWebFields();
@@ -234,6 +237,9 @@ SInt16 ServeContextualRequest(const std::string& received) {
   VWebContext& context = *web.context;
   std::string url = received;
   const bool namesSession = context.GetSessionKey() != -2;
+  // The "/" before the suffix belongs to the suffix, not to the path.
+  const size_t pathEnd = std::min(url.find('?'), url.size());
+  if (namesSession && pathEnd > 1 && url[pathEnd - 1] == '/') url.erase(pathEnd - 1, 1);
   const bool newSessionWanted = FindWebUrlKind(url) == 1 && !namesSession;
   bool isGet = context.GetMethod() == kWebMethodGet;
   SInt32 index = web.sessionIndex == -2 ? -2 : (namesSession ? context.GetSessionIndex() : 0);
@@ -587,19 +593,6 @@ void InstallWebSessions() {
   CurrentWebMethodHooks().sessionProcess = [] {
     const WebSession* s = ServedSession();
     return s != nullptr ? SInt32(s->process) : SInt32(0);
-  };
-  PageRendering().currentSession = [](PageSession* out) {
-    WebTaskFields* web = CurrentWebFields();
-    const WebSession* s = ServedSession();
-    if (web == nullptr || s == nullptr) return false;
-    out->contextual = true;
-    out->plainPage = s->plainPages;
-    out->cookies = s->cookies;
-    out->sessionKey = web->sessionKey;
-    out->pageCounter = web->pageCounter;
-    if (shell::taskuser* owner = shell::GetContextAt(s->process))
-      out->webFolder = WebFolder{owner->webFolderVolume, owner->webFolderDirectory};
-    return true;
   };
 }
 

@@ -1,0 +1,512 @@
+// Contextual sessions served whole: the web server's listener and pool on
+// 127.0.0.1 through the TCP/IP component, the real request dispatch, the
+// session processes and their waits, on virtual time. The database's side
+// is the test's: the session's start (its credentials and web-connection
+// method) and the project methods are small functions that record what
+// they were given.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/structure/SecurityManager.h"
+#include "language/core/LangValue.h"
+#include "language/core/MethodCalls.h"
+#include "language/core/MethodLookup.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+#include "server/clients/NetComponentHost.h"
+#include "server/tcpip/TcpComponent.h"
+#include "server/tcpip/TcpPeers.h"
+#include "server/web/forms/WebFormWaits.h"
+#include "server/web/protocol/StatusPages.h"
+#include "server/web/protocol/VWebContext.h"
+#include "server/web/protocol/WebDispatch.h"
+#include "server/web/protocol/WebProcess.h"
+#include "server/web/protocol/WebServer.h"
+#include "server/web/protocol/WebSessionDispatch.h"
+#include "server/web/protocol/WebSessions.h"
+#include "server/web/protocol/WebSettings.h"
+#include "server/web/protocol/WebTaskFields.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/ServerSettings.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/TaskUser.h"
+
+namespace server {
+namespace {
+
+// A user who belongs to every group but 9.
+class SessionTestToken : public VSecurityToken {
+ public:
+  SessionTestToken() : VSecurityToken(5, nullptr) {}
+  bool IsDesigner() const override { return false; }
+  bool IsAdministrator() const override { return false; }
+  SInt32 GetDefaultOwner() const override { return 0; }
+  bool CheckPassword(ConstStr255Param, bool) const override { return true; }
+  bool SetPassword(ConstStr255Param) override { return true; }
+  bool BelongsToGroup(SInt16 group) override { return group != 9; }
+};
+
+// What the database side saw and does.
+struct SessionWorld {
+  bool acceptStart = true;
+  int starts = 0;
+  std::string startUrl;
+  std::string currentPage;  // set by the web-connection method
+  std::vector<std::string> ran;  // "method:$1"
+  std::vector<std::string> assigned;  // "name=value"
+  SInt16 holdMethod = 0;  // while set, a method waits (a long method)
+  std::string sendText;   // a method's page text
+};
+SessionWorld gWorld;
+
+bool TestStart(WebTaskFields&, const std::string& url, Handle, SInt16) {
+  ++gWorld.starts;
+  gWorld.startUrl = url;
+  if (!gWorld.acceptStart) return false;
+  shell::CurrentProcessRecord()->securityToken = new SessionTestToken;
+  if (!gWorld.currentPage.empty()) CurrentSession()->currentPage = gWorld.currentPage;
+  return true;
+}
+
+void TestRunMethod(SInt16 method, SInt16 count, Handle parameters) {
+  std::string text;
+  if (count >= 1 && parameters != nullptr) {
+    const auto* v = reinterpret_cast<const LangValue*>(*parameters);
+    if (v[1].type == kTextType && v[1].handle != nullptr)
+      text.assign(*v[1].handle, size_t(GetHandleSize(v[1].handle)));
+  }
+  gWorld.ran.push_back(std::to_string(method) + ":" + text);
+  while (gWorld.holdMethod != 0) (void)WaitOnSessionFlag(&gWorld.holdMethod, 0);
+  if (!gWorld.sendText.empty()) {
+    WebTaskFields* own = CurrentWebFields();
+    own->pendingText = NewHandle(Size(gWorld.sendText.size()));
+    std::memcpy(*own->pendingText, gWorld.sendText.data(), gWorld.sendText.size());
+    own->pendingTextType = "text/html";
+  }
+}
+
+void TestAssign(const std::string& name, const std::string& value) {
+  gWorld.assigned.push_back(name + "=" + value);
+}
+
+Handle TestRender(std::string_view name) {
+  const std::string text = "<p>" + std::string(name) + "</p>";
+  Handle h = NewHandle(Size(text.size()));
+  std::memcpy(*h, text.data(), text.size());
+  return h;
+}
+
+// The project methods: 1 "Hello", 2 "Secret" (reserved from the web), 3
+// "Staff" (group 9).
+Handle MakeMethodList() {
+  struct Row {
+    const char* name;
+    UInt8 attributes;
+    SInt16 group;
+  } rows[] = {{"Hello", 0, 0}, {"Secret", 0x08, 0}, {"Staff", 0, 9}};
+  Handle list = NewHandleClear(Size(sizeof rows / sizeof rows[0]) * language::kMethodEntrySize);
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    UInt8* e = reinterpret_cast<UInt8*>(*list) + i * language::kMethodEntrySize;
+    e[0] = UInt8(std::strlen(rows[i].name));
+    std::memcpy(e + 1, rows[i].name, e[0]);
+    platform::WriteBE16(e + language::kMethodEntryCodeId, UInt16(100 + i));
+    e[35] = rows[i].attributes;
+    platform::WriteBE16(e + language::kMethodEntryAccessGroup, UInt16(rows[i].group));
+  }
+  return list;
+}
+
+struct Reply {
+  int status = 0;
+  std::string head;
+  std::string body;
+  std::string Field(const std::string& name) const {
+    const size_t at = head.find("\r\n" + name + ": ");
+    if (at == head.npos) return std::string();
+    const size_t from = at + name.size() + 4;
+    return head.substr(from, head.find("\r\n", from) - from);
+  }
+};
+
+class WebSessionTest : public shell::test::SchedulerFixture {
+ protected:
+  void SetUp() override {
+    SchedulerFixture::SetUp();
+    gWorld = SessionWorld{};
+    // The session's own page, which every reply without another shows.
+    gWorld.currentPage = "home.html";
+    ASSERT_EQ(RegisterNetComponent(kNetComponentKind, TcpComponentEntry, nullptr, nullptr), 0);
+    InstallNetworkHost();
+    shell::ParseServerSettings("web-port = 0\nweb-listen-address = 127.0.0.1\n" + Settings());
+    InstallWebDispatch();
+    InstallWebSessions();
+    InstallWebFormWaits();
+    CurrentWebDispatchSeams().runWebConnection = [](const std::string& url) {
+      return SInt16(StartSessionProcess(url, nullptr, 0));
+    };
+    CurrentWebSessionHooks().startSession = TestStart;
+    CurrentWebFormHooks().runMethod = TestRunMethod;
+    CurrentWebFormHooks().assignVariable = TestAssign;
+    CurrentWebRequestHooks().renderPageByName = TestRender;
+    language::ProjectMethodList().table = MakeMethodList();
+    language::ProjectMethodList().count = 3;
+    language::BuildMethodIndex(true);
+    ASSERT_TRUE(RunInProcess([] { (void)StartWebServer(false); }));
+    ASSERT_NE(WebServer().port, 0);
+    CurrentWebSettings().nonContextual = 0;
+  }
+  void TearDown() override {
+    gWorld.holdMethod = 0;
+    if (WebServer().listenerProcess != 0) RunInProcess([] { StopWebServer(); });
+    EXPECT_EQ(CountLiveSessions(), 0);
+    for (int fd : clients_) ::close(fd);
+    language::BuildMethodIndex(false);
+    DisposeHandle(language::ProjectMethodList().table);
+    language::ProjectMethodList() = language::ProjectMethodListState{};
+    ResetWebSessionsForTests();
+    CurrentWebFormHooks() = WebFormHooks{};
+    CurrentWebDispatchSeams() = WebDispatchSeams{};
+    CurrentWebRequestHooks() = WebRequestHooks{};
+    ResetWebServerForTests();
+    WebProcessHooks() = WebProcessHookSet{};
+    ResetWebSettings();
+    shell::ParseServerSettings("");
+    UnloadNetComponents();
+    RemoveNetworkHost();
+    ResetNetComponentHostForTests();
+    ResetTcpComponentForTests();
+    ResetTcpPeersForTests();
+    ResetSocketLayerForTests();
+    SchedulerFixture::TearDown();
+  }
+  virtual std::string Settings() { return ""; }
+
+  void Pass() {
+    const UInt64 before = clock_.MonotonicMicroseconds();
+    shell::RunMainLoopPass(1);
+    if (clock_.MonotonicMicroseconds() == before) clock_.AdvanceMicroseconds(1000);
+  }
+  template <typename Done>
+  bool PassUntil(Done done, int limit = 20000) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      Pass();
+    }
+    return done();
+  }
+  bool RunInProcess(std::function<void()> body) {
+    static bool finished;
+    static std::function<void()>* pending;
+    finished = false;
+    pending = &body;
+    static const unsigned char kName[] = "\4Test";
+    if (shell::StartProcess(
+            [] {
+              (*pending)();
+              finished = true;
+            },
+            -1, 256 * 1024, kName, 0, shell::kDefaultProcessKind) == 0)
+      return false;
+    return PassUntil([] { return finished; });
+  }
+
+  // A connection from `source` (host order) with the request sent.
+  int Send(const std::string& request, UInt32 source = 0x7F000001) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    clients_.push_back(fd);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(source);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(UInt16(WebServer().port));
+    to.sin_addr.s_addr = htonl(0x7F000001);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    EXPECT_EQ(::send(fd, request.data(), request.size(), 0), ssize_t(request.size()));
+    return fd;
+  }
+  // The reply on fd, read until the server closes it.
+  bool Read(int fd, Reply* reply) {
+    std::string bytes;
+    const bool closed = PassUntil([&] {
+      char buf[4096];
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n > 0) bytes.append(buf, size_t(n));
+      return n == 0;
+    });
+    const size_t end = bytes.find("\r\n\r\n");
+    if (!closed || end == bytes.npos) return false;
+    reply->head = bytes.substr(0, end + 2);
+    reply->body = bytes.substr(end + 4);
+    reply->status = std::atoi(bytes.substr(9, 3).c_str());
+    return true;
+  }
+  Reply Get(const std::string& url, UInt32 source = 0x7F000001) {
+    Reply reply;
+    EXPECT_TRUE(Read(Send("GET " + url + " HTTP/1.0\r\nHost: localhost\r\n\r\n", source), &reply))
+        << url;
+    return reply;
+  }
+  Reply Post(const std::string& url, const std::string& body) {
+    Reply reply;
+    EXPECT_TRUE(Read(Send("POST " + url +
+                              " HTTP/1.0\r\nHost: localhost\r\nContent-Type: "
+                              "application/x-www-form-urlencoded\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body),
+                     &reply));
+    return reply;
+  }
+  // Opens a session with "/Q7Method/Hello": its suffix ("/%23%23key.counter").
+  std::string OpenSession() {
+    const Reply opened = Get("/Q7Method/Hello");
+    EXPECT_EQ(opened.status, 302) << opened.head;
+    const std::string location = opened.Field("Location");
+    const size_t at = location.find("/%23%23");
+    EXPECT_NE(at, std::string::npos) << location;
+    return at == std::string::npos ? std::string() : location.substr(at);
+  }
+  static SInt32 KeyOf(const std::string& suffix) { return std::atoi(suffix.c_str() + 7); }
+  static std::string Page(const std::string& suffix, SInt32 counter) {
+    return suffix.substr(0, suffix.find('.') + 1) + std::to_string(counter);
+  }
+  static std::string StatusPageText(SInt16 page) {
+    Handle h = CopyStatusPage(page);
+    if (h == nullptr) return std::string();
+    std::string text(*h, size_t(GetHandleSize(h)));
+    DisposeHandle(h);
+    return text;
+  }
+
+  std::vector<int> clients_;
+};
+
+TEST_F(WebSessionTest, AMethodUrlOpensASessionThatRunsTheMethodKeyedByItsSuffix) {
+  const Reply opened = Get("/Q7Method/Hello/more");
+  ASSERT_EQ(opened.status, 302) << opened.head;
+  const std::string location = opened.Field("Location");
+  // The same URL, the session's key and its page counter.
+  ASSERT_EQ(location.rfind("/Q7Method/Hello/more/%23%23", 0), 0u) << location;
+  const std::string suffix = location.substr(std::string("/Q7Method/Hello/more").size());
+  const SInt32 key = KeyOf(suffix);
+  EXPECT_GT(key, 0);
+  EXPECT_EQ(suffix, "/%23%23" + std::to_string(key) + ".0");
+  EXPECT_EQ(gWorld.starts, 1);
+  EXPECT_EQ(CountLiveSessions(), 1);
+  const WebSession* session = FindSessionByKey(key);
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(shell::GetProcessKind(shell::GetContextAt(session->process)->processNumber),
+            kSessionProcessKind);
+  EXPECT_TRUE(gWorld.ran.empty());
+
+  // Following the redirect runs Hello in the session with $1 the rest of
+  // the path; what it sends is the reply.
+  gWorld.sendText = "<p>hello</p>";
+  const Reply ran = Get(location);
+  EXPECT_EQ(ran.status, 200) << ran.head;
+  EXPECT_EQ(ran.body, "<p>hello</p>");
+  EXPECT_EQ(gWorld.ran, (std::vector<std::string>{"1:/more"}));
+  EXPECT_EQ(gWorld.starts, 1);  // the same session
+  EXPECT_EQ(FindSessionByKey(key)->pageCounter, 1);
+}
+
+TEST_F(WebSessionTest, TheRootOfANewSessionRedirectsHomeOrEndsWithPage49) {
+  // Without a page and without menu bars there is nothing to show.
+  gWorld.currentPage.clear();
+  const Reply nothing = Get("/");
+  EXPECT_EQ(nothing.status, 200);
+  EXPECT_EQ(nothing.body, StatusPageText(kNoMenuBarPage));
+  ASSERT_TRUE(PassUntil([] { return CountLiveSessions() == 0; }));
+
+  // A session whose web-connection method set a current page is sent home.
+  gWorld.currentPage = "start.html";
+  const Reply root = Get("/");
+  ASSERT_EQ(root.status, 302) << root.head;
+  const std::string home = root.Field("Location");
+  ASSERT_EQ(home.rfind("/Q7Home/%23%23", 0), 0u) << home;
+  const SInt32 key = KeyOf(home.substr(7));
+  ASSERT_NE(FindSessionByKey(key), nullptr);
+  EXPECT_EQ(gWorld.startUrl, "/");
+  const Reply page = Get(home);
+  EXPECT_EQ(page.status, 200) << page.head;
+  EXPECT_EQ(page.body, "<p>start.html</p>");
+  EXPECT_NE(FindSessionByKey(key), nullptr);
+}
+
+TEST_F(WebSessionTest, AStalePageCounterIsRefusedExceptForMethodsWithinTheOldestAccepted) {
+  const std::string suffix = OpenSession();
+  WebSession* s = FindSessionByKey(KeyOf(suffix));
+  ASSERT_NE(s, nullptr);
+  s->pageCounter = 7;
+  s->oldestAccepted = 5;
+  struct Case {
+    const char* url;
+    SInt32 counter;
+    bool runs;
+  } cases[] = {
+      {"/Q7menu/1-1-1", 5, false},    // strict
+      {"/Q7disprec/3", 5, false},     // strict
+      {"/Q7Method/Hello", 4, false},  // below the oldest accepted
+      {"/Q7Method/Hello", 5, true},   // lenient: both counters move to 8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url + std::string(" ") + std::to_string(c.counter));
+    gWorld.ran.clear();
+    const Reply reply = Get(c.url + Page(suffix, c.counter));
+    if (c.runs) {
+      EXPECT_EQ(gWorld.ran.size(), 1u);
+      EXPECT_EQ(s->pageCounter, 8);
+    } else {
+      EXPECT_TRUE(gWorld.ran.empty());
+      EXPECT_EQ(reply.body, StatusPageText(kStaleSessionPage));
+      EXPECT_EQ(s->pageCounter, 7);
+    }
+  }
+}
+
+TEST_F(WebSessionTest, MethodsTheSessionMayNotRunAreRefusedWithoutRunning) {
+  struct Case {
+    const char* method;
+    int status;
+  } cases[] = {{"Secret", 404}, {"Staff", 404}, {"Nothing", 404}, {"Hello", 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    gWorld.ran.clear();
+    const std::string suffix = OpenSession();
+    const Reply reply = Get(std::string("/Q7Method/") + c.method + Page(suffix, 0));
+    EXPECT_EQ(reply.status, c.status) << reply.head;
+    EXPECT_EQ(gWorld.ran.empty(), c.status != 200);
+    // A refused request ends its session.
+    EXPECT_EQ(FindSessionByKey(KeyOf(suffix)) != nullptr || !PassUntil([&] {
+                return FindSessionByKey(KeyOf(suffix)) == nullptr;
+              }),
+              c.status == 200);
+  }
+}
+
+TEST_F(WebSessionTest, ASecondRequestWaitsWhileTheFirstHoldsTheSession) {
+  const std::string suffix = OpenSession();
+  gWorld.holdMethod = 1;
+  const int first = Send("GET /Q7Method/Hello/a" + Page(suffix, 0) + " HTTP/1.0\r\n\r\n");
+  ASSERT_TRUE(PassUntil([] { return gWorld.ran.size() == 1; }));
+  // The second counts 1: the first moved the counter.
+  const int second = Send("GET /Q7Method/Hello/b" + Page(suffix, 1) + " HTTP/1.0\r\n\r\n");
+  for (int i = 0; i < 200; ++i) Pass();
+  EXPECT_EQ(gWorld.ran, (std::vector<std::string>{"1:/a"}));
+  gWorld.holdMethod = 0;
+  Reply a, b;
+  ASSERT_TRUE(Read(first, &a));
+  ASSERT_TRUE(Read(second, &b));
+  EXPECT_EQ(gWorld.ran, (std::vector<std::string>{"1:/a", "1:/b"}));
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(b.status, 200);
+}
+
+TEST_F(WebSessionTest, ASessionLeftAloneEndsAtItsTimeOut) {
+  const std::string suffix = OpenSession();
+  const WebSession* s = FindSessionByKey(KeyOf(suffix));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->timeoutTicks, 18000);
+  clock_.AdvanceTicks(17990);
+  for (int i = 0; i < 5; ++i) Pass();
+  EXPECT_EQ(CountLiveSessions(), 1);
+  clock_.AdvanceTicks(20);
+  ASSERT_TRUE(PassUntil([] { return CountLiveSessions() == 0; }));
+  // Its URLs now open a new session at its home instead.
+  const Reply again = Get("/Q7Method/Hello" + Page(suffix, 0));
+  EXPECT_EQ(again.status, 302);
+  EXPECT_EQ(again.Field("Location").rfind("/Q7Home/%23%23", 0), 0u);
+  EXPECT_EQ(gWorld.starts, 2);
+  EXPECT_TRUE(gWorld.ran.empty());
+}
+
+TEST_F(WebSessionTest, ARefusedStartAnswers401AndTheSessionIsForgotten) {
+  gWorld.acceptStart = false;
+  const Reply refused = Get("/Q7Method/Hello");
+  EXPECT_EQ(refused.status, 401) << refused.head;
+  ASSERT_TRUE(PassUntil([] { return CountLiveSessions() == 0; }));
+  EXPECT_TRUE(gWorld.ran.empty());
+}
+
+TEST_F(WebSessionTest, AnActionUrlLeavesTheSessionAndQ7ProcessClosesIt) {
+  std::string suffix = OpenSession();
+  const Reply action = Get("/Q7ACTION/Other/x" + Page(suffix, 0));
+  EXPECT_EQ(action.status, 302);
+  EXPECT_EQ(action.Field("Location"), "/Q7ACTION/Other/x");
+  ASSERT_TRUE(PassUntil([] { return CountLiveSessions() == 0; }));
+
+  suffix = OpenSession();
+  const Reply closed = Get("/Q7Process" + Page(suffix, 0));
+  EXPECT_EQ(closed.status, 200);
+  EXPECT_EQ(closed.body,
+            "<HTML>\r\n<BODY onload=\"window.close();\">\r\n</BODY>\r\n</HTML>\r\n");
+  EXPECT_EQ(closed.Field("Pragma"), "no-cache");
+  ASSERT_TRUE(PassUntil([] { return CountLiveSessions() == 0; }));
+}
+
+TEST_F(WebSessionTest, APostedFormReachesProcessVariablesAndRunsTheMethod) {
+  const std::string suffix = OpenSession();
+  const Reply posted =
+      Post("/Q7Method/Hello" + Page(suffix, 0),
+           "vName=Smith&my.name=x&Q7var.v=2&%3C%3Eshared=1&Q7radio.r=r2&bad-name.x=3\r\n");
+  EXPECT_EQ(posted.status, 200) << posted.head;
+  EXPECT_EQ(gWorld.ran, (std::vector<std::string>{"1:"}));
+  // The prefixed names of form pages mean nothing without a form; "<>" goes
+  // to the variables' own check, which refuses everything but process
+  // variables.
+  EXPECT_EQ(gWorld.assigned,
+            (std::vector<std::string>{"vName=Smith", "my_name=x", "<>shared=1", "bad-name_x=3"}));
+}
+
+TEST_F(WebSessionTest, AForgedKeyGetsANewSessionNeverTheOneItGuessed) {
+  const std::string suffix = OpenSession();
+  const SInt32 key = KeyOf(suffix);
+  const Reply forged = Get("/Q7Method/Hello/%23%23" + std::to_string(key ^ 0x1234) + ".0");
+  // A session of its own, sent to its home; the guessed one saw nothing.
+  EXPECT_EQ(forged.status, 302);
+  EXPECT_EQ(forged.Field("Location").rfind("/Q7Home/%23%23", 0), 0u);
+  EXPECT_NE(forged.Field("Location").find("/%23%23" + std::to_string(key) + "."), 7u);
+  EXPECT_TRUE(gWorld.ran.empty());
+  EXPECT_EQ(FindSessionByKey(key)->pageCounter, 0);
+  EXPECT_EQ(CountLiveSessions(), 2);
+}
+
+TEST_F(WebSessionTest, ASessionAnswersOnlyTheAddressThatOpenedIt) {
+  const std::string suffix = OpenSession();
+  const Reply other = Get("/Q7Method/Hello" + Page(suffix, 0), 0x7F000002);
+  EXPECT_EQ(other.status, 403);
+  EXPECT_TRUE(gWorld.ran.empty());
+  // The opener is still served.
+  const Reply own = Get("/Q7Method/Hello" + Page(suffix, 0));
+  EXPECT_EQ(own.status, 200);
+  EXPECT_EQ(gWorld.ran.size(), 1u);
+}
+
+class WebSessionSettingsTest : public WebSessionTest {
+  std::string Settings() override {
+    return "web-max-sessions = 1\nweb-session-bind-address = no\n";
+  }
+};
+
+TEST_F(WebSessionSettingsTest, PastTheMostSessionsPage56AndUnboundSessionsAnswerAnyAddress) {
+  const std::string suffix = OpenSession();
+  const Reply full = Get("/Q7Method/Hello");
+  EXPECT_EQ(full.status, 503);
+  EXPECT_EQ(full.body, StatusPageText(kNoRoomForSessionPage));
+  EXPECT_EQ(CountLiveSessions(), 1);
+  const Reply other = Get("/Q7Method/Hello" + Page(suffix, 0), 0x7F000002);
+  EXPECT_EQ(other.status, 200);
+  EXPECT_EQ(gWorld.ran.size(), 1u);
+}
+
+}  // namespace
+}  // namespace server
