@@ -38,8 +38,9 @@ struct WebFormHooks {
   // Stores one posted value into a process variable. Null: the web
   // methods' AssignFormVariable.
   void (*assignVariable)(const std::string& name, const std::string& value) = nullptr;
-  // The form pages: render the shown form's page, or its display-selection
-  // page, into the buffer. Null: nothing is rendered.
+  // The form pages: render the reply (head and page) of the shown form, or
+  // of its display-selection page, into the buffer, which goes out as it is.
+  // Null: nothing is rendered.
   void (*renderFormPage)(void* formContext, HandleBuffer* page) = nullptr;
   void (*renderSelectionPage)(void* formContext, HandleBuffer* page) = nullptr;
 };

@@ -64,6 +64,9 @@ struct SessionWorld {
   std::vector<std::string> assigned;  // "name=value"
   SInt16 holdMethod = 0;  // while set, a method waits (a long method)
   std::string sendText;   // a method's page text
+  int showForm = 0;       // the next methods to run show a form and wait
+  std::vector<SInt16> answers;  // what ended their form waits
+  int rendered = 0;
 };
 SessionWorld gWorld;
 
@@ -85,6 +88,11 @@ void TestRunMethod(SInt16 method, SInt16 count, Handle parameters) {
   }
   gWorld.ran.push_back(std::to_string(method) + ":" + text);
   while (gWorld.holdMethod != 0) (void)WaitOnSessionFlag(&gWorld.holdMethod, 0);
+  if (gWorld.showForm > 0) {
+    --gWorld.showForm;
+    static int form;
+    gWorld.answers.push_back(WaitWebFormAnswer(&form));
+  }
   if (!gWorld.sendText.empty()) {
     WebTaskFields* own = CurrentWebFields();
     own->pendingText = NewHandle(Size(gWorld.sendText.size()));
@@ -95,6 +103,13 @@ void TestRunMethod(SInt16 method, SInt16 count, Handle parameters) {
 
 void TestAssign(const std::string& name, const std::string& value) {
   gWorld.assigned.push_back(name + "=" + value);
+}
+
+void TestRenderForm(void*, HandleBuffer* page) {
+  const std::string body = "<form>" + std::to_string(++gWorld.rendered) + "</form>";
+  const std::string text =
+      "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  (void)PutBufferBytes(page, text.data(), SInt32(text.size()));
 }
 
 Handle TestRender(std::string_view name) {
@@ -155,6 +170,7 @@ class WebSessionTest : public shell::test::SchedulerFixture {
     CurrentWebSessionHooks().startSession = TestStart;
     CurrentWebFormHooks().runMethod = TestRunMethod;
     CurrentWebFormHooks().assignVariable = TestAssign;
+    CurrentWebFormHooks().renderFormPage = TestRenderForm;
     CurrentWebRequestHooks().renderPageByName = TestRender;
     language::ProjectMethodList().table = MakeMethodList();
     language::ProjectMethodList().count = 3;
@@ -489,6 +505,38 @@ TEST_F(WebSessionTest, ASessionAnswersOnlyTheAddressThatOpenedIt) {
   const Reply own = Get("/Q7Method/Hello" + Page(suffix, 0));
   EXPECT_EQ(own.status, 200);
   EXPECT_EQ(gWorld.ran.size(), 1u);
+}
+
+TEST_F(WebSessionTest, AFormWaitsForItsAnswerWhileMethodsRunAndItsPageIsAsked) {
+  const std::string suffix = OpenSession();
+  gWorld.showForm = 1;
+  // Hello shows a form: the reply is the form's page, rendered by the
+  // session into this connection's reply.
+  Reply shown = Get("/Q7Method/Hello/1" + Page(suffix, 0));
+  EXPECT_EQ(shown.status, 200) << shown.head;
+  EXPECT_EQ(shown.body, "<form>1</form>");
+  // A method handed over while the form waits runs, and the form still
+  // waits: its page is sent again.
+  shown = Get("/Q7Method/Hello/2" + Page(suffix, 1));
+  EXPECT_EQ(shown.body, "<form>2</form>");
+  EXPECT_EQ(gWorld.ran, (std::vector<std::string>{"1:/1", "1:/2"}));
+  EXPECT_TRUE(gWorld.answers.empty());
+  // The form's answer (command 3) ends the wait.
+  const Reply answered = Post("/Q7dataentry" + Page(suffix, 2), "OK=1");
+  EXPECT_EQ(answered.status, 200) << answered.head;
+  ASSERT_TRUE(PassUntil([] { return !gWorld.answers.empty(); }));
+  EXPECT_EQ(gWorld.answers, (std::vector<SInt16>{kSessionFormAnswer}));
+  // The form is gone: the session's own page again.
+  EXPECT_EQ(Get("/Q7Home" + Page(suffix, 3)).body, "<p>home.html</p>");
+}
+
+TEST_F(WebSessionTest, AFormLeftWaitingPastTheTimeOutEndsItsSession) {
+  const std::string suffix = OpenSession();
+  gWorld.showForm = 1;
+  EXPECT_EQ(Get("/Q7Method/Hello" + Page(suffix, 0)).body, "<form>1</form>");
+  clock_.AdvanceTicks(18001);
+  ASSERT_TRUE(PassUntil([] { return CountLiveSessions() == 0; }));
+  EXPECT_EQ(gWorld.answers, (std::vector<SInt16>{0}));
 }
 
 class WebSessionSettingsTest : public WebSessionTest {
