@@ -134,7 +134,9 @@ bool ReadContextualMenuBar(SInt16 n, ContextualMenuBar* bar) {
           const UInt8* r = p + item;
           ContextualMenuItem entry;
           entry.text = ResolvedText(r, 64);
-          entry.method = ResolvedText(r + kMenuItemMethodOffset, 32);
+          // The method's name shares the text's 64 bytes: only a text that
+          // ends before it leaves room for one.
+          if (r[0] < kMenuItemMethodOffset) entry.method = ResolvedText(r + kMenuItemMethodOffset, 32);
           entry.enabled = (r[64] & 0x01) != 0;
           entry.newProcess = (r[kMenuItemFlags2Offset] & kMenuItemNewProcessBit) != 0;
           const SInt16 group = SInt16(platform::ReadBE16(r + kMenuItemAccessGroupOffset));
