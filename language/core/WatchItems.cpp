@@ -68,7 +68,8 @@ AWatch* NewWatchFromToken(const CodeToken& token) {
       Str255 name;
       MakePString(b + 3, name, std::min<SInt16>(b[2], 31));
       return new AWatchVariable(
-          TokenKind(b) == kTokProcessVar ? kWatchProcessVariable : kWatchInterprocessVariable, name);
+          TokenKind(b) == kTokProcessVar ? kWatchProcessVariable : kWatchInterprocessVariable,
+          name);
     }
     default: return nullptr;
   }

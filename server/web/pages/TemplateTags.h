@@ -16,7 +16,10 @@
 // to place in a value shown as HTML.
 #pragma once
 
+#include <string_view>
+
 #include "framework/system/HandleBuffer.h"
+#include "language/core/LangValue.h"
 #include "platform/MacTypes.h"
 
 namespace server {
@@ -110,9 +113,22 @@ bool EvaluateTagCondition(Handle expression, bool* error);
 // *savedByte (the table state's borrowed byte) are outputs.
 bool NextLoopIteration(Handle expression, SInt32 iteration, SInt16* errorKind, SInt16* table,
                        UInt8* savedByte);
+// A loop over a project method: for iteration 0 the request is
+// authenticated first; then the method runs with $1 = n and its $0 (a
+// boolean) is the answer. Error kinds 4 (no such method), 5 (refused) and 6
+// (the method failed).
+bool RunLoopMethod(Handle expression, SInt32 iteration, SInt16* errorKind);
 // After a body of a loop over a table: unloads its current record and puts
 // the borrowed byte back.
 void FinishLoopIteration(SInt16 table, UInt8 savedByte);
+
+// The text of a value as a variable tag shows it, with its display format
+// when one is given.
+Handle ValueToWebText(const LangValue* value, bool hasFormat, std::string_view format);
+
+// Whether a tag's expression is being tokenized now (the tokenizer then
+// hides the methods reserved from the web).
+bool TokenizingTemplateTag();
 
 // The replacements, in new handles (nil: nothing).
 Handle ExpandVarTag(Handle tag, SInt16 kind);
