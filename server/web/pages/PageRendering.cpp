@@ -41,9 +41,8 @@ bool ContainsNoCase(std::string_view text, std::string_view part) {
 // Values that name something outside the session: written as they are.
 bool LeftAlone(std::string_view value) {
   static constexpr std::string_view kPrefixes[] = {
-      "mailto:", "javascript:", "ftp:",     "news:",        "gopher:",
-      "telnet:", "nntp:",       "wais:",    "prospero:",    "/Q7Img/Q7Var",
-      "/Q7Img/Q7Field",
+      "mailto:", "javascript:", "ftp:",      "news:",        "gopher:",        "telnet:",
+      "nntp:",   "wais:",       "prospero:", "/Q7Img/Q7Var", "/Q7Img/Q7Field",
   };
   if (value.find("//") != std::string_view::npos) return true;
   return std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
@@ -277,7 +276,8 @@ void SessionSuffix(SInt32 key, SInt32 counter, Str255 out) {
 
 OSErr RewritePageUrls(HandleBuffer* out, Handle path, bool topLevel, Handle text) {
   PageSession session;
-  const bool inSession = RenderingHooks().currentSession && RenderingHooks().currentSession(&session);
+  const bool inSession =
+      RenderingHooks().currentSession && RenderingHooks().currentSession(&session);
   const bool contextual = inSession && session.contextual;
   std::string page;
   WebFolder folder;

@@ -75,11 +75,11 @@ struct TagForm {
 
 // The simple forms in the order they are tried.
 constexpr TagForm kSimpleForms[] = {
-    {"<!--Q7VAR ", kTagVariable},        {"<!--#Q7VAR ", kTagVariable},
+    {"<!--Q7VAR ", kTagVariable},         {"<!--#Q7VAR ", kTagVariable},
     {"<!--Q7HTMLVAR ", kTagHtmlVariable}, {"<!--#Q7HTMLVAR ", kTagHtmlVariable},
-    {"<!--Q7ACTION/", kTagAction},       {"<!--Q7SCRIPT/", kTagScript},
-    {"<!--#Q7SCRIPT /", kTagScript},     {"<!--#Q7SCRIPT/", kTagScript},
-    {"<!--Q7INCLUDE ", kTagInclude},     {"<!--#Q7INCLUDE ", kTagInclude},
+    {"<!--Q7ACTION/", kTagAction},        {"<!--Q7SCRIPT/", kTagScript},
+    {"<!--#Q7SCRIPT /", kTagScript},      {"<!--#Q7SCRIPT/", kTagScript},
+    {"<!--Q7INCLUDE ", kTagInclude},      {"<!--#Q7INCLUDE ", kTagInclude},
 };
 
 struct BlockForm {
@@ -87,11 +87,11 @@ struct BlockForm {
   Block block;
 };
 constexpr BlockForm kBlockForms[] = {
-    {"<!--Q7LOOP ", Block::kLoop},     {"<!--#Q7LOOP ", Block::kLoop},
+    {"<!--Q7LOOP ", Block::kLoop},      {"<!--#Q7LOOP ", Block::kLoop},
     {"<!--Q7ENDLOOP", Block::kEndLoop}, {"<!--#Q7ENDLOOP", Block::kEndLoop},
-    {"<!--Q7IF ", Block::kIf},         {"<!--#Q7IF ", Block::kIf},
-    {"<!--Q7ELSE", Block::kElse},      {"<!--#Q7ELSE", Block::kElse},
-    {"<!--Q7ENDIF", Block::kEndIf},    {"<!--#Q7ENDIF", Block::kEndIf},
+    {"<!--Q7IF ", Block::kIf},          {"<!--#Q7IF ", Block::kIf},
+    {"<!--Q7ELSE", Block::kElse},       {"<!--#Q7ELSE", Block::kElse},
+    {"<!--Q7ENDIF", Block::kEndIf},     {"<!--#Q7ENDIF", Block::kEndIf},
 };
 
 // Set while a tag's expression is tokenized: the tokenizer then hides the
@@ -125,8 +125,13 @@ size_t FindBytes(std::string_view text, std::string_view what, size_t from) {
 size_t FindComment(std::string_view text, size_t from) { return FindBytes(text, "<!--", from); }
 size_t FindCommentEnd(std::string_view text, size_t from) { return FindBytes(text, "-->", from); }
 
+SInt32 Syntax() {
+  const auto& state = TagState();
+  return state.hooks.syntax ? state.hooks.syntax() : state.settings.syntax;
+}
+
 const TagForm* SimpleFormAt(std::string_view text, size_t at) {
-  if (TagState().settings.syntax == 0) return nullptr;
+  if (Syntax() == 0) return nullptr;
   for (const TagForm& form : kSimpleForms)
     if (FormAt(text, at, form.text)) return &form;
   return nullptr;
@@ -268,7 +273,9 @@ WatchPtr WatchOf(std::string_view expression) {
 
 // --- Values as page text.
 
-std::string TagPString(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string TagPString(ConstStr255Param s) {
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
 
 // The date and time format number: the format's first character when it is
 // below 32, else the number the format spells, else 1.
@@ -463,7 +470,8 @@ size_t SkippedBlockEnd(std::string_view text, size_t from, size_t limit, size_t*
   }
   if (best == std::string_view::npos) return best;
   *blockStart = best;
-  for (size_t at = FindBytes(text, "</", best); at != std::string_view::npos; at = FindBytes(text, "</", at + 1))
+  for (size_t at = FindBytes(text, "</", best); at != std::string_view::npos;
+       at = FindBytes(text, "</", at + 1))
     if (FormAt(text, at, closing)) return at + std::strlen(closing);
   return text.size();
 }
@@ -501,8 +509,8 @@ SInt16 BracketSimplePass(std::string_view text, HandleBuffer* out,
 }
 
 SInt16 SimplePass(std::string_view text, HandleBuffer* out, const TemplateIncludeContext& context) {
-  return TagState().settings.syntax == 0 ? BracketSimplePass(text, out, context)
-                                      : CommentSimplePass(text, out, context);
+  return Syntax() == 0 ? BracketSimplePass(text, out, context)
+                       : CommentSimplePass(text, out, context);
 }
 
 // One block of a condition: where its three tags are (npos when absent) and
@@ -838,7 +846,7 @@ bool MethodNamed(std::string_view text, SInt16* index) {
 bool RunLoopMethod(Handle expression, SInt32 n, SInt16* errorKind) {
   const auto& hooks = TagState().hooks;
   const std::string name = TagHandleText(expression);
-  SInt32 token = 0;
+  void* token = nullptr;
   if (n == 0 && hooks.authenticateLoopMethod && !hooks.authenticateLoopMethod(&token)) {
     *errorKind = kLoopAccessRefused;
     return false;
@@ -847,9 +855,9 @@ bool RunLoopMethod(Handle expression, SInt32 n, SInt16* errorKind) {
   bool answer = false;
   if (!MethodNamed(name.substr(0, 255), &index)) {
     *errorKind = kLoopNoMethod;
-  } else if (hooks.mayRunMethod ? !hooks.mayRunMethod(index)
-                                : !CurrentUserBelongsToGroup(
-                                      language::ProjectMethodAccessGroup(index))) {
+  } else if (hooks.mayRunMethod
+                 ? !hooks.mayRunMethod(index)
+                 : !CurrentUserBelongsToGroup(language::ProjectMethodAccessGroup(index))) {
     *errorKind = kLoopAccessRefused;
   } else {
     const std::string call = name + "(" + std::to_string(n) + ")";
@@ -860,7 +868,7 @@ bool RunLoopMethod(Handle expression, SInt32 n, SInt16* errorKind) {
     answer = result.type == kBooleanType && result.boolean != 0;
     DisposeValue(&result);
   }
-  if (token != 0 && hooks.releaseToken) hooks.releaseToken(token);
+  if (token != nullptr && hooks.releaseToken) hooks.releaseToken(token);
   return answer;
 }
 
@@ -1070,8 +1078,8 @@ Handle ExpandIncludeTag(Handle tagHandle, SInt16 kind, const TemplateIncludeCont
   const size_t formLength = form ? std::strlen(form->text) : 0;
   std::string_view path = TagArgument(tag, formLength, tag.size() >= 3 ? tag.size() - 3 : 0);
   while (!path.empty() && path.front() == ' ') path.remove_prefix(1);
-  const std::string refusal = "&lt;!--Q7INCLUDE " + std::string(path) + "--&gt; : " +
-                              ListText(kErrorFirstLinesList, kIncludeRefusedItem);
+  const std::string refusal = "&lt;!--Q7INCLUDE " + std::string(path) +
+                              "--&gt; : " + ListText(kErrorFirstLinesList, kIncludeRefusedItem);
   if (context.nestedInclude) return NewTagHandle(refusal);
   Handle pathHandle = NewTagHandle(path);
   if (pathHandle == nullptr) return nullptr;
@@ -1087,7 +1095,7 @@ Handle ExpandIncludeTag(Handle tagHandle, SInt16 kind, const TemplateIncludeCont
       err = RewritePageUrls(&out, pathHandle, false, nullptr);
       if (err == noErr)
         replacement = NewTagHandle(std::string_view(reinterpret_cast<char*>(LockBufferData(&out)),
-                                                   size_t(GetBufferLength(&out))));
+                                                    size_t(GetBufferLength(&out))));
       DisposeHandleBuffer(&out);
     }
   }

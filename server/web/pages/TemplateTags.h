@@ -61,11 +61,11 @@ struct TemplateTagHooks {
   Handle (*runWebMethod)(Handle call) = nullptr;
   // Before a loop method's first call: builds the web parameters and checks
   // the request's credentials. False refuses (the hook marks the request as
-  // needing authentication); *token is the accepted user's token (0: keep
+  // needing authentication); *token is the accepted user's token (null: keep
   // the process's), released by releaseToken after the first call. Empty:
   // accepted with no token.
-  bool (*authenticateLoopMethod)(SInt32* token) = nullptr;
-  void (*releaseToken)(SInt32 token) = nullptr;
+  bool (*authenticateLoopMethod)(void** token) = nullptr;
+  void (*releaseToken)(void* token) = nullptr;
   // Whether the request is served inside a contextual session; evaluations
   // then run in the session process between enterSession and leaveSession
   // (leave gets what enter answered). Empty: not contextual.
@@ -75,6 +75,9 @@ struct TemplateTagHooks {
   // Whether the running user may read a table (its load group) or run a
   // method (its access group). Empty: allowed.
   bool (*mayReadTable)(SInt16 table) = nullptr;
+  // The syntax in force ('wvar': 1 comment tags, 0 brackets); empty: the
+  // settings record's.
+  SInt32 (*syntax)() = nullptr;
   bool (*mayRunMethod)(SInt16 method) = nullptr;
 };
 TemplateTagHooks& TemplateTags();

@@ -91,8 +91,8 @@ TEST_F(TemplateTagsTest, VariableTagsInsertEscapedOrHtmlText) {
   PutText("vRaw", "\x01<b>");
   PutText("vName", "Bob");
   Put("vNum", language::test::MakeReal(3.5));
-  const std::string unclosed = "&lt;!--Q7VAR ... : " +
-                               Text(872, 13).substr(0, Text(872, 13).find('%')) + "--&gt;";
+  const std::string unclosed =
+      "&lt;!--Q7VAR ... : " + Text(872, 13).substr(0, Text(872, 13).find('%')) + "--&gt;";
   const PageCase cases[] = {
       {"no comment at all", "plain <b>page</b>", "plain <b>page</b>"},
       {"an ordinary comment passes whole, a tag inside it too",
@@ -106,8 +106,8 @@ TEST_F(TemplateTagsTest, VariableTagsInsertEscapedOrHtmlText) {
       {"display format after a parenthesis", "<!--Q7VAR (vNum);##0.00-->", "3.50"},
       {"too short to hold an expression", "a<!--Q7VAR -->b", "ab"},
       {"no end", "x<!--Q7VAR vName and the rest", "x" + unclosed + "<!--Q7VAR vName and the rest"},
-      {"an ordinary comment without end", "x<!-- open", "x... : " + unclosed.substr(19) +
-                                                         "<!-- open"},
+      {"an ordinary comment without end", "x<!-- open",
+       "x... : " + unclosed.substr(19) + "<!-- open"},
   };
   for (const PageCase& c : cases) EXPECT_EQ(Render(c.in), c.out) << c.name;
 }
@@ -136,7 +136,8 @@ TEST_F(TemplateTagsTest, ConditionsChooseTheirBranch) {
       {"false without else", "x<!--Q7IF 1=2-->A<!--Q7ENDIF-->y", "xy"},
       {"nested", "<!--#Q7IF 1=1-->x<!--Q7IF 1=2-->y<!--Q7ELSE-->w<!--Q7ENDIF-->z<!--Q7ENDIF-->",
        "xwz"},
-      {"not a boolean", "<!--Q7IF 3-->A<!--Q7ENDIF-->.", "&lt;!--Q7IF 3--&gt; : " + notBoolean + "."},
+      {"not a boolean", "<!--Q7IF 3-->A<!--Q7ENDIF-->.",
+       "&lt;!--Q7IF 3--&gt; : " + notBoolean + "."},
       {"no end", "pre<!--Q7IF 1=1-->A", "pre&lt;!--Q7IF 1=1--&gt; : " + missingEnd + "A"},
   };
   for (const PageCase& c : cases) EXPECT_EQ(Render(c.in), c.out) << c.name;
@@ -158,8 +159,7 @@ TEST_F(TemplateTagsTest, LoopsRepeatTheirBodyOverArrays) {
       {"a condition around a loop, false",
        "<!--Q7IF 1=2-->A<!--Q7LOOP vFive-->x<!--Q7ENDLOOP--><!--Q7ELSE-->B<!--Q7ENDIF-->", "B"},
       {"a condition around a loop, true",
-       "<!--Q7IF 1=1--><!--Q7LOOP vFive-->x<!--Q7ENDLOOP--><!--Q7ELSE-->B<!--Q7ENDIF-->",
-       "xxxxx"},
+       "<!--Q7IF 1=1--><!--Q7LOOP vFive-->x<!--Q7ENDLOOP--><!--Q7ELSE-->B<!--Q7ENDIF-->", "xxxxx"},
       {"not an array", "<!--Q7LOOP vNum-->x<!--Q7ENDLOOP-->",
        "&lt;!--Q7LOOP vNum--&gt; : " + Text(29, 52)},
       {"nothing to loop over", "<!--Q7LOOP 1+-->x<!--Q7ENDLOOP-->",

@@ -91,22 +91,23 @@ void PictureFieldName(SInt16 table, SInt16 field, Str255 out) {
 Handle ImageVariableTag(ConstStr255Param name, UInt8 scope, const PictureSession& session) {
   Str255 part;
   GetVariableWebName(name, scope, part);
-  return NewPictureHandle("<IMG Src=\"" + ImagePrefix(session) + EscapedPicturePart(PictureText(part)) +
-                     SessionPart(session) + "\" alt=\"Image Variable\">");
+  return NewPictureHandle("<IMG Src=\"" + ImagePrefix(session) +
+                          EscapedPicturePart(PictureText(part)) + SessionPart(session) +
+                          "\" alt=\"Image Variable\">");
 }
 
 Handle ImageFieldTag(SInt16 table, SInt16 field, SInt32 record, const PictureSession& session) {
   Str255 part;
   PictureFieldName(table, field, part);
   return NewPictureHandle("<IMG Src=\"" + ImagePrefix(session) +
-                     EscapedPicturePart(PictureText(part) + "*" + std::to_string(record)) + SessionPart(session) +
-                     "\" alt=\"Image Field\">");
+                          EscapedPicturePart(PictureText(part) + "*" + std::to_string(record)) +
+                          SessionPart(session) + "\" alt=\"Image Field\">");
 }
 
 Handle ImageFieldTagPlain(SInt16 table, SInt16 field, SInt32 record) {
   return NewPictureHandle("<IMG SRC=\"/Q7ImgField/" + std::to_string(table) + "." +
-                     std::to_string(field) + "." + std::to_string(record) + "-" +
-                     std::to_string(NextUniqueNumber()) + "\" alt=\"Image Field\">");
+                          std::to_string(field) + "." + std::to_string(record) + "-" +
+                          std::to_string(NextUniqueNumber()) + "\" alt=\"Image Field\">");
 }
 
 Handle ImageDataTag(const void* bytes, SInt32 length, bool gif) {
@@ -122,8 +123,8 @@ Handle ImageDataTag(const void* bytes, SInt32 length, bool gif) {
       if ((*text)[i] != '\r' && (*text)[i] != '\n') encoded += (*text)[i];
     DisposeHandle(text);
   }
-  return NewPictureHandle(std::string("<IMG SRC=\"data:image/") + (gif ? "gif" : "jpeg") + ";base64," +
-                     encoded + "\" alt=\"Image Variable\">");
+  return NewPictureHandle(std::string("<IMG SRC=\"data:image/") + (gif ? "gif" : "jpeg") +
+                          ";base64," + encoded + "\" alt=\"Image Variable\">");
 }
 
 OSType PictureBytesKind(const void* bytes, SInt32 length) {
