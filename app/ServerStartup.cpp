@@ -61,6 +61,7 @@
 #include "app/UserRequestServices.h"
 #include "app/WebPagesServices.h"
 #include "app/WebServerServices.h"
+#include "app/WebTemplateServices.h"
 #include "engine/data/DataInUseBitmaps.h"
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
@@ -485,6 +486,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallShutdownServices();
   InstallStructureConversionServices();
   InstallWebServerServices();
+  InstallWebTemplateServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
 

@@ -35,6 +35,8 @@ enum : SInt32 {
 // Offsets within a table list entry.
 enum : SInt32 {
   kTleStructureId = 0,
+  // The four access groups: load, save, add, delete.
+  kTleLoadGroup = 2,
   kTleDeleteGroup = 8,
   kTleOwnerGroup = 10,
   kTleListed = 12,

@@ -86,13 +86,16 @@ bool AppliesRelationRules(SInt32 record) {
   return record < kFirstTransactionRecord && RelationCheckingOn() && !ValidatingTransaction();
 }
 
-// The table's delete group in the table list; 0 (everybody) without one.
-SInt16 DeleteGroupOf(SInt16 table) {
+// One of the table's access groups in the table list; 0 (everybody)
+// without one.
+SInt16 TableGroupAt(SInt16 table, SInt32 offset) {
   Handle prefs = StructureTableList();
-  const SInt32 at = TableListEntryOffset(table) + kTleDeleteGroup;
+  const SInt32 at = TableListEntryOffset(table) + offset;
   if (prefs == nullptr || table < 1 || GetHandleSize(prefs) < at + 2) return 0;
   return SInt16(platform::ReadBE16(reinterpret_cast<const UInt8*>(*prefs) + at));
 }
+
+SInt16 DeleteGroupOf(SInt16 table) { return TableGroupAt(table, kTleDeleteGroup); }
 
 // Exclusive execution and the guarded section for a deletion's whole length,
 // given back on every way out. An unwinding process gives them back without
@@ -389,6 +392,8 @@ void ClearDeletedChainBits(Handle bitmap, SInt16 table) {
 }
 
 }  // namespace
+
+SInt16 TableLoadGroup(SInt16 table) { return TableGroupAt(table, kTleLoadGroup); }
 
 RecordDeletionHooksTable& RecordDeletionHooks() {
   static RecordDeletionHooksTable hooks;

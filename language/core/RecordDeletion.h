@@ -64,6 +64,9 @@ void ForgetTriggerCode(SInt16 methodId);
 // Saves the table's current record when one is loaded; a new record whose
 // save fails leaves the selection empty.
 void SaveCurrentRecordIfLoaded(SInt16 table);
+// The table's load group (who may read its records): the first of the four
+// access groups of its table list entry; 0 (everybody) without one.
+SInt16 TableLoadGroup(SInt16 table);
 // Makes a record current (-1: none); with select the selection becomes that
 // record alone (empty when none could be loaded).
 void GotoRecordAndSelect(SInt32 record, SInt16 table, bool select);

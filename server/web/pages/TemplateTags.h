@@ -16,7 +16,10 @@
 // to place in a value shown as HTML.
 #pragma once
 
+#include <string_view>
+
 #include "framework/system/HandleBuffer.h"
+#include "language/core/LangValue.h"
 #include "platform/MacTypes.h"
 
 namespace server {
@@ -58,11 +61,11 @@ struct TemplateTagHooks {
   Handle (*runWebMethod)(Handle call) = nullptr;
   // Before a loop method's first call: builds the web parameters and checks
   // the request's credentials. False refuses (the hook marks the request as
-  // needing authentication); *token is the accepted user's token (0: keep
+  // needing authentication); *token is the accepted user's token (null: keep
   // the process's), released by releaseToken after the first call. Empty:
   // accepted with no token.
-  bool (*authenticateLoopMethod)(SInt32* token) = nullptr;
-  void (*releaseToken)(SInt32 token) = nullptr;
+  bool (*authenticateLoopMethod)(void** token) = nullptr;
+  void (*releaseToken)(void* token) = nullptr;
   // Whether the request is served inside a contextual session; evaluations
   // then run in the session process between enterSession and leaveSession
   // (leave gets what enter answered). Empty: not contextual.
@@ -72,6 +75,9 @@ struct TemplateTagHooks {
   // Whether the running user may read a table (its load group) or run a
   // method (its access group). Empty: allowed.
   bool (*mayReadTable)(SInt16 table) = nullptr;
+  // The syntax in force ('wvar': 1 comment tags, 0 brackets); empty: the
+  // settings record's.
+  SInt32 (*syntax)() = nullptr;
   bool (*mayRunMethod)(SInt16 method) = nullptr;
 };
 TemplateTagHooks& TemplateTags();
@@ -110,9 +116,22 @@ bool EvaluateTagCondition(Handle expression, bool* error);
 // *savedByte (the table state's borrowed byte) are outputs.
 bool NextLoopIteration(Handle expression, SInt32 iteration, SInt16* errorKind, SInt16* table,
                        UInt8* savedByte);
+// A loop over a project method: for iteration 0 the request is
+// authenticated first; then the method runs with $1 = n and its $0 (a
+// boolean) is the answer. Error kinds 4 (no such method), 5 (refused) and 6
+// (the method failed).
+bool RunLoopMethod(Handle expression, SInt32 iteration, SInt16* errorKind);
 // After a body of a loop over a table: unloads its current record and puts
 // the borrowed byte back.
 void FinishLoopIteration(SInt16 table, UInt8 savedByte);
+
+// The text of a value as a variable tag shows it, with its display format
+// when one is given.
+Handle ValueToWebText(const LangValue* value, bool hasFormat, std::string_view format);
+
+// Whether a tag's expression is being tokenized now (the tokenizer then
+// hides the methods reserved from the web).
+bool TokenizingTemplateTag();
 
 // The replacements, in new handles (nil: nothing).
 Handle ExpandVarTag(Handle tag, SInt16 kind);

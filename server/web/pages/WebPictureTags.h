@@ -29,9 +29,12 @@ namespace server {
 // count plus a random number, made positive; each call adds one; 0 becomes
 // 1.
 SInt32 NextUniqueNumber();
-// The seed source (tests inject it); empty: ticks plus Random().
+// The seed source (tests inject it; empty: ticks plus Random()) and the
+// Base64 encoder of the data: URLs (the HTTP helpers' one, installed by
+// app/; empty: a picture variable outside a session shows no picture).
 struct WebPictureHooks {
   SInt32 (*seed)() = nullptr;
+  Handle (*encodeBase64)(Handle bytes) = nullptr;
 };
 WebPictureHooks& WebPictures();
 // Forgets the counter (next call seeds again) and the hooks.
