@@ -23,8 +23,8 @@ namespace server {
 
 namespace {
 
-constexpr size_t kSegmentLimit = 80;
-constexpr size_t kMethodNameLimit = 31;
+constexpr size_t kSessionSegmentLimit = 80;
+constexpr size_t kSessionMethodNameLimit = 31;
 
 // The text from after *position up to the next "/" (a "/" at *position is
 // passed over); *position moves to that "/" or the end.
@@ -82,8 +82,8 @@ UInt8 ProjectMethodAttributes(SInt16 position) {
 
 SInt16 FindSessionMethod(const WebSession& session, const std::string& segment,
                          bool checkReserved) {
-  std::string name = segment.substr(0, kSegmentLimit);
-  if (name.size() > kMethodNameLimit) name.resize(kMethodNameLimit);
+  std::string name = segment.substr(0, kSessionSegmentLimit);
+  if (name.size() > kSessionMethodNameLimit) name.resize(kSessionMethodNameLimit);
   if (name.empty()) return 0;
   Str255 pascal;
   pascal[0] = UInt8(name.size());
@@ -113,7 +113,7 @@ void OpenSessionFile(WebSession& session, const std::string& path, SInt32* posit
 }
 
 void DisplaySessionRecord(WebSession& session, const std::string& path, SInt32* position) {
-  const std::string segment = NextSegment(path, position).substr(0, kSegmentLimit);
+  const std::string segment = NextSegment(path, position).substr(0, kSessionSegmentLimit);
   Str255 number;
   number[0] = UInt8(segment.size());
   std::memcpy(number + 1, segment.data(), segment.size());

@@ -10,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "server/web/pages/ContextualPages.h"
+#include "server/web/pages/PageRendering.h"
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/StatusPages.h"
 #include "server/web/protocol/VHTTPHeader.h"
@@ -132,10 +133,8 @@ bool StartSessionWithWebMethods(WebTaskFields& opener, const std::string& url, H
   }
   VSecurityToken* token = nullptr;
   if (!CheckWebAuthentication(user, password, parameters, count, &token)) return false;
-  if (shell::taskuser* self = shell::CurrentProcessRecord()) {
-    if (self->securityToken != nullptr) self->securityToken->Release();
-    self->securityToken = token;
-  } else if (token != nullptr) {
+  if (token != nullptr) {
+    (void)SecurityManager().SetCurrentToken(token);
     token->Release();
   }
   (void)RunWebConnectionMethod(url, parameters, count);
@@ -593,6 +592,26 @@ void InstallWebSessions() {
   CurrentWebMethodHooks().sessionProcess = [] {
     const WebSession* s = ServedSession();
     return s != nullptr ? SInt32(s->process) : SInt32(0);
+  };
+  PageRendering().currentSession = [](PageSession* out) {
+    WebTaskFields* web = CurrentWebFields();
+    const WebSession* s = ServedSession();
+    if (web == nullptr || s == nullptr) return false;
+    out->contextual = true;
+    out->plainPage = s->plainPages;
+    out->cookies = s->cookies;
+    out->sessionKey = web->sessionKey;
+    out->pageCounter = web->pageCounter;
+    if (shell::taskuser* owner = shell::GetContextAt(s->process))
+      out->webFolder = WebFolder{owner->webFolderVolume, owner->webFolderDirectory};
+    return true;
+  };
+  PageRendering().setSessionPageFolder = [](const WebFolder& folder) {
+    const WebSession* s = ServedSession();
+    shell::taskuser* owner = s != nullptr ? shell::GetContextAt(s->process) : nullptr;
+    if (owner == nullptr) return;
+    owner->webFolderVolume = folder.volume;
+    owner->webFolderDirectory = folder.directory;
   };
 }
 
