@@ -624,6 +624,25 @@ PrivilegeSwitcher::~PrivilegeSwitcher() {
   --state.switchDepth;
 }
 
+void LogWebDefaultUser() {
+  const SInt16 number = WebDefaultUserNumber();
+  MethodsState().loggedDefaultUser = number;
+  Str255 name = {0};
+  if (number > 0) {
+    if (Handle user = GetUserOrGroupRecord(number))
+      std::memcpy(name, UserName(user), size_t(UserName(user)[0]) + 1);
+    platform::Logf(platform::LogLevel::kInfo,
+                   "web requests nobody authenticated run as user %d \"%s\"", int(number),
+                   platform::LogTextFromStructure(
+                       std::string_view(reinterpret_cast<const char*>(name + 1), name[0]))
+                       .c_str());
+  } else {
+    platform::Log(platform::LogLevel::kInfo,
+                  "web requests nobody authenticated run as nobody: no user without design "
+                  "rights is named for them");
+  }
+}
+
 bool PrivilegesSwitched() { return MethodsState().switched; }
 SInt32 PrivilegeSwitchDepth() { return MethodsState().switchDepth; }
 
@@ -646,16 +665,7 @@ void InstallWebMethods() {
                                   "unless it has design rights, else \"Guest\")");
   CurrentSecurityManagerHooks().webDefaultUser = [] {
     const SInt16 number = WebDefaultUserNumber();
-    WebMethodsState& state = MethodsState();
-    if (state.loggedDefaultUser != number) {
-      state.loggedDefaultUser = number;
-      if (number > 0)
-        platform::Logf(platform::LogLevel::kInfo,
-                       "web requests nobody authenticated run as user %d", int(number));
-      else
-        platform::Log(platform::LogLevel::kInfo,
-                      "web requests nobody authenticated run as nobody (no guest user)");
-    }
+    if (MethodsState().loggedDefaultUser != number) LogWebDefaultUser();
     return number;
   };
   WebDispatchSeams& seams = CurrentWebDispatchSeams();

@@ -150,6 +150,8 @@ WebMethodHooks& CurrentWebMethodHooks();
 // Designer or an administrator, else the user "Guest", else none (0).
 // Never a user with design access.
 SInt16 WebDefaultUserNumber();
+// Says in the log which user that is (the web server's start calls it).
+void LogWebDefaultUser();
 
 // Fills the web dispatch's method seams and the security manager's default
 // web user.

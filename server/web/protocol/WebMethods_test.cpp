@@ -138,9 +138,10 @@ class WebMethodsTest : public language::commands::test::PackCommandFixture {
   void MakeUsers(const std::string& designerPassword) {
     ASSERT_EQ(SecurityManager().InstallProvider(true), noErr);
     UserGroupTable& main = UsersAndGroups().main;
-    const std::pair<const char*, std::string> users[] = {
-        {"Designer", designerPassword}, {"Administrator", "admin"}, {"Clerk", "clerk"},
-        {"Guest", ""}};
+    const std::pair<const char*, std::string> users[] = {{"Designer", designerPassword},
+                                                         {"Administrator", "admin"},
+                                                         {"Clerk", "clerk"},
+                                                         {"Guest", ""}};
     for (const auto& [name, password] : users) {
       Handle user = NewUserRecord(language::test::PStr(name));
       ASSERT_NE(user, nullptr);
@@ -226,28 +227,28 @@ TEST_F(WebMethodsTest, TheAuthenticationRule) {
     const char* saw6;
     SInt32 failures;
   } const cases[] = {
-      {"'wpas' -2 off: the credentials are not used", false, true, "design", &allowsGood_,
-       "Clerk", "clerk", true, kGuest, "", "", 0},
+      {"'wpas' -2 off: the credentials are not used", false, true, "design", &allowsGood_, "Clerk",
+       "clerk", true, kGuest, "", "", 0},
       {"a good password gives the user and keeps $6 empty", true, true, "design", &allowsGood_,
        "Clerk", "clerk", true, kClerk, "Clerk", "", 0},
       {"a wrong password is refused and counted", true, true, "design", &allowsGood_, "Clerk",
        "nope", false, -1, nullptr, nullptr, 1},
       {"an unknown name goes on to the method", true, true, "design", &allowsGood_, "stranger",
        "pw", true, kGuest, "stranger", "pw", 0},
-      {"the method's $0 refuses", true, true, "design", &allowsGood_, "bad", "pw", false, -1,
-       "bad", "pw", 0},
-      {"no method, no token: refused", true, true, "design", nullptr, "stranger", "pw", false,
-       -1, nullptr, nullptr, 0},
-      {"no method, an empty name while the passwords apply: refused", true, true, "design",
-       nullptr, "", "", false, -1, nullptr, nullptr, 0},
+      {"the method's $0 refuses", true, true, "design", &allowsGood_, "bad", "pw", false, -1, "bad",
+       "pw", 0},
+      {"no method, no token: refused", true, true, "design", nullptr, "stranger", "pw", false, -1,
+       nullptr, nullptr, 0},
+      {"no method, an empty name while the passwords apply: refused", true, true, "design", nullptr,
+       "", "", false, -1, nullptr, nullptr, 0},
       {"no method, an empty name, passwords off and 'wpas' -1 on: accepted", true, true, "",
        nullptr, "", "", true, kGuest, nullptr, nullptr, 0},
-      {"no method, an empty name, 'wpas' -1 off: refused", true, false, "", nullptr, "", "",
-       false, -1, nullptr, nullptr, 0},
+      {"no method, an empty name, 'wpas' -1 off: refused", true, false, "", nullptr, "", "", false,
+       -1, nullptr, nullptr, 0},
       {"no method, a good password: accepted", true, true, "design", nullptr, "Clerk", "clerk",
        true, kClerk, nullptr, nullptr, 0},
-      {"'wpas' -1 off: the method sees both", true, false, "design", &allowsGood_, "Clerk",
-       "clerk", true, kGuest, "Clerk", "clerk", 0},
+      {"'wpas' -1 off: the method sees both", true, false, "design", &allowsGood_, "Clerk", "clerk",
+       true, kGuest, "Clerk", "clerk", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

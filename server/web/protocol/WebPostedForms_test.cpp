@@ -54,34 +54,49 @@ TEST(ParseMultipartFormTest, FieldsOfBothEncodings) {
     std::vector<Field> fields;
   } const cases[] = {
       {"two fields", "a=1&b=two", "", {{"a", "1", false}, {"b", "two", false}}},
-      {"NUL, LF and CR at the end are dropped", std::string("a=1\r\n\0\0", 7), "",
+      {"NUL, LF and CR at the end are dropped",
+       std::string("a=1\r\n\0\0", 7),
+       "",
        {{"a", "1", false}}},
-      {"%-escapes and + are decoded in names and values", "n%41me=a+b%26c", "",
+      {"%-escapes and + are decoded in names and values",
+       "n%41me=a+b%26c",
+       "",
        {{"nAme", "a b&c", false}}},
       {"a field without = ends the parsing", "a=1&b&c=3", "", {{"a", "1", false}}},
       {"= first ends the parsing", "=1&a=2", "", {}},
-      {"an image button's img.x assigns img_x", "img.x=3&img.y=4", "",
+      {"an image button's img.x assigns img_x",
+       "img.x=3&img.y=4",
+       "",
        {{"img_x", "3", false}, {"img_y", "4", false}}},
       {"only the first dot of a name", "a.b.c=1", "", {{"a_b.c", "1", false}}},
       {"an empty value is a value", "OK=&b=", "", {{"OK", "", false}, {"b", "", false}}},
-      {"multipart fields", Part(disposition + "\"a\"", "x y") + Part(disposition + "\"b\"", "") +
-           "--XyZ--\r\n",
-       "XyZ", {{"a", "x y", false}, {"b", "", false}}},
+      {"multipart fields",
+       Part(disposition + "\"a\"", "x y") + Part(disposition + "\"b\"", "") + "--XyZ--\r\n",
+       "XyZ",
+       {{"a", "x y", false}, {"b", "", false}}},
       {"a file part is handed over unconverted, its leading line end kept",
        Part(disposition + "\"up\"; filename=\"a.txt\"\r\nContent-Type: text/plain",
             "\r\n%41+\x01") +
            "--XyZ--\r\n",
-       "XyZ", {{"up", "\r\n%41+\x01", true}}},
-      {"multipart values are not %-decoded", Part(disposition + "\"a\"", "%41+") + "--XyZ--",
-       "XyZ", {{"a", "%41+", false}}},
+       "XyZ",
+       {{"up", "\r\n%41+\x01", true}}},
+      {"multipart values are not %-decoded",
+       Part(disposition + "\"a\"", "%41+") + "--XyZ--",
+       "XyZ",
+       {{"a", "%41+", false}}},
       {"a part without its disposition ends the parsing",
        Part(disposition + "\"a\"", "1") + Part("Content-Type: text/plain", "2") +
            Part(disposition + "\"c\"", "3") + "--XyZ--",
-       "XyZ", {{"a", "1", false}}},
+       "XyZ",
+       {{"a", "1", false}}},
       {"a name without its closing quote ends the parsing",
-       Part(disposition + "\"a", "1") + "--XyZ--", "XyZ", {}},
-      {"a last part without a closing boundary is not read", Part(disposition + "\"a\"", "1"),
-       "XyZ", {}},
+       Part(disposition + "\"a", "1") + "--XyZ--",
+       "XyZ",
+       {}},
+      {"a last part without a closing boundary is not read",
+       Part(disposition + "\"a\"", "1"),
+       "XyZ",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,15 +152,15 @@ TEST_F(AssignFormVariableTest, NamesThatAreNoProcessVariableChangeNothing) {
   Put("vShared", language::test::MakeText("kept"), kInterprocessScope);
   Put("vWhole", language::test::MakeTextArray({"1", "2"}));
   const std::string forms[] = {
-      "%3C%3EvShared=changed",      // an interprocess variable as typed
-      "%D7vShared=changed",         // and with its sign
-      "vWhole=5",                   // a whole array
-      "vA%3A%3DvB=1",               // an assignment
-      "ALERT=1",                    // a command
-      "vA%2B1=1",                   // an expression
-      "%24x=1",                     // a local variable
-      "vWhole%7B1%7D%7B2%7D=1",     // two indexes
-      "vWhole%7B-1%7D=1",           // a negative index
+      "%3C%3EvShared=changed",   // an interprocess variable as typed
+      "%D7vShared=changed",      // and with its sign
+      "vWhole=5",                // a whole array
+      "vA%3A%3DvB=1",            // an assignment
+      "ALERT=1",                 // a command
+      "vA%2B1=1",                // an expression
+      "%24x=1",                  // a local variable
+      "vWhole%7B1%7D%7B2%7D=1",  // two indexes
+      "vWhole%7B-1%7D=1",        // a negative index
   };
   for (const std::string& form : forms) {
     SCOPED_TRACE(form);
