@@ -164,9 +164,6 @@ class WebSessionTest : public shell::test::SchedulerFixture {
     InstallWebDispatch();
     InstallWebSessions();
     InstallWebFormWaits();
-    CurrentWebDispatchSeams().runWebConnection = [](const std::string& url) {
-      return SInt16(StartSessionProcess(url, nullptr, 0));
-    };
     CurrentWebSessionHooks().startSession = TestStart;
     CurrentWebFormHooks().runMethod = TestRunMethod;
     CurrentWebFormHooks().assignVariable = TestAssign;

@@ -11,6 +11,7 @@
 #include "platform/Memory.h"
 #include "server/web/pages/ContextualPages.h"
 #include "server/web/pages/PageRendering.h"
+#include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/StatusPages.h"
 #include "server/web/protocol/VHTTPHeader.h"
@@ -261,8 +262,9 @@ SInt16 ServeContextualRequest(const std::string& received) {
       (void)SendStatusPage(web, kNoRoomForSessionPage);
       return 0;
     }
-    const auto open = CurrentWebDispatchSeams().runWebConnection;
-    const SInt32 opened = open != nullptr ? open(url) : kWebNotFound;
+    // The web-connection method's one entry: in contextual mode it starts
+    // the session (StartSessionProcess) and answers its process.
+    const SInt32 opened = RunWebConnection(url);
     if (opened <= 0) return opened < 0 ? SInt16(opened) : SInt16(-108);
     index = opened;
     newSession = true;
@@ -602,8 +604,13 @@ void InstallWebSessions() {
     out->cookies = s->cookies;
     out->sessionKey = web->sessionKey;
     out->pageCounter = web->pageCounter;
-    if (shell::taskuser* owner = shell::GetContextAt(s->process))
-      out->webFolder = WebFolder{owner->webFolderVolume, owner->webFolderDirectory};
+    // A session's folder is the web root until a page of another folder is
+    // shown in it.
+    out->webFolder = CurrentWebRoot();
+    if (shell::taskuser* owner = shell::GetContextAt(s->process)) {
+      const WebFolder own{owner->webFolderVolume, owner->webFolderDirectory};
+      if (own.IsSet()) out->webFolder = own;
+    }
     return true;
   };
   PageRendering().setSessionPageFolder = [](const WebFolder& folder) {

@@ -1,0 +1,254 @@
+// Contextual sessions of the real q7server, walked by real browsers: curl
+// for the bytes of each step, and headless Chromium driven through
+// chromedriver by Python's selenium, which opens "/", follows the links the
+// server rewrote into the session (cookies off: every link carries the
+// session's suffix), posts a form to a method and closes the session. What
+// the method did is read back with q7cli's getvar.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Q7cliRunForTests.h"
+#include "app/SampleWithMethodsForTests.h"
+#include "app/WebServerForTests.h"
+#include "engine/structure/PseudoResources.h"
+#include "platform/Endian.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+using apptest::RunProgram;
+
+// The web folder's pages of the walk: a page linking another, which holds
+// the form that posts to the method.
+constexpr const char* kFirstPage =
+    "<html><body><p id=\"first\">First page</p><a id=\"next\" href=\"other.html\">Other</a>"
+    "</body></html>";
+constexpr const char* kOtherPage =
+    "<html><body><p id=\"other\">Other page</p>"
+    "<form method=\"post\" action=\"/Q7METHOD/SetName\">"
+    "<input id=\"name\" name=\"vName\" value=\"\"><input id=\"send\" type=\"submit\" value=\"Go\">"
+    "</form></body></html>";
+
+// Menu bar 1 of the copy, which the sample has none of: one menu "Site"
+// whose item "Mark" runs the project method Mark.
+bool AddWebMenuBar(const std::string& structure) {
+  InitPseudoResources();
+  const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), false);
+  if (ref <= 0) return false;
+  UsePseudoResFile(ref);
+  constexpr SInt16 kId = 300;
+  Handle menu = NewHandleClear(24 + 86);
+  Handle bar = NewHandleClear(18);
+  Handle list = NewHandleClear(4);
+  auto* m = reinterpret_cast<UInt8*>(*menu);
+  platform::WriteBE16(m, 1);
+  m[2] = 4;
+  std::memcpy(m + 3, "Site", 4);
+  UInt8* item = m + 24;
+  item[0] = 4;
+  std::memcpy(item + 1, "Mark", 4);
+  item[32] = 4;
+  std::memcpy(item + 33, "Mark", 4);
+  item[64] = 0x01;  // enabled
+  auto* b = reinterpret_cast<UInt8*>(*bar);
+  platform::WriteBE16(b, 1);
+  platform::WriteBE16(b + 12, kId);
+  auto* l = reinterpret_cast<UInt8*>(*list);
+  platform::WriteBE16(l, 1);
+  platform::WriteBE16(l + 2, kId);
+  AddPseudoResource(menu, 'MENQ', kId);
+  AddPseudoResource(bar, 'BAQ7', kId);
+  if (Handle old = GetPseudoResource('LIBA', 0, true)) {
+    SetHandleSize(old, 4);
+    std::memcpy(*old, *list, 4);
+    ChangedPseudoResource(old);
+    DisposeHandle(list);
+  } else {
+    AddPseudoResource(list, 'LIBA', 0);
+  }
+  ClosePseudoResFile(ref, true);
+  return true;
+}
+
+// The browser's walk. Prints one line per step for the test to check.
+constexpr const char* kSeleniumWalk = R"(
+import sys, re
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+base = sys.argv[1]
+options = webdriver.ChromeOptions()
+for a in ['--headless', '--no-sandbox', '--disable-gpu', '--user-data-dir=' + sys.argv[2]]:
+    options.add_argument(a)
+options.binary_location = '/usr/bin/chromium'
+driver = webdriver.Chrome(service=Service(executable_path=sys.argv[3]), options=options)
+driver.set_page_load_timeout(60)
+try:
+    driver.get(base + '/')
+    home = driver.current_url
+    print('home', re.sub(r'[0-9]+', 'N', home[len(base):]))
+    key, counter = re.search(r'/%23%23([0-9]+)\.([0-9]+)', home).groups()
+    driver.get(base + '/Q7file/first.html/%23%23' + key + '.' + counter)
+    print('first', driver.find_element(By.ID, 'first').text)
+    link = driver.find_element(By.ID, 'next').get_attribute('href')
+    print('link', re.sub(r'[0-9]+', 'N', link[len(base):]))
+    driver.find_element(By.ID, 'next').click()
+    print('other', driver.find_element(By.ID, 'other').text)
+    print('action', re.sub(r'[0-9]+', 'N', driver.find_element(By.TAG_NAME, 'form').get_attribute('action')[len(base):]))
+    driver.find_element(By.ID, 'name').send_keys('Selenium')
+    driver.find_element(By.ID, 'send').click()
+    print('posted', re.sub(r'[0-9]+', 'N', driver.current_url[len(base):]))
+    counter = re.search(r'/%23%23[0-9]+\.([0-9]+)', driver.page_source)
+    counter = counter.group(1) if counter else '0'
+    driver.get(base + '/Q7Process/%23%23' + key + '.' + counter)
+    print('closed', 'window.close' in driver.page_source or len(driver.window_handles) == 0)
+except Exception as e:
+    print('failed', type(e).__name__, str(e).splitlines()[0] if str(e) else '')
+finally:
+    try:
+        driver.quit()
+    except Exception:
+        pass
+print('key', key)
+)";
+
+class WebSessionsEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = platform::test::MakeTempFolder("q7websessions.");
+    ASSERT_FALSE(dir_.empty());
+    const std::string methods = dir_ + "/methods";
+    ASSERT_EQ(::mkdir(methods.c_str(), 0755), 0);
+    std::ofstream(methods + "/SetName.txt") << "<>vWebName:=vName\n";
+    std::ofstream(methods + "/Mark.txt") << "<>vWebMark:=\"menu\"\n";
+    sample_ = dir_ + "/sample";
+    ASSERT_TRUE(apptest::GenerateFromMethodsFolder(methods, sample_));
+    web_ = std::make_unique<apptest::WebServerHarness>("", sample_);
+    web_->PrepareCopy([](const std::string& folder) {
+      const std::string structure = folder + "/Sample.Q7B";
+      // Contextual mode, and the session's suffix in every URL.
+      return AddWebMenuBar(structure) &&
+             apptest::SetStructurePreference(structure, 'wcgi', -1, 0) &&
+             apptest::SetStructurePreference(structure, 'cook', -1, 0) &&
+             apptest::WriteFileBytes(folder + "/WebFolder/first.html", kFirstPage) &&
+             apptest::WriteFileBytes(folder + "/WebFolder/other.html", kOtherPage);
+    });
+    ASSERT_TRUE(web_->Start());
+  }
+  void TearDown() override {
+    if (web_ != nullptr) EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
+    web_.reset();
+    if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
+    dir_.clear();
+  }
+  // getvar through q7cli against the served copy.
+  std::string WebName() { return Variable("<>vWebName"); }
+  std::string Variable(const std::string& name) {
+    const std::string password = dir_ + "/password";
+    std::ofstream(password) << "design\n";
+    chmod(password.c_str(), 0600);
+    const auto got = apptest::RunQ7cli({"--port", std::to_string(web_->harness().port()), "--user",
+                                        "Designer", "--password-file", password, "getvar", "1",
+                                        name});
+    EXPECT_EQ(got.exit, 0) << got.err;
+    const size_t at = got.out.find("value: ");
+    if (at == std::string::npos) return got.out;
+    std::string value = got.out.substr(at + 7);
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+    return value;
+  }
+  // The curl reply's head and body, following nothing.
+  apptest::ProgramOutcome Curl(const std::vector<std::string>& more) {
+    std::vector<std::string> args = {"curl", "-s", "-i"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunProgram(args);
+  }
+  static std::string Field(const std::string& reply, const std::string& name) {
+    const size_t at = reply.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return std::string();
+    const size_t from = at + name.size() + 4;
+    return reply.substr(from, reply.find("\r\n", from) - from);
+  }
+
+  std::string dir_;
+  std::string sample_;
+  std::unique_ptr<apptest::WebServerHarness> web_;
+};
+
+TEST_F(WebSessionsEndToEnd, CurlWalksASessionByItsSuffixAndPostsToAMethod) {
+  const auto root = Curl({web_->url("/")});
+  ASSERT_EQ(root.exit, 0) << root.err;
+  ASSERT_EQ(root.out.rfind("HTTP/1.1 302 ", 0), 0u) << root.out << web_->server().output();
+  const std::string home = Field(root.out, "Location");
+  ASSERT_EQ(home.rfind("/Q7Home/%23%23", 0), 0u) << home;
+  const std::string suffix = home.substr(7);  // "/%23%23key.0"
+  const std::string key = suffix.substr(7, suffix.find('.') - 7);
+
+  // The home page: the database's first menu bar, its links in the session;
+  // its item runs its method in the session.
+  const auto page = Curl({web_->url(home)});
+  EXPECT_NE(page.out.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << page.out;
+  EXPECT_EQ(page.out.find("<BASE"), std::string::npos);
+  const std::string item = "/Q7menu/1-1-1/%23%23" + key + ".0";
+  EXPECT_NE(page.out.find("<A Href=\"" + item + "\">Mark</A>"), std::string::npos) << page.out;
+  const auto marked = Curl({web_->url(item)});
+  EXPECT_EQ(marked.out.rfind("HTTP/1.1 200 ", 0), 0u) << marked.out;
+  EXPECT_EQ(Variable("<>vWebMark"), "menu");
+
+  // A page of the web folder shown in the session: its link rewritten into it.
+  const auto first = Curl({web_->url("/Q7file/first.html/%23%23" + key + ".1")});
+  EXPECT_NE(first.out.find("First page"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("/Q7file/other.html/%23%23" + key + ".2"), std::string::npos)
+      << first.out;
+
+  // The form posts to the method through the session: the posted value is
+  // the method's process variable.
+  const auto posted = Curl({"--data", "vName=Curl", web_->url("/Q7METHOD/SetName/%23%23" + key + ".2")});
+  EXPECT_EQ(posted.out.rfind("HTTP/1.1 200 ", 0), 0u) << posted.out;
+  EXPECT_EQ(WebName(), "Curl");
+
+  // Another address than the opener's is refused (loopback's 127.0.0.2).
+  const auto other = Curl({"--interface", "127.0.0.2", web_->url(home)});
+  EXPECT_EQ(other.out.rfind("HTTP/1.1 403 ", 0), 0u) << other.out;
+
+  // Closing: the window closes and the key names no session any more.
+  const auto closed = Curl({web_->url("/Q7Process/%23%23" + key + ".3")});
+  EXPECT_NE(closed.out.find("window.close();"), std::string::npos) << closed.out;
+  const auto again = Curl({web_->url("/Q7Home/%23%23" + key + ".3")});
+  EXPECT_EQ(Field(again.out, "Location").find("/%23%23" + key + "."), std::string::npos)
+      << again.out;
+}
+
+TEST_F(WebSessionsEndToEnd, ChromiumFollowsTheRewrittenLinksPostsAndClosesTheSession) {
+  if (!apptest::HaveProgram("chromium") || !apptest::HaveProgram("chromedriver"))
+    GTEST_SKIP() << "chromium or chromedriver is not installed";
+  if (RunProgram({"/usr/bin/python3", "-c", "import selenium"}).exit != 0)
+    GTEST_SKIP() << "python3-selenium is not installed";
+  const std::string profile = platform::test::MakeTempFolder("q7chromium.");
+  const auto chromedriver = RunProgram({"sh", "-c", "command -v chromedriver"});
+  std::string driver = chromedriver.out;
+  while (!driver.empty() && (driver.back() == '\n' || driver.back() == '\r')) driver.pop_back();
+  const auto walk = RunProgram(
+      {"/usr/bin/python3", "-c", kSeleniumWalk, web_->url(""), profile, driver}, 240000);
+  platform::test::RemoveTempFolder(profile);
+  ASSERT_EQ(walk.exit, 0) << walk.out << walk.err;
+  EXPECT_EQ(walk.out.find("failed"), std::string::npos) << walk.out << web_->server().output();
+  EXPECT_NE(walk.out.find("home /QNHome/%N%N.N\n"), std::string::npos) << walk.out;
+  EXPECT_NE(walk.out.find("first First page\n"), std::string::npos) << walk.out;
+  EXPECT_NE(walk.out.find("link /QNfile/other.html/%N%N.N\n"), std::string::npos) << walk.out;
+  EXPECT_NE(walk.out.find("other Other page\n"), std::string::npos) << walk.out;
+  EXPECT_NE(walk.out.find("action /QNMETHOD/SetName/%N%N.N\n"), std::string::npos) << walk.out;
+  EXPECT_NE(walk.out.find("posted /QNMETHOD/SetName/%N%N.N\n"), std::string::npos) << walk.out;
+  EXPECT_NE(walk.out.find("closed True\n"), std::string::npos) << walk.out;
+  EXPECT_EQ(WebName(), "Selenium");
+}
+
+}  // namespace
