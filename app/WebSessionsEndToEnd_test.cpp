@@ -31,6 +31,7 @@ using apptest::RunProgram;
 constexpr const char* kFirstPage =
     "<html><body><p id=\"first\">First page</p><a id=\"next\" href=\"other.html\">Other</a>"
     "</body></html>";
+constexpr const char* kShownPage = "<html><body><p>[<!--Q7VAR vName-->]</p></body></html>";
 constexpr const char* kOtherPage =
     "<html><body><p id=\"other\">Other page</p>"
     "<form method=\"post\" action=\"/Q7METHOD/SetName\">"
@@ -139,7 +140,8 @@ class WebSessionsEndToEnd : public ::testing::Test {
              apptest::SetStructurePreference(structure, 'wcgi', -1, 0) &&
              apptest::SetStructurePreference(structure, 'cook', -1, 0) &&
              apptest::WriteFileBytes(folder + "/WebFolder/first.html", kFirstPage) &&
-             apptest::WriteFileBytes(folder + "/WebFolder/other.html", kOtherPage);
+             apptest::WriteFileBytes(folder + "/WebFolder/other.html", kOtherPage) &&
+             apptest::WriteFileBytes(folder + "/WebFolder/shown.html", kShownPage);
     });
     ASSERT_TRUE(web_->Start());
   }
@@ -214,15 +216,18 @@ TEST_F(WebSessionsEndToEnd, CurlWalksASessionByItsSuffixAndPostsToAMethod) {
   const auto posted = Curl({"--data", "vName=Curl", web_->url("/Q7METHOD/SetName/%23%23" + key + ".2")});
   EXPECT_EQ(posted.out.rfind("HTTP/1.1 200 ", 0), 0u) << posted.out;
   EXPECT_EQ(WebName(), "Curl");
+  // A page of the session shows the session's own variables.
+  const auto shown = Curl({web_->url("/Q7file/shown.html/%23%23" + key + ".3")});
+  EXPECT_NE(shown.out.find("<p>[Curl]</p>"), std::string::npos) << shown.out;
 
   // Another address than the opener's is refused (loopback's 127.0.0.2).
   const auto other = Curl({"--interface", "127.0.0.2", web_->url(home)});
   EXPECT_EQ(other.out.rfind("HTTP/1.1 403 ", 0), 0u) << other.out;
 
   // Closing: the window closes and the key names no session any more.
-  const auto closed = Curl({web_->url("/Q7Process/%23%23" + key + ".3")});
+  const auto closed = Curl({web_->url("/Q7Process/%23%23" + key + ".4")});
   EXPECT_NE(closed.out.find("window.close();"), std::string::npos) << closed.out;
-  const auto again = Curl({web_->url("/Q7Home/%23%23" + key + ".3")});
+  const auto again = Curl({web_->url("/Q7Home/%23%23" + key + ".4")});
   EXPECT_EQ(Field(again.out, "Location").find("/%23%23" + key + "."), std::string::npos)
       << again.out;
 }

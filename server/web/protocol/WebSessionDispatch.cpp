@@ -7,10 +7,12 @@
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/StringLists.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "server/web/pages/ContextualPages.h"
 #include "server/web/pages/PageRendering.h"
+#include "server/web/pages/TemplateTags.h"
 #include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/StatusPages.h"
@@ -612,6 +614,16 @@ void InstallWebSessions() {
       if (own.IsSet()) out->webFolder = own;
     }
     return true;
+  };
+  // Template tags of a session's page read the session's variables.
+  TemplateTags().contextual = [] { return ServedSession() != nullptr; };
+  TemplateTags().enterSession = []() -> void* {
+    const WebSession* s = ServedSession();
+    shell::taskuser* owner = s != nullptr ? shell::GetContextAt(s->process) : nullptr;
+    return owner != nullptr ? new LentProcessVariables(owner) : nullptr;
+  };
+  TemplateTags().leaveSession = [](void* lent) {
+    delete static_cast<LentProcessVariables*>(lent);
   };
   PageRendering().setSessionPageFolder = [](const WebFolder& folder) {
     const WebSession* s = ServedSession();
