@@ -146,7 +146,8 @@ class WebSessionsEndToEnd : public ::testing::Test {
     ASSERT_TRUE(web_->Start());
   }
   void TearDown() override {
-    if (web_ != nullptr) EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
+    if (web_ != nullptr)
+      EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
     web_.reset();
     if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
     dir_.clear();
@@ -157,9 +158,9 @@ class WebSessionsEndToEnd : public ::testing::Test {
     const std::string password = dir_ + "/password";
     std::ofstream(password) << "design\n";
     chmod(password.c_str(), 0600);
-    const auto got = apptest::RunQ7cli({"--port", std::to_string(web_->harness().port()), "--user",
-                                        "Designer", "--password-file", password, "getvar", "1",
-                                        name});
+    const auto got =
+        apptest::RunQ7cli({"--port", std::to_string(web_->harness().port()), "--user", "Designer",
+                           "--password-file", password, "getvar", "1", name});
     EXPECT_EQ(got.exit, 0) << got.err;
     const size_t at = got.out.find("value: ");
     if (at == std::string::npos) return got.out;
@@ -213,7 +214,8 @@ TEST_F(WebSessionsEndToEnd, CurlWalksASessionByItsSuffixAndPostsToAMethod) {
 
   // The form posts to the method through the session: the posted value is
   // the method's process variable.
-  const auto posted = Curl({"--data", "vName=Curl", web_->url("/Q7METHOD/SetName/%23%23" + key + ".2")});
+  const auto posted =
+      Curl({"--data", "vName=Curl", web_->url("/Q7METHOD/SetName/%23%23" + key + ".2")});
   EXPECT_EQ(posted.out.rfind("HTTP/1.1 200 ", 0), 0u) << posted.out;
   EXPECT_EQ(WebName(), "Curl");
   // A page of the session shows the session's own variables.
@@ -241,8 +243,8 @@ TEST_F(WebSessionsEndToEnd, ChromiumFollowsTheRewrittenLinksPostsAndClosesTheSes
   const auto chromedriver = RunProgram({"sh", "-c", "command -v chromedriver"});
   std::string driver = chromedriver.out;
   while (!driver.empty() && (driver.back() == '\n' || driver.back() == '\r')) driver.pop_back();
-  const auto walk = RunProgram(
-      {"/usr/bin/python3", "-c", kSeleniumWalk, web_->url(""), profile, driver}, 240000);
+  const auto walk =
+      RunProgram({"/usr/bin/python3", "-c", kSeleniumWalk, web_->url(""), profile, driver}, 240000);
   platform::test::RemoveTempFolder(profile);
   ASSERT_EQ(walk.exit, 0) << walk.out << walk.err;
   EXPECT_EQ(walk.out.find("failed"), std::string::npos) << walk.out << web_->server().output();

@@ -4,6 +4,8 @@
 // is the test's: the session's start (its credentials and web-connection
 // method) and the project methods are small functions that record what
 // they were given.
+#include "server/web/protocol/WebSessions.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -31,7 +33,6 @@
 #include "server/web/protocol/WebProcess.h"
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSessionDispatch.h"
-#include "server/web/protocol/WebSessions.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
 #include "shell/ProcessContextTable.h"
@@ -59,13 +60,13 @@ struct SessionWorld {
   bool acceptStart = true;
   int starts = 0;
   std::string startUrl;
-  std::string currentPage;  // set by the web-connection method
-  std::vector<std::string> ran;  // "method:$1"
+  std::string currentPage;            // set by the web-connection method
+  std::vector<std::string> ran;       // "method:$1"
   std::vector<std::string> assigned;  // "name=value"
-  SInt16 holdMethod = 0;  // while set, a method waits (a long method)
-  std::string sendText;   // a method's page text
-  int showForm = 0;       // the next methods to run show a form and wait
-  std::vector<SInt16> answers;  // what ended their form waits
+  SInt16 holdMethod = 0;              // while set, a method waits (a long method)
+  std::string sendText;               // a method's page text
+  int showForm = 0;                   // the next methods to run show a form and wait
+  std::vector<SInt16> answers;        // what ended their form waits
   int rendered = 0;
 };
 SessionWorld gWorld;
@@ -273,9 +274,9 @@ class WebSessionTest : public shell::test::SchedulerFixture {
   Reply Post(const std::string& url, const std::string& body) {
     Reply reply;
     EXPECT_TRUE(Read(Send("POST " + url +
-                              " HTTP/1.0\r\nHost: localhost\r\nContent-Type: "
-                              "application/x-www-form-urlencoded\r\nContent-Length: " +
-                              std::to_string(body.size()) + "\r\n\r\n" + body),
+                          " HTTP/1.0\r\nHost: localhost\r\nContent-Type: "
+                          "application/x-www-form-urlencoded\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body),
                      &reply));
     return reply;
   }
@@ -399,9 +400,8 @@ TEST_F(WebSessionTest, MethodsTheSessionMayNotRunAreRefusedWithoutRunning) {
     EXPECT_EQ(reply.status, c.status) << reply.head;
     EXPECT_EQ(gWorld.ran.empty(), c.status != 200);
     // A refused request ends its session.
-    EXPECT_EQ(FindSessionByKey(KeyOf(suffix)) != nullptr || !PassUntil([&] {
-                return FindSessionByKey(KeyOf(suffix)) == nullptr;
-              }),
+    EXPECT_EQ(FindSessionByKey(KeyOf(suffix)) != nullptr ||
+                  !PassUntil([&] { return FindSessionByKey(KeyOf(suffix)) == nullptr; }),
               c.status == 200);
   }
 }
@@ -460,8 +460,7 @@ TEST_F(WebSessionTest, AnActionUrlLeavesTheSessionAndQ7ProcessClosesIt) {
   suffix = OpenSession();
   const Reply closed = Get("/Q7Process" + Page(suffix, 0));
   EXPECT_EQ(closed.status, 200);
-  EXPECT_EQ(closed.body,
-            "<HTML>\r\n<BODY onload=\"window.close();\">\r\n</BODY>\r\n</HTML>\r\n");
+  EXPECT_EQ(closed.body, "<HTML>\r\n<BODY onload=\"window.close();\">\r\n</BODY>\r\n</HTML>\r\n");
   EXPECT_EQ(closed.Field("Pragma"), "no-cache");
   ASSERT_TRUE(PassUntil([] { return CountLiveSessions() == 0; }));
 }

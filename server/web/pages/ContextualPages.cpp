@@ -121,7 +121,8 @@ bool ReadContextualMenuBar(SInt16 n, ContextualMenuBar* bar) {
     const Size at = kMenuBarEntriesAt + Size(m) * 6;
     if (at + 2 > barSize) break;
     ContextualMenu menu;
-    Handle menuHandle = GetPseudoResource(kMenuResourceType, SInt16(platform::ReadBE16(b + at)), false);
+    Handle menuHandle =
+        GetPseudoResource(kMenuResourceType, SInt16(platform::ReadBE16(b + at)), false);
     if (menuHandle != nullptr) {
       const Size size = GetHandleSize(menuHandle);
       const auto* p = reinterpret_cast<const UInt8*>(*menuHandle);
@@ -136,7 +137,8 @@ bool ReadContextualMenuBar(SInt16 n, ContextualMenuBar* bar) {
           entry.text = ResolvedText(r, 64);
           // The method's name shares the text's 64 bytes: only a text that
           // ends before it leaves room for one.
-          if (r[0] < kMenuItemMethodOffset) entry.method = ResolvedText(r + kMenuItemMethodOffset, 32);
+          if (r[0] < kMenuItemMethodOffset)
+            entry.method = ResolvedText(r + kMenuItemMethodOffset, 32);
           entry.enabled = (r[64] & 0x01) != 0;
           entry.newProcess = (r[kMenuItemFlags2Offset] & kMenuItemNewProcessBit) != 0;
           const SInt16 group = SInt16(platform::ReadBE16(r + kMenuItemAccessGroupOffset));
@@ -243,7 +245,8 @@ SInt32 MenuCellWidth(SInt32 menuCount, SInt32 position) {
 std::string MakeContextualHomePage(SInt16 n, const ContextualMenuBar& bar,
                                    ContextualPageState& state) {
   std::string page = "<!DOCTYPE HTML PUBLIC \"";
-  page += state.browserKind == 3 ? "-//W3C//DTD HTML 4.0 Final//EN" : "-//W3C//DTD HTML 3.2 Final//EN";
+  page +=
+      state.browserKind == 3 ? "-//W3C//DTD HTML 4.0 Final//EN" : "-//W3C//DTD HTML 3.2 Final//EN";
   page += std::string("\">") + kLineEnd + "<HTML>" + kLineEnd;
   WriteContextualHead(&page, state);
   page += std::string("<META NAME=\"GENERATOR\" CONTENT=\"Q7base - Q7\">") + kLineEnd;

@@ -64,7 +64,7 @@ struct ContextualPageState {
   bool cookies = true;
   std::string suffixText;  // "key.counter"
   SInt32 sessionKey = 0;
-  bool openWindow = false;   // cleared by WriteContextualBody
+  bool openWindow = false;  // cleared by WriteContextualBody
   SInt16 windowProcess = 0;
   SInt32 refreshTicks = 0;   // the form's refresh period, 0 none
   SInt16 browserKind = 0;    // 3: HTML 4.0

@@ -14,8 +14,8 @@ ContextualMenuBar TwoMenus() {
   ContextualMenu file;
   file.title = "File";
   file.items.push_back({"Open", "OpenIt", 0, true, false});
-  file.items.push_back({"Off", "OpenIt", 0, false, false});       // disabled
-  file.items.push_back({"Report", "Report", 0, true, true});       // a window of its own
+  file.items.push_back({"Off", "OpenIt", 0, false, false});   // disabled
+  file.items.push_back({"Report", "Report", 0, true, true});  // a window of its own
   ContextualMenu edit;
   edit.title = "A<B";
   edit.items.push_back({"Staff only", "Staff", 9, true, false});  // refused by the test's rule

@@ -158,7 +158,8 @@ void SelectSessionMenu(WebSession& session, const std::string& path, SInt32* pos
   if (numbers[1] < 1 || numbers[1] > SInt32(bar.menus.size())) return;
   const ContextualMenu& menu = bar.menus[size_t(numbers[1] - 1)];
   if (numbers[2] < 1 || numbers[2] > SInt32(menu.items.size())) return;
-  const SInt16 method = FindSessionMethod(session, menu.items[size_t(numbers[2] - 1)].method, false);
+  const SInt16 method =
+      FindSessionMethod(session, menu.items[size_t(numbers[2] - 1)].method, false);
   if (method == 0) return;
   session.method = method;
   HandOver(session, kSessionRunMenuMethod);

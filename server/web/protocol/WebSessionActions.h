@@ -28,8 +28,7 @@ UInt8 ProjectMethodAttributes(SInt16 position);
 // The project method a URL segment names (at most 80 characters read, the
 // name cut to 31), 0 when none; `checkReserved` refuses (0) one reserved
 // from the web; the session's user must belong to its access group.
-SInt16 FindSessionMethod(const WebSession& session, const std::string& segment,
-                         bool checkReserved);
+SInt16 FindSessionMethod(const WebSession& session, const std::string& segment, bool checkReserved);
 
 // "Q7file": the rest of the path, cut before a session suffix it holds,
 // becomes the page the session shows (command 9).

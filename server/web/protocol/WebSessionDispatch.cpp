@@ -118,7 +118,7 @@ std::string SessionName(SInt32 key) {
   Str255 text;
   GetIndStringText(text, kWebStringList, kSessionNameItem);
   std::string name = text[0] != 0 ? std::string(reinterpret_cast<const char*>(text + 1), text[0])
-                                   : std::string("Web session ");
+                                  : std::string("Web session ");
   name += std::to_string(key);
   if (name.size() > 31) name.resize(31);
   return name;
@@ -386,9 +386,9 @@ SInt16 DispatchContextualUrl(WebTaskFields& web, const std::string& url) {
   const std::string segment = url.substr(start, end - start);
   position = SInt32(end);
   static const char* const kKeywords[] = {
-      "Q7Home", "Q7DisplaySel", "Q7Method", "Q7Methnc", "Q7ACTION", "Q7Bin",
-      "Q7file", "Q7frame",      "Q7map",    "Q7menu",   "Q7img",    "Q7layout",
-      "Q7disprec", "Q7Tab",     "Q7Refresh", "Q7Process", "Q7resync"};
+      "Q7Home",    "Q7DisplaySel", "Q7Method",  "Q7Methnc",  "Q7ACTION", "Q7Bin",
+      "Q7file",    "Q7frame",      "Q7map",     "Q7menu",    "Q7img",    "Q7layout",
+      "Q7disprec", "Q7Tab",        "Q7Refresh", "Q7Process", "Q7resync"};
   const char* keyword = nullptr;
   for (const char* k : kKeywords)
     if (HasNoCase(segment, k)) {
@@ -490,7 +490,8 @@ SInt16 SendContextualReply(WebTaskFields& web, const std::string& url, SInt16 se
     if (url != "/") EndSession(*s);
     ReleaseSession(web, index);
   }
-  if (err == noErr && !web.replySent && (sf->pendingPage != nullptr || sf->pendingText != nullptr)) {
+  if (err == noErr && !web.replySent &&
+      (sf->pendingPage != nullptr || sf->pendingText != nullptr)) {
     if (WaitForSession(web, index) != 1) return -1;
     if (s->oldestAccepted == -1) s->oldestAccepted = s->pageCounter;
     const bool close = s->closeAfterSending;
@@ -622,9 +623,7 @@ void InstallWebSessions() {
     shell::taskuser* owner = s != nullptr ? shell::GetContextAt(s->process) : nullptr;
     return owner != nullptr ? new LentProcessVariables(owner) : nullptr;
   };
-  TemplateTags().leaveSession = [](void* lent) {
-    delete static_cast<LentProcessVariables*>(lent);
-  };
+  TemplateTags().leaveSession = [](void* lent) { delete static_cast<LentProcessVariables*>(lent); };
   PageRendering().setSessionPageFolder = [](const WebFolder& folder) {
     const WebSession* s = ServedSession();
     shell::taskuser* owner = s != nullptr ? shell::GetContextAt(s->process) : nullptr;

@@ -3,7 +3,6 @@
 #include <sys/random.h>
 
 #include <cstdlib>
-
 #include <string>
 #include <vector>
 
@@ -95,8 +94,9 @@ void ReadWebSessionSettings() {
     if (end != text.c_str() && *end == 0 && value >= 1 && value <= 32000)
       s.maxSessions = SInt32(value);
     else
-      platform::Logf(platform::LogLevel::kError, "%s: \"%s\" is no count from 1 to 32000; %d is kept",
-                     kMaxSessionsKey, text.c_str(), int(s.maxSessions));
+      platform::Logf(platform::LogLevel::kError,
+                     "%s: \"%s\" is no count from 1 to 32000; %d is kept", kMaxSessionsKey,
+                     text.c_str(), int(s.maxSessions));
   }
   if (!s.bindAddress)
     platform::Log(platform::LogLevel::kWarning,

@@ -40,8 +40,8 @@ enum : SInt16 {
   kSessionResync = 7,
   kSessionRunMethodWithParameters = 8,  // the method with `parameters`
   kSessionOpenPage = 9,                 // `url` becomes the page to send
-  kSessionRunPostedMethod = 10,  // the posted body applied to variables, then the method
-  kSessionRunMethod = 11,        // the method without parameters
+  kSessionRunPostedMethod = 10,         // the posted body applied to variables, then the method
+  kSessionRunMethod = 11,               // the method without parameters
   kSessionSelectTab = 14,
   kSessionRefresh = 15,
   kSessionRenderFormPage = 16,
@@ -74,21 +74,21 @@ struct WebSession {
 
   // Flags the processes wait on: a process waiting on one runs again when
   // it is 0.
-  SInt16 busy = 0;         // the session works on a handed request
-  SInt16 start = 0;        // the opener has not raised the start yet (1)
-  SInt16 asleep = 0;       // the session sleeps until a request clears it
-  SInt16 started = 0;      // 1 until the session has authenticated (or failed)
+  SInt16 busy = 0;           // the session works on a handed request
+  SInt16 start = 0;          // the opener has not raised the start yet (1)
+  SInt16 asleep = 0;         // the session sleeps until a request clears it
+  SInt16 started = 0;        // 1 until the session has authenticated (or failed)
   bool startFailed = false;  // authentication refused at the start
   bool ending = false;       // the session must end (aborted, closed, timed out)
   bool closing = false;      // the web server closes it
 
   // The work handed over.
   SInt16 command = kSessionNoCommand;
-  SInt16 method = 0;                 // project method number
-  SInt32 number = 0;                 // record number, tab, ...
-  Handle parameters = nullptr;       // parameterCount + 1 language values, $0 first
+  SInt16 method = 0;            // project method number
+  SInt32 number = 0;            // record number, tab, ...
+  Handle parameters = nullptr;  // parameterCount + 1 language values, $0 first
   SInt16 parameterCount = 0;
-  Handle url = nullptr;              // URL text (command 9) or request text (14, 15)
+  Handle url = nullptr;                // URL text (command 9) or request text (14, 15)
   HandleBuffer* pageBuffer = nullptr;  // the posted body (3, 8, 10) or the reply (16, 17)
   // A posted body the session owns (a post is handed over without waiting
   // for the session, so the web process's buffer cannot be lent).
@@ -101,8 +101,8 @@ struct WebSession {
   SInt32 oldestAccepted = -1;
   bool resendPage = false;
   bool closeAfterSending = false;
-  std::string currentPage;     // the page shown as the session's home ("" none)
-  SInt16 currentMenuBar = 0;   // the generated home page's bar (1 when 0)
+  std::string currentPage;      // the page shown as the session's home ("" none)
+  SInt16 currentMenuBar = 0;    // the generated home page's bar (1 when 0)
   void* currentForm = nullptr;  // the form shown (form pages)
   bool formListMode = false;
   SInt32 selectionStart = 0;  // first record of the displayed selection
@@ -117,7 +117,7 @@ struct WebSession {
 
 // Session settings of the settings file (read with the web settings).
 struct WebSessionSettings {
-  bool bindAddress = true;  // web-session-bind-address
+  bool bindAddress = true;                   // web-session-bind-address
   SInt32 maxSessions = kDefaultMaxSessions;  // web-max-sessions
 };
 WebSessionSettings& CurrentWebSessionSettings();
