@@ -446,6 +446,7 @@ TEST_F(WebSessionTest, ARefusedStartAnswers401AndTheSessionIsForgotten) {
   gWorld.acceptStart = false;
   const Reply refused = Get("/Q7Method/Hello");
   EXPECT_EQ(refused.status, 401) << refused.head;
+  EXPECT_EQ(refused.Field("WWW-Authenticate").rfind("Basic realm=", 0), 0u) << refused.head;
   ASSERT_TRUE(PassUntil([] { return CountLiveSessions() == 0; }));
   EXPECT_TRUE(gWorld.ran.empty());
 }
@@ -533,6 +534,17 @@ TEST_F(WebSessionTest, AFormLeftWaitingPastTheTimeOutEndsItsSession) {
   clock_.AdvanceTicks(18001);
   ASSERT_TRUE(PassUntil([] { return CountLiveSessions() == 0; }));
   EXPECT_EQ(gWorld.answers, (std::vector<SInt16>{0}));
+}
+
+TEST_F(WebSessionTest, ARequestForASessionThatIsEndingGetsPage51) {
+  const std::string suffix = OpenSession();
+  WebSession* s = FindSessionByKey(KeyOf(suffix));
+  ASSERT_NE(s, nullptr);
+  s->ending = true;  // aborted, not yet woken
+  const Reply lost = Get("/Q7Method/Hello" + Page(suffix, 0));
+  EXPECT_EQ(lost.status, 500);
+  EXPECT_EQ(lost.body, StatusPageText(kSessionLostPage));
+  EXPECT_TRUE(gWorld.ran.empty());
 }
 
 class WebSessionSettingsTest : public WebSessionTest {
