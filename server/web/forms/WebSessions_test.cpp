@@ -68,6 +68,8 @@ struct SessionWorld {
   int showForm = 0;                   // the next methods to run show a form and wait
   std::vector<SInt16> answers;        // what ended their form waits
   int rendered = 0;
+  int sendPage = 0;  // the next methods send a page and wait until it went out
+  int pageSent = 0;  // how many of those waits ended
 };
 SessionWorld gWorld;
 
@@ -89,6 +91,13 @@ void TestRunMethod(SInt16 method, SInt16 count, Handle parameters) {
   }
   gWorld.ran.push_back(std::to_string(method) + ":" + text);
   while (gWorld.holdMethod != 0) (void)WaitOnSessionFlag(&gWorld.holdMethod, 0);
+  if (gWorld.sendPage > 0) {
+    --gWorld.sendPage;
+    Handle page = NewHandle(9);
+    std::memcpy(*page, "page.html", 9);
+    WaitWhilePagePending(page);
+    ++gWorld.pageSent;
+  }
   if (gWorld.showForm > 0) {
     --gWorld.showForm;
     static int form;
@@ -545,6 +554,17 @@ TEST_F(WebSessionTest, ARequestForASessionThatIsEndingGetsPage51) {
   EXPECT_EQ(lost.status, 500);
   EXPECT_EQ(lost.body, StatusPageText(kSessionLostPage));
   EXPECT_TRUE(gWorld.ran.empty());
+}
+
+TEST_F(WebSessionTest, AMethodThatSendsAPageWaitsUntilItWentOutServingMethodsMeanwhile) {
+  const std::string suffix = OpenSession();
+  gWorld.sendPage = 1;
+  EXPECT_EQ(Get("/Q7Method/Hello/1" + Page(suffix, 0)).body, "<p>page.html</p>");
+  // The page went out; the method still waits for the session's next work.
+  EXPECT_EQ(gWorld.pageSent, 0);
+  EXPECT_EQ(Get("/Q7Method/Hello/2" + Page(suffix, 1)).body, "<p>home.html</p>");
+  EXPECT_EQ(gWorld.ran, (std::vector<std::string>{"1:/1", "1:/2"}));
+  EXPECT_EQ(gWorld.pageSent, 1);
 }
 
 class WebSessionSettingsTest : public WebSessionTest {
