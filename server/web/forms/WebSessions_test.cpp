@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "language/core/MethodLookup.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/tcpip/TcpComponent.h"
 #include "server/tcpip/TcpPeers.h"
@@ -165,6 +167,11 @@ class WebSessionTest : public shell::test::SchedulerFixture {
  protected:
   void SetUp() override {
     SchedulerFixture::SetUp();
+    // The status pages and the session's name come from the application's
+    // resources.
+    const char* resources = std::getenv("Q7_RESOURCE_FILE");
+    ASSERT_NE(resources, nullptr);
+    ASSERT_GT(platform::OpenResFileAtPath(resources, fsRdPerm), 0);
     gWorld = SessionWorld{};
     // The session's own page, which every reply without another shows.
     gWorld.currentPage = "home.html";
@@ -208,6 +215,7 @@ class WebSessionTest : public shell::test::SchedulerFixture {
     ResetTcpComponentForTests();
     ResetTcpPeersForTests();
     ResetSocketLayerForTests();
+    platform::CloseAllResFiles();
     SchedulerFixture::TearDown();
   }
   virtual std::string Settings() { return ""; }
@@ -304,6 +312,7 @@ class WebSessionTest : public shell::test::SchedulerFixture {
   }
   static std::string StatusPageText(SInt16 page) {
     Handle h = CopyStatusPage(page);
+    EXPECT_NE(h, nullptr) << "no status page " << page;
     if (h == nullptr) return std::string();
     std::string text(*h, size_t(GetHandleSize(h)));
     DisposeHandle(h);
@@ -327,8 +336,11 @@ TEST_F(WebSessionTest, AMethodUrlOpensASessionThatRunsTheMethodKeyedByItsSuffix)
   EXPECT_EQ(CountLiveSessions(), 1);
   const WebSession* session = FindSessionByKey(key);
   ASSERT_NE(session, nullptr);
-  EXPECT_EQ(shell::GetProcessKind(shell::GetContextAt(session->process)->processNumber),
-            kSessionProcessKind);
+  const shell::taskuser* context = shell::GetContextAt(session->process);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(shell::GetProcessKind(context->processNumber), kSessionProcessKind);
+  const std::string name(reinterpret_cast<const char*>(context->name + 1), context->name[0]);
+  EXPECT_EQ(name, ("Web Session " + std::to_string(key)).substr(0, 30));
   EXPECT_TRUE(gWorld.ran.empty());
 
   // Following the redirect runs Hello in the session with $1 the rest of

@@ -118,7 +118,7 @@ std::string SessionName(SInt32 key) {
   Str255 text;
   GetIndStringText(text, kWebStringList, kSessionNameItem);
   std::string name = text[0] != 0 ? std::string(reinterpret_cast<const char*>(text + 1), text[0])
-                                  : std::string("Web session ");
+                                  : std::string("Web Session ");
   name += std::to_string(key);
   if (name.size() > 31) name.resize(31);
   return name;
