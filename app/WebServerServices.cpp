@@ -15,7 +15,6 @@
 #include "server/web/protocol/WebMethods.h"
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSessionDispatch.h"
-#include "server/web/protocol/WebSessions.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
 #include "shell/ApplicationSteps.h"
@@ -79,15 +78,7 @@ void InstallWebServerServices() {
   // A plug-in called in a contextual session reads its suffix numbers: the
   // session's key and page counter, from a web process serving it or from
   // the session process itself.
-  host.session = [](SInt32* random, SInt32* counter) {
-    const server::WebTaskFields* web = server::CurrentWebFields();
-    const server::WebSession* session = server::ServedSession();
-    if (session == nullptr) session = server::CurrentSession();
-    if (web == nullptr || session == nullptr) return false;
-    *random = session->key;
-    *counter = session->pageCounter;
-    return true;
-  };
+  host.session = server::ServedSessionNumbers;
 }
 
 }  // namespace app

@@ -70,8 +70,9 @@ struct SessionWorld {
   int showForm = 0;                   // the next methods to run show a form and wait
   std::vector<SInt16> answers;        // what ended their form waits
   int rendered = 0;
-  int sendPage = 0;  // the next methods send a page and wait until it went out
-  int pageSent = 0;  // how many of those waits ended
+  int sendPage = 0;             // the next methods send a page and wait until it went out
+  int pageSent = 0;             // how many of those waits ended
+  std::vector<SInt32> numbers;  // the suffix numbers a method's process sees
 };
 SessionWorld gWorld;
 
@@ -92,6 +93,8 @@ void TestRunMethod(SInt16 method, SInt16 count, Handle parameters) {
       text.assign(*v[1].handle, size_t(GetHandleSize(v[1].handle)));
   }
   gWorld.ran.push_back(std::to_string(method) + ":" + text);
+  SInt32 key = 0, counter = 0;
+  if (ServedSessionNumbers(&key, &counter)) gWorld.numbers = {key, counter};
   while (gWorld.holdMethod != 0) (void)WaitOnSessionFlag(&gWorld.holdMethod, 0);
   if (gWorld.sendPage > 0) {
     --gWorld.sendPage;
@@ -350,6 +353,8 @@ TEST_F(WebSessionTest, AMethodUrlOpensASessionThatRunsTheMethodKeyedByItsSuffix)
   EXPECT_EQ(ran.status, 200) << ran.head;
   EXPECT_EQ(ran.body, "<p>hello</p>");
   EXPECT_EQ(gWorld.ran, (std::vector<std::string>{"1:/more"}));
+  // What a plug-in called by the method reads of its session.
+  EXPECT_EQ(gWorld.numbers, (std::vector<SInt32>{key, 1}));
   EXPECT_EQ(gWorld.starts, 1);  // the same session
   EXPECT_EQ(FindSessionByKey(key)->pageCounter, 1);
 }

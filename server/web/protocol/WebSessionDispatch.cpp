@@ -156,6 +156,15 @@ WebSession* ServedSession() {
   return FindSessionOfProcess(SInt16(web->sessionIndex));
 }
 
+bool ServedSessionNumbers(SInt32* key, SInt32* counter) {
+  const WebSession* session = ServedSession();
+  if (session == nullptr) session = CurrentSession();
+  if (session == nullptr) return false;
+  *key = session->key;
+  *counter = session->pageCounter;
+  return true;
+}
+
 SInt32 StartSessionProcess(const std::string& url, Handle parameters, SInt16 count) {
   if (CountLiveSessions() >= CurrentWebSessionSettings().maxSessions) {
     DisposeWebMethodParameters(parameters);

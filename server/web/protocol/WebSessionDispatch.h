@@ -61,6 +61,11 @@ SInt16 CloseSessionProcess(WebTaskFields& web, WebSession& session);
 // a session): its session, else null.
 WebSession* ServedSession();
 
+// The suffix numbers of the session the running process serves (a web
+// process) or is (a session process): its key and page counter. False
+// outside a session (a plug-in's question, selector 176).
+bool ServedSessionNumbers(SInt32* key, SInt32* counter);
+
 // Installs ServeContextualRequest as the contextual seam, the session lookup
 // of the request parser and the web methods' session start.
 void InstallWebSessions();
