@@ -30,7 +30,8 @@ const std::map<std::string, std::string> kMethods = {
     {"WebNote", "<>vWebNote:=$1\n<>vWebName:=vName\n"},
     {"WebHidden", "` attributes 8\n<>vWebHidden:=True\n"},
     {"OnWebAuthentication",
-     "<>vAuth:=$1+\"|\"+$3+\"|\"+$4+\"|[\"+$5+\"]|[\"+$6+\"]\"\n$0:=($5#\"intruder\")\n"},
+     "<>vAuth:=$1+\"|\"+$3+\"|\"+$4+\"|[\"+$5+\"]|[\"+$6+\"]\"\nIf($5=\"crash\")\n"
+     "$0:=1+\"a\"\nEnd if\n$0:=($5#\"intruder\")\n"},
     {"OnWebConnection", "<>vConnected:=$1\n"},
 };
 
@@ -62,16 +63,17 @@ class WebMethodsEndToEnd : public ::testing::Test {
     chmod(password_.c_str(), 0600);
   }
   void TearDown() override {
-    if (web_ != nullptr) EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
+    if (web_ != nullptr)
+      EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
     web_.reset();
     platform::test::RemoveTempFolder(dir_);
   }
 
   // The value getvar reads of an interprocess variable, from process 1.
   std::string Value(const std::string& name) {
-    const apptest::CliOutcome got = apptest::RunQ7cli(
-        {"--port", std::to_string(web_->harness().port()), "--user", "Designer", "--password-file",
-         password_, "getvar", "1", name});
+    const apptest::CliOutcome got =
+        apptest::RunQ7cli({"--port", std::to_string(web_->harness().port()), "--user", "Designer",
+                           "--password-file", password_, "getvar", "1", name});
     EXPECT_EQ(got.exit, 0) << got.err;
     const size_t at = got.out.find("value: ");
     std::string value = at == std::string::npos ? got.out : got.out.substr(at + 7);
@@ -80,8 +82,8 @@ class WebMethodsEndToEnd : public ::testing::Test {
   }
   // curl's status code and reply head for a request.
   std::string Curl(std::vector<std::string> args, std::string* head = nullptr) {
-    std::vector<std::string> line = {"curl", "-s", "-D", "-", "-o", "/dev/null", "-w",
-                                     "%{http_code}"};
+    std::vector<std::string> line = {"curl", "-s",        "-D", "-",
+                                     "-o",   "/dev/null", "-w", "%{http_code}"};
     line.insert(line.end(), args.begin(), args.end());
     const auto run = RunProgram(line);
     EXPECT_EQ(run.exit, 0) << run.err;
@@ -120,11 +122,16 @@ TEST_F(WebMethodsEndToEnd, ActionUrlsRunTheirMethodWithTheSixParametersAndTheRul
     EXPECT_EQ(Value("<>vWebNote"), "/v");
   }
 
+  // A language error in the web-authentication method aborts the web
+  // process: no credentials would help, so the answer is page 50, not 401.
+  EXPECT_EQ(Curl({"-u", "crash:x", web_->url("/Q7ACTION/WebNote/crashed")}), "500");
+  EXPECT_EQ(Value("<>vWebNote"), "/v");
+
   // A posted form without credentials: the method sees the posted process
   // variable; an interprocess variable in the form is left alone.
-  EXPECT_EQ(Curl({"--data", "vName=Bob&%3C%3EvWebNote=hacked",
-                  web_->url("/Q7ACTION/WebNote/posted")}),
-            "404");
+  EXPECT_EQ(
+      Curl({"--data", "vName=Bob&%3C%3EvWebNote=hacked", web_->url("/Q7ACTION/WebNote/posted")}),
+      "404");
   EXPECT_EQ(Value("<>vWebNote"), "/posted");
   EXPECT_EQ(Value("<>vWebName"), "Bob");
   EXPECT_EQ(Value("<>vAuth"), "/Q7ACTION/WebNote/posted|127.0.0.1|127.0.0.1|[]|[]");
