@@ -25,7 +25,7 @@ using apptest::RunProgram;
 const std::map<std::string, std::string> kMethods = {
     {"OnServerStartup",
      "CountTables\n<>vWebNote:=\"\"\n<>vWebName:=\"\"\n<>vWebHidden:=False\n"
-     "<>vConnected:=\"\"\n<>vCompiled:=0\n<>vAuth:=\"\"\n"},
+     "<>vConnected:=\"\"\n<>vCompiled:=0\n<>vAuth:=\"\"\n<>vWho:=\"\"\n"},
     {"COMPILER_WEB", "<>vCompiled:=<>vCompiled+1\nvName:=\"(none)\"\n"},
     {"WebNote", "<>vWebNote:=$1\n<>vWebName:=vName\n"},
     {"WebHidden", "` attributes 8\n<>vWebHidden:=True\n"},
@@ -33,6 +33,7 @@ const std::map<std::string, std::string> kMethods = {
      "<>vAuth:=$1+\"|\"+$3+\"|\"+$4+\"|[\"+$5+\"]|[\"+$6+\"]\"\nIf($5=\"crash\")\n"
      "$0:=1+\"a\"\nEnd if\n$0:=($5#\"intruder\")\n"},
     {"OnWebConnection", "<>vConnected:=$1\n"},
+    {"WebWho", "<>vWho:=CURRENT USER\n"},
 };
 
 class WebMethodsEndToEnd : public ::testing::Test {
@@ -49,18 +50,22 @@ class WebMethodsEndToEnd : public ::testing::Test {
     for (const auto& [name, text] : kMethods)
       std::ofstream(dir_ + "/methods/" + name + ".txt", std::ios::binary) << text;
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(dir_ + "/methods", dir_ + "/sample"));
-    web_ = std::make_unique<apptest::WebServerHarness>("", dir_ + "/sample");
-    // The Basic credentials are used ('wpas' -2) and checked against the
-    // users ('wpas' -1).
-    web_->PrepareCopy([](const std::string& folder) {
-      const std::string structure = folder + "/Sample.Q7B";
-      return apptest::SetStructurePreference(structure, 'wpas', -1, 1) &&
-             apptest::SetStructurePreference(structure, 'wpas', -2, 1);
-    });
-    ASSERT_TRUE(web_->Start());
     password_ = dir_ + "/password";
     std::ofstream(password_) << "design\n";
     chmod(password_.c_str(), 0600);
+  }
+  // Serves the sample with the settings file's `settings`; the Basic
+  // credentials are used ('wpas' -2) and checked against the users ('wpas'
+  // -1); `webUser` is stored as 'wgen' when not 0 (the sample names Guest).
+  void Serve(const std::string& settings = "", SInt32 webUser = 0) {
+    web_ = std::make_unique<apptest::WebServerHarness>(settings, dir_ + "/sample");
+    web_->PrepareCopy([webUser](const std::string& folder) {
+      const std::string structure = folder + "/Sample.Q7B";
+      return apptest::SetStructurePreference(structure, 'wpas', -1, 1) &&
+             apptest::SetStructurePreference(structure, 'wpas', -2, 1) &&
+             (webUser == 0 || apptest::SetStructurePreference(structure, 'wgen', -1, webUser));
+    });
+    ASSERT_TRUE(web_->Start());
   }
   void TearDown() override {
     if (web_ != nullptr)
@@ -96,6 +101,7 @@ class WebMethodsEndToEnd : public ::testing::Test {
 };
 
 TEST_F(WebMethodsEndToEnd, ActionUrlsRunTheirMethodWithTheSixParametersAndTheRules) {
+  Serve();
   // A good password: the web-authentication method sees the name, not the
   // password; the query's fields were assigned after "COMPILER_WEB", and
   // the method received the rest of its URL. Nothing is sent until the web
@@ -147,6 +153,39 @@ TEST_F(WebMethodsEndToEnd, ActionUrlsRunTheirMethodWithTheSixParametersAndTheRul
   EXPECT_EQ(Value("<>vConnected"), "/missing.html?a=1");
   EXPECT_TRUE(web_->server().WaitFor("web requests nobody authenticated run as user 4 \"Guest\""))
       << web_->server().output();
+}
+
+// Requests nobody authenticated never run with design rights: a 'wgen'
+// naming the Designer, or a settings file naming the Administrator, leave
+// them to Guest; the settings file may name a user without those rights.
+TEST_F(WebMethodsEndToEnd, RequestsNobodyAuthenticatedRunAsAUserWithoutDesignRights) {
+  struct Case {
+    const char* what;
+    std::string settings;
+    SInt32 webUser;
+    const char* runsAs;
+    const char* logged;
+  } const cases[] = {
+      {"'wgen' names the Designer", "", 1, "Guest", "run as user 4 \"Guest\""},
+      {"the settings file names the Administrator", "web-guest-user = Administrator\n", 0, "Guest",
+       "run as user 4 \"Guest\""},
+      {"the settings file names Clerk", "web-guest-user = Clerk\n", 1, "Clerk",
+       "run as user 3 \"Clerk\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Serve(c.settings, c.webUser);
+    EXPECT_TRUE(
+        web_->server().WaitFor(std::string("web requests nobody authenticated ") + c.logged))
+        << web_->server().output();
+    EXPECT_EQ(Curl({web_->url("/Q7ACTION/WebWho")}), "404");
+    EXPECT_EQ(Value("<>vWho"), c.runsAs);
+    // An authenticated request runs as its own user.
+    EXPECT_EQ(Curl({"-u", "Administrator:admin", web_->url("/Q7ACTION/WebWho")}), "404");
+    EXPECT_EQ(Value("<>vWho"), "Administrator");
+    EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
+    web_.reset();
+  }
 }
 
 }  // namespace

@@ -59,9 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   seen.body = &rest;
   seen.multipart = multipart;
   server::ParseMultipartForm(rest, boundary, Receive, &seen);
-  const size_t separators =
-      multipart ? size_t(std::count(rest.begin(), rest.end(), (*boundary)[0]))
-                : size_t(std::count(rest.begin(), rest.end(), '&')) + 1;
+  const size_t separators = multipart ? size_t(std::count(rest.begin(), rest.end(), (*boundary)[0]))
+                                      : size_t(std::count(rest.begin(), rest.end(), '&')) + 1;
   Check(seen.fields <= separators, "no more fields than separators");
   if (boundary != nullptr) DisposeHandle(boundary);
   return 0;
