@@ -3,6 +3,7 @@
 #include "app/NetworkServices.h"
 #include "app/OpeningSteps.h"
 #include "app/ServerSession.h"
+#include "app/WebMethodServices.h"
 #include "framework/system/LowMemoryHandler.h"
 #include "language/core/InlineCommands.h"
 #include "platform/Log.h"
@@ -71,6 +72,7 @@ void InstallWebServerServices() {
     const SInt16 listener = server::WebServer().listenerProcess;
     return listener > 0 ? listener : SInt16(0);
   };
+  InstallWebMethodServices();
 }
 
 }  // namespace app
