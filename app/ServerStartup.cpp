@@ -59,6 +59,7 @@
 #include "app/TextReferenceServices.h"
 #include "app/TransactionRequestServices.h"
 #include "app/UserRequestServices.h"
+#include "app/WebMethodServices.h"
 #include "app/WebPagesServices.h"
 #include "app/WebServerServices.h"
 #include "engine/data/DataInUseBitmaps.h"
@@ -485,6 +486,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallShutdownServices();
   InstallStructureConversionServices();
   InstallWebServerServices();
+  InstallWebMethodServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
 

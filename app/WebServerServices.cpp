@@ -3,7 +3,6 @@
 #include "app/NetworkServices.h"
 #include "app/OpeningSteps.h"
 #include "app/ServerSession.h"
-#include "app/WebMethodServices.h"
 #include "framework/system/LowMemoryHandler.h"
 #include "language/core/InlineCommands.h"
 #include "platform/Log.h"
@@ -72,7 +71,6 @@ void InstallWebServerServices() {
     const SInt16 listener = server::WebServer().listenerProcess;
     return listener > 0 ? listener : SInt16(0);
   };
-  InstallWebMethodServices();
 }
 
 }  // namespace app
