@@ -302,7 +302,8 @@ TEST_F(WebMethodsTest, RunWebMethodRunsWhatTheUrlNamesAndExplainsRefusals) {
       {"/Q7ACTION/Echo/seg/more?a=1&b", 0, "got /seg/more?a=1&b", "/seg/more?a=1&b"},
       {"/Q7ACTION/Echo?q", 0, "got ?q", "?q"},
       {"Q7SCRIPT/Echo", 0, "got ", ""},
-      {"/Q7ACTION/echo/x", 0, "got /x", "/x"},  // names compare as the language compares them
+      {"/#Q7SCRIPT /Echo/x", 0, "got /x", "/x"},  // a tag's text behind the "/" a tag call adds
+      {"/Q7ACTION/echo/x", 0, "got /x", "/x"},    // names compare as the language compares them
       {"/Q7ACTION/Reserved", -43, "<!--/Q7ACTION/Reserved--> : " + notFound, "-"},
       {"/Q7ACTION/Service", 0, "", "-"},
       {"/Q7ACTION/Grouped", -43,
