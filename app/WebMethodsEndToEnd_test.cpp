@@ -25,13 +25,15 @@ using apptest::RunProgram;
 const std::map<std::string, std::string> kMethods = {
     {"OnServerStartup",
      "CountTables\n<>vWebNote:=\"\"\n<>vWebName:=\"\"\n<>vWebHidden:=False\n"
-     "<>vConnected:=\"\"\n<>vCompiled:=0\n<>vAuth:=\"\"\n"},
+     "<>vConnected:=\"\"\n<>vCompiled:=0\n<>vAuth:=\"\"\n<>vWho:=\"\"\n"},
     {"COMPILER_WEB", "<>vCompiled:=<>vCompiled+1\nvName:=\"(none)\"\n"},
     {"WebNote", "<>vWebNote:=$1\n<>vWebName:=vName\n"},
     {"WebHidden", "` attributes 8\n<>vWebHidden:=True\n"},
     {"OnWebAuthentication",
-     "<>vAuth:=$1+\"|\"+$3+\"|\"+$4+\"|[\"+$5+\"]|[\"+$6+\"]\"\n$0:=($5#\"intruder\")\n"},
+     "<>vAuth:=$1+\"|\"+$3+\"|\"+$4+\"|[\"+$5+\"]|[\"+$6+\"]\"\nIf($5=\"crash\")\n"
+     "$0:=1+\"a\"\nEnd if\n$0:=($5#\"intruder\")\n"},
     {"OnWebConnection", "<>vConnected:=$1\n"},
+    {"WebWho", "<>vWho:=CURRENT USER\n"},
 };
 
 class WebMethodsEndToEnd : public ::testing::Test {
@@ -48,30 +50,35 @@ class WebMethodsEndToEnd : public ::testing::Test {
     for (const auto& [name, text] : kMethods)
       std::ofstream(dir_ + "/methods/" + name + ".txt", std::ios::binary) << text;
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(dir_ + "/methods", dir_ + "/sample"));
-    web_ = std::make_unique<apptest::WebServerHarness>("", dir_ + "/sample");
-    // The Basic credentials are used ('wpas' -2) and checked against the
-    // users ('wpas' -1).
-    web_->PrepareCopy([](const std::string& folder) {
-      const std::string structure = folder + "/Sample.Q7B";
-      return apptest::SetStructurePreference(structure, 'wpas', -1, 1) &&
-             apptest::SetStructurePreference(structure, 'wpas', -2, 1);
-    });
-    ASSERT_TRUE(web_->Start());
     password_ = dir_ + "/password";
     std::ofstream(password_) << "design\n";
     chmod(password_.c_str(), 0600);
   }
+  // Serves the sample with the settings file's `settings`; the Basic
+  // credentials are used ('wpas' -2) and checked against the users ('wpas'
+  // -1); `webUser` is stored as 'wgen' when not 0 (the sample names Guest).
+  void Serve(const std::string& settings = "", SInt32 webUser = 0) {
+    web_ = std::make_unique<apptest::WebServerHarness>(settings, dir_ + "/sample");
+    web_->PrepareCopy([webUser](const std::string& folder) {
+      const std::string structure = folder + "/Sample.Q7B";
+      return apptest::SetStructurePreference(structure, 'wpas', -1, 1) &&
+             apptest::SetStructurePreference(structure, 'wpas', -2, 1) &&
+             (webUser == 0 || apptest::SetStructurePreference(structure, 'wgen', -1, webUser));
+    });
+    ASSERT_TRUE(web_->Start());
+  }
   void TearDown() override {
-    if (web_ != nullptr) EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
+    if (web_ != nullptr)
+      EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
     web_.reset();
     platform::test::RemoveTempFolder(dir_);
   }
 
   // The value getvar reads of an interprocess variable, from process 1.
   std::string Value(const std::string& name) {
-    const apptest::CliOutcome got = apptest::RunQ7cli(
-        {"--port", std::to_string(web_->harness().port()), "--user", "Designer", "--password-file",
-         password_, "getvar", "1", name});
+    const apptest::CliOutcome got =
+        apptest::RunQ7cli({"--port", std::to_string(web_->harness().port()), "--user", "Designer",
+                           "--password-file", password_, "getvar", "1", name});
     EXPECT_EQ(got.exit, 0) << got.err;
     const size_t at = got.out.find("value: ");
     std::string value = at == std::string::npos ? got.out : got.out.substr(at + 7);
@@ -80,8 +87,8 @@ class WebMethodsEndToEnd : public ::testing::Test {
   }
   // curl's status code and reply head for a request.
   std::string Curl(std::vector<std::string> args, std::string* head = nullptr) {
-    std::vector<std::string> line = {"curl", "-s", "-D", "-", "-o", "/dev/null", "-w",
-                                     "%{http_code}"};
+    std::vector<std::string> line = {"curl", "-s",        "-D", "-",
+                                     "-o",   "/dev/null", "-w", "%{http_code}"};
     line.insert(line.end(), args.begin(), args.end());
     const auto run = RunProgram(line);
     EXPECT_EQ(run.exit, 0) << run.err;
@@ -94,6 +101,7 @@ class WebMethodsEndToEnd : public ::testing::Test {
 };
 
 TEST_F(WebMethodsEndToEnd, ActionUrlsRunTheirMethodWithTheSixParametersAndTheRules) {
+  Serve();
   // A good password: the web-authentication method sees the name, not the
   // password; the query's fields were assigned after "COMPILER_WEB", and
   // the method received the rest of its URL. Nothing is sent until the web
@@ -120,11 +128,16 @@ TEST_F(WebMethodsEndToEnd, ActionUrlsRunTheirMethodWithTheSixParametersAndTheRul
     EXPECT_EQ(Value("<>vWebNote"), "/v");
   }
 
+  // A language error in the web-authentication method aborts the web
+  // process: no credentials would help, so the answer is page 50, not 401.
+  EXPECT_EQ(Curl({"-u", "crash:x", web_->url("/Q7ACTION/WebNote/crashed")}), "500");
+  EXPECT_EQ(Value("<>vWebNote"), "/v");
+
   // A posted form without credentials: the method sees the posted process
   // variable; an interprocess variable in the form is left alone.
-  EXPECT_EQ(Curl({"--data", "vName=Bob&%3C%3EvWebNote=hacked",
-                  web_->url("/Q7ACTION/WebNote/posted")}),
-            "404");
+  EXPECT_EQ(
+      Curl({"--data", "vName=Bob&%3C%3EvWebNote=hacked", web_->url("/Q7ACTION/WebNote/posted")}),
+      "404");
   EXPECT_EQ(Value("<>vWebNote"), "/posted");
   EXPECT_EQ(Value("<>vWebName"), "Bob");
   EXPECT_EQ(Value("<>vAuth"), "/Q7ACTION/WebNote/posted|127.0.0.1|127.0.0.1|[]|[]");
@@ -140,6 +153,39 @@ TEST_F(WebMethodsEndToEnd, ActionUrlsRunTheirMethodWithTheSixParametersAndTheRul
   EXPECT_EQ(Value("<>vConnected"), "/missing.html?a=1");
   EXPECT_TRUE(web_->server().WaitFor("web requests nobody authenticated run as user 4 \"Guest\""))
       << web_->server().output();
+}
+
+// Requests nobody authenticated never run with design rights: a 'wgen'
+// naming the Designer, or a settings file naming the Administrator, leave
+// them to Guest; the settings file may name a user without those rights.
+TEST_F(WebMethodsEndToEnd, RequestsNobodyAuthenticatedRunAsAUserWithoutDesignRights) {
+  struct Case {
+    const char* what;
+    std::string settings;
+    SInt32 webUser;
+    const char* runsAs;
+    const char* logged;
+  } const cases[] = {
+      {"'wgen' names the Designer", "", 1, "Guest", "run as user 4 \"Guest\""},
+      {"the settings file names the Administrator", "web-guest-user = Administrator\n", 0, "Guest",
+       "run as user 4 \"Guest\""},
+      {"the settings file names Clerk", "web-guest-user = Clerk\n", 1, "Clerk",
+       "run as user 3 \"Clerk\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Serve(c.settings, c.webUser);
+    EXPECT_TRUE(
+        web_->server().WaitFor(std::string("web requests nobody authenticated ") + c.logged))
+        << web_->server().output();
+    EXPECT_EQ(Curl({web_->url("/Q7ACTION/WebWho")}), "404");
+    EXPECT_EQ(Value("<>vWho"), c.runsAs);
+    // An authenticated request runs as its own user.
+    EXPECT_EQ(Curl({"-u", "Administrator:admin", web_->url("/Q7ACTION/WebWho")}), "404");
+    EXPECT_EQ(Value("<>vWho"), "Administrator");
+    EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
+    web_.reset();
+  }
 }
 
 }  // namespace

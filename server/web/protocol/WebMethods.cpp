@@ -32,6 +32,7 @@
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/HandleBuffer.h"
+#include "language/core/Expressions.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodLookup.h"
@@ -510,6 +511,15 @@ SInt16 RunWebMethod(const std::string& url, std::string* resultText, SInt16* res
       if (resultText != nullptr && error == 0) {
         if (resultType != nullptr) *resultType = values[0].type;
         *resultText = ResultWebText(values);
+        if (values[0].type == kPointerType) {
+          // A pointer answers with the name of the variable it points to.
+          const language::PointerTarget target =
+              language::ReadPointerRecord(PointerValueRecord(values));
+          resultText->assign(reinterpret_cast<const char*>(target.name + 1),
+                             target.kind == language::kVariablePointerKind
+                                 ? std::min<size_t>(target.name[0], kMethodNameLimit)
+                                 : 0);
+        }
       }
       DisposeWebMethodParameters(parameters);
     }

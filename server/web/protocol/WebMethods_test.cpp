@@ -68,6 +68,7 @@ class WebMethodsTest : public language::commands::test::PackCommandFixture {
         {"Service", {"<>vService:=1"}, 0x02},
         {"Grouped", {"<>vGrouped:=1", "$0:=\"in\""}, 0, kSalesGroup},
         {"Fails", {"$0:=1+\"a\""}},
+        {"Pointing", {"$0:=->vTarget"}},
         {"COMPILER_WEB", {"<>vCompiled:=<>vCompiled+1", "vName:=\"compiler\""}},
     });
     connection_ = StoreMethod({"<>vConnection:=$1+\"|\"+$3+\"|\"+$4"});
@@ -301,13 +302,15 @@ TEST_F(WebMethodsTest, RunWebMethodRunsWhatTheUrlNamesAndExplainsRefusals) {
       {"/Q7ACTION/Echo/seg/more?a=1&b", 0, "got /seg/more?a=1&b", "/seg/more?a=1&b"},
       {"/Q7ACTION/Echo?q", 0, "got ?q", "?q"},
       {"Q7SCRIPT/Echo", 0, "got ", ""},
-      {"/Q7ACTION/echo/x", 0, "got /x", "/x"},  // names compare as the language compares them
+      {"/#Q7SCRIPT /Echo/x", 0, "got /x", "/x"},  // a tag's text behind the "/" a tag call adds
+      {"/Q7ACTION/echo/x", 0, "got /x", "/x"},    // names compare as the language compares them
       {"/Q7ACTION/Reserved", -43, "<!--/Q7ACTION/Reserved--> : " + notFound, "-"},
       {"/Q7ACTION/Service", 0, "", "-"},
       {"/Q7ACTION/Grouped", -43,
        "<!--/Q7ACTION/Grouped--> : Access refused: you are not allowed to do this.", "-"},
       {"/Q7ACTION/NoSuchMethod/x", -43, "<!--/Q7ACTION/NoSuchMethod/x--> : " + notFound, "-"},
       {"/Q7ACTION/", -43, "<!--/Q7ACTION/--> : " + notFound, "-"},
+      {"/Q7ACTION/Pointing", 0, "vTarget", "-"},
       {"/Q7ACTION/Fails", 0,
        "<!--/Q7ACTION/Fails--> : The operator cannot combine values of these two types.", "-"},
   };
