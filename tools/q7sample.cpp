@@ -180,7 +180,6 @@ const DatabaseMethodSpec* FindDatabaseMethod(const std::string& name) {
 // service, 8 never called from the web) and its access group.
 constexpr const char* kAttributesLine = "` attributes ";
 constexpr const char* kGroupWord = "group ";
-constexpr size_t kMethodEntryAttributes = 35;
 
 struct Failure {
   std::string text;
@@ -414,7 +413,7 @@ void BuildMethods(const std::string& methodsFolder, const std::vector<MethodSpec
     SInt16 group = 0;
     MethodAttributes(MethodTextLines(ReadFile(methodsFolder + "/" + MethodFile(specs[i]))),
                      &attributes, &group);
-    entry[kMethodEntryAttributes] = attributes;
+    entry[language::kMethodEntryAttributes] = attributes;
     platform::WriteBE16(&entry[language::kMethodEntryAccessGroup], UInt16(group));
     entries.insert(entries.end(), entry.begin(), entry.end());
   }

@@ -137,6 +137,14 @@ SInt16 ProjectMethodAccessGroup(SInt16 position) {
   return SInt16(platform::ReadBE16(entry + kMethodEntryAccessGroup));
 }
 
+UInt8 ProjectMethodAttributes(SInt16 position) {
+  const ProjectMethodListState& list = ProjectMethodList();
+  if (!list.table || position < 1 || position > list.count) return 0;
+  if (GetHandleSize(list.table) < Size(position) * kMethodEntrySize) return 0;
+  return reinterpret_cast<const UInt8*>(
+      *list.table)[(position - 1) * kMethodEntrySize + kMethodEntryAttributes];
+}
+
 SInt32 CountedFreeStack() {
   return std::max<SInt32>(shell::GetProcessStackSpace() - kUncountedStack, 0);
 }

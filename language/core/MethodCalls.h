@@ -160,6 +160,8 @@ inline void*& SelfReference(shell::taskuser& process) { return process.selfRefer
 // list; 0 = every user). Its place in the 44-byte entry.
 inline constexpr SInt32 kMethodEntryAccessGroup = 36;
 SInt16 ProjectMethodAccessGroup(SInt16 position);
+// Its attribute byte (kMethodEntryAttributes); 0 outside the list.
+UInt8 ProjectMethodAttributes(SInt16 position);
 
 // True when the running process has `threshold` - StackReserve bytes of
 // free stack. Otherwise the stack-overflow alert runs (-9996 pending) and

@@ -18,6 +18,12 @@ namespace language {
 constexpr SInt32 kMethodEntrySize = 44;
 constexpr SInt32 kMethodEntryNameSize = 32;  // length-prefixed name, first
 constexpr SInt32 kMethodEntryCodeId = 32;    // the 'CCQ7' id of the method's code
+// The attribute byte: 0x02 offered as a web service, 0x04 published in
+// WSDL, 0x08 reserved from the web (and hidden from page templates).
+constexpr SInt32 kMethodEntryAttributes = 35;
+constexpr UInt8 kMethodOfferedAsWebService = 0x02;
+constexpr UInt8 kMethodPublishedInWsdl = 0x04;
+constexpr UInt8 kMethodReservedFromWeb = 0x08;
 
 struct ProjectMethodListState {
   Handle table = nullptr;  // 44-byte entries; owned by whoever opened the structure

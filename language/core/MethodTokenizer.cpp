@@ -50,8 +50,7 @@ constexpr UInt8 kKeywordKinds[kKeywordCount] = {
     kTokCaseBranch, kTokEndCase, kTokFor,   kTokEndFor, kTokRepeat,   kTokUntil,
 };
 
-constexpr UInt8 kMethodHiddenFromTemplatesBit = 0x08;
-constexpr Size kMethodEntryAttributes = 35;
+constexpr UInt8 kMethodHiddenFromTemplatesBit = kMethodReservedFromWeb;
 
 using Name = std::vector<UInt8>;  // characters only
 

@@ -148,7 +148,7 @@ Handle MakeMethodList() {
     e[0] = UInt8(std::strlen(rows[i].name));
     std::memcpy(e + 1, rows[i].name, e[0]);
     platform::WriteBE16(e + language::kMethodEntryCodeId, UInt16(100 + i));
-    e[35] = rows[i].attributes;
+    e[language::kMethodEntryAttributes] = rows[i].attributes;
     platform::WriteBE16(e + language::kMethodEntryAccessGroup, UInt16(rows[i].group));
   }
   return list;

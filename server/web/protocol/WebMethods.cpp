@@ -66,10 +66,9 @@ constexpr SInt16 kAbortedWaitError = -1000;
 // The call-chain kinds of the two web database methods.
 constexpr SInt16 kWebConnectionChainKind = kWebConnectionMethodEntry + 1;
 constexpr SInt16 kWebAuthenticationChainKind = kWebAuthenticationMethodEntry + 1;
-// Method attribute bits (the byte at 35 of a method entry).
-constexpr UInt8 kOfferedAsWebService = 0x02;
-constexpr UInt8 kReservedFromWeb = 0x08;
-constexpr Size kMethodAttributesOffset = 35;
+// Method attribute bits (language/core/MethodLookup.h).
+constexpr UInt8 kOfferedAsWebService = language::kMethodOfferedAsWebService;
+constexpr UInt8 kReservedFromWeb = language::kMethodReservedFromWeb;
 // The longest URL part a method name is cut from, and the name itself.
 constexpr size_t kMethodUrlLimit = 80;
 constexpr size_t kMethodNameLimit = 31;
@@ -231,13 +230,7 @@ void SplitMethodUrl(const std::string& url, std::string* name, std::string* rest
   *name = cut;
 }
 
-UInt8 MethodAttributes(SInt16 position) {
-  const language::ProjectMethodListState& list = language::ProjectMethodList();
-  if (list.table == nullptr || position < 1 || position > list.count) return 0;
-  if (GetHandleSize(list.table) < Size(position) * language::kMethodEntrySize) return 0;
-  return reinterpret_cast<const UInt8*>(
-      *list.table)[(position - 1) * language::kMethodEntrySize + kMethodAttributesOffset];
-}
+UInt8 MethodAttributes(SInt16 position) { return language::ProjectMethodAttributes(position); }
 
 SInt16 MethodCodeId(SInt16 position) {
   SInt16 codeId = 0;

@@ -72,14 +72,6 @@ void HandOver(WebSession& session, SInt16 command) {
 
 }  // namespace
 
-UInt8 ProjectMethodAttributes(SInt16 position) {
-  const language::ProjectMethodListState& list = language::ProjectMethodList();
-  if (list.table == nullptr || position < 1 || position > list.count) return 0;
-  const Size at = Size(position - 1) * language::kMethodEntrySize + kMethodEntryAttributes;
-  if (at >= GetHandleSize(list.table)) return 0;
-  return UInt8((*list.table)[at]);
-}
-
 SInt16 FindSessionMethod(const WebSession& session, const std::string& segment,
                          bool checkReserved) {
   std::string name = segment.substr(0, kSessionSegmentLimit);
@@ -91,7 +83,9 @@ SInt16 FindSessionMethod(const WebSession& session, const std::string& segment,
   const language::ProjectMethodListState& list = language::ProjectMethodList();
   const SInt16 method = language::FindMethodByName(list.table, list.count, pascal, false);
   if (method == 0) return 0;
-  if (checkReserved && (ProjectMethodAttributes(method) & kMethodReservedFromWeb) != 0) return 0;
+  if (checkReserved &&
+      (language::ProjectMethodAttributes(method) & language::kMethodReservedFromWeb) != 0)
+    return 0;
   if (!ProcessUserBelongsToGroup(language::ProjectMethodAccessGroup(method), session.process))
     return 0;
   return method;

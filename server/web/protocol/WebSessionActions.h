@@ -18,13 +18,6 @@ namespace server {
 struct WebSession;
 struct WebTaskFields;
 
-// The bit of a project method's attribute byte that keeps it from the web.
-inline constexpr UInt8 kMethodReservedFromWeb = 0x08;
-// Where the attribute byte lies in the 44-byte entry of the method list.
-inline constexpr SInt32 kMethodEntryAttributes = 35;
-// A project method's attribute byte; 0 outside the list.
-UInt8 ProjectMethodAttributes(SInt16 position);
-
 // The project method a URL segment names (at most 80 characters read, the
 // name cut to 31), 0 when none; `checkReserved` refuses (0) one reserved
 // from the web; the session's user must belong to its access group.
