@@ -245,9 +245,8 @@ SInt16 WaitWebFormAnswer(void* formContext) {
 
 SInt16 AskSessionForFormPage(WebTaskFields& web, WebSession& session, bool selection) {
   ++session.waiters;
-  (void)WaitOnSessionFlag(&session.busy, 0);
   SInt16 result = 0;
-  if (session.live && !session.ending) {
+  if (WaitOnSessionFlag(&session.busy, 0) && session.live && !session.ending) {
     (void)ClearReplyBuffer(web);
     session.pageBuffer = &web.reply;
     session.command = selection ? kSessionRenderSelectionPage : kSessionRenderFormPage;

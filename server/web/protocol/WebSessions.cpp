@@ -248,10 +248,18 @@ void ReleaseSession(WebTaskFields& web, SInt32 index) {
   shell::YieldIfSliceExpired();
 }
 
+void ReleaseSessionsHeldBy(const WebTaskFields* web) {
+  for (auto& r : Pool().records)
+    if (r->holderFields == web) {
+      r->holder = 0;
+      r->holderFields = nullptr;
+    }
+}
+
 bool HandSessionCommand(WebSession& session, SInt16 command) {
   ++session.waiters;
-  (void)WaitOnSessionFlag(&session.busy, 0);
-  const bool alive = session.live && !session.ending;
+  // A waiter asked to end hands nothing over: the session may still be busy.
+  const bool alive = WaitOnSessionFlag(&session.busy, 0) && session.live && !session.ending;
   if (alive) {
     session.command = command;
     session.asleep = 0;

@@ -175,6 +175,8 @@ SInt32 DrawSessionKey();
 SInt16 WaitForSession(WebTaskFields& web, SInt32 index);
 // Gives the session back when the running process holds it.
 void ReleaseSession(WebTaskFields& web, SInt32 index);
+// Every session held with these fields is given back (their process ends).
+void ReleaseSessionsHeldBy(const WebTaskFields* web);
 
 // Hands a command to the session: waits while it is busy, sets the command
 // (the caller set its arguments in `prepare`), wakes it and waits until it

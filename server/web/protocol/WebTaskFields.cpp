@@ -8,6 +8,7 @@
 #include "server/clients/NetComponentHost.h"
 #include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebRequestSettings.h"
+#include "server/web/protocol/WebSessions.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
 
@@ -110,6 +111,9 @@ OSErr ReadWebBodyExactly(WebTaskFields& web, SInt32 length) {
 WebTaskFields::WebTaskFields() = default;
 
 WebTaskFields::~WebTaskFields() {
+  // A web process ended while it held a session gives it back: nobody waits
+  // for a holder that is gone, and the session never reads its request.
+  ReleaseSessionsHeldBy(this);
   delete context;
   DisposeHandleBuffer(&request);
   DisposeHandleBuffer(&reply);
