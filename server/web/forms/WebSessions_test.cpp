@@ -450,6 +450,27 @@ TEST_F(WebSessionTest, ASecondRequestWaitsWhileTheFirstHoldsTheSession) {
   EXPECT_EQ(b.status, 200);
 }
 
+TEST_F(WebSessionTest, ASecondRequestGivesUpAfter18000TicksWithPage51) {
+  const std::string suffix = OpenSession();
+  gWorld.holdMethod = 1;
+  const int first = Send("GET /Q7Method/Hello/a" + Page(suffix, 0) + " HTTP/1.0\r\n\r\n");
+  ASSERT_TRUE(PassUntil([] { return gWorld.ran.size() == 1; }));
+  const int second = Send("GET /Q7Method/Hello/b" + Page(suffix, 1) + " HTTP/1.0\r\n\r\n");
+  for (int i = 0; i < 50; ++i) Pass();
+  clock_.AdvanceTicks(17990);
+  for (int i = 0; i < 50; ++i) Pass();
+  EXPECT_EQ(gWorld.ran.size(), 1u);
+  clock_.AdvanceTicks(20);
+  Reply b;
+  ASSERT_TRUE(Read(second, &b));
+  EXPECT_EQ(b.status, 500);
+  EXPECT_EQ(b.body, StatusPageText(kSessionLostPage));
+  gWorld.holdMethod = 0;
+  Reply a;
+  ASSERT_TRUE(Read(first, &a));
+  EXPECT_EQ(gWorld.ran, (std::vector<std::string>{"1:/a"}));
+}
+
 TEST_F(WebSessionTest, ASessionLeftAloneEndsAtItsTimeOut) {
   const std::string suffix = OpenSession();
   const WebSession* s = FindSessionByKey(KeyOf(suffix));
