@@ -16,8 +16,8 @@ namespace server {
 // "." made "_"), its value and whether it is an uploaded file (then its
 // bytes unconverted; otherwise decoded and converted from the browser's
 // character set).
-using FormFieldCallback = void (*)(const std::string& name, const std::string& value,
-                                   bool isFile, void* userData);
+using FormFieldCallback = void (*)(const std::string& name, const std::string& value, bool isFile,
+                                   void* userData);
 
 // Calls `callback` for each field of `data` in order. NUL, LF and CR bytes
 // at the end are dropped first. Without a boundary (null or empty) the
