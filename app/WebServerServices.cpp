@@ -10,6 +10,7 @@
 #include "server/clients/NetComponentHost.h"
 #include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebPageCache.h"
+#include "server/web/protocol/CgiScripts.h"
 #include "server/web/protocol/WebDispatch.h"
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSettings.h"
@@ -39,6 +40,7 @@ void ReleaseWebGroup(shell::taskuser* context) {
 void InstallWebServerServices() {
   server::RegisterWebServerSettingKeys();
   server::InstallWebDispatch();
+  server::InstallCgiScripts();
   SetOpeningStep(OpeningStep::kStartWebServer, [] {
     // A web server that cannot start leaves the database served to its
     // clients: the failure is logged, the opening goes on.
