@@ -33,7 +33,9 @@ void CollectOpeners(bool wait) {
   openers.swap(running);
 }
 
-bool HasDisplay() { return platform::FindEnvironmentEntry("DISPLAY=", "WAYLAND_DISPLAY=") != nullptr; }
+bool HasDisplay() {
+  return platform::FindEnvironmentEntry("DISPLAY=", "WAYLAND_DISPLAY=") != nullptr;
+}
 
 }  // namespace
 
