@@ -28,7 +28,9 @@ constexpr SInt16 kEncryptionFailureCode = 1;
 // characters.
 constexpr SInt16 kSubjectTextLimit = 80;
 
-void Fail() { shell::ReportCommandError(kEncryptionCommandError, kEncryptionFailureCode); }
+void ReportEncryptionFailure() {
+  shell::ReportCommandError(kEncryptionCommandError, kEncryptionFailureCode);
+}
 
 // The bundle objects of one command, freed whatever way it ends.
 struct KeyDeleter {
@@ -204,7 +206,7 @@ bool DecryptBlob(CommandArgs& args) {
        RunKeyStep(p, p->ops->decryptPublic, DecryptionOutputBound(SInt64(bytes.size())), &bytes);
   Handle h = ok ? NewHandleWith(nullptr, 0, bytes) : nullptr;
   if (h == nullptr || !StoreBlob(args, 1, h)) {
-    Fail();
+    ReportEncryptionFailure();
     return false;
   }
   return true;
@@ -270,7 +272,7 @@ void RunEncryptionCommand(CommandArgs* args) {
   if (ok)
     language::SetOK(1);
   else
-    Fail();
+    ReportEncryptionFailure();
 }
 
 SInt64 EncryptionOutputBound(SInt64 keyBytes, SInt64 dataBytes) {

@@ -47,17 +47,17 @@ CgiScriptsState& CgiScriptsGlobals() {
   return state;
 }
 
-std::string HandleText(Handle h) {
+std::string CgiHandleText(Handle h) {
   return h == nullptr || *h == nullptr ? std::string() : std::string(*h, size_t(GetHandleSize(h)));
 }
 
-Handle NewHandleOfText(const std::string& text) {
+Handle NewCgiHandle(const std::string& text) {
   Handle h = NewHandle(Size(text.size()));
   if (h != nullptr && !text.empty()) std::memcpy(*h, text.data(), text.size());
   return h;
 }
 
-std::string RealPath(const std::string& path) {
+std::string RealPosixPath(const std::string& path) {
   char resolved[PATH_MAX];
   return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
@@ -67,7 +67,7 @@ std::string RealFolderPath(const WebFolder& folder) {
   FSRef ref;
   if (!folder.IsSet() || FSMakeRefFromFolderID(folder.volume, folder.directory, &ref) != noErr)
     return {};
-  return RealPath(ref.posixPath);
+  return RealPosixPath(ref.posixPath);
 }
 
 // The POSIX path a lookup path (relative to the web root) names when no
@@ -92,14 +92,14 @@ std::string ExpectedScriptPath(const std::string& rootReal, const std::string& l
 // and the one expected without links; false when it is missing or refused
 // by the lookup.
 bool FindScript(const std::string& lookup, std::string* expected, std::string* real) {
-  Handle path = NewHandleOfText(lookup);
+  Handle path = NewCgiHandle(lookup);
   if (path == nullptr) return false;
   FSSpec spec;
   const OSErr err = FindWebFile(path, nullptr, &spec, nullptr, false);
   DisposeHandle(path);
   std::string found;
   if (err != noErr || !FSSpecToPosixPath(spec, &found)) return false;
-  *real = RealPath(found);
+  *real = RealPosixPath(found);
   *expected = ExpectedScriptPath(RealFolderPath(CurrentWebRoot()), lookup);
   return !real->empty();
 }
@@ -124,9 +124,9 @@ CgiRequest MakeCgiRequest(WebTaskFields& web, const char* method, const CgiUrlPa
                           const std::string& scriptName) {
   VWebContext& context = *web.context;
   CgiRequest r;
-  if (Handle body = context.GetHandle(VWebContext::Slot::kBody)) r.body = HandleText(body);
+  if (Handle body = context.GetHandle(VWebContext::Slot::kBody)) r.body = CgiHandleText(body);
   if (Handle boundary = context.GetHandle(VWebContext::Slot::kBoundary))
-    r.boundary = HandleText(boundary);
+    r.boundary = CgiHandleText(boundary);
   r.method = method;
   r.fullUrl = context.GetFullUrl();
   r.urlPath = context.GetPath();
@@ -134,10 +134,12 @@ CgiRequest MakeCgiRequest(WebTaskFields& web, const char* method, const CgiUrlPa
   r.pathInfo = parts.pathInfo;
   r.scriptName = scriptName;
   r.serverAddress = DottedText(UInt32(web.serverAddress));
-  r.serverPort = CurrentWebPort();
   r.clientAddress = DottedText(UInt32(web.clientAddress));
   if (context.HasCredentials()) r.remoteUser = context.GetUserName();
   r.secure = context.IsSecure(web);
+  // The port the request came in on.
+  r.serverPort =
+      r.secure && WebServer().securePort != 0 ? WebServer().securePort : CurrentWebPort();
   std::string name, value;
   for (SInt32 i = 0; context.GetHeaderFieldAt(i, &name, &value); ++i)
     r.fields.emplace_back(name, value);
@@ -150,7 +152,7 @@ CgiRequest MakeCgiRequest(WebTaskFields& web, const char* method, const CgiUrlPa
 // or the URL's path without its "/", when it names a file below the web
 // root; empty otherwise.
 std::string DocumentArgument(VWebContext& context) {
-  std::string lookup = HandleText(context.GetHandle(VWebContext::Slot::kCgiArgument));
+  std::string lookup = CgiHandleText(context.GetHandle(VWebContext::Slot::kCgiArgument));
   if (lookup.empty()) lookup = context.GetPath().substr(context.GetPath().empty() ? 0 : 1);
   std::string expected, real;
   return FindScript(lookup, &expected, &real) ? real : std::string();
@@ -249,7 +251,7 @@ SInt16 RunCgiScript(const char* method) {
   WebTaskFields& web = *fields;
   VWebContext& context = *web.context;
   const CgiSettings settings = ReadCgiSettings();
-  const std::string stored = HandleText(context.GetHandle(VWebContext::Slot::kCgiPath));
+  const std::string stored = CgiHandleText(context.GetHandle(VWebContext::Slot::kCgiPath));
   CgiUrlParts parts;
   const bool byUrl = SplitCgiUrl(context.GetPath(), &parts);
   if (stored.empty() && !(byUrl && settings.byUrl)) {
