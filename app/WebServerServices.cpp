@@ -43,7 +43,6 @@ void ReleaseWebGroup(shell::taskuser* context) {
 void InstallWebServerServices() {
   server::RegisterWebServerSettingKeys();
   server::InstallWebDispatch();
-  server::InstallCgiScripts();
   SetOpeningStep(OpeningStep::kStartWebServer, [] {
     // A web server that cannot start leaves the database served to its
     // clients: the failure is logged, the opening goes on.
@@ -66,6 +65,7 @@ void InstallWebServerServices() {
   commands.startWebServer = [](SInt16 mode) { return server::StartWebServer(mode != 0); };
   commands.stopWebServer = server::StopWebServer;
 
+  server::InstallCgiScripts();
   // A browser opens only on a desktop; a daemon logs the URL instead.
   plugins::SystemSeams().openUrl = [](const std::string& url, bool, SInt32) {
     (void)server::OpenUrlInBrowser(url);
