@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "engine/structure/SecurityManager.h"
 #include "framework/system/PathConversions.h"
@@ -40,6 +41,8 @@ constexpr SInt16 kCgiBadGatewayPage = 55;
 
 struct CgiScriptsState {
   bool byUrlOffLogged = false;
+  bool badSwitchLogged = false;
+  bool badSecondsLogged = false;
 };
 
 CgiScriptsState& CgiScriptsGlobals() {
@@ -200,7 +203,9 @@ bool ParseSwitch(const std::string& text, bool* on) {
 CgiSettings ReadCgiSettings() {
   CgiSettings settings;
   std::string text;
-  if (shell::GetServerSetting(kWebCgiKey, &text) && !ParseSwitch(text, &settings.byUrl))
+  CgiScriptsState& state = CgiScriptsGlobals();
+  if (shell::GetServerSetting(kWebCgiKey, &text) && !ParseSwitch(text, &settings.byUrl) &&
+      !std::exchange(state.badSwitchLogged, true))
     platform::Logf(platform::LogLevel::kError, "%s: \"%s\" is neither yes nor no; no is kept",
                    kWebCgiKey, text.c_str());
   if (shell::GetServerSetting(kWebCgiSecondsKey, &text)) {
@@ -208,7 +213,7 @@ CgiSettings ReadCgiSettings() {
     const long seconds = std::strtol(text.c_str(), &end, 10);
     if (end != text.c_str() && *end == 0 && seconds >= 1 && seconds <= 86400)
       settings.seconds = SInt32(seconds);
-    else
+    else if (!std::exchange(state.badSecondsLogged, true))
       platform::Logf(platform::LogLevel::kError, "%s: \"%s\" is no count of seconds; %d is kept",
                      kWebCgiSecondsKey, text.c_str(), int(settings.seconds));
   }

@@ -175,6 +175,28 @@ TEST(CgiUrls, TheScriptFollowsTheFirstCgiBin) {
   }
 }
 
+TEST(CgiSettingsFile, ValuesOutsideTheirRangeKeepTheDefaults) {
+  struct Case {
+    const char* text;
+    bool byUrl;
+    SInt32 seconds;
+  } cases[] = {
+      {"", false, 60},
+      {"web-cgi = yes\nweb-cgi-seconds = 5\n", true, 5},
+      {"web-cgi = on\nweb-cgi-seconds = 86400\n", true, 86400},
+      {"web-cgi = maybe\nweb-cgi-seconds = 0\n", false, 60},
+      {"web-cgi = no\nweb-cgi-seconds = 2x\n", false, 60},
+      {"web-cgi-seconds = 86401\n", false, 60},
+  };
+  for (const Case& c : cases) {
+    shell::ParseServerSettings(c.text);
+    const CgiSettings settings = ReadCgiSettings();
+    EXPECT_EQ(settings.byUrl, c.byUrl) << c.text;
+    EXPECT_EQ(settings.seconds, c.seconds) << c.text;
+  }
+  shell::ParseServerSettings("");
+}
+
 // ---- Scripts run for a request of the running web process.
 
 class CgiScriptsTest : public test::WebStreamFixture {
