@@ -12,10 +12,12 @@
 #include "engine/structure/SecurityManager.h"
 #include "framework/system/StringLists.h"
 #include "framework/system/VFolder.h"
+#include "language/core/InlineCommands.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "server/clients/ClientProcess.h"
 #include "server/clients/ClientServerState.h"
+#include "server/clients/EncryptionCommands.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/SslBundle.h"
 #include "server/clients/SslSecurity.h"
@@ -287,6 +289,9 @@ void StartNetworkServices() {
   // Before the components: the listeners take the Security object when
   // they are published.
   (void)server::LoadSslBundle();
+  // The encryption commands answer 113 while no bundle is loaded.
+  language::InlineCommandSeams().sslBundleLoaded = &server::IsSslBundleLoaded;
+  language::InlineCommandSeams().sslBundleCommand = &server::RunEncryptionCommand;
   shell::SetQuitStep(shell::QuitStep::kUnloadSslBundle, [](bool) { server::UnloadSslBundle(); });
   (void)server::LoadNetComponents(server::TcpComponentEntry);
   server::InstallNetworkHost();

@@ -7,10 +7,13 @@
 #include "language/core/InlineCommands.h"
 #include "platform/Log.h"
 #include "plugins/host/ApplicationServices.h"
+#include "plugins/host/SystemServices.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/web/forms/WebFormWaits.h"
 #include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebPageCache.h"
+#include "server/web/protocol/BrowserOpening.h"
+#include "server/web/protocol/CgiScripts.h"
 #include "server/web/protocol/WebDispatch.h"
 #include "server/web/protocol/WebMethods.h"
 #include "server/web/protocol/WebServer.h"
@@ -20,6 +23,7 @@
 #include "shell/ApplicationSteps.h"
 #include "shell/ShellServices.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/Help.h"
 
 namespace app {
 namespace {
@@ -65,6 +69,15 @@ void InstallWebServerServices() {
   language::InlineCommandHooks& commands = language::InlineCommandSeams();
   commands.startWebServer = [](SInt16 mode) { return server::StartWebServer(mode != 0); };
   commands.stopWebServer = server::StopWebServer;
+
+  server::InstallCgiScripts();
+  // A browser opens only on a desktop; a daemon logs the URL instead.
+  plugins::SystemSeams().openUrl = [](const std::string& url, bool, SInt32) {
+    (void)server::OpenUrlInBrowser(url);
+  };
+  shell::CurrentHelpHooks().openUrl = [](const std::string& url) {
+    (void)server::OpenUrlInBrowser(url);
+  };
 
   plugins::WebServerHostSeams& host = plugins::WebServerSeams();
   host.start = [] { (void)server::StartWebServer(false); };

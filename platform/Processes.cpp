@@ -103,7 +103,12 @@ pid_t SpawnChild(const ChildLaunch& launch) {
   sigset_t none;
   sigemptyset(&none);
   if (made == 0) made = posix_spawnattr_setsigmask(&attributes, &none);
-  if (made == 0) made = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGMASK;
+  if (launch.ownProcessGroup) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    if (made == 0) made = posix_spawnattr_setpgroup(&attributes, 0);
+  }
+  if (made == 0) made = posix_spawnattr_setflags(&attributes, flags);
 
   char* const alone[2] = {const_cast<char*>(launch.path), nullptr};
   char* const* argv = launch.argv ? launch.argv : alone;
@@ -119,6 +124,13 @@ pid_t SpawnChild(const ChildLaunch& launch) {
   if (failure == EAGAIN || failure == ENOMEM) return -1;
   // The program (or its folder) was refused: report it as the child would.
   return SpawnFailedChild(launch, failure);
+}
+
+void KillChildGroup(pid_t pid, bool group) {
+  if (pid <= 0) return;
+  // The group's id is the child's own; a group already gone leaves the
+  // child itself to end.
+  if (!group || kill(-pid, SIGKILL) != 0) kill(pid, SIGKILL);
 }
 
 SInt32 ReadChildPipe(int fd, void* buffer, SInt32 size) {

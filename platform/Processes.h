@@ -37,6 +37,9 @@ struct ChildLaunch {
   int stderrFd = -1;
   // The application's own ends, closed in the child before it runs.
   int parentEnds[3] = {-1, -1, -1};
+  // The child leads a process group of its own, so that KillChildGroup
+  // reaches whatever it starts in turn.
+  bool ownProcessGroup = false;
 };
 
 // Starts the program. In the child every descriptor from 3 up is closed;
@@ -67,6 +70,10 @@ void AwaitChildPipes(int inputFd, int outputFd, int errorFd, SInt32 milliseconds
 // `milliseconds` pass, whichever comes first. For callers that have no other
 // work to yield to: it returns as soon as the child acts.
 void AwaitChildPipe(int fd, SInt32 milliseconds);
+
+// Ends a child at once (SIGKILL), with its whole process group when it was
+// started with ownProcessGroup. The child still has to be collected.
+void KillChildGroup(pid_t pid, bool group);
 
 // Collects a child that has ended. 1: it has, *status holds its wait status
 // (0 for an exit with status 0); 0: still running (only when !block); -1:

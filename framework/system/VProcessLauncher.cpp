@@ -8,6 +8,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
 #include "framework/system/VFolder.h"
+#include "platform/Clock.h"
 #include "platform/Processes.h"
 
 namespace {
@@ -145,6 +146,7 @@ SInt32 VProcessLauncher::Launch(char* const* environment) {
   launch.parentEnds[0] = fInputWrite;
   launch.parentEnds[1] = fOutputRead;
   launch.parentEnds[2] = fErrorRead;
+  launch.ownProcessGroup = fOwnProcessGroup;
   const pid_t pid = platform::SpawnChild(launch);
   if (pid < 0) {
     ClosePipes();
@@ -201,7 +203,16 @@ void VProcessLauncher::PauseForPipes() {
 
 bool VProcessLauncher::ExchangeWithChild(const void* input, size_t count, std::string* output,
                                          std::string* errors) {
-  if (!fRunning) return false;
+  return ExchangeWithChild(input, count, output, errors, ExchangeLimits{}) !=
+         ExchangeEnd::kNotRunning;
+}
+
+VProcessLauncher::ExchangeEnd VProcessLauncher::ExchangeWithChild(const void* input, size_t count,
+                                                                  std::string* output,
+                                                                  std::string* errors,
+                                                                  const ExchangeLimits& limits) {
+  if (!fRunning) return ExchangeEnd::kNotRunning;
+  size_t outputRead = 0;
   // Pieces as the reads of the language's command take them.
   constexpr SInt32 kPiece = 1023;
   const char* next = static_cast<const char*>(input);
@@ -229,12 +240,21 @@ bool VProcessLauncher::ExchangeWithChild(const void* input, size_t count, std::s
       if (*fd < 0) continue;
       const SInt32 n = platform::ReadChildPipe(*fd, piece, kPiece);
       if (n > 0 && into) into->append(piece, size_t(n));
+      if (n > 0 && fd == &fOutputRead) outputRead += size_t(n);
       if (n < 0) platform::CloseDescriptor(fd);
       if (n != 0) moved = true;
     }
+    if (outputRead > limits.outputLimit) return ExchangeEnd::kOutputLimit;
+    // Modulo 2^32, as every tick comparison.
+    if (limits.hasDeadline && SInt32(UInt32(TickCount()) - limits.deadline) >= 0)
+      return ExchangeEnd::kDeadline;
     if (!moved) PauseForPipes();
   }
-  return true;
+  return ExchangeEnd::kFinished;
+}
+
+void VProcessLauncher::KillChild() {
+  if (fRunning) platform::KillChildGroup(pid_t(fChildId), fOwnProcessGroup);
 }
 
 SInt32 VProcessLauncher::WaitForChild() {

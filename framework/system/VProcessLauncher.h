@@ -39,6 +39,8 @@ class VProcessLauncher : public VObject {
   void SetProgramPathC(const char* macText);
   void SetProgramPath(const VString& path);
   const std::string& GetProgramPath() const { return fProgramPath; }
+  // A POSIX path already in UTF-8, taken as it is.
+  void SetProgramPosixPath(const std::string& path) { fProgramPath = path; }
 
   // Appends one argument (Mac Roman). The first is the child's argv[0].
   void AddArgument(const char* macText);
@@ -89,6 +91,23 @@ class VProcessLauncher : public VObject {
   // not running.
   bool ExchangeWithChild(const void* input, size_t count, std::string* output, std::string* errors);
 
+  // The same exchange with bounds: it stops as soon as the standard output
+  // holds more than `outputLimit` bytes or TickCount() reaches `deadline`
+  // (with hasDeadline), leaving the child running for KillChild.
+  struct ExchangeLimits {
+    size_t outputLimit = size_t(-1);
+    bool hasDeadline = false;
+    UInt32 deadline = 0;
+  };
+  enum class ExchangeEnd { kFinished, kOutputLimit, kDeadline, kNotRunning };
+  ExchangeEnd ExchangeWithChild(const void* input, size_t count, std::string* output,
+                                std::string* errors, const ExchangeLimits& limits);
+  // Ends the child at once, with everything it started when it has a process
+  // group of its own; WaitForChild then collects it.
+  void KillChild();
+  // Set before Launch: the child leads a process group of its own.
+  void SetOwnProcessGroup(bool on) { fOwnProcessGroup = on; }
+
   // Closes the application's pipe ends and, with wait at the end, waits for
   // the child: 0 for an exit status of 0 (or when not waiting, or when not
   // running), -1 otherwise. The launcher is no longer running afterwards.
@@ -118,6 +137,7 @@ class VProcessLauncher : public VObject {
   bool fRedirectOutput = true;
   bool fWaitAtEnd = true;
   bool fHideConsole = false;
+  bool fOwnProcessGroup = false;
   std::string fWorkingDirectory;
   std::vector<std::string> fArguments;
   bool fHasArguments = false;

@@ -435,3 +435,42 @@ TEST_F(VProcessLauncherTest, ExchangeWithAChildThatReadsNothing) {
   EXPECT_EQ(l.WaitForChild(), 0);
   EXPECT_FALSE(l.ExchangeWithChild(nullptr, 0, &output, nullptr)) << "no longer running";
 }
+
+TEST_F(VProcessLauncherTest, BoundedExchangeStopsAndTheKillReachesTheWholeGroup) {
+  // The script's own child holds the output pipe open: only a kill of the
+  // group lets the output end, so the final read below ends at all.
+  struct Case {
+    const char* name;
+    const char* script;
+    size_t outputLimit;
+    bool pastDeadline;
+    VProcessLauncher::ExchangeEnd end;
+  } cases[] = {
+      {"a flood", "yes", 100000, false, VProcessLauncher::ExchangeEnd::kOutputLimit},
+      {"a hang", "sleep 60 & sleep 60", size_t(-1), true, VProcessLauncher::ExchangeEnd::kDeadline},
+      {"within bounds", "echo done", 5, false, VProcessLauncher::ExchangeEnd::kFinished},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VProcessLauncher l;
+    ShellScript(l, c.script);
+    l.SetOwnProcessGroup(true);
+    ASSERT_EQ(l.Launch(), 0);
+    VProcessLauncher::ExchangeLimits limits;
+    limits.outputLimit = c.outputLimit;
+    limits.hasDeadline = c.pastDeadline;
+    limits.deadline = TickCount();
+    std::string output;
+    EXPECT_EQ(l.ExchangeWithChild(nullptr, 0, &output, nullptr, limits), c.end);
+    if (c.end == VProcessLauncher::ExchangeEnd::kOutputLimit)
+      EXPECT_GT(output.size(), c.outputLimit);
+    if (c.end == VProcessLauncher::ExchangeEnd::kFinished) {
+      EXPECT_EQ(output, "done\n");
+      EXPECT_EQ(l.WaitForChild(), 0);
+      continue;
+    }
+    l.KillChild();
+    (void)ReadAll(l, false);  // ends only once the script's own child is gone too
+    EXPECT_EQ(l.WaitForChild(), -1) << "killed";
+  }
+}

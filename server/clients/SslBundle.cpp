@@ -49,6 +49,14 @@ bool ResourceText(ResType type, std::string* text) {
   return true;
 }
 
+}  // namespace
+
+bool ReadSslCredentialResource(bool certificate, std::string* text) {
+  return ResourceText(certificate ? kCertificateResourceType : kKeyResourceType, text);
+}
+
+namespace {
+
 class BundleSecurity : public Security {
  public:
   explicit BundleSecurity(const SslBundleProcs& procs) : procs_(procs) {}
@@ -66,8 +74,8 @@ class BundleSecurity : public Security {
   // files, comes before the files of the structure folder.
   bool ClientServerCredentials(std::string* key, std::string* certificate) override {
     std::string keyText, certificateText;
-    if (ResourceText(kKeyResourceType, &keyText) &&
-        ResourceText(kCertificateResourceType, &certificateText)) {
+    if (ReadSslCredentialResource(false, &keyText) &&
+        ReadSslCredentialResource(true, &certificateText)) {
       *key = std::move(keyText);
       *certificate = std::move(certificateText);
       return true;

@@ -27,16 +27,16 @@ struct SslBundleProcs {
   SslInitializeProc initialize = nullptr;
   SslReleaseProc release = nullptr;
   SslMakeRsaKeyProc makeRsaKey = nullptr;
-  SslFreeProc freeRsaKey = nullptr;
-  SslMakeObjectProc makeCertificateRequest = nullptr;
-  SslFreeProc freeCertificateRequest = nullptr;
-  SslMakeObjectProc makeDigest = nullptr;
-  SslFreeProc freeDigest = nullptr;
+  SslFreeRsaKeyProc freeRsaKey = nullptr;
+  SslMakeRequestProc makeCertificateRequest = nullptr;
+  SslFreeRequestProc freeCertificateRequest = nullptr;
+  SslMakeDigestProc makeDigest = nullptr;
+  SslFreeDigestProc freeDigest = nullptr;
   SslMakeSocketProc makeSocket = nullptr;
   SslMakeSocketFromSockProc makeSocketFromSock = nullptr;
   SslFreeSocketProc freeSocket = nullptr;
   SslMakeCertificateProc makeCertificate = nullptr;
-  SslFreeProc freeCertificate = nullptr;
+  SslFreeCertificateProc freeCertificate = nullptr;
 };
 const SslBundleProcs* LoadedSslBundleProcs();
 
@@ -47,5 +47,9 @@ void SetSslCertificatePaths(const std::string& structureFolderPosix, bool secure
 void ClearSslCertificatePaths();
 const std::string& SslKeyPath();
 const std::string& SslCertificatePath();
+
+// The application's own key ('PKEY' 485) or certificate ('CERT' 485) from
+// the open resource files; false when none has it.
+bool ReadSslCredentialResource(bool certificate, std::string* text);
 
 }  // namespace server

@@ -148,18 +148,48 @@ TEST(SslBundleLoading, LoadsOnlyAWholeBundleOnce) {
   UnloadSslBundle();
 }
 
-TEST(SslBundleLoading, UnfinishedMakersAnswerFailure) {
+TEST(SslBundleLoading, MakersRefuseWhatTheyCannotMake) {
   ResetForTests();
   ASSERT_TRUE(LoadSslBundleFrom(Q7_SSL_BUNDLE_FOLDER));
   const SslBundleProcs* p = LoadedSslBundleProcs();
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->makeRsaKey(2048), nullptr);
-  EXPECT_EQ(p->makeRsaKey(0), nullptr);
-  EXPECT_EQ(p->makeCertificateRequest(), nullptr);
-  EXPECT_EQ(p->makeDigest(), nullptr);
-  EXPECT_EQ(p->makeCertificate(0, nullptr), nullptr);
+  for (int bits : {512, 1023, -1, kSslMaximumRsaBits + 1})
+    EXPECT_EQ(p->makeRsaKey(bits), nullptr) << bits;
+  // An empty key object holds no key until one is loaded, and exports none.
+  SslRsaKey* empty = p->makeRsaKey(0);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->ops->size(empty), 0);
+  std::size_t length = 0;
+  EXPECT_EQ(empty->ops->exportPublic(empty, nullptr, &length), -1);
+  EXPECT_EQ(empty->ops->loadPublic(empty, "not a key", 9), -1);
+  p->freeRsaKey(empty);
+  const SslCertificateArgs garbage{"not a certificate", 17};
+  EXPECT_EQ(p->makeCertificate(0, &garbage), nullptr);
   const SslSocketFromSockArgs noDescriptor{-1};
   EXPECT_EQ(p->makeSocketFromSock(&noDescriptor), nullptr);
+  UnloadSslBundle();
+}
+
+// SHA-256 in pieces gives the digest of the whole, and a finished digest
+// starts again.
+TEST(SslBundleLoading, DigestsAreSha256) {
+  ResetForTests();
+  ASSERT_TRUE(LoadSslBundleFrom(Q7_SSL_BUNDLE_FOLDER));
+  const SslBundleProcs* p = LoadedSslBundleProcs();
+  SslDigest* digest = p->makeDigest();
+  ASSERT_NE(digest, nullptr);
+  unsigned char out[kSslDigestLength];
+  const unsigned char abc[kSslDigestLength] = {0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea,
+                                               0x41, 0x41, 0x40, 0xde, 0x5d, 0xae, 0x22, 0x23,
+                                               0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17, 0x7a, 0x9c,
+                                               0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(digest->ops->update(digest, "a", 1), 0);
+    EXPECT_EQ(digest->ops->update(digest, "bc", 2), 0);
+    ASSERT_EQ(digest->ops->finish(digest, out), 0);
+    EXPECT_EQ(std::memcmp(out, abc, sizeof abc), 0) << round;
+  }
+  p->freeDigest(digest);
   UnloadSslBundle();
 }
 

@@ -4,24 +4,32 @@
 // receives and sends. TLS 1.2 is the oldest version spoken, renegotiation is
 // refused, and the shutdown sends its alert once and never waits.
 //
-// Keys, certificate requests, digests and certificate objects are not made
-// here yet: their makers answer null.
+// RSA keys, certificate requests, certificates and SHA-256 digests are
+// objects with tables of their own. Keys encrypt and decrypt with PKCS#1
+// v1.5 padding block by block, so BLOBs encrypted by other builds of the
+// bundle still decrypt. Every call clears OpenSSL's error queue before it
+// answers: the sockets read that queue to tell "would block" from failure.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/bio.h>
+#include <openssl/decoder.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "server/clients/SslBundleInterface.h"
 
@@ -375,6 +383,347 @@ const SecureSocketOps& BundleSocketOps() {
   return ops;
 }
 
+// --- Keys, requests, certificates and digests.
+
+// An export into the caller's buffer, by the rule of SslBundleInterface.h.
+int ExportText(const std::string& text, void* buffer, std::size_t* length) {
+  if (text.empty()) return -1;
+  const std::size_t room = *length;
+  *length = text.size();
+  if (buffer == nullptr) return 0;
+  if (room < text.size()) return -1;
+  std::memcpy(buffer, text.data(), text.size());
+  return 0;
+}
+
+// The PEM text a write routine puts into a memory BIO; empty on failure.
+template <typename Write>
+std::string PemText(Write write) {
+  std::string text;
+  BIO* bio = BIO_new(BIO_s_mem());
+  if (bio != nullptr && write(bio) == 1) {
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    if (size > 0) text.assign(data, static_cast<std::size_t>(size));
+  }
+  BIO_free(bio);
+  ERR_clear_error();
+  return text;
+}
+
+std::vector<unsigned char> FileBytes(const char* path) {
+  std::vector<unsigned char> bytes;
+  if (path == nullptr || *path == 0) return bytes;
+  BIO* bio = BIO_new_file(path, "rb");
+  if (bio == nullptr) {
+    ERR_clear_error();
+    return bytes;
+  }
+  unsigned char piece[4096];
+  int got = 0;
+  while ((got = BIO_read(bio, piece, sizeof piece)) > 0)
+    bytes.insert(bytes.end(), piece, piece + got);
+  BIO_free(bio);
+  ERR_clear_error();
+  return bytes;
+}
+
+// A key of either selection from PEM or DER, in any of the structures
+// OpenSSL knows (PKCS#8, PKCS#1, SubjectPublicKeyInfo).
+EVP_PKEY* DecodeKey(const void* bytes, std::size_t length, int selection) {
+  if (bytes == nullptr || length == 0) return nullptr;
+  EVP_PKEY* key = nullptr;
+  OSSL_DECODER_CTX* decoder =
+      OSSL_DECODER_CTX_new_for_pkey(&key, nullptr, nullptr, nullptr, selection, nullptr, nullptr);
+  if (decoder != nullptr) {
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    std::size_t left = length;
+    if (OSSL_DECODER_from_data(decoder, &data, &left) != 1) {
+      EVP_PKEY_free(key);
+      key = nullptr;
+    }
+  }
+  OSSL_DECODER_CTX_free(decoder);
+  ERR_clear_error();
+  return key;
+}
+
+struct BundleKey {
+  server::SslRsaKey base;
+  EVP_PKEY* key = nullptr;
+};
+
+BundleKey* AsKey(server::SslRsaKey* key) { return reinterpret_cast<BundleKey*>(key); }
+
+const server::SslRsaKeyOps& BundleKeyOps();
+
+BundleKey* NewBundleKey() {
+  auto* key = new BundleKey;
+  key->base.ops = &BundleKeyOps();
+  return key;
+}
+
+int KeySize(server::SslRsaKey* key) {
+  EVP_PKEY* k = AsKey(key)->key;
+  return k != nullptr ? EVP_PKEY_get_size(k) : 0;
+}
+
+// Replaces the held key; -1 (the old one kept) when nothing was decoded.
+int TakeKey(server::SslRsaKey* key, EVP_PKEY* decoded) {
+  if (decoded == nullptr) return -1;
+  EVP_PKEY_free(AsKey(key)->key);
+  AsKey(key)->key = decoded;
+  return 0;
+}
+
+int KeyLoadPrivate(server::SslRsaKey* key, const void* bytes, std::size_t length) {
+  return TakeKey(key, DecodeKey(bytes, length, EVP_PKEY_KEYPAIR));
+}
+
+int KeyLoadPublic(server::SslRsaKey* key, const void* bytes, std::size_t length) {
+  // A private key's text holds its public half as well.
+  EVP_PKEY* decoded = DecodeKey(bytes, length, EVP_PKEY_PUBLIC_KEY);
+  if (decoded == nullptr) decoded = DecodeKey(bytes, length, EVP_PKEY_KEYPAIR);
+  return TakeKey(key, decoded);
+}
+
+int KeyLoadFile(server::SslRsaKey* key, const char* path) {
+  const std::vector<unsigned char> bytes = FileBytes(path);
+  return KeyLoadPrivate(key, bytes.data(), bytes.size());
+}
+
+int KeyExportPublic(server::SslRsaKey* key, void* buffer, std::size_t* length) {
+  EVP_PKEY* k = AsKey(key)->key;
+  if (k == nullptr) return -1;
+  return ExportText(PemText([k](BIO* bio) { return PEM_write_bio_PUBKEY(bio, k); }), buffer,
+                    length);
+}
+
+int KeyExportPrivate(server::SslRsaKey* key, void* buffer, std::size_t* length) {
+  EVP_PKEY* k = AsKey(key)->key;
+  if (k == nullptr) return -1;
+  return ExportText(PemText([k](BIO* bio) {
+                      return PEM_write_bio_PrivateKey(bio, k, nullptr, nullptr, 0, nullptr,
+                                                      nullptr);
+                    }),
+                    buffer, length);
+}
+
+enum class RsaStep { kSign, kEncrypt, kDecrypt, kRecover };
+
+// One block through the primitive; the bytes written, or -1.
+long RsaBlock(EVP_PKEY_CTX* context, RsaStep step, const unsigned char* in, std::size_t inLength,
+              unsigned char* out, std::size_t room) {
+  std::size_t written = room;
+  int result = 0;
+  switch (step) {
+    case RsaStep::kSign: result = EVP_PKEY_sign(context, out, &written, in, inLength); break;
+    case RsaStep::kEncrypt: result = EVP_PKEY_encrypt(context, out, &written, in, inLength); break;
+    case RsaStep::kDecrypt: result = EVP_PKEY_decrypt(context, out, &written, in, inLength); break;
+    case RsaStep::kRecover:
+      result = EVP_PKEY_verify_recover(context, out, &written, in, inLength);
+      break;
+  }
+  return result == 1 ? static_cast<long>(written) : -1;
+}
+
+EVP_PKEY_CTX* RsaContext(EVP_PKEY* key, RsaStep step) {
+  if (key == nullptr || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) return nullptr;
+  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(key, nullptr);
+  if (context == nullptr) return nullptr;
+  int ready = 0;
+  switch (step) {
+    case RsaStep::kSign: ready = EVP_PKEY_sign_init(context); break;
+    case RsaStep::kEncrypt: ready = EVP_PKEY_encrypt_init(context); break;
+    case RsaStep::kDecrypt: ready = EVP_PKEY_decrypt_init(context); break;
+    case RsaStep::kRecover: ready = EVP_PKEY_verify_recover_init(context); break;
+  }
+  if (ready != 1 || EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) != 1) {
+    EVP_PKEY_CTX_free(context);
+    return nullptr;
+  }
+  return context;
+}
+
+// Runs the input through the primitive block by block. Encrypting steps take
+// blocks of size - 11 bytes, decrypting steps blocks of the key's size.
+void RsaRun(server::SslRsaKey* key, RsaStep step, server::SslProgressProc progress,
+            void* progressData, const void* input, std::size_t inputLength, void* output,
+            std::size_t* outputLength) {
+  const std::size_t room = *outputLength;
+  *outputLength = 0;
+  EVP_PKEY_CTX* context = RsaContext(AsKey(key)->key, step);
+  const int size = KeySize(key);
+  const bool encrypting = step == RsaStep::kSign || step == RsaStep::kEncrypt;
+  const long block = encrypting ? size - server::kSslRsaPaddingBytes : size;
+  if (context == nullptr || block <= 0 || input == nullptr || inputLength == 0 ||
+      output == nullptr || (!encrypting && inputLength % static_cast<std::size_t>(block) != 0)) {
+    EVP_PKEY_CTX_free(context);
+    ERR_clear_error();
+    return;
+  }
+  const auto* in = static_cast<const unsigned char*>(input);
+  auto* out = static_cast<unsigned char*>(output);
+  std::size_t done = 0;
+  std::size_t written = 0;
+  std::vector<unsigned char> scratch(static_cast<std::size_t>(size));
+  bool failed = false;
+  while (done < inputLength && !failed) {
+    const std::size_t piece = std::min(inputLength - done, static_cast<std::size_t>(block));
+    const long got = RsaBlock(context, step, in + done, piece, scratch.data(), scratch.size());
+    if (got < 0 || written + static_cast<std::size_t>(got) > room) {
+      failed = true;
+    } else {
+      std::memcpy(out + written, scratch.data(), static_cast<std::size_t>(got));
+      written += static_cast<std::size_t>(got);
+      done += piece;
+      if (progress != nullptr) progress(progressData);
+    }
+  }
+  OPENSSL_cleanse(scratch.data(), scratch.size());
+  EVP_PKEY_CTX_free(context);
+  ERR_clear_error();
+  *outputLength = failed ? 0 : written;
+}
+
+void KeyEncryptPrivate(server::SslRsaKey* key, server::SslProgressProc progress, void* data,
+                       const void* in, std::size_t inLength, void* out, std::size_t* outLength) {
+  RsaRun(key, RsaStep::kSign, progress, data, in, inLength, out, outLength);
+}
+void KeyEncryptPublic(server::SslRsaKey* key, server::SslProgressProc progress, void* data,
+                      const void* in, std::size_t inLength, void* out, std::size_t* outLength) {
+  RsaRun(key, RsaStep::kEncrypt, progress, data, in, inLength, out, outLength);
+}
+void KeyDecryptPrivate(server::SslRsaKey* key, server::SslProgressProc progress, void* data,
+                       const void* in, std::size_t inLength, void* out, std::size_t* outLength) {
+  RsaRun(key, RsaStep::kDecrypt, progress, data, in, inLength, out, outLength);
+}
+void KeyDecryptPublic(server::SslRsaKey* key, server::SslProgressProc progress, void* data,
+                      const void* in, std::size_t inLength, void* out, std::size_t* outLength) {
+  RsaRun(key, RsaStep::kRecover, progress, data, in, inLength, out, outLength);
+}
+
+const server::SslRsaKeyOps& BundleKeyOps() {
+  static const server::SslRsaKeyOps ops = {
+      KeySize,       KeyLoadFile,       KeyExportPublic,  KeyExportPrivate,  KeyLoadPrivate,
+      KeyLoadPublic, KeyEncryptPrivate, KeyEncryptPublic, KeyDecryptPrivate, KeyDecryptPublic};
+  return ops;
+}
+
+struct BundleRequest {
+  server::SslCertificateRequest base;
+  X509_REQ* request = nullptr;
+};
+
+BundleRequest* AsRequest(server::SslCertificateRequest* r) {
+  return reinterpret_cast<BundleRequest*>(r);
+}
+
+int RequestAddEntry(server::SslCertificateRequest* request, int code, const char* text,
+                    std::size_t length) {
+  X509_NAME* name = X509_REQ_get_subject_name(AsRequest(request)->request);
+  if (name == nullptr || text == nullptr || length > INT32_MAX || OBJ_nid2obj(code) == nullptr) {
+    ERR_clear_error();
+    return -1;
+  }
+  const int added = X509_NAME_add_entry_by_NID(name, code, MBSTRING_UTF8,
+                                               reinterpret_cast<const unsigned char*>(text),
+                                               static_cast<int>(length), -1, 0);
+  ERR_clear_error();
+  return added == 1 ? 0 : -1;
+}
+
+int RequestSign(server::SslCertificateRequest* request, server::SslRsaKey* key) {
+  X509_REQ* r = AsRequest(request)->request;
+  EVP_PKEY* k = key != nullptr ? AsKey(key)->key : nullptr;
+  const bool signedOk =
+      k != nullptr && X509_REQ_set_pubkey(r, k) == 1 && X509_REQ_sign(r, k, EVP_sha256()) > 0;
+  ERR_clear_error();
+  return signedOk ? 0 : -1;
+}
+
+int RequestExport(server::SslCertificateRequest* request, void* buffer, std::size_t* length) {
+  X509_REQ* r = AsRequest(request)->request;
+  return ExportText(PemText([r](BIO* bio) { return PEM_write_bio_X509_REQ(bio, r); }), buffer,
+                    length);
+}
+
+const server::SslCertificateRequestOps& BundleRequestOps() {
+  static const server::SslCertificateRequestOps ops = {RequestAddEntry, RequestSign, RequestExport};
+  return ops;
+}
+
+struct BundleCertificate {
+  server::SslCertificate base;
+  X509* certificate = nullptr;
+};
+
+BundleCertificate* AsCertificate(server::SslCertificate* c) {
+  return reinterpret_cast<BundleCertificate*>(c);
+}
+
+int CertificateLoadBytes(server::SslCertificate* certificate, const void* bytes,
+                         std::size_t length) {
+  if (bytes == nullptr || length == 0 || length > INT32_MAX) return -1;
+  BIO* bio = BIO_new_mem_buf(bytes, static_cast<int>(length));
+  X509* loaded = bio != nullptr ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : nullptr;
+  BIO_free(bio);
+  if (loaded == nullptr) {
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    loaded = d2i_X509(nullptr, &data, static_cast<long>(length));
+  }
+  ERR_clear_error();
+  if (loaded == nullptr) return -1;
+  X509_free(AsCertificate(certificate)->certificate);
+  AsCertificate(certificate)->certificate = loaded;
+  return 0;
+}
+
+int CertificateLoadFile(server::SslCertificate* certificate, const char* path) {
+  const std::vector<unsigned char> bytes = FileBytes(path);
+  return CertificateLoadBytes(certificate, bytes.data(), bytes.size());
+}
+
+int CertificateExport(server::SslCertificate* certificate, void* buffer, std::size_t* length) {
+  X509* c = AsCertificate(certificate)->certificate;
+  if (c == nullptr) return -1;
+  return ExportText(PemText([c](BIO* bio) { return PEM_write_bio_X509(bio, c); }), buffer, length);
+}
+
+const server::SslCertificateOps& BundleCertificateOps() {
+  static const server::SslCertificateOps ops = {CertificateLoadFile, CertificateLoadBytes,
+                                                CertificateExport};
+  return ops;
+}
+
+struct BundleDigest {
+  server::SslDigest base;
+  EVP_MD_CTX* context = nullptr;
+};
+
+BundleDigest* AsDigest(server::SslDigest* d) { return reinterpret_cast<BundleDigest*>(d); }
+
+int DigestUpdate(server::SslDigest* digest, const void* bytes, std::size_t length) {
+  const bool ok = EVP_DigestUpdate(AsDigest(digest)->context, bytes, length) == 1;
+  ERR_clear_error();
+  return ok ? 0 : -1;
+}
+
+int DigestFinish(server::SslDigest* digest, unsigned char out[server::kSslDigestLength]) {
+  EVP_MD_CTX* context = AsDigest(digest)->context;
+  unsigned int length = 0;
+  const bool ok = EVP_DigestFinal_ex(context, out, &length) == 1 &&
+                  length == server::kSslDigestLength &&
+                  EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1;
+  ERR_clear_error();
+  return ok ? 0 : -1;
+}
+
+const server::SslDigestOps& BundleDigestOps() {
+  static const server::SslDigestOps ops = {DigestUpdate, DigestFinish};
+  return ops;
+}
+
 }  // namespace
 
 Q7SLI_EXPORT int SLInitialize() {
@@ -397,15 +746,82 @@ Q7SLI_EXPORT void SLRelease() {
   gSocketBioMethod = nullptr;
 }
 
-// Not made by this bundle yet: every maker answers failure.
-Q7SLI_EXPORT void* SLCTRSAKey(int) { return nullptr; }
-Q7SLI_EXPORT void SLDTRSAKey(void*) {}
-Q7SLI_EXPORT void* SLCTx509CSR() { return nullptr; }
-Q7SLI_EXPORT void SLDTx509CSR(void*) {}
-Q7SLI_EXPORT void* SLCTDigest() { return nullptr; }
-Q7SLI_EXPORT void SLDTDigest(void*) {}
-Q7SLI_EXPORT void* SLCTx509(int, const void*) { return nullptr; }
-Q7SLI_EXPORT void SLDTx509(void*) {}
+Q7SLI_EXPORT server::SslRsaKey* SLCTRSAKey(int bits) {
+  if (bits != 0 && (bits < server::kSslMinimumRsaBits || bits > server::kSslMaximumRsaBits))
+    return nullptr;
+  BundleKey* key = NewBundleKey();
+  if (bits != 0) {
+    key->key = EVP_RSA_gen(static_cast<unsigned int>(bits));
+    ERR_clear_error();
+    if (key->key == nullptr) {
+      delete key;
+      return nullptr;
+    }
+  }
+  return &key->base;
+}
+
+Q7SLI_EXPORT void SLDTRSAKey(server::SslRsaKey* key) {
+  if (key == nullptr) return;
+  EVP_PKEY_free(AsKey(key)->key);
+  delete AsKey(key);
+}
+
+Q7SLI_EXPORT server::SslCertificateRequest* SLCTx509CSR() {
+  auto* request = new BundleRequest;
+  request->base.ops = &BundleRequestOps();
+  request->request = X509_REQ_new();
+  if (request->request == nullptr || X509_REQ_set_version(request->request, 0) != 1) {
+    X509_REQ_free(request->request);
+    delete request;
+    ERR_clear_error();
+    return nullptr;
+  }
+  return &request->base;
+}
+
+Q7SLI_EXPORT void SLDTx509CSR(server::SslCertificateRequest* request) {
+  if (request == nullptr) return;
+  X509_REQ_free(AsRequest(request)->request);
+  delete AsRequest(request);
+}
+
+Q7SLI_EXPORT server::SslDigest* SLCTDigest() {
+  auto* digest = new BundleDigest;
+  digest->base.ops = &BundleDigestOps();
+  digest->context = EVP_MD_CTX_new();
+  if (digest->context == nullptr ||
+      EVP_DigestInit_ex(digest->context, EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(digest->context);
+    delete digest;
+    ERR_clear_error();
+    return nullptr;
+  }
+  return &digest->base;
+}
+
+Q7SLI_EXPORT void SLDTDigest(server::SslDigest* digest) {
+  if (digest == nullptr) return;
+  EVP_MD_CTX_free(AsDigest(digest)->context);
+  delete AsDigest(digest);
+}
+
+Q7SLI_EXPORT server::SslCertificate* SLCTx509(int, const server::SslCertificateArgs* arguments) {
+  auto* certificate = new BundleCertificate;
+  certificate->base.ops = &BundleCertificateOps();
+  if (arguments != nullptr && arguments->bytes != nullptr &&
+      CertificateLoadBytes(&certificate->base, arguments->bytes, arguments->length) != 0) {
+    delete certificate;
+    return nullptr;
+  }
+  return &certificate->base;
+}
+
+Q7SLI_EXPORT void SLDTx509(server::SslCertificate* certificate) {
+  if (certificate == nullptr) return;
+  X509_free(AsCertificate(certificate)->certificate);
+  delete AsCertificate(certificate);
+}
 
 Q7SLI_EXPORT SecureSocket* SLCTSSLSocket() {
   if (gSocketBioMethod == nullptr) return nullptr;

@@ -56,11 +56,6 @@ SInt32 DatabaseWebPort() {
   return SInt32(UInt16((bytes[kWebPortWordOffset] << 8) | bytes[kWebPortWordOffset + 1]));
 }
 
-std::string DottedText(UInt32 address) {
-  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-         std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
-}
-
 bool SecureListenerOpen() {
   Security* security = GetSslSecurity();
   return security != nullptr && security->SecureWebListenerEnabled() && LastWebListenerError() == 0;
@@ -187,6 +182,11 @@ bool WebServerStartsWithDatabase() {
   Handle prefs = StructureProperties();
   if (prefs == nullptr || GetHandleSize(prefs) <= kWebStartByteOffset) return false;
   return reinterpret_cast<const UInt8*>(*prefs)[kWebStartByteOffset] != 0;
+}
+
+std::string DottedText(UInt32 address) {
+  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
+         std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
 SInt32 CurrentWebPort() {

@@ -114,6 +114,9 @@ bool WebServerStartsWithDatabase();
 // start asks for (0: a free one).
 SInt32 CurrentWebPort();
 
+// An IPv4 address (host order) in dotted decimal.
+std::string DottedText(UInt32 address);
+
 // The listener process's entry.
 void WebListenerProcess();
 // Hands one accepted connection to a web process, or answers 503.
