@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/data/records/RecordTestSupport.h"
+#include "engine/structure/TableStructureList.h"
 #include "framework/system/AppResourcesFixture.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Resources.h"
@@ -168,6 +170,25 @@ TEST_F(TemplateTagsTest, LoopsRepeatTheirBodyOverArrays) {
   };
   for (const PageCase& c : cases) EXPECT_EQ(Render(c.in), c.out) << c.name;
   EXPECT_EQ(Get("vFive").array.current, 5);
+}
+
+bool gMayRead = true;
+bool MayReadForTest(SInt16) { return gMayRead; }
+
+// A table of the open structure without records: its selection is empty;
+// a user outside its load group gets the refusal.
+TEST_F(TemplateTagsTest, LoopsOverTablesAskForTheLoadGroupFirst) {
+  const SInt16 table = OpenTableStructures().Append(recordtest::SixFieldTable(0), "Shelf");
+  TemplateTags().mayReadTable = &MayReadForTest;
+  gMayRead = true;
+  EXPECT_EQ(Render("a<!--Q7LOOP [Shelf]-->x<!--Q7ENDLOOP-->b"), "ab");
+  gMayRead = false;
+  EXPECT_EQ(Render("<!--Q7LOOP [Shelf]-->x<!--Q7ENDLOOP-->"),
+            "&lt;!--Q7LOOP [Shelf]--&gt; : " + Text(90, 31));
+  EXPECT_EQ(Render("<!--Q7LOOP [Shelf]Name-->x<!--Q7ENDLOOP-->"),
+            "&lt;!--Q7LOOP [Shelf]Name--&gt; : " + Text(29, 52));
+  OpenTableStructures().Clear();
+  EXPECT_GT(table, 0);
 }
 
 TEST_F(TemplateTagsTest, ScriptTagsInsertWhatTheMethodSent) {
