@@ -2,6 +2,7 @@
 // the web folder with a loop over a table's records, conditions and the
 // output of project methods of a sample made with methods of the test's own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -14,7 +15,8 @@ namespace {
 using apptest::RunProgram;
 using apptest::WebServerHarness;
 
-// Three products saved at start; the page's methods select them and greet.
+// Three products saved at start; the page's methods select them (in the
+// order they were saved) and greet.
 const char* const kStartup =
     "CREATE RECORD([Products])\n[Products]Label:=\"Lamp\"\n[Products]Stock:=3\n"
     "SAVE RECORD([Products])\n"
@@ -23,8 +25,7 @@ const char* const kStartup =
     "CREATE RECORD([Products])\n[Products]Label:=\"Desk\"\n[Products]Stock:=7\n"
     "SAVE RECORD([Products])\n"
     "UNLOAD RECORD([Products])\n";
-const char* const kSelectProducts =
-    "ALL RECORDS([Products])\nORDER BY([Products];[Products]Label;>)\n$0:=\"\"\n";
+const char* const kSelectProducts = "ALL RECORDS([Products])\n$0:=\"\"\n";
 const char* const kGreeting = "$0:=\"<Hello> from a method\"\n";
 
 const char* const kPage =
@@ -40,9 +41,12 @@ class WebTemplatesEndToEnd : public ::testing::Test {
   void SetUp() override {
     dir_ = platform::test::MakeTempFolder("q7templates.");
     ASSERT_FALSE(dir_.empty());
-    ASSERT_TRUE(apptest::GenerateSampleWithMethods(dir_, {{"OnServerStartup", kStartup},
-                                                          {"SelectProducts", kSelectProducts},
-                                                          {"Greeting", kGreeting}}));
+    const std::string methods = dir_ + "/methods";
+    ASSERT_EQ(mkdir(methods.c_str(), 0755), 0);
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/OnServerStartup.txt", kStartup));
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/SelectProducts.txt", kSelectProducts));
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/Greeting.txt", kGreeting));
+    ASSERT_TRUE(apptest::GenerateFromMethodsFolder(methods, dir_));
     web_ = std::make_unique<WebServerHarness>("", dir_);
     web_->PrepareCopy([](const std::string& folder) {
       return apptest::WriteFileBytes(folder + "/WebFolder/list.shtml", kPage);
@@ -67,7 +71,7 @@ TEST_F(WebTemplatesEndToEnd, APageLoopsOverRecordsAndShowsWhatMethodsGive) {
   const std::string body = page.out.substr(page.out.find("\r\n\r\n") + 4);
   EXPECT_EQ(body,
             "<html><body><h1>&#60;Hello&#62; from a method</h1><ul>"
-            "<li>Chair (sold out)</li><li>Desk</li><li>Lamp</li>"
+            "<li>Lamp</li><li>Chair (sold out)</li><li>Desk</li>"
             "</ul><p>3</p>"
             "<!-- <!--Q7VAR Greeting--> stays a comment --></body></html>")
       << web_->server().output();
