@@ -210,9 +210,8 @@ SInt16 SendRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record) {
 
 SessionPictureHooks& SessionPictures() { return PictureHookRecord(); }
 
-OSErr SendSessionPicture(const std::string& path, size_t* position) {
-  WebTaskFields* web = CurrentWebFields();
-  if (web == nullptr) return fnfErr;
+OSErr SendSessionPicture(WebTaskFields& webFields, const std::string& path, size_t* position) {
+  WebTaskFields* web = &webFields;
   const std::string segment = NextSegment(path, position);
   if (HasWord(segment, "q7res"))
     return SendResourcePicture(

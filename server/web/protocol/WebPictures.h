@@ -54,6 +54,7 @@ SessionPictureHooks& SessionPictures();
 // (an empty picture until forms are served), "Q7static" n (the picture
 // library), "Q7field" "-" table "-" field ["*" record], else a variable
 // ("Q7Var-" or "Q7Var." and its name). Answers the sending's error.
-[[nodiscard]] OSErr SendSessionPicture(const std::string& path, size_t* position);
+[[nodiscard]] OSErr SendSessionPicture(WebTaskFields& web, const std::string& path,
+                                       size_t* position);
 
 }  // namespace server
