@@ -7,7 +7,10 @@
 #include <string>
 
 #include "app/SampleWithMethodsForTests.h"
+#include "app/WebPreferencesForTests.h"
 #include "app/WebServerForTests.h"
+#include "engine/structure/TableStructureList.h"
+#include "platform/Endian.h"
 #include "platform/TestTempFolder.h"
 
 namespace {
@@ -24,7 +27,9 @@ const char* const kStartup =
     "SAVE RECORD([Products])\n"
     "CREATE RECORD([Products])\n[Products]Label:=\"Desk\"\n[Products]Stock:=7\n"
     "SAVE RECORD([Products])\n"
-    "UNLOAD RECORD([Products])\n";
+    "UNLOAD RECORD([Products])\n"
+    "CREATE RECORD([Customers])\n[Customers]ID:=1\n[Customers]Name:=\"Ann\"\n"
+    "SAVE RECORD([Customers])\nUNLOAD RECORD([Customers])\n";
 const char* const kSelectProducts = "ALL RECORDS([Products])\n$0:=\"\"\n";
 const char* const kGreeting = "$0:=\"<Hello> from a method\"\n";
 
@@ -35,6 +40,24 @@ const char* const kPage =
     "<!--Q7IF [Products]Stock=0--> (sold out)<!--Q7ENDIF--></li><!--Q7ENDLOOP-->"
     "</ul><p><!--Q7VAR Records in selection([Products])--></p>"
     "<!-- <!--Q7VAR Greeting--> stays a comment --></body></html>";
+
+// Gives a table of the structure a load group (the first of the four
+// groups of its table list entry).
+bool SetTableLoadGroup(const std::string& structure, SInt16 table, SInt16 group) {
+  InitPseudoResources();
+  const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), false);
+  if (ref <= 0) return false;
+  UsePseudoResFile(ref);
+  Handle list = Get1PseudoResource('PRQ7', 0);
+  const SInt32 at = TableListEntryOffset(table) + kTleLoadGroup;
+  const bool fits = list != nullptr && GetHandleSize(list) >= at + 2;
+  if (fits) {
+    platform::WriteBE16(reinterpret_cast<UInt8*>(*list) + at, UInt16(group));
+    ChangedPseudoResource(list);
+  }
+  ClosePseudoResFile(ref, true);
+  return fits;
+}
 
 class WebTemplatesEndToEnd : public ::testing::Test {
  protected:
@@ -48,10 +71,18 @@ class WebTemplatesEndToEnd : public ::testing::Test {
     ASSERT_TRUE(apptest::WriteFileBytes(methods + "/Greeting.txt", kGreeting));
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(methods, dir_));
     web_ = std::make_unique<WebServerHarness>("", dir_);
-    web_->PrepareCopy([](const std::string& folder) {
-      return apptest::WriteFileBytes(folder + "/WebFolder/list.shtml", kPage);
+    web_->PrepareCopy([this](const std::string& folder) {
+      return apptest::WriteFileBytes(folder + "/WebFolder/list.shtml", kPage) &&
+             (loadGroup_ == 0 || SetTableLoadGroup(folder + "/Sample.Q7B", 1, loadGroup_));
     });
-    ASSERT_TRUE(web_->Start());
+  }
+  void Start() { ASSERT_TRUE(web_->Start()); }
+  // The status code, and the type after it for a 200.
+  std::string Status(const std::string& path) {
+    const std::string out = RunProgram({"curl", "-s", "-o", "/dev/null", "-w",
+                                        "%{http_code} %{content_type}", web_->url(path)})
+                                .out;
+    return out.rfind("200 ", 0) == 0 ? out : out.substr(0, 3);
   }
   void TearDown() override {
     if (web_) EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
@@ -61,9 +92,11 @@ class WebTemplatesEndToEnd : public ::testing::Test {
 
   std::string dir_;
   std::unique_ptr<WebServerHarness> web_;
+  SInt16 loadGroup_ = 0;
 };
 
 TEST_F(WebTemplatesEndToEnd, APageLoopsOverRecordsAndShowsWhatMethodsGive) {
+  Start();
   const auto page = RunProgram({"curl", "-s", "-i", web_->url("/list.shtml")});
   ASSERT_EQ(page.exit, 0) << page.err << web_->server().output();
   EXPECT_EQ(page.out.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page.out;
@@ -75,6 +108,24 @@ TEST_F(WebTemplatesEndToEnd, APageLoopsOverRecordsAndShowsWhatMethodsGive) {
             "</ul><p>3</p>"
             "<!-- <!--Q7VAR Greeting--> stays a comment --></body></html>")
       << web_->server().output();
+}
+
+// A record's picture field by its URL: read for a user of the table's load
+// group, a 404 for anyone else, and for a field that holds no picture.
+TEST_F(WebTemplatesEndToEnd, AFieldPictureNeedsTheTablesLoadGroup) {
+  Start();
+  EXPECT_EQ(Status("/Q7ImgField/1.7.0-5"), "200 image/jpeg");  // no photo yet: empty
+  EXPECT_EQ(Status("/Q7ImgField/1.2.0-5"), "404") << "a text field";
+  EXPECT_EQ(Status("/Q7ImgField/1.7.9-5"), "404") << "no such record";
+}
+
+TEST_F(WebTemplatesEndToEnd, AFieldPictureOfATableOutsideTheUsersLoadGroupIsNotFound) {
+  loadGroup_ = 15001;  // "Sales": the web's anonymous user is not in it
+  Start();
+  EXPECT_EQ(Status("/Q7ImgField/1.7.0-5"), "404");
+  // The next request is served.
+  EXPECT_EQ(Status("/Q7ImgField/1.2.0-5"), "404");
+  EXPECT_EQ(Status("/list.shtml").substr(0, 3), "200");
 }
 
 }  // namespace

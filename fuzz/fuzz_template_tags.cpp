@@ -3,9 +3,9 @@
 // brackets) and the passes (bit 1: 65, else 1), the rest is the page.
 //
 // The expansion must end, never fail on the page's bytes, leave no handle
-// behind (a second run over the same page, once caches are warm), and write a page without any "<!--" or "[" unchanged. Variables
-// vText (a text holding a tag), vList (an array of three) and vNum exist,
-// so that variable tags, loops and conditions reach their evaluations.
+// behind (a second run over the same page, once caches are warm), and write a page without any
+// "<!--" or "[" unchanged. Variables vText (a text holding a tag), vList (an array of three) and
+// vNum exist, so that variable tags, loops and conditions reach their evaluations.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
