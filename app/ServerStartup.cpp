@@ -59,6 +59,7 @@
 #include "app/TextReferenceServices.h"
 #include "app/TransactionRequestServices.h"
 #include "app/UserRequestServices.h"
+#include "app/WebMethodServices.h"
 #include "app/WebPagesServices.h"
 #include "app/WebServerServices.h"
 #include "app/WebTemplateServices.h"
@@ -486,6 +487,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallShutdownServices();
   InstallStructureConversionServices();
   InstallWebServerServices();
+  InstallWebMethodServices();
   InstallWebTemplateServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();

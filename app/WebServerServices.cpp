@@ -11,6 +11,7 @@
 #include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebPageCache.h"
 #include "server/web/protocol/WebDispatch.h"
+#include "server/web/protocol/WebMethods.h"
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
@@ -43,7 +44,7 @@ void InstallWebServerServices() {
     // A web server that cannot start leaves the database served to its
     // clients: the failure is logged, the opening goes on.
     RefreshSslSettingsFromStructure();
-    (void)server::StartWebServer(true);
+    if (server::StartWebServer(true)) server::LogWebDefaultUser();
     return OSErr(noErr);
   });
   shell::SetQuitStep(shell::QuitStep::kStopWebServer, [](bool) { server::StopWebServer(); });

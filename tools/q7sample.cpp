@@ -10,7 +10,9 @@
 // With --methods it writes the same tables, users and preferences with
 // every "<name>.txt" of methods_folder as the project method <name>
 // ("OnServerStartup.txt" as the server start-up method, "OnServerShutdown.txt"
-// as the server shut-down method) into output_folder:
+// as the server shut-down method, "OnWebConnection.txt" and
+// "OnWebAuthentication.txt" as the web's two database methods) into
+// output_folder:
 // a database to try methods of one's own on.
 // Everything that varies from run to run is pinned: one fixed clock (in
 // UTC), one seeded random generator, and names measured with the bundled
@@ -51,6 +53,7 @@
 #include "engine/structure/TableStructureLoading.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "engine/structure/UsersSaving.h"
+#include "language/core/MethodCalls.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
 #include "language/core/MethodTokenizer.h"
@@ -154,13 +157,30 @@ struct MethodSpec {
 };
 const std::vector<MethodSpec> kSampleMethods = {{"CountTables", true, ""},
                                                 {"OnServerStartup", false, ""}};
-// The files whose texts, among methods given by folder, are the start-up
-// and the shut-down methods.
-constexpr const char* kStartupMethodName = "OnServerStartup";
-constexpr const char* kShutdownMethodName = "OnServerShutdown";
-// The server start-up and shut-down methods' entries in 'DBPR' 0.
-constexpr SInt32 kStartupMethodEntry = 1;
-constexpr SInt32 kShutdownMethodEntry = 3;
+// The files whose texts, among methods given by folder, are database
+// methods, with their entries in 'DBPR' 0 and how the listing names them.
+struct DatabaseMethodSpec {
+  const char* name;
+  SInt32 entry;
+  const char* listed;
+};
+constexpr DatabaseMethodSpec kDatabaseMethods[] = {
+    {"OnServerStartup", 1, "server start-up method "},
+    {"OnServerShutdown", 3, "server shut-down method "},
+    {"OnWebConnection", 2, "web connection method "},
+    {"OnWebAuthentication", 7, "web authentication method "},
+};
+const DatabaseMethodSpec* FindDatabaseMethod(const std::string& name) {
+  for (const DatabaseMethodSpec& d : kDatabaseMethods)
+    if (name == d.name) return &d;
+  return nullptr;
+}
+// A project method's text may open with the line "` attributes A group G"
+// (either part may stand alone): its attribute byte (2 offered as a web
+// service, 8 never called from the web) and its access group.
+constexpr const char* kAttributesLine = "` attributes ";
+constexpr const char* kGroupWord = "group ";
+constexpr size_t kMethodEntryAttributes = 35;
 
 struct Failure {
   std::string text;
@@ -310,7 +330,26 @@ Handle TokenizedMethod(const std::vector<std::string>& lines) {
 
 // The entry in 'DBPR' 0 of a database method.
 SInt32 DatabaseMethodEntry(const MethodSpec& m) {
-  return m.name == kShutdownMethodName ? kShutdownMethodEntry : kStartupMethodEntry;
+  const DatabaseMethodSpec* d = FindDatabaseMethod(m.name);
+  return d != nullptr ? d->entry : kDatabaseMethods[0].entry;
+}
+
+// The attribute byte and access group a method's first line gives.
+void MethodAttributes(const std::vector<std::string>& lines, UInt8* attributes, SInt16* group) {
+  *attributes = 0;
+  *group = 0;
+  if (lines.empty()) return;
+  std::string line = lines[0];
+  const std::string head = "` ";
+  if (line.rfind(kAttributesLine, 0) == 0) {
+    line = line.substr(std::strlen(kAttributesLine));
+    *attributes = UInt8(std::strtol(line.c_str(), nullptr, 10));
+    const size_t at = line.find(kGroupWord);
+    if (at != std::string::npos)
+      *group = SInt16(std::strtol(line.c_str() + at + std::strlen(kGroupWord), nullptr, 10));
+  } else if (line.rfind(head + kGroupWord, 0) == 0) {
+    *group = SInt16(std::strtol(line.c_str() + head.size() + std::strlen(kGroupWord), nullptr, 10));
+  }
 }
 
 std::string MethodFile(const MethodSpec& m) { return m.file.empty() ? m.name + ".txt" : m.file; }
@@ -342,7 +381,7 @@ std::vector<MethodSpec> MethodsOfFolder(const std::string& folder) {
     }
     if (!representable || name.empty() || name.size() > 31)
       Fail(path.string() + ": a method's name is 1 to 31 Mac Roman characters");
-    const bool database = stem == kStartupMethodName || stem == kShutdownMethodName;
+    const bool database = FindDatabaseMethod(stem) != nullptr;
     (database ? startup : project).push_back(MethodSpec{name, !database, path.filename().string()});
   }
   if (ec) Fail("cannot read the folder " + folder + ": " + ec.message());
@@ -371,6 +410,12 @@ void BuildMethods(const std::string& methodsFolder, const std::vector<MethodSpec
     PString(specs[i].name, name);
     std::memcpy(entry.data(), name, size_t(name[0]) + 1);
     platform::WriteBE16(&entry[language::kMethodEntryCodeId], UInt16(ids[i]));
+    UInt8 attributes = 0;
+    SInt16 group = 0;
+    MethodAttributes(MethodTextLines(ReadFile(methodsFolder + "/" + MethodFile(specs[i]))),
+                     &attributes, &group);
+    entry[kMethodEntryAttributes] = attributes;
+    platform::WriteBE16(&entry[language::kMethodEntryAccessGroup], UInt16(group));
     entries.insert(entries.end(), entry.begin(), entry.end());
   }
   Handle list = GetPseudoResource('TPQ7', 0, false);
@@ -553,10 +598,9 @@ std::string Listing(const std::string& structurePath, const std::vector<MethodSp
     SInt16 id = m.project ? codeIds[m.name] : databaseMethod(m);
     SInt16 count = 0;
     Handle code = language::LoadMethodResource(id, &count, nullptr);
-    out << (m.project                                       ? "project method "
-            : DatabaseMethodEntry(m) == kStartupMethodEntry ? "server start-up method "
-                                                            : "server shut-down method ")
-        << m.name << ", 'CCQ7' " << id << ", " << (count < 0 ? -count : count)
+    const DatabaseMethodSpec* database = FindDatabaseMethod(m.name);
+    out << (m.project || database == nullptr ? "project method " : database->listed) << m.name
+        << ", 'CCQ7' " << id << ", " << (count < 0 ? -count : count)
         << " lines, as the tokens read back:\n";
     for (SInt32 i = 0; code && i < language::MethodLineCount(code); ++i) {
       language::CTokens2Text converter(language::MethodLines(code)[i], nullptr);

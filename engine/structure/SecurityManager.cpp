@@ -374,7 +374,10 @@ bool VSecurityManager::FindByName(ConstStr255Param name, SInt16* userNumber) con
 
 VSecurityToken* VSecurityManager::GetWebDefaultToken() {
   auto* user = CurrentSecurityManagerHooks().webDefaultUser;
-  return user ? GetToken(user(), nullptr, false) : nullptr;
+  // No user number (0 or less) leaves the request as nobody, not as a user
+  // the provider would make up.
+  const SInt16 number = user ? user() : SInt16(0);
+  return number > 0 ? GetToken(number, nullptr, false) : nullptr;
 }
 
 bool VSecurityManager::IsValidId(SInt16 userNumber) const {

@@ -181,7 +181,7 @@ VSecurityManager& SecurityManager();
 void DeleteSecurityManager();
 
 // The user number of the web server's default user ("WebGenUser"); the web
-// layer installs it. 0 (none) while empty.
+// layer installs it. 0 (none) while empty; 0 or less: nobody.
 struct SecurityManagerHooks {
   SInt16 (*webDefaultUser)() = nullptr;
 };

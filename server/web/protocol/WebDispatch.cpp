@@ -71,6 +71,7 @@ constexpr const char kBadRequestBody[] = "HTTP/1.0 400 Bad request";
 constexpr SInt16 kForbiddenPage = 54;
 constexpr SInt16 kNotFoundPage = 45;
 constexpr SInt16 kNoSessionPage = 56;
+constexpr SInt16 kAbortedPage = 50;
 
 bool UrlStartsWith(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -432,7 +433,12 @@ WebRequestOutcome ServeWebRequest() {
     if (SendHeadRaw(web) == noErr) (void)SendRaw(web, kBadRequestBody, kBadRequestLength);
     web.lastWebError = web.lastWebError != 0 ? web.lastWebError : -1;
   }
-  if (result == 0 && web.authenticationRequired) {
+  if (result == 0 && web.authenticationRequired && self->abortRequested) {
+    // The authentication aborted the process meanwhile: no credentials
+    // would help, so no 401 asks for them.
+    web.authenticationRequired = 0;
+    (void)SendStatusPage(web, kAbortedPage);
+  } else if (result == 0 && web.authenticationRequired) {
     web.authenticationRequired = 0;
     VHTTPHeader& head = context.ReplyHead();
     head.SetStatus(401);

@@ -26,6 +26,7 @@
 #include "platform/MacTypes.h"
 
 class VSecurityToken;
+struct LangValue;
 
 namespace server {
 
@@ -137,14 +138,20 @@ struct WebMethodHooks {
   // Whether a native code module is loaded (an undefined variable then
   // takes no posted value).
   bool (*nativeCodeLoaded)() = nullptr;
+  // The text of a method's result (ValueToWebText, without a format), a
+  // new handle. Null: texts, numbers and booleans as the language writes
+  // them.
+  Handle (*valueToWebText)(const LangValue* value) = nullptr;
 };
 WebMethodHooks& CurrentWebMethodHooks();
 
 // The user number of the web's default user: the settings file's
 // `web-guest-user` when it names a user, else 'wgen' unless it names the
-// Designer or an administrator, else the user "Guest", else none (-1).
+// Designer or an administrator, else the user "Guest", else none (0).
 // Never a user with design access.
 SInt16 WebDefaultUserNumber();
+// Says in the log which user that is (the web server's start calls it).
+void LogWebDefaultUser();
 
 // Fills the web dispatch's method seams and the security manager's default
 // web user.
