@@ -32,6 +32,10 @@ const char* const kStartup =
     "SAVE RECORD([Customers])\nUNLOAD RECORD([Customers])\n";
 const char* const kSelectProducts = "ALL RECORDS([Products])\n$0:=\"\"\n";
 const char* const kGreeting = "$0:=\"<Hello> from a method\"\n";
+// Run by the page's Q7SCRIPT tag with the rest of its text as $1.
+const char* const kShout = "$0:=\"<b>\"+$1+\"</b>\"\n";
+// A loop's method: $1 counts the turns, vTurn shows it to the body.
+const char* const kUpToThree = "vTurn:=$1\n$0:=($1<=3)\n";
 
 const char* const kPage =
     "<html><body><!--Q7VAR SelectProducts-->"
@@ -39,7 +43,9 @@ const char* const kPage =
     "<!--Q7LOOP [Products]--><li><!--Q7VAR [Products]Label-->"
     "<!--Q7IF [Products]Stock=0--> (sold out)<!--Q7ENDIF--></li><!--Q7ENDLOOP-->"
     "</ul><p><!--Q7VAR Records in selection([Products])--></p>"
-    "<!-- <!--Q7VAR Greeting--> stays a comment --></body></html>";
+    "<!-- <!--Q7VAR Greeting--> stays a comment -->"
+    "<!--Q7SCRIPT/Shout/loud--><!--Q7LOOP UpToThree-->(<!--Q7VAR vTurn-->)<!--Q7ENDLOOP-->"
+    "</body></html>";
 
 // Gives a table of the structure a load group (the first of the four
 // groups of its table list entry).
@@ -69,6 +75,8 @@ class WebTemplatesEndToEnd : public ::testing::Test {
     ASSERT_TRUE(apptest::WriteFileBytes(methods + "/OnServerStartup.txt", kStartup));
     ASSERT_TRUE(apptest::WriteFileBytes(methods + "/SelectProducts.txt", kSelectProducts));
     ASSERT_TRUE(apptest::WriteFileBytes(methods + "/Greeting.txt", kGreeting));
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/Shout.txt", kShout));
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/UpToThree.txt", kUpToThree));
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(methods, dir_));
     web_ = std::make_unique<WebServerHarness>("", dir_);
     web_->PrepareCopy([this](const std::string& folder) {
@@ -106,7 +114,8 @@ TEST_F(WebTemplatesEndToEnd, APageLoopsOverRecordsAndShowsWhatMethodsGive) {
             "<html><body><h1>&#60;Hello&#62; from a method</h1><ul>"
             "<li>Lamp</li><li>Chair (sold out)</li><li>Desk</li>"
             "</ul><p>3</p>"
-            "<!-- <!--Q7VAR Greeting--> stays a comment --></body></html>")
+            "<!-- <!--Q7VAR Greeting--> stays a comment -->"
+            "&#60;b&#62;/loud&#60;/b&#62;(1)(2)(3)</body></html>")
       << web_->server().output();
 }
 

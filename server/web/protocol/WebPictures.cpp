@@ -11,6 +11,7 @@
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/PictureLibrary.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/SecurityManager.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/UsersAndGroups.h"
@@ -23,6 +24,7 @@
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/VHTTPHeader.h"
 #include "server/web/protocol/VWebContext.h"
+#include "server/web/protocol/WebMethods.h"
 #include "server/web/protocol/WebReplySending.h"
 #include "server/web/protocol/WebStaticFiles.h"
 #include "server/web/protocol/WebTaskFields.h"
@@ -188,7 +190,15 @@ bool IsPictureField(SInt16 table, SInt16 field) {
 SInt16 SendRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record) {
   WebTaskFields* web = CurrentWebFields();
   if (web == nullptr || !IsPictureField(table, field)) return -43;
-  if (!CurrentUserBelongsToGroup(language::TableLoadGroup(table))) {
+  // The request's own user (or the web's default one) must be a reader of
+  // the table: a web process's own token says nothing about the visitor.
+  const SInt16 group = language::TableLoadGroup(table);
+  VSecurityToken* token = nullptr;
+  const std::string url = web->context ? web->context->GetFullUrl() : std::string();
+  bool reader = AuthenticateWebRequest(url, &token);
+  if (reader) reader = token != nullptr ? CurrentUserBelongsToGroup(group, token) : group == 0;
+  if (token != nullptr) token->Release();
+  if (!reader) {
     platform::Logf(platform::LogLevel::kInfo,
                    "web: a picture of table %d refused: the user is outside its load group",
                    int(table));

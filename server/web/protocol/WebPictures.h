@@ -4,8 +4,9 @@
 // missing picture (an empty reply of its kind), logged once.
 //
 // A record's picture field ("/Q7ImgField/" table "." field "." record) is
-// read only for a user of the table's load group: anyone else gets 404, so
-// a guessed URL shows no picture of a table the user may not read.
+// read only for a user of the table's load group (the request's user after
+// the web authentication, else the web's default user): anyone else gets
+// 404, so a guessed URL shows no picture of a table the user may not read.
 #pragma once
 
 #include <string>
