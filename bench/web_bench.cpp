@@ -7,7 +7,9 @@
 // Then a page that runs a method at every request: "method.shtml", whose
 // one Q7SCRIPT tag calls the project method Bench200 (its $0 a text of 200
 // bytes), against nginx serving the 4 KB page. A method run never keeps
-// its connection, so wrk sends "Connection: close" to both sides there.
+// its connection, so wrk sends "Connection: close" to both sides there; our
+// 4 KB page under the same close follows, for what the connections cost
+// apart from the method.
 // The sample copy is made by q7sample with that method added.
 //
 //   web_bench [--seconds=N] [--connections=N] [--threads=N]
@@ -177,8 +179,13 @@ int main(int argc, char** argv) {
   chmod(dir.c_str(), 0755);
   // The sample made again with the method the method page calls.
   fs::copy(sourceDir + "/samples/methods", dir + "/methods", fs::copy_options::recursive);
-  if (!WriteBytes(dir + "/methods/Bench200.txt", "$0:=\"" + std::string(200, 'm') + "\"\n") ||
-      std::system(("'" + std::string(Q7SAMPLE_PATH) + "' '" + dir + "' >/dev/null").c_str()) != 0) {
+  // Text constants hold at most 80 characters: three make the 200 bytes.
+  const std::string eighty = "\"" + std::string(80, 'm') + "\"";
+  const std::string method = "$0:=" + eighty + "+" + eighty + "+\"" + std::string(40, 'm') + "\"\n";
+  if (!WriteBytes(dir + "/methods/Bench200.txt", method) ||
+      std::system(("'" + std::string(Q7SAMPLE_PATH) + "' --methods '" + dir + "/methods' '" + dir +
+                   "' >/dev/null")
+                      .c_str()) != 0) {
     std::fprintf(stderr, "web_bench: q7sample cannot make the sample with its method\n");
     return 1;
   }
@@ -260,13 +267,19 @@ int main(int argc, char** argv) {
     std::printf(
         "| q7server page | q7server req/s | q7server latency ms | nginx page | nginx req/s | "
         "nginx latency ms | ratio |\n|---|---|---|---|---|---|---|\n");
-    const WrkFigures ours = RunWrk(o, methodUrl, dir, true);
+    // Our static page with the same close beside it: what the connections
+    // cost apart from the method.
     const WrkFigures theirs =
         RunWrk(o, "http://127.0.0.1:" + std::to_string(nginxPort) + "/page.html", dir, true);
-    if (!ours.ok || !theirs.ok) ++failures;
-    std::printf("| /method.shtml | %.0f | %.3f | /page.html | %.0f | %.3f | %.2f |\n",
-                ours.requests, ours.latencyMs, theirs.requests, theirs.latencyMs,
-                theirs.requests > 0 ? ours.requests / theirs.requests : 0.0);
+    for (const char* page : {"/method.shtml", "/page.html"}) {
+      const WrkFigures ours =
+          RunWrk(o, "http://127.0.0.1:" + std::to_string(q7port) + page, dir, true);
+      if (!ours.ok) ++failures;
+      std::printf("| %s | %.0f | %.3f | /page.html | %.0f | %.3f | %.2f |\n", page, ours.requests,
+                  ours.latencyMs, theirs.requests, theirs.latencyMs,
+                  theirs.requests > 0 ? ours.requests / theirs.requests : 0.0);
+    }
+    if (!theirs.ok) ++failures;
     std::fflush(stdout);
   }
   kill(nginx, SIGTERM);
