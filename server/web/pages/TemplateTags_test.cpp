@@ -107,6 +107,7 @@ TEST_F(TemplateTagsTest, VariableTagsInsertEscapedOrHtmlText) {
       {"blanks before the end", "<!--Q7VAR vName   -->!", "Bob!"},
       {"display format after a parenthesis", "<!--Q7VAR (vNum);##0.00-->", "3.50"},
       {"too short to hold an expression", "a<!--Q7VAR -->b", "ab"},
+      {"a boolean has no web text", "[<!--Q7VAR 1=1-->]", "[]"},
       {"no end", "x<!--Q7VAR vName and the rest", "x" + unclosed + "<!--Q7VAR vName and the rest"},
       {"an ordinary comment without end", "x<!-- open",
        "x... : " + unclosed.substr(19) + "<!-- open"},
