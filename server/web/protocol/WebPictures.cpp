@@ -95,7 +95,8 @@ OSErr SendMenuPicture(WebTaskFields& web) {
   std::ifstream in(folder() + "/menu.gif", std::ios::binary);
   if (!in) return noErr;
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return bytes.empty() ? noErr : SendRaw(web, bytes.data(), SInt32(bytes.size()));
+  if (bytes.empty()) return noErr;
+  return SendRaw(web, bytes.data(), SInt32(bytes.size()));
 }
 
 // "Q7field-" table "-" field ["*" record] (a "." may stand for the first
