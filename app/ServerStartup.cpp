@@ -487,8 +487,8 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallShutdownServices();
   InstallStructureConversionServices();
   InstallWebServerServices();
-  InstallWebTemplateServices();
   InstallWebMethodServices();
+  InstallWebTemplateServices();
   // Every subsystem has registered the settings it reads by now.
   shell::ReportUnknownServerSettings();
 

@@ -64,8 +64,7 @@ SInt16 SendNamedPage(const std::string& path) {
 // A Q7SCRIPT or Q7ACTION tag runs its method as the action URL of the same
 // text would; what the method sent comes back.
 Handle RunTagMethod(Handle call) {
-  std::string url = "/";
-  url.append(*call, size_t(GetHandleSize(call)));
+  const std::string url(*call, size_t(GetHandleSize(call)));
   std::string text;
   if (server::RunWebMethod(url, &text, nullptr) != 0 && text.empty()) return nullptr;
   Handle h = NewHandle(Size(text.size()));

@@ -4,6 +4,14 @@
 // on loopback, keep-alive on. Prints requests per second and latency of
 // each side and their ratio (ours / nginx: above 1 we are faster).
 //
+// Then a page that runs a method at every request: "method.shtml", whose
+// one Q7SCRIPT tag calls the project method Bench200 (its $0 a text of 200
+// bytes), against nginx serving the 4 KB page. A method run never keeps
+// its connection, so wrk sends "Connection: close" to both sides there; our
+// 4 KB page under the same close follows, for what the connections cost
+// apart from the method.
+// The sample copy is made by q7sample with that method added.
+//
 //   web_bench [--seconds=N] [--connections=N] [--threads=N]
 //
 // q7server comes from the build tree this driver was built in; the sample
@@ -121,12 +129,18 @@ double LatencyMs(const std::string& text) {
   return value;
 }
 
-WrkFigures RunWrk(const Options& o, const std::string& url, const std::string& scratch) {
+WrkFigures RunWrk(const Options& o, const std::string& url, const std::string& scratch,
+                  bool close = false) {
   const std::string out = scratch + "/wrk.txt";
-  const pid_t pid =
-      Spawn({"wrk", "-t" + std::to_string(o.threads), "-c" + std::to_string(o.connections),
-             "-d" + std::to_string(o.seconds) + "s", url},
-            out);
+  std::vector<std::string> args = {"wrk", "-t" + std::to_string(o.threads),
+                                   "-c" + std::to_string(o.connections),
+                                   "-d" + std::to_string(o.seconds) + "s"};
+  if (close) {
+    args.push_back("-H");
+    args.push_back("Connection: close");
+  }
+  args.push_back(url);
+  const pid_t pid = Spawn(args, out);
   int status = 0;
   waitpid(pid, &status, 0);
   const std::string text = ReadBytes(out);
@@ -163,8 +177,18 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string dir = pattern;
   chmod(dir.c_str(), 0755);
-  for (const char* name : {"Sample.Q7B", "Sample.RSR"})
-    fs::copy_file(sourceDir + "/samples/" + name, dir + "/" + name);
+  // The sample made again with the method the method page calls.
+  fs::copy(sourceDir + "/samples/methods", dir + "/methods", fs::copy_options::recursive);
+  // Text constants hold at most 80 characters: three make the 200 bytes.
+  const std::string eighty = "\"" + std::string(80, 'm') + "\"";
+  const std::string method = "$0:=" + eighty + "+" + eighty + "+\"" + std::string(40, 'm') + "\"\n";
+  if (!WriteBytes(dir + "/methods/Bench200.txt", method) ||
+      std::system(("'" + std::string(Q7SAMPLE_PATH) + "' --methods '" + dir + "/methods' '" + dir +
+                   "' >/dev/null")
+                      .c_str()) != 0) {
+    std::fprintf(stderr, "web_bench: q7sample cannot make the sample with its method\n");
+    return 1;
+  }
   const std::string web = dir + "/WebFolder";
   fs::create_directory(web);
   std::string page = "<html><head><title>bench</title></head><body>\n";
@@ -174,6 +198,7 @@ int main(int argc, char** argv) {
   std::string image = "GIF89a";
   for (unsigned x = 7; image.size() < 65536; x = x * 1103515245u + 12345u) image += char(x >> 16);
   if (!WriteBytes(web + "/page.html", page) || !WriteBytes(web + "/image.gif", image) ||
+      !WriteBytes(web + "/method.shtml", "<html><body><!--Q7SCRIPT/Bench200--></body></html>\n") ||
       !PrepareStructure(dir + "/Sample.Q7B")) {
     std::fprintf(stderr, "web_bench: the sample copy cannot be made\n");
     return 1;
@@ -225,6 +250,36 @@ int main(int argc, char** argv) {
     std::printf("| %s | %.0f | %.3f | %.0f | %.3f | %.2f |\n", file, ours.requests, ours.latencyMs,
                 theirs.requests, theirs.latencyMs,
                 theirs.requests > 0 ? ours.requests / theirs.requests : 0.0);
+    std::fflush(stdout);
+  }
+
+  // A method at every request; the same text must come back.
+  const std::string methodUrl = "http://127.0.0.1:" + std::to_string(q7port) + "/method.shtml";
+  const std::string fetched = dir + "/method.txt";
+  const std::string fetch = "curl -s -o '" + fetched + "' '" + methodUrl + "'";
+  if (std::system(fetch.c_str()) != 0 ||
+      ReadBytes(fetched).find(std::string(200, 'm')) == std::string::npos) {
+    std::fprintf(stderr, "web_bench: method.shtml did not show the method's text: %s\n",
+                 ReadBytes(fetched).c_str());
+    ++failures;
+  } else {
+    std::printf("\nA method at every request, \"Connection: close\" on both sides:\n\n");
+    std::printf(
+        "| q7server page | q7server req/s | q7server latency ms | nginx page | nginx req/s | "
+        "nginx latency ms | ratio |\n|---|---|---|---|---|---|---|\n");
+    // Our static page with the same close beside it: what the connections
+    // cost apart from the method.
+    const WrkFigures theirs =
+        RunWrk(o, "http://127.0.0.1:" + std::to_string(nginxPort) + "/page.html", dir, true);
+    for (const char* page : {"/method.shtml", "/page.html"}) {
+      const WrkFigures ours =
+          RunWrk(o, "http://127.0.0.1:" + std::to_string(q7port) + page, dir, true);
+      if (!ours.ok) ++failures;
+      std::printf("| %s | %.0f | %.3f | /page.html | %.0f | %.3f | %.2f |\n", page, ours.requests,
+                  ours.latencyMs, theirs.requests, theirs.latencyMs,
+                  theirs.requests > 0 ? ours.requests / theirs.requests : 0.0);
+    }
+    if (!theirs.ok) ++failures;
     std::fflush(stdout);
   }
   kill(nginx, SIGTERM);

@@ -12,6 +12,7 @@
 #include "engine/index/selection/Selection.h"
 #include "framework/system/PStrings.h"
 #include "framework/system/StringLists.h"
+#include "language/core/DisplayTexts.h"
 #include "language/core/EditorServices.h"
 #include "language/core/FieldOperands.h"
 #include "language/core/TokenizedCode.h"
@@ -257,6 +258,12 @@ void GetFieldWatchNumbers(const AWatch* item, SInt16* table, SInt16* field) {
 void WatchErrorText(const AWatch* item, Str255 out) {
   out[0] = 0;
   const SInt16 error = item ? item->LastError() : 0;
+  if (error == 0) {
+    // Nothing failed: the value is simply undefined, and says so.
+    const LangValue undefined;
+    FormatValueForDisplay(&undefined, kDisplayWholeArray, out, 256, 0);
+    return;
+  }
   GetIndStringText(out, kWatchTextsList, kWatchErrorPrefixItem);
   Str255 number;
   NumToString(error, number);

@@ -130,7 +130,7 @@ void GetFieldWatchNumbers(const AWatch* item, SInt16* table, SInt16* field);
 
 // The message shown for an item whose value could not be had: the
 // evaluation's error ('STR#' 852 item 2 and the number) or, when none was
-// recorded, the undefined value's text; at most 255 characters.
+// recorded (a variable that does not exist), the undefined value's text.
 void WatchErrorText(const AWatch* item, Str255 out);
 
 }  // namespace language

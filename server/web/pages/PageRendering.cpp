@@ -315,7 +315,8 @@ OSErr RewritePageUrls(HandleBuffer* out, Handle path, bool topLevel, Handle text
     RewriteUrls(expanded, out, session,
                 std::string_view(reinterpret_cast<const char*>(name + 1), name[0]));
   }
-  return out->error == 0 ? noErr : OSErr(out->error);
+  if (out->error != 0) return OSErr(out->error);
+  return noErr;
 }
 
 void NextHtmlToken(Handle text, Str255 token, SInt32* position) {

@@ -126,7 +126,8 @@ TEST_F(PageRenderingTest, LinksOfASessionPageKeepTheBrowserInTheSession) {
     std::string in;
     std::string out;
   } cases[] = {
-      {"a page link", R"(<a href="other.html">)", R"(<a href="/Q7file/other.html)" + suffix + "\">"},
+      {"a page link", R"(<a href="other.html">)",
+       R"(<a href="/Q7file/other.html)" + suffix + "\">"},
       {"an image: other files never get the suffix", R"(<IMG SRC="pic.gif">)",
        R"(<IMG SRC="/Q7Bin/pic.gif">)"},
       {"an absolute URL", R"(<a href="http://example.org/a.html">)",
@@ -160,7 +161,8 @@ TEST_F(PageRenderingTest, APageOutsideASessionGoesWholeWithItsTags) {
 }
 
 TEST_F(PageRenderingTest, IncludesGiveTheirBodyAndNeverRecurse) {
-  Write("part.html", "<HTML><HEAD><TITLE>t</TITLE></HEAD><BODY bgcolor=\"white\">inner</BODY></HTML>");
+  Write("part.html",
+        "<HTML><HEAD><TITLE>t</TITLE></HEAD><BODY bgcolor=\"white\">inner</BODY></HTML>");
   Write("self.shtml", "a<!--Q7INCLUDE self.shtml-->b");
   Write("outer.shtml", "[<!--Q7INCLUDE part.html-->]");
   Write("nest.html", "<BODY>n<!--Q7INCLUDE part.html-->n</BODY>");
@@ -170,8 +172,7 @@ TEST_F(PageRenderingTest, IncludesGiveTheirBodyAndNeverRecurse) {
   const std::string message(reinterpret_cast<char*>(refused + 1), refused[0]);
   EXPECT_EQ(RenderFile("outer.shtml"), "[inner\r\n]");
   EXPECT_EQ(RenderFile("self.shtml"), "a&lt;!--Q7INCLUDE self.shtml--&gt; : " + message + "b");
-  EXPECT_EQ(RenderFile("twice.shtml"),
-            "n&lt;!--Q7INCLUDE part.html--&gt; : " + message + "n\r\n");
+  EXPECT_EQ(RenderFile("twice.shtml"), "n&lt;!--Q7INCLUDE part.html--&gt; : " + message + "n\r\n");
   EXPECT_EQ(RenderFile("outer.shtml").find("missing"), std::string::npos);
   Write("gone.shtml", "<!--Q7INCLUDE nothing.html-->");
   EXPECT_EQ(RenderFile("gone.shtml"), "&lt;!--Q7INCLUDE nothing.html--&gt; : " + message);
@@ -186,16 +187,16 @@ TEST_F(PageRenderingTest, IncludesGiveTheirBodyAndNeverRecurse) {
 TEST_F(PageRenderingTest, AChangedFileIsReadAgainAndASessionPageSetsTheFolder) {
   Write("sub/c.html", "first");
   const auto file = top_ + "/db/Site/sub/c.html";
-  std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() -
-                                             std::chrono::hours(2));
+  std::filesystem::last_write_time(
+      file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
   EXPECT_EQ(RenderFile("sub/c.html"), "first");
   SInt32 count = 0, percent = 0;
   GetWebCacheStats(&count, &percent);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(RenderFile("sub/c.html"), "first");
   Write("sub/c.html", "second");
-  std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() -
-                                             std::chrono::hours(1));
+  std::filesystem::last_write_time(
+      file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   EXPECT_EQ(RenderFile("sub/c.html"), "second");
 
   gInSession = true;

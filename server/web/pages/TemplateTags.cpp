@@ -326,13 +326,6 @@ Handle ValueToWebText(const LangValue* value, bool hasFormat, std::string_view f
     }
     case kAlphaType:
     case kFixedStringType: text = TagPString(value->string); break;
-    case kBooleanType: {
-      // Booleans print as the language writes them.
-      Str255 s;
-      ValueToAlpha(value, s);
-      text = TagPString(s);
-      break;
-    }
     default: break;
   }
   return NewTagHandle(text);

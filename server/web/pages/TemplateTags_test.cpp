@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/data/records/RecordTestSupport.h"
+#include "engine/structure/TableStructureList.h"
 #include "framework/system/AppResourcesFixture.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Resources.h"
@@ -105,6 +107,7 @@ TEST_F(TemplateTagsTest, VariableTagsInsertEscapedOrHtmlText) {
       {"blanks before the end", "<!--Q7VAR vName   -->!", "Bob!"},
       {"display format after a parenthesis", "<!--Q7VAR (vNum);##0.00-->", "3.50"},
       {"too short to hold an expression", "a<!--Q7VAR -->b", "ab"},
+      {"a boolean has no web text", "[<!--Q7VAR 1=1-->]", "[]"},
       {"no end", "x<!--Q7VAR vName and the rest", "x" + unclosed + "<!--Q7VAR vName and the rest"},
       {"an ordinary comment without end", "x<!-- open",
        "x... : " + unclosed.substr(19) + "<!-- open"},
@@ -168,6 +171,25 @@ TEST_F(TemplateTagsTest, LoopsRepeatTheirBodyOverArrays) {
   };
   for (const PageCase& c : cases) EXPECT_EQ(Render(c.in), c.out) << c.name;
   EXPECT_EQ(Get("vFive").array.current, 5);
+}
+
+bool gMayRead = true;
+bool MayReadForTest(SInt16) { return gMayRead; }
+
+// A table of the open structure without records: its selection is empty;
+// a user outside its load group gets the refusal.
+TEST_F(TemplateTagsTest, LoopsOverTablesAskForTheLoadGroupFirst) {
+  const SInt16 table = OpenTableStructures().Append(recordtest::SixFieldTable(0), "Shelf");
+  TemplateTags().mayReadTable = &MayReadForTest;
+  gMayRead = true;
+  EXPECT_EQ(Render("a<!--Q7LOOP [Shelf]-->x<!--Q7ENDLOOP-->b"), "ab");
+  gMayRead = false;
+  EXPECT_EQ(Render("<!--Q7LOOP [Shelf]-->x<!--Q7ENDLOOP-->"),
+            "&lt;!--Q7LOOP [Shelf]--&gt; : " + Text(90, 31));
+  EXPECT_EQ(Render("<!--Q7LOOP [Shelf]Name-->x<!--Q7ENDLOOP-->"),
+            "&lt;!--Q7LOOP [Shelf]Name--&gt; : " + Text(29, 52));
+  OpenTableStructures().Clear();
+  EXPECT_GT(table, 0);
 }
 
 TEST_F(TemplateTagsTest, ScriptTagsInsertWhatTheMethodSent) {

@@ -1,7 +1,17 @@
 #include "server/web/protocol/WebPictures.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/PictureLibrary.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/SecurityManager.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/UsersAndGroups.h"
@@ -9,9 +19,12 @@
 #include "language/core/WatchItems.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "server/web/pages/WebPictureTags.h"
+#include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/VHTTPHeader.h"
 #include "server/web/protocol/VWebContext.h"
+#include "server/web/protocol/WebMethods.h"
 #include "server/web/protocol/WebReplySending.h"
 #include "server/web/protocol/WebStaticFiles.h"
 #include "server/web/protocol/WebTaskFields.h"
@@ -21,6 +34,113 @@ namespace server {
 namespace {
 
 bool gPictLogged = false;
+
+SessionPictureHooks& PictureHookRecord() {
+  static SessionPictureHooks hooks;
+  return hooks;
+}
+
+// The next "/" segment of the path from *position; *position moves past it.
+std::string NextSegment(const std::string& path, size_t* position) {
+  size_t start = *position;
+  if (start < path.size() && path[start] == '/') ++start;
+  size_t end = path.find('/', start);
+  if (end == std::string::npos) end = path.size();
+  *position = end;
+  return start <= path.size() ? path.substr(start, end - start) : std::string();
+}
+
+bool HasWord(const std::string& segment, const char* word) {
+  const size_t n = std::strlen(word);
+  for (size_t at = 0; at + n <= segment.size(); ++at) {
+    size_t i = 0;
+    while (i < n && std::toupper(UInt8(segment[at + i])) == std::toupper(UInt8(word[i]))) ++i;
+    if (i == n) return true;
+  }
+  return false;
+}
+
+SInt16 SegmentNumber(const std::string& segment) {
+  SInt32 n = 0;
+  bool negative = false;
+  size_t i = 0;
+  if (i < segment.size() && segment[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  for (; i < segment.size() && std::isdigit(UInt8(segment[i])) && n < 100000; ++i)
+    n = n * 10 + (segment[i] - '0');
+  return SInt16(std::clamp<SInt32>(negative ? -n : n, -32768, 32767));
+}
+
+// A resource's bytes sent as a picture of the drawing layer's kind; the
+// resource stays its file's.
+OSErr SendResourcePicture(WebTaskFields& web, Handle resource) {
+  return SendWebPicture(web, resource, false, 'PICT');
+}
+
+OSErr SendPictureBytes(WebTaskFields& web, Handle bytes, bool expiresTomorrow) {
+  const SInt32 length = bytes ? SInt32(GetHandleSize(bytes)) : 0;
+  const OSType kind = length > 0 ? PictureBytesKind(*bytes, length) : 'JPEG';
+  return SendWebPicture(web, bytes, expiresTomorrow, kind);
+}
+
+OSErr SendMenuPicture(WebTaskFields& web) {
+  static const char kHead[] =
+      "HTTP/1.0 200 OK\r\nServer: Q7_Ravelin_D/2004\r\nContent-Type: image/gif\r\n\r\n";
+  web.replySent = 1;
+  OSErr err = SendRaw(web, kHead, SInt32(sizeof kHead - 1));
+  const auto folder = PictureHookRecord().menuPictureFolder;
+  if (err != noErr || folder == nullptr) return err;
+  std::ifstream in(folder() + "/menu.gif", std::ios::binary);
+  if (!in) return noErr;
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.empty()) return noErr;
+  return SendRaw(web, bytes.data(), SInt32(bytes.size()));
+}
+
+// "Q7field-" table "-" field ["*" record] (a "." may stand for the first
+// "-").
+OSErr SendSessionFieldPicture(WebTaskFields& web, const std::string& segment) {
+  const size_t first = segment.find_first_of("-.");
+  const size_t second = first == std::string::npos ? first : segment.find('-', first + 1);
+  if (second == std::string::npos) return SendWebPicture(web, nullptr, true, 'JPEG');
+  const SInt16 table = SegmentNumber(segment.substr(first + 1, second - first - 1));
+  const size_t star = segment.find('*', second + 1);
+  const SInt16 field = SegmentNumber(segment.substr(second + 1, star - second - 1));
+  SInt32 record = -1;
+  if (star != std::string::npos) record = std::atol(segment.c_str() + star + 1);
+  const auto hook = PictureHookRecord().sessionFieldPicture;
+  Handle picture = hook ? hook(table, field, record) : nullptr;
+  const OSErr err = SendPictureBytes(web, picture, true);
+  if (picture) DisposeHandle(picture);
+  return err;
+}
+
+// A variable of the session: "Q7Var-" name (interprocess) or "Q7Var." name.
+OSErr SendSessionVariablePicture(WebTaskFields& web, const std::string& segment) {
+  const size_t dash = segment.find('-');
+  const size_t dot = segment.find('.');
+  const bool interprocess = dash != std::string::npos && (dot == std::string::npos || dash < dot);
+  const size_t at = interprocess ? dash : dot;
+  LangValue value;
+  bool found = false;
+  if (at != std::string::npos && HasWord(segment, "Q7Var")) {
+    Str255 coded, name;
+    coded[0] = UInt8(std::min<size_t>(segment.size() - at - 1, 31));
+    std::memcpy(coded + 1, segment.data() + at + 1, coded[0]);
+    HexPStringToBytes(coded, name);
+    const auto hook = PictureHookRecord().sessionVariable;
+    found = hook && hook(name, interprocess ? 2 : 1, &value);
+  }
+  OSErr err = noErr;
+  if (found && value.type == kPictureType)
+    err = SendPictureBytes(web, value.handle, true);
+  else
+    err = SendWebPicture(web, nullptr, true, 'JPEG');
+  DisposeValue(&value);
+  return err;
+}
 
 const char* PictureContentType(OSType kind) {
   switch (kind) {
@@ -71,7 +191,15 @@ bool IsPictureField(SInt16 table, SInt16 field) {
 SInt16 SendRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record) {
   WebTaskFields* web = CurrentWebFields();
   if (web == nullptr || !IsPictureField(table, field)) return -43;
-  if (!CurrentUserBelongsToGroup(language::TableLoadGroup(table))) {
+  // The request's own user (or the web's default one) must be a reader of
+  // the table: a web process's own token says nothing about the visitor.
+  const SInt16 group = language::TableLoadGroup(table);
+  VSecurityToken* token = nullptr;
+  const std::string url = web->context ? web->context->GetFullUrl() : std::string();
+  bool reader = AuthenticateWebRequest(url, &token);
+  if (reader) reader = token != nullptr ? CurrentUserBelongsToGroup(group, token) : group == 0;
+  if (token != nullptr) token->Release();
+  if (!reader) {
     platform::Logf(platform::LogLevel::kInfo,
                    "web: a picture of table %d refused: the user is outside its load group",
                    int(table));
@@ -89,6 +217,31 @@ SInt16 SendRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record) {
   const OSErr err = SendWebPicture(*web, bytes, true, kind);
   DisposeValue(&value);
   return SInt16(err);
+}
+
+SessionPictureHooks& SessionPictures() { return PictureHookRecord(); }
+
+OSErr SendSessionPicture(WebTaskFields& webFields, const std::string& path, size_t* position) {
+  WebTaskFields* web = &webFields;
+  const std::string segment = NextSegment(path, position);
+  if (HasWord(segment, "q7res"))
+    return SendResourcePicture(
+        *web, Get1PseudoResource('PICT', SegmentNumber(NextSegment(path, position))));
+  if (HasWord(segment, "Q7trueres"))
+    return SendResourcePicture(*web,
+                               GetResource('PICT', SegmentNumber(NextSegment(path, position))));
+  if (HasWord(segment, "Q7mbarpict"))
+    return SendResourcePicture(
+        *web, Get1PseudoResource('MEPI', SegmentNumber(NextSegment(path, position))));
+  if (HasWord(segment, "Q7menupict")) return SendMenuPicture(*web);
+  if (HasWord(segment, "Q7layout")) return SendWebPicture(*web, nullptr, false, 'PICT');
+  if (HasWord(segment, "Q7static")) {
+    const std::string number = NextSegment(path, position);
+    return SendResourcePicture(
+        *web, GetPictureResource(SegmentNumber(number.substr(0, number.find('.')))));
+  }
+  if (HasWord(segment, "Q7field")) return SendSessionFieldPicture(*web, segment);
+  return SendSessionVariablePicture(*web, segment);
 }
 
 }  // namespace server

@@ -4,10 +4,14 @@
 // missing picture (an empty reply of its kind), logged once.
 //
 // A record's picture field ("/Q7ImgField/" table "." field "." record) is
-// read only for a user of the table's load group: anyone else gets 404, so
-// a guessed URL shows no picture of a table the user may not read.
+// read only for a user of the table's load group (the request's user after
+// the web authentication, else the web's default user): anyone else gets
+// 404, so a guessed URL shows no picture of a table the user may not read.
 #pragma once
 
+#include <string>
+
+#include "language/core/LangValue.h"
 #include "platform/MacTypes.h"
 
 namespace server {
@@ -27,5 +31,31 @@ bool IsPictureField(SInt16 table, SInt16 field);
 // when the user is outside the table's load group or the record cannot be
 // loaded; the record is released afterwards.
 SInt16 SendRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record);
+
+// What the pictures of a contextual session need of the session; the
+// sessions install them. An empty member answers "none".
+struct SessionPictureHooks {
+  // The value of a variable of the session (scope 1 process, 2
+  // interprocess), read in the session process; false when it has none.
+  // The value is the caller's.
+  bool (*sessionVariable)(ConstStr255Param name, UInt8 scope, LangValue* out) = nullptr;
+  // The picture of a field of the session's record: table 0 the session's
+  // form record, else the table's current record in the session process, or
+  // the record given (-1: the current one). A new handle, or nil.
+  Handle (*sessionFieldPicture)(SInt16 table, SInt16 field, SInt32 record) = nullptr;
+  // The POSIX path of the folder that holds "menu.gif".
+  std::string (*menuPictureFolder)() = nullptr;
+};
+SessionPictureHooks& SessionPictures();
+
+// The picture a contextual URL names, from `position` (0-based, at the "/"
+// before the segment naming it): "q7res" n (the structure's 'PICT' n),
+// "Q7trueres" n (the application's), "Q7mbarpict" n ('MEPI' n),
+// "Q7menupict" (the file "menu.gif", with a head of its own), "Q7layout"
+// (an empty picture until forms are served), "Q7static" n (the picture
+// library), "Q7field" "-" table "-" field ["*" record], else a variable
+// ("Q7Var-" or "Q7Var." and its name). Answers the sending's error.
+[[nodiscard]] OSErr SendSessionPicture(WebTaskFields& web, const std::string& path,
+                                       size_t* position);
 
 }  // namespace server

@@ -1,0 +1,140 @@
+// Template pages of the real q7server, fetched by curl: a ".shtml" page of
+// the web folder with a loop over a table's records, conditions and the
+// output of project methods of a sample made with methods of the test's own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "app/SampleWithMethodsForTests.h"
+#include "app/WebPreferencesForTests.h"
+#include "app/WebServerForTests.h"
+#include "engine/structure/TableStructureList.h"
+#include "platform/Endian.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+using apptest::RunProgram;
+using apptest::WebServerHarness;
+
+// Three products saved at start; the page's methods select them (in the
+// order they were saved) and greet.
+const char* const kStartup =
+    "CREATE RECORD([Products])\n[Products]Label:=\"Lamp\"\n[Products]Stock:=3\n"
+    "SAVE RECORD([Products])\n"
+    "CREATE RECORD([Products])\n[Products]Label:=\"Chair\"\n[Products]Stock:=0\n"
+    "SAVE RECORD([Products])\n"
+    "CREATE RECORD([Products])\n[Products]Label:=\"Desk\"\n[Products]Stock:=7\n"
+    "SAVE RECORD([Products])\n"
+    "UNLOAD RECORD([Products])\n"
+    "CREATE RECORD([Customers])\n[Customers]ID:=1\n[Customers]Name:=\"Ann\"\n"
+    "SAVE RECORD([Customers])\nUNLOAD RECORD([Customers])\n";
+const char* const kSelectProducts = "ALL RECORDS([Products])\n$0:=\"\"\n";
+const char* const kGreeting = "$0:=\"<Hello> from a method\"\n";
+// Run by the page's Q7SCRIPT tag with the rest of its text as $1.
+const char* const kShout = "$0:=\"<b>\"+$1+\"</b>\"\n";
+// A loop's method: $1 counts the turns, vTurn shows it to the body.
+const char* const kUpToThree = "vTurn:=$1\n$0:=($1<=3)\n";
+
+const char* const kPage =
+    "<html><body><!--Q7VAR SelectProducts-->"
+    "<h1><!--Q7VAR Greeting--></h1><ul>"
+    "<!--Q7LOOP [Products]--><li><!--Q7VAR [Products]Label-->"
+    "<!--Q7IF [Products]Stock=0--> (sold out)<!--Q7ENDIF--></li><!--Q7ENDLOOP-->"
+    "</ul><p><!--Q7VAR Records in selection([Products])--></p>"
+    "<!-- <!--Q7VAR Greeting--> stays a comment -->"
+    "<!--Q7SCRIPT/Shout/loud--><!--Q7LOOP UpToThree-->(<!--Q7VAR vTurn-->)<!--Q7ENDLOOP-->"
+    "</body></html>";
+
+// Gives a table of the structure a load group (the first of the four
+// groups of its table list entry).
+bool SetTableLoadGroup(const std::string& structure, SInt16 table, SInt16 group) {
+  InitPseudoResources();
+  const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), false);
+  if (ref <= 0) return false;
+  UsePseudoResFile(ref);
+  Handle list = Get1PseudoResource('PRQ7', 0);
+  const SInt32 at = TableListEntryOffset(table) + kTleLoadGroup;
+  const bool fits = list != nullptr && GetHandleSize(list) >= at + 2;
+  if (fits) {
+    platform::WriteBE16(reinterpret_cast<UInt8*>(*list) + at, UInt16(group));
+    ChangedPseudoResource(list);
+  }
+  ClosePseudoResFile(ref, true);
+  return fits;
+}
+
+class WebTemplatesEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = platform::test::MakeTempFolder("q7templates.");
+    ASSERT_FALSE(dir_.empty());
+    const std::string methods = dir_ + "/methods";
+    ASSERT_EQ(mkdir(methods.c_str(), 0755), 0);
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/OnServerStartup.txt", kStartup));
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/SelectProducts.txt", kSelectProducts));
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/Greeting.txt", kGreeting));
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/Shout.txt", kShout));
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/UpToThree.txt", kUpToThree));
+    ASSERT_TRUE(apptest::GenerateFromMethodsFolder(methods, dir_));
+    web_ = std::make_unique<WebServerHarness>("", dir_);
+    web_->PrepareCopy([this](const std::string& folder) {
+      return apptest::WriteFileBytes(folder + "/WebFolder/list.shtml", kPage) &&
+             (loadGroup_ == 0 || SetTableLoadGroup(folder + "/Sample.Q7B", 1, loadGroup_));
+    });
+  }
+  void Start() { ASSERT_TRUE(web_->Start()); }
+  // The status code, and the type after it for a 200.
+  std::string Status(const std::string& path) {
+    const std::string out = RunProgram({"curl", "-s", "-o", "/dev/null", "-w",
+                                        "%{http_code} %{content_type}", web_->url(path)})
+                                .out;
+    return out.rfind("200 ", 0) == 0 ? out : out.substr(0, 3);
+  }
+  void TearDown() override {
+    if (web_) EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
+    web_.reset();
+    platform::test::RemoveTempFolder(dir_);
+  }
+
+  std::string dir_;
+  std::unique_ptr<WebServerHarness> web_;
+  SInt16 loadGroup_ = 0;
+};
+
+TEST_F(WebTemplatesEndToEnd, APageLoopsOverRecordsAndShowsWhatMethodsGive) {
+  Start();
+  const auto page = RunProgram({"curl", "-s", "-i", web_->url("/list.shtml")});
+  ASSERT_EQ(page.exit, 0) << page.err << web_->server().output();
+  EXPECT_EQ(page.out.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page.out;
+  EXPECT_NE(page.out.find("Content-Type: text/html"), std::string::npos) << page.out;
+  const std::string body = page.out.substr(page.out.find("\r\n\r\n") + 4);
+  EXPECT_EQ(body,
+            "<html><body><h1>&#60;Hello&#62; from a method</h1><ul>"
+            "<li>Lamp</li><li>Chair (sold out)</li><li>Desk</li>"
+            "</ul><p>3</p>"
+            "<!-- <!--Q7VAR Greeting--> stays a comment -->"
+            "&#60;b&#62;/loud&#60;/b&#62;(1)(2)(3)</body></html>")
+      << web_->server().output();
+}
+
+// A record's picture field by its URL: read for a user of the table's load
+// group, a 404 for anyone else, and for a field that holds no picture.
+TEST_F(WebTemplatesEndToEnd, AFieldPictureNeedsTheTablesLoadGroup) {
+  Start();
+  EXPECT_EQ(Status("/Q7ImgField/1.7.0-5"), "200 image/jpeg");  // no photo yet: empty
+  EXPECT_EQ(Status("/Q7ImgField/1.2.0-5"), "404") << "a text field";
+  EXPECT_EQ(Status("/Q7ImgField/1.7.9-5"), "404") << "no such record";
+}
+
+TEST_F(WebTemplatesEndToEnd, AFieldPictureOfATableOutsideTheUsersLoadGroupIsNotFound) {
+  loadGroup_ = 15001;  // "Sales": the web's anonymous user is not in it
+  Start();
+  EXPECT_EQ(Status("/Q7ImgField/1.7.0-5"), "404");
+  // The next request is served.
+  EXPECT_EQ(Status("/Q7ImgField/1.2.0-5"), "404");
+  EXPECT_EQ(Status("/list.shtml").substr(0, 3), "200");
+}
+
+}  // namespace

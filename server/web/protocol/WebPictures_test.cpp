@@ -1,0 +1,138 @@
+#include "server/web/protocol/WebPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/Memory.h"
+#include "server/web/protocol/VWebContext.h"
+#include "server/web/protocol/WebStreamTestSupport.h"
+
+namespace server {
+namespace {
+
+const std::string kGif = std::string("GIF89a") + std::string(4, '\x01');
+const std::string kJpeg = "\xFF\xD8\xFF\xE0jpeg";
+
+std::string gAskedName;
+UInt8 gAskedScope = 0;
+
+Handle PictureBytes(const std::string& bytes) {
+  Handle h = NewHandle(Size(bytes.size()));
+  std::memcpy(*h, bytes.data(), bytes.size());
+  return h;
+}
+
+bool GifVariable(ConstStr255Param name, UInt8 scope, LangValue* out) {
+  gAskedName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+  gAskedScope = scope;
+  if (gAskedName == "vNone") return false;
+  out->type = kPictureType;
+  out->handle = PictureBytes(kGif);
+  out->size = SInt32(kGif.size());
+  return true;
+}
+
+Handle JpegField(SInt16 table, SInt16 field, SInt32 record) {
+  return table == 2 && field == 3 && record == 17 ? PictureBytes(kJpeg) : nullptr;
+}
+
+class WebPicturesTest : public test::WebStreamFixture {
+ protected:
+  void SetUp() override {
+    WebStreamFixture::SetUp();
+    clock_.SetUnixSeconds(1072947903);
+    PrepareWebContext(web_);
+    SessionPictures() = SessionPictureHooks{};
+    gAskedName.clear();
+  }
+  void TearDown() override {
+    SessionPictures() = SessionPictureHooks{};
+    WebStreamFixture::TearDown();
+  }
+  std::string Output() { return TakeLoopbackStreamOutput(stream_); }
+  static std::string Field(const std::string& reply, const std::string& name) {
+    const size_t at = reply.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return "<none>";
+    const size_t start = at + name.size() + 4;
+    return reply.substr(start, reply.find("\r\n", start) - start);
+  }
+  static std::string Body(const std::string& reply) {
+    const size_t at = reply.find("\r\n\r\n");
+    return at == std::string::npos ? "<none>" : reply.substr(at + 4);
+  }
+};
+
+TEST_F(WebPicturesTest, PicturesGoOutAsTheyAreAndPictOnlyAsMissing) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    OSType kind;
+    bool expires;
+    const char* type;
+    std::string body;
+  } cases[] = {
+      {"a JPEG", kJpeg, 'JPEG', true, "image/jpeg", kJpeg},
+      {"a GIF", kGif, 'GIF ', false, "image/gif", kGif},
+      {"a PICT has no converter yet", "\x00\x0A pict bytes", 'PICT', false, "image/gif", ""},
+      {"no picture", "", 'JPEG', false, "image/jpeg", ""},
+  };
+  for (const Case& c : cases) {
+    WebTaskFields web;
+    const SInt32 stream = Connect(&web);
+    PrepareWebContext(web);
+    Handle picture = c.bytes.empty() ? nullptr : PictureBytes(c.bytes);
+    ASSERT_EQ(SendWebPicture(web, picture, c.expires, c.kind), noErr) << c.name;
+    if (picture) DisposeHandle(picture);
+    const std::string reply = TakeLoopbackStreamOutput(stream);
+    EXPECT_EQ(Field(reply, "Content-Type"), c.type) << c.name;
+    EXPECT_EQ(Field(reply, "Content-Length"), std::to_string(c.body.size())) << c.name;
+    EXPECT_EQ(Field(reply, "Expires") != "<none>", c.expires) << c.name;
+    EXPECT_NE(Field(reply, "Last-Modified"), "<none>") << c.name;
+    EXPECT_EQ(Body(reply), c.body) << c.name;
+  }
+  EXPECT_EQ(SendWebPicture(web_, nullptr, false, 'TIFF'), fnfErr);
+}
+
+TEST_F(WebPicturesTest, ASessionsPictureIsFoundByItsUrl) {
+  SessionPictures().sessionVariable = &GifVariable;
+  SessionPictures().sessionFieldPicture = &JpegField;
+  struct Case {
+    const char* path;
+    const char* type;
+    std::string body;
+    const char* name;  // the variable asked for
+    UInt8 scope;
+  } cases[] = {
+      {"/Q7Var.vPict/%23%2377.5003", "image/gif", kGif, "vPict", 1},
+      {"/Q7Var-gPict/%23%2377/5003", "image/gif", kGif, "gPict", 2},
+      {"/Q7Var.vNone/%23%2377.5003", "image/jpeg", "", "vNone", 1},
+      {"/Q7Field-2-3*17/%23%2377.5003", "image/jpeg", kJpeg, "", 0},
+      {"/Q7Field-2-4*17/%23%2377.5003", "image/jpeg", "", "", 0},
+      {"/Q7layout/3", "image/gif", "", "", 0},
+      {"/q7res/128", "image/gif", "", "", 0},  // no structure resource here
+  };
+  for (const Case& c : cases) {
+    WebTaskFields web;
+    const SInt32 stream = Connect(&web);
+    PrepareWebContext(web);
+    gAskedName.clear();
+    gAskedScope = 0;
+    size_t position = 0;
+    ASSERT_EQ(SendSessionPicture(web, c.path, &position), noErr) << c.path;
+    const std::string reply = TakeLoopbackStreamOutput(stream);
+    EXPECT_EQ(Field(reply, "Content-Type"), c.type) << c.path;
+    EXPECT_EQ(Body(reply), c.body) << c.path;
+    EXPECT_EQ(gAskedName, c.name) << c.path;
+    EXPECT_EQ(gAskedScope, c.scope) << c.path;
+  }
+  // The menu picture has a head of its own; without its file, the head alone.
+  size_t position = 0;
+  ASSERT_EQ(SendSessionPicture(web_, "/Q7menupict", &position), noErr);
+  EXPECT_EQ(Output(),
+            "HTTP/1.0 200 OK\r\nServer: Q7_Ravelin_D/2004\r\nContent-Type: image/gif\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace server
