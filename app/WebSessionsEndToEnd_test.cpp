@@ -38,8 +38,19 @@ constexpr const char* kOtherPage =
     "<input id=\"name\" name=\"vName\" value=\"\"><input id=\"send\" type=\"submit\" value=\"Go\">"
     "</form></body></html>";
 
+// A 1x1 GIF, stored as the bar's picture.
+const std::string& TinyGif() {
+  static const unsigned char kGif[] = {
+      0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0xFF, 0xFF, 0xFF, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00,
+      0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+  static const std::string gif(reinterpret_cast<const char*>(kGif), sizeof kGif);
+  return gif;
+}
+
 // Menu bar 1 of the copy, which the sample has none of: one menu "Site"
-// whose item "Mark" runs the project method Mark.
+// whose item "Mark" runs the project method Mark, and the bar's picture
+// ('MEPI' 501).
 bool AddWebMenuBar(const std::string& structure) {
   InitPseudoResources();
   const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), false);
@@ -65,6 +76,9 @@ bool AddWebMenuBar(const std::string& structure) {
   auto* l = reinterpret_cast<UInt8*>(*list);
   platform::WriteBE16(l, 1);
   platform::WriteBE16(l + 2, kId);
+  Handle picture = NewHandle(Size(TinyGif().size()));
+  std::memcpy(*picture, TinyGif().data(), TinyGif().size());
+  AddPseudoResource(picture, 'MEPI', 501);
   AddPseudoResource(menu, 'MENQ', kId);
   AddPseudoResource(bar, 'BAQ7', kId);
   if (Handle old = GetPseudoResource('LIBA', 0, true)) {
@@ -202,6 +216,13 @@ TEST_F(WebSessionsEndToEnd, CurlWalksASessionByItsSuffixAndPostsToAMethod) {
   EXPECT_EQ(page.out.find("<BASE"), std::string::npos);
   const std::string item = "/Q7menu/1-1-1/%23%23" + key + ".0";
   EXPECT_NE(page.out.find("<A Href=\"" + item + "\">Mark</A>"), std::string::npos) << page.out;
+  // The bar's picture, which needs no session: a structure's picture is of
+  // the drawing layer's kind, answered as a missing picture until that
+  // layer renders pictures.
+  EXPECT_NE(page.out.find("<IMG SRC=\"/Q7img/Q7mbarpict/501\" ALT=\"Image\">"), std::string::npos);
+  const auto picture = Curl({web_->url("/Q7img/Q7mbarpict/501")});
+  EXPECT_EQ(picture.out.rfind("HTTP/1.1 200 ", 0), 0u) << picture.out;
+  EXPECT_EQ(Field(picture.out, "Content-Type"), "image/gif") << picture.out;
   const auto marked = Curl({web_->url(item)});
   EXPECT_EQ(marked.out.rfind("HTTP/1.1 200 ", 0), 0u) << marked.out;
   EXPECT_EQ(Variable("<>vWebMark"), "menu");

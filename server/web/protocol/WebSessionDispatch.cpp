@@ -7,6 +7,7 @@
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/StringLists.h"
+#include "language/core/LangValue.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
@@ -20,6 +21,7 @@
 #include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebDispatch.h"
 #include "server/web/protocol/WebMethods.h"
+#include "server/web/protocol/WebPictures.h"
 #include "server/web/protocol/WebReplySending.h"
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSessionActions.h"
@@ -412,6 +414,14 @@ SInt16 DispatchContextualUrl(WebTaskFields& web, const std::string& url) {
     if (result == 0) web.replySent = 1;
     return result;
   }
+  // Pictures of the session's pages (and those that need no session).
+  if (k == "Q7img") {
+    if (s == nullptr && index != -2) return 0;
+    size_t at = size_t(position);
+    const OSErr err = SendSessionPicture(web, url, &at);
+    if (err == noErr) web.replySent = 1;
+    return SInt16(err);
+  }
   if (s == nullptr) return k == "Q7resync" ? SInt16(-1) : SInt16(0);
   WebTaskFields* sf = SessionFields(*s);
   if (sf == nullptr) return -1;
@@ -470,8 +480,8 @@ SInt16 DispatchContextualUrl(WebTaskFields& web, const std::string& url) {
     web.pageCounter = s->pageCounter;
     return HandToSession(*s, kSessionResync);
   }
-  // "Q7map" (plug-in areas of forms), "Q7img" (pictures of the session) and
-  // "Q7layout" come with the form pages.
+  // "Q7map" (plug-in areas of forms) and "Q7layout" come with the form
+  // pages.
   return 0;
 }
 
@@ -633,6 +643,17 @@ void InstallWebSessions() {
     return owner != nullptr ? new LentProcessVariables(owner) : nullptr;
   };
   TemplateTags().leaveSession = [](void* lent) { delete static_cast<LentProcessVariables*>(lent); };
+  // A picture variable of the session, read with the session's variables.
+  SessionPictures().sessionVariable = [](ConstStr255Param name, UInt8 scope, LangValue* out) {
+    const WebSession* s = ServedSession();
+    shell::taskuser* owner = s != nullptr ? shell::GetContextAt(s->process) : nullptr;
+    if (owner == nullptr) return false;
+    const LentProcessVariables lent(owner);
+    LangValue shared;
+    GetVariableByName(scope, name, &shared, 0);
+    CopyValue(&shared, out);
+    return out->type != kUndefinedType;
+  };
   PageRendering().setSessionPageFolder = [](const WebFolder& folder) {
     const WebSession* s = ServedSession();
     shell::taskuser* owner = s != nullptr ? shell::GetContextAt(s->process) : nullptr;
