@@ -144,6 +144,8 @@ class WebSessionsEndToEnd : public ::testing::Test {
     ASSERT_EQ(::mkdir(methods.c_str(), 0755), 0);
     std::ofstream(methods + "/SetName.txt") << "<>vWebName:=vName\n";
     std::ofstream(methods + "/Mark.txt") << "<>vWebMark:=\"menu\"\n";
+    std::ofstream(methods + "/LoadPic.txt") << "READ PICTURE FILE(\"pic.gif\";vPic)\n"
+                                            << "<>vPicOK:=OK\n";
     sample_ = dir_ + "/sample";
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(methods, sample_));
     web_ = std::make_unique<apptest::WebServerHarness>("", sample_);
@@ -155,7 +157,8 @@ class WebSessionsEndToEnd : public ::testing::Test {
              apptest::SetStructurePreference(structure, 'cook', -1, 0) &&
              apptest::WriteFileBytes(folder + "/WebFolder/first.html", kFirstPage) &&
              apptest::WriteFileBytes(folder + "/WebFolder/other.html", kOtherPage) &&
-             apptest::WriteFileBytes(folder + "/WebFolder/shown.html", kShownPage);
+             apptest::WriteFileBytes(folder + "/WebFolder/shown.html", kShownPage) &&
+             apptest::WriteFileBytes(folder + "/pic.gif", TinyGif());
     });
     ASSERT_TRUE(web_->Start());
   }
@@ -253,6 +256,24 @@ TEST_F(WebSessionsEndToEnd, CurlWalksASessionByItsSuffixAndPostsToAMethod) {
   const auto again = Curl({web_->url("/Q7Home/%23%23" + key + ".4")});
   EXPECT_EQ(Field(again.out, "Location").find("/%23%23" + key + "."), std::string::npos)
       << again.out;
+}
+
+// A picture variable of the session, named after "Q7Var.",
+// goes out as the picture it holds (of the drawing layer's kind: an empty
+// GIF until that layer renders); a variable the session does not have is
+// an empty JPEG.
+TEST_F(WebSessionsEndToEnd, APictureVariableOfTheSessionIsItsPagesImage) {
+  const auto opened = Curl({web_->url("/Q7Method/LoadPic")});
+  const std::string location = Field(opened.out, "Location");
+  ASSERT_NE(location.find("/%23%23"), std::string::npos) << opened.out;
+  const std::string suffix = location.substr(location.find("/%23%23"));
+  const std::string key = suffix.substr(7, suffix.find('.') - 7);
+  (void)Curl({web_->url(location)});
+  EXPECT_EQ(Variable("<>vPicOK"), "1");
+  const auto held = Curl({web_->url("/Q7img/Q7Var.vPic/%23%23" + key + ".1")});
+  EXPECT_EQ(Field(held.out, "Content-Type"), "image/gif") << held.out;
+  const auto missing = Curl({web_->url("/Q7img/Q7Var.vNone/%23%23" + key + ".1")});
+  EXPECT_EQ(Field(missing.out, "Content-Type"), "image/jpeg") << missing.out;
 }
 
 TEST_F(WebSessionsEndToEnd, ChromiumFollowsTheRewrittenLinksPostsAndClosesTheSession) {
