@@ -258,6 +258,26 @@ TEST_F(WebSessionsEndToEnd, CurlWalksASessionByItsSuffixAndPostsToAMethod) {
       << again.out;
 }
 
+// Menu URLs name an item; one beyond the bar, its menu or its items runs
+// nothing, whatever the counter.
+TEST_F(WebSessionsEndToEnd, AMenuUrlBeyondTheBarRunsNothing) {
+  const auto root = Curl({web_->url("/")});
+  const std::string home = Field(root.out, "Location");
+  ASSERT_EQ(home.rfind("/Q7Home/%23%23", 0), 0u) << root.out;
+  const std::string key = home.substr(14, home.find('.') - 14);
+  int counter = 0;
+  for (const char* beyond : {"1-1-2", "1-2-1", "2-1-1", "0-1-1", "1-1"}) {
+    SCOPED_TRACE(beyond);
+    const auto reply = Curl({web_->url(std::string("/Q7menu/") + beyond + "/%23%23" + key + "." +
+                                       std::to_string(counter++))});
+    EXPECT_EQ(reply.out.rfind("HTTP/1.1 200 ", 0), 0u) << reply.out;
+    EXPECT_NE(reply.out.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << reply.out;
+  }
+  EXPECT_NE(Variable("<>vWebMark"), "menu");
+  (void)Curl({web_->url("/Q7menu/1-1-1/%23%23" + key + "." + std::to_string(counter))});
+  EXPECT_EQ(Variable("<>vWebMark"), "menu");
+}
+
 // A picture variable of the session, named after "Q7Var.",
 // goes out as the picture it holds (of the drawing layer's kind: an empty
 // GIF until that layer renders); a variable the session does not have is

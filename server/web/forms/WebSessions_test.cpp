@@ -605,6 +605,28 @@ TEST_F(WebSessionTest, AMethodThatSendsAPageWaitsUntilItWentOutServingMethodsMea
   EXPECT_EQ(gWorld.pageSent, 1);
 }
 
+TEST_F(WebSessionTest, TheFirstKeywordOfTheTableDecidesASegmentNamingSeveral) {
+  const std::string suffix = OpenSession();
+  struct Case {
+    const char* url;
+    bool runs;
+  } cases[] = {
+      {"/Q7HomeQ7Method/Hello", false},  // Q7Home comes first
+      {"/xQ7MethodQ7menu/Hello", true},  // Q7Method before Q7menu
+      {"/q7method/Hello", true},         // any letter case
+      {"/Q7Nothing/Hello", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    gWorld.ran.clear();
+    const WebSession* s = FindSessionByKey(KeyOf(suffix));
+    ASSERT_NE(s, nullptr);
+    const Reply reply = Get(c.url + Page(suffix, s->pageCounter));
+    EXPECT_EQ(reply.status, 200) << reply.head;
+    EXPECT_EQ(gWorld.ran.empty(), !c.runs);
+  }
+}
+
 class WebSessionSettingsTest : public WebSessionTest {
   std::string Settings() override {
     return "web-max-sessions = 1\nweb-session-bind-address = no\n";
