@@ -11,14 +11,14 @@
 // The commands run as a method runs them: lines of the English pack, so the
 // figures hold the line's tokenizing and the command layer over the library.
 #include <benchmark/benchmark.h>
-#include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/MemBufFormatTarget.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/framework/Wrapper4InputSource.hpp>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/Wrapper4InputSource.hpp>
 
 #include "language/core/LanguageTestSupport.h"
 #include "server/services/xml/XMLMgr.h"
@@ -67,7 +67,8 @@ XmlBenchProcess& Process() {
 }
 
 DOMLSParser* NewParser() {
-  auto* impl = static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(u"LS"));
+  auto* impl =
+      static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(u"LS"));
   DOMLSParser* parser = impl->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
   DOMConfiguration* config = parser->getDomConfig();
   config->setParameter(XMLUni::fgDOMNamespaces, true);
@@ -116,10 +117,12 @@ void BM_XercesSerialize(benchmark::State& state) {
   server::xml::InitXmlLibraries();
   const std::string& text = Document();
   DOMLSParser* parser = NewParser();
-  MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "Blob", false);
+  MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "Blob",
+                           false);
   Wrapper4InputSource input(&source, false);
   DOMDocument* doc = parser->parse(&input);
-  auto* impl = static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(u"LS"));
+  auto* impl =
+      static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(u"LS"));
   for (auto _ : state) {
     DOMLSSerializer* writer = impl->createLSSerializer();
     writer->getDomConfig()->setParameter(XMLUni::fgDOMWRTFormatPrettyPrint, true);

@@ -26,14 +26,22 @@ void Check(bool holds, const char* what) {
 class XmlFuzzProcess : public server::xml::test::XmlCommandFixture {
  public:
   void TestBody() override {}
-  void Start() { SetUp(); }
+  void Start() {
+    SetUp();
+    PutText("dtd", "<?xml version=\"1.0\"?><!ELEMENT a ANY><!ATTLIST a k CDATA #IMPLIED>");
+  }
+  // A variable's value put in place of the last input's, which is released.
+  void Replace(std::string_view name, LangValue value) {
+    LangValue old = Get(name);
+    DisposeValue(&old);
+    Put(name, value);
+  }
 
   void Feed(const uint8_t* data, size_t size) {
     const UInt8 mode = size > 0 ? data[0] : 0;
     const std::string bytes(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0),
                             size > 0 ? size - 1 : 0);
-    Put("src", language::test::MakeData(kBlobType, bytes));
-    PutText("dtd", "<?xml version=\"1.0\"?><!ELEMENT a ANY><!ATTLIST a k CDATA #IMPLIED>");
+    Replace("src", language::test::MakeData(kBlobType, bytes));
     std::string line = "ref:=DOM PARSE VARIABLE(src";
     if (mode & 1) line += (mode & 2) ? ";True;dtd" : ";True";
     line += ")";
@@ -52,7 +60,7 @@ class XmlFuzzProcess : public server::xml::test::XmlCommandFixture {
     Check(Run("kid:=DOM FIRST CHILD ELEMENT(ref;n;v)") == 0, "first child");
     for (int i = 0; i < 50 && OK() == 1; ++i)
       Check(Run("kid:=DOM NEXT SIBLING ELEMENT(kid;n;v)") == 0, "next sibling");
-    Put("out", language::test::MakeData(kBlobType, ""));
+    Replace("out", language::test::MakeData(kBlobType, ""));
     Check(Run("DOM EXPORT TO VARIABLE(ref;out)") == 0, "export");
     Check(OK() == 1, "a parsed document is written out");
     Check(Run("back:=DOM PARSE VARIABLE(out)") == 0, "parse of the export");
