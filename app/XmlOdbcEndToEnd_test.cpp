@@ -31,7 +31,8 @@ TEST_F(XmlOdbcEndToEndTest, AMethodParsesWalksAndWritesXml) {
       << "<?xml version=\"1.0\"?>\n<orders>\n  <!-- two orders -->\n"
          "  <order id=\"A7\"><item>bolt</item><qty>3</qty></order>\n"
          "  <order id=\"B9\"><item>nut</item><qty>5</qty></order>\n</orders>\n";
-  Serve("$ref:=DOM PARSE FILE(\"" + files_ + "/in.xml\")\n"
+  Serve("$ref:=DOM PARSE FILE(\"" + files_ +
+        "/in.xml\")\n"
         "<>vParsed:=OK\n"
         "$order:=DOM FIRST CHILD ELEMENT($ref;$name)\n"
         "<>vName:=$name\n"
@@ -42,7 +43,9 @@ TEST_F(XmlOdbcEndToEndTest, AMethodParsesWalksAndWritesXml) {
         "<>vSecondItem:=$value\n"
         "<>vOrders:=DOM COUNT CHILD ELEMENTS($ref;\"order\")\n"
         "$new:=DOM CREATE ELEMENT BY PATH($ref;\"/orders/summary\";\"count\";String(<>vOrders))\n"
-        "DOM EXPORT TO FILE($ref;\"" + files_ + "/out.xml\")\n"
+        "DOM EXPORT TO FILE($ref;\"" +
+        files_ +
+        "/out.xml\")\n"
         "<>vWritten:=OK\n"
         "DOM CLOSE DOCUMENT($ref)\n"
         "DOM CLOSE DOCUMENT($ref)\n"

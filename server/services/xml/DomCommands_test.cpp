@@ -397,3 +397,45 @@ TEST_F(DomCommandsTest, LastParseErrorOfADocument) {
 
 }  // namespace
 }  // namespace server::xml
+
+namespace server::xml {
+namespace {
+
+class DomLibraryFaultsTest : public test::XmlCommandFixture {};
+
+TEST_F(DomLibraryFaultsTest, ALibraryExceptionNeverLeavesACommand) {
+  Line("ref:=DOM CREATE DOCUMENT(\"r\")");
+  struct Case {
+    const char* line;
+  } cases[] = {
+      {"DOM SET ELEMENT NAME(ref;\"1bad\")"},
+      {"DOM SET ATTRIBUTES(ref;\"a b\";\"1\")"},
+      {"e:=DOM CREATE ELEMENT BY PATH(ref;\"x\";\"bad name\";\"1\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Line(c.line);
+    EXPECT_EQ(OK(), 0);
+  }
+  // A name that is no XML name is refused before the library sees it.
+  EXPECT_EQ(TakeError(), kXmlErrBadName);
+  Line("DOM GET ELEMENT NAME(ref;nm)");
+  EXPECT_EQ(Text("nm"), "r");
+}
+
+TEST_F(DomLibraryFaultsTest, ATextParsesInTheEncodingItDeclares) {
+  // Byte 0xE9 is e acute in ISO-8859-1; the text then holds it as Mac Roman.
+  PutText("src", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>");
+  Line("ref:=DOM PARSE VARIABLE(src)");
+  ASSERT_EQ(OK(), 1);
+  Line("DOM GET ELEMENT VALUE(ref;v)");
+  EXPECT_EQ(Text("v"), "caf\x8E");
+  // Without a declaration the bytes must be UTF-8.
+  PutText("src", "<a>caf\xC3\xA9</a>");
+  Line("ref:=DOM PARSE VARIABLE(src)");
+  Line("DOM GET ELEMENT VALUE(ref;v)");
+  EXPECT_EQ(Text("v"), "caf\x8E");
+}
+
+}  // namespace
+}  // namespace server::xml

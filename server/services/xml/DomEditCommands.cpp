@@ -178,9 +178,12 @@ void Command866(CommandArgs* args, const CommandConstants&) {
 void Command867(CommandArgs* args, const CommandConstants&) {
   XmlTarget t;
   if (!ResolveXmlReference(args, XmlNeed::kElement, &t)) return;
+  // The library takes any name here; one that is no XML name would make
+  // every export of the document unreadable.
+  const std::u16string name = GetArgumentAsString(args, 2);
+  if (!IsValidXmlName(name)) return FailXmlCommand(kXmlErrBadName);
   language::SetOK(1);
   GuardedEdit([&] {
-    const std::u16string name = GetArgumentAsString(args, 2);
     DOMNode* renamed = t.document->document->renameNode(t.node, nullptr, name.c_str());
     t.document->ReplaceNode(t.node, renamed);
   });

@@ -23,8 +23,8 @@ class LoopbackHttpServer {
     if (pid_ == 0) {
       dup2(out[1], 1);
       close(out[0]);
-      execlp("python3", "python3", "-u", "-m", "http.server", "--bind", "127.0.0.1",
-             "--directory", folder.c_str(), "0", static_cast<char*>(nullptr));
+      execlp("python3", "python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+             folder.c_str(), "0", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);
