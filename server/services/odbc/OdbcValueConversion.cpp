@@ -260,8 +260,12 @@ SInt16 CODBCBind::SetFromValue(const VValue& value, SInt32 position) {
       }
       break;
     default: {
-      VText text;
-      value.GetFormattedString(text, nullptr);
+      // A string value gives its own text whole; any other kind its
+      // formatted text, which is short.
+      VStr<255> formatted;
+      const bool isString = value.GetValueKind() == kValueKindString;
+      const VString& text = isString ? static_cast<const VString&>(value) : formatted;
+      if (!isString) value.GetFormattedString(formatted, nullptr);
       std::vector<UniChar> units(size_t(text.GetLength()) + 1);
       const SInt32 n = text.ToUniBuffer(units.data(), 0, SInt32(units.size()));
       CUniString uni;
