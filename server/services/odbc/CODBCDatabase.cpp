@@ -106,7 +106,7 @@ SInt16 CODBCDatabase::Disconnect() {
   const std::vector<CODBCRecordSet*> recordSets = fRecordSets;
   for (CODBCRecordSet* recordSet : recordSets) {
     (void)recordSet->Close();
-    recordSet->MarkStatementReleased();
+    recordSet->ReleaseStatement();
   }
   bool failed = false;
   if (fConnection) {

@@ -53,9 +53,19 @@ SInt16 CODBCError::ReadDiagnostics(OdbcHandle handle, SInt16 handleType) {
   SQLRETURN rc = getDiagRec(handleType, handle, 1, state, &native, buffer.data(),
                             SQLSMALLINT(buffer.size()), &length);
   if (OdbcSucceeded(rc) && length >= SQLSMALLINT(buffer.size())) {
-    buffer.resize(size_t(length) + 1);
-    rc = getDiagRec(handleType, handle, 1, state, &native, buffer.data(),
-                    SQLSMALLINT(buffer.size()), &length);
+    std::vector<SQLCHAR> whole(size_t(length) + 1);
+    SQLCHAR wholeState[6] = {0};
+    SQLINTEGER wholeNative = 0;
+    SQLSMALLINT wholeLength = 0;
+    // Some drivers hand a record out once only; their first, cut text is
+    // then all there is, and it stays.
+    if (OdbcSucceeded(getDiagRec(handleType, handle, 1, wholeState, &wholeNative, whole.data(),
+                                 SQLSMALLINT(whole.size()), &wholeLength))) {
+      buffer.swap(whole);
+      std::memcpy(state, wholeState, sizeof state);
+      native = wholeNative;
+      length = wholeLength;
+    }
   }
   if (!OdbcSucceeded(rc)) return 1;
   std::memcpy(fSQLState, state, sizeof fSQLState);

@@ -73,7 +73,8 @@ CODBCRecordSet::~CODBCRecordSet() {
   if (fConnection) fConnection->RemoveRecordSet(this);
 }
 
-void CODBCRecordSet::MarkStatementReleased() {
+void CODBCRecordSet::ReleaseStatement() {
+  if (fStatement) (void)Odbc().SQLFreeHandle(SQL_HANDLE_STMT, fStatement);
   fStatementReleased = true;
   fStatement = nullptr;
 }
