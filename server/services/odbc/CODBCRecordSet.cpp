@@ -126,6 +126,7 @@ void CODBCRecordSet::LockColumnBuffers(bool lock) {
 SInt16 CODBCRecordSet::Execute() {
   if (!fReady) return 1;
   LockParameterBuffers(true);
+  for (CODBCParameter* parameter : fParameters) parameter->AnnounceExecutionLength();
   SQLRETURN rc = SQL_SUCCESS;
   if (!fExecuteDirectly) rc = OdbcCallWithWaiting([&] { return Odbc().SQLExecute(fStatement); });
   bool transferFailed = false;
