@@ -173,30 +173,36 @@ class OdbcCallCounter {
   }
 };
 
-// A test with the two data sources on an empty database. The driver's
-// configuration reader remembers the files ODBCINI and ODBCINSTINI named
-// when it first read them, for the life of the process: every test of a
-// program shares one folder of ini files, made at the first test and removed
-// at exit, and each test starts with the database file removed.
+// The data sources of a test program. The driver's configuration reader
+// remembers the files ODBCINI and ODBCINSTINI named when it first read them,
+// for the life of the process: every test of a program shares one folder of
+// ini files, made at the first use and removed at exit.
+inline const OdbcTestSources& SharedOdbcTestSources() {
+  struct Owner {
+    Owner() : folder(platform::test::MakeTempFolder("q7odbc")), sources(folder) {}
+    ~Owner() { platform::test::RemoveTempFolder(folder); }
+    std::string folder;
+    OdbcTestSources sources;
+  };
+  static Owner owner;
+  return owner.sources;
+}
+
+// The shared sources on an empty database (its file removed).
+inline const OdbcTestSources& FreshOdbcTestSources() {
+  const OdbcTestSources& sources = SharedOdbcTestSources();
+  std::remove(sources.DatabasePath().c_str());
+  return sources;
+}
+
+// A test with the two data sources on an empty database.
 class OdbcSourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const OdbcTestSources& sources = Shared();
+    const OdbcTestSources& sources = FreshOdbcTestSources();
     ASSERT_FALSE(sources.Folder().empty());
-    std::remove(sources.DatabasePath().c_str());
     folder_ = sources.Folder();
     database_ = sources.DatabasePath();
-  }
-
-  static const OdbcTestSources& Shared() {
-    struct Owner {
-      Owner() : folder(platform::test::MakeTempFolder("q7odbc")), sources(folder) {}
-      ~Owner() { platform::test::RemoveTempFolder(folder); }
-      std::string folder;
-      OdbcTestSources sources;
-    };
-    static Owner owner;
-    return owner.sources;
   }
 
   std::string folder_;
