@@ -143,11 +143,18 @@ TEST_F(CODBCRecordSetTest, ClosingTwiceCallsTheDriverOnce) {
 }
 
 TEST_F(CODBCRecordSetTest, DataAtExecutionIsSentWhenTheDriverAsks) {
-  Exec("CREATE TABLE b (data BLOB)");
+  Exec("CREATE TABLE b (id INTEGER, data BLOB)");
   CODBCRecordSet insert(&db_);
-  Prepare(insert, "INSERT INTO b VALUES (?)");
-  ASSERT_EQ(insert.AddParameter(1, kSqlParamInput, kSqlCBinary, kSqlLongVarBinary, 0, true), 0);
-  CODBCParameter* blob = insert.FindParameter(1);
+  Prepare(insert, "INSERT INTO b VALUES (?, ?)");
+  // The first parameter goes directly, the second when the driver asks for
+  // it by its number.
+  ASSERT_EQ(insert.AddParameter(1, kSqlParamInput, kSqlCSLong, kSqlInteger, 0, false), 0);
+  ASSERT_EQ(insert.AddParameter(2, kSqlParamInput, kSqlCBinary, kSqlLongVarBinary, 0, true), 0);
+  EXPECT_EQ(insert.GetBoundParameters(), 2);
+  const SInt32 id = 9;
+  std::memcpy(insert.FindParameter(1)->GetBuffer()->GetElement(1), &id, 4);
+  *insert.FindParameter(1)->GetBuffer()->GetIndicator(1) = 4;
+  CODBCParameter* blob = insert.FindParameter(2);
   EXPECT_FALSE(blob->IsBound());
   EXPECT_EQ(blob->GetExecutionLength(), kOdbcDataAtExec);
   std::string bytes(5000, '\0');
@@ -161,7 +168,7 @@ TEST_F(CODBCRecordSetTest, DataAtExecutionIsSentWhenTheDriverAsks) {
 
   // Read back as a deferred column, through a buffer far smaller than the value.
   CODBCRecordSet select(&db_);
-  Prepare(select, "SELECT data FROM b");
+  Prepare(select, "SELECT data FROM b WHERE id = 9");
   ASSERT_EQ(select.Execute(), 0);
   ASSERT_EQ(select.AddColumn(1, kSqlCBinary, 100, true), 0);
   ASSERT_EQ(select.Fetch(), 0);
@@ -171,7 +178,7 @@ TEST_F(CODBCRecordSetTest, DataAtExecutionIsSentWhenTheDriverAsks) {
 
   // A directly bound parameter has nothing to send.
   CODBCRecordSet direct(&db_);
-  Prepare(direct, "INSERT INTO b VALUES (?)");
+  Prepare(direct, "INSERT INTO b VALUES (1, ?)");
   ASSERT_EQ(direct.AddParameter(1, kSqlParamInput, kSqlCBinary, kSqlLongVarBinary, 8, false), 0);
   calls.Clear();
   EXPECT_EQ(direct.FindParameter(1)->TransferData(direct.GetStatementHandle()), 1);

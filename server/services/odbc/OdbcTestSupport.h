@@ -73,7 +73,8 @@ class OdbcTestSources {
   const std::string& DatabasePath() const { return fDatabase; }
   const std::string& Folder() const { return fFolder; }
 
- private:
+  // Writes odbc.ini and odbcinst.ini into folder (for a server started as a
+  // child process: name them to it with ODBCINI and ODBCINSTINI).
   static void WriteFiles(const std::string& folder) {
     std::ofstream inst(folder + "/odbcinst.ini");
     inst << "[ODBC Drivers]\nQ7 SQLite=Installed\nQ7 Shim=Installed\n\n"
@@ -89,6 +90,7 @@ class OdbcTestSources {
         << "/q7test.sqlite\nTimeout=1000\n";
   }
 
+ private:
   std::string fFolder;
   std::string fDatabase;
   platform::test::ScopedEnv fOdbcIni;
