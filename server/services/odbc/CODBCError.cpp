@@ -1,5 +1,6 @@
 #include "server/services/odbc/CODBCError.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -93,10 +94,11 @@ void CODBCError::Clear() {
 
 void CODBCError::GetSQLState(char* out, SInt32 size) const {
   if (!out || size <= 0) return;
+  // The stored state always ends with its zero: a smaller buffer gets the
+  // characters that fit and a zero of its own.
   const SInt32 n = std::min<SInt32>(size, sizeof fSQLState);
-  std::memcpy(out, fSQLState, size_t(n));
-  out[n - 1] = fSQLState[n - 1] == 0 ? 0 : out[n - 1];
-  if (n < SInt32(sizeof fSQLState)) out[n - 1] = 0;
+  std::memcpy(out, fSQLState, size_t(n - 1));
+  out[n - 1] = 0;
 }
 
 SInt16 CODBCError::GetMessageText(Handle out) const {
