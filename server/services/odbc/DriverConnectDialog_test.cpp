@@ -106,9 +106,10 @@ TEST_F(DriverConnectDialogTest, ThePasswordReachesNoLogAndNoRecord) {
     (void)db.ConnectWithDialog();
     EXPECT_EQ(OdbcUniStringToUtf8(db.GetConnectionText()).find(password), std::string::npos);
     Handle message = NewHandle(0);
-    if (db.GetError().GetMessageText(message) == 0)
+    if (db.GetError().GetMessageText(message) == 0) {
       EXPECT_EQ(std::string(*message, size_t(GetHandleSize(message))).find(password),
                 std::string::npos);
+    }
     DisposeHandle(message);
   }
   ASSERT_FALSE(log_.empty());  // the questions were logged
