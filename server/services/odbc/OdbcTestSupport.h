@@ -1,14 +1,16 @@
 // For tests of the ODBC layer and of what is built on it: odbc.ini and
-// odbcinst.ini written into a folder of the test's own and named to the
-// driver manager through ODBCINI and ODBCINSTINI for the life of the object,
-// with a data source on the SQLite ODBC driver and one on the test driver
-// shim, both on one database file in that folder.
+// odbcinst.ini written into a scratch folder and named to the driver manager
+// through ODBCINI and ODBCINSTINI, with a data source on the SQLite ODBC
+// driver and one on the test driver shim, both on one database file in that
+// folder. In-process tests share one such folder per program (see
+// SharedOdbcTestSources); a server started as a child gets files of its own
+// (OdbcTestSources::WriteFiles). OdbcCallCounter counts driver calls.
 //
 // The shim (OdbcTestShim.c) is a driver of ours that forwards every call to
 // the SQLite driver and shows what that driver never does: it refuses a
 // parameter-set size other than 1, answers SQL_STILL_EXECUTING twice to a
-// statement text holding kOdbcShimStillExecuting before running it, and
-// quotes identifiers with a grave accent.
+// statement text holding kShimStillExecuting before running it, and quotes
+// identifiers with a grave accent.
 //
 // Header only: it is compiled into the test programs alone. The build
 // passes the two drivers' paths to everything that links the layer.
