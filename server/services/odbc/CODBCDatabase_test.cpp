@@ -13,10 +13,10 @@
 
 namespace {
 
-using odbc::test::kTestDataSource;
-using odbc::test::OdbcCallCounter;
+using server::odbc::test::kTestDataSource;
+using server::odbc::test::OdbcCallCounter;
 
-class CODBCDatabaseTest : public odbc::test::OdbcSourcesTest {};
+class CODBCDatabaseTest : public server::odbc::test::OdbcSourcesTest {};
 
 std::string MessageOf(const CODBCError& error) {
   Handle text = NewHandle(0);

@@ -13,11 +13,11 @@
 
 namespace {
 
-using odbc::test::kShimDataSource;
-using odbc::test::kTestDataSource;
-using odbc::test::OdbcCallCounter;
+using server::odbc::test::kShimDataSource;
+using server::odbc::test::kTestDataSource;
+using server::odbc::test::OdbcCallCounter;
 
-class CODBCRecordSetTest : public odbc::test::OdbcSourcesTest {
+class CODBCRecordSetTest : public server::odbc::test::OdbcSourcesTest {
  protected:
   void SetUp() override {
     OdbcSourcesTest::SetUp();
@@ -291,7 +291,7 @@ class CODBCRecordSetWaitTest : public shell::test::SchedulerFixture {
     SchedulerFixture::SetUp();
     sources_.SetUp();
   }
-  struct Sources : odbc::test::OdbcSourcesTest {
+  struct Sources : server::odbc::test::OdbcSourcesTest {
     void TestBody() override {}
     using OdbcSourcesTest::SetUp;
   } sources_;
@@ -315,7 +315,7 @@ TEST_F(CODBCRecordSetWaitTest, AStatementStillExecutingIsTriedAgainAfterTenTicks
       [] {
         CODBCRecordSet rs(connection);
         rs.SetExecuteDirectly(true);
-        const std::string sql = std::string("SELECT 1 ") + odbc::test::kShimStillExecuting;
+        const std::string sql = std::string("SELECT 1 ") + server::odbc::test::kShimStillExecuting;
         result = rs.Prepare(sql.c_str(), SInt32(sql.size()));
         endedAt = TickCount();
         done = true;

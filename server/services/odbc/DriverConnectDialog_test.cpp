@@ -22,7 +22,7 @@ class DriverConnectDialogTest : public AppResourcesTest {
  protected:
   void SetUp() override {
     AppResourcesTest::SetUp();
-    ASSERT_FALSE(odbc::test::FreshOdbcTestSources().Folder().empty());
+    ASSERT_FALSE(server::odbc::test::FreshOdbcTestSources().Folder().empty());
     platform::SetLogSink(
         [this](platform::LogLevel, std::string_view line) { log_.emplace_back(line); });
   }
@@ -60,9 +60,9 @@ TEST_F(DriverConnectDialogTest, TheQuestionListsTheDataSourcesAndTheAnswerLogsIn
   EXPECT_EQ(question.source, "ODBC Login");
   ASSERT_FALSE(question.texts.empty());
   EXPECT_EQ(question.texts[0], "ODBC Login");  // the title, from the application's strings
-  const SInt32 position = PositionOf(question, odbc::test::kTestDataSource);
+  const SInt32 position = PositionOf(question, server::odbc::test::kTestDataSource);
   EXPECT_GT(position, 0);
-  EXPECT_GT(PositionOf(question, odbc::test::kShimDataSource), 0);
+  EXPECT_GT(PositionOf(question, server::odbc::test::kShimDataSource), 0);
   EXPECT_NE(std::find(question.texts.begin(), question.texts.end(), "vODBCLogUserName="),
             question.texts.end());
   EXPECT_FALSE(probe.IsConnected());

@@ -36,7 +36,7 @@
 #define Q7_ODBC_TEST_SHIM ""
 #endif
 
-namespace odbc::test {
+namespace server::odbc::test {
 
 inline constexpr const char* kTestDataSource = "Q7Test";      // the SQLite driver
 inline constexpr const char* kShimDataSource = "Q7TestShim";  // the shim
@@ -192,6 +192,9 @@ inline const OdbcTestSources& SharedOdbcTestSources() {
   return owner.sources;
 }
 
+// The folder of the shared sources (and of their database file).
+inline const std::string& SharedOdbcTestFolder() { return SharedOdbcTestSources().Folder(); }
+
 // The shared sources on an empty database (its file removed).
 inline const OdbcTestSources& FreshOdbcTestSources() {
   const OdbcTestSources& sources = SharedOdbcTestSources();
@@ -213,4 +216,4 @@ class OdbcSourcesTest : public ::testing::Test {
   std::string database_;
 };
 
-}  // namespace odbc::test
+}  // namespace server::odbc::test
