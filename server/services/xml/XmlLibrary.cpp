@@ -40,7 +40,7 @@ void TerminateXmlLibraries() {
   // The security manager is plain memory of the library: it goes first.
   s.securityManager.reset();
   xalanc::XalanTransformer::terminate();
-  xalanc::XalanTransformer::ICUCleanUp();
+  // Not ICUCleanUp: the framework's collators live on ICU past this step.
   xercesc::XMLPlatformUtils::Terminate();
   s.initialised = false;
 }
