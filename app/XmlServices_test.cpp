@@ -4,9 +4,9 @@
 #include "app/XmlServices.h"
 
 #include <gtest/gtest.h>
-#include <xercesc/dom/DOM.hpp>
 
 #include <memory>
+#include <xercesc/dom/DOM.hpp>
 
 #include "app/OpeningSteps.h"
 #include "server/services/xml/XMLMgr.h"

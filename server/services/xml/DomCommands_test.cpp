@@ -110,6 +110,16 @@ TEST_F(DomCommandsTest, FindsChildrenByNameAndIndex) {
   EXPECT_EQ(names.array.count, 2);
 }
 
+TEST_F(DomCommandsTest, FindsAChildByTheFrameworksComparisonOfNames) {
+  ParseText("<r><Item>one</Item><ab/></r>");
+  Line("k:=DOM FIND CHILD ELEMENT(ref;\"item\";1;v)");
+  EXPECT_EQ(OK(), 1);
+  EXPECT_EQ(Text("v"), "one");
+  // "@" is a character of the name, not a wildcard.
+  Line("k:=DOM FIND CHILD ELEMENT(ref;\"a@\";1;v)");
+  EXPECT_EQ(TakeError(), kXmlErrNoChildNamed);
+}
+
 TEST_F(DomCommandsTest, ReadsAttributesByNameAndIndex) {
   ParseText("<r a=\"x\" b=\"42\"/>");
   Line("DOM GET ATTRIBUTE BY NAME(ref;\"a\";v)");

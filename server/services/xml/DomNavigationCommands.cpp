@@ -5,6 +5,8 @@
 
 #include <xercesc/dom/DOM.hpp>
 
+#include "framework/core/VString.h"
+#include "framework/system/VIntlMgr.h"
 #include "language/core/CommandParams.h"
 #include "platform/Fiber.h"
 #include "server/services/xml/XMLQ7Doc.h"
@@ -124,6 +126,19 @@ bool IsNamed(const DOMNode* node, const std::u16string& name) {
   return node->getNodeType() == DOMNode::ELEMENT_NODE && XmlText(node->getNodeName()) == name;
 }
 
+// The framework's comparison without diacritical sensitivity (letter case
+// ignored), its wildcard off: how 725 matches a child's name.
+bool IsNamedLoosely(const DOMNode* node, const std::u16string& name) {
+  if (node->getNodeType() != DOMNode::ELEMENT_NODE) return false;
+  VIntlMgr* intl = ResolveIntlMgr(nullptr);
+  if (intl == nullptr) return IsNamed(node, name);
+  const std::u16string own = XmlText(node->getNodeName());
+  StWildcardOff literal(intl);
+  return intl->CompareUnits(reinterpret_cast<const UniChar*>(own.data()), SInt32(own.size()),
+                            reinterpret_cast<const UniChar*>(name.data()), SInt32(name.size()),
+                            false) == 0;
+}
+
 DOMNode* ElementFrom(DOMNode* node) {
   while (node != nullptr && node->getNodeType() != DOMNode::ELEMENT_NODE)
     node = node->getNextSibling();
@@ -191,7 +206,7 @@ void Command725(CommandArgs* args, const CommandConstants&) {
     DOMNode* found = nullptr;
     for (DOMNode* c = t.node->getFirstChild(); c != nullptr && found == nullptr;
          c = c->getNextSibling()) {
-      if (!IsNamed(c, name)) continue;
+      if (!IsNamedLoosely(c, name)) continue;
       ++seen;
       if (--left == 0) found = c;
     }
