@@ -96,7 +96,8 @@ void XMLQ7Doc::ForgetSubtree(DOMNode* node) {
 bool XMLQ7Doc::Serialize(const std::u16string& outputEncoding, std::string* out) {
   out->clear();
   static const XMLCh kLS[] = u"LS";
-  auto* impl = static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(kLS));
+  auto* impl =
+      static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(kLS));
   if (impl == nullptr) return false;
   DOMLSSerializer* writer = impl->createLSSerializer();
   DOMConfiguration* config = writer->getDomConfig();
@@ -111,8 +112,7 @@ bool XMLQ7Doc::Serialize(const std::u16string& outputEncoding, std::string* out)
   bool written = false;
   try {
     written = writer->write(document, output);
-    if (written)
-      out->assign(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
+    if (written) out->assign(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
   } catch (...) {
     written = false;
     out->clear();

@@ -9,12 +9,11 @@
 // document lives.
 #pragma once
 
-#include <xercesc/dom/DOMErrorHandler.hpp>
-
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include <xercesc/dom/DOMErrorHandler.hpp>
 
 #include "framework/core/VObject.h"
 #include "framework/system/VXmlPrefs.h"
@@ -47,9 +46,8 @@ class XMLQ7Doc : public VObject {
  public:
   // Takes the builder (which owns a parsed tree) or, with ownsDocument, the
   // created tree itself; and the error handler (may be null).
-  XMLQ7Doc(xercesc::DOMLSParser* builder, xercesc::DOMDocument* document,
-           xercesc::DOMElement* root, std::unique_ptr<DOMQ7ImplErrorHandler> handler,
-           bool ownsDocument);
+  XMLQ7Doc(xercesc::DOMLSParser* builder, xercesc::DOMDocument* document, xercesc::DOMElement* root,
+           std::unique_ptr<DOMQ7ImplErrorHandler> handler, bool ownsDocument);
   ~XMLQ7Doc() override;
   XMLQ7Doc(const XMLQ7Doc&) = delete;
   XMLQ7Doc& operator=(const XMLQ7Doc&) = delete;

@@ -14,9 +14,8 @@
 // (XMLCh is char16_t); the converters here are the one way between them.
 #pragma once
 
-#include <xercesc/framework/MemoryManager.hpp>
-
 #include <string>
+#include <xercesc/framework/MemoryManager.hpp>
 
 #include "platform/MacTypes.h"
 
