@@ -1,7 +1,7 @@
 #include "server/services/xml/ProcessXmlState.h"
 
-#include "server/services/xml/XmlLibrary.h"
 #include "server/services/xml/XSLTCommands.h"
+#include "server/services/xml/XmlLibrary.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
 

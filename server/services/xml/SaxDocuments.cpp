@@ -1,5 +1,4 @@
 #include "server/services/xml/SaxDocuments.h"
-#include "server/services/xml/XmlReference.h"
 
 #include <algorithm>
 
@@ -8,6 +7,7 @@
 #include "server/services/xml/XMLMgr.h"
 #include "server/services/xml/XMLQ7SaxReader.h"
 #include "server/services/xml/XMLQ7SaxWriter.h"
+#include "server/services/xml/XmlReference.h"
 
 namespace server::xml {
 

@@ -36,9 +36,7 @@ void StoreSaxEvent(CommandArgs* args, const SAXQ7Node& event) {
       StoreSaxText(args, 2, event.text1);
       StoreSaxText(args, 3, event.text2);
       break;
-    default:
-      StoreSaxText(args, 2, event.text1);
-      break;
+    default: StoreSaxText(args, 2, event.text1); break;
   }
 }
 

@@ -53,8 +53,7 @@ bool SaxFlagArgument(CommandArgs* args, SInt16 i) {
 }
 
 bool IsSaxTextKind(UInt8 type) {
-  return type == kTextType || type == kFixedStringType ||
-         type == kAlphaType;
+  return type == kTextType || type == kFixedStringType || type == kAlphaType;
 }
 
 // Text of a value read from a variable (an array element or a whole text).
@@ -87,10 +86,8 @@ bool WriteSaxVariablePair(CommandArgs* args, SInt16 i, XMLQ7SaxWriter* writer) {
   GetVariableRefValue(&namesRef, &nameValue);
   GetVariableRefValue(&valuesRef, &valueValue);
   bool ok = true;
-  const bool arrays = nameValue.type >= kRealArrayType &&
-                      nameValue.type <= kBooleanArrayType &&
-                      valueValue.type >= kRealArrayType &&
-                      valueValue.type <= kBooleanArrayType;
+  const bool arrays = nameValue.type >= kRealArrayType && nameValue.type <= kBooleanArrayType &&
+                      valueValue.type >= kRealArrayType && valueValue.type <= kBooleanArrayType;
   if (arrays) {
     for (SInt32 j = 1; j <= nameValue.array.count && ok; ++j) {
       LangValue name;

@@ -14,12 +14,14 @@ void SaxAddCommentCommand(language::CommandArgs* args, const language::CommandCo
 // 853 and 921 share one routine: constant 1 takes the attributes from
 // variables (921).
 void SaxStartElementCommand(language::CommandArgs* args, const language::CommandConstants&);  // 853
-void SaxEndElementCommand(language::CommandArgs* args, const language::CommandConstants&);  // 854
-void SaxAddCharactersCommand(language::CommandArgs* args, const language::CommandConstants&);  // 855
+void SaxEndElementCommand(language::CommandArgs* args, const language::CommandConstants&);    // 854
+void SaxAddCharactersCommand(language::CommandArgs* args,
+                             const language::CommandConstants&);                          // 855
 void SaxAddCDataCommand(language::CommandArgs* args, const language::CommandConstants&);  // 856
 void SaxAddProcessingInstructionCommand(language::CommandArgs* args,
                                         const language::CommandConstants&);  // 857
-void SaxStartDocumentCommand(language::CommandArgs* args, const language::CommandConstants&);  // 858
+void SaxStartDocumentCommand(language::CommandArgs* args,
+                             const language::CommandConstants&);  // 858
 void SaxStartElementByVariablesCommand(language::CommandArgs* args,
                                        const language::CommandConstants&);  // 921
 

@@ -83,8 +83,9 @@ TEST_F(SaxWriterTest, AttributesByVariablesTakeArraysOrTexts) {
   Ok("values{2}:=\"2\"");
   Ok("n:=\"z\"");
   Ok("v:=\"3\"");
-  EXPECT_EQ(Write({"SAX START ELEMENT BY VARIABLES(d;\"a\";names;values;n;v)", "SAX END ELEMENT(d)"}),
-            kUtf8Declaration + "<a x=\"1\" y=\"2\" z=\"3\"/>\r\n");
+  EXPECT_EQ(
+      Write({"SAX START ELEMENT BY VARIABLES(d;\"a\";names;values;n;v)", "SAX END ELEMENT(d)"}),
+      kUtf8Declaration + "<a x=\"1\" y=\"2\" z=\"3\"/>\r\n");
   EXPECT_EQ(ProcessOKValue(), 1);
 }
 
@@ -150,7 +151,8 @@ TEST_F(SaxWriterTest, OptionsOfAStartDocumentOnAWrittenFileCountForNoLaterDocume
 TEST_F(SaxWriterTest, Utf16StartsWithTheByteOrderMarkAndIsBigEndian) {
   const std::string file = Write({"SAX START DOCUMENT(d;\"UTF-16\")", "SAX START ELEMENT(d;\"a\")",
                                   "SAX ADD CHARACTERS(d;\"\x8A\")", "SAX END ELEMENT(d)"});
-  const std::u16string expected = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<a>\u00E4</a>\r\n";
+  const std::u16string expected =
+      u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<a>\u00E4</a>\r\n";
   std::string bytes = "\xFE\xFF";
   for (char16_t unit : expected) {
     bytes += char(unit >> 8);

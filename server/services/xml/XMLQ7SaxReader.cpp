@@ -1,13 +1,12 @@
 #include "server/services/xml/XMLQ7SaxReader.h"
 
+#include <new>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/XMLElementDecl.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
-
-#include <new>
 
 #include "framework/system/PathConversions.h"
 #include "language/core/CommandParams.h"

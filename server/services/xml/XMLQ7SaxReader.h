@@ -12,14 +12,13 @@
 // external DTD; the program's cap on entity expansion holds.
 #pragma once
 
-#include <xercesc/framework/XMLDocumentHandler.hpp>
-#include <xercesc/framework/XMLPScanToken.hpp>
-#include <xercesc/sax/HandlerBase.hpp>
-
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
+#include <xercesc/framework/XMLDocumentHandler.hpp>
+#include <xercesc/framework/XMLPScanToken.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
 
 #include "framework/core/VObject.h"
 #include "platform/MacTypes.h"

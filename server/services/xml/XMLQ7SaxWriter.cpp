@@ -38,11 +38,12 @@ XMLQ7SaxWriter::XMLQ7SaxWriter(SInt16 docRef) : docRef_(docRef), target_(docRef)
   declaredEncoding_ = options.encoding;
   // The library's "UTF-16" writes the host's byte order; the byte order mark
   // the declaration follows says big-endian, so the units must be too.
-  const std::u16string encoding = IsUtf16EncodingName(declaredEncoding_) ? u"UTF-16BE" : declaredEncoding_;
+  const std::u16string encoding =
+      IsUtf16EncodingName(declaredEncoding_) ? u"UTF-16BE" : declaredEncoding_;
   try {
-    formatter_ = std::make_unique<xercesc::XMLFormatter>(
-        encoding.c_str(), u"1.0", &target_, xercesc::XMLFormatter::NoEscapes,
-        xercesc::XMLFormatter::UnRep_CharRef);
+    formatter_ = std::make_unique<xercesc::XMLFormatter>(encoding.c_str(), u"1.0", &target_,
+                                                         xercesc::XMLFormatter::NoEscapes,
+                                                         xercesc::XMLFormatter::UnRep_CharRef);
   } catch (const xercesc::XMLException&) {
     formatter_.reset();
     language::SetCommandOK(false);
@@ -74,7 +75,9 @@ void XMLQ7SaxWriter::WriteLineBreak() {
   atLineStart_ = true;
 }
 
-void XMLQ7SaxWriter::WriteString(const std::u16string& text) { WriteChars(text.data(), text.size()); }
+void XMLQ7SaxWriter::WriteString(const std::u16string& text) {
+  WriteChars(text.data(), text.size());
+}
 
 void XMLQ7SaxWriter::WriteChars(const XMLCh* chars, XMLSize_t count) {
   atLineStart_ = false;

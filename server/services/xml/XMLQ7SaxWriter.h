@@ -14,11 +14,10 @@
 // process's XmlOutputOptions as they stand then.
 #pragma once
 
-#include <xercesc/framework/XMLFormatter.hpp>
-
 #include <memory>
 #include <string>
 #include <vector>
+#include <xercesc/framework/XMLFormatter.hpp>
 
 #include "framework/core/VObject.h"
 #include "platform/MacTypes.h"

@@ -1,9 +1,8 @@
 #include "server/services/xml/XMLQ7Utils.h"
 
+#include <memory>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
-
-#include <memory>
 
 #include "server/services/xml/XmlLibrary.h"
 

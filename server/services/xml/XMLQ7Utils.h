@@ -3,9 +3,8 @@
 // reader's start-element callback receives them.
 #pragma once
 
-#include <xercesc/framework/XMLAttr.hpp>
-
 #include <string>
+#include <xercesc/framework/XMLAttr.hpp>
 
 namespace server::xml::XMLQ7Utils {
 

@@ -1,5 +1,10 @@
 #include "server/services/xml/XSLTCommands.h"
 
+#include <cstring>
+#include <istream>
+#include <new>
+#include <sstream>
+#include <streambuf>
 #include <xalanc/XalanTransformer/XalanTransformer.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
@@ -8,12 +13,6 @@
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
-
-#include <cstring>
-#include <istream>
-#include <new>
-#include <sstream>
-#include <streambuf>
 
 #include "language/core/CommandParams.h"
 #include "platform/Memory.h"
@@ -97,8 +96,7 @@ void XSLTProblemListener::problem(eSource source, eClassification classification
                                   const xalanc::XalanDOMString& msg, const xalanc::XalanDOMChar*,
                                   xalanc::XalanFileLoc lineNo, xalanc::XalanFileLoc charOffset) {
   if (classification != eError || owner_ == nullptr) return;
-  owner_->RecordError(SInt32(source) + 1, XmlText(msg.c_str()), SInt32(lineNo),
-                      SInt32(charOffset));
+  owner_->RecordError(SInt32(source) + 1, XmlText(msg.c_str()), SInt32(lineNo), SInt32(charOffset));
 }
 
 XSLTCommands::XSLTCommands()
@@ -159,7 +157,8 @@ SInt16 XSLTCommands::RunTransform(const xalanc::XSLTInputSource& source,
   transformer_->setEntityResolver(refuseExternal ? &RefusingResolver() : nullptr);
   const int answer = transformer_->transform(source, stylesheet, result);
   transformer_->setEntityResolver(nullptr);
-  if (answer != 0 && errorCode_ == 0) RecordError(2, Utf8ToUtf16(transformer_->getLastError()), 0, 0);
+  if (answer != 0 && errorCode_ == 0)
+    RecordError(2, Utf8ToUtf16(transformer_->getLastError()), 0, 0);
   return answer != 0 ? SInt16(answer) : SInt16(0);
 }
 
@@ -223,7 +222,8 @@ void XSLTCommands::RecordError(SInt32 code, const std::u16string& message, SInt3
   line_ = line;
   column_ = column;
   Handle text = NewHandle(Size(errorText_.size()));
-  if (text != nullptr && !errorText_.empty()) std::memcpy(*text, errorText_.data(), errorText_.size());
+  if (text != nullptr && !errorText_.empty())
+    std::memcpy(*text, errorText_.data(), errorText_.size());
   shell::ReportXsltError(true, text, line, column);
   if (text != nullptr) DisposeHandle(text);
 }

@@ -20,13 +20,12 @@
 // (XmlLibrary.h): this object only makes and frees its transformer.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <xalanc/XSLT/ProblemListener.hpp>
 #include <xalanc/XSLT/XSLTInputSource.hpp>
 #include <xalanc/XSLT/XSLTResultTarget.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
-
-#include <memory>
-#include <string>
 
 #include "framework/core/VObject.h"
 #include "platform/MacTypes.h"
@@ -107,7 +106,8 @@ class XSLTCommands : public VObject {
   bool CheckInput(const XMLCh* systemId, const void* bytes, size_t count, bool refuseExternal);
   // Runs the transformer, refusing external resources with refuseExternal;
   // records what it says when no receiver has.
-  SInt16 RunTransform(const xalanc::XSLTInputSource& source, const xalanc::XSLTInputSource& stylesheet,
+  SInt16 RunTransform(const xalanc::XSLTInputSource& source,
+                      const xalanc::XSLTInputSource& stylesheet,
                       const xalanc::XSLTResultTarget& result, bool refuseExternal);
 
   std::unique_ptr<xalanc::XalanTransformer> transformer_;

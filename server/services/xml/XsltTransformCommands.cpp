@@ -21,12 +21,9 @@ XsltArgumentKind XsltKindOf(CommandArgs* args, SInt16 i) {
   switch (language::GetArgumentType(*args, i)) {
     case kAlphaType:
     case kTextType:
-    case kFixedStringType:
-      return XsltArgumentKind::kPath;
-    case kBlobType:
-      return XsltArgumentKind::kBlob;
-    default:
-      return XsltArgumentKind::kOther;
+    case kFixedStringType: return XsltArgumentKind::kPath;
+    case kBlobType: return XsltArgumentKind::kBlob;
+    default: return XsltArgumentKind::kOther;
   }
 }
 
@@ -83,15 +80,9 @@ void XsltTransformCommand(CommandArgs* args, const CommandConstants&) {
     return;
   }
   switch (kind) {
-    case XsltArgumentKind::kBlob:
-      TransformXsltBlobs(args, xslt);
-      break;
-    case XsltArgumentKind::kPath:
-      TransformXsltFiles(args, xslt);
-      break;
-    case XsltArgumentKind::kOther:
-      xslt->RecordError(1, kXsltWrongKinds, 0, 0);
-      break;
+    case XsltArgumentKind::kBlob: TransformXsltBlobs(args, xslt); break;
+    case XsltArgumentKind::kPath: TransformXsltFiles(args, xslt); break;
+    case XsltArgumentKind::kOther: xslt->RecordError(1, kXsltWrongKinds, 0, 0); break;
   }
 }
 
@@ -99,7 +90,8 @@ void XsltSetParameterCommand(CommandArgs* args, const CommandConstants&) {
   XSLTCommands* xslt = CurrentXsltCommands();
   if (xslt == nullptr) return;
   xslt->ResetError();
-  if (XsltKindOf(args, 1) != XsltArgumentKind::kPath || XsltKindOf(args, 2) != XsltArgumentKind::kPath)
+  if (XsltKindOf(args, 1) != XsltArgumentKind::kPath ||
+      XsltKindOf(args, 2) != XsltArgumentKind::kPath)
     return;
   (void)xslt->SetParameter(GetArgumentAsString(args, 1), GetArgumentAsString(args, 2));
 }

@@ -14,7 +14,9 @@ inline constexpr char16_t kXsltWrongKinds[] = u"The command was expecting blob o
 inline constexpr char16_t kXsltMissingInput[] = u"Could not find input file";
 
 void XsltTransformCommand(language::CommandArgs* args, const language::CommandConstants&);  // 882
-void XsltSetParameterCommand(language::CommandArgs* args, const language::CommandConstants&);  // 883
-void XsltGetLastErrorCommand(language::CommandArgs* args, const language::CommandConstants&);  // 884
+void XsltSetParameterCommand(language::CommandArgs* args,
+                             const language::CommandConstants&);  // 883
+void XsltGetLastErrorCommand(language::CommandArgs* args,
+                             const language::CommandConstants&);  // 884
 
 }  // namespace server::xml
