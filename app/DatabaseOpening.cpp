@@ -625,6 +625,7 @@ void OpenDatabase(const FSRef& structure) {
     // The records an opened structure must hold, then the run-time state.
     TakeStructureFilesIntoUse();
     EnsureOpeningDefaults();
+    IgnoreError(RunOpeningStep(OpeningStep::kNewXmlManager), "a new XML manager cannot fail");
     shell::AppGlobals().databaseOpen = 1;
     err = RunOpeningStep(OpeningStep::kInitResourceFileStack);
     if (err != noErr) {

@@ -61,6 +61,7 @@
 #include "app/UserRequestServices.h"
 #include "app/WebPagesServices.h"
 #include "app/WebServerServices.h"
+#include "app/XmlServices.h"
 #include "engine/data/DataInUseBitmaps.h"
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
@@ -447,6 +448,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallDispatcherServices();
   InstallWebPagesServices();
   InstallLanguageCommands();
+  InstallXmlServices();
   InstallTextReferenceServices();
   InstallLanguageTableServices();
   InstallDebugLoggerSteps();

@@ -9,13 +9,16 @@
 // except the DTD the method names itself when it asks for validation. Every
 // parse caps entity expansion (XmlSecurityManager).
 
-#include <memory>
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLException.hpp>
+
+#include <memory>
 
 #include "language/commands/DocumentDialogs.h"
 #include "language/core/CommandParams.h"
@@ -43,13 +46,13 @@ std::u16string ProcessPendingEncoding() { return u"UTF-8"; }
 // for: a DTD text (it holds "<?xml") or a path. Without a DTD it refuses
 // every external entity (an empty input), which is how a parse of bytes
 // from a variable reads nothing the method did not name.
-class DTDRedirectHandlers : public DOMLSResourceResolver {
+class DTDRedirectHandlers : public XMLEntityResolver {
  public:
   explicit DTDRedirectHandlers(std::u16string dtd) : dtd_(std::move(dtd)) {
     if (dtd_.find(u"<?xml") != std::u16string::npos) dtdBytes_ = Utf16ToMacRoman(dtd_);
   }
-  DOMLSInput* resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*,
-                              const XMLCh*) override {
+  // The input source goes to the parser, which deletes it.
+  InputSource* resolveEntity(XMLResourceIdentifier*) override {
     InputSource* source = nullptr;
     if (dtd_.empty()) {
       static const XMLByte kNothing[] = {0};
@@ -62,7 +65,7 @@ class DTDRedirectHandlers : public DOMLSResourceResolver {
       XmlPathToSystemId(Utf16ToMacRoman(dtd_), &path, true, nullptr);
       source = new LocalFileInputSource(path.c_str());
     }
-    return new Wrapper4InputSource(source, true);
+    return source;
   }
 
  private:
@@ -72,8 +75,7 @@ class DTDRedirectHandlers : public DOMLSResourceResolver {
 
 DOMLSParser* NewBuilder() {
   static const XMLCh kLS[] = u"LS";
-  auto* impl =
-      static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(kLS));
+  auto* impl = static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(kLS));
   return impl->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr,
                               XMLPlatformUtils::fgMemoryManager);
 }
@@ -93,7 +95,7 @@ void ReadParseOptions(CommandArgs* args, bool* validate, std::u16string* dtd) {
   if (args->count >= 2) {
     const LangValue* flag = language::ArgumentValue(*args, 2);
     *validate = flag != nullptr && flag->type == kBooleanType ? flag->boolean != 0
-                                                              : language::ParamLong(args, 2) != 0;
+                                                               : language::ParamLong(args, 2) != 0;
   }
   if (args->count > 2) {
     const LangValue* value = language::ArgumentValue(*args, 3);
@@ -126,22 +128,23 @@ void ParseIntoManager(CommandArgs* args, const ParseInput& input) {
       redirect = std::make_unique<DTDRedirectHandlers>(std::u16string());
       config->setParameter(XMLUni::fgXercesDisableDefaultEntityResolution, true);
     }
-    if (redirect) config->setParameter(XMLUni::fgDOMResourceResolver, redirect.get());
+    if (redirect) config->setParameter(XMLUni::fgXercesEntityResolver, static_cast<XMLEntityResolver*>(redirect.get()));
     config->setParameter(XMLUni::fgDOMErrorHandler, handler.get());
     language::SetOK(1);
     DOMDocument* document = nullptr;
     if (input.fromVariable) {
-      MemBufInputSource source(reinterpret_cast<const XMLByte*>(input.bytes), input.length, "Blob",
-                               false);
+      MemBufInputSource source(reinterpret_cast<const XMLByte*>(input.bytes), input.length,
+                               "Blob", false);
       Wrapper4InputSource wrapped(&source, false);
       document = builder->parse(&wrapped);
     } else {
       document = builder->parseURI(input.systemId.c_str());
     }
-    if (redirect)
-      config->setParameter(XMLUni::fgDOMResourceResolver, static_cast<const void*>(nullptr));
+    if (redirect) config->setParameter(XMLUni::fgXercesEntityResolver, static_cast<const void*>(nullptr));
+    // A parse that reported an error leaves nothing open: the partial tree
+    // the library may hand back is released with its builder.
     DOMElement* root = document != nullptr ? document->getDocumentElement() : nullptr;
-    if (root == nullptr) {
+    if (root == nullptr || ProcessOKValue() == 0) {
       config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<const void*>(nullptr));
       builder->release();
       if (ProcessOKValue() != 0) language::SetOK(0);
@@ -156,7 +159,7 @@ void ParseIntoManager(CommandArgs* args, const ParseInput& input) {
     throw;
   } catch (...) {
     if (builder != nullptr) {
-      builder->getDomConfig()->setParameter(XMLUni::fgDOMResourceResolver,
+      builder->getDomConfig()->setParameter(XMLUni::fgXercesEntityResolver,
                                             static_cast<const void*>(nullptr));
       builder->getDomConfig()->setParameter(XMLUni::fgDOMErrorHandler,
                                             static_cast<const void*>(nullptr));
@@ -177,8 +180,8 @@ void Command719(CommandArgs* args, const CommandConstants&) {
     // The open dialog: the daemon's Responder cancels it.
     Str255 none = {0};
     language::commands::DocumentReply reply;
-    (void)language::commands::OpenDocumentDialog(none, language::commands::kAnyDocumentType, false,
-                                                 &reply, nullptr, false, false);
+    (void)language::commands::OpenDocumentDialog(none, language::commands::kAnyDocumentType,
+                                                 false, &reply, nullptr, false, false);
     FSRef ref;
     if (reply.good == 0 || FSpMakeFSRef(reply.spec, &ref) != noErr) {
       WriteXmlReference(args, 0, 0);
@@ -194,11 +197,11 @@ void Command719(CommandArgs* args, const CommandConstants&) {
 
 // 720: parse the bytes of a BLOB or of a text.
 void Command720(CommandArgs* args, const CommandConstants&) {
+  // The handle is the variable's or field's own: read, never released.
   LangValue buffer;
   Handle h = language::GetArgumentBlob(*args, 1, &buffer);
   if (h == nullptr) h = language::GetArgumentHandle(*args, 1, kTextType, &buffer);
   if (h == nullptr) {
-    DisposeValue(&buffer);
     WriteXmlReference(args, 0, 0);
     language::SetOK(0);
     return;
@@ -210,7 +213,6 @@ void Command720(CommandArgs* args, const CommandConstants&) {
   input.length = size_t(GetHandleSize(h));
   ParseIntoManager(args, input);
   HUnlock(h);
-  DisposeValue(&buffer);
 }
 
 // 721: one text of the document's declaration, at most 255 characters.
@@ -264,8 +266,9 @@ void Command861(CommandArgs* args, const CommandConstants&) {
   try {
     static const XMLCh kCore[] = u"Core";
     DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(kCore);
-    DOMDocument* document = impl->createDocument(
-        args->count >= 2 && !ns.empty() ? ns.c_str() : nullptr, name.c_str(), nullptr);
+    DOMDocument* document =
+        impl->createDocument(args->count >= 2 && !ns.empty() ? ns.c_str() : nullptr, name.c_str(),
+                             nullptr);
     DOMElement* root = document->getDocumentElement();
     auto doc = std::make_unique<XMLQ7Doc>(nullptr, document, root, nullptr, true);
     doc->encoding = ProcessPendingEncoding();

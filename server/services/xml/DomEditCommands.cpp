@@ -40,12 +40,12 @@ void GuardedEdit(Body body) {
   }
 }
 
-// A path walked from the referenced element: one with a "/" names that
-// element first ("/root/item[2]/name"), one without is a child's name.
+// A path walked from the referenced element: one that starts with "/" names
+// that element first ("/root/item[2]/name"), any other starts among its
+// children ("item[2]/name", or one child's name).
 DOMNode* WalkPath(XMLQ7Doc& d, DOMNode* start, const std::u16string& path, bool create) {
   std::u16string full = path;
-  if (path.find(u'/') == std::u16string::npos)
-    full = u"/" + XmlText(start->getNodeName()) + u"/" + path;
+  if (path.empty() || path[0] != u'/') full = u"/" + XmlText(start->getNodeName()) + u"/" + path;
   return d.prefsView.FindNode(start, Utf16ToUtf8(full), create, false);
 }
 
@@ -250,7 +250,7 @@ void StepCommand(CommandArgs* args, const CommandConstants&) {
       SetArgumentFromString(found != nullptr ? XmlText(found->getNodeName()).substr(0, 255) : u"",
                             args, 2);
     if (args->count >= 3) StoreElementValue(args, found, 3, 0);
-    WriteXmlReference(args, t.documentId, found != nullptr ? t.document->NodeId(found) : 0);
+    if (found != nullptr) WriteXmlReference(args, t.documentId, t.document->NodeId(found));
   });
 }
 

@@ -14,8 +14,9 @@
 // (XMLCh is char16_t); the converters here are the one way between them.
 #pragma once
 
-#include <string>
 #include <xercesc/framework/MemoryManager.hpp>
+
+#include <string>
 
 #include "platform/MacTypes.h"
 
