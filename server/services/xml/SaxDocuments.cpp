@@ -14,19 +14,29 @@ namespace server::xml {
 namespace {
 
 template <typename T>
-T* FindSaxObject(std::vector<std::unique_ptr<VObject>>& list, SInt32 docRef) {
-  for (const std::unique_ptr<VObject>& object : list)
-    if (auto* found = dynamic_cast<T*>(object.get()); found && found->docRef() == docRef)
-      return found;
-  return nullptr;
-}
-
-template <typename T>
 void RemoveSaxObject(std::vector<std::unique_ptr<VObject>>& list, SInt32 docRef) {
   std::erase_if(list, [docRef](const std::unique_ptr<VObject>& object) {
     auto* candidate = dynamic_cast<T*>(object.get());
     return candidate && candidate->docRef() == docRef;
   });
+}
+
+// The object of the document. A document closed some other way than by
+// CLOSE DOCUMENT may have lent its number to another file: an object whose
+// file the number no longer names is dropped.
+template <typename T>
+T* FindSaxObject(std::vector<std::unique_ptr<VObject>>& list, SInt32 docRef) {
+  for (const std::unique_ptr<VObject>& object : list) {
+    auto* found = dynamic_cast<T*>(object.get());
+    if (found == nullptr || found->docRef() != docRef) continue;
+    FSRef file;
+    if (IsSaxDocument(docRef) && FSGetForkRef(SInt16(docRef), &file) == noErr &&
+        file == found->file())
+      return found;
+    RemoveSaxObject<T>(list, docRef);
+    return nullptr;
+  }
+  return nullptr;
 }
 
 }  // namespace

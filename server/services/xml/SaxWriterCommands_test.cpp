@@ -172,6 +172,21 @@ TEST_F(SaxWriterTest, XmllintReadsWhatTheWriterWrote) {
   EXPECT_EQ(Shell("test \"$(xmllint --xpath 'string(/root/item)' " + out + ")\" = 'one & two'"), 0);
 }
 
+TEST_F(SaxWriterTest, ADocumentClosedAnotherWayLeavesNoWriterBehind) {
+  Ok("d:=CREATE DOCUMENT(\"one.xml\")");
+  Ok("SAX START ELEMENT(d;\"a\")");
+  // Closed some other way than by CLOSE DOCUMENT: its number may name
+  // another file later, so the writer must not be used again.
+  const SInt16 reference = SInt16(Get("d").longint);
+  ASSERT_NE(FindSaxWriter(reference), nullptr);
+  ASSERT_EQ(FSCloseFork(reference), noErr);
+  Ok("SAX END ELEMENT(d)");
+  EXPECT_EQ(TakeXmlError(), 9915);
+  EXPECT_EQ(ProcessOKValue(), 0);
+  EXPECT_EQ(FindSaxWriter(reference), nullptr);
+  EXPECT_EQ(ReadFile("one.xml"), kUtf8Declaration + "<a");
+}
+
 TEST_F(SaxWriterTest, CommandsRefuseANumberThatNamesNoDocument) {
   for (const char* line : {"SAX START ELEMENT(999;\"a\")", "SAX START DOCUMENT(999;\"UTF-8\")",
                            "SAX END ELEMENT(0)"}) {

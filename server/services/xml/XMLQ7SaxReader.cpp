@@ -131,11 +131,10 @@ XMLQ7SaxReader::~XMLQ7SaxReader() {
 }
 
 OSErr XMLQ7SaxReader::Open() {
-  FSRef file;
-  const OSErr error = FSGetForkRef(docRef_, &file);
+  const OSErr error = FSGetForkRef(docRef_, &file_);
   if (error != noErr) return error;
   std::string path;
-  if (!FSRefToPosixPath(file, &path)) return fnfErr;
+  if (!FSRefToPosixPath(file_, &path)) return fnfErr;
   try {
     const std::u16string systemId = Utf8ToUtf16(path);
     source_ = std::make_unique<xercesc::LocalFileInputSource>(systemId.c_str());

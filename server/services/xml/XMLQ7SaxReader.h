@@ -21,6 +21,7 @@
 #include <xercesc/sax/HandlerBase.hpp>
 
 #include "framework/core/VObject.h"
+#include "platform/Files.h"
 #include "platform/MacTypes.h"
 
 namespace xercesc_3_2 {
@@ -93,6 +94,8 @@ class XMLQ7SaxReader : public VObject {
   ~XMLQ7SaxReader() override;
 
   SInt16 docRef() const { return docRef_; }
+  // The file the document was when the reader was opened.
+  const FSRef& file() const { return file_; }
   // Finds the document's file and makes the parser; an error when the
   // reference names no open file.
   [[nodiscard]] OSErr Open();
@@ -113,6 +116,7 @@ class XMLQ7SaxReader : public VObject {
   void FailSaxParse();
 
   SInt16 docRef_;
+  FSRef file_;
   std::unique_ptr<SAXQ7Handlers> handlers_;
   std::unique_ptr<SAXQ7DocumentHandler> docHandler_;
   std::unique_ptr<xercesc::SAXParser> parser_;

@@ -32,6 +32,7 @@ void MyXMLFormatTarget::writeChars(const XMLByte* toWrite, XMLSize_t count,
 }
 
 XMLQ7SaxWriter::XMLQ7SaxWriter(SInt16 docRef) : docRef_(docRef), target_(docRef) {
+  if (FSGetForkRef(docRef, &file_) != noErr) file_ = FSRef{};
   const XmlOutputOptions& options = CurrentXmlOutputOptions();
   indent_ = options.indent;
   standalone_ = options.standalone;

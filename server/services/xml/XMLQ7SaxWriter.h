@@ -20,6 +20,7 @@
 #include <xercesc/framework/XMLFormatter.hpp>
 
 #include "framework/core/VObject.h"
+#include "platform/Files.h"
 #include "platform/MacTypes.h"
 
 namespace server::xml {
@@ -44,6 +45,8 @@ class XMLQ7SaxWriter : public VObject {
   ~XMLQ7SaxWriter() override;
 
   SInt16 docRef() const { return docRef_; }
+  // The file the document was when the writer was made.
+  const FSRef& file() const { return file_; }
   bool indent() const { return indent_; }
   bool startTagOpen() const { return startTagOpen_; }
   bool HasFormatter() const { return formatter_ != nullptr; }
@@ -76,6 +79,7 @@ class XMLQ7SaxWriter : public VObject {
  private:
   std::u16string indentUnit_ = u"   ";
   SInt16 docRef_;
+  FSRef file_;
   SInt32 depth_ = 0;
   bool indent_;
   bool startTagOpen_ = false;

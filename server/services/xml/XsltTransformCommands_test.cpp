@@ -45,7 +45,8 @@ class XsltCommandsTest : public XmlStreamFixture {
   std::string Xsltproc(const std::string& params, const std::string& stylesheet,
                        const std::string& source) {
     const std::string out = Posix("xsltproc.out");
-    if (Shell("xsltproc " + params + " -o " + out + " " + Posix(stylesheet) + " " + Posix(source)) != 0)
+    if (Shell("xsltproc " + params + " -o " + out + " " + Posix(stylesheet) + " " +
+              Posix(source)) != 0)
       return "xsltproc failed";
     return ReadFile("xsltproc.out");
   }
@@ -78,7 +79,8 @@ TEST_F(XsltCommandsTest, ParametersStayForTheProcessAsXPathExpressions) {
   Ok("out:=\"out.txt\"");
   EXPECT_EQ(Line("XSLT TRANSFORM(\"src.xml\";\"join.xsl\";out)"), 0);
   EXPECT_EQ(ReadFile("out.txt"), "a+b+42");
-  EXPECT_EQ(ReadFile("out.txt"), Xsltproc("--param sep \"'+'\" --param n 21", "join.xsl", "src.xml"));
+  EXPECT_EQ(ReadFile("out.txt"),
+            Xsltproc("--param sep \"'+'\" --param n 21", "join.xsl", "src.xml"));
   // A later transformation of the process still sees them.
   Ok("out:=\"again.txt\"");
   EXPECT_EQ(Line("XSLT TRANSFORM(\"src.xml\";\"join.xsl\";out)"), 0);
@@ -186,12 +188,14 @@ TEST_F(XsltCommandsTest, BlobsReachNothingOutsideThemselves) {
   };
   const Case cases[] = {
       {"an external entity of the source",
-       "<!DOCTYPE list [<!ENTITY s SYSTEM \"file://" + secret + "\">]><list><item>&s;</item></list>",
+       "<!DOCTYPE list [<!ENTITY s SYSTEM \"file://" + secret +
+           "\">]><list><item>&s;</item></list>",
        kJoin, true},
       {"document() in the stylesheet", kSource,
        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
        "<xsl:output method=\"text\"/><xsl:template match=\"/\">"
-       "<xsl:value-of select=\"document('file://" + secret + "')\"/></xsl:template></xsl:stylesheet>",
+       "<xsl:value-of select=\"document('file://" +
+           secret + "')\"/></xsl:template></xsl:stylesheet>",
        false},
       {"an entity expanding past the cap",
        [] {
