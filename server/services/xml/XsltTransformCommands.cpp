@@ -75,7 +75,12 @@ void XsltTransformCommand(CommandArgs* args, const CommandConstants&) {
   if (xslt == nullptr) return;
   xslt->ResetError();
   const XsltArgumentKind kind = XsltKindOf(args, 1);
-  if (XsltKindOf(args, 2) != kind || XsltKindOf(args, 3) != kind) {
+  // A result variable the method has not given a type yet becomes the BLOB
+  // the two BLOBs make; a path it cannot be.
+  const bool undefinedResult = language::GetArgumentType(*args, 3) == kUndefinedType;
+  const XsltArgumentKind resultKind =
+      undefinedResult && kind == XsltArgumentKind::kBlob ? kind : XsltKindOf(args, 3);
+  if (XsltKindOf(args, 2) != kind || resultKind != kind) {
     xslt->RecordError(1, kXsltMixedKinds, 0, 0);
     return;
   }

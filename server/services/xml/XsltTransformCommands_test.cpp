@@ -67,6 +67,10 @@ TEST_F(XsltCommandsTest, TransformsFilesAndBlobsAsXsltprocDoes) {
   EXPECT_EQ(Line("XSLT TRANSFORM(src;xsl;res)"), 0);
   EXPECT_EQ(ProcessOKValue(), 1);
   EXPECT_EQ(Blob("res"), "a-b-0");
+  // A result variable without a type yet becomes the BLOB.
+  EXPECT_EQ(Line("XSLT TRANSFORM(src;xsl;fresh)"), 0);
+  EXPECT_EQ(Get("fresh").type, kBlobType);
+  EXPECT_EQ(Blob("fresh"), "a-b-0");
   EXPECT_EQ(LastError(), "|0|0");
 }
 
