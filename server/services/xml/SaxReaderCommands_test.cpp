@@ -152,6 +152,21 @@ TEST_F(SaxReaderTest, AFileThatIsNotXmlEndsAfterTheParsersReport) {
   Ok("CLOSE DOCUMENT(d)");
 }
 
+TEST_F(SaxReaderTest, EntitiesExpandingPastTheCapEndTheDocument) {
+  std::string xml = "<!DOCTYPE r [<!ENTITY e0 \"xxxxxxxxxx\">";
+  for (int i = 1; i < 6; ++i) {
+    xml += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) xml += "&e" + std::to_string(i - 1) + ";";
+    xml += "\">";
+  }
+  Open(xml + "]><r>&e5;</r>");
+  SInt32 kind = 0;
+  for (int guard = 0; guard < 10 && kind != 9; ++guard) kind = NextEvent();
+  EXPECT_EQ(kind, 9);
+  EXPECT_EQ(TakeXmlError(), 9934);
+  Ok("CLOSE DOCUMENT(d)");
+}
+
 TEST_F(SaxReaderTest, TheFirstEventOfALargeFileParsesOnlyItsFirstPieces) {
   std::string xml = "<list>";
   for (int i = 0; i < 300; ++i) xml += "<item n=\"" + std::to_string(i) + "\">value</item>";

@@ -14,9 +14,13 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include "language/commands/BlobVariableCommands.h"
 #include "language/core/CommandParams.h"
+#include "platform/Files.h"
 #include "platform/Memory.h"
+#include "platform/VolumeFolderIds.h"
 #include "server/services/xml/XmlLibrary.h"
+#include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
 
 namespace server::xml {
@@ -60,6 +64,9 @@ class XsltCheckHandlers : public xercesc::HandlerBase {
     column = SInt32(exception.getColumnNumber());
   }
 };
+
+// The type the result files of a transformation get.
+constexpr OSType kXsltResultType = 'TEXT';
 
 XsltRefusingResolver& RefusingResolver() {
   static XsltRefusingResolver resolver;
@@ -172,8 +179,34 @@ SInt16 XSLTCommands::TransformFiles(const std::u16string& source, const std::u16
     return 1;
   const xalanc::XSLTInputSource sourceInput(source.c_str());
   const xalanc::XSLTInputSource stylesheetInput(stylesheet.c_str());
-  const xalanc::XSLTResultTarget target(result.c_str());
-  return RunTransform(sourceInput, stylesheetInput, target, false);
+  if (result[0] != u'/') {
+    // A URL: the library writes it.
+    const xalanc::XSLTResultTarget target(result.c_str());
+    return RunTransform(sourceInput, stylesheetInput, target, false);
+  }
+  // A local file: the result is collected first and the file replaced only
+  // once the transformation has succeeded, so a failure leaves the file that
+  // was there (or none).
+  std::ostringstream output;
+  SInt16 answer = 1;
+  {
+    const xalanc::XSLTResultTarget target(output);
+    answer = RunTransform(sourceInput, stylesheetInput, target, false);
+  }
+  if (answer != 0) return answer;
+  FSSpec spec;
+  const std::string bytes = output.str();
+  const OSErr found = FSGetFSSpec(FSRef{Utf16ToUtf8(result)}, &spec);
+  const OSErr written = found == noErr || found == fnfErr
+                            ? language::commands::WriteDocument(
+                                  spec, reinterpret_cast<const UInt8*>(bytes.data()),
+                                  SInt32(bytes.size()), kXsltResultType, shell::kApplicationCreator)
+                            : found;
+  if (written != noErr) {
+    RecordError(1, u"Could not write the result file", 0, 0);
+    return 1;
+  }
+  return 0;
 }
 
 namespace {

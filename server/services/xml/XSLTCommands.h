@@ -80,7 +80,7 @@ class XSLTCommands : public VObject {
   // expression (a string needs its own quotes). True on failure.
   bool SetParameter(const std::u16string& name, const std::u16string& value);
   // The transformer's answer, 0 on success: three system ids (paths or
-  // URLs); the result file is written only on success.
+  // URLs). A local result file is replaced only on success, in one step.
   SInt16 TransformFiles(const std::u16string& source, const std::u16string& stylesheet,
                         const std::u16string& result);
   // The same over the bytes of three handles; the result handle is sized

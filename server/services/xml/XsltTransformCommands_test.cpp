@@ -142,8 +142,11 @@ TEST_F(XsltCommandsTest, OnlyTheFirstErrorOfATransformationIsRecordedAndWarnings
             "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
             "<xsl:template match=\"/\"><xsl:call-template name=\"nowhere\"/></xsl:template>"
             "</xsl:stylesheet>");
+  WriteFile("out.txt", "before");
   Ok("out:=\"out.txt\"");
   EXPECT_EQ(Line("XSLT TRANSFORM(\"src.xml\";\"missing.xsl\";out)"), 9980);
+  // A failed transformation leaves the result file as it was.
+  EXPECT_EQ(ReadFile("out.txt"), "before");
   EXPECT_EQ(ProcessOKValue(), 0);
   EXPECT_EQ(ShownXmlErrors().size(), 1u);
   // The listener's message and place, not the failure that followed it.
