@@ -24,7 +24,8 @@ class DomCommandsTest : public test::XmlCommandFixture {
 };
 
 TEST_F(DomCommandsTest, ParsesABlobAndATextAndWalksTheTree) {
-  Put("b", MakeData(kBlobType, "<?xml version=\"1.0\"?><a><!--c-->x<b k=\"1\">y</b>z<![CDATA[w]]><c/></a>"));
+  Put("b", MakeData(kBlobType,
+                    "<?xml version=\"1.0\"?><a><!--c-->x<b k=\"1\">y</b>z<![CDATA[w]]><c/></a>"));
   Line("ref:=DOM PARSE VARIABLE(b)");
   EXPECT_EQ(OK(), 1);
   EXPECT_EQ(Text("ref").size(), 16u);
@@ -78,8 +79,8 @@ TEST_F(DomCommandsTest, FindsChildrenByNameAndIndex) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + std::to_string(c.index));
     PutText("v", "");
-    Line(std::string("k:=DOM FIND CHILD ELEMENT(ref;\"") + c.name + "\";" + std::to_string(c.index) +
-         ";v)");
+    Line(std::string("k:=DOM FIND CHILD ELEMENT(ref;\"") + c.name + "\";" +
+         std::to_string(c.index) + ";v)");
     EXPECT_EQ(TakeError(), c.error);
     EXPECT_EQ(OK(), c.error == 0 ? 1 : 0);
     EXPECT_EQ(Text("v"), c.value);
@@ -184,7 +185,8 @@ TEST_F(DomCommandsTest, ReportsMalformedXmlWithItsPlaceAndNoReference) {
 }
 
 TEST_F(DomCommandsTest, ValidatesAgainstTheDtdTheMethodGives) {
-  const std::string dtd = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!ELEMENT a (b)><!ELEMENT b EMPTY>";
+  const std::string dtd =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!ELEMENT a (b)><!ELEMENT b EMPTY>";
   PutText("dtd", dtd);
   // The document names a DTD that does not exist: the method's text is used.
   PutText("src", "<!DOCTYPE a SYSTEM \"/nonexistent/other.dtd\"><a><b/></a>");
@@ -242,6 +244,14 @@ TEST_F(DomCommandsTest, EntityExpansionIsCapped) {
   Line("ref:=DOM PARSE VARIABLE(src)");
   EXPECT_EQ(OK(), 0);
   EXPECT_EQ(TakeError(), kXmlErrParse);
+  // The cap counts declared entities only: a large document full of the
+  // predefined ones and character references parses.
+  std::string many = "<a>";
+  for (int i = 0; i < 20000; ++i) many += "&amp;&lt;&#65;";
+  PutText("src", many + "</a>");
+  Line("ref:=DOM PARSE VARIABLE(src)");
+  EXPECT_EQ(OK(), 1);
+  EXPECT_EQ(TakeError(), 0);
 }
 
 TEST_F(DomCommandsTest, DocumentInformationAndOptions) {
@@ -342,7 +352,8 @@ TEST_F(DomCommandsTest, EditsByPathAndExportsWhatParsesBack) {
   Line("DOM EXPORT TO VARIABLE(back;blob2)");
   LangValue a = Get("blob");
   LangValue b = Get("blob2");
-  EXPECT_EQ(std::string(*a.handle, GetHandleSize(a.handle)), std::string(*b.handle, GetHandleSize(b.handle)));
+  EXPECT_EQ(std::string(*a.handle, GetHandleSize(a.handle)),
+            std::string(*b.handle, GetHandleSize(b.handle)));
 }
 
 TEST_F(DomCommandsTest, ExportsToAFileThatXmllintReads) {

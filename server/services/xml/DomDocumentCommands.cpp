@@ -9,16 +9,15 @@
 // except the DTD the method names itself when it asks for validation. Every
 // parse caps entity expansion (XmlSecurityManager).
 
+#include <memory>
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLEntityResolver.hpp>
-#include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLException.hpp>
-
-#include <memory>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
 
 #include "language/commands/DocumentDialogs.h"
 #include "language/core/CommandParams.h"
@@ -75,7 +74,8 @@ class DTDRedirectHandlers : public XMLEntityResolver {
 
 DOMLSParser* NewBuilder() {
   static const XMLCh kLS[] = u"LS";
-  auto* impl = static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(kLS));
+  auto* impl =
+      static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(kLS));
   return impl->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr,
                               XMLPlatformUtils::fgMemoryManager);
 }
@@ -95,7 +95,7 @@ void ReadParseOptions(CommandArgs* args, bool* validate, std::u16string* dtd) {
   if (args->count >= 2) {
     const LangValue* flag = language::ArgumentValue(*args, 2);
     *validate = flag != nullptr && flag->type == kBooleanType ? flag->boolean != 0
-                                                               : language::ParamLong(args, 2) != 0;
+                                                              : language::ParamLong(args, 2) != 0;
   }
   if (args->count > 2) {
     const LangValue* value = language::ArgumentValue(*args, 3);
@@ -128,19 +128,22 @@ void ParseIntoManager(CommandArgs* args, const ParseInput& input) {
       redirect = std::make_unique<DTDRedirectHandlers>(std::u16string());
       config->setParameter(XMLUni::fgXercesDisableDefaultEntityResolution, true);
     }
-    if (redirect) config->setParameter(XMLUni::fgXercesEntityResolver, static_cast<XMLEntityResolver*>(redirect.get()));
+    if (redirect)
+      config->setParameter(XMLUni::fgXercesEntityResolver,
+                           static_cast<XMLEntityResolver*>(redirect.get()));
     config->setParameter(XMLUni::fgDOMErrorHandler, handler.get());
     language::SetOK(1);
     DOMDocument* document = nullptr;
     if (input.fromVariable) {
-      MemBufInputSource source(reinterpret_cast<const XMLByte*>(input.bytes), input.length,
-                               "Blob", false);
+      MemBufInputSource source(reinterpret_cast<const XMLByte*>(input.bytes), input.length, "Blob",
+                               false);
       Wrapper4InputSource wrapped(&source, false);
       document = builder->parse(&wrapped);
     } else {
       document = builder->parseURI(input.systemId.c_str());
     }
-    if (redirect) config->setParameter(XMLUni::fgXercesEntityResolver, static_cast<const void*>(nullptr));
+    if (redirect)
+      config->setParameter(XMLUni::fgXercesEntityResolver, static_cast<const void*>(nullptr));
     // A parse that reported an error leaves nothing open: the partial tree
     // the library may hand back is released with its builder.
     DOMElement* root = document != nullptr ? document->getDocumentElement() : nullptr;
@@ -180,8 +183,8 @@ void Command719(CommandArgs* args, const CommandConstants&) {
     // The open dialog: the daemon's Responder cancels it.
     Str255 none = {0};
     language::commands::DocumentReply reply;
-    (void)language::commands::OpenDocumentDialog(none, language::commands::kAnyDocumentType,
-                                                 false, &reply, nullptr, false, false);
+    (void)language::commands::OpenDocumentDialog(none, language::commands::kAnyDocumentType, false,
+                                                 &reply, nullptr, false, false);
     FSRef ref;
     if (reply.good == 0 || FSpMakeFSRef(reply.spec, &ref) != noErr) {
       WriteXmlReference(args, 0, 0);
@@ -266,9 +269,8 @@ void Command861(CommandArgs* args, const CommandConstants&) {
   try {
     static const XMLCh kCore[] = u"Core";
     DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(kCore);
-    DOMDocument* document =
-        impl->createDocument(args->count >= 2 && !ns.empty() ? ns.c_str() : nullptr, name.c_str(),
-                             nullptr);
+    DOMDocument* document = impl->createDocument(
+        args->count >= 2 && !ns.empty() ? ns.c_str() : nullptr, name.c_str(), nullptr);
     DOMElement* root = document->getDocumentElement();
     auto doc = std::make_unique<XMLQ7Doc>(nullptr, document, root, nullptr, true);
     doc->encoding = ProcessPendingEncoding();

@@ -138,8 +138,7 @@ void AnswerElement(CommandArgs* args, const XmlTarget& target, DOMNode* found) {
     SetArgumentFromString(found != nullptr ? XmlText(found->getNodeName()).substr(0, 255) : u"",
                           args, 2);
   if (args->count >= 3) StoreElementValue(args, found, 3, 0);
-  WriteXmlReference(args, target.documentId,
-                    found != nullptr ? target.document->NodeId(found) : 0);
+  WriteXmlReference(args, target.documentId, found != nullptr ? target.document->NodeId(found) : 0);
 }
 
 // The prologue of the stepping commands: on a reference error the outputs
@@ -265,12 +264,12 @@ void Command729(CommandArgs* args, const CommandConstants&) {
   Guarded([&] {
     const DOMNamedNodeMap* map = t.node->getAttributes();
     const UInt8 type = language::GetArgumentType(*args, 2);
-    if (map == nullptr ||
-        (type != kRealType && type != kIntegerType && type != kLongintType))
+    if (map == nullptr || (type != kRealType && type != kIntegerType && type != kLongintType))
       return;
     const SInt32 index = language::ParamLong(args, 2);
-    const DOMNode* attribute =
-        index >= 1 && XMLSize_t(index) <= map->getLength() ? map->item(XMLSize_t(index - 1)) : nullptr;
+    const DOMNode* attribute = index >= 1 && XMLSize_t(index) <= map->getLength()
+                                   ? map->item(XMLSize_t(index - 1))
+                                   : nullptr;
     if (attribute == nullptr) {
       FailXmlCommand(kXmlErrAttributeIndex);
       return;

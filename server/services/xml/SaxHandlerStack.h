@@ -10,10 +10,9 @@
 // content.
 #pragma once
 
+#include <string>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
-
-#include <string>
 
 #include "framework/core/VObject.h"
 #include "platform/MacTypes.h"

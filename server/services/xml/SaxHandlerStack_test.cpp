@@ -1,13 +1,13 @@
 #include "server/services/xml/SaxHandlerStack.h"
 
 #include <gtest/gtest.h>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
 
 #include <memory>
 #include <string>
 #include <vector>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
 
 #include "platform/TestTempFolder.h"
 #include "server/services/xml/XmlLibrary.h"
@@ -89,17 +89,18 @@ TEST(SaxHandlerStackTest, ErrorsReachTheTopHandlerOnly) {
   for (bool bWanted : {true, false}) {
     std::vector<std::string> journal;
     SAX_Handlers handlers;
-    handlers.top = new RecordingHandler("root", &journal,
-                                        bWanted ? std::vector<std::string>{"a", "b"}
-                                                : std::vector<std::string>{"a"});
+    handlers.top = new RecordingHandler(
+        "root", &journal,
+        bWanted ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"a"});
     auto reader = NewReader(&handlers);
     Parse(reader.get(), "<a>\n\n<b></a>");
     const bool seen = std::find(journal.begin(), journal.end(), "b fatal at 3") != journal.end();
     // Under a plain handler the error is silent at this level.
     EXPECT_EQ(seen, bWanted);
-    EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
-                            [](const std::string& s) { return s.find("fatal") != std::string::npos; }),
-              bWanted ? 1 : 0);
+    EXPECT_EQ(
+        std::count_if(journal.begin(), journal.end(),
+                      [](const std::string& s) { return s.find("fatal") != std::string::npos; }),
+        bWanted ? 1 : 0);
   }
 }
 

@@ -45,8 +45,8 @@ XMLQ7Doc* XMLMgr::FindDocument(UInt32 id) const {
 }
 
 bool XMLMgr::CloseDocument(UInt32 id) {
-  auto it = std::find_if(documents.begin(), documents.end(),
-                         [id](const auto& d) { return d->id == id; });
+  auto it =
+      std::find_if(documents.begin(), documents.end(), [id](const auto& d) { return d->id == id; });
   if (id == 0 || it == documents.end()) return false;
   documents.erase(it);
   return true;

@@ -1,9 +1,8 @@
 #include "server/services/xml/XmlArguments.h"
 
-#include <xercesc/util/XMLChar.hpp>
-
 #include <algorithm>
 #include <cstdlib>
+#include <xercesc/util/XMLChar.hpp>
 
 #include "framework/system/DateTimeText.h"
 #include "framework/system/NumberText.h"
@@ -123,7 +122,9 @@ void SetArgumentFromString(const std::u16string& text, CommandArgs* args, SInt16
   if (param->kind == language::kParamField) {
     // Only the handle kinds take a whole text; other field types are left.
     if (type == kTextType || type == kBlobType)
-      language::SetArgumentHandle(*args, i, NewTextHandle(bytes.substr(0, type == kTextType ? kTextMaxLength : bytes.size())), type);
+      language::SetArgumentHandle(
+          *args, i,
+          NewTextHandle(bytes.substr(0, type == kTextType ? kTextMaxLength : bytes.size())), type);
     return;
   }
   if (param->kind == language::kParamMethodParameter) {
@@ -213,7 +214,8 @@ bool IsValidElementPath(const std::u16string& path) {
       if (close == std::u16string::npos) return false;
       const std::u16string digits = step.substr(open + 1, close - open - 1);
       if (digits.empty() || TextToLong(digits) < 1 ||
-          !std::all_of(digits.begin(), digits.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+          !std::all_of(digits.begin(), digits.end(),
+                       [](char16_t c) { return c >= u'0' && c <= u'9'; }))
         return false;
       step.resize(open);
     }

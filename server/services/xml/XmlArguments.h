@@ -20,8 +20,7 @@ namespace server::xml {
 // not there leaves *systemId as it was and *exists false; anything else
 // gives the file's POSIX path (posix) or its full colon path, and *exists
 // says whether it is a file that is there. exists may be null.
-void XmlPathToSystemId(const std::string& path, std::u16string* systemId, bool posix,
-                       bool* exists);
+void XmlPathToSystemId(const std::string& path, std::u16string* systemId, bool posix, bool* exists);
 
 // A value as text: numbers, dates, times and booleans in the framework's
 // texts, a BLOB's bytes read as Mac Roman; arrays and pictures give nothing.

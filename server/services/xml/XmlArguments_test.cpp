@@ -14,12 +14,12 @@ TEST(XmlArgumentsTest, ElementPaths) {
     const char16_t* path;
     bool valid;
   } cases[] = {
-      {u"/a/b[2]/c", true}, {u"a/b", true},      {u"", true},         {u"/", true},
-      {u"/a/b[0]", false},  {u"/a/b[2", false},  {u"/a/1b", false},   {u"/a/b[x]", false},
-      {u"/a/b[]", false},   {u"/a//b", false},   {u"/ns:a/_b.c-d", true},
+      {u"/a/b[2]/c", true}, {u"a/b", true},          {u"", true},
+      {u"/", true},         {u"/a/b[0]", false},     {u"/a/b[2", false},
+      {u"/a/1b", false},    {u"/a/b[x]", false},     {u"/a/b[]", false},
+      {u"/a//b", false},    {u"/ns:a/_b.c-d", true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(IsValidElementPath(c.path), c.valid) << Utf16ToUtf8(c.path);
+  for (const Case& c : cases) EXPECT_EQ(IsValidElementPath(c.path), c.valid) << Utf16ToUtf8(c.path);
 }
 
 TEST(XmlArgumentsTest, XmlNames) {
@@ -73,8 +73,10 @@ TEST_F(XmlArgumentCommandTest, PathsBecomeSystemIds) {
     if (c.exists == -1) exists = true;
     XmlPathToSystemId(c.path, &id, true, &exists);
     EXPECT_EQ(Utf16ToMacRoman(id), c.systemId == "=" ? c.path : c.systemId);
-    if (c.exists != -1) EXPECT_EQ(exists, c.exists == 1);
-    else EXPECT_TRUE(exists);
+    if (c.exists != -1)
+      EXPECT_EQ(exists, c.exists == 1);
+    else
+      EXPECT_TRUE(exists);
   }
 }
 

@@ -26,8 +26,7 @@ void RegisterXmlEditCommands();
 
 // The node's value: its text children and those of its entity references,
 // in document order; CDATA sections (non-empty ones) go to *cdata when given.
-void CollectNodeText(const xercesc_3_2::DOMNode* node, std::u16string* text,
-                     std::u16string* cdata);
+void CollectNodeText(const xercesc_3_2::DOMNode* node, std::u16string* text, std::u16string* cdata);
 // Stores the node's value (empty for no node) into argument i and, when j is
 // not 0, its CDATA text into argument j.
 void StoreElementValue(language::CommandArgs* args, const xercesc_3_2::DOMNode* node, SInt16 i,

@@ -1,12 +1,11 @@
 #include "server/services/xml/XmlLibrary.h"
 
+#include <memory>
+#include <new>
 #include <xalanc/XalanTransformer/XalanTransformer.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
-
-#include <memory>
-#include <new>
 
 #include "framework/core/VObject.h"
 #include "platform/TextEncoding.h"

@@ -14,9 +14,8 @@
 // (XMLCh is char16_t); the converters here are the one way between them.
 #pragma once
 
-#include <xercesc/framework/MemoryManager.hpp>
-
 #include <string>
+#include <xercesc/framework/MemoryManager.hpp>
 
 #include "platform/MacTypes.h"
 
@@ -48,7 +47,7 @@ xercesc::MemoryManager* GetXmlMemoryManager();
 // that expands entities past it fails as a fatal error instead of exhausting
 // memory.
 xercesc_3_2::SecurityManager* XmlSecurityManager();
-constexpr XMLSize_t kXmlEntityExpansionLimit = 100000;
+constexpr XMLSize_t kXmlEntityExpansionLimit = 10000;
 
 // Mac Roman bytes and UTF-16 text, both ways. A unit with no Mac Roman byte
 // becomes '?'.

@@ -22,16 +22,17 @@ UInt32 DecodeGroup(const char* characters, size_t from, size_t length) {
   UInt32 n = 0;
   for (size_t i = from; i < std::min(from + 8, length); ++i) {
     const char c = characters[i];
-    if (c >= '0' && c <= '9') n = n * 16 + UInt32(c - '0');
-    else if (c >= 'A' && c <= 'F') n = n * 16 + UInt32(c - 'A' + 10);
+    if (c >= '0' && c <= '9')
+      n = n * 16 + UInt32(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      n = n * 16 + UInt32(c - 'A' + 10);
   }
   return n;
 }
 
 }  // namespace
 
-void DecodeXmlReference(const char* characters, size_t length, UInt32* document,
-                        UInt32* element) {
+void DecodeXmlReference(const char* characters, size_t length, UInt32* document, UInt32* element) {
   length = std::min(length, kXmlReferenceLength);
   *document = DecodeGroup(characters, 0, length);
   *element = DecodeGroup(characters, 8, length);
@@ -47,8 +48,8 @@ void ReadXmlReference(const LangValue* value, UInt32* document, UInt32* element)
     const size_t length = size_t(std::min<Size>(value->size, GetHandleSize(value->handle)));
     DecodeXmlReference(*value->handle, length, document, element);
   } else if (value->type == kFixedStringType) {
-    DecodeXmlReference(reinterpret_cast<const char*>(value->string + 1), value->string[0],
-                       document, element);
+    DecodeXmlReference(reinterpret_cast<const char*>(value->string + 1), value->string[0], document,
+                       element);
   }
 }
 

@@ -84,7 +84,8 @@ class XmlErrorMessageTest : public test::XmlCommandFixture {};
 
 TEST_F(XmlErrorMessageTest, PlacesTheLineAndColumnAsSixteenBitNumbers) {
   EXPECT_EQ(Utf16ToMacRoman(FormatXmlErrorMessage(u"bad", 3, 14)), "bad : line 3,column 14.");
-  EXPECT_EQ(Utf16ToMacRoman(FormatXmlErrorMessage(u"far", 32768, 1)), "far : line -32768,column 1.");
+  EXPECT_EQ(Utf16ToMacRoman(FormatXmlErrorMessage(u"far", 32768, 1)),
+            "far : line -32768,column 1.");
 }
 
 }  // namespace

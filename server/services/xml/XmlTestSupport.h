@@ -61,7 +61,8 @@ class XmlCommandFixture : public language::commands::test::PackCommandFixture {
   std::string Text(std::string_view name) {
     LangValue v = Get(name);
     std::string s;
-    if (v.type == kTextType) s = language::test::TextOf(v);
+    if (v.type == kTextType)
+      s = language::test::TextOf(v);
     else if (v.type == kFixedStringType || v.type == kAlphaType)
       s.assign(reinterpret_cast<const char*>(v.string + 1), v.string[0]);
     return s;
