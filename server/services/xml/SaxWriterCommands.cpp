@@ -220,7 +220,8 @@ void SaxStartDocumentCommand(CommandArgs* args, const CommandConstants&) {
   XMLQ7SaxWriter* writer = FindOrMakeSaxWriter(docRef, &error);
   options.Reset();
   if (writer == nullptr) {
-    FailXmlCommand(error);
+    // A command reports its first error only.
+    if (ok) FailXmlCommand(error);
     return;
   }
   if (ok) language::SetCommandOK(writer->HasFormatter());

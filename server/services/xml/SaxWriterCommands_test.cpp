@@ -187,6 +187,13 @@ TEST_F(SaxWriterTest, ADocumentClosedAnotherWayLeavesNoWriterBehind) {
   EXPECT_EQ(ReadFile("one.xml"), kUtf8Declaration + "<a");
 }
 
+TEST_F(SaxWriterTest, StartDocumentReportsOnlyItsFirstError) {
+  Ok("SAX START DOCUMENT(999;\"NO-SUCH-CODE\")");
+  EXPECT_EQ(TakeXmlError(), 9919);
+  EXPECT_EQ(ShownXmlErrors().size(), 1u);
+  EXPECT_EQ(ProcessOKValue(), 0);
+}
+
 TEST_F(SaxWriterTest, CommandsRefuseANumberThatNamesNoDocument) {
   for (const char* line : {"SAX START ELEMENT(999;\"a\")", "SAX START DOCUMENT(999;\"UTF-8\")",
                            "SAX END ELEMENT(0)"}) {
