@@ -20,8 +20,6 @@ using language::CommandConstants;
 
 namespace {
 
-std::u16string SaxArgumentText(CommandArgs* args, SInt16 i) { return GetArgumentAsString(args, i); }
-
 // The writer of argument 1's document, with a start tag still open closed
 // (followed by a break unless the command writes content at once); null
 // after reporting why there is none.
@@ -40,7 +38,7 @@ XMLQ7SaxWriter* SaxWriterForCommand(CommandArgs* args, bool breakAfterStartTag) 
 void WriteSaxMarkup(CommandArgs* args, const char16_t* before, const char16_t* after) {
   XMLQ7SaxWriter* writer = SaxWriterForCommand(args, true);
   if (writer == nullptr) return;
-  writer->WriteString(before + SaxArgumentText(args, 2) + after);
+  writer->WriteString(before + GetArgumentAsString(args, 2) + after);
   writer->WriteLineBreak();
   language::SetCommandOK(true);
 }
@@ -56,15 +54,12 @@ bool IsSaxTextKind(UInt8 type) {
   return type == kTextType || type == kFixedStringType || type == kAlphaType;
 }
 
-// Text of a value read from a variable (an array element or a whole text).
-std::u16string SaxValueText(const LangValue& value) { return ValueToVString(value); }
-
 // The element's name, checked; the start tag is then open. False after
 // reporting 9918.
 bool StartSaxElement(CommandArgs* args, XMLQ7SaxWriter** writer) {
   *writer = SaxWriterForCommand(args, true);
   if (*writer == nullptr) return false;
-  const std::u16string name = SaxArgumentText(args, 2);
+  const std::u16string name = GetArgumentAsString(args, 2);
   if (!IsValidXmlName(name)) {
     FailXmlCommand(kXmlErrBadName);
     return false;
@@ -94,24 +89,24 @@ bool WriteSaxVariablePair(CommandArgs* args, SInt16 i, XMLQ7SaxWriter* writer) {
       LangValue value;
       GetArrayElementValue(&nameValue, j, -1, true, &name);
       if (j <= valueValue.array.count) GetArrayElementValue(&valueValue, j, -1, true, &value);
-      std::u16string nameText = SaxValueText(name);
+      std::u16string nameText = ValueToVString(name);
       if (nameText.size() > 255) nameText.resize(255);
       if (nameText.empty()) {
         FailXmlCommand(kXmlErrEmptyAttributeName);
         ok = false;
       } else {
-        writer->WriteAttribute(nameText, SaxValueText(value));
+        writer->WriteAttribute(nameText, ValueToVString(value));
       }
       DisposeValue(&name);
       DisposeValue(&value);
     }
   } else if (IsSaxTextKind(nameValue.type) && IsSaxTextKind(valueValue.type)) {
-    const std::u16string nameText = SaxValueText(nameValue);
+    const std::u16string nameText = ValueToVString(nameValue);
     if (nameText.empty()) {
       FailXmlCommand(kXmlErrEmptyAttributeName);
       ok = false;
     } else {
-      writer->WriteAttribute(nameText, SaxValueText(valueValue));
+      writer->WriteAttribute(nameText, ValueToVString(valueValue));
     }
   } else {
     FailXmlCommand(kXmlErrNotTextArray);
@@ -145,7 +140,7 @@ void SaxStartElementCommand(CommandArgs* args, const CommandConstants& constants
   if (!StartSaxElement(args, &writer)) return;
   for (SInt16 i = 3; i <= args->count; i += 2) {
     if (!IsSaxTextKind(language::GetArgumentType(*args, i))) continue;
-    const std::u16string name = SaxArgumentText(args, i);
+    const std::u16string name = GetArgumentAsString(args, i);
     if (name.empty()) {
       FailXmlCommand(kXmlErrEmptyAttributeName);
       return;
@@ -155,7 +150,7 @@ void SaxStartElementCommand(CommandArgs* args, const CommandConstants& constants
       FailXmlCommand(kXmlErrMissingValue);
       return;
     }
-    writer->WriteAttribute(name, SaxArgumentText(args, SInt16(i + 1)));
+    writer->WriteAttribute(name, GetArgumentAsString(args, SInt16(i + 1)));
   }
   language::SetCommandOK(true);
 }
@@ -185,14 +180,14 @@ void SaxEndElementCommand(CommandArgs* args, const CommandConstants&) {
 void SaxAddCharactersCommand(CommandArgs* args, const CommandConstants&) {
   XMLQ7SaxWriter* writer = SaxWriterForCommand(args, false);
   if (writer == nullptr) return;
-  writer->WriteString(SaxArgumentText(args, 2));
+  writer->WriteString(GetArgumentAsString(args, 2));
   language::SetCommandOK(true);
 }
 
 void SaxAddCDataCommand(CommandArgs* args, const CommandConstants&) {
   XMLQ7SaxWriter* writer = SaxWriterForCommand(args, false);
   if (writer == nullptr) return;
-  writer->WriteString(u"<![CDATA[" + SaxArgumentText(args, 2) + u"]]>");
+  writer->WriteString(u"<![CDATA[" + GetArgumentAsString(args, 2) + u"]]>");
   language::SetCommandOK(true);
 }
 
@@ -207,7 +202,7 @@ void SaxStartDocumentCommand(CommandArgs* args, const CommandConstants&) {
     return;
   }
   bool ok = true;
-  const std::u16string encoding = SaxArgumentText(args, 2);
+  const std::u16string encoding = GetArgumentAsString(args, 2);
   if (XMLQ7Utils::isSupportedEncoding(encoding)) {
     options.encoding = encoding;
   } else {
