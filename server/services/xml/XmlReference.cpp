@@ -4,6 +4,7 @@
 
 #include "language/core/CommandCalls.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "server/services/xml/XMLMgr.h"
 #include "server/services/xml/XMLQ7Doc.h"
