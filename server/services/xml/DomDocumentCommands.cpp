@@ -24,8 +24,10 @@
 #include "language/core/VariableAccess.h"
 #include "platform/Fiber.h"
 #include "platform/Memory.h"
+#include "server/services/xml/ProcessXmlState.h"
 #include "server/services/xml/XMLMgr.h"
 #include "server/services/xml/XMLQ7Doc.h"
+#include "server/services/xml/XMLQ7Utils.h"
 #include "server/services/xml/XmlArguments.h"
 #include "server/services/xml/XmlCommands.h"
 #include "server/services/xml/XmlLibrary.h"
@@ -37,9 +39,6 @@ namespace {
 using namespace xercesc;
 using language::CommandArgs;
 using language::CommandConstants;
-
-// The encoding the process's next SAX-written or created document takes.
-std::u16string ProcessPendingEncoding() { return u"UTF-8"; }
 
 // Hands the parser the DTD the method named, whatever the document asks
 // for: a DTD text (it holds "<?xml") or a path. Without a DTD it refuses
@@ -273,7 +272,7 @@ void Command861(CommandArgs* args, const CommandConstants&) {
         args->count >= 2 && !ns.empty() ? ns.c_str() : nullptr, name.c_str(), nullptr);
     DOMElement* root = document->getDocumentElement();
     auto doc = std::make_unique<XMLQ7Doc>(nullptr, document, root, nullptr, true);
-    doc->encoding = ProcessPendingEncoding();
+    doc->encoding = Utf8ToUtf16(PendingXmlOutputEncoding());
     XMLQ7Doc* made = doc.get();
     const UInt32 id = TheXmlManager().AddDocument(std::move(doc));
     language::SetOK(1);
@@ -284,14 +283,6 @@ void Command861(CommandArgs* args, const CommandConstants&) {
   } catch (...) {
     language::SetOK(0);
   }
-}
-
-bool IsSupportedEncoding(const std::u16string& name) {
-  if (name.empty()) return false;
-  XMLTransService::Codes code = XMLTransService::Ok;
-  std::unique_ptr<XMLTranscoder> transcoder(
-      XMLPlatformUtils::fgTransService->makeNewTranscoderFor(name.c_str(), code, 1024));
-  return code == XMLTransService::Ok && transcoder != nullptr;
 }
 
 bool BooleanArgument(CommandArgs* args, SInt16 i) {
@@ -306,7 +297,7 @@ void Command859(CommandArgs* args, const CommandConstants&) {
   if (!ResolveXmlReference(args, XmlNeed::kDocument, &target, kXmlErrNoDocumentOption)) return;
   XMLQ7Doc& d = *target.document;
   const std::u16string encoding = GetArgumentAsString(args, 2);
-  if (IsSupportedEncoding(encoding)) {
+  if (XMLQ7Utils::isSupportedEncoding(encoding)) {
     d.encoding = encoding;
     language::SetOK(1);
   } else {

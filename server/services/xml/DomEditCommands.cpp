@@ -10,6 +10,7 @@
 #include "language/core/CommandParams.h"
 #include "platform/Fiber.h"
 #include "platform/Memory.h"
+#include "server/services/xml/ProcessXmlState.h"
 #include "server/services/xml/XMLQ7Doc.h"
 #include "server/services/xml/XmlArguments.h"
 #include "server/services/xml/XmlCommands.h"
@@ -112,7 +113,7 @@ void Command863(CommandArgs* args, const CommandConstants&) {
     text[k] = char16_t(UInt8(bytes[2 * k]) | (UInt8(bytes[2 * k + 1]) << 8));
   if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
   std::u16string own = d.encoding;
-  if (own.empty()) own = u"UTF-8";
+  if (own.empty()) own = Utf8ToUtf16(PendingXmlOutputEncoding());
   if (const size_t at = text.find(u"UTF-16LE"); at != std::u16string::npos)
     text.replace(at, 8, own);
   SetArgumentFromString(text, args, 2);

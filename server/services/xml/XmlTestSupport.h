@@ -13,6 +13,7 @@
 
 #include "language/commands/CommandTestSupport.h"
 #include "platform/TestTempFolder.h"
+#include "server/services/xml/ProcessXmlState.h"
 #include "server/services/xml/XMLMgr.h"
 #include "server/services/xml/XmlCommands.h"
 #include "server/services/xml/XmlLibrary.h"
@@ -37,6 +38,7 @@ class XmlCommandFixture : public language::commands::test::PackCommandFixture {
     ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
+    DisposeProcessXmlState(&process_);
     ReleaseXmlManager();
     shell::ErrorReports().errorDialogsOn = 0;
     shell::CurrentErrorReportingServices().runErrorDialog = nullptr;
