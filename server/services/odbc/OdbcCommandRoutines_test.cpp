@@ -1,0 +1,520 @@
+// The ODBC commands as methods run them, against the real driver manager and
+// the SQLite ODBC driver (and the test shim), with the engine's tables for
+// the commands that bind fields.
+#include "server/services/odbc/OdbcCommandRoutines.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordTestSupport.h"
+#include "engine/data/records/TableState.h"
+#include "engine/data/records/TestTableAppend.h"
+#include "engine/index/selection/Selection.h"
+#include "language/commands/CommandTestSupport.h"
+#include "language/commands/EngineCommandTestSupport.h"
+#include "language/core/LangArrays.h"
+#include "language/core/LanguageTestSupport.h"
+#include "language/core/VariableAccess.h"
+#include "platform/ResponderTestSupport.h"
+#include "platform/TestTempFolder.h"
+#include "server/services/odbc/CODBCDatabase.h"
+#include "server/services/odbc/DriverConnectDialog.h"
+#include "server/services/odbc/ODBCCommands.h"
+#include "server/services/odbc/OdbcApi.h"
+#include "server/services/odbc/OdbcTestSupport.h"
+#include "shell/ErrorReporting.h"
+
+namespace server::odbc {
+namespace {
+
+using language::test::MakeLongint;
+using language::test::MakeText;
+
+std::string TextOf(const LangValue& v) {
+  if (v.type == kAlphaType || v.type == kFixedStringType)
+    return std::string(reinterpret_cast<const char*>(v.string + 1), v.string[0]);
+  if (v.type != kTextType || v.handle == nullptr) return "";
+  return std::string(*v.handle, size_t(v.size));
+}
+
+std::vector<SInt32> LongintsOf(const LangValue& array) {
+  std::vector<SInt32> out;
+  for (SInt32 i = 1; i <= array.array.count; ++i) out.push_back(GetLongintArrayElement(&array, i));
+  return out;
+}
+
+std::vector<std::string> TextsOf(const LangValue& array) {
+  std::vector<std::string> out;
+  for (SInt32 i = 1; i <= array.array.count; ++i) {
+    Str255 text;
+    GetTextArrayElement(&array, i, text, 255);
+    out.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
+  }
+  return out;
+}
+
+class OdbcCommandsTest : public language::commands::test::EngineCommandFixture {
+ protected:
+  void SetUp() override {
+    EngineCommandFixture::SetUp();
+    if (HasFatalFailure()) return;
+    folder_ = platform::test::MakeTempFolder("q7odbc.");
+    ASSERT_FALSE(folder_.empty());
+    sources_ = std::make_unique<::odbc::test::OdbcTestSources>(folder_);
+    customers_ = AppendTestTable(recordtest::SixFieldTable(0), "Customers");
+    auto items = std::make_unique<TableStructure>();
+    items->AddField("Name", kFieldAlpha);
+    items->Field(1).SetAlphaLength(30);
+    items->AddField("Id", kFieldLongint);
+    items->AddField("At", kFieldTime);
+    items->AddField("Data", kFieldBlob);
+    items_ = AppendTestTable(std::move(items), "Items");
+    language::commands::test::StartPackCommands();
+    RegisterOdbcCommands();
+  }
+  void TearDown() override {
+    ReleaseOdbcCommands(&process_);
+    sources_.reset();
+    ResetOdbcDriverManager();
+    StopEngineAndLanguage();
+    platform::test::RemoveTempFolder(folder_);
+  }
+
+  // Runs a line that must not raise a language error of its own.
+  void Line(const std::string& text) {
+    SCOPED_TRACE(text);
+    const SInt16 error = language::commands::test::RunPackLine(text, &frame_);
+    EXPECT_TRUE(error == 0 || (error >= 9900 && error <= 9914)) << error;
+  }
+  // Runs the line and answers the ODBC error code it left (0 none) with OK.
+  SInt16 OdbcLine(const std::string& text) {
+    Line(text);
+    const ODBCCommands* commands = ProcessOdbcCommands(false);
+    const SInt16 code = commands != nullptr ? commands->ErrorCode() : 0;
+    EXPECT_EQ(ProcessOKValue(), code == 0 ? 1 : 0) << text;
+    return code;
+  }
+  void Login(const char* source = ::odbc::test::kTestDataSource) {
+    ASSERT_EQ(OdbcLine(std::string("ODBC LOGIN(\"") + source + "\";\"\";\"\")"), 0);
+  }
+  // A table t(id, name, note) holding the rows given, inserted through markers.
+  void MakeRows(const std::vector<std::pair<SInt32, std::string>>& rows) {
+    ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"CREATE TABLE t (id INTEGER, name TEXT, note "
+                       "TEXT)\")"),
+              0);
+    for (const auto& [id, name] : rows) {
+      Put("vId", MakeLongint(id));
+      Put("vName", MakeText(name));
+      ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO t (id, name) VALUES(<<vId>>, "
+                         "<<vName>>)\")"),
+                0);
+    }
+  }
+  OdbcErrorRecord LastError() {
+    const ODBCCommands* commands = ProcessOdbcCommands(false);
+    return commands != nullptr ? commands->GetErrorRecord() : OdbcErrorRecord{};
+  }
+
+  std::string folder_;
+  std::unique_ptr<::odbc::test::OdbcTestSources> sources_;
+  SInt16 customers_ = 0;
+  SInt16 items_ = 0;
+};
+
+TEST_F(OdbcCommandsTest, MarkersInsertAndArraysReceiveEveryRow) {
+  Login();
+  MakeRows({{1, "one"}, {2, "two"}, {3, "three"}});
+  // Arrays bound to the columns are emptied first; each row appends.
+  Line("ARRAY LONGINT(aId;7)");
+  Line("ARRAY TEXT(aName;2)");
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT id, name FROM t ORDER BY id\";aId;aName)"),
+            0);
+  EXPECT_EQ(Get("aId").array.count, 0);
+  Line("vEnd:=ODBC END SELECTION");
+  EXPECT_FALSE(Get("vEnd").boolean);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
+  EXPECT_EQ(LongintsOf(Get("aId")), (std::vector<SInt32>{1, 2, 3}));
+  EXPECT_EQ(TextsOf(Get("aName")), (std::vector<std::string>{"one", "two", "three"}));
+  Line("vEnd:=ODBC END SELECTION");
+  EXPECT_TRUE(Get("vEnd").boolean);
+}
+
+TEST_F(OdbcCommandsTest, LoadRecordsTakesTheCountItIsGiven) {
+  Login();
+  MakeRows({{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}});
+  struct Case {
+    const char* load;
+    std::vector<SInt32> ids;
+  };
+  const Case cases[] = {
+      {"ODBC LOAD RECORDS", {1}},
+      {"ODBC LOAD RECORDS(0)", {}},
+      {"ODBC LOAD RECORDS(2)", {1, 2}},
+      {"ODBC LOAD RECORDS(-1)", {1, 2, 3, 4}},
+      {"ODBC LOAD RECORDS(9)", {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.load);
+    Line("ARRAY LONGINT(aId;0)");
+    ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT id FROM t ORDER BY id\";aId)"), 0);
+    ASSERT_EQ(OdbcLine(c.load), 0);
+    EXPECT_EQ(LongintsOf(Get("aId")), c.ids);
+    ASSERT_EQ(OdbcLine("ODBC CANCEL STATEMENT"), 0);
+  }
+}
+
+// A marker's value travels as a parameter: a quote in it never changes the
+// statement, and a marker inside a quoted literal reaches the driver as text.
+TEST_F(OdbcCommandsTest, MarkerValuesNeverBecomeSql) {
+  Login();
+  MakeRows({});
+  Put("vB", MakeText("x', 'y'); DROP TABLE t; --"));
+  Put("vA", MakeText("unused"));
+  ASSERT_EQ(
+      OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO t (id, name, note) VALUES(7, <<vB>>, "
+               "'<<vA>>')\")"),
+      0);
+  Line("ARRAY TEXT(aName;0)");
+  Line("ARRAY TEXT(aNote;0)");
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT name, note FROM t\";aName;aNote)"), 0);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
+  EXPECT_EQ(TextsOf(Get("aName")), (std::vector<std::string>{"x', 'y'); DROP TABLE t; --"}));
+  EXPECT_EQ(TextsOf(Get("aNote")), (std::vector<std::string>{"<<vA>>"}));
+}
+
+// "$" names a local of the running method, "<>" an interprocess variable,
+// "[Table]Field" a field of the current record.
+TEST_F(OdbcCommandsTest, MarkersNameLocalsInterprocessVariablesAndFields) {
+  Login();
+  MakeRows({});
+  Put("vName", MakeText("local"), kLocalScope);
+  Put("vName", MakeText("process"));
+  Put("vShared", MakeText("interprocess"), kInterprocessScope);
+  ASSERT_EQ(GotoRecord(kNewCurrentRecord, customers_), noErr);
+  Line("[Customers]Name:=\"field\"");
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO t (id, name) VALUES(1, <<$vName>>), "
+                     "(2, <<<>vShared>>), (3, <<vName>>), (4, <<[Customers]Name>>)\")"),
+            0);
+  Line("ARRAY TEXT(aName;0)");
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT name FROM t ORDER BY id\";aName)"), 0);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
+  EXPECT_EQ(TextsOf(Get("aName")),
+            (std::vector<std::string>{"local", "interprocess", "process", "field"}));
+}
+
+TEST_F(OdbcCommandsTest, MarkersThatNameNothingFail) {
+  Login();
+  MakeRows({});
+  struct Case {
+    const char* statement;
+    SInt16 code;
+  };
+  const Case cases[] = {
+      {"INSERT INTO t (name) VALUES(<<[Nowhere]Name>>)", kOdbcNoSuchField},
+      {"INSERT INTO t (name) VALUES(<<[Customers]Nothing>>)", kOdbcNoSuchField},
+      {"INSERT INTO t (name) VALUES(<<vNeverSet>>)", kOdbcNotBindable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    EXPECT_EQ(OdbcLine(std::string("ODBC EXECUTE STATEMENT(\"") + c.statement + "\")"), c.code);
+    EXPECT_EQ(shell::LanguageErrorCode(), c.code);
+  }
+  Line("ARRAY LONGINT(aId;0)");
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT id FROM t\";aId)"), 0);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
+  EXPECT_EQ(Get("aId").array.count, 0) << "a failed statement inserted a row";
+}
+
+TEST_F(OdbcCommandsTest, APendingResultRefusesAnotherStatementUntilCancelled) {
+  Login();
+  MakeRows({{1, "a"}, {2, "b"}});
+  Line("ARRAY LONGINT(aId;0)");
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT id FROM t\";aId)"), 0);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS"), 0);
+  EXPECT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT name FROM t\")"), kOdbcResultPending);
+  ASSERT_EQ(OdbcLine("ODBC CANCEL STATEMENT"), 0);
+  EXPECT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT id FROM t\";aId)"), 0);
+  // Exhausting the rows ends the result: the next statement runs.
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
+  EXPECT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT id FROM t\";aId)"), 0);
+}
+
+TEST_F(OdbcCommandsTest, ColumnObjectsMustBeOneTablesFieldsOrVariables) {
+  Login();
+  MakeRows({{1, "a"}});
+  struct Case {
+    const char* objects;
+    SInt16 code;
+  };
+  const Case cases[] = {
+      {"[Customers]Name;vName", kOdbcVariableAfterFields},
+      {"[Customers]Name;[Items]Id", kOdbcFieldsOfTwoTables},
+      {"vName;[Customers]Id", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.objects);
+    EXPECT_EQ(OdbcLine(std::string("ODBC EXECUTE STATEMENT(\"SELECT name, id FROM t\";") +
+                       c.objects + ")"),
+              c.code);
+    ASSERT_EQ(OdbcLine("ODBC CANCEL STATEMENT"), 0);
+  }
+}
+
+// Rows loaded into fields become new saved records of the table, whose
+// selection the statement emptied.
+TEST_F(OdbcCommandsTest, RowsLoadedIntoFieldsBecomeNewRecords) {
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, items_), noErr);
+    ASSERT_EQ(SaveNewRecord(items_), noErr);
+  }
+  Line("ALL RECORDS([Items])");
+  ASSERT_EQ(SelectionCount(items_), 2);
+  Login();
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"CREATE TABLE src (name TEXT, id INTEGER, at "
+                     "TIME)\")"),
+            0);
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO src VALUES('first', 10, '01:02:03'), "
+                     "('second', 20, '23:59:59')\")"),
+            0);
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT name, id, at FROM src ORDER BY "
+                     "id\";[Items]Name;[Items]Id;[Items]At)"),
+            0);
+  EXPECT_EQ(SelectionCount(items_), 0);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
+  Line("ALL RECORDS([Items])");
+  ASSERT_EQ(SelectionCount(items_), 4);
+  Line("ORDER BY([Items];[Items]Id;>)");
+  Line("GO TO SELECTED RECORD([Items];3)");
+  Line("vName:=[Items]Name");
+  Line("vId:=[Items]Id");
+  Line("vAt:=[Items]At");
+  EXPECT_EQ(TextOf(Get("vName")), "first");
+  EXPECT_EQ(Get("vId").real + Get("vId").longint, 10);
+  EXPECT_EQ(Get("vAt").longint, 3723);
+}
+
+TEST_F(OdbcCommandsTest, ParameterArraysSendEveryRowOnce) {
+  for (const char* source : {::odbc::test::kTestDataSource, ::odbc::test::kShimDataSource}) {
+    SCOPED_TRACE(source);
+    Login(source);
+    Line("ARRAY LONGINT(aIn;3)");
+    Line("aIn{1}:=30");
+    Line("aIn{2}:=10");
+    Line("aIn{3}:=20");
+    Line("ARRAY TEXT(aNames;3)");
+    Line("aNames{1}:=\"r1\"");
+    Line("aNames{2}:=\"r2\"");
+    Line("aNames{3}:=\"r3\"");
+    ASSERT_EQ(OdbcLine(std::string("ODBC EXECUTE STATEMENT(\"CREATE TABLE p") + source +
+                       " (seq INTEGER PRIMARY KEY, id INTEGER, name TEXT)\")"),
+              0);
+    ASSERT_EQ(OdbcLine("ODBC ADD PARAMETER(aIn;1)"), 0);
+    ASSERT_EQ(OdbcLine("ODBC ADD PARAMETER(aNames;1)"), 0);
+    ASSERT_EQ(OdbcLine(std::string("ODBC EXECUTE STATEMENT(\"INSERT INTO p") + source +
+                       " (id, name) VALUES(?, ?)\")"),
+              0);
+    // Rows go in the arrays' order, whether the driver took them as one
+    // parameter set or one execution each.
+    Line("ARRAY LONGINT(aOut;0)");
+    Line("ARRAY TEXT(aOutNames;0)");
+    ASSERT_EQ(OdbcLine(std::string("ODBC EXECUTE STATEMENT(\"SELECT id, name FROM p") + source +
+                       " ORDER BY seq\";aOut;aOutNames)"),
+              0);
+    ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
+    EXPECT_EQ(LongintsOf(Get("aOut")), (std::vector<SInt32>{30, 10, 20}));
+    EXPECT_EQ(TextsOf(Get("aOutNames")), (std::vector<std::string>{"r1", "r2", "r3"}));
+    ASSERT_EQ(OdbcLine("ODBC LOGOUT"), 0);
+  }
+}
+
+TEST_F(OdbcCommandsTest, ParameterArraysMustAgree) {
+  Login();
+  MakeRows({});
+  struct Case {
+    const char* first;
+    const char* second;
+    SInt16 code;
+  };
+  const Case cases[] = {
+      {"ARRAY LONGINT(aA;3)", "ARRAY TEXT(aB;4)", kOdbcParameterRowsDiffer},
+      {"ARRAY LONGINT(aA;0)", "ARRAY TEXT(aB;0)", kOdbcEmptyInputArrays},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    Line(c.first);
+    Line(c.second);
+    ASSERT_EQ(OdbcLine("ODBC ADD PARAMETER(aA;1)"), 0);
+    ASSERT_EQ(OdbcLine("ODBC ADD PARAMETER(aB;1)"), 0);
+    EXPECT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO t (id, name) VALUES(?, ?)\")"),
+              c.code);
+    ASSERT_EQ(OdbcLine("ODBC CANCEL STATEMENT"), 0);
+  }
+}
+
+// A field parameter walks its table's selection, one row per record, and
+// leaves the last record current.
+TEST_F(OdbcCommandsTest, AFieldParameterSendsItsSelection) {
+  std::vector<SInt32> records;
+  for (SInt32 id : {5, 6, 7}) {
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, items_), noErr);
+    Put("vId", MakeLongint(id));
+    Line("[Items]Id:=vId");
+    ASSERT_EQ(SaveNewRecord(items_), noErr);
+    records.push_back(GetTableState(items_)->currentRecord);
+  }
+  Line("ALL RECORDS([Items])");
+  Login();
+  MakeRows({});
+  ASSERT_EQ(OdbcLine("ODBC ADD PARAMETER([Items]Id;1)"), 0);
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO t (id) VALUES(?)\")"), 0);
+  EXPECT_EQ(GetTableState(items_)->currentRecord, records[2]);
+  Line("ARRAY LONGINT(aId;0)");
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT id FROM t ORDER BY rowid\";aId)"), 0);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
+  EXPECT_EQ(LongintsOf(Get("aId")), (std::vector<SInt32>{5, 6, 7}));
+}
+
+// BLOBs go as data at execution and come back by call, and so does every
+// column after one.
+TEST_F(OdbcCommandsTest, BlobsTravelWholeBothWays) {
+  Login();
+  std::string bytes(70000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+  Put("vBlob", language::test::MakeData(kBlobType, bytes));
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"CREATE TABLE b (data BLOB, tag TEXT)\")"), 0);
+  ASSERT_EQ(
+      OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO b VALUES(<<vBlob>>, 'after')\")"), 0);
+  Put("vBack", language::test::MakeData(kBlobType, ""));
+  Put("vTag", MakeText(""));
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT data, tag FROM b\";vBack;vTag)"), 0);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS"), 0);
+  const LangValue back = Get("vBack");
+  ASSERT_EQ(back.type, kBlobType);
+  ASSERT_EQ(back.size, SInt32(bytes.size()));
+  EXPECT_EQ(std::string(*back.handle, size_t(back.size)), bytes);
+  EXPECT_EQ(TextOf(Get("vTag")), "after");
+}
+
+// --- Sessions, options and errors.
+
+TEST_F(OdbcCommandsTest, CommandsThatNeedASessionReportNotConnected) {
+  for (const char* line : {"ODBC LOGOUT", "ODBC EXECUTE STATEMENT(\"SELECT 1\")",
+                           "ODBC LOAD RECORDS", "ODBC CANCEL STATEMENT"}) {
+    SCOPED_TRACE(line);
+    ReleaseOdbcCommands(&process_);
+    EXPECT_EQ(OdbcLine(line), kOdbcNotConnected);
+    EXPECT_EQ(shell::LanguageErrorCode(), kOdbcNotConnected);
+  }
+}
+
+TEST_F(OdbcCommandsTest, OptionsBeforeLogInWaitForTheStatement) {
+  ASSERT_EQ(OdbcLine("ODBC SET OPTION(3;-300)"), 0);
+  ASSERT_EQ(OdbcLine("ODBC SET OPTION(2;40)"), 0);
+  ASSERT_EQ(OdbcLine("ODBC SET OPTION(5;25)"), 0);
+  const ODBCCommands* commands = ProcessOdbcCommands(false);
+  ASSERT_NE(commands, nullptr);
+  EXPECT_EQ(commands->PendingOptions().size(), 2u);
+  // The connection time-out goes to the connection object at once.
+  ASSERT_NE(commands->GetDatabase(), nullptr);
+  EXPECT_EQ(commands->GetDatabase()->GetStoredConnectionTimeout(), 25);
+  EXPECT_EQ(OdbcLine("ODBC GET OPTION(3;vValue)"), kOdbcNotConnected);
+  Login();
+  EXPECT_TRUE(commands->PendingOptions().empty());
+  Put("vValue", MakeLongint(0));
+  ASSERT_EQ(OdbcLine("ODBC GET OPTION(3;vValue)"), 0);
+  EXPECT_EQ(Get("vValue").longint, 300);
+  ASSERT_EQ(OdbcLine("ODBC GET OPTION(2;vValue)"), 0);
+  EXPECT_EQ(Get("vValue").longint, 40);
+  EXPECT_EQ(OdbcLine("ODBC SET OPTION(6;1)"), kOdbcBadOption);
+}
+
+// A result still pending refuses an option with 9903 and applies it anyway;
+// of two failures in one command the first is kept.
+TEST_F(OdbcCommandsTest, AnOptionDuringAResultIsReportedAndApplied) {
+  Login();
+  MakeRows({{1, "a"}, {2, "b"}});
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT id FROM t\")"), 0);
+  EXPECT_EQ(OdbcLine("ODBC SET OPTION(4;12)"), kOdbcResultPendingOption);
+  EXPECT_EQ(OdbcLine("ODBC SET OPTION(9;12)"), kOdbcResultPendingOption);
+  ASSERT_EQ(OdbcLine("ODBC CANCEL STATEMENT"), 0);
+  Put("vValue", MakeLongint(0));
+  ASSERT_EQ(OdbcLine("ODBC GET OPTION(4;vValue)"), 0);
+  EXPECT_EQ(Get("vValue").longint, 12);
+}
+
+TEST_F(OdbcCommandsTest, DriverFailuresAreReadBackWhole) {
+  struct Case {
+    const char* line;
+    bool loginFirst;
+  };
+  const Case cases[] = {
+      {"ODBC LOGIN(\"NoSuchSource\";\"u\";\"p\")", false},
+      {"ODBC EXECUTE STATEMENT(\"SELEC nothing\")", true},
+      {"ODBC EXECUTE STATEMENT(\"SELECT * FROM missing_table\")", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ReleaseOdbcCommands(&process_);
+    if (c.loginFirst) Login();
+    EXPECT_EQ(OdbcLine(c.line), kOdbcCallFailed);
+    EXPECT_EQ(shell::LanguageErrorCode(), kOdbcCallFailed);
+    Put("vMessage", MakeText(""));
+    Put("vState", MakeText(""));
+    for (int read = 0; read < 2; ++read) {  // reading resets nothing
+      Line("ODBC GET LAST ERROR(vCode;vMessage;vState;vNative)");
+      EXPECT_EQ(Get("vCode").real + Get("vCode").longint, kOdbcCallFailed);
+      EXPECT_FALSE(TextOf(Get("vMessage")).empty());
+      EXPECT_EQ(TextOf(Get("vState")).size(), 5u);
+      EXPECT_EQ(TextOf(Get("vState")), LastError().sqlState);
+      EXPECT_EQ(Get("vNative").real + Get("vNative").longint, LastError().nativeError);
+    }
+  }
+}
+
+TEST_F(OdbcCommandsTest, GetLastErrorInAProcessWithoutOdbcLeavesItsArguments) {
+  Put("vCode", MakeLongint(41));
+  Line("ODBC GET LAST ERROR(vCode)");
+  EXPECT_EQ(Get("vCode").longint, 41);
+  EXPECT_EQ(ProcessOdbcCommands(false), nullptr);
+}
+
+TEST_F(OdbcCommandsTest, WithoutTheDriverManagerEveryCommandReports9914) {
+  ResetOdbcDriverManager("libq7-no-such-driver-manager.so.9");
+  for (const char* line :
+       {"ODBC LOGIN(\"Q7Test\";\"\";\"\")", "ODBC SET OPTION(2;1)", "ODBC LOGOUT",
+        "ODBC EXECUTE STATEMENT(\"SELECT 1\")", "ODBC LOAD RECORDS"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(OdbcLine(line), kOdbcNoDriverManager);
+    EXPECT_EQ(shell::LanguageErrorCode(), kOdbcNoDriverManager);
+    EXPECT_EQ(ProcessOdbcCommands(false)->GetDatabase(), nullptr);
+  }
+}
+
+// Without a data source the log-in asks the "ODBC Login" question: a
+// cancel leaves OK 0 and no error, an answer logs in.
+TEST_F(OdbcCommandsTest, LogInWithoutASourceAsksTheDialog) {
+  {
+    platform::test::ScriptedResponder responder;
+    responder.Expect(platform::QuestionKind::kModalDialog, kDriverConnectForm,
+                     DriverConnectAnswer(kDriverConnectCancel, 1, "", ""));
+    Line("ODBC LOGIN");
+  }
+  EXPECT_EQ(ProcessOKValue(), 0);
+  EXPECT_EQ(LastError().code, 0);
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
+  {
+    platform::test::ScriptedResponder responder;
+    responder.Expect(platform::QuestionKind::kModalDialog, kDriverConnectForm,
+                     DriverConnectAnswer(kDriverConnectOk, 1, "", ""));
+    Line("ODBC LOGIN");
+  }
+  EXPECT_EQ(ProcessOKValue(), 1);
+  EXPECT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT 1\")"), 0);
+}
+
+}  // namespace
+}  // namespace server::odbc
