@@ -67,9 +67,10 @@ class CODBCBind : public VObject {
   // Resizing when the binding is not bound (deferred or at execution).
   [[nodiscard]] SInt16 SetBlock(const void* data, SInt32 length, SInt32 position);
 
-  // A language value into element `position`: 0 stored (a null value stores
-  // nothing), 1 refused (a C type or position the value cannot go to).
-  [[nodiscard]] SInt16 SetFromLangValue(const LangValue& value, SInt32 position);
+  // A language value into element `position`: 0 stored (a nil value stores
+  // nothing), 1 refused (a C type or position the value cannot go to; the
+  // buffer stays as it was).
+  [[nodiscard]] SInt16 SetFromLangValue(const LangValue* value, SInt32 position);
   // A framework value into element `position`; 1 without a buffer.
   [[nodiscard]] SInt16 SetFromValue(const VValue& value, SInt32 position);
   // Element 1 into the value, by the type the caller has set; 1 when a

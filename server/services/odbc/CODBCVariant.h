@@ -7,6 +7,8 @@
 // element. Getters serve the C types they name; any other type reads zero.
 #pragma once
 
+#include <string>
+
 #include "framework/core/CUniString.h"
 #include "server/services/odbc/CODBCBuffer.h"
 

@@ -14,10 +14,14 @@
 // passes the two drivers' paths to everything that links the layer.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/EnvironmentTestSupport.h"
+#include "platform/TestTempFolder.h"
 
 #ifndef Q7_ODBC_SQLITE_DRIVER
 #define Q7_ODBC_SQLITE_DRIVER "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so"
@@ -71,6 +75,24 @@ class OdbcTestSources {
   std::string fDatabase;
   platform::test::ScopedEnv fOdbcIni;
   platform::test::ScopedEnv fOdbcInstIni;
+};
+
+// A test with a scratch folder holding the two data sources; the folder goes
+// when the test ends.
+class OdbcSourcesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = platform::test::MakeTempFolder("q7odbc");
+    ASSERT_FALSE(folder_.empty());
+    sources_ = std::make_unique<OdbcTestSources>(folder_);
+  }
+  void TearDown() override {
+    sources_.reset();
+    platform::test::RemoveTempFolder(folder_);
+  }
+
+  std::string folder_;
+  std::unique_ptr<OdbcTestSources> sources_;
 };
 
 }  // namespace odbc::test
