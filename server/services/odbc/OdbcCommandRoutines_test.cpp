@@ -174,10 +174,9 @@ TEST_F(OdbcCommandsTest, MarkerValuesNeverBecomeSql) {
   MakeRows({});
   Put("vB", MakeText("x', 'y'); DROP TABLE t; --"));
   Put("vA", MakeText("unused"));
-  ASSERT_EQ(
-      OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO t (id, name, note) VALUES(7, <<vB>>, "
-               "'<<vA>>')\")"),
-      0);
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO t (id, name, note) VALUES(7, <<vB>>, "
+                     "'<<vA>>')\")"),
+            0);
   Line("ARRAY TEXT(aName;0)");
   Line("ARRAY TEXT(aNote;0)");
   ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT name, note FROM t\";aName;aNote)"), 0);
@@ -386,8 +385,7 @@ TEST_F(OdbcCommandsTest, BlobsTravelWholeBothWays) {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
   Put("vBlob", language::test::MakeData(kBlobType, bytes));
   ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"CREATE TABLE b (data BLOB, tag TEXT)\")"), 0);
-  ASSERT_EQ(
-      OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO b VALUES(<<vBlob>>, 'after')\")"), 0);
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO b VALUES(<<vBlob>>, 'after')\")"), 0);
   Put("vBack", language::test::MakeData(kBlobType, ""));
   Put("vTag", MakeText(""));
   ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT data, tag FROM b\";vBack;vTag)"), 0);

@@ -45,7 +45,10 @@ TEST(SqlStatementParseTest, MarkersOutsideQuotesBecomeParameters) {
       {"<<a>><<b>>", "??", {"a", "b"}, {kProcessScope, kProcessScope}},
       // A "<<" without its ">>" is no marker.
       {"SELECT 1 WHERE 2 << 3", "SELECT 1 WHERE 2 << 3", {}, {}},
-      {"SELECT '<<open', <<v>>, 'close>>'", "SELECT '<<open', ?, 'close>>'", {"v"}, {kProcessScope}},
+      {"SELECT '<<open', <<v>>, 'close>>'",
+       "SELECT '<<open', ?, 'close>>'",
+       {"v"},
+       {kProcessScope}},
   };
   for (const MarkerCase& c : cases) {
     SCOPED_TRACE(c.text);
