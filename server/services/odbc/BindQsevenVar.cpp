@@ -33,10 +33,12 @@ SInt32 FieldTypeOf(SInt16 table, SInt16 field) {
   return structure->Field(field).Type();
 }
 
-// The language value a field of the type is read into; a picture comes as
-// its bytes.
+// The language value a field of the type is read into and stored from: an
+// alpha field's characters travel as a text (cut to the field's length when
+// stored), a picture as its bytes.
 UInt8 ReadTypeForFieldType(SInt32 fieldType) {
   switch (fieldType) {
+    case kFieldAlpha: return kTextType;
     case kFieldPicture:
     case kFieldPictureLike: return kPictureType;
     default: return UInt8(fieldType);
@@ -122,7 +124,7 @@ SInt16 BindQsevenFieldParam::LoadParameter(CODBCParameter* parameter, SInt32 row
       DisposeValue(&value);
       return 1;
     }
-    const SInt16 result = parameter->SetFromLangValue(value, bufferRow);
+    const SInt16 result = parameter->SetFromLangValue(&value, bufferRow);
     DisposeValue(&value);
     return result;
   };
@@ -202,14 +204,14 @@ SInt16 BindQsevenParam::LoadParameter(CODBCParameter* parameter, SInt32 row) {
   auto writeElement = [&](SInt32 element, SInt32 bufferRow) -> SInt16 {
     LangValue value;
     GetArrayElementValue(&v, element, -1, true, &value);
-    const SInt16 result = parameter->SetFromLangValue(value, bufferRow);
+    const SInt16 result = parameter->SetFromLangValue(&value, bufferRow);
     DisposeValue(&value);
     return result;
   };
   if (row > 0) return writeElement(row, 1);
   const SInt32 rows = IsArray(v.type) ? v.array.count : 1;
   if (rows < 2) {
-    if (!IsArray(v.type)) return parameter->SetFromLangValue(v, 1);
+    if (!IsArray(v.type)) return parameter->SetFromLangValue(&v, 1);
     return rows == 1 ? writeElement(1, 1) : 0;
   }
   for (SInt32 i = 1; i <= rows; ++i) {

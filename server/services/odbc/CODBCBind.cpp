@@ -165,6 +165,12 @@ SInt16 CODBCParameter::Bind(OdbcHandle statement, bool atExecution) {
   return 0;
 }
 
+void CODBCParameter::AnnounceExecutionLength() {
+  if (fBound || !fBuffer) return;
+  const OdbcLength length = *fBuffer->GetIndicator(1);
+  fExecutionLength = SQL_LEN_DATA_AT_EXEC(length > 0 ? length : 0);
+}
+
 SInt16 CODBCParameter::TransferData(OdbcHandle statement) {
   if (fBound || !fBuffer) return 1;
   fBuffer->LockData();

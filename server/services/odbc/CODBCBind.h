@@ -116,6 +116,11 @@ class CODBCParameter : public CODBCBind {
   // of element 1, with waiting.
   [[nodiscard]] SInt16 TransferData(OdbcHandle statement) override;
 
+  // For a parameter sent at execution: the length/indicator the driver
+  // reads when the statement executes becomes SQL_LEN_DATA_AT_EXEC of the
+  // value's length.
+  void AnnounceExecutionLength();
+
   SInt32 GetIOType() const { return fIOType; }
   OdbcLength GetExecutionLength() const { return fExecutionLength; }
 

@@ -125,6 +125,9 @@ void CODBCRecordSet::LockColumnBuffers(bool lock) {
 SInt16 CODBCRecordSet::Execute() {
   if (!fReady) return 1;
   LockParameterBuffers(true);
+  // A driver may size what it takes of a data-at-execution value by the
+  // length announced at binding (the SQLite driver keeps nothing for 0).
+  for (CODBCParameter* parameter : fParameters) parameter->AnnounceExecutionLength();
   SQLRETURN rc = SQL_SUCCESS;
   if (!fExecuteDirectly) rc = OdbcCallWithWaiting([&] { return Odbc().SQLExecute(fStatement); });
   bool transferFailed = false;

@@ -1,5 +1,6 @@
 #include "server/services/odbc/ODBCCommands.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -406,9 +407,18 @@ SInt16 ODBCCommands::BindParameters() {
       parameterRows_ = SInt16(rows);
       // Each statement sets its own parameter-set size: a size left by an
       // earlier array would send rows this statement does not have.
-      const SInt16 sets = parameterRows_ > 1 ? parameterRows_ : 1;
-      if (statement_->GetParamsetSize() != sets && statement_->SetParamsetSize(sets) != 0 &&
-          sets > 1)
+      // Texts and bytes go one row per execution: a driver may take a
+      // parameter-set size and still read every row's characters from the
+      // first row's place (the SQLite driver does).
+      bool variableLength = false;
+      for (const auto& other : parameterBindings_) {
+        const SInt16 cType = LangTypeToCType(other->GetValueType());
+        if (cType == kSqlCChar || cType == kSqlCBinary) variableLength = true;
+      }
+      const SInt16 sets = parameterRows_ > 1 && !variableLength ? parameterRows_ : 1;
+      if (statement_->GetParamsetSize() != sets && statement_->SetParamsetSize(sets) != 0)
+        (void)statement_->SetParamsetSize(1);  // falls back to 1 by itself; made sure
+      if (parameterRows_ > 1 && statement_->GetParamsetSize() != parameterRows_)
         rowsLeft_ = parameterRows_;
     }
     if (rows != parameterRows_) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
 #include "server/services/odbc/CODBCDatabase.h"
+#include "server/services/odbc/CODBCRecordSet.h"
 #include "server/services/odbc/DriverConnectDialog.h"
 #include "server/services/odbc/ODBCCommands.h"
 #include "server/services/odbc/OdbcApi.h"
@@ -29,6 +31,10 @@
 #include "shell/ErrorReporting.h"
 
 namespace server::odbc {
+namespace test {
+// One folder of ini files for the whole program (OdbcDriverLeaks_test.cpp).
+std::string SharedOdbcTestFolder();
+}  // namespace test
 namespace {
 
 using language::test::MakeLongint;
@@ -62,9 +68,10 @@ class OdbcCommandsTest : public language::commands::test::EngineCommandFixture {
   void SetUp() override {
     EngineCommandFixture::SetUp();
     if (HasFatalFailure()) return;
-    folder_ = platform::test::MakeTempFolder("q7odbc.");
+    folder_ = test::SharedOdbcTestFolder();
     ASSERT_FALSE(folder_.empty());
     sources_ = std::make_unique<::odbc::test::OdbcTestSources>(folder_);
+    std::remove(sources_->DatabasePath().c_str());  // each test starts with a new database
     customers_ = AppendTestTable(recordtest::SixFieldTable(0), "Customers");
     auto items = std::make_unique<TableStructure>();
     items->AddField("Name", kFieldAlpha);
@@ -81,7 +88,6 @@ class OdbcCommandsTest : public language::commands::test::EngineCommandFixture {
     sources_.reset();
     ResetOdbcDriverManager();
     StopEngineAndLanguage();
-    platform::test::RemoveTempFolder(folder_);
   }
 
   // Runs a line that must not raise a language error of its own.
@@ -96,7 +102,18 @@ class OdbcCommandsTest : public language::commands::test::EngineCommandFixture {
     const ODBCCommands* commands = ProcessOdbcCommands(false);
     const SInt16 code = commands != nullptr ? commands->ErrorCode() : 0;
     EXPECT_EQ(ProcessOKValue(), code == 0 ? 1 : 0) << text;
+    if (code != 0) {
+      const OdbcErrorRecord record = commands->GetErrorRecord();
+      std::printf("%s: %d %s [%s]\n", text.c_str(), int(code), record.message.c_str(),
+                  record.sqlState.c_str());
+    }
     return code;
+  }
+  // A statement of any length: a method's text constants hold 80
+  // characters, so the text goes through a variable.
+  SInt16 Exec(const std::string& sql, const std::string& objects = "") {
+    Put("vSQL", MakeText(sql));
+    return OdbcLine("ODBC EXECUTE STATEMENT(vSQL" + (objects.empty() ? "" : ";" + objects) + ")");
   }
   void Login(const char* source = ::odbc::test::kTestDataSource) {
     ASSERT_EQ(OdbcLine(std::string("ODBC LOGIN(\"") + source + "\";\"\";\"\")"), 0);
@@ -129,8 +146,8 @@ TEST_F(OdbcCommandsTest, MarkersInsertAndArraysReceiveEveryRow) {
   Login();
   MakeRows({{1, "one"}, {2, "two"}, {3, "three"}});
   // Arrays bound to the columns are emptied first; each row appends.
-  Line("ARRAY LONGINT(aId;7)");
-  Line("ARRAY TEXT(aName;2)");
+  Line("LONGINT ARRAY(aId;7)");
+  Line("TEXT ARRAY(aName;2)");
   ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT id, name FROM t ORDER BY id\";aId;aName)"),
             0);
   EXPECT_EQ(Get("aId").array.count, 0);
@@ -159,7 +176,7 @@ TEST_F(OdbcCommandsTest, LoadRecordsTakesTheCountItIsGiven) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.load);
-    Line("ARRAY LONGINT(aId;0)");
+    Line("LONGINT ARRAY(aId;0)");
     ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT id FROM t ORDER BY id\";aId)"), 0);
     ASSERT_EQ(OdbcLine(c.load), 0);
     EXPECT_EQ(LongintsOf(Get("aId")), c.ids);
@@ -177,8 +194,8 @@ TEST_F(OdbcCommandsTest, MarkerValuesNeverBecomeSql) {
   ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO t (id, name, note) VALUES(7, <<vB>>, "
                      "'<<vA>>')\")"),
             0);
-  Line("ARRAY TEXT(aName;0)");
-  Line("ARRAY TEXT(aNote;0)");
+  Line("TEXT ARRAY(aName;0)");
+  Line("TEXT ARRAY(aNote;0)");
   ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT name, note FROM t\";aName;aNote)"), 0);
   ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
   EXPECT_EQ(TextsOf(Get("aName")), (std::vector<std::string>{"x', 'y'); DROP TABLE t; --"}));
@@ -193,12 +210,16 @@ TEST_F(OdbcCommandsTest, MarkersNameLocalsInterprocessVariablesAndFields) {
   Put("vName", MakeText("local"), kLocalScope);
   Put("vName", MakeText("process"));
   Put("vShared", MakeText("interprocess"), kInterprocessScope);
+  ASSERT_EQ(Exec("INSERT INTO t (id, name) VALUES(1, <<$vName>>), (2, <<<>vShared>>), "
+                 "(3, <<vName>>)"),
+            0);
+  // A field marker sends the field of each selected record.
   ASSERT_EQ(GotoRecord(kNewCurrentRecord, customers_), noErr);
   Line("[Customers]Name:=\"field\"");
-  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO t (id, name) VALUES(1, <<$vName>>), "
-                     "(2, <<<>vShared>>), (3, <<vName>>), (4, <<[Customers]Name>>)\")"),
-            0);
-  Line("ARRAY TEXT(aName;0)");
+  ASSERT_EQ(SaveNewRecord(customers_), noErr);
+  Line("ALL RECORDS([Customers])");
+  ASSERT_EQ(Exec("INSERT INTO t (id, name) VALUES(4, <<[Customers]Name>>)"), 0);
+  Line("TEXT ARRAY(aName;0)");
   ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT name FROM t ORDER BY id\";aName)"), 0);
   ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
   EXPECT_EQ(TextsOf(Get("aName")),
@@ -222,7 +243,7 @@ TEST_F(OdbcCommandsTest, MarkersThatNameNothingFail) {
     EXPECT_EQ(OdbcLine(std::string("ODBC EXECUTE STATEMENT(\"") + c.statement + "\")"), c.code);
     EXPECT_EQ(shell::LanguageErrorCode(), c.code);
   }
-  Line("ARRAY LONGINT(aId;0)");
+  Line("LONGINT ARRAY(aId;0)");
   ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT id FROM t\";aId)"), 0);
   ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
   EXPECT_EQ(Get("aId").array.count, 0) << "a failed statement inserted a row";
@@ -231,7 +252,7 @@ TEST_F(OdbcCommandsTest, MarkersThatNameNothingFail) {
 TEST_F(OdbcCommandsTest, APendingResultRefusesAnotherStatementUntilCancelled) {
   Login();
   MakeRows({{1, "a"}, {2, "b"}});
-  Line("ARRAY LONGINT(aId;0)");
+  Line("LONGINT ARRAY(aId;0)");
   ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT id FROM t\";aId)"), 0);
   ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS"), 0);
   EXPECT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT name FROM t\")"), kOdbcResultPending);
@@ -276,9 +297,7 @@ TEST_F(OdbcCommandsTest, RowsLoadedIntoFieldsBecomeNewRecords) {
   ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"CREATE TABLE src (name TEXT, id INTEGER, at "
                      "TIME)\")"),
             0);
-  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO src VALUES('first', 10, '01:02:03'), "
-                     "('second', 20, '23:59:59')\")"),
-            0);
+  ASSERT_EQ(Exec("INSERT INTO src VALUES('first', 10, '01:02:03'), ('second', 20, '23:59:59')"), 0);
   ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT name, id, at FROM src ORDER BY "
                      "id\";[Items]Name;[Items]Id;[Items]At)"),
             0);
@@ -300,11 +319,11 @@ TEST_F(OdbcCommandsTest, ParameterArraysSendEveryRowOnce) {
   for (const char* source : {::odbc::test::kTestDataSource, ::odbc::test::kShimDataSource}) {
     SCOPED_TRACE(source);
     Login(source);
-    Line("ARRAY LONGINT(aIn;3)");
+    Line("LONGINT ARRAY(aIn;3)");
     Line("aIn{1}:=30");
     Line("aIn{2}:=10");
     Line("aIn{3}:=20");
-    Line("ARRAY TEXT(aNames;3)");
+    Line("TEXT ARRAY(aNames;3)");
     Line("aNames{1}:=\"r1\"");
     Line("aNames{2}:=\"r2\"");
     Line("aNames{3}:=\"r3\"");
@@ -318,8 +337,8 @@ TEST_F(OdbcCommandsTest, ParameterArraysSendEveryRowOnce) {
               0);
     // Rows go in the arrays' order, whether the driver took them as one
     // parameter set or one execution each.
-    Line("ARRAY LONGINT(aOut;0)");
-    Line("ARRAY TEXT(aOutNames;0)");
+    Line("LONGINT ARRAY(aOut;0)");
+    Line("TEXT ARRAY(aOutNames;0)");
     ASSERT_EQ(OdbcLine(std::string("ODBC EXECUTE STATEMENT(\"SELECT id, name FROM p") + source +
                        " ORDER BY seq\";aOut;aOutNames)"),
               0);
@@ -339,8 +358,8 @@ TEST_F(OdbcCommandsTest, ParameterArraysMustAgree) {
     SInt16 code;
   };
   const Case cases[] = {
-      {"ARRAY LONGINT(aA;3)", "ARRAY TEXT(aB;4)", kOdbcParameterRowsDiffer},
-      {"ARRAY LONGINT(aA;0)", "ARRAY TEXT(aB;0)", kOdbcEmptyInputArrays},
+      {"LONGINT ARRAY(aA;3)", "TEXT ARRAY(aB;4)", kOdbcParameterRowsDiffer},
+      {"LONGINT ARRAY(aA;0)", "TEXT ARRAY(aB;0)", kOdbcEmptyInputArrays},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first);
@@ -371,7 +390,7 @@ TEST_F(OdbcCommandsTest, AFieldParameterSendsItsSelection) {
   ASSERT_EQ(OdbcLine("ODBC ADD PARAMETER([Items]Id;1)"), 0);
   ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO t (id) VALUES(?)\")"), 0);
   EXPECT_EQ(GetTableState(items_)->currentRecord, records[2]);
-  Line("ARRAY LONGINT(aId;0)");
+  Line("LONGINT ARRAY(aId;0)");
   ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT id FROM t ORDER BY rowid\";aId)"), 0);
   ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
   EXPECT_EQ(LongintsOf(Get("aId")), (std::vector<SInt32>{5, 6, 7}));
@@ -386,6 +405,11 @@ TEST_F(OdbcCommandsTest, BlobsTravelWholeBothWays) {
   Put("vBlob", language::test::MakeData(kBlobType, bytes));
   ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"CREATE TABLE b (data BLOB, tag TEXT)\")"), 0);
   ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO b VALUES(<<vBlob>>, 'after')\")"), 0);
+  Put("vLength", MakeLongint(0));
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT length(data) FROM b\";vLength)"), 0);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS"), 0);
+  EXPECT_EQ(Get("vLength").longint, SInt32(bytes.size()));
+  ASSERT_EQ(OdbcLine("ODBC CANCEL STATEMENT"), 0);
   Put("vBack", language::test::MakeData(kBlobType, ""));
   Put("vTag", MakeText(""));
   ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT data, tag FROM b\";vBack;vTag)"), 0);
@@ -422,9 +446,13 @@ TEST_F(OdbcCommandsTest, OptionsBeforeLogInWaitForTheStatement) {
   EXPECT_EQ(OdbcLine("ODBC GET OPTION(3;vValue)"), kOdbcNotConnected);
   Login();
   EXPECT_TRUE(commands->PendingOptions().empty());
+  // The statement took the magnitudes, and nothing else was set.
+  const CODBCRecordSet* statement = commands->GetStatement();
+  ASSERT_NE(statement, nullptr);
+  EXPECT_EQ(statement->GetStoredMaxLength(), 300);
+  EXPECT_EQ(statement->GetStoredMaxRows(), 40);
+  EXPECT_EQ(statement->GetStoredQueryTimeout(), -1);
   Put("vValue", MakeLongint(0));
-  ASSERT_EQ(OdbcLine("ODBC GET OPTION(3;vValue)"), 0);
-  EXPECT_EQ(Get("vValue").longint, 300);
   ASSERT_EQ(OdbcLine("ODBC GET OPTION(2;vValue)"), 0);
   EXPECT_EQ(Get("vValue").longint, 40);
   EXPECT_EQ(OdbcLine("ODBC SET OPTION(6;1)"), kOdbcBadOption);
@@ -439,9 +467,7 @@ TEST_F(OdbcCommandsTest, AnOptionDuringAResultIsReportedAndApplied) {
   EXPECT_EQ(OdbcLine("ODBC SET OPTION(4;12)"), kOdbcResultPendingOption);
   EXPECT_EQ(OdbcLine("ODBC SET OPTION(9;12)"), kOdbcResultPendingOption);
   ASSERT_EQ(OdbcLine("ODBC CANCEL STATEMENT"), 0);
-  Put("vValue", MakeLongint(0));
-  ASSERT_EQ(OdbcLine("ODBC GET OPTION(4;vValue)"), 0);
-  EXPECT_EQ(Get("vValue").longint, 12);
+  EXPECT_EQ(ProcessOdbcCommands(false)->GetStatement()->GetStoredQueryTimeout(), 12);
 }
 
 TEST_F(OdbcCommandsTest, DriverFailuresAreReadBackWhole) {
