@@ -102,11 +102,6 @@ class OdbcCommandsTest : public language::commands::test::EngineCommandFixture {
     const ODBCCommands* commands = ProcessOdbcCommands(false);
     const SInt16 code = commands != nullptr ? commands->ErrorCode() : 0;
     EXPECT_EQ(ProcessOKValue(), code == 0 ? 1 : 0) << text;
-    if (code != 0) {
-      const OdbcErrorRecord record = commands->GetErrorRecord();
-      std::printf("%s: %d %s [%s]\n", text.c_str(), int(code), record.message.c_str(),
-                  record.sqlState.c_str());
-    }
     return code;
   }
   // A statement of any length: a method's text constants hold 80
@@ -315,36 +310,47 @@ TEST_F(OdbcCommandsTest, RowsLoadedIntoFieldsBecomeNewRecords) {
   EXPECT_EQ(Get("vAt").longint, 3723);
 }
 
+// Parameter arrays insert their rows in the arrays' order: numbers as one
+// parameter set where the driver takes one (the shim refuses it: one
+// execution per row), texts always one execution per row.
 TEST_F(OdbcCommandsTest, ParameterArraysSendEveryRowOnce) {
-  for (const char* source : {::odbc::test::kTestDataSource, ::odbc::test::kShimDataSource}) {
-    SCOPED_TRACE(source);
-    Login(source);
+  struct Case {
+    const char* source;
+    bool texts;
+    SInt16 parameterSets;  // the statement's parameter-set size after the insert
+  };
+  const Case cases[] = {
+      {::odbc::test::kTestDataSource, false, 3},
+      {::odbc::test::kShimDataSource, false, 1},
+      {::odbc::test::kTestDataSource, true, 1},
+      {::odbc::test::kShimDataSource, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + (c.texts ? " texts" : " numbers"));
+    std::remove(sources_->DatabasePath().c_str());
+    Login(c.source);
     Line("LONGINT ARRAY(aIn;3)");
     Line("aIn{1}:=30");
     Line("aIn{2}:=10");
     Line("aIn{3}:=20");
-    Line("TEXT ARRAY(aNames;3)");
-    Line("aNames{1}:=\"r1\"");
-    Line("aNames{2}:=\"r2\"");
-    Line("aNames{3}:=\"r3\"");
-    ASSERT_EQ(OdbcLine(std::string("ODBC EXECUTE STATEMENT(\"CREATE TABLE p") + source +
-                       " (seq INTEGER PRIMARY KEY, id INTEGER, name TEXT)\")"),
-              0);
+    Line(c.texts ? "TEXT ARRAY(aSecond;3)" : "LONGINT ARRAY(aSecond;3)");
+    for (int i = 1; i <= 3; ++i)
+      Line("aSecond{" + std::to_string(i) + "}:=" +
+           (c.texts ? "\"r" + std::to_string(i) + "\"" : std::to_string(100 + i)));
+    ASSERT_EQ(Exec("CREATE TABLE p (seq INTEGER PRIMARY KEY, id INTEGER, second)"), 0);
     ASSERT_EQ(OdbcLine("ODBC ADD PARAMETER(aIn;1)"), 0);
-    ASSERT_EQ(OdbcLine("ODBC ADD PARAMETER(aNames;1)"), 0);
-    ASSERT_EQ(OdbcLine(std::string("ODBC EXECUTE STATEMENT(\"INSERT INTO p") + source +
-                       " (id, name) VALUES(?, ?)\")"),
-              0);
-    // Rows go in the arrays' order, whether the driver took them as one
-    // parameter set or one execution each.
+    ASSERT_EQ(OdbcLine("ODBC ADD PARAMETER(aSecond;1)"), 0);
+    ASSERT_EQ(Exec("INSERT INTO p (id, second) VALUES(?, ?)"), 0);
+    EXPECT_EQ(ProcessOdbcCommands(false)->GetStatement()->GetParamsetSize(), c.parameterSets);
     Line("LONGINT ARRAY(aOut;0)");
-    Line("TEXT ARRAY(aOutNames;0)");
-    ASSERT_EQ(OdbcLine(std::string("ODBC EXECUTE STATEMENT(\"SELECT id, name FROM p") + source +
-                       " ORDER BY seq\";aOut;aOutNames)"),
-              0);
+    Line(c.texts ? "TEXT ARRAY(aOutSecond;0)" : "LONGINT ARRAY(aOutSecond;0)");
+    ASSERT_EQ(Exec("SELECT id, second FROM p ORDER BY seq", "aOut;aOutSecond"), 0);
     ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
     EXPECT_EQ(LongintsOf(Get("aOut")), (std::vector<SInt32>{30, 10, 20}));
-    EXPECT_EQ(TextsOf(Get("aOutNames")), (std::vector<std::string>{"r1", "r2", "r3"}));
+    if (c.texts)
+      EXPECT_EQ(TextsOf(Get("aOutSecond")), (std::vector<std::string>{"r1", "r2", "r3"}));
+    else
+      EXPECT_EQ(LongintsOf(Get("aOutSecond")), (std::vector<SInt32>{101, 102, 103}));
     ASSERT_EQ(OdbcLine("ODBC LOGOUT"), 0);
   }
 }
@@ -468,6 +474,36 @@ TEST_F(OdbcCommandsTest, AnOptionDuringAResultIsReportedAndApplied) {
   EXPECT_EQ(OdbcLine("ODBC SET OPTION(9;12)"), kOdbcResultPendingOption);
   ASSERT_EQ(OdbcLine("ODBC CANCEL STATEMENT"), 0);
   EXPECT_EQ(ProcessOdbcCommands(false)->GetStatement()->GetStoredQueryTimeout(), 12);
+}
+
+// Each command shows its first error once, in the runtime error dialog:
+// a driver's failure with its message, SQLSTATE and native error, the
+// commands' own codes with their title.
+std::vector<shell::ErrorDialogRequest> gOdbcDialogs;
+
+TEST_F(OdbcCommandsTest, EachCommandReportsItsFirstErrorOnce) {
+  Login();
+  MakeRows({{1, "a"}, {2, "b"}});
+  gOdbcDialogs.clear();
+  shell::CurrentErrorReportingServices().runErrorDialog = [](const shell::ErrorDialogRequest& r) {
+    gOdbcDialogs.push_back(r);
+    return shell::ErrorDialogAnswer{};
+  };
+  shell::ErrorReports().errorDialogsOn = 1;
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELECT id FROM t\")"), 0);
+  EXPECT_EQ(OdbcLine("ODBC SET OPTION(9;12)"), kOdbcResultPendingOption);
+  ASSERT_EQ(OdbcLine("ODBC CANCEL STATEMENT"), 0);
+  EXPECT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"SELEC 1\")"), kOdbcCallFailed);
+  const OdbcErrorRecord failure = LastError();
+  shell::ErrorReports().errorDialogsOn = 0;
+  shell::CurrentErrorReportingServices().runErrorDialog = nullptr;
+  shell::ResetErrorReporting();
+  ASSERT_EQ(gOdbcDialogs.size(), 2u);
+  EXPECT_EQ(gOdbcDialogs[0].lines[0], "Q7 ODBC error");
+  EXPECT_EQ(gOdbcDialogs[1].lines[0], "ODBC error");
+  EXPECT_EQ(gOdbcDialogs[1].lines[1], failure.message);
+  EXPECT_EQ(gOdbcDialogs[1].lines[3], "SQLState : " + failure.sqlState + "\r\nNative Error : " +
+                                          std::to_string(failure.nativeError));
 }
 
 TEST_F(OdbcCommandsTest, DriverFailuresAreReadBackWhole) {
