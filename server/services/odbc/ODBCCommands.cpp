@@ -578,15 +578,24 @@ SInt16 ODBCCommands::FetchRow() {
     SetError(kOdbcNoResultPending);
     return errorCode_;
   }
-  if (statement_->Fetch() != 0) {
-    SetError(kOdbcCallFailed, &statement_->GetError());
-    return errorCode_;
-  }
-  if (statement_->IsAtEnd()) {
-    if (rowsLeft_ != 0) return Execute();
-    if (parameterRows_ != 0 && statement_->MoreResults() == 0 && !statement_->IsAtEnd())
-      return FetchRow();
-    return 0;
+  // The rows of every parameter row and of every result set, in turn.
+  for (;;) {
+    if (statement_->Fetch() != 0) {
+      SetError(kOdbcCallFailed, &statement_->GetError());
+      return errorCode_;
+    }
+    if (!statement_->IsAtEnd()) break;
+    if (rowsLeft_ != 0) {
+      // The next parameter row runs the prepared statement again, its
+      // bindings kept.
+      if (statement_->CloseCursor() != 0) {
+        SetError(kOdbcCallFailed, &statement_->GetError());
+        return errorCode_;
+      }
+      if (Execute() != 0) return errorCode_;
+      continue;
+    }
+    if (parameterRows_ == 0 || statement_->MoreResults() != 0 || statement_->IsAtEnd()) return 0;
   }
   const bool newRecord = boundFieldCount_ != 0 && boundTable_ != 0;
   if (newRecord && GotoRecord(kNewCurrentRecord, boundTable_) != noErr) {

@@ -355,6 +355,23 @@ TEST_F(OdbcCommandsTest, ParameterArraysSendEveryRowOnce) {
   }
 }
 
+// A query run once per row of a parameter array gives the rows of every
+// run, one after the other.
+TEST_F(OdbcCommandsTest, AQueryRunsForEachParameterRow) {
+  Login();
+  MakeRows({{1, "a"}, {2, "b"}, {3, "a"}, {4, "c"}});
+  Line("TEXT ARRAY(aWanted;2)");
+  Line("aWanted{1}:=\"c\"");
+  Line("aWanted{2}:=\"a\"");
+  ASSERT_EQ(OdbcLine("ODBC ADD PARAMETER(aWanted;1)"), 0);
+  Line("LONGINT ARRAY(aId;0)");
+  ASSERT_EQ(Exec("SELECT id FROM t WHERE name = ? ORDER BY id", "aId"), 0);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
+  EXPECT_EQ(LongintsOf(Get("aId")), (std::vector<SInt32>{4, 1, 3}));
+  Line("vEnd:=ODBC END SELECTION");
+  EXPECT_TRUE(Get("vEnd").boolean);
+}
+
 TEST_F(OdbcCommandsTest, ParameterArraysMustAgree) {
   Login();
   MakeRows({});
