@@ -44,8 +44,8 @@ class OdbcLineRunner : public language::commands::test::PackCommandFixture {
         "ODBC EXECUTE STATEMENT(\"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
         "WHERE x < " +
             std::to_string(kRows) + ") INSERT INTO big SELECT x, 'name ' || x FROM c\")",
-        "ARRAY LONGINT(aId;0)",
-        "ARRAY TEXT(aName;0)",
+        "LONGINT ARRAY(aId;0)",
+        "TEXT ARRAY(aName;0)",
     };
     for (const std::string& line : setup) Line(line);
     execute_ = language::test::TokenizePackLine(

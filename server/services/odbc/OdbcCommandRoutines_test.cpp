@@ -335,8 +335,8 @@ TEST_F(OdbcCommandsTest, ParameterArraysSendEveryRowOnce) {
     Line("aIn{3}:=20");
     Line(c.texts ? "TEXT ARRAY(aSecond;3)" : "LONGINT ARRAY(aSecond;3)");
     for (int i = 1; i <= 3; ++i)
-      Line("aSecond{" + std::to_string(i) + "}:=" +
-           (c.texts ? "\"r" + std::to_string(i) + "\"" : std::to_string(100 + i)));
+      Line("aSecond{" + std::to_string(i) +
+           "}:=" + (c.texts ? "\"r" + std::to_string(i) + "\"" : std::to_string(100 + i)));
     ASSERT_EQ(Exec("CREATE TABLE p (seq INTEGER PRIMARY KEY, id INTEGER, second)"), 0);
     ASSERT_EQ(OdbcLine("ODBC ADD PARAMETER(aIn;1)"), 0);
     ASSERT_EQ(OdbcLine("ODBC ADD PARAMETER(aSecond;1)"), 0);

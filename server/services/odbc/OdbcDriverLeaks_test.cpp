@@ -13,7 +13,6 @@
 #include <string>
 
 #include "platform/TestTempFolder.h"
-
 #include "server/services/odbc/OdbcTestSupport.h"
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -28,8 +27,6 @@ void KeepLoaded(const char* library) { (void)dlopen(library, RTLD_NOW | RTLD_NOD
   KeepLoaded(odbc::test::SqliteDriverPath());
   KeepLoaded("libodbcinst.so.2");
   KeepLoaded("libiodbcinst.so.2");
-
-
 
   return true;
 }();
