@@ -155,6 +155,24 @@ TEST_F(OdbcCommandsTest, MarkersInsertAndArraysReceiveEveryRow) {
   EXPECT_TRUE(Get("vEnd").boolean);
 }
 
+// A column loaded into a variable that is no array takes the variable's own
+// type; one never set becomes a text; an array element takes its element.
+TEST_F(OdbcCommandsTest, ColumnsIntoVariablesKeepTheirTypes) {
+  Login();
+  MakeRows({{7, "seven"}});
+  Put("vReal", language::test::MakeReal(0.5));
+  Put("vText", MakeText("old"));
+  Line("LONGINT ARRAY(aIds;3)");
+  ASSERT_EQ(Exec("SELECT id, id, name, name FROM t", "vReal;aIds{2};vText;vNeverSet"), 0);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS"), 0);
+  EXPECT_EQ(Get("vReal").type, kRealType);
+  EXPECT_EQ(Get("vReal").real, 7.0);
+  EXPECT_EQ(LongintsOf(Get("aIds")), (std::vector<SInt32>{0, 7, 0}));
+  EXPECT_EQ(TextOf(Get("vText")), "seven");
+  EXPECT_EQ(Get("vNeverSet").type, kTextType);
+  EXPECT_EQ(TextOf(Get("vNeverSet")), "seven");
+}
+
 TEST_F(OdbcCommandsTest, LoadRecordsTakesTheCountItIsGiven) {
   Login();
   MakeRows({{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}});
