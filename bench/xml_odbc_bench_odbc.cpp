@@ -19,7 +19,6 @@
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/Statements.h"
-#include "platform/TestTempFolder.h"
 #include "server/services/odbc/ODBCCommands.h"
 #include "server/services/odbc/OdbcApi.h"
 #include "server/services/odbc/OdbcCommandRoutines.h"
@@ -36,8 +35,7 @@ class OdbcLineRunner : public language::commands::test::PackCommandFixture {
     setenv("Q7_RESOURCE_FILE", Q7_RESOURCE_FILE, 0);
     SetUp();
     server::odbc::RegisterOdbcCommands();
-    folder_ = platform::test::MakeTempFolder("q7odbcbench.");
-    sources_ = new odbc::test::OdbcTestSources(folder_);
+    (void)server::odbc::test::FreshOdbcTestSources();
     const std::string setup[] = {
         "ODBC LOGIN(\"Q7Test\";\"\";\"\")",
         "ODBC EXECUTE STATEMENT(\"CREATE TABLE big (id INTEGER, name TEXT)\")",
@@ -72,8 +70,6 @@ class OdbcLineRunner : public language::commands::test::PackCommandFixture {
 
   Handle execute_ = nullptr;
   Handle load_ = nullptr;
-  std::string folder_;
-  odbc::test::OdbcTestSources* sources_ = nullptr;
 };
 
 OdbcLineRunner& Runner() {

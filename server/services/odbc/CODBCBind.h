@@ -116,9 +116,9 @@ class CODBCParameter : public CODBCBind {
   // of element 1, with waiting.
   [[nodiscard]] SInt16 TransferData(OdbcHandle statement) override;
 
-  // For a parameter sent at execution: the length/indicator the driver
-  // reads when the statement executes becomes SQL_LEN_DATA_AT_EXEC of the
-  // value's length.
+  // Before an execution: a parameter sent at execution announces the length
+  // of its value (SQL_LEN_DATA_AT_EXEC of it), which drivers that need long
+  // data lengths ahead (the SQLite driver among them) read at execution.
   void AnnounceExecutionLength();
 
   SInt32 GetIOType() const { return fIOType; }

@@ -106,11 +106,7 @@ SInt16 CODBCDatabase::Disconnect() {
   const std::vector<CODBCRecordSet*> recordSets = fRecordSets;
   for (CODBCRecordSet* recordSet : recordSets) {
     (void)recordSet->Close();
-    // A driver may keep what a statement ran until its handle is freed
-    // (the SQLite driver then refuses SQLDisconnect): free it first.
-    if (OdbcHandle statement = recordSet->GetStatementHandle())
-      (void)Odbc().SQLFreeHandle(SQL_HANDLE_STMT, statement);
-    recordSet->MarkStatementReleased();
+    recordSet->ReleaseStatement();
   }
   bool failed = false;
   if (fConnection) {

@@ -1,5 +1,6 @@
 #include "server/services/odbc/CODBCError.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -53,9 +54,19 @@ SInt16 CODBCError::ReadDiagnostics(OdbcHandle handle, SInt16 handleType) {
   SQLRETURN rc = getDiagRec(handleType, handle, 1, state, &native, buffer.data(),
                             SQLSMALLINT(buffer.size()), &length);
   if (OdbcSucceeded(rc) && length >= SQLSMALLINT(buffer.size())) {
-    buffer.resize(size_t(length) + 1);
-    rc = getDiagRec(handleType, handle, 1, state, &native, buffer.data(),
-                    SQLSMALLINT(buffer.size()), &length);
+    std::vector<SQLCHAR> whole(size_t(length) + 1);
+    SQLCHAR wholeState[6] = {0};
+    SQLINTEGER wholeNative = 0;
+    SQLSMALLINT wholeLength = 0;
+    // Some drivers hand a record out once only; their first, cut text is
+    // then all there is, and it stays.
+    if (OdbcSucceeded(getDiagRec(handleType, handle, 1, wholeState, &wholeNative, whole.data(),
+                                 SQLSMALLINT(whole.size()), &wholeLength))) {
+      buffer.swap(whole);
+      std::memcpy(state, wholeState, sizeof state);
+      native = wholeNative;
+      length = wholeLength;
+    }
   }
   if (!OdbcSucceeded(rc)) return 1;
   std::memcpy(fSQLState, state, sizeof fSQLState);
@@ -83,10 +94,11 @@ void CODBCError::Clear() {
 
 void CODBCError::GetSQLState(char* out, SInt32 size) const {
   if (!out || size <= 0) return;
+  // The stored state always ends with its zero: a smaller buffer gets the
+  // characters that fit and a zero of its own.
   const SInt32 n = std::min<SInt32>(size, sizeof fSQLState);
-  std::memcpy(out, fSQLState, size_t(n));
-  out[n - 1] = fSQLState[n - 1] == 0 ? 0 : out[n - 1];
-  if (n < SInt32(sizeof fSQLState)) out[n - 1] = 0;
+  std::memcpy(out, fSQLState, size_t(n - 1));
+  out[n - 1] = 0;
 }
 
 SInt16 CODBCError::GetMessageText(Handle out) const {

@@ -73,7 +73,8 @@ CODBCRecordSet::~CODBCRecordSet() {
   if (fConnection) fConnection->RemoveRecordSet(this);
 }
 
-void CODBCRecordSet::MarkStatementReleased() {
+void CODBCRecordSet::ReleaseStatement() {
+  if (fStatement) (void)Odbc().SQLFreeHandle(SQL_HANDLE_STMT, fStatement);
   fStatementReleased = true;
   fStatement = nullptr;
 }
@@ -125,8 +126,6 @@ void CODBCRecordSet::LockColumnBuffers(bool lock) {
 SInt16 CODBCRecordSet::Execute() {
   if (!fReady) return 1;
   LockParameterBuffers(true);
-  // A driver may size what it takes of a data-at-execution value by the
-  // length announced at binding (the SQLite driver keeps nothing for 0).
   for (CODBCParameter* parameter : fParameters) parameter->AnnounceExecutionLength();
   SQLRETURN rc = SQL_SUCCESS;
   if (!fExecuteDirectly) rc = OdbcCallWithWaiting([&] { return Odbc().SQLExecute(fStatement); });

@@ -125,8 +125,10 @@ class CODBCRecordSet : public VObject {
   CODBCDatabase* GetConnection() const { return fConnection; }
   OdbcHandle GetStatementHandle() const { return fStatement; }
 
-  // The connection's disconnection has freed the statement with it.
-  void MarkStatementReleased();
+  // The connection, disconnecting, frees the statement (a driver may refuse
+  // to disconnect while statements of the connection are alive) and marks
+  // it released: this record set makes no driver call with it again.
+  void ReleaseStatement();
   // The statement handle, allocated when missing: 1 unless the connection
   // is connected and the driver gives one.
   [[nodiscard]] SInt16 EnsureStatement();

@@ -31,10 +31,6 @@
 #include "shell/ErrorReporting.h"
 
 namespace server::odbc {
-namespace test {
-// One folder of ini files for the whole program (OdbcDriverLeaks_test.cpp).
-std::string SharedOdbcTestFolder();
-}  // namespace test
 namespace {
 
 using language::test::MakeLongint;
@@ -68,10 +64,9 @@ class OdbcCommandsTest : public language::commands::test::EngineCommandFixture {
   void SetUp() override {
     EngineCommandFixture::SetUp();
     if (HasFatalFailure()) return;
-    folder_ = test::SharedOdbcTestFolder();
-    ASSERT_FALSE(folder_.empty());
-    sources_ = std::make_unique<::odbc::test::OdbcTestSources>(folder_);
-    std::remove(sources_->DatabasePath().c_str());  // each test starts with a new database
+    // One folder of ini files for the program; each test on a new database.
+    sources_ = &test::FreshOdbcTestSources();
+    ASSERT_FALSE(sources_->Folder().empty());
     customers_ = AppendTestTable(recordtest::SixFieldTable(0), "Customers");
     auto items = std::make_unique<TableStructure>();
     items->AddField("Name", kFieldAlpha);
@@ -85,7 +80,6 @@ class OdbcCommandsTest : public language::commands::test::EngineCommandFixture {
   }
   void TearDown() override {
     ReleaseOdbcCommands(&process_);
-    sources_.reset();
     ResetOdbcDriverManager();
     StopEngineAndLanguage();
   }
@@ -110,7 +104,7 @@ class OdbcCommandsTest : public language::commands::test::EngineCommandFixture {
     Put("vSQL", MakeText(sql));
     return OdbcLine("ODBC EXECUTE STATEMENT(vSQL" + (objects.empty() ? "" : ";" + objects) + ")");
   }
-  void Login(const char* source = ::odbc::test::kTestDataSource) {
+  void Login(const char* source = test::kTestDataSource) {
     ASSERT_EQ(OdbcLine(std::string("ODBC LOGIN(\"") + source + "\";\"\";\"\")"), 0);
   }
   // A table t(id, name, note) holding the rows given, inserted through markers.
@@ -131,8 +125,7 @@ class OdbcCommandsTest : public language::commands::test::EngineCommandFixture {
     return commands != nullptr ? commands->GetErrorRecord() : OdbcErrorRecord{};
   }
 
-  std::string folder_;
-  std::unique_ptr<::odbc::test::OdbcTestSources> sources_;
+  const test::OdbcTestSources* sources_ = nullptr;
   SInt16 customers_ = 0;
   SInt16 items_ = 0;
 };
@@ -338,10 +331,10 @@ TEST_F(OdbcCommandsTest, ParameterArraysSendEveryRowOnce) {
     SInt16 parameterSets;  // the statement's parameter-set size after the insert
   };
   const Case cases[] = {
-      {::odbc::test::kTestDataSource, false, 3},
-      {::odbc::test::kShimDataSource, false, 1},
-      {::odbc::test::kTestDataSource, true, 1},
-      {::odbc::test::kShimDataSource, true, 1},
+      {test::kTestDataSource, false, 3},
+      {test::kShimDataSource, false, 1},
+      {test::kTestDataSource, true, 1},
+      {test::kShimDataSource, true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source) + (c.texts ? " texts" : " numbers"));
