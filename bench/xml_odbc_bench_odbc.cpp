@@ -36,12 +36,15 @@ class OdbcLineRunner : public language::commands::test::PackCommandFixture {
     SetUp();
     server::odbc::RegisterOdbcCommands();
     (void)server::odbc::test::FreshOdbcTestSources();
+    // Text constants of a method hold 80 characters: the long statement
+    // goes through a variable.
+    Put("vFill", language::test::MakeText(
+                     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+                     std::to_string(kRows) + ") INSERT INTO big SELECT x, 'name ' || x FROM c"));
     const std::string setup[] = {
         "ODBC LOGIN(\"Q7Test\";\"\";\"\")",
         "ODBC EXECUTE STATEMENT(\"CREATE TABLE big (id INTEGER, name TEXT)\")",
-        "ODBC EXECUTE STATEMENT(\"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
-        "WHERE x < " +
-            std::to_string(kRows) + ") INSERT INTO big SELECT x, 'name ' || x FROM c\")",
+        "ODBC EXECUTE STATEMENT(vFill)",
         "LONGINT ARRAY(aId;0)",
         "TEXT ARRAY(aName;0)",
     };

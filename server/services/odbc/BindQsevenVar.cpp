@@ -1,5 +1,8 @@
 #include "server/services/odbc/BindQsevenVar.h"
 
+#include <cstring>
+#include <string>
+
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/TableState.h"
@@ -11,6 +14,7 @@
 #include "language/core/LangArrays.h"
 #include "language/core/VariableAccess.h"
 #include "server/services/odbc/CODBCBind.h"
+#include "server/services/odbc/OdbcTypes.h"
 #include "server/services/odbc/SqlStatementParse.h"
 
 namespace server::odbc {
@@ -170,8 +174,47 @@ UInt8 BindQsevenVariable::GetValueType() {
   return current.value.type;
 }
 
+void BindQsevenVariable::BeginRows() {
+  if (holdingRows_) return;
+  LangValue value;
+  GetVariableRefValue(&ref_, &value);
+  if (IsArray(value.type) && ref_.elementIndex == -1) {
+    heldArray_ = value;
+    holdingRows_ = true;
+  } else {
+    ResetValueForRef(&ref_, &value);
+  }
+}
+
+void BindQsevenVariable::EndRows() {
+  if (!holdingRows_) return;
+  holdingRows_ = false;
+  SetVariableRefValue(&ref_, &heldArray_);
+  heldArray_ = LangValue{};  // the variable holds it again
+}
+
 SInt16 BindQsevenVariable::StoreColumn(CODBCBind* column) {
   if (column == nullptr) return 1;
+  if (holdingRows_) {
+    // A short text goes into a text array without a handle of its own on
+    // the way.
+    if ((heldArray_.type == kTextArrayType || heldArray_.type == kStringArrayType) &&
+        column->GetCType() == kSqlCChar) {
+      const std::string text = column->GetMacRomanText();
+      if (text.size() <= 255) {
+        Str255 string;
+        string[0] = UInt8(text.size());
+        std::memcpy(string + 1, text.data(), text.size());
+        return AppendArrayElement(&heldArray_, string) ? 0 : 1;
+      }
+    }
+    LangValue read;
+    read.type = ColumnReadTypeForValueType(heldArray_.type);
+    const bool stored =
+        column->CopyToLangValue(&read) == 0 && AppendValueToArray(&heldArray_, &read);
+    DisposeValue(&read);
+    return stored ? 0 : 1;
+  }
   CurrentValue current(&ref_);
   LangValue read;
   read.type = ColumnReadTypeForValueType(current.value.type);

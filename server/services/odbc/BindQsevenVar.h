@@ -55,6 +55,10 @@ class BindQsevenVar {
   }
   // 1 input, 2 input and output, 4 output.
   virtual SInt16 GetDirection() { return direction_; }
+  // Around the rows one command loads: an object may keep what it receives
+  // and write it once at the end (an array keeps its elements).
+  virtual void BeginRows() {}
+  virtual void EndRows() {}
 
   SInt16 Number() const { return number_; }
 
@@ -105,6 +109,12 @@ class BindQsevenVariable : public BindQsevenVar {
   // An array gets the value as one more element; anything else takes it
   // converted to its own type.
   SInt16 StoreColumn(CODBCBind* column) override;
+  // An array variable is read once, grows in its own storage (whose handle
+  // the variable keeps) and is written back once with its new count, which
+  // spares two look-ups of the variable by name at every row.
+  void BeginRows() override;
+  void EndRows() override;
+  ~BindQsevenVariable() override { EndRows(); }
 
   const VariableRef& Ref() const { return ref_; }
 
@@ -122,6 +132,8 @@ class BindQsevenVariable : public BindQsevenVar {
     VariableRef* ref_;
   };
   VariableRef ref_;
+  bool holdingRows_ = false;
+  LangValue heldArray_;  // a shallow copy of the variable's array while rows load
 };
 
 // A variable or array used as a statement parameter.

@@ -10,6 +10,7 @@
 #include "language/core/CommandParams.h"
 #include "language/core/Expressions.h"
 #include "language/core/LangArrays.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "server/services/odbc/CODBCDatabase.h"
@@ -50,16 +51,35 @@ bool TravelsByCall(UInt8 valueType) {
 
 bool IsArrayValue(UInt8 type) { return type >= kTwoDimArrayType && type <= kBooleanArrayType; }
 
-UInt8 TargetValueType(const OdbcBindTarget& target) {
+// How a result column is read. Texts whose buffer would be large are read by
+// call too, starting from a small buffer that grows with a long value: a
+// driver may fill the whole of a bound buffer at every row (the SQLite
+// driver pads it), which costs more than the call.
+constexpr SInt32 kTextReadStart = 255;
+struct ColumnReading {
+  bool byCall = false;
+  SInt32 columnSize = 0;
+};
+ColumnReading ReadingFor(BindQsevenVar& binding) {
+  const UInt8 valueType = binding.GetValueType();
+  const SInt32 bufferSize = binding.GetBufferSize();
+  if (TravelsByCall(valueType)) return {true, bufferSize};
+  if (LangTypeToCType(valueType) == kSqlCChar && bufferSize > kTextReadStart)
+    return {true, kTextReadStart};
+  return {false, bufferSize};
+}
+
+// Whether a method's object would be read by call (see ReadingFor).
+bool TargetReadByCall(const OdbcBindTarget& target) {
   if (target.kind == OdbcBindTarget::kField) {
     BindQsevenField probe(1, 1, target.table, target.field);
-    return probe.GetValueType();
+    return ReadingFor(probe).byCall;
   }
   if (target.kind == OdbcBindTarget::kVariable) {
     BindQsevenVariable probe(1, 1, target.variable);
-    return probe.GetValueType();
+    return ReadingFor(probe).byCall;
   }
-  return kUndefinedType;
+  return false;
 }
 
 // A variable bound to receive rows starts as an empty array.
@@ -91,7 +111,7 @@ ODBCCommands::~ODBCCommands() {
 // --- The error record.
 
 void ODBCCommands::ResetError() {
-  language::SetCommandOK(true);
+  if (!loadingRows_ || ProcessOKValue() != 1) language::SetCommandOK(true);
   errorCode_ = 0;
   std::memset(sqlState_, 0, sizeof sqlState_);
   nativeError_ = 0;
@@ -329,10 +349,9 @@ SInt16 ODBCCommands::BindColumn(SInt16 number, const OdbcBindTarget& object, boo
     SetError(kOdbcNotBindable);
     return errorCode_;
   }
-  const UInt8 valueType = binding->GetValueType();
-  const bool deferred = byCall || TravelsByCall(valueType);
-  if (statement_->AddColumn(UInt16(number), LangTypeToCType(valueType), binding->GetBufferSize(),
-                            deferred) != 0) {
+  const ColumnReading reading = ReadingFor(*binding);
+  if (statement_->AddColumn(UInt16(number), LangTypeToCType(binding->GetValueType()),
+                            reading.columnSize, byCall || reading.byCall) != 0) {
     SetError(kOdbcCallFailed, &statement_->GetError());
     return errorCode_;
   }
@@ -528,16 +547,15 @@ SInt16 ODBCCommands::ExecuteStatement(const std::string& text,
       SetError(kOdbcCallFailed, &statement_->GetError());
   }
 
-  // The objects receive columns 1, 2, ...; once a BLOB has come, every
-  // later column is read by call, as the driver gives unbound columns only
-  // after the bound ones.
-  bool blobSeen = false;
+  // The objects receive columns 1, 2, ...; when a column read by call comes
+  // before one that would be bound, every column is read by call, as the
+  // driver gives unbound columns only after the bound ones.
+  bool byCallSeen = false;
   bool byCall = false;
   for (size_t i = 0; i < objects.size() && errorCode_ == 0; ++i) {
-    const UInt8 type = TargetValueType(objects[i]);
-    if (TravelsByCall(type))
-      blobSeen = true;
-    else if (blobSeen)
+    if (TargetReadByCall(objects[i]))
+      byCallSeen = true;
+    else if (byCallSeen)
       byCall = true;
   }
   for (size_t i = 0; i < objects.size() && errorCode_ == 0; ++i) {
@@ -548,11 +566,11 @@ SInt16 ODBCCommands::ExecuteStatement(const std::string& text,
   for (const auto& binding : columnBindings_) {
     if (errorCode_ != 0) break;
     if (statement_->FindColumn(UInt16(binding->Number())) != nullptr) continue;
-    const UInt8 valueType = binding->GetValueType();
     if (auto* field = dynamic_cast<BindQsevenField*>(binding.get()); field && boundTable_ == 0)
       boundTable_ = field->Table();
-    if (statement_->AddColumn(UInt16(binding->Number()), LangTypeToCType(valueType),
-                              binding->GetBufferSize(), byCall || TravelsByCall(valueType)) != 0)
+    const ColumnReading reading = ReadingFor(*binding);
+    if (statement_->AddColumn(UInt16(binding->Number()), LangTypeToCType(binding->GetValueType()),
+                              reading.columnSize, byCall || reading.byCall) != 0)
       SetError(kOdbcCallFailed, &statement_->GetError());
   }
   for (const SqlMarker& marker : parse.markers) {
@@ -613,6 +631,19 @@ SInt16 ODBCCommands::FetchRow() {
   // What was stored of the row stays stored.
   const bool saved = !newRecord || SaveNewRecord(boundTable_) == noErr;
   if (!stored || !saved) SetError(kOdbcCallFailed, &statement_->GetError());
+  return errorCode_;
+}
+
+SInt16 ODBCCommands::LoadRows(SInt32 count) {
+  ResetError();
+  for (const auto& binding : columnBindings_) binding->BeginRows();
+  loadingRows_ = true;
+  while (count != 0 && !IsEndOfResults()) {
+    if (FetchRow() != 0) break;
+    if (count > 0) --count;
+  }
+  loadingRows_ = false;
+  for (const auto& binding : columnBindings_) binding->EndRows();
   return errorCode_;
 }
 

@@ -102,6 +102,9 @@ class ODBCCommands {
   SInt16 TransferParameters(bool before, SInt32 row);
   SInt16 Execute();
   SInt16 FetchRow();
+  // Loads rows as command 822 does: every remaining row for a negative
+  // count, none for 0.
+  SInt16 LoadRows(SInt32 count);
   bool IsEndOfResults() const;
   SInt16 CancelStatement();
 
@@ -146,6 +149,9 @@ class ODBCCommands {
   char sqlState_[6] = {0};
   SInt16 nativeError_ = 0;
   SInt16 boundTable_ = 0;
+  // Set while LoadRows runs: OK, published once, is not published again
+  // at each row.
+  bool loadingRows_ = false;
 };
 
 // The running process's ODBC state; made when `create` is set and the

@@ -153,11 +153,7 @@ void Command822(CommandArgs* args, const CommandConstants&) {
   if (commands == nullptr) return;
   SInt32 count = 1;
   if (args->count >= 1) count = ArgumentNumber(*args, 1);
-  commands->ResetError();
-  while (count != 0 && !commands->IsEndOfResults()) {
-    if (commands->FetchRow() != 0) break;
-    if (count > 0) --count;
-  }
+  (void)commands->LoadRows(count);
 }
 
 void Command823(CommandArgs* args, const CommandConstants&) {
