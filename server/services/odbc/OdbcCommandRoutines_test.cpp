@@ -166,6 +166,25 @@ TEST_F(OdbcCommandsTest, ColumnsIntoVariablesKeepTheirTypes) {
   EXPECT_EQ(TextOf(Get("vNeverSet")), "seven");
 }
 
+// Texts are read from a small buffer that grows: a long one arrives whole,
+// into a text variable and into a text array, its accents in Mac Roman.
+TEST_F(OdbcCommandsTest, LongTextsArriveWhole) {
+  Login();
+  const std::string longText = std::string(1000, 'x') + "\x8E";  // Mac Roman e acute
+  MakeRows({{1, "short"}, {2, longText}});
+  Put("vText", MakeText(""));
+  Line("TEXT ARRAY(aNames;0)");
+  ASSERT_EQ(Exec("SELECT name, name FROM t ORDER BY id", "aNames;vText"), 0);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
+  const LangValue names = Get("aNames");
+  ASSERT_EQ(names.array.count, 2);
+  Handle element = NewHandle(0);
+  GetTextArrayElementHandle(&names, 2, element);
+  EXPECT_EQ(std::string(*element, size_t(GetHandleSize(element))), longText);
+  DisposeHandle(element);
+  EXPECT_EQ(TextOf(Get("vText")), longText);
+}
+
 TEST_F(OdbcCommandsTest, LoadRecordsTakesTheCountItIsGiven) {
   Login();
   MakeRows({{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}});
