@@ -474,6 +474,29 @@ TEST_F(OdbcCommandsTest, BlobsTravelWholeBothWays) {
   EXPECT_EQ(TextOf(Get("vTag")), "after");
 }
 
+// A picture array takes each BLOB column value as one more picture.
+TEST_F(OdbcCommandsTest, BlobColumnsLoadIntoAPictureArray) {
+  Login();
+  ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"CREATE TABLE pics (data BLOB)\")"), 0);
+  for (const char* bytes : {"first picture", "second"}) {
+    Put("vPic", language::test::MakeData(kBlobType, bytes));
+    ASSERT_EQ(OdbcLine("ODBC EXECUTE STATEMENT(\"INSERT INTO pics VALUES(<<vPic>>)\")"), 0);
+  }
+  Line("PICTURE ARRAY(aPics;0)");
+  ASSERT_EQ(Exec("SELECT data FROM pics ORDER BY rowid", "aPics"), 0);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
+  const LangValue pics = Get("aPics");
+  ASSERT_EQ(pics.type, kPictureArrayType);
+  ASSERT_EQ(pics.array.count, 2);
+  for (SInt32 i = 1; i <= 2; ++i) {
+    LangValue element;
+    GetArrayElementValue(&pics, i, -1, true, &element);
+    EXPECT_EQ(element.type, kPictureType);
+    EXPECT_EQ(element.size, i == 1 ? 13 : 6);
+    DisposeValue(&element);
+  }
+}
+
 // --- Sessions, options and errors.
 
 TEST_F(OdbcCommandsTest, CommandsThatNeedASessionReportNotConnected) {
