@@ -1,6 +1,5 @@
 #include "server/services/odbc/ODBCCommands.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
