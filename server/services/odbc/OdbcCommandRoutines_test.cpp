@@ -402,6 +402,39 @@ TEST_F(OdbcCommandsTest, AQueryRunsForEachParameterRow) {
   EXPECT_TRUE(Get("vEnd").boolean);
 }
 
+// A statement after one with parameter arrays sends one row: the
+// parameter-set size belongs to each statement.
+TEST_F(OdbcCommandsTest, AParameterSetSizeEndsWithItsStatement) {
+  Login();
+  MakeRows({});
+  Line("LONGINT ARRAY(aIn;3)");
+  ASSERT_EQ(OdbcLine("ODBC ADD PARAMETER(aIn;1)"), 0);
+  ASSERT_EQ(Exec("INSERT INTO t (id) VALUES(?)"), 0);
+  Put("vId", MakeLongint(9));
+  ASSERT_EQ(Exec("INSERT INTO t (id) VALUES(<<vId>>)"), 0);
+  Line("LONGINT ARRAY(aId;0)");
+  ASSERT_EQ(Exec("SELECT id FROM t ORDER BY rowid", "aId"), 0);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
+  EXPECT_EQ(LongintsOf(Get("aId")), (std::vector<SInt32>{0, 0, 0, 9}));
+}
+
+// Column bindings stay from one statement to the next until cancelled: a
+// statement given no objects loads into the ones bound before.
+TEST_F(OdbcCommandsTest, ColumnBindingsStayForTheNextStatement) {
+  Login();
+  MakeRows({{1, "a"}, {2, "b"}});
+  Line("LONGINT ARRAY(aId;0)");
+  ASSERT_EQ(Exec("SELECT id FROM t ORDER BY id", "aId"), 0);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
+  ASSERT_EQ(Exec("SELECT id + 10 FROM t ORDER BY id"), 0);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
+  EXPECT_EQ(LongintsOf(Get("aId")), (std::vector<SInt32>{1, 2, 11, 12}));
+  ASSERT_EQ(OdbcLine("ODBC CANCEL STATEMENT"), 0);
+  ASSERT_EQ(Exec("SELECT id + 20 FROM t ORDER BY id"), 0);
+  ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
+  EXPECT_EQ(Get("aId").array.count, 4) << "a cancelled binding still received rows";
+}
+
 TEST_F(OdbcCommandsTest, ParameterArraysMustAgree) {
   Login();
   MakeRows({});
