@@ -116,7 +116,7 @@ void ODBCCommands::ResetError() {
   nativeError_ = 0;
   if (errorText_ == nullptr)
     errorText_ = NewHandle(0);
-  else
+  else if (GetHandleSize(errorText_) != 0)
     SetHandleSize(errorText_, 0);
 }
 
