@@ -1,6 +1,7 @@
 #include "app/LanguageCommandServices.h"
 
 #include "app/DatabaseFiles.h"
+#include "app/OdbcServices.h"
 #include "app/OpeningSteps.h"
 #include "app/ServerShutdown.h"
 #include "app/XmlStreamServices.h"
@@ -44,6 +45,7 @@ void InstallLanguageCommands() {
   language::commands::RegisterLanguageCommands();
   language::commands::RegisterLanguageUiCommands();
   InstallXmlStreamServices();
+  InstallOdbcCommands();
   // The command families' seams are filled here as the families need them.
   language::commands::AdminHooks().requestServerQuit = &RequestServerQuitFromMethod;
   // The process commands list the clients registered with the server.

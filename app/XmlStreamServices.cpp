@@ -1,6 +1,7 @@
 #include "app/XmlStreamServices.h"
 
 #include "language/core/InlineCommands.h"
+#include "server/services/odbc/ODBCCommands.h"
 #include "server/services/xml/ProcessXmlState.h"
 #include "server/services/xml/SaxDocuments.h"
 #include "server/services/xml/XmlStreamCommands.h"
@@ -13,8 +14,13 @@ void InstallXmlStreamServices() {
   shell::ShellServices& services = shell::CurrentShellServices();
   services.newProcessXMLState = &server::xml::NewProcessXmlState;
   services.disposeProcessXMLState = &server::xml::DisposeProcessXmlState;
+  // One step releases what a process holds of XML (its XSLT processor) and
+  // of ODBC (its connection and statement).
   shell::SetProcessEndStep(shell::ProcessEndStep::kReleaseXmlState,
-                           &server::xml::ReleaseProcessXmlObjects);
+                           [](shell::taskuser* context, SInt16 slot) {
+                             server::xml::ReleaseProcessXmlObjects(context, slot);
+                             server::odbc::ReleaseOdbcCommands(context);
+                           });
   // CLOSE DOCUMENT ends what a SAX writer left open before the file closes.
   language::InlineCommandSeams().xmlClose = &server::xml::CloseSaxDocument;
   server::xml::RegisterXmlStreamCommands();

@@ -76,6 +76,8 @@ class CODBCBind : public VObject {
   // Element 1 into the value, by the type the caller has set; 1 when a
   // text's handle cannot be had.
   [[nodiscard]] SInt16 CopyToLangValue(LangValue* value) const;
+  // Element 1's text converted to Mac Roman (empty for a null element).
+  std::string GetMacRomanText() const;
 
  protected:
   // Raises the error on the owner's record with the statement handle.

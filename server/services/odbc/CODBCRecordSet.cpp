@@ -159,18 +159,20 @@ SInt16 CODBCRecordSet::Execute() {
   return 0;
 }
 
+SInt16 CODBCRecordSet::CloseCursor() {
+  if (fStatementReleased || !fCursorOpen || !fConnection || !fStatement) return 0;
+  if (!OdbcSucceeded(Odbc().SQLFreeStmt(fStatement, SQL_CLOSE))) {
+    Raise();
+    return 1;
+  }
+  fCursorOpen = 0;
+  return 0;
+}
+
 SInt16 CODBCRecordSet::Close() {
   if (fStatementReleased) return 0;
-  SInt16 result = 0;
   OdbcFunctions& odbc = Odbc();
-  if (fCursorOpen && fConnection && fStatement) {
-    if (OdbcSucceeded(odbc.SQLFreeStmt(fStatement, SQL_CLOSE))) {
-      fCursorOpen = 0;
-    } else {
-      Raise();
-      result = 1;
-    }
-  }
+  SInt16 result = CloseCursor();
   if (result == 0 && !fColumns.empty() && fStatement) {
     if (OdbcSucceeded(odbc.SQLFreeStmt(fStatement, SQL_UNBIND))) {
       DeleteColumns();

@@ -56,6 +56,10 @@ class CODBCRecordSet : public VObject {
   // forgets the text; the first failure is the result. Nothing once the
   // connection has released the statement.
   virtual SInt16 Close();
+  // Closes the cursor of a result only (SQLFreeStmt SQL_CLOSE), keeping the
+  // bindings, so that the prepared statement can run again; 0 when there is
+  // none.
+  SInt16 CloseCursor();
   // Called after a successful Prepare; its result is Prepare's.
   virtual SInt16 OnPrepared() { return 0; }
 

@@ -1,5 +1,6 @@
 #include "server/services/odbc/OdbcText.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/TextEncoding.h"
@@ -58,6 +59,9 @@ std::string OdbcMacRomanToUtf8(std::string_view macRoman) {
 }
 
 std::string OdbcUtf8ToMacRoman(std::string_view utf8) {
+  // ASCII is the same in both sets: most texts need no conversion at all.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return UInt8(c) < 0x80; }))
+    return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   for (const UniChar u : OdbcUnitsOfUtf8(utf8)) {

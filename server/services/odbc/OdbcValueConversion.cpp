@@ -277,12 +277,24 @@ SInt16 CODBCBind::SetFromValue(const VValue& value, SInt32 position) {
   return StoreForms(this, fBuffer, position, forms);
 }
 
+// Element 1 of a character buffer as Mac Roman, read from its bytes: the
+// driver's UTF-8 goes straight to the program's set (no detour through
+// UTF-16 and back, which cost more than the driver's fetch itself).
+std::string CODBCBind::GetMacRomanText() const {
+  if (fCType == kSqlCChar && GetElementCount() == 1) {
+    const OdbcBlock block = GetBlock(1);
+    return OdbcUtf8ToMacRoman(
+        std::string_view(static_cast<const char*>(block.data), size_t(block.length)));
+  }
+  return OdbcUtf8ToMacRoman(OdbcUniStringToUtf8(GetText(1)));
+}
+
 SInt16 CODBCBind::CopyToLangValue(LangValue* value) const {
   if (!value) return 1;
   switch (value->type) {
     case kAlphaType:
     case kFixedStringType: {
-      const std::string text = OdbcUtf8ToMacRoman(OdbcUniStringToUtf8(GetText(1)));
+      const std::string text = GetMacRomanText();
       SInt32 max = kStringMaxLength;
       if (value->type == kFixedStringType && value->declaredLength > 0)
         max = std::min<SInt32>(max, value->declaredLength);
@@ -294,7 +306,7 @@ SInt16 CODBCBind::CopyToLangValue(LangValue* value) const {
     case kRealType: value->real = GetReal(1); return 0;
     case kTextType:
     case kUndefinedType: {
-      std::string text = OdbcUtf8ToMacRoman(OdbcUniStringToUtf8(GetText(1)));
+      std::string text = GetMacRomanText();
       if (SInt32(text.size()) > kOdbcTextValueMax) text.resize(kOdbcTextValueMax);
       if (value->type == kTextType && value->handle) {
         SetHandleSize(value->handle, Size(text.size()));
