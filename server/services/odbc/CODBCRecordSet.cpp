@@ -103,7 +103,9 @@ SInt16 CODBCRecordSet::Prepare(const char* text, SInt32 length) {
     return fExecuteDirectly ? Odbc().SQLExecDirect(fStatement, sql, SQL_NTS)
                             : Odbc().SQLPrepare(fStatement, sql, SQL_NTS);
   });
-  if (!OdbcSucceeded(rc)) {
+  // A searched UPDATE or DELETE that touched no row answers SQL_NO_DATA: it
+  // ran, and is no failure.
+  if (!OdbcSucceeded(rc) && rc != SQL_NO_DATA) {
     Raise();
     fReady = false;
     return 1;
@@ -151,7 +153,7 @@ SInt16 CODBCRecordSet::Execute() {
     (void)Odbc().SQLCancel(fStatement);
     return 1;
   }
-  if (!OdbcSucceeded(rc)) {
+  if (!OdbcSucceeded(rc) && rc != SQL_NO_DATA) {
     Raise();
     return 1;
   }

@@ -681,3 +681,27 @@ TEST_F(OdbcCommandsTest, LogInWithoutASourceAsksTheDialog) {
 
 }  // namespace
 }  // namespace server::odbc
+
+namespace server::odbc {
+namespace {
+
+// A second session in the same process after a whole first one: a method
+// run twice (at start-up, then by a client) logs in again.
+TEST_F(OdbcCommandsTest, ASecondSessionLogsInAfterAWholeFirstOne) {
+  for (int session = 1; session <= 2; ++session) {
+    SCOPED_TRACE(session);
+    Login();
+    ASSERT_EQ(Exec("CREATE TABLE IF NOT EXISTS o (id TEXT, qty INTEGER)"), 0);
+    ASSERT_EQ(Exec("DELETE FROM o"), 0);
+    Put("vId", MakeText("A7"));
+    ASSERT_EQ(Exec("INSERT INTO o VALUES (<<vId>>, 3)"), 0);
+    Line("TEXT ARRAY(aIds;0)");
+    ASSERT_EQ(Exec("SELECT id FROM o", "aIds"), 0);
+    ASSERT_EQ(OdbcLine("ODBC LOAD RECORDS(-1)"), 0);
+    EXPECT_EQ(TextsOf(Get("aIds")), (std::vector<std::string>{"A7"}));
+    ASSERT_EQ(OdbcLine("ODBC LOGOUT"), 0);
+  }
+}
+
+}  // namespace
+}  // namespace server::odbc
