@@ -203,6 +203,13 @@ TEST_F(DomCommandsTest, ValidatesAgainstTheDtdTheMethodGives) {
   Line("ref:=DOM PARSE VARIABLE(src;True;dtd)");
   EXPECT_EQ(OK(), 1);
   EXPECT_EQ(TakeError(), 0);
+  // A DTD named by its path serves the same way.
+  const std::string dtdFile = WriteFile("given.dtd", "<!ELEMENT a (b)><!ELEMENT b EMPTY>");
+  PutText("dtdPath", dtdFile);
+  PutText("src", "<!DOCTYPE a SYSTEM \"elsewhere.dtd\"><a><b/></a>");
+  Line("ref:=DOM PARSE VARIABLE(src;True;dtdPath)");
+  EXPECT_EQ(OK(), 1);
+  EXPECT_EQ(TakeError(), 0);
   // Breaking it stops at the first violation.
   PutText("src", "<!DOCTYPE a SYSTEM \"other.dtd\"><a><c/><d/></a>");
   Line("ref:=DOM PARSE VARIABLE(src;True;dtd)");
