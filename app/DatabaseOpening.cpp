@@ -47,6 +47,7 @@
 #include "language/core/VariableAccess.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/CacheMemory.h"
