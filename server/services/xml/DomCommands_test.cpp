@@ -240,6 +240,14 @@ TEST_F(DomCommandsTest, BytesFromAVariableReadNoOutsideFile) {
     }
     (void)TakeError();
   }
+  // A file the method names keeps its own DTD under validation, found
+  // beside it.
+  WriteFile("own.dtd", "<!ELEMENT a (#PCDATA)><!ENTITY who \"OWN\">");
+  const std::string own = WriteFile("own.xml", "<!DOCTYPE a SYSTEM \"own.dtd\"><a>&who;</a>");
+  Line("ref:=DOM PARSE FILE(\"" + own + "\";True)");
+  EXPECT_EQ(OK(), 1);
+  Line("DOM GET ELEMENT VALUE(ref;v)");
+  EXPECT_EQ(Text("v"), "OWN");
   // The same document read as a file the method names keeps its entities.
   const std::string file = WriteFile("doc.xml", cases[0].xml);
   Line("ref:=DOM PARSE FILE(\"" + file + "\")");
