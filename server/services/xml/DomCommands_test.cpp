@@ -189,8 +189,8 @@ TEST_F(DomCommandsTest, ReportsMalformedXmlWithItsPlaceAndNoReference) {
   EXPECT_EQ(OK(), 0);
   EXPECT_EQ(TakeError(), kXmlErrParse);
   EXPECT_EQ(Text("ref"), std::string(16, '0'));
-  ASSERT_EQ(details.size(), 1u);
-  EXPECT_NE(details[0].find(" : line 2,column "), std::string::npos) << details[0];
+  ASSERT_EQ(Details().size(), 1u);
+  EXPECT_NE(Details()[0].find(" : line 2,column "), std::string::npos) << Details()[0];
   EXPECT_TRUE(TheXmlManager().documents.empty());
 }
 
@@ -204,7 +204,7 @@ TEST_F(DomCommandsTest, ValidatesAgainstTheDtdTheMethodGives) {
   EXPECT_EQ(OK(), 1);
   EXPECT_EQ(TakeError(), 0);
   // A DTD named by its path serves the same way.
-  const std::string dtdFile = WriteFile("given.dtd", "<!ELEMENT a (b)><!ELEMENT b EMPTY>");
+  const std::string dtdFile = WritePath("given.dtd", "<!ELEMENT a (b)><!ELEMENT b EMPTY>");
   PutText("dtdPath", dtdFile);
   PutText("src", "<!DOCTYPE a SYSTEM \"elsewhere.dtd\"><a><b/></a>");
   Line("ref:=DOM PARSE VARIABLE(src;True;dtdPath)");
@@ -215,12 +215,12 @@ TEST_F(DomCommandsTest, ValidatesAgainstTheDtdTheMethodGives) {
   Line("ref:=DOM PARSE VARIABLE(src;True;dtd)");
   EXPECT_EQ(OK(), 0);
   EXPECT_EQ(TakeError(), kXmlErrParse);
-  EXPECT_EQ(details.size(), 1u);
+  EXPECT_EQ(Details().size(), 1u);
 }
 
 TEST_F(DomCommandsTest, BytesFromAVariableReadNoOutsideFile) {
-  const std::string secret = WriteFile("secret.txt", "TOPSECRET");
-  const std::string dtdFile = WriteFile("ext.dtd", "<!ENTITY x \"FROMDTD\">");
+  const std::string secret = WritePath("secret.txt", "TOPSECRET");
+  const std::string dtdFile = WritePath("ext.dtd", "<!ENTITY x \"FROMDTD\">");
   struct Case {
     const char* what;
     std::string xml;
@@ -243,13 +243,13 @@ TEST_F(DomCommandsTest, BytesFromAVariableReadNoOutsideFile) {
   // A file the method names keeps its own DTD under validation, found
   // beside it.
   WriteFile("own.dtd", "<!ELEMENT a (#PCDATA)><!ENTITY who \"OWN\">");
-  const std::string own = WriteFile("own.xml", "<!DOCTYPE a SYSTEM \"own.dtd\"><a>&who;</a>");
+  const std::string own = WritePath("own.xml", "<!DOCTYPE a SYSTEM \"own.dtd\"><a>&who;</a>");
   Line("ref:=DOM PARSE FILE(\"" + own + "\";True)");
   EXPECT_EQ(OK(), 1);
   Line("DOM GET ELEMENT VALUE(ref;v)");
   EXPECT_EQ(Text("v"), "OWN");
   // The same document read as a file the method names keeps its entities.
-  const std::string file = WriteFile("doc.xml", cases[0].xml);
+  const std::string file = WritePath("doc.xml", cases[0].xml);
   Line("ref:=DOM PARSE FILE(\"" + file + "\")");
   EXPECT_EQ(OK(), 1);
   Line("DOM GET ELEMENT VALUE(ref;v)");
@@ -388,13 +388,13 @@ TEST_F(DomCommandsTest, ExportsToAFileThatXmllintReads) {
   EXPECT_EQ(OK(), 1);
   EXPECT_EQ(Text("DOCUMENT"), path);
   EXPECT_EQ(std::system(("xmllint --noout " + path).c_str()), 0);
-  EXPECT_NE(ReadFile(path).find("<c k=\"v\">t</c>"), std::string::npos);
+  EXPECT_NE(ReadFile("out.xml").find("<c k=\"v\">t</c>"), std::string::npos);
   // A file that cannot be made: 45 with the path.
   Line("DOM EXPORT TO FILE(ref;\"/nonexistent-folder/x.xml\")");
   EXPECT_EQ(TakeError(), 45);
   EXPECT_EQ(OK(), 0);
-  ASSERT_FALSE(details.empty());
-  EXPECT_EQ(details.back(), "/nonexistent-folder/x.xml");
+  ASSERT_FALSE(Details().empty());
+  EXPECT_EQ(Details().back(), "/nonexistent-folder/x.xml");
 }
 
 TEST_F(DomCommandsTest, ACancelledDialogParsesAndWritesNothing) {

@@ -6,23 +6,23 @@
 #include <vector>
 
 #include "server/services/xml/XMLQ7SaxReader.h"
-#include "server/services/xml/XmlStreamTestSupport.h"
+#include "server/services/xml/XmlTestSupport.h"
 
 namespace server::xml::test {
 namespace {
 
-class SaxReaderTest : public XmlStreamFixture {
+class SaxReaderTest : public XmlCommandFixture {
  protected:
   void Open(const std::string& xml) {
     WriteFile("in.xml", xml);
-    Ok("d:=OPEN DOCUMENT(\"in.xml\")");
+    Line("d:=OPEN DOCUMENT(\"in.xml\")");
   }
   SInt32 Number(const std::string& name) {
     const LangValue v = Get(name);
     return v.type == kLongintType || v.type == kTimeType ? v.longint : SInt32(v.real);
   }
   SInt32 NextEvent() {
-    Ok("k:=SAX NEXT EVENT(d)");
+    Line("k:=SAX NEXT EVENT(d)");
     return Number("k");
   }
   // Every kind 860 answers up to and including the first 9.
@@ -55,8 +55,8 @@ TEST_F(SaxReaderTest, EventKindsFollowTheDocument) {
     Open(c.xml);
     EXPECT_EQ(Kinds(), c.kinds);
     EXPECT_EQ(NextEvent(), 9);  // and 9 again once the end was answered
-    Ok("CLOSE DOCUMENT(d)");
-    EXPECT_EQ(TakeXmlError(), 0);
+    Line("CLOSE DOCUMENT(d)");
+    EXPECT_EQ(TakeError(), 0);
   }
 }
 
@@ -66,90 +66,90 @@ TEST_F(SaxReaderTest, GettersHandOverTheEventsContents) {
       "<!--note--><?target some data?><p:a xmlns:p=\"urn:x\" k=\"v\" m=\"w\">one &amp; "
       "two<![CDATA[<raw>]]></p:a>");
   EXPECT_EQ(NextEvent(), 1);
-  Ok("SAX GET XML DECLARATION(d;enc;ver;alone)");
-  EXPECT_EQ(TextVariable("enc"), "ISO-8859-1");
-  EXPECT_EQ(TextVariable("ver"), "1.0");
+  Line("SAX GET XML DECLARATION(d;enc;ver;alone)");
+  EXPECT_EQ(Text("enc"), "ISO-8859-1");
+  EXPECT_EQ(Text("ver"), "1.0");
   EXPECT_EQ(Get("alone").type, kBooleanType);
   EXPECT_EQ(Get("alone").boolean, 1);
   EXPECT_EQ(NextEvent(), 2);
-  Ok("SAX GET COMMENT(d;c)");
-  EXPECT_EQ(TextVariable("c"), "note");
+  Line("SAX GET COMMENT(d;c)");
+  EXPECT_EQ(Text("c"), "note");
   EXPECT_EQ(NextEvent(), 3);
-  Ok("SAX GET PROCESSING INSTRUCTION(d;t;data)");
-  EXPECT_EQ(TextVariable("t"), "target");
-  EXPECT_EQ(TextVariable("data"), "some data");
+  Line("SAX GET PROCESSING INSTRUCTION(d;t;data)");
+  EXPECT_EQ(Text("t"), "target");
+  EXPECT_EQ(Text("data"), "some data");
   EXPECT_EQ(NextEvent(), 4);
-  Ok("TEXT ARRAY(names;0)");
-  Ok("TEXT ARRAY(values;0)");
-  Ok("SAX GET ELEMENT(d;name;prefix;names;values)");
-  EXPECT_EQ(TextVariable("name"), "a");
-  EXPECT_EQ(TextVariable("prefix"), "p");
-  Ok("n:=ARRAY SIZE(names)");
+  Line("TEXT ARRAY(names;0)");
+  Line("TEXT ARRAY(values;0)");
+  Line("SAX GET ELEMENT(d;name;prefix;names;values)");
+  EXPECT_EQ(Text("name"), "a");
+  EXPECT_EQ(Text("prefix"), "p");
+  Line("n:=ARRAY SIZE(names)");
   EXPECT_EQ(Number("n"), 3);  // the namespace declaration is an attribute too
-  Ok("x:=names{2}+\"=\"+values{2}+\",\"+names{3}+\"=\"+values{3}");
-  EXPECT_EQ(TextVariable("x"), "k=v,m=w");
+  Line("x:=names{2}+\"=\"+values{2}+\",\"+names{3}+\"=\"+values{3}");
+  EXPECT_EQ(Text("x"), "k=v,m=w");
   EXPECT_EQ(NextEvent(), 6);
-  Ok("SAX GET CHARACTERS(d;text)");
-  EXPECT_EQ(TextVariable("text"), "one & two");
+  Line("SAX GET CHARACTERS(d;text)");
+  EXPECT_EQ(Text("text"), "one & two");
   EXPECT_EQ(NextEvent(), 7);
-  Ok("SAX GET CDATA(d;cdata)");
-  EXPECT_EQ(TextVariable("cdata"), "<raw>");
+  Line("SAX GET CDATA(d;cdata)");
+  EXPECT_EQ(Text("cdata"), "<raw>");
   EXPECT_EQ(NextEvent(), 5);
-  Ok("SAX GET ELEMENT(d;endName;endPrefix)");
-  EXPECT_EQ(TextVariable("endName"), "a");
-  EXPECT_EQ(TextVariable("endPrefix"), "p");
+  Line("SAX GET ELEMENT(d;endName;endPrefix)");
+  EXPECT_EQ(Text("endName"), "a");
+  EXPECT_EQ(Text("endPrefix"), "p");
   EXPECT_EQ(NextEvent(), 9);
-  EXPECT_EQ(TakeXmlError(), 0);
-  Ok("CLOSE DOCUMENT(d)");
+  EXPECT_EQ(TakeError(), 0);
+  Line("CLOSE DOCUMENT(d)");
 }
 
 TEST_F(SaxReaderTest, AnEmptyElementTagBringsItsAttributeWithTheStart) {
   Open("<a k=\"v\"/>");
   EXPECT_EQ(NextEvent(), 4);
-  Ok("TEXT ARRAY(names;0)");
-  Ok("TEXT ARRAY(values;0)");
-  Ok("SAX GET ELEMENT(d;name;prefix;names;values)");
-  Ok("x:=name+\":\"+names{1}+\"=\"+values{1}");
-  EXPECT_EQ(TextVariable("x"), "a:k=v");
+  Line("TEXT ARRAY(names;0)");
+  Line("TEXT ARRAY(values;0)");
+  Line("SAX GET ELEMENT(d;name;prefix;names;values)");
+  Line("x:=name+\":\"+names{1}+\"=\"+values{1}");
+  EXPECT_EQ(Text("x"), "a:k=v");
   EXPECT_EQ(NextEvent(), 5);
   EXPECT_EQ(NextEvent(), 9);
-  Ok("CLOSE DOCUMENT(d)");
+  Line("CLOSE DOCUMENT(d)");
 }
 
 TEST_F(SaxReaderTest, AGetterSkipsToItsKindOrReportsThatNoneIsLeft) {
   Open("<r><a/>text<b/></r>");
   EXPECT_EQ(NextEvent(), 4);
   // The start of r, then a's start and end are discarded.
-  Ok("SAX GET CHARACTERS(d;text)");
-  EXPECT_EQ(TextVariable("text"), "text");
-  EXPECT_EQ(TakeXmlError(), 0);
-  Ok("t:=\"kept\"");
+  Line("SAX GET CHARACTERS(d;text)");
+  EXPECT_EQ(Text("text"), "text");
+  EXPECT_EQ(TakeError(), 0);
+  Line("t:=\"kept\"");
   ProcessOKValue() = 1;
-  Ok("SAX GET CHARACTERS(d;t)");
-  EXPECT_EQ(TakeXmlError(), 9920);
+  Line("SAX GET CHARACTERS(d;t)");
+  EXPECT_EQ(TakeError(), 9920);
   EXPECT_EQ(ProcessOKValue(), 0);
-  EXPECT_EQ(TextVariable("t"), "kept");
+  EXPECT_EQ(Text("t"), "kept");
   EXPECT_EQ(NextEvent(), 9);
-  Ok("CLOSE DOCUMENT(d)");
+  Line("CLOSE DOCUMENT(d)");
 
   // Kind 8 has no event: the queue is emptied on the way.
   Open("<r>x</r>");
-  Ok("SAX GET EVENT 8(d;a;b;c)");
-  EXPECT_EQ(TakeXmlError(), 9920);
+  Line("SAX GET EVENT 8(d;a;b;c)");
+  EXPECT_EQ(TakeError(), 9920);
   EXPECT_EQ(NextEvent(), 9);
-  Ok("CLOSE DOCUMENT(d)");
+  Line("CLOSE DOCUMENT(d)");
 }
 
 TEST_F(SaxReaderTest, AFileThatIsNotXmlEndsAfterTheParsersReport) {
   Open("this is not XML");
   EXPECT_EQ(NextEvent(), 9);
-  EXPECT_EQ(TakeXmlError(), 9934);
+  EXPECT_EQ(TakeError(), 9934);
   ASSERT_EQ(ShownXmlErrors().size(), 1u);
   // The message, then where it happened.
   EXPECT_NE(ShownXmlErrors()[0].detail.find(" : "), std::string::npos);
   EXPECT_EQ(NextEvent(), 9);
   EXPECT_EQ(ShownXmlErrors().size(), 1u);
-  Ok("CLOSE DOCUMENT(d)");
+  Line("CLOSE DOCUMENT(d)");
 }
 
 TEST_F(SaxReaderTest, EntitiesExpandingPastTheCapEndTheDocument) {
@@ -163,8 +163,8 @@ TEST_F(SaxReaderTest, EntitiesExpandingPastTheCapEndTheDocument) {
   SInt32 kind = 0;
   for (int guard = 0; guard < 10 && kind != 9; ++guard) kind = NextEvent();
   EXPECT_EQ(kind, 9);
-  EXPECT_EQ(TakeXmlError(), 9934);
-  Ok("CLOSE DOCUMENT(d)");
+  EXPECT_EQ(TakeError(), 9934);
+  Line("CLOSE DOCUMENT(d)");
 }
 
 TEST_F(SaxReaderTest, TheFirstEventOfALargeFileParsesOnlyItsFirstPieces) {
@@ -179,15 +179,15 @@ TEST_F(SaxReaderTest, TheFirstEventOfALargeFileParsesOnlyItsFirstPieces) {
   while (NextEvent() != 9) {
   }
   EXPECT_GT(Reader()->PiecesParsed(), 300);
-  Ok("CLOSE DOCUMENT(d)");
+  Line("CLOSE DOCUMENT(d)");
   EXPECT_EQ(FindSaxReader(Number("d")), nullptr);
 }
 
 TEST_F(SaxReaderTest, ANumberThatNamesNoDocumentHasNoReader) {
   ProcessOKValue() = 1;
-  Ok("k:=SAX NEXT EVENT(999)");
+  Line("k:=SAX NEXT EVENT(999)");
   EXPECT_EQ(Number("k"), -1);
-  EXPECT_EQ(TakeXmlError(), 9915);
+  EXPECT_EQ(TakeError(), 9915);
   EXPECT_EQ(ProcessOKValue(), 0);
 }
 

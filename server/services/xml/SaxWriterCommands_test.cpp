@@ -5,21 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "server/services/xml/XmlStreamTestSupport.h"
+#include "server/services/xml/XmlTestSupport.h"
 
 namespace server::xml::test {
 namespace {
 
 const std::string kUtf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
 
-class SaxWriterTest : public XmlStreamFixture {
+class SaxWriterTest : public XmlCommandFixture {
  protected:
   // Runs the lines between CREATE DOCUMENT and CLOSE DOCUMENT on "out.xml";
   // answers the file's bytes.
   std::string Write(const std::vector<std::string>& lines) {
-    Ok("d:=CREATE DOCUMENT(\"out.xml\")");
-    for (const std::string& line : lines) Ok(line);
-    Ok("CLOSE DOCUMENT(d)");
+    Line("d:=CREATE DOCUMENT(\"out.xml\")");
+    for (const std::string& line : lines) Line(line);
+    Line("CLOSE DOCUMENT(d)");
     return ReadFile("out.xml");
   }
 };
@@ -69,20 +69,20 @@ TEST_F(SaxWriterTest, WritesTheDocumentAsTheCommandsLayItOut) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Write(c.lines), c.file);
     EXPECT_EQ(ProcessOKValue(), 1);
-    EXPECT_EQ(TakeXmlError(), 0);
+    EXPECT_EQ(TakeError(), 0);
     EXPECT_TRUE(ShownXmlErrors().empty());
   }
 }
 
 TEST_F(SaxWriterTest, AttributesByVariablesTakeArraysOrTexts) {
-  Ok("TEXT ARRAY(names;2)");
-  Ok("names{1}:=\"x\"");
-  Ok("names{2}:=\"y\"");
-  Ok("TEXT ARRAY(values;2)");
-  Ok("values{1}:=\"1\"");
-  Ok("values{2}:=\"2\"");
-  Ok("n:=\"z\"");
-  Ok("v:=\"3\"");
+  Line("TEXT ARRAY(names;2)");
+  Line("names{1}:=\"x\"");
+  Line("names{2}:=\"y\"");
+  Line("TEXT ARRAY(values;2)");
+  Line("values{1}:=\"1\"");
+  Line("values{2}:=\"2\"");
+  Line("n:=\"z\"");
+  Line("v:=\"3\"");
   EXPECT_EQ(
       Write({"SAX START ELEMENT BY VARIABLES(d;\"a\";names;values;n;v)", "SAX END ELEMENT(d)"}),
       kUtf8Declaration + "<a x=\"1\" y=\"2\" z=\"3\"/>\r\n");
@@ -118,21 +118,21 @@ TEST_F(SaxWriterTest, ErrorsStopTheCommandAndLeaveOkZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Ok("d:=CREATE DOCUMENT(\"out.xml\")");
-    for (const std::string& line : c.lines) Ok(line);
+    Line("d:=CREATE DOCUMENT(\"out.xml\")");
+    for (const std::string& line : c.lines) Line(line);
     EXPECT_EQ(ProcessOKValue(), 0);
-    EXPECT_EQ(TakeXmlError(), c.error);
-    Ok("CLOSE DOCUMENT(d)");
+    EXPECT_EQ(TakeError(), c.error);
+    Line("CLOSE DOCUMENT(d)");
     EXPECT_EQ(ReadFile("out.xml"), c.file);
   }
 }
 
 TEST_F(SaxWriterTest, AnUnsupportedEncodingStillMakesTheWriterWithTheOptionsAsTheyStand) {
-  Ok("d:=CREATE DOCUMENT(\"out.xml\")");
-  Ok("SAX START DOCUMENT(d;\"NO-SUCH-CODE\";True;False)");
+  Line("d:=CREATE DOCUMENT(\"out.xml\")");
+  Line("SAX START DOCUMENT(d;\"NO-SUCH-CODE\";True;False)");
   EXPECT_EQ(ProcessOKValue(), 0);
-  EXPECT_EQ(TakeXmlError(), 9919);
-  Ok("CLOSE DOCUMENT(d)");
+  EXPECT_EQ(TakeError(), 9919);
+  Line("CLOSE DOCUMENT(d)");
   // Standalone and indentation still applied; the encoding the options held.
   EXPECT_EQ(ReadFile("out.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>");
   // The options went back to their defaults for the next document.
@@ -140,11 +140,11 @@ TEST_F(SaxWriterTest, AnUnsupportedEncodingStillMakesTheWriterWithTheOptionsAsTh
 }
 
 TEST_F(SaxWriterTest, OptionsOfAStartDocumentOnAWrittenFileCountForNoLaterDocument) {
-  Ok("d:=CREATE DOCUMENT(\"out.xml\")");
-  Ok("SAX ADD COMMENT(d;\"c\")");
-  Ok("SAX START DOCUMENT(d;\"ISO-8859-1\";True;False)");
-  EXPECT_EQ(TakeXmlError(), 9921);
-  Ok("CLOSE DOCUMENT(d)");
+  Line("d:=CREATE DOCUMENT(\"out.xml\")");
+  Line("SAX ADD COMMENT(d;\"c\")");
+  Line("SAX START DOCUMENT(d;\"ISO-8859-1\";True;False)");
+  EXPECT_EQ(TakeError(), 9921);
+  Line("CLOSE DOCUMENT(d)");
   EXPECT_EQ(Write({"SAX ADD COMMENT(d;\"c\")"}), kUtf8Declaration + "<!-- c-->\r\n");
 }
 
@@ -173,23 +173,23 @@ TEST_F(SaxWriterTest, XmllintReadsWhatTheWriterWrote) {
 }
 
 TEST_F(SaxWriterTest, ADocumentClosedAnotherWayLeavesNoWriterBehind) {
-  Ok("d:=CREATE DOCUMENT(\"one.xml\")");
-  Ok("SAX START ELEMENT(d;\"a\")");
+  Line("d:=CREATE DOCUMENT(\"one.xml\")");
+  Line("SAX START ELEMENT(d;\"a\")");
   // Closed some other way than by CLOSE DOCUMENT: its number may name
   // another file later, so the writer must not be used again.
   const SInt16 reference = SInt16(Get("d").longint);
   ASSERT_NE(FindSaxWriter(reference), nullptr);
   ASSERT_EQ(FSCloseFork(reference), noErr);
-  Ok("SAX END ELEMENT(d)");
-  EXPECT_EQ(TakeXmlError(), 9915);
+  Line("SAX END ELEMENT(d)");
+  EXPECT_EQ(TakeError(), 9915);
   EXPECT_EQ(ProcessOKValue(), 0);
   EXPECT_EQ(FindSaxWriter(reference), nullptr);
   EXPECT_EQ(ReadFile("one.xml"), kUtf8Declaration + "<a");
 }
 
 TEST_F(SaxWriterTest, StartDocumentReportsOnlyItsFirstError) {
-  Ok("SAX START DOCUMENT(999;\"NO-SUCH-CODE\")");
-  EXPECT_EQ(TakeXmlError(), 9919);
+  Line("SAX START DOCUMENT(999;\"NO-SUCH-CODE\")");
+  EXPECT_EQ(TakeError(), 9919);
   EXPECT_EQ(ShownXmlErrors().size(), 1u);
   EXPECT_EQ(ProcessOKValue(), 0);
 }
@@ -198,9 +198,9 @@ TEST_F(SaxWriterTest, CommandsRefuseANumberThatNamesNoDocument) {
   for (const char* line : {"SAX START ELEMENT(999;\"a\")", "SAX START DOCUMENT(999;\"UTF-8\")",
                            "SAX END ELEMENT(0)"}) {
     SCOPED_TRACE(line);
-    Ok(line);
+    Line(line);
     EXPECT_EQ(ProcessOKValue(), 0);
-    EXPECT_EQ(TakeXmlError(), 9915);
+    EXPECT_EQ(TakeError(), 9915);
   }
 }
 

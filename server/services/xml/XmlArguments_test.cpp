@@ -52,7 +52,7 @@ TEST(XmlArgumentsTest, XmlDates) {
 class XmlArgumentCommandTest : public test::XmlCommandFixture {};
 
 TEST_F(XmlArgumentCommandTest, PathsBecomeSystemIds) {
-  const std::string existing = WriteFile("here.xml", "<a/>");
+  const std::string existing = WritePath("here.xml", "<a/>");
   struct Case {
     std::string path;
     std::string systemId;  // "=" : the path unchanged

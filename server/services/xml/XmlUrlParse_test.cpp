@@ -59,7 +59,7 @@ TEST_F(XmlUrlParseTest, ParsesADocumentServedOverHttp) {
   ASSERT_GT(http.port(), 0);
   const std::string url = "http://127.0.0.1:" + std::to_string(http.port()) + "/served.xml";
   Line("ref:=DOM PARSE FILE(\"" + url + "\")");
-  ASSERT_EQ(OK(), 1) << (details.empty() ? "" : details[0]);
+  ASSERT_EQ(OK(), 1) << (Details().empty() ? "" : Details()[0]);
   Line("k:=DOM FIRST CHILD ELEMENT(ref;n;v)");
   EXPECT_EQ(Text("v"), "first");
   // A document the server does not have: the parser's report, nothing open.

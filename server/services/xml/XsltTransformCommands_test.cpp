@@ -5,7 +5,7 @@
 #include <string>
 
 #include "server/services/xml/XSLTCommands.h"
-#include "server/services/xml/XmlStreamTestSupport.h"
+#include "server/services/xml/XmlTestSupport.h"
 
 namespace server::xml::test {
 namespace {
@@ -20,26 +20,25 @@ const std::string kJoin =
     "<xsl:value-of select=\"$sep\"/></xsl:for-each><xsl:value-of select=\"$n * 2\"/>"
     "</xsl:template></xsl:stylesheet>";
 
-class XsltCommandsTest : public XmlStreamFixture {
+class XsltCommandsTest : public XmlCommandFixture {
  protected:
   // Runs the line; answers the language error it left (9980 after a
   // recorded transformation error).
   SInt16 Line(const std::string& line) { return Run(line); }
   // The last error as 884 reads it: "message|line|column".
   std::string LastError() {
-    Ok("m:=\"untouched\"");
-    Ok("l:=-1");
-    Ok("c:=-1");
-    Ok("XSLT GET LAST ERROR(m;l;c)");
-    return TextVariable("m") + "|" + std::to_string(Number("l")) + "|" +
-           std::to_string(Number("c"));
+    Line("m:=\"untouched\"");
+    Line("l:=-1");
+    Line("c:=-1");
+    Line("XSLT GET LAST ERROR(m;l;c)");
+    return Text("m") + "|" + std::to_string(Number("l")) + "|" + std::to_string(Number("c"));
   }
   SInt32 Number(const std::string& name) {
     const LangValue v = Get(name);
     return v.type == kLongintType ? v.longint : SInt32(v.real);
   }
   std::string Blob(const std::string& name) {
-    Ok("BLOB TO DOCUMENT(\"blob.out\";" + name + ")");
+    Line("BLOB TO DOCUMENT(\"blob.out\";" + name + ")");
     return ReadFile("blob.out");
   }
   std::string Xsltproc(const std::string& params, const std::string& stylesheet,
@@ -55,15 +54,15 @@ class XsltCommandsTest : public XmlStreamFixture {
 TEST_F(XsltCommandsTest, TransformsFilesAndBlobsAsXsltprocDoes) {
   WriteFile("src.xml", kSource);
   WriteFile("join.xsl", kJoin);
-  Ok("out:=\"out.txt\"");
+  Line("out:=\"out.txt\"");
   EXPECT_EQ(Line("XSLT TRANSFORM(\"src.xml\";\"join.xsl\";out)"), 0);
   EXPECT_EQ(ProcessOKValue(), 1);
   EXPECT_EQ(ReadFile("out.txt"), "a-b-0");
   EXPECT_EQ(ReadFile("out.txt"), Xsltproc("", "join.xsl", "src.xml"));
 
-  Ok("DOCUMENT TO BLOB(\"src.xml\";src)");
-  Ok("DOCUMENT TO BLOB(\"join.xsl\";xsl)");
-  Ok("DOCUMENT TO BLOB(\"join.xsl\";res)");
+  Line("DOCUMENT TO BLOB(\"src.xml\";src)");
+  Line("DOCUMENT TO BLOB(\"join.xsl\";xsl)");
+  Line("DOCUMENT TO BLOB(\"join.xsl\";res)");
   EXPECT_EQ(Line("XSLT TRANSFORM(src;xsl;res)"), 0);
   EXPECT_EQ(ProcessOKValue(), 1);
   EXPECT_EQ(Blob("res"), "a-b-0");
@@ -77,23 +76,23 @@ TEST_F(XsltCommandsTest, TransformsFilesAndBlobsAsXsltprocDoes) {
 TEST_F(XsltCommandsTest, ParametersStayForTheProcessAsXPathExpressions) {
   WriteFile("src.xml", kSource);
   WriteFile("join.xsl", kJoin);
-  Ok("XSLT SET PARAMETER(\"sep\";\"'+'\")");
-  Ok("XSLT SET PARAMETER(\"n\";\"21\")");
+  Line("XSLT SET PARAMETER(\"sep\";\"'+'\")");
+  Line("XSLT SET PARAMETER(\"n\";\"21\")");
   EXPECT_EQ(ProcessOKValue(), 1);
-  Ok("out:=\"out.txt\"");
+  Line("out:=\"out.txt\"");
   EXPECT_EQ(Line("XSLT TRANSFORM(\"src.xml\";\"join.xsl\";out)"), 0);
   EXPECT_EQ(ReadFile("out.txt"), "a+b+42");
   EXPECT_EQ(ReadFile("out.txt"),
             Xsltproc("--param sep \"'+'\" --param n 21", "join.xsl", "src.xml"));
   // A later transformation of the process still sees them.
-  Ok("out:=\"again.txt\"");
+  Line("out:=\"again.txt\"");
   EXPECT_EQ(Line("XSLT TRANSFORM(\"src.xml\";\"join.xsl\";out)"), 0);
   EXPECT_EQ(ReadFile("again.txt"), "a+b+42");
 
   // Another process has a processor of its own, without them.
   void* mine = process_.xmlState;
   process_.xmlState = nullptr;
-  Ok("out:=\"other.txt\"");
+  Line("out:=\"other.txt\"");
   EXPECT_EQ(Line("XSLT TRANSFORM(\"src.xml\";\"join.xsl\";out)"), 0);
   EXPECT_EQ(ReadFile("other.txt"), "a-b-0");
   DisposeProcessXmlState(&process_);
@@ -101,7 +100,7 @@ TEST_F(XsltCommandsTest, ParametersStayForTheProcessAsXPathExpressions) {
 
   // The end of the process releases the processor and its parameters.
   ReleaseProcessXmlObjects(&process_, 1);
-  Ok("out:=\"after.txt\"");
+  Line("out:=\"after.txt\"");
   EXPECT_EQ(Line("XSLT TRANSFORM(\"src.xml\";\"join.xsl\";out)"), 0);
   EXPECT_EQ(ReadFile("after.txt"), "a-b-0");
 }
@@ -109,7 +108,7 @@ TEST_F(XsltCommandsTest, ParametersStayForTheProcessAsXPathExpressions) {
 TEST_F(XsltCommandsTest, ArgumentsOfTheWrongKindsRecordTheirError) {
   WriteFile("src.xml", kSource);
   WriteFile("join.xsl", kJoin);
-  Ok("DOCUMENT TO BLOB(\"join.xsl\";xsl)");
+  Line("DOCUMENT TO BLOB(\"join.xsl\";xsl)");
   struct Case {
     const char* line;
     std::string message;
@@ -121,8 +120,8 @@ TEST_F(XsltCommandsTest, ArgumentsOfTheWrongKindsRecordTheirError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    Ok("r:=3");
-    Ok("out:=\"out.txt\"");
+    Line("r:=3");
+    Line("out:=\"out.txt\"");
     ShownXmlErrors().clear();
     EXPECT_EQ(Line(c.line), 9980);
     EXPECT_EQ(ProcessOKValue(), 0);
@@ -143,7 +142,7 @@ TEST_F(XsltCommandsTest, OnlyTheFirstErrorOfATransformationIsRecordedAndWarnings
             "<xsl:template match=\"/\"><xsl:call-template name=\"nowhere\"/></xsl:template>"
             "</xsl:stylesheet>");
   WriteFile("out.txt", "before");
-  Ok("out:=\"out.txt\"");
+  Line("out:=\"out.txt\"");
   EXPECT_EQ(Line("XSLT TRANSFORM(\"src.xml\";\"missing.xsl\";out)"), 9980);
   // A failed transformation leaves the result file as it was.
   EXPECT_EQ(ReadFile("out.txt"), "before");
@@ -172,13 +171,13 @@ TEST_F(XsltCommandsTest, OnlyTheFirstErrorOfATransformationIsRecordedAndWarnings
 
 TEST_F(XsltCommandsTest, AFailedBlobTransformationLeavesAnEmptyBlob) {
   WriteFile("src.xml", kSource);
-  Ok("DOCUMENT TO BLOB(\"src.xml\";src)");
-  Ok("DOCUMENT TO BLOB(\"src.xml\";res)");
-  Ok("xsl:=src");
+  Line("DOCUMENT TO BLOB(\"src.xml\";src)");
+  Line("DOCUMENT TO BLOB(\"src.xml\";res)");
+  Line("xsl:=src");
   WriteFile("broken.xsl", "<xsl:stylesheet");
-  Ok("DOCUMENT TO BLOB(\"broken.xsl\";xsl)");
+  Line("DOCUMENT TO BLOB(\"broken.xsl\";xsl)");
   EXPECT_EQ(Line("XSLT TRANSFORM(src;xsl;res)"), 9980);
-  Ok("n:=BLOB SIZE(res)");
+  Line("n:=BLOB SIZE(res)");
   EXPECT_EQ(Number("n"), 0);
   EXPECT_EQ(ProcessOKValue(), 0);
 }
@@ -221,9 +220,9 @@ TEST_F(XsltCommandsTest, BlobsReachNothingOutsideThemselves) {
     SCOPED_TRACE(c.what);
     WriteFile("src.xml", c.source);
     WriteFile("style.xsl", c.stylesheet);
-    Ok("DOCUMENT TO BLOB(\"src.xml\";src)");
-    Ok("DOCUMENT TO BLOB(\"style.xsl\";xsl)");
-    Ok("DOCUMENT TO BLOB(\"src.xml\";res)");
+    Line("DOCUMENT TO BLOB(\"src.xml\";src)");
+    Line("DOCUMENT TO BLOB(\"style.xsl\";xsl)");
+    Line("DOCUMENT TO BLOB(\"src.xml\";res)");
     EXPECT_EQ(Line("XSLT TRANSFORM(src;xsl;res)"), c.recorded ? 9980 : 0);
     EXPECT_EQ(ProcessOKValue(), c.recorded ? 0 : 1);
     EXPECT_EQ(Blob("res").find("SECRET"), std::string::npos);
