@@ -353,8 +353,13 @@ TEST_F(DomCommandsTest, EditsByPathAndExportsWhatParsesBack) {
   Line("DOM SET ELEMENT NAME(e2;\"renamed\")");
   Line("DOM GET ELEMENT NAME(e2;nm)");
   EXPECT_EQ(Text("nm"), "renamed");
-  Line("DOM SET ATTRIBUTES(e2;\"x\";\"1\";\"\";\"2\")");
+  // Two empty names: the first error alone is reported, the good pair is
+  // set.
+  const size_t shown = Details().size();
+  Line("DOM SET ATTRIBUTES(e2;\"\";\"0\";\"x\";\"1\";\"\";\"2\")");
   EXPECT_EQ(TakeError(), kXmlErrEmptyAttributeName);
+  EXPECT_EQ(Details().size(), shown + 1);
+  EXPECT_EQ(OK(), 0);
   Line("n:=DOM COUNT ATTRIBUTES(e2)");
   EXPECT_EQ(Long("n"), 1);
 

@@ -100,10 +100,13 @@ bool StoreStringListsInArrays(const std::vector<std::u16string>& names,
 }
 
 void SetAttributesFromArguments(DOMElement* element, SInt16 i, CommandArgs* args) {
+  // The command keeps its first error and reports only that one; later
+  // pairs are still set.
   bool failed = false;
   for (; i <= args->count; i += 2) {
     if (i + 1 > args->count) {
-      FailXmlCommand(kXmlErrMissingValue);
+      if (!failed) FailXmlCommand(kXmlErrMissingValue);
+      language::SetOK(0);
       return;
     }
     const UInt8 type = language::GetArgumentType(*args, i);
@@ -111,13 +114,13 @@ void SetAttributesFromArguments(DOMElement* element, SInt16 i, CommandArgs* args
     const std::u16string name = GetArgumentAsString(args, i);
     const std::u16string value = GetArgumentAsString(args, SInt16(i + 1));
     if (name.empty()) {
-      FailXmlCommand(kXmlErrEmptyAttributeName);
+      if (!failed) FailXmlCommand(kXmlErrEmptyAttributeName);
       failed = true;
       continue;
     }
     element->setAttribute(name.c_str(), value.c_str());
   }
-  if (!failed) language::SetOK(1);
+  language::SetOK(failed ? 0 : 1);
 }
 
 namespace {
