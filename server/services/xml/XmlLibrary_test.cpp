@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <xercesc/util/OutOfMemoryException.hpp>
+
+#include "platform/Memory.h"
+
 // Xerces-C 3.2 loses the pseudo entity it makes for an external DTD subset
 // read under validation (IGXMLScanner::scanDocTypeDecl): about 140 bytes per
 // such parse, in the library itself (the quick unwinder sees the caller,
@@ -28,10 +33,17 @@ TEST(XmlLibraryTest, TheMemoryManagerServesFromTheFrameworkAllocator) {
   InitXmlLibraries();
   xercesc::MemoryManager* m = GetXmlMemoryManager();
   EXPECT_EQ(m, GetXmlMemoryManager());
+  const SInt64 before = platform::sim::AllocationRequests();
   void* p = m->allocate(100);
   ASSERT_NE(p, nullptr);
+  EXPECT_EQ(platform::sim::AllocationRequests(), before + 1);
   std::memset(p, 1, 100);
   m->deallocate(p);
+  // A request the framework's allocator refuses reaches the library as its
+  // own out-of-memory exception.
+  platform::sim::FailAllocationAfter(1);
+  EXPECT_THROW(m->allocate(100), xercesc::OutOfMemoryException);
+  platform::sim::ResetMemoryHooks();
 }
 
 }  // namespace
