@@ -47,6 +47,7 @@
 #include "language/core/VariableAccess.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/CacheMemory.h"
@@ -625,6 +626,7 @@ void OpenDatabase(const FSRef& structure) {
     // The records an opened structure must hold, then the run-time state.
     TakeStructureFilesIntoUse();
     EnsureOpeningDefaults();
+    IgnoreError(RunOpeningStep(OpeningStep::kNewXmlManager), "a new XML manager cannot fail");
     shell::AppGlobals().databaseOpen = 1;
     err = RunOpeningStep(OpeningStep::kInitResourceFileStack);
     if (err != noErr) {

@@ -1,8 +1,10 @@
 #include "app/LanguageCommandServices.h"
 
 #include "app/DatabaseFiles.h"
+#include "app/OdbcServices.h"
 #include "app/OpeningSteps.h"
 #include "app/ServerShutdown.h"
+#include "app/XmlStreamServices.h"
 #include "language/commands/AdminCommands.h"
 #include "language/commands/ChannelCommands.h"
 #include "language/commands/LanguageCommands.h"
@@ -42,6 +44,8 @@ bool RequestServerQuitFromMethod(SInt16 mode) {
 void InstallLanguageCommands() {
   language::commands::RegisterLanguageCommands();
   language::commands::RegisterLanguageUiCommands();
+  InstallXmlStreamServices();
+  InstallOdbcCommands();
   // The command families' seams are filled here as the families need them.
   language::commands::AdminHooks().requestServerQuit = &RequestServerQuitFromMethod;
   // The process commands list the clients registered with the server.

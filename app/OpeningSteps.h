@@ -18,6 +18,9 @@ namespace app {
 // answers noErr, or the error that refuses the opening: the database is
 // closed again as after any other refusal.
 enum class OpeningStep {
+  // As the structure's files are taken into use: a new, empty XML manager,
+  // so that no XML reference made before this database names anything.
+  kNewXmlManager,
   // Once the database is open, with the structure's resource file: the
   // language's stack of the resource files methods open.
   kInitResourceFileStack,

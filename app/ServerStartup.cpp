@@ -63,6 +63,7 @@
 #include "app/WebPagesServices.h"
 #include "app/WebServerServices.h"
 #include "app/WebTemplateServices.h"
+#include "app/XmlServices.h"
 #include "engine/data/DataInUseBitmaps.h"
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
@@ -449,6 +450,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallDispatcherServices();
   InstallWebPagesServices();
   InstallLanguageCommands();
+  InstallXmlServices();
   InstallTextReferenceServices();
   InstallLanguageTableServices();
   InstallDebugLoggerSteps();

@@ -95,6 +95,7 @@ enum class QuitStep {
   kFlushVolumes,
   kClosePreferencesFile,
   kDeletePublishedMethods,
+  kTerminateXml,  // the XML manager, then Xalan-C and Xerces-C (final quit only)
   kDeleteAppearanceManager,
   kDeleteMainWindow,
   kDeleteDebugLogger,

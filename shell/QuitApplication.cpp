@@ -232,6 +232,7 @@ void QuitPhase4(bool finalQuit, UInt8* cont) {
   app.cacheFlushAllowed = 1;
   RunQuitStep(QuitStep::kDeletePublishedMethods, finalQuit);
   if (finalQuit) {
+    RunQuitStep(QuitStep::kTerminateXml, finalQuit);
     RunQuitStep(QuitStep::kDeleteAppearanceManager, finalQuit);
     RunQuitStep(QuitStep::kDeleteMainWindow, finalQuit);
     RunQuitStep(QuitStep::kDeleteDebugLogger, finalQuit);

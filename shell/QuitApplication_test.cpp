@@ -77,7 +77,7 @@ TEST_F(QuitTest, PhasesRunTheirStepsInOrder) {
       Q::kCloseLogFile, Q::kCloseDataSegments, Q::kCloseStructureFiles,
       // phase 4
       Q::kUnloadNetComponents, Q::kUnloadSslBundle, Q::kFlushVolumes, Q::kDeletePublishedMethods,
-      Q::kDeleteAppearanceManager, Q::kDeleteMainWindow, Q::kDeleteDebugLogger};
+      Q::kTerminateXml, Q::kDeleteAppearanceManager, Q::kDeleteMainWindow, Q::kDeleteDebugLogger};
   EXPECT_EQ(steps_, expected);
   EXPECT_EQ(AppGlobals().databaseOpen, 0);
   EXPECT_EQ(AppGlobals().quitting, 0);

@@ -191,6 +191,9 @@ class taskuser : public TaskUserBasic {
   Handle documentHandle = nullptr;
   Handle spareHandle = nullptr;
   void* xmlState = nullptr;
+  // The process's ODBC commands' state (server/services/odbc), made by its
+  // first ODBC command and released at the process's end.
+  void* odbcCommands = nullptr;
   // The layout editor's pointer of the process (design mode only).
   void* editorContext = nullptr;
 

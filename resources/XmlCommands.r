@@ -1,0 +1,15 @@
+# Texts of the XML commands.
+
+# The titles of the XML command errors: 1 for what a parser reported (its
+# message and place follow), 2 for a command refused.
+resource 'STR#' (93, "XML error titles") {
+  "The XML parser reported an error."                                   # 1
+  "An XML command could not be carried out."                            # 2
+}
+
+# The words of a parser message's place: item 9 the line, item 14 the
+# column.
+resource 'STR#' (440, "XML place words") {
+  @9 "line"                                                             # 9
+  @14 "column"                                                          # 14
+}
