@@ -464,18 +464,22 @@ TEST(DiscoveryEntryTest, APublishedServerIsFoundUntilItRefusesNewClients) {
   TcpSettings().broadcastAddress = kDiscoveryLoopback;
 
   // A port free for both TCP and UDP: the responder shares the listener's
-  // number.
-  const int finder = DiscoverySocketOnLoopback();
-  NetComponentCallBlock port = call(instance, kNetCallSetOption);
-  port.optionCode = kNetOptionPort;
-  port.optionValue = DiscoveryPortOf(finder);
-  close(finder);
-  TcpComponentEntry(&port, 0);
-
+  // number. A free UDP port can still be taken for TCP by another program
+  // running beside this one, so a refused listener tries another number.
   unsigned char name[] = "\x04Main";
-  NetComponentCallBlock publish = call(instance, kNetCallPublish);
-  publish.name = name;
-  TcpComponentEntry(&publish, 0);
+  NetComponentCallBlock publish{};
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const int finder = DiscoverySocketOnLoopback();
+    NetComponentCallBlock port = call(instance, kNetCallSetOption);
+    port.optionCode = kNetOptionPort;
+    port.optionValue = DiscoveryPortOf(finder);
+    close(finder);
+    TcpComponentEntry(&port, 0);
+    publish = call(instance, kNetCallPublish);
+    publish.name = name;
+    TcpComponentEntry(&publish, 0);
+    if (publish.result == 0) break;
+  }
   ASSERT_EQ(publish.result, 0);
 
   NetComponentCallBlock open = call(instance, kNetCallOpenProbe);
