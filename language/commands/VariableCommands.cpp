@@ -304,9 +304,14 @@ void Command89(CommandArgs* args, const CommandConstants&) {
     GetVariableRefValue(&ref, &current);
     if (shell::LanguageErrorCode() != 0) return;
     if (ref.elementIndex == -1) {
-      // The store releases what the variable held.
+      // The table keeps whatever it is handed and releases nothing: what the
+      // variable held goes first, and a store that fails must not leave the
+      // variable referring to it.
+      DisposeValue(&current);
       LangValue undefined;
+      VariableAccess().oldContentsReleased = 1;
       SetVariableRefValue(&ref, &undefined);
+      VariableAccess().oldContentsReleased = 0;
       return;
     }
     // An element cannot be undefined: it takes its kind's empty value.

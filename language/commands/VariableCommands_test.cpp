@@ -204,6 +204,15 @@ TEST_F(VariableCommandsTest, ClearVariable) {
   ASSERT_EQ(Run("t:=la{2}+la{1}"), 0);
   EXPECT_EQ(LongIn("t"), 7);
 
+  // A BLOB, empty or not, gives its bytes back when it is cleared.
+  ASSERT_EQ(Run("DECLARE BLOB(emptyBlob)"), 0);
+  ASSERT_EQ(Run("CLEAR VARIABLE(emptyBlob)"), 0);
+  EXPECT_EQ(Get("emptyBlob").type, kUndefinedType);
+  ASSERT_EQ(Run("DECLARE BLOB(fullBlob)"), 0);
+  ASSERT_EQ(Run("SET BLOB SIZE(fullBlob;10)"), 0);
+  ASSERT_EQ(Run("CLEAR VARIABLE(fullBlob)"), 0);
+  EXPECT_EQ(Get("fullBlob").type, kUndefinedType);
+
   // Given a name, the process variable of that name goes, whatever its
   // letter case; a name that names none changes nothing.
   Put("gone", MakeLongint(1));
