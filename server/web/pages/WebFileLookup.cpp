@@ -73,12 +73,6 @@ bool IsInside(const FSRef& real, const FSRef& realRoot) {
   return item.size() > root.size() && item.compare(0, root.size(), root) == 0;
 }
 
-bool SameItem(const FSRef& a, const FSRef& b) {
-  FSCatalogInfo infoA, infoB;
-  if (FSGetCatalogInfo(a, &infoA) != noErr || FSGetCatalogInfo(b, &infoB) != noErr) return false;
-  return infoA.volumeID == infoB.volumeID && infoA.nodeID == infoB.nodeID;
-}
-
 // Names that belong to the database or to the server, never to a site:
 // every database file kind carries an extension ".Q7" and a letter (the
 // structure, data, segment, log and journal files, and what is set aside
@@ -107,8 +101,21 @@ bool IsDatabaseFile(const FSRef& real) {
   FSRef file;
   if (folders.structureFile != nullptr && folders.structureFile(&file)) files.push_back(file);
   if (folders.dataFile != nullptr && folders.dataFile(&file)) files.push_back(file);
-  for (const FSRef& candidate : files)
-    if (SameItem(candidate, real)) return true;
+  if (files.empty()) return false;
+  // The same item by identity, whatever path names it; the file's own
+  // identity read once, each database file's once.
+  FSCatalogInfo item;
+  if (FSGetCatalogInfo(real, &item) != noErr) return false;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const FSRef& candidate = files[i];
+    if (std::find(files.begin(), files.begin() + std::ptrdiff_t(i), candidate) !=
+        files.begin() + std::ptrdiff_t(i))
+      continue;
+    FSCatalogInfo info;
+    if (FSGetCatalogInfo(candidate, &info) == noErr && info.volumeID == item.volumeID &&
+        info.nodeID == item.nodeID)
+      return true;
+  }
   return false;
 }
 
@@ -154,6 +161,38 @@ UInt32 LocalMacSeconds(SInt64 unixSeconds) {
   return UInt32(local + platform::kMacEpochOffset);
 }
 
+// Where a lookup starts: everything besides the path and the files that
+// decides where the walk leads.
+struct LookupStart {
+  const shell::taskuser* process = nullptr;
+  WebFolder root;
+  bool inSession = false;
+  WebFolder sessionFolder;
+  WebFolder retryFolder;
+  bool strict = false;
+  bool operator==(const LookupStart&) const = default;
+};
+
+// Where a lookup led: the file's real path and the root's.
+struct FoundWebFile {
+  FSRef realRoot;
+  FSRef real;
+};
+
+// The dispatch's lookup of a page it hands on to the renderer, kept for the
+// same process's next lookup of the same path from the same start.
+struct KeptLookup {
+  bool kept = false;
+  std::string path;
+  LookupStart start;
+  FoundWebFile found;
+};
+
+KeptLookup& KeptWebLookup() {
+  static KeptLookup kept;
+  return kept;
+}
+
 }  // namespace
 
 WebFolderState& WebFolders() {
@@ -161,7 +200,10 @@ WebFolderState& WebFolders() {
   return state;
 }
 
-void ResetWebFolders() { WebFolders() = WebFolderState(); }
+void ResetWebFolders() {
+  WebFolders() = WebFolderState();
+  KeptWebLookup() = KeptLookup();
+}
 
 WebFolder DatabaseWebFolder() {
   WebFolder folder;
@@ -314,26 +356,33 @@ OSErr PrepareWebRoot(bool create) {
   return result;
 }
 
-OSErr FindWebFile(Handle path, SInt16* refNum, FSSpec* spec, UInt32* modDate, bool strict) {
-  if (refNum != nullptr) *refNum = 0;
-  WebFolderState& state = WebFolders();
-  const std::string text = TextOfHandle(path);
-  // Control bytes (a decoded "%00" among them) never name a file.
-  if (std::any_of(text.begin(), text.end(), [](char c) { return UInt8(c) < 32; })) return fnfErr;
-  if (!state.settings.webPath.empty()) (void)PrepareWebRoot(false);
+namespace {
 
+LookupStart CurrentLookupStart(bool strict) {
+  const WebFolderState& state = WebFolders();
+  LookupStart start;
+  start.process = shell::CurrentProcessRecord();
+  start.root = CurrentWebRoot();
+  start.inSession = state.hooks.sessionStartFolder != nullptr &&
+                    state.hooks.sessionStartFolder(&start.sessionFolder);
+  if (!start.inSession) start.sessionFolder = {};
+  start.retryFolder = state.retryFolder;
+  start.strict = strict;
+  return start;
+}
+
+// The walk from the start down the path's segments, and the checks that
+// decide whether the file reached may be sent.
+OSErr ResolveWebFile(const std::string& text, const LookupStart& start, FoundWebFile* found) {
+  WebFolderState& state = WebFolders();
   FSRef root, realRoot;
   bool rootIsFolder = false;
-  if (!FolderRef(CurrentWebRoot(), &root) || !RealItem(root, &realRoot, &rootIsFolder) ||
-      !rootIsFolder)
+  if (!FolderRef(start.root, &root) || !RealItem(root, &realRoot, &rootIsFolder) || !rootIsFolder)
     return fnfErr;
 
   FSRef current = root;
   bool climbFreely = false;
-  WebFolder sessionFolder;
-  if (state.hooks.sessionStartFolder != nullptr && state.hooks.sessionStartFolder(&sessionFolder) &&
-      FolderRef(sessionFolder, &current))
-    climbFreely = true;
+  if (start.inSession && FolderRef(start.sessionFolder, &current)) climbFreely = true;
 
   std::vector<std::string> segments = SplitSegments(text);
   // A leading "/" (an empty first segment) or "_" segment starts at the root
@@ -347,7 +396,7 @@ OSErr FindWebFile(Handle path, SInt16* refNum, FSSpec* spec, UInt32* modDate, bo
   SInt32 allowance = 0;
   WebFolder foundIn;
   FSRef retry;
-  const bool haveRetry = FolderRef(state.retryFolder, &retry);
+  const bool haveRetry = FolderRef(start.retryFolder, &retry);
   for (size_t i = first; i + 1 < segments.size(); ++i) {
     const std::string& segment = segments[i];
     if (segment.empty() || segment == ".") continue;
@@ -369,7 +418,7 @@ OSErr FindWebFile(Handle path, SInt16* refNum, FSSpec* spec, UInt32* modDate, bo
   }
   const std::string name = segments.back();
   if (name.empty() || name == "." || IsUpSegment(name)) return fnfErr;
-  if (strict && name.find_first_of(":\\") != std::string::npos) return fnfErr;
+  if (start.strict && name.find_first_of(":\\") != std::string::npos) return fnfErr;
 
   FSRef file;
   if (!ChildFile(current, name, &file) && !(haveRetry && ChildFile(retry, name, &file)))
@@ -386,25 +435,75 @@ OSErr FindWebFile(Handle path, SInt16* refNum, FSSpec* spec, UInt32* modDate, bo
       RealItem(foundRef, &realFound, &foundIsFolder) &&
       (realFound == realRoot || IsInside(realFound, realRoot)))
     state.retryFolder = foundIn;
+  found->realRoot = realRoot;
+  found->real = real;
+  return noErr;
+}
 
+// The outputs of a lookup from the place it led to, read now: the date is
+// the file's as it is, and the fork is opened by the real path with no link
+// allowed on the way, so what was checked is what is opened.
+OSErr FinishWebFile(const FoundWebFile& found, SInt16* refNum, FSSpec* spec, UInt32* modDate) {
   if (spec != nullptr) {
-    if (OSErr err = FSGetFSSpec(real, spec)) return err;
+    if (OSErr err = FSGetFSSpec(found.real, spec)) return err;
   }
   if (modDate != nullptr) {
     FSCatalogInfo info;
-    if (OSErr err = FSGetCatalogInfo(real, &info)) return err;
+    if (OSErr err = FSGetCatalogInfo(found.real, &info)) return err;
     *modDate = LocalMacSeconds(info.contentModDate);
   }
   if (refNum != nullptr) {
-    // By the real path, with no link allowed on the way: what was checked
-    // is what is opened.
-    const OSErr err = FSOpenForkBeneath(realRoot, real, fsRdPerm, refNum);
+    const OSErr err = FSOpenForkBeneath(found.realRoot, found.real, fsRdPerm, refNum);
     if (err != noErr) {
       *refNum = 0;
       return err == bdNamErr ? fnfErr : err;
     }
   }
   return noErr;
+}
+
+OSErr LookUpWebFile(Handle path, SInt16* refNum, FSSpec* spec, UInt32* modDate, bool strict,
+                    bool keep) {
+  if (refNum != nullptr) *refNum = 0;
+  WebFolderState& state = WebFolders();
+  const std::string text = TextOfHandle(path);
+  // Control bytes (a decoded "%00" among them) never name a file.
+  if (std::any_of(text.begin(), text.end(), [](char c) { return UInt8(c) < 32; })) return fnfErr;
+  if (!state.settings.webPath.empty()) (void)PrepareWebRoot(false);
+
+  KeptLookup& kept = KeptWebLookup();
+  LookupStart start = CurrentLookupStart(strict);
+  FoundWebFile found;
+  if (kept.kept && kept.path == text && kept.start == start) {
+    // Taken once: a later lookup of the same path walks again, and so does
+    // this one when the place cannot be read as it was (the file removed,
+    // or a link put on its way, which a walk may follow).
+    found = kept.found;
+    kept = KeptLookup();
+    if (FinishWebFile(found, refNum, spec, modDate) == noErr) return noErr;
+  }
+  if (OSErr err = ResolveWebFile(text, start, &found)) return err;
+  if (keep) {
+    // From where the walk left the retry folder, as the next lookup sees it.
+    start.retryFolder = state.retryFolder;
+    kept = KeptLookup{true, text, start, found};
+  }
+  return FinishWebFile(found, refNum, spec, modDate);
+}
+
+}  // namespace
+
+OSErr FindWebFile(Handle path, SInt16* refNum, FSSpec* spec, UInt32* modDate, bool strict) {
+  return LookUpWebFile(path, refNum, spec, modDate, strict, false);
+}
+
+OSErr FindWebFileToHandOn(Handle path, SInt16* refNum) {
+  return LookUpWebFile(path, refNum, nullptr, nullptr, false, true);
+}
+
+void ForgetHandedOnWebFile() {
+  KeptLookup& kept = KeptWebLookup();
+  if (kept.start.process == shell::CurrentProcessRecord()) kept = KeptLookup();
 }
 
 void FolderPathText(const WebFolder& folder, StringPtr out) {

@@ -121,6 +121,18 @@ Handle NextPathSegment(Handle path, SInt32* position);
 [[nodiscard]] OSErr FindWebFile(Handle path, SInt16* refNum, FSSpec* spec, UInt32* modDate,
                                 bool strict);
 
+// FindWebFile for a page found now and read a moment later (the dispatch
+// hands the page on to the renderer): the place it led to is kept, and the
+// same process's next lookup of the same path from the same folders takes
+// it, once, instead of walking the path again. That lookup still reads the
+// date and opens the fork afresh, by the real path with no link allowed, so
+// a file changed meanwhile is read as it is now and one removed or replaced
+// by a link is not found.
+[[nodiscard]] OSErr FindWebFileToHandOn(Handle path, SInt16* refNum);
+// Drops what FindWebFileToHandOn kept for the running process (its request
+// ends).
+void ForgetHandedOnWebFile();
+
 // The folder's full path from its volume's name, "/" between the names and
 // after the last; "" when the folder cannot be found.
 void FolderPathText(const WebFolder& folder, StringPtr out);

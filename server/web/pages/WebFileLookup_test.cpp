@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -379,3 +380,96 @@ TEST_F(WebFileLookupTest, AbsolutePathsForRewrittenUrls) {
 }
 
 }  // namespace
+
+// The dispatch finds a page and hands it on; the renderer's lookup a moment
+// later takes that place instead of walking the path again. Whatever happened
+// in between, it must answer what a fresh lookup would.
+TEST_F(WebFileLookupTest, AHandedOnPageIsFoundAsItIsWhenTakenUp) {
+  struct Case {
+    const char* what;
+    std::string handedOn;
+    void (*meanwhile)(const std::string& top, const std::string& site);
+    std::string lookedUp;
+    OSErr expected;
+    std::string file;  // whose contents come back
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", "sub/page.html", [](const std::string&, const std::string&) {},
+       "sub/page.html", noErr, "/db/Site/sub/page.html"},
+      {"rewritten", "sub/page.html",
+       [](const std::string&, const std::string& site) {
+         std::ofstream(site + "/sub/page.html") << "rewritten";
+       },
+       "sub/page.html", noErr, ""},
+      {"removed", "sub/page.html",
+       [](const std::string&, const std::string& site) {
+         std::filesystem::remove(site + "/sub/page.html");
+       },
+       "sub/page.html", fnfErr, ""},
+      {"a link out in its place", "index.html",
+       [](const std::string& top, const std::string& site) {
+         std::filesystem::remove(site + "/index.html");
+         std::filesystem::create_symlink(top + "/outside/secret.txt", site + "/index.html");
+       },
+       "index.html", fnfErr, ""},
+      {"a link inside the site in its place", "index.html",
+       [](const std::string&, const std::string& site) {
+         std::filesystem::remove(site + "/index.html");
+         std::filesystem::create_symlink(site + "/sub/page.html", site + "/index.html");
+       },
+       "index.html", noErr, "/db/Site/sub/page.html"},
+      {"its folder a link out", "sub/page.html",
+       [](const std::string& top, const std::string& site) {
+         std::filesystem::rename(site + "/sub", top + "/outside/sub");
+         std::filesystem::create_symlink(top + "/outside/sub", site + "/sub");
+       },
+       "sub/page.html", fnfErr, ""},
+      {"another path", "index.html", [](const std::string&, const std::string&) {}, "sub/page.html",
+       noErr, "/db/Site/sub/page.html"},
+      {"another root", "index.html",
+       [](const std::string&, const std::string&) {
+         WebFolders().settings.webPath = "Site/sub";
+         ASSERT_EQ(PrepareWebRoot(false), noErr);
+       },
+       "index.html", fnfErr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    UseSetting("Site");
+    Handle h = PathHandle(c.handedOn);
+    SInt16 fork = 0;
+    ASSERT_EQ(FindWebFileToHandOn(h, &fork), noErr);
+    DisposeHandle(h);
+    ASSERT_NE(fork, 0);
+    EXPECT_EQ(FSCloseFork(fork), noErr);
+    c.meanwhile(top_, site_);
+    std::string contents;
+    EXPECT_EQ(Find(c.lookedUp, &contents), c.expected);
+    if (c.expected != noErr) continue;
+    if (c.file.empty())
+      EXPECT_EQ(contents, "rewritten");
+    else
+      EXPECT_EQ(contents, "contents of " + c.file);
+  }
+}
+
+// The page cache's date check sees the date of the file as it is when the
+// renderer reads it, not as it was when the dispatch found it.
+TEST_F(WebFileLookupTest, AHandedOnPageGivesTheDateOfTheFileAsItIsNow) {
+  UseSetting("Site");
+  const std::string file = site_ + "/index.html";
+  const auto then = std::filesystem::last_write_time(file) - std::chrono::hours(2);
+  std::filesystem::last_write_time(file, then);
+  Handle h = PathHandle("index.html");
+  FSSpec spec;
+  UInt32 before = 0, after = 0;
+  ASSERT_EQ(FindWebFile(h, nullptr, &spec, &before, false), noErr);
+  ASSERT_EQ(FindWebFileToHandOn(h, nullptr), noErr);
+  std::filesystem::last_write_time(file, then + std::chrono::hours(1));
+  ASSERT_EQ(FindWebFile(h, nullptr, &spec, &after, false), noErr);
+  DisposeHandle(h);
+  EXPECT_EQ(after, before + 3600);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]), "index.html");
+}

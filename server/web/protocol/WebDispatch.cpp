@@ -10,6 +10,7 @@
 #include "framework/system/HandleBuffer.h"
 #include "platform/Memory.h"
 #include "server/clients/DebugLog.h"
+#include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebMimeTypes.h"
 #include "server/web/protocol/StatusPages.h"
 #include "server/web/protocol/VHTTPHeader.h"
@@ -366,6 +367,7 @@ WebRequestOutcome ServeWebRequest() {
   WebTaskFields& web = *fields;
   VWebContext& context = PrepareWebContext(web);
   web.lastWebError = 0;
+  ForgetHandedOnWebFile();
   web.nonContextual = CurrentWebSettings().nonContextual;
   web.replySent = 0;
   web.authenticationRequired = 0;
@@ -462,6 +464,7 @@ WebRequestOutcome ServeWebRequest() {
   web.pendingText = nullptr;
   if (web.redirect) DisposeHandle(web.redirect);
   web.redirect = nullptr;
+  ForgetHandedOnWebFile();
   web.defaultPage = CurrentWebSettings().WebHomePage;
   return outcome;
 }

@@ -112,7 +112,7 @@ bool WebFileExists(const std::string& path, bool refuseFolders) {
   Handle text = TextHandle(path);
   if (text == nullptr) return false;
   SInt16 ref = 0;
-  const OSErr err = FindWebFile(text, refuseFolders ? &ref : nullptr, nullptr, nullptr, false);
+  const OSErr err = FindWebFileToHandOn(text, refuseFolders ? &ref : nullptr);
   DisposeHandle(text);
   if (ref != 0) (void)FSClose(ref);
   return err == noErr && (!refuseFolders || ref != 0);

@@ -31,7 +31,9 @@ bool ClearReplyBuffer(WebTaskFields& web);
 // send error.
 SInt16 SendStaticFile(WebTaskFields& web, const std::string& path);
 // Whether the path names a file below the web root (a folder counts only
-// without refuseFolders).
+// without refuseFolders). The place found is handed on to the running
+// process's next lookup of the path, the page's renderer
+// (FindWebFileToHandOn).
 bool WebFileExists(const std::string& path, bool refuseFolders);
 
 SInt16 SendWebTestPage(WebTaskFields& web);
