@@ -7,6 +7,7 @@
 #include "language/core/InlineCommands.h"
 #include "platform/Log.h"
 #include "plugins/host/ApplicationServices.h"
+#include "plugins/host/RegistrySelectors.h"
 #include "plugins/host/SystemServices.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/web/forms/WebFormWaits.h"
@@ -15,6 +16,7 @@
 #include "server/web/protocol/BrowserOpening.h"
 #include "server/web/protocol/CgiScripts.h"
 #include "server/web/protocol/WebDispatch.h"
+#include "server/web/protocol/WebFilters.h"
 #include "server/web/protocol/WebMethods.h"
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSessionDispatch.h"
@@ -92,6 +94,17 @@ void InstallWebServerServices() {
   // session's key and page counter, from a web process serving it or from
   // the session process itself.
   host.session = server::ServedSessionNumbers;
+  // A plug-in may install or replace its filters at any time: they are read
+  // at every call.
+  server::CurrentWebFilterSeams().current = [] {
+    const plugins::ReplacementWebHooks& installed = plugins::InstalledWebHooks();
+    server::WebFilterHooks hooks;
+    hooks.requestFilter = reinterpret_cast<server::WebFilterHooks::Filter>(installed.requestFilter);
+    hooks.replyFilter = reinterpret_cast<server::WebFilterHooks::Filter>(installed.replyFilter);
+    hooks.release = reinterpret_cast<server::WebFilterHooks::Release>(installed.release);
+    hooks.raw = installed.raw != 0;
+    return hooks;
+  };
 }
 
 }  // namespace app

@@ -29,9 +29,11 @@
 #include "server/tcpip/TcpComponent.h"
 #include "server/tcpip/TcpPeers.h"
 #include "server/web/forms/WebFormWaits.h"
+#include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/StatusPages.h"
 #include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebDispatch.h"
+#include "server/web/protocol/WebFilters.h"
 #include "server/web/protocol/WebProcess.h"
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSessionDispatch.h"
@@ -642,6 +644,187 @@ TEST_F(WebSessionSettingsTest, PastTheMostSessionsPage56AndUnboundSessionsAnswer
   const Reply other = Get("/Q7Method/Hello" + Page(suffix, 0), 0x7F000002);
   EXPECT_EQ(other.status, 200);
   EXPECT_EQ(gWorld.ran.size(), 1u);
+}
+
+// A plug-in's filters, as C procedures: each answers by its script and
+// records what it saw and whether it ran as the session it filters for.
+struct FilterScript {
+  enum Answer { kRewrite, kNull, kLength };
+  Answer answer = kNull;
+  std::string from, to;  // kRewrite: the first `from` becomes `to`
+  SInt32 length = 0;     // kLength: the length answered with a real buffer
+  std::vector<std::string> seen;
+  int asSession = 0;  // calls with kind -3 and the session's token
+  std::vector<const char*> given;
+};
+FilterScript gRequestScript, gReplyScript;
+std::vector<const char*> gReleased;
+WebFilterHooks gInstalledFilters;
+
+template <FilterScript* S>
+char* ScriptedFilter(const char* bytes, SInt32 length, SInt32* newLength) {
+  FilterScript& script = *S;
+  std::string text(bytes, size_t(length));
+  script.seen.push_back(text);
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  const WebSession* session = ServedSession();
+  const shell::taskuser* owner =
+      session != nullptr ? shell::GetContextAt(session->process) : nullptr;
+  if (self != nullptr && owner != nullptr && self->kind == -3 && self->securityToken != nullptr &&
+      self->securityToken == owner->securityToken)
+    ++script.asSession;
+  if (script.answer == FilterScript::kNull) return nullptr;
+  if (script.answer == FilterScript::kRewrite) {
+    const size_t at = text.find(script.from);
+    if (at != std::string::npos) text.replace(at, script.from.size(), script.to);
+  }
+  char* out = new char[text.size()];
+  std::memcpy(out, text.data(), text.size());
+  *newLength = script.answer == FilterScript::kLength ? script.length : SInt32(text.size());
+  script.given.push_back(out);
+  return out;
+}
+
+void ReleaseFiltered(char* bytes) {
+  gReleased.push_back(bytes);
+  delete[] bytes;
+}
+
+class WebFilterTest : public WebSessionTest {
+ protected:
+  void SetUp() override {
+    WebSessionTest::SetUp();
+    gRequestScript = FilterScript{};
+    gReplyScript = FilterScript{};
+    gReleased.clear();
+    gInstalledFilters = WebFilterHooks{};
+    gInstalledFilters.release = ReleaseFiltered;
+    CurrentWebFilterSeams().current = [] { return gInstalledFilters; };
+  }
+  void TearDown() override {
+    CurrentWebFilterSeams() = WebFilterSeams{};
+    ResetWebCharacterSets();
+    WebSessionTest::TearDown();
+  }
+  // Every buffer a filter gave went back to the release call, once.
+  static void ExpectAllReleased() {
+    std::vector<const char*> given = gRequestScript.given;
+    given.insert(given.end(), gReplyScript.given.begin(), gReplyScript.given.end());
+    EXPECT_EQ(gReleased, given);
+  }
+};
+
+TEST_F(WebFilterTest, TheRequestFilterRunsAsTheSessionAndWhatItAnswersIsTheRequest) {
+  const std::string suffix = OpenSession();
+  gInstalledFilters.requestFilter = ScriptedFilter<&gRequestScript>;
+  const SInt32 beyondLimit = SInt32(CurrentWebSettings().MaxBodyBytes() + 1);
+  struct Case {
+    const char* name;
+    FilterScript::Answer answer;
+    SInt32 length;
+    const char* to;
+    int status;
+    std::vector<std::string> ran;
+  } cases[] = {
+      {"other bytes replace the request", FilterScript::kRewrite, 0, "/Hello/b/", 200, {"1:/b"}},
+      {"null leaves it", FilterScript::kNull, 0, "", 200, {"1:/a"}},
+      {"a negative length is not believed", FilterScript::kLength, -1, "", 200, {"1:/a"}},
+      {"nor one past the body limit", FilterScript::kLength, beyondLimit, "", 200, {"1:/a"}},
+      {"bytes that are no request refuse it", FilterScript::kRewrite, 0, "\r\n", 500, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gWorld.ran.clear();
+    gRequestScript.seen.clear();
+    gRequestScript.asSession = 0;
+    gRequestScript.answer = c.answer;
+    gRequestScript.length = c.length;
+    gRequestScript.from = "/Hello/a/";
+    gRequestScript.to = c.to;
+    const WebSession* s = FindSessionByKey(KeyOf(suffix));
+    ASSERT_NE(s, nullptr);
+    const std::string url = "/Q7Method/Hello/a" + Page(suffix, s->pageCounter);
+    const Reply reply = Get(url);
+    EXPECT_EQ(reply.status, c.status) << reply.head;
+    EXPECT_EQ(gWorld.ran, c.ran);
+    ASSERT_EQ(gRequestScript.seen.size(), 1u);
+    EXPECT_EQ(gRequestScript.seen[0].rfind("GET " + url + " HTTP/1.0\r\n", 0), 0u)
+        << gRequestScript.seen[0];
+    EXPECT_EQ(gRequestScript.asSession, 1);
+  }
+  ExpectAllReleased();
+  EXPECT_EQ(gReleased.size(), 4u);
+}
+
+TEST_F(WebFilterTest, TheReplyFilterSeesTheConvertedHeadUnlessRawAndItsBytesGoOut) {
+  // The browser's set writes "Q" as "q": what the filter saw and what went
+  // out show on which side of the conversion it ran.
+  WebCharacterSetState& sets = WebCharacterSets();
+  sets.charSet = 5;
+  for (int i = 0; i < 256; ++i) sets.outgoing[size_t(i)] = sets.incoming[size_t(i)] = UInt8(i);
+  sets.outgoing['Q'] = 'q';
+  gInstalledFilters.replyFilter = ScriptedFilter<&gReplyScript>;
+  struct Case {
+    bool raw;
+    FilterScript::Answer answer;
+    const char* seenServer;  // the start of the Server field the filter got
+    const char* sentField;   // "X-Filter" in the reply; empty: none
+  } cases[] = {
+      {false, FilterScript::kRewrite, "q7_", "Q"},
+      {true, FilterScript::kRewrite, "Q7_", "q"},
+      {false, FilterScript::kNull, "q7_", ""},
+      {true, FilterScript::kLength, "Q7_", ""},
+  };
+  const std::string suffix = OpenSession();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "raw " << c.raw << ", answer " << c.answer);
+    gInstalledFilters.raw = c.raw;
+    gReplyScript.seen.clear();
+    gReplyScript.asSession = 0;
+    gReplyScript.answer = c.answer;
+    gReplyScript.length = -1;
+    gReplyScript.from = "\r\n\r\n";
+    gReplyScript.to = "\r\nX-Filter: Q\r\n\r\n";
+    const Reply page = Get("/Q7Home" + Page(suffix, FindSessionByKey(KeyOf(suffix))->pageCounter));
+    EXPECT_EQ(page.status, 200) << page.head;
+    EXPECT_EQ(page.body, "<p>home.html</p>");
+    // The head is converted whatever the filter did.
+    EXPECT_EQ(page.Field("Server").rfind("q7_", 0), 0u) << page.head;
+    EXPECT_EQ(page.Field("X-Filter"), c.sentField) << page.head;
+    ASSERT_EQ(gReplyScript.seen.size(), 1u);
+    EXPECT_NE(gReplyScript.seen[0].find(std::string("\r\nServer: ") + c.seenServer),
+              std::string::npos)
+        << gReplyScript.seen[0];
+    EXPECT_EQ(gReplyScript.asSession, 1);
+  }
+  // A head-only reply of a session: the redirect that opens one.
+  gInstalledFilters.raw = false;
+  gReplyScript.answer = FilterScript::kRewrite;
+  const Reply opened = Get("/Q7Method/Hello");
+  EXPECT_EQ(opened.status, 302) << opened.head;
+  EXPECT_EQ(opened.Field("Location").rfind("/q7Method/Hello/%23%23", 0), 0u) << opened.head;
+  EXPECT_EQ(opened.Field("X-Filter"), "Q") << opened.head;
+  ExpectAllReleased();
+  EXPECT_EQ(gReleased.size(), 4u);
+}
+
+TEST_F(WebFilterTest, RequestsOfNoSessionAreNeverFiltered) {
+  gInstalledFilters.requestFilter = ScriptedFilter<&gRequestScript>;
+  gInstalledFilters.replyFilter = ScriptedFilter<&gReplyScript>;
+  gRequestScript.answer = gReplyScript.answer = FilterScript::kRewrite;
+  const std::string suffix = OpenSession();
+  gRequestScript.seen.clear();
+  gReplyScript.seen.clear();
+  // Non-contextual URLs, though they carry the session's suffix: a CGI
+  // script's, and a page while the server serves pages non-contextually.
+  (void)Get("/cgi-bin/script" + Page(suffix, 1));
+  CurrentWebSettings().nonContextual = 1;
+  // No such file: its status page goes out through the reply path.
+  const Reply page = Get("/page.html" + Page(suffix, 1));
+  EXPECT_EQ(page.status, 404) << page.head;
+  EXPECT_EQ(gRequestScript.seen, std::vector<std::string>{});
+  EXPECT_EQ(gReplyScript.seen, std::vector<std::string>{});
+  ExpectAllReleased();
 }
 
 }  // namespace

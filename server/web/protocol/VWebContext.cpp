@@ -186,6 +186,39 @@ bool VWebContext::ParseRequest(const void* data, SInt32 length) {
   return true;
 }
 
+bool VWebContext::ReparseRequest(const void* bytes, SInt32 length) {
+  const auto key = sessionKey_;
+  const auto counter = pageCounter_;
+  const auto index = sessionIndex_;
+  const auto x = clickX_;
+  const auto y = clickY_;
+  path_.clear();
+  query_.clear();
+  decodedQuery_.clear();
+  hasQuery_ = false;
+  requestText_.clear();
+  requestTextMade_ = false;
+  fieldNames_.clear();
+  fieldValues_.clear();
+  userName_.clear();
+  password_.clear();
+  credentialsDecoded_ = false;
+  requestLineValid_ = refused_ = false;
+  sessionKey_ = -2;
+  pageCounter_ = sessionIndex_ = 0;
+  clickX_ = clickY_ = -1;
+  const bool parsed = ParseRequest(bytes, length);
+  --requestCount_;
+  if (sessionKey_ == -2) {
+    sessionKey_ = key;
+    pageCounter_ = counter;
+    sessionIndex_ = index;
+    clickX_ = x;
+    clickY_ = y;
+  }
+  return parsed;
+}
+
 bool VWebContext::ParseRequestLine(const UInt8* bytes, SInt32 length, SInt32* position) {
   SInt32 p = 0;
   while (p < length && IsHttpTokenChar(bytes[p])) ++p;

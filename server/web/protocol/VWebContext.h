@@ -70,6 +70,11 @@ class VWebContext : public VObject {
   // (may be null) gives the session lookup of the suffix. Answers whether
   // the request line and the fields were valid.
   bool ParseRequest(const void* bytes, SInt32 length);
+  // A head that a filter rewrote, read again in place of the first: its
+  // request line and fields replace the parsed ones and the request is not
+  // counted twice. Without a session suffix of its own it keeps the first
+  // head's session. The reply head and the log entry stay.
+  bool ReparseRequest(const void* bytes, SInt32 length);
 
   SInt16 GetMethod() const { return method_; }
   const std::string& GetMethodToken() const { return methodToken_; }

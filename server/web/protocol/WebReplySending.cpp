@@ -11,6 +11,7 @@
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/VHTTPHeader.h"
 #include "server/web/protocol/VWebContext.h"
+#include "server/web/protocol/WebFilters.h"
 #include "server/web/protocol/WebRequestSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
 #include "shell/ProcessControl.h"
@@ -92,6 +93,11 @@ void NoteWebLoggedReply(WebTaskFields& web, VHTTPHeader& head) {
 
 }  // namespace
 
+OSErr SendWebReplyHead(WebTaskFields& web) {
+  if (web.context == nullptr) return kNoTextToSend;
+  return SendWebReplyHeadOf(web, web.context->ReplyHead());
+}
+
 OSErr SendRaw(WebTaskFields& web, const void* data, SInt32 length) {
   if (web.lastWebError != 0) return OSErr(web.lastWebError);
   if (CurrentWebRequestHooks().stopping) return OSErr(web.lastWebError = kNetErrChannelClosed);
@@ -123,6 +129,9 @@ OSErr SendRawOnce(WebTaskFields& web, const void* bytes, SInt32 length) {
 
 OSErr SendWebReply(WebTaskFields& web) {
   web.replySent = 1;
+  if (WebSession* session = ReplyFilterSession(web))
+    return SendFilteredWebReply(web, *session, LockBufferData(&web.reply),
+                                GetBufferLength(&web.reply));
   return SendWebConverted(web, LockBufferData(&web.reply), GetBufferLength(&web.reply));
 }
 

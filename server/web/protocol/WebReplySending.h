@@ -28,8 +28,12 @@ inline constexpr SInt32 kWebSendBlock = 8192;
 // One send call, no blocks.
 [[nodiscard]] OSErr SendRawOnce(WebTaskFields& web, const void* bytes, SInt32 length);
 // Marks the reply sent and sends the reply buffer converted to the
-// browser's character set (-108 when the conversion fails).
+// browser's character set (-108 when the conversion fails); a session's
+// reply goes through the plug-in's reply filter (WebFilters.h).
 [[nodiscard]] OSErr SendWebReply(WebTaskFields& web);
+// The context's reply head written into the reply buffer and sent by
+// SendWebReply (-109 without a context).
+[[nodiscard]] OSErr SendWebReplyHead(WebTaskFields& web);
 // A whole page with its own head: keep-alive or close, Last-Modified,
 // Expires a day on, the length and the type ("text/html" by the character
 // set). HTML, XML and XSL texts are rendered first when a renderer is

@@ -20,6 +20,7 @@
 #include "server/web/protocol/VHTTPHeader.h"
 #include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebDispatch.h"
+#include "server/web/protocol/WebFilters.h"
 #include "server/web/protocol/WebMethods.h"
 #include "server/web/protocol/WebPictures.h"
 #include "server/web/protocol/WebReplySending.h"
@@ -84,10 +85,8 @@ class WatchSession {
   WebSession* s_;
 };
 
-OSErr SendHeadOnly(WebTaskFields& web) {
-  web.replySent = 1;
-  return SendReplyHead(web);
-}
+// Through the reply buffer, so that the session's reply filter sees it.
+OSErr SendHeadOnly(WebTaskFields& web) { return SendWebReplyHead(web); }
 
 // A generated page: status 200, not to be kept by the browser, sent whole.
 OSErr SendGeneratedPage(WebTaskFields& web, const std::string& page) {
@@ -305,6 +304,20 @@ SInt16 ServeContextualRequest(const std::string& received) {
     }
     (void)WaitOnSessionFlag(&s->busy, 0);
     ReleaseSession(web, index);
+    if (FilterWebRequest(web, *s)) {
+      // The filtered head is the request from here on.
+      if (!context.ReparseRequest(LockBufferData(&web.request), GetBufferLength(&web.request))) {
+        platform::Log(platform::LogLevel::kWarning,
+                      "the request filter answered no request: the request is refused");
+        return -1;
+      }
+      if (!newSession) {
+        url = context.GetFullUrl();
+        const size_t end = std::min(url.find('?'), url.size());
+        if (namesSession && end > 1 && url[end - 1] == '/') url.erase(end - 1, 1);
+        isGet = context.GetMethod() == kWebMethodGet;
+      }
+    }
   }
   SInt16 result = 0;
   if (isGet) {
