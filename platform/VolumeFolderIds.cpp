@@ -115,7 +115,53 @@ OSErr FSGetVolumeRoot(SInt16 vRefNum, FSRef* root) {
   return RootOf(volumes[size_t(index)], root);
 }
 
-OSErr FSGetFolderID(const FSRef& folder, SInt16* vRefNum, SInt32* dirID) {
+namespace {
+
+// What FSMakeRefFromFolderID answers for one folder id, kept while a walk
+// goes down a path so that each level checks its kept place from its
+// parent's: the stats grow with the depth, not with its square.
+struct FolderAnswer {
+  SInt16 vRefNum = 0;
+  SInt32 dirID = 0;
+  OSErr err = dirNFErr;
+  std::string path;
+};
+
+// FSMakeRefFromFolderID for a known entry. The parent's answer is taken from
+// known when it is the one asked for; a path already statted (seen, seenStat)
+// is not statted again.
+OSErr ResolveFolder(SInt16 vRefNum, SInt32 dirID, const FolderAnswer* known,
+                    const std::string* seen, const struct stat* seenStat, std::string* path) {
+  FileIDState& ids = FileIDs();
+  const FolderEntry entry = ids.folders[size_t(dirID - kFirstFolderID)];
+  if (vRefNum != 0 && vRefNum != entry.vRefNum) return dirNFErr;
+  std::string parentPath;
+  if (known && known->vRefNum == entry.vRefNum && known->dirID == entry.parentID) {
+    if (known->err != noErr) return dirNFErr;
+    parentPath = known->path;
+  } else {
+    FSRef parent;
+    if (FSMakeRefFromFolderID(entry.vRefNum, entry.parentID, &parent) != noErr) return dirNFErr;
+    parentPath = std::move(parent.posixPath);
+  }
+  std::string candidate = Join(parentPath, entry.name);
+  const bool found = seen && candidate == *seen
+                         ? S_ISDIR(seenStat->st_mode) && UInt64(seenStat->st_dev) == entry.device &&
+                               UInt64(seenStat->st_ino) == entry.inode
+                         : IsFolderNode(candidate, entry);
+  if (!found) {
+    const std::string renamed = FindRenamed(parentPath, entry);
+    if (renamed.empty()) return dirNFErr;
+    ids.folders[size_t(dirID - kFirstFolderID)].name = renamed;
+    candidate = Join(parentPath, renamed);
+  }
+  *path = std::move(candidate);
+  return noErr;
+}
+
+// FSGetFolderID that also gives, in kept, what FSMakeRefFromFolderID answers
+// for the id found.
+OSErr FolderIDOf(const FSRef& folder, SInt16* vRefNum, SInt32* dirID, FolderAnswer* kept) {
   *vRefNum = 0;
   *dirID = 0;
   const std::string volume = VolumeNameOf(folder);
@@ -128,35 +174,49 @@ OSErr FSGetFolderID(const FSRef& folder, SInt16* vRefNum, SInt32* dirID) {
   if (RootOf(volume, &root) == noErr && root == folder) {
     *vRefNum = vol;
     *dirID = fsRtDirID;
+    // The volume's root, just seen to be a folder.
+    if (kept) *kept = FolderAnswer{vol, fsRtDirID, noErr, root.posixPath};
     return noErr;
   }
   if (FSGetParentRef(folder, &parent) != noErr) return dirNFErr;
   SInt16 parentVolume = 0;
   SInt32 parentID = 0;
-  if (OSErr err = FSGetFolderID(parent, &parentVolume, &parentID)) return err;
+  FolderAnswer parentKept;
+  if (OSErr err = FolderIDOf(parent, &parentVolume, &parentID, &parentKept)) return err;
   FileIDState& ids = FileIDs();
   const auto key = std::make_tuple(vol, UInt64(st.st_dev), UInt64(st.st_ino));
   auto it = ids.byNode.find(key);
   SInt32 id = 0;
+  std::string keptPath;
+  OSErr keptErr = noErr;
   if (it != ids.byNode.end()) {
     // Known. Its place is renewed only when the one kept no longer finds it
     // (it was moved): a path through a link must not replace the real one.
     id = it->second;
-    FSRef known;
-    if (FSMakeRefFromFolderID(vol, id, &known) != noErr) {
+    keptErr = ResolveFolder(vol, id, &parentKept, &folder.posixPath, &st, &keptPath);
+    if (keptErr != noErr) {
       FolderEntry& entry = ids.folders[size_t(id - kFirstFolderID)];
       entry.parentID = parentID;
       entry.name = PosixNameOf(folder);
+      if (kept) keptErr = ResolveFolder(vol, id, &parentKept, &folder.posixPath, &st, &keptPath);
     }
   } else {
     id = kFirstFolderID + SInt32(ids.folders.size());
     ids.folders.push_back(
         FolderEntry{vol, parentID, PosixNameOf(folder), UInt64(st.st_dev), UInt64(st.st_ino)});
     ids.byNode.emplace(key, id);
+    if (kept) keptErr = ResolveFolder(vol, id, &parentKept, &folder.posixPath, &st, &keptPath);
   }
+  if (kept) *kept = FolderAnswer{vol, id, keptErr, std::move(keptPath)};
   *vRefNum = vol;
   *dirID = id;
   return noErr;
+}
+
+}  // namespace
+
+OSErr FSGetFolderID(const FSRef& folder, SInt16* vRefNum, SInt32* dirID) {
+  return FolderIDOf(folder, vRefNum, dirID, nullptr);
 }
 
 OSErr FSMakeRefFromFolderID(SInt16 vRefNum, SInt32 dirID, FSRef* folder) {
@@ -169,21 +229,12 @@ OSErr FSMakeRefFromFolderID(SInt16 vRefNum, SInt32 dirID, FSRef* folder) {
     *folder = root;
     return noErr;
   }
-  FileIDState& ids = FileIDs();
+  const FileIDState& ids = FileIDs();
   if (dirID < kFirstFolderID || size_t(dirID - kFirstFolderID) >= ids.folders.size())
     return dirNFErr;
-  const FolderEntry entry = ids.folders[size_t(dirID - kFirstFolderID)];
-  if (vRefNum != 0 && vRefNum != entry.vRefNum) return dirNFErr;
-  FSRef parent;
-  if (FSMakeRefFromFolderID(entry.vRefNum, entry.parentID, &parent) != noErr) return dirNFErr;
-  std::string path = Join(parent.posixPath, entry.name);
-  if (!IsFolderNode(path, entry)) {
-    const std::string renamed = FindRenamed(parent.posixPath, entry);
-    if (renamed.empty()) return dirNFErr;
-    ids.folders[size_t(dirID - kFirstFolderID)].name = renamed;
-    path = Join(parent.posixPath, renamed);
-  }
-  folder->posixPath = path;
+  std::string path;
+  if (OSErr err = ResolveFolder(vRefNum, dirID, nullptr, nullptr, nullptr, &path)) return err;
+  folder->posixPath = std::move(path);
   return noErr;
 }
 

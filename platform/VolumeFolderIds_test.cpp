@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -173,6 +174,70 @@ TEST_F(VolumeFolderIdsTest, RenamedFoldersKeepTheirIdsAndRenamedFilesTheirFolder
   EXPECT_EQ(Resolve(b), "error " + std::to_string(dirNFErr));
   EXPECT_EQ(FolderID("C/B2"), b);
   EXPECT_EQ(Resolve(b), dir_ + "/C/B2");
+}
+
+// A folder asked for again by a path, after what happened to the folders
+// above it: it keeps its id, and its id finds it where it really is now.
+TEST_F(VolumeFolderIdsTest, AFolderAskedForAgainKeepsItsIdWhereverItsParentsWent) {
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& dir);
+    const char* askedPath;  // C asked for by this path afterwards
+    bool sameIDs;           // B and C keep their ids
+    const char* bAt;        // where B's id finds it then
+    const char* cAt;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](const std::string&) {}, "A/B/C", true, "A/B", "A/B/C"},
+      {"reached through a link to A",
+       [](const std::string& dir) {
+         ASSERT_EQ(symlink((dir + "/A").c_str(), (dir + "/L").c_str()), 0);
+       },
+       "L/B/C", true, "A/B", "A/B/C"},
+      {"B renamed",
+       [](const std::string& dir) {
+         ASSERT_EQ(std::rename((dir + "/A/B").c_str(), (dir + "/A/B2").c_str()), 0);
+       },
+       "A/B2/C", true, "A/B2", "A/B2/C"},
+      {"A renamed",
+       [](const std::string& dir) {
+         ASSERT_EQ(std::rename((dir + "/A").c_str(), (dir + "/A2").c_str()), 0);
+       },
+       "A2/B/C", true, "A2/B", "A2/B/C"},
+      {"B moved to another folder",
+       [](const std::string& dir) {
+         ASSERT_EQ(mkdir((dir + "/D").c_str(), 0777), 0);
+         ASSERT_EQ(std::rename((dir + "/A/B").c_str(), (dir + "/D/B").c_str()), 0);
+       },
+       "D/B/C", true, "D/B", "D/B/C"},
+      {"B moved away and another B made in its place",
+       [](const std::string& dir) {
+         ASSERT_EQ(std::rename((dir + "/A/B").c_str(), (dir + "/X").c_str()), 0);
+         ASSERT_EQ(mkdir((dir + "/A/B").c_str(), 0777), 0);
+         ASSERT_EQ(mkdir((dir + "/A/B/C").c_str(), 0777), 0);
+       },
+       "A/B/C", false, "A/B", "A/B/C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& item : std::filesystem::directory_iterator(dir_))
+      std::filesystem::remove_all(item);
+    platform::sim::ResetFileIDs();
+    ASSERT_EQ(mkdir((dir_ + "/A").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((dir_ + "/A/B").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((dir_ + "/A/B/C").c_str(), 0777), 0);
+    const SInt32 b = FolderID("A/B");
+    const SInt32 cID = FolderID("A/B/C");
+    c.change(dir_);
+    const SInt32 asked = FolderID(c.askedPath);
+    const std::string askedPath = c.askedPath;
+    const SInt32 parent = FolderID(askedPath.substr(0, askedPath.rfind('/')));
+    EXPECT_EQ(asked == cID, c.sameIDs);
+    EXPECT_EQ(parent == b, c.sameIDs);
+    EXPECT_EQ(Resolve(asked), dir_ + "/" + c.cAt);
+    EXPECT_EQ(Resolve(parent), dir_ + "/" + c.bAt);
+    if (!c.sameIDs) EXPECT_EQ(Resolve(cID), "error " + std::to_string(dirNFErr));
+  }
 }
 
 }  // namespace
