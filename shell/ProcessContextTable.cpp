@@ -149,6 +149,16 @@ void ResetProcessContextTable() {
   gContexts.liveCount = 0;
 }
 
+void DisposeProcessXmlStates() {
+  const ShellServices& s = CurrentShellServices();
+  for (auto& slot : gContexts.slots) {
+    auto* full = dynamic_cast<taskuser*>(slot.get());
+    if (full == nullptr || full->xmlState == nullptr) continue;
+    if (s.disposeProcessXMLState) s.disposeProcessXMLState(full);
+    full->xmlState = nullptr;
+  }
+}
+
 void AdjustLiveContextCount(SInt16 delta) {
   gContexts.liveCount = SInt16(gContexts.liveCount + delta);
 }

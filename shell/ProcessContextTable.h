@@ -58,5 +58,8 @@ UInt32 NextCreationSerial();
 
 // Frees every context (scheduler end, tests).
 void ResetProcessContextTable();
+// Hands every context's XML state to the service that made it, which a
+// reset that first drops the services could no longer reach.
+void DisposeProcessXmlStates();
 
 }  // namespace shell

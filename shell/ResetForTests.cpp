@@ -30,7 +30,9 @@ namespace shell {
 
 void ResetForTests() {
   // The services a test installed may be gone by now: they go first, and the
-  // processes are freed with the stand-ins.
+  // processes are freed with the stand-ins. A process's XML state is the XML
+  // library's own object, not the test's: it goes back to its maker before.
+  DisposeProcessXmlStates();
   SetWindowServices(nullptr);
   SetNetworkHost(nullptr);
   CurrentShellServices() = ShellServices{};
