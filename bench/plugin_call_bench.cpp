@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/StartedRunner.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LineInterpreter.h"
@@ -153,14 +154,7 @@ class WalkRunner : public plugins::test::HostRecordFixture {
   SInt16 lineCount_ = 0;
 };
 
-WalkRunner& Walker() {
-  static WalkRunner* runner = [] {
-    auto* r = new WalkRunner;
-    r->Start();
-    return r;
-  }();
-  return *runner;
-}
+WalkRunner& Walker() { return bench::StartedRunner<WalkRunner>(); }
 
 void BM_WalkByPlugin(benchmark::State& state) {
   WalkRunner& runner = Walker();

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "bench/StartedRunner.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
@@ -75,14 +76,7 @@ class LineRunner : public language::commands::test::PackCommandFixture {
   void* library_ = nullptr;
 };
 
-LineRunner& Runner() {
-  static LineRunner* runner = [] {
-    auto* r = new LineRunner;
-    r->Start();
-    return r;
-  }();
-  return *runner;
-}
+LineRunner& Runner() { return bench::StartedRunner<LineRunner>(); }
 
 void BM_MethodLineCallingPluginCommand(benchmark::State& state) {
   LineRunner& runner = Runner();

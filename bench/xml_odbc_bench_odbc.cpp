@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/StartedRunner.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
@@ -75,14 +76,7 @@ class OdbcLineRunner : public language::commands::test::PackCommandFixture {
   Handle load_ = nullptr;
 };
 
-OdbcLineRunner& Runner() {
-  static OdbcLineRunner* runner = [] {
-    auto* r = new OdbcLineRunner;
-    r->Start();
-    return r;
-  }();
-  return *runner;
-}
+OdbcLineRunner& Runner() { return bench::StartedRunner<OdbcLineRunner>(); }
 
 void BM_OdbcCommandsLoadRowsIntoArrays(benchmark::State& state) {
   OdbcLineRunner& runner = Runner();
