@@ -13,17 +13,31 @@
 #include "engine/index/selection/Selection.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
+#include "framework/system/TextSettings.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/RuntimeErrors.h"
 #include "platform/Memory.h"
+#include "platform/Script.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ShellHelpers.h"
 #include "shell/TaskUser.h"
 
 namespace language::commands {
+
+SInt32 CharacterCutLength(const void* bytes, SInt32 length, SInt32 limit) {
+  if (length <= limit) return std::max<SInt32>(length, 0);
+  if (limit <= 0) return 0;
+  // The byte types are asked from the text's start in 16-bit offsets; the
+  // cuts made are 32,000 bytes at most.
+  const auto* text = static_cast<const UInt8*>(bytes);
+  if (TextSettings().doubleByteScriptActive != 0 && limit <= 32767 &&
+      CharacterByteType(text, SInt16(limit - 1), smCurrentScript) == smFirstByte)
+    return limit - 1;
+  return limit;
+}
 
 SInt32 RecordNumberFromReal(double number) {
   if (!std::isfinite(number) || number >= 2147483648.0 || number <= -2147483649.0) return 0;
