@@ -11,6 +11,7 @@
 #include "language/commands/ProcessCommands.h"
 #include "language/commands/ResourceFileCommands.h"
 #include "language/commands/SoundCommands.h"
+#include "language/commands/WebCommandServices.h"
 #include "language/commands/compression/Codecs.h"
 #include "language/commands/serial/SerialDriver.h"
 #include "language/commands/ui/UiCommands.h"
@@ -47,6 +48,11 @@ void InstallLanguageCommands() {
   InstallXmlStreamServices();
   InstallOdbcCommands();
   // The command families' seams are filled here as the families need them.
+  // The web commands reach the web server and the plug-in host through one
+  // table, filled anew from empty.
+  language::commands::WebServices() = language::commands::WebCommandServices{};
+  FillWebReplyServices(language::commands::WebServices());
+  FillWebRequestServices(language::commands::WebServices());
   language::commands::AdminHooks().requestServerQuit = &RequestServerQuitFromMethod;
   // The process commands list the clients registered with the server.
   language::commands::ClientRegistryCalls().connectedClients = &server::ClientRegistrationList;

@@ -1,0 +1,8 @@
+#include "app/LanguageCommandServices.h"
+#include "language/commands/WebCommandServices.h"
+
+namespace app {
+
+void FillWebRequestServices(language::commands::WebCommandServices& services) { (void)services; }
+
+}  // namespace app
