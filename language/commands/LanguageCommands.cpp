@@ -64,7 +64,6 @@ void ResetForTests() {
   ResetUserCommandsForTests();
   ResetResourceFileStackForTests();
   ClientRegistryCalls() = ClientRegistryHooks{};
-  CurrentWebRequestSeams() = WebRequestSeams{};
 }
 
 }  // namespace language::commands

@@ -6,32 +6,30 @@
 #include "framework/system/HandleUtilities.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
+#include "language/commands/WebCommandServices.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "platform/Memory.h"
-#include "shell/ProcessContextTable.h"
-#include "shell/TaskUser.h"
 
 namespace language::commands {
 
 namespace {
 
 bool InWebProcess() {
-  const shell::taskuser* process = shell::CurrentProcessRecord();
-  return process != nullptr && process->webProcess != 0;
+  const WebCommandServices& web = WebServices();
+  return web.isWebProcess != nullptr && web.isWebProcess();
 }
 
 // The request of a pooled web process serving a request of no session: the
 // one whose head and whole text a method may read.
 bool InNonContextualRequest() {
-  const WebRequestSeams& seams = CurrentWebRequestSeams();
-  return InWebProcess() && seams.isNonContextualRequest != nullptr &&
-         seams.isNonContextualRequest();
+  const WebCommandServices& web = WebServices();
+  return InWebProcess() && web.isNonContextual != nullptr && web.isNonContextual();
 }
 
 bool HasRequestContext() {
-  const WebRequestSeams& seams = CurrentWebRequestSeams();
-  return InWebProcess() && seams.hasRequestContext != nullptr && seams.hasRequestContext();
+  const WebCommandServices& web = WebServices();
+  return InWebProcess() && web.hasRequestContext != nullptr && web.hasRequestContext();
 }
 
 // Appends the first `limit` bytes of the text (never half a double-byte
@@ -66,11 +64,10 @@ std::string MethodText(SInt16 method, const std::string& own) {
 void WholeRequestIntoVariable(CommandArgs* args) {
   const UInt8 empty = 0;
   SetArgumentTextFromBuffer(*args, 1, &empty, 0);
-  const WebRequestSeams& seams = CurrentWebRequestSeams();
-  std::string text;
-  if (!InNonContextualRequest() || seams.getWholeRequest == nullptr ||
-      !seams.getWholeRequest(&text))
-    return;
+  const WebCommandServices& web = WebServices();
+  if (!InNonContextualRequest() || web.wholeRequest == nullptr) return;
+  const std::string text = web.wholeRequest();
+  if (text.empty()) return;
   // An alpha variable takes what its capacity holds; a text the first
   // 32,000 bytes, whole characters only.
   const SInt32 length = CharacterCutLength(
@@ -86,23 +83,24 @@ void RequestHeadIntoArrays(CommandArgs* args) {
     StorePreparedArray(&names);
     return;
   }
-  const WebRequestSeams& seams = CurrentWebRequestSeams();
-  SInt16 method = 0;
-  SInt16 version = 0;
-  std::string methodText;
-  std::string url;
-  std::vector<std::pair<std::string, std::string>> fields;
-  if (InNonContextualRequest() && seams.getRequestHead != nullptr &&
-      seams.getRequestHead(&method, &methodText, &version, &url, &fields)) {
+  const WebCommandServices& web = WebServices();
+  if (InNonContextualRequest() && HasRequestContext() && web.requestMethod != nullptr &&
+      web.requestMethodText != nullptr && web.requestVersion != nullptr && web.fullUrl != nullptr &&
+      web.countHeaderFields != nullptr && web.headerFieldAt != nullptr) {
     const auto append = [&](const std::string& name, const std::string& value) {
       AppendPreparedBytes(&names, name, kTextResultLength);
       AppendPreparedBytes(&values, value, kTextResultLength);
     };
-    append("X-METHOD", MethodText(method, methodText));
-    append("X-URL", url);
-    append("X-VERSION", VersionText(version));
-    for (const auto& [name, value] : fields)
-      if (!name.empty() && !value.empty()) append(name, value);
+    append("X-METHOD", MethodText(web.requestMethod(), web.requestMethodText()));
+    append("X-URL", web.fullUrl());
+    append("X-VERSION", VersionText(web.requestVersion()));
+    const SInt32 count = web.countHeaderFields();
+    for (SInt32 i = 1; i <= count; ++i) {
+      std::string name;
+      std::string value;
+      if (web.headerFieldAt(i, &name, &value) && !name.empty() && !value.empty())
+        append(name, value);
+    }
   }
   StorePreparedArray(&names);
   StorePreparedArray(&values);
@@ -119,11 +117,6 @@ void AppendFormField(const std::string& name, const std::string& value, void* da
 }
 
 }  // namespace
-
-WebRequestSeams& CurrentWebRequestSeams() {
-  static WebRequestSeams seams;
-  return seams;
-}
 
 SInt32 AppendFormFieldToArrays(const std::string& name, const std::string& value,
                                PreparedArray* names, PreparedArray* values) {
@@ -150,10 +143,10 @@ void Command683(CommandArgs* args, const CommandConstants&) {
     StorePreparedArray(&names);
     return;
   }
-  const WebRequestSeams& seams = CurrentWebRequestSeams();
-  if (HasRequestContext() && seams.forEachFormField != nullptr) {
+  const WebCommandServices& web = WebServices();
+  if (HasRequestContext() && web.forEachFormField != nullptr) {
     FormArrays arrays{&names, &values};
-    (void)seams.forEachFormField(&AppendFormField, &arrays);
+    (void)web.forEachFormField(&AppendFormField, &arrays);
   }
   StorePreparedArray(&names);
   StorePreparedArray(&values);
@@ -162,12 +155,14 @@ void Command683(CommandArgs* args, const CommandConstants&) {
 // GET HTTP BODY: a text variable receives the first 32,000 bytes, a BLOB
 // variable the whole body; any other kind is left alone.
 void Command814(CommandArgs* args, const CommandConstants&) {
-  const WebRequestSeams& seams = CurrentWebRequestSeams();
-  if (!HasRequestContext() || seams.copyRequestBody == nullptr) return;
+  const WebCommandServices& web = WebServices();
+  if (!HasRequestContext() || web.requestBody == nullptr) return;
   const UInt8 type = GetArgumentType(*args, 1);
   if (type != kTextType && type != kBlobType) return;
-  Handle body = seams.copyRequestBody();
-  if (body == nullptr) return;
+  const std::string bytes = web.requestBody();
+  if (bytes.empty()) return;
+  Handle body = nullptr;
+  if (PtrToHand(bytes.data(), &body, Size(bytes.size())) != noErr) return;
   if (type == kBlobType) {
     SetArgumentHandle(*args, 1, body, kBlobType);
     return;
@@ -180,16 +175,14 @@ void Command814(CommandArgs* args, const CommandConstants&) {
 
 // SECURED WEB CONNECTION.
 void Command698(CommandArgs* args, const CommandConstants&) {
-  const WebRequestSeams& seams = CurrentWebRequestSeams();
-  SetBoolean(args,
-             HasRequestContext() && seams.isSecureRequest != nullptr && seams.isSecureRequest());
+  const WebCommandServices& web = WebServices();
+  SetBoolean(args, HasRequestContext() && web.isSecure != nullptr && web.isSecure());
 }
 
-// IN CONTEXTUAL MODE: a web process serving a session.
+// IN CONTEXTUAL SESSION: a web process serving a session.
 void Command657(CommandArgs* args, const CommandConstants&) {
-  const WebRequestSeams& seams = CurrentWebRequestSeams();
-  SetBoolean(args, InWebProcess() && seams.isNonContextualRequest != nullptr &&
-                       !seams.isNonContextualRequest());
+  const WebCommandServices& web = WebServices();
+  SetBoolean(args, InWebProcess() && web.isNonContextual != nullptr && !web.isNonContextual());
 }
 
 // GET WEB CACHE STATISTICS.
@@ -201,15 +194,15 @@ void Command658(CommandArgs* args, const CommandConstants&) {
     StorePreparedArray(&names);
     return;
   }
-  const WebRequestSeams& seams = CurrentWebRequestSeams();
+  const WebCommandServices& web = WebServices();
   SInt32 count = 0;
   SInt32 percent = 0;
-  if (seams.getWebCacheStats != nullptr) seams.getWebCacheStats(&count, &percent);
+  if (web.pageCacheStats != nullptr) web.pageCacheStats(&count, &percent);
   SetArgumentLong(*args, 3, percent);
-  for (SInt32 n = 1; n <= count && seams.getWebCacheEntry != nullptr; ++n) {
+  for (SInt32 n = 1; n <= count && web.pageCacheEntry != nullptr; ++n) {
     Str255 name = {0};
     SInt32 hitCount = 0;
-    if (!seams.getWebCacheEntry(n, name, &hitCount)) break;
+    if (!web.pageCacheEntry(n, name, &hitCount)) break;
     AppendPreparedText(&names, name);
     AppendPreparedNumber(&hits, hitCount);
   }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "language/commands/CommandTestSupport.h"
+#include "language/commands/WebCommandServices.h"
 #include "language/core/LangArrays.h"
 #include "platform/Memory.h"
 
@@ -20,6 +23,7 @@ using language::test::TextOf;
 
 // The request the seams answer with: what a web process would be serving.
 struct FakeWebRequest {
+  bool webProcess = true;
   bool context = true;
   bool nonContextual = true;
   bool secure = false;
@@ -29,51 +33,43 @@ struct FakeWebRequest {
   std::string url = "/a b/page?x=1";
   std::vector<std::pair<std::string, std::string>> fields;
   std::string whole;
-  bool hasWhole = true;
   std::vector<std::pair<std::string, std::string>> form;
   std::string body;
-  bool hasBody = true;
   SInt32 cachePercent = 0;
   std::vector<std::pair<std::string, SInt32>> cache;
 };
 FakeWebRequest gWrRequest;
 
-void InstallFakeWebRequestSeams() {
-  WebRequestSeams& seams = CurrentWebRequestSeams();
-  seams.isNonContextualRequest = [] { return gWrRequest.nonContextual; };
-  seams.hasRequestContext = [] { return gWrRequest.context; };
-  seams.getRequestHead = [](SInt16* method, std::string* methodText, SInt16* version,
-                            std::string* url,
-                            std::vector<std::pair<std::string, std::string>>* fields) {
-    if (!gWrRequest.context) return false;
-    *method = gWrRequest.method;
-    *methodText = gWrRequest.methodText;
-    *version = gWrRequest.version;
-    *url = gWrRequest.url;
-    *fields = gWrRequest.fields;
+void InstallFakeWebRequest() {
+  WebCommandServices& web = WebServices();
+  web = WebCommandServices{};
+  web.isWebProcess = [] { return gWrRequest.webProcess; };
+  web.isNonContextual = [] { return gWrRequest.nonContextual; };
+  web.hasRequestContext = [] { return gWrRequest.context; };
+  web.requestMethod = [] { return gWrRequest.method; };
+  web.requestMethodText = [] { return gWrRequest.methodText; };
+  web.requestVersion = [] { return gWrRequest.version; };
+  web.fullUrl = [] { return gWrRequest.url; };
+  web.countHeaderFields = [] { return SInt32(gWrRequest.fields.size()); };
+  web.headerFieldAt = [](SInt32 i, std::string* name, std::string* value) {
+    if (i < 1 || i > SInt32(gWrRequest.fields.size())) return false;
+    *name = gWrRequest.fields[size_t(i - 1)].first;
+    *value = gWrRequest.fields[size_t(i - 1)].second;
     return true;
   };
-  seams.getWholeRequest = [](std::string* text) {
-    *text = gWrRequest.whole;
-    return gWrRequest.context && gWrRequest.hasWhole;
-  };
-  seams.forEachFormField = [](WebRequestSeams::FormFieldSink sink, void* data) {
-    if (!gWrRequest.context || gWrRequest.form.empty()) return false;
+  web.wholeRequest = [] { return gWrRequest.whole; };
+  web.forEachFormField = [](WebCommandServices::FormFieldSink sink, void* data) {
+    if (gWrRequest.form.empty()) return false;
     for (const auto& [name, value] : gWrRequest.form) sink(name, value, data);
     return true;
   };
-  seams.copyRequestBody = []() -> Handle {
-    if (!gWrRequest.context || !gWrRequest.hasBody) return nullptr;
-    Handle h = nullptr;
-    return PtrToHand(gWrRequest.body.data(), &h, Size(gWrRequest.body.size())) == noErr ? h
-                                                                                        : nullptr;
-  };
-  seams.isSecureRequest = [] { return gWrRequest.secure; };
-  seams.getWebCacheStats = [](SInt32* count, SInt32* percent) {
+  web.requestBody = [] { return gWrRequest.body; };
+  web.isSecure = [] { return gWrRequest.secure; };
+  web.pageCacheStats = [](SInt32* count, SInt32* percent) {
     *count = SInt32(gWrRequest.cache.size());
     *percent = gWrRequest.cachePercent;
   };
-  seams.getWebCacheEntry = [](SInt32 n, StringPtr name, SInt32* hits) {
+  web.pageCacheEntry = [](SInt32 n, StringPtr name, SInt32* hits) {
     if (n < 1 || n > SInt32(gWrRequest.cache.size())) return false;
     const auto& [text, count] = gWrRequest.cache[size_t(n - 1)];
     name[0] = UInt8(std::min<size_t>(text.size(), 255));
@@ -116,11 +112,10 @@ class WebRequestCommandsTest : public test::PackCommandFixture {
   void SetUp() override {
     PackCommandFixture::SetUp();
     gWrRequest = FakeWebRequest{};
-    InstallFakeWebRequestSeams();
-    process_.webProcess = 1;
+    InstallFakeWebRequest();
   }
   void TearDown() override {
-    process_.webProcess = 0;
+    WebServices() = WebCommandServices{};
     gWrRequest = FakeWebRequest{};
     PackCommandFixture::TearDown();
   }
@@ -143,7 +138,7 @@ TEST_F(WebRequestCommandsTest, RequestHeadAsNamesAndValues) {
   gWrRequest.fields = {{"Host", "localhost"}, {"Empty", ""}, {"", "nameless"}, {"Accept", "*/*"}};
   struct Case {
     const char* label;
-    UInt8 webProcess;
+    bool webProcess;
     bool nonContextual;
     SInt16 method;
     const char* methodText;
@@ -190,7 +185,7 @@ TEST_F(WebRequestCommandsTest, RequestHeadAsNamesAndValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    process_.webProcess = c.webProcess;
+    gWrRequest.webProcess = c.webProcess;
     gWrRequest.nonContextual = c.nonContextual;
     gWrRequest.method = c.method;
     gWrRequest.methodText = c.methodText;
@@ -218,13 +213,14 @@ TEST_F(WebRequestCommandsTest, WholeRequestIntoOneVariable) {
 
   // Outside a web process, in a session or without a request, the variable
   // is emptied and stays so.
-  for (const auto& [webProcess, nonContextual, hasWhole] :
-       std::vector<std::tuple<UInt8, bool, bool>>{
-           {0, true, true}, {1, false, true}, {1, true, false}}) {
-    SCOPED_TRACE(int(webProcess) * 100 + int(nonContextual) * 10 + int(hasWhole));
-    process_.webProcess = webProcess;
+  for (const auto& [webProcess, nonContextual, whole] :
+       std::vector<std::tuple<bool, bool, std::string>>{{false, true, "GET / HTTP/1.0\r\n\r\n"},
+                                                        {true, false, "GET / HTTP/1.0\r\n\r\n"},
+                                                        {true, true, ""}}) {
+    SCOPED_TRACE(int(webProcess) * 10 + int(nonContextual));
+    gWrRequest.webProcess = webProcess;
     gWrRequest.nonContextual = nonContextual;
-    gWrRequest.hasWhole = hasWhole;
+    gWrRequest.whole = whole;
     Put("t", MakeText("before"));
     ASSERT_EQ(Run("GET HTTP HEADER(t)"), 0);
     EXPECT_EQ(TextOf(Get("t")), "");
@@ -245,8 +241,8 @@ TEST_F(WebRequestCommandsTest, PostedFormFields) {
 
   // Without a request (or outside web processes) both arrays are emptied.
   for (const auto& [webProcess, context] :
-       std::vector<std::pair<UInt8, bool>>{{1, false}, {0, true}}) {
-    process_.webProcess = webProcess;
+       std::vector<std::pair<bool, bool>>{{true, false}, {false, true}}) {
+    gWrRequest.webProcess = webProcess;
     gWrRequest.context = context;
     FillOldArrays({"names", "values"});
     ASSERT_EQ(Run("GET WEB FORM VARIABLES(names;values)"), 0);
@@ -284,7 +280,7 @@ TEST_F(WebRequestCommandsTest, BodyIntoTextOrBlob) {
 
 TEST_F(WebRequestCommandsTest, SecureAndContextualQuestions) {
   struct Case {
-    UInt8 webProcess;
+    bool webProcess;
     bool context;
     bool nonContextual;
     bool secure;
@@ -300,7 +296,7 @@ TEST_F(WebRequestCommandsTest, SecureAndContextualQuestions) {
   {
     SCOPED_TRACE(int(c.webProcess) * 1000 + int(c.context) * 100 + int(c.nonContextual) * 10 +
                  int(c.secure));
-    process_.webProcess = c.webProcess;
+    gWrRequest.webProcess = c.webProcess;
     gWrRequest.context = c.context;
     gWrRequest.nonContextual = c.nonContextual;
     gWrRequest.secure = c.secure;
