@@ -7,6 +7,7 @@
 #include "language/commands/ResourceFileCommands.h"
 #include "language/commands/SoundCommands.h"
 #include "language/commands/UserCommands.h"
+#include "language/commands/WebCommandServices.h"
 #include "language/commands/WebRequestCommands.h"
 
 namespace language::commands {
@@ -64,6 +65,7 @@ void ResetForTests() {
   ResetUserCommandsForTests();
   ResetResourceFileStackForTests();
   ClientRegistryCalls() = ClientRegistryHooks{};
+  WebServices() = WebCommandServices{};
 }
 
 }  // namespace language::commands
