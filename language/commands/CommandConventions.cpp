@@ -13,11 +13,13 @@
 #include "engine/index/selection/Selection.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
+#include "framework/system/TextSettings.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/RuntimeErrors.h"
 #include "platform/Memory.h"
+#include "platform/Script.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ShellHelpers.h"
@@ -63,6 +65,15 @@ void SetTextResult(CommandArgs* args, const void* bytes, SInt32 length, SInt32 l
   }
   DisposeValue(result);
   if (!MakeTextValue(result, bytes, length)) *result = LangValue{};
+}
+
+SInt32 WholeCharacterLength(const void* bytes, SInt32 length, SInt32 limit) {
+  if (length <= limit) return std::max<SInt32>(length, 0);
+  if (limit <= 0) return 0;
+  if (TextSettings().doubleByteScriptActive && limit <= 32767 &&
+      CharacterByteType(bytes, SInt16(limit - 1), smCurrentScript) == smFirstByte)
+    return limit - 1;
+  return limit;
 }
 
 void SetTextResult(CommandArgs* args, ConstStr255Param text) {

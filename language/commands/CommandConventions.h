@@ -58,6 +58,12 @@ void ParamName(const CommandArgs* args, SInt16 i, Str255 name, SInt16 limit);
 void SetTextResult(CommandArgs* args, const void* bytes, SInt32 length,
                    SInt32 limit = kTextResultLength);
 void SetTextResult(CommandArgs* args, ConstStr255Param text);
+// How many of a text's `length` bytes a cut to `limit` bytes keeps: the
+// limit, one less where the byte before it would be the first of a
+// double-byte character (while the double-byte script is on), all of them
+// when they fit. Limits of at most 32,767 bytes.
+SInt32 WholeCharacterLength(const void* bytes, SInt32 length, SInt32 limit);
+
 // The command's result becomes a real, whatever the slot held. Nothing
 // without a result slot.
 void SetRealResult(CommandArgs* args, double number);

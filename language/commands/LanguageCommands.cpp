@@ -7,6 +7,7 @@
 #include "language/commands/ResourceFileCommands.h"
 #include "language/commands/SoundCommands.h"
 #include "language/commands/UserCommands.h"
+#include "language/commands/WebCommandServices.h"
 
 namespace language::commands {
 
@@ -51,6 +52,7 @@ void RegisterLanguageCommands() {
   RegisterVariableChannelCommands();
   RegisterSelectionListCommands();
   RegisterCharacterSetCommands();
+  RegisterWebReplyCommands();
 }
 
 void ResetForTests() {
@@ -62,6 +64,7 @@ void ResetForTests() {
   ResetUserCommandsForTests();
   ResetResourceFileStackForTests();
   ClientRegistryCalls() = ClientRegistryHooks{};
+  WebServices() = WebCommandServices{};
 }
 
 }  // namespace language::commands
