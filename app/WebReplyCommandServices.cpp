@@ -108,8 +108,7 @@ Handle RewritePageForSession(Handle page) {
   if (server::RewritePageUrls(&out, nullptr, true, page) == noErr) {
     const SInt32 length = GetBufferLength(&out);
     result = NewHandle(length);
-    if (result != nullptr && length > 0)
-      std::memcpy(*result, LockBufferData(&out), size_t(length));
+    if (result != nullptr && length > 0) std::memcpy(*result, LockBufferData(&out), size_t(length));
   }
   if (own != nullptr) own->sessionIndex = saved;
   DisposeHandleBuffer(&out);

@@ -193,7 +193,11 @@ Handle WithZeroByte(const std::string& text) {
 }
 
 // The boolean of parameter i.
-bool ParamFlag(const CommandArgs* args, SInt16 i) { return ParamLong(args, i) != 0; }
+bool ParamFlag(const CommandArgs* args, SInt16 i) {
+  const LangValue* value = ArgumentValue(*args, i);
+  if (value != nullptr && value->type == kBooleanType) return value->boolean != 0;
+  return ParamLong(args, i) != 0;
+}
 
 }  // namespace
 
