@@ -23,12 +23,12 @@ namespace {
 // The request context of the running process; null outside a web process
 // or before its first request. The fields are only looked at, never made:
 // the commands ask for the context only in a web process, which has them.
-server::VWebContext* RequestContext() {
+server::VWebContext* ServedRequestContext() {
   server::WebTaskFields* web = server::CurrentWebFields();
   return web != nullptr ? web->context : nullptr;
 }
 
-std::string HandleText(Handle h) {
+std::string ContextHandleText(Handle h) {
   return h != nullptr ? std::string(*h, size_t(GetHandleSize(h))) : std::string();
 }
 
@@ -43,7 +43,7 @@ void PassFormField(const std::string& name, const std::string& value, bool, void
 }
 
 bool ForEachFormField(language::commands::WebCommandServices::FormFieldSink sink, void* data) {
-  server::VWebContext* context = RequestContext();
+  server::VWebContext* context = ServedRequestContext();
   if (context == nullptr) return false;
   const std::string form = context->GetFormData();
   if (form.empty()) return false;
@@ -71,28 +71,28 @@ OSErr ProcessWebFolderFromSetting(const std::string& setting, FSRef* folder) {
 
 void FillWebRequestServices(language::commands::WebCommandServices& services) {
   services.requestMethod = [] {
-    server::VWebContext* context = RequestContext();
+    server::VWebContext* context = ServedRequestContext();
     return context != nullptr ? context->GetMethod() : SInt16(0);
   };
   services.requestMethodText = [] {
-    server::VWebContext* context = RequestContext();
+    server::VWebContext* context = ServedRequestContext();
     return context != nullptr ? context->GetMethodToken() : std::string();
   };
   services.requestVersion = [] {
-    server::VWebContext* context = RequestContext();
+    server::VWebContext* context = ServedRequestContext();
     return context != nullptr ? context->GetVersion() : SInt16(0x100);
   };
   services.fullUrl = [] {
-    server::VWebContext* context = RequestContext();
+    server::VWebContext* context = ServedRequestContext();
     return context != nullptr ? context->GetFullUrl() : std::string();
   };
   services.countHeaderFields = [] {
-    server::VWebContext* context = RequestContext();
+    server::VWebContext* context = ServedRequestContext();
     return context != nullptr ? context->CountHeaderFields() : 0;
   };
   // The commands count fields from 1, the context from 0.
   services.headerFieldAt = [](SInt32 index, std::string* name, std::string* value) {
-    server::VWebContext* context = RequestContext();
+    server::VWebContext* context = ServedRequestContext();
     return context != nullptr && context->GetHeaderFieldAt(index - 1, name, value);
   };
   services.wholeRequest = [] {
@@ -104,18 +104,20 @@ void FillWebRequestServices(language::commands::WebCommandServices& services) {
                                         GetBufferLength(&web->request));
   };
   services.formData = [] {
-    server::VWebContext* context = RequestContext();
+    server::VWebContext* context = ServedRequestContext();
     return context != nullptr ? context->GetFormData() : std::string();
   };
   services.multipartBoundary = [] {
-    server::VWebContext* context = RequestContext();
-    return context != nullptr ? HandleText(context->GetHandle(server::VWebContext::Slot::kBoundary))
-                              : std::string();
+    server::VWebContext* context = ServedRequestContext();
+    return context != nullptr
+               ? ContextHandleText(context->GetHandle(server::VWebContext::Slot::kBoundary))
+               : std::string();
   };
   services.requestBody = [] {
-    server::VWebContext* context = RequestContext();
-    return context != nullptr ? HandleText(context->GetHandle(server::VWebContext::Slot::kBody))
-                              : std::string();
+    server::VWebContext* context = ServedRequestContext();
+    return context != nullptr
+               ? ContextHandleText(context->GetHandle(server::VWebContext::Slot::kBody))
+               : std::string();
   };
   services.isSecure = [] {
     server::WebTaskFields* web = server::CurrentWebFields();

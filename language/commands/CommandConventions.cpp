@@ -27,18 +27,6 @@
 
 namespace language::commands {
 
-SInt32 CharacterCutLength(const void* bytes, SInt32 length, SInt32 limit) {
-  if (length <= limit) return std::max<SInt32>(length, 0);
-  if (limit <= 0) return 0;
-  // The byte types are asked from the text's start in 16-bit offsets; the
-  // cuts made are 32,000 bytes at most.
-  const auto* text = static_cast<const UInt8*>(bytes);
-  if (TextSettings().doubleByteScriptActive != 0 && limit <= 32767 &&
-      CharacterByteType(text, SInt16(limit - 1), smCurrentScript) == smFirstByte)
-    return limit - 1;
-  return limit;
-}
-
 SInt32 RecordNumberFromReal(double number) {
   if (!std::isfinite(number) || number >= 2147483648.0 || number <= -2147483649.0) return 0;
   return static_cast<SInt32>(std::trunc(number));
@@ -77,6 +65,15 @@ void SetTextResult(CommandArgs* args, const void* bytes, SInt32 length, SInt32 l
   }
   DisposeValue(result);
   if (!MakeTextValue(result, bytes, length)) *result = LangValue{};
+}
+
+SInt32 WholeCharacterLength(const void* bytes, SInt32 length, SInt32 limit) {
+  if (length <= limit) return std::max<SInt32>(length, 0);
+  if (limit <= 0) return 0;
+  if (TextSettings().doubleByteScriptActive && limit <= 32767 &&
+      CharacterByteType(bytes, SInt16(limit - 1), smCurrentScript) == smFirstByte)
+    return limit - 1;
+  return limit;
 }
 
 void SetTextResult(CommandArgs* args, ConstStr255Param text) {

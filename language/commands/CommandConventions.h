@@ -52,17 +52,18 @@ bool RecordNumberInRange(SInt16 table, SInt32 record);
 // double-byte character.
 void ParamName(const CommandArgs* args, SInt16 i, Str255 name, SInt16 limit);
 
-// How many of a text's first `length` bytes a cut to `limit` bytes keeps:
-// `limit` (or the whole text when shorter), one byte less when the cut would
-// leave the first byte of a double-byte character last.
-SInt32 CharacterCutLength(const void* bytes, SInt32 length, SInt32 limit);
-
 // The command's text result: a fixed-length string result cut to its
 // declared length (never splitting a double-byte character), any other
 // result a text of at most `limit` bytes. Nothing without a result slot.
 void SetTextResult(CommandArgs* args, const void* bytes, SInt32 length,
                    SInt32 limit = kTextResultLength);
 void SetTextResult(CommandArgs* args, ConstStr255Param text);
+// How many of a text's `length` bytes a cut to `limit` bytes keeps: the
+// limit, one less where the byte before it would be the first of a
+// double-byte character (while the double-byte script is on), all of them
+// when they fit. Limits of at most 32,767 bytes.
+SInt32 WholeCharacterLength(const void* bytes, SInt32 length, SInt32 limit);
+
 // The command's result becomes a real, whatever the slot held. Nothing
 // without a result slot.
 void SetRealResult(CommandArgs* args, double number);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -97,6 +98,32 @@ TEST_F(CommandConventionsTest, TextResultsFitTheirSlot) {
   }
   CommandArgs none = Args({});
   SetTextResult(&none, reinterpret_cast<ConstStr255Param>("\x02hi"));  // no slot: nothing
+}
+
+TEST_F(CommandConventionsTest, CutsKeepDoubleByteCharactersWhole) {
+  // "a" then two Shift-JIS characters (0x82 0xA0 each) then "b".
+  const std::string text =
+      "a\x82\xA0\x82\xA0"
+      "b";
+  struct Case {
+    const char* what;
+    bool doubleByte;
+    SInt32 limit;
+    SInt32 kept;
+  } cases[] = {
+      {"roman script cuts on bytes", false, 2, 2},
+      {"the cut would leave a first byte last", true, 2, 1},
+      {"the cut falls after a whole character", true, 3, 3},
+      {"the cut falls after a second byte", true, 5, 5},
+      {"everything fits", true, 40, 6},
+      {"a zero limit keeps nothing", true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<language::test::DoubleByteScriptScope> script;
+    if (c.doubleByte) script.emplace();
+    EXPECT_EQ(WholeCharacterLength(text.data(), SInt32(text.size()), c.limit), c.kept);
+  }
 }
 
 TEST_F(CommandConventionsTest, TheLeadingTableOrTheDefaultOne) {

@@ -44,5 +44,6 @@ void RegisterChannelCommands();
 void RegisterVariableChannelCommands();
 void RegisterSelectionListCommands();
 void RegisterCharacterSetCommands();
+void RegisterWebReplyCommands();
 
 }  // namespace language::commands

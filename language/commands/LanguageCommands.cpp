@@ -53,6 +53,7 @@ void RegisterLanguageCommands() {
   RegisterVariableChannelCommands();
   RegisterSelectionListCommands();
   RegisterCharacterSetCommands();
+  RegisterWebReplyCommands();
   RegisterWebRequestCommands();
 }
 

@@ -15,7 +15,7 @@ namespace language::commands {
 
 namespace {
 
-bool InWebProcess() {
+bool ReadsInWebProcess() {
   const WebCommandServices& web = WebServices();
   return web.isWebProcess != nullptr && web.isWebProcess();
 }
@@ -24,12 +24,12 @@ bool InWebProcess() {
 // one whose head and whole text a method may read.
 bool InNonContextualRequest() {
   const WebCommandServices& web = WebServices();
-  return InWebProcess() && web.isNonContextual != nullptr && web.isNonContextual();
+  return ReadsInWebProcess() && web.isNonContextual != nullptr && web.isNonContextual();
 }
 
 bool HasRequestContext() {
   const WebCommandServices& web = WebServices();
-  return InWebProcess() && web.hasRequestContext != nullptr && web.hasRequestContext();
+  return ReadsInWebProcess() && web.hasRequestContext != nullptr && web.hasRequestContext();
 }
 
 // Appends the first `limit` bytes of the text (never half a double-byte
@@ -37,7 +37,7 @@ bool HasRequestContext() {
 void AppendPreparedBytes(PreparedArray* array, const std::string& text, SInt32 limit) {
   if (!array->ready) return;
   const SInt32 length =
-      CharacterCutLength(text.data(), SInt32(std::min<size_t>(text.size(), 0x7FFFFFFF)), limit);
+      WholeCharacterLength(text.data(), SInt32(std::min<size_t>(text.size(), 0x7FFFFFFF)), limit);
   Handle element = nullptr;
   if (PtrToHand(text.data(), &element, length) != noErr) return;
   (void)AppendTextArrayHandle(&array->value, element);
@@ -70,7 +70,7 @@ void WholeRequestIntoVariable(CommandArgs* args) {
   if (text.empty()) return;
   // An alpha variable takes what its capacity holds; a text the first
   // 32,000 bytes, whole characters only.
-  const SInt32 length = CharacterCutLength(
+  const SInt32 length = WholeCharacterLength(
       text.data(), SInt32(std::min<size_t>(text.size(), 0x7FFFFFFF)), kTextResultLength);
   SetArgumentTextFromBuffer(*args, 1, text.data(), length);
 }
@@ -167,7 +167,7 @@ void Command814(CommandArgs* args, const CommandConstants&) {
     SetArgumentHandle(*args, 1, body, kBlobType);
     return;
   }
-  const SInt32 length = CharacterCutLength(*body, SInt32(GetHandleSize(body)), kTextResultLength);
+  const SInt32 length = WholeCharacterLength(*body, SInt32(GetHandleSize(body)), kTextResultLength);
   (void)ResizeHandleQuiet(body, length);
   SetArgumentTextHandle(*args, 1, body);
   DisposeHandle(body);
@@ -182,7 +182,7 @@ void Command698(CommandArgs* args, const CommandConstants&) {
 // IN CONTEXTUAL SESSION: a web process serving a session.
 void Command657(CommandArgs* args, const CommandConstants&) {
   const WebCommandServices& web = WebServices();
-  SetBoolean(args, InWebProcess() && web.isNonContextual != nullptr && !web.isNonContextual());
+  SetBoolean(args, ReadsInWebProcess() && web.isNonContextual != nullptr && !web.isNonContextual());
 }
 
 // GET WEB CACHE STATISTICS.

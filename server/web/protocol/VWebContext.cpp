@@ -159,7 +159,7 @@ void VWebContext::Reset() {
   userName_.clear();
   password_.clear();
   credentialsDecoded_ = secureKnown_ = secure_ = false;
-  chunkedSending = bufferedSending = partsStarted = chunkSent = false;
+  chunkedSending = bufferedSending = partsStarted = chunkSent = pageChosen = false;
   bodyBuffer.clear();
   requestCount_ = count;
 }

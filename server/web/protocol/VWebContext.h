@@ -146,6 +146,8 @@ class VWebContext : public VObject {
   bool partsStarted = false;
   bool chunkSent = false;  // the next chunk size follows a CR LF
   std::string bodyBuffer;
+  // A method chose the page of the reply (SEND HTML FILE).
+  bool pageChosen = false;
 
  private:
   bool ParseRequestLine(const UInt8* bytes, SInt32 length, SInt32* position);

@@ -333,9 +333,24 @@ SInt16 DispatchWebPost(WebTaskFields& web, const std::string& url, OSErr* readEr
   return seams.runCgiScript ? seams.runCgiScript("POST") : kWebNotFound;
 }
 
+std::string ProcessHomePage(const shell::taskuser* process) {
+  if (process != nullptr && process->webHomePage[0] != 0)
+    return std::string(reinterpret_cast<const char*>(process->webHomePage + 1),
+                       process->webHomePage[0]);
+  return CurrentWebSettings().WebHomePage;
+}
+
 SInt16 SendPendingReply(WebTaskFields& web) {
   if (web.replySent) return 0;
   VWebContext& context = *web.context;
+  // A method that chose a CGI script and sent nothing else: the script
+  // answers, as if the browser had asked for it with GET.
+  if (web.redirect == nullptr && web.pendingPage == nullptr) {
+    const Handle script = context.GetHandle(VWebContext::Slot::kCgiPath);
+    const WebDispatchSeams& seams = CurrentWebDispatchSeams();
+    if (script != nullptr && GetHandleSize(script) > 0 && seams.runCgiScript != nullptr)
+      return seams.runCgiScript("GET");
+  }
   if (web.redirect != nullptr) {
     VHTTPHeader& head = context.ReplyHead();
     head.SetStatus(302);
@@ -465,7 +480,7 @@ WebRequestOutcome ServeWebRequest() {
   if (web.redirect) DisposeHandle(web.redirect);
   web.redirect = nullptr;
   ForgetHandedOnWebFile();
-  web.defaultPage = CurrentWebSettings().WebHomePage;
+  web.defaultPage = ProcessHomePage(self);
   return outcome;
 }
 

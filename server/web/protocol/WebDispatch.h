@@ -16,6 +16,10 @@
 #include "platform/MacTypes.h"
 #include "server/web/protocol/WebProcess.h"
 
+namespace shell {
+class taskuser;
+}
+
 namespace server {
 
 struct WebTaskFields;
@@ -78,7 +82,12 @@ bool ClassifyWebUrl(WebTaskFields& web, const std::string& url, SInt32* sessionI
                     bool* newSessionWanted);
 SInt16 DispatchWebGet(WebTaskFields& web, const std::string& url);
 SInt16 DispatchWebPost(WebTaskFields& web, const std::string& url, OSErr* readError);
+// What a method left: a redirection, a page or data, else the CGI script it
+// chose.
 SInt16 SendPendingReply(WebTaskFields& web);
+// The home page a process serves for "/": its own (SET HOME PAGE), else the
+// settings' default.
+std::string ProcessHomePage(const shell::taskuser* process);
 
 // Serves one request on the running process's connection.
 WebRequestOutcome ServeWebRequest();

@@ -1,6 +1,7 @@
 #include "server/web/protocol/WebProcess.h"
 
 #include "server/clients/NetComponentHost.h"
+#include "server/web/protocol/WebDispatch.h"
 #include "server/web/protocol/WebLog.h"
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSettings.h"
@@ -51,7 +52,7 @@ void WebConnectionProcess(SInt32 connection, SInt16 component, SInt32 clientAddr
   web.sessionKey = -2;
   web.ownSessionKey = 0;
   web.pageCounter = 0;
-  web.defaultPage = CurrentWebSettings().WebHomePage;
+  web.defaultPage = ProcessHomePage(self);
   shell::ClearWaitForStart();
   shell::YieldProcess();
   const WebProcessHookSet& hooks = WebProcessHooks();

@@ -532,6 +532,10 @@ SInt16 SendContextualReply(WebTaskFields& web, const std::string& url, SInt16 se
       DisposeHandle(sf->pendingText);
       sf->pendingText = nullptr;
       sf->pendingTextType.clear();
+      // The data's placeholder page goes with them: the session's wait
+      // ends once what it left was sent.
+      if (sf->pendingPage != nullptr) DisposeHandle(sf->pendingPage);
+      sf->pendingPage = nullptr;
     } else {
       const std::string page(*sf->pendingPage, size_t(GetHandleSize(sf->pendingPage)));
       DisposeHandle(sf->pendingPage);

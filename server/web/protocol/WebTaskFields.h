@@ -56,6 +56,13 @@ struct WebTaskFields {
   SInt32 methodRan = 0;
   SInt16 idle = 0;
   SInt16 authenticationRequired = 0;
+  // How a selection shown as HTML is paged (SET HTML PAGING): records a
+  // page, the most page links, the picture of the links and whether it is
+  // the built-in one.
+  SInt32 recordsPerPage = 0;
+  SInt32 maxPageLinks = 0;
+  SInt16 pagingPicture = 0;
+  UInt8 builtInPagingPicture = 1;
 };
 
 // The fields of a process context, made on first need; null for null.
