@@ -54,14 +54,14 @@ bool ForEachFormField(language::commands::WebCommandServices::FormFieldSink sink
 }
 
 // The web folder command: the process's web folder, set from the web root
-// setting first when the process has none yet.
-OSErr ProcessWebFolderFromSetting(const std::string& setting, FSRef* folder) {
+// setting first when the process has none yet. The setting names a folder
+// relative to the database, as the web server reads it (a relative path
+// given to SetProcessWebFolder would start inside the root it names): the
+// root is prepared from it and becomes the process's folder.
+OSErr ProcessWebFolderFromSetting(const std::string&, FSRef* folder) {
   if (!ProcessWebFolder().IsSet()) {
-    Handle path = nullptr;
-    if (OSErr err = PtrToHand(setting.data(), &path, Size(setting.size()))) return err;
-    const OSErr err = SetProcessWebFolder(path);
-    DisposeHandle(path);
-    if (err != noErr) return err;
+    if (OSErr err = PrepareWebRoot(false)) return err;
+    SetProcessWebFolderValue(CurrentWebRoot());
   }
   const WebFolder set = ProcessWebFolder();
   return FSMakeRefFromFolderID(set.volume, set.directory, folder);
