@@ -64,9 +64,8 @@ class WebRequestEndToEnd : public ::testing::Test {
 };
 
 TEST_F(WebRequestEndToEnd, AMethodReadsTheHeadTheFormAndTheBodyOfAGet) {
-  const std::string body =
-      Body({"-H", "X-First: one", "-H", "X-Second: two",
-            web_->url("/Q7ACTION/WebRequestEcho/a%20b?q=hello%20there&r=2")});
+  const std::string body = Body({"-H", "X-First: one", "-H", "X-Second: two",
+                                 web_->url("/Q7ACTION/WebRequestEcho/a%20b?q=hello%20there&r=2")});
   // The request line's three parts, then the fields in the order sent.
   EXPECT_EQ(body.rfind("X-METHOD: GET\nX-URL: /Q7ACTION/WebRequestEcho/a b?q=hello there&r=2\n"
                        "X-VERSION: HTTP/1.1\nHost: 127.0.0.1:",
