@@ -152,7 +152,8 @@ void SubPString(StringPtr dest, SInt16 size, ConstStr255Param source, SInt16 sta
 }
 
 void CopyPStringRange(StringPtr dest, const void* source, SInt32 offset, SInt16 count) {
-  std::memmove(dest + 1, static_cast<const UInt8*>(source) + offset, size_t(count));
+  // An empty handle's text has no bytes at all (a nil master pointer).
+  if (count > 0) std::memmove(dest + 1, static_cast<const UInt8*>(source) + offset, size_t(count));
   dest[0] = UInt8(count);
 }
 

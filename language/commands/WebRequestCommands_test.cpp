@@ -206,6 +206,12 @@ TEST_F(WebRequestCommandsTest, WholeRequestIntoOneVariable) {
   ASSERT_EQ(Run("GET HTTP HEADER(t)"), 0);
   EXPECT_EQ(TextOf(Get("t")), std::string(32000, 'r'));
 
+  // A fixed-length string variable takes what its length holds.
+  Put("a", language::test::MakeFixed(20, "x"));
+  ASSERT_EQ(Run("GET HTTP HEADER(a)"), 0);
+  EXPECT_EQ(Get("a").type, kFixedStringType);
+  EXPECT_EQ(language::test::Str(Get("a").string), std::string(20, 'r'));
+
   // A cut never keeps the first byte of a double-byte character alone.
   gWrRequest.whole = SplitAt(31999, 40000);
   ASSERT_EQ(RunDoubleByte("GET HTTP HEADER(t)"), 0);
