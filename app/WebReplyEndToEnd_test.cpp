@@ -1,0 +1,136 @@
+// The web reply and request commands in the real q7server: a sample built
+// from the method texts in app/web-reply-methods, its web server switched
+// on, curl as the browser, and q7cli running a method where no browser
+// waits.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Q7cliRunForTests.h"
+#include "app/SampleWithMethodsForTests.h"
+#include "app/WebServerForTests.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+using apptest::RunProgram;
+
+// A reply as curl shows it: the head (the last one, after any interim
+// reply) and the body.
+struct CurlReply {
+  std::string head;
+  std::string body;
+};
+
+class WebReplyEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* source = std::getenv("Q7_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    dir_ = platform::test::MakeTempFolder("q7webreply.");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(
+        apptest::GenerateFromMethodsFolder(std::string(source) + "/app/web-reply-methods", dir_));
+    web_ = std::make_unique<apptest::WebServerHarness>("", dir_);
+    ASSERT_TRUE(web_->Start());
+  }
+  void TearDown() override {
+    if (web_ != nullptr) EXPECT_EQ(web_->server().Stop(), 0) << web_->server().output();
+    web_.reset();
+    platform::test::RemoveTempFolder(dir_);
+  }
+
+  CurlReply Curl(std::vector<std::string> args) {
+    std::vector<std::string> line = {"curl", "-s", "-D", "-"};
+    line.insert(line.end(), args.begin(), args.end());
+    const auto run = RunProgram(line);
+    EXPECT_EQ(run.exit, 0) << run.err;
+    const size_t end = run.out.find("\r\n\r\n");
+    if (end == std::string::npos) return {run.out, ""};
+    return {run.out.substr(0, end + 2), run.out.substr(end + 4)};
+  }
+
+  // A q7cli command as the Designer.
+  apptest::CliOutcome Q7cli(std::vector<std::string> args) {
+    const std::string password = dir_ + "/password";
+    std::ofstream(password) << apptest::SampleUserPassword("Designer") << "\n";
+    chmod(password.c_str(), 0600);
+    std::vector<std::string> line = {"--port",          std::to_string(web_->harness().port()),
+                                     "--user",          "Designer",
+                                     "--password-file", password};
+    line.insert(line.end(), args.begin(), args.end());
+    return apptest::RunQ7cli(line);
+  }
+
+  std::string dir_;
+  std::unique_ptr<apptest::WebServerHarness> web_;
+};
+
+// The method reads the request and answers with a BLOB: the browser gets
+// what it read, as HTML in the web character set.
+TEST_F(WebReplyEndToEnd, AMethodReadsTheRequestAndAnswersWithABlob) {
+  const CurlReply reply = Curl({web_->url("/Q7ACTION/WebEcho/a%20b?q=hello&r=2")});
+  EXPECT_EQ(reply.head.rfind("HTTP/1.1 200", 0), 0u) << reply.head << web_->server().output();
+  EXPECT_NE(reply.body.find("url=/Q7ACTION/WebEcho/a b?q=hello&r=2"), std::string::npos)
+      << reply.body;
+  EXPECT_NE(reply.body.find("q=hello"), std::string::npos) << reply.body;
+  EXPECT_NE(reply.head.find("Content-Type: text/html;Charset="), std::string::npos) << reply.head;
+  EXPECT_NE(reply.head.find("Content-Length: " + std::to_string(reply.body.size()) + "\r\n"),
+            std::string::npos)
+      << reply.head;
+}
+
+// A field name with a line feed would smuggle a field of its own into the
+// reply: it is refused and logged, the sound field beside it is set.
+TEST_F(WebReplyEndToEnd, AHeaderFieldWithALineFeedIsRefusedAndLogged) {
+  const CurlReply reply = Curl({web_->url("/Q7ACTION/WebBadHeader")});
+  EXPECT_EQ(reply.head.rfind("HTTP/1.1 200", 0), 0u) << reply.head << web_->server().output();
+  EXPECT_EQ(reply.body, "<p>page</p>");
+  EXPECT_NE(reply.head.find("X-Fine: yes\r\n"), std::string::npos) << reply.head;
+  EXPECT_EQ(reply.head.find("X-Injected"), std::string::npos) << reply.head;
+  EXPECT_EQ(reply.head.find("Set-Cookie"), std::string::npos) << reply.head;
+  EXPECT_TRUE(web_->server().WaitFor("\"X-Injected\\nSet-Cookie\" is refused"))
+      << web_->server().output();
+}
+
+// SEND HTML FILE in a process that serves no browser chooses nothing: OK
+// is 0 and the method ends with no error.
+TEST_F(WebReplyEndToEnd, SendHtmlFileOutsideAWebProcessLeavesOKZero) {
+  const apptest::CliOutcome run = Q7cli({"run", "SendOutside"});
+  EXPECT_EQ(run.exit, 0) << run.err << web_->server().output();
+  EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out;
+  const apptest::CliOutcome value = Q7cli({"getvar", "1", "<>vSendOK"});
+  EXPECT_EQ(value.exit, 0) << value.err;
+  EXPECT_NE(value.out.find("\nvalue: 0\n"), std::string::npos) << value.out;
+}
+
+TEST_F(WebReplyEndToEnd, PagesRedirectionsAndRawChunksReachTheBrowser) {
+  // A page of the web folder, as the static sender or the renderer sends it.
+  const CurlReply page = Curl({web_->url("/Q7ACTION/WebPage")});
+  EXPECT_EQ(page.head.rfind("HTTP/1.1 200", 0), 0u) << page.head << web_->server().output();
+  EXPECT_EQ(page.body, apptest::WebFixtureFiles::kIndex);
+
+  // A redirection: the path escaped, scheme and host as given.
+  const CurlReply moved = Curl({web_->url("/Q7ACTION/WebRedirect")});
+  EXPECT_EQ(moved.head.rfind("HTTP/1.1 302", 0), 0u) << moved.head;
+  EXPECT_NE(moved.head.find("Location: http://elsewhere.example/a%20b%3Ac\r\n"), std::string::npos)
+      << moved.head;
+
+  // Three raw pieces: one head, three chunks, the last chunk; curl --raw
+  // shows the chunks as they came.
+  const CurlReply chunked = Curl({"--raw", web_->url("/Q7ACTION/WebRawChunks")});
+  EXPECT_NE(chunked.head.find("Transfer-Encoding: chunked"), std::string::npos) << chunked.head;
+  EXPECT_EQ(chunked.body, "3\r\none\r\n3\r\ntwo\r\n5\r\nthree\r\n0\r\n\r\n");
+  // An HTTP/1.0 client gets the whole reply behind its length.
+  const CurlReply whole = Curl({"-0", web_->url("/Q7ACTION/WebRawChunks")});
+  EXPECT_EQ(whole.head.find("Transfer-Encoding"), std::string::npos) << whole.head;
+  EXPECT_NE(whole.head.find("Content-Length: 11\r\n"), std::string::npos) << whole.head;
+  EXPECT_EQ(whole.body, "onetwothree");
+}
+
+}  // namespace
