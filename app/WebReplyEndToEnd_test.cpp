@@ -13,6 +13,7 @@
 
 #include "app/Q7cliRunForTests.h"
 #include "app/SampleWithMethodsForTests.h"
+#include "app/WebPreferencesForTests.h"
 #include "app/WebServerForTests.h"
 #include "platform/TestTempFolder.h"
 
@@ -36,7 +37,16 @@ class WebReplyEndToEnd : public ::testing::Test {
     ASSERT_FALSE(dir_.empty());
     ASSERT_TRUE(
         apptest::GenerateFromMethodsFolder(std::string(source) + "/app/web-reply-methods", dir_));
+  }
+  // Serves the sample; `contextual` switches contextual mode on.
+  void Serve(bool contextual = false) {
     web_ = std::make_unique<apptest::WebServerHarness>("", dir_);
+    if (contextual)
+      web_->PrepareCopy([](const std::string& folder) {
+        // Contextual mode, and the session's suffix in every link.
+        return apptest::SetStructurePreference(folder + "/Sample.Q7B", 'wcgi', -1, 0) &&
+               apptest::SetStructurePreference(folder + "/Sample.Q7B", 'cook', -1, 0);
+      });
     ASSERT_TRUE(web_->Start());
   }
   void TearDown() override {
@@ -67,6 +77,17 @@ class WebReplyEndToEnd : public ::testing::Test {
     return apptest::RunQ7cli(line);
   }
 
+  // The value getvar reads of an interprocess variable.
+  std::string Variable(const std::string& name) {
+    const apptest::CliOutcome got = Q7cli({"getvar", "1", name});
+    EXPECT_EQ(got.exit, 0) << got.err;
+    const size_t at = got.out.find("value: ");
+    if (at == std::string::npos) return got.out;
+    std::string value = got.out.substr(at + 7);
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+
   std::string dir_;
   std::unique_ptr<apptest::WebServerHarness> web_;
 };
@@ -74,6 +95,7 @@ class WebReplyEndToEnd : public ::testing::Test {
 // The method reads the request and answers with a BLOB: the browser gets
 // what it read, as HTML in the web character set.
 TEST_F(WebReplyEndToEnd, AMethodReadsTheRequestAndAnswersWithABlob) {
+  Serve();
   const CurlReply reply = Curl({web_->url("/Q7ACTION/WebEcho/a%20b?q=hello&r=2")});
   EXPECT_EQ(reply.head.rfind("HTTP/1.1 200", 0), 0u) << reply.head << web_->server().output();
   EXPECT_NE(reply.body.find("url=/Q7ACTION/WebEcho/a b?q=hello&r=2"), std::string::npos)
@@ -88,6 +110,7 @@ TEST_F(WebReplyEndToEnd, AMethodReadsTheRequestAndAnswersWithABlob) {
 // A field name with a line feed would smuggle a field of its own into the
 // reply: it is refused and logged, the sound field beside it is set.
 TEST_F(WebReplyEndToEnd, AHeaderFieldWithALineFeedIsRefusedAndLogged) {
+  Serve();
   const CurlReply reply = Curl({web_->url("/Q7ACTION/WebBadHeader")});
   EXPECT_EQ(reply.head.rfind("HTTP/1.1 200", 0), 0u) << reply.head << web_->server().output();
   EXPECT_EQ(reply.body, "<p>page</p>");
@@ -101,6 +124,7 @@ TEST_F(WebReplyEndToEnd, AHeaderFieldWithALineFeedIsRefusedAndLogged) {
 // SEND HTML FILE in a process that serves no browser chooses nothing: OK
 // is 0 and the method ends with no error.
 TEST_F(WebReplyEndToEnd, SendHtmlFileOutsideAWebProcessLeavesOKZero) {
+  Serve();
   const apptest::CliOutcome run = Q7cli({"run", "SendOutside"});
   EXPECT_EQ(run.exit, 0) << run.err << web_->server().output();
   EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out;
@@ -110,6 +134,7 @@ TEST_F(WebReplyEndToEnd, SendHtmlFileOutsideAWebProcessLeavesOKZero) {
 }
 
 TEST_F(WebReplyEndToEnd, PagesRedirectionsAndRawChunksReachTheBrowser) {
+  Serve();
   // A page of the web folder, as the static sender or the renderer sends it.
   const CurlReply page = Curl({web_->url("/Q7ACTION/WebPage")});
   EXPECT_EQ(page.head.rfind("HTTP/1.1 200", 0), 0u) << page.head << web_->server().output();
@@ -131,6 +156,25 @@ TEST_F(WebReplyEndToEnd, PagesRedirectionsAndRawChunksReachTheBrowser) {
   EXPECT_EQ(whole.head.find("Transfer-Encoding"), std::string::npos) << whole.head;
   EXPECT_NE(whole.head.find("Content-Length: 11\r\n"), std::string::npos) << whole.head;
   EXPECT_EQ(whole.body, "onetwothree");
+}
+
+// In a contextual session a page makes the method wait: the request that
+// opens the session gets the first page, the next request of the session
+// the second, and the first SEND HTML TEXT returned with OK 1 between them.
+TEST_F(WebReplyEndToEnd, InASessionEachPageWaitsForTheNextRequest) {
+  Serve(true);
+  const CurlReply first = Curl({web_->url("/")});
+  EXPECT_EQ(first.head.rfind("HTTP/1.1 200", 0), 0u) << first.head << web_->server().output();
+  // The page's link was rewritten into the session: its suffix names it.
+  const size_t at = first.body.find("/%23%23");
+  ASSERT_NE(at, std::string::npos) << first.body;
+  const std::string key = first.body.substr(at + 7, first.body.find('.', at) - at - 7);
+  EXPECT_EQ(first.body.rfind("<p>first</p>", 0), 0u) << first.body;
+  EXPECT_EQ(Variable("<>vFirstOK"), "-1");
+  const CurlReply second = Curl({web_->url("/Q7Refresh/%23%23" + key + ".1")});
+  EXPECT_EQ(second.body.rfind("<p>second</p>", 0), 0u) << second.head << web_->server().output();
+  EXPECT_EQ(Variable("<>vFirstOK"), "1");
+  EXPECT_EQ(Variable("<>vSecondOK"), "-1");
 }
 
 }  // namespace
