@@ -41,12 +41,20 @@ class WebReplyEndToEnd : public ::testing::Test {
   // Serves the sample; `contextual` switches contextual mode on.
   void Serve(bool contextual = false) {
     web_ = std::make_unique<apptest::WebServerHarness>("", dir_);
-    if (contextual)
-      web_->PrepareCopy([](const std::string& folder) {
-        // Contextual mode, and the session's suffix in every link.
-        return apptest::SetStructurePreference(folder + "/Sample.Q7B", 'wcgi', -1, 0) &&
-               apptest::SetStructurePreference(folder + "/Sample.Q7B", 'cook', -1, 0);
-      });
+    web_->PrepareCopy([contextual](const std::string& folder) {
+      // The script a method leaves the reply to says how it was asked.
+      const std::string bin = folder + "/WebFolder/cgi-bin";
+      if (mkdir(bin.c_str(), 0755) != 0 ||
+          !apptest::WriteFileBytes(bin + "/echo.sh",
+                                   "#!/bin/sh\nprintf 'Content-Type: text/plain\\r\\n\\r\\n'\n"
+                                   "printf 'script ran for %s' \"$REQUEST_METHOD\"\n") ||
+          chmod((bin + "/echo.sh").c_str(), 0755) != 0)
+        return false;
+      // Contextual mode, and the session's suffix in every link.
+      return !contextual ||
+             (apptest::SetStructurePreference(folder + "/Sample.Q7B", 'wcgi', -1, 0) &&
+              apptest::SetStructurePreference(folder + "/Sample.Q7B", 'cook', -1, 0));
+    });
     ASSERT_TRUE(web_->Start());
   }
   void TearDown() override {
@@ -145,6 +153,11 @@ TEST_F(WebReplyEndToEnd, PagesRedirectionsAndRawChunksReachTheBrowser) {
   EXPECT_EQ(moved.head.rfind("HTTP/1.1 302", 0), 0u) << moved.head;
   EXPECT_NE(moved.head.find("Location: http://elsewhere.example/a%20b%3Ac\r\n"), std::string::npos)
       << moved.head;
+
+  // A method that sent nothing but chose a CGI script: the script answers,
+  // asked with GET whatever the browser used.
+  const CurlReply script = Curl({"--data", "x=1", web_->url("/Q7ACTION/WebCgi")});
+  EXPECT_EQ(script.body, "script ran for GET") << script.head << web_->server().output();
 
   // Three raw pieces: one head, three chunks, the last chunk; curl --raw
   // shows the chunks as they came.
