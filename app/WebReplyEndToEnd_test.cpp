@@ -122,6 +122,7 @@ TEST_F(WebReplyEndToEnd, AHeaderFieldWithALineFeedIsRefusedAndLogged) {
   const CurlReply reply = Curl({web_->url("/Q7ACTION/WebBadHeader")});
   EXPECT_EQ(reply.head.rfind("HTTP/1.1 200", 0), 0u) << reply.head << web_->server().output();
   EXPECT_EQ(reply.body, "<p>page</p>");
+  EXPECT_NE(reply.head.find("Content-Type: text/html;Charset="), std::string::npos) << reply.head;
   EXPECT_NE(reply.head.find("X-Fine: yes\r\n"), std::string::npos) << reply.head;
   EXPECT_EQ(reply.head.find("X-Injected"), std::string::npos) << reply.head;
   EXPECT_EQ(reply.head.find("Set-Cookie"), std::string::npos) << reply.head;
@@ -158,6 +159,14 @@ TEST_F(WebReplyEndToEnd, PagesRedirectionsAndRawChunksReachTheBrowser) {
   // asked with GET whatever the browser used.
   const CurlReply script = Curl({"--data", "x=1", web_->url("/Q7ACTION/WebCgi")});
   EXPECT_EQ(script.body, "script ran for GET") << script.head << web_->server().output();
+
+  // A raw reply with a head of its own: its status and field, and the
+  // length of what follows the head.
+  const CurlReply raw = Curl({web_->url("/Q7ACTION/WebRawWhole")});
+  EXPECT_EQ(raw.head.rfind("HTTP/1.1 201", 0), 0u) << raw.head << web_->server().output();
+  EXPECT_NE(raw.head.find("X-Raw: yes\r\n"), std::string::npos) << raw.head;
+  EXPECT_NE(raw.head.find("Content-Length: 7\r\n"), std::string::npos) << raw.head;
+  EXPECT_EQ(raw.body, "made it");
 
   // Three raw pieces: one head, three chunks, the last chunk; curl --raw
   // shows the chunks as they came.
