@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/MethodsServerForTests.h"
@@ -45,6 +46,15 @@ class PluginServerTest : public apptest::MethodsServerFixture {
     std::filesystem::create_directories(dir_ + "/methods");
     std::ofstream(dir_ + "/methods/AddUp.txt") << "<>vTotal:=\xD4"
                                                   "15100;1\xD4(20;22)\n";
+    // PluginAccess lists the plug-ins, gives Sum to the group "Sales" and
+    // reads it back.
+    std::ofstream(dir_ + "/methods/PluginAccess.txt")
+        << "LONGINT ARRAY(aCodes;0)\nTEXT ARRAY(aNames;0)\nGET PLUGIN LIST(aCodes;aNames)\n"
+           "<>vPlugins:=\"\"\nFor($i;1;ARRAY SIZE(aCodes))\n"
+           "<>vPlugins:=<>vPlugins+VALUE AS TEXT(aCodes{$i})+\"=\"+aNames{$i}+\",\"\nEnd for\n"
+           "SET PLUGIN ACCESS(15100;\"Sales\")\n<>vSetOK:=OK\n"
+           "<>vGroup:=PLUGIN ACCESS(15100)\n"
+           "SET PLUGIN ACCESS(4711;\"Sales\")\n<>vUnknownOK:=OK\n";
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(dir_ + "/methods", dir_ + "/db"));
   }
   void TearDown() override {
@@ -125,6 +135,24 @@ TEST_F(PluginServerTest, AMethodCallsThePluginsSumAndThePluginHearsOfItsProcess)
       << shown.str();
   EXPECT_NE(std::find(command, record.end(), "process-ends " + process), record.end())
       << shown.str();
+}
+
+// The access commands work on the registry of the running server: its
+// entries in table order, a plug-in's group stored and read back, a code
+// no plug-in has refused.
+TEST_F(PluginServerTest, ThePluginAccessCommandsSeeTheLoadedPlugins) {
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  const apptest::CliOutcome run = Cli({"run", "PluginAccess"});
+  ASSERT_EQ(run.exit, 0) << run.err << Log();
+  ASSERT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  const apptest::CliOutcome plugins = Cli({"getvar", "1", "<>vPlugins"});
+  EXPECT_NE(plugins.out.find("15100=Sum,\n"), std::string::npos) << plugins.out << plugins.err;
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"<>vSetOK", "1"}, {"<>vGroup", "Sales"}, {"<>vUnknownOK", "0"}}) {
+    const apptest::CliOutcome got = Cli({"getvar", "1", name});
+    EXPECT_NE(got.out.find("value: " + value + "\n"), std::string::npos) << name << "\n"
+                                                                         << got.out << got.err;
+  }
 }
 
 TEST_F(PluginServerTest, AGroupWritableTrustedFolderIsRefusedWithItsLogLine) {

@@ -4,8 +4,10 @@
 #include "app/OpeningSteps.h"
 #include "app/ServerSession.h"
 #include "framework/system/LowMemoryHandler.h"
+#include "language/commands/WebReplyCommands.h"
 #include "language/core/InlineCommands.h"
 #include "platform/Log.h"
+#include "platform/Memory.h"
 #include "plugins/host/ApplicationServices.h"
 #include "plugins/host/RegistrySelectors.h"
 #include "plugins/host/SystemServices.h"
@@ -45,6 +47,21 @@ void ReleaseWebGroup(shell::taskuser* context) {
 
 }  // namespace
 
+void OpenUrlForPlugin(const std::string& url, bool normalise, SInt32 option) {
+  std::string text = url;
+  if (normalise) {
+    Handle copy = nullptr;
+    if (PtrToHand(url.data(), &copy, Size(url.size())) != noErr) return;
+    // The handle is taken; the prepared one ends with a zero byte.
+    Handle prepared = language::commands::PrepareWebUrl(copy, false, option != 0 ? 1 : 0);
+    if (prepared == nullptr) return;
+    const Size size = GetHandleSize(prepared);
+    text.assign(*prepared, size_t(size > 0 ? size - 1 : 0));
+    DisposeHandle(prepared);
+  }
+  (void)server::OpenUrlInBrowser(text);
+}
+
 void InstallWebServerServices() {
   server::RegisterWebServerSettingKeys();
   server::InstallWebDispatch();
@@ -74,9 +91,7 @@ void InstallWebServerServices() {
 
   server::InstallCgiScripts();
   // A browser opens only on a desktop; a daemon logs the URL instead.
-  plugins::SystemSeams().openUrl = [](const std::string& url, bool, SInt32) {
-    (void)server::OpenUrlInBrowser(url);
-  };
+  plugins::SystemSeams().openUrl = &OpenUrlForPlugin;
   shell::CurrentHelpHooks().openUrl = [](const std::string& url) {
     (void)server::OpenUrlInBrowser(url);
   };

@@ -5,8 +5,16 @@
 // host's web server selectors.
 #pragma once
 
+#include <string>
+
+#include "platform/MacTypes.h"
+
 namespace app {
 
 void InstallWebServerServices();
+// The plug-in host's URL service (selector 264): the URL to the browser (a
+// daemon logs it); with `normalise` prepared first as OPEN URL prepares it,
+// the colon escaped too when `option` is not 0.
+void OpenUrlForPlugin(const std::string& url, bool normalise, SInt32 option);
 
 }  // namespace app

@@ -23,6 +23,8 @@
 #include "language/commands/CommandPaths.h"
 #include "language/commands/FormObjectRefs.h"
 #include "language/commands/IndexSearchCommands.h"
+#include "language/commands/WebCommandServices.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
@@ -231,8 +233,25 @@ void Command903(CommandArgs* args, const CommandConstants&) {
 
 void Command904(CommandArgs*, const CommandConstants&) { SetOK(0); }
 
+// The id the loaded module of that name gives the resource, else the id.
 void Command699(CommandArgs* args, const CommandConstants&) {
-  SetNumber(args, SInt16(ParamLong(args, 3)));
+  Str255 module;
+  Str255 typeText;
+  ParamText(args, 1, module);
+  ParamText(args, 2, typeText);
+  // The type is the text's first four characters, spaces filling a shorter
+  // one.
+  UInt8 chars[4] = {' ', ' ', ' ', ' '};
+  std::memcpy(chars, typeText + 1, std::min<size_t>(typeText[0], 4));
+  const ResType type = platform::ReadBE32(chars);
+  const SInt16 id = SInt16(ParamLong(args, 3));
+  const WebCommandServices& services = WebServices();
+  const SInt16 mapped =
+      services.mapResourceId != nullptr
+          ? services.mapResourceId(
+                std::string(reinterpret_cast<const char*>(module + 1), module[0]), type, id)
+          : id;
+  SetNumber(args, mapped);
 }
 
 void Command870(CommandArgs* args, const CommandConstants&) { (void)ReadObjectArgument(args); }

@@ -12,8 +12,7 @@
 // - 870 and 906 read their object argument and then do nothing: the pending
 //   focus and the scrolling of lists belong to a displayed form, and no
 //   method runs for one until the forms run time exists;
-// - 904 answers OK 0: there is no spell checker;
-// - 699 answers the id itself (cut to 16 bits): no module is ever loaded.
+// - 904 answers OK 0: there is no spell checker.
 #pragma once
 
 #include "language/core/CommandDispatcher.h"

@@ -25,6 +25,7 @@
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/commands/LanguageCommands.h"
+#include "language/commands/WebCommandServices.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
@@ -298,6 +299,29 @@ TEST_F(AdminCommandsTest, CommandsWithoutTheirSubsystemAnswerWhatTheyCan) {
 
   ExpectLinesLeaveOK({"GO TO OBJECT ELEMENT(*;\"aList\";3)", "GO TO OBJECT ELEMENT(vX)",
                       "SCROLL LIST TO ROW(*;\"aList\";*)", "SCROLL LIST TO ROW(vX;4;*)"});
+}
+
+// A loaded module maps the resources it lists; any other module name, type
+// or id keeps the id.
+TEST_F(AdminCommandsTest, ModuleResourceIdsComeFromTheLoadedModules) {
+  WebServices().mapResourceId = [](const std::string& module, ResType type, SInt16 id) {
+    return module == "Charts" && type == 'STR#' && id == 128 ? SInt16(-9000) : id;
+  };
+  struct Case {
+    const char* line;
+    SInt32 expected;
+  };
+  for (const Case c : {Case{R"(MODULE RESOURCE ID("Charts";"STR#";128))", -9000},
+                       Case{R"(MODULE RESOURCE ID("Charts";"STR#xyz";128))", -9000},
+                       Case{R"(MODULE RESOURCE ID("Charts";"STR#";129))", 129},
+                       Case{R"(MODULE RESOURCE ID("Charts";"PICT";128))", 128},
+                       Case{R"(MODULE RESOURCE ID("Other";"STR#";128))", 128},
+                       Case{R"(MODULE RESOURCE ID("Charts";"STR#";65664))", -9000}}) {
+    SCOPED_TRACE(c.line);
+    ASSERT_EQ(Run(std::string("vId:=") + c.line), 0);
+    const LangValue id = Get("vId");
+    EXPECT_EQ(id.type == kLongintType ? id.longint : SInt32(id.real), c.expected);
+  }
 }
 
 // 'PFPG' resources in a resource file of the test's own, on top of the

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
+#include "language/commands/WebCommandServices.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -152,12 +154,34 @@ void Command538(CommandArgs* args, const CommandConstants&) {
   SetCommandOK(found);
 }
 
+// The text of parameter 1 through one of the web server's conversions; the
+// text as it is without a web server.
+void ConvertThroughWebCharacterSet(CommandArgs* args, Handle (*convert)(Handle)) {
+  Handle text = GetArgumentTextHandle(*args, 1);
+  Handle converted = text != nullptr && convert != nullptr ? convert(text) : nullptr;
+  Handle result = converted != nullptr ? converted : text;
+  SetTextResult(args, result != nullptr ? *result : nullptr,
+                result != nullptr ? SInt32(GetHandleSize(result)) : 0);
+  if (converted != nullptr) DisposeHandle(converted);
+  if (text != nullptr) DisposeHandle(text);
+}
+
+// MAC ROMAN TO WEB CHARACTER SET.
+void Command519(CommandArgs* args, const CommandConstants&) {
+  ConvertThroughWebCharacterSet(args, WebServices().toWebCharacterSet);
+}
+
+// WEB CHARACTER SET TO MAC ROMAN.
+void Command520(CommandArgs* args, const CommandConstants&) {
+  ConvertThroughWebCharacterSet(args, WebServices().fromWebCharacterSet);
+}
+
 void RegisterCharacterSetCommands() {
   RegisterCommandRoutine(463, Command463);
   RegisterCommandRoutine(464, Command464);
   RegisterCommandRoutine(538, Command538);
-  // 519 and 520 (the web server's character set) stay unregistered until
-  // the web server's converter exists: the dispatcher answers them with 67.
+  RegisterCommandRoutine(519, Command519);
+  RegisterCommandRoutine(520, Command520);
 }
 
 }  // namespace language::commands

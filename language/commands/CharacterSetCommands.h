@@ -35,5 +35,9 @@ SInt32 WindowsToMacText(const UInt8* source, UInt8* destination, SInt32 length);
 void Command463(CommandArgs* args, const CommandConstants&);
 void Command464(CommandArgs* args, const CommandConstants&);
 void Command538(CommandArgs* args, const CommandConstants&);
+// To and from the web server's character set, plain (no HTML or URL
+// escaping); a fixed-length result is cut to its length.
+void Command519(CommandArgs* args, const CommandConstants&);
+void Command520(CommandArgs* args, const CommandConstants&);
 
 }  // namespace language::commands

@@ -13,6 +13,7 @@
 
 #include "language/commands/BlobTestSupport.h"
 #include "language/commands/CommandTestSupport.h"
+#include "language/commands/WebCommandServices.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -169,10 +170,43 @@ TEST_F(CharacterSetCommandsTest, ANonTextGivesAnEmptyText) {
   }
 }
 
-TEST_F(CharacterSetCommandsTest, TheWebCharacterSetWaitsForTheWebServer) {
-  Put("s", MakeText("x"));
-  EXPECT_EQ(Run("t:=MAC ROMAN TO WEB CHARACTER SET(s)"), 67);
-  EXPECT_EQ(Run("t:=WEB CHARACTER SET TO MAC ROMAN(s)"), 67);
+// A web character set of the test's own: outgoing doubles every byte,
+// incoming keeps every second one, so a result shows which way it went.
+Handle CsDoubled(Handle text) {
+  std::string out;
+  for (Size i = 0; i < GetHandleSize(text); ++i) out.append(2, (*text)[i]);
+  Handle h = nullptr;
+  return PtrToHand(out.data(), &h, Size(out.size())) == noErr ? h : nullptr;
+}
+Handle CsHalved(Handle text) {
+  std::string out;
+  for (Size i = 0; i < GetHandleSize(text); i += 2) out.push_back((*text)[i]);
+  Handle h = nullptr;
+  return PtrToHand(out.data(), &h, Size(out.size())) == noErr ? h : nullptr;
+}
+
+TEST_F(CharacterSetCommandsTest, TheWebCharacterSetGoesThroughTheWebServer) {
+  WebServices().toWebCharacterSet = &CsDoubled;
+  WebServices().fromWebCharacterSet = &CsHalved;
+  Put("s", MakeText("ab<&"));
+  ASSERT_EQ(Run("t:=MAC ROMAN TO WEB CHARACTER SET(s)"), 0);
+  EXPECT_EQ(Text("t"), "aabb<<&&") << "plain: nothing escaped";
+  ASSERT_EQ(Run("u:=WEB CHARACTER SET TO MAC ROMAN(t)"), 0);
+  EXPECT_EQ(Text("u"), "ab<&");
+
+  // A fixed-length result keeps its length.
+  std::vector<CommandSlot> slots;
+  test::CaseSlots make;
+  slots.push_back(make(MakeText("xyz")));
+  LangValue fixed = MakeFixed(5, "");
+  ASSERT_EQ(test::CallRegisteredRoutine(519, slots, &fixed, &frame_), 0);
+  EXPECT_EQ(fixed.type, kFixedStringType);
+  EXPECT_EQ(language::test::Str(fixed.string), "xxyyz");
+
+  // Without a web server the text stays as it is.
+  WebServices() = WebCommandServices{};
+  ASSERT_EQ(Run("t:=MAC ROMAN TO WEB CHARACTER SET(s)"), 0);
+  EXPECT_EQ(Text("t"), "ab<&");
 }
 
 TEST_F(CharacterSetCommandsTest, ApplicationStringReadsTheProgramsList) {

@@ -8,6 +8,7 @@
 #include "language/commands/SoundCommands.h"
 #include "language/commands/UserCommands.h"
 #include "language/commands/WebCommandServices.h"
+#include "language/commands/WebRequestCommands.h"
 
 namespace language::commands {
 
@@ -53,6 +54,7 @@ void RegisterLanguageCommands() {
   RegisterSelectionListCommands();
   RegisterCharacterSetCommands();
   RegisterWebReplyCommands();
+  RegisterWebRequestCommands();
 }
 
 void ResetForTests() {

@@ -7,6 +7,7 @@
 #include "framework/system/PStrings.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
+#include "language/commands/WebCommandServices.h"
 #include "language/core/LangArrays.h"
 #include "language/core/PictureTrailer.h"
 #include "language/core/VariableAccess.h"
@@ -69,10 +70,12 @@ void Command564(CommandArgs* args, const CommandConstants&) {
 // GET PICTURE FROM LIBRARY.
 void Command565(CommandArgs* args, const CommandConstants&) {
   const SInt32 number = RequestedPictureNumber(args);
-  // Every picture counts as available: nothing withholds library pictures
-  // from a method yet.
-  Handle picture =
-      number >= -32768 && number <= 32767 ? GetPictureResource(SInt16(number)) : nullptr;
+  // A component module may withhold the picture: it is then not fetched.
+  const WebCommandServices& services = WebServices();
+  const bool available =
+      number >= -32768 && number <= 32767 &&
+      (services.isObjectAvailable == nullptr || services.isObjectAvailable('PICT', SInt16(number)));
+  Handle picture = available ? GetPictureResource(SInt16(number)) : nullptr;
   SetOK(0);
   if (picture == nullptr || *picture == nullptr) return;
   const Size size = GetHandleSize(picture);

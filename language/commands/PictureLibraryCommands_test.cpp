@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/structure/CPseudoResManager.h"
@@ -16,6 +17,7 @@
 #include "engine/structure/PseudoResources.h"
 #include "language/commands/BlobTestSupport.h"
 #include "language/commands/CommandTestSupport.h"
+#include "language/commands/WebCommandServices.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
@@ -142,6 +144,24 @@ TEST_F(PictureLibraryCommandsTest, WithoutALibraryNamesFindNothingButNumbersStil
   ASSERT_EQ(Run("GET PICTURE FROM LIBRARY(40;p)"), 0);
   EXPECT_EQ(test::OK(), 1);
   EXPECT_EQ(PictureOf("p"), std::string("FREE") + std::string(6, '\0'));
+}
+
+// A picture a component module withholds is not fetched; the others are.
+TEST_F(PictureLibraryCommandsTest, AWithheldPictureIsNotFetched) {
+  AddLibrary();
+  WebServices().isObjectAvailable = [](ResType kind, SInt16 id) {
+    return !(kind == 'PICT' && id == 7);
+  };
+  for (const auto& [key, ok, want] : std::vector<std::tuple<LangValue, SInt32, std::string>>{
+           {MakeLongint(7), 0, "unchanged"},
+           {MakeText("banner"), 0, "unchanged"},
+           {MakeText("Logo"), 1, "LOGO" + std::string(6, '\0')}}) {
+    Put("k", key);
+    Put("p", MakeData(kPictureType, "unchanged"));
+    ASSERT_EQ(Run("GET PICTURE FROM LIBRARY(k;p)"), 0);
+    EXPECT_EQ(test::OK(), ok);
+    EXPECT_EQ(PictureOf("p"), want);
+  }
 }
 
 TEST_F(PictureLibraryCommandsTest, AFailedCopyStopsTheMethodWithMemoryFull) {

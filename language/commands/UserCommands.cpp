@@ -569,18 +569,22 @@ void Command338(CommandArgs* args, const CommandConstants&) {
 
 // --- Plug-in access.
 
-// The access resource of a plug-in code; false when no plug-in has it.
-bool AccessResourceFor(OSType code, SInt16* resource, PluginAccessEntry** entry) {
-  *entry = nullptr;
+// The access resource of a plug-in code and its entry's number (0 for the
+// two fixed codes); false when no plug-in has it.
+bool AccessResourceFor(OSType code, SInt16* resource, SInt32* entry) {
+  *entry = 0;
   if (code == kFirstFixedPluginCode || code == kSecondFixedPluginCode) {
     *resource =
         code == kFirstFixedPluginCode ? kFirstFixedAccessResource : kSecondFixedAccessResource;
     return true;
   }
-  for (PluginAccessEntry& plugin : PluginAccessTable()) {
-    if (plugin.code == code) {
+  const PluginAccessHooks& plugins = PluginAccess();
+  const SInt32 count = plugins.count != nullptr ? plugins.count() : 0;
+  for (SInt32 n = 1; n <= count && plugins.entryAt != nullptr; ++n) {
+    PluginAccessEntry plugin;
+    if (plugins.entryAt(n, &plugin) && plugin.code == code) {
       *resource = plugin.accessResource;
-      *entry = &plugin;
+      *entry = n;
       return true;
     }
   }
@@ -599,7 +603,7 @@ SInt32 LastGroupNamed(const UserGroupTable& table, ConstStr255Param name) {
 // 845: the group that may use a plug-in.
 void Command845(CommandArgs* args, const CommandConstants&) {
   SInt16 resource = 0;
-  PluginAccessEntry* entry = nullptr;
+  SInt32 entry = 0;
   if (!AccessResourceFor(OSType(ParamLong(args, 1)), &resource, &entry)) {
     SetOK(0);
     return;
@@ -634,10 +638,11 @@ void Command845(CommandArgs* args, const CommandConstants&) {
   MakePseudoResourcePurgeable(stored);
   // The two fixed codes keep their group in the resource alone: no entry of
   // the table is theirs.
-  if (entry != nullptr) {
-    entry->accessGroup = inMain != 0     ? inMain + 1
-                         : inSecond != 0 ? SInt32(state.main.groups.size()) + inSecond + 1
-                                         : 0;
+  if (entry != 0 && PluginAccess().setAccessGroup != nullptr) {
+    PluginAccess().setAccessGroup(entry, inMain != 0 ? inMain + 1
+                                         : inSecond != 0
+                                             ? SInt32(state.main.groups.size()) + inSecond + 1
+                                             : 0);
   }
   SetOK(err == noErr ? 1 : 0);
 }
@@ -646,7 +651,7 @@ void Command845(CommandArgs* args, const CommandConstants&) {
 void Command846(CommandArgs* args, const CommandConstants&) {
   Str255 name = {0};
   SInt16 resource = 0;
-  PluginAccessEntry* entry = nullptr;
+  SInt32 entry = 0;
   const bool known = AccessResourceFor(OSType(ParamLong(args, 1)), &resource, &entry);
   if (known) {
     Handle stored = GetPseudoResource(kPluginAccessResType, resource, false);
@@ -670,7 +675,11 @@ void Command847(CommandArgs* args, const CommandConstants&) {
     StorePreparedArray(&codes);
     return;
   }
-  for (const PluginAccessEntry& plugin : PluginAccessTable()) {
+  const PluginAccessHooks& plugins = PluginAccess();
+  const SInt32 count = plugins.count != nullptr ? plugins.count() : 0;
+  for (SInt32 n = 1; n <= count && plugins.entryAt != nullptr; ++n) {
+    PluginAccessEntry plugin;
+    if (!plugins.entryAt(n, &plugin)) continue;
     AppendPreparedNumber(&codes, SInt32(plugin.code));
     AppendPreparedText(&names, plugin.name);
   }
@@ -709,6 +718,26 @@ bool AdminSeam() { return CurrentUserIsAdmin(); }
 std::vector<PluginAccessEntry>& PluginAccessTable() {
   static std::vector<PluginAccessEntry> table;
   return table;
+}
+
+namespace {
+
+SInt32 TableCount() { return SInt32(PluginAccessTable().size()); }
+bool TableEntryAt(SInt32 n, PluginAccessEntry* entry) {
+  if (n < 1 || n > TableCount()) return false;
+  *entry = PluginAccessTable()[size_t(n - 1)];
+  return true;
+}
+void SetTableGroup(SInt32 n, SInt32 group) {
+  if (n >= 1 && n <= TableCount()) PluginAccessTable()[size_t(n - 1)].accessGroup = group;
+}
+constexpr PluginAccessHooks kTableAccess{&TableCount, &TableEntryAt, &SetTableGroup};
+
+}  // namespace
+
+PluginAccessHooks& PluginAccess() {
+  static PluginAccessHooks hooks = kTableAccess;
+  return hooks;
 }
 
 LoginThrottleSleep& LoginThrottleSleeper() {
@@ -752,6 +781,7 @@ void ResetUserCommandsForTests() {
   Throttle() = LoginThrottle{};
   LoginThrottleSleeper() = &SleepRunningProcess;
   PluginAccessTable().clear();
+  PluginAccess() = kTableAccess;
 }
 
 void RegisterUserCommands() {

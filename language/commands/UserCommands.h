@@ -45,7 +45,18 @@ struct PluginAccessEntry {
   SInt16 accessResource = 0;
   SInt32 accessGroup = 0;
 };
-// The plug-ins loaded: empty until the plug-in host loads some.
+// The plug-in table as the access commands reach it. app/ points these at
+// the plug-in host's registry (whose entries own their in-memory group);
+// until then they read the table below, which only tests fill.
+struct PluginAccessHooks {
+  // The count of entries, and entry n from 1 in table order.
+  SInt32 (*count)() = nullptr;
+  bool (*entryAt)(SInt32 n, PluginAccessEntry* entry) = nullptr;
+  // Entry n's in-memory access group becomes the position code.
+  void (*setAccessGroup)(SInt32 n, SInt32 group) = nullptr;
+};
+PluginAccessHooks& PluginAccess();
+// The table read without the plug-in host.
 std::vector<PluginAccessEntry>& PluginAccessTable();
 
 // The two codes whose access groups live in fixed resources.

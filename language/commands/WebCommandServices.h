@@ -104,6 +104,10 @@ struct WebCommandServices {
   std::string (*requestBody)() = nullptr;
   // The request came over a TLS connection.
   bool (*isSecure)() = nullptr;
+  // Each field of the posted form (formData split with the head's
+  // boundary), in order; false without a request context or form data.
+  using FormFieldSink = void (*)(const std::string& name, const std::string& value, void* data);
+  bool (*forEachFormField)(FormFieldSink sink, void* data) = nullptr;
 
   // -- The page cache.
   void (*pageCacheStats)(SInt32* count, SInt32* percent) = nullptr;

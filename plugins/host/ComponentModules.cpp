@@ -7,6 +7,7 @@
 #include "engine/structure/PseudoResources.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
+#include "platform/Endian.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
 
@@ -270,6 +271,12 @@ SInt16 ModuleMgr::FindMappedValue(const std::string& moduleName, const std::stri
     return value;
   }
   return value;
+}
+
+SInt16 ModuleMgr::MapResourceId(const std::string& moduleName, ResType type, SInt16 id) const {
+  UInt8 chars[4];
+  platform::WriteBE32(chars, type);
+  return FindMappedValue(moduleName, std::string(reinterpret_cast<const char*>(chars), 4), id, id);
 }
 
 ModuleMgr* CurrentModuleManager() { return Current().get(); }

@@ -88,6 +88,9 @@ class ModuleMgr {
   // The value the module of that name maps (text, id) to, else `value`.
   SInt16 FindMappedValue(const std::string& moduleName, const std::string& text, SInt16 id,
                          SInt16 value) const;
+  // The id the module of that name gives the resource (its map entry for
+  // the type's four characters and the id), else the id.
+  SInt16 MapResourceId(const std::string& moduleName, ResType type, SInt16 id) const;
 
  private:
   SInt16 StateOf(ResType kind, SInt16 id);

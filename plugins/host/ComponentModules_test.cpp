@@ -149,6 +149,18 @@ TEST(ComponentModuleLookupTest, StateThreeIsUnavailableAndUnfoundAvailable) {
   EXPECT_EQ(manager.FindMappedValue("Nobody", "Total", 4, -5), -5);
 }
 
+// A resource's id maps through the entry of its type's four characters.
+TEST(ComponentModuleLookupTest, ResourceIdsMapByTypeAndId) {
+  ModuleMgr manager;
+  Module m = SampleModule(769);
+  m.map.push_back({"STR#", 128, -300});
+  manager.AddModule(m);
+  EXPECT_EQ(manager.MapResourceId("Accounts", 'STR#', 128), -300);
+  EXPECT_EQ(manager.MapResourceId("Accounts", 'STR#', 129), 129);
+  EXPECT_EQ(manager.MapResourceId("Accounts", 'PICT', 128), 128);
+  EXPECT_EQ(manager.MapResourceId("Nobody", 'STR#', 128), 128);
+}
+
 class ComponentModuleLoadTest : public pseudorestest::PseudoResTest {
  protected:
   void SetUp() override {

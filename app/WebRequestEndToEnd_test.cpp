@@ -1,0 +1,119 @@
+// The web request commands in the real q7server: a sample built from the
+// method texts in app/web-request-methods, its web server switched on, curl
+// as the browser, and q7cli running a method where no browser waits.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Q7cliRunForTests.h"
+#include "app/SampleWithMethodsForTests.h"
+#include "app/WebServerForTests.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+using apptest::RunProgram;
+
+class WebRequestEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* source = std::getenv("Q7_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    dir_ = platform::test::MakeTempFolder("q7webrequest.");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(
+        apptest::GenerateFromMethodsFolder(std::string(source) + "/app/web-request-methods", dir_));
+    web_ = std::make_unique<apptest::WebServerHarness>("", dir_);
+    ASSERT_TRUE(web_->Start());
+  }
+  void TearDown() override {
+    if (web_ != nullptr) EXPECT_EQ(web_->server().Stop(), 0) << web_->server().output();
+    web_.reset();
+    platform::test::RemoveTempFolder(dir_);
+  }
+
+  // The body curl received; the status line must be 200.
+  std::string Body(std::vector<std::string> args) {
+    std::vector<std::string> line = {"curl", "-s", "-D", "-"};
+    line.insert(line.end(), args.begin(), args.end());
+    const auto run = RunProgram(line);
+    EXPECT_EQ(run.exit, 0) << run.err;
+    const size_t end = run.out.find("\r\n\r\n");
+    EXPECT_EQ(run.out.rfind("HTTP/1.1 200", 0), 0u) << run.out << web_->server().output();
+    return end == std::string::npos ? std::string() : run.out.substr(end + 4);
+  }
+
+  apptest::CliOutcome Q7cli(std::vector<std::string> args) {
+    const std::string password = dir_ + "/password";
+    std::ofstream(password) << apptest::SampleUserPassword("Designer") << "\n";
+    chmod(password.c_str(), 0600);
+    std::vector<std::string> line = {"--port",          std::to_string(web_->harness().port()),
+                                     "--user",          "Designer",
+                                     "--password-file", password};
+    line.insert(line.end(), args.begin(), args.end());
+    return apptest::RunQ7cli(line);
+  }
+
+  std::string dir_;
+  std::unique_ptr<apptest::WebServerHarness> web_;
+};
+
+TEST_F(WebRequestEndToEnd, AMethodReadsTheHeadTheFormAndTheBodyOfAGet) {
+  const std::string body = Body({"-H", "X-First: one", "-H", "X-Second: two",
+                                 web_->url("/Q7ACTION/WebRequestEcho/a%20b?q=hello%20there&r=2")});
+  // The request line's three parts, then the fields in the order sent.
+  EXPECT_EQ(body.rfind("X-METHOD: GET\nX-URL: /Q7ACTION/WebRequestEcho/a b?q=hello there&r=2\n"
+                       "X-VERSION: HTTP/1.1\nHost: 127.0.0.1:",
+                       0),
+            0u)
+      << body;
+  const size_t first = body.find("X-First: one\n");
+  EXPECT_NE(first, std::string::npos) << body;
+  EXPECT_LT(first, body.find("X-Second: two\n")) << body;
+  EXPECT_NE(body.find("whole=GET /Q7ACTION/WebRequest\n"), std::string::npos) << body;
+  // A GET's form is its query.
+  EXPECT_NE(body.find("field q=hello there\nfield r=2\n"), std::string::npos) << body;
+  EXPECT_NE(body.find("body=0\n"), std::string::npos) << body;
+  // A plain connection, a pooled process.
+  EXPECT_EQ(body.find("secure\n"), std::string::npos) << body;
+  EXPECT_EQ(body.find("session\n"), std::string::npos) << body;
+  // The web folder of the setting, a folder path ending with ':'.
+  EXPECT_NE(body.find("WebFolder:\n"), std::string::npos) << body;
+  // The Latin web set: Mac Roman 142 is 233 there, and back.
+  EXPECT_NE(body.find("web e=233\nmac e=142\n"), std::string::npos) << body;
+}
+
+TEST_F(WebRequestEndToEnd, PostedFormsComeFromTheBodyPlainOrMultipart) {
+  // Another method than GET, POST or HEAD names itself.
+  const std::string put = Body({"-X", "PATCH", web_->url("/Q7ACTION/WebRequestEcho")});
+  EXPECT_EQ(put.rfind("X-METHOD: PATCH\n", 0), 0u) << put;
+
+  const std::string plain =
+      Body({"--data", "q=posted&n=42", web_->url("/Q7ACTION/WebRequestEcho")});
+  EXPECT_EQ(plain.rfind("X-METHOD: POST\n", 0), 0u) << plain;
+  EXPECT_NE(plain.find("field q=posted\nfield n=42\n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("body=13\n"), std::string::npos) << plain;
+
+  // A multipart body is split by the head's boundary.
+  const std::string multipart =
+      Body({"-F", "q=in parts", "-F", "w=x", web_->url("/Q7ACTION/WebRequestEcho")});
+  EXPECT_NE(multipart.find("field q=in parts\nfield w=x\n"), std::string::npos) << multipart;
+}
+
+// Where no browser waits, the commands leave arrays empty and variables as
+// they were, and both tests answer false; the method ends with no error.
+TEST_F(WebRequestEndToEnd, OutsideAWebProcessNothingIsRead) {
+  const apptest::CliOutcome run = Q7cli({"run", "ReadOutside"});
+  EXPECT_EQ(run.exit, 0) << run.err << web_->server().output();
+  EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out;
+  const apptest::CliOutcome value = Q7cli({"getvar", "1", "<>vOutside"});
+  EXPECT_EQ(value.exit, 0) << value.err;
+  EXPECT_NE(value.out.find("\nvalue: 0,kept,false\n"), std::string::npos) << value.out;
+}
+
+}  // namespace
