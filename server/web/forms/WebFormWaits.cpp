@@ -202,6 +202,10 @@ void WaitWhilePagePending(Handle page) {
   }
   WebSession* s = CurrentSession();
   if (s == nullptr || own->nonContextual != 0) return;
+  // A page chosen while the session starts (its web-connection method
+  // runs): the start is over, and the opener, which waits for it, sends
+  // the page.
+  if (own->pendingPage != nullptr && s->started != 0) s->started = 0;
   while (own->pendingPage != nullptr && !s->ending) {
     if (WaitForSessionRequest()) break;
     const SInt16 command = s->command;
