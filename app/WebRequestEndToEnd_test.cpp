@@ -12,6 +12,7 @@
 
 #include "app/Q7cliRunForTests.h"
 #include "app/SampleWithMethodsForTests.h"
+#include "app/WebPreferencesForTests.h"
 #include "app/WebServerForTests.h"
 #include "platform/TestTempFolder.h"
 
@@ -29,6 +30,13 @@ class WebRequestEndToEnd : public ::testing::Test {
     ASSERT_TRUE(
         apptest::GenerateFromMethodsFolder(std::string(source) + "/app/web-request-methods", dir_));
     web_ = std::make_unique<apptest::WebServerHarness>("", dir_);
+  }
+  // Starts the server; with `pageCache` its page cache is on.
+  void Serve(bool pageCache = false) {
+    if (pageCache)
+      web_->PrepareCopy([](const std::string& folder) {
+        return apptest::SetStructurePreference(folder + "/Sample.Q7B", 'wpgo', -1, 1);
+      });
     ASSERT_TRUE(web_->Start());
   }
   void TearDown() override {
@@ -64,6 +72,7 @@ class WebRequestEndToEnd : public ::testing::Test {
 };
 
 TEST_F(WebRequestEndToEnd, AMethodReadsTheHeadTheFormAndTheBodyOfAGet) {
+  ASSERT_NO_FATAL_FAILURE(Serve());
   const std::string body = Body({"-H", "X-First: one", "-H", "X-Second: two",
                                  web_->url("/Q7ACTION/WebRequestEcho/a%20b?q=hello%20there&r=2")});
   // The request line's three parts, then the fields in the order sent.
@@ -89,6 +98,7 @@ TEST_F(WebRequestEndToEnd, AMethodReadsTheHeadTheFormAndTheBodyOfAGet) {
 }
 
 TEST_F(WebRequestEndToEnd, PostedFormsComeFromTheBodyPlainOrMultipart) {
+  ASSERT_NO_FATAL_FAILURE(Serve());
   // Another method than GET, POST or HEAD names itself.
   const std::string put = Body({"-X", "PATCH", web_->url("/Q7ACTION/WebRequestEcho")});
   EXPECT_EQ(put.rfind("X-METHOD: PATCH\n", 0), 0u) << put;
@@ -108,12 +118,27 @@ TEST_F(WebRequestEndToEnd, PostedFormsComeFromTheBodyPlainOrMultipart) {
 // Where no browser waits, the commands leave arrays empty and variables as
 // they were, and both tests answer false; the method ends with no error.
 TEST_F(WebRequestEndToEnd, OutsideAWebProcessNothingIsRead) {
+  ASSERT_NO_FATAL_FAILURE(Serve());
   const apptest::CliOutcome run = Q7cli({"run", "ReadOutside"});
   EXPECT_EQ(run.exit, 0) << run.err << web_->server().output();
   EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out;
   const apptest::CliOutcome value = Q7cli({"getvar", "1", "<>vOutside"});
   EXPECT_EQ(value.exit, 0) << value.err;
   EXPECT_NE(value.out.find("\nvalue: 0,kept,false\n"), std::string::npos) << value.out;
+}
+
+// With the cache off there is nothing to list; with it on, a page served
+// twice is listed with its hits.
+TEST_F(WebRequestEndToEnd, TheCacheStatisticsListThePagesServed) {
+  ASSERT_NO_FATAL_FAILURE(Serve(true));
+  const std::string before = Body({web_->url("/Q7ACTION/WebCacheReport")});
+  EXPECT_EQ(before.rfind("pages=0\n", 0), 0u) << before;
+  (void)Body({web_->url("/index.html")});
+  (void)Body({web_->url("/index.html")});
+  const std::string after = Body({web_->url("/Q7ACTION/WebCacheReport")});
+  EXPECT_EQ(after.rfind("pages=1\ncached ", 0), 0u) << after;
+  EXPECT_NE(after.find("index.html"), std::string::npos) << after;
+  EXPECT_NE(after.find("\nratio="), std::string::npos) << after;
 }
 
 }  // namespace
