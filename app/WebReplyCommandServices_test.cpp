@@ -10,6 +10,7 @@
 #include "language/commands/WebCommandServices.h"
 #include "language/commands/WebReplyCommands.h"
 #include "platform/Memory.h"
+#include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/WebDispatch.h"
 #include "server/web/protocol/WebSettings.h"
 #include "shell/TaskUser.h"
@@ -40,6 +41,8 @@ TEST_F(WebReplyCommandServicesTest, TypesComeFromTheMimeTableWithItsDefault) {
 // The prepared URL goes through the web server's own encoding: what it
 // escapes after the host, the colon as the callers ask.
 TEST_F(WebReplyCommandServicesTest, PreparedUrlsAreEncodedByTheWebServer) {
+  // The character set as at start: an earlier case may have loaded tables.
+  ResetWebCharacterSets();
   language::commands::WebServices() = services_;
   const std::string url = "http://h.example/a b:c\"<d>&e=f%\xA5";
   Handle text = NewHandle(Size(url.size()));

@@ -16,6 +16,7 @@
 #include "platform/Memory.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "plugins/host/SystemServices.h"
+#include "server/web/pages/WebTextConversions.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ TEST(PluginUrlService, TheUrlReachesTheBrowserAsGivenOrPrepared) {
   }
   plugins::SystemSeams() = plugins::SystemServiceSeams{};
   language::commands::WebServices() = language::commands::WebCommandServices{};
+  // The encoding may have loaded the Latin tables: back to the start.
+  ResetWebCharacterSets();
   platform::SetLogSink(nullptr);
 }
 
