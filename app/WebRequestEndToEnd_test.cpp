@@ -15,6 +15,7 @@
 #include "app/WebPreferencesForTests.h"
 #include "app/WebServerForTests.h"
 #include "platform/TestTempFolder.h"
+#include "server/clients/SslTestCredentials.h"
 
 namespace {
 
@@ -29,15 +30,22 @@ class WebRequestEndToEnd : public ::testing::Test {
     ASSERT_FALSE(dir_.empty());
     ASSERT_TRUE(
         apptest::GenerateFromMethodsFolder(std::string(source) + "/app/web-request-methods", dir_));
-    web_ = std::make_unique<apptest::WebServerHarness>("", dir_);
   }
-  // Starts the server; with `pageCache` its page cache is on.
-  void Serve(bool pageCache = false) {
-    if (pageCache)
-      web_->PrepareCopy([](const std::string& folder) {
-        return apptest::SetStructurePreference(folder + "/Sample.Q7B", 'wpgo', -1, 1);
-      });
+  // Starts the server; with `pageCache` its page cache is on, with `tls` a
+  // secure listener opens too (its port in tlsPort_, the certificate
+  // beside the structure).
+  void Serve(bool pageCache = false, bool tls = false) {
+    web_ = std::make_unique<apptest::WebServerHarness>(tls ? "web-secure-port = 0\n" : "", dir_);
+    web_->PrepareCopy([this, pageCache, tls](const std::string& folder) {
+      served_ = folder;
+      return (!pageCache ||
+              apptest::SetStructurePreference(folder + "/Sample.Q7B", 'wpgo', -1, 1)) &&
+             (!tls || server::test::WriteTestCredentials(credentials_, folder));
+    });
     ASSERT_TRUE(web_->Start());
+    if (tls)
+      ASSERT_TRUE(web_->server().WaitForLine(apptest::kWebTlsListeningLogText, &tlsPort_))
+          << web_->server().output();
   }
   void TearDown() override {
     if (web_ != nullptr) EXPECT_EQ(web_->server().Stop(), 0) << web_->server().output();
@@ -68,6 +76,9 @@ class WebRequestEndToEnd : public ::testing::Test {
   }
 
   std::string dir_;
+  std::string served_;
+  std::string tlsPort_;
+  server::test::TestCredentials credentials_ = server::test::MakeTestCredentials();
   std::unique_ptr<apptest::WebServerHarness> web_;
 };
 
@@ -125,6 +136,17 @@ TEST_F(WebRequestEndToEnd, OutsideAWebProcessNothingIsRead) {
   const apptest::CliOutcome value = Q7cli({"getvar", "1", "<>vOutside"});
   EXPECT_EQ(value.exit, 0) << value.err;
   EXPECT_NE(value.out.find("\nvalue: 0,kept,false\n"), std::string::npos) << value.out;
+}
+
+// Over the secure listener the method's connection is secure; over the
+// plain one it is not.
+TEST_F(WebRequestEndToEnd, TheSecureListenersRequestsAreSecure) {
+  ASSERT_NO_FATAL_FAILURE(Serve(false, true));
+  const std::string secure = Body({"--cacert", served_ + "/cert.pem",
+                                   "https://127.0.0.1:" + tlsPort_ + "/Q7ACTION/WebRequestEcho"});
+  EXPECT_NE(secure.find("\nsecure\n"), std::string::npos) << secure;
+  const std::string plain = Body({web_->url("/Q7ACTION/WebRequestEcho")});
+  EXPECT_EQ(plain.find("\nsecure\n"), std::string::npos) << plain;
 }
 
 // With the cache off there is nothing to list; with it on, a page served
