@@ -43,9 +43,8 @@ class NoDisplayScope {
 TEST(PluginUrlService, TheUrlReachesTheBrowserAsGivenOrPrepared) {
   NoDisplayScope noDisplay;
   std::vector<std::string> logged;
-  platform::SetLogSink([&logged](platform::LogLevel, std::string_view line) {
-    logged.emplace_back(line);
-  });
+  platform::SetLogSink(
+      [&logged](platform::LogLevel, std::string_view line) { logged.emplace_back(line); });
   plugins::SystemSeams().openUrl = &app::OpenUrlForPlugin;
   // The URL encoding is the web server's, as in the running server.
   app::FillWebReplyServices(language::commands::WebServices());
