@@ -182,7 +182,8 @@ TEST_F(WebReplyEndToEnd, PagesRedirectionsAndRawChunksReachTheBrowser) {
 
 // In a contextual session a page makes the method wait: the request that
 // opens the session gets the first page, the next request of the session
-// the second, and the first SEND HTML TEXT returned with OK 1 between them.
+// the second, and the first SEND HTML TEXT returned with OK 1 between them;
+// the second asks to end the session once it went out.
 TEST_F(WebReplyEndToEnd, InASessionEachPageWaitsForTheNextRequest) {
   Serve(true);
   const CurlReply first = Curl({web_->url("/")});
@@ -196,7 +197,12 @@ TEST_F(WebReplyEndToEnd, InASessionEachPageWaitsForTheNextRequest) {
   const CurlReply second = Curl({web_->url("/Q7Refresh/%23%23" + key + ".1")});
   EXPECT_EQ(second.body.rfind("<p>second</p>", 0), 0u) << second.head << web_->server().output();
   EXPECT_EQ(Variable("<>vFirstOK"), "1");
-  EXPECT_EQ(Variable("<>vSecondOK"), "-1");
+  // The second page asked to end the session once sent: its key names no
+  // session any more, and the next request opens another.
+  const CurlReply third = Curl({web_->url("/Q7Refresh/%23%23" + key + ".2")});
+  EXPECT_EQ(third.body.rfind("<p>first</p>", 0), 0u) << third.body;
+  EXPECT_NE(third.body.find("/%23%23"), std::string::npos) << third.body;
+  EXPECT_EQ(third.body.find("/%23%23" + key + "."), std::string::npos) << third.body;
 }
 
 }  // namespace
