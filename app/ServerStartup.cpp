@@ -49,6 +49,7 @@
 #include "app/SecurityServices.h"
 #include "app/SelectionRequestServices.h"
 #include "app/ServerSession.h"
+#include "app/SoapServerServices.h"
 #include "app/SetRequestServices.h"
 #include "app/ShellEngineSeams.h"
 #include "app/ShutdownServices.h"
@@ -489,6 +490,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallShutdownServices();
   InstallStructureConversionServices();
   InstallWebServerServices();
+  InstallSoapServerServices();
   InstallWebMethodServices();
   InstallWebTemplateServices();
   // Every subsystem has registered the settings it reads by now.
