@@ -58,6 +58,7 @@
 #include "language/core/MethodResources.h"
 #include "language/core/MethodTokenizer.h"
 #include "language/core/TokenizedCode.h"
+#include "server/services/soap/ProcInfo.h"
 #include "language/core/TokensToText.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
@@ -155,8 +156,11 @@ struct MethodSpec {
   bool project;
   std::string file;  // the text's file name, when not "<name>.txt"
 };
-const std::vector<MethodSpec> kSampleMethods = {{"CountTables", true, ""},
-                                                {"OnServerStartup", false, ""}};
+// The "Soap" methods are offered as web services (their first line), with
+// the prototypes their SOAP DECLARATION lines give.
+const std::vector<MethodSpec> kSampleMethods = {
+    {"CountTables", true, ""}, {"SoapAdd", true, ""},   {"SoapEcho", true, ""},
+    {"SoapJoin", true, ""},    {"SoapCount", true, ""}, {"OnServerStartup", false, ""}};
 // The files whose texts, among methods given by folder, are database
 // methods, with their entries in 'DBPR' 0 and how the listing names them.
 struct DatabaseMethodSpec {
@@ -437,6 +441,16 @@ void BuildMethods(const std::string& methodsFolder, const std::vector<MethodSpec
         language::SaveMethodResource(&id, code, SInt16(-SInt16(lines.size())), nullptr);
     language::DisposeMethodLines(code);
     Check(err, specs[i].name);
+    UInt8 attributes = 0;
+    SInt16 group = 0;
+    MethodAttributes(lines, &attributes, &group);
+    if (specs[i].project && (attributes & language::kMethodOfferedAsWebService) != 0) {
+      // A method offered as a web service carries its prototype, read from
+      // its declarations as the server would.
+      server::ProcInfoCell cell(id, specs[i].name);
+      cell.ParseDeclarations(false);
+      Check(cell.WritePrototype(), specs[i].name + "'s prototype");
+    }
     if (!specs[i].project) {
       Handle dbpr = GetPseudoResource('DBPR', 0, false);
       if (dbpr == nullptr) Fail("the database methods", PseudoResError());

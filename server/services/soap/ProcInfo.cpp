@@ -190,7 +190,7 @@ void EndDeclaration(ProcInfoCell* cell, DeclarationLine& line) {
 
 void ReadDeclarationLine(ProcInfoCell* cell, Handle code) {
   DeclarationLine line;
-  SInt16 pos = SInt16(language::kLineHeaderSize);
+  SInt16 pos = 0;  // positions count from the first token
   for (;;) {
     language::CodeToken token;
     const SInt16 before = pos;
@@ -238,7 +238,10 @@ void ReadDeclarationLine(ProcInfoCell* cell, Handle code) {
         break;
       default:
         if (IsVariableToken(kind) && line.step == 1) {
-          line.carrier.assign(reinterpret_cast<const char*>(token.bytes + 3),
+          // An interprocess variable keeps its "<>" so that it is read in
+          // its own scope when the call is bound and answered.
+          line.carrier = kind == language::kTokInterprocessVar ? "<>" : "";
+          line.carrier.append(reinterpret_cast<const char*>(token.bytes + 3),
                               std::min<size_t>(token.bytes[2], kProcInfoNameLimit));
           line.hasCarrier = true;
           line.step = 2;
@@ -393,15 +396,20 @@ OSErr ProcInfoCell::WritePrototype() {
   return SaveStructureObject(data, true);
 }
 
+void ProcInfoCell::ReadDeclarations(Handle code) {
+  if (code == nullptr) return;
+  const SInt32 count = language::MethodLineCount(code);
+  for (SInt32 i = 0; i < count; ++i) {
+    Handle line = language::MethodLines(code)[i];
+    if (line != nullptr) ReadDeclarationLine(this, line);
+  }
+}
+
 void ProcInfoCell::ParseDeclarations(bool write) {
   SInt16 lineCount = 0;
   Handle code = language::LoadMethodResource(methodId, &lineCount, nullptr);
   if (code != nullptr) {
-    const SInt32 count = language::MethodLineCount(code);
-    for (SInt32 i = 0; i < count; ++i) {
-      Handle line = language::MethodLines(code)[i];
-      if (line != nullptr) ReadDeclarationLine(this, line);
-    }
+    ReadDeclarations(code);
     language::DisposeMethodLines(code);
   }
   if (write) (void)WritePrototype();

@@ -80,6 +80,8 @@ class ProcInfoCell : public VObject {
   // Reads the declarations of the method's code into the arguments; with
   // write set, WritePrototype after.
   void ParseDeclarations(bool write);
+  // The same over a loaded method (a handle of line handles).
+  void ReadDeclarations(Handle code);
   // Forgets arguments and documentation (before a reload).
   void Clear();
 
