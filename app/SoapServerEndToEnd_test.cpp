@@ -1,0 +1,196 @@
+// The SOAP server of the real q7server: the sample's methods offered as web
+// services, described by "/Q7WSDL" and "/Q7WSDL/DOC" and called over
+// "/Q7SOAP" by a real SOAP client (python3-zeep) in both styles; raw SOAP
+// 1.1 and 1.2 envelopes, hostile ones among them, sent by Python's
+// http.client and curl; every envelope and WSDL the server wrote checked by
+// xmllint.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/Q7cliRunForTests.h"
+#include "app/WebPreferencesForTests.h"
+#include "app/WebServerForTests.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+using apptest::RunProgram;
+
+// The Python side: each check prints "name=value" on its own line; every
+// reply body goes through xmllint, whose exit status is printed too.
+constexpr const char* kClientScript = R"PY(
+import http.client, subprocess, sys
+import zeep
+
+port = int(sys.argv[1])
+base = "http://127.0.0.1:%d" % port
+
+def out(name, value):
+    print("%s=%s" % (name, str(value).replace("\n", "\\n")), flush=True)
+
+def lint(name, body):
+    r = subprocess.run(["xmllint", "--noout", "-"], input=body, capture_output=True)
+    out(name + ".lint", r.returncode)
+
+def request(method, path, body=b"", headers=None, version11=True):
+    c = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+    if not version11:
+        c._http_vsn, c._http_vsn_str = 10, "HTTP/1.0"
+    c.request(method, path, body=body, headers=headers or {})
+    r = c.getresponse()
+    data = r.read()
+    c.close()
+    return r, data
+
+for path in ("/Q7WSDL", "/Q7WSDL/DOC"):
+    r, body = request("GET", path)
+    out(path + ".status", r.status)
+    out(path + ".type", r.getheader("Content-Type"))
+    lint(path, body)
+
+rpc = zeep.Client(base + "/Q7WSDL")
+out("rpc.add", rpc.service.SoapAdd(a=2, b=40))
+out("rpc.echo", rpc.service.SoapEcho(text="a<b & c"))
+out("rpc.join", rpc.service.SoapJoin(first="x", second="y", third="z"))
+doc = zeep.Client(base + "/Q7WSDL/DOC")
+out("doc.add", doc.service.SoapAdd(a=-5, b=3))
+out("doc.join", doc.service.SoapJoin(first="1", second="2", third="3"))
+try:
+    rpc.service.SoapCount()
+    out("rpc.count", "ok")
+except Exception as e:
+    out("rpc.count", "error " + repr(e))
+
+env11 = ('<?xml version="1.0"?><S:Envelope xmlns:S="http://schemas.xmlsoap.org/soap/envelope/" '
+         'xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" '
+         'xmlns:xsd="http://www.w3.org/2001/XMLSchema"><S:Body>%s</S:Body></S:Envelope>')
+env12 = ('<?xml version="1.0"?><env:Envelope xmlns:env="http://www.w3.org/2003/05/soap-envelope">'
+         '<env:Header><t:tx xmlns:t="urn:t" env:mustUnderstand="true">1</t:tx></env:Header>'
+         '<env:Body>%s</env:Body></env:Envelope>')
+cases = [
+    ("v12.unpublished", "/Q7SOAP", env12 % '<m:Nothing xmlns:m="urn:x"/>', "application/soap+xml", True),
+    ("v12.add", "/Q7SOAP", env12 % '<m:SoapAdd xmlns:m="urn:x"><a>7</a><b>8</b></m:SoapAdd>', "application/soap+xml", True),
+    ("v11.malformed", "/Q7SOAP", env11 % "<m:SoapAdd xmlns:m='u'><a>1</m:SoapAdd>", "text/xml", True),
+    ("v11.doctype", "/Q7SOAP", '<!DOCTYPE d [<!ENTITY x SYSTEM "file:///etc/passwd">]>' + env11 % "<a>&x;</a>", "text/xml", True),
+    ("v11.badurl", "/x/Q7SOAP", env11 % '<m:SoapAdd xmlns:m="urn:x"/>', "text/xml", True),
+    ("v11.http10", "/Q7SOAP/", env11 % '<m:SoapAdd xmlns:m="urn:x"><a>1</a><b>1</b></m:SoapAdd>', "text/xml", False),
+    ("v11.empty", "/Q7SOAP", "", "text/xml", True),
+    ("v11.count", "/Q7SOAP/DOC", env11 % '<m:SoapCount xmlns:m="urn:c"/>', "text/xml", True),
+]
+for name, path, body, kind, v11 in cases:
+    r, data = request("POST", path, body.encode(), {"Content-Type": kind}, v11)
+    out(name + ".status", r.status)
+    out(name + ".version", r.version)
+    out(name + ".body", data.decode("utf-8", "replace"))
+    if data:
+        lint(name, data)
+)PY";
+
+class SoapServerEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = platform::test::MakeTempFolder("q7soap.");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(apptest::WriteFileBytes(dir_ + "/client.py", kClientScript));
+  }
+  void TearDown() override {
+    if (web_ != nullptr) EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
+    web_.reset();
+    platform::test::RemoveTempFolder(dir_);
+  }
+  void Serve(std::function<bool(const std::string&)> prepare = nullptr) {
+    web_ = std::make_unique<apptest::WebServerHarness>();
+    if (prepare) web_->PrepareCopy(std::move(prepare));
+    ASSERT_TRUE(web_->Start());
+  }
+  // Runs the client script; its "name=value" lines.
+  std::map<std::string, std::string> RunClient() {
+    const auto run =
+        RunProgram({"/usr/bin/python3", dir_ + "/client.py", std::to_string(web_->port())});
+    EXPECT_EQ(run.exit, 0) << run.err << "\n" << web_->server().output();
+    std::map<std::string, std::string> values;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t eq = line.find('=');
+      if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+  }
+
+  std::string dir_;
+  std::unique_ptr<apptest::WebServerHarness> web_;
+};
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST_F(SoapServerEndToEnd, ZeepReadsTheWsdlAndCallsThePublishedMethodsInBothStyles) {
+  Serve();
+  std::map<std::string, std::string> v = RunClient();
+  for (const char* path : {"/Q7WSDL", "/Q7WSDL/DOC"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(v[std::string(path) + ".status"], "200");
+    EXPECT_EQ(v[std::string(path) + ".type"], "text/xml");
+    EXPECT_EQ(v[std::string(path) + ".lint"], "0");
+  }
+  EXPECT_EQ(v["rpc.add"], "42") << web_->server().output();
+  EXPECT_EQ(v["rpc.echo"], "a<b & c") << "escaped on the wire, whole again in the client";
+  EXPECT_EQ(v["rpc.join"], "x-y-z");
+  EXPECT_EQ(v["doc.add"], "-2");
+  EXPECT_EQ(v["doc.join"], "1-2-3");
+  EXPECT_EQ(v["rpc.count"], "ok");
+
+  struct Case {
+    const char* name;
+    const char* status;
+    const char* httpVersion;  // of the reply's status line
+    std::vector<const char*> parts;
+  } cases[] = {
+      {"v12.unpublished",
+       "500",
+       "11",
+       {"<SOAP-ENV:Value>SOAP-ENV:Sender</SOAP-ENV:Value>",
+        "No such function is published on this server."}},
+      {"v12.add", "200", "11", {"<rpc:result", "<sum xsi:type=\"xsd:int\">15</sum>"}},
+      {"v11.malformed", "500", "11", {"<faultcode>SOAP-ENV:Client</faultcode>", "<faultstring>error at line"}},
+      {"v11.doctype", "500", "11", {"<faultcode>SOAP-ENV:Client</faultcode>", "document type declaration"}},
+      {"v11.badurl", "500", "11", {"SOAP Urls must start with /Q7SOAP"}},
+      {"v11.http10", "200", "11", {"<sum xsi:type=\"xsd:int\">2</sum>"}},
+      {"v11.empty", "500", "11", {"No XML was provided."}},
+      {"v11.count", "200", "11", {"<ns1:SoapCountResponse xmlns:ns1=\"urn:c\">\n</ns1:SoapCountResponse>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body = v[std::string(c.name) + ".body"];
+    EXPECT_EQ(v[std::string(c.name) + ".status"], c.status) << body;
+    EXPECT_EQ(v[std::string(c.name) + ".version"], c.httpVersion);
+    for (const char* part : c.parts) EXPECT_TRUE(Contains(body, part)) << part << "\n" << body;
+    if (!body.empty()) EXPECT_EQ(v[std::string(c.name) + ".lint"], "0") << body;
+    EXPECT_FALSE(Contains(body, "root:")) << "no file was read through an entity";
+  }
+}
+
+TEST_F(SoapServerEndToEnd, WithSoapOffACallIsAServerFaultAndThereIsNoWsdl) {
+  Serve([](const std::string& folder) {
+    return apptest::SetStructurePreference(folder + "/Sample.Q7B", 'SOOK', -1, 0);
+  });
+  const auto wsdl = RunProgram({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
+                                web_->url("/Q7WSDL")});
+  EXPECT_EQ(wsdl.out, "404");
+  const auto call = RunProgram(
+      {"curl", "-s", "-w", "\n%{http_code}", "-H", "Content-Type: text/xml", "--data-binary",
+       "<S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"><S:Body>"
+       "<m:SoapAdd xmlns:m=\"urn:x\"/></S:Body></S:Envelope>",
+       web_->url("/Q7SOAP")});
+  EXPECT_TRUE(Contains(call.out, "<faultcode>SOAP-ENV:Server</faultcode>")) << call.out;
+  EXPECT_TRUE(Contains(call.out, "SOAP is not activated on this Server.")) << call.out;
+  EXPECT_EQ(call.out.substr(call.out.size() - 3), "500");
+}
+
+}  // namespace
