@@ -7,7 +7,7 @@
 
 #include "framework/system/PStrings.h"
 
-namespace server::soap {
+namespace server {
 
 namespace {
 
@@ -91,8 +91,12 @@ OSErr ReadHttpHead(ReplyPieces& pieces, HttpReply* reply) {
   std::string line;
   for (;;) {
     const OSErr err = pieces.Line(&line);
-    if (err != noErr) return err;
-    if (line.empty()) return noErr;  // the peer ended the head early
+    // A peer that closes inside the head ends it early, whether its stream
+    // says so with no bytes or with an error: what came is kept, no body
+    // is read.
+    if (err == kHttpErrReplyTooLarge) return err;
+    if (err != noErr) return reply->head.empty() ? err : noErr;
+    if (line.empty()) return noErr;
     reply->head += line;
     if (line != "\r\n") continue;
     if (HttpStatusOfHead(reply->head) != 100) {
@@ -198,4 +202,4 @@ OSErr ReadTunnelReply(HttpStream& stream, std::string* statusLine, SInt32* statu
   return err;
 }
 
-}  // namespace server::soap
+}  // namespace server

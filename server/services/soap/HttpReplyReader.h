@@ -13,7 +13,7 @@
 
 #include "platform/MacTypes.h"
 
-namespace server::soap {
+namespace server {
 
 // A reply that would pass the cap; the exchange ends with it and closes the
 // connection.
@@ -70,4 +70,4 @@ std::string HttpStatusLineOfHead(const std::string& head);
 // answer's first line.
 [[nodiscard]] OSErr ReadTunnelReply(HttpStream& stream, std::string* statusLine, SInt32* status);
 
-}  // namespace server::soap
+}  // namespace server
