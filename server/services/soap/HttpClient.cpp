@@ -292,8 +292,7 @@ OSErr HTTP::SendRequest(SInt16 method) {
   HandleBuffer* head = body_->GetFirstBuffer();
   if (head == nullptr) return -1;
   std::string line = method == 1 ? "POST " : "GET ";
-  if (GoesThroughProxy() && !secure_)
-    line += "http://" + host_ + ":" + std::to_string(port_);
+  if (GoesThroughProxy() && !secure_) line += "http://" + host_ + ":" + std::to_string(port_);
   line += "/" + path_ + " HTTP/1.1\r\n" + requestHead_;
   if (method == 1 && bodyLength > 0)
     line += "Content-Length: " + std::to_string(bodyLength) + "\r\n\r\n";
@@ -306,8 +305,7 @@ OSErr HTTP::SendRequest(SInt16 method) {
 
 OSErr HTTP::OpenTunnel(HttpChannel* channel) {
   const std::string target = host_ + ":" + std::to_string(port_);
-  const std::string request =
-      "CONNECT " + target + " HTTP/1.0\r\nHost: " + target + "\r\n\r\n";
+  const std::string request = "CONNECT " + target + " HTTP/1.0\r\nHost: " + target + "\r\n\r\n";
   OSErr err = channel->Send(request.data(), SInt32(request.size()));
   if (err != noErr) return err;
   SInt32 status = 0;
@@ -322,8 +320,7 @@ OSErr HTTP::OpenTunnel(HttpChannel* channel) {
 
 OSErr HTTP::SendPool(HttpChannel* channel) {
   SInt32 length = 0;
-  for (const UInt8* bytes = body_->First(&length); bytes != nullptr;
-       bytes = body_->Next(&length)) {
+  for (const UInt8* bytes = body_->First(&length); bytes != nullptr; bytes = body_->Next(&length)) {
     if (length == 0) continue;
     const OSErr err = channel->Send(bytes, length);
     if (err != noErr) return err;
@@ -341,8 +338,8 @@ OSErr HTTP::Exchange() {
   HttpChannelOpener opener = HttpChannelOpenerForTests();
   if (!opener) opener = OpenNetHttpChannel;
   std::unique_ptr<HttpChannel> channel;
-  OSErr err = opener(proxied ? proxyHost_ : host_, proxied ? proxyPort_ : port_,
-                     secure_ && !tunnel, host_, timeout_, &channel);
+  OSErr err = opener(proxied ? proxyHost_ : host_, proxied ? proxyPort_ : port_, secure_ && !tunnel,
+                     host_, timeout_, &channel);
   if (err != noErr) return err;
   if (tunnel) err = OpenTunnel(channel.get());
   if (err == noErr) err = SendPool(channel.get());

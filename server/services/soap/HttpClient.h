@@ -41,7 +41,7 @@ struct HttpClientSettings {
   UInt8 proxyEnabled = 0;  // 1 once start-up ran
   std::string proxyHost;   // empty: no proxy
   SInt32 proxyPort = 80;
-  std::vector<std::string> noProxy;  // wildcard patterns
+  std::vector<std::string> noProxy;   // wildcard patterns
   SInt64 maxReplyBytes = 32LL << 20;  // soap-client-max-reply
 };
 HttpClientSettings& CurrentHttpClientSettings();

@@ -122,8 +122,9 @@ TEST_F(HttpClientTest, TheProxyCarriesAbsoluteTargetsAndTunnelsTls) {
     EXPECT_EQ(server_.last().sent.rfind(c.requestLine, 0), 0u) << server_.last().sent;
   }
 
-  server_.replies = {"HTTP/1.0 200 Connection established\r\nVia: p\r\n\r\n"
-                     "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"};
+  server_.replies = {
+      "HTTP/1.0 200 Connection established\r\nVia: p\r\n\r\n"
+      "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"};
   HTTP* http = nullptr;
   ASSERT_EQ(Post("https://h.test/s", "x", &http), noErr);
   const auto& tunnel = server_.last();

@@ -32,12 +32,13 @@ TEST(HttpReplyReaderTest, BodiesFollowTheHeadsRules) {
        "all of it", 200},
       {"no length: read to the close", "HTTP/1.1 500 Oops\r\n\r\nuntil the end", "",
        "until the end", 500},
-      {"chunks of 4 and 5", "HTTP/1.1 200 OK\r\ntransfer-ENCODING: chunked\r\n\r\n"
-                            "4\r\nabcd\r\n0x5 ; ext\r\nefghi\r\n0\r\ntrailer: x\r\n\r\n",
+      {"chunks of 4 and 5",
+       "HTTP/1.1 200 OK\r\ntransfer-ENCODING: chunked\r\n\r\n"
+       "4\r\nabcd\r\n0x5 ; ext\r\nefghi\r\n0\r\ntrailer: x\r\n\r\n",
        "", "abcdefghi", 200},
-      {"a 40,000-byte chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9c40\r\n" +
-                                  big + "\r\n0\r\n\r\n",
-       "", big, 200},
+      {"a 40,000-byte chunk",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9c40\r\n" + big + "\r\n0\r\n\r\n", "",
+       big, 200},
       {"head ended by the peer: no body", "HTTP/1.1 200 OK\r\nContent-Len", "", "", 200},
   };
   for (const Case& c : cases) {
@@ -65,11 +66,13 @@ TEST(HttpReplyReaderTest, RepliesOverTheCapStopBeforeTheyAreHeld) {
     std::string reply;
   } cases[] = {
       {"announced length", "HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\nx"},
-      {"announced chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                          "ffffffffffffffffffffffff\r\nx"},
-      {"chunks adding up", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                           "300\r\n" + std::string(0x300, 'a') + "\r\n300\r\n" +
-                           std::string(0x300, 'a') + "\r\n0\r\n\r\n"},
+      {"announced chunk",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "ffffffffffffffffffffffff\r\nx"},
+      {"chunks adding up",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "300\r\n" +
+           std::string(0x300, 'a') + "\r\n300\r\n" + std::string(0x300, 'a') + "\r\n0\r\n\r\n"},
       {"read to the close", "HTTP/1.1 200 OK\r\n\r\n" + std::string(5000, 'z')},
       {"an endless head", "HTTP/1.1 200 OK\r\n" + std::string(3000, 'h') + "\r\n\r\n"},
   };
@@ -111,7 +114,10 @@ TEST(HttpReplyReaderTest, LengthsChunkSizesAndStatusLines) {
   struct Chunk {
     const char* line;
     SInt64 size;
-  } chunks[] = {{"1a\r\n", 26}, {"  0XfF\r\n", 255}, {"zz\r\n", 0}, {"", 0},
+  } chunks[] = {{"1a\r\n", 26},
+                {"  0XfF\r\n", 255},
+                {"zz\r\n", 0},
+                {"", 0},
                 {"ffffffffffffffffffff\r\n", SInt64(1) << 40}};
   for (const Chunk& c : chunks) EXPECT_EQ(ParseChunkSize(c.line), c.size) << c.line;
   EXPECT_EQ(HttpStatusLineOfHead("HTTP/1.1 302 Found\r\nLocation: x\r\n"), "HTTP/1.1 302 Found");

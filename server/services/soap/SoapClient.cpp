@@ -1,11 +1,10 @@
 #include "server/services/soap/SoapClient.h"
 
+#include <cstring>
+#include <memory>
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
-
-#include <cstring>
-#include <memory>
 
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
@@ -163,8 +162,8 @@ void SoapClient::SetError(SInt16 code, SInt16 detail, const void* text, SInt32 l
 
 // ---- Gathering ----
 
-SInt16 SoapClient::AddParameter(ConstStr255Param name, language::CommandArgs& args,
-                                SInt16 argument, ConstStr255Param typeName) {
+SInt16 SoapClient::AddParameter(ConstStr255Param name, language::CommandArgs& args, SInt16 argument,
+                                ConstStr255Param typeName) {
   BeginOperation();
   SoapEntry entry;
   bool added = false;
@@ -337,10 +336,10 @@ OSErr SoapClient::WriteRpcParameter(Net_BufferPool* pool, HandleBuffer** buffer,
     const std::string count = std::to_string(entry.items.size());
     const bool numbered = soapVersion_ == 0;
     if (err == noErr)
-      err = PutText(b, soapVersion_ == 1 ? " SOAP-ENC:itemType=\"xsd:" + type +
-                                               "\" SOAP-ENC:arraySize=\"" + count + "\">\n"
-                                         : " SOAP-ENC:arrayType=\"xsd:" + type + "[" + count +
-                                               "]\">\n");
+      err = PutText(
+          b, soapVersion_ == 1
+                 ? " SOAP-ENC:itemType=\"xsd:" + type + "\" SOAP-ENC:arraySize=\"" + count + "\">\n"
+                 : " SOAP-ENC:arrayType=\"xsd:" + type + "[" + count + "]\">\n");
     for (size_t i = 0; i < entry.items.size() && err == noErr; ++i) {
       const std::string index = numbered ? std::to_string(i) : std::string();
       err = PutText(b, "\t<item" + index + ">");
@@ -555,7 +554,8 @@ bool SoapClient::AssignArrayResult(language::CommandArgs& args, SInt16 target,
   if (arrayType == kStringArrayType) stringLength = SInt16(ArrayElementSize(&current));
   ResetValueForRef(&ref, &current);
   // A variable that is no array yet takes the array the reply declared.
-  if (!IsSoapArrayType(arrayType)) arrayType = IsSoapArrayType(entry.type) ? entry.type : UInt8(kTextArrayType);
+  if (!IsSoapArrayType(arrayType))
+    arrayType = IsSoapArrayType(entry.type) ? entry.type : UInt8(kTextArrayType);
   LangValue array;
   if (!PrepareArrayValue(&array, arrayType, 0, true, stringLength, true)) {
     SetError(kSoapErrValue, kSoapDetailConversion, nullptr, 0);

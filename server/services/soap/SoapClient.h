@@ -52,8 +52,8 @@ enum : SInt16 {
 // A parameter to send or a result received.
 struct SoapEntry {
   std::string name;
-  UInt8 type = 0;         // a LangValueType; for arrays the array type
-  std::string typeName;   // parameters only: the schema type given
+  UInt8 type = 0;        // a LangValueType; for arrays the array type
+  std::string typeName;  // parameters only: the schema type given
   bool hasTypeName = false;
   bool isArray = false;
   bool hasValue = false;  // results: the reader delivered text

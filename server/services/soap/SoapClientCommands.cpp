@@ -86,7 +86,19 @@ void ConvertBase64Argument(CommandArgs* args, bool encode) {
   Handle output = encode ? EncodeBase64Handle(input) : DecodeBase64Handle(input);
   DisposeHandle(input);
   // Text that is not Base64 leaves the argument as it was.
-  if (output != nullptr) language::SetArgumentBlob(*args, 1, output);
+  if (output == nullptr) return;
+  language::CommandParam* param = language::ArgumentParam(*args, 1);
+  if (param != nullptr && param->kind == language::kParamVariable) {
+    // The variable becomes a BLOB whatever it held: a text gives way.
+    VariableRef ref = language::MakeVariableRef(*param);
+    LangValue blob;
+    blob.type = kBlobType;
+    blob.handle = output;
+    blob.size = GetHandleSize(output);
+    language::StoreOwnedValueAtRef(&ref, &blob);
+    return;
+  }
+  language::SetArgumentBlob(*args, 1, output);
 }
 
 }  // namespace
@@ -191,19 +203,28 @@ void Command901(CommandArgs* args, const CommandConstants&) {
   }
 }
 
+// Commands of one family share the dispatcher's slot: one routine serves
+// them all and goes by the command's number.
+void SoapClientCommand(CommandArgs* args, const CommandConstants& constants) {
+  switch (args->command) {
+    case 777: Command777(args, constants); break;
+    case 778: Command778(args, constants); break;
+    case 779: Command779(args, constants); break;
+    case 780: Command780(args, constants); break;
+    case 781: Command781(args, constants); break;
+    case 782: Command782(args, constants); break;
+    case 784: Command784(args, constants); break;
+    case 786: Command786(args, constants); break;
+    case 895: Command895(args, constants); break;
+    case 896: Command896(args, constants); break;
+    case 901: Command901(args, constants); break;
+    default: break;
+  }
+}
+
 void RegisterSoapClientCommands() {
-  using language::RegisterCommandRoutine;
-  (void)RegisterCommandRoutine(777, Command777);
-  (void)RegisterCommandRoutine(778, Command778);
-  (void)RegisterCommandRoutine(779, Command779);
-  (void)RegisterCommandRoutine(780, Command780);
-  (void)RegisterCommandRoutine(781, Command781);
-  (void)RegisterCommandRoutine(782, Command782);
-  (void)RegisterCommandRoutine(784, Command784);
-  (void)RegisterCommandRoutine(786, Command786);
-  (void)RegisterCommandRoutine(895, Command895);
-  (void)RegisterCommandRoutine(896, Command896);
-  (void)RegisterCommandRoutine(901, Command901);
+  for (SInt16 number : {777, 778, 779, 780, 781, 782, 784, 786, 895, 896, 901})
+    (void)language::RegisterCommandRoutine(number, SoapClientCommand);
 }
 
 }  // namespace server

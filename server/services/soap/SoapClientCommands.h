@@ -27,7 +27,8 @@ struct SoapServingHooks {
 };
 SoapServingHooks& CurrentSoapServingHooks();
 
-void Command777(language::CommandArgs* args, const language::CommandConstants&);  // SOAP ADD PARAMETER
+void Command777(language::CommandArgs* args,
+                const language::CommandConstants&);  // SOAP ADD PARAMETER
 void Command778(language::CommandArgs* args, const language::CommandConstants&);  // SOAP CALL
 void Command779(language::CommandArgs* args, const language::CommandConstants&);  // SOAP GET RESULT
 void Command780(language::CommandArgs* args, const language::CommandConstants&);  // SOAP CALL ERROR
@@ -41,7 +42,10 @@ void Command895(language::CommandArgs* args, const language::CommandConstants&);
 void Command896(language::CommandArgs* args, const language::CommandConstants&);  // BASE64 DECODE
 void Command901(language::CommandArgs* args, const language::CommandConstants&);  // SOAP SET OPTION
 
-// Registers the routines with the dispatcher.
+// Serves every command above by args->command (the dispatcher keeps one
+// routine per family).
+void SoapClientCommand(language::CommandArgs* args, const language::CommandConstants&);
+// Registers it for each of the commands.
 void RegisterSoapClientCommands();
 
 }  // namespace server
