@@ -53,6 +53,7 @@
 #include "app/SetRequestServices.h"
 #include "app/ShellEngineSeams.h"
 #include "app/ShutdownServices.h"
+#include "app/SoapClientServices.h"
 #include "app/StructureBuildingServices.h"
 #include "app/StructureConversionServices.h"
 #include "app/StructureRequestServices.h"
@@ -452,6 +453,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallWebPagesServices();
   InstallLanguageCommands();
   InstallXmlServices();
+  InstallSoapClientServices();
   InstallTextReferenceServices();
   InstallLanguageTableServices();
   InstallDebugLoggerSteps();

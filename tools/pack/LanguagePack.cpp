@@ -941,7 +941,7 @@ const ListFileRule kListFiles[] = {{"keywords.txt", {34}},
                                    {"symbols.txt", {104, 404, 106}},
                                    {"display.txt", {22, 50, 405, 852}},
                                    {"events.txt", {483}}};
-const int kMessageLists[] = {24, 29, 35, 91, 142, 143, 158, 159, 164, 870};
+const int kMessageLists[] = {24, 29, 35, 91, 94, 142, 143, 158, 159, 164, 870};
 constexpr ResType kConstantsType = MakeType("Q7K#");
 constexpr ResType kDigraphsType = MakeType("w2mT");
 constexpr ResType kFormatsType = MakeType("COM#");

@@ -176,7 +176,8 @@ void SOAP_Handlers::StartParameter(const std::string& name, const xercesc::Attri
   for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
     const std::string local = EnvelopeByteText(attributes.getLocalName(i));
     const std::string value = EnvelopeByteText(attributes.getValue(i));
-    if ((version == 1 && (EnvelopeContains(local, "arraySize") || EnvelopeContains(local, "itemType"))) ||
+    if ((version == 1 &&
+         (EnvelopeContains(local, "arraySize") || EnvelopeContains(local, "itemType"))) ||
         EnvelopeContains(local, "arrayType")) {
       ReadArrayAttributes(local, value);
     } else if (EnvelopeSameNoCase(local, "href")) {
@@ -334,7 +335,8 @@ void SOAP_Handlers::characters(const XMLCh* chars, XMLSize_t length) {
     }
     case kInFaultCode:
     case kInFaultValue: {
-      const std::string text = EnvelopeLowered(server::xml::Utf16ToMacRoman(std::u16string(chars, length)));
+      const std::string text =
+          EnvelopeLowered(server::xml::Utf16ToMacRoman(std::u16string(chars, length)));
       if (EnvelopeContains(text, "versionmismatch")) faultCode = kSoapVersionMismatch;
       if (EnvelopeContains(text, "understand")) faultCode = kSoapMustUnderstand;
       if (EnvelopeContains(text, "client") || EnvelopeContains(text, "sender"))

@@ -20,7 +20,6 @@
 
 #include <string>
 #include <vector>
-
 #include <xercesc/sax2/DefaultHandler.hpp>
 
 #include "framework/core/VObject.h"

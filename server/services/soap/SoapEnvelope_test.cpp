@@ -37,9 +37,8 @@ TEST(SoapEnvelopeTest, ScalarTypesFromXsiType) {
     const char* xsdType;
     UInt8 type;
   } cases[] = {
-      {"xsd:dateTime", kTimeType},     {"xsd:unsignedInt", kLongintType},
-      {"xsd:long", kTextType},         {"xsd:boolean", kBooleanType},
-      {"xsd:double", kRealType},       {"xsd:date", kDateType},
+      {"xsd:dateTime", kTimeType},     {"xsd:unsignedInt", kLongintType}, {"xsd:long", kTextType},
+      {"xsd:boolean", kBooleanType},   {"xsd:double", kRealType},         {"xsd:date", kDateType},
       {"xsd:base64Binary", kBlobType}, {"xsd:string", kTextType},
   };
   for (const Case& c : cases) {
@@ -84,8 +83,8 @@ TEST(SoapEnvelopeTest, MethodNamesVersionsAndHeaders) {
 
 TEST(SoapEnvelopeTest, Arrays) {
   // Declared 3, four items: three kept.
-  auto h = Parse(Call11(
-      "<list SOAP-ENC:arrayType=\"xsd:string[3]\"><i>a</i><i>b</i><i>c</i><i>d</i></list>"));
+  auto h = Parse(
+      Call11("<list SOAP-ENC:arrayType=\"xsd:string[3]\"><i>a</i><i>b</i><i>c</i><i>d</i></list>"));
   ASSERT_TRUE(h);
   ASSERT_EQ(h->parameters[0].isArray, 1);
   EXPECT_EQ(h->parameters[0].type, kTextArrayType);
@@ -136,18 +135,16 @@ TEST(SoapEnvelopeTest, Faults) {
            "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
            "<faultstring>boom</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>",
        kSoapServerFault, "boom"},
-      {kEnv12 +
-           "<env:Body><env:Fault><env:Code><env:Value>env:Receiver</env:Value></env:Code>"
-           "<env:Reason><env:Text>late</env:Text></env:Reason></env:Fault></env:Body>"
-           "</env:Envelope>",
+      {kEnv12 + "<env:Body><env:Fault><env:Code><env:Value>env:Receiver</env:Value></env:Code>"
+                "<env:Reason><env:Text>late</env:Text></env:Reason></env:Fault></env:Body>"
+                "</env:Envelope>",
        kSoapServerFault, "late"},
       {kEnv11 +
            "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Client</faultcode>"
            "<faultstring>bad</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>",
        kSoapClientFault, "bad"},
-      {kEnv11 +
-           "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:VersionMismatch</faultcode>"
-           "</SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>",
+      {kEnv11 + "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:VersionMismatch</faultcode>"
+                "</SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>",
        kSoapVersionMismatch, ""},
   };
   for (const Case& c : cases) {
@@ -182,7 +179,8 @@ TEST(SoapEnvelopeTest, ErrorsAndLimits) {
 
   // The 101st parameter is dropped.
   std::string many;
-  for (int i = 0; i < 101; ++i) many += "<p" + std::to_string(i) + ">" + std::to_string(i) + "</p" + std::to_string(i) + ">";
+  for (int i = 0; i < 101; ++i)
+    many += "<p" + std::to_string(i) + ">" + std::to_string(i) + "</p" + std::to_string(i) + ">";
   h = Parse(Call11(many));
   ASSERT_TRUE(h);
   EXPECT_EQ(h->parameterCount, 100);
@@ -200,7 +198,8 @@ TEST(SoapEnvelopeTest, HostileDocumentsFailSafe) {
       "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\">"
       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
       "]><l>&c;</l>",
-      "<!DOCTYPE SOAP-ENV:Envelope SYSTEM \"http://127.0.0.1:1/x.dtd\">" + Call11("<a>1</a>").substr(40),
+      "<!DOCTYPE SOAP-ENV:Envelope SYSTEM \"http://127.0.0.1:1/x.dtd\">" +
+          Call11("<a>1</a>").substr(40),
   };
   for (const std::string& text : cases) {
     auto h = Parse(text);
