@@ -5,6 +5,7 @@
 // http.client and curl; every envelope and WSDL the server wrote checked by
 // xmllint.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <map>
@@ -77,7 +78,7 @@ cases = [
     ("v12.add", "/Q7SOAP", env12 % '<m:SoapAdd xmlns:m="urn:x"><a>7</a><b>8</b></m:SoapAdd>', "application/soap+xml", True),
     ("v11.malformed", "/Q7SOAP", env11 % "<m:SoapAdd xmlns:m='u'><a>1</m:SoapAdd>", "text/xml", True),
     ("v11.doctype", "/Q7SOAP", '<!DOCTYPE d [<!ENTITY x SYSTEM "file:///etc/passwd">]>' + env11 % "<a>&x;</a>", "text/xml", True),
-    ("v11.badurl", "/x/Q7SOAP", env11 % '<m:SoapAdd xmlns:m="urn:x"/>', "text/xml", True),
+    ("v11.fault", "/Q7SOAP", env11 % '<m:SoapCheck xmlns:m="urn:k"><value>-1</value></m:SoapCheck>', "text/xml", True),
     ("v11.http10", "/Q7SOAP/", env11 % '<m:SoapAdd xmlns:m="urn:x"><a>1</a><b>1</b></m:SoapAdd>', "text/xml", False),
     ("v11.empty", "/Q7SOAP", "", "text/xml", True),
     ("v11.count", "/Q7SOAP/DOC", env11 % '<m:SoapCount xmlns:m="urn:c"/>', "text/xml", True),
@@ -122,6 +123,21 @@ class SoapServerEndToEnd : public ::testing::Test {
     return values;
   }
 
+  // An interprocess variable as q7cli's getvar reads it.
+  std::string Value(const std::string& name) {
+    const std::string password = dir_ + "/password";
+    apptest::WriteFileBytes(password, "design\n");
+    chmod(password.c_str(), 0600);
+    const apptest::CliOutcome got =
+        apptest::RunQ7cli({"--port", std::to_string(web_->harness().port()), "--user", "Designer",
+                           "--password-file", password, "getvar", "1", name});
+    EXPECT_EQ(got.exit, 0) << got.err;
+    const size_t at = got.out.find("value: ");
+    std::string value = at == std::string::npos ? got.out : got.out.substr(at + 7);
+    if (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+
   std::string dir_;
   std::unique_ptr<apptest::WebServerHarness> web_;
 };
@@ -140,7 +156,9 @@ TEST_F(SoapServerEndToEnd, ZeepReadsTheWsdlAndCallsThePublishedMethodsInBothStyl
     EXPECT_EQ(v[std::string(path) + ".lint"], "0");
   }
   EXPECT_EQ(v["rpc.add"], "42") << web_->server().output();
-  EXPECT_EQ(v["rpc.echo"], "a<b & c") << "escaped on the wire, whole again in the client";
+  // Two outputs: $0 unnamed, and an interprocess variable set from SOAP
+  // SERVICE RUNNING inside the call. "<" and "&" travel escaped.
+  EXPECT_EQ(v["rpc.echo"], "{\\n    'Qseven_arg0': 'a<b & c',\\n    'served': True\\n}");
   EXPECT_EQ(v["rpc.join"], "x-y-z");
   EXPECT_EQ(v["doc.add"], "-2");
   EXPECT_EQ(v["doc.join"], "1-2-3");
@@ -160,10 +178,13 @@ TEST_F(SoapServerEndToEnd, ZeepReadsTheWsdlAndCallsThePublishedMethodsInBothStyl
       {"v12.add", "200", "11", {"<rpc:result", "<sum xsi:type=\"xsd:int\">15</sum>"}},
       {"v11.malformed", "500", "11", {"<faultcode>SOAP-ENV:Client</faultcode>", "<faultstring>error at line"}},
       {"v11.doctype", "500", "11", {"<faultcode>SOAP-ENV:Client</faultcode>", "document type declaration"}},
-      {"v11.badurl", "500", "11", {"SOAP Urls must start with /Q7SOAP"}},
+      {"v11.fault",
+       "500",
+       "11",
+       {"<faultcode>SOAP-ENV:Client</faultcode>", "<faultstring>value must not be negative"}},
       {"v11.http10", "200", "11", {"<sum xsi:type=\"xsd:int\">2</sum>"}},
       {"v11.empty", "500", "11", {"No XML was provided."}},
-      {"v11.count", "200", "11", {"<ns1:SoapCountResponse xmlns:ns1=\"urn:c\">\n</ns1:SoapCountResponse>"}},
+      {"v11.count", "200", "11", {"<ns1:SoapCountResponse xmlns:ns1=\"urn:c\">\\n</ns1:SoapCountResponse>"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,6 +195,10 @@ TEST_F(SoapServerEndToEnd, ZeepReadsTheWsdlAndCallsThePublishedMethodsInBothStyl
     if (!body.empty()) EXPECT_EQ(v[std::string(c.name) + ".lint"], "0") << body;
     EXPECT_FALSE(Contains(body, "root:")) << "no file was read through an entity";
   }
+  // The method without arguments ran once per style; the faulting one saw
+  // its own request.
+  EXPECT_EQ(Value("<>vSoapCalls"), "2");
+  EXPECT_EQ(Value("<>vSoapMethod"), "SoapCheck");
 }
 
 TEST_F(SoapServerEndToEnd, WithSoapOffACallIsAServerFaultAndThereIsNoWsdl) {

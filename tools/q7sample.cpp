@@ -160,7 +160,8 @@ struct MethodSpec {
 // the prototypes their SOAP DECLARATION lines give.
 const std::vector<MethodSpec> kSampleMethods = {
     {"CountTables", true, ""}, {"SoapAdd", true, ""},   {"SoapEcho", true, ""},
-    {"SoapJoin", true, ""},    {"SoapCount", true, ""}, {"OnServerStartup", false, ""}};
+    {"SoapJoin", true, ""},    {"SoapCount", true, ""}, {"SoapCheck", true, ""},
+    {"OnServerStartup", false, ""}};
 // The files whose texts, among methods given by folder, are database
 // methods, with their entries in 'DBPR' 0 and how the listing names them.
 struct DatabaseMethodSpec {

@@ -34,17 +34,17 @@ constexpr size_t kProcInfoNameLimit = 31;
 constexpr SInt16 kSoapDeclarationCommand = 782;
 constexpr UInt8 kNoType = kUndefinedType;
 
-struct ProcInfoState {
+struct ProtoProcInfoState {
   ProcInfoManager* manager = nullptr;
 };
-ProcInfoState& ProcInfos() {
-  static ProcInfoState state;
+ProtoProcInfoState& ProtoProcInfos() {
+  static ProtoProcInfoState state;
   return state;
 }
 
-SInt32 BucketOf(SInt16 id) { return (id < 0 ? -SInt32(id) : SInt32(id)) % kProcInfoBuckets; }
+SInt32 ProtoBucketOf(SInt16 id) { return (id < 0 ? -SInt32(id) : SInt32(id)) % kProcInfoBuckets; }
 
-UInt8 TypeOfDeclarationCommand(SInt16 command) {
+UInt8 ProtoTypeOfDeclarationCommand(SInt16 command) {
   switch (command) {
     case 282:
     case 283: return kLongintType;
@@ -59,7 +59,7 @@ UInt8 TypeOfDeclarationCommand(SInt16 command) {
   }
 }
 
-std::string MethodNameAt(SInt16 position, SInt16* codeId) {
+std::string ProtoMethodNameAt(SInt16 position, SInt16* codeId) {
   Str31 name = {0};
   if (!language::ProjectMethodAt(position, codeId, name)) return std::string();
   return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
@@ -67,7 +67,7 @@ std::string MethodNameAt(SInt16 position, SInt16* codeId) {
 
 // The value of a constant token (a literal number, or a named constant)
 // as a whole number; false for anything else.
-bool ConstantNumber(const language::CodeToken& token, SInt32* out) {
+bool ProtoConstantNumber(const language::CodeToken& token, SInt32* out) {
   const UInt8* t = token.bytes;
   if (t[0] == language::kTokConstant) {
     switch (t[2]) {
@@ -95,7 +95,7 @@ bool ConstantNumber(const language::CodeToken& token, SInt32* out) {
   return false;
 }
 
-bool ConstantString(const language::CodeToken& token, std::string* out) {
+bool ProtoConstantString(const language::CodeToken& token, std::string* out) {
   const UInt8* t = token.bytes;
   if (t[0] == language::kTokConstant && t[2] == language::kConstString) {
     out->assign(reinterpret_cast<const char*>(t + 5), std::min<size_t>(t[4], kProcInfoNameLimit));
@@ -116,17 +116,17 @@ bool ConstantString(const language::CodeToken& token, std::string* out) {
 }
 
 // The number of a carrier "$n"; -1 when it is not one.
-SInt16 CarrierIndex(const std::string& carrier) {
+SInt16 ProtoCarrierIndex(const std::string& carrier) {
   if (carrier.size() < 2 || carrier[0] != '$' || carrier[1] < '0' || carrier[1] > '9') return -1;
   return SInt16(std::strtol(carrier.c_str() + 1, nullptr, 10));
 }
 
-bool IsVariableToken(UInt8 kind) {
+bool ProtoIsVariableToken(UInt8 kind) {
   return kind == language::kTokProcessVar || kind == language::kTokInterprocessVar ||
          kind == language::kTokLocalVar;
 }
 
-struct DeclarationLine {
+struct ProtoDeclarationLine {
   UInt8 type = kNoType;
   SInt32 step = 0;
   std::bitset<100> marked;
@@ -140,13 +140,13 @@ struct DeclarationLine {
 
   void Clear() {
     const SInt32 o = opened, c = closed;
-    *this = DeclarationLine();
+    *this = ProtoDeclarationLine();
     opened = o;
     closed = c;
   }
 };
 
-void EndDeclaration(ProcInfoCell* cell, DeclarationLine& line) {
+void ProtoEndDeclaration(ProcInfoCell* cell, ProtoDeclarationLine& line) {
   if (line.marked.any()) {
     for (SInt16 n = 0; n < 100; ++n) {
       if (!line.marked.test(size_t(n))) continue;
@@ -182,14 +182,14 @@ void EndDeclaration(ProcInfoCell* cell, DeclarationLine& line) {
     argument->hasName = true;
     argument->variable = line.carrier;
     argument->hasVariable = true;
-    const SInt16 index = CarrierIndex(line.carrier);
+    const SInt16 index = ProtoCarrierIndex(line.carrier);
     if (index >= 0) argument->index = index;
   }
   line.Clear();
 }
 
-void ReadDeclarationLine(ProcInfoCell* cell, Handle code) {
-  DeclarationLine line;
+void ProtoReadDeclarationLine(ProcInfoCell* cell, Handle code) {
+  ProtoDeclarationLine line;
   SInt16 pos = 0;  // positions count from the first token
   for (;;) {
     language::CodeToken token;
@@ -203,7 +203,7 @@ void ReadDeclarationLine(ProcInfoCell* cell, Handle code) {
         if (command == kSoapDeclarationCommand)
           line.step = 1;
         else
-          line.type = TypeOfDeclarationCommand(command);
+          line.type = ProtoTypeOfDeclarationCommand(command);
         break;
       }
       case language::kTokSeparator: break;
@@ -220,24 +220,24 @@ void ReadDeclarationLine(ProcInfoCell* cell, Handle code) {
       case language::kTokConstantName: {
         SInt32 number = 0;
         if (line.step == 2) {
-          if (ConstantNumber(token, &number))
+          if (ProtoConstantNumber(token, &number))
             line.type = number == kIntegerType ? kLongintType : UInt8(number);
           line.step = 3;
         } else if (line.step == 3) {
-          if (ConstantNumber(token, &number)) line.output = number == 2;
+          if (ProtoConstantNumber(token, &number)) line.output = number == 2;
           line.step = 4;
         } else if (line.step == 4) {
-          line.hasPublishedName = ConstantString(token, &line.publishedName);
+          line.hasPublishedName = ProtoConstantString(token, &line.publishedName);
         }
         break;
       }
       case language::kTokCloseParen:
         ++line.closed;
         if (line.closed >= line.opened && (line.type != kNoType || line.step != 0))
-          EndDeclaration(cell, line);
+          ProtoEndDeclaration(cell, line);
         break;
       default:
-        if (IsVariableToken(kind) && line.step == 1) {
+        if (ProtoIsVariableToken(kind) && line.step == 1) {
           // An interprocess variable keeps its "<>" so that it is read in
           // its own scope when the call is bound and answered.
           line.carrier = kind == language::kTokInterprocessVar ? "<>" : "";
@@ -253,7 +253,7 @@ void ReadDeclarationLine(ProcInfoCell* cell, Handle code) {
   }
 }
 
-void AppendZeroTerminated(std::vector<UInt8>* out, const std::string& text) {
+void ProtoAppendZeroTerminated(std::vector<UInt8>* out, const std::string& text) {
   const size_t n = std::min(text.size(), kPrototypeNameLimit);
   out->insert(out->end(), text.begin(), text.begin() + std::ptrdiff_t(n));
   out->push_back(0);
@@ -356,7 +356,7 @@ void ProcInfoCell::ReadPrototype(const UInt8* bytes, SInt32 length) {
     if (!next(&carrier)) return;
     argument->variable = carrier;
     argument->hasVariable = true;
-    const SInt16 index = CarrierIndex(carrier);
+    const SInt16 index = ProtoCarrierIndex(carrier);
     if (index >= 0) argument->index = index;
     if (!next(&type)) return;
     argument->type = UInt8(std::strtol(type.c_str(), nullptr, 10));
@@ -366,10 +366,10 @@ void ProcInfoCell::ReadPrototype(const UInt8* bytes, SInt32 length) {
 std::vector<UInt8> ProcInfoCell::PrototypeRecord() {
   std::vector<UInt8> record;
   for (auto& a : arguments) {
-    AppendZeroTerminated(&record, a->direction == 1 ? "OUT" : "IN");
-    AppendZeroTerminated(&record, a->Name());
-    AppendZeroTerminated(&record, a->Variable());
-    AppendZeroTerminated(&record, std::to_string(a->type));
+    ProtoAppendZeroTerminated(&record, a->direction == 1 ? "OUT" : "IN");
+    ProtoAppendZeroTerminated(&record, a->Name());
+    ProtoAppendZeroTerminated(&record, a->Variable());
+    ProtoAppendZeroTerminated(&record, std::to_string(a->type));
   }
   record.push_back(0);
   return record;
@@ -401,7 +401,7 @@ void ProcInfoCell::ReadDeclarations(Handle code) {
   const SInt32 count = language::MethodLineCount(code);
   for (SInt32 i = 0; i < count; ++i) {
     Handle line = language::MethodLines(code)[i];
-    if (line != nullptr) ReadDeclarationLine(this, line);
+    if (line != nullptr) ProtoReadDeclarationLine(this, line);
   }
 }
 
@@ -429,7 +429,7 @@ ProcInfoManager::~ProcInfoManager() {
 
 ProcInfoCell* ProcInfoManager::FindById(SInt16 id, ProcInfoCell** predecessor) {
   ProcInfoCell* before = nullptr;
-  for (ProcInfoCell* cell = buckets[BucketOf(id)]; cell != nullptr; cell = cell->next) {
+  for (ProcInfoCell* cell = buckets[ProtoBucketOf(id)]; cell != nullptr; cell = cell->next) {
     if (cell->methodId == id) {
       if (predecessor) *predecessor = before;
       return cell;
@@ -451,13 +451,13 @@ ProcInfoCell* ProcInfoManager::FindByName(std::string_view name) {
       (language::ProjectMethodAttributes(position) & language::kMethodOfferedAsWebService) == 0)
     return nullptr;
   SInt16 codeId = 0;
-  (void)MethodNameAt(position, &codeId);
+  (void)ProtoMethodNameAt(position, &codeId);
   return FindById(codeId);
 }
 
 void ProcInfoManager::Insert(ProcInfoCell* cell) {
   Remove(cell->methodId);
-  ProcInfoCell*& head = buckets[BucketOf(cell->methodId)];
+  ProcInfoCell*& head = buckets[ProtoBucketOf(cell->methodId)];
   cell->next = head;
   head = cell;
 }
@@ -466,7 +466,7 @@ void ProcInfoManager::Remove(SInt16 id) {
   ProcInfoCell* before = nullptr;
   ProcInfoCell* cell = FindById(id, &before);
   if (cell == nullptr) return;
-  (before ? before->next : buckets[BucketOf(id)]) = cell->next;
+  (before ? before->next : buckets[ProtoBucketOf(id)]) = cell->next;
   delete cell;
 }
 
@@ -519,7 +519,7 @@ bool ProcInfoManager::CollectTypes() {
   reportNames = 1;
   for (SInt16 p = FirstPublished(); p > 0; p = NextPublished()) {
     SInt16 codeId = 0;
-    (void)MethodNameAt(p, &codeId);
+    (void)ProtoMethodNameAt(p, &codeId);
     ProcInfoCell* cell = FindById(codeId);
     if (cell == nullptr) continue;
     for (auto& a : cell->arguments) {
@@ -543,7 +543,7 @@ ProcInfoCell* ProcInfoManager::ReloadOrCreate(SInt16 id, bool fromSource, bool w
     return nullptr;
   }
   SInt16 codeId = 0;
-  const std::string name = MethodNameAt(position, &codeId);
+  const std::string name = ProtoMethodNameAt(position, &codeId);
   ProcInfoCell* cell = FindById(id);
   if (cell != nullptr) {
     cell->Clear();
@@ -565,15 +565,15 @@ void ProcInfoManager::PrototypeChanged(SInt16 id) { (void)ReloadOrCreate(id, fal
 
 void ProcInfoManager::MethodChanged(SInt16 id, bool write) { (void)ReloadOrCreate(id, true, write); }
 
-ProcInfoManager* PublishedMethods() { return ProcInfos().manager; }
+ProcInfoManager* PublishedMethods() { return ProtoProcInfos().manager; }
 
 void BuildPublishedMethods() {
   DeletePublishedMethods();
   auto* manager = new ProcInfoManager();
-  ProcInfos().manager = manager;
+  ProtoProcInfos().manager = manager;
   for (SInt16 p = manager->FirstOffered(); p > 0; p = manager->NextOffered()) {
     SInt16 codeId = 0;
-    const std::string name = MethodNameAt(p, &codeId);
+    const std::string name = ProtoMethodNameAt(p, &codeId);
     auto* cell = new ProcInfoCell(codeId, name);
     if (Handle data = GetPseudoResource(kPrototypeResourceType, codeId, true))
       cell->ReadPrototype(reinterpret_cast<const UInt8*>(*data), SInt32(GetHandleSize(data)));
@@ -582,8 +582,8 @@ void BuildPublishedMethods() {
 }
 
 void DeletePublishedMethods() {
-  delete ProcInfos().manager;
-  ProcInfos().manager = nullptr;
+  delete ProtoProcInfos().manager;
+  ProtoProcInfos().manager = nullptr;
 }
 
 void PrToResourceListener(ResType type, SInt16 id, SInt16 change) {

@@ -19,6 +19,7 @@
 #include "platform/Memory.h"
 #include "server/services/soap/NetBufferPool.h"
 #include "server/services/soap/ProcInfo.h"
+#include "server/services/soap/SoapClientCommands.h"
 #include "server/services/soap/SoapEnvelope.h"
 #include "server/services/soap/SoapHelpers.h"
 #include "server/services/soap/SoapValueText.h"
@@ -46,7 +47,7 @@ constexpr const char* kSoapUrlPrefix = "/Q7SOAP";
 constexpr const char* kSoapDocumentPrefix = "/Q7SOAP/DOC";
 constexpr SInt32 kManyElements = 100;
 
-bool SoapUrlStartsWith(const std::string& url, const char* prefix) {
+bool ServedSoapUrlStartsWith(const std::string& url, const char* prefix) {
   const size_t n = std::strlen(prefix);
   if (url.size() < n) return false;
   for (size_t i = 0; i < n; ++i)
@@ -54,7 +55,7 @@ bool SoapUrlStartsWith(const std::string& url, const char* prefix) {
   return true;
 }
 
-const char* FaultCodeName(SInt32 code, SInt32 version) {
+const char* ServedFaultCodeName(SInt32 code, SInt32 version) {
   switch (code) {
     case kSoapVersionMismatch: return "VersionMismatch";
     case kSoapMustUnderstand: return "MustUnderstand";
@@ -64,7 +65,7 @@ const char* FaultCodeName(SInt32 code, SInt32 version) {
 }
 
 // The envelope's start tag with its line, in the version's attribute order.
-void AppendEnvelopeStart(std::string* out, SInt32 version) {
+void ServedAppendEnvelopeStart(std::string* out, SInt32 version) {
   out->append("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n");
   const std::string envelope = SOAP_Handlers::SoapNamespace(version, 0);
   const std::string encoding = SOAP_Handlers::SoapNamespace(version, 1);
@@ -80,13 +81,13 @@ void AppendEnvelopeStart(std::string* out, SInt32 version) {
   }
 }
 
-void ResetReplyBuffer(WebTaskFields& web) {
+void ServedResetReplyBuffer(WebTaskFields& web) {
   if (web.reply.data == nullptr) (void)InitHandleBuffer(&web.reply, 0, 0);
   web.reply.length = web.reply.position = 0;
   web.reply.error = 0;
 }
 
-void RecordReply(WebTaskFields& web, SInt32 status, SInt32 length) {
+void ServedRecordReply(WebTaskFields& web, SInt32 status, SInt32 length) {
   if (web.context == nullptr) return;
   WebLogRecord& record = web.context->LogRecord();
   record.status = SInt16(status);
@@ -94,7 +95,7 @@ void RecordReply(WebTaskFields& web, SInt32 status, SInt32 length) {
 }
 
 // A process or interprocess variable named by a carrier.
-VariableRef CarrierRef(const std::string& carrier) {
+VariableRef ServedCarrierRef(const std::string& carrier) {
   VariableRef ref;
   std::string name = carrier;
   ref.scope = 1;
@@ -108,43 +109,43 @@ VariableRef CarrierRef(const std::string& carrier) {
 }
 
 // A copy of the variable's value (the caller disposes it).
-void ReadCarrier(const std::string& carrier, LangValue* out) {
-  VariableRef ref = CarrierRef(carrier);
+void ServedReadCarrier(const std::string& carrier, LangValue* out) {
+  VariableRef ref = ServedCarrierRef(carrier);
   LangValue shallow;
   GetVariableRefValue(&ref, &shallow);
   CopyValue(&shallow, out);
 }
 
 // The variable takes the value, which it then owns.
-void StoreCarrier(const std::string& carrier, LangValue* value) {
-  VariableRef ref = CarrierRef(carrier);
+void ServedStoreCarrier(const std::string& carrier, LangValue* value) {
+  VariableRef ref = ServedCarrierRef(carrier);
   SetVariableRefValue(&ref, value);
 }
 
-std::string HandleText(Handle h) {
+std::string ServedHandleText(Handle h) {
   if (h == nullptr) return {};
   return std::string(*h, size_t(GetHandleSize(h)));
 }
 
-Handle TextHandle(const std::string& text) {
+Handle ServedTextHandle(const std::string& text) {
   Handle h = NewHandle(Size(text.size()));
   if (h != nullptr && !text.empty()) std::memcpy(*h, text.data(), text.size());
   return h;
 }
 
-std::string ValueSoapText(const LangValue* value) {
+std::string ServedValueSoapText(const LangValue* value) {
   Handle h = ValueToSoapText(value);
-  std::string text = HandleText(h);
+  std::string text = ServedHandleText(h);
   if (h != nullptr) DisposeHandle(h);
   return text;
 }
 
 // Appends a text as an element of an array of the kind, converted to the
 // element's type.
-void AppendItem(LangValue* array, UInt8 elementType, const std::string& text) {
+void ServedAppendItem(LangValue* array, UInt8 elementType, const std::string& text) {
   LangValue item;
   item.type = elementType == kAlphaType ? kTextType : elementType;
-  Handle h = TextHandle(text);
+  Handle h = ServedTextHandle(text);
   SoapTextToValue(h, &item);
   if (h != nullptr) DisposeHandle(h);
   switch (item.type) {
@@ -155,25 +156,25 @@ void AppendItem(LangValue* array, UInt8 elementType, const std::string& text) {
   DisposeValue(&item);
 }
 
-void BindArrayParameter(const SoapParameter& parameter, ProcInfoArgument* argument) {
+void ServedBindArrayParameter(const SoapParameter& parameter, ProcInfoArgument* argument) {
   if (argument->index != -1) return;  // arrays bind to process variables only
   LangValue value;
-  ReadCarrier(argument->Variable(), &value);
+  ServedReadCarrier(argument->Variable(), &value);
   if (!IsSoapArrayType(value.type)) {
     DisposeValue(&value);
     return;
   }
   const UInt8 elementType = ElementTypeOfArrayType(argument->type);
-  for (const std::string& item : parameter.items) AppendItem(&value, elementType, item);
-  StoreCarrier(argument->Variable(), &value);
+  for (const std::string& item : parameter.items) ServedAppendItem(&value, elementType, item);
+  ServedStoreCarrier(argument->Variable(), &value);
 }
 
-void BindScalar(const SoapParameter& parameter, ProcInfoArgument* argument, LangValue* target) {
+void ServedBindScalar(const SoapParameter& parameter, ProcInfoArgument* argument, LangValue* target) {
   if (target->type != argument->type) {
     DisposeValue(target);
     target->type = argument->type;
   }
-  Handle text = TextHandle(parameter.value);
+  Handle text = ServedTextHandle(parameter.value);
   if (parameter.type == kBlobType) {
     Handle bytes = DecodeBase64Handle(text);
     DisposeValue(target);
@@ -196,9 +197,9 @@ void BindScalar(const SoapParameter& parameter, ProcInfoArgument* argument, Lang
   if (text != nullptr) DisposeHandle(text);
 }
 
-WebTaskFields* RunningWeb() { return CurrentWebFields(); }
+WebTaskFields* ServedRunningWeb() { return CurrentWebFields(); }
 
-void SendPool(WebTaskFields& web, Net_BufferPool& pool) {
+void ServedSendPool(WebTaskFields& web, Net_BufferPool& pool) {
   SInt32 length = 0;
   for (const UInt8* bytes = pool.First(&length); bytes != nullptr; bytes = pool.Next(&length))
     if (length > 0 && SendRaw(web, bytes, length) != noErr) break;
@@ -207,7 +208,7 @@ void SendPool(WebTaskFields& web, Net_BufferPool& pool) {
 }  // namespace
 
 SOAP_Handlers* CurrentSoapCall() {
-  WebTaskFields* web = RunningWeb();
+  WebTaskFields* web = ServedRunningWeb();
   return web == nullptr ? nullptr : static_cast<SOAP_Handlers*>(web->soapContext);
 }
 
@@ -215,9 +216,9 @@ void WriteSoapFault(WebTaskFields& web, const SOAP_Handlers* handler, SInt32 cod
                     const char* text, SInt32 length) {
   const SInt32 version = handler != nullptr && handler->version == 1 ? 1 : 0;
   std::string body;
-  AppendEnvelopeStart(&body, version);
+  ServedAppendEnvelopeStart(&body, version);
   body.append("<SOAP-ENV:Body>\n\t<SOAP-ENV:Fault>\n");
-  const char* name = FaultCodeName(code, version);
+  const char* name = ServedFaultCodeName(code, version);
   std::string message = text == nullptr ? std::string("Undefined error.")
                         : length > 0    ? std::string(text, size_t(length))
                                         : std::string(text);
@@ -237,12 +238,12 @@ void WriteSoapFault(WebTaskFields& web, const SOAP_Handlers* handler, SInt32 cod
   body.append("\t</SOAP-ENV:Fault>\n</SOAP-ENV:Body>\n</SOAP-ENV:Envelope>");
   const std::string utf8 =
       server::xml::Utf16ToUtf8(server::xml::MacRomanToUtf16(body.data(), body.size()));
-  ResetReplyBuffer(web);
+  ServedResetReplyBuffer(web);
   HttpReplyContext reply;
   (void)WriteHttpStatusLine(&web.reply, 0, 500, nullptr, &reply);
   (void)WriteHttpHeaderFields(&web.reply, 500, SInt32(utf8.size()), nullptr, nullptr, &reply);
   (void)PutBufferBytes(&web.reply, utf8.data(), SInt32(utf8.size()));
-  RecordReply(web, 500, SInt32(utf8.size()));
+  ServedRecordReply(web, 500, SInt32(utf8.size()));
 }
 
 SInt16 HandleSoapRequest(WebTaskFields& web, const std::string& url, OSErr* readError) {
@@ -283,10 +284,10 @@ SInt16 HandleSoapRequest(WebTaskFields& web, const std::string& url, OSErr* read
   } else if (CurrentWebSettings().vSoapAllow != 0) {
     if (url.empty())
       WriteSoapFault(web, handler.get(), kSoapClientFault, "Bad Url.", 0);
-    else if (!SoapUrlStartsWith(url, kSoapUrlPrefix))
+    else if (!ServedSoapUrlStartsWith(url, kSoapUrlPrefix))
       WriteSoapFault(web, handler.get(), kSoapClientFault, "SOAP Urls must start with /Q7SOAP", 0);
     else
-      CallPublishedMethod(web, handler.get(), SoapUrlStartsWith(url, kSoapDocumentPrefix));
+      CallPublishedMethod(web, handler.get(), ServedSoapUrlStartsWith(url, kSoapDocumentPrefix));
   } else {
     WriteSoapFault(web, handler.get(), kSoapServerFault, "SOAP is not activated on this Server.",
                    0);
@@ -320,10 +321,10 @@ void CallPublishedMethod(WebTaskFields& web, SOAP_Handlers* handler, bool docume
                                   !web.context->GetUserName().empty()
                               ? 403
                               : 401;
-    ResetReplyBuffer(web);
+    ServedResetReplyBuffer(web);
     HttpReplyContext reply;
     (void)WriteHttpReplyHead(&web.reply, 0, status, nullptr, 0, nullptr, nullptr, &reply);
-    RecordReply(web, status, 0);
+    ServedRecordReply(web, status, 0);
   } else if (runner != 0 || languageError != 0) {
     std::string message = resultText;
     if (languageError != 0) {
@@ -354,17 +355,17 @@ SInt16 RunSoapCall(SInt16 position, std::string* resultText, SInt16* resultType)
       ProcInfoArgument* argument = cell->FindInputByName(parameter.name);
       if (argument == nullptr) continue;
       if (parameter.isArray) {
-        BindArrayParameter(parameter, argument);
+        ServedBindArrayParameter(parameter, argument);
         continue;
       }
       if (IsSoapArrayType(argument->type)) continue;
       if (argument->index >= 0 && argument->index <= count) {
-        BindScalar(parameter, argument, &slots[size_t(argument->index)]);
+        ServedBindScalar(parameter, argument, &slots[size_t(argument->index)]);
       } else if (argument->index == -1) {
         LangValue value;
-        ReadCarrier(argument->Variable(), &value);
-        BindScalar(parameter, argument, &value);
-        StoreCarrier(argument->Variable(), &value);
+        ServedReadCarrier(argument->Variable(), &value);
+        ServedBindScalar(parameter, argument, &value);
+        ServedStoreCarrier(argument->Variable(), &value);
       }
     }
   }
@@ -381,7 +382,7 @@ SInt16 RunSoapCall(SInt16 position, std::string* resultText, SInt16* resultType)
   if (values[0].type == kPointerType) {
     *resultText = WebPointerTargetName(&values[0]);
   } else {
-    *resultText = ValueSoapText(&values[0]);
+    *resultText = ServedValueSoapText(&values[0]);
   }
   for (SInt16 i = 0; i <= count; ++i) DisposeValue(values + i);
   DisposeHandle(parameters);
@@ -402,7 +403,7 @@ void WriteSoapResponse(WebTaskFields& web, SOAP_Handlers* handler, SInt16 result
     if (!out.empty() && body != nullptr) (void)PutBufferBytes(body, out.data(), SInt32(out.size()));
     out.clear();
   };
-  AppendEnvelopeStart(&out, handler->version);
+  ServedAppendEnvelopeStart(&out, handler->version);
   out.append("<SOAP-ENV:Body>\n<ns1:");
   out.append(handler->methodName);
   out.append("Response xmlns:ns1=\"");
@@ -423,14 +424,14 @@ void WriteSoapResponse(WebTaskFields& web, SOAP_Handlers* handler, SInt16 result
     if (argument->index != 0 || resultType == kPointerType) {
       const std::string carrier =
           argument->index != 0 ? argument->Variable() : resultText;
-      ReadCarrier(carrier, &value);
+      ServedReadCarrier(carrier, &value);
       type = value.type;
       if (value.type == kUndefinedType) {
         undefined = true;
       } else if (IsSoapArrayType(value.type)) {
         haveValue = true;
       } else {
-        data = ValueSoapText(&value);
+        data = ServedValueSoapText(&value);
       }
     } else {
       data = resultText;
@@ -452,7 +453,7 @@ void WriteSoapResponse(WebTaskFields& web, SOAP_Handlers* handler, SInt16 result
       for (SInt32 i = 1; i <= count; ++i) {
         if (count > kManyElements) shell::YieldIfSliceExpired();
         Handle itemText = ArrayElementToSoapText(&value, i);
-        const std::string text = HandleText(itemText);
+        const std::string text = ServedHandleText(itemText);
         if (itemText != nullptr) DisposeHandle(itemText);
         if (documentStyle) {
           out.append("<ns1:item>");
@@ -487,7 +488,7 @@ void WriteSoapResponse(WebTaskFields& web, SOAP_Handlers* handler, SInt16 result
       out.append("\t<" + element + " xsi:type=\"xsd:" + schemaName + "\">");
     if (!undefined && !noName) {
       if (type == kBlobType && argument->type != kTextType) {
-        Handle bytes = TextHandle(data);
+        Handle bytes = ServedTextHandle(data);
         Handle base64 = bytes != nullptr ? EncodeBase64Handle(bytes) : nullptr;
         if (bytes != nullptr) DisposeHandle(bytes);
         if (base64 != nullptr) {
@@ -517,9 +518,9 @@ void WriteSoapResponse(WebTaskFields& web, SOAP_Handlers* handler, SInt16 result
   if (head != nullptr)
     (void)WriteHttpReplyHead(head, 0, 200, "OK", total, nullptr, nullptr, &reply);
   const SInt32 bodyLength = pool.GetTotalLength() - (head ? GetBufferLength(head) : 0);
-  RecordReply(web, 200, bodyLength);
+  ServedRecordReply(web, 200, bodyLength);
   web.replySent = 1;
-  SendPool(web, pool);
+  ServedSendPool(web, pool);
 }
 
 Handle ArrayElementToSoapText(const LangValue* array, SInt32 index) {
@@ -535,11 +536,36 @@ Handle ArrayElementToSoapText(const LangValue* array, SInt32 index) {
 
 namespace {
 
-void WriteStatusPageFault(WebTaskFields& web, SInt32 code, const char* text) {
+void ServedWriteStatusPageFault(WebTaskFields& web, SInt32 code, const char* text) {
   WriteSoapFault(web, static_cast<SOAP_Handlers*>(web.soapContext), code, text, 0);
 }
 
 bool ServingSoapRequest() { return CurrentSoapCall() != nullptr; }
+
+// SOAP SEND FAULT: kind 1 the caller's fault, any other the server's.
+bool SetServedFault(SInt32 kind, const std::string& text) {
+  SOAP_Handlers* call = CurrentSoapCall();
+  if (call == nullptr) return false;
+  call->SetMethodFault(kind == 1 ? kSoapClientFault : kSoapServerFault, &text);
+  return true;
+}
+
+// SOAP REQUEST INFO: 1 the method element's name, 2 empty, 3 the
+// "SOAPAction" field.
+bool ServedRequestInfo(SInt32 kind, std::string* text) {
+  SOAP_Handlers* call = CurrentSoapCall();
+  WebTaskFields* web = ServedRunningWeb();
+  if (call == nullptr || web == nullptr || web->context == nullptr) return false;
+  switch (kind) {
+    case 1: *text = call->methodName; return true;
+    case 2: text->clear(); return true;
+    case 3:
+      text->clear();
+      (void)web->context->HasHeaderField("SOAPAction", text);
+      return true;
+    default: return false;
+  }
+}
 
 }  // namespace
 
@@ -547,9 +573,11 @@ void InstallSoapServer() {
   WebDispatchSeams& seams = CurrentWebDispatchSeams();
   seams.handleSoapRequest = HandleSoapRequest;
   seams.sendWsdl = SendWsdl;
-  seams.writeSoapFault = WriteStatusPageFault;
+  seams.writeSoapFault = ServedWriteStatusPageFault;
   CurrentWebMethodHooks().runSoapCall = RunSoapCall;
   language::InlineCommandSeams().servingSoapRequest = ServingSoapRequest;
+  CurrentSoapServingHooks().setFault = SetServedFault;
+  CurrentSoapServingHooks().requestInfo = ServedRequestInfo;
 }
 
 void RemoveSoapServer() {
@@ -559,6 +587,7 @@ void RemoveSoapServer() {
   seams.writeSoapFault = nullptr;
   CurrentWebMethodHooks().runSoapCall = nullptr;
   language::InlineCommandSeams().servingSoapRequest = nullptr;
+  CurrentSoapServingHooks() = SoapServingHooks{};
 }
 
 }  // namespace server

@@ -38,11 +38,11 @@ constexpr const char* kNoDocumentation = "no documentation is available";
 constexpr OSType kCommentRecordTag = 'HECO';
 constexpr UInt32 kCommentRecordVersion = 128;
 
-std::string Tabs(int n) { return std::string(size_t(n), '\t'); }
+std::string WsdlTabs(int n) { return std::string(size_t(n), '\t'); }
 
-std::string Esc(const std::string& text) { return XmlEscaped(text); }
+std::string WsdlEsc(const std::string& text) { return XmlEscaped(text); }
 
-const char* ArrayFamily(UInt8 type) {
+const char* WsdlArrayFamily(UInt8 type) {
   switch (type) {
     case kRealArrayType: return "float";
     case kIntegerArrayType:
@@ -53,7 +53,7 @@ const char* ArrayFamily(UInt8 type) {
   }
 }
 
-std::string ArgumentType(UInt8 type) {
+std::string WsdlArgumentType(UInt8 type) {
   if (IsSoapArrayType(type)) return std::string("tns:") + ArrayTypeName(type);
   const char* name = XsdNameOfLangType(type, 0);
   return std::string("xsd:") + (name ? name : "string");
@@ -72,7 +72,7 @@ class WsdlDocument {
   void OpenTypes(bool byArray) {
     if (typesOpen_) return;
     typesOpen_ = true;
-    out_ += "<types><schema targetNamespace=\"" + Esc(ns_);
+    out_ += "<types><schema targetNamespace=\"" + WsdlEsc(ns_);
     if (!document_) {
       out_ += std::string("\"\t\t\txmlns=\"") + kXmlSchemaNamespace + "\"\t\t\txmlns:SOAP-ENC=\"" +
               kSoap11EncodingNamespace + "\">\n";
@@ -90,27 +90,27 @@ class WsdlDocument {
     OpenTypes(true);
     out_ += std::string("<complexType name=\"ArrayOf") + family;
     if (!document_) {
-      out_ += std::string("\" xmlns:wsdl=\"") + kWsdlNamespace + "\">" + Tabs(3) +
-              "<complexContent>" + Tabs(4) + "<restriction base=\"SOAP-ENC:Array\">" + Tabs(5) +
+      out_ += std::string("\" xmlns:wsdl=\"") + kWsdlNamespace + "\">" + WsdlTabs(3) +
+              "<complexContent>" + WsdlTabs(4) + "<restriction base=\"SOAP-ENC:Array\">" + WsdlTabs(5) +
               "<attribute ref=\"SOAP-ENC:arrayType\" wsdl:arrayType=\"xsd:" + family + "[]\"/>" +
-              Tabs(4) + "</restriction>" + Tabs(3) + "</complexContent>" + Tabs(2) +
+              WsdlTabs(4) + "</restriction>" + WsdlTabs(3) + "</complexContent>" + WsdlTabs(2) +
               "</complexType>\n";
     } else {
-      out_ += "\">" + Tabs(9) + " <sequence>" + Tabs(10) +
+      out_ += "\">" + WsdlTabs(9) + " <sequence>" + WsdlTabs(10) +
               "<element minOccurs=\"0\" maxOccurs=\"unbounded\" name=\"item\" nillable=\"true\" "
               "type=\"" +
-              family + "\"/>" + Tabs(9) + " </sequence>" + Tabs(8) + "</complexType>\n";
+              family + "\"/>" + WsdlTabs(9) + " </sequence>" + WsdlTabs(8) + "</complexType>\n";
     }
   }
 
   void MethodElement(const WsdlMethod& m, UInt32 direction) {
     OpenTypes(false);
-    out_ += "<element name=\"" + Esc(m.name) + (direction == 1 ? "Response" : "") +
+    out_ += "<element name=\"" + WsdlEsc(m.name) + (direction == 1 ? "Response" : "") +
             "\"> <complexType> <sequence>";
     for (auto& a : m.cell->arguments) {
       if (UInt32(a->direction) != direction) continue;
-      out_ += "<element minOccurs=\"1\" maxOccurs=\"1\" name=\"" + Esc(a->Name()) + "\" type=\"" +
-              ArgumentType(a->type) + "\"/>\n";
+      out_ += "<element minOccurs=\"1\" maxOccurs=\"1\" name=\"" + WsdlEsc(a->Name()) + "\" type=\"" +
+              WsdlArgumentType(a->type) + "\"/>\n";
     }
     out_ += "</sequence></complexType></element>\n";
   }
@@ -118,17 +118,17 @@ class WsdlDocument {
   void Messages(const std::vector<WsdlMethod>& methods, SInt32 direction) {
     for (const WsdlMethod& m : methods) {
       const char* suffix = direction == 0 ? "Request" : "Response";
-      out_ += "\t<message name=\"" + Esc(m.name) + suffix + "\">\n";
+      out_ += "\t<message name=\"" + WsdlEsc(m.name) + suffix + "\">\n";
       const bool has = direction == 0 ? m.cell->HasInput() : m.cell->HasOutput();
       if (document_) {
         if (has)
           out_ += std::string("\t\t<part name=\"") +
                   (direction == 0 ? "Qseven_ArgIn" : "Qseven_ArgOut") + "\" element=\"tns:" +
-                  Esc(m.name) + (direction == 0 ? "" : "Response") + "\"/>\n";
+                  WsdlEsc(m.name) + (direction == 0 ? "" : "Response") + "\"/>\n";
       } else {
         for (auto& a : m.cell->arguments)
           if (a->direction == direction)
-            out_ += "\t\t<part name=\"" + Esc(a->Name()) + "\" type=\"" + ArgumentType(a->type) +
+            out_ += "\t\t<part name=\"" + WsdlEsc(a->Name()) + "\" type=\"" + WsdlArgumentType(a->type) +
                     "\"/>\n";
       }
       out_ += "\t</message>\n";
@@ -137,9 +137,9 @@ class WsdlDocument {
 
   void BodyElement() {
     if (document_)
-      out_ += "\t\t\t\t<soap:body use=\"literal\" namespace=\"" + Esc(ns_) + "\"/>\n";
+      out_ += "\t\t\t\t<soap:body use=\"literal\" namespace=\"" + WsdlEsc(ns_) + "\"/>\n";
     else
-      out_ += "\t\t\t\t<soap:body use=\"encoded\" namespace=\"" + Esc(ns_) +
+      out_ += "\t\t\t\t<soap:body use=\"encoded\" namespace=\"" + WsdlEsc(ns_) +
               "\" encodingStyle=\"" + kSoap11EncodingNamespace + "\"/>\n";
   }
 
@@ -154,16 +154,16 @@ class WsdlDocument {
 
 std::string WsdlDocument::Build(const std::string& url, const std::string& host, SInt32 port,
                                 bool secure) {
-  const std::string S = Esc(service_);
+  const std::string S = WsdlEsc(service_);
   out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
   out_ += "<!-- this WSDL file was automatically generated by Q7 -->\n";
-  out_ += "<definitions name=\"" + S + "\" targetNamespace=\"" + Esc(ns_) + "\"";
+  out_ += "<definitions name=\"" + S + "\" targetNamespace=\"" + WsdlEsc(ns_) + "\"";
   const std::pair<const char*, std::string> bindings[] = {
       {"xmlns", kWsdlNamespace},
       {"xmlns:http", kWsdlHttpNamespace},
       {"xmlns:SOAP-ENC", kSoap11EncodingNamespace},
       {"xmlns:soap", kWsdlSoapNamespace},
-      {"xmlns:tns", Esc(ns_)},
+      {"xmlns:tns", WsdlEsc(ns_)},
       {"xmlns:xsd", kXmlSchemaNamespace},
       {"xmlns:xsi", kXmlSchemaInstanceNamespace},
   };
@@ -188,7 +188,7 @@ std::string WsdlDocument::Build(const std::string& url, const std::string& host,
     for (UInt8 type : manager->argumentTypes) {
       if (type == kUndefinedType) break;
       if (!IsSoapArrayType(type)) continue;
-      if (families.insert(ArrayFamily(type)).second) ArrayDefinition(ArrayFamily(type));
+      if (families.insert(WsdlArrayFamily(type)).second) ArrayDefinition(WsdlArrayFamily(type));
     }
   }
   if (document_) {
@@ -197,7 +197,7 @@ std::string WsdlDocument::Build(const std::string& url, const std::string& host,
     for (const WsdlMethod& m : methods)
       if (m.cell->HasOutput()) MethodElement(m, 1);
   }
-  if (typesOpen_) out_ += "</schema>" + Tabs(9) + " </types>\n";
+  if (typesOpen_) out_ += "</schema>" + WsdlTabs(9) + " </types>\n";
   Messages(methods, 0);
   Messages(methods, 1);
   if (methods.empty()) {
@@ -208,7 +208,7 @@ std::string WsdlDocument::Build(const std::string& url, const std::string& host,
   const char* style = document_ ? "Document" : "RPC";
   out_ += "\t<portType name=\"" + S + style + "\">\n";
   for (const WsdlMethod& m : methods) {
-    const std::string M = Esc(m.name);
+    const std::string M = WsdlEsc(m.name);
     out_ += "\t\t<operation name=\"" + M + "\">\n";
     out_ += "\t\t\t<input message=\"tns:" + M + "Request\"/>\n";
     out_ += "\t\t\t<output message=\"tns:" + M + "Response\"/>\n";
@@ -223,14 +223,14 @@ std::string WsdlDocument::Build(const std::string& url, const std::string& host,
     out_ += std::string("RPC\">\n\t\t<soap:binding style=\"rpc\" transport=\"") +
             kSoapHttpTransport + "\"/>\n";
   for (const WsdlMethod& m : methods) {
-    const std::string M = Esc(m.name);
+    const std::string M = WsdlEsc(m.name);
     if (!m.cell->documentationLoaded) {
       m.cell->documentation = LoadCommentText('CCHE', m.cell->methodId);
       m.cell->documentationLoaded = true;
     }
     out_ += "\t\t<operation name=\"" + M + "\">\n";
     out_ += "<documentation>" +
-            Esc(m.cell->documentation.empty() ? kNoDocumentation : m.cell->documentation) +
+            WsdlEsc(m.cell->documentation.empty() ? kNoDocumentation : m.cell->documentation) +
             "</documentation>\n";
     out_ += "\t\t\t<soap:operation soapAction=\"" + S + "#" + M +
             (document_ ? "\" style=\"document\"/>\n" : "\"/>\n");
@@ -250,14 +250,14 @@ std::string WsdlDocument::Build(const std::string& url, const std::string& host,
   address += document_ ? "/Q7SOAP/DOC" : "/Q7SOAP/";
   out_ += "\t<service name=\"" + S + "\">\n\t\t<documentation></documentation>\n";
   out_ += "\t\t<port name=\"" + S + "Port\" binding=\"tns:" + S + "Binding\">\n";
-  out_ += "\t\t\t<soap:address location=\"" + Esc(address) + "\"/>\n";
+  out_ += "\t\t\t<soap:address location=\"" + WsdlEsc(address) + "\"/>\n";
   out_ += "\t\t</port>\n\t</service>\n";
   out_ += "</definitions>\n";
   (void)url;
   return out_;
 }
 
-bool UrlBeginsNoCase(const std::string& url, const char* prefix) {
+bool WsdlUrlBeginsNoCase(const std::string& url, const char* prefix) {
   const size_t n = std::strlen(prefix);
   if (url.size() < n) return false;
   for (size_t i = 0; i < n; ++i)
@@ -265,7 +265,7 @@ bool UrlBeginsNoCase(const std::string& url, const char* prefix) {
   return true;
 }
 
-void SendWsdlHead(WebTaskFields& web, HandleBuffer* head, SInt32 status, const char* reason,
+void WsdlSendWsdlHead(WebTaskFields& web, HandleBuffer* head, SInt32 status, const char* reason,
                   SInt32 length) {
   const bool http11 = web.context->GetVersion() >= kHttp11;
   std::string text = std::string(http11 ? "HTTP/1.1 " : "HTTP/1.0 ") + std::to_string(status) +
@@ -321,7 +321,7 @@ bool IsPlainHostField(const std::string& host) {
 
 std::string BuildWsdl(const std::string& url, const std::string& host, SInt32 port, bool secure) {
   const WebSettings& settings = CurrentWebSettings();
-  WsdlDocument document(UrlBeginsNoCase(url, "/Q7WSDL/DOC"), settings.vSoapServiceName,
+  WsdlDocument document(WsdlUrlBeginsNoCase(url, "/Q7WSDL/DOC"), settings.vSoapServiceName,
                         settings.vSoapNamespace);
   return document.Build(url, host, port, secure);
 }
@@ -344,7 +344,7 @@ SInt16 SendWsdl(WebTaskFields& web) {
     if (body == nullptr || body == head) return -108;
     (void)PutBufferBytes(body, document.data(), SInt32(document.size()));
     (void)pool.ConvertToUtf8();
-    SendWsdlHead(web, head, 200, "OK", pool.GetTotalLength());
+    WsdlSendWsdlHead(web, head, 200, "OK", pool.GetTotalLength());
   }
   web.replySent = 1;
   SInt32 length = 0;
