@@ -32,6 +32,7 @@
 #include "server/web/protocol/WebDispatch.h"
 #include "server/web/protocol/WebMethods.h"
 #include "server/web/protocol/WebReplySending.h"
+#include "server/web/protocol/WebRequestSettings.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
 #include "shell/ErrorCodeText.h"
@@ -250,7 +251,10 @@ SInt16 HandleSoapRequest(WebTaskFields& web, const std::string& url, OSErr* read
   *readError = noErr;
   VWebContext& context = *web.context;
   const SInt32 length = context.GetContentLength();
-  const SInt64 maximum = CurrentWebSettings().MaxBodyBytes();
+  // The request size the web server takes ('rmax', and web-max-body below
+  // it): a body at it is refused before a byte of it is read.
+  const WebRequestSettings& limits = CurrentWebRequestSettings();
+  const SInt64 maximum = std::min(limits.maxRequest, limits.maxBody);
   if (length > 0 && SInt64(length) < maximum) {
     *readError = ReadWebRequestBody(web, length);
     if (*readError != noErr) {
