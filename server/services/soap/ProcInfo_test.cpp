@@ -1,4 +1,5 @@
 #include "server/services/soap/ProcInfo.h"
+#include "server/services/soap/ProcInfoTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -137,33 +138,17 @@ class ProcInfoTableTest : public ProcInfoTest {
  protected:
   void SetUp() override {
     ProcInfoTest::SetUp();
-    struct Row {
-      const char* name;
-      SInt16 id;
-      UInt8 attributes;
-    } rows[] = {
-        {"Published", 5, 6},     {"Offered", 48, 2},     {"1stQuarter", 91, 6},
-        {"with space", 134, 6},  {"NotOffered", 177, 0},
+    test::InstallMethodRows({
+        {"Published", 5, 6},
+        {"Offered", 48, 2},
+        {"1stQuarter", 91, 6},
+        {"with space", 134, 6},
+        {"NotOffered", 177, 0},
         {"ThirtyTwoCharactersLongMethodNm", 220, 6},  // 31, the longest name
-    };
-    std::vector<UInt8> table;
-    for (const Row& r : rows) {
-      std::vector<UInt8> entry(language::kMethodEntrySize, 0);
-      entry[0] = UInt8(std::strlen(r.name));
-      std::memcpy(&entry[1], r.name, entry[0]);
-      platform::WriteBE16(&entry[language::kMethodEntryCodeId], UInt16(r.id));
-      entry[language::kMethodEntryAttributes] = r.attributes;
-      table.insert(table.end(), entry.begin(), entry.end());
-    }
-    Handle h = NewHandle(Size(table.size()));
-    std::memcpy(*h, table.data(), table.size());
-    language::ProjectMethodList().table = h;
-    language::ProjectMethodList().count = SInt16(std::size(rows));
+    });
   }
   void TearDown() override {
-    DeletePublishedMethods();
-    DisposeHandle(language::ProjectMethodList().table);
-    language::ProjectMethodList() = {};
+    test::RemoveMethodRows();
     ProcInfoTest::TearDown();
   }
 };
