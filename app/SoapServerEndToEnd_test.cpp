@@ -100,7 +100,8 @@ class SoapServerEndToEnd : public ::testing::Test {
     ASSERT_TRUE(apptest::WriteFileBytes(dir_ + "/client.py", kClientScript));
   }
   void TearDown() override {
-    if (web_ != nullptr) EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
+    if (web_ != nullptr)
+      EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
     web_.reset();
     platform::test::RemoveTempFolder(dir_);
   }
@@ -176,15 +177,24 @@ TEST_F(SoapServerEndToEnd, ZeepReadsTheWsdlAndCallsThePublishedMethodsInBothStyl
        {"<SOAP-ENV:Value>SOAP-ENV:Sender</SOAP-ENV:Value>",
         "No such function is published on this server."}},
       {"v12.add", "200", "11", {"<rpc:result", "<sum xsi:type=\"xsd:int\">15</sum>"}},
-      {"v11.malformed", "500", "11", {"<faultcode>SOAP-ENV:Client</faultcode>", "<faultstring>error at line"}},
-      {"v11.doctype", "500", "11", {"<faultcode>SOAP-ENV:Client</faultcode>", "document type declaration"}},
+      {"v11.malformed",
+       "500",
+       "11",
+       {"<faultcode>SOAP-ENV:Client</faultcode>", "<faultstring>error at line"}},
+      {"v11.doctype",
+       "500",
+       "11",
+       {"<faultcode>SOAP-ENV:Client</faultcode>", "document type declaration"}},
       {"v11.fault",
        "500",
        "11",
        {"<faultcode>SOAP-ENV:Client</faultcode>", "<faultstring>value must not be negative"}},
       {"v11.http10", "200", "11", {"<sum xsi:type=\"xsd:int\">2</sum>"}},
       {"v11.empty", "500", "11", {"No XML was provided."}},
-      {"v11.count", "200", "11", {"<ns1:SoapCountResponse xmlns:ns1=\"urn:c\">\\n</ns1:SoapCountResponse>"}},
+      {"v11.count",
+       "200",
+       "11",
+       {"<ns1:SoapCountResponse xmlns:ns1=\"urn:c\">\\n</ns1:SoapCountResponse>"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,8 +215,8 @@ TEST_F(SoapServerEndToEnd, WithSoapOffACallIsAServerFaultAndThereIsNoWsdl) {
   Serve([](const std::string& folder) {
     return apptest::SetStructurePreference(folder + "/Sample.Q7B", 'SOOK', -1, 0);
   });
-  const auto wsdl = RunProgram({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
-                                web_->url("/Q7WSDL")});
+  const auto wsdl =
+      RunProgram({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", web_->url("/Q7WSDL")});
   EXPECT_EQ(wsdl.out, "404");
   const auto call = RunProgram(
       {"curl", "-s", "-w", "\n%{http_code}", "-H", "Content-Type: text/xml", "--data-binary",

@@ -23,7 +23,8 @@ void DeliverPrototypeNotices() {
                    entry.callback == server::PrToResourceListener;
     }
   }
-  if (!registered) RegisterResListener(server::kPrototypeResourceType, server::PrToResourceListener);
+  if (!registered)
+    RegisterResListener(server::kPrototypeResourceType, server::PrToResourceListener);
   DispatchResMessages();
 }
 

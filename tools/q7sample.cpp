@@ -58,7 +58,6 @@
 #include "language/core/MethodResources.h"
 #include "language/core/MethodTokenizer.h"
 #include "language/core/TokenizedCode.h"
-#include "server/services/soap/ProcInfo.h"
 #include "language/core/TokensToText.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
@@ -68,6 +67,7 @@
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
 #include "platform/TextEncoding.h"
+#include "server/services/soap/ProcInfo.h"
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/LanguageNameIndexes.h"
@@ -159,8 +159,8 @@ struct MethodSpec {
 // The "Soap" methods are offered as web services (their first line), with
 // the prototypes their SOAP DECLARATION lines give.
 const std::vector<MethodSpec> kSampleMethods = {
-    {"CountTables", true, ""}, {"SoapAdd", true, ""},   {"SoapEcho", true, ""},
-    {"SoapJoin", true, ""},    {"SoapCount", true, ""}, {"SoapCheck", true, ""},
+    {"CountTables", true, ""},     {"SoapAdd", true, ""},   {"SoapEcho", true, ""},
+    {"SoapJoin", true, ""},        {"SoapCount", true, ""}, {"SoapCheck", true, ""},
     {"OnServerStartup", false, ""}};
 // The files whose texts, among methods given by folder, are database
 // methods, with their entries in 'DBPR' 0 and how the listing names them.

@@ -51,8 +51,7 @@ const char* const kResultWords[] = {"-",    "num",  "real", "long", "text", "dat
 // tokenized, in no theme. The no-effect commands and those nothing defines.
 // 782 does nothing when it runs too, but it is written in methods: the SOAP
 // server reads a method's prototype from its SOAP DECLARATION lines.
-const int kAtNamedCommands[] = {211, 311, 318, 495, 648, 649, 656,
-                                696, 714, 805, 806, 871, 908};
+const int kAtNamedCommands[] = {211, 311, 318, 495, 648, 649, 656, 696, 714, 805, 806, 871, 908};
 
 // The system variables a command may not be named like.
 const char* const kSystemVariables[] = {"OK", "ERROR", "DOCUMENT", "FLDdelimit", "RECdelimit"};

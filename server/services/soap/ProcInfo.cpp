@@ -415,7 +415,9 @@ void ProcInfoCell::ParseDeclarations(bool write) {
   if (write) (void)WritePrototype();
 }
 
-ProcInfoManager::ProcInfoManager() { std::fill(std::begin(argumentTypes), std::end(argumentTypes), kNoType); }
+ProcInfoManager::ProcInfoManager() {
+  std::fill(std::begin(argumentTypes), std::end(argumentTypes), kNoType);
+}
 
 ProcInfoManager::~ProcInfoManager() {
   for (ProcInfoCell*& head : buckets) {
@@ -483,7 +485,9 @@ SInt16 ProcInfoManager::NextOfferedFrom(SInt32 start) {
 }
 
 SInt16 ProcInfoManager::FirstOffered() { return NextOfferedFrom(1); }
-SInt16 ProcInfoManager::NextOffered() { return NextOfferedFrom(std::max<SInt32>(offeredCursor, 0) + 1); }
+SInt16 ProcInfoManager::NextOffered() {
+  return NextOfferedFrom(std::max<SInt32>(offeredCursor, 0) + 1);
+}
 
 SInt16 ProcInfoManager::NextPublishedFrom(SInt32 start) {
   constexpr UInt8 kBoth = language::kMethodOfferedAsWebService | language::kMethodPublishedInWsdl;
@@ -563,7 +567,9 @@ ProcInfoCell* ProcInfoManager::ReloadOrCreate(SInt16 id, bool fromSource, bool w
 
 void ProcInfoManager::PrototypeChanged(SInt16 id) { (void)ReloadOrCreate(id, false, false); }
 
-void ProcInfoManager::MethodChanged(SInt16 id, bool write) { (void)ReloadOrCreate(id, true, write); }
+void ProcInfoManager::MethodChanged(SInt16 id, bool write) {
+  (void)ReloadOrCreate(id, true, write);
+}
 
 ProcInfoManager* PublishedMethods() { return ProtoProcInfos().manager; }
 

@@ -46,7 +46,7 @@ class ProcInfoArgument : public VObject {
   bool hasName = false;
   std::string variable;
   bool hasVariable = false;
-  SInt16 index = -1;  // $n; -1 for a process variable
+  SInt16 index = -1;     // $n; -1 for a process variable
   SInt32 direction = 0;  // 0 input, 1 output
   UInt8 type = 0;        // a LangValueType; 5 when the declaration named none
 };

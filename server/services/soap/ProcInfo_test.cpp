@@ -1,5 +1,4 @@
 #include "server/services/soap/ProcInfo.h"
-#include "server/services/soap/ProcInfoTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include "language/core/MethodLookup.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "server/services/soap/ProcInfoTestSupport.h"
 
 namespace server {
 namespace {
@@ -79,10 +79,10 @@ class ProcInfoTest : public language::test::LanguageFixture {
 
 TEST_F(ProcInfoTest, DeclarationsGiveTheArguments) {
   MethodBuilder method;
-  method.Add(TypedLine(283, {1}));                          // DECLARE LONGINT($1)
-  method.Add(DeclarationLine(1, nullptr, 9, 1, "total"));   // named input
-  method.Add(TypedLine(284, {0}));                          // DECLARE TEXT($0)
-  method.Add(TypedLine(282, {2}));                          // an integer reads as longint
+  method.Add(TypedLine(283, {1}));                                   // DECLARE LONGINT($1)
+  method.Add(DeclarationLine(1, nullptr, 9, 1, "total"));            // named input
+  method.Add(TypedLine(284, {0}));                                   // DECLARE TEXT($0)
+  method.Add(TypedLine(282, {2}));                                   // an integer reads as longint
   method.Add(DeclarationLine(0, "vReport", kTextType, 2, nullptr));  // process variable out
   method.Add(DeclarationLine(0, "vSeen", kBooleanType, 1, "seen"));  // in, named
   method.Add(TypedLine(41, {3}));  // any other command declares nothing
@@ -113,7 +113,10 @@ TEST_F(ProcInfoTest, PrototypeRecordsRoundTripAndCutRecordsKeepWhatWasRead) {
   Read(cell, method);
   const std::vector<UInt8> record = cell.PrototypeRecord();
   static const char kExpected[] =
-      "IN\0a\0$1\0" "9\0OUT\0Qseven_arg0\0$0\0" "2\0OUT\0out\0vOut\0" "1\0";
+      "IN\0a\0$1\0"
+      "9\0OUT\0Qseven_arg0\0$0\0"
+      "2\0OUT\0out\0vOut\0"
+      "1\0";
   EXPECT_EQ(std::string(record.begin(), record.end()), std::string(kExpected, sizeof kExpected));
 
   ProcInfoCell back(2, "M");

@@ -13,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "language/core/InlineCommands.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/VariableRef.h"
@@ -25,7 +26,6 @@
 #include "server/services/soap/SoapValueText.h"
 #include "server/services/soap/SoapXmlText.h"
 #include "server/services/soap/WsdlWriter.h"
-#include "language/core/InlineCommands.h"
 #include "server/services/xml/XmlLibrary.h"
 #include "server/web/protocol/HttpReplyHead.h"
 #include "server/web/protocol/VWebContext.h"
@@ -76,9 +76,8 @@ void ServedAppendEnvelopeStart(std::string* out, SInt32 version) {
     out->append("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + envelope + "\" xmlns:SOAP-ENC=\"" +
                 encoding + "\"" + schemas + " SOAP-ENV:encodingStyle=\"" + encoding + "\">\n");
   } else {
-    out->append("<SOAP-ENV:Envelope SOAP-ENV:encodingStyle=\"" + encoding +
-                "\" xmlns:SOAP-ENV=\"" + envelope + "\" xmlns:SOAP-ENC=\"" + encoding + "\"" +
-                schemas + ">\n");
+    out->append("<SOAP-ENV:Envelope SOAP-ENV:encodingStyle=\"" + encoding + "\" xmlns:SOAP-ENV=\"" +
+                envelope + "\" xmlns:SOAP-ENC=\"" + encoding + "\"" + schemas + ">\n");
   }
 }
 
@@ -170,7 +169,8 @@ void ServedBindArrayParameter(const SoapParameter& parameter, ProcInfoArgument* 
   ServedStoreCarrier(argument->Variable(), &value);
 }
 
-void ServedBindScalar(const SoapParameter& parameter, ProcInfoArgument* argument, LangValue* target) {
+void ServedBindScalar(const SoapParameter& parameter, ProcInfoArgument* argument,
+                      LangValue* target) {
   if (target->type != argument->type) {
     DisposeValue(target);
     target->type = argument->type;
@@ -213,8 +213,8 @@ SOAP_Handlers* CurrentSoapCall() {
   return web == nullptr ? nullptr : static_cast<SOAP_Handlers*>(web->soapContext);
 }
 
-void WriteSoapFault(WebTaskFields& web, const SOAP_Handlers* handler, SInt32 code,
-                    const char* text, SInt32 length) {
+void WriteSoapFault(WebTaskFields& web, const SOAP_Handlers* handler, SInt32 code, const char* text,
+                    SInt32 length) {
   const SInt32 version = handler != nullptr && handler->version == 1 ? 1 : 0;
   std::string body;
   ServedAppendEnvelopeStart(&body, version);
@@ -272,8 +272,7 @@ SInt16 HandleSoapRequest(WebTaskFields& web, const std::string& url, OSErr* read
     return 0;
   }
   HLock(body);
-  std::unique_ptr<SOAP_Handlers> handler(
-      ParseSoapEnvelope(*body, SInt32(GetHandleSize(body))));
+  std::unique_ptr<SOAP_Handlers> handler(ParseSoapEnvelope(*body, SInt32(GetHandleSize(body))));
   HUnlock(body);
   if (!handler) {
     WriteSoapFault(web, nullptr, kSoapServerFault, "Out Of Memory.", 0);
@@ -418,16 +417,14 @@ void WriteSoapResponse(WebTaskFields& web, SOAP_Handlers* handler, SInt16 result
   for (size_t a = 0; a < argumentCount; ++a) {
     ProcInfoArgument* argument = cell->arguments[a].get();
     if (argument->direction != 1) continue;
-    const std::string element =
-        argument->Name().empty() ? std::string("res1") : argument->Name();
+    const std::string element = argument->Name().empty() ? std::string("res1") : argument->Name();
     LangValue value;
     bool haveValue = false;  // value holds the data (else `data`)
     std::string data;
     UInt8 type = 0;
     bool undefined = false;
     if (argument->index != 0 || resultType == kPointerType) {
-      const std::string carrier =
-          argument->index != 0 ? argument->Variable() : resultText;
+      const std::string carrier = argument->index != 0 ? argument->Variable() : resultText;
       ServedReadCarrier(carrier, &value);
       type = value.type;
       if (value.type == kUndefinedType) {
@@ -476,14 +473,14 @@ void WriteSoapResponse(WebTaskFields& web, SOAP_Handlers* handler, SInt16 result
     }
     if (argument->index != 0 || resultType == kPointerType) DisposeValue(&value);
     if (!documentStyle && handler->version == 1 && (argument->index == 0 || marker == 1)) {
-      out.append(std::string("\t<rpc:result xmlns:rpc=\"") + kSoap12RpcNamespace + "\">" +
-                 element + "</rpc:result>\n");
+      out.append(std::string("\t<rpc:result xmlns:rpc=\"") + kSoap12RpcNamespace + "\">" + element +
+                 "</rpc:result>\n");
       marker = 2;
     }
     // A value with no schema name is written as an empty string; an
     // undefined one with its declared type's name and no content.
-    const char* schemaName = undefined ? XsdNameOfLangType(argument->type, 0)
-                                       : XsdNameOfLangType(type, argument->type);
+    const char* schemaName =
+        undefined ? XsdNameOfLangType(argument->type, 0) : XsdNameOfLangType(type, argument->type);
     const bool noName = schemaName == nullptr;
     if (noName) schemaName = "string";
     if (documentStyle)

@@ -47,8 +47,8 @@ void WriteSoapResponse(WebTaskFields& web, SOAP_Handlers* handler, SInt16 result
 // without one) with the text escaped (null: "Undefined error."; a length of
 // 0 reads to the text's zero) replaces the process's reply buffer, behind
 // "HTTP/1.1 500 Server Internal Error.".
-void WriteSoapFault(WebTaskFields& web, const SOAP_Handlers* handler, SInt32 code,
-                    const char* text, SInt32 length);
+void WriteSoapFault(WebTaskFields& web, const SOAP_Handlers* handler, SInt32 code, const char* text,
+                    SInt32 length);
 
 // Element `index` (from 1) of an array value as SOAP text, a new handle the
 // caller disposes; empty for a value that is not an array SOAP carries.

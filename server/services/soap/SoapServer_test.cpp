@@ -40,8 +40,9 @@ class SoapServerTest : public language::test::LanguageFixture {
   // buffer's bytes.
   std::string Post(const std::string& url, const std::string& body, SInt32 length = -1) {
     if (length < 0) length = SInt32(body.size());
-    const std::string head = "POST " + url + " HTTP/1.1\r\nHost: h\r\nContent-Length: " +
-                             std::to_string(length) + "\r\n\r\n";
+    const std::string head = "POST " + url +
+                             " HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(length) +
+                             "\r\n\r\n";
     EXPECT_EQ(InitHandleBuffer(&web_.request, 0, 0), noErr);
     EXPECT_EQ(PutBufferBytes(&web_.request, head.data(), SInt32(head.size())), noErr);
     EXPECT_TRUE(web_.context->ParseRequest(head.data(), SInt32(head.size())));
@@ -69,20 +70,38 @@ TEST_F(SoapServerTest, RequestsThatNeverReachAMethodAreFaults) {
     SInt32 soapAllowed;
     std::vector<std::string> parts;
   } cases[] = {
-      {"not at the start", "/x/Q7SOAP", kEnvelope11, -1, 1,
+      {"not at the start",
+       "/x/Q7SOAP",
+       kEnvelope11,
+       -1,
+       1,
        {"<faultcode>SOAP-ENV:Client</faultcode>", "SOAP Urls must start with /Q7SOAP"}},
       {"no body", "/Q7SOAP", "", 0, 1, {"<faultstring>No XML was provided.</faultstring>"}},
-      {"not well-formed, in 1.1 whatever it was", "/Q7SOAP",
-       "<S:Envelope xmlns:S=\"http://www.w3.org/2003/05/soap-envelope\"><S:Body>", -1, 1,
+      {"not well-formed, in 1.1 whatever it was",
+       "/Q7SOAP",
+       "<S:Envelope xmlns:S=\"http://www.w3.org/2003/05/soap-envelope\"><S:Body>",
+       -1,
+       1,
        {"<faultcode>SOAP-ENV:Client</faultcode>", "<faultstring>error at line 1, column"}},
-      {"SOAP off, in the request's 1.2", "/Q7SOAP", kEnvelope12, -1, 0,
+      {"SOAP off, in the request's 1.2",
+       "/Q7SOAP",
+       kEnvelope12,
+       -1,
+       0,
        {"<SOAP-ENV:Value>SOAP-ENV:Receiver</SOAP-ENV:Value>",
         "<SOAP-ENV:Reason>SOAP is not activated on this Server.</SOAP-ENV:Reason>"}},
-      {"no method published", "/Q7SOAP/", kEnvelope11, -1, 1,
+      {"no method published",
+       "/Q7SOAP/",
+       kEnvelope11,
+       -1,
+       1,
        {"<faultstring>No such function is published on this server.</faultstring>"}},
-      {"no method element", "/Q7SOAP",
+      {"no method element",
+       "/Q7SOAP",
        "<S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"><S:Body/></S:Envelope>",
-       -1, 1, {"<faultstring>Bad Request.</faultstring>"}},
+       -1,
+       1,
+       {"<faultstring>Bad Request.</faultstring>"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -91,10 +91,10 @@ class WsdlDocument {
     out_ += std::string("<complexType name=\"ArrayOf") + family;
     if (!document_) {
       out_ += std::string("\" xmlns:wsdl=\"") + kWsdlNamespace + "\">" + WsdlTabs(3) +
-              "<complexContent>" + WsdlTabs(4) + "<restriction base=\"SOAP-ENC:Array\">" + WsdlTabs(5) +
-              "<attribute ref=\"SOAP-ENC:arrayType\" wsdl:arrayType=\"xsd:" + family + "[]\"/>" +
-              WsdlTabs(4) + "</restriction>" + WsdlTabs(3) + "</complexContent>" + WsdlTabs(2) +
-              "</complexType>\n";
+              "<complexContent>" + WsdlTabs(4) + "<restriction base=\"SOAP-ENC:Array\">" +
+              WsdlTabs(5) + "<attribute ref=\"SOAP-ENC:arrayType\" wsdl:arrayType=\"xsd:" + family +
+              "[]\"/>" + WsdlTabs(4) + "</restriction>" + WsdlTabs(3) + "</complexContent>" +
+              WsdlTabs(2) + "</complexType>\n";
     } else {
       out_ += "\">" + WsdlTabs(9) + " <sequence>" + WsdlTabs(10) +
               "<element minOccurs=\"0\" maxOccurs=\"unbounded\" name=\"item\" nillable=\"true\" "
@@ -109,8 +109,8 @@ class WsdlDocument {
             "\"> <complexType> <sequence>";
     for (auto& a : m.cell->arguments) {
       if (UInt32(a->direction) != direction) continue;
-      out_ += "<element minOccurs=\"1\" maxOccurs=\"1\" name=\"" + WsdlEsc(a->Name()) + "\" type=\"" +
-              WsdlArgumentType(a->type) + "\"/>\n";
+      out_ += "<element minOccurs=\"1\" maxOccurs=\"1\" name=\"" + WsdlEsc(a->Name()) +
+              "\" type=\"" + WsdlArgumentType(a->type) + "\"/>\n";
     }
     out_ += "</sequence></complexType></element>\n";
   }
@@ -123,13 +123,14 @@ class WsdlDocument {
       if (document_) {
         if (has)
           out_ += std::string("\t\t<part name=\"") +
-                  (direction == 0 ? "Qseven_ArgIn" : "Qseven_ArgOut") + "\" element=\"tns:" +
-                  WsdlEsc(m.name) + (direction == 0 ? "" : "Response") + "\"/>\n";
+                  (direction == 0 ? "Qseven_ArgIn" : "Qseven_ArgOut") +
+                  "\" element=\"tns:" + WsdlEsc(m.name) + (direction == 0 ? "" : "Response") +
+                  "\"/>\n";
       } else {
         for (auto& a : m.cell->arguments)
           if (a->direction == direction)
-            out_ += "\t\t<part name=\"" + WsdlEsc(a->Name()) + "\" type=\"" + WsdlArgumentType(a->type) +
-                    "\"/>\n";
+            out_ += "\t\t<part name=\"" + WsdlEsc(a->Name()) + "\" type=\"" +
+                    WsdlArgumentType(a->type) + "\"/>\n";
       }
       out_ += "\t</message>\n";
     }
@@ -174,8 +175,8 @@ std::string WsdlDocument::Build(const std::string& url, const std::string& host,
   std::vector<WsdlMethod> methods;
   if (manager != nullptr) {
     if (manager->CollectTypes())
-      out_ += "<!--\nSome errors were encountered when generating the WSDL:\n" +
-              manager->messages + "-->\n";
+      out_ += "<!--\nSome errors were encountered when generating the WSDL:\n" + manager->messages +
+              "-->\n";
     for (SInt16 p = manager->FirstPublished(); p > 0; p = manager->NextPublished()) {
       SInt16 codeId = 0;
       Str31 name = {0};
@@ -266,7 +267,7 @@ bool WsdlUrlBeginsNoCase(const std::string& url, const char* prefix) {
 }
 
 void WsdlSendWsdlHead(WebTaskFields& web, HandleBuffer* head, SInt32 status, const char* reason,
-                  SInt32 length) {
+                      SInt32 length) {
   const bool http11 = web.context->GetVersion() >= kHttp11;
   std::string text = std::string(http11 ? "HTTP/1.1 " : "HTTP/1.0 ") + std::to_string(status) +
                      " " + reason + "\r\n";
@@ -338,8 +339,8 @@ SInt16 SendWsdl(WebTaskFields& web) {
   } else {
     std::string host;
     (void)web.context->HasHeaderField("Host", &host);
-    const std::string document = BuildWsdl(web.context->GetPath(), host, WebServer().port,
-                                           web.context->IsSecure(web));
+    const std::string document =
+        BuildWsdl(web.context->GetPath(), host, WebServer().port, web.context->IsSecure(web));
     HandleBuffer* body = pool.AddBuffer(1);
     if (body == nullptr || body == head) return -108;
     (void)PutBufferBytes(body, document.data(), SInt32(document.size()));
@@ -375,7 +376,8 @@ std::string LoadCommentText(ResType type, SInt16 id) {
     return std::string(reinterpret_cast<const char*>(bytes + 8), size_t(length));
   }
   // A comment editor's record: tag, version, a style scrap and the text.
-  if (word != kCommentRecordTag || size < 12 || platform::ReadBE32(bytes + 4) != kCommentRecordVersion)
+  if (word != kCommentRecordTag || size < 12 ||
+      platform::ReadBE32(bytes + 4) != kCommentRecordVersion)
     return {};
   const SInt64 scrap = platform::ReadBE32(bytes + 8);
   if (scrap < 0 || 12 + scrap + 4 > size) return {};

@@ -50,8 +50,8 @@ TEST_F(WsdlWriterTest, NoPublishedMethodGivesTheHeaderAndTheApology) {
 }
 
 TEST_F(WsdlWriterTest, MethodsTypesAndStyles) {
-  test::InstallMethodRows({{"Texts", 3, 6}, {"Strings", 4, 6}, {"OutOnly", 5, 6},
-                           {"9Lives", 6, 6}});
+  test::InstallMethodRows(
+      {{"Texts", 3, 6}, {"Strings", 4, 6}, {"OutOnly", 5, 6}, {"9Lives", 6, 6}});
   BuildPublishedMethods();
   ProcInfoManager* m = PublishedMethods();
   AddArgument(m->FindById(3), "list", -1, 0, kTextArrayType);

@@ -269,9 +269,8 @@ SInt16 DispatchWebGet(WebTaskFields& web, const std::string& received) {
     }
     if (UrlStartsWith(url, "/Q7ImgField/")) return SendFieldPicture(web, url);
     if (SameTextNoCase(UrlPath(url), "/Q7WSDL") || UrlStartsWith(url, "/Q7WSDL/"))
-      return CurrentWebSettings().vSoapAllow != 0 && seams.sendWsdl != nullptr
-                 ? seams.sendWsdl(web)
-                 : kWebNotFound;
+      return CurrentWebSettings().vSoapAllow != 0 && seams.sendWsdl != nullptr ? seams.sendWsdl(web)
+                                                                               : kWebNotFound;
     if (SameTextNoCase(UrlPath(url), "/Q7WEBTEST")) return SendWebTestPage(web);
     if (SameTextNoCase(UrlPath(url), "/Q7BLANK")) return SendBlankPage(web);
     if (UrlStartsWith(url, "/Q7ACTION/")) {
@@ -318,8 +317,7 @@ SInt16 DispatchWebGet(WebTaskFields& web, const std::string& received) {
 OSErr ReadWebRequestBody(WebTaskFields& web, SInt32 length) {
   // The head stays in the request buffer; the body is read behind it.
   const SInt32 headLength = GetBufferLength(&web.request);
-  std::string head(reinterpret_cast<const char*>(LockBufferData(&web.request)),
-                   size_t(headLength));
+  std::string head(reinterpret_cast<const char*>(LockBufferData(&web.request)), size_t(headLength));
   static const unsigned char kLineEnd[] = "\2\r\n";
   const OSErr err = ReadWebRequest(web, kLineEnd, length);
   if (err == noErr) {

@@ -534,7 +534,8 @@ void RunCompilerWebMethod() {
   const SInt16 group = language::ProjectMethodAccessGroup(position);
   if (group != 0 && !CurrentUserBelongsToGroup(group)) return;
   MarkMethodRan();
-  if (RunWebProjectMethod(position, 0, nullptr) == kAbortedWaitError) shell::LanguageErrorCode() = 0;
+  if (RunWebProjectMethod(position, 0, nullptr) == kAbortedWaitError)
+    shell::LanguageErrorCode() = 0;
 }
 
 SInt16 RunActionUrl(const std::string& url, const std::string& formData, Handle boundary,
