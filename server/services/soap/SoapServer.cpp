@@ -198,6 +198,17 @@ void ServedBindScalar(const SoapParameter& parameter, ProcInfoArgument* argument
   if (text != nullptr) DisposeHandle(text);
 }
 
+// A SOAP answer ends its connection (a method ran, or the request was
+// refused): the head says so, so that clients never wait for more.
+struct ServedHeadFields {
+  std::vector<std::string> names{"Connection"};
+  std::vector<std::string> values{"close"};
+};
+const ServedHeadFields& ServedCloseField() {
+  static const ServedHeadFields fields;
+  return fields;
+}
+
 WebTaskFields* ServedRunningWeb() { return CurrentWebFields(); }
 
 void ServedSendPool(WebTaskFields& web, Net_BufferPool& pool) {
@@ -242,7 +253,9 @@ void WriteSoapFault(WebTaskFields& web, const SOAP_Handlers* handler, SInt32 cod
   ServedResetReplyBuffer(web);
   HttpReplyContext reply;
   (void)WriteHttpStatusLine(&web.reply, 0, 500, nullptr, &reply);
-  (void)WriteHttpHeaderFields(&web.reply, 500, SInt32(utf8.size()), nullptr, nullptr, &reply);
+  (void)WriteHttpHeaderFields(&web.reply, 500, SInt32(utf8.size()), &ServedCloseField().names,
+                              &ServedCloseField().values, &reply);
+  if (web.context != nullptr) web.context->CancelKeepAlive();
   (void)PutBufferBytes(&web.reply, utf8.data(), SInt32(utf8.size()));
   ServedRecordReply(web, 500, SInt32(utf8.size()));
 }
@@ -326,7 +339,8 @@ void CallPublishedMethod(WebTaskFields& web, SOAP_Handlers* handler, bool docume
                               : 401;
     ServedResetReplyBuffer(web);
     HttpReplyContext reply;
-    (void)WriteHttpReplyHead(&web.reply, 0, status, nullptr, 0, nullptr, nullptr, &reply);
+    (void)WriteHttpReplyHead(&web.reply, 0, status, nullptr, 0, &ServedCloseField().names,
+                             &ServedCloseField().values, &reply);
     ServedRecordReply(web, status, 0);
   } else if (runner != 0 || languageError != 0) {
     std::string message = resultText;
@@ -517,7 +531,9 @@ void WriteSoapResponse(WebTaskFields& web, SOAP_Handlers* handler, SInt16 result
   const SInt32 total = pool.GetTotalLength();
   HttpReplyContext reply;
   if (head != nullptr)
-    (void)WriteHttpReplyHead(head, 0, 200, "OK", total, nullptr, nullptr, &reply);
+    (void)WriteHttpReplyHead(head, 0, 200, "OK", total, &ServedCloseField().names,
+                             &ServedCloseField().values, &reply);
+  web.context->CancelKeepAlive();
   const SInt32 bodyLength = pool.GetTotalLength() - (head ? GetBufferLength(head) : 0);
   ServedRecordReply(web, 200, bodyLength);
   web.replySent = 1;
