@@ -54,11 +54,36 @@ for path in ("/Q7WSDL", "/Q7WSDL/DOC"):
     out(path + ".type", r.getheader("Content-Type"))
     lint(path, body)
 
-rpc = zeep.Client(base + "/Q7WSDL")
+# No test reaches the internet: the SOAP encoding schema that rpc arrays
+# refer to is served from here, as a client without network would cache it.
+ENCODING = b"""<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"
+ xmlns:tns="http://schemas.xmlsoap.org/soap/encoding/"
+ targetNamespace="http://schemas.xmlsoap.org/soap/encoding/">
+ <xs:attribute name="arrayType" type="xs:string"/>
+ <xs:attribute name="offset" type="xs:string"/>
+ <xs:attributeGroup name="commonAttributes">
+  <xs:attribute name="id" type="xs:ID"/><xs:attribute name="href" type="xs:anyURI"/>
+ </xs:attributeGroup>
+ <xs:complexType name="Array">
+  <xs:sequence><xs:any minOccurs="0" maxOccurs="unbounded" processContents="lax"/></xs:sequence>
+  <xs:attributeGroup ref="tns:commonAttributes"/>
+  <xs:attribute ref="tns:arrayType"/><xs:attribute ref="tns:offset"/>
+ </xs:complexType>
+</xs:schema>"""
+
+class OfflineTransport(zeep.Transport):
+    def load(self, url):
+        if url.startswith("http://schemas.xmlsoap.org/soap/encoding"):
+            return ENCODING
+        if not url.startswith(base):
+            raise RuntimeError("a test may not fetch " + url)
+        return super().load(url)
+
+rpc = zeep.Client(base + "/Q7WSDL", transport=OfflineTransport())
 out("rpc.add", rpc.service.SoapAdd(a=2, b=40))
 out("rpc.echo", rpc.service.SoapEcho(text="a<b & c"))
 out("rpc.join", rpc.service.SoapJoin(first="x", second="y", third="z"))
-doc = zeep.Client(base + "/Q7WSDL/DOC")
+doc = zeep.Client(base + "/Q7WSDL/DOC", transport=OfflineTransport())
 out("doc.add", doc.service.SoapAdd(a=-5, b=3))
 out("doc.join", doc.service.SoapJoin(first="1", second="2", third="3"))
 try:
@@ -82,6 +107,8 @@ cases = [
     ("v11.http10", "/Q7SOAP/", env11 % '<m:SoapAdd xmlns:m="urn:x"><a>1</a><b>1</b></m:SoapAdd>', "text/xml", False),
     ("v11.empty", "/Q7SOAP", "", "text/xml", True),
     ("v11.count", "/Q7SOAP/DOC", env11 % '<m:SoapCount xmlns:m="urn:c"/>', "text/xml", True),
+    ("v11.arrays", "/Q7SOAP", env11 % '<m:SoapWords xmlns:m="urn:w"/>', "text/xml", True),
+    ("doc.arrays", "/Q7SOAP/DOC", env11 % '<m:SoapWords xmlns:m="urn:w"/>', "text/xml", True),
 ]
 for name, path, body, kind, v11 in cases:
     r, data = request("POST", path, body.encode(), {"Content-Type": kind}, v11)
