@@ -475,7 +475,14 @@ OSErr OpenOutgoingStream(intptr_t address, SInt32* connection, SInt32* node, boo
     block->stateSecurity = GetSslSecurity();
     block->optionSecurity = block->stateSecurity;
   }
-  const SInt32 result = CallAndWait(block.get(), component, true, false);
+  CallNetComponent(block.get(), component);
+  // The stream counts as open while it connects: the main loop steps the
+  // web streams only while an outgoing one is open, and a connect pending
+  // without those steps would never end.
+  const SInt32 pending = SInt32(block->connection);
+  if (block->result > 0 && pending != 0) NetHost().outgoingStreams.insert(pending);
+  const SInt32 result = RunNetWait(block.get(), true, false);
+  NetHost().outgoingStreams.erase(pending);
   if (result == 0) {
     *connection = SInt32(block->connection);
     *node = SInt32(block->node);

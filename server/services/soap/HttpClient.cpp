@@ -274,7 +274,7 @@ SInt16 HTTP::SetBasicAuthorization(const char* user, const char* password) {
 
 void HTTP::SetProxy(const std::string& host, SInt32 port) {
   proxyHost_ = host;
-  proxyPort_ = SInt16(port);
+  proxyPort_ = port & 0xFFFF;
 }
 
 bool HTTP::IsProxyExcluded(const std::string& host) const {
