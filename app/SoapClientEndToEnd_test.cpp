@@ -304,4 +304,62 @@ TEST_F(SoapClientEndToEndTest, RepliesOfEveryShapeEndAsTheClientSays) {
   }
 }
 
+// An https service with a throwaway CA: the client trusts the CA through
+// `tls-ca-file` and checks the certificate against the URL's host name, so
+// the same service reached under a name its certificate does not carry is
+// refused before anything is sent.
+constexpr const char* kTlsServer = R"(import http.server, ssl, sys
+class Handler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *a): pass
+    def do_POST(self):
+        self.rfile.read(int(self.headers.get('Content-Length', '0')))
+        body = ('<?xml version="1.0"?><e:Envelope xmlns:e="http://schemas.xmlsoap.org/soap/envelope/">'
+                '<e:Body><m:EchoResponse xmlns:m="urn:t"><r>secure</r></m:EchoResponse>'
+                '</e:Body></e:Envelope>').encode()
+        self.send_response(200)
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+server = http.server.HTTPServer((sys.argv[1], 0), Handler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(sys.argv[3], sys.argv[4])
+server.socket = context.wrap_socket(server.socket, server_side=True)
+with open(sys.argv[2], 'w') as f:
+    f.write(str(server.server_address[1]))
+server.serve_forever()
+)";
+
+TEST_F(SoapClientEndToEndTest, HttpsChecksTheCertificateAgainstTheHostName) {
+  const std::string& f = files_;
+  // A CA, and a certificate it signs for "localhost" only.
+  const std::string make =
+      "cd '" + f +
+      "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=TestCA "
+      "-keyout ca.key -out ca.pem 2>/dev/null && openssl req -newkey rsa:2048 -nodes "
+      "-subj /CN=localhost -keyout host.key -out host.csr 2>/dev/null && printf "
+      "'subjectAltName=DNS:localhost\\n' > san.txt && openssl x509 -req -in host.csr -CA ca.pem "
+      "-CAkey ca.key -CAcreateserial -days 2 -extfile san.txt -out host.pem 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::ofstream(f + "/tls.py") << kTlsServer;
+  SoapPeer server({"/usr/bin/python3", f + "/tls.py", "127.0.0.1", f + "/tls.port", f + "/host.pem",
+                   f + "/host.key"});
+  const int port = std::atoi(SoapWaitForFile(f + "/tls.port", server).c_str());
+  ASSERT_GT(port, 0);
+  std::string m;
+  m += "vR:=\"\"\n";
+  m += "SOAP CALL(\"https://\"+$1+\":" + std::to_string(port) + "/\";\"\";\"Echo\";\"urn:t\")\n";
+  m += "SOAP GET RESULT(vR;\"r\")\n";
+  m += "<>vResult:=vR\n";
+  dir_ = platform::test::MakeTempFolder("q7methods.");
+  ASSERT_FALSE(dir_.empty());
+  ASSERT_TRUE(apptest::GenerateSampleWithMethods(dir_, {{"CountTables", m}}));
+  ServeFolder("tls-ca-file = " + f + "/ca.pem\n");
+  const CliOutcome named = Cli({"run", "CountTables", "\"localhost\""});
+  EXPECT_EQ(named.exit, 0) << named.err << Log();
+  EXPECT_EQ(Value("<>vResult"), "secure\n");
+  // The same server by its address: the certificate does not name it.
+  const CliOutcome byAddress = Cli({"run", "CountTables", "\"127.0.0.1\""});
+  EXPECT_NE(byAddress.err.find("language error 9913"), std::string::npos) << byAddress.err;
+}
+
 }  // namespace
