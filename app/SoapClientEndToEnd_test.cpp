@@ -329,17 +329,26 @@ with open(sys.argv[2], 'w') as f:
 server.serve_forever()
 )";
 
+// In folder: ca.pem, and host.pem/host.key signed by it for the subject
+// alternative name given ("DNS:localhost", "IP:127.0.0.2").
+bool MakeThrowawayCertificate(const std::string& folder, const std::string& altName) {
+  const std::string make =
+      "cd '" + folder +
+      "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=TestCA "
+      "-keyout ca.key -out ca.pem 2>/dev/null && openssl req -newkey rsa:2048 -nodes "
+      "-subj /CN=host -keyout host.key -out host.csr 2>/dev/null && printf "
+      "'subjectAltName=" +
+      altName +
+      "\\n' > san.txt && openssl x509 -req -in host.csr "
+      "-CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile san.txt -out host.pem "
+      "2>/dev/null";
+  return std::system(make.c_str()) == 0;
+}
+
 TEST_F(SoapClientEndToEndTest, HttpsChecksTheCertificateAgainstTheHostName) {
   const std::string& f = files_;
   // A CA, and a certificate it signs for "localhost" only.
-  const std::string make =
-      "cd '" + f +
-      "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=TestCA "
-      "-keyout ca.key -out ca.pem 2>/dev/null && openssl req -newkey rsa:2048 -nodes "
-      "-subj /CN=localhost -keyout host.key -out host.csr 2>/dev/null && printf "
-      "'subjectAltName=DNS:localhost\\n' > san.txt && openssl x509 -req -in host.csr -CA ca.pem "
-      "-CAkey ca.key -CAcreateserial -days 2 -extfile san.txt -out host.pem 2>/dev/null";
-  ASSERT_EQ(std::system(make.c_str()), 0);
+  ASSERT_TRUE(MakeThrowawayCertificate(f, "DNS:localhost"));
   std::ofstream(f + "/tls.py") << kTlsServer;
   SoapPeer server({"/usr/bin/python3", f + "/tls.py", "127.0.0.1", f + "/tls.port", f + "/host.pem",
                    f + "/host.key"});
@@ -360,6 +369,50 @@ TEST_F(SoapClientEndToEndTest, HttpsChecksTheCertificateAgainstTheHostName) {
   // The same server by its address: the certificate does not name it.
   const CliOutcome byAddress = Cli({"run", "CountTables", "\"127.0.0.1\""});
   EXPECT_NE(byAddress.err.find("language error 9913"), std::string::npos) << byAddress.err;
+}
+
+// https through tinyproxy: a CONNECT tunnel to the service's port, TLS
+// inside it for the target's address; a port the proxy refuses to tunnel
+// to ends the call with 9913, and the service never sees a request.
+TEST_F(SoapClientEndToEndTest, HttpsGoesThroughATunnelOrNotAtAll) {
+  const std::string& f = files_;
+  ASSERT_TRUE(MakeThrowawayCertificate(f, "IP:127.0.0.2"));
+  std::ofstream(f + "/tls.py") << kTlsServer;
+  SoapPeer open({"/usr/bin/python3", f + "/tls.py", "127.0.0.2", f + "/open.port", f + "/host.pem",
+                 f + "/host.key"});
+  SoapPeer closed({"/usr/bin/python3", f + "/tls.py", "127.0.0.2", f + "/closed.port",
+                   f + "/host.pem", f + "/host.key"});
+  const int openPort = std::atoi(SoapWaitForFile(f + "/open.port", open).c_str());
+  const int closedPort = std::atoi(SoapWaitForFile(f + "/closed.port", closed).c_str());
+  ASSERT_GT(openPort, 0);
+  ASSERT_GT(closedPort, 0);
+  const int proxyPort = SoapFreePort();
+  ASSERT_GT(proxyPort, 0);
+  const std::string log = f + "/tinyproxy.log";
+  std::ofstream(f + "/tinyproxy.conf")
+      << "Port " << proxyPort << "\nListen 127.0.0.1\nTimeout 30\nMaxClients 4\n"
+      << "Allow 127.0.0.1\nConnectPort " << openPort << "\nLogFile \"" << log
+      << "\"\nLogLevel Info\n";
+  proxy_ = std::make_unique<SoapPeer>(
+      std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", f + "/tinyproxy.conf"});
+  ASSERT_TRUE(SoapPortAnswers("127.0.0.1", proxyPort)) << SoapSlurp(log);
+  std::string m;
+  m += "vR:=\"\"\n";
+  m += "SOAP CALL(\"https://127.0.0.2:\"+$1+\"/\";\"\";\"Echo\";\"urn:t\")\n";
+  m += "SOAP GET RESULT(vR;\"r\")\n";
+  m += "<>vResult:=vR\n";
+  dir_ = platform::test::MakeTempFolder("q7methods.");
+  ASSERT_FALSE(dir_.empty());
+  ASSERT_TRUE(apptest::GenerateSampleWithMethods(dir_, {{"CountTables", m}}));
+  ServeFolder("tls-ca-file = " + f +
+              "/ca.pem\nhttp-proxy = 127.0.0.1:" + std::to_string(proxyPort) + "\n");
+  const CliOutcome tunnelled = Cli({"run", "CountTables", "\"" + std::to_string(openPort) + "\""});
+  EXPECT_EQ(tunnelled.exit, 0) << tunnelled.err << Log();
+  EXPECT_EQ(Value("<>vResult"), "secure\n");
+  EXPECT_NE(SoapSlurp(log).find("CONNECT"), std::string::npos) << SoapSlurp(log);
+  const CliOutcome refused = Cli({"run", "CountTables", "\"" + std::to_string(closedPort) + "\""});
+  EXPECT_NE(refused.err.find("language error 9913"), std::string::npos) << refused.err;
+  EXPECT_NE(SoapSlurp(log).find("Refused CONNECT"), std::string::npos) << SoapSlurp(log);
 }
 
 }  // namespace
