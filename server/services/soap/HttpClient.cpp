@@ -58,7 +58,11 @@ class NetHttpChannel : public HttpChannel {
   OSErr Send(const void* data, SInt32 length) override {
     return SendStreamData(connection_, data, length, component_);
   }
-  OSErr StartTls(const std::string&) override { return MakeStreamSecure(connection_); }
+  // The stream was opened to the proxy: the certificate must name the host
+  // the tunnel leads to.
+  OSErr StartTls(const std::string& host) override {
+    return MakeStreamSecure(connection_, host.c_str());
+  }
   void Close() override {
     if (connection_ != 0) (void)CloseStreamConnection(connection_, component_);
     if (address_ != 0) (void)ReleaseNetAddress(address_, component_);
@@ -72,8 +76,9 @@ class NetHttpChannel : public HttpChannel {
   SInt32 connection_;
 };
 
-OSErr OpenNetHttpChannel(const std::string& host, SInt32 port, bool secure, const std::string&,
-                         SInt32 timeout, std::unique_ptr<HttpChannel>* channel) {
+OSErr OpenNetHttpChannel(const std::string& host, SInt32 port, bool secure,
+                         const std::string& tlsHost, SInt32 timeout,
+                         std::unique_ptr<HttpChannel>* channel) {
   const SInt16 component = FindNetComponentByKey(kNetBuiltInKey);
   if (component == 0) return 1;
   SetWebComponentNumber(component);
@@ -86,7 +91,9 @@ OSErr OpenNetHttpChannel(const std::string& host, SInt32 port, bool secure, cons
   if (err != noErr) return err;
   SInt32 connection = 0;
   SInt32 node = 0;
-  err = OpenOutgoingStream(address, &connection, &node, secure);
+  // The certificate is checked against the URL's host name, never only
+  // against the address it resolved to.
+  err = OpenOutgoingStream(address, &connection, &node, secure, tlsHost.c_str());
   auto opened = std::make_unique<NetHttpChannel>(component, address, connection);
   if (err != noErr) return err;
   err = SetStreamTimeout(connection, timeout);
@@ -274,7 +281,7 @@ SInt16 HTTP::SetBasicAuthorization(const char* user, const char* password) {
 
 void HTTP::SetProxy(const std::string& host, SInt32 port) {
   proxyHost_ = host;
-  proxyPort_ = SInt16(port);
+  proxyPort_ = port & 0xFFFF;
 }
 
 bool HTTP::IsProxyExcluded(const std::string& host) const {

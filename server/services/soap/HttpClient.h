@@ -118,7 +118,7 @@ class HTTP : public VObject {
   SInt32 port() const { return port_; }
   bool secure() const { return secure_; }
   const std::string& proxyHost() const { return proxyHost_; }
-  SInt16 proxyPort() const { return proxyPort_; }
+  SInt32 proxyPort() const { return proxyPort_; }
   const std::string& replyHead() const { return replyHead_; }
   // What the failure of the last exchange leaves to report beside the host
   // name: the proxy's status line when it refused the tunnel.
@@ -144,7 +144,7 @@ class HTTP : public VObject {
   std::string host_;
   std::string path_;
   std::string proxyHost_;
-  SInt16 proxyPort_ = 80;
+  SInt32 proxyPort_ = 80;  // 1 to 65535: ports above 32767 are common
   SInt32 timeout_ = 120;
   SInt32 port_ = 80;
   std::string failureText_;

@@ -102,14 +102,14 @@ TEST_F(HttpClientTest, TheRequestHeadKeepsItsOrderAndLengthRules) {
 }
 
 TEST_F(HttpClientTest, TheProxyCarriesAbsoluteTargetsAndTunnelsTls) {
-  UseProxy("proxy.test", 3128, {"*.inside.test"});
+  UseProxy("proxy.test", 40000, {"*.inside.test"});
   struct Case {
     const char* url;
     const char* openedHost;
     SInt32 openedPort;
     const char* requestLine;
   } cases[] = {
-      {"http://h.test/x", "proxy.test", 3128, "POST http://h.test:80/x HTTP/1.1\r\n"},
+      {"http://h.test/x", "proxy.test", 40000, "POST http://h.test:80/x HTTP/1.1\r\n"},
       {"http://localhost:81/x", "localhost", 81, "POST /x HTTP/1.1\r\n"},
       {"http://127.0.0.1/x", "127.0.0.1", 80, "POST /x HTTP/1.1\r\n"},
       {"http://deep.inside.test/x", "deep.inside.test", 80, "POST /x HTTP/1.1\r\n"},

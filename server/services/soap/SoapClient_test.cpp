@@ -250,6 +250,35 @@ TEST_F(SoapClientTest, RawModesKeepTheBodysXml) {
   EXPECT_EQ(xml.find("Envelope"), std::string::npos);
 }
 
+// Header elements and document-style parameters are XML the method made:
+// an element reference puts the element's own serialisation in the
+// envelope, any other text goes in as written.
+TEST_F(SoapClientTest, ElementReferencesBecomeTheirXml) {
+  server_.replies = {EchoReply("")};
+  PutText("vXml", "<auth><token>t&amp;1</token></auth>");
+  Line("vDoc:=DOM PARSE VARIABLE(vXml)");
+  Line("vToken:=DOM FIRST CHILD ELEMENT(vDoc)");
+  Line("SOAP SET OPTION(2;vToken)");
+  Line("SOAP SET OPTION(2;\"not a reference\")");
+  PutText("vPart", "<?xml version=\"1.0\"?><q:Ask xmlns:q=\"urn:ns\">x</q:Ask>");
+  SoapLine("SOAP ADD PARAMETER(\"\";vPart)");
+  ASSERT_EQ(Call("urn:act", "1"), 1);
+  const std::string body = SentBody();
+  EXPECT_NE(body.find("<SOAP-ENV:Header>\n<token>t&amp;1</token></SOAP-ENV:Header>\n"),
+            std::string::npos)
+      << body;
+  EXPECT_EQ(body.find("not a reference"), std::string::npos);
+  EXPECT_NE(body.find("<SOAP-ENV:Body>\n<q:Ask xmlns:q=\"urn:ns\">x</q:Ask></SOAP-ENV:Body>"),
+            std::string::npos)
+      << body;
+  EXPECT_EQ(body.find("<mns:"), std::string::npos) << "document style: no method element";
+  EXPECT_TRUE(SentBodyIsWellFormed());
+  Line("DOM CLOSE DOCUMENT(vDoc)");
+  // Header elements serve one call too.
+  ASSERT_EQ(Call(), 1);
+  EXPECT_EQ(SentBody().find("Header"), std::string::npos);
+}
+
 TEST_F(SoapClientTest, Base64CommandsRoundTripInPlace) {
   PutText("vText", "any bytes \x01\xff");
   Line("BASE64 ENCODE(vText)");
