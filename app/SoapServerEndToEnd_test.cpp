@@ -255,4 +255,37 @@ TEST_F(SoapServerEndToEnd, WithSoapOffACallIsAServerFaultAndThereIsNoWsdl) {
   EXPECT_EQ(call.out.substr(call.out.size() - 3), "500");
 }
 
+// With the web's passwords checked against the users ('wpas' -1 and -2),
+// a refused call is answered by its head alone: 403 when it named a user
+// and a password, 401 (with the realm) when it lacked the password.
+TEST_F(SoapServerEndToEnd, RefusedCredentialsGetAHeadWithoutBody) {
+  Serve([](const std::string& folder) {
+    const std::string structure = folder + "/Sample.Q7B";
+    return apptest::SetStructurePreference(structure, 'wpas', -1, 1) &&
+           apptest::SetStructurePreference(structure, 'wpas', -2, 1);
+  });
+  const std::string envelope =
+      "<S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"><S:Body>"
+      "<m:SoapAdd xmlns:m=\"urn:x\"><a>1</a><b>2</b></m:SoapAdd></S:Body></S:Envelope>";
+  struct Case {
+    const char* user;
+    const char* status;
+    const char* part;
+  } cases[] = {
+      {"Clerk:wrong", "403", nullptr},
+      {"Clerk:", "401", "WWW-Authenticate: Basic realm="},
+      {"Clerk:clerk", "200", "<sum xsi:type=\"xsd:int\">3</sum>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    const auto run =
+        RunProgram({"curl", "-s", "-i", "-w", "\n%{http_code}", "-u", c.user, "-H",
+                    "Content-Type: text/xml", "--data-binary", envelope, web_->url("/Q7SOAP")});
+    EXPECT_EQ(run.out.substr(run.out.size() - 3), c.status) << run.out;
+    if (c.part != nullptr) EXPECT_TRUE(Contains(run.out, c.part)) << run.out;
+    if (std::string(c.status) != "200")
+      EXPECT_TRUE(Contains(run.out, "\r\n\r\n\n")) << "no body:\n" << run.out;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "language/core/LanguageTestSupport.h"
 #include "server/services/soap/SoapEnvelope.h"
+#include "server/web/protocol/StatusPages.h"
 #include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebRequestSettings.h"
 #include "server/web/protocol/WebSettings.h"
@@ -155,6 +156,21 @@ TEST_F(SoapServerTest, FaultsInBothVersions) {
     const std::string end = "</SOAP-ENV:Body>\n</SOAP-ENV:Envelope>";
     EXPECT_EQ(reply.substr(reply.size() - end.size()), end);
   }
+}
+
+// Page 52 of a SOAP request is a server fault, not a page: the SOAP client
+// reads a fault.
+TEST_F(SoapServerTest, StatusPage52OfASoapRequestIsAServerFault) {
+  InstallSoapServer();
+  web_.context->SetSoapRequest(true);
+  web_.lastWebError = -1;  // nothing goes out: the reply buffer shows what would
+  (void)SendStatusPage(web_, 52);
+  RemoveSoapServer();
+  const std::string reply(reinterpret_cast<const char*>(LockBufferData(&web_.reply)),
+                          size_t(GetBufferLength(&web_.reply)));
+  EXPECT_EQ(reply.rfind("HTTP/1.1 500 Server Internal Error.\r\n", 0), 0u) << reply;
+  EXPECT_TRUE(Has(reply, "<faultcode>SOAP-ENV:Server</faultcode>")) << reply;
+  EXPECT_EQ(web_.replySent, 1);
 }
 
 }  // namespace
