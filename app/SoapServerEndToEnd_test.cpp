@@ -109,6 +109,9 @@ cases = [
     ("v11.count", "/Q7SOAP/DOC", env11 % '<m:SoapCount xmlns:m="urn:c"/>', "text/xml", True),
     ("v11.arrays", "/Q7SOAP", env11 % '<m:SoapWords xmlns:m="urn:w"/>', "text/xml", True),
     ("doc.arrays", "/Q7SOAP/DOC", env11 % '<m:SoapWords xmlns:m="urn:w"/>', "text/xml", True),
+    ("v11.collect", "/Q7SOAP", env11 % ('<m:SoapCollect xmlns:m="urn:k" '
+        'xmlns:E="http://schemas.xmlsoap.org/soap/encoding/"><items E:arrayType="xsd:string[2]">'
+        '<i>x</i><i>y &amp; z</i></items></m:SoapCollect>'), "text/xml", True),
 ]
 for name, path, body, kind, v11 in cases:
     r, data = request("POST", path, body.encode(), {"Content-Type": kind}, v11)

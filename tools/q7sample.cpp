@@ -159,9 +159,9 @@ struct MethodSpec {
 // The "Soap" methods are offered as web services (their first line), with
 // the prototypes their SOAP DECLARATION lines give.
 const std::vector<MethodSpec> kSampleMethods = {
-    {"CountTables", true, ""}, {"SoapAdd", true, ""},         {"SoapEcho", true, ""},
-    {"SoapJoin", true, ""},    {"SoapCount", true, ""},       {"SoapCheck", true, ""},
-    {"SoapWords", true, ""},   {"OnServerStartup", false, ""}};
+    {"CountTables", true, ""}, {"SoapAdd", true, ""},     {"SoapEcho", true, ""},
+    {"SoapJoin", true, ""},    {"SoapCount", true, ""},   {"SoapCheck", true, ""},
+    {"SoapWords", true, ""},   {"SoapCollect", true, ""}, {"OnServerStartup", false, ""}};
 // The files whose texts, among methods given by folder, are database
 // methods, with their entries in 'DBPR' 0 and how the listing names them.
 struct DatabaseMethodSpec {
