@@ -269,8 +269,7 @@ void BM_OdbcDriverLoopInsertRows(benchmark::State& state) {
     SQLINTEGER id = 0;
     char name[64];
     SQLLEN idLength = 4, nameLength = 0;
-    f.SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0,
-                       &idLength);
+    f.SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, &idLength);
     f.SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, sizeof name, 0, name,
                        sizeof name, &nameLength);
     for (int i = 0; i < kRows; ++i) {
