@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/structure/PseudoResTestSupport.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/LineBuilderForTests.h"
@@ -201,6 +202,75 @@ TEST_F(ProcInfoTableTest, PrototypeNoticesReloadAndRemoveCells) {
   EXPECT_NE(m->FindById(48), nullptr) << "the bucket's other cells stay";
   PrToResourceListener('TEXT', 48, 3);
   EXPECT_NE(m->FindById(48), nullptr) << "other types are passed over";
+}
+
+}  // namespace
+}  // namespace server
+
+namespace server {
+namespace {
+
+// Prototypes stored in a structure file of the test's own: a change notice
+// reloads a cell from its record.
+class ProcInfoResourceTest : public pseudorestest::PseudoResTest {
+ protected:
+  void SetUp() override {
+    PseudoResTest::SetUp();
+    ref_ = CreatePseudoResFile("Disk:Sales.Q7B", 'Q706', 'BAS5');
+    ASSERT_GT(ref_, 0);
+    UsePseudoResFile(ref_);
+    test::InstallMethodRows({{"Report", 7, 6}});
+  }
+  void TearDown() override {
+    test::RemoveMethodRows();
+    PseudoResTest::TearDown();
+  }
+  void StorePrototype(SInt16 id, const std::string& record) {
+    Handle old = GetPseudoResource(kPrototypeResourceType, id, true);
+    if (old != nullptr) RemovePseudoResource(old);
+    Handle h = NewHandle(Size(record.size()));
+    std::memcpy(*h, record.data(), record.size());
+    AddPseudoResource(h, kPrototypeResourceType, id);
+    ASSERT_EQ(PseudoResError(), noErr);
+  }
+  SInt16 ref_ = 0;
+};
+
+TEST_F(ProcInfoResourceTest, AChangedPrototypeReloadsItsCell) {
+  static const char kFirst[] =
+      "IN\0a\0$1\0"
+      "9\0";
+  StorePrototype(7, std::string(kFirst, sizeof kFirst));
+  BuildPublishedMethods();
+  ProcInfoCell* cell = PublishedMethods()->FindById(7);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(cell->arguments.size(), 1u);
+  static const char kSecond[] =
+      "IN\0b\0$1\0"
+      "2\0OUT\0r\0$0\0"
+      "2\0";
+  StorePrototype(7, std::string(kSecond, sizeof kSecond));
+  PrToResourceListener('PrTo', 7, 1);
+  cell = PublishedMethods()->FindById(7);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(cell->arguments.size(), 2u);
+  EXPECT_EQ(cell->arguments[0]->Name(), "b");
+  EXPECT_EQ(cell->arguments[1]->Name(), "r");
+  EXPECT_EQ(cell->arguments[1]->direction, 1);
+  // Removed: the cell goes; a record for an id no method has changes nothing.
+  PrToResourceListener('PrTo', 7, 3);
+  EXPECT_EQ(PublishedMethods()->FindById(7), nullptr);
+  PrToResourceListener('PrTo', 99, 2);
+  EXPECT_EQ(PublishedMethods()->FindById(99), nullptr);
+  // A notice for an offered method without a cell makes one from its code
+  // (none here) and writes its record: one zero byte.
+  PrToResourceListener('PrTo', 7, 2);
+  cell = PublishedMethods()->FindById(7);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_TRUE(cell->arguments.empty());
+  Handle record = GetPseudoResource(kPrototypeResourceType, 7, true);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(std::string(*record, size_t(GetHandleSize(record))), std::string(1, '\0'));
 }
 
 }  // namespace
