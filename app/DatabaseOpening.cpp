@@ -592,6 +592,8 @@ void FinishOpening() {
   // The publication name, written back when the structure has none.
   Str255 name{};
   GetPublicationName(name);
+  IgnoreError(RunOpeningStep(OpeningStep::kBuildPublishedMethods),
+              "the published methods are built without failing");
   FinishOpeningSteps();
   if (!LoadDatabasePreferenceRecord())
     platform::Log(platform::LogLevel::kWarning,

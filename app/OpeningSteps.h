@@ -28,6 +28,9 @@ enum class OpeningStep {
   // message; an error refuses the opening (the server does not run with
   // its plug-ins half there).
   kLoadPlugins,
+  // As the opening finishes, with the web settings read: the table of the
+  // methods published as web services, built from their prototypes.
+  kBuildPublishedMethods,
   // Last, once the server runs with the privileges it was asked to drop:
   // the web server, when the database starts it as it opens. Its failure
   // is logged and leaves the opening as it is.

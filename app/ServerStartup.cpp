@@ -52,6 +52,8 @@
 #include "app/SetRequestServices.h"
 #include "app/ShellEngineSeams.h"
 #include "app/ShutdownServices.h"
+#include "app/SoapClientServices.h"
+#include "app/SoapServerServices.h"
 #include "app/StructureBuildingServices.h"
 #include "app/StructureConversionServices.h"
 #include "app/StructureRequestServices.h"
@@ -451,6 +453,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallWebPagesServices();
   InstallLanguageCommands();
   InstallXmlServices();
+  InstallSoapClientServices();
   InstallTextReferenceServices();
   InstallLanguageTableServices();
   InstallDebugLoggerSteps();
@@ -489,6 +492,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallShutdownServices();
   InstallStructureConversionServices();
   InstallWebServerServices();
+  InstallSoapServerServices();
   InstallWebMethodServices();
   InstallWebTemplateServices();
   // Every subsystem has registered the settings it reads by now.

@@ -148,12 +148,12 @@ TEST_F(WebServerEndToEnd, StaticFilesSpecialPagesAndConnectionsFollowTheProtocol
     int status;
   } statuses[] = {
       {apptest::GetRequest("/Q7SSI/page"), 403},
-      {apptest::GetRequest("/Q7WSDL"), 404},
+      {apptest::GetRequest("/Q7WSDL"), 200},  // the sample's web services
       {apptest::GetRequest("/Q7WSDLX"), 404},
       {apptest::GetRequest("/page.php"), 404},
       {apptest::GetRequest("/Q7ImgField/3.2.15"), 404},
-      {apptest::GetRequest("/Q7STATS"), 401},  // the sample has passwords
-      {"POST /Q7SOAP HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 404},
+      {apptest::GetRequest("/Q7STATS"), 401},                       // the sample has passwords
+      {"POST /Q7SOAP HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 500},  // a SOAP fault
       {"POST /form HTTP/1.1\r\nContent-Length: 3\r\n\r\na=b", 404},
       {"PUT /index.html HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 404},
   };

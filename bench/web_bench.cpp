@@ -12,6 +12,13 @@
 // apart from the method.
 // The sample copy is made by q7sample with that method added.
 //
+// Last a SOAP call: wrk posts (a Lua script) a SOAP 1.1 envelope of 1 KB to
+// "/Q7SOAP" calling the sample's SoapJoin (three text parameters), and in
+// the same run the method URL "/Q7ACTION/SoapJoin/..." runs the same
+// method; the target is half the method URL's rate at least. The method URL
+// sends no reply of its own (page 45), which wrk counts as non-2xx: only
+// the SOAP side must answer 200.
+//
 //   web_bench [--seconds=N] [--connections=N] [--threads=N]
 //
 // q7server comes from the build tree this driver was built in; the sample
@@ -130,7 +137,7 @@ double LatencyMs(const std::string& text) {
 }
 
 WrkFigures RunWrk(const Options& o, const std::string& url, const std::string& scratch,
-                  bool close = false) {
+                  bool close = false, const std::string& script = "", bool any = false) {
   const std::string out = scratch + "/wrk.txt";
   std::vector<std::string> args = {"wrk", "-t" + std::to_string(o.threads),
                                    "-c" + std::to_string(o.connections),
@@ -138,6 +145,10 @@ WrkFigures RunWrk(const Options& o, const std::string& url, const std::string& s
   if (close) {
     args.push_back("-H");
     args.push_back("Connection: close");
+  }
+  if (!script.empty()) {
+    args.push_back("-s");
+    args.push_back(script);
   }
   args.push_back(url);
   const pid_t pid = Spawn(args, out);
@@ -155,10 +166,56 @@ WrkFigures RunWrk(const Options& o, const std::string& url, const std::string& s
   std::string rest = text.substr(latency + 7);
   rest.erase(0, rest.find_first_not_of(" \t"));
   f.latencyMs = LatencyMs(rest.substr(0, rest.find_first_of(" \t")));
-  f.ok =
-      text.find("Non-2xx") == std::string::npos && text.find("Socket errors") == std::string::npos;
+  f.ok = (any || text.find("Non-2xx") == std::string::npos) &&
+         text.find("Socket errors") == std::string::npos;
   if (!f.ok) std::fprintf(stderr, "%s", text.c_str());
   return f;
+}
+
+// The SOAP call against the method URL of the same method; 1 on a failure.
+int SoapCase(const Options& o, int port, const std::string& dir) {
+  std::string envelope =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<SOAP-ENV:Envelope "
+      "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+      "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><SOAP-ENV:Body>"
+      "<ns1:SoapJoin xmlns:ns1=\"urn:bench\">";
+  const std::string tail = "</ns1:SoapJoin></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+  const size_t room = 1024 - envelope.size() - tail.size() - 3 * 60;
+  for (const char* name : {"first", "second", "third"})
+    envelope += std::string("<") + name + " xsi:type=\"xsd:string\">" + std::string(room / 3, 'p') +
+                "</" + name + ">";
+  envelope += tail;
+  std::string lua =
+      "wrk.method = \"POST\"\nwrk.headers[\"Content-Type\"] = "
+      "\"text/xml; charset=utf-8\"\nwrk.headers[\"SOAPAction\"] = "
+      "'\"A_WebService#SoapJoin\"'\nwrk.body = [[" +
+      envelope + "]]\n";
+  const std::string script = dir + "/soap.lua";
+  const std::string body = dir + "/soap.xml";
+  if (!WriteBytes(script, lua) || !WriteBytes(body, envelope)) return 1;
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  // One call first: the answer must carry the joined texts.
+  const std::string answered = dir + "/soap-answer.xml";
+  const std::string call = "curl -s -o '" + answered + "' -H 'Content-Type: text/xml' " +
+                           "--data-binary @'" + body + "' '" + base + "/Q7SOAP'";
+  if (std::system(call.c_str()) != 0 ||
+      ReadBytes(answered).find(std::string(room / 3, 'p') + "-") == std::string::npos) {
+    std::fprintf(stderr, "web_bench: the SOAP call did not answer: %s\n",
+                 ReadBytes(answered).c_str());
+    return 1;
+  }
+  std::printf("\nA SOAP call of %zu bytes against the method URL, \"Connection: close\":\n\n",
+              envelope.size());
+  std::printf("| request | req/s | latency ms |\n|---|---|---|\n");
+  const WrkFigures soap = RunWrk(o, base + "/Q7SOAP", dir, true, script);
+  const WrkFigures url = RunWrk(o, base + "/Q7ACTION/SoapJoin/x", dir, true, "", true);
+  std::printf("| POST /Q7SOAP (SoapJoin) | %.0f | %.3f |\n", soap.requests, soap.latencyMs);
+  std::printf("| GET /Q7ACTION/SoapJoin | %.0f | %.3f |\n", url.requests, url.latencyMs);
+  std::printf("SOAP / method URL: %.2f (target 0.5 at least)\n",
+              url.requests > 0 ? soap.requests / url.requests : 0.0);
+  std::fflush(stdout);
+  return soap.ok && url.ok ? 0 : 1;
 }
 
 }  // namespace
@@ -282,6 +339,7 @@ int main(int argc, char** argv) {
     if (!theirs.ok) ++failures;
     std::fflush(stdout);
   }
+  failures += SoapCase(o, q7port, dir);
   kill(nginx, SIGTERM);
   kill(q7, SIGTERM);
   int status = 0;

@@ -8,10 +8,17 @@
 // SQLBindCol, SQLFetch into vectors). Both read the same database file, set
 // up once in a scratch folder with the test data sources. Target: the
 // command layer adds at most half of the driver loop's own time.
+//
+// The table transfer of the import and export engine over the same rows:
+// ImportTable reading them back as language values against the same plain
+// loop, and ExportTable writing 100,000 records into a second table against
+// a plain prepared INSERT loop (SQLPrepare, SQLBindParameter, SQLExecute),
+// both in one transaction each. Target: at least 0.8 of the loop's rate.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,10 +27,14 @@
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/Statements.h"
+#include "server/services/odbc/CODBCDatabase.h"
 #include "server/services/odbc/ODBCCommands.h"
 #include "server/services/odbc/OdbcApi.h"
+#include "server/services/odbc/OdbcCatalog.h"
 #include "server/services/odbc/OdbcCommandRoutines.h"
+#include "server/services/odbc/OdbcTableTransfer.h"
 #include "server/services/odbc/OdbcTestSupport.h"
+#include "server/services/odbc/OdbcText.h"
 
 namespace {
 
@@ -135,5 +146,146 @@ void BM_OdbcDriverLoopLoadRows(benchmark::State& state) {
   f.SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 BENCHMARK(BM_OdbcDriverLoopLoadRows)->Unit(benchmark::kMillisecond);
+
+// A connection of the layer for the transfer cases, in manual commit mode as
+// the plain loops below are, so that neither side syncs the file per row.
+struct TransferConnection {
+  TransferConnection() {
+    Runner();  // the database and the data sources
+    if (db.Connect(server::odbc::test::kTestDataSource, nullptr, nullptr) != 0) return;
+    Odbc().SQLSetConnectAttr(db.GetConnectionHandle(), SQL_ATTR_AUTOCOMMIT,
+                             reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    connected = true;
+  }
+  // The read transaction a SELECT opened would keep the file locked for the
+  // next case's writes.
+  ~TransferConnection() {
+    if (connected) Commit();
+  }
+  void Exec(const char* sql) {
+    CODBCRecordSet rs(&db);
+    rs.SetExecuteDirectly(true);
+    (void)rs.Prepare(sql, SInt32(std::strlen(sql)));
+  }
+  void Commit() { Odbc().SQLEndTran(SQL_HANDLE_DBC, db.GetConnectionHandle(), SQL_COMMIT); }
+  CODBCDatabase db;
+  bool connected = false;
+};
+
+const std::vector<std::string>& TransferNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> made;
+    for (int i = 1; i <= kRows; ++i) made.push_back("name " + std::to_string(i));
+    return made;
+  }();
+  return names;
+}
+
+void BM_ImportTable(benchmark::State& state) {
+  TransferConnection c;
+  if (!c.connected) return state.SkipWithError("no connection");
+  SInt64 rows = 0;
+  for (auto _ : state) {
+    ImportTable import(&c.db);
+    import.SetColumnType(1, kLongintType, 0);
+    import.SetColumnType(2, kTextType, 0);
+    (void)import.Open(OdbcUtf8ToUniString("big"));
+    import.Execute(2);
+    LangValue id;
+    LangValue name;
+    name.type = kTextType;
+    rows = 0;
+    for (import.Next(); !import.IsAtEnd(); import.Next()) {
+      import.GetValue(1, &id);
+      import.GetValue(2, &name);
+      ++rows;
+    }
+    DisposeValue(&name);
+  }
+  if (rows != kRows) state.SkipWithError(("imported " + std::to_string(rows) + " rows").c_str());
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ImportTable)->Unit(benchmark::kMillisecond);
+
+void BM_ExportTable(benchmark::State& state) {
+  TransferConnection c;
+  if (!c.connected) return state.SkipWithError("no connection");
+  c.Exec("CREATE TABLE IF NOT EXISTS exported (id INTEGER, name TEXT)");
+  c.Commit();
+  const std::vector<std::string>& names = TransferNames();
+  ListColumn catalog(&c.db, "exported");
+  (void)catalog.GetColumnCount();
+  SInt16 failed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.Exec("DELETE FROM exported");
+    c.Commit();
+    state.ResumeTiming();
+    ExportTable out(&c.db);
+    (void)out.SetTable(OdbcUtf8ToUniString("exported"));
+    out.AddColumn(1, kLongintType, 0);
+    out.AddColumn(2, kTextType, 0);
+    failed |= out.Prepare(&catalog);
+    LangValue id;
+    id.type = kLongintType;
+    LangValue name;
+    (void)MakeTextValue(&name, "x", 1);
+    for (int i = 0; i < kRows; ++i) {
+      id.longint = i + 1;
+      const std::string& text = names[size_t(i)];
+      SetHandleSize(name.handle, Size(text.size()));
+      std::memcpy(*name.handle, text.data(), text.size());
+      name.size = SInt32(text.size());
+      failed |= out.SetValue(1, &id);
+      failed |= out.SetValue(2, &name);
+      failed |= out.ExecuteRow();
+    }
+    c.Commit();
+    DisposeValue(&name);
+  }
+  if (failed != 0) state.SkipWithError("a row was not exported");
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_ExportTable)->Unit(benchmark::kMillisecond);
+
+// The same records by hand: one prepared INSERT, two bound parameters.
+void BM_OdbcDriverLoopInsertRows(benchmark::State& state) {
+  TransferConnection c;
+  if (!c.connected) return state.SkipWithError("no connection");
+  c.Exec("CREATE TABLE IF NOT EXISTS inserted (id INTEGER, name TEXT)");
+  c.Commit();
+  const std::vector<std::string>& names = TransferNames();
+  OdbcFunctions& f = Odbc();
+  SQLHSTMT stmt = nullptr;
+  f.SQLAllocHandle(SQL_HANDLE_STMT, c.db.GetConnectionHandle(), &stmt);
+  bool failed = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.Exec("DELETE FROM inserted");
+    c.Commit();
+    state.ResumeTiming();
+    f.SQLPrepare(stmt, (SQLCHAR*)"INSERT INTO \"inserted\" (\"id\", \"name\") VALUES (?, ?)",
+                 SQL_NTS);
+    SQLINTEGER id = 0;
+    char name[64];
+    SQLLEN idLength = 4, nameLength = 0;
+    f.SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, &idLength);
+    f.SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, sizeof name, 0, name,
+                       sizeof name, &nameLength);
+    for (int i = 0; i < kRows; ++i) {
+      id = i + 1;
+      const std::string& text = names[size_t(i)];
+      std::memcpy(name, text.data(), text.size());
+      nameLength = SQLLEN(text.size());
+      failed |= !SQL_SUCCEEDED(f.SQLExecute(stmt));
+    }
+    f.SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+    c.Commit();
+  }
+  f.SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  if (failed) state.SkipWithError("a row was not inserted");
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_OdbcDriverLoopInsertRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace

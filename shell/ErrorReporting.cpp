@@ -83,7 +83,7 @@ struct Line {
   Line& Bytes(const void* bytes, SInt32 length, int max) {
     Str255 s;
     s[0] = UInt8(std::clamp<SInt32>(length, 0, max));
-    std::memcpy(s + 1, bytes, s[0]);
+    if (s[0] > 0) std::memcpy(s + 1, bytes, s[0]);
     return Add(s);
   }
 };

@@ -67,6 +67,7 @@
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
 #include "platform/TextEncoding.h"
+#include "server/services/soap/ProcInfo.h"
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/LanguageNameIndexes.h"
@@ -155,8 +156,12 @@ struct MethodSpec {
   bool project;
   std::string file;  // the text's file name, when not "<name>.txt"
 };
-const std::vector<MethodSpec> kSampleMethods = {{"CountTables", true, ""},
-                                                {"OnServerStartup", false, ""}};
+// The "Soap" methods are offered as web services (their first line), with
+// the prototypes their SOAP DECLARATION lines give.
+const std::vector<MethodSpec> kSampleMethods = {
+    {"CountTables", true, ""}, {"SoapAdd", true, ""},     {"SoapEcho", true, ""},
+    {"SoapJoin", true, ""},    {"SoapCount", true, ""},   {"SoapCheck", true, ""},
+    {"SoapWords", true, ""},   {"SoapCollect", true, ""}, {"OnServerStartup", false, ""}};
 // The files whose texts, among methods given by folder, are database
 // methods, with their entries in 'DBPR' 0 and how the listing names them.
 struct DatabaseMethodSpec {
@@ -437,6 +442,16 @@ void BuildMethods(const std::string& methodsFolder, const std::vector<MethodSpec
         language::SaveMethodResource(&id, code, SInt16(-SInt16(lines.size())), nullptr);
     language::DisposeMethodLines(code);
     Check(err, specs[i].name);
+    UInt8 attributes = 0;
+    SInt16 group = 0;
+    MethodAttributes(lines, &attributes, &group);
+    if (specs[i].project && (attributes & language::kMethodOfferedAsWebService) != 0) {
+      // A method offered as a web service carries its prototype, read from
+      // its declarations as the server would.
+      server::ProcInfoCell cell(id, specs[i].name);
+      cell.ParseDeclarations(false);
+      Check(cell.WritePrototype(), specs[i].name + "'s prototype");
+    }
     if (!specs[i].project) {
       Handle dbpr = GetPseudoResource('DBPR', 0, false);
       if (dbpr == nullptr) Fail("the database methods", PseudoResError());

@@ -171,6 +171,10 @@ bool FindSubtableOwner(const TableStructure& table, const TableStructure* sought
 
 }  // namespace
 
+LangValue* ArgumentMethodParameter(const CommandArgs& args, const CommandParam& param) {
+  return MethodParameterValue(args, param);
+}
+
 void StoreOwnedValueAtRef(VariableRef* ref, LangValue* value) {
   const bool element = ref->elementIndex != -1;
   if (element) {

@@ -97,6 +97,9 @@ bool SlotIsReference(CommandSlot slot);
 LangValue* ArgumentValue(const CommandArgs& args, SInt16 i);
 // Parameter i as a reference, or nil (absent, or a value).
 CommandParam* ArgumentParam(const CommandArgs& args, SInt16 i);
+// The running method's parameter a kParamMethodParameter slot names (the
+// value itself, writable), or nil when the frame has no such parameter.
+LangValue* ArgumentMethodParameter(const CommandArgs& args, const CommandParam& param);
 // The reference to the variable a reference slot names, for the variable
 // layer.
 VariableRef MakeVariableRef(const CommandParam& param);

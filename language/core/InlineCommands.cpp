@@ -429,6 +429,9 @@ void RunInlineCommand(CommandArgs* args) {
       return;
     }
     case 826: SetNumber(args, seams.defaultUser ? seams.defaultUser() : 0); return;
+    case 783:
+      SetBoolean(args, seams.servingSoapRequest != nullptr && seams.servingSoapRequest());
+      return;
     case 616:
       SetBoolean(args, !(seams.isValidUserId && seams.isValidUserId(ParamLong(args, 1))));
       return;

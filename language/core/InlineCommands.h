@@ -90,6 +90,9 @@ struct InlineCommandHooks {
   void (*showToolBar)() = nullptr;
   void (*closeToolBar)() = nullptr;
   void (*dragWindowUnderMouse)() = nullptr;
+  // 783: whether the running process is serving a SOAP request; empty:
+  // false.
+  bool (*servingSoapRequest)() = nullptr;
 };
 InlineCommandHooks& InlineCommandSeams();
 

@@ -55,6 +55,17 @@ void CountBytesSent(SInt32 length) {
   if (shell::taskuser* self = shell::CurrentProcessRecord()) self->requestBytesSent += length;
 }
 
+// A host name as the length-prefixed text of a call block (in store, 256
+// bytes); null for none. A name past 255 bytes is no host name: it is
+// passed whole or not at all, so a cut name never passes a check.
+unsigned char* HostNameText(const char* hostName, unsigned char* store) {
+  const size_t length = hostName == nullptr ? 0 : std::strlen(hostName);
+  if (length == 0) return nullptr;
+  store[0] = UInt8(length > 255 ? 0 : length);
+  if (store[0] > 0) std::memcpy(store + 1, hostName, length);
+  return store;
+}
+
 }  // namespace
 
 // ---- Client/server ----
@@ -465,17 +476,26 @@ OSErr StopWebListeners(const unsigned char* name, SInt16 component) {
   return ResultOf(block.result);
 }
 
-OSErr OpenOutgoingStream(intptr_t address, SInt32* connection, SInt32* node, bool secure) {
+OSErr OpenOutgoingStream(intptr_t address, SInt32* connection, SInt32* node, bool secure,
+                         const char* hostName) {
   *connection = *node = 0;
   const SInt16 component = BuiltInComponent();
   if (component == 0) return kNetErrFailed;
   NetCallHolder block(kNetCallOpenStream);
   block->address = address;
+  block->text = HostNameText(hostName, block->textStore);
   if (secure) {
     block->stateSecurity = GetSslSecurity();
     block->optionSecurity = block->stateSecurity;
   }
-  const SInt32 result = CallAndWait(block.get(), component, true, false);
+  CallNetComponent(block.get(), component);
+  // The stream counts as open while it connects: the main loop steps the
+  // web streams only while an outgoing one is open, and a connect pending
+  // without those steps would never end.
+  const SInt32 pending = SInt32(block->connection);
+  if (block->result > 0 && pending != 0) NetHost().outgoingStreams.insert(pending);
+  const SInt32 result = RunNetWait(block.get(), true, false);
+  NetHost().outgoingStreams.erase(pending);
   if (result == 0) {
     *connection = SInt32(block->connection);
     *node = SInt32(block->node);
@@ -484,13 +504,15 @@ OSErr OpenOutgoingStream(intptr_t address, SInt32* connection, SInt32* node, boo
   return ResultOf(result);
 }
 
-OSErr MakeStreamSecure(SInt32 connection) {
+OSErr MakeStreamSecure(SInt32 connection, const char* hostName) {
   const SInt16 component = BuiltInComponent();
   if (component == 0) return kNetErrFailed;
   Security* security = GetSslSecurity();
   NetComponentCallBlock block{};
+  unsigned char name[256];
   block.callType = kNetCallMakeSecure;
   block.connection = connection;
+  block.text = HostNameText(hostName, name);
   block.stateSecurity = security;
   block.optionSecurity = security;
   CallNetComponent(&block, component);

@@ -189,9 +189,14 @@ SInt32 GetStreamSecurity(SInt32 connection, SInt16 component);
 SInt32 LastWebListenerError();
 [[nodiscard]] OSErr StopWebListeners(const unsigned char* name, SInt16 component);
 // Opens a stream to a resolved address; -1 without the key-29 component.
+// hostName (a C string, the URL's host; null or "" for none) is the name a
+// secure stream's certificate must carry; without one the address's dotted
+// form is checked, which a certificate issued for a name never carries.
 [[nodiscard]] OSErr OpenOutgoingStream(intptr_t address, SInt32* connection, SInt32* node,
-                                       bool secure);
-[[nodiscard]] OSErr MakeStreamSecure(SInt32 connection);
+                                       bool secure, const char* hostName = nullptr);
+// Starts TLS on a stream (after a proxy's CONNECT, say), checking the
+// certificate against hostName, else the name the stream was opened with.
+[[nodiscard]] OSErr MakeStreamSecure(SInt32 connection, const char* hostName = nullptr);
 // Outgoing streams opened and not yet closed.
 SInt32 OutgoingStreamCount();
 

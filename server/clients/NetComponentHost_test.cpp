@@ -40,6 +40,11 @@ struct RecorderState {
   bool silent = false;  // leaves every call's block as the host filled it
   UInt64 microsPerCall = 0;
   platform::ManualClock* clock = nullptr;
+  // An outgoing stream that connects until the next idle call, and the
+  // host's count of outgoing streams seen meanwhile.
+  bool connectUntilIdle = false;
+  NetComponentCallBlock* connecting = nullptr;
+  SInt32 outgoingWhileConnecting = -1;
 };
 RecorderState gRecorder;
 int gRecorderInstance = 0;
@@ -65,7 +70,18 @@ void RecorderEntry(NetComponentCallBlock* block, int32_t depth) {
   }
   if (block->callType == kNetCallPublish && block->name != nullptr)
     gRecorder.lastText.assign(reinterpret_cast<const char*>(block->name + 1), block->name[0]);
-  if (block->callType == kNetCallOpenStream) block->connection = block->node = 41;
+  if (block->callType == kNetCallOpenStream) {
+    block->connection = block->node = 41;
+    if (gRecorder.connectUntilIdle) {
+      block->result = 1;
+      gRecorder.connecting = block;
+    }
+  }
+  if (block->callType == kNetCallIdle && gRecorder.connecting != nullptr) {
+    gRecorder.outgoingWhileConnecting = OutgoingStreamCount();
+    gRecorder.connecting->result = 0;
+    gRecorder.connecting = nullptr;
+  }
   if (block->callType == kNetCallStartWebListeners) block->secondResult = -10030;
   if (block->callType == kNetCallIdle && gRecorder.nestOnIdle) {
     gRecorder.nestOnIdle = false;
@@ -538,6 +554,22 @@ TEST_F(NetHostTest, WebStreamCallsNeedTheTcpComponentAndCountOutgoingStreams) {
                               1),
             noErr);
   EXPECT_EQ(LastWebListenerError(), -10030);
+}
+
+// A connect the component finishes later counts as an outgoing stream from
+// the start: the main loop steps the web streams only while one is open, so
+// an uncounted connect would never end.
+TEST_F(NetHostTest, AnOutgoingStreamCountsWhileItConnects) {
+  RegisterRecorder(kNetBuiltInKey);
+  gRecorder.connectUntilIdle = true;
+  SInt32 connection = 0, node = 0;
+  ASSERT_EQ(OpenOutgoingStream(0x1234, &connection, &node, false), noErr);
+  EXPECT_EQ(gRecorder.outgoingWhileConnecting, 1);
+  EXPECT_EQ(connection, 41);
+  EXPECT_EQ(OutgoingStreamCount(), 1);
+  EXPECT_EQ(CloseStreamConnection(connection, 1), noErr);
+  EXPECT_EQ(OutgoingStreamCount(), 0);
+  gRecorder = RecorderState{};
 }
 
 // Loading from the components folder of a scratch program tree.

@@ -5,15 +5,18 @@
 #include <netdb.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Events.h"
@@ -49,6 +52,91 @@ bool SocketRealLookupHost(const char* name, UInt32* address) {
   return true;
 }
 
+// A lookup running in the C library's resolver threads. The record must
+// live until the library is done with it, cancelled or not.
+struct SocketLookup {
+  gaicb request{};
+  addrinfo hints{};
+  std::string name;
+};
+
+int SocketWakeDescriptor() {
+  static const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return fd;
+}
+
+// Runs on a resolver thread: only wakes the server's event wait.
+void SocketLookupEnded(sigval) {
+  const uint64_t one = 1;
+  const int fd = SocketWakeDescriptor();
+  if (fd >= 0) (void)!::write(fd, &one, sizeof one);
+}
+
+// Lookups that could not be cancelled, freed once the library lets go.
+std::vector<SocketLookup*>& SocketOrphanLookups() {
+  static std::vector<SocketLookup*> orphans;
+  return orphans;
+}
+
+void SocketFreeLookup(SocketLookup* lookup) {
+  if (lookup->request.ar_result != nullptr) freeaddrinfo(lookup->request.ar_result);
+  delete lookup;
+}
+
+void SocketReapOrphanLookups() {
+  auto& orphans = SocketOrphanLookups();
+  std::erase_if(orphans, [](SocketLookup* lookup) {
+    if (gai_error(&lookup->request) == EAI_INPROGRESS) return false;
+    SocketFreeLookup(lookup);
+    return true;
+  });
+}
+
+void* SocketRealBeginLookup(const char* name) {
+  SocketReapOrphanLookups();
+  if (SocketWakeDescriptor() < 0) return nullptr;
+  auto* lookup = new (std::nothrow) SocketLookup;
+  if (lookup == nullptr) return nullptr;
+  lookup->name = name;
+  lookup->hints.ai_family = AF_INET;
+  lookup->hints.ai_socktype = SOCK_STREAM;
+  lookup->request.ar_name = lookup->name.c_str();
+  lookup->request.ar_request = &lookup->hints;
+  sigevent notice{};
+  notice.sigev_notify = SIGEV_THREAD;
+  notice.sigev_notify_function = SocketLookupEnded;
+  gaicb* list[1] = {&lookup->request};
+  if (getaddrinfo_a(GAI_NOWAIT, list, 1, &notice) != 0) {
+    delete lookup;
+    return nullptr;
+  }
+  return lookup;
+}
+
+int SocketRealCheckLookup(void* token, UInt32* address) {
+  auto* lookup = static_cast<SocketLookup*>(token);
+  const int error = gai_error(&lookup->request);
+  if (error == EAI_INPROGRESS) return 1;
+  if (error != 0) return -1;
+  for (const addrinfo* at = lookup->request.ar_result; at != nullptr; at = at->ai_next) {
+    if (at->ai_family != AF_INET) continue;
+    *address = ntohl(reinterpret_cast<const sockaddr_in*>(at->ai_addr)->sin_addr.s_addr);
+    return 0;
+  }
+  return -1;
+}
+
+void SocketRealEndLookup(void* token) {
+  auto* lookup = static_cast<SocketLookup*>(token);
+  if (lookup == nullptr) return;
+  if (gai_error(&lookup->request) == EAI_INPROGRESS &&
+      gai_cancel(&lookup->request) != EAI_CANCELED) {
+    SocketOrphanLookups().push_back(lookup);
+    return;
+  }
+  SocketFreeLookup(lookup);
+}
+
 SocketSystemCalls SocketRealCalls() {
   SocketSystemCalls calls;
   calls.socket = ::socket;
@@ -71,6 +159,9 @@ SocketSystemCalls SocketRealCalls() {
   calls.getifaddrs = ::getifaddrs;
   calls.freeifaddrs = ::freeifaddrs;
   calls.lookupHost = SocketRealLookupHost;
+  calls.beginLookup = SocketRealBeginLookup;
+  calls.checkLookup = SocketRealCheckLookup;
+  calls.endLookup = SocketRealEndLookup;
   return calls;
 }
 
@@ -1038,6 +1129,14 @@ UInt32 LookupHostAddress(const char* name) {
   UInt32 address = kNoAddress;
   if (!SocketState().calls.lookupHost(name, &address)) return kNoAddress;
   return address;
+}
+
+int LookupWakeDescriptor() { return SocketWakeDescriptor(); }
+
+void DrainLookupWake() {
+  uint64_t count = 0;
+  const int fd = SocketWakeDescriptor();
+  if (fd >= 0) (void)!::read(fd, &count, sizeof count);
 }
 
 void FormatAddressText(UInt32 address, char* text) {

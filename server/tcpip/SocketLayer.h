@@ -264,6 +264,11 @@ bool FindInterfaceOfAddress(UInt32 address, std::string* name, UInt32* broadcast
 // lookup blocks the whole cooperative server: numeric addresses never reach
 // it (see DottedAddress).
 UInt32 LookupHostAddress(const char* name);
+// A descriptor that becomes readable whenever a lookup of beginLookup ends
+// (one for the whole program, never closed: a lookup that could not be
+// cancelled may still signal it). DrainLookupWake empties it.
+int LookupWakeDescriptor();
+void DrainLookupWake();
 // A name of digits and dots as an address (inet_addr); anything else
 // 0xFFFFFFFF.
 UInt32 DottedAddress(const char* name);
@@ -298,6 +303,14 @@ struct SocketSystemCalls {
   // Host-name lookup (getaddrinfo, AF_INET): true with the first address in
   // host order. Tests fill it; no DNS query ever leaves a test.
   bool (*lookupHost)(const char* name, UInt32* address) = nullptr;
+  // The same lookup without waiting (getaddrinfo_a): beginLookup starts one
+  // and answers its token (null when it cannot start); checkLookup answers 1
+  // while it runs, 0 with the first address (host order) once found, -1 when
+  // the name has none; endLookup forgets a token, cancelling a running
+  // lookup. Tests fill them too.
+  void* (*beginLookup)(const char* name) = nullptr;
+  int (*checkLookup)(void* lookup, UInt32* address) = nullptr;
+  void (*endLookup)(void* lookup) = nullptr;
 };
 
 // The calls in use; the real ones by default.

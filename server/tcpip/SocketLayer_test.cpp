@@ -505,6 +505,35 @@ bool SockFakeLookup(const char* name, UInt32* address) {
   return true;
 }
 
+// The lookups that do not wait, through the C library's resolver threads:
+// a numeric text and the machine's own name (from its hosts file, so no
+// query leaves the machine) end with their address and signal the wake
+// descriptor; a lookup given back while it runs is cancelled or left to
+// finish on its own, never freed under the resolver.
+TEST_F(SocketLayerTest, LookupsRunInTheBackgroundAndWakeTheEventWait) {
+  const struct {
+    const char* name;
+    UInt32 address;
+  } cases[] = {{"127.0.0.2", 0x7F000002}, {"localhost", 0x7F000001}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    void* lookup = SocketCalls().beginLookup(c.name);
+    ASSERT_NE(lookup, nullptr);
+    UInt32 address = 0;
+    int state = 1;
+    for (int pass = 0; pass < 100 && state == 1; ++pass) {
+      pollfd wake{LookupWakeDescriptor(), POLLIN, 0};
+      (void)::poll(&wake, 1, 100);
+      DrainLookupWake();
+      state = SocketCalls().checkLookup(lookup, &address);
+    }
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(address, c.address);
+    SocketCalls().endLookup(lookup);
+  }
+  SocketCalls().endLookup(SocketCalls().beginLookup("localhost"));
+}
+
 TEST_F(SocketLayerTest, AddressTextsAndNamesGoThroughTheLookupSeamOnly) {
   SocketCalls().lookupHost = SockFakeLookup;
   struct Case {

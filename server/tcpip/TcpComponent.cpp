@@ -1,9 +1,13 @@
 #include "server/tcpip/TcpComponent.h"
 
+#include <sys/epoll.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "platform/Events.h"
 #include "platform/Log.h"
 #include "server/clients/SslSecurity.h"
 #include "server/tcpip/Discovery.h"
@@ -203,7 +207,58 @@ SInt32 PollTcpComponent(TcpComponentContext* context, NetComponentCallBlock* blo
   return HandOverTcpChannel(context, block);
 }
 
-// Resolve (call type 7): "name", "name:port" or "name,port".
+// The address of a name once known: a new TcpAddress, or, when the name has
+// none and discovery is on, what a broadcast query finds.
+SInt32 AnswerTcpResolve(TcpComponentContext* context, NetComponentCallBlock* block, UInt32 address,
+                        UInt16 port, const char* whole) {
+  TcpAddress* made = nullptr;
+  if (address != kNoAddress)
+    made = NewTcpAddress(address, port);
+  else if (context->discoveryOn)
+    made = ResolveTcpNameByBroadcast(context, whole, SInt32(std::strlen(whole)));
+  if (made == nullptr) return kNetErrNoAddress;
+  block->address = reinterpret_cast<intptr_t>(made);
+  return kNetResultDone;
+}
+
+void WatchTcpLookups(TcpComponentContext* context) {
+  if (context->lookupWatch >= 0 || LookupWakeDescriptor() < 0) return;
+  context->lookupWatch = platform::WatchDescriptor(LookupWakeDescriptor(), EPOLLIN,
+                                                   [](int, UInt32) { DrainLookupWake(); });
+}
+
+// Idle call: answers the resolve calls whose lookup has ended.
+void StepTcpLookups(TcpComponentContext* context) {
+  std::erase_if(context->lookups, [context](TcpPendingLookup& pending) {
+    UInt32 address = kNoAddress;
+    const int state = SocketCalls().checkLookup(pending.lookup, &address);
+    if (state > 0) return false;
+    SocketCalls().endLookup(pending.lookup);
+    if (state < 0 || address == 0) address = kNoAddress;
+    pending.block->result =
+        AnswerTcpResolve(context, pending.block, address, pending.port, pending.whole);
+    return true;
+  });
+  if (context->lookups.empty() && context->lookupWatch >= 0) {
+    platform::UnwatchDescriptor(context->lookupWatch);
+    context->lookupWatch = -1;
+  }
+}
+
+// De-initialise: the calls still waiting for a name get none.
+void ReleaseTcpLookups(TcpComponentContext* context) {
+  for (TcpPendingLookup& pending : context->lookups) {
+    SocketCalls().endLookup(pending.lookup);
+    pending.block->result = kNetErrNoAddress;
+  }
+  context->lookups.clear();
+  if (context->lookupWatch >= 0) platform::UnwatchDescriptor(context->lookupWatch);
+  context->lookupWatch = -1;
+}
+
+// Resolve (call type 7): "name", "name:port" or "name,port". A numeric
+// address answers at once; a name is looked up without waiting: the call
+// stays pending (1) and an idle call answers it.
 SInt32 ResolveTcpAddress(TcpComponentContext* context, NetComponentCallBlock* block) {
   if (block->optionCode == kNetOptionRelease) {
     delete reinterpret_cast<TcpAddress*>(block->address);
@@ -224,16 +279,27 @@ SInt32 ResolveTcpAddress(TcpComponentContext* context, NetComponentCallBlock* bl
       digits = (digits * 10 + UInt32(*c - '0')) & 0xFFFF;
     port = UInt16(digits);
   }
-  UInt32 address = DottedAddress(name);
-  if (address == kNoAddress || address == 0) address = LookupHostAddress(name);
-  TcpAddress* made = nullptr;
-  if (address != kNoAddress)
-    made = NewTcpAddress(address, port);
-  else if (context->discoveryOn)
-    made = ResolveTcpNameByBroadcast(context, whole, SInt32(std::strlen(whole)));
-  if (made == nullptr) return kNetErrNoAddress;
-  block->address = reinterpret_cast<intptr_t>(made);
-  return kNetResultDone;
+  const UInt32 address = DottedAddress(name);
+  if (address != kNoAddress && address != 0)
+    return AnswerTcpResolve(context, block, address, port, whole);
+  // Names holding a tab are discovery's "server<tab>machine" texts.
+  void* lookup = name[0] != '\0' && std::strchr(name, '\t') == nullptr
+                     ? SocketCalls().beginLookup(name)
+                     : nullptr;
+  if (lookup == nullptr) return AnswerTcpResolve(context, block, kNoAddress, port, whole);
+  TcpPendingLookup pending;
+  pending.block = block;
+  pending.lookup = lookup;
+  std::memcpy(pending.whole, whole, sizeof pending.whole);
+  pending.port = port;
+  context->lookups.push_back(pending);
+  WatchTcpLookups(context);
+  // A lookup that ends at once (an answer the resolver had) is answered now.
+  StepTcpLookups(context);
+  const bool waiting =
+      std::any_of(context->lookups.begin(), context->lookups.end(),
+                  [block](const TcpPendingLookup& pending) { return pending.block == block; });
+  return waiting ? kNetResultPending : block->result;
 }
 
 SInt32 SetTcpOption(TcpComponentContext* context, NetComponentCallBlock* block) {
@@ -354,6 +420,7 @@ void InitialiseTcpComponent(NetComponentCallBlock* block) {
 // listeners stay open until unpublish and stop web listeners close them;
 // the component keeps them so that they are not lost.
 void DeinitialiseTcpComponent(TcpComponentContext* context, NetComponentCallBlock* block) {
+  ReleaseTcpLookups(context);
   ReleaseTcpFilter(context);
   ReleaseTcpPeers(context);
   ReleaseTcpStreams(context);
@@ -375,6 +442,7 @@ void TcpComponentEntry(NetComponentCallBlock* block, int32_t) {
   switch (block->callType) {
     case kNetCallInitialise: InitialiseTcpComponent(block); return;
     case kNetCallIdle:
+      if (!context->lookups.empty()) StepTcpLookups(context);
       StepTcpPeers(context, block);
       if (TcpGlobals().security != nullptr) IdleTcpSecureStreams(context, block);
       // Decrypted bytes waiting inside a TLS socket leave its descriptor

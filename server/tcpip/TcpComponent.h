@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/MacTypes.h"
 #include "server/clients/NetComponentCallBlock.h"
@@ -54,6 +55,15 @@ static_assert(sizeof(TcpAddress) == 20);
 // memory) for address and port with protocol 6.
 UInt32 TcpAddressHostOrder(const TcpAddress& address);
 TcpAddress* NewTcpAddress(UInt32 address, UInt16 port);
+
+// A resolve call (type 7) waiting for its name: answered by an idle call
+// once the lookup ends, so that no lookup holds up the server.
+struct TcpPendingLookup {
+  NetComponentCallBlock* block = nullptr;
+  void* lookup = nullptr;  // the socket layer's token
+  char whole[256] = {};    // the text as given, for discovery when the name has no address
+  UInt16 port = 0;
+};
 
 // One per initialised component: made by the initialise call, released by the
 // de-initialise call.
@@ -103,6 +113,10 @@ struct TcpComponentContext {
   bool encryption = true;
   // 'time' / 3: peers accepted later keep alive every this many seconds.
   SInt16 keepaliveThird = 0;
+  // Ours: the names being looked up, and the watch that wakes the server's
+  // event wait when one ends (-1 while none runs).
+  std::vector<TcpPendingLookup> lookups;
+  int lookupWatch = -1;
 };
 
 // Component-wide state, one copy per program.

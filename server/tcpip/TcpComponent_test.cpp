@@ -350,34 +350,82 @@ TEST(TcpAddressFilterTest, GlobPatternsAdmitOrRefuseInOrder) {
   EXPECT_TRUE(TcpGlobMatches("**a", "a"));
 }
 
-bool CompFakeLookup(const char* name, UInt32* address) {
-  if (std::strcmp(name, "db.example") != 0) return false;
+// Lookups that run until the test lets them end, as a slow name server's
+// would: "db.example" has an address, every other name none.
+struct CompLookups {
+  std::vector<std::string> begun;
+  int ended = 0;
+  bool over = false;
+};
+CompLookups gCompLookups;
+
+void* CompBeginLookup(const char* name) {
+  gCompLookups.begun.push_back(name);
+  return new std::string(name);
+}
+int CompCheckLookup(void* lookup, UInt32* address) {
+  if (!gCompLookups.over) return 1;
+  if (*static_cast<std::string*>(lookup) != "db.example") return -1;
   *address = 0x0A000007;
-  return true;
+  return 0;
+}
+void CompEndLookup(void* lookup) {
+  ++gCompLookups.ended;
+  delete static_cast<std::string*>(lookup);
 }
 
-TEST_F(TcpComponentTest, ResolveTakesThePortAfterACommaOrAColon) {
-  SocketCalls().lookupHost = CompFakeLookup;
+class TcpResolveTest : public TcpComponentTest {
+ protected:
+  void SetUp() override {
+    TcpComponentTest::SetUp();
+    gCompLookups = {};
+    SocketCalls().beginLookup = CompBeginLookup;
+    SocketCalls().checkLookup = CompCheckLookup;
+    SocketCalls().endLookup = CompEndLookup;
+  }
+};
+
+// Numeric addresses answer at once; names stay pending, the server going on,
+// until an idle call finds their lookup over.
+TEST_F(TcpResolveTest, NamesResolveInTheIdleCallAndThePortFollowsACommaOrAColon) {
   ASSERT_EQ(SetOption(kNetOptionDiscovery, 0), 0);
   ASSERT_EQ(SetOption(kNetOptionPort, 19000), 0);
   struct Case {
     const char* text;
+    bool looksUp;
     SInt32 result;
     UInt32 address;
     UInt16 port;
   };
   const Case cases[] = {
-      {"10.0.0.2:8080", 0, 0x0A000002, 8080},     {"10.0.0.2,81x", 0, 0x0A000002, 81},
-      {"10.0.0.2,81:82", 0, 0x0A000002, 81},      {"10.0.0.2:x", 0, 0x0A000002, 0},
-      {"10.0.0.2", 0, 0x0A000002, 19000},         {"db.example:99", 0, 0x0A000007, 99},
-      {"nobody.example", kNetErrNoAddress, 0, 0}, {"db\texample", kNetErrNoAddress, 0, 0},
+      {"10.0.0.2:8080", false, 0, 0x0A000002, 8080},
+      {"10.0.0.2,81x", false, 0, 0x0A000002, 81},
+      {"10.0.0.2,81:82", false, 0, 0x0A000002, 81},
+      {"10.0.0.2:x", false, 0, 0x0A000002, 0},
+      {"10.0.0.2", false, 0, 0x0A000002, 19000},
+      {"db.example:99", true, 0, 0x0A000007, 99},
+      {"nobody.example", true, kNetErrNoAddress, 0, 0},
+      {"db\texample", false, kNetErrNoAddress, 0, 0},  // discovery's text: never looked up
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
+    gCompLookups = {};
     std::vector<unsigned char> text = CompPascal(c.text);
     NetComponentCallBlock block = Block(kNetCallResolve);
     block.text = text.data();
     TcpComponentEntry(&block, 0);
+    if (c.looksUp) {
+      ASSERT_EQ(block.result, kNetResultPending);
+      EXPECT_EQ(gCompLookups.begun, std::vector<std::string>{std::string(c.text).substr(
+                                        0, std::string(c.text).find(':'))});
+      Call(kNetCallIdle);
+      EXPECT_EQ(block.result, kNetResultPending) << "still running";
+      gCompLookups.over = true;
+      Call(kNetCallIdle);
+      EXPECT_EQ(gCompLookups.ended, 1);
+    } else {
+      EXPECT_TRUE(gCompLookups.begun.empty());
+    }
     ASSERT_EQ(block.result, c.result);
     if (c.result != 0) {
       EXPECT_EQ(block.address, 0);
@@ -395,6 +443,28 @@ TEST_F(TcpComponentTest, ResolveTakesThePortAfterACommaOrAColon) {
     EXPECT_EQ(block.result, 0);
     EXPECT_EQ(block.address, 0);
   }
+}
+
+// Going down with lookups still running answers their calls with no address
+// and gives the lookups back; two calls wait side by side meanwhile.
+TEST_F(TcpResolveTest, DeinitialiseAnswersTheLookupsStillRunning) {
+  std::vector<unsigned char> first = CompPascal("db.example");
+  std::vector<unsigned char> second = CompPascal("other.example:80");
+  NetComponentCallBlock a = Block(kNetCallResolve);
+  a.text = first.data();
+  NetComponentCallBlock b = Block(kNetCallResolve);
+  b.text = second.data();
+  TcpComponentEntry(&a, 0);
+  TcpComponentEntry(&b, 0);
+  EXPECT_EQ(a.result, kNetResultPending);
+  EXPECT_EQ(b.result, kNetResultPending);
+  EXPECT_EQ(gCompLookups.begun.size(), 2u);
+  NetComponentCallBlock down = Block(kNetCallDeinitialise);
+  TcpComponentEntry(&down, 0);
+  context_ = nullptr;
+  EXPECT_EQ(a.result, kNetErrNoAddress);
+  EXPECT_EQ(b.result, kNetErrNoAddress);
+  EXPECT_EQ(gCompLookups.ended, 2);
 }
 
 TEST_F(TcpComponentTest, ASecondPublishOpensNothingAndUnpublishClosesTheListener) {

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -29,6 +33,69 @@ namespace server {
 namespace {
 
 constexpr UInt32 kSecureStreamLoopback = 0x7F000001;
+
+// A throwaway CA and a certificate it signs for the name "soap.test" only
+// (made by the openssl tool), served by Python's ssl module on loopback: the
+// server answers "pong:" and what it read, then closes. Started and ended
+// by the test.
+class NamedTlsServer {
+ public:
+  explicit NamedTlsServer(const std::string& folder) {
+    const std::string make =
+        "cd '" + folder + "' && " +
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+        "-keyout ca.key -out ca.pem -days 2 -subj '/CN=Throwaway Test CA' && "
+        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+        "-keyout leaf.key -out leaf.csr -subj '/CN=soap.test' && "
+        "printf 'subjectAltName=DNS:soap.test\\n' > leaf.ext && "
+        "openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+        "-out leaf.pem -days 2 -extfile leaf.ext";
+    if (std::system(("(" + make + ") >/dev/null 2>&1").c_str()) != 0) return;
+    caFile_ = folder + "/ca.pem";
+    const std::string script =
+        "import socket, ssl, sys\n"
+        "ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+        "ctx.load_cert_chain(sys.argv[1] + '/leaf.pem', sys.argv[1] + '/leaf.key')\n"
+        "s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(8)\n"
+        "print(s.getsockname()[1], flush=True)\n"
+        "while True:\n"
+        "    c, _ = s.accept()\n"
+        "    try:\n"
+        "        t = ctx.wrap_socket(c, server_side=True)\n"
+        "        t.sendall(b'pong:' + t.recv(64)); t.close()\n"
+        "    except Exception:\n"
+        "        c.close()\n";
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      execlp("python3", "python3", "-c", script.c_str(), folder.c_str(),
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    FILE* lines = fdopen(out[0], "r");
+    char line[64];
+    if (lines != nullptr && std::fgets(line, sizeof line, lines) != nullptr)
+      port_ = UInt16(std::atoi(line));
+    if (lines != nullptr) std::fclose(lines);
+  }
+  ~NamedTlsServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  UInt16 port() const { return port_; }
+  const std::string& caFile() const { return caFile_; }
+
+ private:
+  pid_t pid_ = -1;
+  UInt16 port_ = 0;
+  std::string caFile_;
+};
 
 class TcpSecureStreamsTest : public ::testing::Test {
  protected:
@@ -266,6 +333,82 @@ TEST_F(TcpSecureStreamsTest, SecureOutgoingStreamsVerifyTheServer) {
       TcpComponentEntry(&gone, 0);
       EXPECT_EQ(gone.result, kNetResultPending) << "the stream has ended";
     }
+  }
+}
+
+// The address alone names no host: the certificate must carry the name the
+// caller connects to, given to call type 33, or to 34 (which otherwise
+// keeps the name 33 was given). A certificate for another name, or checked
+// against the bare address, is refused before any byte goes out.
+TEST_F(TcpSecureStreamsTest, TheCertificateMustNameTheHostConnectedTo) {
+  NamedTlsServer server(folder_);
+  ASSERT_GT(server.port(), 0) << "openssl and python3 make and serve the certificate";
+  TcpSettings().tlsCaFile = server.caFile();
+  struct Row {
+    const char* name;
+    bool secureAtOpening;
+    const char* openName;    // text of call type 33 (null: none)
+    const char* secureName;  // text of call type 34 (null: none)
+    bool trusted;
+  } rows[] = {
+      {"33 with the certificate's name", true, "soap.test", nullptr, true},
+      {"33 with another name", true, "other.test", nullptr, false},
+      {"33 with no name: the address is checked", true, nullptr, nullptr, false},
+      {"34 with the certificate's name", false, nullptr, "soap.test", true},
+      {"34 with another name", false, "soap.test", "other.test", false},
+      {"34 keeps the name 33 was given", false, "soap.test", nullptr, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TcpAddress* address = NewTcpAddress(kSecureStreamLoopback, server.port());
+    std::vector<unsigned char> openText, secureText;
+    NetComponentCallBlock open = Block(kNetCallOpenStream);
+    open.address = reinterpret_cast<intptr_t>(address);
+    if (row.openName != nullptr) {
+      openText.push_back(UInt8(std::strlen(row.openName)));
+      openText.insert(openText.end(), row.openName, row.openName + std::strlen(row.openName));
+      open.text = openText.data();
+    }
+    if (row.secureAtOpening) open.stateSecurity = security_;
+    TcpComponentEntry(&open, 0);
+    const SInt32 stream = SInt32(open.connection);
+    ASSERT_NE(stream, 0);
+    ASSERT_TRUE(StepUntil([&] { return open.result != kNetResultPending; }));
+    ASSERT_EQ(open.result, 0);
+    delete address;
+    if (!row.secureAtOpening) {
+      NetComponentCallBlock secure = Block(kNetCallMakeSecure, stream);
+      if (row.secureName != nullptr) {
+        secureText.push_back(UInt8(std::strlen(row.secureName)));
+        secureText.insert(secureText.end(), row.secureName,
+                          row.secureName + std::strlen(row.secureName));
+        secure.text = secureText.data();
+      }
+      secure.stateSecurity = security_;
+      TcpComponentEntry(&secure, 0);
+      ASSERT_EQ(secure.result, 0);
+    }
+    const std::string text = "ping";
+    NetComponentCallBlock write = Block(kNetCallWriteStream, stream);
+    write.data = const_cast<char*>(text.data());
+    write.length = SInt32(text.size());
+    TcpComponentEntry(&write, 0);
+    ASSERT_TRUE(StepUntil([&] { return write.result != kNetResultPending; }));
+    if (!row.trusted) {
+      EXPECT_EQ(write.result, kNetErrConnectionFailed);
+      continue;
+    }
+    ASSERT_EQ(write.result, 0);
+    char answer[16] = {};
+    NetComponentCallBlock read = Block(kNetCallReadStream, stream);
+    read.data = answer;
+    read.length = 9;
+    TcpComponentEntry(&read, 0);
+    ASSERT_TRUE(StepUntil([&] { return read.result != kNetResultPending; }));
+    ASSERT_EQ(read.result, 0);
+    EXPECT_EQ(std::string(answer, size_t(read.length)), "pong:ping");
+    NetComponentCallBlock close = Block(kNetCallCloseStream, stream);
+    TcpComponentEntry(&close, 0);
   }
 }
 

@@ -13,6 +13,7 @@
 // idle stream whose socket could take more bytes does not wake the server.
 #include "server/tcpip/TcpStreams.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -72,6 +73,15 @@ void UnlinkStream(TcpComponentContext* context, TcpStream* stream) {
 
 // A stream record in the program's own memory, so that the allocation hooks
 // of the tests reach it.
+// The host name a call gives in its text field (length-prefixed) becomes
+// the one the stream's certificate must carry; no text keeps the one held.
+void TakeVerifyName(const NetComponentCallBlock* block, TcpStream* stream) {
+  if (block->text == nullptr || block->text[0] == 0) return;
+  const size_t length = std::min<size_t>(block->text[0], sizeof stream->verifyName - 1);
+  std::memcpy(stream->verifyName, block->text + 1, length);
+  stream->verifyName[length] = '\0';
+}
+
 TcpStream* NewStreamRecord() {
   void* memory = NewPtrClear(sizeof(TcpStream));
   return memory ? new (memory) TcpStream : nullptr;
@@ -490,12 +500,15 @@ SInt32 OpenTcpOutgoingStream(TcpComponentContext* context, NetComponentCallBlock
       protocol == kTcpProtocolSecureWeb || protocol == kTcpProtocolSecureClient;
   SInt32 error = EndpointCreateSocket(endpoint, kTcpFamilyInet, kTcpSocketStream, protocol,
                                       secureProtocol ? StreamSecurityObject() : nullptr);
-  // A secure stream checks the server's certificate; a failure ends the
-  // stream at its first read or write.
+  // A secure stream checks the server's certificate against the host name
+  // the caller connects to; a failure ends the stream at its first read or
+  // write.
+  TakeVerifyName(block, stream);
   char host[16];
   FormatAddressText(TcpAddressHostOrder(*address), host);
+  const char* verifyName = stream->verifyName[0] != '\0' ? stream->verifyName : host;
   if (error == 0 && secureProtocol &&
-      EndpointSetVerification(endpoint, TcpSettings().tlsCaFile.c_str(), host) != 0)
+      EndpointSetVerification(endpoint, TcpSettings().tlsCaFile.c_str(), verifyName) != 0)
     error = kNetErrChannelClosed;
   if (error != 0) {
     DisposeStream(stream);
@@ -523,6 +536,7 @@ SInt32 MakeTcpStreamSecure(TcpComponentContext* context, NetComponentCallBlock* 
   TcpStream* stream = FindTcpStream(context, SInt32(block->connection));
   if (!stream) return StreamAnswer(block, kNetErrConnectionFailed);
   if (stream->secure) return StreamAnswer(block, kNetResultDone);
+  TakeVerifyName(block, stream);
   char host[16] = "";
   if (stream->outgoing) {
     TcpAddress destination;
@@ -533,7 +547,9 @@ SInt32 MakeTcpStreamSecure(TcpComponentContext* context, NetComponentCallBlock* 
   // cannot be secured must not go on in the clear: it ends.
   if (!stream->endpoint ||
       EndpointMakeSecure(stream->endpoint, StreamSecurityObject(), TcpSettings().tlsCaFile.c_str(),
-                         host[0] ? host : nullptr) != 0) {
+                         stream->verifyName[0] != '\0' ? stream->verifyName
+                         : host[0] != '\0'             ? host
+                                                       : nullptr) != 0) {
     platform::Logf(platform::LogLevel::kWarning,
                    "web stream %d cannot be made secure; it is closed", int(stream->ref));
     EndStream(context, stream);

@@ -71,6 +71,9 @@ struct TcpStream {
   // The local address an accepted stream came in on, as length-prefixed
   // dotted text: the accept call's text field points here.
   unsigned char localAddressText[16] = {};
+  // The host name an outgoing stream's certificate must carry (the URL's
+  // host, from call type 33 or 34); empty: the dotted destination address.
+  char verifyName[256] = {};
 };
 
 // --- What the component's entry calls, one per call type ---
@@ -128,7 +131,9 @@ SInt32 GetTcpStreamSecurity(TcpComponentContext* context, NetComponentCallBlock*
 
 // Open outgoing stream (call type 33) to the TcpAddress in the address
 // field; a Security object in the state field asks for a secure stream,
-// which checks the server as call type 34 says. 1,
+// which checks the server as call type 34 says. The text field, when given
+// and not empty, is the host name the server's certificate must carry (the
+// address alone names no host); without it the dotted address. 1,
 // later 0 with connection = node = the stream's id (set at once); -10001 no
 // memory or no socket; -10002 when connecting fails or times out.
 SInt32 OpenTcpOutgoingStream(TcpComponentContext* context, NetComponentCallBlock* block);
@@ -136,7 +141,9 @@ SInt32 OpenTcpOutgoingStream(TcpComponentContext* context, NetComponentCallBlock
 // Make stream secure (call type 34): connection; state: Security object.
 // The stream's socket becomes a bundle socket running the client side of
 // the handshake, which checks the server against the system's store and
-// the tls-ca-file setting (and its address, for an outgoing stream); a
+// the tls-ca-file setting and against a host name: the text field's when
+// given, else the one call type 33 was given, else the dotted destination
+// of an outgoing stream; a
 // failure ends the stream at its first read or write (-10002). 0; -1
 // without a Security object; -10002 when the stream cannot be secured (it
 // ends, never going on in the clear).

@@ -49,8 +49,9 @@ const char* const kResultWords[] = {"-",    "num",  "real", "long", "text", "dat
 
 // Numbers whose name begins with "@": printable in the debug log, never
 // tokenized, in no theme. The no-effect commands and those nothing defines.
-const int kAtNamedCommands[] = {211, 311, 318, 495, 648, 649, 656,
-                                696, 714, 782, 805, 806, 871, 908};
+// 782 does nothing when it runs too, but it is written in methods: the SOAP
+// server reads a method's prototype from its SOAP DECLARATION lines.
+const int kAtNamedCommands[] = {211, 311, 318, 495, 648, 649, 656, 696, 714, 805, 806, 871, 908};
 
 // The system variables a command may not be named like.
 const char* const kSystemVariables[] = {"OK", "ERROR", "DOCUMENT", "FLDdelimit", "RECdelimit"};
@@ -939,7 +940,7 @@ const ListFileRule kListFiles[] = {{"keywords.txt", {34}},
                                    {"symbols.txt", {104, 404, 106}},
                                    {"display.txt", {22, 50, 405, 852}},
                                    {"events.txt", {483}}};
-const int kMessageLists[] = {24, 29, 35, 91, 142, 143, 158, 159, 164, 870};
+const int kMessageLists[] = {24, 29, 35, 91, 94, 142, 143, 158, 159, 164, 870};
 constexpr ResType kConstantsType = MakeType("Q7K#");
 constexpr ResType kDigraphsType = MakeType("w2mT");
 constexpr ResType kFormatsType = MakeType("COM#");

@@ -191,7 +191,7 @@ TEST(LanguagePackSignatures, DescriptionsAreStoredBigEndian) {
 // A commands file every check passes: no names but those the checks ask
 // for, the tip flags of the safe list.
 std::string MinimalCommands(int skip = -1) {
-  const int atNamed[] = {211, 311, 318, 495, 648, 649, 656, 696, 714, 782, 805, 806, 871, 908};
+  const int atNamed[] = {211, 311, 318, 495, 648, 649, 656, 696, 714, 805, 806, 871, 908};
   std::string out = "# no. name signature result theme flags\n";
   for (int n = 0; n <= kLastCommand; ++n) {
     if (n == skip) continue;

@@ -15,6 +15,8 @@ namespace {
 constexpr SInt32 kMaxBindColumnSize = 32700;
 // The piece asked for when the driver cannot say how much is left.
 constexpr SInt32 kNoTotalPiece = 10000;
+// The most the first SQLGetData of a deferred column asks for.
+constexpr SInt64 kFirstPiece = 1024;
 
 }  // namespace
 
@@ -108,7 +110,11 @@ SInt16 CODBCColumn::TransferData(OdbcHandle statement) {
   SInt64 held = 0;
   OdbcLength* indicator = fBuffer->GetIndicator(1);
   for (;;) {
-    const SInt64 space = fBuffer->GetElementSize() - held;
+    const SInt64 room = fBuffer->GetElementSize() - held;
+    // The first piece asks for little: drivers may clear all the room they
+    // are given (the SQLite driver pads with zeros), which for a short value
+    // in a large buffer costs more than the value itself.
+    const SInt64 space = held == 0 ? std::min<SInt64>(room, kFirstPiece) : room;
     fBuffer->LockData();
     auto* start = static_cast<char*>(fBuffer->GetData()) + held;
     const SQLRETURN rc = OdbcCallWithWaiting([&] {
@@ -130,7 +136,9 @@ SInt16 CODBCColumn::TransferData(OdbcHandle statement) {
     const SInt64 piece = space - zero;
     held += piece;
     const SInt64 need = left == kOdbcNoTotal ? kNoTotalPiece : left - piece;
-    if (need <= 0 || need + zero > 0x7FFFFFFF || !fBuffer->Grow(SInt32(need + zero))) {
+    const SInt64 missing = held + need + zero - fBuffer->GetElementSize();
+    if (need <= 0 || need + zero > 0x7FFFFFFF ||
+        (missing > 0 && (missing > 0x7FFFFFFF || !fBuffer->Grow(SInt32(missing))))) {
       // What was read so far stays, as a value of that length.
       *indicator = OdbcLength(held);
       return 1;

@@ -41,6 +41,7 @@ void ReleaseProcessXmlObjects(shell::taskuser* context, SInt16) {
   if (context->xmlState == nullptr) return;
   auto* state = static_cast<ProcessXmlState*>(context->xmlState);
   state->xslt.reset();
+  state->soapClient.reset();
 }
 
 void DisposeProcessXmlState(shell::taskuser* context) {

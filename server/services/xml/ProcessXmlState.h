@@ -33,6 +33,13 @@ struct XmlOutputOptions {
   void Reset() { *this = XmlOutputOptions(); }
 };
 
+// What a library above this one keeps per process in the XML state (the
+// SOAP client): deleted with the state's other objects as the process ends.
+class ProcessXmlMember {
+ public:
+  virtual ~ProcessXmlMember() = default;
+};
+
 struct ProcessXmlState {
   ProcessXmlState();
   ~ProcessXmlState();
@@ -42,6 +49,8 @@ struct ProcessXmlState {
   XmlOutputOptions outputOptions;
   // Made by the first XSLT command; keeps the stylesheet parameters.
   std::unique_ptr<XSLTCommands> xslt;
+  // Made by the first SOAP client command.
+  std::unique_ptr<ProcessXmlMember> soapClient;
 };
 
 // The context's state, made when it has none.

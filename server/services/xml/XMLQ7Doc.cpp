@@ -94,6 +94,12 @@ void XMLQ7Doc::ForgetSubtree(DOMNode* node) {
 }
 
 bool XMLQ7Doc::Serialize(const std::u16string& outputEncoding, std::string* out) {
+  const std::u16string& name = outputEncoding.empty() ? encoding : outputEncoding;
+  return SerializeXmlNode(document, name, prettyPrint, out);
+}
+
+bool SerializeXmlNode(DOMNode* node, const std::u16string& encoding, bool prettyPrint,
+                      std::string* out) {
   out->clear();
   static const XMLCh kLS[] = u"LS";
   auto* impl =
@@ -106,12 +112,11 @@ bool XMLQ7Doc::Serialize(const std::u16string& outputEncoding, std::string* out)
   writer->setNewLine(u"\r\n");
   MemBufFormatTarget target(4095);
   DOMLSOutput* output = impl->createLSOutput();
-  const std::u16string& name = outputEncoding.empty() ? encoding : outputEncoding;
-  output->setEncoding(name.empty() ? u"UTF-8" : name.c_str());
+  output->setEncoding(encoding.empty() ? u"UTF-8" : encoding.c_str());
   output->setByteStream(&target);
   bool written = false;
   try {
-    written = writer->write(document, output);
+    written = writer->write(node, output);
     if (written) out->assign(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
   } catch (...) {
     written = false;

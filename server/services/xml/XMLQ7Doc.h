@@ -88,4 +88,10 @@ class XMLQ7Doc : public VObject {
   std::unordered_map<xercesc::DOMNode*, UInt32> ids_;
 };
 
+// A node (a document or one element with what it holds) serialised into
+// the encoding (UTF-8 when empty), lines ending in CR LF, with an XML
+// declaration; false when the library refused.
+bool SerializeXmlNode(xercesc::DOMNode* node, const std::u16string& encoding, bool prettyPrint,
+                      std::string* out);
+
 }  // namespace server::xml

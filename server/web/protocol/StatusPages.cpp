@@ -1,7 +1,9 @@
 // Status pages and the statistics pages.
 #include "server/web/protocol/StatusPages.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "framework/system/HandleBuffer.h"
 #include "framework/system/StringLists.h"
@@ -10,6 +12,7 @@
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/VHTTPHeader.h"
 #include "server/web/protocol/VWebContext.h"
+#include "server/web/protocol/WebDispatch.h"
 #include "server/web/protocol/WebReplySending.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
@@ -19,6 +22,10 @@ namespace server {
 namespace {
 
 constexpr ResType kStatusPageType = 'Html';
+// Page 52 of a SOAP request: a fault with item 10 of 'STR#' 401, cut to 254.
+constexpr SInt16 kSoapFaultPage = 52;
+constexpr SInt16 kSoapFaultPageItem = 10;
+constexpr size_t kSoapFaultTextLimit = 254;
 
 // The reply buffer emptied for a new head; false without memory.
 bool ClearStatusReplyBuffer(WebTaskFields& web) {
@@ -76,6 +83,22 @@ Handle CopyStatusPage(SInt16 page) {
 
 OSErr SendStatusPage(WebTaskFields& web, SInt16 page) {
   if (web.replySent != 0 || web.context == nullptr) return noErr;
+  if (page == kSoapFaultPage && web.context->IsSoapRequest()) {
+    if (auto writeFault = CurrentWebDispatchSeams().writeSoapFault) {
+      // A SOAP client reads a fault, not a page: the server's fault with
+      // the page's text.
+      Str255 text;
+      GetIndStringText(text, kWebTextList, kSoapFaultPageItem);
+      const std::string message(reinterpret_cast<const char*>(text + 1),
+                                std::min<size_t>(text[0], kSoapFaultTextLimit));
+      writeFault(web, 4, message.c_str());
+      NoteStatusPageLogged(web, 500, GetBufferLength(&web.reply));
+      web.context->CancelKeepAlive();
+      const OSErr err = SendRaw(web, LockBufferData(&web.reply), GetBufferLength(&web.reply));
+      web.replySent = 1;
+      return err;
+    }
+  }
   Handle body = CopyStatusPage(page);
   const bool contextual = web.nonContextual == 0;
   // In contextual mode the page's tags and links are rendered first, so its

@@ -172,6 +172,20 @@ void FinishWebLogLine(WebTaskFields& web) {
 }
 
 // The page the result asks for, unless a reply went out already.
+// A SOAP POST: the SOAP server answers, or leaves its fault (or its 401 or
+// 403 head) in the reply buffer, which goes out raw unless it replied.
+SInt16 SoapRequest(WebTaskFields& web, const std::string& url) {
+  auto* handle = CurrentWebDispatchSeams().handleSoapRequest;
+  if (handle == nullptr) return kWebNotFound;
+  OSErr readError = noErr;
+  const SInt16 result = handle(web, url, &readError);
+  if (!web.replySent && GetBufferLength(&web.reply) > 0) {
+    (void)SendRaw(web, LockBufferData(&web.reply), GetBufferLength(&web.reply));
+    web.replySent = 1;
+  }
+  return result;
+}
+
 void AnswerResult(WebTaskFields& web, SInt16 result) {
   const SInt16 page = StatusPageForResult(result, web.replySent != 0);
   if (page != 0) (void)SendStatusPage(web, page);
@@ -255,7 +269,8 @@ SInt16 DispatchWebGet(WebTaskFields& web, const std::string& received) {
     }
     if (UrlStartsWith(url, "/Q7ImgField/")) return SendFieldPicture(web, url);
     if (SameTextNoCase(UrlPath(url), "/Q7WSDL") || UrlStartsWith(url, "/Q7WSDL/"))
-      return kWebNotFound;  // the WSDL writer comes with the SOAP server
+      return CurrentWebSettings().vSoapAllow != 0 && seams.sendWsdl != nullptr ? seams.sendWsdl(web)
+                                                                               : kWebNotFound;
     if (SameTextNoCase(UrlPath(url), "/Q7WEBTEST")) return SendWebTestPage(web);
     if (SameTextNoCase(UrlPath(url), "/Q7BLANK")) return SendBlankPage(web);
     if (UrlStartsWith(url, "/Q7ACTION/")) {
@@ -299,6 +314,22 @@ SInt16 DispatchWebGet(WebTaskFields& web, const std::string& received) {
   return RunWebConnectionFor(url);
 }
 
+OSErr ReadWebRequestBody(WebTaskFields& web, SInt32 length) {
+  // The head stays in the request buffer; the body is read behind it.
+  const SInt32 headLength = GetBufferLength(&web.request);
+  std::string head(reinterpret_cast<const char*>(LockBufferData(&web.request)), size_t(headLength));
+  static const unsigned char kLineEnd[] = "\2\r\n";
+  const OSErr err = ReadWebRequest(web, kLineEnd, length);
+  if (err == noErr) {
+    Handle body = NewHandle(Size(GetBufferLength(&web.request)));
+    if (body) std::memcpy(*body, LockBufferData(&web.request), size_t(GetHandleSize(body)));
+    web.context->ReplaceHandle(VWebContext::Slot::kBody, body);
+  }
+  web.request.length = web.request.position = 0;
+  (void)PutBufferBytes(&web.request, head.data(), SInt32(head.size()));
+  return err;
+}
+
 SInt16 DispatchWebPost(WebTaskFields& web, const std::string& url, OSErr* readError) {
   VWebContext& context = *web.context;
   const WebDispatchSeams& seams = CurrentWebDispatchSeams();
@@ -308,19 +339,7 @@ SInt16 DispatchWebPost(WebTaskFields& web, const std::string& url, OSErr* readEr
   Handle boundary = nullptr;
   if (length > 0) {
     boundary = GetMultipartBoundary(LockBufferData(&web.request), GetBufferLength(&web.request));
-    // The head stays in the request buffer; the body is read behind it.
-    const SInt32 headLength = GetBufferLength(&web.request);
-    std::string head(reinterpret_cast<const char*>(LockBufferData(&web.request)),
-                     size_t(headLength));
-    static const unsigned char kLineEnd[] = "\2\r\n";
-    *readError = ReadWebRequest(web, kLineEnd, length);
-    if (*readError == noErr) {
-      Handle body = NewHandle(Size(GetBufferLength(&web.request)));
-      if (body) std::memcpy(*body, LockBufferData(&web.request), size_t(GetHandleSize(body)));
-      context.ReplaceHandle(VWebContext::Slot::kBody, body);
-    }
-    web.request.length = web.request.position = 0;
-    (void)PutBufferBytes(&web.request, head.data(), SInt32(head.size()));
+    *readError = ReadWebRequestBody(web, length);
   }
   context.ReplaceHandle(VWebContext::Slot::kBoundary, boundary);
   if (*readError != noErr) return SInt16(*readError);
@@ -434,7 +453,7 @@ WebRequestOutcome ServeWebRequest() {
           break;
         default:
           if (context.IsSoapRequest()) {
-            result = kWebNotFound;  // the SOAP server is not there yet
+            result = SoapRequest(web, url);
           } else {
             OSErr readError = noErr;
             result = DispatchWebPost(web, url, &readError);

@@ -7,8 +7,8 @@
 // Contextual sessions, action URLs, CGI scripts, the web-connection method,
 // page rendering and pictures are reached through WebDispatchSeams; while
 // they are empty each answers -43, which the dispatch sends as page 45
-// (404). SOAP and WSDL URLs answer page 45 too until the SOAP server is
-// there.
+// (404). SOAP POSTs and WSDL GETs go to the SOAP server's seams, which
+// the web services install; while they are empty they answer page 45 too.
 #pragma once
 
 #include <string>
@@ -73,6 +73,15 @@ struct WebDispatchSeams {
   // A page sent by name through the renderer (template tags); empty: sent
   // as a static file.
   SInt16 (*sendPageByName)(const std::string& path) = nullptr;
+  // A POST to "/Q7SOAP...": reads the body, runs the call and answers, or
+  // leaves a fault in the reply buffer (sent raw by the dispatch).
+  SInt16 (*handleSoapRequest)(WebTaskFields& web, const std::string& url,
+                              OSErr* readError) = nullptr;
+  // A GET of "/Q7WSDL" or "/Q7WSDL/...", while 'SOOK' allows SOAP.
+  SInt16 (*sendWsdl)(WebTaskFields& web) = nullptr;
+  // A SOAP fault of the code and text in place of a status page of a SOAP
+  // request, written into the reply buffer.
+  void (*writeSoapFault)(WebTaskFields& web, SInt32 code, const char* text) = nullptr;
 };
 WebDispatchSeams& CurrentWebDispatchSeams();
 
@@ -82,6 +91,9 @@ bool ClassifyWebUrl(WebTaskFields& web, const std::string& url, SInt32* sessionI
                     bool* newSessionWanted);
 SInt16 DispatchWebGet(WebTaskFields& web, const std::string& url);
 SInt16 DispatchWebPost(WebTaskFields& web, const std::string& url, OSErr* readError);
+// Reads `length` bytes of body into the context's body handle; the head
+// stays in the request buffer. Answers ReadWebRequest's error.
+[[nodiscard]] OSErr ReadWebRequestBody(WebTaskFields& web, SInt32 length);
 // What a method left: a redirection, a page or data, else the CGI script it
 // chose.
 SInt16 SendPendingReply(WebTaskFields& web);

@@ -238,20 +238,6 @@ SInt16 MethodCodeId(SInt16 position) {
   return language::ProjectMethodAt(position, &codeId, name) ? codeId : 0;
 }
 
-// Runs project method `position` with parameters (count + 1 values, or
-// none) inside its call-chain entry; the language error it left.
-SInt16 RunProjectMethod(SInt16 position, SInt16 count, Handle parameters) {
-  const SInt16 codeId = MethodCodeId(position);
-  SInt16 lineCount = 0;
-  Handle code = language::LoadMethodResource(codeId, &lineCount, nullptr);
-  shell::LanguageErrorCode() = 0;
-  debugger::PushProcDesc(position, false);
-  language::CallMethodChecked(code, lineCount, count, parameters, codeId);
-  debugger::PopCodeDesc();
-  if (code != nullptr) language::DisposeMethodLines(code);
-  return shell::LanguageErrorCode();
-}
-
 std::string FallbackWebText(const LangValue* value) {
   switch (value->type) {
     case kTextType:
@@ -308,6 +294,26 @@ SInt16 DispatchRunWebConnection(const std::string& url) {
 SInt16 DispatchRunWebMethod(const std::string& url) { return RunWebMethod(url, nullptr, nullptr); }
 
 }  // namespace
+
+SInt16 RunWebProjectMethod(SInt16 position, SInt16 count, Handle parameters) {
+  const SInt16 codeId = MethodCodeId(position);
+  SInt16 lineCount = 0;
+  Handle code = language::LoadMethodResource(codeId, &lineCount, nullptr);
+  shell::LanguageErrorCode() = 0;
+  debugger::PushProcDesc(position, false);
+  language::CallMethodChecked(code, lineCount, count, parameters, codeId);
+  debugger::PopCodeDesc();
+  if (code != nullptr) language::DisposeMethodLines(code);
+  return shell::LanguageErrorCode();
+}
+
+std::string WebPointerTargetName(const LangValue* value) {
+  if (value->type != kPointerType) return {};
+  const language::PointerTarget target = language::ReadPointerRecord(PointerValueRecord(value));
+  if (target.kind != language::kVariablePointerKind) return {};
+  return std::string(reinterpret_cast<const char*>(target.name + 1),
+                     std::min<size_t>(target.name[0], kMethodNameLimit));
+}
 
 WebMethodHooks& CurrentWebMethodHooks() {
   static WebMethodHooks hooks;
@@ -485,8 +491,11 @@ SInt16 RunWebMethod(const std::string& url, std::string* resultText, SInt16* res
       result = kWebMethodRefused;
     } else {
       std::string xml;
-      error = runSoap(position, &xml);
+      SInt16 type = 0;
+      error = runSoap(position, &xml, &type);
+      if (error == kAbortedWaitError) shell::LanguageErrorCode() = 0;
       if (resultText != nullptr && error == 0) *resultText = xml;
+      if (resultType != nullptr && error == 0) *resultType = type;
     }
   } else {
     Handle parameters = NewHandleClear(Size(2) * Size(sizeof(LangValue)));
@@ -499,20 +508,13 @@ SInt16 RunWebMethod(const std::string& url, std::string* resultText, SInt16* res
       if (resultText != nullptr) (void)MakeTextValue(values, "", 0);
       (void)MakeTextValue(values + 1, rest.data(), SInt32(std::min<size_t>(rest.size(), 32000)));
       MarkMethodRan();
-      error = RunProjectMethod(position, 1, parameters);
+      error = RunWebProjectMethod(position, 1, parameters);
       if (error == kAbortedWaitError) shell::LanguageErrorCode() = 0;
       if (resultText != nullptr && error == 0) {
         if (resultType != nullptr) *resultType = values[0].type;
         *resultText = ResultWebText(values);
-        if (values[0].type == kPointerType) {
-          // A pointer answers with the name of the variable it points to.
-          const language::PointerTarget target =
-              language::ReadPointerRecord(PointerValueRecord(values));
-          resultText->assign(reinterpret_cast<const char*>(target.name + 1),
-                             target.kind == language::kVariablePointerKind
-                                 ? std::min<size_t>(target.name[0], kMethodNameLimit)
-                                 : 0);
-        }
+        // A pointer answers with the name of the variable it points to.
+        if (values[0].type == kPointerType) *resultText = WebPointerTargetName(values);
       }
       DisposeWebMethodParameters(parameters);
     }
@@ -532,7 +534,8 @@ void RunCompilerWebMethod() {
   const SInt16 group = language::ProjectMethodAccessGroup(position);
   if (group != 0 && !CurrentUserBelongsToGroup(group)) return;
   MarkMethodRan();
-  if (RunProjectMethod(position, 0, nullptr) == kAbortedWaitError) shell::LanguageErrorCode() = 0;
+  if (RunWebProjectMethod(position, 0, nullptr) == kAbortedWaitError)
+    shell::LanguageErrorCode() = 0;
 }
 
 SInt16 RunActionUrl(const std::string& url, const std::string& formData, Handle boundary,

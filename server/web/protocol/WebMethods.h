@@ -72,6 +72,15 @@ inline constexpr SInt16 kWebMethodRefused = -43;
 // for 401.
 SInt16 RunWebMethod(const std::string& url, std::string* resultText, SInt16* resultType);
 
+// Runs project method `position` (1-based in the structure's list) with
+// `parameters` ($0 to $count, or null) inside its call-chain entry; answers
+// the language error it left.
+SInt16 RunWebProjectMethod(SInt16 position, SInt16 count, Handle parameters);
+
+// The name of the variable a pointer value points to (at most 31
+// characters); empty for any other pointer or value.
+std::string WebPointerTargetName(const LangValue* value);
+
 // Runs the project method "COMPILER_WEB" when the structure has it and the
 // running user may run it (its access group, if any); no parameters.
 void RunCompilerWebMethod();
@@ -132,9 +141,12 @@ struct WebMethodHooks {
   // The session process the running web process serves (0 none); the
   // checks then run with the session's token.
   SInt32 (*sessionProcess)() = nullptr;
-  // A SOAP call of a published method: converts the arguments and runs it,
-  // leaving its XML result in *resultText. Null: refused as missing.
-  SInt16 (*runSoapCall)(SInt16 methodPosition, std::string* resultText) = nullptr;
+  // A SOAP call of a published method: binds the call's parameters and runs
+  // the method (RunWebProjectMethod), leaving $0's SOAP text in *resultText
+  // and its type in *resultType; answers the language error. Null: refused
+  // as missing.
+  SInt16 (*runSoapCall)(SInt16 methodPosition, std::string* resultText,
+                        SInt16* resultType) = nullptr;
   // Whether a native code module is loaded (an undefined variable then
   // takes no posted value).
   bool (*nativeCodeLoaded)() = nullptr;

@@ -1,0 +1,44 @@
+#include "app/SoapServerServices.h"
+
+#include "app/OpeningSteps.h"
+#include "app/ServerSession.h"
+#include "framework/core/ResListeners.h"
+#include "server/services/soap/ProcInfo.h"
+#include "server/services/soap/SoapServer.h"
+#include "shell/ApplicationSteps.h"
+
+namespace app {
+
+namespace {
+
+// Runs in the server window process: the first delivery registers the
+// 'PrTo' listener for that process, every delivery runs its queue.
+void DeliverPrototypeNotices() {
+  VResListenerArray* registry = GetResListenerRegistry();
+  bool registered = false;
+  if (registry != nullptr) {
+    for (SInt32 i = 0; i < registry->GetCount() && !registered; ++i) {
+      const VResListenerArray::Entry& entry = registry->EntryAt(i);
+      registered = entry.type == server::kPrototypeResourceType &&
+                   entry.callback == server::PrToResourceListener;
+    }
+  }
+  if (!registered)
+    RegisterResListener(server::kPrototypeResourceType, server::PrToResourceListener);
+  DispatchResMessages();
+}
+
+}  // namespace
+
+void InstallSoapServerServices() {
+  server::InstallSoapServer();
+  SetOpeningStep(OpeningStep::kBuildPublishedMethods, [] {
+    server::BuildPublishedMethods();
+    return OSErr(noErr);
+  });
+  shell::SetQuitStep(shell::QuitStep::kDeletePublishedMethods,
+                     [](bool) { server::DeletePublishedMethods(); });
+  CurrentServerSessionHooks().deliverResourceNotices = DeliverPrototypeNotices;
+}
+
+}  // namespace app
