@@ -29,16 +29,16 @@
 using ArchiveFilterStatus = SInt16;
 enum : ArchiveFilterStatus {
   kArchiveNoError = 0,
-  kArchiveMemoryErr = 100,         // a block or object was not allocated
-  kArchiveHeaderEndedErr = 200,    // the data ended before a whole block header
-  kArchiveNotOpenErr = 201,        // the stream is not open
-  kArchiveAlreadyOpenErr = 202,    // the stream is already open
+  kArchiveMemoryErr = 100,          // a block or object was not allocated
+  kArchiveHeaderEndedErr = 200,     // the data ended before a whole block header
+  kArchiveNotOpenErr = 201,         // the stream is not open
+  kArchiveAlreadyOpenErr = 202,     // the stream is already open
   kArchiveOpenForWritingErr = 206,  // a read or close for reading while writing
   kArchiveOpenForReadingErr = 207,  // a write or close for writing while reading
-  kArchiveMissingErr = 208,        // no lower stream, no file, a missing segment
-  kArchiveEmptyReadErr = 214,      // a packed file gave no bytes before its size
-  kArchiveCancelledErr = 218,      // cancelled through the progress callback
-  kArchiveBadDataErr = 220,        // wrong tag, wrong segment, failed digest, bad size
+  kArchiveMissingErr = 208,         // no lower stream, no file, a missing segment
+  kArchiveEmptyReadErr = 214,       // a packed file gave no bytes before its size
+  kArchiveCancelledErr = 218,       // cancelled through the progress callback
+  kArchiveBadDataErr = 220,         // wrong tag, wrong segment, failed digest, bad size
 };
 
 class VArchiveFilterStream : public VStream {

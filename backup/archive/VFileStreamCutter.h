@@ -21,7 +21,9 @@
 // chain through one cutter this way.
 //
 // A failed switch to the next segment closes the cutter with that status;
-// every later put or get answers it again without touching a file.
+// every later put, get or close answers it again without touching a file.
+// So does any other failed put or get: the segment's byte count no longer
+// matches its file, and going on would write or read at the wrong place.
 #pragma once
 
 #include <functional>
@@ -135,8 +137,8 @@ class VFileStreamCutter : public VArchiveFilterStream {
   UInt32 fLimit;
   UInt32 fSegmentBytes = 0;
   std::string fFirstSegmentPath;
-  // The status of a failed segment switch, answered by every later put or
-  // get; 0 while none failed.
+  // The status of a failed put or get (a failed segment switch among them),
+  // answered by every later call; 0 while none failed.
   SInt32 fSwitchFailure = 0;
   SegmentNamingCallback fNaming;
 };
