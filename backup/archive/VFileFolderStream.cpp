@@ -13,18 +13,20 @@
 
 #include "backup/archive/ArchiveDataChain.h"
 #include "backup/archive/ArchiveEntryNames.h"
+#include "backup/archive/FolderPackFormat.h"
 #include "backup/archive/VCompressStream.h"
 #include "backup/archive/VFileStreamCutter.h"
-#include "framework/core/VUniString.h"
+#include "framework/core/VString.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VFolder.h"
+#include "framework/system/VIntlMgr.h"
 #include "framework/system/VPath.h"
 
 namespace {
 
-constexpr OSType kFolderPackTag = 'VFFS';
-constexpr OSType kForkTag = 'File';
-constexpr SInt32 kFolderPackVersion = 2;
+using archive::kFolderPackTag;
+using archive::kFolderPackVersion;
+using archive::kForkTag;
 constexpr SInt32 kWriteBufferBytes = 65536;
 // Forks are counted in 32 bits with the sign free, as the format's readers
 // expect.
@@ -207,9 +209,19 @@ SInt32 VFileFolderStream::PutHeader(VStream* header, std::vector<Entry>* entries
 }
 
 SInt32 VFileFolderStream::PutEntry(VStream* header, const Entry& entry) {
-  VText name;
-  name.FromBlock(entry.name.data(), 0, SInt32(entry.name.size()), kCharSetUTF8, nullptr);
-  name.WriteToStream(header, 0);
+  // The name in a text's stream form (as VText writes itself with tag 0):
+  // its length in UTF-16 units, character set 2, the units and a zero unit.
+  // Written here from the units, so that no memory manager is needed.
+  std::vector<UniChar> units(entry.name.size() + 1, 0);
+  SInt32 used = 0, made = 0;
+  VIntlMgr::Utf8ToUni(reinterpret_cast<const UInt8*>(entry.name.data()), SInt32(entry.name.size()),
+                      &used, units.data(), SInt32(units.size()), &made);
+  header->PutLong(made);
+  if (made > 0) {
+    header->PutLong(kCharSetUTF16);
+    units[size_t(made)] = 0;
+    header->PutUniChars(reinterpret_cast<const UInt16*>(units.data()), made + 1);
+  }
   header->PutLong(SInt32(entry.file->GetCreator()));
   header->PutLong(SInt32(entry.file->GetType()));
   header->PutLong(SInt32(entry.dataSize));

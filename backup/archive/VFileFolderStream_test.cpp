@@ -55,6 +55,12 @@ SInt32 PackWrite(const PackFolder& scratch, const PackSettings& s, const std::st
   return status;
 }
 
+// The newest error of a list, for failure messages.
+std::string PackNewestError(VFileErrorStack& errors) {
+  const VFileError* newest = errors.GetLast();
+  return newest ? newest->Message() + " (" + newest->Path() + ")" : "no error recorded";
+}
+
 // Unpacks `archive` (a colon path) into `destination` (relative), or checks
 // it when destination is empty.
 SInt32 PackRun(const PackFolder& scratch, const std::string& archive,
@@ -65,7 +71,10 @@ SInt32 PackRun(const PackFolder& scratch, const std::string& archive,
     std::string path = scratch.Colon(destination);
     if (SInt32 status = unpack.SetDestinationFolder(&path)) return status;
   }
-  return unpack.Run();
+  const SInt32 status = unpack.Run();
+  if (status != 0) ::testing::Test::RecordProperty("unpack", PackNewestError(unpack.GetErrorStack()));
+  if (status != 0 && getenv("Q7_PACK_TRACE")) fprintf(stderr, "unpack: %d %s\n", int(status), PackNewestError(unpack.GetErrorStack()).c_str());
+  return status;
 }
 
 // Text, repetitive and random bytes, reproducibly.
@@ -181,15 +190,24 @@ TEST_F(FolderPackTest, WithoutFiltersTheArchiveIsTheSegmentHeaderTheHeaderAndThe
 }
 
 TEST_F(FolderPackTest, AHeaderEndingOnABlockBoundaryIsReadThroughItsEmptyLastBlock) {
-  // An 8-bit name makes the header's length anything: here exactly one full
-  // block, so the header stream ends with an empty block before the data.
-  HandEntry entry{"./x", "payload", 0, 0, true};
-  const size_t fixed = archive::test::HandHeader({entry}).size();
-  entry.name = "./" + std::string(32768 - fixed + 1, 'n');
-  ASSERT_EQ(archive::test::HandHeader({entry}).size(), 32768u);
-  scratch_.Put("Hand.QBK", HandArchive({entry}));
+  // 8-bit names (25 header bytes and one a character) make the header's
+  // length anything: here exactly one full block, so the header stream ends
+  // with an empty block before the data.
+  std::vector<HandEntry> entries;
+  size_t length = archive::test::HandHeader({}).size();
+  for (int i = 0; length < 32768; ++i) {
+    const size_t fill = std::min<size_t>(139, 32768 - length - 25);
+    std::string name = "./f" + std::to_string(i) + "_";
+    name.append(fill - name.size(), 'x');
+    entries.push_back({name, "data " + std::to_string(i), 0, 0, true});
+    length += 25 + fill;
+  }
+  ASSERT_EQ(archive::test::HandHeader(entries).size(), 32768u);
+  scratch_.Put("Hand.QBK", HandArchive(entries));
   EXPECT_EQ(PackRun(scratch_, scratch_.Colon("Hand.QBK"), "out"), 0);
-  EXPECT_EQ(scratch_.Get("out/" + entry.name.substr(2)), "payload");
+  EXPECT_EQ(scratch_.Get("out/" + entries.back().name.substr(2)),
+            "data " + std::to_string(entries.size() - 1));
+  EXPECT_EQ(scratch_.Tree("out").size(), entries.size());
 }
 
 TEST_F(FolderPackTest, EveryConfigurationRoundTripsAFolder) {
@@ -455,12 +473,15 @@ TEST_F(FolderPackTest, HeaderFieldsOutOfRangeAreRefused) {
     EXPECT_EQ(PackRun(scratch_, scratch_.Colon("Hand.QBK"), "out"), 220);
     EXPECT_FALSE(scratch_.Exists("out/a.txt"));
   }
-  // A count the header cannot hold ends with the header stream.
+  // A count the header cannot hold reads on past the header stream's last
+  // block, into bytes that are no block, then past the segment's end: the
+  // next segment is missing.
   std::string h = archive::test::HandHeader({fine});
   h[20] = 100;
   scratch_.Put("Hand.QBK", withHeader(h));
   const SInt32 status = PackRun(scratch_, scratch_.Colon("Hand.QBK"), "out");
-  EXPECT_TRUE(status == 200 || status == 220) << status;
+  EXPECT_TRUE(status == 200 || status == 208 || status == 220) << status;
+  EXPECT_FALSE(scratch_.Exists("out/a.txt"));
 }
 
 }  // namespace

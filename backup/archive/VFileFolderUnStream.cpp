@@ -11,6 +11,7 @@
 
 #include "backup/archive/ArchiveDataChain.h"
 #include "backup/archive/ArchiveEntryNames.h"
+#include "backup/archive/FolderPackFormat.h"
 #include "backup/archive/VCompressStream.h"
 #include "backup/archive/VFileStreamCutter.h"
 #include "framework/core/VUniString.h"
@@ -20,12 +21,13 @@
 #include "framework/system/VPath.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
-constexpr OSType kFolderPackTag = 'VFFS';
-constexpr OSType kForkTag = 'File';
-constexpr SInt32 kFolderPackVersion = 2;
+using archive::kFolderPackTag;
+using archive::kFolderPackVersion;
+using archive::kForkTag;
 constexpr SInt32 kReadBufferBytes = 32768;
 // The longest entry name read, in UTF-16 units: far beyond any path the
 // file system takes, short enough that a damaged length allocates little.
@@ -200,16 +202,15 @@ SInt32 VFileFolderUnStream::ReadEntry(VStream* header, std::string* name) {
   std::vector<UniChar> units(size_t(length) + 1);
   SInt32 count = length + 1;
   if (charSet == kCharSetUTF16) {
-    header->GetUniChars(units.data(), &count);
+    header->GetUniChars(reinterpret_cast<UInt16*>(units.data()), &count);
     if (header->GetError() != kArchiveNoError) return header->GetError();
   } else if (charSet == kCharSetMacRoman || charSet == kCharSetWindowsLatin) {
     std::vector<UInt8> bytes(size_t(length) + 1);
     header->GetData(bytes.data(), &count);
     if (header->GetError() != kArchiveNoError) return header->GetError();
-    VText text;
-    text.FromBlock(bytes.data(), 0, length, charSet, nullptr);
-    if (text.GetLength() != length) return Fail("entry name not in its character set", where);
-    for (SInt32 i = 0; i < length; ++i) units[size_t(i)] = text.GetUniChar(i + 1);
+    for (SInt32 i = 0; i < length; ++i)
+      units[size_t(i)] = charSet == kCharSetMacRoman ? MacRomanToUnicode(bytes[size_t(i)])
+                                                     : WindowsLatinToUnicode(bytes[size_t(i)]);
   } else {
     return Fail("entry name in an unknown character set", where);
   }
