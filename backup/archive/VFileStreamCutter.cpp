@@ -21,7 +21,8 @@ constexpr size_t kFirstPartMarkerLength = sizeof kFirstPartMarker - 1;
 // The marker's position in text, its letters in any case; npos when absent.
 size_t FindFirstPartMarker(const std::string& text) {
   auto same = [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
   };
   auto it = std::search(text.begin(), text.end(), kFirstPartMarker,
                         kFirstPartMarker + kFirstPartMarkerLength, same);
@@ -56,8 +57,10 @@ VFileStreamCutter::VFileStreamCutter(VFile* firstFile, UInt32 limit)
     fBasePath = fFirstSegmentPath;
     fBaseName = name;
     // The extension is what follows the last '.', so it ends both texts.
-    if (fExtension.size() <= fBasePath.size()) fBasePath.resize(fBasePath.size() - fExtension.size());
-    if (fExtension.size() <= fBaseName.size()) fBaseName.resize(fBaseName.size() - fExtension.size());
+    if (fExtension.size() <= fBasePath.size())
+      fBasePath.resize(fBasePath.size() - fExtension.size());
+    if (fExtension.size() <= fBaseName.size())
+      fBaseName.resize(fBaseName.size() - fExtension.size());
   }
 }
 
@@ -100,9 +103,10 @@ SInt32 VFileStreamCutter::OpenFileStream(bool writing) {
 
 SInt32 VFileStreamCutter::DoOpenWriting() {
   SetStatus(kArchiveNoError);
+  if (fSwitchFailure) return SetStatus(fSwitchFailure);
   if (fOpenState != kClosed) return SetStatus(kArchiveAlreadyOpenErr);
   if (fBasePath.empty()) return SetStatus(kArchiveMissingErr);
-  if (fCurrentFile == nullptr) return SetStatus(fSwitchFailure ? fSwitchFailure : kArchiveMemoryErr);
+  if (fCurrentFile == nullptr) return SetStatus(kArchiveMemoryErr);
   std::string path;
   fCurrentFile->GetFullPath(&path);
   if (path == fLastClosePath && fLastCloseMode == kOpenForWriting) {
@@ -244,9 +248,10 @@ SInt32 VFileStreamCutter::DoPutData(const void* bytes, SInt32 count) {
 
 SInt32 VFileStreamCutter::DoOpenReading() {
   SetStatus(kArchiveNoError);
+  if (fSwitchFailure) return SetStatus(fSwitchFailure);
   if (fOpenState != kClosed) return SetStatus(kArchiveAlreadyOpenErr);
   if (fBasePath.empty()) return SetStatus(kArchiveMissingErr);
-  if (fCurrentFile == nullptr) return SetStatus(fSwitchFailure ? fSwitchFailure : kArchiveMemoryErr);
+  if (fCurrentFile == nullptr) return SetStatus(kArchiveMemoryErr);
   if (!fCurrentFile->CheckExists()) return SetStatus(kArchiveMissingErr);
   if (SInt32 status = OpenFileStream(false)) return SetStatus(status);
   std::string path;
@@ -292,8 +297,8 @@ SInt32 VFileStreamCutter::ReadSegmentHeader() {
   if (fSegmentNumber == 1) {
     fSetIdentifier = identifier;
   } else if (identifier != fSetIdentifier) {
-    return Fail("segment header: set identifier " + std::to_string(identifier) + " of another set (" +
-                std::to_string(fSetIdentifier) + " expected)");
+    return Fail("segment header: set identifier " + std::to_string(identifier) +
+                " of another set (" + std::to_string(fSetIdentifier) + " expected)");
   }
   if (number != fSegmentNumber) {
     return Fail("segment header: segment number " + std::to_string(number) + " where " +
@@ -322,7 +327,8 @@ SInt32 VFileStreamCutter::StartNextSegmentForReading() {
   }
   fCurrentFile = file;
   fSegmentBytes = 0;
-  if (SInt32 status = OpenFileStream(false)) return Fail("the segment file could not be opened", status);
+  if (SInt32 status = OpenFileStream(false))
+    return Fail("the segment file could not be opened", status);
   return kArchiveNoError;
 }
 

@@ -32,7 +32,8 @@ bool StoresSwapped(const VStream* destination) {
 
 void BuildSecuredRecord(UInt8* record, const UInt8* data, UInt32 count, bool swapped,
                         VChecksumMD5& md5) {
-  const platform::ByteOrder order = swapped ? platform::kLittleEndianOrder : platform::kBigEndianOrder;
+  const platform::ByteOrder order =
+      swapped ? platform::kLittleEndianOrder : platform::kBigEndianOrder;
   platform::Write32(record, kSecuredTag, order);
   platform::Write32(record + kCountOffset, count, order);
   std::memcpy(record + kSecuredDataOffset, data, kSecuredDataCapacity);
