@@ -411,12 +411,12 @@ TEST(FileRequestsServerTest, TheCacheUpkeepArchivesEachPluginAndTheArchivesUnpac
     ASSERT_EQ(unpack.SetDestinationFolder(&destination), 0);
     EXPECT_EQ(unpack.Run(), 0);
   }
-  EXPECT_EQ(local.Tree("out"), (std::map<std::string, std::string>{
-                                   {"MyPlugin", "<folder>"},
-                                   {"MyPlugin/code.so", "code"},
-                                   {"MyPlugin/res", "<folder>"},
-                                   {"MyPlugin/res/data.bin", binary},
-                                   {"tool.bundle", "tool"}}));
+  EXPECT_EQ(local.Tree("out"),
+            (std::map<std::string, std::string>{{"MyPlugin", "<folder>"},
+                                                {"MyPlugin/code.so", "code"},
+                                                {"MyPlugin/res", "<folder>"},
+                                                {"MyPlugin/res/data.bin", binary},
+                                                {"tool.bundle", "tool"}}));
 
   // The upkeep ran for kind 5 in this run: a new plug-in and a new stray
   // file change nothing until the next run.

@@ -5,9 +5,8 @@
 #include "backup/archive/VInterlacingStream.h"
 #include "backup/archive/VRedundancyStream.h"
 
-ArchiveDataChain::ArchiveDataChain(VFileStreamCutter* cutter, SInt32 interlacing,
-                                   SInt32 redundancy, SInt32 compressMethod,
-                                   bool storeEveryBlock, SInt16 streamOrder)
+ArchiveDataChain::ArchiveDataChain(VFileStreamCutter* cutter, SInt32 interlacing, SInt32 redundancy,
+                                   SInt32 compressMethod, bool storeEveryBlock, SInt16 streamOrder)
     : fCutter(cutter) {
   VStream* lower = cutter;
   if (interlacing != 0) {

@@ -63,10 +63,7 @@ bool SplitEntryName(const std::string& name, std::string* relative, bool* marked
   if (name.size() < 3 || name.compare(0, 2, "./") != 0) return false;
   std::string rest = name.substr(2);
   const size_t marker = rest.find("::");
-  if (marker != std::string::npos) {
-    *marked = true;
-    rest.resize(marker);
-  }
+  if (marker != std::string::npos) rest.resize(marker);
   if (rest.empty()) return false;
   size_t start = 0;
   while (true) {
@@ -80,6 +77,7 @@ bool SplitEntryName(const std::string& name, std::string* relative, bool* marked
   }
   std::replace(rest.begin(), rest.end(), '/', ':');
   *relative = rest;
+  *marked = marker != std::string::npos;
   return true;
 }
 

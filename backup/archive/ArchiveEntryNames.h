@@ -34,7 +34,8 @@ std::string MakeListedEntryName(const std::string& path, const std::string& base
 
 // Takes a stored name apart: *relative receives its path as a relative
 // colon path (no leading ":", marker cut off), *marked whether it carries
-// a marker. False when the name is not safe to unpack (see above).
+// a marker. False when the name is not safe to unpack (see above); both are
+// then left empty and false.
 bool SplitEntryName(const std::string& name, std::string* relative, bool* marked);
 
 // True when prefix begins text, ignoring the case of ASCII letters, as the

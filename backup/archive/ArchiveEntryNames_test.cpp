@@ -32,8 +32,7 @@ TEST(ArchiveEntryNamesTest, TheWriterNamesFilesFromTheBasePathTheFoldersOrTheirL
       {"the last folder added is tried first", "Disk:src:Plug:a:f", "", true, "", "./Plug/a/f"},
       {"an earlier folder", "Disk:src:Other:f", "", true, "", "./src/Other/f"},
       {"no folder holds it", "Disk:else:f", "", true, "", "./f"},
-      {"the base path wins over the folders", "Disk:src:Plug:f", "Disk:src:", true, "",
-       "./Plug/f"},
+      {"the base path wins over the folders", "Disk:src:Plug:f", "Disk:src:", true, "", "./Plug/f"},
       {"a '/' in a file's own name stays", "Disk:db:a/b", "Disk:db:", false, "", "./a/b"},
   };
   for (const Case& c : cases) {

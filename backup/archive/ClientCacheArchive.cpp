@@ -16,15 +16,13 @@ void CacheArchiveProgress(SInt16 phase, UInt32, UInt32, UInt32, UInt32, UInt8*, 
 
 }  // namespace
 
-OSErr WriteClientCacheArchive(const FSRef& source, const FSRef& destination,
-                              void (*progress)()) {
+OSErr WriteClientCacheArchive(const FSRef& source, const FSRef& destination, void (*progress)()) {
   bool isFolder = false;
   if (FSRefExists(source, &isFolder) != noErr) return fnfErr;
   const std::string sourcePath = FSRefGetColonPath(source);
   VFileFolderStream pack;
   pack.SetCompression(VFileFolderStream::kCompressionFast);
-  if (progress != nullptr)
-    pack.SetProgressCallback(&CacheArchiveProgress, &progress);
+  if (progress != nullptr) pack.SetProgressCallback(&CacheArchiveProgress, &progress);
   SInt32 status = pack.SetArchiveFile(FSRefGetColonPath(destination));
   if (status == 0 && isFolder) {
     // An empty folder (208) makes an archive of no entries.

@@ -258,8 +258,8 @@ SInt32 VFileFolderStream::WriteData(VFileStreamCutter* cutter, const std::vector
   return status;
 }
 
-SInt32 VFileFolderStream::WriteFork(VFile* file, bool resourceFork, UInt32 declared,
-                                    VStream* top, char* buffer) {
+SInt32 VFileFolderStream::WriteFork(VFile* file, bool resourceFork, UInt32 declared, VStream* top,
+                                    char* buffer) {
   std::string path;
   file->GetFullPath(&path);
   const SInt64 size = file->GetPlatformFile().GetSize(resourceFork ? 1 : 0);

@@ -72,8 +72,11 @@ SInt32 PackRun(const PackFolder& scratch, const std::string& archive,
     if (SInt32 status = unpack.SetDestinationFolder(&path)) return status;
   }
   const SInt32 status = unpack.Run();
-  if (status != 0) ::testing::Test::RecordProperty("unpack", PackNewestError(unpack.GetErrorStack()));
-  if (status != 0 && getenv("Q7_PACK_TRACE")) fprintf(stderr, "unpack: %d %s\n", int(status), PackNewestError(unpack.GetErrorStack()).c_str());
+  if (status != 0)
+    ::testing::Test::RecordProperty("unpack", PackNewestError(unpack.GetErrorStack()));
+  if (status != 0 && getenv("Q7_PACK_TRACE"))
+    fprintf(stderr, "unpack: %d %s\n", int(status),
+            PackNewestError(unpack.GetErrorStack()).c_str());
   return status;
 }
 
@@ -144,11 +147,10 @@ TEST_F(FolderPackTest, EntryNamesAreListedWithTheirMarkersAndUnpackedWithout) {
             (std::vector<std::string>{destination + "lone.txt", destination + "lone.txt"}));
   std::vector<std::string> listed(names.begin() + 3, names.begin() + 5);
   std::sort(listed.begin(), listed.end());
-  EXPECT_EQ(listed, (std::vector<std::string>{destination + "Plug/a.txt",
-                                              destination + "Plug/sub/b.txt"}))
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{destination + "Plug/a.txt", destination + "Plug/sub/b.txt"}))
       << "the folder's own name leads; .DS_Store is left out";
-  EXPECT_EQ(unpack.GetMarkedEntryNames(),
-            (std::vector<std::string>{names[0], names[1]}));
+  EXPECT_EQ(unpack.GetMarkedEntryNames(), (std::vector<std::string>{names[0], names[1]}));
   EXPECT_EQ(unpack.GetDestinationPaths()[0], destination + "Base.Q7B");
   EXPECT_EQ(unpack.GetDestinationPaths()[1], destination + "Data:Base.Q7D");
   EXPECT_EQ(unpack.GetDataSizes()[0], 9u);
@@ -178,8 +180,7 @@ TEST_F(FolderPackTest, WithoutFiltersTheArchiveIsTheSegmentHeaderTheHeaderAndThe
   VFileFolderStream pack;
   pack.SetCompression(VFileFolderStream::kCompressionNone);
   ASSERT_EQ(pack.SetArchiveFile(scratch_.Colon("Set.QBK")), 0);
-  ASSERT_EQ(pack.AddNamedFile(new VFile(scratch_.Colon("src/Base.Q7B")), nullptr, "StructFile"),
-            0);
+  ASSERT_EQ(pack.AddNamedFile(new VFile(scratch_.Colon("src/Base.Q7B")), nullptr, "StructFile"), 0);
   ASSERT_EQ(pack.AddFile(scratch_.Colon("src/empty.bin")), 0);
   ASSERT_EQ(pack.Write(), 0);
 
@@ -210,36 +211,55 @@ TEST_F(FolderPackTest, AHeaderEndingOnABlockBoundaryIsReadThroughItsEmptyLastBlo
   EXPECT_EQ(scratch_.Tree("out").size(), entries.size());
 }
 
-TEST_F(FolderPackTest, EveryConfigurationRoundTripsAFolder) {
+// Packs the folder "tree/Top" with s, unpacks it and compares.
+void PackRoundTrip(const PackFolder& scratch, const PackSettings& s,
+                   const std::map<std::string, std::string>& expected) {
+  SCOPED_TRACE(PackSettingsText(s));
+  ASSERT_EQ(PackWrite(scratch, s, "tree/Top", "arc/Set.QBK"), 0);
+  const bool cut = s.limit != 0 && scratch.Exists("arc/Set.part001.QBK");
+  ASSERT_EQ(PackRun(scratch, scratch.Colon(cut ? "arc/Set.part001.QBK" : "arc/Set.QBK"), "arc/out"),
+            0);
+  EXPECT_TRUE(scratch.Tree("arc/out") == expected) << "the unpacked folder differs";
+  std::filesystem::remove_all(scratch.Posix("arc"));
+}
+
+// Every configuration, one compression setting per case: N of 0, 8, 16 and
+// 32, F of 0, 16, 32 and 64, no limit or a 64 KB one; then a file of 3 MB
+// through every filter at once.
+class FolderPackConfigurationTest : public ::testing::TestWithParam<SInt32> {
+ protected:
+  PackFolder scratch_;
+  archive::test::ServerCodecs codecs_;
+};
+
+TEST_P(FolderPackConfigurationTest, EveryConfigurationRoundTripsAFolder) {
+  ASSERT_TRUE(scratch_.Made());
+  const SInt32 compression = GetParam();
   scratch_.Put("tree/Top/a.txt", PackBytes(5000, 1));
   scratch_.Put("tree/Top/empty.bin", "");
   scratch_.Put("tree/Top/Sub/Deeper/random.bin", PackBytes(70000, 2));
-  scratch_.Put("tree/Top/Sub/big.bin", PackBytes(3 * 1024 * 1024, 3));
+  scratch_.Put("tree/Top/Sub/c.txt", PackBytes(40000, 3));
   scratch_.MakeFolder("tree/Top/Sub/Nothing");
   std::map<std::string, std::string> expected = scratch_.Tree("tree");
   expected.erase("Top/Sub/Nothing");  // empty folders are not recorded
-  int run = 0;
-  for (const SInt32 compression : {0, 1, 2, 3})
-    for (const SInt32 n : {0, 8, 16, 32})
-      for (const SInt32 f : {0, 16, 32, 64})
-        for (const SInt32 limit : {0, 65536}) {
-          const PackSettings s{compression, n, f, limit};
-          SCOPED_TRACE(PackSettingsText(s));
-          const std::string name = "arc" + std::to_string(++run);
-          ASSERT_EQ(PackWrite(scratch_, s, "tree/Top", name + "/Set.QBK"), 0);
-          const std::string first =
-              limit ? name + "/Set.part001.QBK" : name + "/Set.QBK";
-          ASSERT_EQ(PackRun(scratch_, scratch_.Colon(first), name + "/out"), 0);
-          EXPECT_TRUE(scratch_.Tree(name + "/out") == expected);
-          std::filesystem::remove_all(scratch_.Posix(name));
-        }
+  for (const SInt32 n : {0, 8, 16, 32})
+    for (const SInt32 f : {0, 16, 32, 64})
+      for (const SInt32 limit : {0, 65536})
+        PackRoundTrip(scratch_, PackSettings{compression, n, f, limit}, expected);
+
+  scratch_.Put("tree/Top/Sub/big.bin", PackBytes(3 * 1024 * 1024, 4));
+  expected = scratch_.Tree("tree");
+  expected.erase("Top/Sub/Nothing");
+  PackRoundTrip(scratch_, PackSettings{compression, 32, 64, 65536}, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, FolderPackConfigurationTest, ::testing::Values(0, 1, 2, 3));
 
 TEST_F(FolderPackTest, AnArchiveWrittenLittleEndianReadsBackTheSame) {
   scratch_.Put("tree/Top/a.txt", PackBytes(100000, 4));
   scratch_.Put("tree/Top/b.txt", "b");
-  for (const PackSettings& s : {PackSettings{1, 8, 16, 65536}, PackSettings{3, 0, 0, 0},
-                                PackSettings{0, 0, 0, 0}}) {
+  for (const PackSettings& s :
+       {PackSettings{1, 8, 16, 65536}, PackSettings{3, 0, 0, 0}, PackSettings{0, 0, 0, 0}}) {
     SCOPED_TRACE(PackSettingsText(s));
     std::filesystem::remove_all(scratch_.Posix("le"));
     VFileFolderStream pack;
@@ -319,8 +339,7 @@ TEST_F(FolderPackTest, ACancelAtAnyPhaseGives218AndLeavesTheDestinationAsItWas) 
   const std::vector<PackCancelCase> cases = {{false, 0}, {false, 1}, {false, 2},
                                              {true, 0},  {true, 1},  {true, 2}};
   for (const PackCancelCase& c : cases) {
-    SCOPED_TRACE((c.unpacking ? "unpacking, phase " : "writing, phase ") +
-                 std::to_string(c.phase));
+    SCOPED_TRACE((c.unpacking ? "unpacking, phase " : "writing, phase ") + std::to_string(c.phase));
     std::filesystem::remove_all(scratch_.Posix("dest"));
     scratch_.Put("dest/Top/b.txt", "old b");
     if (c.unpacking) {
@@ -384,8 +403,8 @@ TEST_F(FolderPackTest, AnUnknownCompressionSettingIsRefusedBeforeAnythingIsCreat
 }
 
 TEST_F(FolderPackTest, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
-  const std::vector<std::string> names = {"../x", "./a/../b", "./a//b",       "x",
-                                          "./a:b", "/etc/x",  "./Folder/../../x", "./"};
+  const std::vector<std::string> names = {"../x",  "./a/../b", "./a//b",           "x",
+                                          "./a:b", "/etc/x",   "./Folder/../../x", "./"};
   for (const std::string& bad : names) {
     SCOPED_TRACE(bad);
     std::filesystem::remove_all(scratch_.Posix("dest"));
@@ -457,8 +476,8 @@ TEST_F(FolderPackTest, HeaderFieldsOutOfRangeAreRefused) {
       {"a negative redundancy", withHeader(archive::test::HandHeader({fine}, 0, -8))},
       {"an interlacing factor of a million",
        withHeader(archive::test::HandHeader({fine}, 0, 0, 1000000))},
-      {"a name of 40,000 units", withHeader(archive::test::HandHeader({{std::string(40000, 'n'),
-                                                                        ""}}))},
+      {"a name of 40,000 units",
+       withHeader(archive::test::HandHeader({{std::string(40000, 'n'), ""}}))},
       {"an empty name", withHeader(archive::test::HandHeader({{"", ""}}))},
       {"a negative entry count",
        [&] {

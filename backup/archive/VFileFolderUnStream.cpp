@@ -42,8 +42,8 @@ constexpr const char* kStagingPrefix = ".unpacking-";
 std::string UnitsToUtf8(const UniChar* units, SInt32 count) {
   std::string out(size_t(count) * 3, '\0');
   SInt32 used = 0, made = 0;
-  VIntlMgr::UniToUtf8(units, count, &used, reinterpret_cast<UInt8*>(out.data()),
-                      SInt32(out.size()), &made);
+  VIntlMgr::UniToUtf8(units, count, &used, reinterpret_cast<UInt8*>(out.data()), SInt32(out.size()),
+                      &made);
   out.resize(size_t(made));
   return out;
 }
@@ -335,7 +335,8 @@ SInt32 VFileFolderUnStream::UnpackEntry(VStream* top, const Entry& entry,
   if (!folder) return kArchiveMissingErr;
   VFile file(path, entry.type, entry.creator);
   SInt32 status = file.Create(true);
-  if (status == kArchiveNoError) status = CopyFork(top, entry.dataSize, &file);
+  if (status == kArchiveNoError)
+    status = CopyFork(top, entry.dataSize, &file);
   else if (const VFileError* newest = file.GetErrorStack().GetLast())
     fErrors.PushCopy(*newest);
   const FrameworkFileError closed = file.Close(false);
