@@ -10,8 +10,9 @@
 //     `gzip -d | tar -x`;
 //   - each codec called alone over the same bytes in 32 KB blocks, as the
 //     compress stream calls it, so the stream's own cost shows.
-// Speeds count the folder's bytes (bytes_per_second); "ratio" is the
-// archive's size over the folder's. The archives and tar's output go to a
+// Speeds count the folder's bytes (bytes_per_second) over wall time, since
+// tar runs in processes of its own; "ratio" is the archive's size over the
+// folder's. The archives and tar's output go to a
 // scratch folder under TMPDIR (memory where the machine has it).
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -116,7 +117,8 @@ void BM_Tar(benchmark::State& state, const std::string& filter) {
 }
 
 void BM_TarDiscarded(benchmark::State& state) {
-  for (auto _ : state) Shell(state, "tar -cf - -C src Base > /dev/null");
+  // Through cat: GNU tar reads nothing when it sees its output is /dev/null.
+  for (auto _ : state) Shell(state, "tar -cf - -C src Base | cat > /dev/null");
   state.SetBytesProcessed(state.iterations() * Folder().bytes);
 }
 
@@ -172,23 +174,45 @@ void BM_CodecAlone(benchmark::State& state, UInt8 method) {
   state.SetBytesProcessed(state.iterations() * Folder().bytes);
 }
 
-BENCHMARK_CAPTURE(BM_Pack, none, PackBenchSettings{0, 0, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TarDiscarded)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Pack, fast, PackBenchSettings{1, 0, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Tar, gzip1, std::string(" | gzip -1"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Pack, compact, PackBenchSettings{2, 0, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Tar, gzip6, std::string(" | gzip -6"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Pack, stored, PackBenchSettings{3, 0, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Pack, redundancy8, PackBenchSettings{0, 8, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pack, none, PackBenchSettings{0, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_TarDiscarded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Pack, fast, PackBenchSettings{1, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Tar, gzip1, std::string(" | gzip -1"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Pack, compact, PackBenchSettings{2, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Tar, gzip6, std::string(" | gzip -6"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Pack, stored, PackBenchSettings{3, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Pack, redundancy8, PackBenchSettings{0, 8, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Pack, interlacing64, PackBenchSettings{0, 0, 64})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CodecAlone, fast, UInt8(1))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CodecAlone, compact, UInt8(0))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Unpack, none, PackBenchSettings{0, 0, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Untar, plain, std::string(), std::string())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Unpack, fast, PackBenchSettings{1, 0, 0})->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_CodecAlone, fast, UInt8(1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CodecAlone, compact, UInt8(0))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Unpack, none, PackBenchSettings{0, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Untar, plain, std::string(), std::string())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Unpack, fast, PackBenchSettings{1, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Untar, gzip1, std::string(" | gzip -1"), std::string("gzip -dc in.tar | "))
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -113,6 +113,98 @@ inline std::string HandArchive(const std::vector<HandEntry>& entries, SInt32 set
   return a + HandStoredBlocks(HandHeader(entries)) + HandDataStream(entries);
 }
 
+// A redundancy stream of group size n over bytes: records of 2,024 data
+// bytes; the last data record is written from the whole staging area, its
+// bytes past the count those the record before it left there; padding
+// records (count 0, zero data) complete the last group; each group ends with
+// its parity record.
+inline std::string HandRedundancy(const std::string& bytes, UInt32 n) {
+  auto record = [](const std::string& area, UInt32 count) {
+    std::string countBytes;
+    AppendBE32(&countBytes, count);
+    std::string r = "SCB2" + countBytes + area;
+    return r + DigestOf(area + countBytes);
+  };
+  std::string out, staging(2024, '\0'), parity(2024, '\0');
+  UInt32 parityCount = 0, inGroup = 0;
+  auto put = [&](const std::string& area, UInt32 count) {
+    if (inGroup == 0) out += "RDCY";
+    out += record(area, count);
+    for (size_t i = 0; i < 2024; ++i) parity[i] = char(parity[i] ^ area[i]);
+    parityCount ^= count;
+    if (++inGroup == n) {
+      out += record(parity, parityCount);
+      parity.assign(2024, '\0');
+      parityCount = 0;
+      inGroup = 0;
+    }
+  };
+  size_t at = 0;
+  for (; bytes.size() - at >= 2024; at += 2024) {
+    staging = bytes.substr(at, 2024);
+    put(staging, 2024);
+  }
+  staging.replace(0, bytes.size() - at, bytes.substr(at));
+  put(staging, UInt32(bytes.size() - at));
+  while (inGroup != 0) put(std::string(2024, '\0'), 0);
+  return out;
+}
+
+// An interlacing stream of factor f over bytes: groups of 3f + 1 slots of
+// 2,048 bytes, block k of a group in slot (k x f) mod (3f + 1), a group
+// written whenever it is full and one more at the end (0 valid bytes when
+// the data ended on a group's end).
+inline std::string HandInterlacing(const std::string& bytes, UInt32 f) {
+  const size_t slots = 3 * f + 1, block = 2048;
+  std::string out;
+  UInt32 sequence = 0;
+  size_t at = 0;
+  while (true) {
+    std::string group(slots * block, '\0');
+    size_t blocks = 0, valid = 0;
+    bool final = false;
+    while (blocks < slots) {
+      const size_t take = std::min(block, bytes.size() - at);
+      group.replace(((blocks * f) % slots) * block, take, bytes.substr(at, take));
+      at += take;
+      valid += take;
+      ++blocks;
+      if (take < block) {
+        final = true;
+        break;
+      }
+    }
+    AppendBE32(&out, 'INTR');
+    AppendBE32(&out, ++sequence);
+    AppendBE32(&out, UInt32(valid));
+    out += group;
+    if (final) return out;
+  }
+}
+
+// The archive stream cut into segment files of at most limit bytes, header
+// included; a stream ending on a segment's end leaves one more, empty file.
+inline std::vector<std::string> HandSegments(const std::string& stream, UInt32 limit,
+                                             SInt32 setIdentifier) {
+  std::vector<std::string> files;
+  size_t at = 0;
+  for (UInt32 number = 1;; ++number) {
+    if (at == stream.size() && number > 1) {
+      files.emplace_back();
+      return files;
+    }
+    std::string file;
+    AppendBE32(&file, 'VFSC');
+    AppendBE32(&file, UInt32(setIdentifier));
+    AppendBE32(&file, number);
+    const size_t take = std::min<size_t>(limit - 12, stream.size() - at);
+    file += stream.substr(at, take);
+    at += take;
+    files.push_back(file);
+    if (file.size() < limit) return files;
+  }
+}
+
 // A scratch folder for one test, removed with everything in it.
 class PackFolder {
  public:

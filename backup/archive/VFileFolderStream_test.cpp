@@ -190,6 +190,44 @@ TEST_F(FolderPackTest, WithoutFiltersTheArchiveIsTheSegmentHeaderTheHeaderAndThe
       << "an empty data fork still gets its 'File' tag";
 }
 
+TEST_F(FolderPackTest, WithEveryFilterTheSegmentsHoldTheFiltersRecordsAsLaidOut) {
+  // Setting 3, N = 8, F = 16 and a limit of 64 KB, no codec installed: the
+  // header stream stored, the data stream in stored compress blocks, in
+  // secured records of groups of eight, interlaced over groups of 49 slots.
+  plugins::CurrentCompressionCodecs() = plugins::CompressionCodecs{};
+  scratch_.Put("src/a.txt", PackBytes(5000, 11));
+  scratch_.Put("src/b.bin", PackBytes(3000, 12));
+  randSeed = 977;
+  const SInt32 setIdentifier = VSystem::RandomInRange(INT_MIN, INT_MAX);
+  randSeed = 977;
+  VFileFolderStream pack;
+  pack.SetCompression(VFileFolderStream::kCompressionStored);
+  pack.SetRedundancy(8);
+  pack.SetInterlacing(16);
+  pack.SetSegmentSize(65536);
+  ASSERT_EQ(pack.SetArchiveFile(scratch_.Colon("arc/Set.QBK")), 0);
+  ASSERT_EQ(pack.AddFile(scratch_.Colon("src/a.txt")), 0);
+  ASSERT_EQ(pack.AddFile(scratch_.Colon("src/b.bin")), 0);
+  ASSERT_EQ(pack.Write(), 0);
+
+  const std::vector<HandEntry> entries = {{"./a.txt", PackBytes(5000, 11)},
+                                          {"./b.bin", PackBytes(3000, 12)}};
+  const std::string data = archive::test::HandInterlacing(
+      archive::test::HandRedundancy(
+          archive::test::HandStoredBlocks(archive::test::HandDataStream(entries)), 8),
+      16);
+  const std::string stream =
+      archive::test::HandStoredBlocks(archive::test::HandHeader(entries, 1, 8, 16)) + data;
+  const std::vector<std::string> files = archive::test::HandSegments(stream, 65536, setIdentifier);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_TRUE(scratch_.Get("arc/Set.part001.QBK") == files[0]) << "segment 1 differs";
+  EXPECT_TRUE(scratch_.Get("arc/Set.part002.QBK") == files[1]) << "segment 2 differs";
+  EXPECT_FALSE(scratch_.Exists("arc/Set.QBK"));
+  std::string first;
+  pack.GetFirstSegmentPath(&first);
+  EXPECT_EQ(first, scratch_.Colon("arc/Set.part001.QBK"));
+}
+
 TEST_F(FolderPackTest, AHeaderEndingOnABlockBoundaryIsReadThroughItsEmptyLastBlock) {
   // 8-bit names (25 header bytes and one a character) make the header's
   // length anything: here exactly one full block, so the header stream ends
