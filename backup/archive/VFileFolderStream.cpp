@@ -21,6 +21,7 @@
 #include "framework/system/VFolder.h"
 #include "framework/system/VIntlMgr.h"
 #include "framework/system/VPath.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -165,6 +166,10 @@ SInt32 VFileFolderStream::Write() {
   }
   if (status == kArchiveNoError) status = WriteData(&cutter, entries);
   cutter.GetFirstSegmentPath(&fFirstSegmentPath);
+  // Each segment was synced when it was closed; the folder's entries (the
+  // segments made, the first one renamed) are made durable here, so that a
+  // written archive survives a power cut whole.
+  if (status == kArchiveNoError) status = SyncArchiveFolder();
   if (status == kArchiveNoError && fProgress.Send(kArchiveProgressEnd))
     status = kArchiveCancelledErr;
   return status;
@@ -319,6 +324,13 @@ SInt32 VFileFolderStream::WriteFork(VFile* file, bool resourceFork, UInt32 decla
     static_cast<void>(file->Close(false));  // read-only: nothing of ours to lose
   }
   return status;
+}
+
+SInt32 VFileFolderStream::SyncArchiveFolder() {
+  FSRef ref;
+  OSErr err = FSMakeRefFromColonPath(fFirstSegmentPath, &ref);
+  if (err == noErr) err = FSSyncParentFolder(ref);
+  return err == noErr ? SInt32(kArchiveNoError) : SInt32(MapOSErrToFileError(err, &fErrors));
 }
 
 void VFileFolderStream::AddFileError(VFile* file) {

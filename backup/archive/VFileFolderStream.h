@@ -109,6 +109,7 @@ class VFileFolderStream : public VObject {
   SInt32 PutEntry(VStream* header, const Entry& entry);
   SInt32 WriteData(VFileStreamCutter* cutter, const std::vector<Entry>& entries);
   SInt32 WriteFork(VFile* file, bool resourceFork, UInt32 declared, VStream* top, char* buffer);
+  SInt32 SyncArchiveFolder();
   void AddFileError(VFile* file);
 
   OSType fCreator = 0;

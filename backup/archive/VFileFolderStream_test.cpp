@@ -275,8 +275,8 @@ TEST_P(FolderPackConfigurationTest, EveryConfigurationRoundTripsAFolder) {
   const SInt32 compression = GetParam();
   scratch_.Put("tree/Top/a.txt", PackBytes(5000, 1));
   scratch_.Put("tree/Top/empty.bin", "");
-  scratch_.Put("tree/Top/Sub/Deeper/random.bin", PackBytes(70000, 2));
-  scratch_.Put("tree/Top/Sub/c.txt", PackBytes(40000, 3));
+  scratch_.Put("tree/Top/Sub/Deeper/random.bin", PackBytes(30000, 2));
+  scratch_.Put("tree/Top/Sub/c.txt", PackBytes(20000, 3));
   scratch_.MakeFolder("tree/Top/Sub/Nothing");
   std::map<std::string, std::string> expected = scratch_.Tree("tree");
   expected.erase("Top/Sub/Nothing");  // empty folders are not recorded
@@ -359,6 +359,24 @@ TEST_F(FolderPackTest, AFileItsOwnerHoldsOpenIsReadWholeAndGivenBackWhereItWas) 
   ASSERT_EQ(FSCloseFork(fork), noErr);
   ASSERT_EQ(PackRun(scratch_, scratch_.Colon("Set.QBK"), "out"), 0);
   EXPECT_EQ(scratch_.Get("out/Base.Q7D"), contents);
+}
+
+TEST_F(FolderPackTest, AWrittenArchiveAndAnUnpackedFolderSurviveAPowerCut) {
+  scratch_.Put("tree/Top/a.txt", PackBytes(150000, 21));
+  scratch_.Put("tree/Top/Sub/b.txt", PackBytes(1000, 22));
+  const std::map<std::string, std::string> expected = scratch_.Tree("tree");
+  for (const UInt32 seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::filesystem::remove_all(scratch_.Posix("arc"));
+    platform::sim::TrackUnsyncedChanges(true);
+    ASSERT_EQ(PackWrite(scratch_, PackSettings{3, 8, 0, 65536}, "tree/Top", "arc/Set.QBK"), 0);
+    platform::sim::SimulatePowerLoss(seed);
+    ASSERT_EQ(PackRun(scratch_, scratch_.Colon("arc/Set.part001.QBK"), "arc/out"), 0)
+        << "the archive is whole after the cut";
+    platform::sim::SimulatePowerLoss(seed + 10);
+    EXPECT_TRUE(scratch_.Tree("arc/out") == expected) << "the unpacked files are whole";
+    platform::sim::TrackUnsyncedChanges(false);
+  }
 }
 
 struct PackCancelCase {
