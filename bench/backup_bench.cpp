@@ -1,7 +1,8 @@
 // The folder pack against tar in the same run, over one folder of three
 // files of equal size (an image of data file pages, a text corpus and
 // random bytes; Q7_BENCH_BACKUP_MB in all, 256 by default):
-//   - writing with no filter against `tar -cf -` with its output discarded;
+//   - writing with no filter against `tar -cf -` with its output discarded,
+//     and with its output in a file beside the folder, as ours goes;
 //     with the fast codec against `tar -cf - | gzip -1`; with the compact
 //     codec against `tar -cf - | gzip -6`;
 //   - setting 3 (every block stored under its digests), redundancy 8 and
@@ -178,6 +179,7 @@ BENCHMARK_CAPTURE(BM_Pack, none, PackBenchSettings{0, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_TarDiscarded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Tar, file, std::string())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Pack, fast, PackBenchSettings{1, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
