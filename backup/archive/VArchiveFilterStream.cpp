@@ -22,7 +22,9 @@ SInt32 VArchiveFilterStream::FindLong(UInt32) { return 0; }
 
 void VArchiveFilterStream::SwitchToSwapped(VStream* stream) {
   const SInt16 host = stream->GetHostByteOrder();
-  stream->SetByteOrder(host == kLittleEndian ? kBigEndian : kLittleEndian, -3);
+  const SInt16 opposite = host == kLittleEndian ? kBigEndian : kLittleEndian;
+  // Whatever order it read in, it now reads in the other.
+  stream->SetByteOrder(stream->NeedsSwap() ? host : opposite, -3);
 }
 
 SInt32 VArchiveFilterStream::MatchTag(UInt32 read, OSType tag) {

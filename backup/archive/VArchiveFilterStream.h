@@ -76,8 +76,8 @@ class VArchiveFilterStream : public VStream {
   SInt32 FindWord(UInt16 value) override;
   SInt32 FindLong(UInt32 value) override;
 
-  // Switches stream to byte-swapped reading (its stream order becomes the
-  // opposite of its host order), after a tag read in reversed byte order.
+  // Reverses the byte order stream reads its integers in, after a tag read
+  // in reversed byte order: the fields after the tag then read as written.
   static void SwitchToSwapped(VStream* stream);
   // The tag a typed read answered: 1 when it is tag, -1 when it is tag in
   // reversed byte order, 0 when it is neither.

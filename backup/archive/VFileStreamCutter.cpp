@@ -103,10 +103,10 @@ SInt32 VFileStreamCutter::OpenFileStream(bool writing) {
 
 SInt32 VFileStreamCutter::DoOpenWriting() {
   SetStatus(kArchiveNoError);
+  if (fSwitchFailure) return SetStatus(fSwitchFailure);
   if (fOpenState != kClosed) return SetStatus(kArchiveAlreadyOpenErr);
   if (fBasePath.empty()) return SetStatus(kArchiveMissingErr);
-  if (fCurrentFile == nullptr)
-    return SetStatus(fSwitchFailure ? fSwitchFailure : kArchiveMemoryErr);
+  if (fCurrentFile == nullptr) return SetStatus(kArchiveMemoryErr);
   std::string path;
   fCurrentFile->GetFullPath(&path);
   if (path == fLastClosePath && fLastCloseMode == kOpenForWriting) {
@@ -248,10 +248,10 @@ SInt32 VFileStreamCutter::DoPutData(const void* bytes, SInt32 count) {
 
 SInt32 VFileStreamCutter::DoOpenReading() {
   SetStatus(kArchiveNoError);
+  if (fSwitchFailure) return SetStatus(fSwitchFailure);
   if (fOpenState != kClosed) return SetStatus(kArchiveAlreadyOpenErr);
   if (fBasePath.empty()) return SetStatus(kArchiveMissingErr);
-  if (fCurrentFile == nullptr)
-    return SetStatus(fSwitchFailure ? fSwitchFailure : kArchiveMemoryErr);
+  if (fCurrentFile == nullptr) return SetStatus(kArchiveMemoryErr);
   if (!fCurrentFile->CheckExists()) return SetStatus(kArchiveMissingErr);
   if (SInt32 status = OpenFileStream(false)) return SetStatus(status);
   std::string path;
