@@ -58,13 +58,19 @@ class ArchiveFilterChainTest : public FileTestFolder {
     ASSERT_EQ(chain.compress.DoPutData(data.data(), SInt32(data.size())), 0);
     ASSERT_EQ(chain.compress.DoCloseWriting(true), 0);
   }
-  SInt32 ReadChain(size_t want, std::string* out) {
+  // *where (when given) receives the path and message of the top stream's
+  // newest error.
+  SInt32 ReadChain(size_t want, std::string* out, std::string* where = nullptr) {
     DataChain chain(Colon("Data.part001.QBK"), VStream::kBigEndian);
     if (SInt32 st = chain.compress.DoOpenReading()) return st;
     out->assign(want, '\0');
     SInt32 n = SInt32(want);
     const SInt32 st = chain.compress.DoGetData(out->data(), &n);
     out->resize(size_t(n));
+    if (where && chain.compress.GetErrorStack().GetLast()) {
+      const VFileError* e = chain.compress.GetErrorStack().GetLast();
+      *where = std::to_string(e->GetCode()) + " " + e->Path() + ": " + e->Message();
+    }
     EXPECT_EQ(chain.compress.DoCloseReading(), 0);
     return st;
   }
@@ -104,12 +110,17 @@ TEST_F(ArchiveFilterChainTest, DamageInsideOneRecordIsRepairedAndTwoAreRefused) 
     std::string damaged = sound;
     for (size_t i = c.at; i < c.at + c.length; ++i) damaged[i] = char(~damaged[i]);
     WriteFile("Data.part002.QBK", damaged);
-    std::string back;
-    EXPECT_EQ(ReadChain(data.size(), &back), c.expect);
-    if (c.expect == 0)
+    std::string back, where;
+    EXPECT_EQ(ReadChain(data.size(), &back, &where), c.expect);
+    if (c.expect == 0) {
       EXPECT_EQ(back, data);
-    else
+    } else {
       EXPECT_EQ(back, data.substr(0, back.size()));  // never a silent difference
+      // The refusal comes up the chain saying where and what.
+      EXPECT_NE(where.find("220 "), std::string::npos) << where;
+      EXPECT_NE(where.find("Data.part002.QBK"), std::string::npos) << where;
+      EXPECT_NE(where.find("damaged"), std::string::npos) << where;
+    }
   }
 }
 
