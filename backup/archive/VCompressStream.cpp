@@ -231,13 +231,16 @@ SInt32 VCompressStream::ReadBlock() {
   return kArchiveNoError;
 }
 
-SInt32 VCompressStream::ReadThroughLastBlock() {
+SInt32 VCompressStream::ReadThroughLastBlock(SInt64* dropped) {
+  if (dropped) *dropped = 0;
   SetStatus(kArchiveNoError);
   if (SInt32 st = CheckGetAllowed()) return st;
   if (!fPlain || !fStored) return SetStatus(kArchiveNotOpenErr);
+  if (fBlockAtHand && dropped) *dropped += fPlainSize - fReadPos;
   fBlockAtHand = false;
   while (!fLastBlockRead) {
     if (SInt32 st = ReadBlock()) return st;
+    if (dropped) *dropped += fPlainSize;
     fBlockAtHand = false;
   }
   return kArchiveNoError;

@@ -57,8 +57,9 @@ class VCompressStream : public VArchiveFilterStream {
   // Reads on, delivering nothing, until the stream's last block (the first
   // one of fewer than 32,768 plain bytes) has been read, so that a lower
   // stream shared with a following chain stands just after this stream. The
-  // plain bytes not yet delivered are dropped.
-  SInt32 ReadThroughLastBlock();
+  // plain bytes not yet delivered are dropped; *dropped (when given) receives
+  // how many.
+  SInt32 ReadThroughLastBlock(SInt64* dropped = nullptr);
 
  private:
   SInt32 Open(SInt32 state);

@@ -335,11 +335,37 @@ TEST_F(CompressStreamTest, ReadingThroughTheLastBlockStopsAtTheNextChain) {
   SInt32 n = SInt32(out.size());
   ASSERT_EQ(s.DoGetData(out.data(), &n), 0);
   EXPECT_EQ(out, data);
-  EXPECT_EQ(s.ReadThroughLastBlock(), 0);
+  SInt64 dropped = -1;
+  EXPECT_EQ(s.ReadThroughLastBlock(&dropped), 0);
+  EXPECT_EQ(dropped, 0);
   EXPECT_EQ(lower.pos, w.size() - next.size());
-  EXPECT_EQ(s.ReadThroughLastBlock(), 0);  // already there: reads nothing
+  EXPECT_EQ(s.ReadThroughLastBlock(&dropped), 0);  // already there: reads nothing
+  EXPECT_EQ(dropped, 0);
   EXPECT_EQ(lower.pos, w.size() - next.size());
   EXPECT_EQ(s.DoCloseReading(), 0);
+
+  // A reader that stopped early drops the rest, counted, and still stops
+  // at the stream's end.
+  const Bytes longer = CompressTestData("text", size_t(kBlock) * 2 + 100);
+  Bytes w2 = Write(1, longer);
+  w2.insert(w2.end(), next.begin(), next.end());
+  MemoryStream lower2(w2);
+  VCompressStream s2(&lower2, 0);
+  ASSERT_EQ(s2.DoOpenReading(), 0);
+  n = 1000;
+  ASSERT_EQ(s2.DoGetData(out.data(), &n), 0);
+  EXPECT_EQ(s2.ReadThroughLastBlock(&dropped), 0);
+  EXPECT_EQ(dropped, SInt64(longer.size()) - 1000);
+  EXPECT_EQ(lower2.pos, w2.size() - next.size());
+  EXPECT_EQ(s2.DoCloseReading(), 0);
+  // Damage in what is skipped is still found.
+  Bytes w3 = Write(1, longer);
+  w3[w3.size() - 60] ^= 1;  // in the last block's digests or bytes
+  MemoryStream lower3(w3);
+  VCompressStream s3(&lower3, 0);
+  ASSERT_EQ(s3.DoOpenReading(), 0);
+  EXPECT_EQ(s3.ReadThroughLastBlock(&dropped), 220);
+  EXPECT_EQ(s3.DoCloseReading(), 0);
 }
 
 TEST_F(CompressStreamTest, RoundTripsWithBothCodecs) {
