@@ -368,6 +368,21 @@ TEST_F(CompressStreamTest, ReadingThroughTheLastBlockStopsAtTheNextChain) {
   EXPECT_EQ(s3.DoCloseReading(), 0);
 }
 
+TEST_F(CompressStreamTest, DestroyingAnOpenWriterWritesItsLastBlock) {
+  const Bytes data = CompressTestData("random", 100);
+  MemoryStream lower;
+  {
+    VCompressStream s(&lower, 1);
+    ASSERT_EQ(s.DoOpenWriting(), 0);
+    ASSERT_EQ(s.DoPutData(data.data(), 100), 0);
+  }
+  EXPECT_EQ(lower.closesForWriting, 0);  // the lower stream stays open
+  ASSERT_EQ(lower.bytes_.size(), 148u);
+  SInt32 st = -1;
+  EXPECT_EQ(Read(lower, 100, &st), data);
+  EXPECT_EQ(st, 0);
+}
+
 TEST_F(CompressStreamTest, RoundTripsWithBothCodecs) {
   for (SInt32 method : {0, 1})
     for (const char* kind : {"text", "binary", "repetitive", "random"})
