@@ -48,7 +48,7 @@ VFileStreamCutter::VFileStreamCutter(VFile* firstFile, UInt32 limit)
       fCurrentFile(firstFile),
       fSetIdentifier(VSystem::RandomInRange(std::numeric_limits<SInt32>::min(),
                                             std::numeric_limits<SInt32>::max())),
-      fLimit(limit == 0 ? kDefaultSegmentLimit : limit) {
+      fLimit(limit == 0 ? kDefaultSegmentLimit : std::max(limit, UInt32(kSegmentHeaderSize + 1))) {
   if (firstFile != nullptr) {
     std::string name;
     firstFile->GetFullPath(&fFirstSegmentPath);
@@ -264,6 +264,9 @@ SInt32 VFileStreamCutter::DoOpenReading() {
       fLower = nullptr;
       return SetStatus(status);
     }
+  } else {
+    // A new stream starts at the file's first byte: its header comes first.
+    fSegmentBytes = 0;
   }
   fOpenState = kOpenForReading;
   if (fNaming) {

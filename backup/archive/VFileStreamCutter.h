@@ -51,7 +51,8 @@ class VFileStreamCutter : public VArchiveFilterStream {
   static constexpr SInt32 kSegmentHeaderSize = 12;
 
   // firstFile belongs to the caller and must outlive the cutter. limit is the
-  // largest size of a segment file, header included (0: 2^31). Draws the set
+  // largest size of a segment file, header included (0: 2^31; a limit that
+  // leaves no room for a byte after the header counts as 13). Draws the set
   // identifier with VSystem::RandomInRange over the whole signed range.
   VFileStreamCutter(VFile* firstFile, UInt32 limit);
   // Deletes the file stream and, when the current segment is not the first,

@@ -190,7 +190,8 @@ TEST_F(VFileStreamCutterTest, WritesFillEachSegmentToTheLimit) {
         std::snprintf(name, sizeof name, "Base.part%03zu.QBK", i + 1);
         const std::string content = ReadFile(name);
         EXPECT_EQ(content.size(), c.sizes[i]) << name;
-        if (!content.empty()) EXPECT_EQ(content.substr(0, 12), Header(kSetId, SInt32(i + 1))) << name;
+        if (!content.empty())
+          EXPECT_EQ(content.substr(0, 12), Header(kSetId, SInt32(i + 1))) << name;
       }
       char past[32];
       std::snprintf(past, sizeof past, "Base.part%03zu.QBK", c.sizes.size() + 1);
@@ -292,7 +293,8 @@ TEST_F(VFileStreamCutterTest, SegmentHeadersAreChecked) {
     } else {
       EXPECT_EQ(got, bytes.substr(0, 100));
       ASSERT_GT(errors.GetCount(), 0);
-      EXPECT_NE(errors.GetLast()->Message().find(c.says), std::string::npos) << errors.GetLast()->Message();
+      EXPECT_NE(errors.GetLast()->Message().find(c.says), std::string::npos)
+          << errors.GetLast()->Message();
       EXPECT_EQ(errors.GetLast()->Path(), Colon("Base.part002.QBK"));
     }
     RemoveScratchFolder();
@@ -345,8 +347,11 @@ TEST_F(VFileStreamCutterTest, AFailedSwitchClosesTheCutter) {
     std::function<void(VFileStreamCutterTest&)> arrange;
   } cases[] = {
       {"the next file cannot be made",
-       [](VFileStreamCutterTest& t) { std::filesystem::create_directory(t.Posix("Base.part002.QBK")); }},
-      {"the segment's last write fails", [](VFileStreamCutterTest&) { platform::sim::FailFileIOAfter(1); }},
+       [](VFileStreamCutterTest& t) {
+         std::filesystem::create_directory(t.Posix("Base.part002.QBK"));
+       }},
+      {"the segment's last write fails",
+       [](VFileStreamCutterTest&) { platform::sim::FailFileIOAfter(1); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

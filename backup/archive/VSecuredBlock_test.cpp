@@ -18,7 +18,8 @@ using Bytes = std::vector<UInt8>;
 
 Bytes FromHex(const char* hex) {
   Bytes out;
-  for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) out.push_back(UInt8(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+  for (size_t i = 0; hex[i] && hex[i + 1]; i += 2)
+    out.push_back(UInt8(std::stoi(std::string(hex + i, 2), nullptr, 16)));
   return out;
 }
 
@@ -151,7 +152,9 @@ TEST_F(VSecuredBlockTest, DamagedAndOlderRecordsAreToldApart) {
   ASSERT_EQ(block.WriteTo(sink.stream()), 0);
   const Bytes sound = sink.Take();
 
-  auto setBytes = [](Bytes& r, size_t at, Bytes b) { std::copy(b.begin(), b.end(), r.begin() + long(at)); };
+  auto setBytes = [](Bytes& r, size_t at, Bytes b) {
+    std::copy(b.begin(), b.end(), r.begin() + long(at));
+  };
   const struct {
     const char* what;
     std::function<void(Bytes&)> damage;
@@ -160,17 +163,31 @@ TEST_F(VSecuredBlockTest, DamagedAndOlderRecordsAreToldApart) {
   } cases[] = {
       {"a data byte", [](Bytes& r) { r[8 + 2000] ^= 1; }, SecuredRecordKind::kDamaged, 500},
       {"a digest byte", [](Bytes& r) { r[2047] ^= 0x80; }, SecuredRecordKind::kDamaged, 500},
-      {"the count within range", [&](Bytes& r) { setBytes(r, 4, {0, 0, 1, 0}); },
+      {"the count within range",
+       [&](Bytes& r) {
+         setBytes(r, 4, {0, 0, 1, 0});
+       },
        SecuredRecordKind::kDamaged, 256},
-      {"the count past the area", [&](Bytes& r) { setBytes(r, 4, {0, 0, 7, 233}); },
+      {"the count past the area",
+       [&](Bytes& r) {
+         setBytes(r, 4, {0, 0, 7, 233});
+       },
        SecuredRecordKind::kDamaged, 2025},
       {"the tag", [](Bytes& r) { r[0] = 'X'; }, SecuredRecordKind::kDamaged, 0},
-      {"an older record", [&](Bytes& r) { setBytes(r, 0, {'S', 'C', 'B', 'K', 0, 9, 0, 10}); },
+      {"an older record",
+       [&](Bytes& r) {
+         setBytes(r, 0, {'S', 'C', 'B', 'K', 0, 9, 0, 10});
+       },
        SecuredRecordKind::kUnchecked, 10},
-      {"an older record, swapped", [&](Bytes& r) { setBytes(r, 0, {'K', 'B', 'C', 'S', 9, 0, 10, 0}); },
+      {"an older record, swapped",
+       [&](Bytes& r) {
+         setBytes(r, 0, {'K', 'B', 'C', 'S', 9, 0, 10, 0});
+       },
        SecuredRecordKind::kUnchecked, 10},
       {"an older record with a negative count",
-       [&](Bytes& r) { setBytes(r, 0, {'S', 'C', 'B', 'K', 0, 0, 0xFF, 0xFF}); },
+       [&](Bytes& r) {
+         setBytes(r, 0, {'S', 'C', 'B', 'K', 0, 0, 0xFF, 0xFF});
+       },
        SecuredRecordKind::kDamaged, 0xFFFFFFFFu},
   };
   VChecksumMD5 md5;
