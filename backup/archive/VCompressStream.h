@@ -23,6 +23,7 @@
 #pragma once
 
 #include "backup/archive/VArchiveFilterStream.h"
+#include "backup/archive/VChecksumMD5.h"
 
 class VCompressStream : public VArchiveFilterStream {
  public:
@@ -79,8 +80,12 @@ class VCompressStream : public VArchiveFilterStream {
   SInt32 fReadPos = 0;
   SInt32 fPlainSize = 0;
   bool fBlockAtHand = false;
+  // The plain bytes of the block at hand: the plain block, or the stored
+  // block itself when the block was stored.
+  const char* fAtHand = nullptr;
   // The last block read held fewer than 32,768 plain bytes: the stream ended.
   bool fLastBlockRead = false;
   UInt8 fHeader[kHeaderSize] = {};
+  VChecksumMD5 fMD5;
   SInt32 fHeaderHave = 0;
 };
