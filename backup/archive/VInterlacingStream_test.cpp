@@ -15,7 +15,7 @@ namespace {
 
 using archive::test::MemoryStream;
 using Bytes = std::vector<UInt8>;
-constexpr size_t kB = VInterlacingStream::kBlockSize;
+constexpr size_t kInterlaceBlock = VInterlacingStream::kBlockSize;
 
 Bytes InterlaceWrite(SInt32 factor, const Bytes& data, SInt16 order = VStream::kBigEndian) {
   MemoryStream lower;
@@ -52,7 +52,8 @@ SInt32 InterlaceRead(MemoryStream& lower, SInt32 factor, size_t want, Bytes* out
 // Which block (numbered from 1 by its fill byte) lies in each slot.
 std::vector<int> SlotContents(const Bytes& group, SInt32 slots) {
   std::vector<int> blockInSlot;
-  for (SInt32 slot = 0; slot < slots; ++slot) blockInSlot.push_back(group[12 + size_t(slot) * kB]);
+  for (SInt32 slot = 0; slot < slots; ++slot)
+    blockInSlot.push_back(group[12 + size_t(slot) * kInterlaceBlock]);
   return blockInSlot;
 }
 
@@ -69,14 +70,14 @@ TEST(InterlacingStreamTest, BlocksLandInTheSlotsOfTheirGroup) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.factor);
     const SInt32 slots = 3 * c.factor + 1;
-    Bytes data(size_t(slots) * kB);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = UInt8(i / kB + 1);
+    Bytes data(size_t(slots) * kInterlaceBlock);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = UInt8(i / kInterlaceBlock + 1);
     const Bytes w = InterlaceWrite(c.factor, data);
-    const size_t group = 12 + size_t(slots) * kB;
+    const size_t group = 12 + size_t(slots) * kInterlaceBlock;
     ASSERT_EQ(w.size(), 2 * group);  // the full group and an empty last one
     EXPECT_EQ(platform::ReadBE32(w.data()), UInt32('INTR'));
     EXPECT_EQ(platform::ReadBE32(w.data() + 4), 1u);
-    EXPECT_EQ(platform::ReadBE32(w.data() + 8), UInt32(slots) * kB);
+    EXPECT_EQ(platform::ReadBE32(w.data() + 8), UInt32(slots) * kInterlaceBlock);
     const std::vector<int> inSlot = SlotContents(w, slots);
     for (auto [block, slot] : c.placed) EXPECT_EQ(inSlot[size_t(slot)], block) << "slot " << slot;
     // A full group fills every slot with one block each.
@@ -88,7 +89,7 @@ TEST(InterlacingStreamTest, BlocksLandInTheSlotsOfTheirGroup) {
 
 TEST(InterlacingStreamTest, TheLastGroupIsWrittenWholeWithZeroesAfterTheData) {
   const SInt32 slots = 49;
-  const size_t group = 12 + size_t(slots) * kB;
+  const size_t group = 12 + size_t(slots) * kInterlaceBlock;
   // An empty stream: one group of 0 valid bytes and G zero bytes.
   Bytes golden(group, 0);
   platform::WriteBE32(golden.data(), 'INTR');
@@ -99,16 +100,18 @@ TEST(InterlacingStreamTest, TheLastGroupIsWrittenWholeWithZeroesAfterTheData) {
   Bytes data(5000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = UInt8(1 + i % 251);
   platform::WriteBE32(golden.data() + 8, 5000);
-  std::copy(data.begin(), data.begin() + kB, golden.begin() + 12);
-  std::copy(data.begin() + kB, data.begin() + 2 * kB, golden.begin() + 12 + 16 * kB);
-  std::copy(data.begin() + 2 * kB, data.end(), golden.begin() + 12 + 32 * kB);
+  std::copy(data.begin(), data.begin() + kInterlaceBlock, golden.begin() + 12);
+  std::copy(data.begin() + kInterlaceBlock, data.begin() + 2 * kInterlaceBlock,
+            golden.begin() + 12 + 16 * kInterlaceBlock);
+  std::copy(data.begin() + 2 * kInterlaceBlock, data.end(),
+            golden.begin() + 12 + 32 * kInterlaceBlock);
   EXPECT_EQ(InterlaceWrite(16, data), golden);
 }
 
 TEST(InterlacingStreamTest, RoundTripsAcrossGroups) {
   for (SInt32 factor : {1, 16, 64}) {
-    const size_t g = size_t(3 * factor + 1) * kB;
-    for (size_t size : {size_t(0), size_t(1), kB, g - 1, g, g + 1, 3 * g + 100}) {
+    const size_t g = size_t(3 * factor + 1) * kInterlaceBlock;
+    for (size_t size : {size_t(0), size_t(1), kInterlaceBlock, g - 1, g, g + 1, 3 * g + 100}) {
       SCOPED_TRACE("F " + std::to_string(factor) + " size " + std::to_string(size));
       Bytes data(size);
       for (size_t i = 0; i < size; ++i) data[i] = UInt8(i * 131 + i / 2048);
@@ -125,7 +128,7 @@ TEST(InterlacingStreamTest, RoundTripsAcrossGroups) {
 }
 
 TEST(InterlacingStreamTest, AReversedTagSwitchesTheLowerStream) {
-  Bytes data(3 * 49 * kB / 2);
+  Bytes data(3 * 49 * kInterlaceBlock / 2);
   for (size_t i = 0; i < data.size(); ++i) data[i] = UInt8(i * 7);
   const Bytes w = InterlaceWrite(16, data, VStream::kLittleEndian);
   EXPECT_EQ(std::string(w.begin(), w.begin() + 4), "RTNI");
@@ -141,7 +144,7 @@ TEST(InterlacingStreamTest, DamagedOrShortGroupsAreRefused) {
   Bytes data(60000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = UInt8(i);
   const Bytes w = InterlaceWrite(16, data);
-  const size_t group = 12 + 49 * kB;
+  const size_t group = 12 + 49 * kInterlaceBlock;
   struct Case {
     const char* name;
     size_t at;
@@ -150,7 +153,7 @@ TEST(InterlacingStreamTest, DamagedOrShortGroupsAreRefused) {
     SInt32 expect;
   } cases[] = {
       {"tag", 0, 'INTx', false, 220},
-      {"valid bytes above the group", 8, UInt32(49 * kB + 1), false, 220},
+      {"valid bytes above the group", 8, UInt32(49 * kInterlaceBlock + 1), false, 220},
       {"valid bytes negative", 8, 0x80000000u, false, 220},
       {"cut inside the head", 0, 7, true, 200},
       {"cut inside the slots", 0, UInt32(group - 1), true, 200},
