@@ -33,6 +33,12 @@ SInt32 VArchiveFilterStream::MatchTag(UInt32 read, OSType tag) {
   return 0;
 }
 
+std::string VArchiveFilterStream::TagText(UInt32 tag) {
+  std::string text(4, ' ');
+  for (int i = 0; i < 4; ++i) text[size_t(i)] = char((tag >> (24 - 8 * i)) & 0xFF);
+  return "'" + text + "'";
+}
+
 SInt32 VArchiveFilterStream::SetStatus(SInt32 status) {
   fError = SInt16(status);
   return status;

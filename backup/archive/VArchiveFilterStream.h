@@ -82,6 +82,8 @@ class VArchiveFilterStream : public VStream {
   // The tag a typed read answered: 1 when it is tag, -1 when it is tag in
   // reversed byte order, 0 when it is neither.
   static SInt32 MatchTag(UInt32 read, OSType tag);
+  // A tag as text for error messages: 'VFSC', its four characters quoted.
+  static std::string TagText(UInt32 tag);
 
  protected:
   // Sets the status word and answers it.

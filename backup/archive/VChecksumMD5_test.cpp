@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string Hex(const UInt8* digest) {
+std::string DigestHex(const UInt8* digest) {
   std::string text;
   char pair[3];
   for (int i = 0; i < VChecksumMD5::kDigestSize; ++i) {
@@ -18,11 +19,11 @@ std::string Hex(const UInt8* digest) {
   return text;
 }
 
-std::string DigestOf(const std::string& text) {
+std::string MD5Of(const std::string& text) {
   VChecksumMD5 md5;
   UInt8 out[16];
   md5.Digest(text.data(), UInt32(text.size()), out);
-  return Hex(out);
+  return DigestHex(out);
 }
 
 TEST(VChecksumMD5Test, TheRfc1321TestSuite) {
@@ -41,7 +42,7 @@ TEST(VChecksumMD5Test, TheRfc1321TestSuite) {
        "0",
        "57edf4a22be3c955ac49da2e2107b67a"},
   };
-  for (const auto& c : cases) EXPECT_EQ(DigestOf(c.input), c.digest) << '"' << c.input << '"';
+  for (const auto& c : cases) EXPECT_EQ(MD5Of(c.input), c.digest) << '"' << c.input << '"';
 }
 
 // Lengths past 16 bits count whole, and the pieces a caller feeds do not
@@ -54,7 +55,7 @@ TEST(VChecksumMD5Test, LargeInputsInOneCallOrInPiecesGiveTheSameDigest) {
   VChecksumMD5 md5;
   UInt8 whole[16];
   md5.Digest(bytes.data(), UInt32(bytes.size()), whole);
-  EXPECT_EQ(Hex(whole), expected);
+  EXPECT_EQ(DigestHex(whole), expected);
 
   for (UInt32 piece : {1u, 63u, 64u, 65u, 32768u, 65535u, 65536u}) {
     md5.Reset();
@@ -64,7 +65,7 @@ TEST(VChecksumMD5Test, LargeInputsInOneCallOrInPiecesGiveTheSameDigest) {
     }
     UInt8 pieces[16];
     md5.Final(pieces);
-    EXPECT_EQ(Hex(pieces), expected) << "pieces of " << piece;
+    EXPECT_EQ(DigestHex(pieces), expected) << "pieces of " << piece;
   }
 }
 
@@ -74,20 +75,20 @@ TEST(VChecksumMD5Test, FinalRepeatsAndLeavesTheRunningDigest) {
   UInt8 first[16], second[16], third[16];
   md5.Final(first);
   md5.Final(second);
-  EXPECT_EQ(Hex(first), Hex(second));
+  EXPECT_EQ(DigestHex(first), DigestHex(second));
   // Bytes after a Final continue the same message.
   md5.Update("c", 1);
   md5.Final(third);
-  EXPECT_EQ(Hex(third), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(DigestHex(third), "900150983cd24fb0d6963f7d28e17f72");
   // Null data, a zero length and a null destination change nothing.
   md5.Update(nullptr, 5);
   md5.Update("x", 0);
   md5.Final(nullptr);
   md5.Final(third);
-  EXPECT_EQ(Hex(third), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(DigestHex(third), "900150983cd24fb0d6963f7d28e17f72");
   md5.Reset();
   md5.Final(third);
-  EXPECT_EQ(Hex(third), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(DigestHex(third), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
 TEST(VChecksumMD5Test, IsEqualComparesAllSixteenBytes) {

@@ -14,30 +14,24 @@
 namespace {
 
 constexpr OSType kSegmentTag = 'VFSC';
-constexpr OSType kMissingSegmentDialogKey = 'VSCT';
-constexpr char kFirstPartMarker[] = ".part001";
-constexpr size_t kFirstPartMarkerLength = sizeof kFirstPartMarker - 1;
+constexpr OSType kSegmentDialogKey = 'VSCT';
+constexpr char kPartMarker[] = ".part001";
+constexpr size_t kPartMarkerLength = sizeof kPartMarker - 1;
 
 // The marker's position in text, its letters in any case; npos when absent.
-size_t FindFirstPartMarker(const std::string& text) {
+size_t FindPartMarker(const std::string& text) {
   auto same = [](char a, char b) {
     return std::tolower(static_cast<unsigned char>(a)) ==
            std::tolower(static_cast<unsigned char>(b));
   };
-  auto it = std::search(text.begin(), text.end(), kFirstPartMarker,
-                        kFirstPartMarker + kFirstPartMarkerLength, same);
+  auto it =
+      std::search(text.begin(), text.end(), kPartMarker, kPartMarker + kPartMarkerLength, same);
   return it == text.end() ? std::string::npos : size_t(it - text.begin());
 }
 
-void RemoveMarkerFrom(std::string* text) {
-  const size_t at = FindFirstPartMarker(*text);
-  if (at != std::string::npos) text->erase(at, kFirstPartMarkerLength);
-}
-
-std::string TagText(UInt32 tag) {
-  std::string text(4, ' ');
-  for (int i = 0; i < 4; ++i) text[size_t(i)] = char((tag >> (24 - 8 * i)) & 0xFF);
-  return "'" + text + "'";
+void RemovePartMarkerFrom(std::string* text) {
+  const size_t at = FindPartMarker(*text);
+  if (at != std::string::npos) text->erase(at, kPartMarkerLength);
 }
 
 }  // namespace
@@ -72,7 +66,7 @@ void VFileStreamCutter::MakeSegmentName(std::string* out, bool nameOnly) {
     return;
   }
   if (fSegmentNumber == 1) {
-    *out = nameOnly ? fBaseName + kFirstPartMarker + fExtension : fBasePath + fExtension;
+    *out = nameOnly ? fBaseName + kPartMarker + fExtension : fBasePath + fExtension;
     return;
   }
   char number[24];
@@ -278,8 +272,8 @@ SInt32 VFileStreamCutter::DoOpenReading() {
 }
 
 void VFileStreamCutter::RemoveFirstPartMarker() {
-  RemoveMarkerFrom(&fBasePath);
-  RemoveMarkerFrom(&fBaseName);
+  RemovePartMarkerFrom(&fBasePath);
+  RemovePartMarkerFrom(&fBaseName);
 }
 
 SInt32 VFileStreamCutter::ReadSegmentHeader() {
@@ -321,7 +315,7 @@ SInt32 VFileStreamCutter::StartNextSegmentForReading() {
     file->GetNameWithExtension(&name);
     delete file;
     // Where no one can answer (the daemon), the question is cancelled.
-    file = VSystem::GetFileDialog(name, nullptr, kMissingSegmentDialogKey);
+    file = VSystem::GetFileDialog(name, nullptr, kSegmentDialogKey);
     if (file == nullptr) {
       fLastClosePath = path;
       return Fail("segment " + std::to_string(fSegmentNumber) + " is missing: " + path,

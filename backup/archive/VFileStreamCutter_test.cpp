@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,17 +18,17 @@
 
 namespace {
 
-constexpr SInt32 kSetId = 0x01020304;
+constexpr SInt32 kCutterSetId = 0x01020304;
 // Segments of 100 payload bytes.
-constexpr UInt32 kSmallLimit = 112;
+constexpr UInt32 kCutterTestLimit = 112;
 
-std::string Payload(size_t n) {
+std::string CutterPayload(size_t n) {
   std::string bytes(n, '\0');
   for (size_t i = 0; i < n; ++i) bytes[i] = char(i * 13 + 1);
   return bytes;
 }
 
-std::string Header(SInt32 setId, SInt32 number) {
+std::string SegmentHeaderBytes(SInt32 setId, SInt32 number) {
   std::string header(12, '\0');
   platform::WriteBE32(header.data(), 'VFSC');
   platform::WriteBE32(header.data() + 4, UInt32(setId));
@@ -40,7 +43,7 @@ class VFileStreamCutterTest : public FileTestFolder {
                   SInt16 order = VStream::kBigEndian) {
     VFile first(Colon(name));
     VFileStreamCutter cutter(&first, limit);
-    cutter.SetSetIdentifier(kSetId);
+    cutter.SetSetIdentifier(kCutterSetId);
     cutter.SetByteOrder(order, -3);
     if (SInt32 status = cutter.DoOpenWriting()) return status;
     if (SInt32 status = cutter.DoPutData(bytes.data(), SInt32(bytes.size()))) return status;
@@ -72,17 +75,17 @@ class VFileStreamCutterTest : public FileTestFolder {
 // through segment numbers of three and four digits, and the write that ends
 // on the limit already makes the next, empty segment.
 TEST_F(VFileStreamCutterTest, SegmentsAreNamedFromTheFirstFile) {
-  const std::string bytes = Payload(1000);
+  const std::string bytes = CutterPayload(1000);
   ASSERT_EQ(WriteSet("Base.QBK", bytes, 13), 0);
   EXPECT_FALSE(Exists("Base.QBK"));
   const struct {
     const char* name;
     std::string content;
   } files[] = {
-      {"Base.part001.QBK", Header(kSetId, 1) + bytes.substr(0, 1)},
-      {"Base.part002.QBK", Header(kSetId, 2) + bytes.substr(1, 1)},
-      {"Base.part999.QBK", Header(kSetId, 999) + bytes.substr(998, 1)},
-      {"Base.part1000.QBK", Header(kSetId, 1000) + bytes.substr(999, 1)},
+      {"Base.part001.QBK", SegmentHeaderBytes(kCutterSetId, 1) + bytes.substr(0, 1)},
+      {"Base.part002.QBK", SegmentHeaderBytes(kCutterSetId, 2) + bytes.substr(1, 1)},
+      {"Base.part999.QBK", SegmentHeaderBytes(kCutterSetId, 999) + bytes.substr(998, 1)},
+      {"Base.part1000.QBK", SegmentHeaderBytes(kCutterSetId, 1000) + bytes.substr(999, 1)},
       {"Base.part1001.QBK", ""},
   };
   for (const auto& f : files) EXPECT_EQ(ReadFile(f.name), f.content) << f.name;
@@ -128,10 +131,10 @@ TEST_F(VFileStreamCutterTest, ANamingCallbackMakesEveryName) {
     (void)basePath;
     (void)baseName;
   };
-  const std::string bytes = Payload(250);
+  const std::string bytes = CutterPayload(250);
   {
     VFile first(Colon("Set.bak"));
-    VFileStreamCutter cutter(&first, kSmallLimit);
+    VFileStreamCutter cutter(&first, kCutterTestLimit);
     cutter.SetNamingCallback(naming);
     ASSERT_EQ(cutter.DoOpenWriting(), 0);
     ASSERT_EQ(cutter.DoPutData(bytes.data(), SInt32(bytes.size())), 0);
@@ -178,11 +181,11 @@ TEST_F(VFileStreamCutterTest, WritesFillEachSegmentToTheLimit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     MakeScratchFolder("q7cut.");
-    const std::string bytes = Payload(c.bytes);
-    ASSERT_EQ(WriteSet("Base.QBK", bytes, kSmallLimit), 0);
+    const std::string bytes = CutterPayload(c.bytes);
+    ASSERT_EQ(WriteSet("Base.QBK", bytes, kCutterTestLimit), 0);
     std::string expected;
     if (c.sizes.empty()) {
-      EXPECT_EQ(ReadFile("Base.QBK"), c.bytes ? Header(kSetId, 1) + bytes : "");
+      EXPECT_EQ(ReadFile("Base.QBK"), c.bytes ? SegmentHeaderBytes(kCutterSetId, 1) + bytes : "");
     } else {
       EXPECT_FALSE(Exists("Base.QBK"));
       for (size_t i = 0; i < c.sizes.size(); ++i) {
@@ -191,7 +194,7 @@ TEST_F(VFileStreamCutterTest, WritesFillEachSegmentToTheLimit) {
         const std::string content = ReadFile(name);
         EXPECT_EQ(content.size(), c.sizes[i]) << name;
         if (!content.empty())
-          EXPECT_EQ(content.substr(0, 12), Header(kSetId, SInt32(i + 1))) << name;
+          EXPECT_EQ(content.substr(0, 12), SegmentHeaderBytes(kCutterSetId, SInt32(i + 1))) << name;
       }
       char past[32];
       std::snprintf(past, sizeof past, "Base.part%03zu.QBK", c.sizes.size() + 1);
@@ -212,29 +215,30 @@ TEST_F(VFileStreamCutterTest, WritesFillEachSegmentToTheLimit) {
 TEST_F(VFileStreamCutterTest, TheFirstSegmentIsRenamedOverAnOldFile) {
   WriteFile("Base.part001.QBK", "an older set");
   VFile first(Colon("Base.QBK"));
-  VFileStreamCutter cutter(&first, kSmallLimit);
-  cutter.SetSetIdentifier(kSetId);
+  VFileStreamCutter cutter(&first, kCutterTestLimit);
+  cutter.SetSetIdentifier(kCutterSetId);
   std::string path;
   cutter.GetFirstSegmentPath(&path);
   EXPECT_EQ(path, Colon("Base.QBK"));
-  const std::string bytes = Payload(150);
+  const std::string bytes = CutterPayload(150);
   ASSERT_EQ(cutter.DoOpenWriting(), 0);
   ASSERT_EQ(cutter.DoPutData(bytes.data(), 150), 0);
   ASSERT_EQ(cutter.DoCloseWriting(true), 0);
   cutter.GetFirstSegmentPath(&path);
   EXPECT_EQ(path, Colon("Base.part001.QBK"));
   EXPECT_EQ(first.GetPath(), Colon("Base.part001.QBK"));
-  EXPECT_EQ(ReadFile("Base.part001.QBK"), Header(kSetId, 1) + bytes.substr(0, 100));
+  EXPECT_EQ(ReadFile("Base.part001.QBK"),
+            SegmentHeaderBytes(kCutterSetId, 1) + bytes.substr(0, 100));
 }
 
 // Two chains in turn over one cutter: the second continues in the same
 // segment file, in both directions, across segment ends too.
 TEST_F(VFileStreamCutterTest, ReopeningResumesInTheSameSegment) {
-  const std::string bytes = Payload(180);
+  const std::string bytes = CutterPayload(180);
   {
     VFile first(Colon("Base.QBK"));
-    VFileStreamCutter cutter(&first, kSmallLimit);
-    cutter.SetSetIdentifier(kSetId);
+    VFileStreamCutter cutter(&first, kCutterTestLimit);
+    cutter.SetSetIdentifier(kCutterSetId);
     const size_t parts[] = {30, 90, 60};
     size_t at = 0;
     for (size_t n : parts) {
@@ -244,8 +248,9 @@ TEST_F(VFileStreamCutterTest, ReopeningResumesInTheSameSegment) {
       at += n;
     }
   }
-  EXPECT_EQ(ReadFile("Base.part001.QBK"), Header(kSetId, 1) + bytes.substr(0, 100));
-  EXPECT_EQ(ReadFile("Base.part002.QBK"), Header(kSetId, 2) + bytes.substr(100));
+  EXPECT_EQ(ReadFile("Base.part001.QBK"),
+            SegmentHeaderBytes(kCutterSetId, 1) + bytes.substr(0, 100));
+  EXPECT_EQ(ReadFile("Base.part002.QBK"), SegmentHeaderBytes(kCutterSetId, 2) + bytes.substr(100));
 
   VFile first(Colon("Base.part001.QBK"));
   VFileStreamCutter cutter(&first, 0);
@@ -265,22 +270,22 @@ TEST_F(VFileStreamCutterTest, ReopeningResumesInTheSameSegment) {
 // a header written little-endian ('CSFV') reads with its fields swapped and
 // its payload as it stands.
 TEST_F(VFileStreamCutterTest, SegmentHeadersAreChecked) {
-  const std::string bytes = Payload(150);
+  const std::string bytes = CutterPayload(150);
   const struct {
     const char* what;
     std::string header;  // put over segment 2's header
     SInt32 status;
     const char* says;
   } cases[] = {
-      {"another set", Header(kSetId + 1, 2), 220, "set identifier"},
-      {"another number", Header(kSetId, 3), 220, "segment number"},
-      {"another tag", "VFSX" + Header(kSetId, 2).substr(4), 220, "tag"},
+      {"another set", SegmentHeaderBytes(kCutterSetId + 1, 2), 220, "set identifier"},
+      {"another number", SegmentHeaderBytes(kCutterSetId, 3), 220, "segment number"},
+      {"another tag", "VFSX" + SegmentHeaderBytes(kCutterSetId, 2).substr(4), 220, "tag"},
       {"little-endian", std::string("CSFV\x04\x03\x02\x01\x02\x00\x00\x00", 12), 0, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     MakeScratchFolder("q7cut.");
-    ASSERT_EQ(WriteSet("Base.QBK", bytes, kSmallLimit), 0);
+    ASSERT_EQ(WriteSet("Base.QBK", bytes, kCutterTestLimit), 0);
     std::string second = ReadFile("Base.part002.QBK");
     second.replace(0, 12, c.header);
     WriteFile("Base.part002.QBK", second);
@@ -303,8 +308,8 @@ TEST_F(VFileStreamCutterTest, SegmentHeadersAreChecked) {
 
 // A set written in the other byte order reads back the same.
 TEST_F(VFileStreamCutterTest, ASetWrittenLittleEndianReadsBack) {
-  const std::string bytes = Payload(250);
-  ASSERT_EQ(WriteSet("Base.QBK", bytes, kSmallLimit, VStream::kLittleEndian), 0);
+  const std::string bytes = CutterPayload(250);
+  ASSERT_EQ(WriteSet("Base.QBK", bytes, kCutterTestLimit, VStream::kLittleEndian), 0);
   EXPECT_EQ(ReadFile("Base.part002.QBK").substr(0, 4), "CSFV");
   SInt32 status = -1;
   EXPECT_EQ(ReadSet("Base.part001.QBK", 250, &status), bytes);
@@ -314,8 +319,8 @@ TEST_F(VFileStreamCutterTest, ASetWrittenLittleEndianReadsBack) {
 // A missing middle segment is asked for by its name: an answer goes on with
 // the file chosen; with no one to answer (the daemon) the get ends with 208.
 TEST_F(VFileStreamCutterTest, AMissingSegmentIsAskedFor) {
-  const std::string bytes = Payload(250);
-  ASSERT_EQ(WriteSet("Base.QBK", bytes, kSmallLimit), 0);
+  const std::string bytes = CutterPayload(250);
+  ASSERT_EQ(WriteSet("Base.QBK", bytes, kCutterTestLimit), 0);
   ASSERT_EQ(std::rename(Posix("Base.part002.QBK").c_str(), Posix("moved.bin").c_str()), 0);
   {
     platform::test::ScriptedResponder script;
@@ -341,7 +346,7 @@ TEST_F(VFileStreamCutterTest, AMissingSegmentIsAskedFor) {
 // the earlier segments are whole, and every later call answers the same
 // status without touching a file.
 TEST_F(VFileStreamCutterTest, AFailedSwitchClosesTheCutter) {
-  const std::string bytes = Payload(150);
+  const std::string bytes = CutterPayload(150);
   const struct {
     const char* what;
     std::function<void(VFileStreamCutterTest&)> arrange;
@@ -357,8 +362,8 @@ TEST_F(VFileStreamCutterTest, AFailedSwitchClosesTheCutter) {
     SCOPED_TRACE(c.what);
     MakeScratchFolder("q7cut.");
     VFile first(Colon("Base.QBK"));
-    VFileStreamCutter cutter(&first, kSmallLimit);
-    cutter.SetSetIdentifier(kSetId);
+    VFileStreamCutter cutter(&first, kCutterTestLimit);
+    cutter.SetSetIdentifier(kCutterSetId);
     ASSERT_EQ(cutter.DoOpenWriting(), 0);
     ASSERT_EQ(cutter.DoPutData(bytes.data(), 50), 0);
     c.arrange(*this);
@@ -379,7 +384,8 @@ TEST_F(VFileStreamCutterTest, AFailedSwitchClosesTheCutter) {
     EXPECT_EQ(platform::sim::FileReadCalls(), reads);
     if (std::string(c.what) == "the next file cannot be made") {
       EXPECT_EQ(cutter.GetOpenState(), VArchiveFilterStream::kClosed);
-      EXPECT_EQ(ReadFile("Base.part001.QBK"), Header(kSetId, 1) + bytes.substr(0, 100));
+      EXPECT_EQ(ReadFile("Base.part001.QBK"),
+                SegmentHeaderBytes(kCutterSetId, 1) + bytes.substr(0, 100));
     }
     RemoveScratchFolder();
   }

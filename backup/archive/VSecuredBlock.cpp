@@ -10,21 +10,21 @@ namespace {
 
 constexpr OSType kSecuredTag = 'SCB2';
 constexpr OSType kOldSecuredTag = 'SCBK';
-constexpr SInt32 kCountOffset = 4;
-constexpr SInt32 kOldCountOffset = 6;
+constexpr SInt32 kSecuredCountOffset = 4;
+constexpr SInt32 kOldSecuredCountOffset = 6;
 
-UInt8* NewZeroedArea() { return reinterpret_cast<UInt8*>(NewPtrClear(kSecuredRecordSize)); }
+UInt8* NewSecuredArea() { return reinterpret_cast<UInt8*>(NewPtrClear(kSecuredRecordSize)); }
 
 // The digest of a record: its data area, then its count bytes as stored.
-void DigestRecord(const UInt8* record, VChecksumMD5& md5, UInt8* out) {
+void DigestSecuredRecord(const UInt8* record, VChecksumMD5& md5, UInt8* out) {
   md5.Reset();
   md5.Update(record + kSecuredDataOffset, kSecuredDataCapacity);
-  md5.Update(record + kCountOffset, 4);
+  md5.Update(record + kSecuredCountOffset, 4);
   md5.Final(out);
 }
 
 // Whether a record put through destination lands little-endian.
-bool StoresSwapped(const VStream* destination) {
+bool RecordStoresSwapped(const VStream* destination) {
   return destination->GetStreamByteOrder() == VStream::kLittleEndian;
 }
 
@@ -35,9 +35,9 @@ void BuildSecuredRecord(UInt8* record, const UInt8* data, UInt32 count, bool swa
   const platform::ByteOrder order =
       swapped ? platform::kLittleEndianOrder : platform::kBigEndianOrder;
   platform::Write32(record, kSecuredTag, order);
-  platform::Write32(record + kCountOffset, count, order);
+  platform::Write32(record + kSecuredCountOffset, count, order);
   std::memcpy(record + kSecuredDataOffset, data, kSecuredDataCapacity);
-  DigestRecord(record, md5, record + kSecuredDigestOffset);
+  DigestSecuredRecord(record, md5, record + kSecuredDigestOffset);
 }
 
 SecuredRecordCheck CheckSecuredRecord(const UInt8* record, VChecksumMD5& md5) {
@@ -45,19 +45,19 @@ SecuredRecordCheck CheckSecuredRecord(const UInt8* record, VChecksumMD5& md5) {
   const UInt32 tag = platform::ReadBE32(record);
   if (tag == kSecuredTag || tag == platform::Swap32(kSecuredTag)) {
     const bool swapped = tag != kSecuredTag;
-    check.count = swapped ? platform::ReadLE32(record + kCountOffset)
-                          : platform::ReadBE32(record + kCountOffset);
+    check.count = swapped ? platform::ReadLE32(record + kSecuredCountOffset)
+                          : platform::ReadBE32(record + kSecuredCountOffset);
     if (check.count > kSecuredDataCapacity) return check;
     UInt8 digest[VChecksumMD5::kDigestSize];
-    DigestRecord(record, md5, digest);
+    DigestSecuredRecord(record, md5, digest);
     if (VChecksumMD5::IsEqual(digest, record + kSecuredDigestOffset))
       check.kind = SecuredRecordKind::kSound;
     return check;
   }
   if (tag == kOldSecuredTag || tag == platform::Swap32(kOldSecuredTag)) {
     const bool swapped = tag != kOldSecuredTag;
-    const SInt16 count = SInt16(swapped ? platform::ReadLE16(record + kOldCountOffset)
-                                        : platform::ReadBE16(record + kOldCountOffset));
+    const SInt16 count = SInt16(swapped ? platform::ReadLE16(record + kOldSecuredCountOffset)
+                                        : platform::ReadBE16(record + kOldSecuredCountOffset));
     // A negative count reads as a huge one: damaged either way.
     check.count = UInt32(SInt32(count));
     if (count >= 0 && UInt32(count) <= kSecuredDataCapacity)
@@ -66,7 +66,7 @@ SecuredRecordCheck CheckSecuredRecord(const UInt8* record, VChecksumMD5& md5) {
   return check;
 }
 
-VSecuredBlock::VSecuredBlock() : fData(NewZeroedArea()) {}
+VSecuredBlock::VSecuredBlock() : fData(NewSecuredArea()) {}
 
 VSecuredBlock::~VSecuredBlock() { DisposePtr(reinterpret_cast<Ptr>(fData)); }
 
@@ -95,13 +95,13 @@ SInt32 VSecuredBlock::WriteTo(VStream* destination) {
   if (fData == nullptr) return 100;
   if (fCapacity == 0) return -1;
   UInt8 record[kSecuredRecordSize];
-  BuildSecuredRecord(record, fData, fCount, StoresSwapped(destination), fMD5);
+  BuildSecuredRecord(record, fData, fCount, RecordStoresSwapped(destination), fMD5);
   std::memcpy(fDigest, record + kSecuredDigestOffset, sizeof fDigest);
   fCount = 0;
   return destination->PutData(record, kSecuredRecordSize);
 }
 
-VSecuredChecksumBlock::VSecuredChecksumBlock() : fData(NewZeroedArea()) {}
+VSecuredChecksumBlock::VSecuredChecksumBlock() : fData(NewSecuredArea()) {}
 
 VSecuredChecksumBlock::~VSecuredChecksumBlock() { DisposePtr(reinterpret_cast<Ptr>(fData)); }
 
@@ -127,6 +127,6 @@ SInt32 VSecuredChecksumBlock::WriteTo(VStream* destination) {
   if (destination == nullptr) return 208;
   if (fData == nullptr) return 100;
   UInt8 record[kSecuredRecordSize];
-  BuildSecuredRecord(record, fData, fCountParity, StoresSwapped(destination), fMD5);
+  BuildSecuredRecord(record, fData, fCountParity, RecordStoresSwapped(destination), fMD5);
   return destination->PutData(record, kSecuredRecordSize);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -14,10 +15,10 @@
 
 namespace {
 
-using Bytes = std::vector<UInt8>;
+using RecordBytes = std::vector<UInt8>;
 
-Bytes FromHex(const char* hex) {
-  Bytes out;
+RecordBytes RecordFromHex(const char* hex) {
+  RecordBytes out;
   for (size_t i = 0; hex[i] && hex[i + 1]; i += 2)
     out.push_back(UInt8(std::stoi(std::string(hex + i, 2), nullptr, 16)));
   return out;
@@ -32,10 +33,10 @@ class RecordSink {
   }
   ~RecordSink() { DisposeHandle(block_); }
   VStream* stream() { return &stream_; }
-  Bytes Take() {
+  RecordBytes Take() {
     EXPECT_EQ(stream_.DoCloseWriting(true), 0);
     const auto* p = reinterpret_cast<const UInt8*>(*block_);
-    return Bytes(p, p + GetHandleSize(block_));
+    return RecordBytes(p, p + GetHandleSize(block_));
   }
 
  private:
@@ -43,8 +44,8 @@ class RecordSink {
   VHandleStream stream_;
 };
 
-Bytes Pattern(size_t n) {
-  Bytes bytes(n);
+RecordBytes RecordPattern(size_t n) {
+  RecordBytes bytes(n);
   for (size_t i = 0; i < n; ++i) bytes[i] = UInt8(i * 7 + 3);
   return bytes;
 }
@@ -54,9 +55,9 @@ class VSecuredBlockTest : public FrameworkTest {};
 // The record of count 0 written by hand: tag, zero count, a zero data area
 // and the MD5 of 2,028 zero bytes.
 TEST_F(VSecuredBlockTest, AnEmptyRecordHasAFullZeroAreaAndAFixedDigest) {
-  Bytes expected = {'S', 'C', 'B', '2', 0, 0, 0, 0};
+  RecordBytes expected = {'S', 'C', 'B', '2', 0, 0, 0, 0};
   expected.resize(kSecuredDigestOffset, 0);
-  const Bytes digest = FromHex("02a18579c0f8c3919bef3efe8eda0852");
+  const RecordBytes digest = RecordFromHex("02a18579c0f8c3919bef3efe8eda0852");
   expected.insert(expected.end(), digest.begin(), digest.end());
 
   VSecuredBlock block;
@@ -68,7 +69,7 @@ TEST_F(VSecuredBlockTest, AnEmptyRecordHasAFullZeroAreaAndAFixedDigest) {
 // The digest covers the whole area, also the bytes past the count, and the
 // count bytes as stored; writing empties the block.
 TEST_F(VSecuredBlockTest, TheDigestCoversTheWholeAreaAndTheStoredCount) {
-  const Bytes area = Pattern(kSecuredDataCapacity);
+  const RecordBytes area = RecordPattern(kSecuredDataCapacity);
   VPtrStream source(area.data(), SInt32(area.size()));
   ASSERT_EQ(source.DoOpenReading(), 0);
   VSecuredBlock block;
@@ -78,15 +79,15 @@ TEST_F(VSecuredBlockTest, TheDigestCoversTheWholeAreaAndTheStoredCount) {
   RecordSink sink;
   ASSERT_EQ(block.WriteTo(sink.stream()), 0);
   EXPECT_EQ(block.GetCount(), 0u);
-  Bytes expected = {'S', 'C', 'B', '2', 0, 0, 0, 100};
+  RecordBytes expected = {'S', 'C', 'B', '2', 0, 0, 0, 100};
   expected.insert(expected.end(), area.begin(), area.end());
-  const Bytes digest = FromHex("db2819427fefb6544a3bf01072447b9e");
+  const RecordBytes digest = RecordFromHex("db2819427fefb6544a3bf01072447b9e");
   expected.insert(expected.end(), digest.begin(), digest.end());
   EXPECT_EQ(sink.Take(), expected);
 }
 
 TEST_F(VSecuredBlockTest, FillTakesAtMostWhatTheBlockHolds) {
-  const Bytes data = Pattern(5000);
+  const RecordBytes data = RecordPattern(5000);
   VPtrStream source(data.data(), SInt32(data.size()));
   ASSERT_EQ(source.DoOpenReading(), 0);
   VSecuredBlock block;
@@ -106,7 +107,7 @@ TEST_F(VSecuredBlockTest, FillTakesAtMostWhatTheBlockHolds) {
   EXPECT_EQ(block.GetData()[952], 0);
 
   // A block that is not empty takes only what completes it.
-  const Bytes more = Pattern(3000);
+  const RecordBytes more = RecordPattern(3000);
   VPtrStream first(more.data(), 1000), second(more.data(), 3000);
   ASSERT_EQ(first.DoOpenReading(), 0);
   ASSERT_EQ(second.DoOpenReading(), 0);
@@ -124,14 +125,14 @@ TEST_F(VSecuredBlockTest, FillTakesAtMostWhatTheBlockHolds) {
 // digest still holds over the count bytes as they lie.
 TEST_F(VSecuredBlockTest, RecordsOfEitherByteOrderCheckSound) {
   for (SInt16 order : {VStream::kBigEndian, VStream::kLittleEndian}) {
-    const Bytes data = Pattern(300);
+    const RecordBytes data = RecordPattern(300);
     VPtrStream source(data.data(), SInt32(data.size()));
     ASSERT_EQ(source.DoOpenReading(), 0);
     VSecuredBlock block;
     ASSERT_EQ(block.Fill(&source), 0);
     RecordSink sink(order);
     ASSERT_EQ(block.WriteTo(sink.stream()), 0);
-    const Bytes record = sink.Take();
+    const RecordBytes record = sink.Take();
     ASSERT_EQ(record.size(), kSecuredRecordSize);
     EXPECT_EQ(std::string(record.begin(), record.begin() + 4),
               order == VStream::kBigEndian ? "SCB2" : "2BCS");
@@ -143,56 +144,56 @@ TEST_F(VSecuredBlockTest, RecordsOfEitherByteOrderCheckSound) {
 }
 
 TEST_F(VSecuredBlockTest, DamagedAndOlderRecordsAreToldApart) {
-  const Bytes data = Pattern(500);
+  const RecordBytes data = RecordPattern(500);
   VPtrStream source(data.data(), SInt32(data.size()));
   ASSERT_EQ(source.DoOpenReading(), 0);
   VSecuredBlock block;
   ASSERT_EQ(block.Fill(&source), 0);
   RecordSink sink;
   ASSERT_EQ(block.WriteTo(sink.stream()), 0);
-  const Bytes sound = sink.Take();
+  const RecordBytes sound = sink.Take();
 
-  auto setBytes = [](Bytes& r, size_t at, Bytes b) {
+  auto setBytes = [](RecordBytes& r, size_t at, RecordBytes b) {
     std::copy(b.begin(), b.end(), r.begin() + long(at));
   };
   const struct {
     const char* what;
-    std::function<void(Bytes&)> damage;
+    std::function<void(RecordBytes&)> damage;
     SecuredRecordKind kind;
     UInt32 count;
   } cases[] = {
-      {"a data byte", [](Bytes& r) { r[8 + 2000] ^= 1; }, SecuredRecordKind::kDamaged, 500},
-      {"a digest byte", [](Bytes& r) { r[2047] ^= 0x80; }, SecuredRecordKind::kDamaged, 500},
+      {"a data byte", [](RecordBytes& r) { r[8 + 2000] ^= 1; }, SecuredRecordKind::kDamaged, 500},
+      {"a digest byte", [](RecordBytes& r) { r[2047] ^= 0x80; }, SecuredRecordKind::kDamaged, 500},
       {"the count within range",
-       [&](Bytes& r) {
+       [&](RecordBytes& r) {
          setBytes(r, 4, {0, 0, 1, 0});
        },
        SecuredRecordKind::kDamaged, 256},
       {"the count past the area",
-       [&](Bytes& r) {
+       [&](RecordBytes& r) {
          setBytes(r, 4, {0, 0, 7, 233});
        },
        SecuredRecordKind::kDamaged, 2025},
-      {"the tag", [](Bytes& r) { r[0] = 'X'; }, SecuredRecordKind::kDamaged, 0},
+      {"the tag", [](RecordBytes& r) { r[0] = 'X'; }, SecuredRecordKind::kDamaged, 0},
       {"an older record",
-       [&](Bytes& r) {
+       [&](RecordBytes& r) {
          setBytes(r, 0, {'S', 'C', 'B', 'K', 0, 9, 0, 10});
        },
        SecuredRecordKind::kUnchecked, 10},
       {"an older record, swapped",
-       [&](Bytes& r) {
+       [&](RecordBytes& r) {
          setBytes(r, 0, {'K', 'B', 'C', 'S', 9, 0, 10, 0});
        },
        SecuredRecordKind::kUnchecked, 10},
       {"an older record with a negative count",
-       [&](Bytes& r) {
+       [&](RecordBytes& r) {
          setBytes(r, 0, {'S', 'C', 'B', 'K', 0, 0, 0xFF, 0xFF});
        },
        SecuredRecordKind::kDamaged, 0xFFFFFFFFu},
   };
   VChecksumMD5 md5;
   for (const auto& c : cases) {
-    Bytes record = sound;
+    RecordBytes record = sound;
     c.damage(record);
     const SecuredRecordCheck check = CheckSecuredRecord(record.data(), md5);
     EXPECT_EQ(check.kind, c.kind) << c.what;
@@ -203,13 +204,13 @@ TEST_F(VSecuredBlockTest, DamagedAndOlderRecordsAreToldApart) {
 // The parity record is the XOR of the areas and of the counts it folded,
 // and a record of its own form.
 TEST_F(VSecuredBlockTest, TheParityRecordFoldsAreasAndCounts) {
-  const Bytes data = Pattern(3000);
+  const RecordBytes data = RecordPattern(3000);
   VPtrStream source(data.data(), SInt32(data.size()));
   ASSERT_EQ(source.DoOpenReading(), 0);
   VSecuredBlock block;
   VSecuredChecksumBlock parity;
   RecordSink sink;
-  Bytes expectedArea(kSecuredDataCapacity, 0);
+  RecordBytes expectedArea(kSecuredDataCapacity, 0);
   UInt32 expectedCount = 0;
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(block.Fill(&source), 0);
@@ -221,7 +222,7 @@ TEST_F(VSecuredBlockTest, TheParityRecordFoldsAreasAndCounts) {
   EXPECT_EQ(parity.GetRecordCount(), 2);
   EXPECT_EQ(parity.GetCountParity(), 2024u ^ 976u);
   ASSERT_EQ(parity.WriteTo(sink.stream()), 0);
-  const Bytes records = sink.Take();
+  const RecordBytes records = sink.Take();
   ASSERT_EQ(records.size(), 3 * kSecuredRecordSize);
   const UInt8* record = records.data() + 2 * kSecuredRecordSize;
   VChecksumMD5 md5;
