@@ -169,7 +169,16 @@ TEST(RedundancyStreamTest, OneDamagedRecordPerGroupIsRebuilt) {
        {[](Bytes& b, SInt32 n) { b[RedundancyGroupBytes(n) + 1] ^= 0x40; }},
        false,
        220},
-      // A rebuild against a damaged parity yields a count no record holds.
+      // A record is never rebuilt from a damaged parity: its bytes would
+      // come out wrong with nothing above to see it.
+      {"a record and the parity's data",
+       {DamageRecordByte(0, 100), DamageRecordByte(99, 700)},
+       false,
+       220},
+      {"a record and the parity's tag",
+       {DamageRecordByte(0, 100), DamageRecordByte(99, 1)},
+       false,
+       220},
       {"a record and the parity's count",
        {DamageRecordByte(0, 100),
         [](Bytes& b, SInt32 n) {
@@ -201,6 +210,19 @@ TEST(RedundancyStreamTest, OneDamagedRecordPerGroupIsRebuilt) {
       }
     }
   }
+}
+
+TEST(RedundancyStreamTest, AParityCountAbove2024StillServesARebuild) {
+  // Counts 2,024 and 23 give the parity count 2,047: a sound parity all the
+  // same.
+  const Bytes data = RedundancyData(kRedundancyArea + 23);
+  Bytes w = RedundancyWrite(8, data);
+  ASSERT_EQ(platform::ReadBE32(w.data() + RedundancyRecordOffset(8, 0, 8) + 4), 2047u);
+  w[RedundancyRecordOffset(8, 0, 0) + 300] ^= 0x11;
+  MemoryStream lower(w);
+  Bytes back;
+  EXPECT_EQ(RedundancyRead(lower, 8, data.size(), &back), 0);
+  EXPECT_EQ(back, data);
 }
 
 TEST(RedundancyStreamTest, ShortGroupsAndLowerFailures) {
