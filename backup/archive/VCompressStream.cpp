@@ -87,9 +87,8 @@ SInt32 VCompressStream::FlushBlock(bool final) {
   if (fGathered < kBlockSize && !final) return kArchiveNoError;
   const SInt32 plainSize = fGathered;
   fGathered = 0;
-  VChecksumMD5 md5;
   UInt8 header[kHeaderSize];
-  md5.Digest(fPlain, UInt32(plainSize), header + 16);
+  fMD5.Digest(fPlain, UInt32(plainSize), header + 16);
   SInt32 packed = 0;
   if (!fStoreEveryBlock && plainSize > 0 && Framework().engine)
     packed = Framework().engine->CompressData(fPlain, plainSize, fStored, CodecOfMethod(fMethod));
@@ -104,7 +103,7 @@ SInt32 VCompressStream::FlushBlock(bool final) {
   platform::Write32(header + 8, UInt32(storedSize), order);
   platform::Write32(header + 12, UInt32(plainSize), order);
   if (compressed)
-    md5.Digest(stored, UInt32(storedSize), header + 32);
+    fMD5.Digest(stored, UInt32(storedSize), header + 32);
   else
     std::memcpy(header + 32, header + 16, VChecksumMD5::kDigestSize);
   SInt32 st = fLower->PutData(header, kHeaderSize);
@@ -160,7 +159,7 @@ SInt32 VCompressStream::DoGetData(void* buffer, SInt32* count) {
 SInt32 VCompressStream::Deliver(char* to, SInt32 want) {
   if (!fBlockAtHand || want <= 0) return 0;
   const SInt32 n = std::min(want, fPlainSize - fReadPos);
-  std::memcpy(to, fPlain + fReadPos, size_t(n));
+  std::memcpy(to, fAtHand + fReadPos, size_t(n));
   fReadPos += n;
   if (fReadPos == fPlainSize) fBlockAtHand = false;
   return n;
@@ -203,16 +202,15 @@ SInt32 VCompressStream::ReadBlock() {
     if (st != kArchiveHeaderEndedErr) TakeLowerError();
     return SetStatus(st);
   }
-  VChecksumMD5 md5;
   UInt8 digest[VChecksumMD5::kDigestSize];
-  md5.Digest(fStored, storedSize, digest);
+  fMD5.Digest(fStored, storedSize, digest);
   if (!VChecksumMD5::IsEqual(digest, fHeader + 32))
     return Fail("digest of the stored bytes differs");
   if (storedSize == UInt32(fPlainSize)) {
     // Stored as it was: the plain digest must say the same.
     if (!VChecksumMD5::IsEqual(digest, fHeader + 16))
       return Fail("digest of the plain bytes differs");
-    std::memcpy(fPlain, fStored, storedSize);
+    fAtHand = fStored;  // delivered from where it was read
   } else {
     VEngine* engine = Framework().engine;
     const SInt32 expanded = engine ? engine->ExpandData(fStored, SInt32(storedSize), fPlain,
@@ -221,9 +219,10 @@ SInt32 VCompressStream::ReadBlock() {
     if (expanded != fPlainSize)
       return Fail("block expanded to " + std::to_string(expanded) + " bytes, not " +
                   std::to_string(fPlainSize));
-    md5.Digest(fPlain, UInt32(fPlainSize), digest);
+    fMD5.Digest(fPlain, UInt32(fPlainSize), digest);
     if (!VChecksumMD5::IsEqual(digest, fHeader + 16))
       return Fail("digest of the plain bytes differs");
+    fAtHand = fPlain;
   }
   fReadPos = 0;
   fBlockAtHand = true;
@@ -231,13 +230,16 @@ SInt32 VCompressStream::ReadBlock() {
   return kArchiveNoError;
 }
 
-SInt32 VCompressStream::ReadThroughLastBlock() {
+SInt32 VCompressStream::ReadThroughLastBlock(SInt64* dropped) {
+  if (dropped) *dropped = 0;
   SetStatus(kArchiveNoError);
   if (SInt32 st = CheckGetAllowed()) return st;
   if (!fPlain || !fStored) return SetStatus(kArchiveNotOpenErr);
+  if (fBlockAtHand && dropped) *dropped += fPlainSize - fReadPos;
   fBlockAtHand = false;
   while (!fLastBlockRead) {
     if (SInt32 st = ReadBlock()) return st;
+    if (dropped) *dropped += fPlainSize;
     fBlockAtHand = false;
   }
   return kArchiveNoError;

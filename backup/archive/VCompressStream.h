@@ -23,6 +23,7 @@
 #pragma once
 
 #include "backup/archive/VArchiveFilterStream.h"
+#include "backup/archive/VChecksumMD5.h"
 
 class VCompressStream : public VArchiveFilterStream {
  public:
@@ -57,8 +58,9 @@ class VCompressStream : public VArchiveFilterStream {
   // Reads on, delivering nothing, until the stream's last block (the first
   // one of fewer than 32,768 plain bytes) has been read, so that a lower
   // stream shared with a following chain stands just after this stream. The
-  // plain bytes not yet delivered are dropped.
-  SInt32 ReadThroughLastBlock();
+  // plain bytes not yet delivered are dropped; *dropped (when given) receives
+  // how many.
+  SInt32 ReadThroughLastBlock(SInt64* dropped = nullptr);
 
  private:
   SInt32 Open(SInt32 state);
@@ -78,8 +80,12 @@ class VCompressStream : public VArchiveFilterStream {
   SInt32 fReadPos = 0;
   SInt32 fPlainSize = 0;
   bool fBlockAtHand = false;
+  // The plain bytes of the block at hand: the plain block, or the stored
+  // block itself when the block was stored.
+  const char* fAtHand = nullptr;
   // The last block read held fewer than 32,768 plain bytes: the stream ended.
   bool fLastBlockRead = false;
   UInt8 fHeader[kHeaderSize] = {};
+  VChecksumMD5 fMD5;
   SInt32 fHeaderHave = 0;
 };

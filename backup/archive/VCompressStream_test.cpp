@@ -18,10 +18,10 @@ namespace {
 using archive::test::MemoryStream;
 using Bytes = std::vector<UInt8>;
 
-constexpr SInt32 kBlock = VCompressStream::kBlockSize;
+constexpr SInt32 kCompressBlock = VCompressStream::kBlockSize;
 // MD5 of no bytes (RFC 1321).
-const UInt8 kEmptyDigest[16] = {0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04,
-                                0xe9, 0x80, 0x09, 0x98, 0xec, 0xf8, 0x42, 0x7e};
+const UInt8 kCompressEmptyDigest[16] = {0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04,
+                                        0xe9, 0x80, 0x09, 0x98, 0xec, 0xf8, 0x42, 0x7e};
 
 Bytes CompressTestData(const std::string& kind, size_t n) {
   Bytes b(n);
@@ -40,12 +40,12 @@ Bytes CompressTestData(const std::string& kind, size_t n) {
   return b;
 }
 
-struct BlockHead {
+struct CompressBlockHead {
   UInt32 tag, method, stored, plain;
   const UInt8* plainDigest;
   const UInt8* storedDigest;
 };
-BlockHead HeadAt(const Bytes& b, size_t at) {
+CompressBlockHead CompressHeadAt(const Bytes& b, size_t at) {
   const UInt8* p = b.data() + at;
   return {platform::ReadBE32(p),
           platform::ReadBE32(p + 4),
@@ -90,8 +90,8 @@ TEST_F(CompressStreamTest, AnEmptyStreamIsOneBlockOfNoBytes) {
   for (SInt32 method : {0, 1}) {
     SCOPED_TRACE(method);
     Bytes golden = {'C', 'o', 'm', 'p', 0, 0, 0, UInt8(method), 0, 0, 0, 0, 0, 0, 0, 0};
-    golden.insert(golden.end(), kEmptyDigest, kEmptyDigest + 16);
-    golden.insert(golden.end(), kEmptyDigest, kEmptyDigest + 16);
+    golden.insert(golden.end(), kCompressEmptyDigest, kCompressEmptyDigest + 16);
+    golden.insert(golden.end(), kCompressEmptyDigest, kCompressEmptyDigest + 16);
     const Bytes written = Write(method, {});
     EXPECT_EQ(written, golden);
     MemoryStream lower(written);
@@ -107,25 +107,25 @@ TEST_F(CompressStreamTest, BlockBoundariesAndStoredBlocks) {
   // plain digest twice.
   for (SInt32 method : {0, 1}) {
     SCOPED_TRACE(method);
-    const Bytes full = CompressTestData("text", size_t(kBlock));
+    const Bytes full = CompressTestData("text", size_t(kCompressBlock));
     Bytes w = Write(method, full);
-    BlockHead h = HeadAt(w, 0);
+    CompressBlockHead h = CompressHeadAt(w, 0);
     EXPECT_EQ(h.tag, UInt32('Comp'));
     EXPECT_EQ(h.method, UInt32(method));
-    EXPECT_EQ(h.plain, UInt32(kBlock));
-    EXPECT_LT(h.stored, UInt32(kBlock));
+    EXPECT_EQ(h.plain, UInt32(kCompressBlock));
+    EXPECT_LT(h.stored, UInt32(kCompressBlock));
     ASSERT_EQ(w.size(), 48 + h.stored + 48);
-    BlockHead last = HeadAt(w, 48 + h.stored);
+    CompressBlockHead last = CompressHeadAt(w, 48 + h.stored);
     EXPECT_EQ(last.plain, 0u);
     EXPECT_EQ(last.stored, 0u);
 
-    const Bytes noise = CompressTestData("random", size_t(kBlock) + 5);
+    const Bytes noise = CompressTestData("random", size_t(kCompressBlock) + 5);
     w = Write(method, noise);
-    h = HeadAt(w, 0);
-    EXPECT_EQ(h.stored, UInt32(kBlock));
-    EXPECT_EQ(h.plain, UInt32(kBlock));
+    h = CompressHeadAt(w, 0);
+    EXPECT_EQ(h.stored, UInt32(kCompressBlock));
+    EXPECT_EQ(h.plain, UInt32(kCompressBlock));
     EXPECT_EQ(0, std::memcmp(h.plainDigest, h.storedDigest, 16));
-    EXPECT_EQ(0, std::memcmp(w.data() + 48, noise.data(), size_t(kBlock)));
+    EXPECT_EQ(0, std::memcmp(w.data() + 48, noise.data(), size_t(kCompressBlock)));
     MemoryStream lower(w);
     SInt32 st = -1;
     EXPECT_EQ(Read(lower, noise.size(), &st), noise);
@@ -172,7 +172,7 @@ TEST_F(CompressStreamTest, ACodecThatFailsOrIsNotAskedLeavesTheBlockStored) {
     const Bytes w = Write(c.method, data, c.storeAll);
     EXPECT_EQ(gCompressAnswers.fast, c.fastCalls);
     EXPECT_EQ(gCompressAnswers.compact, c.compactCalls);
-    const BlockHead h = HeadAt(w, 0);
+    const CompressBlockHead h = CompressHeadAt(w, 0);
     EXPECT_EQ(h.method, UInt32(c.method));
     EXPECT_EQ(h.stored, 1000u);
     EXPECT_EQ(h.plain, 1000u);
@@ -186,11 +186,11 @@ TEST_F(CompressStreamTest, ACodecThatFailsOrIsNotAskedLeavesTheBlockStored) {
 TEST_F(CompressStreamTest, WithoutAnEngineBlocksAreStoredAndCompressedOnesRefused) {
   const Bytes data = CompressTestData("text", 5000);
   const Bytes compressed = Write(1, data);
-  ASSERT_LT(HeadAt(compressed, 0).stored, 5000u);
+  ASSERT_LT(CompressHeadAt(compressed, 0).stored, 5000u);
   VEngine* engine = Framework().engine;
   Framework().engine = nullptr;
   const Bytes stored = Write(1, data);
-  EXPECT_EQ(HeadAt(stored, 0).stored, 5000u);
+  EXPECT_EQ(CompressHeadAt(stored, 0).stored, 5000u);
   MemoryStream a(stored), b(compressed);
   SInt32 st = -1;
   EXPECT_EQ(Read(a, data.size(), &st), data);
@@ -201,7 +201,7 @@ TEST_F(CompressStreamTest, WithoutAnEngineBlocksAreStoredAndCompressedOnesRefuse
 }
 
 TEST_F(CompressStreamTest, HeadersInPiecesAndTheOtherByteOrder) {
-  const Bytes data = CompressTestData("binary", size_t(kBlock) + 3000);
+  const Bytes data = CompressTestData("binary", size_t(kCompressBlock) + 3000);
   const Bytes w = Write(0, data);
   SInt32 st = -1;
   {
@@ -223,7 +223,7 @@ TEST_F(CompressStreamTest, HeadersInPiecesAndTheOtherByteOrder) {
     ASSERT_EQ(swapped.size(), w.size());
     // The same stream with each header's four integers reversed.
     Bytes expect = w;
-    for (size_t at = 0; at < expect.size(); at += 48 + HeadAt(w, at).stored)
+    for (size_t at = 0; at < expect.size(); at += 48 + CompressHeadAt(w, at).stored)
       for (size_t f = 0; f < 16; f += 4)
         std::reverse(expect.begin() + at + f, expect.begin() + at + f + 4);
     EXPECT_EQ(swapped, expect);
@@ -238,8 +238,8 @@ TEST_F(CompressStreamTest, DamagedBlocksAreRefused) {
   const Bytes noise = CompressTestData("random", 3000);
   const Bytes compressed = Write(1, text);
   const Bytes stored = Write(1, noise);
-  ASSERT_LT(HeadAt(compressed, 0).stored, 20000u);
-  ASSERT_EQ(HeadAt(stored, 0).stored, 3000u);
+  ASSERT_LT(CompressHeadAt(compressed, 0).stored, 20000u);
+  ASSERT_EQ(CompressHeadAt(stored, 0).stored, 3000u);
   auto set32 = [](size_t at, UInt32 v) {
     return [=](Bytes& b) { platform::WriteBE32(b.data() + at, v); };
   };
@@ -314,7 +314,7 @@ TEST_F(CompressStreamTest, CutShortOrFailingLowerStreams) {
     lower.failAfterPuts = 0;
     VCompressStream s(&lower, 1);
     ASSERT_EQ(s.DoOpenWriting(), 0);
-    const Bytes data = CompressTestData("random", size_t(kBlock));
+    const Bytes data = CompressTestData("random", size_t(kCompressBlock));
     EXPECT_EQ(s.DoPutData(data.data(), SInt32(data.size())), 203);
     EXPECT_EQ(s.DoCloseWriting(true), 203);
     EXPECT_EQ(lower.closesForWriting, 0);
@@ -324,7 +324,7 @@ TEST_F(CompressStreamTest, CutShortOrFailingLowerStreams) {
 TEST_F(CompressStreamTest, ReadingThroughTheLastBlockStopsAtTheNextChain) {
   // A stream of exactly one block ends with an empty block, which a reader
   // that took its 32,768 bytes has not met yet.
-  const Bytes data = CompressTestData("text", size_t(kBlock));
+  const Bytes data = CompressTestData("text", size_t(kCompressBlock));
   Bytes w = Write(0, data);
   const Bytes next = {'N', 'E', 'X', 'T'};
   w.insert(w.end(), next.begin(), next.end());
@@ -335,11 +335,52 @@ TEST_F(CompressStreamTest, ReadingThroughTheLastBlockStopsAtTheNextChain) {
   SInt32 n = SInt32(out.size());
   ASSERT_EQ(s.DoGetData(out.data(), &n), 0);
   EXPECT_EQ(out, data);
-  EXPECT_EQ(s.ReadThroughLastBlock(), 0);
+  SInt64 dropped = -1;
+  EXPECT_EQ(s.ReadThroughLastBlock(&dropped), 0);
+  EXPECT_EQ(dropped, 0);
   EXPECT_EQ(lower.pos, w.size() - next.size());
-  EXPECT_EQ(s.ReadThroughLastBlock(), 0);  // already there: reads nothing
+  EXPECT_EQ(s.ReadThroughLastBlock(&dropped), 0);  // already there: reads nothing
+  EXPECT_EQ(dropped, 0);
   EXPECT_EQ(lower.pos, w.size() - next.size());
   EXPECT_EQ(s.DoCloseReading(), 0);
+
+  // A reader that stopped early drops the rest, counted, and still stops
+  // at the stream's end.
+  const Bytes longer = CompressTestData("text", size_t(kCompressBlock) * 2 + 100);
+  Bytes w2 = Write(1, longer);
+  w2.insert(w2.end(), next.begin(), next.end());
+  MemoryStream lower2(w2);
+  VCompressStream s2(&lower2, 0);
+  ASSERT_EQ(s2.DoOpenReading(), 0);
+  n = 1000;
+  ASSERT_EQ(s2.DoGetData(out.data(), &n), 0);
+  EXPECT_EQ(s2.ReadThroughLastBlock(&dropped), 0);
+  EXPECT_EQ(dropped, SInt64(longer.size()) - 1000);
+  EXPECT_EQ(lower2.pos, w2.size() - next.size());
+  EXPECT_EQ(s2.DoCloseReading(), 0);
+  // Damage in what is skipped is still found.
+  Bytes w3 = Write(1, longer);
+  w3[w3.size() - 60] ^= 1;  // in the last block's digests or bytes
+  MemoryStream lower3(w3);
+  VCompressStream s3(&lower3, 0);
+  ASSERT_EQ(s3.DoOpenReading(), 0);
+  EXPECT_EQ(s3.ReadThroughLastBlock(&dropped), 220);
+  EXPECT_EQ(s3.DoCloseReading(), 0);
+}
+
+TEST_F(CompressStreamTest, DestroyingAnOpenWriterWritesItsLastBlock) {
+  const Bytes data = CompressTestData("random", 100);
+  MemoryStream lower;
+  {
+    VCompressStream s(&lower, 1);
+    ASSERT_EQ(s.DoOpenWriting(), 0);
+    ASSERT_EQ(s.DoPutData(data.data(), 100), 0);
+  }
+  EXPECT_EQ(lower.closesForWriting, 0);  // the lower stream stays open
+  ASSERT_EQ(lower.bytes_.size(), 148u);
+  SInt32 st = -1;
+  EXPECT_EQ(Read(lower, 100, &st), data);
+  EXPECT_EQ(st, 0);
 }
 
 TEST_F(CompressStreamTest, RoundTripsWithBothCodecs) {

@@ -182,12 +182,8 @@ SInt32 VRedundancyStream::DoGetData(void* buffer, SInt32* count) {
 }
 
 SInt32 VRedundancyStream::CheckGroup() {
-  platform::ByteOrder order = platform::kBigEndianOrder;
-  if (platform::ReadBE32(fA) == kTag)
-    order = platform::kBigEndianOrder;
-  else if (platform::ReadLE32(fA) == kTag)
-    order = platform::kLittleEndianOrder;
-  else
+  // Either order: each record's own tag says how its count reads.
+  if (platform::ReadBE32(fA) != kTag && platform::ReadLE32(fA) != kTag)
     return Fail("group tag 'RDCY' expected");
   SInt32 damaged = -1;
   for (SInt32 i = 0; i < fRecordsPerGroup; ++i) {
@@ -200,11 +196,16 @@ SInt32 VRedundancyStream::CheckGroup() {
     damaged = i;
   }
   if (damaged < 0) return kArchiveNoError;
-  // The one damaged record is the XOR of the others and the parity record.
+  // The one damaged record is the XOR of the others and the parity record,
+  // so the parity must be sound itself: rebuilt from a damaged parity, the
+  // record would pass on wrong bytes as if they were the archive's.
   const UInt8* parity = RecordAt(fRecordsPerGroup);
+  UInt32 count = 0;
+  if (!ParityIsSound(parity, &count))
+    return Fail("record " + std::to_string(damaged) +
+                " and the parity record of a redundancy group damaged");
   UInt8* data = RecordAt(damaged) + kSecuredDataOffset;
   std::memcpy(data, parity + kSecuredDataOffset, kSecuredDataCapacity);
-  UInt32 count = platform::Read32(parity + 4, order);
   for (SInt32 i = 0; i < fRecordsPerGroup; ++i) {
     if (i == damaged) continue;
     const UInt8* other = RecordAt(i) + kSecuredDataOffset;
@@ -217,6 +218,23 @@ SInt32 VRedundancyStream::CheckGroup() {
                 std::to_string(count));
   fCounts[damaged] = count;
   return kArchiveNoError;
+}
+
+bool VRedundancyStream::ParityIsSound(const UInt8* parity, UInt32* count) {
+  // A parity's count is the XOR of counts, so it may exceed 2,024: only its
+  // tag and its digest (data area, then the count bytes as stored) say
+  // whether it is sound. Older 'SCBK' records carry no digest to compare.
+  const SecuredRecordCheck check = CheckSecuredRecord(parity, fMD5);
+  *count = check.count;
+  if (check.kind != SecuredRecordKind::kDamaged) return true;
+  const UInt32 tag = platform::ReadBE32(parity);
+  if (tag != UInt32('SCB2') && tag != platform::Swap32('SCB2')) return false;
+  UInt8 digest[VChecksumMD5::kDigestSize];
+  fMD5.Reset();
+  fMD5.Update(parity + kSecuredDataOffset, kSecuredDataCapacity);
+  fMD5.Update(parity + 4, 4);
+  fMD5.Final(digest);
+  return VChecksumMD5::IsEqual(digest, parity + kSecuredDigestOffset) == 1;
 }
 
 void VRedundancyStream::ExtractGroup() {

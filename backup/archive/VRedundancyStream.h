@@ -13,9 +13,11 @@
 // (possibly nothing) and padding records of count 0 complete it.
 //
 // A record counts as damaged when its tag is none of the accepted ones, its
-// count is above 2,024 or its digest differs: one per group is rebuilt, two
-// give 220, so the stream never delivers fewer bytes than were written
-// without saying so. A group whose tag is neither 'RDCY' nor 'YCDR' gives 220.
+// count is above 2,024 or its digest differs: one per group is rebuilt, from
+// a parity record that must be sound itself; two damaged records, or one and
+// a damaged parity, give 220. So the stream never delivers other or fewer
+// bytes than were written without saying so. Damage to the parity alone
+// changes nothing. A group whose tag is neither 'RDCY' nor 'YCDR' gives 220.
 #pragma once
 
 #include "backup/archive/VArchiveFilterStream.h"
@@ -48,7 +50,8 @@ class VRedundancyStream : public VArchiveFilterStream {
   SInt32 DoGetData(void* buffer, SInt32* count) override;
 
   // Checks the group in the staging block and rebuilds a single damaged
-  // data record in place; 220 for a bad group tag or two damaged records.
+  // data record in place; 220 for a bad group tag, two damaged records, or
+  // one and a damaged parity record.
   SInt32 CheckGroup();
   // Copies the data of the checked group into the delivery block.
   void ExtractGroup();
@@ -61,6 +64,8 @@ class VRedundancyStream : public VArchiveFilterStream {
   SInt32 WriteStagedRecord(SInt32 count);
   SInt32 WriteRecord();
   UInt8* RecordAt(SInt32 index) const;
+  // True when the parity record may serve a rebuild; *count its count.
+  bool ParityIsSound(const UInt8* parity, UInt32* count);
 
   SInt32 fRecordsPerGroup;
   // Writing: the 2,024-byte staging block. Reading: the group as read.
