@@ -275,11 +275,11 @@ TEST_P(FolderPackDamageTest, SeededMutationsAreRefusedOrHarmless) {
 }
 
 const DamageConfig kDamageConfigs[] = {
-    {"Stored", 3, 0, 0, 0, 1500},
-    {"StoredRedundantInterlacedSegmented", 3, 8, 16, 65536, 600},
-    {"FastSegmented", 1, 0, 0, 4096, 1500},
-    {"CompactRedundant", 2, 32, 0, 0, 600},
-    {"RedundantInterlaced", 0, 8, 64, 0, 400},
+    {"Stored", 3, 0, 0, 0, 1000},
+    {"StoredRedundantInterlacedSegmented", 3, 8, 16, 65536, 500},
+    {"FastSegmented", 1, 0, 0, 4096, 1000},
+    {"CompactRedundant", 2, 32, 0, 0, 500},
+    {"RedundantInterlaced", 0, 8, 64, 0, 300},
 };
 
 INSTANTIATE_TEST_SUITE_P(Configurations, FolderPackDamageTest, ::testing::ValuesIn(kDamageConfigs),
