@@ -404,6 +404,8 @@ TEST(FileRequestsServerTest, TheCacheUpkeepArchivesEachPluginAndTheArchivesUnpac
     std::string bytes;
     for (const Bytes& piece : reply.pieces) bytes.append(piece.begin(), piece.end());
     EXPECT_EQ(bytes.size(), size_t(platform::ReadBE32(reply.data.data())));
+    if (std::string(name) == "1.tmp")
+      EXPECT_LT(bytes.size(), binary.size() / 4) << "the plug-in folder, with the fast codec";
     local.Put(name, bytes);
     VFileFolderUnStream unpack;
     unpack.SetSourceFile(local.Colon(name));
