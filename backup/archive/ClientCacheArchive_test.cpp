@@ -40,9 +40,9 @@ TEST_F(ClientCacheArchiveTest, AFolderIsPackedWholeUnderItsOwnNameWithTheFastCod
   while (big.size() < 300000) big += "plug-in code, plug-in code; ";
   scratch_.Put("Plugins/MyPlugin/code.so", big);
   scratch_.Put("Plugins/MyPlugin/res/strings", "strings");
-  const OSErr err = archive::WriteClientCacheArchive(FSRef{scratch_.Posix("Plugins/MyPlugin")},
-                                                     FSRef{scratch_.Posix("1.tmp")},
-                                                     &CacheArchiveCountYield);
+  const OSErr err =
+      archive::WriteClientCacheArchive(FSRef{scratch_.Posix("Plugins/MyPlugin")},
+                                       FSRef{scratch_.Posix("1.tmp")}, &CacheArchiveCountYield);
   ASSERT_EQ(err, noErr);
   EXPECT_GE(gCacheArchiveYields, 5) << "progress between the blocks";
   EXPECT_LT(scratch_.Get("1.tmp").size(), big.size() / 4) << "compressed";
@@ -64,7 +64,8 @@ TEST_F(ClientCacheArchiveTest, AFileAnEmptyFolderAndAMissingItem) {
                                              FSRef{scratch_.Posix("2.tmp")}, nullptr),
             noErr);
   VFileFolderUnStream file;
-  EXPECT_EQ(Unpacked("2.tmp", &file), (std::map<std::string, std::string>{{"tool.bundle", "tool"}}));
+  EXPECT_EQ(Unpacked("2.tmp", &file),
+            (std::map<std::string, std::string>{{"tool.bundle", "tool"}}));
 
   ASSERT_EQ(archive::WriteClientCacheArchive(FSRef{scratch_.Posix("Plugins/Empty")},
                                              FSRef{scratch_.Posix("3.tmp")}, nullptr),
