@@ -171,18 +171,20 @@ TEST_F(VFileStreamCutterTest, ANamingCallbackMakesEveryName) {
 TEST_F(VFileStreamCutterTest, WritesFillEachSegmentToTheLimit) {
   const struct {
     size_t bytes;
+    UInt32 limit;
     std::vector<size_t> sizes;  // of part001, part002, ...; empty: one file Base.QBK
   } cases[] = {
-      {0, {}},
-      {99, {}},
-      {100, {112, 0}},             // ends on the limit: the next file is made, empty
-      {350, {112, 112, 112, 62}},  // one put over more than three segments
+      {0, kCutterTestLimit, {}},
+      {99, kCutterTestLimit, {}},
+      {100, kCutterTestLimit, {112, 0}},  // ends on the limit: the next file is made, empty
+      {350, kCutterTestLimit, {112, 112, 112, 62}},  // one put over more than three segments
+      {2, 5, {13, 13, 0}},  // a limit below the header holds one byte a segment
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.bytes);
+    SCOPED_TRACE(testing::Message() << c.bytes << " bytes, limit " << c.limit);
     MakeScratchFolder("q7cut.");
     const std::string bytes = CutterPayload(c.bytes);
-    ASSERT_EQ(WriteSet("Base.QBK", bytes, kCutterTestLimit), 0);
+    ASSERT_EQ(WriteSet("Base.QBK", bytes, c.limit), 0);
     std::string expected;
     if (c.sizes.empty()) {
       EXPECT_EQ(ReadFile("Base.QBK"), c.bytes ? SegmentHeaderBytes(kCutterSetId, 1) + bytes : "");
