@@ -137,6 +137,10 @@ SInt32 VFileFolderStream::AddFolder(const std::string& path) {
   return kArchiveNoError;
 }
 
+std::string VFileFolderStream::MakeFlatEntryName(const std::string& path) {
+  return archive::MakeFlatEntryName(path);
+}
+
 SInt32 VFileFolderStream::Write() {
   fErrors.Clear();
   fFirstSegmentPath.clear();

@@ -90,6 +90,10 @@ class VFileFolderStream : public VObject {
   // failure the archive is incomplete: the caller deletes it.
   SInt32 Write();
 
+  // "./" and the last component of path: the name of a file outside the
+  // base path and the folders added (ArchiveEntryNames.h has every rule).
+  static std::string MakeFlatEntryName(const std::string& path);
+
   // The first segment's full path after Write: its ".part001" name, or what
   // the naming callback made, when the archive took more than one segment.
   void GetFirstSegmentPath(std::string* out) const { *out = fFirstSegmentPath; }

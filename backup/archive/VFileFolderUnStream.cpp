@@ -374,7 +374,16 @@ SInt32 VFileFolderUnStream::MoveIntoPlace(const std::string& staging) {
     if (err == noErr) err = FSMakeRefFromColonPath(target, &to);
     if (err == noErr) err = FSReplaceObject(from, to);
     if (err != noErr) return MapOSErrToFileError(err, &fErrors);
-    folders.insert(parent);
+    // The folder that received the file, and every folder above it up to
+    // the one holding the destination: any of them may have been made just
+    // now, and a new folder's entry lives in its parent.
+    for (std::string folder = parent; folders.insert(folder).second;) {
+      if (folder.size() + 1 < fDestination.size()) break;
+      std::string above;
+      GetParentPathText(folder, &above, kColonPathStyle);
+      if (above == folder) break;
+      folder = above;
+    }
   }
   for (const std::string& parent : folders) {
     FSRef ref;
