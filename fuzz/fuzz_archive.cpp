@@ -19,6 +19,7 @@
 #include "backup/archive/ArchiveTestSupport.h"
 #include "backup/archive/FolderPackTestSupport.h"
 #include "backup/archive/VFileFolderUnStream.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -59,6 +60,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static archive::test::ServerCodecs codecs;
+  // A missing next segment is asked for and cancelled on almost every
+  // input: its log line is noise here.
+  static const bool quiet = (platform::SetLogLevel(platform::LogLevel::kError), true);
+  static_cast<void>(quiet);
   const std::string destination = fuzz::ScratchFolder() + "/dest";
   std::error_code ec;
   std::filesystem::remove_all(destination, ec);
