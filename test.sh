@@ -214,5 +214,8 @@ run_fuzz fuzz_older_layouts "${Q7_FUZZ_OLDER_SECONDS:-30}"
 # The expansion of compressed BLOBs, both methods: damaged containers and
 # codec streams are refused within their bytes.
 run_fuzz fuzz_compressed_container "${Q7_FUZZ_COMPRESSION_SECONDS:-30}"
+# The folder pack's reader: damaged archives are refused within the filters'
+# blocks, and an unpacking writes nothing outside its folder.
+run_fuzz fuzz_archive "${Q7_FUZZ_ARCHIVE_SECONDS:-30}"
 
 finish

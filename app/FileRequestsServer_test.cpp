@@ -4,7 +4,8 @@
 // through a link refused, the database's own files and the key pair never
 // read or written; the structure sent in 512-byte pieces without the users;
 // and a plug-in cache folder listed and its files sent in 2048-byte pieces,
-// aliases followed, hidden files and broken chains left out.
+// aliases followed, hidden files and broken chains left out; and the
+// plug-ins archived into that folder, the archives unpacking to their files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,9 @@
 
 #include "app/ServerHarnessForTests.h"
 #include "app/ServerRequestsForTests.h"
+#include "backup/archive/ArchiveTestSupport.h"
+#include "backup/archive/FolderPackTestSupport.h"
+#include "backup/archive/VFileFolderUnStream.h"
 #include "client/ClientSession.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/UsersAndGroups.h"
@@ -352,13 +356,20 @@ std::string FileCacheEntryName(const Bytes& data, UInt16 i) {
 
 }  // namespace
 
-TEST(FileRequestsServerTest, TheCacheUpkeepRunsOncePerKindAndKeepsFailedArchivesNameless) {
+// A plug-in folder's upkeep archives every plug-in once per run of the
+// server; each archive, fetched whole by 144, unpacks with the folder pack's
+// reader to the plug-in's own files, byte for byte.
+TEST(FileRequestsServerTest, TheCacheUpkeepArchivesEachPluginAndTheArchivesUnpackToItsFiles) {
   ServerHarness harness;
   ASSERT_TRUE(harness.Start());
   const std::string plugins = harness.folder() + "/Plugins";
   ASSERT_EQ(mkdir(plugins.c_str(), 0755), 0);
   ASSERT_EQ(mkdir((plugins + "/MyPlugin").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((plugins + "/MyPlugin/res").c_str(), 0755), 0);
+  std::string binary(70000, '\0');
+  for (size_t i = 0; i < binary.size(); ++i) binary[i] = char((i * 7919) >> 3);
   FilePut(plugins + "/MyPlugin/code.so", "code");
+  FilePut(plugins + "/MyPlugin/res/data.bin", binary);
   FilePut(plugins + "/tool.bundle", "tool");
   FilePut(plugins + "/.hidden", "h");
   ASSERT_EQ(mkdir((plugins + "/Cache").c_str(), 0755), 0);
@@ -372,23 +383,51 @@ TEST(FileRequestsServerTest, TheCacheUpkeepRunsOncePerKindAndKeepsFailedArchives
   ASSERT_EQ(reply.data.size(), 66u + 84u * count) << "the count matches the entries";
   std::vector<std::string> listed;
   for (UInt16 i = 0; i < count; ++i) listed.push_back(FileCacheEntryName(reply.data, i));
-  EXPECT_EQ(listed, std::vector<std::string>{"Cache.xml"})
-      << "the stray file is gone and no archive could be written";
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"1.tmp", "2.tmp", "Cache.xml"}))
+      << "the stray file is gone and each plug-in has its archive";
   const std::string description = FileGet(plugins + "/Cache/Cache.xml");
-  for (const char* part :
-       {">MyPlugin</Name>", ">tool.bundle</Name>", ">Folder</Type>", ">File</Type>"})
+  for (const char* part : {">MyPlugin</Name>", ">tool.bundle</Name>", ">Folder</Type>",
+                           ">File</Type>", ">1.tmp</ArchiveName>", ">2.tmp</ArchiveName>"})
     EXPECT_NE(description.find(part), std::string::npos) << part << "\n" << description;
   EXPECT_EQ(description.find(".hidden"), std::string::npos);
-  EXPECT_EQ(description.find(".tmp"), std::string::npos)
-      << "failed archives keep empty names: " << description;
+
+  // Each archive as a client gets it, unpacked here.
+  archive::test::ServerCodecs codecs;
+  archive::test::PackFolder local;
+  ASSERT_TRUE(local.Made());
+  std::map<std::string, std::string> unpacked;
+  for (const char* name : {"1.tmp", "2.tmp"}) {
+    SCOPED_TRACE(name);
+    reply = apptest::Ask(session.get(), kFileCached, FileCacheBody(5, name, true));
+    ASSERT_EQ(reply.data.size(), 24u);
+    std::string bytes;
+    for (const Bytes& piece : reply.pieces) bytes.append(piece.begin(), piece.end());
+    EXPECT_EQ(bytes.size(), size_t(platform::ReadBE32(reply.data.data())));
+    if (std::string(name) == "1.tmp")
+      EXPECT_LT(bytes.size(), binary.size() / 4) << "the plug-in folder, with the fast codec";
+    local.Put(name, bytes);
+    VFileFolderUnStream unpack;
+    unpack.SetSourceFile(local.Colon(name));
+    std::string destination = local.Colon("out");
+    ASSERT_EQ(unpack.SetDestinationFolder(&destination), 0);
+    EXPECT_EQ(unpack.Run(), 0);
+  }
+  EXPECT_EQ(local.Tree("out"),
+            (std::map<std::string, std::string>{{"MyPlugin", "<folder>"},
+                                                {"MyPlugin/code.so", "code"},
+                                                {"MyPlugin/res", "<folder>"},
+                                                {"MyPlugin/res/data.bin", binary},
+                                                {"tool.bundle", "tool"}}));
 
   // The upkeep ran for kind 5 in this run: a new plug-in and a new stray
   // file change nothing until the next run.
   ASSERT_EQ(mkdir((plugins + "/Later").c_str(), 0755), 0);
+  FilePut(plugins + "/Later/x", "x");
   FilePut(plugins + "/Cache/later.zip", "x");
   reply = apptest::Ask(session.get(), kFileListing, FileCacheBody(5));
   count = platform::ReadBE16(reply.data.data());
-  EXPECT_EQ(count, 2);
+  EXPECT_EQ(count, 4);
   EXPECT_EQ(FileGet(plugins + "/Cache/Cache.xml"), description);
   EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());

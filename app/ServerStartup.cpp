@@ -10,6 +10,7 @@
 
 #include "app/AdminRequestServices.h"
 #include "app/AppFolderServices.h"
+#include "app/ArchiveServices.h"
 #include "app/ClientLoginServices.h"
 #include "app/ClientMethodServices.h"
 #include "app/ClientReplyServices.h"
@@ -485,6 +486,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallColumnRequestServices();
   InstallQueryRequestServices();
   InstallRemoteProgressServices();
+  InstallArchiveServices();
   InstallSetRequestServices();
   InstallRecordRequestServices();
   InstallStructureRequestServices();

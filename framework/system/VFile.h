@@ -108,6 +108,11 @@ class VFile : public VPath {
   FrameworkFileError GetModificationDate(VDateInMem* date, VHourInMem* time) const;
 
   OSType GetType() const { return fType; }
+  // The type and creator a later Create gives the file.
+  void SetTypeAndCreator(OSType type, OSType creator) {
+    fType = type;
+    fCreator = creator;
+  }
   OSType GetCreator() const { return fCreator; }
   SInt32 GetOptions() const { return fOptions; }
   VFileErrorStack& GetErrorStack() { return fErrors; }

@@ -139,7 +139,9 @@ class VSystem : public VObject {
   // default location is offered only when it exists. Each answers a new
   // object that the caller owns, or null when cancelled.
 
-  static VFile* GetFileDialog(const std::string& message, VFolder* defaultLocation);
+  // preferenceKey names where the dialog keeps its last folder (0: none).
+  static VFile* GetFileDialog(const std::string& message, VFolder* defaultLocation,
+                              UInt32 preferenceKey = 0);
   static VFile* PutFileDialog(const std::string& message, const std::string& defaultName,
                               VFolder* defaultLocation);
   static VFolder* GetFolderDialog(const std::string& message, VFolder* defaultLocation);

@@ -26,9 +26,11 @@ void StartIn(VFileDialogFilter* set, VFolder* location) {
 
 }  // namespace
 
-VFile* VSystem::GetFileDialog(const std::string& message, VFolder* defaultLocation) {
+VFile* VSystem::GetFileDialog(const std::string& message, VFolder* defaultLocation,
+                              UInt32 preferenceKey) {
   VGetFileDialogFilter set({}, {}, 2);
   set.SetMessage(message);
+  set.SetPreferenceKey(preferenceKey);
   StartIn(&set, defaultLocation);
   return ::GetFileDialog(&set, nullptr);
 }

@@ -1,13 +1,12 @@
 #include "plugins/host/ApplicationServices.h"
 
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "backup/archive/VChecksumMD5.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/index/namedsel/NamedSelection.h"
 #include "engine/structure/CPseudoResFile.h"
@@ -461,17 +460,11 @@ void ServeFileDigest(HostParamBlock* block) {
     block->error = err == fnfErr || err == dirNFErr ? SInt16(fnfErr) : SInt16(-38);
     return;
   }
-  EVP_MD_CTX* md5 = EVP_MD_CTX_new();
-  if (md5 == nullptr || EVP_DigestInit_ex(md5, EVP_md5(), nullptr) != 1) {
-    EVP_MD_CTX_free(md5);
-    block->error = memFullErr;
-    return;
-  }
+  VChecksumMD5 md5;
   // Files here have no resource fork: it reads as empty.
   if (block->longs[1] == 0) {
     SInt16 fork = 0;
     if (isFolder || FSOpenFork(ref, fsRdPerm, &fork) != noErr) {
-      EVP_MD_CTX_free(md5);
       block->error = -38;
       return;
     }
@@ -479,22 +472,17 @@ void ServeFileDigest(HostParamBlock* block) {
     for (;;) {
       SInt32 count = SInt32(chunk.size());
       err = FSRead(fork, &count, chunk.data());
-      if (count > 0) EVP_DigestUpdate(md5, chunk.data(), size_t(count));
+      if (count > 0) md5.Update(chunk.data(), UInt32(count));
       if (err != noErr) break;
     }
     IgnoreError(FSCloseFork(fork), "read-only: nothing to lose");
     if (err != eofErr) {
-      EVP_MD_CTX_free(md5);
       block->error = err;
       return;
     }
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(md5, digest, &length);
-  EVP_MD_CTX_free(md5);
-  unsigned char md[16];
-  std::memcpy(md, digest, sizeof md);
+  unsigned char md[VChecksumMD5::kDigestSize];
+  md5.Final(md);
   WriteDigest(block, md);
   block->error = noErr;
 }
