@@ -27,6 +27,7 @@
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebStaticFiles.h"
 #include "server/web/protocol/WebTaskFields.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/TaskUser.h"
 

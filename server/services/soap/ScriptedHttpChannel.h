@@ -37,7 +37,8 @@ struct ScriptedHttpServer {
                                          std::unique_ptr<HttpChannel>* channel) -> OSErr {
       if (openError != noErr) return openError;
       const size_t n = connections.size();
-      connections.push_back({host, port, secure, tlsHost, timeout});
+      connections.push_back(Connection{
+          .host = host, .port = port, .secure = secure, .tlsHost = tlsHost, .timeout = timeout});
       *channel = std::make_unique<Channel>(this, n, replies[std::min(n, replies.size() - 1)]);
       return noErr;
     };
