@@ -9,6 +9,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -36,6 +38,16 @@ inline bool RemoveTempFolder(const std::string& path) {
                                std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(path, ec);
   return !ec;
+}
+
+// The whole of a file's bytes, empty when it cannot be read. Read in one
+// pass: a byte-by-byte iterator costs seconds per megabyte in the sanitizer
+// build.
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  return std::move(bytes).str();
 }
 
 }  // namespace platform::test

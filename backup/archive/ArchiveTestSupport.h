@@ -13,6 +13,7 @@
 #include "language/commands/compression/Codecs.h"
 #include "plugins/host/ApplicationServices.h"
 #include "plugins/host/HostEntryPoint.h"
+#include "shell/Scheduler.h"
 
 namespace archive::test {
 
@@ -33,8 +34,14 @@ class ServerCodecs {
     plugins::CurrentCompressionCodecs() =
         plugins::CompressionCodecs{compression::LZ3aCompress, compression::LZ3aExpand,
                                    compression::LZSSCompress, compression::LZSSExpand};
+    // The streams yield through the host between files; outside any process a
+    // yield is a whole main-loop pass that waits for events, which these tests
+    // (run outside processes) would pay for every folder listed.
+    savedNoSliceYield_ = shell::Scheduler().noSliceYield;
+    shell::Scheduler().noSliceYield = 1;
   }
   ~ServerCodecs() {
+    shell::Scheduler().noSliceYield = savedNoSliceYield_;
     plugins::CurrentCompressionCodecs() = plugins::CompressionCodecs{};
     HostHooks().hostCallback = savedCallback_;
     if (ownEngine_) {
@@ -48,6 +55,7 @@ class ServerCodecs {
  private:
   VEngine* ownEngine_ = nullptr;
   decltype(HostHooks().hostCallback) savedCallback_ = nullptr;
+  UInt8 savedNoSliceYield_ = 0;
 };
 
 // A stream over a byte vector: writing appends, reading starts at 0. With a

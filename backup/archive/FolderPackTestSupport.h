@@ -227,8 +227,7 @@ class PackFolder {
     out << bytes;
   }
   std::string Get(const std::string& relative) const {
-    std::ifstream in(Posix(relative), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return platform::test::ReadWholeFile(Posix(relative));
   }
   void MakeFolder(const std::string& relative) const {
     std::filesystem::create_directories(Posix(relative));
