@@ -27,6 +27,7 @@
 #include "app/ServerHarnessForTests.h"
 #include "client/DataRequests.h"
 #include "platform/Endian.h"
+#include "platform/TestLoopbackPort.h"
 #include "platform/TestTempFolder.h"
 
 namespace {
@@ -34,31 +35,14 @@ namespace {
 using apptest::CliOutcome;
 using apptest::RunQ7cli;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A port of 127.0.0.1 that nothing listens on: bound, then let go.
-int FreeLocalPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  const bool ok = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                  getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0;
-  close(s);
-  return ok ? ntohs(a.sin_port) : 0;
-}
-
 class CliEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = platform::test::MakeTempFolder("q7cli.");
     const std::string samples = std::string(std::getenv("Q7_SOURCE_DIR")) + "/samples/";
     for (const char* name : {"Sample.Q7B", "Sample.RSR"}) {
-      std::ofstream(dir_ + "/" + name, std::ios::binary) << Slurp(samples + name);
+      std::ofstream(dir_ + "/" + name, std::ios::binary)
+          << platform::test::ReadWholeFile(samples + name);
       removexattr((dir_ + "/" + name).c_str(), "user.q7.FinderInfo");
     }
     // On 127.0.0.1, on a port the system chooses, which the log names.
@@ -439,7 +423,7 @@ TEST_F(CliEndToEndTest, RunStartsAMethodAndVariablesAreReadAndWritten) {
 }
 
 TEST(CliNoServerTest, NoServerAnswersThree) {
-  const int port = FreeLocalPort();
+  const int port = platform::test::FreeLoopbackPort();
   ASSERT_NE(port, 0);
   const CliOutcome outcome = RunQ7cli({"--port", std::to_string(port), "login"});
   EXPECT_EQ(outcome.exit, 3) << outcome.err;

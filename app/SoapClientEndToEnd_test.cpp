@@ -20,6 +20,7 @@
 
 #include "app/MethodsServerForTests.h"
 #include "app/Q7cliRunForTests.h"
+#include "platform/TestLoopbackPort.h"
 #include "platform/TestTempFolder.h"
 
 namespace {
@@ -44,24 +45,6 @@ with open(sys.argv[2], 'w') as f:
     f.write(str(server.server_port))
 server.serve_forever()
 )";
-
-std::string SoapSlurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A port of 127.0.0.1 that nothing listens on: bound, then let go.
-int SoapFreePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  const bool ok = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                  getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0;
-  close(s);
-  return ok ? ntohs(a.sin_port) : 0;
-}
 
 // A child process started with argv, killed and reaped at the end.
 class SoapPeer {
@@ -97,7 +80,7 @@ class SoapPeer {
 // something into it.
 std::string SoapWaitForFile(const std::string& path, SoapPeer& peer) {
   for (int i = 0; i < 1000; ++i) {
-    const std::string text = SoapSlurp(path);
+    const std::string text = platform::test::ReadWholeFile(path);
     if (!text.empty() || !peer.Running()) return text;
     usleep(10000);
   }
@@ -179,7 +162,7 @@ TEST_F(SoapClientEndToEndTest, AMethodCallsASpyneServiceDirectly) {
 }
 
 TEST_F(SoapClientEndToEndTest, AMethodCallsASpyneServiceThroughTinyproxy) {
-  const int proxyPort = SoapFreePort();
+  const int proxyPort = platform::test::FreeLoopbackPort();
   ASSERT_GT(proxyPort, 0);
   const std::string log = files_ + "/tinyproxy.log";
   std::ofstream(files_ + "/tinyproxy.conf")
@@ -187,7 +170,7 @@ TEST_F(SoapClientEndToEndTest, AMethodCallsASpyneServiceThroughTinyproxy) {
       << "Allow 127.0.0.1\nLogFile \"" << log << "\"\nLogLevel Info\n";
   proxy_ = std::make_unique<SoapPeer>(
       std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", files_ + "/tinyproxy.conf"});
-  ASSERT_TRUE(SoapPortAnswers("127.0.0.1", proxyPort)) << SoapSlurp(log);
+  ASSERT_TRUE(SoapPortAnswers("127.0.0.1", proxyPort)) << platform::test::ReadWholeFile(log);
   dir_ = platform::test::MakeTempFolder("q7methods.");
   ASSERT_FALSE(dir_.empty());
   ASSERT_TRUE(apptest::GenerateSampleWithMethods(dir_, {{"CountTables", CallingMethod()}}));
@@ -197,8 +180,9 @@ TEST_F(SoapClientEndToEndTest, AMethodCallsASpyneServiceThroughTinyproxy) {
       << Log();
   RunAndExpectTheSum();
   // The proxy carried the request to the service's address.
-  EXPECT_NE(SoapSlurp(log).find("127.0.0.2:" + std::to_string(servicePort_)), std::string::npos)
-      << SoapSlurp(log);
+  EXPECT_NE(platform::test::ReadWholeFile(log).find("127.0.0.2:" + std::to_string(servicePort_)),
+            std::string::npos)
+      << platform::test::ReadWholeFile(log);
 }
 
 // A web server scripted byte for byte: each path answers one way a
@@ -386,7 +370,7 @@ TEST_F(SoapClientEndToEndTest, HttpsGoesThroughATunnelOrNotAtAll) {
   const int closedPort = std::atoi(SoapWaitForFile(f + "/closed.port", closed).c_str());
   ASSERT_GT(openPort, 0);
   ASSERT_GT(closedPort, 0);
-  const int proxyPort = SoapFreePort();
+  const int proxyPort = platform::test::FreeLoopbackPort();
   ASSERT_GT(proxyPort, 0);
   const std::string log = f + "/tinyproxy.log";
   std::ofstream(f + "/tinyproxy.conf")
@@ -395,7 +379,7 @@ TEST_F(SoapClientEndToEndTest, HttpsGoesThroughATunnelOrNotAtAll) {
       << "\"\nLogLevel Info\n";
   proxy_ = std::make_unique<SoapPeer>(
       std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", f + "/tinyproxy.conf"});
-  ASSERT_TRUE(SoapPortAnswers("127.0.0.1", proxyPort)) << SoapSlurp(log);
+  ASSERT_TRUE(SoapPortAnswers("127.0.0.1", proxyPort)) << platform::test::ReadWholeFile(log);
   std::string m;
   m += "vR:=\"\"\n";
   m += "SOAP CALL(\"https://127.0.0.2:\"+$1+\"/\";\"\";\"Echo\";\"urn:t\")\n";
@@ -409,10 +393,12 @@ TEST_F(SoapClientEndToEndTest, HttpsGoesThroughATunnelOrNotAtAll) {
   const CliOutcome tunnelled = Cli({"run", "CountTables", "\"" + std::to_string(openPort) + "\""});
   EXPECT_EQ(tunnelled.exit, 0) << tunnelled.err << Log();
   EXPECT_EQ(Value("<>vResult"), "secure\n");
-  EXPECT_NE(SoapSlurp(log).find("CONNECT"), std::string::npos) << SoapSlurp(log);
+  EXPECT_NE(platform::test::ReadWholeFile(log).find("CONNECT"), std::string::npos)
+      << platform::test::ReadWholeFile(log);
   const CliOutcome refused = Cli({"run", "CountTables", "\"" + std::to_string(closedPort) + "\""});
   EXPECT_NE(refused.err.find("language error 9913"), std::string::npos) << refused.err;
-  EXPECT_NE(SoapSlurp(log).find("Refused CONNECT"), std::string::npos) << SoapSlurp(log);
+  EXPECT_NE(platform::test::ReadWholeFile(log).find("Refused CONNECT"), std::string::npos)
+      << platform::test::ReadWholeFile(log);
 }
 
 }  // namespace

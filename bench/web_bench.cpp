@@ -44,6 +44,7 @@
 #include "app/WebPreferencesForTests.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
+#include "platform/TestLoopbackPort.h"
 
 namespace {
 
@@ -107,19 +108,6 @@ bool WaitForLogText(const std::string& file, const std::string& text, std::strin
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
-}
-
-int FreePort() {
-  // Ask the kernel for one by binding port 0 through a throwaway socket.
-  const std::string probe =
-      "python3 -c \"import socket;s=socket.socket();s.bind(('127.0.0.1',0));"
-      "print(s.getsockname()[1])\"";
-  FILE* pipe = popen(probe.c_str(), "r");
-  if (pipe == nullptr) return 0;
-  int port = 0;
-  if (std::fscanf(pipe, "%d", &port) != 1) port = 0;
-  pclose(pipe);
-  return port;
 }
 
 struct WrkFigures {
@@ -276,7 +264,7 @@ int main(int argc, char** argv) {
   }
   const int q7port = std::atoi(rest.c_str());
 
-  const int nginxPort = FreePort();
+  const int nginxPort = platform::test::FreeLoopbackPort();
   const std::string nginxConf = dir + "/nginx.conf";
   WriteBytes(nginxConf,
              std::string(geteuid() == 0 ? "user root;\n" : "") +
