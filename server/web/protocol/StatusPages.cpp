@@ -129,7 +129,7 @@ OSErr SendStatusPage(WebTaskFields& web, SInt16 page) {
     if (err == noErr && length > 0) err = SendRaw(web, *body, length);
     web.replySent = 1;
   } else {
-    err = length > 0 ? PutBufferBytes(&web.reply, *body, length) : noErr;
+    if (length > 0) err = PutBufferBytes(&web.reply, *body, length);
     if (err == noErr) err = SendWebReply(web);
   }
   NoteStatusPageLogged(web, status, length);
