@@ -180,28 +180,55 @@ CC=clang CXX=clang++ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=
 
 # Fuzzing for a bounded time each, starting from a copy of the target's
 # checked-in corpus (which the run above replays). Each run counts as one
-# test; a finding leaves its input in build/sanitize/.
+# test; a finding leaves its input in build/sanitize/. A run keeps one core
+# busy for its time, so as many run at once as the machine has cores, the
+# longest first: on two cores the five take two and a half minutes, not
+# four and a half.
 corpora=()
 trap 'rm -f "$log" "$failing_cases"; rm -rf "${corpora[@]}"' EXIT
-# run_fuzz TARGET SECONDS [libFuzzer options...]
+fuzz_slots=$(nproc 2>/dev/null || echo 1)
+fuzz_targets=()
+fuzz_times=()
+fuzz_outputs=()
+echo "== bounded fuzz runs (clang, libFuzzer, ${fuzz_slots} at a time)"
+phase_begin "fuzz runs, ${fuzz_slots} at a time"
+# run_fuzz TARGET SECONDS [libFuzzer options...]: starts the run once a core
+# is free; its output and exit status go to files of its own.
 run_fuzz() {
   local target=$1 seconds=$2
   shift 2
-  echo "== ${target} fuzz run (clang, libFuzzer, ${seconds} s)"
-  phase_begin "fuzz ${target}"
-  local corpus
+  local corpus output
   corpus=$(mktemp -d)
-  corpora+=("$corpus")
+  output=$(mktemp)
+  corpora+=("$corpus" "$output" "$output.status")
   cp "fuzz/corpus/${target}"/* "$corpus"/
-  if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TZ=UTC LC_ALL=C \
-    "build/sanitize/fuzz/${target}" -max_total_time="$seconds" -rss_limit_mb=2048 "$@" \
-    -artifact_prefix=build/sanitize/ -print_final_stats=1 "$corpus" 2>&1 | tail -n 60; then
-    passed=$((passed + 1))
-  else
-    echo "${target}: a finding (input in build/sanitize/)"
-    failed=$((failed + 1))
-    status=1
-  fi
+  while [ "$(jobs -rp | wc -l)" -ge "$fuzz_slots" ]; do wait -n || true; done
+  (
+    set +e
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TZ=UTC LC_ALL=C \
+      "build/sanitize/fuzz/${target}" -max_total_time="$seconds" -rss_limit_mb=2048 "$@" \
+      -artifact_prefix=build/sanitize/ -print_final_stats=1 "$corpus" >"$output" 2>&1
+    echo $? >"$output.status"
+  ) &
+  fuzz_targets+=("$target")
+  fuzz_times+=("$seconds")
+  fuzz_outputs+=("$output")
+}
+# Waits for every run, then shows each one's end and counts it.
+finish_fuzz() {
+  wait
+  local i
+  for i in "${!fuzz_targets[@]}"; do
+    echo "== ${fuzz_targets[i]} fuzz run (clang, libFuzzer, ${fuzz_times[i]} s)"
+    tail -n 60 "${fuzz_outputs[i]}"
+    if [ "$(cat "${fuzz_outputs[i]}.status" 2>/dev/null)" = 0 ]; then
+      passed=$((passed + 1))
+    else
+      echo "${fuzz_targets[i]}: a finding (input in build/sanitize/)"
+      failed=$((failed + 1))
+      status=1
+    fi
+  done
   phase_end
 }
 # The reader of the client/server transport.
@@ -217,5 +244,6 @@ run_fuzz fuzz_compressed_container "${Q7_FUZZ_COMPRESSION_SECONDS:-30}"
 # The folder pack's reader: damaged archives are refused within the filters'
 # blocks, and an unpacking writes nothing outside its folder.
 run_fuzz fuzz_archive "${Q7_FUZZ_ARCHIVE_SECONDS:-30}"
+finish_fuzz
 
 finish
