@@ -22,7 +22,9 @@ namespace apptest {
 class MethodsServerFixture : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (harness_ != nullptr) EXPECT_TRUE(harness_->StopWithInterrupt()) << Log();
+    if (harness_ != nullptr) {
+      EXPECT_TRUE(harness_->StopWithInterrupt()) << Log();
+    }
     harness_.reset();
     if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
   }

@@ -274,7 +274,9 @@ TEST_F(CompressStreamTest, DamagedBlocksAreRefused) {
     EXPECT_EQ(s.DoGetData(out.data(), &n), 220);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(s.GetError(), 220);
-    if (c.readBefore) EXPECT_EQ(lower.pos, c.readBefore);
+    if (c.readBefore) {
+      EXPECT_EQ(lower.pos, c.readBefore);
+    }
     ASSERT_EQ(s.GetErrorStack().GetCount(), 1);
     EXPECT_EQ(s.GetErrorStack().GetLast()->GetCode(), 220);
     EXPECT_FALSE(s.GetErrorStack().GetLast()->Message().empty());
@@ -392,7 +394,9 @@ TEST_F(CompressStreamTest, RoundTripsWithBothCodecs) {
                      std::to_string(method));
         const Bytes data = CompressTestData(kind, size);
         const Bytes w = Write(method, data);
-        if (std::string(kind) == "repetitive" && size > 1000) EXPECT_LT(w.size(), size / 4);
+        if (std::string(kind) == "repetitive" && size > 1000) {
+          EXPECT_LT(w.size(), size / 4);
+        }
         MemoryStream lower(w);
         SInt32 st = -1;
         EXPECT_EQ(Read(lower, size, &st), data);

@@ -37,8 +37,12 @@ struct ScriptedHttpServer {
                                          std::unique_ptr<HttpChannel>* channel) -> OSErr {
       if (openError != noErr) return openError;
       const size_t n = connections.size();
-      connections.push_back(Connection{
-          .host = host, .port = port, .secure = secure, .tlsHost = tlsHost, .timeout = timeout});
+      Connection& opened = connections.emplace_back();
+      opened.host = host;
+      opened.port = port;
+      opened.secure = secure;
+      opened.tlsHost = tlsHost;
+      opened.timeout = timeout;
       *channel = std::make_unique<Channel>(this, n, replies[std::min(n, replies.size() - 1)]);
       return noErr;
     };
