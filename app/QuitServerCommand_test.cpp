@@ -29,12 +29,8 @@ using apptest::CliOutcome;
 using apptest::RunQ7cli;
 
 TEST(QuitServerCommand, AMethodQuittingTheServerRunsTheShutDownMethodAndTheServerExitsWithZero) {
-  const char* source = std::getenv("Q7_SOURCE_DIR");
-  ASSERT_NE(source, nullptr) << "Q7_SOURCE_DIR is not set";
-  const std::string dir = platform::test::MakeTempFolder("q7quit.");
-  ASSERT_FALSE(dir.empty());
-  ASSERT_TRUE(
-      apptest::GenerateFromMethodsFolder(std::string(source) + "/app/quit-server-methods", dir));
+  std::string dir;
+  ASSERT_TRUE(apptest::GenerateFromTestMethods("quit-server-methods", "q7quit.", &dir));
   auto harness = std::make_unique<apptest::ServerHarness>("", apptest::HarnessDatabase::kSample);
   harness->ServeFixtureFolder(dir);
   ASSERT_TRUE(harness->Start());

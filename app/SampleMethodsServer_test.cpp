@@ -30,11 +30,7 @@ class SampleMethodsServerTest : public apptest::MethodsServerFixture {
   // Generates the sample's tables and users with the methods of the source
   // tree's folder `methods` (beside this file) and serves it.
   void ServeMethodsFolder(const std::string& methods) {
-    const char* source = std::getenv("Q7_SOURCE_DIR");
-    ASSERT_NE(source, nullptr) << "Q7_SOURCE_DIR is not set";
-    dir_ = platform::test::MakeTempFolder("q7methods.");
-    ASSERT_FALSE(dir_.empty());
-    ASSERT_TRUE(apptest::GenerateFromMethodsFolder(std::string(source) + "/app/" + methods, dir_));
+    ASSERT_TRUE(apptest::GenerateFromTestMethods(methods, "q7methods.", &dir_));
     ServeFolder();
   }
 };

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/ServerHarnessForTests.h"
+#include "platform/TestTempFolder.h"
 
 namespace apptest {
 
@@ -60,5 +62,18 @@ inline ::testing::AssertionResult GenerateSampleWithMethods(
 inline ::testing::AssertionResult GenerateFromMethodsFolder(const std::string& methodsFolder,
                                                             const std::string& output) {
   return RunQ7sample({"--methods", methodsFolder, output});
+}
+
+// Makes a scratch folder named from `prefix` and generates into it the sample
+// with the methods of `testMethods`, a folder beside the tests in app/ (found
+// through Q7_SOURCE_DIR). *dir is the folder, empty when none could be made.
+inline ::testing::AssertionResult GenerateFromTestMethods(const std::string& testMethods,
+                                                          const std::string& prefix,
+                                                          std::string* dir) {
+  const char* source = std::getenv("Q7_SOURCE_DIR");
+  if (source == nullptr) return ::testing::AssertionFailure() << "Q7_SOURCE_DIR is not set";
+  *dir = platform::test::MakeTempFolder(prefix);
+  if (dir->empty()) return ::testing::AssertionFailure() << "no scratch folder for " << prefix;
+  return GenerateFromMethodsFolder(std::string(source) + "/app/" + testMethods, *dir);
 }
 }  // namespace apptest

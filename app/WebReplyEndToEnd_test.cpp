@@ -31,12 +31,7 @@ struct CurlReply {
 class WebReplyEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* source = std::getenv("Q7_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    dir_ = platform::test::MakeTempFolder("q7webreply.");
-    ASSERT_FALSE(dir_.empty());
-    ASSERT_TRUE(
-        apptest::GenerateFromMethodsFolder(std::string(source) + "/app/web-reply-methods", dir_));
+    ASSERT_TRUE(apptest::GenerateFromTestMethods("web-reply-methods", "q7webreply.", &dir_));
   }
   // Serves the sample; `contextual` switches contextual mode on.
   void Serve(bool contextual = false) {

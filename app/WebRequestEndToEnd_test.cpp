@@ -24,12 +24,7 @@ using apptest::RunProgram;
 class WebRequestEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* source = std::getenv("Q7_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    dir_ = platform::test::MakeTempFolder("q7webrequest.");
-    ASSERT_FALSE(dir_.empty());
-    ASSERT_TRUE(
-        apptest::GenerateFromMethodsFolder(std::string(source) + "/app/web-request-methods", dir_));
+    ASSERT_TRUE(apptest::GenerateFromTestMethods("web-request-methods", "q7webrequest.", &dir_));
   }
   // Starts the server; with `pageCache` its page cache is on, with `tls` a
   // secure listener opens too (its port in tlsPort_, the certificate

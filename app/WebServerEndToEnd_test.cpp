@@ -330,11 +330,8 @@ TEST(WebServerTls, TheSecureListenerServesTheSamePages) {
 // 617 and 618 from a method run by q7cli: the method stops the web server
 // and starts it again.
 TEST(WebServerCommands, AMethodStopsAndStartsTheWebServer) {
-  const char* source = std::getenv("Q7_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const std::string dir = platform::test::MakeTempFolder("q7webcmd.");
-  ASSERT_TRUE(
-      apptest::GenerateFromMethodsFolder(std::string(source) + "/app/web-server-methods", dir));
+  std::string dir;
+  ASSERT_TRUE(apptest::GenerateFromTestMethods("web-server-methods", "q7webcmd.", &dir));
   {
     WebServerHarness web("", dir);
     ASSERT_TRUE(web.Start());
