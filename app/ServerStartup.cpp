@@ -11,6 +11,7 @@
 #include "app/AdminRequestServices.h"
 #include "app/AppFolderServices.h"
 #include "app/ArchiveServices.h"
+#include "app/BackupModuleServices.h"
 #include "app/ClientLoginServices.h"
 #include "app/ClientMethodServices.h"
 #include "app/ClientReplyServices.h"
@@ -487,6 +488,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallQueryRequestServices();
   InstallRemoteProgressServices();
   InstallArchiveServices();
+  InstallBackupModule();
   InstallSetRequestServices();
   InstallRecordRequestServices();
   InstallStructureRequestServices();
@@ -507,6 +509,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   const int exitCode = RunServerSession(options);
 
   StopNetworkServices();
+  RemoveBackupModule();
   RemoveCommandServices();
   CloseDatabaseFiles();
   RemoveAppFolderServices();

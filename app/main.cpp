@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ServerStartup.h"
+#include "backup/engine/BackupModule.h"
 #include "platform/Files.h"
 #include "shell/CommandLine.h"
 
@@ -30,5 +31,8 @@ int main(int argc, char** argv) {
       return 2;
     case shell::CommandLineResult::kOk: break;
   }
-  return app::RunServer(commandLine);
+  const int exitCode = app::RunServer(commandLine);
+  // Once, at the program's end: the backup module outlives every session.
+  DisposeBackupModule();
+  return exitCode;
 }

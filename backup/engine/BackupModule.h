@@ -94,6 +94,11 @@ struct BackupModuleState {
   // The last restore at opening; empty until one succeeded.
   DateRecord lastRestoreDate;
   SInt32 lastRestoreTime = 0;
+  // The running backup's progress in percent (0 when none runs).
+  SInt32 progressPercent = 0;
+  // Backup.xml's modification date when the flush process last looked;
+  // none before the first look.
+  std::optional<SInt64> watchedPrefsDate;
 };
 BackupModuleState& BackupModule();
 
@@ -134,3 +139,36 @@ std::string GetBackupResultText(SInt16 result);
 // number is kept in the state, 0 when the process ended at once.
 SInt16 StartBackupProcess();
 SInt16 StartBackupDialogProcess();
+
+// Whether a process number no longer names a running process.
+bool BackupProcessEnded(SInt16 number);
+// The bodies of the two processes.
+void BackupProcessBody();
+void BackupDialogProcess();
+
+// The module's scheduler, when settings are loaded. The calls below do
+// nothing (or answer false) without one.
+void ArmBackupScheduler();
+void DisarmBackupScheduler();
+bool IsBackupSchedulerArmed();
+void SetBackupRequested(bool requested);
+bool IsBackupRequested();
+bool IsBackupDue();
+void CountMissedBackup();
+void ResetMissedBackups();
+// The next scheduled date and time; false (and nothing written) without a
+// scheduler.
+bool GetNextBackupTime(DateRecord* date, SInt32* time);
+
+// Where the module reaches what lies outside it. RunBackup is the engine's;
+// tests put theirs in its place.
+struct BackupModuleHooks {
+  SInt16 (*runBackup)() = nullptr;
+  // The byte that says whether a missing Backup.xml is created with the
+  // weekly defaults (the program's preferences, 'bprf' 130).
+  UInt8 (*createDefaultsPreference)() = nullptr;
+  // Opens or creates the database's log file when Backup.xml is created
+  // with its defaults.
+  void (*openLogFile)() = nullptr;
+};
+BackupModuleHooks& BackupHooks();

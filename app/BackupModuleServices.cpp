@@ -1,0 +1,83 @@
+#include "app/BackupModuleServices.h"
+
+#include "app/DatabaseChoice.h"
+#include "app/ServerSession.h"
+#include "backup/engine/BackupModule.h"
+#include "backup/engine/BackupRequests.h"
+#include "engine/data/cache/CacheFlush.h"
+#include "engine/structure/DatabaseCreation.h"
+#include "platform/Responder.h"
+#include "server/clients/BackupSeam.h"
+
+namespace app {
+
+namespace {
+
+void (*gOpenedBefore)() = nullptr;
+void (*gCreationEndBefore)(bool) = nullptr;
+
+// The settings and the journal of the database just opened or created.
+void TakeBackupModule() {
+  IgnoreError(InitBackupModule(true), "a missing or damaged Backup.xml gives the defaults");
+  OpenBackupJournal();
+}
+
+void BackupAfterOpening() {
+  if (gOpenedBefore != nullptr) gOpenedBefore();
+  TakeBackupModule();
+}
+
+void BackupAfterCreation(bool databaseOpen) {
+  if (gCreationEndBefore != nullptr) gCreationEndBefore(databaseOpen);
+  if (databaseOpen) TakeBackupModule();
+}
+
+// The open-database dialog's log-file mode, until that dialog exists: one
+// question, answered 2 (open a log file) or 3 (create one); nobody at the
+// console cancels it.
+bool AskLogFileMode() {
+  platform::Question question;
+  question.kind = platform::QuestionKind::kModalDialog;
+  question.source = "Open database: log file";
+  question.texts = {"Choose the database's log file, or create a new one.", "Cancel", "Open...",
+                    "New..."};
+  question.defaultItem = 1;
+  question.cancelItem = 1;
+  const platform::Answer answer = platform::Ask(question);
+  return answer.result == noErr && (answer.item == 2 || answer.item == 3);
+}
+
+}  // namespace
+
+void InstallBackupModule() {
+  RegisterBackupCommands();
+  InstallBackupRequestSeam();
+  BackupRequestServices().openDatabaseLogFileMode = AskLogFileMode;
+  FlushHooks().backupStartRule = BackupStartRule;
+  CurrentDatabaseChoiceHooks().armBackupScheduler = [] { ArmBackupScheduler(); };
+  void (*&opened)() = CurrentServerSessionHooks().databaseOpened;
+  if (opened != BackupAfterOpening) {
+    gOpenedBefore = opened;
+    opened = BackupAfterOpening;
+  }
+  void (*&created)(bool) = CreationHooks().endOfCallServices;
+  if (created != BackupAfterCreation) {
+    gCreationEndBefore = created;
+    created = BackupAfterCreation;
+  }
+}
+
+void RemoveBackupModule() {
+  server::Backup() = server::BackupHooks{};
+  BackupRequestServices() = BackupRequestHooks{};
+  FlushHooks().backupStartRule = nullptr;
+  CurrentDatabaseChoiceHooks().armBackupScheduler = [] {};
+  if (CurrentServerSessionHooks().databaseOpened == BackupAfterOpening)
+    CurrentServerSessionHooks().databaseOpened = gOpenedBefore;
+  if (CreationHooks().endOfCallServices == BackupAfterCreation)
+    CreationHooks().endOfCallServices = gCreationEndBefore;
+  gOpenedBefore = nullptr;
+  gCreationEndBefore = nullptr;
+}
+
+}  // namespace app

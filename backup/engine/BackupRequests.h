@@ -1,0 +1,37 @@
+// How the rest of the server asks for a backup and reads its outcome: the
+// language commands, the client requests, and the rule by which the cache
+// flush process starts the backup process. A backup never runs in the
+// process that asks for it.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+namespace language {
+struct CommandArgs;
+struct CommandConstants;
+}  // namespace language
+
+// Command 887: asks for a backup and waits for it; OK 1 on success. Also
+// what the log code calls when a new log file needs a fresh backup.
+void RunBackupCommand();
+// The command routines of 887, 888, 889 and 918.
+void BackupCommand887(language::CommandArgs* args, const language::CommandConstants& constants);
+void Command888(language::CommandArgs* args, const language::CommandConstants& constants);
+void Command889(language::CommandArgs* args, const language::CommandConstants& constants);
+void Command918(language::CommandArgs* args, const language::CommandConstants& constants);
+// Registers the four routines with the command dispatcher.
+void RegisterBackupCommands();
+
+// Applied by the cache flush process at every pass: reloads a Backup.xml
+// changed by hand and starts the backup process when one is due.
+void BackupStartRule();
+
+// Fills server::Backup() with the module's answers.
+void InstallBackupRequestSeam();
+
+struct BackupRequestHooks {
+  // Command 918: the log-file mode of the open-database dialog; true when
+  // it ended with a log file chosen or made.
+  bool (*openDatabaseLogFileMode)() = nullptr;
+};
+BackupRequestHooks& BackupRequestServices();
