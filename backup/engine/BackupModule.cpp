@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/InitApplication.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessTable.h"
@@ -22,9 +23,19 @@
 BackupModuleState::BackupModuleState() = default;
 BackupModuleState::~BackupModuleState() = default;
 
-BackupModuleState& BackupModule() {
-  static BackupModuleState state;
+namespace {
+std::unique_ptr<BackupModuleState>& ModuleStateHolder() {
+  static std::unique_ptr<BackupModuleState> state = std::make_unique<BackupModuleState>();
   return state;
+}
+}  // namespace
+
+BackupModuleState& BackupModule() { return *ModuleStateHolder(); }
+
+void ResetBackupModuleForTests() {
+  ModuleStateHolder() = std::make_unique<BackupModuleState>();
+  BackupSlots() = BackupModuleSlots{};
+  BackupHooks() = BackupModuleHooks{};
 }
 
 BackupModuleSlots& BackupSlots() {
@@ -273,15 +284,18 @@ void FirstYields() {
   for (int i = 0; i < 3; ++i) shell::YieldProcess();
 }
 
-// Starts a process of the module; 0 when it could not start or ended at once.
+// Starts a process of the module; its number, 0 when it could not start or
+// its context ended at once.
 SInt16 StartModuleProcess(void (*body)(), const char* name) {
   Str255 pascalName = {0};
   const size_t length = std::min<size_t>(std::strlen(name), 255);
   pascalName[0] = UInt8(length);
   std::memcpy(pascalName + 1, name, length);
-  const SInt16 number = shell::StartProcess(body, kBackupProcessSlice, kBackupProcessStack,
-                                            pascalName, 0, kBackupProcessKind);
-  return BackupProcessEnded(number) ? 0 : number;
+  const SInt16 slot = shell::StartProcess(body, kBackupProcessSlice, kBackupProcessStack,
+                                          pascalName, 0, kBackupProcessKind);
+  const shell::taskuser* context = slot != 0 ? shell::GetContextAt(slot) : nullptr;
+  if (context == nullptr || context->ended) return 0;
+  return context->processNumber;
 }
 
 }  // namespace
@@ -289,6 +303,8 @@ SInt16 StartModuleProcess(void (*body)(), const char* name) {
 void BackupProcessBody() {
   BackupModuleState& module = BackupModule();
   const bool scheduled = IsBackupDue();
+  // The starter waits until this point.
+  shell::ClearWaitForStart();
   FirstYields();
   const bool skip = CallCodeRunner(kCodeRunnerProcessStart) == -1;
   if (!skip) {
@@ -304,6 +320,7 @@ void BackupProcessBody() {
 }
 
 void BackupDialogProcess() {
+  shell::ClearWaitForStart();
   FirstYields();
   if (BackupSlots().runProgressDialog != nullptr) BackupSlots().runProgressDialog();
   BackupModule().restoreProcess = 0;

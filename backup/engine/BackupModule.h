@@ -101,6 +101,8 @@ struct BackupModuleState {
   std::optional<SInt64> watchedPrefsDate;
 };
 BackupModuleState& BackupModule();
+// A fresh state, empty slots and hooks.
+void ResetBackupModuleForTests();
 
 // Slots the module's dialogs fill. Empty, the module goes on without them.
 struct BackupModuleSlots {
