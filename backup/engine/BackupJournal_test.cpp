@@ -63,16 +63,15 @@ TEST_F(Journal, EntriesWriteTheirLinesAsText) {
   EXPECT_EQ(journal.GetJournalNumber(), 1);
   EXPECT_FALSE(Exists(Numbered(1))) << "nothing is created before the first entry";
 
-  EXPECT_EQ(journal.JournalFullBackup("Disk:Backups:Base[0004].QBK", {"Base[0001].QBK"},
-                                      "Disk:Backups:Base[0004-0003].QBL",
-                                      {"Base[0000].QBL", "Base[0001-0002].QBL"},
-                                      {"Data-   1", "StructFile"}, {"1.50KB", "1024B"},
-                                      kScheduled, kStart, kEnd),
+  EXPECT_EQ(journal.JournalFullBackup(
+                "Disk:Backups:Base[0004].QBK", {"Base[0001].QBK"},
+                "Disk:Backups:Base[0004-0003].QBL", {"Base[0000].QBL", "Base[0001-0002].QBL"},
+                {"Data-   1", "StructFile"}, {"1.50KB", "1024B"}, kScheduled, kStart, kEnd),
             0);
   // A manual backup: no scheduled moment, no old archives, no log archive,
   // no content list.
-  EXPECT_EQ(journal.JournalFullBackup("Disk:Backups:Base[0005].QBK", {}, "", {}, {}, {}, {},
-                                      kStart, kEnd),
+  EXPECT_EQ(journal.JournalFullBackup("Disk:Backups:Base[0005].QBK", {}, "", {}, {}, {}, {}, kStart,
+                                      kEnd),
             0);
   VFileErrorStack errors;
   auto* error = new VFileError;
@@ -80,8 +79,7 @@ TEST_F(Journal, EntriesWriteTheirLinesAsText) {
   error->SetPath("Disk:Backups:Base[0006].QBK");
   errors.Add(error);
   journal.JournalErrorStack(errors);
-  EXPECT_EQ(journal.JournalBackupAborted("The archive could not be written.", {}, kStart, kEnd),
-            0);
+  EXPECT_EQ(journal.JournalBackupAborted("The archive could not be written.", {}, kStart, kEnd), 0);
   // The error list was emptied by the entry.
   EXPECT_EQ(journal.JournalBackupAborted("The backup was cancelled.", {}, kStart, kEnd), 0);
   EXPECT_EQ(journal.JournalSchedulerStarted(), 0);
@@ -203,7 +201,8 @@ TEST_F(Journal, FilesAreNumberedAndMoveOnPastTheLimit) {
   // Past it, the next entry goes to the next number.
   ASSERT_EQ(journal.JournalNewLogFile(kEnd), 0);
   EXPECT_EQ(journal.GetJournalNumber(), 2);
-  EXPECT_EQ(ReadFile(Numbered(2)), "*** New log file created.\r\nStarting : 03/17/26 02:04:40\r\n\r\n");
+  EXPECT_EQ(ReadFile(Numbered(2)),
+            "*** New log file created.\r\nStarting : 03/17/26 02:04:40\r\n\r\n");
 }
 
 TEST_F(Journal, ANewJournalContinuesFromTheHighestFileAndKeepsTen) {
