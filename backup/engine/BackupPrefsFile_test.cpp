@@ -129,9 +129,7 @@ TEST_F(BackupPrefs, EveryFieldRoundTripsAndTheFileIsNamedInTheStructure) {
   BackupSettings inside = Unusual(Colon("Db:Backups:"));
   BackupPrefsFile writer(&inside, nullptr, place_);
   ASSERT_EQ(writer.WriteBackupPrefs(), 0);
-  EXPECT_NE(PrefsText().find(">/Backups/</DestinationFolder>"),
-            std::string::npos)
-      << PrefsText();
+  EXPECT_NE(PrefsText().find(">/Backups/</DestinationFolder>"), std::string::npos) << PrefsText();
   EXPECT_NE(PrefsText().find(">29</Day>"), std::string::npos);
   EXPECT_NE(PrefsText().find("xmlns=\"urn:q7server:backup-settings:1\""), std::string::npos);
 }
@@ -175,31 +173,54 @@ TEST_F(BackupPrefs, WordsAndMissingNodes) {
     SInt32 BackupSettings::*field;
     SInt32 expected;
   } cases[] = {
-      {"Redundancy Medium", {{"Settings/Advanced/Redundancy", "Medium"}},
-       &BackupSettings::Redundancy, 16},
-      {"only Redondancy high", {{"Settings/Advanced/Redondancy", "high"}},
-       &BackupSettings::Redundancy, 8},
+      {"Redundancy Medium",
+       {{"Settings/Advanced/Redundancy", "Medium"}},
+       &BackupSettings::Redundancy,
+       16},
+      {"only Redondancy high",
+       {{"Settings/Advanced/Redondancy", "high"}},
+       &BackupSettings::Redundancy,
+       8},
       {"Redundancy before Redondancy",
        {{"Settings/Advanced/Redundancy", "Low"}, {"Settings/Advanced/Redondancy", "High"}},
-       &BackupSettings::Redundancy, 32},
-      {"CompressionRate Fast", {{"Settings/Advanced/CompressionRate", "Fast"}},
-       &BackupSettings::CompressionRate, 1},
-      {"CompressionRate COMPACT", {{"Settings/Advanced/CompressionRate", "COMPACT"}},
-       &BackupSettings::CompressionRate, 2},
-      {"Interlacing high", {{"Settings/Advanced/Interlacing", "hIgH"}},
-       &BackupSettings::Interlacing, 64},
-      {"Frequency weekly in any case", {{"Settings/Scheduler/Frequency", "wEEKly"}},
-       &BackupSettings::Frequency, 3},
-      {"Frequency unknown word", {{"Settings/Scheduler/Frequency", "Fortnightly"}},
-       &BackupSettings::Frequency, 0},
-      {"Monthly/Day last day", {{"Settings/Scheduler/Monthly/Day", "Last day of month"}},
-       &BackupSettings::MonthlyDay, 29},
-      {"Monthly/Day number", {{"Settings/Scheduler/Monthly/Day", "12"}},
-       &BackupSettings::MonthlyDay, 12},
-      {"missing RetryCountBeforeAbort reads 5", {{"Settings/Scheduler/Frequency", "Daily"}},
-       &BackupSettings::RetryCountBeforeAbort, 5},
-      {"a missing number keeps the field", {{"Settings/Scheduler/Frequency", "Daily"}},
-       &BackupSettings::SetNumberValue, 77},
+       &BackupSettings::Redundancy,
+       32},
+      {"CompressionRate Fast",
+       {{"Settings/Advanced/CompressionRate", "Fast"}},
+       &BackupSettings::CompressionRate,
+       1},
+      {"CompressionRate COMPACT",
+       {{"Settings/Advanced/CompressionRate", "COMPACT"}},
+       &BackupSettings::CompressionRate,
+       2},
+      {"Interlacing high",
+       {{"Settings/Advanced/Interlacing", "hIgH"}},
+       &BackupSettings::Interlacing,
+       64},
+      {"Frequency weekly in any case",
+       {{"Settings/Scheduler/Frequency", "wEEKly"}},
+       &BackupSettings::Frequency,
+       3},
+      {"Frequency unknown word",
+       {{"Settings/Scheduler/Frequency", "Fortnightly"}},
+       &BackupSettings::Frequency,
+       0},
+      {"Monthly/Day last day",
+       {{"Settings/Scheduler/Monthly/Day", "Last day of month"}},
+       &BackupSettings::MonthlyDay,
+       29},
+      {"Monthly/Day number",
+       {{"Settings/Scheduler/Monthly/Day", "12"}},
+       &BackupSettings::MonthlyDay,
+       12},
+      {"missing RetryCountBeforeAbort reads 5",
+       {{"Settings/Scheduler/Frequency", "Daily"}},
+       &BackupSettings::RetryCountBeforeAbort,
+       5},
+      {"a missing number keeps the field",
+       {{"Settings/Scheduler/Frequency", "Daily"}},
+       &BackupSettings::SetNumberValue,
+       77},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,14 +255,10 @@ TEST_F(BackupPrefs, WordsAreWrittenByTheirTables) {
     SInt32 compression, redundancy, interlacing, frequency;
     const char* text;
   } cases[] = {
-      {0, 0, 0, 0, ">None</CompressionRate>"},
-      {7, 0, 0, 0, ">Fast</CompressionRate>"},
-      {0, 16, 0, 0, ">Medium</Redundancy>"},
-      {0, 5, 0, 0, ">None</Redundancy>"},
-      {0, 0, 32, 0, ">Medium</Interlacing>"},
-      {0, 0, 3, 0, ">None</Interlacing>"},
-      {0, 0, 0, 1, ">Hourly</Frequency>"},
-      {0, 0, 0, 12, ">Never</Frequency>"},
+      {0, 0, 0, 0, ">None</CompressionRate>"}, {7, 0, 0, 0, ">Fast</CompressionRate>"},
+      {0, 16, 0, 0, ">Medium</Redundancy>"},   {0, 5, 0, 0, ">None</Redundancy>"},
+      {0, 0, 32, 0, ">Medium</Interlacing>"},  {0, 0, 3, 0, ">None</Interlacing>"},
+      {0, 0, 0, 1, ">Hourly</Frequency>"},     {0, 0, 0, 12, ">Never</Frequency>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -333,8 +350,7 @@ TEST_F(BackupPrefs, ADamagedFileIsShownReadAsDefaultsAndKeptAsideOnWrite) {
   BackupPrefsFile prefs(&s, nullptr, place_);
   {
     platform::test::ScriptedResponder responder;
-    responder.Expect(platform::QuestionKind::kAlert, "BackupPrefsDamaged",
-                     platform::ItemAnswer(1));
+    responder.Expect(platform::QuestionKind::kAlert, "BackupPrefsDamaged", platform::ItemAnswer(1));
     ASSERT_EQ(prefs.ReadBackupPrefs(PrefsPath()), 0);
     const std::vector<platform::Question> asked = platform::sim::TakeAskedQuestions();
     ASSERT_EQ(asked.size(), 1u);
@@ -350,8 +366,7 @@ TEST_F(BackupPrefs, ADamagedFileIsShownReadAsDefaultsAndKeptAsideOnWrite) {
   s.SetNumberValue = 6;
   {
     platform::test::ScriptedResponder responder;
-    responder.Expect(platform::QuestionKind::kAlert, "BackupPrefsDamaged",
-                     platform::ItemAnswer(1));
+    responder.Expect(platform::QuestionKind::kAlert, "BackupPrefsDamaged", platform::ItemAnswer(1));
     ASSERT_EQ(prefs.WriteBackupPrefs(), 0);
   }
   EXPECT_EQ(ReadFile("Db/Preferences/Backup/Backup.xml.damaged"), damaged);
@@ -418,8 +433,10 @@ TEST_F(BackupPrefs, ADestinationThatIsNotAFolder) {
        {{platform::QuestionKind::kAlert, platform::ItemAnswer(1)},
         {platform::QuestionKind::kFileDialog, platform::CancelAnswer()}},
        Colon("Db:")},
-      {"no: the database's folder", Colon("Db:NotAFolder:"),
-       {{platform::QuestionKind::kAlert, platform::ItemAnswer(2)}}, Colon("Db:")},
+      {"no: the database's folder",
+       Colon("Db:NotAFolder:"),
+       {{platform::QuestionKind::kAlert, platform::ItemAnswer(2)}},
+       Colon("Db:")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
