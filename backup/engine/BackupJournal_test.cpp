@@ -237,4 +237,17 @@ TEST_F(Journal, AJournalThatCannotBeOpenedAnswers213) {
   EXPECT_EQ(journal.JournalSchedulerStopped(), 0);
 }
 
+TEST_F(Journal, EntriesSurviveAPowerCut) {
+  platform::sim::TrackUnsyncedChanges(true);
+  BackupJournal journal(JournalPath());
+  ASSERT_EQ(journal.JournalNewLogFile(kEnd), 0);
+  ASSERT_EQ(journal.JournalSchedulerStarted(), 0);
+  const std::string written = ReadFile(Numbered(1));
+  for (UInt32 seed = 1; seed <= 4; ++seed) {
+    platform::sim::SimulatePowerLoss(seed);
+    EXPECT_EQ(ReadFile(Numbered(1)), written) << seed;
+  }
+  platform::sim::TrackUnsyncedChanges(false);
+}
+
 }  // namespace
