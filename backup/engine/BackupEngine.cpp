@@ -84,7 +84,8 @@ SegmentNamingCallback PartNaming() { return MakeArchivePartName; }
 // "None" in the settings still writes every block with its digest: a
 // damaged byte of a backup must fail its check, never be restored as is.
 SInt32 ArchiveCompression(SInt32 rate) {
-  return rate == VFileFolderStream::kCompressionFast || rate == VFileFolderStream::kCompressionCompact
+  return rate == VFileFolderStream::kCompressionFast ||
+                 rate == VFileFolderStream::kCompressionCompact
              ? rate
              : SInt32(VFileFolderStream::kCompressionStored);
 }
@@ -179,8 +180,7 @@ void SetAsideExistingLogArchive(const std::string& path) {
   VFile older(FolderOf(path) + aside);
   if (older.CheckExists()) IgnoreError(OSErr(older.Delete()), "the rename below reports");
   if (existing.Rename(aside) != 0)
-    platform::Logf(platform::LogLevel::kWarning, "backup: %s could not be set aside",
-                   path.c_str());
+    platform::Logf(platform::LogLevel::kWarning, "backup: %s could not be set aside", path.c_str());
 }
 
 // Reads an archive through without writing anything: every block's digest
@@ -214,7 +214,8 @@ void WriteLogArchive(BackupRun& run) {
   writer.SetProgressCallback(BackupProgress, &progress);
   writer.SetNamingCallback(PartNaming());
   writer.SetBasePath(run.structureFolder);
-  if (BackupFileExists(run.logPath)) IgnoreError(OSErr(writer.AddFile(run.logPath)), "checked above");
+  if (BackupFileExists(run.logPath))
+    IgnoreError(OSErr(writer.AddFile(run.logPath)), "checked above");
   SInt32 status = writer.Write();
   std::string written;
   writer.GetFirstSegmentPath(&written);
@@ -237,8 +238,8 @@ void WriteLogArchive(BackupRun& run) {
       run.result = kBackupCancelled;
     } else {
       JournalErrors(reader.GetErrorStack());
-      run.result = status == kArchiveMissingErr ? kBackupLogArchiveNotFound
-                                                : kBackupLogArchiveCheckError;
+      run.result =
+          status == kArchiveMissingErr ? kBackupLogArchiveNotFound : kBackupLogArchiveCheckError;
     }
     return;
   }
@@ -307,7 +308,8 @@ void WriteMainArchive(BackupRun& run) {
   VFileFolderStream writer;
   writer.SetArchiveType(kBackupArchiveType);
   writer.SetArchiveCreator(kBackupArchiveCreator);
-  writer.SetArchiveFile(MakeBackupArchivePath(s.DestinationFolder, run.dataName, s.CurrentBackupSet));
+  writer.SetArchiveFile(
+      MakeBackupArchivePath(s.DestinationFolder, run.dataName, s.CurrentBackupSet));
   writer.SetCompression(ArchiveCompression(s.CompressionRate));
   writer.SetRedundancy(s.Redundancy);
   writer.SetInterlacing(s.Interlacing);
@@ -359,9 +361,8 @@ void WriteMainArchive(BackupRun& run) {
 void DeleteOutdatedSets(BackupRun& run) {
   const BackupSettings& s = *run.settings;
   if (!(s.SetNumberValue > 0 && s.SetNumberEnable)) return;
-  DeleteBackupSetFiles(s.DestinationFolder, run.dataName,
-                       s.CurrentBackupSet - s.SetNumberValue + 1, &run.deletedArchives,
-                       &run.deletedLogs);
+  DeleteBackupSetFiles(s.DestinationFolder, run.dataName, s.CurrentBackupSet - s.SetNumberValue + 1,
+                       &run.deletedArchives, &run.deletedLogs);
 }
 
 // Step 19: nothing of the failed set stays, and the log is as it was.
@@ -401,8 +402,7 @@ void UndoFailedBackup(BackupRun& run) {
     VFile archive(run.logArchivePath);
     if (archive.CheckExists()) IgnoreError(OSErr(archive.Delete()), "nothing depends on it");
     std::vector<std::string> logs;
-    DeleteBackupSetFiles(s.DestinationFolder, run.dataName, s.CurrentBackupSet + 1, nullptr,
-                         &logs);
+    DeleteBackupSetFiles(s.DestinationFolder, run.dataName, s.CurrentBackupSet + 1, nullptr, &logs);
   }
 }
 
@@ -415,8 +415,10 @@ void RecordNewSet(BackupRun& run) {
                             std::pair{kBackupDataFilePaths, run.dataPath},
                             std::pair{kBackupStructurePaths, run.structurePath}})
     if (AppendBackupPathList(kind, path) != 0)
-      platform::Logf(platform::LogLevel::kWarning, "backup: the list of recent backups (%d) "
-                     "could not be written", int(kind));
+      platform::Logf(platform::LogLevel::kWarning,
+                     "backup: the list of recent backups (%d) "
+                     "could not be written",
+                     int(kind));
   s.LastBackupLogPath = run.logInUse ? run.logArchivePath : std::string();
   DataFileLogFields fields = GetDataFileLogFields();
   fields.backedUp = 1;
@@ -439,10 +441,11 @@ void JournalOutcome(BackupRun& run) {
   }
   run.end = CurrentBackupMoment();
   if (BackupJournal* journal = Journal())
-    IgnoreError(OSErr(journal->JournalFullBackup(
-                    run.archivePath, run.deletedArchives, run.logArchivePath, run.deletedLogs,
-                    run.contentNames, run.contentSizes, run.scheduled, run.start, run.end) != 0),
-                "a journal that cannot be written never stops a backup");
+    IgnoreError(
+        OSErr(journal->JournalFullBackup(run.archivePath, run.deletedArchives, run.logArchivePath,
+                                         run.deletedLogs, run.contentNames, run.contentSizes,
+                                         run.scheduled, run.start, run.end) != 0),
+        "a journal that cannot be written never stops a backup");
 }
 
 // Step 22's log: a log chosen while none was in use is started now.
@@ -536,12 +539,11 @@ void RunBackup() {
     TransactionHooks& txn = TransactionLayerHooks();
     const auto previousWait = txn.freezeWait;
     txn.freezeWait = BackupTransactionWait;
-    const SInt16 freeze = run.logInUse ? host.SuspendAllProcessesTagged(s.IncludeStructureFile,
-                                                                        s.IncludeDataFile,
-                                                                        s.IncludeDataFile)
-                                       : host.SuspendAllProcesses(s.IncludeStructureFile,
-                                                                  s.IncludeDataFile,
-                                                                  s.IncludeDataFile);
+    const SInt16 freeze = run.logInUse
+                              ? host.SuspendAllProcessesTagged(s.IncludeStructureFile,
+                                                               s.IncludeDataFile, s.IncludeDataFile)
+                              : host.SuspendAllProcesses(s.IncludeStructureFile, s.IncludeDataFile,
+                                                         s.IncludeDataFile);
     txn.freezeWait = previousWait;
     if (freeze == kBackupTransactionsRunning) {
       run.result = kBackupTransactionsRunning;
@@ -568,9 +570,11 @@ void RunBackup() {
       ClearDeadRunLeftovers(run);
       if (s.EraseOldBackupBefore) DeleteOutdatedSets(run);
       if (s.IncludeDataFile && run.logInUse) WriteLogArchive(run);
-      // A stop during the log archive stops the backup: the log was not
-      // started again and nothing of the set may stay.
-      if (run.result != kBackupCancelled) WriteMainArchive(run);
+      // A stop during the log archive stops the backup (the log was not
+      // started again and nothing of the set may stay), and so does a log
+      // archive that does not read back whole; a log archive that could
+      // not be written leaves the outcome to the main archive.
+      if (run.result == 0 || run.result == kBackupLogArchiveWriteError) WriteMainArchive(run);
       if (run.result == 0) {
         if (!s.EraseOldBackupBefore) DeleteOutdatedSets(run);
         RecordNewSet(run);
