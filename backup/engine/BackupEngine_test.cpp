@@ -80,17 +80,10 @@ bool ScriptedProgress(SInt16 phase, SInt64, SInt64) {
   if (phase == 0) ++gProgress.starts;
   if (gProgress.starts != gProgress.at || phase != gProgress.phase) return gProgress.stopping;
   switch (gProgress.action) {
-    case kStop:
-      gProgress.stopping = true;
-      break;
-    case kFailIO:
-      platform::sim::FailFileIOAfter(1, 1);
-      break;
-    case kDamage:
-      DamageArchives(gProgress.at == 1 ? ".QBL" : ".QBK");
-      break;
-    case kNoAction:
-      break;
+    case kStop: gProgress.stopping = true; break;
+    case kFailIO: platform::sim::FailFileIOAfter(1, 1); break;
+    case kDamage: DamageArchives(gProgress.at == 1 ? ".QBL" : ".QBK"); break;
+    case kNoAction: break;
   }
   return gProgress.stopping;
 }
@@ -214,9 +207,9 @@ TEST_F(BackupEngineTest, ASuccessfulBackupRecordsTheSetAndStartsTheLogAgain) {
 
   const std::vector<std::string> entries = Entries(Settings().LastBackupPath);
   for (const char* marker : {"::Data-   1::", "::RezData::", "::StructRezFile::", "::StructFile::"})
-    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
-                            [&](const std::string& e) { return e.find(marker) != e.npos; }))
-        << marker;
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const std::string& e) {
+      return e.find(marker) != e.npos;
+    })) << marker;
   // The log archive holds the log as it was before it started again.
   {
     VFileFolderUnStream reader;
@@ -251,7 +244,13 @@ TEST_F(BackupEngineTest, RefusedBackupsLeaveNothing) {
   };
   const Case cases[] = {
       {"method 9 refuses", 1, 0, 0, false, 1406, {1}, "Backup canceled by user."},
-      {"an integration runs", 0, 1, 0, false, 1415, {1415},
+      {"an integration runs",
+       0,
+       1,
+       0,
+       false,
+       1415,
+       {1415},
        "Backup canceled by log file integration engine."},
       {"one runs already", 0, 0, 1, false, -1, {}, nullptr},
       {"no destination", 0, 0, 0, true, 1407, {1407}, "Destination folder can not be created"},
@@ -349,8 +348,9 @@ TEST_F(BackupEngineTest, AStopOrAFailurePutsTheOldLogBack) {
     EXPECT_TRUE(LogFileIsOpen());
     EXPECT_EQ(SettledLogBytes(), logBefore);
     EXPECT_EQ(GetDataFileLogFields().logNumber, 4);
-    EXPECT_NE(Journal().find(c.result == 1406 ? "Backup canceled by user." : "Error during Backup."),
-              std::string::npos);
+    EXPECT_NE(
+        Journal().find(c.result == 1406 ? "Backup canceled by user." : "Error during Backup."),
+        std::string::npos);
   }
 }
 
@@ -360,8 +360,7 @@ TEST_F(BackupEngineTest, AStopOrAFailurePutsTheOldLogBack) {
 // folder in the destination stays.
 TEST_F(BackupEngineTest, OnlyTheSetsToKeepStay) {
   const std::vector<std::string> pushedOut = {"Base[0001].QBK folder", "Base[0001].QBL",
-                                              "Base[0002].QBK", "Base[0002].QBL",
-                                              "Base[0003].QBK"};
+                                              "Base[0002].QBK", "Base[0002].QBL", "Base[0003].QBK"};
   for (bool before : {false, true}) {
     SCOPED_TRACE(before);
     std::filesystem::remove_all(dir_ + "/Backups");
@@ -383,11 +382,10 @@ TEST_F(BackupEngineTest, OnlyTheSetsToKeepStay) {
     EXPECT_EQ(BackupModule().lastResult, 1409);
     // The failed run's own log archive went with it.
     const std::vector<std::string> expected =
-        before ? std::vector<std::string>{"Base[0001].QBK folder", "Base[0001].QBL",
-                                          "Base[0002].QBK"}
-               : std::vector<std::string>{"Base[0000].QBL", "Base[0001].QBK",
-                                          "Base[0001].QBK folder", "Base[0001].QBL",
-                                          "Base[0002].QBK"};
+        before
+            ? std::vector<std::string>{"Base[0001].QBK folder", "Base[0001].QBL", "Base[0002].QBK"}
+            : std::vector<std::string>{"Base[0000].QBL", "Base[0001].QBK", "Base[0001].QBK folder",
+                                       "Base[0001].QBL", "Base[0002].QBK"};
     EXPECT_EQ(Backups(), expected);
     gProgress = ProgressScript{};
     RunBackup();
