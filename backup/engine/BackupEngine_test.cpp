@@ -205,6 +205,13 @@ TEST_F(BackupEngineTest, ASuccessfulBackupRecordsTheSetAndStartsTheLogAgain) {
   EXPECT_EQ(BackupModule().backupRunning, 0);
   EXPECT_NE(Journal().find("Base[0001].QBK"), std::string::npos) << Journal();
 
+  // "None" still writes every block with its digest.
+  {
+    VFileFolderUnStream reader;
+    ASSERT_EQ(reader.SetSourceFile(Settings().LastBackupPath), 0);
+    ASSERT_EQ(reader.Open(), 0);
+    EXPECT_TRUE(reader.IsCompressed());
+  }
   const std::vector<std::string> entries = Entries(Settings().LastBackupPath);
   for (const char* marker : {"::Data-   1::", "::RezData::", "::StructRezFile::", "::StructFile::"})
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const std::string& e) {
@@ -352,6 +359,20 @@ TEST_F(BackupEngineTest, AStopOrAFailurePutsTheOldLogBack) {
         Journal().find(c.result == 1406 ? "Backup canceled by user." : "Error during Backup."),
         std::string::npos);
   }
+}
+
+// Without a log in use there is no log archive; a log chosen meanwhile is
+// started once the backup is over.
+TEST_F(BackupEngineTest, ALogChosenWhileNoneWasInUseStartsAfterTheBackup) {
+  ASSERT_EQ(CloseLogFile(), noErr);
+  BackupModule().pendingLogFilePath = "Later.Q7L";
+  RunBackup();
+  ASSERT_EQ(BackupModule().lastResult, 0) << Journal();
+  EXPECT_EQ(Backups(), (std::vector<std::string>{"Base[0001].QBK"}));
+  EXPECT_EQ(Settings().LastBackupLogPath, "");
+  EXPECT_TRUE(LogFileIsOpen());
+  EXPECT_EQ(GetLogFilePath(), folder_ + "Later.Q7L");
+  EXPECT_FALSE(BackupModule().pendingLogFilePath.has_value());
 }
 
 // Keeping two sets: the set pushed out goes with every part and with the
