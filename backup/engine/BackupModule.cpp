@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "backup/engine/BackupEngine.h"
 #include "backup/engine/BackupJournal.h"
 #include "backup/engine/BackupPrefsFile.h"
 #include "backup/engine/BackupScheduler.h"
@@ -63,7 +64,7 @@ bool ShowBackupProgress(SInt16 phase, SInt64 current, SInt64 total) {
 namespace {
 
 // The open data file's folder and name, or none.
-std::optional<BackupDataFileIdentity> OpenDataFileIdentity() {
+std::optional<BackupDataFileIdentity> LoadedDataFileIdentity() {
   const DataFileState& data = DataFile();
   if (!data.open || data.segments.empty()) return std::nullopt;
   const std::string path = FSRefGetColonPath(data.segments.front().file);
@@ -108,7 +109,7 @@ BackupPrefsPlace OpenDataFilePlace(const BackupDataFileIdentity& identity) {
 
 void EnsureBackupModuleObjects() {
   BackupModuleState& module = BackupModule();
-  const std::optional<BackupDataFileIdentity> identity = OpenDataFileIdentity();
+  const std::optional<BackupDataFileIdentity> identity = LoadedDataFileIdentity();
   if (module.settings && module.prefsFile && module.scheduler && module.dataFile == identity)
     return;
   module.prefsFile.reset();
@@ -139,7 +140,7 @@ OSErr LoadBackupSettingsFrom(const FSRef& file) {
 void OpenBackupJournal() {
   BackupModuleState& module = BackupModule();
   module.journal.reset();
-  const std::optional<BackupDataFileIdentity> identity = OpenDataFileIdentity();
+  const std::optional<BackupDataFileIdentity> identity = LoadedDataFileIdentity();
   if (!identity) return;
   const std::string name = shell::ApplicationStringText(kBackupStrings, kBackupJournalNameItem);
   if (name.empty()) return;
@@ -232,8 +233,9 @@ constexpr SInt16 kCodeRunnerProcessStart = 11;
 constexpr SInt16 kCodeRunnerProcessEnd = 12;
 
 SInt16 RunOneBackup() {
-  if (BackupHooks().runBackup == nullptr) return kBackupNotDone;
-  return BackupHooks().runBackup();
+  if (BackupHooks().runBackup != nullptr) return BackupHooks().runBackup();
+  RunBackup();
+  return BackupModule().lastResult;
 }
 
 bool ProgramQuitting() {
