@@ -1,0 +1,138 @@
+// Backups made by the real q7server, asked by the real q7cli: the request,
+// the language command with its information, the settings requests, and the
+// database method that refuses a backup. The structure comes from q7sample
+// with the methods of app/backup-methods; the settings are written into the
+// copy before the server starts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Q7cliRunForTests.h"
+#include "app/SampleWithMethodsForTests.h"
+#include "app/ServerHarnessForTests.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+using apptest::CliOutcome;
+using apptest::RunQ7cli;
+
+// Stored blocks with their digests, the smallest parity groups, some
+// interlacing and 1 MB parts, into "Backups" beside the structure.
+constexpr const char* kBackupSettings =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<PreferencesQ7 xmlns=\"urn:q7server:backup-settings:1\"><Backup><Settings>"
+    "<General><DestinationFolder>/Backups/</DestinationFolder></General>"
+    "<Advanced><CompressionRate>None</CompressionRate><Redundancy>High</Redundancy>"
+    "<Interlacing>Low</Interlacing><FileSegmentation><DefaultSize>1</DefaultSize>"
+    "</FileSegmentation></Advanced></Settings></Backup></PreferencesQ7>\n";
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class BackupServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(apptest::GenerateFromTestMethods("backup-methods", "q7backup.", &sample_));
+    harness_ = std::make_unique<apptest::ServerHarness>("", apptest::HarnessDatabase::kSample);
+    harness_->ServeFixtureFolder(sample_);
+    harness_->PrepareCopy([](const std::string& folder) {
+      namespace fs = std::filesystem;
+      std::error_code ec;
+      fs::create_directories(folder + "/Preferences/Backup", ec);
+      fs::create_directories(folder + "/Backups", ec);
+      std::ofstream out(folder + "/Preferences/Backup/Backup.xml", std::ios::trunc);
+      out << kBackupSettings;
+      return !ec && bool(out.flush());
+    });
+    ASSERT_TRUE(harness_->Start());
+    ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure()))
+        << harness_->server().output();
+    password_ = sample_ + "/password";
+    std::ofstream(password_) << apptest::SampleUserPassword("Administrator") << "\n";
+    chmod(password_.c_str(), 0600);
+  }
+  void TearDown() override {
+    harness_.reset();
+    if (!sample_.empty()) platform::test::RemoveTempFolder(sample_);
+  }
+
+  CliOutcome Cli(std::vector<std::string> rest) const {
+    std::vector<std::string> args = {"--port", std::to_string(harness_->port()), "--user",
+                                     "Administrator", "--password-file", password_};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return RunQ7cli(args);
+  }
+  // The value line of `getvar 1 name`.
+  std::string Variable(const std::string& name) const {
+    const CliOutcome got = Cli({"getvar", "1", name});
+    const size_t at = got.out.find("value: ");
+    if (got.exit != 0 || at == std::string::npos) return "?" + got.err;
+    return got.out.substr(at + 7, got.out.find('\n', at) - at - 7);
+  }
+  std::string Folder() const { return harness_->folder(); }
+
+  std::string sample_;
+  std::string password_;
+  std::unique_ptr<apptest::ServerHarness> harness_;
+};
+
+TEST_F(BackupServer, ABackupAskedByTheClientWritesTheSetItsLogArchiveAndTheirRecord) {
+  ASSERT_EQ(Cli({"logfile", "Journal"}).exit, 0) << harness_->server().output();
+  const CliOutcome wrote = Cli({"run", "Writer"});
+  ASSERT_EQ(wrote.exit, 0) << wrote.err;
+
+  const CliOutcome backup = Cli({"backup"});
+  EXPECT_EQ(backup.exit, 0) << backup.out << backup.err << harness_->server().output();
+  EXPECT_EQ(backup.out, "backup: done\n");
+
+  // The set's archive in parts, and the log archive of the log it closed.
+  const std::string backups = Folder() + "/Backups/";
+  EXPECT_TRUE(std::filesystem::exists(backups + "Sample[0001].QBK") ||
+              std::filesystem::exists(backups + "Sample[0001-0001].QBK"))
+      << harness_->server().output();
+  EXPECT_TRUE(std::filesystem::exists(backups + "Sample[0000].QBL"));
+  const std::string settings = ReadWhole(Folder() + "/Preferences/Backup/Backup.xml");
+  EXPECT_NE(settings.find("Sample[0001"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("<CompressionRate>None</CompressionRate>"), std::string::npos);
+  const std::string journal = ReadWhole(Folder() + "/Backup Journal[001].txt");
+  EXPECT_NE(journal.find("*** Full Backup\r\nCreating archive : "), std::string::npos) << journal;
+  EXPECT_NE(journal.find("Sample[0001"), std::string::npos) << journal;
+
+  // The language command: OK, and the last result with its text.
+  const CliOutcome run = Cli({"run", "DoBackup"});
+  ASSERT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(Variable("<>vBackupOK"), "1") << harness_->server().output();
+  EXPECT_EQ(Variable("<>vBackupCode"), "0");
+  EXPECT_EQ(Variable("<>vBackupText"), "The backup is done.");
+  EXPECT_NE(Variable("<>vBackupDate"), "00/00/00");
+  EXPECT_EQ(Variable("<>vBackupEnded"), "0");
+
+  // The settings record and the settings and state objects.
+  const CliOutcome record = Cli({"raw", "197"});
+  EXPECT_EQ(record.exit, 0) << record.err;
+  const CliOutcome objects = Cli({"raw", "198"});
+  EXPECT_EQ(objects.exit, 0) << objects.err;
+  EXPECT_NE(record.out, objects.out);
+}
+
+TEST_F(BackupServer, TheStartMethodRefusesTheBackupAndTheEndMethodHearsIt) {
+  ASSERT_EQ(Cli({"setvar", "1", "<>vRefuseBackup", "1"}).exit, 0);
+  const CliOutcome backup = Cli({"backup"});
+  EXPECT_NE(backup.exit, 0);
+  EXPECT_NE(backup.err.find("-1406"), std::string::npos) << backup.err;
+  EXPECT_EQ(Variable("<>vBackupEnded"), "1") << harness_->server().output();
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "/Backups/Sample[0001].QBK"));
+}
+
+}  // namespace
