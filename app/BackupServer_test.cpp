@@ -68,8 +68,9 @@ class BackupServer : public ::testing::Test {
   }
 
   CliOutcome Cli(std::vector<std::string> rest) const {
-    std::vector<std::string> args = {"--port", std::to_string(harness_->port()), "--user",
-                                     "Administrator", "--password-file", password_};
+    std::vector<std::string> args = {"--port",          std::to_string(harness_->port()),
+                                     "--user",          "Administrator",
+                                     "--password-file", password_};
     args.insert(args.end(), rest.begin(), rest.end());
     return RunQ7cli(args);
   }
@@ -115,7 +116,19 @@ TEST_F(BackupServer, ABackupAskedByTheClientWritesTheSetItsLogArchiveAndTheirRec
   EXPECT_EQ(Variable("<>vBackupOK"), "1") << harness_->server().output();
   EXPECT_EQ(Variable("<>vBackupCode"), "0");
   EXPECT_EQ(Variable("<>vBackupText"), "The backup is done.");
-  EXPECT_NE(Variable("<>vBackupDate"), "00/00/00");
+  // The last backup's moment (its seconds 0); with no schedule the next
+  // one is empty, and no restore ran since the start.
+  EXPECT_NE(Variable("<>vBackupDate"), "0000-00-00");
+  const std::string time = Variable("<>vBackupTime");
+  EXPECT_EQ(time.size(), 8u);
+  EXPECT_EQ(time.substr(5), ":00") << time;
+  const struct {
+    const char* name;
+    const char* value;
+  } kInformation[] = {{"<>vNextDate", "0000-00-00"},    {"<>vNextTime", "00:00:00"},
+                      {"<>vRestoreDate", "0000-00-00"}, {"<>vRestoreTime", "00:00:00"},
+                      {"<>vRestoreCode", "0"},          {"<>vRestoreText", ""}};
+  for (const auto& c : kInformation) EXPECT_EQ(Variable(c.name), c.value) << c.name;
   EXPECT_EQ(Variable("<>vBackupEnded"), "0");
 
   // The settings record and the settings and state objects.
