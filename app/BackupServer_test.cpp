@@ -16,6 +16,11 @@
 #include "app/Q7cliRunForTests.h"
 #include "app/SampleWithMethodsForTests.h"
 #include "app/ServerHarnessForTests.h"
+#include "backup/archive/ArchiveTestSupport.h"
+#include "backup/archive/VFileFolderUnStream.h"
+#include "backup/engine/BackupArchiveNames.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "platform/Files.h"
 #include "platform/TestTempFolder.h"
 
 namespace {
@@ -137,6 +142,44 @@ TEST_F(BackupServer, ABackupAskedByTheClientWritesTheSetItsLogArchiveAndTheirRec
   const CliOutcome objects = Cli({"raw", "198"});
   EXPECT_EQ(objects.exit, 0) << objects.err;
   EXPECT_NE(record.out, objects.out);
+
+  // The set unpacked into a fresh folder is a database a second server
+  // opens, holding every record stored before the backup, each whole.
+  const std::string restored = sample_ + "/restored";
+  std::string destination = platform::ColonPathFromPosix(restored) + ":";
+  std::string first = backups + "Sample[0001].QBK";
+  if (!std::filesystem::exists(first)) first = backups + "Sample[0001-0001].QBK";
+  {
+    ASSERT_EQ(InitFramework(nullptr, 0), noErr);
+    archive::test::ServerCodecs codecs;
+    VFileFolderUnStream reader;
+    reader.SetNamingCallback(MakeArchivePartName);
+    ASSERT_EQ(reader.SetDestinationFolder(&destination), 0);
+    ASSERT_EQ(reader.SetSourceFile(platform::ColonPathFromPosix(first)), 0);
+    EXPECT_EQ(reader.Run(), 0);
+    // The data file names the log it was backed up with: the log archive's.
+    VFileFolderUnStream log;
+    ASSERT_EQ(log.SetDestinationFolder(&destination), 0);
+    ASSERT_EQ(log.SetSourceFile(platform::ColonPathFromPosix(backups + "Sample[0000].QBL")), 0);
+    EXPECT_EQ(log.Run(), 0);
+  }
+  TermFramework();
+  apptest::ServerHarness second("", apptest::HarnessDatabase::kSample);
+  second.ServeFixtureFolder(restored);
+  ASSERT_TRUE(second.Start());
+  ASSERT_TRUE(second.server().WaitFor("serving " + second.structure())) << second.server().output();
+  const auto onSecond = [&](std::vector<std::string> rest) {
+    std::vector<std::string> args = {"--port",          std::to_string(second.port()),
+                                     "--user",          "Administrator",
+                                     "--password-file", password_};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return RunQ7cli(args);
+  };
+  ASSERT_EQ(onSecond({"run", "CountCustomers"}).exit, 0) << second.server().output();
+  const CliOutcome count = onSecond({"getvar", "1", "<>vCustomers"});
+  EXPECT_NE(count.out.find("value: 20\n"), std::string::npos) << count.out << count.err;
+  const CliOutcome credit = onSecond({"getvar", "1", "<>vCredit"});
+  EXPECT_NE(credit.out.find("value: 2100\n"), std::string::npos) << credit.out << credit.err;
 }
 
 TEST_F(BackupServer, TheStartMethodRefusesTheBackupAndTheEndMethodHearsIt) {
