@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Q7cliRunForTests.h"
@@ -189,6 +191,50 @@ TEST_F(BackupServer, TheStartMethodRefusesTheBackupAndTheEndMethodHearsIt) {
   EXPECT_NE(backup.err.find("-1406"), std::string::npos) << backup.err;
   EXPECT_EQ(Variable("<>vBackupEnded"), "1") << harness_->server().output();
   EXPECT_FALSE(std::filesystem::exists(Folder() + "/Backups/Sample[0001].QBK"));
+}
+
+// A server killed while its archive grows: the restarted server serves
+// every record stored before, its log opens, and the next backup is whole.
+TEST_F(BackupServer, AServerKilledDuringABackupComesBackWithEveryRecordAndBacksUpAgain) {
+  ASSERT_EQ(Cli({"logfile", "Journal"}).exit, 0) << harness_->server().output();
+  ASSERT_EQ(Cli({"run", "Writer"}).exit, 0);
+
+  const std::string part = Folder() + "/Backups/Sample[0001-0001].QBK";
+  std::thread asking([&] { (void)Cli({"backup"}); });
+  // Waits on the archive's size: the kill lands while it is written.
+  std::error_code ec;
+  for (;;) {
+    const auto size = std::filesystem::file_size(part, ec);
+    if (!ec && size > 0) break;
+    std::this_thread::yield();
+  }
+  harness_->server().Signal(SIGKILL);
+  harness_->server().Exit();
+  asking.join();
+
+  // The same files, served again.
+  const std::string crashed = sample_ + "/crashed";
+  std::filesystem::create_directories(crashed);
+  for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+    if (entry.is_regular_file())
+      std::filesystem::copy_file(entry.path(), crashed + "/" + entry.path().filename().string());
+  harness_ = std::make_unique<apptest::ServerHarness>("", apptest::HarnessDatabase::kSample);
+  harness_->ServeFixtureFolder(crashed);
+  harness_->PrepareCopy([](const std::string& folder) {
+    std::error_code made;
+    std::filesystem::create_directories(folder + "/Backups", made);
+    return !made;
+  });
+  ASSERT_TRUE(harness_->Start());
+  ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure()))
+      << harness_->server().output();
+  ASSERT_EQ(Cli({"run", "CountCustomers"}).exit, 0) << harness_->server().output();
+  EXPECT_EQ(Variable("<>vCustomers"), "20");
+  EXPECT_EQ(Variable("<>vCredit"), "2100");
+  const CliOutcome log = Cli({"logfile"});
+  EXPECT_EQ(log.out, "log-file: Journal\n") << log.err << harness_->server().output();
+  const CliOutcome backup = Cli({"backup"});
+  EXPECT_EQ(backup.exit, 0) << backup.err << harness_->server().output();
 }
 
 }  // namespace
