@@ -51,7 +51,7 @@ SInt32 RecordDatabaseMethod(SInt16 kind, const SInt32* parameter) {
 // What the progress display does at the n-th start (phase 0) of an archive
 // operation (1 the log archive, 2 its read-back, 3 the archive, 4 its
 // check), or at the end (phase 2) of that operation.
-enum ScriptedAction { kNoAction, kStop, kFailIO, kDamage };
+enum ScriptedAction { kNoAction, kStop, kFailIO, kDamage, kRemove };
 struct ProgressScript {
   int starts = 0;
   int at = 0;
@@ -83,6 +83,11 @@ bool ScriptedProgress(SInt16 phase, SInt64, SInt64) {
     case kStop: gProgress.stopping = true; break;
     case kFailIO: platform::sim::FailFileIOAfter(1, 1); break;
     case kDamage: DamageArchives(gProgress.at == 1 ? ".QBL" : ".QBK"); break;
+    case kRemove:
+      for (const auto& e : std::filesystem::directory_iterator(gProgress.backups))
+        if (e.path().extension() == (gProgress.at == 1 ? ".QBL" : ".QBK"))
+          std::filesystem::remove(e.path());
+      break;
     case kNoAction: break;
   }
   return gProgress.stopping;
@@ -330,6 +335,10 @@ TEST_F(BackupEngineTest, AStopOrAFailurePutsTheOldLogBack) {
       {"stop during the archive, after the rotation", 3, 0, kStop, 1406},
       {"the archive write fails", 3, 0, kFailIO, 1409},
       {"the archive is written wrong", 3, 2, kDamage, 1411},
+      // An archive gone before its check is a failure, never a skipped
+      // check.
+      {"the log archive is gone before it is read back", 1, 2, kRemove, 1412},
+      {"the archive is gone before its check", 3, 2, kRemove, 1410},
   };
   // A log number above 1 must come back exactly.
   DataFileLogFields fields = GetDataFileLogFields();
