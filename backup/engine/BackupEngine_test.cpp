@@ -26,6 +26,7 @@
 #include "platform/Files.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "plugins/host/ProcessServices.h"
+#include "server/clients/ClientServerState.h"
 
 namespace {
 
@@ -185,8 +186,12 @@ class BackupEngineTest : public creationtest::CreationTest {
 TEST_F(BackupEngineTest, ASuccessfulBackupRecordsTheSetAndStartsTheLogAgain) {
   LogSomething(0x5A);
   const std::vector<UInt8> logBefore = SettledLogBytes();
+  server::ServerActivityFlag = 0;
+  server::ServerInfoChanged = 0;
   RunBackup();
   ASSERT_EQ(BackupModule().lastResult, 0) << Journal();
+  EXPECT_EQ(server::ServerActivityFlag, 1);
+  EXPECT_EQ(server::ServerInfoChanged, 1);
   EXPECT_EQ(ProcessOKValue(), 1);
   EXPECT_EQ(gMethods.endCodes, (std::vector<SInt32>{0}));
   EXPECT_EQ(Backups(), (std::vector<std::string>{"Base[0000].QBL", "Base[0001].QBK"}));
@@ -208,7 +213,9 @@ TEST_F(BackupEngineTest, ASuccessfulBackupRecordsTheSetAndStartsTheLogAgain) {
   EXPECT_NE(SettledLogBytes(), logBefore);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/Base.Q7L.old"));
   EXPECT_EQ(BackupModule().backupRunning, 0);
+  // The full-backup entry, with the archive's contents in verbose mode.
   EXPECT_NE(Journal().find("Base[0001].QBK"), std::string::npos) << Journal();
+  EXPECT_NE(Journal().find("Base.Q7D"), std::string::npos) << Journal();
 
   // "None" still writes every block with its digest.
   {
