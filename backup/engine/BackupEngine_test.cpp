@@ -438,13 +438,23 @@ TEST_F(BackupEngineTest, ADeadRunsLeftoversGoAndAnOlderLogArchiveIsSetAside) {
   std::filesystem::create_directories(dir_ + "/Backups");
   std::ofstream(BackupFile("Base[0001-0002].QBK")) << "part of a dead run";
   std::ofstream(BackupFile("Base[0000].QBL")) << "an older log archive";
+  // A run that then fails removes what it wrote, never the older archive.
+  gProgress.at = 3;
+  gProgress.action = kFailIO;
+  RunBackup();
+  platform::sim::FailFileIOAfter(0);
+  ASSERT_EQ(BackupModule().lastResult, 1409);
+  std::vector<std::string> names = Backups();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].rfind("Base[0000].QBL ", 0), 0u) << names[0];
+  EXPECT_EQ(creationtest::CreatedFileBytes(dir_ + "/Backups/" + names[0]).size(), 20u);
+  gProgress = ProgressScript{};
   RunBackup();
   ASSERT_EQ(BackupModule().lastResult, 0) << Journal();
-  const std::vector<std::string> names = Backups();
+  names = Backups();
   ASSERT_EQ(names.size(), 3u);
   EXPECT_EQ(names[0], "Base[0000].QBL");
   EXPECT_EQ(names[1].rfind("Base[0000].QBL ", 0), 0u) << names[1];
-  EXPECT_EQ(creationtest::CreatedFileBytes(dir_ + "/Backups/" + names[1]).size(), 20u);
   EXPECT_EQ(names[2], "Base[0001].QBK");
 }
 
