@@ -19,6 +19,7 @@
 #include "framework/system/VXmlPrefs.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodCalls.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Files.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
