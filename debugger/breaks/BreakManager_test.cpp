@@ -19,8 +19,10 @@
 #include "framework/core/VHandleStreamVIT.h"
 #include "framework/system/AppResourcesFixture.h"
 #include "framework/system/LowMemoryHandler.h"
+#include "language/core/CommandParams.h"
 #include "language/core/CommandStandIns.h"
 #include "language/core/EditorServices.h"
+#include "language/core/InlineCommands.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/LineBuilderForTests.h"
 #include "language/core/LineInterpreter.h"
@@ -57,6 +59,8 @@ enum : SInt16 {
   kFailCommand = 9204,    // raises an error
   kCountCommand = 9205,   // counts its calls in gCounted
   kOtherCommand = 9206,
+  kTraceCommand = 9207,     // carries out TRACE
+  kEndTraceCommand = 9208,  // carries out END TRACE
 };
 
 // Where the application's compiled resources are.
@@ -65,6 +69,9 @@ struct AppResourcePath : AppResourcesTest {
 };
 
 int gCounted = 0;
+int gDismissed = 0;
+// Whether the recording window steps on (the trace goes on) or goes on.
+bool gStepOn = false;
 std::vector<SInt16> gStops;
 std::vector<std::string> gReasons;
 
@@ -147,15 +154,28 @@ class BreakManagerTest : public shell::test::SchedulerFixture {
       Str255 reason = {0};
       if (AStack* chain = RunningCallChain()) chain->GetBreakReason(reason, 256);
       gReasons.push_back(Pascal(reason));
-      // Going on from the window: no more tracing.
-      shell::CurrentProcessRecord()->tracePending = 0;
+      // Going on from the window ends the trace; stepping keeps it.
+      if (!gStepOn) shell::CurrentProcessRecord()->tracePending = 0;
     };
+    CurrentLineBreakHooks().dismissDebugWindow = [] { ++gDismissed; };
+    gDismissed = 0;
+    gStepOn = false;
     Script(kTrueCommand, language::test::MakeBoolean(true));
     Script(kFalseCommand, language::test::MakeBoolean(false));
     Script(kNumberCommand, language::test::MakeLongint(1));
     Script(kFailCommand, LangValue{}, nullptr, 17);
     Script(kCountCommand, LangValue{}, [](const language::CommandCallRecord&) { ++gCounted; });
     Script(kOtherCommand, LangValue{});
+    Script(kTraceCommand, LangValue{}, [](const language::CommandCallRecord&) {
+      language::CommandArgs args;
+      args.command = 157;
+      language::RunInlineCommand(&args);
+    });
+    Script(kEndTraceCommand, LangValue{}, [](const language::CommandCallRecord&) {
+      language::CommandArgs args;
+      args.command = 158;
+      language::RunInlineCommand(&args);
+    });
   }
   void TearDown() override {
     RemoveBreakManager();
@@ -724,6 +744,50 @@ TEST_F(BreakManagerTest, ListsAreKeptPerUserInTheStructure) {
   EXPECT_EQ(Manager().Catches().Count(), 0);
   ClearBreakAndCatchLists();
   EXPECT_EQ(Manager().Breaks().Count(), 0);
+}
+
+TEST_F(BreakManagerTest, TraceStopsBeforeTheNextLineUntilEndTrace) {
+  AddMethod("M", 601,
+            {DoLine(kTraceCommand), CommentLine(), DoLine(kOtherCommand), DoLine(kEndTraceCommand),
+             DoLine(kOtherCommand)});
+  gStepOn = true;
+  RunMethod(601);
+  // Line by line from the one after TRACE (the comment passed over), up to
+  // END TRACE's own line; none after it.
+  EXPECT_EQ(gStops, (std::vector<SInt16>{3, 4}));
+  EXPECT_EQ(gReasons.front(), "TRACE command");
+  EXPECT_EQ(gDismissed, 1);
+  EXPECT_EQ(process_->tracePending, 0);
+
+  // END TRACE without TRACE: nothing stops.
+  gStops.clear();
+  AddMethod("N", 602, {DoLine(kEndTraceCommand), DoLine(kOtherCommand)});
+  RunMethod(602);
+  EXPECT_TRUE(gStops.empty());
+
+  // While the chain ignores TRACE, only a project method pushed on an
+  // empty chain listens again.
+  gStops.clear();
+  PushDBProcDesc(1);
+  RunningCallChain()->SetIgnoreTrace(true);
+  RunMethod(601);
+  EXPECT_TRUE(gStops.empty());
+  PopCodeDesc();
+  RunMethod(601);
+  EXPECT_EQ(gStops, (std::vector<SInt16>{3, 4}));
+}
+
+TEST_F(BreakManagerTest, ATraceRequestedByAnotherProcessStopsThatOne) {
+  AddMethod("M", 601, {DoLine(kOtherCommand), DoLine(kOtherCommand)});
+  // The request, as the process list sends it, names the process by number.
+  RequestTrace(kTraceUserRequest, process_->slot);
+  RunMethod(601);
+  EXPECT_EQ(gStops, (std::vector<SInt16>{1}));
+  EXPECT_EQ(gReasons.front(), "Trace requested");
+  gStops.clear();
+  for (SInt16 number : {SInt16(-1), SInt16(99)}) RequestTrace(kTraceUserRequest, number);
+  RunMethod(601);
+  EXPECT_TRUE(gStops.empty());
 }
 
 class RecordingView : public shell::VMsgHandler {
