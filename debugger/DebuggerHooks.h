@@ -37,6 +37,12 @@ struct DebuggerHooks {
   SInt16 (*tableMethodCodeId)(const void* tableRef) = nullptr;
   // The code id of database method `index` (1 to 10); 0 for none.
   SInt16 (*databaseMethodCodeId)(SInt16 index) = nullptr;
+  // The open structure's tables and their fields, for the lists ordered by
+  // name: the counts, and the names (empty for a number out of range).
+  SInt16 (*tableCount)() = nullptr;
+  SInt16 (*fieldCount)(SInt16 table) = nullptr;
+  void (*tableName)(SInt16 table, StringPtr name) = nullptr;
+  void (*fieldName)(SInt16 table, SInt16 field, StringPtr name) = nullptr;
 };
 DebuggerHooks& CurrentDebuggerHooks();
 

@@ -158,8 +158,7 @@ bool ACatchMethod::Matches(language::MethodRunState* run) const {
     if (kind == language::kTokEndOfLine || pos == before) return false;
     if (kind != language::kTokMethodName) continue;
     const UInt8 length = std::min<UInt8>(token.bytes[2], 31);
-    if (CompareTextOrdered(token.bytes + 3, name_ + 1, length, name_[0], false) == kCompareEqual)
-      return true;
+    if (CompareTextKeys(token.bytes + 3, name_ + 1, length, name_[0]) == kCompareEqual) return true;
   }
 }
 
