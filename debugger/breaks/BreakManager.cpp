@@ -670,8 +670,8 @@ bool EditBreakpointDialog(SInt32 id) {
   const platform::Answer answer = platform::Ask(question);
   const bool accepted =
       !platform::IsCancelAnswer(question, answer) && answer.item == kBreakpointAccept;
-  // The answer may not name the breakpoint any more when the dialog's
-  // condition ran code that deleted it.
+  // Looked up again: a dialog run as a form (later) runs the program's
+  // event loop, in which the breakpoint may go.
   brk = manager->FindBreak(id);
   if (!brk) return false;
   std::string value;
