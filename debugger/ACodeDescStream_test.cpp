@@ -165,7 +165,9 @@ TEST_F(CodeDescStreamTest, KindsWithoutAStreamFormAndDamagedReferences) {
     std::unique_ptr<ACodeDesc> d;
     EXPECT_EQ(Read(row.bytes, &d), row.err);
     EXPECT_EQ(d != nullptr, row.descriptor);
-    if (d) EXPECT_EQ(static_cast<AFileFormulaDesc*>(d.get())->TableRef() != nullptr, row.reference);
+    if (d) {
+      EXPECT_EQ(static_cast<AFileFormulaDesc*>(d.get())->TableRef() != nullptr, row.reference);
+    }
   }
 }
 

@@ -355,7 +355,9 @@ TEST_F(BreakManagerTest, CheckBreakStopsByItsStateConditionAndSkips) {
     if (row.condition) brk->SetCondition(CommandCode(row.condition));
     RunMethod(601);
     EXPECT_EQ(gStops, row.stops ? std::vector<SInt16>{2} : std::vector<SInt16>{});
-    if (row.stops) EXPECT_EQ(gReasons, std::vector<std::string>{"Breakpoint"});
+    if (row.stops) {
+      EXPECT_EQ(gReasons, std::vector<std::string>{"Breakpoint"});
+    }
     // The condition's error is the debugger's, never the method's.
     EXPECT_EQ(shell::LanguageErrorCode(), 0);
     // The method ran on whatever the check said.
@@ -576,9 +578,12 @@ TEST_F(BreakManagerTest, NewCatchFromTextMakesTheKindTheTextNames) {
     EXPECT_EQ(c->GetTag(), row.tag);
     Str255 name = {0};
     c->GetName(name, 256);
-    if (row.name) EXPECT_EQ(Pascal(name), row.name);
-    if (row.tag == kCatchVariableTag)
+    if (row.name) {
+      EXPECT_EQ(Pascal(name), row.name);
+    }
+    if (row.tag == kCatchVariableTag) {
       EXPECT_EQ(static_cast<ACatchVariable*>(c.get())->Interprocess(), row.text[0] == '\xD7');
+    }
   }
 }
 
@@ -680,7 +685,9 @@ TEST_F(BreakManagerTest, DamagedListsReadAsEmpty) {
     const SInt32 err = ReadList(
         row.catchList ? &ABreakManager::ReadCatchList : &ABreakManager::ReadBreakList, bytes);
     EXPECT_NE(err, 0);
-    if (row.name == std::string("unknown tag")) EXPECT_EQ(err, -108);
+    if (row.name == std::string("unknown tag")) {
+      EXPECT_EQ(err, -108);
+    }
     EXPECT_EQ(row.catchList ? Manager().Catches().Count() : Manager().Breaks().Count(), 0);
   }
 }
