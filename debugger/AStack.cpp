@@ -44,10 +44,11 @@ void AStack::Pop() {
 }
 
 void AStack::AttachFrame(language::MethodFrame* frame, SInt16 codeId, void* currentLocals,
-                         void* currentSelf) {
+                         void* currentSelf, language::MethodRunState* run) {
   if (entries_.empty()) return;
   AStackEntry& top = entries_.back();
   top.frame = frame;
+  top.run = run;
   top.stamp = stamp_;
   top.locals = currentLocals;
   top.self = currentSelf;
@@ -59,7 +60,10 @@ void AStack::AttachFrame(language::MethodFrame* frame, SInt16 codeId, void* curr
 }
 
 void AStack::DetachFrame(language::MethodFrame*) {
-  if (!entries_.empty()) entries_.back().frame = nullptr;
+  if (!entries_.empty()) {
+    entries_.back().frame = nullptr;
+    entries_.back().run = nullptr;
+  }
   ++stamp_;
 }
 

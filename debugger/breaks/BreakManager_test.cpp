@@ -74,6 +74,8 @@ int gDismissed = 0;
 bool gStepOn = false;
 std::vector<SInt16> gStops;
 std::vector<std::string> gReasons;
+// Whether the stopped run was the one attached to the chain's top level.
+std::vector<bool> gRunOnChain;
 
 Handle DoLine(SInt16 command) {
   LineBuilder b;
@@ -149,8 +151,13 @@ class BreakManagerTest : public shell::test::SchedulerFixture {
     gCounted = 0;
     gStops.clear();
     gReasons.clear();
-    CurrentLineBreakHooks().stopAtLine = [](SInt16 line, MethodRunState*) {
+    gRunOnChain.clear();
+    CurrentLineBreakHooks().stopAtLine = [](SInt16 line, MethodRunState* run) {
       gStops.push_back(line);
+      AStackEntry top;
+      AStack* chain = RunningCallChain();
+      gRunOnChain.push_back(chain && chain->GetEntry(chain->Count() - 1, &top) && top.run == run &&
+                            top.run->currentLine == line);
       Str255 reason = {0};
       if (AStack* chain = RunningCallChain()) chain->GetBreakReason(reason, 256);
       gReasons.push_back(Pascal(reason));
@@ -763,6 +770,8 @@ TEST_F(BreakManagerTest, TraceStopsBeforeTheNextLineUntilEndTrace) {
   // END TRACE's own line; none after it.
   EXPECT_EQ(gStops, (std::vector<SInt16>{3, 4}));
   EXPECT_EQ(gReasons.front(), "TRACE command");
+  // The chain's level holds the run the debugger stopped in.
+  EXPECT_EQ(gRunOnChain, (std::vector<bool>{true, true}));
   EXPECT_EQ(gDismissed, 1);
   EXPECT_EQ(process_->tracePending, 0);
 
