@@ -594,6 +594,8 @@ void FinishOpening() {
   GetPublicationName(name);
   IgnoreError(RunOpeningStep(OpeningStep::kBuildPublishedMethods),
               "the published methods are built without failing");
+  IgnoreError(RunOpeningStep(OpeningStep::kLoadBreakAndCatchLists),
+              "damaged lists are read as empty ones");
   FinishOpeningSteps();
   if (!LoadDatabasePreferenceRecord())
     platform::Log(platform::LogLevel::kWarning,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/CodeModuleServices.h"
+#include "app/DebuggerServices.h"
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
 #include "engine/structure/TableStructure.h"
@@ -93,6 +94,7 @@ void InstallLanguageServices() {
   shell::SetStartupStep(shell::StartupStep::kStartRemainingSubsystems, [] {
     InitCodeModuleHostBlock();
     debugger::InitCallChainOwner();
+    StartBreakManager();
   });
 }
 

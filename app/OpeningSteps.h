@@ -31,6 +31,8 @@ enum class OpeningStep {
   // As the opening finishes, with the web settings read: the table of the
   // methods published as web services, built from their prototypes.
   kBuildPublishedMethods,
+  // Then the breakpoints and catches of the user the opening runs as.
+  kLoadBreakAndCatchLists,
   // Last, once the server runs with the privileges it was asked to drop:
   // the web server, when the database starts it as it opens. Its failure
   // is logged and leaves the opening as it is.

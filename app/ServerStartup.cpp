@@ -24,6 +24,7 @@
 #include "app/DatabaseOpening.h"
 #include "app/DatabaseParameterServices.h"
 #include "app/DebugLogServices.h"
+#include "app/DebuggerServices.h"
 #include "app/DialogVariableServices.h"
 #include "app/DispatcherServices.h"
 #include "app/DisplayFormatServices.h"
@@ -444,6 +445,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   shell::OpenCompanionResourceFile();
   ConnectShellToDataFile();
   InstallLanguageServices();
+  InstallDebuggerServices();
   InstallDialogVariableServices();
   InstallMethodCodeServices();
   InstallMethodLookupServices();

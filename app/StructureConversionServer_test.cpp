@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,11 @@ size_t ConvCount(const std::string& text, const std::string& part) {
   return n;
 }
 
-// An older structure "Base.Q7B" with two tables, three users and a method,
-// with its resource file, in a folder of its own.
-std::string MakeOlderDatabaseFolder() {
+// An older structure `name`.Q7B with two tables, three users and a method,
+// with its resource file, in `folder`; when `sound` is false, a second method
+// has no code: a problem the conversion reports.
+std::string MakeOlderDatabase(const std::string& folder, const std::string& name, bool sound) {
   namespace os = olderstructure;
-  const std::string folder = platform::test::MakeTempFolder("q7older.");
   // Alphanumeric fields hold up to 20 characters; each table has its list
   // of forms, empty.
   const std::vector<os::OldTable> tables = {
@@ -53,11 +55,17 @@ std::string MakeOlderDatabaseFolder() {
   r[{'PAQ7', 1}] = {};
   r[{'CCQ7', 300}] = os::OldMethod(
       {os::OlderLine({os::OldNameToken(9, "abc"), os::EndOfLineToken()})}, SInt16(-1));
-  r[{'TPQ7', 0}] = os::OldProjectMethods({{"Tally", 300}});
+  r[{'TPQ7', 0}] = sound ? os::OldProjectMethods({{"Tally", 300}})
+                         : os::OldProjectMethods({{"Tally", 300}, {"Gone", 301}});
   r[{'LIBA', 0}] = {0, 0};
-  os::WriteFile(folder + "/Base.Q7B", os::FileImage(r, os::Situation::kOlderKind));
-  EXPECT_EQ(platform::CreateResFileAtPath(folder + "/Base.RSR"), noErr);
+  os::WriteFile(folder + "/" + name + ".Q7B", os::FileImage(r, os::Situation::kOlderKind));
+  EXPECT_EQ(platform::CreateResFileAtPath(folder + "/" + name + ".RSR"), noErr);
   return folder;
+}
+
+// "Base.Q7B" in a folder of its own.
+std::string MakeOlderDatabaseFolder() {
+  return MakeOlderDatabase(platform::test::MakeTempFolder("q7older."), "Base", true);
 }
 
 TEST(StructureConversionServer, AnOlderStructureIsConvertedAndItsUsersLogIn) {
@@ -96,6 +104,33 @@ TEST(StructureConversionServer, AnOlderStructureIsConvertedAndItsUsersLogIn) {
   EXPECT_EQ(again.Exit(), 0) << again.output();
   EXPECT_EQ(ConvCount(again.output(), kConvertedLogText), 0u) << again.output();
   EXPECT_EQ(ConvCount(again.output(), "ConvertDatabase"), 0u) << again.output();
+  platform::test::RemoveTempFolder(older);
+}
+
+// Two structures with problems converted in one folder: one report file
+// beside them holding both reports, each under its own header.
+TEST(StructureConversionServer, ConversionsInOneFolderAppendToOneReport) {
+  const std::string older =
+      MakeOlderDatabase(platform::test::MakeTempFolder("q7older."), "Base", false);
+  MakeOlderDatabase(older, "Other", false);
+  apptest::ServerHarness harness("convert-structure = yes\ncreate-data-file = yes\n");
+  harness.ServeFixtureFolder(older);
+  ASSERT_TRUE(harness.Start());
+  ASSERT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
+  apptest::ServerChild other({harness.folder() + "/Other.Q7B"},
+                             {{"Q7SERVER_CONF", harness.folder() + "/q7server.conf"}});
+  std::string rest;
+  ASSERT_TRUE(other.WaitForLine(apptest::kListeningLogText, &rest)) << other.output();
+  other.Signal(SIGINT);
+  EXPECT_EQ(other.Exit(), 0) << other.output();
+  EXPECT_EQ(ConvCount(other.output(), kConvertedLogText), 1u) << other.output();
+
+  std::ifstream in(harness.folder() + "/Conversion report", std::ios::binary);
+  const std::string report((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(ConvCount(report, "  \r  \rProblems found while converting "), 2u) << report;
+  EXPECT_EQ(ConvCount(report, "converting Base.Q7B, "), 1u) << report;
+  EXPECT_EQ(ConvCount(report, "converting Other.Q7B, "), 1u) << report;
+  EXPECT_EQ(report.find('\n'), std::string::npos) << "lines end with carriage returns";
   platform::test::RemoveTempFolder(older);
 }
 

@@ -220,6 +220,12 @@ std::unique_ptr<ACodeDesc> AScriptDynaDesc::Clone() const {
   return copy;
 }
 
+AFileFormulaDesc::AFileFormulaDesc(const void* tableRef)
+    : ACodeDesc(kFileFormulaDescKind), tableRef_(tableRef) {
+  auto id = CurrentDebuggerHooks().tableMethodCodeId;
+  if (tableRef && id) SetCodeId(id(tableRef));
+}
+
 void AFileFormulaDesc::GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) {
   if (BeginDisplayName(text, size, skipAvailabilityCheck))
     PutDisplayName(BracketedTableName(TableOf(tableRef_)), text, size);

@@ -16,7 +16,10 @@
 
 #include <memory>
 
+#include "framework/core/VStreamableObject.h"
 #include "platform/MacTypes.h"
+
+class VStreamVIT;
 
 namespace debugger {
 
@@ -44,9 +47,17 @@ enum : SInt16 {
   kTriggerNameItem = 52,
 };
 
-class ACodeDesc {
+// Icon numbers of the kinds (the pictures belong to the views).
+enum : SInt16 {
+  kCodeIconMethod = 871,
+  kCodeIconObjectMethod = 869,
+  kCodeIconFormMethod = 870,
+  kCodeIconCallback = 693,
+};
+
+class ACodeDesc : public VStreamableObject {
  public:
-  virtual ~ACodeDesc() = default;
+  ~ACodeDesc() override = default;
   ACodeDesc(const ACodeDesc&) = delete;
   ACodeDesc& operator=(const ACodeDesc&) = delete;
 
@@ -56,6 +67,11 @@ class ACodeDesc {
   // The loaded code object; null until LoadCode, never copied by Clone.
   Handle CodeHandle() const { return codeHandle_; }
 
+  // The stream form: code id, kind again, then the class's own fields (see
+  // WriteCodeDesc). Read descriptors that carry names are unresolved.
+  SInt32 LoadFromStreamVIT(VStreamVIT* stream, OSType tag) override;
+  SInt32 SaveToStreamVIT(VStreamVIT* stream) override;
+  virtual SInt16 GetIconId() const { return kCodeIconMethod; }
   // Brings numbers and names into line; false when the code can no longer be
   // found. The base has nothing to resolve.
   virtual bool ResolveIds() { return true; }
@@ -98,8 +114,10 @@ class AProcDesc : public ACodeDesc {
   bool ResolveIds() override;
   void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) override;
   std::unique_ptr<ACodeDesc> Clone() const override;
+  SInt32 LoadFromStreamVIT(VStreamVIT* stream, OSType tag) override;
 
  private:
+  friend std::unique_ptr<ACodeDesc> NewCodeDescOfKind(SInt32 kind);
   AProcDesc() : ACodeDesc(kProcDescKind) {}
   Str31 name_ = {0};
   UInt8 resolved_ = 0;
@@ -120,8 +138,12 @@ class ALayoutDesc : public ACodeDesc {
   bool ResolveIds() override;
   void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) override;
   std::unique_ptr<ACodeDesc> Clone() const override;
+  SInt16 GetIconId() const override { return kCodeIconFormMethod; }
+  SInt32 LoadFromStreamVIT(VStreamVIT* stream, OSType tag) override;
+  SInt32 SaveToStreamVIT(VStreamVIT* stream) override;
 
  private:
+  friend std::unique_ptr<ACodeDesc> NewCodeDescOfKind(SInt32 kind);
   explicit ALayoutDesc(const void* tableRef) : ACodeDesc(kLayoutDescKind), tableRef_(tableRef) {}
   const void* tableRef_;
   SInt16 formId_ = 0;
@@ -150,8 +172,12 @@ class AScriptDynaDesc : public ACodeDesc {
   bool ResolveIds() override;
   void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) override;
   std::unique_ptr<ACodeDesc> Clone() const override;
+  SInt16 GetIconId() const override { return kCodeIconObjectMethod; }
+  SInt32 LoadFromStreamVIT(VStreamVIT* stream, OSType tag) override;
+  SInt32 SaveToStreamVIT(VStreamVIT* stream) override;
 
  private:
+  friend std::unique_ptr<ACodeDesc> NewCodeDescOfKind(SInt32 kind);
   AScriptDynaDesc(const void* tableRef, const void* object)
       : ACodeDesc(kScriptDynaDescKind), tableRef_(tableRef), object_(object) {}
   const void* tableRef_;
@@ -167,11 +193,13 @@ class AScriptDynaDesc : public ACodeDesc {
 // A table's method run for a form event, and run as a trigger.
 class AFileFormulaDesc : public ACodeDesc {
  public:
-  explicit AFileFormulaDesc(const void* tableRef)
-      : ACodeDesc(kFileFormulaDescKind), tableRef_(tableRef) {}
+  // The code id is the table's method's (0 without a reference).
+  explicit AFileFormulaDesc(const void* tableRef);
   const void* TableRef() const { return tableRef_; }
   void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) override;
   std::unique_ptr<ACodeDesc> Clone() const override;
+  SInt32 LoadFromStreamVIT(VStreamVIT* stream, OSType tag) override;
+  SInt32 SaveToStreamVIT(VStreamVIT* stream) override;
 
  private:
   const void* tableRef_;
@@ -181,8 +209,12 @@ class ATriggerDesc : public ACodeDesc {
  public:
   explicit ATriggerDesc(const void* tableRef) : ACodeDesc(kTriggerDescKind), tableRef_(tableRef) {}
   const void* TableRef() const { return tableRef_; }
+  // The code id of the table's method. Always true.
+  bool ResolveIds() override;
   void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) override;
   std::unique_ptr<ACodeDesc> Clone() const override;
+  SInt32 LoadFromStreamVIT(VStreamVIT* stream, OSType tag) override;
+  SInt32 SaveToStreamVIT(VStreamVIT* stream) override;
 
  private:
   const void* tableRef_;
@@ -193,8 +225,13 @@ class ADBProcDesc : public ACodeDesc {
  public:
   explicit ADBProcDesc(SInt16 index) : ACodeDesc(kDBProcDescKind), index_(index) {}
   SInt16 Index() const { return index_; }
+  // The code id of the index's database method; 0 out of 1 to 10. Always
+  // true.
+  bool ResolveIds() override;
   void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) override;
   std::unique_ptr<ACodeDesc> Clone() const override;
+  SInt32 LoadFromStreamVIT(VStreamVIT* stream, OSType tag) override;
+  SInt32 SaveToStreamVIT(VStreamVIT* stream) override;
 
  private:
   SInt16 index_;
@@ -209,6 +246,10 @@ class AExternalCallBackDesc : public ACodeDesc {
   SInt32 Value() const { return value_; }
   void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) override;
   std::unique_ptr<ACodeDesc> Clone() const override;
+  SInt16 GetIconId() const override { return kCodeIconCallback; }
+  // No stream form: nothing is read or written.
+  SInt32 LoadFromStreamVIT(VStreamVIT*, OSType) override { return 0; }
+  SInt32 SaveToStreamVIT(VStreamVIT*) override { return 0; }
 
  private:
   SInt32 value_;
@@ -220,9 +261,22 @@ class AExpressionDesc : public ACodeDesc {
   SInt32 Value() const { return value_; }
   void GetDisplayName(StringPtr text, SInt32 size, bool skipAvailabilityCheck) override;
   std::unique_ptr<ACodeDesc> Clone() const override;
+  SInt16 GetIconId() const override { return kCodeIconCallback; }
+  // No stream form: nothing is read or written.
+  SInt32 LoadFromStreamVIT(VStreamVIT*, OSType) override { return 0; }
+  SInt32 SaveToStreamVIT(VStreamVIT*) override { return 0; }
 
  private:
   SInt32 value_;
 };
+
+// A new empty descriptor (code id 0, no table, no names, unresolved) of
+// kinds 1 to 5 and 7; null for any other kind.
+std::unique_ptr<ACodeDesc> NewCodeDescOfKind(SInt32 kind);
+// The kind as a word, then the descriptor's own stream form.
+SInt32 WriteCodeDesc(VStreamVIT* stream, ACodeDesc* descriptor);
+// Reads what WriteCodeDesc wrote: null with the stream's error when it
+// fails, null and 0 for a kind that has no stream form.
+SInt32 ReadCodeDesc(VStreamVIT* stream, std::unique_ptr<ACodeDesc>* out);
 
 }  // namespace debugger

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "debugger/ATraceDesc.h"
 #include "framework/system/StringLists.h"
 #include "platform/Memory.h"
 #include "shell/TaskUser.h"
@@ -43,10 +44,11 @@ void AStack::Pop() {
 }
 
 void AStack::AttachFrame(language::MethodFrame* frame, SInt16 codeId, void* currentLocals,
-                         void* currentSelf) {
+                         void* currentSelf, language::MethodRunState* run) {
   if (entries_.empty()) return;
   AStackEntry& top = entries_.back();
   top.frame = frame;
+  top.run = run;
   top.stamp = stamp_;
   top.locals = currentLocals;
   top.self = currentSelf;
@@ -58,7 +60,10 @@ void AStack::AttachFrame(language::MethodFrame* frame, SInt16 codeId, void* curr
 }
 
 void AStack::DetachFrame(language::MethodFrame*) {
-  if (!entries_.empty()) entries_.back().frame = nullptr;
+  if (!entries_.empty()) {
+    entries_.back().frame = nullptr;
+    entries_.back().run = nullptr;
+  }
   ++stamp_;
 }
 
@@ -106,10 +111,13 @@ void AStack::SetBreakRequest(SInt16 reason, const ATraceDesc* trace) {
   if (reason == kTraceCommand && ignoreTrace_) return;
   ignoreTrace_ = 0;
   if (owner_) owner_->tracePending = 1;
-  // No break or catch supplies a text of its own yet: the reason's item.
-  (void)trace;
+  // A break or catch says why in its own words; any other request by the
+  // reason's item.
   Str255 text = {0};
-  GetIndStringText(text, kTraceReasonList, SInt16(reason + 1));
+  if (trace)
+    const_cast<ATraceDesc*>(trace)->GetReasonText(text, 256);
+  else
+    GetIndStringText(text, kTraceReasonList, SInt16(reason + 1));
   ClearBreakReason();
   breakReason_ = NewHandle(Size(text[0]) + 1);
   if (breakReason_) std::copy(text, text + text[0] + 1, reinterpret_cast<UInt8*>(*breakReason_));

@@ -26,7 +26,8 @@ class taskuser;
 }
 namespace language {
 struct MethodFrame;
-}
+struct MethodRunState;
+}  // namespace language
 
 namespace debugger {
 
@@ -44,7 +45,10 @@ inline constexpr SInt16 kTraceReasonList = 870;
 // pointer record), opaque here.
 struct AStackEntry {
   language::MethodFrame* frame = nullptr;  // attached interpreter frame; null while none
-  UInt32 stamp = 0;                        // the change stamp when the frame attached
+  // The interpreter's run of that frame (current line, its lines): the
+  // debugger's views reach any level's code through it. Null while none.
+  language::MethodRunState* run = nullptr;
+  UInt32 stamp = 0;  // the change stamp when the frame attached
   void* locals = nullptr;
   ACodeDesc* descriptor = nullptr;  // owned by the entry
   void* self = nullptr;
@@ -69,7 +73,7 @@ class AStack {
   // Top entry: frame, stamp, locals, self recorded, the descriptor's code id
   // set and its code loaded; then the stamp rises. Nothing on an empty chain.
   void AttachFrame(language::MethodFrame* frame, SInt16 codeId, void* currentLocals,
-                   void* currentSelf);
+                   void* currentSelf, language::MethodRunState* run = nullptr);
   void DetachFrame(language::MethodFrame* frame);
 
   SInt32 Count() const { return SInt32(entries_.size()); }

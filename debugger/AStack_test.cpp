@@ -131,7 +131,7 @@ TEST_F(AStackTest, BreakRequestsSetTheOwnersTraceWithTheReasonText) {
     const char* text;
   };
   for (const Row& row :
-       {Row{kTraceUserRequest, 256, "Trace requested"}, Row{kTraceCatch, 256, "Catch"},
+       {Row{kTraceUserRequest, 256, "Trace requested"}, Row{kTraceCatch, 256, "Catch: "},
         Row{kTraceBreakpoint, 6, "Break"}, Row{kTraceNewProcess, 1, ""}}) {
     owner_.tracePending = 0;
     chain.SetBreakRequest(row.reason, nullptr);

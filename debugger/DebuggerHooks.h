@@ -30,6 +30,19 @@ struct DebuggerHooks {
   // The name of the form with that id in table `table`'s form list (at most
   // 31 characters); false when the list has no such form.
   bool (*formNameById)(SInt16 table, SInt16 formId, StringPtr name) = nullptr;
+  // The table reference (the table's structure) of open table `table`;
+  // null for a number outside the open tables.
+  const void* (*tableReference)(SInt16 table) = nullptr;
+  // The code id of the table's method kept in its structure; 0 for none.
+  SInt16 (*tableMethodCodeId)(const void* tableRef) = nullptr;
+  // The code id of database method `index` (1 to 10); 0 for none.
+  SInt16 (*databaseMethodCodeId)(SInt16 index) = nullptr;
+  // The open structure's tables and their fields, for the lists ordered by
+  // name: the counts, and the names (empty for a number out of range).
+  SInt16 (*tableCount)() = nullptr;
+  SInt16 (*fieldCount)(SInt16 table) = nullptr;
+  void (*tableName)(SInt16 table, StringPtr name) = nullptr;
+  void (*fieldName)(SInt16 table, SInt16 field, StringPtr name) = nullptr;
 };
 DebuggerHooks& CurrentDebuggerHooks();
 

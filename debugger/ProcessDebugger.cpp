@@ -151,9 +151,10 @@ void PopCodeDesc() {
   if (AStack* chain = TrackingChain()) chain->Pop();
 }
 
-void AttachInterpreterFrame(language::MethodFrame* frame, SInt16 codeId) {
+void AttachInterpreterFrame(language::MethodFrame* frame, SInt16 codeId,
+                            language::MethodRunState* run) {
   if (AStack* chain = TrackingChain())
-    chain->AttachFrame(frame, codeId, CurrentLocals(), CurrentSelf());
+    chain->AttachFrame(frame, codeId, CurrentLocals(), CurrentSelf(), run);
 }
 
 void DetachInterpreterFrame(language::MethodFrame* frame) {

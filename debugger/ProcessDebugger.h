@@ -53,9 +53,11 @@ void PushExternalCallBackDesc(SInt32 value);
 void PushExpressionDesc(SInt32 value);
 void PopCodeDesc();
 
-// Called by the method interpreter around the lines of a method: the frame
-// and the method's code id go onto the top entry of the running chain.
-void AttachInterpreterFrame(language::MethodFrame* frame, SInt16 codeId);
+// Called by the method interpreter around the lines of a method: the frame,
+// its run state and the method's code id go onto the top entry of the
+// running chain.
+void AttachInterpreterFrame(language::MethodFrame* frame, SInt16 codeId,
+                            language::MethodRunState* run = nullptr);
 void DetachInterpreterFrame(language::MethodFrame* frame);
 
 // The local table of the running process's level with `stamp` (the live

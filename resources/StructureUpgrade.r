@@ -43,7 +43,10 @@ resource 'STR#' (1017, "Structure file") {
   @39 "The structure file cannot be written: changes made to it will not be saved. Open it anyway?"  # 39
 }
 
-# The name of the report a conversion's check writes beside the structure.
+# The name of the report a conversion's check writes beside the structure,
+# and the start of each report's header (the database's name, the date and
+# the time follow).
 resource 'STR#' (8006, "Conversion report") {
-  @1 "Conversion report"  # 1
+  @1 "Conversion report"                  # 1
+  @2 "Problems found while converting "   # 2
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/structure/CPseudoResFile.h"
+#include "engine/structure/ConversionReportFile.h"
 #include "engine/structure/DatabaseOpening.h"
 #include "engine/structure/OlderLayouts.h"
 #include "engine/structure/PseudoResources.h"
@@ -410,26 +411,19 @@ class CcVerifier {
   std::map<SInt16, std::string> methodNames_;     // 'CCQ7' id -> project method name
 };
 
-// Writes the report beside the structure, replacing an earlier one.
+// Appends the report to the file beside the structure: its lines, then a
+// line of one space.
 void CcWriteReportFile(CPseudoResFile* structure, const std::string& text) {
-  const std::string name = shell::ApplicationStringText(kConversionReportNameList, 1);
-  FSRef file, folder, report;
-  OSErr err = name.empty() ? OSErr(resNotFound) : OSErr(noErr);
-  if (err == noErr) err = FSMakeRefFromColonPath(structure->Path(), &file);
-  if (err == noErr) err = FSGetParentRef(file, &folder);
-  if (err == noErr) err = FSMakeChildRef(folder, name, &report);
-  FrameworkFileError written = kFileNoError;
-  if (err == noErr) {
-    VFile out(report, kConversionReportFileType, kConversionReportFileCreator);
-    written = out.Create(true);
-    if (written == kFileNoError) written = out.PutData(text.data(), SInt32(text.size()));
-    const FrameworkFileError closed = out.Close(false);
-    if (written == kFileNoError) written = closed;
+  if (!OpenConversionReport(structure)) return;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    WriteConversionReportLine(text.substr(start, end - start));
+    start = end + 1;
   }
-  if (err != noErr || written != kFileNoError)
-    platform::Logf(platform::LogLevel::kError,
-                   "the conversion report of %s could not be written (error %d, %d)",
-                   structure->Path().c_str(), int(err), int(written));
+  WriteConversionReportLine(" ");
+  CloseConversionReport();
 }
 
 // 'CvV6' 0 := the report, the file written back and the volumes flushed.

@@ -5,6 +5,8 @@
 #include "engine/structure/ConversionCheck.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -54,6 +56,9 @@ CcTestBytes CcTestFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return CcTestBytes(std::istreambuf_iterator<char>(in), {});
 }
+
+// The virtual clock's start as a report's header shows it.
+constexpr const char* kClockStart = "Saturday, January 1, 2000 00:00:00";
 
 std::string CcTestText(SInt16 item) { return shell::ApplicationStringText(kConversionTexts, item); }
 
@@ -118,6 +123,15 @@ class ConversionCheckTest : public ::testing::Test {
   std::string StructurePath() const { return dir_ + "/Old.Q7B"; }
   std::string ReportPath() const {
     return dir_ + "/" + shell::ApplicationStringText(kConversionReportNameList, 1);
+  }
+  // One report as the file holds it: its blank lines and header (the
+  // virtual clock's date and time), its lines and the closing one, each
+  // ended by a carriage return.
+  static std::string ReportText(const std::vector<std::string>& lines, const char* when) {
+    std::string text = "  \r  \r" + shell::ApplicationStringText(kConversionReportNameList, 2) +
+                       "Old.Q7B, " + when + "\r  \r";
+    for (const std::string& line : lines) text += line + "\r";
+    return text + " \r";
   }
 
   // Writes the structure's file and opens it as the opening does for its
@@ -518,6 +532,8 @@ TEST_F(ConversionCheckTest, OnlyAnAcceptedConversionWritesTheStructure) {
     s.Remove('PAQ7', 1);
     OpenStructure(s);
     const std::string expected = CcTestText(13) + " 1 Customers\n" + CcTestText(11) + " 1\n";
+    const std::string expectedFile =
+        ReportText({CcTestText(13) + " 1 Customers", CcTestText(11) + " 1"}, kClockStart);
     const CcTestBytes before = CcTestFileBytes(StructurePath());
     IgnoreStatus(OSStatus(platform::sim::TakeAskedQuestions().size()), "forget earlier questions");
 
@@ -535,7 +551,7 @@ TEST_F(ConversionCheckTest, OnlyAnAcceptedConversionWritesTheStructure) {
         !asked.empty() && asked.back().texts == std::vector<std::string>{CcTestText(6)};
     EXPECT_EQ(declinedAlert, !c.accepted);
 
-    EXPECT_EQ(CcTestFileBytes(ReportPath()), CcTestBytes(expected.begin(), expected.end()));
+    EXPECT_EQ(CcTestFileBytes(ReportPath()), CcTestBytes(expectedFile.begin(), expectedFile.end()));
     FSCatalogInfo info;
     ASSERT_EQ(FSGetCatalogInfo(FSRef{ReportPath()}, &info), noErr);
     EXPECT_EQ(info.fileType, kConversionReportFileType);
@@ -564,6 +580,30 @@ TEST_F(ConversionCheckTest, OnlyAnAcceptedConversionWritesTheStructure) {
     EXPECT_EQ(pseudorestest::HandleBytes(kept), CcTestBytes(expected.begin(), expected.end()));
   }
   shell::AppGlobals().serviceMode = 0;
+}
+
+// Each conversion with problems appends its own report; a report that
+// cannot be made stops nothing.
+TEST_F(ConversionCheckTest, ConversionsAppendTheirReportsToOneFile) {
+  OlderStructure s = OlderStructure::Sound(Situation::kFormatNine);
+  s.Remove('PAQ7', 1);
+  OpenStructure(s);
+  const std::vector<std::string> lines = {CcTestText(11) + " 1"};
+  // Declined (the daemon's answer), so the structure stays to be converted.
+  EXPECT_FALSE(ConfirmConversion());
+  clock_.AdvanceMicroseconds(UInt64(3723) * 1000000);  // 1 h 2 min 3 s
+  EXPECT_FALSE(ConfirmConversion());
+  const std::string expected =
+      ReportText(lines, kClockStart) + ReportText(lines, "Saturday, January 1, 2000 01:02:03");
+  EXPECT_EQ(CcTestFileBytes(ReportPath()), CcTestBytes(expected.begin(), expected.end()));
+
+  // The report's name taken by a folder: no report, and the conversion
+  // still goes on when accepted.
+  std::remove(ReportPath().c_str());
+  ASSERT_EQ(mkdir(ReportPath().c_str(), 0755), 0);
+  shell::SetServerSettingForTests(kConvertStructureSetting, "yes");
+  EXPECT_TRUE(ConfirmConversion());
+  rmdir(ReportPath().c_str());
 }
 
 TEST_F(ConversionCheckTest, TheProgressCountsTheResourcesAndAnAbortStopsTheChecks) {
@@ -634,7 +674,7 @@ TEST_F(ConversionCheckTest, AStoppedCheckAsksWithItsOwnMessage) {
   responder.Expect(QuestionKind::kAlert, CcTestText(kConversionDeclinedItem),
                    platform::ItemAnswer(1));
   EXPECT_FALSE(ConfirmConversion());
-  const std::string expected = CcTestText(kReportStoppedItem) + "\n";
+  const std::string expected = ReportText({CcTestText(kReportStoppedItem)}, kClockStart);
   EXPECT_EQ(CcTestFileBytes(ReportPath()), CcTestBytes(expected.begin(), expected.end()));
   EXPECT_EQ(CcTestFileBytes(StructurePath()), before);
 }

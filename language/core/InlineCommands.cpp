@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 
+#include "debugger/LineBreaks.h"
+#include "debugger/ProcessDebugger.h"
 #include "engine/data/base/FileRetry.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/records/TableState.h"
@@ -272,6 +274,14 @@ void RunInlineCommand(CommandArgs* args) {
       return;
     }
     case 156: shell::LanguageErrorCode() = kLeaveMethodCode; return;
+    // TRACE: the running process stops before its next line (unless its
+    // chain ignores TRACE); END TRACE: its debugger window goes, then the
+    // trace it was following.
+    case 157: debugger::RequestTrace(debugger::kTraceCommand, 0); return;
+    case 158:
+      debugger::DismissDebugWindow();
+      if (process) process->tracePending = 0;
+      return;
     case 175:
       if (process) process->showProgress = 0;
       return;

@@ -684,7 +684,7 @@ void RunInterpretedMethod(MethodFrame* frame, SInt16 methodId, Handle code, SInt
   } catch (const std::bad_alloc&) {
   }
   SetLocalVariableTable(locals);
-  debugger::AttachInterpreterFrame(frame, methodId);
+  debugger::AttachInterpreterFrame(frame, methodId, &run);
   if (errorMethod) {
     ErrorMethodEntered(*p) = 0;
     ErrorMethodArmed(*p) = 0;

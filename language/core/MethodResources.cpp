@@ -26,6 +26,7 @@ SInt32 MethodLineCount(Handle method) {
 
 void DisposeMethodLines(Handle method) {
   if (method == nullptr) return;
+  if (auto unregister = GetMethodResourceHooks().unregisterMethodCode) unregister(method);
   const SInt32 count = MethodLineCount(method);
   for (SInt32 i = 0; i < count; ++i) DisposeHandle(MethodLines(method)[i]);
   DisposeHandle(method);
@@ -98,7 +99,9 @@ Handle LoadMethodResource(SInt16 methodId, SInt16* outCount, MethodHeader* outHe
   LockPseudoResource(data);
   Handle lines = ParseLockedMethodData(data, outCount, outHeader);
   UnlockPseudoResource(data);
-  if (lines != nullptr && hooks.registerMethodCode != nullptr)
+  // Flow methods keep their links where text methods keep the break mark:
+  // only text methods are ever marked.
+  if (lines != nullptr && *outCount < 0 && hooks.registerMethodCode != nullptr)
     hooks.registerMethodCode(methodId, lines);
   return lines;
 }

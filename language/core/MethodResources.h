@@ -43,7 +43,11 @@ bool WriteMethodResourceData(const MethodHeader* header, SInt16 count, Handle li
 // debugger's break manager.
 struct MethodResourceHooks {
   bool (*codeRunnerInstalled)() = nullptr;
+  // Loaded text methods are registered with the debugger's break manager,
+  // which writes breakpoint marks into their lines; a disposed one is
+  // unregistered first, so that nothing is ever written into freed lines.
   void (*registerMethodCode)(SInt16 methodId, Handle lines) = nullptr;
+  void (*unregisterMethodCode)(Handle lines) = nullptr;
   bool (*applicationFormsMode)() = nullptr;
   // Tables whose trigger is this method drop their cached code.
   void (*forgetTriggerCode)(SInt16 methodId) = nullptr;

@@ -157,7 +157,9 @@ TEST_F(MethodResourcesTest, SavedLinesLoadBackByteForByteUnderANewIdAndWhenRewri
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(std::memcmp(loadedHeader.bytes, header.bytes, 8), 0);
-  EXPECT_EQ(registered, std::vector<SInt16>{id});
+  // A flow method keeps its links where a text method keeps its break
+  // mark: it is never registered for marking.
+  EXPECT_EQ(registered, std::vector<SInt16>{});
   for (int i = 0; i < 2; ++i) {
     Handle original = MethodLines(list)[i];
     Handle back = MethodLines(loaded)[i];
@@ -174,11 +176,17 @@ TEST_F(MethodResourcesTest, SavedLinesLoadBackByteForByteUnderANewIdAndWhenRewri
   const SInt16 sameId = id;
   ASSERT_EQ(SaveMethodResource(&id, list, -1, &header), noErr);
   EXPECT_EQ(id, sameId);
+  static Handle unregistered = nullptr;
+  GetMethodResourceHooks().unregisterMethodCode = [](Handle lines) { unregistered = lines; };
   loaded = LoadMethodResource(id, &count, nullptr);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(count, -1);
   EXPECT_EQ(MethodLineCount(loaded), 1);
+  EXPECT_EQ(registered, std::vector<SInt16>{id});
+  // Disposed code is unregistered before it goes.
   DisposeMethodLines(loaded);
+  EXPECT_EQ(unregistered, loaded);
+  GetMethodResourceHooks().unregisterMethodCode = nullptr;
   DisposeMethodLines(list);
   sink = nullptr;
 }
