@@ -70,6 +70,12 @@ SInt32 JournalNumberOf(const std::string& name, const std::string& stem, const s
   return SInt32(std::strtol(digits.c_str(), nullptr, 10));
 }
 
+// A new journal file whose name survives a power cut.
+OSErr CreateJournalFile(const FSRef& file) {
+  if (OSErr err = FSCreateFile(file, 'Q706', 'TEXT')) return err;
+  return FSSyncParentFolder(file);
+}
+
 }  // namespace
 
 std::string JournalFormatSize(const std::string& byteCount) {
@@ -128,7 +134,7 @@ SInt32 BackupJournal::JournalEnsureFile() {
   FSRef file;
   if (OSErr err = FSMakeRefFromColonPath(fFilePath, &file)) return fStatus = err;
   bool isFolder = false;
-  if (FSRefExists(file, &isFolder) != noErr) return fStatus = FSCreateFile(file, 'Q706', 'TEXT');
+  if (FSRefExists(file, &isFolder) != noErr) return fStatus = CreateJournalFile(file);
   FSCatalogInfo info{};
   if (OSErr err = FSGetCatalogInfo(file, &info)) return fStatus = err;
   if (SInt64(info.dataLogicalSize) <= kJournalFileLimit) return fStatus = noErr;
@@ -137,7 +143,7 @@ SInt32 BackupJournal::JournalEnsureFile() {
   fFilePath = NumberedPath(fNumber);
   if (OSErr err = FSMakeRefFromColonPath(fFilePath, &file)) return fStatus = err;
   if (FSRefExists(file) != noErr)
-    if (OSErr err = FSCreateFile(file, 'Q706', 'TEXT')) return fStatus = err;
+    if (OSErr err = CreateJournalFile(file)) return fStatus = err;
   if (fNumber > kJournalFilesKept) {
     FSRef old;
     if (FSMakeRefFromColonPath(NumberedPath(fNumber - kJournalFilesKept), &old) == noErr &&
@@ -159,6 +165,8 @@ SInt32 BackupJournal::WriteEntry(Lines write) {
   if (fStatus == noErr) {
     write();
     JournalFlushLine({});
+    // Each entry is whole on the disk before the caller goes on.
+    if (fStatus == noErr) fStatus = FSFlushFork(fRefNum);
   }
   const OSErr closed = FSCloseFork(fRefNum);
   fRefNum = 0;
@@ -168,8 +176,11 @@ SInt32 BackupJournal::WriteEntry(Lines write) {
 }
 
 void BackupJournal::JournalFlushLine(const std::string& line) {
+  WriteLineBytes(JournalMacRoman(line));
+}
+
+void BackupJournal::WriteLineBytes(std::string bytes) {
   if (fStatus != noErr) return;
-  std::string bytes = JournalMacRoman(line);
   // The line end always stays: a cut line must not run into the next one.
   if (bytes.size() > kJournalLineLimit - 2) bytes.resize(kJournalLineLimit - 2);
   bytes += "\r\n";
@@ -183,13 +194,8 @@ void BackupJournal::WriteValueLine(const std::string& label, const std::string& 
 
 void BackupJournal::JournalWriteDateTimeLine(const std::string& label, const BackupMoment& moment) {
   if (moment.date.IsEmpty()) return;
-  // The date text is Mac Roman already; only the label passes the conversion.
-  if (fStatus != noErr) return;
-  std::string bytes = JournalMacRoman(label) + " " + MomentText(moment);
-  if (bytes.size() > kJournalLineLimit - 2) bytes.resize(kJournalLineLimit - 2);
-  bytes += "\r\n";
-  SInt32 count = SInt32(bytes.size());
-  fStatus = FSWrite(fRefNum, &count, bytes.data());
+  // The date and time texts are Mac Roman already.
+  WriteLineBytes(JournalMacRoman(label) + " " + MomentText(moment));
 }
 
 void BackupJournal::WriteNameList(const std::string& label, const std::vector<std::string>& names) {

@@ -85,7 +85,9 @@ class BackupJournal {
   // Opens the file at its end, calls write, adds the empty line, closes.
   template <typename Lines>
   SInt32 WriteEntry(Lines write);
+  // A UTF-8 line; WriteLineBytes takes Mac Roman bytes.
   void JournalFlushLine(const std::string& line);
+  void WriteLineBytes(std::string bytes);
   void WriteValueLine(const std::string& label, const std::string& value);
   void JournalWriteDateTimeLine(const std::string& label, const BackupMoment& moment);
   void WriteNameList(const std::string& label, const std::vector<std::string>& names);

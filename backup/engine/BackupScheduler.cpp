@@ -170,6 +170,13 @@ BackupMoment BackupScheduler::NextAfter(const Schedule& schedule, const BackupMo
 void BackupScheduler::GetNextBackupTime(const BackupSettings& settings, DateRecord* date,
                                         SInt32* time, bool iterate, const BackupMoment& now) {
   const Schedule schedule = SoundSchedule(settings);
+  // No schedule has no next time, whatever the last backup and the misses:
+  // command 888 and the dialogs show it empty.
+  if (schedule.frequency == kBackupNever) {
+    *date = DateRecord{};
+    *time = 0;
+    return;
+  }
   BackupMoment start;
   if (iterate) {
     start = BackupMoment{*date, *time};

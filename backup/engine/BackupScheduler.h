@@ -53,7 +53,7 @@ class BackupScheduler {
 
   // The next scheduled date and time; with iterate, the next one after the
   // moment passed in *date and *time. A schedule of never gives the empty
-  // date and time 0; never backed up gives now.
+  // date and time 0; otherwise never backed up gives now.
   void GetNextBackupTime(const BackupSettings& settings, DateRecord* date, SInt32* time,
                          bool iterate, const BackupMoment& now);
   void GetNextBackupTime(const BackupSettings& settings, DateRecord* date, SInt32* time,

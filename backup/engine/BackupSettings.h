@@ -25,6 +25,7 @@ inline constexpr SInt32 kBackupLastDayOfMonth = 29;
 struct BackupWeekday {
   bool Save = false;
   SInt32 Hour = 0;  // seconds since midnight
+  friend bool operator==(const BackupWeekday&, const BackupWeekday&) = default;
 };
 
 struct BackupSettings {
@@ -75,4 +76,6 @@ struct BackupSettings {
   bool EraseOldBackupBefore = false;
   bool CheckArchiveFileDuringBackup = true;
   bool BackupJournalVerboseMode = true;
+
+  friend bool operator==(const BackupSettings&, const BackupSettings&) = default;
 };
