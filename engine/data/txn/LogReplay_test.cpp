@@ -13,9 +13,11 @@
 #include "engine/data/log/LogFileLocation.h"
 #include "engine/data/log/LogFileReader.h"
 #include "engine/data/records/RecordHooks.h"
+#include "engine/data/txn/LogFileHandle.h"
 #include "engine/data/txn/LogOpening.h"
 #include "engine/data/txn/LogSelectors.h"
 #include "engine/data/txn/TransactionTestSupport.h"
+#include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/ResponderTestSupport.h"
 
@@ -188,6 +190,67 @@ TEST_F(LogReplayTest, TransactionsLeftOpenGetACancellation) {
   EXPECT_EQ(reader.GetCurrentActionHeader().kind, kLogTransactionCancel);
   EXPECT_EQ(reader.GetCurrentActionHeader().process, 2);
   EXPECT_EQ(GetDataFileLogFields().currentAction, last);
+}
+
+// The handle reads the log by number, and replays one process's transaction
+// without the actions another process logged meanwhile.
+TEST_F(LogReplayTest, TheLogHandleReadsByNumberAndReplaysOneTransaction) {
+  SaveNew(1);
+  const std::vector<UInt8> start = Snapshot();
+  const UInt64 before = GetDataFileLogFields().currentAction;
+  Become(2);
+  ASSERT_EQ(StartTransaction(), noErr);
+  SaveNew(2, "in the transaction");
+  Become(1);
+  SaveNew(3, "beside it");
+  Become(2);
+  ASSERT_EQ(ValidateTransaction(), noErr);
+  Become(1);
+  ASSERT_EQ(ShutLogFile(), noErr);
+
+  LogOperationResult missing;
+  LogFileHandle none;
+  none.OpenAndParse(&missing, Ref("None.Q7L"));
+  EXPECT_EQ(missing.status, kLogStatusNoFile);
+  EXPECT_EQ(missing.fileName, "None.Q7L");
+  EXPECT_FALSE(none.IsOpen());
+  EXPECT_EQ(none.GetActionHeaderAt(1), nullptr);
+
+  OpenCopy(start);
+  LogFileHandle handle;
+  LogOperationResult result;
+  handle.OpenAndParse(&result, Ref("Base.Q7L"));
+  ASSERT_EQ(result.status, 0);
+  EXPECT_EQ(result.fullPath, FSRefGetColonPath(Ref("Base.Q7L")));
+  UInt32 now = 0;
+  GetDateTime(&now);
+  EXPECT_EQ(result.dateTime, now);
+  // start, record of 2, record of 1, validation after the data file's own.
+  const UInt64 first = handle.GetFirstActionNumber();
+  ASSERT_EQ(handle.GetActionCount(), before - first + 4);
+  const UInt64 startAt = before + 1;
+  const LogActionHeader* h = handle.GetActionHeaderAt(startAt);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->kind, kLogTransactionStart);
+  EXPECT_EQ(h->process, 2);
+  EXPECT_EQ(handle.GetPayloadLengthAt(startAt), 2);
+  ASSERT_NE(handle.GetPayloadAt(startAt + 2), nullptr);
+  EXPECT_EQ(handle.GetActionHeaderAt(startAt + 2)->process, 1);
+  EXPECT_EQ(handle.GetActionHeaderAt(handle.GetEndActionNumber() + 1), nullptr);
+
+  std::vector<OpenTransactionMark> marks;
+  handle.CollectOpenTransactionsAt(startAt + 2, &marks);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0].process, 2);
+  EXPECT_EQ(marks[0].startAction, startAt);
+  handle.CollectOpenTransactionsAt(handle.GetEndActionNumber(), &marks);
+  EXPECT_TRUE(marks.empty()) << "validated by the end";
+
+  CurrentLogReplayStacks().Reset();
+  ASSERT_EQ(handle.ReplayTransaction({2, startAt}, handle.GetEndActionNumber()), noErr);
+  std::vector<SInt32> ids;
+  for (const auto& [number, person] : Stored()) ids.push_back(person.id);
+  EXPECT_EQ(ids, (std::vector<SInt32>{1, 2})) << "process 1's record is not the transaction's";
 }
 
 TEST_F(LogReplayTest, RecordActionsReplayIdempotently) {
