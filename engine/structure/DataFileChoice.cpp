@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/data/DataFile.h"
+#include "engine/data/log/LogTruncation.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/StructureDataPairing.h"
 #include "framework/system/HandleUtilities.h"
@@ -166,19 +167,38 @@ std::string RollbackSuffix(UInt32 macSeconds) {
 void RollBackRestoredFiles(UInt32 macSeconds) {
   ChoiceServices& s = DataFileChoiceServices();
   const std::string suffix = RollbackSuffix(macSeconds);
+  bool logDone = false;
   for (const FSRef& file : s.restoredFiles()) {
     if (FSRefExists(file) != noErr) continue;
     const std::string name = FSRefGetName(file);
     std::string stem, extension;
     SplitName(name, &stem, &extension);
-    if (std::optional<FSRef> log = s.currentLogFile()) {
+    // Before the first file moves, the log is kept whole beside itself, then
+    // cut after the action the rollback goes back to; the integration that
+    // follows replays the cut log into the restored files. Without its copy
+    // it is not cut: nothing of it may be lost.
+    if (std::optional<FSRef> log = s.currentLogFile(); log && !logDone) {
+      logDone = true;
       std::string logStem, logExtension;
       SplitName(FSRefGetName(*log), &logStem, &logExtension);
       FSRef folder;
+      FrameworkFileError copied = -1;
       if (FSGetParentRef(*log, &folder) == noErr) {
         VFile source(FSRefGetColonPath(*log));
-        source.CopyTo(FSRefGetColonPath(folder) + ":" + logStem + suffix + logExtension, false,
-                      false);
+        copied = source.CopyTo(FSRefGetColonPath(folder) + ":" + logStem + suffix + logExtension,
+                               true, false);
+      }
+      const SInt64 target = s.restoreIdentifier();
+      if (copied != 0) {
+        platform::Logf(platform::LogLevel::kError,
+                       "rollback: the log %s could not be copied (%d); it is not cut",
+                       log->posixPath.c_str(), int(copied));
+      } else if (target > 0) {
+        if (SInt16 cut = TruncateLogFileAfterAction(*log, UInt64(target)); cut != 0)
+          platform::Logf(platform::LogLevel::kWarning,
+                         "rollback: cutting the log %s after action "
+                         "%lld answered %d",
+                         log->posixPath.c_str(), (long long)target, int(cut));
       }
     }
     s.noteRollback(file, suffix);
