@@ -293,23 +293,49 @@ TEST_F(LogReplayTest, RecordActionsReplayIdempotently) {
 // The data file names its log; the log then gets two saves the data file
 // lacks (a copy taken before them is put in place), and the opening is
 // answered in each way a person could.
+// What the backup module's hooks hear of an integration at opening.
+std::vector<std::string> gIntegrationCalls;
+bool gIntegrateWithoutAsking = false;
+
 TEST_F(LogReplayTest, TheOpeningIntegratesWhatTheDataFileLacksAsAnswered) {
   struct Case {
     const char* name;
     SInt32 scripted;  // the dialog's answer, 0: the headless policy
+    bool automatic;   // the backup settings integrate without asking
     bool recordsBack;
     bool logOpen;
     OSErr result;  // a cancelled question refuses the opening
+    std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"headless: integrated", 0, true, true, noErr},
-      {"integrate", kLogIntegrationIntegrate, true, true, noErr},
-      {"a new log instead", kLogIntegrationNewLog, false, true, noErr},
-      {"cancelled", kLogIntegrationCancel, false, false, userCanceledErr},
+      {"headless: integrated", 0, false, true, true, noErr, {"starting", "ended 0 asked"}},
+      {"integrate",
+       kLogIntegrationIntegrate,
+       false,
+       true,
+       true,
+       noErr,
+       {"starting", "ended 0 asked"}},
+      {"without asking", -1, true, true, true, noErr, {"starting", "ended 0 automatic"}},
+      {"a new log instead", kLogIntegrationNewLog, false, false, true, noErr, {"new log"}},
+      {"cancelled", kLogIntegrationCancel, false, false, false, userCanceledErr, {}},
   };
+  LogOpeningHooks& hooks = LogOpeningAnswers();
+  hooks.integrateWithoutAsking = [](UInt64* last) {
+    *last = 0;
+    return gIntegrateWithoutAsking;
+  };
+  hooks.integrationStarting = [] { gIntegrationCalls.push_back("starting"); };
+  hooks.integrationEnded = [](OSErr err, bool automatic, const FSRef&) {
+    gIntegrationCalls.push_back("ended " + std::to_string(err) +
+                                (automatic ? " automatic" : " asked"));
+  };
+  hooks.newLogInsteadOfIntegration = [] { gIntegrationCalls.push_back("new log"); };
   SInt32 id = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    gIntegrationCalls.clear();
+    gIntegrateWithoutAsking = c.automatic;
     EXPECT_EQ(ShutLogFile(), noErr);
     IgnoreError(FSDeleteObject(Ref("Base.Q7L")), "the file may well not be there");
     ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
@@ -326,10 +352,13 @@ TEST_F(LogReplayTest, TheOpeningIntegratesWhatTheDataFileLacksAsAnswered) {
 
     LogOpeningReport report;
     OSErr err = noErr;
-    if (c.scripted) {
+    if (c.scripted > 0) {
       platform::test::ScriptedResponder script;
       script.Expect(platform::QuestionKind::kModalDialog, "LogIntegrationDialog",
                     platform::ItemAnswer(c.scripted));
+      err = OpenLogAtOpening(&report);
+    } else if (c.scripted < 0) {
+      platform::test::ScriptedResponder script;  // any question fails the test
       err = OpenLogAtOpening(&report);
     } else {
       err = OpenLogAtOpening(&report);
@@ -339,6 +368,7 @@ TEST_F(LogReplayTest, TheOpeningIntegratesWhatTheDataFileLacksAsAnswered) {
     EXPECT_TRUE(report.lacking);
     EXPECT_EQ(Stored(), c.recordsBack ? after : before);
     EXPECT_EQ(LogFileIsOpen(), c.logOpen);
+    EXPECT_EQ(gIntegrationCalls, c.calls);
     if (c.recordsBack) {
       EXPECT_EQ(report.integration.actionsReplayed, 2);
       EXPECT_FALSE(LogHoldsActionsDataFileLacks(Ref("Base.Q7L")));
@@ -348,6 +378,7 @@ TEST_F(LogReplayTest, TheOpeningIntegratesWhatTheDataFileLacksAsAnswered) {
       EXPECT_FALSE(LogHoldsActionsDataFileLacks(Ref("Base.Q7L")));
     }
   }
+  hooks = LogOpeningHooks{};
 }
 
 // The opening ends with its log or not at all: a missing log is replaced
