@@ -103,6 +103,25 @@ void SayFallingBackToTheDefault(const FSRef& recorded, OSErr err, const FSRef& d
       FSRefExists(defaultFile) == noErr ? "is opened in its place" : "is not there either");
 }
 
+// A backup archive or log backup (".qbk", ".qbl") given as the data file.
+bool IsBackupArchive(const FSRef& file) {
+  std::string stem, extension;
+  SplitName(FSRefGetName(file), &stem, &extension);
+  extension = Lower(extension);
+  return extension == ".qbk" || extension == ".qbl";
+}
+
+// Restores it instead of opening it; the opening is then not done (3).
+[[nodiscard]] OSErr StartRestoreFrom(const FSRef& backup) {
+  if (ChoiceServices& s = DataFileChoiceServices(); s.restoreFromBackup) {
+    s.restoreFromBackup(backup);
+  } else {
+    platform::Log(platform::LogLevel::kWarning,
+                  "a backup was given as data file; no restore is installed");
+  }
+  return Result(3);
+}
+
 [[nodiscard]] OSErr OpenOrCreateByAnswer(bool* rebuild, SInt16* interrupted, bool* newDataFile,
                                          FSRef* opened) {
   ChoiceServices& s = DataFileChoiceServices();
@@ -122,18 +141,7 @@ void SayFallingBackToTheDefault(const FSRef& recorded, OSErr err, const FSRef& d
   if (answer != kDataFileOpenChosen) return Result(1);
   OSErr err = TestOpen(picked);
   if (err != noErr) return Result(err);
-  std::string stem, extension;
-  SplitName(FSRefGetName(picked), &stem, &extension);
-  extension = Lower(extension);
-  if (extension == ".qbk" || extension == ".qbl") {
-    if (s.restoreFromBackup) {
-      s.restoreFromBackup(picked);
-    } else {
-      platform::Log(platform::LogLevel::kWarning,
-                    "a backup was picked as data file; no restore is installed");
-    }
-    return Result(3);
-  }
+  if (IsBackupArchive(picked)) return StartRestoreFrom(picked);
   *opened = picked;
   return OpenDataFile(picked, true, rebuild, interrupted);
 }
@@ -259,6 +267,7 @@ OSErr ChooseAndOpenDataFile(bool* rebuildAllIndexes, SInt16* interruptedIndex,
   if (s.namedDataFile) {
     const FSRef named = *s.namedDataFile;
     s.namedDataFile.reset();
+    if (IsBackupArchive(named)) return StartRestoreFrom(named);
     if (s.restoreIdentifier() != 0) {
       UInt32 now = 0;
       GetDateTime(&now);

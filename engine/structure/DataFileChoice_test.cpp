@@ -284,6 +284,14 @@ TEST_F(DataFileChoiceTest, PickedFilesOpenOrStartARestore) {
     EXPECT_FALSE(DataFile().open);
   }
   EXPECT_EQ(restored_, (std::vector<std::string>{"Base[0003].QBK", "Journal.qbl"}));
+
+  // Named at start-up, an archive is restored too, and nothing is opened.
+  DataFileChoiceServices().optionKeyDown = [] { return false; };
+  restored_.clear();
+  DataFileChoiceServices().namedDataFile = RefOf("Base[0003].QBK");
+  EXPECT_EQ(Choose(), 3);
+  EXPECT_FALSE(DataFile().open);
+  EXPECT_EQ(restored_, (std::vector<std::string>{"Base[0003].QBK"}));
 }
 
 TEST_F(DataFileChoiceTest, RestoredFilesAreRolledBack) {
