@@ -10,6 +10,7 @@
 #include "backup/engine/BackupPrefsFile.h"
 #include "backup/engine/BackupScheduler.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/log/LogFile.h"
 #include "engine/structure/DataFileChoice.h"
 #include "engine/structure/PreferenceStreams.h"
 #include "framework/system/VFile.h"
@@ -18,6 +19,8 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/Responder.h"
+#include "shell/InitApplication.h"
 
 namespace {
 
@@ -275,6 +278,8 @@ std::string DefaultRestoreFolder(const std::string& archivePath) {
 SInt32 RestoreArchiveIntoFolder(const std::string& archivePath, std::string* destination) {
   if (destination->empty()) return kRestoreMissing;
   if (destination->back() != ':') *destination += ':';
+  // A folder made here goes again when nothing could be restored into it.
+  const bool existed = RestoreFileExists(*destination);
   {
     std::unique_ptr<VFolder> made(VFolder::CreatePath(*destination));
     if (!made) return kRestoreMissing;
@@ -289,6 +294,11 @@ SInt32 RestoreArchiveIntoFolder(const std::string& archivePath, std::string* des
     if (status != kRestoreCancelled)
       platform::Logf(platform::LogLevel::kError, "restore: the archive %s could not be read (%d)",
                      archivePath.c_str(), int(status));
+    if (!existed) {
+      FSRef made;
+      if (FSMakeRefFromColonPath(*destination, &made) == noErr)
+        IgnoreError(FSDeleteObject(made), "an empty folder left behind harms nothing");
+    }
     return status;
   }
   // The restored copy must not take over the live database's backups.
@@ -311,6 +321,28 @@ SInt32 RestoreArchiveIntoFolder(const std::string& archivePath, std::string* des
   return 0;
 }
 
+void ShowBackupAlert(SInt16 item, const std::string& detail) {
+  std::string text = shell::ApplicationStringText(kBackupStrings, item);
+  platform::Question q;
+  q.kind = platform::QuestionKind::kAlert;
+  q.label = "note";
+  q.source = "STR# 3100 item " + std::to_string(item);
+  q.texts = {text, detail};
+  q.defaultItem = 1;
+  platform::Logf(platform::LogLevel::kWarning, "%s %s", text.c_str(), detail.c_str());
+  IgnoreError(platform::Ask(q).result, "a note has nothing to choose");
+}
+
+SInt32 ChooseRestoreFromArchive(const std::string& archivePath) {
+  std::string destination = DefaultRestoreFolder(archivePath);
+  const SInt32 status = RestoreArchiveIntoFolder(archivePath, &destination);
+  if (status == 0)
+    ShowBackupAlert(80, destination);
+  else if (status != kRestoreCancelled)
+    ShowBackupAlert(83, archivePath + " (" + std::to_string(status) + ")");
+  return status;
+}
+
 SInt32 RunRestoreAtOpening() {
   const BackupMoment start = CurrentBackupMoment();
   const SInt32 status = RestoreLastBackup(false);
@@ -329,5 +361,6 @@ SInt32 RunRestoreAtOpening() {
 
 SInt32 StartRollback(UInt64 target) {
   BackupRestore().rollbackTarget = target;
+  BackupRestore().rollbackLogPath = GetLogFilePath();
   return RunRestoreAtOpening();
 }

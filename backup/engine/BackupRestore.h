@@ -42,6 +42,9 @@ struct BackupRestoreState {
   UInt64 rollbackTarget = 0;
   // The live paths of the segments unpacked beside them with ".rollback".
   std::vector<std::string> rollbackFiles;
+  // The log in use when the rollback was asked: copied whole and cut at the
+  // next opening.
+  std::string rollbackLogPath;
   // Where the last restore found its archive (for the journal and the log).
   std::string lastArchive;
 };
@@ -80,6 +83,14 @@ std::string DatedNameSuffix(UInt32 macSeconds);
 [[nodiscard]] SInt32 RestoreArchiveIntoFolder(const std::string& archivePath,
                                               std::string* destination);
 std::string DefaultRestoreFolder(const std::string& archivePath);
+
+// An archive (".qbk", ".qbl") given as the data file: restored into its
+// default folder, then an alert with STR# 3100 item 80 and a log line naming
+// the folder (the desktop showed it), or item 83 for a failure (nothing for
+// a cancel). The opening that gave it is not done.
+SInt32 ChooseRestoreFromArchive(const std::string& archivePath);
+// Alerts of the module: an item of STR# 3100, the text after it.
+void ShowBackupAlert(SInt16 item, const std::string& detail);
 
 // At opening, for a damaged data file with a backup: restores the last full
 // backup (the damaged segments kept under the dated suffix) and, on

@@ -36,8 +36,9 @@ class BackupRestoreTest : public prefsettingstest::PreferenceSettingsTest, publi
     const char* src = std::getenv("Q7_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
     std::string error;
-    ASSERT_EQ(LoadByteSwapTemplates(Ref(std::string(src) + "/resources/ByteSwap.txt", true), &error),
-              noErr)
+    ASSERT_EQ(
+        LoadByteSwapTemplates(Ref(std::string(src) + "/resources/ByteSwap.txt", true), &error),
+        noErr)
         << error;
     fs::create_directories(Posix("Db"));
     ASSERT_EQ(FormatNewDataFile({{Ref(Colon("Db:Base.Q7D")), 0}, {Ref(Colon("Db:Base2.Q7D")), 0}},
@@ -97,8 +98,10 @@ class BackupRestoreTest : public prefsettingstest::PreferenceSettingsTest, publi
     for (const auto& entry : fs::directory_iterator(Posix("Db"))) {
       std::string name = entry.path().filename().string();
       const size_t dated = name.find(" 2");
-      if (dated != std::string::npos) name = name.substr(0, dated) + " <when>" + name.substr(dated + 20);
-      out[name] = entry.is_directory() ? "<folder>" : ReadFile("Db/" + entry.path().filename().string());
+      if (dated != std::string::npos)
+        name = name.substr(0, dated) + " <when>" + name.substr(dated + 20);
+      out[name] =
+          entry.is_directory() ? "<folder>" : ReadFile("Db/" + entry.path().filename().string());
     }
     return out;
   }
@@ -119,8 +122,13 @@ TEST_F(BackupRestoreTest, TheLastArchiveIsFoundFromTheStructureOrTheSettingsFile
   const std::string segment = Colon("Db:Base.Q7D");
   const Case cases[] = {
       {"the archive the structure names", archive, {}, {}, false, 0, archive},
-      {"gone: the data file's entry", Colon("Backups:Gone.QBK"),
-       {Colon("Db:Other.Q7D"), segment}, {"Disk:Other.QBK", archive}, true, 0, archive},
+      {"gone: the data file's entry",
+       Colon("Backups:Gone.QBK"),
+       {Colon("Db:Other.Q7D"), segment},
+       {"Disk:Other.QBK", archive},
+       true,
+       0,
+       archive},
       {"no entry of this data file", "", {Colon("Db:Other.Q7D")}, {"Disk:Other.QBK"}, true, 0, ""},
       {"lists of unequal counts", "", {segment, segment}, {archive}, true, 208, ""},
       {"no settings file", "", {}, {}, false, 208, ""},
@@ -165,8 +173,8 @@ TEST_F(BackupRestoreTest, TheLastBackupTakesThePlaceOfTheDamagedSegmentsOnlyWhen
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!DataFile().open)
-      ASSERT_EQ(FormatNewDataFile(
-                    {{Ref(Colon("Db:Base.Q7D")), 0}, {Ref(Colon("Db:Base2.Q7D")), 0}}, 2, 12345),
+      ASSERT_EQ(FormatNewDataFile({{Ref(Colon("Db:Base.Q7D")), 0}, {Ref(Colon("Db:Base2.Q7D")), 0}},
+                                  2, 12345),
                 noErr);
     for (const auto& entry : fs::directory_iterator(Posix("Db")))
       if (entry.path().filename().string().find(' ') != std::string::npos ||
@@ -208,8 +216,8 @@ TEST_F(BackupRestoreTest, NoArchiveOfTheLastBackupRestoresNothing) {
   SetLastBackupPath("");
   SetBackupSettingsPath("");
   EXPECT_EQ(RestoreLastBackup(false), 208);
-  EXPECT_EQ(DbFolder(), (std::map<std::string, std::string>{{"Base.Q7D", live_[0]},
-                                                             {"Base2.Q7D", live_[1]}}));
+  EXPECT_EQ(DbFolder(),
+            (std::map<std::string, std::string>{{"Base.Q7D", live_[0]}, {"Base2.Q7D", live_[1]}}));
 }
 
 // A progress display that cancels at its first call.
@@ -222,15 +230,17 @@ TEST_F(BackupRestoreTest, AManualRestoreUnpacksTheArchiveAndSetsItsBackupSetting
 
   RestoreHooks().progress = CancelAtOnce;
   EXPECT_EQ(RestoreArchiveIntoFolder(archive, &destination), 218);
-  EXPECT_TRUE(fs::is_empty(Posix("Backups/Base[0001].QBK-Restore")));
+  EXPECT_FALSE(Exists("Backups/Base[0001].QBK-Restore")) << "the folder made for it goes again";
   RestoreHooks().progress = nullptr;
 
   std::string damagedCopy = ReadFile("Backups/Base[0001].QBK");
   damagedCopy[damagedCopy.size() - 40] ^= 0x10;
   WriteFile("Backups/Damaged.QBK", damagedCopy);
   std::string other = Colon("Elsewhere");
+  fs::create_directories(Posix("Elsewhere"));
+  WriteFile("Elsewhere/Seg1", "kept");
   EXPECT_EQ(RestoreArchiveIntoFolder(Colon("Backups:Damaged.QBK"), &other), 220);
-  EXPECT_TRUE(fs::is_empty(Posix("Elsewhere")));
+  EXPECT_EQ(ReadFile("Elsewhere/Seg1"), "kept") << "a folder that was there stays as it was";
 
   ASSERT_EQ(RestoreArchiveIntoFolder(archive, &destination), 0);
   EXPECT_EQ(destination, Colon("Backups:Base[0001].QBK-Restore:"));
