@@ -1,11 +1,14 @@
 #include "app/BackupModuleServices.h"
 
 #include "app/DatabaseChoice.h"
+#include "app/MethodRunner.h"
 #include "app/ServerSession.h"
+#include "backup/engine/BackupEngine.h"
 #include "backup/engine/BackupModule.h"
 #include "backup/engine/BackupRequests.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/structure/DatabaseCreation.h"
+#include "language/core/LangValue.h"
 #include "platform/Responder.h"
 #include "server/clients/BackupSeam.h"
 
@@ -47,9 +50,22 @@ bool AskLogFileMode() {
   return answer.result == noErr && (answer.item == 2 || answer.item == 3);
 }
 
+// Database methods 9 and 10 (before and after a backup): one longint
+// parameter, a longint result; a database without the method answers 0.
+SInt32 RunBackupDatabaseMethod(SInt16 kind, const SInt32* parameter) {
+  _q7MethodRunner runner;
+  if (!runner.SetMethod(kind) || runner.methodId == 0) return 0;
+  _q7ChampVarArray params(parameter != nullptr ? 2 : 1);
+  params.SetSlotType(0, kLongintType);
+  if (parameter != nullptr) params.SetSlotLong(1, *parameter);
+  runner.Run(&params);
+  return params.GetSlotLong(0);
+}
+
 }  // namespace
 
 void InstallBackupModule() {
+  BackupEngineHooks().runDatabaseMethod = RunBackupDatabaseMethod;
   RegisterBackupCommands();
   InstallBackupRequestSeam();
   BackupRequestServices().openDatabaseLogFileMode = AskLogFileMode;
@@ -69,6 +85,7 @@ void InstallBackupModule() {
 
 void RemoveBackupModule() {
   server::Backup() = server::BackupHooks{};
+  BackupEngineHooks().runDatabaseMethod = nullptr;
   BackupRequestServices() = BackupRequestHooks{};
   FlushHooks().backupStartRule = nullptr;
   CurrentDatabaseChoiceHooks().armBackupScheduler = [] {};

@@ -11,6 +11,9 @@
 //     `gzip -d | tar -x`;
 //   - each codec called alone over the same bytes in 32 KB blocks, as the
 //     compress stream calls it, so the stream's own cost shows.
+//   - RunBackup of a database whose data file holds the same number of
+//     bytes of data file pages, with the time the freeze holds the clients
+//     (from the freeze to the thaw) as "hold_ms".
 // Speeds count the folder's bytes (bytes_per_second) over wall time, since
 // tar runs in processes of its own; "ratio" is the archive's size over the
 // folder's. The archives and tar's output go to a
@@ -18,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,10 +32,19 @@
 #include "backup/archive/ArchiveTestSupport.h"
 #include "backup/archive/VFileFolderStream.h"
 #include "backup/archive/VFileFolderUnStream.h"
+#include "backup/engine/BackupEngine.h"
+#include "backup/engine/BackupModule.h"
 #include "bench/CorpusBenchSupport.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/data/log/LogFileSelection.h"
+#include "engine/structure/DatabaseCreationTestSupport.h"
+#include "framework/system/ApplicationPreferencesFile.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/HandleUtilities.h"
 #include "framework/system/VEngine.h"
 #include "platform/Files.h"
 #include "platform/TestTempFolder.h"
+#include "plugins/host/HostEntryPoint.h"
 
 namespace {
 
@@ -215,6 +228,86 @@ BENCHMARK_CAPTURE(BM_Unpack, fast, PackBenchSettings{1, 0, 0})
 BENCHMARK_CAPTURE(BM_Untar, gzip1, std::string(" | gzip -1"), std::string("gzip -dc in.tar | "))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A database made as the tests make one, its data file grown past its
+// logical end with data file pages to the folder's size (the backup copies
+// the files as they stand), and a log in use.
+struct BackupBenchDatabase {
+  std::string root, colon;
+  platform::ManualClock clock;
+  bool ready = false;
+
+  BackupBenchDatabase() {
+    root = platform::test::MakeTempFolder("q7backupdb.");
+    const char* resources = std::getenv("Q7_RESOURCE_FILE");
+    if (root.empty() || resources == nullptr) return;
+    colon = platform::ColonPathFromPosix(root) + ":";
+    platform::SetClock(&clock);
+    InitPseudoResources();
+    shell::AppGlobals().applicationResFile = platform::OpenResFileAtPath(resources, fsRdPerm);
+    std::string error;
+    if (LoadByteSwapTemplates(FSRef{std::string(Q7_SOURCE_DIR) + "/resources/ByteSwap.txt"},
+                              &error) != noErr ||
+        SetCachePoolLimits(64 << 20) != noErr || InitFramework(nullptr, 0) != noErr)
+      return;
+    creationtest::ConnectCreationShellServices();
+    OpeningHooks().chooseNewDataFile = ChooseProposedDataFile;
+    StructureTableCreationServices().defaultNamePrefix = DefaultTableNamePrefix;
+    CreationHooks().sizeCache = [] {};
+    if (platform::CreateResFileAtPath(root + "/Prefs") != noErr) return;
+    SetPreferencesFilePath(root + "/Prefs");
+    CreateDatabase(FSRef{root + "/Base"});
+    if (LastFileError() != noErr || SelectNewLogFile("Base.Q7L") != noErr) return;
+    {
+      const Bytes pages = benchcorpus::DataFilePages(size_t(Folder().bytes));
+      std::ofstream out(root + "/Base.Q7D", std::ios::binary | std::ios::app);
+      out.write(reinterpret_cast<const char*>(pages.data()), std::streamsize(pages.size()));
+    }
+    YieldHooks().processNumber = [] { return SInt16(2); };
+    YieldHooks().delayTicks = [](UInt32) {};
+    HostHooks().hostCallback = TimedHost;
+    BackupSlots().showProgress = [](SInt16, SInt64, SInt64) { return false; };
+    BackupModule().settings = std::make_unique<BackupSettings>();
+    BackupModule().settings->DestinationFolder = colon + "Backups:";
+    BackupModule().settings->SetNumberEnable = false;
+    ready = true;
+  }
+  ~BackupBenchDatabase() { platform::test::RemoveTempFolder(root); }
+
+  // The host, timing the freeze (443) to the thaw (444); the framework's
+  // own calls come negated.
+  static inline std::chrono::steady_clock::time_point frozenAt;
+  static inline double holdSeconds = 0;
+  static void TimedHost(int32_t selector, HostParamBlock* block) {
+    if (selector == 443 || selector == -443) frozenAt = std::chrono::steady_clock::now();
+    plugins::HostEntryPoint(selector, block);
+    if (selector == 444 || selector == -444)
+      holdSeconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - frozenAt).count();
+  }
+};
+
+void BM_RunBackup(benchmark::State& state) {
+  static BackupBenchDatabase database;
+  if (!database.ready) {
+    state.SkipWithError("the database was not made");
+    return;
+  }
+  BackupBenchDatabase::holdSeconds = 0;
+  for (auto _ : state) {
+    RunBackup();
+    if (BackupModule().lastResult != 0) state.SkipWithError("the backup failed");
+    state.PauseTiming();
+    std::filesystem::remove_all(database.root + "/Backups");
+    BackupModule().settings->CurrentBackupSet = 0;
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * Folder().bytes);
+  state.counters["hold_ms"] =
+      1000 * BackupBenchDatabase::holdSeconds / double(std::max<SInt64>(1, state.iterations()));
+}
+
+BENCHMARK(BM_RunBackup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -11,7 +11,9 @@
 // every "<name>.txt" of methods_folder as the project method <name>
 // ("OnServerStartup.txt" as the server start-up method, "OnServerShutdown.txt"
 // as the server shut-down method, "OnWebConnection.txt" and
-// "OnWebAuthentication.txt" as the web's two database methods) into
+// "OnWebAuthentication.txt" as the web's two database methods,
+// "OnBackupStartup.txt" and "OnBackupShutdown.txt" as the methods run before
+// and after a backup) into
 // output_folder:
 // a database to try methods of one's own on.
 // Everything that varies from run to run is pinned: one fixed clock (in
@@ -174,6 +176,8 @@ constexpr DatabaseMethodSpec kDatabaseMethods[] = {
     {"OnServerShutdown", 3, "server shut-down method "},
     {"OnWebConnection", 2, "web connection method "},
     {"OnWebAuthentication", 7, "web authentication method "},
+    {"OnBackupStartup", 8, "backup start-up method "},
+    {"OnBackupShutdown", 9, "backup shut-down method "},
 };
 const DatabaseMethodSpec* FindDatabaseMethod(const std::string& name) {
   for (const DatabaseMethodSpec& d : kDatabaseMethods)

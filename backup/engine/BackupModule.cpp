@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "backup/engine/BackupEngine.h"
 #include "backup/engine/BackupJournal.h"
 #include "backup/engine/BackupPrefsFile.h"
 #include "backup/engine/BackupScheduler.h"
@@ -14,6 +15,7 @@
 #include "platform/Clock.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/InitApplication.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessTable.h"
@@ -22,9 +24,19 @@
 BackupModuleState::BackupModuleState() = default;
 BackupModuleState::~BackupModuleState() = default;
 
-BackupModuleState& BackupModule() {
-  static BackupModuleState state;
+namespace {
+std::unique_ptr<BackupModuleState>& ModuleStateHolder() {
+  static std::unique_ptr<BackupModuleState> state = std::make_unique<BackupModuleState>();
   return state;
+}
+}  // namespace
+
+BackupModuleState& BackupModule() { return *ModuleStateHolder(); }
+
+void ResetBackupModuleForTests() {
+  ModuleStateHolder() = std::make_unique<BackupModuleState>();
+  BackupSlots() = BackupModuleSlots{};
+  BackupHooks() = BackupModuleHooks{};
 }
 
 BackupModuleSlots& BackupSlots() {
@@ -52,7 +64,7 @@ bool ShowBackupProgress(SInt16 phase, SInt64 current, SInt64 total) {
 namespace {
 
 // The open data file's folder and name, or none.
-std::optional<BackupDataFileIdentity> OpenDataFileIdentity() {
+std::optional<BackupDataFileIdentity> LoadedDataFileIdentity() {
   const DataFileState& data = DataFile();
   if (!data.open || data.segments.empty()) return std::nullopt;
   const std::string path = FSRefGetColonPath(data.segments.front().file);
@@ -97,7 +109,7 @@ BackupPrefsPlace OpenDataFilePlace(const BackupDataFileIdentity& identity) {
 
 void EnsureBackupModuleObjects() {
   BackupModuleState& module = BackupModule();
-  const std::optional<BackupDataFileIdentity> identity = OpenDataFileIdentity();
+  const std::optional<BackupDataFileIdentity> identity = LoadedDataFileIdentity();
   if (module.settings && module.prefsFile && module.scheduler && module.dataFile == identity)
     return;
   module.prefsFile.reset();
@@ -128,7 +140,7 @@ OSErr LoadBackupSettingsFrom(const FSRef& file) {
 void OpenBackupJournal() {
   BackupModuleState& module = BackupModule();
   module.journal.reset();
-  const std::optional<BackupDataFileIdentity> identity = OpenDataFileIdentity();
+  const std::optional<BackupDataFileIdentity> identity = LoadedDataFileIdentity();
   if (!identity) return;
   const std::string name = shell::ApplicationStringText(kBackupStrings, kBackupJournalNameItem);
   if (name.empty()) return;
@@ -221,8 +233,9 @@ constexpr SInt16 kCodeRunnerProcessStart = 11;
 constexpr SInt16 kCodeRunnerProcessEnd = 12;
 
 SInt16 RunOneBackup() {
-  if (BackupHooks().runBackup == nullptr) return kBackupNotDone;
-  return BackupHooks().runBackup();
+  if (BackupHooks().runBackup != nullptr) return BackupHooks().runBackup();
+  RunBackup();
+  return BackupModule().lastResult;
 }
 
 bool ProgramQuitting() {
@@ -273,15 +286,18 @@ void FirstYields() {
   for (int i = 0; i < 3; ++i) shell::YieldProcess();
 }
 
-// Starts a process of the module; 0 when it could not start or ended at once.
+// Starts a process of the module; its number, 0 when it could not start or
+// its context ended at once.
 SInt16 StartModuleProcess(void (*body)(), const char* name) {
   Str255 pascalName = {0};
   const size_t length = std::min<size_t>(std::strlen(name), 255);
   pascalName[0] = UInt8(length);
   std::memcpy(pascalName + 1, name, length);
-  const SInt16 number = shell::StartProcess(body, kBackupProcessSlice, kBackupProcessStack,
-                                            pascalName, 0, kBackupProcessKind);
-  return BackupProcessEnded(number) ? 0 : number;
+  const SInt16 slot = shell::StartProcess(body, kBackupProcessSlice, kBackupProcessStack,
+                                          pascalName, 0, kBackupProcessKind);
+  const shell::taskuser* context = slot != 0 ? shell::GetContextAt(slot) : nullptr;
+  if (context == nullptr || context->ended) return 0;
+  return context->processNumber;
 }
 
 }  // namespace
@@ -289,6 +305,8 @@ SInt16 StartModuleProcess(void (*body)(), const char* name) {
 void BackupProcessBody() {
   BackupModuleState& module = BackupModule();
   const bool scheduled = IsBackupDue();
+  // The starter waits until this point.
+  shell::ClearWaitForStart();
   FirstYields();
   const bool skip = CallCodeRunner(kCodeRunnerProcessStart) == -1;
   if (!skip) {
@@ -304,6 +322,7 @@ void BackupProcessBody() {
 }
 
 void BackupDialogProcess() {
+  shell::ClearWaitForStart();
   FirstYields();
   if (BackupSlots().runProgressDialog != nullptr) BackupSlots().runProgressDialog();
   BackupModule().restoreProcess = 0;

@@ -101,6 +101,8 @@ struct BackupModuleState {
   std::optional<SInt64> watchedPrefsDate;
 };
 BackupModuleState& BackupModule();
+// A fresh state, empty slots and hooks.
+void ResetBackupModuleForTests();
 
 // Slots the module's dialogs fill. Empty, the module goes on without them.
 struct BackupModuleSlots {
@@ -160,9 +162,9 @@ void ResetMissedBackups();
 // scheduler.
 bool GetNextBackupTime(DateRecord* date, SInt32* time);
 
-// Where the module reaches what lies outside it. RunBackup is the engine's;
-// tests put theirs in its place.
+// Where the module reaches what lies outside it.
 struct BackupModuleHooks {
+  // Empty: the engine's RunBackup. Answers the backup's result.
   SInt16 (*runBackup)() = nullptr;
   // The byte that says whether a missing Backup.xml is created with the
   // weekly defaults (the program's preferences, 'bprf' 130).

@@ -6,8 +6,13 @@
 #include "backup/engine/BackupModule.h"
 #include "backup/engine/BackupPrefsFile.h"
 #include "backup/engine/BackupScheduler.h"
+#include "backup/engine/BackupSettingsRecord.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/txn/Transactions.h"
+#include "framework/core/VDate.h"
+#include "framework/core/VHour.h"
+#include "framework/core/VUniString.h"
+#include "framework/system/VStream.h"
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
 #include "language/core/LangValue.h"
@@ -219,6 +224,47 @@ void BackupStartRule() {
 
 // ---- The client requests' seam ----
 
+namespace {
+
+void PutStateText(VStream* stream, const std::string& text) {
+  VText value;
+  value.FromBlock(text.data(), 0, SInt32(text.size()), kCharSetUTF8, nullptr);
+  stream->PutValue(&value, false);
+}
+
+void PutStateMoment(VStream* stream, const DateRecord& date, SInt32 time) {
+  const VDate dateValue(date);
+  stream->PutValue(&dateValue, false);
+  const VHour timeValue(time);
+  stream->PutValue(&timeValue, false);
+}
+
+bool BackupUnderWay() {
+  const BackupModuleState& module = BackupModule();
+  return module.backupRunning != 0 ||
+         (module.backupProcess != 0 && !BackupProcessEnded(module.backupProcess));
+}
+
+}  // namespace
+
+OSErr WriteBackupStateObject(VStream* stream) {
+  const BackupModuleState& module = BackupModule();
+  const BackupSettings empty;
+  const BackupSettings& settings = module.settings ? *module.settings : empty;
+  stream->PutWord(module.lastResult);
+  PutStateMoment(stream, settings.LastBackupDate, settings.LastBackupTime);
+  PutStateText(stream, settings.LastBackupPath);
+  PutStateText(stream, settings.LastBackupLogPath);
+  stream->PutByte(IsBackupSchedulerArmed() && settings.Frequency != kBackupNever ? 1 : 0);
+  DateRecord next;
+  SInt32 nextTime = 0;
+  if (!GetNextBackupTime(&next, &nextTime)) nextTime = 0;
+  PutStateMoment(stream, next, nextTime);
+  stream->PutByte(IsBackupRequested() ? 1 : 0);
+  stream->PutByte(BackupUnderWay() ? 1 : 0);
+  return stream->GetError();
+}
+
 void InstallBackupRequestSeam() {
   server::BackupHooks& seam = server::Backup();
   seam.requestBackupNow = [] {
@@ -226,11 +272,20 @@ void InstallBackupRequestSeam() {
     WakeFlushProcess();
   };
   seam.requestPending = [] { return IsBackupRequested(); };
-  seam.backupRunning = [] {
-    const BackupModuleState& module = BackupModule();
-    return module.backupRunning != 0 ||
-           (module.backupProcess != 0 && !BackupProcessEnded(module.backupProcess));
-  };
+  seam.backupRunning = BackupUnderWay;
   seam.lastResult = [] { return BackupModule().lastResult; };
   seam.clearResult = [] { BackupModule().lastResult = kBackupDone; };
+  // Settings exist once a database is open, before any client logs in.
+  seam.writeSettings = [](VStream* stream) {
+    const BackupModuleState& module = BackupModule();
+    return module.settings ? WriteBackupSettingsObject(stream, *module.settings) : OSErr(paramErr);
+  };
+  seam.writeState = WriteBackupStateObject;
+  seam.writeSettingsRecord = [](VStream* stream) {
+    const BackupModuleState& module = BackupModule();
+    if (!module.settings) return OSErr(paramErr);
+    const SInt32 progress = module.progressPercent;
+    return WriteBackupSettingsRecord(stream, *module.settings, module.lastResult,
+                                     BackupUnderWay() ? &progress : nullptr);
+  };
 }

@@ -6,6 +6,8 @@
 
 #include "platform/MacTypes.h"
 
+class VStream;
+
 namespace language {
 struct CommandArgs;
 struct CommandConstants;
@@ -25,6 +27,13 @@ void RegisterBackupCommands();
 // Applied by the cache flush process at every pass: reloads a Backup.xml
 // changed by hand and starts the backup process when one is due.
 void BackupStartRule();
+
+// The module's state object written to a stream (request 198, after the
+// settings object): the last result (int16), the last backup's date, time,
+// archive and log archive paths, whether scheduled backups are on (byte),
+// the next scheduled date and time, the request flag (byte) and whether a
+// backup runs (byte). Answers the stream's error.
+[[nodiscard]] OSErr WriteBackupStateObject(VStream* stream);
 
 // Fills server::Backup() with the module's answers.
 void InstallBackupRequestSeam();

@@ -202,9 +202,12 @@ static inline void* HostResultArea(int32_t* result) { return *(void**)result; }
 static inline void HostSetResultNumber(int32_t* result, int32_t n) { *(intptr_t*)result = n; }
 static inline void HostSetResultHandle(int32_t* result, void* handle) { *(void**)result = handle; }
 
-// Selectors 443 and 444: value1 holding this code closes the log file for
-// the freeze and opens it again at the thaw ('CLOG').
-enum { kHostFreezeCloseLog = 0x434C4F47 };
+// Selectors 443 and 444: value1 holding kHostFreezeCloseLog closes the log
+// file for the freeze and opens it again at the thaw; kHostFreezeKeepLog (or
+// any other value) leaves the log alone. VEngine's tagged and plain
+// suspension send them: one constant for both sides.
+#define kHostFreezeCloseLog ((int32_t)0xFEEDC0DE)
+#define kHostFreezeKeepLog ((int32_t)0xFEEDBEEF)
 // Selector 158: value1 holding this tag says the procedure at handle is
 // directly callable machine code; nothing else is started.
 enum { kHostMachineCodeTag = 0x4D414348 };

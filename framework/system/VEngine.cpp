@@ -266,17 +266,19 @@ SInt16 SuspendCall(SInt32 selector, UInt32 tag, UInt8 a, UInt8 b, UInt8 c) {
 }  // namespace
 
 SInt16 VEngine::SuspendAllProcesses(UInt8 a, UInt8 b, UInt8 c) {
-  return SuspendCall(kHostSelSuspendAll, 0xFEEDBEEF, a, b, c);
+  return SuspendCall(kHostSelSuspendAll, UInt32(kHostFreezeKeepLog), a, b, c);
 }
 
 SInt16 VEngine::SuspendAllProcessesTagged(UInt8 a, UInt8 b, UInt8 c) {
-  return SuspendCall(kHostSelSuspendAll, 0xFEEDC0DE, a, b, c);
+  return SuspendCall(kHostSelSuspendAll, UInt32(kHostFreezeCloseLog), a, b, c);
 }
 
-SInt16 VEngine::ResumeAllProcesses() { return SuspendCall(kHostSelResumeAll, 0xFEEDBEEF, 0, 0, 0); }
+SInt16 VEngine::ResumeAllProcesses() {
+  return SuspendCall(kHostSelResumeAll, UInt32(kHostFreezeKeepLog), 0, 0, 0);
+}
 
 SInt16 VEngine::ResumeAllProcessesTagged() {
-  return SuspendCall(kHostSelResumeAll, 0xFEEDC0DE, 0, 0, 0);
+  return SuspendCall(kHostSelResumeAll, UInt32(kHostFreezeCloseLog), 0, 0, 0);
 }
 
 void VEngine::HoldUpdates() {

@@ -235,13 +235,13 @@ void FreezeDatabase(HostParamBlock* block) {
   gFreeze.value3 = block->longs[2];
   gFreeze.value4 = block->longs[3];
   YieldWhileEngineBusy();
-  if (!WaitForRunningTransactions(kFreezeTransactionWaitTicks)) {
+  TransactionWaitRule wait{kFreezeTransactionWaitTicks, nullptr};
+  if (TransactionLayerHooks().freezeWait) wait = TransactionLayerHooks().freezeWait();
+  if (!WaitForRunningTransactions(wait.ticks, wait.cancelled)) {
     const SInt16 front = gFreeze.front;
     gFreeze = FreezeState{};
     shell::SetFrontProcessNumber(front);
-    block->error = LastTransactionWaitResult() == kErrFreezeRefusedTransactions
-                       ? SInt16(kErrFreezeRefusedTransactions)
-                       : SInt16(kErrFreezeRefused);
+    block->error = LastTransactionWaitResult();
     return;
   }
   gFreeze.frozen = true;

@@ -351,13 +351,14 @@ void ServeExternalDesignCheckRequest() {
 
 namespace {
 
-// Answers the backup module's objects written least significant byte first
-// (the settings, and the state with `withState`), or that there is no
-// module.
-void AdminServeBackupBytes(bool withState) {
+// Answers bytes the backup module writes least significant byte first:
+// the settings record (197), or its settings and state objects (198); or
+// that there is no module.
+void AdminServeBackupBytes(bool objects) {
   const BackupHooks& backup = Backup();
-  if (!BackupModulePresent() || backup.writeSettings == nullptr ||
-      (withState && backup.writeState == nullptr)) {
+  if (!BackupModulePresent() ||
+      (objects ? backup.writeSettings == nullptr || backup.writeState == nullptr
+               : backup.writeSettingsRecord == nullptr)) {
     SendClientReply(nullptr, 0, kNoBackupModuleError);
     return;
   }
@@ -375,8 +376,9 @@ void AdminServeBackupBytes(bool withState) {
     // Little-endian whatever the host: peers read it so.
     stream.SetByteOrder(VStream::kLittleEndian, -3);
     if (stream.DoOpenWriting() != kStreamNoError) err = memFullErr;
-    if (err == noErr) err = backup.writeSettings(&stream);
-    if (err == noErr && withState) err = backup.writeState(&stream);
+    if (err == noErr)
+      err = objects ? backup.writeSettings(&stream) : backup.writeSettingsRecord(&stream);
+    if (err == noErr && objects) err = backup.writeState(&stream);
     if (err == noErr && stream.GetError() != kStreamNoError) err = memFullErr;
     IgnoreStatus(stream.DoCloseWriting(true), "a failed write was already taken");
   }

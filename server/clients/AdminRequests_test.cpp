@@ -610,6 +610,18 @@ TEST_F(AdminRequestsTest, BackupStateIsLittleEndianWhateverTheHost) {
   reply = Request(channel, 198);
   EXPECT_EQ(reply.error, ioErr);
   EXPECT_EQ(reply.length, 0);
+
+  // 197 answers the settings record alone, never the objects of 198.
+  reply = Request(channel, 197);
+  EXPECT_EQ(reply.error, kNoBackupModuleError);
+  Backup().writeSettingsRecord = [](VStream* stream) {
+    stream->PutWord(0x0102);
+    stream->PutByte(9);
+    return OSErr(stream->GetError());
+  };
+  reply = Request(channel, 197);
+  EXPECT_EQ(reply.error, 0);
+  EXPECT_EQ(reply.data, (std::vector<UInt8>{2, 1, 9}));
 }
 
 }  // namespace

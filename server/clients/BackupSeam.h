@@ -26,6 +26,9 @@ struct BackupHooks {
   // stream in the stream's byte order (request 198 answers the bytes).
   OSErr (*writeSettings)(VStream* stream) = nullptr;
   OSErr (*writeState)(VStream* stream) = nullptr;
+  // The settings record of request 197 (its members at their widths, the
+  // last result and, while a backup runs, its progress).
+  OSErr (*writeSettingsRecord)(VStream* stream) = nullptr;
 };
 BackupHooks& Backup();
 

@@ -642,16 +642,26 @@ RecordLocation LocateRecord(SInt32 record, SInt16 table) {
   return where;
 }
 
-bool WaitForRunningTransactions(UInt32 ticks) {
+bool WaitForRunningTransactions(UInt32 ticks, bool (*cancelled)()) {
   const SInt16 me = EngineProcessNumber();
   auto others = [&] {
     for (Workspace* ws : gLayer.workspaces)
       if (ws->process != me) return true;
     return false;
   };
-  for (UInt32 waited = 0; others() && waited < ticks; ++waited) EngineDelayTicks(1);
-  gLayer.lastWaitResult = others() ? OSErr(kErrFreezeRefusedTransactions) : OSErr(noErr);
-  return gLayer.lastWaitResult == noErr;
+  gLayer.lastWaitResult = noErr;
+  for (UInt32 waited = 0; others(); ++waited) {
+    if (cancelled != nullptr && cancelled()) {
+      gLayer.lastWaitResult = kErrFreezeCancelled;
+      return false;
+    }
+    if (ticks != kWaitForEveryTransaction && waited >= ticks) {
+      gLayer.lastWaitResult = kErrFreezeRefused;
+      return false;
+    }
+    EngineDelayTicks(1);
+  }
+  return true;
 }
 
 OSErr LastTransactionWaitResult() { return gLayer.lastWaitResult; }

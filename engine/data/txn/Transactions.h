@@ -51,8 +51,17 @@ TransactionGatesState& TransactionGates();
 // Engine results of the transaction calls.
 enum : OSErr {
   kErrTransactionFailed = 9445,  // validation of a transaction that failed
-  kErrFreezeRefused = 1405,      // running transactions did not end
-  kErrFreezeRefusedTransactions = 1406,
+  kErrFreezeRefused = 1405,      // running transactions did not end in time
+  kErrFreezeCancelled = 1406,    // the wait for them was cancelled
+};
+
+// How long a freeze waits for the transactions of other processes, and what
+// may cancel that wait (null: nothing). kWaitForEveryTransaction waits until
+// they end, however long.
+inline constexpr UInt32 kWaitForEveryTransaction = 0xFFFFFFFFu;
+struct TransactionWaitRule {
+  UInt32 ticks = 0;
+  bool (*cancelled)() = nullptr;
 };
 
 // Installs the transaction layer into the record layer (reads, saves,
@@ -130,12 +139,18 @@ struct TransactionHooks {
   TransactionIndexHook applyIndexes = nullptr;
   // Told when a transaction ends without validation (its overlay goes).
   void (*discarded)(SInt16 process) = nullptr;
+  // The freeze's wait for running transactions: the module that asks for
+  // the freeze (the backup) says how long and what cancels it. Without it
+  // the freeze waits its own default length.
+  TransactionWaitRule (*freezeWait)() = nullptr;
 };
 TransactionHooks& TransactionLayerHooks();
 
 // Waits (yielding) for the transactions of other processes to end, at most
-// the given ticks; false with the last result 1406 when some are still open.
-bool WaitForRunningTransactions(UInt32 ticks = 0);
+// the given ticks (kWaitForEveryTransaction: no limit), asking cancelled
+// before every tick. False when some are still open: the last result is
+// then 1406 when the wait was cancelled, else 1405 (time ran out).
+bool WaitForRunningTransactions(UInt32 ticks = 0, bool (*cancelled)() = nullptr);
 [[nodiscard]] OSErr LastTransactionWaitResult();
 // Waits while record writes are held or, for a deletion outside a
 // transaction, writes are suspended by another process; -9976 never: waiting

@@ -1,0 +1,109 @@
+#include "backup/engine/BackupArchiveNames.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "framework/system/VFile.h"
+#include "framework/system/VFolder.h"
+
+namespace {
+
+std::string SetBrackets(SInt32 first, SInt32 second, bool two) {
+  char text[40];
+  if (two)
+    std::snprintf(text, sizeof text, "[%04d-%04d]", int(first), int(second));
+  else
+    std::snprintf(text, sizeof text, "[%04d]", int(first));
+  return text;
+}
+
+std::string FoldCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string InsertPart(const std::string& base, SInt32 part) {
+  char number[16];
+  std::snprintf(number, sizeof number, "-%04d", int(part));
+  const size_t bracket = base.rfind(']');
+  if (bracket == std::string::npos) return base + number;
+  return base.substr(0, bracket) + number + base.substr(bracket);
+}
+
+void RemoveFirstPart(std::string* text) {
+  static const std::string kFirst = "-0001]";
+  const size_t at = text->rfind(kFirst);
+  if (at != std::string::npos && text->find(']', at + kFirst.size()) == std::string::npos)
+    text->erase(at, kFirst.size() - 1);
+}
+
+}  // namespace
+
+std::string RemoveExtension(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string MakeBackupArchivePath(const std::string& destination, const std::string& dataFileName,
+                                  SInt32 currentSet) {
+  return destination + RemoveExtension(dataFileName) + SetBrackets(currentSet + 1, 0, false) +
+         ".QBK";
+}
+
+std::string MakeLogArchivePath(const std::string& destination, const std::string& dataFileName,
+                               SInt32 currentSet, SInt32 logNumber, bool closedOff) {
+  const std::string base = RemoveExtension(dataFileName);
+  if (closedOff) return base + SetBrackets(currentSet, logNumber, true) + ".Q7L";
+  return destination + base + SetBrackets(currentSet, logNumber, logNumber != 1) + ".QBL";
+}
+
+void MakeArchivePartName(std::string& basePath, std::string& baseName, const std::string& extension,
+                         std::string& name, SInt32 part, bool nameOnly) {
+  if (part <= 0) {
+    RemoveFirstPart(&basePath);
+    RemoveFirstPart(&baseName);
+    RemoveFirstPart(&name);
+    return;
+  }
+  name = InsertPart(nameOnly ? baseName : basePath, part) + extension;
+}
+
+void DeleteBackupSetFiles(const std::string& destination, const std::string& dataFileName,
+                          SInt32 set, std::vector<std::string>* archives,
+                          std::vector<std::string>* logs) {
+  const std::string base = FoldCase(RemoveExtension(dataFileName));
+  char number[16];
+  std::snprintf(number, sizeof number, "[%04d", int(set));
+  const std::string archiveKey = base + number;
+  std::snprintf(number, sizeof number, "[%04d", int(set - 1));
+  const std::string logKey = base + number;
+  VFolder folder(destination);
+  if (!folder.CheckExists()) return;
+  // Only files are listed: a folder of the destination is never taken.
+  for (const std::string& path : folder.ListFilePaths(false)) {
+    VFile file(path);
+    std::string name;
+    file.GetName(&name);
+    const std::string folded = FoldCase(name);
+    std::vector<std::string>* list = nullptr;
+    if (archives != nullptr && folded.find(archiveKey) != std::string::npos &&
+        EndsWith(folded, ".qbk"))
+      list = archives;
+    else if (logs != nullptr && folded.find(logKey) != std::string::npos &&
+             EndsWith(folded, ".qbl"))
+      list = logs;
+    if (list != nullptr && file.Delete() == 0) list->push_back(name);
+  }
+}
+
+SInt32 CreateBackupDestinationFolder(const std::string& destination) {
+  std::unique_ptr<VFolder> folder(VFolder::CreatePath(destination));
+  return folder ? 0 : 208;
+}
