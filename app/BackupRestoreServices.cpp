@@ -35,7 +35,16 @@ const BackupSettings& OpeningBackupSettings() {
   return fresh;
 }
 
+// Set once a restore at opening put the backup in place: the opening that
+// starts again on the restored file does not restore it a second time
+// (whatever state its copy was taken in), it repairs it as any other.
+bool gRestoredAtOpening = false;
+
 PendingRestore PendingRestoreFromSettings() {
+  if (gRestoredAtOpening) {
+    gRestoredAtOpening = false;
+    return kNoPendingRestore;
+  }
   const BackupSettings& s = OpeningBackupSettings();
   if (s.CurrentBackupSet == 0) return kNoPendingRestore;
   return s.AutomaticRestore ? kPendingRestoreUnasked : kPendingRestoreToConfirm;
@@ -43,7 +52,8 @@ PendingRestore PendingRestoreFromSettings() {
 
 bool IntegratePendingRestore() {
   OpenBackupJournal();
-  return RunRestoreAtOpening() == 0;
+  gRestoredAtOpening = RunRestoreAtOpening() == 0;
+  return gRestoredAtOpening;
 }
 
 std::optional<FSRef> RefOfPath(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "backup/archive/VFileFolderUnStream.h"
+#include "backup/engine/BackupArchiveNames.h"
 #include "backup/engine/BackupJournal.h"
 #include "backup/engine/BackupModule.h"
 #include "backup/engine/BackupPrefsFile.h"
@@ -215,7 +216,7 @@ SInt32 RestoreLastBackup(bool deleteDamaged) {
   }
 
   VFileFolderUnStream reader;
-  if (RestoreHooks().naming) reader.SetNamingCallback(RestoreHooks().naming);
+  reader.SetNamingCallback(MakeArchivePartName);
   if (reader.SetSourceFile(archive) != 0) return 100;
   const std::string staging = MakeRestoreStagingFolder(live.front());
   if (staging.empty()) return kRestoreMissing;
@@ -285,7 +286,7 @@ SInt32 RestoreArchiveIntoFolder(const std::string& archivePath, std::string* des
     if (!made) return kRestoreMissing;
   }
   VFileFolderUnStream reader;
-  if (RestoreHooks().naming) reader.SetNamingCallback(RestoreHooks().naming);
+  reader.SetNamingCallback(MakeArchivePartName);
   if (reader.SetSourceFile(archivePath) != 0) return 100;
   SInt32 status = reader.SetDestinationFolder(destination);
   reader.SetProgressCallback(RestoreHooks().progress);

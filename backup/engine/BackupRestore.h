@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "backup/archive/ArchiveProgress.h"
-#include "backup/archive/VFileStreamCutter.h"
 #include "platform/MacTypes.h"
 
 // Statuses (those of the archive reader besides).
@@ -52,9 +51,6 @@ BackupRestoreState& BackupRestore();
 
 // What the restore reaches outside this file.
 struct BackupRestoreHooks {
-  // The names of an archive's later parts (MakeArchivePartName). Empty: an
-  // archive in one part only.
-  SegmentNamingCallback naming;
   // The progress display of the unpacking (RestoreProgressCallback).
   ArchiveProgressCallback progress = nullptr;
 };
