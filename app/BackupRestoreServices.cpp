@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/DatabaseChoice.h"
+#include "backup/dialogs/BackupProgressDisplay.h"
 #include "backup/engine/BackupJournal.h"
 #include "backup/engine/BackupModule.h"
 #include "backup/engine/BackupRestore.h"
@@ -114,6 +116,20 @@ void NewLogInsteadOfIntegration() {
                 "the journal reports its own failure; the new log is made");
 }
 
+// The database a rollback asked to open again, with its data file named so
+// that the opening puts the rollback's files in place first.
+std::optional<FSRef> TakeDatabaseToReopen(bool* create) {
+  BackupRestoreState& restore = BackupRestore();
+  const std::optional<FSRef> structure = RefOfPath(restore.reopenStructurePath);
+  const std::optional<FSRef> data = RefOfPath(restore.reopenDataPath);
+  restore.reopenStructurePath.clear();
+  restore.reopenDataPath.clear();
+  if (!structure || !data) return std::nullopt;
+  *create = false;
+  DataFileChoiceServices().namedDataFile = *data;
+  return structure;
+}
+
 void RestoreFromBackup(const FSRef& archive) {
   IgnoreError(OSErr(ChooseRestoreFromArchive(FSRefGetColonPath(archive))),
               "the restore shows its own outcome; the opening is not done either way");
@@ -122,6 +138,10 @@ void RestoreFromBackup(const FSRef& archive) {
 }  // namespace
 
 void InstallBackupRestore() {
+  // No dialog is open on a server: progress goes to the server window's
+  // area and to the restoring process's own indicator.
+  BackupSlots().showProgress = ShowServerBackupProgress;
+  RestoreHooks().progress = RestoreProgressCallback;
   OpeningHooks().pendingRestore = PendingRestoreFromSettings;
   OpeningHooks().integratePendingRestore = IntegratePendingRestore;
   ChoiceServices& choice = DataFileChoiceServices();
@@ -135,6 +155,11 @@ void InstallBackupRestore() {
                    file.posixPath.c_str(), suffix.c_str());
   };
   choice.restoreFromBackup = RestoreFromBackup;
+  CurrentDatabaseChoiceHooks().takeDatabaseToReopen = TakeDatabaseToReopen;
+  CurrentDatabaseChoiceHooks().clearRestoreDateTime = [] {
+    BackupModule().lastRestoreDate = DateRecord{};
+    BackupModule().lastRestoreTime = 0;
+  };
   LogOpeningHooks& log = LogOpeningAnswers();
   log.integrateWithoutAsking = IntegrateWithoutAsking;
   log.integrationStarting = IntegrationStarting;
@@ -143,6 +168,8 @@ void InstallBackupRestore() {
 }
 
 void RemoveBackupRestore() {
+  if (BackupSlots().showProgress == ShowServerBackupProgress) BackupSlots().showProgress = nullptr;
+  RestoreHooks().progress = nullptr;
   OpeningHooks().pendingRestore = [] { return kNoPendingRestore; };
   OpeningHooks().integratePendingRestore = [] { return false; };
   ChoiceServices& choice = DataFileChoiceServices();
@@ -152,6 +179,9 @@ void RemoveBackupRestore() {
   choice.currentLogFile = defaults.currentLogFile;
   choice.noteRollback = defaults.noteRollback;
   choice.restoreFromBackup = nullptr;
+  const DatabaseChoiceHooks choiceDefaults;
+  CurrentDatabaseChoiceHooks().takeDatabaseToReopen = choiceDefaults.takeDatabaseToReopen;
+  CurrentDatabaseChoiceHooks().clearRestoreDateTime = choiceDefaults.clearRestoreDateTime;
   LogOpeningHooks& log = LogOpeningAnswers();
   log.integrateWithoutAsking = nullptr;
   log.integrationStarting = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/data/log/LogFile.h"
 #include "engine/structure/DataFileChoice.h"
 #include "engine/structure/PreferenceStreams.h"
+#include "engine/structure/StructureDataPairing.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VFolder.h"
 #include "framework/system/VXmlPrefs.h"
@@ -21,6 +22,7 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Responder.h"
+#include "shell/ApplicationGlobals.h"
 #include "shell/InitApplication.h"
 
 namespace {
@@ -361,7 +363,22 @@ SInt32 RunRestoreAtOpening() {
 }
 
 SInt32 StartRollback(UInt64 target) {
-  BackupRestore().rollbackTarget = target;
-  BackupRestore().rollbackLogPath = GetLogFilePath();
-  return RunRestoreAtOpening();
+  BackupRestoreState& state = BackupRestore();
+  state.rollbackTarget = target;
+  state.rollbackLogPath = GetLogFilePath();
+  std::vector<std::string> live;
+  ListDataSegmentPaths(&live);
+  const SInt32 status = RunRestoreAtOpening();
+  if (status != 0 || live.empty()) {
+    state.rollbackTarget = 0;
+    state.rollbackFiles.clear();
+    return status != 0 ? status : kRestoreMissing;
+  }
+  state.reopenStructurePath = OpenStructurePath();
+  state.reopenDataPath = live.front();
+  shell::AppGlobals().restart = 1;
+  platform::Logf(platform::LogLevel::kInfo,
+                 "rollback to action %llu: the server opens the database again to put it in place",
+                 (unsigned long long)target);
+  return 0;
 }

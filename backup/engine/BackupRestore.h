@@ -44,6 +44,10 @@ struct BackupRestoreState {
   // The log in use when the rollback was asked: copied whole and cut at the
   // next opening.
   std::string rollbackLogPath;
+  // The database a rollback asks to open again (colon paths), taken once by
+  // the next opening; empty when none waits.
+  std::string reopenStructurePath;
+  std::string reopenDataPath;
   // Where the last restore found its archive (for the journal and the log).
   std::string lastArchive;
 };
@@ -93,5 +97,8 @@ void ShowBackupAlert(SInt16 item, const std::string& detail);
 // success, makes the module's last restore date and time now.
 [[nodiscard]] SInt32 RunRestoreAtOpening();
 // Sets the rollback target (the last action to keep), then restores the
-// last full backup beside the live files.
+// last full backup beside the live files; on success the database is kept
+// as the one to open again and the program's restart is asked (the run
+// ends and the next opening puts the files in place and replays the log to
+// the target). On failure the target is cleared again.
 [[nodiscard]] SInt32 StartRollback(UInt64 target);

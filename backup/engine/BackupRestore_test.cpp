@@ -18,6 +18,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VXmlPrefs.h"
+#include "shell/ApplicationGlobals.h"
 
 namespace {
 
@@ -250,6 +251,24 @@ TEST_F(BackupRestoreTest, AManualRestoreUnpacksTheArchiveAndSetsItsBackupSetting
   EXPECT_FALSE(Exists(restored + "Preferences/Backup/Backup.xml"));
   EXPECT_EQ(ReadFile(restored + "Preferences/Backup/Backup_.XML"), "archived settings")
       << "the older Backup_.XML went first";
+}
+
+TEST_F(BackupRestoreTest, ARollbackAsksForTheDatabaseToBeOpenedAgainOnlyWhenItsFilesAreReady) {
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "every segment in the archive" : "segment 2 missing");
+    for (const auto& entry : fs::directory_iterator(Posix("Db")))
+      if (entry.path().extension() == ".rollback") fs::remove(entry.path());
+    SetLastBackupPath(WriteArchive(whole ? std::vector<int>{1, 2} : std::vector<int>{1}));
+    BackupRestore() = BackupRestoreState{};
+    shell::AppGlobals().restart = 0;
+    EXPECT_EQ(StartRollback(9), whole ? 0 : 208);
+    EXPECT_EQ(BackupRestore().rollbackTarget, whole ? 9u : 0u);
+    EXPECT_EQ(shell::AppGlobals().restart, whole ? 1 : 0);
+    EXPECT_EQ(BackupRestore().reopenDataPath, whole ? Colon("Db:Base.Q7D") : "");
+    EXPECT_EQ(Exists("Db/Base2.Q7D.rollback"), whole);
+    EXPECT_TRUE(DataFile().open) << "the live files stay in use until the restart";
+  }
+  shell::AppGlobals().restart = 0;
 }
 
 }  // namespace
