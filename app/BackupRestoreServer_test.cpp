@@ -111,72 +111,100 @@ TEST_F(BackupRestoreServerTest, AnArchiveGivenAsTheDataFileIsRestoredBesideItAnd
 // A data file the opening does not repair, with automatic restore on: the
 // server restores the last backup (an older copy of the data file), keeps
 // the damaged file under a dated name, integrates the log and serves every
-// record the database had.
+// record the database had. A damaged archive restores nothing: the reason
+// is logged, no file is renamed or left behind, and the data file is
+// refused as it would be without a backup, byte for byte as it was.
 TEST_F(BackupRestoreServerTest, ADamagedDataFileIsRestoredFromTheLastBackupAndItsLogIntegrated) {
-  // The run: 12 people saved with the log, the backup taken after 5.
-  std::filesystem::remove(Data());
-  std::filesystem::remove(Log());
-  std::vector<UInt8> behind;
-  ASSERT_TRUE(apptest::MakePeopleData(Data(), 12, Log(), 5, &behind));
-  EXPECT_TRUE(apptest::ClosePeopleData());
-  std::filesystem::create_directories(dir_ + "/Set");
-  std::ofstream(dir_ + "/Set/Base.Q7D", std::ios::binary)
-      .write(reinterpret_cast<const char*>(behind.data()), std::streamsize(behind.size()));
-  const std::string archive = dir_ + "/Backups/Base[0001].QBK";
-  std::filesystem::create_directories(dir_ + "/Backups");
-  ASSERT_EQ(InitFramework(nullptr, 0), noErr);
-  {
-    VFileFolderStream pack;
-    pack.SetCompression(VFileFolderStream::kCompressionFast);
-    ASSERT_EQ(pack.SetArchiveFile(Colon(archive)), 0);
-    ASSERT_EQ(pack.AddNamedFile(new VFile(Colon(dir_ + "/Set/Base.Q7D")), nullptr, "Data-   1"), 0);
-    ASSERT_EQ(pack.Write(), 0);
-  }
-  // The structure names the settings, which say a set exists and restore
-  // and integrate without asking.
-  const SInt16 structure = OpenPseudoResFile(Colon(Structure()), false);
-  ASSERT_GT(structure, 0);
-  SetBaseFile(FindPseudoResFile(structure));
-  {
-    BackupSettings settings;
-    BackupPrefsPlace place;
-    place.databaseFolder = Colon(dir_) + ":";
-    place.dataFilePath = Colon(Data());
-    BackupPrefsFile prefs(&settings, nullptr, place);
-    prefs.SetBackupDefaults(false);
-    settings.CurrentBackupSet = 1;
-    settings.LastBackupPath = Colon(archive);
-    settings.DestinationFolder = Colon(dir_ + "/Backups") + ":";
-    settings.AutomaticRestore = true;
-    settings.AutomaticLogIntegration = true;
-    ASSERT_EQ(prefs.WriteBackupPrefs(), 0);
-  }
-  SetLastBackupPath(Colon(archive));
-  SetBaseFile(nullptr);
-  ClosePseudoResFile(structure, true);
-  TermFramework();
-  // The data file left in a state the opening does not repair itself.
-  std::string data = RestoreServerBytes(Data());
-  data[kHdrState] = 1;
-  std::ofstream(Data(), std::ios::binary | std::ios::trunc) << data;
+  for (const bool damagedArchive : {false, true}) {
+    SCOPED_TRACE(damagedArchive ? "a damaged archive" : "a whole archive");
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      std::filesystem::remove_all(entry.path());
+    OpenTableStructures().Clear();
+    ASSERT_TRUE(apptest::MakeTableStructure(Structure(), {apptest::PeopleTable(false)}));
+    // The run: 12 people saved with the log, the backup taken after 5.
+    std::vector<UInt8> behind;
+    ASSERT_TRUE(apptest::MakePeopleData(Data(), 12, Log(), 5, &behind));
+    EXPECT_TRUE(apptest::ClosePeopleData());
+    std::filesystem::create_directories(dir_ + "/Set");
+    std::ofstream(dir_ + "/Set/Base.Q7D", std::ios::binary)
+        .write(reinterpret_cast<const char*>(behind.data()), std::streamsize(behind.size()));
+    const std::string archive = dir_ + "/Backups/Base[0001].QBK";
+    std::filesystem::create_directories(dir_ + "/Backups");
+    ASSERT_EQ(InitFramework(nullptr, 0), noErr);
+    {
+      VFileFolderStream pack;
+      pack.SetCompression(VFileFolderStream::kCompressionFast);
+      ASSERT_EQ(pack.SetArchiveFile(Colon(archive)), 0);
+      ASSERT_EQ(pack.AddNamedFile(new VFile(Colon(dir_ + "/Set/Base.Q7D")), nullptr, "Data-   1"),
+                0);
+      ASSERT_EQ(pack.Write(), 0);
+    }
+    if (damagedArchive) {
+      std::string bytes = RestoreServerBytes(archive);
+      bytes[bytes.size() - 40] ^= 0x10;
+      std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    // The structure names the settings, which say a set exists and restore
+    // and integrate without asking.
+    const SInt16 structure = OpenPseudoResFile(Colon(Structure()), false);
+    ASSERT_GT(structure, 0);
+    SetBaseFile(FindPseudoResFile(structure));
+    {
+      BackupSettings settings;
+      BackupPrefsPlace place;
+      place.databaseFolder = Colon(dir_) + ":";
+      place.dataFilePath = Colon(Data());
+      BackupPrefsFile prefs(&settings, nullptr, place);
+      prefs.SetBackupDefaults(false);
+      settings.CurrentBackupSet = 1;
+      settings.LastBackupPath = Colon(archive);
+      settings.DestinationFolder = Colon(dir_ + "/Backups") + ":";
+      settings.AutomaticRestore = true;
+      settings.AutomaticLogIntegration = true;
+      ASSERT_EQ(prefs.WriteBackupPrefs(), 0);
+    }
+    SetLastBackupPath(Colon(archive));
+    SetBaseFile(nullptr);
+    ClosePseudoResFile(structure, true);
+    TermFramework();
+    // The data file left in a state the opening does not repair itself.
+    std::string data = RestoreServerBytes(Data());
+    data[kHdrState] = 1;
+    std::ofstream(Data(), std::ios::binary | std::ios::trunc) << data;
 
-  {
-    ServerChild server({Structure()});
-    ASSERT_TRUE(server.WaitFor("serving")) << server.output();
-    EXPECT_NE(server.output().find("restore: the data file was restored from"), std::string::npos)
-        << server.output();
-    EXPECT_EQ(server.Stop(), 0) << server.output();
+    {
+      ServerChild server({Structure()});
+      if (damagedArchive) {
+        // Nothing restored: the data file is refused as the opening refuses
+        // it without a backup, and stays byte for byte.
+        EXPECT_EQ(server.Exit(), 1) << server.output();
+        EXPECT_NE(server.output().find("could not be read (220); no file was changed"),
+                  std::string::npos)
+            << server.output();
+        EXPECT_TRUE(RestoreServerBytes(Data()) == data);
+      } else {
+        ASSERT_TRUE(server.WaitFor("serving")) << server.output();
+        EXPECT_NE(server.output().find("restore: the data file was restored from"),
+                  std::string::npos)
+            << server.output();
+        EXPECT_EQ(server.Stop(), 0) << server.output();
+      }
+    }
+    bool damagedKept = false, leftBehind = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      damagedKept |= name.rfind("Base 2", 0) == 0 && entry.path().extension() == ".Q7D";
+      leftBehind |= name.rfind(".restoring", 0) == 0;
+    }
+    EXPECT_EQ(damagedKept, !damagedArchive) << "the damaged data file is kept under a dated name";
+    EXPECT_FALSE(leftBehind);
+    if (damagedArchive) continue;
+    ASSERT_EQ(AttachDataFile(FSRef{Data()}, false), noErr);
+    OpenRecordLayer();
+    EXPECT_EQ(RecordSlotCount(1), 12) << "every record the database had";
+    CloseRecordLayer();
+    EXPECT_EQ(CloseDataSegments(), noErr);
   }
-  bool damagedKept = false;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_))
-    damagedKept |= entry.path().filename().string().rfind("Base 2", 0) == 0 &&
-                   entry.path().extension() == ".Q7D";
-  EXPECT_TRUE(damagedKept) << "the damaged data file is kept under a dated name";
-  ASSERT_EQ(AttachDataFile(FSRef{Data()}, false), noErr);
-  OpenRecordLayer();
-  EXPECT_EQ(RecordSlotCount(1), 12) << "every record the database had";
-  CloseRecordLayer();
-  EXPECT_EQ(CloseDataSegments(), noErr);
 }
 
 }  // namespace
