@@ -19,17 +19,30 @@ void SleepOnTheVirtualClock(SInt32 ticks) {
   gDialogClock->AdvanceTicks(UInt32(ticks));
 }
 
+BackupDialogModel::FormObject Button(const std::string& name) {
+  BackupDialogModel::FormObject o;
+  o.name = name;
+  o.button = true;
+  return o;
+}
+BackupDialogModel::FormObject Variable(const std::string& name) {
+  BackupDialogModel::FormObject o;
+  o.name = name;
+  return o;
+}
+BackupDialogModel::FormObject Hidden(BackupDialogModel::FormObject o) {
+  o.shown = false;
+  return o;
+}
+
 // "b_Save" starts the timer; three idle periods later the timer stops and
 // "b_Save" is disabled; "b_ok" accepts, "b_Cancel" cancels.
 class TimedDialog : public BackupDialogModel {
  public:
   TimedDialog()
       : BackupDialogModel("TestDialog",
-                          {{"b_ok", true},
-                           {"b_Cancel", true},
-                           {"b_Save", true},
-                           {"vThermo", false},
-                           {"b_Hidden", true, 0, "", true, false}},
+                          {Button("b_ok"), Button("b_Cancel"), Button("b_Save"),
+                           Variable("vThermo"), Hidden(Button("b_Hidden"))},
                           "b_ok", "b_Cancel") {}
   std::vector<std::string> events;
   int idles = 0;

@@ -173,10 +173,11 @@ TEST_F(BackupRestoreTest, TheLastBackupTakesThePlaceOfTheDamagedSegmentsOnlyWhen
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (!DataFile().open)
+    if (!DataFile().open) {
       ASSERT_EQ(FormatNewDataFile({{Ref(Colon("Db:Base.Q7D")), 0}, {Ref(Colon("Db:Base2.Q7D")), 0}},
                                   2, 12345),
                 noErr);
+    }
     for (const auto& entry : fs::directory_iterator(Posix("Db")))
       if (entry.path().filename().string().find(' ') != std::string::npos ||
           entry.path().extension() == ".rollback")

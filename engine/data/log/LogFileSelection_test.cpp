@@ -181,7 +181,9 @@ TEST_F(LogFileSelectionTest, ANewLogThatCannotBeMadeLeavesTheOldOneAsItWas) {
     LogHooks().writeStructure = nullptr;
     EXPECT_EQ(GetDataFileLogFields().logNumber, logNumber);
     EXPECT_FALSE(Exists("Base.Q7L.old"));
-    if (!newName.empty()) EXPECT_FALSE(Exists(newName));
+    if (!newName.empty()) {
+      EXPECT_FALSE(Exists(newName));
+    }
     EXPECT_EQ(Named(), "Base.Q7L");
     ASSERT_EQ(ShutLogFile(), noErr);
     LogFileReader old(Ref("Base.Q7L"));

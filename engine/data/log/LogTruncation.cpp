@@ -18,7 +18,7 @@ OSErr CopyLogBytes(SInt16 from, SInt16 to, SInt64 count) {
     const SInt32 want = SInt32(std::min<SInt64>(kCutCopyChunk, count - at));
     SInt32 got = 0;
     OSErr err = FSReadFork(from, fsFromStart, at, want, chunk.data(), &got);
-    if (got != want) return err != noErr ? err : eofErr;
+    if (got != want) return err != noErr ? err : OSErr(eofErr);
     SInt32 put = 0;
     err = FSWriteFork(to, fsFromStart, at, want, chunk.data(), &put);
     if (err != noErr) return err;

@@ -177,7 +177,9 @@ TEST_P(LogCutCrashTest, ACrashLeavesTheOldLogOrTheCutOne) {
     const DurableOutcome out = CollectDurableOutcome(runAt(n));
     const std::vector<UInt8> now = FileBytes("Base.Q7L");
     EXPECT_TRUE(now == old || now == cut) << "a log of " << now.size() << " bytes";
-    if (out.lastDurable == 1) EXPECT_EQ(now, cut);
+    if (out.lastDurable == 1) {
+      EXPECT_EQ(now, cut);
+    }
     return now == cut ? 1 : 0;
   });
   EXPECT_GE(held, 1);
