@@ -7,6 +7,7 @@
 #include "backup/engine/BackupModule.h"
 #include "backup/engine/BackupRequests.h"
 #include "engine/data/cache/CacheFlush.h"
+#include "engine/data/log/LogFile.h"
 #include "engine/structure/DatabaseCreation.h"
 #include "language/core/LangValue.h"
 #include "platform/Responder.h"
@@ -66,6 +67,10 @@ SInt32 RunBackupDatabaseMethod(SInt16 kind, const SInt32* parameter) {
 
 void InstallBackupModule() {
   BackupEngineHooks().runDatabaseMethod = RunBackupDatabaseMethod;
+  // A Backup.xml made with its defaults at creation comes with a log file.
+  BackupHooks().openLogFile = [] {
+    IgnoreError(OpenLogFile(true, false), "the log layer logs why a log file cannot be made");
+  };
   RegisterBackupCommands();
   InstallBackupRequestSeam();
   BackupRequestServices().openDatabaseLogFileMode = AskLogFileMode;
@@ -86,6 +91,7 @@ void InstallBackupModule() {
 void RemoveBackupModule() {
   server::Backup() = server::BackupHooks{};
   BackupEngineHooks().runDatabaseMethod = nullptr;
+  BackupHooks().openLogFile = nullptr;
   BackupRequestServices() = BackupRequestHooks{};
   FlushHooks().backupStartRule = nullptr;
   CurrentDatabaseChoiceHooks().armBackupScheduler = [] {};

@@ -252,7 +252,7 @@ TEST_F(CliEndToEndTest, InfoTablesFieldsAndUsersShowTheSample) {
   EXPECT_EQ(users.out.rfind("changes: ", 0), 0u) << users.out;
 }
 
-// Administration: the cache, the backup that has no module, the log file
+// Administration: the cache, a backup with the default settings, the log file
 // that only an administrator changes, and the parameters.
 TEST_F(CliEndToEndTest, AdministrationVerbsAnswerAndRefuseAsTheyShould) {
   const std::vector<std::string> admin = SampleUser("Administrator", "admin\n");
@@ -266,8 +266,7 @@ TEST_F(CliEndToEndTest, AdministrationVerbsAnswerAndRefuseAsTheyShould) {
     const char* errPart;
   } const kSteps[] = {
       {"flush", clerk, {"flush"}, 0, "flush: requested\n", ""},
-      // No backup module exists: an error, never a backup done.
-      {"backup", admin, {"backup"}, 1, "", "backup: the server answered error"},
+      {"backup", admin, {"backup"}, 0, "backup: done\n", ""},
       {"a log file from a clerk", clerk, {"logfile", "Journal"}, 1, "", "error -9991"},
       {"a log file name with a path", admin, {"logfile", "../Journal"}, 1, "", "error -37"},
       {"no log file yet", clerk, {"logfile"}, 0, "log-file: -\n", ""},

@@ -211,7 +211,6 @@ TEST(SemaphoreRequestsServerTest, SequenceNumbersPositionsNamesAndTheAbsentServi
       {"49 table 32767", kSemaGoToPosition, Bytes{0, 0, 0, 0, 0x7F, 0xFF}, -9972, {}},
       {"88 table -32767", kSemaReserveSequence, SemaInt16(-32767), -9972, {}},
       {"116 without a mailbox", kSemaMailbox, Bytes{1, 2, 3}, -9961, {}},
-      {"197 without the backup module", kSemaBackupSettings, {}, -4, {}},
       {"114 short", kSemaRange, Bytes(9, 0), -1, {}},
       {"114 table 0", kSemaRange, Bytes(10, 0), -9972, {}},
       {"60 with the built-in registrations alone",
@@ -232,6 +231,13 @@ TEST(SemaphoreRequestsServerTest, SequenceNumbersPositionsNamesAndTheAbsentServi
       {"110 short", kSemaPluginIn, Bytes(7, 0), -1, {}},
   };
   apptest::ExpectAnswers(session.get(), cases);
+  // 197: the settings record, least significant byte first, ending with the
+  // last result 0, AbortIfBackupFail off and RetryCountBeforeAbort 5 (no
+  // backup runs, so no progress follows).
+  const q7client::Reply settings = apptest::Ask(session.get(), kSemaBackupSettings);
+  EXPECT_EQ(settings.code(), 0);
+  ASSERT_GT(settings.data.size(), 7u);
+  EXPECT_EQ(Bytes(settings.data.end() - 7, settings.data.end()), (Bytes{0, 0, 0, 5, 0, 0, 0}));
   EXPECT_EQ(apptest::Ask(session.get(), kSemaTableCount).data, (Bytes{0, 1})) << "still in step";
   EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());

@@ -365,6 +365,24 @@ void DeleteOutdatedSets(BackupRun& run) {
                        &run.deletedArchives, &run.deletedLogs);
 }
 
+// Deletes the log archive this run wrote: its one file, or its parts.
+void DeleteLogArchiveParts(const BackupRun& run) {
+  const BackupSettings& s = *run.settings;
+  const std::string whole = MakeLogArchivePath(
+      s.DestinationFolder, run.dataName, s.CurrentBackupSet, run.fieldsBefore.logNumber, false);
+  std::string basePath = RemoveExtension(whole), baseName = RemoveExtension(NameOf(whole));
+  const std::string extension = whole.substr(basePath.size());
+  VFile single(whole);
+  if (single.CheckExists()) IgnoreError(OSErr(single.Delete()), "nothing depends on it");
+  for (SInt32 part = 1;; ++part) {
+    std::string name;
+    MakeArchivePartName(basePath, baseName, extension, name, part, false);
+    VFile file(name);
+    if (!file.CheckExists()) break;
+    IgnoreError(OSErr(file.Delete()), "nothing depends on it");
+  }
+}
+
 // Step 19: nothing of the failed set stays, and the log is as it was.
 void UndoFailedBackup(BackupRun& run) {
   const BackupSettings& s = *run.settings;
@@ -397,13 +415,9 @@ void UndoFailedBackup(BackupRun& run) {
     IgnoreError(RequestCacheFlush(0), "the flush process reports its own failure");
   }
   // The log archive is the only copy of the logged actions until the log is
-  // back in place.
-  if (logBack && !run.logArchivePath.empty()) {
-    VFile archive(run.logArchivePath);
-    if (archive.CheckExists()) IgnoreError(OSErr(archive.Delete()), "nothing depends on it");
-    std::vector<std::string> logs;
-    DeleteBackupSetFiles(s.DestinationFolder, run.dataName, s.CurrentBackupSet + 1, nullptr, &logs);
-  }
+  // back in place. Only the files this run wrote go: an older log archive
+  // set aside under a dated name stays.
+  if (logBack && !run.logArchivePath.empty()) DeleteLogArchiveParts(run);
 }
 
 // Step 20.

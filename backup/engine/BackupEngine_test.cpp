@@ -26,6 +26,7 @@
 #include "platform/Files.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "plugins/host/ProcessServices.h"
+#include "server/clients/ClientServerState.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ SInt32 RecordDatabaseMethod(SInt16 kind, const SInt32* parameter) {
 // What the progress display does at the n-th start (phase 0) of an archive
 // operation (1 the log archive, 2 its read-back, 3 the archive, 4 its
 // check), or at the end (phase 2) of that operation.
-enum ScriptedAction { kNoAction, kStop, kFailIO, kDamage };
+enum ScriptedAction { kNoAction, kStop, kFailIO, kDamage, kRemove };
 struct ProgressScript {
   int starts = 0;
   int at = 0;
@@ -83,6 +84,11 @@ bool ScriptedProgress(SInt16 phase, SInt64, SInt64) {
     case kStop: gProgress.stopping = true; break;
     case kFailIO: platform::sim::FailFileIOAfter(1, 1); break;
     case kDamage: DamageArchives(gProgress.at == 1 ? ".QBL" : ".QBK"); break;
+    case kRemove:
+      for (const auto& e : std::filesystem::directory_iterator(gProgress.backups))
+        if (e.path().extension() == (gProgress.at == 1 ? ".QBL" : ".QBK"))
+          std::filesystem::remove(e.path());
+      break;
     case kNoAction: break;
   }
   return gProgress.stopping;
@@ -180,8 +186,12 @@ class BackupEngineTest : public creationtest::CreationTest {
 TEST_F(BackupEngineTest, ASuccessfulBackupRecordsTheSetAndStartsTheLogAgain) {
   LogSomething(0x5A);
   const std::vector<UInt8> logBefore = SettledLogBytes();
+  server::ServerActivityFlag = 0;
+  server::ServerInfoChanged = 0;
   RunBackup();
   ASSERT_EQ(BackupModule().lastResult, 0) << Journal();
+  EXPECT_EQ(server::ServerActivityFlag, 1);
+  EXPECT_EQ(server::ServerInfoChanged, 1);
   EXPECT_EQ(ProcessOKValue(), 1);
   EXPECT_EQ(gMethods.endCodes, (std::vector<SInt32>{0}));
   EXPECT_EQ(Backups(), (std::vector<std::string>{"Base[0000].QBL", "Base[0001].QBK"}));
@@ -203,7 +213,9 @@ TEST_F(BackupEngineTest, ASuccessfulBackupRecordsTheSetAndStartsTheLogAgain) {
   EXPECT_NE(SettledLogBytes(), logBefore);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/Base.Q7L.old"));
   EXPECT_EQ(BackupModule().backupRunning, 0);
+  // The full-backup entry, with the archive's contents in verbose mode.
   EXPECT_NE(Journal().find("Base[0001].QBK"), std::string::npos) << Journal();
+  EXPECT_NE(Journal().find("Base.Q7D"), std::string::npos) << Journal();
 
   // "None" still writes every block with its digest.
   {
@@ -330,6 +342,10 @@ TEST_F(BackupEngineTest, AStopOrAFailurePutsTheOldLogBack) {
       {"stop during the archive, after the rotation", 3, 0, kStop, 1406},
       {"the archive write fails", 3, 0, kFailIO, 1409},
       {"the archive is written wrong", 3, 2, kDamage, 1411},
+      // An archive gone before its check is a failure, never a skipped
+      // check.
+      {"the log archive is gone before it is read back", 1, 2, kRemove, 1412},
+      {"the archive is gone before its check", 3, 2, kRemove, 1410},
   };
   // A log number above 1 must come back exactly.
   DataFileLogFields fields = GetDataFileLogFields();
@@ -422,13 +438,23 @@ TEST_F(BackupEngineTest, ADeadRunsLeftoversGoAndAnOlderLogArchiveIsSetAside) {
   std::filesystem::create_directories(dir_ + "/Backups");
   std::ofstream(BackupFile("Base[0001-0002].QBK")) << "part of a dead run";
   std::ofstream(BackupFile("Base[0000].QBL")) << "an older log archive";
+  // A run that then fails removes what it wrote, never the older archive.
+  gProgress.at = 3;
+  gProgress.action = kFailIO;
+  RunBackup();
+  platform::sim::FailFileIOAfter(0);
+  ASSERT_EQ(BackupModule().lastResult, 1409);
+  std::vector<std::string> names = Backups();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].rfind("Base[0000].QBL ", 0), 0u) << names[0];
+  EXPECT_EQ(creationtest::CreatedFileBytes(dir_ + "/Backups/" + names[0]).size(), 20u);
+  gProgress = ProgressScript{};
   RunBackup();
   ASSERT_EQ(BackupModule().lastResult, 0) << Journal();
-  const std::vector<std::string> names = Backups();
+  names = Backups();
   ASSERT_EQ(names.size(), 3u);
   EXPECT_EQ(names[0], "Base[0000].QBL");
   EXPECT_EQ(names[1].rfind("Base[0000].QBL ", 0), 0u) << names[1];
-  EXPECT_EQ(creationtest::CreatedFileBytes(dir_ + "/Backups/" + names[1]).size(), 20u);
   EXPECT_EQ(names[2], "Base[0001].QBK");
 }
 

@@ -397,4 +397,69 @@ TEST_F(BackupModuleTest, BackupXmlEditedByHandIsTakenAtTheNextRound) {
   EXPECT_EQ(Scheduler().GetMissedBackups(), 0);
 }
 
+// ---- Command 887 ----
+
+// The name of the process the command runs in: a whole Str31.
+const unsigned char kCommandProcessName[32] = "\x07Command";
+
+TEST_F(BackupModuleTest, TheCommandWaitsForTheBackupItAskedForAndTakesItsResult) {
+  // The flush process: the start rule at every pass, woken by a request.
+  static SInt16 flush = 0;
+  flush = shell::NewProcessEntry(
+      [] {
+        for (;;) {
+          BackupStartRule();
+          shell::DelayProcess(shell::GetCurrentProcessNumber(), 600);
+          shell::YieldProcess();
+        }
+      },
+      1, 0, 0);
+  FlushHooks().wakeFlushProcess = [] { shell::DelayProcess(flush, 0); };
+  for (const SInt16 result : {SInt16(0), SInt16(1409)}) {
+    SCOPED_TRACE(result);
+    gModuleRuns = {};
+    gModuleRuns.results = {result};
+    static SInt32 ok;
+    static bool finished;
+    ok = -1;
+    finished = false;
+    ASSERT_NE(shell::StartProcess(
+                  [] {
+                    RunBackupCommand();
+                    ok = ProcessOKValue();
+                    finished = true;
+                  },
+                  -1, 256 * 1024, kCommandProcessName, 0, shell::kDefaultProcessKind),
+              0);
+    for (int i = 0; i < 2000 && !finished; ++i) {
+      Walk();
+      clock_.AdvanceTicks(10);
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(gModuleRuns.ticks.size(), 1u);
+    EXPECT_EQ(ok, result == 0 ? 1 : 0);
+    EXPECT_FALSE(Scheduler().IsBackupRequested());
+  }
+}
+
+TEST_F(BackupModuleTest, TheCommandWakesARunningBackupAndAnswersAtOnce) {
+  MakeDue();
+  Settings().TryToBackupAfter = 600;
+  gModuleRuns.results = {1409, 0};
+  ASSERT_NE(StartBackupProcess(), 0);
+  Walk(10);  // the first try failed; the process sleeps for ten minutes
+  ASSERT_EQ(gModuleRuns.ticks.size(), 1u);
+  SInt32 ok = -1;
+  ASSERT_TRUE(RunToEnd(kCommandProcessName, [&] {
+    RunBackupCommand();
+    ok = ProcessOKValue();
+  }));
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(BackupModule().lastResult, kBackupNotDone);
+  // Woken, the backup tries again without waiting out its delay.
+  Walk(10);
+  EXPECT_EQ(gModuleRuns.ticks.size(), 2u);
+  EXPECT_TRUE(RunUntilBackupEnds());
+}
+
 }  // namespace

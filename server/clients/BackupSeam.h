@@ -1,6 +1,6 @@
 // What the client/server requests and the server's shut-down need of the
-// backup module. The module is not part of this server yet: until it
-// installs these members, a backup is never running and a request for one
+// backup module, which installs these members at start-up. Until it does
+// (tests of this layer), a backup is never running and a request for one
 // answers that no backup module exists.
 #pragma once
 

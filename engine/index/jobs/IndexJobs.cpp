@@ -13,6 +13,7 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/records/CurrentRecord.h"
@@ -378,6 +379,13 @@ OSErr RunIndexJobs() {
   OSErr first = noErr;
   const auto asked = IndexJobHooks().endRequested;
   while (!gQueue.empty() && !gHasRunning && !(asked && asked())) {
+    // While a backup holds the database (or the quit holds the flushes)
+    // no build starts: the copy of the data file stays as the checkpoint
+    // left it until the hold ends.
+    if (FlushState().held) {
+      EngineDelayTicks(1);
+      continue;
+    }
     gRunning = gQueue.front();
     gQueue.pop_front();
     gHasRunning = true;

@@ -132,6 +132,28 @@ TEST_F(IndexJobsTest, AQueuedBuildRunsOnceAndAttachesTheIndex) {
   EXPECT_EQ(record, kRecords);
 }
 
+// A build queued while the flushes are held (a backup copies the data
+// file) starts only once the hold ends.
+TEST_F(IndexJobsTest, NoBuildStartsWhileTheFlushesAreHeld) {
+  static SInt32 delayed;
+  delayed = 0;
+  YieldHooks().delayTicks = [](UInt32) {
+    if (++delayed == 3) FlushState().held = 0;
+  };
+  static SInt32 progressAtHold;
+  progressAtHold = -1;
+  IndexJobHooks().progress = [](SInt32, SInt32) {
+    if (progressAtHold < 0) progressAtHold = delayed;
+  };
+  FlushState().held = 1;
+  QueueIndexBuild(people_, {2}, 0, 50, false);
+  ASSERT_EQ(RunIndexJobs(), noErr);
+  EXPECT_EQ(progressAtHold, 3) << "the build began once the hold ended";
+  EXPECT_EQ(FlushState().held, 0);
+  ExpectIdIndexComplete();
+  YieldHooks().delayTicks = nullptr;
+}
+
 // The build reads every record as stored: no trigger of the process runs
 // meanwhile, and they run again afterwards.
 TEST_F(IndexJobsTest, TriggersAreSuspendedWhileABuildRuns) {
