@@ -12,6 +12,7 @@
 #include "app/AppFolderServices.h"
 #include "app/ArchiveServices.h"
 #include "app/BackupModuleServices.h"
+#include "app/BackupRestoreServices.h"
 #include "app/ClientLoginServices.h"
 #include "app/ClientMethodServices.h"
 #include "app/ClientReplyServices.h"
@@ -491,6 +492,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallRemoteProgressServices();
   InstallArchiveServices();
   InstallBackupModule();
+  InstallBackupRestore();
   InstallSetRequestServices();
   InstallRecordRequestServices();
   InstallStructureRequestServices();
@@ -512,6 +514,7 @@ int RunServer(const shell::CommandLine& commandLine) {
 
   StopNetworkServices();
   RemoveBackupModule();
+  RemoveBackupRestore();
   RemoveCommandServices();
   CloseDatabaseFiles();
   RemoveAppFolderServices();

@@ -499,6 +499,43 @@ TEST_F(FolderPackTest, ADamagedArchiveLeavesTheDestinationAsItWas) {
   EXPECT_EQ(scratch_.Tree("dest"), scratch_.Tree("tree"));
 }
 
+// A skipped entry is read and checked but not written: damage in it still
+// refuses the whole archive.
+TEST_F(FolderPackTest, ASkippedEntryIsCheckedButNotWritten) {
+  scratch_.Put("tree/Top/a.txt", PackBytes(50000, 8));
+  scratch_.Put("tree/Top/b.txt", PackBytes(50000, 9));
+  ASSERT_EQ(PackWrite(scratch_, PackSettings{3, 0, 0, 0}, "tree/Top", "Set.QBK"), 0);
+  const std::string whole = scratch_.Get("Set.QBK");
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged in the skipped entry" : "whole");
+    std::string bytes = whole;
+    if (damaged) bytes[bytes.size() - 10] ^= 0x20;  // in the last file's bytes
+    scratch_.Put("Set.QBK", bytes);
+    std::filesystem::remove_all(scratch_.Posix("dest"));
+    VFileFolderUnStream unpack;
+    unpack.SetSourceFile(scratch_.Colon("Set.QBK"));
+    std::string destination = scratch_.Colon("dest");
+    ASSERT_EQ(unpack.SetDestinationFolder(&destination), 0);
+    EXPECT_EQ(unpack.SkipEntry(0), 201) << "before Open there is no entry";
+    ASSERT_EQ(unpack.Open(), 0);
+    ASSERT_EQ(unpack.GetEntryNames().size(), 2u);
+    // The last entry of the archive is skipped: the damage lies in its bytes.
+    EXPECT_EQ(unpack.SkipEntry(2), 220);
+    ASSERT_EQ(unpack.SkipEntry(1), 0);
+    const std::string kept =
+        unpack.GetEntryNames()[1].find("b.txt") != std::string::npos ? "a.txt" : "b.txt";
+    if (damaged) {
+      EXPECT_EQ(unpack.Unpack(), 220);
+      EXPECT_TRUE(scratch_.Tree("dest").empty()) << "the sound entry is not written either";
+    } else {
+      EXPECT_EQ(unpack.Unpack(), 0);
+      const std::map<std::string, std::string> tree = scratch_.Tree("dest");
+      ASSERT_EQ(tree.size(), 2u);
+      EXPECT_TRUE(tree.at("Top/" + kept) == scratch_.Get("tree/Top/" + kept));
+    }
+  }
+}
+
 TEST_F(FolderPackTest, AResourceSectionIsReadAndDropped) {
   HandEntry entry{"./a.txt", "data", 0, 0, false, 5000};
   scratch_.Put("Hand.QBK", HandArchive({entry, {"./b.txt", "b"}}));

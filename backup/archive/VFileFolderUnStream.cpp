@@ -238,6 +238,13 @@ std::string VFileFolderUnStream::MakeStagingFolder() {
   return "";
 }
 
+SInt32 VFileFolderUnStream::SkipEntry(size_t index) {
+  if (!fCutter) return kArchiveNotOpenErr;
+  if (index >= fEntries.size()) return kArchiveBadDataErr;
+  fEntries[index].skipped = true;
+  return kArchiveNoError;
+}
+
 SInt32 VFileFolderUnStream::Unpack() {
   if (!fCutter) return kArchiveNotOpenErr;
   SInt32 status = kArchiveNoError;
@@ -280,8 +287,8 @@ SInt32 VFileFolderUnStream::ReadData(VStream* top, const std::string& staging) {
   for (const Entry& entry : fEntries) {
     SInt32 status = ReadForkTag(top);
     if (status == kArchiveNoError)
-      status = staging.empty() ? CopyFork(top, entry.dataSize, nullptr)
-                               : UnpackEntry(top, entry, staging);
+      status = staging.empty() || entry.skipped ? CopyFork(top, entry.dataSize, nullptr)
+                                                : UnpackEntry(top, entry, staging);
     if (status == kArchiveNoError && entry.resourceSize != 0) {
       status = ReadForkTag(top);
       if (status == kArchiveNoError) status = CopyFork(top, entry.resourceSize, nullptr);
@@ -352,6 +359,7 @@ SInt32 VFileFolderUnStream::MoveIntoPlace(const std::string& staging) {
   // A folder where a file goes cannot be replaced: found before any move,
   // the destination stays as it was.
   for (const Entry& entry : fEntries) {
+    if (entry.skipped) continue;
     VFile target(fDestination + entry.relative);
     if (target.GetStatus() == kPathOtherKind) {
       auto* error = new VFileError;
@@ -363,7 +371,7 @@ SInt32 VFileFolderUnStream::MoveIntoPlace(const std::string& staging) {
     }
   }
   for (const Entry& entry : fEntries) {
-    if (!moved.insert(entry.relative).second) continue;
+    if (entry.skipped || !moved.insert(entry.relative).second) continue;
     const std::string target = fDestination + entry.relative;
     std::string parent;
     GetParentPathText(target, &parent, kColonPathStyle);

@@ -58,6 +58,10 @@ class VFileFolderUnStream : public VObject {
   SInt32 Unpack();
   // Open, then Unpack when Open answered 0.
   SInt32 Run();
+  // After Open: entry index (from 0) is read and checked by Unpack like the
+  // others but not written (a restore that wants some files of an archive).
+  // 220 for an index outside the list.
+  SInt32 SkipEntry(size_t index);
 
   // The lists Open filled, one element per entry in archive order (the
   // marked names: one per entry that carries a marker). Entry names are the
@@ -80,6 +84,7 @@ class VFileFolderUnStream : public VObject {
     OSType type = 0;
     UInt32 dataSize = 0;
     UInt32 resourceSize = 0;
+    bool skipped = false;  // read and checked, not written
   };
 
   SInt32 ReadHeader(VStream* header);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/data/DataFile.h"
+#include "engine/data/log/LogTruncation.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/StructureDataPairing.h"
 #include "framework/system/HandleUtilities.h"
@@ -102,6 +103,25 @@ void SayFallingBackToTheDefault(const FSRef& recorded, OSErr err, const FSRef& d
       FSRefExists(defaultFile) == noErr ? "is opened in its place" : "is not there either");
 }
 
+// A backup archive or log backup (".qbk", ".qbl") given as the data file.
+bool IsBackupArchive(const FSRef& file) {
+  std::string stem, extension;
+  SplitName(FSRefGetName(file), &stem, &extension);
+  extension = Lower(extension);
+  return extension == ".qbk" || extension == ".qbl";
+}
+
+// Restores it instead of opening it; the opening is then not done (3).
+[[nodiscard]] OSErr StartRestoreFrom(const FSRef& backup) {
+  if (ChoiceServices& s = DataFileChoiceServices(); s.restoreFromBackup) {
+    s.restoreFromBackup(backup);
+  } else {
+    platform::Log(platform::LogLevel::kWarning,
+                  "a backup was given as data file; no restore is installed");
+  }
+  return Result(3);
+}
+
 [[nodiscard]] OSErr OpenOrCreateByAnswer(bool* rebuild, SInt16* interrupted, bool* newDataFile,
                                          FSRef* opened) {
   ChoiceServices& s = DataFileChoiceServices();
@@ -121,18 +141,7 @@ void SayFallingBackToTheDefault(const FSRef& recorded, OSErr err, const FSRef& d
   if (answer != kDataFileOpenChosen) return Result(1);
   OSErr err = TestOpen(picked);
   if (err != noErr) return Result(err);
-  std::string stem, extension;
-  SplitName(FSRefGetName(picked), &stem, &extension);
-  extension = Lower(extension);
-  if (extension == ".qbk" || extension == ".qbl") {
-    if (s.restoreFromBackup) {
-      s.restoreFromBackup(picked);
-    } else {
-      platform::Log(platform::LogLevel::kWarning,
-                    "a backup was picked as data file; no restore is installed");
-    }
-    return Result(3);
-  }
+  if (IsBackupArchive(picked)) return StartRestoreFrom(picked);
   *opened = picked;
   return OpenDataFile(picked, true, rebuild, interrupted);
 }
@@ -166,19 +175,38 @@ std::string RollbackSuffix(UInt32 macSeconds) {
 void RollBackRestoredFiles(UInt32 macSeconds) {
   ChoiceServices& s = DataFileChoiceServices();
   const std::string suffix = RollbackSuffix(macSeconds);
+  bool logDone = false;
   for (const FSRef& file : s.restoredFiles()) {
     if (FSRefExists(file) != noErr) continue;
     const std::string name = FSRefGetName(file);
     std::string stem, extension;
     SplitName(name, &stem, &extension);
-    if (std::optional<FSRef> log = s.currentLogFile()) {
+    // Before the first file moves, the log is kept whole beside itself, then
+    // cut after the action the rollback goes back to; the integration that
+    // follows replays the cut log into the restored files. Without its copy
+    // it is not cut: nothing of it may be lost.
+    if (std::optional<FSRef> log = s.currentLogFile(); log && !logDone) {
+      logDone = true;
       std::string logStem, logExtension;
       SplitName(FSRefGetName(*log), &logStem, &logExtension);
       FSRef folder;
+      FrameworkFileError copied = -1;
       if (FSGetParentRef(*log, &folder) == noErr) {
         VFile source(FSRefGetColonPath(*log));
-        source.CopyTo(FSRefGetColonPath(folder) + ":" + logStem + suffix + logExtension, false,
-                      false);
+        copied = source.CopyTo(FSRefGetColonPath(folder) + ":" + logStem + suffix + logExtension,
+                               true, false);
+      }
+      const SInt64 target = s.restoreIdentifier();
+      if (copied != 0) {
+        platform::Logf(platform::LogLevel::kError,
+                       "rollback: the log %s could not be copied (%d); it is not cut",
+                       log->posixPath.c_str(), int(copied));
+      } else if (target > 0) {
+        if (SInt16 cut = TruncateLogFileAfterAction(*log, UInt64(target)); cut != 0)
+          platform::Logf(platform::LogLevel::kWarning,
+                         "rollback: cutting the log %s after action "
+                         "%lld answered %d",
+                         log->posixPath.c_str(), (long long)target, int(cut));
       }
     }
     s.noteRollback(file, suffix);
@@ -239,6 +267,7 @@ OSErr ChooseAndOpenDataFile(bool* rebuildAllIndexes, SInt16* interruptedIndex,
   if (s.namedDataFile) {
     const FSRef named = *s.namedDataFile;
     s.namedDataFile.reset();
+    if (IsBackupArchive(named)) return StartRestoreFrom(named);
     if (s.restoreIdentifier() != 0) {
       UInt32 now = 0;
       GetDateTime(&now);

@@ -8,6 +8,8 @@
 
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/cache/CacheJournal.h"
+#include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileReader.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/PseudoResTestSupport.h"
 #include "engine/structure/ResetForTests.h"
@@ -282,6 +284,14 @@ TEST_F(DataFileChoiceTest, PickedFilesOpenOrStartARestore) {
     EXPECT_FALSE(DataFile().open);
   }
   EXPECT_EQ(restored_, (std::vector<std::string>{"Base[0003].QBK", "Journal.qbl"}));
+
+  // Named at start-up, an archive is restored too, and nothing is opened.
+  DataFileChoiceServices().optionKeyDown = [] { return false; };
+  restored_.clear();
+  DataFileChoiceServices().namedDataFile = RefOf("Base[0003].QBK");
+  EXPECT_EQ(Choose(), 3);
+  EXPECT_FALSE(DataFile().open);
+  EXPECT_EQ(restored_, (std::vector<std::string>{"Base[0003].QBK"}));
 }
 
 TEST_F(DataFileChoiceTest, RestoredFilesAreRolledBack) {
@@ -304,6 +314,37 @@ TEST_F(DataFileChoiceTest, RestoredFilesAreRolledBack) {
   EXPECT_NE(FSRefExists(Ref("Base.Q7D.rollback")), noErr);
   EXPECT_EQ(FileBytes("Lone.Q7S"), (std::vector<UInt8>{3}));
   EXPECT_EQ(FileBytes("Log 1904-01-01 00h00m00.journal"), (std::vector<UInt8>{4}));
+}
+
+// The log is copied once, replacing an older copy of that name, and cut
+// after the rollback's target before the first file moves.
+TEST_F(DataFileChoiceTest, ARollbackKeepsTheWholeLogBesideItAndCutsIt) {
+  ASSERT_EQ(FormatOne("Base.Q7D"), noErr);
+  ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
+  for (SInt32 record = 0; record < 3; ++record)
+    ASSERT_EQ(LogRecordOperation(kLogOperationNew, "abc", 3, 1, record), noErr);
+  ASSERT_EQ(ShutLogFile(), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  const std::vector<UInt8> whole = FileBytes("Base.Q7L");
+  Make("Base.Q7D.rollback", {2, 2});
+  Make("Second.Q7S", {5});
+  Make("Second.Q7S.rollback", {6});
+  Make("Base 1904-01-01 00h00m00.Q7L", {9});  // an older copy of that name
+  DataFileChoiceServices().restoredFiles = [] {
+    return std::vector<FSRef>{RefOf("Base.Q7D"), RefOf("Second.Q7S")};
+  };
+  DataFileChoiceServices().currentLogFile = [] { return std::optional<FSRef>(RefOf("Base.Q7L")); };
+  DataFileChoiceServices().restoreIdentifier = [] { return SInt64(2); };
+  RollBackRestoredFiles(0);
+  EXPECT_EQ(FileBytes("Base 1904-01-01 00h00m00.Q7L"), whole);
+  LogFileReader cut(Ref("Base.Q7L"));
+  ASSERT_EQ(cut.Open(), 0);
+  EXPECT_EQ(cut.GetFileHeader().EndAction(), 2u);
+  EXPECT_EQ(cut.Parse(false), 0);
+  EXPECT_EQ(cut.GetActionsParsed(), 2u);
+  EXPECT_EQ(FileBytes("Base.Q7D"), (std::vector<UInt8>{2, 2}));
+  EXPECT_EQ(FileBytes("Second.Q7S"), (std::vector<UInt8>{6}));
+  EXPECT_EQ(FileBytes("Second 1904-01-01 00h00m00.Q7S"), (std::vector<UInt8>{5}));
 }
 
 }  // namespace

@@ -167,6 +167,32 @@ TEST_F(LogFileSelectionTest, StartingANewLogFile) {
   EXPECT_EQ(StartNewLogFile(), noErr) << "no log in use: nothing to do";
 }
 
+TEST_F(LogFileSelectionTest, ANewLogThatCannotBeMadeLeavesTheOldOneAsItWas) {
+  for (const std::string newName : {"", "Saved.Q7L"}) {
+    SCOPED_TRACE(newName.empty() ? "without a new name" : "with a new name");
+    EXPECT_EQ(ShutLogFile(), noErr);
+    IgnoreError(FSDeleteObject(Ref("Base.Q7L")), "the file may well not be there");
+    ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
+    ASSERT_EQ(LogRecordOperation(kLogOperationNew, "abc", 3, 1, 0), noErr);
+    const SInt32 logNumber = GetDataFileLogFields().logNumber;
+    // The new file's structure description cannot be written.
+    LogHooks().writeStructure = [] { return OSErr(dskFulErr); };
+    EXPECT_EQ(StartNewLogFile(newName), dskFulErr);
+    LogHooks().writeStructure = nullptr;
+    EXPECT_EQ(GetDataFileLogFields().logNumber, logNumber);
+    EXPECT_FALSE(Exists("Base.Q7L.old"));
+    if (!newName.empty()) {
+      EXPECT_FALSE(Exists(newName));
+    }
+    EXPECT_EQ(Named(), "Base.Q7L");
+    ASSERT_EQ(ShutLogFile(), noErr);
+    LogFileReader old(Ref("Base.Q7L"));
+    ASSERT_EQ(old.Open(), 0);
+    EXPECT_EQ(old.GetFileHeader().ActionCount(), 1u) << "the old log keeps its name and actions";
+    EXPECT_EQ(old.GetFileHeader().LogNumber(), logNumber);
+  }
+}
+
 TEST_F(LogFileSelectionTest, StoppingTheLogIsConfirmedOnlyByAnAnswer) {
   EXPECT_FALSE(ConfirmStopLogFile()) << "headless, the log keeps running";
   platform::test::ScriptedResponder script;

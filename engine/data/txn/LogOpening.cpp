@@ -288,15 +288,22 @@ OSErr OpenLogAtOpening(LogOpeningReport* report) {
     return noErr;
   } else if (LogHoldsActionsDataFileLacks(log)) {
     r.lacking = true;
-    r.choice = AskAboutIntegration(log);
+    const LogOpeningHooks& hooks = LogOpeningAnswers();
+    UInt64 last = 0;
+    const bool automatic = hooks.integrateWithoutAsking && hooks.integrateWithoutAsking(&last);
+    r.choice = automatic ? kLogIntegrationIntegrate : AskAboutIntegration(log);
     switch (r.choice) {
       case kLogIntegrationIntegrate:
-        err = IntegrateLogFile(log, 0, true, &r.integration);
+        if (hooks.integrationStarting) hooks.integrationStarting();
+        err = IntegrateLogFile(log, last, !automatic, &r.integration);
         // A failed integration is the caller's to say: it refuses the
         // opening, and the log, left closed, keeps the rest for the next.
         // A replay that stopped short without an error (an action it could
-        // not read) leaves the data file behind its log all the same.
+        // not read), or at a last action before the log's end, leaves the
+        // data file behind its log all the same: nothing may be appended
+        // behind actions it lacks.
         if (!err && LogHoldsActionsDataFileLacks(log)) err = kLogStatusBadData;
+        if (hooks.integrationEnded) hooks.integrationEnded(err, automatic, log);
         if (err) return err;
         platform::Logf(platform::LogLevel::kInfo, "integrated %d action(s) of the log file %s",
                        int(r.integration.actionsReplayed), FSRefGetName(log).c_str());
@@ -304,6 +311,7 @@ OSErr OpenLogAtOpening(LogOpeningReport* report) {
       case kLogIntegrationNewLog:
         if (!(err = OpenNamedLogFile(log))) err = StartNewLogFile();
         r.opened = !err && LogFileIsOpen();
+        if (!err && hooks.newLogInsteadOfIntegration) hooks.newLogInsteadOfIntegration();
         return err;
       default:
         platform::Logf(platform::LogLevel::kWarning,

@@ -87,6 +87,18 @@ struct LogOpeningHooks {
   // Null: the Responder is asked the question as it stands.
   bool (*confirmNewLogBesideOlder)(const FSRef& log, UInt64 logEnd,
                                    UInt64 dataFileAction) = nullptr;
+
+  // What the backup module adds to an integration at opening (installed by
+  // the start-up; null: the question is asked and nothing else is done).
+  // Before the question: true integrates without asking, up to *last (0: the
+  // log's end), as the backup settings or a rollback ask.
+  bool (*integrateWithoutAsking)(UInt64* last) = nullptr;
+  // Around the replay: before it, and after it with its result and whether
+  // it ran without asking.
+  void (*integrationStarting)() = nullptr;
+  void (*integrationEnded)(OSErr result, bool automatic, const FSRef& log) = nullptr;
+  // A new log was started in place of the integration.
+  void (*newLogInsteadOfIntegration)() = nullptr;
 };
 LogOpeningHooks& LogOpeningAnswers();
 

@@ -11,6 +11,7 @@
 #include "engine/data/log/LogFileReader.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordStore.h"
+#include "engine/data/txn/LogFileHandle.h"
 #include "engine/data/txn/RecordChanges.h"
 
 namespace {
@@ -118,12 +119,15 @@ OSErr IntegrateLogFile(const FSRef& log, UInt64 endPosition, bool asked,
   LogIntegrationReport local;
   LogIntegrationReport& r = report ? *report : local;
   r = LogIntegrationReport{};
-  LogFileReader reader(log);
-  if (SInt16 status = reader.Open()) return asked || status == kLogStatusNoFile ? status : 0;
+  LogFileHandle handle;
+  LogOperationResult opened;
+  handle.OpenAndParse(&opened, log);
+  if (!handle.IsOpen()) return asked || opened.status == kLogStatusNoFile ? opened.status : 0;
+  LogFileReader& reader = *handle.Reader();
   // Another data file's actions are never replayed into this one.
   if (LogBelongsToDataFile(reader.GetFileHeader()) == LogBelonging::kOtherDataFile)
     return kErrLogOfOtherDataFile;
-  r.parseStatus = reader.Parse(true);
+  r.parseStatus = opened.status;
   const LogFileHeader& header = reader.GetFileHeader();
   const UInt64 fileFirst = header.FirstAction();
   UInt64 first = std::max(GetDataFileLogFields().integratedPosition, fileFirst);
@@ -144,13 +148,9 @@ OSErr IntegrateLogFile(const FSRef& log, UInt64 endPosition, bool asked,
   // Transactions open at the first position: their earlier actions first.
   if (first > fileFirst) {
     std::vector<OpenTransactionMark> marks;
-    const UInt64 from = std::min(reader.FirstActionAfterStructure(), first);
-    if (reader.GoToAction(from) == from - fileFirst) reader.CollectOpenTransactions(first, &marks);
+    handle.CollectOpenTransactionsAt(first, &marks);
     for (const OpenTransactionMark& m : marks)
-      for (UInt64 a = m.startAction; a <= first && !err; ++a) {
-        if (reader.GoToAction(a) != a - fileFirst) break;
-        if (reader.GetCurrentActionHeader().process == m.process) err = replayCurrent();
-      }
+      if (!err) err = handle.ReplayTransaction(m, first);
   }
   UInt64 position = first;
   while (!err && position < last) {

@@ -13,9 +13,11 @@
 #include "engine/data/log/LogFileLocation.h"
 #include "engine/data/log/LogFileReader.h"
 #include "engine/data/records/RecordHooks.h"
+#include "engine/data/txn/LogFileHandle.h"
 #include "engine/data/txn/LogOpening.h"
 #include "engine/data/txn/LogSelectors.h"
 #include "engine/data/txn/TransactionTestSupport.h"
+#include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/ResponderTestSupport.h"
 
@@ -190,6 +192,67 @@ TEST_F(LogReplayTest, TransactionsLeftOpenGetACancellation) {
   EXPECT_EQ(GetDataFileLogFields().currentAction, last);
 }
 
+// The handle reads the log by number, and replays one process's transaction
+// without the actions another process logged meanwhile.
+TEST_F(LogReplayTest, TheLogHandleReadsByNumberAndReplaysOneTransaction) {
+  SaveNew(1);
+  const std::vector<UInt8> start = Snapshot();
+  const UInt64 before = GetDataFileLogFields().currentAction;
+  Become(2);
+  ASSERT_EQ(StartTransaction(), noErr);
+  SaveNew(2, "in the transaction");
+  Become(1);
+  SaveNew(3, "beside it");
+  Become(2);
+  ASSERT_EQ(ValidateTransaction(), noErr);
+  Become(1);
+  ASSERT_EQ(ShutLogFile(), noErr);
+
+  LogOperationResult missing;
+  LogFileHandle none;
+  none.OpenAndParse(&missing, Ref("None.Q7L"));
+  EXPECT_EQ(missing.status, kLogStatusNoFile);
+  EXPECT_EQ(missing.fileName, "None.Q7L");
+  EXPECT_FALSE(none.IsOpen());
+  EXPECT_EQ(none.GetActionHeaderAt(1), nullptr);
+
+  OpenCopy(start);
+  LogFileHandle handle;
+  LogOperationResult result;
+  handle.OpenAndParse(&result, Ref("Base.Q7L"));
+  ASSERT_EQ(result.status, 0);
+  EXPECT_EQ(result.fullPath, FSRefGetColonPath(Ref("Base.Q7L")));
+  UInt32 now = 0;
+  GetDateTime(&now);
+  EXPECT_EQ(result.dateTime, now);
+  // start, record of 2, record of 1, validation after the data file's own.
+  const UInt64 first = handle.GetFirstActionNumber();
+  ASSERT_EQ(handle.GetActionCount(), before - first + 4);
+  const UInt64 startAt = before + 1;
+  const LogActionHeader* h = handle.GetActionHeaderAt(startAt);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->kind, kLogTransactionStart);
+  EXPECT_EQ(h->process, 2);
+  EXPECT_EQ(handle.GetPayloadLengthAt(startAt), 2);
+  ASSERT_NE(handle.GetPayloadAt(startAt + 2), nullptr);
+  EXPECT_EQ(handle.GetActionHeaderAt(startAt + 2)->process, 1);
+  EXPECT_EQ(handle.GetActionHeaderAt(handle.GetEndActionNumber() + 1), nullptr);
+
+  std::vector<OpenTransactionMark> marks;
+  handle.CollectOpenTransactionsAt(startAt + 2, &marks);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0].process, 2);
+  EXPECT_EQ(marks[0].startAction, startAt);
+  handle.CollectOpenTransactionsAt(handle.GetEndActionNumber(), &marks);
+  EXPECT_TRUE(marks.empty()) << "validated by the end";
+
+  CurrentLogReplayStacks().Reset();
+  ASSERT_EQ(handle.ReplayTransaction({2, startAt}, handle.GetEndActionNumber()), noErr);
+  std::vector<SInt32> ids;
+  for (const auto& [number, person] : Stored()) ids.push_back(person.id);
+  EXPECT_EQ(ids, (std::vector<SInt32>{1, 2})) << "process 1's record is not the transaction's";
+}
+
 TEST_F(LogReplayTest, RecordActionsReplayIdempotently) {
   SaveNew(1, "one");
   UnloadCurrentRecord(people_);
@@ -230,23 +293,49 @@ TEST_F(LogReplayTest, RecordActionsReplayIdempotently) {
 // The data file names its log; the log then gets two saves the data file
 // lacks (a copy taken before them is put in place), and the opening is
 // answered in each way a person could.
+// What the backup module's hooks hear of an integration at opening.
+std::vector<std::string> gIntegrationCalls;
+bool gIntegrateWithoutAsking = false;
+
 TEST_F(LogReplayTest, TheOpeningIntegratesWhatTheDataFileLacksAsAnswered) {
   struct Case {
     const char* name;
     SInt32 scripted;  // the dialog's answer, 0: the headless policy
+    bool automatic;   // the backup settings integrate without asking
     bool recordsBack;
     bool logOpen;
     OSErr result;  // a cancelled question refuses the opening
+    std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"headless: integrated", 0, true, true, noErr},
-      {"integrate", kLogIntegrationIntegrate, true, true, noErr},
-      {"a new log instead", kLogIntegrationNewLog, false, true, noErr},
-      {"cancelled", kLogIntegrationCancel, false, false, userCanceledErr},
+      {"headless: integrated", 0, false, true, true, noErr, {"starting", "ended 0 asked"}},
+      {"integrate",
+       kLogIntegrationIntegrate,
+       false,
+       true,
+       true,
+       noErr,
+       {"starting", "ended 0 asked"}},
+      {"without asking", -1, true, true, true, noErr, {"starting", "ended 0 automatic"}},
+      {"a new log instead", kLogIntegrationNewLog, false, false, true, noErr, {"new log"}},
+      {"cancelled", kLogIntegrationCancel, false, false, false, userCanceledErr, {}},
   };
+  LogOpeningHooks& hooks = LogOpeningAnswers();
+  hooks.integrateWithoutAsking = [](UInt64* last) {
+    *last = 0;
+    return gIntegrateWithoutAsking;
+  };
+  hooks.integrationStarting = [] { gIntegrationCalls.push_back("starting"); };
+  hooks.integrationEnded = [](OSErr err, bool automatic, const FSRef&) {
+    gIntegrationCalls.push_back("ended " + std::to_string(err) +
+                                (automatic ? " automatic" : " asked"));
+  };
+  hooks.newLogInsteadOfIntegration = [] { gIntegrationCalls.push_back("new log"); };
   SInt32 id = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    gIntegrationCalls.clear();
+    gIntegrateWithoutAsking = c.automatic;
     EXPECT_EQ(ShutLogFile(), noErr);
     IgnoreError(FSDeleteObject(Ref("Base.Q7L")), "the file may well not be there");
     ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
@@ -263,10 +352,13 @@ TEST_F(LogReplayTest, TheOpeningIntegratesWhatTheDataFileLacksAsAnswered) {
 
     LogOpeningReport report;
     OSErr err = noErr;
-    if (c.scripted) {
+    if (c.scripted > 0) {
       platform::test::ScriptedResponder script;
       script.Expect(platform::QuestionKind::kModalDialog, "LogIntegrationDialog",
                     platform::ItemAnswer(c.scripted));
+      err = OpenLogAtOpening(&report);
+    } else if (c.scripted < 0) {
+      platform::test::ScriptedResponder script;  // any question fails the test
       err = OpenLogAtOpening(&report);
     } else {
       err = OpenLogAtOpening(&report);
@@ -276,6 +368,7 @@ TEST_F(LogReplayTest, TheOpeningIntegratesWhatTheDataFileLacksAsAnswered) {
     EXPECT_TRUE(report.lacking);
     EXPECT_EQ(Stored(), c.recordsBack ? after : before);
     EXPECT_EQ(LogFileIsOpen(), c.logOpen);
+    EXPECT_EQ(gIntegrationCalls, c.calls);
     if (c.recordsBack) {
       EXPECT_EQ(report.integration.actionsReplayed, 2);
       EXPECT_FALSE(LogHoldsActionsDataFileLacks(Ref("Base.Q7L")));
@@ -285,6 +378,7 @@ TEST_F(LogReplayTest, TheOpeningIntegratesWhatTheDataFileLacksAsAnswered) {
       EXPECT_FALSE(LogHoldsActionsDataFileLacks(Ref("Base.Q7L")));
     }
   }
+  hooks = LogOpeningHooks{};
 }
 
 // The opening ends with its log or not at all: a missing log is replaced

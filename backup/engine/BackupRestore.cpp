@@ -1,0 +1,384 @@
+#include "backup/engine/BackupRestore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "backup/archive/VFileFolderUnStream.h"
+#include "backup/engine/BackupArchiveNames.h"
+#include "backup/engine/BackupJournal.h"
+#include "backup/engine/BackupModule.h"
+#include "backup/engine/BackupPrefsFile.h"
+#include "backup/engine/BackupScheduler.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/log/LogFile.h"
+#include "engine/structure/DataFileChoice.h"
+#include "engine/structure/PreferenceStreams.h"
+#include "engine/structure/StructureDataPairing.h"
+#include "framework/system/VFile.h"
+#include "framework/system/VFolder.h"
+#include "framework/system/VXmlPrefs.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/Responder.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/InitApplication.h"
+
+namespace {
+
+const std::string kRestoreEntryLists = "/PreferencesQ7/Backup/DataBase/";
+// The folder of a database's backup settings, below a restored folder.
+const char* const kRestoredSettingsFolder[] = {"Preferences", "Backup"};
+
+bool RestoreFileExists(const std::string& colonPath, bool* isFolder = nullptr) {
+  FSRef ref;
+  return !colonPath.empty() && FSMakeRefFromColonPath(colonPath, &ref) == noErr &&
+         FSRefExists(ref, isFolder) == noErr;
+}
+
+// "Base.Q7D" -> {"Base", ".Q7D"}; a name without '.' has no extension.
+void SplitRestoreName(const std::string& name, std::string* stem, std::string* extension) {
+  const size_t dot = name.rfind('.');
+  *stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  *extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+}
+
+SInt32 RestoreFileStatus(OSErr err) { return err == noErr ? 0 : SInt32(err); }
+
+// The segment i (from 1) entry of an archive's catalog: the first whose
+// stored name carries the label the backup gave it.
+SInt32 FindSegmentEntry(const std::vector<std::string>& names, size_t segment) {
+  char label[32];
+  std::snprintf(label, sizeof label, "::Data-%4d::", int(segment));
+  for (size_t k = 0; k < names.size(); ++k)
+    if (names[k].find(label) != std::string::npos) return SInt32(k);
+  return -1;
+}
+
+// A hidden folder beside `live` for the unpacked segments, new.
+std::string MakeRestoreStagingFolder(const std::string& live) {
+  const size_t colon = live.rfind(':');
+  if (colon == std::string::npos) return {};
+  UInt32 now = 0;
+  GetDateTime(&now);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = live.substr(0, colon + 1) + ".restoring " + std::to_string(now) + "-" +
+                             std::to_string(attempt) + ":";
+    if (RestoreFileExists(path)) continue;
+    std::unique_ptr<VFolder> made(VFolder::CreatePath(path));
+    if (made) return path;
+  }
+  return {};
+}
+
+void DeleteRestoreStaging(const std::string& staging) {
+  if (staging.empty()) return;
+  VFolder folder(staging);
+  IgnoreError(OSErr(folder.DeleteAll(false)),
+              "a hidden folder left behind holds only copies and harms nothing");
+}
+
+// Moves file `from` over `to` (same volume) and syncs the folder of `to`.
+OSErr MoveRestoredFile(const std::string& from, const std::string& to) {
+  FSRef source, target;
+  OSErr err = FSMakeRefFromColonPath(from, &source);
+  if (err == noErr) err = FSMakeRefFromColonPath(to, &target);
+  if (err == noErr) err = FSReplaceObject(source, target);
+  if (err == noErr) err = FSSyncParentFolder(target);
+  return err;
+}
+
+// Each restored segment into its place: the live file renamed with the
+// suffix (or deleted), the restored one moved in. A failure puts back what
+// was already moved, as far as it can.
+SInt32 ReplaceDamagedSegments(const std::vector<std::string>& live,
+                              const std::vector<std::string>& restored, bool deleteDamaged) {
+  UInt32 now = 0;
+  GetDateTime(&now);
+  const std::string suffix = DatedNameSuffix(now);
+  struct Done {
+    std::string live, keptAs;
+  };
+  std::vector<Done> done;
+  auto undo = [&] {
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+      if (it->keptAs.empty()) continue;
+      FSRef kept;
+      if (FSMakeRefFromColonPath(it->keptAs, &kept) != noErr) continue;
+      FSRef liveRef;
+      if (FSMakeRefFromColonPath(it->live, &liveRef) == noErr)
+        IgnoreError(FSDeleteObject(liveRef), "the restored copy goes before its original returns");
+      FSRef back;
+      IgnoreError(FSRenameObject(kept, FSRefGetName(liveRef), &back),
+                  "undoing after a failure that the caller hears");
+    }
+  };
+  for (size_t i = 0; i < live.size(); ++i) {
+    FSRef file;
+    OSErr err = FSMakeRefFromColonPath(live[i], &file);
+    if (err != noErr) return SInt32(err);
+    Done step{live[i], {}};
+    if (FSRefExists(file) == noErr) {
+      std::string stem, extension;
+      SplitRestoreName(FSRefGetName(file), &stem, &extension);
+      FSRef folder, old;
+      err = FSGetParentRef(file, &folder);
+      if (err == noErr && FSMakeChildRef(folder, stem + suffix + extension, &old) == noErr &&
+          FSRefExists(old) == noErr)
+        err = FSDeleteObject(old);
+      if (err == noErr && deleteDamaged) {
+        err = FSDeleteObject(file);
+      } else if (err == noErr) {
+        FSRef renamed;
+        err = FSRenameObject(file, stem + suffix + extension, &renamed);
+        if (err == noErr) step.keptAs = FSRefGetColonPath(renamed);
+      }
+    }
+    if (err == noErr) err = MoveRestoredFile(restored[i], live[i]);
+    if (err != noErr) {
+      platform::Logf(platform::LogLevel::kError,
+                     "restore: segment %s could not be put in place (%d); the segments moved "
+                     "so far are put back",
+                     live[i].c_str(), int(err));
+      if (!step.keptAs.empty()) done.push_back(step);
+      undo();
+      return SInt32(err);
+    }
+    done.push_back(step);
+  }
+  return 0;
+}
+
+}  // namespace
+
+BackupRestoreState& BackupRestore() {
+  static BackupRestoreState state;
+  return state;
+}
+
+BackupRestoreHooks& RestoreHooks() {
+  static BackupRestoreHooks hooks;
+  return hooks;
+}
+
+std::string DatedNameSuffix(UInt32 macSeconds) { return RollbackSuffix(macSeconds); }
+
+void ListDataSegmentPaths(std::vector<std::string>* list) {
+  list->clear();
+  for (const DataSegmentDescriptor& segment : DataFile().segments)
+    list->push_back(FSRefGetColonPath(segment.file));
+}
+
+SInt32 FindLastBackupArchive(std::string* path) {
+  path->clear();
+  std::string last;
+  GetLastBackupPath(&last);
+  if (RestoreFileExists(last)) {
+    *path = last;
+    return 0;
+  }
+  std::string settings;
+  GetBackupSettingsPath(&settings);
+  if (!RestoreFileExists(settings)) return kRestoreMissing;
+  VFile file(settings);
+  VXmlPrefsFile prefs(&file, kBackupPrefsNamespace);
+  if (!prefs.LoadFromFile()) return kRestoreMissing;
+  std::vector<std::string> names, paths;
+  if (!prefs.GetStringArray(kRestoreEntryLists + "DatabaseName", &names) ||
+      !prefs.GetStringArray(kRestoreEntryLists + "LastBackupPath", &paths) ||
+      names.size() != paths.size())
+    return kRestoreMissing;
+  std::vector<std::string> segments;
+  ListDataSegmentPaths(&segments);
+  if (segments.empty()) return 0;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == segments.front()) {
+      *path = paths[i];
+      break;
+    }
+  return 0;
+}
+
+SInt32 RestoreLastBackup(bool deleteDamaged) {
+  BackupRestoreState& state = BackupRestore();
+  const bool rollback = state.rollbackTarget != 0;
+  std::string archive;
+  SInt32 status = FindLastBackupArchive(&archive);
+  state.lastArchive = archive;
+  if (status == 0 && !RestoreFileExists(archive)) status = kRestoreMissing;
+  std::vector<std::string> live;
+  ListDataSegmentPaths(&live);
+  if (status == 0 && live.empty()) status = kRestoreMissing;
+  if (status != 0) {
+    platform::Logf(platform::LogLevel::kError,
+                   "restore: no archive of the last backup was found (%d)%s%s", int(status),
+                   archive.empty() ? "" : ": ", archive.c_str());
+    return status;
+  }
+
+  VFileFolderUnStream reader;
+  reader.SetNamingCallback(MakeArchivePartName);
+  if (reader.SetSourceFile(archive) != 0) return 100;
+  const std::string staging = MakeRestoreStagingFolder(live.front());
+  if (staging.empty()) return kRestoreMissing;
+  std::string destination = staging;
+  status = reader.SetDestinationFolder(&destination);
+  if (status == 0) status = reader.Open();
+  // Every segment must be in the archive; the other entries are checked
+  // with them but not written.
+  std::vector<SInt32> entries;
+  if (status == 0) {
+    const std::vector<std::string>& names = reader.GetEntryNames();
+    for (size_t i = 1; i <= live.size(); ++i) entries.push_back(FindSegmentEntry(names, i));
+    for (SInt32 k : entries)
+      if (k < 0) status = kRestoreMissing;
+    if (status == kRestoreMissing)
+      platform::Logf(platform::LogLevel::kError,
+                     "restore: the archive %s does not hold every one of the %d data segments",
+                     archive.c_str(), int(live.size()));
+    for (size_t k = 0; status == 0 && k < names.size(); ++k)
+      if (std::find(entries.begin(), entries.end(), SInt32(k)) == entries.end())
+        status = reader.SkipEntry(k);
+  }
+  if (status == 0) {
+    reader.SetProgressCallback(RestoreHooks().progress);
+    status = reader.Unpack();
+  }
+  if (status != 0) {
+    if (status != kRestoreCancelled)
+      platform::Logf(platform::LogLevel::kError,
+                     "restore: the archive %s could not be read (%d); no file was changed",
+                     archive.c_str(), int(status));
+    DeleteRestoreStaging(staging);
+    return status;
+  }
+  std::vector<std::string> restored;
+  for (SInt32 k : entries) restored.push_back(reader.GetDestinationPaths()[size_t(k)]);
+
+  if (rollback) {
+    state.rollbackFiles.clear();
+    for (size_t i = 0; i < live.size() && status == 0; ++i) {
+      status = RestoreFileStatus(MoveRestoredFile(restored[i], live[i] + kRollbackExtension));
+      if (status == 0) state.rollbackFiles.push_back(live[i]);
+    }
+  } else {
+    status = RestoreFileStatus(CloseDataSegments());
+    if (status == 0) status = ReplaceDamagedSegments(live, restored, deleteDamaged);
+  }
+  DeleteRestoreStaging(staging);
+  if (status == 0)
+    platform::Logf(platform::LogLevel::kInfo, "restore: the data file was %s from %s",
+                   rollback ? "unpacked beside the live one for a rollback" : "restored",
+                   archive.c_str());
+  return status;
+}
+
+std::string DefaultRestoreFolder(const std::string& archivePath) {
+  return archivePath + kRestoreFolderSuffix;
+}
+
+SInt32 RestoreArchiveIntoFolder(const std::string& archivePath, std::string* destination) {
+  if (destination->empty()) return kRestoreMissing;
+  if (destination->back() != ':') *destination += ':';
+  // A folder made here goes again when nothing could be restored into it.
+  const bool existed = RestoreFileExists(*destination);
+  {
+    std::unique_ptr<VFolder> made(VFolder::CreatePath(*destination));
+    if (!made) return kRestoreMissing;
+  }
+  VFileFolderUnStream reader;
+  reader.SetNamingCallback(MakeArchivePartName);
+  if (reader.SetSourceFile(archivePath) != 0) return 100;
+  SInt32 status = reader.SetDestinationFolder(destination);
+  reader.SetProgressCallback(RestoreHooks().progress);
+  if (status == 0) status = reader.Run();
+  if (status != 0) {
+    if (status != kRestoreCancelled)
+      platform::Logf(platform::LogLevel::kError, "restore: the archive %s could not be read (%d)",
+                     archivePath.c_str(), int(status));
+    if (!existed) {
+      FSRef made;
+      if (FSMakeRefFromColonPath(*destination, &made) == noErr)
+        IgnoreError(FSDeleteObject(made), "an empty folder left behind harms nothing");
+    }
+    return status;
+  }
+  // The restored copy must not take over the live database's backups.
+  std::string folder = *destination;
+  for (const char* name : kRestoredSettingsFolder) folder += std::string(name) + ":";
+  FSRef aside, settings;
+  bool deletedAside = true;
+  if (FSMakeRefFromColonPath(folder + "Backup_.XML", &aside) == noErr &&
+      FSRefExists(aside) == noErr)
+    deletedAside = FSDeleteObject(aside) == noErr;
+  if (FSMakeRefFromColonPath(folder + "Backup.XML", &settings) == noErr &&
+      FSRefExists(settings) == noErr) {
+    FSRef renamed;
+    if (!deletedAside || FSRenameObject(settings, "Backup_.XML", &renamed) != noErr)
+      IgnoreError(FSDeleteObject(settings),
+                  "a settings file that stays would only schedule the copy's own backups");
+  }
+  platform::Logf(platform::LogLevel::kInfo, "restore: the archive %s was restored into %s",
+                 archivePath.c_str(), destination->c_str());
+  return 0;
+}
+
+void ShowBackupAlert(SInt16 item, const std::string& detail) {
+  std::string text = shell::ApplicationStringText(kBackupStrings, item);
+  platform::Question q;
+  q.kind = platform::QuestionKind::kAlert;
+  q.label = "note";
+  q.source = "STR# 3100 item " + std::to_string(item);
+  q.texts = {text, detail};
+  q.defaultItem = 1;
+  platform::Logf(platform::LogLevel::kWarning, "%s %s", text.c_str(), detail.c_str());
+  IgnoreError(platform::Ask(q).result, "a note has nothing to choose");
+}
+
+SInt32 ChooseRestoreFromArchive(const std::string& archivePath) {
+  std::string destination = DefaultRestoreFolder(archivePath);
+  const SInt32 status = RestoreArchiveIntoFolder(archivePath, &destination);
+  if (status == 0)
+    ShowBackupAlert(80, destination);
+  else if (status != kRestoreCancelled)
+    ShowBackupAlert(83, archivePath + " (" + std::to_string(status) + ")");
+  return status;
+}
+
+SInt32 RunRestoreAtOpening() {
+  const BackupMoment start = CurrentBackupMoment();
+  const SInt32 status = RestoreLastBackup(false);
+  if (status != 0) return status;
+  if (BackupRestore().rollbackTarget != 0) return 0;
+  BackupModuleState& module = BackupModule();
+  const BackupMoment end = CurrentBackupMoment();
+  module.lastRestoreDate = end.date;
+  module.lastRestoreTime = end.time;
+  if (module.settings && module.settings->AutomaticRestore && module.journal)
+    IgnoreError(
+        OSErr(module.journal->JournalAutomaticRestore(BackupRestore().lastArchive, start, end)),
+        "the journal reports its own failure; the restore is done");
+  return 0;
+}
+
+SInt32 StartRollback(UInt64 target) {
+  BackupRestoreState& state = BackupRestore();
+  state.rollbackTarget = target;
+  state.rollbackLogPath = GetLogFilePath();
+  std::vector<std::string> live;
+  ListDataSegmentPaths(&live);
+  const SInt32 status = RunRestoreAtOpening();
+  if (status != 0 || live.empty()) {
+    state.rollbackTarget = 0;
+    state.rollbackFiles.clear();
+    return status != 0 ? status : kRestoreMissing;
+  }
+  state.reopenStructurePath = OpenStructurePath();
+  state.reopenDataPath = live.front();
+  shell::AppGlobals().restart = 1;
+  platform::Logf(platform::LogLevel::kInfo,
+                 "rollback to action %llu: the server opens the database again to put it in place",
+                 (unsigned long long)target);
+  return 0;
+}
