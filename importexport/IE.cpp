@@ -16,7 +16,6 @@ SInt16 IE::FetchChunk(SInt32, SInt32) { return kIEEndOfData; }
 bool IE::RunImport() { return false; }
 SInt16 IE::FetchRecord() { return kIEEndOfData; }
 SInt16 IE::NextRecord() { return IsImporting() ? ReadRecord() : FetchRecord(); }
-SInt16 IE::BeginRead() { return 0; }
 SInt16 IE::SkipRecord() { return 0; }
 SInt16 IE::ReadRecord() { return 0; }
 SInt16 IE::ReadStructure() { return 0; }
@@ -64,6 +63,3 @@ IE_Field* IE::Columns() const {
   if (settings == nullptr) return nullptr;
   return IsImporting() ? settings->importColumns : settings->exportColumns;
 }
-
-void ShowImportExportMessage(SInt16, SInt16, ConstStr255Param) {}
-void ShowImportExportAlert(SInt16) {}

@@ -102,7 +102,7 @@ class IE : public VObject {
   // field does not take leaves the field as it was, or sets its default.
   void StoreElementInField(SInt16 field, IE_Field* column, SInt32 element);
 
-  // Text reading shared by the text, DIF and SYLK readers. Delimiters are
+  // Text reading shared by the text, DIF and SYLK readers (IETextReading.cpp). Delimiters are
   // zero-terminated texts of at most 3 bytes (empty: not matched).
   bool ReadToken(UInt8* buffer, SInt32* outLength, SInt16* outEnding, SInt32 max,
                  const UInt8* delimiterA, const UInt8* delimiterB);
@@ -115,7 +115,7 @@ class IE : public VObject {
   bool SkipLine(SInt32* outLength, SInt32 max);
   bool DetectLineEnds();
   // 1 real, 6 boolean, 11 time, 4 date or 0 alpha.
-  UInt8 GuessValueType(ConstStr255Param text);
+  static UInt8 GuessValueType(ConstStr255Param text);
 
   // The columns of the run's direction.
   IE_Field* Columns() const;

@@ -1,6 +1,8 @@
 // The text-reading operations of IE shared by the text, DIF and SYLK readers.
 #include "importexport/IE.h"
 
+SInt16 IE::BeginRead() { return 0; }
+
 bool IE::ReadToken(UInt8*, SInt32* outLength, SInt16* outEnding, SInt32, const UInt8*,
                    const UInt8*) {
   *outLength = 0;
