@@ -1,0 +1,7 @@
+#include "importexport/formats/ImportExportFormats.h"
+
+#include "importexport/IE_Formats.h"
+
+void InstallImportExportFormats() {
+  // Each format class registers its maker here, with its probe place.
+}
