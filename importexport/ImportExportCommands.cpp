@@ -58,7 +58,8 @@ void ExportRecordsCommand(ConstStr255Param documentName, SInt16 table, UInt8 for
   settings.ColumnsFromOutputForm();
   settings.format = format;
   settings.allRecords = 0;
-  if (settings.documentFile != nullptr || (documentName[0] == 0 && settings.ChooseExportFile(nullptr, false))) {
+  if (settings.documentFile != nullptr ||
+      (documentName[0] == 0 && settings.ChooseExportFile(nullptr, false))) {
     delete settings.formatObject;
     settings.formatObject = MakeImportExportFormat(format, &settings, 0);
     if (IE* engine = settings.formatObject) {

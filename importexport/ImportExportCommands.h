@@ -16,12 +16,12 @@
 
 // The modes of the six numbers.
 enum : SInt32 {
-  kImportSylkMode = 2,    // 85
-  kImportDifMode = 3,     // 84
-  kImportTextMode = 4,    // 167
-  kExportSylkMode = 5,    // 87
-  kExportDifMode = 6,     // 86
-  kExportTextMode = 7,    // 168
+  kImportSylkMode = 2,  // 85
+  kImportDifMode = 3,   // 84
+  kImportTextMode = 4,  // 167
+  kExportSylkMode = 5,  // 87
+  kExportDifMode = 6,   // 86
+  kExportTextMode = 7,  // 168
 };
 
 // The routine registered for 84 to 87, 167 and 168.
