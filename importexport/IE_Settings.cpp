@@ -12,7 +12,6 @@
 #include "engine/structure/TableStructureList.h"
 #include "framework/core/VByteString.h"
 #include "framework/core/VUniString.h"
-#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/NavFileDialogs.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VFileDialogFilter.h"
@@ -24,6 +23,7 @@
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Formats.h"
 #include "importexport/IE_Item.h"
+#include "importexport/ImportExportFileTypes.h"
 #include "importexport/ImportExportFormHooks.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/DocumentDialogs.h"
@@ -48,7 +48,7 @@ constexpr SInt16 kNewTableNameItem = 15;
 // Where the file dialogs keep their last folder.
 constexpr UInt32 kImportDialogKey = 'ieGI';
 constexpr UInt32 kExportDialogKey = 'ieGE';
-constexpr OSType kTextType = 'TEXT';
+constexpr OSType kSettingsTextType = 'TEXT';
 // Message kinds of ShowImportExportMessage.
 constexpr SInt16 kNoReaderMessage = 6;
 constexpr SInt16 kNoReaderCode = 3;
@@ -59,46 +59,48 @@ constexpr SInt64 kSmallestSavedColumn = 2 + 2 + 1 + 2 + 4 + 2;
 
 // Field kinds that no column carries (pictures, subtables, BLOBs and the
 // kinds that hold no value of their own).
-bool IsExcludedFieldKind(UInt8 kind) {
+bool IsSettingsExcludedKind(UInt8 kind) {
   return kind == 3 || kind == 7 || kind == 10 || (kind >= 12 && kind <= 23) || kind == 26 ||
          kind >= 29;
 }
 
-constexpr UInt8 kDateKind = 4;
-constexpr UInt8 kTimeKind = 11;
-constexpr UInt8 kAlphaKind = 0;
-constexpr UInt8 kVariableAlphaKind = 5;
+constexpr UInt8 kSettingsDateKind = 4;
+constexpr UInt8 kSettingsTimeKind = 11;
+constexpr UInt8 kSettingsAlphaKind = 0;
+constexpr UInt8 kSettingsVariableAlphaKind = 5;
 
-void CopyPString(StringPtr out, ConstStr255Param in) { std::memcpy(out, in, size_t(in[0]) + 1); }
+void CopySettingsString(StringPtr out, ConstStr255Param in) {
+  std::memcpy(out, in, size_t(in[0]) + 1);
+}
 
-void SetPString(StringPtr out, const std::string& text) {
+void SetSettingsString(StringPtr out, const std::string& text) {
   const size_t n = std::min<size_t>(text.size(), 255);
   out[0] = UInt8(n);
   std::memcpy(out + 1, text.data(), n);
 }
 
 // The structure of a table of the open database; null for a number outside it.
-const TableStructure* StructureOf(SInt16 table) {
+const TableStructure* SettingsTableStructure(SInt16 table) {
   TableStructureList& list = OpenTableStructures();
   if (table < 1 || table > list.Count()) return nullptr;
   return list.Structure(table);
 }
 
 // Whether field `field` of table `table` exists in the open structure.
-bool FieldExists(SInt16 table, SInt16 field) {
-  const TableStructure* structure = StructureOf(table);
+bool SettingsFieldExists(SInt16 table, SInt16 field) {
+  const TableStructure* structure = SettingsTableStructure(table);
   return structure != nullptr && field >= 1 && field <= structure->FieldCount();
 }
 
 // ---- The saved form's strings, in the string stream form of VString.
 
-void PutMacString(VStream* stream, ConstStr255Param text) {
+void SettingsPutMacString(VStream* stream, ConstStr255Param text) {
   VMacStr<255> s;
   s.FromPString(text);
   stream->PutValue(&s, false);
 }
 
-void PutUniString(VStream* stream, ConstStr255Param text) {
+void SettingsPutUniString(VStream* stream, ConstStr255Param text) {
   VStr<255> s;
   s.FromPString(text);
   stream->PutValue(&s, false);
@@ -108,7 +110,7 @@ void PutUniString(VStream* stream, ConstStr255Param text) {
 // longer than 255 characters is skipped (the stream kept in step) and `out`
 // keeps what it held.
 template <class S>
-void GetString(VStream* stream, StringPtr out) {
+void SettingsGetString(VStream* stream, StringPtr out) {
   S s;
   const SInt32 result = s.ReadFromStream(stream, 0);
   if (result == kStringReadEmpty) {
@@ -120,43 +122,43 @@ void GetString(VStream* stream, StringPtr out) {
 
 // Typed reads that leave their target alone once the stream has failed, so
 // that a cut stream keeps what was read before the cut.
-void GetByteInto(VStream* stream, UInt8* out) {
+void SettingsGetByte(VStream* stream, UInt8* out) {
   const UInt8 v = stream->GetByte();
   if (stream->GetError() == 0) *out = v;
 }
 
-void GetWordInto(VStream* stream, SInt16* out) {
+void SettingsGetWord(VStream* stream, SInt16* out) {
   const SInt16 v = stream->GetWord();
   if (stream->GetError() == 0) *out = v;
 }
 
-void GetLongInto(VStream* stream, SInt32* out) {
+void SettingsGetLong(VStream* stream, SInt32* out) {
   const SInt32 v = stream->GetLong();
   if (stream->GetError() == 0) *out = v;
 }
 
-void GetBytesInto(VStream* stream, UInt8* out, SInt32 n) {
+void SettingsGetFour(VStream* stream, UInt8* out, SInt32 n) {
   UInt8 buffer[4] = {0, 0, 0, 0};
   SInt32 count = n;
   stream->GetData(buffer, &count);
   if (stream->GetError() == 0 && count == n) std::memcpy(out, buffer, size_t(n));
 }
 
-SInt64 BytesLeft(VStream* stream) {
+SInt64 SettingsBytesLeft(VStream* stream) {
   const SInt32 size = stream->GetSize(), pos = stream->GetPos();
   if (size < 0 || pos < 0) return 0;
   return SInt64(size) - pos;
 }
 
 // The application's resources, as the file dialogs read them.
-std::unique_ptr<VMacResFile> ApplicationResources() {
+std::unique_ptr<VMacResFile> SettingsAppResources() {
   const SInt16 ref = shell::AppGlobals().applicationResFile;
   if (ref <= 0) return nullptr;
   return std::make_unique<VMacResFile>(ref);
 }
 
 // The form reference's position in its table's list; 0 without a form.
-SInt16 CurrentFormIndex(SInt16 table, bool input) {
+SInt16 SettingsFormIndex(SInt16 table, bool input) {
   TableState* state = GetTableState(table);
   if (state == nullptr) return 0;
   const language::TableFormRef* ref =
@@ -164,14 +166,14 @@ SInt16 CurrentFormIndex(SInt16 table, bool input) {
   return ref != nullptr ? language::GetTableFormIndex(ref) : 0;
 }
 
-std::vector<ImportExportFormObject> FormObjects(SInt16 table, SInt16 formIndex) {
+std::vector<ImportExportFormObject> SettingsFormObjects(SInt16 table, SInt16 formIndex) {
   ImportExportFormHooks& hooks = ImportExportForms();
   if (!hooks.formObjects) return {};
   return hooks.formObjects(table, formIndex);
 }
 
 // The saved form's save-dialog list by format.
-const char* ExportDialogName(UInt8 format) {
+const char* SettingsExportDialogName(UInt8 format) {
   switch (format) {
     case kIEFormatText:
     case kIEFormatFixedText: return "Export TEXT";
@@ -184,30 +186,14 @@ const char* ExportDialogName(UInt8 format) {
   }
 }
 
-// A file that carries no type takes the one its three-letter extension
-// names in the file-type map.
-OSType TypeFromExtension(const VFile& file) {
-  std::string name;
-  file.GetNameWithExtension(&name);
-  const size_t dot = name.rfind('.');
-  VSystem* system = Framework().system;
-  if (dot == std::string::npos || name.size() - dot != 4 || system == nullptr) return 0;
-  OSType code = 0;
-  for (size_t i = dot + 1; i < name.size(); ++i)
-    code = (code << 8) | UInt8(std::toupper(static_cast<unsigned char>(name[i])));
-  code = (code << 8) | ' ';
-  const OSType type = system->GetTypeForNativeType(code);
-  return type != 0 ? type : system->GetTypeForExtension(code & 0xFFFFFF00u);
-}
-
 }  // namespace
 
 IE_Settings::IE_Settings(bool flag) : commandFlag(flag ? 1 : 0) {
   table = language::commands::DefaultTable();
   const std::string name = shell::ApplicationStringText(kNewTableNameList, kNewTableNameItem) +
                            std::to_string(SInt32(OpenTableStructures().Count()) + 1);
-  SetPString(newTableName, name);
-  SetPString(xmlEncoding, "ISO-8859-1");
+  SetSettingsString(newTableName, name);
+  SetSettingsString(xmlEncoding, "ISO-8859-1");
   ResetDelimiters();
 }
 
@@ -297,7 +283,7 @@ bool IE_Settings::OpenImportDocument(VFile* file) {
   std::string path;
   file->CopyPath(&path);
   Str255 asPString;
-  SetPString(asPString, path);
+  SetSettingsString(asPString, path);
   const auto readStructure = [this]() {
     ClearImportColumns();
     formatObject->ReadStructure();
@@ -329,7 +315,7 @@ bool IE_Settings::OpenImportDocument(VFile* file) {
   delete formatObject;
   formatObject = nullptr;
   documentFile = file;
-  CopyPString(documentPath, asPString);
+  CopySettingsString(documentPath, asPString);
   inputStream = stream;
   ChooseReader(file->GetSize(), file->GetType());
   if (formatObject != nullptr) {
@@ -341,7 +327,7 @@ bool IE_Settings::OpenImportDocument(VFile* file) {
 }
 
 bool IE_Settings::ChooseImportFile(void*, bool) {
-  std::unique_ptr<VMacResFile> resources = ApplicationResources();
+  std::unique_ptr<VMacResFile> resources = SettingsAppResources();
   const SInt16 id =
       resources ? resources->GetIdByCName('FGET', "Import data ( Show all files )") : SInt16(0);
   VGetFileDialogFilter set(resources.get(), id);
@@ -349,16 +335,16 @@ bool IE_Settings::ChooseImportFile(void*, bool) {
   VFile* chosen = ::GetFileDialog(&set, nullptr);
   if (chosen == nullptr) return false;
   if (chosen->GetType() == 0) {
-    const OSType type = TypeFromExtension(*chosen);
+    const OSType type = ImportExportTypeFromExtension(*chosen);
     if (type != 0) chosen->SetTypeAndCreator(type, chosen->GetCreator());
   }
   return OpenImportDocument(chosen);
 }
 
 bool IE_Settings::ChooseExportFile(void*, bool) {
-  std::unique_ptr<VMacResFile> resources = ApplicationResources();
+  std::unique_ptr<VMacResFile> resources = SettingsAppResources();
   const SInt16 id =
-      resources ? resources->GetIdByCName('FPUT', ExportDialogName(format)) : SInt16(0);
+      resources ? resources->GetIdByCName('FPUT', SettingsExportDialogName(format)) : SInt16(0);
   VPutFileDialogFilter set(resources.get(), id);
   set.SetPreferenceKey(kExportDialogKey);
   const std::string proposed(reinterpret_cast<const char*>(documentPath + 1), documentPath[0]);
@@ -392,7 +378,7 @@ bool IE_Settings::SetDocumentPath(ConstStr255Param path) {
   if (path == nullptr || path[0] == 0) return false;
   CloseDocumentFile();
   documentFile = new VFile(std::string(reinterpret_cast<const char*>(path + 1), path[0]));
-  CopyPString(documentPath, path);
+  CopySettingsString(documentPath, path);
   return true;
 }
 
@@ -401,7 +387,7 @@ void IE_Settings::GetDocumentPath(VFile* file, StringPtr out) {
   if (file == nullptr) return;
   std::string path;
   file->CopyPath(&path);
-  SetPString(out, path);
+  SetSettingsString(out, path);
 }
 
 void IE_Settings::CloseDocument() {
@@ -463,7 +449,7 @@ void IE_Settings::AddExportColumn(IE_Field* column) {
 
 namespace {
 
-void DeleteColumnList(IE_Field** head) {
+void SettingsDeleteColumns(IE_Field** head) {
   IE_Field* column = *head;
   while (column != nullptr) {
     IE_Field* following = column->next;
@@ -475,50 +461,50 @@ void DeleteColumnList(IE_Field** head) {
 
 }  // namespace
 
-void IE_Settings::ClearImportColumns() { DeleteColumnList(&importColumns); }
-void IE_Settings::ClearExportColumns() { DeleteColumnList(&exportColumns); }
+void IE_Settings::ClearImportColumns() { SettingsDeleteColumns(&importColumns); }
+void IE_Settings::ClearExportColumns() { SettingsDeleteColumns(&exportColumns); }
 
 // ---- The columns from the table
 
 void IE_Settings::ColumnsFromAllFields() {
-  const TableStructure* structure = StructureOf(table);
+  const TableStructure* structure = SettingsTableStructure(table);
   if (structure == nullptr) return;
   for (SInt16 f = 1; f <= structure->FieldCount(); ++f) {
-    if (IsExcludedFieldKind(structure->Field(f).Type())) continue;
+    if (IsSettingsExcludedKind(structure->Field(f).Type())) continue;
     AddExportColumn(new IE_CritField(new IE_Item(table, f), formatObject));
   }
 }
 
 void IE_Settings::BindColumnsToAllFields() {
-  const TableStructure* structure = StructureOf(table);
+  const TableStructure* structure = SettingsTableStructure(table);
   if (structure == nullptr) return;
   SInt16 f = 1;
   for (IE_Field* column = importColumns; column != nullptr && f <= structure->FieldCount();
        column = column->next, ++f) {
     const IE_Item item =
-        IsExcludedFieldKind(structure->Field(f).Type()) ? IE_Item() : IE_Item(table, f);
+        IsSettingsExcludedKind(structure->Field(f).Type()) ? IE_Item() : IE_Item(table, f);
     column->SetItem(&item);
   }
 }
 
 void IE_Settings::ColumnsFromOutputForm() {
-  const SInt16 index = CurrentFormIndex(table, false);
+  const SInt16 index = SettingsFormIndex(table, false);
   if (index == 0) return;
-  for (const ImportExportFormObject& object : FormObjects(table, index)) {
+  for (const ImportExportFormObject& object : SettingsFormObjects(table, index)) {
     IE_Field* column = nullptr;
     if (object.isField) {
       column = new IE_CritField(new IE_Item(object.table != 0 ? object.table : table, object.field),
                                 formatObject);
     } else if (object.attribute <= 1 && object.variableName[0] != 0) {
       column = new IE_VarField(new IE_Item(object.variableName), formatObject);
-      column->kind = object.kind == kVariableAlphaKind ? kAlphaKind : object.kind;
+      column->kind = object.kind == kSettingsVariableAlphaKind ? kSettingsAlphaKind : object.kind;
     } else {
       continue;
     }
-    if (column->kind == kDateKind || column->kind == kTimeKind)
+    if (column->kind == kSettingsDateKind || column->kind == kSettingsTimeKind)
       column->dateFormat = object.formatNumber;
     else
-      CopyPString(column->displayFormat, object.displayFormat);
+      CopySettingsString(column->displayFormat, object.displayFormat);
     AddExportColumn(column);
   }
   useForm = 1;
@@ -526,10 +512,10 @@ void IE_Settings::ColumnsFromOutputForm() {
 }
 
 void IE_Settings::BindColumnsToInputForm() {
-  const SInt16 index = CurrentFormIndex(table, true);
+  const SInt16 index = SettingsFormIndex(table, true);
   if (index == 0) return;
   IE_Field* column = importColumns;
-  for (const ImportExportFormObject& object : FormObjects(table, index)) {
+  for (const ImportExportFormObject& object : SettingsFormObjects(table, index)) {
     if (column == nullptr) break;
     if (object.isField) {
       const IE_Item item(object.table != 0 ? object.table : table, object.field);
@@ -563,19 +549,19 @@ void IE_Settings::WriteColumns(VStream* stream) {
     if (itemTable != 0 && itemField != 0) {
       stream->PutWord(itemTable);
       stream->PutWord(itemField);
-      if (importing && FieldExists(itemTable, itemField)) {
-        const FieldDescriptor field = StructureOf(itemTable)->Field(itemField);
+      if (importing && SettingsFieldExists(itemTable, itemField)) {
+        const FieldDescriptor field = SettingsTableStructure(itemTable)->Field(itemField);
         kind = field.Type();
         width = field.AlphaLength();
       }
     } else {
       stream->PutWord(0);
       stream->PutWord(0);
-      PutMacString(stream, itemName);
+      SettingsPutMacString(stream, itemName);
     }
     stream->PutByte(kind);
     stream->PutWord(width);
-    PutMacString(stream, c->displayFormat);
+    SettingsPutMacString(stream, c->displayFormat);
     stream->PutWord(c->dateFormat);
   }
 }
@@ -597,30 +583,30 @@ void IE_Settings::WriteToStream(VStream* stream) {
         createTable, writeTitleText, columnTitles, lineNumbers})
     stream->PutByte(flag);
   stream->PutLong(firstLine);
-  PutMacString(stream, titleText);
+  SettingsPutMacString(stream, titleText);
   stream->PutByte(bulkTransfer);
   stream->PutWord(importMode);
-  PutMacString(stream, newTableName);
+  SettingsPutMacString(stream, newTableName);
   if (documentFile != nullptr)
     GetDocumentPath(documentFile, documentPath);
   else
     documentPath[0] = 0;
-  PutUniString(stream, documentPath);
+  SettingsPutUniString(stream, documentPath);
   const bool xml = format == kIEFormatXML;
   stream->PutByte(xml ? 1 : 0);
   if (xml) {
-    PutMacString(stream, xmlEncoding);
+    SettingsPutMacString(stream, xmlEncoding);
     for (const UInt8 flag :
          {xmlNoDTD, xmlReplaceSpaces, xmlGenerateDTD, xmlDTDInside, xmlReferExternalDTD})
       stream->PutByte(flag);
-    PutMacString(stream, xmlExternalDTD);
+    SettingsPutMacString(stream, xmlExternalDTD);
     for (const UInt8 flag : {xmlReferStylesheet, xmlInsertStylesheet, xmlApplyStylesheet})
       stream->PutByte(flag);
-    PutMacString(stream,
-                 xmlApplyStylesheet != 0 ? xmlApplyStylesheetPath : xmlInsertStylesheetPath);
+    SettingsPutMacString(
+        stream, xmlApplyStylesheet != 0 ? xmlApplyStylesheetPath : xmlInsertStylesheetPath);
     stream->PutByte(xmlValidate);
     stream->PutByte(xmlReferAlternateDTD);
-    PutMacString(stream, xmlAlternateDTD);
+    SettingsPutMacString(stream, xmlAlternateDTD);
   }
   WriteColumns(stream);
 }
@@ -642,41 +628,41 @@ bool IE_Settings::ReadFromStream(VStream* stream) {
     ShowImportExportMessage(kUnknownVersionMessage, 0, reinterpret_cast<const UInt8*>(""));
     return false;
   }
-  GetWordInto(stream, &table);
+  SettingsGetWord(stream, &table);
   // A table the structure does not have counts as none: nothing moves.
-  if (StructureOf(table) == nullptr) table = 0;
-  GetByteInto(stream, &format);
-  GetWordInto(stream, &savedForm);
-  GetWordInto(stream, &formIndex);
-  GetByteInto(stream, &delimiterDisplay);
+  if (SettingsTableStructure(table) == nullptr) table = 0;
+  SettingsGetByte(stream, &format);
+  SettingsGetWord(stream, &savedForm);
+  SettingsGetWord(stream, &formIndex);
+  SettingsGetByte(stream, &delimiterDisplay);
   for (UInt8* four : {alphaPad, numberPad, datePad, fieldDelimiter, recordDelimiter, endOfFile})
-    GetBytesInto(stream, four, 4);
+    SettingsGetFour(stream, four, 4);
   for (UInt8* flag :
        {&extraFlag1, &platform, &convert, &useForm, &extraFlag2, &extraFlag3, &allRecords,
         &advanced, &createTable, &writeTitleText, &columnTitles, &lineNumbers})
-    GetByteInto(stream, flag);
-  GetLongInto(stream, &firstLine);
-  GetString<VMacStr<255>>(stream, titleText);
-  GetByteInto(stream, &bulkTransfer);
-  GetWordInto(stream, &importMode);
-  GetString<VMacStr<255>>(stream, newTableName);
-  GetString<VStr<255>>(stream, documentPath);
+    SettingsGetByte(stream, flag);
+  SettingsGetLong(stream, &firstLine);
+  SettingsGetString<VMacStr<255>>(stream, titleText);
+  SettingsGetByte(stream, &bulkTransfer);
+  SettingsGetWord(stream, &importMode);
+  SettingsGetString<VMacStr<255>>(stream, newTableName);
+  SettingsGetString<VStr<255>>(stream, documentPath);
   if (version == 2) {
     UInt8 xml = 0;
-    GetByteInto(stream, &xml);
+    SettingsGetByte(stream, &xml);
     if (xml == 1) {
-      GetString<VMacStr<255>>(stream, xmlEncoding);
+      SettingsGetString<VMacStr<255>>(stream, xmlEncoding);
       for (UInt8* flag :
            {&xmlNoDTD, &xmlReplaceSpaces, &xmlGenerateDTD, &xmlDTDInside, &xmlReferExternalDTD})
-        GetByteInto(stream, flag);
-      GetString<VMacStr<255>>(stream, xmlExternalDTD);
+        SettingsGetByte(stream, flag);
+      SettingsGetString<VMacStr<255>>(stream, xmlExternalDTD);
       for (UInt8* flag : {&xmlReferStylesheet, &xmlInsertStylesheet, &xmlApplyStylesheet})
-        GetByteInto(stream, flag);
-      GetString<VMacStr<255>>(
+        SettingsGetByte(stream, flag);
+      SettingsGetString<VMacStr<255>>(
           stream, xmlApplyStylesheet != 0 ? xmlApplyStylesheetPath : xmlInsertStylesheetPath);
-      GetByteInto(stream, &xmlValidate);
-      GetByteInto(stream, &xmlReferAlternateDTD);
-      GetString<VMacStr<255>>(stream, xmlAlternateDTD);
+      SettingsGetByte(stream, &xmlValidate);
+      SettingsGetByte(stream, &xmlReferAlternateDTD);
+      SettingsGetString<VMacStr<255>>(stream, xmlAlternateDTD);
     }
   }
   if (formatObject == nullptr || !formatObject->IsImporting()) ReadExportColumns(stream);
@@ -686,7 +672,7 @@ bool IE_Settings::ReadFromStream(VStream* stream) {
 namespace {
 
 // One saved column's binding and values, as the stream holds them.
-struct SavedColumn {
+struct SettingsSavedColumn {
   SInt16 table = 0;
   SInt16 field = 0;
   Str255 name = {0};
@@ -697,42 +683,44 @@ struct SavedColumn {
   bool IsVariable() const { return field == 0; }
   // A field of the structure as it stands now; a column whose table or
   // field is gone, or that names a field without a table, binds nothing.
-  bool NamesLiveField() const { return table != 0 && field != 0 && FieldExists(table, field); }
+  bool NamesLiveField() const {
+    return table != 0 && field != 0 && SettingsFieldExists(table, field);
+  }
 };
 
 // The saved count, when the stream can hold that many columns; -1 otherwise.
-SInt32 ReadColumnCount(VStream* stream) {
+SInt32 SettingsColumnCount(VStream* stream) {
   const SInt16 count = stream->GetWord();
   if (stream->GetError() != 0 || count < 0) return -1;
-  if (SInt64(count) * kSmallestSavedColumn > BytesLeft(stream)) return -1;
+  if (SInt64(count) * kSmallestSavedColumn > SettingsBytesLeft(stream)) return -1;
   return count;
 }
 
-bool ReadSavedColumn(VStream* stream, SavedColumn* c) {
-  GetWordInto(stream, &c->table);
-  GetWordInto(stream, &c->field);
-  if (c->field == 0) GetString<VMacStr<255>>(stream, c->name);
-  GetByteInto(stream, &c->kind);
-  GetWordInto(stream, &c->width);
-  GetString<VMacStr<255>>(stream, c->displayFormat);
-  GetWordInto(stream, &c->dateFormat);
+bool SettingsReadColumn(VStream* stream, SettingsSavedColumn* c) {
+  SettingsGetWord(stream, &c->table);
+  SettingsGetWord(stream, &c->field);
+  if (c->field == 0) SettingsGetString<VMacStr<255>>(stream, c->name);
+  SettingsGetByte(stream, &c->kind);
+  SettingsGetWord(stream, &c->width);
+  SettingsGetString<VMacStr<255>>(stream, c->displayFormat);
+  SettingsGetWord(stream, &c->dateFormat);
   return stream->GetError() == 0;
 }
 
-void ApplySavedValues(IE_Field* column, const SavedColumn& saved) {
+void SettingsApplyColumn(IE_Field* column, const SettingsSavedColumn& saved) {
   column->kind = saved.kind;
   column->SetWidth(saved.width);
-  CopyPString(column->displayFormat, saved.displayFormat);
+  CopySettingsString(column->displayFormat, saved.displayFormat);
   column->dateFormat = saved.dateFormat;
 }
 
 }  // namespace
 
 void IE_Settings::ReadExportColumns(VStream* stream) {
-  const SInt32 count = ReadColumnCount(stream);
+  const SInt32 count = SettingsColumnCount(stream);
   for (SInt32 i = 0; i < count; ++i) {
-    SavedColumn saved;
-    if (!ReadSavedColumn(stream, &saved)) return;
+    SettingsSavedColumn saved;
+    if (!SettingsReadColumn(stream, &saved)) return;
     IE_Field* column = nullptr;
     if (saved.IsVariable())
       column = new IE_VarField(new IE_Item(saved.name), formatObject);
@@ -740,27 +728,27 @@ void IE_Settings::ReadExportColumns(VStream* stream) {
       column = new IE_CritField(new IE_Item(saved.table, saved.field), formatObject);
     else
       column = new IE_CritField(new IE_Item(), formatObject);
-    ApplySavedValues(column, saved);
+    SettingsApplyColumn(column, saved);
     AddExportColumn(column);
   }
 }
 
 void IE_Settings::ReadImportColumns(VStream* stream) {
-  const SInt32 count = ReadColumnCount(stream);
+  const SInt32 count = SettingsColumnCount(stream);
   IE_Field* column = importColumns;
   for (SInt32 i = 0; i < count; ++i) {
-    SavedColumn saved;
-    if (!ReadSavedColumn(stream, &saved)) return;
+    SettingsSavedColumn saved;
+    if (!SettingsReadColumn(stream, &saved)) return;
     if (column == nullptr) {
       IE_Field* last = importColumns;
       while (last != nullptr && last->next != nullptr) last = last->next;
-      column = AddImportColumn(kAlphaKind, reinterpret_cast<const UInt8*>(""), 0, last);
+      column = AddImportColumn(kSettingsAlphaKind, reinterpret_cast<const UInt8*>(""), 0, last);
     }
     const IE_Item item = saved.table == 0 && saved.field == 0 ? IE_Item(saved.name)
                          : saved.NamesLiveField()             ? IE_Item(saved.table, saved.field)
                                                               : IE_Item();
     column->SetItem(&item);
-    ApplySavedValues(column, saved);
+    SettingsApplyColumn(column, saved);
     column = column->next;
   }
 }

@@ -95,7 +95,9 @@ std::vector<UInt8> StreamBytes(VHandleStream& stream) {
   return std::vector<UInt8>(p, p + GetHandleSize(h));
 }
 
-std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string Text(ConstStr255Param s) {
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
 
 void SetText(StringPtr out, const std::string& text) {
   out[0] = UInt8(text.size());

@@ -16,12 +16,12 @@
 
 namespace {
 
-constexpr OSType kDocumentCreator = shell::kApplicationCreator;
-constexpr SInt16 kNothingToExportAlert = 1;
+constexpr OSType kCommandDocumentCreator = shell::kApplicationCreator;
+constexpr SInt16 kCommandNothingToExport = 1;
 
 // The file type an import gives its document, so that the reader is chosen
 // by the command's format and not by what the file says of itself.
-OSType ImportFileType(UInt8 format) {
+OSType CommandImportFileType(UInt8 format) {
   switch (format) {
     case kIEFormatDIF: return 'DIFF';
     case kIEFormatSYLK: return 'SYLK';
@@ -31,7 +31,7 @@ OSType ImportFileType(UInt8 format) {
 
 // The document a command names: a bare name in the database's folder, a
 // full path as it stands. Null when no file can be named by it.
-VFile* DocumentFile(ConstStr255Param name, OSType type, OSType creator) {
+VFile* CommandDocumentFile(ConstStr255Param name, OSType type, OSType creator) {
   const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
   FSSpec spec{};
   const OSErr err = language::commands::ResolveCommandPath(text, &spec);
@@ -40,7 +40,7 @@ VFile* DocumentFile(ConstStr255Param name, OSType type, OSType creator) {
 }
 
 // Columns made before the engine object of the run point at that object.
-void AdoptColumns(IE_Field* list, IE* engine) {
+void CommandAdoptColumns(IE_Field* list, IE* engine) {
   for (IE_Field* c = list; c != nullptr; c = c->next) c->owner = engine;
 }
 
@@ -51,7 +51,7 @@ void ExportRecordsCommand(ConstStr255Param documentName, SInt16 table, UInt8 for
   ProcessOKValue() = 0;
   settings.MakeWriter();
   if (documentName[0] != 0) {
-    settings.documentFile = DocumentFile(documentName, 0, 0);
+    settings.documentFile = CommandDocumentFile(documentName, 0, 0);
     IE_Settings::GetDocumentPath(settings.documentFile, settings.documentPath);
   }
   settings.table = table;
@@ -63,10 +63,10 @@ void ExportRecordsCommand(ConstStr255Param documentName, SInt16 table, UInt8 for
     delete settings.formatObject;
     settings.formatObject = MakeImportExportFormat(format, &settings, 0);
     if (IE* engine = settings.formatObject) {
-      AdoptColumns(settings.exportColumns, engine);
+      CommandAdoptColumns(settings.exportColumns, engine);
       engine->Reset();
       if (engine->total == 0)
-        ShowImportExportAlert(kNothingToExportAlert);
+        ShowImportExportAlert(kCommandNothingToExport);
       else
         ProcessOKValue() = engine->RunExport() ? 1 : 0;
     }
@@ -81,7 +81,8 @@ void ImportRecordsCommand(ConstStr255Param documentName, SInt16 table, UInt8 for
   IE_Settings settings(true);
   ProcessOKValue() = 0;
   if (documentName[0] != 0) {
-    if (VFile* file = DocumentFile(documentName, ImportFileType(format), kDocumentCreator))
+    if (VFile* file = CommandDocumentFile(documentName, CommandImportFileType(format),
+                                          kCommandDocumentCreator))
       settings.OpenImportDocument(file);
   } else {
     settings.ChooseImportFile(nullptr, false);
