@@ -62,7 +62,8 @@ struct DelimiterMatcher {
   SInt32 length = 0;
   SInt32 matched = 0;
 
-  explicit DelimiterMatcher(const UInt8* delimiter) : bytes(delimiter), length(DelimiterLength(delimiter)) {}
+  explicit DelimiterMatcher(const UInt8* delimiter)
+      : bytes(delimiter), length(DelimiterLength(delimiter)) {}
   // True when this byte completes the delimiter.
   bool Step(UInt8 b) {
     if (length == 0) return false;
