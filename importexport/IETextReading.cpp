@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "framework/system/DateTimeText.h"
+#include "framework/system/IntlDialects.h"
 #include "framework/system/NumberText.h"
 #include "framework/system/SortOrder.h"
-#include "framework/system/IntlDialects.h"
 #include "framework/system/VStream.h"
 #include "importexport/IE.h"
 #include "importexport/IE_Settings.h"
