@@ -371,7 +371,6 @@ void IE_StreamField::SetItem(const IE_Item* newItem, bool emptyValues) {
 }
 
 void IE_StreamField::ResetValues() { DisposeValue(&values); }
-
 void IE_StreamField::StoreValue(const LangValue* value, SInt32 i) {
   if (values.type == kUndefinedType) {
     const UInt8 arrayKind = ArrayKindOf(value->type);
@@ -407,16 +406,17 @@ SInt16 IE_StreamField::StoreText(ConstStr255Param text, SInt32 i, bool asAlpha) 
   return 0;
 }
 
-void IE_StreamField::StoreHandle(Handle text, SInt32 length, SInt32 i, bool asAlpha) {
-  if (item == nullptr) return;
+bool IE_StreamField::StoreHandle(Handle text, SInt32 length, SInt32 i, bool asAlpha) {
+  if (item == nullptr) return false;
   const UInt8 elementKind = ElementKind(asAlpha);
-  if (elementKind != kAlphaType && elementKind != kTextType) return;
-  if (!PrepareValues(kTextArrayType)) return;
-  if (i < 0 || i + 1 > values.array.count) return;
+  if (elementKind != kAlphaType && elementKind != kTextType) return false;
+  if (!PrepareValues(kTextArrayType)) return false;
+  if (i < 0 || i + 1 > values.array.count) return false;
   auto* elements = reinterpret_cast<TextArrayElement*>(*values.array.storage);
   DisposeHandle(elements[i + 1].handle);
   elements[i + 1].handle = text;
   elements[i + 1].length = SInt16(length > 32767 ? 32767 : length);
+  return true;
 }
 
 void GetListFont(StringPtr outName, SInt16* outSize, SInt16* outStyle) {
