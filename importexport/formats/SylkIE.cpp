@@ -114,7 +114,10 @@ SYLK_IE::RowEnd SYLK_IE::ReadRow(bool store) {
     Str255 line;
     if (!ReadSpreadsheetLine(this, line)) return RowEnd::kEndOfDocument;
     if (SylkIsEndLine(line)) return RowEnd::kEndLine;
-    if (!SylkIsCellLine(line)) continue;
+    if (!SylkIsCellLine(line)) {
+      rowMoved_ = true;
+      continue;
+    }
     SInt32 at = SylkFieldEnd(line, 2);
     while (at < line[0]) {
       const UInt8 field = line[at + 1];
@@ -144,19 +147,25 @@ SYLK_IE::RowEnd SYLK_IE::ReadRow(bool store) {
       at = SylkFieldEnd(line, next);
     }
     rowHadCells_ = true;
+    rowMoved_ = true;
   }
 }
 
 SInt16 SYLK_IE::FinishRow(RowEnd end) {
   const bool hadCells = rowHadCells_;
+  const bool moved = rowMoved_;
   rowHadCells_ = false;
+  rowMoved_ = false;
   switch (end) {
     case RowEnd::kNextRow:
       ++count;
-      // Until "E" the total is an estimate: keep it at least one more row,
-      // so that an estimate made small by a long first row never ends the
-      // import early.
-      if (total <= 0) total = -std::max<SInt32>(-total, count + 1);
+      // Until "E" the total is an estimate. A row that took lines keeps it
+      // at least one row ahead, so that an estimate made small by a long
+      // first row never ends the import early. A row that took none (a gap
+      // in the numbering, or a row number gone backwards, which never
+      // matches again) leaves it alone: the estimate then bounds the empty
+      // rows such a document would give.
+      if (moved && total <= 0) total = -std::max<SInt32>(-total, count + 1);
       return 0;
     case RowEnd::kEndLine:
     case RowEnd::kEndOfDocument:

@@ -52,8 +52,10 @@ class SYLK_IE : public IE {
   SInt16 FinishRow(RowEnd end);
   void WriteText(const char* text);
 
-  // Set when the row being read has met a cell line.
+  // Set when the row being read has met a cell line, and when it has taken
+  // any line at all.
   bool rowHadCells_ = false;
+  bool rowMoved_ = false;
 };
 
 // The text a K value stands for. A quoted value is its text up to the next
