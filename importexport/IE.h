@@ -114,8 +114,22 @@ class IE : public VObject {
   bool ReadLine(UInt8* buffer, SInt32* outLength, SInt32 max);
   bool SkipLine(SInt32* outLength, SInt32 max);
   bool DetectLineEnds();
-  // 1 real, 6 boolean, 11 time, 4 date or 0 alpha.
-  static UInt8 GuessValueType(ConstStr255Param text);
+  // 1 real, 6 boolean, 11 time, 4 date or 0 alpha. The settings' number
+  // pad character counts as a number character.
+  UInt8 GuessValueType(ConstStr255Param text) const;
+  // A long value read with ReadLongValue, converted from Windows Latin when
+  // the platform is 2 (n bytes of room); answers its length.
+  SInt32 ConvertLongValue(UInt8* buffer, SInt32 n);
+  // Lines (ReadLine) of a platform 2 document are Windows Latin, except in DIF.
+  bool ConvertsFromWindowsLatin() const;
+
+ protected:
+  // The scanner behind ReadToken, ReadFixedToken (padRule) and MeasureToken
+  // (buffer null: nothing kept).
+  bool ScanToken(UInt8* buffer, SInt32* outLength, SInt16* outEnding, SInt32 max,
+                 const UInt8* delimiterA, const UInt8* delimiterB, bool padRule);
+
+ public:
 
   // The columns of the run's direction.
   IE_Field* Columns() const;

@@ -1,40 +1,322 @@
-// The text-reading operations of IE shared by the text, DIF and SYLK readers.
+// The byte-level text reading that the delimited, fixed-length, DIF and SYLK
+// readers share.
+//
+// Every byte read goes through the process's import map first; the
+// delimiters are then matched on the mapped byte. A line feed is never kept
+// nor counted, so a document whose lines end with CR LF reads like one whose
+// lines end with CR, and a value ended by a CR swallows the LF after it.
+// Reaching the end of the stream is the stream's error on a read; the error
+// of 200 is cleared by the next SetPos, so a reader can always go back.
+//
+// Delimiter matching keeps a count of the delimiter's bytes matched so far;
+// a byte that does not continue the match resets it to 0 and is not tried
+// again as a first byte, so the delimiter "XY" is not found in "XXY". The
+// delimiter's bytes are kept while they are matched and taken off the value
+// when the match completes.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "framework/system/DateTimeText.h"
+#include "framework/system/NumberText.h"
+#include "framework/system/SortOrder.h"
+#include "framework/system/VIntlMgr.h"
+#include "framework/system/VStream.h"
 #include "importexport/IE.h"
+#include "importexport/IE_Settings.h"
+#include "platform/Script.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
 
-SInt16 IE::BeginRead() { return 0; }
+namespace {
 
-bool IE::ReadToken(UInt8*, SInt32* outLength, SInt16* outEnding, SInt32, const UInt8*,
-                   const UInt8*) {
-  *outLength = 0;
-  *outEnding = kIEEndedOnMax;
-  return false;
+// Bytes that DetectLineEnds looks through for the first CR.
+constexpr SInt32 kLineEndSearchLimit = 65536;
+constexpr UInt8 kCR = 13;
+constexpr UInt8 kLF = 10;
+
+const UInt8* TextReadingInputMap() {
+  static UInt8 identity[256];
+  if (const shell::taskuser* process = shell::CurrentProcessRecord()) return process->inputMap;
+  if (identity[255] == 0)
+    for (int i = 0; i < 256; ++i) identity[i] = UInt8(i);
+  return identity;
+}
+
+SInt32 DelimiterLength(const UInt8* delimiter) {
+  if (delimiter == nullptr) return 0;
+  SInt32 n = 0;
+  while (n < 3 && delimiter[n] != 0) ++n;
+  return n;
+}
+
+// The bytes of a delimiter that a value keeps while matching it: all but
+// its line feeds.
+SInt32 KeptBytes(const UInt8* delimiter, SInt32 length) {
+  return SInt32(length - std::count(delimiter, delimiter + length, kLF));
+}
+
+// One delimiter's match state.
+struct DelimiterMatcher {
+  const UInt8* bytes = nullptr;
+  SInt32 length = 0;
+  SInt32 matched = 0;
+
+  explicit DelimiterMatcher(const UInt8* delimiter) : bytes(delimiter), length(DelimiterLength(delimiter)) {}
+  // True when this byte completes the delimiter.
+  bool Step(UInt8 b) {
+    if (length == 0) return false;
+    matched = b == bytes[matched] ? matched + 1 : 0;
+    return matched == length;
+  }
+};
+
+bool IsAsciiDigit(UInt8 c) { return c >= '0' && c <= '9'; }
+
+// Reads one byte of the input; false at the end (the stream's error).
+bool NextInputByte(VStream* stream, UInt8* out) {
+  return stream != nullptr && stream->GetByte(out) == 0;
+}
+
+// Gives the last byte read back to the stream.
+void GiveBackByte(VStream* stream) { stream->SetPos(stream->GetPos() - 1); }
+
+// After a value ended on a CR, a LF right behind it belongs to the CR.
+void ConsumeLineFeedAfterCR(VStream* stream) {
+  UInt8 b = 0;
+  const SInt32 at = stream->GetPos();
+  if (!NextInputByte(stream, &b)) {
+    stream->SetPos(at);
+    return;
+  }
+  if (TextReadingInputMap()[b] != kLF) GiveBackByte(stream);
+}
+
+// Converts n bytes of Windows Latin text to Mac Roman in place, within
+// capacity bytes; answers the converted length. Under a Japanese system
+// script the text is left as it is.
+SInt32 WindowsLatinToMacRoman(UInt8* bytes, SInt32 n, SInt32 capacity) {
+  if (n <= 0 || GetSystemScript() == smJapanese) return n;
+  const std::vector<UInt8> source(bytes, bytes + n);
+  const UInt8* from = source.data();
+  UInt8* to = bytes;
+  ConvertAnsiToMac(from, to, bytes + capacity, n);
+  return SInt32(to - bytes);
+}
+
+}  // namespace
+
+SInt16 IE::BeginRead() {
+  const UInt8 detected = DetectLineEnds() ? 2 : 1;
+  if (settings != nullptr && settings->platform != detected) {
+    settings->platform = detected;
+    settings->ResetDelimiters();
+  }
+  if (inputStream != nullptr) dataStart = inputStream->GetPos();
+  return 0;
+}
+
+bool IE::ConvertsFromWindowsLatin() const {
+  return settings != nullptr && settings->platform == 2 && settings->format != kIEFormatDIF;
+}
+
+bool IE::ReadToken(UInt8* buffer, SInt32* outLength, SInt16* outEnding, SInt32 max,
+                   const UInt8* delimiterA, const UInt8* delimiterB) {
+  const bool more = ScanToken(buffer, outLength, outEnding, max, delimiterA, delimiterB, false);
+  if (settings != nullptr && settings->platform == 2)
+    *outLength = WindowsLatinToMacRoman(buffer, *outLength, max);
+  return more;
 }
 
 bool IE::ReadFixedToken(UInt8* buffer, SInt32* outLength, SInt16* outEnding, SInt32 max,
                         const UInt8* delimiterA, const UInt8* delimiterB) {
-  return ReadToken(buffer, outLength, outEnding, max, delimiterA, delimiterB);
+  return ScanToken(buffer, outLength, outEnding, max, delimiterA, delimiterB, true);
 }
 
-bool IE::MeasureToken(SInt32* outStart, SInt32* outLength, SInt16* outEnding, SInt32, const UInt8*,
-                      const UInt8*) {
-  *outStart = 0;
+bool IE::MeasureToken(SInt32* outStart, SInt32* outLength, SInt16* outEnding, SInt32 max,
+                      const UInt8* delimiterA, const UInt8* delimiterB) {
+  *outStart = inputStream != nullptr ? inputStream->GetPos() : 0;
+  return ScanToken(nullptr, outLength, outEnding, max, delimiterA, delimiterB, false);
+}
+
+// The one scanner behind ReadToken, ReadFixedToken and MeasureToken: keeps
+// the value's bytes in buffer (at most max) unless buffer is null. With
+// padRule the third byte equal to the alpha pad character ends the value,
+// the run of pad bytes after it included.
+bool IE::ScanToken(UInt8* buffer, SInt32* outLength, SInt16* outEnding, SInt32 max,
+                   const UInt8* delimiterA, const UInt8* delimiterB, bool padRule) {
   *outLength = 0;
   *outEnding = kIEEndedOnMax;
-  return false;
+  if (max <= 0) return true;
+  const UInt8* map = TextReadingInputMap();
+  DelimiterMatcher a(delimiterA), b(delimiterB);
+  const UInt8 pad = settings != nullptr ? settings->alphaPad[0] : UInt8(' ');
+  SInt32 kept = 0, pads = 0;
+  UInt8 last = 0;
+  for (;;) {
+    UInt8 raw = 0;
+    if (!NextInputByte(inputStream, &raw)) {
+      *outLength = kept;
+      return false;
+    }
+    const UInt8 c = map[raw];
+    last = c;
+    if (c != kLF) {
+      if (buffer != nullptr) buffer[kept] = c;
+      ++kept;
+    }
+    if (a.Step(c)) {
+      *outLength = kept - KeptBytes(a.bytes, a.length);
+      *outEnding = kIEEndedOnA;
+      break;
+    }
+    if (b.Step(c)) {
+      *outLength = kept - KeptBytes(b.bytes, b.length);
+      *outEnding = kIEEndedOnB;
+      break;
+    }
+    if (padRule && c == pad && ++pads == 3) {
+      // The run of pad bytes that follows belongs to the value.
+      while (kept < max) {
+        UInt8 next = 0;
+        if (!NextInputByte(inputStream, &next)) {
+          inputStream->SetPos(inputStream->GetPos());
+          break;
+        }
+        if (map[next] != pad) {
+          GiveBackByte(inputStream);
+          break;
+        }
+        if (buffer != nullptr) buffer[kept] = pad;
+        ++kept;
+      }
+      *outLength = kept;
+      *outEnding = kIEEndedOnA;
+      return true;
+    }
+    if (kept >= max) {
+      *outLength = kept;
+      return true;
+    }
+  }
+  if (last == kCR) ConsumeLineFeedAfterCR(inputStream);
+  return true;
 }
 
-bool IE::ReadLongValue(UInt8*, SInt32) { return false; }
-
-bool IE::ReadLine(UInt8*, SInt32* outLength, SInt32) {
-  *outLength = 0;
-  return false;
+bool IE::ReadLongValue(UInt8* buffer, SInt32 n) {
+  const UInt8* map = TextReadingInputMap();
+  SInt32 kept = 0;
+  while (kept < n) {
+    UInt8 raw = 0;
+    if (!NextInputByte(inputStream, &raw)) return false;
+    const UInt8 c = map[raw];
+    if (c != kLF) buffer[kept++] = c;
+  }
+  return true;
 }
 
-bool IE::SkipLine(SInt32* outLength, SInt32) {
-  *outLength = 0;
-  return false;
+SInt32 IE::ConvertLongValue(UInt8* buffer, SInt32 n) {
+  if (settings == nullptr || settings->platform != 2) return n;
+  return WindowsLatinToMacRoman(buffer, n, n);
 }
 
-bool IE::DetectLineEnds() { return false; }
+bool IE::ReadLine(UInt8* buffer, SInt32* outLength, SInt32 max) {
+  const UInt8* map = TextReadingInputMap();
+  SInt32 kept = 0;
+  bool more = true;
+  for (;;) {
+    if (kept >= max) break;
+    UInt8 raw = 0;
+    if (!NextInputByte(inputStream, &raw)) {
+      more = false;
+      break;
+    }
+    const UInt8 c = map[raw];
+    if (c == kCR) {
+      ConsumeLineFeedAfterCR(inputStream);
+      break;
+    }
+    if (c != kLF) buffer[kept++] = c;
+  }
+  if (ConvertsFromWindowsLatin()) kept = WindowsLatinToMacRoman(buffer, kept, max);
+  *outLength = kept;
+  return more;
+}
 
-UInt8 IE::GuessValueType(ConstStr255Param) { return 0; }
+bool IE::SkipLine(SInt32* outLength, SInt32 max) {
+  const UInt8* map = TextReadingInputMap();
+  const UInt8 first = settings != nullptr ? settings->recordDelimiter[0] : kCR;
+  SInt32 counted = 0;
+  for (;;) {
+    if (counted >= max) break;
+    UInt8 raw = 0;
+    if (!NextInputByte(inputStream, &raw)) {
+      *outLength = counted;
+      return false;
+    }
+    const UInt8 c = map[raw];
+    if (c == kCR || (first != 0 && c == first)) {
+      ConsumeLineFeedAfterCR(inputStream);
+      break;
+    }
+    if (c != kLF) ++counted;
+  }
+  *outLength = counted;
+  return true;
+}
+
+bool IE::DetectLineEnds() {
+  if (inputStream == nullptr) return false;
+  const UInt8* map = TextReadingInputMap();
+  const SInt32 start = inputStream->GetPos();
+  bool crlf = false;
+  for (SInt32 i = 0; i < kLineEndSearchLimit; ++i) {
+    UInt8 raw = 0;
+    if (!NextInputByte(inputStream, &raw)) break;
+    if (map[raw] != kCR) continue;
+    UInt8 next = 0;
+    crlf = NextInputByte(inputStream, &next) && map[next] == kLF;
+    break;
+  }
+  inputStream->SetPos(start);
+  return crlf;
+}
+
+UInt8 IE::GuessValueType(ConstStr255Param text) const {
+  const SInt32 n = text[0];
+  const UInt8* c = text + 1;
+  const UInt8 pad = settings != nullptr ? settings->numberPad[0] : UInt8(' ');
+
+  // Real: digits at the end, at most one '.' or ',' among the trailing
+  // digits, and only number characters anywhere.
+  if (n > 0 && IsAsciiDigit(c[n - 1])) {
+    SInt32 i = n - 2;
+    while (i >= 0 && IsAsciiDigit(c[i])) --i;
+    const bool separatorOk = i < 0 || c[i] == '.' || c[i] == ',';
+    const bool numberCharacters = std::all_of(c, c + n, [pad](UInt8 x) {
+      return IsAsciiDigit(x) || x == ' ' || x == ',' || x == '-' || x == '.' || x == pad;
+    });
+    if (separatorOk && numberCharacters) return 1;
+  }
+
+  Str255 word;
+  BooleanToText(true, word);
+  if (ComparePStrings(text, word) == kCompareEqual) return 6;
+  BooleanToText(false, word);
+  if (ComparePStrings(text, word) == kCompareEqual) return 6;
+
+  SInt32 seconds = 0;
+  TextToTime(text, &seconds);
+  if (seconds != 0) {
+    for (SInt16 format = 0; format <= 5; ++format) {
+      Str255 shown;
+      TimeToText(seconds, shown, format);
+      if (ComparePStrings(text, shown) == kCompareEqual) return 11;
+    }
+  }
+
+  DateRecord date;
+  TextToDate(text, &date);
+  if (date.day != 0 && date.month != 0 && date.year != 0 && IsValidDateRecord(date)) return 4;
+  return 0;
+}

@@ -71,7 +71,7 @@ void IE_StreamField::SetItem(const IE_Item* newItem, bool emptyValues) {
 void IE_StreamField::ResetValues() { DisposeValue(&values); }
 void IE_StreamField::StoreValue(const LangValue*, SInt32) {}
 SInt16 IE_StreamField::StoreText(ConstStr255Param, SInt32, bool) { return 0; }
-void IE_StreamField::StoreHandle(Handle, SInt32, SInt32, bool) {}
+bool IE_StreamField::StoreHandle(Handle, SInt32, SInt32, bool) { return false; }
 UInt8 IE_StreamField::ElementKind(bool asAlpha) const { return asAlpha ? 0 : kind; }
 
 void GetListFont(StringPtr outName, SInt16* outSize, SInt16* outStyle) {

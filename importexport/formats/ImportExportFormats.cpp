@@ -3,9 +3,11 @@
 #include "importexport/IE_Formats.h"
 #include "importexport/formats/DifIE.h"
 #include "importexport/formats/SylkIE.h"
+#include "importexport/formats/TextIE.h"
 
 void InstallImportExportFormats() {
   // Each format class registers its maker here, with its probe place.
   RegisterSylkFormat();
   RegisterDifFormat();
+  RegisterTextFormats();
 }
