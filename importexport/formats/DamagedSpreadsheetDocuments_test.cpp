@@ -17,6 +17,9 @@
 namespace importexport::test {
 namespace {
 
+class DamagedDifDocument : public SpreadsheetTest {};
+class DamagedSylkDocument : public SpreadsheetTest {};
+
 constexpr UInt32 kDamagedCopies = 3000;
 
 std::vector<UInt8> Bytes(const std::string& s) { return std::vector<UInt8>(s.begin(), s.end()); }
@@ -51,9 +54,9 @@ void ReadDamagedCopies(const std::string& sound, UInt32 seed) {
   EXPECT_GT(accepted, kDamagedCopies / 10);
 }
 
-TEST(DamagedDifDocument, EveryCopyIsRefusedOrReadWithinItsBytes) {
-  std::vector<std::string> lines = {"TABLE", "0,1",  "\"Q7\"",  "VECTORS", "0,4", "\"\"",
-                                    "TUPLES", "0,3", "\"\"", "DATA",    "0,0", "\"\""};
+TEST_F(DamagedDifDocument, EveryCopyIsRefusedOrReadWithinItsBytes) {
+  std::vector<std::string> lines = {"TABLE",  "0,1", "\"Q7\"", "VECTORS", "0,4", "\"\"",
+                                    "TUPLES", "0,3", "\"\"",   "DATA",    "0,0", "\"\""};
   const char* names[] = {"Ann", "caf\x82", "", "say \"hi\""};
   for (int r = 0; r < 4; ++r) {
     for (const std::string& l :
@@ -68,7 +71,7 @@ TEST(DamagedDifDocument, EveryCopyIsRefusedOrReadWithinItsBytes) {
   ReadDamagedCopies<SpreadsheetDocument<DIF_IE, kIEFormatDIF>>(CrLines(lines, "\r\n"), 43);
 }
 
-TEST(DamagedSylkDocument, EveryCopyIsRefusedOrReadWithinItsBytes) {
+TEST_F(DamagedSylkDocument, EveryCopyIsRefusedOrReadWithinItsBytes) {
   // Damage mostly leaves the last line alone, so a SYLK copy keeps being
   // recognised and its cell lines take the damage.
   std::vector<std::string> lines = {"ID;PQ7 Server 8.0.5", "P;PGeneral"};
@@ -82,7 +85,7 @@ TEST(DamagedSylkDocument, EveryCopyIsRefusedOrReadWithinItsBytes) {
   ReadDamagedCopies<SpreadsheetDocument<SYLK_IE, kIEFormatSYLK>>(CrLines(lines, "\r\n"), 53);
 }
 
-TEST(DamagedSylkDocument, RowNumbersThatNeverMatchEndAtTheEstimate) {
+TEST_F(DamagedSylkDocument, RowNumbersThatNeverMatchEndAtTheEstimate) {
   // A row number gone backwards never matches again and a huge one lies far
   // ahead: each gives empty rows, bounded by the estimate, never endless.
   for (const char* line : {"C;Y1;X1;K1", "C;Y2000000000;X1;K1"}) {

@@ -185,13 +185,17 @@ SInt16 DIF_IE::ReadRecord() {
   const SInt32 element = count - chunkStart;
   const bool inChunk = element >= 0 && element < kIEColumnArraySize;
   bool cut = false;
+  bool begun = false;
   for (IE_Field* column = settings->importColumns; column != nullptr && !cut;
        column = column->next) {
     SInt32 type = 0;
     Str255 rest;
     if (!ReadTypeLine(&type, rest)) {
       cut = true;
-    } else if (type == 1) {
+      break;
+    }
+    begun = true;
+    if (type == 1) {
       Str255 text;
       cut = !ReadStringLine(text);
       if (!cut && inChunk) (void)column->StoreText(text, element, idle);
@@ -202,13 +206,15 @@ SInt16 DIF_IE::ReadRecord() {
       cut = !ReadSpreadsheetLine(this, line);
     }
   }
-  ++count;
   if (cut) {
-    // The record cut by the end of the document counts; what follows the
-    // cut stays empty, and the total is known now.
+    // A record cut by the end of the document counts once a value of it was
+    // read; what follows the cut stays empty. Lines cut before any value
+    // (a cut "EOD" among them) are no record. The total is known now.
+    if (begun) ++count;
     total = count;
     return kIEEndOfData;
   }
+  ++count;
   NoteRecordRead();
   return 0;
 }

@@ -10,14 +10,28 @@
 namespace importexport::test {
 namespace {
 
+class DifTitle : public SpreadsheetTest {};
+class DifWriter : public SpreadsheetTest {};
+class DifCodePage850 : public SpreadsheetTest {};
+class DifReader : public SpreadsheetTest {};
+class DifRoundTrip : public SpreadsheetTest {};
+
 using DifDocument = SpreadsheetDocument<DIF_IE, kIEFormatDIF>;
 
 // The header our writer makes for `records` records of `columns` columns.
 std::vector<std::string> DifHeader(int records, int columns) {
-  return {"TABLE", "0,1", "\"" + ImportExportDocumentTitle() + "\"",
-          "VECTORS", "0," + std::to_string(records), "\"\"",
-          "TUPLES", "0," + std::to_string(columns), "\"\"",
-          "DATA", "0,0", "\"\""};
+  return {"TABLE",
+          "0,1",
+          "\"" + ImportExportDocumentTitle() + "\"",
+          "VECTORS",
+          "0," + std::to_string(records),
+          "\"\"",
+          "TUPLES",
+          "0," + std::to_string(columns),
+          "\"\"",
+          "DATA",
+          "0,0",
+          "\"\""};
 }
 
 std::string DifDoc(std::vector<std::string> header, const std::vector<std::string>& data) {
@@ -27,8 +41,18 @@ std::string DifDoc(std::vector<std::string> header, const std::vector<std::strin
 
 // A header in the spreadsheet order: VECTORS the columns, TUPLES the rows.
 std::vector<std::string> SpreadsheetHeader(int rows, int columns) {
-  return {"TABLE",  "0,1", "\"\"", "VECTORS", "0," + std::to_string(columns), "\"\"",
-          "TUPLES", "0," + std::to_string(rows), "\"\"", "DATA", "0,0", "\"\""};
+  return {"TABLE",
+          "0,1",
+          "\"\"",
+          "VECTORS",
+          "0," + std::to_string(columns),
+          "\"\"",
+          "TUPLES",
+          "0," + std::to_string(rows),
+          "\"\"",
+          "DATA",
+          "0,0",
+          "\"\""};
 }
 
 std::vector<std::string> DifRecord(const std::vector<std::string>& values) {
@@ -45,7 +69,7 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 
 const std::vector<std::string> kEnd = {"-1,0", "EOD"};
 
-TEST(DifTitle, EndsWithTheLastThreeDigitsOfTheVersionWord) {
+TEST_F(DifTitle, EndsWithTheLastThreeDigitsOfTheVersionWord) {
   SpreadsheetGlobalsGuard keep;
   shell::AppGlobals().versionWord = 0xF0010123;
   const std::string title = ImportExportDocumentTitle();
@@ -56,24 +80,24 @@ TEST(DifTitle, EndsWithTheLastThreeDigitsOfTheVersionWord) {
   EXPECT_EQ(hex.substr(hex.size() - 5), "8.A.F");
 }
 
-TEST(DifWriter, WritesHeaderRecordsAndTailInOurCountOrder) {
+TEST_F(DifWriter, WritesHeaderRecordsAndTailInOurCountOrder) {
   // Three records of an alpha and a real column: VECTORS counts the records,
   // TUPLES the columns. An empty number is "0," and "V"; an empty string two
   // quotation marks; a quotation mark inside a string is written as it is.
   DifDocument doc(1, {new ScriptedColumn(0, {"Ann", "", "say \"hi\""}),
-                   new ScriptedColumn(1, {"3.5", "", "-7"})});
+                      new ScriptedColumn(1, {"3.5", "", "-7"})});
   doc.engine().total = 3;
   doc.engine().chunkStart = 0;
   ASSERT_EQ(doc.engine().BeginWrite(), 0);
   for (SInt32 i = 0; i < 3; ++i) ASSERT_EQ(doc.engine().WriteRecord(i), 0);
   ASSERT_EQ(doc.engine().EndWrite(), 0);
-  EXPECT_EQ(doc.Written(),
-            DifDoc(DifHeader(3, 2), Join({DifRecord({"1,0", "\"Ann\"", "0,3.5", "V"}),
-                                          DifRecord({"1,0", "\"\"", "0,", "V"}),
-                                          DifRecord({"1,0", "\"say \"hi\"\"", "0,-7", "V"}), kEnd})));
+  EXPECT_EQ(doc.Written(), DifDoc(DifHeader(3, 2),
+                                  Join({DifRecord({"1,0", "\"Ann\"", "0,3.5", "V"}),
+                                        DifRecord({"1,0", "\"\"", "0,", "V"}),
+                                        DifRecord({"1,0", "\"say \"hi\"\"", "0,-7", "V"}), kEnd})));
 }
 
-TEST(DifWriter, ValueFormByKind) {
+TEST_F(DifWriter, ValueFormByKind) {
   // Numbers (real, integer, longint, 8-byte integer) are numbers; every
   // other kind is a string of its export text. A text column writes its
   // handle whole, however long; no handle gives an empty string.
@@ -84,13 +108,18 @@ TEST(DifWriter, ValueFormByKind) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {1, "2.25", {"0,2.25", "V"}},        {8, "12", {"0,12", "V"}},
-      {9, "-70000", {"0,-70000", "V"}},    {25, "9000000000", {"0,9000000000", "V"}},
-      {0, "Ann", {"1,0", "\"Ann\""}},      {24, "fix", {"1,0", "\"fix\""}},
+      {1, "2.25", {"0,2.25", "V"}},
+      {8, "12", {"0,12", "V"}},
+      {9, "-70000", {"0,-70000", "V"}},
+      {25, "9000000000", {"0,9000000000", "V"}},
+      {0, "Ann", {"1,0", "\"Ann\""}},
+      {24, "fix", {"1,0", "\"fix\""}},
       {4, "12/03/2020", {"1,0", "\"12/03/2020\""}},
       {11, "10:20:30", {"1,0", "\"10:20:30\""}},
-      {6, "True", {"1,0", "\"True\""}},    {2, longText, {"1,0", "\"" + longText + "\""}},
-      {2, "", {"1,0", "\"\""}},            {3, "", {"1,0", "\"\""}},
+      {6, "True", {"1,0", "\"True\""}},
+      {2, longText, {"1,0", "\"" + longText + "\""}},
+      {2, "", {"1,0", "\"\""}},
+      {3, "", {"1,0", "\"\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("kind " + std::to_string(c.kind));
@@ -101,7 +130,7 @@ TEST(DifWriter, ValueFormByKind) {
   }
 }
 
-TEST(DifWriter, PlatformDecidesLineEndsAndTheAccentedLetters) {
+TEST_F(DifWriter, PlatformDecidesLineEndsAndTheAccentedLetters) {
   // On platform 2 the letters of alpha, fixed string and text values go out
   // in code page 850 (é: Mac Roman 0x8E, 850 0x82); numbers and other kinds
   // keep their bytes, and platform 1 writes every byte as it is.
@@ -112,9 +141,8 @@ TEST(DifWriter, PlatformDecidesLineEndsAndTheAccentedLetters) {
   };
   const std::string e = "\x8E";
   const std::vector<Case> cases = {
-      {1, 0, "1,0\r\"\x8E\"\r"},           {2, 0, "1,0\r\n\"\x82\"\r\n"},
-      {2, 24, "1,0\r\n\"\x82\"\r\n"},      {2, 2, "1,0\r\n\"\x82\"\r\n"},
-      {2, 4, "1,0\r\n\"\x8E\"\r\n"},       {2, 1, "0,\x8E\r\nV\r\n"},
+      {1, 0, "1,0\r\"\x8E\"\r"},     {2, 0, "1,0\r\n\"\x82\"\r\n"}, {2, 24, "1,0\r\n\"\x82\"\r\n"},
+      {2, 2, "1,0\r\n\"\x82\"\r\n"}, {2, 4, "1,0\r\n\"\x8E\"\r\n"}, {2, 1, "0,\x8E\r\nV\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("platform " + std::to_string(c.platform) + " kind " + std::to_string(c.kind));
@@ -126,7 +154,7 @@ TEST(DifWriter, PlatformDecidesLineEndsAndTheAccentedLetters) {
   }
 }
 
-TEST(DifCodePage850, EveryLetterGoesAndComesBack) {
+TEST_F(DifCodePage850, EveryLetterGoesAndComesBack) {
   std::vector<UInt8> all(256);
   for (int i = 0; i < 256; ++i) all[i] = UInt8(i);
   std::vector<UInt8> there = all;
@@ -155,12 +183,12 @@ struct HeaderCase {
   SInt32 columns;  // when accepted
 };
 
-TEST(DifReader, HeaderAcceptsOrRefuses) {
-  const auto records2 = Join({DifRecord({"1,0", "\"a\"", "0,1", "V"}),
-                              DifRecord({"1,0", "\"b\"", "0,2", "V"}), kEnd});
-  const auto records3x2 = Join({DifRecord({"1,0", "\"a\"", "0,1", "V"}),
-                                DifRecord({"1,0", "\"b\"", "0,2", "V"}),
-                                DifRecord({"1,0", "\"c\"", "0,3", "V"}), kEnd});
+TEST_F(DifReader, HeaderAcceptsOrRefuses) {
+  const auto records2 = Join(
+      {DifRecord({"1,0", "\"a\"", "0,1", "V"}), DifRecord({"1,0", "\"b\"", "0,2", "V"}), kEnd});
+  const auto records3x2 =
+      Join({DifRecord({"1,0", "\"a\"", "0,1", "V"}), DifRecord({"1,0", "\"b\"", "0,2", "V"}),
+            DifRecord({"1,0", "\"c\"", "0,3", "V"}), kEnd});
   const std::vector<HeaderCase> cases = {
       {"our order", DifDoc(DifHeader(3, 2), records3x2), 0, 2},
       {"spreadsheet order", DifDoc(SpreadsheetHeader(3, 2), records3x2), 0, 2},
@@ -205,7 +233,7 @@ TEST(DifReader, HeaderAcceptsOrRefuses) {
   }
 }
 
-TEST(DifReader, CountsAreThirtyTwoBitAndNeverNegative) {
+TEST_F(DifReader, CountsAreThirtyTwoBitAndNeverNegative) {
   struct Case {
     std::string vectors;
     SInt32 total;
@@ -223,11 +251,11 @@ TEST(DifReader, CountsAreThirtyTwoBitAndNeverNegative) {
   }
 }
 
-TEST(DifReader, StructureMakesAColumnPerStringOrNumberOfTheFirstRecord) {
+TEST_F(DifReader, StructureMakesAColumnPerStringOrNumberOfTheFirstRecord) {
   // A value of another type (2 here) makes no column.
-  DifDocument doc(DifDoc(DifHeader(1, 4), Join({DifRecord({"1,0", "\"a\"", "0,1.5", "V", "2,0",
-                                                           "\"?\"", "0,7", "V"}),
-                                                kEnd})));
+  DifDocument doc(
+      DifDoc(DifHeader(1, 4),
+             Join({DifRecord({"1,0", "\"a\"", "0,1.5", "V", "2,0", "\"?\"", "0,7", "V"}), kEnd})));
   ASSERT_EQ(doc.engine().BeginRead(), 0);
   ASSERT_EQ(doc.engine().ReadStructure(), 0);
   EXPECT_EQ(doc.ImportKinds(), (std::vector<int>{0, 1, 1}));
@@ -235,7 +263,7 @@ TEST(DifReader, StructureMakesAColumnPerStringOrNumberOfTheFirstRecord) {
   EXPECT_EQ(doc.engine().count, 0);
 }
 
-TEST(DifReader, ValuesAsTheColumnsReceiveThem) {
+TEST_F(DifReader, ValuesAsTheColumnsReceiveThem) {
   // Strings lose their first and last characters only (inner quotation
   // marks stay); a number's text is the rest of its type line (empty for an
   // empty number), its "V" line is dropped.
@@ -251,7 +279,7 @@ TEST(DifReader, ValuesAsTheColumnsReceiveThem) {
   EXPECT_EQ(doc.engine().total, 3);
 }
 
-TEST(DifReader, PlatformTwoReadsTheCodePage850Letters) {
+TEST_F(DifReader, PlatformTwoReadsTheCodePage850Letters) {
   struct Case {
     UInt8 platform;
     std::string expected;
@@ -266,14 +294,16 @@ TEST(DifReader, PlatformTwoReadsTheCodePage850Letters) {
   }
 }
 
-TEST(DifReader, DataEndsAtEodWhateverTheCountSays) {
+TEST_F(DifReader, DataEndsAtEodWhateverTheCountSays) {
   struct Case {
     const char* name;
     int headerRecords;
     int records;
   };
-  const std::vector<Case> cases = {
-      {"count too high", 5, 2}, {"count too low", 1, 3}, {"count zero", 0, 2}, {"no records", 4, 0}};
+  const std::vector<Case> cases = {{"count too high", 5, 2},
+                                   {"count too low", 1, 3},
+                                   {"count zero", 0, 2},
+                                   {"no records", 4, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> data;
@@ -292,7 +322,7 @@ TEST(DifReader, DataEndsAtEodWhateverTheCountSays) {
   }
 }
 
-TEST(DifReader, TotalStaysAheadOfTheRecordsUntilTheEnd) {
+TEST_F(DifReader, TotalStaysAheadOfTheRecordsUntilTheEnd) {
   // While the data goes on the total is at least one more record, so the
   // import loop asks for the next record even past a small header count.
   std::vector<std::string> data;
@@ -313,12 +343,12 @@ TEST(DifReader, TotalStaysAheadOfTheRecordsUntilTheEnd) {
   EXPECT_EQ(doc.engine().total, 5);
 }
 
-TEST(DifReader, RecordCutByTheEndCountsWithEmptyValuesAfterTheCut) {
+TEST_F(DifReader, RecordCutByTheEndCountsWithEmptyValuesAfterTheCut) {
   const std::string whole =
       DifDoc(DifHeader(2, 3), Join({DifRecord({"1,0", "\"a\"", "0,1", "V", "1,0", "\"z\""}),
                                     DifRecord({"1,0", "\"b\"", "0,2", "V", "1,0", "\"y\""})}));
   // Cut after the second record's number line.
-  const std::string cut = whole.substr(0, whole.find("0,2\r") + 4);
+  const std::string cut = whole.substr(0, whole.find("0,2\r", whole.find("BOT")) + 4);
   DifDocument doc(cut);
   ASSERT_EQ(doc.engine().BeginRead(), 0);
   auto columns = doc.RecordInto({0, 1, 0});
@@ -327,10 +357,10 @@ TEST(DifReader, RecordCutByTheEndCountsWithEmptyValuesAfterTheCut) {
   EXPECT_EQ(doc.engine().total, 2);
 }
 
-TEST(DifReader, EveryCutOfADocumentKeepsTheRecordsBeforeIt) {
+TEST_F(DifReader, EveryCutOfADocumentKeepsTheRecordsBeforeIt) {
   // Cut a sound document at every byte: the records wholly before the cut
-  // come back as written, a record whose "BOT" line was begun counts, and
-  // the total is exact at the end.
+  // come back as written, a record counts once the type line of its first
+  // value was read, and the total is exact at the end.
   const std::vector<std::vector<std::string>> values = {{"Ann", "3.5"}, {"Bob", "4"}, {"Cy", "-1"}};
   std::vector<std::string> data;
   for (const auto& v : values) {
@@ -347,18 +377,17 @@ TEST(DifReader, EveryCutOfADocumentKeepsTheRecordsBeforeIt) {
     ASSERT_EQ(doc.engine().BeginRead(), 0);
     auto columns = doc.RecordInto({0, 1});
     const auto rows = doc.ReadAll(columns);
-    // Records begun: "BOT" lines whose first byte lies before the cut.
     size_t begun = 0;
-    for (size_t at = whole.find("BOT", dataStart); at != std::string::npos && at < cut;
-         at = whole.find("BOT", at + 1))
-      ++begun;
+    for (size_t at = whole.find("BOT\r", dataStart); at != std::string::npos;
+         at = whole.find("BOT\r", at + 1))
+      if (cut >= whole.find('\r', at + 4)) ++begun;
     ASSERT_EQ(rows.size(), begun);
     for (size_t r = 0; r + 1 < rows.size(); ++r) EXPECT_EQ(rows[r], values[r]);
     EXPECT_EQ(doc.engine().total, SInt32(rows.size()));
   }
 }
 
-TEST(DifReader, SkipRecordStepsOverOneRecord) {
+TEST_F(DifReader, SkipRecordStepsOverOneRecord) {
   DifDocument doc(DifDoc(DifHeader(3, 2), Join({DifRecord({"1,0", "\"a\"", "0,1", "V"}),
                                                 DifRecord({"1,0", "\"b\"", "0,2", "V"}),
                                                 DifRecord({"1,0", "\"c\"", "0,3", "V"}), kEnd})));
@@ -372,7 +401,7 @@ TEST(DifReader, SkipRecordStepsOverOneRecord) {
   EXPECT_EQ(doc.engine().total, 3);
 }
 
-TEST(DifRoundTrip, OurDocumentsReadBackOnBothPlatforms) {
+TEST_F(DifRoundTrip, OurDocumentsReadBackOnBothPlatforms) {
   const std::vector<std::string> names = {"Ann", "caf\x8E \x8D\x88", "", "q\"q"};
   const std::vector<std::string> amounts = {"3.5", "", "-2", "1e3"};
   for (UInt8 platform : {UInt8(1), UInt8(2)}) {
@@ -390,7 +419,8 @@ TEST(DifRoundTrip, OurDocumentsReadBackOnBothPlatforms) {
     auto columns = in.RecordInto({0, 1});
     const auto rows = in.ReadAll(columns);
     ASSERT_EQ(rows.size(), 4u);
-    for (size_t r = 0; r < 4; ++r) EXPECT_EQ(rows[r], (std::vector<std::string>{names[r], amounts[r]}));
+    for (size_t r = 0; r < 4; ++r)
+      EXPECT_EQ(rows[r], (std::vector<std::string>{names[r], amounts[r]}));
   }
 }
 

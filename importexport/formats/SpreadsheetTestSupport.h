@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VHandleStream.h"
 #include "framework/system/VPtrStream.h"
 #include "importexport/IE.h"
@@ -95,8 +96,7 @@ class SpreadsheetDocument {
     settings_.formatObject = engine_;
   }
   // Export to a handle, with the given columns (owned by the settings).
-  SpreadsheetDocument(UInt8 platform, std::vector<ScriptedColumn*> columns)
-      : settings_(true) {
+  SpreadsheetDocument(UInt8 platform, std::vector<ScriptedColumn*> columns) : settings_(true) {
     settings_.format = kFormat;
     settings_.platform = platform;
     engine_ = new Engine(&settings_, 0);
@@ -188,6 +188,13 @@ class SpreadsheetDocument {
   Engine* engine_ = nullptr;
   bool ended_ = false;
   SInt16 lastResult_ = 0;
+};
+
+// The streams take their blocks from the framework's memory manager.
+class SpreadsheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(InitFramework(nullptr, 0), noErr); }
+  void TearDown() override { TermFramework(); }
 };
 
 // Lines ended by CR, written as a list.

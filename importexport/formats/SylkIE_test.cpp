@@ -11,6 +11,10 @@
 namespace importexport::test {
 namespace {
 
+class SylkWriter : public SpreadsheetTest {};
+class SylkReader : public SpreadsheetTest {};
+class SylkRoundTrip : public SpreadsheetTest {};
+
 using SylkDocument = SpreadsheetDocument<SYLK_IE, kIEFormatSYLK>;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -21,24 +25,24 @@ std::string SylkDoc(const std::vector<std::string>& cells, const char* end = "\r
   return CrLines(lines, end);
 }
 
-TEST(SylkWriter, ExportOfTwoRecordsByteForByte) {
+TEST_F(SylkWriter, ExportOfTwoRecordsByteForByte) {
   // Alpha, real and longint columns on a system whose decimal separator is
   // ',': the real's export text "3,5" is written with '.'.
   SpreadsheetGlobalsGuard keep;
   shell::AppGlobals().systemDecimalSeparator = ',';
   SylkDocument doc(1, {new ScriptedColumn(0, {"Ann", "Bob"}), new ScriptedColumn(1, {"3,5", "4"}),
-                    new ScriptedColumn(9, {"7", "8"})});
+                       new ScriptedColumn(9, {"7", "8"})});
   doc.engine().chunkStart = 0;
   ASSERT_EQ(doc.engine().BeginWrite(), 0);
   ASSERT_EQ(doc.engine().WriteRecord(0), 0);
   ASSERT_EQ(doc.engine().WriteRecord(1), 0);
   ASSERT_EQ(doc.engine().EndWrite(), 0);
-  EXPECT_EQ(doc.Written(), CrLines({"ID;P" + ImportExportDocumentTitle(), "C;Y1;X1;K\"Ann\"",
-                                    "C;X2;K3.5", "C;X3;K7", "C;Y2;X1;K\"Bob\"", "C;X2;K4",
-                                    "C;X3;K8", "E"}));
+  EXPECT_EQ(doc.Written(),
+            CrLines({"ID;P" + ImportExportDocumentTitle(), "C;Y1;X1;K\"Ann\"", "C;X2;K3.5",
+                     "C;X3;K7", "C;Y2;X1;K\"Bob\"", "C;X2;K4", "C;X3;K8", "E"}));
 }
 
-TEST(SylkWriter, CellFormByKind) {
+TEST_F(SylkWriter, CellFormByKind) {
   // The second column of the record shows the form; the row number is the
   // record's place in the export (chunk start 200, element 4: row 205).
   const std::string longText(300, 't');
@@ -48,12 +52,18 @@ TEST(SylkWriter, CellFormByKind) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {0, "Ann", "C;X2;K\"Ann\""},         {24, "a;b", "C;X2;K\"a;b\""},
-      {4, "12/03/2020", "C;X2;K\"12/03/2020\""}, {6, "True", "C;X2;K\"True\""},
-      {11, "10:20:30", "C;X2;K\"10:20:30\""}, {1, "2.5", "C;X2;K2.5"},
-      {8, "12", "C;X2;K12"},               {9, "-70000", "C;X2;K-70000"},
-      {25, "9000000000", "C;X2;K9000000000"}, {2, longText, "C;X2;K\"" + longText + "\""},
-      {2, "", "C;X2;K"},                   {3, "", "C;X2;K"},
+      {0, "Ann", "C;X2;K\"Ann\""},
+      {24, "a;b", "C;X2;K\"a;b\""},
+      {4, "12/03/2020", "C;X2;K\"12/03/2020\""},
+      {6, "True", "C;X2;K\"True\""},
+      {11, "10:20:30", "C;X2;K\"10:20:30\""},
+      {1, "2.5", "C;X2;K2.5"},
+      {8, "12", "C;X2;K12"},
+      {9, "-70000", "C;X2;K-70000"},
+      {25, "9000000000", "C;X2;K9000000000"},
+      {2, longText, "C;X2;K\"" + longText + "\""},
+      {2, "", "C;X2;K"},
+      {3, "", "C;X2;K"},
       {30, "", "C;X2;K"},
   };
   for (const Case& c : cases) {
@@ -68,7 +78,7 @@ TEST(SylkWriter, CellFormByKind) {
   }
 }
 
-TEST(SylkWriter, PlatformTwoEndsLinesWithCrLf) {
+TEST_F(SylkWriter, PlatformTwoEndsLinesWithCrLf) {
   SylkDocument doc(2, {new ScriptedColumn(9, {"1"})});
   doc.engine().chunkStart = 0;
   ASSERT_EQ(doc.engine().WriteRecord(0), 0);
@@ -76,7 +86,7 @@ TEST(SylkWriter, PlatformTwoEndsLinesWithCrLf) {
   EXPECT_EQ(doc.Written(), "C;Y1;X1;K1\r\nE\r\n");
 }
 
-TEST(SylkReader, RecognitionNeedsTheIdLineAndTheEndLine) {
+TEST_F(SylkReader, RecognitionNeedsTheIdLineAndTheEndLine) {
   struct Case {
     const char* name;
     std::string doc;
@@ -109,7 +119,7 @@ TEST(SylkReader, RecognitionNeedsTheIdLineAndTheEndLine) {
   }
 }
 
-TEST(SylkReader, StructureFollowsTheKValuesOfRowOne) {
+TEST_F(SylkReader, StructureFollowsTheKValuesOfRowOne) {
   // Quoted values take the kind their text looks like, unquoted ones real;
   // X is not looked at, so the gap at X3 makes no column.
   SylkDocument doc(SylkDoc({"P;PGeneral", "C;Y1;X1;K\"Ann\"", "C;X2;K3.5", "C;X4;K\"7\"",
@@ -119,12 +129,12 @@ TEST(SylkReader, StructureFollowsTheKValuesOfRowOne) {
   Str255 seven = {1, '7'};
   Str255 ann = {3, 'A', 'n', 'n'};
   EXPECT_EQ(doc.ImportKinds(), (std::vector<int>{doc.engine().GuessValueType(ann), 1,
-                                                  doc.engine().GuessValueType(seven)}));
+                                                 doc.engine().GuessValueType(seven)}));
   EXPECT_EQ(doc.settings().inputStream->GetPos(), doc.engine().dataStart);
   EXPECT_LT(doc.engine().total, 0) << "an estimate";
 }
 
-TEST(SylkReader, StructureOfAOneRowDocumentMeetsTheEnd) {
+TEST_F(SylkReader, StructureOfAOneRowDocumentMeetsTheEnd) {
   SylkDocument doc(SylkDoc({"C;Y1;X1;K1", "C;X2;K2"}));
   ASSERT_EQ(doc.engine().BeginRead(), 0);
   EXPECT_EQ(doc.engine().ReadStructure(), kIEEndOfData);
@@ -138,7 +148,7 @@ struct ReadCase {
   Rows rows;
 };
 
-TEST(SylkReader, CellsReachTheirColumns) {
+TEST_F(SylkReader, CellsReachTheirColumns) {
   const std::vector<ReadCase> cases = {
       {"X moves to the column", {"C;Y1;X3;K5"}, 3, {{"", "", "5"}}},
       {"K moves to the next column", {"C;Y1;X1;K1;K2", "C;X3;K3"}, 3, {{"1", "2", "3"}}},
@@ -168,7 +178,7 @@ TEST(SylkReader, CellsReachTheirColumns) {
   }
 }
 
-TEST(SylkReader, UnquotedNumbersComeBackWithTheSystemSeparator) {
+TEST_F(SylkReader, UnquotedNumbersComeBackWithTheSystemSeparator) {
   struct Case {
     char separator;
     const char* value;
@@ -189,7 +199,7 @@ TEST(SylkReader, UnquotedNumbersComeBackWithTheSystemSeparator) {
   }
 }
 
-TEST(SylkReader, AnEmptyDocumentHoldsNoRecord) {
+TEST_F(SylkReader, AnEmptyDocumentHoldsNoRecord) {
   // What an export of no record writes: its identification and "E".
   SylkDocument doc(SylkDoc({}));
   ASSERT_EQ(doc.engine().BeginRead(), 0);
@@ -199,7 +209,7 @@ TEST(SylkReader, AnEmptyDocumentHoldsNoRecord) {
   EXPECT_EQ(doc.engine().total, 0);
 }
 
-TEST(SylkReader, ASmallEstimateNeverEndsTheImportEarly) {
+TEST_F(SylkReader, ASmallEstimateNeverEndsTheImportEarly) {
   // Row 1 is long, the other 450 rows short: the first estimate is far
   // below the rows there are. The total stays ahead of the rows read until
   // "E", where it becomes exact.
@@ -223,7 +233,7 @@ TEST(SylkReader, ASmallEstimateNeverEndsTheImportEarly) {
   EXPECT_EQ(doc.engine().total, 451);
 }
 
-TEST(SylkReader, SkipRecordStepsOverOneRow) {
+TEST_F(SylkReader, SkipRecordStepsOverOneRow) {
   SylkDocument doc(SylkDoc({"C;Y1;X1;K1", "C;X2;K1", "C;Y2;X1;K2", "C;Y3;X1;K3"}));
   ASSERT_EQ(doc.engine().BeginRead(), 0);
   auto columns = doc.RecordInto({0});
@@ -233,7 +243,7 @@ TEST(SylkReader, SkipRecordStepsOverOneRow) {
   EXPECT_EQ(doc.engine().count, 3);
 }
 
-TEST(SylkRoundTrip, OurDocumentsReadBackOnBothPlatforms) {
+TEST_F(SylkRoundTrip, OurDocumentsReadBackOnBothPlatforms) {
   const std::vector<std::string> names = {"Ann", "a;b", "", "Zoe"};
   const std::vector<std::string> amounts = {"3.5", "-2", "0", "1000"};
   for (UInt8 platform : {UInt8(1), UInt8(2)}) {
@@ -251,7 +261,8 @@ TEST(SylkRoundTrip, OurDocumentsReadBackOnBothPlatforms) {
     auto columns = in.RecordInto({0, 1});
     const auto rows = in.ReadAll(columns);
     ASSERT_EQ(rows.size(), 4u);
-    for (size_t r = 0; r < 4; ++r) EXPECT_EQ(rows[r], (std::vector<std::string>{names[r], amounts[r]}));
+    for (size_t r = 0; r < 4; ++r)
+      EXPECT_EQ(rows[r], (std::vector<std::string>{names[r], amounts[r]}));
   }
 }
 
