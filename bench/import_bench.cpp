@@ -70,9 +70,9 @@ void WriteDocument(const std::string& path, long n) {
       name.push_back(char('a' + x % 26));
       x = x * 1103515245u + 12345u;
     }
-    const int n1 = std::snprintf(line, sizeof line, "%ld,%s,%ld.%02ld,%02ld/%02ld/%04ld,%s\n", i + 1,
-                                 name.c_str(), (i * 37) % 1000, i % 100, 1 + i % 12, 1 + i % 28,
-                                 2000 + i % 25, i % 3 == 0 ? "True" : "False");
+    const int n1 = std::snprintf(line, sizeof line, "%ld,%s,%ld.%02ld,%02ld/%02ld/%04ld,%s\n",
+                                 i + 1, name.c_str(), (i * 37) % 1000, i % 100, 1 + i % 12,
+                                 1 + i % 28, 2000 + i % 25, i % 3 == 0 ? "True" : "False");
     out.write(line, n1);
   }
   bench::Check(bool(out.flush()), "the document");
@@ -123,7 +123,8 @@ class OurImportSide : public language::commands::test::EngineCommandFixture {
     std::memcpy(p + 1, path.data(), path.size());
     bench::Check(settings.SetDocumentPath(p), "export path");
     settings.formatObject = MakeImportExportFormat(kIEFormatText, &settings, 0);
-    for (IE_Field* c = settings.exportColumns; c != nullptr; c = c->next) c->owner = settings.formatObject;
+    for (IE_Field* c = settings.exportColumns; c != nullptr; c = c->next)
+      c->owner = settings.formatObject;
     bench::Check(settings.formatObject != nullptr && settings.formatObject->Reset() == 0 &&
                      settings.formatObject->RunExport(),
                  "export");
@@ -158,9 +159,9 @@ void SqliteImport(const std::string& folder, const std::string& document, long n
     _exit(127);
   }
   int status = 0;
-  bench::Check(pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-                   WEXITSTATUS(status) == 0,
-               "the sqlite3 shell (package sqlite3)");
+  bench::Check(
+      pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+      "the sqlite3 shell (package sqlite3)");
   (void)n;
   for (const char* suffix : {"", "-wal", "-shm"}) std::remove((database + suffix).c_str());
   std::remove(script.c_str());
@@ -207,13 +208,25 @@ void RegisterAll() {
   for (const long n : {100000L, 1000000L}) {
     const std::string size = std::to_string(n);
     benchmark::RegisterBenchmark(("import/ours/" + size).c_str(), OursImport, false)
-        ->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Arg(n)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(("import/sqlite3/" + size).c_str(), SqliteShellImport)
-        ->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Arg(n)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(("import/ours-record-by-record/" + size).c_str(), OursImport, true)
-        ->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Arg(n)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark(("export/ours/" + size).c_str(), OursExport)
-        ->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Arg(n)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
 }
 
