@@ -4,7 +4,8 @@
 // to 40 characters, a real, a date and a boolean.
 //
 // - import/ours/N: the delimited-text reader with the field delimiter set to
-//   ',' and the record delimiter to LF, into a table of the five kinds,
+//   ',' (the lines end with CR LF, which it finds by itself), into a table
+//   of the five kinds,
 //   every column bound to its field: the bulk path, a chunk of records per
 //   engine call;
 // - import/sqlite3/N: the sqlite3 shell run as a child process on a new
@@ -21,8 +22,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -36,11 +39,16 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/VFile.h"
 #include "importexport/IE.h"
+#include "importexport/IE_Field.h"
 #include "importexport/IE_Formats.h"
 #include "importexport/IE_Settings.h"
 #include "importexport/formats/ImportExportFormats.h"
+#include "language/commands/CommandPaths.h"
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/TextDelimiters.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/Scheduler.h"
+#include "shell/TaskUser.h"
 
 namespace {
 
@@ -70,7 +78,7 @@ void WriteDocument(const std::string& path, long n) {
       name.push_back(char('a' + x % 26));
       x = x * 1103515245u + 12345u;
     }
-    const int n1 = std::snprintf(line, sizeof line, "%ld,%s,%ld.%02ld,%02ld/%02ld/%04ld,%s\n",
+    const int n1 = std::snprintf(line, sizeof line, "%ld,%s,%ld.%02ld,%02ld/%02ld/%04ld,%s\r\n",
                                  i + 1, name.c_str(), (i * 37) % 1000, i % 100, 1 + i % 12,
                                  1 + i % 28, 2000 + i % 25, i % 3 == 0 ? "True" : "False");
     out.write(line, n1);
@@ -92,9 +100,17 @@ class OurImportSide : public language::commands::test::EngineCommandFixture {
     table_ = AppendTestTable(FiveFieldTable(), "Products");
     ClearImportExportFormats();
     InstallImportExportFormats();
-    SetTextDelimiters(',', 10);
+    SetTextDelimiters(',', 13);
+    // One process alone: the progress reports have no one to yield to (a
+    // process of the server yields only when its slice has run out).
+    shell::Scheduler().noSliceYield = 1;
+    // The character maps a process gets when it is created: every byte
+    // stands for itself.
+    if (shell::taskuser* process = shell::CurrentProcessRecord())
+      for (int b = 0; b < 256; ++b) process->inputMap[b] = process->outputMap[b] = UInt8(b);
   }
   void Stop() {
+    shell::Scheduler().noSliceYield = 0;
     ClearImportExportFormats();
     framework::ResetForTests();
     StopEngineAndLanguage();
@@ -118,10 +134,10 @@ class OurImportSide : public language::commands::test::EngineCommandFixture {
     settings.table = table_;
     settings.format = kIEFormatText;
     settings.ColumnsFromAllFields();
-    Str255 p;
-    p[0] = UInt8(path.size());
-    std::memcpy(p + 1, path.data(), path.size());
-    bench::Check(settings.SetDocumentPath(p), "export path");
+    FSSpec spec{};
+    (void)language::commands::ResolveCommandPath(path, &spec);
+    settings.documentFile = new VFile(spec);
+    IE_Settings::GetDocumentPath(settings.documentFile, settings.documentPath);
     settings.formatObject = MakeImportExportFormat(kIEFormatText, &settings, 0);
     for (IE_Field* c = settings.exportColumns; c != nullptr; c = c->next)
       c->owner = settings.formatObject;
@@ -177,7 +193,10 @@ void OursImport(benchmark::State& state, bool recordByRecord) {
   long imported = 0;
   for (auto _ : state) imported = ours.Import(document, recordByRecord);
   ours.Stop();
-  if (imported != n) state.SkipWithError("not every record was imported");
+  if (imported != n) {
+    std::fprintf(stderr, "imported %ld of %ld records\n", imported, n);
+    state.SkipWithError("not every record was imported");
+  }
   state.counters["records/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
 }
 
@@ -206,23 +225,22 @@ void OursExport(benchmark::State& state) {
 
 void RegisterAll() {
   for (const long n : {100000L, 1000000L}) {
-    const std::string size = std::to_string(n);
-    benchmark::RegisterBenchmark(("import/ours/" + size).c_str(), OursImport, false)
+    benchmark::RegisterBenchmark("import/ours", OursImport, false)
         ->Arg(n)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(("import/sqlite3/" + size).c_str(), SqliteShellImport)
+    benchmark::RegisterBenchmark("import/sqlite3", SqliteShellImport)
         ->Arg(n)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(("import/ours-record-by-record/" + size).c_str(), OursImport, true)
+    benchmark::RegisterBenchmark("import/ours-record-by-record", OursImport, true)
         ->Arg(n)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(("export/ours/" + size).c_str(), OursExport)
+    benchmark::RegisterBenchmark("export/ours", OursExport)
         ->Arg(n)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)

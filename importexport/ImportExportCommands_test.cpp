@@ -36,6 +36,7 @@
 #include "platform/TestTempFolder.h"
 #include "shell/AppFolders.h"
 #include "shell/ErrorReporting.h"
+#include "shell/Scheduler.h"
 
 namespace {
 
@@ -262,12 +263,16 @@ class ImportExportCommandsTest : public language::commands::test::EngineCommandF
     RegisterImportExportFormat({kIEFormatDIF, MakeCommandStandIn<2>, 20});
     RegisterImportExportFormat({kIEFormatSYLK, MakeCommandStandIn<3>, 10});
     SetTextDelimiters(9, 13);
+    // The progress reports of a run would otherwise wait for events of the
+    // main loop: no other process runs here.
+    shell::Scheduler().noSliceYield = 1;
     Trace() = FormatTrace{};
     Form() = StandInForm{};
     for (const char* name : {"ann", "bob", "cy"}) Store(name);
     language::SelectAllRecords(table_);
   }
   void TearDown() override {
+    shell::Scheduler().noSliceYield = 0;
     ImportExportForms() = ImportExportFormHooks{};
     ClearImportExportFormats();
     platform::sim::EndResponderScript();
