@@ -190,6 +190,8 @@ bool IE::RunExport() {
   const SInt32 records = std::abs(total);
   for (SInt32 i = 0; !failed && i < records && InterruptFlag == 0; ++i) {
     if (i >= chunkStart + ChunkSize() || chunkStart == kIENoChunk) LoadChunk(i, ChunkSize());
+    // A write's failure is read from the program-wide error right after it.
+    LastFileError() = noErr;
     WriteRecord(i - chunkStart);
     if (LastFileError() != noErr || outputStream->GetError() != 0) {
       failed = true;
@@ -204,6 +206,8 @@ bool IE::RunExport() {
   idle = true;
   delete outputStream;
   outputStream = nullptr;
+  // The document is complete: nothing keeps it open after the run.
+  file->Close(false);
   CloseFormContext();
 
   if (allRecords) {
@@ -272,8 +276,12 @@ SInt16 IE::LoadWriteChunk(SInt32 first, SInt32 n) {
   for (IE_Field* column = settings->exportColumns; column != nullptr; column = column->next)
     DisposeValue(&column->values);
   if (settings->bulkTransfer) return FetchChunk(first, size);
-  for (SInt32 k = 0; k < size; ++k) {
-    if (FetchRecord() != 0) break;
+  SInt32 fetched = 0;
+  while (fetched < size && FetchRecord() == 0) ++fetched;
+  // The last chunk holds exactly its records.
+  if (fetched < size) {
+    for (IE_Field* column = settings->exportColumns; column != nullptr; column = column->next)
+      column->SetElementCount(fetched);
   }
   return 0;
 }

@@ -72,31 +72,19 @@ bool BooleanFormatPart(ConstStr255Param format, bool forTrue, StringPtr out) {
 UInt8 ArrayKindOf(UInt8 kind) {
   switch (kind) {
     case kAlphaType:
-    case kFixedStringType:
-      return kTextArrayType;
-    case kRealType:
-      return kRealArrayType;
-    case kTextType:
-      return kTextArrayType;
+    case kFixedStringType: return kTextArrayType;
+    case kRealType: return kRealArrayType;
+    case kTextType: return kTextArrayType;
     case kPictureFieldType:
-    case kPictureType:
-      return kPictureArrayType;
-    case kDateType:
-      return kDateArrayType;
-    case kBooleanType:
-      return kBooleanArrayType;
-    case kIntegerType:
-      return kIntegerArrayType;
-    case kLongintType:
-      return kLongintArrayType;
-    case kTimeType:
-      return kTimeArrayType;
-    case kInt64Type:
-      return kInt64ArrayType;
-    case kBlobType:
-      return kBlobArrayType;
-    default:
-      return 0;
+    case kPictureType: return kPictureArrayType;
+    case kDateType: return kDateArrayType;
+    case kBooleanType: return kBooleanArrayType;
+    case kIntegerType: return kIntegerArrayType;
+    case kLongintType: return kLongintArrayType;
+    case kTimeType: return kTimeArrayType;
+    case kInt64Type: return kInt64ArrayType;
+    case kBlobType: return kBlobArrayType;
+    default: return 0;
   }
 }
 
@@ -126,20 +114,15 @@ SInt16 IE_Field::DefaultWidth() const {
       if (s == nullptr || item->field < 1 || item->field > s->FieldCount()) return 80;
       return s->Field(item->field).AlphaLength();
     }
-    case kFieldText:
-      return 80;
-    case kFieldReal:
-      return 16;
+    case kFieldText: return 80;
+    case kFieldReal: return 16;
     case kFieldDate:
-    case kFieldTime:
-      return 8;
+    case kFieldTime: return 8;
     case kFieldBoolean:
     case kFieldInteger:
     case kFieldLongint:
-    case kFieldInteger64:
-      return 10;
-    default:
-      return 0;
+    case kFieldInteger64: return 10;
+    default: return 0;
   }
 }
 
@@ -156,9 +139,7 @@ void IE_Field::GetValueText(StringPtr out, SInt32 i, Handle* outHandle, SInt32* 
   if (outLength != nullptr) *outLength = 0;
   if (values.type == kUndefinedType || i < 0 || i >= values.array.count) return;
   const SInt32 element = i + 1;
-  const auto displayText = [&] {
-    FormatValueForDisplay(&values, element, out, 255, 0);
-  };
+  const auto displayText = [&] { FormatValueForDisplay(&values, element, out, 255, 0); };
   if (asAlpha) {
     displayText();
     return;
@@ -216,8 +197,7 @@ void IE_Field::GetValueText(StringPtr out, SInt32 i, Handle* outHandle, SInt32* 
       displayText();
       if (displayFormat[0] != 0) ApplyDisplayFormat(out, displayFormat);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -304,9 +284,7 @@ void IE_CritField::FetchValue(TableState* table, SInt32 i) {
   if (element < 1 || element > values.array.count) return;
   LangValue v;
   switch (kind) {
-    case kFieldAlpha:
-      SetTextArrayElement(&values, element, field.alpha);
-      return;
+    case kFieldAlpha: SetTextArrayElement(&values, element, field.alpha); return;
     case kFieldReal:
       v.type = kRealType;
       v.real = field.real;
@@ -353,8 +331,7 @@ void IE_CritField::FetchValue(TableState* table, SInt32 i) {
       elements[element] = copy;
       return;
     }
-    default:
-      return;
+    default: return;
   }
   StoreElement(&values, element, &v);
 }
@@ -443,8 +420,9 @@ void IE_StreamField::StoreHandle(Handle text, SInt32 length, SInt32 i, bool asAl
 }
 
 void GetListFont(StringPtr outName, SInt16* outSize, SInt16* outStyle) {
-  static const unsigned char kCourier[] = "\x07"
-                                          "courier";
+  static const unsigned char kCourier[] =
+      "\x07"
+      "courier";
   CopyPString(kCourier, outName);
   *outSize = 12;
   *outStyle = 0;

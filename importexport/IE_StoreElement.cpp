@@ -23,9 +23,7 @@ bool NumericElement(const LangValue& array, SInt32 element, bool withTime, doubl
   switch (array.type) {
     case kRealArrayType:
     case kIntegerArrayType:
-    case kLongintArrayType:
-      *out = GetArrayElementAsReal(&array, element);
-      return true;
+    case kLongintArrayType: *out = GetArrayElementAsReal(&array, element); return true;
     case kTimeArrayType: {
       if (!withTime) return false;
       LangValue time;
@@ -33,8 +31,7 @@ bool NumericElement(const LangValue& array, SInt32 element, bool withTime, doubl
       *out = time.type == kTimeType ? double(time.longint) : 0.0;
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -178,8 +175,7 @@ void IE::StoreElementInField(SInt16 field, IE_Field* column, SInt32 element) {
         value.wide = 0;
       }
       break;
-    default:
-      return;  // subtables and other kinds take nothing
+    default: return;  // subtables and other kinds take nothing
   }
   IgnoreError(SetRecordFieldValue(*structure, record, field, value),
               "a value that cannot be stored leaves the field as it was");
