@@ -1,6 +1,7 @@
 #include "importexport/IE_Field.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/TableState.h"
@@ -21,6 +22,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/TextUtils.h"
+#include "shell/ApplicationGlobals.h"
 
 using language::ApplyDisplayFormat;
 using language::ApplyTextDisplayFormat;
@@ -35,8 +37,6 @@ constexpr SInt16 kTrueWordItem = 7;
 constexpr SInt16 kFalseWordItem = 8;
 constexpr SInt16 kFormatSeparatorList = 104;
 constexpr SInt16 kFormatSeparatorItem = 1;
-// The display-format syntax: items 1 and 4 are its two digit placeholders.
-constexpr SInt16 kFormatSyntaxList = 8;
 
 void CopyPString(ConstStr255Param from, StringPtr to) { std::memcpy(to, from, from[0] + 1u); }
 
@@ -193,10 +193,15 @@ void IE_Field::GetValueText(StringPtr out, SInt32 i, Handle* outHandle, SInt32* 
       NumToString(GetLongintArrayElement(&values, element), out);
       if (displayFormat[0] != 0) ApplyDisplayFormat(out, displayFormat);
       return;
-    case kFieldInteger64:
-      displayText();
+    case kFieldInteger64: {
+      GetArrayElementValue(&values, element, -1, false, &v);
+      const std::string digits =
+          std::to_string(v.type == kInt64Type ? Int64Value(v.int64) : SInt64(0));
+      out[0] = UInt8(digits.size());
+      std::memcpy(out + 1, digits.data(), digits.size());
       if (displayFormat[0] != 0) ApplyDisplayFormat(out, displayFormat);
       return;
+    }
     default: return;
   }
 }
@@ -241,16 +246,17 @@ void IE_Field::ReadElement(SInt32 i, LangValue* out) const {
 
 SInt16 IE_Field::GetDecimalPlaces() const {
   if (kind != kFieldReal || displayFormat[0] == 0) return 0;
-  Str255 dot = {1, '.'};
-  const SInt16 at = FindSeparator(displayFormat, dot);
+  const Str255 separator = {1, UInt8(shell::AppGlobals().systemDecimalSeparator)};
+  const SInt16 at = FindSeparator(displayFormat, separator);
   if (at == 0) return 0;
-  Str255 zero, hash;
-  GetIndString(zero, kFormatSyntaxList, 1);
-  GetIndString(hash, kFormatSyntaxList, 4);
+  // Items 1 and 4 of the display-format characters: the two digit placeholders.
+  const auto& syntax = shell::AppGlobals().displayFormats;
+  const UInt8 zero = UInt8(syntax[0]);
+  const UInt8 hash = UInt8(syntax[3]);
   SInt16 places = 0;
   for (SInt16 p = SInt16(at + 1); p <= displayFormat[0]; ++p) {
     const UInt8 c = displayFormat[p];
-    if ((zero[0] != 0 && c == zero[1]) || (hash[0] != 0 && c == hash[1]))
+    if (c == zero || c == hash)
       ++places;
     else
       break;
@@ -397,13 +403,18 @@ SInt16 IE_StreamField::StoreText(ConstStr255Param text, SInt32 i, bool asAlpha) 
   if (elementKind == kBooleanType) {
     BooleanToText(IsTrueText(text), converted);
   }
+  // A real whose last non-digit is '.' or ',' converts with that character as
+  // its decimal separator, whatever the system's: documents come from
+  // programs of either convention.
+  char& separator = shell::AppGlobals().systemDecimalSeparator;
+  const char systemSeparator = separator;
   if (elementKind == kRealType) {
-    // A text whose last non-digit is '.' or ',' converts with that separator.
     SInt16 p = SInt16(converted[0] - 1);
     while (p >= 1 && converted[p] >= '0' && converted[p] <= '9') --p;
-    if (p >= 1 && (converted[p] == ',' || converted[p] == '.')) converted[p] = '.';
+    if (p >= 1 && (converted[p] == ',' || converted[p] == '.')) separator = char(converted[p]);
   }
   AssignValueFromText(converted, &values, i + 1, -1);
+  separator = systemSeparator;
   return 0;
 }
 

@@ -30,34 +30,22 @@
 #include "framework/system/VPtrStream.h"
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Settings.h"
+#include "importexport/ImportExportTestSupport.h"
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/LangArrays.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/VariableAccess.h"
-#include "platform/Files.h"
-#include "platform/Memory.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
 #include "shell/ProcessTable.h"
 #include "shell/Progress.h"
 #include "shell/Scheduler.h"
 
 namespace {
 
-// The fields of the every-kind table, by their names there.
-enum : SInt16 {
-  kAlpha = 1,  // Name, 20 characters
-  kAmount,     // real
-  kNotes,      // text
-  kPhoto,      // picture
-  kBorn,       // date
-  kActive,     // boolean
-  kInteger,    // Small
-  kCount,      // longint
-  kTime,       // At
-  kWide,       // Big, 8-byte integer
-  kBlob,       // Data
-};
+using namespace ie_test;
 
 Str255 gText;
 ConstStr255Param P(const std::string& s) {
@@ -164,8 +152,7 @@ class LineFormat : public IE {
     if (chunkStarts.empty() || chunkStarts.back() != chunkStart) {
       chunkStarts.push_back(chunkStart);
       IE_Field* first = settings->exportColumns;
-      chunkCounts.push_back(first != nullptr && first->HasValues() ? first->values.array.count
-                                                                   : 0);
+      chunkCounts.push_back(first != nullptr && first->HasValues() ? first->values.array.count : 0);
     }
   }
   // The next line without its CR; false when the document ended in it.
@@ -246,7 +233,7 @@ class ImportExportEngineTest : public language::commands::test::EngineCommandFix
       const std::string name = "n" + std::to_string(k);
       v.alpha[0] = UInt8(name.size());
       std::memcpy(v.alpha + 1, name.data(), name.size());
-      ASSERT_EQ(SetRecordFieldValue(s, record, kAlpha, v), noErr);
+      ASSERT_EQ(SetRecordFieldValue(s, record, kName, v), noErr);
       v = FieldValue{};
       v.longValue = k;
       ASSERT_EQ(SetRecordFieldValue(s, record, kCount, v), noErr);
@@ -255,7 +242,7 @@ class ImportExportEngineTest : public language::commands::test::EngineCommandFix
       ASSERT_EQ(SetRecordFieldValue(s, record, kAmount, v), noErr);
       v = FieldValue{};
       v.word = SInt16(k);
-      ASSERT_EQ(SetRecordFieldValue(s, record, kInteger, v), noErr);
+      ASSERT_EQ(SetRecordFieldValue(s, record, kSmall, v), noErr);
       v = FieldValue{};
       v.word = SInt16(k % 2);
       ASSERT_EQ(SetRecordFieldValue(s, record, kActive, v), noErr);
@@ -411,8 +398,8 @@ TEST_F(ImportExportEngineTest, ColumnAnalysisChoosesTheBulkPathOnlyForPlainField
       {"plain fields", {kCount, kAmount, kBorn, kActive}, false, 0, true, false, false},
       {"a text field", {kCount, kNotes}, false, 0, false, true, false},
       {"a picture field", {kPhoto}, false, 0, false, false, true},
-      {"a BLOB field", {kBlob}, false, 0, false, false, true},
-      {"a time field", {kCount, kTime}, false, 0, false, false, false},
+      {"a BLOB field", {kData}, false, 0, false, false, true},
+      {"a time field", {kCount, kAt}, false, 0, false, false, false},
       {"a variable column", {kCount}, true, 0, false, false, false},
       {"a form in use", {kCount}, false, 1, false, false, false},
   };
@@ -445,7 +432,7 @@ TEST_F(ImportExportEngineTest, ExportWritesEveryRecordOfTheSelectionInItsOrder) 
   for (bool bulk : {true, false}) {
     SCOPED_TRACE(bulk ? "bulk" : "record by record");
     settings_->ClearExportColumns();
-    ExportColumns({kCount, kAlpha, kAmount, kActive, kBorn});
+    ExportColumns({kCount, kName, kAmount, kActive, kBorn});
     if (!bulk) ExportColumns({kNotes});
     std::string bytes;
     ASSERT_TRUE(Export(nullptr, &bytes));
@@ -459,7 +446,7 @@ TEST_F(ImportExportEngineTest, ExportWritesEveryRecordOfTheSelectionInItsOrder) 
 TEST_F(ImportExportEngineTest, ExportOfAnEmptySelectionWritesHeadAndTailOnly) {
   StoreRecords(3);
   ASSERT_EQ(ClearSelection(table_, 0), noErr);
-  ExportColumns({kCount, kAlpha});
+  ExportColumns({kCount, kName});
   std::string bytes;
   EXPECT_TRUE(Export(nullptr, &bytes));
   EXPECT_EQ(bytes, "H\rT");
@@ -541,7 +528,7 @@ TEST_F(ImportExportEngineTest, ARecordDeletedDuringTheExportGivesEmptyValues) {
 TEST_F(ImportExportEngineTest, AWriteFailureStopsTheExportButTheTailIsAttempted) {
   StoreRecords(300);
   language::SelectAllRecords(table_);
-  ExportColumns({kCount, kAlpha});
+  ExportColumns({kCount, kName});
   platform::sim::DiskFullAfterBytes(100);
   std::string bytes;
   EXPECT_FALSE(Export(nullptr, &bytes));
@@ -578,7 +565,7 @@ TEST_F(ImportExportEngineTest, ImportLeavesExactlyTheImportedRecordsSelected) {
   for (bool bulk : {true, false}) {
     SCOPED_TRACE(bulk ? "bulk" : "record by record");
     settings_->ClearImportColumns();
-    ImportColumns({kCount, kAlpha});
+    ImportColumns({kCount, kName});
     if (!bulk) ImportColumns({kNotes});
     // The last record has no record delimiter and is imported all the same.
     LineFormat* format = PrepareImport(Lines(0, 4, false));
@@ -593,7 +580,7 @@ TEST_F(ImportExportEngineTest, ImportLeavesExactlyTheImportedRecordsSelected) {
 }
 
 TEST_F(ImportExportEngineTest, ABulkImportCreatesTheRecordsAChunkAtATime) {
-  ImportColumns({kCount, kAlpha});
+  ImportColumns({kCount, kName});
   LineFormat* format = PrepareImport(Lines(0, 450));
   ASSERT_TRUE(format->RunImport());
   EXPECT_TRUE(settings_->bulkTransfer);
@@ -708,7 +695,7 @@ TEST_F(ImportExportEngineTest, StoreElementInFieldConvertsByFieldKind) {
     return x;
   };
   std::vector<Case> cases;
-  cases.push_back({"real into integer rounds", kInteger, kRealArrayType, real(2.6),
+  cases.push_back({"real into integer rounds", kSmall, kRealArrayType, real(2.6),
                    [](const FieldValue& v) { EXPECT_EQ(v.word, 3); }});
   cases.push_back({"real into longint rounds", kCount, kRealArrayType, real(-7.5),
                    [](const FieldValue& v) { EXPECT_EQ(v.longValue, -8); }});
@@ -720,11 +707,11 @@ TEST_F(ImportExportEngineTest, StoreElementInFieldConvertsByFieldKind) {
                    [](const FieldValue& v) { EXPECT_EQ(v.word, 1); }});
   cases.push_back({"real into boolean gives false", kActive, kRealArrayType, real(1),
                    [](const FieldValue& v) { EXPECT_EQ(v.word, 0); }});
-  cases.push_back({"longint into time", kTime, kLongintArrayType, longint(3600),
+  cases.push_back({"longint into time", kAt, kLongintArrayType, longint(3600),
                    [](const FieldValue& v) { EXPECT_EQ(v.longValue, 3600); }});
-  cases.push_back({"real into 8-byte integer", kWide, kRealArrayType, real(41.0),
+  cases.push_back({"real into 8-byte integer", kBig, kRealArrayType, real(41.0),
                    [](const FieldValue& v) { EXPECT_EQ(v.wide, 41); }});
-  cases.push_back({"longint into 8-byte integer gives 0", kWide, kLongintArrayType, longint(9),
+  cases.push_back({"longint into 8-byte integer gives 0", kBig, kLongintArrayType, longint(9),
                    [](const FieldValue& v) { EXPECT_EQ(v.wide, 0); }});
   cases.push_back({"real into date gives the null date", kBorn, kRealArrayType, real(3),
                    [](const FieldValue& v) {
@@ -767,7 +754,7 @@ TEST_F(ImportExportEngineTest, StoreElementInFieldMovesTextsAndCutsAlpha) {
   const std::string longText(40, 'x');
   column.StoreText(P(longText), 0, false);
   // The alpha field (20 characters) takes the text cut to its length.
-  format.StoreElementInField(kAlpha, &column, 1);
+  format.StoreElementInField(kName, &column, 1);
   // The text field takes the element's handle; the element is left empty.
   format.StoreElementInField(kNotes, &column, 1);
   Str255 left;
@@ -777,7 +764,7 @@ TEST_F(ImportExportEngineTest, StoreElementInFieldMovesTextsAndCutsAlpha) {
   EXPECT_EQ(length, 0);
   FieldValue notes, name;
   ASSERT_EQ(GetRecordFieldValue(s, *GetTableState(table_)->record, kNotes, &notes), noErr);
-  ASSERT_EQ(GetRecordFieldValue(s, *GetTableState(table_)->record, kAlpha, &name), noErr);
+  ASSERT_EQ(GetRecordFieldValue(s, *GetTableState(table_)->record, kName, &name), noErr);
   EXPECT_EQ(notes.size, 40);
   EXPECT_EQ(name.alpha[0], 20);
   UnloadCurrentRecord(table_);
