@@ -448,7 +448,7 @@ void IE::SaveImportedRecord() {
   if (settings->useForm && formContext != nullptr && ImportExportForms().saveRecord)
     err = ImportExportForms().saveRecord(formContext, table);
   else
-    err = SaveCurrentRecord(table);
+    err = SaveCurrentRecord(table, formContext);
   if (err != noErr && !EngineErrorFlag()) RaiseEngineError(err);
   if (tableEntry->currentRecord >= 0 && EngineErrorCode() == noErr)
     IgnoreError(AddRecordToSelection(SelectionCount(table), table, tableEntry->currentRecord),

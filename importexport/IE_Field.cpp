@@ -349,19 +349,17 @@ void IE_VarField::FetchValue(TableState*, SInt32 i) {
                       : item->name[0] >= 2 && item->name[1] == '<' && item->name[2] == '>'
                           ? kInterprocessScope
                           : kProcessScope;
+  // The value shares the variable's handles: it is copied into the element,
+  // never disposed here.
   GetVariableByName(scope, item->name, &v, 0);
   if (v.type == kUndefinedType) return;
   if (values.type == kUndefinedType) {
     const UInt8 arrayKind = ArrayKindOf(v.type);
-    if (arrayKind == 0 || !PrepareValues(arrayKind)) {
-      DisposeValue(&v);
-      return;
-    }
+    if (arrayKind == 0 || !PrepareValues(arrayKind)) return;
     kind = v.type == kFixedStringType ? UInt8(kAlphaType) : v.type;
     if (kind == kPictureType) kind = kFieldPicture;
   }
   if (i + 1 <= values.array.count) StoreElement(&values, i + 1, &v);
-  DisposeValue(&v);
 }
 
 IE_StreamField::IE_StreamField(UInt8 valueKind, ConstStr255Param title, IE* engine) {

@@ -25,7 +25,9 @@ namespace {
 
 using namespace ie_test;
 
-std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string Text(ConstStr255Param s) {
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
 
 struct PText {
   explicit PText(const std::string& s) {
@@ -88,9 +90,9 @@ TEST_F(ImportExportColumnsTest, DefaultWidthsFollowTheKind) {
     SInt16 field;
     SInt16 width;
   };
-  const Case cases[] = {{kName, 20}, {kAmount, 16}, {kNotes, 80}, {kPhoto, 0}, {kBorn, 8},
-                        {kActive, 10}, {kSmall, 10}, {kCount, 10}, {kAt, 8}, {kBig, 10},
-                        {kData, 0}};
+  const Case cases[] = {{kName, 20}, {kAmount, 16}, {kNotes, 80}, {kPhoto, 0},
+                        {kBorn, 8},  {kActive, 10}, {kSmall, 10}, {kCount, 10},
+                        {kAt, 8},    {kBig, 10},    {kData, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
     IE_CritField column(new IE_Item(table_, c.field), engineObject_);
@@ -155,8 +157,8 @@ TEST_F(ImportExportColumnsTest, TrueTextIsTheFormatsFirstPartOrTheTrueWord) {
     bool isTrue;
   };
   const Case cases[] = {
-      {kActive, "", "True", true},        {kActive, "", "tRUE", true},
-      {kActive, "", "False", false},      {kActive, "Ja;Nein", "ja", true},
+      {kActive, "", "True", true},         {kActive, "", "tRUE", true},
+      {kActive, "", "False", false},       {kActive, "Ja;Nein", "ja", true},
       {kActive, "Ja;Nein", "True", false}, {kActive, "Ja", "Ja", true},
       {kName, "", "True", false},  // only boolean columns have a true text
   };

@@ -30,6 +30,7 @@
 #include "framework/system/VPtrStream.h"
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Settings.h"
+#include "importexport/ImportExportFormHooks.h"
 #include "importexport/ImportExportTestSupport.h"
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/LangArrays.h"
@@ -39,6 +40,7 @@
 #include "platform/Events.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
+#include "shell/ErrorReporting.h"
 #include "shell/ProcessTable.h"
 #include "shell/Progress.h"
 #include "shell/Scheduler.h"
@@ -617,6 +619,9 @@ TEST_F(ImportExportEngineTest, AUserWhoMayNotCreateRecordsStopsTheImport) {
     RecordLayerHooks().access = nullptr;
     EXPECT_EQ(CountTableRecords(table_), 0);
     EXPECT_FALSE(EngineErrorFlag());
+    // The refusal reached the language as a runtime error.
+    EXPECT_NE(shell::LanguageErrorCode(), 0);
+    shell::LanguageErrorCode() = 0;
     delete input_;
     input_ = nullptr;
   }
@@ -663,6 +668,95 @@ TEST_F(ImportExportEngineTest, APendingCacheFlushMakesTheImportYieldOnceThenPurg
   EXPECT_EQ(seen, (std::vector<bool>{false, true}));
   EXPECT_FALSE(format->yielded);
   EXPECT_EQ(CountTableRecords(table_), 120);
+}
+
+// ---------------------------------------------------------------------------
+// Variables and forms
+
+TEST_F(ImportExportEngineTest, VariableColumnsExportTheVariableAndImportIntoIt) {
+  StoreRecords(2);
+  language::SelectAllRecords(table_);
+  Put("vLabel", language::test::MakeText("same"));
+  ExportColumns({kCount});
+  settings_->AddExportColumn(new IE_VarField(new IE_Item(P("vLabel")), nullptr));
+  // An undefined variable leaves its elements empty.
+  settings_->AddExportColumn(new IE_VarField(new IE_Item(P("vNobody")), nullptr));
+  std::string bytes;
+  ASSERT_TRUE(Export(nullptr, &bytes));
+  EXPECT_EQ(bytes, "H\r0\tsame\t\r1\tsame\t\rT");
+
+  ImportColumns({kCount});
+  IE_Field* toVariable = settings_->AddImportColumn(0, P(""), 0, reinterpret_cast<IE_Field*>(1));
+  IE_Item variable(P("vLast"));
+  toVariable->SetItem(&variable, false);
+  LineFormat* format = PrepareImport(Lines(40, 3));
+  ASSERT_TRUE(format->RunImport());
+  EXPECT_FALSE(settings_->bulkTransfer);
+  const LangValue last = Get("vLast");
+  Str255 text;
+  ASSERT_TRUE(ValueToString(&last, text));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), "name42");
+  EXPECT_EQ(CountsOfSelection(), (std::vector<SInt32>{40, 41, 42}));
+}
+
+namespace {
+struct FakeFormContext {
+  SInt16 table = 0;
+  SInt16 form = 0;
+  int events = 0;
+  int saves = 0;
+};
+struct FakeForms {
+  int opened = 0;
+  int closed = 0;
+  FakeFormContext context;
+};
+FakeForms* gForms = nullptr;
+OSErr CountFormSave(SInt16, void* context) {
+  if (context == &gForms->context) ++gForms->context.saves;
+  return noErr;
+}
+}  // namespace
+
+TEST_F(ImportExportEngineTest, ARunWithAFormGoesThroughItsContext) {
+  FakeForms forms;
+  gForms = &forms;
+  ImportExportForms().openContext = [&](SInt16 table, SInt16 form) -> void* {
+    ++forms.opened;
+    forms.context.table = table;
+    forms.context.form = form;
+    return &forms.context;
+  };
+  ImportExportForms().dispatchEvent = [&](void* context, SInt16 event) {
+    if (context == &forms.context && event == 1) ++forms.context.events;
+  };
+  ImportExportForms().closeContext = [&](void*) { ++forms.closed; };
+  RecordLayerHooks().formSave = CountFormSave;
+  settings_->useForm = 1;
+  settings_->formIndex = 2;
+
+  StoreRecords(3);
+  language::SelectAllRecords(table_);
+  ExportColumns({kCount});
+  ASSERT_TRUE(Export());
+  // One event per exported record, one context for the run.
+  EXPECT_EQ(forms.context.events, 3);
+  EXPECT_EQ(forms.context.table, table_);
+  EXPECT_EQ(forms.context.form, 2);
+  EXPECT_EQ(forms.opened, 1);
+  EXPECT_EQ(forms.closed, 1);
+
+  ImportColumns({kCount});
+  LineFormat* format = PrepareImport(Lines(10, 4));
+  ASSERT_TRUE(format->RunImport());
+  // Every imported record is saved through the form's context.
+  EXPECT_EQ(forms.context.saves, 4);
+  EXPECT_EQ(CountsOfSelection(), (std::vector<SInt32>{10, 11, 12, 13}));
+  EXPECT_EQ(forms.closed, 2);
+
+  ImportExportForms() = ImportExportFormHooks{};
+  RecordLayerHooks().formSave = nullptr;
+  gForms = nullptr;
 }
 
 // ---------------------------------------------------------------------------
