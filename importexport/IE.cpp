@@ -40,16 +40,6 @@
 
 const unsigned char ImportExportTempSetName[4] = {3, 1, 2, 3};
 
-using language::DeleteSelection;
-using language::ReportRuntimeError;
-using language::SelectAllRecords;
-using shell::BeginProgressMessage;
-using shell::DelayProcess;
-using shell::EndProgress;
-using shell::InterruptFlag;
-using shell::UpdateProgress;
-using shell::YieldProcess;
-
 namespace {
 
 // The file types of the documents an export writes, by format; 0 for a
@@ -142,7 +132,7 @@ IE::~IE() {
 // Export
 
 bool IE::RunExport() {
-  InterruptFlag = 0;
+  shell::InterruptFlag = 0;
   const SInt16 table = settings->table;
   tableEntry = GetTableState(table);
   // The document is written afresh: an open file is closed and removed.
@@ -169,7 +159,7 @@ bool IE::RunExport() {
   AppendStringItem(&message, 431, SInt16(settings->format + 1));
   Str255 progressText;
   ToPascal(message, progressText, 80);
-  BeginProgressMessage(progressText, 17);
+  shell::BeginProgressMessage(progressText, 17);
   MeasureDelimiters();
 
   const bool allRecords = settings->allRecords != 0;
@@ -177,7 +167,7 @@ bool IE::RunExport() {
     // The selection comes back after the run from the temporary set.
     ClearNamedSet(ImportExportTempSetName);
     CreateSetFromSelection(ImportExportTempSetName, table, tableEntry->position);
-    SelectAllRecords(table);
+    language::SelectAllRecords(table);
   }
 
   OpenFormContext();
@@ -188,7 +178,7 @@ bool IE::RunExport() {
   if (!failed) LoadChunk(0, ChunkSize());
   if (!failed) failed = BeginWrite() != 0 && outputStream->GetError() != 0;
   const SInt32 records = std::abs(total);
-  for (SInt32 i = 0; !failed && i < records && InterruptFlag == 0; ++i) {
+  for (SInt32 i = 0; !failed && i < records && shell::InterruptFlag == 0; ++i) {
     if (i >= chunkStart + ChunkSize() || chunkStart == kIENoChunk) LoadChunk(i, ChunkSize());
     // A write's failure is read from the program-wide error right after it.
     LastFileError() = noErr;
@@ -197,10 +187,10 @@ bool IE::RunExport() {
       failed = true;
       break;
     }
-    UpdateProgress(i + 1, records, 0);
+    shell::UpdateProgress(i + 1, records, 0);
   }
   EndWrite();
-  EndProgress();
+  shell::EndProgress();
   if (outputStream->GetError() != 0) failed = true;
   if (outputStream->DoCloseWriting(true) != 0) failed = true;
   idle = true;
@@ -217,8 +207,8 @@ bool IE::RunExport() {
     UseSetAsSelection(ImportExportTempSetName, &setTable, &position, &setCount);
     ClearNamedSet(ImportExportTempSetName);
   }
-  const bool stopped = InterruptFlag != 0;
-  InterruptFlag = 0;
+  const bool stopped = shell::InterruptFlag != 0;
+  shell::InterruptFlag = 0;
   return !failed && !stopped;
 }
 
@@ -306,7 +296,7 @@ bool IE::RunImport() {
       UseSetAsSelection(ImportExportTempSetName, &setTable, &position, &setCount);
       ClearNamedSet(ImportExportTempSetName);
       CreateSetFromSelection(ImportExportTempSetName, table, 0);
-      SelectAllRecords(table);
+      language::SelectAllRecords(table);
     }
     for (IE_Field* column = settings->importColumns; column != nullptr; column = column->next) {
       if (column->item == nullptr) continue;
@@ -328,23 +318,23 @@ bool IE::RunImport() {
   message += OpenTableStructures().Name(table);
   Str255 progressText;
   ToPascal(message, progressText, 255);
-  BeginProgressMessage(progressText, 16);
+  shell::BeginProgressMessage(progressText, 16);
   idle = false;
   AnalyseColumns();
-  InterruptFlag = 0;
+  shell::InterruptFlag = 0;
   ClearEngineError();
   const SInt16 firstChunk = LoadChunk(0, ChunkSize());
   yielded = FlushState().pending != 0;
 
   if (firstChunk != 0) {
     // The document could not be read: the records stay as they were.
-    EndProgress();
+    shell::EndProgress();
     idle = true;
     return false;
   }
   // Replace mode: the selected records go only now that the document has
   // given its first records, so an unreadable document deletes nothing.
-  if (!settings->createTable && settings->importMode == 1) DeleteSelection(table, false);
+  if (!settings->createTable && settings->importMode == 1) language::DeleteSelection(table, false);
 
   IgnoreError(ClearSelection(table, 0), "an empty selection needs no memory");
   ProcessOKValue() = 1;
@@ -356,9 +346,9 @@ bool IE::RunImport() {
   OpenFormContext();
 
   const SInt32 size = ChunkSize();
-  UpdateProgress(0, std::abs(total), 0);
+  shell::UpdateProgress(0, std::abs(total), 0);
   SInt32 position = 0;
-  while (position < std::abs(total) && InterruptFlag == 0 && !EngineErrorFlag()) {
+  while (position < std::abs(total) && shell::InterruptFlag == 0 && !EngineErrorFlag()) {
     if (settings->bulkTransfer) {
       CreateRecordsFromChunk();
       position += size;
@@ -366,19 +356,19 @@ bool IE::RunImport() {
       if (settings->importMode != 2) CreateRecordFromColumns(position);
       ++position;
     }
-    UpdateProgress(std::min(position, std::abs(total)), std::abs(total), 0);
+    shell::UpdateProgress(std::min(position, std::abs(total)), std::abs(total), 0);
     if (position >= chunkStart + size && position < std::abs(total)) LoadChunk(position, size);
   }
   CloseFormContext();
-  const bool stopped = InterruptFlag != 0;
+  const bool stopped = shell::InterruptFlag != 0;
   const bool engineFailed = EngineErrorFlag() || EngineErrorCode() != noErr;
   if (EngineErrorCode() == kIENoCreateRight)
-    ReportRuntimeError(kIENoCreateRight, 0, nullptr, -1, nullptr, 0);
-  InterruptFlag = 0;
+    language::ReportRuntimeError(kIENoCreateRight, 0, nullptr, -1, nullptr, 0);
+  shell::InterruptFlag = 0;
   ClearEngineError();
   UnloadCurrentRecord(table);
   if (settings->useForm) settings->savedForm = rememberedForm;
-  EndProgress();
+  shell::EndProgress();
   idle = true;
   return !stopped && !engineFailed;
 }
@@ -439,7 +429,7 @@ void IE::CreateRecordsFromChunk() {
       return;
   }
   const OSErr err = bindings.SelectInSelection(true, true);
-  if (err == kErrOperationStopped) InterruptFlag = 1;
+  if (err == kErrOperationStopped) shell::InterruptFlag = 1;
 }
 
 void IE::SaveImportedRecord() {
@@ -456,8 +446,8 @@ void IE::SaveImportedRecord() {
   if (FlushState().pending) {
     if (!yielded) {
       // Let the flush run before more records are added to the cache.
-      DelayProcess(0, 1);
-      YieldProcess();
+      shell::DelayProcess(0, 1);
+      shell::YieldProcess();
       yielded = true;
     }
   } else if (yielded) {

@@ -24,11 +24,6 @@
 #include "platform/TextUtils.h"
 #include "shell/ApplicationGlobals.h"
 
-using language::ApplyDisplayFormat;
-using language::ApplyTextDisplayFormat;
-using language::FormatValueForDisplay;
-using language::RealToText;
-
 namespace {
 
 // The value words and the display-format separator, from the language pack.
@@ -139,7 +134,7 @@ void IE_Field::GetValueText(StringPtr out, SInt32 i, Handle* outHandle, SInt32* 
   if (outLength != nullptr) *outLength = 0;
   if (values.type == kUndefinedType || i < 0 || i >= values.array.count) return;
   const SInt32 element = i + 1;
-  const auto displayText = [&] { FormatValueForDisplay(&values, element, out, 255, 0); };
+  const auto displayText = [&] { language::FormatValueForDisplay(&values, element, out, 255, 0); };
   if (asAlpha) {
     displayText();
     return;
@@ -149,12 +144,12 @@ void IE_Field::GetValueText(StringPtr out, SInt32 i, Handle* outHandle, SInt32* 
     case kFieldAlpha:
     case kFixedStringType:
       displayText();
-      if (displayFormat[0] != 0) ApplyTextDisplayFormat(out, displayFormat);
+      if (displayFormat[0] != 0) language::ApplyTextDisplayFormat(out, displayFormat);
       return;
     case kFieldReal: {
       const double number = GetArrayElementAsReal(&values, element);
-      RealToText(&number, out, false);
-      if (displayFormat[0] != 0) ApplyDisplayFormat(out, displayFormat);
+      language::RealToText(&number, out, false);
+      if (displayFormat[0] != 0) language::ApplyDisplayFormat(out, displayFormat);
       return;
     }
     case kFieldText: {
@@ -191,7 +186,7 @@ void IE_Field::GetValueText(StringPtr out, SInt32 i, Handle* outHandle, SInt32* 
     case kFieldInteger:
     case kFieldLongint:
       NumToString(GetLongintArrayElement(&values, element), out);
-      if (displayFormat[0] != 0) ApplyDisplayFormat(out, displayFormat);
+      if (displayFormat[0] != 0) language::ApplyDisplayFormat(out, displayFormat);
       return;
     case kFieldInteger64: {
       GetArrayElementValue(&values, element, -1, false, &v);
@@ -199,7 +194,7 @@ void IE_Field::GetValueText(StringPtr out, SInt32 i, Handle* outHandle, SInt32* 
           std::to_string(v.type == kInt64Type ? Int64Value(v.int64) : SInt64(0));
       out[0] = UInt8(digits.size());
       std::memcpy(out + 1, digits.data(), digits.size());
-      if (displayFormat[0] != 0) ApplyDisplayFormat(out, displayFormat);
+      if (displayFormat[0] != 0) language::ApplyDisplayFormat(out, displayFormat);
       return;
     }
     default: return;
@@ -416,16 +411,17 @@ SInt16 IE_StreamField::StoreText(ConstStr255Param text, SInt32 i, bool asAlpha) 
   return 0;
 }
 
-void IE_StreamField::StoreHandle(Handle text, SInt32 length, SInt32 i, bool asAlpha) {
-  if (item == nullptr) return;
+bool IE_StreamField::StoreHandle(Handle text, SInt32 length, SInt32 i, bool asAlpha) {
+  if (item == nullptr) return false;
   const UInt8 elementKind = ElementKind(asAlpha);
-  if (elementKind != kAlphaType && elementKind != kTextType) return;
-  if (!PrepareValues(kTextArrayType)) return;
-  if (i < 0 || i + 1 > values.array.count) return;
+  if (elementKind != kAlphaType && elementKind != kTextType) return false;
+  if (!PrepareValues(kTextArrayType)) return false;
+  if (i < 0 || i + 1 > values.array.count) return false;
   auto* elements = reinterpret_cast<TextArrayElement*>(*values.array.storage);
   DisposeHandle(elements[i + 1].handle);
   elements[i + 1].handle = text;
   elements[i + 1].length = SInt16(length > 32767 ? 32767 : length);
+  return true;
 }
 
 void GetListFont(StringPtr outName, SInt16* outSize, SInt16* outStyle) {

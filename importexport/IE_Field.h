@@ -60,12 +60,13 @@ class IE_Field : public VObject {
     return 0;
   }
   // Takes the handle (the column then owns it) when the element kind is
-  // alpha or text; otherwise the caller keeps it.
-  virtual void StoreHandle(Handle text, SInt32 length, SInt32 i, bool asAlpha) {
+  // alpha or text and answers true; otherwise the caller keeps it.
+  virtual bool StoreHandle(Handle text, SInt32 length, SInt32 i, bool asAlpha) {
     (void)text;
     (void)length;
     (void)i;
     (void)asAlpha;
+    return false;
   }
 
   // Empty outs without item. Any out may be null.
@@ -120,7 +121,7 @@ class IE_StreamField : public IE_Field {
   void ResetValues() override;
   void StoreValue(const LangValue* value, SInt32 i) override;
   SInt16 StoreText(ConstStr255Param text, SInt32 i, bool asAlpha) override;
-  void StoreHandle(Handle text, SInt32 length, SInt32 i, bool asAlpha) override;
+  bool StoreHandle(Handle text, SInt32 length, SInt32 i, bool asAlpha) override;
 
  private:
   // The element kind a text or handle is stored as.
