@@ -670,6 +670,39 @@ TEST_F(ImportExportEngineTest, APendingCacheFlushMakesTheImportYieldOnceThenPurg
   EXPECT_EQ(CountTableRecords(table_), 120);
 }
 
+TEST_F(ImportExportEngineTest, AnImportIntoANewTableAddsAFieldPerColumn) {
+  // The caller has made the table under the new-table name; it is the last one.
+  const SInt16 fresh = AppendTestTable(std::make_unique<TableStructure>(), "Table 2");
+  settings_->createTable = 1;
+  struct Column {
+    const char* name;
+    UInt8 kind;
+    SInt16 width;
+  };
+  const Column columns[] = {{"Qty", kFieldLongint, 0}, {"Label", kFieldAlpha, 12}};
+  for (const Column& c : columns) {
+    IE_Field* column =
+        settings_->AddImportColumn(c.kind, P(c.name), c.width, reinterpret_cast<IE_Field*>(1));
+    IE_Item named(P(c.name));
+    column->SetItem(&named, false);
+  }
+  LineFormat* format = PrepareImport(Lines(5, 2));
+  ASSERT_TRUE(format->RunImport());
+  EXPECT_EQ(settings_->table, fresh);
+  const TableStructure& s = *OpenTableStructures().Structure(fresh);
+  ASSERT_EQ(s.FieldCount(), 2);
+  EXPECT_EQ(s.Field(1).Name(), "Qty");
+  EXPECT_EQ(s.Field(1).Type(), kFieldLongint);
+  EXPECT_EQ(s.Field(2).Name(), "Label");
+  EXPECT_EQ(s.Field(2).AlphaLength(), 12);
+  EXPECT_EQ(CountTableRecords(fresh), 2);
+  // The columns are bound to the new fields.
+  SInt16 table = 0, field = 0;
+  settings_->importColumns->next->GetItem(&table, &field, nullptr);
+  EXPECT_EQ(table, fresh);
+  EXPECT_EQ(field, 2);
+}
+
 // ---------------------------------------------------------------------------
 // Variables and forms
 
