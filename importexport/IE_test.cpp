@@ -366,7 +366,9 @@ TEST_F(ImportExportEngineTest, ExportLoadsChunksBySizeOfTheColumnsKinds) {
       settings_->AddExportColumn(new IE_CritField(new IE_Item(table_, f), nullptr));
     LineFormat* format = nullptr;
     ASSERT_TRUE(Export(&format));
-    if (!c.starts.empty()) EXPECT_EQ(format->chunkStarts, c.starts);
+    if (!c.starts.empty()) {
+      EXPECT_EQ(format->chunkStarts, c.starts);
+    }
     if (c.fields[1] == kPhoto) {
       EXPECT_EQ(format->chunkStarts.size(), 23u);
       EXPECT_EQ(format->chunkStarts[1], 20);
@@ -518,7 +520,9 @@ TEST_F(ImportExportEngineTest, ARecordDeletedDuringTheExportGivesEmptyValues) {
   settings_->formatObject = format;
   format->beforeRecord = [&](SInt32 index) {
     // Another process deletes a record of the next chunk.
-    if (index == 10) EXPECT_TRUE(language::DeleteRecord(table_, 55, false, false));
+    if (index == 10) {
+      EXPECT_TRUE(language::DeleteRecord(table_, 55, false, false));
+    }
   };
   ASSERT_TRUE(format->RunExport());
   std::ifstream in(path, std::ios::binary);
