@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@
 #include "language/core/LangArrays.h"
 #include "language/core/VariableRef.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "shell/ApplicationGlobals.h"
 
 namespace {
@@ -231,13 +233,36 @@ TEST_F(ImportExportColumnsTest, DecimalPlacesCountTheDigitPlaceholdersAfterTheSe
   }
 }
 
-TEST_F(ImportExportColumnsTest, TheListFontFallsBackToCourier) {
+TEST_F(ImportExportColumnsTest, TheListFontComesFromTheStyleResourceElseCourier) {
+  // No resource file at all: the fallback.
+  platform::CloseAllResFiles();
   Str255 name;
   SInt16 size = 0, style = -1;
   GetListFont(name, &size, &style);
   EXPECT_EQ(Text(name), "courier");
   EXPECT_EQ(size, 12);
   EXPECT_EQ(style, 0);
+
+  // A resource file of the test's own on top of the chain with a 'Stl#' 431
+  // whose second entry (at byte 208) names the font.
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/ie_list_font.rsrc";
+  std::remove(path.c_str());
+  ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
+  const SInt16 file = platform::OpenResFileAtPath(path, fsRdWrPerm);
+  ASSERT_GT(file, 0);
+  Handle entries = NewHandleClear(412);
+  UInt8* bytes = reinterpret_cast<UInt8*>(*entries);
+  std::memcpy(bytes + 208 + 36, "\x06Monaco", 7);
+  bytes[208 + 102] = 9;
+  bytes[208 + 103] = 1;
+  AddResource(entries, 'Stl#', 431, PText(""));
+  GetListFont(name, &size, &style);
+  EXPECT_EQ(Text(name), "Monaco");
+  EXPECT_EQ(size, 9);
+  EXPECT_EQ(style, 1);
+  CloseResFile(file);
+  std::remove(path.c_str());
 }
 
 }  // namespace
