@@ -16,6 +16,7 @@
 #include "engine/index/selection/Selection.h"
 #include "engine/index/sets/NamedSet.h"
 #include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/PseudoResources.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/HandleUtilities.h"
@@ -111,6 +112,21 @@ UInt8 ArrayKindOfField(UInt8 fieldKind) {
     case kFieldBlob: return kBlobArrayType;
     default: return kUndefinedType;
   }
+}
+
+// Writes a table's structure back to the structure file it was loaded from;
+// a structure that came from no file (made in memory) has nothing to write.
+SInt16 SaveTableStructure(const TableStructure& structure) {
+  if (structure.resourceId == 0) return 0;
+  Handle stored = GetPseudoResource('FIQ7', structure.resourceId, true);
+  if (stored == nullptr) return PseudoResError() != noErr ? PseudoResError() : SInt16(-1);
+  const std::vector<UInt8> bytes = structure.StoredBytes();
+  SetHandleSize(stored, SInt32(bytes.size()));
+  if (MemError() != noErr) return MemError();
+  std::memcpy(*stored, bytes.data(), bytes.size());
+  ChangedPseudoResource(stored);
+  UpdatePseudoResFile(CurPseudoResFile());
+  return PseudoResError();
 }
 
 }  // namespace
@@ -610,7 +626,7 @@ SInt16 IE::AddTableField(SInt16 table, SInt16* outField, ConstStr255Param fieldN
     structure->Field(field).SetName(shell::ApplicationStringText(79, 4) + std::to_string(field));
   structure->Field(field).SetAlphaLength(fieldWidth != 0 ? fieldWidth : 80);
   *outField = field;
-  return 0;
+  return SaveTableStructure(*structure);
 }
 
 void IE::MeasureDelimiters() {

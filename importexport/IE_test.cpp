@@ -23,6 +23,7 @@
 #include "engine/index/selection/Selection.h"
 #include "engine/index/sets/NamedSet.h"
 #include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/PseudoResources.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/VFile.h"
@@ -675,8 +676,17 @@ TEST_F(ImportExportEngineTest, APendingCacheFlushMakesTheImportYieldOnceThenPurg
 }
 
 TEST_F(ImportExportEngineTest, AnImportIntoANewTableAddsAFieldPerColumn) {
-  // The caller has made the table under the new-table name; it is the last one.
+  // The caller has made the table under the new-table name; it is the last
+  // one, stored in the structure file.
   const SInt16 fresh = AppendTestTable(std::make_unique<TableStructure>(), "Table 2");
+  InitPseudoResources();
+  const std::string structurePath = platform::ColonPathFromPosix(folder_ + "/Base.Q7B");
+  SInt16 structureFile = CreatePseudoResFile(structurePath, 'Q706', 'BAS5');
+  ASSERT_GT(structureFile, 0);
+  TableStructure& made = *OpenTableStructures().Structure(fresh);
+  OSErr err = noErr;
+  made.resourceId = AddPseudoResourceUnderNewId('FIQ7', made.StoredBytes(), &err);
+  ASSERT_NE(made.resourceId, 0);
   settings_->createTable = 1;
   struct Column {
     const char* name;
@@ -705,6 +715,19 @@ TEST_F(ImportExportEngineTest, AnImportIntoANewTableAddsAFieldPerColumn) {
   settings_->importColumns->next->GetItem(&table, &field, nullptr);
   EXPECT_EQ(table, fresh);
   EXPECT_EQ(field, 2);
+  // The structure file holds the two fields when opened again.
+  const SInt16 id = made.resourceId;
+  ClosePseudoResFile(structureFile, true);
+  structureFile = OpenPseudoResFile(structurePath, true);
+  ASSERT_GT(structureFile, 0);
+  Handle stored = Get1PseudoResource('FIQ7', id);
+  ASSERT_NE(stored, nullptr);
+  const TableStructure reread(
+      std::vector<UInt8>(reinterpret_cast<UInt8*>(*stored),
+                         reinterpret_cast<UInt8*>(*stored) + GetHandleSize(stored)));
+  EXPECT_EQ(reread.FieldCount(), 2);
+  EXPECT_EQ(reread.Field(2).Name(), "Label");
+  ClosePseudoResFile(structureFile, false);
 }
 
 // ---------------------------------------------------------------------------
