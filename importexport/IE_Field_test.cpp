@@ -63,11 +63,13 @@ class ImportExportColumnsTest : public language::commands::test::EngineCommandFi
   }
 
   // An import column bound to a field, its text stored in element 0.
-  IE_StreamField* Stored(SInt16 field, const std::string& text, const char* format = "") {
+  IE_StreamField* Stored(SInt16 field, const std::string& text, const char* format = "",
+                         SInt16 dateFormat = 0) {
     auto* column = new IE_StreamField(0, PText(""), engineObject_);
     IE_Item item(table_, field);
     column->SetItem(&item);
     std::memcpy(column->displayFormat, PText(format), std::strlen(format) + 1);
+    column->dateFormat = dateFormat;
     column->StoreText(PText(text), 0, false);
     return column;
   }
@@ -112,6 +114,7 @@ TEST_F(ImportExportColumnsTest, TextsGoInAndComeBackOutByKind) {
     std::string in;
     const char* format;
     std::string out;
+    SInt16 dateFormat = 0;
   };
   const Case cases[] = {
       {"alpha", kName, "Zoe", "", "Zoe"},
@@ -124,6 +127,11 @@ TEST_F(ImportExportColumnsTest, TextsGoInAndComeBackOutByKind) {
       {"8-byte integer", kBig, "5000000000", "", "5000000000"},
       {"date", kBorn, "05/03/2021", "", "05/03/21"},
       {"time", kAt, "10:20:30", "", "10:20:30"},
+      // Dates and times by the column's format number (month first here).
+      {"date in format 7", kBorn, "05/03/2021", "", "05/03/2021", 7},
+      {"date in format 8", kBorn, "05/03/2021", "", "2021-05-03T00:00:00", 8},
+      {"time in format 2", kAt, "10:20:30", "", "10:20", 2},
+      {"time in format 5", kAt, "13:00:00", "", "1:00 PM", 5},
       {"boolean word", kActive, "True", "", "True"},
       {"boolean by collation", kActive, "TRUE", "", "True"},
       {"boolean anything else", kActive, "yes", "", "False"},
@@ -133,7 +141,7 @@ TEST_F(ImportExportColumnsTest, TextsGoInAndComeBackOutByKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    IE_StreamField* column = Stored(c.field, c.in, c.format);
+    IE_StreamField* column = Stored(c.field, c.in, c.format, c.dateFormat);
     EXPECT_EQ(Exported(column), c.out);
     delete column;
   }

@@ -898,6 +898,48 @@ TEST_F(ImportExportEngineTest, StoreElementInFieldConvertsByFieldKind) {
   }
 }
 
+TEST_F(ImportExportEngineTest, StoreElementInFieldLeavesFieldsOfRefusedKindsAsTheyWere) {
+  struct Case {
+    const char* what;
+    SInt16 field;
+    UInt8 arrayKind;
+  };
+  const Case cases[] = {
+      {"alpha from reals", kName, kRealArrayType},
+      {"text from longints", kNotes, kLongintArrayType},
+      {"picture from texts", kPhoto, kTextArrayType},
+      {"BLOB from booleans", kData, kBooleanArrayType},
+  };
+  const TableStructure& s = *OpenTableStructures().Structure(table_);
+  LineFormat format(settings_, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+    RecordBuffer& record = *GetTableState(table_)->record;
+    FieldValue before;
+    std::memcpy(before.alpha, "\4keep", 5);
+    before.handle = NewHandle(4);
+    std::memcpy(*before.handle, "keep", 4);
+    before.size = 4;
+    ASSERT_EQ(SetRecordFieldValue(s, record, c.field, before), noErr);
+    if (c.field == kName || c.field == kNotes) DisposeHandle(before.handle);  // copied
+    IE_StreamField column(0, P(""), &format);
+    ASSERT_TRUE(column.PrepareValues(c.arrayKind));
+    format.StoreElementInField(c.field, &column, 1);
+    FieldValue after;
+    ASSERT_EQ(GetRecordFieldValue(s, record, c.field, &after), noErr);
+    if (c.field == kName) {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.alpha + 1), after.alpha[0]),
+                "keep");
+    } else {
+      ASSERT_NE(after.handle, nullptr);
+      EXPECT_EQ(after.size, 4);
+      EXPECT_EQ(std::string(*after.handle, 4), "keep");
+    }
+    UnloadCurrentRecord(table_);
+  }
+}
+
 TEST_F(ImportExportEngineTest, StoreElementInFieldMovesTextsAndCutsAlpha) {
   const TableStructure& s = *OpenTableStructures().Structure(table_);
   LineFormat format(settings_, 0);
