@@ -234,17 +234,21 @@ SInt16 IE::FetchChunk(SInt32 first, SInt32 n) {
   const TableStructure* structure = OpenTableStructures().Structure(table);
   if (structure == nullptr) return kIEEndOfData;
   ACVCritArray bindings(table);
-  for (IE_Field* column = settings->exportColumns; column != nullptr; column = column->next) {
+  bool bound = true;
+  for (IE_Field* column = settings->exportColumns; column != nullptr && bound;
+       column = column->next) {
     const SInt16 fieldKind = FieldKindInTable(column, table);
-    if (fieldKind < 0 || fieldKind == kFieldSubtable) break;
-    if (!column->PrepareValues(ArrayKindOfField(UInt8(fieldKind)))) break;
-    if (bindings.AddFieldArray(new LangArrayValue(&column->values), *structure,
-                               column->item->field) < 0)
-      break;
+    // A subtable field or a failure to bind stops the adding and the transfer.
+    bound = fieldKind >= 0 && fieldKind != kFieldSubtable &&
+            column->PrepareValues(ArrayKindOfField(UInt8(fieldKind))) &&
+            bindings.AddFieldArray(new LangArrayValue(&column->values), *structure,
+                                   column->item->field) >= 0;
   }
-  IgnoreError(
-      bindings.SelectRange(first, first + n - 1, true),
-      "a record gone meanwhile leaves its elements empty; a refusal leaves the chunk empty");
+  if (bound) {
+    IgnoreError(
+        bindings.SelectRange(first, first + n - 1, true),
+        "a record gone meanwhile leaves its elements empty; a refusal leaves the chunk empty");
+  }
   // The views go with the list; the arrays stay the columns'.
   count += n;
   return 0;
