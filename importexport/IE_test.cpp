@@ -589,9 +589,15 @@ TEST_F(ImportExportEngineTest, ImportLeavesExactlyTheImportedRecordsSelected) {
 TEST_F(ImportExportEngineTest, ABulkImportCreatesTheRecordsAChunkAtATime) {
   ImportColumns({kCount, kName});
   LineFormat* format = PrepareImport(Lines(0, 450));
+  // Each chunk is read once the one before it has made its records.
+  std::vector<SInt32> createdBefore;
+  format->beforeRead = [&](SInt32 record) {
+    if (record % 200 == 0) createdBefore.push_back(CountTableRecords(table_));
+  };
   ASSERT_TRUE(format->RunImport());
   EXPECT_TRUE(settings_->bulkTransfer);
   EXPECT_EQ(format->chunkStarts, (std::vector<SInt32>{0, 200, 400}));
+  EXPECT_EQ(createdBefore, (std::vector<SInt32>{0, 200, 400}));
   EXPECT_EQ(CountTableRecords(table_), 450);
   const std::vector<SInt32> counts = CountsOfSelection();
   ASSERT_EQ(counts.size(), 450u);
