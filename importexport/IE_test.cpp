@@ -618,21 +618,35 @@ TEST_F(ImportExportEngineTest, AStopKeepsEveryRecordSavedBeforeIt) {
   EXPECT_EQ(shell::InterruptFlag, 0);
 }
 
-TEST_F(ImportExportEngineTest, AUserWhoMayNotCreateRecordsStopsTheImport) {
-  for (bool bulk : {true, false}) {
-    SCOPED_TRACE(bulk ? "bulk" : "record by record");
+TEST_F(ImportExportEngineTest, AUserWhoMayNotCreateRecordsStopsTheImportKeepingWhatWasSaved) {
+  struct Case {
+    const char* what;
+    bool text;  // a text column: record by record, chunks of 50
+    SInt32 lines;
+    SInt32 refusedFrom;  // the right is withdrawn when this record is read
+  };
+  const Case cases[] = {{"bulk", false, 450, 200}, {"record by record", true, 120, 50}};
+  SInt32 before = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     settings_->ClearImportColumns();
     ImportColumns({kCount});
-    if (!bulk) ImportColumns({kNotes});
-    RecordLayerHooks().access = [](SInt16, bool write) { return !write; };
-    LineFormat* format = PrepareImport(Lines(0, 5));
+    if (c.text) ImportColumns({kNotes});
+    LineFormat* format = PrepareImport(Lines(0, c.lines));
+    format->beforeRead = [&](SInt32 record) {
+      if (record == c.refusedFrom)
+        RecordLayerHooks().access = [](SInt16, bool write) { return !write; };
+    };
     EXPECT_FALSE(format->RunImport());
     RecordLayerHooks().access = nullptr;
-    EXPECT_EQ(CountTableRecords(table_), 0);
+    // The records of the chunks before the refusal stay, in the selection too.
+    EXPECT_EQ(CountTableRecords(table_) - before, c.refusedFrom);
+    EXPECT_EQ(SelectionCount(table_), c.refusedFrom);
     EXPECT_FALSE(EngineErrorFlag());
     // The refusal reached the language as a runtime error.
     EXPECT_NE(shell::LanguageErrorCode(), 0);
     shell::LanguageErrorCode() = 0;
+    before = CountTableRecords(table_);
     delete input_;
     input_ = nullptr;
   }
