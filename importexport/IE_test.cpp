@@ -200,8 +200,7 @@ class ImportExportEngineTest : public language::commands::test::EngineCommandFix
   void TearDown() override {
     ForgetDocument();
     delete settings_;
-    delete input_;
-    input_ = nullptr;
+    ReleaseInput();
     RecordLayerHooks().access = nullptr;
     FlushState().pending = 0;
     platform::sim::DiskFullAfterBytes(-1);
@@ -212,6 +211,13 @@ class ImportExportEngineTest : public language::commands::test::EngineCommandFix
     StopEngineAndLanguage();
     platform::SetEventSource(nullptr);
     platform::SetClock(nullptr);
+  }
+
+  // The test's document stream: the settings no longer refer to it.
+  void ReleaseInput() {
+    if (settings_ != nullptr) settings_->inputStream = nullptr;
+    delete input_;
+    input_ = nullptr;
   }
 
   // The previous run's engine object and document file.
@@ -580,8 +586,7 @@ TEST_F(ImportExportEngineTest, ImportLeavesExactlyTheImportedRecordsSelected) {
     EXPECT_EQ(settings_->bulkTransfer != 0, bulk);
     EXPECT_EQ(CountsOfSelection(), (std::vector<SInt32>{0, 1, 2, 3}));
     EXPECT_EQ(ProcessOKValue(), 1);
-    delete input_;
-    input_ = nullptr;
+    ReleaseInput();
   }
   EXPECT_EQ(CountTableRecords(table_), 3 + 4 + 4);
 }
@@ -647,8 +652,7 @@ TEST_F(ImportExportEngineTest, AUserWhoMayNotCreateRecordsStopsTheImportKeepingW
     EXPECT_NE(shell::LanguageErrorCode(), 0);
     shell::LanguageErrorCode() = 0;
     before = CountTableRecords(table_);
-    delete input_;
-    input_ = nullptr;
+    ReleaseInput();
   }
 }
 
@@ -662,8 +666,7 @@ TEST_F(ImportExportEngineTest, ReplaceModeDeletesTheSelectionOnlyOnceTheDocument
   broken->dataStart = 1000;
   EXPECT_TRUE(broken->RunImport());
   EXPECT_EQ(CountTableRecords(table_), 4);
-  delete input_;
-  input_ = nullptr;
+  ReleaseInput();
   // A readable one replaces the selected records.
   ASSERT_EQ(ClearSelection(table_, 0), noErr);
   ASSERT_EQ(AddRecordToSelection(0, table_, 1), noErr);
