@@ -199,8 +199,9 @@ class ImportExportEngineTest : public language::commands::test::EngineCommandFix
   }
   void TearDown() override {
     ForgetDocument();
-    delete settings_;
     ReleaseInput();
+    delete settings_;
+    settings_ = nullptr;
     RecordLayerHooks().access = nullptr;
     FlushState().pending = 0;
     platform::sim::DiskFullAfterBytes(-1);
