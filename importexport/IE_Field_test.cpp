@@ -27,12 +27,12 @@ namespace {
 
 using namespace ie_test;
 
-std::string Text(ConstStr255Param s) {
+std::string ColumnText(ConstStr255Param s) {
   return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
 }
 
-struct PText {
-  explicit PText(const std::string& s) {
+struct ColumnPText {
+  explicit ColumnPText(const std::string& s) {
     bytes[0] = UInt8(s.size());
     std::memcpy(bytes + 1, s.data(), s.size());
   }
@@ -65,12 +65,12 @@ class ImportExportColumnsTest : public language::commands::test::EngineCommandFi
   // An import column bound to a field, its text stored in element 0.
   IE_StreamField* Stored(SInt16 field, const std::string& text, const char* format = "",
                          SInt16 dateFormat = 0) {
-    auto* column = new IE_StreamField(0, PText(""), engineObject_);
+    auto* column = new IE_StreamField(0, ColumnPText(""), engineObject_);
     IE_Item item(table_, field);
     column->SetItem(&item);
-    std::memcpy(column->displayFormat, PText(format), std::strlen(format) + 1);
+    std::memcpy(column->displayFormat, ColumnPText(format), std::strlen(format) + 1);
     column->dateFormat = dateFormat;
-    column->StoreText(PText(text), 0, false);
+    column->StoreText(ColumnPText(text), 0, false);
     return column;
   }
   // The column's export text of element 0, as an export column of that kind.
@@ -81,7 +81,7 @@ class ImportExportColumnsTest : public language::commands::test::EngineCommandFi
     SInt32 length = 0;
     column->GetValueText(out, 0, &handle, &length, false, false);
     if (handle != nullptr) return std::string(*handle, std::size_t(length));
-    return Text(out);
+    return ColumnText(out);
   }
 
   SInt16 table_ = 0;
@@ -103,7 +103,7 @@ TEST_F(ImportExportColumnsTest, DefaultWidthsFollowTheKind) {
     EXPECT_EQ(column.width, c.width);
   }
   // An alpha column without item.
-  IE_StreamField unbound(0, PText("x"), engineObject_);
+  IE_StreamField unbound(0, ColumnPText("x"), engineObject_);
   EXPECT_EQ(unbound.DefaultWidth(), 80);
 }
 
@@ -174,16 +174,16 @@ TEST_F(ImportExportColumnsTest, TrueTextIsTheFormatsFirstPartOrTheTrueWord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " / " + c.text);
-    IE_StreamField column(0, PText(""), engineObject_);
+    IE_StreamField column(0, ColumnPText(""), engineObject_);
     IE_Item item(table_, c.field);
     column.SetItem(&item);
-    std::memcpy(column.displayFormat, PText(c.format), std::strlen(c.format) + 1);
-    EXPECT_EQ(column.IsTrueText(PText(c.text)), c.isTrue);
+    std::memcpy(column.displayFormat, ColumnPText(c.format), std::strlen(c.format) + 1);
+    EXPECT_EQ(column.IsTrueText(ColumnPText(c.text)), c.isTrue);
   }
 }
 
 TEST_F(ImportExportColumnsTest, ALongTextTravelsWholeThroughItsHandle) {
-  auto* column = new IE_StreamField(0, PText(""), engineObject_);
+  auto* column = new IE_StreamField(0, ColumnPText(""), engineObject_);
   IE_Item item(table_, kNotes);
   column->SetItem(&item);
   const std::string longText(300, 'q');
@@ -195,8 +195,8 @@ TEST_F(ImportExportColumnsTest, ALongTextTravelsWholeThroughItsHandle) {
 }
 
 TEST_F(ImportExportColumnsTest, ColumnsWithoutItemOrOfPicturesExportNothing) {
-  IE_StreamField unbound(0, PText(""), engineObject_);
-  EXPECT_EQ(unbound.StoreText(PText("ignored"), 0, false), 0);
+  IE_StreamField unbound(0, ColumnPText(""), engineObject_);
+  EXPECT_EQ(unbound.StoreText(ColumnPText("ignored"), 0, false), 0);
   EXPECT_FALSE(unbound.HasValues());
   Str255 out;
   Handle handle = nullptr;
@@ -217,7 +217,7 @@ TEST_F(ImportExportColumnsTest, AChunkArrayHasTwoHundredElementsUntilItsCountIsS
   column->SetElementCount(17);
   EXPECT_EQ(column->values.array.count, 17);
   // Past the count a column reads empty.
-  column->StoreText(PText("9"), 20, false);
+  column->StoreText(ColumnPText("9"), 20, false);
   Str255 out;
   Handle handle = nullptr;
   SInt32 length = 0;
@@ -236,7 +236,7 @@ TEST_F(ImportExportColumnsTest, DecimalPlacesCountTheDigitPlaceholdersAfterTheSe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
     IE_CritField column(new IE_Item(table_, kAmount), engineObject_);
-    std::memcpy(column.displayFormat, PText(c.format), std::strlen(c.format) + 1);
+    std::memcpy(column.displayFormat, ColumnPText(c.format), std::strlen(c.format) + 1);
     EXPECT_EQ(column.GetDecimalPlaces(), c.places);
   }
 }
@@ -247,7 +247,7 @@ TEST_F(ImportExportColumnsTest, TheListFontComesFromTheStyleResourceElseCourier)
   Str255 name;
   SInt16 size = 0, style = -1;
   GetListFont(name, &size, &style);
-  EXPECT_EQ(Text(name), "courier");
+  EXPECT_EQ(ColumnText(name), "courier");
   EXPECT_EQ(size, 12);
   EXPECT_EQ(style, 0);
 
@@ -264,9 +264,9 @@ TEST_F(ImportExportColumnsTest, TheListFontComesFromTheStyleResourceElseCourier)
   std::memcpy(bytes + 208 + 36, "\x06Monaco", 7);
   bytes[208 + 102] = 9;
   bytes[208 + 103] = 1;
-  AddResource(entries, 'Stl#', 431, PText(""));
+  AddResource(entries, 'Stl#', 431, ColumnPText(""));
   GetListFont(name, &size, &style);
-  EXPECT_EQ(Text(name), "Monaco");
+  EXPECT_EQ(ColumnText(name), "Monaco");
   EXPECT_EQ(size, 9);
   EXPECT_EQ(style, 1);
   CloseResFile(file);
