@@ -10,6 +10,7 @@
 #include "importexport/IE_Formats.h"
 #include "importexport/IE_Settings.h"
 #include "importexport/formats/SpreadsheetLines.h"
+#include "platform/Memory.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/InitApplication.h"
 
@@ -30,6 +31,10 @@ void DifTranslate(UInt8* bytes, SInt32 n, const UInt8* from, const UInt8* to) {
     if (hit != from + 24) bytes[i] = to[hit - from];
   }
 }
+
+constexpr UInt8 kDifReturn[4] = {13, 0, 0, 0};
+// The longest value a column takes.
+constexpr SInt32 kDifLongestValue = 32767;
 
 bool DifIsNumberKind(UInt8 kind) { return kind == 1 || kind == 8 || kind == 9 || kind == 25; }
 bool DifIsLetterKind(UInt8 kind) { return kind == 0 || kind == 24 || kind == 2; }
@@ -85,15 +90,58 @@ bool DIF_IE::ReadTypeLine(SInt32* outType, Str255 rest) {
   return true;
 }
 
-bool DIF_IE::ReadStringLine(Str255 text) {
-  if (!ReadSpreadsheetLine(this, text)) return false;
+bool DIF_IE::SkipValueLine() {
+  SInt32 start = 0;
+  SInt32 length = 0;
+  SInt16 ending = 0;
+  return MeasureToken(&start, &length, &ending, 0x7FFFFFFF, kDifReturn, nullptr) || length > 0;
+}
+
+bool DIF_IE::ReadStringValue(std::string* text) {
+  const SInt32 start = inputStream->GetPos();
+  Str255 line;
+  if (!ReadSpreadsheetLine(this, line)) return false;
+  text->assign(reinterpret_cast<const char*>(line + 1), line[0]);
+  bool cut = false;
+  if (line[0] == 255) {
+    // A line of 255 characters or more (a text written whole from its
+    // handle): read it again whole, up to the 32,767 characters a value
+    // holds; the rest of a longer line is dropped, so the next line stays
+    // the next value.
+    SInt32 at = 0;
+    SInt32 length = 0;
+    SInt16 ending = 0;
+    inputStream->SetPos(start);
+    (void)MeasureToken(&at, &length, &ending, kDifLongestValue + 2, kDifReturn, nullptr);
+    inputStream->SetPos(start);
+    text->resize(size_t(length));
+    if (!ReadLongValue(reinterpret_cast<UInt8*>(text->data()), length)) return false;
+    cut = ending == kIEEndedOnMax;
+    (void)SkipValueLine();
+  }
   // Everything between the first character (the opening quotation mark) and
   // the last one (the closing mark): quotation marks inside stay as written.
-  const UInt8 n = text[0] >= 2 ? UInt8(text[0] - 2) : 0;
-  std::memmove(text + 1, text + 2, n);
-  text[0] = n;
-  if (settings->platform == 2) DifCodePage850ToMac(text + 1, n);
+  // A line cut at the longest value has lost its closing mark.
+  if (cut)
+    *text = text->substr(1, kDifLongestValue);
+  else
+    *text = text->size() >= 2 ? text->substr(1, text->size() - 2) : std::string();
+  if (settings->platform == 2)
+    DifCodePage850ToMac(reinterpret_cast<UInt8*>(text->data()), SInt32(text->size()));
   return true;
+}
+
+void DIF_IE::StoreString(IE_Field* column, SInt32 element, const std::string& text) {
+  if (text.size() <= 255) {
+    Str255 value;
+    value[0] = UInt8(text.size());
+    std::memcpy(value + 1, text.data(), text.size());
+    (void)column->StoreText(value, element, idle);
+    return;
+  }
+  Handle handle = nullptr;
+  if (PtrToHand(text.data(), &handle, Size(text.size())) != noErr) return;
+  if (!column->StoreHandle(handle, SInt32(text.size()), element, idle)) DisposeHandle(handle);
 }
 
 SInt32 DIF_IE::CountFirstRecordValues() {
@@ -101,7 +149,7 @@ SInt32 DIF_IE::CountFirstRecordValues() {
   SInt32 values = 0;
   if (ReadSpreadsheetLine(this, line) && ReadSpreadsheetLine(this, line)) {
     SInt32 type = 0;
-    while (ReadTypeLine(&type, line) && type != -1 && ReadSpreadsheetLine(this, line)) ++values;
+    while (ReadTypeLine(&type, line) && type != -1 && SkipValueLine()) ++values;
   }
   inputStream->SetPos(dataStart);
   return values;
@@ -161,7 +209,7 @@ SInt16 DIF_IE::ReadStructure() {
     static const UInt8 kNoName[1] = {0};
     for (SInt32 i = 0; i < columnCount; ++i) {
       SInt32 type = 0;
-      if (!ReadTypeLine(&type, line) || !ReadSpreadsheetLine(this, line)) break;
+      if (!ReadTypeLine(&type, line) || !SkipValueLine()) break;
       if (type == 1 || type == 0)
         last = settings->AddImportColumn(type == 1 ? 0 : 1, kNoName, 0, last);
     }
@@ -196,14 +244,14 @@ SInt16 DIF_IE::ReadRecord() {
     }
     begun = true;
     if (type == 1) {
-      Str255 text;
-      cut = !ReadStringLine(text);
-      if (!cut && inChunk) (void)column->StoreText(text, element, idle);
+      std::string text;
+      cut = !ReadStringValue(&text);
+      if (!cut && inChunk) StoreString(column, element, text);
     } else {
       // A number's text is the rest of its type line; its value line ("V")
       // says only that the number is valid. Other types give nothing.
       if (type == 0 && inChunk) (void)column->StoreText(rest, element, idle);
-      cut = !ReadSpreadsheetLine(this, line);
+      cut = !SkipValueLine();
     }
   }
   if (cut) {
@@ -227,7 +275,7 @@ SInt16 DIF_IE::SkipRecord() {
     return kIEEndOfData;
   }
   for (SInt32 i = 0; i < columnCount; ++i) {
-    if (!ReadSpreadsheetLine(this, line) || !ReadSpreadsheetLine(this, line)) {
+    if (!SkipValueLine() || !SkipValueLine()) {
       total = ++count;
       return kIEEndOfData;
     }

@@ -17,6 +17,7 @@ class DifReader : public SpreadsheetTest {};
 class DifRoundTrip : public SpreadsheetTest {};
 
 using DifDocument = SpreadsheetDocument<DIF_IE, kIEFormatDIF>;
+using Rows = std::vector<std::vector<std::string>>;
 
 // The header our writer makes for `records` records of `columns` columns.
 std::vector<std::string> DifHeader(int records, int columns) {
@@ -384,6 +385,39 @@ TEST_F(DifReader, EveryCutOfADocumentKeepsTheRecordsBeforeIt) {
     ASSERT_EQ(rows.size(), begun);
     for (size_t r = 0; r + 1 < rows.size(); ++r) EXPECT_EQ(rows[r], values[r]);
     EXPECT_EQ(doc.engine().total, SInt32(rows.size()));
+  }
+}
+
+TEST_F(DifReader, LongStringsAreReadWholeAndKeepTheLinesInStep) {
+  // Text values are written whole from their handles, so a string line may
+  // pass 255 characters: it is read whole (up to 32,767 characters, the
+  // rest of a longer line dropped) and the next line is still the next
+  // value, also when the record is skipped.
+  struct Case {
+    size_t length;
+    size_t kept;
+  };
+  for (const Case& c :
+       std::vector<Case>{{253, 253}, {254, 254}, {300, 300}, {32767, 32767}, {40000, 32767}}) {
+    SCOPED_TRACE(c.length);
+    const std::string text(c.length, 'L');
+    const auto data = Join({DifRecord({"1,0", "\"" + text + "\"", "0,1", "V"}),
+                            DifRecord({"1,0", "\"next\"", "0,2", "V"}), kEnd});
+    DifDocument doc(DifDoc(DifHeader(2, 2), data));
+    ASSERT_EQ(doc.engine().BeginRead(), 0);
+    EXPECT_EQ(doc.engine().columnCount, 2);
+    auto columns = doc.RecordInto({2, 1});
+    const Rows rows = doc.ReadAll(columns);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0].size(), c.kept);
+    EXPECT_TRUE(rows[0][0] == text.substr(0, c.kept));
+    EXPECT_EQ(rows[0][1], "1");
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"next", "2"}));
+    DifDocument skipped(DifDoc(DifHeader(2, 2), data));
+    ASSERT_EQ(skipped.engine().BeginRead(), 0);
+    auto second = skipped.RecordInto({2, 1});
+    ASSERT_EQ(skipped.engine().SkipRecord(), 0);
+    EXPECT_EQ(skipped.ReadAll(second), (Rows{{"next", "2"}}));
   }
 }
 
