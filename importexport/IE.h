@@ -130,7 +130,6 @@ class IE : public VObject {
                  const UInt8* delimiterA, const UInt8* delimiterB, bool padRule);
 
  public:
-
   // The columns of the run's direction.
   IE_Field* Columns() const;
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "framework/system/DateTimeText.h"
+#include "framework/system/IntlDialects.h"
 #include "framework/system/NumberText.h"
 #include "framework/system/SortOrder.h"
-#include "framework/system/VIntlMgr.h"
 #include "framework/system/VStream.h"
 #include "importexport/IE.h"
 #include "importexport/IE_Settings.h"
@@ -43,7 +43,7 @@ const UInt8* TextReadingInputMap() {
   return identity;
 }
 
-SInt32 DelimiterLength(const UInt8* delimiter) {
+SInt32 TokenDelimiterLength(const UInt8* delimiter) {
   if (delimiter == nullptr) return 0;
   SInt32 n = 0;
   while (n < 3 && delimiter[n] != 0) ++n;
@@ -62,7 +62,8 @@ struct DelimiterMatcher {
   SInt32 length = 0;
   SInt32 matched = 0;
 
-  explicit DelimiterMatcher(const UInt8* delimiter) : bytes(delimiter), length(DelimiterLength(delimiter)) {}
+  explicit DelimiterMatcher(const UInt8* delimiter)
+      : bytes(delimiter), length(TokenDelimiterLength(delimiter)) {}
   // True when this byte completes the delimiter.
   bool Step(UInt8 b) {
     if (length == 0) return false;
@@ -100,7 +101,7 @@ SInt32 WindowsLatinToMacRoman(UInt8* bytes, SInt32 n, SInt32 capacity) {
   const std::vector<UInt8> source(bytes, bytes + n);
   const UInt8* from = source.data();
   UInt8* to = bytes;
-  ConvertAnsiToMac(from, to, bytes + capacity, n);
+  AnsiToMacBytes(&from, &to, bytes + capacity, n);
   return SInt32(to - bytes);
 }
 

@@ -162,7 +162,8 @@ SInt16 FxTEXT_IE::ReadRecord() {
   if (more && !delimiterMet) {
     SInt32 start = 0, rest = 0;
     SInt16 ending = 0;
-    more = MeasureToken(&start, &rest, &ending, kFixedTitleLimit, settings->recordDelimiter, nullptr);
+    more =
+        MeasureToken(&start, &rest, &ending, kFixedTitleLimit, settings->recordDelimiter, nullptr);
   }
   ++count;
   if (!more) {

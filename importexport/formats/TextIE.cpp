@@ -56,7 +56,8 @@ void TEXT_IE::UpdateTotalAfterRecord() {
   if (total > 0) return;
   SInt64 estimate = SInt64(count) + 1;
   const SInt64 bytesPerRecord = count > 0 ? (SInt64(inputStream->GetPos()) - dataStart) / count : 0;
-  if (bytesPerRecord > 0) estimate = std::max(estimate, (SInt64(sourceSize) - dataStart) / bytesPerRecord);
+  if (bytesPerRecord > 0)
+    estimate = std::max(estimate, (SInt64(sourceSize) - dataStart) / bytesPerRecord);
   total = -SInt32(std::min<SInt64>(estimate, kFirstRecordLimit));
 }
 
@@ -196,9 +197,10 @@ SInt16 TEXT_IE::ReadStructure() {
   }
   const SInt32 afterFirst = inputStream->GetPos();
   if (total <= 0)
-    total = afterFirst > 0 ? -SInt32(std::clamp<SInt64>((SInt64(sourceSize) - dataStart) / afterFirst,
-                                                          0, kFirstRecordLimit))
-                           : 0;
+    total = afterFirst > 0
+                ? -SInt32(std::clamp<SInt64>((SInt64(sourceSize) - dataStart) / afterFirst, 0,
+                                             kFirstRecordLimit))
+                : 0;
   inputStream->SetPos(0);
   return more ? 0 : kIEEndOfData;
 }
@@ -237,7 +239,8 @@ SInt16 TEXT_IE::ReadOrSkipRecord(bool store) {
     StoreValue(column, element, &value);
   }
   value.Clear();
-  for (column = column != nullptr ? column->next : nullptr; column != nullptr; column = column->next)
+  for (column = column != nullptr ? column->next : nullptr; column != nullptr;
+       column = column->next)
     StoreValue(column, element, &value);
   ++count;
   if (!more) {
