@@ -10,7 +10,6 @@
 #include "importexport/IE_Formats.h"
 #include "importexport/IE_Settings.h"
 #include "importexport/formats/SpreadsheetLines.h"
-#include "platform/Memory.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/InitApplication.h"
 
@@ -98,27 +97,8 @@ bool DIF_IE::SkipValueLine() {
 }
 
 bool DIF_IE::ReadStringValue(std::string* text) {
-  const SInt32 start = inputStream->GetPos();
-  Str255 line;
-  if (!ReadSpreadsheetLine(this, line)) return false;
-  text->assign(reinterpret_cast<const char*>(line + 1), line[0]);
   bool cut = false;
-  if (line[0] == 255) {
-    // A line of 255 characters or more (a text written whole from its
-    // handle): read it again whole, up to the 32,767 characters a value
-    // holds; the rest of a longer line is dropped, so the next line stays
-    // the next value.
-    SInt32 at = 0;
-    SInt32 length = 0;
-    SInt16 ending = 0;
-    inputStream->SetPos(start);
-    (void)MeasureToken(&at, &length, &ending, kDifLongestValue + 2, kDifReturn, nullptr);
-    inputStream->SetPos(start);
-    text->resize(size_t(length));
-    if (!ReadLongValue(reinterpret_cast<UInt8*>(text->data()), length)) return false;
-    cut = ending == kIEEndedOnMax;
-    (void)SkipValueLine();
-  }
+  if (!ReadWholeSpreadsheetLine(this, text, kDifLongestValue + 2, &cut)) return false;
   // Everything between the first character (the opening quotation mark) and
   // the last one (the closing mark): quotation marks inside stay as written.
   // A line cut at the longest value has lost its closing mark.
@@ -129,19 +109,6 @@ bool DIF_IE::ReadStringValue(std::string* text) {
   if (settings->platform == 2)
     DifCodePage850ToMac(reinterpret_cast<UInt8*>(text->data()), SInt32(text->size()));
   return true;
-}
-
-void DIF_IE::StoreString(IE_Field* column, SInt32 element, const std::string& text) {
-  if (text.size() <= 255) {
-    Str255 value;
-    value[0] = UInt8(text.size());
-    std::memcpy(value + 1, text.data(), text.size());
-    (void)column->StoreText(value, element, idle);
-    return;
-  }
-  Handle handle = nullptr;
-  if (PtrToHand(text.data(), &handle, Size(text.size())) != noErr) return;
-  if (!column->StoreHandle(handle, SInt32(text.size()), element, idle)) DisposeHandle(handle);
 }
 
 SInt32 DIF_IE::CountFirstRecordValues() {
@@ -246,7 +213,7 @@ SInt16 DIF_IE::ReadRecord() {
     if (type == 1) {
       std::string text;
       cut = !ReadStringValue(&text);
-      if (!cut && inChunk) StoreString(column, element, text);
+      if (!cut && inChunk) StoreSpreadsheetText(column, element, text, idle);
     } else {
       // A number's text is the rest of its type line; its value line ("V")
       // says only that the number is valid. Other types give nothing.

@@ -70,9 +70,6 @@ class DIF_IE : public IE {
   // Reads the value line of a string, whole: the text between its first
   // and its last character. False at the end of the document.
   bool ReadStringValue(std::string* text);
-  // Hands a string to the column: as a text up to 255 characters, else
-  // through a handle.
-  void StoreString(IE_Field* column, SInt32 element, const std::string& text);
   // Steps over one line, however long. False at the end of the document.
   bool SkipValueLine();
   // Counts the values of the first record (from the data start); the

@@ -18,6 +18,9 @@
 // row's size gave.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "importexport/IE.h"
 #include "platform/MacTypes.h"
 
@@ -58,12 +61,13 @@ class SYLK_IE : public IE {
   bool rowMoved_ = false;
 };
 
-// The text a K value stands for. A quoted value is its text up to the next
-// quotation mark; any other is a number written with '.', given back with
-// the system's decimal separator and a ',' before the last '.' (a thousands
-// separator) made a space. *quoted says which; *next is the offset after the
-// value in the line.
-void SylkValueText(ConstStr255Param line, SInt32 at, Str255 out, bool* quoted, SInt32* next);
+// The text a K value stands for, its value starting at offset `at` of the
+// line. A quoted value is its text up to the next quotation mark; any other
+// is a number written with '.', given back with the system's decimal
+// separator and a ',' before the last '.' (a thousands separator) made a
+// space. *quoted says which; *next is the offset after the value.
+void SylkValueText(const std::string& line, size_t at, std::string* out, bool* quoted,
+                   size_t* next);
 
 // Registers the SYLK maker (format 3; probed first for untyped documents).
 void RegisterSylkFormat();

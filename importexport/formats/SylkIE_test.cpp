@@ -233,6 +233,24 @@ TEST_F(SylkReader, ASmallEstimateNeverEndsTheImportEarly) {
   EXPECT_EQ(doc.engine().total, 451);
 }
 
+TEST_F(SylkReader, LongValuesAreReadWholeAndNeverTakenForLines) {
+  // A text written whole from its handle makes a cell line longer than 255
+  // characters. Read in pieces, its rest would be a line of its own: here
+  // one that begins with "E" (character 256 of the line) and would end the
+  // data.
+  const std::string text = std::string(245, 't') + "E;C;Y9" + std::string(100, 'u');
+  SylkDocument doc(SylkDoc({"C;Y1;X1;K\"" + text + "\"", "C;X2;K1", "C;Y2;X1;K\"b\"", "C;X2;K2"}));
+  ASSERT_EQ(doc.engine().BeginRead(), 0);
+  ASSERT_EQ(doc.engine().ReadStructure(), 0);
+  EXPECT_EQ(doc.ImportKinds().size(), 2u);
+  auto columns = doc.RecordInto({2, 1});
+  const Rows rows = doc.ReadAll(columns);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0][0] == text);
+  EXPECT_EQ(rows[0][1], "1");
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"b", "2"}));
+}
+
 TEST_F(SylkReader, SkipRecordStepsOverOneRow) {
   SylkDocument doc(SylkDoc({"C;Y1;X1;K1", "C;X2;K1", "C;Y2;X1;K2", "C;Y3;X1;K3"}));
   ASSERT_EQ(doc.engine().BeginRead(), 0);
