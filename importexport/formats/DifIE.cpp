@@ -135,13 +135,12 @@ SInt16 DIF_IE::BeginRead() {
   for (;;) {
     Str255 topic;
     Str255 value;
-    Str255 text;
     SInt32 vector = 0;
     if (!ReadSpreadsheetLine(this, topic)) return refuse(kIEEndOfData);
     if (first && !SpreadsheetLineIs(topic, "TABLE")) return refuse(kIENotThisFormat);
     first = false;
-    if (!ReadTypeLine(&vector, value) || !ReadSpreadsheetLine(this, text))
-      return refuse(kIEEndOfData);
+    // The string line (a title, say) may be of any length.
+    if (!ReadTypeLine(&vector, value) || !SkipValueLine()) return refuse(kIEEndOfData);
     // Counts are 32-bit and never negative: a damaged sign gives 0.
     const SInt32 number = std::max<SInt32>(0, PStringToLong(value));
     if (SpreadsheetLineIs(topic, "VECTORS")) {
