@@ -43,10 +43,10 @@ namespace {
 
 // What the stand-ins saw, for the test to compare.
 struct FormatTrace {
-  std::string made;      // "r2" a reader of format 2 made, "w0" a writer of format 0 ...
+  std::string made;  // "r2" a reader of format 2 made, "w0" a writer of format 0 ...
   OSType documentType = 0;
   std::vector<std::string> exportedTexts;  // the columns' texts of each exported record
-  std::string columns;  // kind and date/time format of each export column
+  std::string columns;                     // kind and date/time format of each export column
 };
 FormatTrace& Trace() {
   static FormatTrace trace;
@@ -348,9 +348,9 @@ TEST_F(ImportExportCommandsTest, EachNumberMovesItsWayInItsFormat) {
     OSType type;  // the import's document type
   };
   const Case cases[] = {
-      {"IMPORT TEXT", true, "r0", 'TEXT'},  {"IMPORT DIF", true, "r2", 'DIFF'},
-      {"IMPORT SYLK", true, "r3", 'SYLK'},  {"EXPORT TEXT", false, "w0", 0},
-      {"EXPORT DIF", false, "w2", 0},       {"EXPORT SYLK", false, "w3", 0},
+      {"IMPORT TEXT", true, "r0", 'TEXT'}, {"IMPORT DIF", true, "r2", 'DIFF'},
+      {"IMPORT SYLK", true, "r3", 'SYLK'}, {"EXPORT TEXT", false, "w0", 0},
+      {"EXPORT DIF", false, "w2", 0},      {"EXPORT SYLK", false, "w3", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -448,13 +448,14 @@ TEST_F(ImportExportCommandsTest, TheCurrentFormsGiveTheColumns) {
   UseStandInForms();
   Put("vNote", language::test::MakeText("note"));
   Put("vHidden", language::test::MakeText("hidden"));
-  Form().objects = {FieldObject(1), VariableObject("vNote", 0, 5),
-                    VariableObject("vHidden", 2, 0), VariableObject("vDay", 1, 4, 3)};
+  Form().objects = {FieldObject(1), VariableObject("vNote", 0, 5), VariableObject("vHidden", 2, 0),
+                    VariableObject("vDay", 1, 4, 3)};
   ASSERT_EQ(RunCommand("EXPORT TEXT([People];\"form.txt\")"), 0);
   EXPECT_EQ(ProcessOKValue(), 1);
   // The field and the variables in form order, without the variable of
   // attribute 2; kind 5 is taken as alpha.
-  EXPECT_EQ(Trace().exportedTexts, (std::vector<std::string>{"ann|note|", "bob|note|", "cy|note|"}));
+  EXPECT_EQ(Trace().exportedTexts,
+            (std::vector<std::string>{"ann|note|", "bob|note|", "cy|note|"}));
   // A date object gives its format number.
   EXPECT_EQ(Trace().columns, "0:0 0:0 4:3 ");
   // Event 1 once per exported record, inside the run's context.
