@@ -112,17 +112,19 @@ SYLK_IE::RowEnd SYLK_IE::ReadRow(bool store) {
     if (!ReadWholeSpreadsheetLine(this, &line, kSylkLongestLine, &cut))
       return RowEnd::kEndOfDocument;
     if (SylkIsEndLine(line)) return RowEnd::kEndLine;
-    if (!SylkIsCellLine(line)) {
-      rowMoved_ = true;
-      continue;
-    }
+    if (!SylkIsCellLine(line)) continue;
     for (size_t at = SylkFieldEnd(line, 1); at + 1 < line.size();) {
       const char field = line[at + 1];
       size_t next = at + 2;
       if (field == 'Y') {
-        if (SylkFieldNumber(line, at + 2, &next) != count + 1) {
-          // The first line of the next row: read again by the next call.
+        const SInt64 row = SylkFieldNumber(line, at + 2, &next);
+        if (row != count + 1) {
+          // The first line of a later row: read again by the next call.
           inputStream->SetPos(lineStart);
+          // A row number gone back would never match again, and one past
+          // the document's size in bytes is no row a writer made: the rows
+          // of such a document end here.
+          if (row <= count || row > SInt64(sourceSize) + 1) return RowEnd::kOutOfOrder;
           return RowEnd::kNextRow;
         }
       } else if (field == 'X') {
@@ -144,28 +146,24 @@ SYLK_IE::RowEnd SYLK_IE::ReadRow(bool store) {
       at = SylkFieldEnd(line, next);
     }
     rowHadCells_ = true;
-    rowMoved_ = true;
   }
 }
 
 SInt16 SYLK_IE::FinishRow(RowEnd end) {
   const bool hadCells = rowHadCells_;
-  const bool moved = rowMoved_;
   rowHadCells_ = false;
-  rowMoved_ = false;
   switch (end) {
     case RowEnd::kNextRow:
       ++count;
-      // Until "E" the total is an estimate. A row that took lines keeps it
-      // at least one row ahead, so that an estimate made small by a long
-      // first row never ends the import early. A row that took none (a gap
-      // in the numbering, or a row number gone backwards, which never
-      // matches again) leaves it alone: the estimate then bounds the empty
-      // rows such a document would give.
-      if (moved && total <= 0) total = -std::max<SInt32>(-total, count + 1);
+      // Until "E" the total is an estimate: keep it at least one row ahead,
+      // so that an estimate made small by a long first row never ends the
+      // import early. Every such row took lines or waits for a row number
+      // ahead of it within the document's size, so the rows stay finite.
+      if (total <= 0) total = -std::max<SInt32>(-total, count + 1);
       return 0;
     case RowEnd::kEndLine:
     case RowEnd::kEndOfDocument:
+    case RowEnd::kOutOfOrder:
       // A row with no cell before the end is no record (the document of
       // an empty export holds only its identification and "E").
       if (hadCells) ++count;

@@ -15,7 +15,8 @@
 //
 // Until the "E" line is met the record total stays an estimate of at least
 // one more record, so an import never stops on the estimate that the first
-// row's size gave.
+// row's size gave. Rows are read in their order: a row number that goes
+// back, or lies past the document's size in bytes, ends the rows.
 #pragma once
 
 #include <cstddef>
@@ -47,7 +48,8 @@ class SYLK_IE : public IE {
 
  private:
   // How reading one row ended.
-  enum class RowEnd { kNextRow, kEndLine, kEndOfDocument };
+  // kOutOfOrder: a row number gone back or past the document's size.
+  enum class RowEnd { kNextRow, kEndLine, kEndOfDocument, kOutOfOrder };
   // Reads the lines of row count + 1, handing K values to the columns when
   // store is set; leaves the stream at the start of the next row's line.
   RowEnd ReadRow(bool store);
@@ -55,10 +57,8 @@ class SYLK_IE : public IE {
   SInt16 FinishRow(RowEnd end);
   void WriteText(const char* text);
 
-  // Set when the row being read has met a cell line, and when it has taken
-  // any line at all.
+  // Set when the row being read has met a cell line.
   bool rowHadCells_ = false;
-  bool rowMoved_ = false;
 };
 
 // The text a K value stands for, its value starting at offset `at` of the
