@@ -47,7 +47,9 @@ void ReadDamagedCopies(const std::string& sound, UInt32 seed) {
     const auto rows = doc.ReadAll(columns);
     ASSERT_TRUE(doc.ended());
     // At its end a reader knows the total exactly: the records it counted.
-    if (doc.lastResult() != 0) ASSERT_EQ(doc.engine().total, doc.engine().count);
+    if (doc.lastResult() != 0) {
+      ASSERT_EQ(doc.engine().total, doc.engine().count);
+    }
     for (const auto& row : rows) ASSERT_EQ(row.size(), kinds.size());
   }
   // Enough copies keep their header for the records to be exercised.

@@ -225,7 +225,9 @@ TEST_F(SylkReader, ASmallEstimateNeverEndsTheImportEarly) {
   while (result == 0) {
     doc.engine().chunkStart = doc.engine().count;
     result = doc.engine().ReadRecord();
-    if (result == 0) EXPECT_GT(-doc.engine().total, doc.engine().count);
+    if (result == 0) {
+      EXPECT_GT(-doc.engine().total, doc.engine().count);
+    }
     ++read;
     ASSERT_LE(read, 452);
   }
