@@ -10,6 +10,7 @@
 #include "importexport/IE_Formats.h"
 #include "importexport/IE_Settings.h"
 #include "importexport/formats/SpreadsheetLines.h"
+#include "importexport/formats/TextIE.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/InitApplication.h"
 
@@ -173,11 +174,16 @@ SInt16 DIF_IE::ReadStructure() {
   while (last != nullptr && last->next != nullptr) last = last->next;
   if (ReadSpreadsheetLine(this, line) && ReadSpreadsheetLine(this, line)) {
     static const UInt8 kNoName[1] = {0};
+    SInt32 made = 0;
     for (SInt32 i = 0; i < columnCount; ++i) {
       SInt32 type = 0;
       if (!ReadTypeLine(&type, line) || !SkipValueLine()) break;
-      if (type == 1 || type == 0)
+      // As many columns as a table takes fields; the values of the others
+      // are stepped over when records are read.
+      if ((type == 1 || type == 0) && made < TEXT_IE::kMaxColumns) {
         last = settings->AddImportColumn(type == 1 ? 0 : 1, kNoName, 0, last);
+        ++made;
+      }
     }
   }
   inputStream->SetPos(dataStart);
@@ -200,6 +206,7 @@ SInt16 DIF_IE::ReadRecord() {
   const bool inChunk = element >= 0 && element < kIEColumnArraySize;
   bool cut = false;
   bool begun = false;
+  SInt32 values = 0;
   for (IE_Field* column = settings->importColumns; column != nullptr && !cut;
        column = column->next) {
     SInt32 type = 0;
@@ -209,6 +216,7 @@ SInt16 DIF_IE::ReadRecord() {
       break;
     }
     begun = true;
+    ++values;
     if (type == 1) {
       std::string text;
       cut = !ReadStringValue(&text);
@@ -219,6 +227,19 @@ SInt16 DIF_IE::ReadRecord() {
       if (type == 0 && inChunk) (void)column->StoreText(rest, element, idle);
       cut = !SkipValueLine();
     }
+  }
+  // Values of the record beyond the columns are stepped over, up to the
+  // header's count and never past the next record's "-1,0".
+  for (; !cut && values < columnCount; ++values) {
+    const SInt32 at = inputStream->GetPos();
+    SInt32 type = 0;
+    Str255 rest;
+    if (!ReadTypeLine(&type, rest)) break;
+    if (type == -1) {
+      inputStream->SetPos(at);
+      break;
+    }
+    cut = !SkipValueLine();
   }
   if (cut) {
     // A record cut by the end of the document counts once a value of it was

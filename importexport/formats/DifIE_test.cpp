@@ -269,6 +269,25 @@ TEST_F(DifReader, StructureMakesAColumnPerStringOrNumberOfTheFirstRecord) {
   EXPECT_EQ(doc.engine().count, 0);
 }
 
+TEST_F(DifReader, ColumnsStopAt511AndTheOtherValuesAreSteppedOver) {
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  for (int v = 0; v < 600; ++v) {
+    first.insert(first.end(), {"0," + std::to_string(v), "V"});
+    second.insert(second.end(), {"0," + std::to_string(1000 + v), "V"});
+  }
+  DifDocument doc(DifDoc(DifHeader(2, 600), Join({DifRecord(first), DifRecord(second), kEnd})));
+  ASSERT_EQ(doc.engine().BeginRead(), 0);
+  ASSERT_EQ(doc.engine().ReadStructure(), 0);
+  ASSERT_EQ(doc.ImportKinds().size(), 511u);
+  auto columns = doc.RecordInto(std::vector<UInt8>(511, 1));
+  const Rows rows = doc.ReadAll(columns);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][510], "510");
+  EXPECT_EQ(rows[1][0], "1000");
+  EXPECT_EQ(rows[1][510], "1510");
+}
+
 TEST_F(DifReader, ValuesAsTheColumnsReceiveThem) {
   // Strings lose their first and last characters only (inner quotation
   // marks stay); a number's text is the rest of its type line (empty for an

@@ -11,6 +11,7 @@
 #include "importexport/IE_Settings.h"
 #include "importexport/formats/DifIE.h"
 #include "importexport/formats/SpreadsheetLines.h"
+#include "importexport/formats/TextIE.h"
 #include "shell/ApplicationGlobals.h"
 
 namespace {
@@ -185,6 +186,7 @@ SInt16 SYLK_IE::ReadStructure() {
   while (last != nullptr && last->next != nullptr) last = last->next;
   bool endLine = false;
   SInt32 rowEnd = dataStart;
+  SInt32 made = 0;
   for (bool nextRow = false; !nextRow;) {
     const SInt32 lineStart = inputStream->GetPos();
     std::string line;
@@ -212,7 +214,12 @@ SInt16 SYLK_IE::ReadStructure() {
         Str255 guess;
         guess[0] = UInt8(std::min<size_t>(255, text.size()));
         std::memcpy(guess + 1, text.data(), guess[0]);
-        last = settings->AddImportColumn(quoted ? GuessValueType(guess) : 1, kNoName, 0, last);
+        // As many columns as a table takes fields; later values of a row
+        // find no column and are dropped.
+        if (made < TEXT_IE::kMaxColumns) {
+          last = settings->AddImportColumn(quoted ? GuessValueType(guess) : 1, kNoName, 0, last);
+          ++made;
+        }
       }
       at = SylkFieldEnd(line, next);
     }

@@ -134,6 +134,22 @@ TEST_F(SylkReader, StructureFollowsTheKValuesOfRowOne) {
   EXPECT_LT(doc.engine().total, 0) << "an estimate";
 }
 
+TEST_F(SylkReader, ColumnsStopAt511) {
+  std::vector<std::string> cells;
+  for (int x = 1; x <= 600; ++x)
+    cells.push_back("C;Y1;X" + std::to_string(x) + ";K" + std::to_string(x));
+  cells.push_back("C;Y2;X1;K2");
+  SylkDocument doc(SylkDoc(cells));
+  ASSERT_EQ(doc.engine().BeginRead(), 0);
+  ASSERT_EQ(doc.engine().ReadStructure(), 0);
+  EXPECT_EQ(doc.ImportKinds().size(), 511u);
+  auto columns = doc.RecordInto(std::vector<UInt8>(511, 1));
+  const Rows rows = doc.ReadAll(columns);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][510], "511");
+  EXPECT_EQ(rows[1][0], "2");
+}
+
 TEST_F(SylkReader, StructureOfAOneRowDocumentMeetsTheEnd) {
   SylkDocument doc(SylkDoc({"C;Y1;X1;K1", "C;X2;K2"}));
   ASSERT_EQ(doc.engine().BeginRead(), 0);
