@@ -16,6 +16,7 @@
 #include "engine/index/selection/Selection.h"
 #include "engine/index/sets/NamedSet.h"
 #include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/PseudoResources.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/HandleUtilities.h"
@@ -39,16 +40,6 @@
 #include "shell/TaskUser.h"
 
 const unsigned char ImportExportTempSetName[4] = {3, 1, 2, 3};
-
-using language::DeleteSelection;
-using language::ReportRuntimeError;
-using language::SelectAllRecords;
-using shell::BeginProgressMessage;
-using shell::DelayProcess;
-using shell::EndProgress;
-using shell::InterruptFlag;
-using shell::UpdateProgress;
-using shell::YieldProcess;
 
 namespace {
 
@@ -123,6 +114,21 @@ UInt8 ArrayKindOfField(UInt8 fieldKind) {
   }
 }
 
+// Writes a table's structure back to the structure file it was loaded from;
+// a structure that came from no file (made in memory) has nothing to write.
+SInt16 SaveTableStructure(const TableStructure& structure) {
+  if (structure.resourceId == 0) return 0;
+  Handle stored = GetPseudoResource('FIQ7', structure.resourceId, true);
+  if (stored == nullptr) return PseudoResError() != noErr ? PseudoResError() : SInt16(-1);
+  const std::vector<UInt8> bytes = structure.StoredBytes();
+  SetHandleSize(stored, SInt32(bytes.size()));
+  if (MemError() != noErr) return MemError();
+  std::memcpy(*stored, bytes.data(), bytes.size());
+  ChangedPseudoResource(stored);
+  UpdatePseudoResFile(CurPseudoResFile());
+  return PseudoResError();
+}
+
 }  // namespace
 
 IE::IE(IE_Settings* owner, SInt32 size) : settings(owner), sourceSize(size) {
@@ -142,7 +148,7 @@ IE::~IE() {
 // Export
 
 bool IE::RunExport() {
-  InterruptFlag = 0;
+  shell::InterruptFlag = 0;
   const SInt16 table = settings->table;
   tableEntry = GetTableState(table);
   // The document is written afresh: an open file is closed and removed.
@@ -169,7 +175,7 @@ bool IE::RunExport() {
   AppendStringItem(&message, 431, SInt16(settings->format + 1));
   Str255 progressText;
   ToPascal(message, progressText, 80);
-  BeginProgressMessage(progressText, 17);
+  shell::BeginProgressMessage(progressText, 17);
   MeasureDelimiters();
 
   const bool allRecords = settings->allRecords != 0;
@@ -177,7 +183,7 @@ bool IE::RunExport() {
     // The selection comes back after the run from the temporary set.
     ClearNamedSet(ImportExportTempSetName);
     CreateSetFromSelection(ImportExportTempSetName, table, tableEntry->position);
-    SelectAllRecords(table);
+    language::SelectAllRecords(table);
   }
 
   OpenFormContext();
@@ -188,22 +194,26 @@ bool IE::RunExport() {
   if (!failed) LoadChunk(0, ChunkSize());
   if (!failed) failed = BeginWrite() != 0 && outputStream->GetError() != 0;
   const SInt32 records = std::abs(total);
-  for (SInt32 i = 0; !failed && i < records && InterruptFlag == 0; ++i) {
+  for (SInt32 i = 0; !failed && i < records && shell::InterruptFlag == 0; ++i) {
     if (i >= chunkStart + ChunkSize() || chunkStart == kIENoChunk) LoadChunk(i, ChunkSize());
+    // A write's failure is read from the program-wide error right after it.
+    LastFileError() = noErr;
     WriteRecord(i - chunkStart);
     if (LastFileError() != noErr || outputStream->GetError() != 0) {
       failed = true;
       break;
     }
-    UpdateProgress(i + 1, records, 0);
+    shell::UpdateProgress(i + 1, records, 0);
   }
   EndWrite();
-  EndProgress();
+  shell::EndProgress();
   if (outputStream->GetError() != 0) failed = true;
   if (outputStream->DoCloseWriting(true) != 0) failed = true;
   idle = true;
   delete outputStream;
   outputStream = nullptr;
+  // The document is complete: nothing keeps it open after the run.
+  file->Close(false);
   CloseFormContext();
 
   if (allRecords) {
@@ -213,8 +223,8 @@ bool IE::RunExport() {
     UseSetAsSelection(ImportExportTempSetName, &setTable, &position, &setCount);
     ClearNamedSet(ImportExportTempSetName);
   }
-  const bool stopped = InterruptFlag != 0;
-  InterruptFlag = 0;
+  const bool stopped = shell::InterruptFlag != 0;
+  shell::InterruptFlag = 0;
   return !failed && !stopped;
 }
 
@@ -224,17 +234,21 @@ SInt16 IE::FetchChunk(SInt32 first, SInt32 n) {
   const TableStructure* structure = OpenTableStructures().Structure(table);
   if (structure == nullptr) return kIEEndOfData;
   ACVCritArray bindings(table);
-  for (IE_Field* column = settings->exportColumns; column != nullptr; column = column->next) {
+  bool bound = true;
+  for (IE_Field* column = settings->exportColumns; column != nullptr && bound;
+       column = column->next) {
     const SInt16 fieldKind = FieldKindInTable(column, table);
-    if (fieldKind < 0 || fieldKind == kFieldSubtable) break;
-    if (!column->PrepareValues(ArrayKindOfField(UInt8(fieldKind)))) break;
-    if (bindings.AddFieldArray(new LangArrayValue(&column->values), *structure,
-                               column->item->field) < 0)
-      break;
+    // A subtable field or a failure to bind stops the adding and the transfer.
+    bound = fieldKind >= 0 && fieldKind != kFieldSubtable &&
+            column->PrepareValues(ArrayKindOfField(UInt8(fieldKind))) &&
+            bindings.AddFieldArray(new LangArrayValue(&column->values), *structure,
+                                   column->item->field) >= 0;
   }
-  IgnoreError(
-      bindings.SelectRange(first, first + n - 1, true),
-      "a record gone meanwhile leaves its elements empty; a refusal leaves the chunk empty");
+  if (bound) {
+    IgnoreError(
+        bindings.SelectRange(first, first + n - 1, true),
+        "a record gone meanwhile leaves its elements empty; a refusal leaves the chunk empty");
+  }
   // The views go with the list; the arrays stay the columns'.
   count += n;
   return 0;
@@ -272,8 +286,12 @@ SInt16 IE::LoadWriteChunk(SInt32 first, SInt32 n) {
   for (IE_Field* column = settings->exportColumns; column != nullptr; column = column->next)
     DisposeValue(&column->values);
   if (settings->bulkTransfer) return FetchChunk(first, size);
-  for (SInt32 k = 0; k < size; ++k) {
-    if (FetchRecord() != 0) break;
+  SInt32 fetched = 0;
+  while (fetched < size && FetchRecord() == 0) ++fetched;
+  // The last chunk holds exactly its records.
+  if (fetched < size) {
+    for (IE_Field* column = settings->exportColumns; column != nullptr; column = column->next)
+      column->SetElementCount(fetched);
   }
   return 0;
 }
@@ -298,7 +316,7 @@ bool IE::RunImport() {
       UseSetAsSelection(ImportExportTempSetName, &setTable, &position, &setCount);
       ClearNamedSet(ImportExportTempSetName);
       CreateSetFromSelection(ImportExportTempSetName, table, 0);
-      SelectAllRecords(table);
+      language::SelectAllRecords(table);
     }
     for (IE_Field* column = settings->importColumns; column != nullptr; column = column->next) {
       if (column->item == nullptr) continue;
@@ -320,23 +338,23 @@ bool IE::RunImport() {
   message += OpenTableStructures().Name(table);
   Str255 progressText;
   ToPascal(message, progressText, 255);
-  BeginProgressMessage(progressText, 16);
+  shell::BeginProgressMessage(progressText, 16);
   idle = false;
   AnalyseColumns();
-  InterruptFlag = 0;
+  shell::InterruptFlag = 0;
   ClearEngineError();
   const SInt16 firstChunk = LoadChunk(0, ChunkSize());
   yielded = FlushState().pending != 0;
 
   if (firstChunk != 0) {
     // The document could not be read: the records stay as they were.
-    EndProgress();
+    shell::EndProgress();
     idle = true;
     return false;
   }
   // Replace mode: the selected records go only now that the document has
   // given its first records, so an unreadable document deletes nothing.
-  if (!settings->createTable && settings->importMode == 1) DeleteSelection(table, false);
+  if (!settings->createTable && settings->importMode == 1) language::DeleteSelection(table, false);
 
   IgnoreError(ClearSelection(table, 0), "an empty selection needs no memory");
   ProcessOKValue() = 1;
@@ -348,9 +366,9 @@ bool IE::RunImport() {
   OpenFormContext();
 
   const SInt32 size = ChunkSize();
-  UpdateProgress(0, std::abs(total), 0);
+  shell::UpdateProgress(0, std::abs(total), 0);
   SInt32 position = 0;
-  while (position < std::abs(total) && InterruptFlag == 0 && !EngineErrorFlag()) {
+  while (position < std::abs(total) && shell::InterruptFlag == 0 && !EngineErrorFlag()) {
     if (settings->bulkTransfer) {
       CreateRecordsFromChunk();
       position += size;
@@ -358,19 +376,19 @@ bool IE::RunImport() {
       if (settings->importMode != 2) CreateRecordFromColumns(position);
       ++position;
     }
-    UpdateProgress(std::min(position, std::abs(total)), std::abs(total), 0);
+    shell::UpdateProgress(std::min(position, std::abs(total)), std::abs(total), 0);
     if (position >= chunkStart + size && position < std::abs(total)) LoadChunk(position, size);
   }
   CloseFormContext();
-  const bool stopped = InterruptFlag != 0;
+  const bool stopped = shell::InterruptFlag != 0;
   const bool engineFailed = EngineErrorFlag() || EngineErrorCode() != noErr;
   if (EngineErrorCode() == kIENoCreateRight)
-    ReportRuntimeError(kIENoCreateRight, 0, nullptr, -1, nullptr, 0);
-  InterruptFlag = 0;
+    language::ReportRuntimeError(kIENoCreateRight, 0, nullptr, -1, nullptr, 0);
+  shell::InterruptFlag = 0;
   ClearEngineError();
   UnloadCurrentRecord(table);
   if (settings->useForm) settings->savedForm = rememberedForm;
-  EndProgress();
+  shell::EndProgress();
   idle = true;
   return !stopped && !engineFailed;
 }
@@ -431,7 +449,7 @@ void IE::CreateRecordsFromChunk() {
       return;
   }
   const OSErr err = bindings.SelectInSelection(true, true);
-  if (err == kErrOperationStopped) InterruptFlag = 1;
+  if (err == kErrOperationStopped) shell::InterruptFlag = 1;
 }
 
 void IE::SaveImportedRecord() {
@@ -440,7 +458,7 @@ void IE::SaveImportedRecord() {
   if (settings->useForm && formContext != nullptr && ImportExportForms().saveRecord)
     err = ImportExportForms().saveRecord(formContext, table);
   else
-    err = SaveCurrentRecord(table);
+    err = SaveCurrentRecord(table, formContext);
   if (err != noErr && !EngineErrorFlag()) RaiseEngineError(err);
   if (tableEntry->currentRecord >= 0 && EngineErrorCode() == noErr)
     IgnoreError(AddRecordToSelection(SelectionCount(table), table, tableEntry->currentRecord),
@@ -448,8 +466,8 @@ void IE::SaveImportedRecord() {
   if (FlushState().pending) {
     if (!yielded) {
       // Let the flush run before more records are added to the cache.
-      DelayProcess(0, 1);
-      YieldProcess();
+      shell::DelayProcess(0, 1);
+      shell::YieldProcess();
       yielded = true;
     }
   } else if (yielded) {
@@ -612,7 +630,7 @@ SInt16 IE::AddTableField(SInt16 table, SInt16* outField, ConstStr255Param fieldN
     structure->Field(field).SetName(shell::ApplicationStringText(79, 4) + std::to_string(field));
   structure->Field(field).SetAlphaLength(fieldWidth != 0 ? fieldWidth : 80);
   *outField = field;
-  return 0;
+  return SaveTableStructure(*structure);
 }
 
 void IE::MeasureDelimiters() {

@@ -1,6 +1,7 @@
 #include "importexport/IE_Field.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/TableState.h"
@@ -21,11 +22,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/TextUtils.h"
-
-using language::ApplyDisplayFormat;
-using language::ApplyTextDisplayFormat;
-using language::FormatValueForDisplay;
-using language::RealToText;
+#include "shell/ApplicationGlobals.h"
 
 namespace {
 
@@ -35,8 +32,6 @@ constexpr SInt16 kTrueWordItem = 7;
 constexpr SInt16 kFalseWordItem = 8;
 constexpr SInt16 kFormatSeparatorList = 104;
 constexpr SInt16 kFormatSeparatorItem = 1;
-// The display-format syntax: items 1 and 4 are its two digit placeholders.
-constexpr SInt16 kFormatSyntaxList = 8;
 
 void CopyPString(ConstStr255Param from, StringPtr to) { std::memcpy(to, from, from[0] + 1u); }
 
@@ -139,7 +134,7 @@ void IE_Field::GetValueText(StringPtr out, SInt32 i, Handle* outHandle, SInt32* 
   if (outLength != nullptr) *outLength = 0;
   if (values.type == kUndefinedType || i < 0 || i >= values.array.count) return;
   const SInt32 element = i + 1;
-  const auto displayText = [&] { FormatValueForDisplay(&values, element, out, 255, 0); };
+  const auto displayText = [&] { language::FormatValueForDisplay(&values, element, out, 255, 0); };
   if (asAlpha) {
     displayText();
     return;
@@ -149,12 +144,12 @@ void IE_Field::GetValueText(StringPtr out, SInt32 i, Handle* outHandle, SInt32* 
     case kFieldAlpha:
     case kFixedStringType:
       displayText();
-      if (displayFormat[0] != 0) ApplyTextDisplayFormat(out, displayFormat);
+      if (displayFormat[0] != 0) language::ApplyTextDisplayFormat(out, displayFormat);
       return;
     case kFieldReal: {
       const double number = GetArrayElementAsReal(&values, element);
-      RealToText(&number, out, false);
-      if (displayFormat[0] != 0) ApplyDisplayFormat(out, displayFormat);
+      language::RealToText(&number, out, false);
+      if (displayFormat[0] != 0) language::ApplyDisplayFormat(out, displayFormat);
       return;
     }
     case kFieldText: {
@@ -191,12 +186,17 @@ void IE_Field::GetValueText(StringPtr out, SInt32 i, Handle* outHandle, SInt32* 
     case kFieldInteger:
     case kFieldLongint:
       NumToString(GetLongintArrayElement(&values, element), out);
-      if (displayFormat[0] != 0) ApplyDisplayFormat(out, displayFormat);
+      if (displayFormat[0] != 0) language::ApplyDisplayFormat(out, displayFormat);
       return;
-    case kFieldInteger64:
-      displayText();
-      if (displayFormat[0] != 0) ApplyDisplayFormat(out, displayFormat);
+    case kFieldInteger64: {
+      GetArrayElementValue(&values, element, -1, false, &v);
+      const std::string digits =
+          std::to_string(v.type == kInt64Type ? Int64Value(v.int64) : SInt64(0));
+      out[0] = UInt8(digits.size());
+      std::memcpy(out + 1, digits.data(), digits.size());
+      if (displayFormat[0] != 0) language::ApplyDisplayFormat(out, displayFormat);
       return;
+    }
     default: return;
   }
 }
@@ -241,16 +241,17 @@ void IE_Field::ReadElement(SInt32 i, LangValue* out) const {
 
 SInt16 IE_Field::GetDecimalPlaces() const {
   if (kind != kFieldReal || displayFormat[0] == 0) return 0;
-  Str255 dot = {1, '.'};
-  const SInt16 at = FindSeparator(displayFormat, dot);
+  const Str255 separator = {1, UInt8(shell::AppGlobals().systemDecimalSeparator)};
+  const SInt16 at = FindSeparator(displayFormat, separator);
   if (at == 0) return 0;
-  Str255 zero, hash;
-  GetIndString(zero, kFormatSyntaxList, 1);
-  GetIndString(hash, kFormatSyntaxList, 4);
+  // Items 1 and 4 of the display-format characters: the two digit placeholders.
+  const auto& syntax = shell::AppGlobals().displayFormats;
+  const UInt8 zero = UInt8(syntax[0]);
+  const UInt8 hash = UInt8(syntax[3]);
   SInt16 places = 0;
   for (SInt16 p = SInt16(at + 1); p <= displayFormat[0]; ++p) {
     const UInt8 c = displayFormat[p];
-    if ((zero[0] != 0 && c == zero[1]) || (hash[0] != 0 && c == hash[1]))
+    if (c == zero || c == hash)
       ++places;
     else
       break;
@@ -343,19 +344,17 @@ void IE_VarField::FetchValue(TableState*, SInt32 i) {
                       : item->name[0] >= 2 && item->name[1] == '<' && item->name[2] == '>'
                           ? kInterprocessScope
                           : kProcessScope;
+  // The value shares the variable's handles: it is copied into the element,
+  // never disposed here.
   GetVariableByName(scope, item->name, &v, 0);
   if (v.type == kUndefinedType) return;
   if (values.type == kUndefinedType) {
     const UInt8 arrayKind = ArrayKindOf(v.type);
-    if (arrayKind == 0 || !PrepareValues(arrayKind)) {
-      DisposeValue(&v);
-      return;
-    }
+    if (arrayKind == 0 || !PrepareValues(arrayKind)) return;
     kind = v.type == kFixedStringType ? UInt8(kAlphaType) : v.type;
     if (kind == kPictureType) kind = kFieldPicture;
   }
   if (i + 1 <= values.array.count) StoreElement(&values, i + 1, &v);
-  DisposeValue(&v);
 }
 
 IE_StreamField::IE_StreamField(UInt8 valueKind, ConstStr255Param title, IE* engine) {
@@ -371,6 +370,7 @@ void IE_StreamField::SetItem(const IE_Item* newItem, bool emptyValues) {
 }
 
 void IE_StreamField::ResetValues() { DisposeValue(&values); }
+
 void IE_StreamField::StoreValue(const LangValue* value, SInt32 i) {
   if (values.type == kUndefinedType) {
     const UInt8 arrayKind = ArrayKindOf(value->type);
@@ -396,13 +396,18 @@ SInt16 IE_StreamField::StoreText(ConstStr255Param text, SInt32 i, bool asAlpha) 
   if (elementKind == kBooleanType) {
     BooleanToText(IsTrueText(text), converted);
   }
+  // A real whose last non-digit is '.' or ',' converts with that character as
+  // its decimal separator, whatever the system's: documents come from
+  // programs of either convention.
+  char& separator = shell::AppGlobals().systemDecimalSeparator;
+  const char systemSeparator = separator;
   if (elementKind == kRealType) {
-    // A text whose last non-digit is '.' or ',' converts with that separator.
     SInt16 p = SInt16(converted[0] - 1);
     while (p >= 1 && converted[p] >= '0' && converted[p] <= '9') --p;
-    if (p >= 1 && (converted[p] == ',' || converted[p] == '.')) converted[p] = '.';
+    if (p >= 1 && (converted[p] == ',' || converted[p] == '.')) separator = char(converted[p]);
   }
   AssignValueFromText(converted, &values, i + 1, -1);
+  separator = systemSeparator;
   return 0;
 }
 

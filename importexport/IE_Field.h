@@ -60,7 +60,7 @@ class IE_Field : public VObject {
     return 0;
   }
   // Takes the handle (the column then owns it) when the element kind is
-  // alpha or text; otherwise the caller keeps it. True when taken.
+  // alpha or text and answers true; otherwise the caller keeps it.
   virtual bool StoreHandle(Handle text, SInt32 length, SInt32 i, bool asAlpha) {
     (void)text;
     (void)length;

@@ -31,8 +31,9 @@ struct ImportExportFormHooks {
   std::function<void*(SInt16 table, SInt16 formIndex)> openContext;
   // Form event `event` (1: a record is about to be shown) to the context.
   std::function<void(void* context, SInt16 event)> dispatchEvent;
-  // Saves the table's current record through the context (its save event
-  // runs); answers the save's error.
+  // Saves the table's current record through the context; answers the
+  // save's error. Optional: without it the record layer saves with the
+  // context, and its form-save hook runs the form's save event.
   std::function<SInt16(void* context, SInt16 table)> saveRecord;
   std::function<void(void* context)> closeContext;
 };
