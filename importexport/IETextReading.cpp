@@ -5,8 +5,9 @@
 // delimiters are then matched on the mapped byte. A line feed is never kept
 // nor counted, so a document whose lines end with CR LF reads like one whose
 // lines end with CR, and a value ended by a CR swallows the LF after it.
-// Reaching the end of the stream is the stream's error on a read; the error
-// of 200 is cleared by the next SetPos, so a reader can always go back.
+// Bytes are fetched a block at a time, and every operation leaves the stream
+// just after the last byte it took, so the stream's position is always the
+// reader's: a reader can note it and go back to it.
 //
 // Delimiter matching keeps a count of the delimiter's bytes matched so far;
 // a byte that does not continue the match resets it to 0 and is not tried
@@ -74,23 +75,66 @@ struct DelimiterMatcher {
 
 bool IsAsciiDigit(UInt8 c) { return c >= '0' && c <= '9'; }
 
-// Reads one byte of the input; false at the end (the stream's error).
-bool NextInputByte(VStream* stream, UInt8* out) {
-  return stream != nullptr && stream->GetByte(out) == 0;
-}
+// The input as one scan sees it: bytes are fetched a block at a time and,
+// when the scan is over, the stream is left just after the last byte taken,
+// so that between two scans the stream's position is the reader's. The end
+// of the data is the stream's size (or its first error).
+class InputWindow {
+ public:
+  explicit InputWindow(VStream* stream) : stream_(stream) {
+    if (stream_ == nullptr) return;
+    base_ = stream_->GetPos();
+    const SInt32 size = stream_->GetSize();
+    end_ = base_ < 0 ? 0 : std::max<SInt64>(0, SInt64(size) - base_);
+  }
+  ~InputWindow() {
+    if (stream_ != nullptr && base_ >= 0) stream_->SetPos(SInt32(base_ + taken_));
+  }
+  InputWindow(const InputWindow&) = delete;
+  InputWindow& operator=(const InputWindow&) = delete;
 
-// Gives the last byte read back to the stream.
-void GiveBackByte(VStream* stream) { stream->SetPos(stream->GetPos() - 1); }
+  bool Next(UInt8* out) {
+    if (at_ == got_ && !Fill()) return false;
+    *out = block_[at_++];
+    ++taken_;
+    return true;
+  }
+  bool Peek(UInt8* out) {
+    if (at_ == got_ && !Fill()) return false;
+    *out = block_[at_];
+    return true;
+  }
+  SInt64 Taken() const { return taken_; }
+
+ private:
+  bool Fill() {
+    const SInt64 left = end_ - fetched_;
+    if (left <= 0) return false;
+    SInt32 n = SInt32(std::min<SInt64>(left, SInt64(sizeof block_)));
+    stream_->GetData(block_, &n);
+    if (n <= 0) {
+      end_ = fetched_;
+      return false;
+    }
+    fetched_ += n;
+    got_ = n;
+    at_ = 0;
+    return true;
+  }
+
+  VStream* stream_ = nullptr;
+  SInt64 base_ = -1;
+  SInt64 end_ = 0;      // bytes from base_ to the end of the data
+  SInt64 fetched_ = 0;  // bytes from base_ read from the stream
+  SInt64 taken_ = 0;    // bytes from base_ given to the scan
+  SInt32 got_ = 0, at_ = 0;
+  UInt8 block_[1024];
+};
 
 // After a value ended on a CR, a LF right behind it belongs to the CR.
-void ConsumeLineFeedAfterCR(VStream* stream) {
+void TakeLineFeedAfterCR(InputWindow& in, const UInt8* map) {
   UInt8 b = 0;
-  const SInt32 at = stream->GetPos();
-  if (!NextInputByte(stream, &b)) {
-    stream->SetPos(at);
-    return;
-  }
-  if (TextReadingInputMap()[b] != kLF) GiveBackByte(stream);
+  if (in.Peek(&b) && map[b] == kLF) in.Next(&b);
 }
 
 // Converts n bytes of Windows Latin text to Mac Roman in place, within
@@ -152,11 +196,12 @@ bool IE::ScanToken(UInt8* buffer, SInt32* outLength, SInt16* outEnding, SInt32 m
   const UInt8* map = TextReadingInputMap();
   DelimiterMatcher a(delimiterA), b(delimiterB);
   const UInt8 pad = settings != nullptr ? settings->alphaPad[0] : UInt8(' ');
+  InputWindow in(inputStream);
   SInt32 kept = 0, pads = 0;
   UInt8 last = 0;
   for (;;) {
     UInt8 raw = 0;
-    if (!NextInputByte(inputStream, &raw)) {
+    if (!in.Next(&raw)) {
       *outLength = kept;
       return false;
     }
@@ -178,16 +223,9 @@ bool IE::ScanToken(UInt8* buffer, SInt32* outLength, SInt16* outEnding, SInt32 m
     }
     if (padRule && c == pad && ++pads == 3) {
       // The run of pad bytes that follows belongs to the value.
-      while (kept < max) {
-        UInt8 next = 0;
-        if (!NextInputByte(inputStream, &next)) {
-          inputStream->SetPos(inputStream->GetPos());
-          break;
-        }
-        if (map[next] != pad) {
-          GiveBackByte(inputStream);
-          break;
-        }
+      UInt8 next = 0;
+      while (kept < max && in.Peek(&next) && map[next] == pad) {
+        in.Next(&next);
         if (buffer != nullptr) buffer[kept] = pad;
         ++kept;
       }
@@ -200,16 +238,17 @@ bool IE::ScanToken(UInt8* buffer, SInt32* outLength, SInt16* outEnding, SInt32 m
       return true;
     }
   }
-  if (last == kCR) ConsumeLineFeedAfterCR(inputStream);
+  if (last == kCR) TakeLineFeedAfterCR(in, map);
   return true;
 }
 
 bool IE::ReadLongValue(UInt8* buffer, SInt32 n) {
   const UInt8* map = TextReadingInputMap();
+  InputWindow in(inputStream);
   SInt32 kept = 0;
   while (kept < n) {
     UInt8 raw = 0;
-    if (!NextInputByte(inputStream, &raw)) return false;
+    if (!in.Next(&raw)) return false;
     const UInt8 c = map[raw];
     if (c != kLF) buffer[kept++] = c;
   }
@@ -225,19 +264,21 @@ bool IE::ReadLine(UInt8* buffer, SInt32* outLength, SInt32 max) {
   const UInt8* map = TextReadingInputMap();
   SInt32 kept = 0;
   bool more = true;
-  for (;;) {
-    if (kept >= max) break;
-    UInt8 raw = 0;
-    if (!NextInputByte(inputStream, &raw)) {
-      more = false;
-      break;
+  {
+    InputWindow in(inputStream);
+    while (kept < max) {
+      UInt8 raw = 0;
+      if (!in.Next(&raw)) {
+        more = false;
+        break;
+      }
+      const UInt8 c = map[raw];
+      if (c == kCR) {
+        TakeLineFeedAfterCR(in, map);
+        break;
+      }
+      if (c != kLF) buffer[kept++] = c;
     }
-    const UInt8 c = map[raw];
-    if (c == kCR) {
-      ConsumeLineFeedAfterCR(inputStream);
-      break;
-    }
-    if (c != kLF) buffer[kept++] = c;
   }
   if (ConvertsFromWindowsLatin()) kept = WindowsLatinToMacRoman(buffer, kept, max);
   *outLength = kept;
@@ -247,17 +288,17 @@ bool IE::ReadLine(UInt8* buffer, SInt32* outLength, SInt32 max) {
 bool IE::SkipLine(SInt32* outLength, SInt32 max) {
   const UInt8* map = TextReadingInputMap();
   const UInt8 first = settings != nullptr ? settings->recordDelimiter[0] : kCR;
+  InputWindow in(inputStream);
   SInt32 counted = 0;
-  for (;;) {
-    if (counted >= max) break;
+  while (counted < max) {
     UInt8 raw = 0;
-    if (!NextInputByte(inputStream, &raw)) {
+    if (!in.Next(&raw)) {
       *outLength = counted;
       return false;
     }
     const UInt8 c = map[raw];
     if (c == kCR || (first != 0 && c == first)) {
-      ConsumeLineFeedAfterCR(inputStream);
+      TakeLineFeedAfterCR(in, map);
       break;
     }
     if (c != kLF) ++counted;
@@ -271,13 +312,16 @@ bool IE::DetectLineEnds() {
   const UInt8* map = TextReadingInputMap();
   const SInt32 start = inputStream->GetPos();
   bool crlf = false;
-  for (SInt32 i = 0; i < kLineEndSearchLimit; ++i) {
-    UInt8 raw = 0;
-    if (!NextInputByte(inputStream, &raw)) break;
-    if (map[raw] != kCR) continue;
-    UInt8 next = 0;
-    crlf = NextInputByte(inputStream, &next) && map[next] == kLF;
-    break;
+  {
+    InputWindow in(inputStream);
+    for (SInt32 i = 0; i < kLineEndSearchLimit; ++i) {
+      UInt8 raw = 0;
+      if (!in.Next(&raw)) break;
+      if (map[raw] != kCR) continue;
+      UInt8 next = 0;
+      crlf = in.Next(&next) && map[next] == kLF;
+      break;
+    }
   }
   inputStream->SetPos(start);
   return crlf;

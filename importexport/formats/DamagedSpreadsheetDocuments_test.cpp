@@ -47,7 +47,9 @@ void ReadDamagedCopies(const std::string& sound, UInt32 seed) {
     const auto rows = doc.ReadAll(columns);
     ASSERT_TRUE(doc.ended());
     // At its end a reader knows the total exactly: the records it counted.
-    if (doc.lastResult() != 0) ASSERT_EQ(doc.engine().total, doc.engine().count);
+    if (doc.lastResult() != 0) {
+      ASSERT_EQ(doc.engine().total, doc.engine().count);
+    }
     for (const auto& row : rows) ASSERT_EQ(row.size(), kinds.size());
   }
   // Enough copies keep their header for the records to be exercised.
@@ -85,21 +87,30 @@ TEST_F(DamagedSylkDocument, EveryCopyIsRefusedOrReadWithinItsBytes) {
   ReadDamagedCopies<SpreadsheetDocument<SYLK_IE, kIEFormatSYLK>>(CrLines(lines, "\r\n"), 53);
 }
 
-TEST_F(DamagedSylkDocument, RowNumbersThatNeverMatchEndAtTheEstimate) {
-  // A row number gone backwards never matches again and a huge one lies far
-  // ahead: each gives empty rows, bounded by the estimate, never endless.
-  for (const char* line : {"C;Y1;X1;K1", "C;Y2000000000;X1;K1"}) {
-    SCOPED_TRACE(line);
+TEST_F(DamagedSylkDocument, RowNumbersGoingBackOrPastTheDocumentEndTheRows) {
+  // A row number gone back never matches again; one far past the
+  // document's size would make endless empty records. Either ends the rows:
+  // the rows before it stay, the total is exact.
+  struct Case {
+    const char* line;
+    size_t rows;
+  };
+  for (const Case& c : std::vector<Case>{{"C;Y1;X1;K1", 3},
+                                         {"C;Y2;X1;K1", 3},
+                                         {"C;Y2000000000;X1;K1", 3},
+                                         {"C;Y-4;X1;K1", 3},
+                                         {"C;Y6;X1;K6", 6}}) {
+    SCOPED_TRACE(c.line);
     SpreadsheetDocument<SYLK_IE, kIEFormatSYLK> doc(
-        CrLines({"ID;P", "C;Y1;X1;K1", "C;Y2;X1;K2", "C;Y3;X1;K3", line, "C;Y9;X1;K9", "E"}));
+        CrLines({"ID;P", "C;Y1;X1;K1", "C;Y2;X1;K2", "C;Y3;X1;K3", c.line, "E"}));
     ASSERT_EQ(doc.engine().BeginRead(), 0);
     (void)doc.engine().ReadStructure();
     auto columns = doc.RecordInto({1});
     const auto rows = doc.ReadAll(columns);
-    ASSERT_GE(rows.size(), 3u);
-    EXPECT_EQ(rows[0][0], "1");
+    ASSERT_TRUE(doc.ended());
+    ASSERT_EQ(rows.size(), c.rows);
     EXPECT_EQ(rows[2][0], "3");
-    EXPECT_LE(rows.size(), 10u);
+    EXPECT_EQ(doc.engine().total, SInt32(c.rows));
   }
 }
 

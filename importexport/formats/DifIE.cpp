@@ -10,6 +10,7 @@
 #include "importexport/IE_Formats.h"
 #include "importexport/IE_Settings.h"
 #include "importexport/formats/SpreadsheetLines.h"
+#include "importexport/formats/TextIE.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/InitApplication.h"
 
@@ -30,6 +31,10 @@ void DifTranslate(UInt8* bytes, SInt32 n, const UInt8* from, const UInt8* to) {
     if (hit != from + 24) bytes[i] = to[hit - from];
   }
 }
+
+constexpr UInt8 kDifReturn[4] = {13, 0, 0, 0};
+// The longest value a column takes.
+constexpr SInt32 kDifLongestValue = 32767;
 
 bool DifIsNumberKind(UInt8 kind) { return kind == 1 || kind == 8 || kind == 9 || kind == 25; }
 bool DifIsLetterKind(UInt8 kind) { return kind == 0 || kind == 24 || kind == 2; }
@@ -85,14 +90,25 @@ bool DIF_IE::ReadTypeLine(SInt32* outType, Str255 rest) {
   return true;
 }
 
-bool DIF_IE::ReadStringLine(Str255 text) {
-  if (!ReadSpreadsheetLine(this, text)) return false;
+bool DIF_IE::SkipValueLine() {
+  SInt32 start = 0;
+  SInt32 length = 0;
+  SInt16 ending = 0;
+  return MeasureToken(&start, &length, &ending, 0x7FFFFFFF, kDifReturn, nullptr) || length > 0;
+}
+
+bool DIF_IE::ReadStringValue(std::string* text) {
+  bool cut = false;
+  if (!ReadWholeSpreadsheetLine(this, text, kDifLongestValue + 2, &cut)) return false;
   // Everything between the first character (the opening quotation mark) and
   // the last one (the closing mark): quotation marks inside stay as written.
-  const UInt8 n = text[0] >= 2 ? UInt8(text[0] - 2) : 0;
-  std::memmove(text + 1, text + 2, n);
-  text[0] = n;
-  if (settings->platform == 2) DifCodePage850ToMac(text + 1, n);
+  // A line cut at the longest value has lost its closing mark.
+  if (cut)
+    *text = text->substr(1, kDifLongestValue);
+  else
+    *text = text->size() >= 2 ? text->substr(1, text->size() - 2) : std::string();
+  if (settings->platform == 2)
+    DifCodePage850ToMac(reinterpret_cast<UInt8*>(text->data()), SInt32(text->size()));
   return true;
 }
 
@@ -101,7 +117,7 @@ SInt32 DIF_IE::CountFirstRecordValues() {
   SInt32 values = 0;
   if (ReadSpreadsheetLine(this, line) && ReadSpreadsheetLine(this, line)) {
     SInt32 type = 0;
-    while (ReadTypeLine(&type, line) && type != -1 && ReadSpreadsheetLine(this, line)) ++values;
+    while (ReadTypeLine(&type, line) && type != -1 && SkipValueLine()) ++values;
   }
   inputStream->SetPos(dataStart);
   return values;
@@ -120,13 +136,12 @@ SInt16 DIF_IE::BeginRead() {
   for (;;) {
     Str255 topic;
     Str255 value;
-    Str255 text;
     SInt32 vector = 0;
     if (!ReadSpreadsheetLine(this, topic)) return refuse(kIEEndOfData);
     if (first && !SpreadsheetLineIs(topic, "TABLE")) return refuse(kIENotThisFormat);
     first = false;
-    if (!ReadTypeLine(&vector, value) || !ReadSpreadsheetLine(this, text))
-      return refuse(kIEEndOfData);
+    // The string line (a title, say) may be of any length.
+    if (!ReadTypeLine(&vector, value) || !SkipValueLine()) return refuse(kIEEndOfData);
     // Counts are 32-bit and never negative: a damaged sign gives 0.
     const SInt32 number = std::max<SInt32>(0, PStringToLong(value));
     if (SpreadsheetLineIs(topic, "VECTORS")) {
@@ -159,11 +174,16 @@ SInt16 DIF_IE::ReadStructure() {
   while (last != nullptr && last->next != nullptr) last = last->next;
   if (ReadSpreadsheetLine(this, line) && ReadSpreadsheetLine(this, line)) {
     static const UInt8 kNoName[1] = {0};
+    SInt32 made = 0;
     for (SInt32 i = 0; i < columnCount; ++i) {
       SInt32 type = 0;
-      if (!ReadTypeLine(&type, line) || !ReadSpreadsheetLine(this, line)) break;
-      if (type == 1 || type == 0)
+      if (!ReadTypeLine(&type, line) || !SkipValueLine()) break;
+      // As many columns as a table takes fields; the values of the others
+      // are stepped over when records are read.
+      if ((type == 1 || type == 0) && made < TEXT_IE::kMaxColumns) {
         last = settings->AddImportColumn(type == 1 ? 0 : 1, kNoName, 0, last);
+        ++made;
+      }
     }
   }
   inputStream->SetPos(dataStart);
@@ -186,6 +206,7 @@ SInt16 DIF_IE::ReadRecord() {
   const bool inChunk = element >= 0 && element < kIEColumnArraySize;
   bool cut = false;
   bool begun = false;
+  SInt32 values = 0;
   for (IE_Field* column = settings->importColumns; column != nullptr && !cut;
        column = column->next) {
     SInt32 type = 0;
@@ -195,16 +216,30 @@ SInt16 DIF_IE::ReadRecord() {
       break;
     }
     begun = true;
+    ++values;
     if (type == 1) {
-      Str255 text;
-      cut = !ReadStringLine(text);
-      if (!cut && inChunk) (void)column->StoreText(text, element, idle);
+      std::string text;
+      cut = !ReadStringValue(&text);
+      if (!cut && inChunk) StoreSpreadsheetText(column, element, text, idle);
     } else {
       // A number's text is the rest of its type line; its value line ("V")
       // says only that the number is valid. Other types give nothing.
       if (type == 0 && inChunk) (void)column->StoreText(rest, element, idle);
-      cut = !ReadSpreadsheetLine(this, line);
+      cut = !SkipValueLine();
     }
+  }
+  // Values of the record beyond the columns are stepped over, up to the
+  // header's count and never past the next record's "-1,0".
+  for (; !cut && values < columnCount; ++values) {
+    const SInt32 at = inputStream->GetPos();
+    SInt32 type = 0;
+    Str255 rest;
+    if (!ReadTypeLine(&type, rest)) break;
+    if (type == -1) {
+      inputStream->SetPos(at);
+      break;
+    }
+    cut = !SkipValueLine();
   }
   if (cut) {
     // A record cut by the end of the document counts once a value of it was
@@ -227,7 +262,7 @@ SInt16 DIF_IE::SkipRecord() {
     return kIEEndOfData;
   }
   for (SInt32 i = 0; i < columnCount; ++i) {
-    if (!ReadSpreadsheetLine(this, line) || !ReadSpreadsheetLine(this, line)) {
+    if (!SkipValueLine() || !SkipValueLine()) {
       total = ++count;
       return kIEEndOfData;
     }

@@ -28,6 +28,7 @@
 #include "importexport/IE.h"
 #include "platform/MacTypes.h"
 
+class IE_Field;
 class IE_Settings;
 
 class DIF_IE : public IE {
@@ -66,9 +67,11 @@ class DIF_IE : public IE {
   // Reads a value's type line: the type before ',' and the rest of the line.
   // False at the end of the document.
   bool ReadTypeLine(SInt32* outType, Str255 rest);
-  // Reads the value line of a string: the text between the first and the
-  // last character of the line. False at the end of the document.
-  bool ReadStringLine(Str255 text);
+  // Reads the value line of a string, whole: the text between its first
+  // and its last character. False at the end of the document.
+  bool ReadStringValue(std::string* text);
+  // Steps over one line, however long. False at the end of the document.
+  bool SkipValueLine();
   // Counts the values of the first record (from the data start); the
   // stream is put back at the data start.
   SInt32 CountFirstRecordValues();

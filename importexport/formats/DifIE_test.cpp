@@ -17,6 +17,7 @@ class DifReader : public SpreadsheetTest {};
 class DifRoundTrip : public SpreadsheetTest {};
 
 using DifDocument = SpreadsheetDocument<DIF_IE, kIEFormatDIF>;
+using Rows = std::vector<std::vector<std::string>>;
 
 // The header our writer makes for `records` records of `columns` columns.
 std::vector<std::string> DifHeader(int records, int columns) {
@@ -198,6 +199,11 @@ TEST_F(DifReader, HeaderAcceptsOrRefuses) {
                "0,2", "\"\"", "DATA", "0,0", "\"\""},
               records2),
        0, 2},
+      {"a title longer than a line of 255",
+       DifDoc({"TABLE", "0,1", "\"" + std::string(300, 'T') + "\"", "VECTORS", "0,2", "\"\"",
+               "TUPLES", "0,2", "\"\"", "DATA", "0,0", "\"\""},
+              records2),
+       0, 2},
       {"TUPLES before VECTORS",
        DifDoc({"TABLE", "0,1", "\"\"", "TUPLES", "0,2", "\"\"", "VECTORS", "0,2", "\"\"", "DATA",
                "0,0", "\"\""},
@@ -261,6 +267,25 @@ TEST_F(DifReader, StructureMakesAColumnPerStringOrNumberOfTheFirstRecord) {
   EXPECT_EQ(doc.ImportKinds(), (std::vector<int>{0, 1, 1}));
   EXPECT_EQ(doc.settings().inputStream->GetPos(), doc.engine().dataStart);
   EXPECT_EQ(doc.engine().count, 0);
+}
+
+TEST_F(DifReader, ColumnsStopAt511AndTheOtherValuesAreSteppedOver) {
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  for (int v = 0; v < 600; ++v) {
+    first.insert(first.end(), {"0," + std::to_string(v), "V"});
+    second.insert(second.end(), {"0," + std::to_string(1000 + v), "V"});
+  }
+  DifDocument doc(DifDoc(DifHeader(2, 600), Join({DifRecord(first), DifRecord(second), kEnd})));
+  ASSERT_EQ(doc.engine().BeginRead(), 0);
+  ASSERT_EQ(doc.engine().ReadStructure(), 0);
+  ASSERT_EQ(doc.ImportKinds().size(), 511u);
+  auto columns = doc.RecordInto(std::vector<UInt8>(511, 1));
+  const Rows rows = doc.ReadAll(columns);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][510], "510");
+  EXPECT_EQ(rows[1][0], "1000");
+  EXPECT_EQ(rows[1][510], "1510");
 }
 
 TEST_F(DifReader, ValuesAsTheColumnsReceiveThem) {
@@ -384,6 +409,39 @@ TEST_F(DifReader, EveryCutOfADocumentKeepsTheRecordsBeforeIt) {
     ASSERT_EQ(rows.size(), begun);
     for (size_t r = 0; r + 1 < rows.size(); ++r) EXPECT_EQ(rows[r], values[r]);
     EXPECT_EQ(doc.engine().total, SInt32(rows.size()));
+  }
+}
+
+TEST_F(DifReader, LongStringsAreReadWholeAndKeepTheLinesInStep) {
+  // Text values are written whole from their handles, so a string line may
+  // pass 255 characters: it is read whole (up to 32,767 characters, the
+  // rest of a longer line dropped) and the next line is still the next
+  // value, also when the record is skipped.
+  struct Case {
+    size_t length;
+    size_t kept;
+  };
+  for (const Case& c :
+       std::vector<Case>{{253, 253}, {254, 254}, {300, 300}, {32767, 32767}, {40000, 32767}}) {
+    SCOPED_TRACE(c.length);
+    const std::string text(c.length, 'L');
+    const auto data = Join({DifRecord({"1,0", "\"" + text + "\"", "0,1", "V"}),
+                            DifRecord({"1,0", "\"next\"", "0,2", "V"}), kEnd});
+    DifDocument doc(DifDoc(DifHeader(2, 2), data));
+    ASSERT_EQ(doc.engine().BeginRead(), 0);
+    EXPECT_EQ(doc.engine().columnCount, 2);
+    auto columns = doc.RecordInto({2, 1});
+    const Rows rows = doc.ReadAll(columns);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0].size(), c.kept);
+    EXPECT_TRUE(rows[0][0] == text.substr(0, c.kept));
+    EXPECT_EQ(rows[0][1], "1");
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"next", "2"}));
+    DifDocument skipped(DifDoc(DifHeader(2, 2), data));
+    ASSERT_EQ(skipped.engine().BeginRead(), 0);
+    auto second = skipped.RecordInto({2, 1});
+    ASSERT_EQ(skipped.engine().SkipRecord(), 0);
+    EXPECT_EQ(skipped.ReadAll(second), (Rows{{"next", "2"}}));
   }
 }
 

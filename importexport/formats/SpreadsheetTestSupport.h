@@ -52,6 +52,12 @@ class ScriptedColumn : public IE_Field {
     stored[i] = Pascal(text);
     return 0;
   }
+  // A long text: kept as its characters (the handle is taken and freed).
+  bool StoreHandle(Handle text, SInt32 length, SInt32 i, bool) override {
+    stored[i] = std::string(*text, size_t(length));
+    DisposeHandle(text);
+    return true;
+  }
   void GetValueText(StringPtr out, SInt32 i, Handle* outHandle, SInt32* outLength, bool,
                     bool) const override {
     out[0] = 0;

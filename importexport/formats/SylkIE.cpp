@@ -11,32 +11,36 @@
 #include "importexport/IE_Settings.h"
 #include "importexport/formats/DifIE.h"
 #include "importexport/formats/SpreadsheetLines.h"
+#include "importexport/formats/TextIE.h"
 #include "shell/ApplicationGlobals.h"
 
 namespace {
 
-// The offset of the next ';' at or after `at` in the line (1-based
-// offsets), or one past the line's end.
-SInt32 SylkFieldEnd(ConstStr255Param line, SInt32 at) {
-  while (at <= line[0] && line[at] != ';') ++at;
-  return at;
+// A line holds its record letter, a few fields and one value of at most
+// 32,767 characters.
+constexpr SInt32 kSylkLongestLine = 32767 + 64;
+
+// The offset of the next ';' at or after `at`, or the line's size.
+size_t SylkFieldEnd(const std::string& line, size_t at) {
+  const size_t end = line.find(';', at);
+  return end == std::string::npos ? line.size() : end;
 }
 
 // The number of a Y or X field that starts at `at`; *next is the offset of
 // the ';' that ends it.
-SInt32 SylkFieldNumber(ConstStr255Param line, SInt32 at, SInt32* next) {
+SInt32 SylkFieldNumber(const std::string& line, size_t at, size_t* next) {
   *next = SylkFieldEnd(line, at);
   Str255 digits;
-  digits[0] = UInt8(std::max<SInt32>(0, *next - at));
-  std::memcpy(digits + 1, line + at, digits[0]);
+  digits[0] = UInt8(std::min<size_t>(255, *next - at));
+  std::memcpy(digits + 1, line.data() + at, digits[0]);
   return PStringToLong(digits);
 }
 
-bool SylkIsCellLine(ConstStr255Param line) {
-  return line[0] > 0 && (line[1] == 'C' || line[1] == 'F');
+bool SylkIsCellLine(const std::string& line) {
+  return !line.empty() && (line[0] == 'C' || line[0] == 'F');
 }
 
-bool SylkIsEndLine(ConstStr255Param line) { return line[0] > 0 && line[1] == 'E'; }
+bool SylkIsEndLine(const std::string& line) { return !line.empty() && line[0] == 'E'; }
 
 IE* MakeSylkEngine(IE_Settings* settings, SInt32 sourceSize) {
   return new SYLK_IE(settings, sourceSize);
@@ -44,33 +48,26 @@ IE* MakeSylkEngine(IE_Settings* settings, SInt32 sourceSize) {
 
 }  // namespace
 
-void SylkValueText(ConstStr255Param line, SInt32 at, Str255 out, bool* quoted, SInt32* next) {
-  *quoted = at <= line[0] && line[at] == '"';
+void SylkValueText(const std::string& line, size_t at, std::string* out, bool* quoted,
+                   size_t* next) {
+  *quoted = at < line.size() && line[at] == '"';
   if (*quoted) {
-    SInt32 end = at + 1;
-    while (end <= line[0] && line[end] != '"') ++end;
-    out[0] = UInt8(end - at - 1);
-    std::memcpy(out + 1, line + at + 1, out[0]);
+    size_t end = line.find('"', at + 1);
+    if (end == std::string::npos) end = line.size();
+    *out = line.substr(at + 1, end - at - 1);
     *next = end + 1;
     return;
   }
   *next = SylkFieldEnd(line, at);
-  out[0] = UInt8(*next - at);
-  std::memcpy(out + 1, line + at, out[0]);
+  *out = line.substr(at, *next - at);
   // Numbers are written with '.'; a ',' before the last '.' separated the
   // thousands and would read as a decimal separator here.
-  SInt32 lastPoint = 0;
-  for (SInt32 i = 1; i <= out[0]; ++i) {
-    if (out[i] != '.') continue;
-    lastPoint = i;
-    out[i] = UInt8(shell::AppGlobals().systemDecimalSeparator);
-  }
-  for (SInt32 i = 1; i < lastPoint; ++i) {
-    if (out[i] == ',') {
-      out[i] = ' ';
-      break;
-    }
-  }
+  const size_t lastPoint = out->rfind('.');
+  if (lastPoint == std::string::npos) return;
+  for (char& c : *out)
+    if (c == '.') c = shell::AppGlobals().systemDecimalSeparator;
+  const size_t comma = out->find(',');
+  if (comma < lastPoint) (*out)[comma] = ' ';
 }
 
 void RegisterSylkFormat() {
@@ -111,21 +108,24 @@ SYLK_IE::RowEnd SYLK_IE::ReadRow(bool store) {
   const bool inChunk = store && element >= 0 && element < kIEColumnArraySize;
   for (;;) {
     const SInt32 lineStart = inputStream->GetPos();
-    Str255 line;
-    if (!ReadSpreadsheetLine(this, line)) return RowEnd::kEndOfDocument;
+    std::string line;
+    bool cut = false;
+    if (!ReadWholeSpreadsheetLine(this, &line, kSylkLongestLine, &cut))
+      return RowEnd::kEndOfDocument;
     if (SylkIsEndLine(line)) return RowEnd::kEndLine;
-    if (!SylkIsCellLine(line)) {
-      rowMoved_ = true;
-      continue;
-    }
-    SInt32 at = SylkFieldEnd(line, 2);
-    while (at < line[0]) {
-      const UInt8 field = line[at + 1];
-      SInt32 next = at + 2;
+    if (!SylkIsCellLine(line)) continue;
+    for (size_t at = SylkFieldEnd(line, 1); at + 1 < line.size();) {
+      const char field = line[at + 1];
+      size_t next = at + 2;
       if (field == 'Y') {
-        if (SylkFieldNumber(line, at + 2, &next) != count + 1) {
-          // The first line of the next row: read again by the next call.
+        const SInt64 row = SylkFieldNumber(line, at + 2, &next);
+        if (row != count + 1) {
+          // The first line of a later row: read again by the next call.
           inputStream->SetPos(lineStart);
+          // A row number gone back would never match again, and one past
+          // the document's size in bytes is no row a writer made: the rows
+          // of such a document end here.
+          if (row <= count || row > SInt64(sourceSize) + 1) return RowEnd::kOutOfOrder;
           return RowEnd::kNextRow;
         }
       } else if (field == 'X') {
@@ -135,11 +135,11 @@ SYLK_IE::RowEnd SYLK_IE::ReadRow(bool store) {
           ++columnNumber;
         }
       } else if (field == 'K') {
-        Str255 text;
+        std::string text;
         bool quoted = false;
-        SylkValueText(line, at + 2, text, &quoted, &next);
+        SylkValueText(line, at + 2, &text, &quoted, &next);
         if (column != nullptr) {
-          if (inChunk) (void)column->StoreText(text, element, idle);
+          if (inChunk) StoreSpreadsheetText(column, element, text, idle);
           column = column->next;
           ++columnNumber;
         }
@@ -147,28 +147,24 @@ SYLK_IE::RowEnd SYLK_IE::ReadRow(bool store) {
       at = SylkFieldEnd(line, next);
     }
     rowHadCells_ = true;
-    rowMoved_ = true;
   }
 }
 
 SInt16 SYLK_IE::FinishRow(RowEnd end) {
   const bool hadCells = rowHadCells_;
-  const bool moved = rowMoved_;
   rowHadCells_ = false;
-  rowMoved_ = false;
   switch (end) {
     case RowEnd::kNextRow:
       ++count;
-      // Until "E" the total is an estimate. A row that took lines keeps it
-      // at least one row ahead, so that an estimate made small by a long
-      // first row never ends the import early. A row that took none (a gap
-      // in the numbering, or a row number gone backwards, which never
-      // matches again) leaves it alone: the estimate then bounds the empty
-      // rows such a document would give.
-      if (moved && total <= 0) total = -std::max<SInt32>(-total, count + 1);
+      // Until "E" the total is an estimate: keep it at least one row ahead,
+      // so that an estimate made small by a long first row never ends the
+      // import early. Every such row took lines or waits for a row number
+      // ahead of it within the document's size, so the rows stay finite.
+      if (total <= 0) total = -std::max<SInt32>(-total, count + 1);
       return 0;
     case RowEnd::kEndLine:
     case RowEnd::kEndOfDocument:
+    case RowEnd::kOutOfOrder:
       // A row with no cell before the end is no record (the document of
       // an empty export holds only its identification and "E").
       if (hadCells) ++count;
@@ -190,19 +186,20 @@ SInt16 SYLK_IE::ReadStructure() {
   while (last != nullptr && last->next != nullptr) last = last->next;
   bool endLine = false;
   SInt32 rowEnd = dataStart;
-  for (;;) {
+  SInt32 made = 0;
+  for (bool nextRow = false; !nextRow;) {
     const SInt32 lineStart = inputStream->GetPos();
-    Str255 line;
-    if (!ReadSpreadsheetLine(this, line)) break;
+    std::string line;
+    bool cut = false;
+    if (!ReadWholeSpreadsheetLine(this, &line, kSylkLongestLine, &cut)) break;
     if (SylkIsEndLine(line)) {
       endLine = true;
       break;
     }
     rowEnd = inputStream->GetPos();
     if (!SylkIsCellLine(line)) continue;
-    bool nextRow = false;
-    for (SInt32 at = SylkFieldEnd(line, 2); at < line[0];) {
-      SInt32 next = at + 2;
+    for (size_t at = SylkFieldEnd(line, 1); at + 1 < line.size();) {
+      size_t next = at + 2;
       if (line[at + 1] == 'Y') {
         if (SylkFieldNumber(line, at + 2, &next) != 1) {
           nextRow = true;
@@ -211,14 +208,21 @@ SInt16 SYLK_IE::ReadStructure() {
         }
       } else if (line[at + 1] == 'K') {
         static const UInt8 kNoName[1] = {0};
-        Str255 text;
+        std::string text;
         bool quoted = false;
-        SylkValueText(line, at + 2, text, &quoted, &next);
-        last = settings->AddImportColumn(quoted ? GuessValueType(text) : 1, kNoName, 0, last);
+        SylkValueText(line, at + 2, &text, &quoted, &next);
+        Str255 guess;
+        guess[0] = UInt8(std::min<size_t>(255, text.size()));
+        std::memcpy(guess + 1, text.data(), guess[0]);
+        // As many columns as a table takes fields; later values of a row
+        // find no column and are dropped.
+        if (made < TEXT_IE::kMaxColumns) {
+          last = settings->AddImportColumn(quoted ? GuessValueType(guess) : 1, kNoName, 0, last);
+          ++made;
+        }
       }
       at = SylkFieldEnd(line, next);
     }
-    if (nextRow) break;
   }
   // The estimate: the data's size over the size of row 1.
   if (total == 0 && rowEnd > dataStart)

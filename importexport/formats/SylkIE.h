@@ -15,8 +15,12 @@
 //
 // Until the "E" line is met the record total stays an estimate of at least
 // one more record, so an import never stops on the estimate that the first
-// row's size gave.
+// row's size gave. Rows are read in their order: a row number that goes
+// back, or lies past the document's size in bytes, ends the rows.
 #pragma once
+
+#include <cstddef>
+#include <string>
 
 #include "importexport/IE.h"
 #include "platform/MacTypes.h"
@@ -44,7 +48,8 @@ class SYLK_IE : public IE {
 
  private:
   // How reading one row ended.
-  enum class RowEnd { kNextRow, kEndLine, kEndOfDocument };
+  // kOutOfOrder: a row number gone back or past the document's size.
+  enum class RowEnd { kNextRow, kEndLine, kEndOfDocument, kOutOfOrder };
   // Reads the lines of row count + 1, handing K values to the columns when
   // store is set; leaves the stream at the start of the next row's line.
   RowEnd ReadRow(bool store);
@@ -52,18 +57,17 @@ class SYLK_IE : public IE {
   SInt16 FinishRow(RowEnd end);
   void WriteText(const char* text);
 
-  // Set when the row being read has met a cell line, and when it has taken
-  // any line at all.
+  // Set when the row being read has met a cell line.
   bool rowHadCells_ = false;
-  bool rowMoved_ = false;
 };
 
-// The text a K value stands for. A quoted value is its text up to the next
-// quotation mark; any other is a number written with '.', given back with
-// the system's decimal separator and a ',' before the last '.' (a thousands
-// separator) made a space. *quoted says which; *next is the offset after the
-// value in the line.
-void SylkValueText(ConstStr255Param line, SInt32 at, Str255 out, bool* quoted, SInt32* next);
+// The text a K value stands for, its value starting at offset `at` of the
+// line. A quoted value is its text up to the next quotation mark; any other
+// is a number written with '.', given back with the system's decimal
+// separator and a ',' before the last '.' (a thousands separator) made a
+// space. *quoted says which; *next is the offset after the value.
+void SylkValueText(const std::string& line, size_t at, std::string* out, bool* quoted,
+                   size_t* next);
 
 // Registers the SYLK maker (format 3; probed first for untyped documents).
 void RegisterSylkFormat();

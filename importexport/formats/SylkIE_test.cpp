@@ -134,6 +134,22 @@ TEST_F(SylkReader, StructureFollowsTheKValuesOfRowOne) {
   EXPECT_LT(doc.engine().total, 0) << "an estimate";
 }
 
+TEST_F(SylkReader, ColumnsStopAt511) {
+  std::vector<std::string> cells;
+  for (int x = 1; x <= 600; ++x)
+    cells.push_back("C;Y1;X" + std::to_string(x) + ";K" + std::to_string(x));
+  cells.push_back("C;Y2;X1;K2");
+  SylkDocument doc(SylkDoc(cells));
+  ASSERT_EQ(doc.engine().BeginRead(), 0);
+  ASSERT_EQ(doc.engine().ReadStructure(), 0);
+  EXPECT_EQ(doc.ImportKinds().size(), 511u);
+  auto columns = doc.RecordInto(std::vector<UInt8>(511, 1));
+  const Rows rows = doc.ReadAll(columns);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][510], "511");
+  EXPECT_EQ(rows[1][0], "2");
+}
+
 TEST_F(SylkReader, StructureOfAOneRowDocumentMeetsTheEnd) {
   SylkDocument doc(SylkDoc({"C;Y1;X1;K1", "C;X2;K2"}));
   ASSERT_EQ(doc.engine().BeginRead(), 0);
@@ -225,12 +241,32 @@ TEST_F(SylkReader, ASmallEstimateNeverEndsTheImportEarly) {
   while (result == 0) {
     doc.engine().chunkStart = doc.engine().count;
     result = doc.engine().ReadRecord();
-    if (result == 0) EXPECT_GT(-doc.engine().total, doc.engine().count);
+    if (result == 0) {
+      EXPECT_GT(-doc.engine().total, doc.engine().count);
+    }
     ++read;
     ASSERT_LE(read, 452);
   }
   EXPECT_EQ(doc.engine().count, 451);
   EXPECT_EQ(doc.engine().total, 451);
+}
+
+TEST_F(SylkReader, LongValuesAreReadWholeAndNeverTakenForLines) {
+  // A text written whole from its handle makes a cell line longer than 255
+  // characters. Read in pieces, its rest would be a line of its own: here
+  // one that begins with "E" (character 256 of the line) and would end the
+  // data.
+  const std::string text = std::string(245, 't') + "E;C;Y9" + std::string(100, 'u');
+  SylkDocument doc(SylkDoc({"C;Y1;X1;K\"" + text + "\"", "C;X2;K1", "C;Y2;X1;K\"b\"", "C;X2;K2"}));
+  ASSERT_EQ(doc.engine().BeginRead(), 0);
+  ASSERT_EQ(doc.engine().ReadStructure(), 0);
+  EXPECT_EQ(doc.ImportKinds().size(), 2u);
+  auto columns = doc.RecordInto({2, 1});
+  const Rows rows = doc.ReadAll(columns);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0][0] == text);
+  EXPECT_EQ(rows[0][1], "1");
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"b", "2"}));
 }
 
 TEST_F(SylkReader, SkipRecordStepsOverOneRow) {
