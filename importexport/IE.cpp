@@ -513,6 +513,9 @@ void IE::AnalyseColumns() {
     }
     if (inTable < 0) bulk = false;
   }
+  // Without a column the chunks carry no arrays, and the bulk path makes a
+  // record per array element: none. Records without values are made one by one.
+  if (Columns() == nullptr) bulk = false;
   settings->bulkTransfer = bulk ? 1 : 0;
 }
 

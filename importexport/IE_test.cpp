@@ -592,6 +592,15 @@ TEST_F(ImportExportEngineTest, ImportLeavesExactlyTheImportedRecordsSelected) {
   EXPECT_EQ(CountTableRecords(table_), 3 + 4 + 4);
 }
 
+TEST_F(ImportExportEngineTest, AnImportWithoutColumnsCreatesARecordPerDocumentRecord) {
+  // A table without a form binds no column: the records come without values.
+  LineFormat* format = PrepareImport(Lines(0, 5));
+  ASSERT_TRUE(format->RunImport());
+  EXPECT_FALSE(settings_->bulkTransfer);
+  EXPECT_EQ(CountTableRecords(table_), 5);
+  EXPECT_EQ(SelectionCount(table_), 5);
+}
+
 TEST_F(ImportExportEngineTest, ABulkImportCreatesTheRecordsAChunkAtATime) {
   ImportColumns({kCount, kName});
   LineFormat* format = PrepareImport(Lines(0, 450));
