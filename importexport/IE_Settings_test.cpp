@@ -553,4 +553,13 @@ TEST_F(SettingsTest, DocumentIsPublishedOnlyWhenTheRunSucceeded) {
   EXPECT_EQ(Get("OK").longint, 1);
 }
 
+TEST_F(SettingsTest, TheApplicationNamesTheColumnListFont) {
+  Str255 name;
+  SInt16 size = 0, style = -1;
+  GetListFont(name, &size, &style);
+  EXPECT_EQ(Text(name), "DejaVu Sans Mono");
+  EXPECT_EQ(size, 10);
+  EXPECT_EQ(style, 0);
+}
+
 }  // namespace
