@@ -110,7 +110,10 @@ class InputWindow {
   bool Fill() {
     const SInt64 left = end_ - fetched_;
     if (left <= 0) return false;
-    SInt32 n = SInt32(std::min<SInt64>(left, SInt64(sizeof block_)));
+    // Most values are short: the first block is small, so a scan does not
+    // fetch far more than it takes.
+    const SInt64 want = fetched_ == 0 ? kFirstBlock : SInt64(sizeof block_);
+    SInt32 n = SInt32(std::min<SInt64>(left, want));
     stream_->GetData(block_, &n);
     if (n <= 0) {
       end_ = fetched_;
@@ -128,6 +131,7 @@ class InputWindow {
   SInt64 fetched_ = 0;  // bytes from base_ read from the stream
   SInt64 taken_ = 0;    // bytes from base_ given to the scan
   SInt32 got_ = 0, at_ = 0;
+  static constexpr SInt64 kFirstBlock = 64;
   UInt8 block_[1024];
 };
 
