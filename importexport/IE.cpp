@@ -177,6 +177,7 @@ bool IE::RunExport() {
   ToPascal(message, progressText, 80);
   shell::BeginProgressMessage(progressText, 17);
   MeasureDelimiters();
+  CacheColumnWords(true);
 
   const bool allRecords = settings->allRecords != 0;
   if (allRecords) {
@@ -215,6 +216,7 @@ bool IE::RunExport() {
   // The document is complete: nothing keeps it open after the run.
   file->Close(false);
   CloseFormContext();
+  CacheColumnWords(false);
 
   if (allRecords) {
     SInt16 setTable = table;
@@ -339,6 +341,7 @@ bool IE::RunImport() {
   Str255 progressText;
   ToPascal(message, progressText, 255);
   shell::BeginProgressMessage(progressText, 16);
+  CacheColumnWords(true);
   idle = false;
   AnalyseColumns();
   shell::InterruptFlag = 0;
@@ -348,6 +351,7 @@ bool IE::RunImport() {
 
   if (firstChunk != 0) {
     // The document could not be read: the records stay as they were.
+    CacheColumnWords(false);
     shell::EndProgress();
     idle = true;
     return false;
@@ -388,6 +392,7 @@ bool IE::RunImport() {
   ClearEngineError();
   UnloadCurrentRecord(table);
   if (settings->useForm) settings->savedForm = rememberedForm;
+  CacheColumnWords(false);
   shell::EndProgress();
   idle = true;
   return !stopped && !engineFailed;

@@ -605,6 +605,23 @@ TEST_F(ImportExportEngineTest, AnImportWithoutColumnsCreatesARecordPerDocumentRe
   EXPECT_EQ(SelectionCount(table_), 5);
 }
 
+TEST_F(ImportExportEngineTest, ARunReadsBooleansByTheTrueWordUnderTheCollation) {
+  ImportColumns({kActive, kCount});
+  LineFormat* format = PrepareImport("True\t0\rtRUE\t1\rno\t2\r\t3\r");
+  ASSERT_TRUE(format->RunImport());
+  const TableStructure& s = *OpenTableStructures().Structure(table_);
+  std::vector<SInt16> flags;
+  for (SInt32 record : engine_.Selected(table_)) {
+    RecordBuffer* buffer = nullptr;
+    ASSERT_EQ(ReadRecordIntoBuffer(s, &buffer, record, table_, false, false), noErr);
+    FieldValue v;
+    EXPECT_EQ(GetRecordFieldValue(s, *buffer, kActive, &v), noErr);
+    flags.push_back(v.word);
+    DisposeRecordBuffer(buffer);
+  }
+  EXPECT_EQ(flags, (std::vector<SInt16>{1, 1, 0, 0}));
+}
+
 TEST_F(ImportExportEngineTest, AColumnGivenNoValueStillGetsARecordPerDocumentRecord) {
   for (bool bulk : {true, false}) {
     SCOPED_TRACE(bulk ? "bulk" : "record by record");
