@@ -402,15 +402,19 @@ SInt16 IE::LoadReadChunk(SInt32 first, SInt32 n) {
   for (IE_Field* column = settings->importColumns; column != nullptr; column = column->next)
     column->ResetValues();
   for (SInt32 k = 0; k < size; ++k) {
-    if (NextRecord() != 0) {
-      // The last chunk holds exactly its records.
-      const SInt32 held = std::clamp(count - chunkStart, SInt32(0), size);
-      if (held != size) {
-        for (IE_Field* column = settings->importColumns; column != nullptr; column = column->next)
-          column->SetElementCount(held);
-      }
-      break;
-    }
+    if (NextRecord() != 0) break;
+  }
+  // Every column bound to a field of the table holds exactly the chunk's
+  // records, whether or not the document gave it a value: a column that got
+  // none carries the field's empty values, so the bulk path makes one record
+  // per record read.
+  const SInt32 held = std::clamp(count - chunkStart, SInt32(0), size);
+  const SInt16 table = settings->table;
+  for (IE_Field* column = settings->importColumns; column != nullptr; column = column->next) {
+    const SInt16 fieldKind = FieldKindInTable(column, table);
+    if (!column->HasValues() && fieldKind >= 0 && fieldKind != kFieldSubtable)
+      column->PrepareValues(ArrayKindOfField(UInt8(fieldKind)));
+    column->SetElementCount(held);
   }
   return 0;
 }
@@ -443,7 +447,8 @@ void IE::CreateRecordsFromChunk() {
   for (IE_Field* column = settings->importColumns; column != nullptr; column = column->next) {
     const SInt16 fieldKind = FieldKindInTable(column, table);
     if (fieldKind < 0) continue;  // a column bound to nothing carries no values in
-    if (fieldKind == kFieldSubtable || !column->HasValues()) return;
+    if (fieldKind == kFieldSubtable) return;
+    if (!column->HasValues()) continue;  // no memory for its empty values: the field keeps its own
     if (bindings.AddFieldArray(new LangArrayValue(&column->values), *structure,
                                column->item->field) < 0)
       return;
