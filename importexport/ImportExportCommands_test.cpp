@@ -58,14 +58,14 @@ FormatTrace& Trace() {
 // '|', then "T"; the lines end with CR.
 class CommandStandInWriter : public IE {
  public:
+  // Made once the command has the columns: they are noted as made, before
+  // any value is fetched.
   CommandStandInWriter(IE_Settings* s, SInt32 size, UInt8 code) : IE(s, size) {
     Trace().made += "w" + std::to_string(code);
-  }
-  SInt16 BeginWrite() override {
     for (IE_Field* c = settings->exportColumns; c != nullptr; c = c->next)
       Trace().columns += std::to_string(c->kind) + ":" + std::to_string(c->dateFormat) + " ";
-    return Line("H");
   }
+  SInt16 BeginWrite() override { return Line("H"); }
   SInt16 WriteRecord(SInt32 index) override {
     std::string text;
     for (IE_Field* c = settings->exportColumns; c != nullptr; c = c->next) {
@@ -74,7 +74,11 @@ class CommandStandInWriter : public IE {
       SInt32 length = 0;
       c->GetValueText(out, index, &h, &length, false, false);
       if (!text.empty()) text += "|";
-      text += std::string(reinterpret_cast<const char*>(out + 1), out[0]);
+      // A text value comes as the column's own handle.
+      if (h != nullptr)
+        text += std::string(*h, size_t(length));
+      else
+        text += std::string(reinterpret_cast<const char*>(out + 1), out[0]);
     }
     Trace().exportedTexts.push_back(text);
     return Line("R" + text);
@@ -272,6 +276,11 @@ class ImportExportCommandsTest : public language::commands::test::EngineCommandF
     language::SelectAllRecords(table_);
   }
   void TearDown() override {
+    // The table's form references point into this fixture's form list.
+    if (TableState* state = GetTableState(table_)) {
+      language::ClearTableFormRef(language::TableInputForm(*state));
+      language::ClearTableFormRef(language::TableOutputForm(*state));
+    }
     shell::Scheduler().noSliceYield = 0;
     ImportExportForms() = ImportExportFormHooks{};
     ClearImportExportFormats();
