@@ -182,8 +182,8 @@ CC=clang CXX=clang++ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=
 # checked-in corpus (which the run above replays). Each run counts as one
 # test; a finding leaves its input in build/sanitize/. A run keeps one core
 # busy for its time, so as many run at once as the machine has cores, the
-# longest first: on two cores the five take two and a half minutes, not
-# four and a half.
+# longest first: on two cores the six take two and a half minutes, not
+# five.
 corpora=()
 trap 'rm -f "$log" "$failing_cases"; rm -rf "${corpora[@]}"' EXIT
 fuzz_slots=$(nproc 2>/dev/null || echo 1)
@@ -244,6 +244,9 @@ run_fuzz fuzz_compressed_container "${Q7_FUZZ_COMPRESSION_SECONDS:-30}"
 # The folder pack's reader: damaged archives are refused within the filters'
 # blocks, and an unpacking writes nothing outside its folder.
 run_fuzz fuzz_archive "${Q7_FUZZ_ARCHIVE_SECONDS:-30}"
+# Documents imported by every reader over the real engine: whatever the
+# bytes, a reader refuses them or imports exactly the records it read.
+run_fuzz fuzz_import_documents "${Q7_FUZZ_IMPORT_SECONDS:-30}"
 finish_fuzz
 
 finish

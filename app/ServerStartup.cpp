@@ -31,6 +31,7 @@
 #include "app/DisplayFormatServices.h"
 #include "app/FormulaServices.h"
 #include "app/HostServices.h"
+#include "app/ImportExportServices.h"
 #include "app/InfoRequestServices.h"
 #include "app/LanguageCommandServices.h"
 #include "app/LanguageRecordServices.h"
@@ -458,6 +459,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallWebPagesServices();
   InstallLanguageCommands();
   InstallXmlServices();
+  InstallImportExportServices();
   InstallSoapClientServices();
   InstallTextReferenceServices();
   InstallLanguageTableServices();

@@ -235,6 +235,7 @@ set(Q7_UNITY_SKIP
   framework/system/VStreamVIT_test.cpp
   framework/system/VSystemFileTypeMap_test.cpp
   framework/system/X80Conversions_test.cpp
+  importexport/ImportExportFileTypes.cpp
   language/core/LineInterpreter_test.cpp
   platform/Fiber.cpp
   platform/Files.cpp

@@ -7,9 +7,5 @@ resource 'STR#' (93, "XML error titles") {
   "An XML command could not be carried out."                            # 2
 }
 
-# The words of a parser message's place: item 9 the line, item 14 the
-# column.
-resource 'STR#' (440, "XML place words") {
-  @9 "line"                                                             # 9
-  @14 "column"                                                          # 14
-}
+# The words of a parser message's place (STR# 440 items 9 and 14) share
+# their list with the import and export progress texts: see ImportExport.r.

@@ -427,5 +427,7 @@ void TextToTime(ConstStr255Param text, SInt32* seconds) {
   else if (h < 13 && h != 12 && pm)
     h += 12;
   if (m > 59 || s > 59) TextSettings().timeParseValid = 0;
-  *seconds = h * 3600 + m * 60 + s;
+  // Digit groups of any length reach here (an imported value, a method's
+  // text): the sum wraps as 32-bit arithmetic instead of overflowing.
+  *seconds = SInt32(UInt32(h) * 3600u + UInt32(m) * 60u + UInt32(s));
 }

@@ -261,6 +261,8 @@ TEST_F(DateTimeTextTest, TextToTime) {
       {"1:00:60", 3660, 0},
       {"", 0, 1},
       {"2004-01-01T01:02:03", 3723, 1},
+      // An hour too large for the seconds wraps as 32-bit arithmetic does.
+      {"1000000", SInt32(UInt32(1000000) * 3600u), 1},
   };
   for (const Case& c : cases) {
     SInt32 secs = -1;

@@ -164,6 +164,22 @@ TEST_F(CommandDispatcherTest, SharedRoutinesGetTheirNumbersConstants) {
     ASSERT_TRUE(RegisterCommandRoutine(registered, RecordingRoutine));
     EXPECT_EQ(RegisteredCommandRoutine(other), nullptr) << other;
   }
+  // The import and export numbers keep the form commands' modes but not
+  // their routine: each is registered on its own.
+  for (const auto& [number, mode] : std::vector<std::pair<SInt16, SInt32>>{
+           {84, 3}, {85, 2}, {86, 6}, {87, 5}, {167, 4}, {168, 7}}) {
+    SCOPED_TRACE(number);
+    ResetCommandDispatcherForTests();
+    CommandDispatchSeams().yieldIfSliceExpired = [] {};
+    ASSERT_TRUE(RegisterCommandRoutine(5, RecordingRoutine));
+    EXPECT_EQ(RegisteredCommandRoutine(number), nullptr);
+    ASSERT_TRUE(RegisterCommandRoutine(number, RecordingRoutine));
+    EXPECT_EQ(RegisteredCommandRoutine(number == 84 ? 85 : 84), nullptr);
+    record_.log.clear();
+    Run(number);
+    ASSERT_EQ(record_.log.size(), 1u);
+    EXPECT_EQ(record_.log[0], "run " + std::to_string(number) + " " + std::to_string(mode));
+  }
   // The option flag the parser left reaches command 70 as its third constant.
   ResetCommandDispatcherForTests();
   ASSERT_TRUE(RegisterCommandRoutine(70, RecordingRoutine));

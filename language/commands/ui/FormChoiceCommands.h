@@ -2,8 +2,9 @@
 // dialog (40), printing a band of a form (5), taking a form's print
 // settings (299) and checking that a form can be used (807 to 810).
 //
-// `Command5` serves 5, 40, 54, 55 and 299 by mode (and the import and
-// export commands 84 to 87, 167 and 168, not built yet: they raise 67).
+// `Command5` serves 5, 40, 54, 55 and 299 by mode. The import and export
+// commands 84 to 87, 167 and 168 keep their modes but have routine slots of
+// their own, filled by the import/export library.
 // Without a table (none given, no default table) every mode raises 5.
 // What waits for other parts of the system:
 // - 40 runs form dialogs, which are not built: in a process allowed

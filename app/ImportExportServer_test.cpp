@@ -1,0 +1,197 @@
+// The import and export commands in the running server: methods built into
+// the sample by the real q7sample (app/import-export-methods), served by the
+// real q7server and run by the real q7cli as the Clerk, over documents other
+// programs wrote beside the database: Python's csv module (tab-delimited
+// text, no quoting, lines ended by CR in Mac Roman) and LibreOffice Calc
+// (DIF and SYLK converted from the same rows). What a run leaves is read
+// back with count and getvar. The sample's tables have no forms, so the
+// records imported here carry no values: the columns the forms give are
+// shown by the library's own tests.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/MethodsServerForTests.h"
+#include "app/Q7cliRunForTests.h"
+#include "app/SampleWithMethodsForTests.h"
+#include "app/ServerHarnessForTests.h"
+#include "importexport/formats/SofficeTestSupport.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+using apptest::CliOutcome;
+using importexport::test::ConvertWithSoffice;
+using importexport::test::ReadWholeFile;
+using importexport::test::WriteWholeFile;
+
+// The rows every document holds: code, label, price, stock.
+const std::vector<std::vector<std::string>> kRows = {
+    {"A1", "Apple", "1.5", "10"},
+    {"B2", "Pear", "2.25", "5"},
+    {"C3", "Plum", "0.5", "0"},
+    {"D4", "Quince", "3", "12"},
+};
+
+// Writes `rows` with Python's csv module: the dialect's delimiter, no
+// quoting (a value never holds the delimiter), lines ended by `end`.
+bool WriteWithPythonCsv(const std::string& path, const std::string& delimiter,
+                        const std::string& end, const std::string& encoding, bool quoteNone) {
+  std::string rows = "[";
+  for (const auto& row : kRows) {
+    rows += "[";
+    for (const auto& cell : row) rows += "'" + cell + "',";
+    rows += "],";
+  }
+  rows += "]";
+  const std::string script =
+      "import csv\n"
+      "with open('" +
+      path + "', 'w', newline='', encoding='" + encoding +
+      "') as f:\n"
+      "    w = csv.writer(f, delimiter='" +
+      delimiter + "', lineterminator='" + end + "'" +
+      (quoteNone ? ", quoting=csv.QUOTE_NONE" : "") +
+      ")\n"
+      "    w.writerows(" +
+      rows + ")\n";
+  const std::string file = path + ".py";
+  WriteWholeFile(file, script);
+  const int status = std::system(("python3 '" + file + "'").c_str());
+  std::filesystem::remove(file);
+  return status == 0;
+}
+
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+class ImportExportServerTest : public apptest::MethodsServerFixture {
+ protected:
+  // The documents are written once: LibreOffice converts the CSV in one run.
+  static void SetUpTestSuite() {
+    peer_ = new std::string(platform::test::MakeTempFolder("q7iepeer."));
+    ASSERT_FALSE(peer_->empty());
+    ASSERT_TRUE(WriteWithPythonCsv(*peer_ + "/products.txt", "\\t", "\\r", "mac_roman", true));
+    ASSERT_TRUE(WriteWithPythonCsv(*peer_ + "/products.csv", ",", "\\n", "utf-8", false));
+    ASSERT_EQ(ConvertWithSoffice(*peer_, "dif", {"products.csv"}, true), 0)
+        << ReadWholeFile(*peer_ + "/soffice.log");
+    ASSERT_EQ(ConvertWithSoffice(*peer_, "slk", {"products.csv"}, true), 0)
+        << ReadWholeFile(*peer_ + "/soffice.log");
+  }
+  static void TearDownTestSuite() {
+    if (peer_ != nullptr && !peer_->empty()) platform::test::RemoveTempFolder(*peer_);
+    delete peer_;
+    peer_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(peer_, nullptr);
+    ASSERT_TRUE(apptest::GenerateFromTestMethods("import-export-methods", "q7iemethods.", &dir_));
+    ServeFolder();
+    const std::string db = harness_->folder();
+    std::filesystem::copy_file(*peer_ + "/products.txt", db + "/products.txt");
+    // LibreOffice ends its lines with line feeds alone, which our readers
+    // refuse (pinned below); with CR LF, as a spreadsheet on Windows writes
+    // them, they are read.
+    const std::string dif = ReadWholeFile(*peer_ + "/out/products.dif");
+    const std::string slk = ReadWholeFile(*peer_ + "/out/products.slk");
+    ASSERT_FALSE(dif.empty());
+    ASSERT_FALSE(slk.empty());
+    WriteWholeFile(db + "/linefeeds.dif", dif);
+    WriteWholeFile(db + "/products.dif", WithCrLf(dif));
+    WriteWholeFile(db + "/products.slk", WithCrLf(slk));
+    // A DIF whose header breaks off.
+    WriteWholeFile(db + "/damaged.dif", "TABLE\r0,1\r\"\"\rVECTORS\r0,");
+  }
+
+  // q7cli as the Clerk, with the sample's published password.
+  CliOutcome Clerk(std::vector<std::string> rest) {
+    const std::string password = dir_ + "/clerk-password";
+    std::ofstream(password) << "clerk\n";
+    chmod(password.c_str(), 0600);
+    std::vector<std::string> args = {
+        "--port", std::to_string(harness_->port()), "--user", "Clerk", "--password-file", password};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return apptest::RunQ7cli(args);
+  }
+  void RunsWithoutError(const char* method) {
+    const CliOutcome run = Clerk({"run", method});
+    EXPECT_EQ(run.exit, 0) << method << ": " << run.err << Log();
+    EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  }
+  long Count() {
+    const CliOutcome got = Clerk({"count", "Products"});
+    const size_t at = got.out.find("records: ");
+    return at == std::string::npos ? -1 : std::atol(got.out.c_str() + at + 9);
+  }
+  std::string Ok() { return Value("<>vOK").substr(0, 2); }
+
+  static std::string* peer_;
+};
+
+std::string* ImportExportServerTest::peer_ = nullptr;
+
+TEST_F(ImportExportServerTest, MethodsImportAndExportOtherProgramsDocuments) {
+  const long rows = long(kRows.size());
+  const long start = Count();
+  ASSERT_GE(start, 0);
+
+  // Each import creates one record per row and publishes OK and DOCUMENT,
+  // the document's full path in the database's folder.
+  struct Import {
+    const char* method;
+    const char* document;
+  };
+  long expected = start;
+  for (const Import& i : {Import{"ImportText", "products.txt"}, Import{"ImportDif", "products.dif"},
+                          Import{"ImportSylk", "products.slk"}}) {
+    SCOPED_TRACE(i.method);
+    RunsWithoutError(i.method);
+    expected += rows;
+    EXPECT_EQ(Count(), expected);
+    EXPECT_EQ(Ok(), "1\n");
+    const std::string document = Value("<>vDocument");
+    const std::string folderName = std::filesystem::path(harness_->folder()).filename().string();
+    EXPECT_NE(document.find(":" + folderName + ":" + i.document), std::string::npos) << document;
+  }
+
+  // LibreOffice's own line ends and a damaged DIF import nothing: OK 0.
+  for (const char* method : {"ImportLineFeedDif", "ImportDamagedDif"}) {
+    SCOPED_TRACE(method);
+    RunsWithoutError(method);
+    EXPECT_EQ(Ok(), "0\n");
+    EXPECT_EQ(Count(), expected);
+  }
+
+  // Every record exported: one record delimiter (CR) per record.
+  RunsWithoutError("ExportAll");
+  EXPECT_EQ(Ok(), "1\n");
+  const std::string all = ReadWholeFile(harness_->folder() + "/all.txt");
+  EXPECT_EQ(long(std::count(all.begin(), all.end(), '\r')), expected);
+  EXPECT_NE(Value("<>vDocument").find("all.txt"), std::string::npos);
+
+  // An empty selection writes no file.
+  RunsWithoutError("ExportEmpty");
+  EXPECT_EQ(Ok(), "0\n");
+  EXPECT_FALSE(std::filesystem::exists(harness_->folder() + "/empty.txt"));
+
+  // Without a table the method ends with runtime error 5 and imports nothing.
+  const CliOutcome noTable = Clerk({"run", "ImportWithoutTable"});
+  EXPECT_EQ(noTable.exit, 1) << noTable.out;
+  EXPECT_NE(noTable.err.find("language error 5"), std::string::npos) << noTable.err;
+  EXPECT_EQ(Count(), expected);
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+#include "importexport/ImportExportFormHooks.h"
+
+ImportExportFormHooks& ImportExportForms() {
+  static ImportExportFormHooks hooks;
+  return hooks;
+}

@@ -1,0 +1,13 @@
+#include "importexport/formats/ImportExportFormats.h"
+
+#include "importexport/IE_Formats.h"
+#include "importexport/formats/DifIE.h"
+#include "importexport/formats/SylkIE.h"
+#include "importexport/formats/TextIE.h"
+
+void InstallImportExportFormats() {
+  // Each format class registers its maker here, with its probe place.
+  RegisterSylkFormat();
+  RegisterDifFormat();
+  RegisterTextFormats();
+}

@@ -1,0 +1,113 @@
+// The settings' choice of a reader over the real format classes: by the
+// document's file type and the command flag first, then by probing what the
+// document holds.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/system/VPtrStream.h"
+#include "importexport/IE.h"
+#include "importexport/IE_Formats.h"
+#include "importexport/IE_Settings.h"
+#include "importexport/formats/FixedTextIE.h"
+#include "importexport/formats/ImportExportFormats.h"
+#include "importexport/formats/SpreadsheetTestSupport.h"
+
+namespace {
+
+using importexport::test::CrLines;
+
+class ReaderChoiceTest : public importexport::test::SpreadsheetTest {
+ protected:
+  void SetUp() override {
+    SpreadsheetTest::SetUp();
+    ClearImportExportFormats();
+    InstallImportExportFormats();
+  }
+  void TearDown() override {
+    ClearImportExportFormats();
+    SpreadsheetTest::TearDown();
+  }
+};
+
+TEST_F(ReaderChoiceTest, TypeAndFlagFirstThenTheDocumentsOwnForm) {
+  const std::string sylk = CrLines({"ID;P", "C;Y1;X1;K\"Ann\"", "C;X2;K3", "E"});
+  const std::string dif =
+      CrLines({"TABLE", "0,1", "\"\"", "VECTORS", "0,1", "\"\"", "TUPLES", "0,1", "\"\"", "DATA",
+               "0,0", "\"\"", "-1,0", "BOT", "0,7", "V", "-1,0", "EOD"});
+  // Lines of one length, no byte below 32 but the line ends: the probe
+  // measures a hundred of them after the first two.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 110; ++i) lines.push_back(i % 2 == 0 ? "Ann    0003.5" : "Bob    0004.0");
+  const std::string fixed = CrLines(lines);
+  const std::string tabbed = CrLines({"Ann\t3.5", "Bobby\t4", "Cy\t12.5"});
+  struct Case {
+    const char* what;
+    const std::string* document;
+    OSType type;
+    bool commandFlag;
+    int chosen;  // -1: none
+  };
+  const Case cases[] = {
+      {"a SYLK document typed as text, from a command", &sylk, 'TEXT', true, kIEFormatText},
+      {"a SYLK document typed as text, from a dialog", &sylk, 'TEXT', false, kIEFormatSYLK},
+      {"a SYLK document of another type", &sylk, 'BINX', false, kIEFormatSYLK},
+      {"a DIF document typed DIF", &dif, 'DIFF', true, kIEFormatDIF},
+      {"a DIF document of another type", &dif, 0, false, kIEFormatDIF},
+      {"a DIF document typed SYLK", &dif, 'SYLK', true, -1},
+      {"a text document typed DIF", &tabbed, 'DIFF', true, -1},
+      {"lines of one length, another type", &fixed, 0, false, kIEFormatFixedText},
+      {"tabbed lines of other lengths, another type", &tabbed, 0, false, kIEFormatText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IE_Settings settings(c.commandFlag);
+    VPtrStream input(c.document->data(), SInt32(c.document->size()));
+    ASSERT_EQ(input.DoOpenReading(), 0);
+    settings.inputStream = &input;
+    const SInt16 result = settings.ChooseReader(SInt32(c.document->size()), c.type);
+    if (c.chosen < 0) {
+      EXPECT_NE(result, 0);
+      EXPECT_EQ(settings.formatObject, nullptr);
+    } else {
+      EXPECT_EQ(result, 0);
+      ASSERT_NE(settings.formatObject, nullptr);
+      EXPECT_EQ(settings.format, c.chosen);
+      // Only the fixed-length reader goes without a field delimiter.
+      EXPECT_EQ(settings.fieldDelimiter[0] == 0, c.chosen == kIEFormatFixedText);
+    }
+    delete settings.formatObject;
+    settings.formatObject = nullptr;
+    settings.inputStream = nullptr;
+  }
+}
+
+TEST_F(ReaderChoiceTest, SwitchingBetweenTheTwoTextFormatsRereadsTheDocument) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 110; ++i) lines.push_back("Ann    0003.5");
+  const std::string document = CrLines(lines);
+  IE_Settings settings(true);
+  VPtrStream input(document.data(), SInt32(document.size()));
+  ASSERT_EQ(input.DoOpenReading(), 0);
+  settings.inputStream = &input;
+  ASSERT_EQ(settings.ChooseReader(SInt32(document.size()), 'TEXT'), 0);
+  ASSERT_EQ(settings.format, kIEFormatText);
+  settings.AddImportColumn(0, reinterpret_cast<const UInt8*>(""), 0, nullptr);
+  settings.fieldDelimiter[0] = 0;
+  settings.SwitchTextFormat(kIEFormatFixedText);
+  EXPECT_EQ(settings.format, kIEFormatFixedText);
+  EXPECT_NE(dynamic_cast<FxTEXT_IE*>(settings.formatObject), nullptr);
+  EXPECT_EQ(settings.importColumns, nullptr);
+  // Any other format is not a text format: nothing changes.
+  IE* before = settings.formatObject;
+  settings.SwitchTextFormat(kIEFormatDIF);
+  EXPECT_EQ(settings.formatObject, before);
+  EXPECT_EQ(settings.format, kIEFormatFixedText);
+  delete settings.formatObject;
+  settings.formatObject = nullptr;
+  settings.inputStream = nullptr;
+}
+
+}  // namespace
