@@ -71,3 +71,8 @@ resource 'FPUT' (443, "Export SYLK") {
   word 1 1
   pstring 32 "SYLK" string "SYLK" string "SYLK" string "Q706"
 }
+
+# Item 13: the ODBC import and export commands find no driver manager.
+resource 'STR#' (49, "ODBC messages") {
+  @13 "The ODBC driver manager cannot be found: ODBC import and export are not available." # 13
+}
