@@ -20,7 +20,8 @@ namespace {
 
 // The menus of the running process's bar, enabled after a run.
 void EnableRunningProcessMenus() {
-  if (VQ7MenuBar* bar = GetProcessMenuBar(GetCurrentProcessNumber())) EnableAllMenus(bar);
+  if (shell::VQ7MenuBar* bar = shell::GetProcessMenuBar(shell::GetCurrentProcessNumber()))
+    shell::EnableAllMenus(bar);
 }
 
 // An import asking for a new table gets one of no field through the
