@@ -22,7 +22,9 @@
 #include "app/SampleWithMethodsForTests.h"
 #include "app/ServerHarnessForTests.h"
 #include "importexport/formats/SofficeTestSupport.h"
+#include "platform/EnvironmentTestSupport.h"
 #include "platform/TestTempFolder.h"
+#include "server/services/odbc/OdbcTestSupport.h"
 
 namespace {
 
@@ -192,6 +194,72 @@ TEST_F(ImportExportServerTest, MethodsImportAndExportOtherProgramsDocuments) {
   EXPECT_EQ(noTable.exit, 1) << noTable.out;
   EXPECT_NE(noTable.err.find("language error 5"), std::string::npos) << noTable.err;
   EXPECT_EQ(Count(), expected);
+}
+
+// The commands with saved settings in the running server: IMPORT DATA
+// binding the document's columns to the fields in order (a second argument
+// that is no BLOB), EXPORT ODBC then IMPORT ODBC of an emptied table through
+// the process's ODBC LOGIN to an SQLite source the test made (the sqlite3
+// shell reads what the export wrote), and the name alone refused.
+TEST_F(ImportExportServerTest, CommandsWithSavedSettingsRoundTripThroughOdbc) {
+  const std::string odbcFolder = platform::test::MakeTempFolder("q7ieodbc.");
+  ASSERT_FALSE(odbcFolder.empty());
+  {
+    // The server reads the data sources through the ini files named in its
+    // environment, which it inherits from here.
+    server::odbc::test::OdbcTestSources sources(odbcFolder);
+    // The SQLite driver's own configuration reader loses memory at each
+    // log-in inside a library it unloads again: the server's leak check is off.
+    platform::test::ScopedEnv noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
+    auto sql = [&](const std::string& text) {
+      const std::string command = "sqlite3 '" + sources.DatabasePath() + "' \"" + text + "\" 2>&1";
+      std::string out;
+      if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        pclose(pipe);
+      }
+      return out;
+    };
+    ASSERT_EQ(sql("CREATE TABLE products (code VARCHAR(10), label VARCHAR(40), price DOUBLE, "
+                  "stock INTEGER);"),
+              "");
+    ASSERT_TRUE(harness_->StopWithInterrupt()) << Log();
+    harness_.reset();
+    ServeFolder();
+    std::filesystem::copy_file(*peer_ + "/products.txt", harness_->folder() + "/products.txt",
+                               std::filesystem::copy_options::overwrite_existing);
+
+    const long start = Count();
+    RunsWithoutError("ImportDataInOrder");
+    EXPECT_EQ(Ok(), "1\n");
+    EXPECT_NE(Value("<>vDocument").find("products.txt"), std::string::npos);
+    EXPECT_EQ(Count(), start + long(kRows.size()));
+    const CliOutcome before = Clerk(
+        {"select-all", "Products", "+", "rows", "Products", "Code", "Label", "Price", "Stock"});
+    ASSERT_EQ(before.exit, 0) << before.err;
+    for (const auto& row : kRows)
+      EXPECT_NE(before.out.find(row[1]), std::string::npos) << before.out;
+
+    RunsWithoutError("OdbcRoundTrip");
+    EXPECT_EQ(Ok(), "1\n");
+    EXPECT_EQ(Value("<>vOK2").substr(0, 2), "1\n");
+    EXPECT_EQ(Value("<>vDocument"), "\n") << "an ODBC run names no document";
+    EXPECT_EQ(Value("<>vDocument2"), "\n");
+    const std::string remote = sql("SELECT code, label, price, stock FROM products ORDER BY code;");
+    for (const auto& row : kRows)
+      EXPECT_NE(remote.find(row[0] + "|" + row[1] + "|"), std::string::npos) << remote;
+    const CliOutcome after = Clerk(
+        {"select-all", "Products", "+", "rows", "Products", "Code", "Label", "Price", "Stock"});
+    EXPECT_EQ(Count(), start + long(kRows.size()));
+    EXPECT_EQ(after.out, before.out) << "the same rows after the ODBC round trip";
+
+    const CliOutcome alone = Clerk({"run", "ImportDataNameAlone"});
+    EXPECT_EQ(alone.exit, 1) << alone.out;
+    EXPECT_NE(alone.err.find("language error 67"), std::string::npos) << alone.err;
+    EXPECT_EQ(Count(), start + long(kRows.size()));
+  }
+  platform::test::RemoveTempFolder(odbcFolder);
 }
 
 }  // namespace
