@@ -278,6 +278,47 @@ TEST_F(OdbcImportExportTest, ExportInsertsTheBoundColumnsOnly) {
   EXPECT_EQ(ProcessOKValue(), 0);
 }
 
+// Fails every fetch after the first `good` ones, as a driver that loses
+// its connection mid-way would.
+struct OdbcFailingFetch {
+  static int& Left() {
+    static int left = 0;
+    return left;
+  }
+  static OdbcFunctions& Real() {
+    static OdbcFunctions real;
+    return real;
+  }
+  explicit OdbcFailingFetch(int good) {
+    Real() = Odbc();
+    Left() = good;
+    Odbc().SQLFetch = [](SQLHSTMT statement) -> SQLRETURN {
+      if (Left()-- > 0) return Real().SQLFetch(statement);
+      return SQL_ERROR;
+    };
+  }
+  ~OdbcFailingFetch() { Odbc() = Real(); }
+};
+
+TEST_F(OdbcImportExportTest, AFailingFetchStopsTheImportWithAnAlertAndKeepsTheRecordsMade) {
+  ASSERT_EQ(Sql("CREATE TABLE src (label VARCHAR(20), n INTEGER, price DOUBLE);"
+                "INSERT INTO src VALUES ('ann', 1, 1), ('bob', 2, 2), ('cy', 3, 3), ('di', 4, 4);"),
+            "");
+  Login();
+  Put("vLong", language::test::MakeLongint(0));
+  platform::sim::BeginResponderScript();
+  platform::sim::ExpectQuestion(platform::QuestionKind::kAlert, "ODBC", platform::ItemAnswer(1));
+  {
+    // The catalog's fetches come first: three columns and its end.
+    const OdbcFailingFetch failing(4 + 2);
+    ASSERT_EQ(RunCommand("IMPORT ODBC(\"src\";vLong)"), 0);
+  }
+  EXPECT_EQ(platform::sim::PendingQuestions(), 0u) << "one alert";
+  platform::sim::EndResponderScript();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"ann/1/1", "bob/2/2"}));
+  EXPECT_EQ(ProcessOKValue(), 1);
+}
+
 // A saved form written by hand in either byte order: table, the four
 // flags, the import mode, the table name and a column map.
 std::string OdbcSavedForm(bool swapped, SInt16 table, const std::string& tableName,
