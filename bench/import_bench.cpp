@@ -250,10 +250,14 @@ void RegisterAll() {
 
 }  // namespace
 
+// import_bench_odbc.cpp
+void RegisterOdbcBenchmarks();
+
 int main(int argc, char** argv) {
   setenv("Q7_RESOURCE_FILE", Q7_RESOURCE_FILE, 0);
   setenv("Q7_SOURCE_DIR", Q7_SOURCE_DIR, 0);
   RegisterAll();
+  RegisterOdbcBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
