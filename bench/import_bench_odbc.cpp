@@ -174,7 +174,7 @@ long PlainExport(CODBCDatabase* connection, long n) {
   for (long i = 1; i <= n; ++i) {
     LangValue code, label, price, stock;
     code.type = label.type = kAlphaType;
-    char c[16], l[48];
+    char c[24], l[64];
     std::snprintf(c, sizeof c, "C%ld", i);
     std::snprintf(l, sizeof l, "label %ld of the bench", i);
     code.string[0] = UInt8(std::strlen(c));
