@@ -220,7 +220,10 @@ SInt16 CODBC_IE::ReadStructure() {
 }
 
 SInt16 CODBC_IE::ReadRecord() {
-  if (tableName_[0] == 0 || !import_) return kIEEndOfData;
+  if (tableName_[0] == 0 || !import_) {
+    total = rowsRead_;  // nothing to read: the run ends here
+    return kIEEndOfData;
+  }
   if (!executed_) {
     // The statement runs again, its columns bound as the import columns read
     // them (a saved map may have changed their kinds).

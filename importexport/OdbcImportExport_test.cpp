@@ -29,6 +29,7 @@
 #include "language/commands/EngineCommandTestSupport.h"
 #include "platform/Memory.h"
 #include "platform/Responder.h"
+#include "server/services/odbc/DriverConnectDialog.h"
 #include "server/services/odbc/ODBCCommands.h"
 #include "server/services/odbc/OdbcApi.h"
 #include "server/services/odbc/OdbcTestSupport.h"
@@ -317,6 +318,21 @@ TEST_F(OdbcImportExportTest, AFailingFetchStopsTheImportWithAnAlertAndKeepsTheRe
   platform::sim::EndResponderScript();
   EXPECT_EQ(Rows(), (std::vector<std::string>{"ann/1/1", "bob/2/2"}));
   EXPECT_EQ(ProcessOKValue(), 1);
+}
+
+TEST_F(OdbcImportExportTest, WithoutALogInTheLogInQuestionIsCancelledAndNothingMoves) {
+  ASSERT_EQ(Sql("CREATE TABLE src (label VARCHAR(20));INSERT INTO src VALUES ('ann');"), "");
+  // No ODBC LOGIN before: the settings make a connection of their own and
+  // ask for the log-in, which nobody answers on a server.
+  Put("vLong", language::test::MakeLongint(0));
+  platform::sim::BeginResponderScript();
+  platform::sim::ExpectQuestion(platform::QuestionKind::kModalDialog, "ODBC Login",
+                                platform::ItemAnswer(kDriverConnectCancel));
+  ASSERT_EQ(RunCommand("IMPORT ODBC(\"src\";vLong)"), 0);
+  EXPECT_EQ(platform::sim::PendingQuestions(), 0u);
+  platform::sim::EndResponderScript();
+  EXPECT_EQ(SelectionCount(table_), 0);
+  EXPECT_EQ(CountTableRecords(table_), 0);
 }
 
 // A saved form written by hand in either byte order: table, the four
