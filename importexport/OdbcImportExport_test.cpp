@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -333,6 +334,67 @@ TEST_F(OdbcImportExportTest, WithoutALogInTheLogInQuestionIsCancelledAndNothingM
   platform::sim::EndResponderScript();
   EXPECT_EQ(SelectionCount(table_), 0);
   EXPECT_EQ(CountTableRecords(table_), 0);
+}
+
+// Refuses to bind parameter 2, as a driver that cannot take its type would.
+struct OdbcRefusedBinding {
+  static OdbcFunctions& Real() {
+    static OdbcFunctions real;
+    return real;
+  }
+  OdbcRefusedBinding() {
+    Real() = Odbc();
+    Odbc().SQLBindParameter = [](SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT io,
+                                 SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size,
+                                 SQLSMALLINT digits, SQLPOINTER data, SQLLEN length,
+                                 SQLLEN* indicator) -> SQLRETURN {
+      if (number == 2) return SQL_ERROR;
+      return Real().SQLBindParameter(statement, number, io, cType, sqlType, size, digits, data,
+                                     length, indicator);
+    };
+  }
+  ~OdbcRefusedBinding() { Odbc() = Real(); }
+};
+
+TEST_F(OdbcImportExportTest, AnExportThatCannotStartShowsOneAlertAndInsertsNothing) {
+  // A column for each of the table's six fields.
+  ASSERT_EQ(Sql("CREATE TABLE dst (a VARCHAR(20), b INTEGER, c DOUBLE, d DATE, e INTEGER, "
+                "f TEXT);"),
+            "");
+  Store("ann", 1, 2.5);
+  language::SelectAllRecords(table_);
+  Login();
+  Put("vLong", language::test::MakeLongint(0));
+  struct Case {
+    const char* what;
+    const char* table;
+    bool refuseBinding;
+    std::string textStart;
+  };
+  const Case cases[] = {
+      {"a parameter that cannot be bound", "dst", true,
+       "An error occured while binding column number : 2"},
+      {"an INSERT that cannot be prepared", "missing", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::sim::BeginResponderScript();
+    platform::sim::ExpectQuestion(platform::QuestionKind::kAlert, "ODBC", platform::ItemAnswer(1));
+    {
+      std::unique_ptr<OdbcRefusedBinding> refusing;
+      if (c.refuseBinding) refusing = std::make_unique<OdbcRefusedBinding>();
+      ASSERT_EQ(RunCommand(std::string("EXPORT ODBC(\"") + c.table + "\";vLong)"), 0);
+    }
+    EXPECT_EQ(platform::sim::PendingQuestions(), 0u);
+    const std::vector<platform::Question> asked = platform::sim::TakeAskedQuestions();
+    platform::sim::EndResponderScript();
+    ASSERT_EQ(asked.size(), 1u) << "the alert comes once";
+    ASSERT_EQ(asked[0].texts.size(), 1u);
+    const std::string& text = asked[0].texts[0];
+    EXPECT_EQ(text.substr(0, c.textStart.size()), c.textStart);
+    EXPECT_LE(text.size(), 255u);
+    EXPECT_EQ(Sql("SELECT count(*) FROM dst;"), "0\n");
+  }
 }
 
 // A saved form written by hand in either byte order: table, the four
