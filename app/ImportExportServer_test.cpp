@@ -79,6 +79,75 @@ std::string WithCrLf(const std::string& text) {
   return out;
 }
 
+// The saved settings of an export of [Products] (table 3) written by hand
+// in the settings' saved form: the format, every record, the four fields in
+// order as columns, tab and CR delimiters, no document path.
+std::string SavedProductsExport(UInt8 format) {
+  std::string out;
+  auto byte = [&](int v) { out += char(v); };
+  auto word = [&](int v) {
+    byte((v >> 8) & 0xFF);
+    byte(v & 0xFF);
+  };
+  auto longword = [&](long v) {
+    word(int((v >> 16) & 0xFFFF));
+    word(int(v & 0xFFFF));
+  };
+  auto text = [&](const std::string& t) {
+    longword(long(t.size()));
+    if (t.empty()) return;
+    longword(0);  // Mac Roman
+    out += t;
+    byte(0);
+  };
+  longword(0xF0010805L);
+  word(2);
+  byte(1);
+  word(3);
+  byte(format);
+  word(0);
+  word(1);
+  byte(2);
+  for (const int first : {32, 32, 32, 9, 13, 0}) {
+    byte(first);
+    byte(0);
+    byte(0);
+    byte(0);
+  }
+  // extra 1, platform, convert, use form, extra 2, extra 3, all records,
+  // advanced, create table, title text, column titles, line numbers.
+  for (const int flag : {0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0}) byte(flag);
+  longword(1);
+  text("");
+  byte(0);
+  word(0);
+  text("");
+  longword(0);  // the document path (a Unicode string value), empty
+  byte(format == 6 ? 1 : 0);
+  if (format == 6) {
+    text("UTF-8");
+    for (const int flag : {1, 1, 0, 0, 0}) byte(flag);
+    text("");
+    for (const int flag : {0, 0, 0}) byte(flag);
+    text("");
+    byte(0);
+    byte(0);
+    text("");
+  }
+  const int kinds[] = {0, 0, 1, 8};
+  const int widths[] = {10, 40, 0, 0};
+  word(4);
+  for (int f = 1; f <= 4; ++f) {
+    word(3);
+    word(f);
+    byte(kinds[f - 1]);
+    word(widths[f - 1]);
+    text("");
+    word(0);
+  }
+  return out;
+}
+
 class ImportExportServerTest : public apptest::MethodsServerFixture {
  protected:
   // The documents are written once: LibreOffice converts the CSV in one run.
@@ -253,6 +322,14 @@ TEST_F(ImportExportServerTest, CommandsWithSavedSettingsRoundTripThroughOdbc) {
         {"select-all", "Products", "+", "rows", "Products", "Code", "Label", "Price", "Stock"});
     EXPECT_EQ(Count(), start + long(kRows.size()));
     EXPECT_EQ(after.out, before.out) << "the same rows after the ODBC round trip";
+
+    // Saved settings read from a document into a BLOB choose the export.
+    WriteWholeFile(harness_->folder() + "/saved-text.settings", SavedProductsExport(0));
+    RunsWithoutError("ExportDataSavedText");
+    EXPECT_EQ(Ok(), "1\n");
+    const std::string savedOut = ReadWholeFile(harness_->folder() + "/saved-out.txt");
+    EXPECT_NE(savedOut.find("A1\tApple\t1.5\t10\r"), std::string::npos) << savedOut;
+    EXPECT_EQ(long(std::count(savedOut.begin(), savedOut.end(), '\r')), Count());
 
     const CliOutcome alone = Clerk({"run", "ImportDataNameAlone"});
     EXPECT_EQ(alone.exit, 1) << alone.out;
