@@ -460,7 +460,9 @@ SInt16 XML_IE::SkipRecord() {
       return kIEEndOfData;
     }
   }
-  return errorState != kNoError ? kIENotThisFormat : 0;
+  if (errorState == kNoError) return 0;
+  total = count;
+  return kIENotThisFormat;
 }
 
 SInt16 XML_IE::ReadRecord() {
@@ -475,7 +477,11 @@ SInt16 XML_IE::ReadRecord() {
     }
   }
   currentColumn = nullptr;
-  if (errorState != kNoError) return kIENotThisFormat;
+  if (errorState != kNoError) {
+    // The document ends at its error: the records read before it stay.
+    total = count;
+    return kIENotThisFormat;
+  }
   return result;
 }
 
@@ -500,7 +506,10 @@ SInt16 XML_IE::Reset() {
   errorState = kNoError;
   const bool started = StartParse(kImportMode);
   count = 0;
-  return started && errorState == kNoError ? 0 : kIENotThisFormat;
+  if (started && errorState == kNoError) return 0;
+  // A document that fails before its first record holds none.
+  total = 0;
+  return kIENotThisFormat;
 }
 
 SInt16 XML_IE::GoToRecord(SInt32 n) {
@@ -524,7 +533,9 @@ bool XML_IE::RunImport() {
   PrepareValidation();
   const bool done = IE::RunImport();
   handlers_->resetDocument();
-  return done;
+  // An error or a fatal error of the parser fails the run, also one met
+  // before the first record (which the engine takes for an empty document).
+  return done && errorState != kError && errorState != kFatalError;
 }
 
 void XML_IE::PrepareValidation() {
