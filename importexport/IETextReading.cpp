@@ -110,7 +110,10 @@ class InputWindow {
   bool Fill() {
     const SInt64 left = end_ - fetched_;
     if (left <= 0) return false;
-    SInt32 n = SInt32(std::min<SInt64>(left, SInt64(sizeof block_)));
+    // Most values are short: the first block is small, so a scan does not
+    // fetch far more than it takes.
+    const SInt64 want = fetched_ == 0 ? kFirstBlock : SInt64(sizeof block_);
+    SInt32 n = SInt32(std::min<SInt64>(left, want));
     stream_->GetData(block_, &n);
     if (n <= 0) {
       end_ = fetched_;
@@ -128,6 +131,7 @@ class InputWindow {
   SInt64 fetched_ = 0;  // bytes from base_ read from the stream
   SInt64 taken_ = 0;    // bytes from base_ given to the scan
   SInt32 got_ = 0, at_ = 0;
+  static constexpr SInt64 kFirstBlock = 64;
   UInt8 block_[1024];
 };
 
@@ -142,8 +146,17 @@ void TakeLineFeedAfterCR(InputWindow& in, const UInt8* map) {
 // script the text is left as it is.
 SInt32 WindowsLatinToMacRoman(UInt8* bytes, SInt32 n, SInt32 capacity) {
   if (n <= 0 || GetSystemScript() == smJapanese) return n;
-  const std::vector<UInt8> source(bytes, bytes + n);
-  const UInt8* from = source.data();
+  // Both sets agree below 128: most values need no conversion at all.
+  if (std::all_of(bytes, bytes + n, [](UInt8 b) { return b < 0x80; })) return n;
+  UInt8 shortCopy[256];
+  std::vector<UInt8> longCopy;
+  const UInt8* from = shortCopy;
+  if (n <= SInt32(sizeof shortCopy)) {
+    std::memcpy(shortCopy, bytes, size_t(n));
+  } else {
+    longCopy.assign(bytes, bytes + n);
+    from = longCopy.data();
+  }
   UInt8* to = bytes;
   AnsiToMacBytes(&from, &to, bytes + capacity, n);
   return SInt32(to - bytes);

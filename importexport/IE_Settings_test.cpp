@@ -505,16 +505,30 @@ TEST_F(SettingsTest, ADocumentNoReaderTakesIsNamedInAMessage) {
   FSRef ref{dir + "/data.dif"};
   Probes() = ProbeScript{"", {}};
   platform::sim::BeginResponderScript();
-  platform::sim::ExpectQuestion(platform::QuestionKind::kAlert, "STR# 441 item 3",
-                                platform::ItemAnswer(1));
+  for (int i = 0; i < 2; ++i)
+    platform::sim::ExpectQuestion(platform::QuestionKind::kAlert, "STR# 441 item 3",
+                                  platform::ItemAnswer(1));
   IE_Settings settings(true);
   EXPECT_FALSE(settings.OpenImportDocument(new VFile(ref, 'DIFF')));
-  EXPECT_EQ(platform::sim::PendingQuestions(), 0u);
+  EXPECT_EQ(platform::sim::PendingQuestions(), 1u);
   EXPECT_EQ(Probes().tried, "2");
   EXPECT_EQ(settings.formatObject, nullptr);
   // The file stays the document.
   EXPECT_NE(settings.documentFile, nullptr);
   EXPECT_NE(Text(settings.documentPath).find("data.dif"), std::string::npos);
+
+  // The same document again: the reader is chosen afresh, with no message
+  // this time, and the document is closed.
+  Probes() = ProbeScript{"", {}};
+  EXPECT_FALSE(settings.OpenImportDocument(new VFile(ref, 'DIFF')));
+  EXPECT_EQ(Probes().tried, "2");
+  EXPECT_EQ(settings.documentFile, nullptr);
+  EXPECT_EQ(settings.inputStream, nullptr);
+  EXPECT_EQ(platform::sim::PendingQuestions(), 1u);
+  // Opened anew, it is named in the message again and stays the document.
+  EXPECT_FALSE(settings.OpenImportDocument(new VFile(ref, 'DIFF')));
+  EXPECT_EQ(platform::sim::PendingQuestions(), 0u);
+  EXPECT_NE(settings.documentFile, nullptr);
 
   // A document that does not exist is refused quietly; the previous one stays.
   EXPECT_FALSE(settings.OpenImportDocument(new VFile(FSRef{dir + "/missing.txt"}, 'TEXT')));
@@ -537,6 +551,15 @@ TEST_F(SettingsTest, DocumentIsPublishedOnlyWhenTheRunSucceeded) {
   settings.SetDocumentVariable();
   EXPECT_EQ(language::test::TextOf(Get("DOCUMENT")), "Disk:out.txt");
   EXPECT_EQ(Get("OK").longint, 1);
+}
+
+TEST_F(SettingsTest, TheApplicationNamesTheColumnListFont) {
+  Str255 name;
+  SInt16 size = 0, style = -1;
+  GetListFont(name, &size, &style);
+  EXPECT_EQ(Text(name), "DejaVu Sans Mono");
+  EXPECT_EQ(size, 10);
+  EXPECT_EQ(style, 0);
 }
 
 }  // namespace

@@ -276,6 +276,11 @@ class ImportExportCommandsTest : public language::commands::test::EngineCommandF
     language::SelectAllRecords(table_);
   }
   void TearDown() override {
+    // The table's form references point into this fixture's form list.
+    if (TableState* state = GetTableState(table_)) {
+      language::ClearTableFormRef(language::TableInputForm(*state));
+      language::ClearTableFormRef(language::TableOutputForm(*state));
+    }
     shell::Scheduler().noSliceYield = 0;
     ImportExportForms() = ImportExportFormHooks{};
     ClearImportExportFormats();

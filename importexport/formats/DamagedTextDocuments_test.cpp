@@ -167,7 +167,9 @@ TEST_F(DamagedTextDocumentsTest, DamagedFixedLengthDocumentsAreProbedAndReadWith
     ASSERT_LE(rows.size(), size_t(std::count(bytes.begin(), bytes.end(), '\r') + 1));
     for (const auto& row : rows)
       for (size_t i = 0; i < row.size(); ++i)
-        if (row[i] != "-") ASSERT_LE(row[i].size(), size_t(widths[i]));
+        if (row[i] != "-") {
+          ASSERT_LE(row[i].size(), size_t(widths[i]));
+        }
   }
   EXPECT_GT(accepted, int(kCopies) / 4);
   EXPECT_GT(compared, int(kCopies) * 9 / 10);

@@ -50,7 +50,9 @@ TEST_F(FixedTextTest, TheProbeAcceptsOnlyLinesOfOneLengthWithoutControlBytes) {
     EXPECT_EQ(engine.BeginRead(), c.result) << c.what;
     EXPECT_EQ(settings_->firstLine, c.firstLine) << c.what;
     EXPECT_EQ(stream_->GetPos(), 0) << c.what;
-    if (c.result == 0) EXPECT_EQ(engine.recordLength, 12) << c.what;
+    if (c.result == 0) {
+      EXPECT_EQ(engine.recordLength, 12) << c.what;
+    }
   }
   Open<FxTEXT_IE>(Lines(102, 12, 'y', "\r\n")).BeginRead();
   EXPECT_EQ(settings_->platform, 2);

@@ -11,6 +11,7 @@
 #include "importexport/IE.h"
 #include "importexport/IE_Formats.h"
 #include "importexport/IE_Settings.h"
+#include "importexport/formats/FixedTextIE.h"
 #include "importexport/formats/ImportExportFormats.h"
 #include "importexport/formats/SpreadsheetTestSupport.h"
 #include "server/services/xml/XmlLibrary.h"
@@ -90,6 +91,32 @@ TEST_F(ReaderChoiceTest, TypeAndFlagFirstThenTheDocumentsOwnForm) {
     settings.formatObject = nullptr;
     settings.inputStream = nullptr;
   }
+}
+
+TEST_F(ReaderChoiceTest, SwitchingBetweenTheTwoTextFormatsRereadsTheDocument) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 110; ++i) lines.push_back("Ann    0003.5");
+  const std::string document = CrLines(lines);
+  IE_Settings settings(true);
+  VPtrStream input(document.data(), SInt32(document.size()));
+  ASSERT_EQ(input.DoOpenReading(), 0);
+  settings.inputStream = &input;
+  ASSERT_EQ(settings.ChooseReader(SInt32(document.size()), 'TEXT'), 0);
+  ASSERT_EQ(settings.format, kIEFormatText);
+  settings.AddImportColumn(0, reinterpret_cast<const UInt8*>(""), 0, nullptr);
+  settings.fieldDelimiter[0] = 0;
+  settings.SwitchTextFormat(kIEFormatFixedText);
+  EXPECT_EQ(settings.format, kIEFormatFixedText);
+  EXPECT_NE(dynamic_cast<FxTEXT_IE*>(settings.formatObject), nullptr);
+  EXPECT_EQ(settings.importColumns, nullptr);
+  // Any other format is not a text format: nothing changes.
+  IE* before = settings.formatObject;
+  settings.SwitchTextFormat(kIEFormatDIF);
+  EXPECT_EQ(settings.formatObject, before);
+  EXPECT_EQ(settings.format, kIEFormatFixedText);
+  delete settings.formatObject;
+  settings.formatObject = nullptr;
+  settings.inputStream = nullptr;
 }
 
 }  // namespace

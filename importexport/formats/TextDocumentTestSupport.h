@@ -181,9 +181,10 @@ class TextDocumentTest : public AppResourcesTest {
     SInt16 result = 0;
     for (int guard = 0; guard < kIEColumnArraySize && result == 0; ++guard) {
       result = engine.ReadRecord();
-      if (result == 0)
+      if (result == 0) {
         EXPECT_GT(-SInt64(engine.total), engine.count)
             << "an open total stays above the records read";
+      }
     }
     if (lastResult != nullptr) *lastResult = result;
     std::vector<std::vector<std::string>> rows(size_t(engine.count));
