@@ -4,10 +4,12 @@
 #include "importexport/formats/DifIE.h"
 #include "importexport/formats/SylkIE.h"
 #include "importexport/formats/TextIE.h"
+#include "importexport/formats/XmlIE.h"
 
 void InstallImportExportFormats() {
   // Each format class registers its maker here, with its probe place.
   RegisterSylkFormat();
   RegisterDifFormat();
   RegisterTextFormats();
+  RegisterXmlFormat();
 }
