@@ -250,14 +250,16 @@ void RegisterAll() {
 
 }  // namespace
 
-// import_bench_odbc.cpp
+// import_bench_odbc.cpp, import_bench_xml.cpp
 void RegisterOdbcBenchmarks();
+void RegisterXmlBenchmarks();
 
 int main(int argc, char** argv) {
   setenv("Q7_RESOURCE_FILE", Q7_RESOURCE_FILE, 0);
   setenv("Q7_SOURCE_DIR", Q7_SOURCE_DIR, 0);
   RegisterAll();
   RegisterOdbcBenchmarks();
+  RegisterXmlBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
