@@ -147,9 +147,14 @@ SInt16 DBF_IE::BeginRead() {
   LoadCharacterMaps();
   inputStream->SetPos(0);
   inputStream->SetByteOrder(VStream::kLittleEndian, -3);
-  UInt8 header[kDbfHeaderSize];
-  if (!ReadBytes(header, kDbfHeaderSize)) return refuse(kIEEndOfData);
-  if (header[0] < 3 || header[2] > 12 || header[3] > 31) return refuse(kIENotThisFormat);
+  UInt8 header[kDbfHeaderSize] = {0};
+  SInt32 got = kDbfHeaderSize;
+  (void)inputStream->GetData(header, &got);
+  // The version and the date are checked as soon as they are there, so that
+  // a short document of another format is refused as such.
+  if ((got >= 1 && header[0] < 3) || (got >= 3 && header[2] > 12) || (got >= 4 && header[3] > 31))
+    return refuse(kIENotThisFormat);
+  if (got < kDbfHeaderSize) return refuse(kIEEndOfData);
   const UInt32 records = DbfLittle32(header + 4);
   const SInt32 headerLength = DbfLittle16(header + 8);
   recordLength = DbfLittle16(header + 10);
@@ -167,7 +172,10 @@ SInt16 DBF_IE::BeginRead() {
   dataStart = headerLength;
   // The header's count includes deleted records and is taken as told, but
   // never beyond the records the file can hold.
-  const SInt32 room = recordLength == 0 || headerLength > size ? 0 : (size - headerLength) / recordLength;
+  // A record cut by the end of the file counts.
+  const SInt32 room = recordLength == 0 || headerLength > size
+                          ? 0
+                          : (size - headerLength + recordLength - 1) / recordLength;
   total = SInt32(std::min<UInt32>(records, UInt32(room)));
   return 0;
 }
