@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,7 +13,9 @@
 #include "framework/system/StringLists.h"
 #include "importexport/IE_Formats.h"
 #include "importexport/formats/DbfTestSupport.h"
+#include "importexport/formats/SofficeTestSupport.h"
 #include "importexport/formats/SpreadsheetTestSupport.h"
+#include "platform/TestTempFolder.h"
 
 namespace importexport::test {
 namespace {
@@ -411,6 +416,125 @@ TEST_F(DbfReader, RegisteredForFormat4AndProbedAfterDif) {
   const IE_FormatMaker* maker = FindImportExportFormat(kIEFormatDBF);
   ASSERT_NE(maker, nullptr);
   EXPECT_EQ(maker->probeOrder, 30);
+}
+
+
+// The peers: python3-dbf writes dBASE III files in code page 850, python3-
+// dbfread reads them, LibreOffice converts CSV to DBF. The same three
+// products go each way; accented labels show the character maps at work.
+constexpr const char* kDbfPeerScript = R"(
+import sys, datetime
+action, path = sys.argv[1], sys.argv[2]
+rows = [("A1", "Crème", 3.5, 12, datetime.date(2026, 12, 17), True),
+        ("B2", "Brûlée", 10.25, 0, None, False),
+        ("C3", "Été", 0.5, 7, datetime.date(1999, 1, 31), True)]
+if action == "write":
+    import dbf
+    t = dbf.Table(path, "CODE C(8); LABEL C(20); PRICE N(10,2); STOCK N(6,0); SOLD D; OK L",
+                  dbf_type="db3", codepage="cp850")
+    t.open(dbf.READ_WRITE)
+    for r in rows:
+        t.append(r)
+    t.close()
+elif action == "csv":
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("Code,Label,Price,Stock\n")
+        for r in rows:
+            f.write("%s,%s,%s,%d\n" % (r[0], r[1], "%.2f" % r[2], r[3]))
+else:
+    import dbfread
+    out = []
+    for r in dbfread.DBF(path, encoding="cp850"):
+        out.append("|".join(str(v) for v in r.values()))
+    sys.stdout.write("\n".join(out) + "\n")
+)";
+
+class DbfPeers : public DbfTest {
+ protected:
+  void SetUp() override {
+    DbfTest::SetUp();
+    folder_ = platform::test::MakeTempFolder("q7dbf.");
+    ASSERT_FALSE(folder_.empty());
+    std::ofstream(folder_ + "/dbfpeer.py") << kDbfPeerScript;
+  }
+  void TearDown() override {
+    platform::test::RemoveTempFolder(folder_);
+    DbfTest::TearDown();
+  }
+  // The system's Python, where the Debian packages of the peers live.
+  std::string Peer(const std::string& action, const std::string& file) {
+    const std::string command = "/usr/bin/python3 '" + folder_ + "/dbfpeer.py' " + action + " '" +
+                                folder_ + "/" + file + "' > '" + folder_ + "/peer.out'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return ReadWholeFile(folder_ + "/peer.out");
+  }
+  std::string folder_;
+};
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+  return s;
+}
+
+// The rows a reader gave, values trimmed of their pads; only the first
+// `columns` columns.
+std::vector<std::vector<std::string>> TrimmedRows(const DbfRead& r, size_t columns) {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& row : r.rows) {
+    std::vector<std::string> values;
+    for (size_t i = 0; i < columns && i < row.size(); ++i) values.push_back(Trimmed(row[i]));
+    out.push_back(values);
+  }
+  return out;
+}
+
+// The products in Mac Roman, as our reader hands them to the columns.
+const std::vector<std::vector<std::string>> kProducts = {{"A1", "Cr\x8Fme", "3.50", "12"},
+                                                        {"B2", "Br\x9El\x8E" "e", "10.25", "0"},
+                                                        {"C3", "\x83t\x8E", "0.50", "7"}};
+
+TEST_F(DbfPeers, AFileOfPythonDbfReadsToTheSameRows) {
+  Peer("write", "products.dbf");
+  const DbfRead r = ReadDbf(ReadWholeFile(folder_ + "/products.dbf"));
+  ASSERT_EQ(r.begin, 0);
+  EXPECT_EQ(r.names, (std::vector<std::string>{"CODE", "LABEL", "PRICE", "STOCK", "SOLD", "OK"}));
+  EXPECT_EQ(r.kinds, (std::vector<int>{0, 0, 1, 9, 4, 6}));
+  EXPECT_EQ(TrimmedRows(r, 4), kProducts);
+  ASSERT_EQ(r.rows.size(), 3u);
+  EXPECT_EQ(r.rows[0][4], DateText(17, 12, 2026, 0));
+  EXPECT_EQ(r.rows[1][4], DateText(0, 0, 0, 0));
+  EXPECT_EQ(r.rows[2][4], DateText(31, 1, 1999, 0));
+  EXPECT_EQ(r.rows[0][5], Words(7));
+  EXPECT_EQ(r.rows[1][5], Words(8));
+}
+
+TEST_F(DbfPeers, AFileOfLibreOfficeReadsToTheSameRows) {
+  Peer("csv", "products.csv");
+  // Filter option 4: the file's text in code page 850.
+  ASSERT_EQ(ConvertWithSoffice(folder_, "dbf:dBase:4", {"products.csv"}, true), 0)
+      << ReadWholeFile(folder_ + "/soffice.log");
+  const DbfRead r = ReadDbf(ReadWholeFile(folder_ + "/out/products.dbf"));
+  ASSERT_EQ(r.begin, 0);
+  EXPECT_EQ(r.names, (std::vector<std::string>{"CODE", "LABEL", "PRICE", "STOCK"}));
+  EXPECT_EQ(r.kinds, (std::vector<int>{0, 0, 1, 9}));
+  EXPECT_EQ(TrimmedRows(r, 4), kProducts);
+}
+
+TEST_F(DbfPeers, OurFileReadsInPythonDbfreadWithTheSameValues) {
+  const std::string date = DateText(17, 12, 2026, 7);
+  std::vector<ScriptedColumn*> columns = {
+      new DbfColumn(0, "Code", 8, {"A1", "B2", "C3"}),
+      new DbfColumn(0, "Label", 20, {"Cr\x8Fme", "Br\x9El\x8E" "e", "\x83t\x8E"}),
+      new DbfColumn(1, "Price", 16, {"3,5", "10.25", "0.5"}),
+      new DbfColumn(9, "Stock", 10, {"12", "0", "7"}),
+      new DbfColumn(4, "Sold", 8, {date, "", DateText(31, 1, 1999, 7)}),
+      new DbfColumn(6, "Ok", 1, {"True", "False", "True"})};
+  WriteWholeFile(folder_ + "/ours.dbf", WriteDbf(columns, 3));
+  EXPECT_EQ(Peer("read", "ours.dbf"),
+            "A1|Crème|3.5|12|2026-12-17|True\n"
+            "B2|Brûlée|10.25|0|None|False\n"
+            "C3|Été|0.5|7|1999-01-31|True\n");
 }
 
 }  // namespace
