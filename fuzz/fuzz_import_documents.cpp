@@ -1,8 +1,9 @@
 // Documents anyone could hand to an import (a mail, a spreadsheet's
 // output, a damaged file), imported into a table of every field kind over
-// the real engine: the first byte chooses the reader (0 delimited text,
-// 1 fixed-length text, 2 DIF, 3 SYLK, the rest of it chooses whether the
-// document has a title line), the rest is the document.
+// the real engine: the first byte chooses the reader (bits 0-1: 0 delimited
+// text, 1 fixed-length text, 2 DIF, 3 SYLK; with bit 3 set, bit 0 chooses
+// 4 DBF or 5 the exchange format instead; bit 2 whether the document has a
+// title line), the rest is the document.
 //
 // A reader either refuses the document at its probe, and nothing is
 // imported, or reads its columns and records: every record it reads is
@@ -64,7 +65,7 @@ class ImportFuzzProcess : public language::commands::test::EngineCommandFixture 
     const UInt8 mode = size > 0 ? data[0] : 0;
     const std::string document(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0),
                                size > 0 ? size - 1 : 0);
-    const UInt8 format = UInt8(mode % 4);
+    const UInt8 format = (mode & 8) ? UInt8(kIEFormatDBF + (mode & 1)) : UInt8(mode % 4);
     if (FindImportExportFormat(format) == nullptr) return;  // not in this build
     const SInt32 before = CountTableRecords(table_);
 

@@ -188,8 +188,8 @@ TEST_F(DbfWriter, EachKindHasItsTypeLengthAndBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string b = WriteDbf({new DbfColumn(c.kind, "V", c.width, {c.cell})}, 1, nullptr,
-                                   '_', '0', '-');
+    const std::string b =
+        WriteDbf({new DbfColumn(c.kind, "V", c.width, {c.cell})}, 1, nullptr, '_', '0', '-');
     ASSERT_EQ(b.size(), 65u + 1u + c.bytes.size() + 1u);
     EXPECT_EQ(Little(b, 10, 2), 1u + c.bytes.size());
     EXPECT_EQ(b[32 + 11], c.type);
@@ -304,8 +304,8 @@ TEST_F(DbfReader, ColumnsFromTheDescriptors) {
   ASSERT_EQ(r.begin, 0);
   EXPECT_EQ(r.kinds, (std::vector<int>{0, 9, 1, 1, 4, 6, 0, 0}));
   EXPECT_EQ(r.widths, (std::vector<int>{12, 5, 8, 10, 8, 1, 10, 3}));
-  EXPECT_EQ(r.names, (std::vector<std::string>{"NAME", "QTY", "PRICE", "RATE", "BORN", "OK",
-                                               "MEMO", "LONGERNAME"}));
+  EXPECT_EQ(r.names, (std::vector<std::string>{"NAME", "QTY", "PRICE", "RATE", "BORN", "OK", "MEMO",
+                                               "LONGERNAME"}));
   EXPECT_TRUE(r.rows.empty());
 }
 
@@ -329,8 +329,8 @@ TEST_F(DbfReader, RecordsInUseAreReadAndDeletedOnesSkipped) {
 TEST_F(DbfReader, BooleanLetters) {
   const std::string t = Words(7);
   const std::string f = Words(8);
-  const std::vector<std::pair<char, std::string>> cases = {
-      {'T', t}, {'t', t}, {'Y', t}, {'y', t}, {'F', f}, {'N', f}, {' ', f}, {'1', f}};
+  const std::vector<std::pair<char, std::string>> cases = {{'T', t}, {'t', t}, {'Y', t}, {'y', t},
+                                                           {'F', f}, {'N', f}, {' ', f}, {'1', f}};
   for (const auto& [letter, word] : cases) {
     SCOPED_TRACE(std::string(1, letter));
     const DbfRead r = ReadDbf(DbfFile({{"OK", 'L', 1}}, {" "s + letter}));
@@ -368,12 +368,15 @@ TEST_F(DbfReader, LengthsBeyondTheFileEndTheData) {
     std::vector<std::vector<std::string>> rows;
   };
   const std::vector<Case> cases = {
-      {"a count of 4 billion", DbfFile(ab, {" abcde", " fghij"}, 0xFFFFFFFFL),
+      {"a count of 4 billion",
+       DbfFile(ab, {" abcde", " fghij"}, 0xFFFFFFFFL),
        {{"ab", "cde"}, {"fg", "hij"}}},
-      {"a count of a million", DbfFile(ab, {" abcde", " fghij"}, 1000000L),
+      {"a count of a million",
+       DbfFile(ab, {" abcde", " fghij"}, 1000000L),
        {{"ab", "cde"}, {"fg", "hij"}}},
       {"no end byte", DbfFile(ab, {" abcde", " fghij"}, -1, false), {{"ab", "cde"}, {"fg", "hij"}}},
-      {"cut inside the second record", DbfFile(ab, {" abcde", " fg"}, 2, false),
+      {"cut inside the second record",
+       DbfFile(ab, {" abcde", " fg"}, 2, false),
        {{"ab", "cde"}, {"fg", ""}}},
       {"header length past the end", hugeHeader, {}},
       {"record length 0", noRecordLength, {}},
@@ -392,11 +395,11 @@ TEST_F(DbfReader, LengthsBeyondTheFileEndTheData) {
 TEST_F(DbfReader, OurFileReadsBackValueForValue) {
   const std::vector<std::string> macNames = {"Dupont", "\x83lo\x95se", ""};
   const std::string date = DateText(29, 2, 2024, 7);
-  std::vector<ScriptedColumn*> columns = {
-      new DbfColumn(0, "Name", 8, macNames), new DbfColumn(9, "Qty", 6, {"12", "-3", "0"}),
-      new DbfColumn(1, "Price", 16, {"3,5", "0.25", "1e3"}),
-      new DbfColumn(4, "When", 8, {date, "", date}),
-      new DbfColumn(6, "Ok", 1, {"True", "False", "True"})};
+  std::vector<ScriptedColumn*> columns = {new DbfColumn(0, "Name", 8, macNames),
+                                          new DbfColumn(9, "Qty", 6, {"12", "-3", "0"}),
+                                          new DbfColumn(1, "Price", 16, {"3,5", "0.25", "1e3"}),
+                                          new DbfColumn(4, "When", 8, {date, "", date}),
+                                          new DbfColumn(6, "Ok", 1, {"True", "False", "True"})};
   const DbfRead r = ReadDbf(WriteDbf(columns, 3));
   ASSERT_EQ(r.begin, 0);
   EXPECT_EQ(r.kinds, (std::vector<int>{0, 9, 1, 4, 6}));
@@ -417,7 +420,6 @@ TEST_F(DbfReader, RegisteredForFormat4AndProbedAfterDif) {
   ASSERT_NE(maker, nullptr);
   EXPECT_EQ(maker->probeOrder, 30);
 }
-
 
 // The peers: python3-dbf writes dBASE III files in code page 850, python3-
 // dbfread reads them, LibreOffice converts CSV to DBF. The same three
@@ -491,8 +493,11 @@ std::vector<std::vector<std::string>> TrimmedRows(const DbfRead& r, size_t colum
 
 // The products in Mac Roman, as our reader hands them to the columns.
 const std::vector<std::vector<std::string>> kProducts = {{"A1", "Cr\x8Fme", "3.50", "12"},
-                                                        {"B2", "Br\x9El\x8E" "e", "10.25", "0"},
-                                                        {"C3", "\x83t\x8E", "0.50", "7"}};
+                                                         {"B2",
+                                                          "Br\x9El\x8E"
+                                                          "e",
+                                                          "10.25", "0"},
+                                                         {"C3", "\x83t\x8E", "0.50", "7"}};
 
 TEST_F(DbfPeers, AFileOfPythonDbfReadsToTheSameRows) {
   Peer("write", "products.dbf");
@@ -525,7 +530,11 @@ TEST_F(DbfPeers, OurFileReadsInPythonDbfreadWithTheSameValues) {
   const std::string date = DateText(17, 12, 2026, 7);
   std::vector<ScriptedColumn*> columns = {
       new DbfColumn(0, "Code", 8, {"A1", "B2", "C3"}),
-      new DbfColumn(0, "Label", 20, {"Cr\x8Fme", "Br\x9El\x8E" "e", "\x83t\x8E"}),
+      new DbfColumn(0, "Label", 20,
+                    {"Cr\x8Fme",
+                     "Br\x9El\x8E"
+                     "e",
+                     "\x83t\x8E"}),
       new DbfColumn(1, "Price", 16, {"3,5", "10.25", "0.5"}),
       new DbfColumn(9, "Stock", 10, {"12", "0", "7"}),
       new DbfColumn(4, "Sold", 8, {date, "", DateText(31, 1, 1999, 7)}),

@@ -17,6 +17,27 @@ namespace {
 
 constexpr SInt32 kExchangeHeaderSize = 20;
 
+// The array kind a column keeps values of a type in (as the columns do);
+// 0 for a type no column keeps.
+UInt8 ExchangeArrayKind(UInt8 type) {
+  switch (type) {
+    case kAlphaType:
+    case kFixedStringType:
+    case kTextType: return kTextArrayType;
+    case kRealType: return kRealArrayType;
+    case kPictureFieldType:
+    case kPictureType: return kPictureArrayType;
+    case kDateType: return kDateArrayType;
+    case kBooleanType: return kBooleanArrayType;
+    case kIntegerType: return kIntegerArrayType;
+    case kLongintType: return kLongintArrayType;
+    case kTimeType: return kTimeArrayType;
+    case kInt64Type: return kInt64ArrayType;
+    case kBlobType: return kBlobArrayType;
+    default: return 0;
+  }
+}
+
 IE* MakeExchangeEngine(IE_Settings* settings, SInt32 sourceSize) {
   return new Q7_IE(settings, sourceSize);
 }
@@ -124,8 +145,14 @@ SInt16 Q7_IE::ReadRecord() {
   const bool inChunk = element >= 0 && element < kIEColumnArraySize;
   for (IE_Field* column = settings->importColumns; column != nullptr; column = column->next) {
     LangValue value;
-    // A value the record does not hold leaves the column's element as it is.
-    if (GetBufferValue(&buffer, &value) == noErr && inChunk) column->StoreValue(&value, element);
+    // A value the record does not hold, or one of another kind than the
+    // column's (a damaged or foreign file), leaves the column's element as it
+    // is: a column's values are all of one kind.
+    const UInt8 columnKind =
+        column->HasValues() ? column->values.type : ExchangeArrayKind(column->kind);
+    if (GetBufferValue(&buffer, &value) == noErr && inChunk && columnKind != 0 &&
+        ExchangeArrayKind(value.type) == columnKind)
+      column->StoreValue(&value, element);
     DisposeValue(&value);
   }
   DisposeHandleBuffer(&buffer);
@@ -184,6 +211,13 @@ SInt16 Q7_IE::WriteRecord(SInt32 indexInChunk) {
        column = column->next) {
     LangValue value;
     column->ReadElement(indexInChunk, &value);
+    // An alpha value has no form of its own in the encoding: it travels as text.
+    if (value.type == kAlphaType) {
+      Str255 text;
+      std::memcpy(text, value.string, size_t(value.string[0]) + 1);
+      DisposeValue(&value);
+      if (!MakeTextValue(&value, text + 1, text[0])) value.type = kAlphaType;
+    }
     // A kind the encoding has no form for leaves its kind byte only; a memory
     // failure stops the record, whose size then stays 0.
     (void)PutBufferValue(&buffer, &value);

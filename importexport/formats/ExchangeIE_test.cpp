@@ -113,8 +113,7 @@ ExchangeRead ReadExchange(const std::string& bytes) {
   EXPECT_EQ(doc.engine().ReadStructure(), 0);
   doc.engine().chunkStart = 0;
   SInt16 result = 0;
-  while (result == 0 && doc.engine().count < kIEColumnArraySize)
-    result = doc.engine().ReadRecord();
+  while (result == 0 && doc.engine().count < kIEColumnArraySize) result = doc.engine().ReadRecord();
   out.last = result;
   out.rows = doc.engine().count;
   out.total = doc.engine().total;
@@ -250,8 +249,25 @@ TEST_F(ExchangeWriter, AKindWithoutEncodingKeepsTheRecordReadable) {
   EXPECT_EQ(back.columns[1][0], "9:77");
 }
 
+// A column keeps values of one kind: a value of another kind (a damaged or
+// foreign file) is not stored, and the values after it still are.
+TEST_F(ExchangeReader, AValueOfAnotherKindThanItsColumnIsLeftOut) {
+  const std::string values =
+      "\x02\x00\x02"
+      "ab"s +
+      "\x09\x00\x00\x00\x05"s + "\x09\x00\x00\x00\x06"s;
+  const ExchangeRead r =
+      ReadExchange(Header(1, 3) + Entry("n", 9) + Entry("m", 9) + Entry("o", 9) + Record(values));
+  ASSERT_EQ(r.rows, 1);
+  EXPECT_EQ(r.columns[0][0], "5:");
+  EXPECT_EQ(r.columns[1][0], "9:5");
+  EXPECT_EQ(r.columns[2][0], "9:6");
+}
+
 TEST_F(ExchangeReader, TheSwapByteReversesTheValueFields) {
-  const std::string values = "\x09\x01\x00\x00\x00"s + "\x02\x02\x00" "ab"s +
+  const std::string values = "\x09\x01\x00\x00\x00"s +
+                             "\x02\x02\x00"
+                             "ab"s +
                              "\x04\x0F\x00\x0C\x00\xEA\x07"s;
   const std::string entries = Entry("n", 9) + Entry("t", 2) + Entry("d", 4);
   const ExchangeRead swapped = ReadExchange(Header(1, 3, 1) + entries + Record(values));
