@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/system/VPtrStream.h"
 #include "importexport/IE_Formats.h"
+#include "importexport/IE_Settings.h"
+#include "importexport/formats/DbfTestSupport.h"
+#include "importexport/formats/ImportExportFormats.h"
 #include "importexport/formats/SpreadsheetTestSupport.h"
 #include "language/core/LangValue.h"
 
@@ -358,6 +362,56 @@ TEST_F(ExchangeReader, RegisteredForFormat5AndProbedAfterDbf) {
   const IE_FormatMaker* maker = FindImportExportFormat(kIEFormatExchange);
   ASSERT_NE(maker, nullptr);
   EXPECT_EQ(maker->probeOrder, 40);
+}
+
+class DbfAndExchangeChoice : public SpreadsheetTest {
+ protected:
+  void SetUp() override {
+    SpreadsheetTest::SetUp();
+    ClearImportExportFormats();
+    InstallImportExportFormats();
+  }
+  void TearDown() override {
+    ClearImportExportFormats();
+    SpreadsheetTest::TearDown();
+  }
+};
+
+TEST_F(DbfAndExchangeChoice, TheirTypesAndTheirHeadersChooseThem) {
+  const std::string dbfFile = DbfFile({{"NAME", 'C', 3}}, {" Ann"});
+  const std::string exchange = Header(1, 1) + Entry("n", 9) + Record("\x09\x00\x00\x00\x01"s);
+  struct Case {
+    const char* what;
+    const std::string* document;
+    OSType type;
+    int chosen;  // -1: none
+  };
+  const Case cases[] = {
+      {"DBF typed DBFF", &dbfFile, 'DBFF', kIEFormatDBF},
+      {"DBF typed BINA", &dbfFile, 'BINA', kIEFormatDBF},
+      {"DBF of another type", &dbfFile, 0, kIEFormatDBF},
+      {"DBF typed as the exchange format", &dbfFile, 'Q7IE', -1},
+      {"exchange typed Q7IE", &exchange, 'Q7IE', kIEFormatExchange},
+      {"exchange of another type", &exchange, 0, kIEFormatExchange},
+      {"exchange typed DBFF", &exchange, 'DBFF', -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IE_Settings settings(true);
+    VPtrStream input(c.document->data(), SInt32(c.document->size()));
+    ASSERT_EQ(input.DoOpenReading(), 0);
+    settings.inputStream = &input;
+    const SInt16 result = settings.ChooseReader(SInt32(c.document->size()), c.type);
+    if (c.chosen < 0) {
+      EXPECT_NE(result, 0);
+      EXPECT_EQ(settings.formatObject, nullptr);
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_NE(settings.formatObject, nullptr);
+      EXPECT_EQ(settings.format, c.chosen);
+    }
+    settings.inputStream = nullptr;
+  }
 }
 
 }  // namespace
