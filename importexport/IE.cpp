@@ -177,6 +177,7 @@ bool IE::RunExport() {
   ToPascal(message, progressText, 80);
   shell::BeginProgressMessage(progressText, 17);
   MeasureDelimiters();
+  CacheColumnWords(true);
 
   const bool allRecords = settings->allRecords != 0;
   if (allRecords) {
@@ -215,6 +216,7 @@ bool IE::RunExport() {
   // The document is complete: nothing keeps it open after the run.
   file->Close(false);
   CloseFormContext();
+  CacheColumnWords(false);
 
   if (allRecords) {
     SInt16 setTable = table;
@@ -339,6 +341,7 @@ bool IE::RunImport() {
   Str255 progressText;
   ToPascal(message, progressText, 255);
   shell::BeginProgressMessage(progressText, 16);
+  CacheColumnWords(true);
   idle = false;
   AnalyseColumns();
   shell::InterruptFlag = 0;
@@ -348,6 +351,7 @@ bool IE::RunImport() {
 
   if (firstChunk != 0) {
     // The document could not be read: the records stay as they were.
+    CacheColumnWords(false);
     shell::EndProgress();
     idle = true;
     return false;
@@ -388,6 +392,7 @@ bool IE::RunImport() {
   ClearEngineError();
   UnloadCurrentRecord(table);
   if (settings->useForm) settings->savedForm = rememberedForm;
+  CacheColumnWords(false);
   shell::EndProgress();
   idle = true;
   return !stopped && !engineFailed;
@@ -402,15 +407,19 @@ SInt16 IE::LoadReadChunk(SInt32 first, SInt32 n) {
   for (IE_Field* column = settings->importColumns; column != nullptr; column = column->next)
     column->ResetValues();
   for (SInt32 k = 0; k < size; ++k) {
-    if (NextRecord() != 0) {
-      // The last chunk holds exactly its records.
-      const SInt32 held = std::clamp(count - chunkStart, SInt32(0), size);
-      if (held != size) {
-        for (IE_Field* column = settings->importColumns; column != nullptr; column = column->next)
-          column->SetElementCount(held);
-      }
-      break;
-    }
+    if (NextRecord() != 0) break;
+  }
+  // Every column bound to a field of the table holds exactly the chunk's
+  // records, whether or not the document gave it a value: a column that got
+  // none carries the field's empty values, so the bulk path makes one record
+  // per record read.
+  const SInt32 held = std::clamp(count - chunkStart, SInt32(0), size);
+  const SInt16 table = settings->table;
+  for (IE_Field* column = settings->importColumns; column != nullptr; column = column->next) {
+    const SInt16 fieldKind = FieldKindInTable(column, table);
+    if (!column->HasValues() && fieldKind >= 0 && fieldKind != kFieldSubtable)
+      column->PrepareValues(ArrayKindOfField(UInt8(fieldKind)));
+    column->SetElementCount(held);
   }
   return 0;
 }
@@ -443,7 +452,8 @@ void IE::CreateRecordsFromChunk() {
   for (IE_Field* column = settings->importColumns; column != nullptr; column = column->next) {
     const SInt16 fieldKind = FieldKindInTable(column, table);
     if (fieldKind < 0) continue;  // a column bound to nothing carries no values in
-    if (fieldKind == kFieldSubtable || !column->HasValues()) return;
+    if (fieldKind == kFieldSubtable) return;
+    if (!column->HasValues()) continue;  // no memory for its empty values: the field keeps its own
     if (bindings.AddFieldArray(new LangArrayValue(&column->values), *structure,
                                column->item->field) < 0)
       return;

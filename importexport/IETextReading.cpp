@@ -146,8 +146,17 @@ void TakeLineFeedAfterCR(InputWindow& in, const UInt8* map) {
 // script the text is left as it is.
 SInt32 WindowsLatinToMacRoman(UInt8* bytes, SInt32 n, SInt32 capacity) {
   if (n <= 0 || GetSystemScript() == smJapanese) return n;
-  const std::vector<UInt8> source(bytes, bytes + n);
-  const UInt8* from = source.data();
+  // Both sets agree below 128: most values need no conversion at all.
+  if (std::all_of(bytes, bytes + n, [](UInt8 b) { return b < 0x80; })) return n;
+  UInt8 shortCopy[256];
+  std::vector<UInt8> longCopy;
+  const UInt8* from = shortCopy;
+  if (n <= SInt32(sizeof shortCopy)) {
+    std::memcpy(shortCopy, bytes, size_t(n));
+  } else {
+    longCopy.assign(bytes, bytes + n);
+    from = longCopy.data();
+  }
   UInt8* to = bytes;
   AnsiToMacBytes(&from, &to, bytes + capacity, n);
   return SInt32(to - bytes);

@@ -141,6 +141,13 @@ TEST_F(TextReadingTest, WindowsDocumentsAreReadAsMacRoman) {
   ASSERT_TRUE(engine.ReadToken(bytes, &length, &ending, 255, kTab, kCR));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), size_t(length)), "caf\x8E");
 
+  // Nor under a Japanese system script, whose bytes are not Windows Latin.
+  platform::sim::SetDoubleByteScript(true);
+  Open("caf\xE9\tx", 2);
+  ASSERT_TRUE(engine_->ReadToken(bytes, &length, &ending, 255, kTab, kCR));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), size_t(length)), "caf\xE9");
+  platform::sim::SetDoubleByteScript(false);
+
   // The fixed-length reading converts nothing.
   Open("caf\xE9\r", 2);
   ASSERT_TRUE(engine_->ReadFixedToken(bytes, &length, &ending, 255, kNone, kCR));

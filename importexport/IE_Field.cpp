@@ -10,7 +10,6 @@
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/DateTimeText.h"
 #include "framework/system/HandleUtilities.h"
-#include "framework/system/NumberText.h"
 #include "framework/system/SortOrder.h"
 #include "framework/system/StringLists.h"
 #include "importexport/IE.h"
@@ -35,6 +34,27 @@ constexpr SInt16 kFormatSeparatorItem = 1;
 
 void CopyPString(ConstStr255Param from, StringPtr to) { std::memcpy(to, from, from[0] + 1u); }
 
+// The words the columns compare and write for every boolean value, read once
+// per run instead of once per value (a run turns the cache on and off).
+struct ColumnWords {
+  bool cached = false;
+  Str255 trueWord = {0};
+  Str255 falseWord = {0};
+  Str255 separator = {0};
+};
+ColumnWords gColumnWords;
+
+void GetColumnWord(StringPtr out, SInt16 list, SInt16 item) {
+  if (!gColumnWords.cached) {
+    GetIndStringText(out, list, item);
+    return;
+  }
+  if (list == kFormatSeparatorList)
+    CopyPString(gColumnWords.separator, out);
+  else
+    CopyPString(item == kTrueWordItem ? gColumnWords.trueWord : gColumnWords.falseWord, out);
+}
+
 // Position (1-based) of the separator text in the format, 0 when absent.
 SInt16 FindSeparator(ConstStr255Param format, ConstStr255Param separator) {
   if (separator[0] == 0 || format[0] < separator[0]) return 0;
@@ -48,7 +68,7 @@ SInt16 FindSeparator(ConstStr255Param format, ConstStr255Param separator) {
 // boolean display format; false when the format holds no separator.
 bool BooleanFormatPart(ConstStr255Param format, bool forTrue, StringPtr out) {
   Str255 separator;
-  GetIndStringText(separator, kFormatSeparatorList, kFormatSeparatorItem);
+  GetColumnWord(separator, kFormatSeparatorList, kFormatSeparatorItem);
   const SInt16 at = FindSeparator(format, separator);
   if (at == 0) return false;
   if (forTrue) {
@@ -180,7 +200,7 @@ void IE_Field::GetValueText(StringPtr out, SInt32 i, Handle* outHandle, SInt32* 
     case kFieldBoolean: {
       const bool flag = GetBooleanArrayElement(&values, element) != 0;
       if (!BooleanFormatPart(displayFormat, flag, out))
-        GetIndStringText(out, kValueWordsList, flag ? kTrueWordItem : kFalseWordItem);
+        GetColumnWord(out, kValueWordsList, flag ? kTrueWordItem : kFalseWordItem);
       return;
     }
     case kFieldInteger:
@@ -205,7 +225,7 @@ bool IE_Field::IsTrueText(ConstStr255Param text) const {
   if (item == nullptr || item->GetFieldKind() != kFieldBoolean) return false;
   Str255 trueText;
   if (displayFormat[0] == 0) {
-    GetIndStringText(trueText, kValueWordsList, kTrueWordItem);
+    GetColumnWord(trueText, kValueWordsList, kTrueWordItem);
   } else if (!BooleanFormatPart(displayFormat, true, trueText)) {
     CopyPString(displayFormat, trueText);
   }
@@ -276,7 +296,7 @@ void IE_CritField::FetchValue(TableState* table, SInt32 i) {
   const TableStructure* s = OpenTableStructures().Structure(item->table);
   if (s == nullptr || item->field < 1 || item->field > s->FieldCount()) return;
   kind = s->Field(item->field).Type();
-  const UInt8 arrayKind = ArrayKindOf(kind == kFieldAlpha ? kAlphaType : kind);
+  const UInt8 arrayKind = ArrayKindOf(kind == kFieldAlpha ? UInt8(kAlphaType) : kind);
   if (arrayKind == 0 || !PrepareValues(arrayKind)) return;
   if (table == nullptr || table->record == nullptr) return;  // no record: the element stays empty
   FieldValue field;
@@ -391,11 +411,16 @@ SInt16 IE_StreamField::StoreText(ConstStr255Param text, SInt32 i, bool asAlpha) 
   const UInt8 arrayKind = ArrayKindOf(elementKind);
   if (arrayKind == 0 || !PrepareValues(arrayKind)) return 0;
   if (i < 0 || i + 1 > values.array.count) return 0;
+  if (elementKind == kBooleanType) {
+    // The value the language's true or false word would convert to.
+    LangValue flag;
+    flag.type = kBooleanType;
+    flag.boolean = IsTrueText(text) ? 1 : 0;
+    StoreElement(&values, i + 1, &flag);
+    return 0;
+  }
   Str255 converted;
   CopyPString(text, converted);
-  if (elementKind == kBooleanType) {
-    BooleanToText(IsTrueText(text), converted);
-  }
   // A real whose last non-digit is '.' or ',' converts with that character as
   // its decimal separator, whatever the system's: documents come from
   // programs of either convention.
@@ -422,6 +447,15 @@ bool IE_StreamField::StoreHandle(Handle text, SInt32 length, SInt32 i, bool asAl
   elements[i + 1].handle = text;
   elements[i + 1].length = SInt16(length > 32767 ? 32767 : length);
   return true;
+}
+
+void CacheColumnWords(bool on) {
+  gColumnWords.cached = false;
+  if (!on) return;
+  GetIndStringText(gColumnWords.trueWord, kValueWordsList, kTrueWordItem);
+  GetIndStringText(gColumnWords.falseWord, kValueWordsList, kFalseWordItem);
+  GetIndStringText(gColumnWords.separator, kFormatSeparatorList, kFormatSeparatorItem);
+  gColumnWords.cached = true;
 }
 
 void GetListFont(StringPtr outName, SInt16* outSize, SInt16* outStyle) {

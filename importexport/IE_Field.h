@@ -128,6 +128,11 @@ class IE_StreamField : public IE_Field {
   UInt8 ElementKind(bool asAlpha) const;
 };
 
+// While on, the columns read the boolean words and the format separator from
+// a copy taken when it was turned on (a run turns it on at its start and off
+// at its end), not from the resources at every value.
+void CacheColumnWords(bool on);
+
 // The font of column lists: the application's 'Stlx' 430, else 'Stl#' 431,
 // else "courier" 12 plain.
 void GetListFont(StringPtr outName, SInt16* outSize, SInt16* outStyle);

@@ -69,6 +69,8 @@ class LineFormat : public IE {
   std::function<void(SInt32)> beforeRecord;
   // Called before each record is read (its number in the document).
   std::function<void(SInt32)> beforeRead;
+  // Import columns past this many are given no value at all.
+  int columnsGivenValues = 1000;
 
   SInt16 BeginWrite() override {
     WriteRaw("H", 1);
@@ -137,7 +139,9 @@ class LineFormat : public IE {
     }
     std::stringstream values(line);
     std::string value;
-    for (IE_Field* column = settings->importColumns; column != nullptr; column = column->next) {
+    int given = 0;
+    for (IE_Field* column = settings->importColumns;
+         column != nullptr && given < columnsGivenValues; column = column->next, ++given) {
       if (!std::getline(values, value, '\t')) value.clear();
       column->StoreText(P(value), count - chunkStart, idle);
     }
@@ -599,6 +603,38 @@ TEST_F(ImportExportEngineTest, AnImportWithoutColumnsCreatesARecordPerDocumentRe
   EXPECT_FALSE(settings_->bulkTransfer);
   EXPECT_EQ(CountTableRecords(table_), 5);
   EXPECT_EQ(SelectionCount(table_), 5);
+}
+
+TEST_F(ImportExportEngineTest, ARunReadsBooleansByTheTrueWordUnderTheCollation) {
+  ImportColumns({kActive, kCount});
+  LineFormat* format = PrepareImport("True\t0\rtRUE\t1\rno\t2\r\t3\r");
+  ASSERT_TRUE(format->RunImport());
+  const TableStructure& s = *OpenTableStructures().Structure(table_);
+  std::vector<SInt16> flags;
+  for (SInt32 record : engine_.Selected(table_)) {
+    RecordBuffer* buffer = nullptr;
+    ASSERT_EQ(ReadRecordIntoBuffer(s, &buffer, record, table_, false, false), noErr);
+    FieldValue v;
+    EXPECT_EQ(GetRecordFieldValue(s, *buffer, kActive, &v), noErr);
+    flags.push_back(v.word);
+    DisposeRecordBuffer(buffer);
+  }
+  EXPECT_EQ(flags, (std::vector<SInt16>{1, 1, 0, 0}));
+}
+
+TEST_F(ImportExportEngineTest, AColumnGivenNoValueStillGetsARecordPerDocumentRecord) {
+  for (bool bulk : {true, false}) {
+    SCOPED_TRACE(bulk ? "bulk" : "record by record");
+    settings_->ClearImportColumns();
+    ImportColumns({kCount, kAmount});
+    if (!bulk) ImportColumns({kNotes});
+    LineFormat* format = PrepareImport(Lines(0, 3));
+    format->columnsGivenValues = 1;  // the document never reaches the Amount column
+    ASSERT_TRUE(format->RunImport());
+    EXPECT_EQ(settings_->bulkTransfer != 0, bulk);
+    EXPECT_EQ(CountsOfSelection(), (std::vector<SInt32>{0, 1, 2}));
+    ReleaseInput();
+  }
 }
 
 TEST_F(ImportExportEngineTest, ABulkImportCreatesTheRecordsAChunkAtATime) {
