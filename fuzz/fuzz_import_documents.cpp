@@ -2,8 +2,8 @@
 // output, a damaged file), imported into a table of every field kind over
 // the real engine: the first byte chooses the reader (its two low bits, plus
 // 4 with bit 4 set, give the format: 0 delimited text, 1 fixed-length text,
-// 2 DIF, 3 SYLK, 6 XML), bit 2 whether the document has a title line and
-// bit 3 whether an XML document is validated; the rest is the document.
+// 2 DIF, 3 SYLK, 4 DBF, 5 the exchange format, 6 XML), bit 2 whether the document has a title line
+// and bit 3 whether an XML document is validated; the rest is the document.
 //
 // A reader either refuses the document at its probe, and nothing is
 // imported, or reads its columns and records: every record it reads is
