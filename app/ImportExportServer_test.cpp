@@ -267,10 +267,13 @@ TEST_F(ImportExportServerTest, MethodsImportAndExportOtherProgramsDocuments) {
 
 // The commands with saved settings in the running server: IMPORT DATA
 // binding the document's columns to the fields in order (a second argument
-// that is no BLOB), EXPORT ODBC then IMPORT ODBC of an emptied table through
+// that is no BLOB); EXPORT ODBC then IMPORT ODBC of an emptied table through
 // the process's ODBC LOGIN to an SQLite source the test made (the sqlite3
-// shell reads what the export wrote), and the name alone refused.
-TEST_F(ImportExportServerTest, CommandsWithSavedSettingsRoundTripThroughOdbc) {
+// shell reads what the export wrote); EXPORT DATA with hand-written saved
+// settings read into a BLOB (text, DBF, the exchange format, XML), read by
+// python3-dbfread and xmllint, the exchange file imported back; documents of
+// python3-dbf and xml.etree imported; and the name alone refused.
+TEST_F(ImportExportServerTest, CommandsWithSavedSettingsInTheRunningServer) {
   const std::string odbcFolder = platform::test::MakeTempFolder("q7ieodbc.");
   ASSERT_FALSE(odbcFolder.empty());
   {
@@ -331,10 +334,87 @@ TEST_F(ImportExportServerTest, CommandsWithSavedSettingsRoundTripThroughOdbc) {
     EXPECT_NE(savedOut.find("A1\tApple\t1.5\t10\r"), std::string::npos) << savedOut;
     EXPECT_EQ(long(std::count(savedOut.begin(), savedOut.end(), '\r')), Count());
 
+    // Formats 4, 5 and 6 through saved settings; the peers read what was
+    // written, and the exchange file brings the same rows back into the
+    // emptied table.
+    struct Saved {
+      int format;
+      const char* settings;
+      const char* method;
+    };
+    for (const Saved& v : {Saved{4, "saved-dbf.settings", "ExportDataSavedDbf"},
+                           Saved{5, "saved-exchange.settings", "ExportDataSavedExchange"},
+                           Saved{6, "saved-xml.settings", "ExportDataSavedXml"}}) {
+      SCOPED_TRACE(v.method);
+      WriteWholeFile(harness_->folder() + "/" + v.settings, SavedProductsExport(UInt8(v.format)));
+      RunsWithoutError(v.method);
+      EXPECT_EQ(Ok(), "1\n");
+    }
+    const std::string folder = harness_->folder();
+    WriteWholeFile(folder + "/read.py",
+                   "import dbfread, sys\n"
+                   "for r in dbfread.DBF(sys.argv[1], encoding='cp850'):\n"
+                   "    print('|'.join(str(v) for v in r.values()))\n");
+    std::string dbfRows;
+    if (FILE* pipe = popen(
+            ("/usr/bin/python3 '" + folder + "/read.py' '" + folder + "/saved-out.dbf'").c_str(),
+            "r")) {
+      char buffer[512];
+      while (fgets(buffer, sizeof buffer, pipe) != nullptr) dbfRows += buffer;
+      pclose(pipe);
+    }
+    for (const auto& row : kRows)
+      EXPECT_NE(dbfRows.find(row[0] + "|" + row[1] + "|"), std::string::npos) << dbfRows;
+    EXPECT_EQ(std::system(("xmllint --noout '" + folder + "/saved-out.xml'").c_str()), 0);
+    RunsWithoutError("ImportExchangeBack");
+    EXPECT_EQ(Ok(), "1\n");
+    EXPECT_EQ(Clerk({"select-all", "Products", "+", "rows", "Products", "Code", "Label", "Price",
+                     "Stock"})
+                  .out,
+              before.out)
+        << "the same rows after the exchange round trip";
+
+    // Documents of python3-dbf and of Python's xml.etree, bound in order.
+    std::string rowsPy = "rows=[";
+    for (const auto& row : kRows)
+      rowsPy += "('" + row[0] + "','" + row[1] + "'," + row[2] + "," + row[3] + "),";
+    rowsPy += "]\n";
+    WriteWholeFile(folder + "/write.py",
+                   rowsPy +
+                       "import dbf, sys\n"
+                       "import xml.etree.ElementTree as E\n"
+                       "t = dbf.Table(sys.argv[1] + '/products-py.dbf', 'CODE C(10); LABEL C(40); "
+                       "PRICE N(10,2); STOCK N(6,0)', dbf_type='db3', codepage='cp850')\n"
+                       "t.open(dbf.READ_WRITE)\n"
+                       "for r in rows: t.append(r)\n"
+                       "t.close()\n"
+                       "x = E.Element('Products')\n"
+                       "for r in rows:\n"
+                       "  e = E.SubElement(x, 'Products')\n"
+                       "  for n, v in zip(('Code', 'Label', 'Price', 'Stock'), r):\n"
+                       "    E.SubElement(e, n).text = str(v)\n"
+                       "E.ElementTree(x).write(sys.argv[1] + '/products-etree.xml', "
+                       "encoding='UTF-8', xml_declaration=True)\n");
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + folder + "/write.py' '" + folder + "'").c_str()),
+              0);
+    for (const char* method : {"ImportDbfInOrder", "ImportXmlInOrder"}) {
+      SCOPED_TRACE(method);
+      RunsWithoutError(method);
+      EXPECT_EQ(Ok(), "1\n");
+      EXPECT_EQ(Count(), long(kRows.size()));
+      const std::string read = Clerk({"select-all", "Products", "+", "rows", "Products", "Code",
+                                      "Label", "Price", "Stock"})
+                                   .out;
+      for (const auto& row : kRows) EXPECT_NE(read.find(row[1]), std::string::npos) << read;
+      const std::string plum =
+          read.substr(read.find("Plum") == std::string::npos ? 0 : read.find("Plum"));
+      EXPECT_NE(plum.find("0.5"), std::string::npos) << read;
+    }
+
     const CliOutcome alone = Clerk({"run", "ImportDataNameAlone"});
     EXPECT_EQ(alone.exit, 1) << alone.out;
     EXPECT_NE(alone.err.find("language error 67"), std::string::npos) << alone.err;
-    EXPECT_EQ(Count(), start + long(kRows.size()));
+    EXPECT_EQ(Count(), long(kRows.size()));
   }
   platform::test::RemoveTempFolder(odbcFolder);
 }

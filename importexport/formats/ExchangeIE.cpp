@@ -38,6 +38,19 @@ UInt8 ExchangeArrayKind(UInt8 type) {
   }
 }
 
+// The buffer encoding gives 2-byte and 4-byte integers one form: a value of
+// either fits a column of the other, within its range.
+void FitExchangeInteger(LangValue* value, UInt8 columnKind) {
+  if (value->type == kLongintType && columnKind == kIntegerArrayType && value->longint >= -32768 &&
+      value->longint <= 32767) {
+    value->integer = SInt16(value->longint);
+    value->type = kIntegerType;
+  } else if (value->type == kIntegerType && columnKind == kLongintArrayType) {
+    value->longint = value->integer;
+    value->type = kLongintType;
+  }
+}
+
 IE* MakeExchangeEngine(IE_Settings* settings, SInt32 sourceSize) {
   return new Q7_IE(settings, sourceSize);
 }
@@ -150,8 +163,9 @@ SInt16 Q7_IE::ReadRecord() {
     // is: a column's values are all of one kind.
     const UInt8 columnKind =
         column->HasValues() ? column->values.type : ExchangeArrayKind(column->kind);
-    if (GetBufferValue(&buffer, &value) == noErr && inChunk && columnKind != 0 &&
-        ExchangeArrayKind(value.type) == columnKind)
+    const bool read = GetBufferValue(&buffer, &value) == noErr;
+    if (read) FitExchangeInteger(&value, columnKind);
+    if (read && inChunk && columnKind != 0 && ExchangeArrayKind(value.type) == columnKind)
       column->StoreValue(&value, element);
     DisposeValue(&value);
   }
