@@ -17,15 +17,14 @@ namespace {
 
 constexpr SInt32 kExchangeHeaderSize = 20;
 
-// The array kind a column keeps values of a type in (as the columns do);
-// 0 for a type no column keeps.
-UInt8 ExchangeArrayKind(UInt8 type) {
+// The array a value of this type is stored in; 0 for a type no column
+// array takes as it is (alpha, which the encoding carries without its text,
+// and the picture field's type code).
+UInt8 ExchangeValueArray(UInt8 type) {
   switch (type) {
-    case kAlphaType:
     case kFixedStringType:
     case kTextType: return kTextArrayType;
     case kRealType: return kRealArrayType;
-    case kPictureFieldType:
     case kPictureType: return kPictureArrayType;
     case kDateType: return kDateArrayType;
     case kBooleanType: return kBooleanArrayType;
@@ -36,6 +35,13 @@ UInt8 ExchangeArrayKind(UInt8 type) {
     case kBlobType: return kBlobArrayType;
     default: return 0;
   }
+}
+
+// The array of a column of this kind.
+UInt8 ExchangeColumnArray(UInt8 kind) {
+  if (kind == kAlphaType) return kTextArrayType;
+  if (kind == kPictureFieldType) return kPictureArrayType;
+  return ExchangeValueArray(kind);
 }
 
 // The buffer encoding gives 2-byte and 4-byte integers one form: a value of
@@ -162,10 +168,10 @@ SInt16 Q7_IE::ReadRecord() {
     // column's (a damaged or foreign file), leaves the column's element as it
     // is: a column's values are all of one kind.
     const UInt8 columnKind =
-        column->HasValues() ? column->values.type : ExchangeArrayKind(column->kind);
+        column->HasValues() ? column->values.type : ExchangeColumnArray(column->kind);
     const bool read = GetBufferValue(&buffer, &value) == noErr;
     if (read) FitExchangeInteger(&value, columnKind);
-    if (read && inChunk && columnKind != 0 && ExchangeArrayKind(value.type) == columnKind)
+    if (read && inChunk && columnKind != 0 && ExchangeValueArray(value.type) == columnKind)
       column->StoreValue(&value, element);
     DisposeValue(&value);
   }

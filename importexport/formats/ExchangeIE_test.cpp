@@ -13,6 +13,7 @@
 #include "importexport/formats/ImportExportFormats.h"
 #include "importexport/formats/SpreadsheetTestSupport.h"
 #include "language/core/LangValue.h"
+#include "shell/ErrorReporting.h"
 
 namespace importexport::test {
 namespace {
@@ -254,18 +255,23 @@ TEST_F(ExchangeWriter, AKindWithoutEncodingKeepsTheRecordReadable) {
 }
 
 // A column keeps values of one kind: a value of another kind (a damaged or
-// foreign file) is not stored, and the values after it still are.
+// foreign file), or a kind code no column stores as it is (alpha without its
+// text, the picture field's code), is not stored and raises no language
+// error; the values after it still are.
 TEST_F(ExchangeReader, AValueOfAnotherKindThanItsColumnIsLeftOut) {
   const std::string values =
       "\x02\x00\x02"
       "ab"s +
-      "\x09\x00\x00\x00\x05"s + "\x09\x00\x00\x00\x06"s;
-  const ExchangeRead r =
-      ReadExchange(Header(1, 3) + Entry("n", 9) + Entry("m", 9) + Entry("o", 9) + Record(values));
+      "\x00"s + "\x03"s + "\x09\x00\x00\x00\x05"s + "\x09\x00\x00\x00\x06"s;
+  const ExchangeRead r = ReadExchange(Header(1, 5) + Entry("n", 9) + Entry("t", 2) + Entry("p", 3) +
+                                      Entry("m", 9) + Entry("o", 9) + Record(values));
   ASSERT_EQ(r.rows, 1);
   EXPECT_EQ(r.columns[0][0], "5:");
-  EXPECT_EQ(r.columns[1][0], "9:5");
-  EXPECT_EQ(r.columns[2][0], "9:6");
+  EXPECT_EQ(r.columns[1][0], "5:");
+  EXPECT_EQ(r.columns[2][0], "5:");
+  EXPECT_EQ(r.columns[3][0], "9:5");
+  EXPECT_EQ(r.columns[4][0], "9:6");
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
 }
 
 TEST_F(ExchangeReader, TheSwapByteReversesTheValueFields) {
