@@ -22,7 +22,9 @@
 #include "app/SampleWithMethodsForTests.h"
 #include "app/ServerHarnessForTests.h"
 #include "importexport/formats/SofficeTestSupport.h"
+#include "platform/EnvironmentTestSupport.h"
 #include "platform/TestTempFolder.h"
+#include "server/services/odbc/OdbcTestSupport.h"
 
 namespace {
 
@@ -73,6 +75,75 @@ std::string WithCrLf(const std::string& text) {
   for (char c : text) {
     if (c == '\n') out += '\r';
     out += c;
+  }
+  return out;
+}
+
+// The saved settings of an export of [Products] (table 3) written by hand
+// in the settings' saved form: the format, every record, the four fields in
+// order as columns, tab and CR delimiters, no document path.
+std::string SavedProductsExport(UInt8 format) {
+  std::string out;
+  auto byte = [&](int v) { out += char(v); };
+  auto word = [&](int v) {
+    byte((v >> 8) & 0xFF);
+    byte(v & 0xFF);
+  };
+  auto longword = [&](long v) {
+    word(int((v >> 16) & 0xFFFF));
+    word(int(v & 0xFFFF));
+  };
+  auto text = [&](const std::string& t) {
+    longword(long(t.size()));
+    if (t.empty()) return;
+    longword(0);  // Mac Roman
+    out += t;
+    byte(0);
+  };
+  longword(0xF0010805L);
+  word(2);
+  byte(1);
+  word(3);
+  byte(format);
+  word(0);
+  word(1);
+  byte(2);
+  for (const int first : {32, 32, 32, 9, 13, 0}) {
+    byte(first);
+    byte(0);
+    byte(0);
+    byte(0);
+  }
+  // extra 1, platform, convert, use form, extra 2, extra 3, all records,
+  // advanced, create table, title text, column titles, line numbers.
+  for (const int flag : {0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0}) byte(flag);
+  longword(1);
+  text("");
+  byte(0);
+  word(0);
+  text("");
+  longword(0);  // the document path (a Unicode string value), empty
+  byte(format == 6 ? 1 : 0);
+  if (format == 6) {
+    text("UTF-8");
+    for (const int flag : {1, 1, 0, 0, 0}) byte(flag);
+    text("");
+    for (const int flag : {0, 0, 0}) byte(flag);
+    text("");
+    byte(0);
+    byte(0);
+    text("");
+  }
+  const int kinds[] = {0, 0, 1, 8};
+  const int widths[] = {10, 40, 0, 0};
+  word(4);
+  for (int f = 1; f <= 4; ++f) {
+    word(3);
+    word(f);
+    byte(kinds[f - 1]);
+    word(widths[f - 1]);
+    text("");
+    word(0);
   }
   return out;
 }
@@ -192,6 +263,160 @@ TEST_F(ImportExportServerTest, MethodsImportAndExportOtherProgramsDocuments) {
   EXPECT_EQ(noTable.exit, 1) << noTable.out;
   EXPECT_NE(noTable.err.find("language error 5"), std::string::npos) << noTable.err;
   EXPECT_EQ(Count(), expected);
+}
+
+// The commands with saved settings in the running server: IMPORT DATA
+// binding the document's columns to the fields in order (a second argument
+// that is no BLOB); EXPORT ODBC then IMPORT ODBC of an emptied table through
+// the process's ODBC LOGIN to an SQLite source the test made (the sqlite3
+// shell reads what the export wrote); EXPORT DATA with hand-written saved
+// settings read into a BLOB (text, DBF, the exchange format, XML), read by
+// python3-dbfread and xmllint, the exchange file imported back; documents of
+// python3-dbf and xml.etree imported; and the name alone refused.
+TEST_F(ImportExportServerTest, CommandsWithSavedSettingsInTheRunningServer) {
+  const std::string odbcFolder = platform::test::MakeTempFolder("q7ieodbc.");
+  ASSERT_FALSE(odbcFolder.empty());
+  {
+    // The server reads the data sources through the ini files named in its
+    // environment, which it inherits from here.
+    server::odbc::test::OdbcTestSources sources(odbcFolder);
+    // The SQLite driver's own configuration reader loses memory at each
+    // log-in inside a library it unloads again: the server's leak check is off.
+    platform::test::ScopedEnv noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
+    auto sql = [&](const std::string& text) {
+      const std::string command = "sqlite3 '" + sources.DatabasePath() + "' \"" + text + "\" 2>&1";
+      std::string out;
+      if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        pclose(pipe);
+      }
+      return out;
+    };
+    ASSERT_EQ(sql("CREATE TABLE products (code VARCHAR(10), label VARCHAR(40), price DOUBLE, "
+                  "stock INTEGER);"),
+              "");
+    ASSERT_TRUE(harness_->StopWithInterrupt()) << Log();
+    harness_.reset();
+    ServeFolder();
+    std::filesystem::copy_file(*peer_ + "/products.txt", harness_->folder() + "/products.txt",
+                               std::filesystem::copy_options::overwrite_existing);
+
+    const long start = Count();
+    RunsWithoutError("ImportDataInOrder");
+    EXPECT_EQ(Ok(), "1\n");
+    EXPECT_NE(Value("<>vDocument").find("products.txt"), std::string::npos);
+    EXPECT_EQ(Count(), start + long(kRows.size()));
+    const CliOutcome before = Clerk(
+        {"select-all", "Products", "+", "rows", "Products", "Code", "Label", "Price", "Stock"});
+    ASSERT_EQ(before.exit, 0) << before.err;
+    for (const auto& row : kRows)
+      EXPECT_NE(before.out.find(row[1]), std::string::npos) << before.out;
+
+    RunsWithoutError("OdbcRoundTrip");
+    EXPECT_EQ(Ok(), "1\n");
+    EXPECT_EQ(Value("<>vOK2").substr(0, 2), "1\n");
+    EXPECT_EQ(Value("<>vDocument"), "\n") << "an ODBC run names no document";
+    EXPECT_EQ(Value("<>vDocument2"), "\n");
+    const std::string remote = sql("SELECT code, label, price, stock FROM products ORDER BY code;");
+    for (const auto& row : kRows)
+      EXPECT_NE(remote.find(row[0] + "|" + row[1] + "|"), std::string::npos) << remote;
+    const CliOutcome after = Clerk(
+        {"select-all", "Products", "+", "rows", "Products", "Code", "Label", "Price", "Stock"});
+    EXPECT_EQ(Count(), start + long(kRows.size()));
+    EXPECT_EQ(after.out, before.out) << "the same rows after the ODBC round trip";
+
+    // Saved settings read from a document into a BLOB choose the export.
+    WriteWholeFile(harness_->folder() + "/saved-text.settings", SavedProductsExport(0));
+    RunsWithoutError("ExportDataSavedText");
+    EXPECT_EQ(Ok(), "1\n");
+    const std::string savedOut = ReadWholeFile(harness_->folder() + "/saved-out.txt");
+    EXPECT_NE(savedOut.find("A1\tApple\t1.5\t10\r"), std::string::npos) << savedOut;
+    EXPECT_EQ(long(std::count(savedOut.begin(), savedOut.end(), '\r')), Count());
+
+    // Formats 4, 5 and 6 through saved settings; the peers read what was
+    // written, and the exchange file brings the same rows back into the
+    // emptied table.
+    struct Saved {
+      int format;
+      const char* settings;
+      const char* method;
+    };
+    for (const Saved& v : {Saved{4, "saved-dbf.settings", "ExportDataSavedDbf"},
+                           Saved{5, "saved-exchange.settings", "ExportDataSavedExchange"},
+                           Saved{6, "saved-xml.settings", "ExportDataSavedXml"}}) {
+      SCOPED_TRACE(v.method);
+      WriteWholeFile(harness_->folder() + "/" + v.settings, SavedProductsExport(UInt8(v.format)));
+      RunsWithoutError(v.method);
+      EXPECT_EQ(Ok(), "1\n");
+    }
+    const std::string folder = harness_->folder();
+    WriteWholeFile(folder + "/read.py",
+                   "import dbfread, sys\n"
+                   "for r in dbfread.DBF(sys.argv[1], encoding='cp850'):\n"
+                   "    print('|'.join(str(v) for v in r.values()))\n");
+    std::string dbfRows;
+    if (FILE* pipe = popen(
+            ("/usr/bin/python3 '" + folder + "/read.py' '" + folder + "/saved-out.dbf'").c_str(),
+            "r")) {
+      char buffer[512];
+      while (fgets(buffer, sizeof buffer, pipe) != nullptr) dbfRows += buffer;
+      pclose(pipe);
+    }
+    for (const auto& row : kRows)
+      EXPECT_NE(dbfRows.find(row[0] + "|" + row[1] + "|"), std::string::npos) << dbfRows;
+    EXPECT_EQ(std::system(("xmllint --noout '" + folder + "/saved-out.xml'").c_str()), 0);
+    RunsWithoutError("ImportExchangeBack");
+    EXPECT_EQ(Ok(), "1\n");
+    EXPECT_EQ(Clerk({"select-all", "Products", "+", "rows", "Products", "Code", "Label", "Price",
+                     "Stock"})
+                  .out,
+              before.out)
+        << "the same rows after the exchange round trip";
+
+    // Documents of python3-dbf and of Python's xml.etree, bound in order.
+    std::string rowsPy = "rows=[";
+    for (const auto& row : kRows)
+      rowsPy += "('" + row[0] + "','" + row[1] + "'," + row[2] + "," + row[3] + "),";
+    rowsPy += "]\n";
+    WriteWholeFile(folder + "/write.py",
+                   rowsPy +
+                       "import dbf, sys\n"
+                       "import xml.etree.ElementTree as E\n"
+                       "t = dbf.Table(sys.argv[1] + '/products-py.dbf', 'CODE C(10); LABEL C(40); "
+                       "PRICE N(10,2); STOCK N(6,0)', dbf_type='db3', codepage='cp850')\n"
+                       "t.open(dbf.READ_WRITE)\n"
+                       "for r in rows: t.append(r)\n"
+                       "t.close()\n"
+                       "x = E.Element('Products')\n"
+                       "for r in rows:\n"
+                       "  e = E.SubElement(x, 'Products')\n"
+                       "  for n, v in zip(('Code', 'Label', 'Price', 'Stock'), r):\n"
+                       "    E.SubElement(e, n).text = str(v)\n"
+                       "E.ElementTree(x).write(sys.argv[1] + '/products-etree.xml', "
+                       "encoding='UTF-8', xml_declaration=True)\n");
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + folder + "/write.py' '" + folder + "'").c_str()),
+              0);
+    for (const char* method : {"ImportDbfInOrder", "ImportXmlInOrder"}) {
+      SCOPED_TRACE(method);
+      RunsWithoutError(method);
+      EXPECT_EQ(Ok(), "1\n");
+      EXPECT_EQ(Count(), long(kRows.size()));
+      const std::string read = Clerk({"select-all", "Products", "+", "rows", "Products", "Code",
+                                      "Label", "Price", "Stock"})
+                                   .out;
+      for (const auto& row : kRows) EXPECT_NE(read.find(row[1]), std::string::npos) << read;
+      const std::string plum =
+          read.substr(read.find("Plum") == std::string::npos ? 0 : read.find("Plum"));
+      EXPECT_NE(plum.find("0.5"), std::string::npos) << read;
+    }
+
+    const CliOutcome alone = Clerk({"run", "ImportDataNameAlone"});
+    EXPECT_EQ(alone.exit, 1) << alone.out;
+    EXPECT_NE(alone.err.find("language error 67"), std::string::npos) << alone.err;
+    EXPECT_EQ(Count(), long(kRows.size()));
+  }
+  platform::test::RemoveTempFolder(odbcFolder);
 }
 
 }  // namespace

@@ -14,7 +14,11 @@
 //   five columns; the time is the child's whole run;
 // - import/ours-record-by-record/N: ours with a form in use, which takes the
 //   record-by-record path;
-// - export/ours/N: the imported table written back as delimited text.
+// - export/ours/N: the imported table written back as delimited text;
+// - import-xml/ours/N: the same records as an XML document (one element
+//   per record, one per value) through the XML reader, against
+// - import-xml/xerces-sax/N: a bare Xerces-C SAX parse of that document
+//   that only counts its elements: the library's own share of the import.
 //
 // Each runs once (the figure is one whole import). Compare the import lines
 // of both sides: a time below SQLite's is the target.
@@ -29,6 +33,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
 
 #include "bench/BenchSupport.h"
 #include "bench/SqliteBenchSupport.h"
@@ -46,6 +53,7 @@
 #include "language/commands/CommandPaths.h"
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/TextDelimiters.h"
+#include "server/services/xml/XmlLibrary.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
@@ -86,6 +94,28 @@ void WriteDocument(const std::string& path, long n) {
   bench::Check(bool(out.flush()), "the document");
 }
 
+// The same records as an XML document.
+void WriteXmlDocument(const std::string& csvPath, const std::string& path) {
+  std::ifstream in(csvPath, std::ios::binary);
+  std::ofstream out(path, std::ios::binary);
+  static const char* const kNames[] = {"Id", "Name", "Price", "Day", "Flag"};
+  out << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r<Products>\r";
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out << "\t<Products>\r";
+    size_t at = 0;
+    for (const char* name : kNames) {
+      const size_t end = std::min(line.find(',', at), line.size());
+      out << "\t\t<" << name << ">" << line.substr(at, end - at) << "</" << name << ">\r";
+      at = end + 1;
+    }
+    out << "\t</Products>\r";
+  }
+  out << "</Products>\r";
+  bench::Check(bool(out.flush()), "the XML document");
+}
+
 // Our side: the engine's tables and a language process, as the command
 // tests start them, and one table of the five fields.
 class OurImportSide : public language::commands::test::EngineCommandFixture {
@@ -98,6 +128,7 @@ class OurImportSide : public language::commands::test::EngineCommandFixture {
     FakeHost::Instance().Reset();
     bench::Check(InitFramework(&FakeHost::Callback, 0) == noErr, "framework");
     table_ = AppendTestTable(FiveFieldTable(), "Products");
+    server::xml::InitXmlLibraries();
     ClearImportExportFormats();
     InstallImportExportFormats();
     SetTextDelimiters(',', 13);
@@ -117,10 +148,11 @@ class OurImportSide : public language::commands::test::EngineCommandFixture {
   }
 
   // Imports the document; answers the records the table holds afterwards.
-  long Import(const std::string& path, bool recordByRecord) {
-    IE_Settings settings(true);
+  long Import(const std::string& path, bool recordByRecord, OSType type = 'TEXT') {
+    // An XML document is chosen by its type, as from a dialog.
+    IE_Settings settings(type != 'QXML');
     settings.table = table_;
-    bench::Check(settings.OpenImportDocument(new VFile(FSRef{path}, 'TEXT')), "open the document");
+    bench::Check(settings.OpenImportDocument(new VFile(FSRef{path}, type)), "open the document");
     settings.BindColumnsToAllFields();
     if (recordByRecord) settings.useForm = 1;
     bench::Check(settings.formatObject != nullptr && settings.formatObject->RunImport(), "import");
@@ -200,6 +232,55 @@ void OursImport(benchmark::State& state, bool recordByRecord) {
   state.counters["records/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
 }
 
+void OursXmlImport(benchmark::State& state) {
+  const long n = long(state.range(0));
+  bench::ScratchFolder folder;
+  const std::string csv = folder.Path() + "/products.csv";
+  const std::string document = folder.Path() + "/products.xml";
+  WriteDocument(csv, n);
+  WriteXmlDocument(csv, document);
+  OurImportSide ours;
+  ours.Start();
+  long imported = 0;
+  for (auto _ : state) imported = ours.Import(document, false, 'QXML');
+  ours.Stop();
+  if (imported != n) {
+    std::fprintf(stderr, "imported %ld of %ld records\n", imported, n);
+    state.SkipWithError("not every record was imported");
+  }
+  state.counters["records/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
+}
+
+class ElementCounter : public xercesc::DefaultHandler {
+ public:
+  void startElement(const XMLCh*, const XMLCh*, const XMLCh*, const xercesc::Attributes&) override {
+    ++elements;
+  }
+  long elements = 0;
+};
+
+void XercesSaxParse(benchmark::State& state) {
+  const long n = long(state.range(0));
+  bench::ScratchFolder folder;
+  const std::string csv = folder.Path() + "/products.csv";
+  const std::string document = folder.Path() + "/products.xml";
+  WriteDocument(csv, n);
+  WriteXmlDocument(csv, document);
+  server::xml::InitXmlLibraries();
+  const std::u16string path = server::xml::Utf8ToUtf16(document);
+  long elements = 0;
+  for (auto _ : state) {
+    xercesc::SAX2XMLReaderImpl parser;
+    parser.setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, false);
+    ElementCounter counter;
+    parser.setContentHandler(&counter);
+    parser.parse(xercesc::LocalFileInputSource(path.c_str()));
+    elements = counter.elements;
+  }
+  bench::Check(elements == 1 + 6 * n, "every element parsed");
+  state.counters["records/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
+}
+
 void SqliteShellImport(benchmark::State& state) {
   const long n = long(state.range(0));
   bench::ScratchFolder folder;
@@ -224,6 +305,16 @@ void OursExport(benchmark::State& state) {
 }
 
 void RegisterAll() {
+  benchmark::RegisterBenchmark("import-xml/ours", OursXmlImport)
+      ->Arg(100000)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("import-xml/xerces-sax", XercesSaxParse)
+      ->Arg(100000)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   for (const long n : {100000L, 1000000L}) {
     benchmark::RegisterBenchmark("import/ours", OursImport, false)
         ->Arg(n)
@@ -250,10 +341,14 @@ void RegisterAll() {
 
 }  // namespace
 
+// import_bench_odbc.cpp
+void RegisterOdbcBenchmarks();
+
 int main(int argc, char** argv) {
   setenv("Q7_RESOURCE_FILE", Q7_RESOURCE_FILE, 0);
   setenv("Q7_SOURCE_DIR", Q7_SOURCE_DIR, 0);
   RegisterAll();
+  RegisterOdbcBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

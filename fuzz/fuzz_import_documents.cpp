@@ -1,8 +1,9 @@
 // Documents anyone could hand to an import (a mail, a spreadsheet's
 // output, a damaged file), imported into a table of every field kind over
-// the real engine: the first byte chooses the reader (0 delimited text,
-// 1 fixed-length text, 2 DIF, 3 SYLK, the rest of it chooses whether the
-// document has a title line), the rest is the document.
+// the real engine: the first byte chooses the reader (its two low bits, plus
+// 4 with bit 4 set, give the format: 0 delimited text, 1 fixed-length text,
+// 2 DIF, 3 SYLK, 4 DBF, 5 the exchange format, 6 XML), bit 2 whether the document has a title line
+// and bit 3 whether an XML document is validated; the rest is the document.
 //
 // A reader either refuses the document at its probe, and nothing is
 // imported, or reads its columns and records: every record it reads is
@@ -29,6 +30,7 @@
 #include "importexport/formats/ImportExportFormats.h"
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/RecordDeletion.h"
+#include "server/services/xml/XmlLibrary.h"
 #include "shell/Progress.h"
 #include "shell/Scheduler.h"
 
@@ -57,6 +59,8 @@ class ImportFuzzProcess : public language::commands::test::EngineCommandFixture 
     shell::Scheduler().noSliceYield = true;
     for (int b = 0; b < 256; ++b) process_.inputMap[b] = process_.outputMap[b] = UInt8(b);
     table_ = AppendTestTable(recordtest::EveryTypeTable(0), "Every");
+    // The program starts the XML library once, before any import.
+    server::xml::InitXmlLibraries();
     InstallImportExportFormats();
   }
 
@@ -64,7 +68,7 @@ class ImportFuzzProcess : public language::commands::test::EngineCommandFixture 
     const UInt8 mode = size > 0 ? data[0] : 0;
     const std::string document(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0),
                                size > 0 ? size - 1 : 0);
-    const UInt8 format = UInt8(mode % 4);
+    const UInt8 format = UInt8((mode & 3) + ((mode & 16) != 0 ? 4 : 0));
     if (FindImportExportFormat(format) == nullptr) return;  // not in this build
     const SInt32 before = CountTableRecords(table_);
 
@@ -74,6 +78,7 @@ class ImportFuzzProcess : public language::commands::test::EngineCommandFixture 
     settings.table = table_;
     settings.format = format;
     settings.columnTitles = (mode & 4) ? 1 : 0;
+    settings.xmlValidate = (mode & 8) ? 1 : 0;
     if (format == kIEFormatFixedText) settings.fieldDelimiter[0] = 0;
     settings.inputStream = &input;
     IE* reader = MakeImportExportFormat(format, &settings, SInt32(document.size()));
@@ -124,6 +129,16 @@ std::vector<uint8_t> SoundDocument() {
 }
 
 }  // namespace
+
+// Xerces-C 3.2 loses the pseudo entity it makes for an external DTD subset
+// read under validation, and the content-model nodes of an element
+// declaration whose model is cut short (inside the library, a few dozen
+// bytes a parse).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:xercesc_3_2::IGXMLScanner::scanDocTypeDecl\n"
+         "leak:xercesc_3_2::XMLScanner::scanProlog\n"
+         "leak:xercesc_3_2::DTDScanner::scanChildren\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   Process();

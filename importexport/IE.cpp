@@ -215,6 +215,7 @@ bool IE::RunExport() {
   outputStream = nullptr;
   // The document is complete: nothing keeps it open after the run.
   file->Close(false);
+  if (!FinishDocument()) failed = true;
   CloseFormContext();
   CacheColumnWords(false);
 
@@ -561,6 +562,7 @@ SInt16 IE::GoToRecord(SInt32 n) {
 
 bool IE::IsImporting() const { return inputStream != nullptr; }
 SInt16 IE::BeginWrite() { return 0; }
+bool IE::FinishDocument() { return true; }
 SInt16 IE::WriteRecord(SInt32) { return 0; }
 SInt16 IE::EndWrite() { return 0; }
 

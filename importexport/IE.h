@@ -80,6 +80,9 @@ class IE : public VObject {
   // goes through the export map, and platform 2 (not DIF) writes Windows Latin.
   virtual SInt16 WriteConvertedText(const void* bytes, SInt32 n);
   virtual SInt16 WriteRaw(const void* bytes, SInt32 n);
+  // The format's last step on the written and closed document; false fails
+  // the export (base: nothing to do).
+  virtual bool FinishDocument();
 
   // Records per chunk: 50 while idle, 20 with a picture or BLOB column, 50
   // with a text column, else 200.

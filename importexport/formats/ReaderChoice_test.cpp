@@ -14,6 +14,7 @@
 #include "importexport/formats/FixedTextIE.h"
 #include "importexport/formats/ImportExportFormats.h"
 #include "importexport/formats/SpreadsheetTestSupport.h"
+#include "server/services/xml/XmlLibrary.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ class ReaderChoiceTest : public importexport::test::SpreadsheetTest {
  protected:
   void SetUp() override {
     SpreadsheetTest::SetUp();
+    server::xml::InitXmlLibraries();
     ClearImportExportFormats();
     InstallImportExportFormats();
   }
@@ -43,6 +45,8 @@ TEST_F(ReaderChoiceTest, TypeAndFlagFirstThenTheDocumentsOwnForm) {
   for (int i = 0; i < 110; ++i) lines.push_back(i % 2 == 0 ? "Ann    0003.5" : "Bob    0004.0");
   const std::string fixed = CrLines(lines);
   const std::string tabbed = CrLines({"Ann\t3.5", "Bobby\t4", "Cy\t12.5"});
+  const std::string xml = "<?xml version=\"1.0\"?>\n<T><R><a>Ann</a></R></T>\n";
+  const std::string brokenXml = "<?xml version=\"1.0\"?>\n<T>\n<R><a>Ann</b></R></T>\n";
   struct Case {
     const char* what;
     const std::string* document;
@@ -60,6 +64,11 @@ TEST_F(ReaderChoiceTest, TypeAndFlagFirstThenTheDocumentsOwnForm) {
       {"a text document typed DIF", &tabbed, 'DIFF', true, -1},
       {"lines of one length, another type", &fixed, 0, false, kIEFormatFixedText},
       {"tabbed lines of other lengths, another type", &tabbed, 0, false, kIEFormatText},
+      {"an XML document typed as text, from a dialog", &xml, 'TEXT', false, kIEFormatXML},
+      {"an XML document typed as text, from a command", &xml, 'TEXT', true, kIEFormatText},
+      {"an XML document of another type", &xml, 0, false, kIEFormatXML},
+      {"an XML document typed XML", &xml, 'QXML', false, kIEFormatXML},
+      {"a broken XML document falls through to text", &brokenXml, 0, false, kIEFormatText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

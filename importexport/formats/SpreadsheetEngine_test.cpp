@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "importexport/IE_Settings.h"
 #include "importexport/formats/DifIE.h"
 #include "importexport/formats/SylkIE.h"
+#include "importexport/formats/XmlIE.h"
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/RecordDeletion.h"
 #include "platform/Clock.h"
@@ -31,6 +33,9 @@
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/TestTempFolder.h"
+#include "server/services/xml/ProcessXmlState.h"
+#include "server/services/xml/XmlLibrary.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessTable.h"
 #include "shell/Scheduler.h"
 
@@ -147,7 +152,8 @@ class SpreadsheetEngineTest : public language::commands::test::EngineCommandFixt
 
   // Exports the selection with an engine of the format; the document.
   template <class Engine>
-  std::string Export(UInt8 format, UInt8 platform) {
+  std::string Export(UInt8 format, UInt8 platform,
+                     const std::function<void(IE_Settings&)>& adjust = {}, bool done = true) {
     IE_Settings settings(true);
     settings.table = table_;
     settings.format = format;
@@ -155,11 +161,12 @@ class SpreadsheetEngineTest : public language::commands::test::EngineCommandFixt
     const std::string colon = platform::ColonPathFromPosix(folder_ + "/out");
     settings.documentPath[0] = UInt8(colon.size());
     std::memcpy(settings.documentPath + 1, colon.data(), colon.size());
+    if (adjust) adjust(settings);
     auto* engine = new Engine(&settings, 0);
     settings.formatObject = engine;
     for (SInt16 field : kTravelling)
       settings.AddExportColumn(new IE_CritField(new IE_Item(table_, field), engine));
-    EXPECT_TRUE(engine->RunExport());
+    EXPECT_EQ(engine->RunExport(), done);
     if (settings.documentFile != nullptr) {
       settings.documentFile->Close(false);
       delete settings.documentFile;
@@ -212,18 +219,24 @@ TEST_F(SpreadsheetEngineTest, RecordsTravelThroughDifAndSylkOnBothPlatforms) {
     UInt8 format;
     UInt8 platform;
   };
+  server::xml::InitXmlLibraries();
   for (const Case& c : std::vector<Case>{{"DIF, platform 1", kIEFormatDIF, 1},
                                          {"DIF, platform 2", kIEFormatDIF, 2},
                                          {"SYLK, platform 1", kIEFormatSYLK, 1},
-                                         {"SYLK, platform 2", kIEFormatSYLK, 2}}) {
+                                         {"SYLK, platform 2", kIEFormatSYLK, 2},
+                                         {"XML, platform 1", kIEFormatXML, 1},
+                                         {"XML, platform 2", kIEFormatXML, 2}}) {
     // Each run exports the records the one before imported.
     SCOPED_TRACE(c.name);
     const SInt32 before = CountTableRecords(table_);
-    const std::string document = c.format == kIEFormatDIF ? Export<DIF_IE>(c.format, c.platform)
-                                                          : Export<SYLK_IE>(c.format, c.platform);
+    const std::string document = c.format == kIEFormatDIF   ? Export<DIF_IE>(c.format, c.platform)
+                                 : c.format == kIEFormatXML ? Export<XML_IE>(c.format, c.platform)
+                                                            : Export<SYLK_IE>(c.format, c.platform);
     ASSERT_FALSE(document.empty());
     if (c.format == kIEFormatDIF)
       Import<DIF_IE>(c.format, c.platform, document);
+    else if (c.format == kIEFormatXML)
+      Import<XML_IE>(c.format, c.platform, document);
     else
       Import<SYLK_IE>(c.format, c.platform, document);
     // The import leaves its own records selected.
@@ -238,6 +251,50 @@ TEST_F(SpreadsheetEngineTest, RecordsTravelThroughDifAndSylkOnBothPlatforms) {
             << " for " << original[r][f].substr(0, 40);
     }
   }
+}
+
+TEST_F(SpreadsheetEngineTest, TheStylesheetIsAppliedToTheWrittenXmlDocument) {
+  server::xml::InitXmlLibraries();
+  StoreRecords(3);
+  language::SelectAllRecords(table_);
+  {
+    std::ofstream(folder_ + "/count.xsl")
+        << "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+           "<xsl:output method='xml' omit-xml-declaration='yes'/>"
+           "<xsl:template match='/'><count><xsl:value-of select='count(/*/*)'/></count>"
+           "</xsl:template></xsl:stylesheet>";
+    std::ofstream(folder_ + "/broken.xsl") << "<xsl:stylesheet version='1.0'";
+  }
+  struct Case {
+    const char* name;
+    const char* sheet;
+    bool insert;  // the instruction is written instead: nothing is applied
+    bool done;
+    std::string start;
+  };
+  const std::vector<Case> cases = {
+      {"applied", "count.xsl", false, true, "<count>3</count>"},
+      {"only named in the document", "count.xsl", true, true, "<?xml version=\"1.0\""},
+      {"a stylesheet that does not parse fails the run", "broken.xsl", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sheet = folder_ + "/" + c.sheet;
+    const std::string document = Export<XML_IE>(
+        kIEFormatXML, 1,
+        [&](IE_Settings& settings) {
+          settings.xmlReferStylesheet = 1;
+          settings.xmlApplyStylesheet = 1;
+          settings.xmlInsertStylesheet = c.insert ? 1 : 0;
+          const std::string& path = sheet;
+          settings.xmlApplyStylesheetPath[0] = UInt8(path.size());
+          std::memcpy(settings.xmlApplyStylesheetPath + 1, path.data(), path.size());
+        },
+        c.done);
+    if (!c.start.empty()) EXPECT_EQ(document.substr(0, c.start.size()), c.start);
+  }
+  // The transformer is the process's, made on first use; the process ends here.
+  server::xml::DisposeProcessXmlState(shell::CurrentProcessRecord());
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+#include "importexport/ImportExportServerHooks.h"
+
+ImportExportServerHooks& ImportExportServer() {
+  static ImportExportServerHooks hooks;
+  return hooks;
+}
