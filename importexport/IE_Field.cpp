@@ -281,7 +281,13 @@ SInt16 IE_Field::GetDecimalPlaces() const {
 
 bool IE_Field::PrepareValues(UInt8 elementKind) {
   if (values.type != kUndefinedType) return true;
-  return PrepareArrayValue(&values, elementKind, kIEColumnArraySize, true, 255, true);
+  if (!PrepareArrayValue(&values, elementKind, kIEColumnArraySize, true, 255, true)) return false;
+  // The language makes a BLOB array as a picture array. A column must keep
+  // BLOB values as BLOBs: a picture array refuses to store them, so they
+  // would come back as empty pictures. Both hold one handle per element, so
+  // only the kind changes.
+  if (elementKind == kBlobArrayType) values.type = kBlobArrayType;
+  return true;
 }
 
 IE_BaseField::IE_BaseField(IE_Item* ownedItem, IE* engine) {

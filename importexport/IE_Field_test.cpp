@@ -22,6 +22,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/ErrorReporting.h"
 
 namespace {
 
@@ -209,6 +210,35 @@ TEST_F(ImportExportColumnsTest, ColumnsWithoutItemOrOfPicturesExportNothing) {
   picture.GetValueText(out, 0, &handle, &length, false, false);
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(handle, nullptr);
+}
+
+// A column keeps a picture or a BLOB as it was stored: its kind and its bytes,
+// the zero bytes included.
+TEST_F(ImportExportColumnsTest, PicturesAndBlobsComeBackWithTheirKindAndBytes) {
+  const std::string bytes("\x00\x01\xFFQ7\x00", 6);
+  for (const UInt8 type : {UInt8(kPictureType), UInt8(kBlobType)}) {
+    SCOPED_TRACE(int(type));
+    IE_StreamField column(type, ColumnPText("c"), engineObject_);
+    LangValue value;
+    value.type = type;
+    value.size = SInt32(bytes.size());
+    value.handle = NewHandle(Size(bytes.size()));
+    std::memcpy(*value.handle, bytes.data(), bytes.size());
+    column.StoreValue(&value, 0);
+    column.StoreValue(&value, 1);
+    DisposeValue(&value);
+    column.SetElementCount(2);
+    EXPECT_EQ(shell::LanguageErrorCode(), 0);
+    for (SInt32 i = 0; i < 2; ++i) {
+      LangValue back;
+      column.ReadElement(i, &back);
+      EXPECT_EQ(back.type, type);
+      ASSERT_EQ(back.size, SInt32(bytes.size()));
+      ASSERT_NE(back.handle, nullptr);
+      EXPECT_EQ(std::string(*back.handle, bytes.size()), bytes);
+      DisposeValue(&back);
+    }
+  }
 }
 
 TEST_F(ImportExportColumnsTest, AChunkArrayHasTwoHundredElementsUntilItsCountIsSet) {

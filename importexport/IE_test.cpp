@@ -1009,6 +1009,41 @@ TEST_F(ImportExportEngineTest, StoreElementInFieldLeavesFieldsOfRefusedKindsAsTh
   }
 }
 
+// A record's picture or BLOB reaches the export column as a value of the
+// field's own kind with all its bytes.
+TEST_F(ImportExportEngineTest, PictureAndBlobFieldsExportWithTheirKindAndBytes) {
+  struct Case {
+    SInt16 field;
+    UInt8 type;
+  };
+  const Case cases[] = {{kPhoto, kPictureType}, {kData, kBlobType}};
+  const std::string bytes(
+      "\x00\x7F\x80\xFF"
+      "data\x00",
+      9);
+  const TableStructure& s = *OpenTableStructures().Structure(table_);
+  LineFormat format(settings_, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
+    FieldValue v;
+    v.handle = NewHandle(Size(bytes.size()));
+    std::memcpy(*v.handle, bytes.data(), bytes.size());
+    v.size = SInt16(bytes.size());
+    ASSERT_EQ(SetRecordFieldValue(s, *GetTableState(table_)->record, c.field, v), noErr);
+    IE_CritField column(new IE_Item(table_, c.field), &format);
+    column.FetchValue(GetTableState(table_), 0);
+    LangValue back;
+    column.ReadElement(0, &back);
+    EXPECT_EQ(back.type, c.type);
+    ASSERT_EQ(back.size, SInt32(bytes.size()));
+    ASSERT_NE(back.handle, nullptr);
+    EXPECT_EQ(std::string(*back.handle, bytes.size()), bytes);
+    DisposeValue(&back);
+    UnloadCurrentRecord(table_);
+  }
+}
+
 TEST_F(ImportExportEngineTest, StoreElementInFieldMovesTextsAndCutsAlpha) {
   const TableStructure& s = *OpenTableStructures().Structure(table_);
   LineFormat format(settings_, 0);

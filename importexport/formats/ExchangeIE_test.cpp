@@ -147,7 +147,8 @@ TEST_F(ExchangeWriter, NoRecordsIsTheHeaderAndTheColumnEntries) {
   EXPECT_EQ(b.substr(18, 2), Big(2, 2));
 }
 
-// Every kind the value encoding carries comes back as it went out.
+// Every kind the value encoding carries comes back as it went out, BLOBs
+// with their own kind and bytes.
 TEST_F(ExchangeWriter, EveryValueKindComesBackUnchanged) {
   std::string longText(32000, 'x');
   for (size_t i = 0; i < longText.size(); ++i) longText[i] = char('a' + i % 26);
@@ -187,9 +188,19 @@ TEST_F(ExchangeWriter, EveryValueKindComesBackUnchanged) {
   LangValue one;
   one.type = kLongintType;
   one.longint = 1;
+  std::string blob(300, '\0');
+  for (size_t i = 0; i < blob.size(); ++i) blob[i] = char(255 - i % 256);
+  LangValue small;
+  small.type = kIntegerType;
+  small.integer = -32768;
+  LangValue seven;
+  seven.type = kIntegerType;
+  seven.integer = 7;
   std::vector<Column> columns = {
       {2, {text(longText), text("")}},
       {3, {HandleValue(kPictureType, picture), HandleValue(kPictureType, "")}},
+      {30, {HandleValue(kBlobType, blob), HandleValue(kBlobType, "")}},
+      {8, {small, seven}},
       {4, {date, noDate}},
       {11, {time, zeroTime}},
       {6, {yes, no}},
@@ -214,18 +225,21 @@ TEST_F(ExchangeWriter, EveryValueKindComesBackUnchanged) {
   ASSERT_EQ(doc.engine().WriteRecord(1), 0);
   const ExchangeRead back = ReadExchange(doc.Written());
   ASSERT_EQ(back.begin, 0);
-  EXPECT_EQ(back.kinds, (std::vector<int>{2, 3, 4, 11, 6, 9, 1}));
+  EXPECT_EQ(back.kinds, (std::vector<int>{2, 3, 30, 8, 4, 11, 6, 9, 1}));
   EXPECT_EQ(back.rows, 2);
   EXPECT_EQ(back.last, kIEEndOfData);
   EXPECT_EQ(back.columns, expected);
   // What went out is what was stored, so the comparison is not of empties.
   EXPECT_EQ(expected[0][0], "2:" + longText);
   EXPECT_EQ(expected[1][0], "10:" + picture);
-  EXPECT_EQ(expected[2], (std::vector<std::string>{"4:29/2/2024", "4:0/0/0"}));
-  EXPECT_EQ(expected[3], (std::vector<std::string>{"11:86399", "11:0"}));
-  EXPECT_EQ(expected[4], (std::vector<std::string>{"6:1", "6:0"}));
-  EXPECT_EQ(expected[5], (std::vector<std::string>{"9:-2147483647", "9:1"}));
-  EXPECT_EQ(expected[6][0], Describe(third));
+  EXPECT_EQ(expected[2], (std::vector<std::string>{"30:" + blob, "30:"}));
+  // An element of a 2-byte integer array reads as a 4-byte integer.
+  EXPECT_EQ(expected[3], (std::vector<std::string>{"9:-32768", "9:7"}));
+  EXPECT_EQ(expected[4], (std::vector<std::string>{"4:29/2/2024", "4:0/0/0"}));
+  EXPECT_EQ(expected[5], (std::vector<std::string>{"11:86399", "11:0"}));
+  EXPECT_EQ(expected[6], (std::vector<std::string>{"6:1", "6:0"}));
+  EXPECT_EQ(expected[7], (std::vector<std::string>{"9:-2147483647", "9:1"}));
+  EXPECT_EQ(expected[8][0], Describe(third));
 }
 
 // An 8-byte integer has no form in the value encoding: only its kind byte
