@@ -16,6 +16,7 @@
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
+#include "framework/core/HandleStreamTestSupport.h"
 #include "framework/core/VHandleStreamVIT.h"
 #include "framework/system/AppResourcesFixture.h"
 #include "framework/system/LowMemoryHandler.h"
@@ -600,12 +601,7 @@ std::vector<UInt8> ListBytes(SInt32 (ABreakManager::*write)(VStreamVIT*)) {
   VHandleStreamVIT stream;
   EXPECT_EQ(stream.WriteHeader(), 0);
   EXPECT_EQ((BreakManager()->*write)(&stream), 0);
-  Handle block = nullptr;
-  stream.DetachHandle(&block);
-  std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*block),
-                           reinterpret_cast<UInt8*>(*block) + GetHandleSize(block));
-  DisposeHandle(block);
-  return bytes;
+  return DetachedBytes(stream);
 }
 
 SInt32 ReadList(SInt32 (ABreakManager::*read)(VStreamVIT*), const std::vector<UInt8>& bytes) {
