@@ -9,6 +9,7 @@
 #include "debugger/AHandleRegistrator.h"
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
+#include "framework/core/HandleStreamTestSupport.h"
 #include "framework/core/VHandleStreamVIT.h"
 #include "framework/system/AppResourcesFixture.h"
 #include "platform/Memory.h"
@@ -51,12 +52,7 @@ std::string Name(ACodeDesc& d) {
 std::vector<UInt8> Written(ACodeDesc* d) {
   VHandleStreamVIT stream;
   EXPECT_EQ(WriteCodeDesc(&stream, d), 0);
-  Handle block = nullptr;
-  stream.DetachHandle(&block);
-  std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*block),
-                           reinterpret_cast<UInt8*>(*block) + GetHandleSize(block));
-  DisposeHandle(block);
-  return bytes;
+  return DetachedBytes(stream);
 }
 
 SInt32 Read(const std::vector<UInt8>& bytes, std::unique_ptr<ACodeDesc>* out) {

@@ -13,6 +13,7 @@
 #include "backup/engine/BackupEngine.h"
 #include "backup/engine/BackupJournal.h"
 #include "backup/engine/BackupModule.h"
+#include "backup/engine/BackupTestSupport.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/cache/CrashChildSupport.h"
 #include "engine/data/log/LogFile.h"
@@ -33,29 +34,13 @@ struct CrashMessage {
   SInt32 value;
 };
 
-SInt16 CrashChildProcess() { return 2; }
-
-class BackupCrashMatrixTest : public creationtest::CreationTest,
+class BackupCrashMatrixTest : public BackupHostTest,
                               public ::testing::WithParamInterface<CrashMode> {
  protected:
   void SetUp() override {
-    CreationTest::SetUp();
-    ASSERT_EQ(InitFramework(nullptr, 0), noErr);
-    ASSERT_EQ(platform::CreateResFileAtPath(dir_ + "/Prefs"), noErr);
-    SetPreferencesFilePath(dir_ + "/Prefs");
-    YieldHooks().processNumber = CrashChildProcess;
-    YieldHooks().delayTicks = [](UInt32) {};
-    HostHooks().hostCallback = plugins::HostEntryPoint;
+    BackupHostTest::SetUp();
     // No display: the progress calls neither wait nor stop.
     BackupSlots().showProgress = [](SInt16, SInt64, SInt64) { return false; };
-  }
-  void TearDown() override {
-    BackupSlots() = BackupModuleSlots{};
-    HostHooks().hostCallback = nullptr;
-    plugins::ResetHostSelectorsForTests();
-    SetPreferencesFilePath("");
-    TermFramework();
-    CreationTest::TearDown();
   }
 
   // The child: a database in folder, one logged action, the log's bytes as

@@ -10,6 +10,7 @@
 #include "backup/engine/BackupJournal.h"
 #include "backup/engine/BackupModule.h"
 #include "backup/engine/BackupPathLists.h"
+#include "backup/engine/BackupTestSupport.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
@@ -29,9 +30,6 @@
 #include "server/clients/ClientServerState.h"
 
 namespace {
-
-SInt16 gBackupTestProcess = 2;
-SInt16 BackupTestProcess() { return gBackupTestProcess; }
 
 struct MethodCalls {
   SInt32 startAnswer = 0;
@@ -94,20 +92,13 @@ bool ScriptedProgress(SInt16 phase, SInt64, SInt64) {
   return gProgress.stopping;
 }
 
-class BackupEngineTest : public creationtest::CreationTest {
+class BackupEngineTest : public BackupHostTest {
  protected:
   void SetUp() override {
-    CreationTest::SetUp();
-    ASSERT_EQ(InitFramework(nullptr, 0), noErr);
-    ASSERT_EQ(platform::CreateResFileAtPath(dir_ + "/Prefs"), noErr);
-    SetPreferencesFilePath(dir_ + "/Prefs");
+    BackupHostTest::SetUp();
     CreateDatabase(Chosen("Base"));
     ASSERT_EQ(LastFileError(), noErr);
     ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
-    gBackupTestProcess = 2;
-    YieldHooks().processNumber = BackupTestProcess;
-    YieldHooks().delayTicks = [](UInt32) {};
-    HostHooks().hostCallback = plugins::HostEntryPoint;
     gMethods = MethodCalls{};
     gProgress = ProgressScript{};
     BackupEngineHooks().runDatabaseMethod = RecordDatabaseMethod;
@@ -128,15 +119,10 @@ class BackupEngineTest : public creationtest::CreationTest {
     module.backupRunning = 0;
     module.logIntegrationCounter = 0;
     module.pendingLogFilePath.reset();
-    BackupSlots() = BackupModuleSlots{};
     BackupEngineHooks() = BackupEngineHookTable{};
-    HostHooks().hostCallback = nullptr;
-    plugins::ResetHostSelectorsForTests();
     IgnoreError(ShutLogFile(), "the test is over");
     engine_log::ResetForTests();
-    SetPreferencesFilePath("");
-    TermFramework();
-    CreationTest::TearDown();
+    BackupHostTest::TearDown();
   }
   BackupSettings& Settings() { return *BackupModule().settings; }
   std::string BackupFile(const std::string& name) const { return dir_ + "/Backups/" + name; }
@@ -304,9 +290,9 @@ TEST_F(BackupEngineTest, RefusedBackupsLeaveNothing) {
 // the backup with 1405; a stop asked while waiting gives 1406.
 TEST_F(BackupEngineTest, RunningTransactionsRefuseOrTheWaitIsStopped) {
   InstallTransactionLayer();
-  gBackupTestProcess = 3;
+  process_ = 3;
   ASSERT_EQ(StartTransaction(), noErr);
-  gBackupTestProcess = 2;
+  process_ = 2;
   Settings().TransactionTimeout = 2;
   RunBackup();
   EXPECT_EQ(BackupModule().lastResult, 1405);
@@ -318,9 +304,9 @@ TEST_F(BackupEngineTest, RunningTransactionsRefuseOrTheWaitIsStopped) {
   EXPECT_EQ(gMethods.endCodes, (std::vector<SInt32>{1405, 1406}));
   EXPECT_TRUE(LogFileIsOpen());
   EXPECT_TRUE(Backups().empty());
-  gBackupTestProcess = 3;
+  process_ = 3;
   EXPECT_EQ(CancelTransaction(), noErr);
-  gBackupTestProcess = 2;
+  process_ = 2;
   RemoveTransactionLayer();
   engine_txn::ResetForTests();
 }

@@ -9,17 +9,7 @@ using namespace prefsettingstest;
 
 namespace {
 
-class BackupPathListsTest : public PreferenceSettingsTest {
- protected:
-  void SetUp() override {
-    PreferenceSettingsTest::SetUp();
-    ASSERT_EQ(InitFramework(nullptr, 0), noErr);
-  }
-  void TearDown() override {
-    TermFramework();
-    PreferenceSettingsTest::TearDown();
-  }
-};
+using BackupPathListsTest = PreferenceFrameworkTest;
 
 // Each kind keeps its own list in backup order, under its own type; a path
 // of any length, an empty one included, comes back as written.

@@ -12,6 +12,7 @@
 #include "backup/engine/BackupPrefsFile.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/ByteSwapTestSupport.h"
 #include "engine/structure/PreferenceSettingsTestSupport.h"
 #include "engine/structure/PreferenceStreams.h"
 #include "framework/system/FileTestFolder.h"
@@ -34,13 +35,7 @@ class BackupRestoreTest : public prefsettingstest::PreferenceSettingsTest, publi
     PreferenceSettingsTest::SetUp();
     ASSERT_EQ(InitFramework(nullptr, 0), noErr);
     ASSERT_TRUE(MakeScratchFolder("q7restore."));
-    const char* src = std::getenv("Q7_SOURCE_DIR");
-    ASSERT_NE(src, nullptr);
-    std::string error;
-    ASSERT_EQ(
-        LoadByteSwapTemplates(Ref(std::string(src) + "/resources/ByteSwap.txt", true), &error),
-        noErr)
-        << error;
+    ASSERT_NO_FATAL_FAILURE(LoadShippedByteSwapTemplates());
     fs::create_directories(Posix("Db"));
     ASSERT_EQ(FormatNewDataFile({{Ref(Colon("Db:Base.Q7D")), 0}, {Ref(Colon("Db:Base2.Q7D")), 0}},
                                 2, 12345),

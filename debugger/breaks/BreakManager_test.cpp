@@ -16,11 +16,13 @@
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
+#include "framework/core/HandleStreamTestSupport.h"
 #include "framework/core/VHandleStreamVIT.h"
 #include "framework/system/AppResourcesFixture.h"
 #include "framework/system/LowMemoryHandler.h"
 #include "language/core/CommandParams.h"
 #include "language/core/CommandStandIns.h"
+#include "language/core/DebuggedProcessTestSupport.h"
 #include "language/core/EditorServices.h"
 #include "language/core/InlineCommands.h"
 #include "language/core/LanguageTestSupport.h"
@@ -134,15 +136,8 @@ class BreakManagerTest : public shell::test::SchedulerFixture {
     // Every user may design: a process may stop in the debugger.
     AddPseudoResource(NewHandleClear(78), 'PRQ7', 0);
     InitCallChainOwner();
-    auto& s = shell::CurrentShellServices();
-    s.startProcessDebugger = InitProcessDebugger;
-    s.releaseProcessDebugger = ReleaseProcessDebugger;
-    s.newVariableTable = NewProcessVariableTable;
-    s.releaseVariableTable = ReleaseProcessVariableTable;
-    const SInt16 slot = shell::StartProcess(nullptr, 1, 0, reinterpret_cast<const UInt8*>("\x01p"),
-                                            0, shell::kDefaultProcessKind, true);
-    ASSERT_GT(slot, 0);
-    process_ = shell::GetContextAt(slot);
+    process_ = StartDebuggedProcessForTests();
+    ASSERT_NE(process_, nullptr);
     process_->mayInteract = 1;
     shell::LanguageErrorCode() = 0;
     CurrentDebuggerHooks().projectMethod = language::ProjectMethodAt;
@@ -600,12 +595,7 @@ std::vector<UInt8> ListBytes(SInt32 (ABreakManager::*write)(VStreamVIT*)) {
   VHandleStreamVIT stream;
   EXPECT_EQ(stream.WriteHeader(), 0);
   EXPECT_EQ((BreakManager()->*write)(&stream), 0);
-  Handle block = nullptr;
-  stream.DetachHandle(&block);
-  std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*block),
-                           reinterpret_cast<UInt8*>(*block) + GetHandleSize(block));
-  DisposeHandle(block);
-  return bytes;
+  return DetachedBytes(stream);
 }
 
 SInt32 ReadList(SInt32 (ABreakManager::*read)(VStreamVIT*), const std::vector<UInt8>& bytes) {

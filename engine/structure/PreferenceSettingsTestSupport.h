@@ -13,6 +13,7 @@
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResTestSupport.h"
 #include "framework/system/ApplicationPreferencesFile.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/SortOrder.h"
 #include "framework/system/TextSettings.h"
 #include "platform/Resources.h"
@@ -91,6 +92,20 @@ class PreferenceSettingsTest : public pseudorestest::PseudoResTest {
   std::string folder_;
   SInt16 structure_ = 0;
   SInt16 app_ = 0;
+};
+
+// The same with the framework up, for code that takes its blocks from the
+// framework's memory manager.
+class PreferenceFrameworkTest : public PreferenceSettingsTest {
+ protected:
+  void SetUp() override {
+    PreferenceSettingsTest::SetUp();
+    ASSERT_EQ(InitFramework(nullptr, 0), noErr);
+  }
+  void TearDown() override {
+    TermFramework();
+    PreferenceSettingsTest::TearDown();
+  }
 };
 
 }  // namespace prefsettingstest

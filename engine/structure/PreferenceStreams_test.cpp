@@ -11,17 +11,9 @@ using namespace prefsettingstest;
 
 namespace {
 
-class PreferenceStreamsTest : public PreferenceSettingsTest {
+// The streams take their blocks from the framework's memory manager.
+class PreferenceStreamsTest : public PreferenceFrameworkTest {
  protected:
-  // The streams take their blocks from the framework's memory manager.
-  void SetUp() override {
-    PreferenceSettingsTest::SetUp();
-    ASSERT_EQ(InitFramework(nullptr, 0), noErr);
-  }
-  void TearDown() override {
-    TermFramework();
-    PreferenceSettingsTest::TearDown();
-  }
   static std::vector<UInt8> PrefsBytes(ResType type, SInt16 id) {
     Handle h = nullptr;
     if (ReadPreferencesFileHandle(type, id, &h) != noErr || !h) return {0xEE};

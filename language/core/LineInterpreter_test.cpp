@@ -16,6 +16,7 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "language/core/CommandStandIns.h"
+#include "language/core/DebuggedProcessTestSupport.h"
 #include "language/core/Expressions.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/LineBuilderForTests.h"
@@ -194,15 +195,8 @@ class LineInterpreterTest : public shell::test::SchedulerFixture {
     structure_ = CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5');
     ASSERT_GT(structure_, 0);
     debugger::InitCallChainOwner();
-    auto& s = shell::CurrentShellServices();
-    s.startProcessDebugger = debugger::InitProcessDebugger;
-    s.releaseProcessDebugger = debugger::ReleaseProcessDebugger;
-    s.newVariableTable = NewProcessVariableTable;
-    s.releaseVariableTable = ReleaseProcessVariableTable;
-    const SInt16 slot = shell::StartProcess(nullptr, 1, 0, reinterpret_cast<const UInt8*>("\x01p"),
-                                            0, shell::kDefaultProcessKind, true);
-    ASSERT_GT(slot, 0);
-    process_ = shell::GetContextAt(slot);
+    process_ = StartDebuggedProcessForTests();
+    ASSERT_NE(process_, nullptr);
     ASSERT_EQ(shell::CurrentProcessRecord(), process_);
     // Errors are recorded, never asked about.
     process_->mayInteract = 0;

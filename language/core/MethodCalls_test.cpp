@@ -13,6 +13,7 @@
 #include "engine/structure/PseudoResTestSupport.h"
 #include "engine/structure/ResetForTests.h"
 #include "framework/system/HandleUtilities.h"
+#include "language/core/DebuggedProcessTestSupport.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/LineBuilderForTests.h"
@@ -110,15 +111,8 @@ class MethodCallsTest : public shell::test::SchedulerFixture {
     gRec = &rec_;
     SetPseudoResVolume(&volume_);
     InitPseudoResources();
-    auto& s = shell::CurrentShellServices();
-    s.startProcessDebugger = debugger::InitProcessDebugger;
-    s.releaseProcessDebugger = debugger::ReleaseProcessDebugger;
-    s.newVariableTable = NewProcessVariableTable;
-    s.releaseVariableTable = ReleaseProcessVariableTable;
-    const SInt16 slot = shell::StartProcess(nullptr, 1, 0, reinterpret_cast<const UInt8*>("\x01p"),
-                                            0, shell::kDefaultProcessKind, true);
-    ASSERT_GT(slot, 0);
-    process_ = shell::GetContextAt(slot);
+    process_ = StartDebuggedProcessForTests();
+    ASSERT_NE(process_, nullptr);
     ASSERT_EQ(Running(), process_);
     shell::LanguageErrorCode() = 0;
     MethodCallSeams().freeStack = [] { return gRec->freeStack; };

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/DataFileTestSupport.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/base/ResetForTests.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileReader.h"
 #include "engine/data/log/LogFormat.h"
+#include "engine/data/log/LogTestSupport.h"
 #include "engine/data/log/ResetForTests.h"
 #include "platform/Clock.h"
 #include "platform/DamagedInputs.h"
@@ -25,30 +25,16 @@ namespace {
 
 constexpr UInt32 kCopies = 2500;
 
-SInt16 gProcess = 3;
-SInt16 Process() { return gProcess; }
-
-class DamagedLogFileTest : public DataFileTest {
+class DamagedLogFileTest : public LogFileFixture {
  protected:
-  void SetUp() override {
-    DataFileTest::SetUp();
-    // Thousands of files are written and opened: a memory-backed folder,
-    // where the machine has one, keeps their syncs quick.
+  // Thousands of files are written and opened: a memory-backed folder,
+  // where the machine has one, keeps their syncs quick.
+  void PlaceFolder() override {
     char shm[] = "/dev/shm/q7damlog.XXXXXX";
     if (mkdtemp(shm)) {
       platform::test::RemoveTempFolder(dir_);
       dir_ = shm;
     }
-    platform::SetClock(&clock_);
-    YieldHooks().processNumber = Process;
-    ASSERT_EQ(FormatOne(), noErr);
-  }
-  void TearDown() override {
-    EXPECT_EQ(ShutLogFile(), noErr);
-    engine_log::ResetForTests();
-    engine_base::ResetForTests();
-    platform::SetClock(nullptr);
-    DataFileTest::TearDown();
   }
 
   // Records, two transactions (one cancelled) and a structure description.
@@ -64,22 +50,20 @@ class DamagedLogFileTest : public DataFileTest {
                 noErr);
     }
     for (SInt16 process : {4, 5}) {
-      gProcess = process;
+      process_ = process;
       EXPECT_EQ(
           LogTransactionAction(kLogTransactionStart, process, EncodeTransactionPayload(process)),
           noErr);
       EXPECT_EQ(LogRecordOperation(kLogDeleteRecord, nullptr, 0, 1, process), noErr);
     }
-    gProcess = 4;
+    process_ = 4;
     EXPECT_EQ(LogTransactionAction(kLogTransactionValidation, 4, EncodeTransactionPayload(4)),
               noErr);
     EXPECT_EQ(AppendCancelAction(5), noErr);
-    gProcess = 3;
+    process_ = 3;
     EXPECT_EQ(ShutLogFile(), noErr);
     return FileBytes("Base.Q7L");
   }
-
-  platform::ManualClock clock_;
 };
 
 struct timespec ModificationTime(const std::string& path) {

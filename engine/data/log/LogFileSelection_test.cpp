@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/DataFileTestSupport.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/base/ResetForTests.h"
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileLocation.h"
 #include "engine/data/log/LogFileReader.h"
+#include "engine/data/log/LogTestSupport.h"
 #include "engine/data/log/ResetForTests.h"
 #include "platform/Clock.h"
 #include "platform/ProcessGlobals.h"
@@ -19,30 +19,15 @@
 
 namespace {
 
-SInt16 Process() { return 2; }
-
-class LogFileSelectionTest : public DataFileTest {
+class LogFileSelectionTest : public LogFileFixture {
  protected:
-  void SetUp() override {
-    DataFileTest::SetUp();
-    platform::SetClock(&clock_);
-    YieldHooks().processNumber = Process;
-    ASSERT_EQ(FormatOne(), noErr);
-  }
-  void TearDown() override {
-    EXPECT_EQ(ShutLogFile(), noErr);
-    engine_log::ResetForTests();
-    engine_base::ResetForTests();
-    platform::SetClock(nullptr);
-    DataFileTest::TearDown();
-  }
+  LogFileSelectionTest() : LogFileFixture(2) {}
   std::string Named() {
     FSRef f;
     return LogFileNamedByDataFile(&f) ? FSRefGetName(f) : std::string();
   }
   bool Exists(const std::string& name) { return FSRefExists(Ref(name)) == noErr; }
   std::string ColonPathOf(const std::string& name) { return FSRefGetColonPath(Ref(name)); }
-  platform::ManualClock clock_;
 };
 
 TEST_F(LogFileSelectionTest, TheDataFileNamesItsLogAndKeepsAPendingName) {

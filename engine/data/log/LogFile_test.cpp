@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/DataFileTestSupport.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/base/ResetForTests.h"
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFileReader.h"
 #include "engine/data/log/LogFileSelection.h"
+#include "engine/data/log/LogTestSupport.h"
 #include "engine/data/log/ResetForTests.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
@@ -20,9 +20,6 @@ using platform::ReadBE32;
 
 namespace {
 
-SInt16 gProcess = 3;
-SInt16 Process() { return gProcess; }
-
 // One action a test writes: kind, process, table, record and payload text.
 struct Action {
   SInt8 kind;
@@ -31,26 +28,11 @@ struct Action {
   std::string payload = {};
 };
 
-class LogFileTest : public DataFileTest {
+class LogFileTest : public LogFileFixture {
  protected:
-  void SetUp() override {
-    DataFileTest::SetUp();
-    platform::SetClock(&clock_);
-    YieldHooks().processNumber = Process;
-    gProcess = 3;
-    ASSERT_EQ(FormatOne(), noErr);
-  }
-  void TearDown() override {
-    EXPECT_EQ(ShutLogFile(), noErr);
-    engine_log::ResetForTests();
-    engine_base::ResetForTests();
-    platform::SetClock(nullptr);
-    DataFileTest::TearDown();
-  }
-
   void Write(const std::vector<Action>& actions) {
     for (const Action& a : actions) {
-      gProcess = a.process;
+      process_ = a.process;
       if (a.kind >= kLogTransactionStart && a.kind <= kLogTransactionCancel) {
         ASSERT_EQ(LogTransactionAction(a.kind, a.process, EncodeTransactionPayload(a.process)),
                   noErr);
@@ -80,8 +62,6 @@ class LogFileTest : public DataFileTest {
     PutFileBytes("Base.Q7L", file);
     ASSERT_EQ(OpenNamedLogFile(Ref("Base.Q7L")), noErr);
   }
-
-  platform::ManualClock clock_;
 };
 
 TEST_F(LogFileTest, BytesOfHeaderActionsAndCancellation) {

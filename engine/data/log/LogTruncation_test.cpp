@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/DataFileTestSupport.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/base/ResetForTests.h"
 #include "engine/data/cache/CrashChildSupport.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileReader.h"
+#include "engine/data/log/LogTestSupport.h"
 #include "engine/data/log/ResetForTests.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
@@ -19,27 +19,13 @@ using platform::ReadBE32;
 
 namespace {
 
-SInt16 CutTestProcess() { return 4; }
-
 // Where each action of the sample log ends: two new records ("a", "bb"), a
 // transaction of process 4 (start, a change "c", validation), a deletion.
 constexpr SInt64 kEnds[] = {36, 61, 87, 113, 138, 164, 188};
 
-class LogCutTest : public DataFileTest {
+class LogCutTest : public LogFileFixture {
  protected:
-  void SetUp() override {
-    DataFileTest::SetUp();
-    platform::SetClock(&clock_);
-    YieldHooks().processNumber = CutTestProcess;
-    ASSERT_EQ(FormatOne(), noErr);
-  }
-  void TearDown() override {
-    EXPECT_EQ(ShutLogFile(), noErr);
-    engine_log::ResetForTests();
-    engine_base::ResetForTests();
-    platform::SetClock(nullptr);
-    DataFileTest::TearDown();
-  }
+  LogCutTest() : LogFileFixture(4) {}
 
   // The sample log, closed; with `unpaired` the transaction starts twice.
   void WriteSampleLog(bool unpaired = false) {
@@ -56,8 +42,6 @@ class LogCutTest : public DataFileTest {
     ASSERT_EQ(ShutLogFile(), noErr);
     ASSERT_EQ(SInt64(FileBytes("Base.Q7L").size()), kEnds[6]);
   }
-
-  platform::ManualClock clock_;
 };
 
 TEST_F(LogCutTest, CuttingAfterAnActionKeepsWhatPrecedesItAndNamesItLast) {
