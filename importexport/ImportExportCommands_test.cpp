@@ -21,6 +21,7 @@
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/data/records/TestTableAppend.h"
 #include "framework/core/FrameworkTestFixture.h"
+#include "importexport/FrameworkCommandFixture.h"
 #include "importexport/IE.h"
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Formats.h"
@@ -242,14 +243,11 @@ std::string& DatabaseStructurePath() {
   return path;
 }
 
-class ImportExportCommandsTest : public language::commands::test::EngineCommandFixture {
+class ImportExportCommandsTest : public ie_test::FrameworkCommandFixture {
  protected:
   void SetUp() override {
-    EngineCommandFixture::SetUp();
+    FrameworkCommandFixture::SetUp();
     if (HasFatalFailure()) return;
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
     dir_ = platform::test::MakeTempFolder("q7iecmd.");
     ASSERT_FALSE(dir_.empty());
     DatabaseStructurePath() = dir_ + "/Base.Q7S";
@@ -287,8 +285,7 @@ class ImportExportCommandsTest : public language::commands::test::EngineCommandF
     platform::sim::EndResponderScript();
     shell::CurrentAppFolderHooks().structureFile = nullptr;
     std::filesystem::remove_all(dir_);
-    framework::ResetForTests();
-    StopEngineAndLanguage();
+    FrameworkCommandFixture::TearDown();
   }
 
   void Store(const std::string& name) {

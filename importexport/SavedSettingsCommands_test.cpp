@@ -22,6 +22,7 @@
 #include "engine/data/records/TestTableAppend.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/VHandleStream.h"
+#include "importexport/FrameworkCommandFixture.h"
 #include "importexport/IE.h"
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Formats.h"
@@ -173,20 +174,17 @@ std::string HandleBytes(Handle h) {
   return h == nullptr ? std::string() : std::string(*h, size_t(GetHandleSize(h)));
 }
 
-class SavedSettingsCommandsTest : public language::commands::test::EngineCommandFixture {
+class SavedSettingsCommandsTest : public ie_test::FrameworkCommandFixture {
  public:
-  using EngineCommandFixture::Put;
+  using FrameworkCommandFixture::Put;
   void PutBlob(const char* name, const std::string& bytes) {
     Put(name, language::test::MakeData(kBlobType, bytes));
   }
 
  protected:
   void SetUp() override {
-    EngineCommandFixture::SetUp();
+    FrameworkCommandFixture::SetUp();
     if (HasFatalFailure()) return;
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
     dir_ = platform::test::MakeTempFolder("q7iesaved.");
     ASSERT_FALSE(dir_.empty());
     SavedStructurePath() = dir_ + "/Base.Q7S";
@@ -215,8 +213,7 @@ class SavedSettingsCommandsTest : public language::commands::test::EngineCommand
     platform::sim::EndResponderScript();
     shell::CurrentAppFolderHooks().structureFile = nullptr;
     std::filesystem::remove_all(dir_);
-    framework::ResetForTests();
-    StopEngineAndLanguage();
+    FrameworkCommandFixture::TearDown();
   }
 
   SInt16 Run(const std::string& line) {
