@@ -29,6 +29,7 @@
 #include "importexport/IE_Item.h"
 #include "importexport/IE_Settings.h"
 #include "importexport/ImportExportServerHooks.h"
+#include "importexport/ImportExportTestSupport.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/RuntimeErrors.h"
@@ -53,72 +54,12 @@ SavedTrace& Seen() {
 }
 
 // Any document: one record a line, one column per '|'-separated value.
-class SavedStandInReader : public IE {
+class SavedStandInReader : public ie_test::PipeLinesReader {
  public:
-  SavedStandInReader(IE_Settings* s, SInt32 size) : IE(s, size) {
+  SavedStandInReader(IE_Settings* s, SInt32 size) : PipeLinesReader(s, size) {
     Seen().made += "r0";
     if (s->documentFile != nullptr) s->documentFile->CopyPath(&Seen().document);
   }
-  SInt16 BeginRead() override {
-    std::string all(8192, '\0');
-    SInt32 n = SInt32(all.size());
-    inputStream->SetPos(0);
-    inputStream->GetData(all.data(), &n);
-    all.resize(size_t(n));
-    std::stringstream in(all);
-    std::string line;
-    lines_.clear();
-    while (std::getline(in, line, '\r'))
-      if (!line.empty()) lines_.push_back(line);
-    return 0;
-  }
-  SInt16 ReadStructure() override {
-    settings->ClearImportColumns();
-    size_t columns = 0;
-    for (const std::string& l : lines_) columns = std::max(columns, Split(l).size());
-    IE_Field* last = nullptr;
-    for (size_t i = 0; i < columns; ++i)
-      last = settings->AddImportColumn(0, reinterpret_cast<const UInt8*>(""), 0, last);
-    total = SInt32(lines_.size());
-    chunkStart = kIENoChunk;
-    count = 0;
-    return 0;
-  }
-  SInt16 Reset() override {
-    chunkStart = kIENoChunk;
-    count = 0;
-    return 0;
-  }
-  SInt16 SkipRecord() override { return count < SInt32(lines_.size()) ? (++count, 0) : -39; }
-  SInt16 ReadRecord() override {
-    if (count >= SInt32(lines_.size())) return kIEEndOfData;
-    const std::vector<std::string> values = Split(lines_[size_t(count)]);
-    size_t i = 0;
-    for (IE_Field* c = settings->importColumns; c != nullptr; c = c->next, ++i) {
-      Str255 text = {0};
-      if (i < values.size()) {
-        text[0] = UInt8(values[i].size());
-        std::memcpy(text + 1, values[i].data(), values[i].size());
-      }
-      c->StoreText(text, count - chunkStart, false);
-    }
-    ++count;
-    return 0;
-  }
-  SInt16 GoToRecord(SInt32 n) override {
-    count = n;
-    return 0;
-  }
-
- private:
-  static std::vector<std::string> Split(const std::string& line) {
-    std::vector<std::string> out;
-    std::stringstream in(line);
-    std::string v;
-    while (std::getline(in, v, '|')) out.push_back(v);
-    return out;
-  }
-  std::vector<std::string> lines_;
 };
 
 // "F<format>", then a line per record of its columns' texts joined by '|'.
