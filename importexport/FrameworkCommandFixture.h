@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "framework/core/FrameworkTestFixture.h"
+#include "language/commands/CommandTestSupport.h"
 #include "language/commands/EngineCommandTestSupport.h"
+#include "language/core/LanguageTestSupport.h"
+#include "language/core/VariableAccess.h"
 
 namespace ie_test {
 
@@ -25,6 +30,18 @@ class FrameworkCommandFixture : public language::commands::test::EngineCommandFi
     framework::ResetForTests();
     StopEngineAndLanguage();
   }
+
+  SInt16 Run(const std::string& line) {
+    return language::commands::test::RunPackLine(line, &frame_);
+  }
+  // Runs the line with OK and DOCUMENT preset; answers the language error.
+  SInt16 RunCommand(const std::string& line) {
+    ProcessOKValue() = 7;
+    Put("OK", language::test::MakeLongint(7));
+    Put("DOCUMENT", language::test::MakeText("none"));
+    return Run(line);
+  }
+  std::string Document() { return language::test::TextOf(Get("DOCUMENT")); }
 };
 
 }  // namespace ie_test

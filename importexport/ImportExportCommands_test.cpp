@@ -252,18 +252,6 @@ class ImportExportCommandsTest : public ie_test::FrameworkCommandFixture {
   void WriteFile(const std::string& name, const std::string& bytes) const {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
   }
-  SInt16 Run(const std::string& line) {
-    return language::commands::test::RunPackLine(line, &frame_);
-  }
-  std::string Document() { return language::test::TextOf(Get("DOCUMENT")); }
-  // Runs the line with OK and DOCUMENT preset; answers the language error.
-  SInt16 RunCommand(const std::string& line) {
-    ProcessOKValue() = 7;
-    Put("OK", language::test::MakeLongint(7));
-    Put("DOCUMENT", language::test::MakeText("none"));
-    shell::LanguageErrorCode() = 0;
-    return Run(line);
-  }
 
   // The table's current forms become the one form of the stand-in list.
   void UseStandInForms() {

@@ -89,15 +89,6 @@ class OdbcImportExportTest : public ie_test::FrameworkCommandFixture {
     FrameworkCommandFixture::TearDown();
   }
 
-  SInt16 Run(const std::string& line) {
-    return language::commands::test::RunPackLine(line, &frame_);
-  }
-  SInt16 RunCommand(const std::string& line) {
-    ProcessOKValue() = 7;
-    Put("OK", language::test::MakeLongint(7));
-    Put("DOCUMENT", language::test::MakeText("none"));
-    return Run(line);
-  }
   std::string Sql(const std::string& sql) { return OdbcShell(sources_->DatabasePath(), sql); }
   void Login() {
     ASSERT_TRUE(OdbcDriverManagerPresent());
@@ -138,7 +129,6 @@ class OdbcImportExportTest : public ie_test::FrameworkCommandFixture {
     }
     return rows;
   }
-  std::string Document() { return language::test::TextOf(Get("DOCUMENT")); }
 
   const server::odbc::test::OdbcTestSources* sources_ = nullptr;
   SInt16 table_ = 0;

@@ -157,17 +157,6 @@ class SavedSettingsCommandsTest : public ie_test::FrameworkCommandFixture {
     FrameworkCommandFixture::TearDown();
   }
 
-  SInt16 Run(const std::string& line) {
-    return language::commands::test::RunPackLine(line, &frame_);
-  }
-  // Runs the line with OK and DOCUMENT preset; answers the language error.
-  SInt16 RunCommand(const std::string& line) {
-    ProcessOKValue() = 7;
-    Put("OK", language::test::MakeLongint(7));
-    Put("DOCUMENT", language::test::MakeText("none"));
-    shell::LanguageErrorCode() = 0;
-    return Run(line);
-  }
   void WriteFile(const std::string& name, const std::string& bytes) const {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
   }
@@ -177,7 +166,6 @@ class SavedSettingsCommandsTest : public ie_test::FrameworkCommandFixture {
     s << in.rdbuf();
     return s.str();
   }
-  std::string Document() { return language::test::TextOf(Get("DOCUMENT")); }
   std::string Blob(const char* name) { return HandleBytes(Get(name).handle); }
   // A saved form written by the settings themselves after `fill`.
   static std::string SavedForm(const std::function<void(IE_Settings&)>& fill) {
