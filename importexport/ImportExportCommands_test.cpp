@@ -181,24 +181,13 @@ class OneFormList {
   language::TableFormDescriptor descriptor_;
 };
 
-std::string& DatabaseStructurePath() {
-  static std::string path;
-  return path;
-}
-
 class ImportExportCommandsTest : public ie_test::FrameworkCommandFixture {
  protected:
   void SetUp() override {
     FrameworkCommandFixture::SetUp();
     if (HasFatalFailure()) return;
-    dir_ = platform::test::MakeTempFolder("q7iecmd.");
+    dir_ = ie_test::StandInStructure("q7iecmd.");
     ASSERT_FALSE(dir_.empty());
-    DatabaseStructurePath() = dir_ + "/Base.Q7S";
-    std::ofstream(DatabaseStructurePath()) << "structure";
-    shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
-      *file = FSRef{DatabaseStructurePath()};
-      return true;
-    };
     table_ = AppendTestTable(recordtest::SixFieldTable(0), "People");
     language::commands::test::StartPackCommands();
     for (const SInt16 number : {84, 85, 86, 87, 167, 168})
@@ -226,8 +215,7 @@ class ImportExportCommandsTest : public ie_test::FrameworkCommandFixture {
     ImportExportForms() = ImportExportFormHooks{};
     ClearImportExportFormats();
     platform::sim::EndResponderScript();
-    shell::CurrentAppFolderHooks().structureFile = nullptr;
-    std::filesystem::remove_all(dir_);
+    ie_test::DropStandInStructure(dir_);
     FrameworkCommandFixture::TearDown();
   }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <istream>
 #include <sstream>
 #include <string>
@@ -13,6 +15,8 @@
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Settings.h"
 #include "platform/MacTypes.h"
+#include "platform/TestTempFolder.h"
+#include "shell/AppFolders.h"
 
 namespace ie_test {
 
@@ -30,6 +34,30 @@ enum : SInt16 {
   kBig,       // 8-byte integer
   kData,      // BLOB
 };
+
+// The commands look for documents beside the structure file: a temporary
+// folder with a stand-in structure file "Base.Q7S" that the structure-file
+// hook answers. StandInStructure makes it and answers the folder ("" when it
+// could not); DropStandInStructure unhooks and removes it.
+inline std::string& StandInStructurePath() {
+  static std::string path;
+  return path;
+}
+inline std::string StandInStructure(const char* folderPrefix) {
+  const std::string dir = platform::test::MakeTempFolder(folderPrefix);
+  if (dir.empty()) return dir;
+  StandInStructurePath() = dir + "/Base.Q7S";
+  std::ofstream(StandInStructurePath()) << "structure";
+  shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
+    *file = FSRef{StandInStructurePath()};
+    return true;
+  };
+  return dir;
+}
+inline void DropStandInStructure(const std::string& dir) {
+  shell::CurrentAppFolderHooks().structureFile = nullptr;
+  if (!dir.empty()) std::filesystem::remove_all(dir);
+}
 
 // A stand-in reader of any document: one record a line (lines end with CR),
 // one column per '|'-separated value. A reader whose documents open with a

@@ -106,11 +106,6 @@ class SavedImportingEngine : public IE {
   bool IsImporting() const override { return true; }
 };
 
-std::string& SavedStructurePath() {
-  static std::string path;
-  return path;
-}
-
 std::string HandleBytes(Handle h) {
   return h == nullptr ? std::string() : std::string(*h, size_t(GetHandleSize(h)));
 }
@@ -126,14 +121,8 @@ class SavedSettingsCommandsTest : public ie_test::FrameworkCommandFixture {
   void SetUp() override {
     FrameworkCommandFixture::SetUp();
     if (HasFatalFailure()) return;
-    dir_ = platform::test::MakeTempFolder("q7iesaved.");
+    dir_ = ie_test::StandInStructure("q7iesaved.");
     ASSERT_FALSE(dir_.empty());
-    SavedStructurePath() = dir_ + "/Base.Q7S";
-    std::ofstream(SavedStructurePath()) << "structure";
-    shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
-      *file = FSRef{SavedStructurePath()};
-      return true;
-    };
     table_ = AppendTestTable(recordtest::SixFieldTable(0), "People");
     language::commands::test::StartPackCommands();
     for (const SInt16 number : {665, 666, 880, 881})
@@ -152,8 +141,7 @@ class SavedSettingsCommandsTest : public ie_test::FrameworkCommandFixture {
     ImportExportServer() = ImportExportServerHooks{};
     ClearImportExportFormats();
     platform::sim::EndResponderScript();
-    shell::CurrentAppFolderHooks().structureFile = nullptr;
-    std::filesystem::remove_all(dir_);
+    ie_test::DropStandInStructure(dir_);
     FrameworkCommandFixture::TearDown();
   }
 
