@@ -13,6 +13,9 @@
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Clock.h"
+#include "platform/Events.h"
+#include "shell/Scheduler.h"
 
 namespace ie_test {
 
@@ -42,6 +45,38 @@ class FrameworkCommandFixture : public language::commands::test::EngineCommandFi
     return Run(line);
   }
   std::string Document() { return language::test::TextOf(Get("DOCUMENT")); }
+};
+
+// The engine tests' start: virtual time (the runs' yields pass without
+// waiting), the scheduler, the framework (the engine's bulk path carries the
+// columns' arrays as framework arrays) and identity character maps.
+class RunningEngineFixture : public language::commands::test::EngineCommandFixture {
+ protected:
+  RunningEngineFixture() : source_(clock_) {}
+  void SetUp() override {
+    EngineCommandFixture::SetUp();
+    if (HasFatalFailure()) return;
+    platform::SetClock(&clock_);
+    platform::SetEventSource(&source_);
+    shell::InitScheduler();
+    FakeHost::Instance().Reset();
+    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+    for (int b = 0; b < 256; ++b) {
+      process_.inputMap[b] = UInt8(b);
+      process_.outputMap[b] = UInt8(b);
+    }
+  }
+  // Last of a derived fixture's TearDown, after it put back what it changed.
+  void TearDown() override {
+    TermFramework();
+    shell::DisposeProcessTable();
+    StopEngineAndLanguage();
+    platform::SetEventSource(nullptr);
+    platform::SetClock(nullptr);
+  }
+
+  platform::ManualClock clock_;
+  platform::sim::ManualEventSource source_;
 };
 
 }  // namespace ie_test
