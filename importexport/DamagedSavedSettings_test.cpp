@@ -16,6 +16,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/VHandleStream.h"
 #include "framework/system/VPtrStream.h"
+#include "importexport/FrameworkCommandFixture.h"
 #include "importexport/IE.h"
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Item.h"
@@ -35,19 +36,12 @@ void SetName(StringPtr out, const std::string& text) {
   std::memcpy(out + 1, text.data(), text.size());
 }
 
-class DamagedSavedSettingsTest : public language::commands::test::EngineCommandFixture {
+class DamagedSavedSettingsTest : public ie_test::FrameworkCommandFixture {
  protected:
   void SetUp() override {
-    EngineCommandFixture::SetUp();
+    FrameworkCommandFixture::SetUp();
     if (HasFatalFailure()) return;
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
     table_ = AppendTestTable(recordtest::SixFieldTable(0), "People");
-  }
-  void TearDown() override {
-    framework::ResetForTests();
-    StopEngineAndLanguage();
   }
 
   // Settings of the XML format (so the form holds every block) with field

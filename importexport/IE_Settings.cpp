@@ -25,6 +25,7 @@
 #include "importexport/IE_Item.h"
 #include "importexport/ImportExportFileTypes.h"
 #include "importexport/ImportExportFormHooks.h"
+#include "importexport/SettingsStream.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/DocumentDialogs.h"
 #include "language/core/TableFormRefs.h"
@@ -36,12 +37,6 @@
 
 namespace {
 
-// The first word of every saved form (read back and ignored).
-constexpr UInt32 kProgramVersionNumber = 0xF0010805;
-// The saved form this program writes; 1 (no XML block) is still read.
-constexpr UInt16 kSettingsVersion = 2;
-constexpr UInt8 kWriterByteOrder = 1;
-constexpr UInt8 kOtherByteOrder = 2;
 // The string list item that names a new table (followed by its number).
 constexpr SInt16 kNewTableNameList = 22;
 constexpr SInt16 kNewTableNameItem = 15;
@@ -52,7 +47,6 @@ constexpr OSType kSettingsTextType = 'TEXT';
 // Message kinds of ShowImportExportMessage.
 constexpr SInt16 kNoReaderMessage = 6;
 constexpr SInt16 kNoReaderCode = 3;
-constexpr SInt16 kUnknownVersionMessage = 14;
 // The smallest saved column: table, field, kind, width, an empty display
 // format and the date/time format number.
 constexpr SInt64 kSmallestSavedColumn = 2 + 2 + 1 + 2 + 4 + 2;
@@ -79,75 +73,12 @@ void SetSettingsString(StringPtr out, const std::string& text) {
   std::memcpy(out + 1, text.data(), n);
 }
 
-// The structure of a table of the open database; null for a number outside it.
-const TableStructure* SettingsTableStructure(SInt16 table) {
-  TableStructureList& list = OpenTableStructures();
-  if (table < 1 || table > list.Count()) return nullptr;
-  return list.Structure(table);
-}
-
-// Whether field `field` of table `table` exists in the open structure.
-bool SettingsFieldExists(SInt16 table, SInt16 field) {
-  const TableStructure* structure = SettingsTableStructure(table);
-  return structure != nullptr && field >= 1 && field <= structure->FieldCount();
-}
-
 // ---- The saved form's strings, in the string stream form of VString.
-
-void SettingsPutMacString(VStream* stream, ConstStr255Param text) {
-  VMacStr<255> s;
-  s.FromPString(text);
-  stream->PutValue(&s, false);
-}
 
 void SettingsPutUniString(VStream* stream, ConstStr255Param text) {
   VStr<255> s;
   s.FromPString(text);
   stream->PutValue(&s, false);
-}
-
-// Reads a string into `out` only when the stream yields one; a stored text
-// longer than 255 characters is skipped (the stream kept in step) and `out`
-// keeps what it held.
-template <class S>
-void SettingsGetString(VStream* stream, StringPtr out) {
-  S s;
-  const SInt32 result = s.ReadFromStream(stream, 0);
-  if (result == kStringReadEmpty) {
-    out[0] = 0;
-  } else if (result == 0 && stream->GetError() == 0) {
-    s.ToPString(out, 255, kCharSetMacRoman);
-  }
-}
-
-// Typed reads that leave their target alone once the stream has failed, so
-// that a cut stream keeps what was read before the cut.
-void SettingsGetByte(VStream* stream, UInt8* out) {
-  const UInt8 v = stream->GetByte();
-  if (stream->GetError() == 0) *out = v;
-}
-
-void SettingsGetWord(VStream* stream, SInt16* out) {
-  const SInt16 v = stream->GetWord();
-  if (stream->GetError() == 0) *out = v;
-}
-
-void SettingsGetLong(VStream* stream, SInt32* out) {
-  const SInt32 v = stream->GetLong();
-  if (stream->GetError() == 0) *out = v;
-}
-
-void SettingsGetFour(VStream* stream, UInt8* out, SInt32 n) {
-  UInt8 buffer[4] = {0, 0, 0, 0};
-  SInt32 count = n;
-  stream->GetData(buffer, &count);
-  if (stream->GetError() == 0 && count == n) std::memcpy(out, buffer, size_t(n));
-}
-
-SInt64 SettingsBytesLeft(VStream* stream) {
-  const SInt32 size = stream->GetSize(), pos = stream->GetPos();
-  if (size < 0 || pos < 0) return 0;
-  return SInt64(size) - pos;
 }
 
 // The application's resources, as the file dialogs read them.
@@ -567,9 +498,7 @@ void IE_Settings::WriteColumns(VStream* stream) {
 }
 
 void IE_Settings::WriteToStream(VStream* stream) {
-  stream->PutLong(SInt32(kProgramVersionNumber));
-  stream->PutWord(SInt16(kSettingsVersion));
-  stream->PutByte(kWriterByteOrder);
+  WriteSettingsHeader(stream);
   stream->PutWord(table);
   stream->PutByte(format);
   stream->PutWord(savedForm);
@@ -612,22 +541,8 @@ void IE_Settings::WriteToStream(VStream* stream) {
 }
 
 bool IE_Settings::ReadFromStream(VStream* stream) {
-  stream->GetLong();
-  UInt16 version = UInt16(stream->GetWord());
-  const UInt8 order = stream->GetByte();
-  if (order == kOtherByteOrder) {
-    // The writer's numbers lie the other way round: the version already
-    // read is turned, and the stream turns everything after it.
-    version = UInt16((version >> 8) | (version << 8));
-    const SInt16 now = stream->GetStreamByteOrder();
-    stream->SetByteOrder(
-        now == VStream::kLittleEndian ? VStream::kBigEndian : VStream::kLittleEndian, -3);
-  }
-  if (stream->GetError() != 0) return false;
-  if (version == 0 || version > kSettingsVersion) {
-    ShowImportExportMessage(kUnknownVersionMessage, 0, reinterpret_cast<const UInt8*>(""));
-    return false;
-  }
+  UInt16 version = 0;
+  if (!ReadSettingsHeader(stream, &version)) return false;
   SettingsGetWord(stream, &table);
   // A table the structure does not have counts as none: nothing moves.
   if (SettingsTableStructure(table) == nullptr) table = 0;

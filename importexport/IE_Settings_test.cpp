@@ -18,6 +18,7 @@
 #include "framework/system/VFile.h"
 #include "framework/system/VHandleStream.h"
 #include "framework/system/VPtrStream.h"
+#include "importexport/FrameworkCommandFixture.h"
 #include "importexport/IE.h"
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Formats.h"
@@ -104,15 +105,11 @@ void SetText(StringPtr out, const std::string& text) {
   std::memcpy(out + 1, text.data(), text.size());
 }
 
-class SettingsTest : public language::commands::test::EngineCommandFixture {
+class SettingsTest : public ie_test::FrameworkCommandFixture {
  protected:
   void SetUp() override {
-    EngineCommandFixture::SetUp();
+    FrameworkCommandFixture::SetUp();
     if (HasFatalFailure()) return;
-    // Strings and streams need the framework, started as the program does.
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
     table_ = AppendTestTable(recordtest::SixFieldTable(0), "People");
     ClearImportExportFormats();
     SetTextDelimiters(9, 13);
@@ -120,8 +117,7 @@ class SettingsTest : public language::commands::test::EngineCommandFixture {
   void TearDown() override {
     ClearImportExportFormats();
     platform::sim::EndResponderScript();
-    framework::ResetForTests();
-    StopEngineAndLanguage();
+    FrameworkCommandFixture::TearDown();
   }
 
   // The settings every saved-form case starts from.

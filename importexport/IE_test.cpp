@@ -29,6 +29,7 @@
 #include "framework/system/VFile.h"
 #include "framework/system/VFileStream.h"
 #include "framework/system/VPtrStream.h"
+#include "importexport/FrameworkCommandFixture.h"
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Settings.h"
 #include "importexport/ImportExportFormHooks.h"
@@ -174,23 +175,11 @@ class LineFormat : public IE {
   }
 };
 
-class ImportExportEngineTest : public language::commands::test::EngineCommandFixture {
+class ImportExportEngineTest : public ie_test::RunningEngineFixture {
  protected:
-  ImportExportEngineTest() : source_(clock_) {}
   void SetUp() override {
-    EngineCommandFixture::SetUp();
+    RunningEngineFixture::SetUp();
     if (HasFatalFailure()) return;
-    // Virtual time: the runs' yields pass without waiting.
-    platform::SetClock(&clock_);
-    platform::SetEventSource(&source_);
-    shell::InitScheduler();
-    // The engine's bulk path carries the columns' arrays as framework arrays.
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
-    for (int b = 0; b < 256; ++b) {
-      process_.inputMap[b] = UInt8(b);
-      process_.outputMap[b] = UInt8(b);
-    }
     table_ = AppendTestTable(recordtest::EveryTypeTable(0), "Every");
     const char* base = std::getenv("TMPDIR");
     folder_ = std::string(base != nullptr ? base : "/tmp") + "/ieXXXXXX";
@@ -211,11 +200,7 @@ class ImportExportEngineTest : public language::commands::test::EngineCommandFix
     platform::sim::DiskFullAfterBytes(-1);
     shell::InterruptFlag = 0;
     std::system(("rm -rf '" + folder_ + "'").c_str());
-    TermFramework();
-    shell::DisposeProcessTable();
-    StopEngineAndLanguage();
-    platform::SetEventSource(nullptr);
-    platform::SetClock(nullptr);
+    RunningEngineFixture::TearDown();
   }
 
   // The test's document stream: the settings no longer refer to it.
@@ -344,8 +329,6 @@ class ImportExportEngineTest : public language::commands::test::EngineCommandFix
     return doc;
   }
 
-  platform::ManualClock clock_;
-  platform::sim::ManualEventSource source_;
   SInt16 table_ = 0;
   std::string folder_;
   IE_Settings* settings_ = nullptr;

@@ -21,11 +21,13 @@
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/data/records/TestTableAppend.h"
 #include "framework/core/FrameworkTestFixture.h"
+#include "importexport/FrameworkCommandFixture.h"
 #include "importexport/IE.h"
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Formats.h"
 #include "importexport/IE_Settings.h"
 #include "importexport/ImportExportFormHooks.h"
+#include "importexport/ImportExportTestSupport.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/RecordDeletion.h"
@@ -96,81 +98,23 @@ class CommandStandInWriter : public IE {
 // Reads a document whose first line is the format's digit ("0" is taken
 // from any document, as delimited text takes any); every further line is a
 // record of one column per '|'-separated value.
-class CommandStandInReader : public IE {
+class CommandStandInReader : public ie_test::PipeLinesReader {
  public:
-  CommandStandInReader(IE_Settings* s, SInt32 size, UInt8 code) : IE(s, size), code_(code) {
+  CommandStandInReader(IE_Settings* s, SInt32 size, UInt8 code)
+      : PipeLinesReader(s, size), code_(code) {
     Trace().made += "r" + std::to_string(code);
     if (s->documentFile != nullptr) Trace().documentType = s->documentFile->GetType();
   }
-  SInt16 BeginRead() override {
-    std::string all;
-    char buffer[4096];
-    SInt32 n = sizeof buffer;
-    inputStream->SetPos(0);
-    inputStream->GetData(buffer, &n);
-    all.assign(buffer, size_t(n));
-    std::stringstream in(all);
+
+ protected:
+  SInt16 TakeFirstLine(std::istream& in) override {
     std::string line;
     std::getline(in, line, '\r');
-    if (code_ != 0 && line != std::to_string(code_)) return kIENotThisFormat;
-    lines_.clear();
-    while (std::getline(in, line, '\r'))
-      if (!line.empty()) lines_.push_back(line);
-    return 0;
-  }
-  SInt16 ReadStructure() override {
-    settings->ClearImportColumns();
-    size_t columns = 0;
-    for (const std::string& l : lines_) columns = std::max(columns, Split(l).size());
-    IE_Field* last = nullptr;
-    for (size_t i = 0; i < columns; ++i)
-      last = settings->AddImportColumn(0, reinterpret_cast<const UInt8*>(""), 0, last);
-    total = SInt32(lines_.size());
-    dataStart = 0;
-    chunkStart = kIENoChunk;
-    count = 0;
-    return 0;
-  }
-  SInt16 Reset() override {
-    chunkStart = kIENoChunk;
-    count = 0;
-    return 0;
-  }
-  SInt16 SkipRecord() override {
-    if (count >= SInt32(lines_.size())) return kIEEndOfData;
-    ++count;
-    return 0;
-  }
-  SInt16 ReadRecord() override {
-    if (count >= SInt32(lines_.size())) return kIEEndOfData;
-    const std::vector<std::string> values = Split(lines_[size_t(count)]);
-    size_t i = 0;
-    for (IE_Field* c = settings->importColumns; c != nullptr; c = c->next, ++i) {
-      Str255 text = {0};
-      if (i < values.size()) {
-        text[0] = UInt8(values[i].size());
-        std::memcpy(text + 1, values[i].data(), values[i].size());
-      }
-      c->StoreText(text, count - chunkStart, false);
-    }
-    ++count;
-    return 0;
-  }
-  SInt16 GoToRecord(SInt32 n) override {
-    count = n;
-    return 0;
+    return code_ != 0 && line != std::to_string(code_) ? kIENotThisFormat : SInt16(0);
   }
 
  private:
-  static std::vector<std::string> Split(const std::string& line) {
-    std::vector<std::string> out;
-    std::stringstream in(line);
-    std::string v;
-    while (std::getline(in, v, '|')) out.push_back(v);
-    return out;
-  }
   UInt8 code_;
-  std::vector<std::string> lines_;
 };
 
 template <UInt8 kCode>
@@ -237,27 +181,13 @@ class OneFormList {
   language::TableFormDescriptor descriptor_;
 };
 
-std::string& DatabaseStructurePath() {
-  static std::string path;
-  return path;
-}
-
-class ImportExportCommandsTest : public language::commands::test::EngineCommandFixture {
+class ImportExportCommandsTest : public ie_test::FrameworkCommandFixture {
  protected:
   void SetUp() override {
-    EngineCommandFixture::SetUp();
+    FrameworkCommandFixture::SetUp();
     if (HasFatalFailure()) return;
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
-    dir_ = platform::test::MakeTempFolder("q7iecmd.");
+    dir_ = ie_test::StandInStructure("q7iecmd.");
     ASSERT_FALSE(dir_.empty());
-    DatabaseStructurePath() = dir_ + "/Base.Q7S";
-    std::ofstream(DatabaseStructurePath()) << "structure";
-    shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
-      *file = FSRef{DatabaseStructurePath()};
-      return true;
-    };
     table_ = AppendTestTable(recordtest::SixFieldTable(0), "People");
     language::commands::test::StartPackCommands();
     for (const SInt16 number : {84, 85, 86, 87, 167, 168})
@@ -285,10 +215,8 @@ class ImportExportCommandsTest : public language::commands::test::EngineCommandF
     ImportExportForms() = ImportExportFormHooks{};
     ClearImportExportFormats();
     platform::sim::EndResponderScript();
-    shell::CurrentAppFolderHooks().structureFile = nullptr;
-    std::filesystem::remove_all(dir_);
-    framework::ResetForTests();
-    StopEngineAndLanguage();
+    ie_test::DropStandInStructure(dir_);
+    FrameworkCommandFixture::TearDown();
   }
 
   void Store(const std::string& name) {
@@ -311,18 +239,6 @@ class ImportExportCommandsTest : public language::commands::test::EngineCommandF
   }
   void WriteFile(const std::string& name, const std::string& bytes) const {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-  }
-  SInt16 Run(const std::string& line) {
-    return language::commands::test::RunPackLine(line, &frame_);
-  }
-  std::string Document() { return language::test::TextOf(Get("DOCUMENT")); }
-  // Runs the line with OK and DOCUMENT preset; answers the language error.
-  SInt16 RunCommand(const std::string& line) {
-    ProcessOKValue() = 7;
-    Put("OK", language::test::MakeLongint(7));
-    Put("DOCUMENT", language::test::MakeText("none"));
-    shell::LanguageErrorCode() = 0;
-    return Run(line);
   }
 
   // The table's current forms become the one form of the stand-in list.

@@ -18,6 +18,7 @@
 #include "framework/system/VStream.h"
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Item.h"
+#include "importexport/SettingsStream.h"
 #include "language/core/LangValue.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/VariableAccess.h"
@@ -34,12 +35,6 @@
 
 namespace {
 
-// The saved form's header, as the document settings write theirs.
-constexpr UInt32 kOdbcProgramVersion = 0xF0010805;
-constexpr UInt16 kOdbcFormVersion = 2;
-constexpr UInt8 kOdbcWriterOrder = 1;
-constexpr UInt8 kOdbcOtherOrder = 2;
-constexpr SInt16 kOdbcUnknownVersionMessage = 14;
 constexpr SInt16 kOdbcNoTableMessage = 6;
 constexpr SInt16 kOdbcNoTableCode = 3;
 // A column the catalog does not list counts as VARCHAR.
@@ -52,49 +47,6 @@ std::string OdbcNameUtf8(ConstStr255Param name) {
   CUniString text;
   text.FromPString(name);
   return OdbcUniStringToUtf8(text);
-}
-
-void OdbcPutString(VStream* stream, ConstStr255Param text) {
-  VMacStr<255> s;
-  s.FromPString(text);
-  stream->PutValue(&s, false);
-}
-
-// Leaves out as it was when the stream yields no string.
-void OdbcGetString(VStream* stream, StringPtr out) {
-  VMacStr<255> s;
-  const SInt32 result = s.ReadFromStream(stream, 0);
-  if (result == kStringReadEmpty)
-    out[0] = 0;
-  else if (result == 0 && stream->GetError() == 0)
-    s.ToPString(out, 255, kCharSetMacRoman);
-}
-
-template <class T>
-void OdbcGet(VStream* stream, T* out) {
-  T v;
-  if constexpr (sizeof(T) == 1)
-    v = T(stream->GetByte());
-  else
-    v = T(stream->GetWord());
-  if (stream->GetError() == 0) *out = v;
-}
-
-SInt64 OdbcBytesLeft(VStream* stream) {
-  const SInt32 size = stream->GetSize(), pos = stream->GetPos();
-  if (size < 0 || pos < 0) return 0;
-  return SInt64(size) - pos;
-}
-
-const TableStructure* OdbcTableStructure(SInt16 table) {
-  TableStructureList& list = OpenTableStructures();
-  if (table < 1 || table > list.Count()) return nullptr;
-  return list.Structure(table);
-}
-
-bool OdbcNamesLiveField(SInt16 table, SInt16 field) {
-  const TableStructure* s = OdbcTableStructure(table);
-  return s != nullptr && field >= 1 && field <= s->FieldCount();
 }
 
 bool OdbcBoundToField(const IE_Field* column) {
@@ -427,9 +379,7 @@ bool ODBC_IE_Settings::ChooseExportTable(ConstStr255Param name) {
 }
 
 void ODBC_IE_Settings::WriteToStream(VStream* stream) {
-  stream->PutLong(SInt32(kOdbcProgramVersion));
-  stream->PutWord(SInt16(kOdbcFormVersion));
-  stream->PutByte(kOdbcWriterOrder);
+  WriteSettingsHeader(stream);
   stream->PutWord(table);
   stream->PutByte(kIEFormatODBC);
   stream->PutWord(savedForm);
@@ -438,36 +388,25 @@ void ODBC_IE_Settings::WriteToStream(VStream* stream) {
   stream->PutWord(importMode);
   Str255 name = {0};
   if (formatObject != nullptr) Engine()->GetTableName(name);
-  OdbcPutString(stream, name);
+  SettingsPutMacString(stream, name);
   WriteColumns(stream);
 }
 
 bool ODBC_IE_Settings::ReadFromStream(VStream* stream) {
-  stream->GetLong();
-  UInt16 version = UInt16(stream->GetWord());
-  const UInt8 order = stream->GetByte();
-  if (order == kOdbcOtherOrder) {
-    version = UInt16((version >> 8) | (version << 8));
-    const SInt16 now = stream->GetStreamByteOrder();
-    stream->SetByteOrder(
-        now == VStream::kLittleEndian ? VStream::kBigEndian : VStream::kLittleEndian, -3);
-  }
-  if (stream->GetError() != 0) return false;
-  if (version == 0 || version > kOdbcFormVersion) {
-    ShowImportExportMessage(kOdbcUnknownVersionMessage, 0, reinterpret_cast<const UInt8*>(""));
-    return false;
-  }
-  OdbcGet(stream, &table);
-  if (OdbcTableStructure(table) == nullptr) table = 0;
+  UInt16 version = 0;
+  if (!ReadSettingsHeader(stream, &version)) return false;
+  SettingsGetWord(stream, &table);
+  if (SettingsTableStructure(table) == nullptr) table = 0;
   UInt8 savedFormat = 0;
-  OdbcGet(stream, &savedFormat);
+  SettingsGetByte(stream, &savedFormat);
   format = kIEFormatODBC;
-  OdbcGet(stream, &savedForm);
-  OdbcGet(stream, &formIndex);
-  for (UInt8* flag : {&useForm, &extraFlag2, &allRecords, &createTable}) OdbcGet(stream, flag);
-  OdbcGet(stream, &importMode);
+  SettingsGetWord(stream, &savedForm);
+  SettingsGetWord(stream, &formIndex);
+  for (UInt8* flag : {&useForm, &extraFlag2, &allRecords, &createTable})
+    SettingsGetByte(stream, flag);
+  SettingsGetWord(stream, &importMode);
   Str255 name = {0};
-  OdbcGetString(stream, name);
+  SettingsGetString<VMacStr<255>>(stream, name);
   if (stream->GetError() != 0) return false;
   CODBC_IE* engine = formatObject != nullptr ? Engine() : nullptr;
   if (engine != nullptr) engine->SetTable(presetTableName_[0] != 0 ? presetTableName_ : name);
@@ -487,17 +426,17 @@ void ODBC_IE_Settings::WriteColumns(VStream* stream) {
     SInt16 itemTable = 0, itemField = 0;
     Str255 itemName = {0};
     c->GetItem(&itemTable, &itemField, itemName);
-    if (itemTable != 0 && itemField != 0 && OdbcNamesLiveField(itemTable, itemField)) {
-      const FieldDescriptor field = OdbcTableStructure(itemTable)->Field(itemField);
+    if (itemTable != 0 && itemField != 0 && SettingsFieldExists(itemTable, itemField)) {
+      const FieldDescriptor field = SettingsTableStructure(itemTable)->Field(itemField);
       stream->PutWord(itemTable);
       stream->PutWord(itemField);
-      OdbcPutString(stream, reinterpret_cast<const UInt8*>(""));
+      SettingsPutMacString(stream, reinterpret_cast<const UInt8*>(""));
       stream->PutByte(field.Type());
       stream->PutWord(field.AlphaLength());
     } else {
       stream->PutWord(0);
       stream->PutWord(0);
-      OdbcPutString(stream, c->name[0] != 0 ? c->name : itemName);
+      SettingsPutMacString(stream, c->name[0] != 0 ? c->name : itemName);
       stream->PutByte(c->kind);
       stream->PutWord(c->width);
     }
@@ -518,22 +457,22 @@ struct OdbcMapEntry {
 SInt32 OdbcMapCount(VStream* stream) {
   const SInt16 count = stream->GetWord();
   if (stream->GetError() != 0 || count < 0) return -1;
-  if (SInt64(count) * kOdbcSmallestMapEntry > OdbcBytesLeft(stream)) return -1;
+  if (SInt64(count) * kOdbcSmallestMapEntry > SettingsBytesLeft(stream)) return -1;
   return count;
 }
 
 bool OdbcReadEntry(VStream* stream, OdbcMapEntry* e) {
-  OdbcGet(stream, &e->table);
-  OdbcGet(stream, &e->field);
-  OdbcGetString(stream, e->name);
-  OdbcGet(stream, &e->kind);
-  OdbcGet(stream, &e->width);
+  SettingsGetWord(stream, &e->table);
+  SettingsGetWord(stream, &e->field);
+  SettingsGetString<VMacStr<255>>(stream, e->name);
+  SettingsGetByte(stream, &e->kind);
+  SettingsGetWord(stream, &e->width);
   return stream->GetError() == 0;
 }
 
 IE_Item OdbcEntryItem(const OdbcMapEntry& e) {
   // Out of range binds nothing and keeps the stored name.
-  if (OdbcNamesLiveField(e.table, e.field)) return IE_Item(e.table, e.field);
+  if (SettingsFieldExists(e.table, e.field)) return IE_Item(e.table, e.field);
   return IE_Item(e.name);
 }
 
@@ -558,7 +497,7 @@ void ODBC_IE_Settings::ReadExportColumnsMap(VStream* stream) {
     OdbcMapEntry e;
     if (!OdbcReadEntry(stream, &e)) return;
     IE_Field* column =
-        OdbcNamesLiveField(e.table, e.field)
+        SettingsFieldExists(e.table, e.field)
             ? static_cast<IE_Field*>(new IE_CritField(new IE_Item(e.table, e.field), formatObject))
             : new IE_VarField(new IE_Item(e.name), formatObject);
     column->kind = e.kind;

@@ -21,6 +21,7 @@
 #include "engine/data/records/TestTableAppend.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/VHandleStream.h"
+#include "importexport/FrameworkCommandFixture.h"
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Item.h"
 #include "importexport/ImportExportServerHooks.h"
@@ -58,17 +59,14 @@ void OdbcSetP(StringPtr out, const std::string& text) {
   std::memcpy(out + 1, text.data(), text.size());
 }
 
-class OdbcImportExportTest : public language::commands::test::EngineCommandFixture {
+class OdbcImportExportTest : public ie_test::FrameworkCommandFixture {
  public:
-  using EngineCommandFixture::Put;
+  using FrameworkCommandFixture::Put;
 
  protected:
   void SetUp() override {
-    EngineCommandFixture::SetUp();
+    FrameworkCommandFixture::SetUp();
     if (HasFatalFailure()) return;
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
     sources_ = &server::odbc::test::FreshOdbcTestSources();
     ASSERT_FALSE(sources_->Folder().empty());
     table_ = AppendTestTable(recordtest::SixFieldTable(0), "People");
@@ -88,19 +86,9 @@ class OdbcImportExportTest : public language::commands::test::EngineCommandFixtu
     platform::sim::EndResponderScript();
     server::odbc::ReleaseOdbcCommands(&process_);
     ResetOdbcDriverManager();
-    framework::ResetForTests();
-    StopEngineAndLanguage();
+    FrameworkCommandFixture::TearDown();
   }
 
-  SInt16 Run(const std::string& line) {
-    return language::commands::test::RunPackLine(line, &frame_);
-  }
-  SInt16 RunCommand(const std::string& line) {
-    ProcessOKValue() = 7;
-    Put("OK", language::test::MakeLongint(7));
-    Put("DOCUMENT", language::test::MakeText("none"));
-    return Run(line);
-  }
   std::string Sql(const std::string& sql) { return OdbcShell(sources_->DatabasePath(), sql); }
   void Login() {
     ASSERT_TRUE(OdbcDriverManagerPresent());
@@ -141,7 +129,6 @@ class OdbcImportExportTest : public language::commands::test::EngineCommandFixtu
     }
     return rows;
   }
-  std::string Document() { return language::test::TextOf(Get("DOCUMENT")); }
 
   const server::odbc::test::OdbcTestSources* sources_ = nullptr;
   SInt16 table_ = 0;

@@ -114,6 +114,17 @@ void SavedAdoptColumns(IE_Field* list, IE* engine) {
   for (IE_Field* c = list; c != nullptr; c = c->next) c->owner = engine;
 }
 
+// The opening both ODBC commands share; false when the command cannot run.
+bool SavedOdbcConnect(ODBC_IE_Settings* settings, ConstStr255Param name, bool manual) {
+  if (SavedRefuse(name, manual)) return false;
+  if (!OdbcDriverManagerPresent()) {
+    ShowNoDriverManagerAlert();
+    return false;
+  }
+  (void)settings->Connect(true);
+  return true;
+}
+
 }  // namespace
 
 bool RunImportDataCommand(ConstStr255Param name, Handle handle, bool manual) {
@@ -227,12 +238,7 @@ bool RunExportDataCommand(ConstStr255Param name, Handle handle, bool manual) {
 bool RunODBCImportCommand(ConstStr255Param name, Handle handle, bool manual) {
   ODBC_IE_Settings settings;
   ProcessOKValue() = 0;
-  if (SavedRefuse(name, manual)) return false;
-  if (!OdbcDriverManagerPresent()) {
-    ShowNoDriverManagerAlert();
-    return false;
-  }
-  (void)settings.Connect(true);
+  if (!SavedOdbcConnect(&settings, name, manual)) return false;
   settings.ChooseImportTable(name);
   if (settings.formatObject != nullptr) {
     bool run = true;
@@ -277,12 +283,7 @@ bool RunODBCImportCommand(ConstStr255Param name, Handle handle, bool manual) {
 bool RunODBCExportCommand(ConstStr255Param name, Handle handle, bool manual) {
   ODBC_IE_Settings settings;
   ProcessOKValue() = 0;
-  if (SavedRefuse(name, manual)) return false;
-  if (!OdbcDriverManagerPresent()) {
-    ShowNoDriverManagerAlert();
-    return false;
-  }
-  (void)settings.Connect(true);
+  if (!SavedOdbcConnect(&settings, name, manual)) return false;
   settings.ChooseExportTable(name);
   if (IE* engine = settings.formatObject) {
     if (HandleHoldsData(handle)) {

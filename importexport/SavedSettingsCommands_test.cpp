@@ -22,12 +22,14 @@
 #include "engine/data/records/TestTableAppend.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/VHandleStream.h"
+#include "importexport/FrameworkCommandFixture.h"
 #include "importexport/IE.h"
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Formats.h"
 #include "importexport/IE_Item.h"
 #include "importexport/IE_Settings.h"
 #include "importexport/ImportExportServerHooks.h"
+#include "importexport/ImportExportTestSupport.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/RuntimeErrors.h"
@@ -52,72 +54,12 @@ SavedTrace& Seen() {
 }
 
 // Any document: one record a line, one column per '|'-separated value.
-class SavedStandInReader : public IE {
+class SavedStandInReader : public ie_test::PipeLinesReader {
  public:
-  SavedStandInReader(IE_Settings* s, SInt32 size) : IE(s, size) {
+  SavedStandInReader(IE_Settings* s, SInt32 size) : PipeLinesReader(s, size) {
     Seen().made += "r0";
     if (s->documentFile != nullptr) s->documentFile->CopyPath(&Seen().document);
   }
-  SInt16 BeginRead() override {
-    std::string all(8192, '\0');
-    SInt32 n = SInt32(all.size());
-    inputStream->SetPos(0);
-    inputStream->GetData(all.data(), &n);
-    all.resize(size_t(n));
-    std::stringstream in(all);
-    std::string line;
-    lines_.clear();
-    while (std::getline(in, line, '\r'))
-      if (!line.empty()) lines_.push_back(line);
-    return 0;
-  }
-  SInt16 ReadStructure() override {
-    settings->ClearImportColumns();
-    size_t columns = 0;
-    for (const std::string& l : lines_) columns = std::max(columns, Split(l).size());
-    IE_Field* last = nullptr;
-    for (size_t i = 0; i < columns; ++i)
-      last = settings->AddImportColumn(0, reinterpret_cast<const UInt8*>(""), 0, last);
-    total = SInt32(lines_.size());
-    chunkStart = kIENoChunk;
-    count = 0;
-    return 0;
-  }
-  SInt16 Reset() override {
-    chunkStart = kIENoChunk;
-    count = 0;
-    return 0;
-  }
-  SInt16 SkipRecord() override { return count < SInt32(lines_.size()) ? (++count, 0) : -39; }
-  SInt16 ReadRecord() override {
-    if (count >= SInt32(lines_.size())) return kIEEndOfData;
-    const std::vector<std::string> values = Split(lines_[size_t(count)]);
-    size_t i = 0;
-    for (IE_Field* c = settings->importColumns; c != nullptr; c = c->next, ++i) {
-      Str255 text = {0};
-      if (i < values.size()) {
-        text[0] = UInt8(values[i].size());
-        std::memcpy(text + 1, values[i].data(), values[i].size());
-      }
-      c->StoreText(text, count - chunkStart, false);
-    }
-    ++count;
-    return 0;
-  }
-  SInt16 GoToRecord(SInt32 n) override {
-    count = n;
-    return 0;
-  }
-
- private:
-  static std::vector<std::string> Split(const std::string& line) {
-    std::vector<std::string> out;
-    std::stringstream in(line);
-    std::string v;
-    while (std::getline(in, v, '|')) out.push_back(v);
-    return out;
-  }
-  std::vector<std::string> lines_;
 };
 
 // "F<format>", then a line per record of its columns' texts joined by '|'.
@@ -164,37 +106,23 @@ class SavedImportingEngine : public IE {
   bool IsImporting() const override { return true; }
 };
 
-std::string& SavedStructurePath() {
-  static std::string path;
-  return path;
-}
-
 std::string HandleBytes(Handle h) {
   return h == nullptr ? std::string() : std::string(*h, size_t(GetHandleSize(h)));
 }
 
-class SavedSettingsCommandsTest : public language::commands::test::EngineCommandFixture {
+class SavedSettingsCommandsTest : public ie_test::FrameworkCommandFixture {
  public:
-  using EngineCommandFixture::Put;
+  using FrameworkCommandFixture::Put;
   void PutBlob(const char* name, const std::string& bytes) {
     Put(name, language::test::MakeData(kBlobType, bytes));
   }
 
  protected:
   void SetUp() override {
-    EngineCommandFixture::SetUp();
+    FrameworkCommandFixture::SetUp();
     if (HasFatalFailure()) return;
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
-    dir_ = platform::test::MakeTempFolder("q7iesaved.");
+    dir_ = ie_test::StandInStructure("q7iesaved.");
     ASSERT_FALSE(dir_.empty());
-    SavedStructurePath() = dir_ + "/Base.Q7S";
-    std::ofstream(SavedStructurePath()) << "structure";
-    shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
-      *file = FSRef{SavedStructurePath()};
-      return true;
-    };
     table_ = AppendTestTable(recordtest::SixFieldTable(0), "People");
     language::commands::test::StartPackCommands();
     for (const SInt16 number : {665, 666, 880, 881})
@@ -213,23 +141,10 @@ class SavedSettingsCommandsTest : public language::commands::test::EngineCommand
     ImportExportServer() = ImportExportServerHooks{};
     ClearImportExportFormats();
     platform::sim::EndResponderScript();
-    shell::CurrentAppFolderHooks().structureFile = nullptr;
-    std::filesystem::remove_all(dir_);
-    framework::ResetForTests();
-    StopEngineAndLanguage();
+    ie_test::DropStandInStructure(dir_);
+    FrameworkCommandFixture::TearDown();
   }
 
-  SInt16 Run(const std::string& line) {
-    return language::commands::test::RunPackLine(line, &frame_);
-  }
-  // Runs the line with OK and DOCUMENT preset; answers the language error.
-  SInt16 RunCommand(const std::string& line) {
-    ProcessOKValue() = 7;
-    Put("OK", language::test::MakeLongint(7));
-    Put("DOCUMENT", language::test::MakeText("none"));
-    shell::LanguageErrorCode() = 0;
-    return Run(line);
-  }
   void WriteFile(const std::string& name, const std::string& bytes) const {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
   }
@@ -239,7 +154,6 @@ class SavedSettingsCommandsTest : public language::commands::test::EngineCommand
     s << in.rdbuf();
     return s.str();
   }
-  std::string Document() { return language::test::TextOf(Get("DOCUMENT")); }
   std::string Blob(const char* name) { return HandleBytes(Get(name).handle); }
   // A saved form written by the settings themselves after `fill`.
   static std::string SavedForm(const std::function<void(IE_Settings&)>& fill) {

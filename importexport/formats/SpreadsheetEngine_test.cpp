@@ -20,6 +20,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VPtrStream.h"
+#include "importexport/FrameworkCommandFixture.h"
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Item.h"
 #include "importexport/IE_Settings.h"
@@ -47,33 +48,18 @@ using namespace recordtest;
 // longint.
 const std::vector<SInt16> kTravelling = {kAlpha, kReal, kText, kDate, kBoolean, kInteger, kLongint};
 
-class SpreadsheetEngineTest : public language::commands::test::EngineCommandFixture {
+class SpreadsheetEngineTest : public ie_test::RunningEngineFixture {
  protected:
-  SpreadsheetEngineTest() : source_(clock_) {}
   void SetUp() override {
-    EngineCommandFixture::SetUp();
+    RunningEngineFixture::SetUp();
     if (HasFatalFailure()) return;
-    // Virtual time: the runs' yields pass without waiting.
-    platform::SetClock(&clock_);
-    platform::SetEventSource(&source_);
-    shell::InitScheduler();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
-    for (int b = 0; b < 256; ++b) {
-      process_.inputMap[b] = UInt8(b);
-      process_.outputMap[b] = UInt8(b);
-    }
     table_ = AppendTestTable(EveryTypeTable(0), "Every");
     folder_ = platform::test::MakeTempFolder("spreadsheet-engine-");
     ASSERT_FALSE(folder_.empty());
   }
   void TearDown() override {
     platform::test::RemoveTempFolder(folder_);
-    TermFramework();
-    shell::DisposeProcessTable();
-    StopEngineAndLanguage();
-    platform::SetEventSource(nullptr);
-    platform::SetClock(nullptr);
+    RunningEngineFixture::TearDown();
   }
 
   // Record k: Name "n<k> é", Amount k + 0.25, Notes of 300 + k characters,
@@ -203,8 +189,6 @@ class SpreadsheetEngineTest : public language::commands::test::EngineCommandFixt
     settings.inputStream = nullptr;
   }
 
-  platform::ManualClock clock_;
-  platform::sim::ManualEventSource source_;
   SInt16 table_ = 0;
   std::string folder_;
 };

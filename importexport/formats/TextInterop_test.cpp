@@ -24,6 +24,7 @@
 #include "framework/system/StringLists.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VPtrStream.h"
+#include "importexport/FrameworkCommandFixture.h"
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Settings.h"
 #include "importexport/formats/TextIE.h"
@@ -89,14 +90,11 @@ else:
         out.write(''.join('\x1f'.join(row) + '\x1e' for row in rows))
 )";
 
-class CsvInteropTest : public language::commands::test::EngineCommandFixture {
+class CsvInteropTest : public ie_test::FrameworkCommandFixture {
  protected:
   void SetUp() override {
-    EngineCommandFixture::SetUp();
+    FrameworkCommandFixture::SetUp();
     if (HasFatalFailure()) return;
-    framework::ResetForTests();
-    FakeHost::Instance().Reset();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
     shell::Scheduler().noSliceYield = 1;
     for (int b = 0; b < 256; ++b) process_.inputMap[b] = process_.outputMap[b] = UInt8(b);
     table_ = AppendTestTable(recordtest::SixFieldTable(0), "People");
@@ -108,8 +106,7 @@ class CsvInteropTest : public language::commands::test::EngineCommandFixture {
   void TearDown() override {
     shell::Scheduler().noSliceYield = 0;
     platform::test::RemoveTempFolder(folder_);
-    framework::ResetForTests();
-    StopEngineAndLanguage();
+    FrameworkCommandFixture::TearDown();
   }
 
   void Python(const std::string& action, const std::string& file, const char* encoding,
