@@ -58,19 +58,6 @@ void SetProcessVariableTable(VQ7Variables* table) {
 
 VQ7Variables* InterprocessVariableTable() { return VariableAccess().interprocess; }
 
-LentProcessVariables::LentProcessVariables(shell::taskuser* target)
-    : self_(shell::CurrentProcessRecord()),
-      savedContext_(self_ != nullptr ? self_->variables : nullptr),
-      savedGlobal_(platform::gProcessGlobals.processVariables) {
-  if (self_ != nullptr) self_->variables = target->variables;
-  platform::gProcessGlobals.processVariables = target->variables;
-}
-
-LentProcessVariables::~LentProcessVariables() {
-  if (self_ != nullptr) self_->variables = savedContext_;
-  platform::gProcessGlobals.processVariables = savedGlobal_;
-}
-
 void* NewProcessVariableTable() { return new VQ7Variables; }
 
 void ReleaseProcessVariableTable(void* table) {

@@ -15,6 +15,7 @@
 // process's tables are used.
 #pragma once
 
+#include "debugger/ATaskSwitcher.h"
 #include "language/core/LangValue.h"
 #include "language/core/VQ7Variables.h"
 #include "platform/MacTypes.h"
@@ -77,23 +78,9 @@ void SetProcessVariableTable(VQ7Variables* table);
 // The program-wide table.
 VQ7Variables* InterprocessVariableTable();
 
-// Lends another process's variable table to the running process: while the
-// object lives, the target's table stands in for the running process's (its
-// context's and the save area's), and both are put back however the work
-// ends. Processes are cooperative, so nothing else runs meanwhile: the lender
-// must not yield.
-class LentProcessVariables {
- public:
-  explicit LentProcessVariables(shell::taskuser* target);
-  ~LentProcessVariables();
-  LentProcessVariables(const LentProcessVariables&) = delete;
-  LentProcessVariables& operator=(const LentProcessVariables&) = delete;
-
- private:
-  shell::taskuser* self_;
-  void* savedContext_;
-  void* savedGlobal_;
-};
+// Lends another process's variable table to the running process for a scope
+// (the swap the task switcher makes, written once there).
+using LentProcessVariables = debugger::ProcessVariableSwap;
 
 // What the shell's process and start-up slots install: a new table (one
 // reference) as the shell keeps it, and its release.
