@@ -3,13 +3,15 @@
 // gives, rows into records by position, the settings that come back in an
 // undefined variable, INSERTs of the bound export columns only, the alert
 // of an INSERT that cannot be prepared, the saved form in both byte
-// orders, damaged saved forms, and a missing driver manager. The sqlite3
-// shell makes the remote tables and reads what the export wrote.
+// orders, damaged saved forms, a missing driver manager, and a compiled
+// structure refusing the new table saved settings ask for (both imports).
+// The sqlite3 shell makes the remote tables and reads what the export wrote.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -19,16 +21,21 @@
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/data/records/TestTableAppend.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/StructureUpgrade.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/VHandleStream.h"
 #include "importexport/FrameworkCommandFixture.h"
 #include "importexport/IE_Field.h"
+#include "importexport/IE_Formats.h"
 #include "importexport/IE_Item.h"
 #include "importexport/ImportExportServerHooks.h"
+#include "importexport/ImportExportTestSupport.h"
 #include "importexport/ODBC_IE_Settings.h"
 #include "importexport/SavedSettingsCommands.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/EngineCommandTestSupport.h"
+#include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/Responder.h"
 #include "server/services/odbc/DriverConnectDialog.h"
@@ -57,6 +64,31 @@ std::string OdbcHandleBytes(Handle h) {
 void OdbcSetP(StringPtr out, const std::string& text) {
   out[0] = UInt8(text.size());
   std::memcpy(out + 1, text.data(), text.size());
+}
+
+// The reader of any text document in the compiled-structure cases.
+IE* MakeCompiledCaseReader(IE_Settings* s, SInt32 size) {
+  return new ie_test::PipeLinesReader(s, size);
+}
+
+// Stands for the reader while an import's saved form is written.
+class CompiledCaseImportingEngine : public IE {
+ public:
+  explicit CompiledCaseImportingEngine(IE_Settings* s) : IE(s, 0) {}
+  bool IsImporting() const override { return true; }
+};
+
+std::string OdbcSavedForm(IE_Settings* settings) {
+  Handle h = nullptr;
+  {
+    VHandleStream stream(&h);
+    EXPECT_EQ(stream.DoOpenWriting(), 0);
+    settings->WriteToStream(&stream);
+    stream.DoCloseWriting(true);
+  }
+  std::string bytes = OdbcHandleBytes(h);
+  DisposeHandle(h);
+  return bytes;
 }
 
 class OdbcImportExportTest : public ie_test::FrameworkCommandFixture {
@@ -574,6 +606,78 @@ TEST_F(OdbcImportExportTest, WithoutADriverManagerBothCommandsShowTheAlertAndAns
     EXPECT_EQ(OdbcHandleBytes(Get("vSet").handle), "kept");
     EXPECT_EQ(menus_, 0);
   }
+}
+
+TEST_F(OdbcImportExportTest, ACompiledStructureRefusesASavedNewTableAndImportsNothing) {
+  ASSERT_EQ(Sql("CREATE TABLE src (label VARCHAR(20), n INTEGER);"
+                "INSERT INTO src VALUES ('ann', 1);"),
+            "");
+  Login();
+  const std::string dir = ie_test::StandInStructure("q7iecompiled.");
+  ASSERT_FALSE(dir.empty());
+  std::ofstream(dir + "/in.txt", std::ios::binary) << "ann|1\r";
+  ClearImportExportFormats();
+  RegisterImportExportFormat({kIEFormatText, MakeCompiledCaseReader, 70});
+
+  // The saved forms of both imports, each asking for a new table.
+  IE_Settings text(false);
+  text.format = kIEFormatText;
+  text.table = table_;
+  text.createTable = 1;
+  text.formatObject = new CompiledCaseImportingEngine(&text);
+  ODBC_IE_Settings remote;
+  ASSERT_EQ(remote.Connect(true), 0);
+  Str255 source;
+  OdbcSetP(source, "src");
+  ASSERT_TRUE(remote.ChooseImportTable(source));
+  remote.createTable = 1;
+  struct Case {
+    const char* line;
+    std::string blob;
+  };
+  const Case cases[] = {
+      {"IMPORT DATA(\"in.txt\";vSet)", OdbcSavedForm(&text)},
+      {"IMPORT ODBC(\"src\";vSet)", OdbcSavedForm(&remote)},
+  };
+
+  // A structure is compiled when it holds the compiled code resource.
+  InitPseudoResources();
+  const SInt16 compiled =
+      CreatePseudoResFile(platform::ColonPathFromPosix(dir + "/Compiled.Q7B"), 'Q706', 'BAS5');
+  ASSERT_GT(compiled, 0);
+  Handle code = NewHandleClear(4);
+  AddPseudoResource(code, 'MPPC', 130);
+  ASSERT_EQ(PseudoResError(), noErr);
+  ASSERT_TRUE(IsStructureCompiled());
+
+  static int asked = 0;
+  asked = 0;
+  ImportExportServer().addTable = [](ConstStr255Param, SInt16* table) -> OSErr {
+    ++asked;
+    *table = AppendTestTable(std::make_unique<TableStructure>(), "Imported");
+    return noErr;
+  };
+  const SInt16 tablesBefore = OpenTableStructures().Count();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Put("vSet", language::test::MakeData(kBlobType, c.blob));
+    menus_ = 0;
+    platform::sim::BeginResponderScript();
+    platform::sim::ExpectQuestion(platform::QuestionKind::kAlert, "STR# 441 item 7",
+                                  platform::ItemAnswer(1));
+    ASSERT_EQ(RunCommand(c.line), 0);
+    EXPECT_EQ(platform::sim::PendingQuestions(), 0u);
+    platform::sim::EndResponderScript();
+    EXPECT_EQ(ProcessOKValue(), 0);
+    EXPECT_EQ(asked, 0) << "no table is asked for";
+    EXPECT_EQ(OpenTableStructures().Count(), tablesBefore);
+    EXPECT_EQ(Rows(), std::vector<std::string>{});
+    EXPECT_EQ(OdbcHandleBytes(Get("vSet").handle), c.blob) << "the settings stay as saved";
+    EXPECT_EQ(menus_, 1);
+  }
+  ClosePseudoResFile(compiled, false);
+  ClearImportExportFormats();
+  ie_test::DropStandInStructure(dir);
 }
 
 }  // namespace
