@@ -315,27 +315,16 @@ void RegisterAll() {
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
+  // One run per size: a million-record import takes seconds, and its figure is
+  // read beside the others rather than averaged.
+  const auto once = [](benchmark::internal::Benchmark* b, long n) {
+    b->Arg(n)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+  };
   for (const long n : {100000L, 1000000L}) {
-    benchmark::RegisterBenchmark("import/ours", OursImport, false)
-        ->Arg(n)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("import/sqlite3", SqliteShellImport)
-        ->Arg(n)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("import/ours-record-by-record", OursImport, true)
-        ->Arg(n)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("export/ours", OursExport)
-        ->Arg(n)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    once(benchmark::RegisterBenchmark("import/ours", OursImport, false), n);
+    once(benchmark::RegisterBenchmark("import/sqlite3", SqliteShellImport), n);
+    once(benchmark::RegisterBenchmark("import/ours-record-by-record", OursImport, true), n);
+    once(benchmark::RegisterBenchmark("export/ours", OursExport), n);
   }
 }
 
