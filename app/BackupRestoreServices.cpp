@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/DatabaseChoice.h"
+#include "backup/dialogs/BackupDialogs.h"
 #include "backup/dialogs/BackupProgressDisplay.h"
 #include "backup/engine/BackupJournal.h"
 #include "backup/engine/BackupModule.h"
@@ -138,10 +139,14 @@ void RestoreFromBackup(const FSRef& archive) {
 }  // namespace
 
 void InstallBackupRestore() {
-  // No dialog is open on a server: progress goes to the server window's
-  // area and to the restoring process's own indicator.
-  BackupSlots().showProgress = ShowServerBackupProgress;
-  RestoreHooks().progress = RestoreProgressCallback;
+  // The module's dialogs: their questions go to the Responder, and the
+  // daemon's answers are their defaults. Progress goes to the open dialog,
+  // else to the server window's area or the restoring process's indicator.
+  BackupSlots().showProgress = ShowBackupProgressInDialogs;
+  BackupSlots().runProgressDialog = RunBackupProgressDialog;
+  RestoreHooks().progress = RestoreDialogProgress;
+  RestoreHooks().restoreAtOpening = RunBackupRestoreManualDialog;
+  RestoreHooks().manualRestore = RunManualRestoreDialog;
   OpeningHooks().pendingRestore = PendingRestoreFromSettings;
   OpeningHooks().integratePendingRestore = IntegratePendingRestore;
   ChoiceServices& choice = DataFileChoiceServices();
@@ -165,11 +170,17 @@ void InstallBackupRestore() {
   log.integrationStarting = IntegrationStarting;
   log.integrationEnded = IntegrationEnded;
   log.newLogInsteadOfIntegration = NewLogInsteadOfIntegration;
+  log.askIntegration = [](const FSRef& file) {
+    return RunLogIntegrationDialog(FSRefGetName(file));
+  };
 }
 
 void RemoveBackupRestore() {
-  if (BackupSlots().showProgress == ShowServerBackupProgress) BackupSlots().showProgress = nullptr;
-  RestoreHooks().progress = nullptr;
+  if (BackupSlots().showProgress == ShowBackupProgressInDialogs)
+    BackupSlots().showProgress = nullptr;
+  if (BackupSlots().runProgressDialog == RunBackupProgressDialog)
+    BackupSlots().runProgressDialog = nullptr;
+  RestoreHooks() = BackupRestoreHooks{};
   OpeningHooks().pendingRestore = [] { return kNoPendingRestore; };
   OpeningHooks().integratePendingRestore = [] { return false; };
   ChoiceServices& choice = DataFileChoiceServices();
@@ -187,6 +198,7 @@ void RemoveBackupRestore() {
   log.integrationStarting = nullptr;
   log.integrationEnded = nullptr;
   log.newLogInsteadOfIntegration = nullptr;
+  log.askIntegration = nullptr;
 }
 
 }  // namespace app

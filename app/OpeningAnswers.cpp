@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "backup/dialogs/BackupDialogs.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/FileExtension.h"
 #include "engine/data/cache/JournalRecovery.h"
@@ -247,15 +248,15 @@ bool AnswerRepointing(const FSRef& named, const FSRef& recorded) {
   return accepted;
 }
 
-// The restore dialog of a pending restore: integrating replaces the data
-// file's contents, which nobody's default may do.
+// The restore of a damaged data file from its last backup
+// (BackupDataDamagedDialog): it replaces the data file's contents, which
+// nobody's default may do.
 bool AnswerPendingRestore() {
-  platform::Question q;
-  q.kind = platform::QuestionKind::kModalDialog;
-  q.label = "confirm";
-  q.source = "pending restore";
-  q.texts = {"integrate the pending restore into the data file?"};
-  return ConfirmFromSetting(q, false);
+  const bool accepted = RunBackupDataDamagedDialog();
+  LogOpeningAnswer("restoring the damaged data file from its last backup", accepted,
+                   "set AutomaticRestore in the database's Backup.xml to have it restored "
+                   "without asking");
+  return accepted;
 }
 
 // A journal that owes commits to another state of its data file: setting

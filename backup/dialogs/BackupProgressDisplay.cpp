@@ -56,11 +56,15 @@ bool UpdateServerBackupProgress(ServerBackupProgressArea* area, SInt16 phase, SI
 
 void ResetServerBackupProgress() { gServerProgress = ServerProgressState{}; }
 
-bool ShowServerBackupProgress(SInt16 phase, SInt64 current, SInt64 total) {
-  while (total >= (SInt64(1) << 31)) {
-    current >>= 1;
-    total >>= 1;
+void HalveBackupCounts(SInt64* current, SInt64* total) {
+  while (*total >= (SInt64(1) << 31)) {
+    *current >>= 1;
+    *total >>= 1;
   }
+}
+
+bool ShowServerBackupProgress(SInt16 phase, SInt64 current, SInt64 total) {
+  HalveBackupCounts(&current, &total);
   const bool cancel = UpdateServerBackupProgress(nullptr, phase, current, total);
   if (const SInt16 watcher = BackupModule().restoreProcess; watcher != 0)
     shell::DelayProcess(watcher, 0);

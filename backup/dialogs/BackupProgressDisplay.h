@@ -30,6 +30,9 @@ bool UpdateServerBackupProgress(ServerBackupProgressArea* area, SInt16 phase, SI
 // Forgets the kept phase, counts and cancel (a new run, tests).
 void ResetServerBackupProgress();
 
+// Halves both counts together until the total fits below 2^31.
+void HalveBackupCounts(SInt64* current, SInt64* total);
+
 // The backup module's progress slot: the counts halved together until the
 // total fits below 2^31, given to the server window's area, the process
 // the module keeps as restore process woken, then a yield (three more at

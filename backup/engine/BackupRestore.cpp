@@ -338,7 +338,9 @@ void ShowBackupAlert(SInt16 item, const std::string& detail) {
 
 SInt32 ChooseRestoreFromArchive(const std::string& archivePath) {
   std::string destination = DefaultRestoreFolder(archivePath);
-  const SInt32 status = RestoreArchiveIntoFolder(archivePath, &destination);
+  const auto dialog = RestoreHooks().manualRestore;
+  const SInt32 status = dialog != nullptr ? dialog(archivePath, &destination)
+                                          : RestoreArchiveIntoFolder(archivePath, &destination);
   if (status == 0)
     ShowBackupAlert(80, destination);
   else if (status != kRestoreCancelled)
@@ -348,7 +350,8 @@ SInt32 ChooseRestoreFromArchive(const std::string& archivePath) {
 
 SInt32 RunRestoreAtOpening() {
   const BackupMoment start = CurrentBackupMoment();
-  const SInt32 status = RestoreLastBackup(false);
+  const auto dialog = RestoreHooks().restoreAtOpening;
+  const SInt32 status = dialog != nullptr ? dialog() : RestoreLastBackup(false);
   if (status != 0) return status;
   if (BackupRestore().rollbackTarget != 0) return 0;
   BackupModuleState& module = BackupModule();

@@ -57,6 +57,12 @@ BackupRestoreState& BackupRestore();
 struct BackupRestoreHooks {
   // The progress display of the unpacking (RestoreProgressCallback).
   ArchiveProgressCallback progress = nullptr;
+  // The dialogs that run the two restores, when installed: the restore at
+  // opening (its result; RestoreLastBackup runs in its process) and the
+  // manual restore (its result, the destination chosen). Empty: the
+  // restores run at once with the default choices.
+  SInt32 (*restoreAtOpening)() = nullptr;
+  SInt32 (*manualRestore)(const std::string& archivePath, std::string* destination) = nullptr;
 };
 BackupRestoreHooks& RestoreHooks();
 

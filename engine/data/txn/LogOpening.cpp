@@ -34,6 +34,7 @@ std::vector<LogStructureField> DescribeFields(const TableStructure& t, bool with
 }
 
 SInt32 AskAboutIntegration(const FSRef& log) {
+  if (const auto ask = LogOpeningAnswers().askIntegration) return ask(log);
   platform::Question q;
   q.kind = platform::QuestionKind::kModalDialog;
   q.source = "LogIntegrationDialog";

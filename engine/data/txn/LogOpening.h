@@ -99,6 +99,10 @@ struct LogOpeningHooks {
   void (*integrationEnded)(OSErr result, bool automatic, const FSRef& log) = nullptr;
   // A new log was started in place of the integration.
   void (*newLogInsteadOfIntegration)() = nullptr;
+  // The integration question as the backup module's dialog asks it: one of
+  // kLogIntegrationIntegrate, kLogIntegrationNewLog, kLogIntegrationCancel.
+  // Null: the Responder is asked the question below as it stands.
+  SInt32 (*askIntegration)(const FSRef& log) = nullptr;
 };
 LogOpeningHooks& LogOpeningAnswers();
 

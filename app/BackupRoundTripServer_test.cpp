@@ -1,0 +1,279 @@
+// The whole way back from a backup with the real q7server and q7cli: a
+// backup taken while clients store, the clients going on after it and then
+// stopping, the server quitting; `q7server -d` restoring the archive into a
+// fresh folder; the live log put beside the restored data file and
+// integrated at its opening; and the restored database, served beside the
+// live one, holding the same records on every table.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Q7cliRunForTests.h"
+#include "app/SampleWithMethodsForTests.h"
+#include "app/ServerHarnessForTests.h"
+#include "platform/Files.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::CliOutcome;
+using apptest::RunQ7cli;
+
+// Stored blocks with their digests, 1 MB parts, into "Backups" beside the
+// structure; the log integrated at opening without asking.
+constexpr const char* kRoundTripSettings =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<PreferencesQ7 xmlns=\"urn:q7server:backup-settings:1\"><Backup><Settings>"
+    "<General><DestinationFolder>/Backups/</DestinationFolder></General>"
+    "<Advanced><CompressionRate>None</CompressionRate><Redundancy>Low</Redundancy>"
+    "<AutomaticLogIntegration>True</AutomaticLogIntegration>"
+    "<FileSegmentation><DefaultSize>1</DefaultSize></FileSegmentation></Advanced>"
+    "</Settings></Backup></PreferencesQ7>\n";
+
+std::string RoundTripBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string FolderListing(const std::string& folder) {
+  std::string out;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
+    out += entry.path().string() + "\n";
+  return out;
+}
+
+// A q7server on a structure and its data file (-d), listening where the
+// system chooses; a data file that is not the one the structure records is
+// served all the same (it is a restored copy).
+class ServedDatabase {
+ public:
+  ServedDatabase(const std::string& folder, const std::string& structure, const std::string& data)
+      : conf_(folder + "/roundtrip.conf") {
+    std::ofstream out(conf_, std::ios::trunc);
+    out << "client-server-address = 127.0.0.1\nclient-server-port = 0\nweb = off\n"
+        << "repoint-data-file = yes\n";
+    out.close();
+    chmod(conf_.c_str(), 0600);
+    server_ = std::make_unique<apptest::ServerChild>(
+        std::vector<std::string>{"-d", data, structure},
+        apptest::ServerChild::Environment{{"Q7SERVER_CONF", conf_}});
+    std::string rest;
+    if (server_->WaitForLine(apptest::kListeningLogText, &rest))
+      port_ = UInt16(std::strtol(rest.c_str(), nullptr, 10));
+  }
+  bool Serving() { return port_ != 0 && server_->WaitFor("serving"); }
+  UInt16 port() const { return port_; }
+  apptest::ServerChild& server() { return *server_; }
+
+ private:
+  std::string conf_;
+  std::unique_ptr<apptest::ServerChild> server_;
+  UInt16 port_ = 0;
+};
+
+class BackupRoundTripServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(apptest::GenerateFromTestMethods("backup-methods", "q7roundtrip.", &sample_));
+    harness_ = std::make_unique<apptest::ServerHarness>("", apptest::HarnessDatabase::kSample);
+    harness_->ServeFixtureFolder(sample_);
+    harness_->PrepareCopy([](const std::string& folder) {
+      std::error_code ec;
+      fs::create_directories(folder + "/Preferences/Backup", ec);
+      fs::create_directories(folder + "/Backups", ec);
+      std::ofstream out(folder + "/Preferences/Backup/Backup.xml", std::ios::trunc);
+      out << kRoundTripSettings;
+      return !ec && bool(out.flush());
+    });
+    ASSERT_TRUE(harness_->Start());
+    ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure()))
+        << harness_->server().output();
+    password_ = sample_ + "/password";
+    std::ofstream(password_) << apptest::SampleUserPassword("Administrator") << "\n";
+    chmod(password_.c_str(), 0600);
+  }
+  void TearDown() override {
+    harness_.reset();
+    if (!sample_.empty()) platform::test::RemoveTempFolder(sample_);
+  }
+
+  CliOutcome CliOn(UInt16 port, std::vector<std::string> rest) const {
+    std::vector<std::string> args = {"--port",        std::to_string(port), "--user",
+                                     "Administrator", "--password-file",    password_};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return RunQ7cli(args);
+  }
+  CliOutcome Cli(std::vector<std::string> rest) const { return CliOn(harness_->port(), rest); }
+
+  // Every record of every table the server on `port` serves, one line per
+  // record with its fields, the lines of a table sorted (record numbers
+  // left out: a replay may number records otherwise).
+  std::map<std::string, std::vector<std::string>> AllRecords(UInt16 port) const {
+    std::map<std::string, std::vector<std::string>> out;
+    const CliOutcome tables = CliOn(port, {"--json", "tables"});
+    EXPECT_EQ(tables.exit, 0) << tables.err;
+    std::vector<std::string> names;
+    for (size_t at = tables.out.find("\"name\""); at != std::string::npos;
+         at = tables.out.find("\"name\"", at + 1)) {
+      const size_t open = tables.out.find('"', tables.out.find(':', at) + 1);
+      names.push_back(tables.out.substr(open + 1, tables.out.find('"', open + 1) - open - 1));
+    }
+    EXPECT_FALSE(names.empty()) << tables.out;
+    for (const std::string& table : names) {
+      const CliOutcome fields = CliOn(port, {"--json", "fields", table});
+      EXPECT_EQ(fields.exit, 0) << fields.err;
+      std::vector<std::string> rowsArgs = {"select-all", table, "+", "rows", table};
+      const std::string& text = fields.out;
+      for (size_t at = text.find("\"name\"", text.find("\"fields\"")); at != std::string::npos;
+           at = text.find("\"name\"", at + 1)) {
+        const size_t open = text.find('"', text.find(':', at) + 1);
+        rowsArgs.push_back(text.substr(open + 1, text.find('"', open + 1) - open - 1));
+      }
+      const CliOutcome rows = CliOn(port, rowsArgs);
+      EXPECT_EQ(rows.exit, 0) << rows.err;
+      std::vector<std::string>& lines = out[table];
+      std::istringstream in(rows.out);
+      for (std::string line; std::getline(in, line);) {
+        if (line.rfind("  record=", 0) != 0) continue;
+        const size_t space = line.find(' ', 2);
+        lines.push_back(space == std::string::npos ? "" : line.substr(space));
+      }
+      std::sort(lines.begin(), lines.end());
+    }
+    return out;
+  }
+
+  std::string sample_;
+  std::string password_;
+  std::unique_ptr<apptest::ServerHarness> harness_;
+};
+
+TEST_F(BackupRoundTripServer, TheRestoredBackupWithTheLiveLogEqualsTheLiveDatabase) {
+  ASSERT_EQ(Cli({"logfile", "Journal"}).exit, 0) << harness_->server().output();
+  ASSERT_EQ(Cli({"run", "Writer"}).exit, 0);
+
+  // Three clients store their own numbered records, one per q7cli call;
+  // the backup is asked once each has stored a few, and they go on for a
+  // few more after it answered.
+  constexpr int kClients = 3;
+  constexpr int kBeforeBackup = 3;
+  constexpr int kAfterBackup = 4;
+  std::mutex lock;
+  std::condition_variable changed;
+  int acknowledged[kClients + 1] = {};
+  int stopAt[kClients + 1] = {};
+  bool failed[kClients + 1] = {};
+  bool backupAnswered = false;
+  std::string failures;
+  const auto store = [&](int client) {
+    for (int number = 1;; ++number) {
+      const CliOutcome got = Cli({"run", "Store", std::to_string(client), std::to_string(number)});
+      std::lock_guard<std::mutex> held(lock);
+      if (got.exit != 0 && got.err.find("-9976") != std::string::npos) {
+        --number;  // refused while the backup held the database: again
+      } else if (got.exit != 0) {
+        failed[client] = true;
+        failures += got.out + got.err;
+      } else {
+        acknowledged[client] = number;
+      }
+      changed.notify_all();
+      if (backupAnswered && stopAt[client] == 0) stopAt[client] = number + kAfterBackup;
+      if (failed[client] || (stopAt[client] != 0 && number >= stopAt[client])) return;
+    }
+  };
+  std::vector<std::thread> clients;
+  for (int client = 1; client <= kClients; ++client) clients.emplace_back(store, client);
+  {
+    std::unique_lock<std::mutex> held(lock);
+    changed.wait(held, [&] {
+      for (int client = 1; client <= kClients; ++client)
+        if (!failed[client] && acknowledged[client] < kBeforeBackup) return false;
+      return true;
+    });
+  }
+  const CliOutcome backup = Cli({"backup"});
+  {
+    std::lock_guard<std::mutex> held(lock);
+    backupAnswered = true;
+  }
+  for (std::thread& client : clients) client.join();
+  ASSERT_EQ(backup.exit, 0) << backup.out << backup.err << harness_->server().output();
+  for (int client = 1; client <= kClients; ++client)
+    ASSERT_FALSE(failed[client]) << "client " << client << ": " << failures;
+  ASSERT_TRUE(harness_->StopWithInterrupt()) << harness_->server().output();
+
+  // The archive restored by `q7server -d` into a folder of its own.
+  const std::string live = harness_->folder();
+  std::string archive = live + "/Backups/Sample[0001].QBK";
+  if (!fs::exists(archive)) archive = live + "/Backups/Sample[0001-0001].QBK";
+  ASSERT_TRUE(fs::exists(archive)) << FolderListing(live);
+  {
+    apptest::ServerChild restore({"-d", archive, harness_->structure()});
+    EXPECT_EQ(restore.Exit(), 1) << restore.output();
+    EXPECT_NE(restore.output().find("was restored into"), std::string::npos) << restore.output();
+    EXPECT_NE(
+        restore.output().find("dialog (BackupRestoreP): b_Choose / b_ok / b_Cancel -> item 2"),
+        std::string::npos)
+        << "the restore dialog, answered by its default\n"
+        << restore.output();
+  }
+  const std::string restored = archive + "-Restore";
+  std::string restoredData, restoredStructure;
+  for (const auto& entry : fs::directory_iterator(restored)) {
+    if (entry.path().extension() == ".Q7D") restoredData = entry.path().string();
+    if (entry.path().extension() == ".Q7B") restoredStructure = entry.path().string();
+  }
+  ASSERT_FALSE(restoredData.empty()) << FolderListing(restored);
+  ASSERT_FALSE(restoredStructure.empty()) << FolderListing(restored);
+
+  // The live log, which holds what the clients stored after the backup,
+  // beside the restored data file under the name that data file gives it.
+  std::string liveLog;
+  for (const auto& entry : fs::directory_iterator(live))
+    if (entry.path().filename().string().rfind("Journal", 0) == 0) liveLog = entry.path().string();
+  ASSERT_FALSE(liveLog.empty()) << FolderListing(live);
+  const std::string besideRestored = restored + "/" + fs::path(liveLog).filename().string();
+  fs::copy_file(liveLog, besideRestored, fs::copy_options::overwrite_existing);
+
+  ServedDatabase again(live, harness_->structure(), live + "/Sample.Q7D");
+  ASSERT_TRUE(again.Serving()) << again.server().output();
+  ServedDatabase copy(restored, restoredStructure, restoredData);
+  ASSERT_TRUE(copy.Serving()) << copy.server().output();
+  EXPECT_NE(
+      RoundTripBytes(restored + "/Backup Journal[001].txt").find("*** Automatic log integration"),
+      std::string::npos)
+      << FolderListing(restored) << copy.server().output();
+
+  const auto liveRecords = AllRecords(again.port());
+  const auto restoredRecords = AllRecords(copy.port());
+  ASSERT_EQ(liveRecords.size(), restoredRecords.size());
+  for (const auto& [table, lines] : liveRecords) {
+    SCOPED_TRACE(table);
+    const auto other = restoredRecords.find(table);
+    ASSERT_NE(other, restoredRecords.end());
+    EXPECT_EQ(other->second, lines);
+  }
+  // Among them the twenty of the first run and every record a client
+  // stored, those after the backup included: the log brought them back.
+  int lastStored = 0;
+  for (int client = 1; client <= kClients; ++client) lastStored += acknowledged[client];
+  EXPECT_EQ(int(liveRecords.at("Customers").size()), 20 + lastStored);
+}
+
+}  // namespace
