@@ -375,6 +375,10 @@ SInt32 StartRollback(UInt64 target) {
   if (status != 0 || live.empty()) {
     state.rollbackTarget = 0;
     state.rollbackFiles.clear();
+    // The log viewer that asked closes as if the rollback ran: the person
+    // hears here that nothing was changed.
+    if (status != 0 && status != kRestoreCancelled)
+      ShowBackupAlert(83, state.lastArchive + " (" + std::to_string(status) + ")");
     return status != 0 ? status : kRestoreMissing;
   }
   state.reopenStructurePath = OpenStructurePath();

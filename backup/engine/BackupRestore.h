@@ -106,5 +106,7 @@ void ShowBackupAlert(SInt16 item, const std::string& detail);
 // last full backup beside the live files; on success the database is kept
 // as the one to open again and the program's restart is asked (the run
 // ends and the next opening puts the files in place and replays the log to
-// the target). On failure the target is cleared again.
+// the target). On failure the target is cleared again, no file was
+// changed, and the alert of STR# 3100 item 83 names the archive and the
+// status (none for a cancel).
 [[nodiscard]] SInt32 StartRollback(UInt64 target);

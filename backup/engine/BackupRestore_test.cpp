@@ -19,6 +19,8 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VXmlPrefs.h"
+#include "platform/Log.h"
+#include "platform/Responder.h"
 #include "shell/ApplicationGlobals.h"
 
 namespace {
@@ -66,13 +68,14 @@ class BackupRestoreTest : public prefsettingstest::PreferenceSettingsTest, publi
 
   // Writes Backups/Base[0001].QBK holding the given segments (1, 2) with the
   // texts "archived 1", "archived 2", the structure and the preferences.
-  std::string WriteArchive(const std::vector<int>& segments) {
+  std::string WriteArchive(const std::vector<int>& segments,
+                           SInt32 compression = VFileFolderStream::kCompressionFast) {
     fs::create_directories(Posix("Set/Preferences/Backup"));
     WriteFile("Set/Base.Q7B", "structure");
     WriteFile("Set/Preferences/Backup/Backup.xml", "archived settings");
     WriteFile("Set/Preferences/Backup/Backup_.XML", "older settings");
     VFileFolderStream pack;
-    pack.SetCompression(VFileFolderStream::kCompressionFast);
+    pack.SetCompression(compression);
     const std::string archive = Colon("Backups:Base[0001].QBK");
     fs::create_directories(Posix("Backups"));
     EXPECT_EQ(pack.SetArchiveFile(archive), 0);
@@ -264,6 +267,67 @@ TEST_F(BackupRestoreTest, ARollbackAsksForTheDatabaseToBeOpenedAgainOnlyWhenItsF
     EXPECT_EQ(Exists("Db/Base2.Q7D.rollback"), whole);
     EXPECT_TRUE(DataFile().open) << "the live files stay in use until the restart";
   }
+  shell::AppGlobals().restart = 0;
+}
+
+// A damaged archive at the rollback's entry point, in every class of place
+// the archive reader tells apart, as a backup writes it (stored blocks
+// under digests): refused with the reason in the log and the alert, no
+// restart asked, the target cleared, and the data folder as it was (no
+// ".rollback" file, no staging folder).
+TEST_F(BackupRestoreTest, ARollbackFromADamagedArchiveIsRefusedAndChangesNothing) {
+  const std::string archive = WriteArchive({1, 2}, VFileFolderStream::kCompressionStored);
+  const std::string sound = ReadFile("Backups/Base[0001].QBK");
+  ASSERT_GT(sound.size(), 200u);
+  const auto flip = [&](size_t at) {
+    std::string bytes = sound;
+    bytes[at] ^= 0x5A;
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"the segment header's tag", flip(0)},
+      {"the header block's tag", flip(12)},
+      {"the header block's stored digest", flip(12 + 32)},
+      {"the header stream's bytes", flip(12 + 48 + 2)},
+      {"the data, halfway", flip(sound.size() / 2)},
+      {"the last bytes", flip(sound.size() - 40)},
+      {"cut short", sound.substr(0, sound.size() - 1)},
+      {"cut to its segment header", sound.substr(0, 12)},
+      {"empty", std::string()},
+  };
+  std::vector<std::string> errors;
+  platform::SetLogSink([&](platform::LogLevel level, std::string_view line) {
+    if (level == platform::LogLevel::kError) errors.emplace_back(line);
+  });
+  const std::map<std::string, std::string> before = DbFolder();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("Backups/Base[0001].QBK", c.bytes);
+    SetLastBackupPath(archive);
+    BackupRestore() = BackupRestoreState{};
+    shell::AppGlobals().restart = 0;
+    errors.clear();
+    platform::sim::TakeAskedQuestions();
+    const SInt32 status = StartRollback(9);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(BackupRestore().rollbackTarget, 0u);
+    EXPECT_TRUE(BackupRestore().rollbackFiles.empty());
+    EXPECT_TRUE(BackupRestore().reopenDataPath.empty());
+    EXPECT_EQ(shell::AppGlobals().restart, 0);
+    EXPECT_TRUE(DbFolder() == before) << "the data folder changed";
+    ASSERT_FALSE(errors.empty()) << "the reason is logged";
+    EXPECT_NE(errors.back().find(std::to_string(status)), std::string::npos) << errors.back();
+    // A cut archive first asks for its next part (nobody answers here).
+    const std::vector<platform::Question> asked = platform::sim::TakeAskedQuestions();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().source, "STR# 3100 item 83");
+    EXPECT_NE(asked.back().texts.back().find("(" + std::to_string(status) + ")"),
+              std::string::npos);
+  }
+  platform::SetLogSink(nullptr);
   shell::AppGlobals().restart = 0;
 }
 
