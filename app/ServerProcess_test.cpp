@@ -484,6 +484,12 @@ TEST_F(ServerProcessTest, TheOpeningIntegratesTheLogIntoADataFileCopiedAtAnEarli
                                  " action(s) of the log file Base.Q7L"),
             std::string::npos)
       << server.output();
+  // Without backup settings the integration is asked in its dialog, and
+  // the daemon takes its default, which loses nothing.
+  EXPECT_NE(server.output().find(
+                "dialog (BackupIntegrat): br_Integrate / br_NewLog / b_ok / b_cancel -> item 3"),
+            std::string::npos)
+      << server.output();
   server.Signal(SIGTERM);
   EXPECT_EQ(server.Exit(), 0) << server.output();
 
