@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,10 +16,16 @@
 #include "backup/engine/BackupModule.h"
 #include "backup/engine/BackupRestore.h"
 #include "backup/engine/BackupScheduler.h"
+#include "engine/data/DataFile.h"
+#include "engine/data/base/ByteSwapTestSupport.h"
 #include "engine/data/txn/LogOpening.h"
+#include "engine/structure/PreferenceSettingsTestSupport.h"
+#include "engine/structure/PreferenceStreams.h"
 #include "framework/system/FileTestFolder.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VFile.h"
+#include "platform/Clock.h"
+#include "platform/Events.h"
 #include "platform/Resources.h"
 #include "platform/Responder.h"
 #include "platform/ResponderTestSupport.h"
@@ -28,6 +35,7 @@
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessEnding.h"
 #include "shell/ProcessTable.h"
+#include "shell/Scheduler.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/TaskUser.h"
 
@@ -69,8 +77,32 @@ void SleepAndMaybePress(SInt32 ticks) {
   shell::YieldProcess();
 }
 
-// A body run in a process of its own; the processes are walked while the
-// virtual clock moves on until it ended.
+// Runs body in a process of its own; the processes are walked while the
+// virtual clock moves on until it ended. False when it did not end.
+bool RunDialogInProcess(platform::ManualClock& clock, std::function<void()> body) {
+  static std::function<void()>* pending;
+  static bool finished;
+  pending = &body;
+  finished = false;
+  static constexpr unsigned char kName[] =
+      "\x0a"
+      "DialogTest";
+  const SInt16 process = shell::StartProcess(
+      [] {
+        shell::ClearWaitForStart();
+        (*pending)();
+        finished = true;
+        if (shell::taskuser* self = shell::CurrentProcessRecord()) shell::EndProcess(self->slot);
+        shell::ExitCurrentProcess();
+      },
+      -1, 256 * 1024, kName, 0, shell::kDefaultProcessKind);
+  for (int i = 0; process != 0 && i < 20000 && !finished; ++i) {
+    shell::RunMainLoopPass(0);
+    clock.AdvanceTicks(5);
+  }
+  return finished;
+}
+
 class BackupDialogsTest : public shell::test::SchedulerFixture, public ScratchFolder {
  protected:
   void SetUp() override {
@@ -110,27 +142,7 @@ class BackupDialogsTest : public shell::test::SchedulerFixture, public ScratchFo
   }
 
   bool RunInProcess(std::function<void()> body) {
-    static std::function<void()>* pending;
-    static bool finished;
-    pending = &body;
-    finished = false;
-    static constexpr unsigned char kName[] =
-        "\x0a"
-        "DialogTest";
-    const SInt16 process = shell::StartProcess(
-        [] {
-          shell::ClearWaitForStart();
-          (*pending)();
-          finished = true;
-          if (shell::taskuser* self = shell::CurrentProcessRecord()) shell::EndProcess(self->slot);
-          shell::ExitCurrentProcess();
-        },
-        -1, 256 * 1024, kName, 0, shell::kDefaultProcessKind);
-    for (int i = 0; process != 0 && i < 20000 && !finished; ++i) {
-      Walk();
-      clock_.AdvanceTicks(5);
-    }
-    return finished;
+    return RunDialogInProcess(clock_, std::move(body));
   }
 
   // Writes Archive.QBK holding one file "Seg1" ("archived").
@@ -424,6 +436,127 @@ TEST_F(BackupDialogsTest, TheLogIntegrationDialogAnswersIntegrateNewLogOrCancel)
     ASSERT_EQ(asked.size(), std::max<size_t>(c.answers.size(), 1));
     EXPECT_FALSE(asked[0].destroysData);
     EXPECT_EQ(asked[0].texts[size_t(asked[0].defaultItem - 1)], "b_ok");
+  }
+}
+
+// ---- The restore at opening on a real data file ----
+
+// A structure open in memory whose 'LBKP' names the archive of the last
+// backup, and in "Db" an open data file of two segments; the archive holds
+// both segments ("archived 1", "archived 2").
+class RestoreAtOpeningDialogTest : public prefsettingstest::PreferenceSettingsTest,
+                                   public ScratchFolder {
+ protected:
+  RestoreAtOpeningDialogTest() : source_(clock_) {}
+  void SetUp() override {
+    PreferenceSettingsTest::SetUp();
+    platform::SetClock(&clock_);
+    platform::SetEventSource(&source_);
+    platform::sim::ResetEvents();
+    shell::InitScheduler();
+    ASSERT_EQ(InitFramework(nullptr, 0), noErr);
+    ASSERT_TRUE(MakeScratchFolder("q7bkrestoredialog."));
+    ASSERT_NO_FATAL_FAILURE(LoadShippedByteSwapTemplates());
+    ResetBackupModuleForTests();
+    BackupModule().settings = std::make_unique<BackupSettings>();
+    BackupRestore() = BackupRestoreState{};
+    platform::sim::TakeAskedQuestions();
+  }
+  void TearDown() override {
+    IgnoreError(CloseDataSegments(), "a test may have closed them");
+    BackupRestore() = BackupRestoreState{};
+    ResetBackupModuleForTests();
+    SetLastBackupPath("");
+    RemoveScratchFolder();
+    TermFramework();
+    shell::ResetForTests();
+    PreferenceSettingsTest::TearDown();
+    platform::SetEventSource(nullptr);
+    platform::SetClock(nullptr);
+  }
+  static FSRef Ref(const std::string& colon) {
+    FSRef ref;
+    EXPECT_EQ(FSMakeRefFromColonPath(colon, &ref), noErr);
+    return ref;
+  }
+  // A fresh data file of two segments in "Db", open; its bytes in live_.
+  void MakeDataFile() {
+    IgnoreError(CloseDataSegments(), "none may be open yet");
+    fs::remove_all(Posix("Db"));
+    fs::create_directories(Posix("Db"));
+    ASSERT_EQ(FormatNewDataFile({{Ref(Colon("Db:Base.Q7D")), 0}, {Ref(Colon("Db:Base2.Q7D")), 0}},
+                                2, 12345),
+              noErr);
+    live_ = {ReadFile("Db/Base.Q7D"), ReadFile("Db/Base2.Q7D")};
+  }
+  void WriteArchive() {
+    fs::create_directories(Posix("Set"));
+    fs::create_directories(Posix("Backups"));
+    VFileFolderStream pack;
+    pack.SetCompression(VFileFolderStream::kCompressionFast);
+    const std::string archive = Colon("Backups:Base[0001].QBK");
+    ASSERT_EQ(pack.SetArchiveFile(archive), 0);
+    for (int i : {1, 2}) {
+      WriteFile("Set/Seg" + std::to_string(i), "archived " + std::to_string(i));
+      ASSERT_EQ(pack.AddNamedFile(new VFile(Colon("Set:Seg" + std::to_string(i))), nullptr,
+                                  i == 1 ? "Data-   1" : "Data-   2"),
+                0);
+    }
+    ASSERT_EQ(pack.Write(), 0);
+    SetLastBackupPath(archive);
+  }
+  // Names in "Db", the dated suffix shown as " <when>".
+  std::map<std::string, std::string> DbFolder() const {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::directory_iterator(Posix("Db"))) {
+      std::string name = entry.path().filename().string();
+      const size_t dated = name.find(" 2");
+      if (dated != std::string::npos)
+        name = name.substr(0, dated) + " <when>" + name.substr(dated + 20);
+      out[name] = ReadFile("Db/" + entry.path().filename().string());
+    }
+    return out;
+  }
+
+  platform::ManualClock clock_;
+  platform::sim::ManualEventSource source_;
+  std::vector<std::string> live_;
+};
+
+// The dialog's choice is what the restore does with the damaged segments:
+// kept under a dated name (AutomaticRestore, or "rd_Rename", the default)
+// or deleted ("rd_Delete", only when a person picks it).
+TEST_F(RestoreAtOpeningDialogTest, TheDamagedSegmentsAreKeptOrDeletedAsTheDialogChose) {
+  ASSERT_NO_FATAL_FAILURE(WriteArchive());
+  struct Case {
+    const char* what;
+    bool automatic;
+    std::vector<SInt32> answers;  // offered: rd_Rename, rd_Delete, b_cancel, b_next
+    bool keptDated;
+  };
+  const Case cases[] = {
+      {"AutomaticRestore", true, {}, true},
+      {"the daemon's b_next", false, {}, true},
+      {"rd_Delete then b_next", false, {2, 4}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(MakeDataFile());
+    BackupModule().settings->AutomaticRestore = c.automatic;
+    std::optional<platform::test::ScriptedResponder> script;
+    if (!c.answers.empty()) script.emplace();
+    for (SInt32 item : c.answers)
+      script->Expect(QuestionKind::kModalDialog, "BackupRestoreManual", platform::ItemAnswer(item));
+    SInt32 result = -1;
+    ASSERT_TRUE(RunDialogInProcess(clock_, [&] { result = RunBackupRestoreManualDialog(); }));
+    EXPECT_EQ(result, 0);
+    std::map<std::string, std::string> expected = {{"Base.Q7D", "archived 1"},
+                                                   {"Base2.Q7D", "archived 2"}};
+    if (c.keptDated) {
+      expected["Base <when>.Q7D"] = live_[0];
+      expected["Base2 <when>.Q7D"] = live_[1];
+    }
+    EXPECT_TRUE(DbFolder() == expected) << "the damaged segments were not handled as chosen";
   }
 }
 
