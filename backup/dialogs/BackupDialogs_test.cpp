@@ -291,7 +291,9 @@ TEST_F(BackupDialogsTest, TheRestoreAtOpeningStartsAtOnceOnlyWhenTheSettingsOrAR
     }));
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(started, c.started);
-    if (c.started) EXPECT_TRUE(buttonsDisabled);
+    if (c.started) {
+      EXPECT_TRUE(buttonsDisabled);
+    }
     EXPECT_EQ(deleteChoice, c.answers.size() == 2 ? 1 : 0);
     EXPECT_EQ(platform::sim::TakeAskedQuestions().size(), c.questions);
     EXPECT_EQ(BackupModule().restoreProcess, 0);
