@@ -38,18 +38,18 @@ std::vector<std::string> HostUserNames() {
   return names;
 }
 
-UInt16 Word(const UInt8* p) { return UInt16((p[0] << 8) | p[1]); }
-UInt32 Long(const UInt8* p) {
+UInt16 ImageWord(const UInt8* p) { return UInt16((p[0] << 8) | p[1]); }
+UInt32 ImageLong(const UInt8* p) {
   return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3];
 }
 
-std::string ShortDateText(UInt32 dateTime) {
+std::string LogDateText(UInt32 dateTime) {
   Str255 text;
   DateString(dateTime, shortDate, text, nullptr);
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-std::string SecondsText(SInt32 seconds) {
+std::string LogTimeText(SInt32 seconds) {
   char text[24];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60),
                 int(seconds % 60));
@@ -58,21 +58,21 @@ std::string SecondsText(SInt32 seconds) {
 
 // The position of a tail value (its ordinal) after the fixed area; false
 // when the walk leaves the image.
-bool TailValue(const UInt8* image, SInt32 length, SInt32 tailStart, SInt32 fieldCount,
-               SInt32 ordinal, SInt32* at, SInt32* size) {
+bool ImageTailValue(const UInt8* image, SInt32 length, SInt32 tailStart, SInt32 fieldCount,
+                    SInt32 ordinal, SInt32* at, SInt32* size) {
   SInt32 pos = tailStart;
   SInt32 seen = 0;
   for (SInt32 f = 0; f < fieldCount; ++f) {
     const UInt8* entry = image + kRecordImageHeaderSize + f * kRecordDirectoryEntrySize;
     if ((entry[1] & kTailValue) == 0) continue;
     if (pos + 4 > length) return false;
-    const SInt32 n = SInt32(Long(image + pos));
+    const SInt32 n = SInt32(ImageLong(image + pos));
     SInt32 bytes = 0;
     if (entry[0] == kFieldSubtable) {
       SInt32 p = pos + 4;
       for (SInt32 i = 0; i < n; ++i) {
         if (p + 4 > length) return false;
-        p += 4 + SInt32(Long(image + p));
+        p += 4 + SInt32(ImageLong(image + p));
       }
       bytes = p - pos - 4;
     } else {
@@ -101,18 +101,19 @@ std::string LogActionFieldText(const UInt8* payload, SInt32 length, SInt16 field
   if (payload == nullptr || length < kRecordImageHeaderSize) return {};
   SInt32 imageLength = 0;
   if (CheckRecordImage(payload, length, &imageLength) != noErr || imageLength > length) return {};
-  if (Word(payload + kImgMarker) != 1) return {};
-  const SInt32 fieldCount = SInt16(Word(payload + kImgFieldCount));
+  if (ImageWord(payload + kImgMarker) != 1) return {};
+  const SInt32 fieldCount = SInt16(ImageWord(payload + kImgFieldCount));
   if (field < 1 || field > fieldCount) return {};
   const SInt32 fixedStart = kRecordImageHeaderSize + fieldCount * kRecordDirectoryEntrySize;
-  const SInt32 fixedLength = Word(payload + kImgFixedLength);
+  const SInt32 fixedLength = ImageWord(payload + kImgFixedLength);
   const UInt8* entry = payload + kRecordImageHeaderSize + (field - 1) * kRecordDirectoryEntrySize;
   const UInt8 type = entry[0];
-  const SInt32 offset = Word(entry + 2);
+  const SInt32 offset = ImageWord(entry + 2);
   if ((entry[1] & kTailValue) != 0) {
     if (type != kFieldText) return {};
     SInt32 at = 0, size = 0;
-    if (!TailValue(payload, imageLength, fixedStart + fixedLength, fieldCount, offset, &at, &size))
+    if (!ImageTailValue(payload, imageLength, fixedStart + fixedLength, fieldCount, offset, &at,
+                        &size))
       return {};
     return std::string(reinterpret_cast<const char*>(payload + at), size_t(size));
   }
@@ -133,8 +134,8 @@ std::string LogActionFieldText(const UInt8* payload, SInt32 length, SInt16 field
     }
     case kFieldDate: {
       if (!fits(6)) return {};
-      const SInt16 day = SInt16(Word(value)), month = SInt16(Word(value + 2)),
-                   year = SInt16(Word(value + 4));
+      const SInt16 day = SInt16(ImageWord(value)), month = SInt16(ImageWord(value + 2)),
+                   year = SInt16(ImageWord(value + 4));
       if (year == 0 && month == 0 && day == 0) return {};
       char text[24];
       std::snprintf(text, sizeof text, "%d/%d/%d", int(month), int(day), int(year));
@@ -142,19 +143,19 @@ std::string LogActionFieldText(const UInt8* payload, SInt32 length, SInt16 field
     }
     case kFieldBoolean:
       if (!fits(2)) return {};
-      return Word(value) != 0 ? "True" : "False";
+      return ImageWord(value) != 0 ? "True" : "False";
     case kFieldInteger:
       if (!fits(2)) return {};
-      return std::to_string(SInt16(Word(value)));
+      return std::to_string(SInt16(ImageWord(value)));
     case kFieldLongint:
       if (!fits(4)) return {};
-      return std::to_string(SInt32(Long(value)));
+      return std::to_string(SInt32(ImageLong(value)));
     case kFieldTime:
       if (!fits(4)) return {};
-      return SecondsText(SInt32(Long(value)));
+      return LogTimeText(SInt32(ImageLong(value)));
     case kFieldInteger64:
       if (!fits(8)) return {};
-      return std::to_string(SInt64((UInt64(Long(value)) << 32) | Long(value + 4)));
+      return std::to_string(SInt64((UInt64(ImageLong(value)) << 32) | ImageLong(value + 4)));
     default: return {};
   }
 }
@@ -224,8 +225,8 @@ std::string LogReaderListView::CellText(SInt32 row, SInt32 column) {
       return user >= 1 && size_t(user) <= names.size() ? names[size_t(user - 1)]
                                                        : std::string(kUnknownUserName);
     }
-    case kLogColumnDate: return ShortDateText(h.dateTime);
-    case kLogColumnTime: return SecondsText(SInt32(h.dateTime % 86400));
+    case kLogColumnDate: return LogDateText(h.dateTime);
+    case kLogColumnTime: return LogTimeText(SInt32(h.dateTime % 86400));
     case kLogColumnProcess: return std::to_string(h.process);
     case kLogColumnRecord: return std::to_string(h.record);
     case kLogColumnLength: return std::to_string(h.payloadLength);
@@ -306,16 +307,27 @@ void LogReaderListView::ClickCell(SInt32 /*row*/, SInt32 column) {
   }
 }
 
+namespace {
+
+// The form's objects: the list's area and the two buttons (the rollback
+// destroys every later action).
+std::vector<BackupDialogModel::FormObject> LogViewerObjects() {
+  std::vector<BackupDialogModel::FormObject> objects(3);
+  objects[0].name = kLogViewerArea;
+  objects[1].name = "b_Integrate";
+  objects[1].button = true;
+  objects[1].destroysData = true;
+  objects[2].name = "b_Close";
+  objects[2].button = true;
+  return objects;
+}
+
+}  // namespace
+
 void (*BackupLogReaderDialog::onLoaded)(BackupLogReaderDialog& dialog) = nullptr;
 
 BackupLogReaderDialog::BackupLogReaderDialog()
-    : BackupDialogModel(kLogViewerForm,
-                        {
-                            {.name = kLogViewerArea},
-                            {.name = "b_Integrate", .button = true, .destroysData = true},
-                            {.name = "b_Close", .button = true},
-                        },
-                        "b_Close", "b_Close") {
+    : BackupDialogModel(kLogViewerForm, LogViewerObjects(), "b_Close", "b_Close") {
   SetWindowType(5);
   SetTitle(shell::ApplicationStringText(kBackupStrings, kLogViewerTitleItem));
 }

@@ -32,7 +32,9 @@ namespace {
 using platform::Answer;
 using platform::QuestionKind;
 
-std::string KindText(SInt16 kind) { return shell::ApplicationStringText(kLogActionKindList, kind); }
+std::string ActionKindText(SInt16 kind) {
+  return shell::ApplicationStringText(kLogActionKindList, kind);
+}
 
 std::string TableNameForTest(SInt16 table) { return "Table" + std::to_string(table); }
 std::vector<std::string> UserNamesForTest() { return {"Ann", "Bob"}; }
@@ -50,7 +52,7 @@ SInt32 ScriptedColumnMenu(const std::vector<std::string>& items,
   gMenuChoices.erase(gMenuChoices.begin());
   return choice;
 }
-SInt32 Choice(SInt16 menu, SInt16 item) { return (SInt32(menu) << 16) | item; }
+SInt32 ColumnMenuChoice(SInt16 menu, SInt16 item) { return (SInt32(menu) << 16) | item; }
 
 // A log the engine writes while records of the people table are saved,
 // changed and deleted inside a transaction and outside one.
@@ -133,7 +135,7 @@ TEST_F(LogViewerTest, TheRowsShowTheLoggedActionsCellForCell) {
   ASSERT_EQ(opened.status, 0);
   // Column 1 takes each kind in turn (the submenu), every row read.
   for (SInt16 kind = kLogColumnAction; kind <= kLogColumnLength; ++kind) {
-    gMenuChoices = {Choice(kLogColumnKindMenu, kind)};
+    gMenuChoices = {ColumnMenuChoice(kLogColumnKindMenu, kind)};
     view.ClickCell(1, 1);
     ASSERT_EQ(view.Column(1).Kind(), kind);
     for (SInt32 row = 1; row <= view.RowCount(); ++row) {
@@ -144,7 +146,7 @@ TEST_F(LogViewerTest, TheRowsShowTheLoggedActionsCellForCell) {
       std::string want;
       switch (kind) {
         case kLogColumnAction:
-          want = KindText(e.kind);
+          want = ActionKindText(e.kind);
           EXPECT_FALSE(want.empty());
           break;
         case kLogColumnTable:
@@ -192,7 +194,7 @@ TEST_F(LogViewerTest, AFieldColumnShowsTheFieldOfTheActionsImage) {
   WriteActions();
   LogReaderListView view;
   ASSERT_EQ(view.Open(Ref("Base.Q7L")), 0);
-  gMenuChoices = {Choice(kLogColumnMenu, 1)};
+  gMenuChoices = {ColumnMenuChoice(kLogColumnMenu, 1)};
   view.ClickCell(2, 3);
   ASSERT_EQ(view.ColumnCount(), 6);
   const auto& column = static_cast<const LogReaderFieldColumn&>(view.Column(6));
@@ -309,14 +311,16 @@ TEST_F(LogViewerTest, TheColumnMenuAddsRemovesAndChangesColumns) {
     std::vector<SInt16> after;
   };
   const std::vector<Case> cases = {
-      {Choice(kLogColumnMenu, 1), 2, {1, 2, 3, 4, 5, 9}},
-      {Choice(kLogColumnKindMenu, 7), 2, {1, 7, 3, 4, 5, 9}},
-      {Choice(kLogColumnKindMenu, 9), 3, {1, 7, 3, 4, 5, 9}},
-      {Choice(kLogColumnKindMenu, 8), 1, {8, 7, 3, 4, 5, 9}},
-      {Choice(kLogColumnMenu, 2), 3, {8, 7, 4, 5, 9}},
-      {Choice(kLogColumnMenu, 3), 1, {8, 7, 4, 5, 9}},
+      {ColumnMenuChoice(kLogColumnMenu, 1), 2, {1, 2, 3, 4, 5, 9}},
+      {ColumnMenuChoice(kLogColumnKindMenu, 7), 2, {1, 7, 3, 4, 5, 9}},
+      {ColumnMenuChoice(kLogColumnKindMenu, 9), 3, {1, 7, 3, 4, 5, 9}},
+      {ColumnMenuChoice(kLogColumnKindMenu, 8), 1, {8, 7, 3, 4, 5, 9}},
+      {ColumnMenuChoice(kLogColumnMenu, 2), 3, {8, 7, 4, 5, 9}},
+      {ColumnMenuChoice(kLogColumnMenu, 3), 1, {8, 7, 4, 5, 9}},
       {0, 1, {8, 7, 4, 5, 9}},
-      {Choice(kLogColumnKindMenu, 1), 5, {8, 7, 4, 5, 9}},  // a field column asks the chooser
+      {ColumnMenuChoice(kLogColumnKindMenu, 1),
+       5,
+       {8, 7, 4, 5, 9}},  // a field column asks the chooser
   };
   LogReaderListView view;
   int shown = 0;

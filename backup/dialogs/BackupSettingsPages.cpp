@@ -44,7 +44,7 @@ std::string WeekdayHour(size_t day) { return std::string("pop_") + kWeekdays[day
 
 // Every item of one of the application's string lists, up to the first
 // missing one.
-std::vector<std::string> StringListItems(SInt16 list) {
+std::vector<std::string> PageListItems(SInt16 list) {
   std::vector<std::string> items;
   for (SInt16 item = 1; item < 400; ++item) {
     std::string text = shell::ApplicationStringText(list, item);
@@ -66,8 +66,8 @@ SInt32 ValueOfItem(const std::array<SInt32, N>& values, SInt32 item) {
   return item >= 1 && size_t(item) <= N ? values[size_t(item - 1)] : values[0];
 }
 
-bool Ticked(void* dialog, const char* name) { return GetFormDialogLong(dialog, name) != 0; }
-void Enable(void* dialog, const std::string& name, bool on) {
+bool PageTicked(void* dialog, const char* name) { return GetFormDialogLong(dialog, name) != 0; }
+void EnablePageObject(void* dialog, const std::string& name, bool on) {
   SetFormDialogVariableFlag(dialog, name, kFormVariableEnabled, on);
 }
 
@@ -81,11 +81,11 @@ void SelectOrShow(void* dialog, const std::string& name, const std::string& text
   if (const auto& set = CurrentFormVariableAccess().setTextArray) set(dialog, name, elements, 0);
 }
 
-std::string SelectedText(void* dialog, const std::string& name) {
+std::string PageSelectedText(void* dialog, const std::string& name) {
   return GetFormDialogArrayText(dialog, name, GetFormDialogLong(dialog, name));
 }
 
-std::string NameOfPath(const std::string& path) {
+std::string PageNameOfPath(const std::string& path) {
   std::string p = path;
   if (!p.empty() && p.back() == ':') p.pop_back();
   const size_t colon = p.rfind(':');
@@ -93,7 +93,7 @@ std::string NameOfPath(const std::string& path) {
 }
 
 // The bytes of a file's data, -1 when it does not exist.
-SInt64 FileBytes(const std::string& path) {
+SInt64 PageFileBytes(const std::string& path) {
   FSRef ref;
   if (path.empty() || FSMakeRefFromColonPath(path, &ref) != noErr) return -1;
   FSCatalogInfo info;
@@ -101,7 +101,7 @@ SInt64 FileBytes(const std::string& path) {
   return info.dataLogicalSize;
 }
 
-std::string ReplaceExtension(const std::string& path, const std::string& extension) {
+std::string PageWithExtension(const std::string& path, const std::string& extension) {
   const size_t dot = path.rfind('.');
   const size_t colon = path.rfind(':');
   const std::string stem = dot != std::string::npos && (colon == std::string::npos || dot > colon)
@@ -110,7 +110,7 @@ std::string ReplaceExtension(const std::string& path, const std::string& extensi
   return stem + extension;
 }
 
-std::string DateText(const DateRecord& date) {
+std::string PageDateText(const DateRecord& date) {
   if (date.year == 0) return {};
   LongDateRec rec{};
   rec.year = date.year;
@@ -123,14 +123,14 @@ std::string DateText(const DateRecord& date) {
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-std::string ClockText(SInt32 seconds) {
+std::string PageClockText(SInt32 seconds) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60),
                 int(seconds % 60));
   return text;
 }
 
-void ShowAlertText(const std::string& text) {
+void ShowPagesAlert(const std::string& text) {
   platform::Question q;
   q.kind = platform::QuestionKind::kAlert;
   q.label = "note";
@@ -140,7 +140,7 @@ void ShowAlertText(const std::string& text) {
   IgnoreError(platform::Ask(q).result, "a note has nothing to choose");
 }
 
-std::string DatabaseFolder() {
+std::string PagesDatabaseFolder() {
   const BackupModuleState& module = BackupModule();
   return module.prefsFile ? module.prefsFile->GetPlace().databaseFolder : std::string();
 }
@@ -161,22 +161,23 @@ void FillAttachedList(void* dialog, const BackupSettings& s) {
 
 void FillFilesPage(void* dialog, const BackupSettings& s) {
   const std::string structure = OpenStructurePath();
-  SetFormDialogText(dialog, "txt_StructFileName", NameOfPath(structure));
+  SetFormDialogText(dialog, "txt_StructFileName", PageNameOfPath(structure));
   SetFormDialogText(dialog, "txt_StructFileSize",
-                    MegabyteText(std::max<SInt64>(0, FileBytes(structure))));
-  const std::string alternate = ReplaceExtension(structure, ".q7a");
-  const SInt64 alternateBytes = FileBytes(alternate);
+                    MegabyteText(std::max<SInt64>(0, PageFileBytes(structure))));
+  const std::string alternate = PageWithExtension(structure, ".q7a");
+  const SInt64 alternateBytes = PageFileBytes(alternate);
   SetFormDialogText(dialog, "txt_AltStructFileName",
-                    alternateBytes >= 0 ? NameOfPath(alternate) : std::string());
+                    alternateBytes >= 0 ? PageNameOfPath(alternate) : std::string());
   SetFormDialogText(dialog, "txt_AltStructFileSize",
                     alternateBytes >= 0 ? MegabyteText(alternateBytes) : std::string());
-  Enable(dialog, "chk_AltStructFile", alternateBytes >= 0);
+  EnablePageObject(dialog, "chk_AltStructFile", alternateBytes >= 0);
   std::vector<std::string> segments;
   ListDataSegmentPaths(&segments);
   SInt64 dataBytes = 0;
-  for (const std::string& segment : segments) dataBytes += std::max<SInt64>(0, FileBytes(segment));
+  for (const std::string& segment : segments)
+    dataBytes += std::max<SInt64>(0, PageFileBytes(segment));
   SetFormDialogText(dialog, "txt_DataFileName",
-                    segments.empty() ? std::string() : NameOfPath(segments.front()));
+                    segments.empty() ? std::string() : PageNameOfPath(segments.front()));
   SetFormDialogText(dialog, "txt_DataFileSize", MegabyteText(dataBytes));
   SetFormDialogLong(dialog, "chk_StructFile", s.IncludeStructureFile);
   SetFormDialogLong(dialog, "chk_DataFile", s.IncludeDataFile);
@@ -187,9 +188,9 @@ void FillFilesPage(void* dialog, const BackupSettings& s) {
 
   const BackupModuleState& module = BackupModule();
   if (s.CurrentBackupSet != 0) {
-    SetFormDialogText(dialog, "txt_LastSaveDate", DateText(s.LastBackupDate));
+    SetFormDialogText(dialog, "txt_LastSaveDate", PageDateText(s.LastBackupDate));
     SetFormDialogText(dialog, "txt_LastSaveTime",
-                      s.LastBackupTime >= 0 ? ClockText(s.LastBackupTime) : std::string());
+                      s.LastBackupTime >= 0 ? PageClockText(s.LastBackupTime) : std::string());
     SetFormDialogText(dialog, "txt_LastBkName", s.LastBackupPath);
     SetFormDialogText(dialog, "txt_LastLogBkName", s.LastBackupLogPath);
     SetFormDialogText(dialog, "txt_LastBkStatusExpl", GetBackupResultText(module.lastResult));
@@ -202,8 +203,8 @@ void FillFilesPage(void* dialog, const BackupSettings& s) {
   DateRecord nextDate;
   SInt32 nextTime = 0;
   const bool next = s.Frequency != kBackupNever && GetNextBackupTime(&nextDate, &nextTime);
-  SetFormDialogText(dialog, "txt_NextSaveDate", next ? DateText(nextDate) : std::string());
-  SetFormDialogText(dialog, "txt_NextSaveTime", next ? ClockText(nextTime) : std::string());
+  SetFormDialogText(dialog, "txt_NextSaveDate", next ? PageDateText(nextDate) : std::string());
+  SetFormDialogText(dialog, "txt_NextSaveTime", next ? PageClockText(nextTime) : std::string());
 }
 
 void FillAdvancedPage(void* dialog, const BackupSettings& s) {
@@ -239,7 +240,7 @@ void FillAdvancedPage(void* dialog, const BackupSettings& s) {
     SelectOrShow(dialog, "pop_Segment",
                  std::to_string(s.FileSegmentationDefaultSize) + " " +
                      shell::ApplicationStringText(kBackupPromptList, kMegabyteUnitItem),
-                 StringListItems(kSegmentSizeList));
+                 PageListItems(kSegmentSizeList));
   else
     SetFormDialogLong(dialog, "pop_Segment", 1);
   const bool logInUse = LogFileIsOpen();
@@ -251,7 +252,7 @@ void FillAdvancedPage(void* dialog, const BackupSettings& s) {
 }
 
 void FillSchedulerPage(void* dialog, const BackupSettings& s) {
-  const std::vector<std::string> times = StringListItems(kTimeOfDayList);
+  const std::vector<std::string> times = PageListItems(kTimeOfDayList);
   for (SInt32 f = kBackupNever; f <= kBackupMonthly; ++f)
     SetFormDialogLong(dialog, kFrequencyRadios[f], s.Frequency == f);
   SetFormDialogLong(dialog, "txt_BkHours", s.HourlyEvery);
@@ -278,8 +279,8 @@ void FillPopUps(void* dialog) {
                {"pop_MonthlySaveHour", kTimeOfDayList},   {"pop_MonthlySaveDay", kMonthDayList},
                {"pop_DelOldBk", kEraseOldSetsList},       {"pop_BkRetryUM", kRetryUnitList},
                {"pop_BkAbortUM", kAbortUnitList}};
-  for (const auto& l : lists) FillTextArrayFromStringList(dialog, l.name, StringListItems(l.list));
-  const std::vector<std::string> times = StringListItems(kTimeOfDayList);
+  for (const auto& l : lists) FillTextArrayFromStringList(dialog, l.name, PageListItems(l.list));
+  const std::vector<std::string> times = PageListItems(kTimeOfDayList);
   for (size_t day = 0; day < kWeekdays.size(); ++day)
     FillTextArrayFromStringList(dialog, WeekdayHour(day), times);
 }
@@ -294,15 +295,15 @@ std::string AttachedForm(const std::string& path, const std::string& databaseFol
   return "./" + rest;
 }
 
-std::string Folded(std::string text) {
+std::string PageFolded(std::string text) {
   for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
-BackupSettings* Settings() { return BackupModule().settings.get(); }
+BackupSettings* PageSettings() { return BackupModule().settings.get(); }
 
-void AddFolder(void* dialog) {
-  BackupSettings* s = Settings();
+void AttachFolder(void* dialog) {
+  BackupSettings* s = PageSettings();
   if (!s) return;
   std::unique_ptr<VFolder> chosen(
       VSystem::GetFolderDialog(shell::ApplicationStringText(kBackupPromptList, 1), nullptr));
@@ -311,7 +312,7 @@ void AddFolder(void* dialog) {
   chosen->GetFullPath(&path);
   if (path.empty()) return;
   if (path.back() != ':') path += ':';
-  const std::string database = DatabaseFolder();
+  const std::string database = PagesDatabaseFolder();
   const bool refused = path == database ||
                        (!database.empty() && database.find(path) != std::string::npos) ||
                        path.find(database + "Preferences") != std::string::npos;
@@ -324,22 +325,22 @@ void AddFolder(void* dialog) {
   FillAttachedList(dialog, *s);
 }
 
-void AddFile(void* dialog) {
-  BackupSettings* s = Settings();
+void AttachFile(void* dialog) {
+  BackupSettings* s = PageSettings();
   if (!s) return;
   std::unique_ptr<VFile> chosen(VSystem::GetFileDialog(std::string(), nullptr, 'AFBk'));
   if (!chosen) return;
   std::string path;
   chosen->GetFullPath(&path);
   if (path.empty()) return;
-  const std::string database = DatabaseFolder();
+  const std::string database = PagesDatabaseFolder();
   const std::string added = AttachedForm(path, database);
   std::vector<std::string> forbidden;
   const std::string structure = OpenStructurePath();
   if (!structure.empty()) {
     forbidden.push_back(structure);
-    forbidden.push_back(ReplaceExtension(structure, ".q7r"));
-    forbidden.push_back(ReplaceExtension(structure, ".rsr"));
+    forbidden.push_back(PageWithExtension(structure, ".q7r"));
+    forbidden.push_back(PageWithExtension(structure, ".rsr"));
   }
   std::vector<std::string> segments;
   ListDataSegmentPaths(&segments);
@@ -348,11 +349,11 @@ void AddFile(void* dialog) {
   if (!log.empty()) forbidden.push_back(log);
   bool refused = false;
   for (const std::string& f : forbidden)
-    refused = refused || Folded(AttachedForm(f, database)) == Folded(added);
+    refused = refused || PageFolded(AttachedForm(f, database)) == PageFolded(added);
   for (const std::string& listed : s->IncludesFiles)
-    refused = refused || Folded(AttachedForm(listed, database)) == Folded(added);
+    refused = refused || PageFolded(AttachedForm(listed, database)) == PageFolded(added);
   if (refused) {
-    ShowAlertText(std::string(kFileRefusedAlert) + path);
+    ShowPagesAlert(std::string(kFileRefusedAlert) + path);
     return;
   }
   s->IncludesFiles.push_back(added);
@@ -366,7 +367,7 @@ void ChooseDestination(void* dialog) {
   std::string path;
   chosen->GetFullPath(&path);
   if (path.find('\\') != std::string::npos) {
-    ShowAlertText(kNotALocalFolderAlert);
+    ShowPagesAlert(kNotALocalFolderAlert);
     return;
   }
   SetFormDialogText(dialog, "txt_DestFolder", path);
@@ -374,7 +375,7 @@ void ChooseDestination(void* dialog) {
 }
 
 void LogBoxClicked(void* dialog) {
-  if (Ticked(dialog, "chk_UseLogFile")) {
+  if (PageTicked(dialog, "chk_UseLogFile")) {
     FSRef file;
     bool existing = false;
     if (ChooseLogFileDialog(&file, &existing)) {
@@ -410,7 +411,7 @@ void SetPendingLog(const std::string& path) {
 void ApplyLogChoice(void* dialog) {
   const std::string text = GetFormDialogText(dialog, "txt_LogFileName");
   const bool inUse = LogFileIsOpen();
-  if (Ticked(dialog, "chk_UseLogFile")) {
+  if (PageTicked(dialog, "chk_UseLogFile")) {
     if (inUse) {
       if (BackupSettingsPages().logFileChosen || text != GetLogFilePath()) {
         IgnoreError(CloseLogFile(), "the close reports its own failure; the new log waits");
@@ -424,11 +425,11 @@ void ApplyLogChoice(void* dialog) {
   }
 }
 
-void ReadBack(void* dialog, BackupSettings* s) {
-  s->IncludeStructureFile = Ticked(dialog, "chk_StructFile");
-  s->IncludeDataFile = Ticked(dialog, "chk_DataFile");
-  s->IncludeAltStructFile = Ticked(dialog, "chk_AltStructFile");
-  s->SetNumberEnable = Ticked(dialog, "chk_KeepLastBackup");
+void ReadPagesBack(void* dialog, BackupSettings* s) {
+  s->IncludeStructureFile = PageTicked(dialog, "chk_StructFile");
+  s->IncludeDataFile = PageTicked(dialog, "chk_DataFile");
+  s->IncludeAltStructFile = PageTicked(dialog, "chk_AltStructFile");
+  s->SetNumberEnable = PageTicked(dialog, "chk_KeepLastBackup");
   s->SetNumberValue = GetFormDialogLong(dialog, "txt_SetNumber");
   std::string destination = GetFormDialogText(dialog, "txt_DestFolder");
   if (!destination.empty() && destination.back() != ':') destination += ':';
@@ -437,10 +438,10 @@ void ReadBack(void* dialog, BackupSettings* s) {
       ValueOfItem(kCompressionValues, GetFormDialogLong(dialog, "pop_CompressionRate"));
   s->Redundancy = ValueOfItem(kRedundancyValues, GetFormDialogLong(dialog, "pop_Redundancy"));
   s->Interlacing = ValueOfItem(kInterlacingValues, GetFormDialogLong(dialog, "pop_Interlacing"));
-  s->FileSegmentationDefaultSize = std::atoi(SelectedText(dialog, "pop_Segment").c_str());
+  s->FileSegmentationDefaultSize = std::atoi(PageSelectedText(dialog, "pop_Segment").c_str());
   s->Frequency = kBackupNever;
   for (SInt32 f = kBackupHourly; f <= kBackupMonthly; ++f)
-    if (Ticked(dialog, kFrequencyRadios[f])) {
+    if (PageTicked(dialog, kFrequencyRadios[f])) {
       s->Frequency = f;
       break;
     }
@@ -448,28 +449,28 @@ void ReadBack(void* dialog, BackupSettings* s) {
   s->DailyEvery = GetFormDialogLong(dialog, "txt_BkDays");
   s->WeeklyEvery = GetFormDialogLong(dialog, "txt_BkWeeks");
   s->MonthlyEvery = GetFormDialogLong(dialog, "txt_BkMonth");
-  s->HourlyStartingAt = BackupTimeFromText(SelectedText(dialog, "pop_StartingTime"));
-  s->DailyHour = BackupTimeFromText(SelectedText(dialog, "pop_DailySaveHour"));
+  s->HourlyStartingAt = BackupTimeFromText(PageSelectedText(dialog, "pop_StartingTime"));
+  s->DailyHour = BackupTimeFromText(PageSelectedText(dialog, "pop_DailySaveHour"));
   for (size_t day = 0; day < kWeekdays.size(); ++day) {
-    s->Weekly[day].Save = Ticked(dialog, WeekdayBox(day).c_str());
-    s->Weekly[day].Hour = BackupTimeFromText(SelectedText(dialog, WeekdayHour(day)));
+    s->Weekly[day].Save = PageTicked(dialog, WeekdayBox(day).c_str());
+    s->Weekly[day].Hour = BackupTimeFromText(PageSelectedText(dialog, WeekdayHour(day)));
   }
-  s->MonthlyHour = BackupTimeFromText(SelectedText(dialog, "pop_MonthlySaveHour"));
+  s->MonthlyHour = BackupTimeFromText(PageSelectedText(dialog, "pop_MonthlySaveHour"));
   s->MonthlyDay = GetFormDialogLong(dialog, "pop_MonthlySaveDay");
-  s->BackupIfDataChange = Ticked(dialog, "chk_BackupIfDataChange");
+  s->BackupIfDataChange = PageTicked(dialog, "chk_BackupIfDataChange");
   s->EraseOldBackupBefore = GetFormDialogLong(dialog, "pop_DelOldBk") != 1;
   const SInt32 retry = GetFormDialogLong(dialog, "txt_BkRetry");
   const SInt32 retryUnit = GetFormDialogLong(dialog, "pop_BkRetryUM");
   s->TryToBackupAfter = retryUnit == 3 ? retry * 3600 : retryUnit == 2 ? retry * 60 : retry;
   const SInt32 timeout = GetFormDialogLong(dialog, "txt_BkTimeOut");
   s->TransactionTimeout = GetFormDialogLong(dialog, "pop_BkAbortUM") == 2 ? timeout * 60 : timeout;
-  s->WaitForEndOfTransaction = Ticked(dialog, "brd1_AlwaysWait");
-  s->TryBackupAtTheNextScheduledDate = Ticked(dialog, "ard2_RetryToScheduled");
+  s->WaitForEndOfTransaction = PageTicked(dialog, "brd1_AlwaysWait");
+  s->TryBackupAtTheNextScheduledDate = PageTicked(dialog, "ard2_RetryToScheduled");
   s->RetryCountBeforeAbort = GetFormDialogLong(dialog, "txt_NumberAttempts");
-  s->AbortIfBackupFail = Ticked(dialog, "chk_AbortAfter");
-  s->AutomaticRestore = Ticked(dialog, "chk_AutoRestore");
-  s->AutomaticLogIntegration = Ticked(dialog, "chk_AutoLogIntegration");
-  s->AutomaticRestart = Ticked(dialog, "chk_AutoRestDBStart");
+  s->AbortIfBackupFail = PageTicked(dialog, "chk_AbortAfter");
+  s->AutomaticRestore = PageTicked(dialog, "chk_AutoRestore");
+  s->AutomaticLogIntegration = PageTicked(dialog, "chk_AutoLogIntegration");
+  s->AutomaticRestart = PageTicked(dialog, "chk_AutoRestDBStart");
 }
 
 }  // namespace
@@ -498,38 +499,39 @@ SInt32 BackupTimeFromText(const std::string& text) {
 }
 
 void ApplyBackupPagesEnabling(void* dialog) {
-  const bool hourly = Ticked(dialog, "brd_EveryXHoursBackup");
-  const bool daily = Ticked(dialog, "brd_EveryDayBackup");
-  const bool weekly = Ticked(dialog, "brd_EveryWeekBackup");
-  const bool monthly = Ticked(dialog, "brd_EveryMonthBackup");
-  Enable(dialog, "txt_BkHours", hourly);
-  Enable(dialog, "pop_StartingTime", hourly);
-  Enable(dialog, "txt_BkDays", daily);
-  Enable(dialog, "pop_DailySaveHour", daily);
-  Enable(dialog, "txt_BkWeeks", weekly);
+  const bool hourly = PageTicked(dialog, "brd_EveryXHoursBackup");
+  const bool daily = PageTicked(dialog, "brd_EveryDayBackup");
+  const bool weekly = PageTicked(dialog, "brd_EveryWeekBackup");
+  const bool monthly = PageTicked(dialog, "brd_EveryMonthBackup");
+  EnablePageObject(dialog, "txt_BkHours", hourly);
+  EnablePageObject(dialog, "pop_StartingTime", hourly);
+  EnablePageObject(dialog, "txt_BkDays", daily);
+  EnablePageObject(dialog, "pop_DailySaveHour", daily);
+  EnablePageObject(dialog, "txt_BkWeeks", weekly);
   for (size_t day = 0; day < kWeekdays.size(); ++day) {
-    Enable(dialog, WeekdayBox(day), weekly);
-    Enable(dialog, WeekdayHour(day), weekly && Ticked(dialog, WeekdayBox(day).c_str()));
+    EnablePageObject(dialog, WeekdayBox(day), weekly);
+    EnablePageObject(dialog, WeekdayHour(day),
+                     weekly && PageTicked(dialog, WeekdayBox(day).c_str()));
   }
-  Enable(dialog, "txt_BkMonth", monthly);
-  Enable(dialog, "pop_MonthlySaveDay", monthly);
-  Enable(dialog, "pop_MonthlySaveHour", monthly);
-  Enable(dialog, "txt_SetNumber", Ticked(dialog, "chk_KeepLastBackup"));
-  Enable(dialog, "txt_NumberAttempts", Ticked(dialog, "chk_AbortAfter"));
-  const bool abortAfter = Ticked(dialog, "brd1_AbortAfterWait");
-  Enable(dialog, "txt_BkTimeOut", abortAfter);
-  Enable(dialog, "pop_BkAbortUM", abortAfter);
-  const bool retryAfter = Ticked(dialog, "ard2_RetryAfter");
-  Enable(dialog, "txt_BkRetry", retryAfter);
-  Enable(dialog, "pop_BkRetryUM", retryAfter);
-  Enable(dialog, "b_Choose_Log", Ticked(dialog, "chk_UseLogFile"));
+  EnablePageObject(dialog, "txt_BkMonth", monthly);
+  EnablePageObject(dialog, "pop_MonthlySaveDay", monthly);
+  EnablePageObject(dialog, "pop_MonthlySaveHour", monthly);
+  EnablePageObject(dialog, "txt_SetNumber", PageTicked(dialog, "chk_KeepLastBackup"));
+  EnablePageObject(dialog, "txt_NumberAttempts", PageTicked(dialog, "chk_AbortAfter"));
+  const bool abortAfter = PageTicked(dialog, "brd1_AbortAfterWait");
+  EnablePageObject(dialog, "txt_BkTimeOut", abortAfter);
+  EnablePageObject(dialog, "pop_BkAbortUM", abortAfter);
+  const bool retryAfter = PageTicked(dialog, "ard2_RetryAfter");
+  EnablePageObject(dialog, "txt_BkRetry", retryAfter);
+  EnablePageObject(dialog, "pop_BkRetryUM", retryAfter);
+  EnablePageObject(dialog, "b_Choose_Log", PageTicked(dialog, "chk_UseLogFile"));
 }
 
 void SetUpBackupPages(void* dialog) {
   BackupSettingsPagesState& state = BackupSettingsPages();
   state.dialog = dialog;
   state.logFileChosen = false;
-  const BackupSettings* s = Settings();
+  const BackupSettings* s = PageSettings();
   if (!s) return;
   EnterFormDialog(dialog);
   FillPopUps(dialog);
@@ -542,23 +544,23 @@ void SetUpBackupPages(void* dialog) {
 
 void BackupPagesObjectEvent(void* dialog, const std::string& object, bool* accept) {
   if (object == "Apply") {
-    if (accept && *accept && Ticked(dialog, "brd_EveryWeekBackup")) {
+    if (accept && *accept && PageTicked(dialog, "brd_EveryWeekBackup")) {
       bool anyDay = false;
       for (size_t day = 0; day < kWeekdays.size(); ++day)
-        anyDay = anyDay || Ticked(dialog, WeekdayBox(day).c_str());
+        anyDay = anyDay || PageTicked(dialog, WeekdayBox(day).c_str());
       if (!anyDay) {
         *accept = false;
-        ShowAlertText(kWeeklyWithoutDayAlert + 1);
+        ShowPagesAlert(kWeeklyWithoutDayAlert + 1);
       }
     }
   } else if (object == "b_Choose_Bk") {
     ChooseDestination(dialog);
   } else if (object == "b_AddFolder") {
-    AddFolder(dialog);
+    AttachFolder(dialog);
   } else if (object == "b_Add") {
-    AddFile(dialog);
+    AttachFile(dialog);
   } else if (object == "b_Remove") {
-    BackupSettings* s = Settings();
+    BackupSettings* s = PageSettings();
     const SInt32 selected = GetFormDialogLong(dialog, "lst_JointedFile");
     if (s && selected >= 1 && size_t(selected) <= s->IncludesFiles.size()) {
       s->IncludesFiles.erase(s->IncludesFiles.begin() + (selected - 1));
@@ -580,7 +582,7 @@ SInt32 AcceptBackupPages(void* dialog) {
   BackupModuleState& module = BackupModule();
   if (!module.settings) return 0;
   ApplyLogChoice(dialog);
-  ReadBack(dialog, module.settings.get());
+  ReadPagesBack(dialog, module.settings.get());
   return module.prefsFile ? module.prefsFile->WriteBackupPrefs() : 0;
 }
 
