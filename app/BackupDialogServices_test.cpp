@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,19 @@ bool FakeViewer() {
   return gViewer.answer;
 }
 
+// q7server_tests runs without the resource files named in its environment:
+// they are found beside the server it was built with.
+void NameBuiltResourceFilesForDialogServices() {
+  const std::string server = Q7SERVER_PATH;
+  const std::string resources = server.substr(0, server.rfind("/app/")) + "/resources/";
+  setenv("Q7_RESOURCE_FILE", (resources + "Q7Server.rsrc").c_str(), 0);
+  setenv("Q7_FRAMEWORK_RESOURCE_FILE", (resources + "Q7Framework.rsrc").c_str(), 0);
+}
+
 class BackupDialogServicesTest : public BackupHostTest {
  protected:
   void SetUp() override {
+    NameBuiltResourceFilesForDialogServices();
     BackupHostTest::SetUp();
     CreateDatabase(Chosen("Base"));
     ASSERT_EQ(LastFileError(), noErr);
