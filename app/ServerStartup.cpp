@@ -11,6 +11,7 @@
 #include "app/AdminRequestServices.h"
 #include "app/AppFolderServices.h"
 #include "app/ArchiveServices.h"
+#include "app/BackupDialogServices.h"
 #include "app/BackupModuleServices.h"
 #include "app/BackupRestoreServices.h"
 #include "app/ClientLoginServices.h"
@@ -495,6 +496,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallArchiveServices();
   InstallBackupModule();
   InstallBackupRestore();
+  InstallBackupDialogs();
   InstallSetRequestServices();
   InstallRecordRequestServices();
   InstallStructureRequestServices();
@@ -517,6 +519,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   StopNetworkServices();
   RemoveBackupModule();
   RemoveBackupRestore();
+  RemoveBackupDialogs();
   RemoveCommandServices();
   CloseDatabaseFiles();
   RemoveAppFolderServices();

@@ -223,6 +223,11 @@ DatabasePropertiesHooks& PropertiesHooks() {
   return hooks;
 }
 
+BackupPagesHooks& PropertiesBackupPages() {
+  static BackupPagesHooks hooks;
+  return hooks;
+}
+
 AddressChoiceList FillAddressChoiceList(UInt32 current) {
   AddressChoiceList list;
   Str255 any;

@@ -94,6 +94,19 @@ struct AddressChoiceList {
 };
 AddressChoiceList FillAddressChoiceList(UInt32 current);
 
+// The backup pages of the dialog belong to the backup module, which app/
+// installs here: set-up when the dialog opens (its form dialog), each
+// object event (the object's name; clearing *accept keeps the dialog open)
+// and accept. Empty: the dialog has no backup pages to fill.
+struct BackupPagesHooks {
+  void (*setUp)(void* dialog) = nullptr;
+  void (*objectEvent)(void* dialog, const std::string& object, bool* accept) = nullptr;
+  void (*accept)(void* dialog) = nullptr;
+};
+BackupPagesHooks& PropertiesBackupPages();
+// The first page of the backup pages.
+inline constexpr SInt32 kFirstBackupPage = 13;
+
 // Runs the Database Properties dialog opened at page (0: the last page
 // shown); true when the person accepted. A server has nobody to edit the
 // form: the Responder is told of the dialog, and it answers false without

@@ -60,3 +60,54 @@ TEST(FormDialogHelpersWithoutForms, NothingIsSetAndNothingIsRead) {
 }
 
 }  // namespace
+
+TEST(FormDialogHelpersWithoutForms, TheFormDialogCallsDoNothingAndReadNothing) {
+  int dialog = 0;
+  SetFormDialogLong(&dialog, "v", 3);
+  SetFormDialogText(&dialog, "v", "x");
+  FillTextArrayFromStringList(&dialog, "v", {"a", "b"});
+  EXPECT_EQ(GetFormDialogLong(&dialog, "v"), 0);
+  EXPECT_EQ(GetFormDialogText(&dialog, "v"), "");
+  EXPECT_EQ(GetFormDialogArrayText(&dialog, "v", 1), "");
+  EXPECT_FALSE(SelectFormDialogPopUpByText(&dialog, "v", "a"));
+  EXPECT_EQ(GetFormDialogWindow(&dialog), nullptr);
+}
+
+// A pop-up's item chosen by its text; element 0 (the shown value) never
+// counts as an item.
+TEST(FormDialogHelpersPopUps, AnItemIsSelectedByItsText) {
+  static std::vector<std::string> elements;
+  static SInt32 selected = -1;
+  FormVariableAccess& access = CurrentFormVariableAccess();
+  access.setTextArray = [](void*, const std::string&, const std::vector<std::string>& e,
+                           SInt32 current) {
+    elements = e;
+    selected = current;
+  };
+  access.getTextArray = [](void*, const std::string&) { return elements; };
+  access.setLong = [](void*, const std::string&, SInt32 value) { selected = value; };
+  access.getLong = [](void*, const std::string&) { return selected; };
+  access.window = [](void* dialog) { return dialog; };
+  int dialog = 0;
+  FillTextArrayFromStringList(&dialog, "pop", {"08:00", "08:30", "09:00"});
+  EXPECT_EQ(elements, (std::vector<std::string>{"", "08:00", "08:30", "09:00"}));
+  EXPECT_EQ(selected, 0);
+  struct Case {
+    const char* text;
+    bool found;
+    SInt32 selected;
+  };
+  const Case cases[] = {
+      {"08:30", true, 2}, {"09:00", true, 3}, {"07:00", false, 3}, {"", false, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(SelectFormDialogPopUpByText(&dialog, "pop", c.text), c.found);
+    EXPECT_EQ(GetFormDialogLong(&dialog, "pop"), c.selected);
+  }
+  EXPECT_EQ(GetFormDialogArrayText(&dialog, "pop", 3), "09:00");
+  EXPECT_EQ(GetFormDialogArrayText(&dialog, "pop", 4), "");
+  EXPECT_EQ(GetFormDialogArrayText(&dialog, "pop", -1), "");
+  EXPECT_EQ(GetFormDialogWindow(&dialog), &dialog);
+  EXPECT_EQ(GetFormDialogWindow(nullptr), nullptr) << "a nil dialog has no window";
+  framework::ResetForTests();
+}
