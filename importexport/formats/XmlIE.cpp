@@ -198,9 +198,7 @@ class XmlImportHandlers : public server::xml::SAX_Handlers {
     ++depth_;
     if (ignoredFrom_ != 0) return;
     switch (depth_) {
-      case 1:
-        foreign_ = SameName(qName, "FMPDSORESULT");
-        break;
+      case 1: foreign_ = SameName(qName, "FMPDSORESULT"); break;
       case 2:
         if (foreign_ && !SameName(qName, "ROW")) {
           ignoredFrom_ = depth_;
@@ -216,9 +214,7 @@ class XmlImportHandlers : public server::xml::SAX_Handlers {
             AppendMacRoman(name_, qName, std::char_traits<char16_t>::length(qName));
         }
         break;
-      default:
-        ignoredFrom_ = depth_;
-        break;
+      default: ignoredFrom_ = depth_; break;
     }
   }
 
