@@ -11,6 +11,7 @@
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -28,6 +29,7 @@
 #include "importexport/formats/TextIE.h"
 #include "language/core/LangValue.h"
 #include "platform/Memory.h"
+#include "platform/TextEncoding.h"
 #include "server/services/xml/ProcessXmlState.h"
 #include "server/services/xml/SaxHandlerStack.h"
 #include "server/services/xml/XSLTCommands.h"
@@ -38,7 +40,6 @@
 
 using namespace xercesc;
 using server::xml::MacRomanToUtf16;
-using server::xml::Utf16ToMacRoman;
 using server::xml::XmlText;
 
 namespace {
@@ -54,18 +55,6 @@ std::string PascalText(ConstStr255Param text) {
 void ToPascalCut(const std::string& text, Str255 out) {
   out[0] = UInt8(std::min<size_t>(255, text.size()));
   std::memcpy(out + 1, text.data(), out[0]);
-}
-
-bool SameName(const std::u16string& name, const char* ascii) {
-  // Element names of the foreign result shape, compared without case.
-  const size_t n = std::strlen(ascii);
-  if (name.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char16_t c = name[i];
-    if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
-    if (c != char16_t(ascii[i])) return false;
-  }
-  return true;
 }
 
 std::string UpperAscii(std::string text) {
@@ -158,119 +147,102 @@ class XmlImportResolver : public EntityResolver {
   XML_IE* owner_;
 };
 
-// The element handlers. Each acts when its element ends (OnEnd), never on a
-// reset that empties the stack mid-element.
-class XmlImportElement : public server::xml::XML_Handlers {
- public:
-  explicit XmlImportElement(XML_IE* owner) : owner_(owner) {}
-  virtual void OnEnd() {}
-
- protected:
-  XML_IE* owner_;
-};
-
 namespace {
 
-class XmlFieldElement : public XmlImportElement {
- public:
-  using XmlImportElement::XmlImportElement;
-  XmlFieldElement(XML_IE* owner, std::u16string elementName)
-      : XmlImportElement(owner), name_(std::move(elementName)) {}
-  void OnCharacters(const XMLCh* characters, XMLSize_t length) override {
-    if (owner_->mode != XML_IE::kProbeMode) text_.append(characters, length);
+// Foreign result shapes name their elements in any case.
+bool SameName(const XMLCh* name, const char* ascii) {
+  if (name == nullptr) return false;
+  size_t i = 0;
+  for (; ascii[i] != 0; ++i) {
+    char16_t c = name[i];
+    if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+    if (c != char16_t(ascii[i])) return false;
   }
-  void OnEnd() override {
-    if (owner_->mode == XML_IE::kBuildMode)
-      Build();
-    else if (owner_->mode == XML_IE::kImportMode)
-      Import();
-  }
+  return name[i] == 0;
+}
 
- private:
-  void Build() {
-    IE_Settings* settings = owner_->settings;
-    IE_Field* last = settings->importColumns;
-    SInt32 made = 0;
-    for (; last != nullptr && last->next != nullptr; last = last->next) ++made;
-    if (made + 1 >= TEXT_IE::kMaxColumns) return;
-    const std::string text = Utf16ToMacRoman(text_);
-    Str255 guess;
-    ToPascalCut(text, guess);
-    const UInt8 kind = text_.size() > 255 ? UInt8(kTextType) : owner_->GuessValueType(guess);
-    Str255 columnName;
-    ToPascalCut(Utf16ToMacRoman(name_), columnName);
-    settings->AddImportColumn(kind, columnName, 0, last);
-  }
-  void Import() {
-    IE_Field* column = owner_->currentColumn;
-    if (column == nullptr) return;
-    owner_->currentColumn = column->next;
-    const SInt32 element = owner_->count - owner_->chunkStart - 1;
-    if (owner_->chunkStart == kIENoChunk || element < 0 || element >= kIEColumnArraySize) return;
-    const std::string text = Utf16ToMacRoman(text_);
-    // A text field takes the whole text; every other value at most 255.
-    const bool textField = column->item != nullptr ? column->item->GetFieldKind() == kTextType
-                                                   : column->kind == kTextType;
-    if (textField) {
-      Handle handle = nullptr;
-      if (PtrToHand(text.data(), &handle, Size(text.size())) != noErr) return;
-      if (!column->StoreHandle(handle, SInt32(text.size()), element, owner_->idle))
-        DisposeHandle(handle);
-      return;
+// Appends the Mac Roman bytes of UTF-16 units, one byte a unit, as
+// Utf16ToMacRoman makes them.
+void AppendMacRoman(std::string& out, const XMLCh* units, size_t length) {
+  const size_t at = out.size();
+  out.resize(at + length);
+  char* to = out.data() + at;
+  for (size_t i = 0; i < length; ++i) {
+    const char16_t u = units[i];
+    UInt8 b = UInt8(u);
+    if (u >= 0x80) {
+      b = kUnmappedCharByte;
+      (void)UnicodeToMacRoman(UniChar(u), &b);
     }
-    Str255 value;
-    ToPascalCut(text, value);
-    (void)column->StoreText(value, element, owner_->idle);
+    to[i] = char(b);
   }
-
-  std::u16string name_;
-  std::u16string text_;
-};
-
-class XmlRecordElement : public XmlImportElement {
- public:
-  using XmlImportElement::XmlImportElement;
-  XML_Handlers* GetChildHandler(const std::u16string& name) override {
-    return new XmlFieldElement(owner_, name);
-  }
-  void OnEnd() override { owner_->recordComplete = true; }
-};
-
-class XmlRootElement : public XmlImportElement {
- public:
-  XmlRootElement(XML_IE* owner, bool foreign) : XmlImportElement(owner), foreign_(foreign) {}
-  XML_Handlers* GetChildHandler(const std::u16string& name) override {
-    // Under the foreign root only "ROW" elements are records.
-    if (foreign_ && !SameName(name, "ROW")) return nullptr;
-    if (owner_->mode != XML_IE::kProbeMode) ++owner_->count;
-    return new XmlRecordElement(owner_);
-  }
-
- private:
-  bool foreign_;
-};
-
-class XmlDocumentElement : public XmlImportElement {
- public:
-  using XmlImportElement::XmlImportElement;
-  XML_Handlers* GetChildHandler(const std::u16string& name) override {
-    return new XmlRootElement(owner_, SameName(name, "FMPDSORESULT"));
-  }
-};
+}
 
 }  // namespace
 
-// The SAX handler of the import: the element stack, the DOCTYPE's system id
+// The SAX handler of the import: the element path, the DOCTYPE's system id
 // and the parser's reports.
+//
+// The depth of an element decides its role: 1 the root, 2 a record (under
+// the foreign root only "ROW"), 3 a column; deeper elements, and the whole
+// subtree of a record element the foreign root does not take, are ignored,
+// their text too. Only the depth and the current column's text are kept, so
+// a parse allocates nothing per element: a document of a hundred thousand
+// records has six hundred thousand elements. A column or a record acts when
+// it ends, never on a reset that drops the path mid-element.
 class XmlImportHandlers : public server::xml::SAX_Handlers {
  public:
   explicit XmlImportHandlers(XML_IE* owner) : owner_(owner) {}
 
-  void endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName) override {
-    if (top != nullptr && top->next != nullptr)
-      if (auto* element = dynamic_cast<XmlImportElement*>(top)) element->OnEnd();
-    SAX_Handlers::endElement(uri, localName, qName);
+  void startElement(const XMLCh*, const XMLCh*, const XMLCh* qName, const Attributes&) override {
+    ++depth_;
+    if (ignoredFrom_ != 0) return;
+    switch (depth_) {
+      case 1: foreign_ = SameName(qName, "FMPDSORESULT"); break;
+      case 2:
+        if (foreign_ && !SameName(qName, "ROW")) {
+          ignoredFrom_ = depth_;
+          break;
+        }
+        if (owner_->mode != XML_IE::kProbeMode) ++owner_->count;
+        break;
+      case 3:
+        text_.clear();
+        if (owner_->mode == XML_IE::kBuildMode) {
+          name_.clear();
+          if (qName != nullptr)
+            AppendMacRoman(name_, qName, std::char_traits<char16_t>::length(qName));
+        }
+        break;
+      default: ignoredFrom_ = depth_; break;
+    }
   }
+
+  void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override {
+    // An end without a matching start (which the parser never sends).
+    if (depth_ == 0) return;
+    if (ignoredFrom_ == 0) {
+      if (depth_ == 3)
+        EndColumn();
+      else if (depth_ == 2)
+        owner_->recordComplete = true;
+    } else if (ignoredFrom_ == depth_) {
+      ignoredFrom_ = 0;
+    }
+    --depth_;
+  }
+
+  void characters(const XMLCh* characters, const XMLSize_t length) override {
+    if (depth_ == 3 && ignoredFrom_ == 0 && owner_->mode != XML_IE::kProbeMode)
+      AppendMacRoman(text_, characters, length);
+  }
+
+  void resetDocument() override {
+    depth_ = 0;
+    ignoredFrom_ = 0;
+    foreign_ = false;
+  }
+
   void startDTD(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) override {
     (void)name;
     (void)publicId;
@@ -281,6 +253,48 @@ class XmlImportHandlers : public server::xml::SAX_Handlers {
   void fatalError(const SAXParseException& e) override { Report(XML_IE::kFatalError, e); }
 
  private:
+  void EndColumn() {
+    if (owner_->mode == XML_IE::kBuildMode)
+      BuildColumn();
+    else if (owner_->mode == XML_IE::kImportMode)
+      ImportColumn();
+  }
+
+  void BuildColumn() {
+    IE_Settings* settings = owner_->settings;
+    IE_Field* last = settings->importColumns;
+    SInt32 made = 0;
+    for (; last != nullptr && last->next != nullptr; last = last->next) ++made;
+    if (made + 1 >= TEXT_IE::kMaxColumns) return;
+    Str255 guess;
+    ToPascalCut(text_, guess);
+    const UInt8 kind = text_.size() > 255 ? UInt8(kTextType) : owner_->GuessValueType(guess);
+    Str255 columnName;
+    ToPascalCut(name_, columnName);
+    settings->AddImportColumn(kind, columnName, 0, last);
+  }
+
+  void ImportColumn() {
+    IE_Field* column = owner_->currentColumn;
+    if (column == nullptr) return;
+    owner_->currentColumn = column->next;
+    const SInt32 element = owner_->count - owner_->chunkStart - 1;
+    if (owner_->chunkStart == kIENoChunk || element < 0 || element >= kIEColumnArraySize) return;
+    // A text field takes the whole text; every other value at most 255.
+    const bool textField = column->item != nullptr ? column->item->GetFieldKind() == kTextType
+                                                   : column->kind == kTextType;
+    if (textField) {
+      Handle handle = nullptr;
+      if (PtrToHand(text_.data(), &handle, Size(text_.size())) != noErr) return;
+      if (!column->StoreHandle(handle, SInt32(text_.size()), element, owner_->idle))
+        DisposeHandle(handle);
+      return;
+    }
+    Str255 value;
+    ToPascalCut(text_, value);
+    (void)column->StoreText(value, element, owner_->idle);
+  }
+
   void Report(SInt16 kind, const SAXParseException& e) {
     const XMLFileLoc line = e.getLineNumber();
     // While probing, a document wrong on its first line is simply not XML.
@@ -304,6 +318,16 @@ class XmlImportHandlers : public server::xml::SAX_Handlers {
   }
 
   XML_IE* owner_;
+  // The depth of the element the parse is in (0: outside the root).
+  SInt32 depth_ = 0;
+  // The depth of the outermost ignored element the parse is in, or 0.
+  SInt32 ignoredFrom_ = 0;
+  // The root is the foreign result shape's.
+  bool foreign_ = false;
+  // The current column's text and, while the columns are built, its
+  // element's name, in Mac Roman.
+  std::string text_;
+  std::string name_;
 };
 
 // ---------------------------------------------------------------------------
@@ -316,7 +340,6 @@ XML_IE::XML_IE(IE_Settings* owner, SInt32 size) : IE(owner, size) {
   if (owner != nullptr && owner->table > 0) tableName = OpenTableStructures().Name(owner->table);
   resolver_ = std::make_unique<XmlImportResolver>(this);
   handlers_ = std::make_unique<XmlImportHandlers>(this);
-  handlers_->top = new XmlDocumentElement(this);
   // The library is started once by the program; without it nothing parses.
   if (server::xml::XmlLibrariesInitialised()) MakeParser(false);
   if (parser_ != nullptr && owner != nullptr && owner->inputStream != nullptr) {
@@ -421,9 +444,12 @@ SInt16 XML_IE::Probe() {
   if (StartParse(kProbeMode) && errorState == kNoError && parser_->declarationSeen) {
     try {
       // The whole document once, so that every error in it is found now.
+      // Only its errors matter here: without a content handler the parser
+      // reports no element and no text, which halves the probe's time.
       parser_->parseReset(*token_);
       token_.reset();
       handlers_->resetDocument();
+      parser_->setContentHandler(nullptr);
       parser_->parse(*source_);
     } catch (const XMLException&) {
       errorState = kFatalError;
@@ -434,6 +460,7 @@ SInt16 XML_IE::Probe() {
     }
     if (errorState == kNoError) result = 0;
   }
+  if (parser_ != nullptr) parser_->setContentHandler(handlers_.get());
   handlers_->resetDocument();
   probing = false;
   total = INT_MAX;

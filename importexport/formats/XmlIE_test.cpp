@@ -321,6 +321,10 @@ TEST_F(XmlReader, RecordsOfBothShapesFillColumnsByPosition) {
        "<FMPDSORESULT><ERRORCODE>0</ERRORCODE><METADATA><FIELD NAME='a'/></METADATA>"
        "<ROW MODID='1'><a>1</a><b>x</b></ROW><row><a>2</a><b>y</b></row></FMPDSORESULT>",
        {{"1", "x"}, {"2", "y"}}},
+      {"foreign root: column-like elements outside ROW",
+       "<FMPDSORESULT><METADATA><a>9</a><b>z</b></METADATA><ROW><a>1</a><b>x</b></ROW>"
+       "<DATABASE><ROW><a>8</a></ROW></DATABASE></FMPDSORESULT>",
+       {{"1", "x"}}},
       {"no records", "<T/>", {}},
       {"entities and references",
        "<T><R><a>&lt;&amp;&#233;</a><b><![CDATA[<c>]]></b></R></T>",
@@ -333,6 +337,22 @@ TEST_F(XmlReader, RecordsOfBothShapesFillColumnsByPosition) {
     EXPECT_EQ(doc.lastResult(), kIEEndOfData);
     EXPECT_EQ(doc.engine().total, SInt32(c.rows.size()));
   }
+}
+
+TEST_F(XmlReader, NamesAndTextsAreReadInMacRoman) {
+  // A character Mac Roman lacks becomes '?', each half of a surrogate pair too.
+  const std::string body = std::string(kDecl) +
+                           "<T><R><Pr\xC3\xA9nom>\xC3\xA9t\xC3\xA9</Pr\xC3\xA9nom>"
+                           "<b>\xE4\xB8\xAD-\xF0\x9F\x98\x80</b></R></T>";
+  XmlDocument values(body);
+  EXPECT_EQ(ReadDocument(values, {2, 2}), (Rows{{"\x8Et\x8E", "?-??"}}));
+  XmlDocument structure(body);
+  ASSERT_EQ(structure.engine().BeginRead(), 0);
+  ASSERT_EQ(structure.engine().ReadStructure(), 0);
+  std::vector<std::string> names;
+  for (IE_Field* c = structure.settings().importColumns; c != nullptr; c = c->next)
+    names.push_back(Pascal(c->name));
+  EXPECT_EQ(names, (std::vector<std::string>{"Pr\x8Enom", "b"}));
 }
 
 TEST_F(XmlReader, LongTextsGoWholeOnlyIntoText) {
