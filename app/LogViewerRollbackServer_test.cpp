@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -41,7 +43,7 @@ struct ClientAction {
   std::vector<std::string> run;
 };
 const std::vector<ClientAction> kClientActions = {
-    {{"Store", "1", "10"}}, {{"Store", "2", "20"}},  {{"Store", "3", "30"}},
+    {{"Store", "1", "10"}},  {{"Store", "2", "20"}}, {{"Store", "3", "30"}},
     {{"Change", "1", "15"}}, {{"Delete", "2"}},      {{"Change", "3", "35"}},
     {{"Store", "4", "40"}},  {{"Delete", "1"}},
 };
@@ -79,8 +81,8 @@ class LogViewerRollbackServer : public ::testing::Test {
   }
 
   std::vector<std::string> Login(UInt16 port) const {
-    return {"--port", std::to_string(port), "--user", "Administrator", "--password-file",
-            password_};
+    return {"--port",        std::to_string(port), "--user",
+            "Administrator", "--password-file",    password_};
   }
   CliOutcome Cli(UInt16 port, const std::vector<std::string>& rest) const {
     std::vector<std::string> args = Login(port);
@@ -138,16 +140,15 @@ TEST_F(LogViewerRollbackServer, ARollbackAtTheMiddleActionEqualsADatabaseBrought
       << server.output();
   const size_t reopened = server.WaitForFrom(before, "serving " + live->structure());
   ASSERT_NE(reopened, std::string::npos) << "no restart after the rollback\n" << server.output();
-  // The restart may listen on another port.
-  UInt16 port = live->port();
-  if (const size_t at = server.output().find(apptest::kListeningLogText, before);
-      at != std::string::npos)
-    port = UInt16(std::strtol(
-        server.output().c_str() + at + std::string(apptest::kListeningLogText).size(), nullptr,
-        10));
+  // The restart listens again, on a port of the system's choice.
+  const size_t listening = server.WaitForFrom(reopened, apptest::kListeningLogText);
+  ASSERT_NE(listening, std::string::npos) << server.output();
+  const UInt16 port = UInt16(std::strtol(
+      server.output().c_str() + listening + std::strlen(apptest::kListeningLogText), nullptr, 10));
 
   const Records rolledBack = apptest::AllRecordsThroughQ7cli(Login(port));
-  ASSERT_EQ(rolledBack.size(), reference.size()) << server.output();
+  ASSERT_EQ(rolledBack.size(), reference.size())
+      << ::testing::PrintToString(rolledBack) << server.output();
   for (const auto& [table, lines] : reference) {
     SCOPED_TRACE(table);
     const auto got = rolledBack.find(table);

@@ -77,15 +77,14 @@ TEST_F(LogCutTest, CuttingAfterAnActionKeepsWhatPrecedesItAndNamesItLast) {
     }
     // Every kept byte but the header is the old one.
     EXPECT_TRUE(std::equal(after.begin() + 36, after.end(), before.begin() + 36));
-    const UInt32 words[9] = {UInt32(c.n),
-                             ReadBE32(before.data() + 4),
-                             0,
-                             UInt32(n),
-                             0,
-                             UInt32(first),
-                             ReadBE32(before.data() + 24),
+    const UInt32 words[9] = {UInt32(c.n), ReadBE32(before.data() + 4), 0, UInt32(n), 0,
+                             UInt32(first), ReadBE32(before.data() + 24),
                              ReadBE32(before.data() + 28),
-                             UInt32(kEnds[c.n])};
+                             // where the last kept action starts, as the
+                             // writer keeps it; 0 when none is kept
+                             c.n == 0   ? 0u
+                             : c.n == 6 ? ReadBE32(before.data() + 32)
+                                        : UInt32(kEnds[c.n - 1])};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(ReadBE32(after.data() + 4 * i), words[i]) << "word " << i;
     LogFileReader reader(Ref("Base.Q7L"));
     ASSERT_EQ(reader.Open(), 0);
