@@ -413,7 +413,8 @@ TEST_F(LogViewerTest, TheDialogOffersTheRollbackOnlyWithARowAndAnArchive) {
 
 // "b_Integrate" gives up every later action: the daemon's policy never
 // confirms it; a person's yes starts the rollback at first action + the
-// selected row (here without an archive, so it fails and the dialog stays).
+// selected row (here without an archive, so it fails, the rollback's own
+// alert says so, and the dialog stays).
 TEST_F(LogViewerTest, OnlyAPersonsYesStartsTheRollbackAtTheSelectedAction) {
   WriteActions();
   static UInt64 first = 0;
@@ -438,6 +439,7 @@ TEST_F(LogViewerTest, OnlyAPersonsYesStartsTheRollbackAtTheSelectedAction) {
       platform::test::ScriptedResponder script;
       if (person)
         script.Expect(QuestionKind::kAlert, "STR# 3100 item 100", platform::ItemAnswer(1))
+            .Expect(QuestionKind::kAlert, "STR# 3100 item 83", platform::ItemAnswer(1))
             .Expect(QuestionKind::kModalDialog, kLogViewerForm,
                     platform::Answer{userCanceledErr, 0, {}});
       else

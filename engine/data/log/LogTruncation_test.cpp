@@ -64,6 +64,9 @@ TEST_F(LogCutTest, CuttingAfterAnActionKeepsWhatPrecedesItAndNamesItLast) {
     SCOPED_TRACE(c.what);
     WriteSampleLog(c.unpaired);
     const std::vector<UInt8> before = FileBytes("Base.Q7L");
+    // The writer's word 8: where its last action starts (the opening and a
+    // log opened again read it so); a cut log says the same of its own.
+    ASSERT_EQ(ReadBE32(before.data() + 32), UInt32(kEnds[5]));
     // Each new log starts where the data file's actions are: n counts from there.
     const UInt64 first = ReadBE32(before.data() + 20);
     const UInt64 n = first + c.n;
