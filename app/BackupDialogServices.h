@@ -23,6 +23,9 @@ void RemoveBackupDialogs();
 // run is asked to end, and the database is opened again. Item 2 answers
 // whether a rollback was started.
 bool ServerWindowBackupMenu(SInt16 item);
+// The command event the server window's backup menu posts to the window's
+// process (its value: the item); the process hands it to the call above.
+inline constexpr UInt32 kBackupMenuCommand = 'BKMN';
 
 // The column menu of the log viewer on the menu model: menu 992 with the
 // items, the kinds' submenu 235 on its item 3, popped up, both disposed.

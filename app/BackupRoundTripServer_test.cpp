@@ -120,42 +120,10 @@ class BackupRoundTripServer : public ::testing::Test {
   }
   CliOutcome Cli(std::vector<std::string> rest) const { return CliOn(harness_->port(), rest); }
 
-  // Every record of every table the server on `port` serves, one line per
-  // record with its fields, the lines of a table sorted (record numbers
-  // left out: a replay may number records otherwise).
+  // Every record of every table the server on `port` serves.
   std::map<std::string, std::vector<std::string>> AllRecords(UInt16 port) const {
-    std::map<std::string, std::vector<std::string>> out;
-    const CliOutcome tables = CliOn(port, {"--json", "tables"});
-    EXPECT_EQ(tables.exit, 0) << tables.err;
-    std::vector<std::string> names;
-    for (size_t at = tables.out.find("\"name\""); at != std::string::npos;
-         at = tables.out.find("\"name\"", at + 1)) {
-      const size_t open = tables.out.find('"', tables.out.find(':', at) + 1);
-      names.push_back(tables.out.substr(open + 1, tables.out.find('"', open + 1) - open - 1));
-    }
-    EXPECT_FALSE(names.empty()) << tables.out;
-    for (const std::string& table : names) {
-      const CliOutcome fields = CliOn(port, {"--json", "fields", table});
-      EXPECT_EQ(fields.exit, 0) << fields.err;
-      std::vector<std::string> rowsArgs = {"select-all", table, "+", "rows", table};
-      const std::string& text = fields.out;
-      for (size_t at = text.find("\"name\"", text.find("\"fields\"")); at != std::string::npos;
-           at = text.find("\"name\"", at + 1)) {
-        const size_t open = text.find('"', text.find(':', at) + 1);
-        rowsArgs.push_back(text.substr(open + 1, text.find('"', open + 1) - open - 1));
-      }
-      const CliOutcome rows = CliOn(port, rowsArgs);
-      EXPECT_EQ(rows.exit, 0) << rows.err;
-      std::vector<std::string>& lines = out[table];
-      std::istringstream in(rows.out);
-      for (std::string line; std::getline(in, line);) {
-        if (line.rfind("  record=", 0) != 0) continue;
-        const size_t space = line.find(' ', 2);
-        lines.push_back(space == std::string::npos ? "" : line.substr(space));
-      }
-      std::sort(lines.begin(), lines.end());
-    }
-    return out;
+    return apptest::AllRecordsThroughQ7cli(
+        {"--port", std::to_string(port), "--user", "Administrator", "--password-file", password_});
   }
 
   std::string sample_;

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,56 @@ inline CliOutcome RunQ7cli(const std::vector<std::string>& args) {
   std::vector<std::string> line{Q7CLI_PATH};
   line.insert(line.end(), args.begin(), args.end());
   return RunProgram(line, 300000);
+}
+
+// Every record of every table a server serves, read with q7cli (`login`:
+// the arguments that reach it and log in): one line per record with its
+// fields, the lines of a table sorted. Record numbers are left out: a
+// replay may number records otherwise. A call that fails leaves an entry
+// "<q7cli ... failed: ...>" in place of the table's lines.
+inline std::map<std::string, std::vector<std::string>> AllRecordsThroughQ7cli(
+    const std::vector<std::string>& login) {
+  const auto cli = [&](std::vector<std::string> rest) {
+    std::vector<std::string> args = login;
+    args.insert(args.end(), rest.begin(), rest.end());
+    return RunQ7cli(args);
+  };
+  // The values of every "name" key after `from` in q7cli's JSON.
+  const auto names = [](const std::string& json, size_t from) {
+    std::vector<std::string> out;
+    for (size_t at = json.find("\"name\"", from); at != std::string::npos;
+         at = json.find("\"name\"", at + 1)) {
+      const size_t open = json.find('"', json.find(':', at) + 1);
+      out.push_back(json.substr(open + 1, json.find('"', open + 1) - open - 1));
+    }
+    return out;
+  };
+  std::map<std::string, std::vector<std::string>> out;
+  const CliOutcome tables = cli({"--json", "tables"});
+  if (tables.exit != 0) {
+    out[""] = {"<q7cli tables failed: " + tables.err + ">"};
+    return out;
+  }
+  for (const std::string& table : names(tables.out, 0)) {
+    std::vector<std::string>& lines = out[table];
+    const CliOutcome fields = cli({"--json", "fields", table});
+    std::vector<std::string> rowsArgs = {"select-all", table, "+", "rows", table};
+    for (const std::string& field : names(fields.out, fields.out.find("\"fields\"")))
+      rowsArgs.push_back(field);
+    const CliOutcome rows = cli(rowsArgs);
+    if (fields.exit != 0 || rows.exit != 0) {
+      lines = {"<q7cli fields/rows failed: " + fields.err + rows.err + ">"};
+      continue;
+    }
+    std::istringstream in(rows.out);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("  record=", 0) != 0) continue;
+      const size_t space = line.find(' ', 2);
+      lines.push_back(space == std::string::npos ? "" : line.substr(space));
+    }
+    std::sort(lines.begin(), lines.end());
+  }
+  return out;
 }
 
 }  // namespace apptest

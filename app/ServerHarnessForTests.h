@@ -150,8 +150,10 @@ class ServerHarness {
       if (!out.flush()) return ::testing::AssertionFailure() << "the settings cannot be written";
     }
     chmod(conf.c_str(), 0600);
-    server_ = std::make_unique<ServerChild>(std::vector<std::string>{structure()},
-                                            ServerChild::Environment{{"Q7SERVER_CONF", conf}});
+    ServerChild::Environment environment = environment_;
+    environment.emplace_back("Q7SERVER_CONF", conf);
+    server_ =
+        std::make_unique<ServerChild>(std::vector<std::string>{structure()}, environment, program_);
     std::string rest;
     if (!server_->WaitForLine(kListeningLogText, &rest))
       return ::testing::AssertionFailure() << "the server did not say where it listens";
@@ -221,6 +223,13 @@ class ServerHarness {
     prepare_ = std::move(prepare);
   }
 
+  // Runs another build of the server (a test build) with more variables in
+  // its environment; call before Start.
+  void UseProgram(std::string program, ServerChild::Environment environment = {}) {
+    program_ = std::move(program);
+    environment_ = std::move(environment);
+  }
+
   UInt16 port() const { return port_; }
   ServerChild& server() { return *server_; }
   const std::string& folder() const { return dir_; }
@@ -237,6 +246,8 @@ class ServerHarness {
   HarnessDatabase database_ = HarnessDatabase::kFixture;
   std::string ownFixture_;
   std::function<bool(const std::string&)> prepare_;
+  std::string program_ = Q7SERVER_PATH;
+  ServerChild::Environment environment_;
   std::string dir_;
   std::unique_ptr<ServerChild> server_;
   UInt16 port_ = 0;

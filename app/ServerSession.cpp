@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/BackupDialogServices.h"
 #include "app/DatabaseChoice.h"
 #include "app/DatabaseFiles.h"
 #include "app/DatabaseMethodServices.h"
@@ -329,6 +330,10 @@ void ServerWindowProcess() {
     // The properties dialog has nobody to edit it here: it tells the
     // Responder and changes nothing, so its answer needs no reaction.
     if (command && event.message == 'PREF') (void)ShowDatabasePropertiesDialog(0, false);
+    // The backup menu's items: a rollback chosen in the log viewer asks the
+    // quit below (and the restart), so it is answered there.
+    if (command && event.message == kBackupMenuCommand)
+      (void)ServerWindowBackupMenu(SInt16(event.modifiers));
     if (command && event.message == 'QUIT') {
       // The value is the quit mode: minutes of notice before the clients
       // are cut, -1 to wait for them, -2 to ask the operator.

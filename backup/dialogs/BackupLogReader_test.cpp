@@ -413,8 +413,8 @@ TEST_F(LogViewerTest, TheDialogOffersTheRollbackOnlyWithARowAndAnArchive) {
 
 // "b_Integrate" gives up every later action: the daemon's policy never
 // confirms it; a person's yes starts the rollback at first action + the
-// selected row (here without an archive, so it fails with the rollback's own
-// alert, and the dialog stays).
+// selected row (here without an archive, so it fails, the rollback's own
+// alert says so, and the dialog stays).
 TEST_F(LogViewerTest, OnlyAPersonsYesStartsTheRollbackAtTheSelectedAction) {
   WriteActions();
   static UInt64 first = 0;

@@ -12,6 +12,7 @@
 #include "backup/engine/BackupScheduler.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileLocation.h"
 #include "engine/structure/DataFileChoice.h"
 #include "engine/structure/PreferenceStreams.h"
 #include "engine/structure/StructureDataPairing.h"
@@ -369,6 +370,12 @@ SInt32 StartRollback(UInt64 target) {
   BackupRestoreState& state = BackupRestore();
   state.rollbackTarget = target;
   state.rollbackLogPath = GetLogFilePath();
+  // The log viewer that asks runs with the log closed: the log to keep and
+  // cut is then the one the data file names. Without it the next opening
+  // would find every later action in the log and refuse the rolled-back
+  // data file as behind its log.
+  if (FSRef named; state.rollbackLogPath.empty() && LogFileNamedByDataFile(&named))
+    state.rollbackLogPath = FSRefGetColonPath(named);
   std::vector<std::string> live;
   ListDataSegmentPaths(&live);
   const SInt32 status = RunRestoreAtOpening();

@@ -102,7 +102,9 @@ void ShowBackupAlert(SInt16 item, const std::string& detail);
 // backup (the damaged segments kept under the dated suffix) and, on
 // success, makes the module's last restore date and time now.
 [[nodiscard]] SInt32 RunRestoreAtOpening();
-// Sets the rollback target (the last action to keep), then restores the
+// Sets the rollback target (the last action to keep) and the log to cut
+// there (the one in use, else, while it is closed, the one the data file
+// names), then restores the
 // last full backup beside the live files; on success the database is kept
 // as the one to open again and the program's restart is asked (the run
 // ends and the next opening puts the files in place and replays the log to

@@ -13,6 +13,8 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/ByteSwapTestSupport.h"
+#include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileLocation.h"
 #include "engine/structure/PreferenceSettingsTestSupport.h"
 #include "engine/structure/PreferenceStreams.h"
 #include "framework/system/FileTestFolder.h"
@@ -267,6 +269,24 @@ TEST_F(BackupRestoreTest, ARollbackAsksForTheDatabaseToBeOpenedAgainOnlyWhenItsF
     EXPECT_EQ(Exists("Db/Base2.Q7D.rollback"), whole);
     EXPECT_TRUE(DataFile().open) << "the live files stay in use until the restart";
   }
+  shell::AppGlobals().restart = 0;
+}
+
+// The log viewer asks for the rollback while the log is closed: the log to
+// cut at the target is the one the data file names (none named: none).
+TEST_F(BackupRestoreTest, WithTheLogClosedTheRollbackCutsTheLogTheDataFileNames) {
+  SetLastBackupPath(WriteArchive({1, 2}));
+  WriteFile("Db/Journal", "actions");
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "the data file names Db:Journal" : "the data file names no log");
+    if (named) ASSERT_EQ(RecordLogFileInDataFile(Ref(Colon("Db:Journal"))), noErr);
+    ASSERT_FALSE(LogFileIsOpen());
+    BackupRestore() = BackupRestoreState{};
+    shell::AppGlobals().restart = 0;
+    ASSERT_EQ(StartRollback(4), 0);
+    EXPECT_EQ(BackupRestore().rollbackLogPath, named ? Colon("Db:Journal") : "");
+  }
+  IgnoreError(ForgetLogFileInDataFile(), "the scratch data file goes with the test");
   shell::AppGlobals().restart = 0;
 }
 

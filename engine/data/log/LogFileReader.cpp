@@ -155,6 +155,7 @@ bool LogFileReader::ReadStructure(bool skip) {
 }
 
 bool LogFileReader::ReadNextAction(bool skip) {
+  const SInt64 start = Position();
   UInt8 bytes[kLogActionHeaderSize];
   if (!Read(bytes, kLogActionHeaderSize)) {
     action_ = LogActionHeader{};
@@ -206,6 +207,7 @@ bool LogFileReader::ReadNextAction(bool skip) {
     default: payload_.clear(); break;
   }
   action_ = h;
+  actionStart_ = start;
   return true;
 }
 

@@ -73,6 +73,8 @@ class LogFileReader {
   UInt64 FirstActionAfterStructure() const { return firstAfterStructure_; }
   // The count of counted actions read since the first.
   UInt64 CurrentCount() const { return count_; }
+  // Where the last action read whole starts (its header's first byte).
+  SInt64 CurrentActionPosition() const { return actionStart_; }
 
  private:
   bool Read(void* out, SInt64 count);
@@ -94,6 +96,7 @@ class LogFileReader {
   LogActionHeader action_;
   std::vector<UInt8> payload_;
   bool payloadSkipped_ = false;  // the current action was walked over, its payload not read
+  SInt64 actionStart_ = 0;
   LogStructureDescription structure_;
   UInt64 count_ = 0;
   UInt64 actionsParsed_ = 0;

@@ -79,9 +79,14 @@ SInt16 TruncateLogFileAfterAction(const FSRef& log, UInt64 n) {
     // A damaged tail may end the file before n: the header names what it holds.
     const UInt64 last = first + reader.CurrentCount();
     header.SetEndAction(last);
-    header.words[8] = UInt32(keep);
-    // Cut after the last action, the bytes stay and only the header changes.
+    // Word 8 names where the last kept action starts, as the writer keeps
+    // it: the opening judges the log by it, and a log opened again appends
+    // after the action it names. Nothing kept: 0, as in a new log.
+    header.words[8] = last > first ? UInt32(reader.CurrentActionPosition()) : 0;
+    // Cut after the last action, the bytes stay and only the header changes
+    // (word 8 as the writer left it).
     if (last == end) {
+      header.words[8] = reader.GetFileHeader().words[8];
       FSCatalogInfo info;
       if (OSErr err = FSGetCatalogInfo(target, &info)) return err;
       keep = info.dataLogicalSize;

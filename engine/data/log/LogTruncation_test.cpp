@@ -64,6 +64,9 @@ TEST_F(LogCutTest, CuttingAfterAnActionKeepsWhatPrecedesItAndNamesItLast) {
     SCOPED_TRACE(c.what);
     WriteSampleLog(c.unpaired);
     const std::vector<UInt8> before = FileBytes("Base.Q7L");
+    // The writer's word 8: where its last action starts (the opening and a
+    // log opened again read it so); a cut log says the same of its own.
+    ASSERT_EQ(ReadBE32(before.data() + 32), UInt32(kEnds[5]));
     // Each new log starts where the data file's actions are: n counts from there.
     const UInt64 first = ReadBE32(before.data() + 20);
     const UInt64 n = first + c.n;
@@ -77,15 +80,14 @@ TEST_F(LogCutTest, CuttingAfterAnActionKeepsWhatPrecedesItAndNamesItLast) {
     }
     // Every kept byte but the header is the old one.
     EXPECT_TRUE(std::equal(after.begin() + 36, after.end(), before.begin() + 36));
-    const UInt32 words[9] = {UInt32(c.n),
-                             ReadBE32(before.data() + 4),
-                             0,
-                             UInt32(n),
-                             0,
-                             UInt32(first),
-                             ReadBE32(before.data() + 24),
+    const UInt32 words[9] = {UInt32(c.n), ReadBE32(before.data() + 4), 0, UInt32(n), 0,
+                             UInt32(first), ReadBE32(before.data() + 24),
                              ReadBE32(before.data() + 28),
-                             UInt32(kEnds[c.n])};
+                             // where the last kept action starts, as the
+                             // writer keeps it; 0 when none is kept
+                             c.n == 0   ? 0u
+                             : c.n == 6 ? ReadBE32(before.data() + 32)
+                                        : UInt32(kEnds[c.n - 1])};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(ReadBE32(after.data() + 4 * i), words[i]) << "word " << i;
     LogFileReader reader(Ref("Base.Q7L"));
     ASSERT_EQ(reader.Open(), 0);

@@ -12,6 +12,7 @@
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileLocation.h"
 #include "engine/data/log/LogFileReader.h"
+#include "engine/data/log/LogTruncation.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/txn/LogFileHandle.h"
 #include "engine/data/txn/LogOpening.h"
@@ -378,6 +379,44 @@ TEST_F(LogReplayTest, TheOpeningIntegratesWhatTheDataFileLacksAsAnswered) {
       EXPECT_FALSE(LogHoldsActionsDataFileLacks(Ref("Base.Q7L")));
     }
   }
+  hooks = LogOpeningHooks{};
+}
+
+// A rollback's log, cut after one of its actions, is one the opening takes
+// whole: it integrates the kept actions into a copy taken before them, goes
+// on with that log, and the next action follows the kept ones.
+TEST_F(LogReplayTest, TheOpeningIntegratesALogCutAfterAnActionAndGoesOnWithIt) {
+  LogOpeningHooks& hooks = LogOpeningAnswers();
+  hooks.integrateWithoutAsking = [](UInt64* last) {
+    *last = 0;
+    return true;
+  };
+  ASSERT_EQ(RecordLogFileInDataFile(Ref("Base.Q7L")), noErr);
+  const UInt64 first = CurrentLogFileHeader().FirstAction();
+  const std::vector<UInt8> copy = Snapshot();
+  SaveNew(71, "kept");
+  SaveNew(72, "kept too");
+  const Dump kept = Stored();
+  SaveNew(73, "cut away");
+  UnloadCurrentRecord(people_);
+  ASSERT_EQ(ShutLogFile(), noErr);
+  ASSERT_EQ(TruncateLogFileAfterAction(Ref("Base.Q7L"), first + 2), 0);
+  OpenCopy(copy);
+
+  LogOpeningReport report;
+  ASSERT_EQ(OpenLogAtOpening(&report), noErr);
+  EXPECT_EQ(report.integration.actionsReplayed, 2);
+  EXPECT_EQ(Stored(), kept);
+  ASSERT_TRUE(LogFileIsOpen());
+  SaveNew(74, "after the rollback");
+  UnloadCurrentRecord(people_);
+  ASSERT_EQ(ShutLogFile(), noErr);
+  LogFileReader reader(Ref("Base.Q7L"));
+  ASSERT_EQ(reader.Open(), 0);
+  EXPECT_EQ(reader.Parse(true), 0);
+  EXPECT_EQ(reader.GetFileHeader().EndAction(), first + 3);
+  ASSERT_EQ(reader.GoToAction(first + 3), 3u);
+  EXPECT_EQ(reader.GetCurrentActionHeader().kind, kLogNewRecord);
   hooks = LogOpeningHooks{};
 }
 
