@@ -134,6 +134,11 @@ class ClientConnection {
   [[nodiscard]] bool CloseChannel(UInt16 channel);
   // Queues a keepalive header carrying our interval.
   void SendKeepalive();
+  // Makes `ticks` our interval and announces it at once (a client that asks
+  // for keepalives more often than the server allows, in tests).
+  void AnnounceKeepalive(UInt32 ticks);
+  // Keepalive headers the server sent so far.
+  UInt64 keepalivesReceived() const { return keepalivesReceived_; }
 
   // True while the channel is ours, open on both sides, and the connection
   // lives.
@@ -196,6 +201,7 @@ class ClientConnection {
   UInt16 lastChannelId_ = 0;
 
   UInt32 keepaliveTicks_ = 0;
+  UInt64 keepalivesReceived_ = 0;
   UInt32 lastActivity_ = 0;
 
   std::unique_ptr<TlsClientOptions> tlsOptions_;  // null: plain TCP

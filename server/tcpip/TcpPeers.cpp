@@ -587,6 +587,21 @@ bool DispatchPeerHeader(TcpComponentContext* context, TcpPeer* peer) {
     return true;
   }
   if (kind == kTcpHeaderKeepalive) {
+    // However often a peer asks, keepalives go no faster than the settings
+    // allow, before a log-in as after it.
+    const SInt32 shortest = std::max<SInt32>(TcpSettings().minKeepaliveSeconds, 1) * 60;
+    if (value > 0 && value < shortest) {
+      if (!peer->keepaliveRaised)
+        platform::Logf(platform::LogLevel::kWarning,
+                       "client %u.%u.%u.%u asked for a keepalive every %d tick(s): every %d "
+                       "instead",
+                       unsigned(peer->clientAddress >> 24),
+                       unsigned((peer->clientAddress >> 16) & 255),
+                       unsigned((peer->clientAddress >> 8) & 255),
+                       unsigned(peer->clientAddress & 255), int(value), int(shortest));
+      peer->keepaliveRaised = true;
+      value = shortest;
+    }
     if (value > 0 && (peer->keepaliveInterval == 0 || value < peer->keepaliveInterval)) {
       UInt32 now = TickCount();
       peer->keepaliveInterval = value;

@@ -209,6 +209,9 @@ struct TcpPeer {
   // whether its header is part sent (it goes out alone, between messages).
   UInt32 keepaliveStageTick = 0;
   bool keepaliveSending = false;
+  // The peer announced a keepalive shorter than the settings allow (logged
+  // once per peer).
+  bool keepaliveRaised = false;
   // The payload being read (state 7): the message it belongs to (null once
   // its channel let go of it), where it goes (null: dropped) and its length.
   TcpQueuedMessage* readMessage = nullptr;
