@@ -29,10 +29,10 @@ TEST(TransportKeepaliveServer, APeerAskingEveryTickIsKeptToTheShortestInterval) 
     q7client::ClientConnection* connection = session->connection();
     ASSERT_NE(connection, nullptr);
     connection->AnnounceKeepalive(1);
-    // A second and a half of real time, the client re-announcing one tick
-    // whenever it is idle and answering every keepalive the server sends:
-    // one tick would bring about ninety of them, two seconds one (the first
-    // goes out at once).
+    // A second and a half of real time, the client announcing one tick in
+    // every keepalive it sends and answering every keepalive the server
+    // sends: one tick would bring about ninety of them, two seconds one (the
+    // first goes out at once).
     const long long end = apptest::MonotonicMilliseconds() + 1500;
     while (apptest::MonotonicMilliseconds() < end) connection->Pump(10);
     EXPECT_GE(connection->keepalivesReceived(), 1u);

@@ -439,11 +439,11 @@ void ClientConnection::QueueHeader(UInt8 kind, UInt16 channel, SInt32 value) {
 
 void ClientConnection::SendKeepalive() {
   if (state_ == ConnectionState::kClosed || state_ == ConnectionState::kIdle) return;
-  QueueHeader(kKeepaliveKind, 0, SInt32(keepaliveTicks_));
+  QueueHeader(kKeepaliveKind, 0, SInt32(announcedTicks_ != 0 ? announcedTicks_ : keepaliveTicks_));
 }
 
 void ClientConnection::AnnounceKeepalive(UInt32 ticks) {
-  keepaliveTicks_ = ticks;
+  announcedTicks_ = ticks;
   SendKeepalive();
 }
 

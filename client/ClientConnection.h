@@ -134,8 +134,9 @@ class ClientConnection {
   [[nodiscard]] bool CloseChannel(UInt16 channel);
   // Queues a keepalive header carrying our interval.
   void SendKeepalive();
-  // Makes `ticks` our interval and announces it at once (a client that asks
-  // for keepalives more often than the server allows, in tests).
+  // Announces `ticks` as our interval at once and in every keepalive after,
+  // while we keep sending ours at the interval we follow (a client that asks
+  // the server for keepalives more often than it allows, in tests).
   void AnnounceKeepalive(UInt32 ticks);
   // Keepalive headers the server sent so far.
   UInt64 keepalivesReceived() const { return keepalivesReceived_; }
@@ -202,6 +203,7 @@ class ClientConnection {
 
   UInt32 keepaliveTicks_ = 0;
   UInt64 keepalivesReceived_ = 0;
+  UInt32 announcedTicks_ = 0;  // 0: announce keepaliveTicks_
   UInt32 lastActivity_ = 0;
 
   std::unique_ptr<TlsClientOptions> tlsOptions_;  // null: plain TCP

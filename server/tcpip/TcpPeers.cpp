@@ -674,7 +674,14 @@ bool StepPeerReadSide(TcpComponentContext* context, TcpPeer* peer) {
       case kTcpReadHeader:
         r = EndpointReceiveExactly(peer->endpoint, peer->header, kTcpHeaderLength);
         if (r != kSocketDone) break;
-        NotePeerActivity(peer);
+        // A keepalive shows the peer alive but is no work: it does not keep
+        // the main loop from sleeping.
+        if (peer->header[0] == kTcpHeaderKeepalive) {
+          peer->timeBase = TickCount();
+          peer->keepaliveStage = kTcpKeepaliveIdle;
+        } else {
+          NotePeerActivity(peer);
+        }
         if (!DispatchPeerHeader(context, peer)) return false;
         continue;
       case kTcpReadSkip:
