@@ -176,7 +176,7 @@ void ConnectCache() {
     // A failed sync keeps the records buffered: the next pass tries again,
     // and nothing waiting for them is acknowledged meanwhile.
     static OSErr reported = noErr;
-    const OSErr err = SyncCacheJournal();
+    const OSErr err = PollCacheJournalSync();
     if (err != noErr && err != reported)
       platform::Logf(platform::LogLevel::kError,
                      "the data file's journal cannot be synced (error %d)", int(err));
@@ -241,6 +241,7 @@ void ConnectEngineToScheduler() {
   DataFileIOHooks().waitLockBit = shell::WaitForLockBit;
   DataFileIOHooks().clearLockBit = shell::ClearLockBit;
   YieldHooks().processNumber = CurrentProcessForEngine;
+  YieldHooks().waitForFlag = shell::WaitUntilFlagCleared;
   ConnectStructureServices();
   ConnectSecurityServices();
   // A process's selections (and their page files) go with its table states.
