@@ -1368,6 +1368,10 @@ OSErr WaitForDurableCommit(UInt64 sequence) {
   Journal& j = gJournal;
   if (sequence <= j.durableUpTo) return noErr;
   if (!j.open) return SyncCacheJournal();
+  // A commit that left no record in the journal (its ranges were gone) has
+  // nothing of its own to wait for: it waits for those before it.
+  sequence = std::min(sequence, j.bufferedUpTo);
+  if (sequence <= j.durableUpTo) return noErr;
   DurableWaiter w;
   w.sequence = sequence;
   gDurableWaiters.push_back(&w);

@@ -155,6 +155,23 @@ TEST_F(GroupCommitTest, AFailedGroupSyncAnswersEveryWriterItCoveredWithItsError)
   for (const Writer& w : writers_) EXPECT_LE(w.sequence, DurableSequence());
 }
 
+TEST_F(GroupCommitTest, ACommitThatLeftNoRecordIsAnsweredWithThoseBeforeIt) {
+  // A block not placed in the file yet: its change leaves no range to log.
+  Handle unplaced = NewCacheHandle(kBlockBytes, kCacheKindRecord);
+  ASSERT_NE(unplaced, nullptr);
+  std::memset(*unplaced, 0, kBlockBytes);
+  Writer empty;
+  empty.block = unplaced;
+  Change(writers_[1].block, 0, "staged before it");
+  ASSERT_GT(StartWriter(&empty), 0);
+  for (int pass = 0; pass < 200000 && !empty.answered; ++pass) shell::RunMainLoopPass(0);
+  ASSERT_TRUE(empty.answered) << "a commit with nothing in the journal waited for ever";
+  EXPECT_EQ(empty.result, noErr);
+  EXPECT_EQ(empty.sequence, LastCommittedSequence());
+  EXPECT_EQ(DurableSequence(), LastCommittedSequence() - 1) << "what came before it is durable";
+  ReleaseCacheHandle(unplaced);
+}
+
 TEST_F(GroupCommitTest, AWriterEndedWhileItWaitsLeavesNothingBehind) {
   Change(writers_[0].block, 64, "before the group");
   platform::sim::HoldDescriptorSyncs(true);
