@@ -173,10 +173,11 @@ SInt16 CurrentProcessForEngine() { return shell::GetCurrentProcessNumber(); }
 void ConnectCache() {
   shell::ShellServices& services = shell::CurrentShellServices();
   services.endOfMainLoopPass = [] {
-    // A failed sync keeps the records buffered: the next pass tries again,
-    // and nothing waiting for them is acknowledged meanwhile.
+    // Never waits for the disk: the sync runs on the platform's thread and
+    // its end wakes the loop. A failed sync refuses the saves it covered;
+    // its records are written again before the next one counts.
     static OSErr reported = noErr;
-    const OSErr err = SyncCacheJournal();
+    const OSErr err = PollCacheJournalSync();
     if (err != noErr && err != reported)
       platform::Logf(platform::LogLevel::kError,
                      "the data file's journal cannot be synced (error %d)", int(err));
@@ -241,6 +242,7 @@ void ConnectEngineToScheduler() {
   DataFileIOHooks().waitLockBit = shell::WaitForLockBit;
   DataFileIOHooks().clearLockBit = shell::ClearLockBit;
   YieldHooks().processNumber = CurrentProcessForEngine;
+  YieldHooks().waitForFlag = shell::WaitUntilFlagCleared;
   ConnectStructureServices();
   ConnectSecurityServices();
   // A process's selections (and their page files) go with its table states.
