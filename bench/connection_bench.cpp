@@ -9,8 +9,10 @@
 //     connected, then with 100 idle clients logged in and left open.
 //
 //   connection_bench [--clients=N] [--logins=N] [--idle=N] [--rounds=N]
+//                    [--server=PATH]
 //
-// q7server comes from the build tree this driver was built in; it serves a
+// q7server comes from the build tree this driver was built in (--server names
+// another build, an older one to compare with); it serves a
 // copy of the bundled sample (Q7_SOURCE_DIR/samples). The open-files limit
 // is raised to the hard limit here, and q7server raises its own.
 #include <arpa/inet.h>
@@ -49,6 +51,7 @@ struct Options {
   int logins = 300;
   int idle = 100;
   int rounds = 3;
+  std::string server = Q7SERVER_PATH;
 };
 
 std::string ReadBytes(const std::string& path) {
@@ -208,10 +211,12 @@ int main(int argc, char** argv) {
       options.idle = value("--idle=");
     else if (arg.rfind("--rounds=", 0) == 0)
       options.rounds = value("--rounds=");
+    else if (arg.rfind("--server=", 0) == 0)
+      options.server = arg.substr(std::strlen("--server="));
     else {
       std::fprintf(stderr,
                    "usage: connection_bench [--clients=N] [--logins=N] [--idle=N] "
-                   "[--rounds=N]\n");
+                   "[--rounds=N] [--server=PATH]\n");
       return 2;
     }
   }
@@ -251,7 +256,7 @@ int main(int argc, char** argv) {
     close(0);
     setenv("Q7SERVER_CONF", conf.c_str(), 1);
     setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    execl(Q7SERVER_PATH, Q7SERVER_PATH, (dir + "/Sample.Q7B").c_str(), nullptr);
+    execl(options.server.c_str(), options.server.c_str(), (dir + "/Sample.Q7B").c_str(), nullptr);
     _exit(127);
   }
   std::string rest;
