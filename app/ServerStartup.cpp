@@ -403,6 +403,12 @@ int RunServer(const shell::CommandLine& commandLine) {
   if (chdir(FolderOf(options.structurePath).c_str()) != 0 && chdir("/") != 0)
     return Fail("cannot set a working directory");
 
+  // Every client holds a descriptor: the default soft limit of 1,024 would
+  // refuse clients long before the peer cap does.
+  const UInt64 openFiles = platform::RaiseOpenFilesLimit();
+  platform::Logf(platform::LogLevel::kInfo, "open files limit: %llu",
+                 static_cast<unsigned long long>(openFiles));
+
   // SIGINT, SIGTERM, SIGHUP and SIGQUIT become the quit command of the menu
   // owner; SIGUSR1 and SIGUSR2 are logged and ignored.
   if (!shell::InstallQuitSignals())

@@ -832,6 +832,20 @@ void RestartChannelSend(TcpChannel* channel) {
 
 }  // namespace
 
+void RefuseTcpClient(TcpEndpoint* endpoint) {
+  // A fresh socket takes the two words at once: the retries only guard
+  // against a peer that stops reading at once.
+  constexpr int kRefusalSendRetries = 1000;
+  static const UInt8 kZeroWord[4] = {};
+  for (int word = 0; word < 2; ++word) {
+    int sent = kSocketPending;
+    for (int tries = 0; sent == kSocketPending && tries < kRefusalSendRetries; ++tries)
+      sent = EndpointSendExactly(endpoint, kZeroWord, sizeof kZeroWord);
+    if (sent != kSocketDone) break;
+  }
+  DisposeTcpEndpoint(endpoint);
+}
+
 SInt32 AcceptTcpPeer(TcpComponentContext* context, NetComponentCallBlock* block,
                      TcpEndpoint* endpoint, UInt32 clientAddress, UInt16 clientPort) {
   if (CountTcpPeers(context) >= TcpSettings().maxPeers) {
@@ -840,7 +854,7 @@ SInt32 AcceptTcpPeer(TcpComponentContext* context, NetComponentCallBlock* block,
                    unsigned(clientAddress >> 24), unsigned((clientAddress >> 16) & 255),
                    unsigned((clientAddress >> 8) & 255), unsigned(clientAddress & 255),
                    int(TcpSettings().maxPeers));
-    DisposeTcpEndpoint(endpoint);
+    RefuseTcpClient(endpoint);
     return kNetResultDone;
   }
   auto* peer = new (std::nothrow) TcpPeer;
