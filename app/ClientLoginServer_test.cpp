@@ -60,5 +60,38 @@ TEST(ClientLoginServerTest, PlainConnectionsAreMaskedAndMachinesMessageEachOther
   EXPECT_TRUE(harness.StopWithInterrupt());
 }
 
+// Wrong passwords for the Clerk and random checks of request 73 from
+// 127.0.0.1 leave the Administrator's log-in from that address unhindered:
+// the wait belongs to the user who failed.
+TEST(ClientLoginServerTest, OneUsersWrongPasswordsDoNotHoldUpAnother) {
+  apptest::ServerHarness harness("", apptest::HarnessDatabase::kSample);
+  ASSERT_TRUE(harness.Start());
+  for (int i = 0; i < 6; ++i) {
+    auto session = harness.Connect();
+    q7client::HandshakeAnswer answer;
+    ASSERT_TRUE(session->Handshake(true, &answer));
+    SInt16 result = 0;
+    ASSERT_TRUE(session->Login("Clerk", "wrong", &result));
+    EXPECT_EQ(result, q7client::kLoginWrongUserOrPassword);
+  }
+  auto guest = harness.ConnectAs("Guest");
+  UInt32 seed = 7;
+  for (int i = 0; i < 10; ++i) {
+    q7client::Bytes body(18);
+    for (UInt8& b : body) b = UInt8((seed = seed * 1103515245 + 12345) >> 16);
+    q7client::Reply reply;
+    ASSERT_TRUE(guest->Request(73, body, &reply));
+  }
+
+  const long long start = apptest::MonotonicMilliseconds();
+  auto administrator = harness.ConnectAs("Administrator");
+  // The address's sixteen failures would have made it wait 30 s; a second
+  // is room enough for a loaded machine.
+  EXPECT_LT(apptest::MonotonicMilliseconds() - start, 1000);
+  EXPECT_TRUE(administrator->Close());
+  EXPECT_TRUE(guest->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
+}
+
 }  // namespace
 }  // namespace app

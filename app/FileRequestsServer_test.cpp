@@ -162,6 +162,118 @@ TEST(FileRequestsServerTest, FilesOfTheDatabaseFolderStayInsideItAndTheOwnFilesA
   EXPECT_TRUE(harness.StopWithInterrupt());
 }
 
+// A file of the copy's folder that the test made, or its absence.
+struct FileState {
+  std::string path;
+  bool present = false;
+  std::string contents;
+};
+FileState FileSnapshot(const std::string& path) {
+  struct stat st;
+  return {path, lstat(path.c_str(), &st) == 0, FileGet(path)};
+}
+
+// Neither request reaches what the server reads or writes, whoever asks:
+// every target is tried with 107 and 108 by each user of the sample, and
+// each file is the same afterwards. A plain file stays readable by all, and
+// writable by the Designer and the Administrator only.
+TEST(FileRequestsServerTest, NoUserReachesAFileTheServerItselfReadsOrWrites) {
+  ServerHarness harness("client-server-port-file = $FOLDER/port.txt\n",
+                        apptest::HarnessDatabase::kSample);
+  harness.KeepDataHomeInside("Home");
+  harness.PrepareCopy([](const std::string& folder) {
+    FilePut(folder + "/Notes.txt", "plain");
+    FilePut(folder + "/key.pem", "private key");
+    FilePut(folder + "/cert.pem", "certificate");
+    FilePut(folder + "/Sample2.Q7S", "a segment's name");
+    return mkdir((folder + "/Home").c_str(), 0700) == 0 &&
+           mkdir((folder + "/Home/Q7").c_str(), 0700) == 0 &&
+           mkdir((folder + "/Plugins").c_str(), 0700) == 0 &&
+           symlink("..", (folder + "/Up").c_str()) == 0;
+  });
+  ASSERT_TRUE(harness.Start());
+  const std::string folder = harness.folder();
+  FilePut(folder + "/Home/Q7/Notes.txt", "the server's own");
+  FilePut(folder + "/Plugins/Tool.so", "code");
+  ASSERT_EQ(link((folder + "/q7server.conf").c_str(), (folder + "/Settings copy").c_str()), 0);
+
+  // Name, what a reader gets, and whether the file must be there (so the
+  // refusal is not a missing file's).
+  struct Target {
+    const char* name;
+    SInt16 answer;
+    bool exists;
+  };
+  const std::vector<Target> targets = {
+      {"Sample.Q7B", -54, true},
+      {"sample.q7b", -54, false},
+      {"Sample.RSR", -54, true},
+      {"Sample.Q7D", -54, true},
+      {"Sample.Q7W", -54, true},
+      {"Sample2.Q7S", -54, true},
+      {"q7server.conf", -54, true},
+      {"Settings copy", -54, true},
+      {"port.txt", -54, true},
+      {"key.pem", -54, true},
+      {"cert.pem", -54, true},
+      {"Home:Q7:Notes.txt", -54, true},
+      {"Home:Q7:q7server.conf", -54, false},
+      {"Plugins:Tool.so", -54, true},
+      {"Up:elsewhere", -37, false},
+      {"Sub::Sample.Q7B", -37, false},
+  };
+  std::vector<FileState> before;
+  for (const Target& target : targets) {
+    std::string path = folder + "/" + target.name;
+    std::replace(path.begin() + long(folder.size()) + 1, path.end(), ':', '/');
+    before.push_back(FileSnapshot(path));
+    if (target.exists) EXPECT_TRUE(before.back().present) << target.name;
+  }
+
+  for (const char* user : {"Designer", "Administrator", "Clerk", "Guest"}) {
+    SCOPED_TRACE(user);
+    const bool writes = std::string(user) == "Designer" || std::string(user) == "Administrator";
+    auto session = harness.ConnectAs(user);
+    std::vector<apptest::RequestCase> cases = {
+        {"a plain file", kFileRead, FileNameBody("Notes.txt"), 0, FileText("plain")},
+        {"a plain file written",
+         kFileWrite,
+         FileNameBody("Notes.txt", 0, 0, "plain"),
+         SInt16(writes ? 0 : -9991),
+         {}},
+    };
+    for (const Target& target : targets) {
+      cases.push_back({target.name, kFileRead, FileNameBody(target.name), target.answer, {}});
+      cases.push_back({target.name,
+                       kFileRead,
+                       FilePathBody(std::string(".") + target.name, true),
+                       target.answer,
+                       {}});
+      cases.push_back({target.name,
+                       kFileWrite,
+                       FileNameBody(target.name, 0, 0, "port = 1"),
+                       SInt16(writes ? target.answer : -9991),
+                       {}});
+      cases.push_back({target.name,
+                       kFileWrite,
+                       FilePathBody(std::string(".") + target.name, false, "port = 1"),
+                       SInt16(writes ? target.answer : -9991),
+                       {}});
+    }
+    apptest::ExpectAnswers(session.get(), cases);
+    EXPECT_TRUE(session->Close());
+  }
+  for (const FileState& state : before) {
+    const FileState now = FileSnapshot(state.path);
+    EXPECT_EQ(now.present, state.present) << state.path;
+    // The journal and the data file change as the server works.
+    if (state.path.ends_with(".Q7W") || state.path.ends_with(".Q7D")) continue;
+    EXPECT_EQ(now.contents, state.contents) << state.path;
+  }
+  EXPECT_EQ(FileGet(folder + "/Notes.txt"), "plain");
+  EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
+}
+
 // The users lists a structure file holds in 'PAQ7' id, read as the server
 // reads them; false when the resource is missing or does not read.
 bool FileStoredUsers(CPseudoResFile* file, SInt16 id, UserGroupTable* out) {

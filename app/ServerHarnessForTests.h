@@ -107,7 +107,8 @@ inline const char* SampleUserPassword(const std::string& user) {
 
 class ServerHarness {
  public:
-  // `settings` holds extra lines of the settings file (caps, switches).
+  // `settings` holds extra lines of the settings file (caps, switches);
+  // "$FOLDER" in them stands for the copy's folder.
   explicit ServerHarness(std::string settings = "",
                          HarnessDatabase database = HarnessDatabase::kFixture)
       : settings_(std::move(settings)), database_(database) {}
@@ -146,12 +147,14 @@ class ServerHarness {
           << (database_ == HarnessDatabase::kSample ? "create-data-file = yes\n" : "")
           // A database whose properties start its web server would listen on
           // a fixed port: off unless the test sets the web server up.
-          << (settings_.find("web") == std::string::npos ? "web = off\n" : "") << settings_;
+          << (settings_.find("web") == std::string::npos ? "web = off\n" : "")
+          << InFolder(settings_);
       if (!out.flush()) return ::testing::AssertionFailure() << "the settings cannot be written";
     }
     chmod(conf.c_str(), 0600);
     ServerChild::Environment environment = environment_;
     environment.emplace_back("Q7SERVER_CONF", conf);
+    if (!dataHome_.empty()) environment.emplace_back("XDG_DATA_HOME", dir_ + "/" + dataHome_);
     server_ =
         std::make_unique<ServerChild>(std::vector<std::string>{structure()}, environment, program_);
     std::string rest;
@@ -230,6 +233,10 @@ class ServerHarness {
     environment_ = std::move(environment);
   }
 
+  // Puts the server's application data folder under the copy's folder (its
+  // $XDG_DATA_HOME is `sub` there); call before Start.
+  void KeepDataHomeInside(std::string sub) { dataHome_ = std::move(sub); }
+
   UInt16 port() const { return port_; }
   ServerChild& server() { return *server_; }
   const std::string& folder() const { return dir_; }
@@ -242,7 +249,14 @@ class ServerHarness {
   static constexpr int kClientWaitMs = 10000;
 
  private:
+  std::string InFolder(std::string text) const {
+    for (size_t at = text.find("$FOLDER"); at != std::string::npos; at = text.find("$FOLDER", at))
+      text.replace(at, 7, dir_);
+    return text;
+  }
+
   std::string settings_;
+  std::string dataHome_;
   HarnessDatabase database_ = HarnessDatabase::kFixture;
   std::string ownFixture_;
   std::function<bool(const std::string&)> prepare_;

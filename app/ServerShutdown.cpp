@@ -151,9 +151,54 @@ ServerShutdownHooks& CurrentServerShutdownHooks() {
   return hooks;
 }
 
+namespace {
+
+// Ticks until a confirmed shut-down's end; -1 when it waits for the
+// clients without a limit.
+SInt64 ShutdownTicksLeft(const ServerShutdownState& state, UInt32 now) {
+  if (!state.timedDisconnect) return -1;
+  const UInt32 elapsed = TicksBetween(state.start, now);
+  return elapsed < state.limit ? SInt64(state.limit - elapsed) : 0;
+}
+
+void KeepTheEarlierEnd(ServerShutdownState* state, SInt16 mode) {
+  const UInt32 now = TickCount();
+  const SInt64 left = ShutdownTicksLeft(*state, now);
+  const SInt64 asked = mode >= 0 ? SInt64(mode) * kShutdownTicksPerMinute : -1;
+  if (asked >= 0 && (left < 0 || asked < left)) {
+    state->timedDisconnect = 1;
+    state->minutes = mode;
+    state->start = now;
+    state->limit = UInt32(asked);
+    // The clients hear of the nearer end at once.
+    state->noticed = asked == 0;
+    state->lastNotice = now;
+    state->displayed = false;
+    platform::Logf(platform::LogLevel::kInfo,
+                   "quit requested during the shut-down: it now ends in %d s", int(asked / 60));
+    return;
+  }
+  if (left < 0)
+    platform::Logf(platform::LogLevel::kInfo,
+                   "quit requested during the shut-down: it still waits for the clients");
+  else
+    platform::Logf(platform::LogLevel::kInfo,
+                   "quit requested during the shut-down: it keeps its end in %d s", int(left / 60));
+}
+
+}  // namespace
+
 void QuitServer(ServerShutdownState* state) {
   const ServerShutdownHooks& hooks = CurrentServerShutdownHooks();
   if (!hooks.databaseOpen()) ServerQuitMode = 0;
+  // A shut-down under way keeps its end: a later request (a second signal
+  // above all) may bring it closer, never push it back, and asks nobody.
+  if (state->confirmed) {
+    KeepTheEarlierEnd(state, ServerQuitMode);
+    ServerQuitRetried = 0;
+    ServerQuitMode = -2;
+    return;
+  }
   state->window = 0;
   state->displayed = false;
 

@@ -4,6 +4,7 @@
 // server does not wait out the minute.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
@@ -55,6 +56,33 @@ TEST(ServerShutdownServer, AnInterruptGivesAConnectedClientItsMinuteAndEndsWhenI
 
   ASSERT_TRUE(session->Close());
   // Well inside the minute: the server goes as soon as its last client has.
+  EXPECT_EQ(harness.server().Exit(20000), 0);
+}
+
+// A second quit signal while the minute runs leaves its end where it was:
+// the server says how much of it is left rather than starting it again.
+TEST(ServerShutdownServer, ASecondSignalKeepsTheEndOfTheMinute) {
+  ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  auto session = harness.Connect();
+  ASSERT_TRUE(harness.lastConnectSucceeded()) << DescribeSessionError(session->lastError());
+  q7client::HandshakeAnswer handshake;
+  ASSERT_TRUE(session->Handshake(true, &handshake));
+
+  harness.server().Signal(SIGTERM);
+  const size_t first = harness.server().WaitForFrom(0, " s: 1 client(s)");
+  ASSERT_NE(first, std::string::npos);
+  // The countdown's next refresh comes five seconds on.
+  ASSERT_NE(harness.server().WaitForFrom(first + 1, " s: 1 client(s)", 20000), std::string::npos);
+  harness.server().Signal(SIGTERM);
+  std::string rest;
+  ASSERT_TRUE(harness.server().WaitForLine("it keeps its end in ", &rest));
+  const long left = std::strtol(rest.c_str(), nullptr, 10);
+  EXPECT_GT(left, 0);
+  EXPECT_LE(left, 56) << "five seconds of the minute are gone";
+  EXPECT_EQ(harness.server().output().find("it now ends in"), std::string::npos);
+
+  ASSERT_TRUE(session->Close());
   EXPECT_EQ(harness.server().Exit(20000), 0);
 }
 

@@ -218,6 +218,43 @@ TEST_F(ServerShutdownTest, WhenTheShutdownFinishes) {
   }
 }
 
+// A request during a shut-down never pushes its end back: a second signal
+// 15 s into the minute still ends it at 60 s; a request for less brings
+// the end closer; a wait without a limit gets one from a timed request.
+TEST_F(ServerShutdownTest, ALaterQuitNeverLengthensAShutdownUnderWay) {
+  struct Case {
+    const char* name;
+    SInt16 first, second;
+    UInt32 minTicks, maxTicks;  // from the first request
+  };
+  const Case cases[] = {
+      {"a second signal keeps the minute", 1, 1, 3601, 3630},
+      {"a longer notice keeps the minute", 1, 10, 3601, 3630},
+      {"waiting for the clients keeps the minute", 1, -1, 3601, 3630},
+      {"asking the operator keeps the minute", 1, -2, 3601, 3630},
+      {"now ends it now", 10, 0, 900, 900},
+      {"a minute ends a wait without a limit", -1, 1, 900 + 3601, 900 + 3630},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    groups_ = 2;
+    ServerShutdownState state;
+    ServerQuitMode = c.first;
+    QuitServer(&state);
+    const UInt32 start = TickCount();
+    EXPECT_FALSE(ServerShutdownPass(&state));
+    clock_.AdvanceTicks(900);
+    EXPECT_FALSE(ServerShutdownPass(&state));
+    ServerQuitMode = c.second;
+    QuitServer(&state);
+    EXPECT_EQ(ServerQuitMode, -2);
+    EXPECT_TRUE(state.confirmed);
+    RunUntilDone(&state, 40000);
+    EXPECT_GE(TickCount() - start, c.minTicks);
+    EXPECT_LE(TickCount() - start, c.maxTicks);
+  }
+}
+
 TEST_F(ServerShutdownTest, TheClientsAreToldTheSecondsLeftAboutEveryTwentySeconds) {
   groups_ = 2;
   ServerShutdownState state;

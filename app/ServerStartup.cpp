@@ -174,10 +174,11 @@ SInt16 CurrentProcessForEngine() { return shell::GetCurrentProcessNumber(); }
 void ConnectCache() {
   shell::ShellServices& services = shell::CurrentShellServices();
   services.endOfMainLoopPass = [] {
-    // A failed sync keeps the records buffered: the next pass tries again,
-    // and nothing waiting for them is acknowledged meanwhile.
+    // Never waits for the disk: the sync runs on the platform's thread and
+    // its end wakes the loop. A failed sync refuses the saves it covered;
+    // its records are written again before the next one counts.
     static OSErr reported = noErr;
-    const OSErr err = SyncCacheJournal();
+    const OSErr err = PollCacheJournalSync();
     if (err != noErr && err != reported)
       platform::Logf(platform::LogLevel::kError,
                      "the data file's journal cannot be synced (error %d)", int(err));
@@ -242,6 +243,7 @@ void ConnectEngineToScheduler() {
   DataFileIOHooks().waitLockBit = shell::WaitForLockBit;
   DataFileIOHooks().clearLockBit = shell::ClearLockBit;
   YieldHooks().processNumber = CurrentProcessForEngine;
+  YieldHooks().waitForFlag = shell::WaitUntilFlagCleared;
   ConnectStructureServices();
   ConnectSecurityServices();
   // A process's selections (and their page files) go with its table states.
@@ -401,6 +403,12 @@ int RunServer(const shell::CommandLine& commandLine) {
   umask(kServerUmask);
   if (chdir(FolderOf(options.structurePath).c_str()) != 0 && chdir("/") != 0)
     return Fail("cannot set a working directory");
+
+  // Every client holds a descriptor: the default soft limit of 1,024 would
+  // refuse clients long before the peer cap does.
+  const UInt64 openFiles = platform::RaiseOpenFilesLimit();
+  platform::Logf(platform::LogLevel::kInfo, "open files limit: %llu",
+                 static_cast<unsigned long long>(openFiles));
 
   // SIGINT, SIGTERM, SIGHUP and SIGQUIT become the quit command of the menu
   // owner; SIGUSR1 and SIGUSR2 are logged and ignored.

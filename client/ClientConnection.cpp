@@ -379,6 +379,7 @@ void ClientConnection::DispatchHeader() {
   }
   switch (kind) {
     case kKeepaliveKind:
+      ++keepalivesReceived_;
       // A smaller interval proposed by the server becomes ours; either way
       // the answer shows the server we are alive.
       if (value > 0 && (keepaliveTicks_ == 0 || UInt32(value) < keepaliveTicks_))
@@ -438,7 +439,12 @@ void ClientConnection::QueueHeader(UInt8 kind, UInt16 channel, SInt32 value) {
 
 void ClientConnection::SendKeepalive() {
   if (state_ == ConnectionState::kClosed || state_ == ConnectionState::kIdle) return;
-  QueueHeader(kKeepaliveKind, 0, SInt32(keepaliveTicks_));
+  QueueHeader(kKeepaliveKind, 0, SInt32(announcedTicks_ != 0 ? announcedTicks_ : keepaliveTicks_));
+}
+
+void ClientConnection::AnnounceKeepalive(UInt32 ticks) {
+  announcedTicks_ = ticks;
+  SendKeepalive();
 }
 
 UInt16 ClientConnection::OpenChannel(bool reopen) {

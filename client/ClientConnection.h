@@ -134,6 +134,12 @@ class ClientConnection {
   [[nodiscard]] bool CloseChannel(UInt16 channel);
   // Queues a keepalive header carrying our interval.
   void SendKeepalive();
+  // Announces `ticks` as our interval at once and in every keepalive after,
+  // while we keep sending ours at the interval we follow (a client that asks
+  // the server for keepalives more often than it allows, in tests).
+  void AnnounceKeepalive(UInt32 ticks);
+  // Keepalive headers the server sent so far.
+  UInt64 keepalivesReceived() const { return keepalivesReceived_; }
 
   // True while the channel is ours, open on both sides, and the connection
   // lives.
@@ -196,6 +202,8 @@ class ClientConnection {
   UInt16 lastChannelId_ = 0;
 
   UInt32 keepaliveTicks_ = 0;
+  UInt64 keepalivesReceived_ = 0;
+  UInt32 announcedTicks_ = 0;  // 0: announce keepaliveTicks_
   UInt32 lastActivity_ = 0;
 
   std::unique_ptr<TlsClientOptions> tlsOptions_;  // null: plain TCP

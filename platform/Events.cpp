@@ -30,6 +30,8 @@ UInt32 gButtons = 0;
 std::deque<UInt16> gTrackingResults;
 std::deque<EventRecord> gQueue;
 EventHooks gHooks;
+// Set by the wait whenever a watched descriptor's callback ran.
+bool gDescriptorReady = false;
 
 struct Watch {
   int fd;
@@ -165,6 +167,7 @@ class HeadlessEventSource : public EventSource {
     }
     auto it = watches_.find(int(key));
     if (it == watches_.end()) return;
+    gDescriptorReady = true;
     // Copied: the callback may unwatch itself.
     DescriptorReadyProc ready = it->second.ready;
     ready(it->second.fd, events);
@@ -252,6 +255,11 @@ bool ChangeDescriptorWatch(int watchId, UInt32 events) {
   return Headless().ChangeWatch(watchId, events);
 }
 int ServeReadyDescriptors() { return Headless().ServeReady(); }
+bool TakeDescriptorReadiness() {
+  const bool ready = gDescriptorReady;
+  gDescriptorReady = false;
+  return ready;
+}
 
 namespace sim {
 
@@ -289,12 +297,15 @@ void ResetInputState() {
 
 void QueueMouseTrackingResult(UInt16 result) { gTrackingResults.push_back(result); }
 
+void MarkDescriptorReady() { gDescriptorReady = true; }
+
 void ResetEvents() {
   {
     std::lock_guard<std::mutex> lock(gQueueLock);
     gQueue.clear();
   }
   gHooks = EventHooks{};
+  gDescriptorReady = false;
 }
 
 void ManualEventSource::Wait(UInt64 timeoutMicros) {

@@ -189,6 +189,10 @@ bool ChangeDescriptorWatch(int watchId, UInt32 events);
 // Runs the callbacks of the watched descriptors that are ready now, without
 // waiting; answers how many were ready.
 int ServeReadyDescriptors();
+// Whether a watched descriptor was ready (its callback ran) since the last
+// call, which clears the mark. The main loop asks it to serve the network in
+// the pass that follows the wake instead of at the next tick.
+bool TakeDescriptorReadiness();
 
 }  // namespace platform
 
@@ -196,7 +200,8 @@ namespace platform::sim {
 
 // Posts an input event as a person would have made it.
 void PostInput(UInt16 what, UInt32 message, UInt16 modifiers, Point where);
-// Empties the platform queue and forgets the dispatcher.
+// Empties the platform queue, forgets the dispatcher and the descriptor
+// readiness mark.
 void ResetEvents();
 // Holds key code k down (or releases it) in the key map.
 void SetKeyDown(UInt8 keyCode, bool down);
@@ -209,6 +214,9 @@ void QueueMouseTrackingResult(UInt16 result);
 // Releases every key and the button, the mouse goes to 0,0 and the queued
 // tracking results are dropped.
 void ResetInputState();
+// Marks a watched descriptor as ready, as the wait does when one is
+// (TakeDescriptorReadiness), for tests that have no real descriptor.
+void MarkDescriptorReady();
 
 }  // namespace platform::sim
 

@@ -141,6 +141,36 @@ TEST_F(EventsTest, HeadlessWaitRunsTheCallbackOfAReadyDescriptor) {
   close(fds[1]);
 }
 
+// The main loop learns from the mark that a socket woke it; only a watched
+// descriptor's readiness (or the sim seam) sets it, a posted event does not.
+TEST_F(EventsTest, AServedDescriptorLeavesTheReadinessMarkUntilTaken) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int id = platform::WatchDescriptor(fds[0], EPOLLIN, [](int fd, UInt32) {
+    char c;
+    EXPECT_EQ(read(fd, &c, 1), 1);
+  });
+  ASSERT_GE(id, 0);
+  EXPECT_FALSE(platform::TakeDescriptorReadiness());
+  ASSERT_EQ(PostEvent(kHighLevelEvent, 1), noErr);
+  platform::CurrentEventSource().Wait(0);
+  EXPECT_FALSE(platform::TakeDescriptorReadiness()) << "an event is no socket";
+
+  ASSERT_EQ(write(fds[1], "k", 1), 1);
+  EXPECT_EQ(platform::ServeReadyDescriptors(), 1);
+  EXPECT_TRUE(platform::TakeDescriptorReadiness());
+  EXPECT_FALSE(platform::TakeDescriptorReadiness()) << "taking clears it";
+
+  platform::sim::MarkDescriptorReady();
+  platform::sim::ResetEvents();
+  EXPECT_FALSE(platform::TakeDescriptorReadiness()) << "reset clears it";
+  platform::sim::MarkDescriptorReady();
+  EXPECT_TRUE(platform::TakeDescriptorReadiness());
+  platform::UnwatchDescriptor(id);
+  close(fds[0]);
+  close(fds[1]);
+}
+
 // A watch whose events are changed to none stays registered but no longer
 // fires; asking for EPOLLOUT on an idle pipe fires at once. The manual
 // source serves such readiness and ends its wait without moving the clock.

@@ -28,6 +28,7 @@
 
 #include "platform/Endian.h"
 #include "platform/FileNameLookup.h"
+#include "platform/SyncWorker.h"
 
 namespace {
 
@@ -1127,6 +1128,39 @@ OSErr FSFlushForkData(SInt16 refNum) {
   if (!f) return NoFork(refNum);
   if (!f->canWrite) return noErr;
   return SyncForkForOwner(*f, true);
+}
+
+OSErr FSStartForkSync(SInt16 refNum, bool full, ForkSyncTicket* ticket) {
+  *ticket = 0;
+  OpenFork* f = ForkOf(refNum);
+  if (!f) return NoFork(refNum);
+  if (!f->canWrite) {
+    *ticket = platform::EndedDescriptorSync(0);
+    return noErr;
+  }
+  // What the owner has not heard yet, and an injected failure, end the sync
+  // before it starts: a failed sync must never be taken for one that worked.
+  const bool failed = InjectedSyncFailure(f->ref.posixPath) || f->syncErrorUnseen;
+  f->syncErrorUnseen = false;
+  if (Unsynced().tracking) NoteFileSync(FileKey{f->device, f->inode}, !failed);
+  if (failed) {
+    *ticket = platform::EndedDescriptorSync(EIO);
+    return noErr;
+  }
+  // The thread syncs a duplicate, which shares the open file (and so its
+  // lock) and stays valid when the fork is closed before the sync ends.
+  const int fd = fcntl(f->fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return platform::OSErrFromErrno(errno, true);
+  *ticket = platform::QueueDescriptorSync(fd, full);
+  return noErr;
+}
+
+bool FSForkSyncEnded(ForkSyncTicket ticket) { return platform::DescriptorSyncEnded(ticket); }
+
+OSErr FSFinishForkSync(ForkSyncTicket ticket) {
+  const int err = platform::FinishDescriptorSync(ticket);
+  if (err == EINVAL) return paramErr;
+  return err == 0 ? OSErr(noErr) : platform::OSErrFromErrno(err, true);
 }
 
 OSErr FlushVolumes() {

@@ -10,9 +10,11 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/Files.h"
 #include "platform/FilesTestSupport.h"
+#include "platform/SyncWorker.h"
 
 namespace {
 
@@ -433,6 +435,116 @@ TEST_F(PowerLossTest, AChildEndsWithAPowerLossAtItsNthWrite) {
     ASSERT_EQ(FSFlushFork(f), noErr);
     ASSERT_EQ(FSClose(f), noErr);
   }
+}
+
+// ---- Syncs on the platform's sync thread (FSStartForkSync).
+
+class ForkSyncTest : public PowerLossTest {
+ protected:
+  void TearDown() override {
+    platform::sim::HoldDescriptorSyncs(false);
+    PowerLossTest::TearDown();
+  }
+};
+
+TEST_F(ForkSyncTest, WhatWasWrittenBeforeTheStartSurvivesAPowerLoss) {
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full ? "fsync" : "fdatasync");
+    const std::string synced(2 * kSector, 'a');
+    const FSRef ref = SyncedFile(full ? "full" : "data", synced);
+    TrackUnsyncedChanges(true);
+    const SInt16 fork = Open(ref);
+    Write(fork, 0, std::string(kSector, 'b'));
+    // Growth too: a full sync makes the new size durable.
+    if (full) Write(fork, 2 * kSector, std::string(kSector, 'b'));
+    platform::sim::HoldDescriptorSyncs(true);
+    ForkSyncTicket ticket = 0;
+    ASSERT_EQ(FSStartForkSync(fork, full, &ticket), noErr);
+    EXPECT_FALSE(FSForkSyncEnded(ticket));
+    EXPECT_EQ(FSFinishForkSync(ticket), noErr);  // runs here, although held
+    ASSERT_EQ(FSClose(fork), noErr);
+    SimulatePowerLoss(7);
+    const std::string got = Contents(ref);
+    EXPECT_EQ(got.substr(0, kSector), std::string(kSector, 'b'));
+    EXPECT_EQ(got.size(), full ? 3u * kSector : 2u * kSector);
+    TrackUnsyncedChanges(false);
+  }
+}
+
+TEST_F(ForkSyncTest, AFailedSyncIsNeverAnsweredAsDone) {
+  const FSRef ref = SyncedFile("f", std::string(kSector, 'a'));
+  const SInt16 fork = Open(ref);
+  const FSRef other = SyncedFile("g", std::string(kSector, 'a'));
+  const SInt16 second = Open(other);
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"an injected failure", [] { FailSyncAfter(1); }},
+      {"a failure of this file by name", [&] { FailSyncsOf(ref); }},
+      // FlushVolumes met it first: the fork's owner has not heard yet.
+      {"a failure FlushVolumes met",
+       [&] {
+         FailSyncsOf(ref);
+         EXPECT_EQ(FlushVolumes(), ioErr);
+         FailSyncsOf(FSRef{});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(fork, 0, std::string(kSector, 'b'));
+    c.arrange();
+    ForkSyncTicket ticket = 0;
+    ASSERT_EQ(FSStartForkSync(fork, false, &ticket), noErr);
+    EXPECT_EQ(FSFinishForkSync(ticket), ioErr);
+    FailSyncsOf(FSRef{});
+    ASSERT_EQ(FSStartForkSync(fork, false, &ticket), noErr);
+    EXPECT_EQ(FSFinishForkSync(ticket), noErr);
+  }
+  ASSERT_EQ(FSClose(second), noErr);
+  ASSERT_EQ(FSClose(fork), noErr);
+}
+
+TEST_F(ForkSyncTest, TheThreadEndsASyncOfAForkClosedMeanwhileAndKeepsNoLock) {
+  const FSRef ref = SyncedFile("f", std::string(kSector, 'a'));
+  SInt16 fork = Open(ref);
+  Write(fork, 0, std::string(kSector, 'b'));
+  platform::sim::HoldDescriptorSyncs(true);
+  ForkSyncTicket ticket = 0;
+  ASSERT_EQ(FSStartForkSync(fork, false, &ticket), noErr);
+  ASSERT_EQ(FSClose(fork), noErr);
+  platform::sim::HoldDescriptorSyncs(false);
+  while (!FSForkSyncEnded(ticket)) std::this_thread::yield();
+  EXPECT_EQ(FSFinishForkSync(ticket), noErr);
+  EXPECT_EQ(platform::sim::UnfinishedDescriptorSyncs(), 0);
+  // Finished once: the ticket is forgotten.
+  EXPECT_EQ(FSFinishForkSync(ticket), paramErr);
+  // The duplicate the thread synced is closed: a writer can open the file.
+  fork = Open(ref);
+  ASSERT_NE(fork, 0);
+  ASSERT_EQ(FSClose(fork), noErr);
+}
+
+TEST_F(ForkSyncTest, AForkedChildSyncsOnAThreadOfItsOwn) {
+  const FSRef ref = SyncedFile("f", std::string(kSector, 'a'));
+  // The parent's thread exists before the fork.
+  const SInt16 parentFork = Open(ref);
+  ForkSyncTicket ticket = 0;
+  ASSERT_EQ(FSStartForkSync(parentFork, false, &ticket), noErr);
+  ASSERT_EQ(FSFinishForkSync(ticket), noErr);
+  ASSERT_EQ(FSClose(parentFork), noErr);
+  const pid_t child = fork();
+  if (child == 0) {
+    SInt16 f = 0;
+    if (FSOpenFork(ref, fsRdWrPerm, &f) != noErr) _exit(1);
+    ForkSyncTicket t = 0;
+    if (FSStartForkSync(f, true, &t) != noErr) _exit(2);
+    while (!FSForkSyncEnded(t)) std::this_thread::yield();
+    _exit(FSFinishForkSync(t) == noErr ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

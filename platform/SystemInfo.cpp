@@ -1,6 +1,8 @@
 #include "platform/SystemInfo.h"
 
 #include <pwd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -105,6 +107,29 @@ bool GetExecutablePath(std::string* out) {
   if (n <= 0) return false;
   out->assign(path.data(), size_t(n));
   return true;
+}
+
+int MaximumListenBacklog() {
+  static const int backlog = [] {
+    int value = 0;
+    if (std::FILE* f = std::fopen("/proc/sys/net/core/somaxconn", "r")) {
+      if (std::fscanf(f, "%d", &value) != 1) value = 0;
+      std::fclose(f);
+    }
+    return value > 0 ? value : SOMAXCONN;
+  }();
+  return backlog;
+}
+
+UInt64 RaiseOpenFilesLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return limit.rlim_cur == RLIM_INFINITY ? UInt64(-1) : UInt64(limit.rlim_cur);
 }
 
 namespace sim {

@@ -47,6 +47,15 @@ bool GetEffectiveUserName(std::string* out);
 // The absolute POSIX path of the running executable; false when unknown.
 bool GetExecutablePath(std::string* out);
 
+// The longest listen backlog the system grants (net.core.somaxconn; the
+// C library's SOMAXCONN when it cannot be read). A larger one is cut to it.
+int MaximumListenBacklog();
+
+// Raises the soft limit of open descriptors to the hard limit (a server
+// holds one per client); answers the soft limit now in force, 0 when it
+// cannot be read.
+UInt64 RaiseOpenFilesLimit();
+
 namespace sim {
 // Fixes what PhysicalMemoryBytes and LockedMemoryBytes answer until
 // ResetSystemInfo(); a value of 0 then means "unknown".

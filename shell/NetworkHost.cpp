@@ -12,6 +12,11 @@ NetworkHost* gHost = nullptr;
 NetworkHost& CurrentNetworkHost() { return gHost ? *gHost : gNoComponents; }
 void SetNetworkHost(NetworkHost* host) { gHost = host; }
 
-void CountNetworkArrival() { ++Scheduler().activityRing[TickCount() % kActivityRingSlots]; }
+void CountNetworkArrival() {
+  ++Scheduler().activityRing[TickCount() % kActivityRingSlots];
+  // What arrived may be a client opening a connection, which only a poll
+  // hands to the listener: the next pass polls instead of the next tick.
+  Scheduler().pollDue = true;
+}
 
 }  // namespace shell

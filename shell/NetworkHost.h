@@ -43,7 +43,8 @@ NetworkHost& CurrentNetworkHost();
 // Installs the host (the caller keeps it); null restores "no components".
 void SetNetworkHost(NetworkHost* host);
 
-// Counts one arrival in the slot of the current tick (Scheduler().activityRing).
+// Counts one arrival in the slot of the current tick (Scheduler().activityRing)
+// and makes the next pass poll the network (Scheduler().pollDue).
 void CountNetworkArrival();
 
 }  // namespace shell

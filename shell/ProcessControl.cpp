@@ -128,6 +128,17 @@ SInt32* SetProcessWaitCounter(SInt32* counter) {
   return counter;
 }
 
+bool WaitUntilFlagCleared(SInt16* flag) {
+  if (GetCurrentProcessNumber() == 0) return false;
+  // Also when the process is ended by force while it waits.
+  struct Unmark {
+    ~Unmark() { SetProcessWaitFlag(nullptr); }
+  } unmark;
+  SetProcessWaitFlag(flag);
+  while (*flag != 0) YieldProcess();
+  return true;
+}
+
 SInt16 SetOtherProcessWaitFlag(SInt16 n, SInt16 value, SInt16* expected) {
   ProcessEntry* e = LiveEntry(n);
   if (!e) return 0;

@@ -31,6 +31,9 @@ void DelayProcess(SInt16 n, SInt32 ticks);
 SInt16* SetProcessWaitFlag(SInt16* flag);
 // The running process waits until *counter <= 0 (null ends the wait).
 SInt32* SetProcessWaitCounter(SInt32* counter);
+// The running process takes no turn until another party clears *flag, then
+// returns true; false at once on the main fiber, which cannot wait so.
+bool WaitUntilFlagCleared(SInt16* flag);
 // Stores `value` into the flag live process n waits on; 0 without change when
 // `expected` is given and is not that flag, or for an invalid or dead process.
 SInt16 SetOtherProcessWaitFlag(SInt16 n, SInt16 value, SInt16* expected);

@@ -60,16 +60,24 @@ SInt16 PollNetworkLayer() {
 
   SInt16 netResult = 0;
   ServerListenerHandOff& server = gScheduler.serverListener;
-  if ((!gScheduler.polled || t != gScheduler.lastPollTick) && server.process != 0 && !server.busy &&
-      !server.delivered && !server.pending) {
+  // A ready socket (a client connecting, a request arriving) is served in
+  // this pass: waiting for the next tick would add up to a tick to every
+  // step of a log-in.
+  if (platform::TakeDescriptorReadiness()) gScheduler.pollDue = true;
+  const bool newTick = !gScheduler.polled || t != gScheduler.lastPollTick;
+  if ((newTick || gScheduler.pollDue) && server.process != 0 && !server.busy && !server.delivered &&
+      !server.pending) {
     gScheduler.polled = true;
     gScheduler.lastPollTick = t;
+    gScheduler.pollDue = false;
     SInt32 connection = 0, node = 0;
     netResult = net.PollNetConnections(&connection, &node, kNetComponent);
     if (netResult == 0 && connection != 0) {
       server.pending = 1;
       server.pendingConnection = connection;
       server.pendingNode = node;
+      // Clients that connected together have their channels waiting too.
+      gScheduler.pollDue = true;
     }
   } else {
     if (!gScheduler.polled || t != gScheduler.lastPollTick) {
@@ -315,7 +323,13 @@ void RunMainLoopPass(UInt8 withEvents) {
           grown < gScheduler.eventTimeoutMax ? grown : gScheduler.eventTimeoutMax;
     }
     const UInt32 now = TickCount();
-    if (SInt64(now - gScheduler.lastEventWaitTick) < SInt64(gap)) break;
+    if (SInt64(now - gScheduler.lastEventWaitTick) < SInt64(gap)) {
+      // No wait in this pass, but a socket that became ready (a client
+      // connecting, a request arriving) is still noticed, so that the next
+      // network poll serves it instead of the first one of the next tick.
+      platform::ServeReadyDescriptors();
+      break;
+    }
     gScheduler.lastEventWaitTick = now;
     if (!WaitForNextEvent(gScheduler.eventTimeout / 256)) break;
   }

@@ -88,11 +88,15 @@ struct SchedulerState {
   ServerListenerHandOff serverListener;
   WebListenerHandOff webListener;
 
-  // Network poll: at most one poll per tick, and the ring slot whose
-  // neighbours were last cleared.
+  // Network poll: once per tick, and at once when a watched descriptor woke
+  // the wait or the last poll handed a connection over (more may wait);
+  // the ring slot whose neighbours were last cleared.
   SInt32 activityRing[kActivityRingSlots] = {};
   bool polled = false;
   UInt32 lastPollTick = 0;
+  // A wake or a hand-over not yet followed by a poll (the listener was
+  // busy with the previous connection).
+  bool pollDue = false;
   SInt32 lastRingSlot = -1;
 
   bool initialised = false;  // between InitScheduler and DisposeProcessTable

@@ -36,6 +36,67 @@ class OneComponentHost : public NetworkHost {
   bool arriveNext = false;
 };
 
+// A network host whose poll hands over the connections queued in it, one
+// per poll, and counts the polls.
+class HandingOverHost : public NetworkHost {
+ public:
+  SInt16 CountNetComponents() override { return 1; }
+  SInt16 PollNetConnections(SInt32* connection, SInt32* node, SInt16) override {
+    ++polls;
+    *node = 0;
+    *connection = 0;
+    if (!waiting.empty()) {
+      *connection = waiting.front();
+      waiting.erase(waiting.begin());
+    }
+    return 0;
+  }
+  int polls = 0;
+  std::vector<SInt32> waiting;
+};
+
+// The poll (accepting, handing channels over) runs once a tick, and in the
+// very next pass when a watched socket woke the loop or the last poll handed
+// a connection over: a log-in then takes passes, not ticks.
+TEST_F(SchedulerTest, TheNetworkIsPolledAtOnceAfterASocketWokeTheLoop) {
+  HandingOverHost host;
+  SetNetworkHost(&host);
+  std::vector<SInt32> taken;
+  Scheduler().serverListener.process = NewProcessEntry(
+      [&taken] {
+        for (;;) {
+          ServerListenerHandOff& server = Scheduler().serverListener;
+          if (server.delivered) taken.push_back(server.deliveredConnection);
+          server.delivered = 0;
+          YieldToMainFiber();
+        }
+      },
+      1, 0, 0);
+  Scheduler().eventTimeoutStep = 0;  // every wait polls: the clock stays put
+  const UInt32 tick = TickCount();
+  RunMainLoopPass(1);
+  ASSERT_EQ(host.polls, 1);
+  RunMainLoopPass(1);
+  EXPECT_EQ(host.polls, 1) << "nothing woke the loop within the tick";
+
+  platform::sim::MarkDescriptorReady();
+  RunMainLoopPass(1);
+  EXPECT_EQ(host.polls, 2);
+
+  host.waiting = {5, 6};
+  platform::sim::MarkDescriptorReady();
+  RunMainLoopPass(1);
+  RunMainLoopPass(1);
+  RunMainLoopPass(1);
+  EXPECT_EQ(taken, (std::vector<SInt32>{5, 6})) << "each hand-over polls again";
+  EXPECT_EQ(host.polls, 5);
+  EXPECT_EQ(TickCount(), tick);
+
+  clock_.AdvanceTicks(1);
+  RunMainLoopPass(1);
+  EXPECT_EQ(host.polls, 6) << "and once a tick as before";
+}
+
 TEST_F(SchedulerTest, IdleTimeoutsGrowByHalfATickToEightTicks) {
   std::vector<UInt64> expected;
   for (int pass = 1; pass <= 18; ++pass) {

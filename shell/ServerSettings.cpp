@@ -14,6 +14,7 @@ struct ServerSettingsState {
   std::map<std::string, std::string, std::less<>> knownKeys;  // key -> meaning
   // The file read may be read by group or others: its secrets are not used.
   bool readableByOthers = false;
+  FSRef file;  // the file read, empty when none
 };
 
 ServerSettingsState& Settings() {
@@ -133,6 +134,7 @@ OSErr ReadServerSettingsFile(const FSRef& file) {
   text.resize(size_t(read));
   ParseServerSettings(text);
   Settings().readableByOthers = IsReadableByOthers(file);
+  Settings().file = file;
   return noErr;
 }
 
@@ -140,6 +142,7 @@ OSErr ReadServerSettings(std::string* used) {
   if (used) used->clear();
   Settings().values.clear();
   Settings().readableByOthers = false;
+  Settings().file = FSRef{};
   FSRef file;
   const char* named = std::getenv(kServerSettingsEnvironmentName);
   if (named && *named) {
@@ -160,6 +163,14 @@ OSErr ReadServerSettings(std::string* used) {
   const OSErr err = ReadServerSettingsFile(file);
   if (err == noErr && used) *used = file.posixPath;
   return err;
+}
+
+FSRef ServerSettingsFile() { return Settings().file; }
+
+std::vector<std::string> ServerSettingValues() {
+  std::vector<std::string> values;
+  for (const auto& [key, value] : Settings().values) values.push_back(value);
+  return values;
 }
 
 std::vector<std::string> ReportUnknownServerSettings() {

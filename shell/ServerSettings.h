@@ -45,6 +45,11 @@ void ParseServerSettings(std::string_view text);
 // is no error (no settings); a missing file that $Q7SERVER_CONF names is.
 // *used receives the POSIX path read, or empty.
 [[nodiscard]] OSErr ReadServerSettings(std::string* used = nullptr);
+// The settings file last read (an empty reference when none was).
+FSRef ServerSettingsFile();
+// Every value the settings hold, in key order (for what must not touch the
+// files they name).
+std::vector<std::string> ServerSettingValues();
 // Logs each key set in the file that no subsystem registered; answers them.
 std::vector<std::string> ReportUnknownServerSettings();
 

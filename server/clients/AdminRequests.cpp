@@ -136,17 +136,19 @@ void ServeCheckPasswordRequest() {
   }
   Str255 password{};
   CutPasswordText(field, kCheckedPasswordCharacters, password);
-  // Each check counts against the connection and its address, as a log-in
-  // does: this request must not be a way around the log-in's wait.
-  WaitBeforePasswordCheck();
+  // Each check counts against its address and the user it names, as a
+  // log-in does, so this request is no way around the log-in's wait; but
+  // its answers are not failed log-ins and slow no one's log-in.
+  const std::string key = PasswordCheckKey(user);
+  WaitBeforePasswordCheck(key);
   const bool matches =
       CheckUserPassword(user, password, false) || CheckUserPassword(user, password, true);
   if (!matches) {
-    NoteFailedPasswordCheck();
+    NoteFailedPasswordCheck(key);
     SendClientReply(nullptr, 0, noErr);
     return;
   }
-  NotePasswordCheckPassed();
+  NotePasswordCheckPassed(key);
   AdminAnswerInt16(1);
 }
 

@@ -225,7 +225,9 @@ TEST_F(AdminRequestsTest, PasswordQuestionsAnswerOneOrNoData) {
   }
 }
 
-TEST_F(AdminRequestsTest, PasswordChecksCountTowardsTheLogInWait) {
+// Checks of 73 wait after repeated failures as a log-in does, under their
+// own count: they are not failed log-ins.
+TEST_F(AdminRequestsTest, PasswordChecksWaitAfterRepeatedFailures) {
   const SInt32 channel = ConnectAs(0);
   for (int i = 0; i < kFreePasswordChecks; ++i)
     EXPECT_TRUE(Request(channel, 73, AdminPasswordBody("guess", 2)).data.empty());

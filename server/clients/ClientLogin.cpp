@@ -1,7 +1,9 @@
 #include "server/clients/ClientLogin.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/structure/PseudoResources.h"
@@ -37,6 +39,7 @@ constexpr SInt32 kApiAccessGroupOffset = 66;
 
 struct FailedChecksOfAddress {
   SInt32 address = 0;
+  std::string key;  // LoginCheckKey or PasswordCheckKey
   UInt16 failures = 0;
   UInt32 lastFailureTick = 0;
 };
@@ -90,14 +93,14 @@ SInt16 ApiAccessGroup() {
   return SInt16(platform::ReadBE16(*prefs + kApiAccessGroupOffset));
 }
 
-// The failure record of an address, made when `make` (the oldest record
-// goes when the table is full); null for the unknown address 0.
-FailedChecksOfAddress* FailedChecksOf(SInt32 address, bool make) {
+// The failure record of an address and key, made when `make` (the oldest
+// record goes when the table is full); null for the unknown address 0.
+FailedChecksOfAddress* FailedChecksOf(SInt32 address, const std::string& key, bool make) {
   if (address == 0) return nullptr;
   auto& table = LoginState().failedChecks;
   const UInt32 now = TickCount();
   for (FailedChecksOfAddress& entry : table) {
-    if (entry.address != address) continue;
+    if (entry.address != address || entry.key != key) continue;
     if (now - entry.lastFailureTick > kFailedCheckMemoryTicks) entry.failures = 0;
     return &entry;
   }
@@ -106,10 +109,10 @@ FailedChecksOfAddress* FailedChecksOf(SInt32 address, bool make) {
     auto oldest = std::max_element(table.begin(), table.end(), [now](const auto& a, const auto& b) {
       return now - a.lastFailureTick < now - b.lastFailureTick;
     });
-    *oldest = FailedChecksOfAddress{address, 0, now};
+    *oldest = FailedChecksOfAddress{address, key, 0, now};
     return &*oldest;
   }
-  table.push_back(FailedChecksOfAddress{address, 0, now});
+  table.push_back(FailedChecksOfAddress{address, key, 0, now});
   return &table.back();
 }
 
@@ -195,16 +198,17 @@ SInt16 CheckClientLogin(unsigned char* userName) {
     VSecurityToken* token = nullptr;
     if (!PasswordsOff()) {
       if (!IsHandshakeName(userName)) {
-        WaitBeforePasswordCheck();
+        const std::string checkKey = LoginCheckKey(userName);
+        WaitBeforePasswordCheck(checkKey);
         // A full client sends its password scrambled, an API client in the
         // clear.
         token = security.Authenticate(userName, password, !api);
         if (token == nullptr) {
-          NoteFailedPasswordCheck();
+          NoteFailedPasswordCheck(checkKey);
           result = kWrongUserOrPassword;
           if (api) LoginState().closeAfterReply = shell::GetCurrentProcessNumber();
         } else {
-          NotePasswordCheckPassed();
+          NotePasswordCheckPassed(checkKey);
           if (api && !CurrentUserBelongsToGroup(ApiAccessGroup(), token)) {
             token->Release();
             token = nullptr;
@@ -228,19 +232,28 @@ SInt16 CheckClientLogin(unsigned char* userName) {
 
 // ---- Password guessing ----
 
-SInt32 PasswordCheckWaitTicks() {
+std::string LoginCheckKey(const unsigned char* userName) {
+  std::string key = "user ";
+  for (int i = 1; i <= userName[0]; ++i) key.push_back(char(std::tolower(userName[i])));
+  return key;
+}
+
+std::string PasswordCheckKey(SInt16 userNumber) {
+  return "check of user " + std::to_string(userNumber);
+}
+
+SInt32 PasswordCheckWaitTicks(const std::string& key) {
   shell::taskuser* self = shell::CurrentProcessRecord();
   if (self == nullptr) return 0;
-  UInt16 failures = self->failedLogins;
-  if (const FailedChecksOfAddress* entry = FailedChecksOf(self->clientAddress, false))
-    failures = std::max(failures, entry->failures);
+  const FailedChecksOfAddress* entry = FailedChecksOf(self->clientAddress, key, false);
+  const UInt16 failures = entry != nullptr ? entry->failures : 0;
   if (failures < kFreePasswordChecks) return 0;
   const int doublings = std::min(failures - kFreePasswordChecks, 5);
   return std::min(kFirstPasswordWaitTicks << doublings, kLongestPasswordWaitTicks);
 }
 
-void WaitBeforePasswordCheck() {
-  const SInt32 ticks = PasswordCheckWaitTicks();
+void WaitBeforePasswordCheck(const std::string& key) {
+  const SInt32 ticks = PasswordCheckWaitTicks(key);
   if (ticks <= 0) return;
   shell::taskuser* self = shell::CurrentProcessRecord();
   const SInt16 me = shell::GetCurrentProcessNumber();
@@ -252,18 +265,26 @@ void WaitBeforePasswordCheck() {
   }
 }
 
-void NoteFailedPasswordCheck() {
+void NoteFailedPasswordCheck(const std::string& key) {
   shell::taskuser* self = shell::CurrentProcessRecord();
   if (self == nullptr) return;
   if (self->failedLogins < 0xFFFF) ++self->failedLogins;
-  if (FailedChecksOfAddress* entry = FailedChecksOf(self->clientAddress, true)) {
+  if (FailedChecksOfAddress* entry = FailedChecksOf(self->clientAddress, key, true)) {
     if (entry->failures < 0xFFFF) ++entry->failures;
     entry->lastFailureTick = TickCount();
   }
 }
 
-void NotePasswordCheckPassed() {
-  if (shell::taskuser* self = shell::CurrentProcessRecord()) self->failedLogins = 0;
+void NotePasswordCheckPassed(const std::string& key) {
+  shell::taskuser* self = shell::CurrentProcessRecord();
+  if (self == nullptr) return;
+  self->failedLogins = 0;
+  auto& table = LoginState().failedChecks;
+  table.erase(std::remove_if(table.begin(), table.end(),
+                             [&](const FailedChecksOfAddress& entry) {
+                               return entry.address == self->clientAddress && entry.key == key;
+                             }),
+              table.end());
 }
 
 // ---- Start-up values and settings ----

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/MacTypes.h"
 
@@ -55,24 +56,31 @@ inline constexpr SInt32 kLongHandshakeAnswerBytes = 60;
 // absent).
 void ReadLoginStartupValues();
 
-// Password guessing: every failed password check (44 and 196 log-ins, and
-// any other request that checks a password) is counted for the connection
-// and for the client's address. Once either count reaches
-// kFreePasswordChecks, each further check of the running process waits
-// first, 1 s doubling up to 30 s; the answers do not change. An address
-// forgets its failures after kFailedCheckMemoryTicks without one.
+// Password guessing: failed password checks are counted per client address
+// and user name, so one user's guesses never slow another user down, nor
+// the same user behind another address. A failed log-in (44, 196) counts
+// for the name it gave; a failed check of request 73 counts apart, for the
+// user number it named, and slows only further checks of that kind. Once a
+// count reaches kFreePasswordChecks, each further check under it waits
+// first, 1 s doubling up to 30 s; the answers do not change. A check that
+// passes clears its count (the right password ends that user's wait); a
+// count is forgotten after kFailedCheckMemoryTicks without a failure.
 inline constexpr UInt16 kFreePasswordChecks = 5;
 inline constexpr SInt32 kFirstPasswordWaitTicks = 60;
 inline constexpr SInt32 kLongestPasswordWaitTicks = 1800;
 inline constexpr UInt32 kFailedCheckMemoryTicks = 15 * 60 * 60;
-inline constexpr size_t kFailedCheckAddresses = 256;  // the oldest is forgotten past it
-// The wait the running process's next check would take, in ticks.
-SInt32 PasswordCheckWaitTicks();
+inline constexpr size_t kFailedCheckAddresses = 4096;  // the oldest is forgotten past it
+// What a count is kept under, beside the address: a log-in's user name
+// (letter case ignored) or request 73's user number.
+std::string LoginCheckKey(const unsigned char* userName);
+std::string PasswordCheckKey(SInt16 userNumber);
+// The wait the running process's next check under `key` would take, in
+// ticks.
+SInt32 PasswordCheckWaitTicks(const std::string& key);
 // Waits (DelayProcess on the running process) before a password check.
-void WaitBeforePasswordCheck();
-void NoteFailedPasswordCheck();
-// A check that passed clears the connection's count (not the address's).
-void NotePasswordCheckPassed();
+void WaitBeforePasswordCheck(const std::string& key);
+void NoteFailedPasswordCheck(const std::string& key);
+void NotePasswordCheckPassed(const std::string& key);
 
 // Registers and reads the settings of this work: the registry's caps
 // (ClientRegistry.h).

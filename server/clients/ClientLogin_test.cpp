@@ -423,6 +423,35 @@ TEST_F(ClientLoginTest, RepeatedFailuresMakeEachFurtherCheckOfTheAddressWait) {
   EXPECT_LT(TimedRequest(later, 44, LoginBody({"Carl", "guess"}), &reply), 30u);
 }
 
+// One user's failures slow only that user's log-ins from that address, and
+// the right password, once it came through its wait, ends it.
+TEST_F(ClientLoginTest, TheWaitBelongsToOneUserAndEndsWithTheRightPassword) {
+  const SInt32 channel = ConnectAccepted();
+  ASSERT_NE(Handshake(channel), 0u);
+  ClientReply reply;
+  for (int i = 0; i < kFreePasswordChecks; ++i)
+    EXPECT_LT(TimedRequest(channel, 44, LoginBody({"Carl", "guess"}), &reply), 30u);
+  EXPECT_GE(TimedRequest(channel, 44, LoginBody({"CARL", "guess"}), &reply), 60u)
+      << "the name's letter case makes no other user";
+
+  const SInt32 other = ConnectAccepted();
+  ASSERT_NE(Handshake(other), 0u);
+  EXPECT_LT(TimedRequest(other, 44, LoginBody({"Dora", "nope"}), &reply), 30u);
+  EXPECT_LT(TimedRequest(other, 44, LoginBody({"Dora", "dora"}), &reply), 30u);
+  EXPECT_EQ(reply.error, 0);
+  EXPECT_EQ(UserOf(other), 3);
+
+  const SInt32 third = ConnectAccepted();
+  ASSERT_NE(Handshake(third), 0u);
+  EXPECT_GE(TimedRequest(third, 44, LoginBody({"Carl", "carl"}), &reply), 120u);
+  EXPECT_EQ(reply.error, 0);
+  const SInt32 fourth = ConnectAccepted();
+  ASSERT_NE(Handshake(fourth), 0u);
+  EXPECT_LT(TimedRequest(fourth, 44, LoginBody({"Carl", "guess"}), &reply), 30u)
+      << "the right password cleared Carl's failures";
+  EXPECT_EQ(reply.error, kWrongUserOrPassword);
+}
+
 TEST_F(ClientLoginTest, CloseAnswersAndThenEndsTheConnection) {
   const SInt32 channel = ConnectAccepted();
   const ClientReply reply = Request(channel, 1);

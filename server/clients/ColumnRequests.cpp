@@ -93,7 +93,7 @@ UInt8 ColumnsFieldType(SInt16 table, SInt16 field) {
   return structure != nullptr ? structure->Field(field).Type() : UInt8(0xFF);
 }
 
-// The reply being built: grows in steps, and remembers a failed allocation
+// The reply being built: grows by doubling, and remembers a failed allocation
 // so that the request answers it instead of sending half a reply.
 class ColumnsOutput {
  public:
@@ -104,8 +104,10 @@ class ColumnsOutput {
     const size_t needed = bytes_.size() + size_t(n);
     try {
       if (needed > bytes_.capacity()) {
+        // Doubling keeps a reply of n bytes at O(n) copies; growing by a
+        // fixed step copied the whole reply every 2 KB, O(n^2).
         const size_t step = size_t(kColumnOutputStep);
-        bytes_.reserve((needed + step - 1) / step * step);
+        bytes_.reserve(std::max((needed + step - 1) / step * step, bytes_.capacity() * 2));
       }
       bytes_.resize(needed);
     } catch (const std::bad_alloc&) {

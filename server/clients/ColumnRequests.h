@@ -24,7 +24,9 @@ enum : SInt16 {
 
 // The type byte 189 announces for a picture column.
 inline constexpr UInt8 kRowsPictureColumnType = 10;
-// The reply of 189 grows in steps of this many bytes.
+// The replies of 91 and 189 grow by at least this many bytes, rounded up
+// to a multiple of it, and by doubling past that (the bytes sent are the
+// same either way).
 inline constexpr SInt32 kColumnOutputStep = 2048;
 
 // The long-loop throttle: after this many ticks of work, a loop that finds

@@ -1,14 +1,19 @@
 #include "server/clients/FileRequests.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "engine/data/base/EngineErrors.h"
+#include "engine/data/log/LogFile.h"
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/SecurityManager.h"
 #include "engine/structure/ServerPublication.h"
+#include "engine/structure/UsersAndGroups.h"
 #include "engine/structure/UsersSaving.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
@@ -20,6 +25,7 @@
 #include "shell/AppFolders.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessTable.h"
+#include "shell/ServerSettings.h"
 #include "shell/TaskUser.h"
 
 namespace server {
@@ -114,16 +120,102 @@ bool FileIsStructureOrItsResources(const FSRef& file) {
          FSMakeChildRef(parent, name, &resources) == noErr && FileSameNode(file, resources);
 }
 
-// Whether the item lies in a folder of the structure's plug-ins.
-bool FileInPluginFolder(const FSRef& file) {
-  for (SInt32 kind : {shell::kAppFolderStructurePlugins, shell::kAppFolderStructurePlugins2,
-                      shell::kAppFolderInsideStructure}) {
-    const std::string folder = shell::AppFolderPlace(kind).posixPath;
-    if (!folder.empty() && (file.posixPath == folder ||
-                            file.posixPath.compare(0, folder.size() + 1, folder + "/") == 0))
-      return true;
+// Whether two names are one apart from letter case.
+bool FileSameNameText(const std::string& a, const std::string& b) {
+  return FileSameName(a, b.c_str());
+}
+
+struct FileRequestBody {
+  FSRef folder;
+  FSRef file;
+  std::string name;  // the last component
+  OSType type = 0;
+  OSType creator = 0;
+  SInt32 contents = kFileContentsOffset;
+};
+
+// Whether the name is one the database's own files take: its base name,
+// then digits (a segment's number), then an extension or nothing.
+bool FileNamedAfter(const std::string& name, const FSRef& databaseFile) {
+  std::string base = FSRefGetName(databaseFile);
+  const size_t dot = base.rfind('.');
+  if (dot != std::string::npos) base.erase(dot);
+  if (base.empty() || name.size() < base.size() ||
+      !FileSameNameText(name.substr(0, base.size()), base))
+    return false;
+  size_t at = base.size();
+  while (at < name.size() && std::isdigit(UInt8(name[at]))) ++at;
+  return at == name.size() || name[at] == '.';
+}
+
+// The folders whose files are the server's to read and write: the
+// application data folder and what it holds, the plug-in folders and their
+// caches, the program's own tree.
+constexpr SInt32 kFileServerFolderKinds[] = {
+    shell::kAppFolderExecutable,
+    shell::kAppFolderAppData,
+    shell::kAppFolderExtensions,
+    shell::kAppFolderComponents,
+    shell::kAppFolderInsideAppData,
+    shell::kAppFolderClientUpgrade,
+    shell::kAppFolderStructurePlugins,
+    shell::kAppFolderStructurePlugins2,
+    shell::kAppFolderStructurePluginCache,
+    shell::kAppFolderPlugins,
+    shell::kAppFolderPlugins2,
+    shell::kAppFolderPluginCache,
+    shell::kAppFolderInsideStructure,
+    shell::kAppFolderInsideStructureCache,
+    shell::kAppFolderProgramTreeFiles,
+};
+
+// Whether the item, or a folder it lies in below the database folder, is
+// one of the server's folders or a file or folder its settings name.
+bool FileInServersPlace(const FSRef& file, const FSRef& databaseFolder) {
+  std::vector<FSRef> places;
+  for (const SInt32 kind : kFileServerFolderKinds) {
+    FSRef place = shell::AppFolderPlace(kind);
+    if (!place.posixPath.empty()) places.push_back(std::move(place));
+  }
+  for (const std::string& value : shell::ServerSettingValues())
+    if (!value.empty() && value[0] == '/') places.push_back(FSRef{value});
+  FSRef at = file;
+  while (!at.posixPath.empty() && !FileSameNode(at, databaseFolder)) {
+    for (const FSRef& place : places)
+      if (at.posixPath == place.posixPath || FileSameNode(at, place)) return true;
+    FSRef parent;
+    if (FSGetParentRef(at, &parent) != noErr || parent == at) break;
+    at = parent;
   }
   return false;
+}
+
+// Whether the file is one the server itself reads or writes: the structure
+// and its resource file, the data file, its segments, journal and log (by
+// their names, and whatever the server holds open), the settings file, the
+// secure listeners' key pair, and everything in the server's own folders or
+// named by a setting. Neither request touches those, for any user.
+bool FileIsTheServers(const FileRequestBody& request) {
+  const FSRef& file = request.file;
+  if (FileSameName(request.name, kKeyFileName) ||
+      FileSameName(request.name, kCertificateFileName) || FileIsStructureOrItsResources(file) ||
+      FSIsOpenForkFile(file))
+    return true;
+  const shell::AppFolderHooks& hooks = shell::CurrentAppFolderHooks();
+  FSRef own;
+  if (hooks.structureFile != nullptr && hooks.structureFile(&own) &&
+      FileNamedAfter(request.name, own))
+    return true;
+  if (hooks.dataFile != nullptr && hooks.dataFile(&own) &&
+      (FileSameNode(file, own) || FileNamedAfter(request.name, own)))
+    return true;
+  if (GetLogFileRef(&own) && (FileSameNode(file, own) || FileNamedAfter(request.name, own)))
+    return true;
+  const FSRef settings = shell::ServerSettingsFile();
+  if (!settings.posixPath.empty() &&
+      (FileSameNode(file, settings) || FileSameNameText(request.name, FSRefGetName(settings))))
+    return true;
+  return FileInServersPlace(file, request.folder);
 }
 
 // The text of the path form as UTF-8, from its stream form at `at`; *end
@@ -175,15 +267,6 @@ OSErr FileBelow(const FSRef& folder, std::string text, FSRef* file) {
   *file = at;
   return noErr;
 }
-
-struct FileRequestBody {
-  FSRef folder;
-  FSRef file;
-  std::string name;  // the last component
-  OSType type = 0;
-  OSType creator = 0;
-  SInt32 contents = kFileContentsOffset;
-};
 
 // Locates 107 and 108's file; false when the request has been answered.
 bool FileLocate(FileRequestBody* out) {
@@ -290,10 +373,9 @@ OSErr FileCopyStructureWithoutUsers(const FSRef& copy) {
 void ServeReadFile() {
   FileRequestBody request;
   if (!FileLocate(&request)) return;
-  // The users, the private key and what the structure's resources hold
-  // never leave the server this way.
-  if (FileSameName(request.name, kKeyFileName) || FileIsStructureOrItsResources(request.file))
-    return SendClientReply(nullptr, 0, permErr);
+  // The users, the keys, the settings and the data never leave the server
+  // this way.
+  if (FileIsTheServers(request)) return SendClientReply(nullptr, 0, permErr);
   SInt16 fork = 0;
   OSErr err = FSOpenForkBeneath(request.folder, request.file, fsRdPerm, &fork);
   if (err != noErr) return SendClientReply(nullptr, 0, err);
@@ -317,15 +399,15 @@ void ServeReadFile() {
 }
 
 void ServeWriteFile() {
+  // Putting files on the server's disk is the Designer's or an
+  // administrator's to do.
+  if (!CurrentUserHasDesignAccess() && !CurrentUserIsAdmin())
+    return SendClientReply(nullptr, 0, kErrAccessRefused);
   FileRequestBody request;
   if (!FileLocate(&request)) return;
-  // The database's own files, the code the server loads and the secure
-  // listeners' key pair are never written from the network.
-  if (FileSameName(request.name, kKeyFileName) ||
-      FileSameName(request.name, kCertificateFileName) ||
-      FileIsStructureOrItsResources(request.file) || FSIsOpenForkFile(request.file) ||
-      FileInPluginFolder(request.file))
-    return SendClientReply(nullptr, 0, permErr);
+  // The database's own files, the code the server loads, its settings and
+  // the secure listeners' key pair are never written from the network.
+  if (FileIsTheServers(request)) return SendClientReply(nullptr, 0, permErr);
   FSRef parent;
   OSErr err = FSGetParentRef(request.file, &parent);
   if (err == noErr) err = FSCheckFolderBeneath(request.folder, parent);

@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/Log.h"
+#include "platform/SystemInfo.h"
 #include "server/clients/SslBundleInterface.h"
 #include "server/clients/SslSecurity.h"
 
@@ -246,6 +247,7 @@ UInt32 WatchEventsOf(const TcpEndpoint* endpoint) {
 void DisarmFiredWatch(TcpEndpoint* endpoint) {
   if (endpoint->watchId < 0 || !endpoint->watchArmed) return;
   endpoint->watchArmed = false;
+  endpoint->drained = false;
   if (!platform::ChangeDescriptorWatch(endpoint->watchId, 0)) {
     platform::UnwatchDescriptor(endpoint->watchId);
     endpoint->watchId = -1;
@@ -341,6 +343,7 @@ int FillSecureEndpointBuffer(TcpEndpoint* endpoint, SecureSocket* secure) {
     return kSocketDone;
   }
   if (NoteSecureError(endpoint) == EAGAIN) {
+    endpoint->drained = true;
     if (endpoint->recordWouldBlock) endpoint->wouldBlockSeen = true;
     return kSocketPending;
   }
@@ -369,12 +372,15 @@ int FillEndpointBuffer(TcpEndpoint* endpoint) {
   const ssize_t got = SocketState().calls.recv(fd, endpoint->buffer, kEndpointBufferSize, 0);
   if (got > 0) {
     endpoint->buffered = SInt32(got);
+    // A stream socket hands over all it holds: less than asked for empties it.
+    if (got < kEndpointBufferSize) endpoint->drained = true;
     NoteSocketSuccess(endpoint);
     return kSocketDone;
   }
   if (got == 0) return kSocketFailed;
   NoteSocketError(endpoint);
   if (SocketWouldBlock(errno) || errno == EINTR) {
+    if (SocketWouldBlock(errno)) endpoint->drained = true;
     if (endpoint->recordWouldBlock) endpoint->wouldBlockSeen = true;
     return kSocketPending;
   }
@@ -396,7 +402,7 @@ int PlainBindAndListen(TcpEndpoint* endpoint, void*, UInt16 port, SInt32, const 
                "bind reports a port that stays taken");
   const sockaddr_in address = SocketAddressOf(bindAddress, port);
   if (calls.bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      calls.listen(fd, kListenBacklog) != 0) {
+      calls.listen(fd, platform::MaximumListenBacklog()) != 0) {
     NoteSocketError(endpoint);
     return -10002;
   }
@@ -440,8 +446,8 @@ int SecureBindAndListen(TcpEndpoint* endpoint, UInt16 port, UInt32 bindAddress) 
     platform::Logf(platform::LogLevel::kError, "the TLS listener cannot bind port %u (errno %d)",
                    unsigned(port), int(handle->record->lastError));
     answer = -10002;
-  } else if (secure->ops->listen(secure, key.c_str(), certificate.c_str(), kSslListenBacklog) !=
-             0) {
+  } else if (secure->ops->listen(secure, key.c_str(), certificate.c_str(),
+                                 platform::MaximumListenBacklog()) != 0) {
     NoteSecureError(endpoint);
     platform::Logf(platform::LogLevel::kError,
                    "the TLS listener on port %u is not opened: the private key or the "
@@ -634,8 +640,10 @@ int SecureAccept(TcpEndpoint* listener, SecureSocket* secure, TcpEndpoint** acce
   SecureSocket* taken = secure->ops->accept(secure);
   if (taken == nullptr) {
     const int error = NoteSecureError(listener);
+    if (SocketWouldBlock(error)) listener->drained = true;
     return AcceptFoundNothing(error) ? kSocketDone : -10001;
   }
+  listener->tookConnection = true;
   SocketHandle* handle = listener->socket;
   if (listener->refuse) {
     handle->security->ReleaseSecureSocket(taken);
@@ -671,6 +679,7 @@ int SecureAccept(TcpEndpoint* listener, SecureSocket* secure, TcpEndpoint** acce
 int EndpointAccept(TcpEndpoint* listener, TcpEndpoint** accepted, UInt32* clientAddress,
                    UInt16* clientPort, UInt32* localAddress) {
   *accepted = nullptr;
+  listener->tookConnection = false;
   if (SecureSocket* secure = SecureSocketOf(listener))
     return SecureAccept(listener, secure, accepted, clientAddress, clientPort, localAddress);
   const int fd = SocketDescriptorOf(listener);
@@ -681,8 +690,10 @@ int EndpointAccept(TcpEndpoint* listener, TcpEndpoint** accepted, UInt32* client
   const int taken = calls.accept(fd, reinterpret_cast<sockaddr*>(&client), &length);
   if (taken < 0) {
     NoteSocketError(listener);
+    if (SocketWouldBlock(errno)) listener->drained = true;
     return AcceptFoundNothing(errno) ? kSocketDone : -10001;
   }
+  listener->tookConnection = true;
   // Linux does not pass the listener's non-blocking mode on.
   const bool nonBlocking = calls.setNonBlocking(taken) == 0;
   if (listener->refuse || !nonBlocking) {
@@ -1059,7 +1070,7 @@ void RearmEndpointWatches() {
   const std::set<TcpEndpoint*> watched = SocketState().watched;
   for (TcpEndpoint* endpoint : watched) {
     if (endpoint->watchArmed) continue;
-    if (endpoint->rearmedThisTick && endpoint->rearmTick == now) continue;
+    if (!endpoint->drained && endpoint->rearmedThisTick && endpoint->rearmTick == now) continue;
     if (!platform::ChangeDescriptorWatch(endpoint->watchId, WatchEventsOf(endpoint))) {
       StopEndpointWatch(endpoint);
       continue;

@@ -54,8 +54,9 @@ inline constexpr int kSocketConnectTimedOut = 2;
 inline constexpr SInt32 kEndpointBufferSize = 30000;
 // A connect still in progress after this many ticks gives up (20 s).
 inline constexpr UInt32 kConnectTimeoutTicks = 1200;
-// Listen backlog of a plain listener.
-inline constexpr int kListenBacklog = 128;
+// Listen backlog of every listener: the system's maximum
+// (platform::MaximumListenBacklog), so that clients connecting together wait
+// in the kernel's queue for the next poll instead of being dropped.
 
 // set option kinds.
 inline constexpr SInt32 kEndpointOptionNoDelay = 1;
@@ -128,6 +129,13 @@ struct TcpEndpoint {
   bool wantWrite = false;
   UInt32 rearmTick = 0;
   bool rearmedThisTick = false;
+  // The socket was emptied since its watch last fired: a receive found no
+  // more than it took (or would block), or an accept found nothing waiting.
+  // Such a watch is re-armed at once: it fires again only for new input.
+  bool drained = false;
+  // The last EndpointAccept took a connection off the backlog (even one it
+  // closed at once): more may be waiting.
+  bool tookConnection = false;
   // A bundle socket this side accepted, until its handshake is seen done,
   // and the tick of its accept.
   bool handshakePending = false;
@@ -146,7 +154,7 @@ void DisposeTcpEndpoint(TcpEndpoint* endpoint);
 // non-blocking failed, else 0.
 int EndpointCreateSocket(TcpEndpoint* endpoint, SInt32 family, SInt32 type, SInt32 protocol,
                          Security* security = nullptr);
-// SO_REUSEADDR, bind and listen (backlog 128). A secure socket listens with
+// SO_REUSEADDR, bind and listen (the system's maximum backlog). A secure socket listens with
 // the Security object's key and certificate (the web pair for protocol 25,
 // the client/server pair for 26); without a usable pair the log says why.
 // -10002 on failure.
@@ -241,7 +249,9 @@ bool AnyEndpointHasSecurePending();
 // asks for nothing more until RearmEndpointWatches, which the component calls
 // after stepping its connections; a descriptor is re-armed at most once per
 // tick, so one that stays readable (its reader waits for the host) wakes the
-// server at most once a tick instead of at every wait.
+// server at most once a tick instead of at every wait. A drained socket is
+// re-armed at once: its next input is a new request, served in the pass it
+// wakes.
 void RearmEndpointWatches();
 // Watches the endpoint's descriptor (again, after UnwatchEndpoint): for
 // reading always, for writing while wantWrite. A watch that fired and waits

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Events.h"
 #include "server/clients/SslSecurityTestSupport.h"
 
 namespace server {
@@ -57,6 +59,11 @@ int SockInterruptedClose(int fd) {
 int SockFailingConnect(int, const sockaddr*, socklen_t) {
   errno = gSockShim.connectErrno;
   return -1;
+}
+int gSockBacklog = 0;
+int SockRecordingListen(int fd, int backlog) {
+  gSockBacklog = backlog;
+  return ::listen(fd, backlog);
 }
 int SockFailingAccept(int, sockaddr*, socklen_t*) {
   errno = gSockShim.acceptErrno;
@@ -358,22 +365,94 @@ TEST_F(SocketLayerTest, AListenerWithTheRefuseMarkClosesEachNewConnection) {
   EXPECT_EQ(accepted, nullptr);
 }
 
+// Only an empty backlog (EAGAIN) counts as drained: a listener whose
+// clients wait while descriptors or buffers are short stays readable, and
+// re-arming its watch at once would wake the loop at every wait.
 TEST_F(SocketLayerTest, AcceptFailuresThatAreNotTheListenersFaultFindNothing) {
   struct Case {
     int error;
     int answer;
+    bool drained;
   };
-  const Case cases[] = {{EAGAIN, 0}, {ENOBUFS, 0},    {ECONNABORTED, 0}, {EINTR, 0},
-                        {EMFILE, 0}, {EBADF, -10001}, {EINVAL, -10001},  {ENOTSOCK, -10001}};
+  const Case cases[] = {{EAGAIN, 0, true},       {ENOBUFS, 0, false},      {ECONNABORTED, 0, false},
+                        {EINTR, 0, false},       {EMFILE, 0, false},       {EBADF, -10001, false},
+                        {EINVAL, -10001, false}, {ENOTSOCK, -10001, false}};
   TcpEndpoint* listener = Listen();
   SocketCalls().accept = SockFailingAccept;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::strerror(c.error));
     gSockShim.acceptErrno = c.error;
+    listener->drained = false;
     TcpEndpoint* accepted = nullptr;
     EXPECT_EQ(EndpointAccept(listener, &accepted, nullptr, nullptr, nullptr), c.answer);
     EXPECT_EQ(accepted, nullptr);
+    EXPECT_FALSE(listener->tookConnection);
+    EXPECT_EQ(listener->drained, c.drained);
   }
+}
+
+// Clients connecting together wait in the kernel's backlog until a poll
+// takes them: 128 places dropped most of a storm.
+TEST_F(SocketLayerTest, AListenerAsksForTheSystemsLongestBacklog) {
+  int systemMaximum = 0;
+  std::ifstream("/proc/sys/net/core/somaxconn") >> systemMaximum;
+  if (systemMaximum <= 0) GTEST_SKIP() << "net.core.somaxconn cannot be read";
+  SocketCalls().listen = SockRecordingListen;
+  Listen();
+  EXPECT_EQ(gSockBacklog, systemMaximum);
+}
+
+// Each accept says whether it took a connection off the backlog (a poll
+// takes the next one then) and the one that finds it empty says so.
+TEST_F(SocketLayerTest, AcceptsTellWhetherTheyTookAClientAndWhenNoneIsLeft) {
+  TcpEndpoint* listener = Listen();
+  for (int i = 0; i < 3; ++i) ConnectClient(listener);
+  for (int i = 0; i < 3; ++i) {
+    TcpEndpoint* accepted = nullptr;
+    EXPECT_EQ(EndpointAccept(listener, &accepted, nullptr, nullptr, nullptr), 0);
+    ASSERT_NE(accepted, nullptr);
+    Keep(accepted);
+    EXPECT_TRUE(listener->tookConnection);
+    EXPECT_FALSE(listener->drained);
+  }
+  TcpEndpoint* accepted = nullptr;
+  EXPECT_EQ(EndpointAccept(listener, &accepted, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(accepted, nullptr);
+  EXPECT_FALSE(listener->tookConnection);
+  EXPECT_TRUE(listener->drained);
+}
+
+// A watch that fired is re-armed at most once a tick, unless its socket was
+// read empty since: then it fires only for new input, and a second request
+// within the tick still wakes the loop.
+TEST_F(SocketLayerTest, ADrainedSocketIsWatchedAgainWithinTheTick) {
+  TcpEndpoint* listener = Listen();
+  const int client = ConnectClient(listener);
+  TcpEndpoint* served = nullptr;
+  ASSERT_TRUE(SockWaitFor(EndpointDescriptor(listener), POLLIN));
+  ASSERT_EQ(EndpointAccept(listener, &served, nullptr, nullptr, nullptr), 0);
+  ASSERT_NE(served, nullptr);
+  Keep(served);
+  for (int request = 0; request < 3; ++request) {
+    SCOPED_TRACE(request);
+    ASSERT_EQ(::send(client, "abcd", 4, 0), 4);
+    ASSERT_TRUE(SockWaitFor(EndpointDescriptor(served), POLLIN));
+    platform::ServeReadyDescriptors();
+    EXPECT_TRUE(EndpointWatchFired(served));
+    UInt8 bytes[4];
+    EXPECT_EQ(EndpointReceiveExactly(served, bytes, 4), 0);
+    RearmEndpointWatches();
+    EXPECT_FALSE(EndpointWatchFired(served)) << "armed again in the same tick";
+  }
+  // Fired and not read: it waits for the next tick.
+  ASSERT_EQ(::send(client, "abcd", 4, 0), 4);
+  ASSERT_TRUE(SockWaitFor(EndpointDescriptor(served), POLLIN));
+  platform::ServeReadyDescriptors();
+  RearmEndpointWatches();
+  EXPECT_TRUE(EndpointWatchFired(served));
+  clock_.AdvanceTicks(1);
+  RearmEndpointWatches();
+  EXPECT_FALSE(EndpointWatchFired(served));
 }
 
 // Release shuts the sending side down, reads what has arrived and closes the

@@ -18,9 +18,9 @@ namespace server {
 namespace {
 
 constexpr int kTcpResolveTextMax = 255;
-// A refused client gets two zero words; a fresh socket takes them at once,
-// so the retries only guard against a peer that stops reading at once.
-constexpr int kTcpRefusalSendRetries = 1000;
+// The most connections one poll takes off a listener's backlog: enough for
+// any storm the backlog can hold, and a bound on one poll's time.
+constexpr int kTcpAcceptsPerPoll = 4096;
 
 SInt16 TcpHostVersion() { return TcpGlobals().hostVersion; }
 
@@ -145,23 +145,11 @@ SInt32 PublishTcpServer(TcpComponentContext* context, NetComponentCallBlock* blo
   return result;
 }
 
-// A refused client gets 8 zero bytes instead of the greeting, then the
-// connection closes.
-void RefuseTcpClient(TcpEndpoint* endpoint) {
-  static const UInt8 kZeroWord[4] = {};
-  for (int word = 0; word < 2; ++word) {
-    int sent = kSocketPending;
-    for (int tries = 0; sent == kSocketPending && tries < kTcpRefusalSendRetries; ++tries)
-      sent = EndpointSendExactly(endpoint, kZeroWord, sizeof kZeroWord);
-    if (sent != kSocketDone) break;
-  }
-  DisposeTcpEndpoint(endpoint);
-}
-
-// Accepts at most one client on a listener: 0 done (with or without a
-// client), or -10001 when accepting failed and the listener is gone.
+// Accepts one client on a listener: 0 done (*more false when nothing was
+// waiting), or -10001 when accepting failed and the listener is gone.
 SInt32 AcceptTcpClient(TcpComponentContext* context, NetComponentCallBlock* block,
-                       TcpEndpoint** listener) {
+                       TcpEndpoint** listener, bool* more) {
+  *more = false;
   TcpEndpoint* accepted = nullptr;
   UInt32 clientAddress = 0;
   UInt16 clientPort = 0;
@@ -173,6 +161,7 @@ SInt32 AcceptTcpClient(TcpComponentContext* context, NetComponentCallBlock* bloc
     ReleaseTcpEndpointField(listener);
     return kNetErrChannelClosed;
   }
+  *more = (*listener)->tookConnection;
   if (accepted == nullptr) return kNetResultDone;
   char text[16];
   FormatAddressText(clientAddress, text);
@@ -187,19 +176,34 @@ SInt32 AcceptTcpClient(TcpComponentContext* context, NetComponentCallBlock* bloc
   return AcceptTcpPeer(context, block, accepted, clientAddress, clientPort);
 }
 
+// Takes every connection waiting on a listener, up to kTcpAcceptsPerPoll: a
+// storm of clients connecting at once is greeted in one poll instead of one
+// client per main-loop pass, while the kernel's backlog would overflow.
+// Past the peer cap each one is refused (AcceptTcpPeer). The address and
+// port in the block are those of the last client admitted.
+SInt32 AcceptTcpClients(TcpComponentContext* context, NetComponentCallBlock* block,
+                        TcpEndpoint** listener) {
+  bool more = true;
+  for (int n = 0; more && n < kTcpAcceptsPerPoll && *listener != nullptr; ++n) {
+    const SInt32 accepted = AcceptTcpClient(context, block, listener, &more);
+    if (accepted != kNetResultDone) return accepted;
+  }
+  return kNetResultDone;
+}
+
 SInt32 PollTcpComponent(TcpComponentContext* context, NetComponentCallBlock* block) {
   if (block->length == kNetMergeLength) return MergeTcpPeer(context, block);
   if (context->listener != nullptr) {
     block->connection = 0;
     block->node = 0;
-    const SInt32 accepted = AcceptTcpClient(context, block, &context->listener);
+    const SInt32 accepted = AcceptTcpClients(context, block, &context->listener);
     if (accepted != kNetResultDone) return accepted;
   }
   // The TLS listener failing leaves the plain one serving.
   if (context->secureListener != nullptr) {
     block->connection = 0;
     block->node = 0;
-    IgnoreStatus(AcceptTcpClient(context, block, &context->secureListener),
+    IgnoreStatus(AcceptTcpClients(context, block, &context->secureListener),
                  "its failure is logged and the listener closed");
   }
   if (context->discovery != nullptr) AnswerTcpDiscoveryQueries(context);

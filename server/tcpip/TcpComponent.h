@@ -144,6 +144,10 @@ struct TcpComponentSettings {
   // tls-handshake-timeout: seconds a client accepted on a TLS listener has
   // to finish its handshake before its connection is closed.
   SInt32 tlsHandshakeSeconds = 10;
+  // tcp-min-keepalive-seconds: the shortest keepalive interval a client may
+  // announce; a shorter one is raised to it (a peer answering keepalives
+  // every tick would keep the server busy for nothing).
+  SInt32 minKeepaliveSeconds = 1;
   // tls-ca-file: the CA file (PEM) that secure outgoing streams trust
   // besides the system's store (empty: the store alone).
   std::string tlsCaFile;

@@ -8,11 +8,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "server/clients/NetComponentHost.h"
 #include "server/tcpip/TcpComponent.h"
 #include "server/tcpip/TcpPeers.h"
+#include "shell/ProcessTable.h"
+#include "shell/Scheduler.h"
 #include "shell/ShellTestSupport.h"
 
 namespace server {
@@ -83,7 +87,48 @@ class TcpComponentLoopTest : public shell::test::SchedulerFixture {
     }
   }
 
+  // A listener process as the server's: it takes each connection the main
+  // loop hands it and notes it.
+  void StartListener() {
+    shell::Scheduler().serverListener.process = shell::NewProcessEntry(
+        [this] {
+          for (;;) {
+            shell::ServerListenerHandOff& server = shell::Scheduler().serverListener;
+            if (server.delivered) handed_.push_back(server.deliveredConnection);
+            server.delivered = 0;
+            shell::YieldToMainFiber();
+          }
+        },
+        1, 0, 0);
+  }
+
+  // Runs passes until `done` holds, as RunTicks does, at most `limit` of
+  // them; answers the virtual ticks they took.
+  UInt32 TicksUntil(const std::function<bool()>& done, int limit = 5000) {
+    const UInt32 start = TickCount();
+    for (int passes = 0; !done(); ++passes) {
+      if (passes >= limit) {
+        ADD_FAILURE() << "not done after " << limit << " passes";
+        break;
+      }
+      const UInt64 before = clock_.MonotonicMicroseconds();
+      shell::RunMainLoopPass(1);
+      if (clock_.MonotonicMicroseconds() == before) clock_.AdvanceMicroseconds(1000);
+    }
+    return TickCount() - start;
+  }
+
+  // Whether the whole greeting has come to the client; reads what is there.
+  bool Greeted(int fd) {
+    UInt8 bytes[72];
+    const ssize_t n = ::recv(fd, bytes, sizeof bytes - size_t(greeting_[fd]), MSG_DONTWAIT);
+    if (n > 0) greeting_[fd] += int(n);
+    return greeting_[fd] == 72;
+  }
+
   std::vector<int> clients_;
+  std::vector<SInt32> handed_;
+  std::map<int, int> greeting_;
 };
 
 TEST_F(TcpComponentLoopTest, AnIdleServerWithOneSilentClientIsNotWokenByItsSockets) {
@@ -108,6 +153,40 @@ TEST_F(TcpComponentLoopTest, ADescriptorThatStaysReadyWakesTheServerAtMostOnceAT
   RunTicks(100);
   EXPECT_GT(source_.ReadyWaits(), 0u);
   EXPECT_LE(source_.ReadyWaits(), 2u * 101u);
+}
+
+// Clients that connect together wait in the kernel's backlog; one accept per
+// poll and one poll per tick would greet them a tick apart.
+TEST_F(TcpComponentLoopTest, ClientsConnectingTogetherAreGreetedInThePassThatSawThem) {
+  StartListener();
+  RunTicks(30);  // idle: the server sleeps in the event wait
+  constexpr int kClients = 20;
+  for (int i = 0; i < kClients; ++i) Connect();
+  const UInt32 ticks = TicksUntil([&] {
+    int greeted = 0;
+    for (int fd : clients_) greeted += Greeted(fd);
+    return greeted == kClients;
+  });
+  EXPECT_LE(ticks, 1u);
+}
+
+// Each step of a log-in (the greeting after connect, the channel handed to
+// the listener after its open header) is served in the pass after the
+// socket became ready, not at the next tick; the listener's and the
+// client's watches fire again for new input within one tick.
+TEST_F(TcpComponentLoopTest, ClientsOneAfterAnotherAreServedWithoutWaitingForTicks) {
+  StartListener();
+  RunTicks(30);
+  constexpr int kClients = 10;
+  const UInt32 start = TickCount();
+  for (int i = 0; i < kClients; ++i) {
+    const int fd = Connect();
+    TicksUntil([&] { return Greeted(fd); });
+    const UInt8 open[12] = {kTcpHeaderOpen, 0, 0, 1, 0, 0, 0, 0, 1, 2, 3, 4};
+    ASSERT_EQ(::send(fd, open, sizeof open, 0), ssize_t(sizeof open));
+    TicksUntil([&] { return handed_.size() == size_t(i + 1); });
+  }
+  EXPECT_LT(TickCount() - start, UInt32(kClients)) << "log-ins paced by the tick";
 }
 
 }  // namespace

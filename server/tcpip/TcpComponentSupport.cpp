@@ -46,6 +46,7 @@ constexpr const char* kTcpBroadcastSetting = "tcp-broadcast-address";
 constexpr const char* kTcpSecurePortSetting = "secure-client-server-port";
 constexpr const char* kTcpCaFileSetting = "tls-ca-file";
 constexpr const char* kTcpHandshakeTimeoutSetting = "tls-handshake-timeout";
+constexpr const char* kTcpMinKeepaliveSetting = "tcp-min-keepalive-seconds";
 
 // A positive count from the settings file; anything else keeps *value.
 void ReadTcpCountSetting(const char* key, SInt32* value) {
@@ -98,7 +99,12 @@ void LoadTcpComponentSettings() {
       kTcpHandshakeTimeoutSetting,
       "seconds a client of a TLS listener has to finish its TLS handshake before it is "
       "closed (default 10)");
+  shell::RegisterServerSettingKey(
+      kTcpMinKeepaliveSetting,
+      "shortest keepalive interval a client may announce, in seconds (default 1, at least 1); "
+      "a shorter one is raised to it");
   TcpComponentSettings& settings = TcpSettings();
+  ReadTcpCountSetting(kTcpMinKeepaliveSetting, &settings.minKeepaliveSeconds);
   ReadTcpCountSetting(kTcpMaxMessageSetting, &settings.maxMessageBytes);
   ReadTcpCountSetting(kTcpMaxChannelsSetting, &settings.maxChannelsPerPeer);
   ReadTcpCountSetting(kTcpMaxPeersSetting, &settings.maxPeers);

@@ -587,6 +587,21 @@ bool DispatchPeerHeader(TcpComponentContext* context, TcpPeer* peer) {
     return true;
   }
   if (kind == kTcpHeaderKeepalive) {
+    // However often a peer asks, keepalives go no faster than the settings
+    // allow, before a log-in as after it.
+    const SInt32 shortest = std::max<SInt32>(TcpSettings().minKeepaliveSeconds, 1) * 60;
+    if (value > 0 && value < shortest) {
+      if (!peer->keepaliveRaised)
+        platform::Logf(platform::LogLevel::kWarning,
+                       "client %u.%u.%u.%u asked for a keepalive every %d tick(s): every %d "
+                       "instead",
+                       unsigned(peer->clientAddress >> 24),
+                       unsigned((peer->clientAddress >> 16) & 255),
+                       unsigned((peer->clientAddress >> 8) & 255),
+                       unsigned(peer->clientAddress & 255), int(value), int(shortest));
+      peer->keepaliveRaised = true;
+      value = shortest;
+    }
     if (value > 0 && (peer->keepaliveInterval == 0 || value < peer->keepaliveInterval)) {
       UInt32 now = TickCount();
       peer->keepaliveInterval = value;
@@ -659,7 +674,14 @@ bool StepPeerReadSide(TcpComponentContext* context, TcpPeer* peer) {
       case kTcpReadHeader:
         r = EndpointReceiveExactly(peer->endpoint, peer->header, kTcpHeaderLength);
         if (r != kSocketDone) break;
-        NotePeerActivity(peer);
+        // A keepalive shows the peer alive but is no work: it does not keep
+        // the main loop from sleeping.
+        if (peer->header[0] == kTcpHeaderKeepalive) {
+          peer->timeBase = TickCount();
+          peer->keepaliveStage = kTcpKeepaliveIdle;
+        } else {
+          NotePeerActivity(peer);
+        }
         if (!DispatchPeerHeader(context, peer)) return false;
         continue;
       case kTcpReadSkip:
@@ -810,6 +832,20 @@ void RestartChannelSend(TcpChannel* channel) {
 
 }  // namespace
 
+void RefuseTcpClient(TcpEndpoint* endpoint) {
+  // A fresh socket takes the two words at once: the retries only guard
+  // against a peer that stops reading at once.
+  constexpr int kRefusalSendRetries = 1000;
+  static const UInt8 kZeroWord[4] = {};
+  for (int word = 0; word < 2; ++word) {
+    int sent = kSocketPending;
+    for (int tries = 0; sent == kSocketPending && tries < kRefusalSendRetries; ++tries)
+      sent = EndpointSendExactly(endpoint, kZeroWord, sizeof kZeroWord);
+    if (sent != kSocketDone) break;
+  }
+  DisposeTcpEndpoint(endpoint);
+}
+
 SInt32 AcceptTcpPeer(TcpComponentContext* context, NetComponentCallBlock* block,
                      TcpEndpoint* endpoint, UInt32 clientAddress, UInt16 clientPort) {
   if (CountTcpPeers(context) >= TcpSettings().maxPeers) {
@@ -818,7 +854,7 @@ SInt32 AcceptTcpPeer(TcpComponentContext* context, NetComponentCallBlock* block,
                    unsigned(clientAddress >> 24), unsigned((clientAddress >> 16) & 255),
                    unsigned((clientAddress >> 8) & 255), unsigned(clientAddress & 255),
                    int(TcpSettings().maxPeers));
-    DisposeTcpEndpoint(endpoint);
+    RefuseTcpClient(endpoint);
     return kNetResultDone;
   }
   auto* peer = new (std::nothrow) TcpPeer;

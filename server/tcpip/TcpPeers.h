@@ -209,6 +209,9 @@ struct TcpPeer {
   // whether its header is part sent (it goes out alone, between messages).
   UInt32 keepaliveStageTick = 0;
   bool keepaliveSending = false;
+  // The peer announced a keepalive shorter than the settings allow (logged
+  // once per peer).
+  bool keepaliveRaised = false;
   // The payload being read (state 7): the message it belongs to (null once
   // its channel let go of it), where it goes (null: dropped) and its length.
   TcpQueuedMessage* readMessage = nullptr;
@@ -223,11 +226,16 @@ struct TcpPeer {
 // greeting with the context's server name, starts its keepalive at the
 // context's keepalive third and appends it to the peer list. Answers 0 with
 // the client's address in block->address and its port in block->optionValue.
-// Past the peer cap the endpoint is released at once, the refusal logged,
-// and the answer is 0 with the block untouched. No memory: -10001, the
-// endpoint released.
+// Past the peer cap the client is refused as the address filter refuses
+// one (RefuseTcpClient), the refusal logged, and the answer is 0 with the
+// block untouched. No memory: -10001, the endpoint released.
 SInt32 AcceptTcpPeer(TcpComponentContext* context, NetComponentCallBlock* block,
                      TcpEndpoint* endpoint, UInt32 clientAddress, UInt16 clientPort);
+
+// A refused client gets 8 zero bytes instead of the greeting (it reports a
+// refusal rather than waiting for a greeting that never comes), then the
+// endpoint is released.
+void RefuseTcpClient(TcpEndpoint* endpoint);
 
 // Idle and poll (call types 1 and 5): steps every peer once (write side,
 // read side, keepalive, cleanup), removing and releasing the peers that end

@@ -626,7 +626,9 @@ TEST_F(TcpPeersTest, CapsEndOnlyThePeerPastThem) {
   }
 }
 
-TEST_F(TcpPeersTest, ConnectionPastThePeerCapIsClosedAtOnceAndLogged) {
+// Refused with the address filter's answer, so that the client reports a
+// refusal instead of waiting for a greeting until its own time-out.
+TEST_F(TcpPeersTest, ConnectionPastThePeerCapIsRefusedAtOnceAndLogged) {
   TcpSettings().maxPeers = 2;
   std::vector<std::string> log;
   platform::SetLogSink([&](platform::LogLevel, std::string_view line) { log.emplace_back(line); });
@@ -637,7 +639,7 @@ TEST_F(TcpPeersTest, ConnectionPastThePeerCapIsClosedAtOnceAndLogged) {
   EXPECT_NE(fake.Peer(second), nullptr);
   EXPECT_EQ(fake.Peer(third), nullptr);
   EXPECT_TRUE(fake.Closed(third));
-  EXPECT_TRUE(fake.Written(third).empty()) << "no greeting";
+  EXPECT_EQ(fake.Written(third), Bytes(8, 0)) << "8 zero bytes instead of the greeting";
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("10.0.0.3"), std::string::npos) << log[0];
   fake.Idle();

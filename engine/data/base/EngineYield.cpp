@@ -33,4 +33,6 @@ void EngineDelayTicks(UInt32 ticks) {
   }
 }
 
+bool EngineWaitForFlag(SInt16* flag) { return gHooks.waitForFlag && gHooks.waitForFlag(flag); }
+
 SInt16 EngineProcessNumber() { return gHooks.processNumber ? gHooks.processNumber() : 1; }

@@ -14,6 +14,9 @@ using EngineProcessNumberHook = SInt16 (*)();
 // the tick of the walk's last pause (its start at first), which the step
 // restarts when it pauses.
 using EngineLongLoopHook = void (*)(UInt32* stamp);
+// Waits, letting other processes run, until *flag is 0; false at once when
+// the caller cannot wait so (it is not a process).
+using EngineWaitFlagHook = bool (*)(SInt16* flag);
 
 // The scheduler's calls; a null member keeps the default described with the
 // call that uses it.
@@ -22,6 +25,7 @@ struct EngineYieldHooks {
   EngineDelayHook delayTicks = nullptr;
   EngineProcessNumberHook processNumber = nullptr;
   EngineLongLoopHook longLoopStep = nullptr;
+  EngineWaitFlagHook waitForFlag = nullptr;
 };
 EngineYieldHooks& YieldHooks();
 
@@ -32,6 +36,11 @@ void EngineYield();
 void EngineLongLoopYield(UInt32* stamp);
 // Waits the given number of ticks, letting other processes run.
 void EngineDelayTicks(UInt32 ticks);
+// Waits until *flag is 0 while other processes run; another party clears
+// it. False at once, without waiting, when no process can wait here (no
+// scheduler, or the main fiber): the caller must then get what it waits for
+// itself.
+bool EngineWaitForFlag(SInt16* flag);
 
 // The running process's number (1-based, the number record locks store).
 // The shell installs its own at start-up; until then every caller is

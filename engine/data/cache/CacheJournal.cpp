@@ -8,17 +8,20 @@
 #include <random>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "engine/data/DataAddress.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/CachePool.h"
+#include "engine/data/base/EngineYield.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/cache/Crc32c.h"
 #include "platform/Assert.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/SyncWorker.h"
 
 namespace {
 
@@ -227,6 +230,7 @@ struct Journal {
   UInt32 seed = 0;            // the CRC of the epoch
   SInt64 reserved = 0;        // the file's size: room set aside for records
   bool needFullSync = false;  // the size changed since the last sync
+  UInt32 sizeChanges = 0;     // times needFullSync was set
   std::vector<FSRef> recordedSegments;  // as the last segments record names them
   // What was written since the last sync that succeeded, kept so that a
   // failed sync is followed by the same bytes written again: after a failed
@@ -243,6 +247,13 @@ struct Journal {
   UInt32 generation = 0;
   UInt32 headGeneration = 0;
   bool ofOpenDataFile = false;  // opened for the open data file (its segment 1)
+  // The sync running on the platform's sync thread (0: none) and what it
+  // covers: the commits up to flightUpTo, the file's bytes up to flightEnd.
+  // Meanwhile commits go on being buffered and written after them.
+  ForkSyncTicket flight = 0;
+  UInt64 flightUpTo = 0;
+  SInt64 flightEnd = 0;
+  UInt32 flightSizeChanges = 0;
 };
 
 // What the cache owes the open data file, with or without a journal.
@@ -535,6 +546,7 @@ void SetEpoch(UInt64 epoch) {
   if (err != noErr) return err;
   j.reserved = room;
   j.needFullSync = true;
+  ++j.sizeChanges;
   return noErr;
 }
 
@@ -578,8 +590,80 @@ void SetEpoch(UInt64 epoch) {
   return err;
 }
 
+// The processes waiting in WaitForDurableCommit, each until `waiting` is
+// cleared with its answer in `result`.
+struct DurableWaiter {
+  UInt64 sequence = 0;
+  SInt16 waiting = 1;
+  OSErr result = noErr;
+};
+std::vector<DurableWaiter*> gDurableWaiters;
+
+// Answers every waiter whose commit is now durable and, after a failure
+// `err` of a sync that was to cover the commits up to `failedUpTo`, those
+// it covered: a commit is never acknowledged on a sync that failed.
+void AnswerDurableWaiters(OSErr err, UInt64 failedUpTo) {
+  for (DurableWaiter* w : gDurableWaiters) {
+    if (!w->waiting) continue;
+    if (w->sequence <= gJournal.durableUpTo) {
+      w->result = noErr;
+      w->waiting = 0;
+    } else if (err != noErr && w->sequence <= failedUpTo) {
+      w->result = err;
+      w->waiting = 0;
+    }
+  }
+}
+
+// Writes what is buffered and hands its sync to the platform's thread.
+[[nodiscard]] OSErr StartFlight() {
+  Journal& j = gJournal;
+  Q7_ASSERT(j.flight == 0);
+  if (j.syncFailed)
+    if (OSErr err = RewriteUnsynced()) return err;
+  if (gHooks.preSync)
+    if (OSErr err = gHooks.preSync()) return err;
+  if (OSErr err = WriteBuffer()) return err;
+  j.flightUpTo = j.bufferedUpTo;
+  j.flightEnd = j.fileEnd;
+  j.flightSizeChanges = j.sizeChanges;
+  return FSStartForkSync(j.file, j.needFullSync, &j.flight);
+}
+
+// Takes the result of the sync that ran on the platform's thread. What was
+// written after it started stays unsynced, kept for a rewrite.
+void EndFlight(OSErr err) {
+  Journal& j = gJournal;
+  j.flight = 0;
+  if (err == noErr) {
+    if (j.sizeChanges == j.flightSizeChanges) j.needFullSync = false;
+    j.syncFailed = j.headUnsynced = false;
+    if (j.unsyncedFrom >= 0 && j.flightEnd > j.unsyncedFrom) {
+      const SInt64 covered =
+          std::min<SInt64>(j.flightEnd - j.unsyncedFrom, SInt64(j.unsynced.size()));
+      j.unsynced.erase(j.unsynced.begin(), j.unsynced.begin() + covered);
+      j.unsyncedFrom = j.unsynced.empty() ? -1 : j.unsyncedFrom + covered;
+    }
+    ++j.syncs;
+    j.durableUpTo = std::max(j.durableUpTo, j.flightUpTo);
+  } else {
+    j.syncFailed = true;
+  }
+  AnswerDurableWaiters(err, j.flightUpTo);
+}
+
+// Waits for the sync on the platform's thread, when one runs, and takes its
+// result: the journal's own writes and syncs go in order after it.
+OSErr DrainFlight() {
+  if (!gJournal.flight) return noErr;
+  const OSErr err = FSFinishForkSync(gJournal.flight);
+  EndFlight(err);
+  return err;
+}
+
 [[nodiscard]] OSErr SyncFile() {
   Journal& j = gJournal;
+  IgnoreError(DrainFlight(), "a failed sync leaves syncFailed set: the records go out again");
   if (j.syncFailed)
     if (OSErr err = RewriteUnsynced()) return err;
   OSErr err = j.needFullSync ? FSFlushFork(j.file) : FSFlushForkData(j.file);
@@ -601,6 +685,7 @@ void SetEpoch(UInt64 epoch) {
 // records unreadable.
 [[nodiscard]] OSErr ResetFile(UInt64 checkpointSequence) {
   Journal& j = gJournal;
+  IgnoreError(DrainFlight(), "the records it covered are dropped below anyway");
   // The log's writes the journal carried go with its records: the log must
   // hold them itself first.
   if (gHooks.preCheckpoint)
@@ -932,6 +1017,18 @@ OSErr OpenCacheJournal(const FSRef& dataFile) {
 OSErr CloseCacheJournal(bool remove) {
   Journal& j = gJournal;
   if (!j.open) return Result(noErr);
+  // Nobody is left waiting on a journal that goes: the commits it still
+  // owes are made durable (or refused) now.
+  if (!gDurableWaiters.empty()) {
+    const UInt64 upTo = j.bufferedUpTo;
+    IgnoreError(DrainFlight(), "a failed sync leaves syncFailed set: the records go out again");
+    OSErr err = WriteBuffer();
+    if (err == noErr) err = SyncFile();
+    if (err == noErr) j.durableUpTo = std::max(j.durableUpTo, upTo);
+    AnswerDurableWaiters(err, upTo);
+  } else {
+    IgnoreError(DrainFlight(), "the file closes; a failure was the waiters' to hear");
+  }
   // A journal removed takes the log's writes it carried with it.
   if (remove && gHooks.preCheckpoint)
     if (OSErr err = gHooks.preCheckpoint()) return Result(err);
@@ -1213,17 +1310,43 @@ bool CacheBlockInOpenStep(Handle h) {
 
 OSErr SyncCacheJournal() {
   Journal& j = gJournal;
-  if (!j.open || (j.durableUpTo >= j.bufferedUpTo && j.buffer.empty())) return noErr;
+  if (!j.open) return noErr;
+  IgnoreError(DrainFlight(), "a failed sync leaves syncFailed set: the records go out again");
+  if (j.durableUpTo >= j.bufferedUpTo && j.buffer.empty()) return noErr;
   const UInt64 upTo = j.bufferedUpTo;
-  if (gHooks.preSync)
-    if (OSErr err = gHooks.preSync()) return Result(err);
-  if (OSErr err = WriteBuffer()) return Result(err);
-  if (OSErr err = SyncFile()) return Result(err);
+  OSErr err = gHooks.preSync ? gHooks.preSync() : OSErr(noErr);
+  if (err == noErr) err = WriteBuffer();
+  if (err == noErr) err = SyncFile();
+  if (err != noErr) {
+    AnswerDurableWaiters(err, upTo);
+    return Result(err);
+  }
   Q7_ASSERT(upTo <= j.bufferedUpTo);
   j.durableUpTo = std::max(j.durableUpTo, upTo);
+  AnswerDurableWaiters(noErr, 0);
   CheckpointWhenDue(false);
   return noErr;
 }
+
+OSErr PollCacheJournalSync() {
+  Journal& j = gJournal;
+  OSErr err = noErr;
+  if (j.flight) {
+    if (!FSForkSyncEnded(j.flight)) return noErr;
+    err = DrainFlight();
+    if (err == noErr) CheckpointWhenDue(false);
+  }
+  if (!j.open || j.flight || (j.durableUpTo >= j.bufferedUpTo && j.buffer.empty()))
+    return Result(err);
+  const UInt64 upTo = j.bufferedUpTo;
+  if (OSErr started = StartFlight()) {
+    AnswerDurableWaiters(started, upTo);
+    return Result(started);
+  }
+  return Result(err);
+}
+
+bool CacheJournalSyncRunning() { return gJournal.flight != 0; }
 
 CacheJournalHooks& JournalHooks() { return gHooks; }
 
@@ -1242,7 +1365,34 @@ OSErr ReserveJournalRoom(SInt64 extra) {
 }
 
 OSErr WaitForDurableCommit(UInt64 sequence) {
-  if (sequence <= gJournal.durableUpTo) return noErr;
+  Journal& j = gJournal;
+  if (sequence <= j.durableUpTo) return noErr;
+  if (!j.open) return SyncCacheJournal();
+  // A commit that left no record in the journal (its ranges were gone) has
+  // nothing of its own to wait for: it waits for those before it.
+  sequence = std::min(sequence, j.bufferedUpTo);
+  if (sequence <= j.durableUpTo) return noErr;
+  DurableWaiter w;
+  w.sequence = sequence;
+  gDurableWaiters.push_back(&w);
+  // Also when the wait ends by force (the process is killed).
+  struct Leave {
+    DurableWaiter* w;
+    ~Leave() { std::erase(gDurableWaiters, w); }
+  } leave{&w};
+  if (!j.flight) {
+    const UInt64 upTo = j.bufferedUpTo;
+    if (OSErr err = StartFlight()) {
+      AnswerDurableWaiters(err, upTo);
+      return Result(err);
+    }
+  }
+  // In a process: the others run meanwhile; the main loop takes the sync's
+  // result (PollCacheJournalSync) and answers.
+  if (EngineWaitForFlag(&w.waiting)) return Result(w.result);
+  // No process to wait in: the sync is waited for here.
+  IgnoreError(DrainFlight(), "its failure answers the waiters it covered");
+  if (!w.waiting) return Result(w.result);
   return SyncCacheJournal();
 }
 

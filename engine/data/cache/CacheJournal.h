@@ -168,9 +168,18 @@ void WriteDataBehind(SInt32 address, const void* data, SInt32 count, SInt16 kind
 // True when some process has uncommitted ranges in block h.
 bool CacheBlockInOpenStep(Handle h);
 
-// Group commit: writes the buffered records and makes them durable with one
-// fsync. Called once per main-loop pass; cheap when nothing is buffered.
+// Writes the buffered records and makes them durable with one fsync, here
+// and now (after the sync running on the platform's thread, if any).
 [[nodiscard]] OSErr SyncCacheJournal();
+// Group commit, once per main-loop pass, never waiting for the disk: takes
+// the result of the sync running on the platform's thread when it has
+// ended (answering the commits waiting for it), and when records are owed
+// and none runs, writes them and starts the next one, which covers every
+// commit made before it. Its error is that of the sync that ended or the
+// one that could not start.
+[[nodiscard]] OSErr PollCacheJournalSync();
+// True while a sync of the journal runs on the platform's thread.
+bool CacheJournalSyncRunning();
 // Called before the journal syncs, to make durable what its records depend
 // on (the log: it must always hold everything the data file holds). A
 // failure keeps the journal from syncing. Null removes it.
@@ -218,8 +227,12 @@ using LogWriter = OSErr (*)(SInt64 position, const void* data, SInt32 count);
 // file's structures it changed (allocation pages, table headers, the
 // segment table), captured when it commits, by their changed bytes.
 constexpr SInt64 kJournalStepMargin = 64 << 10;
-// Makes every commit up to `sequence` durable (syncing when needed): what a
-// reply to a client or a browser calls after a change.
+// Makes every commit up to `sequence` durable: what a reply to a client or a
+// browser calls after a change. In a process it waits while the others run,
+// for the one sync on the platform's thread that covers every commit staged
+// before it (starting one when none runs); elsewhere it waits for the disk
+// itself. noErr only after a sync that covered the commit succeeded; the
+// error of the sync that failed on it otherwise.
 [[nodiscard]] OSErr WaitForDurableCommit(UInt64 sequence);
 UInt64 LastCommittedSequence();
 UInt64 DurableSequence();

@@ -1,0 +1,155 @@
+// Clients connecting to the running q7server all at once, and one after
+// another: every client that connects gets its answer (the greeting, or the
+// refusal past the peer cap), none is left waiting in a full backlog, and a
+// log-in is not paced by the main loop's tick.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/ServerHarnessForTests.h"
+#include "platform/Clock.h"
+#include "platform/Endian.h"
+#include "platform/SystemInfo.h"
+
+namespace {
+
+// Starts a non-blocking connect to 127.0.0.1:port; the socket or -1.
+int StartConnect(UInt16 port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+      errno != EINPROGRESS) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+struct StormOutcome {
+  int greeted = 0;  // the 72-byte greeting
+  int refused = 0;  // 8 zero bytes, then the end of the connection
+  int other = 0;    // anything else: closed early, a wrong answer
+  int waiting = 0;  // nothing complete within the limit
+};
+
+// Every client connects before any is read; then each one's answer is read
+// until it is complete (greeted clients stay open, as a client that goes on
+// to log in would). The limit only keeps a broken server from hanging the
+// suite: a server that answers clients as they come needs a small part of it.
+StormOutcome Storm(UInt16 port, int clients, std::vector<int>* open) {
+  struct Client {
+    int fd = -1;
+    std::vector<UInt8> bytes;
+    bool done = false;
+  };
+  std::vector<Client> all(static_cast<size_t>(clients));
+  for (Client& c : all) c.fd = StartConnect(port);
+  StormOutcome outcome;
+  const UInt32 start = TickCount();
+  for (;;) {
+    std::vector<pollfd> polls;
+    std::vector<Client*> polled;
+    for (Client& c : all) {
+      if (c.done || c.fd < 0) continue;
+      polls.push_back(pollfd{c.fd, POLLIN, 0});
+      polled.push_back(&c);
+    }
+    if (polls.empty() || TickCount() - start > 60u * 60u) break;
+    if (poll(polls.data(), polls.size(), 200) <= 0) continue;
+    for (size_t i = 0; i < polls.size(); ++i) {
+      if (polls[i].revents == 0) continue;
+      Client& c = *polled[i];
+      UInt8 chunk[72];
+      const ssize_t n = recv(c.fd, chunk, sizeof chunk - c.bytes.size(), 0);
+      if (n > 0) c.bytes.insert(c.bytes.end(), chunk, chunk + n);
+      const bool greeting = c.bytes.size() == 72 && platform::ReadBE32(c.bytes.data()) == 72;
+      if (greeting) {
+        ++outcome.greeted;
+        c.done = true;
+        open->push_back(c.fd);
+      } else if (n <= 0) {
+        const bool refusal = c.bytes == std::vector<UInt8>(8, 0);
+        ++(refusal ? outcome.refused : outcome.other);
+        c.done = true;
+        close(c.fd);
+      }
+    }
+  }
+  for (Client& c : all) {
+    if (c.fd < 0) {
+      ++outcome.other;
+    } else if (!c.done) {
+      ++outcome.waiting;
+      close(c.fd);
+    }
+  }
+  return outcome;
+}
+
+class ConnectionStormServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The test holds up to 1,000 sockets, q7server one per client (it
+    // raises its own limit the same way).
+    if (platform::RaiseOpenFilesLimit() < 1200)
+      GTEST_SKIP() << "the open-files limit cannot be raised to 1,200";
+  }
+};
+
+// One poll used to accept one client, a tick apart, behind a backlog of 128:
+// a storm overflowed the backlog and the dropped clients waited for a
+// greeting until their own time-out. Past the peer cap a client is refused
+// with the address filter's answer instead of a silent close.
+TEST_F(ConnectionStormServerTest, EveryClientOfAStormIsAnsweredAtOnce) {
+  struct Case {
+    int clients;
+    int cap;
+    StormOutcome expected;
+  };
+  const Case cases[] = {
+      {1000, 1100, {1000, 0, 0, 0}},
+      {300, 100, {100, 200, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    apptest::ServerHarness harness("tcp-max-peers = " + std::to_string(c.cap) + "\n");
+    ASSERT_TRUE(harness.Start());
+    std::vector<int> open;
+    const StormOutcome got = Storm(harness.port(), c.clients, &open);
+    EXPECT_EQ(got.greeted, c.expected.greeted) << c.clients << " clients, cap " << c.cap;
+    EXPECT_EQ(got.refused, c.expected.refused) << c.clients << " clients, cap " << c.cap;
+    EXPECT_EQ(got.other, 0) << c.clients << " clients, cap " << c.cap;
+    EXPECT_EQ(got.waiting, 0) << c.clients << " clients, cap " << c.cap;
+    for (int fd : open) close(fd);
+    EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
+  }
+}
+
+// A log-in takes several exchanges (greeting, status word, handshake,
+// log-in), each once waiting for the next tick's network poll: at least two
+// ticks a log-in. Served in the pass after the socket woke the loop, many
+// log-ins one after another fit in fewer ticks than there are log-ins.
+TEST_F(ConnectionStormServerTest, LogInsOneAfterAnotherAreNotPacedByTheTick) {
+  apptest::ServerHarness harness;
+  ASSERT_TRUE(harness.Start());
+  constexpr int kLogins = 60;
+  const UInt32 start = TickCount();
+  for (int i = 0; i < kLogins; ++i) {
+    auto session = harness.ConnectAsDesigner();
+    ASSERT_TRUE(session->loggedIn()) << "log-in " << i;
+    ASSERT_TRUE(session->Close());
+  }
+  EXPECT_LT(TickCount() - start, UInt32(kLogins));
+  EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
+}
+
+}  // namespace

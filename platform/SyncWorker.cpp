@@ -1,0 +1,139 @@
+#include "platform/SyncWorker.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/Events.h"
+
+namespace platform {
+namespace {
+
+struct QueuedSync {
+  SyncJob job = 0;
+  int fd = -1;
+  bool full = false;
+};
+
+// Everything the thread and the callers share, under `lock`.
+struct SyncQueue {
+  std::mutex lock;
+  std::condition_variable work;   // a job was queued or the hold lifted
+  std::condition_variable ended;  // a job ended
+  std::deque<QueuedSync> queue;
+  std::map<SyncJob, int> results;  // ended jobs: their errno
+  SyncJob running = 0;             // the job the thread is syncing
+  SyncJob next = 1;
+  bool held = false;
+  bool threadStarted = false;
+  pid_t owner = 0;  // the process whose thread serves this queue
+};
+
+// Leaked on purpose: the thread may still wait on it while the program's
+// statics are destroyed, and a forked child must not touch the mutex the
+// parent's thread may have held at the fork.
+SyncQueue* gQueue = nullptr;
+
+int RunSync(int fd, bool full) {
+  int err = 0;
+  if ((full ? fsync(fd) : fdatasync(fd)) != 0) err = errno;
+  close(fd);
+  return err;
+}
+
+void Serve(SyncQueue* q) {
+  std::unique_lock<std::mutex> hold(q->lock);
+  for (;;) {
+    q->work.wait(hold, [q] { return !q->held && !q->queue.empty(); });
+    QueuedSync s = q->queue.front();
+    q->queue.pop_front();
+    q->running = s.job;
+    hold.unlock();
+    const int err = RunSync(s.fd, s.full);
+    hold.lock();
+    q->running = 0;
+    q->results[s.job] = err;
+    q->ended.notify_all();
+    // The main loop takes the result in its next pass.
+    CurrentEventSource().Wake();
+  }
+}
+
+SyncQueue& Queue() {
+  const pid_t self = getpid();
+  if (!gQueue || gQueue->owner != self) {
+    gQueue = new SyncQueue;
+    gQueue->owner = self;
+  }
+  return *gQueue;
+}
+
+}  // namespace
+
+SyncJob QueueDescriptorSync(int fd, bool full) {
+  SyncQueue& q = Queue();
+  std::lock_guard<std::mutex> hold(q.lock);
+  if (!q.threadStarted) {
+    std::thread(Serve, &q).detach();
+    q.threadStarted = true;
+  }
+  const SyncJob job = q.next++;
+  q.queue.push_back(QueuedSync{job, fd, full});
+  q.work.notify_one();
+  return job;
+}
+
+SyncJob EndedDescriptorSync(int errnoValue) {
+  SyncQueue& q = Queue();
+  std::lock_guard<std::mutex> hold(q.lock);
+  const SyncJob job = q.next++;
+  q.results[job] = errnoValue;
+  return job;
+}
+
+bool DescriptorSyncEnded(SyncJob job) {
+  SyncQueue& q = Queue();
+  std::lock_guard<std::mutex> hold(q.lock);
+  return q.results.count(job) != 0;
+}
+
+int FinishDescriptorSync(SyncJob job) {
+  SyncQueue& q = Queue();
+  std::unique_lock<std::mutex> hold(q.lock);
+  for (auto it = q.queue.begin(); it != q.queue.end(); ++it) {
+    if (it->job != job) continue;
+    const QueuedSync s = *it;
+    q.queue.erase(it);
+    hold.unlock();
+    return RunSync(s.fd, s.full);
+  }
+  if (q.running != job && q.results.count(job) == 0) return EINVAL;
+  q.ended.wait(hold, [&q, job] { return q.results.count(job) != 0; });
+  const int err = q.results[job];
+  q.results.erase(job);
+  return err;
+}
+
+}  // namespace platform
+
+namespace platform::sim {
+
+void HoldDescriptorSyncs(bool hold) {
+  SyncQueue& q = Queue();
+  std::lock_guard<std::mutex> lock(q.lock);
+  q.held = hold;
+  q.work.notify_one();
+}
+
+SInt64 UnfinishedDescriptorSyncs() {
+  SyncQueue& q = Queue();
+  std::lock_guard<std::mutex> lock(q.lock);
+  return SInt64(q.queue.size() + q.results.size()) + (q.running ? 1 : 0);
+}
+
+}  // namespace platform::sim
