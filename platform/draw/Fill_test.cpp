@@ -57,9 +57,9 @@ struct ModeCase {
 
 void RunModeCases(SInt16 depth, const std::vector<ModeCase>& cases) {
   for (const ModeCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << depth << " bits, mode " << c.mode << ", pattern row "
-                                    << int(c.pattern.pat[0]) << ", before " << std::hex
-                                    << c.before);
+    SCOPED_TRACE(testing::Message()
+                 << depth << " bits, mode " << c.mode << ", pattern row " << int(c.pattern.pat[0])
+                 << ", before " << std::hex << c.before);
     const Rect bounds{0, 0, 2, 9};
     GWorldPtr world = nullptr;
     ASSERT_EQ(NewGWorld(&world, depth, &bounds, nullptr, nullptr, 0), noErr);
@@ -283,7 +283,8 @@ TEST_F(FillTest, FillsStayInsideClipPortRectAndPixels) {
   PaintRect(&huge);
   for (SInt16 y = 0; y < 10; ++y)
     for (SInt16 x = 0; x < 10; ++x) {
-      const bool inside = (x >= 1 && x < 4 && y >= 1 && y < 4) || (x >= 6 && x < 8 && y >= 6 && y < 9);
+      const bool inside =
+          (x >= 1 && x < 4 && y >= 1 && y < 4) || (x >= 6 && x < 8 && y >= 6 && y < 9);
       EXPECT_EQ(At(world, x, y), inside ? 255u : 0u) << x << "," << y;
     }
   // Spans go through the same clip, and overlong or reversed spans are cut.

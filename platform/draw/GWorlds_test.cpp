@@ -31,12 +31,18 @@ TEST_F(GWorldsTest, RowBytesAreAlignedAndWorldsBeyondTheRowLimitAreRefused) {
     SInt32 rowBytes;  // without the flag
   };
   const Case cases[] = {
-      {1, 10, noErr, 16},   {8, 1, noErr, 16},        {32, 8, noErr, 32},
-      {16, 9, noErr, 32},   {2, 65, noErr, 32},       {4, 33, noErr, 32},
+      {1, 10, noErr, 16},
+      {8, 1, noErr, 16},
+      {32, 8, noErr, 32},
+      {16, 9, noErr, 32},
+      {2, 65, noErr, 32},
+      {4, 33, noErr, 32},
       {32, 4092, noErr, 16368},
       // 4,095 pixels of 4 bytes round up past the 14-bit row limit: refused,
       // never truncated.
-      {32, 4095, cNoMemErr, 0}, {16, 8190, cNoMemErr, 0}, {8, 16383, cNoMemErr, 0},
+      {32, 4095, cNoMemErr, 0},
+      {16, 8190, cNoMemErr, 0},
+      {8, 16383, cNoMemErr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.depth << " bits, " << c.width << " wide");
@@ -159,7 +165,7 @@ TEST_F(GWorldsTest, DepthZeroTakesTheDeepestScreenMeetingTheBounds) {
   const Case cases[] = {
       {Rect{10, 10, 20, 20}, 8, GetMainDevice()},
       {Rect{10, 1100, 20, 1200}, 16, right},
-      {Rect{10, 1000, 20, 1100}, 16, right},        // across both: the deeper
+      {Rect{10, 1000, 20, 1100}, 16, right},               // across both: the deeper
       {Rect{-900, -900, -800, -800}, 8, GetMainDevice()},  // on none: the main one
   };
   for (const Case& c : cases) {
@@ -189,12 +195,14 @@ TEST_F(GWorldsTest, TheStandardEightBitTableIsPinned) {
     UInt16 r, g, b;
   };
   const Entry entries[] = {
-      {0, 0xFFFF, 0xFFFF, 0xFFFF},  {1, 0xFFFF, 0xFFFF, 0xCCCC}, {5, 0xFFFF, 0xFFFF, 0x0000},
-      {6, 0xFFFF, 0xCCCC, 0xFFFF},  {35, 0xFFFF, 0x0000, 0x0000}, {36, 0xCCCC, 0xFFFF, 0xFFFF},
-      {185, 0x0000, 0xFFFF, 0x0000}, {210, 0x0000, 0x0000, 0xFFFF}, {214, 0x0000, 0x0000, 0x3333},
-      {215, 0xEEEE, 0, 0},          {224, 0x1111, 0, 0},          {225, 0, 0xEEEE, 0},
-      {235, 0, 0, 0xEEEE},          {245, 0xEEEE, 0xEEEE, 0xEEEE}, {254, 0x1111, 0x1111, 0x1111},
-      {255, 0, 0, 0},
+      {0, 0xFFFF, 0xFFFF, 0xFFFF},   {1, 0xFFFF, 0xFFFF, 0xCCCC},
+      {5, 0xFFFF, 0xFFFF, 0x0000},   {6, 0xFFFF, 0xCCCC, 0xFFFF},
+      {35, 0xFFFF, 0x0000, 0x0000},  {36, 0xCCCC, 0xFFFF, 0xFFFF},
+      {185, 0x0000, 0xFFFF, 0x0000}, {210, 0x0000, 0x0000, 0xFFFF},
+      {214, 0x0000, 0x0000, 0x3333}, {215, 0xEEEE, 0, 0},
+      {224, 0x1111, 0, 0},           {225, 0, 0xEEEE, 0},
+      {235, 0, 0, 0xEEEE},           {245, 0xEEEE, 0xEEEE, 0xEEEE},
+      {254, 0x1111, 0x1111, 0x1111}, {255, 0, 0, 0},
   };
   for (const Entry& e : entries) {
     SCOPED_TRACE(e.index);
