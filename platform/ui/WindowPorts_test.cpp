@@ -76,4 +76,62 @@ TEST_F(WindowPortsTest, PointsMoveBetweenAWindowsPortAndTheScreen) {
   DisposePort(made);
 }
 
+TEST_F(WindowPortsTest, AWindowsPortIsABufferThatFollowsTheWindow) {
+  WindowRef w = MakeWindow(Rect{100, 100, 110, 120});  // 20 x 10
+  CGrafPtr port = GetWindowPort(w);
+  EXPECT_TRUE(QDIsPortBuffered(port));
+  SetPort(port);
+  PixMapHandle pm = GetPortPixMap(port);
+  ASSERT_NE(pm, nullptr);
+  EXPECT_EQ(GetPixDepth(pm), (**GetMainDevice()).pixelSize);
+  const Rect all{0, 0, 10, 20};
+  PaintRect(&all);  // black
+  RGBColor c;
+  GetCPixel(19, 9, &c);
+  EXPECT_EQ(c.red, 0);
+  // Grown: what was drawn stays at the top-left, the new area is white.
+  SizeWindow(w, 30, 12, false);
+  GetCPixel(19, 9, &c);
+  EXPECT_EQ(c.red, 0);
+  GetCPixel(25, 11, &c);
+  EXPECT_EQ(c.red, 0xFFFF);
+  Rect bounds;
+  GetPixBounds(GetPortPixMap(port), &bounds);
+  EXPECT_EQ(bounds.right, 30);
+  EXPECT_EQ(bounds.bottom, 12);
+  // The visible region is the whole port.
+  RgnHandle vis = NewRgn();
+  GetPortVisibleRegion(port, vis);
+  GetRegionBounds(vis, &bounds);
+  EXPECT_EQ(bounds.right, 30);
+  // Flushes are counted.
+  QDFlushPortBuffer(port, nullptr);
+  QDFlushPortBuffer(port, nullptr);
+  EXPECT_EQ(platform::sim::PortFlushCount(port), 2);
+  DisposeRgn(vis);
+}
+
+TEST_F(WindowPortsTest, DrawingBetweenBeginAndEndUpdateReachesOnlyTheUpdateRegion) {
+  WindowRef w = MakeWindow(Rect{100, 100, 110, 120});
+  CGrafPtr port = GetWindowPort(w);
+  SetPort(port);
+  const Rect stale{2, 3, 4, 6};  // rows 2-3, columns 3-5
+  InvalWindowRect(w, &stale);
+  BeginUpdate(w);
+  const Rect all{0, 0, 10, 20};
+  PaintRect(&all);
+  EndUpdate(w);
+  RGBColor c;
+  GetCPixel(3, 2, &c);
+  EXPECT_EQ(c.red, 0);
+  GetCPixel(6, 2, &c);
+  EXPECT_EQ(c.red, 0xFFFF);
+  GetCPixel(0, 0, &c);
+  EXPECT_EQ(c.red, 0xFFFF);
+  // After EndUpdate the whole port draws again.
+  PaintRect(&all);
+  GetCPixel(0, 0, &c);
+  EXPECT_EQ(c.red, 0);
+}
+
 }  // namespace
