@@ -80,10 +80,11 @@ class Copier {
   }
 
  private:
-  // Same depth, same values, no scaling, plain copy, no mask: whole rows.
+  // Same depth, same values, plain copy, no mask: whole rows, or pixel
+  // by pixel from a column table when scaling.
   bool FastRow(SInt32 srow, SInt32 drow, SInt32 x0, SInt32 x1) {
-    if (mode_ != srcCopy || !sameValues_ || j_.mask.present || srcW_ != dstW_ || j_.dst.depth < 8)
-      return false;
+    if (mode_ != srcCopy || !sameValues_ || j_.mask.present || j_.dst.depth < 8) return false;
+    if (srcW_ != dstW_) return ScaledRow(srow, drow, x0, x1);
     SInt32 sx0 = x0 - j_.dstRect.left + j_.srcRect.left;
     SInt32 sx1 = x1 - j_.dstRect.left + j_.srcRect.left;
     // Only what exists in the source.
@@ -99,6 +100,54 @@ class Copier {
                 SInt64(x0 + cut0 - j_.dst.bounds.left) * bytesPer;
     std::memmove(to, from, size_t(SInt64(sx1 - sx0) * bytesPer));
     return true;
+  }
+
+  // Destination columns [a, b) from the column table: whole words where
+  // both rows are aligned for them (worlds always are).
+  template <size_t N>
+  void CopyColumns(const UInt8* from, UInt8* to, SInt32 a, SInt32 b) {
+    const SInt32* __restrict cols = columns_.data() + (a - j_.dstRect.left);
+    const SInt32 n = b - a;
+    UInt8* out = to + SInt64(a - j_.dst.bounds.left) * N;
+    if constexpr (N == 4) {
+      if (((reinterpret_cast<uintptr_t>(from) | reinterpret_cast<uintptr_t>(out)) & 3) == 0) {
+        const UInt32* __restrict f = reinterpret_cast<const UInt32*>(from);
+        UInt32* __restrict t = reinterpret_cast<UInt32*>(out);
+        for (SInt32 i = 0; i < n; ++i) t[i] = f[cols[i]];
+        return;
+      }
+    }
+    for (SInt32 i = 0; i < n; ++i) std::memcpy(out + SInt64(i) * N, from + SInt64(cols[i]) * N, N);
+  }
+
+  bool ScaledRow(SInt32 srow, SInt32 drow, SInt32 x0, SInt32 x1) {
+    if (columns_.empty()) {
+      // Each destination column's source column; those whose source
+      // column lies outside the source map form the ends cut off below.
+      columns_.resize(size_t(dstW_));
+      validFrom_ = dstW_;
+      validTo_ = 0;
+      for (SInt32 dx = 0; dx < dstW_; ++dx) {
+        const SInt32 sx =
+            SourceAt(j_.dstRect.left + dx, j_.dstRect.left, dstW_, j_.srcRect.left, srcW_);
+        const bool inside = sx >= j_.src.bounds.left && sx < j_.src.bounds.right;
+        columns_[size_t(dx)] = inside ? sx - j_.src.bounds.left : 0;
+        if (inside) {
+          validFrom_ = std::min(validFrom_, dx);
+          validTo_ = dx + 1;
+        }
+      }
+    }
+    const SInt32 a = std::max(x0, j_.dstRect.left + validFrom_);
+    const SInt32 b = std::min(x1, j_.dstRect.left + validTo_);
+    if (a >= b) return true;
+    const UInt8* from = j_.src.base + SInt64(srow) * j_.src.rowBytes;
+    UInt8* to = j_.dst.base + SInt64(drow) * j_.dst.rowBytes;
+    switch (j_.dst.depth) {
+      case 32: CopyColumns<4>(from, to, a, b); return true;
+      case 16: CopyColumns<2>(from, to, a, b); return true;
+      default: CopyColumns<1>(from, to, a, b); return true;
+    }
   }
 
   // The source pixel's ink value in the destination's terms.
@@ -207,6 +256,8 @@ class Copier {
   bool sameValues_ = false;
   UInt32 fgInk_ = 0, bgInk_ = 0;
   SInt32 srcW_ = 0, srcH_ = 0, dstW_ = 0, dstH_ = 0;
+  std::vector<SInt32> columns_;
+  SInt32 validFrom_ = 0, validTo_ = 0;
 };
 
 ModeColors ColorsOf(GrafPtr port) {

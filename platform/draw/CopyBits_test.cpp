@@ -202,8 +202,7 @@ TEST_F(CopyBitsTest, CopiesIntoThePortGoThroughItsClipAndBottleneck) {
   EXPECT_EQ(log[0].mode, srcCopy);
   // Into a map that is not the current port's: no port clip, no log.
   SetGWorld(src, nullptr);
-  CopyBits(GetPortBitMapForCopyBits(src), GetPortBitMapForCopyBits(dst), &r, &r, srcCopy,
-           nullptr);
+  CopyBits(GetPortBitMapForCopyBits(src), GetPortBitMapForCopyBits(dst), &r, &r, srcCopy, nullptr);
   EXPECT_EQ(Row(dst, 3), (std::vector<UInt32>{9, 9, 9, 9}));
   EXPECT_EQ(platform::sim::PortDrawLog(dst).size(), 1u);
   // Modes 16-31 copy nothing.

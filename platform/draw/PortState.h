@@ -3,6 +3,7 @@
 // and change the same record.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ struct OpaqueGrafPtr {
   void* owner = nullptr;
   const platform::PortOwnerHooks* ownerHooks = nullptr;
   bool picture = false;
-  std::vector<platform::sim::DrawOperation> log;
+  std::deque<platform::sim::DrawOperation> log;
   // Text state: 0 is the system font at the default size, plain.
   SInt16 txFont = 0;
   SInt16 txSize = 0;

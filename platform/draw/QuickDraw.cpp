@@ -87,7 +87,7 @@ platform::sim::DrawOperation* RecordDraw(platform::sim::DrawKind kind, GrafVerb 
                                          const Rect* r) {
   GrafPtr port = gCurrent;
   if (!port) return nullptr;
-  if (port->log.size() >= kDrawLogKept) port->log.erase(port->log.begin());
+  if (port->log.size() >= kDrawLogKept) port->log.pop_front();
   platform::sim::DrawOperation& op = port->log.emplace_back();
   op.kind = kind;
   op.verb = verb;
@@ -384,7 +384,8 @@ void SetPortPictureBeingDefined(CGrafPtr port, bool defined) {
 namespace platform::sim {
 
 std::vector<DrawOperation> PortDrawLog(CGrafPtr port) {
-  return IsValidPort(port) ? port->log : std::vector<DrawOperation>{};
+  if (!IsValidPort(port)) return {};
+  return std::vector<DrawOperation>(port->log.begin(), port->log.end());
 }
 
 void ClearPortDrawLog(CGrafPtr port) {
