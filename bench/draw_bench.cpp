@@ -52,8 +52,7 @@ void BM_PixmanSolidFill32(benchmark::State& state) {
   std::vector<uint32_t> bits(size_t(kWidth) * kHeight);
   uint32_t fills[2] = {0x00123456, 0x00FF0080};
   int i = 0;
-  for (auto _ : state)
-    pixman_fill(bits.data(), kWidth, 32, 0, 0, kWidth, kHeight, fills[i++ & 1]);
+  for (auto _ : state) pixman_fill(bits.data(), kWidth, 32, 0, 0, kWidth, kHeight, fills[i++ & 1]);
   benchmark::DoNotOptimize(bits[1]);
   SetPixels(state, kWidth, kHeight);
 }
@@ -94,7 +93,8 @@ void BM_PixmanSolidFill8(benchmark::State& state) {
   // pixman's rows are whole 32-bit words.
   std::vector<uint32_t> bits(size_t(kWidth) * kHeight / 4);
   int i = 0;
-  for (auto _ : state) pixman_fill(bits.data(), kWidth / 4, 8, 0, 0, kWidth, kHeight, (i++ & 1) ? 35 : 210);
+  for (auto _ : state)
+    pixman_fill(bits.data(), kWidth / 4, 8, 0, 0, kWidth, kHeight, (i++ & 1) ? 35 : 210);
   benchmark::DoNotOptimize(bits[1]);
   SetPixels(state, kWidth, kHeight);
 }
@@ -119,7 +119,8 @@ void BM_PixmanPatternFill32(benchmark::State& state) {
   uint32_t tile[64];
   const uint8_t rows[8] = {0x82, 0x44, 0x28, 0x10, 0x28, 0x44, 0x82, 0x01};
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) tile[y * 8 + x] = (rows[y] >> (7 - x)) & 1 ? 0x00FF0000 : 0x00FFFFFF;
+    for (int x = 0; x < 8; ++x)
+      tile[y * 8 + x] = (rows[y] >> (7 - x)) & 1 ? 0x00FF0000 : 0x00FFFFFF;
   pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, 8, 8, tile, 32);
   pixman_image_set_repeat(src, PIXMAN_REPEAT_NORMAL);
   pixman_image_t* dst =

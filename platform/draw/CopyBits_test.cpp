@@ -212,6 +212,35 @@ TEST_F(CopyBitsTest, CopiesIntoThePortGoThroughItsClipAndBottleneck) {
   DisposeRgn(mask);
 }
 
+int gCopyBitsSeen = 0;
+void CountingBits(const BitMap* srcBits, const Rect* srcRect, const Rect* dstRect, SInt16 mode,
+                  RgnHandle maskRgn) {
+  ++gCopyBitsSeen;
+  StdBits(srcBits, srcRect, dstRect, mode, maskRgn);
+}
+void SwallowingBits(const BitMap*, const Rect*, const Rect*, SInt16, RgnHandle) { ++gCopyBitsSeen; }
+
+TEST_F(CopyBitsTest, AProgramsBitsBottleneckSeesEveryCopyIntoItsPort) {
+  GWorldPtr src = World(8, Rect{0, 0, 1, 2});
+  SetRow(src, 0, {7, 7});
+  GWorldPtr dst = World(8, Rect{0, 0, 1, 2});
+  SetGWorld(dst, nullptr);
+  CQDProcs procs;
+  SetStdCProcs(&procs);
+  procs.bitsProc = SwallowingBits;
+  SetPortGrafProcs(dst, &procs);
+  const Rect r{0, 0, 1, 2};
+  gCopyBitsSeen = 0;
+  CopyBits(GetPortBitMapForCopyBits(src), GetPortBitMapForCopyBits(dst), &r, &r, srcCopy, nullptr);
+  EXPECT_EQ(gCopyBitsSeen, 1);
+  EXPECT_EQ(Row(dst, 0), (std::vector<UInt32>{0, 0}));  // swallowed: nothing drawn
+  procs.bitsProc = CountingBits;
+  CopyBits(GetPortBitMapForCopyBits(src), GetPortBitMapForCopyBits(dst), &r, &r, srcCopy, nullptr);
+  EXPECT_EQ(gCopyBitsSeen, 2);
+  EXPECT_EQ(Row(dst, 0), (std::vector<UInt32>{7, 7}));  // passed on: drawn
+  SetPortGrafProcs(dst, nullptr);
+}
+
 TEST_F(CopyBitsTest, MasksSelectAndDeepMasksBlendByDarkness) {
   GWorldPtr src = World(32, Rect{0, 0, 1, 4});
   SetRow(src, 0, {0x000000, 0x000000, 0x000000, 0x000000});
