@@ -142,7 +142,8 @@ enum : OSErr {
   resAttrErr = -198,
   mapReadErr = -199,
   // QuickDraw
-  cNoMemErr = -152,  // no memory for an offscreen pixel map
+  cNoMemErr = -152,     // no memory for an offscreen pixel map
+  rgnTooBigErr = -500,  // a region whose byte form would pass 32,767 bytes
   // Events
   eventNotHandledErr = -9874,
   // Gestalt

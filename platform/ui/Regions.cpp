@@ -1,6 +1,7 @@
 #include "platform/ui/Regions.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 #include <utility>
 
@@ -295,5 +296,34 @@ std::vector<Rect> RegionRects(RgnHandle rgn) {
     for (const auto& s : band.spans)
       out.push_back(Rect{SInt16(band.top), SInt16(s.first), SInt16(band.bottom), SInt16(s.second)});
   return out;
+}
+
+std::vector<RegionBand> RegionBands(RgnHandle rgn) {
+  std::vector<RegionBand> out;
+  if (!rgn) return out;
+  out.reserve(rgn->bands.size());
+  for (const auto& band : rgn->bands) out.push_back({band.top, band.bottom, band.spans});
+  return out;
+}
+
+void SetRegionBands(RgnHandle rgn, std::vector<RegionBand> bands) {
+  if (!rgn) return;
+  MacRegion out;
+  for (auto& band : bands) {
+    const int top = Clamp16(band.top), bottom = Clamp16(band.bottom);
+    assert(out.bands.empty() || top >= out.bands.back().bottom || top >= bottom);
+    Spans spans;
+    std::sort(band.spans.begin(), band.spans.end());
+    for (const auto& s : band.spans) {
+      const int l = Clamp16(s.first), r = Clamp16(s.second);
+      if (l >= r) continue;
+      if (!spans.empty() && l <= spans.back().second)
+        spans.back().second = std::max(spans.back().second, r);
+      else
+        spans.emplace_back(l, r);
+    }
+    AppendBand(out, top, bottom, std::move(spans));
+  }
+  *rgn = std::move(out);
 }
 }  // namespace platform
