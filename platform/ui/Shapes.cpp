@@ -42,7 +42,7 @@ ColumnSpan OvalRow(int w, int h, int row) {
 // The rows of a rectangle whose corners are a w x h oval's quarters; w and
 // h already clamped to the rectangle. A w or h of 0 leaves square corners.
 std::vector<RegionBand> RoundRectRows(const Rect& r, int ow, int oh) {
-  const int w = Width(r), h = Height(r);
+  const int h = Height(r);
   std::vector<RegionBand> rows;
   rows.reserve(size_t(h));
   for (int i = 0; i < h; ++i) {

@@ -1,0 +1,126 @@
+#include "platform/ui/Polygons.h"
+
+#include <algorithm>
+
+#include "platform/Memory.h"
+#include "platform/ui/QuickDraw.h"
+
+namespace {
+
+constexpr Size kPolygonHeaderBytes = 10;
+
+// The polygons open in ports: at most one per port.
+struct OpenPolygons {
+  std::vector<std::pair<GrafPtr, PolyHandle>> open;
+
+  PolyHandle Of(GrafPtr port) const {
+    for (const auto& [p, poly] : open)
+      if (p == port) return poly;
+    return nullptr;
+  }
+  void Forget(PolyHandle poly) {
+    std::erase_if(open, [poly](const auto& entry) { return entry.second == poly; });
+  }
+};
+OpenPolygons gOpenPolygons;
+
+GrafPtr CurrentPort() {
+  GrafPtr port = nullptr;
+  GetPort(&port);
+  return port;
+}
+
+size_t PointCount(PolyHandle poly) {
+  if (!poly || !*poly) return 0;
+  const Size size = GetHandleSize(reinterpret_cast<Handle>(poly));
+  const SInt16 said = (*poly)->polySize;
+  if (size < kPolygonHeaderBytes || said != size || (size - kPolygonHeaderBytes) % 4 != 0) return 0;
+  return size_t(size - kPolygonHeaderBytes) / 4;
+}
+
+SInt16 ClampPolygonCoordinate(long v) { return SInt16(std::clamp<long>(v, -32768, 32767)); }
+
+void AppendPoint(PolyHandle poly, Point pt) {
+  const Size size = GetHandleSize(reinterpret_cast<Handle>(poly));
+  // The size word cannot count past 32,767 bytes.
+  if (size + 4 > 32767) {
+    platform::SetMemError(memFullErr);
+    return;
+  }
+  SetHandleSize(reinterpret_cast<Handle>(poly), size + 4);
+  if (MemError() != noErr) return;
+  (*poly)->polySize = SInt16(size + 4);
+  (*poly)->polyPoints[(size - kPolygonHeaderBytes) / 4] = pt;
+}
+
+}  // namespace
+
+PolyHandle OpenPoly() {
+  GrafPtr port = CurrentPort();
+  if (!port || gOpenPolygons.Of(port)) return nullptr;
+  auto poly = reinterpret_cast<PolyHandle>(NewHandleClear(kPolygonHeaderBytes));
+  if (!poly) return nullptr;
+  (*poly)->polySize = SInt16(kPolygonHeaderBytes);
+  gOpenPolygons.open.emplace_back(port, poly);
+  return poly;
+}
+
+void ClosePoly() {
+  PolyHandle poly = gOpenPolygons.Of(CurrentPort());
+  if (!poly) return;
+  gOpenPolygons.Forget(poly);
+  const std::vector<Point> points = platform::draw::PolygonPoints(poly);
+  Rect box{0, 0, 0, 0};
+  if (!points.empty()) {
+    box = Rect{points[0].v, points[0].h, points[0].v, points[0].h};
+    for (const Point& p : points) {
+      box.top = std::min(box.top, p.v);
+      box.left = std::min(box.left, p.h);
+      box.bottom = std::max(box.bottom, p.v);
+      box.right = std::max(box.right, p.h);
+    }
+  }
+  (*poly)->polyBBox = box;
+}
+
+void KillPoly(PolyHandle poly) {
+  if (!poly) return;
+  gOpenPolygons.Forget(poly);
+  DisposeHandle(reinterpret_cast<Handle>(poly));
+}
+
+void OffsetPoly(PolyHandle poly, SInt16 dh, SInt16 dv) {
+  const size_t count = PointCount(poly);
+  if (!poly || !*poly) return;
+  auto move = [dh, dv](Point* p) {
+    p->h = ClampPolygonCoordinate(long(p->h) + dh);
+    p->v = ClampPolygonCoordinate(long(p->v) + dv);
+  };
+  for (size_t i = 0; i < count; ++i) move(&(*poly)->polyPoints[i]);
+  Point corner{(*poly)->polyBBox.top, (*poly)->polyBBox.left};
+  move(&corner);
+  Point far{(*poly)->polyBBox.bottom, (*poly)->polyBBox.right};
+  move(&far);
+  (*poly)->polyBBox = Rect{corner.v, corner.h, far.v, far.h};
+}
+
+namespace platform::draw {
+
+std::vector<Point> PolygonPoints(PolyHandle poly) {
+  const size_t count = PointCount(poly);
+  std::vector<Point> points;
+  if (count) points.assign((*poly)->polyPoints, (*poly)->polyPoints + count);
+  return points;
+}
+
+bool PolygonBeingDefined() { return gOpenPolygons.Of(CurrentPort()) != nullptr; }
+
+void AddPolygonLine(Point from, Point to) {
+  PolyHandle poly = gOpenPolygons.Of(CurrentPort());
+  if (!poly) return;
+  SetMemError(noErr);
+  if (PointCount(poly) == 0) AppendPoint(poly, from);
+  if (MemError() == noErr) AppendPoint(poly, to);
+}
+
+}  // namespace platform::draw
