@@ -1,0 +1,81 @@
+#include "platform/ui/RegionRecording.h"
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/QuickDraw.h"
+#include "platform/ui/Shapes.h"
+
+namespace {
+
+// What one port has drawn since OpenRgn: the lines' crossings, and the
+// areas of framed shapes toggled into one region (even-odd adds by XOR).
+struct RegionInProgress {
+  GrafPtr port = nullptr;
+  platform::draw::EdgeCrossings edges;
+  RgnHandle outlines = nullptr;
+
+  ~RegionInProgress() { DisposeRgn(outlines); }
+};
+
+struct OpenRegions {
+  std::vector<std::unique_ptr<RegionInProgress>> open;
+
+  RegionInProgress* Of(GrafPtr port) {
+    for (auto& r : open)
+      if (r->port == port) return r.get();
+    return nullptr;
+  }
+  void Forget(GrafPtr port) {
+    std::erase_if(open, [port](const auto& r) { return r->port == port; });
+  }
+};
+OpenRegions gOpenRegions;
+
+GrafPtr PortNow() {
+  GrafPtr port = nullptr;
+  GetPort(&port);
+  return port;
+}
+
+}  // namespace
+
+void OpenRgn() {
+  GrafPtr port = PortNow();
+  if (!port) return;
+  gOpenRegions.Forget(port);
+  auto region = std::make_unique<RegionInProgress>();
+  region->port = port;
+  region->outlines = NewRgn();
+  if (!region->outlines) return;
+  gOpenRegions.open.push_back(std::move(region));
+}
+
+void CloseRgn(RgnHandle dstRgn) {
+  GrafPtr port = PortNow();
+  RegionInProgress* region = gOpenRegions.Of(port);
+  if (!region) {
+    SetEmptyRgn(dstRgn);
+    return;
+  }
+  if (dstRgn) {
+    region->edges.ToRegion(dstRgn);
+    XorRgn(dstRgn, region->outlines, dstRgn);
+  }
+  gOpenRegions.Forget(port);
+}
+
+namespace platform::draw {
+
+bool RegionBeingDefined() { return gOpenRegions.Of(PortNow()) != nullptr; }
+
+void AddRegionEdge(Point from, Point to) {
+  if (RegionInProgress* region = gOpenRegions.Of(PortNow())) region->edges.AddEdge(from, to);
+}
+
+void AddRegionOutline(RgnHandle area) {
+  if (RegionInProgress* region = gOpenRegions.Of(PortNow()))
+    XorRgn(region->outlines, area, region->outlines);
+}
+
+}  // namespace platform::draw

@@ -1,0 +1,33 @@
+// Regions drawn rather than computed: OpenRgn starts collecting the outlines
+// of what the current port draws, CloseRgn turns them into the area they
+// enclose.
+//
+// While a region is open in a port nothing is drawn there: every line adds
+// its path (as an edge, without the pen's thickness) and every framed shape
+// its outline. The area is even-odd: a pixel is in when an odd number of
+// outlines surround it, so a frame inside another punches a hole, and lines
+// that close a path enclose what a polygon of the same points would fill.
+#pragma once
+
+#include "platform/MacTypes.h"
+#include "platform/ui/Regions.h"
+
+// Starts a region in the current port (nothing without one; a second call
+// while one is open starts it afresh).
+void OpenRgn();
+// Ends the current port's region and makes dstRgn its area; dstRgn becomes
+// empty when none was open.
+void CloseRgn(RgnHandle dstRgn);
+
+namespace platform::draw {
+
+// Whether a region is open in the current port; lines and frames then go
+// to it instead of the pixels.
+bool RegionBeingDefined();
+// A line's path from `from` to `to`.
+void AddRegionEdge(Point from, Point to);
+// A framed shape's outline, given as the shape's area: its rows' edges
+// toggle as the outline's would.
+void AddRegionOutline(RgnHandle area);
+
+}  // namespace platform::draw
