@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <new>
 #include <utility>
 
@@ -35,33 +36,39 @@ bool Keeps(Op op, bool a, bool b) {
   return false;
 }
 
-bool Covers(const Spans& spans, int x) {
-  for (const auto& s : spans)
-    if (x >= s.first && x < s.second) return true;
-  return false;
-}
-
+// One sweep over both lists' edges, left to right: each edge toggles its
+// list's state, and the result's spans start and end where the operation's
+// answer changes. Spans in canonical form never touch, so edges ascend
+// strictly within a list.
 Spans CombineSpans(const Spans& a, const Spans& b, Op op) {
-  std::vector<int> xs;
-  for (const auto& s : a) xs.insert(xs.end(), {s.first, s.second});
-  for (const auto& s : b) xs.insert(xs.end(), {s.first, s.second});
-  std::sort(xs.begin(), xs.end());
-  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  auto edge = [](const Spans& s, size_t k) { return k % 2 ? s[k / 2].second : s[k / 2].first; };
+  const size_t na = a.size() * 2, nb = b.size() * 2;
+  size_t ia = 0, ib = 0;
+  bool inA = false, inB = false, on = false;
+  int start = 0;
   Spans out;
-  for (size_t i = 0; i + 1 < xs.size(); ++i) {
-    if (!Keeps(op, Covers(a, xs[i]), Covers(b, xs[i]))) continue;
-    if (!out.empty() && out.back().second == xs[i])
-      out.back().second = xs[i + 1];
-    else
-      out.emplace_back(xs[i], xs[i + 1]);
+  while (ia < na || ib < nb) {
+    const int x = std::min(ia < na ? edge(a, ia) : INT_MAX, ib < nb ? edge(b, ib) : INT_MAX);
+    if (ia < na && edge(a, ia) == x) inA = (++ia) % 2;
+    if (ib < nb && edge(b, ib) == x) inB = (++ib) % 2;
+    const bool now = Keeps(op, inA, inB);
+    if (now && !on) start = x;
+    if (!now && on) out.emplace_back(start, x);
+    on = now;
   }
   return out;
 }
 
 const Spans* SpansAt(const MacRegion& r, int y) {
-  for (const auto& band : r.bands)
-    if (y >= band.top && y < band.bottom) return &band.spans;
-  return nullptr;
+  auto band = std::upper_bound(r.bands.begin(), r.bands.end(), y,
+                               [](int v, const MacRegion::Band& b) { return v < b.bottom; });
+  return band != r.bands.end() && y >= band->top ? &band->spans : nullptr;
+}
+
+bool Covers(const Spans& spans, int x) {
+  auto span = std::upper_bound(spans.begin(), spans.end(), x,
+                               [](int v, const std::pair<int, int>& s) { return v < s.second; });
+  return span != spans.end() && x >= span->first;
 }
 
 void AppendBand(MacRegion& out, int top, int bottom, Spans spans) {
@@ -73,18 +80,25 @@ void AppendBand(MacRegion& out, int top, int bottom, Spans spans) {
   out.bands.push_back({top, bottom, std::move(spans)});
 }
 
+// Walks both regions' bands top to bottom at once; each stretch of rows
+// where neither changes becomes one band of the result.
 MacRegion Combine(const MacRegion& a, const MacRegion& b, Op op) {
-  std::vector<int> ys;
-  for (const auto& band : a.bands) ys.insert(ys.end(), {band.top, band.bottom});
-  for (const auto& band : b.bands) ys.insert(ys.end(), {band.top, band.bottom});
-  std::sort(ys.begin(), ys.end());
-  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   static const Spans kNone;
   MacRegion out;
-  for (size_t i = 0; i + 1 < ys.size(); ++i) {
-    const Spans* sa = SpansAt(a, ys[i]);
-    const Spans* sb = SpansAt(b, ys[i]);
-    AppendBand(out, ys[i], ys[i + 1], CombineSpans(sa ? *sa : kNone, sb ? *sb : kNone, op));
+  const size_t na = a.bands.size(), nb = b.bands.size();
+  size_t ia = 0, ib = 0;
+  int y = std::min(na ? a.bands[0].top : INT_MAX, nb ? b.bands[0].top : INT_MAX);
+  while (ia < na || ib < nb) {
+    const MacRegion::Band* ba = ia < na && a.bands[ia].top <= y ? &a.bands[ia] : nullptr;
+    const MacRegion::Band* bb = ib < nb && b.bands[ib].top <= y ? &b.bands[ib] : nullptr;
+    int next = INT_MAX;
+    if (ia < na) next = std::min(next, ba ? ba->bottom : a.bands[ia].top);
+    if (ib < nb) next = std::min(next, bb ? bb->bottom : b.bands[ib].top);
+    if (ba || bb)
+      AppendBand(out, y, next, CombineSpans(ba ? ba->spans : kNone, bb ? bb->spans : kNone, op));
+    y = next;
+    if (ba && ba->bottom == y) ++ia;
+    if (bb && bb->bottom == y) ++ib;
   }
   return out;
 }
