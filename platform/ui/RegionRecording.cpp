@@ -1,5 +1,6 @@
 #include "platform/ui/RegionRecording.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -76,6 +77,33 @@ void AddRegionEdge(Point from, Point to) {
 void AddRegionOutline(RgnHandle area) {
   if (RegionInProgress* region = gOpenRegions.Of(PortNow()))
     XorRgn(region->outlines, area, region->outlines);
+}
+
+void BitsToRegion(const UInt8* bits, size_t rowBytes, const Rect& bounds, RgnHandle out) {
+  std::vector<RegionBand> bands;
+  const int width = std::max(0, int(bounds.right) - bounds.left);
+  const int height = std::max(0, int(bounds.bottom) - bounds.top);
+  for (int y = 0; y < height; ++y) {
+    const UInt8* row = bits + size_t(y) * rowBytes;
+    RegionBand band{bounds.top + y, bounds.top + y + 1, {}};
+    int x = 0;
+    while (x < width) {
+      // Whole bytes of zeroes are skipped at once: images are mostly empty.
+      if (x % 8 == 0 && row[x / 8] == 0) {
+        x += 8;
+        continue;
+      }
+      if (!(row[x / 8] & (0x80 >> (x % 8)))) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < width && (row[x / 8] & (0x80 >> (x % 8)))) ++x;
+      band.spans.emplace_back(bounds.left + start, bounds.left + x);
+    }
+    bands.push_back(std::move(band));
+  }
+  SetRegionBands(out, std::move(bands));
 }
 
 }  // namespace platform::draw

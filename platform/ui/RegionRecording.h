@@ -1,6 +1,6 @@
 // Regions drawn rather than computed: OpenRgn starts collecting the outlines
 // of what the current port draws, CloseRgn turns them into the area they
-// enclose.
+// enclose; the set bits of a one-bit image make a region too.
 //
 // While a region is open in a port nothing is drawn there: every line adds
 // its path (as an edge, without the pen's thickness) and every framed shape
@@ -29,5 +29,11 @@ void AddRegionEdge(Point from, Point to);
 // A framed shape's outline, given as the shape's area: its rows' edges
 // toggle as the outline's would.
 void AddRegionOutline(RgnHandle area);
+
+// The set bits of a one-bit image (most significant bit left) whose rows
+// are rowBytes apart and whose top-left pixel is at bounds' top-left, in
+// bounds' coordinates: runs of ones become spans. The caller guarantees
+// rowBytes * height bytes and rowBytes * 8 >= width.
+void BitsToRegion(const UInt8* bits, size_t rowBytes, const Rect& bounds, RgnHandle out);
 
 }  // namespace platform::draw

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/ui/QuickDraw.h"
 #include "platform/ui/Shapes.h"
 
@@ -102,6 +104,28 @@ TEST_F(RegionRecordingTest, EachPortHasItsOwnAndCloseWithoutOpenIsEmpty) {
   AddRegionOutline(small);
   CloseRgn(got);
   EXPECT_TRUE(EqualRgn(got, small));
+}
+
+TEST(BitsToRegionTest, RunsOfSetBitsBecomeSpansAtTheBoundsPlace) {
+  // 10 pixels wide in rows of 2 bytes (plus padding that must be ignored),
+  // placed with its top-left at (-3, 5).
+  const UInt8 bits[] = {
+      0b11000000, 0b01111111,  // x 0-1 and 9; bits past x 9 are padding
+      0b00000000, 0b00000000,  // an empty row
+      0b11111111, 0b11000000,  // the whole row
+      0b01010000, 0b10000000,  // single pixels 1, 3 and 8
+  };
+  RecRgn got;
+  const Rect bounds{5, -3, 9, 7};
+  platform::draw::BitsToRegion(bits, 2, bounds, got);
+  std::vector<std::string> rows;
+  for (int y = 4; y < 10; ++y) {
+    std::string row;
+    for (int x = -4; x < 8; ++x) row += PtInRgn(At(x, y), got) ? '#' : '.';
+    rows.push_back(row);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"............", ".##.......#.", "............",
+                                            ".##########.", "..#.#....#..", "............"}));
 }
 
 }  // namespace
