@@ -1,4 +1,4 @@
-#include "platform/ui/RegionBytes.h"
+#include "platform/draw/RegionBytes.h"
 
 #include <gtest/gtest.h>
 

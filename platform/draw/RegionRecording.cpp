@@ -1,11 +1,11 @@
-#include "platform/ui/RegionRecording.h"
+#include "platform/draw/RegionRecording.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "platform/ui/QuickDraw.h"
-#include "platform/ui/Shapes.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/Shapes.h"
 
 namespace {
 

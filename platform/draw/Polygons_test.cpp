@@ -1,9 +1,9 @@
-#include "platform/ui/Polygons.h"
+#include "platform/draw/Polygons.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/Memory.h"
-#include "platform/ui/QuickDraw.h"
+#include "platform/draw/QuickDraw.h"
 
 namespace {
 

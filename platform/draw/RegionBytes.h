@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/MacTypes.h"
-#include "platform/ui/Regions.h"
+#include "platform/draw/Regions.h"
 
 namespace platform::draw {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/Shapes.h"
+#include "platform/draw/Shapes.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "platform/MacTypes.h"
-#include "platform/ui/Regions.h"
+#include "platform/draw/Regions.h"
 
 // Starts a region in the current port (nothing without one; a second call
 // while one is open starts it afresh).
