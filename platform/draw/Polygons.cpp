@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Memory.h"
+#include "platform/draw/PortState.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace {
@@ -23,12 +24,6 @@ struct OpenPolygons {
   }
 };
 OpenPolygons gOpenPolygons;
-
-GrafPtr CurrentPort() {
-  GrafPtr port = nullptr;
-  GetPort(&port);
-  return port;
-}
 
 size_t PointCount(PolyHandle poly) {
   if (!poly || !*poly) return 0;
@@ -56,7 +51,7 @@ void AppendPoint(PolyHandle poly, Point pt) {
 }  // namespace
 
 PolyHandle OpenPoly() {
-  GrafPtr port = CurrentPort();
+  GrafPtr port = platform::draw::CurrentPort();
   if (!port || gOpenPolygons.Of(port)) return nullptr;
   auto poly = reinterpret_cast<PolyHandle>(NewHandleClear(kPolygonHeaderBytes));
   if (!poly) return nullptr;
@@ -66,7 +61,7 @@ PolyHandle OpenPoly() {
 }
 
 void ClosePoly() {
-  PolyHandle poly = gOpenPolygons.Of(CurrentPort());
+  PolyHandle poly = gOpenPolygons.Of(platform::draw::CurrentPort());
   if (!poly) return;
   gOpenPolygons.Forget(poly);
   const std::vector<Point> points = platform::draw::PolygonPoints(poly);
@@ -113,10 +108,10 @@ std::vector<Point> PolygonPoints(PolyHandle poly) {
   return points;
 }
 
-bool PolygonBeingDefined() { return gOpenPolygons.Of(CurrentPort()) != nullptr; }
+bool PolygonBeingDefined() { return gOpenPolygons.Of(platform::draw::CurrentPort()) != nullptr; }
 
 void AddPolygonLine(Point from, Point to) {
-  PolyHandle poly = gOpenPolygons.Of(CurrentPort());
+  PolyHandle poly = gOpenPolygons.Of(platform::draw::CurrentPort());
   if (!poly) return;
   SetMemError(noErr);
   if (PointCount(poly) == 0) AppendPoint(poly, from);

@@ -7,29 +7,15 @@
 // polygon killed while open is closed with it.
 // ClosePoly sets the bounding box. A polygon is filled even-odd as a closed
 // path; framing draws its lines as they were given, closed only when the
-// last point repeats the first.
+// last point repeats the first. OpenPoly answers null without a current
+// port, when one is open already there, or when memory is short; OffsetPoly
+// clamps to 16 bits. (The calls are declared in QuickDraw.h.)
 #pragma once
 
 #include <vector>
 
 #include "platform/MacTypes.h"
-
-struct MacPolygon {
-  SInt16 polySize;  // bytes: 10 + 4 per point
-  Rect polyBBox;
-  Point polyPoints[1];
-};
-using PolyPtr = MacPolygon*;
-using PolyHandle = PolyPtr*;
-
-// Starts a polygon in the current port; null (and nothing started) without
-// a current port, when one is open already there, or when memory is short.
-[[nodiscard]] PolyHandle OpenPoly();
-// Ends the current port's polygon and sets its bounding box.
-void ClosePoly();
-void KillPoly(PolyHandle poly);
-// Moves the points and the box, clamped to 16 bits.
-void OffsetPoly(PolyHandle poly, SInt16 dh, SInt16 dv);
+#include "platform/draw/QuickDraw.h"
 
 namespace platform::draw {
 

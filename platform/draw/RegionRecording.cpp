@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/draw/PortState.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Shapes.h"
 
@@ -33,16 +34,10 @@ struct OpenRegions {
 };
 OpenRegions gOpenRegions;
 
-GrafPtr PortNow() {
-  GrafPtr port = nullptr;
-  GetPort(&port);
-  return port;
-}
-
 }  // namespace
 
 void OpenRgn() {
-  GrafPtr port = PortNow();
+  GrafPtr port = platform::draw::CurrentPort();
   if (!port) return;
   gOpenRegions.Forget(port);
   auto region = std::make_unique<RegionInProgress>();
@@ -53,7 +48,7 @@ void OpenRgn() {
 }
 
 void CloseRgn(RgnHandle dstRgn) {
-  GrafPtr port = PortNow();
+  GrafPtr port = platform::draw::CurrentPort();
   RegionInProgress* region = gOpenRegions.Of(port);
   if (!region) {
     SetEmptyRgn(dstRgn);
@@ -68,14 +63,15 @@ void CloseRgn(RgnHandle dstRgn) {
 
 namespace platform::draw {
 
-bool RegionBeingDefined() { return gOpenRegions.Of(PortNow()) != nullptr; }
+bool RegionBeingDefined() { return gOpenRegions.Of(platform::draw::CurrentPort()) != nullptr; }
 
 void AddRegionEdge(Point from, Point to) {
-  if (RegionInProgress* region = gOpenRegions.Of(PortNow())) region->edges.AddEdge(from, to);
+  if (RegionInProgress* region = gOpenRegions.Of(platform::draw::CurrentPort()))
+    region->edges.AddEdge(from, to);
 }
 
 void AddRegionOutline(RgnHandle area) {
-  if (RegionInProgress* region = gOpenRegions.Of(PortNow()))
+  if (RegionInProgress* region = gOpenRegions.Of(platform::draw::CurrentPort()))
     XorRgn(region->outlines, area, region->outlines);
 }
 

@@ -10,14 +10,12 @@
 #pragma once
 
 #include "platform/MacTypes.h"
+#include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
 
-// Starts a region in the current port (nothing without one; a second call
-// while one is open starts it afresh).
-void OpenRgn();
-// Ends the current port's region and makes dstRgn its area; dstRgn becomes
-// empty when none was open.
-void CloseRgn(RgnHandle dstRgn);
+// OpenRgn and CloseRgn are declared in QuickDraw.h. OpenRgn without a
+// current port does nothing; a second one while a region is open starts it
+// afresh; CloseRgn makes its region empty when none was open.
 
 namespace platform::draw {
 
