@@ -185,7 +185,8 @@ void StdRect(GrafVerb verb, const Rect* r) {
 
 void StdRRect(GrafVerb verb, const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight) {
   if (!r) return;
-  if (platform::sim::DrawOperation* op = platform::draw::RecordDraw(DrawKind::kRoundRect, verb, r)) {
+  if (platform::sim::DrawOperation* op =
+          platform::draw::RecordDraw(DrawKind::kRoundRect, verb, r)) {
     op->ovalWidth = ovalWidth;
     op->ovalHeight = ovalHeight;
   }
@@ -256,8 +257,8 @@ void StdRgn(GrafVerb verb, RgnHandle rgn) {
 void StdLine(Point newPt) {
   Point from{0, 0};
   GetPen(&from);
-  const Rect ends{std::min(from.v, newPt.v), std::min(from.h, newPt.h),
-                  std::max(from.v, newPt.v), std::max(from.h, newPt.h)};
+  const Rect ends{std::min(from.v, newPt.v), std::min(from.h, newPt.h), std::max(from.v, newPt.v),
+                  std::max(from.h, newPt.h)};
   if (platform::sim::DrawOperation* op =
           platform::draw::RecordDraw(DrawKind::kLine, kQDGrafVerbFrame, &ends))
     op->to = newPt;

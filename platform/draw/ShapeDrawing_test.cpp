@@ -70,13 +70,16 @@ TEST_F(ShapeDrawingTest, TheVerbsPaintTheirShapeInsideTheRectangle) {
     std::vector<std::string> pixels;
   };
   const Case cases[] = {
-      {"FrameRect", FrameRect,
+      {"FrameRect",
+       FrameRect,
        {"............", ".##########.", ".#........#.", ".#........#.", ".#........#.",
         ".#........#.", ".##########.", "............"}},
-      {"PaintOval", PaintOval,
+      {"PaintOval",
+       PaintOval,
        {"............", "...######...", "..########..", ".##########.", ".##########.",
         "..########..", "...######...", "............"}},
-      {"FrameOval", FrameOval,
+      {"FrameOval",
+       FrameOval,
        {"............", "...######...", "..#......#..", ".#........#.", ".#........#.",
         "..#......#..", "...######...", "............"}},
       {"PaintRoundRect 4 x 4",
@@ -284,8 +287,8 @@ TEST_F(ShapeDrawingTest, ScrollRectMovesPixelsAndErasesWhatItUncovers) {
 }
 
 TEST_F(ShapeDrawingTest, OverlappingScrollsCopyInEveryDirection) {
-  for (const Point d : {Point{0, 1}, Point{0, -1}, Point{1, 0}, Point{-1, 0}, Point{1, 1},
-                        Point{-1, -1}}) {
+  for (const Point d :
+       {Point{0, 1}, Point{0, -1}, Point{1, 0}, Point{-1, 0}, Point{1, 1}, Point{-1, -1}}) {
     EraseAll();
     // A distinct pixel at every place of a diagonal run.
     for (int i = 0; i < 6; ++i) PaintRect(RectAt(R(2 + i, 1 + (i % 3), 3 + i, 2 + (i % 3))));
@@ -295,8 +298,10 @@ TEST_F(ShapeDrawingTest, OverlappingScrollsCopyInEveryDirection) {
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 12; ++x) {
         const int sx = x - d.h, sy = y - d.v;
-        const char want = sx >= 0 && sx < 12 && sy >= 0 && sy < 8 ? before[size_t(sy)][size_t(sx)] : '.';
-        EXPECT_EQ(after[size_t(y)][size_t(x)], want) << d.h << "," << d.v << " at " << x << "," << y;
+        const char want =
+            sx >= 0 && sx < 12 && sy >= 0 && sy < 8 ? before[size_t(sy)][size_t(sx)] : '.';
+        EXPECT_EQ(after[size_t(y)][size_t(x)], want)
+            << d.h << "," << d.v << " at " << x << "," << y;
       }
   }
 }
