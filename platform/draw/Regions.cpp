@@ -40,23 +40,27 @@ bool Keeps(Op op, bool a, bool b) {
 // list's state, and the result's spans start and end where the operation's
 // answer changes. Spans in canonical form never touch, so edges ascend
 // strictly within a list.
-Spans CombineSpans(const Spans& a, const Spans& b, Op op) {
+void CombineSpans(const Spans& a, const Spans& b, Op op, Spans* out) {
+  out->clear();
+  // A side with nothing on these rows leaves the other as it is, or nothing.
+  if (a.empty() || b.empty()) {
+    if (Keeps(op, !a.empty(), !b.empty())) *out = a.empty() ? b : a;
+    return;
+  }
   auto edge = [](const Spans& s, size_t k) { return k % 2 ? s[k / 2].second : s[k / 2].first; };
   const size_t na = a.size() * 2, nb = b.size() * 2;
   size_t ia = 0, ib = 0;
   bool inA = false, inB = false, on = false;
   int start = 0;
-  Spans out;
   while (ia < na || ib < nb) {
     const int x = std::min(ia < na ? edge(a, ia) : INT_MAX, ib < nb ? edge(b, ib) : INT_MAX);
     if (ia < na && edge(a, ia) == x) inA = (++ia) % 2;
     if (ib < nb && edge(b, ib) == x) inB = (++ib) % 2;
     const bool now = Keeps(op, inA, inB);
     if (now && !on) start = x;
-    if (!now && on) out.emplace_back(start, x);
+    if (!now && on) out->emplace_back(start, x);
     on = now;
   }
-  return out;
 }
 
 const Spans* SpansAt(const MacRegion& r, int y) {
@@ -71,13 +75,13 @@ bool Covers(const Spans& spans, int x) {
   return span != spans.end() && x >= span->first;
 }
 
-void AppendBand(MacRegion& out, int top, int bottom, Spans spans) {
+void AppendBand(MacRegion& out, int top, int bottom, const Spans& spans) {
   if (spans.empty() || top >= bottom) return;
   if (!out.bands.empty() && out.bands.back().bottom == top && out.bands.back().spans == spans) {
     out.bands.back().bottom = bottom;
     return;
   }
-  out.bands.push_back({top, bottom, std::move(spans)});
+  out.bands.push_back({top, bottom, spans});
 }
 
 // Walks both regions' bands top to bottom at once; each stretch of rows
@@ -85,6 +89,7 @@ void AppendBand(MacRegion& out, int top, int bottom, Spans spans) {
 MacRegion Combine(const MacRegion& a, const MacRegion& b, Op op) {
   static const Spans kNone;
   MacRegion out;
+  Spans scratch;  // each stretch's spans, copied only into a band of its own
   const size_t na = a.bands.size(), nb = b.bands.size();
   size_t ia = 0, ib = 0;
   int y = std::min(na ? a.bands[0].top : INT_MAX, nb ? b.bands[0].top : INT_MAX);
@@ -94,8 +99,10 @@ MacRegion Combine(const MacRegion& a, const MacRegion& b, Op op) {
     int next = INT_MAX;
     if (ia < na) next = std::min(next, ba ? ba->bottom : a.bands[ia].top);
     if (ib < nb) next = std::min(next, bb ? bb->bottom : b.bands[ib].top);
-    if (ba || bb)
-      AppendBand(out, y, next, CombineSpans(ba ? ba->spans : kNone, bb ? bb->spans : kNone, op));
+    if (ba || bb) {
+      CombineSpans(ba ? ba->spans : kNone, bb ? bb->spans : kNone, op, &scratch);
+      AppendBand(out, y, next, scratch);
+    }
     y = next;
     if (ba && ba->bottom == y) ++ia;
     if (bb && bb->bottom == y) ++ib;
