@@ -10,20 +10,11 @@ namespace {
 
 constexpr Size kPolygonHeaderBytes = 10;
 
-// The polygons open in ports: at most one per port.
-struct OpenPolygons {
-  std::vector<std::pair<GrafPtr, PolyHandle>> open;
-
-  PolyHandle Of(GrafPtr port) const {
-    for (const auto& [p, poly] : open)
-      if (p == port) return poly;
-    return nullptr;
-  }
-  void Forget(PolyHandle poly) {
-    std::erase_if(open, [poly](const auto& entry) { return entry.second == poly; });
-  }
-};
-OpenPolygons gOpenPolygons;
+// The polygon open in the current port (its polySave), if any.
+PolyHandle OpenPolygon() {
+  GrafPtr port = platform::draw::CurrentPort();
+  return port ? port->polySave : nullptr;
+}
 
 size_t PointCount(PolyHandle poly) {
   if (!poly || !*poly) return 0;
@@ -52,18 +43,18 @@ void AppendPoint(PolyHandle poly, Point pt) {
 
 PolyHandle OpenPoly() {
   GrafPtr port = platform::draw::CurrentPort();
-  if (!port || gOpenPolygons.Of(port)) return nullptr;
+  if (!port || port->polySave) return nullptr;
   auto poly = reinterpret_cast<PolyHandle>(NewHandleClear(kPolygonHeaderBytes));
   if (!poly) return nullptr;
   (*poly)->polySize = SInt16(kPolygonHeaderBytes);
-  gOpenPolygons.open.emplace_back(port, poly);
+  port->polySave = poly;
   return poly;
 }
 
 void ClosePoly() {
-  PolyHandle poly = gOpenPolygons.Of(platform::draw::CurrentPort());
+  PolyHandle poly = OpenPolygon();
   if (!poly) return;
-  gOpenPolygons.Forget(poly);
+  platform::draw::CurrentPort()->polySave = nullptr;
   const std::vector<Point> points = platform::draw::PolygonPoints(poly);
   Rect box{0, 0, 0, 0};
   if (!points.empty()) {
@@ -80,7 +71,8 @@ void ClosePoly() {
 
 void KillPoly(PolyHandle poly) {
   if (!poly) return;
-  gOpenPolygons.Forget(poly);
+  // Killed while open in the current port: that ends it.
+  if (OpenPolygon() == poly) platform::draw::CurrentPort()->polySave = nullptr;
   DisposeHandle(reinterpret_cast<Handle>(poly));
 }
 
@@ -108,10 +100,10 @@ std::vector<Point> PolygonPoints(PolyHandle poly) {
   return points;
 }
 
-bool PolygonBeingDefined() { return gOpenPolygons.Of(platform::draw::CurrentPort()) != nullptr; }
+bool PolygonBeingDefined() { return OpenPolygon() != nullptr; }
 
 void AddPolygonLine(Point from, Point to) {
-  PolyHandle poly = gOpenPolygons.Of(platform::draw::CurrentPort());
+  PolyHandle poly = OpenPolygon();
   if (!poly) return;
   SetMemError(noErr);
   if (PointCount(poly) == 0) AppendPoint(poly, from);

@@ -4,7 +4,7 @@
 //
 // While a polygon is open in a port, LineTo and Line add their end points
 // (the first line also its start) and draw nothing; the pen still moves. A
-// polygon killed while open is closed with it.
+// polygon killed while open in the current port is closed with it.
 // ClosePoly sets the bounding box. A polygon is filled even-odd as a closed
 // path; framing draws its lines as they were given, closed only when the
 // last point repeats the first. OpenPoly answers null without a current

@@ -1,7 +1,6 @@
 #include "platform/draw/RegionRecording.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "platform/draw/PortState.h"
@@ -10,69 +9,60 @@
 
 namespace {
 
-// What one port has drawn since OpenRgn: the lines' crossings, and the
-// areas of framed shapes toggled into one region (even-odd adds by XOR).
-struct RegionInProgress {
-  GrafPtr port = nullptr;
-  platform::draw::EdgeCrossings edges;
-  RgnHandle outlines = nullptr;
-
-  ~RegionInProgress() { DisposeRgn(outlines); }
-};
-
-struct OpenRegions {
-  std::vector<std::unique_ptr<RegionInProgress>> open;
-
-  RegionInProgress* Of(GrafPtr port) {
-    for (auto& r : open)
-      if (r->port == port) return r.get();
-    return nullptr;
-  }
-  void Forget(GrafPtr port) {
-    std::erase_if(open, [port](const auto& r) { return r->port == port; });
-  }
-};
-OpenRegions gOpenRegions;
+// A line's crossings as half-lines: each crossing at x on row y becomes
+// the span from x to the right edge of the coordinate space. Even-odd
+// parity adds by XOR, so half-lines XORed in add up to the area a closed
+// path encloses, and framed areas XORed in add their outlines.
+void HalfLines(Point from, Point to, RgnHandle out) {
+  platform::draw::EdgeCrossings edge;
+  edge.AddEdge(from, to);
+  edge.ToHalfLines(out);
+}
 
 }  // namespace
 
+// The port keeps what has been collected in its rgnSave (DisposePort frees
+// it with the port).
 void OpenRgn() {
   GrafPtr port = platform::draw::CurrentPort();
   if (!port) return;
-  gOpenRegions.Forget(port);
-  auto region = std::make_unique<RegionInProgress>();
-  region->port = port;
-  region->outlines = NewRgn();
-  if (!region->outlines) return;
-  gOpenRegions.open.push_back(std::move(region));
+  if (port->rgnSave)
+    SetEmptyRgn(port->rgnSave);
+  else
+    port->rgnSave = NewRgn();
 }
 
 void CloseRgn(RgnHandle dstRgn) {
   GrafPtr port = platform::draw::CurrentPort();
-  RegionInProgress* region = gOpenRegions.Of(port);
-  if (!region) {
+  if (!port || !port->rgnSave) {
     SetEmptyRgn(dstRgn);
     return;
   }
-  if (dstRgn) {
-    region->edges.ToRegion(dstRgn);
-    XorRgn(dstRgn, region->outlines, dstRgn);
-  }
-  gOpenRegions.Forget(port);
+  if (dstRgn) CopyRgn(port->rgnSave, dstRgn);
+  DisposeRgn(port->rgnSave);
+  port->rgnSave = nullptr;
 }
 
 namespace platform::draw {
 
-bool RegionBeingDefined() { return gOpenRegions.Of(platform::draw::CurrentPort()) != nullptr; }
+bool RegionBeingDefined() {
+  GrafPtr port = CurrentPort();
+  return port && port->rgnSave;
+}
 
 void AddRegionEdge(Point from, Point to) {
-  if (RegionInProgress* region = gOpenRegions.Of(platform::draw::CurrentPort()))
-    region->edges.AddEdge(from, to);
+  GrafPtr port = CurrentPort();
+  if (!port || !port->rgnSave) return;
+  RgnHandle lines = NewRgn();
+  if (!lines) return;
+  HalfLines(from, to, lines);
+  XorRgn(port->rgnSave, lines, port->rgnSave);
+  DisposeRgn(lines);
 }
 
 void AddRegionOutline(RgnHandle area) {
-  if (RegionInProgress* region = gOpenRegions.Of(platform::draw::CurrentPort()))
-    XorRgn(region->outlines, area, region->outlines);
+  GrafPtr port = CurrentPort();
+  if (port && port->rgnSave) XorRgn(port->rgnSave, area, port->rgnSave);
 }
 
 void BitsToRegion(const UInt8* bits, size_t rowBytes, const Rect& bounds, RgnHandle out) {

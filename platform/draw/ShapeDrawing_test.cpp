@@ -195,6 +195,7 @@ TEST_F(ShapeDrawingTest, PolygonsAndRegionsBeingDefinedDrawNothing) {
   FrameOval(RectAt(R(2, 1, 10, 7)));
   MoveTo(0, 0);
   LineTo(11, 7);
+  LineTo(0, 0);  // there and back: a path that encloses nothing
   CloseRgn(rgn);
   EXPECT_EQ(Pixels(), Blank());
   // What was collected: the triangle, and the rectangle with an oval hole.

@@ -237,4 +237,20 @@ void EdgeCrossings::ToRegion(RgnHandle out) const {
   SetRegionBands(out, std::move(bands));
 }
 
+void EdgeCrossings::ToHalfLines(RgnHandle out) const {
+  std::vector<RegionBand> bands;
+  bands.reserve(rows_.size());
+  for (const auto& [y, crossings] : rows_) {
+    std::vector<int> xs = crossings;
+    std::sort(xs.begin(), xs.end());
+    // Several half-lines on one row XOR to the spans between pairs of them
+    // and, for an odd count, one more to the edge.
+    RegionBand band{y, y + 1, {}};
+    for (size_t i = 0; i < xs.size(); i += 2)
+      band.spans.emplace_back(xs[i], i + 1 < xs.size() ? xs[i + 1] : 32767);
+    bands.push_back(std::move(band));
+  }
+  SetRegionBands(out, std::move(bands));
+}
+
 }  // namespace platform::draw

@@ -61,6 +61,9 @@ class EdgeCrossings {
   void AddClosedPath(const std::vector<Point>& points);
   // The even-odd area: each row's crossings, sorted, paired into spans.
   void ToRegion(RgnHandle out) const;
+  // Each crossing as a half-line: the span from it to the coordinate
+  // space's right edge (even-odd areas add by XOR of these).
+  void ToHalfLines(RgnHandle out) const;
   bool Empty() const { return rows_.empty(); }
 
  private:
