@@ -2,6 +2,8 @@
 
 #include <deque>
 
+#include "platform/draw/PixelOps.h"
+
 namespace {
 
 // A device and its master pointer, so that a GDHandle stays valid while the
@@ -14,7 +16,7 @@ constexpr Rect kDefaultMainScreen{0, 0, 768, 1024};
 std::deque<DeviceEntry> gDevices;
 
 GDHandle AppendDevice(const Rect& bounds, SInt16 flags) {
-  gDevices.push_back(DeviceEntry{GDevice{bounds, flags, 32}, nullptr});
+  gDevices.push_back(DeviceEntry{GDevice{bounds, flags, 32, nullptr}, nullptr});
   DeviceEntry& e = gDevices.back();
   e.master = &e.device;
   return &e.master;
@@ -73,6 +75,31 @@ OSErr SetDepth(GDHandle gd, SInt16 depth, SInt16 whichFlags, SInt16 flags) {
 
 Rect GetMainScreenBounds() { return MainDeviceEntry().device.gdRect; }
 
+GDHandle GetMaxDevice(const Rect* globalRect) {
+  GDHandle best = nullptr;
+  if (globalRect)
+    for (GDHandle gd = GetDeviceList(); gd; gd = GetNextDevice(gd)) {
+      Rect meet;
+      if (!SectRect(&(**gd).gdRect, globalRect, &meet)) continue;
+      if (!best || (**gd).pixelSize > (**best).pixelSize) best = gd;
+    }
+  return best ? best : GetMainDevice();
+}
+
+PixMapHandle GetGDevPixMap(GDHandle gd) {
+  if (!platform::IsDevice(gd)) return nullptr;
+  GDevice& device = **gd;
+  if (device.gdPMap) {
+    const PixMap& m = **device.gdPMap;
+    if (m.pixelSize == device.pixelSize && EqualRect(&m.bounds, &device.gdRect))
+      return device.gdPMap;
+    platform::draw::DisposePixelMap(device.gdPMap);
+    device.gdPMap = nullptr;
+  }
+  device.gdPMap = platform::draw::NewPixelMap(device.gdRect, device.pixelSize, nullptr);
+  return device.gdPMap;
+}
+
 namespace platform {
 
 bool IsDevice(GDHandle gd) {
@@ -101,6 +128,8 @@ void SetMainScreenDevice(GDHandle gd) {
 }
 
 void ResetDevices() {
+  for (DeviceEntry& e : gDevices)
+    if (e.device.gdPMap) platform::draw::DisposePixelMap(e.device.gdPMap);
   gDevices.clear();
   AppendDevice(kDefaultMainScreen, SInt16(DeviceBit(gdDevType) | DeviceBit(mainScreen) |
                                           DeviceBit(screenDevice) | DeviceBit(screenActive)));

@@ -11,11 +11,16 @@
 #pragma once
 
 #include "platform/MacTypes.h"
+#include "platform/draw/PixelTypes.h"
 
 struct GDevice {
   Rect gdRect;            // bounds, global
   SInt16 gdFlags;         // attribute bits (below)
   SInt16 pixelSize = 32;  // bits per pixel of the device's pixel map
+  // The device's pixels (its bounds, its depth, the standard table of an
+  // indexed depth), made when first asked for (GetGDevPixMap) and made
+  // again after its depth or bounds change.
+  PixMapHandle gdPMap = nullptr;
 };
 using GDPtr = GDevice*;
 using GDHandle = GDPtr*;
@@ -40,6 +45,11 @@ SInt16 HasDepth(GDHandle gd, SInt16 depth, SInt16 whichFlags, SInt16 flags);
 OSErr SetDepth(GDHandle gd, SInt16 depth, SInt16 whichFlags, SInt16 flags);
 
 Rect GetMainScreenBounds();
+// The deepest device meeting the global rectangle (the first of equal
+// depths); the main device when none meets it.
+GDHandle GetMaxDevice(const Rect* globalRect);
+// The device's pixel map; null for no device or when memory is short.
+PixMapHandle GetGDevPixMap(GDHandle gd);
 
 namespace platform {
 // Whether gd is one of the listed devices.

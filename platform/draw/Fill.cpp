@@ -285,7 +285,7 @@ bool ModeColor(SInt16 mode, const RGBColor& s, const RGBColor& d, const ModeColo
     case blend:
       // The op colour weighs the source, component by component.
       return each(
-          [](SInt32 a, SInt32 b, SInt32 w) { return UInt16((a * w + b * (65535 - w)) / 65535); });
+          [](SInt64 a, SInt64 b, SInt64 w) { return UInt16((a * w + b * (65535 - w)) / 65535); });
     case addPin: return each([](SInt32 a, SInt32 b, SInt32 pin) { return Pin(a + b, 0, pin); });
     case addOver: return each([](SInt32 a, SInt32 b, SInt32) { return UInt16((a + b) & 0xFFFF); });
     case subPin: return each([](SInt32 a, SInt32 b, SInt32 pin) { return Pin(b - a, pin, 65535); });

@@ -18,17 +18,6 @@ bool ValidDepth(SInt32 depth) {
   return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16 || depth == 32;
 }
 
-// The deepest device meeting a global rectangle (the main one if none does).
-GDHandle DeepestDeviceMeeting(const Rect& globalRect) {
-  GDHandle best = nullptr;
-  for (GDHandle gd = GetDeviceList(); gd; gd = GetNextDevice(gd)) {
-    Rect meet;
-    if (!SectRect(&(**gd).gdRect, &globalRect, &meet)) continue;
-    if (!best || (**gd).pixelSize > (**best).pixelSize) best = gd;
-  }
-  return best ? best : GetMainDevice();
-}
-
 // Copies what two views share at their top-left corners (same depth).
 void CopyCommonTopLeft(const platform::draw::PixelView& from, const platform::draw::PixelView& to) {
   const SInt32 rows = std::min(from.Height(), to.Height());
@@ -100,9 +89,12 @@ PixMapHandle NewPixelMap(const Rect& bounds, SInt16 depth, CTabHandle table) {
   m.pmTable = ownTable;
   m.pmExt = pixels;
   // White: index 0 of the indexed tables, all ones of the direct depths.
+  // (the unused top bits of a direct pixel stay 0).
   std::memset(m.baseAddr, depth >= 16 ? 0xFF : 0x00, size_t(bytes));
   if (depth == 16)
     for (SInt64 i = 0; i + 1 < bytes; i += 2) m.baseAddr[i] = 0x7F;
+  if (depth == 32)
+    for (SInt64 i = 0; i + 3 < bytes; i += 4) m.baseAddr[i] = 0x00;
   platform::SetMemError(noErr);
   return pm;
 }
@@ -232,7 +224,7 @@ OSErr NewGWorld(GWorldPtr* offscreenGWorld, SInt16 pixelDepth, const Rect* bound
   if (!boundsRect) return paramErr;
   GDHandle device = platform::IsDevice(aGDevice) ? aGDevice : nullptr;
   if (pixelDepth == 0) {
-    if (!device) device = DeepestDeviceMeeting(*boundsRect);
+    if (!device) device = GetMaxDevice(boundsRect);
     pixelDepth = (**device).pixelSize;
   }
   if (!ValidDepth(pixelDepth)) return paramErr;

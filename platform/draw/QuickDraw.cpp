@@ -364,6 +364,17 @@ void* GetPortOwner(CGrafPtr port, const PortOwnerHooks* hooks) {
   return IsValidPort(port) && port->ownerHooks == hooks ? port->owner : nullptr;
 }
 
+void SetPortVisibleRegion(CGrafPtr port, RgnHandle rgn) {
+  if (!IsValidPort(port)) return;
+  if (!rgn) {
+    if (port->visRgn) DisposeRgn(port->visRgn);
+    port->visRgn = nullptr;
+    return;
+  }
+  if (!port->visRgn) port->visRgn = NewRgn();
+  if (port->visRgn) CopyRgn(rgn, port->visRgn);
+}
+
 void SetPortPictureBeingDefined(CGrafPtr port, bool defined) {
   if (IsValidPort(port)) port->picture = defined;
 }

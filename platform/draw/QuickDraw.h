@@ -408,6 +408,9 @@ struct PortOwnerHooks {
 void SetPortOwner(CGrafPtr port, void* owner, const PortOwnerHooks* hooks);
 // The port's owner if its hooks are `hooks`, else null.
 void* GetPortOwner(CGrafPtr port, const PortOwnerHooks* hooks);
+// Limits the port's drawing to rgn (local coordinates; copied) besides its
+// clip, as a window's update does; null: its whole rectangle again.
+void SetPortVisibleRegion(CGrafPtr port, RgnHandle rgn);
 // Marks a picture as being recorded into the port (the picture calls of the
 // drawing layer set and clear it).
 void SetPortPictureBeingDefined(CGrafPtr port, bool defined);

@@ -531,11 +531,15 @@ void GetWindowUpdateRgn(WindowRef window, RgnHandle rgn) {
 void BeginUpdate(WindowRef window) {
   if (!IsValidWindowPtr(window)) return;
   window->inUpdate = true;
+  // Drawing until EndUpdate reaches only what needed it.
+  platform::SetPortVisibleRegion(GetWindowPort(window), window->updateRgn);
   SetEmptyRgn(window->updateRgn);
 }
 
 void EndUpdate(WindowRef window) {
-  if (IsValidWindowPtr(window)) window->inUpdate = false;
+  if (!IsValidWindowPtr(window)) return;
+  window->inUpdate = false;
+  platform::SetPortVisibleRegion(GetWindowPort(window), nullptr);
 }
 
 bool IsWindowInUpdate(WindowRef window) { return IsValidWindowPtr(window) && window->inUpdate; }
