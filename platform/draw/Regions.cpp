@@ -36,7 +36,46 @@ bool Keeps(Op op, bool a, bool b) {
   return false;
 }
 
-// One sweep over both lists' edges, left to right: each edge toggles its
+// The three common operations walk both lists of spans once, span by span;
+// xor goes edge by edge below.
+void UnionSpans(const Spans& a, const Spans& b, Spans* out) {
+  size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    const bool fromA = j >= b.size() || (i < a.size() && a[i].first <= b[j].first);
+    const std::pair<int, int>& s = fromA ? a[i++] : b[j++];
+    if (!out->empty() && s.first <= out->back().second)
+      out->back().second = std::max(out->back().second, s.second);
+    else
+      out->push_back(s);
+  }
+}
+
+void SectSpans(const Spans& a, const Spans& b, Spans* out) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const int l = std::max(a[i].first, b[j].first), r = std::min(a[i].second, b[j].second);
+    if (l < r) out->emplace_back(l, r);
+    if (a[i].second < b[j].second)
+      ++i;
+    else
+      ++j;
+  }
+}
+
+void DiffSpans(const Spans& a, const Spans& b, Spans* out) {
+  size_t j = 0;
+  for (const auto& [left, right] : a) {
+    while (j < b.size() && b[j].second <= left) ++j;
+    int from = left;
+    for (size_t k = j; k < b.size() && b[k].first < right; ++k) {
+      if (b[k].first > from) out->emplace_back(from, b[k].first);
+      from = std::max(from, b[k].second);
+    }
+    if (from < right) out->emplace_back(from, right);
+  }
+}
+
+// Xor: one sweep over both lists' edges, left to right: each edge toggles its
 // list's state, and the result's spans start and end where the operation's
 // answer changes. Spans in canonical form never touch, so edges ascend
 // strictly within a list.
@@ -46,6 +85,12 @@ void CombineSpans(const Spans& a, const Spans& b, Op op, Spans* out) {
   if (a.empty() || b.empty()) {
     if (Keeps(op, !a.empty(), !b.empty())) *out = a.empty() ? b : a;
     return;
+  }
+  switch (op) {
+    case Op::kUnion: return UnionSpans(a, b, out);
+    case Op::kSect: return SectSpans(a, b, out);
+    case Op::kDiff: return DiffSpans(a, b, out);
+    case Op::kXor: break;
   }
   auto edge = [](const Spans& s, size_t k) { return k % 2 ? s[k / 2].second : s[k / 2].first; };
   const size_t na = a.size() * 2, nb = b.size() * 2;
