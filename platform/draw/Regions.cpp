@@ -203,15 +203,18 @@ void XorRgn(RgnHandle a, RgnHandle b, RgnHandle dst) {
 
 void OffsetRgn(RgnHandle rgn, SInt16 dh, SInt16 dv) {
   if (!rgn || (dh == 0 && dv == 0)) return;
-  // Clipping at the coordinate limits may squash bands or spans together,
-  // so the moved region is rebuilt rather than shifted in place.
-  MacRegion out;
-  for (const auto& r : platform::RegionRects(rgn)) {
-    const MacRegion piece =
-        FromRect(long(r.left) + dh, long(r.top) + dv, long(r.right) + dh, long(r.bottom) + dv);
-    out = Combine(out, piece, Op::kUnion);
+  // Clipping at the coordinate limits may squash bands or spans together:
+  // SetRegionBands clamps and merges them back into the canonical form.
+  std::vector<platform::RegionBand> bands = platform::RegionBands(rgn);
+  for (auto& band : bands) {
+    band.top += dv;
+    band.bottom += dv;
+    for (auto& span : band.spans) {
+      span.first += dh;
+      span.second += dh;
+    }
   }
-  *rgn = std::move(out);
+  platform::SetRegionBands(rgn, std::move(bands));
 }
 
 void InsetRgn(RgnHandle rgn, SInt16 dh, SInt16 dv) {
