@@ -6,7 +6,7 @@
 #include "framework/system/StringLists.h"
 #include "platform/Resources.h"
 #include "platform/Responder.h"
-#include "platform/ui/QuickDraw.h"
+#include "platform/draw/QuickDraw.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ui/AppWindows.h"

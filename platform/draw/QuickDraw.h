@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "platform/MacTypes.h"
-#include "platform/ui/Regions.h"
-#include "platform/ui/Windows.h"
+#include "platform/draw/Devices.h"
+#include "platform/draw/Regions.h"
 
 struct OpaqueGrafPtr;
 using GrafPtr = OpaqueGrafPtr*;
@@ -92,16 +92,11 @@ void DisposePort(CGrafPtr port);
 void SetPort(GrafPtr port);
 void GetPort(GrafPtr* port);
 // The graphics world: the current port with the current device (a screen
-// of Windows.h; the main screen until another is set). SetGWorld makes any
+// of Devices.h; the main screen until another is set). SetGWorld makes any
 // existing port current (windows' ports and made ones alike; an unknown one
 // leaves none current) and keeps the device when gdh is null.
 void SetGWorld(CGrafPtr port, GDHandle gdh);
 void GetGWorld(CGrafPtr* port, GDHandle* gdh);
-// The window's port (made on first use); null for no window.
-CGrafPtr GetWindowPort(WindowRef window);
-// The window whose port it is; null for a port of no window.
-WindowRef GetWindowFromPort(CGrafPtr port);
-void SetPortWindowPort(WindowRef window);
 bool IsValidPort(CGrafPtr port);
 Rect* GetPortBounds(CGrafPtr port, Rect* rect);
 // Sets a port's rectangle (ports of windows follow their window instead).
@@ -140,7 +135,7 @@ void EraseRect(const Rect* r);
 // Draws byteCount bytes of text starting at firstByte through the text
 // bottleneck, the pen location being the left end of the baseline, in the
 // port's font, size, face and text mode; the pen then moves right by the
-// text's width as platform/ui/TextMetrics.h measures it. Nothing for a
+// text's width as platform/draw/TextMetrics.h measures it. Nothing for a
 // count below 1.
 void DrawText(const void* textBuf, SInt16 firstByte, SInt16 byteCount);
 
@@ -151,7 +146,7 @@ void DrawText(const void* textBuf, SInt16 firstByte, SInt16 byteCount);
 void ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle updateRgn);
 
 // Text state of the current port (font family number, size in points, face
-// bits), read by the text measuring calls of platform/ui/TextMetrics.h.
+// bits), read by the text measuring calls of platform/draw/TextMetrics.h.
 // A new port has font 0 (the system font), size 0 (the default size) and a
 // plain face.
 using Style = UInt8;
@@ -168,14 +163,30 @@ Style GetPortTextFace(CGrafPtr port);
 SInt16 GetPortTextMode(CGrafPtr port);
 
 // Points between the current port's local coordinates and global ones: a
-// window's port has its content's top-left corner at local 0,0; a port of
-// no window (or none current) leaves the point as it is.
+// port with an owner (a window's) has the owner's global origin at local
+// 0,0; a port of no owner (or none current) leaves the point as it is.
 void LocalToGlobal(Point* pt);
 void GlobalToLocal(Point* pt);
 // The mouse in the current port's local coordinates.
 void GetMouse(Point* mouseLoc);
 
 namespace platform {
+// A port drawn for something of a layer above (a window's port for its
+// window) asks its owner for its rectangle and its place on the screens
+// through these; the owner hears when the port is disposed. The hooks record
+// must outlive the port.
+struct PortOwnerHooks {
+  // The port rectangle in local coordinates (top-left 0,0).
+  void (*portBounds)(void* owner, Rect* local);
+  // Where local 0,0 lies in global coordinates.
+  Point (*globalOrigin)(void* owner);
+  // The port is going (its owner forgets it).
+  void (*portDisposed)(void* owner, CGrafPtr port);
+};
+// Gives a port an owner; a null owner makes it a port of its own again.
+void SetPortOwner(CGrafPtr port, void* owner, const PortOwnerHooks* hooks);
+// The port's owner if its hooks are `hooks`, else null.
+void* GetPortOwner(CGrafPtr port, const PortOwnerHooks* hooks);
 // Marks a picture as being recorded into the port (the picture calls of the
 // drawing layer set and clear it).
 void SetPortPictureBeingDefined(CGrafPtr port, bool defined);
@@ -212,7 +223,7 @@ struct DrawOperation {
 // unknown port.
 std::vector<DrawOperation> PortDrawLog(CGrafPtr port);
 void ClearPortDrawLog(CGrafPtr port);
-// Disposes every port that is not a window's and clears the current port
+// Disposes every port that has no owner and clears the current port
 // (tests).
 void ResetPorts();
 

@@ -1,11 +1,10 @@
-#include "platform/ui/QuickDraw.h"
+#include "platform/draw/QuickDraw.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "platform/Events.h"
 #include "platform/ProcessGlobals.h"
-#include "platform/ui/TextMetrics.h"
+#include "platform/draw/TextMetrics.h"
 
 namespace {
 
@@ -23,7 +22,8 @@ struct OpaqueGrafPtr {
   RgnHandle clip = nullptr;
   PenState pen{};
   QDProcs* procs = nullptr;
-  WindowRef window = nullptr;
+  void* owner = nullptr;
+  const platform::PortOwnerHooks* ownerHooks = nullptr;
   bool picture = false;
   std::vector<platform::sim::DrawOperation> log;
   // Text state: 0 is the system font at the default size, plain.
@@ -36,7 +36,6 @@ struct OpaqueGrafPtr {
 namespace {
 
 std::vector<GrafPtr> gPorts;
-std::unordered_map<WindowRef, GrafPtr> gWindowPorts;
 GrafPtr gCurrent = nullptr;
 GDHandle gCurrentDevice = nullptr;  // null: the main screen
 
@@ -127,7 +126,8 @@ void DisposePort(CGrafPtr port) {
   auto it = std::find(gPorts.begin(), gPorts.end(), port);
   if (it == gPorts.end()) return;
   gPorts.erase(it);
-  if (port->window) gWindowPorts.erase(port->window);
+  if (port->owner && port->ownerHooks->portDisposed)
+    port->ownerHooks->portDisposed(port->owner, port);
   if (gCurrent == port) gCurrent = nullptr;
   DisposeRgn(port->clip);
   delete port;
@@ -160,25 +160,6 @@ void GetGWorld(CGrafPtr* port, GDHandle* gdh) {
   *gdh = GetMainDevice();
 }
 
-CGrafPtr GetWindowPort(WindowRef window) {
-  if (!IsValidWindowPtr(window)) return nullptr;
-  auto it = gWindowPorts.find(window);
-  if (it != gWindowPorts.end()) return it->second;
-  GrafPtr port = CreateNewPort();
-  if (!port) return nullptr;
-  port->window = window;
-  gWindowPorts[window] = port;
-  InstallWindowClosedHandler(window, [](WindowRef w) {
-    auto found = gWindowPorts.find(w);
-    if (found != gWindowPorts.end()) DisposePort(found->second);
-  });
-  return port;
-}
-
-WindowRef GetWindowFromPort(CGrafPtr port) { return IsValidPort(port) ? port->window : nullptr; }
-
-void SetPortWindowPort(WindowRef window) { SetPort(GetWindowPort(window)); }
-
 bool IsValidPort(CGrafPtr port) {
   return port && std::find(gPorts.begin(), gPorts.end(), port) != gPorts.end();
 }
@@ -187,8 +168,8 @@ Rect* GetPortBounds(CGrafPtr port, Rect* rect) {
   if (!rect) return rect;
   if (!IsValidPort(port)) {
     *rect = Rect{0, 0, 0, 0};
-  } else if (port->window) {
-    GetWindowPortBounds(port->window, rect);
+  } else if (port->owner) {
+    port->ownerHooks->portBounds(port->owner, rect);
   } else {
     *rect = port->portRect;
   }
@@ -196,7 +177,7 @@ Rect* GetPortBounds(CGrafPtr port, Rect* rect) {
 }
 
 void PortSize(SInt16 width, SInt16 height) {
-  if (!gCurrent || gCurrent->window) return;
+  if (!gCurrent || gCurrent->owner) return;
   gCurrent->portRect.right = SInt16(gCurrent->portRect.left + width);
   gCurrent->portRect.bottom = SInt16(gCurrent->portRect.top + height);
 }
@@ -311,6 +292,16 @@ void ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle updateRgn) {
 
 namespace platform {
 
+void SetPortOwner(CGrafPtr port, void* owner, const PortOwnerHooks* hooks) {
+  if (!IsValidPort(port)) return;
+  port->owner = hooks ? owner : nullptr;
+  port->ownerHooks = owner ? hooks : nullptr;
+}
+
+void* GetPortOwner(CGrafPtr port, const PortOwnerHooks* hooks) {
+  return IsValidPort(port) && port->ownerHooks == hooks ? port->owner : nullptr;
+}
+
 void SetPortPictureBeingDefined(CGrafPtr port, bool defined) {
   if (IsValidPort(port)) port->picture = defined;
 }
@@ -330,7 +321,7 @@ void ClearPortDrawLog(CGrafPtr port) {
 void ResetPorts() {
   std::vector<GrafPtr> own;
   for (GrafPtr p : gPorts)
-    if (!p->window) own.push_back(p);
+    if (!p->owner) own.push_back(p);
   for (GrafPtr p : own) DisposePort(p);
   gCurrent = nullptr;
 }
@@ -360,10 +351,7 @@ namespace {
 
 // Where the current port's local 0,0 lies on the screens.
 Point CurrentPortOrigin() {
-  Rect content{0, 0, 0, 0};
-  if (gCurrent && gCurrent->window &&
-      GetWindowBounds(gCurrent->window, kWindowContentRgn, &content) == noErr)
-    return Point{content.top, content.left};
+  if (gCurrent && gCurrent->owner) return gCurrent->ownerHooks->globalOrigin(gCurrent->owner);
   return Point{0, 0};
 }
 

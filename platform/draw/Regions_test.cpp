@@ -1,4 +1,4 @@
-#include "platform/ui/Regions.h"
+#include "platform/draw/Regions.h"
 
 #include <gtest/gtest.h>
 
