@@ -60,8 +60,8 @@ void CustomRRect(GrafVerb verb, const Rect* r, SInt16 ow, SInt16 oh) {
 TEST_F(QuickDrawTest, InstalledBottlenecksSeeEveryCall) {
   CGrafPtr port = CreateNewPort();
   SetPort(port);
-  QDProcs procs;
-  SetStdProcs(&procs);
+  CQDProcs procs;
+  SetStdCProcs(&procs);
   procs.rRectProc = CustomRRect;
   SetPortGrafProcs(port, &procs);
   EXPECT_EQ(GetPortGrafProcs(port), &procs);
@@ -144,7 +144,7 @@ TEST_F(QuickDrawTest, DrawLogIsBounded) {
 }
 
 std::vector<std::string> gCustomTexts;
-void CustomText(SInt16 byteCount, const void* textBuf) {
+void CustomText(SInt16 byteCount, const void* textBuf, Point, Point) {
   gCustomTexts.emplace_back(static_cast<const char*>(textBuf), size_t(byteCount));
 }
 
@@ -187,8 +187,8 @@ TEST_F(QuickDrawTest, DrawTextRecordsTheTextOnItsBaselineAndAdvancesThePen) {
   EXPECT_EQ(platform::sim::PortDrawLog(port).size(), 1u);
 
   // An installed text bottleneck sees the run instead; the pen still moves.
-  QDProcs procs;
-  SetStdProcs(&procs);
+  CQDProcs procs;
+  SetStdCProcs(&procs);
   procs.textProc = CustomText;
   SetPortGrafProcs(port, &procs);
   gCustomTexts.clear();

@@ -339,7 +339,7 @@ void Command160(CommandArgs* args, const CommandConstants&) {
     GetWindowPortBounds(window, &bounds);
     // Through the port's rectangle bottleneck with the erase verb, as every
     // erase of a rectangle goes.
-    QDProcs* procs = GetPortGrafProcs(GetWindowPort(window));
+    CQDProcs* procs = GetPortGrafProcs(GetWindowPort(window));
     QDRectProcPtr rectProc = procs && procs->rectProc ? procs->rectProc : StdRect;
     rectProc(kQDGrafVerbErase, &bounds);
   }
