@@ -22,9 +22,10 @@ void PaintVerbRegion(GrafVerb verb, RgnHandle rgn) {
     case kQDGrafVerbErase: d::FillRegion(port, rgn, d::BackInk(port), patCopy); break;
     case kQDGrafVerbInvert: d::FillRegion(port, rgn, d::InvertInk(), d::TakeInvertMode()); break;
     case kQDGrafVerbFill:
-      d::FillRegion(port, rgn,
-                    port->fillPixPat ? d::PixPatInk(port->fillPixPat) : d::PatternInk(port->fillPat),
-                    patCopy);
+      d::FillRegion(
+          port, rgn,
+          port->fillPixPat ? d::PixPatInk(port->fillPixPat) : d::PatternInk(port->fillPat),
+          patCopy);
       break;
   }
 }
@@ -143,9 +144,9 @@ void Line(SInt16 dh, SInt16 dv) {
   LineTo(SInt16(port->pen.pnLoc.h + dh), SInt16(port->pen.pnLoc.v + dv));
 }
 
-#define Q7_RECT_VERBS(Name, Verb)                                 \
-  void Name(const Rect* r) {                                      \
-    if (CurrentPort() && r) CurrentProcs().rectProc(Verb, r);     \
+#define Q7_RECT_VERBS(Name, Verb)                             \
+  void Name(const Rect* r) {                                  \
+    if (CurrentPort() && r) CurrentProcs().rectProc(Verb, r); \
   }
 Q7_RECT_VERBS(FrameRect, kQDGrafVerbFrame)
 Q7_RECT_VERBS(PaintRect, kQDGrafVerbPaint)
@@ -165,9 +166,9 @@ void FillCRect(const Rect* r, PixPatHandle pp) {
   CurrentProcs().rectProc(kQDGrafVerbFill, r);
 }
 
-#define Q7_RRECT_VERBS(Name, Verb)                                              \
-  void Name(const Rect* r, SInt16 ow, SInt16 oh) {                              \
-    if (CurrentPort() && r) CurrentProcs().rRectProc(Verb, r, ow, oh);          \
+#define Q7_RRECT_VERBS(Name, Verb)                                     \
+  void Name(const Rect* r, SInt16 ow, SInt16 oh) {                     \
+    if (CurrentPort() && r) CurrentProcs().rRectProc(Verb, r, ow, oh); \
   }
 Q7_RRECT_VERBS(FrameRoundRect, kQDGrafVerbFrame)
 Q7_RRECT_VERBS(PaintRoundRect, kQDGrafVerbPaint)
@@ -187,9 +188,9 @@ void FillCRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight, PixPatHa
   CurrentProcs().rRectProc(kQDGrafVerbFill, r, ovalWidth, ovalHeight);
 }
 
-#define Q7_OVAL_VERBS(Name, Verb)                                 \
-  void Name(const Rect* r) {                                      \
-    if (CurrentPort() && r) CurrentProcs().ovalProc(Verb, r);     \
+#define Q7_OVAL_VERBS(Name, Verb)                             \
+  void Name(const Rect* r) {                                  \
+    if (CurrentPort() && r) CurrentProcs().ovalProc(Verb, r); \
   }
 Q7_OVAL_VERBS(FrameOval, kQDGrafVerbFrame)
 Q7_OVAL_VERBS(PaintOval, kQDGrafVerbPaint)
@@ -209,8 +210,8 @@ void FillCOval(const Rect* r, PixPatHandle pp) {
   CurrentProcs().ovalProc(kQDGrafVerbFill, r);
 }
 
-#define Q7_ARC_VERBS(Name, Verb)                                              \
-  void Name(const Rect* r, SInt16 startAngle, SInt16 arcAngle) {              \
+#define Q7_ARC_VERBS(Name, Verb)                                                   \
+  void Name(const Rect* r, SInt16 startAngle, SInt16 arcAngle) {                   \
     if (CurrentPort() && r) CurrentProcs().arcProc(Verb, r, startAngle, arcAngle); \
   }
 Q7_ARC_VERBS(FrameArc, kQDGrafVerbFrame)
@@ -231,8 +232,8 @@ void FillCArc(const Rect* r, SInt16 startAngle, SInt16 arcAngle, PixPatHandle pp
   CurrentProcs().arcProc(kQDGrafVerbFill, r, startAngle, arcAngle);
 }
 
-#define Q7_POLY_VERBS(Name, Verb)                                 \
-  void Name(PolyHandle poly) {                                    \
+#define Q7_POLY_VERBS(Name, Verb)                                   \
+  void Name(PolyHandle poly) {                                      \
     if (CurrentPort() && poly) CurrentProcs().polyProc(Verb, poly); \
   }
 Q7_POLY_VERBS(FramePoly, kQDGrafVerbFrame)
@@ -253,9 +254,9 @@ void FillCPoly(PolyHandle poly, PixPatHandle pp) {
   CurrentProcs().polyProc(kQDGrafVerbFill, poly);
 }
 
-#define Q7_RGN_VERBS(Name, Verb)                                  \
-  void Name(RgnHandle rgn) {                                      \
-    if (CurrentPort() && rgn) CurrentProcs().rgnProc(Verb, rgn);  \
+#define Q7_RGN_VERBS(Name, Verb)                                 \
+  void Name(RgnHandle rgn) {                                     \
+    if (CurrentPort() && rgn) CurrentProcs().rgnProc(Verb, rgn); \
   }
 Q7_RGN_VERBS(FrameRgn, kQDGrafVerbFrame)
 Q7_RGN_VERBS(PaintRgn, kQDGrafVerbPaint)
