@@ -151,7 +151,9 @@ enum : OSErr {
   resAttrErr = -198,
   mapReadErr = -199,
   // QuickDraw
-  cNoMemErr = -152,  // no memory for an offscreen pixel map
+  cNoMemErr = -152,         // no memory for an offscreen pixel map
+  pixmapTooDeepErr = -148,  // a pixel map deeper than the call takes
+  rgnTooBigErr = -500,      // a region whose byte form would pass 32,767 bytes
   // Events
   eventNotHandledErr = -9874,
   // Gestalt
