@@ -20,10 +20,10 @@ struct AndXor {
 
 AndXor InkStep(int op, UInt32 s, UInt32 mask) {
   switch (op & 3) {
-    case 0: return {0, s & mask};          // copy
-    case 1: return {~s & mask, s & mask};  // or
-    case 2: return {mask, s & mask};       // xor
-    default: return {~s & mask, 0};        // bic
+    case 0: return {0, s & mask};                   // copy
+    case 1: return {~s & mask, s & mask};           // or
+    case 2: return {mask, s & mask};                // xor
+    default: return {~s & mask, 0};                 // bic
   }
 }
 
@@ -70,8 +70,8 @@ class RowPainter {
       ink_.pattern = (**ink_.pixPat).pat1Data;
     }
     if (ink_.kind == Ink::Kind::kPixPat &&
-        !(ink_.pixPat &&
-          ViewOfBits(reinterpret_cast<const BitMap*>(*(**ink_.pixPat).patMap), &patView_) &&
+        !(ink_.pixPat && ViewOfBits(reinterpret_cast<const BitMap*>(*(**ink_.pixPat).patMap),
+                                    &patView_) &&
           patView_.Width() > 0 && patView_.Height() > 0))
       ink_ = Ink{};  // an unreadable pattern paints as the plain black one
     if (ink_.kind == Ink::Kind::kPattern) {
@@ -87,8 +87,8 @@ class RowPainter {
   }
 
   bool DrawsNothing() const {
-    return (mode_ >= 16 && mode_ < 32) ||
-           (mode_ > adMin && mode_ != grayishTextOr && mode_ != hilite);
+    return (mode_ >= 16 && mode_ < 32) || (mode_ > adMin && mode_ != grayishTextOr &&
+                                           mode_ != hilite);
   }
 
   // Paints columns [x0, x1) of row y, local coordinates already clipped.
@@ -284,18 +284,25 @@ bool ModeColor(SInt16 mode, const RGBColor& s, const RGBColor& d, const ModeColo
     case ditherCopy: *out = s; return true;
     case blend:
       // The op colour weighs the source, component by component.
-      return each(
-          [](SInt32 a, SInt32 b, SInt32 w) { return UInt16((a * w + b * (65535 - w)) / 65535); });
-    case addPin: return each([](SInt32 a, SInt32 b, SInt32 pin) { return Pin(a + b, 0, pin); });
-    case addOver: return each([](SInt32 a, SInt32 b, SInt32) { return UInt16((a + b) & 0xFFFF); });
-    case subPin: return each([](SInt32 a, SInt32 b, SInt32 pin) { return Pin(b - a, pin, 65535); });
+      return each([](SInt32 a, SInt32 b, SInt32 w) {
+        return UInt16((a * w + b * (65535 - w)) / 65535);
+      });
+    case addPin:
+      return each([](SInt32 a, SInt32 b, SInt32 pin) { return Pin(a + b, 0, pin); });
+    case addOver:
+      return each([](SInt32 a, SInt32 b, SInt32) { return UInt16((a + b) & 0xFFFF); });
+    case subPin:
+      return each([](SInt32 a, SInt32 b, SInt32 pin) { return Pin(b - a, pin, 65535); });
     case transparent:
       if (s.red == k.back.red && s.green == k.back.green && s.blue == k.back.blue) return false;
       *out = s;
       return true;
-    case addMax: return each([](SInt32 a, SInt32 b, SInt32) { return UInt16(std::max(a, b)); });
-    case subOver: return each([](SInt32 a, SInt32 b, SInt32) { return UInt16((b - a) & 0xFFFF); });
-    case adMin: return each([](SInt32 a, SInt32 b, SInt32) { return UInt16(std::min(a, b)); });
+    case addMax:
+      return each([](SInt32 a, SInt32 b, SInt32) { return UInt16(std::max(a, b)); });
+    case subOver:
+      return each([](SInt32 a, SInt32 b, SInt32) { return UInt16((b - a) & 0xFFFF); });
+    case adMin:
+      return each([](SInt32 a, SInt32 b, SInt32) { return UInt16(std::min(a, b)); });
     default: return false;
   }
 }
