@@ -1,0 +1,127 @@
+// Test support: the server's screen seen from inside. q7server's own
+// start-up (app::RunServer, every service it installs) runs in the test's
+// process on the virtual clock, serving a sample that `q7sample --methods`
+// built from a folder of method texts beside the tests. Once the database is
+// open a method runs in a process of its own; when it returns, the server is
+// asked to quit. A scripted Responder (platform/ResponderTestSupport.h) can
+// then answer a question by calling back, say to save the screen with
+// platform::sim::SnapshotScreen while a dialog is up, and answer as the
+// daemon would. Header only: linked into tests alone.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "app/MethodRunner.h"
+#include "app/ResetForTests.h"
+#include "app/SampleWithMethodsForTests.h"
+#include "app/ServerSession.h"
+#include "app/ServerStartup.h"
+#include "language/core/MethodLookup.h"
+#include "platform/Log.h"
+#include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
+#include "shell/CommandLine.h"
+#include "shell/ProcessCreation.h"
+#include "shell/ProcessEvents.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/ui/ResetUiForTests.h"
+
+namespace apptest {
+
+class InProcessServerFixture : public shell::test::SchedulerFixture {
+ protected:
+  void SetUp() override {
+    SchedulerFixture::SetUp();
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    cwd_ = cwd;
+    const char* conf = getenv("Q7SERVER_CONF");
+    savedConf_ = conf ? std::string(1, '=') + conf : std::string();
+    platform::SetLogSink([this](platform::LogLevel, std::string_view line) {
+      log_.append(line);
+      log_ += '\n';
+    });
+  }
+  void TearDown() override {
+    platform::SetLogSink(nullptr);
+    app::CurrentServerSessionHooks().databaseOpened = nullptr;
+    Method() = std::string();
+    if (savedConf_.empty())
+      unsetenv("Q7SERVER_CONF");
+    else
+      setenv("Q7SERVER_CONF", savedConf_.c_str() + 1, 1);
+    // The server changed the working directory to the database's folder.
+    EXPECT_EQ(chdir(cwd_.c_str()), 0);
+    platform::sim::ResetMemoryHooks();
+    app::ResetForTests();
+    shell::ResetUiForTests();
+    SchedulerFixture::TearDown();
+    if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
+  }
+
+  // Builds the sample with the methods of app/`testMethods` and serves it
+  // in this process; `method` runs once the database is open, then the
+  // server quits. Answers the server's exit code (0 after the quit).
+  int RunMethodInProcess(const std::string& testMethods, const std::string& method) {
+    EXPECT_TRUE(GenerateFromTestMethods(testMethods, "q7inproc.", &dir_));
+    if (dir_.empty()) return -1;
+    const std::string conf = dir_ + "/q7server.conf";
+    std::ofstream(conf, std::ios::trunc) << "client-server-address = 127.0.0.1\n"
+                                         << "client-server-port = 0\n"
+                                         << "create-data-file = yes\n"
+                                         << "web = off\n";
+    setenv("Q7SERVER_CONF", conf.c_str(), 1);
+    Method() = method;
+    app::CurrentServerSessionHooks().databaseOpened = StartMethodProcess;
+    shell::CommandLine commandLine;
+    commandLine.structurePath = dir_ + "/Sample.Q7B";
+    return app::RunServer(commandLine);
+  }
+
+  // The method the next run starts.
+  static std::string& Method() {
+    static std::string method;
+    return method;
+  }
+
+  // Runs the project method of that name in the running process, as a
+  // client's run request would; false when there is no such method.
+  static bool RunProjectMethod(const std::string& name) {
+    Str255 pname;
+    pname[0] = UInt8(std::min<size_t>(name.size(), 255));
+    std::memcpy(pname + 1, name.data(), pname[0]);
+    const language::ProjectMethodListState& list = language::ProjectMethodList();
+    const SInt16 index = language::FindMethodByName(list.table, list.count, pname, true);
+    if (index <= 0) return false;
+    app::_q7MethodRunner runner;
+    runner.kind = index;
+    runner.methodId = 0;
+    runner.Run(nullptr);
+    return true;
+  }
+
+  static void StartMethodProcess() {
+    static const unsigned char kName[] = "\012TestMethod";
+    shell::StartProcess(
+        [] {
+          shell::ClearWaitForStart();
+          if (!RunProjectMethod(Method()))
+            platform::Logf(platform::LogLevel::kError, "no method %s", Method().c_str());
+          if (!app::SessionStopRequested) shell::PostCommandEvent(0, 'QUIT', 0);
+        },
+        1, 0, kName, 0, shell::kBackgroundProcessKind);
+  }
+
+  std::string dir_;
+  std::string log_;
+  std::string cwd_;
+  std::string savedConf_;
+};
+
+}  // namespace apptest
