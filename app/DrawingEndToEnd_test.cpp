@@ -3,6 +3,7 @@
 // seen in process while the stack-overflow dialog is up.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -87,8 +88,6 @@ class DrawingInProcessTest : public apptest::InProcessServerFixture {};
 // the default button's rounded outline where its item 3 says.
 TEST_F(DrawingInProcessTest, TheStackOverflowDialogIsOnTheScreenWhenItIsAsked) {
   static std::string snapshot;
-  static int asked;
-  asked = 0;
   const std::string scratch = platform::test::MakeTempFolder("q7snapshot.");
   ASSERT_FALSE(scratch.empty());
   snapshot = scratch + "/dialog-999.png";
@@ -96,15 +95,14 @@ TEST_F(DrawingInProcessTest, TheStackOverflowDialogIsOnTheScreenWhenItIsAsked) {
   // The opening asks for a data file first; the settings create one.
   script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
                         [](const platform::Question&) {});
-  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "DLOG 999",
-                        [](const platform::Question&) {
-                          ++asked;
-                          EXPECT_EQ(platform::sim::SnapshotScreen(snapshot), noErr);
-                        });
-  EXPECT_EQ(RunMethodInProcess("picture-thumbnail-methods", "RecurseForever"), 0) << log_;
-  ASSERT_EQ(asked, 1) << log_;
-  EXPECT_NE(shell::CurrentDialogDrawingProcs().defaultButtonOutline, nullptr)
-      << "start-up makes the dialogs' drawing procedures";
+  script.ExpectThenCall(
+      platform::QuestionKind::kModalDialog, "DLOG 999", [](const platform::Question&) {
+        // The outline is start-up's program-wide procedure.
+        ASSERT_NE(shell::CurrentDialogDrawingProcs().defaultButtonOutline, nullptr);
+        EXPECT_EQ(platform::sim::SnapshotScreen(snapshot), noErr);
+      });
+  EXPECT_EQ(RunMethodInProcess("picture-thumbnail-methods", "RecurseForever"), 0);
+  ASSERT_TRUE(std::filesystem::is_regular_file(snapshot)) << "no snapshot at the question";
 
   const platform::RGBImage screen = DecodePngFile(snapshot);
   ASSERT_EQ(screen.width, 1024);

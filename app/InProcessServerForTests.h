@@ -1,6 +1,6 @@
 // Test support: the server's screen seen from inside. q7server's own
-// start-up (app::RunServer, every service it installs) runs in the test's
-// process on the virtual clock, serving a sample that `q7sample --methods`
+// start-up (app::RunServer, every service it installs) runs in (a fork of)
+// the test's process on the virtual clock, serving a sample that `q7sample --methods`
 // built from a folder of method texts beside the tests. Once the database is
 // open a method runs in a process of its own; when it returns, the server is
 // asked to quit. A scripted Responder (platform/ResponderTestSupport.h) can
@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -22,13 +24,21 @@
 #include "app/SampleWithMethodsForTests.h"
 #include "app/ServerSession.h"
 #include "app/ServerStartup.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/index/jobs/IndexJobs.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/StructureDataPairing.h"
 #include "language/core/MethodLookup.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
+#include "platform/Responder.h"
 #include "platform/TestTempFolder.h"
+#include "server/clients/NetComponentHost.h"
+#include "server/clients/ResetForTests.h"
 #include "shell/CommandLine.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessEvents.h"
+#include "shell/ServerSettings.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/ui/ResetUiForTests.h"
 
@@ -58,16 +68,33 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
       setenv("Q7SERVER_CONF", savedConf_.c_str() + 1, 1);
     // The server changed the working directory to the database's folder.
     EXPECT_EQ(chdir(cwd_.c_str()), 0);
+    // What the run left for the next test of this program, as the session's
+    // own tests put it back.
     platform::sim::ResetMemoryHooks();
+    server::RemoveNetworkHost();
+    server::ResetForTests();
+    shell::ResetServerSettingsForTests();
+    YieldHooks().processNumber = nullptr;
+    ClearIndexJobs();
+    StructurePairingServices() = PairingServices{};
     app::ResetForTests();
     shell::ResetUiForTests();
     SchedulerFixture::TearDown();
+    InitPseudoResources();
     if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
   }
 
   // Builds the sample with the methods of app/`testMethods` and serves it
-  // in this process; `method` runs once the database is open, then the
-  // server quits. Answers the server's exit code (0 after the quit).
+  // with q7server's start-up; `method` runs once the database is open, then
+  // the server quits. Answers the server's exit code (0 after the quit).
+  //
+  // The server runs in a fork of the test's process: start-up installs
+  // program-wide hooks and settings that no test resets, and the copy keeps
+  // them from the tests that follow. The test's scripted Responder is copied
+  // with it and answers there; its calls' failures, an unexpected question
+  // or one never asked end the copy with 99 (and are printed), and the
+  // test's own script is then emptied. What the calls leave for the test
+  // must go to files.
   int RunMethodInProcess(const std::string& testMethods, const std::string& method) {
     EXPECT_TRUE(GenerateFromTestMethods(testMethods, "q7inproc.", &dir_));
     if (dir_.empty()) return -1;
@@ -76,12 +103,34 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
                                          << "client-server-port = 0\n"
                                          << "create-data-file = yes\n"
                                          << "web = off\n";
-    setenv("Q7SERVER_CONF", conf.c_str(), 1);
-    Method() = method;
-    app::CurrentServerSessionHooks().databaseOpened = StartMethodProcess;
-    shell::CommandLine commandLine;
-    commandLine.structurePath = dir_ + "/Sample.Q7B";
-    return app::RunServer(commandLine);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      platform::SetLogSink(nullptr);
+      setenv("Q7SERVER_CONF", conf.c_str(), 1);
+      Method() = method;
+      app::CurrentServerSessionHooks().databaseOpened = StartMethodProcess;
+      shell::CommandLine commandLine;
+      commandLine.structurePath = dir_ + "/Sample.Q7B";
+      const int code = app::RunServer(commandLine);
+      bool failed = ::testing::Test::HasFailure();
+      for (const std::string& line : platform::sim::TakeUnexpectedQuestions()) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        failed = true;
+      }
+      if (platform::sim::PendingQuestions() != 0) {
+        std::fprintf(stderr, "%zu expected question(s) never asked\n",
+                     platform::sim::PendingQuestions());
+        failed = true;
+      }
+      std::fflush(nullptr);
+      _exit(failed ? 99 : code);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    // The copy answered for the script.
+    if (platform::sim::ResponderScriptActive()) platform::sim::BeginResponderScript();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
   // The method the next run starts.
