@@ -37,7 +37,6 @@ bool SameTable(const PixelView& a, const PixelView& b) {
   return &ta == &tb || (ta.ctSeed == tb.ctSeed && ta.ctSize == tb.ctSize);
 }
 
-
 // The source column or row a destination one takes (nearest neighbour).
 SInt32 SourceAt(SInt32 d, SInt32 dstStart, SInt32 dstSize, SInt32 srcStart, SInt32 srcSize) {
   return srcStart + SInt32(SInt64(d - dstStart) * srcSize / dstSize);
@@ -242,9 +241,9 @@ class Copier {
       auto mix = [](UInt32 x, UInt32 y, UInt32 w) {
         return UInt16((UInt64(x) * w + UInt64(y) * (65535 - w)) / 65535);
       };
-      result = PixelOfColor(j_.dst, RGBColor{mix(a.red, b.red, weight.red),
-                                             mix(a.green, b.green, weight.green),
-                                             mix(a.blue, b.blue, weight.blue)});
+      result = PixelOfColor(
+          j_.dst, RGBColor{mix(a.red, b.red, weight.red), mix(a.green, b.green, weight.green),
+                           mix(a.blue, b.blue, weight.blue)});
     }
     WritePixel(j_.dst, dcol, drow, result);
   }
@@ -262,8 +261,9 @@ class Copier {
 };
 
 ModeColors ColorsOf(GrafPtr port) {
-  if (!port) return ModeColors{RGBColor{0, 0, 0}, RGBColor{0xFFFF, 0xFFFF, 0xFFFF},
-                               RGBColor{0, 0, 0}, HiliteOf(nullptr)};
+  if (!port)
+    return ModeColors{RGBColor{0, 0, 0}, RGBColor{0xFFFF, 0xFFFF, 0xFFFF}, RGBColor{0, 0, 0},
+                      HiliteOf(nullptr)};
   return ModeColors{port->rgbFgColor, port->rgbBkColor, port->rgbOpColor, HiliteOf(port)};
 }
 
@@ -363,8 +363,8 @@ void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect,
 
 void CopyMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dstBits,
               const Rect* srcRect, const Rect* maskRect, const Rect* dstRect) {
-  platform::draw::CopyInto(srcBits, maskBits, dstBits, srcRect, maskRect, dstRect, srcCopy,
-                           nullptr, false, platform::draw::IsCurrentPortBits(dstBits));
+  platform::draw::CopyInto(srcBits, maskBits, dstBits, srcRect, maskRect, dstRect, srcCopy, nullptr,
+                           false, platform::draw::IsCurrentPortBits(dstBits));
 }
 
 void CopyDeepMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dstBits,
