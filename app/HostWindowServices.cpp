@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "framework/system/HostCallback.h"
-#include "platform/ui/QuickDraw.h"
+#include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "shell/ProcessEvents.h"

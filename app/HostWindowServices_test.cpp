@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/ui/QuickDraw.h"
-#include "platform/ui/Regions.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/Regions.h"
 #include "platform/ui/Windows.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "shell/ProcessEvents.h"

@@ -22,7 +22,7 @@
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/Sound.h"
-#include "platform/ui/QuickDraw.h"
+#include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
 #include "plugins/host/ApplicationServices.h"
 #include "plugins/host/HostEntryPoint.h"

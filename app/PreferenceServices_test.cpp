@@ -29,7 +29,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
-#include "platform/ui/TextMetrics.h"
+#include "platform/draw/TextMetrics.h"
 #include "shell/AppFolders.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationTestFiles.h"

@@ -131,6 +131,7 @@
 #include "shell/ServerSettings.h"
 #include "shell/ShellServices.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/Alerts.h"
 
 namespace app {
 namespace {
@@ -462,6 +463,8 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallMethodLookupServices();
   InstallDisplayFormatServices();
   InstallDatabaseMethodServices();
+  // The user-item procedures of classic dialogs, made once for the program.
+  shell::InstallDialogDrawingProcs();
   InstallFormulaServices();
   InstallCommandServices();
   InstallDispatcherServices();

@@ -10,8 +10,8 @@
 #include "engine/structure/TableStructure.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
-#include "platform/ui/QuickDraw.h"
-#include "platform/ui/TextMetrics.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/TextMetrics.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "server/clients/StructureRequests.h"
 

@@ -241,7 +241,7 @@ set(Q7_UNITY_SKIP
   platform/Files.cpp
   platform/Memory.cpp
   platform/Resources_test.cpp
-  platform/ui/Fonts.cpp
+  platform/draw/Fonts.cpp
   platform/ui/Menus.cpp
   shell/CacheMemory.cpp
   shell/FormulaFilter_test.cpp

@@ -2,7 +2,7 @@
 // report code share when they draw into a port of their own.
 #pragma once
 
-#include "platform/ui/QuickDraw.h"
+#include "platform/draw/QuickDraw.h"
 
 // Makes the port current and leaves the device as it is.
 void SetCurrentGWorld(CGrafPtr port);

@@ -7,7 +7,7 @@
 #include "framework/system/VIntlMgr.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "platform/TextEncoding.h"
-#include "platform/ui/Fonts.h"
+#include "platform/draw/Fonts.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/core/FrameworkTestFixture.h"
-#include "platform/ui/Fonts.h"
+#include "platform/draw/Fonts.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "framework/system/VShape.h"
 #include "framework/ui/WindowFrameWidths.h"
-#include "platform/ui/Regions.h"
+#include "platform/draw/Regions.h"
 #include "platform/ui/Windows.h"
 
 namespace {

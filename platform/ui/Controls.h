@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/MacTypes.h"
-#include "platform/ui/QuickDraw.h"
+#include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
 
 struct OpaqueControlRef;

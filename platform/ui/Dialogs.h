@@ -22,8 +22,8 @@
 #include <string>
 
 #include "platform/MacTypes.h"
+#include "platform/draw/QuickDraw.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/QuickDraw.h"
 #include "platform/ui/Windows.h"
 
 struct OpaqueDialogPtr;

@@ -7,7 +7,7 @@
 
 #include "platform/Events.h"
 #include "platform/Responder.h"
-#include "platform/ui/Fonts.h"
+#include "platform/draw/Fonts.h"
 
 namespace {
 

@@ -75,7 +75,7 @@ bool IsMenuItemSeparator(MenuRef menu, MenuItemIndex item);
 OSStatus ChangeMenuItemAttributes(MenuRef menu, MenuItemIndex item, UInt32 setTheseAttributes,
                                   UInt32 clearTheseAttributes);
 // Appends one item per resource of the type, sorted by name. Only 'FONT'
-// has resources here: the font families of platform/ui/Fonts.h, taken
+// has resources here: the font families of platform/draw/Fonts.h, taken
 // literally.
 void AppendResMenu(MenuRef menu, ResType theType);
 

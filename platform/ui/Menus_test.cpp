@@ -8,7 +8,7 @@
 
 #include "platform/Events.h"
 #include "platform/ResponderTestSupport.h"
-#include "platform/ui/Fonts.h"
+#include "platform/draw/Fonts.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <memory>
 #include <new>
@@ -38,45 +37,9 @@ namespace {
 std::vector<WindowRef> gOrder;  // front to back
 UInt32 gNextNumber = 1;
 WindowRef gFocus = nullptr;
-// A device and its master pointer, so that a GDHandle stays valid while the
-// list grows.
-struct DeviceEntry {
-  GDevice device;
-  GDPtr master;
-};
-constexpr Rect kDefaultMainScreen{0, 0, 768, 1024};
-std::deque<DeviceEntry> gDevices;
 RgnHandle gGrayRgn = nullptr;
 
-GDHandle AppendDevice(const Rect& bounds, SInt16 flags) {
-  gDevices.push_back(DeviceEntry{GDevice{bounds, flags, 32}, nullptr});
-  DeviceEntry& e = gDevices.back();
-  e.master = &e.device;
-  return &e.master;
-}
-
-constexpr SInt16 Bit(SInt16 attribute) { return SInt16(1u << attribute); }
-
-void ResetDevices() {
-  gDevices.clear();
-  AppendDevice(kDefaultMainScreen,
-               SInt16(Bit(gdDevType) | Bit(mainScreen) | Bit(screenDevice) | Bit(screenActive)));
-}
-
-DeviceEntry& MainDeviceEntry() {
-  if (gDevices.empty()) ResetDevices();
-  for (DeviceEntry& e : gDevices)
-    if (e.device.gdFlags & Bit(mainScreen)) return e;
-  return gDevices.front();
-}
-
-bool IsDevice(GDHandle gd) {
-  for (const DeviceEntry& e : gDevices)
-    if (&e.master == gd) return true;
-  return false;
-}
-
-Rect& MainScreenRect() { return MainDeviceEntry().device.gdRect; }
+Rect MainScreenRect() { return GetMainScreenBounds(); }
 int gBeeps = 0;
 Cursor gCursor{};
 bool gArrow = true;
@@ -568,11 +531,15 @@ void GetWindowUpdateRgn(WindowRef window, RgnHandle rgn) {
 void BeginUpdate(WindowRef window) {
   if (!IsValidWindowPtr(window)) return;
   window->inUpdate = true;
+  // Drawing until EndUpdate reaches only what needed it.
+  platform::SetPortVisibleRegion(GetWindowPort(window), window->updateRgn);
   SetEmptyRgn(window->updateRgn);
 }
 
 void EndUpdate(WindowRef window) {
-  if (IsValidWindowPtr(window)) window->inUpdate = false;
+  if (!IsValidWindowPtr(window)) return;
+  window->inUpdate = false;
+  platform::SetPortVisibleRegion(GetWindowPort(window), nullptr);
 }
 
 bool IsWindowInUpdate(WindowRef window) { return IsValidWindowPtr(window) && window->inUpdate; }
@@ -610,44 +577,6 @@ void InitCursor() {
   ++gCursorChanges;
 }
 
-GDHandle GetMainDevice() { return &MainDeviceEntry().master; }
-GDHandle GetDeviceList() {
-  MainDeviceEntry();
-  return &gDevices.front().master;
-}
-
-GDHandle GetNextDevice(GDHandle gd) {
-  for (size_t i = 0; i + 1 < gDevices.size(); ++i)
-    if (&gDevices[i].master == gd) return &gDevices[i + 1].master;
-  return nullptr;
-}
-
-bool TestDeviceAttribute(GDHandle gd, SInt16 attribute) {
-  return gd && *gd && attribute >= 0 && attribute < 16 && ((**gd).gdFlags & Bit(attribute)) != 0;
-}
-
-SInt16 HasDepth(GDHandle gd, SInt16 depth, SInt16, SInt16) {
-  if (!IsDevice(gd)) return 0;
-  switch (depth) {
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-    case 16:
-    case 32: return depth;
-    default: return 0;
-  }
-}
-
-OSErr SetDepth(GDHandle gd, SInt16 depth, SInt16 whichFlags, SInt16 flags) {
-  if (HasDepth(gd, depth, whichFlags, flags) == 0) return paramErr;
-  GDevice& device = **gd;
-  device.pixelSize = depth;
-  const SInt16 mask = SInt16(whichFlags & Bit(gdDevType));
-  device.gdFlags = SInt16((device.gdFlags & ~mask) | (flags & mask));
-  return noErr;
-}
-
 RgnHandle GetGrayRgn() {
   if (!gGrayRgn) gGrayRgn = NewRgn();
   SetEmptyRgn(gGrayRgn);
@@ -665,25 +594,11 @@ RgnHandle GetGrayRgn() {
   return gGrayRgn;
 }
 
-Rect GetMainScreenBounds() { return MainScreenRect(); }
 SInt16 GetMBarHeight() { return kMenuBarHeight; }
 void SysBeep(SInt16) { ++gBeeps; }
 
 namespace platform::sim {
 
-void SetMainScreenBounds(const Rect& bounds) { MainScreenRect() = bounds; }
-
-GDHandle AddScreenDevice(const Rect& bounds, bool active) {
-  MainDeviceEntry();
-  return AppendDevice(
-      bounds, SInt16(Bit(gdDevType) | Bit(screenDevice) | (active ? Bit(screenActive) : 0)));
-}
-
-void SetMainScreenDevice(GDHandle gd) {
-  if (!IsDevice(gd)) return;
-  for (DeviceEntry& e : gDevices) e.device.gdFlags = SInt16(e.device.gdFlags & ~Bit(mainScreen));
-  (**gd).gdFlags = SInt16((**gd).gdFlags | Bit(mainScreen));
-}
 TrackingAnswers& CurrentTrackingAnswers() { return gAnswers; }
 int BeepCount() { return gBeeps; }
 bool CursorIsArrow() { return gArrow; }

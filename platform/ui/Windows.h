@@ -30,7 +30,9 @@
 #include <vector>
 
 #include "platform/MacTypes.h"
-#include "platform/ui/Regions.h"
+#include "platform/draw/Devices.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/Regions.h"
 
 struct OpaqueWindowPtr;
 using WindowRef = OpaqueWindowPtr*;
@@ -114,6 +116,13 @@ void DisposeWindow(WindowRef window);
 // Called once when the window is disposed.
 using WindowClosedHandler = std::function<void(WindowRef)>;
 void InstallWindowClosedHandler(WindowRef window, WindowClosedHandler handler);
+
+// The window's port, drawing its content (made on first use, gone with the
+// window); null for no window.
+CGrafPtr GetWindowPort(WindowRef window);
+// The window whose port it is; null for a port of no window.
+WindowRef GetWindowFromPort(CGrafPtr port);
+void SetPortWindowPort(WindowRef window);
 
 // Numbering for event messages.
 UInt32 WindowToMessage(WindowRef window);
@@ -217,57 +226,17 @@ struct Cursor {
 void SetCursor(const Cursor* cursor);  // copied; null is ignored
 void InitCursor();                     // the arrow
 
-// Screens. Each screen is a graphics device with its bounds in global
-// coordinates, a pixel depth and a colour flag. The headless host has one,
-// the main screen (1024 x 768 at 0,0, active, 32 bits in colour, with the
-// menu bar along its top); tests add more through platform::sim. The list
-// starts with the first device made and keeps the order in which devices
-// were added; the main device is the one with the main-screen attribute,
-// wherever it stands in the list.
-struct GDevice {
-  Rect gdRect;            // bounds, global
-  SInt16 gdFlags;         // attribute bits (below)
-  SInt16 pixelSize = 32;  // bits per pixel of the device's pixel map
-};
-using GDPtr = GDevice*;
-using GDHandle = GDPtr*;
-
-// Attribute bits of TestDeviceAttribute. gdDevType set: the device shows
-// colours; clear: shades of grey.
-enum : SInt16 { gdDevType = 0, mainScreen = 11, screenDevice = 13, screenActive = 15 };
-
-GDHandle GetMainDevice();
-GDHandle GetDeviceList();
-// The device after gd in the list; null after the last.
-GDHandle GetNextDevice(GDHandle gd);
-bool TestDeviceAttribute(GDHandle gd, SInt16 attribute);
-
-// Depths. Every screen device can show 1, 2, 4, 8, 16 and 32 bits per pixel,
-// in colour or in grey. HasDepth answers 0 when the device cannot show the
-// depth (or gd is no device), else the depth itself; of the flags only
-// gdDevType (mask 1) means anything. SetDepth gives the device the depth and
-// the flags of `whichFlags` as `flags` has them, keeping the others; paramErr
-// and nothing changed when HasDepth would answer 0.
-SInt16 HasDepth(GDHandle gd, SInt16 depth, SInt16 whichFlags, SInt16 flags);
-OSErr SetDepth(GDHandle gd, SInt16 depth, SInt16 whichFlags, SInt16 flags);
+// Screens are the graphics devices of platform/draw/Devices.h; the menu bar
+// covers the top of the main one.
 // The desktop: every active screen less the menu bar. The region belongs to
 // the system (never dispose of it) and is recomputed on each call.
 RgnHandle GetGrayRgn();
 
-Rect GetMainScreenBounds();
 SInt16 GetMBarHeight();
 void SysBeep(SInt16 duration);
 
 namespace platform::sim {
 
-// The main screen's bounds (1024 x 768 at 0,0 by default).
-void SetMainScreenBounds(const Rect& bounds);
-// Adds a screen device after the others (32 bits, colour); inactive devices
-// are listed but hold no desktop.
-GDHandle AddScreenDevice(const Rect& bounds, bool active = true);
-// Makes gd the main device: the main-screen attribute (and the menu bar with
-// it) moves there from the device that had it.
-void SetMainScreenDevice(GDHandle gd);
 // What a person does when the program tracks the mouse. Each call consumes
 // its answer; without one the default holds.
 struct TrackingAnswers {

@@ -7,8 +7,8 @@
 
 #include <vector>
 
+#include "platform/draw/QuickDraw.h"
 #include "platform/ui/Menus.h"
-#include "platform/ui/QuickDraw.h"
 #include "platform/ui/Windows.h"
 #include "shell/ProcessControl.h"
 #include "shell/Q7Event.h"

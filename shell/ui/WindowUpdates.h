@@ -16,7 +16,7 @@
 
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
-#include "platform/ui/Regions.h"
+#include "platform/draw/Regions.h"
 #include "platform/ui/Windows.h"
 #include "shell/Q7Event.h"
 

@@ -11,7 +11,7 @@
 #include "language/core/LangValue.h"
 #include "language/core/RuntimeErrors.h"
 #include "platform/Responder.h"
-#include "platform/ui/QuickDraw.h"
+#include "platform/draw/QuickDraw.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"

@@ -6,7 +6,7 @@
 #include "language/commands/CommandConventions.h"
 #include "language/commands/ui/PopUpMenuCommands.h"
 #include "language/commands/ui/UiCommandFamilies.h"
-#include "platform/ui/Fonts.h"
+#include "platform/draw/Fonts.h"
 #include "platform/ui/Menus.h"
 
 namespace language::commands {

@@ -10,7 +10,7 @@
 #include "language/commands/BlobTestSupport.h"
 #include "language/commands/ui/ScreenInputTestSupport.h"
 #include "language/core/LanguageTestSupport.h"
-#include "platform/ui/Fonts.h"
+#include "platform/draw/Fonts.h"
 
 namespace language::commands::font_test {
 

@@ -7,7 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/Keyboard.h"
-#include "platform/ui/QuickDraw.h"
+#include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ProcessControl.h"

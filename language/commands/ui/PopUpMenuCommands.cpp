@@ -7,7 +7,7 @@
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
-#include "platform/ui/QuickDraw.h"
+#include "platform/draw/QuickDraw.h"
 
 namespace language::commands {
 

@@ -10,7 +10,7 @@
 #include "language/commands/ui/UiCommands.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
-#include "platform/ui/QuickDraw.h"
+#include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
 #include "shell/ProcessTable.h"
 #include "shell/Scheduler.h"

@@ -12,8 +12,8 @@
 #include "language/ui/ProcessWindowStack.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
-#include "platform/ui/QuickDraw.h"
-#include "platform/ui/Regions.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/Regions.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
@@ -339,7 +339,7 @@ void Command160(CommandArgs* args, const CommandConstants&) {
     GetWindowPortBounds(window, &bounds);
     // Through the port's rectangle bottleneck with the erase verb, as every
     // erase of a rectangle goes.
-    QDProcs* procs = GetPortGrafProcs(GetWindowPort(window));
+    CQDProcs* procs = GetPortGrafProcs(GetWindowPort(window));
     QDRectProcPtr rectProc = procs && procs->rectProc ? procs->rectProc : StdRect;
     rectProc(kQDGrafVerbErase, &bounds);
   }

@@ -10,7 +10,7 @@
 #include "language/core/LangValue.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Memory.h"
-#include "platform/ui/QuickDraw.h"
+#include "platform/draw/QuickDraw.h"
 #include "plugins/host/ui/PluginAreas.h"
 #include "plugins/loading/PluginCalling.h"
 #include "shell/ProcessContextTable.h"

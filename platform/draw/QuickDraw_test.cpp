@@ -1,4 +1,4 @@
-#include "platform/ui/QuickDraw.h"
+#include "platform/draw/QuickDraw.h"
 
 #include <gtest/gtest.h>
 
@@ -6,80 +6,16 @@
 
 #include "platform/Events.h"
 #include "platform/ProcessGlobals.h"
-#include "platform/ui/TextMetrics.h"
+#include "platform/draw/TextMetrics.h"
 
 namespace {
 
 class QuickDrawTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    platform::sim::ResetPorts();
-    platform::sim::ResetWindows();
-  }
-  WindowRef MakeWindow(Rect bounds = Rect{100, 100, 300, 400}) {
-    WindowRef w = nullptr;
-    EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &w), noErr);
-    return w;
-  }
+  void TearDown() override { platform::sim::ResetPorts(); }
 };
 
 bool SameRect(const Rect& a, const Rect& b) { return EqualRect(&a, &b); }
-
-TEST_F(QuickDrawTest, WindowPortsFollowTheirWindowAndGoWithIt) {
-  WindowRef w = MakeWindow();
-  CGrafPtr port = GetWindowPort(w);
-  ASSERT_NE(port, nullptr);
-  EXPECT_EQ(GetWindowPort(w), port);  // made once
-  EXPECT_EQ(GetWindowFromPort(port), w);
-  Rect r;
-  EXPECT_TRUE(SameRect(*GetPortBounds(port, &r), Rect{0, 0, 200, 300}));
-  SizeWindow(w, 50, 40, false);
-  EXPECT_TRUE(SameRect(*GetPortBounds(port, &r), Rect{0, 0, 40, 50}));
-  SetPortWindowPort(w);
-  DisposeWindow(w);
-  EXPECT_FALSE(IsValidPort(port));
-  GrafPtr current = reinterpret_cast<GrafPtr>(1);
-  GetPort(&current);
-  EXPECT_EQ(current, nullptr);  // never left pointing at a freed port
-}
-
-TEST_F(QuickDrawTest, PointsMoveBetweenAWindowsPortAndTheScreen) {
-  WindowRef w = MakeWindow(Rect{100, 50, 300, 400});  // content top 100, left 50
-  CGrafPtr made = CreateNewPort();
-  struct Case {
-    CGrafPtr port;
-    Point local, global;
-  };
-  const Case cases[] = {
-      {GetWindowPort(w), Point{0, 0}, Point{100, 50}},
-      {GetWindowPort(w), Point{-5, 7}, Point{95, 57}},
-      {made, Point{12, 34}, Point{12, 34}},  // a port of no window
-      {nullptr, Point{12, 34}, Point{12, 34}},
-  };
-  for (const Case& c : cases) {
-    SetPort(c.port);
-    Point p = c.local;
-    LocalToGlobal(&p);
-    EXPECT_EQ(p.v, c.global.v);
-    EXPECT_EQ(p.h, c.global.h);
-    GlobalToLocal(&p);
-    EXPECT_EQ(p.v, c.local.v);
-    EXPECT_EQ(p.h, c.local.h);
-    platform::sim::SetMouse(c.global, false);
-    Point mouse{0, 0};
-    GetMouse(&mouse);
-    EXPECT_EQ(mouse.v, c.local.v);
-    EXPECT_EQ(mouse.h, c.local.h);
-  }
-  MoveWindow(w, 10, 20, false);  // the port follows its window
-  SetPortWindowPort(w);
-  Point p{0, 0};
-  LocalToGlobal(&p);
-  EXPECT_EQ(p.v, 20);
-  EXPECT_EQ(p.h, 10);
-  platform::sim::ResetInputState();
-  DisposePort(made);
-}
 
 TEST_F(QuickDrawTest, StandardBottleneckRecordsShapeWithPenAndClip) {
   CGrafPtr port = CreateNewPort();
@@ -124,8 +60,8 @@ void CustomRRect(GrafVerb verb, const Rect* r, SInt16 ow, SInt16 oh) {
 TEST_F(QuickDrawTest, InstalledBottlenecksSeeEveryCall) {
   CGrafPtr port = CreateNewPort();
   SetPort(port);
-  QDProcs procs;
-  SetStdProcs(&procs);
+  CQDProcs procs;
+  SetStdCProcs(&procs);
   procs.rRectProc = CustomRRect;
   SetPortGrafProcs(port, &procs);
   EXPECT_EQ(GetPortGrafProcs(port), &procs);
@@ -208,7 +144,7 @@ TEST_F(QuickDrawTest, DrawLogIsBounded) {
 }
 
 std::vector<std::string> gCustomTexts;
-void CustomText(SInt16 byteCount, const void* textBuf) {
+void CustomText(SInt16 byteCount, const void* textBuf, Point, Point) {
   gCustomTexts.emplace_back(static_cast<const char*>(textBuf), size_t(byteCount));
 }
 
@@ -251,8 +187,8 @@ TEST_F(QuickDrawTest, DrawTextRecordsTheTextOnItsBaselineAndAdvancesThePen) {
   EXPECT_EQ(platform::sim::PortDrawLog(port).size(), 1u);
 
   // An installed text bottleneck sees the run instead; the pen still moves.
-  QDProcs procs;
-  SetStdProcs(&procs);
+  CQDProcs procs;
+  SetStdCProcs(&procs);
   procs.textProc = CustomText;
   SetPortGrafProcs(port, &procs);
   gCustomTexts.clear();

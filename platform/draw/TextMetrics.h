@@ -1,7 +1,7 @@
 // Text measuring: the font metrics and string widths of the current port's
-// text state (TextFont, TextSize, TextFace of platform/ui/QuickDraw.h).
+// text state (TextFont, TextSize, TextFace of platform/draw/QuickDraw.h).
 //
-// Every number comes from the bundled DejaVu faces (platform/ui/Fonts.h)
+// Every number comes from the bundled DejaVu faces (platform/draw/Fonts.h)
 // read through FreeType in design units and scaled here, with no hinting:
 // a width is the sum of each character's advance rounded to whole pixels
 // (one point is one pixel), the ascent and descent are rounded up, and the
@@ -17,7 +17,7 @@
 #pragma once
 
 #include "platform/MacTypes.h"
-#include "platform/ui/QuickDraw.h"
+#include "platform/draw/QuickDraw.h"
 
 struct FontInfo {
   SInt16 ascent;

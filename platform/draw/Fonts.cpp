@@ -1,4 +1,4 @@
-#include "platform/ui/Fonts.h"
+#include "platform/draw/Fonts.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/ui/TextMetrics.h"
+#include "platform/draw/TextMetrics.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/TextEncoding.h"
-#include "platform/ui/Fonts.h"
+#include "platform/draw/Fonts.h"
 
 namespace {
 

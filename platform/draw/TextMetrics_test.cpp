@@ -1,12 +1,12 @@
-#include "platform/ui/TextMetrics.h"
+#include "platform/draw/TextMetrics.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "platform/ui/Fonts.h"
-#include "platform/ui/QuickDraw.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/QuickDraw.h"
 
 namespace {
 
