@@ -308,16 +308,20 @@ bool Replace(TERec& te, SInt32 from, SInt32 to, const UInt8* bytes, SInt32 count
   return true;
 }
 
-// Replaces the selection with bytes and redraws, caret after them.
-void ReplaceSelection(TERec& te, const UInt8* bytes, SInt32 count) {
+// Replaces [from, to) with bytes and redraws, caret after them.
+void ReplaceRange(TERec& te, SInt32 from, SInt32 to, const UInt8* bytes, SInt32 count) {
   HideSelection(te);
-  if (Replace(te, te.selStart, te.selEnd, bytes, count)) {
-    te.selStart = te.selEnd = SInt16(te.selStart + count);
+  if (Replace(te, from, to, bytes, count)) {
+    te.selStart = te.selEnd = SInt16(from + count);
     ScrollToSelection(te);
     Redraw(te);
   } else {
     ShowSelection(te);
   }
+}
+
+void ReplaceSelection(TERec& te, const UInt8* bytes, SInt32 count) {
+  ReplaceRange(te, te.selStart, te.selEnd, bytes, count);
 }
 
 void SetSelection(TERec& te, SInt32 start, SInt32 end) {
@@ -526,20 +530,16 @@ void TEKey(SInt16 key, TEHandle hTE) {
   const UInt8 byte = UInt8(key & 0xFF);
   switch (byte) {
     case 8:  // backspace
-      if (te.selStart == te.selEnd) {
-        if (te.selStart == 0) return;
-        HideSelection(te);
-        te.selStart = SInt16(PrevBoundary(te, te.selStart));
-      }
-      ReplaceSelection(te, nullptr, 0);
+      if (te.selStart != te.selEnd)
+        ReplaceSelection(te, nullptr, 0);
+      else if (te.selStart > 0)
+        ReplaceRange(te, PrevBoundary(te, te.selStart), te.selStart, nullptr, 0);
       return;
     case 127:  // forward delete
-      if (te.selStart == te.selEnd) {
-        if (te.selEnd == te.teLength) return;
-        HideSelection(te);
-        te.selEnd = SInt16(NextBoundary(te, te.selEnd));
-      }
-      ReplaceSelection(te, nullptr, 0);
+      if (te.selStart != te.selEnd)
+        ReplaceSelection(te, nullptr, 0);
+      else if (te.selEnd < te.teLength)
+        ReplaceRange(te, te.selEnd, NextBoundary(te, te.selEnd), nullptr, 0);
       return;
     case 28:
       if (te.selStart != te.selEnd)

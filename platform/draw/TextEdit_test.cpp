@@ -431,6 +431,31 @@ TEST_F(TextEditTest, TheCaretBlinksOnTheClockOnlyWhileActiveWithAnEmptySelection
   EXPECT_EQ(inverts(), 5u);
 }
 
+TEST_F(TextEditTest, AnEditInAnActiveRecordRedrawsTheViewAndLeavesOneCaret) {
+  TEHandle h = Make("abc", 300);
+  TEActivate(h);
+  for (SInt16 key : {SInt16(8), SInt16(127), SInt16('x')}) {
+    SCOPED_TRACE(key);
+    TESetSelect(2, 2, h);
+    ASSERT_EQ((*h)->caretState, 1);
+    platform::sim::ClearPortDrawLog(world_);
+    TEKey(key, h);
+    std::vector<platform::sim::DrawOperation> inverts, erases;
+    for (auto& op : Ops(platform::sim::DrawKind::kRect)) {
+      if (op.verb == kQDGrafVerbInvert) inverts.push_back(op);
+      if (op.verb == kQDGrafVerbErase) erases.push_back(op);
+    }
+    // The old caret off, the view erased and drawn, the new caret on: the
+    // pixels end with exactly one caret.
+    ASSERT_EQ(inverts.size(), 2u);
+    ASSERT_EQ(erases.size(), 1u);
+    EXPECT_EQ(erases[0].rect.right, (*h)->viewRect.right);
+    EXPECT_EQ(inverts[1].rect.right, 10 + Width(Text(h).substr(0, size_t((*h)->selStart))));
+    EXPECT_EQ((*h)->caretState, 1);
+    TESetText("abc", 3, h);
+  }
+}
+
 TEST_F(TextEditTest, TextBoxErasesTheBoxThenDrawsTheWrappedTextInThePortsFont) {
   TextFont(0);
   TextSize(10);
