@@ -31,13 +31,15 @@ SInt32 ClampOffset(SInt32 offset, const TERec& te) {
   return std::clamp<SInt32>(offset, 0, te.teLength);
 }
 
-// Length in bytes of the character starting at offset (two for the first
-// byte of a two-byte character that is whole in the text).
+// Length in bytes of the character starting at offset, a character
+// boundary (two for the first byte of a two-byte character that is whole in
+// the text). Classified from the boundary itself, so a walk over the text
+// stays linear.
 SInt32 CharLengthAt(const TERec& te, SInt32 offset) {
   const UInt8* text = TextBytes(te);
   if (!text || offset >= te.teLength) return 0;
   if (offset + 1 < te.teLength &&
-      CharacterByteType(text, SInt16(offset), smSystemScript) == smFirstByte)
+      CharacterByteType(text + offset, 0, smSystemScript) == smFirstByte)
     return 2;
   return 1;
 }
