@@ -162,6 +162,19 @@ TEST_F(TextEditTest, KeysEditTheSelectionAndNeverPassTheLengthLimit) {
   TEKey('b', h);
   EXPECT_EQ((*h)->teLength, kTEMaxLength);
   EXPECT_EQ((*TEGetText(h))[0], 'b');
+  // A paste that would grow it does nothing either.
+  TESetSelect(0, 2, h);
+  TECopy(h);
+  TESetSelect(5, 6, h);
+  TEPaste(h);
+  EXPECT_EQ((*h)->teLength, kTEMaxLength);
+  EXPECT_EQ((*TEGetText(h))[5], 'a');
+  // A clipboard text longer than any record holds is not taken in.
+  const std::vector<char> huge(kTEMaxLength + 1, 'z');
+  ClearScrap();
+  ASSERT_EQ(PutScrapData(SInt32(huge.size()), kTextType, huge.data()), noErr);
+  EXPECT_EQ(TEFromScrap(), memFullErr);
+  EXPECT_EQ(TEGetScrapLength(), 2);
   // A longer text is cut at the limit.
   const std::string longer(kTEMaxLength + 10, 'c');
   TESetText(longer.data(), SInt32(longer.size()), h);
