@@ -7,6 +7,7 @@
 #include "language/core/LangValue.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/TokensToText.h"
+#include "platform/Memory.h"
 #include "platform/Responder.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"

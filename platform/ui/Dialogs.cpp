@@ -7,6 +7,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/Responder.h"
+#include "platform/draw/TextEdit.h"
 
 struct OpaqueUserItemUPP {
   UserItemProcPtr proc;
@@ -324,12 +325,38 @@ DialogItemIndex GetDialogCancelItem(DialogRef dialog) {
   return IsValidDialog(dialog) ? dialog->cancelItem : 0;
 }
 
+namespace {
+
+// Static and edit texts, wrapped in their boxes in the system font; the
+// port's own text state is left as it was.
+void DrawTextItems(DialogRef dialog) {
+  GrafPtr port = nullptr;
+  GetPort(&port);
+  const SInt16 font = GetPortTextFont(port);
+  const SInt16 size = GetPortTextSize(port);
+  const Style face = GetPortTextFace(port);
+  TextFont(0);
+  TextSize(12);
+  TextFace(normal);
+  for (const DialogItem& item : dialog->items) {
+    const DialogItemType type = item.type & ~kItemDisableBit;
+    if (type != kStaticTextDialogItem && type != kEditTextDialogItem) continue;
+    TETextBox(item.text.data(), SInt32(item.text.size()), &item.box, teFlushDefault);
+  }
+  TextFont(font);
+  TextSize(size);
+  TextFace(face);
+}
+
+}  // namespace
+
 void DrawDialog(DialogRef dialog) {
   if (!IsValidDialog(dialog)) return;
   GrafPtr saved = nullptr;
   GetPort(&saved);
   SetPortWindowPort(dialog->window);
   DrawControls(dialog->window);
+  DrawTextItems(dialog);
   for (size_t n = 0; n < dialog->items.size(); ++n) {
     // Indexed, not iterated: a procedure may change its own item.
     const DialogItem& item = dialog->items[n];

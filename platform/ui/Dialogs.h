@@ -93,8 +93,10 @@ OSErr SetDialogCancelItem(DialogRef dialog, DialogItemIndex item);
 DialogItemIndex GetDialogDefaultItem(DialogRef dialog);
 DialogItemIndex GetDialogCancelItem(DialogRef dialog);
 
-// Draws the dialog's controls and calls its user items' procedures, with
-// the dialog's port current (the previous port is restored).
+// Draws the dialog's controls, its static and edit texts (wrapped in their
+// boxes in the system font, through TETextBox), then calls its user items'
+// procedures, with the dialog's port current (the previous port and its
+// text state are restored).
 void DrawDialog(DialogRef dialog);
 
 // Runs the front dialog (the frontmost window that is a dialog's, visible

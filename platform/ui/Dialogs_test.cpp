@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ResponderTestSupport.h"
+#include "platform/draw/TextMetrics.h"
 #include "platform/ui/DialogTestSupport.h"
 
 namespace {
@@ -188,6 +189,33 @@ TEST_F(DialogsTest, ModalDialogDrawsThenAsksTheResponder) {
   DisposeUserItemUPP(upp);
   ModalDialog(nullptr, &hit);  // no dialog left
   EXPECT_EQ(hit, 0);
+}
+
+TEST_F(DialogsTest, TextItemsDrawWrappedInTheirBoxesInTheSystemFont) {
+  DialogRef d = GetNewDialog(128, nullptr, WindowRef(-1));
+  ASSERT_NE(d, nullptr);
+  CGrafPtr port = GetDialogPort(d);
+  SetPort(port);
+  TextFont(4);
+  TextSize(9);
+  platform::sim::ClearPortDrawLog(port);
+  DrawDialog(d);
+  std::vector<platform::sim::DrawOperation> texts;
+  for (auto& op : platform::sim::PortDrawLog(port))
+    if (op.kind == platform::sim::DrawKind::kText && op.text == "Odd") texts.push_back(op);
+  ASSERT_EQ(texts.size(), 1u);
+  FontInfo info{};
+  platform::FontMetricsFor(0, 12, 0, &info);
+  EXPECT_EQ(texts[0].textState.font, 0);
+  EXPECT_EQ(texts[0].textState.size, 12);
+  EXPECT_EQ(texts[0].pen.pnLoc.h, 10);
+  EXPECT_EQ(texts[0].pen.pnLoc.v, 10 + info.ascent);
+  // Clipped to the item's box.
+  ASSERT_FALSE(texts[0].clip.empty());
+  EXPECT_EQ(texts[0].clip[0].right, 290);
+  EXPECT_EQ(GetPortTextFont(port), 4);
+  EXPECT_EQ(GetPortTextSize(port), 9);
+  DisposeDialog(d);
 }
 
 TEST_F(DialogsTest, AWindowDisposedByOthersTakesItsDialogAlong) {
