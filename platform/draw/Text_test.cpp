@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Script.h"
 #include "platform/draw/Fonts.h"
+#include "platform/draw/LineBreak.h"
 #include "platform/draw/PixelOps.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextMetrics.h"
@@ -440,6 +442,64 @@ TEST(FontNames, ClassicNamesAnswerTheBundledFamilyOfTheirKind) {
   while (FMGetNextFontFamily(&it, &family) == noErr) ++count;
   FMDisposeFontFamilyIterator(&it);
   EXPECT_EQ(count, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextDrawTest, StyledLineBreakFindsWordsCharactersAndOverflow) {
+  MakeWorld(8, 8);
+  UseFont(kTestFontFamily, 12, normal);
+  // "a" 6, "b" 7, "c" 5, the blank 6.
+  struct Case {
+    const char* text;
+    SInt32 start, end;
+    SInt16 width;
+    StyledLineBreakCode code;
+    SInt32 offset;
+    SInt16 widthLeft;
+  } cases[] = {
+      {"abc abc", 0, 7, 30, smBreakWord, 4, 6},     // after the blank that fits
+      {"abcabc", 0, 6, 30, smBreakChar, 4, 6},      // no blank: the last character that fits
+      {"abc", 0, 3, 30, smBreakOverflow, 3, 12},    // all of it fits
+      {"abc abc", 4, 7, 13, smBreakChar, 6, 0},     // from an offset
+      {"abc", 0, 3, 2, smBreakChar, 0, 2},          // not even one: 0, the callers guard
+      {"abc", 0, 99, 100, smBreakOverflow, 3, 82},  // an end past the text is the text's end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.text << " " << c.start << ".." << c.end);
+    Fixed width = Fixed(SInt32(c.width) << 16);
+    SInt32 offset = -1;
+    EXPECT_EQ(
+        StyledLineBreak(c.text, SInt32(std::strlen(c.text)), c.start, c.end, 0, &width, &offset),
+        c.code);
+    EXPECT_EQ(offset, c.offset);
+    EXPECT_EQ(width >> 16, c.widthLeft);
+  }
+  // A two-byte character is never split.
+  platform::sim::SetDoubleByteScript(true);
+  const char kanji[] = "\x82\xA0\x82\xA0";
+  const SInt16 one = TextWidth(kanji, 0, 2);
+  Fixed width = Fixed(SInt32(one + 1) << 16);
+  SInt32 offset = -1;
+  EXPECT_EQ(StyledLineBreak(kanji, 4, 0, 4, 0, &width, &offset), smBreakChar);
+  EXPECT_EQ(offset, 2);
+  platform::sim::SetDoubleByteScript(false);
+}
+
+TEST(ScriptDirection, VisibleLengthAndTheSystemDirection) {
+  struct Case {
+    const char* text;
+    SInt32 length;
+    SInt32 visible;
+  } cases[] = {{"abc  ", 5, 3}, {"a\t \t", 4, 1}, {"   ", 3, 0}, {" a", 2, 2}, {"abc", -1, 0}};
+  for (const Case& c : cases) EXPECT_EQ(VisibleLength(c.text, c.length), c.visible) << c.text;
+  EXPECT_EQ(GetSysDirection(), 0);
+  platform::sim::SetSysDirection(-1);
+  EXPECT_EQ(GetSysDirection(), -1);
+  platform::sim::ResetSysDirection();
+  EXPECT_EQ(GetSysDirection(), 0);
 }
 
 }  // namespace
