@@ -503,3 +503,31 @@ TEST(ScriptDirection, VisibleLengthAndTheSystemDirection) {
 }
 
 }  // namespace
+
+namespace {
+
+// Flat-bottomed capitals of the bundled faces end on the row just above the
+// baseline and start at the pen's column give or take their bearing: a
+// baseline or bearing off by one shows here.
+TEST_F(TextDrawTest, FaceGlyphsRestOnTheBaseline) {
+  for (SInt16 font : {SInt16(3), SInt16(4), SInt16(20)}) {
+    for (SInt16 size : {SInt16(9), SInt16(12), SInt16(24)}) {
+      SCOPED_TRACE(testing::Message() << font << "/" << size);
+      MakeWorld(120, 60);
+      UseFont(font, size, normal);
+      MoveTo(10, 40);
+      Draw("HEH");
+      const Rect ink = InkBox();
+      EXPECT_EQ(ink.bottom, 40);
+      EXPECT_GE(ink.left, 10);
+      EXPECT_LE(ink.left, 10 + size / 4);
+      FontInfo info{};
+      GetFontInfo(&info);
+      EXPECT_GE(ink.top, 40 - info.ascent);
+      DisposeGWorld(world_);
+      world_ = nullptr;
+    }
+  }
+}
+
+}  // namespace
