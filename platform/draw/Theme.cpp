@@ -196,9 +196,9 @@ OSStatus DrawThemeTextBox(CFStringRef text, ThemeFontID fontID, ThemeDrawState, 
     while (measured > 0 && bytes[at + measured - 1] == ' ') --measured;
     const SInt32 width = WidthOf(t, bytes, at, measured);
     SInt32 h = box->left;
-    if (just == teCenter)
+    if (just == 1)  // centred
       h = box->left + (boxWidth - width) / 2;
-    else if (just == teFlushRight)
+    else if (just == -1)  // flush right
       h = box->right - width;
     MoveTo(SInt16(h), SInt16(baseline));
     DrawText(bytes.data(), SInt16(at), SInt16(visible));

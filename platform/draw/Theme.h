@@ -48,8 +48,6 @@ enum : ThemeFontID {
 
 enum : ThemeDrawState { kThemeStateInactive = 0, kThemeStateActive = 1, kThemeStatePressed = 2 };
 
-// Justification codes of the boxed text calls.
-enum : SInt16 { teFlushDefault = 0, teCenter = 1, teFlushRight = -1, teFlushLeft = -2 };
 // Where TruncateThemeText cuts.
 enum : TruncCode { truncEnd = 0, truncMiddle = 0x4000 };
 // The ellipsis, U+2026 (0xC9 in Mac Roman).
@@ -68,8 +66,8 @@ OSStatus GetThemeTextDimensions(CFStringRef text, ThemeFontID fontID, ThemeDrawS
                                 Boolean wrapToWidth, Point* ioBounds, SInt16* outBaseline);
 
 // Draws the text into the box of the current port, line after line from the
-// top, justified (teFlushLeft, teCenter, teFlushRight, teFlushDefault as
-// left), wrapped at the box's width or cut at its right edge, clipped to the
+// top, justified by TextEdit's codes (-2 left, 1 centre, -1 right, 0 the
+// default: left), wrapped at the box's width or cut at its right edge, clipped to the
 // box; a carriage return or line feed breaks the line.
 OSStatus DrawThemeTextBox(CFStringRef text, ThemeFontID fontID, ThemeDrawState state,
                           Boolean wrapToWidth, const Rect* box, SInt16 just, void* context);

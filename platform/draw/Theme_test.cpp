@@ -132,6 +132,8 @@ TEST_F(ThemeTextTest, DimensionsOfOneLineAndOfWrappedLines) {
 
 TEST_F(ThemeTextTest, BoxedTextIsJustifiedWrappedAndClippedToTheBox) {
   const Rect box{10, 20, 50, 80};  // 60 wide
+  // TextEdit's justification codes.
+  constexpr SInt16 teFlushDefault = 0, teCenter = 1, teFlushRight = -1, teFlushLeft = -2;
   struct Case {
     const char* text;
     SInt16 just;
