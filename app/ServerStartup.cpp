@@ -130,6 +130,7 @@
 #include "shell/ServerSettings.h"
 #include "shell/ShellServices.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/Alerts.h"
 
 namespace app {
 namespace {
@@ -453,6 +454,8 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallMethodLookupServices();
   InstallDisplayFormatServices();
   InstallDatabaseMethodServices();
+  // The user-item procedures of classic dialogs, made once for the program.
+  shell::InstallDialogDrawingProcs();
   InstallFormulaServices();
   InstallCommandServices();
   InstallDispatcherServices();

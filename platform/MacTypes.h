@@ -66,6 +66,15 @@ struct Rect {
   SInt16 right;
 };
 
+namespace platform {
+// A wider coordinate as a toolbox one: pinned to the 16-bit range, never
+// wrapped, so a box far off to the right stays off to the right instead of
+// landing on the visible area.
+constexpr SInt16 PinCoordinate(SInt64 v) {
+  return SInt16(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
+}  // namespace platform
+
 // A colour as QuickDraw holds it: 16 bits per component.
 struct RGBColor {
   UInt16 red;
@@ -142,7 +151,9 @@ enum : OSErr {
   resAttrErr = -198,
   mapReadErr = -199,
   // QuickDraw
-  cNoMemErr = -152,  // no memory for an offscreen pixel map
+  cNoMemErr = -152,         // no memory for an offscreen pixel map
+  pixmapTooDeepErr = -148,  // a pixel map deeper than the call takes
+  rgnTooBigErr = -500,      // a region whose byte form would pass 32,767 bytes
   // Events
   eventNotHandledErr = -9874,
   // Gestalt

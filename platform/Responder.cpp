@@ -12,6 +12,7 @@ struct Expectation {
   QuestionKind kind;
   std::string match;
   Answer answer;
+  sim::AnswerCall call;  // when set, answers instead of `answer`
 };
 
 constexpr size_t kAskedKept = 64;
@@ -106,8 +107,10 @@ Answer Ask(const Question& question) {
   Answer answer;
   const char* by = " (no one to answer)";
   if (s.script && !s.queue.empty() && Matches(s.queue.front(), question)) {
-    answer = s.queue.front().answer;
+    // Taken off the queue before a call runs, since the call may ask again.
+    Expectation expected = std::move(s.queue.front());
     s.queue.pop_front();
+    answer = expected.call ? expected.call(question) : expected.answer;
     by = "";
   } else {
     if (s.script)
@@ -146,7 +149,11 @@ void EndResponderScript() {
 bool ResponderScriptActive() { return State().script; }
 
 void ExpectQuestion(QuestionKind kind, std::string match, Answer answer) {
-  State().queue.push_back(Expectation{kind, std::move(match), std::move(answer)});
+  State().queue.push_back(Expectation{kind, std::move(match), std::move(answer), {}});
+}
+
+void ExpectQuestionCall(QuestionKind kind, std::string match, AnswerCall answer) {
+  State().queue.push_back(Expectation{kind, std::move(match), {}, std::move(answer)});
 }
 
 size_t PendingQuestions() { return State().queue.size(); }

@@ -84,6 +84,11 @@ bool ResponderScriptActive();
 // contains `match` (an empty match takes any question of the kind), answered
 // with `answer`.
 void ExpectQuestion(QuestionKind kind, std::string match, Answer answer);
+// The same, answered by calling `answer` with the question when it is asked:
+// a test can look at the screen while the question is up (the dialog still
+// drawn) and then answer. The call may ask further questions.
+using AnswerCall = std::function<Answer(const Question&)>;
+void ExpectQuestionCall(QuestionKind kind, std::string match, AnswerCall answer);
 // Expected questions not asked yet.
 size_t PendingQuestions();
 // Each unexpected question as a line with its kind, source and texts;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/Responder.h"
@@ -24,6 +25,17 @@ class ScriptedResponder {
 
   ScriptedResponder& Expect(QuestionKind kind, std::string match, Answer answer) {
     sim::ExpectQuestion(kind, std::move(match), std::move(answer));
+    return *this;
+  }
+  // Expects the question and, when it is asked, calls `look` with it (the
+  // dialog still up, so the call can look at the screen), then answers as
+  // the daemon would.
+  ScriptedResponder& ExpectThenCall(QuestionKind kind, std::string match,
+                                    std::function<void(const Question&)> look) {
+    sim::ExpectQuestionCall(kind, std::move(match), [look = std::move(look)](const Question& q) {
+      look(q);
+      return PolicyAnswer(q);
+    });
     return *this;
   }
   // Fails the test for what went wrong so far and starts clean.

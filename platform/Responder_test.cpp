@@ -93,6 +93,26 @@ TEST_F(ResponderTest, ScriptAnswersInOrderAndMatchesBySourceOrText) {
   EXPECT_EQ(sim::PendingQuestions(), 0u);
 }
 
+TEST_F(ResponderTest, ACalledExpectationSeesTheQuestionWhileItIsUpAndMayAskAgain) {
+  test::ScriptedResponder script;
+  std::vector<std::string> seen;
+  // The call asks a nested question, which must meet the next expectation,
+  // not the one being answered.
+  script
+      .ExpectThenCall(QuestionKind::kModalDialog, "DLOG 999",
+                      [&](const Question& q) {
+                        seen.push_back(q.source);
+                        EXPECT_EQ(Ask(Q(QuestionKind::kAlert, 1, 0, false, "inner")).item, 1);
+                        seen.push_back("inner answered");
+                      })
+      .Expect(QuestionKind::kAlert, "inner", ItemAnswer(1));
+  // Answered as the daemon would: the destructive default is not taken.
+  EXPECT_EQ(Ask(Q(QuestionKind::kModalDialog, 1, 2, true, "DLOG 999")).item, 2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"DLOG 999", "inner answered"}));
+  EXPECT_EQ(logged.back(), "dialog (DLOG 999): Text -> cancelled");
+  EXPECT_EQ(sim::PendingQuestions(), 0u);
+}
+
 TEST_F(ResponderTest, UnexpectedQuestionIsRecordedWithItsTextAndAnsweredByThePolicy) {
   sim::BeginResponderScript();
   sim::ExpectQuestion(QuestionKind::kAlert, "Delete", ItemAnswer(1));

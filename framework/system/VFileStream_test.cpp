@@ -11,7 +11,7 @@
 using FileStreams = FileTestFolder;
 
 namespace {
-std::string Pattern(size_t n) {
+std::string FilledPattern(size_t n) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = char((i * 31 + 7) & 0xFF);
   return s;
@@ -33,7 +33,7 @@ TEST_F(FileStreams, EmptyFileHasNoBufferAndEndsAtOnce) {
 }
 
 TEST_F(FileStreams, ShortReadAtTheEndGivesWhatIsThere) {
-  std::string data = Pattern(65536);
+  std::string data = FilledPattern(65536);
   WriteFile("f", data);
   VFile file(Colon("f"));
   VFileStream s(&file);
@@ -62,7 +62,7 @@ TEST_F(FileStreams, SmallAndLargeWritesLandInOrder) {
   VFileStream s(&file);
   ASSERT_EQ(s.DoOpenWriting(), 0);
   std::string expected;
-  std::string big = Pattern(70000);
+  std::string big = FilledPattern(70000);
   for (int i = 0; i < 100; ++i) {
     ASSERT_EQ(s.PutLong(i), 0);
     char be[4] = {0, 0, 0, char(i)};
@@ -130,7 +130,7 @@ TEST_F(FileStreams, ReaderSeesWhatTheAttachedWriterBuffered) {
 }
 
 TEST_F(FileStreams, FindSearchesFromThePositionInFileOrder) {
-  std::string data = Pattern(5000);
+  std::string data = FilledPattern(5000);
   data[4000] = 'Q';
   data[4001] = 'R';
   WriteFile("f", data);

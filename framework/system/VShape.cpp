@@ -76,8 +76,10 @@ void VRect::Intersect(const VRect& o) {
 
 void VRect::ToQDRect(Rect* out) const {
   if (!out) return;
-  out->top = SInt16(fTop);
-  out->left = SInt16(fLeft);
-  out->bottom = SInt16(fTop + fHeight);
-  out->right = SInt16(fLeft + fWidth);
+  // Pinned, not truncated: a box at x = 70,000 must not wrap onto the
+  // visible area at 4,464. The far edges are summed in 64 bits.
+  out->top = platform::PinCoordinate(fTop);
+  out->left = platform::PinCoordinate(fLeft);
+  out->bottom = platform::PinCoordinate(SInt64(fTop) + fHeight);
+  out->right = platform::PinCoordinate(SInt64(fLeft) + fWidth);
 }

@@ -5,7 +5,7 @@
 // is empty when its width or height is 0 or less. Constructors store the
 // absolute sizes they are given; the setters store what they compute, so a
 // negative size can arise from them and then reads as empty. Conversion to
-// the toolbox's 16-bit Rect truncates to the low 16 bits (ToQDRect).
+// the toolbox's 16-bit Rect pins each edge to the 16-bit range (ToQDRect).
 //
 // VRect and VOval add no data: an oval is drawn inscribed in its box and
 // otherwise behaves as the box.
@@ -72,7 +72,7 @@ class VRect : public VShape {
   // The overlap of both; (0, 0, 0, 0) when they do not overlap (touching
   // boxes included).
   void Intersect(const VRect& other);
-  // The toolbox rectangle, each edge truncated to 16 bits.
+  // The toolbox rectangle, each edge pinned to the 16-bit range.
   void ToQDRect(Rect* out) const;
 };
 

@@ -73,16 +73,29 @@ TEST(VShapeTest, OverlapCountsTouchingEdgesButIntersectionDoesNot) {
   }
 }
 
-TEST(VShapeTest, ToolboxRectanglesAndPointsTruncateToSixteenBits) {
-  Rect qd;
-  VRect(10, 20, 30, 40).ToQDRect(&qd);
-  EXPECT_EQ(qd.left, 10);
-  EXPECT_EQ(qd.top, 20);
-  EXPECT_EQ(qd.right, 40);
-  EXPECT_EQ(qd.bottom, 60);
-  VRect(0x10005, 0, 1, 1).ToQDRect(&qd);
-  EXPECT_EQ(qd.left, 5);
-  EXPECT_EQ(qd.right, 6);
+TEST(VShapeTest, ToolboxRectanglesPinEachEdgeToSixteenBits) {
+  // Truncating would put a box at x = 70,000 onto the visible area at 4,464.
+  struct Case {
+    SInt32 left, top, width, height;
+    Rect expected;  // top, left, bottom, right
+  };
+  const Case cases[] = {
+      {10, 20, 30, 40, {20, 10, 60, 40}},
+      {70000, 0, 10, 10, {0, 32767, 10, 32767}},
+      {0x10005, 0, 1, 1, {0, 32767, 1, 32767}},
+      {-70000, -40000, 10, 10, {-32768, -32768, -32768, -32768}},
+      // Only the far edge crosses the limit; its sum is taken in 64 bits.
+      {32760, -32760, 100, 0x7FFFFFF0, {-32760, 32760, 32767, 32767}},
+      {-32768, -5, 5, 10, {-5, -32768, 5, -32763}},
+  };
+  for (const Case& c : cases) {
+    Rect qd;
+    VRect(c.left, c.top, c.width, c.height).ToQDRect(&qd);
+    EXPECT_EQ(qd.top, c.expected.top) << c.left << "," << c.top;
+    EXPECT_EQ(qd.left, c.expected.left) << c.left << "," << c.top;
+    EXPECT_EQ(qd.bottom, c.expected.bottom) << c.left << "," << c.top;
+    EXPECT_EQ(qd.right, c.expected.right) << c.left << "," << c.top;
+  }
 
   // Set sees every change of a point, so a subclass overriding it can too.
   struct Counting : VPoint {

@@ -21,6 +21,8 @@
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/PictFrames.h"
+#include "platform/draw/PortImages.h"
+#include "platform/draw/QuickDraw.h"
 #include "shell/ErrorReporting.h"
 
 namespace language::commands {
@@ -96,26 +98,44 @@ void SetDocumentPath(const std::string& path) {
   SetDocumentVariable(text);
 }
 
-// The one-pixel-opcode thumbnail: the picture's pixels scaled into the
-// drawn rectangle on white.
+// The one-pixel-opcode thumbnail, drawn by the drawing layer: the picture's
+// pixels in a world of their own are copied (CopyBits, nearest neighbour when
+// the size changes) into the drawn rectangle of a world of the requested
+// depth, which starts white; its pixels, read back through its colour table,
+// become one pixel opcode again.
 OSErr PixelThumbnail(const platform::RGBImage& source, const ThumbnailGeometry& layout,
-                     Handle* pict) {
-  const SInt32 tw = layout.thumbnail.right, th = layout.thumbnail.bottom;
-  if (!platform::PixelPictSizeFits(tw, th)) return paramErr;
-  platform::RGBImage thumb{tw, th, std::vector<UInt8>(size_t(tw) * size_t(th) * 3, 0xFF)};
-  const SInt32 dw = layout.drawn.right - layout.drawn.left;
-  const SInt32 dh = layout.drawn.bottom - layout.drawn.top;
-  for (SInt32 y = 0; y < dh; ++y) {
-    const SInt64 sy = SInt64(y) * source.height / dh;
-    for (SInt32 x = 0; x < dw; ++x) {
-      const SInt64 sx = SInt64(x) * source.width / dw;
-      const UInt8* from = source.rgb.data() + (sy * source.width + sx) * 3;
-      UInt8* to = thumb.rgb.data() +
-                  (size_t(layout.drawn.top + y) * size_t(tw) + size_t(layout.drawn.left + x)) * 3;
-      std::memcpy(to, from, 3);
-    }
+                     SInt16 depth, Handle* pict) {
+  if (!platform::PixelPictSizeFits(layout.thumbnail.right, layout.thumbnail.bottom))
+    return paramErr;
+  GWorldPtr from = nullptr;
+  if (const OSErr err = platform::draw::NewImageWorld(source, &from); err != noErr) return err;
+  GWorldPtr to = nullptr;
+  OSErr err = NewGWorld(&to, depth, &layout.thumbnail, nullptr, nullptr, 0);
+  if (err == noErr) {
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(to, nullptr);
+    // Black and white: the copy keeps the source's colours.
+    ForeColor(blackColor);
+    BackColor(whiteColor);
+    const Rect sourceRect = {0, 0, SInt16(source.height), SInt16(source.width)};
+    PixMapHandle fromPixels = GetGWorldPixMap(from);
+    PixMapHandle toPixels = GetGWorldPixMap(to);
+    LockPixels(fromPixels);
+    LockPixels(toPixels);
+    CopyBits(GetPortBitMapForCopyBits(from), GetPortBitMapForCopyBits(to), &sourceRect,
+             &layout.drawn, srcCopy, nullptr);
+    SetGWorld(savedPort, savedDevice);
+    platform::RGBImage thumb;
+    err = platform::draw::ReadPortImage(to, &thumb);
+    UnlockPixels(toPixels);
+    UnlockPixels(fromPixels);
+    if (err == noErr) err = platform::WritePixelPict(thumb, pict);
+    DisposeGWorld(to);
   }
-  return platform::WritePixelPict(thumb, pict);
+  DisposeGWorld(from);
+  return err;
 }
 
 }  // namespace
@@ -330,13 +350,11 @@ void Command679(CommandArgs* args, const CommandConstants&) {
   if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 32) depth = 0;
   const ThumbnailGeometry layout =
       ThumbnailLayout(frame.right - frame.left, frame.bottom - frame.top, width, height, mode);
-  // Other depths and other drawings need the drawing layer.
+  // Pictures of other drawings wait for the pictures' player (unimpErr).
   platform::RGBImage pixels;
-  OSErr err = depth == 0 || depth == 32
-                  ? platform::ReadPixelPict(picture.Data(), picture.size, &pixels)
-                  : OSErr(unimpErr);
+  OSErr err = platform::ReadPixelPict(picture.Data(), picture.size, &pixels);
   Handle pict = nullptr;
-  if (err == noErr) err = PixelThumbnail(pixels, layout, &pict);
+  if (err == noErr) err = PixelThumbnail(pixels, layout, SInt16(depth), &pict);
   if (err == noErr) err = StorePicture(args, 2, pict);
   if (err != noErr) shell::ReportCommandError(kThumbnailItem, err);
 }

@@ -326,16 +326,47 @@ TEST_F(PictureCommandsTest, ThumbnailsOfPixelPictures) {
   EXPECT_EQ(pixel(0, 7), (std::vector<UInt8>{255, 255, 255}));
   EXPECT_EQ(pixel(3, 2), (std::vector<UInt8>{10, 20, 30}));
   EXPECT_EQ(pixel(4, 5), (std::vector<UInt8>{200, 20, 30}));
-  // Other depths and other drawings wait for the drawing layer; an empty
-  // picture does nothing.
+  // Other drawings wait for the pictures' player; an empty picture does
+  // nothing.
   PutPicture("t", "keep");
-  EXPECT_EQ(Run("CREATE THUMBNAIL(p;t;8;8;6;8)"), unimpErr);
   const std::string v1 = PictOf(image).substr(0, 10) + "\x11\x01\x00\xFF";
   PutPicture("q", v1 + kZeroTrailer);
   EXPECT_EQ(Run("CREATE THUMBNAIL(q;t)"), unimpErr);
   PutPicture("e", "");
   ASSERT_EQ(Run("CREATE THUMBNAIL(e;t)"), 0);
   EXPECT_EQ(PictureOf("t"), "keep");
+}
+
+// Every depth draws into a world of its own through its colour table: red
+// and white survive at every depth that has them, while one bit keeps only
+// the nearest of black and white.
+TEST_F(PictureCommandsTest, ThumbnailsAtEveryDepthGoThroughAWorldOfThatDepth) {
+  // 16 x 8: left half red, right half white.
+  platform::RGBImage image{16, 8, {}};
+  for (int i = 0; i < 16 * 8; ++i)
+    image.rgb.insert(image.rgb.end(),
+                     {255, UInt8(i % 16 < 8 ? 0 : 255), UInt8(i % 16 < 8 ? 0 : 255)});
+  PutPicture("p", PictOf(image) + Trailer(0, 0, 0));
+  struct Case {
+    int depth;
+    UInt32 left;  // the scaled left half
+  } cases[] = {{0, 0xFF0000}, {32, 0xFF0000}, {16, 0xFF0000}, {8, 0xFF0000}, {1, 0x000000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    ASSERT_EQ(Run("CREATE THUMBNAIL(p;t;8;8;6;" + std::to_string(c.depth) + ")"), 0);
+    const platform::RGBImage t = PixelsOf("t");
+    ASSERT_EQ(t.width, 8);
+    ASSERT_EQ(t.height, 8);
+    auto pixel = [&](int x, int y) {
+      const UInt8* p = &t.rgb[(size_t(y) * 8 + size_t(x)) * 3];
+      return (UInt32(p[0]) << 16) | (UInt32(p[1]) << 8) | p[2];
+    };
+    EXPECT_EQ(pixel(0, 0), 0xFFFFFFu) << "the world starts white";
+    EXPECT_EQ(pixel(0, 2), c.left);
+    EXPECT_EQ(pixel(3, 5), c.left);
+    EXPECT_EQ(pixel(4, 2), 0xFFFFFFu);
+    EXPECT_EQ(pixel(7, 7), 0xFFFFFFu);
+  }
 }
 
 TEST_F(PictureCommandsTest, ADocumentIconIsAnEmptyPicture) {

@@ -1,7 +1,6 @@
 #include "language/commands/PictureImages.h"
 
 #include <gif_lib.h>
-#include <png.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -14,12 +13,13 @@
 
 #include "platform/MacTypes.h"
 #include "platform/Memory.h"
+#include "platform/draw/PngImages.h"
 
 namespace language::commands {
 
 namespace {
 
-// ---- Plain C-style decoding: libpng and libjpeg report errors by longjmp,
+// ---- Plain C-style decoding: libjpeg and giflib report errors by longjmp,
 // so nothing between their setjmp and the library calls owns a destructor.
 // Pixels go to malloc'd buffers the callers copy out.
 
@@ -34,130 +34,6 @@ struct MemorySource {
   size_t size;
   size_t at;
 };
-
-struct MemorySink {
-  unsigned char* data;
-  size_t size;
-  size_t capacity;
-  bool failed;
-};
-
-bool SinkAppend(MemorySink* sink, const unsigned char* bytes, size_t n) {
-  if (sink->failed) return false;
-  if (sink->size + n > sink->capacity) {
-    size_t capacity = sink->capacity == 0 ? 4096 : sink->capacity;
-    while (capacity < sink->size + n) capacity *= 2;
-    auto* grown = static_cast<unsigned char*>(std::realloc(sink->data, capacity));
-    if (grown == nullptr) {
-      sink->failed = true;
-      return false;
-    }
-    sink->data = grown;
-    sink->capacity = capacity;
-  }
-  std::memcpy(sink->data + sink->size, bytes, n);
-  sink->size += n;
-  return true;
-}
-
-// Lays a pixel with alpha over white.
-unsigned char OnWhite(unsigned char value, unsigned char alpha) {
-  return static_cast<unsigned char>((value * alpha + 255 * (255 - alpha) + 127) / 255);
-}
-
-void PngReadBytes(png_structp png, png_bytep out, png_size_t n) {
-  auto* src = static_cast<MemorySource*>(png_get_io_ptr(png));
-  if (n > src->size - src->at) png_error(png, "truncated");
-  std::memcpy(out, src->data + src->at, n);
-  src->at += n;
-}
-
-void PngWarning(png_structp, png_const_charp) {}
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-
-OSErr DecodePngRaw(const unsigned char* data, size_t size, RawImage* out) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  if (png == nullptr) return memFullErr;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return memFullErr;
-  }
-  MemorySource src = {data, size, 0};
-  unsigned char* volatile rgba = nullptr;
-  png_bytep* volatile rows = nullptr;
-  volatile OSErr failure = paramErr;
-  if (setjmp(png_jmpbuf(png))) {
-    std::free(rgba);
-    std::free(rows);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return failure;
-  }
-  png_set_read_fn(png, &src, PngReadBytes);
-  png_set_user_limits(png, platform::kLargestPixelPictWidth, platform::kLargestPixelPictHeight);
-  png_read_info(png, info);
-  const png_uint_32 width = png_get_image_width(png, info);
-  const png_uint_32 height = png_get_image_height(png, info);
-  if (!platform::PixelPictSizeFits(width, height)) png_longjmp(png, 1);
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != size_t(width) * 4) png_longjmp(png, 1);
-  failure = memFullErr;
-  rgba = static_cast<unsigned char*>(std::malloc(size_t(width) * height * 4));
-  rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
-  if (rgba == nullptr || rows == nullptr) png_longjmp(png, 1);
-  failure = paramErr;
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba + size_t(y) * width * 4;
-  png_read_image(png, rows);
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::free(rows);
-  // In place: each pixel's three bytes land at or before its four.
-  unsigned char* p = rgba;
-  for (size_t i = 0; i < size_t(width) * height; ++i) {
-    const unsigned char a = p[i * 4 + 3];
-    const unsigned char r = p[i * 4], g = p[i * 4 + 1], b = p[i * 4 + 2];
-    p[i * 3] = OnWhite(r, a);
-    p[i * 3 + 1] = OnWhite(g, a);
-    p[i * 3 + 2] = OnWhite(b, a);
-  }
-  out->rgb = p;
-  out->width = SInt32(width);
-  out->height = SInt32(height);
-  return noErr;
-}
-
-void PngWriteBytes(png_structp png, png_bytep bytes, png_size_t n) {
-  if (!SinkAppend(static_cast<MemorySink*>(png_get_io_ptr(png)), bytes, n))
-    png_error(png, "out of memory");
-}
-void PngFlush(png_structp) {}
-
-OSErr EncodePngRaw(const unsigned char* rgb, SInt32 width, SInt32 height, MemorySink* sink) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  if (png == nullptr) return memFullErr;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return memFullErr;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return memFullErr;
-  }
-  png_set_write_fn(png, sink, PngWriteBytes, PngFlush);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (SInt32 y = 0; y < height; ++y)
-    png_write_row(png, const_cast<png_bytep>(rgb + size_t(y) * size_t(width) * 3));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return noErr;
-}
 
 struct JpegError {
   jpeg_error_mgr manager;
@@ -343,10 +219,14 @@ ImageFormat SniffImageFormat(const UInt8* data, SInt64 size, SInt64* pictOffset)
 }
 
 OSErr DecodeImage(const UInt8* data, SInt64 size, platform::RGBImage* image) {
+  // PNG through the program's one codec, which lays transparency on white
+  // as the others here do.
+  if (SniffImageFormat(data, size) == ImageFormat::kPng)
+    return platform::draw::DecodePng(data, size, platform::kLargestPixelPictWidth,
+                                     platform::kLargestPixelPictHeight, image);
   RawImage raw = {nullptr, 0, 0};
   OSErr err = unimpErr;
   switch (SniffImageFormat(data, size)) {
-    case ImageFormat::kPng: err = DecodePngRaw(data, size_t(size), &raw); break;
     case ImageFormat::kJpeg: err = DecodeJpegRaw(data, size_t(size), &raw); break;
     case ImageFormat::kGif: err = DecodeGifRaw(data, size_t(size), &raw); break;
     default: break;
@@ -361,11 +241,7 @@ OSErr DecodeImage(const UInt8* data, SInt64 size, platform::RGBImage* image) {
 
 OSErr EncodePng(const platform::RGBImage& image, std::vector<UInt8>* out) {
   if (!platform::PixelPictSizeFits(image.width, image.height)) return paramErr;
-  MemorySink sink = {nullptr, 0, 0, false};
-  const OSErr err = EncodePngRaw(image.rgb.data(), image.width, image.height, &sink);
-  if (err == noErr) out->assign(sink.data, sink.data + sink.size);
-  std::free(sink.data);
-  return err;
+  return platform::draw::EncodePng(image, out);
 }
 
 OSErr EncodeJpeg(const platform::RGBImage& image, int quality, std::vector<UInt8>* out) {

@@ -1,6 +1,8 @@
 #include "platform/draw/Regions.h"
 
 #include <algorithm>
+#include <cassert>
+#include <climits>
 #include <new>
 #include <utility>
 
@@ -34,56 +36,121 @@ bool Keeps(Op op, bool a, bool b) {
   return false;
 }
 
-bool Covers(const Spans& spans, int x) {
-  for (const auto& s : spans)
-    if (x >= s.first && x < s.second) return true;
-  return false;
+// The three common operations walk both lists of spans once, span by span;
+// xor goes edge by edge below.
+void UnionSpans(const Spans& a, const Spans& b, Spans* out) {
+  size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    const bool fromA = j >= b.size() || (i < a.size() && a[i].first <= b[j].first);
+    const std::pair<int, int>& s = fromA ? a[i++] : b[j++];
+    if (!out->empty() && s.first <= out->back().second)
+      out->back().second = std::max(out->back().second, s.second);
+    else
+      out->push_back(s);
+  }
 }
 
-Spans CombineSpans(const Spans& a, const Spans& b, Op op) {
-  std::vector<int> xs;
-  for (const auto& s : a) xs.insert(xs.end(), {s.first, s.second});
-  for (const auto& s : b) xs.insert(xs.end(), {s.first, s.second});
-  std::sort(xs.begin(), xs.end());
-  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-  Spans out;
-  for (size_t i = 0; i + 1 < xs.size(); ++i) {
-    if (!Keeps(op, Covers(a, xs[i]), Covers(b, xs[i]))) continue;
-    if (!out.empty() && out.back().second == xs[i])
-      out.back().second = xs[i + 1];
+void SectSpans(const Spans& a, const Spans& b, Spans* out) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const int l = std::max(a[i].first, b[j].first), r = std::min(a[i].second, b[j].second);
+    if (l < r) out->emplace_back(l, r);
+    if (a[i].second < b[j].second)
+      ++i;
     else
-      out.emplace_back(xs[i], xs[i + 1]);
+      ++j;
   }
-  return out;
+}
+
+void DiffSpans(const Spans& a, const Spans& b, Spans* out) {
+  size_t j = 0;
+  for (const auto& [left, right] : a) {
+    while (j < b.size() && b[j].second <= left) ++j;
+    int from = left;
+    for (size_t k = j; k < b.size() && b[k].first < right; ++k) {
+      if (b[k].first > from) out->emplace_back(from, b[k].first);
+      from = std::max(from, b[k].second);
+    }
+    if (from < right) out->emplace_back(from, right);
+  }
+}
+
+// Xor: one sweep over both lists' edges, left to right: each edge toggles its
+// list's state, and the result's spans start and end where the operation's
+// answer changes. Spans in canonical form never touch, so edges ascend
+// strictly within a list.
+void CombineSpans(const Spans& a, const Spans& b, Op op, Spans* out) {
+  out->clear();
+  // A side with nothing on these rows leaves the other as it is, or nothing.
+  if (a.empty() || b.empty()) {
+    if (Keeps(op, !a.empty(), !b.empty())) *out = a.empty() ? b : a;
+    return;
+  }
+  switch (op) {
+    case Op::kUnion: return UnionSpans(a, b, out);
+    case Op::kSect: return SectSpans(a, b, out);
+    case Op::kDiff: return DiffSpans(a, b, out);
+    case Op::kXor: break;
+  }
+  auto edge = [](const Spans& s, size_t k) { return k % 2 ? s[k / 2].second : s[k / 2].first; };
+  const size_t na = a.size() * 2, nb = b.size() * 2;
+  size_t ia = 0, ib = 0;
+  bool inA = false, inB = false, on = false;
+  int start = 0;
+  while (ia < na || ib < nb) {
+    const int x = std::min(ia < na ? edge(a, ia) : INT_MAX, ib < nb ? edge(b, ib) : INT_MAX);
+    if (ia < na && edge(a, ia) == x) inA = (++ia) % 2;
+    if (ib < nb && edge(b, ib) == x) inB = (++ib) % 2;
+    const bool now = Keeps(op, inA, inB);
+    if (now && !on) start = x;
+    if (!now && on) out->emplace_back(start, x);
+    on = now;
+  }
 }
 
 const Spans* SpansAt(const MacRegion& r, int y) {
-  for (const auto& band : r.bands)
-    if (y >= band.top && y < band.bottom) return &band.spans;
-  return nullptr;
+  auto band = std::upper_bound(r.bands.begin(), r.bands.end(), y,
+                               [](int v, const MacRegion::Band& b) { return v < b.bottom; });
+  return band != r.bands.end() && y >= band->top ? &band->spans : nullptr;
 }
 
-void AppendBand(MacRegion& out, int top, int bottom, Spans spans) {
+bool Covers(const Spans& spans, int x) {
+  auto span = std::upper_bound(spans.begin(), spans.end(), x,
+                               [](int v, const std::pair<int, int>& s) { return v < s.second; });
+  return span != spans.end() && x >= span->first;
+}
+
+void AppendBand(MacRegion& out, int top, int bottom, const Spans& spans) {
   if (spans.empty() || top >= bottom) return;
   if (!out.bands.empty() && out.bands.back().bottom == top && out.bands.back().spans == spans) {
     out.bands.back().bottom = bottom;
     return;
   }
-  out.bands.push_back({top, bottom, std::move(spans)});
+  out.bands.push_back({top, bottom, spans});
 }
 
+// Walks both regions' bands top to bottom at once; each stretch of rows
+// where neither changes becomes one band of the result.
 MacRegion Combine(const MacRegion& a, const MacRegion& b, Op op) {
-  std::vector<int> ys;
-  for (const auto& band : a.bands) ys.insert(ys.end(), {band.top, band.bottom});
-  for (const auto& band : b.bands) ys.insert(ys.end(), {band.top, band.bottom});
-  std::sort(ys.begin(), ys.end());
-  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   static const Spans kNone;
   MacRegion out;
-  for (size_t i = 0; i + 1 < ys.size(); ++i) {
-    const Spans* sa = SpansAt(a, ys[i]);
-    const Spans* sb = SpansAt(b, ys[i]);
-    AppendBand(out, ys[i], ys[i + 1], CombineSpans(sa ? *sa : kNone, sb ? *sb : kNone, op));
+  Spans scratch;  // each stretch's spans, copied only into a band of its own
+  const size_t na = a.bands.size(), nb = b.bands.size();
+  size_t ia = 0, ib = 0;
+  int y = std::min(na ? a.bands[0].top : INT_MAX, nb ? b.bands[0].top : INT_MAX);
+  while (ia < na || ib < nb) {
+    const MacRegion::Band* ba = ia < na && a.bands[ia].top <= y ? &a.bands[ia] : nullptr;
+    const MacRegion::Band* bb = ib < nb && b.bands[ib].top <= y ? &b.bands[ib] : nullptr;
+    int next = INT_MAX;
+    if (ia < na) next = std::min(next, ba ? ba->bottom : a.bands[ia].top);
+    if (ib < nb) next = std::min(next, bb ? bb->bottom : b.bands[ib].top);
+    if (ba || bb) {
+      CombineSpans(ba ? ba->spans : kNone, bb ? bb->spans : kNone, op, &scratch);
+      AppendBand(out, y, next, scratch);
+    }
+    y = next;
+    if (ba && ba->bottom == y) ++ia;
+    if (bb && bb->bottom == y) ++ib;
   }
   return out;
 }
@@ -136,15 +203,18 @@ void XorRgn(RgnHandle a, RgnHandle b, RgnHandle dst) {
 
 void OffsetRgn(RgnHandle rgn, SInt16 dh, SInt16 dv) {
   if (!rgn || (dh == 0 && dv == 0)) return;
-  // Clipping at the coordinate limits may squash bands or spans together,
-  // so the moved region is rebuilt rather than shifted in place.
-  MacRegion out;
-  for (const auto& r : platform::RegionRects(rgn)) {
-    const MacRegion piece =
-        FromRect(long(r.left) + dh, long(r.top) + dv, long(r.right) + dh, long(r.bottom) + dv);
-    out = Combine(out, piece, Op::kUnion);
+  // Clipping at the coordinate limits may squash bands or spans together:
+  // SetRegionBands clamps and merges them back into the canonical form.
+  std::vector<platform::RegionBand> bands = platform::RegionBands(rgn);
+  for (auto& band : bands) {
+    band.top += dv;
+    band.bottom += dv;
+    for (auto& span : band.spans) {
+      span.first += dh;
+      span.second += dh;
+    }
   }
-  *rgn = std::move(out);
+  platform::SetRegionBands(rgn, std::move(bands));
 }
 
 void InsetRgn(RgnHandle rgn, SInt16 dh, SInt16 dv) {
@@ -295,5 +365,34 @@ std::vector<Rect> RegionRects(RgnHandle rgn) {
     for (const auto& s : band.spans)
       out.push_back(Rect{SInt16(band.top), SInt16(s.first), SInt16(band.bottom), SInt16(s.second)});
   return out;
+}
+
+std::vector<RegionBand> RegionBands(RgnHandle rgn) {
+  std::vector<RegionBand> out;
+  if (!rgn) return out;
+  out.reserve(rgn->bands.size());
+  for (const auto& band : rgn->bands) out.push_back({band.top, band.bottom, band.spans});
+  return out;
+}
+
+void SetRegionBands(RgnHandle rgn, std::vector<RegionBand> bands) {
+  if (!rgn) return;
+  MacRegion out;
+  for (auto& band : bands) {
+    const int top = Clamp16(band.top), bottom = Clamp16(band.bottom);
+    assert(out.bands.empty() || top >= out.bands.back().bottom || top >= bottom);
+    Spans spans;
+    std::sort(band.spans.begin(), band.spans.end());
+    for (const auto& s : band.spans) {
+      const int l = Clamp16(s.first), r = Clamp16(s.second);
+      if (l >= r) continue;
+      if (!spans.empty() && l <= spans.back().second)
+        spans.back().second = std::max(spans.back().second, r);
+      else
+        spans.emplace_back(l, r);
+    }
+    AppendBand(out, top, bottom, std::move(spans));
+  }
+  *rgn = std::move(out);
 }
 }  // namespace platform

@@ -12,6 +12,7 @@
 // empty. Results are clipped to the 16-bit coordinate range.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "platform/MacTypes.h"
@@ -65,4 +66,19 @@ namespace platform {
 // The disjoint rectangles of the region's canonical form, top to bottom and
 // left to right within a band.
 std::vector<Rect> RegionRects(RgnHandle rgn);
+
+// One band of the canonical form: the rows top to bottom - 1 share the
+// spans [first, second), sorted, disjoint and not touching.
+struct RegionBand {
+  int top = 0;
+  int bottom = 0;
+  std::vector<std::pair<int, int>> spans;
+};
+// The region's bands, top to bottom.
+std::vector<RegionBand> RegionBands(RgnHandle rgn);
+// Makes rgn the area of bands given top to bottom without overlapping one
+// another (a band of one row per scanline is fine). Spans within a band may
+// be in any order and overlap; coordinates are clipped to 16 bits; the
+// result is canonical.
+void SetRegionBands(RgnHandle rgn, std::vector<RegionBand> bands);
 }  // namespace platform

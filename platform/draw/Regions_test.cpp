@@ -176,4 +176,81 @@ TEST(RegionsTest, RectangleHelpers) {
   EXPECT_TRUE(EmptyRect(&a));
 }
 
+// A region against a plain pixel model: random rectangles in a 32 x 32
+// field (negative corners included), combined by every set operation, then
+// compared pixel by pixel. The seed is fixed so a failure repeats.
+class PixelModel {
+ public:
+  static constexpr int kLow = -4, kHigh = 28;
+  void Add(const Rect& r) {
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) bits_[Index(x, y)] = true;
+  }
+  bool At(int x, int y) const { return bits_[Index(x, y)]; }
+  static int Index(int x, int y) { return (y - kLow) * (kHigh - kLow) + (x - kLow); }
+
+ private:
+  std::vector<bool> bits_ = std::vector<bool>((kHigh - kLow) * (kHigh - kLow), false);
+};
+
+TEST(RegionsTest, SetOperationsMatchAPixelModelOverRandomRectangles) {
+  UInt32 seed = 0x2545F491;
+  auto next = [&seed](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return int((seed >> 8) % UInt32(n));
+  };
+  auto randomRect = [&]() {
+    const int l = PixelModel::kLow + next(22), t = PixelModel::kLow + next(22);
+    return R(SInt16(l), SInt16(t), SInt16(l + next(12)), SInt16(t + next(12)));
+  };
+  const Kind kinds[] = {Kind::kUnion, Kind::kSect, Kind::kDiff, Kind::kXor};
+  for (int trial = 0; trial < 300; ++trial) {
+    RgnOwner a, b, out;
+    PixelModel ma, mb;
+    std::vector<Rect> ra, rb;
+    for (int i = next(4) + 1; i > 0; --i) ra.push_back(randomRect());
+    for (int i = next(4) + 1; i > 0; --i) rb.push_back(randomRect());
+    Set(a, ra);
+    Set(b, rb);
+    for (const Rect& r : ra) ma.Add(r);
+    for (const Rect& r : rb) mb.Add(r);
+    const Kind kind = kinds[trial % 4];
+    switch (kind) {
+      case Kind::kUnion: UnionRgn(a, b, out); break;
+      case Kind::kSect: SectRgn(a, b, out); break;
+      case Kind::kDiff: DiffRgn(a, b, out); break;
+      case Kind::kXor: XorRgn(a, b, out); break;
+    }
+    for (int y = PixelModel::kLow; y < PixelModel::kHigh; ++y)
+      for (int x = PixelModel::kLow; x < PixelModel::kHigh; ++x) {
+        const bool pa = ma.At(x, y), pb = mb.At(x, y);
+        const bool want = kind == Kind::kUnion  ? (pa || pb)
+                          : kind == Kind::kSect ? (pa && pb)
+                          : kind == Kind::kDiff ? (pa && !pb)
+                                                : (pa != pb);
+        ASSERT_EQ(PtInRgn(Point{SInt16(y), SInt16(x)}, out), want)
+            << "trial " << trial << " op " << int(kind) << " at " << x << "," << y;
+      }
+    // The canonical form makes the same area from the bands alone.
+    RgnOwner rebuilt;
+    platform::SetRegionBands(rebuilt, platform::RegionBands(out));
+    EXPECT_TRUE(EqualRgn(rebuilt, out)) << "trial " << trial;
+  }
+}
+
+TEST(RegionsTest, SetRegionBandsCanonicalisesRowsGivenOneByOne) {
+  // Rows of one scanline each, spans unsorted and overlapping: equal rows
+  // merge into one band, touching spans into one span, empty spans vanish
+  // and coordinates past 16 bits clamp rather than wrap.
+  RgnOwner rgn;
+  platform::SetRegionBands(rgn, {{0, 1, {{5, 8}, {0, 5}}},
+                                 {1, 2, {{0, 3}, {2, 8}}},
+                                 {2, 3, {{0, 2}, {4, 6}}},
+                                 {5, 6, {{3, 3}}},
+                                 {6, 7, {{32000, 50000}, {-50000, -40000}}}});
+  EXPECT_TRUE(SameRects(platform::RegionRects(rgn),
+                        {R(0, 0, 8, 2), R(0, 2, 2, 3), R(4, 2, 6, 3), R(32000, 6, 32767, 7)}))
+      << "got " << platform::RegionRects(rgn).size() << " rectangles";
+}
+
 }  // namespace

@@ -1,323 +1,256 @@
-// The shape verbs and their standard bottlenecks: each verb hands its shape
-// to the port's bottleneck; the standard one records it and rasterizes it
-// through the fill primitive (platform/draw/Fill.h).
-#include <cstring>
+#include "platform/draw/Shapes.h"
 
-#include "platform/Memory.h"
-#include "platform/draw/Fill.h"
-#include "platform/draw/PortState.h"
-
-using platform::draw::CurrentPort;
-using platform::draw::CurrentProcs;
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
-// The ink and mode a verb paints with.
-void PaintVerbRegion(GrafVerb verb, RgnHandle rgn) {
-  GrafPtr port = CurrentPort();
-  namespace d = platform::draw;
-  switch (verb) {
-    case kQDGrafVerbPaint:
-    case kQDGrafVerbFrame: d::FillRegion(port, rgn, d::PenInk(port), port->pen.pnMode); break;
-    case kQDGrafVerbErase: d::FillRegion(port, rgn, d::BackInk(port), patCopy); break;
-    case kQDGrafVerbInvert: d::FillRegion(port, rgn, d::InvertInk(), d::TakeInvertMode()); break;
-    case kQDGrafVerbFill:
-      d::FillRegion(
-          port, rgn,
-          port->fillPixPat ? d::PixPatInk(port->fillPixPat) : d::PatternInk(port->fillPat),
-          patCopy);
-      break;
-  }
+using platform::RegionBand;
+using platform::draw::Shape;
+using platform::draw::ShapeKind;
+
+// Span of columns [first, second) relative to the rectangle's left edge.
+using ColumnSpan = std::pair<int, int>;
+
+int Width(const Rect& r) { return int(r.right) - r.left; }
+int Height(const Rect& r) { return int(r.bottom) - r.top; }
+
+UInt64 FloorSqrt(UInt64 n) {
+  auto root = UInt64(std::sqrt(double(n)));
+  while (root > 0 && root * root > n) --root;
+  while ((root + 1) * (root + 1) <= n) ++root;
+  return root;
 }
 
-// The outline a frame of the rectangle paints: the rectangle less its
-// inside by the pen's size (the pen hangs inside).
-void RectFrameRegion(const Rect& r, Point pnSize, RgnHandle out) {
-  RectRgn(out, &r);
-  Rect inner = r;
-  inner.left = SInt16(inner.left + pnSize.h);
-  inner.right = SInt16(inner.right - pnSize.h);
-  inner.top = SInt16(inner.top + pnSize.v);
-  inner.bottom = SInt16(inner.bottom - pnSize.v);
-  if (inner.left < inner.right && inner.top < inner.bottom) {
-    RgnHandle hole = NewRgn();
-    if (!hole) return;
-    RectRgn(hole, &inner);
-    DiffRgn(out, hole, out);
-    DisposeRgn(hole);
-  }
+// Row `row` of the oval inscribed in a w x h box: the columns whose centre
+// lies inside, as [first, second); first == second when none does. With the
+// doubled offsets dx = 2x + 1 - w and dy = 2y + 1 - h a centre is inside
+// when dx² h² + dy² w² <= w² h², that is dx² <= (h² - dy²) w² / h²; both
+// products stay below 2^64 for sides up to 65,535.
+ColumnSpan OvalRow(int w, int h, int row) {
+  const SInt64 dy = 2 * SInt64(row) + 1 - h;
+  const UInt64 hh = UInt64(h) * UInt64(h);
+  const UInt64 limit = (hh - UInt64(dy * dy)) * (UInt64(w) * UInt64(w)) / hh;
+  SInt64 dx = SInt64(FloorSqrt(limit));
+  // dx runs over values of the parity of w - 1 only.
+  if ((dx & 1) != ((w - 1) & 1)) --dx;
+  if (dx < 0) return {0, 0};
+  return {int((w - 1 - dx) / 2), int((w + 1 + dx) / 2)};
 }
 
-void SetFillPattern(const Pattern* pat) {
-  if (GrafPtr port = CurrentPort(); port && pat) {
-    port->fillPat = *pat;
-    port->fillPixPat = nullptr;
+// The rows of a rectangle whose corners are a w x h oval's quarters; w and
+// h already clamped to the rectangle. A w or h of 0 leaves square corners.
+std::vector<RegionBand> RoundRectRows(const Rect& r, int ow, int oh) {
+  const int h = Height(r);
+  std::vector<RegionBand> rows;
+  rows.reserve(size_t(h));
+  for (int i = 0; i < h; ++i) {
+    int inset = 0;  // columns cut off on each side, the same both sides
+    bool any = true;
+    if (ow > 0 && oh > 0) {
+      const int cornerRow = i < oh / 2 ? i : (i >= h - oh / 2 ? oh - (h - i) : -1);
+      if (cornerRow >= 0) {
+        const ColumnSpan s = OvalRow(ow, oh, cornerRow);
+        any = s.first < s.second;
+        inset = s.first;
+      }
+    }
+    if (any) rows.push_back({r.top + i, r.top + i + 1, {{r.left + inset, r.right - inset}}});
   }
+  return rows;
 }
 
-void SetFillPixPat(PixPatHandle pp) {
-  if (GrafPtr port = CurrentPort(); port && pp) port->fillPixPat = pp;
+// Angles of an arc as a start in [0, 360) and an extent in [0, 360]; an
+// extent of 360 is the whole oval.
+std::pair<int, int> NormalArc(int start, int extent) {
+  if (extent < 0) {
+    start += extent;
+    extent = -extent;
+  }
+  extent = std::min(extent, 360);
+  start %= 360;
+  if (start < 0) start += 360;
+  return {start, extent};
 }
+
+// Keeps the pixels of `in` whose centre angle from r's centre lies in the
+// wedge. The angle is taken in the rectangle's own proportions (offsets
+// scaled by the other side), so the wedge of 0 to 45 ends at the corner.
+void KeepWedge(RgnHandle in, const Rect& r, int start, int extent, RgnHandle out) {
+  auto [from, size] = NormalArc(start, extent);
+  if (size >= 360) {
+    CopyRgn(in, out);
+    return;
+  }
+  const int w = Width(r), h = Height(r);
+  std::vector<RegionBand> rows;
+  for (const RegionBand& band : platform::RegionBands(in))
+    for (int y = band.top; y < band.bottom; ++y) {
+      RegionBand row{y, y + 1, {}};
+      const double v = double(2 * (y - r.top) + 1 - h) * w;
+      for (const auto& span : band.spans)
+        for (int x = span.first; x < span.second; ++x) {
+          const double u = double(2 * (x - r.left) + 1 - w) * h;
+          bool inside = u == 0 && v == 0;
+          if (!inside) {
+            double angle = std::atan2(u, -v) * 180.0 / M_PI;
+            if (angle < 0) angle += 360.0;
+            double offset = angle - from;
+            if (offset < 0) offset += 360.0;
+            inside = offset < size;
+          }
+          if (!inside) continue;
+          if (!row.spans.empty() && row.spans.back().second == x)
+            row.spans.back().second = x + 1;
+          else
+            row.spans.emplace_back(x, x + 1);
+        }
+      rows.push_back(std::move(row));
+    }
+  platform::SetRegionBands(out, std::move(rows));
+}
+
+Shape Inset(Shape shape, Point pen) {
+  shape.rect.left = SInt16(shape.rect.left + pen.h);
+  shape.rect.right = SInt16(shape.rect.right - pen.h);
+  shape.rect.top = SInt16(shape.rect.top + pen.v);
+  shape.rect.bottom = SInt16(shape.rect.bottom - pen.v);
+  shape.ovalWidth = SInt16(std::max(0, shape.ovalWidth - 2 * pen.h));
+  shape.ovalHeight = SInt16(std::max(0, shape.ovalHeight - 2 * pen.v));
+  return shape;
+}
+
+SInt64 FloorDiv(SInt64 n, SInt64 d) { return n / d - ((n % d != 0) && ((n < 0) != (d < 0))); }
 
 }  // namespace
 
-void StdRect(GrafVerb verb, const Rect* r) {
-  GrafPtr port = CurrentPort();
-  if (!port || !r) return;
-  platform::draw::RecordDraw(platform::sim::DrawKind::kRect, verb, r);
-  if (EmptyRect(r)) return;
-  RgnHandle rgn = NewRgn();
-  if (!rgn) return;
-  if (verb == kQDGrafVerbFrame) {
-    if (port->pen.pnSize.h > 0 && port->pen.pnSize.v > 0)
-      RectFrameRegion(*r, port->pen.pnSize, rgn);
-  } else {
-    RectRgn(rgn, r);
-  }
-  PaintVerbRegion(verb, rgn);
-  DisposeRgn(rgn);
-}
+namespace platform::draw {
 
-void StdRRect(GrafVerb verb, const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight) {
-  if (platform::sim::DrawOperation* op =
-          platform::draw::RecordDraw(platform::sim::DrawKind::kRoundRect, verb, r)) {
-    op->ovalWidth = ovalWidth;
-    op->ovalHeight = ovalHeight;
-  }
-}
-
-void StdOval(GrafVerb verb, const Rect* r) {
-  platform::draw::RecordDraw(platform::sim::DrawKind::kOval, verb, r);
-}
-
-void StdArc(GrafVerb verb, const Rect* r, SInt16 startAngle, SInt16 arcAngle) {
-  if (platform::sim::DrawOperation* op =
-          platform::draw::RecordDraw(platform::sim::DrawKind::kArc, verb, r)) {
-    op->startAngle = startAngle;
-    op->arcAngle = arcAngle;
+void ShapeArea(const Shape& shape, RgnHandle out) {
+  const Rect& r = shape.rect;
+  SetEmptyRgn(out);
+  if (EmptyRect(&r)) return;
+  const int w = Width(r), h = Height(r);
+  switch (shape.kind) {
+    case ShapeKind::kRect: RectRgn(out, &r); return;
+    case ShapeKind::kRoundRect:
+      SetRegionBands(out, RoundRectRows(r, std::clamp(int(shape.ovalWidth), 0, w),
+                                        std::clamp(int(shape.ovalHeight), 0, h)));
+      return;
+    case ShapeKind::kOval: SetRegionBands(out, RoundRectRows(r, w, h)); return;
+    case ShapeKind::kArc: {
+      if (shape.arcAngle == 0) return;
+      RgnHandle oval = NewRgn();
+      if (!oval) return;
+      SetRegionBands(oval, RoundRectRows(r, w, h));
+      KeepWedge(oval, r, shape.startAngle, shape.arcAngle, out);
+      DisposeRgn(oval);
+      return;
+    }
   }
 }
 
-void StdPoly(GrafVerb verb, PolyHandle poly) {
-  if (!poly || !*poly) return;
-  platform::draw::RecordDraw(platform::sim::DrawKind::kPoly, verb, &(**poly).polyBBox);
-}
-
-void StdRgn(GrafVerb verb, RgnHandle rgn) {
-  GrafPtr port = CurrentPort();
-  if (!port || !rgn) return;
-  Rect bounds;
-  GetRegionBounds(rgn, &bounds);
-  platform::draw::RecordDraw(platform::sim::DrawKind::kRgn, verb, &bounds);
-  if (verb != kQDGrafVerbFrame) {
-    PaintVerbRegion(verb, rgn);
-    return;
+void ShapeFrame(const Shape& shape, Point penSize, RgnHandle out) {
+  SetEmptyRgn(out);
+  if (penSize.h <= 0 || penSize.v <= 0 || EmptyRect(&shape.rect)) return;
+  Shape outline = shape;
+  if (shape.kind == ShapeKind::kArc) {
+    if (shape.arcAngle == 0) return;
+    outline.kind = ShapeKind::kOval;
   }
-  if (port->pen.pnSize.h <= 0 || port->pen.pnSize.v <= 0) return;
-  RgnHandle outline = NewRgn();
-  if (!outline) return;
-  CopyRgn(rgn, outline);
-  InsetRgn(outline, port->pen.pnSize.h, port->pen.pnSize.v);
-  DiffRgn(rgn, outline, outline);
-  PaintVerbRegion(verb, outline);
-  DisposeRgn(outline);
-}
-
-void StdLine(Point newPt) {
-  GrafPtr port = CurrentPort();
-  if (!port) return;
-  if (platform::sim::DrawOperation* op =
-          platform::draw::RecordDraw(platform::sim::DrawKind::kLine, kQDGrafVerbFrame, nullptr))
-    op->to = newPt;
-}
-
-void LineTo(SInt16 h, SInt16 v) {
-  GrafPtr port = CurrentPort();
-  if (!port) return;
-  CurrentProcs().lineProc(Point{v, h});
-  if (GrafPtr after = CurrentPort()) after->pen.pnLoc = Point{v, h};
-}
-
-void Line(SInt16 dh, SInt16 dv) {
-  GrafPtr port = CurrentPort();
-  if (!port) return;
-  LineTo(SInt16(port->pen.pnLoc.h + dh), SInt16(port->pen.pnLoc.v + dv));
-}
-
-#define Q7_RECT_VERBS(Name, Verb)                             \
-  void Name(const Rect* r) {                                  \
-    if (CurrentPort() && r) CurrentProcs().rectProc(Verb, r); \
+  RgnHandle inner = NewRgn();
+  if (!inner) return;
+  ShapeArea(outline, out);
+  ShapeArea(Inset(outline, penSize), inner);
+  DiffRgn(out, inner, out);
+  if (shape.kind == ShapeKind::kArc) {
+    CopyRgn(out, inner);
+    KeepWedge(inner, shape.rect, shape.startAngle, shape.arcAngle, out);
   }
-Q7_RECT_VERBS(FrameRect, kQDGrafVerbFrame)
-Q7_RECT_VERBS(PaintRect, kQDGrafVerbPaint)
-Q7_RECT_VERBS(EraseRect, kQDGrafVerbErase)
-Q7_RECT_VERBS(InvertRect, kQDGrafVerbInvert)
-#undef Q7_RECT_VERBS
-
-void FillRect(const Rect* r, const Pattern* pat) {
-  if (!CurrentPort() || !r || !pat) return;
-  SetFillPattern(pat);
-  CurrentProcs().rectProc(kQDGrafVerbFill, r);
+  DisposeRgn(inner);
 }
 
-void FillCRect(const Rect* r, PixPatHandle pp) {
-  if (!CurrentPort() || !r || !pp) return;
-  SetFillPixPat(pp);
-  CurrentProcs().rectProc(kQDGrafVerbFill, r);
-}
-
-#define Q7_RRECT_VERBS(Name, Verb)                                     \
-  void Name(const Rect* r, SInt16 ow, SInt16 oh) {                     \
-    if (CurrentPort() && r) CurrentProcs().rRectProc(Verb, r, ow, oh); \
+void LineArea(Point from, Point to, Point penSize, RgnHandle out) {
+  SetEmptyRgn(out);
+  if (penSize.h <= 0 || penSize.v <= 0) return;
+  std::map<int, std::vector<std::pair<int, int>>> rows;
+  // Bresenham's walk over the major axis, so every point of the path is
+  // one step from the last.
+  int x = from.h, y = from.v;
+  const int dx = std::abs(int(to.h) - x), dy = -std::abs(int(to.v) - y);
+  const int sx = from.h < to.h ? 1 : -1, sy = from.v < to.v ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    for (int row = y; row < y + penSize.v; ++row) rows[row].emplace_back(x, x + penSize.h);
+    if (x == to.h && y == to.v) break;
+    const int twice = 2 * err;
+    if (twice >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (twice <= dx) {
+      err += dx;
+      y += sy;
+    }
   }
-Q7_RRECT_VERBS(FrameRoundRect, kQDGrafVerbFrame)
-Q7_RRECT_VERBS(PaintRoundRect, kQDGrafVerbPaint)
-Q7_RRECT_VERBS(EraseRoundRect, kQDGrafVerbErase)
-Q7_RRECT_VERBS(InvertRoundRect, kQDGrafVerbInvert)
-#undef Q7_RRECT_VERBS
-
-void FillRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight, const Pattern* pat) {
-  if (!CurrentPort() || !r || !pat) return;
-  SetFillPattern(pat);
-  CurrentProcs().rRectProc(kQDGrafVerbFill, r, ovalWidth, ovalHeight);
+  std::vector<RegionBand> bands;
+  bands.reserve(rows.size());
+  for (auto& [row, spans] : rows) bands.push_back({row, row + 1, std::move(spans)});
+  SetRegionBands(out, std::move(bands));
 }
 
-void FillCRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight, PixPatHandle pp) {
-  if (!CurrentPort() || !r || !pp) return;
-  SetFillPixPat(pp);
-  CurrentProcs().rRectProc(kQDGrafVerbFill, r, ovalWidth, ovalHeight);
-}
-
-#define Q7_OVAL_VERBS(Name, Verb)                             \
-  void Name(const Rect* r) {                                  \
-    if (CurrentPort() && r) CurrentProcs().ovalProc(Verb, r); \
-  }
-Q7_OVAL_VERBS(FrameOval, kQDGrafVerbFrame)
-Q7_OVAL_VERBS(PaintOval, kQDGrafVerbPaint)
-Q7_OVAL_VERBS(EraseOval, kQDGrafVerbErase)
-Q7_OVAL_VERBS(InvertOval, kQDGrafVerbInvert)
-#undef Q7_OVAL_VERBS
-
-void FillOval(const Rect* r, const Pattern* pat) {
-  if (!CurrentPort() || !r || !pat) return;
-  SetFillPattern(pat);
-  CurrentProcs().ovalProc(kQDGrafVerbFill, r);
-}
-
-void FillCOval(const Rect* r, PixPatHandle pp) {
-  if (!CurrentPort() || !r || !pp) return;
-  SetFillPixPat(pp);
-  CurrentProcs().ovalProc(kQDGrafVerbFill, r);
-}
-
-#define Q7_ARC_VERBS(Name, Verb)                                                   \
-  void Name(const Rect* r, SInt16 startAngle, SInt16 arcAngle) {                   \
-    if (CurrentPort() && r) CurrentProcs().arcProc(Verb, r, startAngle, arcAngle); \
-  }
-Q7_ARC_VERBS(FrameArc, kQDGrafVerbFrame)
-Q7_ARC_VERBS(PaintArc, kQDGrafVerbPaint)
-Q7_ARC_VERBS(EraseArc, kQDGrafVerbErase)
-Q7_ARC_VERBS(InvertArc, kQDGrafVerbInvert)
-#undef Q7_ARC_VERBS
-
-void FillArc(const Rect* r, SInt16 startAngle, SInt16 arcAngle, const Pattern* pat) {
-  if (!CurrentPort() || !r || !pat) return;
-  SetFillPattern(pat);
-  CurrentProcs().arcProc(kQDGrafVerbFill, r, startAngle, arcAngle);
-}
-
-void FillCArc(const Rect* r, SInt16 startAngle, SInt16 arcAngle, PixPatHandle pp) {
-  if (!CurrentPort() || !r || !pp) return;
-  SetFillPixPat(pp);
-  CurrentProcs().arcProc(kQDGrafVerbFill, r, startAngle, arcAngle);
-}
-
-#define Q7_POLY_VERBS(Name, Verb)                                   \
-  void Name(PolyHandle poly) {                                      \
-    if (CurrentPort() && poly) CurrentProcs().polyProc(Verb, poly); \
-  }
-Q7_POLY_VERBS(FramePoly, kQDGrafVerbFrame)
-Q7_POLY_VERBS(PaintPoly, kQDGrafVerbPaint)
-Q7_POLY_VERBS(ErasePoly, kQDGrafVerbErase)
-Q7_POLY_VERBS(InvertPoly, kQDGrafVerbInvert)
-#undef Q7_POLY_VERBS
-
-void FillPoly(PolyHandle poly, const Pattern* pat) {
-  if (!CurrentPort() || !poly || !pat) return;
-  SetFillPattern(pat);
-  CurrentProcs().polyProc(kQDGrafVerbFill, poly);
-}
-
-void FillCPoly(PolyHandle poly, PixPatHandle pp) {
-  if (!CurrentPort() || !poly || !pp) return;
-  SetFillPixPat(pp);
-  CurrentProcs().polyProc(kQDGrafVerbFill, poly);
-}
-
-#define Q7_RGN_VERBS(Name, Verb)                                 \
-  void Name(RgnHandle rgn) {                                     \
-    if (CurrentPort() && rgn) CurrentProcs().rgnProc(Verb, rgn); \
-  }
-Q7_RGN_VERBS(FrameRgn, kQDGrafVerbFrame)
-Q7_RGN_VERBS(PaintRgn, kQDGrafVerbPaint)
-Q7_RGN_VERBS(EraseRgn, kQDGrafVerbErase)
-Q7_RGN_VERBS(InvertRgn, kQDGrafVerbInvert)
-#undef Q7_RGN_VERBS
-
-void FillRgn(RgnHandle rgn, const Pattern* pat) {
-  if (!CurrentPort() || !rgn || !pat) return;
-  SetFillPattern(pat);
-  CurrentProcs().rgnProc(kQDGrafVerbFill, rgn);
-}
-
-void FillCRgn(RgnHandle rgn, PixPatHandle pp) {
-  if (!CurrentPort() || !rgn || !pp) return;
-  SetFillPixPat(pp);
-  CurrentProcs().rgnProc(kQDGrafVerbFill, rgn);
-}
-
-// Polygons and region recording come with the shapes' geometry.
-PolyHandle OpenPoly() { return nullptr; }
-void ClosePoly() {}
-void KillPoly(PolyHandle poly) {
-  if (poly) DisposeHandle(reinterpret_cast<Handle>(poly));
-}
-void OffsetPoly(PolyHandle poly, SInt16 dh, SInt16 dv) {
-  if (!poly || !*poly) return;
-  MacPolygon& p = **poly;
-  OffsetRect(&p.polyBBox, dh, dv);
-  const int count = (p.polySize - 10) / 4;
-  for (int i = 0; i < count; ++i) {
-    p.polyPoints[i].h = SInt16(p.polyPoints[i].h + dh);
-    p.polyPoints[i].v = SInt16(p.polyPoints[i].v + dv);
+void EdgeCrossings::AddEdge(Point from, Point to) {
+  const SInt64 x0 = from.h, y0 = from.v;
+  const SInt64 dx = SInt64(to.h) - x0, dy = SInt64(to.v) - y0;
+  if (dy == 0) return;
+  // Row y's centre line y + 1/2 meets the edge at x0 + (y + 1/2 - y0) dx / dy;
+  // the pixels whose centres lie right of that start at the ceiling of
+  // that x less 1/2.
+  const SInt64 lo = std::min(y0, y0 + dy), hi = std::max(y0, y0 + dy);
+  for (SInt64 y = lo; y < hi; ++y) {
+    SInt64 num = 2 * x0 * dy + (2 * (y - y0) + 1) * dx - dy;
+    SInt64 den = 2 * dy;
+    if (den < 0) {
+      num = -num;
+      den = -den;
+    }
+    rows_[int(y)].push_back(int(-FloorDiv(-num, den)));
   }
 }
-void OpenRgn() {}
-void CloseRgn(RgnHandle dstRgn) {
-  if (dstRgn) SetEmptyRgn(dstRgn);
-}
-OSErr BitMapToRegion(RgnHandle region, const BitMap*) {
-  if (region) SetEmptyRgn(region);
-  return noErr;
+
+void EdgeCrossings::AddClosedPath(const std::vector<Point>& points) {
+  for (size_t i = 0; i < points.size(); ++i) AddEdge(points[i], points[(i + 1) % points.size()]);
 }
 
-void ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle updateRgn) {
-  if (updateRgn) SetEmptyRgn(updateRgn);
-  if (!CurrentPort() || !r || EmptyRect(r)) return;
-  if (platform::sim::DrawOperation* op =
-          platform::draw::RecordDraw(platform::sim::DrawKind::kScrollRect, kQDGrafVerbPaint, r)) {
-    op->scrollH = dh;
-    op->scrollV = dv;
+void EdgeCrossings::ToRegion(RgnHandle out) const {
+  std::vector<RegionBand> bands;
+  bands.reserve(rows_.size());
+  for (const auto& [y, crossings] : rows_) {
+    std::vector<int> xs = crossings;
+    std::sort(xs.begin(), xs.end());
+    RegionBand band{y, y + 1, {}};
+    for (size_t i = 0; i + 1 < xs.size(); i += 2)
+      if (xs[i] < xs[i + 1]) band.spans.emplace_back(xs[i], xs[i + 1]);
+    bands.push_back(std::move(band));
   }
-  if (!updateRgn) return;
-  // Uncovered: the rectangle less its contents' new place inside it.
-  Rect moved = *r;
-  OffsetRect(&moved, dh, dv);
-  RgnHandle kept = NewRgn();
-  if (!kept) return;
-  Rect inside;
-  if (SectRect(&moved, r, &inside)) RectRgn(kept, &inside);
-  RectRgn(updateRgn, r);
-  DiffRgn(updateRgn, kept, updateRgn);
-  DisposeRgn(kept);
+  SetRegionBands(out, std::move(bands));
 }
+
+void EdgeCrossings::ToHalfLines(RgnHandle out) const {
+  std::vector<RegionBand> bands;
+  bands.reserve(rows_.size());
+  for (const auto& [y, crossings] : rows_) {
+    std::vector<int> xs = crossings;
+    std::sort(xs.begin(), xs.end());
+    // Several half-lines on one row XOR to the spans between pairs of them
+    // and, for an odd count, one more to the edge.
+    RegionBand band{y, y + 1, {}};
+    for (size_t i = 0; i < xs.size(); i += 2)
+      band.spans.emplace_back(xs[i], i + 1 < xs.size() ? xs[i + 1] : 32767);
+    bands.push_back(std::move(band));
+  }
+  SetRegionBands(out, std::move(bands));
+}
+
+}  // namespace platform::draw

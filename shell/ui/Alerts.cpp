@@ -111,17 +111,18 @@ void ShowStackOverflowAlert() {
   if (CurrentAlertDebuggerHooks().dismissDebugWindow)
     CurrentAlertDebuggerHooks().dismissDebugWindow();
   if (DialogRef dialog = NewCenteredDialog(kStackOverflowDialogID, nullptr, WindowRef(-1))) {
-    static UserItemUPP outline = nullptr;
+    // The program-wide procedure once start-up has made it; else one of
+    // this call's own, kept for the next.
+    static UserItemUPP ownOutline = nullptr;
+    UserItemUPP outline = CurrentDialogDrawingProcs().defaultButtonOutline;
+    if (!outline) outline = GetCachedUserItemUPP(DrawDefaultButtonOutline, &ownOutline);
     for (DialogItemIndex i = 1; i <= CountDITL(dialog); ++i) {
       DialogItemType type = 0;
       Handle h = nullptr;
       Rect box;
       GetDialogItem(dialog, i, &type, &h, &box);
       if ((type & ~kItemDisableBit) == kUserDialogItem)
-        SetDialogItem(
-            dialog, i, type,
-            reinterpret_cast<Handle>(GetCachedUserItemUPP(DrawDefaultButtonOutline, &outline)),
-            &box);
+        SetDialogItem(dialog, i, type, reinterpret_cast<Handle>(outline), &box);
     }
     // The Responder's policy takes the default item, 1, so this ends.
     DialogItemIndex hit = 0;
@@ -218,6 +219,45 @@ UserItemUPP GetCachedUserItemUPP(UserItemProcPtr proc, UserItemUPP* cache) {
   if (!cache) return NewUserItemUPP(proc);
   if (!*cache) *cache = NewUserItemUPP(proc);
   return *cache;
+}
+
+void DrawGraySeparator(DialogRef dialog, DialogItemIndex item) {
+  CGrafPtr port = GetDialogPort(dialog);
+  if (!port) return;
+  DialogItemType type = 0;
+  Handle h = nullptr;
+  Rect box;
+  GetDialogItem(dialog, item, &type, &h, &box);
+  GrafPtr savedPort = nullptr;
+  GetPort(&savedPort);
+  SetPort(port);
+  PenState savedPen;
+  GetPenState(&savedPen);
+  PenNormal();
+  Pattern gray;
+  PenPat(GetQDGlobalsGray(&gray));
+  PaintRect(&box);
+  SetPenState(&savedPen);
+  SetPort(savedPort);
+}
+
+namespace {
+DialogDrawingProcs gDialogDrawingProcs;
+}  // namespace
+
+const DialogDrawingProcs& CurrentDialogDrawingProcs() { return gDialogDrawingProcs; }
+
+void InstallDialogDrawingProcs() {
+  if (!gDialogDrawingProcs.defaultButtonOutline)
+    gDialogDrawingProcs.defaultButtonOutline = NewUserItemUPP(DrawDefaultButtonOutline);
+  if (!gDialogDrawingProcs.graySeparator)
+    gDialogDrawingProcs.graySeparator = NewUserItemUPP(DrawGraySeparator);
+}
+
+void RemoveDialogDrawingProcs() {
+  DisposeUserItemUPP(gDialogDrawingProcs.defaultButtonOutline);
+  DisposeUserItemUPP(gDialogDrawingProcs.graySeparator);
+  gDialogDrawingProcs = DialogDrawingProcs{};
 }
 
 }  // namespace shell

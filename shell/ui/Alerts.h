@@ -83,4 +83,22 @@ void DrawDefaultButtonOutline(DialogRef dialog, DialogItemIndex item);
 // returned from there afterwards.
 UserItemUPP GetCachedUserItemUPP(UserItemProcPtr proc, UserItemUPP* cache);
 
+// A user item's drawing procedure: paints the item's rectangle with the
+// grey pattern (a separator line of classic dialogs). Port and pen are left
+// as they were.
+void DrawGraySeparator(DialogRef dialog, DialogItemIndex item);
+
+// The two user-item procedures of classic dialogs, made once at start-up
+// (InstallDialogDrawingProcs) and kept for the program's life: the default
+// button's outline and the grey separator. Null before.
+struct DialogDrawingProcs {
+  UserItemUPP defaultButtonOutline = nullptr;
+  UserItemUPP graySeparator = nullptr;
+};
+const DialogDrawingProcs& CurrentDialogDrawingProcs();
+// Makes both procedures; calling it again keeps those made.
+void InstallDialogDrawingProcs();
+// Disposes of both (tests).
+void RemoveDialogDrawingProcs();
+
 }  // namespace shell

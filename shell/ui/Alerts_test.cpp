@@ -11,6 +11,7 @@
 #include "framework/system/HandleUtilities.h"
 #include "platform/Log.h"
 #include "platform/ResponderTestSupport.h"
+#include "platform/draw/PortImages.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/DialogTestSupport.h"
 #include "shell/ApplicationGlobals.h"
@@ -273,6 +274,68 @@ TEST_F(CenteredDialogTest, DefaultButtonOutlineFramesItemOneInTheDialogsPort) {
   EXPECT_EQ(wide.left, -32768);  // the dialog port's own clip is restored too
   DisposeRgn(before);
   DisposeRgn(after);
+}
+
+// The two procedures start-up makes for classic dialogs, drawn through the
+// dialog's own items: the outline's black 3-pixel ring around item 1 and
+// the separator's grey pattern fill exactly in their items' rectangles.
+TEST_F(CenteredDialogTest, TheProgramWideUserItemsDrawTheOutlineAndTheGreySeparator) {
+  InstallDialogDrawingProcs();
+  const DialogDrawingProcs made = CurrentDialogDrawingProcs();
+  ASSERT_NE(made.defaultButtonOutline, nullptr);
+  ASSERT_NE(made.graySeparator, nullptr);
+  InstallDialogDrawingProcs();
+  EXPECT_EQ(CurrentDialogDrawingProcs().defaultButtonOutline, made.defaultButtonOutline)
+      << "made once, kept program-wide";
+  platform::test::ScratchResourceFile res;
+  res.Add('DLOG', 310, DlogImage(0, 0, 100, 300, 1, false, 310, ""));
+  res.Add('DITL', 310,
+          DitlImage({{Rect{70, 220, 90, 290}, kButtonDialogItem, "OK"},
+                     {Rect{66, 216, 94, 294}, kUserDialogItem, ""},
+                     {Rect{40, 10, 42, 280}, kUserDialogItem, ""}}));
+  DialogRef d = NewCenteredDialog(310, nullptr, WindowRef(-1));
+  ASSERT_NE(d, nullptr);
+  Rect box;
+  SetDialogItem(d, 2, kUserDialogItem, reinterpret_cast<Handle>(made.defaultButtonOutline),
+                &(box = Rect{66, 216, 94, 294}));
+  SetDialogItem(d, 3, kUserDialogItem, reinterpret_cast<Handle>(made.graySeparator),
+                &(box = Rect{40, 10, 42, 280}));
+  DrawDialog(d);
+  platform::RGBImage pixels;
+  ASSERT_EQ(platform::draw::ReadPortImage(GetDialogPort(d), &pixels), noErr);
+  auto black = [&](SInt32 x, SInt32 y) {
+    const UInt8* p = &pixels.rgb[(size_t(y) * size_t(pixels.width) + size_t(x)) * 3];
+    EXPECT_TRUE(p[0] == p[1] && p[1] == p[2] && (p[0] == 0 || p[0] == 0xFF))
+        << x << "," << y << " is neither black nor white";
+    return p[0] == 0;
+  };
+  struct Spot {
+    const char* what;
+    SInt32 x, y;
+    bool black;
+  } spots[] = {
+      {"outline top", 255, 66, true},
+      {"outline top, third row", 255, 68, true},
+      {"below the outline's rows", 255, 69, false},
+      {"outline bottom", 255, 93, true},
+      {"outline left", 216, 80, true},
+      {"outline right", 293, 80, true},
+      {"outside the outline", 255, 65, false},
+      // The grey pattern, aligned to the port's origin: 0xAA on even rows,
+      // 0x55 on odd ones.
+      {"separator, row 40, x 10", 10, 40, true},
+      {"separator, row 40, x 11", 11, 40, false},
+      {"separator, row 41, x 10", 10, 41, false},
+      {"separator, row 41, x 11", 11, 41, true},
+      {"separator's last pixel", 279, 41, true},
+      {"right of the separator", 281, 41, false},
+      {"above the separator", 12, 39, false},
+      {"below the separator", 12, 42, false},
+  };
+  for (const Spot& s : spots) EXPECT_EQ(black(s.x, s.y), s.black) << s.what;
+  DisposeDialog(d);
+  RemoveDialogDrawingProcs();
+  EXPECT_EQ(CurrentDialogDrawingProcs().graySeparator, nullptr);
 }
 
 // Where the compiled application resources are.

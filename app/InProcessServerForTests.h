@@ -1,0 +1,176 @@
+// Test support: the server's screen seen from inside. q7server's own
+// start-up (app::RunServer, every service it installs) runs in (a fork of)
+// the test's process on the virtual clock, serving a sample that `q7sample --methods`
+// built from a folder of method texts beside the tests. Once the database is
+// open a method runs in a process of its own; when it returns, the server is
+// asked to quit. A scripted Responder (platform/ResponderTestSupport.h) can
+// then answer a question by calling back, say to save the screen with
+// platform::sim::SnapshotScreen while a dialog is up, and answer as the
+// daemon would. Header only: linked into tests alone.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "app/MethodRunner.h"
+#include "app/ResetForTests.h"
+#include "app/SampleWithMethodsForTests.h"
+#include "app/ServerSession.h"
+#include "app/ServerStartup.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/index/jobs/IndexJobs.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/StructureDataPairing.h"
+#include "language/core/MethodLookup.h"
+#include "platform/Log.h"
+#include "platform/Memory.h"
+#include "platform/Responder.h"
+#include "platform/TestTempFolder.h"
+#include "server/clients/NetComponentHost.h"
+#include "server/clients/ResetForTests.h"
+#include "shell/CommandLine.h"
+#include "shell/ProcessCreation.h"
+#include "shell/ProcessEvents.h"
+#include "shell/ServerSettings.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/ui/ResetUiForTests.h"
+
+namespace apptest {
+
+class InProcessServerFixture : public shell::test::SchedulerFixture {
+ protected:
+  void SetUp() override {
+    SchedulerFixture::SetUp();
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    cwd_ = cwd;
+    const char* conf = getenv("Q7SERVER_CONF");
+    savedConf_ = conf ? std::string(1, '=') + conf : std::string();
+    platform::SetLogSink([this](platform::LogLevel, std::string_view line) {
+      log_.append(line);
+      log_ += '\n';
+    });
+  }
+  void TearDown() override {
+    platform::SetLogSink(nullptr);
+    app::CurrentServerSessionHooks().databaseOpened = nullptr;
+    Method() = std::string();
+    if (savedConf_.empty())
+      unsetenv("Q7SERVER_CONF");
+    else
+      setenv("Q7SERVER_CONF", savedConf_.c_str() + 1, 1);
+    // The server changed the working directory to the database's folder.
+    EXPECT_EQ(chdir(cwd_.c_str()), 0);
+    // What the run left for the next test of this program, as the session's
+    // own tests put it back.
+    platform::sim::ResetMemoryHooks();
+    server::RemoveNetworkHost();
+    server::ResetForTests();
+    shell::ResetServerSettingsForTests();
+    YieldHooks().processNumber = nullptr;
+    ClearIndexJobs();
+    StructurePairingServices() = PairingServices{};
+    app::ResetForTests();
+    shell::ResetUiForTests();
+    SchedulerFixture::TearDown();
+    InitPseudoResources();
+    if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
+  }
+
+  // Builds the sample with the methods of app/`testMethods` and serves it
+  // with q7server's start-up; `method` runs once the database is open, then
+  // the server quits. Answers the server's exit code (0 after the quit).
+  //
+  // The server runs in a fork of the test's process: start-up installs
+  // program-wide hooks and settings that no test resets, and the copy keeps
+  // them from the tests that follow. The test's scripted Responder is copied
+  // with it and answers there; its calls' failures, an unexpected question
+  // or one never asked end the copy with 99 (and are printed), and the
+  // test's own script is then emptied. What the calls leave for the test
+  // must go to files.
+  int RunMethodInProcess(const std::string& testMethods, const std::string& method) {
+    EXPECT_TRUE(GenerateFromTestMethods(testMethods, "q7inproc.", &dir_));
+    if (dir_.empty()) return -1;
+    const std::string conf = dir_ + "/q7server.conf";
+    std::ofstream(conf, std::ios::trunc) << "client-server-address = 127.0.0.1\n"
+                                         << "client-server-port = 0\n"
+                                         << "create-data-file = yes\n"
+                                         << "web = off\n";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      platform::SetLogSink(nullptr);
+      setenv("Q7SERVER_CONF", conf.c_str(), 1);
+      Method() = method;
+      app::CurrentServerSessionHooks().databaseOpened = StartMethodProcess;
+      shell::CommandLine commandLine;
+      commandLine.structurePath = dir_ + "/Sample.Q7B";
+      const int code = app::RunServer(commandLine);
+      bool failed = ::testing::Test::HasFailure();
+      for (const std::string& line : platform::sim::TakeUnexpectedQuestions()) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        failed = true;
+      }
+      if (platform::sim::PendingQuestions() != 0) {
+        std::fprintf(stderr, "%zu expected question(s) never asked\n",
+                     platform::sim::PendingQuestions());
+        failed = true;
+      }
+      std::fflush(nullptr);
+      _exit(failed ? 99 : code);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    // The copy answered for the script.
+    if (platform::sim::ResponderScriptActive()) platform::sim::BeginResponderScript();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // The method the next run starts.
+  static std::string& Method() {
+    static std::string method;
+    return method;
+  }
+
+  // Runs the project method of that name in the running process, as a
+  // client's run request would; false when there is no such method.
+  static bool RunProjectMethod(const std::string& name) {
+    Str255 pname;
+    pname[0] = UInt8(std::min<size_t>(name.size(), 255));
+    std::memcpy(pname + 1, name.data(), pname[0]);
+    const language::ProjectMethodListState& list = language::ProjectMethodList();
+    const SInt16 index = language::FindMethodByName(list.table, list.count, pname, true);
+    if (index <= 0) return false;
+    app::_q7MethodRunner runner;
+    runner.kind = index;
+    runner.methodId = 0;
+    runner.Run(nullptr);
+    return true;
+  }
+
+  static void StartMethodProcess() {
+    static const unsigned char kName[] = "\012TestMethod";
+    shell::StartProcess(
+        [] {
+          shell::ClearWaitForStart();
+          if (!RunProjectMethod(Method()))
+            platform::Logf(platform::LogLevel::kError, "no method %s", Method().c_str());
+          if (!app::SessionStopRequested) shell::PostCommandEvent(0, 'QUIT', 0);
+        },
+        1, 0, kName, 0, shell::kBackgroundProcessKind);
+  }
+
+  std::string dir_;
+  std::string log_;
+  std::string cwd_;
+  std::string savedConf_;
+};
+
+}  // namespace apptest

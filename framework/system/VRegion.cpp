@@ -1,0 +1,213 @@
+#include "framework/system/VRegion.h"
+
+#include <algorithm>
+
+namespace {
+
+SInt32 RegionAbs(SInt32 v) { return v < 0 ? -v : v; }
+
+SInt16 Pin(SInt64 v) { return platform::PinCoordinate(v); }
+
+Rect RegionBoundsOf(RgnHandle region) {
+  Rect bounds = {0, 0, 0, 0};
+  if (region) GetRegionBounds(region, &bounds);
+  return bounds;
+}
+
+}  // namespace
+
+VRegion::VRegion() : fRegion(NewRgn()) {}
+
+VRegion::VRegion(RgnHandle region, bool owns) : fRegion(region), fOwnsRegion(owns) {
+  if (fRegion == nullptr) {
+    fRegion = NewRgn();
+    fOwnsRegion = true;
+  }
+  UpdateBounds();
+}
+
+VRegion::VRegion(SInt32 left, SInt32 top, SInt32 width, SInt32 height)
+    : fRegion(NewRgn()), fOriginX(left), fOriginY(top) {
+  if (fRegion) SetRectRgn(fRegion, 0, 0, Pin(width), Pin(height));
+  fLeft = left;
+  fTop = top;
+  fWidth = width;
+  fHeight = height;
+}
+
+VRegion::VRegion(const VRect& rect)
+    : VRegion(rect.GetLeft(), rect.GetTop(), rect.GetWidth(), rect.GetHeight()) {}
+
+VRegion::VRegion(const VRegion& other)
+    : VShape(), fRegion(NewRgn()), fOriginX(other.fOriginX), fOriginY(other.fOriginY) {
+  if (fRegion && other.fRegion) CopyRgn(other.fRegion, fRegion);
+  fLeft = other.fLeft;
+  fTop = other.fTop;
+  fWidth = other.fWidth;
+  fHeight = other.fHeight;
+}
+
+VRegion::~VRegion() { DisposeOwned(); }
+
+void VRegion::DisposeOwned() {
+  if (fOwnsRegion && fRegion) DisposeRgn(fRegion);
+  fRegion = nullptr;
+}
+
+void VRegion::SetPosition(SInt32 left, SInt32 top) {
+  fOriginX += left - fLeft;
+  fOriginY += top - fTop;
+  fLeft = left;
+  fTop = top;
+}
+
+void VRegion::SetSize(SInt32 width, SInt32 height) {
+  if (fRegion) {
+    const Rect from = RegionBoundsOf(fRegion);
+    Rect to;
+    ::SetRect(&to, from.left, from.top, Pin(SInt64(from.left) + width),
+              Pin(SInt64(from.top) + height));
+    MapRgn(fRegion, &from, &to);
+  }
+  UpdateBounds();
+}
+
+bool VRegion::ContainsPoint(const VPoint& point) const {
+  if (!fRegion) return false;
+  const Point p = {Pin(SInt64(point.GetY()) - fOriginY), Pin(SInt64(point.GetX()) - fOriginX)};
+  return PtInRgn(p, fRegion);
+}
+
+bool VRegion::ContainsLocalPoint(const VPoint& point) const {
+  if (!fRegion) return false;
+  const Point p = {Pin(SInt64(point.GetY()) + fTop - fOriginY),
+                   Pin(SInt64(point.GetX()) + fLeft - fOriginX)};
+  return PtInRgn(p, fRegion);
+}
+
+void VRegion::Inset(SInt32 dx, SInt32 dy) {
+  if (fRegion) {
+    const Rect from = RegionBoundsOf(fRegion);
+    Rect to = from;
+    InsetRect(&to, Pin(dx), Pin(dy));
+    MapRgn(fRegion, &from, &to);
+  }
+  UpdateBounds();
+}
+
+bool VRegion::Overlaps(const VRect& rect) const {
+  if (!fRegion) return false;
+  Rect r;
+  ::SetRect(&r, Pin(SInt64(rect.GetLeft()) - fOriginX), Pin(SInt64(rect.GetTop()) - fOriginY),
+            Pin(SInt64(rect.GetLeft()) + rect.GetWidth() - fOriginX),
+            Pin(SInt64(rect.GetTop()) + rect.GetHeight() - fOriginY));
+  return RectInRgn(&r, fRegion);
+}
+
+void VRegion::SetEmpty() {
+  if (fRegion) SetEmptyRgn(fRegion);
+  fOriginX = fOriginY = 0;
+  VShape::SetEmpty();
+}
+
+bool VRegion::IsEmpty() const { return fWidth == 0 && fHeight == 0; }
+
+void VRegion::SetRegion(RgnHandle region, bool adopt) {
+  if (adopt) {
+    if (region != fRegion) DisposeOwned();
+    fRegion = region;
+    fOwnsRegion = true;
+    if (fRegion == nullptr) fRegion = NewRgn();
+  } else if (fRegion && region) {
+    CopyRgn(region, fRegion);
+  }
+  fOriginX = fOriginY = 0;
+  UpdateBounds();
+}
+
+void VRegion::Assign(const VRegion& other) {
+  if (&other == this) return;
+  fOriginX = other.fOriginX;
+  fOriginY = other.fOriginY;
+  if (fRegion && other.fRegion) CopyRgn(other.fRegion, fRegion);
+  UpdateBounds();
+}
+
+void VRegion::SetToRect(const VRect& rect) {
+  fOriginX = rect.GetLeft();
+  fOriginY = rect.GetTop();
+  if (fRegion) SetRectRgn(fRegion, 0, 0, Pin(rect.GetWidth()), Pin(rect.GetHeight()));
+  fLeft = rect.GetLeft();
+  fTop = rect.GetTop();
+  fWidth = rect.GetWidth();
+  fHeight = rect.GetHeight();
+}
+
+void VRegion::SetRect(SInt32 left, SInt32 top, SInt32 width, SInt32 height) {
+  SetToRect(VRect(left, top, width, height));
+}
+
+void VRegion::Combine(const VRegion& other, RegionOperation operation) {
+  if (!fRegion || !other.fRegion) return;
+  // The operand is moved on a copy of its own, so that the other object is
+  // unchanged even where a move would pin coordinates at the 16-bit limits.
+  RgnHandle operand = NewRgn();
+  if (!operand) return;
+  CopyRgn(other.fRegion, operand);
+  const SInt32 largest = std::max(RegionAbs(fOriginX), RegionAbs(fOriginY));
+  if (largest >= RegionAbs(other.fOriginX) && largest >= RegionAbs(other.fOriginY)) {
+    // This origin is the larger: the other's region comes into this frame.
+    OffsetRgn(operand, Pin(SInt64(other.fOriginX) - fOriginX),
+              Pin(SInt64(other.fOriginY) - fOriginY));
+  } else {
+    // The other's origin is the larger: this region goes into its frame.
+    OffsetRgn(fRegion, Pin(SInt64(fOriginX) - other.fOriginX),
+              Pin(SInt64(fOriginY) - other.fOriginY));
+    fOriginX = other.fOriginX;
+    fOriginY = other.fOriginY;
+  }
+  operation(fRegion, operand, fRegion);
+  DisposeRgn(operand);
+  UpdateBounds();
+}
+
+void VRegion::CombineRect(const VRect& rect, RegionOperation operation) {
+  Combine(VRegion(rect), operation);
+}
+
+void VRegion::Union(const VRect& rect) { CombineRect(rect, UnionRgn); }
+void VRegion::Intersect(const VRect& rect) { CombineRect(rect, SectRgn); }
+void VRegion::Subtract(const VRect& rect) { CombineRect(rect, DiffRgn); }
+void VRegion::Subtract(const VRegion& other) { Combine(other, DiffRgn); }
+
+void VRegion::UnionRect(SInt32 left, SInt32 top, SInt32 width, SInt32 height) {
+  Union(VRect(left, top, width, height));
+}
+void VRegion::IntersectRect(SInt32 left, SInt32 top, SInt32 width, SInt32 height) {
+  Intersect(VRect(left, top, width, height));
+}
+void VRegion::SubtractRect(SInt32 left, SInt32 top, SInt32 width, SInt32 height) {
+  Subtract(VRect(left, top, width, height));
+}
+
+RgnHandle VRegion::GetNativeRegion(bool detach) {
+  RgnHandle region = fRegion;
+  if (region) OffsetRgn(region, Pin(fOriginX), Pin(fOriginY));
+  fOriginX = fOriginY = 0;
+  if (detach) {
+    // The caller takes the region whoever owned it; the object goes on with
+    // an empty one of its own.
+    fRegion = NewRgn();
+    fOwnsRegion = true;
+  }
+  UpdateBounds();
+  return region;
+}
+
+void VRegion::UpdateBounds() {
+  const Rect bounds = RegionBoundsOf(fRegion);
+  fLeft = fOriginX + bounds.left;
+  fTop = fOriginY + bounds.top;
+  fWidth = bounds.right - bounds.left;
+  fHeight = bounds.bottom - bounds.top;
+}

@@ -1,0 +1,22 @@
+// The screen as a test sees it: every visible window's pixels at its global
+// place, back to front, over a grey desktop, each framed by one black pixel
+// (the title bars and other decorations come with the appearance theme).
+// Test calls of the headless host; the shipped server never saves pixels.
+#pragma once
+
+#include <string>
+
+#include "platform/MacTypes.h"
+#include "platform/PictFrames.h"
+
+namespace platform::sim {
+
+// The desktop's grey.
+inline constexpr UInt8 kDesktopGrey = 0x80;
+
+// The main screen's image. paramErr when there is no main screen.
+[[nodiscard]] OSErr ScreenImage(RGBImage* image);
+// ScreenImage written as a PNG file at a POSIX path.
+[[nodiscard]] OSErr SnapshotScreen(const std::string& posixPath);
+
+}  // namespace platform::sim

@@ -1,0 +1,82 @@
+#include "platform/ui/ScreenSnapshots.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/TestTempFolder.h"
+#include "platform/draw/Devices.h"
+#include "platform/draw/PngImages.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/ui/Windows.h"
+
+namespace platform::sim {
+namespace {
+
+class ScreenSnapshotsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetMainScreenBounds(Rect{0, 0, 60, 80}); }
+  void TearDown() override { ResetWindows(); }
+  // A visible document window at `bounds` (global), its content painted.
+  WindowRef Painted(Rect bounds, RGBColor color, bool show = true) {
+    WindowRef w = nullptr;
+    EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &w), noErr);
+    if (show) ShowWindow(w);
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortWindowPort(w);
+    RGBForeColor(&color);
+    Rect all;
+    GetWindowPortBounds(w, &all);
+    PaintRect(&all);
+    ForeColor(blackColor);
+    SetPort(saved);
+    return w;
+  }
+};
+
+UInt32 At(const RGBImage& image, SInt32 x, SInt32 y) {
+  const UInt8* p = &image.rgb[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
+  return (UInt32(p[0]) << 16) | (UInt32(p[1]) << 8) | p[2];
+}
+
+// Back to front at their global places, each framed by one black pixel,
+// on grey; a hidden window is not seen, and what passes the screen's edge
+// is cut.
+TEST_F(ScreenSnapshotsTest, WindowsAreCompositedBackToFrontOverTheDesktop) {
+  Painted(Rect{10, 10, 30, 40}, RGBColor{0xFFFF, 0, 0});        // back: red
+  Painted(Rect{20, 30, 40, 60}, RGBColor{0, 0, 0xFFFF});        // front: blue
+  Painted(Rect{45, 5, 55, 15}, RGBColor{0, 0xFFFF, 0}, false);  // hidden: green
+  Painted(Rect{50, 70, 70, 100}, RGBColor{0xFFFF, 0xFFFF, 0});  // past the edge
+  const std::string folder = test::MakeTempFolder("q7screen.");
+  ASSERT_FALSE(folder.empty());
+  ASSERT_EQ(SnapshotScreen(folder + "/screen.png"), noErr);
+  const std::string bytes = test::ReadWholeFile(folder + "/screen.png");
+  RGBImage screen;
+  ASSERT_EQ(draw::DecodePng(reinterpret_cast<const UInt8*>(bytes.data()), SInt64(bytes.size()), 100,
+                            100, &screen),
+            noErr);
+  test::RemoveTempFolder(folder);
+  ASSERT_EQ(screen.width, 80);
+  ASSERT_EQ(screen.height, 60);
+  struct Spot {
+    const char* what;
+    SInt32 x, y;
+    UInt32 rgb;
+  } spots[] = {
+      {"desktop", 0, 0, 0x808080},
+      {"back window", 12, 12, 0xFF0000},
+      {"back window's frame", 9, 15, 0x000000},
+      {"back window's frame corner", 9, 9, 0x000000},
+      {"front window over the back one", 35, 25, 0x0000FF},
+      {"front window's frame over the back one", 29, 25, 0x000000},
+      {"front window's bottom frame", 45, 40, 0x000000},
+      {"hidden window", 10, 50, 0x808080},
+      {"the window past the edge", 75, 55, 0xFFFF00},
+      {"its frame", 69, 55, 0x000000},
+  };
+  for (const Spot& s : spots) EXPECT_EQ(At(screen, s.x, s.y), s.rgb) << s.what;
+}
+
+}  // namespace
+}  // namespace platform::sim
