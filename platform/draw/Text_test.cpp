@@ -6,6 +6,7 @@
 
 #include "platform/Script.h"
 #include "platform/draw/Fonts.h"
+#include "platform/draw/GoldenImages.h"
 #include "platform/draw/LineBreak.h"
 #include "platform/draw/PixelOps.h"
 #include "platform/draw/QuickDraw.h"
@@ -528,6 +529,51 @@ TEST_F(TextDrawTest, FaceGlyphsRestOnTheBaseline) {
       world_ = nullptr;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// One picture of every face and text mode in the test font (no FreeType in
+// it): order, mirroring, clipping, baseline and advance faults all show.
+TEST_F(TextDrawTest, FacesAndModesOfTheTestFontMatchTheGolden) {
+  MakeWorld(160, 150, 0x00FFFFFF, 32);  // white
+  const RGBColor lightBlue{0x9999, 0xCCCC, 0xFFFF};
+  RGBForeColor(&lightBlue);
+  const Rect band{0, 80, 150, 160};  // modes show against a colour too
+  PaintRect(&band);
+  RGBForeColor(&kTextBlack);
+  struct Line {
+    Style face;
+    SInt16 mode;
+    const char* text;
+  } lines[] = {
+      {normal, srcOr, "Plain Q7 (srcOr)"},
+      {bold, srcOr, "Bold 0123"},
+      {italic, srcOr, "Italic AbC"},
+      {underline, srcOr, "Underline g"},
+      {outline, srcOr, "Outline M"},
+      {shadow, srcOr, "Shadow W"},
+      {normal, srcCopy, "srcCopy over all"},
+      {normal, srcXor, "srcXor over all"},
+      {normal, srcBic, "srcBic over all"},
+      {normal, notSrcOr, "notSrcOr all"},
+      {normal, grayishTextOr, "grayish over all"},
+  };
+  SInt16 v = 12;
+  for (const Line& l : lines) {
+    UseFont(kTestFontFamily, 12, l.face, l.mode);
+    MoveTo(4, v);
+    Draw(l.text);
+    v = SInt16(v + 13);
+  }
+  const Rect clipped{140, 0, 150, 50};  // a line cut by the clip at its middle
+  ClipRect(&clipped);
+  UseFont(kTestFontFamily, 9, normal);
+  MoveTo(2, 148);
+  Draw("clipped text");
+  platform::draw::test::ExpectPortMatchesGolden(world_, "text-test-font-faces-and-modes");
 }
 
 }  // namespace
