@@ -14,13 +14,13 @@
 namespace {
 
 // One line drawn: its text and the pen where it started.
-struct Line {
+struct DrawnLine {
   std::string text;
   SInt16 h, v;
-  bool operator==(const Line&) const = default;
+  bool operator==(const DrawnLine&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Line& l) {
+std::ostream& operator<<(std::ostream& os, const DrawnLine& l) {
   return os << "\"" << l.text << "\"@" << l.h << "," << l.v;
 }
 
@@ -43,8 +43,8 @@ class TextBoxesTest : public ::testing::Test {
     platform::sim::ResetMemoryHooks();
     platform::sim::ResetPorts();
   }
-  std::vector<Line> DrawnLines() const {
-    std::vector<Line> lines;
+  std::vector<DrawnLine> DrawnLines() const {
+    std::vector<DrawnLine> lines;
     for (const auto& op : platform::sim::PortDrawLog(world_))
       if (op.kind == platform::sim::DrawKind::kText)
         lines.push_back({op.text, op.pen.pnLoc.h, op.pen.pnLoc.v});
@@ -62,7 +62,7 @@ TEST_F(TextBoxesTest, BoxedTextBreaksJustifiesAndCuts) {
     Rect box;
     SInt16 just;
     SInt16 direction;
-    std::vector<Line> lines;
+    std::vector<DrawnLine> lines;
   } cases[] = {
       {"two words: the blank is skipped, not drawn",
        "abc def",

@@ -72,7 +72,7 @@ std::string MacRomanOf(CFStringRef text) {
   return bytes;
 }
 
-SInt32 WidthOf(const ThemeText& t, const std::string& bytes, size_t from, size_t count) {
+SInt32 ThemeTextWidth(const ThemeText& t, const std::string& bytes, size_t from, size_t count) {
   return platform::TextWidthFor(t.font, t.size, t.face,
                                 reinterpret_cast<const UInt8*>(bytes.data()) + from, SInt32(count));
 }
@@ -145,7 +145,7 @@ OSStatus GetThemeTextDimensions(CFStringRef text, ThemeFontID fontID, ThemeDrawS
     while (visible > 0 &&
            (IsLineEnd(UInt8(bytes[at + visible - 1])) || bytes[at + visible - 1] == ' '))
       --visible;
-    widest = std::max(widest, WidthOf(t, bytes, at, visible));
+    widest = std::max(widest, ThemeTextWidth(t, bytes, at, visible));
     at += size_t(n);
   }
   const SInt32 lineCount = std::max<SInt32>(1, SInt32(lines.size()));
@@ -194,7 +194,7 @@ OSStatus DrawThemeTextBox(CFStringRef text, ThemeFontID fontID, ThemeDrawState, 
     // Trailing blanks take no room in the justification.
     size_t measured = visible;
     while (measured > 0 && bytes[at + measured - 1] == ' ') --measured;
-    const SInt32 width = WidthOf(t, bytes, at, measured);
+    const SInt32 width = ThemeTextWidth(t, bytes, at, measured);
     SInt32 h = box->left;
     if (just == 1)  // centred
       h = box->left + (boxWidth - width) / 2;
@@ -221,7 +221,7 @@ OSStatus TruncateThemeText(CFMutableStringRef text, ThemeFontID fontID, ThemeDra
   if (outTruncated) *outTruncated = false;
   if (!text || !ThemeTextOf(fontID, &t)) return paramErr;
   const std::string bytes = MacRomanOf(text);
-  if (WidthOf(t, bytes, 0, bytes.size()) <= pixelWidthLimit) return noErr;
+  if (ThemeTextWidth(t, bytes, 0, bytes.size()) <= pixelWidthLimit) return noErr;
   const CFIndex n = CFStringGetLength(text);
   std::u16string units(size_t(n), u'\0');
   CFStringGetCharacters(text, CFRange{0, n}, reinterpret_cast<UniChar*>(units.data()));
@@ -235,7 +235,7 @@ OSStatus TruncateThemeText(CFMutableStringRef text, ThemeFontID fontID, ThemeDra
   while (head + tail < bytes.size()) {
     const bool takeHead = truncWhere != truncMiddle || fromHead;
     const size_t index = takeHead ? head : bytes.size() - 1 - tail;
-    const SInt32 w = WidthOf(t, bytes, index, 1);
+    const SInt32 w = ThemeTextWidth(t, bytes, index, 1);
     if (used + w > pixelWidthLimit) break;
     used += w;
     (takeHead ? head : tail)++;
