@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
+#include <unordered_map>
 
 #include "platform/TextEncoding.h"
 #include "platform/draw/Fill.h"
@@ -51,7 +51,9 @@ void DrawTestGlyph(SInt16 size, UInt8 byte, platform::draw::GlyphImage* g) {
 struct GlyphFaces {
   FT_Library library = nullptr;
   std::map<std::string, FT_Face> faces;
-  std::map<std::tuple<std::string, SInt16, UInt8>, platform::draw::GlyphImage> cache;
+  // Keyed by the source (test font or family and boldness), size and byte,
+  // so a hit costs no face lookup.
+  std::unordered_map<UInt64, platform::draw::GlyphImage> cache;
   ~GlyphFaces() {
     for (auto& [path, face] : faces)
       if (face) FT_Done_Face(face);
@@ -129,16 +131,18 @@ namespace platform::draw {
 const GlyphImage& GlyphFor(SInt16 font, SInt16 size, Style face, UInt8 byte) {
   const SInt16 s = GlyphSize(size);
   const bool test = platform::UsesTestFont(font);
-  const std::string key = test ? std::string() : platform::FacePathFor(font, face);
+  const UInt64 key = (test ? UInt64(1) << 40 : UInt64(UInt16(font)) << 24) |
+                     (!test && (face & bold) ? UInt64(1) << 23 : 0) | (UInt64(UInt16(s)) << 8) |
+                     byte;
   auto& cache = Faces().cache;
-  auto it = cache.find({key, s, byte});
+  auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   GlyphImage g;
   if (test)
     DrawTestGlyph(s, byte, &g);
   else
-    RenderFaceGlyph(FaceAt(key), s, byte, &g);
-  return cache.emplace(std::make_tuple(key, s, byte), std::move(g)).first->second;
+    RenderFaceGlyph(FaceAt(platform::FacePathFor(font, face)), s, byte, &g);
+  return cache.emplace(key, std::move(g)).first->second;
 }
 
 void PaintText(GrafPtr port, const UInt8* text, SInt32 count) {
