@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "platform/CFString.h"
+#include "platform/TextUtils.h"
 #include "platform/draw/QuickDraw.h"
 
 using ThemeFontID = UInt16;
 using ThemeDrawState = UInt32;
-using ScriptCode = SInt16;
 using TruncCode = SInt16;
 
 enum : ThemeFontID {
