@@ -198,6 +198,13 @@ void CFStringAppendCharacters(CFMutableStringRef str, const UniChar* chars, CFIn
   if (str && chars) AppendUnits(str, chars, numChars);
 }
 
+void CFStringReplaceAll(CFMutableStringRef str, CFStringRef replacement) {
+  if (!str || !replacement) return;
+  std::u16string copy = replacement->units;  // replacing a string with itself
+  str->units.clear();
+  AppendUnits(str, copy.data(), CFIndex(copy.size()));
+}
+
 void CFStringAppend(CFMutableStringRef str, CFStringRef appended) {
   if (str && appended) {
     std::u16string copy = appended->units;  // appending a string to itself

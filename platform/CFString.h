@@ -60,5 +60,7 @@ Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex bufferSize,
 
 void CFStringAppendCharacters(CFMutableStringRef str, const UniChar* chars, CFIndex numChars);
 void CFStringAppend(CFMutableStringRef str, CFStringRef appended);
+// Replaces the whole text of a mutable string (within its maximum length).
+void CFStringReplaceAll(CFMutableStringRef str, CFStringRef replacement);
 // Rewrites the string in one of the four Unicode normalisation forms.
 void CFStringNormalize(CFMutableStringRef str, CFStringNormalizationForm form);

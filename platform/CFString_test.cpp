@@ -87,4 +87,21 @@ TEST(CFStringTest, MutableAppendsRespectMaxLength) {
   CFRelease(m);
 }
 
+TEST(CFStringTest, ReplaceAllKeepsTheMaximumLengthAndMayReplaceWithItself) {
+  CFMutableStringRef m = CFStringCreateMutable(nullptr, 4);
+  const UniChar abc[] = {'a', 'b', 'c'};
+  CFStringAppendCharacters(m, abc, 3);
+  CFStringRef longer = CFStringCreateWithCString(nullptr, "xyzzy", kCFStringEncodingMacRoman);
+  CFStringReplaceAll(m, longer);
+  EXPECT_EQ(Units(m), u"xyzz");
+  CFStringReplaceAll(m, m);
+  EXPECT_EQ(Units(m), u"xyzz");
+  CFStringRef empty = CFStringCreateWithCString(nullptr, "", kCFStringEncodingMacRoman);
+  CFStringReplaceAll(m, empty);
+  EXPECT_EQ(CFStringGetLength(m), 0);
+  CFRelease(empty);
+  CFRelease(longer);
+  CFRelease(m);
+}
+
 }  // namespace

@@ -111,6 +111,25 @@ SInt16 CharacterByteType(const void* textBuf, SInt16 textOffset, ScriptCode scri
 
 ScriptCode GetSystemScript() { return gSystemScript; }
 
+namespace {
+SInt16 gSysDirection = 0;
+}  // namespace
+
+SInt16 GetSysDirection() { return gSysDirection; }
+
+SInt32 VisibleLength(const void* textPtr, SInt32 textLength) {
+  if (!textPtr || textLength <= 0) return 0;
+  const auto* text = static_cast<const UInt8*>(textPtr);
+  while (textLength > 0 && (text[textLength - 1] == ' ' || text[textLength - 1] == '\t'))
+    --textLength;
+  return textLength;
+}
+
+namespace platform::sim {
+void SetSysDirection(SInt16 direction) { gSysDirection = direction; }
+void ResetSysDirection() { gSysDirection = 0; }
+}  // namespace platform::sim
+
 namespace platform::sim {
 void SetDoubleByteScript(bool on) {
   gSystemScript = on ? ScriptCode(smJapanese) : ScriptCode(smRoman);

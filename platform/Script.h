@@ -30,6 +30,18 @@ SInt16 CharacterByteType(const void* textBuf, SInt16 textOffset, ScriptCode scri
 // The script the system runs in: smRoman unless a double-byte one is set.
 ScriptCode GetSystemScript();
 
+// The system's line direction: 0 left to right (a server's), -1 right to left.
+SInt16 GetSysDirection();
+// Length of the text without its trailing blanks (spaces and tabs).
+SInt32 VisibleLength(const void* textPtr, SInt32 textLength);
+
+namespace platform::sim {
+// Sets the line direction GetSysDirection answers (tests of right-to-left
+// layout); 0 again after ResetSysDirection.
+void SetSysDirection(SInt16 direction);
+void ResetSysDirection();
+}  // namespace platform::sim
+
 // TransliterateText's target: a format in the low byte (ASCII and native
 // are both the Roman set here) and one case modifier, which is required:
 // only case changes are supported.

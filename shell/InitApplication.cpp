@@ -8,6 +8,7 @@
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/LowMemoryHandler.h"
 #include "framework/system/StringLists.h"
+#include "framework/system/TextSettings.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/Gestalt.h"
@@ -210,6 +211,8 @@ void InitApplication() {
   {
     UInt8 script = 0;
     app.doubleByteScript = CopyResourceBytes(kScriptResType, 128, &script, 1) == 1 && script != 0;
+    // The framework's text calls cannot read the shell's globals.
+    TextSettings().doubleByteScriptActive = app.doubleByteScript;
   }
 
   // 11: interface fonts.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/system/LowMemoryHandler.h"
+#include "framework/system/TextSettings.h"
 #include "platform/Resources.h"
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
@@ -89,8 +90,10 @@ TEST_F(InitApplicationTest, SettingsComeFromTheApplicationsResources) {
 TEST_F(InitApplicationTest, MissingResourcesLeaveTheDefaults) {
   OpenApplicationResources({{'INT4', 0, Bytes({0, 7})}});  // short: padded with zeros
   ReadApplicationSettings();
+  TextSettings().doubleByteScriptActive = 1;  // left over: start-up sets it from 'Scrp' 128
   InitApplication();
   const ApplicationGlobals& app = AppGlobals();
+  EXPECT_EQ(TextSettings().doubleByteScriptActive, 0);
   EXPECT_EQ(app.interfaceFonts, (std::array<SInt16, 5>{7, 0, 0, 0, 0}));
   EXPECT_EQ(app.displayFormats, (std::array<SInt16, 10>{}));
   EXPECT_EQ(app.tokenizerSettings[0], 0);

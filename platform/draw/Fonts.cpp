@@ -24,6 +24,22 @@ const std::vector<Family>& FixedFamilies() {
 }
 
 std::vector<Family> gAdded;
+bool gEveryFamilyWithTestFont = false;
+
+constexpr SInt16 kSerifFamily = 20;
+constexpr SInt16 kMonoFamily = 4;
+
+// Classic names kept by forms and style sheets, and the family of their kind.
+struct FamilyAlias {
+  const char* name;
+  SInt16 number;
+};
+constexpr FamilyAlias kFamilyAliases[] = {
+    {"Geneva", kSansFamily},   {"Helvetica", kSansFamily},     {"Chicago", kSansFamily},
+    {"Charcoal", kSansFamily}, {"Lucida Grande", kSansFamily}, {"New York", kSerifFamily},
+    {"Times", kSerifFamily},   {"Palatino", kSerifFamily},     {"Monaco", kMonoFamily},
+    {"Courier", kMonoFamily},
+};
 
 // Position in the walk: the table first, then the added families.
 const Family* FamilyAt(UInt32 index) {
@@ -111,6 +127,12 @@ void GetFNum(ConstStr255Param name, SInt16* familyID) {
       return;
     }
   }
+  for (const FamilyAlias& alias : kFamilyAliases) {
+    if (SameIgnoringCase(alias.name, wanted)) {
+      *familyID = alias.number;
+      return;
+    }
+  }
 }
 
 void GetFontName(SInt16 familyID, Str255 name) {
@@ -138,6 +160,39 @@ void RegisterFontFamily(SInt16 number, const std::string& name, const std::strin
   gAdded.push_back(f);
 }
 
-void ResetFonts() { gAdded.clear(); }
+void ResetFonts() {
+  gAdded.clear();
+  gEveryFamilyWithTestFont = false;
+}
+
+void RegisterTestFont() { RegisterFontFamily(kTestFontFamily, "Q7 Test Font"); }
+
+void DrawEveryFamilyWithTestFont(bool on) { gEveryFamilyWithTestFont = on; }
 
 }  // namespace platform::sim
+
+namespace platform {
+
+bool UsesTestFont(SInt16 family) {
+  if (gEveryFamilyWithTestFont) return true;
+  return family == kTestFontFamily && FindByNumber(kTestFontFamily) != nullptr;
+}
+
+void TestFontMetrics(SInt16 size, SInt16* ascent, SInt16* descent, SInt16* widMax,
+                     SInt16* leading) {
+  const SInt32 s = size > 0 ? size : GetDefFontSize();
+  const SInt32 up = (3 * s + 3) / 4;
+  if (ascent) *ascent = SInt16(up);
+  if (descent) *descent = SInt16(s - up);
+  if (widMax) *widMax = SInt16(std::max<SInt32>(2, s / 2 + 1));
+  if (leading) *leading = 1;
+}
+
+SInt16 TestFontAdvance(SInt16 size, UInt8 byte) {
+  const SInt32 s = size > 0 ? size : GetDefFontSize();
+  if (byte < 0x20) return 0;
+  if (byte == ' ') return SInt16(s / 2);
+  return SInt16(std::max<SInt32>(2, s / 2 + byte % 3 - 1));
+}
+
+}  // namespace platform

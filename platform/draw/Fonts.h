@@ -26,6 +26,11 @@ using ATSFontFamilyRef = UInt32;
 // Family numbers with a meaning of their own.
 enum : SInt16 { systemFont = 0, applicationFont = 1 };
 
+// The built-in test font: a table in code (platform/draw/Glyphs.h draws it),
+// so pictures of text in tests need no FreeType. Listed only after
+// platform::sim::RegisterTestFont; never in a running server.
+inline constexpr SInt16 kTestFontFamily = 32000;
+
 enum : OSStatus {
   kFMIterationCompleted = -980,
   kFMInvalidFontFamilyErr = -981,
@@ -56,6 +61,11 @@ ATSFontFamilyRef ATSFontFamilyFindFromQuickDrawName(ConstStr255Param name);
 bool ATSFontFamilyGetName(ATSFontFamilyRef family, std::string* name);
 
 // The family number of a name, ignoring case; 0 when no family has it.
+// The classic family names answer the bundled family of their kind (not
+// walked by the iterator), so forms and style sheets that name them keep
+// their kind of face: "Geneva", "Helvetica", "Chicago", "Charcoal" and
+// "Lucida Grande" the sans family, "New York", "Times" and "Palatino" the
+// serif family, "Monaco" and "Courier" the mono family.
 void GetFNum(ConstStr255Param name, SInt16* familyID);
 // The name of a family number (0 and 1 name the system and application
 // fonts); empty when no family has the number.
@@ -70,6 +80,22 @@ namespace platform::sim {
 // number). typeSystemName empty: the type system names it as the table does.
 void RegisterFontFamily(SInt16 number, const std::string& name,
                         const std::string& typeSystemName = std::string());
-// Back to the fixed table alone.
+// Back to the fixed table alone (and the test font off everywhere).
 void ResetFonts();
+// Adds the test font, family kTestFontFamily "Q7 Test Font".
+void RegisterTestFont();
+// On: every family (the system and application fonts included) measures
+// and draws with the test font, so pictures of whole windows need no
+// FreeType either.
+void DrawEveryFamilyWithTestFont(bool on);
 }  // namespace platform::sim
+
+namespace platform {
+// Whether text in this family measures and draws with the test font.
+bool UsesTestFont(SInt16 family);
+// The test font's table at a size (0: the default 12). Ascent is
+// ceil(3s/4), descent s - ascent, leading 1. Control bytes (below 32) have
+// no advance, the space s/2, every other byte s/2 + (b mod 3) - 1, at least 2.
+void TestFontMetrics(SInt16 size, SInt16* ascent, SInt16* descent, SInt16* widMax, SInt16* leading);
+SInt16 TestFontAdvance(SInt16 size, UInt8 byte);
+}  // namespace platform

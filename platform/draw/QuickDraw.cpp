@@ -5,6 +5,7 @@
 
 #include "platform/Events.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/draw/Glyphs.h"
 #include "platform/draw/PortState.h"
 #include "platform/draw/TextMetrics.h"
 
@@ -117,6 +118,7 @@ void StdText(SInt16 byteCount, const void* textBuf, Point, Point) {
     op->text.assign(static_cast<const char*>(textBuf), size_t(byteCount));
     op->textState = {port->txFont, port->txSize, port->txFace, port->txMode};
   }
+  platform::draw::PaintText(port, static_cast<const UInt8*>(textBuf), byteCount);
 }
 
 SInt16 StdTxMeas(SInt16 byteCount, const void* textAddr, Point* numer, Point* denom,
@@ -344,12 +346,35 @@ void SetClip(RgnHandle rgn) {
 }
 
 void DrawText(const void* textBuf, SInt16 firstByte, SInt16 byteCount) {
-  if (!gCurrent || !textBuf || byteCount < 1) return;
+  if (!gCurrent || !textBuf || firstByte < 0 || byteCount < 1) return;
   const auto* start = static_cast<const UInt8*>(textBuf) + firstByte;
   // Measured before the bottleneck runs: a custom one may change the port.
   const SInt16 width = TextWidth(start, 0, byteCount);
   platform::draw::CurrentProcs().textProc(byteCount, start, Point{1, 1}, Point{1, 1});
   if (gCurrent) gCurrent->pen.pnLoc.h = SInt16(gCurrent->pen.pnLoc.h + width);
+}
+
+void DrawChar(SInt16 ch) {
+  const UInt8 byte = UInt8(ch);
+  DrawText(&byte, 0, 1);
+}
+
+void DrawString(ConstStr255Param s) {
+  if (s) DrawText(s, 1, s[0]);
+}
+
+void MeasureText(SInt16 count, const void* textAddr, SInt16* charLocs) {
+  if (!charLocs) return;
+  charLocs[0] = 0;
+  if (!textAddr || count < 1) return;
+  // Each boundary is the width of the bytes before it, so the last is
+  // TextWidth of the whole run (widths are sums of per-byte advances).
+  const auto* text = static_cast<const UInt8*>(textAddr);
+  SInt32 at = 0;
+  for (SInt16 i = 0; i < count; ++i) {
+    at += TextWidth(text, i, 1);
+    charLocs[i + 1] = SInt16(std::min<SInt32>(at, 32767));
+  }
 }
 
 namespace platform {

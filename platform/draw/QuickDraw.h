@@ -283,6 +283,13 @@ void FillCPoly(PolyHandle poly, PixPatHandle pp);
 // text's width as platform/draw/TextMetrics.h measures it. Nothing for a
 // count below 1.
 void DrawText(const void* textBuf, SInt16 firstByte, SInt16 byteCount);
+// One byte, and a length-prefixed string, the same way.
+void DrawChar(SInt16 ch);
+void DrawString(ConstStr255Param s);
+// The boundary positions of count bytes in the current port's text state:
+// charLocs[0] is 0 and charLocs[i] the width of the first i bytes, so the
+// last is TextWidth of them all; charLocs holds count + 1 entries.
+void MeasureText(SInt16 count, const void* textAddr, SInt16* charLocs);
 
 // Moves what the rectangle holds by dh, dv pixels (what leaves the
 // rectangle is lost; within the clip region) and sets updateRgn (when
@@ -371,7 +378,16 @@ void PicComment(SInt16 kind, SInt16 dataSize, Handle dataHandle);
 // A new port has font 0 (the system font), size 0 (the default size) and a
 // plain face.
 using Style = UInt8;
-enum : Style { normal = 0, bold = 1, italic = 2, underline = 4, outline = 8, shadow = 16 };
+enum : Style {
+  normal = 0,
+  bold = 1,
+  italic = 2,
+  underline = 4,
+  outline = 8,
+  shadow = 16,
+  condense = 32,
+  extend = 64
+};
 void TextFont(SInt16 font);
 void TextSize(SInt16 size);
 void TextFace(Style face);

@@ -106,8 +106,18 @@ PortText CurrentPortText() {
 
 namespace platform {
 
+std::string FacePathFor(SInt16 font, Style face) {
+  if (font == systemFont) font = GetSysFont();
+  if (font == applicationFont) font = GetAppFont();
+  return kDejaVuFolder + FaceFileFor(font, (face & bold) != 0);
+}
+
 void FontMetricsFor(SInt16 font, SInt16 size, Style face, FontInfo* info) {
   if (!info) return;
+  if (UsesTestFont(font)) {
+    TestFontMetrics(size, &info->ascent, &info->descent, &info->widMax, &info->leading);
+    return;
+  }
   const FaceMeasures& m = MeasuresFor(font, face);
   const SInt16 s = EffectiveSize(size);
   info->ascent = SInt16(ScaleCeil(m.ascender, s, m.unitsPerEm));
@@ -119,6 +129,11 @@ void FontMetricsFor(SInt16 font, SInt16 size, Style face, FontInfo* info) {
 
 SInt32 TextWidthFor(SInt16 font, SInt16 size, Style face, const UInt8* text, SInt32 count) {
   if (!text || count <= 0) return 0;
+  if (UsesTestFont(font)) {
+    SInt32 width = 0;
+    for (SInt32 i = 0; i < count; ++i) width += TestFontAdvance(size, text[i]);
+    return width;
+  }
   const FaceMeasures& m = MeasuresFor(font, face);
   const SInt16 s = EffectiveSize(size);
   SInt32 width = 0;

@@ -16,6 +16,8 @@
 // face bits do not change widths.
 #pragma once
 
+#include <string>
+
 #include "platform/MacTypes.h"
 #include "platform/draw/QuickDraw.h"
 
@@ -39,4 +41,6 @@ namespace platform {
 // The same measures for an explicit font, size and face, without a port.
 void FontMetricsFor(SInt16 font, SInt16 size, Style face, FontInfo* info);
 SInt32 TextWidthFor(SInt16 font, SInt16 size, Style face, const UInt8* text, SInt32 count);
+// The path of the bundled face file a font and face draw with.
+std::string FacePathFor(SInt16 font, Style face);
 }  // namespace platform

@@ -1,0 +1,37 @@
+// Glyph images and the painting of text (library-internal: the text
+// bottleneck calls it; callers draw through DrawText and its kin).
+//
+// Two sources behind one path: the bundled DejaVu faces through FreeType,
+// rendered monochrome at a pixel size equal to the point size, and the
+// built-in test font (Fonts.h), drawn from its table. Either way a glyph's
+// image goes at the pen plus its bearings on the baseline, and the pen
+// moves by the byte's measured advance (TextMetrics.h), never by the
+// rasterizer's, so text draws exactly where it is measured.
+#pragma once
+
+#include <vector>
+
+#include "platform/draw/QuickDraw.h"
+
+namespace platform::draw {
+
+// One glyph as a 1-byte-per-pixel mask. Row 0 lies `top` rows above the
+// baseline (row -1 of the baseline's pixel rows), column 0 `left` pixels
+// right of the pen.
+struct GlyphImage {
+  SInt32 left = 0;
+  SInt32 top = 0;
+  SInt32 width = 0;
+  SInt32 height = 0;
+  std::vector<UInt8> ink;
+};
+
+// The plain glyph of a byte in a font, size (0: the default) and face
+// (only the bold bit chooses the image), cached per face, size and byte.
+const GlyphImage& GlyphFor(SInt16 font, SInt16 size, Style face, UInt8 byte);
+
+// Paints count bytes with the port's text state, the pen at the left end of
+// the baseline (local coordinates). The pen is not moved.
+void PaintText(GrafPtr port, const UInt8* text, SInt32 count);
+
+}  // namespace platform::draw
