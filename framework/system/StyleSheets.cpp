@@ -1,0 +1,282 @@
+#include "framework/system/StyleSheets.h"
+
+#include <cstring>
+
+#include "framework/system/ResourceFileOpening.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/TextMetrics.h"
+
+namespace {
+
+struct StyleSheetState {
+  Handle table = nullptr;
+  SInt16 cachedId = -1;
+  SInt32 cachedIndex = -1;
+};
+StyleSheetState gStyleSheets;
+StyleSheetSources gStyleSheetSources;
+
+UInt8* TableBytes(Handle table) { return reinterpret_cast<UInt8*>(*table); }
+
+SInt32 EntryCountFromSize(Handle table, Size entryBytes) {
+  const Size body = GetHandleSize(table) - kStyleTableHeaderBytes;
+  if (body < 0 || body % entryBytes != 0) return -1;
+  return SInt32(body / entryBytes);
+}
+
+// The count word must describe the bytes there are: a table that says
+// otherwise is refused, never read past.
+bool CountWordMatches(Handle table, SInt32 entries) {
+  return entries >= 0 && SInt32(platform::ReadBE16(TableBytes(table))) == entries;
+}
+
+UInt8* Variant(UInt8* entry, SInt16 variant) {
+  return entry + kStyleEntryVariantsOffset + variant * kFontSpecBytes;
+}
+
+SInt16 FontNumberOfName(const UInt8* spec) {
+  const UInt8 length = spec[0];
+  // A reserved font: 0xFE is font 0, 0xFD font 1.
+  if (length & 0x80) return SInt16(-SInt16(SInt8(length)) - 2);
+  Str255 name;
+  name[0] = length > kFontSpecNumberOffset - 1 ? UInt8(kFontSpecNumberOffset - 1) : length;
+  std::memcpy(name + 1, spec + 1, name[0]);
+  SInt16 number = 0;
+  GetFNum(name, &number);
+  return number;
+}
+
+void ClearLookupCache() {
+  gStyleSheets.cachedId = -1;
+  gStyleSheets.cachedIndex = -1;
+}
+
+// A copy of a handle we do not own; null when memory is short.
+Handle CopyOf(Handle h) {
+  if (h == nullptr) return nullptr;
+  Handle copy = h;
+  return HandToHand(&copy) == noErr ? copy : nullptr;
+}
+
+// Writes a copy of the table into the structure as 'Stlx' 128 and saves.
+void StoreInStructure(Handle table) {
+  const StyleSheetSources& s = gStyleSheetSources;
+  if (s.addResource == nullptr) return;
+  Handle copy = CopyOf(table);
+  if (copy == nullptr) return;
+  s.addResource(copy, kStyleTableType, kStructureStyleTableId);
+  if (s.save) IgnoreStatus(s.save(), "the table in memory serves; the structure keeps its old one");
+}
+
+Handle GetStructureResource(ResType type) {
+  const auto get = gStyleSheetSources.getResource;
+  return get ? get(type, kStructureStyleTableId) : nullptr;
+}
+
+// Step 1: a style resource file beside the structure replaces its table.
+void TakeStyleResourceFile() {
+  FSRef file;
+  if (gStyleSheetSources.styleResourceFile == nullptr ||
+      !gStyleSheetSources.styleResourceFile(&file))
+    return;
+  const SInt16 saved = CurResFile();
+  const SInt16 ref = OpenResourceFileSpec(file, fsRdPerm);
+  if (ref <= 0) return;
+  Handle found = Get1Resource(kStyleTableType, kStructureStyleTableId);
+  if (found != nullptr) {
+    StoreInStructure(found);
+    ReleaseResource(found);
+  }
+  CloseResFile(ref);
+  if (saved != ref) UseResFile(saved);
+}
+
+// Step 4: one entry from the application's default style sheet.
+Handle MakeDefaultTable() {
+  Handle entry = GetResource(kOldStyleTableType, kDefaultStyleSheetId);
+  if (entry == nullptr || GetHandleSize(entry) < kStyleEntryBytes) return nullptr;
+  Handle table = NewHandleClear(kStyleTableHeaderBytes + kStyleEntryBytes);
+  if (table == nullptr) return nullptr;
+  platform::WriteBE16(TableBytes(table), 1);
+  platform::WriteBE16(TableBytes(table) + 2, kNewStyleTableWord);
+  std::memcpy(TableBytes(table) + kStyleTableHeaderBytes, *entry, size_t(kStyleEntryBytes));
+  ResolveStyleSheetFonts(table);
+  return table;
+}
+
+}  // namespace
+
+StyleSheetSources& CurrentStyleSheetSources() { return gStyleSheetSources; }
+
+bool IsExtendedStyleTable(Handle table) {
+  if (table == nullptr) return false;
+  const SInt32 entries = EntryCountFromSize(table, kStyleEntryBytes);
+  if (entries < 0) return false;
+  if (EntryCountFromSize(table, kOldStyleEntryBytes) < 0) return true;
+  for (SInt32 i = 0; i < entries; ++i) {
+    const UInt8* entry = TableBytes(table) + kStyleTableHeaderBytes + i * kStyleEntryBytes;
+    if (platform::ReadBE16(entry + kStyleEntryVariantCountOffset) != UInt16(kStyleVariantCount))
+      return false;
+  }
+  return true;
+}
+
+Handle ConvertStyleSheets(Handle table) {
+  if (table == nullptr) return nullptr;
+  if (IsExtendedStyleTable(table))
+    return CountWordMatches(table, EntryCountFromSize(table, kStyleEntryBytes)) ? table : nullptr;
+  const SInt32 entries = EntryCountFromSize(table, kOldStyleEntryBytes);
+  if (!CountWordMatches(table, entries)) return nullptr;
+  Handle wide = NewHandleClear(kStyleTableHeaderBytes + Size(entries) * kStyleEntryBytes);
+  if (wide == nullptr) return nullptr;
+  std::memcpy(*wide, *table, size_t(kStyleTableHeaderBytes));
+  for (SInt32 i = 0; i < entries; ++i) {
+    const UInt8* old = TableBytes(table) + kStyleTableHeaderBytes + i * kOldStyleEntryBytes;
+    UInt8* entry = TableBytes(wide) + kStyleTableHeaderBytes + i * kStyleEntryBytes;
+    std::memcpy(entry, old, size_t(kStyleEntryVariantCountOffset));  // name and id
+    platform::WriteBE16(entry + kStyleEntryVariantCountOffset, kStyleVariantCount);
+    const UInt8* specs = old + kOldStyleEntrySpecsOffset;
+    std::memcpy(Variant(entry, 0), specs, size_t(3 * kFontSpecBytes));
+    std::memcpy(Variant(entry, 3), specs, size_t(kFontSpecBytes));
+    std::memcpy(Variant(entry, 4), specs + 2 * kFontSpecBytes, size_t(kFontSpecBytes));
+  }
+  return wide;
+}
+
+void ResolveStyleSheetFonts(Handle table) {
+  if (table == nullptr || !IsExtendedStyleTable(table)) return;
+  const SInt32 entries = EntryCountFromSize(table, kStyleEntryBytes);
+  for (SInt32 i = 0; i < entries; ++i) {
+    UInt8* spec = Variant(TableBytes(table) + kStyleTableHeaderBytes + i * kStyleEntryBytes,
+                          kCurrentStyleVariant);
+    platform::WriteBE16(spec + kFontSpecNumberOffset, UInt16(FontNumberOfName(spec)));
+  }
+}
+
+void LoadStyleSheets() {
+  if (gStyleSheets.table != nullptr) return;
+  TakeStyleResourceFile();
+  Handle table = nullptr;
+  bool refused = false;
+  if (Handle held = GetStructureResource(kStyleTableType)) {
+    table = CopyOf(held);
+    if (table != nullptr && ConvertStyleSheets(table) != table) {
+      DisposeHandle(table);
+      table = nullptr;
+      refused = true;
+    }
+  } else if (Handle old = GetStructureResource(kOldStyleTableType)) {
+    table = ConvertStyleSheets(old);
+    if (table == old) table = CopyOf(old);
+    if (table != nullptr) StoreInStructure(table);
+    refused = table == nullptr;
+  }
+  if (table != nullptr) {
+    ResolveStyleSheetFonts(table);
+  } else {
+    table = MakeDefaultTable();
+    // A structure's table that cannot be read is left as it is: the default
+    // serves in memory only.
+    if (table != nullptr && !refused) StoreInStructure(table);
+  }
+  if (table != nullptr) platform::WriteBE16(TableBytes(table) + 2, kLoadedStyleTableWord);
+  gStyleSheets.table = table;
+  ClearLookupCache();
+}
+
+void GetStyleSheetFont(SInt16 id, SInt16* font, SInt16* size, Style* face) {
+  SInt16 f = applicationFont;
+  SInt16 s = 0;
+  Style st = normal;
+  LoadStyleSheets();
+  if (id == -1) {
+    ClearLookupCache();
+  } else if (Handle table = gStyleSheets.table) {
+    if (id != gStyleSheets.cachedId) {
+      gStyleSheets.cachedIndex = -1;
+      const SInt32 entries = EntryCountFromSize(table, kStyleEntryBytes);
+      for (SInt32 i = 0; i < entries; ++i) {
+        const UInt8* entry = TableBytes(table) + kStyleTableHeaderBytes + i * kStyleEntryBytes;
+        if (SInt16(platform::ReadBE16(entry + kStyleEntryIdOffset)) == id)
+          gStyleSheets.cachedIndex = i;
+      }
+      gStyleSheets.cachedId = id;
+    }
+    if (gStyleSheets.cachedIndex >= 0) {
+      UInt8* spec = Variant(
+          TableBytes(table) + kStyleTableHeaderBytes + gStyleSheets.cachedIndex * kStyleEntryBytes,
+          kCurrentStyleVariant);
+      f = SInt16(platform::ReadBE16(spec + kFontSpecNumberOffset));
+      s = spec[kFontSpecSizeOffset];
+      st = spec[kFontSpecFaceOffset];
+    }
+  }
+  if (font) *font = f;
+  if (size) *size = s;
+  if (face) *face = st;
+}
+
+void SetStyleSheetFont(SInt16 id, Style extraFace) {
+  SInt16 font = 0;
+  SInt16 size = 0;
+  Style face = normal;
+  GetStyleSheetFont(id, &font, &size, &face);
+  TextFont(font);
+  TextSize(size);
+  TextFace(Style(face | extraFace));
+}
+
+SInt16 GetStyleSheetLineHeight(SInt16 id) {
+  GrafPtr current = nullptr;
+  GetPort(&current);
+  GrafPtr temporary = current == nullptr ? CreateNewPort() : nullptr;
+  if (temporary) SetPort(temporary);
+  GrafPtr port = temporary ? temporary : current;
+  const SInt16 font = GetPortTextFont(port);
+  const SInt16 size = GetPortTextSize(port);
+  const Style face = GetPortTextFace(port);
+  SetStyleSheetFont(id, normal);
+  FontInfo info{};
+  GetFontInfo(&info);
+  TextFont(font);
+  TextSize(size);
+  TextFace(face);
+  if (temporary) {
+    SetPort(current);
+    DisposePort(temporary);
+  }
+  return SInt16(info.ascent + info.descent + info.leading);
+}
+
+Handle LoadStyleSheetsFromResources(SInt16 id) {
+  Handle found = GetResource(kStyleTableType, id);
+  if (found == nullptr) found = GetResource(kStyleListType, SInt16(id + 1));
+  if (found == nullptr) found = GetResource(kStyleListType, id);
+  Handle table = nullptr;
+  if (found != nullptr) {
+    table = ConvertStyleSheets(found);
+    if (table == found) table = CopyOf(found);
+  }
+  ResolveStyleSheetFonts(table);
+  Handle previous = gStyleSheets.table;
+  gStyleSheets.table = table;
+  ClearLookupCache();
+  return previous;
+}
+
+void SetStyleSheetTable(Handle table) {
+  if (gStyleSheets.table != table) DisposeHandle(gStyleSheets.table);
+  gStyleSheets.table = table;
+  ClearLookupCache();
+}
+
+Handle StyleSheetTable() { return gStyleSheets.table; }
+
+void DisposeStyleSheets() {
+  DisposeHandle(gStyleSheets.table);
+  gStyleSheets = StyleSheetState{};
+}
