@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/MacTypes.h"
+#include "platform/draw/PixelTypes.h"
 
 namespace shell {
 
@@ -139,6 +140,12 @@ struct ApplicationGlobals {
   // Scratch handles kept between sessions.
   Handle valueScratch = nullptr;  // 10,000 bytes
   Handle largeScratch = nullptr;  // 64,000 bytes
+
+  // The system patterns of 'PAT#' 0 that forms and the language name by
+  // number (white where the resource has none), and the two small triangle
+  // polygons (killed at the final quit).
+  std::array<Pattern, 36> systemPatterns{};
+  std::array<PolyHandle, 2> triangles{};
 
   UInt32 startupEndTick = 0;
 
