@@ -11,7 +11,6 @@
 #include <string>
 
 #include "platform/MacTypes.h"
-#include "platform/draw/PixelTypes.h"
 
 namespace shell {
 
@@ -143,9 +142,12 @@ struct ApplicationGlobals {
 
   // The system patterns of 'PAT#' 0 that forms and the language name by
   // number (white where the resource has none), and the two small triangle
-  // polygons (killed at the final quit).
-  std::array<Pattern, 36> systemPatterns{};
-  std::array<PolyHandle, 2> triangles{};
+  // polygons (killed at the final quit). Kept as bytes and handles so that
+  // what reads the globals need not see the drawing layer's types: a
+  // pattern is 8 rows, most significant bit leftmost; a triangle is a
+  // PolyHandle.
+  std::array<std::array<UInt8, 8>, 36> systemPatterns{};
+  std::array<Handle, 2> triangles{};
 
   UInt32 startupEndTick = 0;
 

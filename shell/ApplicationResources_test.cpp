@@ -129,8 +129,8 @@ TEST_F(ApplicationResourcesTest, SystemPatternsAndTheCodeFontComeFromTheShippedR
   std::set<std::string> distinct;
   for (int p = 0; p < 36; ++p) {
     const auto& pattern = AppGlobals().systemPatterns[size_t(p)];
-    EXPECT_EQ(std::memcmp(pattern.pat, *list + 2 + p * 8, 8), 0) << p;
-    distinct.insert(std::string(reinterpret_cast<const char*>(pattern.pat), 8));
+    EXPECT_EQ(std::memcmp(pattern.data(), *list + 2 + p * 8, 8), 0) << p;
+    distinct.insert(std::string(reinterpret_cast<const char*>(pattern.data()), 8));
   }
   EXPECT_EQ(distinct.size(), 36u);
 

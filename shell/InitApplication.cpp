@@ -17,6 +17,7 @@
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
 #include "platform/Responder.h"
+#include "platform/draw/PixelTypes.h"
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
@@ -88,7 +89,7 @@ std::string StringListItem(SInt16 id, SInt16 index) {
 }
 
 // A closed polygon of three points, its bounding box computed.
-PolyHandle MakeTriangle(const std::array<Point, 3>& points) {
+Handle MakeTriangle(const std::array<Point, 3>& points) {
   Handle h = NewHandleClear(Size(offsetof(MacPolygon, polyPoints) + sizeof(Point) * points.size()));
   if (h == nullptr) return nullptr;
   auto poly = reinterpret_cast<PolyHandle>(h);
@@ -102,14 +103,14 @@ PolyHandle MakeTriangle(const std::array<Point, 3>& points) {
     box.right = std::max(box.right, points[i].h);
   }
   (*poly)->polyBBox = box;
-  return poly;
+  return h;
 }
 
 }  // namespace
 
 void CopySystemPatterns() {
   ApplicationGlobals& app = AppGlobals();
-  app.systemPatterns.fill(Pattern{});
+  app.systemPatterns.fill({});
   Handle list = GetResource('PAT#', 0);
   if (list == nullptr || GetHandleSize(list) < 2) return;
   const auto* bytes = reinterpret_cast<const UInt8*>(*list);
@@ -117,7 +118,7 @@ void CopySystemPatterns() {
   const Size count =
       std::min<Size>({SInt16(platform::ReadBE16(bytes)), held, Size(app.systemPatterns.size())});
   for (Size i = 0; i < count; ++i)
-    std::memcpy(app.systemPatterns[size_t(i)].pat, bytes + 2 + i * 8, 8);
+    std::memcpy(app.systemPatterns[size_t(i)].data(), bytes + 2 + i * 8, 8);
 }
 
 void BuildTrianglePolygons() {
@@ -129,8 +130,8 @@ void BuildTrianglePolygons() {
 }
 
 void KillTrianglePolygons() {
-  for (PolyHandle& poly : AppGlobals().triangles) {
-    if (poly != nullptr) DisposeHandle(reinterpret_cast<Handle>(poly));
+  for (Handle& poly : AppGlobals().triangles) {
+    if (poly != nullptr) DisposeHandle(poly);
     poly = nullptr;
   }
 }

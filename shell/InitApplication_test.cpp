@@ -6,6 +6,7 @@
 
 #include "framework/system/LowMemoryHandler.h"
 #include "platform/Resources.h"
+#include "platform/draw/PixelTypes.h"
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
@@ -160,7 +161,8 @@ TEST_F(InitApplicationTest, SystemPatternsAndTrianglesAreMadeAtStartUp) {
     const auto& patterns = AppGlobals().systemPatterns;
     for (int p = 0; p < 36; ++p)
       for (int row = 0; row < 8; ++row)
-        ASSERT_EQ(patterns[size_t(p)].pat[row], p < c.expectedCopied ? UInt8(p * 8 + row + 1) : 0)
+        ASSERT_EQ(patterns[size_t(p)][size_t(row)],
+                  p < c.expectedCopied ? UInt8(p * 8 + row + 1) : 0)
             << c.what << ": pattern " << p << " row " << row;
     CloseResFile(ref);
   }
@@ -177,7 +179,7 @@ TEST_F(InitApplicationTest, SystemPatternsAndTrianglesAreMadeAtStartUp) {
       {{Point{5, 0}, Point{0, 5}, Point{5, 10}}, Rect{0, 0, 5, 10}},
   };
   for (int t = 0; t < 2; ++t) {
-    PolyHandle poly = AppGlobals().triangles[size_t(t)];
+    auto poly = reinterpret_cast<PolyHandle>(AppGlobals().triangles[size_t(t)]);
     ASSERT_NE(poly, nullptr);
     EXPECT_EQ((*poly)->polySize, 10 + 3 * 4);
     EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(poly)), (*poly)->polySize);
