@@ -23,7 +23,7 @@ StyleSheetSources gStyleSheetSources;
 UInt8* TableBytes(Handle table) { return reinterpret_cast<UInt8*>(*table); }
 
 SInt32 EntryCountFromSize(Handle table, Size entryBytes) {
-  const Size body = GetHandleSize(table) - kStyleTableHeaderBytes;
+  const Size body = GetHandleSize(table) - kStyleSheetTableHeaderBytes;
   if (body < 0 || body % entryBytes != 0) return -1;
   return SInt32(body / entryBytes);
 }
@@ -35,7 +35,7 @@ bool CountWordMatches(Handle table, SInt32 entries) {
 }
 
 UInt8* Variant(UInt8* entry, SInt16 variant) {
-  return entry + kStyleEntryVariantsOffset + variant * kFontSpecBytes;
+  return entry + kStyleSheetEntryVariantsOffset + variant * kStyleFontSpecBytes;
 }
 
 SInt16 FontNumberOfName(const UInt8* spec) {
@@ -43,7 +43,8 @@ SInt16 FontNumberOfName(const UInt8* spec) {
   // A reserved font: 0xFE is font 0, 0xFD font 1.
   if (length & 0x80) return SInt16(-SInt16(SInt8(length)) - 2);
   Str255 name;
-  name[0] = length > kFontSpecNumberOffset - 1 ? UInt8(kFontSpecNumberOffset - 1) : length;
+  name[0] =
+      length > kStyleFontSpecNumberOffset - 1 ? UInt8(kStyleFontSpecNumberOffset - 1) : length;
   std::memcpy(name + 1, spec + 1, name[0]);
   SInt16 number = 0;
   GetFNum(name, &number);
@@ -68,13 +69,13 @@ void StoreInStructure(Handle table) {
   if (s.addResource == nullptr) return;
   Handle copy = CopyOf(table);
   if (copy == nullptr) return;
-  s.addResource(copy, kStyleTableType, kStructureStyleTableId);
+  s.addResource(copy, kStyleSheetTableType, kStructureStyleSheetTableId);
   if (s.save) IgnoreStatus(s.save(), "the table in memory serves; the structure keeps its old one");
 }
 
 Handle GetStructureResource(ResType type) {
   const auto get = gStyleSheetSources.getResource;
-  return get ? get(type, kStructureStyleTableId) : nullptr;
+  return get ? get(type, kStructureStyleSheetTableId) : nullptr;
 }
 
 // Step 1: a style resource file beside the structure replaces its table.
@@ -86,7 +87,7 @@ void TakeStyleResourceFile() {
   const SInt16 saved = CurResFile();
   const SInt16 ref = OpenResourceFileSpec(file, fsRdPerm);
   if (ref <= 0) return;
-  Handle found = Get1Resource(kStyleTableType, kStructureStyleTableId);
+  Handle found = Get1Resource(kStyleSheetTableType, kStructureStyleSheetTableId);
   if (found != nullptr) {
     StoreInStructure(found);
     ReleaseResource(found);
@@ -97,13 +98,14 @@ void TakeStyleResourceFile() {
 
 // Step 4: one entry from the application's default style sheet.
 Handle MakeDefaultTable() {
-  Handle entry = GetResource(kOldStyleTableType, kDefaultStyleSheetId);
-  if (entry == nullptr || GetHandleSize(entry) < kStyleEntryBytes) return nullptr;
-  Handle table = NewHandleClear(kStyleTableHeaderBytes + kStyleEntryBytes);
+  Handle entry = GetResource(kOldStyleSheetTableType, kDefaultStyleSheetId);
+  if (entry == nullptr || GetHandleSize(entry) < kStyleSheetEntryBytes) return nullptr;
+  Handle table = NewHandleClear(kStyleSheetTableHeaderBytes + kStyleSheetEntryBytes);
   if (table == nullptr) return nullptr;
   platform::WriteBE16(TableBytes(table), 1);
-  platform::WriteBE16(TableBytes(table) + 2, kNewStyleTableWord);
-  std::memcpy(TableBytes(table) + kStyleTableHeaderBytes, *entry, size_t(kStyleEntryBytes));
+  platform::WriteBE16(TableBytes(table) + 2, kNewStyleSheetTableWord);
+  std::memcpy(TableBytes(table) + kStyleSheetTableHeaderBytes, *entry,
+              size_t(kStyleSheetEntryBytes));
   ResolveStyleSheetFonts(table);
   return table;
 }
@@ -114,12 +116,14 @@ StyleSheetSources& CurrentStyleSheetSources() { return gStyleSheetSources; }
 
 bool IsExtendedStyleTable(Handle table) {
   if (table == nullptr) return false;
-  const SInt32 entries = EntryCountFromSize(table, kStyleEntryBytes);
+  const SInt32 entries = EntryCountFromSize(table, kStyleSheetEntryBytes);
   if (entries < 0) return false;
-  if (EntryCountFromSize(table, kOldStyleEntryBytes) < 0) return true;
+  if (EntryCountFromSize(table, kOldStyleSheetEntryBytes) < 0) return true;
   for (SInt32 i = 0; i < entries; ++i) {
-    const UInt8* entry = TableBytes(table) + kStyleTableHeaderBytes + i * kStyleEntryBytes;
-    if (platform::ReadBE16(entry + kStyleEntryVariantCountOffset) != UInt16(kStyleVariantCount))
+    const UInt8* entry =
+        TableBytes(table) + kStyleSheetTableHeaderBytes + i * kStyleSheetEntryBytes;
+    if (platform::ReadBE16(entry + kStyleSheetEntryVariantCountOffset) !=
+        UInt16(kStyleSheetVariantCount))
       return false;
   }
   return true;
@@ -128,32 +132,35 @@ bool IsExtendedStyleTable(Handle table) {
 Handle ConvertStyleSheets(Handle table) {
   if (table == nullptr) return nullptr;
   if (IsExtendedStyleTable(table))
-    return CountWordMatches(table, EntryCountFromSize(table, kStyleEntryBytes)) ? table : nullptr;
-  const SInt32 entries = EntryCountFromSize(table, kOldStyleEntryBytes);
+    return CountWordMatches(table, EntryCountFromSize(table, kStyleSheetEntryBytes)) ? table
+                                                                                     : nullptr;
+  const SInt32 entries = EntryCountFromSize(table, kOldStyleSheetEntryBytes);
   if (!CountWordMatches(table, entries)) return nullptr;
-  Handle wide = NewHandleClear(kStyleTableHeaderBytes + Size(entries) * kStyleEntryBytes);
+  Handle wide = NewHandleClear(kStyleSheetTableHeaderBytes + Size(entries) * kStyleSheetEntryBytes);
   if (wide == nullptr) return nullptr;
-  std::memcpy(*wide, *table, size_t(kStyleTableHeaderBytes));
+  std::memcpy(*wide, *table, size_t(kStyleSheetTableHeaderBytes));
   for (SInt32 i = 0; i < entries; ++i) {
-    const UInt8* old = TableBytes(table) + kStyleTableHeaderBytes + i * kOldStyleEntryBytes;
-    UInt8* entry = TableBytes(wide) + kStyleTableHeaderBytes + i * kStyleEntryBytes;
-    std::memcpy(entry, old, size_t(kStyleEntryVariantCountOffset));  // name and id
-    platform::WriteBE16(entry + kStyleEntryVariantCountOffset, kStyleVariantCount);
-    const UInt8* specs = old + kOldStyleEntrySpecsOffset;
-    std::memcpy(Variant(entry, 0), specs, size_t(3 * kFontSpecBytes));
-    std::memcpy(Variant(entry, 3), specs, size_t(kFontSpecBytes));
-    std::memcpy(Variant(entry, 4), specs + 2 * kFontSpecBytes, size_t(kFontSpecBytes));
+    const UInt8* old =
+        TableBytes(table) + kStyleSheetTableHeaderBytes + i * kOldStyleSheetEntryBytes;
+    UInt8* entry = TableBytes(wide) + kStyleSheetTableHeaderBytes + i * kStyleSheetEntryBytes;
+    std::memcpy(entry, old, size_t(kStyleSheetEntryVariantCountOffset));  // name and id
+    platform::WriteBE16(entry + kStyleSheetEntryVariantCountOffset, kStyleSheetVariantCount);
+    const UInt8* specs = old + kOldStyleSheetEntrySpecsOffset;
+    std::memcpy(Variant(entry, 0), specs, size_t(3 * kStyleFontSpecBytes));
+    std::memcpy(Variant(entry, 3), specs, size_t(kStyleFontSpecBytes));
+    std::memcpy(Variant(entry, 4), specs + 2 * kStyleFontSpecBytes, size_t(kStyleFontSpecBytes));
   }
   return wide;
 }
 
 void ResolveStyleSheetFonts(Handle table) {
   if (table == nullptr || !IsExtendedStyleTable(table)) return;
-  const SInt32 entries = EntryCountFromSize(table, kStyleEntryBytes);
+  const SInt32 entries = EntryCountFromSize(table, kStyleSheetEntryBytes);
   for (SInt32 i = 0; i < entries; ++i) {
-    UInt8* spec = Variant(TableBytes(table) + kStyleTableHeaderBytes + i * kStyleEntryBytes,
-                          kCurrentStyleVariant);
-    platform::WriteBE16(spec + kFontSpecNumberOffset, UInt16(FontNumberOfName(spec)));
+    UInt8* spec =
+        Variant(TableBytes(table) + kStyleSheetTableHeaderBytes + i * kStyleSheetEntryBytes,
+                kCurrentStyleSheetVariant);
+    platform::WriteBE16(spec + kStyleFontSpecNumberOffset, UInt16(FontNumberOfName(spec)));
   }
 }
 
@@ -162,14 +169,14 @@ void LoadStyleSheets() {
   TakeStyleResourceFile();
   Handle table = nullptr;
   bool refused = false;
-  if (Handle held = GetStructureResource(kStyleTableType)) {
+  if (Handle held = GetStructureResource(kStyleSheetTableType)) {
     table = CopyOf(held);
     if (table != nullptr && ConvertStyleSheets(table) != table) {
       DisposeHandle(table);
       table = nullptr;
       refused = true;
     }
-  } else if (Handle old = GetStructureResource(kOldStyleTableType)) {
+  } else if (Handle old = GetStructureResource(kOldStyleSheetTableType)) {
     table = ConvertStyleSheets(old);
     if (table == old) table = CopyOf(old);
     if (table != nullptr) StoreInStructure(table);
@@ -183,7 +190,7 @@ void LoadStyleSheets() {
     // serves in memory only.
     if (table != nullptr && !refused) StoreInStructure(table);
   }
-  if (table != nullptr) platform::WriteBE16(TableBytes(table) + 2, kLoadedStyleTableWord);
+  if (table != nullptr) platform::WriteBE16(TableBytes(table) + 2, kLoadedStyleSheetTableWord);
   gStyleSheets.table = table;
   ClearLookupCache();
 }
@@ -198,21 +205,22 @@ void GetStyleSheetFont(SInt16 id, SInt16* font, SInt16* size, Style* face) {
   } else if (Handle table = gStyleSheets.table) {
     if (id != gStyleSheets.cachedId) {
       gStyleSheets.cachedIndex = -1;
-      const SInt32 entries = EntryCountFromSize(table, kStyleEntryBytes);
+      const SInt32 entries = EntryCountFromSize(table, kStyleSheetEntryBytes);
       for (SInt32 i = 0; i < entries; ++i) {
-        const UInt8* entry = TableBytes(table) + kStyleTableHeaderBytes + i * kStyleEntryBytes;
-        if (SInt16(platform::ReadBE16(entry + kStyleEntryIdOffset)) == id)
+        const UInt8* entry =
+            TableBytes(table) + kStyleSheetTableHeaderBytes + i * kStyleSheetEntryBytes;
+        if (SInt16(platform::ReadBE16(entry + kStyleSheetEntryIdOffset)) == id)
           gStyleSheets.cachedIndex = i;
       }
       gStyleSheets.cachedId = id;
     }
     if (gStyleSheets.cachedIndex >= 0) {
-      UInt8* spec = Variant(
-          TableBytes(table) + kStyleTableHeaderBytes + gStyleSheets.cachedIndex * kStyleEntryBytes,
-          kCurrentStyleVariant);
-      f = SInt16(platform::ReadBE16(spec + kFontSpecNumberOffset));
-      s = spec[kFontSpecSizeOffset];
-      st = spec[kFontSpecFaceOffset];
+      UInt8* spec = Variant(TableBytes(table) + kStyleSheetTableHeaderBytes +
+                                gStyleSheets.cachedIndex * kStyleSheetEntryBytes,
+                            kCurrentStyleSheetVariant);
+      f = SInt16(platform::ReadBE16(spec + kStyleFontSpecNumberOffset));
+      s = spec[kStyleFontSpecSizeOffset];
+      st = spec[kStyleFontSpecFaceOffset];
     }
   }
   if (font) *font = f;
@@ -253,9 +261,9 @@ SInt16 GetStyleSheetLineHeight(SInt16 id) {
 }
 
 Handle LoadStyleSheetsFromResources(SInt16 id) {
-  Handle found = GetResource(kStyleTableType, id);
-  if (found == nullptr) found = GetResource(kStyleListType, SInt16(id + 1));
-  if (found == nullptr) found = GetResource(kStyleListType, id);
+  Handle found = GetResource(kStyleSheetTableType, id);
+  if (found == nullptr) found = GetResource(kStyleSheetListType, SInt16(id + 1));
+  if (found == nullptr) found = GetResource(kStyleSheetListType, id);
   Handle table = nullptr;
   if (found != nullptr) {
     table = ConvertStyleSheets(found);

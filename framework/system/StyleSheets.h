@@ -16,29 +16,29 @@
 #include "platform/MacTypes.h"
 #include "platform/draw/QuickDraw.h"
 
-inline constexpr Size kStyleTableHeaderBytes = 4;
-inline constexpr Size kStyleEntryBytes = 376;
-inline constexpr Size kOldStyleEntryBytes = 238;
-inline constexpr Size kStyleEntryIdOffset = 32;
-inline constexpr Size kStyleEntryVariantCountOffset = 34;
-inline constexpr Size kStyleEntryVariantsOffset = 36;
-inline constexpr Size kOldStyleEntrySpecsOffset = 34;
-inline constexpr Size kFontSpecBytes = 68;
-inline constexpr Size kFontSpecNumberOffset = 64;
-inline constexpr Size kFontSpecSizeOffset = 66;
-inline constexpr Size kFontSpecFaceOffset = 67;
-inline constexpr SInt16 kStyleVariantCount = 5;
+inline constexpr Size kStyleSheetTableHeaderBytes = 4;
+inline constexpr Size kStyleSheetEntryBytes = 376;
+inline constexpr Size kOldStyleSheetEntryBytes = 238;
+inline constexpr Size kStyleSheetEntryIdOffset = 32;
+inline constexpr Size kStyleSheetEntryVariantCountOffset = 34;
+inline constexpr Size kStyleSheetEntryVariantsOffset = 36;
+inline constexpr Size kOldStyleSheetEntrySpecsOffset = 34;
+inline constexpr Size kStyleFontSpecBytes = 68;
+inline constexpr Size kStyleFontSpecNumberOffset = 64;
+inline constexpr Size kStyleFontSpecSizeOffset = 66;
+inline constexpr Size kStyleFontSpecFaceOffset = 67;
+inline constexpr SInt16 kStyleSheetVariantCount = 5;
 // The variant this platform uses.
-inline constexpr SInt16 kCurrentStyleVariant = 3;
+inline constexpr SInt16 kCurrentStyleSheetVariant = 3;
 // The header word of a table in memory once loaded, and of one the program
 // makes.
-inline constexpr UInt16 kLoadedStyleTableWord = 376;
-inline constexpr UInt16 kNewStyleTableWord = 1;
+inline constexpr UInt16 kLoadedStyleSheetTableWord = 376;
+inline constexpr UInt16 kNewStyleSheetTableWord = 1;
 // The structure's resources and the application's default entry.
-inline constexpr ResType kStyleTableType = 'Stlx';
-inline constexpr ResType kOldStyleTableType = 'Styl';
-inline constexpr ResType kStyleListType = 'Stl#';
-inline constexpr SInt16 kStructureStyleTableId = 128;
+inline constexpr ResType kStyleSheetTableType = 'Stlx';
+inline constexpr ResType kOldStyleSheetTableType = 'Styl';
+inline constexpr ResType kStyleSheetListType = 'Stl#';
+inline constexpr SInt16 kStructureStyleSheetTableId = 128;
 inline constexpr SInt16 kDefaultStyleSheetId = 803;
 // The style resource file a structure may have beside it: its 'Stlx' 128
 // replaces the structure's table when the table is loaded.

@@ -37,8 +37,8 @@ void PutSpec(UInt8* at, const Spec& spec) {
     at[0] = UInt8(spec.name.size());
     std::memcpy(at + 1, spec.name.data(), spec.name.size());
   }
-  at[kFontSpecSizeOffset] = spec.size;
-  at[kFontSpecFaceOffset] = spec.face;
+  at[kStyleFontSpecSizeOffset] = spec.size;
+  at[kStyleFontSpecFaceOffset] = spec.face;
 }
 
 struct Entry {
@@ -49,21 +49,22 @@ struct Entry {
 
 // A table of the newer (376) or older (238) layout; the count word may lie.
 Handle MakeTable(const std::vector<Entry>& entries, bool older = false, int countWord = -1) {
-  const Size entryBytes = older ? kOldStyleEntryBytes : kStyleEntryBytes;
-  Handle h = NewHandleClear(kStyleTableHeaderBytes + Size(entries.size()) * entryBytes);
+  const Size entryBytes = older ? kOldStyleSheetEntryBytes : kStyleSheetEntryBytes;
+  Handle h = NewHandleClear(kStyleSheetTableHeaderBytes + Size(entries.size()) * entryBytes);
   auto* bytes = reinterpret_cast<UInt8*>(*h);
   platform::WriteBE16(bytes, UInt16(countWord >= 0 ? countWord : int(entries.size())));
   platform::WriteBE16(bytes + 2, 7);
   for (size_t i = 0; i < entries.size(); ++i) {
-    UInt8* e = bytes + kStyleTableHeaderBytes + i * entryBytes;
+    UInt8* e = bytes + kStyleSheetTableHeaderBytes + i * entryBytes;
     const std::string name = "sheet " + std::to_string(entries[i].id);
     e[0] = UInt8(name.size());
     std::memcpy(e + 1, name.data(), name.size());
-    platform::WriteBE16(e + kStyleEntryIdOffset, UInt16(entries[i].id));
-    const Size specs = older ? kOldStyleEntrySpecsOffset : kStyleEntryVariantsOffset;
-    if (!older) platform::WriteBE16(e + kStyleEntryVariantCountOffset, entries[i].variantCount);
+    platform::WriteBE16(e + kStyleSheetEntryIdOffset, UInt16(entries[i].id));
+    const Size specs = older ? kOldStyleSheetEntrySpecsOffset : kStyleSheetEntryVariantsOffset;
+    if (!older)
+      platform::WriteBE16(e + kStyleSheetEntryVariantCountOffset, entries[i].variantCount);
     for (size_t v = 0; v < entries[i].specs.size(); ++v)
-      PutSpec(e + specs + v * kFontSpecBytes, entries[i].specs[v]);
+      PutSpec(e + specs + v * kStyleFontSpecBytes, entries[i].specs[v]);
   }
   return h;
 }
@@ -100,12 +101,12 @@ class StyleSheetsTest : public AppResourcesTest {
     return {font, size, face};
   }
   static const UInt8* EntryOf(Handle table, int index) {
-    return reinterpret_cast<const UInt8*>(*table) + kStyleTableHeaderBytes +
-           index * kStyleEntryBytes;
+    return reinterpret_cast<const UInt8*>(*table) + kStyleSheetTableHeaderBytes +
+           index * kStyleSheetEntryBytes;
   }
   static std::string SpecBytes(const UInt8* entry, int variant,
-                               Size length = kFontSpecNumberOffset) {
-    const UInt8* spec = entry + kStyleEntryVariantsOffset + variant * kFontSpecBytes;
+                               Size length = kStyleFontSpecNumberOffset) {
+    const UInt8* spec = entry + kStyleSheetEntryVariantsOffset + variant * kStyleFontSpecBytes;
     return std::string(reinterpret_cast<const char*>(spec), size_t(length));
   }
 
@@ -123,26 +124,26 @@ TEST_F(StyleSheetsTest, AnOlderTableIsWidenedAndWrittenBackAsTheNewerOne) {
   ASSERT_TRUE(structure_.count({'Stlx', 128}));
   EXPECT_EQ(saves_, 1);
   Handle stored = structure_[{'Stlx', 128}];
-  ASSERT_EQ(GetHandleSize(stored), kStyleTableHeaderBytes + 2 * kStyleEntryBytes);
+  ASSERT_EQ(GetHandleSize(stored), kStyleSheetTableHeaderBytes + 2 * kStyleSheetEntryBytes);
   EXPECT_EQ(platform::ReadBE16(*stored), 2);
   EXPECT_EQ(platform::ReadBE16(*stored + 2), 7);  // the old table's word
   const UInt8* old =
-      reinterpret_cast<const UInt8*>(*structure_[{'Styl', 128}]) + kStyleTableHeaderBytes;
+      reinterpret_cast<const UInt8*>(*structure_[{'Styl', 128}]) + kStyleSheetTableHeaderBytes;
   for (int i = 0; i < 2; ++i) {
     const UInt8* entry = EntryOf(stored, i);
-    const UInt8* was = old + i * kOldStyleEntryBytes;
+    const UInt8* was = old + i * kOldStyleSheetEntryBytes;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry), 34),
               std::string(reinterpret_cast<const char*>(was), 34));
-    EXPECT_EQ(platform::ReadBE16(entry + kStyleEntryVariantCountOffset), 5);
+    EXPECT_EQ(platform::ReadBE16(entry + kStyleSheetEntryVariantCountOffset), 5);
     for (int v = 0; v < 3; ++v)
-      EXPECT_EQ(SpecBytes(entry, v, kFontSpecBytes),
-                std::string(reinterpret_cast<const char*>(was + kOldStyleEntrySpecsOffset +
-                                                          v * kFontSpecBytes),
-                            size_t(kFontSpecBytes)));
+      EXPECT_EQ(SpecBytes(entry, v, kStyleFontSpecBytes),
+                std::string(reinterpret_cast<const char*>(was + kOldStyleSheetEntrySpecsOffset +
+                                                          v * kStyleFontSpecBytes),
+                            size_t(kStyleFontSpecBytes)));
     EXPECT_EQ(SpecBytes(entry, 3), SpecBytes(entry, 0)) << i;
     EXPECT_EQ(SpecBytes(entry, 4), SpecBytes(entry, 2)) << i;
   }
-  EXPECT_EQ(platform::ReadBE16(*StyleSheetTable() + 2), kLoadedStyleTableWord);
+  EXPECT_EQ(platform::ReadBE16(*StyleSheetTable() + 2), kLoadedStyleSheetTableWord);
   EXPECT_EQ(FontOf(1), std::make_tuple(kSerif, SInt16(14), Style(1)));
   EXPECT_EQ(FontOf(2), std::make_tuple(kMono, SInt16(10), Style(0)));
 }
@@ -229,7 +230,7 @@ TEST_F(StyleSheetsTest, TheNewerKindNeedsEveryVariantCountAtFiveWhenSizesAgree) 
   Handle widened = ConvertStyleSheets(older);
   ASSERT_NE(widened, nullptr);
   EXPECT_NE(widened, older);
-  EXPECT_EQ(GetHandleSize(widened), kStyleTableHeaderBytes + kStyleEntryBytes);
+  EXPECT_EQ(GetHandleSize(widened), kStyleSheetTableHeaderBytes + kStyleSheetEntryBytes);
   EXPECT_FALSE(IsExtendedStyleTable(nullptr));
   EXPECT_EQ(ConvertStyleSheets(nullptr), nullptr);
   for (Handle h : {all, one, single, older, widened}) DisposeHandle(h);
@@ -270,11 +271,11 @@ TEST_F(StyleSheetsTest, TheDefaultServesWhenTheStructureHasNoReadableTable) {
     Handle table = StyleSheetTable();
     ASSERT_NE(table, nullptr) << c.what;
     EXPECT_EQ(platform::ReadBE16(*table), 1) << c.what;
-    EXPECT_EQ(platform::ReadBE16(*table + 2), kLoadedStyleTableWord) << c.what;
+    EXPECT_EQ(platform::ReadBE16(*table + 2), kLoadedStyleSheetTableWord) << c.what;
     if (c.written) {
       ASSERT_TRUE(structure_.count({'Stlx', 128})) << c.what;
       Handle stored = structure_[{'Stlx', 128}];
-      EXPECT_EQ(platform::ReadBE16(*stored + 2), kNewStyleTableWord);
+      EXPECT_EQ(platform::ReadBE16(*stored + 2), kNewStyleSheetTableWord);
       EXPECT_EQ(SpecBytes(EntryOf(stored, 0), 3), SpecBytes(EntryOf(table, 0), 3));
       EXPECT_EQ(saves_, 1);
     } else {
