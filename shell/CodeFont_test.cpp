@@ -21,9 +21,9 @@
 namespace shell {
 namespace {
 
-constexpr SInt16 kSans = 3;
-constexpr SInt16 kMono = 4;
-constexpr SInt16 kSerif = 20;
+constexpr SInt16 kCodeSans = 3;
+constexpr SInt16 kCodeMono = 4;
+constexpr SInt16 kCodeSerif = 20;
 
 // 'Styl' 805 with the given name and size in entries 2 and 3; a name byte
 // of its own can be forced (a length past the record's field).
@@ -105,21 +105,21 @@ TEST_F(CodeFontTest, TheDefaultComesFromTheEntryForTheRunningSystem) {
        true,
        "DejaVu Serif",
        "DejaVu Sans Mono",
-       {kMono, 11}},
+       {kCodeMono, 11}},
       {"an older system takes entry 2",
        0x0FFF,
        true,
        "DejaVu Serif",
        "DejaVu Sans Mono",
-       {kSerif, 14}},
+       {kCodeSerif, 14}},
       {"a negative version counts as older",
        -5,
        true,
        "DejaVu Serif",
        "DejaVu Sans Mono",
-       {kSerif, 14}},
-      {"an empty name: the small system font", 0x1028, true, "DejaVu Serif", "", {kSans, 10}},
-      {"no resource, a later system", 0x1028, false, "", "", {kSans, 10}},
+       {kCodeSerif, 14}},
+      {"an empty name: the small system font", 0x1028, true, "DejaVu Serif", "", {kCodeSans, 10}},
+      {"no resource, a later system", 0x1028, false, "", "", {kCodeSans, 10}},
       {"no resource, an older system", 0x0900, false, "", "", {applicationFont, 9}},
   };
   for (const Case& c : cases) {
@@ -135,29 +135,29 @@ TEST_F(CodeFontTest, TheDefaultComesFromTheEntryForTheRunningSystem) {
 
 TEST_F(CodeFontTest, WrittenPreferencesTakeOverAndANameWinsOverTheNumber) {
   OpenStyles(CodeFontStyles("", 9, "DejaVu Sans Mono", 10));
-  ASSERT_EQ(CodeFont(), std::make_pair(kMono, SInt16(10)));
+  ASSERT_EQ(CodeFont(), std::make_pair(kCodeMono, SInt16(10)));
 
   const unsigned char serif[] =
       "\x0C"
       "DejaVu Serif";
   ASSERT_EQ(SetCodeFontPrefs(0, 12, serif), noErr);
   EXPECT_EQ(saves_, 1);
-  EXPECT_EQ(CodeFont(), std::make_pair(kSerif, SInt16(12)));
+  EXPECT_EQ(CodeFont(), std::make_pair(kCodeSerif, SInt16(12)));
   Handle fnum = blocks_[{'fnum', 128}];
   ASSERT_EQ(GetHandleSize(fnum), 4);
   EXPECT_EQ(platform::ReadBE32(*fnum), 0u);
 
-  ASSERT_EQ(SetCodeFontPrefs(kSans, 16, nullptr), noErr);
+  ASSERT_EQ(SetCodeFontPrefs(kCodeSans, 16, nullptr), noErr);
   EXPECT_EQ(GetHandleSize(blocks_[{'fnam', 128}]), 1);
-  EXPECT_EQ(CodeFont(), std::make_pair(kSans, SInt16(16)));
+  EXPECT_EQ(CodeFont(), std::make_pair(kCodeSans, SInt16(16)));
 
   // Preferences gone from the structure: the values in use stay.
   for (auto& [key, h] : blocks_) DisposeHandle(h);
   blocks_.clear();
-  ASSERT_EQ(SetCodeFontPrefs(kSerif, 8, nullptr), noErr);
+  ASSERT_EQ(SetCodeFontPrefs(kCodeSerif, 8, nullptr), noErr);
   for (auto& [key, h] : blocks_) DisposeHandle(h);
   blocks_.clear();
-  EXPECT_EQ(CodeFont(), std::make_pair(kSans, SInt16(16)));
+  EXPECT_EQ(CodeFont(), std::make_pair(kCodeSans, SInt16(16)));
 
   GrafPtr outer = nullptr;
   GetPort(&outer);
@@ -165,7 +165,7 @@ TEST_F(CodeFontTest, WrittenPreferencesTakeOverAndANameWinsOverTheNumber) {
   SetPort(port);
   TextFace(bold);
   UseCodeFont();
-  EXPECT_EQ(GetPortTextFont(port), kSans);
+  EXPECT_EQ(GetPortTextFont(port), kCodeSans);
   EXPECT_EQ(GetPortTextSize(port), 16);
   EXPECT_EQ(GetPortTextFace(port), normal);
   SetPort(outer);
@@ -183,7 +183,7 @@ TEST_F(CodeFontTest, LongNamesAreCutAtTheRecordsField) {
   std::string name = "\x50" + longest + "TAIL-OF-A-LONGER-NAME";  // length 80
   Handle fnam = nullptr;
   ASSERT_EQ(PtrToHand(name.data(), &fnam, Size(name.size())), noErr);
-  ASSERT_EQ(SetCodeFontPrefs(kSans, 10, nullptr), noErr);
+  ASSERT_EQ(SetCodeFontPrefs(kCodeSans, 10, nullptr), noErr);
   DisposeHandle(blocks_[{'fnam', 128}]);
   blocks_[{'fnam', 128}] = fnam;
   EXPECT_EQ(CodeFont(), std::make_pair(SInt16(700), SInt16(10)));
@@ -192,14 +192,14 @@ TEST_F(CodeFontTest, LongNamesAreCutAtTheRecordsField) {
   Handle shortName = nullptr;
   const char truncated[] = "\xC8QQ";
   ASSERT_EQ(PtrToHand(truncated, &shortName, 3), noErr);
-  ASSERT_EQ(SetCodeFontPrefs(kMono, 10, nullptr), noErr);
+  ASSERT_EQ(SetCodeFontPrefs(kCodeMono, 10, nullptr), noErr);
   DisposeHandle(blocks_[{'fnam', 128}]);
   blocks_[{'fnam', 128}] = shortName;
   EXPECT_EQ(CodeFont(), std::make_pair(SInt16(0), SInt16(10)));  // "QQ" names no family
 
   // A caller's name longer than the field is written cut.
   std::string given = "\xFF" + std::string(255, 'Q');
-  ASSERT_EQ(SetCodeFontPrefs(kMono, 10, reinterpret_cast<const unsigned char*>(given.data())),
+  ASSERT_EQ(SetCodeFontPrefs(kCodeMono, 10, reinterpret_cast<const unsigned char*>(given.data())),
             noErr);
   EXPECT_EQ(GetHandleSize(blocks_[{'fnam', 128}]), 64);
   EXPECT_EQ(CodeFont(), std::make_pair(SInt16(700), SInt16(10)));

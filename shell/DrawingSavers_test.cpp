@@ -45,7 +45,7 @@ class DrawingSaversTest : public ::testing::Test {
   GrafPtr b_ = nullptr;
 };
 
-bool SameRect(const Rect& x, const Rect& y) {
+bool SameClipRect(const Rect& x, const Rect& y) {
   return x.top == y.top && x.left == y.left && x.bottom == y.bottom && x.right == y.right;
 }
 
@@ -91,18 +91,18 @@ TEST_F(DrawingSaversTest, ClipSaversWorkOnTheirOwnPortAndKeepTheCurrentOne) {
   };
   for (const Case& c : cases) {
     ClipToRectWithinSaved(&saver, &c.rect);
-    EXPECT_TRUE(SameRect(ClipBounds(b_), c.expected)) << c.what;
+    EXPECT_TRUE(SameClipRect(ClipBounds(b_), c.expected)) << c.what;
     GrafPtr now = nullptr;
     GetPort(&now);
     EXPECT_EQ(now, a_) << c.what;
   }
 
   RestoreSavedClip(&saver);
-  EXPECT_TRUE(SameRect(ClipBounds(b_), Rect{10, 10, 50, 60}));
+  EXPECT_TRUE(SameClipRect(ClipBounds(b_), Rect{10, 10, 50, 60}));
   ClipTo(b_, Rect{0, 0, 5, 5});
   RestoreClipAndDispose(&saver);
   EXPECT_EQ(saver.clip, nullptr);
-  EXPECT_TRUE(SameRect(ClipBounds(b_), Rect{10, 10, 50, 60}));
+  EXPECT_TRUE(SameClipRect(ClipBounds(b_), Rect{10, 10, 50, 60}));
   GrafPtr now = nullptr;
   GetPort(&now);
   EXPECT_EQ(now, a_);

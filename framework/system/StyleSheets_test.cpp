@@ -20,17 +20,17 @@
 
 namespace {
 
-constexpr SInt16 kSans = 3;
-constexpr SInt16 kMono = 4;
-constexpr SInt16 kSerif = 20;
+constexpr SInt16 kSheetSans = 3;
+constexpr SInt16 kSheetMono = 4;
+constexpr SInt16 kSheetSerif = 20;
 
-struct Spec {
+struct SheetSpec {
   std::string name;  // a leading "\xFE" is a reserved font's length byte
   UInt8 size = 0;
   UInt8 face = 0;
 };
 
-void PutSpec(UInt8* at, const Spec& spec) {
+void PutSheetSpec(UInt8* at, const SheetSpec& spec) {
   if (!spec.name.empty() && UInt8(spec.name[0]) & 0x80) {
     std::memcpy(at, spec.name.data(), spec.name.size());
   } else {
@@ -41,14 +41,15 @@ void PutSpec(UInt8* at, const Spec& spec) {
   at[kStyleFontSpecFaceOffset] = spec.face;
 }
 
-struct Entry {
+struct SheetEntry {
   SInt16 id;
-  std::vector<Spec> specs;  // 5 (newer) or 3 (older)
+  std::vector<SheetSpec> specs;  // 5 (newer) or 3 (older)
   UInt16 variantCount = 5;
 };
 
 // A table of the newer (376) or older (238) layout; the count word may lie.
-Handle MakeTable(const std::vector<Entry>& entries, bool older = false, int countWord = -1) {
+Handle MakeSheetTable(const std::vector<SheetEntry>& entries, bool older = false,
+                      int countWord = -1) {
   const Size entryBytes = older ? kOldStyleSheetEntryBytes : kStyleSheetEntryBytes;
   Handle h = NewHandleClear(kStyleSheetTableHeaderBytes + Size(entries.size()) * entryBytes);
   auto* bytes = reinterpret_cast<UInt8*>(*h);
@@ -64,12 +65,14 @@ Handle MakeTable(const std::vector<Entry>& entries, bool older = false, int coun
     if (!older)
       platform::WriteBE16(e + kStyleSheetEntryVariantCountOffset, entries[i].variantCount);
     for (size_t v = 0; v < entries[i].specs.size(); ++v)
-      PutSpec(e + specs + v * kStyleFontSpecBytes, entries[i].specs[v]);
+      PutSheetSpec(e + specs + v * kStyleFontSpecBytes, entries[i].specs[v]);
   }
   return h;
 }
 
-std::vector<Spec> Same(const Spec& spec) { return {spec, spec, spec, spec, spec}; }
+std::vector<SheetSpec> SameVariants(const SheetSpec& spec) {
+  return {spec, spec, spec, spec, spec};
+}
 
 class StyleSheetsTest : public AppResourcesTest {
  protected:
@@ -117,9 +120,10 @@ class StyleSheetsTest : public AppResourcesTest {
 
 TEST_F(StyleSheetsTest, AnOlderTableIsWidenedAndWrittenBackAsTheNewerOne) {
   Put('Styl', 128,
-      MakeTable({{1, {{"DejaVu Serif", 14, 1}, {"DejaVu Sans", 9, 0}, {"DejaVu Sans Mono", 11, 2}}},
-                 {2, {{"DejaVu Sans Mono", 10, 0}, {"", 0, 0}, {"DejaVu Sans", 18, 4}}}},
-                true));
+      MakeSheetTable(
+          {{1, {{"DejaVu Serif", 14, 1}, {"DejaVu Sans", 9, 0}, {"DejaVu Sans Mono", 11, 2}}},
+           {2, {{"DejaVu Sans Mono", 10, 0}, {"", 0, 0}, {"DejaVu Sans", 18, 4}}}},
+          true));
   LoadStyleSheets();
   ASSERT_TRUE(structure_.count({'Stlx', 128}));
   EXPECT_EQ(saves_, 1);
@@ -144,64 +148,64 @@ TEST_F(StyleSheetsTest, AnOlderTableIsWidenedAndWrittenBackAsTheNewerOne) {
     EXPECT_EQ(SpecBytes(entry, 4), SpecBytes(entry, 2)) << i;
   }
   EXPECT_EQ(platform::ReadBE16(*StyleSheetTable() + 2), kLoadedStyleSheetTableWord);
-  EXPECT_EQ(FontOf(1), std::make_tuple(kSerif, SInt16(14), Style(1)));
-  EXPECT_EQ(FontOf(2), std::make_tuple(kMono, SInt16(10), Style(0)));
+  EXPECT_EQ(FontOf(1), std::make_tuple(kSheetSerif, SInt16(14), Style(1)));
+  EXPECT_EQ(FontOf(2), std::make_tuple(kSheetMono, SInt16(10), Style(0)));
 }
 
 TEST_F(StyleSheetsTest, IdsAreLookedUpInVariantThree) {
-  const Spec other{"DejaVu Serif", 30, 0};
-  auto variants = [&](const Spec& third) {
-    return std::vector<Spec>{other, other, other, third, other};
+  const SheetSpec other{"DejaVu Serif", 30, 0};
+  auto variants = [&](const SheetSpec& third) {
+    return std::vector<SheetSpec>{other, other, other, third, other};
   };
   Put('Stlx', 128,
-      MakeTable({{5, variants({"DejaVu Serif", 14, bold})},
-                 {7, variants({"DejaVu Sans Mono", 9, 0})},
-                 {7, variants({"DejaVu Sans", 18, italic})},
-                 {9, variants({"\xFE"
-                               "DejaVu Serif",
-                               11, 0})},
-                 {10, variants({"\xFD", 8, 0})},
-                 {11, variants({"No Such Family", 12, 0})}}));
+      MakeSheetTable({{5, variants({"DejaVu Serif", 14, bold})},
+                      {7, variants({"DejaVu Sans Mono", 9, 0})},
+                      {7, variants({"DejaVu Sans", 18, italic})},
+                      {9, variants({"\xFE"
+                                    "DejaVu Serif",
+                                    11, 0})},
+                      {10, variants({"\xFD", 8, 0})},
+                      {11, variants({"No Such Family", 12, 0})}}));
   struct Case {
     const char* what;
     SInt16 id;
     std::tuple<SInt16, SInt16, Style> expected;
   };
   const Case cases[] = {
-      {"one entry", 5, {kSerif, 14, bold}},
-      {"two entries: the later", 7, {kSans, 18, italic}},
-      {"asked again from the cache", 7, {kSans, 18, italic}},
+      {"one entry", 5, {kSheetSerif, 14, bold}},
+      {"two entries: the later", 7, {kSheetSans, 18, italic}},
+      {"asked again from the cache", 7, {kSheetSans, 18, italic}},
       {"0xFE: font 0, not the name", 9, {systemFont, 11, 0}},
       {"0xFD: font 1", 10, {applicationFont, 8, 0}},
       {"an unknown name", 11, {0, 12, 0}},
       {"no entry", 8, {applicationFont, 0, 0}},
       {"-1: the defaults", -1, {applicationFont, 0, 0}},
-      {"after -1", 5, {kSerif, 14, bold}},
+      {"after -1", 5, {kSheetSerif, 14, bold}},
   };
   for (const Case& c : cases) EXPECT_EQ(FontOf(c.id), c.expected) << c.what;
   EXPECT_EQ(saves_, 0);  // a newer table is not written back
 
   SInt16 font = 0;
   GetStyleSheetFont(5, &font, nullptr, nullptr);
-  EXPECT_EQ(font, kSerif);
+  EXPECT_EQ(font, kSheetSerif);
 
   GrafPtr outer = nullptr;
   GetPort(&outer);
   GrafPtr port = CreateNewPort();
   SetPort(port);
-  TextFont(kMono);
+  TextFont(kSheetMono);
   TextSize(9);
   SetStyleSheetFont(5, underline);
-  EXPECT_EQ(GetPortTextFont(port), kSerif);
+  EXPECT_EQ(GetPortTextFont(port), kSheetSerif);
   EXPECT_EQ(GetPortTextSize(port), 14);
   EXPECT_EQ(GetPortTextFace(port), Style(bold | underline));
   FontInfo expected{};
   GetFontInfo(&expected);
-  TextFont(kMono);
+  TextFont(kSheetMono);
   TextSize(9);
   TextFace(normal);
   EXPECT_EQ(GetStyleSheetLineHeight(5), expected.ascent + expected.descent + expected.leading);
-  EXPECT_EQ(GetPortTextFont(port), kMono);  // put back
+  EXPECT_EQ(GetPortTextFont(port), kSheetMono);  // put back
   EXPECT_EQ(GetPortTextSize(port), 9);
   EXPECT_EQ(GetPortTextFace(port), normal);
   SetPort(nullptr);
@@ -212,20 +216,21 @@ TEST_F(StyleSheetsTest, IdsAreLookedUpInVariantThree) {
 
 TEST_F(StyleSheetsTest, TheNewerKindNeedsEveryVariantCountAtFiveWhenSizesAgree) {
   // 119 entries of 376 bytes are also 188 of 238.
-  std::vector<Entry> entries(119, Entry{1, Same({"DejaVu Sans", 12, 0})});
-  Handle all = MakeTable(entries);
+  std::vector<SheetEntry> entries(119, SheetEntry{1, SameVariants({"DejaVu Sans", 12, 0})});
+  Handle all = MakeSheetTable(entries);
   EXPECT_TRUE(IsExtendedStyleTable(all));
   EXPECT_EQ(ConvertStyleSheets(all), all);
   entries[118].variantCount = 3;
-  Handle one = MakeTable(entries);
+  Handle one = MakeSheetTable(entries);
   EXPECT_FALSE(IsExtendedStyleTable(one));
   Handle converted =
       ConvertStyleSheets(one);  // read as 188 older entries, but the count word says 119
   EXPECT_EQ(converted, nullptr);
 
-  Handle single = MakeTable({{1, Same({"DejaVu Sans", 12, 0}), 2}});  // 376: no 238 reading
+  Handle single =
+      MakeSheetTable({{1, SameVariants({"DejaVu Sans", 12, 0}), 2}});  // 376: no 238 reading
   EXPECT_TRUE(IsExtendedStyleTable(single));
-  Handle older = MakeTable({{1, {{}, {}, {}}}}, true);
+  Handle older = MakeSheetTable({{1, {{}, {}, {}}}}, true);
   EXPECT_FALSE(IsExtendedStyleTable(older));
   Handle widened = ConvertStyleSheets(older);
   ASSERT_NE(widened, nullptr);
@@ -247,18 +252,18 @@ TEST_F(StyleSheetsTest, TheDefaultServesWhenTheStructureHasNoReadableTable) {
     bool written;
   };
   Handle tooShort = NewHandleClear(3);
-  Handle ragged = MakeTable({{4, Same({"DejaVu Serif", 20, 0})}});
+  Handle ragged = MakeSheetTable({{4, SameVariants({"DejaVu Serif", 20, 0})}});
   SetHandleSize(ragged, GetHandleSize(ragged) - 10);
   const Case cases[] = {
       {"no table", 0, nullptr, true},
       {"newer table, count word too big", 'Stlx',
-       MakeTable({{4, Same({"DejaVu Serif", 20, 0})}}, false, 3), false},
+       MakeSheetTable({{4, SameVariants({"DejaVu Serif", 20, 0})}}, false, 3), false},
       {"newer table, count word too small", 'Stlx',
-       MakeTable({{4, Same({"DejaVu Serif", 20, 0})}}, false, 0), false},
+       MakeSheetTable({{4, SameVariants({"DejaVu Serif", 20, 0})}}, false, 0), false},
       {"newer table cut short", 'Stlx', ragged, false},
       {"shorter than its header", 'Stlx', tooShort, false},
       {"older table, count word wrong", 'Styl',
-       MakeTable({{4, {{"DejaVu Serif", 20, 0}, {}, {}}}}, true, 9), false},
+       MakeSheetTable({{4, {{"DejaVu Serif", 20, 0}, {}, {}}}}, true, 9), false},
   };
   for (const Case& c : cases) {
     for (auto& [key, h] : structure_) DisposeHandle(h);
@@ -266,7 +271,7 @@ TEST_F(StyleSheetsTest, TheDefaultServesWhenTheStructureHasNoReadableTable) {
     DisposeStyleSheets();
     saves_ = 0;
     if (c.table) Put(c.type, 128, c.table);
-    EXPECT_EQ(FontOf(0), std::make_tuple(kSans, SInt16(12), Style(0))) << c.what;
+    EXPECT_EQ(FontOf(0), std::make_tuple(kSheetSans, SInt16(12), Style(0))) << c.what;
     EXPECT_EQ(FontOf(4), std::make_tuple(applicationFont, SInt16(0), Style(0))) << c.what;
     Handle table = StyleSheetTable();
     ASSERT_NE(table, nullptr) << c.what;
@@ -293,23 +298,24 @@ TEST_F(StyleSheetsTest, AStyleFileBesideTheStructureReplacesItsTable) {
   const SInt16 ref = platform::OpenResFileAtPath(file, fsRdWrPerm);
   ASSERT_GT(ref, 0);
   static const unsigned char kNoName[] = {0};
-  AddResource(MakeTable({{3, Same({"DejaVu Sans Mono", 16, 0})}}), 'Stlx', 128, kNoName);
+  AddResource(MakeSheetTable({{3, SameVariants({"DejaVu Sans Mono", 16, 0})}}), 'Stlx', 128,
+              kNoName);
   CloseResFile(ref);
   UseResFile(appResFile_);
   CurrentStyleSheetSources().styleResourceFile = [](FSRef* out) {
     out->posixPath = file;
     return true;
   };
-  Put('Stlx', 128, MakeTable({{3, Same({"DejaVu Serif", 9, 0})}}));
+  Put('Stlx', 128, MakeSheetTable({{3, SameVariants({"DejaVu Serif", 9, 0})}}));
 
-  EXPECT_EQ(FontOf(3), std::make_tuple(kMono, SInt16(16), Style(0)));
+  EXPECT_EQ(FontOf(3), std::make_tuple(kSheetMono, SInt16(16), Style(0)));
   EXPECT_EQ(saves_, 1);
   EXPECT_EQ(CurResFile(), appResFile_);
   platform::test::RemoveTempFolder(folder);
 }
 
 TEST_F(StyleSheetsTest, ResourceTablesStandInAndTheCallerPutsThePreviousBack) {
-  Put('Stlx', 128, MakeTable({{3, Same({"DejaVu Serif", 9, 0})}}));
+  Put('Stlx', 128, MakeSheetTable({{3, SameVariants({"DejaVu Serif", 9, 0})}}));
   LoadStyleSheets();
   Handle loaded = StyleSheetTable();
 
@@ -319,10 +325,11 @@ TEST_F(StyleSheetsTest, ResourceTablesStandInAndTheCallerPutsThePreviousBack) {
   const SInt16 ref = platform::OpenResFileAtPath(file, fsRdWrPerm);
   ASSERT_GT(ref, 0);
   static const unsigned char kNoName[] = {0};
-  AddResource(MakeTable({{3, {{"DejaVu Sans", 21, 0}, {}, {}}}}, true), 'Stl#', 601, kNoName);
-  AddResource(MakeTable({{3, {{"DejaVu Sans Mono", 22, 0}, {}, {}}}}, true), 'Stl#', 600, kNoName);
-  AddResource(MakeTable({{3, {{"DejaVu Serif", 23, 0}, {}, {}}}}, true), 'Stl#', 700, kNoName);
-  AddResource(MakeTable({{3, Same({"DejaVu Serif", 24, 0})}}), 'Stlx', 700, kNoName);
+  AddResource(MakeSheetTable({{3, {{"DejaVu Sans", 21, 0}, {}, {}}}}, true), 'Stl#', 601, kNoName);
+  AddResource(MakeSheetTable({{3, {{"DejaVu Sans Mono", 22, 0}, {}, {}}}}, true), 'Stl#', 600,
+              kNoName);
+  AddResource(MakeSheetTable({{3, {{"DejaVu Serif", 23, 0}, {}, {}}}}, true), 'Stl#', 700, kNoName);
+  AddResource(MakeSheetTable({{3, SameVariants({"DejaVu Serif", 24, 0})}}), 'Stlx', 700, kNoName);
   UpdateResFile(ref);
 
   struct Case {
@@ -330,9 +337,9 @@ TEST_F(StyleSheetsTest, ResourceTablesStandInAndTheCallerPutsThePreviousBack) {
     std::tuple<SInt16, SInt16, Style> expected;
   };
   const Case cases[] = {
-      {600, {kSans, 21, 0}},           // 'Stl#' id + 1 before 'Stl#' id
-      {599, {kMono, 22, 0}},           // 'Stl#' id
-      {700, {kSerif, 24, 0}},          // 'Stlx' first
+      {600, {kSheetSans, 21, 0}},      // 'Stl#' id + 1 before 'Stl#' id
+      {599, {kSheetMono, 22, 0}},      // 'Stl#' id
+      {700, {kSheetSerif, 24, 0}},     // 'Stlx' first
       {800, {applicationFont, 0, 0}},  // nothing: no table (the structure's is loaded again)
   };
   for (const Case& c : cases) {
@@ -340,7 +347,7 @@ TEST_F(StyleSheetsTest, ResourceTablesStandInAndTheCallerPutsThePreviousBack) {
     EXPECT_EQ(previous, loaded) << c.id;
     if (c.id != 800) EXPECT_EQ(FontOf(3), c.expected) << c.id;
     SetStyleSheetTable(previous);
-    EXPECT_EQ(FontOf(3), std::make_tuple(kSerif, SInt16(9), Style(0))) << c.id;
+    EXPECT_EQ(FontOf(3), std::make_tuple(kSheetSerif, SInt16(9), Style(0))) << c.id;
   }
   CloseResFile(ref);
   platform::test::RemoveTempFolder(folder);
