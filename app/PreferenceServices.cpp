@@ -11,14 +11,17 @@
 #include "engine/structure/SortOrderSettings.h"
 #include "framework/system/ApplicationPreferencesFile.h"
 #include "framework/system/PreferenceRecords.h"
+#include "framework/system/StyleSheets.h"
 #include "framework/system/VFolder.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/Memory.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/TextMetrics.h"
 #include "shell/AppFolders.h"
 #include "shell/ApplicationFiles.h"
 #include "shell/InitApplication.h"
+#include "shell/ShellServices.h"
 
 namespace app {
 
@@ -73,6 +76,40 @@ std::string AppDataFolderPosixPath() {
   return ref.posixPath;
 }
 
+// The style sheet table reaches the open structure through the shell's
+// structure services, looked up at each call (the structure installs them
+// when it opens).
+Handle StructureStyleResource(ResType type, SInt16 id) {
+  const auto get = shell::CurrentShellServices().getPseudoResource;
+  return get ? get(type, id) : nullptr;
+}
+
+void AddStructureStyleResource(Handle block, ResType type, SInt16 id) {
+  const auto add = shell::CurrentShellServices().addPseudoResource;
+  if (add) {
+    add(block, type, id);
+  } else {
+    DisposeHandle(block);
+  }
+}
+
+OSErr SaveStructureStyles() {
+  const auto save = shell::CurrentShellServices().saveStructurePreferences;
+  return save ? save() : OSErr(noErr);
+}
+
+// The style resource file beside the open structure, when there is one.
+bool StyleResourceFileBesideStructure(FSRef* file) {
+  FSRef structure;
+  FSRef folder;
+  const auto structureFile = shell::CurrentAppFolderHooks().structureFile;
+  if (!structureFile || !structureFile(&structure) || FSGetParentRef(structure, &folder) != noErr)
+    return false;
+  bool isFolder = false;
+  return FSMakeChildRef(folder, kStyleResourceFileName, file) == noErr &&
+         FSRefExists(*file, &isFolder) == noErr && !isFolder;
+}
+
 void SetUpApplicationPreferences() {
   const std::string folder = AppDataFolderPosixPath();
   const OSErr err = folder.empty() ? OSErr(fnfErr) : SetUpPreferencesFile(folder);
@@ -91,6 +128,11 @@ void StartPreferenceServices() {
   sources.readDICS = ReadComparisonMode;
   sources.readKEYS = ReadKeysWords;
   sources.readPrefByte = ReadPrefByte;
+  StyleSheetSources& styles = CurrentStyleSheetSources();
+  styles.getResource = StructureStyleResource;
+  styles.addResource = AddStructureStyleResource;
+  styles.save = SaveStructureStyles;
+  styles.styleResourceFile = StyleResourceFileBesideStructure;
 
   FontHooks().lineHeight = MeasuredLineHeight;
   shell::TextMeasuring().measureLine = MeasureLine;
@@ -109,6 +151,8 @@ void StopPreferenceServices() {
   DisposePreferenceRecords();
   SetPreferencesFilePath("");
   CurrentPreferenceRecordSources() = PreferenceRecordSources{};
+  DisposeStyleSheets();
+  CurrentStyleSheetSources() = StyleSheetSources{};
   FontHooks() = FontSettingsHooks{};
   shell::TextMeasuring() = shell::TextMeasureHooks{};
   StructureIndexServices().currentSortOrder = [] { return SInt16(0); };

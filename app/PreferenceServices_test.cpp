@@ -24,6 +24,7 @@
 #include "framework/system/ApplicationPreferencesFile.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/PreferenceRecords.h"
+#include "framework/system/StyleSheets.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
@@ -101,7 +102,27 @@ TEST(PreferenceServices, StartUpInstallsTheReadersAndSelectsTheApplicationOrder)
   EXPECT_EQ(SortOrderSettings().sides[0].code, 17476);
   EXPECT_TRUE(SortOrderSettings().sides[0].hasTables);
 
+  // The style sheets find the style resource file beside the open structure.
+  StyleSheetSources& styles = CurrentStyleSheetSources();
+  ASSERT_NE(styles.styleResourceFile, nullptr);
+  ASSERT_NE(styles.getResource, nullptr);
+  FSRef found;
+  static std::string structurePath;
+  structurePath = dir + "/base/Base.Q7S";
+  std::filesystem::create_directories(dir + "/base");
+  shell::CurrentAppFolderHooks().structureFile = [](FSRef* file) {
+    file->posixPath = structurePath;
+    return true;
+  };
+  EXPECT_FALSE(styles.styleResourceFile(&found));  // none there yet
+  ASSERT_EQ(platform::CreateResFileAtPath(dir + "/base/" + kStyleResourceFileName), noErr);
+  ASSERT_TRUE(styles.styleResourceFile(&found));
+  EXPECT_EQ(found.posixPath, dir + "/base/" + kStyleResourceFileName);
+  shell::CurrentAppFolderHooks().structureFile = nullptr;
+  EXPECT_FALSE(styles.styleResourceFile(&found));
+
   app::StopPreferenceServices();
+  EXPECT_EQ(CurrentStyleSheetSources().getResource, nullptr);
   EXPECT_EQ(StructureIndexServices().currentSortOrder(), 0);
   EXPECT_EQ(PreferencesFilePath(), "");
   ClearCustomSortTables();

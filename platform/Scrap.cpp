@@ -1,5 +1,6 @@
 #include "platform/Scrap.h"
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <new>
@@ -9,21 +10,47 @@
 
 namespace {
 
-std::map<OSType, std::vector<UInt8>>& ScrapFlavors() {
-  static std::map<OSType, std::vector<UInt8>> flavors;
-  return flavors;
+struct ScrapFlavor {
+  ScrapFlavorFlags flags = kScrapFlavorMaskNone;
+  std::vector<UInt8> bytes;
+};
+
+struct ScrapState {
+  std::map<OSType, ScrapFlavor> flavors;
+  // Starts at 1 so no reference is ever null.
+  std::uintptr_t generation = 1;
+};
+
+ScrapState& TheScrap() {
+  static ScrapState scrap;
+  return scrap;
+}
+
+std::map<OSType, ScrapFlavor>& ScrapFlavors() { return TheScrap().flavors; }
+
+bool IsCurrentScrap(ScrapRef scrap) {
+  return reinterpret_cast<std::uintptr_t>(scrap) == TheScrap().generation;
+}
+
+// The flavour under the reference, or the error that refuses it.
+OSStatus FindScrapFlavor(ScrapRef scrap, ScrapFlavorType type, const ScrapFlavor** flavor) {
+  if (!IsCurrentScrap(scrap)) return badScrapRefErr;
+  const auto found = ScrapFlavors().find(type);
+  if (found == ScrapFlavors().end()) return noScrapFlavorErr;
+  *flavor = &found->second;
+  return noErr;
 }
 
 }  // namespace
 
-void ClearScrap() { ScrapFlavors().clear(); }
+void ClearScrap() { IgnoreStatus(ClearCurrentScrap(), "clearing cannot fail"); }
 
 bool ScrapHasFlavor(OSType type) { return ScrapFlavors().count(type) != 0; }
 
 SInt32 GetScrapFlavorSizeOrError(OSType type) {
   const auto found = ScrapFlavors().find(type);
   if (found == ScrapFlavors().end()) return noScrapFlavorErr;
-  return SInt32(found->second.size());
+  return SInt32(found->second.bytes.size());
 }
 
 SInt32 GetScrapData(Handle h, OSType type) {
@@ -38,7 +65,7 @@ SInt32 GetScrapData(Handle h, OSType type) {
     SetHandleSize(h, 0);
     return err;
   }
-  if (size > 0) std::memcpy(*h, ScrapFlavors()[type].data(), size_t(size));
+  if (size > 0) std::memcpy(*h, ScrapFlavors()[type].bytes.data(), size_t(size));
   return size;
 }
 
@@ -47,15 +74,81 @@ OSErr PutScrapData(SInt32 size, OSType type, const void* data) {
   try {
     const auto* bytes = static_cast<const UInt8*>(data);
     std::vector<UInt8> copy(bytes, bytes + size);
-    ScrapFlavors()[type] = std::move(copy);
+    ScrapFlavors()[type] = ScrapFlavor{kScrapFlavorMaskNone, std::move(copy)};
   } catch (const std::bad_alloc&) {
     return memFullErr;
   }
   return noErr;
 }
 
+OSStatus GetCurrentScrap(ScrapRef* scrap) {
+  if (scrap == nullptr) return paramErr;
+  *scrap = reinterpret_cast<ScrapRef>(TheScrap().generation);
+  return noErr;
+}
+
+OSStatus ClearCurrentScrap() {
+  ScrapFlavors().clear();
+  ++TheScrap().generation;
+  if (TheScrap().generation == 0) TheScrap().generation = 1;
+  return noErr;
+}
+
+OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags flags, Size size,
+                        const void* data) {
+  if (!IsCurrentScrap(scrap)) return badScrapRefErr;
+  if ((flags & ~ScrapFlavorFlags(kScrapFlavorMaskSenderOnly | kScrapFlavorMaskTranslated)) != 0)
+    return illegalScrapFlavorFlagsErr;
+  if (size < 0) return illegalScrapFlavorSizeErr;
+  if (size > 0 && data == nullptr) return paramErr;
+  if (ScrapHasFlavor(type)) return duplicateScrapFlavorErr;
+  try {
+    const auto* bytes = static_cast<const UInt8*>(data);
+    ScrapFlavors()[type] = ScrapFlavor{flags, std::vector<UInt8>(bytes, bytes + size)};
+  } catch (const std::bad_alloc&) {
+    return memFullErr;
+  }
+  return noErr;
+}
+
+OSStatus GetScrapFlavorFlags(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags* flags) {
+  if (flags == nullptr) return paramErr;
+  const ScrapFlavor* flavor = nullptr;
+  const OSStatus err = FindScrapFlavor(scrap, type, &flavor);
+  if (err != noErr) return err;
+  *flags = flavor->flags;
+  return noErr;
+}
+
+OSStatus GetScrapFlavorSize(ScrapRef scrap, ScrapFlavorType type, Size* size) {
+  if (size == nullptr) return paramErr;
+  const ScrapFlavor* flavor = nullptr;
+  const OSStatus err = FindScrapFlavor(scrap, type, &flavor);
+  if (err != noErr) return err;
+  *size = Size(flavor->bytes.size());
+  return noErr;
+}
+
+OSStatus GetScrapFlavorData(ScrapRef scrap, ScrapFlavorType type, Size* size, void* data) {
+  if (size == nullptr || *size < 0 || (*size > 0 && data == nullptr)) return paramErr;
+  const ScrapFlavor* flavor = nullptr;
+  const OSStatus err = FindScrapFlavor(scrap, type, &flavor);
+  if (err != noErr) return err;
+  const Size held = Size(flavor->bytes.size());
+  const Size copied = *size < held ? *size : held;
+  if (copied > 0) std::memcpy(data, flavor->bytes.data(), size_t(copied));
+  *size = copied;
+  return noErr;
+}
+
 namespace platform::sim {
 
 void ResetScrap() { ClearScrap(); }
+
+void ReplaceScrapFromOutside(const std::vector<std::pair<OSType, std::vector<UInt8>>>& flavors) {
+  IgnoreStatus(ClearCurrentScrap(), "clearing cannot fail");
+  for (const auto& [type, bytes] : flavors)
+    ScrapFlavors()[type] = ScrapFlavor{kScrapFlavorMaskNone, bytes};
+}
 
 }  // namespace platform::sim

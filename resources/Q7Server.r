@@ -102,3 +102,77 @@ resource 'itl1' (2000, "Long date names") {
   byte 0 0 0 3           # 304-307
   long 0 0 0 0 0 0       # 308-331
 }
+
+# The 36 system patterns, copied at start-up into the program's pattern
+# table (shell/InitApplication.cpp) for the pattern numbers forms and the
+# language use. A count word, then 8 bytes per pattern, top row first, the
+# most significant bit at the left. Our own set: solid, greys, lines, grids,
+# diagonals and a few textures; every pattern differs.
+resource 'PAT#' (0, "System patterns") {
+  word 36
+  hex "FFFFFFFFFFFFFFFF"   #  1 solid black
+  hex "FFDDFF77FFDDFF77"   #  2 dark grey (7/8)
+  hex "DD77DD77DD77DD77"   #  3 dark grey (3/4)
+  hex "AA55AA55AA55AA55"   #  4 grey (1/2)
+  hex "8822882288228822"   #  5 light grey (1/4)
+  hex "8800220088002200"   #  6 light grey (1/8)
+  hex "8000080080000800"   #  7 sparse dots (1/16)
+  hex "0000000000000000"   #  8 white
+  hex "FF00FF00FF00FF00"   #  9 horizontal lines, every row
+  hex "FF000000FF000000"   # 10 horizontal lines, every 4th row
+  hex "FF00000000000000"   # 11 horizontal lines, every 8th row
+  hex "FFFF0000FFFF0000"   # 12 thick horizontal bands
+  hex "AAAAAAAAAAAAAAAA"   # 13 vertical lines, every column
+  hex "8888888888888888"   # 14 vertical lines, every 4th column
+  hex "8080808080808080"   # 15 vertical lines, every 8th column
+  hex "CCCCCCCCCCCCCCCC"   # 16 thick vertical bands
+  hex "FF80808080808080"   # 17 grid 8 x 8
+  hex "FF888888FF888888"   # 18 grid 4 x 4
+  hex "AA80008000800080"   # 19 dotted grid 8 x 8
+  hex "FFAAFFAAFFAAFFAA"   # 20 dense grid 2 x 2
+  hex "0102040810204080"   # 21 diagonal up, every 8th
+  hex "8040201008040201"   # 22 diagonal down, every 8th
+  hex "1122448811224488"   # 23 diagonal up, every 4th
+  hex "8844221188442211"   # 24 diagonal down, every 4th
+  hex "03060C183060C081"   # 25 thick diagonal up
+  hex "C06030180C060381"   # 26 thick diagonal down
+  hex "8142241818244281"   # 27 cross-hatch, every 8th
+  hex "9966669999666699"   # 28 cross-hatch, every 4th
+  hex "FF808080FF080808"   # 29 bricks
+  hex "F0F0F0F00F0F0F0F"   # 30 checkerboard 4 x 4
+  hex "CCCC3333CCCC3333"   # 31 checkerboard 2 x 2
+  hex "1028448244281000"   # 32 diamonds
+  hex "8080413E080814E3"   # 33 scales
+  hex "8850200288052000"   # 34 weave
+  hex "F000000000F00000"   # 35 dashes
+  hex "0022007700220000"   # 36 stars
+}
+
+# The default style sheet: one entry of a style sheet table (name, id,
+# variant count, five font specifications of a 64-byte name, the font number
+# filled in when the table is loaded, size and face), 376 bytes. A structure
+# without style sheets starts with a table of this one entry
+# (framework/system/StyleSheets.cpp). The sans family, 12 points, plain.
+resource 'Styl' (803, "Default style sheet") {
+  pstring 32 "Default"
+  word 0 5                # id, variant count
+  pstring 64 "DejaVu Sans" word 0 byte 12 byte 0   # variant 0
+  pstring 64 "DejaVu Sans" word 0 byte 12 byte 0   # variant 1
+  pstring 64 "DejaVu Sans" word 0 byte 12 byte 0   # variant 2
+  pstring 64 "DejaVu Sans" word 0 byte 12 byte 0   # variant 3
+  pstring 64 "DejaVu Sans" word 0 byte 12 byte 0   # variant 4
+}
+
+# The font that shows method code: the same 376-byte layout, of which the
+# code font reads variant 2 (systems before 0x1000) or variant 3 (later
+# ones): a 64-byte name and, at byte 66, the size (shell/CodeFont.cpp).
+# The mono family, 10 points.
+resource 'Styl' (805, "Code font") {
+  pstring 32 "Code"
+  word 0 5
+  pstring 64 "DejaVu Sans Mono" word 0 byte 10 byte 0   # variant 0
+  pstring 64 "DejaVu Sans Mono" word 0 byte 10 byte 0   # variant 1
+  pstring 64 "DejaVu Sans Mono" word 0 byte 10 byte 0   # variant 2
+  pstring 64 "DejaVu Sans Mono" word 0 byte 10 byte 0   # variant 3
+  pstring 64 "DejaVu Sans Mono" word 0 byte 10 byte 0   # variant 4
+}

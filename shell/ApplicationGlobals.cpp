@@ -1,6 +1,7 @@
 #include "shell/ApplicationGlobals.h"
 
 #include "platform/Memory.h"
+#include "shell/InitApplication.h"
 
 namespace shell {
 namespace {
@@ -14,6 +15,7 @@ ApplicationGlobals& AppGlobals() { return gApp; }
 void ResetApplicationGlobals() {
   if (gApp.valueScratch) DisposeHandle(gApp.valueScratch);
   if (gApp.largeScratch) DisposeHandle(gApp.largeScratch);
+  KillTrianglePolygons();
   gApp = ApplicationGlobals{};
 }
 

@@ -140,6 +140,15 @@ struct ApplicationGlobals {
   Handle valueScratch = nullptr;  // 10,000 bytes
   Handle largeScratch = nullptr;  // 64,000 bytes
 
+  // The system patterns of 'PAT#' 0 that forms and the language name by
+  // number (white where the resource has none), and the two small triangle
+  // polygons (killed at the final quit). Kept as bytes and handles so that
+  // what reads the globals need not see the drawing layer's types: a
+  // pattern is 8 rows, most significant bit leftmost; a triangle is a
+  // PolyHandle.
+  std::array<std::array<UInt8, 8>, 36> systemPatterns{};
+  std::array<Handle, 2> triangles{};
+
   UInt32 startupEndTick = 0;
 
   // The project method the application menu's About item runs instead of

@@ -2,11 +2,16 @@
 // read back through the shell code that uses them.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "framework/system/AppResourcesFixture.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/draw/Fonts.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/CodeFont.h"
 #include "shell/ErrorCodeText.h"
 #include "shell/InitApplication.h"
 #include "shell/ProcessCreation.h"
@@ -110,6 +115,36 @@ TEST_F(ApplicationResourcesTest, UnattendedConversionIsAllowed) {
   SetResLoad(false);
   EXPECT_NE(GetResource('TRUC', 128), nullptr);
   SetResLoad(true);
+}
+
+// The shipped system patterns are 36 different ones and reach the table
+// whole; the shipped code font is the mono family at 10.
+TEST_F(ApplicationResourcesTest, SystemPatternsAndTheCodeFontComeFromTheShippedResources) {
+  Handle list = GetResource('PAT#', 0);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(GetHandleSize(list), 2 + 36 * 8);
+  EXPECT_EQ(platform::ReadBE16(*list), 36);
+  AppGlobals().applicationResFile = appResFile_;
+  CopySystemPatterns();
+  std::set<std::string> distinct;
+  for (int p = 0; p < 36; ++p) {
+    const auto& pattern = AppGlobals().systemPatterns[size_t(p)];
+    EXPECT_EQ(std::memcmp(pattern.data(), *list + 2 + p * 8, 8), 0) << p;
+    distinct.insert(std::string(reinterpret_cast<const char*>(pattern.data()), 8));
+  }
+  EXPECT_EQ(distinct.size(), 36u);
+
+  SInt16 font = 0;
+  SInt16 size = 0;
+  GetCodeFont(&font, &size);
+  SInt16 mono = 0;
+  const unsigned char name[] =
+      "\x10"
+      "DejaVu Sans Mono";
+  GetFNum(name, &mono);
+  EXPECT_NE(mono, 0);
+  EXPECT_EQ(font, mono);
+  EXPECT_EQ(size, 10);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "shell/InitApplication.h"
 
+#include <algorithm>
 #include <array>
 #include <cfenv>
+#include <cstddef>
 #include <cstring>
 
 #include "framework/system/ApplicationPreferencesFile.h"
@@ -16,6 +18,7 @@
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
 #include "platform/Responder.h"
+#include "platform/draw/PixelTypes.h"
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
@@ -86,7 +89,53 @@ std::string StringListItem(SInt16 id, SInt16 index) {
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
+// A closed polygon of three points, its bounding box computed.
+Handle MakeTriangle(const std::array<Point, 3>& points) {
+  Handle h = NewHandleClear(Size(offsetof(MacPolygon, polyPoints) + sizeof(Point) * points.size()));
+  if (h == nullptr) return nullptr;
+  auto poly = reinterpret_cast<PolyHandle>(h);
+  (*poly)->polySize = SInt16(GetHandleSize(h));
+  Rect box{points[0].v, points[0].h, points[0].v, points[0].h};
+  for (size_t i = 0; i < points.size(); ++i) {
+    (*poly)->polyPoints[i] = points[i];
+    box.top = std::min(box.top, points[i].v);
+    box.left = std::min(box.left, points[i].h);
+    box.bottom = std::max(box.bottom, points[i].v);
+    box.right = std::max(box.right, points[i].h);
+  }
+  (*poly)->polyBBox = box;
+  return h;
+}
+
 }  // namespace
+
+void CopySystemPatterns() {
+  ApplicationGlobals& app = AppGlobals();
+  app.systemPatterns.fill({});
+  Handle list = GetResource('PAT#', 0);
+  if (list == nullptr || GetHandleSize(list) < 2) return;
+  const auto* bytes = reinterpret_cast<const UInt8*>(*list);
+  const Size held = (GetHandleSize(list) - 2) / Size(sizeof(Pattern));
+  const Size count =
+      std::min<Size>({SInt16(platform::ReadBE16(bytes)), held, Size(app.systemPatterns.size())});
+  for (Size i = 0; i < count; ++i)
+    std::memcpy(app.systemPatterns[size_t(i)].data(), bytes + 2 + i * 8, 8);
+}
+
+void BuildTrianglePolygons() {
+  KillTrianglePolygons();
+  ApplicationGlobals& app = AppGlobals();
+  // Points as (h, v), the order QuickDraw's calls take them in.
+  app.triangles[0] = MakeTriangle({Point{5, 0}, Point{0, 5}, Point{10, 5}});
+  app.triangles[1] = MakeTriangle({Point{5, 0}, Point{0, 5}, Point{5, 10}});
+}
+
+void KillTrianglePolygons() {
+  for (Handle& poly : AppGlobals().triangles) {
+    if (poly != nullptr) DisposeHandle(poly);
+    poly = nullptr;
+  }
+}
 
 TextMeasureHooks& TextMeasuring() { return gTextMeasuring; }
 
@@ -225,13 +274,15 @@ void InitApplication() {
   app.realTolerance = 1e-06;
   app.mainStringCount = CountStringListItems(8);
   app.symbolStringCount = CountStringListItems(kSymbolListId);
+  CopySystemPatterns();
   app.databaseOpen = 0;
   RunStartupStep(StartupStep::kCreateInterprocessVariables);
 
   // 13: the default print record.
   RunStartupStep(StartupStep::kMakeDefaultPrintRecord);
 
-  // 14: language tables and the sort order preference.
+  // 14: the triangles, language tables and the sort order preference.
+  BuildTrianglePolygons();
   app.languageNamesListId = 8;
   app.sortOrderPreference = ReadPreferencesFileWord(kSortPrefResType, 3, 0x4444);
   BuildCharacterOrderTables();

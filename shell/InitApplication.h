@@ -53,4 +53,12 @@ void ShowApplicationNote(SInt16 list, SInt16 item);
 // Whether the application's own resource file holds that resource.
 bool ApplicationHoldsResource(ResType type, SInt16 id);
 
+// Copies the system patterns of 'PAT#' 0 into AppGlobals().systemPatterns
+// (as many as it holds, at most 36; the rest stay white).
+void CopySystemPatterns();
+// Makes the two triangle polygons, (h, v) points (0,5) (5,0) (5,10) and
+// (0,5) (5,0) (10,5); KillTrianglePolygons disposes them.
+void BuildTrianglePolygons();
+void KillTrianglePolygons();
+
 }  // namespace shell

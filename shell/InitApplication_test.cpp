@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "framework/system/LowMemoryHandler.h"
 #include "framework/system/TextSettings.h"
 #include "platform/Resources.h"
+#include "platform/draw/PixelTypes.h"
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
@@ -129,6 +132,71 @@ TEST(BitMasks, LowAndHighMasksComplementEachOther) {
     EXPECT_EQ(app.lowMasks[size_t(c.i)], c.low) << c.i;
     EXPECT_EQ(app.highMasks[size_t(c.i)], c.high) << c.i;
   }
+}
+
+// 'PAT#' 0 gives the pattern table as many patterns as it holds (the count
+// word believed only as far as the bytes go); the triangles are rebuilt, not
+// leaked, by a second start, and killed at the end.
+TEST_F(InitApplicationTest, SystemPatternsAndTrianglesAreMadeAtStartUp) {
+  struct Case {
+    const char* what;
+    UInt16 countWord;
+    int patternsHeld;
+    int expectedCopied;
+  };
+  const Case cases[] = {
+      {"all 36", 36, 36, 36},
+      {"a count word past the bytes", 36, 5, 5},
+      {"a short count word", 3, 36, 3},
+      {"more than the table holds", 40, 40, 36},
+  };
+  int file = 0;
+  for (const Case& c : cases) {
+    std::vector<UInt8> bytes = {UInt8(c.countWord >> 8), UInt8(c.countWord)};
+    for (int p = 0; p < c.patternsHeld; ++p)
+      for (int row = 0; row < 8; ++row) bytes.push_back(UInt8(p * 8 + row + 1));
+    const std::string name = "pat" + std::to_string(++file) + ".rsrc";
+    folder_.WriteResourceFile(name, {{'PAT#', 0, Bytes(bytes)}});
+    const SInt16 ref = platform::OpenResFileAtPath(folder_.Path(name), fsRdPerm);
+    ASSERT_GT(ref, 0);
+    AppGlobals().applicationResFile = ref;
+    CopySystemPatterns();
+    const auto& patterns = AppGlobals().systemPatterns;
+    for (int p = 0; p < 36; ++p)
+      for (int row = 0; row < 8; ++row)
+        ASSERT_EQ(patterns[size_t(p)][size_t(row)],
+                  p < c.expectedCopied ? UInt8(p * 8 + row + 1) : 0)
+            << c.what << ": pattern " << p << " row " << row;
+    CloseResFile(ref);
+  }
+
+  OpenApplicationResources({{'INT4', 0, Bytes({0, 7})}});
+  InitApplication();
+  InitApplication();  // a second start replaces the triangles
+  struct Triangle {
+    std::array<Point, 3> points;
+    Rect box;
+  };
+  const Triangle expected[2] = {
+      {{Point{5, 0}, Point{0, 5}, Point{10, 5}}, Rect{0, 0, 10, 5}},
+      {{Point{5, 0}, Point{0, 5}, Point{5, 10}}, Rect{0, 0, 5, 10}},
+  };
+  for (int t = 0; t < 2; ++t) {
+    auto poly = reinterpret_cast<PolyHandle>(AppGlobals().triangles[size_t(t)]);
+    ASSERT_NE(poly, nullptr);
+    EXPECT_EQ((*poly)->polySize, 10 + 3 * 4);
+    EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(poly)), (*poly)->polySize);
+    const Rect& box = (*poly)->polyBBox;
+    EXPECT_EQ(std::make_tuple(box.top, box.left, box.bottom, box.right),
+              std::make_tuple(expected[t].box.top, expected[t].box.left, expected[t].box.bottom,
+                              expected[t].box.right));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ((*poly)->polyPoints[i].v, expected[t].points[size_t(i)].v) << t << "," << i;
+      EXPECT_EQ((*poly)->polyPoints[i].h, expected[t].points[size_t(i)].h) << t << "," << i;
+    }
+  }
+  KillTrianglePolygons();
+  EXPECT_EQ(AppGlobals().triangles[0], nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "shell/EngineHooks.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ExtensionResFiles.h"
+#include "shell/InitApplication.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
@@ -197,6 +198,7 @@ void QuitPhase2(bool finalQuit, UInt8* cont) {
     if (finalQuit) {
       FreeHandleVar(&app.valueScratch);
       FreeHandleVar(&app.largeScratch);
+      KillTrianglePolygons();
     } else {
       if (!app.valueScratch) app.valueScratch = NewHandleClear(kValueScratchBytes);
       if (!app.largeScratch) app.largeScratch = NewHandleClear(kLargeScratchBytes);

@@ -6,6 +6,7 @@
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/CacheMemory.h"
+#include "shell/CodeFont.h"
 #include "shell/EngineHooks.h"
 #include "shell/ErrorReporting.h"
 #include "shell/FormulaFilter.h"
@@ -54,6 +55,7 @@ void ResetForTests() {
   DisposeConstantsTable();
   ResetLanguageSymbols();
   ResetLanguageNameTables();
+  ResetCodeFont();
 
   CurrentCachePoolHooks() = CachePoolHooks{};
   CurrentFormulaUserCheck() = FormulaUserCheck{};

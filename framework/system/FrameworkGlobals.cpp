@@ -16,6 +16,7 @@
 #include "framework/system/SortOrder.h"
 #include "framework/system/StringLists.h"
 #include "framework/system/StructureHelpers.h"
+#include "framework/system/StyleSheets.h"
 #include "framework/system/TextSettings.h"
 #include "framework/system/VEngine.h"
 #include "framework/system/VIntlManagerRoot.h"
@@ -162,6 +163,8 @@ void ResetForTests() {
   CurrentFieldArrayAccess() = FieldArrayAccess{};
   CurrentQueryLineStructure() = QueryLineStructure{};
   ResetResListenersForTests();
+  DisposeStyleSheets();
+  CurrentStyleSheetSources() = StyleSheetSources{};
 }
 
 }  // namespace framework

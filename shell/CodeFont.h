@@ -1,0 +1,28 @@
+// The font that shows method code: from the application's 'Styl' 805 until
+// a database's preferences name another ('fnum', 'fsiz', 'fnam' 128).
+#pragma once
+
+#include "platform/MacTypes.h"
+
+namespace shell {
+
+// Offsets in 'Styl' 805: a 36-byte header, then 68-byte entries (a name of
+// at most 63 characters after its length byte, the size at byte 66). Entry
+// 2 serves systems before 0x1000, entry 3 later ones.
+inline constexpr Size kCodeFontHeaderBytes = 36;
+inline constexpr Size kCodeFontEntryBytes = 68;
+inline constexpr Size kCodeFontSizeOffset = 66;
+// The longest font name a record holds; a longer length byte is cut here.
+inline constexpr UInt8 kCodeFontNameMax = 63;
+
+// The code font and size (either out may be null).
+void GetCodeFont(SInt16* font, SInt16* size);
+// Writes the three preferences into the open structure (an empty name when
+// `name` is null) and makes the next GetCodeFont read them.
+OSErr SetCodeFontPrefs(SInt16 font, SInt16 size, ConstStr255Param name);
+// Plain face, then the code font and size, on the current port.
+void UseCodeFont();
+
+void ResetCodeFont();
+
+}  // namespace shell
