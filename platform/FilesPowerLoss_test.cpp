@@ -525,7 +525,7 @@ TEST_F(ForkSyncTest, TheThreadEndsASyncOfAForkClosedMeanwhileAndKeepsNoLock) {
   ASSERT_EQ(FSClose(fork), noErr);
 }
 
-TEST_F(ForkSyncTest, AForkedChildSyncsOnAThreadOfItsOwn) {
+TEST_F(ForkSyncTest, AForkedChildOfAParentWithTheThreadSyncsWithoutStartingOne) {
   const FSRef ref = SyncedFile("f", std::string(kSector, 'a'));
   // The parent's thread exists before the fork.
   const SInt16 parentFork = Open(ref);
@@ -539,7 +539,8 @@ TEST_F(ForkSyncTest, AForkedChildSyncsOnAThreadOfItsOwn) {
     if (FSOpenFork(ref, fsRdWrPerm, &f) != noErr) _exit(1);
     ForkSyncTicket t = 0;
     if (FSStartForkSync(f, true, &t) != noErr) _exit(2);
-    while (!FSForkSyncEnded(t)) std::this_thread::yield();
+    // Synced on this thread: ended as soon as it was started.
+    if (!FSForkSyncEnded(t)) _exit(4);
     _exit(FSFinishForkSync(t) == noErr ? 0 : 3);
   }
   int status = 0;

@@ -31,6 +31,10 @@ struct SyncQueue {
   SyncJob next = 1;
   bool held = false;
   bool threadStarted = false;
+  // A child forked while its parent's thread ran syncs on the caller's
+  // thread: a thread started there may block for ever on an allocator lock
+  // that the parent's thread held at the fork.
+  bool inlineOnly = false;
   pid_t owner = 0;  // the process whose thread serves this queue
 };
 
@@ -67,8 +71,10 @@ void Serve(SyncQueue* q) {
 SyncQueue& Queue() {
   const pid_t self = getpid();
   if (!gQueue || gQueue->owner != self) {
+    const bool parentHadThread = gQueue && (gQueue->threadStarted || gQueue->inlineOnly);
     gQueue = new SyncQueue;
     gQueue->owner = self;
+    gQueue->inlineOnly = parentHadThread;
   }
   return *gQueue;
 }
@@ -77,6 +83,13 @@ SyncQueue& Queue() {
 
 SyncJob QueueDescriptorSync(int fd, bool full) {
   SyncQueue& q = Queue();
+  if (q.inlineOnly) {
+    const int err = RunSync(fd, full);
+    std::lock_guard<std::mutex> hold(q.lock);
+    const SyncJob job = q.next++;
+    q.results[job] = err;
+    return job;
+  }
   std::lock_guard<std::mutex> hold(q.lock);
   if (!q.threadStarted) {
     std::thread(Serve, &q).detach();

@@ -6,8 +6,11 @@
 // with the File Manager in Files.cpp); the descriptor queue under it is the
 // part that knows threads.
 //
-// A forked child starts afresh: the parent's thread does not exist there,
-// and a sync queued in the child gets a thread of its own.
+// A forked child starts afresh: the parent's thread does not exist there.
+// When the parent had one, the child syncs on the caller's thread instead
+// (the ticket has ended when it is given): a thread started in that child
+// could wait for ever on an allocator lock the parent's thread held at the
+// fork. A child of a parent without the thread gets a thread of its own.
 #pragma once
 
 #include "platform/MacTypes.h"
