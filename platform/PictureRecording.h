@@ -17,13 +17,7 @@
 #pragma once
 
 #include "platform/MacTypes.h"
-
-// Source transfer modes of the superimposition.
-enum : SInt16 {
-  srcCopy = 0,
-  srcOr = 1,
-  srcXor = 2,
-};
+#include "platform/TransferModes.h"
 
 // A picture handle and the frame it is drawn into.
 struct PictureInFrame {

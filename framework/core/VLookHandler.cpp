@@ -1,6 +1,7 @@
 #include "framework/core/VLookHandler.h"
 
 #include "framework/system/FrameworkGlobals.h"
+#include "platform/draw/PixelTypes.h"
 
 VLookHandler::~VLookHandler() = default;
 
@@ -38,18 +39,9 @@ RGBColor& DarkenColor(RGBColor& color) {
 }
 
 SInt32 GetRowBytes(SInt32 width, SInt32 depth, SInt32 alignment, SInt32 fallback) {
-  SInt64 bytes;
-  switch (depth) {
-    case 1: bytes = (SInt64(width) + 7) >> 3; break;
-    case 2: bytes = (SInt64(width) + 3) >> 2; break;
-    case 4: bytes = (SInt64(width) + 1) >> 1; break;
-    case 8: bytes = width; break;
-    case 16: bytes = SInt64(width) * 2; break;
-    case 24: bytes = SInt64(width) * 3; break;
-    case 32: bytes = SInt64(width) * 4; break;
-    default: return fallback;
-  }
-  if (alignment == 2 || alignment == 4 || alignment == 8 || alignment == 16)
-    bytes = (bytes + alignment - 1) / alignment * alignment;
-  return SInt32(bytes);
+  const bool known = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16 ||
+                     depth == 24 || depth == 32;
+  if (!known) return fallback;
+  const bool aligns = alignment == 2 || alignment == 4 || alignment == 8 || alignment == 16;
+  return SInt32(platform::draw::AlignedRowBytes(width, depth, aligns ? alignment : 1));
 }

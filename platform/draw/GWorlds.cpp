@@ -38,8 +38,7 @@ namespace platform::draw {
 
 SInt64 WorldRowBytes(SInt64 width, SInt32 depth) {
   if (width < 0 || !ValidDepth(depth)) return -1;
-  SInt64 bytes = (width * depth + 7) / 8;
-  bytes = (bytes + 15) / 16 * 16;
+  const SInt64 bytes = AlignedRowBytes(width, depth, 16);
   return bytes > kMaxRowBytes ? -1 : bytes;
 }
 

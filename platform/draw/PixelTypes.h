@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/MacTypes.h"
+#include "platform/TransferModes.h"
 
 struct Pattern {
   UInt8 pat[8];  // one byte a row, most significant bit leftmost
@@ -23,6 +24,17 @@ inline constexpr UInt16 kRowBytesFlag14 = 0x4000;
 inline constexpr UInt16 kRowBytesMask = 0x3FFF;
 // The largest row a pixel map may have: wider worlds are refused.
 inline constexpr SInt32 kMaxRowBytes = 0x3FFE;
+
+namespace platform::draw {
+// Bytes of one row of width pixels at depth bits, rounded up to a whole byte
+// and then to a multiple of alignment (1 leaves it). In 64 bits, so wide rows
+// at deep depths neither wrap nor turn negative; callers check the depth and
+// the limits they hold to.
+constexpr SInt64 AlignedRowBytes(SInt64 width, SInt32 depth, SInt32 alignment) {
+  const SInt64 bytes = (width * depth + 7) >> 3;
+  return (bytes + alignment - 1) / alignment * alignment;
+}
+}  // namespace platform::draw
 
 struct BitMap {
   Ptr baseAddr;
@@ -98,38 +110,6 @@ struct MacPolygon {
 };
 using PolyPtr = MacPolygon*;
 using PolyHandle = PolyPtr*;
-
-// Transfer modes. Source modes (copies, text): 0-7; pattern modes (the
-// pen, fills): 8-15; arithmetic modes 32-39 work on each colour component.
-enum : SInt16 {
-  srcCopy = 0,
-  srcOr = 1,
-  srcXor = 2,
-  srcBic = 3,
-  notSrcCopy = 4,
-  notSrcOr = 5,
-  notSrcXor = 6,
-  notSrcBic = 7,
-  patCopy = 8,
-  patOr = 9,
-  patXor = 10,
-  patBic = 11,
-  notPatCopy = 12,
-  notPatOr = 13,
-  notPatXor = 14,
-  notPatBic = 15,
-  blend = 32,
-  addPin = 33,
-  addOver = 34,
-  subPin = 35,
-  transparent = 36,
-  addMax = 37,
-  subOver = 38,
-  adMin = 39,
-  grayishTextOr = 49,
-  hilite = 50,
-  ditherCopy = 64,
-};
 
 // The eight classic colours of ForeColor and BackColor.
 enum : SInt32 {

@@ -24,8 +24,6 @@ size_t PointCount(PolyHandle poly) {
   return size_t(size - kPolygonHeaderBytes) / 4;
 }
 
-SInt16 ClampPolygonCoordinate(long v) { return SInt16(std::clamp<long>(v, -32768, 32767)); }
-
 void AppendPoint(PolyHandle poly, Point pt) {
   const Size size = GetHandleSize(reinterpret_cast<Handle>(poly));
   // The size word cannot count past 32,767 bytes.
@@ -80,8 +78,8 @@ void OffsetPoly(PolyHandle poly, SInt16 dh, SInt16 dv) {
   const size_t count = PointCount(poly);
   if (!poly || !*poly) return;
   auto move = [dh, dv](Point* p) {
-    p->h = ClampPolygonCoordinate(long(p->h) + dh);
-    p->v = ClampPolygonCoordinate(long(p->v) + dv);
+    p->h = platform::PinCoordinate(SInt64(p->h) + dh);
+    p->v = platform::PinCoordinate(SInt64(p->v) + dv);
   };
   for (size_t i = 0; i < count; ++i) move(&(*poly)->polyPoints[i]);
   Point corner{(*poly)->polyBBox.top, (*poly)->polyBBox.left};

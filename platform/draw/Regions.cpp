@@ -24,8 +24,6 @@ namespace {
 using Spans = std::vector<std::pair<int, int>>;
 enum class Op { kUnion, kSect, kDiff, kXor };
 
-int Clamp16(long v) { return int(std::clamp<long>(v, -32768, 32767)); }
-
 bool Keeps(Op op, bool a, bool b) {
   switch (op) {
     case Op::kUnion: return a || b;
@@ -157,7 +155,8 @@ MacRegion Combine(const MacRegion& a, const MacRegion& b, Op op) {
 
 MacRegion FromRect(long left, long top, long right, long bottom) {
   MacRegion r;
-  const int l = Clamp16(left), t = Clamp16(top), rr = Clamp16(right), b = Clamp16(bottom);
+  const int l = platform::PinCoordinate(left), t = platform::PinCoordinate(top),
+            rr = platform::PinCoordinate(right), b = platform::PinCoordinate(bottom);
   if (l < rr && t < b) r.bands.push_back({t, b, {{l, rr}}});
   return r;
 }
@@ -311,18 +310,18 @@ void SetRect(Rect* r, SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) {
 
 void OffsetRect(Rect* r, SInt16 dh, SInt16 dv) {
   if (!r) return;
-  r->left = SInt16(Clamp16(long(r->left) + dh));
-  r->right = SInt16(Clamp16(long(r->right) + dh));
-  r->top = SInt16(Clamp16(long(r->top) + dv));
-  r->bottom = SInt16(Clamp16(long(r->bottom) + dv));
+  r->left = platform::PinCoordinate(SInt64(r->left) + dh);
+  r->right = platform::PinCoordinate(SInt64(r->right) + dh);
+  r->top = platform::PinCoordinate(SInt64(r->top) + dv);
+  r->bottom = platform::PinCoordinate(SInt64(r->bottom) + dv);
 }
 
 void InsetRect(Rect* r, SInt16 dh, SInt16 dv) {
   if (!r) return;
-  r->left = SInt16(Clamp16(long(r->left) + dh));
-  r->right = SInt16(Clamp16(long(r->right) - dh));
-  r->top = SInt16(Clamp16(long(r->top) + dv));
-  r->bottom = SInt16(Clamp16(long(r->bottom) - dv));
+  r->left = platform::PinCoordinate(SInt64(r->left) + dh);
+  r->right = platform::PinCoordinate(SInt64(r->right) - dh);
+  r->top = platform::PinCoordinate(SInt64(r->top) + dv);
+  r->bottom = platform::PinCoordinate(SInt64(r->bottom) - dv);
   if (EmptyRect(r)) *r = Rect{0, 0, 0, 0};
 }
 
@@ -379,12 +378,13 @@ void SetRegionBands(RgnHandle rgn, std::vector<RegionBand> bands) {
   if (!rgn) return;
   MacRegion out;
   for (auto& band : bands) {
-    const int top = Clamp16(band.top), bottom = Clamp16(band.bottom);
+    const int top = platform::PinCoordinate(band.top),
+              bottom = platform::PinCoordinate(band.bottom);
     assert(out.bands.empty() || top >= out.bands.back().bottom || top >= bottom);
     Spans spans;
     std::sort(band.spans.begin(), band.spans.end());
     for (const auto& s : band.spans) {
-      const int l = Clamp16(s.first), r = Clamp16(s.second);
+      const int l = platform::PinCoordinate(s.first), r = platform::PinCoordinate(s.second);
       if (l >= r) continue;
       if (!spans.empty() && l <= spans.back().second)
         spans.back().second = std::max(spans.back().second, r);

@@ -39,8 +39,6 @@ bool CollectingPaths() {
   return platform::draw::PolygonBeingDefined() || platform::draw::RegionBeingDefined();
 }
 
-SInt16 ClampCoordinate(long v) { return SInt16(std::clamp<long>(v, -32768, 32767)); }
-
 PenState CurrentPen() {
   PenState pen{};
   GetPenState(&pen);
@@ -353,7 +351,7 @@ void LineTo(SInt16 h, SInt16 v) {
 void Line(SInt16 dh, SInt16 dv) {
   Point at{0, 0};
   GetPen(&at);
-  LineTo(ClampCoordinate(long(at.h) + dh), ClampCoordinate(long(at.v) + dv));
+  LineTo(platform::PinCoordinate(SInt64(at.h) + dh), platform::PinCoordinate(SInt64(at.v) + dv));
 }
 
 OSErr BitMapToRegion(RgnHandle region, const BitMap* bMap) {

@@ -223,34 +223,29 @@ void EdgeCrossings::AddClosedPath(const std::vector<Point>& points) {
   for (size_t i = 0; i < points.size(); ++i) AddEdge(points[i], points[(i + 1) % points.size()]);
 }
 
-void EdgeCrossings::ToRegion(RgnHandle out) const {
+void EdgeCrossings::ToBands(RgnHandle out, bool toEdge) const {
   std::vector<RegionBand> bands;
   bands.reserve(rows_.size());
   for (const auto& [y, crossings] : rows_) {
     std::vector<int> xs = crossings;
     std::sort(xs.begin(), xs.end());
     RegionBand band{y, y + 1, {}};
-    for (size_t i = 0; i + 1 < xs.size(); i += 2)
-      if (xs[i] < xs[i + 1]) band.spans.emplace_back(xs[i], xs[i + 1]);
+    for (size_t i = 0; i < xs.size(); i += 2) {
+      if (i + 1 < xs.size()) {
+        if (toEdge || xs[i] < xs[i + 1]) band.spans.emplace_back(xs[i], xs[i + 1]);
+      } else if (toEdge) {
+        band.spans.emplace_back(xs[i], 32767);
+      }
+    }
     bands.push_back(std::move(band));
   }
   SetRegionBands(out, std::move(bands));
 }
 
-void EdgeCrossings::ToHalfLines(RgnHandle out) const {
-  std::vector<RegionBand> bands;
-  bands.reserve(rows_.size());
-  for (const auto& [y, crossings] : rows_) {
-    std::vector<int> xs = crossings;
-    std::sort(xs.begin(), xs.end());
-    // Several half-lines on one row XOR to the spans between pairs of them
-    // and, for an odd count, one more to the edge.
-    RegionBand band{y, y + 1, {}};
-    for (size_t i = 0; i < xs.size(); i += 2)
-      band.spans.emplace_back(xs[i], i + 1 < xs.size() ? xs[i + 1] : 32767);
-    bands.push_back(std::move(band));
-  }
-  SetRegionBands(out, std::move(bands));
-}
+void EdgeCrossings::ToRegion(RgnHandle out) const { ToBands(out, false); }
+
+// Several half-lines on one row XOR to the spans between pairs of them and,
+// for an odd count, one more to the edge.
+void EdgeCrossings::ToHalfLines(RgnHandle out) const { ToBands(out, true); }
 
 }  // namespace platform::draw

@@ -67,6 +67,10 @@ class EdgeCrossings {
   bool Empty() const { return rows_.empty(); }
 
  private:
+  // Each row's crossings, sorted, paired into spans; an odd last crossing
+  // runs to the right edge when toEdge, else it is dropped with empty spans.
+  void ToBands(RgnHandle out, bool toEdge) const;
+
   std::map<int, std::vector<int>> rows_;
 };
 
