@@ -51,9 +51,7 @@ class BackupDialogServicesTest : public BackupHostTest {
   void SetUp() override {
     NameBuiltResourceFilesForDialogServices();
     BackupHostTest::SetUp();
-    CreateDatabase(Chosen("Base"));
-    ASSERT_EQ(LastFileError(), noErr);
-    ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
+    ASSERT_NO_FATAL_FAILURE(CreateBaseWithLog());
     InstallBackupDialogs();
     gViewer = ViewerRun{};
     ServerQuitRequested = 0;

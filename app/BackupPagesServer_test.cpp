@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AdministratorServerForTests.h"
 #include "app/Q7cliRunForTests.h"
 #include "app/SampleWithMethodsForTests.h"
 #include "app/ServerHarnessForTests.h"
@@ -77,37 +78,12 @@ std::string PagesRawHex(const CliOutcome& got) {
   return hex;
 }
 
-class BackupPagesServer : public ::testing::Test {
+class BackupPagesServer : public apptest::AdministratorServerFixture {
  protected:
   void StartOn(const std::string& methods,
                std::function<bool(const std::string& folder)> prepare = nullptr) {
-    ASSERT_TRUE(apptest::GenerateFromTestMethods(methods, "q7pages.", &sample_));
-    harness_ = std::make_unique<apptest::ServerHarness>("", apptest::HarnessDatabase::kSample);
-    harness_->ServeFixtureFolder(sample_);
-    if (prepare) harness_->PrepareCopy(prepare);
-    ASSERT_TRUE(harness_->Start());
-    ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure()))
-        << harness_->server().output();
-    password_ = sample_ + "/password";
-    std::ofstream(password_) << apptest::SampleUserPassword("Administrator") << "\n";
-    chmod(password_.c_str(), 0600);
+    AdministratorServerFixture::StartOn(methods, "q7pages.", std::move(prepare));
   }
-  void TearDown() override {
-    harness_.reset();
-    if (!sample_.empty()) platform::test::RemoveTempFolder(sample_);
-  }
-  CliOutcome Cli(std::vector<std::string> rest) const {
-    std::vector<std::string> args = {"--port",          std::to_string(harness_->port()),
-                                     "--user",          "Administrator",
-                                     "--password-file", password_};
-    args.insert(args.end(), rest.begin(), rest.end());
-    return apptest::RunQ7cli(args);
-  }
-  std::string Folder() const { return harness_->folder(); }
-
-  std::string sample_;
-  std::string password_;
-  std::unique_ptr<apptest::ServerHarness> harness_;
 };
 
 // Backup.xml written by the pages' accept, from choices made on them over

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/AdministratorServerForTests.h"
 #include "app/Q7cliRunForTests.h"
 #include "app/SampleWithMethodsForTests.h"
 #include "app/ServerHarnessForTests.h"
@@ -86,49 +87,16 @@ class ServedDatabase {
   UInt16 port_ = 0;
 };
 
-class BackupRoundTripServer : public ::testing::Test {
+class BackupRoundTripServer : public apptest::AdministratorServerFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(apptest::GenerateFromTestMethods("backup-methods", "q7roundtrip.", &sample_));
-    harness_ = std::make_unique<apptest::ServerHarness>("", apptest::HarnessDatabase::kSample);
-    harness_->ServeFixtureFolder(sample_);
-    harness_->PrepareCopy([](const std::string& folder) {
-      std::error_code ec;
-      fs::create_directories(folder + "/Preferences/Backup", ec);
-      fs::create_directories(folder + "/Backups", ec);
-      std::ofstream out(folder + "/Preferences/Backup/Backup.xml", std::ios::trunc);
-      out << kRoundTripSettings;
-      return !ec && bool(out.flush());
-    });
-    ASSERT_TRUE(harness_->Start());
-    ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure()))
-        << harness_->server().output();
-    password_ = sample_ + "/password";
-    std::ofstream(password_) << apptest::SampleUserPassword("Administrator") << "\n";
-    chmod(password_.c_str(), 0600);
+    StartOn("backup-methods", "q7roundtrip.", apptest::WithBackupSettings(kRoundTripSettings));
   }
-  void TearDown() override {
-    harness_.reset();
-    if (!sample_.empty()) platform::test::RemoveTempFolder(sample_);
-  }
-
-  CliOutcome CliOn(UInt16 port, std::vector<std::string> rest) const {
-    std::vector<std::string> args = {"--port",        std::to_string(port), "--user",
-                                     "Administrator", "--password-file",    password_};
-    args.insert(args.end(), rest.begin(), rest.end());
-    return RunQ7cli(args);
-  }
-  CliOutcome Cli(std::vector<std::string> rest) const { return CliOn(harness_->port(), rest); }
 
   // Every record of every table the server on `port` serves.
   std::map<std::string, std::vector<std::string>> AllRecords(UInt16 port) const {
-    return apptest::AllRecordsThroughQ7cli(
-        {"--port", std::to_string(port), "--user", "Administrator", "--password-file", password_});
+    return apptest::AllRecordsThroughQ7cli(AdministratorOn(port));
   }
-
-  std::string sample_;
-  std::string password_;
-  std::unique_ptr<apptest::ServerHarness> harness_;
 };
 
 TEST_F(BackupRoundTripServer, TheRestoredBackupWithTheLiveLogEqualsTheLiveDatabase) {

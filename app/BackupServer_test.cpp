@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/AdministratorServerForTests.h"
 #include "app/Q7cliRunForTests.h"
 #include "app/SampleWithMethodsForTests.h"
 #include "app/ServerHarnessForTests.h"
@@ -51,41 +52,11 @@ std::string ReadWhole(const std::string& path) {
   return text.str();
 }
 
-class BackupServer : public ::testing::Test {
+class BackupServer : public apptest::AdministratorServerFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(apptest::GenerateFromTestMethods("backup-methods", "q7backup.", &sample_));
-    harness_ = std::make_unique<apptest::ServerHarness>("", apptest::HarnessDatabase::kSample);
-    harness_->ServeFixtureFolder(sample_);
-    harness_->PrepareCopy([](const std::string& folder) {
-      namespace fs = std::filesystem;
-      std::error_code ec;
-      fs::create_directories(folder + "/Preferences/Backup", ec);
-      fs::create_directories(folder + "/Backups", ec);
-      std::ofstream out(folder + "/Preferences/Backup/Backup.xml", std::ios::trunc);
-      out << kBackupSettings;
-      return !ec && bool(out.flush());
-    });
-    ASSERT_TRUE(harness_->Start());
-    ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure()))
-        << harness_->server().output();
-    password_ = sample_ + "/password";
-    std::ofstream(password_) << apptest::SampleUserPassword("Administrator") << "\n";
-    chmod(password_.c_str(), 0600);
+    StartOn("backup-methods", "q7backup.", apptest::WithBackupSettings(kBackupSettings));
   }
-  void TearDown() override {
-    harness_.reset();
-    if (!sample_.empty()) platform::test::RemoveTempFolder(sample_);
-  }
-
-  CliOutcome CliOn(const apptest::ServerHarness& server, std::vector<std::string> rest) const {
-    std::vector<std::string> args = {"--port",          std::to_string(server.port()),
-                                     "--user",          "Administrator",
-                                     "--password-file", password_};
-    args.insert(args.end(), rest.begin(), rest.end());
-    return RunQ7cli(args);
-  }
-  CliOutcome Cli(std::vector<std::string> rest) const { return CliOn(*harness_, rest); }
   // Unpacks set 1 (whole or in parts) and the log archive of set 0 from
   // "Backups" into `restored`, a database a second server can open.
   void UnpackFirstSet(const std::string& restored) const {
@@ -116,11 +87,6 @@ class BackupServer : public ::testing::Test {
     if (got.exit != 0 || at == std::string::npos) return "?" + got.err;
     return got.out.substr(at + 7, got.out.find('\n', at) - at - 7);
   }
-  std::string Folder() const { return harness_->folder(); }
-
-  std::string sample_;
-  std::string password_;
-  std::unique_ptr<apptest::ServerHarness> harness_;
 };
 
 TEST_F(BackupServer, ABackupAskedByTheClientWritesTheSetItsLogArchiveAndTheirRecord) {
@@ -181,7 +147,7 @@ TEST_F(BackupServer, ABackupAskedByTheClientWritesTheSetItsLogArchiveAndTheirRec
   second.ServeFixtureFolder(restored);
   ASSERT_TRUE(second.Start());
   ASSERT_TRUE(second.server().WaitFor("serving " + second.structure())) << second.server().output();
-  const auto onSecond = [&](std::vector<std::string> rest) { return CliOn(second, rest); };
+  const auto onSecond = [&](std::vector<std::string> rest) { return CliOn(second.port(), rest); };
   ASSERT_EQ(onSecond({"run", "CountCustomers"}).exit, 0) << second.server().output();
   const CliOutcome count = onSecond({"getvar", "1", "<>vCustomers"});
   EXPECT_NE(count.out.find("value: 20\n"), std::string::npos) << count.out << count.err;
@@ -256,8 +222,8 @@ TEST_F(BackupServer, ABackupTakenWhileClientsStoreHoldsAnUnbrokenRunOfEachClient
   ASSERT_TRUE(second.Start());
   ASSERT_TRUE(second.server().WaitFor("serving " + second.structure())) << second.server().output();
   const CliOutcome rows =
-      CliOn(second, {"query", "Customers", "ID >= 1000", "+", "sort", "Customers", "ID", "+",
-                     "rows", "Customers", "ID", "Credit"});
+      CliOn(second.port(), {"query", "Customers", "ID >= 1000", "+", "sort", "Customers", "ID", "+",
+                            "rows", "Customers", "ID", "Credit"});
   ASSERT_EQ(rows.exit, 0) << rows.err << second.server().output();
 
   // Each row read back: its number, its credit; numbers ascending.

@@ -16,24 +16,9 @@
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/SystemInfo.h"
+#include "platform/TestLoopbackPort.h"
 
 namespace {
-
-// Starts a non-blocking connect to 127.0.0.1:port; the socket or -1.
-int StartConnect(UInt16 port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
-      errno != EINPROGRESS) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 struct StormOutcome {
   int greeted = 0;  // the 72-byte greeting
@@ -53,7 +38,7 @@ StormOutcome Storm(UInt16 port, int clients, std::vector<int>* open) {
     bool done = false;
   };
   std::vector<Client> all(static_cast<size_t>(clients));
-  for (Client& c : all) c.fd = StartConnect(port);
+  for (Client& c : all) c.fd = platform::test::StartLoopbackConnect(port);
   StormOutcome outcome;
   const UInt32 start = TickCount();
   for (;;) {

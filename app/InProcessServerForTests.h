@@ -71,14 +71,7 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
     // What the run left for the next test of this program, as the session's
     // own tests put it back.
     platform::sim::ResetMemoryHooks();
-    server::RemoveNetworkHost();
-    server::ResetForTests();
-    shell::ResetServerSettingsForTests();
-    YieldHooks().processNumber = nullptr;
-    ClearIndexJobs();
-    StructurePairingServices() = PairingServices{};
-    app::ResetForTests();
-    shell::ResetUiForTests();
+    app::ResetServedSessionForTests();
     SchedulerFixture::TearDown();
     InitPseudoResources();
     if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);

@@ -2,6 +2,13 @@
 
 #include "app/ServerSession.h"
 #include "app/ServerShutdown.h"
+#include "engine/data/base/EngineYield.h"
+#include "engine/index/jobs/IndexJobs.h"
+#include "engine/structure/StructureDataPairing.h"
+#include "server/clients/NetComponentHost.h"
+#include "server/clients/ResetForTests.h"
+#include "shell/ServerSettings.h"
+#include "shell/ui/ResetUiForTests.h"
 
 namespace app {
 
@@ -13,6 +20,17 @@ void ResetForTests() {
   ServerShuttingDown = 0;
   ServerQuitRetried = 0;
   SessionStopRequested = 0;
+}
+
+void ResetServedSessionForTests() {
+  server::RemoveNetworkHost();
+  server::ResetForTests();
+  shell::ResetServerSettingsForTests();
+  YieldHooks().processNumber = nullptr;
+  ClearIndexJobs();
+  StructurePairingServices() = PairingServices{};
+  ResetForTests();
+  shell::ResetUiForTests();
 }
 
 }  // namespace app

@@ -8,4 +8,10 @@ namespace app {
 
 void ResetForTests();
 
+// All a served session leaves behind program-wide, for tests that run one
+// in their own process: the network host and the client-server state, the
+// server settings, the engine's process hook, index jobs and pairing
+// services, the server's own state (ResetForTests) and the shell's UI.
+void ResetServedSessionForTests();
+
 }  // namespace app

@@ -148,14 +148,7 @@ class ServerSessionTest : public shell::test::SchedulerFixture {
     platform::sim::ResetMemoryHooks();
     if (appResFile_ > 0) CloseResFile(appResFile_);
     gDriver = nullptr;
-    server::RemoveNetworkHost();
-    server::ResetForTests();
-    shell::ResetServerSettingsForTests();
-    YieldHooks().processNumber = nullptr;
-    ClearIndexJobs();
-    StructurePairingServices() = PairingServices{};
-    app::ResetForTests();
-    shell::ResetUiForTests();
+    app::ResetServedSessionForTests();
     SchedulerFixture::TearDown();
     InitPseudoResources();
     ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));

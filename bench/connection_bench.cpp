@@ -39,7 +39,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ServerLogBenchSupport.h"
 #include "client/ClientSession.h"
+#include "platform/TestLoopbackPort.h"
 
 namespace {
 
@@ -54,48 +56,11 @@ struct Options {
   std::string server = Q7SERVER_PATH;
 };
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool WaitForLogText(const std::string& file, const std::string& text, std::string* rest) {
-  for (int i = 0; i < 600; ++i) {
-    const std::string log = ReadBytes(file);
-    const size_t at = log.find(text);
-    if (at != std::string::npos) {
-      const size_t end = log.find('\n', at);
-      if (end != std::string::npos) {
-        *rest = log.substr(at + text.size(), end - at - text.size());
-        return true;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 void RaiseOpenFilesLimit() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
   limit.rlim_cur = limit.rlim_max;
   setrlimit(RLIMIT_NOFILE, &limit);
-}
-
-// A non-blocking connect to 127.0.0.1:port; the socket or -1.
-int StartConnect(UInt16 port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
-      errno != EINPROGRESS) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 struct StormFigures {
@@ -110,7 +75,7 @@ StormFigures ConnectionStorm(UInt16 port, int clients) {
   std::vector<int> fds;
   std::vector<int> got(size_t(clients), 0);
   const Clock::time_point start = Clock::now();
-  for (int i = 0; i < clients; ++i) fds.push_back(StartConnect(port));
+  for (int i = 0; i < clients; ++i) fds.push_back(platform::test::StartLoopbackConnect(port));
   int open = 0;
   for (int fd : fds) open += fd >= 0;
   Clock::time_point last = start;

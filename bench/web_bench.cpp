@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "app/WebPreferencesForTests.h"
+#include "bench/ServerLogBenchSupport.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/TestLoopbackPort.h"
@@ -60,11 +61,6 @@ bool WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
   return bool(out.flush());
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The web server on at opening, the page cache on, keep-alive unbounded.
@@ -90,24 +86,6 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& output,
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());
   _exit(127);
-}
-
-// Waits (polling the child's log file) for a line holding text; what
-// follows it on the line.
-bool WaitForLogText(const std::string& file, const std::string& text, std::string* rest) {
-  for (int i = 0; i < 600; ++i) {
-    const std::string log = ReadBytes(file);
-    const size_t at = log.find(text);
-    if (at != std::string::npos) {
-      const size_t end = log.find('\n', at);
-      if (end != std::string::npos) {
-        *rest = log.substr(at + text.size(), end - at - text.size());
-        return true;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
 }
 
 struct WrkFigures {

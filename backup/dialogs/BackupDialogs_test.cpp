@@ -16,6 +16,8 @@
 #include "backup/engine/BackupModule.h"
 #include "backup/engine/BackupRestore.h"
 #include "backup/engine/BackupScheduler.h"
+#include "backup/engine/BackupTestSupport.h"
+#include "backup/engine/RestoreTestSupport.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/ByteSwapTestSupport.h"
 #include "engine/data/txn/LogOpening.h"
@@ -110,12 +112,7 @@ class BackupDialogsTest : public shell::test::SchedulerFixture, public ScratchFo
     ResetBackupModuleForTests();
     ASSERT_EQ(InitFramework(nullptr, 0), noErr);
     ASSERT_TRUE(MakeScratchFolder("q7bkdialogs."));
-    const char* resources = std::getenv("Q7_RESOURCE_FILE");
-    ASSERT_NE(resources, nullptr);
-    ASSERT_GT(platform::OpenResFileAtPath(resources, fsRdPerm), 0);
-    BackupModuleState& module = BackupModule();
-    module.settings = std::make_unique<BackupSettings>();
-    module.scheduler = std::make_unique<BackupScheduler>();
+    ASSERT_NO_FATAL_FAILURE(OpenResourcesAndBackupModule());
     BackupHooks().runBackup = FakeDialogBackup;
     BackupSlots().showProgress = ShowBackupProgressInDialogs;
     RestoreHooks().progress = RestoreDialogProgress;
@@ -509,15 +506,7 @@ class RestoreAtOpeningDialogTest : public prefsettingstest::PreferenceSettingsTe
   }
   // Names in "Db", the dated suffix shown as " <when>".
   std::map<std::string, std::string> DbFolder() const {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : fs::directory_iterator(Posix("Db"))) {
-      std::string name = entry.path().filename().string();
-      const size_t dated = name.find(" 2");
-      if (dated != std::string::npos)
-        name = name.substr(0, dated) + " <when>" + name.substr(dated + 20);
-      out[name] = ReadFile("Db/" + entry.path().filename().string());
-    }
-    return out;
+    return restoretest::FolderWithDatedNames(*this, "Db");
   }
 
   platform::ManualClock clock_;

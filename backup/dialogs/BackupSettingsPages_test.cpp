@@ -37,9 +37,7 @@ class BackupSettingsPagesTest : public BackupHostTest {
  protected:
   void SetUp() override {
     BackupHostTest::SetUp();
-    CreateDatabase(Chosen("Base"));
-    ASSERT_EQ(LastFileError(), noErr);
-    ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
+    ASSERT_NO_FATAL_FAILURE(CreateBaseWithLog());
     folder_ = platform::ColonPathFromPosix(dir_) + ":";
     BackupModuleState& module = BackupModule();
     module.settings = std::make_unique<BackupSettings>();

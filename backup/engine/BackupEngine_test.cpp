@@ -96,9 +96,7 @@ class BackupEngineTest : public BackupHostTest {
  protected:
   void SetUp() override {
     BackupHostTest::SetUp();
-    CreateDatabase(Chosen("Base"));
-    ASSERT_EQ(LastFileError(), noErr);
-    ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
+    ASSERT_NO_FATAL_FAILURE(CreateBaseWithLog());
     gMethods = MethodCalls{};
     gProgress = ProgressScript{};
     BackupEngineHooks().runDatabaseMethod = RecordDatabaseMethod;

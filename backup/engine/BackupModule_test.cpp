@@ -13,6 +13,7 @@
 #include "backup/engine/BackupPrefsFile.h"
 #include "backup/engine/BackupRequests.h"
 #include "backup/engine/BackupScheduler.h"
+#include "backup/engine/BackupTestSupport.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VFile.h"
@@ -56,12 +57,8 @@ class BackupModuleTest : public shell::test::SchedulerFixture {
     ASSERT_EQ(InitFramework(nullptr, 0), noErr);
     dir_ = platform::test::MakeTempFolder("q7bkmod.");
     ASSERT_FALSE(dir_.empty());
-    const char* resources = std::getenv("Q7_RESOURCE_FILE");
-    ASSERT_NE(resources, nullptr);
-    ASSERT_GT(platform::OpenResFileAtPath(resources, fsRdPerm), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenResourcesAndBackupModule());
     BackupModuleState& module = BackupModule();
-    module.settings = std::make_unique<BackupSettings>();
-    module.scheduler = std::make_unique<BackupScheduler>();
     module.journal = std::make_unique<BackupJournal>(Colon("Journal.txt"));
     gModuleRuns = {};
     gRunnerEvents.clear();

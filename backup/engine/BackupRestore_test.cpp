@@ -10,6 +10,7 @@
 
 #include "backup/archive/VFileFolderStream.h"
 #include "backup/engine/BackupPrefsFile.h"
+#include "backup/engine/RestoreTestSupport.h"
 #include "engine/data/DataFile.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/ByteSwapTestSupport.h"
@@ -95,16 +96,7 @@ class BackupRestoreTest : public prefsettingstest::PreferenceSettingsTest, publi
   }
   // Names in folder "Db", sorted, with the dated suffix shown as " <when>".
   std::map<std::string, std::string> DbFolder() const {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : fs::directory_iterator(Posix("Db"))) {
-      std::string name = entry.path().filename().string();
-      const size_t dated = name.find(" 2");
-      if (dated != std::string::npos)
-        name = name.substr(0, dated) + " <when>" + name.substr(dated + 20);
-      out[name] =
-          entry.is_directory() ? "<folder>" : ReadFile("Db/" + entry.path().filename().string());
-    }
-    return out;
+    return restoretest::FolderWithDatedNames(*this, "Db");
   }
 
   std::vector<std::string> live_;

@@ -10,16 +10,11 @@
 
 namespace {
 
-class CacheFlushProcessTest : public CacheFileTest {
+class CacheFlushProcessTest : public ScheduledCacheFileTest {
  protected:
-  CacheFlushProcessTest() : source_(clock_) {}
   void SetUp() override {
-    CacheFileTest::SetUp();
-    platform::SetEventSource(&source_);
-    platform::sim::ResetEvents();
-    shell::InitScheduler();
+    ScheduledCacheFileTest::SetUp();
     // The engine's waits are the scheduler's.
-    YieldHooks().yieldIfSliceExpired = shell::YieldIfSliceExpired;
     YieldHooks().delayTicks = [](UInt32 ticks) {
       shell::DelayProcess(shell::GetCurrentProcessNumber(), SInt32(ticks));
       shell::YieldProcess();
@@ -48,12 +43,7 @@ class CacheFlushProcessTest : public CacheFileTest {
       FlushHooks().wakeFlushProcess();
       Walk(2);
     }
-    shell::CurrentShellServices() = shell::ShellServices{};
-    shell::DisposeProcessTable();
-    platform::sim::ResetEvents();
-    platform::SetEventSource(nullptr);
-    platform::gProcessGlobals = platform::ProcessGlobals{};
-    CacheFileTest::TearDown();
+    ScheduledCacheFileTest::TearDown();
     current_ = nullptr;
   }
   void Walk(int times = 1) {
@@ -66,7 +56,6 @@ class CacheFlushProcessTest : public CacheFileTest {
 
   // The running test, for the hooks (plain functions).
   static inline CacheFlushProcessTest* current_ = nullptr;
-  platform::sim::ManualEventSource source_;
   Handle block_ = nullptr;
   int flushes_ = 0;
   int backupChecks_ = 0;

@@ -28,15 +28,10 @@ struct Writer {
   OSErr result = 1;
 };
 
-class GroupCommitTest : public CacheFileTest {
+class GroupCommitTest : public ScheduledCacheFileTest {
  protected:
-  GroupCommitTest() : source_(clock_) {}
   void SetUp() override {
-    CacheFileTest::SetUp();
-    platform::SetEventSource(&source_);
-    platform::sim::ResetEvents();
-    shell::InitScheduler();
-    YieldHooks().yieldIfSliceExpired = shell::YieldIfSliceExpired;
+    ScheduledCacheFileTest::SetUp();
     YieldHooks().waitForFlag = shell::WaitUntilFlagCleared;
     // The main loop's group commit, as the server installs it.
     shell::CurrentShellServices().endOfMainLoopPass = [] {
@@ -50,13 +45,8 @@ class GroupCommitTest : public CacheFileTest {
   }
   void TearDown() override {
     platform::sim::HoldDescriptorSyncs(false);
-    shell::CurrentShellServices() = shell::ShellServices{};
-    shell::DisposeProcessTable();
-    platform::sim::ResetEvents();
-    platform::SetEventSource(nullptr);
-    platform::gProcessGlobals = platform::ProcessGlobals{};
     YieldHooks().waitForFlag = nullptr;
-    CacheFileTest::TearDown();
+    ScheduledCacheFileTest::TearDown();
   }
 
   // A process that changes its own block, commits and waits for the commit
@@ -90,7 +80,6 @@ class GroupCommitTest : public CacheFileTest {
   }
 
   static inline std::vector<OSErr> gPollErrors;
-  platform::sim::ManualEventSource source_;
   std::vector<Writer> writers_;
 };
 
