@@ -1,7 +1,7 @@
 // The flush process as a real process of the scheduler, on virtual time.
 #include <gtest/gtest.h>
 
-#include "engine/data/cache/CacheTestSupport.h"
+#include "engine/data/cache/ScheduledCacheTestSupport.h"
 #include "platform/Events.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessTable.h"

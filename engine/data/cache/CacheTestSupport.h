@@ -19,10 +19,6 @@
 #include "platform/Files.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/TestTempFolder.h"
-#include "shell/ProcessControl.h"
-#include "shell/ProcessTable.h"
-#include "shell/Scheduler.h"
-#include "shell/ShellServices.h"
 
 class CacheFileTest : public DataFileTest {
  protected:
@@ -119,28 +115,4 @@ class CacheFileTest : public DataFileTest {
 
   static inline platform::ManualClock* gClock = nullptr;
   platform::ManualClock clock_;
-};
-
-// A cache file whose waits are those of real processes of the scheduler,
-// driven by events of the virtual clock.
-class ScheduledCacheFileTest : public CacheFileTest {
- protected:
-  ScheduledCacheFileTest() : source_(clock_) {}
-  void SetUp() override {
-    CacheFileTest::SetUp();
-    platform::SetEventSource(&source_);
-    platform::sim::ResetEvents();
-    shell::InitScheduler();
-    YieldHooks().yieldIfSliceExpired = shell::YieldIfSliceExpired;
-  }
-  void TearDown() override {
-    shell::CurrentShellServices() = shell::ShellServices{};
-    shell::DisposeProcessTable();
-    platform::sim::ResetEvents();
-    platform::SetEventSource(nullptr);
-    platform::gProcessGlobals = platform::ProcessGlobals{};
-    CacheFileTest::TearDown();
-  }
-
-  platform::sim::ManualEventSource source_;
 };

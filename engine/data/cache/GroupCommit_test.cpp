@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/cache/CacheTestSupport.h"
+#include "engine/data/cache/ScheduledCacheTestSupport.h"
 #include "platform/Events.h"
 #include "platform/SyncWorker.h"
 #include "shell/ProcessControl.h"
