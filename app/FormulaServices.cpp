@@ -29,9 +29,11 @@ bool FormulaAssigns(Handle code) {
 }
 
 // Runs the formula for the table's current record; the value is the
-// caller's. Answers the language error the formula left.
+// caller's. Answers the language error the formula left: one left over from
+// code run before must not stop a walk over a formula that ran well.
 OSErr RunFormula(Handle code, SInt16 table, bool asStatements, LangValue* value) {
   TableStructure* structure = OpenTableStructures().Structure(table);
+  shell::LanguageErrorCode() = 0;
   language::ExecuteCode(structure, nullptr, code, asStatements, value, table, 0, nullptr, 0,
                         nullptr, nullptr);
   return shell::LanguageErrorCode();

@@ -70,6 +70,18 @@ TEST_F(FormulaServicesTest, ApplyRunsAnAssignmentOnEveryRecord) {
   UnloadCurrentRecord(table_);
 }
 
+// An error left by code run before (another method of the process) is not
+// the formula's: the walk runs and answers no error.
+TEST_F(FormulaServicesTest, AnErrorLeftByEarlierCodeIsNotTheFormulas) {
+  SelectAll(records_);
+  LineBuilder formula;  // [T]Small := [T]Count
+  formula.Field(table_, kSmall).Assign().Field(table_, kCount);
+  shell::LanguageErrorCode() = 67;
+  ASSERT_EQ(ApplyFormulaToSelection(formula.Get(), table_, false), noErr);
+  for (SInt32 r : records_) EXPECT_EQ(ValueOf(r, kSmall).word, CountOf(r)) << r;
+  UnloadCurrentRecord(table_);
+}
+
 // A formula that fails stops the walk with the language's error.
 TEST_F(FormulaServicesTest, AFailingFormulaStopsTheWalkWithItsError) {
   SelectAll(records_);
