@@ -415,7 +415,9 @@ TEST_F(OpeningOutcomeServerTest, AnIntegrationTheDiskCannotHoldIsFinishedByTheNe
   // machine busy with other tests, can take longer than a usual opening.
   constexpr int kIntegrationWaitMs = 4 * ServerChild::kDefaultWaitMs;
   ASSERT_TRUE(server.WaitFor("serving " + Structure(), kIntegrationWaitMs)) << server.output();
-  EXPECT_EQ(server.Stop(), 0) << server.output();
+  // The shut-down writes the integrated records out, which takes as long.
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Exit(kIntegrationWaitMs), 0) << server.output();
   EXPECT_EQ(StoredRecords(), kRecords);
 }
 
