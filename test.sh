@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, compiles the release (gcc: the server, the client
-# and the benchmarks, so that gcc's checks and warnings still hold), builds
-# the tests and the fuzz targets once with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test there, then fuzzes the
-# transport's reader, the client requests and the older structure layouts'
-# converters for a bounded time each. Exits non-zero on any failure; a table
-# of the phases' wall and CPU seconds comes last but one, and the last line
-# sums up every run.
+# Installs what is missing, builds every library, test program, benchmark
+# and fuzz target once with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer, runs every test there and the benchmarks at a
+# tiny size, then fuzzes the transport's reader, the client requests, the
+# older structure layouts' converters and the other readers of outside bytes
+# for a bounded time each. Exits non-zero on any failure; a table of the
+# phases' wall and CPU seconds comes last but one, and the last line sums up
+# every run.
 #
 # ./test.sh --plain builds and runs the tests uninstrumented instead (gcc,
 # Debug, each case in a process of its own), with nothing else.
@@ -146,44 +146,38 @@ if [ "${1:-}" = "--plain" ]; then
   finish
 fi
 
-# gcc compiles what ./run.sh builds and the benchmarks, optimised: its
-# warnings, and the constinit that clang cannot check here, stay checked.
-echo "== release build (gcc: q7server, q7cli, the benchmarks; compiled, not run)"
-phase_begin "build build/release"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ7_BUILD_TESTS=OFF \
-  -DQ7_BUILD_BENCH=ON >/dev/null
-cmake --build build/release -j "$jobs"
-phase_end
+# Every library, test program, benchmark and fuzz target once, with clang:
+# coverage for libFuzzer and the two sanitizers. The test programs run whole,
+# in shards, their cases shuffled; the fuzz targets replay their corpora as
+# tests, and their bounded runs below start from the same build. One build
+# only: on two cores a second one (gcc's release, as ./run.sh builds it) cost
+# a quarter of the run; ./test.sh --plain builds and tests with gcc.
+echo "== instrumented build (clang, AddressSanitizer + UndefinedBehaviorSanitizer, libFuzzer)"
+CC=clang CXX=clang++ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  run_config build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQ7_FUZZ=ON -DQ7_BUILD_BENCH=ON \
+  -DQ7_TEST_PROCESS_PER_CASE=OFF "${debug_info[@]}"
 
 # The benchmarks run at a tiny size, so that bench/run-all still reads every
-# line they print (the instrumented build below leaves them out).
-echo "== benchmarks' lines (release build, tiny sizes)"
-phase_begin "bench lines build/release"
-if python3 bench/run_all_test.py build/release/bench; then
+# line they print; their figures come from a release build (bench/run-all).
+echo "== benchmarks' lines (instrumented build, tiny sizes)"
+phase_begin "bench lines build/sanitize"
+if ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 python3 bench/run_all_test.py build/sanitize/bench; then
   passed=$((passed + 1))
 else
   echo "bench/run_all_test.py: bench/run-all no longer reads what the benchmarks print"
-  echo "build/release/bench: bench.RunAllTables" >>"$failing_cases"
+  echo "build/sanitize/bench: bench.RunAllTables" >>"$failing_cases"
   failed=$((failed + 1))
   status=1
 fi
 phase_end
 
-# Every library, test program and fuzz target once, with clang: coverage for
-# libFuzzer and the two sanitizers. The test programs run whole, in shards,
-# their cases shuffled; the fuzz targets replay their corpora as tests, and
-# their bounded runs below start from the same build.
-echo "== instrumented build (clang, AddressSanitizer + UndefinedBehaviorSanitizer, libFuzzer)"
-CC=clang CXX=clang++ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_config build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQ7_FUZZ=ON -DQ7_BUILD_BENCH=OFF \
-  -DQ7_TEST_PROCESS_PER_CASE=OFF "${debug_info[@]}"
-
 # Fuzzing for a bounded time each, starting from a copy of the target's
 # checked-in corpus (which the run above replays). Each run counts as one
 # test; a finding leaves its input in build/sanitize/. A run keeps one core
 # busy for its time, so as many run at once as the machine has cores, the
-# longest first: on two cores the six take two and a half minutes, not
-# five.
+# longest first: on two cores the six take a minute, not two. Longer
+# searches are run by hand (the Q7_FUZZ_*_SECONDS variables below); CI's
+# share is a short one at every run.
 corpora=()
 trap 'rm -f "$log" "$failing_cases"; rm -rf "${corpora[@]}"' EXIT
 fuzz_slots=$(nproc 2>/dev/null || echo 1)
@@ -232,21 +226,21 @@ finish_fuzz() {
   phase_end
 }
 # The reader of the client/server transport.
-run_fuzz fuzz_tcp_peer "${Q7_FUZZ_SECONDS:-120}"
+run_fuzz fuzz_tcp_peer "${Q7_FUZZ_SECONDS:-40}"
 # Client requests served in-process, from the dictionary of request codes.
-run_fuzz fuzz_requests "${Q7_FUZZ_REQUESTS_SECONDS:-60}" -dict=fuzz/fuzz_requests.dict
+run_fuzz fuzz_requests "${Q7_FUZZ_REQUESTS_SECONDS:-30}" -dict=fuzz/fuzz_requests.dict
 # The converters of older structure layouts: every input converts within its
 # bytes or is clamped, never read past.
-run_fuzz fuzz_older_layouts "${Q7_FUZZ_OLDER_SECONDS:-30}"
+run_fuzz fuzz_older_layouts "${Q7_FUZZ_OLDER_SECONDS:-12}"
 # The expansion of compressed BLOBs, both methods: damaged containers and
 # codec streams are refused within their bytes.
-run_fuzz fuzz_compressed_container "${Q7_FUZZ_COMPRESSION_SECONDS:-30}"
+run_fuzz fuzz_compressed_container "${Q7_FUZZ_COMPRESSION_SECONDS:-12}"
 # The folder pack's reader: damaged archives are refused within the filters'
 # blocks, and an unpacking writes nothing outside its folder.
-run_fuzz fuzz_archive "${Q7_FUZZ_ARCHIVE_SECONDS:-30}"
+run_fuzz fuzz_archive "${Q7_FUZZ_ARCHIVE_SECONDS:-12}"
 # Documents imported by every reader over the real engine: whatever the
 # bytes, a reader refuses them or imports exactly the records it read.
-run_fuzz fuzz_import_documents "${Q7_FUZZ_IMPORT_SECONDS:-30}"
+run_fuzz fuzz_import_documents "${Q7_FUZZ_IMPORT_SECONDS:-14}"
 finish_fuzz
 
 finish

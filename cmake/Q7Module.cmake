@@ -50,6 +50,19 @@ function(q7_use_test_pch target)
   target_precompile_headers(${target} REUSE_FROM q7_test_pch)
 endfunction()
 
+# Test programs and benchmarks are drivers: the sanitizers watch the
+# libraries they call (instrumented, and linked with the sanitizers' runtime
+# all the same), not the drivers' own code, whose instrumentation would cost a
+# third of their compile time, the larger part of an instrumented build. An
+# inline function or template instantiated in both may keep the driver's
+# uninstrumented copy in a test program; the server and the tools keep every
+# check.
+function(q7_uninstrumented_driver target)
+  if(Q7_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=address,undefined)
+  endif()
+endfunction()
+
 # q7_add_gtests(<test executable> <environment list> [SHARDS <n>])
 #
 # Links GoogleTest's main and the shared precompiled header into a test
@@ -76,6 +89,7 @@ function(q7_add_gtests exe environment)
     # files compile a quarter faster.
     target_compile_options(${exe} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
+  q7_uninstrumented_driver(${exe})
   if(Q7_TEST_PROCESS_PER_CASE)
     # The environment goes through `env` as the tests' launcher: a list given to
     # gtest_discover_tests as PROPERTIES ENVIRONMENT keeps only its first entry.
