@@ -124,9 +124,56 @@ std::vector<UInt8> BorderOf(const TextMask& m) {
   return border;
 }
 
+SInt32 TextFloorDiv(SInt64 a, SInt64 b) { return SInt32(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+
+// A factor of StdText's scaling; parts of 0 or less count as 1:1.
+struct TextScale {
+  SInt32 numer = 1, denom = 1;
+  bool Identity() const { return numer == denom; }
+};
+TextScale ScaleOf(SInt16 numer, SInt16 denom) {
+  if (numer <= 0 || denom <= 0) return {};
+  return {numer, denom};
+}
+TextScale AcrossScale(Point numer, Point denom) {
+  return numer.v <= 0 || denom.v <= 0 ? TextScale{} : ScaleOf(numer.h, denom.h);
+}
+TextScale DownScale(Point numer, Point denom) {
+  return numer.h <= 0 || denom.h <= 0 ? TextScale{} : ScaleOf(numer.v, denom.v);
+}
+
+// The mask scaled about the pen (penH, baseline) by the nearest pixel: a
+// destination pixel takes the source pixel its left top edge falls in.
+TextMask ScaleMask(const TextMask& m, SInt32 penH, SInt32 baseline, TextScale across,
+                   TextScale down) {
+  TextMask out;
+  out.left = penH + TextFloorDiv(SInt64(m.left - penH) * across.numer, across.denom);
+  out.top = baseline + TextFloorDiv(SInt64(m.top - baseline) * down.numer, down.denom);
+  const SInt32 right =
+      penH - TextFloorDiv(-SInt64(m.left + m.width - penH) * across.numer, across.denom);
+  const SInt32 bottom =
+      baseline - TextFloorDiv(-SInt64(m.top + m.height - baseline) * down.numer, down.denom);
+  out.width = std::max<SInt32>(right - out.left, 0);
+  out.height = std::max<SInt32>(bottom - out.top, 0);
+  out.ink.assign(size_t(out.width) * size_t(out.height), 0);
+  for (SInt32 y = out.top; y < out.top + out.height; ++y) {
+    const SInt32 sy = baseline + TextFloorDiv(SInt64(y - baseline) * down.denom, down.numer);
+    for (SInt32 x = out.left; x < out.left + out.width; ++x) {
+      const SInt32 sx = penH + TextFloorDiv(SInt64(x - penH) * across.denom, across.numer);
+      if (m.Has(sx, sy)) out.At(x, y) = 1;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 namespace platform::draw {
+
+SInt32 ScaledTextExtent(SInt32 length, Point numer, Point denom, bool across) {
+  const TextScale s = across ? AcrossScale(numer, denom) : DownScale(numer, denom);
+  return -TextFloorDiv(-SInt64(length) * s.numer, s.denom);
+}
 
 const GlyphImage& GlyphFor(SInt16 font, SInt16 size, Style face, UInt8 byte) {
   const SInt16 s = GlyphSize(size);
@@ -145,7 +192,7 @@ const GlyphImage& GlyphFor(SInt16 font, SInt16 size, Style face, UInt8 byte) {
   return cache.emplace(key, std::move(g)).first->second;
 }
 
-void PaintText(GrafPtr port, const UInt8* text, SInt32 count) {
+void PaintText(GrafPtr port, const UInt8* text, SInt32 count, Point numer, Point denom) {
   if (!port || !text || count < 1 || !PortPixels(port)) return;
   const SInt16 font = port->txFont, size = port->txSize;
   const Style face = port->txFace;
@@ -222,8 +269,8 @@ void PaintText(GrafPtr port, const UInt8* text, SInt32 count) {
   } else if (mode < srcCopy || mode > notPatBic) {
     mode = srcOr;
   }
-  const Rect box{SInt16(baseline - info.ascent), SInt16(penH), SInt16(baseline + info.descent),
-                 SInt16(penH + width)};
+  Rect box{SInt16(baseline - info.ascent), SInt16(penH), SInt16(baseline + info.descent),
+           SInt16(penH + width)};
   // The not-forms take the text's box, ascent to descent across the
   // advances, as their source: what has no ink there is what they paint.
   if (mode & 4) {
@@ -234,6 +281,15 @@ void PaintText(GrafPtr port, const UInt8* text, SInt32 count) {
         pixel = inBox && !pixel ? 1 : 0;
       }
     mode = SInt16(mode & ~4);
+  }
+  // Scaled text: the finished ink and the box, about the pen.
+  const TextScale across = AcrossScale(numer, denom), down = DownScale(numer, denom);
+  if (!across.Identity() || !down.Identity()) {
+    m = ScaleMask(m, penH, baseline, across, down);
+    box.left = SInt16(penH);
+    box.right = SInt16(penH + ScaledTextExtent(width, numer, denom, true));
+    box.top = SInt16(baseline - ScaledTextExtent(info.ascent, numer, denom, false));
+    box.bottom = SInt16(baseline + ScaledTextExtent(info.descent, numer, denom, false));
   }
   // The copy forms paint the box with the back colour first.
   if ((mode & 3) == srcCopy) FillRect(port, box, ink, SInt16(mode | 4));
