@@ -145,6 +145,11 @@ void UseCodeFont() {
   TextSize(size);
 }
 
+void GetStyleColorAndFace(SInt16, RGBColor* color, Style* face) {
+  if (color) *color = RGBColor{0x00FF, 0, 0};
+  if (face) *face = normal;
+}
+
 void ResetCodeFont() { gCodeFont = CodeFontState{}; }
 
 }  // namespace shell
