@@ -24,6 +24,12 @@ struct GlyphImage {
   SInt32 width = 0;
   SInt32 height = 0;
   std::vector<UInt8> ink;
+  // The same ink as rows of `words` 64-bit words, column x in bit x % 64 of
+  // word x / 64, so painting ORs whole words instead of testing pixels.
+  SInt32 words = 0;
+  std::vector<UInt64> bits;
+  // The byte's measured advance in its font, size and face (TextWidthFor).
+  SInt32 advance = 0;
 };
 
 // The plain glyph of a byte in a font, size (0: the default) and face
