@@ -133,7 +133,6 @@ struct TextMask {
     bits.assign(size_t(words) * size_t(h), 0);
   }
   UInt64* Row(SInt32 y) { return bits.data() + size_t(y - top) * size_t(words); }
-  const UInt64* Row(SInt32 y) const { return bits.data() + size_t(y - top) * size_t(words); }
   // ORs n words of bits (column 0 first) into row y from column x.
   void Or(SInt32 y, SInt32 x, const UInt64* src, SInt32 n) {
     UInt64* row = Row(y);
@@ -166,15 +165,16 @@ struct TextMask {
   }
 };
 
-// Shifts a row left by one column (towards higher columns) into out.
-void ShiftRight1(const UInt64* row, UInt64* out, SInt32 words) {
+// A mask row moved one column right (bit x to x + 1) into out, and one
+// column left (bit x + 1 to x).
+void MaskRowRight1(const UInt64* row, UInt64* out, SInt32 words) {
   UInt64 carry = 0;
   for (SInt32 i = 0; i < words; ++i) {
     out[i] = (row[i] << 1) | carry;
     carry = row[i] >> 63;
   }
 }
-void ShiftLeft1(const UInt64* row, UInt64* out, SInt32 words) {
+void MaskRowLeft1(const UInt64* row, UInt64* out, SInt32 words) {
   for (SInt32 i = 0; i < words; ++i)
     out[i] = (row[i] >> 1) | (i + 1 < words ? row[i + 1] << 63 : 0);
 }
@@ -187,8 +187,8 @@ std::vector<UInt64> BorderOf(const TextMask& m) {
   std::vector<UInt64> spread(m.bits.size()), right(n), leftOf(n);
   for (SInt32 y = 0; y < m.height; ++y) {
     const UInt64* row = m.bits.data() + size_t(y) * size_t(words);
-    ShiftRight1(row, right.data(), words);
-    ShiftLeft1(row, leftOf.data(), words);
+    MaskRowRight1(row, right.data(), words);
+    MaskRowLeft1(row, leftOf.data(), words);
     for (SInt32 i = 0; i < words; ++i)
       spread[size_t(y * words + i)] = row[i] | right[size_t(i)] | leftOf[size_t(i)];
   }
@@ -260,7 +260,7 @@ TextMask ScaleMask(const TextMask& m, SInt32 penH, SInt32 baseline, TextScale ac
   for (SInt32 y = out.top; y < out.top + out.height; ++y) {
     const SInt32 sy = baseline + TextFloorDiv(SInt64(y - baseline) * down.denom, down.numer);
     if (sy < m.top || sy >= m.top + m.height) continue;
-    const UInt64* from = m.Row(sy);
+    const UInt64* from = m.bits.data() + size_t(sy - m.top) * size_t(m.words);
     UInt64* to = out.Row(y);
     for (SInt32 x = 0; x < out.width; ++x) {
       const SInt32 sx =
@@ -342,7 +342,7 @@ void PaintText(GrafPtr port, const UInt8* text, SInt32 count, Point numer, Point
       std::vector<UInt64> twice = border;
       std::vector<UInt64> moved(static_cast<size_t>(m.words));
       for (SInt32 y = 1; y < m.height; ++y) {
-        ShiftRight1(border.data() + size_t(y - 1) * size_t(m.words), moved.data(), m.words);
+        MaskRowRight1(border.data() + size_t(y - 1) * size_t(m.words), moved.data(), m.words);
         for (SInt32 i = 0; i < m.words; ++i) twice[size_t(y * m.words + i)] |= moved[size_t(i)];
       }
       for (size_t i = 0; i < twice.size(); ++i) twice[i] &= ~m.bits[i];
