@@ -3,6 +3,7 @@
 // seen in process while the stack-overflow dialog is up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,9 +14,12 @@
 #include "platform/PictFrames.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
+#include "platform/draw/Fonts.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/PngImages.h"
+#include "platform/draw/TextMetrics.h"
 #include "platform/ui/ScreenSnapshots.h"
+#include "shell/ApplicationGlobals.h"
 #include "shell/ui/Alerts.h"
 
 namespace {
@@ -81,12 +85,124 @@ TEST_F(DrawingThumbnailsTest, AMethodMakesThumbnailsAtEightAndOneBitsThroughTheD
     ASSERT_TRUE(one.rgb[i] == 0 || one.rgb[i] == 0xFF) << "byte " << i;
 }
 
-class DrawingInProcessTest : public apptest::InProcessServerFixture {};
+class DrawingTextServerTest : public DrawingThumbnailsTest {};
+
+// The method that writes into a window and asks a confirmation, run by
+// q7cli on a real server: it ends without error, the daemon's policy
+// cancels the confirmation (nobody can agree on the server's behalf) and
+// the log says so.
+TEST_F(DrawingTextServerTest, AMethodWritingIntoAWindowRunsThroughTheCliAndItsQuestionIsLogged) {
+  ServeMethodsFolder("text-drawing-methods");
+  const apptest::CliOutcome run = Cli({"run", "HelloInAWindow"});
+  ASSERT_EQ(run.exit, 0) << run.err << Log();
+  EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("(doconfirm): Go on? / OK / Cancel -> cancelled"))
+      << Log();
+  EXPECT_EQ(Value("<>vConfirmed").substr(0, 2), "0\n") << Log();
+}
+
+class DrawingInProcessTest : public apptest::InProcessServerFixture {
+ protected:
+  // Runs the method with a script that saves the screen when the question
+  // matching `match` is asked, and answers the decoded screen.
+  platform::RGBImage ScreenAtQuestion(const std::string& methods, const std::string& method,
+                                      platform::QuestionKind kind, const std::string& match) {
+    static std::string snapshot;
+    const std::string scratch = platform::test::MakeTempFolder("q7snapshot.");
+    EXPECT_FALSE(scratch.empty());
+    snapshot = scratch + "/screen.png";
+    platform::test::ScriptedResponder script;
+    // The opening asks for a data file first; the settings create one.
+    script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                          [](const platform::Question&) {});
+    script.ExpectThenCall(kind, match, [](const platform::Question&) {
+      EXPECT_EQ(platform::sim::SnapshotScreen(snapshot), noErr);
+    });
+    EXPECT_EQ(RunMethodInProcess(methods, method), 0);
+    platform::RGBImage screen;
+    if (std::filesystem::is_regular_file(snapshot))
+      screen = DecodePngFile(snapshot);
+    else
+      ADD_FAILURE() << "no snapshot at the question " << match;
+    platform::test::RemoveTempFolder(scratch);
+    return screen;
+  }
+};
+
+// A screen's pixel as 0xRRGGBB.
+UInt32 ScreenPixel(const platform::RGBImage& screen, SInt32 x, SInt32 y) {
+  const UInt8* p = &screen.rgb[(size_t(y) * size_t(screen.width) + size_t(x)) * 3];
+  return (UInt32(p[0]) << 16) | (UInt32(p[1]) << 8) | p[2];
+}
+
+// The box holding every pixel other than white within `area` (global
+// coordinates); empty when there is none.
+Rect InkBounds(const platform::RGBImage& screen, const Rect& area) {
+  Rect ink{32767, 32767, -32768, -32768};
+  for (SInt32 y = area.top; y < area.bottom; ++y)
+    for (SInt32 x = area.left; x < area.right; ++x) {
+      if (ScreenPixel(screen, x, y) == 0xFFFFFF) continue;
+      ink.top = std::min<SInt16>(ink.top, SInt16(y));
+      ink.left = std::min<SInt16>(ink.left, SInt16(x));
+      ink.bottom = std::max<SInt16>(ink.bottom, SInt16(y + 1));
+      ink.right = std::max<SInt16>(ink.right, SInt16(x + 1));
+    }
+  if (ink.bottom < ink.top) return Rect{0, 0, 0, 0};
+  return ink;
+}
+
+// A method opens a window, goes to column 2, line 3 and writes a greeting,
+// then asks a confirmation. On the screen saved at that question the
+// window's only ink is the greeting: it starts at the text position, spans
+// the width the text measures in the window's font and lies between its
+// ascent and descent around the baseline.
+TEST_F(DrawingInProcessTest, MessageTextIsDrawnWhereTheWindowsTextPositionAndMeasuresSay) {
+  const platform::RGBImage screen = ScreenAtQuestion("text-drawing-methods", "HelloInAWindow",
+                                                     platform::QuestionKind::kAlert, "Go on?");
+  ASSERT_EQ(screen.width, 1024);
+  ASSERT_EQ(screen.height, 768);
+  // OPEN WINDOW(20;60;420;300): the content in global coordinates.
+  const Rect content{60, 20, 300, 420};
+  ASSERT_EQ(ScreenPixel(screen, content.left - 1, content.top + 10), 0x000000u)
+      << "the window's frame is not where it was opened";
+
+  const std::string text = "Hello, world";
+  FontInfo info{};
+  platform::FontMetricsFor(shell::kWindowTextFont, shell::kWindowTextSize, normal, &info);
+  const SInt32 width =
+      platform::TextWidthFor(shell::kWindowTextFont, shell::kWindowTextSize, normal,
+                             reinterpret_cast<const UInt8*>(text.data()), SInt32(text.size()));
+  ASSERT_GT(width, 0);
+  // Positions count in the widest character and the line height.
+  const SInt32 left = content.left + 2 * info.widMax;
+  const SInt32 baseline =
+      content.top + 3 * (info.ascent + info.descent + info.leading) + info.ascent;
+  const Rect ink = InkBounds(screen, content);
+  ASSERT_FALSE(EmptyRect(&ink)) << "nothing was drawn in the window";
+  // The glyphs' overhang: a pixel past the advances on either side.
+  constexpr SInt32 kOverhang = 1;
+  EXPECT_GE(ink.left, left - kOverhang);
+  EXPECT_LE(ink.left, left + 2) << "the first glyph does not start at the text position";
+  EXPECT_LE(ink.right, left + width + kOverhang);
+  EXPECT_GE(ink.right, left + width - 3) << "the ink is narrower than the text measures";
+  EXPECT_GE(ink.top, baseline - info.ascent);
+  EXPECT_LE(ink.bottom, baseline + info.descent);
+  // Capitals stand on the baseline and the comma goes below it.
+  EXPECT_EQ(InkBounds(screen,
+                      Rect{SInt16(baseline - 1), SInt16(left), SInt16(baseline), SInt16(left + 4)})
+                .bottom,
+            baseline)
+      << "the H does not stand on the baseline";
+  EXPECT_GT(ink.bottom, baseline) << "nothing below the baseline: the comma is missing";
+}
 
 // A method recurses until the stack-overflow dialog is asked; the screen
 // saved at that question shows dialog 999 centred on the main screen with
-// the default button's rounded outline where its item 3 says.
+// the default button's rounded outline where its item 3 says, and its
+// message wrapped inside item 2's box. Every family draws with the test
+// font, so the goldens need no FreeType.
 TEST_F(DrawingInProcessTest, TheStackOverflowDialogIsOnTheScreenWhenItIsAsked) {
+  platform::sim::DrawEveryFamilyWithTestFont(true);
   static std::string snapshot;
   const std::string scratch = platform::test::MakeTempFolder("q7snapshot.");
   ASSERT_FALSE(scratch.empty());
@@ -144,6 +260,35 @@ TEST_F(DrawingInProcessTest, TheStackOverflowDialogIsOnTheScreenWhenItIsAsked) {
       outline.rgb.insert(outline.rgb.end(), p, p + 3);
     }
   platform::draw::test::ExpectImageMatchesGolden(outline, "dialog-999-default-outline");
+
+  // Item 2, the message, is (20, 14, 344, 70): its text is drawn there in
+  // lines from the box's top left, and nowhere else between the items.
+  const Rect message{SInt16(top + 14), SInt16(left + 20), SInt16(top + 70), SInt16(left + 344)};
+  const Rect ink = InkBounds(screen, message);
+  ASSERT_FALSE(EmptyRect(&ink)) << "no message in item 2";
+  EXPECT_LE(ink.left, message.left + 2);
+  EXPECT_LE(ink.top, message.top + 3);
+  // The message is longer than the box is wide: it wraps to a second line.
+  FontInfo info{};
+  platform::FontMetricsFor(systemFont, 0, normal, &info);
+  EXPECT_GE(ink.bottom - ink.top, info.ascent + info.descent + info.leading + info.ascent / 2);
+  const Rect aboveItems{SInt16(top), SInt16(left), SInt16(top + 14), SInt16(left + 360)};
+  const Rect leftOfItems{SInt16(top), SInt16(left), SInt16(top + 118), SInt16(left + 20)};
+  const Rect betweenItems{SInt16(top + 70), SInt16(left + 20), SInt16(top + 80),
+                          SInt16(left + 272)};
+  for (const Rect& blank : {aboveItems, leftOfItems, betweenItems}) {
+    const Rect stray = InkBounds(screen, blank);
+    EXPECT_TRUE(EmptyRect(&stray))
+        << "ink outside the items at " << stray.left - left << "," << stray.top - top;
+  }
+  // The box's left 256 columns (the largest golden), every line in them.
+  platform::RGBImage text{256, 56, {}};
+  for (SInt32 y = 0; y < 56; ++y) {
+    const UInt8* p = &screen.rgb[(size_t(message.top + y) * 1024 + size_t(message.left)) * 3];
+    text.rgb.insert(text.rgb.end(), p, p + 256 * 3);
+  }
+  platform::draw::test::ExpectImageMatchesGolden(text, "dialog-999-message");
+  platform::sim::DrawEveryFamilyWithTestFont(false);
   platform::test::RemoveTempFolder(scratch);
 }
 

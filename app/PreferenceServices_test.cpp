@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/NewStructureForTests.h"
@@ -170,6 +171,29 @@ TEST(PreferenceServices, StartUpMeasuresTheInterfaceLinesFromTheSettings) {
       EXPECT_EQ(lines[i].height, c.lines[i].height) << "line " << i;
       EXPECT_EQ(lines[i].widestCharacter, c.lines[i].widestCharacter) << "line " << i;
     }
+    // Each line is what a port set to that font and size reports, and the
+    // structure's line heights are measured by the same function.
+    const std::array<std::pair<SInt16, SInt16>, 3> fonts{
+        {{1, c.settings[2]}, {1, c.settings[1]}, {c.settings[3], c.settings[4]}}};
+    CGrafPtr port = CreateNewPort();
+    ASSERT_NE(port, nullptr);
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(port);
+    for (size_t i = 0; i < fonts.size(); ++i) {
+      TextFont(fonts[i].first);
+      TextSize(fonts[i].second);
+      FontInfo info{};
+      GetFontInfo(&info);
+      EXPECT_EQ(lines[i].height, info.ascent + info.descent + info.leading) << "line " << i;
+      EXPECT_EQ(lines[i].widestCharacter, info.widMax) << "line " << i;
+      EXPECT_EQ(lines[i].ascent, info.ascent) << "line " << i;
+      ASSERT_NE(FontHooks().lineHeight, nullptr);
+      EXPECT_EQ(FontHooks().lineHeight(fonts[i].first, fonts[i].second), lines[i].height)
+          << "line " << i;
+    }
+    SetPort(saved);
+    DisposePort(port);
     // The window text is the application font at its default size, whatever
     // the settings say: the text the window commands draw is measured so.
     FontInfo info{};

@@ -8,8 +8,10 @@
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
+#include "platform/Script.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/draw/Theme.h"
 #include "shell/ShellServices.h"
 
 namespace shell {
@@ -18,8 +20,6 @@ namespace {
 constexpr ResType kCodeFontStyleType = 'Styl';
 constexpr SInt16 kCodeFontStyleId = 805;
 constexpr SInt16 kCodeFontPrefId = 128;
-// The theme's small system font: the system family at 10 points.
-constexpr SInt16 kSmallSystemFontSize = 10;
 
 struct CodeFontState {
   bool loaded = false;
@@ -39,6 +39,19 @@ void CopyFontName(const UInt8* bytes, Size available, Str255 name) {
   std::memcpy(name + 1, bytes + 1, size_t(length));
 }
 
+// The theme's small system font, by its name, and its size.
+void UseSmallSystemFont() {
+  Str255 name;
+  SInt16 size = 0;
+  if (GetThemeFont(kThemeSmallSystemFont, smSystemScript, name, &size, nullptr) != noErr) {
+    name[0] = 0;
+    size = 0;
+  }
+  gCodeFont.font = GetSysFont();
+  if (name[0] != 0) GetFNum(name, &gCodeFont.font);
+  gCodeFont.size = size;
+}
+
 bool RunningBeforeTenZero() {
   SInt32 version = 0;
   if (Gestalt('sysv', &version) != noErr) version = 0;
@@ -51,18 +64,15 @@ void LoadDefaultCodeFont() {
   Handle styles = GetResource(kCodeFontStyleType, kCodeFontStyleId);
   const Size entry = kCodeFontHeaderBytes + (old ? 2 : 3) * kCodeFontEntryBytes;
   if (styles == nullptr || GetHandleSize(styles) < entry + kCodeFontEntryBytes) {
-    gCodeFont.font = old ? applicationFont : GetSysFont();
-    gCodeFont.size = old ? 9 : kSmallSystemFontSize;
+    if (!old) return UseSmallSystemFont();
+    gCodeFont.font = applicationFont;
+    gCodeFont.size = 9;
     return;
   }
   const auto* bytes = reinterpret_cast<const UInt8*>(*styles) + entry;
   Str255 name;
   CopyFontName(bytes, kCodeFontSizeOffset, name);
-  if (name[0] == 0) {
-    gCodeFont.font = GetSysFont();
-    gCodeFont.size = kSmallSystemFontSize;
-    return;
-  }
+  if (name[0] == 0) return UseSmallSystemFont();
   GetFNum(name, &gCodeFont.font);
   gCodeFont.size = bytes[kCodeFontSizeOffset];
 }
@@ -133,6 +143,11 @@ void UseCodeFont() {
   GetCodeFont(&font, &size);
   TextFont(font);
   TextSize(size);
+}
+
+void GetStyleColorAndFace(SInt16, RGBColor* color, Style* face) {
+  if (color) *color = RGBColor{0x00FF, 0, 0};
+  if (face) *face = normal;
 }
 
 void ResetCodeFont() { gCodeFont = CodeFontState{}; }

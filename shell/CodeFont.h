@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/MacTypes.h"
+#include "platform/draw/QuickDraw.h"
 
 namespace shell {
 
@@ -22,6 +23,11 @@ void GetCodeFont(SInt16* font, SInt16* size);
 OSErr SetCodeFontPrefs(SInt16 font, SInt16 size, ConstStr255Param name);
 // Plain face, then the code font and size, on the current port.
 void UseCodeFont();
+
+// The colour and face method code shows a token style in (the styles of
+// language/core/TokensToText.h): one colour, red 0x00FF with no green or
+// blue, and the plain face for every style. Either out may be null.
+void GetStyleColorAndFace(SInt16 style, RGBColor* color, Style* face);
 
 void ResetCodeFont();
 

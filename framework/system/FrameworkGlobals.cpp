@@ -7,6 +7,7 @@
 #include "framework/core/SmallBlockPool.h"
 #include "framework/core/VLookHandler.h"
 #include "framework/core/VMemoryMgr.h"
+#include "framework/system/DrawingUtilities.h"
 #include "framework/system/ExternalAreaEvents.h"
 #include "framework/system/FormDialogHelpers.h"
 #include "framework/system/LookHandlerTable.h"
@@ -105,6 +106,7 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
     return memFullErr;
   }
   if (HostHooks().buildFontLists) HostHooks().buildFontLists();
+  LookUpMappedFontNumbers();
   Framework().system->LoadFileTypeMap();
   InitLookHandlerTable();
   return noErr;
@@ -165,6 +167,7 @@ void ResetForTests() {
   ResetResListenersForTests();
   DisposeStyleSheets();
   CurrentStyleSheetSources() = StyleSheetSources{};
+  ResetMappedFontNumbersForTests();
 }
 
 }  // namespace framework

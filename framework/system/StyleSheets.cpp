@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/system/DrawingUtilities.h"
 #include "framework/system/ResourceFileOpening.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
@@ -233,7 +234,7 @@ void SetStyleSheetFont(SInt16 id, Style extraFace) {
   SInt16 size = 0;
   Style face = normal;
   GetStyleSheetFont(id, &font, &size, &face);
-  TextFont(font);
+  SetTextFontMapped(font);
   TextSize(size);
   TextFace(Style(face | extraFace));
 }

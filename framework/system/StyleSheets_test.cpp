@@ -199,6 +199,10 @@ TEST_F(StyleSheetsTest, IdsAreLookedUpInVariantThree) {
   EXPECT_EQ(GetPortTextFont(port), kSheetSerif);
   EXPECT_EQ(GetPortTextSize(port), 14);
   EXPECT_EQ(GetPortTextFace(port), Style(bold | underline));
+  // Font 0 of a sheet is set as the theme system font's family.
+  SetStyleSheetFont(9, normal);
+  EXPECT_EQ(GetPortTextFont(port), kSheetSans);
+  SetStyleSheetFont(5, underline);
   FontInfo expected{};
   GetFontInfo(&expected);
   TextFont(kSheetMono);

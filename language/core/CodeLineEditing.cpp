@@ -2,6 +2,8 @@
 
 #include "language/core/TokensToText.h"
 #include "platform/Memory.h"
+#include "platform/draw/Theme.h"
+#include "shell/CodeFont.h"
 
 namespace language {
 
@@ -36,6 +38,31 @@ OSErr DrawCodeLine(TableStructure* table, Handle code, TEHandle* te, SInt16 posi
   SetPort(saved);
   DisposeHandle(text);
   return noErr;
+}
+
+void DrawCodeLineStyled(TableStructure* table, Handle code, bool keepColor) {
+  GrafPtr port = nullptr;
+  GetPort(&port);
+  if (code == nullptr || port == nullptr) return;
+  if (!keepColor) NormalizeThemeDrawingState();
+  SInt16 pos = 0;
+  for (;;) {
+    CodeToken token;
+    NextToken(code, &token, &pos);
+    if (token.bytes[0] == kTokEndOfLine) break;
+    Str255 piece;
+    SInt16 style = kTokenStylePlain;
+    TokenToPString(table, token, piece, 256, &style);
+    if (piece[0] == 0) continue;
+    RGBColor color{};
+    Style face = normal;
+    shell::GetStyleColorAndFace(style, &color, &face);
+    if (!keepColor) RGBForeColor(&color);
+    TextFace(face);
+    DrawString(piece);
+  }
+  NormalizeThemeDrawingState();
+  TextFace(normal);
 }
 
 }  // namespace language

@@ -20,4 +20,12 @@ namespace language {
 // memFullErr when memory runs out.
 OSErr DrawCodeLine(TableStructure* table, Handle code, TEHandle* te, SInt16 position, bool create);
 
+// Draws the tokenized line `code` at the pen of the current port, token by
+// token (TokenToPString), each in the colour and face of its style
+// (shell::GetStyleColorAndFace); with keepColor the port's fore colour
+// stays. The theme drawing state is normalised before (unless keepColor)
+// and after, and the face is left plain. The pen ends after the line's
+// text. Nothing is drawn without a line or a current port.
+void DrawCodeLineStyled(TableStructure* table, Handle code, bool keepColor);
+
 }  // namespace language

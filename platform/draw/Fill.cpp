@@ -1,6 +1,7 @@
 #include "platform/draw/Fill.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -41,6 +42,19 @@ UInt32 MemoryWord(UInt32 value) {
   UInt32 w;
   std::memcpy(&w, b, 4);
   return w;
+}
+
+// The first column from x (bit index within a mask row) whose bit is
+// `value`, else end.
+SInt32 NextMaskBit(const UInt64* row, SInt32 x, SInt32 end, bool value) {
+  if (x >= end) return end;
+  SInt32 i = x / 64;
+  UInt64 w = (value ? row[i] : ~row[i]) & (~UInt64(0) << (x % 64));
+  while (w == 0) {
+    if (++i * 64 >= end) return end;
+    w = value ? row[i] : ~row[i];
+  }
+  return std::min<SInt32>(i * 64 + std::countr_zero(w), end);
 }
 
 UInt8 RotateLeft8(UInt8 v, int n) {
@@ -89,6 +103,43 @@ class RowPainter {
   bool DrawsNothing() const {
     return (mode_ >= 16 && mode_ < 32) ||
            (mode_ > adMin && mode_ != grayishTextOr && mode_ != hilite);
+  }
+
+  // Paints the set bits of a mask row within columns [x0, x1) of row y
+  // (local coordinates already clipped); bit i of the row is column
+  // maskLeft + i. A solid ink on 32 bits takes one and-xor step per set
+  // pixel; anything else goes run by run through Paint.
+  void PaintBits(SInt32 y, const UInt64* bits, SInt32 maskLeft, SInt32 x0, SInt32 x1) {
+    if (x0 >= x1) return;
+    const SInt32 i0 = x0 - maskLeft, i1 = x1 - maskLeft;
+    const UInt8 patRow = ink_.kind == Ink::Kind::kPattern ? ink_.pattern.pat[y & 7] : 0xFF;
+    const bool steps = mode_ != hilite && boolean_ && mode_ != grayishTextOr &&
+                       ink_.kind != Ink::Kind::kPixPat && v_.depth == 32 &&
+                       (patRow == 0xFF || patRow == 0x00);
+    if (!steps) {
+      SInt32 i = NextMaskBit(bits, i0, i1, true);
+      while (i < i1) {
+        const SInt32 end = NextMaskBit(bits, i, i1, false);
+        Paint(y, maskLeft + i, maskLeft + end);
+        i = NextMaskBit(bits, end, i1, true);
+      }
+      return;
+    }
+    const AndXor s = patRow ? stepOne_ : stepZero_;
+    const UInt32 a = MemoryWord(s.a), x = MemoryWord(s.x);
+    auto* p = reinterpret_cast<UInt32*>(v_.base + SInt64(y - v_.bounds.top) * v_.rowBytes);
+    const SInt32 origin = maskLeft - v_.bounds.left;  // the pixel of bit 0
+    const SInt32 last = (i1 - 1) / 64;
+    for (SInt32 k = i0 / 64; k <= last; ++k) {
+      UInt64 w = bits[k];
+      if (k == i0 / 64) w &= ~UInt64(0) << (i0 % 64);
+      if (k == last && i1 % 64) w &= (UInt64(1) << (i1 % 64)) - 1;
+      while (w) {
+        UInt32& pixel = p[origin + k * 64 + std::countr_zero(w)];
+        pixel = (pixel & a) ^ x;
+        w &= w - 1;
+      }
+    }
   }
 
   // Paints columns [x0, x1) of row y, local coordinates already clipped.
@@ -408,6 +459,29 @@ void FillSpans(CGrafPtr port, const Span* spans, std::size_t count, const Ink& i
       if (s.y >= it->bottom) continue;
       painter.Paint(s.y, std::max<SInt32>(s.left, it->left), std::min<SInt32>(s.right, it->right));
     }
+  }
+}
+
+void FillBitMask(CGrafPtr port, const BitMask& mask, const Ink& ink, SInt16 mode) {
+  if (!IsValidPort(port) || !mask.bits || mask.width <= 0 || mask.height <= 0) return;
+  RgnHandle area = NewDrawingClip(port);
+  if (!area) return;
+  const std::vector<Rect> clip = platform::RegionRects(area);
+  DisposeRgn(area);
+  PixelView view;
+  if (clip.empty() || !ViewOfPort(port, &view)) return;
+  RowPainter painter(port, view, ink, mode);
+  if (painter.DrawsNothing()) return;
+  const SInt32 right = mask.left + mask.width, bottom = mask.top + mask.height;
+  // The clip's rectangles do not overlap: each pixel is painted once.
+  for (const Rect& r : clip) {
+    const SInt32 top = std::max<SInt32>(r.top, mask.top);
+    const SInt32 below = std::min<SInt32>(r.bottom, bottom);
+    const SInt32 x0 = std::max<SInt32>(r.left, mask.left);
+    const SInt32 x1 = std::min<SInt32>(r.right, right);
+    if (x0 >= x1) continue;
+    for (SInt32 y = top; y < below; ++y)
+      painter.PaintBits(y, mask.bits + SInt64(y - mask.top) * mask.words, mask.left, x0, x1);
   }
 }
 

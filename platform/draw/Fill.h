@@ -54,6 +54,21 @@ SInt16 TakeInvertMode();
 // Paints the runs. Runs may come in any order but must not overlap (an
 // overlap would be painted twice, which xor modes undo).
 void FillSpans(CGrafPtr port, const Span* spans, std::size_t count, const Ink& ink, SInt16 mode);
+// A mask of pixels as rows of bits: column x of row y is set when bit
+// (x - left) % 64 of word (x - left) / 64 of row y - top is; rows lie
+// `words` words apart. Bits from `width` on are not read.
+struct BitMask {
+  SInt32 left = 0;
+  SInt32 top = 0;
+  SInt32 width = 0;
+  SInt32 height = 0;
+  SInt32 words = 0;
+  const UInt64* bits = nullptr;
+};
+
+// Paints the mask's set pixels as FillSpans paints the same pixels given as
+// runs: the way for text, whose ink is many short runs.
+void FillBitMask(CGrafPtr port, const BitMask& mask, const Ink& ink, SInt16 mode);
 // Paints the region (local coordinates).
 void FillRegion(CGrafPtr port, RgnHandle rgn, const Ink& ink, SInt16 mode);
 // Paints the rectangle; an empty one paints nothing.

@@ -327,4 +327,70 @@ TEST_F(FillTest, PixelPatternsRepeatTheirImageAndEraseUsesTheBackground) {
   DisposeGWorld(world);
 }
 
+// A mask of bits paints exactly the pixels of its runs given as spans, at
+// every depth, in every boolean mode, with a solid ink (the per-pixel way
+// at 32 bits) and a striped one (run by run), through a clip of two pieces,
+// with runs across word boundaries and a mask reaching past the pixels on
+// every side.
+TEST_F(FillTest, ABitMaskPaintsAsTheSameRunsGivenAsSpans) {
+  constexpr SInt32 kLeft = -7, kTop = -2, kWidth = 150, kHeight = 14, kWords = 4;
+  std::vector<UInt64> bits(size_t(kWords * kHeight), 0);
+  UInt32 seed = 0xF111u;
+  for (SInt32 y = 0; y < kHeight; ++y)
+    for (SInt32 x = 0; x < kWidth; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const bool across = x >= 60 && x < 70;  // a run over bit 63 to 64
+      if (across || (seed >> 16) % 3 == 0)
+        bits[size_t(y * kWords + x / 64)] |= UInt64(1) << (x % 64);
+    }
+  bits[size_t(kWords - 1)] |= ~UInt64(0) << (kWidth % 64);  // past the width: not read
+  std::vector<platform::draw::Span> spans;
+  for (SInt32 y = 0; y < kHeight; ++y)
+    for (SInt32 x = 0; x < kWidth;) {
+      auto set = [&](SInt32 c) { return (bits[size_t(y * kWords + c / 64)] >> (c % 64)) & 1; };
+      if (!set(x)) {
+        ++x;
+        continue;
+      }
+      const SInt32 start = x;
+      while (x < kWidth && set(x)) ++x;
+      spans.push_back({kTop + y, kLeft + start, kLeft + x});
+    }
+  const platform::draw::BitMask mask{kLeft, kTop, kWidth, kHeight, kWords, bits.data()};
+
+  const Pattern stripes = {{0xFF, 0x00, 0xAA, 0xFF, 0x0F, 0x00, 0xFF, 0x81}};
+  const Rect bounds{0, 0, 10, 120};
+  for (SInt16 depth : {32, 8, 1})
+    for (const Pattern& pattern : {kSolid, stripes})
+      for (SInt16 mode = srcCopy; mode <= notSrcBic; ++mode) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth << " mode " << mode << " pattern "
+                                        << int(pattern.pat[1]));
+        std::vector<UInt8> painted[2];
+        for (int way = 0; way < 2; ++way) {
+          GWorldPtr world = MakeWorld(depth, bounds, 0);
+          platform::draw::PixelView v;
+          ASSERT_TRUE(platform::draw::ViewOfPort(world, &v));
+          for (SInt32 y = 0; y < 10; ++y)
+            for (SInt32 x = 0; x < 120; ++x)
+              platform::draw::WritePixel(v, x, y, UInt32(x * 2654435761u + y) & v.Mask());
+          RGBForeColor(&kRed);
+          RgnHandle clip = NewRgn(), piece = NewRgn();
+          SetRectRgn(clip, 0, 0, 50, 6);
+          SetRectRgn(piece, 63, 3, 130, 12);
+          UnionRgn(clip, piece, clip);
+          SetClip(clip);
+          const platform::draw::Ink ink = platform::draw::PatternInk(pattern);
+          if (way == 0)
+            platform::draw::FillSpans(world, spans.data(), spans.size(), ink, mode);
+          else
+            platform::draw::FillBitMask(world, mask, ink, mode);
+          painted[way] = Bytes(world);
+          DisposeRgn(piece);
+          DisposeRgn(clip);
+          DisposeGWorld(world);
+        }
+        EXPECT_EQ(painted[0], painted[1]);
+      }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,12 +49,18 @@ void DrawTestGlyph(SInt16 size, UInt8 byte, platform::draw::GlyphImage* g) {
   }
 }
 
+// The glyphs of one source (the test font, or a family and boldness) at one
+// size, by byte: a text's glyphs are found with one lookup, not one a byte.
+struct GlyphSet {
+  std::array<platform::draw::GlyphImage, 256> glyphs;
+  std::array<bool, 256> made{};
+};
+
 struct GlyphFaces {
   FT_Library library = nullptr;
   std::map<std::string, FT_Face> faces;
-  // Keyed by the source (test font or family and boldness), size and byte,
-  // so a hit costs no face lookup.
-  std::unordered_map<UInt64, platform::draw::GlyphImage> cache;
+  // Keyed by the source and size; the sets never move once made.
+  std::unordered_map<UInt64, std::unique_ptr<GlyphSet>> sets;
   ~GlyphFaces() {
     for (auto& [path, face] : faces)
       if (face) FT_Done_Face(face);
@@ -99,83 +106,220 @@ void RenderFaceGlyph(FT_Face face, SInt16 size, UInt8 byte, platform::draw::Glyp
   }
 }
 
-// The text's ink as a mask over a box of the port's local plane.
+// Packs the byte mask into the glyph's word rows.
+void PackGlyphBits(platform::draw::GlyphImage* g) {
+  g->words = (g->width + 63) / 64;
+  g->bits.assign(size_t(g->words) * size_t(g->height), 0);
+  for (SInt32 y = 0; y < g->height; ++y)
+    for (SInt32 x = 0; x < g->width; ++x)
+      if (g->ink[size_t(y * g->width + x)])
+        g->bits[size_t(y * g->words + x / 64)] |= UInt64(1) << (x % 64);
+}
+
+// The text's ink as rows of bits over a box of the port's local plane:
+// column x of row y is bit (x - left) % 64 of word (x - left) / 64 of the
+// row. Every row has one word to spare, so a glyph's words can be ORed in
+// at any bit offset without a test; the columns from `width` on stay clear.
 struct TextMask {
-  SInt32 left = 0, top = 0, width = 0, height = 0;
-  std::vector<UInt8> ink;
-  UInt8& At(SInt32 x, SInt32 y) { return ink[size_t((y - top) * width + (x - left))]; }
-  bool Has(SInt32 x, SInt32 y) const {
-    return x >= left && y >= top && x < left + width && y < top + height &&
-           ink[size_t((y - top) * width + (x - left))] != 0;
+  SInt32 left = 0, top = 0, width = 0, height = 0, words = 0;
+  std::vector<UInt64> bits;
+
+  void Size(SInt32 l, SInt32 t, SInt32 w, SInt32 h) {
+    left = l;
+    top = t;
+    width = w;
+    height = h;
+    words = (w + 63) / 64 + 1;
+    bits.assign(size_t(words) * size_t(h), 0);
+  }
+  UInt64* Row(SInt32 y) { return bits.data() + size_t(y - top) * size_t(words); }
+  // ORs n words of bits (column 0 first) into row y from column x.
+  void Or(SInt32 y, SInt32 x, const UInt64* src, SInt32 n) {
+    UInt64* row = Row(y);
+    const SInt32 at = x - left, shift = at % 64;
+    UInt64* out = row + at / 64;
+    if (shift == 0) {
+      for (SInt32 i = 0; i < n; ++i) out[i] |= src[i];
+      return;
+    }
+    for (SInt32 i = 0; i < n; ++i) {
+      out[i] |= src[i] << shift;
+      out[i + 1] |= src[i] >> (64 - shift);
+    }
+  }
+  // Sets columns [x0, x1) of row y, cut to the mask.
+  void SetRun(SInt32 y, SInt32 x0, SInt32 x1) {
+    x0 = std::max(x0 - left, 0);
+    x1 = std::min(x1 - left, width);
+    UInt64* row = Row(y);
+    for (SInt32 x = x0; x < x1; ++x) row[x / 64] |= UInt64(1) << (x % 64);
+  }
+  // Clears the columns from `width` on in every row.
+  void ClearTail() {
+    const SInt32 full = width / 64, rest = width % 64;
+    for (SInt32 y = 0; y < height; ++y) {
+      UInt64* row = bits.data() + size_t(y) * size_t(words);
+      if (rest) row[full] &= (UInt64(1) << rest) - 1;
+      for (SInt32 i = full + (rest ? 1 : 0); i < words; ++i) row[i] = 0;
+    }
   }
 };
 
+// A mask row moved one column right (bit x to x + 1) into out, and one
+// column left (bit x + 1 to x).
+void MaskRowRight1(const UInt64* row, UInt64* out, SInt32 words) {
+  UInt64 carry = 0;
+  for (SInt32 i = 0; i < words; ++i) {
+    out[i] = (row[i] << 1) | carry;
+    carry = row[i] >> 63;
+  }
+}
+void MaskRowLeft1(const UInt64* row, UInt64* out, SInt32 words) {
+  for (SInt32 i = 0; i < words; ++i)
+    out[i] = (row[i] >> 1) | (i + 1 < words ? row[i + 1] << 63 : 0);
+}
+
 // Every pixel next to ink (the eight neighbours) that is not ink itself.
-std::vector<UInt8> BorderOf(const TextMask& m) {
-  std::vector<UInt8> border(m.ink.size(), 0);
-  for (SInt32 y = m.top; y < m.top + m.height; ++y)
-    for (SInt32 x = m.left; x < m.left + m.width; ++x) {
-      if (m.Has(x, y)) continue;
-      bool near = false;
-      for (SInt32 dy = -1; dy <= 1 && !near; ++dy)
-        for (SInt32 dx = -1; dx <= 1 && !near; ++dx) near = m.Has(x + dx, y + dy);
-      if (near) border[size_t((y - m.top) * m.width + (x - m.left))] = 1;
+std::vector<UInt64> BorderOf(const TextMask& m) {
+  const SInt32 words = m.words;
+  // Each row spread one column either way, then three rows met.
+  const size_t n = static_cast<size_t>(words);
+  std::vector<UInt64> spread(m.bits.size()), right(n), leftOf(n);
+  for (SInt32 y = 0; y < m.height; ++y) {
+    const UInt64* row = m.bits.data() + size_t(y) * size_t(words);
+    MaskRowRight1(row, right.data(), words);
+    MaskRowLeft1(row, leftOf.data(), words);
+    for (SInt32 i = 0; i < words; ++i)
+      spread[size_t(y * words + i)] = row[i] | right[size_t(i)] | leftOf[size_t(i)];
+  }
+  std::vector<UInt64> border(m.bits.size(), 0);
+  for (SInt32 y = 0; y < m.height; ++y)
+    for (SInt32 i = 0; i < words; ++i) {
+      UInt64 near = spread[size_t(y * words + i)];
+      if (y > 0) near |= spread[size_t((y - 1) * words + i)];
+      if (y + 1 < m.height) near |= spread[size_t((y + 1) * words + i)];
+      border[size_t(y * words + i)] = near & ~m.bits[size_t(y * words + i)];
     }
   return border;
+}
+
+// The glyph set of a font, size and face (only the bold bit counts).
+GlyphSet& GlyphSetFor(SInt16 font, SInt16 size, Style face) {
+  const bool test = platform::UsesTestFont(font);
+  const UInt64 key = (test ? UInt64(1) << 40 : UInt64(UInt16(font)) << 24) |
+                     (!test && (face & bold) ? UInt64(1) << 23 : 0) | UInt64(UInt16(size));
+  std::unique_ptr<GlyphSet>& set = Faces().sets[key];
+  if (!set) set = std::make_unique<GlyphSet>();
+  return *set;
+}
+
+const platform::draw::GlyphImage& GlyphIn(GlyphSet& set, SInt16 font, SInt16 size, Style face,
+                                          UInt8 byte) {
+  platform::draw::GlyphImage& g = set.glyphs[byte];
+  if (set.made[byte]) return g;
+  set.made[byte] = true;
+  if (platform::UsesTestFont(font))
+    DrawTestGlyph(size, byte, &g);
+  else
+    RenderFaceGlyph(FaceAt(platform::FacePathFor(font, face)), size, byte, &g);
+  PackGlyphBits(&g);
+  g.advance = platform::TextWidthFor(font, size, Style(face & bold), &byte, 1);
+  return g;
+}
+
+SInt32 TextFloorDiv(SInt64 a, SInt64 b) { return SInt32(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+
+// A factor of StdText's scaling; parts of 0 or less count as 1:1.
+struct TextScale {
+  SInt32 numer = 1, denom = 1;
+  bool Identity() const { return numer == denom; }
+};
+TextScale ScaleOf(SInt16 numer, SInt16 denom) {
+  if (numer <= 0 || denom <= 0) return {};
+  return {numer, denom};
+}
+TextScale AcrossScale(Point numer, Point denom) {
+  return numer.v <= 0 || denom.v <= 0 ? TextScale{} : ScaleOf(numer.h, denom.h);
+}
+TextScale DownScale(Point numer, Point denom) {
+  return numer.h <= 0 || denom.h <= 0 ? TextScale{} : ScaleOf(numer.v, denom.v);
+}
+
+// The mask scaled about the pen (penH, baseline) by the nearest pixel: a
+// destination pixel takes the source pixel its left top edge falls in.
+TextMask ScaleMask(const TextMask& m, SInt32 penH, SInt32 baseline, TextScale across,
+                   TextScale down) {
+  const SInt32 left = penH + TextFloorDiv(SInt64(m.left - penH) * across.numer, across.denom);
+  const SInt32 top = baseline + TextFloorDiv(SInt64(m.top - baseline) * down.numer, down.denom);
+  const SInt32 right =
+      penH - TextFloorDiv(-SInt64(m.left + m.width - penH) * across.numer, across.denom);
+  const SInt32 bottom =
+      baseline - TextFloorDiv(-SInt64(m.top + m.height - baseline) * down.numer, down.denom);
+  TextMask out;
+  out.Size(left, top, std::max<SInt32>(right - left, 0), std::max<SInt32>(bottom - top, 0));
+  for (SInt32 y = out.top; y < out.top + out.height; ++y) {
+    const SInt32 sy = baseline + TextFloorDiv(SInt64(y - baseline) * down.denom, down.numer);
+    if (sy < m.top || sy >= m.top + m.height) continue;
+    const UInt64* from = m.bits.data() + size_t(sy - m.top) * size_t(m.words);
+    UInt64* to = out.Row(y);
+    for (SInt32 x = 0; x < out.width; ++x) {
+      const SInt32 sx =
+          penH + TextFloorDiv(SInt64(out.left + x - penH) * across.denom, across.numer) - m.left;
+      if (sx >= 0 && sx < m.width && ((from[sx / 64] >> (sx % 64)) & 1))
+        to[x / 64] |= UInt64(1) << (x % 64);
+    }
+  }
+  return out;
 }
 
 }  // namespace
 
 namespace platform::draw {
 
-const GlyphImage& GlyphFor(SInt16 font, SInt16 size, Style face, UInt8 byte) {
-  const SInt16 s = GlyphSize(size);
-  const bool test = platform::UsesTestFont(font);
-  const UInt64 key = (test ? UInt64(1) << 40 : UInt64(UInt16(font)) << 24) |
-                     (!test && (face & bold) ? UInt64(1) << 23 : 0) | (UInt64(UInt16(s)) << 8) |
-                     byte;
-  auto& cache = Faces().cache;
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
-  GlyphImage g;
-  if (test)
-    DrawTestGlyph(s, byte, &g);
-  else
-    RenderFaceGlyph(FaceAt(platform::FacePathFor(font, face)), s, byte, &g);
-  return cache.emplace(key, std::move(g)).first->second;
+SInt32 ScaledTextExtent(SInt32 length, Point numer, Point denom, bool across) {
+  const TextScale s = across ? AcrossScale(numer, denom) : DownScale(numer, denom);
+  return -TextFloorDiv(-SInt64(length) * s.numer, s.denom);
 }
 
-void PaintText(GrafPtr port, const UInt8* text, SInt32 count) {
+const GlyphImage& GlyphFor(SInt16 font, SInt16 size, Style face, UInt8 byte) {
+  const SInt16 s = GlyphSize(size);
+  return GlyphIn(GlyphSetFor(font, s, face), font, s, face, byte);
+}
+
+void PaintText(GrafPtr port, const UInt8* text, SInt32 count, Point numer, Point denom) {
   if (!port || !text || count < 1 || !PortPixels(port)) return;
-  const SInt16 font = port->txFont, size = port->txSize;
+  const SInt16 font = port->txFont, size = GlyphSize(port->txSize);
   const Style face = port->txFace;
+  GlyphSet& set = GlyphSetFor(font, size, face);
+  auto glyph = [&](UInt8 byte) -> const GlyphImage& {
+    return set.made[byte] ? set.glyphs[byte] : GlyphIn(set, font, size, face, byte);
+  };
   FontInfo info{};
-  platform::FontMetricsFor(font, size, face, &info);
+  platform::FontMetricsFor(font, port->txSize, face, &info);
   const SInt32 penH = port->pen.pnLoc.h, baseline = port->pen.pnLoc.v;
-  const SInt32 width = platform::TextWidthFor(font, size, face, text, count);
 
   // The mask's box: every glyph at its place, with room for the slant,
-  // the outline and shadow borders and the underline.
-  SInt32 minX = penH, maxX = penH + width, minY = baseline - info.ascent,
+  // the outline and shadow borders and the underline. The pen moves by
+  // each byte's measured advance, so the last pen is the text's width.
+  SInt32 minX = penH, maxX = penH, minY = baseline - info.ascent,
          maxY = baseline + std::max<SInt32>(info.descent, 2);
   SInt32 pen = penH;
   for (SInt32 i = 0; i < count; ++i) {
-    const GlyphImage& g = GlyphFor(font, size, face, text[i]);
+    const GlyphImage& g = glyph(text[i]);
     if (!g.ink.empty()) {
       minX = std::min(minX, pen + g.left);
       maxX = std::max(maxX, pen + g.left + g.width);
       minY = std::min(minY, baseline - g.top);
       maxY = std::max(maxY, baseline - g.top + g.height);
     }
-    pen += platform::TextWidthFor(font, size, face, &text[i], 1);
+    pen += g.advance;
   }
+  const SInt32 width = pen - penH;
+  maxX = std::max(maxX, penH + width);
   const SInt32 slant = (maxY - minY) / 4 + 1;
   TextMask m;
-  m.left = minX - slant - 2;
-  m.top = minY - 2;
-  m.width = (maxX + slant + 2) - m.left;
-  m.height = (maxY + 2) - m.top;
-  m.ink.assign(size_t(m.width) * size_t(m.height), 0);
+  m.Size(minX - slant - 2, minY - 2, (maxX + slant + 2) - (minX - slant - 2),
+         (maxY + 2) - (minY - 2));
 
   // Italic moves each row right by its height above the baseline over 4
   // (the row just above the baseline has height 0), rows below it left.
@@ -183,31 +327,31 @@ void PaintText(GrafPtr port, const UInt8* text, SInt32 count) {
   auto slantOf = [&](SInt32 y) { return italicFace ? (baseline - 1 - y) / 4 : 0; };
   pen = penH;
   for (SInt32 i = 0; i < count; ++i) {
-    const GlyphImage& g = GlyphFor(font, size, face, text[i]);
+    const GlyphImage& g = glyph(text[i]);
     for (SInt32 y = 0; y < g.height; ++y) {
       const SInt32 row = baseline - g.top + y;
-      const SInt32 shift = slantOf(row);
-      for (SInt32 x = 0; x < g.width; ++x)
-        if (g.ink[size_t(y * g.width + x)]) m.At(pen + g.left + x + shift, row) = 1;
+      m.Or(row, pen + g.left + slantOf(row), g.bits.data() + size_t(y) * size_t(g.words), g.words);
     }
-    pen += platform::TextWidthFor(font, size, face, &text[i], 1);
+    pen += g.advance;
   }
 
   if (face & (outline | shadow)) {
-    std::vector<UInt8> border = BorderOf(m);
+    std::vector<UInt64> border = BorderOf(m);
     if (face & shadow) {
-      std::vector<UInt8> twice = border;
-      for (SInt32 y = m.height - 1; y >= 1; --y)
-        for (SInt32 x = m.width - 1; x >= 1; --x)
-          if (border[size_t((y - 1) * m.width + x - 1)]) twice[size_t(y * m.width + x)] = 1;
+      // The border again one pixel right and down, then what is not ink.
+      std::vector<UInt64> twice = border;
+      std::vector<UInt64> moved(static_cast<size_t>(m.words));
+      for (SInt32 y = 1; y < m.height; ++y) {
+        MaskRowRight1(border.data() + size_t(y - 1) * size_t(m.words), moved.data(), m.words);
+        for (SInt32 i = 0; i < m.words; ++i) twice[size_t(y * m.words + i)] |= moved[size_t(i)];
+      }
+      for (size_t i = 0; i < twice.size(); ++i) twice[i] &= ~m.bits[i];
       border.swap(twice);
-      for (size_t i = 0; i < border.size(); ++i)
-        if (m.ink[i]) border[i] = 0;
     }
-    m.ink.swap(border);
+    m.bits.swap(border);
+    m.ClearTail();
   }
-  if (face & underline)
-    for (SInt32 x = penH; x < penH + width; ++x) m.At(x, baseline + 1) = 1;
+  if (face & underline) m.SetRun(baseline + 1, penH, penH + width);
 
   // Ones paint the fore colour; the mode decides how.
   Pattern solid{};
@@ -222,36 +366,32 @@ void PaintText(GrafPtr port, const UInt8* text, SInt32 count) {
   } else if (mode < srcCopy || mode > notPatBic) {
     mode = srcOr;
   }
-  const Rect box{SInt16(baseline - info.ascent), SInt16(penH), SInt16(baseline + info.descent),
-                 SInt16(penH + width)};
+  Rect box{SInt16(baseline - info.ascent), SInt16(penH), SInt16(baseline + info.descent),
+           SInt16(penH + width)};
   // The not-forms take the text's box, ascent to descent across the
   // advances, as their source: what has no ink there is what they paint.
   if (mode & 4) {
-    for (SInt32 y = m.top; y < m.top + m.height; ++y)
-      for (SInt32 x = m.left; x < m.left + m.width; ++x) {
-        const bool inBox = y >= box.top && y < box.bottom && x >= box.left && x < box.right;
-        UInt8& pixel = m.At(x, y);
-        pixel = inBox && !pixel ? 1 : 0;
-      }
+    TextMask boxMask;
+    boxMask.Size(m.left, m.top, m.width, m.height);
+    const SInt32 top = std::max<SInt32>(box.top, m.top),
+                 bottom = std::min<SInt32>(box.bottom, m.top + m.height);
+    for (SInt32 y = top; y < bottom; ++y) boxMask.SetRun(y, box.left, box.right);
+    for (size_t i = 0; i < m.bits.size(); ++i) m.bits[i] = boxMask.bits[i] & ~m.bits[i];
     mode = SInt16(mode & ~4);
+  }
+  // Scaled text: the finished ink and the box, about the pen.
+  const TextScale across = AcrossScale(numer, denom), down = DownScale(numer, denom);
+  if (!across.Identity() || !down.Identity()) {
+    m = ScaleMask(m, penH, baseline, across, down);
+    box.left = SInt16(penH);
+    box.right = SInt16(penH + ScaledTextExtent(width, numer, denom, true));
+    box.top = SInt16(baseline - ScaledTextExtent(info.ascent, numer, denom, false));
+    box.bottom = SInt16(baseline + ScaledTextExtent(info.descent, numer, denom, false));
   }
   // The copy forms paint the box with the back colour first.
   if ((mode & 3) == srcCopy) FillRect(port, box, ink, SInt16(mode | 4));
 
-  std::vector<Span> spans;
-  for (SInt32 y = 0; y < m.height; ++y) {
-    SInt32 x = 0;
-    while (x < m.width) {
-      if (!m.ink[size_t(y * m.width + x)]) {
-        ++x;
-        continue;
-      }
-      const SInt32 start = x;
-      while (x < m.width && m.ink[size_t(y * m.width + x)]) ++x;
-      spans.push_back({m.top + y, m.left + start, m.left + x});
-    }
-  }
-  if (!spans.empty()) FillSpans(port, spans.data(), spans.size(), ink, mode);
+  FillBitMask(port, BitMask{m.left, m.top, m.width, m.height, m.words, m.bits.data()}, ink, mode);
 }
 
 }  // namespace platform::draw

@@ -24,6 +24,12 @@ struct GlyphImage {
   SInt32 width = 0;
   SInt32 height = 0;
   std::vector<UInt8> ink;
+  // The same ink as rows of `words` 64-bit words, column x in bit x % 64 of
+  // word x / 64, so painting ORs whole words instead of testing pixels.
+  SInt32 words = 0;
+  std::vector<UInt64> bits;
+  // The byte's measured advance in its font, size and face (TextWidthFor).
+  SInt32 advance = 0;
 };
 
 // The plain glyph of a byte in a font, size (0: the default) and face
@@ -32,6 +38,15 @@ const GlyphImage& GlyphFor(SInt16 font, SInt16 size, Style face, UInt8 byte);
 
 // Paints count bytes with the port's text state, the pen at the left end of
 // the baseline (local coordinates). The pen is not moved.
-void PaintText(GrafPtr port, const UInt8* text, SInt32 count);
+//
+// numer / denom scale the text about the pen, across by numer.h / denom.h
+// and down by numer.v / denom.v: each glyph's place, its advance and its
+// ink (nearest pixel), the back box of the copy modes with them. A factor
+// with a part of 0 or less draws 1:1.
+void PaintText(GrafPtr port, const UInt8* text, SInt32 count, Point numer = Point{1, 1},
+               Point denom = Point{1, 1});
+// The text's extent from the pen scaled as PaintText scales it: `length`
+// pixels from the pen (across when `across`, else down) become the answer.
+SInt32 ScaledTextExtent(SInt32 length, Point numer, Point denom, bool across);
 
 }  // namespace platform::draw

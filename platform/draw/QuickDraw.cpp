@@ -104,21 +104,23 @@ void SetStdCProcs(CQDProcs* procs) {
   if (procs) *procs = gStdProcs;
 }
 
-void StdText(SInt16 byteCount, const void* textBuf, Point, Point) {
+void StdText(SInt16 byteCount, const void* textBuf, Point numer, Point denom) {
   GrafPtr port = gCurrent;
   if (!port || !textBuf || byteCount < 1) return;
   FontInfo info{};
   GetFontInfo(&info);
   const SInt16 width = TextWidth(textBuf, 0, byteCount);
   const Point at = port->pen.pnLoc;
-  const Rect box{SInt16(at.v - info.ascent), at.h, SInt16(at.v + info.descent),
-                 SInt16(at.h + width)};
+  using platform::draw::ScaledTextExtent;
+  const Rect box{SInt16(at.v - ScaledTextExtent(info.ascent, numer, denom, false)), at.h,
+                 SInt16(at.v + ScaledTextExtent(info.descent, numer, denom, false)),
+                 SInt16(at.h + ScaledTextExtent(width, numer, denom, true))};
   if (platform::sim::DrawOperation* op =
           platform::draw::RecordDraw(platform::sim::DrawKind::kText, kQDGrafVerbPaint, &box)) {
     op->text.assign(static_cast<const char*>(textBuf), size_t(byteCount));
     op->textState = {port->txFont, port->txSize, port->txFace, port->txMode};
   }
-  platform::draw::PaintText(port, static_cast<const UInt8*>(textBuf), byteCount);
+  platform::draw::PaintText(port, static_cast<const UInt8*>(textBuf), byteCount, numer, denom);
 }
 
 SInt16 StdTxMeas(SInt16 byteCount, const void* textAddr, Point* numer, Point* denom,

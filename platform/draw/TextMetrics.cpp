@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/TextEncoding.h"
 #include "platform/draw/Fonts.h"
@@ -27,11 +28,19 @@ struct FaceMeasures {
   SInt32 lineHeight = 0;
   SInt32 maxAdvance = 0;
   std::array<SInt32, 256> advance{};
+  // The advances in whole pixels by size, made when a size is first
+  // measured: a width is then one table read a byte.
+  std::unordered_map<SInt16, std::array<SInt32, 256>> pixels;
 };
 
 struct TextMetricsState {
   FT_Library library = nullptr;
   std::map<std::string, std::unique_ptr<FaceMeasures>> faces;
+  // The face measured last (family after the system and application fonts
+  // are resolved, and boldness), found again without naming its file.
+  SInt16 lastFamily = 0;
+  bool lastBold = false;
+  FaceMeasures* last = nullptr;
 };
 
 TextMetricsState& MetricsState() {
@@ -69,15 +78,21 @@ void ReadFace(const std::string& path, FaceMeasures* m) {
   m->loaded = true;
 }
 
-const FaceMeasures& MeasuresFor(SInt16 font, Style face) {
+FaceMeasures& MeasuresFor(SInt16 font, Style face) {
   if (font == systemFont) font = GetSysFont();
   if (font == applicationFont) font = GetAppFont();
-  const std::string file = FaceFileFor(font, (face & bold) != 0);
-  auto& slot = MetricsState().faces[file];
+  const bool boldFace = (face & bold) != 0;
+  TextMetricsState& state = MetricsState();
+  if (state.last && state.lastFamily == font && state.lastBold == boldFace) return *state.last;
+  const std::string file = FaceFileFor(font, boldFace);
+  auto& slot = state.faces[file];
   if (!slot) {
     slot = std::make_unique<FaceMeasures>();
     ReadFace(kDejaVuFolder + file, slot.get());
   }
+  state.lastFamily = font;
+  state.lastBold = boldFace;
+  state.last = slot.get();
   return *slot;
 }
 
@@ -86,6 +101,14 @@ SInt16 EffectiveSize(SInt16 size) { return size > 0 ? size : GetDefFontSize(); }
 // value * size / unitsPerEm rounded to the nearest pixel (halves up).
 SInt32 ScaleRound(SInt64 value, SInt16 size, SInt32 upem) {
   return SInt32((value * size * 2 + upem) / (SInt64(upem) * 2));
+}
+
+const std::array<SInt32, 256>& PixelAdvances(FaceMeasures& m, SInt16 size) {
+  auto [it, made] = m.pixels.try_emplace(size);
+  if (made)
+    for (int b = 0; b < 256; ++b)
+      it->second[size_t(b)] = ScaleRound(m.advance[size_t(b)], size, m.unitsPerEm);
+  return it->second;
 }
 SInt32 ScaleCeil(SInt64 value, SInt16 size, SInt32 upem) {
   return value <= 0 ? 0 : SInt32((value * size + upem - 1) / upem);
@@ -134,10 +157,10 @@ SInt32 TextWidthFor(SInt16 font, SInt16 size, Style face, const UInt8* text, SIn
     for (SInt32 i = 0; i < count; ++i) width += TestFontAdvance(size, text[i]);
     return width;
   }
-  const FaceMeasures& m = MeasuresFor(font, face);
-  const SInt16 s = EffectiveSize(size);
+  const std::array<SInt32, 256>& advance =
+      PixelAdvances(MeasuresFor(font, face), EffectiveSize(size));
   SInt32 width = 0;
-  for (SInt32 i = 0; i < count; ++i) width += ScaleRound(m.advance[text[i]], s, m.unitsPerEm);
+  for (SInt32 i = 0; i < count; ++i) width += advance[text[i]];
   return width;
 }
 

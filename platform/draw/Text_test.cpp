@@ -224,6 +224,76 @@ TEST_F(TextDrawTest, PenMovesByTextWidthAndInkStaysInTheMeasuredBox) {
 // their height above the baseline over 4, outline is the ink's border,
 // shadow that border and a copy one pixel right and down, underline a line
 // one pixel below the baseline across the advance.
+// StdText's numer / denom scale the text about the pen: glyph places,
+// advances and ink. "Ab" in the test font at 12: advances 7 and 7, frames
+// 6 wide, ascent 9; 1:1 the ink spans 13 columns and 9 rows above the
+// baseline.
+TEST_F(TextDrawTest, StdTextScalesPlacesAdvancesAndInkAboutThePen) {
+  const std::string text = "Ab";
+  constexpr SInt16 kPenH = 10, kBaseline = 40;
+  struct Case {
+    const char* what;
+    Point numer, denom;  // {v, h}
+    SInt16 right, top;   // the ink's, from the pen and the baseline
+  } cases[] = {
+      {"1:1", {1, 1}, {1, 1}, 13, -9},
+      {"twice", {2, 2}, {1, 1}, 26, -18},
+      {"twice as 4/2", {4, 4}, {2, 2}, 26, -18},
+      {"half across only", {1, 1}, {1, 2}, 7, -9},
+      {"three halves across, twice down", {2, 3}, {1, 2}, 20, -18},
+      {"a part of 0 draws 1:1", {2, 2}, {0, 1}, 13, -9},
+      {"a negative part draws 1:1", {-2, 2}, {1, 1}, 13, -9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeWorld(80, 60);
+    UseFont(kTestFontFamily, 12, normal);
+    MoveTo(kPenH, kBaseline);
+    StdText(SInt16(text.size()), text.data(), c.numer, c.denom);
+    Point pen{};
+    GetPen(&pen);
+    EXPECT_EQ(pen.h, kPenH) << "the bottleneck leaves the pen to its caller";
+    const Rect ink = InkBox();
+    EXPECT_EQ(ink.left, kPenH);
+    EXPECT_EQ(ink.right, kPenH + c.right);
+    EXPECT_EQ(ink.top, kBaseline + c.top);
+    EXPECT_EQ(ink.bottom, kBaseline);
+    DisposeGWorld(world_);
+    world_ = nullptr;
+  }
+
+  // Twice is every pixel of 1:1 doubled both ways from the pen.
+  MakeWorld(80, 60);
+  UseFont(kTestFontFamily, 12, normal);
+  MoveTo(kPenH, kBaseline);
+  Draw(text);
+  const std::vector<std::string> plain = Picture(kBaseline - 9, kPenH, kBaseline, kPenH + 13);
+  DisposeGWorld(world_);
+  world_ = nullptr;
+  MakeWorld(80, 60);
+  UseFont(kTestFontFamily, 12, normal);
+  MoveTo(kPenH, kBaseline);
+  StdText(SInt16(text.size()), text.data(), Point{2, 2}, Point{1, 1});
+  const std::vector<std::string> twice = Picture(kBaseline - 18, kPenH, kBaseline, kPenH + 26);
+  for (size_t y = 0; y < twice.size(); ++y)
+    for (size_t x = 0; x < twice[y].size(); ++x)
+      ASSERT_EQ(twice[y][x], plain[y / 2][x / 2]) << "at " << x << "," << y;
+  DisposeGWorld(world_);
+  world_ = nullptr;
+
+  // The copy mode's back box scales with the text: on black, white from the
+  // pen across twice the width and twice the ascent and descent.
+  MakeWorld(80, 60, 1);
+  UseFont(kTestFontFamily, 12, normal, srcCopy);
+  MoveTo(kPenH, kBaseline);
+  StdText(SInt16(text.size()), text.data(), Point{2, 2}, Point{1, 1});
+  EXPECT_EQ(At(kPenH + 27, kBaseline + 5), 0u) << "inside the scaled box, no ink";
+  EXPECT_EQ(At(kPenH + 28, kBaseline), 1u) << "past the scaled width";
+  EXPECT_EQ(At(kPenH + 27, kBaseline + 6), 1u) << "below the scaled descent";
+  EXPECT_EQ(At(kPenH + 14, kBaseline - 1), 1u) << "ink of the scaled b";
+  EXPECT_EQ(At(kPenH + 13, kBaseline - 1), 0u) << "between the scaled glyphs";
+}
+
 TEST_F(TextDrawTest, StylesOfTheTestFont) {
   // Rather than hand-drawn pictures for every face, each face is checked
   // against the plain glyph it is derived from.

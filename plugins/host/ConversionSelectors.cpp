@@ -8,6 +8,7 @@
 #include "framework/system/Int64Words.h"
 #include "framework/system/PStrings.h"
 #include "framework/system/SortOrder.h"
+#include "framework/system/TextBoxes.h"
 #include "language/commands/CharacterSetCommands.h"
 #include "language/core/DisplayFormats.h"
 #include "platform/Memory.h"
@@ -329,6 +330,61 @@ void ConvertTextSelector(HostParamBlock* block) {
   block->error = 0;
 }
 
+// ---- 534 and 538: a text wrapped in a rectangle, drawn or measured.
+
+// The text of the handle in textPointer, textLength bytes of it but never
+// more than the handle holds; nothing without a handle or a length. The
+// handle stays locked while the text is used.
+class WrappedText {
+ public:
+  explicit WrappedText(const HostParamBlock* block)
+      : handle_(static_cast<Handle>(block->textPointer)) {
+    if (!handle_ || !*handle_ || block->textLength <= 0) return;
+    length_ = std::min<SInt32>(block->textLength, SInt32(GetHandleSize(handle_)));
+    state_ = HGetState(handle_);
+    HLock(handle_);
+  }
+  ~WrappedText() {
+    if (length_ > 0) HSetState(handle_, state_);
+  }
+  WrappedText(const WrappedText&) = delete;
+  WrappedText& operator=(const WrappedText&) = delete;
+
+  const UInt8* bytes() const { return reinterpret_cast<const UInt8*>(*handle_); }
+  SInt32 length() const { return length_; }
+
+ private:
+  Handle handle_;
+  SInt32 length_ = 0;
+  SInt8 state_ = 0;
+};
+
+void DrawWrappedTextSelector(HostParamBlock* block) {
+  const WrappedText text(block);
+  if (text.length() <= 0) return;
+  const Rect box{platform::PinCoordinate(block->longs[1]), platform::PinCoordinate(block->longs[0]),
+                 platform::PinCoordinate(block->longs[3]),
+                 platform::PinCoordinate(block->longs[2])};
+  DrawTextInBox(text.bytes(), text.length(), box, block->shortArgument);
+}
+
+// tableNumber the widest line's width plus 1, fieldNumber the lines'
+// heights together, longArgument one line's height; a width of 0 or less
+// gives the line height alone.
+void MeasureWrappedTextSelector(HostParamBlock* block) {
+  block->tableNumber = 0;
+  block->fieldNumber = 0;
+  block->position = 0;
+  const WrappedText text(block);
+  if (text.length() <= 0) return;
+  SInt16 widest = 0, height = 0;
+  const SInt16 line = MeasureTextLines(text.bytes(), text.length(), &widest, &height,
+                                       platform::PinCoordinate(block->longs[0]));
+  block->tableNumber = widest;
+  block->fieldNumber = height;
+  block->position = line;
+}
+
 }  // namespace
 
 void RegisterConversionSelectors(
@@ -337,6 +393,8 @@ void RegisterConversionSelectors(
   add(61, ParseValueSelector);
   add(60, CompareTextSelector);
   add(424, ConvertTextSelector);
+  add(534, DrawWrappedTextSelector);
+  add(538, MeasureWrappedTextSelector);
 }
 
 }  // namespace plugins

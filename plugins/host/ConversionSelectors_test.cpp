@@ -12,6 +12,8 @@
 #include "language/commands/CommandTestSupport.h"
 #include "language/core/DisplayFormats.h"
 #include "platform/Memory.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/QuickDraw.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "shell/ApplicationGlobals.h"
 
@@ -312,6 +314,162 @@ TEST_F(ConversionSelectorsTest, CharacterSetsOfAHandle) {
   b.longs[1] = 2;
   HostEntryPoint(424, &b);
   EXPECT_EQ(b.error, 0);
+}
+
+// Selectors 534 and 538 in a world drawing the test font at 12: ascent 9,
+// descent 3, leading 1 (lines of 13); "a" 6, "b" 7, "c" 5, "d" 6, "e" 7,
+// "f" 5, the blank 6.
+class WrappedTextSelectorsTest : public ConversionSelectorsTest {
+ protected:
+  struct DrawnLine {
+    std::string text;
+    SInt16 h, v;
+    bool operator==(const DrawnLine&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const DrawnLine& l) {
+      return os << "\"" << l.text << "\"@" << l.h << "," << l.v;
+    }
+  };
+
+  void SetUp() override {
+    ConversionSelectorsTest::SetUp();
+    platform::sim::RegisterTestFont();
+    const Rect bounds{0, 0, 100, 200};
+    ASSERT_EQ(NewGWorld(&world_, 1, &bounds, nullptr, nullptr, 0), noErr);
+    SetGWorld(world_, nullptr);
+    TextFont(kTestFontFamily);
+    TextSize(12);
+  }
+  void TearDown() override {
+    DisposeGWorld(world_);
+    DisposeHandle(text_);
+    platform::sim::ResetFonts();
+    platform::sim::ResetPorts();
+    ConversionSelectorsTest::TearDown();
+  }
+  // A block whose textPointer holds a handle of the text (none for null).
+  HostParamBlock Block(const char* text, SInt32 length) {
+    DisposeHandle(text_);
+    text_ = nullptr;
+    HostParamBlock b;
+    if (text) {
+      text_ = NewHandle(Size(std::strlen(text)));
+      std::memcpy(*text_, text, std::strlen(text));
+      b.textPointer = text_;
+    }
+    b.textLength = SInt16(length);
+    return b;
+  }
+  std::vector<DrawnLine> DrawnLines() const {
+    std::vector<DrawnLine> lines;
+    for (const auto& op : platform::sim::PortDrawLog(world_))
+      if (op.kind == platform::sim::DrawKind::kText)
+        lines.push_back({op.text, op.pen.pnLoc.h, op.pen.pnLoc.v});
+    return lines;
+  }
+
+  GWorldPtr world_ = nullptr;
+  Handle text_ = nullptr;
+};
+
+TEST_F(WrappedTextSelectorsTest, DrawsTheHandlesTextWrappedInTheRectangle) {
+  struct Case {
+    const char* what;
+    const char* text;  // null: no handle
+    SInt32 length;
+    SInt32 left, top, right, bottom;
+    SInt16 justification;
+    std::vector<DrawnLine> lines;
+  };
+  const Case cases[] = {
+      {"two words in a box for one: two lines, one pixel in",
+       "abc def",
+       7,
+       20,
+       10,
+       50,
+       60,
+       -2,
+       {{"abc", 21, 19}, {"def", 21, 32}}},
+      {"right justification against the right edge",
+       "abc",
+       3,
+       20,
+       10,
+       60,
+       60,
+       -1,
+       {{"abc", 42, 19}}},
+      {"only the first textLength bytes", "abc def", 3, 20, 10, 50, 60, -2, {{"abc", 21, 19}}},
+      {"a length past the handle takes what the handle holds",
+       "abc",
+       200,
+       20,
+       10,
+       60,
+       60,
+       -2,
+       {{"abc", 21, 19}}},
+      {"a right edge past 16 bits is pinned, not wrapped",
+       "abc",
+       3,
+       20,
+       10,
+       70000,
+       60,
+       -1,
+       {{"abc", 32767 - 18, 19}}},
+      {"no handle", nullptr, 3, 20, 10, 60, 60, -2, {}},
+      {"a length of 0", "abc", 0, 20, 10, 60, 60, -2, {}},
+      {"a negative length", "abc", -3, 20, 10, 60, 60, -2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::sim::ClearPortDrawLog(world_);
+    HostParamBlock b = Block(c.text, c.length);
+    b.longs[0] = c.left;
+    b.longs[1] = c.top;
+    b.longs[2] = c.right;
+    b.longs[3] = c.bottom;
+    b.shortArgument = c.justification;
+    HostEntryPoint(534, &b);
+    EXPECT_EQ(DrawnLines(), c.lines);
+    if (text_) {
+      EXPECT_FALSE(IsHandleLocked(text_));  // unlocked again, as it came
+    }
+  }
+}
+
+TEST_F(WrappedTextSelectorsTest, MeasuresTheHandlesTextWrappedToAWidth) {
+  struct Case {
+    const char* what;
+    const char* text;
+    SInt32 length, width;
+    SInt16 widest, height;
+    SInt32 lineHeight;
+  };
+  const Case cases[] = {
+      {"three lines ending in returns: three line heights", "ab\rcd\ref\r", 9, 100, 13 + 1, 3 * 13,
+       13},
+      {"wrapped at the blank: the second line is \" def\", 24 wide", "abc def", 7, 30, 24 + 1,
+       2 * 13, 13},
+      {"a width of 0 gives the line height alone", "abc def", 7, 0, 0, 0, 13},
+      {"a negative width likewise", "abc def", 7, -5, 0, 0, 13},
+      {"a length past the handle takes what the handle holds", "ab", 30000, 100, 13 + 1, 13, 13},
+      {"no handle: all three 0", nullptr, 7, 100, 0, 0, 0},
+      {"a length of 0: all three 0", "abc", 0, 100, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostParamBlock b = Block(c.text, c.length);
+    b.longs[0] = c.width;
+    b.tableNumber = 77;  // left over from an earlier call
+    b.fieldNumber = 77;
+    b.position = 77;
+    HostEntryPoint(538, &b);
+    EXPECT_EQ(b.tableNumber, c.widest);
+    EXPECT_EQ(b.fieldNumber, c.height);
+    EXPECT_EQ(b.position, c.lineHeight);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,277 @@
+// Text drawing against cairo and FreeType alone doing the same work in the
+// same run.
+//
+// Lines: 10,000 lines of 40 characters in DejaVu Sans 12, drawn black on a
+// white 1024 x 768 world at 32 bits, 50 lines to a screen one under the
+// other (the 10,000 overdraw each other 200 deep):
+//   - ours: MoveTo and DrawString, the port's text bottleneck in srcOr;
+//   - cairo: cairo_show_text with cairo's FreeType font backend on the same
+//     face file at the same size, antialiasing none and no hinting, into an
+//     RGB24 image surface of the same size;
+//   - FreeType alone: the same monochrome glyphs (unhinted, rendered once and
+//     kept per byte) blitted bit by bit at our advances, with clipping to the
+//     surface and nothing else: the floor of the work.
+// Each row reports the ink it leaves (pixels not white); ours and FreeType
+// alone must agree, since they draw the same glyphs at the same places.
+// Goal: cairo time / ours >= 1.0.
+//
+// Boxes: MeasureTextLines and DrawTextInBox of a paragraph of 2,000
+// characters (words of 2 to 9 letters) wrapped to 400 pixels: ours alone.
+#include <benchmark/benchmark.h>
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "framework/system/TextBoxes.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/TextMetrics.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kLines = 10000;
+constexpr int kLineLength = 40;
+constexpr int kLinesOnScreen = 50;
+constexpr int kLineStep = 15;  // DejaVu Sans 12: ascent 12, descent 3
+constexpr SInt16 kSansFamily = 3;
+constexpr SInt16 kSize = 12;
+constexpr const char* kSansFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "draw_text_bench: %s\n", what);
+  std::exit(1);
+}
+
+// The lines as length-prefixed strings: letters of both cases, digits,
+// spaces and some punctuation from a fixed generator.
+const std::vector<std::array<UInt8, kLineLength + 1>>& Lines() {
+  static const auto lines = [] {
+    static const char kChars[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789    .,;:-()";
+    std::vector<std::array<UInt8, kLineLength + 1>> all(kLines);
+    UInt32 seed = 0x7E57u;
+    for (auto& line : all) {
+      line[0] = kLineLength;
+      for (int i = 1; i <= kLineLength; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        line[size_t(i)] = UInt8(kChars[(seed >> 16) % (sizeof(kChars) - 1)]);
+      }
+    }
+    return all;
+  }();
+  return lines;
+}
+
+int LineLeft(int i) { return 4 + (i % 7) * 3; }
+int Baseline(int i) { return 14 + (i % kLinesOnScreen) * kLineStep; }
+
+// Pixels that are not white in 32-bit rows: the colour bytes are the three
+// after the first (ours, stored in the big-endian order) or the three
+// before the last (cairo's, in the host's order).
+double InkOf(const UInt8* base, SInt64 rowBytes, bool colourAfterFirst) {
+  SInt64 ink = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const UInt8* p = base + y * rowBytes + x * 4 + (colourAfterFirst ? 1 : 0);
+      ink += (p[0] & p[1] & p[2]) != 0xFF;
+    }
+  return double(ink);
+}
+
+void SetGlyphs(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * SInt64(kLines) * kLineLength);
+}
+
+// --- 10,000 lines of 40 characters.
+
+void BM_OursDrawString(benchmark::State& state) {
+  const Rect bounds{0, 0, kHeight, kWidth};
+  GWorldPtr world = nullptr;
+  if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr) Fail("no world");
+  SetGWorld(world, nullptr);
+  EraseRect(&bounds);
+  TextFont(kSansFamily);
+  TextSize(kSize);
+  const auto& lines = Lines();
+  for (auto _ : state)
+    for (int i = 0; i < kLines; ++i) {
+      MoveTo(SInt16(LineLeft(i)), SInt16(Baseline(i)));
+      DrawString(lines[size_t(i)].data());
+    }
+  PixMapHandle pixels = GetGWorldPixMap(world);
+  state.counters["ink"] =
+      InkOf(reinterpret_cast<const UInt8*>(GetPixBaseAddr(pixels)), GetPixRowBytes(pixels), true);
+  SetGlyphs(state);
+  DisposeGWorld(world);
+}
+
+void BM_CairoShowText(benchmark::State& state) {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, kSansFile, 0, &face) != 0)
+    Fail("no DejaVu Sans");
+  cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_font_face(cr, cairoFace);
+  cairo_set_font_size(cr, kSize);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(cr, options);
+  // cairo takes zero-terminated UTF-8; the lines are ASCII.
+  std::vector<std::string> text;
+  for (const auto& line : Lines())
+    text.emplace_back(reinterpret_cast<const char*>(line.data() + 1), kLineLength);
+  for (auto _ : state) {
+    for (int i = 0; i < kLines; ++i) {
+      cairo_move_to(cr, LineLeft(i), Baseline(i));
+      cairo_show_text(cr, text[size_t(i)].c_str());
+    }
+    cairo_surface_flush(surface);
+  }
+  state.counters["ink"] =
+      InkOf(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), false);
+  SetGlyphs(state);
+  cairo_font_options_destroy(options);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  cairo_font_face_destroy(cairoFace);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+}
+
+// One byte's monochrome glyph as FreeType renders it, and our advance.
+struct MonoGlyph {
+  int left = 0, top = 0, width = 0, rows = 0, pitch = 0, advance = 0;
+  std::vector<unsigned char> bits;
+};
+
+void BM_FreeTypeBlit(benchmark::State& state) {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, kSansFile, 0, &face) != 0 ||
+      FT_Set_Pixel_Sizes(face, 0, kSize) != 0)
+    Fail("no DejaVu Sans");
+  std::array<MonoGlyph, 256> glyphs;
+  std::array<bool, 256> loaded{};
+  std::vector<UInt32> pixels(size_t(kWidth) * kHeight, 0x00FFFFFFu);
+  const auto& lines = Lines();
+  for (auto _ : state)
+    for (int i = 0; i < kLines; ++i) {
+      int pen = LineLeft(i);
+      const int baseline = Baseline(i);
+      for (int c = 1; c <= kLineLength; ++c) {
+        const UInt8 byte = lines[size_t(i)][size_t(c)];
+        MonoGlyph& g = glyphs[byte];
+        if (!loaded[byte]) {
+          loaded[byte] = true;
+          g.advance = platform::TextWidthFor(kSansFamily, kSize, normal, &byte, 1);
+          if (FT_Load_Char(face, byte, FT_LOAD_NO_HINTING | FT_LOAD_TARGET_MONO) == 0 &&
+              FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0) {
+            const FT_Bitmap& bm = face->glyph->bitmap;
+            g.left = face->glyph->bitmap_left;
+            g.top = face->glyph->bitmap_top;
+            g.width = int(bm.width);
+            g.rows = int(bm.rows);
+            g.pitch = bm.pitch;
+            g.bits.assign(bm.buffer, bm.buffer + size_t(bm.rows) * size_t(bm.pitch));
+          }
+        }
+        for (int y = 0; y < g.rows; ++y) {
+          const int py = baseline - g.top + y;
+          if (py < 0 || py >= kHeight) continue;
+          const unsigned char* row = g.bits.data() + y * g.pitch;
+          UInt32* out = pixels.data() + size_t(py) * kWidth;
+          for (int x = 0; x < g.width; ++x) {
+            const int px = pen + g.left + x;
+            if (px >= 0 && px < kWidth && ((row[x >> 3] >> (7 - (x & 7))) & 1)) out[px] = 0;
+          }
+        }
+        pen += g.advance;
+      }
+    }
+  state.counters["ink"] = InkOf(reinterpret_cast<const UInt8*>(pixels.data()), kWidth * 4, false);
+  SetGlyphs(state);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+}
+
+// --- A paragraph of 2,000 characters in a box 400 pixels wide.
+
+const std::string& Paragraph() {
+  static const std::string text = [] {
+    std::string s;
+    UInt32 seed = 0xB0Cu;
+    while (s.size() < 2000) {
+      seed = seed * 1103515245u + 12345u;
+      const int letters = 2 + int((seed >> 16) % 8);
+      for (int i = 0; i < letters; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        s.push_back(char('a' + (seed >> 16) % 26));
+      }
+      s.push_back(' ');
+    }
+    s.resize(2000);
+    return s;
+  }();
+  return text;
+}
+
+constexpr SInt16 kBoxWidth = 400;
+
+struct TextWorld {
+  GWorldPtr world = nullptr;
+  TextWorld() {
+    const Rect bounds{0, 0, kHeight, kWidth};
+    if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr) Fail("no world");
+    SetGWorld(world, nullptr);
+    EraseRect(&bounds);
+    TextFont(kSansFamily);
+    TextSize(kSize);
+  }
+  ~TextWorld() { DisposeGWorld(world); }
+};
+
+void BM_OursMeasureTextLines(benchmark::State& state) {
+  TextWorld world;
+  const std::string& text = Paragraph();
+  const auto* bytes = reinterpret_cast<const UInt8*>(text.data());
+  SInt16 widest = 0, height = 0;
+  for (auto _ : state) {
+    MeasureTextLines(bytes, SInt32(text.size()), &widest, &height, kBoxWidth);
+    benchmark::DoNotOptimize(height);
+  }
+  state.counters["lines"] = double(height / kLineStep);
+  state.counters["widest"] = double(widest);
+  state.SetItemsProcessed(state.iterations() * SInt64(text.size()));
+}
+
+void BM_OursDrawTextInBox(benchmark::State& state) {
+  TextWorld world;
+  const std::string& text = Paragraph();
+  const auto* bytes = reinterpret_cast<const UInt8*>(text.data());
+  const Rect box{10, 10, kHeight - 10, SInt16(10 + kBoxWidth)};
+  for (auto _ : state) DrawTextInBox(bytes, SInt32(text.size()), box, 0);
+  state.SetItemsProcessed(state.iterations() * SInt64(text.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_OursDrawString)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoShowText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeTypeBlit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursMeasureTextLines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OursDrawTextInBox)->Unit(benchmark::kMicrosecond);
