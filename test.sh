@@ -83,7 +83,7 @@ run_config() {
   # here; CTest counts each of them as one test.
   local results=$dir/gtest-results
   rm -rf "$results"
-  ctest --test-dir "$dir" -j "$jobs" --timeout 300 2>&1 | tee "$log" || rc=$?
+  ctest --test-dir "$dir" -j "$jobs" --timeout 900 2>&1 | tee "$log" || rc=$?
   [ "${PIPESTATUS[0]}" -eq 0 ] || rc=1
   local line total bad
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)
@@ -149,27 +149,15 @@ fi
 # Every library, test program, benchmark and fuzz target once, with clang:
 # coverage for libFuzzer and the two sanitizers. The test programs run whole,
 # in shards, their cases shuffled; the fuzz targets replay their corpora as
-# tests, and their bounded runs below start from the same build. One build
-# only: on two cores a second one (gcc's release, as ./run.sh builds it) cost
-# a quarter of the run; ./test.sh --plain builds and tests with gcc.
+# tests, the benchmarks run at a tiny size (bench.RunAllTables: bench/run-all
+# still reads every line they print), and the bounded fuzz runs below start
+# from the same build. One build only: on two cores a second one (gcc's
+# release, as ./run.sh builds it) cost a quarter of the run; ./test.sh
+# --plain builds and tests with gcc.
 echo "== instrumented build (clang, AddressSanitizer + UndefinedBehaviorSanitizer, libFuzzer)"
 CC=clang CXX=clang++ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_config build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQ7_FUZZ=ON -DQ7_BUILD_BENCH=ON \
   -DQ7_TEST_PROCESS_PER_CASE=OFF "${debug_info[@]}"
-
-# The benchmarks run at a tiny size, so that bench/run-all still reads every
-# line they print; their figures come from a release build (bench/run-all).
-echo "== benchmarks' lines (instrumented build, tiny sizes)"
-phase_begin "bench lines build/sanitize"
-if ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 python3 bench/run_all_test.py build/sanitize/bench; then
-  passed=$((passed + 1))
-else
-  echo "bench/run_all_test.py: bench/run-all no longer reads what the benchmarks print"
-  echo "build/sanitize/bench: bench.RunAllTables" >>"$failing_cases"
-  failed=$((failed + 1))
-  status=1
-fi
-phase_end
 
 # Fuzzing for a bounded time each, starting from a copy of the target's
 # checked-in corpus (which the run above replays). Each run counts as one

@@ -122,7 +122,9 @@ TEST_F(ConnectionStormServerTest, EveryClientOfAStormIsAnsweredAtOnce) {
 // A log-in takes several exchanges (greeting, status word, handshake,
 // log-in), each once waiting for the next tick's network poll: at least two
 // ticks a log-in. Served in the pass after the socket woke the loop, many
-// log-ins one after another fit in fewer ticks than there are log-ins.
+// log-ins one after another fit in fewer ticks than paced ones would take
+// at the least: the bound is that least, not a speed, so a slow machine
+// running other tests beside it still passes.
 TEST_F(ConnectionStormServerTest, LogInsOneAfterAnotherAreNotPacedByTheTick) {
   apptest::ServerHarness harness;
   ASSERT_TRUE(harness.Start());
@@ -133,7 +135,7 @@ TEST_F(ConnectionStormServerTest, LogInsOneAfterAnotherAreNotPacedByTheTick) {
     ASSERT_TRUE(session->loggedIn()) << "log-in " << i;
     ASSERT_TRUE(session->Close());
   }
-  EXPECT_LT(TickCount() - start, UInt32(kLogins));
+  EXPECT_LT(TickCount() - start, UInt32(2 * kLogins));
   EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
 }
 
