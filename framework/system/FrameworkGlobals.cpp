@@ -149,6 +149,8 @@ namespace framework {
 
 void ResetForTests() {
   TermFramework();
+  // A painter may have made its rotated-text world without a framework.
+  TermLookHandlerTable();
   Framework() = FrameworkState{};
   HostHooks() = FrameworkHooks{};
   TextSettings() = TextState{};

@@ -192,6 +192,8 @@ void RGBBackColor(const RGBColor* color);
 void GetForeColor(RGBColor* color);
 void GetBackColor(RGBColor* color);
 void OpColor(const RGBColor* color);
+// The current port's op colour (black without a current port).
+void GetOpColor(RGBColor* color);
 void HiliteColor(const RGBColor* color);
 void GetHiliteColor(RGBColor* color);
 // The system's highlight mode byte: with bit 7 (pHiliteBit) clear, the next

@@ -25,6 +25,7 @@
 #include "framework/core/VLookHandler.h"
 #include "framework/core/VObject.h"
 #include "framework/core/VStack.h"
+#include "framework/core/VUniString.h"
 #include "framework/system/VRegion.h"
 #include "framework/system/VShape.h"
 #include "platform/MacTypes.h"
@@ -50,7 +51,6 @@ class StPortSetter {
   StPortSetter& operator=(const StPortSetter&) = delete;
 
  private:
-  CGrafPtr fPortSet;
   CGrafPtr fPortSaved = nullptr;
 };
 
@@ -122,7 +122,10 @@ class VPainter : public VObject {
   // -2 and below change nothing. Answers the previous entry.
   SInt16 SetLookHandler(SInt16 look);
   SInt16 GetLookIndex() const { return fLookIndex; }
-  VLookHandler* GetLookHandler() const { return fLookHandler; }
+  // The handler of the painter's look, looked up in the table at each use
+  // so that a handler registered or removed after the painter was made is
+  // never stale; null while the look has none.
+  VLookHandler* GetLookHandler() const;
   // The look's colour of a colour index; the built-in one when the look
   // has none.
   PainterColor GetLookColor(SInt32 colorIndex) const;
@@ -272,10 +275,14 @@ class VPainter : public VObject {
 
   void DrawText(const void* chars, SInt32 length, SInt16 kind, double zoom);
   void DrawString(const VString& text);
-  void DrawThemeTextInBox(const VString& text, SInt16 hJust, SInt16 vJust, SInt32 left,
-                          SInt32 top, SInt32 width, SInt32 height, bool useTheme);
+  void DrawThemeTextInBox(const VString& text, SInt16 hJust, SInt16 vJust, SInt32 left, SInt32 top,
+                          SInt32 width, SInt32 height, bool useTheme);
   void DrawTextBox(const VString& text, SInt16 hJust, SInt16 vJust, const VRect& box,
                    bool useTheme);
+  // TETextBox into the current port without erasing the box: for the call,
+  // the port draws through FrameworkQDProcs (filled on first use), whose
+  // rectangle procedure draws nothing.
+  static void DrawTextBoxNoErase(const void* text, SInt32 length, const Rect* box, SInt16 just);
 
   // Read by the width cache to choose how it measures; false everywhere.
   bool HasWideCharWidths() const { return fWideCharWidths; }
@@ -287,14 +294,16 @@ class VPainter : public VObject {
   static SInt32 ConvertChars(const void* chars, SInt32 length, SInt16 kind, UInt8* out,
                              SInt32 capacity);
   void MarkAllDirty();
+  // Empties the origin, offscreen, font and text position stacks and
+  // disposes of every saved clip.
   void EmptyStacks();
+  void DisposeSavedClips();
 
   SInt32 fDrawingDepth = 0;
   SInt32 fSerial;
   CGrafPtr fCurrentPort = nullptr;
   CGrafPtr fOwnPort = nullptr;
   SInt16 fLookIndex = -3;
-  VLookHandler* fLookHandler = nullptr;
   VLongStack fOffscreenOrigins;
   VLongStack fOriginStack;
   VLongStack fClipStack;
@@ -312,7 +321,7 @@ class VPainter : public VObject {
   PainterColor fCopyBackColor = 0xFFFFFF;
   SInt16 fDrawingMode = 0;
   SInt16 fTextMode = 0;
-  UInt16 fFontName[81] = {};  // length, then at most 80 UTF-16 units
+  VStr<80> fFontName;
   SInt16 fFontNumber = -1;
   Style fFontFace = 0;
   double fFontSize = -1.0;
@@ -330,4 +339,8 @@ class VPainter : public VObject {
   UInt8 fBlendLevel = 0;
   UInt8 fLineStyle = 0;
   bool fWideCharWidths = false;
+  // Set while a BeginDrawing bound the port, with the origin stack's depth
+  // before its push, so EndDrawing undoes exactly that.
+  bool fSessionBound = false;
+  SInt32 fSessionOriginDepth = 0;
 };
