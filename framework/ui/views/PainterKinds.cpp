@@ -115,10 +115,10 @@ void VScreenPainter::CopyWorker(const VRect* rect, VRegion* region, bool keep) {
   Rect source;
   GetPortBounds(world, &source);
   if (rect || (region && !region->IsEmpty())) {
-    const SInt64 left = SInt64(source.left) + fOriginX - scrollH +
-                        (rect ? rect->GetLeft() : region->GetLeft());
-    const SInt64 top = SInt64(source.top) + fOriginY - scrollV +
-                       (rect ? rect->GetTop() : region->GetTop());
+    const SInt64 left =
+        SInt64(source.left) + fOriginX - scrollH + (rect ? rect->GetLeft() : region->GetLeft());
+    const SInt64 top =
+        SInt64(source.top) + fOriginY - scrollV + (rect ? rect->GetTop() : region->GetTop());
     source = PinnedRect(left, top, rect ? rect->GetWidth() : region->GetWidth(),
                         rect ? rect->GetHeight() : region->GetHeight());
   }

@@ -38,8 +38,7 @@ RotatedBox RotateCorners(double x0, double y0, double x1, double y1, double c, d
 
 UInt32 PixelAt(const void* base, SInt32 rowBytes, SInt32 column, SInt32 row) {
   UInt32 v;
-  std::memcpy(&v, static_cast<const UInt8*>(base) + SInt64(row) * rowBytes + SInt64(column) * 4,
-              4);
+  std::memcpy(&v, static_cast<const UInt8*>(base) + SInt64(row) * rowBytes + SInt64(column) * 4, 4);
   return v;
 }
 
@@ -48,17 +47,16 @@ void SetPixelAt(void* base, SInt32 rowBytes, SInt32 column, SInt32 row, UInt32 v
 }
 
 Ptr RotatePixels(float angle, const void* source, SInt32 sourceRowBytes, SInt32 left, SInt32 top,
-                 SInt32 width, SInt32 height, SInt32* outLeft, SInt32* outTop,
-                 SInt32* outWidth, SInt32* outHeight, SInt16 depth, SInt16 alignment,
-                 UInt32 fillPixel) {
+                 SInt32 width, SInt32 height, SInt32* outLeft, SInt32* outTop, SInt32* outWidth,
+                 SInt32* outHeight, SInt16 depth, SInt16 alignment, UInt32 fillPixel) {
   while (angle > 360) angle -= 360;
   if (angle < 0) angle += 360;
   const double radians = angle * M_PI / 180.0;
   const double c = std::cos(radians), s = std::sin(radians);
   const bool exact90 = Near(angle, 90), exact180 = Near(angle, 180), exact270 = Near(angle, 270);
 
-  const RotatedBox placed = RotateCorners(left, -top, SInt64(left) + width,
-                                          -(SInt64(top) + height), c, s);
+  const RotatedBox placed =
+      RotateCorners(left, -top, SInt64(left) + width, -(SInt64(top) + height), c, s);
   *outLeft = placed.minX;
   *outTop = -placed.maxY;
 
@@ -70,8 +68,8 @@ Ptr RotatePixels(float angle, const void* source, SInt32 sourceRowBytes, SInt32 
     columns = width;
     rows = height;
   } else {
-    const RotatedBox centred = RotateCorners(-(width - width / 2), -(height - height / 2),
-                                             width / 2, height / 2, c, s);
+    const RotatedBox centred =
+        RotateCorners(-(width - width / 2), -(height - height / 2), width / 2, height / 2, c, s);
     columns = centred.maxX - centred.minX;
     rows = centred.maxY - centred.minY;
   }

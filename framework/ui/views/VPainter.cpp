@@ -120,7 +120,7 @@ class PainterStringChars {
     fChars = text.LockBuffer();
     fLength = text.GetLength();
     const SInt32 set = text.GetCharSet();
-    fKind = set == kCharSetMacRoman      ? VPainter::kMacRomanChars
+    fKind = set == kCharSetMacRoman       ? VPainter::kMacRomanChars
             : set == kCharSetWindowsLatin ? VPainter::kWindowsLatinChars
                                           : VPainter::kUnicodeChars;
   }
@@ -464,8 +464,7 @@ void VPainter::ClipToFrame(const VFrame* frame, const VRect* rect, bool intersec
 
 void VPainter::ClipToRect(const VRect& rect, bool intersect) {
   SetCurrentPort();
-  ClipPortTo(PortRect(rect.GetLeft(), rect.GetTop(), rect.GetWidth(), rect.GetHeight()),
-             intersect);
+  ClipPortTo(PortRect(rect.GetLeft(), rect.GetTop(), rect.GetWidth(), rect.GetHeight()), intersect);
 }
 
 void VPainter::ClipToRegion(VRegion* region, bool intersect) {
@@ -840,8 +839,7 @@ void VPainter::DrawTwoLines(SInt32 x1, SInt32 y1, SInt32 x2, SInt32 y2, SInt32 x
   DrawLine(x2, y2, x3, y3);
 }
 
-void VPainter::DrawTwoLinesRel(SInt32 x, SInt32 y, SInt32 dx1, SInt32 dy1, SInt32 dx2,
-                               SInt32 dy2) {
+void VPainter::DrawTwoLinesRel(SInt32 x, SInt32 y, SInt32 dx1, SInt32 dy1, SInt32 dx2, SInt32 dy2) {
   DrawLine(x, y, x + dx1, y + dy1);
   DrawLine(x + dx1, y + dy1, x + dx1 + dx2, y + dy1 + dy2);
 }
@@ -1034,7 +1032,9 @@ void VPainter::SetFontFace(Style face) {
 
 namespace {
 
-Style WithBit(Style face, Style bit, bool on) { return on ? Style(face | bit) : Style(face & ~bit); }
+Style WithBit(Style face, Style bit, bool on) {
+  return on ? Style(face | bit) : Style(face & ~bit);
+}
 
 }  // namespace
 
@@ -1092,8 +1092,10 @@ void VPainter::ApplyTextState(SInt16 wanted, double zoom) {
   if (wanted & kTextFont) wanted |= kTextWidths;
   const SInt16 size = SInt16(std::trunc(fFontSize * zoom));
   // A cache made for another zoom measures another size.
+  // A cache made for another zoom measures another size, and the port holds
+  // that size too.
   if ((wanted & kTextWidths) && fFontBuffer && fFontBuffer->GetFontSize() != size)
-    fTextDirty |= kTextWidths;
+    fTextDirty = kTextAll;
   if (fTextDirty != 0) {
     if ((wanted & kTextWidths) && (fTextDirty & kTextWidths)) {
       delete fFontBuffer;
@@ -1286,8 +1288,7 @@ void VPainter::DrawThemeTextInBox(const VString& text, SInt16 hJust, SInt16 vJus
     if (width < dims.h) {
       TruncateThemeText(cf, kThemeCurrentPortFont, kThemeStateActive, PinTo16(width), truncEnd,
                         nullptr);
-      GetThemeTextDimensions(cf, kThemeCurrentPortFont, kThemeStateActive, false, &dims,
-                             nullptr);
+      GetThemeTextDimensions(cf, kThemeCurrentPortFont, kThemeStateActive, false, &dims, nullptr);
     }
     textWidth = dims.h;
     const SInt32 textHeight = dims.v;
