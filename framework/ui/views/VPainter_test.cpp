@@ -109,7 +109,7 @@ TEST_F(PainterTest, LooksTwoAndThreeDrawWithEntryThreeAndTheRestWithFive) {
   EXPECT_EQ(painter.GetLookIndex(), 5);
   struct Case {
     SInt16 look, previous, now;
-  } cases[] = {{1, 5, 5}, {7, 5, 5}, {2, 5, 3}, {3, 3, 3}, {-2, 3, 3},
+  } cases[] = {{1, 5, 5},  {7, 5, 5}, {2, 5, 3},  {3, 3, 3}, {-2, 3, 3},
                {-7, 3, 3}, {0, 3, 5}, {-1, 5, 5}, {6, 5, 5}};
   for (const Case& c : cases) {
     EXPECT_EQ(painter.SetLookHandler(c.look), c.previous) << c.look;
@@ -129,8 +129,7 @@ class RedLook : public VLookHandler {
   PackedRGB GetColor(SInt32 index) override {
     return index == 10 ? PackedRGB(0x0000FF) : kNoPackedRGB;
   }
-  bool GetSystemFont(CGrafPtr, SInt32, VString& name, SInt16& size, bool& isBold,
-                     bool&) override {
+  bool GetSystemFont(CGrafPtr, SInt32, VString& name, SInt16& size, bool& isBold, bool&) override {
     name.FromCString("Monaco", kCharSetMacRoman);
     size = 12;
     isBold = true;
@@ -255,10 +254,10 @@ TEST_F(PainterTest, PatternKinds) {
     SInt32 kind;
     bool known;
     UInt8 first, second;
-  } cases[] = {{0, true, 0, 0},       {1, true, 0, 0},         {2, true, 0x88, 0x22},
-               {3, true, 0xAA, 0x55}, {4, true, 0x77, 0xDD},   {5, true, 0xFF, 0xFF},
-               {6, true, 0xFF, 0xFF}, {7, true, 0xFF, 0},      {8, true, 0x88, 0x88},
-               {9, true, 0xFF, 0x88}, {10, true, 0x01, 0x02},  {11, true, 0x80, 0x40},
+  } cases[] = {{0, true, 0, 0},        {1, true, 0, 0},        {2, true, 0x88, 0x22},
+               {3, true, 0xAA, 0x55},  {4, true, 0x77, 0xDD},  {5, true, 0xFF, 0xFF},
+               {6, true, 0xFF, 0xFF},  {7, true, 0xFF, 0},     {8, true, 0x88, 0x88},
+               {9, true, 0xFF, 0x88},  {10, true, 0x01, 0x02}, {11, true, 0x80, 0x40},
                {12, true, 0x82, 0x44}, {13, false, 0, 0},      {-1, false, 0, 0}};
   for (const Case& c : cases) {
     Pattern p{{9, 9, 9, 9, 9, 9, 9, 9}};
@@ -338,10 +337,10 @@ TEST_F(PainterTest, LinePenWidthsPatternsAndStrokes) {
     SInt32 x1, y1, x2, y2;
     SInt16 fromH, fromV, toH, toV;
   } strokes[] = {
-      {3, 10, 5, 20, 5, 10, 4, 18, 4},    // horizontal: up by half, far end shortened
-      {3, 5, 20, 5, 10, 4, 18, 4, 10},    // vertical upwards: the start is shortened
-      {2, 0, 0, 10, 10, -1, -1, 8, 8},    // diagonal: both adjustments
-      {1, 3, 4, 9, 12, 3, 4, 9, 12},      // a one-pixel pen as given
+      {3, 10, 5, 20, 5, 10, 4, 18, 4},        // horizontal: up by half, far end shortened
+      {3, 5, 20, 5, 10, 4, 18, 4, 10},        // vertical upwards: the start is shortened
+      {2, 0, 0, 10, 10, -1, -1, 8, 8},        // diagonal: both adjustments
+      {1, 3, 4, 9, 12, 3, 4, 9, 12},          // a one-pixel pen as given
       {3, 0, 0, 40000, 0, 0, -1, 32767, -1},  // pinned to 16 bits
   };
   painter.SetLinePattern(6);
@@ -409,7 +408,7 @@ TEST_F(PainterTest, CopyBitsToMapsTheModesAndPutsThePortBack) {
   struct Case {
     SInt16 mode, qd;
   } cases[] = {{0, srcCopy}, {3, srcBic}, {7, notSrcBic}, {8, transparent},
-               {9, srcCopy}, {10, blend}, {11, srcCopy}, {-1, srcCopy}};
+               {9, srcCopy}, {10, blend}, {11, srcCopy},  {-1, srcCopy}};
   SetGWorld(world_, nullptr);
   for (const Case& c : cases) {
     platform::sim::ClearPortDrawLog(other);

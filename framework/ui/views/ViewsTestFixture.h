@@ -16,6 +16,7 @@
 #include "platform/draw/Fonts.h"
 #include "platform/draw/PixelOps.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/ui/Windows.h"
 
 namespace views::test {
 
@@ -32,8 +33,17 @@ class ViewsTest : public FrameworkTest {
     worlds_.clear();
     FrameworkTest::TearDown();
     platform::sim::ResetFonts();
+    platform::sim::ResetWindows();
     platform::sim::ResetPorts();
     platform::sim::ResetDevices();
+  }
+
+  // A document window with a content of the size, on the main screen.
+  static WindowRef MakeWindow(SInt16 width, SInt16 height) {
+    const Rect bounds{60, 40, SInt16(60 + height), SInt16(40 + width)};
+    WindowRef window = nullptr;
+    EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+    return window;
   }
 
   // A white 32-bit world of the size, disposed of after the case.
