@@ -22,7 +22,9 @@ struct NumberedPixels {
     for (SInt32 r = 0; r < h; ++r)
       for (SInt32 c = 0; c < w; ++c) Set(c, r, UInt32(r * 100 + c + 1));
   }
-  void Set(SInt32 c, SInt32 r, UInt32 v) { std::memcpy(&bytes[size_t(r * rowBytes + c * 4)], &v, 4); }
+  void Set(SInt32 c, SInt32 r, UInt32 v) {
+    std::memcpy(&bytes[size_t(r * rowBytes + c * 4)], &v, 4);
+  }
   SInt32 width, height, rowBytes;
   std::vector<UInt8> bytes;
 };
@@ -41,9 +43,9 @@ struct Rotated {
 };
 
 void Rotate(const NumberedPixels& source, float angle, Rotated* out, UInt8 fill = 0) {
-  out->buffer = RotateBits(angle, source.bytes.data(), source.rowBytes, 0, 0, source.width,
-                           source.height, &out->left, &out->top, &out->columns, &out->rows, 32,
-                           16, fill);
+  out->buffer =
+      RotateBits(angle, source.bytes.data(), source.rowBytes, 0, 0, source.width, source.height,
+                 &out->left, &out->top, &out->columns, &out->rows, 32, 16, fill);
   out->rowBytes = (out->columns * 4 + 15) / 16 * 16;
 }
 
@@ -100,8 +102,7 @@ TEST(RotateBitsTest, OtherAnglesSampleAndLeaveTheCornersAtTheFill) {
   Rotate(source, 330, &at330);
   ASSERT_NE(minus30.buffer, nullptr);
   ASSERT_EQ(minus30.rows, at330.rows);
-  EXPECT_EQ(std::memcmp(minus30.buffer, at330.buffer, size_t(minus30.rows * minus30.rowBytes)),
-            0);
+  EXPECT_EQ(std::memcmp(minus30.buffer, at330.buffer, size_t(minus30.rows * minus30.rowBytes)), 0);
   // 0 takes the sampling path and gives the source back.
   Rotated at0;
   Rotate(source, 0, &at0);
@@ -114,13 +115,13 @@ TEST(RotateBitsTest, NoMemoryAndOtherDepthsGiveNothing) {
   const NumberedPixels source(8, 8);
   SInt32 l, t, w, h;
   platform::sim::FailAllocationAfter(1);
-  EXPECT_EQ(RotateBits(90, source.bytes.data(), source.rowBytes, 0, 0, 8, 8, &l, &t, &w, &h, 32,
-                       16, 0),
-            nullptr);
+  EXPECT_EQ(
+      RotateBits(90, source.bytes.data(), source.rowBytes, 0, 0, 8, 8, &l, &t, &w, &h, 32, 16, 0),
+      nullptr);
   platform::sim::FailAllocationAfter(0);
-  EXPECT_EQ(RotateBits(90, source.bytes.data(), source.rowBytes, 0, 0, 8, 8, &l, &t, &w, &h, 8,
-                       16, 0),
-            nullptr);
+  EXPECT_EQ(
+      RotateBits(90, source.bytes.data(), source.rowBytes, 0, 0, 8, 8, &l, &t, &w, &h, 8, 16, 0),
+      nullptr);
 }
 
 class RotatedTextTest : public ViewsTest {};

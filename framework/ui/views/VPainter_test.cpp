@@ -619,6 +619,55 @@ TEST_F(PainterTest, ShapesAndTextMatchTheGolden) {
                                                 kViewsGoldenFolder);
 }
 
+TEST_F(PainterTest, HighlightingInvertingScrollingAndRegionFrames) {
+  VPainter painter(world_, true);
+  SetGWorld(world_, nullptr);
+  const RGBColor yellow{0xFFFF, 0xFFFF, 0}, grey{0x8080, 0x8080, 0x8080};
+  HiliteColor(&yellow);
+  RGBForeColor(&grey);
+  const UInt8 mode = LMGetHiliteMode();
+  painter.PushOrigin(1, 1);
+  painter.HiliteRectCoords(0, 0, 4, 4);
+  EXPECT_EQ(PixelRGB(world_, 1, 1), 0xFFFF00u);  // white became the highlight
+  EXPECT_EQ(PixelRGB(world_, 0, 0), kWhite);
+  EXPECT_EQ(LMGetHiliteMode(), mode);
+  RGBColor fore;
+  GetForeColor(&fore);
+  EXPECT_EQ(fore.red, 0x8080);  // the port's colours as they were
+  VRegion region(10, 0, 4, 4);
+  painter.HiliteRegion(region);
+  EXPECT_EQ(PixelRGB(world_, 11, 1), 0xFFFF00u);
+  EXPECT_EQ(region.GetLeft(), 10);
+  painter.InvertRectCoords(20, 0, 2, 2);
+  EXPECT_EQ(PixelRGB(world_, 21, 1), 0x000000u);
+
+  painter.SetLineColorValue(Packed(kBlue));
+  VRegion framed(2, 20, 4, 4);
+  painter.FrameRegion(framed);
+  EXPECT_EQ(PixelRGB(world_, 3, 21), kBlue);
+  EXPECT_EQ(PixelRGB(world_, 4, 22), kWhite);
+  EXPECT_EQ(framed.GetLeft(), 2);
+
+  // The scrolled rectangle is widened toward where the pixels go.
+  struct Case {
+    SInt32 dx, dy;
+    Rect expected;
+  } cases[] = {{5, 0, {11, 11, 21, 26}},
+               {-5, 0, {11, 6, 21, 21}},
+               {0, 4, {11, 11, 25, 21}},
+               {0, -4, {7, 11, 21, 21}}};
+  for (const Case& c : cases) {
+    platform::sim::ClearPortDrawLog(world_);
+    painter.ScrollRect(VRect(10, 10, 10, 10), c.dx, c.dy);
+    const DrawOps scrolls = OpsOfKind(world_, platform::sim::DrawKind::kScrollRect);
+    ASSERT_EQ(scrolls.size(), 1u) << c.dx << "," << c.dy;
+    EXPECT_EQ(scrolls[0].rect.top, c.expected.top) << c.dx << "," << c.dy;
+    EXPECT_EQ(scrolls[0].rect.left, c.expected.left) << c.dx << "," << c.dy;
+    EXPECT_EQ(scrolls[0].rect.bottom, c.expected.bottom) << c.dx << "," << c.dy;
+    EXPECT_EQ(scrolls[0].rect.right, c.expected.right) << c.dx << "," << c.dy;
+  }
+}
+
 // ---- the width cache ----
 
 TEST_F(PainterTest, TheWidthCacheMakesAPageOnlyForCharactersThatOccur) {
