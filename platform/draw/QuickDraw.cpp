@@ -6,6 +6,7 @@
 #include "platform/Events.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/draw/Glyphs.h"
+#include "platform/draw/Pictures.h"
 #include "platform/draw/PortState.h"
 #include "platform/draw/TextMetrics.h"
 

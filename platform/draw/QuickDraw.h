@@ -370,9 +370,6 @@ void CopyDeepMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* d
 bool QDIsPortBuffered(CGrafPtr port);
 void QDFlushPortBuffer(CGrafPtr port, RgnHandle region);
 
-// Picture comments, through the comment bottleneck.
-void PicComment(SInt16 kind, SInt16 dataSize, Handle dataHandle);
-
 // Text state of the current port (font family number, size in points, face
 // bits), read by the text measuring calls of platform/draw/TextMetrics.h.
 // A new port has font 0 (the system font), size 0 (the default size) and a
