@@ -229,7 +229,7 @@ VPictData::~VPictData() { DropData(); }
 
 void VPictData::DisposeData(Handle data) { DisposeHandle(data); }
 
-VValue* VPictData::Clone() const { return new VPictData(static_cast<const VImageData&>(*this)); }
+VValue* VPictData::Clone() const { return new VPictData(*this); }
 
 SInt32 VPictData::ReadFromStream(VStream* stream, OSType) {
   const SInt32 count = stream->GetLong();

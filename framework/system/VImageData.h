@@ -129,6 +129,7 @@ class VPictData : public VImageData {
   VPictData(const void* bytes, SInt32 length);
   // A copy of the other's picture, owned (no data from another kind).
   explicit VPictData(const VImageData& other);
+  VPictData(const VPictData& other) : VPictData(static_cast<const VImageData&>(other)) {}
   ~VPictData() override;
 
   VValue* Clone() const override;
