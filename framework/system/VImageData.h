@@ -14,7 +14,7 @@
 // (10) and the image kind as 32-bit words, then always the byte count as a
 // 32-bit word and that many bytes. Reading reads the count and the bytes only:
 // a reader of the tagged form reads the two kind words itself to choose the
-// class (NewImageDataOfKind). docs/formats/picture-values.md has the layout.
+// class (NewImageDataOfKind). docs/formats/value-streams.md has the layout.
 #pragma once
 
 #include "framework/core/VValue.h"
