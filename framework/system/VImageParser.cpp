@@ -68,13 +68,14 @@ SInt32 PixelPatternLength(OpcodeDataReader& in) {
   const UInt16 type = in.Word();
   if (type == 2) return in.Failed() ? -1 : 14;
   in.Skip(8);  // the one-bit pattern
-  // The pixel map record: row bytes, bounds (top, left, bottom, right) and
-  // the rest, 50 bytes in all.
+  // The pixel map record as held in memory, 50 bytes: base address, row
+  // bytes, bounds (top, left, bottom, right) and the rest.
+  in.Skip(4);
   const SInt32 rowBytes = in.Word() & 0x7FFF;
   const SInt32 top = SInt16(in.Word());
   in.Skip(2);
   const SInt32 bottom = SInt16(in.Word());
-  in.Skip(50 - 8);
+  in.Skip(50 - 12);
   in.Skip(6);  // colour table seed and flags
   const SInt32 colors = in.Word();
   in.Skip((SInt64(colors) + 1) * 8);

@@ -62,6 +62,21 @@ std::vector<UInt8> PackBitsData(UInt16 rowBytes, UInt16 rows, UInt16 colors,
 }
 
 // Streams over bytes need no framework.
+// The data of a full (type 1) pixel pattern: the one-bit pattern, the
+// 50-byte pixel map record (base address first), the colour table's seed,
+// flags and size word, its entries, then the rows.
+std::vector<UInt8> PixPatData(UInt16 rowBytes, UInt16 rows, UInt16 colors,
+                              const std::vector<UInt8>& rowData) {
+  std::vector<UInt8> d(2 + 8 + 50 + 8, 0);
+  platform::WriteBE16(&d[0], 1);
+  platform::WriteBE16(&d[10 + 4], UInt16(0x8000 | rowBytes));
+  platform::WriteBE16(&d[10 + 10], rows);  // bottom; top 0
+  platform::WriteBE16(&d[10 + 50 + 6], colors);
+  d.resize(d.size() + (colors + 1) * 8, 0);
+  d.insert(d.end(), rowData.begin(), rowData.end());
+  return d;
+}
+
 class OpcodeDataLengthTest : public ::testing::TestWithParam<LengthCase> {};
 
 TEST_P(OpcodeDataLengthTest, SizesTheOpcodesData) {
@@ -129,6 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"TextWithoutItsCount", 0x0028, {0, 1, 0, 2}, -1, 0},
         // Pixel patterns: a dither pattern is 14 bytes.
         LengthCase{"DitherPixPat", 0x0012, Words({2}), 14, 2},
+        // A full pixel pattern: narrow rows are the length, packed rows are
+        // walked through.
+        LengthCase{"NarrowPixPat", 0x0013, PixPatData(2, 8, 1, {}), 16, 2 + 8 + 50 + 8 + 16},
+        LengthCase{"PackedPixPat", 0x0014, PixPatData(16, 2, 0, {3, 1, 2, 3, 1, 9}), 0,
+                   2 + 8 + 50 + 8 + 8 + 6},
         // Bits the walker reads through itself, leaving the pad.
         LengthCase{"DirectBitsRect32", 0x009A,
                    DataOf(PictBytes::Version2(0, 0, 3, 4).DirectBits(3, 4, 8)),
