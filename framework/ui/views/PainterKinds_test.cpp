@@ -139,9 +139,9 @@ TEST_F(PainterKindsTest, EndingTheBufferDiscardsItAndGivesTheWindowItsClip) {
   const Rect clip{0, 0, 30, 30};
   ClipRect(&clip);
   KindsTestFrame frame(2, 2, 10, 10);
-  // Each way out: EndOffscreen, Reset and the destructor, with a clip saved
-  // inside and never restored.
-  for (int way = 0; way < 3; ++way) {
+  // Each way out: EndOffscreen, Reset, binding again, forgetting the port and
+  // the destructor, with a clip saved inside and never restored.
+  for (int way = 0; way < 5; ++way) {
     painter->BeginOffscreen(&frame);
     ASSERT_TRUE(painter->IsRedirected());
     painter->SaveClip(true);
@@ -149,7 +149,13 @@ TEST_F(PainterKindsTest, EndingTheBufferDiscardsItAndGivesTheWindowItsClip) {
     painter->FillRectCoords(0, 0, 4, 4);
     if (way == 0) painter->EndOffscreen();
     if (way == 1) painter->Reset();
-    if (way == 2) {
+    if (way == 2) painter->BindPort(port_);
+    if (way == 3) {
+      painter->ReleasePort(true);
+      EXPECT_EQ(painter->GetCurrentPort(), nullptr);
+      painter->BindPort(port_);
+    }
+    if (way == 4) {
       painter.reset();
       break;
     }

@@ -242,6 +242,8 @@ void VPainter::Reset() {
 void VPainter::SetCurrentPort() const { SetGWorld(fCurrentPort, nullptr); }
 
 void VPainter::BindPort(CGrafPtr port) {
+  // A pending offscreen belongs to the old port.
+  if (IsRedirected()) EndOffscreen();
   ReleasePort(false);
   fCurrentPort = fOwnPort = port;
   if (!port) return;
@@ -264,6 +266,7 @@ void VPainter::BindPort(CGrafPtr port) {
 }
 
 void VPainter::ReleasePort(bool forget) {
+  if (forget && IsRedirected()) EndOffscreen();
   if (fCurrentPort) {
     SetCurrentPort();
     if (fManagesPortState) {

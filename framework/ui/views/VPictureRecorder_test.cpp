@@ -24,7 +24,8 @@ TEST_F(PictureRecorderTest, TheFrameIsAtLeastOnePixelEachWay) {
   struct Case {
     SInt32 left, top, width, height;
     Rect frame;
-  } cases[] = {{10, 20, 0, -5, {20, 10, 21, 11}}, {0, 0, 30, 20, {0, 0, 20, 30}},
+  } cases[] = {{10, 20, 0, -5, {20, 10, 21, 11}},
+               {0, 0, 30, 20, {0, 0, 20, 30}},
                {-4, 5, 1, 1, {5, -4, 6, -3}}};
   for (const Case& c : cases) {
     VPictureRecorder recorder(c.left, c.top, c.width, c.height);
