@@ -668,6 +668,32 @@ TEST_F(PainterTest, HighlightingInvertingScrollingAndRegionFrames) {
   }
 }
 
+TEST_F(PainterTest, ScopeGuardsPutThePortAndItsDrawingStateBack) {
+  GWorldPtr other = MakeWorld(8, 8);
+  SetGWorld(world_, nullptr);
+  PenSize(3, 3);
+  PenMode(patXor);
+  {
+    StPortSetter setter(other);
+    CGrafPtr now;
+    GetPort(&now);
+    EXPECT_EQ(now, other);
+    StPortSetter nested(world_);
+    StNormalizeDrawingState normal;
+    PenState pen;
+    GetPenState(&pen);
+    EXPECT_EQ(pen.pnSize.h, 1);
+    EXPECT_EQ(pen.pnMode, patCopy);
+  }
+  CGrafPtr now;
+  GetPort(&now);
+  EXPECT_EQ(now, world_);
+  PenState pen;
+  GetPenState(&pen);
+  EXPECT_EQ(pen.pnSize.h, 3);
+  EXPECT_EQ(pen.pnMode, patXor);
+}
+
 // ---- the width cache ----
 
 TEST_F(PainterTest, TheWidthCacheMakesAPageOnlyForCharactersThatOccur) {
