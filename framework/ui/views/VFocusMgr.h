@@ -28,6 +28,6 @@ class VFocusMgr : public VObject {
   bool HandleMessage(VFrame* sender, SInt32 message, intptr_t param);
 
  private:
-  VFrame* fOwner;
+  [[maybe_unused]] VFrame* fOwner;
   SInt32 fRefCount = 1;
 };

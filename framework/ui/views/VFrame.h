@@ -84,7 +84,7 @@ class VFrame : public VObject {
  public:
   // Joins the parent at once (its AddChild). Without a rectangle the frame
   // is at (0, 0) with the parent's size (0 x 0 without a parent).
-  explicit VFrame(VView* parent, const VRect* rect = nullptr);
+  explicit VFrame(VView* parent = nullptr, const VRect* rect = nullptr);
   // Tells its window and focus manager that it goes (-999) while the parent
   // still lists it, then leaves the parent (which does not delete it).
   ~VFrame() override;

@@ -18,8 +18,8 @@ VChainListPtrOf<VObject*>* gFrameworkWindowList = nullptr;
 VEngine* Engine() { return Framework().engine; }
 
 // Host window layers set before a window is made.
-constexpr SInt32 kFloatingLayer = 2;
-constexpr SInt32 kHelpLayer = 8;
+constexpr SInt32 kHostFloatingLayer = 2;
+constexpr SInt32 kHostHelpLayer = 8;
 
 // A framework rectangle (window coordinates) as a toolbox one, pinned.
 Rect PinnedRect(const VRect& r) {
@@ -73,9 +73,9 @@ VWindow::VWindow(VFrame* ownerFrame, SInt16 type, bool sizeBox, bool zoomBox, bo
     default: break;
   }
   VEngine* engine = Engine();
-  if (engine && type == kFloating) engine->SetNextWindowKind(kFloatingLayer);
+  if (engine && type == kFloating) engine->SetNextWindowKind(kHostFloatingLayer);
   if (engine && (type == kHelpLayer || type == kHelpLayerPopUp))
-    engine->SetNextWindowKind(kHelpLayer);
+    engine->SetNextWindowKind(kHostHelpLayer);
   const Rect hidden{-500, -500, -400, -400};
   CreateNewWindow(windowClass, attributes, &hidden, &fWindowRef);
   if (fWindowRef) {
@@ -131,6 +131,8 @@ VWindow::VWindow(VFrame* ownerFrame, WindowRef window)
 }
 
 VWindow::~VWindow() {
+  // A pending offscreen buffer refers to a frame about to go.
+  if (fPainter && fPainter->IsRedirected()) fPainter->EndOffscreen();
   BeginDestroy();
   delete fPainter;
   fPainter = nullptr;
