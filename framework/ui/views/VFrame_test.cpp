@@ -187,6 +187,7 @@ class OverlapTest : public FrameTreeTest {
 
 TEST_F(OverlapTest, TheTopChildTakesTheClickAndADeclinedClickFallsThrough) {
   VClic clic;
+  clic.released = false;  // a mouse-down (the live state has the button up)
   clic.Set(40, 30);
   EXPECT_TRUE(root->DispatchClick(&clic));
   EXPECT_EQ(log.lines, std::vector<std::string>{"high Click 10,10"});
@@ -209,6 +210,7 @@ TEST_F(OverlapTest, NonClickableAndHiddenChildren) {
   high->SetClickable(false);
   EXPECT_FALSE(high->IsClickable());
   VClic clic;
+  clic.released = false;  // a mouse-down (the live state has the button up)
   clic.Set(40, 30);
   root->DispatchClick(&clic);
   EXPECT_EQ(log.lines, std::vector<std::string>{"low Click 30,20"});
