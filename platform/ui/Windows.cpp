@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 
@@ -629,10 +630,26 @@ CursHandle GetCursor(SInt16 cursorID) {
   if (!h) {
     h = NewHandle(sizeof(Cursor));
     if (!h) return nullptr;
+    // Laid out as a 'CURS' resource is: 34 big-endian words.
     const Cursor image = SystemCursorImage(cursorID);
-    std::memcpy(*h, &image, sizeof image);
+    auto* out = reinterpret_cast<UInt8*>(*h);
+    for (int i = 0; i < 16; ++i) platform::WriteBE16(out + 2 * i, image.data[i]);
+    for (int i = 0; i < 16; ++i) platform::WriteBE16(out + 32 + 2 * i, image.mask[i]);
+    platform::WriteBE16(out + 64, UInt16(image.hotSpot.v));
+    platform::WriteBE16(out + 66, UInt16(image.hotSpot.h));
   }
   return reinterpret_cast<CursHandle>(h);
+}
+
+bool CursorFromHandle(CursHandle handle, Cursor* out) {
+  Handle h = reinterpret_cast<Handle>(handle);
+  if (!h || !*h || GetHandleSize(h) < 68) return false;
+  const auto* in = reinterpret_cast<const UInt8*>(*h);
+  for (int i = 0; i < 16; ++i) out->data[i] = platform::ReadBE16(in + 2 * i);
+  for (int i = 0; i < 16; ++i) out->mask[i] = platform::ReadBE16(in + 32 + 2 * i);
+  out->hotSpot.v = SInt16(platform::ReadBE16(in + 64));
+  out->hotSpot.h = SInt16(platform::ReadBE16(in + 66));
+  return true;
 }
 
 RgnHandle GetGrayRgn() {

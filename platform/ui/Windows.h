@@ -234,11 +234,14 @@ void SetCursor(const Cursor* cursor);  // copied; null is ignored
 void InitCursor();                     // the arrow
 using CursPtr = Cursor*;
 using CursHandle = CursPtr*;
-// The 'CURS' resource of the id from the open resource files; for the
-// system's cursors 1 to 4 (I-beam, cross, plus, watch) without such a
-// resource, the system's own image, which belongs to the system (releasing
-// it as a resource is refused). Null when there is none.
+// The 'CURS' resource of the id from the open resource files (68 bytes:
+// data, mask, hot spot v and h, big-endian words); for the system's cursors
+// 1 to 4 (I-beam, cross, plus, watch) without such a resource, the system's
+// own image in the same layout, which belongs to the system (releasing it as
+// a resource is refused). Null when there is none.
 CursHandle GetCursor(SInt16 cursorID);
+// The cursor of such a handle's bytes; false when it is too short.
+bool CursorFromHandle(CursHandle handle, Cursor* out);
 
 // Screens are the graphics devices of platform/draw/Devices.h; the menu bar
 // covers the top of the main one.

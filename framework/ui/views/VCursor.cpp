@@ -27,8 +27,10 @@ void VCursor::Apply() {
     // resource ids they name.
     fCursorHandle = GetCursor(SInt16(fCursorId));
   }
-  if (fCursorHandle)
-    SetCursor(*fCursorHandle);
+  // A resource too short to be a cursor shows the arrow, as a missing one.
+  Cursor image;
+  if (fCursorHandle && CursorFromHandle(fCursorHandle, &image))
+    SetCursor(&image);
   else
     InitCursor();
 }

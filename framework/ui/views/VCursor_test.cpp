@@ -74,6 +74,14 @@ TEST_F(CursorTest, ResourceCursorsAndMissingOnes) {
   cursor.Set(9001);
   EXPECT_FALSE(platform::sim::CursorIsArrow());
   EXPECT_EQ(cursor.GetCurrent(), 9001);
+  const Cursor& shown = platform::sim::CurrentCursor();
+  EXPECT_EQ(std::memcmp(shown.data, grip.data, sizeof grip.data), 0);
+  EXPECT_EQ(shown.hotSpot.v, 2);
+  EXPECT_EQ(shown.hotSpot.h, 3);
+  // A resource too short to be a cursor shows the arrow.
+  ASSERT_EQ(file.AddResource('CURS', 9003, nullptr, bytes, 20), 9003);
+  cursor.Set(9003);
+  EXPECT_TRUE(platform::sim::CursorIsArrow());
   cursor.Set(9002);  // none: the arrow, the id kept
   EXPECT_TRUE(platform::sim::CursorIsArrow());
   EXPECT_EQ(cursor.GetCurrent(), 9002);
