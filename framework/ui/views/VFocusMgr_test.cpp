@@ -9,6 +9,8 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/ui/views/VFrame.h"
 #include "framework/ui/views/VKeySwitch.h"
+#include "framework/ui/views/VWindow.h"
+#include "framework/ui/views/ViewsTestFixture.h"
 
 namespace {
 
@@ -226,6 +228,45 @@ TEST_F(FocusMgrTest, HoldersCountThemselvesAndManagersMerge) {
   EXPECT_TRUE(manager_.GetChain().empty());
   EXPECT_TRUE(manager_.GetListeners().empty());
   EXPECT_FALSE(manager_.HandleMessage(nullptr, -5, 0)) << "not a focus message";
+}
+
+// In a framework window the frames' messages climb to the window's manager.
+class WindowFocusFrame : public VFrame {
+ public:
+  WindowFocusFrame(VView* parent, const VRect* rect) : VFrame(parent, rect) {}
+  SInt32 HandleKey(const VKeySwitch& key) override {
+    ++keys;
+    return key.key == 9 ? 1 : 0;
+  }
+  int keys = 0;
+};
+
+class WindowFocusTest : public views::test::ViewsTest {};
+
+TEST_F(WindowFocusTest, TabMovesThroughAWindowsFramesAndADyingFocusIsForgotten) {
+  auto window = std::make_unique<VWindow>(nullptr, VWindow::kDocument, true, true, true);
+  window->ResizeTo(200, 150, false);
+  window->SetVisible(true);
+  const VRect r1(0, 0, 50, 20), r2(0, 30, 50, 20);
+  auto* first = new WindowFocusFrame(window.get(), &r1);
+  auto* second = new WindowFocusFrame(window.get(), &r2);
+  first->SetActive(true);
+  second->SetActive(true);
+  VFocusMgr* manager = window->GetFocusManager();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_EQ(manager->GetChain().size(), 2u);
+
+  ASSERT_TRUE(first->RequestTarget());
+  EXPECT_EQ(window->HandleKey(VKeySwitch('a', 'A', false, false, false)), 0);
+  EXPECT_EQ(first->keys, 1);
+  EXPECT_EQ(window->HandleKey(kTab), 0);
+  EXPECT_EQ(manager->GetFocus(), second);
+  EXPECT_TRUE(second->IsTarget());
+  EXPECT_FALSE(first->IsTarget());
+
+  delete second;
+  EXPECT_EQ(manager->GetFocus(), nullptr);
+  EXPECT_EQ(manager->GetChain().size(), 1u);
 }
 
 }  // namespace
