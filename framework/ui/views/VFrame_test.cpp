@@ -206,6 +206,7 @@ TEST_F(OverlapTest, TheTopChildTakesTheClickAndADeclinedClickFallsThrough) {
 }
 
 TEST_F(OverlapTest, NonClickableAndHiddenChildren) {
+  EXPECT_TRUE(high->IsClickable());
   high->SetClickable(false);
   EXPECT_FALSE(high->IsClickable());
   VClic clic;

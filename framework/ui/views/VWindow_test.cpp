@@ -509,6 +509,30 @@ TEST_F(FrameworkWindowTest, AWindowDestroyedMidSessionLeavesNothing) {
   delete window;  // the sanitizer run shows that nothing leaks
 }
 
+TEST_F(FrameworkWindowTest, TheSizeBoxCornerIsTwoPixelsWide) {
+  auto window = ShownWindow();  // 200 x 150 with a size box
+  struct Case {
+    VRect rect;
+    bool inCorner;
+  };
+  const Case cases[] = {
+      {VRect(100, 100, 100, 50), true},  {VRect(100, 100, 98, 48), true},
+      {VRect(100, 100, 97, 50), false},  {VRect(100, 100, 100, 52), true},
+      {VRect(100, 100, 100, 53), false},
+  };
+  for (const Case& c : cases) {
+    VFrame* frame = new VFrame(window.get(), &c.rect);
+    EXPECT_EQ(frame->IsInSizeBoxCorner(), c.inCorner)
+        << c.rect.GetWidth() << "x" << c.rect.GetHeight();
+    delete frame;
+  }
+  VWindow plain(nullptr, VWindow::kDocument, false, false, false);
+  plain.ResizeTo(200, 150, false);
+  const VRect corner(100, 100, 100, 50);
+  VFrame* frame = new VFrame(&plain, &corner);
+  EXPECT_FALSE(frame->IsInSizeBoxCorner());
+}
+
 TEST_F(FrameworkWindowTest, TitlesReachThePlatformWindow) {
   auto window = ShownWindow();
   window->SetTitleCString("Orders");
