@@ -574,4 +574,38 @@ TEST_F(FrameworkWindowTest, MessagesBeyondTheWindowGoToTheOwnerFrame) {
   EXPECT_EQ(owner.last, 0);
 }
 
+// The window's task: it sees the window as one of its frames and answers
+// the messages and command look-ups nobody in the tree handles.
+TEST_F(FrameworkWindowTest, TheTaskHoldsTheWindowAndAnswersBeyondTheTree) {
+  struct WindowTestTask : VTask_Root {
+    VCommand* FindCommand(SInt32 number) override {
+      asked = number;
+      return reinterpret_cast<VCommand*>(this);
+    }
+    SInt32 HandleFrameMessage(VFrame*, SInt32 message, intptr_t) override {
+      return message == 1234 ? 7 : 0;
+    }
+    SInt32 asked = 0;
+  } task, other;
+  {
+    auto window = ShownWindow();
+    VFrame* child = new VFrame(window.get());
+    EXPECT_EQ(child->HandleMessage(child, 1234, 0), 0);
+    EXPECT_EQ(child->FindCommand(5), nullptr);
+    window->SetTask(&task);
+    ASSERT_EQ(task.Windows().size(), 1u);
+    EXPECT_EQ(task.Windows()[0]->GetWindow(), window->GetWindowRef());
+    EXPECT_EQ(child->HandleMessage(child, 1234, 0), 7);
+    EXPECT_EQ(child->FindCommand(5), reinterpret_cast<VCommand*>(&task));
+    EXPECT_EQ(task.asked, 5);
+    EXPECT_TRUE(window->IsTarget());
+    task.DeactivateWindows();
+    EXPECT_FALSE(window->IsTarget());
+    window->SetTask(&other);
+    EXPECT_TRUE(task.Windows().empty());
+    EXPECT_EQ(other.Windows().size(), 1u);
+  }
+  EXPECT_TRUE(other.Windows().empty());
+}
+
 }  // namespace
