@@ -107,11 +107,13 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
   if (HostHooks().buildFontLists) HostHooks().buildFontLists();
   Framework().system->LoadFileTypeMap();
   InitLookHandlerTable();
+  if (HostHooks().startViews) HostHooks().startViews();
   return noErr;
 }
 
 void TermFramework() {
   if (!Framework().pool) return;
+  if (HostHooks().endViews) HostHooks().endViews();
   ReleaseLookHandlerTable();
   delete Framework().tip;
   Framework().tip = nullptr;

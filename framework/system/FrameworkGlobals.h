@@ -77,6 +77,10 @@ struct FrameworkHooks {
   // Builds the font lists of the window code at start-up; null: there are
   // none to build (see framework/ui/VSystemFonts.h).
   void (*buildFontLists)() = nullptr;
+  // Make and end the views framework's singletons (the mouse cursor object,
+  // see framework/ui/views/VCursor.h); null: there are none.
+  void (*startViews)() = nullptr;
+  void (*endViews)() = nullptr;
   // The database cache pool's calls (see HandleUtilities.h); null: handles
   // are measured by the Memory Manager and copies are plain handles.
   Size (*getCacheHandleSize)(Handle h) = nullptr;

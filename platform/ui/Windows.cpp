@@ -6,6 +6,9 @@
 #include <memory>
 #include <new>
 
+#include "platform/Memory.h"
+#include "platform/Resources.h"
+
 struct OpaqueWindowGroupRef {
   int level;  // higher comes in front
   WindowClass windowClass;
@@ -592,6 +595,44 @@ void InitCursor() {
   gCursor = Cursor{};
   gArrow = true;
   ++gCursorChanges;
+}
+
+namespace {
+
+// The system cursors' images: 16 rows of 16 bits, the hot spot (v, h).
+Cursor SystemCursorImage(SInt16 id) {
+  Cursor c{};
+  for (int row = 0; row < 16; ++row) {
+    UInt16 bits = 0;
+    switch (id) {
+      case 1: bits = (row == 0 || row == 15) ? 0x3C78 : 0x0280; break;  // I-beam
+      case 2: bits = row == 7 ? 0xFFFE : 0x0100; break;                 // cross
+      case 3: bits = (row >= 6 && row <= 8) ? 0xFFFE : 0x0380; break;   // plus
+      default: bits = (row < 3 || row > 12) ? 0x0FF0 : 0x3FFC; break;   // watch
+    }
+    c.data[row] = bits;
+    c.mask[row] = bits;
+  }
+  c.hotSpot = {7, 7};
+  return c;
+}
+
+}  // namespace
+
+CursHandle GetCursor(SInt16 cursorID) {
+  if (Handle resource = GetResource(MakeOSType("CURS"), cursorID))
+    return reinterpret_cast<CursHandle>(resource);
+  if (cursorID < 1 || cursorID > 4) return nullptr;
+  // Made once and kept for the program's life, as the system's are.
+  static Handle systemCursors[4] = {};
+  Handle& h = systemCursors[cursorID - 1];
+  if (!h) {
+    h = NewHandle(sizeof(Cursor));
+    if (!h) return nullptr;
+    const Cursor image = SystemCursorImage(cursorID);
+    std::memcpy(*h, &image, sizeof image);
+  }
+  return reinterpret_cast<CursHandle>(h);
 }
 
 RgnHandle GetGrayRgn() {

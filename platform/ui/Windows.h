@@ -232,6 +232,13 @@ struct Cursor {
 };
 void SetCursor(const Cursor* cursor);  // copied; null is ignored
 void InitCursor();                     // the arrow
+using CursPtr = Cursor*;
+using CursHandle = CursPtr*;
+// The 'CURS' resource of the id from the open resource files; for the
+// system's cursors 1 to 4 (I-beam, cross, plus, watch) without such a
+// resource, the system's own image, which belongs to the system (releasing
+// it as a resource is refused). Null when there is none.
+CursHandle GetCursor(SInt16 cursorID);
 
 // Screens are the graphics devices of platform/draw/Devices.h; the menu bar
 // covers the top of the main one.
