@@ -32,8 +32,8 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kRows = 20;
 constexpr int kColumns = 50;
-constexpr int kCellWidth = kWidth / kColumns;   // 20
-constexpr int kCellHeight = kHeight / kRows;    // 38
+constexpr int kCellWidth = kWidth / kColumns;  // 20
+constexpr int kCellHeight = kHeight / kRows;   // 38
 
 // The text of a frame: its number.
 std::string LabelOf(int index) { return "F" + std::to_string(index); }
