@@ -14,6 +14,7 @@
 
 #include "framework/core/VUniString.h"
 #include "framework/ui/views/VClic.h"
+#include "framework/ui/views/VFocusMgr.h"
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "platform/draw/Regions.h"
@@ -456,12 +457,14 @@ TEST_F(FrameworkWindowTest, MouseMovesFollowFramesToTheEdges) {
   };
   for (const Case& c : cases) {
     VClic clic;
+    clic.released = false;
     clic.Set(c.h, c.v);
     window->TrackMouseMoved(&clic);
     EXPECT_EQ(window->GetMouseOverFrame(), c.over) << c.h << "," << c.v;
     EXPECT_EQ(child->events, c.childEvents) << c.h << "," << c.v;
   }
   VClic clic;
+  clic.released = false;
   clic.Set(30, 40);
   window->TrackMouseMoved(&clic);
   // The point is handed on in the frame's coordinates.
@@ -478,6 +481,7 @@ TEST_F(FrameworkWindowTest, AFrameThatDiesUnderTheMouseIsForgotten) {
   VView* view = new VView(window.get(), &viewRect);
   SwatchFrame* child = new SwatchFrame(view, &rect, kSwatchRed);
   VClic clic;
+  clic.released = false;
   clic.Set(20, 20);
   window->TrackMouseMoved(&clic);
   ASSERT_EQ(window->GetMouseOverFrame(), child);
@@ -606,6 +610,98 @@ TEST_F(FrameworkWindowTest, TheTaskHoldsTheWindowAndAnswersBeyondTheTree) {
     EXPECT_EQ(other.Windows().size(), 1u);
   }
   EXPECT_TRUE(other.Windows().empty());
+}
+
+// A frame that takes the keyboard focus; `valid` false: it may not lose it.
+class WindowFocusFrame : public VFrame {
+ public:
+  WindowFocusFrame(VView* parent, const VRect* rect) : VFrame(parent, rect) { SetActive(true); }
+  bool CanResignTarget() override { return valid; }
+  bool Click(VClic*) override {
+    ++clicks;
+    return true;
+  }
+  bool valid = true;
+  int clicks = 0;
+};
+
+class WindowFocusTest : public FrameworkWindowTest {
+ protected:
+  void SetUp() override {
+    FrameworkWindowTest::SetUp();
+    window = ShownWindow();
+    const VRect aRect(10, 10, 50, 20), bRect(10, 50, 50, 20);
+    a = new WindowFocusFrame(window.get(), &aRect);
+    b = new WindowFocusFrame(window.get(), &bRect);
+  }
+  void TearDown() override {
+    window.reset();
+    FrameworkWindowTest::TearDown();
+  }
+  static bool ClickAt(VWindow* w, SInt32 h, SInt32 v) {
+    VClic clic;
+    clic.released = false;
+    clic.contextual = false;
+    clic.Set(h, v);
+    return w->DispatchClick(&clic);
+  }
+  VFocusMgr* Manager() const { return window->GetFocusManager(); }
+  std::unique_ptr<VWindow> window;
+  WindowFocusFrame* a = nullptr;
+  WindowFocusFrame* b = nullptr;
+};
+
+TEST_F(WindowFocusTest, AFocusedFrameThatMayNotResignSwallowsClicksOutsideIt) {
+  ASSERT_TRUE(a->RequestTarget());
+  ASSERT_EQ(Manager()->GetFocus(), a);
+  a->valid = false;
+  EXPECT_TRUE(ClickAt(window.get(), 20, 55));  // on b: swallowed
+  EXPECT_EQ(b->clicks, 0);
+  EXPECT_TRUE(ClickAt(window.get(), 20, 15));  // inside the focused frame
+  EXPECT_EQ(a->clicks, 1);
+  a->valid = true;
+  EXPECT_TRUE(ClickAt(window.get(), 20, 55));
+  EXPECT_EQ(b->clicks, 1);
+  // Without the check every click is dispatched.
+  a->valid = false;
+  window->SetCheckFocusOnClick(false);
+  EXPECT_TRUE(ClickAt(window.get(), 20, 55));
+  EXPECT_EQ(b->clicks, 2);
+}
+
+TEST_F(WindowFocusTest, DeactivationTellsTheFocusedFrameAndIdleGivesTheFocusOut) {
+  ASSERT_TRUE(window->IsTarget());
+  ASSERT_TRUE(b->RequestTarget());
+  window->ResignTarget(nullptr);
+  EXPECT_FALSE(window->IsTarget());
+  EXPECT_FALSE(b->IsTarget());
+  // An idle pass of an inactive window gives nobody the focus.
+  window->IdleTree(false);
+  EXPECT_FALSE(a->IsTarget());
+  window->BecomeTarget();
+  EXPECT_TRUE(window->IsTarget());
+
+  // Idle of an active window without a focus: the tab chain's first.
+  VWindow other(nullptr, VWindow::kDocument, false, false, false);
+  WindowFocusFrame* first = new WindowFocusFrame(&other, nullptr);
+  new WindowFocusFrame(&other, nullptr);
+  other.SetVisible(true);
+  other.IdleTree(true);
+  EXPECT_EQ(other.GetFocusManager()->GetFocus(), nullptr);
+  other.IdleTree(false);
+  EXPECT_EQ(other.GetFocusManager()->GetFocus(), first);
+  EXPECT_TRUE(first->IsTarget());
+}
+
+TEST_F(WindowFocusTest, AFocusedFrameThatDiesIsForgottenByTheManager) {
+  ASSERT_TRUE(a->RequestTarget());
+  b->SendMessage1994();
+  delete a;
+  EXPECT_EQ(Manager()->GetFocus(), nullptr);
+  EXPECT_EQ(Manager()->GetChain(), std::vector<VFrame*>{b});
+  delete b;
+  EXPECT_EQ(Manager()->GetDefaultFocus(), nullptr);
+  EXPECT_TRUE(Manager()->GetChain().empty());
 }
 
 }  // namespace
