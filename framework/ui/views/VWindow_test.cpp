@@ -537,6 +537,38 @@ TEST_F(FrameworkWindowTest, TheSizeBoxCornerIsTwoPixelsWide) {
   EXPECT_FALSE(frame->IsInSizeBoxCorner());
 }
 
+// -973 draws the size box in the window's corner whatever painter origin
+// the sender has; a window without one answers 1 and draws nothing.
+TEST_F(FrameworkWindowTest, TheSizeBoxMessageDrawsTheGrowIconInTheCorner) {
+  for (bool sizeBox : {true, false}) {
+    SCOPED_TRACE(sizeBox ? "size box" : "none");
+    VWindow window(nullptr, VWindow::kDocument, sizeBox, false, false);
+    window.MoveTo(40, 60, false);
+    window.ResizeTo(200, 150, false);
+    window.SetVisible(true);
+    const VRect rect(30, 30, 50, 50);
+    VFrame* child = new VFrame(&window, &rect);
+    CGrafPtr port = GetWindowPort(window.GetWindowRef());
+    auto cornerPixels = [&] {
+      int dark = 0;
+      for (SInt16 v = 135; v < 150; ++v)
+        for (SInt16 h = 185; h < 200; ++h) dark += PixelRGB(port, h, v) != kSwatchWhite;
+      return dark;
+    };
+    ASSERT_EQ(cornerPixels(), 0);
+    // From a child's painter, origin at the child.
+    VPainter* painter = child->GetPainter();
+    ASSERT_NE(painter, nullptr);
+    EXPECT_EQ(child->HandleMessage(child, -973, reinterpret_cast<intptr_t>(painter)), 1);
+    child->ReleasePainter();
+    EXPECT_EQ(cornerPixels() > 0, sizeBox);
+    EXPECT_EQ(window.GetDrawDepth(), 0);
+    // Without a painter the window takes and gives back its own.
+    EXPECT_EQ(child->HandleMessage(child, -973, 0), 1);
+    EXPECT_EQ(window.GetDrawDepth(), 0);
+  }
+}
+
 TEST_F(FrameworkWindowTest, TitlesReachThePlatformWindow) {
   auto window = ShownWindow();
   window->SetTitleCString("Orders");
