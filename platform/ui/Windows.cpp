@@ -16,6 +16,7 @@ struct OpaqueWindowPtr {
   WindowClass windowClass = kDocumentWindowClass;
   WindowAttributes attributes = 0;
   SInt16 procID = 0;
+  SInt16 windowKind = kUserWindowKind;
   WindowGroupRef group = nullptr;
   bool visible = false;
   bool hilited = false;
@@ -225,6 +226,14 @@ OSStatus ChangeWindowAttributes(WindowRef window, WindowAttributes setThese,
 }
 
 SInt16 GetWindowProcID(WindowRef window) { return IsValidWindowPtr(window) ? window->procID : 0; }
+
+SInt16 GetWVariant(WindowRef window) { return SInt16(GetWindowProcID(window) & 0x0F); }
+
+SInt16 GetWindowKind(WindowRef window) { return IsValidWindowPtr(window) ? window->windowKind : 0; }
+
+void SetWindowKind(WindowRef window, SInt16 kind) {
+  if (IsValidWindowPtr(window)) window->windowKind = kind;
+}
 
 WindowGroupRef GetWindowGroupOfClass(WindowClass windowClass) {
   auto& slot = gClassGroups[windowClass];
@@ -520,6 +529,14 @@ void InvalWindowRect(WindowRef window, const Rect* r) {
 
 void ValidWindowRgn(WindowRef window, RgnHandle rgn) {
   if (IsValidWindowPtr(window) && rgn) DiffRgn(window->updateRgn, rgn, window->updateRgn);
+}
+
+void ValidWindowRect(WindowRef window, const Rect* r) {
+  if (!IsValidWindowPtr(window) || !r) return;
+  RgnHandle piece = NewRgn();
+  RectRgn(piece, r);
+  ValidWindowRgn(window, piece);
+  DisposeRgn(piece);
 }
 
 void GetWindowUpdateRgn(WindowRef window, RgnHandle rgn) {

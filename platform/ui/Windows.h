@@ -136,6 +136,12 @@ OSStatus GetWindowAttributes(WindowRef window, WindowAttributes* outAttributes);
 OSStatus ChangeWindowAttributes(WindowRef window, WindowAttributes setThese,
                                 WindowAttributes clearThese);
 SInt16 GetWindowProcID(WindowRef window);  // 0 for new-style windows
+// The variant code: the low 4 bits of the window definition number.
+SInt16 GetWVariant(WindowRef window);
+// The kind a window's maker gave it; kUserWindowKind for every new window.
+inline constexpr SInt16 kUserWindowKind = 8;
+SInt16 GetWindowKind(WindowRef window);
+void SetWindowKind(WindowRef window, SInt16 kind);
 // The group every window of the class starts in.
 WindowGroupRef GetWindowGroupOfClass(WindowClass windowClass);
 WindowGroupRef GetWindowGroup(WindowRef window);
@@ -201,6 +207,7 @@ SInt16 FindWindow(Point where, WindowRef* window);
 void InvalWindowRgn(WindowRef window, RgnHandle rgn);
 void InvalWindowRect(WindowRef window, const Rect* r);
 void ValidWindowRgn(WindowRef window, RgnHandle rgn);
+void ValidWindowRect(WindowRef window, const Rect* r);
 // Copies the window's update region (local) into rgn.
 void GetWindowUpdateRgn(WindowRef window, RgnHandle rgn);
 // BeginUpdate takes the update region as the area being drawn and empties it;

@@ -1,0 +1,3 @@
+#include "framework/ui/views/VCursor.h"
+
+VCursor* TheCursor() { return nullptr; }
