@@ -15,7 +15,7 @@ class KindsTestFrame : public VFrame {
  public:
   KindsTestFrame(SInt32 h, SInt32 v, SInt32 width, SInt32 height, SInt32 scrollH = 0,
                  SInt32 scrollV = 0)
-      : fScrollH(scrollH), fScrollV(scrollV) {
+      : VFrame(nullptr, nullptr), fScrollH(scrollH), fScrollV(scrollV) {
     fWindowH = h;
     fWindowV = v;
     fWidth = width;

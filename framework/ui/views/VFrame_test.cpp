@@ -155,6 +155,7 @@ TEST_F(FrameTreeTest, ClickFlagsChooseTheOperation) {
     const VRect rect(0, 0, 10, 10);
     FrameProbe frame(nullptr, &rect, &log, "f");
     VClic clic;
+    clic.released = false;
     clic.Set(3, 4);
     clic.released = c.released;
     clic.contextual = c.contextual;
@@ -187,7 +188,7 @@ class OverlapTest : public FrameTreeTest {
 
 TEST_F(OverlapTest, TheTopChildTakesTheClickAndADeclinedClickFallsThrough) {
   VClic clic;
-  clic.released = false;  // a mouse-down (the live state has the button up)
+  clic.released = false;
   clic.Set(40, 30);
   EXPECT_TRUE(root->DispatchClick(&clic));
   EXPECT_EQ(log.lines, std::vector<std::string>{"high Click 10,10"});
@@ -207,10 +208,11 @@ TEST_F(OverlapTest, TheTopChildTakesTheClickAndADeclinedClickFallsThrough) {
 }
 
 TEST_F(OverlapTest, NonClickableAndHiddenChildren) {
+  EXPECT_TRUE(high->IsClickable());
   high->SetClickable(false);
   EXPECT_FALSE(high->IsClickable());
   VClic clic;
-  clic.released = false;  // a mouse-down (the live state has the button up)
+  clic.released = false;
   clic.Set(40, 30);
   root->DispatchClick(&clic);
   EXPECT_EQ(log.lines, std::vector<std::string>{"low Click 30,20"});
@@ -261,6 +263,7 @@ TEST_F(OverlapTest, WheelGoesToTheChildUnderThePointOnly) {
     log.lines.clear();
     high->ResizeTo(50, c.height, false);
     VClic wheel;
+    wheel.released = false;
     wheel.Set(40, 22);
     wheel.wheelDelta = c.delta;
     wheel.shiftKey = c.horizontal;
@@ -279,6 +282,7 @@ TEST_F(OverlapTest, WheelGoesToTheChildUnderThePointOnly) {
   log.lines.clear();
   high->passWheel = false;
   VClic wheel;
+  wheel.released = false;
   wheel.Set(40, 22);
   wheel.wheelDelta = 1;
   root->DispatchMouseWheel(&wheel);

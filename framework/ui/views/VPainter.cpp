@@ -1072,7 +1072,8 @@ SInt16 VPainter::GetFontNumber() {
 }
 
 void VPainter::PushFont() {
-  fFontStack.Push(fFontNumber);
+  // By number, looked up now: PopFont names the font from its number.
+  fFontStack.Push(GetFontNumber());
   fFontStack.Push(fFontSize);
   fFontStack.Push(fFontFace);
 }

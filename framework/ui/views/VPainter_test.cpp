@@ -24,7 +24,7 @@ class PainterTestFrame : public VFrame {
  public:
   PainterTestFrame(SInt32 h, SInt32 v, SInt32 width, SInt32 height, SInt32 scrollH = 0,
                    SInt32 scrollV = 0)
-      : fScrollH(scrollH), fScrollV(scrollV) {
+      : VFrame(nullptr, nullptr), fScrollH(scrollH), fScrollV(scrollV) {
     fWindowH = h;
     fWindowV = v;
     fWidth = width;
@@ -451,11 +451,20 @@ TEST_F(PainterTest, FontSettingsMarkOnlyRealChanges) {
   EXPECT_EQ(painter.GetTextDirty(), VPainter::kTextAll);
   EXPECT_TRUE(painter.IsBold());
 
+  VStr<80> mono;
+  mono.FromCString("Courier", kCharSetMacRoman);  // not looked up yet
+  painter.SetFontName(mono);
+  const UInt8 courier[] = {7, 'C', 'o', 'u', 'r', 'i', 'e', 'r'};
+  SInt16 monoNumber = 0;
+  GetFNum(courier, &monoNumber);
   painter.PushFont();
   painter.SetFontSize(20);
+  painter.SetFontName(same);
   painter.PopFont();
   EXPECT_EQ(painter.GetFontSize(), 9);
   EXPECT_TRUE(painter.IsBold());
+  EXPECT_EQ(painter.GetFontNumber(), monoNumber);
+  EXPECT_NE(monoNumber, 0);
   painter.PopFont();  // empty: the system font at size 0, plain
   EXPECT_EQ(painter.GetFontSize(), 0);
   EXPECT_EQ(painter.GetFontFace(), 0);

@@ -148,7 +148,23 @@ VWindow::~VWindow() {
   }
   Unregister();
   if (!fForeignWindow && fWindowRef) DisposeWindow(fWindowRef);
+  if (fTask) fTask->RemoveWindow(&fTaskFrame);
+  fTask = nullptr;
   fWindowRef = nullptr;
+}
+
+void VWindow::SetTask(VTask_Root* task) {
+  if (task == fTask) return;
+  if (fTask) fTask->RemoveWindow(&fTaskFrame);
+  fTask = task;
+  if (task) task->AddWindow(&fTaskFrame);
+}
+
+void VWindow::TaskFrame::Activate(bool active) {
+  if (active)
+    fWindow->BecomeTarget();
+  else
+    fWindow->ResignTarget(nullptr);
 }
 
 // ---- the live-window list ----
@@ -349,6 +365,7 @@ SInt32 VWindow::HandleMessage(VFrame* sender, SInt32 message, intptr_t param) {
     default: break;
   }
   if (fOwnerFrame) return fOwnerFrame->HandleMessage(sender, message, param);
+  if (fTask) return fTask->HandleFrameMessage(sender, message, param);
   return 0;
 }
 
@@ -421,6 +438,7 @@ void VWindow::DispatchMouseWheel(VClic* wheel) {
 }
 
 VCommand* VWindow::FindCommand(SInt32 number) {
+  if (fTask) return fTask->FindCommand(number);
   return fOwnerFrame ? fOwnerFrame->FindCommand(number) : nullptr;
 }
 

@@ -13,10 +13,10 @@
 // is taken out and put back when the newer one goes.
 #pragma once
 
+#include "framework/ui/VTask.h"
 #include "framework/ui/views/VView.h"
 
 class VFocusMgr;
-class VTask_Root;
 
 class VWindow : public VView {
  public:
@@ -81,7 +81,9 @@ class VWindow : public VView {
   // The framework window over the platform window: the newest wrapper; null
   // when it has none.
   static VWindow* FindByWindowRef(WindowRef window);
-  void SetTask(VTask_Root* task) { fTask = task; }
+  // The old task is told that the window leaves it, the new one that it
+  // joins it.
+  void SetTask(VTask_Root* task);
   VTask_Root* GetTask() const { return fTask; }
   void GetInsets(SInt16* left, SInt16* top, SInt16* right, SInt16* bottom) const;
   bool HasSizeBox() const { return fHasSizeBox; }
@@ -114,6 +116,18 @@ class VWindow : public VView {
   // The platform title from the frame's own title.
   void PushTitle();
 
+  // The window as its task sees it.
+  class TaskFrame : public VTaskFrame {
+   public:
+    explicit TaskFrame(VWindow* window) : fWindow(window) {}
+    WindowRef GetWindow() override { return fWindow->fWindowRef; }
+    void Activate(bool active) override;
+
+   private:
+    VWindow* fWindow;
+  };
+
+  TaskFrame fTaskFrame{this};
   VWindow* fNewerWrapper = nullptr;
   VWindow* fOlderWrapper = nullptr;
   VTask_Root* fTask = nullptr;

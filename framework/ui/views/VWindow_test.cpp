@@ -14,6 +14,7 @@
 
 #include "framework/core/VUniString.h"
 #include "framework/ui/views/VClic.h"
+#include "framework/ui/views/VFocusMgr.h"
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "platform/draw/Regions.h"
@@ -456,12 +457,14 @@ TEST_F(FrameworkWindowTest, MouseMovesFollowFramesToTheEdges) {
   };
   for (const Case& c : cases) {
     VClic clic;
+    clic.released = false;
     clic.Set(c.h, c.v);
     window->TrackMouseMoved(&clic);
     EXPECT_EQ(window->GetMouseOverFrame(), c.over) << c.h << "," << c.v;
     EXPECT_EQ(child->events, c.childEvents) << c.h << "," << c.v;
   }
   VClic clic;
+  clic.released = false;
   clic.Set(30, 40);
   window->TrackMouseMoved(&clic);
   // The point is handed on in the frame's coordinates.
@@ -478,6 +481,7 @@ TEST_F(FrameworkWindowTest, AFrameThatDiesUnderTheMouseIsForgotten) {
   VView* view = new VView(window.get(), &viewRect);
   SwatchFrame* child = new SwatchFrame(view, &rect, kSwatchRed);
   VClic clic;
+  clic.released = false;
   clic.Set(20, 20);
   window->TrackMouseMoved(&clic);
   ASSERT_EQ(window->GetMouseOverFrame(), child);
@@ -507,6 +511,62 @@ TEST_F(FrameworkWindowTest, AWindowDestroyedMidSessionLeavesNothing) {
   painter->PushOrigin(3, 4);
   painter->BeginOffscreen(view);
   delete window;  // the sanitizer run shows that nothing leaks
+}
+
+TEST_F(FrameworkWindowTest, TheSizeBoxCornerIsTwoPixelsWide) {
+  auto window = ShownWindow();  // 200 x 150 with a size box
+  struct Case {
+    VRect rect;
+    bool inCorner;
+  };
+  const Case cases[] = {
+      {VRect(100, 100, 100, 50), true},  {VRect(100, 100, 98, 48), true},
+      {VRect(100, 100, 97, 50), false},  {VRect(100, 100, 100, 52), true},
+      {VRect(100, 100, 100, 53), false},
+  };
+  for (const Case& c : cases) {
+    VFrame* frame = new VFrame(window.get(), &c.rect);
+    EXPECT_EQ(frame->IsInSizeBoxCorner(), c.inCorner)
+        << c.rect.GetWidth() << "x" << c.rect.GetHeight();
+    delete frame;
+  }
+  VWindow plain(nullptr, VWindow::kDocument, false, false, false);
+  plain.ResizeTo(200, 150, false);
+  const VRect corner(100, 100, 100, 50);
+  VFrame* frame = new VFrame(&plain, &corner);
+  EXPECT_FALSE(frame->IsInSizeBoxCorner());
+}
+
+// -973 draws the size box in the window's corner whatever painter origin
+// the sender has; a window without one answers 1 and draws nothing.
+TEST_F(FrameworkWindowTest, TheSizeBoxMessageDrawsTheGrowIconInTheCorner) {
+  for (bool sizeBox : {true, false}) {
+    SCOPED_TRACE(sizeBox ? "size box" : "none");
+    VWindow window(nullptr, VWindow::kDocument, sizeBox, false, false);
+    window.MoveTo(40, 60, false);
+    window.ResizeTo(200, 150, false);
+    window.SetVisible(true);
+    const VRect rect(30, 30, 50, 50);
+    VFrame* child = new VFrame(&window, &rect);
+    CGrafPtr port = GetWindowPort(window.GetWindowRef());
+    auto cornerPixels = [&] {
+      int dark = 0;
+      for (SInt16 v = 135; v < 150; ++v)
+        for (SInt16 h = 185; h < 200; ++h) dark += PixelRGB(port, h, v) != kSwatchWhite;
+      return dark;
+    };
+    ASSERT_EQ(cornerPixels(), 0);
+    // From a child's painter, origin at the child.
+    VPainter* painter = child->GetPainter();
+    ASSERT_NE(painter, nullptr);
+    EXPECT_EQ(child->HandleMessage(child, -973, reinterpret_cast<intptr_t>(painter)), 1);
+    child->ReleasePainter();
+    EXPECT_EQ(cornerPixels() > 0, sizeBox);
+    EXPECT_EQ(window.GetDrawDepth(), 0);
+    // Without a painter the window takes and gives back its own.
+    EXPECT_EQ(child->HandleMessage(child, -973, 0), 1);
+    EXPECT_EQ(window.GetDrawDepth(), 0);
+  }
 }
 
 TEST_F(FrameworkWindowTest, TitlesReachThePlatformWindow) {
@@ -548,6 +608,132 @@ TEST_F(FrameworkWindowTest, MessagesBeyondTheWindowGoToTheOwnerFrame) {
   EXPECT_EQ(child->HandleMessage(child, -997, 0), 0);
   EXPECT_TRUE(window.IsTarget());
   EXPECT_EQ(owner.last, 0);
+}
+
+// The window's task: it sees the window as one of its frames and answers
+// the messages and command look-ups nobody in the tree handles.
+TEST_F(FrameworkWindowTest, TheTaskHoldsTheWindowAndAnswersBeyondTheTree) {
+  struct WindowTestTask : VTask_Root {
+    VCommand* FindCommand(SInt32 number) override {
+      asked = number;
+      return reinterpret_cast<VCommand*>(this);
+    }
+    SInt32 HandleFrameMessage(VFrame*, SInt32 message, intptr_t) override {
+      return message == 1234 ? 7 : 0;
+    }
+    SInt32 asked = 0;
+  } task, other;
+  {
+    auto window = ShownWindow();
+    VFrame* child = new VFrame(window.get());
+    EXPECT_EQ(child->HandleMessage(child, 1234, 0), 0);
+    EXPECT_EQ(child->FindCommand(5), nullptr);
+    window->SetTask(&task);
+    ASSERT_EQ(task.Windows().size(), 1u);
+    EXPECT_EQ(task.Windows()[0]->GetWindow(), window->GetWindowRef());
+    EXPECT_EQ(child->HandleMessage(child, 1234, 0), 7);
+    EXPECT_EQ(child->FindCommand(5), reinterpret_cast<VCommand*>(&task));
+    EXPECT_EQ(task.asked, 5);
+    EXPECT_TRUE(window->IsTarget());
+    task.DeactivateWindows();
+    EXPECT_FALSE(window->IsTarget());
+    window->SetTask(&other);
+    EXPECT_TRUE(task.Windows().empty());
+    EXPECT_EQ(other.Windows().size(), 1u);
+  }
+  EXPECT_TRUE(other.Windows().empty());
+}
+
+// A frame that takes the keyboard focus; `valid` false: it may not lose it.
+class WindowFocusFrame : public VFrame {
+ public:
+  WindowFocusFrame(VView* parent, const VRect* rect) : VFrame(parent, rect) { SetActive(true); }
+  bool CanResignTarget() override { return valid; }
+  bool Click(VClic*) override {
+    ++clicks;
+    return true;
+  }
+  bool valid = true;
+  int clicks = 0;
+};
+
+class WindowFocusTest : public FrameworkWindowTest {
+ protected:
+  void SetUp() override {
+    FrameworkWindowTest::SetUp();
+    window = ShownWindow();
+    const VRect aRect(10, 10, 50, 20), bRect(10, 50, 50, 20);
+    a = new WindowFocusFrame(window.get(), &aRect);
+    b = new WindowFocusFrame(window.get(), &bRect);
+  }
+  void TearDown() override {
+    window.reset();
+    FrameworkWindowTest::TearDown();
+  }
+  static bool ClickAt(VWindow* w, SInt32 h, SInt32 v) {
+    VClic clic;
+    clic.released = false;
+    clic.contextual = false;
+    clic.Set(h, v);
+    return w->DispatchClick(&clic);
+  }
+  VFocusMgr* Manager() const { return window->GetFocusManager(); }
+  std::unique_ptr<VWindow> window;
+  WindowFocusFrame* a = nullptr;
+  WindowFocusFrame* b = nullptr;
+};
+
+TEST_F(WindowFocusTest, AFocusedFrameThatMayNotResignSwallowsClicksOutsideIt) {
+  ASSERT_TRUE(a->RequestTarget());
+  ASSERT_EQ(Manager()->GetFocus(), a);
+  a->valid = false;
+  EXPECT_TRUE(ClickAt(window.get(), 20, 55));  // on b: swallowed
+  EXPECT_EQ(b->clicks, 0);
+  EXPECT_TRUE(ClickAt(window.get(), 20, 15));  // inside the focused frame
+  EXPECT_EQ(a->clicks, 1);
+  a->valid = true;
+  EXPECT_TRUE(ClickAt(window.get(), 20, 55));
+  EXPECT_EQ(b->clicks, 1);
+  // Without the check every click is dispatched.
+  a->valid = false;
+  window->SetCheckFocusOnClick(false);
+  EXPECT_TRUE(ClickAt(window.get(), 20, 55));
+  EXPECT_EQ(b->clicks, 2);
+}
+
+TEST_F(WindowFocusTest, DeactivationTellsTheFocusedFrameAndIdleGivesTheFocusOut) {
+  ASSERT_TRUE(window->IsTarget());
+  ASSERT_TRUE(b->RequestTarget());
+  window->ResignTarget(nullptr);
+  EXPECT_FALSE(window->IsTarget());
+  EXPECT_FALSE(b->IsTarget());
+  // An idle pass of an inactive window gives nobody the focus.
+  window->IdleTree(false);
+  EXPECT_FALSE(a->IsTarget());
+  window->BecomeTarget();
+  EXPECT_TRUE(window->IsTarget());
+
+  // Idle of an active window without a focus: the tab chain's first.
+  VWindow other(nullptr, VWindow::kDocument, false, false, false);
+  WindowFocusFrame* first = new WindowFocusFrame(&other, nullptr);
+  new WindowFocusFrame(&other, nullptr);
+  other.SetVisible(true);
+  other.IdleTree(true);
+  EXPECT_EQ(other.GetFocusManager()->GetFocus(), nullptr);
+  other.IdleTree(false);
+  EXPECT_EQ(other.GetFocusManager()->GetFocus(), first);
+  EXPECT_TRUE(first->IsTarget());
+}
+
+TEST_F(WindowFocusTest, AFocusedFrameThatDiesIsForgottenByTheManager) {
+  ASSERT_TRUE(a->RequestTarget());
+  b->SendMessage1994();
+  delete a;
+  EXPECT_EQ(Manager()->GetFocus(), nullptr);
+  EXPECT_EQ(Manager()->GetChain(), std::vector<VFrame*>{b});
+  delete b;
+  EXPECT_EQ(Manager()->GetDefaultFocus(), nullptr);
+  EXPECT_TRUE(Manager()->GetChain().empty());
 }
 
 }  // namespace
