@@ -126,8 +126,13 @@ void VFocusMgr::Activate() {
 
 void VFocusMgr::Deactivate() {
   if (!fFocus) return;
-  NotifyFocusChange(fFocus, nullptr);
-  DriveResign(fFocus, nullptr);
+  VFrame* const old = fFocus;
+  NotifyFocusChange(old, nullptr);
+  DriveResign(old, nullptr);
+  // The frame's own resignation gives the focus up, so a window activated
+  // again starts from its default frame (or the chain at the next idle).
+  // Only Tab leaving a component keeps the frame to come back to.
+  fFocus = nullptr;
 }
 
 void VFocusMgr::EnsureFocus() {

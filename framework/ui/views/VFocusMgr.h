@@ -36,8 +36,8 @@ class VFocusMgr : public VObject {
 
   // The component is entered: with no focus, the default frame takes it.
   void Activate();
-  // The component is left: the focused frame resigns, but stays the focus
-  // to come back to.
+  // The component is left: the focused frame resigns and nobody has the
+  // focus (activation gives it to the default frame).
   void Deactivate();
   // Gives the focus to the default frame, else to the chain's first frame
   // that takes it, when nobody has it.

@@ -185,9 +185,18 @@ TEST_F(FocusMgrTest, RequestsActivationAndTheEmptyChain) {
       << "the frame with the focus asking again";
   EXPECT_EQ(F(0).QueryMessage1991(), reinterpret_cast<intptr_t>(&F(1)));
 
+  // Deactivation gives the focus up; activation then goes to the default
+  // frame, not back to the frame that had it.
+  F(2).SendMessage1994();
+  log_.clear();
+  F(0).ListenToTargetChanges(true);
   manager_.Deactivate();
   EXPECT_FALSE(F(1).IsTarget());
-  EXPECT_EQ(Focus(), "B") << "kept for coming back";
+  EXPECT_EQ(manager_.GetFocus(), nullptr);
+  EXPECT_EQ(log_, (Log{"A:B>none"})) << "told once";
+  manager_.Activate();
+  EXPECT_EQ(Focus(), "C");
+  EXPECT_TRUE(F(2).IsTarget());
 
   // With nobody focused, activation gives the focus to the default frame;
   // EnsureFocus without one to the chain's first that takes it.
@@ -231,9 +240,9 @@ TEST_F(FocusMgrTest, HoldersCountThemselvesAndManagersMerge) {
 }
 
 // In a framework window the frames' messages climb to the window's manager.
-class WindowFocusFrame : public VFrame {
+class KeyTakingFrame : public VFrame {
  public:
-  WindowFocusFrame(VView* parent, const VRect* rect) : VFrame(parent, rect) {}
+  KeyTakingFrame(VView* parent, const VRect* rect) : VFrame(parent, rect) {}
   SInt32 HandleKey(const VKeySwitch& key) override {
     ++keys;
     return key.key == 9 ? 1 : 0;
@@ -241,15 +250,15 @@ class WindowFocusFrame : public VFrame {
   int keys = 0;
 };
 
-class WindowFocusTest : public views::test::ViewsTest {};
+class FocusInWindowTest : public views::test::ViewsTest {};
 
-TEST_F(WindowFocusTest, TabMovesThroughAWindowsFramesAndADyingFocusIsForgotten) {
+TEST_F(FocusInWindowTest, TabMovesThroughAWindowsFramesAndADyingFocusIsForgotten) {
   auto window = std::make_unique<VWindow>(nullptr, VWindow::kDocument, true, true, true);
   window->ResizeTo(200, 150, false);
   window->SetVisible(true);
   const VRect r1(0, 0, 50, 20), r2(0, 30, 50, 20);
-  auto* first = new WindowFocusFrame(window.get(), &r1);
-  auto* second = new WindowFocusFrame(window.get(), &r2);
+  auto* first = new KeyTakingFrame(window.get(), &r1);
+  auto* second = new KeyTakingFrame(window.get(), &r2);
   first->SetActive(true);
   second->SetActive(true);
   VFocusMgr* manager = window->GetFocusManager();
@@ -267,6 +276,38 @@ TEST_F(WindowFocusTest, TabMovesThroughAWindowsFramesAndADyingFocusIsForgotten) 
   delete second;
   EXPECT_EQ(manager->GetFocus(), nullptr);
   EXPECT_EQ(manager->GetChain().size(), 1u);
+}
+
+TEST_F(FocusInWindowTest, AReactivatedWindowGivesTheFocusToItsDefaultOrAtTheNextIdle) {
+  auto window = std::make_unique<VWindow>(nullptr, VWindow::kDocument, true, true, true);
+  window->ResizeTo(200, 150, false);
+  window->SetVisible(true);
+  const VRect r1(0, 0, 50, 20), r2(0, 30, 50, 20);
+  auto* first = new KeyTakingFrame(window.get(), &r1);
+  auto* second = new KeyTakingFrame(window.get(), &r2);
+  first->SetActive(true);
+  second->SetActive(true);
+  VFocusMgr* manager = window->GetFocusManager();
+  window->BecomeTarget();
+  ASSERT_TRUE(second->RequestTarget());
+
+  // Without a default frame: nobody after reactivation, the chain's first
+  // at the next idle.
+  window->ResignTarget(nullptr);
+  EXPECT_FALSE(second->IsTarget());
+  window->BecomeTarget();
+  EXPECT_EQ(manager->GetFocus(), nullptr);
+  window->IdleTree(false);
+  EXPECT_EQ(manager->GetFocus(), first);
+  EXPECT_TRUE(first->IsTarget());
+
+  // With one: the default frame at once.
+  second->SendMessage1994();
+  window->ResignTarget(nullptr);
+  window->BecomeTarget();
+  EXPECT_EQ(manager->GetFocus(), second);
+  EXPECT_TRUE(second->IsTarget());
+  EXPECT_FALSE(first->IsTarget());
 }
 
 }  // namespace
