@@ -604,8 +604,24 @@ TEST_F(PainterTest, TextBoxesAndTheirEdges) {
   VStr<80> empty;
   platform::sim::ClearPortDrawLog(world_);
   painter.DrawTextBox(empty, 1, 1, VRect(0, 0, 40, 40), false);
-  painter.DrawTextBox(text, 1, 1, VRect(0, 0, 40, 40), true);
-  EXPECT_EQ(OpsOfKind(world_, platform::sim::DrawKind::kText).size(), 1u);
+  EXPECT_TRUE(OpsOfKind(world_, platform::sim::DrawKind::kText).empty());
+
+  // The theme path places the text once by its justification: "bb" (10
+  // wide, 9 high) in a 40 x 21 box at (4, 2).
+  VStr<80> two;
+  two.FromCString("bb", kCharSetMacRoman);
+  struct ThemeCase {
+    SInt16 hJust, vJust;
+    SInt16 left, top;
+  } themeCases[] = {{0, 0, 4, 2}, {1, 1, 19, 8}, {3, 3, 19, 8}, {2, 2, 34, 14}};
+  for (const ThemeCase& c : themeCases) {
+    platform::sim::ClearPortDrawLog(world_);
+    painter.DrawTextBox(two, c.hJust, c.vJust, VRect(4, 2, 40, 21), true);
+    const DrawOps texts = OpsOfKind(world_, platform::sim::DrawKind::kText);
+    ASSERT_EQ(texts.size(), 1u) << c.hJust;
+    EXPECT_EQ(texts[0].pen.pnLoc.h, c.left) << c.hJust;
+    EXPECT_EQ(texts[0].rect.top, c.top) << c.hJust;
+  }
 }
 
 TEST_F(PainterTest, ShapesAndTextMatchTheGolden) {
