@@ -106,6 +106,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/ui/VSystemFonts.h"
+#include "framework/ui/views/VCursor.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -429,6 +430,8 @@ int RunServer(const shell::CommandLine& commandLine) {
   SetFrameworkResourceFilePath(resources + "/" + kFrameworkResourceFile);
   // The framework builds the window code's font lists as it starts.
   InstallFrameworkUiHooks();
+  // ... and the views framework's mouse cursor.
+  InstallFrameworkViewsHooks();
   // A dialect forced in the keyboard mapping file wins over the system's.
   if (InitFramework(plugins::HostEntryPoint, ReadForcedDialect()) != noErr)
     return Fail("the framework cannot start");

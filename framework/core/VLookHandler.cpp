@@ -5,9 +5,18 @@
 
 VLookHandler::~VLookHandler() = default;
 
-PackedRGB VLookHandler::GetColor(UInt32) { return PackedRGB{0}; }
+bool VLookHandler::DrawBox(VPainter*, SInt32, SInt32, SInt32, SInt32, SInt32, SInt32,
+                           const VString*, const SInt32*) {
+  return false;
+}
 
-SInt16 VLookHandler::GetFont(SInt32, SInt32, StringPtr, SInt16*, UInt8*, UInt8*) { return 0; }
+PackedRGB VLookHandler::GetColor(SInt32) { return kNoPackedRGB; }
+
+bool VLookHandler::GetSystemFont(CGrafPtr, SInt32, VString&, SInt16&, bool&, bool&) {
+  return false;
+}
+
+SInt32 VLookHandler::GetMetric(SInt32) { return 0; }
 
 VLookHandler* GetLookHandler(SInt32 look) {
   if (look < kFirstLook || look > kLastLook) look = kFallbackLook;
@@ -19,7 +28,19 @@ void TermLookHandlerTable() {
     delete handler;
     handler = nullptr;
   }
+  GWorldPtr& world = FrameworkOffscreenWorld();
+  if (world) {
+    DisposeGWorld(world);
+    world = nullptr;
+  }
+  FrameworkQDProcs() = CQDProcs{};
 }
+
+CQDProcs& FrameworkQDProcs() { return Framework().qdProcs; }
+
+GWorldPtr& FrameworkOffscreenWorld() { return Framework().offscreenWorld; }
+
+void NoDrawRectProc(GrafVerb, const Rect*) {}
 
 RGBColor& DarkenColor(RGBColor& color) {
   color.red >>= 1;

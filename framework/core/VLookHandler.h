@@ -9,24 +9,39 @@
 
 #include "framework/core/VObject.h"
 #include "platform/MacTypes.h"
+#include "platform/draw/QuickDraw.h"
+
+class VPainter;
+class VString;
 
 // The colour packing of the looks: 0x00BBGGRR, red in the low byte. A type
 // of its own, so it never mixes with the 0x00RRGGBB colours of the toolbox
 // helpers.
 enum class PackedRGB : UInt32 {};
 
-// The abstract base of the framework's look handlers; the views framework
-// declares the drawing operations its handlers supply.
+// No colour: what a look answers for a colour index it has none for.
+constexpr PackedRGB kNoPackedRGB = PackedRGB(0xFFFFFFFF);
+
+// The base of the framework's look handlers. The base answers nothing, so
+// that until a look registers its handler every caller takes its own
+// built-in answer: the painter's default box, the built-in colour table,
+// "Geneva" 9.
 class VLookHandler : public VObject {
  public:
   VLookHandler() = default;
   ~VLookHandler() override;
-  // The look's colour of a colour kind; black unless the look says otherwise.
-  virtual PackedRGB GetColor(UInt32 kind);
-  // The look's font of a font kind; 1 when it filled the outputs, else 0
-  // (the caller then uses its built-in font).
-  virtual SInt16 GetFont(SInt32 context, SInt32 kind, StringPtr name, SInt16* size, UInt8* bold,
-                         UInt8* italic);
+  // Draws an element (a box) of a type in a state into the painter; false
+  // when the look does not draw that type. extra may be null.
+  virtual bool DrawBox(VPainter* painter, SInt32 type, SInt32 state, SInt32 left, SInt32 top,
+                       SInt32 width, SInt32 height, const VString* title, const SInt32* extra);
+  // The look's colour of a colour index; kNoPackedRGB when it has none.
+  virtual PackedRGB GetColor(SInt32 index);
+  // The look's font of a system font kind for a port; false (outputs
+  // untouched) when the look has none.
+  virtual bool GetSystemFont(CGrafPtr port, SInt32 kind, VString& name, SInt16& size, bool& bold,
+                             bool& italic);
+  // A metric of the look; 0 when it has none.
+  virtual SInt32 GetMetric(SInt32 kind);
 };
 
 constexpr SInt32 kFirstLook = 1;
@@ -36,8 +51,20 @@ constexpr SInt32 kFallbackLook = 6;
 
 // The handler of a look; numbers outside 1 .. 7 are taken as 6.
 VLookHandler* GetLookHandler(SInt32 look);
-// Deletes every handler of the table and clears it (TermFramework).
+// Deletes every handler of the table and clears it, disposes of
+// FrameworkOffscreenWorld and empties FrameworkQDProcs (TermFramework).
 void TermLookHandlerTable();
+
+// The painter's bottleneck record for text boxes drawn without erasing:
+// empty (every procedure null) until the painter first needs it, then the
+// standard procedures with NoDrawRectProc as the rectangle procedure. A
+// non-null first procedure marks it filled.
+CQDProcs& FrameworkQDProcs();
+// The offscreen world of the painter's rotated text, shared by every
+// painter: null until the first rotated text, then the last one's.
+GWorldPtr& FrameworkOffscreenWorld();
+// A rectangle procedure that draws nothing.
+void NoDrawRectProc(GrafVerb verb, const Rect* r);
 
 // Darkens a colour in place for the painter's darkened icons: every component
 // is halved; a coloured tint (not a grey, within a dead band of 512) halves

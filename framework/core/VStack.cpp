@@ -65,6 +65,12 @@ SInt16 VWordStack::Pop() { return PopValue<SInt16>(PopSlot()); }
 
 void VLongStack::Push(std::intptr_t value) { PushValue(PushSlot(), value); }
 std::intptr_t VLongStack::Pop() { return PopValue<std::intptr_t>(PopSlot()); }
+std::intptr_t VLongStack::Peek(SInt32 depth) const {
+  if (depth < 0 || depth >= GetCount()) return 0;
+  std::intptr_t value;
+  std::memcpy(&value, At(GetCount() - 1 - depth), sizeof value);
+  return value;
+}
 
 void VRealStack::Push(double value) { PushValue(PushSlot(), value); }
 double VRealStack::Pop() { return PopValue<double>(PopSlot()); }

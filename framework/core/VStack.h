@@ -73,6 +73,9 @@ class VLongStack : public VStack {
   void Push(std::intptr_t value);
   // 0 when empty.
   std::intptr_t Pop();
+  // The element `depth` places below the top (0 = the top), left on the
+  // stack; 0 when there is no such element.
+  std::intptr_t Peek(SInt32 depth) const;
 };
 
 class VRealStack : public VStack {

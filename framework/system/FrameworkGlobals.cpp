@@ -109,11 +109,13 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
   LookUpMappedFontNumbers();
   Framework().system->LoadFileTypeMap();
   InitLookHandlerTable();
+  if (HostHooks().startViews) HostHooks().startViews();
   return noErr;
 }
 
 void TermFramework() {
   if (!Framework().pool) return;
+  if (HostHooks().endViews) HostHooks().endViews();
   ReleaseLookHandlerTable();
   delete Framework().tip;
   Framework().tip = nullptr;
@@ -151,6 +153,8 @@ namespace framework {
 
 void ResetForTests() {
   TermFramework();
+  // A painter may have made its rotated-text world without a framework.
+  TermLookHandlerTable();
   Framework() = FrameworkState{};
   HostHooks() = FrameworkHooks{};
   TextSettings() = TextState{};

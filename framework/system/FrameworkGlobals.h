@@ -20,6 +20,7 @@
 #include "framework/system/HostCallback.h"
 #include "framework/system/LanguageBridge.h"
 #include "platform/MacTypes.h"
+#include "platform/draw/QuickDraw.h"
 
 class SmallBlockPool;
 class VMemoryMgr;
@@ -53,6 +54,10 @@ struct FrameworkState {
   VTip* tip = nullptr;
   // The handler of each look, 1 to 7 (see VLookHandler.h).
   VLookHandler* lookHandlers[8] = {};
+  // The painter's text-box bottlenecks and rotated-text world (see
+  // VLookHandler.h: FrameworkQDProcs, FrameworkOffscreenWorld).
+  CQDProcs qdProcs{};
+  GWorldPtr offscreenWorld = nullptr;
   // The framework's own resource file (a POSIX path); empty: none.
   std::string resourcePath;
 };
@@ -72,6 +77,10 @@ struct FrameworkHooks {
   // Builds the font lists of the window code at start-up; null: there are
   // none to build (see framework/ui/VSystemFonts.h).
   void (*buildFontLists)() = nullptr;
+  // Make and end the views framework's singletons (the mouse cursor object,
+  // see framework/ui/views/VCursor.h); null: there are none.
+  void (*startViews)() = nullptr;
+  void (*endViews)() = nullptr;
   // The database cache pool's calls (see HandleUtilities.h); null: handles
   // are measured by the Memory Manager and copies are plain handles.
   Size (*getCacheHandleSize)(Handle h) = nullptr;

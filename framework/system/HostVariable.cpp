@@ -93,17 +93,31 @@ OSErr StoreHostLongArray(HostVariable* v, const std::vector<SInt32>& elements) {
   return noErr;
 }
 
-void DisposeHostVariable(HostVariable* v) {
-  if (v->type == kHostTypeTextArray && v->handle) {
-    // Each element: a 16-bit length and a handle (in host order, in memory).
-    const SInt64 entry = 2 + SInt64(sizeof(Handle));
-    const SInt64 n = GetHandleSize(v->handle) / entry;
-    for (SInt64 i = 0; i < n; ++i) {
-      Handle h;
-      std::memcpy(&h, *v->handle + i * entry + 2, sizeof h);
-      if (h) DisposeHandle(h);
-    }
+void DisposeHostArrayElements(HostVariable* v) {
+  if (!v->handle) return;
+  // Text arrays: a 16-bit length and a handle per element; picture arrays:
+  // a handle per element (in host order, in memory).
+  SInt64 entry;
+  SInt64 at;
+  if (v->type == kHostTypeTextArray) {
+    entry = 2 + SInt64(sizeof(Handle));
+    at = 2;
+  } else if (v->type == kHostTypePictureArray) {
+    entry = SInt64(sizeof(Handle));
+    at = 0;
+  } else {
+    return;
   }
+  const SInt64 n = GetHandleSize(v->handle) / entry;
+  for (SInt64 i = 0; i < n; ++i) {
+    Handle h;
+    std::memcpy(&h, *v->handle + i * entry + at, sizeof h);
+    if (h) DisposeHandle(h);
+  }
+}
+
+void DisposeHostVariable(HostVariable* v) {
+  DisposeHostArrayElements(v);
   if (v->handle) DisposeHandle(v->handle);
   v->handle = nullptr;
   v->count = v->length = 0;

@@ -76,7 +76,11 @@ OSErr StoreHostBooleanArray(HostVariable* v, const std::vector<bool>& elements);
 bool GetHostBooleanArrayElement(const HostVariable& v, SInt32 i);
 // Replaces a longint array store (elements[0] to elements[count]).
 OSErr StoreHostLongArray(HostVariable* v, const std::vector<SInt32>& elements);
-// Frees the variable's handle (and, for text arrays, the element handles).
+// Frees the element handles of a text or picture array store (the store
+// itself stays); nothing for another type.
+void DisposeHostArrayElements(HostVariable* v);
+// Frees the variable's handle (and, for text and picture arrays, the
+// element handles).
 void DisposeHostVariable(HostVariable* v);
 
 // The variable as a 32-bit number: a real truncated toward zero (NaN gives

@@ -3,7 +3,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
 
-void InitLookHandlerTable() {}
+void InitLookHandlerTable() { FrameworkQDProcs() = CQDProcs{}; }
 
 void ReleaseLookHandlerTable() { TermLookHandlerTable(); }
 
@@ -16,7 +16,9 @@ void SetLookHandler(int look, VLookHandler* handler) {
   Framework().lookHandlers[look] = handler;
 }
 
-VLookHandler* GetCurrentLookHandler() {
+VLookHandler* GetCurrentLookHandler() { return GetDefaultLookHandler(); }
+
+VLookHandler* GetDefaultLookHandler() {
   HostParamBlock block;
   CallHost(kHostSelDefaultLook, &block);
   return GetLookHandler(block.error == 0 ? block.longs[0] : -1);

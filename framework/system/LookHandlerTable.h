@@ -10,12 +10,17 @@
 
 constexpr int kLookHandlerCount = 8;
 
-// Fills the table with the framework's looks (none yet); called by InitFramework.
+// Fills the table with the framework's looks (none yet: the looks register
+// theirs through SetLookHandler) and empties FrameworkQDProcs; called by
+// InitFramework.
 void InitLookHandlerTable();
-// Deletes every registered handler; called by TermFramework.
+// TermLookHandlerTable (VLookHandler.h); called by TermFramework.
 void ReleaseLookHandlerTable();
 // Registers a handler for a look number (1-7); the table takes ownership.
 void SetLookHandler(int look, VLookHandler* handler);
 // The handler of the look the host reports as default (host selector 164);
-// a look number below 1 or above 7 counts as 6. Null when none.
+// a look number below 1 or above 7, and no answer (-1), count as 6. Null
+// when that look has no handler.
+VLookHandler* GetDefaultLookHandler();
+// GetDefaultLookHandler.
 VLookHandler* GetCurrentLookHandler();

@@ -1,7 +1,14 @@
 #include "framework/system/SystemColors.h"
 
 PackedRGB GetSystemColor(UInt32 kind) {
-  if (VLookHandler* look = GetCurrentLookHandler()) return look->GetColor(kind);
+  if (VLookHandler* look = GetCurrentLookHandler()) {
+    const PackedRGB color = look->GetColor(SInt32(kind));
+    if (color != kNoPackedRGB) return color;
+  }
+  return GetBuiltInSystemColor(kind);
+}
+
+PackedRGB GetBuiltInSystemColor(UInt32 kind) {
   static const UInt8 kGreys[11] = {255, 230, 204, 179, 153, 128, 104, 77, 52, 26, 0};
   if (kind <= 10) {
     const UInt32 g = kGreys[kind];
@@ -19,10 +26,10 @@ PackedRGB GetSystemColor(UInt32 kind) {
   }
 }
 
-SInt16 GetSystemFont(SInt32 context, SInt32 kind, StringPtr name, SInt16* size, UInt8* bold,
-                     UInt8* italic) {
+bool GetSystemFont(CGrafPtr port, SInt32 kind, VString& name, SInt16& size, bool& bold,
+                   bool& italic) {
   VLookHandler* look = GetCurrentLookHandler();
-  return look ? look->GetFont(context, kind, name, size, bold, italic) : 0;
+  return look && look->GetSystemFont(port, kind, name, size, bold, italic);
 }
 
 void UnpackPackedRGB(PackedRGB color, UInt8* red, UInt8* green, UInt8* blue) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/core/VUniString.h"
 #include "framework/system/ByteSwapping.h"
 
 namespace {
@@ -25,21 +26,23 @@ TEST_F(SystemColorsTest, BuiltInTableWithoutALook) {
                {13, 0xFF0000},   {14, 0x00FFFF},    {15, 0xFF0FFF}, {16, 0xFFFF00},
                {17, 0xFFFFFFFF}, {1000, 0xFFFFFFFF}};
   for (const Case& c : cases) EXPECT_EQ(UInt32(GetSystemColor(c.kind)), c.color) << c.kind;
-  Str255 name;
+  VStr<80> name("Kept");
   SInt16 size = 7;
-  UInt8 bold = 0, italic = 0;
-  EXPECT_EQ(GetSystemFont(0, 1, name, &size, &bold, &italic), 0);
+  bool bold = true, italic = true;
+  EXPECT_FALSE(GetSystemFont(nullptr, 1, name, size, bold, italic));
   EXPECT_EQ(size, 7);
+  EXPECT_EQ(name.CompareCStringExact("Kept"), 0);
 }
 
-// A look that answers every colour kind with its own number.
+// A look that answers the colour kinds below 20 with their own number and
+// has no colour for the others.
 class NumberLook : public VLookHandler {
  public:
-  PackedRGB GetColor(UInt32 kind) override { return PackedRGB(kind); }
-  SInt16 GetFont(SInt32, SInt32, StringPtr name, SInt16* size, UInt8*, UInt8*) override {
-    name[0] = 0;
-    *size = 12;
-    return 1;
+  PackedRGB GetColor(SInt32 kind) override { return kind < 20 ? PackedRGB(kind) : kNoPackedRGB; }
+  bool GetSystemFont(CGrafPtr, SInt32, VString& name, SInt16& size, bool&, bool&) override {
+    name.FromCString("Courier", kCharSetMacRoman);
+    size = 12;
+    return true;
   }
 };
 
@@ -49,11 +52,19 @@ TEST_F(SystemColorsTest, TheHostsLookAnswersAndOutOfRangeLooksCountAsSix) {
   EXPECT_EQ(UInt32(GetSystemColor(15)), 0xFF0FFFu);
   FakeHost::Instance().defaultLook = 9;  // counts as 6
   EXPECT_EQ(UInt32(GetSystemColor(15)), 15u);
-  Str255 name;
+  // A kind the look has no colour for comes from the built-in table.
+  EXPECT_EQ(UInt32(GetSystemColor(21)), 0xFFFFFFFFu);
+  EXPECT_EQ(UInt32(GetSystemColor(5)), 5u);
+  VStr<80> name;
   SInt16 size = 0;
-  UInt8 bold = 0, italic = 0;
-  EXPECT_EQ(GetSystemFont(0, 1, name, &size, &bold, &italic), 1);
+  bool bold = false, italic = false;
+  EXPECT_TRUE(GetSystemFont(nullptr, 1, name, size, bold, italic));
   EXPECT_EQ(size, 12);
+  EXPECT_EQ(name.CompareCStringExact("Courier"), 0);
+  // No default look (-1) counts as look 6.
+  FakeHost::Instance().defaultLook = -1;
+  EXPECT_EQ(GetDefaultLookHandler(), GetLookHandler(6));
+  EXPECT_EQ(GetCurrentLookHandler(), GetDefaultLookHandler());
 }
 
 TEST(ColorConversionTest, PackedRGBIsRedInTheLowByte) {

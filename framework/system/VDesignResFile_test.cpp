@@ -237,6 +237,8 @@ TEST_F(VDesignResFileTest, WithoutAStructureFileEveryOperationIsNeutral) {
   EXPECT_EQ(f.GetTypes(), nullptr);
   EXPECT_EQ(f.GetResourceNames('DATA'), nullptr);
   EXPECT_FALSE(f.HasResource('DATA', 5));
+  // Its texts are Mac Roman, as every resource file's.
+  EXPECT_EQ(f.GetCharSet(), kCharSetMacRoman);
 }
 
 TEST_F(VDesignResFileTest, ResourcesThroughTheHost) {

@@ -90,6 +90,10 @@ class VEngine : public VObject {
   // A host picture handle: the picture data and a trailer of three 16-bit
   // zeros. Null when memory is short.
   static Handle NewHostPicture(const void* pictureData, SInt32 size);
+  // The host bridge's picture form of a picture value: its picture data
+  // and the six zero bytes (those alone for a picture without data), in a
+  // new handle the caller owns; null for another value or without memory.
+  static Handle HostPictureOfValue(const VValue& value);
   // The picture data's size in a host picture handle (without the trailer).
   static SInt32 HostPictureDataSize(Handle hostPicture);
 

@@ -4,9 +4,9 @@
 // Texts travel as Mac Roman bytes (the language's 8-bit text). A host text is
 // cut at 32,000 bytes. Array stores hold element 0 (the current element's
 // value) and then elements 1 to the count, in host order; the record's
-// current element is the array's. Picture values have no framework class
-// yet: picture variables convert to nothing and NewHostPicture serves the
-// handles alone.
+// current element is the array's. A host picture is the picture data followed
+// by a trailer of six bytes, which a framework picture (VPictData) does not
+// carry; a picture array store holds one such handle (or none) per element.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -24,6 +24,7 @@
 #include "framework/core/VWord.h"
 #include "framework/system/HostCallback.h"
 #include "framework/system/VEngine.h"
+#include "framework/system/VImageData.h"
 #include "framework/system/VPointer.h"
 #include "platform/Memory.h"
 
@@ -31,6 +32,26 @@ namespace {
 
 // The trailer a host picture handle carries after the picture data.
 constexpr SInt32 kHostPictureTrailer = 6;
+
+// The host picture of a picture value with data; null for an empty
+// picture, or without memory (*failed then set).
+Handle NewHostPictureOf(const VValue* value, bool* failed) {
+  if (!value || value->GetValueKind() != kValueKindPicture || value->IsArray()) return nullptr;
+  if (static_cast<const VImageData*>(value)->GetDataSize() <= 0) return nullptr;
+  Handle h = VEngine::HostPictureOfValue(*value);
+  if (!h) *failed = true;
+  return h;
+}
+
+// A picture of the host picture's data, copied; no data without a handle.
+VPictData* PictureOfHostPicture(Handle hostPicture, SInt32 length) {
+  auto* picture = new VPictData;
+  if (!hostPicture) return picture;
+  const SInt32 size = std::min<SInt32>(length, SInt32(GetHandleSize(hostPicture)));
+  const SInt32 data = size - kHostPictureTrailer;
+  if (data > 0) picture->SetFromBytes(*hostPicture, data);
+  return picture;
+}
 
 bool IsArrayType(SInt16 type) {
   switch (type) {
@@ -85,18 +106,6 @@ OSErr StoreFixedElements(HostVariable* v, const VArrayValue& array, SInt32 width
   return noErr;
 }
 
-// Frees the element handles of a text array store.
-void DisposeTextElements(HostVariable* v) {
-  if (!v->handle) return;
-  const SInt64 entry = 2 + SInt64(sizeof(Handle));
-  const SInt64 n = GetHandleSize(v->handle) / entry;
-  for (SInt64 i = 0; i < n; ++i) {
-    Handle h;
-    std::memcpy(&h, *v->handle + i * entry + 2, sizeof h);
-    if (h) DisposeHandle(h);
-  }
-}
-
 OSErr StoreTextArray(HostVariable* v, const VArrayValue& array) {
   const SInt32 count = array.GetCount();
   const SInt64 entry = 2 + SInt64(sizeof(Handle));
@@ -124,11 +133,40 @@ OSErr StoreTextArray(HostVariable* v, const VArrayValue& array) {
     std::memcpy(p, &length, 2);
     std::memcpy(p + 2, &texts[size_t(i)], sizeof(Handle));
   }
-  DisposeTextElements(v);
+  DisposeHostArrayElements(v);
   if (v->handle) DisposeHandle(v->handle);
   v->handle = store;
   v->count = count;
   v->current = array.GetCurrentElement();
+  return noErr;
+}
+
+// Element 0 (a copy of the current element's picture), then elements 1 to
+// the count, each a host picture or none for an empty slot.
+OSErr StorePictureArray(HostVariable* v, const VArrayValue& value) {
+  if (value.GetValueKind() != kValueKindArrayPicture) return paramErr;
+  const auto& array = static_cast<const VArrayImage&>(value);
+  const SInt32 count = array.GetCount();
+  const SInt32 current = array.GetCurrentElement();
+  std::vector<Handle> pictures;
+  bool failed = false;
+  for (SInt32 i = 0; i <= count && !failed; ++i) {
+    const SInt32 index = i == 0 ? current : i;
+    const VValue* element = index >= 1 && index <= count ? array.GetImageAt(index) : nullptr;
+    pictures.push_back(NewHostPictureOf(element, &failed));
+  }
+  Handle store = failed ? nullptr : NewHandleClear(Size(sizeof(Handle)) * (count + 1));
+  if (!store) {
+    for (Handle h : pictures)
+      if (h) DisposeHandle(h);
+    return memFullErr;
+  }
+  std::memcpy(*store, pictures.data(), pictures.size() * sizeof(Handle));
+  DisposeHostArrayElements(v);
+  if (v->handle) DisposeHandle(v->handle);
+  v->handle = store;
+  v->count = count;
+  v->current = current;
   return noErr;
 }
 
@@ -180,7 +218,8 @@ OSErr StoreArray(const VValue& value, HostVariable* v) {
       return err;
     }
     case kHostTypeTextArray: return StoreTextArray(v, array);
-    default: return paramErr;  // picture arrays: no picture values yet
+    case kHostTypePictureArray: return StorePictureArray(v, array);
+    default: return paramErr;
   }
 }
 
@@ -272,7 +311,18 @@ VValue* LoadArray(const HostVariable& v) {
       array = strings;
       break;
     }
-    default: return nullptr;  // picture arrays: no picture values yet
+    case kHostTypePictureArray: {
+      if (!StoreHolds(v, sizeof(Handle))) return nullptr;
+      auto* pictures = new VArrayImage(v.count);
+      for (SInt32 i = 1; i <= v.count; ++i) {
+        Handle h;
+        std::memcpy(&h, *v.handle + SInt64(i) * SInt64(sizeof(Handle)), sizeof h);
+        if (h) pictures->SetImageAt(PictureOfHostPicture(h, SInt32(GetHandleSize(h))), i);
+      }
+      array = pictures;
+      break;
+    }
+    default: return nullptr;
   }
   if (array) array->SetCurrentElement(v.current);
   return array;
@@ -382,7 +432,18 @@ OSErr VEngine::ValueToHostVariable(const VValue& value, HostVariable* v) {
       v->length = kPointerRecordSize;
       return noErr;
     }
-    default: return paramErr;  // pictures: no picture values yet
+    case kHostTypePicture:
+    case kHostTypeHostPicture: {
+      if (value.GetValueKind() != kValueKindPicture || value.IsArray()) return paramErr;
+      bool failed = false;
+      Handle h = NewHostPictureOf(&value, &failed);
+      if (failed) return memFullErr;
+      if (v->handle) DisposeHandle(v->handle);
+      v->handle = h;
+      v->length = h ? SInt32(GetHandleSize(h)) : 0;
+      return noErr;
+    }
+    default: return paramErr;
   }
 }
 
@@ -426,6 +487,22 @@ VValue* VEngine::ValueFromHostVariable(HostVariable* v, bool keep) {
       tookHandle = true;
       break;
     }
+    case kHostTypePicture:
+    case kHostTypeHostPicture: {
+      VPictData* picture = nullptr;
+      if (!keep && v->handle && v->length - kHostPictureTrailer > 0 &&
+          v->length <= GetHandleSize(v->handle)) {
+        // Taken over: the handle loses its trailer and becomes the picture's.
+        SetHandleSize(v->handle, v->length - kHostPictureTrailer);
+        if (MemError() == noErr) {
+          picture = new VPictData(v->handle, true);
+          v->handle = nullptr;
+        }
+      }
+      value = picture ? picture : PictureOfHostPicture(v->handle, v->length);
+      tookHandle = true;
+      break;
+    }
     default:
       if (IsArrayType(v->type)) value = LoadArray(*v);
       break;
@@ -462,6 +539,18 @@ Handle VEngine::NewHostPicture(const void* pictureData, SInt32 size) {
   Handle h = NewHandleClear(Size(size) + kHostPictureTrailer);
   if (!h) return nullptr;
   if (size > 0) std::memcpy(*h, pictureData, size_t(size));
+  return h;
+}
+
+Handle VEngine::HostPictureOfValue(const VValue& value) {
+  if (value.GetValueKind() != kValueKindPicture || value.IsArray()) return nullptr;
+  const auto& image = static_cast<const VImageData&>(value);
+  const Handle data = image.GetImageKind() == kImageKindPict ? image.GetHandle() : nullptr;
+  if (!data) return NewHostPicture(nullptr, 0);
+  const SInt8 state = HGetState(data);
+  HLock(data);
+  Handle h = NewHostPicture(*data, SInt32(GetHandleSize(data)));
+  HSetState(data, state);
   return h;
 }
 

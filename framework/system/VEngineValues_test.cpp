@@ -18,6 +18,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
 #include "framework/system/VEngine.h"
+#include "framework/system/VImageData.h"
 #include "platform/Memory.h"
 
 namespace {
@@ -253,6 +254,124 @@ TEST_F(VEngineValuesTest, SimpleValuesAndHostPictures) {
   EXPECT_EQ(std::memcmp(*h + 4, "\0\0\0\0\0\0", 6), 0);
   EXPECT_EQ(VEngine::HostPictureDataSize(h), 4);
   DisposeHandle(h);
+}
+
+std::vector<UInt8> HandleBytesForValues(Handle h) {
+  return h ? std::vector<UInt8>(*h, *h + GetHandleSize(h)) : std::vector<UInt8>{};
+}
+
+TEST_F(VEngineValuesTest, PictureVariablesCarryTheTrailer) {
+  const std::vector<UInt8> data = {0, 14, 0, 0, 0, 0, 0, 3, 0, 4, 0x00, 0x11, 0x02, 0xFF};
+  std::vector<UInt8> hostForm = data;
+  hostForm.insert(hostForm.end(), 6, 0);
+  for (SInt16 type : {kHostTypeUndefined, kHostTypeHostPicture, kHostTypePicture}) {
+    SCOPED_TRACE(type);
+    VPictData picture(data.data(), SInt32(data.size()));
+    HostVariable v;
+    v.type = type;
+    ASSERT_EQ(VEngine::ValueToHostVariable(picture, &v), noErr);
+    EXPECT_EQ(v.type, type == kHostTypeUndefined ? kHostTypeHostPicture : type);
+    EXPECT_EQ(HandleBytesForValues(v.handle), hostForm);
+    EXPECT_EQ(v.length, SInt32(hostForm.size()));
+
+    // Kept: a copy without the trailer.
+    std::unique_ptr<VValue> copy(VEngine::ValueFromHostVariable(&v, true));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->GetValueKind(), kValueKindPicture);
+    auto* image = static_cast<VImageData*>(copy.get());
+    EXPECT_EQ(HandleBytesForValues(image->GetHandle()), data);
+    EXPECT_EQ(image->GetWidth(), 4);
+    EXPECT_NE(v.handle, nullptr);
+    // Not kept: the variable's handle becomes the picture's.
+    const Handle held = v.handle;
+    std::unique_ptr<VValue> taken(VEngine::ValueFromHostVariable(&v, false));
+    EXPECT_EQ(static_cast<VImageData*>(taken.get())->GetHandle(), held);
+    EXPECT_EQ(HandleBytesForValues(held), data);
+    EXPECT_EQ(v.handle, nullptr);
+    EXPECT_EQ(v.length, 0);
+    DisposeHostVariable(&v);
+  }
+
+  // An empty picture has no handle either way.
+  HostVariable empty;
+  ASSERT_EQ(VEngine::ValueToHostVariable(VPictData(), &empty), noErr);
+  EXPECT_EQ(empty.handle, nullptr);
+  std::unique_ptr<VValue> none(VEngine::ValueFromHostVariable(&empty, true));
+  ASSERT_NE(none, nullptr);
+  EXPECT_FALSE(static_cast<VImageData*>(none.get())->HasData());
+  // A handle shorter than its trailer holds no picture.
+  empty.handle = NewHandleClear(4);
+  empty.length = 4;
+  std::unique_ptr<VValue> stub(VEngine::ValueFromHostVariable(&empty, false));
+  EXPECT_FALSE(static_cast<VImageData*>(stub.get())->HasData());
+  EXPECT_EQ(empty.handle, nullptr);
+
+  // Only pictures go into picture variables; memory running out leaves the
+  // variable as it was.
+  HostVariable v;
+  v.type = kHostTypeHostPicture;
+  EXPECT_EQ(VEngine::ValueToHostVariable(VLong(3), &v), paramErr);
+  VPictData picture(data.data(), SInt32(data.size()));
+  platform::sim::FailAllocationAfter(1);
+  EXPECT_EQ(VEngine::ValueToHostVariable(picture, &v), memFullErr);
+  platform::sim::FailAllocationAfter(0);
+  EXPECT_EQ(v.handle, nullptr);
+
+  // The bridge's picture form.
+  Handle form = VEngine::HostPictureOfValue(picture);
+  EXPECT_EQ(HandleBytesForValues(form), hostForm);
+  DisposeHandle(form);
+  Handle emptyForm = VEngine::HostPictureOfValue(VPictData());
+  EXPECT_EQ(HandleBytesForValues(emptyForm), std::vector<UInt8>(6, 0));
+  DisposeHandle(emptyForm);
+  EXPECT_EQ(VEngine::HostPictureOfValue(VLong(1)), nullptr);
+}
+
+TEST_F(VEngineValuesTest, PictureArraysHoldOneHostPicturePerElement) {
+  const std::vector<UInt8> first = {0, 10, 0, 0, 0, 0, 0, 1, 0, 1};
+  const std::vector<UInt8> third = {0, 10, 0, 0, 0, 0, 0, 2, 0, 5};
+  VArrayImage pictures(3);
+  pictures.SetImageAt(new VPictData(first.data(), SInt32(first.size())), 1);
+  pictures.SetImageAt(new VPictData(third.data(), SInt32(third.size())), 3);
+  pictures.SetCurrentElement(3);
+
+  HostVariable v;
+  ASSERT_EQ(VEngine::ValueToHostVariable(pictures, &v), noErr);
+  EXPECT_EQ(v.type, kHostTypePictureArray);
+  EXPECT_EQ(v.count, 3);
+  EXPECT_EQ(v.current, 3);
+  ASSERT_EQ(GetHandleSize(v.handle), SInt32(4 * sizeof(Handle)));
+  auto element = [&](SInt32 i) {
+    Handle h;
+    std::memcpy(&h, *v.handle + i * sizeof(Handle), sizeof h);
+    return HandleBytesForValues(h);
+  };
+  auto withTrailer = [](std::vector<UInt8> b) {
+    b.insert(b.end(), 6, 0);
+    return b;
+  };
+  EXPECT_EQ(element(0), withTrailer(third));  // the current element
+  EXPECT_EQ(element(1), withTrailer(first));
+  EXPECT_EQ(element(2), std::vector<UInt8>{});
+  EXPECT_EQ(element(3), withTrailer(third));
+
+  std::unique_ptr<VValue> back(VEngine::ValueFromHostVariable(&v, true));
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->GetValueKind(), kValueKindArrayPicture);
+  auto* array = static_cast<VArrayImage*>(back.get());
+  EXPECT_EQ(array->GetCount(), 3);
+  EXPECT_EQ(array->GetCurrentElement(), 3);
+  EXPECT_EQ(HandleBytesForValues(static_cast<VImageData*>(array->GetImageAt(1))->GetHandle()),
+            first);
+  EXPECT_EQ(array->GetImageAt(2), nullptr);
+
+  // Storing again replaces the elements (the old ones are freed), and a
+  // value that is no picture array is refused.
+  pictures.SetCount(1, true);
+  ASSERT_EQ(VEngine::ValueToHostVariable(pictures, &v), noErr);
+  EXPECT_EQ(v.count, 1);
+  EXPECT_EQ(VEngine::ValueToHostVariable(VArrayLong(2), &v), paramErr);
+  DisposeHostVariable(&v);
 }
 
 TEST_F(VEngineValuesTest, FieldAndVariableValuesGoThroughTheHost) {

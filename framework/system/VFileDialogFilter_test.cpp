@@ -162,6 +162,21 @@ TEST_F(FileDialogFilterTest, OnlyRegisteredTypesAreAdded) {
   EXPECT_EQ(g.GetTypeIdentifierAt(2), "");
 }
 
+// Nothing is compared: a text already listed, or an empty one, is appended
+// all the same, and the filter keeps its own copy.
+TEST_F(FileDialogFilterTest, TypeIdentifiersAreAppendedWithoutComparing) {
+  VFileFilter f;
+  std::string identifier = "public.text";
+  f.AddTypeIdentifier(identifier);
+  f.AddTypeIdentifier(identifier);
+  f.AddTypeIdentifier("");
+  identifier = "changed by the caller";
+  ASSERT_EQ(f.GetTypeIdentifierCount(), 3);
+  EXPECT_EQ(f.GetTypeIdentifierAt(1), "public.text");
+  EXPECT_EQ(f.GetTypeIdentifierAt(2), "public.text");
+  EXPECT_EQ(f.GetTypeIdentifierAt(3), "");
+}
+
 TEST_F(FileDialogFilterTest, AnOpenResourceIsReadWhole) {
   const SInt32 rowsBefore = system_->CountFileTypes();
   Add('FGET', 128,

@@ -14,6 +14,7 @@
 // each side waits by yielding.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "framework/core/VObject.h"
@@ -22,6 +23,8 @@
 #include "platform/ui/Windows.h"
 
 class VMessage;
+class VFrame;
+class VCommand;
 
 // A window a task owns, as the task sees it.
 class VTaskFrame {
@@ -67,6 +70,17 @@ class VTask_Root : public VObject {
   virtual void RemoveWindow(VTaskFrame* frame);
   // Every frame with a window gets Activate(false).
   virtual void DeactivateWindows();
+  // What a framework window of the task asks beyond its frame tree: the
+  // command of a number (null: none) and the answer to a frame message no
+  // frame handled (0: none).
+  virtual VCommand* FindCommand(SInt32 number) {
+    (void)number;
+    return nullptr;
+  }
+  virtual SInt32 HandleFrameMessage(VFrame* sender, SInt32 message, intptr_t param) {
+    (void)sender, (void)message, (void)param;
+    return 0;
+  }
 
   // The first pending message, removed; null when none. The caller owns it.
   VMessage* PopMessage();

@@ -219,6 +219,12 @@ void OpColor(const RGBColor* color) {
   if (GrafPtr port = CurrentPort(); port && color) port->rgbOpColor = *color;
 }
 
+void GetOpColor(RGBColor* color) {
+  if (!color) return;
+  GrafPtr port = CurrentPort();
+  *color = port ? port->rgbOpColor : RGBColor{0, 0, 0};
+}
+
 void HiliteColor(const RGBColor* color) {
   if (GrafPtr port = CurrentPort(); port && color) {
     port->rgbHiliteColor = *color;

@@ -192,6 +192,8 @@ void RGBBackColor(const RGBColor* color);
 void GetForeColor(RGBColor* color);
 void GetBackColor(RGBColor* color);
 void OpColor(const RGBColor* color);
+// The current port's op colour (black without a current port).
+void GetOpColor(RGBColor* color);
 void HiliteColor(const RGBColor* color);
 void GetHiliteColor(RGBColor* color);
 // The system's highlight mode byte: with bit 7 (pHiliteBit) clear, the next
@@ -320,7 +322,9 @@ SInt32 GetPixRowBytes(PixMapHandle pm);  // without the flag bits
 SInt16 GetPixDepth(PixMapHandle pm);
 Rect* GetPixBounds(PixMapHandle pm, Rect* bounds);
 // What CopyBits is given for a port: its pixel map (as a BitMap whose
-// rowBytes has bit 15 set); null for a port without pixels.
+// rowBytes has bit 15 set); for a port without pixels a map of none, so a
+// copy into it reaches its bits bottleneck (and a picture being recorded)
+// and draws nothing; null for no port.
 const BitMap* GetPortBitMapForCopyBits(CGrafPtr port);
 // The device a world was made for (the main device when none was given).
 GDHandle GetGWorldDevice(GWorldPtr offscreenGWorld);
@@ -369,9 +373,6 @@ void CopyDeepMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* d
 // QDFlushPortBuffer would show; tests read how often it was flushed.
 bool QDIsPortBuffered(CGrafPtr port);
 void QDFlushPortBuffer(CGrafPtr port, RgnHandle region);
-
-// Picture comments, through the comment bottleneck.
-void PicComment(SInt16 kind, SInt16 dataSize, Handle dataHandle);
 
 // Text state of the current port (font family number, size in points, face
 // bits), read by the text measuring calls of platform/draw/TextMetrics.h.

@@ -6,6 +6,10 @@
 #include <memory>
 #include <new>
 
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
+
 struct OpaqueWindowGroupRef {
   int level;  // higher comes in front
   WindowClass windowClass;
@@ -16,6 +20,7 @@ struct OpaqueWindowPtr {
   WindowClass windowClass = kDocumentWindowClass;
   WindowAttributes attributes = 0;
   SInt16 procID = 0;
+  SInt16 windowKind = kUserWindowKind;
   WindowGroupRef group = nullptr;
   bool visible = false;
   bool hilited = false;
@@ -225,6 +230,14 @@ OSStatus ChangeWindowAttributes(WindowRef window, WindowAttributes setThese,
 }
 
 SInt16 GetWindowProcID(WindowRef window) { return IsValidWindowPtr(window) ? window->procID : 0; }
+
+SInt16 GetWVariant(WindowRef window) { return SInt16(GetWindowProcID(window) & 0x0F); }
+
+SInt16 GetWindowKind(WindowRef window) { return IsValidWindowPtr(window) ? window->windowKind : 0; }
+
+void SetWindowKind(WindowRef window, SInt16 kind) {
+  if (IsValidWindowPtr(window)) window->windowKind = kind;
+}
 
 WindowGroupRef GetWindowGroupOfClass(WindowClass windowClass) {
   auto& slot = gClassGroups[windowClass];
@@ -522,6 +535,14 @@ void ValidWindowRgn(WindowRef window, RgnHandle rgn) {
   if (IsValidWindowPtr(window) && rgn) DiffRgn(window->updateRgn, rgn, window->updateRgn);
 }
 
+void ValidWindowRect(WindowRef window, const Rect* r) {
+  if (!IsValidWindowPtr(window) || !r) return;
+  RgnHandle piece = NewRgn();
+  RectRgn(piece, r);
+  ValidWindowRgn(window, piece);
+  DisposeRgn(piece);
+}
+
 void GetWindowUpdateRgn(WindowRef window, RgnHandle rgn) {
   if (!rgn) return;
   SetEmptyRgn(rgn);
@@ -575,6 +596,60 @@ void InitCursor() {
   gCursor = Cursor{};
   gArrow = true;
   ++gCursorChanges;
+}
+
+namespace {
+
+// The system cursors' images: 16 rows of 16 bits, the hot spot (v, h).
+Cursor SystemCursorImage(SInt16 id) {
+  Cursor c{};
+  for (int row = 0; row < 16; ++row) {
+    UInt16 bits = 0;
+    switch (id) {
+      case 1: bits = (row == 0 || row == 15) ? 0x3C78 : 0x0280; break;  // I-beam
+      case 2: bits = row == 7 ? 0xFFFE : 0x0100; break;                 // cross
+      case 3: bits = (row >= 6 && row <= 8) ? 0xFFFE : 0x0380; break;   // plus
+      default: bits = (row < 3 || row > 12) ? 0x0FF0 : 0x3FFC; break;   // watch
+    }
+    c.data[row] = bits;
+    c.mask[row] = bits;
+  }
+  c.hotSpot = {7, 7};
+  return c;
+}
+
+}  // namespace
+
+CursHandle GetCursor(SInt16 cursorID) {
+  if (Handle resource = GetResource(MakeOSType("CURS"), cursorID))
+    return reinterpret_cast<CursHandle>(resource);
+  if (cursorID < 1 || cursorID > 4) return nullptr;
+  // Made once and kept for the program's life, as the system's are.
+  static Handle systemCursors[4] = {};
+  Handle& h = systemCursors[cursorID - 1];
+  if (!h) {
+    h = NewHandle(sizeof(Cursor));
+    if (!h) return nullptr;
+    // Laid out as a 'CURS' resource is: 34 big-endian words.
+    const Cursor image = SystemCursorImage(cursorID);
+    auto* out = reinterpret_cast<UInt8*>(*h);
+    for (int i = 0; i < 16; ++i) platform::WriteBE16(out + 2 * i, image.data[i]);
+    for (int i = 0; i < 16; ++i) platform::WriteBE16(out + 32 + 2 * i, image.mask[i]);
+    platform::WriteBE16(out + 64, UInt16(image.hotSpot.v));
+    platform::WriteBE16(out + 66, UInt16(image.hotSpot.h));
+  }
+  return reinterpret_cast<CursHandle>(h);
+}
+
+bool CursorFromHandle(CursHandle handle, Cursor* out) {
+  Handle h = reinterpret_cast<Handle>(handle);
+  if (!h || !*h || GetHandleSize(h) < 68) return false;
+  const auto* in = reinterpret_cast<const UInt8*>(*h);
+  for (int i = 0; i < 16; ++i) out->data[i] = platform::ReadBE16(in + 2 * i);
+  for (int i = 0; i < 16; ++i) out->mask[i] = platform::ReadBE16(in + 32 + 2 * i);
+  out->hotSpot.v = SInt16(platform::ReadBE16(in + 64));
+  out->hotSpot.h = SInt16(platform::ReadBE16(in + 66));
+  return true;
 }
 
 RgnHandle GetGrayRgn() {

@@ -136,6 +136,12 @@ OSStatus GetWindowAttributes(WindowRef window, WindowAttributes* outAttributes);
 OSStatus ChangeWindowAttributes(WindowRef window, WindowAttributes setThese,
                                 WindowAttributes clearThese);
 SInt16 GetWindowProcID(WindowRef window);  // 0 for new-style windows
+// The variant code: the low 4 bits of the window definition number.
+SInt16 GetWVariant(WindowRef window);
+// The kind a window's maker gave it; kUserWindowKind for every new window.
+inline constexpr SInt16 kUserWindowKind = 8;
+SInt16 GetWindowKind(WindowRef window);
+void SetWindowKind(WindowRef window, SInt16 kind);
 // The group every window of the class starts in.
 WindowGroupRef GetWindowGroupOfClass(WindowClass windowClass);
 WindowGroupRef GetWindowGroup(WindowRef window);
@@ -201,6 +207,7 @@ SInt16 FindWindow(Point where, WindowRef* window);
 void InvalWindowRgn(WindowRef window, RgnHandle rgn);
 void InvalWindowRect(WindowRef window, const Rect* r);
 void ValidWindowRgn(WindowRef window, RgnHandle rgn);
+void ValidWindowRect(WindowRef window, const Rect* r);
 // Copies the window's update region (local) into rgn.
 void GetWindowUpdateRgn(WindowRef window, RgnHandle rgn);
 // BeginUpdate takes the update region as the area being drawn and empties it;
@@ -225,6 +232,16 @@ struct Cursor {
 };
 void SetCursor(const Cursor* cursor);  // copied; null is ignored
 void InitCursor();                     // the arrow
+using CursPtr = Cursor*;
+using CursHandle = CursPtr*;
+// The 'CURS' resource of the id from the open resource files (68 bytes:
+// data, mask, hot spot v and h, big-endian words); for the system's cursors
+// 1 to 4 (I-beam, cross, plus, watch) without such a resource, the system's
+// own image in the same layout, which belongs to the system (releasing it as
+// a resource is refused). Null when there is none.
+CursHandle GetCursor(SInt16 cursorID);
+// The cursor of such a handle's bytes; false when it is too short.
+bool CursorFromHandle(CursHandle handle, Cursor* out);
 
 // Screens are the graphics devices of platform/draw/Devices.h; the menu bar
 // covers the top of the main one.

@@ -1,0 +1,41 @@
+// The running server with the views framework in it: the sample served, a
+// method run through q7cli, and an interrupt that ends the server cleanly.
+// The server draws through no frame yet (the dialogs and forms answer
+// headless), so what this shows is that the framework's start-up and end
+// leave nothing behind: the sanitizer-built server exits 0, which it cannot
+// do after an error or a leak report.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/Q7cliRunForTests.h"
+#include "app/ServerHarnessForTests.h"
+
+namespace {
+
+TEST(ViewsFrameworkServerTest, TheSampleRunsAMethodAndTheServerEndsCleanlyOnInterrupt) {
+  apptest::ServerHarness harness("", apptest::HarnessDatabase::kSample);
+  ASSERT_TRUE(harness.Start());
+  ASSERT_TRUE(harness.server().WaitFor("serving " + harness.structure()))
+      << harness.server().output();
+
+  const std::string password = harness.folder() + "/password";
+  std::ofstream(password) << apptest::SampleUserPassword("Designer") << "\n";
+  chmod(password.c_str(), 0600);
+  const apptest::CliOutcome run =
+      apptest::RunQ7cli({"--port", std::to_string(harness.port()), "--user", "Designer",
+                         "--password-file", password, "run", "CountTables"});
+  EXPECT_EQ(run.exit, 0) << run.err << harness.server().output();
+  EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out;
+
+  ASSERT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
+  const std::string& log = harness.server().output();
+  for (const char* report : {"Sanitizer", "runtime error:", "leak"})
+    EXPECT_EQ(log.find(report), std::string::npos) << report << " in\n" << log;
+}
+
+}  // namespace
