@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/Memory.h"
-#include "platform/PictFrames.h"
+#include "platform/draw/PictFrames.h"
 #include "platform/draw/PictureBytesForTests.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PngImages.h"

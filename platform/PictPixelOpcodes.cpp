@@ -72,6 +72,11 @@ SInt64 UnpackPictBits(const UInt8* packed, SInt64 packedSize, UInt8* out, SInt64
     if (n == -128) continue;
     if (n >= 0) {
       const SInt64 bytes = SInt64(n + 1) * unit;
+      if (unit == 2 && n == 0 && capacity - made == 1 && packedSize - in >= 1) {
+        // A row of an odd byte count packed by words ends on a byte of its own.
+        out[made++] = packed[in++];
+        continue;
+      }
       if (bytes > packedSize - in || bytes > capacity - made) return -1;
       std::memcpy(out + made, packed + in, size_t(bytes));
       in += bytes;

@@ -110,7 +110,8 @@ struct PictPixelRecord {
 
 // PackBits in units of `unit` bytes (1, or 2 for the 16-bit pixels of pack
 // type 3): the bytes `packed` gives into `out`, at most `capacity`; -1 when
-// it would give more or a run is cut short.
+// it would give more or a run is cut short. By words, a one-word literal
+// where one byte of room is left gives that byte (the end of an odd row).
 SInt64 UnpackPictBits(const UInt8* packed, SInt64 packedSize, UInt8* out, SInt64 capacity,
                       SInt32 unit);
 
