@@ -8,9 +8,13 @@
 // handle has before it is read, and damaged data ends the playback where it
 // is. The end opcode stops reading, so bytes kept after it (the language's
 // trailer) are never looked at.
+#include "platform/draw/PicturePlayer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Endian.h"
@@ -146,6 +150,11 @@ struct PictSavedPort {
   RgnHandle clip = nullptr;
 };
 
+platform::sim::PictureOpcodeTrace& PictOpcodeTrace() {
+  static platform::sim::PictureOpcodeTrace trace;
+  return trace;
+}
+
 // The codecs of compressed images met so far, each logged once.
 std::set<UInt32>& PictLoggedCodecs() {
   static std::set<UInt32> codecs;
@@ -237,15 +246,16 @@ class PicturePlayer {
   // One opcode; false when the picture ends (its end, or damage).
   bool Step(PictByteReader* r, const PictSavedPort& saved) {
     UInt16 op = 0;
+    if (version_ == 2 && r->At() % 2 != 0 && !r->Skip(1)) return false;  // even offsets
+    const SInt64 at = r->At();
     if (version_ == 1) {
       UInt8 b = 0;
       if (!r->Byte(&b)) return false;
       op = b;
-    } else {
-      // Version 2 opcodes start on even offsets.
-      if (r->At() % 2 != 0 && !r->Skip(1)) return false;
-      if (!r->Word(&op)) return false;
+    } else if (!r->Word(&op)) {
+      return false;
     }
+    if (PictOpcodeTrace()) PictOpcodeTrace()(op, at);
     if (op == pict::kOpEndPic) return false;
     return Opcode(r, op, saved);
   }
@@ -754,6 +764,10 @@ void DrawPicture(PicHandle myPicture, const Rect* dstRect) {
     player.Play();
   }
   HSetState(h, state);
+}
+
+void platform::sim::SetPictureOpcodeTrace(PictureOpcodeTrace trace) {
+  PictOpcodeTrace() = std::move(trace);
 }
 
 PicHandle GetPicture(SInt16 picID) {
