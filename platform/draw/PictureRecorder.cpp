@@ -13,8 +13,8 @@
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PixelOps.h"
 #include "platform/draw/Polygons.h"
-#include "platform/draw/RegionRecording.h"
 #include "platform/draw/RegionBytes.h"
+#include "platform/draw/RegionRecording.h"
 #include "platform/draw/TextMetrics.h"
 
 namespace pict = platform::pict;
@@ -181,8 +181,8 @@ void PutRows(Op* op, const std::vector<UInt8>& rows, SInt32 rowBytes, SInt32 pac
   std::vector<UInt8> packed;
   for (SInt32 y = 0; y < height; ++y) {
     packed.clear();
-    platform::PackBitsRow(rows.data() + size_t(y) * size_t(packedRowBytes), packedRowBytes,
-                          &packed, unitBytes);
+    platform::PackBitsRow(rows.data() + size_t(y) * size_t(packedRowBytes), packedRowBytes, &packed,
+                          unitBytes);
     if (rowBytes > pict::kByteCountByteLimit) {
       op->Word(UInt16(packed.size()));
     } else {
@@ -194,8 +194,8 @@ void PutRows(Op* op, const std::vector<UInt8>& rows, SInt32 rowBytes, SInt32 pac
 
 // The pixel map record from its row bytes to its reserved long (the base
 // address is the caller's).
-void PutPixMapRecord(Op* op, SInt32 rowBytes, const Rect& bounds, SInt16 packType,
-                     SInt16 pixelType, SInt16 pixelSize, SInt16 cmpCount, SInt16 cmpSize) {
+void PutPixMapRecord(Op* op, SInt32 rowBytes, const Rect& bounds, SInt16 packType, SInt16 pixelType,
+                     SInt16 pixelSize, SInt16 cmpCount, SInt16 cmpSize) {
   op->Word(UInt16(pict::kPixMapFlag | rowBytes));
   op->RectOf(bounds);
   op->Word(0);  // pmVersion
@@ -249,8 +249,8 @@ std::vector<UInt8> ChunkyRows(const platform::draw::PixelView& v, const Rect& re
 
 // 32-bit rows as pack type 4 wants them before packing: the red, green and
 // blue planes of each row one after the other.
-std::vector<UInt8> ComponentPlanes(const std::vector<UInt8>& chunky, SInt32 width,
-                                   SInt32 height, SInt32 rowBytes) {
+std::vector<UInt8> ComponentPlanes(const std::vector<UInt8>& chunky, SInt32 width, SInt32 height,
+                                   SInt32 rowBytes) {
   std::vector<UInt8> planes(size_t(width) * 3 * size_t(height));
   for (SInt32 y = 0; y < height; ++y) {
     const UInt8* in = chunky.data() + size_t(y) * size_t(rowBytes);
@@ -263,8 +263,7 @@ std::vector<UInt8> ComponentPlanes(const std::vector<UInt8>& chunky, SInt32 widt
 
 // The opcode and data that set a pattern: a plain one, or a pixel pattern
 // (an RGB one when its pixels are all of one colour, else its pixel map).
-std::vector<UInt8> PatternData(UInt16 plainOp, UInt16 pixOp, const Pattern& pat,
-                               PixPatHandle pp) {
+std::vector<UInt8> PatternData(UInt16 plainOp, UInt16 pixOp, const Pattern& pat, PixPatHandle pp) {
   if (!pp || !*pp || (**pp).patType != kFullColorPixPat || !(**pp).patMap) {
     Op op(plainOp);
     op.Bytes(pp && *pp ? (**pp).pat1Data.pat : pat.pat, 8);
@@ -354,9 +353,9 @@ void PutState(PictureRecord* rec, GrafPtr port, bool fill) {
   PutPatternIfChanged(rec, &rec->backPattern,
                       PatternData(pict::kBkPat, pict::kBkPixPat, port->bkPat, port->bkPixPat));
   if (fill)
-    PutPatternIfChanged(rec, &rec->fillPattern,
-                        PatternData(pict::kFillPat, pict::kFillPixPat, port->fillPat,
-                                    port->fillPixPat));
+    PutPatternIfChanged(
+        rec, &rec->fillPattern,
+        PatternData(pict::kFillPat, pict::kFillPixPat, port->fillPat, port->fillPixPat));
   if (!SameRgb(port->rgbFgColor, rec->fore)) {
     Op op(pict::kRGBFgCol);
     op.Rgb(port->rgbFgColor);
@@ -651,8 +650,7 @@ void PictureBits(const BitMap* srcBits, const Rect& srcRect, const Rect& dstRect
                             : v.depth == 32 ? pict::kPackTypeComponents
                                             : pict::kPackTypeWords;
     op.Long(0x000000FF);  // the base address another system expects here
-    PutPixMapRecord(&op, rowBytes, bounds, packType, RGBDirect, v.depth, 3,
-                    v.depth == 32 ? 8 : 5);
+    PutPixMapRecord(&op, rowBytes, bounds, packType, RGBDirect, v.depth, 3, v.depth == 32 ? 8 : 5);
     op.RectOf(bounds);
     op.RectOf(to);
     op.Word(UInt16(mode));

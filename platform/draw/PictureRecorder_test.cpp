@@ -32,8 +32,8 @@ struct RecordedOp {
 class PictureWalk {
  public:
   explicit PictureWalk(Handle h)
-      : bytes_(reinterpret_cast<const UInt8*>(*h), reinterpret_cast<const UInt8*>(*h) +
-                                                       GetHandleSize(h)) {}
+      : bytes_(reinterpret_cast<const UInt8*>(*h),
+               reinterpret_cast<const UInt8*>(*h) + GetHandleSize(h)) {}
   const std::vector<UInt8>& Bytes() const { return bytes_; }
 
   // Every opcode after the version, in order; the end opcode last.
@@ -295,23 +295,59 @@ TEST_F(PictureRecorderTest, StateIsWrittenOnlyWhenItChangesAndShapesRepeatAsSame
     return p;
   };
   const Case cases[] = {
-      {"the same rectangle in any verb", [&] { FrameRect(&a); PaintRect(&a); InvertRect(&b); },
+      {"the same rectangle in any verb",
+       [&] {
+         FrameRect(&a);
+         PaintRect(&a);
+         InvertRect(&b);
+       },
        {0x30, 0x39, 0x33}},
       // Rectangles, rounded ones, ovals and arcs share the last rectangle.
-      {"an oval after a rectangle", [&] { FrameRect(&a); PaintOval(&a); EraseOval(&b); },
+      {"an oval after a rectangle",
+       [&] {
+         FrameRect(&a);
+         PaintOval(&a);
+         EraseOval(&b);
+       },
        {0x30, 0x59, 0x52}},
       {"rounded rectangles and their oval size",
-       [&] { FrameRoundRect(&a, 8, 6); PaintRoundRect(&a, 8, 6); FrameRoundRect(&b, 4, 4); },
+       [&] {
+         FrameRoundRect(&a, 8, 6);
+         PaintRoundRect(&a, 8, 6);
+         FrameRoundRect(&b, 4, 4);
+       },
        {pict::kOvSize, 0x40, 0x49, pict::kOvSize, 0x40}},
-      {"arcs and the same arc", [&] { FrameArc(&a, 0, 90); PaintArc(&a, 90, 45); },
+      {"arcs and the same arc",
+       [&] {
+         FrameArc(&a, 0, 90);
+         PaintArc(&a, 90, 45);
+       },
        {0x60, 0x69}},
       {"the pen only when it changes",
-       [&] { PenSize(2, 3); FrameRect(&a); FrameRect(&b); PenMode(patXor); FrameRect(&a); },
+       [&] {
+         PenSize(2, 3);
+         FrameRect(&a);
+         FrameRect(&b);
+         PenMode(patXor);
+         FrameRect(&a);
+       },
        {pict::kPnSize, 0x30, 0x30, pict::kPnMode, 0x30}},
       {"patterns: pen, fill, background",
-       [&] { PenPat(&gray); PaintRect(&a); FillRect(&b, &gray); BackPat(&gray); EraseRect(&b); },
+       [&] {
+         PenPat(&gray);
+         PaintRect(&a);
+         FillRect(&b, &gray);
+         BackPat(&gray);
+         EraseRect(&b);
+       },
        {pict::kPnPat, 0x31, pict::kFillPat, 0x34, pict::kBkPat, 0x3A}},
-      {"colours", [&] { RGBForeColor(&red); PaintRect(&a); RGBBackColor(&red); PaintRect(&a); },
+      {"colours",
+       [&] {
+         RGBForeColor(&red);
+         PaintRect(&a);
+         RGBBackColor(&red);
+         PaintRect(&a);
+       },
        {pict::kRGBFgCol, 0x31, pict::kRGBBkCol, 0x39}},
       {"lines: short, from, long",
        [&] {
@@ -382,15 +418,26 @@ TEST_F(PictureRecorderTest, StateIsWrittenOnlyWhenItChangesAndShapesRepeatAsSame
          DisposeHandle(data);
        },
        {pict::kShortComment, pict::kLongComment}},
-      {"a new clip", [&] { FrameRect(&a); ClipRect(&b); FrameRect(&a); },
+      {"a new clip",
+       [&] {
+         FrameRect(&a);
+         ClipRect(&b);
+         FrameRect(&a);
+       },
        {pict::kClipRgn, 0x30, pict::kClipRgn, 0x38}},
-      {"the origin moved", [&] { FrameRect(&a); SetOrigin(10, 20); FrameRect(&a); },
+      {"the origin moved",
+       [&] {
+         FrameRect(&a);
+         SetOrigin(10, 20);
+         FrameRect(&a);
+       },
        {pict::kClipRgn, 0x30, pict::kOrigin, 0x38}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     PicHandle pic = Record(frame, c.draw);
-    const bool clip = std::string(c.label) == "a new clip" || std::string(c.label) == "the origin moved";
+    const bool clip =
+        std::string(c.label) == "a new clip" || std::string(c.label) == "the origin moved";
     EXPECT_EQ(DrawingOpcodes(H(pic), clip), c.opcodes);
     KillPicture(pic);
   }
@@ -504,7 +551,8 @@ TEST_F(PictureRecorderTest, BitsAreRecordedWithTheOpcodeAndPackingOfTheirMap) {
       plainBits.assign(size_t(plain.rowBytes) * height, 0);
       for (SInt32 y = 0; y < height; ++y)
         for (SInt32 x = 10; x < srcBounds.right; ++x)
-          if ((x * 7 + y * 3) % 5 < 2) plainBits[size_t(y * plain.rowBytes + x / 8)] |= 0x80 >> (x % 8);
+          if ((x * 7 + y * 3) % 5 < 2)
+            plainBits[size_t(y * plain.rowBytes + x / 8)] |= 0x80 >> (x % 8);
       plain.baseAddr = reinterpret_cast<Ptr>(plainBits.data());
       src = &plain;
     } else {
@@ -574,7 +622,8 @@ TEST_F(PictureRecorderTest, BitsAreRecordedWithTheOpcodeAndPackingOfTheirMap) {
     // The rows, unpacked.
     std::vector<UInt8> rows;
     const UInt8* end = op->data.data() + op->data.size();
-    const SInt32 plane = depth == 32 && c.packType == pict::kPackTypeComponents ? c.width * 3 : rowBytes;
+    const SInt32 plane =
+        depth == 32 && c.packType == pict::kPackTypeComponents ? c.width * 3 : rowBytes;
     for (SInt32 y = 0; y < height; ++y) {
       std::vector<UInt8> row(static_cast<size_t>(plane));
       if (rowBytes < 8) {
@@ -585,8 +634,7 @@ TEST_F(PictureRecorderTest, BitsAreRecordedWithTheOpcodeAndPackingOfTheirMap) {
         SInt32 count = rowBytes > 250 ? platform::ReadBE16(after) : *after;
         after += rowBytes > 250 ? 2 : 1;
         ASSERT_LE(after + count, end);
-        ASSERT_TRUE(platform::UnpackBitsRow(after, count, row.data(), plane,
-                                            depth == 16 ? 2 : 1));
+        ASSERT_TRUE(platform::UnpackBitsRow(after, count, row.data(), plane, depth == 16 ? 2 : 1));
         after += count;
       }
       rows.insert(rows.end(), row.begin(), row.end());
@@ -741,7 +789,7 @@ TEST_F(PictureRecorderTest, PixelPatternsAreRecordedAsRGBOrFullColourPatterns) {
                                                          0x3C, pict::kBkPixPat, 0x3A}));
   const RecordedOp* pen = FindOp(ops, pict::kPnPixPat);
   ASSERT_NE(pen, nullptr);
-  EXPECT_EQ(platform::ReadBE16(pen->data.data()), 2u);  // one colour: an RGB pattern
+  EXPECT_EQ(platform::ReadBE16(pen->data.data()), 2u);            // one colour: an RGB pattern
   EXPECT_EQ(platform::ReadBE16(pen->data.data() + 12), 0xFFFFu);  // green
   DisposePixPat(rgb);
   KillPicture(pic);
