@@ -126,21 +126,26 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"PaintPoly", 0x0071, Words({22}), 20, 2},
         LengthCase{"ClipRgnWithoutItsWord", 0x0001, kNoData, -1, 0},
         // A length word, and a 32-bit length.
-        LengthCase{"Reserved24", 0x0024, Words({5}), 5, 2},
+        LengthCase{"Reserved24OddLeavesThePad", 0x0024, Words({5}), 6, 2},
         LengthCase{"ReservedAF", 0x00AF, Words({0x1234}), 0x1234, 2},
         LengthCase{"UncompressedQuickTime", 0x8201, Words({0x0001, 0x0002}), 0x10002, 4},
         LengthCase{"ReservedFFFF", 0xFFFF, Words({0, 0}), 0, 4},
         LengthCase{"LengthAboveTheLongRange", 0x00D0, Words({0x8000, 0}), -1, 0},
         // The long comment: kind 100, then length 20: 22 bytes after the
-        // kind (the length word and its data).
+        // kind (the length word and its data); an odd length adds the pad.
         LengthCase{"LongComment", 0x00A1, Words({100, 20}), 20, 4},
-        // Text: skips, then the count byte c: (c + 1) with bit 0 cleared.
+        LengthCase{"LongCommentOdd", 0x00A1, Words({100, 5}), 6, 4},
+        LengthCase{"UncompressedQuickTimeOdd", 0x8201, Words({0, 3}), 4, 4},
+        // Text: what precedes the count byte c, then c bytes and the pad
+        // to an even offset.
         LengthCase{"DHTextOdd", 0x0029, {7, 3}, 4, 2},
         LengthCase{"DHTextEven", 0x0029, {7, 4}, 4, 2},
         LengthCase{"DVText", 0x002A, {7, 0}, 0, 2},
-        LengthCase{"DHDVText", 0x002B, {1, 2, 5}, 6, 3},
-        LengthCase{"LongText", 0x0028, {0, 1, 0, 2, 9}, 10, 5},
-        LengthCase{"FontName", 0x002C, {0, 8, 0, 3, 6}, 6, 5},
+        LengthCase{"DHDVTextOdd", 0x002B, {1, 2, 5}, 5, 3},
+        LengthCase{"DHDVTextEven", 0x002B, {1, 2, 4}, 5, 3},
+        LengthCase{"LongTextOdd", 0x0028, {0, 1, 0, 2, 9}, 9, 5},
+        LengthCase{"LongTextEven", 0x0028, {0, 1, 0, 2, 8}, 9, 5},
+        LengthCase{"FontName", 0x002C, {0, 8, 0, 3, 6}, 7, 5},
         LengthCase{"TextWithoutItsCount", 0x0028, {0, 1, 0, 2}, -1, 0},
         // Pixel patterns: a dither pattern is 14 bytes.
         LengthCase{"DitherPixPat", 0x0012, Words({2}), 14, 2},
@@ -154,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                    DataOf(PictBytes::Version2(0, 0, 3, 4).DirectBits(3, 4, 8)),
                    1, 68 + 4 + 5 + 6},
         LengthCase{"DirectBitsRectUnpacked", 0x009A,
-                   DataOf(PictBytes::Version2(0, 0, 2, 3).DirectBits(2, 3, 8, 1)), 0, 68 + 12},
+                   DataOf(PictBytes::Version2(0, 0, 2, 3).DirectBits(2, 3, 8, 1)), 0, 68 + 24},
         LengthCase{"DirectBitsRectWordCounts", 0x009A,
                    DataOf(PictBytes::Version2(0, 0, 2, 70).DirectBits(2, 70, 8)),
                    1, 68 + 5 + 6},
