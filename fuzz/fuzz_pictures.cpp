@@ -12,7 +12,7 @@
 
 #include "FuzzSupport.h"
 #include "platform/Memory.h"
-#include "platform/PictFrames.h"
+#include "platform/draw/PictFrames.h"
 #include "platform/draw/PictureBytesForTests.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"

@@ -16,7 +16,7 @@
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
-#include "platform/PictFrames.h"
+#include "platform/draw/PictFrames.h"
 
 namespace language::commands::picture_commands_test {
 
