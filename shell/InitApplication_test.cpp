@@ -5,8 +5,10 @@
 #include <tuple>
 
 #include "framework/system/LowMemoryHandler.h"
+#include "framework/system/ScrapFunctions.h"
 #include "framework/system/TextSettings.h"
 #include "platform/Resources.h"
+#include "platform/Scrap.h"
 #include "platform/draw/PixelTypes.h"
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
@@ -107,6 +109,18 @@ TEST_F(InitApplicationTest, MissingResourcesLeaveTheDefaults) {
   EXPECT_TRUE(ConstantsTable().empty());
   EXPECT_EQ(ApplicationSetting(0), 0);
   EXPECT_EQ(ApplicationSetting(18), 0);
+}
+
+// Start-up takes the clipboard's reference, so only later replacements count
+// as changes.
+TEST_F(InitApplicationTest, StartUpTakesTheClipboardsReference) {
+  OpenApplicationResources({});
+  platform::sim::ReplaceScrapFromOutside({{'TEXT', {'a'}}});
+  InitApplication();
+  EXPECT_FALSE(ScrapChangedSinceRef());
+  platform::sim::ReplaceScrapFromOutside({{'TEXT', {'b'}}});
+  EXPECT_TRUE(ScrapChangedSinceRef());
+  platform::sim::ResetScrap();
 }
 
 TEST_F(InitApplicationTest, OtherSubsystemsStartInTheirOrder) {
