@@ -157,7 +157,7 @@ std::vector<Recording> RecordingsForWalk() {
          MoveTo(30, 60);  // both ways
          DrawText("four");
          DrawText("odd");  // across only
-         Str255 name = "\pCourier";
+         const Str255 name = {7, 'C', 'o', 'u', 'r', 'i', 'e', 'r'};
          SInt16 family = 0;
          GetFNum(name, &family);
          TextFont(family);
