@@ -11,6 +11,7 @@
 #include "framework/core/VLong.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VObjectArrays.h"
+#include "framework/system/ImageImportHooks.h"
 #include "framework/system/PictBytesForTests.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VHandleStream.h"
@@ -290,6 +291,35 @@ TEST_F(VImageDataTest, ErrorsAndImporting) {
     EXPECT_FALSE(imported.HasData());
     EXPECT_EQ(imported.GetFirstError(), kImageImportFailed);
   }
+  // An importer's answer: its picture is kept; its failures are reported as
+  // 100 (memory) or 600 (anything else).
+  struct Case {
+    SInt32 answer;
+    bool givesPicture;
+    SInt32 reported;
+  };
+  const Case cases[] = {{0, true, 0}, {100, false, 100}, {-43, false, kImageImportFailed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    static const Case* current;
+    current = &c;
+    CurrentImageImportHooks().importPictureFile = [](VFile*, Handle* picture) -> SInt32 {
+      *picture = current->givesPicture ? NewHandleClear(10) : nullptr;
+      return current->answer;
+    };
+    VPictData imported;
+    VFile file("Nowhere:picture", 'PICT', 'Q7SV');
+    EXPECT_EQ(imported.ImportFromFile(&file), c.reported);
+    EXPECT_EQ(imported.HasData(), c.givesPicture);
+    EXPECT_EQ(imported.GetLastError(), c.reported);
+  }
+  CurrentImageImportHooks() = ImageImportHooks{};
+  // Metafiles do not ask the picture importer.
+  VEmfData emf;
+  VFile emfFile("Nowhere:metafile", 'EMF ', 'Q7SV');
+  EXPECT_EQ(emf.ImportFromFile(&emfFile), 0);
+  EXPECT_FALSE(emf.HasData());
+
   EXPECT_EQ(ImageKindOfFileType('QTIM'), kImageKindQuickTime);
   EXPECT_EQ(ImageKindOfFileType('EPSF'), kImageKindEpsf);
   EXPECT_EQ(ImageKindOfFileType('PNGf'), kImageKindNone);
