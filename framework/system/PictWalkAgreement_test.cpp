@@ -81,14 +81,14 @@ struct WorldForWalk {
   GWorldPtr world = nullptr;
 };
 
-void DrawText(const char* text) {
+void DrawTextForWalk(const char* text) {
   Str255 s;
   s[0] = UInt8(std::strlen(text));
   std::memcpy(s + 1, text, s[0]);
   DrawString(s);
 }
 
-struct Recording {
+struct WalkRecording {
   const char* name;
   std::function<void()> draw;
   // The opcode at which the walk ends: the end of the picture, or one
@@ -98,7 +98,7 @@ struct Recording {
 
 // Drawing that together makes the recorder write every kind of opcode the
 // walker sizes, with texts and comments of odd and even lengths.
-std::vector<Recording> RecordingsForWalk() {
+std::vector<WalkRecording> RecordingsForWalk() {
   return {
       {"shapes",
        [] {
@@ -151,12 +151,12 @@ std::vector<Recording> RecordingsForWalk() {
          TextSize(12);
          TextFace(bold);
          MoveTo(10, 20);
-         DrawText("Hi");  // even
-         MoveTo(10, 40);  // down only
-         DrawText("x");
+         DrawTextForWalk("Hi");  // even
+         MoveTo(10, 40);         // down only
+         DrawTextForWalk("x");
          MoveTo(30, 60);  // both ways
-         DrawText("four");
-         DrawText("odd");  // across only
+         DrawTextForWalk("four");
+         DrawTextForWalk("odd");  // across only
          const Str255 name = {7, 'C', 'o', 'u', 'r', 'i', 'e', 'r'};
          SInt16 family = 0;
          GetFNum(name, &family);
@@ -164,7 +164,7 @@ std::vector<Recording> RecordingsForWalk() {
          TextSize(9);
          TextFace(italic | underline);
          MoveTo(4, 100);
-         DrawText("a longer line of text, of odd length");
+         DrawTextForWalk("a longer line of text, of odd length");
        }},
       {"colours and patterns",
        [] {
@@ -254,7 +254,7 @@ std::vector<std::pair<UInt16, SInt64>> PlayedOpcodes(const std::vector<UInt8>& b
 
 TEST_F(PictWalkAgreementTest, TheWalkSkipsWhatThePlayerReads) {
   std::set<UInt16> sized;
-  for (const Recording& r : RecordingsForWalk()) {
+  for (const WalkRecording& r : RecordingsForWalk()) {
     SCOPED_TRACE(r.name);
     const std::vector<UInt8> bytes = RecordForWalk(r.draw);
     const auto played = PlayedOpcodes(bytes);

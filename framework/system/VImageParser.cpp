@@ -11,13 +11,13 @@ constexpr SInt32 kFirstOpcodeOffset = 10;
 constexpr SInt32 kPictFileHeaderSize = 512;
 constexpr UInt16 kOpEndPicture = 0x00FF;
 
-struct FixedLength {
+struct FixedOpcodeLength {
   UInt16 first;
   UInt16 last;
   SInt32 bytes;
 };
 // Opcodes whose data has a fixed length.
-constexpr FixedLength kFixedLengths[] = {
+constexpr FixedOpcodeLength kFixedOpcodeLengths[] = {
     {0x0000, 0x0000, 0},  {0x0017, 0x0019, 0},  {0x001C, 0x001C, 0},   {0x001E, 0x001E, 0},
     {0x0038, 0x003F, 0},  {0x0048, 0x004F, 0},  {0x0058, 0x005F, 0},   {0x0078, 0x007F, 0},
     {0x0088, 0x008F, 0},  {0x00CF, 0x00CF, 0},  {0x0B00, 0x0B00, 0},   {0x8000, 0x8000, 0},
@@ -32,7 +32,9 @@ constexpr FixedLength kFixedLengths[] = {
     {0x0BFF, 0x0BFF, 22}, {0x0C00, 0x0C01, 24}, {0x7F00, 0x7F00, 254}, {0x7FFF, 0x7FFF, 254},
 };
 
-bool InRange(UInt16 opcode, UInt16 first, UInt16 last) { return opcode >= first && opcode <= last; }
+bool OpcodeInRange(UInt16 opcode, UInt16 first, UInt16 last) {
+  return opcode >= first && opcode <= last;
+}
 
 // Reads through a stream, remembering its first failure: every reader
 // answers 0 once the stream has failed, and Failed tells.
@@ -127,8 +129,8 @@ SInt32 DirectBitsRectLength(OpcodeDataReader& in) {
 }  // namespace
 
 SInt32 GetPictOpcodeDataLength(VStream* stream, UInt16 opcode) {
-  for (const FixedLength& entry : kFixedLengths)
-    if (InRange(opcode, entry.first, entry.last)) return entry.bytes;
+  for (const FixedOpcodeLength& entry : kFixedOpcodeLengths)
+    if (OpcodeInRange(opcode, entry.first, entry.last)) return entry.bytes;
   OpcodeDataReader in(stream);
   auto orFailure = [&](SInt64 length) -> SInt32 {
     return in.Failed() || length < 0 ? -1 : SInt32(length);
@@ -140,10 +142,12 @@ SInt32 GetPictOpcodeDataLength(VStream* stream, UInt16 opcode) {
     if (in.Failed() || length < 0) return -1;
     return SInt32(length + ((in.Position() + length) & 1));
   };
-  if (opcode == 0x0001 || InRange(opcode, 0x0070, 0x0077) || InRange(opcode, 0x0080, 0x0087))
+  if (opcode == 0x0001 || OpcodeInRange(opcode, 0x0070, 0x0077) ||
+      OpcodeInRange(opcode, 0x0080, 0x0087))
     return orFailure(SInt32(in.Word()) - 2);  // the size word counts itself
-  if (InRange(opcode, 0x0024, 0x0027) || opcode == 0x002F || InRange(opcode, 0x0092, 0x0097) ||
-      InRange(opcode, 0x009C, 0x009F) || opcode == 0x00A2 || opcode == 0x00AF)
+  if (OpcodeInRange(opcode, 0x0024, 0x0027) || opcode == 0x002F ||
+      OpcodeInRange(opcode, 0x0092, 0x0097) || OpcodeInRange(opcode, 0x009C, 0x009F) ||
+      opcode == 0x00A2 || opcode == 0x00AF)
     return withPad(in.Word());
   switch (opcode) {
     case 0x00A1:  // long comment: kind, then the length
@@ -160,14 +164,14 @@ SInt32 GetPictOpcodeDataLength(VStream* stream, UInt16 opcode) {
     }
     default: break;
   }
-  if (InRange(opcode, 0x0028, 0x002C)) {
+  if (OpcodeInRange(opcode, 0x0028, 0x002C)) {
     // What comes before the count byte: the baseline point, dh, dv, dh and
     // dv, or the font name's length word and font number.
     static constexpr SInt32 kTextSkips[] = {4, 1, 1, 2, 4};
     in.Skip(kTextSkips[opcode - 0x0028]);
     return withPad(in.Byte());
   }
-  if (InRange(opcode, 0x0012, 0x0014)) return PixelPatternLength(in);
+  if (OpcodeInRange(opcode, 0x0012, 0x0014)) return PixelPatternLength(in);
   if (opcode == 0x0098) return PackBitsRectLength(in);
   if (opcode == 0x009A) return DirectBitsRectLength(in);
   return -1;
