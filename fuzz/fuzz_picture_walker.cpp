@@ -34,14 +34,8 @@ std::vector<std::pair<std::string, std::vector<UInt8>>> Seeds() {
   PictBytes text = v2();
   text.Word(0x0028).Rect(0, 1, 0, 2).Byte(3).Fill(3, 'a').PadToEven();
   text.Word(0x002C).Word(9).Word(3).Byte(6).Fill(6, 'b').PadToEven();
-  text.LongComment(100, 5)
-      .PadToEven()
-      .Word(0x00A0)
-      .Word(7)
-      .Word(0x0024)
-      .Word(3)
-      .Fill(3)
-      .PadToEven();
+  text.LongComment(100, 5).PadToEven().Word(0x00A0).Word(7);
+  text.Word(0x0024).Word(3).Fill(3).PadToEven();
   text.Word(0x0012).Word(2).Fill(14).Word(0x8201).Long(5).Fill(5).PadToEven();
   seeds.emplace_back("text-and-comments", text.DirectBits(2, 2, 16).End().bytes);
   return seeds;
