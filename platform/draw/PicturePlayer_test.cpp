@@ -330,11 +330,13 @@ TEST_F(PicturePlayerTest, AnExtendedHeaderGivesTheOpcodesItsSourceRectangle) {
   // Recorded at 144 dpi: the opcodes' (0,0)-(40,40) is the 72 dpi frame.
   PictBuilder p(R(0, 0, 20, 20), 2, R(0, 0, 40, 40));
   p.Op(0x0031).RectOf(R(0, 0, 20, 20));
+  p.Op(pict::kLongText).W(20).W(0).Text("t");
   Play(p.Done(), R(0, 0, 20, 20));
   const std::vector<DrawOperation> log = Log();
-  ASSERT_EQ(log.size(), 1u);
+  ASSERT_EQ(log.size(), 2u);
   const Rect want = R(0, 0, 10, 10);
   EXPECT_TRUE(EqualRect(&log[0].rect, &want));
+  EXPECT_EQ(log[1].textState.size, 6) << "the default 12 points at half the size";
 }
 
 TEST_F(PicturePlayerTest, CommentsReachTheCommentBottleneckAndDrawNothing) {
