@@ -7,6 +7,10 @@
 // is the same rasterizer without the picture. Goal: playback within 1.5 x
 // the direct drawing.
 //
+// Recording: the same 10,000 calls recorded into a picture on a port of no
+// pixels (what the language's operators and command 679 do), against the
+// direct drawing above: recording writes opcodes where drawing fills pixels.
+//
 // Image: a 1024 x 768 picture of one DirectBitsRect (32 bits, three
 // PackBits planes, as the recorder and the picture commands write it)
 // played into a 1024 x 768 world, against libpng decoding a PNG of the same
@@ -145,6 +149,30 @@ void BM_DirectMixedCalls(benchmark::State& state) {
   DisposeGWorld(world);
 }
 
+void BM_RecordMixedCalls(benchmark::State& state) {
+  CGrafPtr port = CreateNewPort();
+  SetGWorld(port, nullptr);
+  const std::vector<Call> calls = MixedCalls();
+  const Rect all{0, 0, SInt16(kHeight), SInt16(kWidth)};
+  Size bytes = 0;
+  for (auto _ : state) {
+    PicHandle picture = OpenPicture(&all);
+    ClipRect(&all);
+    DrawDirectly(calls);
+    ClosePicture();
+    state.PauseTiming();
+    bytes = GetHandleSize(reinterpret_cast<Handle>(picture));
+    KillPicture(picture);
+    PenNormal();
+    const RGBColor black{0, 0, 0};
+    RGBForeColor(&black);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kCalls);
+  state.counters["picture_bytes"] = double(bytes);
+  DisposePort(port);
+}
+
 void BM_PlayMixedPicture(benchmark::State& state) {
   GWorldPtr world = MakeWorld();
   Handle picture = MixedPicture(MixedCalls());
@@ -224,6 +252,7 @@ void BM_LibpngDecodeImage(benchmark::State& state) {
 
 BENCHMARK(BM_DirectMixedCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayMixedPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordMixedCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayPackBitsImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngDecodeImage)->Unit(benchmark::kMillisecond);
 

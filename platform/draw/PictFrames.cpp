@@ -101,12 +101,6 @@ void PackBitsRow(const UInt8* row, SInt32 rowSize, std::vector<UInt8>* out, int 
     out->insert(out->end(), row + i * unit, row + (i + n) * unit);
     i += n;
   }
-  // A row of an odd byte count packed by words keeps its last byte as a
-  // literal of its own.
-  if (unit == 2 && rowSize % 2 != 0) {
-    out->push_back(0);
-    out->push_back(row[rowSize - 1]);
-  }
 }
 
 bool UnpackBitsRow(const UInt8* packed, SInt32 packedSize, UInt8* row, SInt32 rowSize,
