@@ -916,6 +916,18 @@ TEST_F(PictureRecorderTest, WhatIsRecordedPlaysBackPixelForPixelAsItWasDrawn) {
          RGBForeColor(&red);
          CopyBits(&mono, GetPortBitMapForCopyBits(port), &monoFrom, &monoTo, srcOr, nullptr);
        }},
+      {"masked copies, 1-bit and deep masks",
+       [&](CGrafPtr port) {
+         UInt8 maskBits[2 * 12] = {};
+         for (int y = 0; y < 12; ++y)
+           maskBits[y * 2] = UInt8(0xFF >> (y % 8)), maskBits[y * 2 + 1] = 0xF0;
+         const BitMap mask{reinterpret_cast<Ptr>(maskBits), 2, {0, 0, 12, 16}};
+         const Rect from{0, 0, 12, 16}, to{5, 5, 17, 21}, scaled{20, 30, 44, 78};
+         CopyMask(GetPortBitMapForCopyBits(stripes), &mask, GetPortBitMapForCopyBits(port), &from,
+                  &from, &to);
+         CopyDeepMask(GetPortBitMapForCopyBits(stripes), &mask, GetPortBitMapForCopyBits(port),
+                      &from, &from, &scaled, srcCopy, nullptr);
+       }},
       {"a full-colour pixel pattern",
        [&](CGrafPtr) {
          PixPatHandle pp = NewPixPat();
