@@ -418,6 +418,13 @@ TEST_F(PictureRecorderTest, StateIsWrittenOnlyWhenItChangesAndShapesRepeatAsSame
          DisposeHandle(data);
        },
        {pict::kShortComment, pict::kLongComment}},
+      {"an invert that highlights",
+       [&] {
+         LMSetHiliteMode(UInt8(LMGetHiliteMode() & ~(1 << pHiliteBit)));
+         InvertRect(&a);
+         InvertRect(&a);
+       },
+       {pict::kHiliteMode, 0x33, 0x3B}},
       {"a new clip",
        [&] {
          FrameRect(&a);
@@ -915,6 +922,16 @@ TEST_F(PictureRecorderTest, WhatIsRecordedPlaysBackPixelForPixelAsItWasDrawn) {
          const Rect monoFrom{0, 0, 8, 8}, monoTo{44, 4, 60, 20};
          RGBForeColor(&red);
          CopyBits(&mono, GetPortBitMapForCopyBits(port), &monoFrom, &monoTo, srcOr, nullptr);
+       }},
+      {"a highlighting invert over colour",
+       [&](CGrafPtr) {
+         const Rect a{5, 5, 40, 60}, b{20, 30, 55, 75};
+         RGBForeColor(&blue);
+         PaintRect(&a);
+         RGBForeColor(&red);
+         PaintOval(&b);
+         LMSetHiliteMode(UInt8(LMGetHiliteMode() & ~(1 << pHiliteBit)));
+         InvertRect(&b);
        }},
       {"masked copies, 1-bit and deep masks",
        [&](CGrafPtr port) {
