@@ -569,7 +569,10 @@ class PicturePlayer {
       // rectangle's coordinates.
       PictByteReader at(r->Here(), 24, 12);
       Rect src;
-      if (at.RectAt(&src) && !EmptyRect(&src)) map_ = PictMapping(src, dst_);
+      if (at.RectAt(&src) && !EmptyRect(&src)) {
+        map_ = PictMapping(src, dst_);
+        ApplyTextSize();
+      }
     }
     return r->Skip(24);
   }

@@ -16,6 +16,7 @@
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/PicturePlayer.h"
 #include "platform/draw/Pictures.h"
+#include "platform/draw/PixelOps.h"
 #include "platform/draw/PortImages.h"
 #include "platform/draw/QuickDraw.h"
 
@@ -68,6 +69,12 @@ void DrawScene() {
   PixPatHandle pp = NewPixPat();
   MakeRGBPat(pp, &blue);
   FillCOval(std::data({Box(4, 52, 20, 68)}), pp);
+  // Two colours: a full-colour pattern with its own pixels.
+  platform::draw::PixelView tile;
+  ASSERT_TRUE(platform::draw::ViewOfBits(reinterpret_cast<const BitMap*>(*(**pp).patMap), &tile));
+  for (SInt32 i = 0; i < 8; ++i)
+    platform::draw::WritePixel(tile, i, i, platform::draw::PixelOfColor(tile, red));
+  FillCRect(std::data({Box(62, 62, 78, 72)}), pp);
   DisposePixPat(pp);
   RGBForeColor(&black);
   MoveTo(22, 52);
@@ -101,6 +108,16 @@ void DrawScene() {
   CopyBits(from, GetPortBitMapForCopyBits(port), std::data({Box(0, 0, 3, 2)}),
            std::data({Box(78, 30, 93, 40)}), srcCopy, nullptr);
   DisposeGWorld(source);
+  // And an 8-bit one of the standard table's colours.
+  GWorldPtr indexed = nullptr;
+  ASSERT_EQ(NewGWorld(&indexed, 8, std::data({Box(0, 0, 4, 4)}), nullptr, nullptr, 0), noErr);
+  SetGWorld(indexed, nullptr);
+  RGBForeColor(&green);
+  PaintRect(std::data({Box(0, 0, 2, 4)}));
+  SetGWorld(port, device);
+  CopyBits(GetPortBitMapForCopyBits(indexed), GetPortBitMapForCopyBits(port),
+           std::data({Box(0, 0, 4, 4)}), std::data({Box(84, 42, 92, 50)}), srcCopy, nullptr);
+  DisposeGWorld(indexed);
 }
 
 class PictureRoundTripTest : public ::testing::Test {
