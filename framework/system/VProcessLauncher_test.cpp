@@ -16,6 +16,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VUniString.h"
+#include "platform/Clock.h"
 #include "platform/EnvironmentTestSupport.h"
 #include "platform/Files.h"
 #include "platform/TestTempFolder.h"
