@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/IconCache.h"
 #include "framework/core/PictureCache.h"
 #include "framework/core/ResListeners.h"
+#include "framework/system/IconTestResources.h"
 #include "framework/system/PictureResources.h"
-#include "platform/ColorIconTestSupport.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
-#include "platform/TestTempFolder.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace {
@@ -145,59 +143,14 @@ TEST_F(CachedResourceArrayTest, AFailedInsertionReleasesTheLoadAndEmptyingReleas
 }
 
 // The program's caches over a resource file of the test's own.
-class ProgramCachesTest : public FrameworkTest {
+class ProgramCachesTest : public IconResourcesTest {
  protected:
-  void SetUp() override {
-    FrameworkTest::SetUp();
-    dir_ = platform::test::MakeTempFolder("q7caches-");
-    ASSERT_FALSE(dir_.empty());
-    const std::string path = dir_ + "/icons.rsrc";
-    ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
-    ASSERT_GT(platform::OpenResFileAtPath(path, fsRdWrPerm), 0);
-    const Rect bounds{0, 0, 40, 40};
-    ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
-    SetGWorld(world_, nullptr);
-  }
   void TearDown() override {
     DisposePictureCache();
     framework::ResetResListenersForTests();
-    DisposeGWorld(world_);
-    platform::sim::ResetPorts();
-    platform::CloseAllResFiles();
-    platform::test::RemoveTempFolder(dir_);
-    FrameworkTest::TearDown();
+    IconResourcesTest::TearDown();
   }
-  static void Add(ResType type, SInt16 id, const std::vector<UInt8>& bytes, const char* name) {
-    Handle h = NewHandle(Size(bytes.size()));
-    std::memcpy(*h, bytes.data(), bytes.size());
-    Str255 pname{};
-    pname[0] = UInt8(std::strlen(name));
-    std::memcpy(pname + 1, name, pname[0]);
-    AddResource(h, type, id, pname);
-    ASSERT_EQ(ResError(), noErr);
-  }
-  // A 4 x 4 icon of one colour (8 bits a pixel), its mask the whole box.
-  static std::vector<UInt8> SolidIcon(RGBColor color) {
-    platform::test::ColorIconSpec s;
-    s.width = 4;
-    s.height = 4;
-    s.pixelSize = 8;
-    s.rowBytes = 4;
-    s.bitsRowBytes = 2;
-    s.mask = std::vector<UInt8>(8, 0);
-    for (int row = 0; row < 4; ++row) s.mask[size_t(row * 2)] = 0xF0;
-    s.image = s.mask;
-    s.colors = {color};
-    s.pixels = std::vector<UInt8>(16, 0);
-    return platform::test::BuildColorIconResource(s);
-  }
-  RGBColor Pixel(SInt16 h, SInt16 v) {
-    RGBColor c;
-    GetCPixel(h, v, &c);
-    return c;
-  }
-  std::string dir_;
-  GWorldPtr world_ = nullptr;
+  static std::vector<UInt8> SolidIcon(RGBColor color) { return Icon({color}); }
 };
 
 TEST_F(ProgramCachesTest, IconsAreSharedKeptWhenIdleAndFreedByThePurge) {
@@ -277,6 +230,43 @@ TEST_F(ProgramCachesTest, PicturesAreReleasedByTheirLastUser) {
   EXPECT_EQ(GetResource('PICT', 5), first);
   EXPECT_EQ(GetCachedPicture(-6, nullptr), nullptr);
   EXPECT_EQ(PurgeCachedPictures(0), 0);
+}
+
+// A form object record as the fake forms layer keeps it.
+struct FakeFormObject {
+  UInt8 kind;
+  SInt16 id;
+  Str255 name;
+  Handle picture;
+};
+FakeFormObject& ObjectOf(Handle h) { return *reinterpret_cast<FakeFormObject*>(*h); }
+
+TEST_F(ProgramCachesTest, PictureObjectsHoldTheirCachedPictureUntilReleased) {
+  Add('PICT', 5, std::vector<UInt8>(40, 0x11), "five");
+  FormObjectPictureAccess& access = CurrentFormObjectPictureAccess();
+  access.kind = [](Handle h) { return ObjectOf(h).kind; };
+  access.pictureReference = [](Handle h, SInt16* id, Str255 name) {
+    *id = ObjectOf(h).id;
+    std::memcpy(name, ObjectOf(h).name, size_t(ObjectOf(h).name[0]) + 1);
+  };
+  access.pictureField = [](Handle h) { return &ObjectOf(h).picture; };
+  Handle picture = NewHandleClear(sizeof(FakeFormObject));
+  Handle button = NewHandleClear(sizeof(FakeFormObject));
+  ObjectOf(picture) = FakeFormObject{kPictureObjectKind, -5, {0}, nullptr};
+  ObjectOf(button) = FakeFormObject{4, -5, {0}, nullptr};
+
+  AttachObjectPicture(picture);
+  AttachObjectPicture(button);
+  EXPECT_EQ(ObjectOf(picture).picture, GetResource('PICT', 5));
+  EXPECT_EQ(ObjectOf(button).picture, nullptr) << "only picture objects";
+  APictArray* cache = ExistingPictureCache();
+  ASSERT_NE(cache, nullptr);
+  EXPECT_EQ(cache->EntryAt(cache->IndexOfId(-5)).useCount, 1);
+  ReleaseObjectPicture(picture);
+  EXPECT_EQ(cache->EntryAt(cache->IndexOfId(-5)).handle, nullptr);
+  DisposeHandle(picture);
+  DisposeHandle(button);
+  access = FormObjectPictureAccess{};
 }
 
 }  // namespace

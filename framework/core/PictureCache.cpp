@@ -8,6 +8,15 @@ namespace {
 constexpr SInt32 kPictureReferenceBytes = 4;
 
 APictArray* gPictureCache = nullptr;
+FormObjectPictureAccess gFormObjectPictures;
+
+// The picture field of a picture object, or null for any other record.
+Handle* PictureFieldOf(Handle object) {
+  const FormObjectPictureAccess& access = gFormObjectPictures;
+  if (!object || !access.kind || !access.pictureField || access.kind(object) != kPictureObjectKind)
+    return nullptr;
+  return access.pictureField(object);
+}
 }  // namespace
 
 APictArray::~APictArray() { RemoveAll(); }
@@ -37,6 +46,26 @@ void ReleaseCachedPicture(SInt16 id, Handle picture) {
 SInt32 PurgePictureCache(SInt32 bytes) { return gPictureCache ? gPictureCache->Purge(bytes) : 0; }
 
 SInt32 PurgeCachedPictures(SInt32 bytes) { return PurgePictureCache(bytes); }
+
+FormObjectPictureAccess& CurrentFormObjectPictureAccess() { return gFormObjectPictures; }
+
+void AttachObjectPicture(Handle object) {
+  Handle* field = PictureFieldOf(object);
+  if (!field || !gFormObjectPictures.pictureReference) return;
+  SInt16 id = 0;
+  Str255 name = {0};
+  gFormObjectPictures.pictureReference(object, &id, name);
+  *field = GetCachedPicture(id, name);
+}
+
+void ReleaseObjectPicture(Handle object) {
+  Handle* field = PictureFieldOf(object);
+  if (!field || !*field || !gFormObjectPictures.pictureReference) return;
+  SInt16 id = 0;
+  Str255 name = {0};
+  gFormObjectPictures.pictureReference(object, &id, name);
+  ReleaseCachedPicture(id, *field);
+}
 
 void DisposePictureCache() {
   delete gPictureCache;

@@ -32,5 +32,24 @@ void ReleaseCachedPicture(SInt16 id, Handle picture);
 SInt32 PurgePictureCache(SInt32 bytes);
 // The name the drawing utilities use for the same purge.
 SInt32 PurgeCachedPictures(SInt32 bytes);
+// A picture object of a form (record kind 21) as the forms layer holds it;
+// unset, no record is a picture object.
+struct FormObjectPictureAccess {
+  UInt8 (*kind)(Handle object) = nullptr;
+  // The record's picture id and name (a Pascal string of up to 31
+  // characters), and where it keeps the picture.
+  void (*pictureReference)(Handle object, SInt16* id, Str255 name) = nullptr;
+  Handle* (*pictureField)(Handle object) = nullptr;
+};
+FormObjectPictureAccess& CurrentFormObjectPictureAccess();
+constexpr UInt8 kPictureObjectKind = 21;
+
+// Stores the cached picture of a picture object's id and name into its
+// picture field.
+void AttachObjectPicture(Handle object);
+// Releases a picture object's picture in the cache (the field keeps it:
+// the handle stays the resource's).
+void ReleaseObjectPicture(Handle object);
+
 // Deletes the cache (quit, tests).
 void DisposePictureCache();

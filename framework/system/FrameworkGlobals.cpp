@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "framework/core/PictureCache.h"
 #include "framework/core/ResListeners.h"
 #include "framework/core/SmallBlockPool.h"
 #include "framework/core/VLookHandler.h"
@@ -12,8 +13,10 @@
 #include "framework/system/InterfaceColors.h"
 #include "framework/system/LookHandlerTable.h"
 #include "framework/system/LowMemoryHandler.h"
+#include "framework/system/PictureResources.h"
 #include "framework/system/PlatformLayerHooks.h"
 #include "framework/system/PreferenceRecords.h"
+#include "framework/system/PrintPortAccess.h"
 #include "framework/system/ScrapFunctions.h"
 #include "framework/system/SortOrder.h"
 #include "framework/system/StringLists.h"
@@ -173,6 +176,11 @@ void ResetForTests() {
   CurrentStyleSheetSources() = StyleSheetSources{};
   DisposeScrapState();
   ResetInterfaceColors();
+  DisposePictureCache();
+  CurrentFormObjectPictureAccess() = FormObjectPictureAccess{};
+  CurrentStructurePictureAccess() = StructurePictureAccess{};
+  CurrentPrintPortAccess() = PrintPortAccess{};
+  CurrentFormAppearanceAccess() = FormAppearanceAccess{};
 }
 
 }  // namespace framework

@@ -10,6 +10,7 @@
 
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/IconTestResources.h"
 #include "framework/system/VScrap.h"
 #include "platform/Gestalt.h"
 #include "platform/Memory.h"
@@ -144,38 +145,7 @@ TEST_F(ScrapFunctionsTest, AChangeByAnotherProgramIsSeenUntilTheReferenceIsTaken
   EXPECT_TRUE(ScrapChangedSinceRef());
 }
 
-// A version 2 picture of one DirectBitsRect row of ten 32-bit pixels whose
-// pixel map says the given component size.
-std::vector<UInt8> DirectPixelsPicture(UInt16 componentSize) {
-  std::vector<UInt8> p;
-  auto word = [&p](UInt16 w) {
-    p.push_back(UInt8(w >> 8));
-    p.push_back(UInt8(w));
-  };
-  auto rect = [&word](UInt16 t, UInt16 l, UInt16 b, UInt16 r) {
-    word(t), word(l), word(b), word(r);
-  };
-  word(0);  // size word, not read
-  rect(0, 0, 1, 10);
-  word(0x0011), word(0x02FF);  // version 2
-  word(0x0C00), word(0xFFFE), word(0);
-  for (int i = 0; i < 10; ++i) word(i == 1 || i == 3 ? 0x0048 : 0);  // 72 dpi, then the frame
-  word(0x009A);
-  word(0), word(0x00FF);                         // base address
-  word(0x8000 | 40);                             // row bytes, a pixel map
-  rect(0, 0, 1, 10);                             // bounds
-  word(0), word(1), word(0), word(0);            // version, pack type 1 (unpacked), pack size
-  word(0x0048), word(0), word(0x0048), word(0);  // resolutions
-  word(16), word(32), word(3), word(componentSize);
-  word(0), word(0), word(0), word(0), word(0), word(0);  // plane bytes, table, reserved
-  rect(0, 0, 1, 10), rect(0, 0, 1, 10), word(0);         // source, destination, mode
-  for (int i = 0; i < 40; ++i) p.push_back(0x80);
-  word(0x00FF);
-  return p;
-}
-
 TEST_F(ScrapFunctionsTest, PicturesPutFromSystem10Point3OnHaveComponentsOf8Bits) {
-  constexpr size_t kComponentSize = 40 + 38 + 1;  // low byte of cmpSize
   struct Case {
     const char* what;
     SInt32 system;
@@ -192,10 +162,10 @@ TEST_F(ScrapFunctionsTest, PicturesPutFromSystem10Point3OnHaveComponentsOf8Bits)
   for (const Case& c : cases) {
     platform::sim::SetGestalt('sysv', c.system);
     std::vector<UInt8> picture = DirectPixelsPicture(c.componentSize);
-    ASSERT_EQ(picture[kComponentSize], c.componentSize) << "the fixture's own layout";
+    ASSERT_EQ(picture[kDirectPixelsComponentSize], c.componentSize) << "the fixture's own layout";
     ASSERT_EQ(ClearScrap(), noErr);
     ASSERT_EQ(PutScrapData(SInt32(picture.size()), c.type, picture.data()), noErr) << c.what;
-    EXPECT_EQ(UInt8(Held(c.type)[kComponentSize]), c.heldComponentSize) << c.what;
+    EXPECT_EQ(UInt8(Held(c.type)[kDirectPixelsComponentSize]), c.heldComponentSize) << c.what;
   }
 }
 
