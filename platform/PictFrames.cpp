@@ -5,6 +5,7 @@
 
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/PictPixelOpcodes.h"
 
 namespace platform {
 
@@ -20,9 +21,6 @@ constexpr UInt16 kOpLongComment = 0x00A1;
 constexpr UInt16 kOpEnd = 0x00FF;
 constexpr UInt16 kOpHeader = 0x0C00;
 constexpr SInt32 kHeaderLength = 24;
-// The pixel map of 0x009A from its base address to its reserved word, then
-// the source and destination rectangles and the transfer mode.
-constexpr SInt32 kDirectBitsLength = 50 + 8 + 8 + 2;
 constexpr UInt32 kFixed72 = 0x00480000;
 constexpr UInt16 kRGBDirect = 16;
 // Rows whose byte count is below this are never packed.
@@ -50,96 +48,22 @@ class Writer {
   std::vector<UInt8> bytes_;
 };
 
-// A cursor over picture bytes that never reads past them.
-class Reader {
- public:
-  Reader(const UInt8* data, SInt64 size, SInt64 at) : data_(data), size_(size), at_(at) {}
-  bool Has(SInt64 n) const { return n >= 0 && at_ <= size_ && size_ - at_ >= n; }
-  bool Skip(SInt64 n) {
-    if (!Has(n)) return false;
-    at_ += n;
-    return true;
-  }
-  bool Word(UInt16* v) {
-    if (!Has(2)) return false;
-    *v = ReadBE16(data_ + at_);
-    at_ += 2;
-    return true;
-  }
-  bool Long(UInt32* v) {
-    if (!Has(4)) return false;
-    *v = ReadBE32(data_ + at_);
-    at_ += 4;
-    return true;
-  }
-  const UInt8* Here() const { return data_ + at_; }
-  SInt64 At() const { return at_; }
-
- private:
-  const UInt8* data_;
-  SInt64 size_;
-  SInt64 at_;
-};
+using Reader = PictByteReader;
 
 OSErr ReadDirectBits(Reader* r, RGBImage* image) {
-  UInt32 baseAddr = 0;
-  UInt16 rowBytesWord = 0;
-  if (!r->Long(&baseAddr) || !r->Word(&rowBytesWord)) return paramErr;
-  const UInt8* pm = r->Here();
-  if (!r->Skip(kDirectBitsLength - 6)) return paramErr;
-  const SInt32 rowBytes = rowBytesWord & 0x3FFF;
-  const auto top = SInt16(ReadBE16(pm)), left = SInt16(ReadBE16(pm + 2));
-  const auto bottom = SInt16(ReadBE16(pm + 4)), right = SInt16(ReadBE16(pm + 6));
-  const UInt16 packType = ReadBE16(pm + 10);
-  const UInt16 pixelType = ReadBE16(pm + 24);
-  const UInt16 pixelSize = ReadBE16(pm + 26);
-  const UInt16 cmpCount = ReadBE16(pm + 28);
-  const UInt16 cmpSize = ReadBE16(pm + 30);
-  if ((rowBytesWord & 0x8000) == 0 || pixelType != kRGBDirect || pixelSize != 32 || cmpSize != 8)
-    return unimpErr;
-  const SInt32 width = SInt32(right) - left;
-  const SInt32 height = SInt32(bottom) - top;
-  if (width <= 0 || height <= 0 || !PixelPictSizeFits(width, height)) return paramErr;
-  if (rowBytes < width * 4) return paramErr;
-  const bool unpacked = rowBytes < kSmallestPackedRow || packType == 1;
-  if (!unpacked && (packType != 4 && packType != 0)) return unimpErr;
-  if (!unpacked && cmpCount != 3 && cmpCount != 4) return unimpErr;
-  // Every row needs at least one byte: a height the data cannot hold is
-  // refused before the pixels are allocated.
-  if (!r->Has(height)) return paramErr;
+  PictPixelRecord rec;
+  const OSErr err = ReadPictPixelRecord(r, PictPixelForm::kDirectBits, false, &rec);
+  if (err != noErr) return err;
+  if (rec.pixelType != kRGBDirect || rec.pixelSize != 32 || rec.cmpSize != 8) return unimpErr;
+  const SInt32 width = rec.Width(), height = rec.Height();
+  if (!PixelPictSizeFits(width, height)) return paramErr;
+  std::vector<UInt8> pixels(size_t(width) * 4 * size_t(height));
+  if (ReadPictPixelRows(r, rec, pixels.data(), SInt64(width) * 4) != noErr) return paramErr;
   image->width = width;
   image->height = height;
-  image->rgb.assign(size_t(width) * size_t(height) * 3, 0);
-  std::vector<UInt8> row(size_t(unpacked ? rowBytes : SInt32(cmpCount) * width));
-  for (SInt32 y = 0; y < height; ++y) {
-    if (unpacked) {
-      if (!r->Has(rowBytes)) return paramErr;
-      std::memcpy(row.data(), r->Here(), size_t(rowBytes));
-      r->Skip(rowBytes);
-    } else {
-      UInt16 count = 0;
-      if (rowBytes > 250) {
-        if (!r->Word(&count)) return paramErr;
-      } else {
-        if (!r->Has(1)) return paramErr;
-        count = *r->Here();
-        r->Skip(1);
-      }
-      if (!r->Has(count)) return paramErr;
-      if (!UnpackBitsRow(r->Here(), count, row.data(), SInt32(row.size()))) return paramErr;
-      r->Skip(count);
-    }
-    UInt8* out = image->rgb.data() + size_t(y) * size_t(width) * 3;
-    for (SInt32 x = 0; x < width; ++x) {
-      if (unpacked) {
-        std::memcpy(out + x * 3, row.data() + x * 4 + 1, 3);
-      } else {
-        // Planes: alpha first when there are four, then red, green, blue.
-        const SInt32 first = cmpCount == 4 ? width : 0;
-        for (SInt32 c = 0; c < 3; ++c) out[x * 3 + c] = row[size_t(first + c * width + x)];
-      }
-    }
-  }
+  image->rgb.resize(size_t(width) * size_t(height) * 3);
+  for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i)
+    std::memcpy(image->rgb.data() + i * 3, pixels.data() + i * 4 + 1, 3);
   return noErr;
 }
 
@@ -194,24 +118,7 @@ void PackBitsRow(const UInt8* row, SInt32 rowSize, std::vector<UInt8>* out) {
 }
 
 bool UnpackBitsRow(const UInt8* packed, SInt32 packedSize, UInt8* row, SInt32 rowSize) {
-  SInt32 in = 0, out = 0;
-  while (in < packedSize) {
-    const auto n = SInt8(packed[in++]);
-    if (n == -128) continue;
-    if (n >= 0) {
-      const SInt32 count = n + 1;
-      if (count > packedSize - in || count > rowSize - out) return false;
-      std::memcpy(row + out, packed + in, size_t(count));
-      in += count;
-      out += count;
-    } else {
-      const SInt32 count = 1 - n;
-      if (in >= packedSize || count > rowSize - out) return false;
-      std::memset(row + out, packed[in++], size_t(count));
-      out += count;
-    }
-  }
-  return out == rowSize;
+  return UnpackPictBits(packed, packedSize, row, rowSize, 1) == rowSize;
 }
 
 OSErr WritePixelPict(const RGBImage& image, Handle* picture) {
