@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Memory.h"
+#include "platform/PictFrames.h"
 #include "platform/draw/Regions.h"
 #include "shell/ShellTestSupport.h"
 
@@ -207,6 +208,122 @@ TEST_F(OffscreenDrawingTest, AnotherProcessDrawsStraightIntoItsPortWhileOneOwnsT
   EXPECT_TRUE(seen.aStillBuffered);
   EXPECT_TRUE(seen.aCopiedAtEnd);
   EXPECT_EQ(OffscreenDrawing().owner, -1);
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+struct Rgb {
+  UInt8 r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+constexpr Rgb kTileBlack{0, 0, 0};
+constexpr Rgb kTileRed{255, 0, 0};
+constexpr Rgb kTileWhite{255, 255, 255};
+constexpr Rgb kGround{0, 0, 255};
+
+Rgb PixelOf(CGrafPtr port, SInt16 h, SInt16 v) {
+  CGrafPtr saved = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&saved, &device);
+  SetGWorld(port, nullptr);
+  RGBColor c;
+  GetCPixel(h, v, &c);
+  SetGWorld(saved, device);
+  return Rgb{UInt8(c.red >> 8), UInt8(c.green >> 8), UInt8(c.blue >> 8)};
+}
+
+// A 16 x 16 tile: columns 0-7 black, 8-15 red, except a white top row.
+Handle HalvesTile() {
+  platform::RGBImage image;
+  image.width = image.height = 16;
+  for (SInt32 y = 0; y < 16; ++y)
+    for (SInt32 x = 0; x < 16; ++x) {
+      const Rgb c = y == 0 ? kTileWhite : x < 8 ? kTileBlack : kTileRed;
+      image.rgb.insert(image.rgb.end(), {c.r, c.g, c.b});
+    }
+  Handle h = nullptr;
+  EXPECT_EQ(platform::WritePixelPict(image, &h), noErr);
+  return h;
+}
+
+// Tiles over r = (0, 0)-(40, 100) of a blue world whose clip starts 40
+// right of r's left edge: the first visible tile starts at 32 (the grid
+// stays anchored at r), so column 40 shows the red half and 48 the black.
+class TilePictureTest : public OffscreenDrawingTest {
+ protected:
+  void SetUp() override {
+    OffscreenDrawingTest::SetUp();
+    tile_ = HalvesTile();
+    PaintGround();
+  }
+  void TearDown() override {
+    DisposeHandle(tile_);
+    OffscreenDrawingTest::TearDown();
+  }
+  void PaintGround() {
+    SetGWorld(target_, nullptr);
+    const Rect all{0, 0, 100, 100};
+    ClipRect(&all);
+    const RGBColor blue{0, 0, 0xFFFF};
+    RGBForeColor(&blue);
+    PaintRect(&all);
+    ForeColor(blackColor);
+    const Rect visible{0, 40, 100, 100};
+    ClipRect(&visible);
+  }
+  Handle tile_ = nullptr;
+};
+
+TEST_F(TilePictureTest, TheGridStaysAnchoredAtTheRectangleWhateverTheWay) {
+  struct Case {
+    const char* name;
+    bool buffered;
+    bool transparent;
+  };
+  for (const Case& c :
+       {Case{"tile and area worlds", false, false},
+        Case{"cached bitmap into the active buffer", true, false}, Case{"transparent", false, true},
+        Case{"transparent into the active buffer", true, true}}) {
+    PaintGround();
+    const Rect r{0, 0, 40, 100};
+    if (c.buffered) {
+      const Rect all{0, 0, 100, 100};
+      BeginOffscreenDraw(&all);
+      ASSERT_NE(GetActiveOffscreen(), nullptr);
+      const Rect visible{0, 40, 100, 100};
+      ClipRect(&visible);
+    }
+    TilePicture(reinterpret_cast<PicHandle>(tile_), &r, c.transparent, false);
+    if (c.buffered) EndOffscreenDraw();
+    EXPECT_EQ(PixelOf(target_, 39, 5), kGround) << c.name << ": left of the clip";
+    EXPECT_EQ(PixelOf(target_, 40, 5), kTileRed) << c.name;
+    EXPECT_EQ(PixelOf(target_, 47, 5), kTileRed) << c.name;
+    EXPECT_EQ(PixelOf(target_, 48, 5), kTileBlack) << c.name;
+    EXPECT_EQ(PixelOf(target_, 91, 39), kTileRed) << c.name;
+    EXPECT_EQ(PixelOf(target_, 99, 39), kTileBlack) << c.name << ": the last tile, cut";
+    EXPECT_EQ(PixelOf(target_, 50, 40), c.buffered ? kTileWhite : kGround) << c.name << ": below r";
+    EXPECT_EQ(PixelOf(target_, 50, 16),
+              c.transparent ? (c.buffered ? kTileWhite : kGround) : kTileWhite)
+        << c.name << ": a tile's white top row";
+  }
+}
+
+TEST_F(TilePictureTest, NothingIsDrawnOutsideTheVisiblePartOrWithoutAPicture) {
+  const Rect hidden{0, 0, 40, 40};  // wholly left of the clip
+  TilePicture(reinterpret_cast<PicHandle>(tile_), &hidden, false, false);
+  TilePicture(nullptr, &hidden, false, false);
+  EXPECT_EQ(PixelOf(target_, 39, 5), kGround);
+  EXPECT_EQ(PixelOf(target_, 45, 5), kGround);
+  RgnHandle clip = NewRgn();
+  GetClip(clip);
+  Rect bounds;
+  GetRegionBounds(clip, &bounds);
+  EXPECT_EQ(bounds.left, 40) << "the clip is put back";
+  DisposeRgn(clip);
 }
 
 }  // namespace

@@ -96,10 +96,12 @@ class CachedBitmapTest : public ::testing::Test {
 };
 
 TEST_F(CachedBitmapTest, ARenderingHasTheFramesSizeOrTheOneAsked) {
-  auto* natural =
-      new VCachedBitmap(Picture(6, 3, [](SInt32, SInt32) { return kRed; }), nullptr, 0, 0);
+  const PixelFn ramp = [](SInt32 x, SInt32 y) { return Rgb{UInt8(40 * x), UInt8(80 * y), 7}; };
+  auto* natural = new VCachedBitmap(Picture(6, 3, ramp), nullptr, 0, 0);
   EXPECT_EQ(natural->Width(), 6);
   EXPECT_EQ(natural->Height(), 3);
+  EXPECT_EQ(PixelAt(natural->Pixels(), 0, 0), (Rgb{0, 0, 7}));
+  EXPECT_EQ(PixelAt(natural->Pixels(), 5, 2), (Rgb{200, 160, 7})) << "the picture, played";
   natural->Render(Picture(6, 3, [](SInt32, SInt32) { return kRed; }), nullptr, 10, 0);
   EXPECT_EQ(natural->Width(), 10);
   EXPECT_EQ(natural->Height(), 3);
