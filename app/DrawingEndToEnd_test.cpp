@@ -10,10 +10,10 @@
 
 #include "app/InProcessServerForTests.h"
 #include "app/MethodsServerForTests.h"
-#include "platform/PictFrames.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
 #include "platform/draw/GoldenImages.h"
+#include "platform/draw/PictFrames.h"
 #include "platform/draw/PngImages.h"
 #include "platform/ui/ScreenSnapshots.h"
 #include "shell/ui/Alerts.h"

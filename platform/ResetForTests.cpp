@@ -7,7 +7,6 @@
 #include "platform/Gestalt.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
-#include "platform/PictureRecording.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/Scrap.h"
 #include "platform/Sound.h"
@@ -32,7 +31,6 @@ void ResetForTests() {
   SetLogSink(nullptr);
   SetLogLevel(LogLevel::kInfo);
   gProcessGlobals = ProcessGlobals{};
-  PictureRecorder() = PictureRecorderHooks{};
   sim::ResetScrap();
   sim::ResetSound();
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Memory.h"
-#include "platform/PictFrames.h"
+#include "platform/draw/PictFrames.h"
 #include "platform/draw/Regions.h"
 #include "shell/ShellTestSupport.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/Memory.h"
-#include "platform/PictFrames.h"
 #include "platform/Resources.h"
+#include "platform/draw/PictFrames.h"
 #include "platform/draw/Regions.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "framework/system/FileTestFolder.h"
 #include "platform/Memory.h"
-#include "platform/PictFrames.h"
 #include "platform/Resources.h"
+#include "platform/draw/PictFrames.h"
 #include "platform/draw/Regions.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
-#include "platform/PictFrames.h"
+#include "platform/draw/PictFrames.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"
 #include "shell/ErrorReporting.h"

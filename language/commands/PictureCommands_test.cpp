@@ -16,7 +16,7 @@
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
-#include "platform/PictFrames.h"
+#include "platform/draw/PictFrames.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PortImages.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/MacTypes.h"
-#include "platform/PictFrames.h"
+#include "platform/draw/PictFrames.h"
 
 namespace language::commands {
 

@@ -12,7 +12,7 @@
 #include "language/commands/PictureTestSupport.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
-#include "platform/PictFrames.h"
+#include "platform/draw/PictFrames.h"
 
 namespace language::commands::picture_images_test {
 

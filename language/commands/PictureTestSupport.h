@@ -10,7 +10,7 @@
 
 #include "language/commands/PictureImages.h"
 #include "platform/Memory.h"
-#include "platform/PictFrames.h"
+#include "platform/draw/PictFrames.h"
 
 namespace language::commands::test {
 

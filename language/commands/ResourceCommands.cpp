@@ -493,7 +493,8 @@ void Command517(CommandArgs* args, const CommandConstants& /*constants*/) {
   if (copy == nullptr) return;
   HLock(copy);
   Handle picture = nullptr;
-  OSErr err = ColorIconPicture(reinterpret_cast<const UInt8*>(*copy), GetHandleSize(copy), &picture);
+  OSErr err =
+      ColorIconPicture(reinterpret_cast<const UInt8*>(*copy), GetHandleSize(copy), &picture);
   DisposeHandle(copy);
   if (err == noErr) err = AppendPictureTrailer(picture, PictureTrailer{});
   if (err != noErr) {

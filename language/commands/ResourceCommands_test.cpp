@@ -19,9 +19,9 @@
 #include "language/core/VariableAccess.h"
 #include "platform/ColorIconTestSupport.h"
 #include "platform/Memory.h"
-#include "platform/PictFrames.h"
 #include "platform/Resources.h"
 #include "platform/draw/ColorIcons.h"
+#include "platform/draw/PictFrames.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PortImages.h"
 

@@ -13,7 +13,7 @@
 #include "language/core/PictureTrailer.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
-#include "platform/PictureRecording.h"
+#include "platform/draw/PictureRecording.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
 

@@ -8,7 +8,9 @@
 
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
-#include "platform/PictureRecording.h"
+#include "platform/Endian.h"
+#include "platform/draw/PictFrames.h"
+#include "platform/draw/Pictures.h"
 #include "shell/ErrorReporting.h"
 
 namespace language::test {
@@ -379,154 +381,147 @@ std::string DescribeRect(const Rect& r) {
          "," + std::to_string(r.right);
 }
 
-// The drawing layer as the operators see it: it notes what it was asked to
-// draw and answers a recording of "rec", or the error it is told to give.
-struct FakeRecorder {
-  static inline std::string calls;
-  static inline OSErr answer = noErr;
-  static inline std::vector<Handle> drawnHandles;
+// A real picture of the frame painted black, with its trailer: what the
+// language keeps in a picture value.
+std::string RecordedPicture(Rect frame, SInt16 vertical, SInt16 horizontal, SInt16 mode) {
+  CGrafPtr saved = nullptr;
+  GetPort(&saved);
+  CGrafPtr port = CreateNewPort();
+  SetPort(port);
+  PicHandle pic = OpenPicture(&frame);
+  ClipRect(&frame);
+  PaintRect(&frame);
+  ClosePicture();
+  DisposePort(port);
+  SetPort(saved);
+  const Handle h = reinterpret_cast<Handle>(pic);
+  std::string bytes(*h, size_t(GetHandleSize(h)));
+  KillPicture(pic);
+  return bytes + Trailer(vertical, horizontal, mode);
+}
 
-  static OSErr Answer(Handle* recorded) {
-    if (answer != noErr) return answer;
-    return PtrToHand("rec", recorded, 3);
-  }
-  static OSErr InFrames(const Rect& frame, const PictureInFrame* pictures, SInt16 count,
-                        Handle* recorded) {
-    calls += "frame " + DescribeRect(frame) + ":";
-    for (SInt16 i = 0; i < count; ++i) {
-      calls += " " + DescribeRect(pictures[i].frame);
-      drawnHandles.push_back(pictures[i].picture);
-    }
-    return Answer(recorded);
-  }
-  static OSErr Superimposed(const PictureInFrame& a, const PictureInFrame& b, SInt16 mode,
-                            Handle* recorded) {
-    calls +=
-        "mode " + std::to_string(mode) + ": " + DescribeRect(a.frame) + " " + DescribeRect(b.frame);
-    drawnHandles.push_back(a.picture);
-    drawnHandles.push_back(b.picture);
-    return Answer(recorded);
-  }
-  static void Install(OSErr error) {
-    calls.clear();
-    drawnHandles.clear();
-    answer = error;
-    PictureRecorder().recordInFrames = InFrames;
-    PictureRecorder().recordSuperimposed = Superimposed;
-  }
-};
+// What a result picture holds: its frame, whether its drawing is a whole
+// recording (version 2, ended) and the trailer after it.
+std::string DescribeResultPicture(Handle h) {
+  if (h == nullptr) return "none";
+  const auto* data = reinterpret_cast<const UInt8*>(*h);
+  const Size size = GetHandleSize(h);
+  Rect frame{};
+  if (size < 16 || platform::ReadPictFrame(data, size, &frame) != noErr) return "damaged";
+  const UInt16 length = platform::ReadBE16(data);
+  const bool whole = platform::LooksLikePict(data, size) && length + 6 == size &&
+                     platform::ReadBE16(data + length - 2) == 0x00FF;
+  return DescribeRect(frame) + (whole ? " recorded" : " not recorded") + " trailer " +
+         DescribeRect({SInt16(platform::ReadBE16(data + length)),
+                       SInt16(platform::ReadBE16(data + length + 2)),
+                       SInt16(platform::ReadBE16(data + length + 4)), 0});
+}
 
 struct PictureCase {
   const char* label;
   std::function<LangValue()> left;
   std::function<LangValue()> right;
   UInt8 op;
-  std::string drawn;  // what the recorder was asked for ("" when it was not asked)
-  std::string trailer;
+  std::string result;  // the result's frame and trailer ("none" when nothing was recorded)
 };
 
 std::vector<PictureCase> RecordingCases() {
   // A: 30 high and 60 wide, at offsets 3, 4; B: 10 high and 20 wide, at 5, 6.
-  auto a = [] { return MakeData(kPictureType, FramedPicture({10, 20, 40, 80}, 3, 4, 7)); };
-  auto b = [] { return MakeData(kPictureType, FramedPicture({-5, -5, 5, 15}, 5, 6, 9)); };
+  auto a = [] { return MakeData(kPictureType, RecordedPicture({10, 20, 40, 80}, 3, 4, 7)); };
+  auto b = [] { return MakeData(kPictureType, RecordedPicture({-5, -5, 5, 15}, 5, 6, 9)); };
   auto number = [](double d) { return [d] { return MakeReal(d); }; };
   return {
-      {"A * 2", a, number(2), kOpMultiply, "frame 0,0,60,120: 0,0,60,120", Trailer(3, 4, 7)},
-      {"2 * A", number(2), a, kOpMultiply, "frame 0,0,60,120: 0,0,60,120", Trailer(3, 4, 7)},
-      {"A *+ 0.5", a, number(0.5), kOpScaleWidth, "frame 0,0,30,30: 0,0,30,30", Trailer(3, 4, 7)},
-      {"A */ 1.5", a, number(1.5), kOpScaleHeight, "frame 0,0,45,60: 0,0,45,60", Trailer(3, 4, 7)},
-      {"A + B", a, b, kOpAdd, "frame 0,0,30,80: 0,0,30,60 0,60,10,80", Trailer(3, 4, 7)},
-      {"B / A", b, a, kOpDivide, "frame 0,0,40,60: 0,0,10,20 10,0,40,60", Trailer(5, 6, 9)},
-      {"A & B", a, b, kOpAnd, "mode 2: 3,4,33,64 5,6,15,26", Trailer(0, 0, 9)},
-      {"A | B", a, b, kOpOr, "mode 1: 3,4,33,64 5,6,15,26", Trailer(0, 0, 9)},
+      {"A * 2", a, number(2), kOpMultiply, "0,0,60,120 recorded trailer 3,4,7,0"},
+      {"2 * A", number(2), a, kOpMultiply, "0,0,60,120 recorded trailer 3,4,7,0"},
+      {"A *+ 0.5", a, number(0.5), kOpScaleWidth, "0,0,30,30 recorded trailer 3,4,7,0"},
+      {"A */ 1.5", a, number(1.5), kOpScaleHeight, "0,0,45,60 recorded trailer 3,4,7,0"},
+      {"A + B", a, b, kOpAdd, "0,0,30,80 recorded trailer 3,4,7,0"},
+      {"B / A", b, a, kOpDivide, "0,0,40,60 recorded trailer 5,6,9,0"},
+      // Superimposed at their offsets: the union of 3,4,33,64 and 5,6,15,26.
+      {"A & B", a, b, kOpAnd, "3,4,33,64 recorded trailer 0,0,9,0"},
+      {"A | B", a, b, kOpOr, "3,4,33,64 recorded trailer 0,0,9,0"},
   };
 }
 
 TEST_F(ValueOperatorsTest, NewPicturesAreRecordedInTheirFramesAndTakeATrailer) {
   for (const PictureCase& c : RecordingCases()) {
     SCOPED_TRACE(c.label);
-    FakeRecorder::Install(noErr);
     LangValue left = c.left(), right = c.right(), result;
+    const std::string leftBytes = HandleText(left.handle), rightBytes = HandleText(right.handle);
     ASSERT_EQ(ApplyBinaryOperator(&left, &right, c.op, &result, false), 0);
-    EXPECT_EQ(FakeRecorder::calls, c.drawn);
-    // The operands' own drawings are what the recorder draws.
-    for (Handle drawn : FakeRecorder::drawnHandles)
-      EXPECT_TRUE(drawn == left.handle || drawn == right.handle);
     EXPECT_EQ(result.type, kPictureType);
-    EXPECT_EQ(HandleText(result.handle), "rec" + c.trailer);
-    EXPECT_EQ(result.size, 9);
+    EXPECT_EQ(DescribeResultPicture(result.handle), c.result);
+    EXPECT_EQ(result.size, result.handle ? SInt32(GetHandleSize(result.handle)) : 0);
     EXPECT_EQ(shell::LanguageErrorCode(), 0);
+    // The operands are drawn, never changed.
+    EXPECT_EQ(HandleText(left.handle), leftBytes);
+    EXPECT_EQ(HandleText(right.handle), rightBytes);
     DisposeValue(&result);
     DisposeValue(&left);
     DisposeValue(&right);
   }
 }
 
+// Every allocation of an operator failing in turn: the result stays empty,
+// a recording that ran out of memory is reported as -108 and nothing leaks.
 TEST_F(ValueOperatorsTest, AFailedRecordingIsReportedAndLeavesTheEmptyPicture) {
-  struct Failure {
-    const char* label;
-    bool recorder;    // the drawing layer is there
-    OSErr answer;     // what it answers
-    SInt16 reported;  // the error the method sees
-  };
-  const Failure failures[] = {
-      {"no drawing layer", false, noErr, unimpErr},
-      {"recording out of memory", true, memFullErr, memFullErr},
-  };
-  for (const Failure& f : failures) {
-    for (const PictureCase& c : RecordingCases()) {
-      SCOPED_TRACE(std::string(f.label) + ", " + c.label);
-      PictureRecorder() = PictureRecorderHooks{};
-      if (f.recorder) FakeRecorder::Install(f.answer);
-      shell::LanguageErrorCode() = 0;
+  for (const PictureCase& c : RecordingCases()) {
+    SCOPED_TRACE(c.label);
+    bool reported = false;
+    for (SInt32 n = 1;; ++n) {
+      ASSERT_LT(n, 2000) << "the operator never succeeded";
       LangValue left = c.left(), right = c.right(), result;
+      shell::LanguageErrorCode() = 0;
       const SInt32 handles = platform::sim::LiveHandleCount();
+      platform::sim::FailAllocationAfter(n);
       ASSERT_EQ(ApplyBinaryOperator(&left, &right, c.op, &result, false), 0);
-      EXPECT_EQ(result.type, kPictureType);
-      EXPECT_EQ(result.handle, nullptr);
-      EXPECT_EQ(result.size, 0);
-      EXPECT_EQ(shell::LanguageErrorCode(), f.reported);
-      EXPECT_EQ(platform::sim::LiveHandleCount(), handles);
+      platform::sim::FailAllocationAfter(0);
+      const bool failed = result.handle == nullptr;
+      if (!failed) {
+        EXPECT_EQ(shell::LanguageErrorCode(), 0) << n;
+        DisposeValue(&result);
+      } else {
+        EXPECT_EQ(result.type, kPictureType);
+        EXPECT_EQ(result.size, 0);
+        // Superimposing without memory for its pixel maps says nothing.
+        const SInt16 error = shell::LanguageErrorCode();
+        EXPECT_TRUE(error == memFullErr || (error == 0 && (c.op == kOpAnd || c.op == kOpOr)))
+            << n << ": " << error;
+        reported = reported || error == memFullErr;
+        EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << n;
+      }
       DisposeValue(&left);
       DisposeValue(&right);
+      if (!failed) break;
     }
+    EXPECT_TRUE(reported);
   }
 }
 
 TEST_F(ValueOperatorsTest, PicturesThatLeaveNothingToRecordStayEmptyWithoutAnError) {
-  auto a = [] { return MakeData(kPictureType, FramedPicture({10, 20, 40, 80}, 3, 4, 7)); };
+  auto a = [] { return MakeData(kPictureType, RecordedPicture({10, 20, 40, 80}, 3, 4, 7)); };
   auto number = [](double d) { return [d] { return MakeReal(d); }; };
   const PictureCase cases[] = {
-      {"A * 0", a, number(0), kOpMultiply, "", ""},
-      {"A * -2", a, number(-2), kOpMultiply, "", ""},
-      {"A *+ -1", a, number(-1), kOpScaleWidth, "", ""},
+      {"A * 0", a, number(0), kOpMultiply, "none"},
+      {"A * -2", a, number(-2), kOpMultiply, "none"},
+      {"A *+ -1", a, number(-1), kOpScaleWidth, "none"},
       // 60 wide times 0.004 rounds to no width at all.
-      {"A *+ 0.004", a, number(0.004), kOpScaleWidth, "", ""},
-      {"A */ 0", a, number(0), kOpScaleHeight, "", ""},
-      {"A ^ 2", a, number(2), kOpPower, "", ""},
-      {"empty * 2", [] { return MakeData(kPictureType, ""); }, number(2), kOpMultiply, "", ""},
+      {"A *+ 0.004", a, number(0.004), kOpScaleWidth, "none"},
+      {"A */ 0", a, number(0), kOpScaleHeight, "none"},
+      {"A ^ 2", a, number(2), kOpPower, "none"},
+      {"empty * 2", [] { return MakeData(kPictureType, ""); }, number(2), kOpMultiply, "none"},
   };
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(c.label);
-    FakeRecorder::Install(noErr);
     shell::LanguageErrorCode() = 0;
     LangValue left = c.left(), right = c.right(), result;
     ASSERT_EQ(ApplyBinaryOperator(&left, &right, c.op, &result, false), 0);
-    EXPECT_EQ(FakeRecorder::calls, "");
     EXPECT_EQ(result.type, kPictureType);
-    EXPECT_EQ(result.handle, nullptr);
+    EXPECT_EQ(DescribeResultPicture(result.handle), c.result);
     EXPECT_EQ(shell::LanguageErrorCode(), 0);
     DisposeValue(&left);
     DisposeValue(&right);
   }
-  // No memory for the pixel maps of a superimposition: empty, and no error.
-  FakeRecorder::Install(cNoMemErr);
-  LangValue left = a(), right = a(), result;
-  ASSERT_EQ(ApplyBinaryOperator(&left, &right, kOpAnd, &result, false), 0);
-  EXPECT_EQ(result.handle, nullptr);
-  EXPECT_EQ(shell::LanguageErrorCode(), 0);
-  DisposeValue(&left);
-  DisposeValue(&right);
 }
 
 TEST_F(ValueOperatorsTest, ACopyThatFindsNoMemoryIsReported) {

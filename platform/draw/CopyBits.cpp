@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/draw/Fill.h"
+#include "platform/draw/PictureRecorder.h"
 #include "platform/draw/PixelOps.h"
 #include "platform/draw/PortState.h"
 
@@ -342,11 +343,13 @@ void StdBits(const BitMap* srcBits, const Rect* srcRect, const Rect* dstRect, SI
              RgnHandle maskRgn) {
   GrafPtr port = platform::draw::CurrentPort();
   if (!port) return;
+  if (srcRect && dstRect) platform::draw::PictureBits(srcBits, *srcRect, *dstRect, mode, maskRgn);
   if (platform::sim::DrawOperation* op =
           platform::draw::RecordDraw(platform::sim::DrawKind::kBits, kQDGrafVerbPaint, dstRect)) {
     if (srcRect) op->srcRect = *srcRect;
     op->mode = mode;
   }
+  if (!platform::draw::PenShown()) return;
   platform::draw::CopyInto(srcBits, nullptr, GetPortBitMapForCopyBits(port), srcRect, nullptr,
                            dstRect, mode, maskRgn, false, true);
 }

@@ -276,7 +276,10 @@ Rect* GetPixBounds(PixMapHandle pm, Rect* bounds) {
 
 const BitMap* GetPortBitMapForCopyBits(CGrafPtr port) {
   PixMapHandle pm = platform::draw::PortPixels(port);
-  return pm ? reinterpret_cast<const BitMap*>(*pm) : nullptr;
+  if (pm) return reinterpret_cast<const BitMap*>(*pm);
+  if (!IsValidPort(port)) return nullptr;
+  port->noPixels.bounds = platform::draw::PortRect(port);
+  return &port->noPixels;
 }
 
 GDHandle GetGWorldDevice(GWorldPtr offscreenGWorld) {

@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/PictFrames.h"
 #include "platform/TestTempFolder.h"
+#include "platform/draw/PictFrames.h"
 #include "platform/draw/PngImages.h"
 #include "platform/draw/PortImages.h"
 

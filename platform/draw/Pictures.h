@@ -14,7 +14,9 @@
 #include "platform/draw/QuickDraw.h"
 
 // A picture handle's start: the low 16 bits of its length and the frame the
-// drawing was recorded in; the opcodes follow.
+// drawing was recorded in; the opcodes follow. Pictures are stored data:
+// these fields are big-endian in memory as everywhere (read them with
+// platform/Endian.h; -1 and 0 read the same either way).
 struct Picture {
   SInt16 picSize;
   Rect picFrame;

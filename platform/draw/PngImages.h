@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/MacTypes.h"
-#include "platform/PictFrames.h"
+#include "platform/draw/PictFrames.h"
 
 namespace platform::draw {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/MacTypes.h"
-#include "platform/PictFrames.h"
+#include "platform/draw/PictFrames.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace platform::draw {

@@ -9,6 +9,10 @@
 
 #include "platform/draw/QuickDraw.h"
 
+namespace platform::draw {
+struct PictureRecord;
+}
+
 struct OpaqueGrafPtr {
   Rect portRect{0, 0, 0, 0};
   // SetOrigin: the local coordinates of the top-left of an owned port's
@@ -20,6 +24,14 @@ struct OpaqueGrafPtr {
   void* owner = nullptr;
   const platform::PortOwnerHooks* ownerHooks = nullptr;
   bool picture = false;
+  // The picture being recorded (OpenPicture to ClosePicture) and the pen's
+  // visibility level (drawing shows while it is 0 or more).
+  platform::draw::PictureRecord* picSave = nullptr;
+  SInt16 pnVis = 0;
+  // What GetPortBitMapForCopyBits answers for a port without pixels: a map
+  // of no pixels, so copies into the port still reach its bits bottleneck
+  // (and a picture being recorded) while drawing nothing.
+  BitMap noPixels{nullptr, 0, {0, 0, 0, 0}};
   std::deque<platform::sim::DrawOperation> log;
   // Text state: 0 is the system font at the default size, plain.
   SInt16 txFont = 0;

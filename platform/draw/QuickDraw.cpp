@@ -6,6 +6,7 @@
 #include "platform/Events.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/draw/Glyphs.h"
+#include "platform/draw/PictureRecorder.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PortState.h"
 #include "platform/draw/TextMetrics.h"
@@ -105,9 +106,10 @@ void SetStdCProcs(CQDProcs* procs) {
   if (procs) *procs = gStdProcs;
 }
 
-void StdText(SInt16 byteCount, const void* textBuf, Point, Point) {
+void StdText(SInt16 byteCount, const void* textBuf, Point numer, Point denom) {
   GrafPtr port = gCurrent;
   if (!port || !textBuf || byteCount < 1) return;
+  platform::draw::PictureText(byteCount, textBuf, numer, denom);
   FontInfo info{};
   GetFontInfo(&info);
   const SInt16 width = TextWidth(textBuf, 0, byteCount);
@@ -119,7 +121,8 @@ void StdText(SInt16 byteCount, const void* textBuf, Point, Point) {
     op->text.assign(static_cast<const char*>(textBuf), size_t(byteCount));
     op->textState = {port->txFont, port->txSize, port->txFace, port->txMode};
   }
-  platform::draw::PaintText(port, static_cast<const UInt8*>(textBuf), byteCount);
+  if (platform::draw::PenShown())
+    platform::draw::PaintText(port, static_cast<const UInt8*>(textBuf), byteCount);
 }
 
 SInt16 StdTxMeas(SInt16 byteCount, const void* textAddr, Point* numer, Point* denom,
@@ -131,18 +134,22 @@ SInt16 StdTxMeas(SInt16 byteCount, const void* textAddr, Point* numer, Point* de
   return TextWidth(textAddr, 0, byteCount);
 }
 
-void StdComment(SInt16 kind, SInt16, Handle) {
+void StdComment(SInt16 kind, SInt16 dataSize, Handle dataHandle) {
+  platform::draw::PictureComment(kind, dataSize, dataHandle);
   if (platform::sim::DrawOperation* op =
           platform::draw::RecordDraw(platform::sim::DrawKind::kComment, kQDGrafVerbFrame, nullptr))
     op->mode = kind;
 }
 
-// Reading and writing picture data belong to the picture calls; a port
-// that records or plays no picture has nothing to give or take.
+// Reading picture data belongs to the player; a port that plays no
+// picture has nothing to give.
 void StdGetPic(void* dataPtr, SInt16 byteCount) {
   if (dataPtr && byteCount > 0) std::memset(dataPtr, 0, size_t(byteCount));
 }
-void StdPutPic(const void*, SInt16) {}
+// The recorder's bytes go into the picture open in the current port.
+void StdPutPic(const void* dataPtr, SInt16 byteCount) {
+  platform::draw::PictureAppend(dataPtr, byteCount);
+}
 void StdOpcode(const Rect*, const Rect*, UInt16, SInt16) {}
 
 void PicComment(SInt16 kind, SInt16 dataSize, Handle dataHandle) {
@@ -171,6 +178,7 @@ void DisposePort(CGrafPtr port) {
   auto it = std::find(gPorts.begin(), gPorts.end(), port);
   if (it == gPorts.end()) return;
   gPorts.erase(it);
+  platform::draw::ForgetPicture(port);
   if (port->owner && port->ownerHooks->portDisposed)
     port->ownerHooks->portDisposed(port->owner, port);
   if (gCurrent == port) gCurrent = nullptr;

@@ -320,7 +320,9 @@ SInt32 GetPixRowBytes(PixMapHandle pm);  // without the flag bits
 SInt16 GetPixDepth(PixMapHandle pm);
 Rect* GetPixBounds(PixMapHandle pm, Rect* bounds);
 // What CopyBits is given for a port: its pixel map (as a BitMap whose
-// rowBytes has bit 15 set); null for a port without pixels.
+// rowBytes has bit 15 set); for a port without pixels a map of none, so a
+// copy into it reaches its bits bottleneck (and a picture being recorded)
+// and draws nothing; null for no port.
 const BitMap* GetPortBitMapForCopyBits(CGrafPtr port);
 // The device a world was made for (the main device when none was given).
 GDHandle GetGWorldDevice(GWorldPtr offscreenGWorld);

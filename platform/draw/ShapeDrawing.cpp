@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/draw/Fill.h"
+#include "platform/draw/PictureRecorder.h"
 #include "platform/draw/PixelOps.h"
 #include "platform/draw/Polygons.h"
 #include "platform/draw/PortState.h"
@@ -177,28 +178,33 @@ void MovePixels(GrafPtr port, const Rect& from, const Rect& to) {
 
 void StdRect(GrafVerb verb, const Rect* r) {
   if (!r) return;
+  platform::draw::PictureRect(verb, *r);
   platform::draw::RecordDraw(DrawKind::kRect, verb, r);
-  DrawShape(verb, Shape{ShapeKind::kRect, *r});
+  if (platform::draw::PenShown()) DrawShape(verb, Shape{ShapeKind::kRect, *r});
 }
 
 void StdRRect(GrafVerb verb, const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight) {
   if (!r) return;
+  platform::draw::PictureRRect(verb, *r, ovalWidth, ovalHeight);
   if (platform::sim::DrawOperation* op =
           platform::draw::RecordDraw(DrawKind::kRoundRect, verb, r)) {
     op->ovalWidth = ovalWidth;
     op->ovalHeight = ovalHeight;
   }
-  DrawShape(verb, Shape{ShapeKind::kRoundRect, *r, ovalWidth, ovalHeight});
+  if (platform::draw::PenShown())
+    DrawShape(verb, Shape{ShapeKind::kRoundRect, *r, ovalWidth, ovalHeight});
 }
 
 void StdOval(GrafVerb verb, const Rect* r) {
   if (!r) return;
+  platform::draw::PictureOval(verb, *r);
   platform::draw::RecordDraw(DrawKind::kOval, verb, r);
-  DrawShape(verb, Shape{ShapeKind::kOval, *r});
+  if (platform::draw::PenShown()) DrawShape(verb, Shape{ShapeKind::kOval, *r});
 }
 
 void StdArc(GrafVerb verb, const Rect* r, SInt16 startAngle, SInt16 arcAngle) {
   if (!r) return;
+  platform::draw::PictureArc(verb, *r, startAngle, arcAngle);
   if (platform::sim::DrawOperation* op = platform::draw::RecordDraw(DrawKind::kArc, verb, r)) {
     op->startAngle = startAngle;
     op->arcAngle = arcAngle;
@@ -206,13 +212,15 @@ void StdArc(GrafVerb verb, const Rect* r, SInt16 startAngle, SInt16 arcAngle) {
   // An arc's frame is a curve that encloses nothing: it adds no outline to
   // a region being defined.
   if (verb == kQDGrafVerbFrame && CollectingPaths()) return;
-  DrawShape(verb, Shape{ShapeKind::kArc, *r, 0, 0, startAngle, arcAngle});
+  if (platform::draw::PenShown())
+    DrawShape(verb, Shape{ShapeKind::kArc, *r, 0, 0, startAngle, arcAngle});
 }
 
 void StdPoly(GrafVerb verb, PolyHandle poly) {
   const std::vector<Point> points = platform::draw::PolygonPoints(poly);
   if (points.empty()) return;
   const Rect bounds = (*poly)->polyBBox;
+  platform::draw::PicturePoly(verb, poly);
   platform::draw::RecordDraw(DrawKind::kPoly, verb, &bounds);
   VerbRegion area;
   if (verb == kQDGrafVerbFrame) {
@@ -225,9 +233,10 @@ void StdPoly(GrafVerb verb, PolyHandle poly) {
       platform::draw::LineArea(points[i], points[i + 1], pen, line);
       UnionRgn(area, line, area);
     }
-    if (!CollectingPaths()) Paint(verb, area);
+    if (!CollectingPaths() && platform::draw::PenShown()) Paint(verb, area);
     return;
   }
+  if (!platform::draw::PenShown()) return;
   platform::draw::EdgeCrossings edges;
   edges.AddClosedPath(points);
   edges.ToRegion(area);
@@ -238,7 +247,9 @@ void StdRgn(GrafVerb verb, RgnHandle rgn) {
   if (!rgn) return;
   Rect bounds;
   GetRegionBounds(rgn, &bounds);
+  platform::draw::PictureRgn(verb, rgn);
   platform::draw::RecordDraw(DrawKind::kRgn, verb, &bounds);
+  if (!platform::draw::PenShown()) return;
   VerbRegion frame;
   if (verb == kQDGrafVerbFrame) {
     // The outline inside the region: what insetting by the pen takes away.
@@ -257,12 +268,13 @@ void StdLine(Point newPt) {
   GetPen(&from);
   const Rect ends{std::min(from.v, newPt.v), std::min(from.h, newPt.h), std::max(from.v, newPt.v),
                   std::max(from.h, newPt.h)};
+  platform::draw::PictureLine(from, newPt);
   if (platform::sim::DrawOperation* op =
           platform::draw::RecordDraw(DrawKind::kLine, kQDGrafVerbFrame, &ends))
     op->to = newPt;
   if (platform::draw::RegionBeingDefined()) platform::draw::AddRegionEdge(from, newPt);
   if (platform::draw::PolygonBeingDefined()) platform::draw::AddPolygonLine(from, newPt);
-  if (!CollectingPaths()) {
+  if (!CollectingPaths() && platform::draw::PenShown()) {
     VerbRegion line;
     platform::draw::LineArea(from, newPt, CurrentPen().pnSize, line);
     Paint(kQDGrafVerbFrame, line);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/MacTypes.h"
-#include "platform/PictFrames.h"
+#include "platform/draw/PictFrames.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace platform::sim {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/MacTypes.h"
-#include "platform/PictFrames.h"
+#include "platform/draw/PictFrames.h"
 
 namespace platform::sim {
 

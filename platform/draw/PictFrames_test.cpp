@@ -1,6 +1,6 @@
 // Pictures of one pixel opcode: written, read back pixel for pixel, and
 // damaged copies refused without reading outside their bytes.
-#include "platform/PictFrames.h"
+#include "platform/draw/PictFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +90,36 @@ TEST(PictFramesTest, PackBitsRoundTripsAndRefusesShortOrLongData) {
   UInt8 row[8];
   EXPECT_FALSE(UnpackBitsRow(cut, 1, row, 3));
   EXPECT_FALSE(UnpackBitsRow(literal, 3, row, 6));
+}
+
+// 16-bit pixels pack by word: a run repeats a whole pixel, so two pixels
+// that share a byte never merge into a run across a pixel boundary.
+TEST(PictFramesTest, PackBitsByWordRepeatsWholePixels) {
+  struct Case {
+    const char* label;
+    std::vector<UInt8> row;
+    std::vector<UInt8> packed;
+  };
+  const Case cases[] = {
+      {"a run of one pixel", {0x12, 0x34, 0x12, 0x34, 0x12, 0x34}, {0xFE, 0x12, 0x34}},
+      {"bytes alike, pixels not",
+       {0x11, 0x11, 0x11, 0x22, 0x22, 0x22},
+       {0x02, 0x11, 0x11, 0x11, 0x22, 0x22, 0x22}},
+      {"a run after a literal", {0, 1, 7, 7, 7, 7, 7, 7}, {0x00, 0, 1, 0xFE, 7, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<UInt8> packed;
+    PackBitsRow(c.row.data(), SInt32(c.row.size()), &packed, 2);
+    EXPECT_EQ(packed, c.packed);
+    std::vector<UInt8> back(c.row.size());
+    EXPECT_TRUE(
+        UnpackBitsRow(packed.data(), SInt32(packed.size()), back.data(), SInt32(back.size()), 2));
+    EXPECT_EQ(back, c.row);
+    // A run of words that would pass the row's end is refused.
+    EXPECT_FALSE(UnpackBitsRow(packed.data(), SInt32(packed.size()), back.data(),
+                               SInt32(back.size() - 2), 2));
+  }
 }
 
 TEST(PictFramesTest, SizesPastTheFormatAreRefused) {

@@ -9,11 +9,8 @@
 // source handle may hold more bytes after the drawing (the language keeps its
 // six-byte trailer of offsets and mode there); drawing never reads them.
 //
-// The drawing layer that records and plays pictures (ports with pixels,
-// offscreen pixel maps) is not built yet. Until it installs itself in
-// PictureRecorder(), every call answers unimpErr and records nothing, so the
-// operators report an error rather than give a silent empty picture. Each
-// call leaves the current port as it found it.
+// Each call records on a port of its own (no pixels needed) and leaves the
+// current port as it found it.
 #pragma once
 
 #include "platform/MacTypes.h"
@@ -28,8 +25,7 @@ struct PictureInFrame {
 // Records a new picture with the frame, drawing each picture into its frame
 // in turn, the clip set to the frame. noErr and the new picture in
 // *recorded, a handle the caller owns; memFullErr when the recording ran out
-// of memory; unimpErr without the drawing layer. *recorded is null on every
-// error.
+// of memory. *recorded is null on every error.
 [[nodiscard]] OSErr RecordPicturesInFrames(const Rect& frame, const PictureInFrame* pictures,
                                            SInt16 count, Handle* recorded);
 
@@ -37,17 +33,7 @@ struct PictureInFrame {
 // two frames: a drawn at its frame, b drawn offscreen after an erase and its
 // pixels copied onto its frame with the transfer mode (srcOr or srcXor).
 // noErr and the picture in *recorded; cNoMemErr when memory for an offscreen
-// pixel map cannot be had; memFullErr when the recording ran out of memory;
-// unimpErr without the drawing layer. *recorded is null on every error.
+// pixel map cannot be had; memFullErr when the recording ran out of memory.
+// *recorded is null on every error.
 [[nodiscard]] OSErr RecordSuperimposedPictures(const PictureInFrame& a, const PictureInFrame& b,
                                                SInt16 transferMode, Handle* recorded);
-
-// Where the drawing layer (which sits above this part of the platform)
-// plugs its recordings in; empty members answer unimpErr.
-struct PictureRecorderHooks {
-  OSErr (*recordInFrames)(const Rect& frame, const PictureInFrame* pictures, SInt16 count,
-                          Handle* recorded) = nullptr;
-  OSErr (*recordSuperimposed)(const PictureInFrame& a, const PictureInFrame& b, SInt16 transferMode,
-                              Handle* recorded) = nullptr;
-};
-PictureRecorderHooks& PictureRecorder();

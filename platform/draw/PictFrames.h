@@ -51,8 +51,11 @@ bool LooksLikePict(const UInt8* data, SInt64 size);
 [[nodiscard]] OSErr ReadPixelPict(const UInt8* data, SInt64 size, RGBImage* image);
 
 // PackBits: the packed form of a row, and the row back from exactly
-// `packedSize` bytes (false when they do not give `rowSize` bytes).
-void PackBitsRow(const UInt8* row, SInt32 rowSize, std::vector<UInt8>* out);
-bool UnpackBitsRow(const UInt8* packed, SInt32 packedSize, UInt8* row, SInt32 rowSize);
+// `packedSize` bytes (false when they do not give `rowSize` bytes). Units
+// of 2 bytes pack 16-bit pixels by word (pack type 3): each count then
+// counts words, rowSize stays in bytes.
+void PackBitsRow(const UInt8* row, SInt32 rowSize, std::vector<UInt8>* out, int unitBytes = 1);
+bool UnpackBitsRow(const UInt8* packed, SInt32 packedSize, UInt8* row, SInt32 rowSize,
+                   int unitBytes = 1);
 
 }  // namespace platform

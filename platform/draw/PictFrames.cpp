@@ -1,4 +1,4 @@
-#include "platform/PictFrames.h"
+#include "platform/draw/PictFrames.h"
 
 #include <cstring>
 #include <limits>
@@ -6,22 +6,26 @@
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/PictPixelOpcodes.h"
+#include "platform/draw/PictOpcodes.h"
+#include "platform/draw/PictureRecorder.h"
+#include "platform/draw/Pictures.h"
+#include "platform/draw/PixelOps.h"
 
 namespace platform {
 
 namespace {
 
-constexpr UInt16 kOpNop = 0x0000;
-constexpr UInt16 kOpClip = 0x0001;
-constexpr UInt16 kOpVersion = 0x0011;
-constexpr UInt16 kOpDefHilite = 0x001E;
-constexpr UInt16 kOpDirectBitsRect = 0x009A;
-constexpr UInt16 kOpShortComment = 0x00A0;
-constexpr UInt16 kOpLongComment = 0x00A1;
-constexpr UInt16 kOpEnd = 0x00FF;
-constexpr UInt16 kOpHeader = 0x0C00;
+using namespace platform::pict;
+constexpr UInt16 kOpNop = kNop;
+constexpr UInt16 kOpClip = kClipRgn;
+constexpr UInt16 kOpVersion = kVersion;
+constexpr UInt16 kOpDefHilite = kDefHilite;
+constexpr UInt16 kOpDirectBitsRect = kDirectBitsRect;
+constexpr UInt16 kOpShortComment = kShortComment;
+constexpr UInt16 kOpLongComment = kLongComment;
+constexpr UInt16 kOpEnd = kOpEndPic;
+constexpr UInt16 kOpHeader = kHeaderOp;
 constexpr SInt32 kHeaderLength = 24;
-constexpr UInt32 kFixed72 = 0x00480000;
 constexpr UInt16 kRGBDirect = 16;
 // Rows whose byte count is below this are never packed.
 constexpr SInt32 kSmallestPackedRow = 8;
@@ -93,32 +97,68 @@ bool LooksLikePict(const UInt8* data, SInt64 size) {
   return size >= 14 && ReadBE16(data + 10) == kOpVersion && ReadBE16(data + 12) == 0x02FF;
 }
 
-void PackBitsRow(const UInt8* row, SInt32 rowSize, std::vector<UInt8>* out) {
+void PackBitsRow(const UInt8* row, SInt32 rowSize, std::vector<UInt8>* out, int unitBytes) {
+  const SInt32 unit = unitBytes == 2 ? 2 : 1;
+  const SInt32 units = rowSize / unit;
+  auto same = [&](SInt32 a, SInt32 b) {
+    return std::memcmp(row + a * unit, row + b * unit, size_t(unit)) == 0;
+  };
   SInt32 i = 0;
-  while (i < rowSize) {
+  while (i < units) {
     SInt32 run = 1;
-    while (i + run < rowSize && run < 128 && row[i + run] == row[i]) ++run;
+    while (i + run < units && run < 128 && same(i + run, i)) ++run;
     if (run >= 3) {
       out->push_back(UInt8(257 - run));
-      out->push_back(row[i]);
+      out->insert(out->end(), row + i * unit, row + (i + 1) * unit);
       i += run;
       continue;
     }
     // Literals up to the next run of three.
     SInt32 n = 0;
-    while (i + n < rowSize && n < 128) {
-      if (i + n + 2 < rowSize && row[i + n] == row[i + n + 1] && row[i + n] == row[i + n + 2])
-        break;
+    while (i + n < units && n < 128) {
+      if (i + n + 2 < units && same(i + n, i + n + 1) && same(i + n, i + n + 2)) break;
       ++n;
     }
     out->push_back(UInt8(n - 1));
-    out->insert(out->end(), row + i, row + i + n);
+    out->insert(out->end(), row + i * unit, row + (i + n) * unit);
     i += n;
+  }
+  // A row of an odd byte count packed by words keeps its last byte as a
+  // literal of its own.
+  if (unit == 2 && rowSize % 2 != 0) {
+    out->push_back(0);
+    out->push_back(row[rowSize - 1]);
   }
 }
 
-bool UnpackBitsRow(const UInt8* packed, SInt32 packedSize, UInt8* row, SInt32 rowSize) {
-  return UnpackPictBits(packed, packedSize, row, rowSize, 1) == rowSize;
+bool UnpackBitsRow(const UInt8* packed, SInt32 packedSize, UInt8* row, SInt32 rowSize,
+                   int unitBytes) {
+  const SInt32 unit = unitBytes == 2 ? 2 : 1;
+  SInt32 in = 0, out = 0;
+  while (in < packedSize) {
+    const auto n = SInt8(packed[in++]);
+    if (n == -128) continue;
+    if (n >= 0) {
+      const SInt32 count = (n + 1) * unit;
+      if (count > packedSize - in || count > rowSize - out) {
+        // The odd last byte of a row packed by words.
+        if (!(unit == 2 && n == 0 && packedSize - in >= 1 && rowSize - out == 1)) return false;
+        row[out++] = packed[in++];
+        continue;
+      }
+      std::memcpy(row + out, packed + in, size_t(count));
+      in += count;
+      out += count;
+    } else {
+      const SInt32 count = 1 - n;
+      if (unit > packedSize - in || count * unit > rowSize - out) return false;
+      for (SInt32 k = 0; k < count; ++k)
+        std::memcpy(row + out + k * unit, packed + in, size_t(unit));
+      in += unit;
+      out += count * unit;
+    }
+  }
+  return out == rowSize;
 }
 
 OSErr WritePixelPict(const RGBImage& image, Handle* picture) {
@@ -126,75 +166,43 @@ OSErr WritePixelPict(const RGBImage& image, Handle* picture) {
   const SInt32 width = image.width, height = image.height;
   if (!PixelPictSizeFits(width, height) || image.rgb.size() != size_t(width) * size_t(height) * 3)
     return paramErr;
-  Writer w;
-  w.Word(0);  // the size word, set at the end
-  w.RectOf(SInt16(height), SInt16(width));
-  w.Word(kOpVersion);
-  w.Word(0x02FF);
-  w.Word(kOpHeader);
-  w.Word(0xFFFE);
-  w.Word(0);
-  w.Long(kFixed72);
-  w.Long(kFixed72);
-  w.RectOf(SInt16(height), SInt16(width));
-  w.Long(0);
-  w.Word(kOpDefHilite);
-  w.Word(kOpClip);
-  w.Word(10);
-  w.RectOf(SInt16(height), SInt16(width));
-
-  const SInt32 rowBytes = width * 4;
-  const bool packed = rowBytes >= kSmallestPackedRow;
-  w.Word(kOpDirectBitsRect);
-  w.Long(0x000000FF);
-  w.Word(UInt16(0x8000 | rowBytes));
-  w.RectOf(SInt16(height), SInt16(width));
-  w.Word(0);               // pmVersion
-  w.Word(packed ? 4 : 1);  // packType
-  w.Long(0);               // packSize
-  w.Long(kFixed72);
-  w.Long(kFixed72);
-  w.Word(kRGBDirect);
-  w.Word(32);
-  w.Word(3);
-  w.Word(8);
-  w.Long(0);
-  w.Long(0);
-  w.Long(0);
-  w.RectOf(SInt16(height), SInt16(width));
-  w.RectOf(SInt16(height), SInt16(width));
-  w.Word(0);  // srcCopy
-  std::vector<UInt8>& bytes = w.Bytes();
-  std::vector<UInt8> planes(size_t(width) * 3);
-  std::vector<UInt8> packedRow;
+  // The image as a 32-bit pixel map, copied into a picture by the recorder.
+  const Rect frame{0, 0, SInt16(height), SInt16(width)};
+  PixMapHandle pixels = draw::NewPixelMap(frame, 32, nullptr);
+  if (pixels == nullptr) return memFullErr;
+  draw::PixelView view;
+  draw::ViewOfBits(reinterpret_cast<const BitMap*>(*pixels), &view);
   for (SInt32 y = 0; y < height; ++y) {
     const UInt8* in = image.rgb.data() + size_t(y) * size_t(width) * 3;
-    if (!packed) {
-      for (SInt32 x = 0; x < width; ++x) {
-        bytes.push_back(0);
-        bytes.insert(bytes.end(), in + x * 3, in + x * 3 + 3);
-      }
-      continue;
-    }
-    for (SInt32 x = 0; x < width; ++x)
-      for (SInt32 c = 0; c < 3; ++c) planes[size_t(c * width + x)] = in[x * 3 + c];
-    packedRow.clear();
-    PackBitsRow(planes.data(), SInt32(planes.size()), &packedRow);
-    if (rowBytes > 250) {
-      bytes.push_back(UInt8(packedRow.size() >> 8));
-    }
-    bytes.push_back(UInt8(packedRow.size()));
-    bytes.insert(bytes.end(), packedRow.begin(), packedRow.end());
+    for (SInt32 x = 0; x < width; ++x, in += 3)
+      draw::WritePixel(view, x, y, UInt32(in[0]) << 16 | UInt32(in[1]) << 8 | in[2]);
   }
-  if (bytes.size() % 2 != 0) bytes.push_back(0);
-  w.Word(kOpEnd);
-  if (bytes.size() > size_t(std::numeric_limits<Size>::max())) return memFullErr;
-  WriteBE16(bytes.data(), UInt16(bytes.size()));
-  Handle h = NewHandle(Size(bytes.size()));
-  if (h == nullptr) return memFullErr;
-  std::memcpy(*h, bytes.data(), bytes.size());
-  *picture = h;
-  return noErr;
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
+  CGrafPtr port = CreateNewPort();
+  OSErr err = memFullErr;
+  if (port != nullptr) {
+    SetGWorld(port, nullptr);
+    const OpenCPicParams header{frame, 0x00480000, 0x00480000, -2, 0, 0};
+    PicHandle recorded = OpenCPicture(&header);
+    if (recorded != nullptr) {
+      ClipRect(&frame);
+      CopyBits(reinterpret_cast<const BitMap*>(*pixels), GetPortBitMapForCopyBits(port), &frame,
+               &frame, srcCopy, nullptr);
+      ClosePicture();
+      if (draw::RecordingRanOutOfMemory(recorded)) {
+        KillPicture(recorded);
+      } else {
+        *picture = reinterpret_cast<Handle>(recorded);
+        err = noErr;
+      }
+    }
+    DisposePort(port);
+  }
+  SetGWorld(savedPort, savedDevice);
+  draw::DisposePixelMap(pixels);
+  return err;
 }
 
 OSErr ReadPixelPict(const UInt8* data, SInt64 size, RGBImage* image) {
