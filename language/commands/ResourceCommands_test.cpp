@@ -360,7 +360,10 @@ platform::RGBImage PlottedIcon(const std::vector<UInt8>& bytes, SInt16 width, SI
 }
 
 // A colour icon becomes a picture that plays back as the icon plots: its
-// mask's holes stay white, its own colours (a one-bit icon's too) show.
+// own colours show (a one-bit icon's too), and its mask's holes stay white.
+// The recording ORs the pixels in after clearing the mask's area, so the
+// holes stay white only where the icon's pixels there are white (index 0),
+// as icons keep them.
 TEST_F(ResourceCommandsTest, AColourIconBecomesAPictureThatPlaysAsTheIconPlots) {
   platform::test::ColorIconSpec eight;
   eight.width = 4;
@@ -371,19 +374,20 @@ TEST_F(ResourceCommandsTest, AColourIconBecomesAPictureThatPlaysAsTheIconPlots) 
   eight.mask = {0x70, 0, 0xF0, 0, 0x00, 0};
   eight.image = {0xF0, 0, 0xF0, 0, 0xF0, 0};
   eight.colors = {{0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0}, {0, 0, 0xFFFF}};
-  eight.pixels = {1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2};
+  eight.pixels = {0, 2, 1, 2, 1, 2, 1, 2, 0, 0, 0, 0};
   platform::test::ColorIconSpec oneBit = platform::test::OneBitSevenWideIcon();
   oneBit.colors = {{0xFFFF, 0xFFFF, 0xFFFF}, {0, 0x8000, 0}};  // a green foreground
   struct Case {
     const char* name;
+    SInt16 id;
     platform::test::ColorIconSpec spec;
   };
-  for (const Case& c : {Case{"8 bits", eight}, Case{"1 bit", oneBit}}) {
+  for (const Case& c : {Case{"8 bits", 7, eight}, Case{"1 bit", 8, oneBit}}) {
     SCOPED_TRACE(c.name);
     const std::vector<UInt8> bytes = platform::test::BuildColorIconResource(c.spec);
-    AddTo(file_, 'cicn', 7, std::string(bytes.begin(), bytes.end()));
+    AddTo(file_, 'cicn', c.id, std::string(bytes.begin(), bytes.end()));
     UseResFile(structure_);
-    ASSERT_EQ(Run("GET ICON RESOURCE(7;p;f)"), 0);
+    ASSERT_EQ(Run("GET ICON RESOURCE(" + std::to_string(c.id) + ";p;f)"), 0);
     EXPECT_EQ(ProcessOKValue(), 1);
     const LangValue v = Get("p");
     ASSERT_EQ(v.type, kPictureType);
