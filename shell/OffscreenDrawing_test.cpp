@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/system/CachedBitmaps.h"
 #include "platform/Memory.h"
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/Regions.h"
@@ -324,6 +325,40 @@ TEST_F(TilePictureTest, NothingIsDrawnOutsideTheVisiblePartOrWithoutAPicture) {
   GetRegionBounds(clip, &bounds);
   EXPECT_EQ(bounds.left, 40) << "the clip is put back";
   DisposeRgn(clip);
+}
+
+}  // namespace
+}  // namespace shell
+
+namespace shell {
+namespace {
+
+// The cached bitmaps read the running process's dialog flags through the
+// hook start-up fills; the main fiber has none set.
+TEST_F(OffscreenDrawingTest, TheBitmapCacheSeesTheRunningProcesssDialogFlags) {
+  StartCachedBitmaps();
+  ASSERT_NE(ResBitmapCache(), nullptr);
+  ASSERT_NE(CurrentDialogFlagsHook().runningProcessFlags, nullptr);
+  const ProcessDialogFlags outside = CurrentDialogFlagsHook().runningProcessFlags();
+  EXPECT_EQ(outside.dialogVariablesOn, 0);
+  static ProcessDialogFlags seen;
+  seen = ProcessDialogFlags{};
+  ASSERT_TRUE(RunToEnd(reinterpret_cast<const unsigned char*>("\x06"
+                                                              "dialog"),
+                       [] {
+                         taskuser* self = CurrentProcessRecord();
+                         ASSERT_NE(self, nullptr);
+                         self->inFormDialog = 1;
+                         self->dialogVariablesOn = 1;
+                         self->dialogVariablesSuspended = 1;
+                         seen = CurrentDialogFlagsHook().runningProcessFlags();
+                       }));
+  EXPECT_EQ(seen.inFormDialog, 1);
+  EXPECT_EQ(seen.dialogVariablesOn, 1);
+  EXPECT_EQ(seen.dialogVariablesSuspended, 1);
+  EndCachedBitmaps();
+  EXPECT_EQ(ResBitmapCache(), nullptr);
+  EXPECT_EQ(CurrentDialogFlagsHook().runningProcessFlags, nullptr);
 }
 
 }  // namespace
