@@ -9,6 +9,7 @@
 #include "framework/system/ApplicationPreferencesFile.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/LowMemoryHandler.h"
+#include "framework/system/ScrapFunctions.h"
 #include "framework/system/StringLists.h"
 #include "framework/system/TextSettings.h"
 #include "platform/Clock.h"
@@ -271,6 +272,8 @@ void InitApplication() {
   // 12: language defaults.
   LanguageErrorCode() = 0;
   RunStartupStep(StartupStep::kCreateSemaphoreList);
+  // From here on a clipboard replaced by anyone else shows as changed.
+  GetCurrentScrapRef();
   std::fesetround(FE_TONEAREST);
   app.realTolerance = 1e-06;
   app.mainStringCount = CountStringListItems(8);

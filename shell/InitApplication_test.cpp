@@ -6,8 +6,10 @@
 
 #include "framework/system/CachedBitmaps.h"
 #include "framework/system/LowMemoryHandler.h"
+#include "framework/system/ScrapFunctions.h"
 #include "framework/system/TextSettings.h"
 #include "platform/Resources.h"
+#include "platform/Scrap.h"
 #include "platform/draw/PixelTypes.h"
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
@@ -119,6 +121,18 @@ TEST_F(InitApplicationTest, StartUpTurnsDoubleBufferingOffAndMakesTheBitmapCache
   InitApplication();
   EXPECT_EQ(GetOffscreenDrawingMode(), kOffscreenModeOff);
   EXPECT_NE(ResBitmapCache(), nullptr);
+}
+
+// Start-up takes the clipboard's reference, so only later replacements count
+// as changes.
+TEST_F(InitApplicationTest, StartUpTakesTheClipboardsReference) {
+  OpenApplicationResources({});
+  platform::sim::ReplaceScrapFromOutside({{'TEXT', {'a'}}});
+  InitApplication();
+  EXPECT_FALSE(ScrapChangedSinceRef());
+  platform::sim::ReplaceScrapFromOutside({{'TEXT', {'b'}}});
+  EXPECT_TRUE(ScrapChangedSinceRef());
+  platform::sim::ResetScrap();
 }
 
 TEST_F(InitApplicationTest, OtherSubsystemsStartInTheirOrder) {

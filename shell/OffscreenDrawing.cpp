@@ -123,14 +123,6 @@ SInt16 DepthUnder(const Rect& globalRect) {
   return pm != nullptr ? GetPixDepth(pm) : 32;
 }
 
-// Draws the picture, the low-memory alert held off for the call.
-void DrawPictureWithoutAlert(PicHandle picture, const Rect* frame) {
-  const UInt8 saved = LowMemoryAlertFlag;
-  LowMemoryAlertFlag = 0;
-  DrawPicture(picture, frame);
-  LowMemoryAlertFlag = saved;
-}
-
 }  // namespace
 
 const OffscreenDrawingState& OffscreenDrawing() { return gOffscreen; }
@@ -264,7 +256,7 @@ void TilePicture(PicHandle picture, const Rect* r, bool transparent, bool drawin
   }
   SetGWorld(tile, nullptr);
   EraseRect(&tileBounds);
-  DrawPictureWithoutAlert(picture, &tileBounds);
+  DrawPictureQuiet(picture, &tileBounds);
 
   GWorldPtr whole = nullptr;
   if (!intoBuffer && !recording) {

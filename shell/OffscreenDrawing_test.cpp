@@ -313,6 +313,30 @@ TEST_F(TilePictureTest, TheGridStaysAnchoredAtTheRectangleWhateverTheWay) {
   }
 }
 
+// Into a port that records a picture, the tiles are copied one by one into
+// the recording (nothing is drawn meanwhile); played back, the picture
+// shows the same grid.
+TEST_F(TilePictureTest, TilesIntoARecordingAreCopiedOneByOne) {
+  const Rect all{0, 0, 100, 100};
+  const OpenCPicParams header{all, 0x00480000, 0x00480000, -2, 0, 0};
+  PicHandle recorded = OpenCPicture(&header);
+  ASSERT_NE(recorded, nullptr);
+  const Rect visible{0, 40, 100, 100};
+  ClipRect(&visible);
+  const Rect r{0, 0, 40, 100};
+  TilePicture(reinterpret_cast<PicHandle>(tile_), &r, false, false);
+  ClosePicture();
+  EXPECT_EQ(PixelOf(target_, 45, 5), kGround) << "recording draws nothing";
+  ClipRect(&all);
+  DrawPicture(recorded, &all);
+  EXPECT_EQ(PixelOf(target_, 39, 5), kGround);
+  EXPECT_EQ(PixelOf(target_, 40, 5), kTileRed);
+  EXPECT_EQ(PixelOf(target_, 48, 5), kTileBlack);
+  EXPECT_EQ(PixelOf(target_, 50, 16), kTileWhite);
+  EXPECT_EQ(PixelOf(target_, 50, 40), kGround);
+  KillPicture(recorded);
+}
+
 TEST_F(TilePictureTest, NothingIsDrawnOutsideTheVisiblePartOrWithoutAPicture) {
   const Rect hidden{0, 0, 40, 40};  // wholly left of the clip
   TilePicture(reinterpret_cast<PicHandle>(tile_), &hidden, false, false);

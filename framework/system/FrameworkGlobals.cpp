@@ -9,10 +9,12 @@
 #include "framework/core/VMemoryMgr.h"
 #include "framework/system/ExternalAreaEvents.h"
 #include "framework/system/FormDialogHelpers.h"
+#include "framework/system/InterfaceColors.h"
 #include "framework/system/LookHandlerTable.h"
 #include "framework/system/LowMemoryHandler.h"
 #include "framework/system/PlatformLayerHooks.h"
 #include "framework/system/PreferenceRecords.h"
+#include "framework/system/ScrapFunctions.h"
 #include "framework/system/SortOrder.h"
 #include "framework/system/StringLists.h"
 #include "framework/system/StructureHelpers.h"
@@ -21,6 +23,7 @@
 #include "framework/system/VEngine.h"
 #include "framework/system/VIntlManagerRoot.h"
 #include "framework/system/VMacResFile.h"
+#include "framework/system/VScrap.h"
 #include "framework/system/VSystem.h"
 #include "framework/system/VTip.h"
 #include "framework/system/X80Conversions.h"
@@ -100,6 +103,7 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
     // once the engine is bound.
     Framework().intlRoot->StartKeyboards();
     Framework().tip = new VTip;
+    Framework().clipScrap = new VClipScrap;
   } catch (const std::bad_alloc&) {
     TermFramework();
     return memFullErr;
@@ -113,6 +117,8 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
 void TermFramework() {
   if (!Framework().pool) return;
   ReleaseLookHandlerTable();
+  delete Framework().clipScrap;
+  Framework().clipScrap = nullptr;
   delete Framework().tip;
   Framework().tip = nullptr;
   delete Framework().system;
@@ -165,6 +171,8 @@ void ResetForTests() {
   ResetResListenersForTests();
   DisposeStyleSheets();
   CurrentStyleSheetSources() = StyleSheetSources{};
+  DisposeScrapState();
+  ResetInterfaceColors();
 }
 
 }  // namespace framework

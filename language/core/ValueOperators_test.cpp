@@ -417,12 +417,44 @@ std::string DescribeResultPicture(Handle h) {
                        SInt16(platform::ReadBE16(data + length + 4)), 0});
 }
 
+// The result played into a white world of its frame: the pixels that are
+// not where they should be, black inside `black` and white elsewhere.
+int WrongPixels(Handle picture, const std::vector<Rect>& black) {
+  Rect frame{};
+  if (platform::ReadPictFrame(reinterpret_cast<const UInt8*>(*picture), GetHandleSize(picture),
+                              &frame) != noErr)
+    return -1;
+  GWorldPtr world = nullptr;
+  if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != noErr) return -1;
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&port, &device);
+  SetGWorld(world, nullptr);
+  DrawPicture(reinterpret_cast<PicHandle>(picture), &frame);
+  SetGWorld(port, device);
+  int wrong = 0;
+  for (SInt16 v = frame.top; v < frame.bottom; ++v)
+    for (SInt16 h = frame.left; h < frame.right; ++h) {
+      bool inBlack = false;
+      for (const Rect& r : black)
+        inBlack = inBlack || (v >= r.top && v < r.bottom && h >= r.left && h < r.right);
+      SetGWorld(world, nullptr);
+      RGBColor c{};
+      GetCPixel(h, v, &c);
+      SetGWorld(port, device);
+      if ((c.red == 0) != inBlack) ++wrong;
+    }
+  DisposeGWorld(world);
+  return wrong;
+}
+
 struct PictureCase {
   const char* label;
   std::function<LangValue()> left;
   std::function<LangValue()> right;
   UInt8 op;
-  std::string result;  // the result's frame and trailer ("none" when nothing was recorded)
+  std::string result;       // the result's frame and trailer ("none" when nothing was recorded)
+  std::vector<Rect> black;  // where the result is black
 };
 
 std::vector<PictureCase> RecordingCases() {
@@ -430,16 +462,49 @@ std::vector<PictureCase> RecordingCases() {
   auto a = [] { return MakeData(kPictureType, RecordedPicture({10, 20, 40, 80}, 3, 4, 7)); };
   auto b = [] { return MakeData(kPictureType, RecordedPicture({-5, -5, 5, 15}, 5, 6, 9)); };
   auto number = [](double d) { return [d] { return MakeReal(d); }; };
+  // Exclusive or leaves B white inside A; or leaves all of A black.
+  const std::vector<Rect> aWithoutB = {
+      {3, 4, 5, 64}, {15, 4, 33, 64}, {5, 4, 15, 6}, {5, 26, 15, 64}};
   return {
-      {"A * 2", a, number(2), kOpMultiply, "0,0,60,120 recorded trailer 3,4,7,0"},
-      {"2 * A", number(2), a, kOpMultiply, "0,0,60,120 recorded trailer 3,4,7,0"},
-      {"A *+ 0.5", a, number(0.5), kOpScaleWidth, "0,0,30,30 recorded trailer 3,4,7,0"},
-      {"A */ 1.5", a, number(1.5), kOpScaleHeight, "0,0,45,60 recorded trailer 3,4,7,0"},
-      {"A + B", a, b, kOpAdd, "0,0,30,80 recorded trailer 3,4,7,0"},
-      {"B / A", b, a, kOpDivide, "0,0,40,60 recorded trailer 5,6,9,0"},
+      {"A * 2",
+       a,
+       number(2),
+       kOpMultiply,
+       "0,0,60,120 recorded trailer 3,4,7,0",
+       {{0, 0, 60, 120}}},
+      {"2 * A",
+       number(2),
+       a,
+       kOpMultiply,
+       "0,0,60,120 recorded trailer 3,4,7,0",
+       {{0, 0, 60, 120}}},
+      {"A *+ 0.5",
+       a,
+       number(0.5),
+       kOpScaleWidth,
+       "0,0,30,30 recorded trailer 3,4,7,0",
+       {{0, 0, 30, 30}}},
+      {"A */ 1.5",
+       a,
+       number(1.5),
+       kOpScaleHeight,
+       "0,0,45,60 recorded trailer 3,4,7,0",
+       {{0, 0, 45, 60}}},
+      {"A + B",
+       a,
+       b,
+       kOpAdd,
+       "0,0,30,80 recorded trailer 3,4,7,0",
+       {{0, 0, 30, 60}, {0, 60, 10, 80}}},
+      {"B / A",
+       b,
+       a,
+       kOpDivide,
+       "0,0,40,60 recorded trailer 5,6,9,0",
+       {{0, 0, 10, 20}, {10, 0, 40, 60}}},
       // Superimposed at their offsets: the union of 3,4,33,64 and 5,6,15,26.
-      {"A & B", a, b, kOpAnd, "3,4,33,64 recorded trailer 0,0,9,0"},
-      {"A | B", a, b, kOpOr, "3,4,33,64 recorded trailer 0,0,9,0"},
+      {"A & B", a, b, kOpAnd, "3,4,33,64 recorded trailer 0,0,9,0", aWithoutB},
+      {"A | B", a, b, kOpOr, "3,4,33,64 recorded trailer 0,0,9,0", {{3, 4, 33, 64}}},
   };
 }
 
@@ -451,6 +516,7 @@ TEST_F(ValueOperatorsTest, NewPicturesAreRecordedInTheirFramesAndTakeATrailer) {
     ASSERT_EQ(ApplyBinaryOperator(&left, &right, c.op, &result, false), 0);
     EXPECT_EQ(result.type, kPictureType);
     EXPECT_EQ(DescribeResultPicture(result.handle), c.result);
+    EXPECT_EQ(WrongPixels(result.handle, c.black), 0);
     EXPECT_EQ(result.size, result.handle ? SInt32(GetHandleSize(result.handle)) : 0);
     EXPECT_EQ(shell::LanguageErrorCode(), 0);
     // The operands are drawn, never changed.
@@ -502,14 +568,14 @@ TEST_F(ValueOperatorsTest, PicturesThatLeaveNothingToRecordStayEmptyWithoutAnErr
   auto a = [] { return MakeData(kPictureType, RecordedPicture({10, 20, 40, 80}, 3, 4, 7)); };
   auto number = [](double d) { return [d] { return MakeReal(d); }; };
   const PictureCase cases[] = {
-      {"A * 0", a, number(0), kOpMultiply, "none"},
-      {"A * -2", a, number(-2), kOpMultiply, "none"},
-      {"A *+ -1", a, number(-1), kOpScaleWidth, "none"},
+      {"A * 0", a, number(0), kOpMultiply, "none", {}},
+      {"A * -2", a, number(-2), kOpMultiply, "none", {}},
+      {"A *+ -1", a, number(-1), kOpScaleWidth, "none", {}},
       // 60 wide times 0.004 rounds to no width at all.
-      {"A *+ 0.004", a, number(0.004), kOpScaleWidth, "none"},
-      {"A */ 0", a, number(0), kOpScaleHeight, "none"},
-      {"A ^ 2", a, number(2), kOpPower, "none"},
-      {"empty * 2", [] { return MakeData(kPictureType, ""); }, number(2), kOpMultiply, "none"},
+      {"A *+ 0.004", a, number(0.004), kOpScaleWidth, "none", {}},
+      {"A */ 0", a, number(0), kOpScaleHeight, "none", {}},
+      {"A ^ 2", a, number(2), kOpPower, "none", {}},
+      {"empty * 2", [] { return MakeData(kPictureType, ""); }, number(2), kOpMultiply, "none", {}},
   };
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(c.label);

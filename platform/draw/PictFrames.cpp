@@ -30,28 +30,6 @@ constexpr UInt16 kRGBDirect = 16;
 // Rows whose byte count is below this are never packed.
 constexpr SInt32 kSmallestPackedRow = 8;
 
-class Writer {
- public:
-  void Word(UInt16 v) {
-    bytes_.push_back(UInt8(v >> 8));
-    bytes_.push_back(UInt8(v));
-  }
-  void Long(UInt32 v) {
-    Word(UInt16(v >> 16));
-    Word(UInt16(v));
-  }
-  void RectOf(SInt16 height, SInt16 width) {
-    Word(0);
-    Word(0);
-    Word(UInt16(height));
-    Word(UInt16(width));
-  }
-  std::vector<UInt8>& Bytes() { return bytes_; }
-
- private:
-  std::vector<UInt8> bytes_;
-};
-
 using Reader = PictByteReader;
 
 OSErr ReadDirectBits(Reader* r, RGBImage* image) {
@@ -123,42 +101,11 @@ void PackBitsRow(const UInt8* row, SInt32 rowSize, std::vector<UInt8>* out, int 
     out->insert(out->end(), row + i * unit, row + (i + n) * unit);
     i += n;
   }
-  // A row of an odd byte count packed by words keeps its last byte as a
-  // literal of its own.
-  if (unit == 2 && rowSize % 2 != 0) {
-    out->push_back(0);
-    out->push_back(row[rowSize - 1]);
-  }
 }
 
 bool UnpackBitsRow(const UInt8* packed, SInt32 packedSize, UInt8* row, SInt32 rowSize,
                    int unitBytes) {
-  const SInt32 unit = unitBytes == 2 ? 2 : 1;
-  SInt32 in = 0, out = 0;
-  while (in < packedSize) {
-    const auto n = SInt8(packed[in++]);
-    if (n == -128) continue;
-    if (n >= 0) {
-      const SInt32 count = (n + 1) * unit;
-      if (count > packedSize - in || count > rowSize - out) {
-        // The odd last byte of a row packed by words.
-        if (!(unit == 2 && n == 0 && packedSize - in >= 1 && rowSize - out == 1)) return false;
-        row[out++] = packed[in++];
-        continue;
-      }
-      std::memcpy(row + out, packed + in, size_t(count));
-      in += count;
-      out += count;
-    } else {
-      const SInt32 count = 1 - n;
-      if (unit > packedSize - in || count * unit > rowSize - out) return false;
-      for (SInt32 k = 0; k < count; ++k)
-        std::memcpy(row + out + k * unit, packed + in, size_t(unit));
-      in += unit;
-      out += count * unit;
-    }
-  }
-  return out == rowSize;
+  return UnpackPictBits(packed, packedSize, row, rowSize, unitBytes == 2 ? 2 : 1) == rowSize;
 }
 
 OSErr WritePixelPict(const RGBImage& image, Handle* picture) {

@@ -296,9 +296,10 @@ class PicturePlayer {
       case kTxRatio: {
         Point numer, denom;
         if (!r->PointAt(&numer) || !r->PointAt(&denom)) return false;
-        ratioNumer_ = numer.v;
-        ratioDenom_ = denom.v > 0 && numer.v > 0 ? denom.v : 1;
-        if (ratioDenom_ == 1 && denom.v <= 0) ratioNumer_ = 1;
+        // Only a positive ratio scales text; any other is taken as 1:1.
+        const bool positive = numer.v > 0 && denom.v > 0;
+        ratioNumer_ = positive ? numer.v : 1;
+        ratioDenom_ = positive ? denom.v : 1;
         ApplyTextSize();
         return true;
       }

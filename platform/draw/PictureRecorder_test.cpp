@@ -795,4 +795,171 @@ TEST_F(PictureRecorderTest, PixelPatternsAreRecordedAsRGBOrFullColourPatterns) {
   KillPicture(pic);
 }
 
+// What is recorded plays back as it was drawn: the same calls drawn
+// directly into one world and recorded then played into another of the
+// same size give the same pixels, at every depth of the worlds.
+TEST_F(PictureRecorderTest, WhatIsRecordedPlaysBackPixelForPixelAsItWasDrawn) {
+  const Rect bounds{0, 0, 60, 80};
+  Pattern gray;
+  GetQDGlobalsGray(&gray);
+  const RGBColor red{0xFFFF, 0, 0}, blue{0, 0, 0xFFFF}, green{0, 0x8000, 0};
+  GWorldPtr stripes = World(8, {0, 0, 12, 16});
+  {
+    platform::draw::PixelView v;
+    ASSERT_TRUE(platform::draw::ViewOfPort(stripes, &v));
+    for (SInt32 y = 0; y < 12; ++y)
+      for (SInt32 x = 0; x < 16; ++x) platform::draw::WritePixel(v, x, y, UInt32((x + y) % 5 * 40));
+  }
+  GWorldPtr deep = World(32, {0, 0, 10, 30});
+  {
+    platform::draw::PixelView v;
+    ASSERT_TRUE(platform::draw::ViewOfPort(deep, &v));
+    for (SInt32 y = 0; y < 10; ++y)
+      for (SInt32 x = 0; x < 30; ++x)
+        platform::draw::WritePixel(v, x, y, UInt32(x * 0x080402 + y * 0x100000));
+  }
+  struct Case {
+    const char* label;
+    std::function<void(CGrafPtr)> draw;
+  };
+  const Case cases[] = {
+      {"shapes in every verb",
+       [&](CGrafPtr) {
+         const Rect a{5, 5, 30, 40}, b{20, 30, 55, 75};
+         PenSize(3, 2);
+         FrameRect(&a);
+         PaintOval(&b);
+         FillRoundRect(&a, 10, 8, &gray);
+         InvertRect(&b);
+         EraseOval(&a);
+         FrameArc(&b, 30, 200);
+         PaintArc(&a, 270, 60);
+       }},
+      {"colours, patterns and modes",
+       [&](CGrafPtr) {
+         const Rect a{0, 0, 40, 50}, b{10, 20, 60, 80};
+         RGBForeColor(&red);
+         RGBBackColor(&blue);
+         PenPat(&gray);
+         PaintRect(&a);
+         PenMode(patXor);
+         PaintOval(&b);
+         PenNormal();
+         BackPat(&gray);
+         EraseRect(&b);
+       }},
+      {"lines of every length",
+       [&](CGrafPtr) {
+         MoveTo(2, 2);
+         LineTo(70, 50);
+         LineTo(75, 52);
+         PenSize(2, 2);
+         LineTo(10, 58);
+         MoveTo(40, 0);
+         Line(0, 59);
+       }},
+      {"text in two sizes",
+       [&](CGrafPtr) {
+         TextFont(kTestFontFamily);
+         TextSize(12);
+         MoveTo(3, 20);
+         Draw("Picture");
+         TextSize(18);
+         TextFace(bold);
+         MoveTo(10, 50);
+         Draw("text");
+       }},
+      {"polygons and regions",
+       [&](CGrafPtr) {
+         PolyHandle p = OpenPoly();
+         MoveTo(10, 5);
+         LineTo(70, 20);
+         LineTo(30, 55);
+         LineTo(10, 5);
+         ClosePoly();
+         PaintPoly(p);
+         FramePoly(p);
+         KillPoly(p);
+         RgnHandle r = NewRgn(), s = NewRgn();
+         const Rect a{30, 40, 50, 78}, b{35, 50, 45, 60};
+         RectRgn(r, &a);
+         RectRgn(s, &b);
+         DiffRgn(r, s, r);
+         RGBForeColor(&green);
+         PaintRgn(r);
+         DisposeRgn(r);
+         DisposeRgn(s);
+       }},
+      {"clip changes",
+       [&](CGrafPtr) {
+         const Rect half{0, 0, 60, 40}, all{0, 0, 60, 80}, inner{10, 10, 50, 70};
+         ClipRect(&half);
+         PaintRect(&all);
+         ClipRect(&inner);
+         InvertOval(&all);
+       }},
+      {"bits of three depths, masked and scaled",
+       [&](CGrafPtr port) {
+         const Rect from{0, 0, 12, 16}, to{2, 2, 26, 34}, deepAll{0, 0, 10, 30};
+         const Rect deepTo{30, 40, 40, 70};
+         CopyBits(GetPortBitMapForCopyBits(stripes), GetPortBitMapForCopyBits(port), &from, &to,
+                  srcCopy, nullptr);
+         RgnHandle mask = NewRgn();
+         SetRectRgn(mask, 45, 30, 60, 40);
+         CopyBits(GetPortBitMapForCopyBits(deep), GetPortBitMapForCopyBits(port), &deepAll, &deepTo,
+                  srcCopy, mask);
+         DisposeRgn(mask);
+         UInt8 bits[2 * 8] = {0xF0, 0x0F, 0x0F, 0xF0, 0xAA, 0x55, 0x55, 0xAA,
+                              0xFF, 0x00, 0x00, 0xFF, 0x18, 0x18, 0x3C, 0x3C};
+         const BitMap mono{reinterpret_cast<Ptr>(bits), 2, {0, 0, 8, 8}};
+         const Rect monoFrom{0, 0, 8, 8}, monoTo{44, 4, 60, 20};
+         RGBForeColor(&red);
+         CopyBits(&mono, GetPortBitMapForCopyBits(port), &monoFrom, &monoTo, srcOr, nullptr);
+       }},
+      {"a full-colour pixel pattern",
+       [&](CGrafPtr) {
+         PixPatHandle pp = NewPixPat();
+         MakeRGBPat(pp, &green);
+         const Rect a{5, 5, 50, 70};
+         FillCOval(&a, pp);
+         DisposePixPat(pp);
+       }},
+  };
+  for (SInt16 depth : {SInt16(1), SInt16(8), SInt16(32)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.label) + " at depth " + std::to_string(depth));
+      GWorldPtr direct = World(depth, bounds);
+      SetGWorld(direct, nullptr);
+      c.draw(direct);
+      GWorldPtr recorded = World(depth, bounds);
+      SetGWorld(recorded, nullptr);
+      PicHandle pic = OpenPicture(&bounds);
+      ASSERT_NE(pic, nullptr);
+      c.draw(recorded);
+      ClosePicture();
+      GWorldPtr played = World(depth, bounds);
+      SetGWorld(played, nullptr);
+      DrawPicture(pic, &bounds);
+      platform::draw::PixelView want, got, untouched;
+      ASSERT_TRUE(platform::draw::ViewOfPort(direct, &want));
+      ASSERT_TRUE(platform::draw::ViewOfPort(played, &got));
+      ASSERT_TRUE(platform::draw::ViewOfPort(recorded, &untouched));
+      int wrong = 0, drawn = 0, drawnWhileRecording = 0;
+      for (SInt32 y = 0; y < 60; ++y)
+        for (SInt32 x = 0; x < 80; ++x) {
+          const UInt32 w = platform::draw::ReadPixel(want, x, y);
+          wrong += w != platform::draw::ReadPixel(got, x, y);
+          drawn += w != platform::draw::ReadPixel(untouched, x, y);
+          drawnWhileRecording += platform::draw::ReadPixel(untouched, x, y) !=
+                                 platform::draw::ReadPixel(untouched, 0, 0);
+        }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_GT(drawn, 0) << "the case draws something";
+      EXPECT_EQ(drawnWhileRecording, 0);
+      KillPicture(pic);
+      SetGWorld(nullptr, nullptr);
+    }
+  }
+}
+
 }  // namespace

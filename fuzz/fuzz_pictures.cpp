@@ -1,0 +1,139 @@
+// Pictures from outside (fields, resources, documents, the scrap, clients)
+// played into a 32-bit and an 8-bit world, scaled, and read as a picture of
+// one pixel opcode: no read outside the bytes, no crash, nothing leaked.
+//
+// The seeds are pictures written opcode by opcode (every family of drawing
+// opcodes, both versions, each stored form of pixels, a compressed image);
+// the checked-in corpus was made from them by running this target on an
+// empty folder.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "platform/Memory.h"
+#include "platform/draw/PictFrames.h"
+#include "platform/draw/PictureBytesForTests.h"
+#include "platform/draw/Pictures.h"
+#include "platform/draw/QuickDraw.h"
+
+namespace {
+
+using platform::test::PictBuilder;
+
+Rect Box(int l, int t, int r, int b) { return Rect{SInt16(t), SInt16(l), SInt16(b), SInt16(r)}; }
+
+std::vector<std::pair<std::string, std::vector<UInt8>>> Seeds() {
+  std::vector<std::pair<std::string, std::vector<UInt8>>> seeds;
+  {
+    PictBuilder p(Box(0, 0, 40, 30));
+    p.Op(0x0001).W(10).RectOf(Box(0, 0, 40, 30));
+    p.Op(0x0007).W(2).W(2).Op(0x001A).W(0xFFFF).W(0).W(0).Op(0x0030).RectOf(Box(2, 2, 20, 20));
+    p.Op(0x000B).W(4).W(4).Op(0x0041).RectOf(Box(4, 4, 30, 20)).Op(0x0059);
+    p.Op(0x0062).RectOf(Box(0, 0, 10, 10)).W(0).W(180).Op(0x006B).W(10).W(20);
+    p.Op(0x0020).W(1).W(1).W(20).W(30).Op(0x0021).W(5).W(5).Op(0x0022).W(3).W(3).B(5).B(0xFB);
+    p.Op(0x0023).B(2).B(2);
+    p.Op(0x0071).W(22).RectOf(Box(1, 1, 9, 9)).W(1).W(1).W(9).W(5).W(1).W(9).Op(0x007C);
+    p.Op(0x0081).W(10).RectOf(Box(3, 3, 7, 7)).Op(0x008B);
+    p.Op(0x000C).W(2).W(3).Op(0x0031).RectOf(Box(5, 5, 8, 8));
+    seeds.emplace_back("shapes", p.Bytes());
+  }
+  {
+    PictBuilder p(Box(0, 0, 40, 30));
+    p.Op(0x0003).W(1).Op(0x0004).B(1).Op(0x000D).W(10).Op(0x0005).W(srcOr);
+    p.Op(0x0028).W(12).W(2).Text("Pict").Op(0x0029).B(30).Text("x").Op(0x002A).B(9).Text("y");
+    p.Op(0x002B).B(3).B(3).Text("z").Op(0x002C).W(7).W(3).Text("Hello");
+    p.Op(0x0010).W(2).W(1).W(1).W(1).Op(0x0028).W(25).W(2).Text("Big");
+    p.Op(0x00A0).W(130).Op(0x00A1).W(100).W(4).Raw({1, 2, 3, 4});
+    p.Op(0x0024).W(2).Raw({0, 0}).Op(0x00B1).Op(0x00D1).L(2).Raw({0, 0}).Op(0x0300).L(0).W(0);
+    seeds.emplace_back("text-and-reserved", p.Bytes());
+  }
+  {
+    PictBuilder p(Box(0, 0, 20, 20), 1);
+    p.B(0x01).W(10).RectOf(Box(0, 0, 20, 20)).B(0x04).B(1).B(0x31).RectOf(Box(2, 2, 8, 8));
+    p.B(0x28).W(10).W(2).Text("v1").B(0x90).W(2).RectOf(Box(0, 0, 9, 2)).RectOf(Box(0, 0, 9, 2));
+    p.RectOf(Box(0, 0, 9, 2)).W(0).Raw({0xAA, 0x80, 0x55, 0x00});
+    seeds.emplace_back("version1", p.Bytes());
+  }
+  {
+    PictBuilder p(Box(0, 0, 10, 4));
+    p.Op(0x0098).W(0x8000 | 10).RectOf(Box(0, 0, 10, 2));
+    p.W(0).W(0).L(0).L(0x480000).L(0x480000).W(0).W(8).W(1).W(8).L(0).L(0).L(0);
+    p.L(77).W(0).W(1).W(0).W(0).W(0xFFFF).W(0).W(1).W(0xFFFF).W(0).W(0);
+    p.RectOf(Box(0, 0, 10, 2)).RectOf(Box(0, 0, 10, 4)).W(0);
+    p.B(2).B(0xF7).B(0).B(4).B(0).B(1).B(0xF8).B(0);
+    const Rect mask = Box(0, 0, 4, 2);
+    p.Direct(Box(0, 0, 2, 2), 32, 4, 3, Box(0, 0, 4, 4), &mask);
+    p.B(7).Raw({5, 0xFF, 0, 0, 0, 0, 0xFF}).B(7).Raw({5, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF});
+    p.Direct(Box(0, 0, 4, 1), 16, 3, 3, Box(0, 0, 10, 4)).B(3).Raw({0xFD, 0x7C, 0x00});
+    p.Direct(Box(0, 0, 2, 1), 32, 2, 3, Box(0, 0, 10, 4)).Raw({0xFF, 0, 0, 0, 0, 0xFF});
+    p.Op(0x0014).W(2).Raw({0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0}).W(0).W(0).W(0xFFFF);
+    p.Op(0x0034).RectOf(Box(0, 0, 10, 4));
+    seeds.emplace_back("pixels", p.Bytes());
+  }
+  {
+    PictBuilder p(Box(0, 0, 20, 20), 2, Box(0, 0, 40, 40));
+    p.Compressed('jpeg', Box(0, 0, 20, 20)).Op(0x0031).RectOf(Box(30, 30, 40, 40));
+    seeds.emplace_back("compressed", p.Bytes());
+  }
+  {
+    platform::RGBImage image{12, 3, std::vector<UInt8>(12 * 3 * 3)};
+    for (size_t i = 0; i < image.rgb.size(); ++i) image.rgb[i] = UInt8(i * 7);
+    Handle h = nullptr;
+    if (platform::WritePixelPict(image, &h) == noErr) {
+      seeds.emplace_back("one-pixel-opcode",
+                         std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
+                                            reinterpret_cast<UInt8*>(*h) + GetHandleSize(h)));
+      DisposeHandle(h);
+    }
+  }
+  return seeds;
+}
+
+GWorldPtr World(SInt16 depth) {
+  const Rect bounds = Box(0, 0, 48, 32);
+  GWorldPtr world = nullptr;
+  if (NewGWorld(&world, depth, &bounds, nullptr, nullptr, 0) != noErr) std::abort();
+  return world;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i) {
+    const std::string arg = (*argv)[i];
+    if (arg.empty() || arg[0] == '-') continue;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(arg, ec) || !std::filesystem::is_empty(arg, ec)) return 0;
+    for (const auto& [name, bytes] : Seeds()) {
+      FILE* f = std::fopen((arg + "/" + name).c_str(), "wb");
+      if (!f) return 0;
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    return 0;
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static GWorldPtr deep = World(32);
+  static GWorldPtr indexed = World(8);
+  Handle h = nullptr;
+  if (PtrToHand(data, &h, Size(size)) != noErr) return 0;
+  auto picture = reinterpret_cast<PicHandle>(h);
+  CGrafPtr saved = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&saved, &device);
+  const Rect fit = Box(0, 0, 48, 32);
+  const Rect stretched = Box(-20, 5, 70, 25);
+  SetGWorld(deep, nullptr);
+  DrawPicture(picture, &fit);
+  SetGWorld(indexed, nullptr);
+  DrawPicture(picture, &stretched);
+  SetGWorld(saved, device);
+  platform::RGBImage image;
+  (void)platform::ReadPixelPict(data, SInt64(size), &image);
+  DisposeHandle(h);
+  return 0;
+}
