@@ -157,12 +157,8 @@ void BeginOffscreenDrawInPort(const Rect* r, CGrafPtr port) {
     SetGWorld(gOffscreen.buffer, nullptr);
     return;
   }
-  // The caller's port is current when the buffer is made: its state is
-  // what the buffer takes over and where drawing returns.
-  CGrafPtr before = nullptr;
-  GDHandle beforeDevice = nullptr;
-  GetGWorld(&before, &beforeDevice);
-  SetGWorld(port, nullptr);
+  // The world current now is where drawing returns at the end, and the
+  // buffer takes over its text and colours.
   const UInt8 alert = LowMemoryAlertFlag;
   LowMemoryAlertFlag = 0;
   const bool made = MakeBuffer(*r);
@@ -173,7 +169,6 @@ void BeginOffscreenDrawInPort(const Rect* r, CGrafPtr port) {
     gOffscreen.targetPort = port;
     return;
   }
-  SetGWorld(before, beforeDevice);
   if (--gOffscreen.nesting == 0) gOffscreen.owner = -1;
 }
 

@@ -44,8 +44,11 @@ SInt16 GetOffscreenDrawingMode();
 SInt16 GetCurrentOffscreenMode();
 
 // Begins double-buffered drawing of r in port: drawing goes to the buffer
-// until the matching end. A begin of another process while one owns the
-// buffer, mode -3, or a buffer that cannot be made leave drawing in the port.
+// until the matching end, which copies it to the port and makes the world
+// that was current at the outermost begin current again (the buffer starts
+// with that world's text and colours). A begin of another process while one
+// owns the buffer, mode -3, or a buffer that cannot be made leave drawing
+// in the port.
 void BeginOffscreenDrawInPort(const Rect* r, CGrafPtr port);
 // The same for the current port.
 void BeginOffscreenDraw(const Rect* r);

@@ -109,6 +109,25 @@ TEST_F(OffscreenDrawingTest, NestedBeginsShareOneBufferAndTheOutermostEndCopies)
   EXPECT_EQ(OffscreenDrawing().owner, -1);
 }
 
+// Begun for a port that is not current: the buffer's image goes to that
+// port, and drawing returns to the world that was current.
+TEST_F(OffscreenDrawingTest, TheEndReturnsToTheWorldCurrentAtTheBegin) {
+  GWorldPtr other = nullptr;
+  const Rect small{0, 0, 10, 10};
+  ASSERT_EQ(NewGWorld(&other, 32, &small, nullptr, nullptr, 0), noErr);
+  SetGWorld(other, nullptr);
+  const Rect r{10, 10, 40, 40};
+  BeginOffscreenDrawInPort(&r, target_);
+  PaintRect(&r);
+  EndOffscreenDraw();
+  CGrafPtr now = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&now, &device);
+  EXPECT_EQ(now, other);
+  EXPECT_TRUE(IsBlackAt(target_, 20, 20));
+  DisposeGWorld(other);
+}
+
 TEST_F(OffscreenDrawingTest, CancelDiscardsTheBufferedDrawing) {
   const Rect r{10, 10, 40, 40};
   BeginOffscreenDraw(&r);
