@@ -27,6 +27,7 @@
 #include "shell/EngineHooks.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ExtensionResFiles.h"
+#include "shell/OffscreenDrawing.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ResourceListening.h"
 
@@ -328,7 +329,10 @@ void InitApplication() {
   // the extension files above them).
   LoadConstantsResources();
 
-  // 22: the method-name table; done.
+  // 22: no double buffering until a database asks for it; the cache of
+  // interface bitmaps; the method-name table; done.
+  SetOffscreenDrawingMode(kOffscreenModeOff);
+  StartCachedBitmaps();
   RunStartupStep(StartupStep::kLoadMethodNameTable);
   LastFileError() = noErr;
   app.startupEndTick = TickCount();

@@ -4,6 +4,7 @@
 
 #include <tuple>
 
+#include "framework/system/CachedBitmaps.h"
 #include "framework/system/LowMemoryHandler.h"
 #include "framework/system/ScrapFunctions.h"
 #include "framework/system/TextSettings.h"
@@ -16,6 +17,7 @@
 #include "shell/ApplicationTestFiles.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ExtensionResFiles.h"
+#include "shell/OffscreenDrawing.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ResetForTests.h"
 
@@ -109,6 +111,16 @@ TEST_F(InitApplicationTest, MissingResourcesLeaveTheDefaults) {
   EXPECT_TRUE(ConstantsTable().empty());
   EXPECT_EQ(ApplicationSetting(0), 0);
   EXPECT_EQ(ApplicationSetting(18), 0);
+}
+
+// Step 22: a server draws no window through a buffer, whatever was asked
+// before; the cache of interface bitmaps exists from then on.
+TEST_F(InitApplicationTest, StartUpTurnsDoubleBufferingOffAndMakesTheBitmapCache) {
+  OpenApplicationResources({});
+  SetOffscreenDrawingMode(kOffscreenModeTemporary);
+  InitApplication();
+  EXPECT_EQ(GetOffscreenDrawingMode(), kOffscreenModeOff);
+  EXPECT_NE(ResBitmapCache(), nullptr);
 }
 
 // Start-up takes the clipboard's reference, so only later replacements count
