@@ -62,8 +62,8 @@ Rgb PortPixel(SInt16 h, SInt16 v) {
   return Rgb{UInt8(c.red >> 8), UInt8(c.green >> 8), UInt8(c.blue >> 8)};
 }
 
-constexpr Rgb kWhite{255, 255, 255};
-constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kWhitePixel{255, 255, 255};
+constexpr Rgb kRedPixel{255, 0, 0};
 constexpr Rgb kBlue{0, 0, 255};
 constexpr RGBColor kWhiteRGB{0xFFFF, 0xFFFF, 0xFFFF};
 
@@ -102,7 +102,7 @@ TEST_F(CachedBitmapTest, ARenderingHasTheFramesSizeOrTheOneAsked) {
   EXPECT_EQ(natural->Height(), 3);
   EXPECT_EQ(PixelAt(natural->Pixels(), 0, 0), (Rgb{0, 0, 7}));
   EXPECT_EQ(PixelAt(natural->Pixels(), 5, 2), (Rgb{200, 160, 7})) << "the picture, played";
-  natural->Render(Picture(6, 3, [](SInt32, SInt32) { return kRed; }), nullptr, 10, 0);
+  natural->Render(Picture(6, 3, [](SInt32, SInt32) { return kRedPixel; }), nullptr, 10, 0);
   EXPECT_EQ(natural->Width(), 10);
   EXPECT_EQ(natural->Height(), 3);
   natural->Release();
@@ -118,16 +118,16 @@ TEST_F(CachedBitmapTest, ARenderingHasTheFramesSizeOrTheOneAsked) {
 // Transparent drawing leaves out the pixels of the colour; a mask decides
 // alone, whatever the colour.
 TEST_F(CachedBitmapTest, TransparencyLeavesOutTheColourUnlessAMaskDecides) {
-  const PixelFn halves = [](SInt32 x, SInt32) { return x < 2 ? kWhite : kRed; };
+  const PixelFn halves = [](SInt32 x, SInt32) { return x < 2 ? kWhitePixel : kRedPixel; };
   struct Case {
     const char* name;
     bool withMask;
     bool transparent;
     Rgb leftHalf;
   };
-  for (const Case& c :
-       {Case{"plain copy", false, false, kWhite}, Case{"transparent white", false, true, kBlue},
-        Case{"mask, transparent asked", true, true, kWhite}}) {
+  for (const Case& c : {Case{"plain copy", false, false, kWhitePixel},
+                        Case{"transparent white", false, true, kBlue},
+                        Case{"mask, transparent asked", true, true, kWhitePixel}}) {
     SetGWorld(world_, nullptr);
     const Rect all{0, 0, 64, 64};
     const RGBColor blue{0, 0, 0xFFFF};
@@ -146,7 +146,7 @@ TEST_F(CachedBitmapTest, TransparencyLeavesOutTheColourUnlessAMaskDecides) {
     const Rect at{10, 10, 14, 14};
     bitmap->Draw(&at, c.transparent, kWhiteRGB);
     EXPECT_EQ(PortPixel(10, 10), c.leftHalf) << c.name;
-    EXPECT_EQ(PortPixel(13, 10), kRed) << c.name;
+    EXPECT_EQ(PortPixel(13, 10), kRedPixel) << c.name;
     RGBColor fore, back;
     GetForeColor(&fore);
     GetBackColor(&back);
@@ -157,21 +157,21 @@ TEST_F(CachedBitmapTest, TransparencyLeavesOutTheColourUnlessAMaskDecides) {
 }
 
 TEST_F(CachedBitmapTest, TilesRunPastTheRectangleOnlyAsFarAsTheClip) {
-  const PixelFn red = [](SInt32, SInt32) { return kRed; };
+  const PixelFn red = [](SInt32, SInt32) { return kRedPixel; };
   auto* bitmap = new VCachedBitmap(Picture(16, 16, red), nullptr, 0, 0);
   SetPixels(bitmap->Pixels(), 16, 16, red);
   const Rect clip{0, 0, 40, 40};
   ClipRect(&clip);
   const Rect area{0, 0, 40, 40};  // 2.5 tiles each way
   bitmap->DrawTiled(&area, false, kWhiteRGB);
-  EXPECT_EQ(PortPixel(39, 39), kRed) << "the last, partial tile is drawn";
+  EXPECT_EQ(PortPixel(39, 39), kRedPixel) << "the last, partial tile is drawn";
   EXPECT_EQ(PortPixel(40, 10), kBlue) << "and cut by the clip";
   EXPECT_EQ(PortPixel(10, 40), kBlue);
   bitmap->Release();
 
   auto* empty = new VCachedBitmap(nullptr, nullptr, 0, 0);
   empty->DrawTiled(&area, false, kWhiteRGB);
-  EXPECT_EQ(PortPixel(5, 5), kRed) << "a bitmap of no width draws nothing";
+  EXPECT_EQ(PortPixel(5, 5), kRedPixel) << "a bitmap of no width draws nothing";
   empty->Release();
 }
 
@@ -211,7 +211,7 @@ class ResBitmapCacheTest : public FileTestFolder {
     ASSERT_EQ(platform::CreateResFileAtPath(path), noErr);
     file_ = platform::OpenResFileAtPath(path, fsRdWrPerm);
     ASSERT_GT(file_, 0);
-    AddResource(PixelPicture(4, 4, [](SInt32, SInt32) { return kRed; }), 'PICT', 300, nullptr);
+    AddResource(PixelPicture(4, 4, [](SInt32, SInt32) { return kRedPixel; }), 'PICT', 300, nullptr);
     StartResBitmapCache();
     CurrentDialogFlagsHook().runningProcessFlags = [] { return flags_; };
     flags_ = ProcessDialogFlags{};
