@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,13 +12,19 @@
 
 #include "app/InProcessServerForTests.h"
 #include "app/MethodsServerForTests.h"
+#include "app/ServerHarnessForTests.h"
+#include "client/DataRequests.h"
+#include "platform/Memory.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/PictFrames.h"
+#include "platform/draw/Pictures.h"
 #include "platform/draw/PngImages.h"
 #include "platform/draw/TextMetrics.h"
+#include "platform/draw/PortImages.h"
+#include "platform/draw/QuickDraw.h"
 #include "platform/ui/ScreenSnapshots.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ui/Alerts.h"
@@ -195,6 +202,96 @@ TEST_F(DrawingInProcessTest, MessageTextIsDrawnWhereTheWindowsTextPositionAndMea
       << "the H does not stand on the baseline";
   EXPECT_GT(ink.bottom, baseline) << "nothing below the baseline: the comma is missing";
 }
+// 20 x 10: a red left half and a blue right half with a black column at 5
+// and a green row at 7, so that scaling, placing side by side and the
+// exclusive or all show.
+platform::RGBImage OperandImage() {
+  platform::RGBImage image{20, 10, {}};
+  for (SInt32 y = 0; y < 10; ++y)
+    for (SInt32 x = 0; x < 20; ++x) {
+      UInt8 r = x < 10 ? 0xFF : 0, g = 0, b = x < 10 ? 0 : 0xFF;
+      if (x == 5) r = g = b = 0;
+      if (y == 7) r = 0, g = 0xC0, b = 0;
+      image.rgb.insert(image.rgb.end(), {r, g, b});
+    }
+  return image;
+}
+
+// Picture data played by the platform's player into a 32-bit world of its
+// frame (white where it draws nothing).
+platform::RGBImage PlayedPicture(const std::string& bytes) {
+  platform::RGBImage image;
+  Rect frame{};
+  if (platform::ReadPictFrame(reinterpret_cast<const UInt8*>(bytes.data()), SInt64(bytes.size()),
+                              &frame) != noErr) {
+    ADD_FAILURE() << "no picture frame in " << bytes.size() << " bytes";
+    return image;
+  }
+  Handle h = NewHandle(Size(bytes.size()));
+  std::memcpy(*h, bytes.data(), bytes.size());
+  GWorldPtr world = nullptr;
+  EXPECT_EQ(NewGWorld(&world, 32, &frame, nullptr, nullptr, 0), noErr);
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&port, &device);
+  SetGWorld(world, nullptr);
+  DrawPicture(reinterpret_cast<PicHandle>(h), &frame);
+  SetGWorld(port, device);
+  EXPECT_EQ(platform::draw::ReadPortImage(world, &image), noErr);
+  DisposeGWorld(world);
+  DisposeHandle(h);
+  return image;
+}
+
+// A method reads a 20 x 10 PNG into $p, builds $q:=($p*2)+$p and
+// $r:=$p&($p*2), keeps $q in a new customer's Photo and writes thumbnails
+// of $q and $r (depth 32, mode 5) as PNG; the files match their goldens,
+// and the Photo read back through the client library plays as $q's
+// golden. A second method scales the empty picture: its size stays 0.
+TEST_F(DrawingThumbnailsTest, PictureOperatorsThumbnailsAndAStoredPictureRoundTrip) {
+  ServeMethodsFolder("picture-operator-methods");
+  std::vector<UInt8> png;
+  ASSERT_EQ(platform::draw::EncodePng(OperandImage(), &png), noErr);
+  std::ofstream(harness_->folder() + "/in.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  const apptest::CliOutcome run = Cli({"run", "PicturesOfAFile"});
+  ASSERT_EQ(run.exit, 0) << run.err << Log();
+  EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+
+  // $q is 60 x 20 (the doubled picture, then the picture beside it): mode 5
+  // keeps its proportions in 48 x 16. $r is 40 x 20, drawn at the full 48 x
+  // 48 since it fits.
+  const platform::RGBImage q = DecodePngFile(harness_->folder() + "/q.png");
+  const platform::RGBImage r = DecodePngFile(harness_->folder() + "/r.png");
+  EXPECT_EQ(q.width, 48);
+  EXPECT_EQ(q.height, 16);
+  platform::draw::test::ExpectImageMatchesGolden(q, "picture-operators-q-thumbnail");
+  platform::draw::test::ExpectImageMatchesGolden(r, "picture-operators-r-thumbnail");
+
+  const std::string record = Value("<>vPhotoRecord");
+  ASSERT_FALSE(record.empty());
+  auto session = harness_->ConnectAsDesigner();
+  ASSERT_TRUE(session->loggedIn());
+  q7client::Reply reply;
+  const SInt16 table = apptest::kSampleCustomers;
+  ASSERT_TRUE(session->Request(3, q7client::LoadRecordBody(std::stoi(record), table), &reply));
+  ASSERT_EQ(reply.code(), 0);
+  ASSERT_TRUE(session->Request(64, q7client::RelatedFieldsBody(table, {{table, 7}}), &reply));
+  ASSERT_EQ(reply.code(), 0);
+  std::vector<q7client::FieldValue> values;
+  ASSERT_TRUE(q7client::ParseItemsWithOffsets(reply.data, 1, &values));
+  const platform::RGBImage photo = PlayedPicture(values[0].text);
+  EXPECT_EQ(photo.width, 60);
+  EXPECT_EQ(photo.height, 20);
+  platform::draw::test::ExpectImageMatchesGolden(photo, "picture-operators-q");
+
+  const apptest::CliOutcome empty = Cli({"run", "ScaleTheEmptyPicture"});
+  ASSERT_EQ(empty.exit, 0) << empty.err << Log();
+  EXPECT_NE(empty.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << empty.out << Log();
+  EXPECT_EQ(Value("<>vEmptySize"), "0\n");
+}
+
+class DrawingInProcessTest : public apptest::InProcessServerFixture {};
 
 // A method recurses until the stack-overflow dialog is asked; the screen
 // saved at that question shows dialog 999 centred on the main screen with

@@ -9,8 +9,12 @@
 #include "engine/data/records/RecordMarkingServices.h"
 #include "engine/data/records/RecordRegistrations.h"
 #include "engine/data/records/TableState.h"
+#include "engine/structure/PictureLibrary.h"
 #include "engine/structure/TableStructure.h"
+#include "framework/core/IconCache.h"
+#include "framework/core/PictureCache.h"
 #include "framework/system/LowMemoryHandler.h"
+#include "framework/system/PictureResources.h"
 #include "framework/system/StructureHelpers.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/RecordMarking.h"
@@ -41,7 +45,16 @@ void ConnectShellToEngine() {
   shell::CurrentApplicationQueries().unusedSequenceNumbers = UnusedSequenceNumbers;
   shell::SetProcessEndStep(shell::ProcessEndStep::kRemoveTableRegistrations,
                            [](shell::taskuser*, SInt16 slot) { DropRecordRegistrations(0, slot); });
+  // Memory runs short: the idle cached pictures go first, then every idle
+  // icon (the icon cache is the cache pool's second image cache).
+  CurrentLowMemoryStages().purgeCachedPictures = PurgeCachedPictures;
   CurrentLowMemoryStages().purgeSecondIconCache = PurgeSecondIconCache;
+  SetSecondIconCachePurge([](SInt32) { return PurgeIconCache(); });
+  // The framework's pictures by id and name come from the structure and its
+  // picture library (whose index slot the picture commands share).
+  StructurePictureAccess& pictures = CurrentStructurePictureAccess();
+  pictures.structurePicture = [](SInt16 id) { return GetPictureResource(id); };
+  pictures.libraryPictureNumber = FindPictureLibraryEntry;
   InstallRecordMarkingServices();
 }
 
@@ -49,7 +62,10 @@ void DisconnectShellFromEngine() {
   shell::CurrentShellServices().dataFileInUse = nullptr;
   shell::CurrentApplicationQueries().unusedSequenceNumbers = nullptr;
   shell::SetProcessEndStep(shell::ProcessEndStep::kRemoveTableRegistrations, nullptr);
+  CurrentLowMemoryStages().purgeCachedPictures = nullptr;
   CurrentLowMemoryStages().purgeSecondIconCache = nullptr;
+  SetSecondIconCachePurge(nullptr);
+  CurrentStructurePictureAccess() = StructurePictureAccess{};
   RemoveRecordMarkingServices();
 }
 

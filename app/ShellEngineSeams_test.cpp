@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/CachePool.h"
@@ -20,12 +22,26 @@
 #include "engine/data/records/RecordStoreTestSupport.h"
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/data/records/ResetForTests.h"
+#include "engine/structure/CPseudoResManager.h"
+#include "engine/structure/PictureLibrary.h"
+#include "engine/structure/PictureLibraryTestSupport.h"
+#include "engine/structure/PseudoResStorage.h"
+#include "engine/structure/PseudoResTestSupport.h"
+#include "engine/structure/PseudoResources.h"
+#include "framework/core/IconCache.h"
+#include "framework/core/PictureCache.h"
+#include "framework/core/ResListeners.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/LowMemoryHandler.h"
+#include "framework/system/PictureResources.h"
 #include "platform/Clock.h"
+#include "platform/ColorIconTestSupport.h"
 #include "platform/Events.h"
 #include "platform/Files.h"
+#include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 #include "shell/EngineHooks.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
@@ -238,21 +254,74 @@ TEST_F(ShellEngineSeamsTest, AProcessWaitsWhileAnIOOnItsFileIsRetried) {
 TEST_F(ShellEngineSeamsTest, LowMemoryEmptiesTheSecondImageCache) {
   static SInt32 sAsked;
   sAsked = -1;
+  static bool sResourceCachePurged;
+  sResourceCachePurged = false;
+  app::ConnectShellToEngine();
+  // In place of the icon cache the server registers.
   SetSecondIconCachePurge([](SInt32 bytes) {
     sAsked = bytes;
     return SInt32(2 * kLowMemoryMinimumRequest);
   });
-  static bool sResourceCachePurged;
-  sResourceCachePurged = false;
   CurrentLowMemoryStages().purgePseudoResCache = [](SInt32) {
     sResourceCachePurged = true;
     return SInt32(0);
   };
-  app::ConnectShellToEngine();
   ArmLowMemoryHandler();
   EXPECT_EQ(LowMemoryHandler(100), 2 * kLowMemoryMinimumRequest);
   EXPECT_EQ(sAsked, 0);
   EXPECT_FALSE(sResourceCachePurged) << "enough was freed";
+}
+
+// Idle icons of the icon cache are what the low-memory handler's second
+// image stage frees.
+TEST_F(ShellEngineSeamsTest, LowMemoryFreesTheIdleIconsOfTheIconCache) {
+  const std::string dir = platform::test::MakeTempFolder("q7seamicons-");
+  ASSERT_EQ(platform::CreateResFileAtPath(dir + "/icons.rsrc"), noErr);
+  ASSERT_GT(platform::OpenResFileAtPath(dir + "/icons.rsrc", fsRdWrPerm), 0);
+  platform::test::ColorIconSpec spec = platform::test::OneBitSevenWideIcon();
+  const std::vector<UInt8> bytes = platform::test::BuildColorIconResource(spec);
+  Handle resource = NewHandle(Size(bytes.size()));
+  std::memcpy(*resource, bytes.data(), bytes.size());
+  AddResource(resource, 'cicn', 140, nullptr);
+  ASSERT_EQ(ResError(), noErr);
+  MakeIconList();
+  { AIcon icon(140, false); }
+  AIconArray& icons = GetIconList()->Icons();
+  ASSERT_NE(icons.EntryAt(icons.IndexOfId(140)).handle, nullptr);
+  app::ConnectShellToEngine();
+  ArmLowMemoryHandler();
+  EXPECT_GT(LowMemoryHandler(100), 0);
+  EXPECT_EQ(icons.EntryAt(icons.IndexOfId(140)).handle, nullptr);
+  platform::CloseAllResFiles();
+  platform::test::RemoveTempFolder(dir);
+}
+
+// The framework's pictures by number and name are the structure's and its
+// picture library's.
+TEST_F(ShellEngineSeamsTest, FrameworkPicturesComeFromTheStructureAndItsLibrary) {
+  MemoryPseudoResVolume volume;
+  SetPseudoResVolume(&volume);
+  InitPseudoResources();
+  ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+  AddPseudoResource(
+      pseudorestest::NewHandleWith(picture_library_test::IndexBytes({{"Logo", 3}, {"Banner", 7}})),
+      kPictureLibraryIndexType, kPictureLibraryIndexId);
+  AddPseudoResource(pseudorestest::NewHandleWith({'L', 'O', 'G', 'O'}), kPictureResourceType, 3);
+  app::ConnectShellToEngine();
+  const unsigned char logo[] = "\004Logo";
+  const unsigned char banner[] = "\006Banner";
+  Handle byNumber = GetPictureResource(3, nullptr);
+  ASSERT_NE(byNumber, nullptr);
+  EXPECT_EQ(std::string(*byNumber, 4), "LOGO");
+  EXPECT_EQ(GetPictureResource(9, logo), byNumber);
+  EXPECT_EQ(GetPictureResource(9, banner), nullptr) << "its picture 7 is missing";
+  EXPECT_EQ(GetCachedPicture(9, logo), byNumber);
+  ReleaseCachedPicture(9, byNumber);
+  app::DisconnectShellFromEngine();
+  EXPECT_EQ(GetPictureResource(3, nullptr), nullptr);
+  ClearPictureLibraryIndex();
+  while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+  SetPseudoResVolume(nullptr);
 }
 
 // Marking a whole record modified reaches the engine's record buffers: both

@@ -1,11 +1,15 @@
 // Pictures against their peers doing the same work in the same run.
 //
-// Playback: a picture of 10,000 mixed drawing opcodes (rectangles painted,
-// framed, filled and erased, rounded rectangles, ovals, lines, text, pen
-// pattern and colour changes) played into a 1024 x 768 world, against the
-// same 10,000 calls made directly on the same world: the peer is the same
-// rasterizer without the picture. Goal: playback within 1.5 x the direct
-// drawing.
+// Playback: a recorded picture of 10,000 mixed drawing calls (rectangles
+// painted, framed, filled and erased, rounded rectangles, ovals, lines,
+// text, pen pattern and colour changes) played into a 1024 x 768 world,
+// against the same 10,000 calls made directly on the same world: the peer
+// is the same rasterizer without the picture. Goal: playback within 1.5 x
+// the direct drawing.
+//
+// Recording: the same 10,000 calls recorded into a picture on a port of no
+// pixels (what the language's operators and command 679 do), against the
+// direct drawing above: recording writes opcodes where drawing fills pixels.
 //
 // Image: a 1024 x 768 picture of one DirectBitsRect (32 bits, three
 // PackBits planes, as the recorder and the picture commands write it)
@@ -23,7 +27,6 @@
 
 #include "platform/Memory.h"
 #include "platform/draw/PictFrames.h"
-#include "platform/draw/PictureBytesForTests.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PngImages.h"
 #include "platform/draw/QuickDraw.h"
@@ -105,33 +108,23 @@ void DrawDirectly(const std::vector<Call>& calls) {
   }
 }
 
-// The same calls as picture opcodes.
+// The same calls recorded as a picture on a port of no pixels.
 Handle MixedPicture(const std::vector<Call>& calls) {
-  platform::test::PictBuilder p(Rect{0, 0, SInt16(kHeight), SInt16(kWidth)});
-  Pattern gray;
-  GetQDGlobalsGray(&gray);
-  p.Op(0x000A).Raw(std::vector<UInt8>(gray.pat, gray.pat + 8));
-  p.Op(0x000B).W(12).W(12);
-  for (const Call& c : calls) {
-    switch (c.kind) {
-      case Call::kPaint: p.Op(0x0031).RectOf(c.r); break;
-      case Call::kFrame: p.Op(0x0030).RectOf(c.r); break;
-      case Call::kFill: p.Op(0x0034).RectOf(c.r); break;
-      case Call::kErase: p.Op(0x0032).RectOf(c.r); break;
-      case Call::kRRect: p.Op(0x0041).RectOf(c.r); break;
-      case Call::kOval: p.Op(0x0051).RectOf(c.r); break;
-      case Call::kLine:
-        p.Op(0x0020).W(UInt16(c.r.top)).W(UInt16(c.r.left)).W(UInt16(c.r.bottom));
-        p.W(UInt16(c.r.right));
-        break;
-      case Call::kText:
-        p.Op(0x0028).W(UInt16(c.r.bottom)).W(UInt16(c.r.left)).Text(kBenchText);
-        break;
-      case Call::kPat: p.Op(0x0009).Raw(std::vector<UInt8>(8, UInt8(c.pattern | 0x11))); break;
-      case Call::kColor: p.Op(0x001A).Rgb(c.color); break;
-    }
-  }
-  return p.Done();
+  CGrafPtr saved = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&saved, &device);
+  CGrafPtr port = CreateNewPort();
+  SetPort(port);
+  PortSize(kWidth, kHeight);
+  OpenCPicParams params{
+      Rect{0, 0, SInt16(kHeight), SInt16(kWidth)}, 0x00480000, 0x00480000, -2, 0, 0};
+  PicHandle pic = OpenCPicture(&params);
+  DrawDirectly(calls);
+  ClosePicture();
+  DisposePort(port);
+  SetGWorld(saved, device);
+  if (!pic) std::exit(1);
+  return reinterpret_cast<Handle>(pic);
 }
 
 void ResetPort(GWorldPtr world) {
@@ -154,6 +147,30 @@ void BM_DirectMixedCalls(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCalls);
   DisposeGWorld(world);
+}
+
+void BM_RecordMixedCalls(benchmark::State& state) {
+  CGrafPtr port = CreateNewPort();
+  SetGWorld(port, nullptr);
+  const std::vector<Call> calls = MixedCalls();
+  const Rect all{0, 0, SInt16(kHeight), SInt16(kWidth)};
+  Size bytes = 0;
+  for (auto _ : state) {
+    PicHandle picture = OpenPicture(&all);
+    ClipRect(&all);
+    DrawDirectly(calls);
+    ClosePicture();
+    state.PauseTiming();
+    bytes = GetHandleSize(reinterpret_cast<Handle>(picture));
+    KillPicture(picture);
+    PenNormal();
+    const RGBColor black{0, 0, 0};
+    RGBForeColor(&black);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kCalls);
+  state.counters["picture_bytes"] = double(bytes);
+  DisposePort(port);
 }
 
 void BM_PlayMixedPicture(benchmark::State& state) {
@@ -235,6 +252,7 @@ void BM_LibpngDecodeImage(benchmark::State& state) {
 
 BENCHMARK(BM_DirectMixedCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayMixedPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordMixedCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayPackBitsImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngDecodeImage)->Unit(benchmark::kMillisecond);
 

@@ -3,10 +3,12 @@
 // one pixel opcode: no read outside the bytes, no crash, nothing leaked.
 //
 // The seeds are pictures written opcode by opcode (every family of drawing
-// opcodes, both versions, each stored form of pixels, a compressed image);
+// opcodes, both versions, each stored form of pixels, a compressed image),
+// one of one pixel opcode and one the recorder made;
 // the checked-in corpus was made from them by running this target on an
 // empty folder.
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,41 @@ std::vector<std::pair<std::string, std::vector<UInt8>>> Seeds() {
                          std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
                                             reinterpret_cast<UInt8*>(*h) + GetHandleSize(h)));
       DisposeHandle(h);
+    }
+  }
+  {
+    // Recorded by the recorder on a port of no pixels.
+    CGrafPtr saved = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&saved, &device);
+    CGrafPtr port = CreateNewPort();
+    SetPort(port);
+    PortSize(40, 30);
+    OpenCPicParams params{Box(0, 0, 40, 30), 0x00480000, 0x00480000, -2, 0, 0};
+    PicHandle pic = OpenCPicture(&params);
+    const RGBColor red{0xFFFF, 0, 0};
+    RGBForeColor(&red);
+    ClipRect(std::data({Box(2, 2, 38, 28)}));
+    PaintRoundRect(std::data({Box(0, 0, 20, 14)}), 6, 6);
+    PenSize(2, 2);
+    FrameOval(std::data({Box(10, 5, 30, 25)}));
+    MoveTo(3, 20);
+    DrawString(reinterpret_cast<ConstStr255Param>("\x04Seed"));
+    GWorldPtr small = nullptr;
+    if (NewGWorld(&small, 8, std::data({Box(0, 0, 9, 3)}), nullptr, nullptr, 0) == noErr) {
+      CopyBits(GetPortBitMapForCopyBits(small), GetPortBitMapForCopyBits(port),
+               std::data({Box(0, 0, 9, 3)}), std::data({Box(20, 20, 38, 26)}), srcCopy, nullptr);
+      DisposeGWorld(small);
+    }
+    ClosePicture();
+    DisposePort(port);
+    SetGWorld(saved, device);
+    if (pic) {
+      auto h = reinterpret_cast<Handle>(pic);
+      seeds.emplace_back("recorded",
+                         std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
+                                            reinterpret_cast<UInt8*>(*h) + GetHandleSize(h)));
+      KillPicture(pic);
     }
   }
   return seeds;

@@ -39,7 +39,7 @@ PixelRowLayout PixelRowLayoutOf(const PictPixelRecord& rec) {
   PixelRowLayout l;
   const SInt32 width = rec.Width();
   if (!rec.packed) {
-    if (rec.pixelSize == 32 && rec.packType == kPixelPackDropAlpha) {
+    if (!rec.rowsAsBytes && rec.pixelSize == 32 && rec.packType == kPixelPackDropAlpha) {
       l.kind = PixelRowLayout::Kind::kDropAlpha;
       l.stored = width * 3;
     } else {
@@ -47,17 +47,17 @@ PixelRowLayout PixelRowLayoutOf(const PictPixelRecord& rec) {
     }
     return l;
   }
-  if (rec.pixelSize == 32) {
+  if (rec.rowsAsBytes || rec.pixelSize <= 8) {
+    l.kind = PixelRowLayout::Kind::kPackedBytes;
+    l.capacity = rec.rowBytes;
+    l.need = rec.PixelRowBytes();
+  } else if (rec.pixelSize == 32) {
     l.kind = PixelRowLayout::Kind::kPackedPlanes;
     l.capacity = l.need = SInt32(rec.cmpCount) * width;
   } else if (rec.pixelSize == 16) {
     l.kind = PixelRowLayout::Kind::kPackedWords;
     l.capacity = rec.rowBytes;
     l.need = width * 2;
-  } else {
-    l.kind = PixelRowLayout::Kind::kPackedBytes;
-    l.capacity = rec.rowBytes;
-    l.need = rec.PixelRowBytes();
   }
   return l;
 }
@@ -72,6 +72,11 @@ SInt64 UnpackPictBits(const UInt8* packed, SInt64 packedSize, UInt8* out, SInt64
     if (n == -128) continue;
     if (n >= 0) {
       const SInt64 bytes = SInt64(n + 1) * unit;
+      if (unit == 2 && n == 0 && capacity - made == 1 && packedSize - in >= 1) {
+        // A row of an odd byte count packed by words ends on a byte of its own.
+        out[made++] = packed[in++];
+        continue;
+      }
       if (bytes > packedSize - in || bytes > capacity - made) return -1;
       std::memcpy(out + made, packed + in, size_t(bytes));
       in += bytes;
@@ -199,9 +204,14 @@ OSErr ReadPictPixelRecord(PictByteReader* r, PictPixelForm form, bool masked,
                   rec->packType != kPixelPackDropAlpha;
     if (rec->packed && depth == 32 && rec->cmpCount != 3 && rec->cmpCount != 4) return unimpErr;
   } else {
-    if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return unimpErr;
-    if (rec->pixMap && rec->pixelType == kDirectPixelOpcodeType) return unimpErr;
+    // Rows kept as their bytes: indexed values, or direct pixels whole (a
+    // full-colour pattern's map, carried with an empty table).
+    const bool directMap = rec->pixMap && rec->pixelType == kDirectPixelOpcodeType;
+    if (directMap ? depth != 16 && depth != 32
+                  : depth != 1 && depth != 2 && depth != 4 && depth != 8)
+      return unimpErr;
     rec->packed = form != PictPixelForm::kBits && rec->rowBytes >= kSmallestPackedPixelRow;
+    rec->rowsAsBytes = true;
   }
   if (rec->rowBytes < rec->PixelRowBytes()) return paramErr;
 

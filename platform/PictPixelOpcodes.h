@@ -78,8 +78,11 @@ struct PictPixelRecord {
   // The mask region's byte form (the Rgn opcodes), within the picture.
   const UInt8* maskRegion = nullptr;
   SInt32 maskRegionSize = 0;
-  // How the rows are stored (set by the reader).
+  // How the rows are stored (set by the reader): packed or not; packed as
+  // their bytes whatever the depth (all but the direct opcodes) rather than
+  // by word or by component plane.
   bool packed = false;
+  bool rowsAsBytes = false;
   SInt32 Width() const { return SInt32(bounds.right) - bounds.left; }
   SInt32 Height() const { return SInt32(bounds.bottom) - bounds.top; }
   // Bytes one unpacked row takes in the drawing layer's layout.
@@ -93,9 +96,9 @@ struct PictPixelRecord {
 // size word is below 10 or past the data, fewer bytes left than the rows
 // need at the least); unimpErr for a form no picture of this kind carries
 // (pixel sizes other than 1, 2, 4, 8 for indexed maps or 16, 32 for direct
-// ones, direct pack types other than 0 to 4, component counts other than 3
-// or 4 for packed planes). `masked`: the Rgn form, a mask region follows the
-// mode.
+// ones (direct maps outside the direct opcodes have their rows as bytes), direct pack types other
+// than 0 to 4, component counts other than 3 or 4 for packed planes). `masked`: the Rgn form, a
+// mask region follows the mode.
 [[nodiscard]] OSErr ReadPictPixelRecord(PictByteReader* r, PictPixelForm form, bool masked,
                                         PictPixelRecord* rec);
 
@@ -110,7 +113,8 @@ struct PictPixelRecord {
 
 // PackBits in units of `unit` bytes (1, or 2 for the 16-bit pixels of pack
 // type 3): the bytes `packed` gives into `out`, at most `capacity`; -1 when
-// it would give more or a run is cut short.
+// it would give more or a run is cut short. By words, a one-word literal
+// where one byte of room is left gives that byte (the end of an odd row).
 SInt64 UnpackPictBits(const UInt8* packed, SInt64 packedSize, UInt8* out, SInt64 capacity,
                       SInt32 unit);
 

@@ -43,44 +43,6 @@ OSStatus FindScrapFlavor(ScrapRef scrap, ScrapFlavorType type, const ScrapFlavor
 
 }  // namespace
 
-void ClearScrap() { IgnoreStatus(ClearCurrentScrap(), "clearing cannot fail"); }
-
-bool ScrapHasFlavor(OSType type) { return ScrapFlavors().count(type) != 0; }
-
-SInt32 GetScrapFlavorSizeOrError(OSType type) {
-  const auto found = ScrapFlavors().find(type);
-  if (found == ScrapFlavors().end()) return noScrapFlavorErr;
-  return SInt32(found->second.bytes.size());
-}
-
-SInt32 GetScrapData(Handle h, OSType type) {
-  if (h == nullptr) return paramErr;
-  const SInt32 size = GetScrapFlavorSizeOrError(type);
-  OSErr err = size < 0 ? OSErr(size) : noErr;
-  if (err == noErr) {
-    SetHandleSize(h, size);
-    err = MemError();
-  }
-  if (err != noErr) {
-    SetHandleSize(h, 0);
-    return err;
-  }
-  if (size > 0) std::memcpy(*h, ScrapFlavors()[type].bytes.data(), size_t(size));
-  return size;
-}
-
-OSErr PutScrapData(SInt32 size, OSType type, const void* data) {
-  if (size < 0 || (size > 0 && data == nullptr)) return paramErr;
-  try {
-    const auto* bytes = static_cast<const UInt8*>(data);
-    std::vector<UInt8> copy(bytes, bytes + size);
-    ScrapFlavors()[type] = ScrapFlavor{kScrapFlavorMaskNone, std::move(copy)};
-  } catch (const std::bad_alloc&) {
-    return memFullErr;
-  }
-  return noErr;
-}
-
 OSStatus GetCurrentScrap(ScrapRef* scrap) {
   if (scrap == nullptr) return paramErr;
   *scrap = reinterpret_cast<ScrapRef>(TheScrap().generation);
@@ -101,7 +63,7 @@ OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags f
     return illegalScrapFlavorFlagsErr;
   if (size < 0) return illegalScrapFlavorSizeErr;
   if (size > 0 && data == nullptr) return paramErr;
-  if (ScrapHasFlavor(type)) return duplicateScrapFlavorErr;
+  if (ScrapFlavors().count(type) != 0) return duplicateScrapFlavorErr;
   try {
     const auto* bytes = static_cast<const UInt8*>(data);
     ScrapFlavors()[type] = ScrapFlavor{flags, std::vector<UInt8>(bytes, bytes + size)};
@@ -143,7 +105,7 @@ OSStatus GetScrapFlavorData(ScrapRef scrap, ScrapFlavorType type, Size* size, vo
 
 namespace platform::sim {
 
-void ResetScrap() { ClearScrap(); }
+void ResetScrap() { IgnoreStatus(ClearCurrentScrap(), "clearing cannot fail"); }
 
 void ReplaceScrapFromOutside(const std::vector<std::pair<OSType, std::vector<UInt8>>>& flavors) {
   IgnoreStatus(ClearCurrentScrap(), "clearing cannot fail");

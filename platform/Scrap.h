@@ -1,7 +1,7 @@
 // The clipboard: one scrap for the whole program, holding at most one
 // flavour of each four-character type. A server shares it with no other
-// application; methods put data on it and read it back, and the calls keep
-// the shape the language's clipboard commands were written against.
+// application; methods put data on it and read it back through the
+// application's calls over these (framework/system/ScrapFunctions.h).
 #pragma once
 
 #include <utility>
@@ -45,21 +45,6 @@ OSStatus GetScrapFlavorSize(ScrapRef scrap, ScrapFlavorType type, Size* size);
 // Copies at most *size bytes of the flavour into data; *size becomes the
 // number copied.
 OSStatus GetScrapFlavorData(ScrapRef scrap, ScrapFlavorType type, Size* size, void* data);
-
-// Empties the scrap.
-void ClearScrap();
-// True when the scrap holds a flavour of the type.
-bool ScrapHasFlavor(OSType type);
-// The size in bytes of the flavour, or noScrapFlavorErr.
-SInt32 GetScrapFlavorSizeOrError(OSType type);
-// Resizes h to the flavour and copies it in; answers the size, or a negative
-// error with h emptied (noScrapFlavorErr, a memory error, paramErr for no
-// handle).
-SInt32 GetScrapData(Handle h, OSType type);
-// Puts size bytes under the type, replacing a flavour of that type; paramErr
-// for a negative size or missing data, memFullErr when it cannot be kept
-// (the scrap is left as it was).
-OSErr PutScrapData(SInt32 size, OSType type, const void* data);
 
 namespace platform::sim {
 

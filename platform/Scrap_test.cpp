@@ -1,75 +1,29 @@
-// The program's scrap: flavours kept by type, replaced by type, read into
-// handles that are emptied on every failure.
+// The Scrap Manager's scrap: generations of references, flavours with their
+// flags, and what it refuses.
 #include "platform/Scrap.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/Memory.h"
-
 namespace {
 
 class ScrapTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    platform::sim::ResetScrap();
-    platform::sim::ResetMemoryHooks();
-  }
-  static std::string ReadScrap(OSType type, SInt32* result) {
-    Handle h = NewHandle(3);
-    *result = GetScrapData(h, type);
-    std::string bytes(*h, size_t(GetHandleSize(h)));
-    DisposeHandle(h);
+  void TearDown() override { platform::sim::ResetScrap(); }
+  // The whole flavour under the current reference; "<error>" when absent.
+  static std::string ReadScrap(OSType type) {
+    ScrapRef scrap = nullptr;
+    Size size = 0;
+    if (GetCurrentScrap(&scrap) != noErr || GetScrapFlavorSize(scrap, type, &size) != noErr)
+      return "<error>";
+    std::string bytes(size_t(size), '\0');
+    if (GetScrapFlavorData(scrap, type, &size, bytes.data()) != noErr) return "<error>";
     return bytes;
   }
 };
 
-TEST_F(ScrapTest, FlavoursAreKeptByTypeAndReplacedByType) {
-  ASSERT_EQ(PutScrapData(3, 'TEXT', "abc"), noErr);
-  ASSERT_EQ(PutScrapData(2, 'DATA', "xy"), noErr);
-  ASSERT_EQ(PutScrapData(1, 'TEXT', "z"), noErr);
-  SInt32 result = 0;
-  EXPECT_EQ(ReadScrap('TEXT', &result), "z");
-  EXPECT_EQ(result, 1);
-  EXPECT_EQ(ReadScrap('DATA', &result), "xy");
-  EXPECT_EQ(GetScrapFlavorSizeOrError('DATA'), 2);
-  EXPECT_TRUE(ScrapHasFlavor('TEXT'));
-
-  ClearScrap();
-  EXPECT_FALSE(ScrapHasFlavor('TEXT'));
-  EXPECT_EQ(GetScrapFlavorSizeOrError('TEXT'), noScrapFlavorErr);
-}
-
-TEST_F(ScrapTest, AnEmptyFlavourIsHeldAndReadsAsNoBytes) {
-  ASSERT_EQ(PutScrapData(0, 'NONE', nullptr), noErr);
-  SInt32 result = -1;
-  EXPECT_EQ(ReadScrap('NONE', &result), "");
-  EXPECT_EQ(result, 0);
-  EXPECT_TRUE(ScrapHasFlavor('NONE'));
-}
-
-TEST_F(ScrapTest, FailedReadsEmptyTheHandleAndFailedPutsChangeNothing) {
-  const std::string big(5000, 'h');
-  ASSERT_EQ(PutScrapData(5000, 'TEXT', big.data()), noErr);
-  SInt32 result = 0;
-  EXPECT_EQ(ReadScrap('PICT', &result), "");
-  EXPECT_EQ(result, noScrapFlavorErr);
-
-  // The read's own handle is the first request, growing it the second.
-  platform::sim::FailAllocationAfter(2);
-  EXPECT_EQ(ReadScrap('TEXT', &result), "");
-  EXPECT_EQ(result, memFullErr);
-  platform::sim::ResetMemoryHooks();
-
-  EXPECT_EQ(GetScrapData(nullptr, 'TEXT'), paramErr);
-  EXPECT_EQ(PutScrapData(-1, 'TEXT', "x"), paramErr);
-  EXPECT_EQ(PutScrapData(2, 'TEXT', nullptr), paramErr);
-  EXPECT_EQ(ReadScrap('TEXT', &result), big);
-}
-
-// The Scrap Manager calls see the same scrap as the language's calls, and a
-// reference taken before a clear (by us or by another program) is refused.
+// A reference taken before a clear (by us or by another program) is refused.
 TEST_F(ScrapTest, ScrapReferencesChangeOnEveryClearAndStaleOnesAreRefused) {
   ScrapRef first = nullptr;
   ASSERT_EQ(GetCurrentScrap(&first), noErr);
@@ -78,7 +32,7 @@ TEST_F(ScrapTest, ScrapReferencesChangeOnEveryClearAndStaleOnesAreRefused) {
   ASSERT_EQ(GetCurrentScrap(&again), noErr);
   EXPECT_EQ(again, first);
   ASSERT_EQ(PutScrapFlavor(first, 'TEXT', kScrapFlavorMaskSenderOnly, 5, "hello"), noErr);
-  EXPECT_EQ(GetScrapFlavorSizeOrError('TEXT'), 5);
+  EXPECT_EQ(ReadScrap('TEXT'), "hello");
 
   ASSERT_EQ(ClearCurrentScrap(), noErr);
   ScrapRef second = nullptr;
@@ -89,8 +43,7 @@ TEST_F(ScrapTest, ScrapReferencesChangeOnEveryClearAndStaleOnesAreRefused) {
   EXPECT_EQ(PutScrapFlavor(first, 'TEXT', 0, 1, "x"), badScrapRefErr);
   EXPECT_EQ(GetScrapFlavorSize(first, 'TEXT', &size), badScrapRefErr);
 
-  // The language's clear is the same clear.
-  ClearScrap();
+  platform::sim::ResetScrap();
   ScrapRef third = nullptr;
   ASSERT_EQ(GetCurrentScrap(&third), noErr);
   EXPECT_NE(third, second);
@@ -107,8 +60,7 @@ TEST_F(ScrapTest, ScrapReferencesChangeOnEveryClearAndStaleOnesAreRefused) {
   ScrapFlavorFlags flags = 99;
   ASSERT_EQ(GetScrapFlavorFlags(outside, 'PICT', &flags), noErr);
   EXPECT_EQ(flags, kScrapFlavorMaskNone);
-  SInt32 result = 0;
-  EXPECT_EQ(ReadScrap('TEXT', &result), "out");
+  EXPECT_EQ(ReadScrap('TEXT'), "out");
 }
 
 TEST_F(ScrapTest, FlavoursKeepTheirFlagsAndReadsStopAtTheBuffer) {
@@ -155,7 +107,7 @@ TEST_F(ScrapTest, FlavoursKeepTheirFlagsAndReadsStopAtTheBuffer) {
   char whole[8] = {};
   ASSERT_EQ(GetScrapFlavorData(scrap, 'TEXT', &size, whole), noErr);
   EXPECT_EQ(std::string(whole, size_t(size)), "abcdef");
-  EXPECT_FALSE(ScrapHasFlavor('DATA'));
+  EXPECT_EQ(ReadScrap('DATA'), "<error>");
 }
 
 }  // namespace

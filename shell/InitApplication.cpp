@@ -9,6 +9,7 @@
 #include "framework/system/ApplicationPreferencesFile.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/LowMemoryHandler.h"
+#include "framework/system/ScrapFunctions.h"
 #include "framework/system/StringLists.h"
 #include "framework/system/TextSettings.h"
 #include "platform/Clock.h"
@@ -26,6 +27,7 @@
 #include "shell/EngineHooks.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ExtensionResFiles.h"
+#include "shell/OffscreenDrawing.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ResourceListening.h"
 
@@ -270,6 +272,8 @@ void InitApplication() {
   // 12: language defaults.
   LanguageErrorCode() = 0;
   RunStartupStep(StartupStep::kCreateSemaphoreList);
+  // From here on a clipboard replaced by anyone else shows as changed.
+  GetCurrentScrapRef();
   std::fesetround(FE_TONEAREST);
   app.realTolerance = 1e-06;
   app.mainStringCount = CountStringListItems(8);
@@ -325,7 +329,10 @@ void InitApplication() {
   // the extension files above them).
   LoadConstantsResources();
 
-  // 22: the method-name table; done.
+  // 22: no double buffering until a database asks for it; the cache of
+  // interface bitmaps; the method-name table; done.
+  SetOffscreenDrawingMode(kOffscreenModeOff);
+  StartCachedBitmaps();
   RunStartupStep(StartupStep::kLoadMethodNameTable);
   LastFileError() = noErr;
   app.startupEndTick = TickCount();

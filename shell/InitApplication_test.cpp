@@ -4,9 +4,12 @@
 
 #include <tuple>
 
+#include "framework/system/CachedBitmaps.h"
 #include "framework/system/LowMemoryHandler.h"
+#include "framework/system/ScrapFunctions.h"
 #include "framework/system/TextSettings.h"
 #include "platform/Resources.h"
+#include "platform/Scrap.h"
 #include "platform/draw/PixelTypes.h"
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
@@ -14,6 +17,7 @@
 #include "shell/ApplicationTestFiles.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ExtensionResFiles.h"
+#include "shell/OffscreenDrawing.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ResetForTests.h"
 
@@ -107,6 +111,28 @@ TEST_F(InitApplicationTest, MissingResourcesLeaveTheDefaults) {
   EXPECT_TRUE(ConstantsTable().empty());
   EXPECT_EQ(ApplicationSetting(0), 0);
   EXPECT_EQ(ApplicationSetting(18), 0);
+}
+
+// Step 22: a server draws no window through a buffer, whatever was asked
+// before; the cache of interface bitmaps exists from then on.
+TEST_F(InitApplicationTest, StartUpTurnsDoubleBufferingOffAndMakesTheBitmapCache) {
+  OpenApplicationResources({});
+  SetOffscreenDrawingMode(kOffscreenModeTemporary);
+  InitApplication();
+  EXPECT_EQ(GetOffscreenDrawingMode(), kOffscreenModeOff);
+  EXPECT_NE(ResBitmapCache(), nullptr);
+}
+
+// Start-up takes the clipboard's reference, so only later replacements count
+// as changes.
+TEST_F(InitApplicationTest, StartUpTakesTheClipboardsReference) {
+  OpenApplicationResources({});
+  platform::sim::ReplaceScrapFromOutside({{'TEXT', {'a'}}});
+  InitApplication();
+  EXPECT_FALSE(ScrapChangedSinceRef());
+  platform::sim::ReplaceScrapFromOutside({{'TEXT', {'b'}}});
+  EXPECT_TRUE(ScrapChangedSinceRef());
+  platform::sim::ResetScrap();
 }
 
 TEST_F(InitApplicationTest, OtherSubsystemsStartInTheirOrder) {

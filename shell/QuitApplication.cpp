@@ -14,6 +14,7 @@
 #include "shell/ErrorReporting.h"
 #include "shell/ExtensionResFiles.h"
 #include "shell/InitApplication.h"
+#include "shell/OffscreenDrawing.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
@@ -238,6 +239,7 @@ void QuitPhase4(bool finalQuit, UInt8* cont) {
     RunQuitStep(QuitStep::kDeleteAppearanceManager, finalQuit);
     RunQuitStep(QuitStep::kDeleteMainWindow, finalQuit);
     RunQuitStep(QuitStep::kDeleteDebugLogger, finalQuit);
+    EndCachedBitmaps();
   }
 }
 

@@ -15,6 +15,7 @@
 #include "shell/LanguageSymbols.h"
 #include "shell/LowMemoryAlert.h"
 #include "shell/NetworkHost.h"
+#include "shell/OffscreenDrawing.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
@@ -71,6 +72,9 @@ void ResetForTests() {
   // Exclusive execution and the data file's change stamp.
   ExclusiveExecution() = ExclusiveExecutionState{};
   TableChangeStamp() = TableChangeStampState{};
+  // The double-buffering state and its buffer; the interface bitmaps' cache.
+  ResetOffscreenDrawing();
+  EndCachedBitmaps();
 }
 
 }  // namespace shell

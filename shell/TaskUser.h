@@ -138,6 +138,14 @@ class taskuser : public TaskUserBasic {
   // The window a window command opened while a form dialog runs (a window
   // number, 0 none): it stays off the window stack.
   SInt32 dialogWindow = 0;
+  // The form dialog toolkit's flags: a form dialog runs, its variables are
+  // the process's current ones, and they are suspended (a dialog's variables
+  // are current when the second is set and the third clear). Clear until the
+  // toolkit sets them; cached interface bitmaps are kept only while a
+  // dialog's variables are current.
+  UInt8 inFormDialog = 0;
+  UInt8 dialogVariablesOn = 0;
+  UInt8 dialogVariablesSuspended = 0;
 
   // Windows, held as platform window numbers (0 none): the current window
   // the text output commands write into, the process's main window and the

@@ -31,6 +31,7 @@
 #include "platform/Responder.h"
 #include "shell/ErrorReporting.h"
 #include "shell/FormulaFilter.h"
+#include "shell/OffscreenDrawing.h"
 #include "shell/SchedulerSettings.h"
 #include "shell/ServerSettings.h"
 
@@ -425,6 +426,9 @@ void ReadDatabaseRunSettings() {
   s.autoReconnect = ReadPrefLong('AUre', -1, 0) != 0;
   shell::FormulaSettings().allowEverything = ReadPrefLong('FEc3', -1, 0) != 0 ? 1 : 0;
   shell::FormulaSettings().allowEverythingToAdmins = ReadPrefLong('FEsu', -1, 0) != 0 ? 1 : 0;
+  // Whatever the database's 'offs' says, a server draws no window through
+  // a buffer.
+  shell::SetOffscreenDrawingMode(shell::kOffscreenModeOff);
   s.runtimeOption = ReadPrefLong('afgn', -1, 2);
   s.useTemporaryFolder = ReadPrefLong('tmpm', -1, 0) != 0;
   Str255 stored{};

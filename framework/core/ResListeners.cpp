@@ -28,7 +28,6 @@ SInt16 CurrentProcess() {
 
 VResListenerArray::~VResListenerArray() = default;
 IPResMessageArray::~IPResMessageArray() = default;
-AIconArray::~AIconArray() = default;
 AIconList::~AIconList() = default;
 
 ResListenerHooks& CurrentResListenerHooks() { return State().hooks; }
@@ -120,6 +119,8 @@ AIconList* GetIconList() {
 }
 
 void MakeIconList() { GetIconList(); }
+
+AIconList* ExistingIconList() { return State().iconList; }
 
 void DisposeResListeners() {
   ResListenerState& s = State();

@@ -4,12 +4,14 @@
 // process runs its queue itself when it next reads an event, so a listener
 // always runs inside its own process.
 //
-// And the icon list of the debugger's views, made once at start-up.
+// And the icon list (the program's icon cache, IconCache.h), made once at
+// start-up.
 //
 // Processes are numbered from 1 by the shell, which installs the hooks that
 // tell the registry which process runs and which ones have ended.
 #pragma once
 
+#include "framework/core/IconCache.h"
 #include "framework/core/VArray.h"
 #include "framework/core/VObject.h"
 #include "platform/MacTypes.h"
@@ -78,14 +80,6 @@ IPResMessageArray* GetResMessages(SInt16 process);
 // Makes the registry when it does not exist yet.
 VResListenerArray* MakeResListenerRegistry();
 
-// The icon records of the debugger's views: 12 bytes each, growth step 5,
-// kept sorted.
-class AIconArray : public VArray {
- public:
-  AIconArray() : VArray(12, 5, kKeepSorted) {}
-  ~AIconArray() override;
-};
-
 class AIconList : public VObject {
  public:
   AIconList() = default;
@@ -107,6 +101,8 @@ IconListHooks& CurrentIconListHooks();
 
 // The one icon list, made on first use.
 AIconList* GetIconList();
+// The icon list when it was made, else null.
+AIconList* ExistingIconList();
 // Called once at application start-up.
 void MakeIconList();
 // Called once when the application quits: frees the registry, the waiting

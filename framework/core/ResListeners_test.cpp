@@ -182,7 +182,7 @@ TEST_F(ResListenersTest, TheIconListIsMadeOnceAndHandedToTheViews) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(list->GetState(), 0);
   EXPECT_EQ(list->Icons().GetCount(), 0);
-  EXPECT_EQ(list->Icons().GetElementSize(), 12);
+  EXPECT_EQ(list->Icons().GetElementSize(), SInt16(sizeof(ACachedResourceArray::Entry)));
   EXPECT_EQ(list->Icons().GetGrowthStep(), 5);
   EXPECT_TRUE(list->Icons().IsKeptSorted());
 }

@@ -161,11 +161,11 @@ TEST_F(VObjectArraysTest, StreamRoundTrip) {
 }
 
 // A picture value stand-in: kind 10, clonable.
-class Picture : public VValueSingle {
+class CountedPictureValue : public VValueSingle {
  public:
-  explicit Picture(int* live) : fLive(live) { ++*fLive; }
-  ~Picture() override { --*fLive; }
-  VValue* Clone() const override { return new Picture(fLive); }
+  explicit CountedPictureValue(int* live) : fLive(live) { ++*fLive; }
+  ~CountedPictureValue() override { --*fLive; }
+  VValue* Clone() const override { return new CountedPictureValue(fLive); }
   bool IsSortable() const override { return false; }
   VValueKind GetValueKind() const override { return kValueKindPicture; }
   SInt32 CompareTo(const VValue&, bool, SInt32) const override { return kCompareNotComparable; }
@@ -178,7 +178,7 @@ TEST_F(VObjectArraysTest, ImageArrays) {
   int live = 0;
   {
     VArrayImage a(2);
-    Picture p(&live);
+    CountedPictureValue p(&live);
     a.FromValue(p, 1);
     EXPECT_EQ(live, 2);
     ASSERT_NE(a.GetImageAt(1), nullptr);

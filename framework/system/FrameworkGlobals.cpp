@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "framework/core/PictureCache.h"
 #include "framework/core/ResListeners.h"
 #include "framework/core/SmallBlockPool.h"
 #include "framework/core/VLookHandler.h"
@@ -10,10 +11,14 @@
 #include "framework/system/DrawingUtilities.h"
 #include "framework/system/ExternalAreaEvents.h"
 #include "framework/system/FormDialogHelpers.h"
+#include "framework/system/InterfaceColors.h"
 #include "framework/system/LookHandlerTable.h"
 #include "framework/system/LowMemoryHandler.h"
+#include "framework/system/PictureResources.h"
 #include "framework/system/PlatformLayerHooks.h"
 #include "framework/system/PreferenceRecords.h"
+#include "framework/system/PrintPortAccess.h"
+#include "framework/system/ScrapFunctions.h"
 #include "framework/system/SortOrder.h"
 #include "framework/system/StringLists.h"
 #include "framework/system/StructureHelpers.h"
@@ -22,6 +27,7 @@
 #include "framework/system/VEngine.h"
 #include "framework/system/VIntlManagerRoot.h"
 #include "framework/system/VMacResFile.h"
+#include "framework/system/VScrap.h"
 #include "framework/system/VSystem.h"
 #include "framework/system/VTip.h"
 #include "framework/system/X80Conversions.h"
@@ -101,6 +107,7 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
     // once the engine is bound.
     Framework().intlRoot->StartKeyboards();
     Framework().tip = new VTip;
+    Framework().clipScrap = new VClipScrap;
   } catch (const std::bad_alloc&) {
     TermFramework();
     return memFullErr;
@@ -117,6 +124,8 @@ void TermFramework() {
   if (!Framework().pool) return;
   if (HostHooks().endViews) HostHooks().endViews();
   ReleaseLookHandlerTable();
+  delete Framework().clipScrap;
+  Framework().clipScrap = nullptr;
   delete Framework().tip;
   Framework().tip = nullptr;
   delete Framework().system;
@@ -172,6 +181,13 @@ void ResetForTests() {
   DisposeStyleSheets();
   CurrentStyleSheetSources() = StyleSheetSources{};
   ResetMappedFontNumbersForTests();
+  DisposeScrapState();
+  ResetInterfaceColors();
+  DisposePictureCache();
+  CurrentFormObjectPictureAccess() = FormObjectPictureAccess{};
+  CurrentStructurePictureAccess() = StructurePictureAccess{};
+  CurrentPrintPortAccess() = PrintPortAccess{};
+  CurrentFormAppearanceAccess() = FormAppearanceAccess{};
 }
 
 }  // namespace framework

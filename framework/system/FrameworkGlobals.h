@@ -7,9 +7,9 @@
 // file the framework's default), opens the framework's own resource file
 // (Framework().ownResFile), makes the system object (Framework().system),
 // starts the keyboards (their settings come through the host, so after the
-// engine), makes the tip (Framework().tip) and fills the look handler table. The
-// file-type map, cursor, scrap, text services and file dialogs join there
-// when they exist.
+// engine), makes the tip (Framework().tip) and the clipboard scrap
+// (Framework().clipScrap) and fills the look handler table. The file-type
+// map, cursor, text services and file dialogs join there when they exist.
 // TermFramework releases them in reverse: the memory manager goes after every
 // other framework object, the pool's chunks last. The framework counts as
 // started while Framework().pool is set.
@@ -30,6 +30,7 @@ class VSystem;
 class VEngine;
 class VResourceFile;
 class VTip;
+class VClipScrap;
 class VLookHandler;
 
 // The framework's singletons, made by InitFramework and released by
@@ -52,6 +53,8 @@ struct FrameworkState {
   VResourceFile* ownResFile = nullptr;
   SInt16 ownResRef = 0;
   VTip* tip = nullptr;
+  // The clipboard as the framework's views read and write it (VScrap.h).
+  VClipScrap* clipScrap = nullptr;
   // The handler of each look, 1 to 7 (see VLookHandler.h).
   VLookHandler* lookHandlers[8] = {};
   // The painter's text-box bottlenecks and rotated-text world (see

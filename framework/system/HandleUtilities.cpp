@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/system/FrameworkGlobals.h"
+#include "framework/system/PictComponentSizes.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 
@@ -130,4 +131,12 @@ Handle GetResourceChecked(ResType type, SInt16 id) {
   Handle h = GetResource(type, id);
   LastFileError() = ResError();
   return h;
+}
+
+void DrawPictureQuiet(PicHandle picture, const Rect* dstRect) {
+  const UInt8 alert = LowMemoryAlertFlag;
+  LowMemoryAlertFlag = 0;
+  ClampPictComponentSize(reinterpret_cast<Handle>(picture));
+  DrawPicture(picture, dstRect);
+  LowMemoryAlertFlag = alert;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/MacTypes.h"
 #include "platform/ProcessGlobals.h"
+#include "platform/draw/Pictures.h"
 
 // The program-wide result of the last memory, resource or file call made
 // through a wrapper; 0 is success. Kept per process by the process switch.
@@ -33,6 +34,11 @@ OSErr ResizeHandleQuiet(Handle h, Size newSize);
 // Same size: LastFileError 0 and nothing else. Otherwise resizes; bytes added
 // by growth are set to `fill`. Returns LastFileError.
 OSErr ResizeHandleFilled(Handle h, Size newSize, UInt8 fill);
+// Draws the picture into the current port's rectangle after limiting its
+// direct pixels' component sizes to 8 (ClampPictComponentSize), with
+// LowMemoryAlertFlag 0 throughout; the flag then gets back the value it had
+// (a caller's quiet section stays quiet).
+void DrawPictureQuiet(PicHandle picture, const Rect* dstRect);
 // Disposes the handle; nil frees nothing.
 void FreeHandle(Handle h);
 // Clears *variable first, then frees the handle it held.

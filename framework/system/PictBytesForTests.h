@@ -58,7 +58,7 @@ class PictBytes {
   }
   // A DirectBitsRect (or DirectBitsRgn with a rectangular mask region) of
   // rows x columns 32-bit pixels; pack type 4 writes each row as a count
-  // byte and that many bytes, pack type 1 rows x columns x 2 bytes.
+  // byte and that many bytes, pack type 1 the rows unpacked.
   PictBytes& DirectBits(SInt16 rows, SInt16 columns, SInt16 cmpSize, SInt16 packType = 4,
                         bool withRegion = false) {
     const SInt32 rowBytes = columns * 4;
@@ -70,7 +70,7 @@ class PictBytes {
     Rect(0, 0, rows, columns).Rect(0, 0, rows, columns).Word(0);
     if (withRegion) Word(10).Rect(0, 0, rows, columns);
     if (packType == 1) {
-      Fill(rows * columns * 2, 0x11);
+      Fill(rows * rowBytes, 0x11);
     } else {
       for (SInt16 r = 0; r < rows; ++r) {
         const SInt32 packed = 3 + r;  // rows of different lengths

@@ -14,9 +14,9 @@ constexpr UInt16 kOpDirectBitsRgn = 0x009B;
 constexpr UInt16 kVersion2Word = 0x02FF;
 
 // The picture bytes with every read checked against their size.
-class PictBytes {
+class ComponentSizeBytes {
  public:
-  PictBytes(UInt8* data, SInt64 size) : fData(data), fSize(size) {}
+  ComponentSizeBytes(UInt8* data, SInt64 size) : fData(data), fSize(size) {}
   bool Holds(SInt64 offset, SInt64 width) const { return offset >= 0 && offset + width <= fSize; }
   // The word at offset, or -1 when it does not lie inside.
   SInt32 Word(SInt64 offset) const {
@@ -38,7 +38,8 @@ class PictBytes {
 };
 
 // Every occurrence of the opcode the walk from the start reaches.
-bool ClampEveryFound(VPictParser& parser, VPtrStream& stream, PictBytes& bytes, UInt16 opcode) {
+bool ClampEveryOpcodeFound(VPictParser& parser, VPtrStream& stream, ComponentSizeBytes& bytes,
+                           UInt16 opcode) {
   bool changed = false;
   stream.SetPos(0);
   for (SInt32 at = parser.FindOpcode(opcode); at != -1; at = parser.FindOpcode(opcode))
@@ -52,7 +53,7 @@ void ClampPictComponentSize(Handle picture) {
   if (!picture || !*picture) return;
   const SInt8 state = HGetState(picture);
   HLock(picture);
-  PictBytes bytes(reinterpret_cast<UInt8*>(*picture), GetHandleSize(picture));
+  ComponentSizeBytes bytes(reinterpret_cast<UInt8*>(*picture), GetHandleSize(picture));
   // Only a version 2 picture whose header opcode is followed by a clip
   // region: the region's size word counts itself.
   if (GetHandleSize(picture) > 100 && bytes.Word(12) == kVersion2Word &&
@@ -73,9 +74,9 @@ bool ClampPictComponentSizes(void* data, SInt32 size) {
   VPtrStream stream(data, size);
   VPictParser parser(&stream, false);
   if (parser.Open() != 0) return false;
-  PictBytes bytes(static_cast<UInt8*>(data), size);
-  bool changed = ClampEveryFound(parser, stream, bytes, kOpDirectBitsRect);
-  changed |= ClampEveryFound(parser, stream, bytes, kOpDirectBitsRgn);
+  ComponentSizeBytes bytes(static_cast<UInt8*>(data), size);
+  bool changed = ClampEveryOpcodeFound(parser, stream, bytes, kOpDirectBitsRect);
+  changed |= ClampEveryOpcodeFound(parser, stream, bytes, kOpDirectBitsRgn);
   parser.Close();
   return changed;
 }

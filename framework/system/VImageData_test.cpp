@@ -11,6 +11,7 @@
 #include "framework/core/VLong.h"
 #include "framework/core/VMemoryMgr.h"
 #include "framework/core/VObjectArrays.h"
+#include "framework/system/ImageImportHooks.h"
 #include "framework/system/PictBytesForTests.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VHandleStream.h"
@@ -24,12 +25,12 @@ namespace {
 using framework::test::PictBytes;
 using VImageDataTest = FrameworkTest;
 
-std::vector<UInt8> PictureOf(SInt16 bottom, SInt16 right) {
+std::vector<UInt8> EmptyPictureBytes(SInt16 bottom, SInt16 right) {
   return PictBytes::Version2(0, 0, bottom, right).End().bytes;
 }
 
 // What the value writes on a new big-endian handle stream.
-std::vector<UInt8> Written(const VObject& value, OSType tag) {
+std::vector<UInt8> StreamFormOf(const VObject& value, OSType tag) {
   Handle block = nullptr;
   VHandleStream stream(&block);
   EXPECT_EQ(stream.DoOpenWriting(), 0);
@@ -47,24 +48,26 @@ std::vector<UInt8> BigEndianWords(std::initializer_list<UInt32> longs) {
   return out;
 }
 
-std::vector<UInt8> BytesOf(Handle h) { return std::vector<UInt8>(*h, *h + GetHandleSize(h)); }
+std::vector<UInt8> PictHandleBytes(Handle h) {
+  return std::vector<UInt8>(*h, *h + GetHandleSize(h));
+}
 
 TEST_F(VImageDataTest, StreamFormWithAndWithoutTheValueTag) {
   VPictData empty;
-  EXPECT_EQ(Written(empty, kValueStreamTag), BigEndianWords({10, 1, 0}));
-  EXPECT_EQ(Written(empty, 0), BigEndianWords({0}));
+  EXPECT_EQ(StreamFormOf(empty, kValueStreamTag), BigEndianWords({10, 1, 0}));
+  EXPECT_EQ(StreamFormOf(empty, 0), BigEndianWords({0}));
 
-  const std::vector<UInt8> picture = PictureOf(20, 30);
+  const std::vector<UInt8> picture = EmptyPictureBytes(20, 30);
   VPictData full(picture.data(), SInt32(picture.size()));
   std::vector<UInt8> expected = BigEndianWords({10, 1, UInt32(picture.size())});
   expected.insert(expected.end(), picture.begin(), picture.end());
-  EXPECT_EQ(Written(full, kValueStreamTag), expected);
+  EXPECT_EQ(StreamFormOf(full, kValueStreamTag), expected);
 
   VEmfData emf;
   emf.SetFromBytes("EMF!", 4);
   std::vector<UInt8> emfForm = BigEndianWords({10, 2, 4});
   emfForm.insert(emfForm.end(), {'E', 'M', 'F', '!'});
-  EXPECT_EQ(Written(emf, kValueStreamTag), emfForm);
+  EXPECT_EQ(StreamFormOf(emf, kValueStreamTag), emfForm);
 
   VPixelData pixels;
   Handle block = nullptr;
@@ -77,7 +80,7 @@ TEST_F(VImageDataTest, StreamFormWithAndWithoutTheValueTag) {
 }
 
 TEST_F(VImageDataTest, ReadingTheStreamFormBack) {
-  const std::vector<UInt8> picture = PictureOf(20, 30);
+  const std::vector<UInt8> picture = EmptyPictureBytes(20, 30);
   std::vector<UInt8> form = BigEndianWords({UInt32(picture.size())});
   form.insert(form.end(), picture.begin(), picture.end());
   form.insert(form.end(), {0, 0, 0, 4, 'E', 'M', 'F', '!', 0x12, 0x34});
@@ -91,7 +94,7 @@ TEST_F(VImageDataTest, ReadingTheStreamFormBack) {
   EXPECT_EQ(pict.ReadFromStream(&stream, 0), 0);
   EXPECT_TRUE(pict.OwnsData());
   EXPECT_NE(pict.GetHandle(), borrowed);
-  EXPECT_EQ(BytesOf(pict.GetHandle()), picture);
+  EXPECT_EQ(PictHandleBytes(pict.GetHandle()), picture);
   EXPECT_EQ(pict.GetWidth(), 30);
   EXPECT_EQ(pict.GetHeight(), 20);
   DisposeHandle(borrowed);
@@ -166,7 +169,7 @@ TEST_F(VImageDataTest, HexadecimalText) {
     read.ReadHex(&in, ';');
     ASSERT_TRUE(read.HasData());
     EXPECT_TRUE(read.OwnsData());
-    EXPECT_EQ(BytesOf(read.GetHandle()), c.bytes);
+    EXPECT_EQ(PictHandleBytes(read.GetHandle()), c.bytes);
   }
 }
 
@@ -198,10 +201,10 @@ TEST_F(VImageDataTest, KindsSizesAndOwnership) {
     EXPECT_FALSE(owner.HasData());
     EXPECT_FALSE(owner.OwnsData());
   }
-  EXPECT_EQ(BytesOf(detached), picture);
+  EXPECT_EQ(PictHandleBytes(detached), picture);
   // A borrowed handle is never disposed by the object.
   { VPictData borrower(detached, false); }
-  EXPECT_EQ(BytesOf(detached), picture);
+  EXPECT_EQ(PictHandleBytes(detached), picture);
   DisposeHandle(detached);
 
   VEmfData emf;
@@ -232,7 +235,7 @@ TEST_F(VImageDataTest, KindsSizesAndOwnership) {
 }
 
 TEST_F(VImageDataTest, CopiesBetweenKinds) {
-  const std::vector<UInt8> picture = PictureOf(8, 9);
+  const std::vector<UInt8> picture = EmptyPictureBytes(8, 9);
   VPictData source(picture.data(), SInt32(picture.size()));
   VEmfData emf;
   emf.SetFromBytes("EMF", 3);
@@ -241,7 +244,7 @@ TEST_F(VImageDataTest, CopiesBetweenKinds) {
 
   VPictData fromPict(source);
   EXPECT_NE(fromPict.GetHandle(), source.GetHandle());
-  EXPECT_EQ(BytesOf(fromPict.GetHandle()), picture);
+  EXPECT_EQ(PictHandleBytes(fromPict.GetHandle()), picture);
 
   VPictData target(picture.data(), SInt32(picture.size()));
   EXPECT_EQ(target.SetFromImageData(emf), 0);  // no picture from a metafile
@@ -260,7 +263,7 @@ TEST_F(VImageDataTest, CopiesBetweenKinds) {
   // empties the receiver.
   VPictData receiver;
   source.GetValue(receiver);
-  EXPECT_EQ(BytesOf(receiver.GetHandle()), picture);
+  EXPECT_EQ(PictHandleBytes(receiver.GetHandle()), picture);
   receiver.FromValue(VLong(4));
   EXPECT_FALSE(receiver.HasData());
 
@@ -282,7 +285,7 @@ TEST_F(VImageDataTest, ErrorsAndImporting) {
   EXPECT_EQ(pict.GetLastError(), 100);
 
   // No importer yet: 600 is reported and the data is gone, whatever the file.
-  const std::vector<UInt8> picture = PictureOf(8, 9);
+  const std::vector<UInt8> picture = EmptyPictureBytes(8, 9);
   for (OSType type : {OSType('PICT'), OSType('JPEG'), OSType('TEXT')}) {
     VPictData imported(picture.data(), SInt32(picture.size()));
     VFile file("Nowhere:picture", type, 'Q7SV');
@@ -290,6 +293,35 @@ TEST_F(VImageDataTest, ErrorsAndImporting) {
     EXPECT_FALSE(imported.HasData());
     EXPECT_EQ(imported.GetFirstError(), kImageImportFailed);
   }
+  // An importer's answer: its picture is kept; its failures are reported as
+  // 100 (memory) or 600 (anything else).
+  struct Case {
+    SInt32 answer;
+    bool givesPicture;
+    SInt32 reported;
+  };
+  const Case cases[] = {{0, true, 0}, {100, false, 100}, {-43, false, kImageImportFailed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    static const Case* current;
+    current = &c;
+    CurrentImageImportHooks().importPictureFile = [](VFile*, Handle* picture) -> SInt32 {
+      *picture = current->givesPicture ? NewHandleClear(10) : nullptr;
+      return current->answer;
+    };
+    VPictData imported;
+    VFile file("Nowhere:picture", 'PICT', 'Q7SV');
+    EXPECT_EQ(imported.ImportFromFile(&file), c.reported);
+    EXPECT_EQ(imported.HasData(), c.givesPicture);
+    EXPECT_EQ(imported.GetLastError(), c.reported);
+  }
+  CurrentImageImportHooks() = ImageImportHooks{};
+  // Metafiles do not ask the picture importer.
+  VEmfData emf;
+  VFile emfFile("Nowhere:metafile", 'EMF ', 'Q7SV');
+  EXPECT_EQ(emf.ImportFromFile(&emfFile), 0);
+  EXPECT_FALSE(emf.HasData());
+
   EXPECT_EQ(ImageKindOfFileType('QTIM'), kImageKindQuickTime);
   EXPECT_EQ(ImageKindOfFileType('EPSF'), kImageKindEpsf);
   EXPECT_EQ(ImageKindOfFileType('PNGf'), kImageKindNone);
@@ -326,18 +358,18 @@ TEST_F(VImageDataTest, PictureShapes) {
 }
 
 TEST_F(VImageDataTest, PictureArraysHoldCopiesOfPictures) {
-  const std::vector<UInt8> picture = PictureOf(8, 9);
+  const std::vector<UInt8> picture = EmptyPictureBytes(8, 9);
   VPictData source(picture.data(), SInt32(picture.size()));
   VArrayImage array(2);
   array.FromValue(source, 1);
   auto* element = static_cast<VImageData*>(array.GetImageAt(1));
   ASSERT_NE(element, nullptr);
   EXPECT_NE(element->GetHandle(), source.GetHandle());
-  EXPECT_EQ(BytesOf(element->GetHandle()), picture);
+  EXPECT_EQ(PictHandleBytes(element->GetHandle()), picture);
 
   VPictData out;
   array.GetValue(out, 1);
-  EXPECT_EQ(BytesOf(out.GetHandle()), picture);
+  EXPECT_EQ(PictHandleBytes(out.GetHandle()), picture);
   array.GetValue(out, 2);  // an empty slot clears the receiver
   EXPECT_FALSE(out.HasData());
 
@@ -345,7 +377,7 @@ TEST_F(VImageDataTest, PictureArraysHoldCopiesOfPictures) {
   auto* copied = static_cast<VImageData*>(static_cast<VArrayImage*>(copy.get())->GetImageAt(1));
   ASSERT_NE(copied, nullptr);
   EXPECT_NE(copied->GetHandle(), element->GetHandle());
-  EXPECT_EQ(BytesOf(copied->GetHandle()), picture);
+  EXPECT_EQ(PictHandleBytes(copied->GetHandle()), picture);
 
   array.FromValue(VLong(1), 1);  // not a picture: the slot empties
   EXPECT_EQ(array.GetImageAt(1), nullptr);

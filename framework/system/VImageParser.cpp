@@ -11,13 +11,13 @@ constexpr SInt32 kFirstOpcodeOffset = 10;
 constexpr SInt32 kPictFileHeaderSize = 512;
 constexpr UInt16 kOpEndPicture = 0x00FF;
 
-struct FixedLength {
+struct FixedOpcodeLength {
   UInt16 first;
   UInt16 last;
   SInt32 bytes;
 };
 // Opcodes whose data has a fixed length.
-constexpr FixedLength kFixedLengths[] = {
+constexpr FixedOpcodeLength kFixedOpcodeLengths[] = {
     {0x0000, 0x0000, 0},  {0x0017, 0x0019, 0},  {0x001C, 0x001C, 0},   {0x001E, 0x001E, 0},
     {0x0038, 0x003F, 0},  {0x0048, 0x004F, 0},  {0x0058, 0x005F, 0},   {0x0078, 0x007F, 0},
     {0x0088, 0x008F, 0},  {0x00CF, 0x00CF, 0},  {0x0B00, 0x0B00, 0},   {0x8000, 0x8000, 0},
@@ -32,7 +32,9 @@ constexpr FixedLength kFixedLengths[] = {
     {0x0BFF, 0x0BFF, 22}, {0x0C00, 0x0C01, 24}, {0x7F00, 0x7F00, 254}, {0x7FFF, 0x7FFF, 254},
 };
 
-bool InRange(UInt16 opcode, UInt16 first, UInt16 last) { return opcode >= first && opcode <= last; }
+bool OpcodeInRange(UInt16 opcode, UInt16 first, UInt16 last) {
+  return opcode >= first && opcode <= last;
+}
 
 // Reads through a stream, remembering its first failure: every reader
 // answers 0 once the stream has failed, and Failed tells.
@@ -108,14 +110,16 @@ SInt32 DirectBitsRectLength(OpcodeDataReader& in) {
   const SInt32 rowBytes = in.Word() & 0x7FFF;
   in.Skip(4);
   const SInt32 rows = SInt16(in.Word());
-  const SInt32 right = SInt16(in.Word());
+  in.Word();  // right
   in.Skip(2);
   const UInt16 packType = in.Word();
   // The rest of the pixel map, source and destination rectangles, mode.
   in.Skip(50);
   if (in.Failed()) return -1;
   switch (packType) {
-    case 1: in.Skip(SInt64(rows) * right * 2); break;
+    // Unpacked rows are the row bytes each, whatever the pixel size (for
+    // 16-bit pixels that is the width times 2).
+    case 1: in.Skip(SInt64(rows) * rowBytes); break;
     case 4: in.SkipPackedRows(rows, rowBytes); break;
     default: return -1;
   }
@@ -125,21 +129,30 @@ SInt32 DirectBitsRectLength(OpcodeDataReader& in) {
 }  // namespace
 
 SInt32 GetPictOpcodeDataLength(VStream* stream, UInt16 opcode) {
-  for (const FixedLength& entry : kFixedLengths)
-    if (InRange(opcode, entry.first, entry.last)) return entry.bytes;
+  for (const FixedOpcodeLength& entry : kFixedOpcodeLengths)
+    if (OpcodeInRange(opcode, entry.first, entry.last)) return entry.bytes;
   OpcodeDataReader in(stream);
   auto orFailure = [&](SInt64 length) -> SInt32 {
     return in.Failed() || length < 0 ? -1 : SInt32(length);
   };
-  if (opcode == 0x0001 || InRange(opcode, 0x0070, 0x0077) || InRange(opcode, 0x0080, 0x0087))
+  // Data of a counted length ends with the pad byte that puts the next
+  // opcode on an even offset, as the recorder writes it and the player
+  // reads it.
+  auto withPad = [&](SInt64 length) -> SInt32 {
+    if (in.Failed() || length < 0) return -1;
+    return SInt32(length + ((in.Position() + length) & 1));
+  };
+  if (opcode == 0x0001 || OpcodeInRange(opcode, 0x0070, 0x0077) ||
+      OpcodeInRange(opcode, 0x0080, 0x0087))
     return orFailure(SInt32(in.Word()) - 2);  // the size word counts itself
-  if (InRange(opcode, 0x0024, 0x0027) || opcode == 0x002F || InRange(opcode, 0x0092, 0x0097) ||
-      InRange(opcode, 0x009C, 0x009F) || opcode == 0x00A2 || opcode == 0x00AF)
-    return orFailure(in.Word());
+  if (OpcodeInRange(opcode, 0x0024, 0x0027) || opcode == 0x002F ||
+      OpcodeInRange(opcode, 0x0092, 0x0097) || OpcodeInRange(opcode, 0x009C, 0x009F) ||
+      opcode == 0x00A2 || opcode == 0x00AF)
+    return withPad(in.Word());
   switch (opcode) {
     case 0x00A1:  // long comment: kind, then the length
       in.Skip(2);
-      return orFailure(in.Word());
+      return withPad(in.Word());
     case 0x00D0:
     case 0x00FE:
     case 0x8100:
@@ -147,17 +160,18 @@ SInt32 GetPictOpcodeDataLength(VStream* stream, UInt16 opcode) {
     case 0xFFFF: {
       const UInt32 high = in.Word();
       const UInt32 length = high << 16 | in.Word();
-      return orFailure(length > UInt32(INT32_MAX) ? -1 : SInt64(length));
+      return withPad(length > UInt32(INT32_MAX) ? -1 : SInt64(length));
     }
     default: break;
   }
-  if (InRange(opcode, 0x0028, 0x002C)) {
+  if (OpcodeInRange(opcode, 0x0028, 0x002C)) {
+    // What comes before the count byte: the baseline point, dh, dv, dh and
+    // dv, or the font name's length word and font number.
     static constexpr SInt32 kTextSkips[] = {4, 1, 1, 2, 4};
     in.Skip(kTextSkips[opcode - 0x0028]);
-    const SInt32 count = in.Byte();
-    return orFailure((count + 1) & ~1);
+    return withPad(in.Byte());
   }
-  if (InRange(opcode, 0x0012, 0x0014)) return PixelPatternLength(in);
+  if (OpcodeInRange(opcode, 0x0012, 0x0014)) return PixelPatternLength(in);
   if (opcode == 0x0098) return PackBitsRectLength(in);
   if (opcode == 0x009A) return DirectBitsRectLength(in);
   return -1;

@@ -18,7 +18,7 @@ using framework::test::PictBytes;
 
 // The walker's answer for an opcode followed by data, and where it left
 // the stream (counted from the first data byte).
-struct LengthCase {
+struct WalkerLengthCase {
   const char* name;
   UInt16 opcode;
   std::vector<UInt8> data;
@@ -26,7 +26,7 @@ struct LengthCase {
   SInt32 positionAfter;
 };
 
-std::vector<UInt8> Words(std::initializer_list<UInt16> words) {
+std::vector<UInt8> OpcodeWords(std::initializer_list<UInt16> words) {
   std::vector<UInt8> out;
   for (UInt16 w : words) {
     out.push_back(UInt8(w >> 8));
@@ -35,14 +35,14 @@ std::vector<UInt8> Words(std::initializer_list<UInt16> words) {
   return out;
 }
 
-std::vector<UInt8> Concat(std::vector<UInt8> a, const std::vector<UInt8>& b) {
+std::vector<UInt8> ConcatBytes(std::vector<UInt8> a, const std::vector<UInt8>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
 // The bytes after the opcode word of the first opcode the builder wrote
 // after the version 2 header.
-std::vector<UInt8> DataOf(const PictBytes& p) {
+std::vector<UInt8> DataAfterHeader(const PictBytes& p) {
   return std::vector<UInt8>(p.bytes.begin() + 42, p.bytes.end());
 }
 
@@ -77,10 +77,10 @@ std::vector<UInt8> PixPatData(UInt16 rowBytes, UInt16 rows, UInt16 colors,
   return d;
 }
 
-class OpcodeDataLengthTest : public ::testing::TestWithParam<LengthCase> {};
+class OpcodeDataLengthTest : public ::testing::TestWithParam<WalkerLengthCase> {};
 
 TEST_P(OpcodeDataLengthTest, SizesTheOpcodesData) {
-  const LengthCase& c = GetParam();
+  const WalkerLengthCase& c = GetParam();
   VPtrStream stream(c.data.data(), SInt32(c.data.size()));
   ASSERT_EQ(stream.DoOpenReading(), 0);
   stream.SetByteOrder(-1, -3);
@@ -94,88 +94,93 @@ INSTANTIATE_TEST_SUITE_P(
     Walker, OpcodeDataLengthTest,
     ::testing::Values(
         // One opcode of each fixed length; the stream is not moved.
-        LengthCase{"Nop", 0x0000, kNoData, 0, 0},
-        LengthCase{"SameOval", 0x005C, kNoData, 0, 0},
-        LengthCase{"ReservedCF", 0x00CF, kNoData, 0, 0},
-        LengthCase{"Version", 0x0011, kNoData, 2, 0},
-        LengthCase{"TxFace", 0x0004, kNoData, 2, 0},
-        LengthCase{"PnSize", 0x0007, kNoData, 4, 0},
-        LengthCase{"SameArc", 0x006A, kNoData, 4, 0},
-        LengthCase{"RGBFgCol", 0x001A, kNoData, 6, 0},
-        LengthCase{"FrameRect", 0x0030, kNoData, 8, 0},
-        LengthCase{"LineJustify", 0x002D, kNoData, 10, 0},
-        LengthCase{"PaintArc", 0x0061, kNoData, 12, 0},
-        LengthCase{"Reserved67", 0x0067, kNoData, 12, 0},
-        LengthCase{"Reserved0BFF", 0x0BFF, kNoData, 22, 0},
-        LengthCase{"Header", 0x0C00, kNoData, 24, 0},
-        LengthCase{"Reserved7F00", 0x7F00, kNoData, 254, 0},
-        LengthCase{"Reserved80FF", 0x80FF, kNoData, 0, 0},
+        WalkerLengthCase{"Nop", 0x0000, kNoData, 0, 0},
+        WalkerLengthCase{"SameOval", 0x005C, kNoData, 0, 0},
+        WalkerLengthCase{"ReservedCF", 0x00CF, kNoData, 0, 0},
+        WalkerLengthCase{"Version", 0x0011, kNoData, 2, 0},
+        WalkerLengthCase{"TxFace", 0x0004, kNoData, 2, 0},
+        WalkerLengthCase{"PnSize", 0x0007, kNoData, 4, 0},
+        WalkerLengthCase{"SameArc", 0x006A, kNoData, 4, 0},
+        WalkerLengthCase{"RGBFgCol", 0x001A, kNoData, 6, 0},
+        WalkerLengthCase{"FrameRect", 0x0030, kNoData, 8, 0},
+        WalkerLengthCase{"LineJustify", 0x002D, kNoData, 10, 0},
+        WalkerLengthCase{"PaintArc", 0x0061, kNoData, 12, 0},
+        WalkerLengthCase{"Reserved67", 0x0067, kNoData, 12, 0},
+        WalkerLengthCase{"Reserved0BFF", 0x0BFF, kNoData, 22, 0},
+        WalkerLengthCase{"Header", 0x0C00, kNoData, 24, 0},
+        WalkerLengthCase{"Reserved7F00", 0x7F00, kNoData, 254, 0},
+        WalkerLengthCase{"Reserved80FF", 0x80FF, kNoData, 0, 0},
         // Refusals: these end the walk.
-        LengthCase{"BitsRect", 0x0090, kNoData, -1, 0},
-        LengthCase{"BitsRgn", 0x0091, kNoData, -1, 0},
-        LengthCase{"PackBitsRgn", 0x0099, kNoData, -1, 0},
-        LengthCase{"DirectBitsRgn", 0x009B, kNoData, -1, 0},
-        LengthCase{"Reserved65", 0x0065, kNoData, -1, 0},
-        LengthCase{"ReservedA3", 0x00A3, kNoData, -1, 0},
-        LengthCase{"ReservedB0", 0x00B0, kNoData, -1, 0},
-        LengthCase{"ReservedD1", 0x00D1, kNoData, -1, 0},
-        LengthCase{"Reserved0101", 0x0101, kNoData, -1, 0},
-        LengthCase{"CompressedQuickTime", 0x8200, Words({0, 4, 0, 0}), -1, 0},
+        WalkerLengthCase{"BitsRect", 0x0090, kNoData, -1, 0},
+        WalkerLengthCase{"BitsRgn", 0x0091, kNoData, -1, 0},
+        WalkerLengthCase{"PackBitsRgn", 0x0099, kNoData, -1, 0},
+        WalkerLengthCase{"DirectBitsRgn", 0x009B, kNoData, -1, 0},
+        WalkerLengthCase{"Reserved65", 0x0065, kNoData, -1, 0},
+        WalkerLengthCase{"ReservedA3", 0x00A3, kNoData, -1, 0},
+        WalkerLengthCase{"ReservedB0", 0x00B0, kNoData, -1, 0},
+        WalkerLengthCase{"ReservedD1", 0x00D1, kNoData, -1, 0},
+        WalkerLengthCase{"Reserved0101", 0x0101, kNoData, -1, 0},
+        WalkerLengthCase{"CompressedQuickTime", 0x8200, OpcodeWords({0, 4, 0, 0}), -1, 0},
         // A size word that counts itself.
-        LengthCase{"ClipRgn", 0x0001, Words({10}), 8, 2},
-        LengthCase{"PaintPoly", 0x0071, Words({22}), 20, 2},
-        LengthCase{"ClipRgnWithoutItsWord", 0x0001, kNoData, -1, 0},
+        WalkerLengthCase{"ClipRgn", 0x0001, OpcodeWords({10}), 8, 2},
+        WalkerLengthCase{"PaintPoly", 0x0071, OpcodeWords({22}), 20, 2},
+        WalkerLengthCase{"ClipRgnWithoutItsWord", 0x0001, kNoData, -1, 0},
         // A length word, and a 32-bit length.
-        LengthCase{"Reserved24", 0x0024, Words({5}), 5, 2},
-        LengthCase{"ReservedAF", 0x00AF, Words({0x1234}), 0x1234, 2},
-        LengthCase{"UncompressedQuickTime", 0x8201, Words({0x0001, 0x0002}), 0x10002, 4},
-        LengthCase{"ReservedFFFF", 0xFFFF, Words({0, 0}), 0, 4},
-        LengthCase{"LengthAboveTheLongRange", 0x00D0, Words({0x8000, 0}), -1, 0},
+        WalkerLengthCase{"Reserved24OddLeavesThePad", 0x0024, OpcodeWords({5}), 6, 2},
+        WalkerLengthCase{"ReservedAF", 0x00AF, OpcodeWords({0x1234}), 0x1234, 2},
+        WalkerLengthCase{"UncompressedQuickTime", 0x8201, OpcodeWords({0x0001, 0x0002}), 0x10002, 4},
+        WalkerLengthCase{"ReservedFFFF", 0xFFFF, OpcodeWords({0, 0}), 0, 4},
+        WalkerLengthCase{"LengthAboveTheLongRange", 0x00D0, OpcodeWords({0x8000, 0}), -1, 0},
         // The long comment: kind 100, then length 20: 22 bytes after the
-        // kind (the length word and its data).
-        LengthCase{"LongComment", 0x00A1, Words({100, 20}), 20, 4},
-        // Text: skips, then the count byte c: (c + 1) with bit 0 cleared.
-        LengthCase{"DHTextOdd", 0x0029, {7, 3}, 4, 2},
-        LengthCase{"DHTextEven", 0x0029, {7, 4}, 4, 2},
-        LengthCase{"DVText", 0x002A, {7, 0}, 0, 2},
-        LengthCase{"DHDVText", 0x002B, {1, 2, 5}, 6, 3},
-        LengthCase{"LongText", 0x0028, {0, 1, 0, 2, 9}, 10, 5},
-        LengthCase{"FontName", 0x002C, {0, 8, 0, 3, 6}, 6, 5},
-        LengthCase{"TextWithoutItsCount", 0x0028, {0, 1, 0, 2}, -1, 0},
+        // kind (the length word and its data); an odd length adds the pad.
+        WalkerLengthCase{"LongComment", 0x00A1, OpcodeWords({100, 20}), 20, 4},
+        WalkerLengthCase{"LongCommentOdd", 0x00A1, OpcodeWords({100, 5}), 6, 4},
+        WalkerLengthCase{"UncompressedQuickTimeOdd", 0x8201, OpcodeWords({0, 3}), 4, 4},
+        // Text: what precedes the count byte c, then c bytes and the pad
+        // to an even offset.
+        WalkerLengthCase{"DHTextOdd", 0x0029, {7, 3}, 4, 2},
+        WalkerLengthCase{"DHTextEven", 0x0029, {7, 4}, 4, 2},
+        WalkerLengthCase{"DVText", 0x002A, {7, 0}, 0, 2},
+        WalkerLengthCase{"DHDVTextOdd", 0x002B, {1, 2, 5}, 5, 3},
+        WalkerLengthCase{"DHDVTextEven", 0x002B, {1, 2, 4}, 5, 3},
+        WalkerLengthCase{"LongTextOdd", 0x0028, {0, 1, 0, 2, 9}, 9, 5},
+        WalkerLengthCase{"LongTextEven", 0x0028, {0, 1, 0, 2, 8}, 9, 5},
+        WalkerLengthCase{"FontName", 0x002C, {0, 8, 0, 3, 6}, 7, 5},
+        WalkerLengthCase{"TextWithoutItsCount", 0x0028, {0, 1, 0, 2}, -1, 0},
         // Pixel patterns: a dither pattern is 14 bytes.
-        LengthCase{"DitherPixPat", 0x0012, Words({2}), 14, 2},
+        WalkerLengthCase{"DitherPixPat", 0x0012, OpcodeWords({2}), 14, 2},
         // A full pixel pattern: narrow rows are the length, packed rows are
         // walked through.
-        LengthCase{"NarrowPixPat", 0x0013, PixPatData(2, 8, 1, {}), 16, 2 + 8 + 50 + 8 + 16},
-        LengthCase{"PackedPixPat", 0x0014, PixPatData(16, 2, 0, {3, 1, 2, 3, 1, 9}), 0,
+        WalkerLengthCase{"NarrowPixPat", 0x0013, PixPatData(2, 8, 1, {}), 16, 2 + 8 + 50 + 8 + 16},
+        WalkerLengthCase{"PackedPixPat", 0x0014, PixPatData(16, 2, 0, {3, 1, 2, 3, 1, 9}), 0,
                    2 + 8 + 50 + 8 + 8 + 6},
         // Bits the walker reads through itself, leaving the pad.
-        LengthCase{"DirectBitsRect32", 0x009A,
-                   DataOf(PictBytes::Version2(0, 0, 3, 4).DirectBits(3, 4, 8)),
+        WalkerLengthCase{"DirectBitsRect32", 0x009A,
+                   DataAfterHeader(PictBytes::Version2(0, 0, 3, 4).DirectBits(3, 4, 8)),
                    1, 68 + 4 + 5 + 6},
-        LengthCase{"DirectBitsRectUnpacked", 0x009A,
-                   DataOf(PictBytes::Version2(0, 0, 2, 3).DirectBits(2, 3, 8, 1)), 0, 68 + 12},
-        LengthCase{"DirectBitsRectWordCounts", 0x009A,
-                   DataOf(PictBytes::Version2(0, 0, 2, 70).DirectBits(2, 70, 8)),
+        WalkerLengthCase{"DirectBitsRectUnpacked", 0x009A,
+                   DataAfterHeader(PictBytes::Version2(0, 0, 2, 3).DirectBits(2, 3, 8, 1)), 0, 68 + 24},
+        WalkerLengthCase{"DirectBitsRectWordCounts", 0x009A,
+                   DataAfterHeader(PictBytes::Version2(0, 0, 2, 70).DirectBits(2, 70, 8)),
                    1, 68 + 5 + 6},
-        LengthCase{"DirectBitsRectPackType2", 0x009A,
-                   DataOf(PictBytes::Version2(0, 0, 2, 3).DirectBits(2, 3, 8, 2)), -1, 0},
-        LengthCase{"DirectBitsRectCutShort", 0x009A,
+        WalkerLengthCase{"DirectBitsRectPackType2", 0x009A,
+                   DataAfterHeader(PictBytes::Version2(0, 0, 2, 3).DirectBits(2, 3, 8, 2)), -1, 0},
+        WalkerLengthCase{"DirectBitsRectCutShort", 0x009A,
                    [] {
-                     auto d = DataOf(PictBytes::Version2(0, 0, 3, 4).DirectBits(3, 4, 8));
+                     auto d = DataAfterHeader(PictBytes::Version2(0, 0, 3, 4).DirectBits(3, 4, 8));
                      d.resize(d.size() - 4);
                      return d;
                    }(),
                    -1, 0},
-        LengthCase{"PackBitsRectNarrow", 0x0098, PackBitsData(4, 3, 1, std::vector<UInt8>(12, 7)),
+        WalkerLengthCase{"PackBitsRectNarrow", 0x0098, PackBitsData(4, 3, 1, std::vector<UInt8>(12, 7)),
                    0, 54 + 34 + 12},
-        LengthCase{"PackBitsRectPackedRowsLeaveThePad", 0x0098,
+        WalkerLengthCase{"PackBitsRectPackedRowsLeaveThePad", 0x0098,
                    PackBitsData(10, 2, 0, {2, 9, 9, 3, 9, 9, 9}), 1, 54 + 26 + 7},
-        LengthCase{"PackBitsRectWordCounts", 0x0098,
+        WalkerLengthCase{"PackBitsRectWordCounts", 0x0098,
                    PackBitsData(300, 2, 0, {0, 2, 9, 9, 0, 1, 9}), 1, 54 + 26 + 7},
-        LengthCase{"PackBitsRectCountBeyondItsBytes", 0x0098,
+        WalkerLengthCase{"PackBitsRectCountBeyondItsBytes", 0x0098,
                    PackBitsData(10, 2, 0, {2, 9, 9, 200, 9}), -1, 0}),
-    [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WalkerLengthCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the walk
 

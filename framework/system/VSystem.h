@@ -98,7 +98,7 @@ class VSystem : public VObject {
   // within the double-click time; otherwise the count restarts. A click at
   // the very place and time of the last is the same click again.
   SInt32 CountClicks(SInt32 h, SInt32 v, UInt32 when);
-  // The 'sysv' answer of Gestalt, read once.
+  // The 'sysv' answer of Gestalt (0 when it has none).
   static SInt32 GetSystemVersion();
   // The running program's file; null when it cannot be found.
   static class VFile* GetApplicationFile();

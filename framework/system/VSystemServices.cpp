@@ -48,11 +48,8 @@ SInt32 VSystem::CountClicks(SInt32 h, SInt32 v, UInt32 when) {
 }
 
 SInt32 VSystem::GetSystemVersion() {
-  static const SInt32 version = [] {
-    SInt32 answer = 0;
-    return Gestalt(MakeOSType("sysv"), &answer) == noErr ? answer : 0;
-  }();
-  return version;
+  SInt32 answer = 0;
+  return Gestalt(MakeOSType("sysv"), &answer) == noErr ? answer : 0;
 }
 
 VFile* VSystem::GetApplicationFile() {

@@ -1,11 +1,11 @@
 #include "language/commands/ClipboardCommands.h"
 
+#include "framework/system/ScrapFunctions.h"
 #include "language/commands/CommandFamilies.h"
 #include "language/core/PictureTrailer.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
-#include "platform/Scrap.h"
 #include "shell/ErrorReporting.h"
 
 namespace language::commands {

@@ -1,4 +1,4 @@
-// The clipboard commands: the program's scrap (platform/Scrap.h) read and
+// The clipboard commands: the program's scrap (framework/system/ScrapFunctions.h) read and
 // written by flavour type (400, 401, 403), as a picture (521, 522) and as
 // text (523, 524). CLEAR CLIPBOARD (402) is an inline command.
 //

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "framework/system/ScrapFunctions.h"
 #include "language/commands/BlobTestSupport.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/core/LangValue.h"
@@ -28,7 +29,7 @@ class ClipboardCommandsTest : public test::PackCommandFixture {
     platform::sim::ResetScrap();
     test::PackCommandFixture::TearDown();
   }
-  static void PutFlavor(OSType type, const std::string& bytes) {
+  static void PutFlavor(OSType type, std::string bytes) {
     ASSERT_EQ(PutScrapData(SInt32(bytes.size()), type, bytes.data()), noErr);
   }
   static std::string Flavor(OSType type) {

@@ -21,7 +21,7 @@
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/draw/PictFrames.h"
-#include "platform/draw/PortImages.h"
+#include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"
 #include "shell/ErrorReporting.h"
 
@@ -34,6 +34,8 @@ constexpr SInt16 kErrPictureDestination = 64;
 constexpr SInt16 kPictureArrayFillingItem = 62;
 constexpr SInt16 kPictureBlobItem = 105;
 constexpr SInt32 kDefaultThumbnailSide = 48;
+constexpr Fixed kPictureResolution72 = 0x00480000;
+constexpr SInt16 kExtendedPictureHeader = -2;
 constexpr OSType kPictType = MakeOSType("PICT");
 constexpr OSType kGifFormat = MakeOSType("GIFf");
 constexpr OSType kWbmpFormat = MakeOSType("WBMP");
@@ -98,43 +100,46 @@ void SetDocumentPath(const std::string& path) {
   SetDocumentVariable(text);
 }
 
-// The one-pixel-opcode thumbnail, drawn by the drawing layer: the picture's
-// pixels in a world of their own are copied (CopyBits, nearest neighbour when
-// the size changes) into the drawn rectangle of a world of the requested
-// depth, which starts white; its pixels, read back through its colour table,
-// become one pixel opcode again.
-OSErr PixelThumbnail(const platform::RGBImage& source, const ThumbnailGeometry& layout,
-                     SInt16 depth, Handle* pict) {
-  if (!platform::PixelPictSizeFits(layout.thumbnail.right, layout.thumbnail.bottom))
-    return paramErr;
-  GWorldPtr from = nullptr;
-  if (const OSErr err = platform::draw::NewImageWorld(source, &from); err != noErr) return err;
-  GWorldPtr to = nullptr;
-  OSErr err = NewGWorld(&to, depth, &layout.thumbnail, nullptr, nullptr, 0);
-  if (err == noErr) {
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(to, nullptr);
-    // Black and white: the copy keeps the source's colours.
+// A thumbnail: a world of the depth and the thumbnail's size, erased, the
+// picture played into the drawn rectangle, then a new picture recorded in
+// the world that copies its pixels onto themselves. The recording draws
+// nothing: the pen is hidden while it runs.
+OSErr DrawnThumbnail(Handle source, const ThumbnailGeometry& layout, SInt16 depth, Handle* pict) {
+  *pict = nullptr;
+  GWorldPtr world = nullptr;
+  OSErr err = NewGWorld(&world, depth, &layout.thumbnail, nullptr, nullptr, useTempMem);
+  if (err != noErr) return err;
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(world, nullptr);
+  PixMapHandle pixels = GetGWorldPixMap(world);
+  LockPixels(pixels);
+  EraseRect(&layout.thumbnail);
+  DrawPicture(reinterpret_cast<PicHandle>(source), &layout.drawn);
+  OpenCPicParams header{};
+  header.srcRect = layout.thumbnail;
+  header.hRes = header.vRes = kPictureResolution72;
+  header.version = kExtendedPictureHeader;
+  PicHandle recorded = OpenCPicture(&header);
+  err = memFullErr;
+  if (recorded != nullptr) {
     ForeColor(blackColor);
     BackColor(whiteColor);
-    const Rect sourceRect = {0, 0, SInt16(source.height), SInt16(source.width)};
-    PixMapHandle fromPixels = GetGWorldPixMap(from);
-    PixMapHandle toPixels = GetGWorldPixMap(to);
-    LockPixels(fromPixels);
-    LockPixels(toPixels);
-    CopyBits(GetPortBitMapForCopyBits(from), GetPortBitMapForCopyBits(to), &sourceRect,
-             &layout.drawn, srcCopy, nullptr);
-    SetGWorld(savedPort, savedDevice);
-    platform::RGBImage thumb;
-    err = platform::draw::ReadPortImage(to, &thumb);
-    UnlockPixels(toPixels);
-    UnlockPixels(fromPixels);
-    if (err == noErr) err = platform::WritePixelPict(thumb, pict);
-    DisposeGWorld(to);
+    const BitMap* bits = GetPortBitMapForCopyBits(world);
+    CopyBits(bits, bits, &layout.thumbnail, &layout.thumbnail, ditherCopy, nullptr);
+    ClosePicture();
+    // A recording that ran out of memory says so by its size word.
+    if (*recorded != nullptr && (**recorded).picSize != -1) {
+      *pict = reinterpret_cast<Handle>(recorded);
+      err = noErr;
+    } else {
+      KillPicture(recorded);
+    }
   }
-  DisposeGWorld(from);
+  UnlockPixels(pixels);
+  SetGWorld(savedPort, savedDevice);
+  DisposeGWorld(world);
   return err;
 }
 
@@ -350,11 +355,8 @@ void Command679(CommandArgs* args, const CommandConstants&) {
   if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 32) depth = 0;
   const ThumbnailGeometry layout =
       ThumbnailLayout(frame.right - frame.left, frame.bottom - frame.top, width, height, mode);
-  // Pictures of other drawings wait for the pictures' player (unimpErr).
-  platform::RGBImage pixels;
-  OSErr err = platform::ReadPixelPict(picture.Data(), picture.size, &pixels);
   Handle pict = nullptr;
-  if (err == noErr) err = PixelThumbnail(pixels, layout, SInt16(depth), &pict);
+  OSErr err = DrawnThumbnail(picture.handle, layout, SInt16(depth), &pict);
   if (err == noErr) err = StorePicture(args, 2, pict);
   if (err != noErr) shell::ReportCommandError(kThumbnailItem, err);
 }

@@ -17,6 +17,8 @@
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/draw/PictFrames.h"
+#include "platform/draw/Pictures.h"
+#include "platform/draw/PortImages.h"
 
 namespace language::commands::picture_commands_test {
 
@@ -60,6 +62,28 @@ class PictureCommandsTest : public test::DocumentFixture {
     EXPECT_EQ(platform::ReadPixelPict(reinterpret_cast<const UInt8*>(bytes.data()),
                                       SInt64(bytes.size()) - 6, &image),
               noErr);
+    return image;
+  }
+  // The pixels of a picture variable played into a 32-bit world of its
+  // frame (through the player: any drawing).
+  platform::RGBImage PlayedPixelsOf(const std::string& name) {
+    LangValue v = Get(name);
+    platform::RGBImage image;
+    Rect frame{};
+    const std::string bytes = PictureOf(name);
+    EXPECT_EQ(platform::ReadPictFrame(reinterpret_cast<const UInt8*>(bytes.data()),
+                                      SInt64(bytes.size()), &frame),
+              noErr);
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != noErr) return image;
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    DrawPicture(reinterpret_cast<PicHandle>(v.handle), &frame);
+    SetGWorld(port, device);
+    EXPECT_EQ(platform::draw::ReadPortImage(world, &image), noErr);
+    DisposeGWorld(world);
     return image;
   }
   OSType FileTypeOf(const std::string& name) {
@@ -313,7 +337,7 @@ TEST_F(PictureCommandsTest, ThumbnailsOfPixelPictures) {
     image.rgb.insert(image.rgb.end(), {UInt8(i % 16 < 8 ? 10 : 200), 20, 30});
   PutPicture("p", PictOf(image) + Trailer(7, 7, 7));
   ASSERT_EQ(Run("CREATE THUMBNAIL(p;t;8;8;6;32)"), 0);
-  const platform::RGBImage t = PixelsOf("t");
+  const platform::RGBImage t = PlayedPixelsOf("t");
   ASSERT_EQ(t.width, 8);
   ASSERT_EQ(t.height, 8);
   EXPECT_EQ(PictureOf("t").substr(PictureOf("t").size() - 6), kZeroTrailer);
@@ -326,12 +350,8 @@ TEST_F(PictureCommandsTest, ThumbnailsOfPixelPictures) {
   EXPECT_EQ(pixel(0, 7), (std::vector<UInt8>{255, 255, 255}));
   EXPECT_EQ(pixel(3, 2), (std::vector<UInt8>{10, 20, 30}));
   EXPECT_EQ(pixel(4, 5), (std::vector<UInt8>{200, 20, 30}));
-  // Other drawings wait for the pictures' player; an empty picture does
-  // nothing.
+  // An empty picture does nothing.
   PutPicture("t", "keep");
-  const std::string v1 = PictOf(image).substr(0, 10) + "\x11\x01\x00\xFF";
-  PutPicture("q", v1 + kZeroTrailer);
-  EXPECT_EQ(Run("CREATE THUMBNAIL(q;t)"), unimpErr);
   PutPicture("e", "");
   ASSERT_EQ(Run("CREATE THUMBNAIL(e;t)"), 0);
   EXPECT_EQ(PictureOf("t"), "keep");
@@ -354,7 +374,7 @@ TEST_F(PictureCommandsTest, ThumbnailsAtEveryDepthGoThroughAWorldOfThatDepth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.depth);
     ASSERT_EQ(Run("CREATE THUMBNAIL(p;t;8;8;6;" + std::to_string(c.depth) + ")"), 0);
-    const platform::RGBImage t = PixelsOf("t");
+    const platform::RGBImage t = PlayedPixelsOf("t");
     ASSERT_EQ(t.width, 8);
     ASSERT_EQ(t.height, 8);
     auto pixel = [&](int x, int y) {
@@ -366,6 +386,39 @@ TEST_F(PictureCommandsTest, ThumbnailsAtEveryDepthGoThroughAWorldOfThatDepth) {
     EXPECT_EQ(pixel(3, 5), c.left);
     EXPECT_EQ(pixel(4, 2), 0xFFFFFFu);
     EXPECT_EQ(pixel(7, 7), 0xFFFFFFu);
+  }
+}
+
+// Any drawing makes a thumbnail, not only pixels: a version 1 picture of
+// a 20 x 10 frame whose left half is painted (the one-byte paintRect
+// opcode) and one of no drawing at all, stretched in mode 2.
+TEST_F(PictureCommandsTest, ThumbnailsOfDrawings) {
+  const std::string frame("\x00\x00\x00\x00\x00\x00\x00\x0A\x00\x14", 10);
+  const std::string paintLeftHalf("\x31\x00\x00\x00\x00\x00\x0A\x00\x0A", 9);
+  struct Case {
+    const char* name;
+    std::string drawing;
+    UInt32 left, right;
+  } cases[] = {
+      {"painted left half", paintLeftHalf, 0x000000, 0xFFFFFF},
+      {"nothing drawn", "", 0xFFFFFF, 0xFFFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutPicture("v", std::string(2, '\0') + frame.substr(2) + "\x11\x01" + c.drawing + "\xFF" +
+                        kZeroTrailer);
+    ASSERT_EQ(Run("CREATE THUMBNAIL(v;t;8;4;2;32)"), 0);
+    const platform::RGBImage t = PlayedPixelsOf("t");
+    ASSERT_EQ(t.width, 8);
+    ASSERT_EQ(t.height, 4);
+    auto pixel = [&](int x, int y) {
+      const UInt8* p = &t.rgb[(size_t(y) * 8 + size_t(x)) * 3];
+      return (UInt32(p[0]) << 16) | (UInt32(p[1]) << 8) | p[2];
+    };
+    EXPECT_EQ(pixel(0, 0), c.left);
+    EXPECT_EQ(pixel(3, 3), c.left);
+    EXPECT_EQ(pixel(4, 0), c.right);
+    EXPECT_EQ(pixel(7, 3), c.right);
   }
 }
 

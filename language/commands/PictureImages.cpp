@@ -13,7 +13,10 @@
 
 #include "platform/MacTypes.h"
 #include "platform/Memory.h"
+#include "platform/draw/Pictures.h"
 #include "platform/draw/PngImages.h"
+#include "platform/draw/PortImages.h"
+#include "platform/draw/QuickDraw.h"
 
 namespace language::commands {
 
@@ -274,6 +277,31 @@ OSErr PictureFromImageBytes(const UInt8* data, SInt64 size, Handle* picture) {
   return platform::WritePixelPict(image, picture);
 }
 
+OSErr PicturePixels(const UInt8* pict, SInt64 size, platform::RGBImage* image) {
+  // A picture of one pixel opcode gives its pixels as they are.
+  OSErr err = platform::ReadPixelPict(pict, size, image);
+  if (err != unimpErr) return err;
+  Rect frame;
+  if (platform::ReadPictFrame(pict, size, &frame) != noErr) return paramErr;
+  if (size > SInt64(0x7FFFFFFF)) return memFullErr;
+  Handle copy = nullptr;
+  if ((err = PtrToHand(pict, &copy, Size(size))) != noErr) return err;
+  GWorldPtr world = nullptr;
+  err = NewGWorld(&world, 32, &frame, nullptr, nullptr, useTempMem);
+  if (err == noErr) {
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    DrawPicture(reinterpret_cast<PicHandle>(copy), &frame);
+    SetGWorld(port, device);
+    err = platform::draw::ReadPortImage(world, image);
+    DisposeGWorld(world);
+  }
+  DisposeHandle(copy);
+  return err;
+}
+
 const std::vector<ImageExporter>& ImageExporters() {
   static const std::vector<ImageExporter> exporters = {
       {MakeOSType("PICT"), "PICT file"}, {MakeOSType("PNGf"), "PNG"}, {MakeOSType("JPEG"), "JPEG"}};
@@ -291,7 +319,7 @@ OSErr ExportPicture(const UInt8* pict, SInt64 size, OSType format, std::vector<U
   }
   if (format != MakeOSType("PNGf") && format != MakeOSType("JPEG")) return unimpErr;
   platform::RGBImage image;
-  const OSErr err = platform::ReadPixelPict(pict, size, &image);
+  const OSErr err = PicturePixels(pict, size, &image);
   if (err != noErr) return err;
   constexpr int kJpegQuality = 90;
   return format == MakeOSType("PNGf") ? EncodePng(image, out)

@@ -39,10 +39,15 @@ struct ImageExporter {
 };
 const std::vector<ImageExporter>& ImageExporters();
 
+// The pixels of a picture: those of a picture of one pixel opcode as they
+// are, any other drawing played into a 32-bit world of its frame (white
+// where it draws nothing). paramErr for data without a frame.
+[[nodiscard]] OSErr PicturePixels(const UInt8* pict, SInt64 size, platform::RGBImage* image);
+
 // Image data of the format (one of ImageExporters) for PICT data: 'PICT'
 // gives a PICT document (512 zero bytes, then the data); 'PNGf' and 'JPEG'
-// need a picture of one pixel opcode (unimpErr for other drawings until the
-// drawing layer plays them). unimpErr for a format without an exporter.
+// encode its pixels (PicturePixels). unimpErr for a format without an
+// exporter.
 [[nodiscard]] OSErr ExportPicture(const UInt8* pict, SInt64 size, OSType format,
                                   std::vector<UInt8>* out);
 

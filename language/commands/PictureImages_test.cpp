@@ -170,9 +170,18 @@ TEST(PictureImagesTest, PicturesExportToEachListedFormat) {
   ASSERT_EQ(ExportPicture(Bytes(pict), SInt64(pict.size()), MakeOSType("JPEG"), &out), noErr);
   EXPECT_EQ(SniffImageFormat(out.data(), SInt64(out.size())), ImageFormat::kJpeg);
   EXPECT_EQ(ExportPicture(Bytes(pict), SInt64(pict.size()), MakeOSType("TIFF"), &out), unimpErr);
-  // A version 1 picture is another drawing: not exported until it is played.
-  std::string v1 = pict.substr(0, 10) + "\x11\x01\x00\xFF";
-  EXPECT_EQ(ExportPicture(Bytes(v1), SInt64(v1.size()), MakeOSType("PNGf"), &out), unimpErr);
+  // Any other drawing is played: a version 1 picture of the grid's frame
+  // that paints its left column black.
+  const std::string v1 =
+      pict.substr(0, 10) + std::string("\x11\x01\x31\x00\x00\x00\x00\x00\x02\x00\x01\xFF", 12);
+  ASSERT_EQ(ExportPicture(Bytes(v1), SInt64(v1.size()), MakeOSType("PNGf"), &out), noErr);
+  const platform::RGBImage played = PixelsOfPicture(test::AsText(out));
+  ASSERT_EQ(played.width, 3);
+  ASSERT_EQ(played.height, 2);
+  EXPECT_EQ(played.rgb, std::vector<UInt8>({0, 0, 0, 255, 255, 255, 255, 255, 255,  //
+                                            0, 0, 0, 255, 255, 255, 255, 255, 255}));
+  // Data without a frame is refused.
+  EXPECT_EQ(ExportPicture(Bytes(v1), 6, MakeOSType("PNGf"), &out), paramErr);
 }
 
 }  // namespace language::commands::picture_images_test

@@ -11,8 +11,13 @@
 #include "language/core/LangValue.h"
 #include "language/core/PictureTrailer.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/draw/ColorIcons.h"
+#include "platform/draw/Pictures.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/Regions.h"
 #include "shell/ErrorReporting.h"
 
 namespace language::commands {
@@ -23,6 +28,8 @@ constexpr ResType kStringResource = 'STR ';
 constexpr ResType kStringListResource = 'STR#';
 constexpr ResType kPictureResource = 'PICT';
 constexpr ResType kColorIconResource = 'cicn';
+// Where a 'cicn' keeps its pixel map's pixel size.
+constexpr Size kColorIconPixelSizeOffset = 32;
 
 // The operations Command513 serves.
 constexpr SInt16 kGetNameCommand = 513;
@@ -410,14 +417,93 @@ void Command513(CommandArgs* args, const CommandConstants& /*constants*/) {
   ProcessOKValue() = 1;
 }
 
+OSErr ColorIconPicture(const UInt8* data, Size size, Handle* picture) {
+  *picture = nullptr;
+  platform::draw::ColorIconParts parts;
+  if (const OSErr err = platform::draw::LoadColorIconParts(data, size, &parts); err != noErr)
+    return err;
+  // The loader widens a one-bit image to a byte a pixel; the resource's own
+  // pixel map header says which colours to draw with.
+  const SInt16 storedDepth = SInt16(platform::ReadBE16(data + kColorIconPixelSizeOffset));
+  HLock(parts.mask);
+  HLock(parts.pixels);
+  BitMap mask = *platform::draw::ColorIconBitMap(parts.mask);
+  mask.baseAddr = reinterpret_cast<Ptr>(platform::draw::ColorIconBits(parts.mask));
+  PixMap pixels = *platform::draw::ColorIconPixMap(parts.pixels);
+  pixels.baseAddr = reinterpret_cast<Ptr>(platform::draw::ColorIconPixelBits(parts.pixels));
+  const Rect bounds = pixels.bounds;
+
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  CGrafPtr port = CreateNewPort();
+  OSErr err = memFullErr;
+  if (port != nullptr) {
+    SetPort(port);
+    PortSize(SInt16(bounds.right), SInt16(bounds.bottom));
+    OpenCPicParams header{};
+    header.srcRect = bounds;
+    header.hRes = header.vRes = 0x00480000;
+    header.version = -2;
+    PicHandle recorded = OpenCPicture(&header);
+    if (recorded != nullptr) {
+      RgnHandle clip = NewRgn();
+      if (clip != nullptr) GetClip(clip);
+      ClipRect(&bounds);
+      RGBColor fore{0, 0, 0}, back{0xFFFF, 0xFFFF, 0xFFFF};
+      if (storedDepth == 1 && parts.table != nullptr && (**parts.table).ctSize >= 1) {
+        back = (**parts.table).ctTable[0].rgb;
+        fore = (**parts.table).ctTable[1].rgb;
+      }
+      RGBForeColor(&fore);
+      RGBBackColor(&back);
+      const BitMap* to = GetPortBitMapForCopyBits(port);
+      CopyBits(&mask, to, &mask.bounds, &bounds, srcBic, nullptr);
+      CopyBits(reinterpret_cast<const BitMap*>(&pixels), to, &bounds, &bounds, srcOr, nullptr);
+      if (clip != nullptr) {
+        SetClip(clip);
+        DisposeRgn(clip);
+      }
+      ClosePicture();
+      if (*recorded != nullptr && (**recorded).picSize != -1) {
+        *picture = reinterpret_cast<Handle>(recorded);
+        err = noErr;
+      } else {
+        KillPicture(recorded);
+      }
+    }
+    SetPort(saved);
+    DisposePort(port);
+  }
+  platform::draw::DisposeColorIconParts(&parts);
+  return err;
+}
+
 void Command517(CommandArgs* args, const CommandConstants& /*constants*/) {
   const OKPublisher ok;
   const SInt16 id = ResourceIdParam(args, 1);
-  const ResourceFileSelection selection(args, 3);
-  if (FindResource(selection, kColorIconResource, id) == nullptr) return;
-  // Drawing the icon into a picture waits for the drawing layer: the
-  // method learns that no picture was made.
-  shell::ReportCommandError(kResourcePictureItem, unimpErr);
+  Handle copy = nullptr;
+  {
+    const ResourceFileSelection selection(args, 3);
+    Handle resource = FindResource(selection, kColorIconResource, id);
+    if (resource == nullptr) return;
+    copy = CopyResourceBytes(resource, 0);
+    ReleaseResource(resource);
+  }
+  // No copy (memory full): no picture and no error.
+  if (copy == nullptr) return;
+  HLock(copy);
+  Handle picture = nullptr;
+  OSErr err =
+      ColorIconPicture(reinterpret_cast<const UInt8*>(*copy), GetHandleSize(copy), &picture);
+  DisposeHandle(copy);
+  if (err == noErr) err = AppendPictureTrailer(picture, PictureTrailer{});
+  if (err != noErr) {
+    if (picture != nullptr) DisposeHandle(picture);
+    shell::ReportCommandError(kResourcePictureItem, err);
+    return;
+  }
+  SetArgumentHandle(*args, 2, picture, kPictureType);
+  if (shell::LanguageErrorCode() == 0) ProcessOKValue() = 1;
 }
 
 void RegisterResourceCommands() {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,13 @@
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/VariableAccess.h"
+#include "platform/ColorIconTestSupport.h"
+#include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/draw/ColorIcons.h"
+#include "platform/draw/PictFrames.h"
+#include "platform/draw/Pictures.h"
+#include "platform/draw/PortImages.h"
 
 namespace language::commands::resource_commands_test {
 
@@ -306,14 +313,105 @@ TEST_F(ResourceCommandsTest, DeleteRemovesFromTheCurrentFileOnly) {
   UseResFile(structure_);
 }
 
-// A colour icon cannot be drawn yet: the method hears that no picture was
-// made; a missing one is no error.
-TEST_F(ResourceCommandsTest, IconResourceIsReportedUntilItCanBeDrawn) {
+// The pixels of PICT data played into a white 32-bit world of its frame.
+platform::RGBImage PlayedPicture(Handle picture) {
+  Rect frame{};
+  EXPECT_EQ(platform::ReadPictFrame(reinterpret_cast<const UInt8*>(*picture),
+                                    GetHandleSize(picture), &frame),
+            noErr);
+  platform::RGBImage image;
+  GWorldPtr world = nullptr;
+  if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != noErr) return image;
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&port, &device);
+  SetGWorld(world, nullptr);
+  DrawPicture(reinterpret_cast<PicHandle>(picture), &frame);
+  SetGWorld(port, device);
+  EXPECT_EQ(platform::draw::ReadPortImage(world, &image), noErr);
+  DisposeGWorld(world);
+  return image;
+}
+
+// The icon plotted through its mask into a white world of its size.
+platform::RGBImage PlottedIcon(const std::vector<UInt8>& bytes, SInt16 width, SInt16 height) {
+  platform::RGBImage image;
+  Handle h = NewHandle(Size(bytes.size()));
+  std::memcpy(*h, bytes.data(), bytes.size());
+  AddResource(h, 'cicn', 900, nullptr);
+  CIconHandle icon = GetCIcon(900);
+  EXPECT_NE(icon, nullptr);
+  RemoveResource(h);
+  DisposeHandle(h);
+  if (icon == nullptr) return image;
+  const Rect bounds{0, 0, height, width};
+  GWorldPtr world = nullptr;
+  EXPECT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&port, &device);
+  SetGWorld(world, nullptr);
+  PlotCIcon(&bounds, icon);
+  SetGWorld(port, device);
+  EXPECT_EQ(platform::draw::ReadPortImage(world, &image), noErr);
+  DisposeGWorld(world);
+  DisposeCIcon(icon);
+  return image;
+}
+
+// A colour icon becomes a picture that plays back as the icon plots: its
+// own colours show (a one-bit icon's too), and its mask's holes stay white.
+// The recording ORs the pixels in after clearing the mask's area, so the
+// holes stay white only where the icon's pixels there are white (index 0),
+// as icons keep them.
+TEST_F(ResourceCommandsTest, AColourIconBecomesAPictureThatPlaysAsTheIconPlots) {
+  platform::test::ColorIconSpec eight;
+  eight.width = 4;
+  eight.height = 3;
+  eight.pixelSize = 8;
+  eight.rowBytes = 4;
+  eight.bitsRowBytes = 2;
+  eight.mask = {0x70, 0, 0xF0, 0, 0x00, 0};
+  eight.image = {0xF0, 0, 0xF0, 0, 0xF0, 0};
+  eight.colors = {{0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0}, {0, 0, 0xFFFF}};
+  eight.pixels = {0, 2, 1, 2, 1, 2, 1, 2, 0, 0, 0, 0};
+  platform::test::ColorIconSpec oneBit = platform::test::OneBitSevenWideIcon();
+  oneBit.colors = {{0xFFFF, 0xFFFF, 0xFFFF}, {0, 0x8000, 0}};  // a green foreground
+  struct Case {
+    const char* name;
+    SInt16 id;
+    platform::test::ColorIconSpec spec;
+  };
+  for (const Case& c : {Case{"8 bits", 7, eight}, Case{"1 bit", 8, oneBit}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<UInt8> bytes = platform::test::BuildColorIconResource(c.spec);
+    AddTo(file_, 'cicn', c.id, std::string(bytes.begin(), bytes.end()));
+    UseResFile(structure_);
+    ASSERT_EQ(Run("GET ICON RESOURCE(" + std::to_string(c.id) + ";p;f)"), 0);
+    EXPECT_EQ(ProcessOKValue(), 1);
+    const LangValue v = Get("p");
+    ASSERT_EQ(v.type, kPictureType);
+    ASSERT_NE(v.handle, nullptr);
+    const Size size = GetHandleSize(v.handle);
+    ASSERT_GT(size, 6);
+    EXPECT_EQ(std::string(*v.handle + size - 6, 6), std::string(6, '\0')) << "a zero trailer";
+    const platform::RGBImage played = PlayedPicture(v.handle);
+    ASSERT_EQ(played.width, c.spec.width);
+    ASSERT_EQ(played.height, c.spec.height);
+    UseResFile(file_);
+    const platform::RGBImage plotted = PlottedIcon(bytes, c.spec.width, c.spec.height);
+    UseResFile(structure_);
+    EXPECT_EQ(played.rgb, plotted.rgb);
+  }
+}
+
+// A damaged icon is reported (item 111); a missing one is no error.
+TEST_F(ResourceCommandsTest, ADamagedColourIconIsReportedAndAMissingOneIsNot) {
   AddTo(file_, 'cicn', 1, std::string(82, '\0'));
   UseResFile(structure_);
   EXPECT_EQ(Run("GET ICON RESOURCE(2;p)"), 0);
   EXPECT_EQ(ProcessOKValue(), 0);
-  EXPECT_EQ(Run("GET ICON RESOURCE(1;p)"), unimpErr);
+  EXPECT_EQ(Run("GET ICON RESOURCE(1;p)"), paramErr);
   EXPECT_EQ(LastShown(), ItemText(111));
   EXPECT_EQ(ProcessOKValue(), 0);
 }

@@ -364,15 +364,65 @@ void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect,
                            false, false);
 }
 
+namespace {
+
+// A masked copy into a port that records a picture goes into it as bits
+// with a mask region: the mask's dark pixels (ones of a 1-bit mask, anything
+// not white of a deeper one) mapped from the mask rectangle onto the
+// destination, met by maskRgn when one is given.
+void RecordMaskedCopy(const BitMap* srcBits, const BitMap* maskBits, const Rect* srcRect,
+                      const Rect* maskRect, const Rect* dstRect, SInt16 mode, RgnHandle maskRgn) {
+  GrafPtr port = platform::draw::CurrentPort();
+  platform::draw::PixelView mask;
+  if (!port || !port->picSave || !srcRect || !dstRect ||
+      !platform::draw::ViewOfBits(maskBits, &mask))
+    return;
+  const Rect from = maskRect ? *maskRect : *srcRect;
+  // The mask as ones where it selects.
+  const SInt32 rowBytes = SInt32(platform::draw::AlignedRowBytes(mask.Width(), 1, 2));
+  std::vector<UInt8> ones(size_t(rowBytes) * size_t(std::max<SInt32>(mask.Height(), 0)), 0);
+  for (SInt32 y = 0; y < mask.Height(); ++y)
+    for (SInt32 x = 0; x < mask.Width(); ++x)
+      if (platform::draw::InkOfPixel(mask, platform::draw::ReadPixel(mask, x, y)) != 0)
+        ones[size_t(y * rowBytes + x / 8)] |= UInt8(0x80 >> (x % 8));
+  const BitMap selected{reinterpret_cast<Ptr>(ones.data()), SInt16(rowBytes), mask.bounds};
+  RgnHandle region = NewRgn();
+  if (!region) return;
+  if (BitMapToRegion(region, &selected) == noErr) {
+    RgnHandle part = NewRgn();
+    if (part) {
+      RectRgn(part, &from);
+      SectRgn(region, part, region);
+      DisposeRgn(part);
+    }
+    MapRgn(region, &from, dstRect);
+    if (maskRgn) SectRgn(region, maskRgn, region);
+    platform::draw::PictureBits(srcBits, *srcRect, *dstRect, mode, region);
+  }
+  DisposeRgn(region);
+}
+
+}  // namespace
+
 void CopyMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dstBits,
               const Rect* srcRect, const Rect* maskRect, const Rect* dstRect) {
+  const bool intoPort = platform::draw::IsCurrentPortBits(dstBits);
+  if (intoPort) {
+    RecordMaskedCopy(srcBits, maskBits, srcRect, maskRect, dstRect, srcCopy, nullptr);
+    if (!platform::draw::PenShown()) return;
+  }
   platform::draw::CopyInto(srcBits, maskBits, dstBits, srcRect, maskRect, dstRect, srcCopy, nullptr,
-                           false, platform::draw::IsCurrentPortBits(dstBits));
+                           false, intoPort);
 }
 
 void CopyDeepMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dstBits,
                   const Rect* srcRect, const Rect* maskRect, const Rect* dstRect, SInt16 mode,
                   RgnHandle maskRgn) {
+  const bool intoPort = platform::draw::IsCurrentPortBits(dstBits);
+  if (intoPort) {
+    RecordMaskedCopy(srcBits, maskBits, srcRect, maskRect, dstRect, mode, maskRgn);
+    if (!platform::draw::PenShown()) return;
+  }
   platform::draw::CopyInto(srcBits, maskBits, dstBits, srcRect, maskRect, dstRect, mode, maskRgn,
-                           true, platform::draw::IsCurrentPortBits(dstBits));
+                           true, intoPort);
 }

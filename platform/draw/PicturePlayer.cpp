@@ -8,9 +8,13 @@
 // handle has before it is read, and damaged data ends the playback where it
 // is. The end opcode stops reading, so bytes kept after it (the language's
 // trailer) are never looked at.
+#include "platform/draw/PicturePlayer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Endian.h"
@@ -146,6 +150,11 @@ struct PictSavedPort {
   RgnHandle clip = nullptr;
 };
 
+platform::sim::PictureOpcodeTrace& PictOpcodeTrace() {
+  static platform::sim::PictureOpcodeTrace trace;
+  return trace;
+}
+
 // The codecs of compressed images met so far, each logged once.
 std::set<UInt32>& PictLoggedCodecs() {
   static std::set<UInt32> codecs;
@@ -237,15 +246,16 @@ class PicturePlayer {
   // One opcode; false when the picture ends (its end, or damage).
   bool Step(PictByteReader* r, const PictSavedPort& saved) {
     UInt16 op = 0;
+    if (version_ == 2 && r->At() % 2 != 0 && !r->Skip(1)) return false;  // even offsets
+    const SInt64 at = r->At();
     if (version_ == 1) {
       UInt8 b = 0;
       if (!r->Byte(&b)) return false;
       op = b;
-    } else {
-      // Version 2 opcodes start on even offsets.
-      if (r->At() % 2 != 0 && !r->Skip(1)) return false;
-      if (!r->Word(&op)) return false;
+    } else if (!r->Word(&op)) {
+      return false;
     }
+    if (PictOpcodeTrace()) PictOpcodeTrace()(op, at);
     if (op == pict::kOpEndPic) return false;
     return Opcode(r, op, saved);
   }
@@ -296,9 +306,10 @@ class PicturePlayer {
       case kTxRatio: {
         Point numer, denom;
         if (!r->PointAt(&numer) || !r->PointAt(&denom)) return false;
-        ratioNumer_ = numer.v;
-        ratioDenom_ = denom.v > 0 && numer.v > 0 ? denom.v : 1;
-        if (ratioDenom_ == 1 && denom.v <= 0) ratioNumer_ = 1;
+        // Only a positive ratio scales text; any other is taken as 1:1.
+        const bool positive = numer.v > 0 && denom.v > 0;
+        ratioNumer_ = positive ? numer.v : 1;
+        ratioDenom_ = positive ? denom.v : 1;
         ApplyTextSize();
         return true;
       }
@@ -558,7 +569,10 @@ class PicturePlayer {
       // rectangle's coordinates.
       PictByteReader at(r->Here(), 24, 12);
       Rect src;
-      if (at.RectAt(&src) && !EmptyRect(&src)) map_ = PictMapping(src, dst_);
+      if (at.RectAt(&src) && !EmptyRect(&src)) {
+        map_ = PictMapping(src, dst_);
+        ApplyTextSize();
+      }
     }
     return r->Skip(24);
   }
@@ -753,6 +767,10 @@ void DrawPicture(PicHandle myPicture, const Rect* dstRect) {
     player.Play();
   }
   HSetState(h, state);
+}
+
+void platform::sim::SetPictureOpcodeTrace(PictureOpcodeTrace trace) {
+  PictOpcodeTrace() = std::move(trace);
 }
 
 PicHandle GetPicture(SInt16 picID) {

@@ -203,9 +203,15 @@ TEST_F(PicturePlayerTest, VersionOnePicturesPlayTheirOneByteOpcodes) {
   PictBuilder p(R(0, 0, 20, 20), 1);
   p.Op(pict::kTxFace).B(bold).Op(pict::kLongText).W(10).W(2).Text("a");
   p.Op(pict::kDHText).B(4).Text("b").Op(0x31).RectOf(R(0, 0, 2, 2));
+  // A bit map of 8 row bytes, packed: a row of 64 pixels, the first 8 set.
+  p.Op(pict::kPackBitsRect).W(8).RectOf(R(0, 0, 64, 1)).RectOf(R(0, 0, 64, 1));
+  p.RectOf(R(0, 10, 64, 11)).W(srcCopy).B(4).B(0).B(0xFF).B(0xFA).B(0);
   Play(p.Done(), R(0, 0, 20, 20));
   const std::vector<DrawOperation> log = Log();
-  ASSERT_EQ(log.size(), 3u);
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[3].kind, DrawKind::kBits);
+  EXPECT_TRUE(SameColor(Pixel(7, 10), kBlack));
+  EXPECT_TRUE(SameColor(Pixel(8, 10), kWhite));
   EXPECT_EQ(log[0].textState.face, bold);
   EXPECT_EQ(log[1].text, "b");
   EXPECT_EQ(log[1].pen.pnLoc.h, 6);
@@ -330,11 +336,13 @@ TEST_F(PicturePlayerTest, AnExtendedHeaderGivesTheOpcodesItsSourceRectangle) {
   // Recorded at 144 dpi: the opcodes' (0,0)-(40,40) is the 72 dpi frame.
   PictBuilder p(R(0, 0, 20, 20), 2, R(0, 0, 40, 40));
   p.Op(0x0031).RectOf(R(0, 0, 20, 20));
+  p.Op(pict::kLongText).W(20).W(0).Text("t");
   Play(p.Done(), R(0, 0, 20, 20));
   const std::vector<DrawOperation> log = Log();
-  ASSERT_EQ(log.size(), 1u);
+  ASSERT_EQ(log.size(), 2u);
   const Rect want = R(0, 0, 10, 10);
   EXPECT_TRUE(EqualRect(&log[0].rect, &want));
+  EXPECT_EQ(log[1].textState.size, 6) << "the default 12 points at half the size";
 }
 
 TEST_F(PicturePlayerTest, CommentsReachTheCommentBottleneckAndDrawNothing) {
@@ -357,13 +365,21 @@ TEST_F(PicturePlayerTest, CompressedImagesStandAsGreyAndTheirCodecIsLoggedOnce) 
     p.Compressed(0x7A7A7A71, R(0, 0, 10, 10));  // 'zzzq', placed at (0,0)-(10,10)
     Play(p.Done(), R(0, 0, 40, 40));
   }
-  platform::SetLogSink(nullptr);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("'zzzq'"), std::string::npos) << lines[0];
   const RGBColor c = Pixel(10, 10);
   EXPECT_EQ(c.red >> 8, 0x80);
   EXPECT_EQ(c.green >> 8, 0x80);
   EXPECT_TRUE(SameColor(Pixel(25, 25), kWhite)) << "only where the image goes";
+  // An uncompressed movie image (0x8201) has no codec: grey over the whole
+  // destination, what follows it still drawn.
+  PictBuilder raw(R(0, 0, 20, 20));
+  raw.Op(pict::kUncompressedQuickTime).L(6).Raw({0, 0, 1, 2, 3, 4}).Op(0x0031);
+  raw.RectOf(R(0, 0, 1, 1));
+  Play(raw.Done(), R(30, 30, 50, 50));
+  platform::SetLogSink(nullptr);
+  EXPECT_EQ(Pixel(45, 45).red >> 8, 0x80);
+  EXPECT_TRUE(SameColor(Pixel(30, 30), kBlack));
 }
 
 // A picture of two rectangles damaged in each way: playback stops at the

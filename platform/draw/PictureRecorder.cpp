@@ -388,6 +388,17 @@ void PutState(PictureRecord* rec, GrafPtr port, bool fill) {
   }
 }
 
+// A shape's state, and before an invert that highlights (the hilite bit
+// clear) the highlight opcode; with the pen hidden nothing draws to take
+// the bit back, so the recording does.
+void PutShapeState(PictureRecord* rec, GrafVerb verb) {
+  PutState(rec, CurrentPort(), verb == kQDGrafVerbFill);
+  const UInt8 mode = LMGetHiliteMode();
+  if (verb != kQDGrafVerbInvert || (mode & (1u << pHiliteBit)) != 0) return;
+  Emit(rec, Op(pict::kHiliteMode));
+  if (!platform::draw::PenShown()) LMSetHiliteMode(UInt8(mode | (1u << pHiliteBit)));
+}
+
 void PutTextState(PictureRecord* rec, GrafPtr port, Point numer, Point denom) {
   if (port->txFont != rec->txFont) {
     // The name first, so that another system finds the family by name.
@@ -553,14 +564,14 @@ void PutRectShape(PictureRecord* rec, UInt16 base, GrafVerb verb, const Rect& r,
 void PictureRect(GrafVerb verb, const Rect& r) {
   PictureRecord* rec = OpenRecord();
   if (!rec) return;
-  PutState(rec, CurrentPort(), verb == kQDGrafVerbFill);
+  PutShapeState(rec, verb);
   PutRectShape(rec, pict::kFrameRect, verb, r, &rec->rectKnown, &rec->lastRect, nullptr);
 }
 
 void PictureRRect(GrafVerb verb, const Rect& r, SInt16 ovalWidth, SInt16 ovalHeight) {
   PictureRecord* rec = OpenRecord();
   if (!rec) return;
-  PutState(rec, CurrentPort(), verb == kQDGrafVerbFill);
+  PutShapeState(rec, verb);
   const Point size{ovalHeight, ovalWidth};
   if (!SamePoint(size, rec->ovSize)) {
     Op op(pict::kOvSize);
@@ -574,14 +585,14 @@ void PictureRRect(GrafVerb verb, const Rect& r, SInt16 ovalWidth, SInt16 ovalHei
 void PictureOval(GrafVerb verb, const Rect& r) {
   PictureRecord* rec = OpenRecord();
   if (!rec) return;
-  PutState(rec, CurrentPort(), verb == kQDGrafVerbFill);
+  PutShapeState(rec, verb);
   PutRectShape(rec, pict::kFrameOval, verb, r, &rec->rectKnown, &rec->lastRect, nullptr);
 }
 
 void PictureArc(GrafVerb verb, const Rect& r, SInt16 startAngle, SInt16 arcAngle) {
   PictureRecord* rec = OpenRecord();
   if (!rec) return;
-  PutState(rec, CurrentPort(), verb == kQDGrafVerbFill);
+  PutShapeState(rec, verb);
   Op angles(0);
   angles.Word(UInt16(startAngle));
   angles.Word(UInt16(arcAngle));
@@ -591,7 +602,7 @@ void PictureArc(GrafVerb verb, const Rect& r, SInt16 startAngle, SInt16 arcAngle
 void PicturePoly(GrafVerb verb, PolyHandle poly) {
   PictureRecord* rec = OpenRecord();
   if (!rec || !poly || !*poly) return;
-  PutState(rec, CurrentPort(), verb == kQDGrafVerbFill);
+  PutShapeState(rec, verb);
   const MacPolygon& p = **poly;
   const SInt32 points = std::max<SInt32>(0, (p.polySize - 10) / 4);
   Op data(0);
@@ -609,7 +620,7 @@ void PicturePoly(GrafVerb verb, PolyHandle poly) {
 void PictureRgn(GrafVerb verb, RgnHandle rgn) {
   PictureRecord* rec = OpenRecord();
   if (!rec || !rgn) return;
-  PutState(rec, CurrentPort(), verb == kQDGrafVerbFill);
+  PutShapeState(rec, verb);
   std::vector<UInt8> bytes = RegionData(rgn);
   const bool same = !rec->lastRgn.empty() && bytes == rec->lastRgn;
   Op op(VerbOpcode(pict::kFrameRgn, verb, same));

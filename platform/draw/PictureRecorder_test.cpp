@@ -418,6 +418,13 @@ TEST_F(PictureRecorderTest, StateIsWrittenOnlyWhenItChangesAndShapesRepeatAsSame
          DisposeHandle(data);
        },
        {pict::kShortComment, pict::kLongComment}},
+      {"an invert that highlights",
+       [&] {
+         LMSetHiliteMode(UInt8(LMGetHiliteMode() & ~(1 << pHiliteBit)));
+         InvertRect(&a);
+         InvertRect(&a);
+       },
+       {pict::kHiliteMode, 0x33, 0x3B}},
       {"a new clip",
        [&] {
          FrameRect(&a);
@@ -915,6 +922,28 @@ TEST_F(PictureRecorderTest, WhatIsRecordedPlaysBackPixelForPixelAsItWasDrawn) {
          const Rect monoFrom{0, 0, 8, 8}, monoTo{44, 4, 60, 20};
          RGBForeColor(&red);
          CopyBits(&mono, GetPortBitMapForCopyBits(port), &monoFrom, &monoTo, srcOr, nullptr);
+       }},
+      {"a highlighting invert over colour",
+       [&](CGrafPtr) {
+         const Rect a{5, 5, 40, 60}, b{20, 30, 55, 75};
+         RGBForeColor(&blue);
+         PaintRect(&a);
+         RGBForeColor(&red);
+         PaintOval(&b);
+         LMSetHiliteMode(UInt8(LMGetHiliteMode() & ~(1 << pHiliteBit)));
+         InvertRect(&b);
+       }},
+      {"masked copies, 1-bit and deep masks",
+       [&](CGrafPtr port) {
+         UInt8 maskBits[2 * 12] = {};
+         for (int y = 0; y < 12; ++y)
+           maskBits[y * 2] = UInt8(0xFF >> (y % 8)), maskBits[y * 2 + 1] = 0xF0;
+         const BitMap mask{reinterpret_cast<Ptr>(maskBits), 2, {0, 0, 12, 16}};
+         const Rect from{0, 0, 12, 16}, to{5, 5, 17, 21}, scaled{20, 30, 44, 78};
+         CopyMask(GetPortBitMapForCopyBits(stripes), &mask, GetPortBitMapForCopyBits(port), &from,
+                  &from, &to);
+         CopyDeepMask(GetPortBitMapForCopyBits(stripes), &mask, GetPortBitMapForCopyBits(port),
+                      &from, &from, &scaled, srcCopy, nullptr);
        }},
       {"a full-colour pixel pattern",
        [&](CGrafPtr) {

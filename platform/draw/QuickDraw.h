@@ -359,7 +359,9 @@ void SetCPixel(SInt16 h, SInt16 v, const RGBColor* cPix);
 void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect,
               const Rect* dstRect, SInt16 mode, RgnHandle maskRgn);
 // Copies where the 1-bit mask (of the source rectangle's size, maskRect in
-// its bounds) has ones.
+// its bounds) has ones. Into a port recording a picture, both masked copies
+// are recorded as bits with the mask as a region (a deep mask's pixels that
+// are not white select).
 void CopyMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dstBits,
               const Rect* srcRect, const Rect* maskRect, const Rect* dstRect);
 // A 1-bit mask selects as CopyMask does; a deeper mask blends each component

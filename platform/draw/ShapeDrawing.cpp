@@ -238,6 +238,12 @@ void StdPoly(GrafVerb verb, PolyHandle poly) {
   }
   if (!platform::draw::PenShown()) return;
   platform::draw::EdgeCrossings edges;
+  if (RgnHandle clip = platform::draw::NewDrawingClip(platform::draw::CurrentPort())) {
+    Rect shown{};
+    GetRegionBounds(clip, &shown);
+    edges.LimitRows(shown.top, shown.bottom);
+    DisposeRgn(clip);
+  }
   edges.AddClosedPath(points);
   edges.ToRegion(area);
   DrawVerb(verb, area, area);

@@ -228,6 +228,30 @@ TEST_F(ShapeDrawingTest, ClippingLimitsEveryVerb) {
                                                 "............", "............"}));
 }
 
+// A polygon reaching far past the port (as a picture from outside may
+// bring) fills what shows exactly as a small one of the same edges would:
+// the rows outside the port are never worked out.
+TEST_F(ShapeDrawingTest, APolygonOfFarPointsFillsWhatShows) {
+  auto triangle = [](SInt16 far) {
+    PolyHandle p = OpenPoly();
+    MoveTo(SInt16(-far), SInt16(-far));
+    LineTo(SInt16(far + 6), SInt16(-far));
+    LineTo(SInt16(-far), SInt16(far + 6));
+    LineTo(SInt16(-far), SInt16(-far));
+    ClosePoly();
+    return p;
+  };
+  PolyHandle nearPoly = triangle(2), farPoly = triangle(32000);
+  PaintPoly(nearPoly);
+  const std::vector<std::string> nearPixels = Pixels();
+  EraseAll();
+  PaintPoly(farPoly);
+  EXPECT_EQ(Pixels(), nearPixels);
+  EXPECT_EQ(Pixels()[0], "#####.......");
+  KillPoly(nearPoly);
+  KillPoly(farPoly);
+}
+
 TEST_F(ShapeDrawingTest, PatternsAlignToTheLocalOrigin) {
   // A pattern of one pixel per row at column (row & 7): local (h, v) is
   // set when h & 7 == v & 7, wherever the origin lies.

@@ -207,7 +207,8 @@ void EdgeCrossings::AddEdge(Point from, Point to) {
   // Row y's centre line y + 1/2 meets the edge at x0 + (y + 1/2 - y0) dx / dy;
   // the pixels whose centres lie right of that start at the ceiling of
   // that x less 1/2.
-  const SInt64 lo = std::min(y0, y0 + dy), hi = std::max(y0, y0 + dy);
+  const SInt64 lo = std::max<SInt64>(std::min(y0, y0 + dy), rowTop_);
+  const SInt64 hi = std::min<SInt64>(std::max(y0, y0 + dy), rowBottom_);
   for (SInt64 y = lo; y < hi; ++y) {
     SInt64 num = 2 * x0 * dy + (2 * (y - y0) + 1) * dx - dy;
     SInt64 den = 2 * dy;

@@ -55,6 +55,14 @@ void LineArea(Point from, Point to, Point penSize, RgnHandle out);
 // Crossings of edges with the rows' centre lines, for even-odd areas.
 class EdgeCrossings {
  public:
+  // Keeps only the rows from top to bottom (exclusive): an area drawn
+  // through a clip needs no rows outside it, and a polygon of far points
+  // from a picture would otherwise cost a row for every one it spans.
+  // Call before adding edges.
+  void LimitRows(int top, int bottom) {
+    rowTop_ = top;
+    rowBottom_ = bottom;
+  }
   // A horizontal edge crosses no row and adds nothing.
   void AddEdge(Point from, Point to);
   // The edges of the polygon through `points`, closed back to the first.
@@ -72,6 +80,7 @@ class EdgeCrossings {
   void ToBands(RgnHandle out, bool toEdge) const;
 
   std::map<int, std::vector<int>> rows_;
+  int rowTop_ = -32768, rowBottom_ = 32768;
 };
 
 }  // namespace platform::draw

@@ -646,26 +646,29 @@ void TEPaste(TEHandle hTE) {
 OSErr TEToScrap() {
   Handle scrap = TEScrapText();
   if (!scrap) return memFullErr;
-  ClearScrap();
-  return PutScrapData(GetHandleSize(scrap), kTextFlavor,
-                      *scrap ? static_cast<const void*>(*scrap) : "");
+  OSStatus err = ClearCurrentScrap();
+  ScrapRef current = nullptr;
+  if (err == noErr) err = GetCurrentScrap(&current);
+  if (err == noErr)
+    err = PutScrapFlavor(current, kTextFlavor, kScrapFlavorMaskNone, GetHandleSize(scrap),
+                         *scrap ? static_cast<const void*>(*scrap) : "");
+  return OSErr(err);
 }
 
 OSErr TEFromScrap() {
   Handle scrap = TEScrapText();
   if (!scrap) return memFullErr;
-  Handle incoming = NewHandle(0);
+  ScrapRef current = nullptr;
+  Size size = 0;
+  OSStatus err = GetCurrentScrap(&current);
+  if (err == noErr) err = GetScrapFlavorSize(current, kTextFlavor, &size);
+  if (err != noErr) return OSErr(err);
+  // More than a record could ever paste: the scrap keeps what it had.
+  if (size > kTEMaxLength) return memFullErr;
+  Handle incoming = NewHandle(size);
   if (!incoming) return memFullErr;
-  const SInt32 size = GetScrapData(incoming, kTextFlavor);
-  OSErr result = noErr;
-  if (size < 0) {
-    result = OSErr(size);
-  } else if (size > kTEMaxLength) {
-    // More than a record could ever paste: the scrap keeps what it had.
-    result = memFullErr;
-  } else {
-    result = PtrToXHand(*incoming, scrap, size);
-  }
+  err = GetScrapFlavorData(current, kTextFlavor, &size, *incoming);
+  OSErr result = err != noErr ? OSErr(err) : PtrToXHand(*incoming, scrap, size);
   DisposeHandle(incoming);
   return result;
 }

@@ -171,8 +171,8 @@ TEST_F(TextEditTest, KeysEditTheSelectionAndNeverPassTheLengthLimit) {
   EXPECT_EQ((*TEGetText(h))[5], 'a');
   // A clipboard text longer than any record holds is not taken in.
   const std::vector<char> huge(kTEMaxLength + 1, 'z');
-  ClearScrap();
-  ASSERT_EQ(PutScrapData(SInt32(huge.size()), kTextType, huge.data()), noErr);
+  platform::sim::ReplaceScrapFromOutside(
+      {{kTextType, std::vector<UInt8>(huge.begin(), huge.end())}});
   EXPECT_EQ(TEFromScrap(), memFullErr);
   EXPECT_EQ(TEGetScrapLength(), 2);
   // A longer text is cut at the limit.
@@ -218,26 +218,27 @@ TEST_F(TextEditTest, CutCopyPasteGoThroughTheTextEditScrapAndTheClipboard) {
   TECut(h);
   EXPECT_EQ(Text(h), "one three");
   ASSERT_EQ(TEToScrap(), noErr);
-  Handle data = NewHandle(0);
-  ASSERT_EQ(GetScrapData(data, kTextType), 4);
-  EXPECT_EQ(std::string(*data, 4), "two ");
+  ScrapRef scrap = nullptr;
+  ASSERT_EQ(GetCurrentScrap(&scrap), noErr);
+  char data[8] = {};
+  Size size = sizeof data;
+  ASSERT_EQ(GetScrapFlavorData(scrap, kTextType, &size, data), noErr);
+  EXPECT_EQ(std::string(data, size_t(size)), "two ");
   TESetSelect(9, 9, h);
   TEPaste(h);
   EXPECT_EQ(Text(h), "one threetwo ");
   EXPECT_EQ((*h)->selStart, 13);
 
   // Another program's text replaces the TextEdit scrap when it is read in.
-  ClearScrap();
-  ASSERT_EQ(PutScrapData(3, kTextType, "XYZ"), noErr);
+  platform::sim::ReplaceScrapFromOutside({{kTextType, {'X', 'Y', 'Z'}}});
   ASSERT_EQ(TEFromScrap(), noErr);
   TESetSelect(0, 3, h);
   TEPaste(h);
   EXPECT_EQ(Text(h), "XYZ threetwo ");
   // A clipboard without text leaves the TextEdit scrap as it was.
-  ClearScrap();
+  platform::sim::ResetScrap();
   EXPECT_EQ(TEFromScrap(), noScrapFlavorErr);
   EXPECT_EQ(TEGetScrapLength(), 3);
-  DisposeHandle(data);
 }
 
 TEST_F(TextEditTest, UpAndDownKeepTheCaretsPlaceOnTheLineAboveOrBelow) {

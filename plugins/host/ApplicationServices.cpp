@@ -14,6 +14,7 @@
 #include "engine/structure/SecurityManager.h"
 #include "framework/system/DateTimeText.h"
 #include "framework/system/LowMemoryHandler.h"
+#include "framework/system/PictComponentSizes.h"
 #include "framework/system/TextSettings.h"
 #include "language/core/DisplayFormats.h"
 #include "language/core/LangValue.h"
@@ -316,7 +317,7 @@ void WriteDigest(HostParamBlock* block, const unsigned char (&md5)[16]) {
 }
 
 const std::vector<std::pair<SInt32, HostService>>& Services() {
-  static bool logged254 = false, logged562 = false, logged81 = false, logged515 = false;
+  static bool logged254 = false, logged81 = false, logged515 = false;
   static const std::vector<std::pair<SInt32, HostService>> services = {
       // Processes, events and windows.
       {86, EndCurrentProcess},
@@ -390,7 +391,12 @@ const std::vector<std::pair<SInt32, HostService>>& Services() {
       {176, WebSession},
       // Layers not built yet.
       {254, [](HostParamBlock* b) { AnswerNothingYet(b, 254, &logged254); }},
-      {562, [](HostParamBlock* b) { AnswerNothingYet(b, 562, &logged562); }},
+      // A plug-in's picture: its direct pixel maps of more than 8 bits per
+      // component are corrected; 1 when anything changed.
+      {562,
+       [](HostParamBlock* b) {
+         b->error = ClampPictComponentSizes(static_cast<Handle>(b->handleOrPtr)) ? 1 : 0;
+       }},
       {81, [](HostParamBlock* b) { AnswerNothingYet(b, 81, &logged81); }},
       {515, [](HostParamBlock* b) { AnswerNothingYet(b, 515, &logged515); }},
       {400, [](HostParamBlock* b) { b->longs[0] = GetCurrentUserID(); }},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/system/LowMemoryHandler.h"
+#include "framework/system/PictBytesForTests.h"
 #include "framework/system/TextSettings.h"
 #include "platform/Extended80.h"
 #include "platform/Files.h"
@@ -211,6 +212,20 @@ TEST_F(ApplicationServicesTest, TheStructuresFolderPath) {
             platform::ColonPathFromPosix(folder) + ":");
   shell::CurrentAppFolderHooks() = shell::AppFolderHooks{};
   platform::test::RemoveTempFolder(folder);
+}
+
+TEST_F(ApplicationServicesTest, APluginsPictureHasItsComponentSizesCorrected) {
+  framework::test::PictBytes p = framework::test::PictBytes::Version2(0, 0, 2, 3);
+  p.DirectBits(2, 3, 16).DirectBits(2, 3, 8).End();
+  Handle picture = p.ToHandle();
+  HostParamBlock b;
+  b.handleOrPtr = picture;
+  EXPECT_EQ(Call(562, b).error, 1);
+  EXPECT_EQ(platform::ReadBE16(*picture + p.ComponentSizeOffset(0)), 8);
+  EXPECT_EQ(Call(562, b).error, 0);  // nothing left to change
+  DisposeHandle(picture);
+  b.handleOrPtr = nullptr;
+  EXPECT_EQ(Call(562, b).error, 0);
 }
 
 TEST_F(ApplicationServicesTest, EndingTheMainLoopIsRefused) { EXPECT_EQ(Call(86).error, -1); }
