@@ -1,6 +1,7 @@
 #include "shell/OffscreenDrawing.h"
 
 #include "framework/system/CachedBitmaps.h"
+#include "framework/system/DrawingUtilities.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Memory.h"
 #include "platform/TransferModes.h"
@@ -58,7 +59,7 @@ bool MakeBuffer(const Rect& r) {
   }
   SetGWorld(world, nullptr);
   EraseRect(&r);
-  TextFont(font);
+  SetTextFontMapped(font);
   TextSize(size);
   TextFace(face);
   RGBForeColor(&fore);
