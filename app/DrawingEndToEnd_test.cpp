@@ -22,9 +22,9 @@
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PngImages.h"
-#include "platform/draw/TextMetrics.h"
 #include "platform/draw/PortImages.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/draw/TextMetrics.h"
 #include "platform/ui/ScreenSnapshots.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ui/Alerts.h"
@@ -290,8 +290,6 @@ TEST_F(DrawingThumbnailsTest, PictureOperatorsThumbnailsAndAStoredPictureRoundTr
   EXPECT_NE(empty.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << empty.out << Log();
   EXPECT_EQ(Value("<>vEmptySize"), "0\n");
 }
-
-class DrawingInProcessTest : public apptest::InProcessServerFixture {};
 
 // A method recurses until the stack-overflow dialog is asked; the screen
 // saved at that question shows dialog 999 centred on the main screen with
