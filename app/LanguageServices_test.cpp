@@ -181,7 +181,7 @@ TEST_F(LanguageServicesTest, LocalsOfACallingRunAreFoundByItsCallNumber) {
   EXPECT_EQ(locked[1], 1) << "a run the chain does not hold";
 }
 
-std::string Text(ConstStr255Param s) {
+std::string NameText(ConstStr255Param s) {
   return std::string(reinterpret_cast<const char*>(s) + 1, s[0]);
 }
 
@@ -231,7 +231,7 @@ TEST_F(LanguageServicesTest, TheDebuggerNamesTheOpenStructuresTablesFormsAndMeth
     SCOPED_TRACE(c.table);
     std::memset(name, 0xEE, sizeof name);
     hooks.bracketedTableName(c.table, name);
-    EXPECT_EQ(Text(name), c.name);
+    EXPECT_EQ(NameText(name), c.name);
   }
 
   struct FormCase {
@@ -248,19 +248,19 @@ TEST_F(LanguageServicesTest, TheDebuggerNamesTheOpenStructuresTablesFormsAndMeth
     SCOPED_TRACE(std::to_string(c.table) + "/" + std::to_string(c.formId));
     name[0] = 0;
     EXPECT_EQ(hooks.formNameById(c.table, c.formId, name), c.found);
-    EXPECT_EQ(Text(name), c.name);
+    EXPECT_EQ(NameText(name), c.name);
   }
 
   SInt16 codeId = 0;
   ASSERT_TRUE(hooks.projectMethod(2, &codeId, name));
   EXPECT_EQ(codeId, 302);
-  EXPECT_EQ(Text(name), "Tidy");
+  EXPECT_EQ(NameText(name), "Tidy");
   EXPECT_FALSE(hooks.projectMethod(3, &codeId, name));
   EXPECT_FALSE(hooks.projectMethod(0, &codeId, name));
   // A method read by its code id is named through them.
   debugger::AProcDesc byId(302, true);
   ASSERT_TRUE(byId.ResolveIds());
-  EXPECT_EQ(Text(byId.Name()), "Tidy");
+  EXPECT_EQ(NameText(byId.Name()), "Tidy");
 
   language::ProjectMethodList() = language::ProjectMethodListState{};
   DisposeHandle(methods);

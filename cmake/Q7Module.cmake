@@ -186,6 +186,10 @@ endfunction()
 # Q7_UNITY_SKIP (path from the repository root) and compiles alone.
 option(Q7_UNITY_BUILD "Compile each target's files in batches" ON)
 set(Q7_UNITY_BATCH_SIZE 16 CACHE STRING "Files per unity batch")
+# Test files are mostly GoogleTest's macros over the same headers: twice as
+# many a batch parse those headers half as often, a quarter of a test
+# program's compile time.
+set(Q7_UNITY_TEST_BATCH_SIZE 32 CACHE STRING "Files per unity batch of a test program")
 set(Q7_UNITY_SKIP
   app/ClientLoginServer_test.cpp
   app/ServerSession.cpp
@@ -301,6 +305,10 @@ function(q7_unity_target target)
     return()
   endif()
   list(SORT batched)
+  set(batch_size ${Q7_UNITY_BATCH_SIZE})
+  if(target MATCHES "_tests$")
+    set(batch_size ${Q7_UNITY_TEST_BATCH_SIZE})
+  endif()
   set(dir ${CMAKE_BINARY_DIR}/unity/${target})
   set(index 0)
   set(content "")
@@ -310,7 +318,7 @@ function(q7_unity_target target)
     file(RELATIVE_PATH rel ${dir} ${src})
     string(APPEND content "#include \"${rel}\"\n")
     math(EXPR in_batch "${in_batch} + 1")
-    if(in_batch EQUAL Q7_UNITY_BATCH_SIZE)
+    if(in_batch EQUAL batch_size)
       file(CONFIGURE OUTPUT ${dir}/batch${index}.cpp CONTENT "${content}" @ONLY)
       list(APPEND batch_files ${dir}/batch${index}.cpp)
       math(EXPR index "${index} + 1")
