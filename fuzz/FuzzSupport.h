@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Files.h"
@@ -44,22 +45,33 @@ inline void PutFile(const std::string& name, const uint8_t* data, size_t size) {
   std::fclose(f);
 }
 
+using NamedSeeds = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
 // Called from LLVMFuzzerInitialize: when the first folder named on the
-// command line (the corpus) is empty, a sound input goes there first, so the
-// run starts from a file the reader accepts rather than from nothing.
-inline void SeedCorpus(int* argc, char*** argv, const std::vector<uint8_t>& sound) {
+// command line (the corpus) is empty, the seeds `make` returns go there first,
+// each under its name, so the run starts from files the reader accepts rather
+// than from nothing. The seeds are made only when they are written.
+template <typename MakeSeeds>
+void SeedCorpusWith(int* argc, char*** argv, MakeSeeds&& make) {
   for (int i = 1; i < *argc; ++i) {
     const std::string arg = (*argv)[i];
     if (arg.empty() || arg[0] == '-') continue;
     std::error_code ec;
     if (!std::filesystem::is_directory(arg, ec)) return;
     if (!std::filesystem::is_empty(arg, ec)) return;
-    FILE* f = std::fopen((arg + "/sound").c_str(), "wb");
-    if (!f) return;
-    std::fwrite(sound.data(), 1, sound.size(), f);
-    std::fclose(f);
+    for (const auto& [name, bytes] : make()) {
+      FILE* f = std::fopen((arg + "/" + name).c_str(), "wb");
+      if (!f) return;
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
     return;
   }
+}
+
+// One sound input, named "sound".
+inline void SeedCorpus(int* argc, char*** argv, const std::vector<uint8_t>& sound) {
+  SeedCorpusWith(argc, argv, [&] { return NamedSeeds{{"sound", sound}}; });
 }
 
 inline std::vector<uint8_t> ReadFile(const std::string& name) {

@@ -8,10 +8,10 @@
 // pixel patterns); the checked-in corpus was made from them by running this
 // target on an empty folder.
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "framework/system/PictBytesForTests.h"
 #include "framework/system/PictComponentSizes.h"
 #include "framework/system/VImageParser.h"
@@ -22,9 +22,9 @@ namespace {
 
 using framework::test::PictBytes;
 
-std::vector<std::pair<std::string, std::vector<UInt8>>> Seeds() {
+fuzz::NamedSeeds Seeds() {
   auto v2 = [] { return PictBytes::Version2(0, 0, 3, 4); };
-  std::vector<std::pair<std::string, std::vector<UInt8>>> seeds;
+  fuzz::NamedSeeds seeds;
   seeds.emplace_back("clip-then-direct", v2().ClipRegion().DirectBits(3, 4, 16).End().bytes);
   seeds.emplace_back("two-clips-then-direct",
                      v2().ClipRegion().ClipRegion(14).DirectBits(3, 70, 12).End().bytes);
@@ -44,19 +44,7 @@ std::vector<std::pair<std::string, std::vector<UInt8>>> Seeds() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  for (int i = 1; i < *argc; ++i) {
-    const std::string arg = (*argv)[i];
-    if (arg.empty() || arg[0] == '-') continue;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(arg, ec) || !std::filesystem::is_empty(arg, ec)) return 0;
-    for (const auto& [name, bytes] : Seeds()) {
-      FILE* f = std::fopen((arg + "/" + name).c_str(), "wb");
-      if (!f) return 0;
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-    return 0;
-  }
+  fuzz::SeedCorpusWith(argc, argv, Seeds);
   return 0;
 }
 

@@ -25,8 +25,8 @@ using platform::test::PictBuilder;
 
 Rect Box(int l, int t, int r, int b) { return Rect{SInt16(t), SInt16(l), SInt16(b), SInt16(r)}; }
 
-std::vector<std::pair<std::string, std::vector<UInt8>>> Seeds() {
-  std::vector<std::pair<std::string, std::vector<UInt8>>> seeds;
+fuzz::NamedSeeds Seeds() {
+  fuzz::NamedSeeds seeds;
   {
     PictBuilder p(Box(0, 0, 40, 30));
     p.Op(0x0001).W(10).RectOf(Box(0, 0, 40, 30));
@@ -137,19 +137,7 @@ GWorldPtr World(SInt16 depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  for (int i = 1; i < *argc; ++i) {
-    const std::string arg = (*argv)[i];
-    if (arg.empty() || arg[0] == '-') continue;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(arg, ec) || !std::filesystem::is_empty(arg, ec)) return 0;
-    for (const auto& [name, bytes] : Seeds()) {
-      FILE* f = std::fopen((arg + "/" + name).c_str(), "wb");
-      if (!f) return 0;
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-    return 0;
-  }
+  fuzz::SeedCorpusWith(argc, argv, Seeds);
   return 0;
 }
 

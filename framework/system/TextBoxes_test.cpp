@@ -10,31 +10,19 @@
 #include "platform/Script.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/TextMetrics.h"
+#include "platform/draw/TextWorldForTests.h"
 
 namespace {
 
-// One line drawn: its text and the pen where it started.
-struct DrawnLine {
-  std::string text;
-  SInt16 h, v;
-  bool operator==(const DrawnLine&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const DrawnLine& l) {
-  return os << "\"" << l.text << "\"@" << l.h << "," << l.v;
-}
+using platform::test::DrawnLine;
 
 // The test font at 12: ascent 9, descent 3, leading 1 (lines of 13);
 // "a" 6, "b" 7, "c" 5, "d" 6, "e" 7, "f" 5, the blank 6.
 class TextBoxesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::sim::RegisterTestFont();
-    const Rect bounds{0, 0, 100, 200};
-    ASSERT_EQ(NewGWorld(&world_, 1, &bounds, nullptr, nullptr, 0), noErr);
-    SetGWorld(world_, nullptr);
-    TextFont(kTestFontFamily);
-    TextSize(12);
+    world_ = platform::test::NewTestFontWorld();
+    ASSERT_NE(world_, nullptr);
   }
   void TearDown() override {
     DisposeGWorld(world_);
@@ -43,13 +31,7 @@ class TextBoxesTest : public ::testing::Test {
     platform::sim::ResetMemoryHooks();
     platform::sim::ResetPorts();
   }
-  std::vector<DrawnLine> DrawnLines() const {
-    std::vector<DrawnLine> lines;
-    for (const auto& op : platform::sim::PortDrawLog(world_))
-      if (op.kind == platform::sim::DrawKind::kText)
-        lines.push_back({op.text, op.pen.pnLoc.h, op.pen.pnLoc.v});
-    return lines;
-  }
+  std::vector<DrawnLine> DrawnLines() const { return platform::test::DrawnLines(world_); }
   GWorldPtr world_ = nullptr;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/Pictures.h"
+#include "platform/draw/PlayedPictureForTests.h"
 #include "platform/draw/PortImages.h"
 
 namespace language::commands::picture_commands_test {
@@ -67,23 +68,10 @@ class PictureCommandsTest : public test::DocumentFixture {
   // The pixels of a picture variable played into a 32-bit world of its
   // frame (through the player: any drawing).
   platform::RGBImage PlayedPixelsOf(const std::string& name) {
-    LangValue v = Get(name);
+    const LangValue v = Get(name);
+    EXPECT_EQ(v.type, kPictureType) << name;
     platform::RGBImage image;
-    Rect frame{};
-    const std::string bytes = PictureOf(name);
-    EXPECT_EQ(platform::ReadPictFrame(reinterpret_cast<const UInt8*>(bytes.data()),
-                                      SInt64(bytes.size()), &frame),
-              noErr);
-    GWorldPtr world = nullptr;
-    if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != noErr) return image;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
-    DrawPicture(reinterpret_cast<PicHandle>(v.handle), &frame);
-    SetGWorld(port, device);
-    EXPECT_EQ(platform::draw::ReadPortImage(world, &image), noErr);
-    DisposeGWorld(world);
+    EXPECT_EQ(platform::test::PlayPicture(v.handle, &image), noErr) << name;
     return image;
   }
   OSType FileTypeOf(const std::string& name) {

@@ -23,6 +23,7 @@
 #include "platform/draw/ColorIcons.h"
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/Pictures.h"
+#include "platform/draw/PlayedPictureForTests.h"
 #include "platform/draw/PortImages.h"
 
 namespace language::commands::resource_commands_test {
@@ -315,21 +316,8 @@ TEST_F(ResourceCommandsTest, DeleteRemovesFromTheCurrentFileOnly) {
 
 // The pixels of PICT data played into a white 32-bit world of its frame.
 platform::RGBImage PlayedPicture(Handle picture) {
-  Rect frame{};
-  EXPECT_EQ(platform::ReadPictFrame(reinterpret_cast<const UInt8*>(*picture),
-                                    GetHandleSize(picture), &frame),
-            noErr);
   platform::RGBImage image;
-  GWorldPtr world = nullptr;
-  if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != noErr) return image;
-  CGrafPtr port = nullptr;
-  GDHandle device = nullptr;
-  GetGWorld(&port, &device);
-  SetGWorld(world, nullptr);
-  DrawPicture(reinterpret_cast<PicHandle>(picture), &frame);
-  SetGWorld(port, device);
-  EXPECT_EQ(platform::draw::ReadPortImage(world, &image), noErr);
-  DisposeGWorld(world);
+  EXPECT_EQ(platform::test::PlayPicture(picture, &image), noErr);
   return image;
 }
 

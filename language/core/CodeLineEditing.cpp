@@ -45,22 +45,16 @@ void DrawCodeLineStyled(TableStructure* table, Handle code, bool keepColor) {
   GetPort(&port);
   if (code == nullptr || port == nullptr) return;
   if (!keepColor) NormalizeThemeDrawingState();
-  SInt16 pos = 0;
-  for (;;) {
-    CodeToken token;
-    NextToken(code, &token, &pos);
-    if (token.bytes[0] == kTokEndOfLine) break;
-    Str255 piece;
-    SInt16 style = kTokenStylePlain;
-    TokenToPString(table, token, piece, 256, &style);
-    if (piece[0] == 0) continue;
+  ForEachTokenText(table, code, [&](ConstStr255Param piece, SInt16 style, SInt16) {
+    if (piece[0] == 0) return true;
     RGBColor color{};
     Style face = normal;
     shell::GetStyleColorAndFace(style, &color, &face);
     if (!keepColor) RGBForeColor(&color);
     TextFace(face);
     DrawString(piece);
-  }
+    return true;
+  });
   NormalizeThemeDrawingState();
   TextFace(normal);
 }

@@ -471,19 +471,11 @@ OSErr CodeLineToText(TableStructure* table, Handle code, Handle* outText, SInt16
   Handle text = NewHandle(kGrowStep);
   if (text == nullptr) return memFullErr;
   Size used = 0;
-  SInt16 pos = 0;
-  for (;;) {
-    CodeToken token;
-    NextToken(code, &token, &pos);
-    if (token.bytes[0] == kTokEndOfLine) break;
-    Str255 piece;
-    TokenToPString(table, token, piece, 256, nullptr);
+  bool grown = true;
+  ForEachTokenText(table, code, [&](ConstStr255Param piece, SInt16, SInt16 pos) {
     if (used + piece[0] > GetHandleSize(text)) {
       SetHandleSize(text, GetHandleSize(text) + kGrowStep);
-      if (MemError() != noErr) {
-        DisposeHandle(text);
-        return memFullErr;
-      }
+      if (MemError() != noErr) return grown = false;
     }
     std::memcpy(*text + used, piece + 1, piece[0]);
     if (located && *outStart < 0 && pos >= position) {
@@ -491,6 +483,11 @@ OSErr CodeLineToText(TableStructure* table, Handle code, Handle* outText, SInt16
       *outLength = piece[0];
     }
     used += piece[0];
+    return true;
+  });
+  if (!grown) {
+    DisposeHandle(text);
+    return memFullErr;
   }
   SetHandleSize(text, used);
   *outText = text;

@@ -126,6 +126,24 @@ void GetPluginRoutineRefName(ConstStr255Param stored, Str255 outName);
 void TokenToPString(TableStructure* table, const CodeToken& token, StringPtr out, SInt16 size,
                     SInt16* style);
 
+// Walks the line's tokens up to its end of line, calling
+// `piece(text, style, pos)` with each token's text (as TokenToPString gives
+// it), its style and the byte position just past the token; the walk stops
+// early when `piece` returns false.
+template <typename PieceFn>
+void ForEachTokenText(TableStructure* table, Handle code, PieceFn&& piece) {
+  SInt16 pos = 0;
+  for (;;) {
+    CodeToken token;
+    NextToken(code, &token, &pos);
+    if (token.bytes[0] == kTokEndOfLine) return;
+    Str255 text;
+    SInt16 style = kTokenStylePlain;
+    TokenToPString(table, token, text, 256, &style);
+    if (!piece(static_cast<ConstStr255Param>(text), style, pos)) return;
+  }
+}
+
 // The whole line's text (the tokens' texts joined) in a new handle owned by
 // the caller, and the character range of the first token whose end is at or
 // after the byte position `position` in the line's tokens: -1, -1 for

@@ -11,6 +11,7 @@
 #include "platform/Endian.h"
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/Pictures.h"
+#include "platform/draw/PlayedPictureForTests.h"
 #include "shell/ErrorReporting.h"
 
 namespace language::test {
@@ -421,30 +422,19 @@ std::string DescribeResultPicture(Handle h) {
 // not where they should be, black inside `black` and white elsewhere.
 int WrongPixels(Handle picture, const std::vector<Rect>& black) {
   Rect frame{};
-  if (platform::ReadPictFrame(reinterpret_cast<const UInt8*>(*picture), GetHandleSize(picture),
-                              &frame) != noErr)
+  platform::RGBImage image;
+  if (platform::test::PlayPicture(picture, &image, &frame) != noErr) return -1;
+  if (image.width != frame.right - frame.left || image.height != frame.bottom - frame.top)
     return -1;
-  GWorldPtr world = nullptr;
-  if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != noErr) return -1;
-  CGrafPtr port = nullptr;
-  GDHandle device = nullptr;
-  GetGWorld(&port, &device);
-  SetGWorld(world, nullptr);
-  DrawPicture(reinterpret_cast<PicHandle>(picture), &frame);
-  SetGWorld(port, device);
   int wrong = 0;
   for (SInt16 v = frame.top; v < frame.bottom; ++v)
     for (SInt16 h = frame.left; h < frame.right; ++h) {
       bool inBlack = false;
       for (const Rect& r : black)
         inBlack = inBlack || (v >= r.top && v < r.bottom && h >= r.left && h < r.right);
-      SetGWorld(world, nullptr);
-      RGBColor c{};
-      GetCPixel(h, v, &c);
-      SetGWorld(port, device);
-      if ((c.red == 0) != inBlack) ++wrong;
+      const size_t at = (size_t(v - frame.top) * size_t(image.width) + size_t(h - frame.left)) * 3;
+      if ((image.rgb[at] == 0) != inBlack) ++wrong;
     }
-  DisposeGWorld(world);
   return wrong;
 }
 

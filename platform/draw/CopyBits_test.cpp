@@ -2,28 +2,18 @@
 
 #include <vector>
 
+#include "platform/draw/GWorldsForTests.h"
 #include "platform/draw/PixelOps.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace {
 
-class CopyBitsTest : public ::testing::Test {
+class CopyBitsTest : public platform::test::GWorldsTest {
  protected:
   void TearDown() override {
     platform::sim::ResetPorts();
     platform::sim::ResetDevices();
   }
-  GWorldPtr World(SInt16 depth, const Rect& bounds) {
-    GWorldPtr world = nullptr;
-    EXPECT_EQ(NewGWorld(&world, depth, &bounds, nullptr, nullptr, 0), noErr);
-    worlds_.push_back(world);
-    return world;
-  }
-  void TearDownWorlds() {
-    for (GWorldPtr w : worlds_) DisposeGWorld(w);
-    worlds_.clear();
-  }
-  ~CopyBitsTest() override { TearDownWorlds(); }
   static platform::draw::PixelView View(GWorldPtr world) {
     platform::draw::PixelView v;
     EXPECT_TRUE(platform::draw::ViewOfPort(world, &v));
@@ -41,7 +31,6 @@ class CopyBitsTest : public ::testing::Test {
     for (size_t x = 0; x < values.size(); ++x)
       platform::draw::WritePixel(v, SInt32(x), y, values[x]);
   }
-  std::vector<GWorldPtr> worlds_;
 };
 
 TEST_F(CopyBitsTest, ScalingTakesTheNearestSourcePixelByTheIntegerRule) {
@@ -72,7 +61,7 @@ TEST_F(CopyBitsTest, ScalingTakesTheNearestSourcePixelByTheIntegerRule) {
       EXPECT_EQ(row[0], 0u);  // outside the destination rectangle: untouched
       EXPECT_EQ(std::vector<UInt32>(row.begin() + 1, row.begin() + 1 + c.dstWidth), c.expected);
     }
-    TearDownWorlds();
+    DisposeWorlds();
   }
 }
 
@@ -159,7 +148,7 @@ TEST_F(CopyBitsTest, OverlappingCopiesWithinOneWorldAreRightInEveryDirection) {
         const BitMap* bits = GetPortBitMapForCopyBits(world);
         CopyBits(bits, bits, &from, &to, srcCopy, nullptr);
         for (SInt32 y = 0; y < 12; ++y) ASSERT_EQ(Row(world, y), expected[y]) << "row " << y;
-        TearDownWorlds();
+        DisposeWorlds();
       }
   }
 }

@@ -415,6 +415,21 @@ void PaintRects(CGrafPtr port, const std::vector<Rect>& rects, const Ink& ink, S
     for (SInt32 y = r.top; y < r.bottom; ++y) painter.Paint(y, r.left, r.right);
 }
 
+// Hands `paint` a painter for the port and the rectangles of its drawing clip, top to bottom;
+// nothing happens when the clip is empty or the ink and mode would leave every pixel as it is.
+template <typename PaintFn>
+void PaintWithinClip(CGrafPtr port, const Ink& ink, SInt16 mode, PaintFn&& paint) {
+  RgnHandle area = NewDrawingClip(port);
+  if (!area) return;
+  const std::vector<Rect> clip = platform::RegionRects(area);
+  DisposeRgn(area);
+  PixelView view;
+  if (clip.empty() || !ViewOfPort(port, &view)) return;
+  RowPainter painter(port, view, ink, mode);
+  if (painter.DrawsNothing()) return;
+  paint(painter, clip);
+}
+
 }  // namespace
 
 void FillRect(CGrafPtr port, const Rect& r, const Ink& ink, SInt16 mode) {
@@ -442,47 +457,36 @@ void FillRegion(CGrafPtr port, RgnHandle rgn, const Ink& ink, SInt16 mode) {
 
 void FillSpans(CGrafPtr port, const Span* spans, std::size_t count, const Ink& ink, SInt16 mode) {
   if (!IsValidPort(port) || !spans || count == 0) return;
-  RgnHandle area = NewDrawingClip(port);
-  if (!area) return;
-  const std::vector<Rect> clip = platform::RegionRects(area);
-  DisposeRgn(area);
-  PixelView view;
-  if (clip.empty() || !ViewOfPort(port, &view)) return;
-  RowPainter painter(port, view, ink, mode);
-  if (painter.DrawsNothing()) return;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Span& s = spans[i];
-    // The clip's rectangles come top to bottom: skip those above the row.
-    auto it = std::lower_bound(clip.begin(), clip.end(), s.y,
-                               [](const Rect& r, SInt32 y) { return r.bottom <= y; });
-    for (; it != clip.end() && it->top <= s.y; ++it) {
-      if (s.y >= it->bottom) continue;
-      painter.Paint(s.y, std::max<SInt32>(s.left, it->left), std::min<SInt32>(s.right, it->right));
+  PaintWithinClip(port, ink, mode, [&](RowPainter& painter, const std::vector<Rect>& clip) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const Span& s = spans[i];
+      // The clip's rectangles come top to bottom: skip those above the row.
+      auto it = std::lower_bound(clip.begin(), clip.end(), s.y,
+                                 [](const Rect& r, SInt32 y) { return r.bottom <= y; });
+      for (; it != clip.end() && it->top <= s.y; ++it) {
+        if (s.y >= it->bottom) continue;
+        painter.Paint(s.y, std::max<SInt32>(s.left, it->left),
+                      std::min<SInt32>(s.right, it->right));
+      }
     }
-  }
+  });
 }
 
 void FillBitMask(CGrafPtr port, const BitMask& mask, const Ink& ink, SInt16 mode) {
   if (!IsValidPort(port) || !mask.bits || mask.width <= 0 || mask.height <= 0) return;
-  RgnHandle area = NewDrawingClip(port);
-  if (!area) return;
-  const std::vector<Rect> clip = platform::RegionRects(area);
-  DisposeRgn(area);
-  PixelView view;
-  if (clip.empty() || !ViewOfPort(port, &view)) return;
-  RowPainter painter(port, view, ink, mode);
-  if (painter.DrawsNothing()) return;
-  const SInt32 right = mask.left + mask.width, bottom = mask.top + mask.height;
-  // The clip's rectangles do not overlap: each pixel is painted once.
-  for (const Rect& r : clip) {
-    const SInt32 top = std::max<SInt32>(r.top, mask.top);
-    const SInt32 below = std::min<SInt32>(r.bottom, bottom);
-    const SInt32 x0 = std::max<SInt32>(r.left, mask.left);
-    const SInt32 x1 = std::min<SInt32>(r.right, right);
-    if (x0 >= x1) continue;
-    for (SInt32 y = top; y < below; ++y)
-      painter.PaintBits(y, mask.bits + SInt64(y - mask.top) * mask.words, mask.left, x0, x1);
-  }
+  PaintWithinClip(port, ink, mode, [&](RowPainter& painter, const std::vector<Rect>& clip) {
+    const SInt32 right = mask.left + mask.width, bottom = mask.top + mask.height;
+    // The clip's rectangles do not overlap: each pixel is painted once.
+    for (const Rect& r : clip) {
+      const SInt32 top = std::max<SInt32>(r.top, mask.top);
+      const SInt32 below = std::min<SInt32>(r.bottom, bottom);
+      const SInt32 x0 = std::max<SInt32>(r.left, mask.left);
+      const SInt32 x1 = std::min<SInt32>(r.right, right);
+      if (x0 >= x1) continue;
+      for (SInt32 y = top; y < below; ++y)
+        painter.PaintBits(y, mask.bits + SInt64(y - mask.top) * mask.words, mask.left, x0, x1);
+    }
+  });
 }
 
 }  // namespace platform::draw

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/draw/Fonts.h"
+#include "platform/draw/GWorldsForTests.h"
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/PictOpcodes.h"
 #include "platform/draw/Pictures.h"
@@ -161,22 +162,16 @@ const RecordedOp* FindOp(const std::vector<RecordedOp>& ops, UInt16 opcode) {
   return nullptr;
 }
 
-class PictureRecorderTest : public ::testing::Test {
+class PictureRecorderTest : public platform::test::GWorldsTest {
  protected:
   void SetUp() override { platform::sim::DrawEveryFamilyWithTestFont(true); }
   void TearDown() override {
     platform::sim::DrawEveryFamilyWithTestFont(false);
     platform::sim::FailAllocationAfter(0);
     platform::SetLogSink(nullptr);
-    for (GWorldPtr w : worlds_) DisposeGWorld(w);
+    DisposeWorlds();
     platform::sim::ResetPorts();
     platform::sim::ResetDevices();
-  }
-  GWorldPtr World(SInt16 depth, const Rect& bounds) {
-    GWorldPtr world = nullptr;
-    EXPECT_EQ(NewGWorld(&world, depth, &bounds, nullptr, nullptr, 0), noErr);
-    worlds_.push_back(world);
-    return world;
   }
   // Records `draw` on a port without pixels, the clip set to the frame.
   static PicHandle Record(const Rect& frame, const std::function<void()>& draw) {
@@ -191,7 +186,6 @@ class PictureRecorderTest : public ::testing::Test {
     return h;
   }
   static Handle H(PicHandle p) { return reinterpret_cast<Handle>(p); }
-  std::vector<GWorldPtr> worlds_;
 };
 
 TEST_F(PictureRecorderTest, APictureStartsWithItsVersionAndHeaderAndEndsEvenWithItsSize) {

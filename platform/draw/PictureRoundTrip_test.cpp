@@ -12,6 +12,7 @@
 
 #include "platform/Memory.h"
 #include "platform/draw/Fonts.h"
+#include "platform/draw/GWorldsForTests.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/PicturePlayer.h"
@@ -120,7 +121,7 @@ void DrawScene() {
   DisposeGWorld(indexed);
 }
 
-class PictureRoundTripTest : public ::testing::Test {
+class PictureRoundTripTest : public platform::test::GWorldsTest {
  protected:
   void SetUp() override {
     platform::sim::DrawEveryFamilyWithTestFont(true);
@@ -128,13 +129,12 @@ class PictureRoundTripTest : public ::testing::Test {
   }
   void TearDown() override {
     SetGWorld(saved_, device_);
-    for (GWorldPtr w : worlds_) DisposeGWorld(w);
+    DisposeWorlds();
     platform::sim::DrawEveryFamilyWithTestFont(false);
   }
+  // A new world, made the current port.
   GWorldPtr World(SInt16 depth, const Rect& bounds) {
-    GWorldPtr w = nullptr;
-    EXPECT_EQ(NewGWorld(&w, depth, &bounds, nullptr, nullptr, 0), noErr);
-    worlds_.push_back(w);
+    GWorldPtr w = GWorldsTest::World(depth, bounds);
     SetGWorld(w, nullptr);
     return w;
   }
@@ -153,7 +153,6 @@ class PictureRoundTripTest : public ::testing::Test {
   }
   CGrafPtr saved_ = nullptr;
   GDHandle device_ = nullptr;
-  std::vector<GWorldPtr> worlds_;
 };
 
 TEST_F(PictureRoundTripTest, ARecordedScenePlaysBackAsTheCallsDrewIt) {

@@ -14,6 +14,7 @@
 #include "platform/Memory.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/draw/TextWorldForTests.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "shell/ApplicationGlobals.h"
 
@@ -321,23 +322,12 @@ TEST_F(ConversionSelectorsTest, CharacterSetsOfAHandle) {
 // "f" 5, the blank 6.
 class WrappedTextSelectorsTest : public ConversionSelectorsTest {
  protected:
-  struct DrawnLine {
-    std::string text;
-    SInt16 h, v;
-    bool operator==(const DrawnLine&) const = default;
-    friend std::ostream& operator<<(std::ostream& os, const DrawnLine& l) {
-      return os << "\"" << l.text << "\"@" << l.h << "," << l.v;
-    }
-  };
+  using DrawnLine = platform::test::DrawnLine;
 
   void SetUp() override {
     ConversionSelectorsTest::SetUp();
-    platform::sim::RegisterTestFont();
-    const Rect bounds{0, 0, 100, 200};
-    ASSERT_EQ(NewGWorld(&world_, 1, &bounds, nullptr, nullptr, 0), noErr);
-    SetGWorld(world_, nullptr);
-    TextFont(kTestFontFamily);
-    TextSize(12);
+    world_ = platform::test::NewTestFontWorld();
+    ASSERT_NE(world_, nullptr);
   }
   void TearDown() override {
     DisposeGWorld(world_);
@@ -359,13 +349,7 @@ class WrappedTextSelectorsTest : public ConversionSelectorsTest {
     b.textLength = SInt16(length);
     return b;
   }
-  std::vector<DrawnLine> DrawnLines() const {
-    std::vector<DrawnLine> lines;
-    for (const auto& op : platform::sim::PortDrawLog(world_))
-      if (op.kind == platform::sim::DrawKind::kText)
-        lines.push_back({op.text, op.pen.pnLoc.h, op.pen.pnLoc.v});
-    return lines;
-  }
+  std::vector<DrawnLine> DrawnLines() const { return platform::test::DrawnLines(world_); }
 
   GWorldPtr world_ = nullptr;
   Handle text_ = nullptr;
