@@ -11,7 +11,8 @@
 namespace shell {
 namespace {
 
-bool IsBlackAt(CGrafPtr port, SInt16 h, SInt16 v) {
+// The colour of a pixel of the port, leaving the current port as it was.
+RGBColor PortPixel(CGrafPtr port, SInt16 h, SInt16 v) {
   CGrafPtr saved = nullptr;
   GDHandle device = nullptr;
   GetGWorld(&saved, &device);
@@ -19,6 +20,11 @@ bool IsBlackAt(CGrafPtr port, SInt16 h, SInt16 v) {
   RGBColor c;
   GetCPixel(h, v, &c);
   SetGWorld(saved, device);
+  return c;
+}
+
+bool IsBlackAt(CGrafPtr port, SInt16 h, SInt16 v) {
+  const RGBColor c = PortPixel(port, h, v);
   return c.red == 0 && c.green == 0 && c.blue == 0;
 }
 
@@ -246,13 +252,7 @@ constexpr Rgb kTileWhite{255, 255, 255};
 constexpr Rgb kGround{0, 0, 255};
 
 Rgb PixelOf(CGrafPtr port, SInt16 h, SInt16 v) {
-  CGrafPtr saved = nullptr;
-  GDHandle device = nullptr;
-  GetGWorld(&saved, &device);
-  SetGWorld(port, nullptr);
-  RGBColor c;
-  GetCPixel(h, v, &c);
-  SetGWorld(saved, device);
+  const RGBColor c = PortPixel(port, h, v);
   return Rgb{UInt8(c.red >> 8), UInt8(c.green >> 8), UInt8(c.blue >> 8)};
 }
 

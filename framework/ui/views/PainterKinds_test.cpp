@@ -8,28 +8,8 @@
 
 namespace {
 
+using views::test::PlacedTestFrame;
 using views::test::ViewsTest;
-
-// A frame at a place of its window, scrolled when given offsets.
-class KindsTestFrame : public VFrame {
- public:
-  KindsTestFrame(SInt32 h, SInt32 v, SInt32 width, SInt32 height, SInt32 scrollH = 0,
-                 SInt32 scrollV = 0)
-      : VFrame(nullptr, nullptr), fScrollH(scrollH), fScrollV(scrollV) {
-    fWindowH = h;
-    fWindowV = v;
-    fWidth = width;
-    fHeight = height;
-  }
-  bool IsScrollingView() const override { return fScrollH != 0 || fScrollV != 0; }
-  void GetScrollOffsets(SInt32* h, SInt32* v) const override {
-    *h = fScrollH;
-    *v = fScrollV;
-  }
-
- private:
-  SInt32 fScrollH, fScrollV;
-};
 
 constexpr UInt32 kKindsRed = 0xFF0000, kKindsBlue = 0x0000FF, kKindsGreen = 0x00FF00,
                  kKindsWhite = 0xFFFFFF;
@@ -54,8 +34,8 @@ class PainterKindsTest : public ViewsTest {
 
 TEST_F(PainterKindsTest, KeptCopiesReachTheWindowAndTheLastOneEndsTheBuffer) {
   VScreenPainter painter(port_);
-  KindsTestFrame frame(10, 8, 20, 16);
-  KindsTestFrame other(0, 0, 5, 5);
+  PlacedTestFrame frame(10, 8, 20, 16);
+  PlacedTestFrame other(0, 0, 5, 5);
   painter.BeginOffscreen(&frame);
   ASSERT_TRUE(painter.IsRedirected());
   CGrafPtr buffer = painter.GetCurrentPort();
@@ -116,7 +96,7 @@ TEST_F(PainterKindsTest, ADirectPainterCopiesAndEndsNothing) {
 
 TEST_F(PainterKindsTest, AScrolledFramesRectangleReachesItsVisiblePlace) {
   VScreenPainter painter(port_);
-  KindsTestFrame scrolled(10, 8, 20, 16, 4, 6);
+  PlacedTestFrame scrolled(10, 8, 20, 16, 4, 6);
   painter.BeginOffscreen(&scrolled);
   ASSERT_TRUE(painter.IsRedirected());
   // The content at scrolled (4, 6) is what shows at the frame's corner.
@@ -138,7 +118,7 @@ TEST_F(PainterKindsTest, EndingTheBufferDiscardsItAndGivesTheWindowItsClip) {
   SetGWorld(port_, nullptr);
   const Rect clip{0, 0, 30, 30};
   ClipRect(&clip);
-  KindsTestFrame frame(2, 2, 10, 10);
+  PlacedTestFrame frame(2, 2, 10, 10);
   // Each way out: EndOffscreen, Reset, binding again, forgetting the port and
   // the destructor, with a clip saved inside and never restored.
   for (int way = 0; way < 5; ++way) {
@@ -173,7 +153,7 @@ TEST_F(PainterKindsTest, EndingTheBufferDiscardsItAndGivesTheWindowItsClip) {
 
 TEST_F(PainterKindsTest, AGrowIconAskedForOffscreenIsDrawnAfterTheCopy) {
   VScreenPainter painter(port_);
-  KindsTestFrame whole(0, 0, 64, 48);
+  PlacedTestFrame whole(0, 0, 64, 48);
   painter.BeginOffscreen(&whole);
   painter.DrawGrowIcon();
   EXPECT_TRUE(painter.IsGrowIconPending());

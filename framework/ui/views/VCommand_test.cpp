@@ -15,38 +15,39 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// A control bound to a command: writes what it hears into the shared log.
-class LoggingClient : public VCommandClient {
+// A listener of a command that writes what it hears into the shared log and
+// forgets its command when the command goes.
+template <class Listener>
+class LoggingListener : public Listener {
  public:
-  LoggingClient(std::string name, Log* log) : name_(std::move(name)), log_(log) {}
-  void SetChanged(SInt32 mode) override { log_->push_back(name_ + ":" + std::to_string(mode)); }
-  void SetCommandEnabled(bool enabled, SInt32 mode) override {
-    log_->push_back(name_ + (enabled ? ":on" : ":off") + std::to_string(mode));
-  }
+  LoggingListener(std::string name, Log* log) : name_(std::move(name)), log_(log) {}
   void CommandGone(VCommand* command) override {
     if (command_ == command) command_ = nullptr;
   }
   VCommand* command_ = nullptr;
+
+ protected:
+  void Write(const std::string& what) { log_->push_back(name_ + ":" + what); }
 
  private:
   std::string name_;
   Log* log_;
 };
 
-class LoggingMenu : public VCommandMenu {
+// A control bound to a command.
+class LoggingClient : public LoggingListener<VCommandClient> {
  public:
-  LoggingMenu(std::string name, Log* log) : name_(std::move(name)), log_(log) {}
-  void CommandChanged(VCommand* command) override {
-    log_->push_back(name_ + ":" + std::to_string(command->GetNumber()));
+  using LoggingListener::LoggingListener;
+  void SetChanged(SInt32 mode) override { Write(std::to_string(mode)); }
+  void SetCommandEnabled(bool enabled, SInt32 mode) override {
+    Write((enabled ? "on" : "off") + std::to_string(mode));
   }
-  void CommandGone(VCommand* command) override {
-    if (command_ == command) command_ = nullptr;
-  }
-  VCommand* command_ = nullptr;
+};
 
- private:
-  std::string name_;
-  Log* log_;
+class LoggingMenu : public LoggingListener<VCommandMenu> {
+ public:
+  using LoggingListener::LoggingListener;
+  void CommandChanged(VCommand* command) override { Write(std::to_string(command->GetNumber())); }
 };
 
 class CommandTest : public FrameworkTest {};

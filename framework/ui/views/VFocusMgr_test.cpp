@@ -250,17 +250,31 @@ class KeyTakingFrame : public VFrame {
   int keys = 0;
 };
 
-class FocusInWindowTest : public views::test::ViewsTest {};
+// A shown window with two active frames that take keys, one above the other.
+class FocusInWindowTest : public views::test::ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    window = std::make_unique<VWindow>(nullptr, VWindow::kDocument, true, true, true);
+    window->ResizeTo(200, 150, false);
+    window->SetVisible(true);
+    const VRect r1(0, 0, 50, 20), r2(0, 30, 50, 20);
+    first = new KeyTakingFrame(window.get(), &r1);
+    second = new KeyTakingFrame(window.get(), &r2);
+    first->SetActive(true);
+    second->SetActive(true);
+  }
+  void TearDown() override {
+    window.reset();
+    ViewsTest::TearDown();
+  }
+
+  std::unique_ptr<VWindow> window;
+  KeyTakingFrame* first = nullptr;
+  KeyTakingFrame* second = nullptr;
+};
 
 TEST_F(FocusInWindowTest, TabMovesThroughAWindowsFramesAndADyingFocusIsForgotten) {
-  auto window = std::make_unique<VWindow>(nullptr, VWindow::kDocument, true, true, true);
-  window->ResizeTo(200, 150, false);
-  window->SetVisible(true);
-  const VRect r1(0, 0, 50, 20), r2(0, 30, 50, 20);
-  auto* first = new KeyTakingFrame(window.get(), &r1);
-  auto* second = new KeyTakingFrame(window.get(), &r2);
-  first->SetActive(true);
-  second->SetActive(true);
   VFocusMgr* manager = window->GetFocusManager();
   ASSERT_NE(manager, nullptr);
   ASSERT_EQ(manager->GetChain().size(), 2u);
@@ -279,14 +293,6 @@ TEST_F(FocusInWindowTest, TabMovesThroughAWindowsFramesAndADyingFocusIsForgotten
 }
 
 TEST_F(FocusInWindowTest, AReactivatedWindowGivesTheFocusToItsDefaultOrAtTheNextIdle) {
-  auto window = std::make_unique<VWindow>(nullptr, VWindow::kDocument, true, true, true);
-  window->ResizeTo(200, 150, false);
-  window->SetVisible(true);
-  const VRect r1(0, 0, 50, 20), r2(0, 30, 50, 20);
-  auto* first = new KeyTakingFrame(window.get(), &r1);
-  auto* second = new KeyTakingFrame(window.get(), &r2);
-  first->SetActive(true);
-  second->SetActive(true);
   VFocusMgr* manager = window->GetFocusManager();
   window->BecomeTarget();
   ASSERT_TRUE(second->RequestTarget());

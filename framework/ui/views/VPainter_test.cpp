@@ -16,29 +16,9 @@
 namespace {
 
 using views::test::kViewsGoldenFolder;
+using views::test::PlacedTestFrame;
 using views::test::ViewsTest;
 using DrawOps = std::vector<platform::sim::DrawOperation>;
-
-// A frame placed in its window, scrolled when it says so.
-class PainterTestFrame : public VFrame {
- public:
-  PainterTestFrame(SInt32 h, SInt32 v, SInt32 width, SInt32 height, SInt32 scrollH = 0,
-                   SInt32 scrollV = 0)
-      : VFrame(nullptr, nullptr), fScrollH(scrollH), fScrollV(scrollV) {
-    fWindowH = h;
-    fWindowV = v;
-    fWidth = width;
-    fHeight = height;
-  }
-  bool IsScrollingView() const override { return fScrollH != 0 || fScrollV != 0; }
-  void GetScrollOffsets(SInt32* h, SInt32* v) const override {
-    *h = fScrollH;
-    *v = fScrollV;
-  }
-
- private:
-  SInt32 fScrollH, fScrollV;
-};
 
 Rect ClipBounds(CGrafPtr port) {
   RgnHandle rgn = NewRgn();
@@ -177,8 +157,8 @@ TEST_F(PainterTest, ClipsToFramesRectanglesAndRegions) {
   SetGWorld(world_, nullptr);
   const Rect small{0, 0, 20, 20};
   ClipRect(&small);
-  PainterTestFrame frame(10, 10, 30, 30);
-  PainterTestFrame scrolled(10, 10, 30, 30, 4, 6);
+  PlacedTestFrame frame(10, 10, 30, 30);
+  PlacedTestFrame scrolled(10, 10, 30, 30, 4, 6);
   const VRect inside(2, 3, 5, 5);
   struct Case {
     const char* what;

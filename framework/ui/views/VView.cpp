@@ -155,8 +155,7 @@ bool VView::DispatchClick(VClic* clic) {
   return ClickByFlags(clic);
 }
 
-void VView::DispatchMouseWheel(VClic* wheel) {
-  if (!wheel) return;
+bool VView::DispatchWheelToChild(VClic* wheel) {
   for (const ChildNode* node = fChildren.GetLastNode(); node; node = node->previous) {
     VFrame* child = FrameOf(node);
     if (!child->IsVisible() || !child->ContainsPoint(*wheel)) continue;
@@ -164,9 +163,14 @@ void VView::DispatchMouseWheel(VClic* wheel) {
     wheel->Offset(-dh, -dv);
     child->DispatchMouseWheel(wheel);
     wheel->Offset(dh, dv);
-    return;
+    return true;
   }
-  MouseWheel(wheel);
+  return false;
+}
+
+void VView::DispatchMouseWheel(VClic* wheel) {
+  if (!wheel) return;
+  if (!DispatchWheelToChild(wheel)) MouseWheel(wheel);
 }
 
 VFrame* VView::Clone(VView* newParent, SInt32 options) {

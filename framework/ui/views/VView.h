@@ -55,5 +55,9 @@ class VView : public VFrame {
   static bool IsInChain(const VObject* object, const VChainNode<VObject*>* head, bool firstOnly);
 
  protected:
+  // Hands the wheel, moved into the child's coordinates, to the topmost
+  // visible child under it; false when no child is there.
+  bool DispatchWheelToChild(VClic* wheel);
+
   VChainListPtrOf<VObject*> fChildren;
 };

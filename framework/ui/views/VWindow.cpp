@@ -136,16 +136,8 @@ VWindow::~VWindow() {
   BeginDestroy();
   delete fPainter;
   fPainter = nullptr;
-  if (fFocusManager) {
-    intptr_t users = 0;
-    if (fFocusManager->HandleMessage(this, kFrameMsgQueryFocusMgrUsers,
-                                     reinterpret_cast<intptr_t>(&users)) &&
-        users == 1)
-      delete fFocusManager;
-    else
-      fFocusManager->HandleMessage(this, kFrameMsgFocusMgrUser, 0);
-    fFocusManager = nullptr;
-  }
+  ReleaseFocusManager();
+  fFocusManager = nullptr;
   Unregister();
   if (!fForeignWindow && fWindowRef) DisposeWindow(fWindowRef);
   if (fTask) fTask->RemoveWindow(&fTaskFrame);
@@ -427,14 +419,7 @@ bool VWindow::DispatchClick(VClic* clic) {
 
 void VWindow::DispatchMouseWheel(VClic* wheel) {
   if (!wheel) return;
-  for (VFrame* child = GetLastChild(); child; child = GetPreviousChild(child)) {
-    if (!child->IsVisible() || !child->ContainsPoint(*wheel)) continue;
-    const SInt32 dh = child->GetLeft(), dv = child->GetTop();
-    wheel->Offset(-dh, -dv);
-    child->DispatchMouseWheel(wheel);
-    wheel->Offset(dh, dv);
-    return;
-  }
+  DispatchWheelToChild(wheel);
 }
 
 VCommand* VWindow::FindCommand(SInt32 number) {
@@ -538,21 +523,25 @@ void VWindow::ToggleZoom() {
   fZoomed = false;
 }
 
+void VWindow::ReleaseFocusManager() {
+  if (!fFocusManager) return;
+  // The last user deletes the manager; any other only stops using it.
+  intptr_t users = 0;
+  if (fFocusManager->HandleMessage(this, kFrameMsgQueryFocusMgrUsers,
+                                   reinterpret_cast<intptr_t>(&users)) &&
+      users == 1)
+    delete fFocusManager;
+  else
+    fFocusManager->HandleMessage(this, kFrameMsgFocusMgrUser, 0);
+}
+
 void VWindow::SetFocusManager(VFocusMgr* manager) {
   if (manager == fFocusManager) return;
   // The new manager takes over the old one's tab chain and listeners; the
   // sender of the merge is the manager given up.
   if (manager && fFocusManager)
     manager->HandleMessage(reinterpret_cast<VFrame*>(fFocusManager), kFrameMsgMergeFocusMgr, 0);
-  if (fFocusManager) {
-    intptr_t users = 0;
-    if (fFocusManager->HandleMessage(this, kFrameMsgQueryFocusMgrUsers,
-                                     reinterpret_cast<intptr_t>(&users)) &&
-        users == 1)
-      delete fFocusManager;
-    else
-      fFocusManager->HandleMessage(this, kFrameMsgFocusMgrUser, 0);
-  }
+  ReleaseFocusManager();
   fFocusManager = manager;
   if (manager) manager->HandleMessage(this, kFrameMsgFocusMgrUser, 1);
 }

@@ -113,6 +113,9 @@ class VWindow : public VView {
  private:
   void Register();
   void Unregister();
+  // Stops using the focus manager, deleting it when this was its last user;
+  // fFocusManager is left for the caller to replace.
+  void ReleaseFocusManager();
   // The platform title from the frame's own title.
   void PushTitle();
 

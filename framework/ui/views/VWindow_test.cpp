@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/VUniString.h"
@@ -473,6 +474,79 @@ TEST_F(FrameworkWindowTest, MouseMovesFollowFramesToTheEdges) {
   intptr_t cell = 0;
   EXPECT_EQ(child->HandleMessage(child, -984, reinterpret_cast<intptr_t>(&cell)), 1);
   EXPECT_EQ(cell, reinterpret_cast<intptr_t>(child));
+}
+
+// Records where the wheels it gets point, in its own coordinates.
+class WheelFrame : public VFrame {
+ public:
+  WheelFrame(VView* parent, const VRect* rect) : VFrame(parent, rect) {}
+  void MouseWheel(VClic* wheel) override { wheels.push_back({wheel->GetX(), wheel->GetY()}); }
+  std::vector<std::pair<SInt32, SInt32>> wheels;
+};
+
+// Counts the wheels that reach the window itself.
+class WheelWindow : public VWindow {
+ public:
+  WheelWindow() : VWindow(nullptr, VWindow::kDocument, true, true, true) {}
+  void MouseWheel(VClic*) override { ++ownWheels; }
+  int ownWheels = 0;
+};
+
+TEST_F(FrameworkWindowTest, AWheelGoesToTheTopmostVisibleChildUnderItAndNeverToTheWindow) {
+  WheelWindow window;
+  window.ResizeTo(200, 150, false);
+  window.SetVisible(true);
+  const VRect lowRect(10, 10, 60, 60), highRect(30, 30, 60, 60), hiddenRect(0, 0, 200, 150);
+  auto* low = new WheelFrame(&window, &lowRect);
+  auto* high = new WheelFrame(&window, &highRect);
+  auto* hidden = new WheelFrame(&window, &hiddenRect);
+  hidden->SetVisible(false);
+  using Wheels = std::vector<std::pair<SInt32, SInt32>>;
+  struct Case {
+    SInt32 h, v;
+    Wheels low, high;
+  };
+  const Case cases[] = {
+      {20, 20, {{10, 10}}, {}},            // the lower frame alone
+      {40, 45, {{10, 10}}, {{10, 15}}},    // both: the later one only
+      {150, 140, {{10, 10}}, {{10, 15}}},  // no visible child there
+  };
+  for (const Case& c : cases) {
+    VClic wheel;
+    wheel.released = false;
+    wheel.Set(c.h, c.v);
+    wheel.wheelDelta = 1;
+    window.DispatchMouseWheel(&wheel);
+    EXPECT_EQ(low->wheels, c.low) << c.h << "," << c.v;
+    EXPECT_EQ(high->wheels, c.high) << c.h << "," << c.v;
+    // The point is given back in the window's coordinates.
+    EXPECT_EQ(wheel.GetX(), c.h);
+    EXPECT_EQ(wheel.GetY(), c.v);
+  }
+  EXPECT_TRUE(hidden->wheels.empty());
+  EXPECT_EQ(window.ownWheels, 0);
+}
+
+// A manager shared by two windows outlives the first to go and goes with
+// the last (the sanitizers see a use after deletion or a leak).
+TEST_F(FrameworkWindowTest, ASharedFocusManagerGoesWithItsLastWindow) {
+  auto first = ShownWindow();
+  auto second = ShownWindow();
+  VFocusMgr* shared = first->GetFocusManager();
+  ASSERT_NE(shared, nullptr);
+  ASSERT_NE(second->GetFocusManager(), shared);
+  second->SetFocusManager(shared);
+  const auto users = [&] {
+    intptr_t n = 0;
+    EXPECT_TRUE(shared->HandleMessage(second.get(), kFrameMsgQueryFocusMgrUsers,
+                                      reinterpret_cast<intptr_t>(&n)));
+    return n;
+  };
+  EXPECT_EQ(users(), 2);
+  first.reset();
+  EXPECT_EQ(second->GetFocusManager(), shared);
+  EXPECT_EQ(users(), 1);
+  second.reset();
 }
 
 TEST_F(FrameworkWindowTest, AFrameThatDiesUnderTheMouseIsForgotten) {

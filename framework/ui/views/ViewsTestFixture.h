@@ -12,6 +12,7 @@
 
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/SystemColors.h"
+#include "framework/ui/views/VFrame.h"
 #include "platform/draw/Devices.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/PixelOps.h"
@@ -21,6 +22,28 @@
 namespace views::test {
 
 inline constexpr const char* kViewsGoldenFolder = "framework/ui/views/testdata/golden";
+
+// A frame at a place of its window, without a parent, scrolled when given
+// offsets.
+class PlacedTestFrame : public VFrame {
+ public:
+  PlacedTestFrame(SInt32 h, SInt32 v, SInt32 width, SInt32 height, SInt32 scrollH = 0,
+                  SInt32 scrollV = 0)
+      : VFrame(nullptr, nullptr), fScrollH(scrollH), fScrollV(scrollV) {
+    fWindowH = h;
+    fWindowV = v;
+    fWidth = width;
+    fHeight = height;
+  }
+  bool IsScrollingView() const override { return fScrollH != 0 || fScrollV != 0; }
+  void GetScrollOffsets(SInt32* h, SInt32* v) const override {
+    *h = fScrollH;
+    *v = fScrollV;
+  }
+
+ private:
+  SInt32 fScrollH, fScrollV;
+};
 
 class ViewsTest : public FrameworkTest {
  protected:
