@@ -34,7 +34,9 @@ class DataFileTest : public ::testing::Test {
     IgnoreError(
         CloseDataSegments(),
         "a test may end with the file failing on purpose; the open-fork count below still checks");
-    EXPECT_EQ(platform::OpenForkCount(), openAtStart_) << "a segment file was left open";
+    // Fewer open forks than at the start is no leak: the test may have closed
+    // a file that a test before it in the same program left open.
+    EXPECT_LE(platform::OpenForkCount(), openAtStart_) << "a segment file was left open";
     ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
   }
 
