@@ -18,6 +18,7 @@
 #include "framework/system/PlatformLayerHooks.h"
 #include "framework/system/PreferenceRecords.h"
 #include "framework/system/PrintPortAccess.h"
+#include "framework/system/QuickTimePictures.h"
 #include "framework/system/ScrapFunctions.h"
 #include "framework/system/SortOrder.h"
 #include "framework/system/StringLists.h"
@@ -115,6 +116,7 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
   if (HostHooks().buildFontLists) HostHooks().buildFontLists();
   LookUpMappedFontNumbers();
   Framework().system->LoadFileTypeMap();
+  InitQuickTimeVersion();
   InitLookHandlerTable();
   if (HostHooks().startViews) HostHooks().startViews();
   return noErr;

@@ -24,6 +24,7 @@
 #include "framework/system/VFile.h"
 #include "platform/MacTypes.h"
 #include "platform/Navigation.h"
+#include "platform/draw/ImageCompression.h"
 #include "platform/draw/Pictures.h"
 
 class VImageData;
@@ -37,29 +38,6 @@ constexpr OSType kQuickTime3ExportCreator = 'ogle';
 // Versions compare as integers.
 constexpr SInt32 kQuickTimeVersion3 = 0x03000000;
 constexpr SInt32 kQuickTimeVersion4 = 0x04000000;
-
-// The codec answer for a codec that is read but never written, or unknown.
-constexpr OSErr noCodecErr = -8961;
-
-// Spatial quality, as the compression settings hold it.
-enum : SInt32 {
-  codecMinQuality = 0x000,
-  codecLowQuality = 0x100,
-  codecNormalQuality = 0x200,
-  codecHighQuality = 0x300,
-  codecMaxQuality = 0x3FF,
-  codecLosslessQuality = 0x400,
-};
-
-// QuickTime's spatial settings record: codec type at offset 0, codec at 4,
-// depth at 8 and spatial quality at 10 in its stored form. Held here as a
-// plain host-order record; no one stores it.
-struct SCSpatialSettings {
-  OSType codecType = 0;
-  void* codec = nullptr;
-  SInt16 depth = 0;
-  SInt32 spatialQuality = 0;
-};
 
 // Reads the version (0 when Gestalt fails); InitFramework calls it once.
 void InitQuickTimeVersion();
