@@ -6,8 +6,8 @@
 #include "platform/Files.h"
 #include "platform/VolumeFolderIds.h"
 
-OSErr FSpWriteFileReplacing(const FSSpec& spec, const UInt8* bytes, SInt32 length,
-                            OSType fileType, OSType creator) {
+OSErr FSpWriteFileReplacing(const FSSpec& spec, const UInt8* bytes, SInt32 length, OSType fileType,
+                            OSType creator) {
   FSRef target;
   OSErr err = FSpMakeFSRef(spec, &target);
   const bool exists = err == noErr;
@@ -52,4 +52,3 @@ OSErr FSpWriteFileReplacing(const FSSpec& spec, const UInt8* bytes, SInt32 lengt
   IgnoreError(FSDeleteObject(replacement), "the document itself is untouched");
   return err;
 }
-

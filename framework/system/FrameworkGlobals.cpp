@@ -11,6 +11,7 @@
 #include "framework/system/DrawingUtilities.h"
 #include "framework/system/ExternalAreaEvents.h"
 #include "framework/system/FormDialogHelpers.h"
+#include "framework/system/ImageImportHooks.h"
 #include "framework/system/InterfaceColors.h"
 #include "framework/system/LookHandlerTable.h"
 #include "framework/system/LowMemoryHandler.h"
@@ -190,6 +191,7 @@ void ResetForTests() {
   CurrentStructurePictureAccess() = StructurePictureAccess{};
   CurrentPrintPortAccess() = PrintPortAccess{};
   CurrentFormAppearanceAccess() = FormAppearanceAccess{};
+  CurrentImageImportHooks() = ImageImportHooks{};
 }
 
 }  // namespace framework

@@ -223,6 +223,12 @@ VQTComponentList* ListGraphicsComponents(OSType componentType) {
   return list;
 }
 
+void DisposeComponentList(VQTComponentList* list) {
+  if (!list) return;
+  list->RemoveAll(false);
+  delete list;
+}
+
 Handle QTExportPicture(PicHandle picture, OSType subtype) {
   if (!picture || !*picture || !HasExportAndImport()) return nullptr;
   const draw::ImageCodecRow* row = draw::FindImageCodec(subtype);

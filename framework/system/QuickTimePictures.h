@@ -16,6 +16,7 @@
 // question to the Responder; the daemon's policy cancels.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "framework/core/VArrayListOf.h"
@@ -73,6 +74,14 @@ class VQT_IEComponentInfo : public VObject {
 };
 
 using VQTComponentList = VArrayListPtrOf<VObject*>;
+
+// Deletes the list and its elements, as its owner must (removing every
+// element without keeping it, then deleting the list). Null is ignored.
+void DisposeComponentList(VQTComponentList* list);
+struct ComponentListDeleter {
+  void operator()(VQTComponentList* list) const { DisposeComponentList(list); }
+};
+using ComponentListPtr = std::unique_ptr<VQTComponentList, ComponentListDeleter>;
 
 // A new list (the caller owns it and its elements) of the components of the
 // type ('grex' or 'grip'): see the version rules above.

@@ -24,8 +24,8 @@
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
-#include "platform/draw/PictFrames.h"
 #include "platform/draw/ImageCompression.h"
+#include "platform/draw/PictFrames.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"
 #include "shell/ErrorReporting.h"
@@ -274,8 +274,8 @@ void Command680(CommandArgs* args, const CommandConstants&) {
   FSSpec spec{};
   if (err == noErr) {
     // Asking starts from an unnamed picture in the database folder.
-    const std::string name =
-        ask ? std::string("Picture") : std::string(reinterpret_cast<const char*>(path + 1), path[0]);
+    const std::string name = ask ? std::string("Picture")
+                                 : std::string(reinterpret_cast<const char*>(path + 1), path[0]);
     err = ResolveCommandPath(name, &spec);
     // A missing document is made; a missing folder leaves the name empty.
     if (err == fnfErr && spec.name[0] != 0) err = noErr;
@@ -295,7 +295,7 @@ void Command680(CommandArgs* args, const CommandConstants&) {
 // 681: the export formats' types and names, as the exporters list them.
 void Command681(CommandArgs* args, const CommandConstants&) {
   if (args->count < 1) return;
-  std::unique_ptr<VQTComponentList> exporters(ListGraphicsComponents(kGraphicsExporterComponentType));
+  ComponentListPtr exporters(ListGraphicsComponents(kGraphicsExporterComponentType));
   for (SInt16 i = 1; i <= std::min<SInt16>(args->count, 2); ++i) {
     PrepareTextArrayArgument(*args, i, 0);
     for (SInt32 k = 1; k <= exporters->GetCount(); ++k) {
@@ -358,11 +358,12 @@ void Command671(CommandArgs* args, const CommandConstants&) {
   SetOK(0);
   LangValue buffer;
   const PictureBytes picture = PictureArgument(args, 1, &buffer);
-  std::unique_ptr<VQTComponentList> exporters(ListGraphicsComponents(kGraphicsExporterComponentType));
+  ComponentListPtr exporters(ListGraphicsComponents(kGraphicsExporterComponentType));
   bool exported = false;
   for (SInt32 k = 1; k <= exporters->GetCount() && !exported; ++k)
-    exported = static_cast<const VQT_IEComponentInfo*>(exporters->GetAt(k))->GetComponentSubtype() ==
-               format;
+    exported =
+        static_cast<const VQT_IEComponentInfo*>(exporters->GetAt(k))->GetComponentSubtype() ==
+        format;
   Handle data = nullptr;
   if (exported) {
     OSErr err = noErr;
