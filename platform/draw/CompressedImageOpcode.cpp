@@ -110,8 +110,7 @@ OSErr ReadDescription(PictByteReader* r, ImageDescription* d) {
   d->colorTable.clear();
   if (d->clutID == 0 && f.Left() >= kColorTableHeader) {
     UInt16 last = 0;
-    if (!f.Skip(6) || !f.Word(&last) || last > 255 ||
-        !f.Has(SInt64(last + 1) * kColorEntrySize))
+    if (!f.Skip(6) || !f.Word(&last) || last > 255 || !f.Has(SInt64(last + 1) * kColorEntrySize))
       return paramErr;
     for (UInt32 i = 0; i <= last; ++i) {
       RGBColor c{0, 0, 0};
@@ -148,9 +147,9 @@ OSErr ReadCompressedImage(const UInt8* opData, SInt64 length, CompressedImage* o
 OSErr AppendCompressedImageOpcode(const ImageDescription& description, const UInt8* data,
                                   SInt64 size, std::vector<UInt8>* out) {
   if (description.width <= 0 || description.height <= 0 || size < 0 ||
-      (size > 0 && data == nullptr) || (description.clutID == 0 &&
-                                        (description.colorTable.empty() ||
-                                         description.colorTable.size() > 256)))
+      (size > 0 && data == nullptr) ||
+      (description.clutID == 0 &&
+       (description.colorTable.empty() || description.colorTable.size() > 256)))
     return paramErr;
   const SInt64 length = kFixedPartSize + DescriptionSize(description) + size;
   if (length > SInt64(0x7FFFFFFF)) return paramErr;

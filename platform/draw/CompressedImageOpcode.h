@@ -36,9 +36,9 @@ struct ImageDescription {
   Fixed vRes = 0x00480000;
   UInt32 dataSize = 0;  // bytes of image data after the description
   SInt16 frameCount = 1;
-  std::string name;     // at most 31 bytes stored
-  SInt16 depth = 24;    // 1..32 colour, 33..40 grey
-  SInt16 clutID = -1;   // -1: none; 0: `colorTable` stored after the fixed fields
+  std::string name;    // at most 31 bytes stored
+  SInt16 depth = 24;   // 1..32 colour, 33..40 grey
+  SInt16 clutID = -1;  // -1: none; 0: `colorTable` stored after the fixed fields
   std::vector<RGBColor> colorTable;
 };
 

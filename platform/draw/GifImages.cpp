@@ -78,7 +78,8 @@ OSErr GifFirstImage(GifFileType* gif, int* transparent) {
   for (;;) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) == GIF_ERROR) return paramErr;
-    if (type == IMAGE_DESC_RECORD_TYPE) return DGifGetImageDesc(gif) == GIF_ERROR ? paramErr : noErr;
+    if (type == IMAGE_DESC_RECORD_TYPE)
+      return DGifGetImageDesc(gif) == GIF_ERROR ? paramErr : noErr;
     if (type != EXTENSION_RECORD_TYPE) return paramErr;  // the end, or an unknown record
     int code = 0;
     GifByteType* ext = nullptr;
@@ -117,8 +118,8 @@ OSErr DecodeGifImage(const UInt8* data, SInt64 size, DecodedImage* image) {
   // Transparent pixels are white: their entry turns white.
   if (transparent >= 0 && size_t(transparent) < image->palette.size())
     image->palette[size_t(transparent)] = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
-  const bool covered = desc.Left == 0 && desc.Top == 0 && desc.Width == width &&
-                       desc.Height == height;
+  const bool covered =
+      desc.Left == 0 && desc.Top == 0 && desc.Width == width && desc.Height == height;
   const UInt8 canvas =
       covered ? 0 : GifCanvasIndex(transparent, gif->SBackGroundColor, &image->palette, colours);
   if (!ResizeImageBytes(&image->pixels, size_t(width) * size_t(height))) return memFullErr;
@@ -148,15 +149,15 @@ OSErr EncodeGifImage(const RGBImage& image, std::vector<UInt8>* out) {
   GifColorType colours[256];
   for (int i = 0; i < 256; ++i) {
     const RGBColor& c = table.ctTable[i].rgb;
-    colours[i] = GifColorType{GifByteType(c.red >> 8), GifByteType(c.green >> 8),
-                              GifByteType(c.blue >> 8)};
+    colours[i] =
+        GifColorType{GifByteType(c.red >> 8), GifByteType(c.green >> 8), GifByteType(c.blue >> 8)};
   }
   std::vector<GifPixelType> indexes;
   if (!ResizeImageBytes(&indexes, size_t(image.width) * size_t(image.height))) return memFullErr;
   const UInt8* rgb = image.rgb.data();
   for (size_t i = 0; i < indexes.size(); ++i, rgb += 3)
-    indexes[i] = GifPixelType(
-        NearestIndex(table, RGBColor{Widen8(rgb[0]), Widen8(rgb[1]), Widen8(rgb[2])}));
+    indexes[i] =
+        GifPixelType(NearestIndex(table, RGBColor{Widen8(rgb[0]), Widen8(rgb[1]), Widen8(rgb[2])}));
   out->clear();
   int error = 0;
   GifFileType* gif = EGifOpen(out, GifWriteToVector, &error);

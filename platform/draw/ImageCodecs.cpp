@@ -35,9 +35,8 @@ constexpr std::array<ImageCodecRow, 9> kImageCodecRows = {{
      kImageCodecCreator, MakeOSType("tif "), "tif", true, true, ImageLibrary::kLibtiff},
     {MakeOSType("BMPf"), "BMP", "Windows bitmaps, 24-bit (gdk-pixbuf)", MakeOSType("BMPf"),
      kImageCodecCreator, MakeOSType("bmp "), "bmp", true, true, ImageLibrary::kGdkPixbuf},
-    {MakeOSType("TPIC"), "TGA", "Truevision TGA images, read only (gdk-pixbuf)",
-     MakeOSType("TPIC"), kImageCodecCreator, MakeOSType("tga "), "tga", true, false,
-     ImageLibrary::kGdkPixbuf},
+    {MakeOSType("TPIC"), "TGA", "Truevision TGA images, read only (gdk-pixbuf)", MakeOSType("TPIC"),
+     kImageCodecCreator, MakeOSType("tga "), "tga", true, false, ImageLibrary::kGdkPixbuf},
     {MakeOSType("ICO "), "ICO", "Windows icons, read only (gdk-pixbuf)", MakeOSType("ICO "),
      kImageCodecCreator, MakeOSType("ico "), "ico", true, false, ImageLibrary::kGdkPixbuf},
     {MakeOSType("PNM "), "PNM", "Portable any-map images, read only (gdk-pixbuf)",
@@ -87,8 +86,8 @@ bool LooksLikePnm(const UInt8* data, SInt64 size) {
 bool LooksLikeTga(const UInt8* data, SInt64 size) {
   if (size < 18) return false;
   const UInt8 mapType = data[1], type = data[2], depth = data[16];
-  const bool typeKnown = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 ||
-                         type == 11;
+  const bool typeKnown =
+      type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
   const bool mapped = type == 1 || type == 9;
   if (mapType > 1 || !typeKnown || mapped != (mapType == 1)) return false;
   if (mapped && data[7] != 15 && data[7] != 16 && data[7] != 24 && data[7] != 32) return false;
@@ -107,7 +106,8 @@ OSErr ExpandToRgb(DecodedImage* image, RGBImage* out) {
   const size_t pixels = size_t(image->width) * size_t(image->height);
   if (!ResizeImageBytes(&out->rgb, pixels * 3)) return memFullErr;
   for (size_t i = 0; i < pixels; ++i) {
-    const RGBColor& c = image->palette[std::min<size_t>(image->pixels[i], image->palette.size() - 1)];
+    const RGBColor& c =
+        image->palette[std::min<size_t>(image->pixels[i], image->palette.size() - 1)];
     out->rgb[i * 3] = UInt8(c.red >> 8);
     out->rgb[i * 3 + 1] = UInt8(c.green >> 8);
     out->rgb[i * 3 + 2] = UInt8(c.blue >> 8);
@@ -256,8 +256,7 @@ OSType RecognizeImageBytes(const UInt8* data, SInt64 size, SInt64* pictOffset) {
   if (data == nullptr || size <= 0) return 0;
   if (StartsWith(data, size, "\x89PNG\r\n\x1A\n", 8)) return kPngFormat;
   if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) return kJpegFormat;
-  if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6))
-    return kGifFormat;
+  if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6)) return kGifFormat;
   if (StartsWith(data, size, "II*\0", 4) || StartsWith(data, size, "MM\0*", 4)) return kTiffFormat;
   if (LooksLikeBmp(data, size)) return kBmpFormat;
   if (LooksLikeIco(data, size)) return kIcoFormat;
@@ -321,10 +320,8 @@ OSErr EncodeImageBytes(OSType format, const RGBImage& image, int jpegQuality,
   switch (format) {
     case kPngFormat: return EncodePng(image, out);
     case kJpegFormat:
-      return EncodeJpegImage(image,
-                             jpegQuality >= 0 && jpegQuality <= 100 ? jpegQuality
-                                                                    : kDefaultJpegQuality,
-                             out);
+      return EncodeJpegImage(
+          image, jpegQuality >= 0 && jpegQuality <= 100 ? jpegQuality : kDefaultJpegQuality, out);
     case kGifFormat: return EncodeGifImage(image, out);
     case kTiffFormat: return EncodeTiffImage(image, out);
     case kBmpFormat: return EncodeBmpImage(image, out);
@@ -498,8 +495,8 @@ OSErr PictureWorldImage(const UInt8* pict, SInt64 size, RGBImage* image) {
   for (SInt32 left = 0; err == noErr && left < width; left += kWidestPlayedStrip) {
     const SInt32 right = std::min(width, left + kWidestPlayedStrip);
     RGBImage strip;
-    err = PlayStrip(reinterpret_cast<PicHandle>(copy), frame, frame.left + left,
-                    frame.left + right, &strip);
+    err = PlayStrip(reinterpret_cast<PicHandle>(copy), frame, frame.left + left, frame.left + right,
+                    &strip);
     if (err == noErr) PlaceStrip(strip, left, image);
   }
   DisposeHandle(copy);

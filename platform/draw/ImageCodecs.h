@@ -35,23 +35,23 @@ namespace platform::draw {
 
 // The library that does a format's work.
 enum class ImageLibrary : UInt8 {
-  kPict,       // our own picture reader and writer
+  kPict,  // our own picture reader and writer
   kLibpng,
   kTurboJpeg,  // libjpeg-turbo's TurboJPEG interface
   kGiflib,
-  kLibtiff,    // through TIFFClientOpen over memory
+  kLibtiff,  // through TIFFClientOpen over memory
   kGdkPixbuf,
 };
 
 // One importer ('grip') and exporter ('grex') of the table. A row that is
 // readable has an importer, one that is writable an exporter.
 struct ImageCodecRow {
-  OSType subtype;           // the format: 'PICT', 'PNGf', 'JPEG', ...
-  const char* name;         // the component's name
-  const char* information;  // its information string
-  OSType fileType;          // the default file type
-  OSType creator;           // the default creator: kImageCodecCreator
-  OSType extension;         // the default file name extension, as a code ('png ')
+  OSType subtype;             // the format: 'PICT', 'PNGf', 'JPEG', ...
+  const char* name;           // the component's name
+  const char* information;    // its information string
+  OSType fileType;            // the default file type
+  OSType creator;             // the default creator: kImageCodecCreator
+  OSType extension;           // the default file name extension, as a code ('png ')
   const char* extensionText;  // the same without padding ("png")
   bool readable;
   bool writable;
@@ -70,7 +70,7 @@ const ImageCodecRow* FindImageCodec(OSType subtype);
 // are refused, and no picture opcode's row is wider than a band.
 inline constexpr SInt64 kLargestImagePixels = 64'000'000;
 inline constexpr SInt32 kLargestImageSide = 0x7FFF;  // a picture frame's coordinates
-inline constexpr SInt32 kWidestImageBand = 4094;     // 32-bit pixels in one opcode's row
+inline constexpr SInt32 kWidestImageBand = 4092;     // 32-bit pixels in one opcode's row
 
 // The JPEG quality (0..100) of exports that are given none.
 inline constexpr int kDefaultJpegQuality = 75;

@@ -205,8 +205,8 @@ OSErr DecodePng(const UInt8* data, SInt64 size, SInt32 maxWidth, SInt32 maxHeigh
                 RGBImage* image) {
   if (data == nullptr || size <= 0 || maxWidth <= 0 || maxHeight <= 0) return paramErr;
   DecodedImage decoded;
-  const OSErr err = DecodePngRaw(data, size_t(size), png_uint_32(maxWidth),
-                                 png_uint_32(maxHeight), false, &decoded);
+  const OSErr err = DecodePngRaw(data, size_t(size), png_uint_32(maxWidth), png_uint_32(maxHeight),
+                                 false, &decoded);
   if (err != noErr) return err;
   image->width = decoded.width;
   image->height = decoded.height;

@@ -26,6 +26,7 @@ struct TiffMemory {
   std::vector<UInt8>* out = nullptr;
   UInt64 size = 0;
   UInt64 at = 0;
+  bool failed = false;  // a read past the end, or an error libtiff reported
 };
 
 // No single allocation of libtiff's may pass what the largest image needs.
@@ -33,9 +34,12 @@ constexpr tmsize_t kTiffLargestAllocation = tmsize_t(kLargestImagePixels) * 4 + 
 
 tmsize_t TiffRead(thandle_t h, void* buf, tmsize_t n) {
   auto* m = static_cast<TiffMemory*>(h);
-  if (m->in == nullptr || n < 0 || m->at >= m->size) return 0;
-  const UInt64 count = std::min<UInt64>(UInt64(n), m->size - m->at);
-  std::memcpy(buf, m->in + m->at, size_t(count));
+  if (m->in == nullptr || n < 0) return 0;
+  const UInt64 count = m->at >= m->size ? 0 : std::min<UInt64>(UInt64(n), m->size - m->at);
+  // libtiff steps over a tag it cannot read; a file that ends before what
+  // it describes is damaged all the same.
+  if (count < UInt64(n)) m->failed = true;
+  if (count > 0) std::memcpy(buf, m->in + m->at, size_t(count));
   m->at += count;
   return tmsize_t(count);
 }
@@ -70,6 +74,12 @@ toff_t TiffSize(thandle_t h) {
 int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// An error libtiff reports and steps over (a colour map it could not read,
+// say) still makes the file damaged: the flag is the memory's.
+int TiffNoteError(TIFF*, void* memory, const char*, const char*, va_list) {
+  static_cast<TiffMemory*>(memory)->failed = true;
+  return 1;
+}
 
 struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
@@ -80,7 +90,7 @@ TiffFile OpenTiff(TiffMemory* memory, const char* mode) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return nullptr;
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kTiffLargestAllocation);
-  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffQuiet, nullptr);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffNoteError, memory);
   TIFFOpenOptionsSetWarningHandlerExtR(options, TiffQuiet, nullptr);
   TIFF* tif = TIFFClientOpenExt("memory", mode, memory, TiffRead, TiffWrite, TiffSeek, TiffClose,
                                 TiffSize, TiffMap, TiffUnmap, options);
@@ -110,9 +120,9 @@ OSErr ReadPaletteTiff(TIFF* tif, SInt32 width, SInt32 height, DecodedImage* imag
   for (size_t i = 0; i < entries; ++i)
     if (red[i] > 255 || green[i] > 255 || blue[i] > 255) eightBit = false;
   for (size_t i = 0; i < entries; ++i)
-    image->palette[i] = eightBit ? RGBColor{Widen8(UInt8(red[i])), Widen8(UInt8(green[i])),
-                                            Widen8(UInt8(blue[i]))}
-                                 : RGBColor{red[i], green[i], blue[i]};
+    image->palette[i] =
+        eightBit ? RGBColor{Widen8(UInt8(red[i])), Widen8(UInt8(green[i])), Widen8(UInt8(blue[i]))}
+                 : RGBColor{red[i], green[i], blue[i]};
   const tmsize_t lineSize = TIFFScanlineSize(tif);
   if (lineSize < (SInt64(width) * bits + 7) / 8) return paramErr;
   std::vector<UInt8> line;
@@ -138,8 +148,8 @@ OSErr ReadRgbaTiff(TIFF* tif, SInt32 width, SInt32 height, DecodedImage* image) 
   const size_t pixels = size_t(width) * size_t(height);
   if (!ResizeImageBytes(&image->pixels, pixels * 4)) return memFullErr;
   auto* raster = reinterpret_cast<uint32_t*>(image->pixels.data());
-  if (TIFFReadRGBAImageOriented(tif, uint32_t(width), uint32_t(height), raster,
-                                ORIENTATION_TOPLEFT, 1) != 1)
+  if (TIFFReadRGBAImageOriented(tif, uint32_t(width), uint32_t(height), raster, ORIENTATION_TOPLEFT,
+                                1) != 1)
     return paramErr;
   // In place: each pixel's three bytes land at or before its four.
   UInt8* rgb = image->pixels.data();
@@ -164,7 +174,7 @@ OSErr DecodeTiffImage(const UInt8* data, SInt64 size, DecodedImage* image) {
   memory.in = data;
   memory.size = UInt64(size);
   TiffFile tif = OpenTiff(&memory, "rm");
-  if (tif == nullptr) return paramErr;
+  if (tif == nullptr || memory.failed) return paramErr;
   uint32_t width = 0, height = 0;
   if (TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) != 1 ||
       TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height) != 1 ||
@@ -173,6 +183,7 @@ OSErr DecodeTiffImage(const UInt8* data, SInt64 size, DecodedImage* image) {
   OSErr err = ReadPaletteTiff(tif.get(), SInt32(width), SInt32(height), image);
   if (err == unimpErr) err = ReadRgbaTiff(tif.get(), SInt32(width), SInt32(height), image);
   if (err != noErr) return err;
+  if (memory.failed) return paramErr;
   image->format = MakeOSType("TIFF");
   image->width = SInt32(width);
   image->height = SInt32(height);
