@@ -53,8 +53,8 @@ inline IndexedTestImage IndexedCodecTestImage(SInt32 width, SInt32 height) {
   image.width = width;
   image.height = height;
   for (int i = 0; i < 16; ++i)
-    image.palette.push_back(RGBColor{UInt16(i * 0x1111), UInt16((15 - i) * 0x1111),
-                                     UInt16((i * 7 % 16) * 0x1111)});
+    image.palette.push_back(
+        RGBColor{UInt16(i * 0x1111), UInt16((15 - i) * 0x1111), UInt16((i * 7 % 16) * 0x1111)});
   image.indexes.resize(size_t(width) * size_t(height));
   for (SInt32 y = 0; y < height; ++y)
     for (SInt32 x = 0; x < width; ++x)
@@ -145,9 +145,8 @@ inline void FillFrame(AVFrame* frame, const RGBImage* rgb, const IndexedTestImag
   }
 }
 
-inline OSErr Encode(CodecType codec, SInt16 depth, SInt32 width, SInt32 height,
-                    const RGBImage* rgb, const IndexedTestImage* indexed,
-                    std::vector<UInt8>* data) {
+inline OSErr Encode(CodecType codec, SInt16 depth, SInt32 width, SInt32 height, const RGBImage* rgb,
+                    const IndexedTestImage* indexed, std::vector<UInt8>* data) {
   const AVCodec* encoder = avcodec_find_encoder(EncoderId(codec));
   const AVPixelFormat format = EncoderPixelFormat(codec, depth);
   if (!encoder || format == AV_PIX_FMT_NONE) return unimpErr;
@@ -199,8 +198,8 @@ inline OSErr Wrap(CodecType codec, SInt16 depth, SInt32 width, SInt32 height,
       (**table).ctTable[i] = ColorSpec{SInt16(i), indexed->palette[i]};
     desc.clutID = 0;
   }
-  const OSErr err = NewCompressedImagePicture(desc, table, data.data(), SInt64(data.size()),
-                                              nullptr, picture);
+  const OSErr err =
+      NewCompressedImagePicture(desc, table, data.data(), SInt64(data.size()), nullptr, picture);
   if (table) DisposeHandle(reinterpret_cast<Handle>(table));
   return err;
 }
@@ -228,8 +227,8 @@ inline OSErr Wrap(CodecType codec, SInt16 depth, SInt32 width, SInt32 height,
 // the description's colour table.
 [[nodiscard]] inline OSErr NewEncodedPicture(const IndexedTestImage& image, PicHandle* picture) {
   std::vector<UInt8> data;
-  if (const OSErr err = detail::Encode(kGraphicsCodecType, 8, image.width, image.height, nullptr,
-                                       &image, &data))
+  if (const OSErr err =
+          detail::Encode(kGraphicsCodecType, 8, image.width, image.height, nullptr, &image, &data))
     return err;
   return detail::Wrap(kGraphicsCodecType, 8, image.width, image.height, data, &image, picture);
 }

@@ -114,6 +114,25 @@ struct SoleCompressedImage {
 };
 bool FindSoleCompressedImage(const UInt8* picture, SInt64 size, SoleCompressedImage* image);
 
+// The data of a compressed image opcode, read and checked: 0x8200 carries
+// the matrix, matte, mode, source rectangle, accuracy and mask before the
+// description; 0x8201 only the matrix and matte (its source rectangle is the
+// whole image, its mode srcCopy). Offsets count from the start of the
+// opcode's data. paramErr when a length runs past `length`, the description
+// is shorter than 86 bytes, its colour table does not fit it, or the data
+// is shorter than the description's dataSize.
+struct CompressedImageRecord {
+  Fixed matrix[9] = {};
+  SInt16 mode = srcCopy;
+  Rect srcRect{0, 0, 0, 0};
+  ImageDescription desc;
+  std::vector<RGBColor> palette;  // the description's colour table, by index
+  SInt64 dataOffset = 0;
+  SInt64 dataSize = 0;
+};
+[[nodiscard]] OSErr ReadCompressedImageRecord(const UInt8* data, SInt64 length, bool compressed,
+                                              CompressedImageRecord* record);
+
 // Decoded pixels of a compressed image: 32 bits a pixel as a 32-bit pixel
 // map holds them (x, red, green, blue bytes), rows top to bottom, no padding.
 struct DecodedImage {
@@ -122,12 +141,13 @@ struct DecodedImage {
   std::vector<UInt8> xrgb;
 };
 
-// Decodes one frame of a compressed image. `palette` (null: the standard
-// table of the depth, or grey levels for depths 33 to 40) colours indexed
-// depths. paramErr for damaged or short data, a size past the limits
+// Decodes one frame of a compressed image. `palette` (null or empty: the
+// standard table of the depth, or grey levels from white for depths 33 to
+// 40) colours indexed depths. paramErr for damaged or short data, a size past the limits
 // (64 M pixels, sides up to 32,767) or a depth the codec does not have;
 // unimpErr for a codec that is not played; memFullErr.
-[[nodiscard]] OSErr DecodeCompressedImage(const ImageDescription& desc, const ColorTable* palette,
-                                          const UInt8* data, SInt64 size, DecodedImage* image);
+[[nodiscard]] OSErr DecodeCompressedImage(const ImageDescription& desc,
+                                          const std::vector<RGBColor>* palette, const UInt8* data,
+                                          SInt64 size, DecodedImage* image);
 
 }  // namespace platform::draw

@@ -22,6 +22,7 @@
 #include "platform/Memory.h"
 #include "platform/PictPixelOpcodes.h"
 #include "platform/Resources.h"
+#include "platform/draw/ImageCompression.h"
 #include "platform/draw/PictOpcodes.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PixelOps.h"
@@ -685,40 +686,93 @@ class PicturePlayer {
   }
 
   // A compressed image (0x8200) or an uncompressed movie frame (0x8201):
-  // until their codecs are played, a mid-grey rectangle where the image
-  // goes, and its codec logged once.
+  // its frame decoded into 32-bit pixels and copied like any pixel map,
+  // placed by the record's matrix (scale and translation) or else over the
+  // destination. A codec that is not played, or a frame that does not
+  // decode, leaves a mid-grey rectangle where the image goes, logged once
+  // per codec. Only damage to the opcode's own length ends the picture.
   bool CompressedImage(PictByteReader* r, UInt16 op) {
     UInt32 length = 0;
     if (!r->Long(&length) || !r->Has(length)) return false;
-    PictByteReader d(r->Here(), length);
-    Rect where = dst_;
-    UInt32 codec = 0;
-    if (op == pict::kCompressedQuickTime) {
-      // Version, the 3 x 3 matrix of Fixed, the matte's size and rectangle,
-      // the mode, the source rectangle, the accuracy, the mask's size, the
-      // matte and the mask, then the image description (its size, codec).
-      UInt32 m[9] = {}, matteSize = 0, maskSize = 0, idSize = 0;
-      Rect src;
-      bool ok = d.Skip(2);
-      for (UInt32& v : m) ok = ok && d.Long(&v);
-      ok = ok && d.Long(&matteSize) && d.Skip(8 + 2) && d.RectAt(&src) && d.Skip(4) &&
-           d.Long(&maskSize) && d.Skip(matteSize) && d.Skip(maskSize) && d.Long(&idSize) &&
-           d.Long(&codec);
-      const auto a = SInt32(m[0]), dd = SInt32(m[4]);
-      if (ok && a > 0 && dd > 0 && m[1] == 0 && m[3] == 0) {
-        const auto tx = SInt64(SInt32(m[6])), ty = SInt64(SInt32(m[7]));
-        const Rect placed{PictClampToShort((src.top * SInt64(dd) + ty) >> 16),
-                          PictClampToShort((src.left * SInt64(a) + tx) >> 16),
-                          PictClampToShort((src.bottom * SInt64(dd) + ty) >> 16),
-                          PictClampToShort((src.right * SInt64(a) + tx) >> 16)};
-        if (!EmptyRect(&placed)) where = map_.R(placed);
-      }
+    platform::draw::CompressedImageRecord rec;
+    const bool compressed = op == pict::kCompressedQuickTime;
+    const OSErr read =
+        platform::draw::ReadCompressedImageRecord(r->Here(), length, compressed, &rec);
+    platform::draw::DecodedImage image;
+    OSErr err = read;
+    if (read == noErr)
+      err = platform::draw::DecodeCompressedImage(rec.desc, &rec.palette,
+                                                  r->Here() + rec.dataOffset, rec.dataSize, &image);
+    Rect src{0, 0, SInt16(image.height), SInt16(image.width)};
+    if (err == noErr) {
+      // The source rectangle within the decoded frame; the whole frame when
+      // it has nothing of it.
+      Rect clipped;
+      if (SectRect(&rec.srcRect, &src, &clipped)) src = clipped;
+    } else {
+      src = rec.srcRect;
     }
-    if (PictLoggedCodecs().insert(op == pict::kCompressedQuickTime ? codec : 0).second) {
+    const Rect where = Placed(rec, src, read == noErr);
+    if (err == noErr && CopyDecoded(image, src, where, rec.mode)) return r->Skip(length);
+    const UInt32 codec = read == noErr ? rec.desc.cType : 0;
+    if (PictLoggedCodecs().insert(codec).second) {
       platform::Logf(platform::LogLevel::kWarning,
-                     "picture: an image of codec '%s' is drawn as a grey rectangle",
-                     op == pict::kCompressedQuickTime ? PictCodecText(codec).c_str() : "none");
+                     err == unimpErr
+                         ? "picture: an image of codec '%s' is drawn as a grey rectangle"
+                         : "picture: an image of codec '%s' does not decode and is drawn as a "
+                           "grey rectangle",
+                     read == noErr ? PictCodecText(codec).c_str() : "none");
     }
+    Placeholder(where);
+    return r->Skip(length);
+  }
+
+  // Where the source rectangle goes: through the matrix when it only scales
+  // and moves, else (or for an unreadable record) the destination.
+  Rect Placed(const platform::draw::CompressedImageRecord& rec, const Rect& src,
+              bool readable) const {
+    const SInt32 a = rec.matrix[0], dd = rec.matrix[4];
+    if (!readable || a <= 0 || dd <= 0 || rec.matrix[1] != 0 || rec.matrix[3] != 0) return dst_;
+    const SInt64 tx = rec.matrix[6], ty = rec.matrix[7];
+    const Rect placed{PictClampToShort((src.top * SInt64(dd) + ty) >> 16),
+                      PictClampToShort((src.left * SInt64(a) + tx) >> 16),
+                      PictClampToShort((src.bottom * SInt64(dd) + ty) >> 16),
+                      PictClampToShort((src.right * SInt64(a) + tx) >> 16)};
+    return EmptyRect(&placed) ? dst_ : map_.R(placed);
+  }
+
+  // The decoded pixels through the copy bottleneck, in vertical bands no
+  // wider than a 32-bit pixel map's row.
+  bool CopyDecoded(const platform::draw::DecodedImage& image, const Rect& src, const Rect& where,
+                   SInt16 mode) {
+    if (EmptyRect(&src)) return false;
+    const bool known = (mode >= srcCopy && mode <= notSrcBic) || (mode >= blend && mode <= adMin);
+    const SInt16 copyMode = known ? mode : srcCopy;
+    // Whole 16-byte units, as pixel maps align their rows.
+    constexpr SInt32 kBand = kMaxRowBytes / 16 * 4;
+    const SInt64 srcW = SInt64(src.right) - src.left;
+    const SInt64 dstW = SInt64(where.right) - where.left;
+    for (SInt32 x0 = src.left; x0 < src.right; x0 += kBand) {
+      const SInt32 x1 = std::min<SInt32>(src.right, x0 + kBand);
+      const Rect bounds{0, 0, SInt16(src.bottom - src.top), SInt16(x1 - x0)};
+      PixMapHandle pm = platform::draw::NewPixelMap(bounds, 32, nullptr);
+      if (!pm) return false;
+      const SInt64 rowBytes = (**pm).rowBytes & kRowBytesMask;
+      auto* base = reinterpret_cast<UInt8*>((**pm).baseAddr);
+      for (SInt32 y = src.top; y < src.bottom; ++y)
+        std::memcpy(base + SInt64(y - src.top) * rowBytes,
+                    &image.xrgb[(size_t(y) * size_t(image.width) + size_t(x0)) * 4],
+                    size_t(x1 - x0) * 4);
+      const Rect band{
+          where.top, PictClampToShort(where.left + PictFloorDiv((x0 - src.left) * dstW, srcW)),
+          where.bottom, PictClampToShort(where.left + PictFloorDiv((x1 - src.left) * dstW, srcW))};
+      Procs().bitsProc(reinterpret_cast<const BitMap*>(*pm), &bounds, &band, copyMode, nullptr);
+      platform::draw::DisposePixelMap(pm);
+    }
+    return true;
+  }
+
+  void Placeholder(const Rect& where) {
     const PenState pen = port_->pen;
     const RGBColor fg = port_->rgbFgColor;
     const PixPatHandle pnPixPat = port_->pnPixPat;
@@ -730,7 +784,6 @@ class PicturePlayer {
     port_->pen = pen;
     port_->rgbFgColor = fg;
     port_->pnPixPat = pnPixPat;
-    return r->Skip(length);
   }
 
   GrafPtr port_;
