@@ -158,4 +158,7 @@ enum : OSErr {
   eventNotHandledErr = -9874,
   // Gestalt
   gestaltUndefSelectorErr = -5551,
+  // Image compression
+  codecErr = -8960,    // a codec failed on the data it was given
+  noCodecErr = -8961,  // no codec of the kind asked for (or not for writing)
 };

@@ -1,20 +1,17 @@
-// Compressed images inside pictures: reading and writing the record of the
-// compressed image opcodes, and decoding one frame of their data.
+// Decoding one frame of a compressed image inside a picture.
 //
-// The data comes from outside. Every length of the record is checked against
-// the opcode's own length before it is used, the image's size against the
-// image limits before anything is allocated, and each decoder is handed
-// exactly the bytes the record gives (libavcodec's in a padded copy, as it
-// reads a little past the end of its input by design).
+// The data comes from outside. The opcode's reader (CompressedImageOpcode.h)
+// has checked every length against the opcode; here the image's size is
+// checked against the image limits before anything is allocated, and each
+// decoder is handed exactly the bytes the opcode gives (libavcodec's in a
+// padded copy, as it reads a little past the end of its input by design).
 //
-// 'jpeg' goes through TurboJPEG, whose error exits stay inside the library.
+// 'jpeg' goes through the JPEG row of the codec table (TurboJPEG).
 // 'raw ' rows are read here: indexed depths through the palette, 16 bits as
 // x-5-5-5, 24 as red, green, blue, 32 as alpha (ignored), red, green, blue;
 // each row padded to an even byte count. The older movie codecs go through
 // libavcodec's decoders, looked up by id, with the description's depth as
 // the coded bits per sample and its palette as the packet's palette.
-#include <turbojpeg.h>
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -26,80 +23,16 @@ extern "C" {
 #include <mutex>
 
 #include "platform/Endian.h"
-#include "platform/Memory.h"
-#include "platform/PictPixelOpcodes.h"
+#include "platform/draw/ImageCodecs.h"
 #include "platform/draw/ImageCompression.h"
-#include "platform/draw/PictOpcodes.h"
 #include "platform/draw/StandardColors.h"
 
 namespace platform::draw {
 namespace {
 
-constexpr SInt64 kImageDescriptionSize = 86;
-constexpr SInt64 kLargestImagePixels = SInt64(64) * 1024 * 1024;
-constexpr SInt64 kColorTableHeader = 8;
-constexpr SInt64 kColorSpecSize = 8;
-
 bool ImageSizeFits(SInt64 width, SInt64 height) {
-  return width > 0 && height > 0 && width <= 32767 && height <= 32767 &&
+  return width > 0 && height > 0 && width <= kLargestImageSide && height <= kLargestImageSide &&
          width * height <= kLargestImagePixels;
-}
-
-// The stored description at d (at least 86 bytes).
-ImageDescription DescriptionAt(const UInt8* d) {
-  ImageDescription desc;
-  desc.cType = ReadBE32(d + 4);
-  desc.vendor = ReadBE32(d + 20);
-  desc.temporalQuality = ReadBE32(d + 24);
-  desc.spatialQuality = ReadBE32(d + 28);
-  desc.width = SInt16(ReadBE16(d + 32));
-  desc.height = SInt16(ReadBE16(d + 34));
-  desc.hRes = Fixed(ReadBE32(d + 36));
-  desc.vRes = Fixed(ReadBE32(d + 40));
-  desc.dataSize = SInt32(ReadBE32(d + 44));
-  desc.frameCount = SInt16(ReadBE16(d + 48));
-  std::memcpy(desc.name, d + 50, sizeof desc.name);
-  desc.depth = SInt16(ReadBE16(d + 82));
-  desc.clutID = SInt16(ReadBE16(d + 84));
-  return desc;
-}
-
-void AppendBE16(std::vector<UInt8>* out, UInt16 v) {
-  out->push_back(UInt8(v >> 8));
-  out->push_back(UInt8(v));
-}
-void AppendBE32(std::vector<UInt8>* out, UInt32 v) {
-  AppendBE16(out, UInt16(v >> 16));
-  AppendBE16(out, UInt16(v));
-}
-void AppendRect(std::vector<UInt8>* out, const Rect& r) {
-  AppendBE16(out, UInt16(r.top));
-  AppendBE16(out, UInt16(r.left));
-  AppendBE16(out, UInt16(r.bottom));
-  AppendBE16(out, UInt16(r.right));
-}
-
-void AppendDescription(std::vector<UInt8>* out, const ImageDescription& desc, SInt64 tableBytes,
-                       SInt64 dataSize) {
-  AppendBE32(out, UInt32(kImageDescriptionSize + tableBytes));
-  AppendBE32(out, desc.cType);
-  AppendBE32(out, 0);  // reserved
-  AppendBE16(out, 0);  // reserved
-  AppendBE16(out, 0);  // data reference index
-  AppendBE16(out, 0);  // version
-  AppendBE16(out, 0);  // revision level
-  AppendBE32(out, desc.vendor);
-  AppendBE32(out, desc.temporalQuality);
-  AppendBE32(out, desc.spatialQuality);
-  AppendBE16(out, UInt16(desc.width));
-  AppendBE16(out, UInt16(desc.height));
-  AppendBE32(out, UInt32(desc.hRes));
-  AppendBE32(out, UInt32(desc.vRes));
-  AppendBE32(out, UInt32(dataSize));
-  AppendBE16(out, UInt16(desc.frameCount));
-  out->insert(out->end(), desc.name, desc.name + sizeof desc.name);
-  AppendBE16(out, UInt16(desc.depth));
-  AppendBE16(out, UInt16(desc.clutID));
 }
 
 // Grey levels from white (index 0) to black, as the grey depths have them.
@@ -126,15 +59,14 @@ std::vector<RGBColor> PaletteFor(SInt16 depth, const std::vector<RGBColor>* give
   return out;
 }
 
-void PutPixel(DecodedImage* image, SInt64 x, SInt64 y, UInt8 r, UInt8 g, UInt8 b) {
-  UInt8* p = &image->xrgb[size_t((y * image->width + x) * 4)];
-  p[0] = 0xFF;
-  p[1] = r;
-  p[2] = g;
-  p[3] = b;
+void PutPixel(RGBImage* image, SInt64 x, SInt64 y, UInt8 r, UInt8 g, UInt8 b) {
+  UInt8* p = &image->rgb[size_t((y * image->width + x) * 3)];
+  p[0] = r;
+  p[1] = g;
+  p[2] = b;
 }
 
-void PutColor(DecodedImage* image, SInt64 x, SInt64 y, const std::vector<RGBColor>& palette,
+void PutColor(RGBImage* image, SInt64 x, SInt64 y, const std::vector<RGBColor>& palette,
               UInt32 index) {
   const RGBColor c = index < palette.size() ? palette[index] : RGBColor{0, 0, 0};
   PutPixel(image, x, y, UInt8(c.red >> 8), UInt8(c.green >> 8), UInt8(c.blue >> 8));
@@ -142,40 +74,20 @@ void PutColor(DecodedImage* image, SInt64 x, SInt64 y, const std::vector<RGBColo
 
 UInt8 Widen5(UInt32 v) { return UInt8((v << 3) | (v >> 2)); }
 
-OSErr StartImage(SInt64 width, SInt64 height, DecodedImage* image) {
+OSErr StartImage(SInt64 width, SInt64 height, RGBImage* image) {
   if (!ImageSizeFits(width, height)) return paramErr;
   image->width = SInt32(width);
   image->height = SInt32(height);
   try {
-    image->xrgb.assign(size_t(width * height * 4), 0);
+    image->rgb.assign(size_t(width * height * 3), 0);
   } catch (const std::bad_alloc&) {
     return memFullErr;
   }
   return noErr;
 }
 
-OSErr DecodeJpeg(const UInt8* data, SInt64 size, DecodedImage* image) {
-  if (size <= 0 || size > 0x7FFFFFFF) return paramErr;
-  tjhandle tj = tjInitDecompress();
-  if (!tj) return memFullErr;
-  int width = 0, height = 0, subsamp = 0, colorspace = 0;
-  auto* in = const_cast<UInt8*>(data);
-  OSErr err = paramErr;
-  if (tjDecompressHeader3(tj, in, static_cast<unsigned long>(size), &width, &height, &subsamp,
-                          &colorspace) == 0) {
-    err = StartImage(width, height, image);
-    // A warning (a truncated scan, say) still gives the rows decoded so far.
-    if (err == noErr && tjDecompress2(tj, in, static_cast<unsigned long>(size), image->xrgb.data(),
-                                      width, width * 4, height, TJPF_XRGB, 0) != 0 &&
-        tjGetErrorCode(tj) != TJERR_WARNING)
-      err = paramErr;
-  }
-  tjDestroy(tj);
-  return err;
-}
-
 OSErr DecodeRaw(const ImageDescription& desc, const std::vector<RGBColor>& palette,
-                const UInt8* data, SInt64 size, DecodedImage* image) {
+                const UInt8* data, SInt64 size, RGBImage* image) {
   const SInt16 depth = desc.depth;
   const bool indexed = depth == 1 || depth == 2 || depth == 4 || depth == 8;
   if (!indexed && depth != 16 && depth != 24 && depth != 32) return paramErr;
@@ -213,21 +125,32 @@ AVCodecID LegacyCodecId(CodecType codec) {
 }
 
 // A decoded frame as 32-bit pixels; false for a pixel format not handled.
-bool CopyFrame(const AVFrame* f, DecodedImage* image) {
+bool CopyFrame(const AVFrame* f, RGBImage* image) {
   const auto format = AVPixelFormat(f->format);
   const UInt8* pal = f->data[1];
   for (SInt64 y = 0; y < image->height; ++y) {
     const UInt8* row = f->data[0] + y * f->linesize[0];
     for (SInt64 x = 0; x < image->width; ++x) {
       switch (format) {
-        case AV_PIX_FMT_RGB24: PutPixel(image, x, y, row[x * 3], row[x * 3 + 1], row[x * 3 + 2]); break;
-        case AV_PIX_FMT_ARGB: PutPixel(image, x, y, row[x * 4 + 1], row[x * 4 + 2], row[x * 4 + 3]); break;
-        case AV_PIX_FMT_RGBA: PutPixel(image, x, y, row[x * 4], row[x * 4 + 1], row[x * 4 + 2]); break;
-        case AV_PIX_FMT_BGRA: PutPixel(image, x, y, row[x * 4 + 2], row[x * 4 + 1], row[x * 4]); break;
-        case AV_PIX_FMT_ABGR: PutPixel(image, x, y, row[x * 4 + 3], row[x * 4 + 2], row[x * 4 + 1]); break;
+        case AV_PIX_FMT_RGB24:
+          PutPixel(image, x, y, row[x * 3], row[x * 3 + 1], row[x * 3 + 2]);
+          break;
+        case AV_PIX_FMT_ARGB:
+          PutPixel(image, x, y, row[x * 4 + 1], row[x * 4 + 2], row[x * 4 + 3]);
+          break;
+        case AV_PIX_FMT_RGBA:
+          PutPixel(image, x, y, row[x * 4], row[x * 4 + 1], row[x * 4 + 2]);
+          break;
+        case AV_PIX_FMT_BGRA:
+          PutPixel(image, x, y, row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
+          break;
+        case AV_PIX_FMT_ABGR:
+          PutPixel(image, x, y, row[x * 4 + 3], row[x * 4 + 2], row[x * 4 + 1]);
+          break;
         case AV_PIX_FMT_RGB555BE:
         case AV_PIX_FMT_RGB555LE: {
-          const UInt32 v = format == AV_PIX_FMT_RGB555BE ? ReadBE16(row + x * 2) : ReadLE16(row + x * 2);
+          const UInt32 v =
+              format == AV_PIX_FMT_RGB555BE ? ReadBE16(row + x * 2) : ReadLE16(row + x * 2);
           PutPixel(image, x, y, Widen5((v >> 10) & 31), Widen5((v >> 5) & 31), Widen5(v & 31));
           break;
         }
@@ -260,8 +183,8 @@ void QuietLibavcodec() {
 }
 
 OSErr DecodeLegacy(const ImageDescription& desc, const std::vector<RGBColor>& palette,
-                   const UInt8* data, SInt64 size, DecodedImage* image) {
-  const AVCodec* decoder = avcodec_find_decoder(LegacyCodecId(desc.cType));
+                   const UInt8* data, SInt64 size, RGBImage* image) {
+  const AVCodec* decoder = avcodec_find_decoder(LegacyCodecId(desc.codecType));
   if (!decoder) return unimpErr;
   if (!ImageSizeFits(desc.width, desc.height) || size <= 0 || size > 0x7FFFFFFF) return paramErr;
   QuietLibavcodec();
@@ -281,8 +204,8 @@ OSErr DecodeLegacy(const ImageDescription& desc, const std::vector<RGBColor>& pa
     if (UInt8* pal = av_packet_new_side_data(packet, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE)) {
       for (size_t i = 0; i < 256; ++i) {
         const RGBColor c = i < palette.size() ? palette[i] : RGBColor{0, 0, 0};
-        const UInt32 argb = 0xFF000000u | (UInt32(c.red >> 8) << 16) |
-                            (UInt32(c.green >> 8) << 8) | UInt32(c.blue >> 8);
+        const UInt32 argb = 0xFF000000u | (UInt32(c.red >> 8) << 16) | (UInt32(c.green >> 8) << 8) |
+                            UInt32(c.blue >> 8);
         std::memcpy(pal + i * 4, &argb, 4);
       }
     }
@@ -305,191 +228,15 @@ OSErr DecodeLegacy(const ImageDescription& desc, const std::vector<RGBColor>& pa
 
 }  // namespace
 
-OSErr ReadCompressedImageRecord(const UInt8* data, SInt64 length, bool compressed,
-                                CompressedImageRecord* record) {
-  PictByteReader d(data, length);
-  UInt32 matteSize = 0, maskSize = 0, idSize = 0;
-  bool ok = d.Skip(2);  // version
-  for (Fixed& v : record->matrix) {
-    UInt32 m = 0;
-    ok = ok && d.Long(&m);
-    v = Fixed(m);
-  }
-  ok = ok && d.Long(&matteSize) && d.Skip(8);  // matte rectangle
-  if (compressed) {
-    UInt16 mode = 0;
-    ok = ok && d.Word(&mode) && d.RectAt(&record->srcRect) && d.Skip(4) && d.Long(&maskSize);
-    record->mode = SInt16(mode);
-  }
-  ok = ok && d.Skip(matteSize) && d.Skip(maskSize) && d.Has(4);
-  if (!ok) return paramErr;
-  idSize = ReadBE32(d.Here());
-  if (idSize < kImageDescriptionSize || !d.Has(idSize)) return paramErr;
-  const UInt8* at = d.Here();
-  record->desc = DescriptionAt(at);
-  record->palette.clear();
-  if (record->desc.clutID == 0 && idSize >= kImageDescriptionSize + kColorTableHeader) {
-    const UInt8* t = at + kImageDescriptionSize;
-    const bool byIndex = (ReadBE16(t + 4) & 0x8000) != 0;
-    const SInt64 count = SInt64(SInt16(ReadBE16(t + 6))) + 1;
-    if (count < 1 || count > 256 ||
-        kImageDescriptionSize + kColorTableHeader + count * kColorSpecSize > idSize)
-      return paramErr;
-    record->palette.assign(size_t(count), RGBColor{0, 0, 0});
-    for (SInt64 i = 0; i < count; ++i) {
-      const UInt8* e = t + kColorTableHeader + i * kColorSpecSize;
-      const SInt64 at = byIndex ? i : ReadBE16(e);
-      if (at >= 0 && at < count)
-        record->palette[size_t(at)] = RGBColor{ReadBE16(e + 2), ReadBE16(e + 4), ReadBE16(e + 6)};
-    }
-  }
-  d.Skip(idSize);
-  record->dataOffset = d.At();
-  record->dataSize = d.Left();
-  if (record->desc.dataSize < 0 || record->desc.dataSize > record->dataSize) return paramErr;
-  if (record->desc.dataSize > 0) record->dataSize = record->desc.dataSize;
-  if (!compressed) {
-    record->mode = srcCopy;
-    record->srcRect = Rect{0, 0, record->desc.height, record->desc.width};
-  }
-  return noErr;
-}
-
-OSErr NewCompressedImagePicture(const ImageDescription& desc, CTabHandle table, const UInt8* data,
-                                SInt64 size, const Rect* frame, PicHandle* picture) {
-  *picture = nullptr;
-  if (!ImageSizeFits(desc.width, desc.height) || size < 0 || size > 0x7FFFFFFF - 4096 ||
-      (size > 0 && !data))
-    return paramErr;
-  if (desc.clutID == 0 && !table) return paramErr;
-  Rect where{0, 0, desc.height, desc.width};
-  if (frame) {
-    where = *frame;
-    if (SInt64(where.right) - where.left != desc.width ||
-        SInt64(where.bottom) - where.top != desc.height)
-      return paramErr;
-  }
-  const SInt64 tableCount = desc.clutID == 0 ? SInt64((**table).ctSize) + 1 : 0;
-  if (tableCount < 0 || tableCount > 256) return paramErr;
-  const SInt64 tableBytes = tableCount ? kColorTableHeader + tableCount * kColorSpecSize : 0;
-
-  std::vector<UInt8> opcode;  // the 0x8200 data up to the compressed bytes
-  AppendBE16(&opcode, 0);     // version
-  const Fixed matrix[9] = {0x10000, 0, 0, 0, 0x10000, 0, Fixed(UInt32(UInt16(where.left)) << 16),
-                           Fixed(UInt32(UInt16(where.top)) << 16), 0x40000000};
-  for (Fixed v : matrix) AppendBE32(&opcode, UInt32(v));
-  AppendBE32(&opcode, 0);  // matte size
-  AppendRect(&opcode, Rect{0, 0, 0, 0});
-  AppendBE16(&opcode, srcCopy);
-  AppendRect(&opcode, Rect{0, 0, desc.height, desc.width});
-  AppendBE32(&opcode, 0);  // accuracy
-  AppendBE32(&opcode, 0);  // mask size
-  AppendDescription(&opcode, desc, tableBytes, size);
-  if (tableCount) {
-    AppendBE32(&opcode, UInt32((**table).ctSeed));
-    AppendBE16(&opcode, 0x8000);  // entries in order
-    AppendBE16(&opcode, UInt16(tableCount - 1));
-    for (SInt64 i = 0; i < tableCount; ++i) {
-      const RGBColor& c = (**table).ctTable[i].rgb;
-      AppendBE16(&opcode, UInt16(i));
-      AppendBE16(&opcode, c.red);
-      AppendBE16(&opcode, c.green);
-      AppendBE16(&opcode, c.blue);
-    }
-  }
-
-  std::vector<UInt8> head;
-  AppendBE16(&head, 0);  // size word, set below
-  AppendRect(&head, where);
-  AppendBE16(&head, pict::kVersion);
-  AppendBE16(&head, pict::kVersion2);
-  AppendBE16(&head, pict::kHeaderOp);
-  AppendBE16(&head, UInt16(pict::kHeaderVersionExtended));
-  AppendBE16(&head, 0);
-  AppendBE32(&head, 0x00480000);
-  AppendBE32(&head, 0x00480000);
-  AppendRect(&head, where);
-  AppendBE32(&head, 0);
-  AppendBE16(&head, pict::kDefHilite);
-  AppendBE16(&head, pict::kClipRgn);
-  AppendBE16(&head, 10);
-  AppendRect(&head, where);
-  AppendBE16(&head, pict::kCompressedQuickTime);
-  AppendBE32(&head, UInt32(SInt64(opcode.size()) + size));
-
-  const SInt64 padded = (SInt64(opcode.size()) + size) % 2;
-  const SInt64 total = SInt64(head.size() + opcode.size()) + size + padded + 2;
-  Handle h = NewHandle(Size(total));
-  if (!h) return memFullErr;
-  UInt8* out = reinterpret_cast<UInt8*>(*h);
-  std::memcpy(out, head.data(), head.size());
-  out += head.size();
-  std::memcpy(out, opcode.data(), opcode.size());
-  out += opcode.size();
-  if (size > 0) std::memcpy(out, data, size_t(size));
-  out += size;
-  if (padded) *out++ = 0;
-  WriteBE16(out, pict::kOpEndPic);
-  WriteBE16(*h, UInt16(total));
-  *picture = reinterpret_cast<PicHandle>(h);
-  return noErr;
-}
-
-bool FindSoleCompressedImage(const UInt8* picture, SInt64 size, SoleCompressedImage* image) {
-  if (!picture || size < 14 || ReadBE16(picture + 10) != pict::kVersion ||
-      ReadBE16(picture + 12) != pict::kVersion2)
-    return false;
-  PictByteReader r(picture, size, 14);
-  bool found = false;
-  for (;;) {
-    if (r.At() % 2 != 0 && !r.Skip(1)) return false;
-    UInt16 op = 0;
-    if (!r.Word(&op)) return false;
-    switch (op) {
-      case pict::kNop:
-      case pict::kDefHilite: break;
-      case pict::kHeaderOp:
-        if (!r.Skip(24)) return false;
-        break;
-      case pict::kClipRgn: {
-        UInt16 length = 0;
-        if (!r.Word(&length) || length < 10 || !r.Skip(SInt64(length) - 2)) return false;
-        break;
-      }
-      case pict::kShortComment:
-        if (!r.Skip(2)) return false;
-        break;
-      case pict::kLongComment: {
-        UInt16 length = 0;
-        if (!r.Skip(2) || !r.Word(&length) || !r.Skip(length)) return false;
-        break;
-      }
-      case pict::kCompressedQuickTime: {
-        UInt32 length = 0;
-        if (found || !r.Long(&length) || !r.Has(length)) return false;
-        CompressedImageRecord record;
-        if (ReadCompressedImageRecord(r.Here(), length, true, &record) != noErr) return false;
-        image->desc = record.desc;
-        image->dataOffset = r.At() + record.dataOffset;
-        image->dataSize = record.dataSize;
-        found = true;
-        r.Skip(length);
-        break;
-      }
-      case pict::kOpEndPic: return found;
-      default: return false;
-    }
-  }
-}
-
-OSErr DecodeCompressedImage(const ImageDescription& desc, const std::vector<RGBColor>* palette,
-                            const UInt8* data, SInt64 size, DecodedImage* image) {
-  const bool legacy = LegacyCodecId(desc.cType) != AV_CODEC_ID_NONE;
-  if (desc.cType != kJPEGCodecType && desc.cType != kRawCodecType && !legacy) return unimpErr;
+OSErr DecodeCompressedImage(const ImageDescription& desc, const UInt8* data, SInt64 size,
+                            RGBImage* image) {
+  const bool legacy = LegacyCodecId(desc.codecType) != AV_CODEC_ID_NONE;
+  if (desc.codecType != kJPEGCodecType && desc.codecType != kRawCodecType && !legacy)
+    return unimpErr;
   if (!data || size <= 0) return paramErr;
-  if (desc.cType == kJPEGCodecType) return DecodeJpeg(data, size, image);
-  const std::vector<RGBColor> colours = PaletteFor(desc.depth, palette);
-  if (desc.cType == kRawCodecType) return DecodeRaw(desc, colours, data, size, image);
+  if (desc.codecType == kJPEGCodecType) return DecodeJpegPixels(data, size, image);
+  const std::vector<RGBColor> colours = PaletteFor(desc.depth, &desc.colorTable);
+  if (desc.codecType == kRawCodecType) return DecodeRaw(desc, colours, data, size, image);
   return DecodeLegacy(desc, colours, data, size, image);
 }
 

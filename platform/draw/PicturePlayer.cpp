@@ -22,6 +22,7 @@
 #include "platform/Memory.h"
 #include "platform/PictPixelOpcodes.h"
 #include "platform/Resources.h"
+#include "platform/draw/CompressedImageOpcode.h"
 #include "platform/draw/ImageCompression.h"
 #include "platform/draw/PictOpcodes.h"
 #include "platform/draw/Pictures.h"
@@ -694,27 +695,28 @@ class PicturePlayer {
   bool CompressedImage(PictByteReader* r, UInt16 op) {
     UInt32 length = 0;
     if (!r->Long(&length) || !r->Has(length)) return false;
-    platform::draw::CompressedImageRecord rec;
-    const bool compressed = op == pict::kCompressedQuickTime;
-    const OSErr read =
-        platform::draw::ReadCompressedImageRecord(r->Here(), length, compressed, &rec);
-    platform::draw::DecodedImage image;
+    platform::draw::CompressedImage image;
+    const OSErr read = ReadImageOpcode(r->Here(), length, op, &image);
+    const platform::draw::ImageDescription& desc = image.description;
+    platform::RGBImage pixels;
     OSErr err = read;
-    if (read == noErr)
-      err = platform::draw::DecodeCompressedImage(rec.desc, &rec.palette,
-                                                  r->Here() + rec.dataOffset, rec.dataSize, &image);
-    Rect src{0, 0, SInt16(image.height), SInt16(image.width)};
+    if (read == noErr) {
+      // A description without a data size leaves the rest of the opcode.
+      const SInt64 available = length - (image.data - r->Here());
+      const SInt64 size = desc.dataSize > 0 ? SInt64(desc.dataSize) : available;
+      err = platform::draw::DecodeCompressedImage(desc, image.data, size, &pixels);
+    }
+    Rect src = image.srcRect;
     if (err == noErr) {
       // The source rectangle within the decoded frame; the whole frame when
-      // it has nothing of it.
-      Rect clipped;
-      if (SectRect(&rec.srcRect, &src, &clipped)) src = clipped;
-    } else {
-      src = rec.srcRect;
+      // it has nothing of it (or none was given).
+      const Rect whole{0, 0, SInt16(pixels.height), SInt16(pixels.width)};
+      if (op == pict::kUncompressedQuickTime || !SectRect(&image.srcRect, &whole, &src))
+        src = whole;
     }
-    const Rect where = Placed(rec, src, read == noErr);
-    if (err == noErr && CopyDecoded(image, src, where, rec.mode)) return r->Skip(length);
-    const UInt32 codec = read == noErr ? rec.desc.cType : 0;
+    const Rect where = Placed(image.matrix, src, read == noErr);
+    if (err == noErr && CopyDecoded(pixels, src, where, image.mode)) return r->Skip(length);
+    const UInt32 codec = read == noErr ? desc.codecType : 0;
     if (PictLoggedCodecs().insert(codec).second) {
       platform::Logf(platform::LogLevel::kWarning,
                      err == unimpErr
@@ -727,13 +729,31 @@ class PicturePlayer {
     return r->Skip(length);
   }
 
+  // 0x8200's record as it is; 0x8201's (no mode, source rectangle,
+  // accuracy or mask) read through the same reader with those four added
+  // as "copy the whole image, no mask".
+  static OSErr ReadImageOpcode(const UInt8* data, SInt64 length, UInt16 op,
+                               platform::draw::CompressedImage* image) {
+    if (op == pict::kCompressedQuickTime)
+      return platform::draw::ReadCompressedImage(data, length, image);
+    constexpr SInt64 kBeforeMode = 2 + 36 + 4 + 8;
+    if (length < kBeforeMode) return paramErr;
+    std::vector<UInt8> as8200(data, data + kBeforeMode);
+    as8200.resize(kBeforeMode + 2 + 8 + 4 + 4, 0);
+    as8200.insert(as8200.end(), data + kBeforeMode, data + length);
+    const OSErr err =
+        platform::draw::ReadCompressedImage(as8200.data(), SInt64(as8200.size()), image);
+    if (err == noErr) image->data = data + (image->data - as8200.data()) - (2 + 8 + 4 + 4);
+    image->mode = srcCopy;
+    return err;
+  }
+
   // Where the source rectangle goes: through the matrix when it only scales
   // and moves, else (or for an unreadable record) the destination.
-  Rect Placed(const platform::draw::CompressedImageRecord& rec, const Rect& src,
-              bool readable) const {
-    const SInt32 a = rec.matrix[0], dd = rec.matrix[4];
-    if (!readable || a <= 0 || dd <= 0 || rec.matrix[1] != 0 || rec.matrix[3] != 0) return dst_;
-    const SInt64 tx = rec.matrix[6], ty = rec.matrix[7];
+  Rect Placed(const Fixed (&matrix)[9], const Rect& src, bool readable) const {
+    const SInt32 a = matrix[0], dd = matrix[4];
+    if (!readable || a <= 0 || dd <= 0 || matrix[1] != 0 || matrix[3] != 0) return dst_;
+    const SInt64 tx = matrix[6], ty = matrix[7];
     const Rect placed{PictClampToShort((src.top * SInt64(dd) + ty) >> 16),
                       PictClampToShort((src.left * SInt64(a) + tx) >> 16),
                       PictClampToShort((src.bottom * SInt64(dd) + ty) >> 16),
@@ -743,7 +763,7 @@ class PicturePlayer {
 
   // The decoded pixels through the copy bottleneck, in vertical bands no
   // wider than a 32-bit pixel map's row.
-  bool CopyDecoded(const platform::draw::DecodedImage& image, const Rect& src, const Rect& where,
+  bool CopyDecoded(const platform::RGBImage& image, const Rect& src, const Rect& where,
                    SInt16 mode) {
     if (EmptyRect(&src)) return false;
     const bool known = (mode >= srcCopy && mode <= notSrcBic) || (mode >= blend && mode <= adMin);
@@ -759,10 +779,14 @@ class PicturePlayer {
       if (!pm) return false;
       const SInt64 rowBytes = (**pm).rowBytes & kRowBytesMask;
       auto* base = reinterpret_cast<UInt8*>((**pm).baseAddr);
-      for (SInt32 y = src.top; y < src.bottom; ++y)
-        std::memcpy(base + SInt64(y - src.top) * rowBytes,
-                    &image.xrgb[(size_t(y) * size_t(image.width) + size_t(x0)) * 4],
-                    size_t(x1 - x0) * 4);
+      for (SInt32 y = src.top; y < src.bottom; ++y) {
+        UInt8* out = base + SInt64(y - src.top) * rowBytes;
+        const UInt8* in = &image.rgb[(size_t(y) * size_t(image.width) + size_t(x0)) * 3];
+        for (SInt32 x = x0; x < x1; ++x, out += 4, in += 3) {
+          out[0] = 0xFF;
+          std::memcpy(out + 1, in, 3);
+        }
+      }
       const Rect band{
           where.top, PictClampToShort(where.left + PictFloorDiv((x0 - src.left) * dstW, srcW)),
           where.bottom, PictClampToShort(where.left + PictFloorDiv((x1 - src.left) * dstW, srcW))};

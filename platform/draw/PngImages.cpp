@@ -7,13 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/draw/ImageLibraries.h"
+
 namespace platform::draw {
 
 namespace {
 
 // libpng reports errors by longjmp, so nothing between its setjmp and the
-// library calls owns a destructor: pixels go to malloc'd buffers that the
-// callers copy out.
+// library calls owns a destructor (see DecodePngRaw).
 
 struct PngSource {
   const unsigned char* data;
@@ -46,11 +47,6 @@ bool SinkAppend(PngSink* sink, const unsigned char* bytes, size_t n) {
   return true;
 }
 
-// Lays a pixel with alpha over white.
-unsigned char OnWhite(unsigned char value, unsigned char alpha) {
-  return static_cast<unsigned char>((value * alpha + 255 * (255 - alpha) + 127) / 255);
-}
-
 void PngReadBytes(png_structp png, png_bytep out, png_size_t n) {
   auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
   if (n > src->size - src->at) png_error(png, "truncated");
@@ -61,9 +57,35 @@ void PngReadBytes(png_structp png, png_bytep out, png_size_t n) {
 void PngWarning(png_structp, png_const_charp) {}
 void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
+// The colours of a palette image, each entry's alpha laid over white (a
+// fully transparent entry is white), padded with black to the depth's
+// count so that no index in the rows falls outside it.
+void PngPalette(png_structp png, png_infop info, int depth, std::vector<RGBColor>* palette) {
+  png_colorp colours = nullptr;
+  int count = 0;
+  png_bytep alphas = nullptr;
+  int alphaCount = 0;
+  png_color_16p ignored = nullptr;
+  if (png_get_PLTE(png, info, &colours, &count) == 0) count = 0;
+  if (png_get_tRNS(png, info, &alphas, &alphaCount, &ignored) == 0) alphaCount = 0;
+  const int entries = 1 << depth;
+  for (int i = 0; i < entries; ++i) {
+    RGBColor c{0, 0, 0};
+    if (i < count) {
+      const UInt8 a = i < alphaCount ? alphas[i] : 0xFF;
+      c = RGBColor{Widen8(OverWhite(colours[i].red, a)), Widen8(OverWhite(colours[i].green, a)),
+                   Widen8(OverWhite(colours[i].blue, a))};
+    }
+    (*palette)[size_t(i)] = c;
+  }
+}
+
+// libpng reports errors by longjmp: nothing between the setjmp below and
+// the library's calls owns a destructor. The pixels go straight into the
+// caller's image, sized by ResizeImageBytes while no libpng frame is on the
+// stack; the row pointers are malloc'd.
 OSErr DecodePngRaw(const unsigned char* data, size_t size, png_uint_32 maxWidth,
-                   png_uint_32 maxHeight, unsigned char** outRgb, png_uint_32* outWidth,
-                   png_uint_32* outHeight) {
+                   png_uint_32 maxHeight, bool keepPalette, DecodedImage* image) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (png == nullptr) return memFullErr;
   png_infop info = png_create_info_struct(png);
@@ -72,11 +94,9 @@ OSErr DecodePngRaw(const unsigned char* data, size_t size, png_uint_32 maxWidth,
     return memFullErr;
   }
   PngSource src = {data, size, 0};
-  unsigned char* volatile rgba = nullptr;
   png_bytep* volatile rows = nullptr;
   volatile OSErr failure = paramErr;
   if (setjmp(png_jmpbuf(png))) {
-    std::free(rgba);
     std::free(rows);
     png_destroy_read_struct(&png, &info, nullptr);
     return failure;
@@ -86,35 +106,52 @@ OSErr DecodePngRaw(const unsigned char* data, size_t size, png_uint_32 maxWidth,
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  if (width > maxWidth || height > maxHeight) png_longjmp(png, 1);
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  if (width > maxWidth || height > maxHeight || !ImageSizeAllowed(width, height))
+    png_longjmp(png, 1);
+  const int depth = png_get_bit_depth(png, info);
+  const bool indexed = keepPalette && png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+  failure = memFullErr;
+  if (indexed) {
+    if (!ResizeImagePalette(&image->palette, size_t(1) << depth)) png_longjmp(png, 1);
+    PngPalette(png, info, depth, &image->palette);
+    png_set_packing(png);
+  } else {
+    image->palette.clear();
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  }
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != size_t(width) * 4) png_longjmp(png, 1);
-  failure = memFullErr;
-  rgba = static_cast<unsigned char*>(std::malloc(size_t(width) * height * 4 + 1));
-  rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height + 1));
-  if (rgba == nullptr || rows == nullptr) png_longjmp(png, 1);
+  const size_t pixelBytes = indexed ? 1 : 4;
   failure = paramErr;
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba + size_t(y) * width * 4;
+  if (png_get_rowbytes(png, info) != size_t(width) * pixelBytes) png_longjmp(png, 1);
+  failure = memFullErr;
+  if (!ResizeImageBytes(&image->pixels, size_t(width) * height * pixelBytes)) png_longjmp(png, 1);
+  rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height + 1));
+  if (rows == nullptr) png_longjmp(png, 1);
+  failure = paramErr;
+  unsigned char* pixels = image->pixels.data();
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels + size_t(y) * width * pixelBytes;
   png_read_image(png, rows);
   png_destroy_read_struct(&png, &info, nullptr);
   std::free(rows);
-  // In place: each pixel's three bytes land at or before its four.
-  unsigned char* p = rgba;
-  for (size_t i = 0; i < size_t(width) * height; ++i) {
-    const unsigned char a = p[i * 4 + 3];
-    const unsigned char r = p[i * 4], g = p[i * 4 + 1], b = p[i * 4 + 2];
-    p[i * 3] = OnWhite(r, a);
-    p[i * 3 + 1] = OnWhite(g, a);
-    p[i * 3 + 2] = OnWhite(b, a);
+  if (!indexed) {
+    // In place: each pixel's three bytes land at or before its four.
+    for (size_t i = 0; i < size_t(width) * height; ++i) {
+      const unsigned char a = pixels[i * 4 + 3];
+      const unsigned char r = pixels[i * 4], g = pixels[i * 4 + 1], b = pixels[i * 4 + 2];
+      pixels[i * 3] = OverWhite(r, a);
+      pixels[i * 3 + 1] = OverWhite(g, a);
+      pixels[i * 3 + 2] = OverWhite(b, a);
+    }
+    image->pixels.resize(size_t(width) * height * 3);
   }
-  *outRgb = p;
-  *outWidth = width;
-  *outHeight = height;
+  image->format = MakeOSType("PNGf");
+  image->width = SInt32(width);
+  image->height = SInt32(height);
+  image->depth = indexed ? SInt16(depth) : SInt16(32);
   return noErr;
 }
 
@@ -167,16 +204,20 @@ OSErr EncodePng(const RGBImage& image, std::vector<UInt8>* out) {
 OSErr DecodePng(const UInt8* data, SInt64 size, SInt32 maxWidth, SInt32 maxHeight,
                 RGBImage* image) {
   if (data == nullptr || size <= 0 || maxWidth <= 0 || maxHeight <= 0) return paramErr;
-  unsigned char* rgb = nullptr;
-  png_uint_32 width = 0, height = 0;
+  DecodedImage decoded;
   const OSErr err = DecodePngRaw(data, size_t(size), png_uint_32(maxWidth), png_uint_32(maxHeight),
-                                 &rgb, &width, &height);
+                                 false, &decoded);
   if (err != noErr) return err;
-  image->width = SInt32(width);
-  image->height = SInt32(height);
-  image->rgb.assign(rgb, rgb + size_t(width) * size_t(height) * 3);
-  std::free(rgb);
+  image->width = decoded.width;
+  image->height = decoded.height;
+  image->rgb = std::move(decoded.pixels);
   return noErr;
+}
+
+OSErr DecodePngImage(const UInt8* data, SInt64 size, DecodedImage* image) {
+  if (data == nullptr || size <= 0) return paramErr;
+  return DecodePngRaw(data, size_t(size), png_uint_32(kLargestImageSide),
+                      png_uint_32(kLargestImageSide), true, image);
 }
 
 }  // namespace platform::draw

@@ -1,0 +1,203 @@
+// BMP, TGA, ICO and PNM through gdk-pixbuf's loaders (GObject calls that
+// report errors through GError, no jumps), and BMP writing through its
+// saver. Everything a loader gives arrives as 8-bit RGB or RGBA. Before
+// the data reaches a loader its header's size is checked against the
+// limits, and the loader's own size report is checked again; an 8-bit or
+// smaller BMP then gets its indexes back from its colour table, so it
+// imports as the indexed image it is.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/Endian.h"
+#include "platform/draw/ImageCodecs.h"
+#include "platform/draw/ImageLibraries.h"
+
+namespace platform::draw {
+
+namespace {
+
+struct PixbufSizeCheck {
+  bool tooLarge = false;
+};
+
+void PixbufSizePrepared(GdkPixbufLoader*, gint width, gint height, gpointer data) {
+  if (!ImageSizeAllowed(width, height)) static_cast<PixbufSizeCheck*>(data)->tooLarge = true;
+}
+
+const char* PixbufLoaderName(OSType format) {
+  switch (format) {
+    case MakeOSType("BMPf"): return "bmp";
+    case MakeOSType("TPIC"): return "tga";
+    case MakeOSType("ICO "): return "ico";
+    case MakeOSType("PNM "): return "pnm";
+    default: return nullptr;
+  }
+}
+
+// A PNM header's number at *at (after white space and comments); -1 when
+// there is none.
+SInt64 PnmNumber(const UInt8* data, SInt64 size, SInt64* at) {
+  while (*at < size) {
+    const UInt8 c = data[*at];
+    if (c == '#') {
+      while (*at < size && data[*at] != '\n') ++*at;
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++*at;
+    } else {
+      break;
+    }
+  }
+  SInt64 value = -1;
+  while (*at < size && data[*at] >= '0' && data[*at] <= '9' && value < (SInt64(1) << 40)) {
+    value = (value < 0 ? 0 : value * 10) + (data[*at] - '0');
+    ++*at;
+  }
+  return value;
+}
+
+// The size the format's header gives, checked before a loader allocates.
+bool PixbufHeaderSizeAllowed(OSType format, const UInt8* data, SInt64 size) {
+  switch (format) {
+    case MakeOSType("BMPf"): {
+      if (size < 26) return false;
+      const UInt32 header = ReadLE32(data + 14);
+      if (header == 12) return ImageSizeAllowed(ReadLE16(data + 18), ReadLE16(data + 20));
+      const SInt64 height = SInt32(ReadLE32(data + 22));
+      return ImageSizeAllowed(SInt32(ReadLE32(data + 18)), height < 0 ? -height : height);
+    }
+    case MakeOSType("TPIC"):
+      return size >= 18 && ImageSizeAllowed(ReadLE16(data + 12), ReadLE16(data + 14));
+    case MakeOSType("PNM "): {
+      SInt64 at = 2;
+      const SInt64 width = PnmNumber(data, size, &at);
+      const SInt64 height = PnmNumber(data, size, &at);
+      return ImageSizeAllowed(width, height);
+    }
+    default: return true;  // icons: at most 256 x 256 each, and the loader's report
+  }
+}
+
+// The indexes of a BMP of 8 bits or fewer a pixel, found again through its
+// colour table (gdk-pixbuf gives colours). False, the image left direct,
+// when the file has no such table or a pixel's colour is not in it.
+bool IndexBmpPixels(const UInt8* data, SInt64 size, DecodedImage* image) {
+  if (size < 30) return false;
+  const UInt32 header = ReadLE32(data + 14);
+  const bool core = header == 12;
+  const UInt16 bits = ReadLE16(data + (core ? 24 : 28));
+  if (bits != 1 && bits != 4 && bits != 8) return false;
+  UInt32 used = 0;
+  if (!core && header >= 40 && size >= 50) used = ReadLE32(data + 46);
+  const UInt32 entries = used == 0 || used > (1u << bits) ? (1u << bits) : used;
+  const SInt64 entrySize = core ? 3 : 4;
+  const SInt64 start = 14 + SInt64(header);
+  if (header < 12 || start + SInt64(entries) * entrySize > size) return false;
+  std::vector<RGBColor> palette(size_t(1) << bits, RGBColor{0, 0, 0});
+  std::unordered_map<UInt32, UInt8> indexOf;
+  for (UInt32 i = 0; i < entries; ++i) {
+    const UInt8* e = data + start + SInt64(i) * entrySize;
+    palette[i] = RGBColor{Widen8(e[2]), Widen8(e[1]), Widen8(e[0])};
+    indexOf.emplace(UInt32(e[2]) << 16 | UInt32(e[1]) << 8 | e[0], UInt8(i));
+  }
+  const size_t pixels = size_t(image->width) * size_t(image->height);
+  std::vector<UInt8> indexes(pixels);
+  for (size_t i = 0; i < pixels; ++i) {
+    const UInt8* p = image->pixels.data() + i * 3;
+    const auto found = indexOf.find(UInt32(p[0]) << 16 | UInt32(p[1]) << 8 | p[2]);
+    if (found == indexOf.end()) return false;
+    indexes[i] = found->second;
+  }
+  image->pixels = std::move(indexes);
+  image->palette = std::move(palette);
+  image->depth = SInt16(bits);
+  return true;
+}
+
+// The pixbuf's pixels as red, green, blue bytes, alpha laid over white.
+OSErr CopyPixbufPixels(GdkPixbuf* pixbuf, DecodedImage* image) {
+  const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  if (!ImageSizeAllowed(width, height) || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
+      (channels != 3 && channels != 4))
+    return paramErr;
+  if (!ResizeImageBytes(&image->pixels, size_t(width) * size_t(height) * 3)) return memFullErr;
+  const guchar* base = gdk_pixbuf_read_pixels(pixbuf);
+  UInt8* out = image->pixels.data();
+  for (int y = 0; y < height; ++y) {
+    const guchar* in = base + SInt64(y) * stride;
+    for (int x = 0; x < width; ++x, in += channels, out += 3) {
+      const UInt8 a = channels == 4 ? in[3] : 0xFF;
+      out[0] = OverWhite(in[0], a);
+      out[1] = OverWhite(in[1], a);
+      out[2] = OverWhite(in[2], a);
+    }
+  }
+  image->width = width;
+  image->height = height;
+  image->depth = 32;
+  image->palette.clear();
+  return noErr;
+}
+
+OSErr PixbufErrorCode(GError* error) {
+  const bool memory = error != nullptr && error->domain == GDK_PIXBUF_ERROR &&
+                      error->code == GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY;
+  return memory ? memFullErr : paramErr;
+}
+
+}  // namespace
+
+OSErr DecodePixbufImage(OSType format, const UInt8* data, SInt64 size, DecodedImage* image) {
+  const char* name = PixbufLoaderName(format);
+  if (name == nullptr) return unimpErr;
+  if (data == nullptr || size <= 0 || size > SInt64(G_MAXSSIZE)) return paramErr;
+  if (!PixbufHeaderSizeAllowed(format, data, size)) return paramErr;
+  GError* error = nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(name, &error);
+  if (loader == nullptr) {
+    g_clear_error(&error);
+    return unimpErr;
+  }
+  PixbufSizeCheck check;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(PixbufSizePrepared), &check);
+  const bool written = gdk_pixbuf_loader_write(loader, data, gsize(size), &error) != FALSE;
+  // A loader is closed in any case; the first error is the one reported.
+  const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr) != FALSE;
+  OSErr err = written && closed ? noErr : PixbufErrorCode(error);
+  g_clear_error(&error);
+  GdkPixbuf* pixbuf = err == noErr ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (err == noErr && (pixbuf == nullptr || check.tooLarge)) err = paramErr;
+  if (err == noErr) err = CopyPixbufPixels(pixbuf, image);
+  g_object_unref(loader);
+  if (err != noErr) return err;
+  image->format = format;
+  if (format == MakeOSType("BMPf")) IndexBmpPixels(data, size, image);
+  return noErr;
+}
+
+OSErr EncodeBmpImage(const RGBImage& image, std::vector<UInt8>* out) {
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_data(image.rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, image.width,
+                               image.height, image.width * 3, nullptr, nullptr);
+  if (pixbuf == nullptr) return memFullErr;
+  gchar* buffer = nullptr;
+  gsize length = 0;
+  GError* error = nullptr;
+  const bool saved =
+      gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &length, "bmp", &error, nullptr) != FALSE;
+  g_clear_error(&error);
+  g_object_unref(pixbuf);
+  OSErr err = saved ? noErr : memFullErr;
+  if (saved && ResizeImageBytes(out, length))
+    std::memcpy(out->data(), buffer, length);
+  else
+    err = memFullErr;
+  g_free(buffer);
+  return err;
+}
+
+}  // namespace platform::draw
