@@ -24,6 +24,7 @@
 namespace image_compression_tests {
 
 using platform::ReadBE16;
+using platform::ReadBE32;
 using platform::RGBImage;
 using platform::WriteBE16;
 using platform::WriteBE32;
@@ -238,6 +239,22 @@ TEST_F(ImageCompressionTest, RawFramesPlayAtEveryDepth) {
       EXPECT_EQ(got, c.want[i]) << "pixel " << i;
     }
   }
+}
+
+// 0x8201 carries the same record without mode, source rectangle, accuracy
+// and mask: its whole image is copied.
+TEST_F(ImageCompressionTest, AnUncompressedMovieImagePlaysItsWholeFrame) {
+  const RGBImage source = CodecTestImage(16, 8);
+  std::vector<UInt8> bytes = BytesOf(Encoded(kAnimationCodecType, 24, source));
+  // The opcode follows the 10-byte start, version, 24-byte header and clip.
+  const size_t at = 10 + 4 + 26 + 12;
+  ASSERT_EQ(ReadBE16(&bytes[at]), pict::kCompressedQuickTime);
+  WriteBE16(&bytes[at], pict::kUncompressedQuickTime);
+  WriteBE32(&bytes[at + 2], ReadBE32(&bytes[at + 2]) - 18);
+  bytes.erase(bytes.begin() + SInt64(at + 6 + 50), bytes.begin() + SInt64(at + 6 + 68));
+  Handle h = nullptr;
+  ASSERT_EQ(PtrToHand(bytes.data(), &h, Size(bytes.size())), noErr);
+  EXPECT_EQ(FirstDifference(Played(Keep(reinterpret_cast<PicHandle>(h))), source), "");
 }
 
 // A 32-bit pixel map's row holds 4,094 pixels: a wider image is copied in
