@@ -184,23 +184,17 @@ inline OSErr Wrap(CodecType codec, SInt16 depth, SInt32 width, SInt32 height,
                   const std::vector<UInt8>& data, const IndexedTestImage* indexed,
                   PicHandle* picture) {
   ImageDescription desc;
-  desc.cType = codec;
+  desc.codecType = codec;
   desc.width = SInt16(width);
   desc.height = SInt16(height);
   desc.depth = depth;
-  CTabHandle table = nullptr;
   if (indexed) {
-    const size_t count = indexed->palette.size();
-    table = reinterpret_cast<CTabHandle>(NewHandleClear(Size(8 + count * sizeof(ColorSpec))));
-    if (!table) return memFullErr;
-    (**table).ctSize = SInt16(count - 1);
-    for (size_t i = 0; i < count; ++i)
-      (**table).ctTable[i] = ColorSpec{SInt16(i), indexed->palette[i]};
     desc.clutID = 0;
+    desc.colorTable = indexed->palette;
   }
-  const OSErr err =
-      NewCompressedImagePicture(desc, table, data.data(), SInt64(data.size()), nullptr, picture);
-  if (table) DisposeHandle(reinterpret_cast<Handle>(table));
+  Handle h = nullptr;
+  const OSErr err = WriteCompressedImagePicture(desc, data.data(), SInt64(data.size()), &h);
+  *picture = reinterpret_cast<PicHandle>(h);
   return err;
 }
 

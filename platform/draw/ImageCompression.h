@@ -8,12 +8,15 @@
 // decoders. Nothing here encodes those older codecs: CompressPicture writes
 // 'jpeg' or an uncompressed pixel map and refuses every other codec with
 // noCodecErr, since handing back data of another kind than asked would be a
-// silent substitute. docs/formats/pict.md gives the byte layout.
+// silent substitute. CompressedImageOpcode.h reads and writes the opcode;
+// docs/formats/pict.md gives the byte layout.
 #pragma once
 
 #include <vector>
 
 #include "platform/MacTypes.h"
+#include "platform/draw/CompressedImageOpcode.h"
+#include "platform/draw/PictFrames.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PixelTypes.h"
 
@@ -35,9 +38,7 @@ inline constexpr CodecQ codecHighQuality = 0x300;
 inline constexpr CodecQ codecMaxQuality = 0x3FF;
 inline constexpr CodecQ codecLosslessQuality = 0x400;
 
-// A codec that cannot do what was asked (here: any codec CompressPicture
-// does not write).
-inline constexpr OSErr noCodecErr = -8961;
+// noCodecErr (platform/MacTypes.h) answers a codec that is not written.
 
 // The standard compression settings' spatial part, laid out as the toolbox
 // had it (2-byte alignment: codecType 0, codec 4, depth 8, spatialQuality
@@ -52,33 +53,12 @@ struct SCSpatialSettings {
 #pragma pack(pop)
 static_assert(sizeof(SCSpatialSettings) == 14);
 
-// What a compressed image is: its codec, size in pixels and depth (1, 2, 4,
-// 8 indexed; 16, 24, 32 direct; 33, 34, 36, 40 grey levels of 1 to 8 bits),
-// the size of its data (0 when unknown) and its name. Host order; the
-// picture carries the 86-byte stored form.
-struct ImageDescription {
-  CodecType cType = 0;
-  UInt32 vendor = 0;
-  CodecQ temporalQuality = 0;
-  CodecQ spatialQuality = 0;
-  SInt16 width = 0;
-  SInt16 height = 0;
-  Fixed hRes = 0x00480000;
-  Fixed vRes = 0x00480000;
-  SInt32 dataSize = 0;
-  SInt16 frameCount = 1;
-  Str31 name{};
-  SInt16 depth = 32;
-  // -1: the standard table of the depth; 0: a colour table follows the
-  // description (the `table` of the calls below).
-  SInt16 clutID = -1;
-};
-
 // Recompresses srcPicture into dstPicture (whose contents are replaced):
 // the picture is played into a white 32-bit world of its frame, then
 // - 'jpeg': one compressed image of that world at the JPEG quality of
 //   `quality` (codecMinQuality..codecLosslessQuality onto 25..100);
-// - 'raw ': one uncompressed 32-bit pixel map (DirectBitsRect) of it.
+// - 'raw ': one uncompressed 32-bit pixel map (DirectBitsRect) of it;
+// either way a picture of frame (0, 0, height, width).
 // Any other codec: noCodecErr, dstPicture untouched and a log line naming the
 // codec. paramErr for a null or empty picture or a null destination;
 // memFullErr (dstPicture untouched) when memory runs out.
@@ -91,43 +71,14 @@ namespace platform::draw {
 // codecMinQuality..codecLosslessQuality).
 int JpegQualityOfCodecQ(CodecQ quality);
 
-// A version 2 picture of one compressed image: the frame `frame` (its size
-// the image's; (0, 0, height, width) when frame is null), the extended
-// header at 72 dpi, a clip of the frame, one 0x8200 opcode (identity matrix
-// moved to the frame's top-left, source rectangle the whole image, mode
-// srcCopy, no matte or mask), the description (`table` after it when
-// clutID is 0) and the data as given, the end opcode. desc.dataSize is
-// written as `size`. paramErr for an empty or too large image, or a table
-// missing where clutID asks for one; memFullErr.
-[[nodiscard]] OSErr NewCompressedImagePicture(const ImageDescription& desc, CTabHandle table,
-                                              const UInt8* data, SInt64 size, const Rect* frame,
-                                              PicHandle* picture);
-
-// The compressed image a picture is made of, when it draws nothing else
-// (only version, header, highlight, clip, comment and no-op opcodes besides
-// one 0x8200): its description and its data's place inside the picture's
-// bytes. False for any other picture or damaged data.
-struct SoleCompressedImage {
-  ImageDescription desc;
-  SInt64 dataOffset = 0;
-  SInt64 dataSize = 0;
-};
-bool FindSoleCompressedImage(const UInt8* picture, SInt64 size, SoleCompressedImage* image);
-
-// Decoded pixels of a compressed image: 32 bits a pixel as a 32-bit pixel
-// map holds them (x, red, green, blue bytes), rows top to bottom, no padding.
-struct DecodedImage {
-  SInt32 width = 0;
-  SInt32 height = 0;
-  std::vector<UInt8> xrgb;
-};
-
-// Decodes one frame of a compressed image. `palette` (null: the standard
-// table of the depth, or grey levels for depths 33 to 40) colours indexed
-// depths. paramErr for damaged or short data, a size past the limits
-// (64 M pixels, sides up to 32,767) or a depth the codec does not have;
-// unimpErr for a codec that is not played; memFullErr.
-[[nodiscard]] OSErr DecodeCompressedImage(const ImageDescription& desc, const ColorTable* palette,
-                                          const UInt8* data, SInt64 size, DecodedImage* image);
+// Decodes one frame of a compressed image (the description and data of a
+// compressed image opcode, CompressedImageOpcode.h) into red, green, blue
+// pixels. The description's colour table (else the standard table of the
+// depth, or grey levels from white for depths 33 to 40) colours indexed
+// depths. paramErr for damaged or short data, a size past the image limits
+// (ImageCodecs.h) or a depth the codec does not have; unimpErr for a codec
+// that is not played; memFullErr.
+[[nodiscard]] OSErr DecodeCompressedImage(const ImageDescription& desc, const UInt8* data,
+                                          SInt64 size, RGBImage* image);
 
 }  // namespace platform::draw

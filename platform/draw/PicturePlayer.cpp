@@ -22,6 +22,8 @@
 #include "platform/Memory.h"
 #include "platform/PictPixelOpcodes.h"
 #include "platform/Resources.h"
+#include "platform/draw/CompressedImageOpcode.h"
+#include "platform/draw/ImageCompression.h"
 #include "platform/draw/PictOpcodes.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PixelOps.h"
@@ -685,40 +687,116 @@ class PicturePlayer {
   }
 
   // A compressed image (0x8200) or an uncompressed movie frame (0x8201):
-  // until their codecs are played, a mid-grey rectangle where the image
-  // goes, and its codec logged once.
+  // its frame decoded into 32-bit pixels and copied like any pixel map,
+  // placed by the record's matrix (scale and translation) or else over the
+  // destination. A codec that is not played, or a frame that does not
+  // decode, leaves a mid-grey rectangle where the image goes, logged once
+  // per codec. Only damage to the opcode's own length ends the picture.
   bool CompressedImage(PictByteReader* r, UInt16 op) {
     UInt32 length = 0;
     if (!r->Long(&length) || !r->Has(length)) return false;
-    PictByteReader d(r->Here(), length);
-    Rect where = dst_;
-    UInt32 codec = 0;
-    if (op == pict::kCompressedQuickTime) {
-      // Version, the 3 x 3 matrix of Fixed, the matte's size and rectangle,
-      // the mode, the source rectangle, the accuracy, the mask's size, the
-      // matte and the mask, then the image description (its size, codec).
-      UInt32 m[9] = {}, matteSize = 0, maskSize = 0, idSize = 0;
-      Rect src;
-      bool ok = d.Skip(2);
-      for (UInt32& v : m) ok = ok && d.Long(&v);
-      ok = ok && d.Long(&matteSize) && d.Skip(8 + 2) && d.RectAt(&src) && d.Skip(4) &&
-           d.Long(&maskSize) && d.Skip(matteSize) && d.Skip(maskSize) && d.Long(&idSize) &&
-           d.Long(&codec);
-      const auto a = SInt32(m[0]), dd = SInt32(m[4]);
-      if (ok && a > 0 && dd > 0 && m[1] == 0 && m[3] == 0) {
-        const auto tx = SInt64(SInt32(m[6])), ty = SInt64(SInt32(m[7]));
-        const Rect placed{PictClampToShort((src.top * SInt64(dd) + ty) >> 16),
-                          PictClampToShort((src.left * SInt64(a) + tx) >> 16),
-                          PictClampToShort((src.bottom * SInt64(dd) + ty) >> 16),
-                          PictClampToShort((src.right * SInt64(a) + tx) >> 16)};
-        if (!EmptyRect(&placed)) where = map_.R(placed);
-      }
+    platform::draw::CompressedImage image;
+    const OSErr read = ReadImageOpcode(r->Here(), length, op, &image);
+    const platform::draw::ImageDescription& desc = image.description;
+    platform::RGBImage pixels;
+    OSErr err = read;
+    if (read == noErr) {
+      // A description without a data size leaves the rest of the opcode.
+      const SInt64 available = length - (image.data - r->Here());
+      const SInt64 size = desc.dataSize > 0 ? SInt64(desc.dataSize) : available;
+      err = platform::draw::DecodeCompressedImage(desc, image.data, size, &pixels);
     }
-    if (PictLoggedCodecs().insert(op == pict::kCompressedQuickTime ? codec : 0).second) {
+    Rect src = image.srcRect;
+    if (err == noErr) {
+      // The source rectangle within the decoded frame; the whole frame when
+      // it has nothing of it (or none was given).
+      const Rect whole{0, 0, SInt16(pixels.height), SInt16(pixels.width)};
+      if (op == pict::kUncompressedQuickTime || !SectRect(&image.srcRect, &whole, &src))
+        src = whole;
+    }
+    const Rect where = Placed(image.matrix, src, read == noErr);
+    if (err == noErr && CopyDecoded(pixels, src, where, image.mode)) return r->Skip(length);
+    const UInt32 codec = read == noErr ? desc.codecType : 0;
+    if (PictLoggedCodecs().insert(codec).second) {
       platform::Logf(platform::LogLevel::kWarning,
-                     "picture: an image of codec '%s' is drawn as a grey rectangle",
-                     op == pict::kCompressedQuickTime ? PictCodecText(codec).c_str() : "none");
+                     err == unimpErr
+                         ? "picture: an image of codec '%s' is drawn as a grey rectangle"
+                         : "picture: an image of codec '%s' does not decode and is drawn as a "
+                           "grey rectangle",
+                     read == noErr ? PictCodecText(codec).c_str() : "none");
     }
+    Placeholder(where);
+    return r->Skip(length);
+  }
+
+  // 0x8200's record as it is; 0x8201's (no mode, source rectangle,
+  // accuracy or mask) read through the same reader with those four added
+  // as "copy the whole image, no mask".
+  static OSErr ReadImageOpcode(const UInt8* data, SInt64 length, UInt16 op,
+                               platform::draw::CompressedImage* image) {
+    if (op == pict::kCompressedQuickTime)
+      return platform::draw::ReadCompressedImage(data, length, image);
+    constexpr SInt64 kBeforeMode = 2 + 36 + 4 + 8;
+    if (length < kBeforeMode) return paramErr;
+    std::vector<UInt8> as8200(data, data + kBeforeMode);
+    as8200.resize(kBeforeMode + 2 + 8 + 4 + 4, 0);
+    as8200.insert(as8200.end(), data + kBeforeMode, data + length);
+    const OSErr err =
+        platform::draw::ReadCompressedImage(as8200.data(), SInt64(as8200.size()), image);
+    if (err == noErr) image->data = data + (image->data - as8200.data()) - (2 + 8 + 4 + 4);
+    image->mode = srcCopy;
+    return err;
+  }
+
+  // Where the source rectangle goes: through the matrix when it only scales
+  // and moves, else (or for an unreadable record) the destination.
+  Rect Placed(const Fixed (&matrix)[9], const Rect& src, bool readable) const {
+    const SInt32 a = matrix[0], dd = matrix[4];
+    if (!readable || a <= 0 || dd <= 0 || matrix[1] != 0 || matrix[3] != 0) return dst_;
+    const SInt64 tx = matrix[6], ty = matrix[7];
+    const Rect placed{PictClampToShort((src.top * SInt64(dd) + ty) >> 16),
+                      PictClampToShort((src.left * SInt64(a) + tx) >> 16),
+                      PictClampToShort((src.bottom * SInt64(dd) + ty) >> 16),
+                      PictClampToShort((src.right * SInt64(a) + tx) >> 16)};
+    return EmptyRect(&placed) ? dst_ : map_.R(placed);
+  }
+
+  // The decoded pixels through the copy bottleneck, in vertical bands no
+  // wider than a 32-bit pixel map's row.
+  bool CopyDecoded(const platform::RGBImage& image, const Rect& src, const Rect& where,
+                   SInt16 mode) {
+    if (EmptyRect(&src)) return false;
+    const bool known = (mode >= srcCopy && mode <= notSrcBic) || (mode >= blend && mode <= adMin);
+    const SInt16 copyMode = known ? mode : srcCopy;
+    // Whole 16-byte units, as pixel maps align their rows.
+    constexpr SInt32 kBand = kMaxRowBytes / 16 * 4;
+    const SInt64 srcW = SInt64(src.right) - src.left;
+    const SInt64 dstW = SInt64(where.right) - where.left;
+    for (SInt32 x0 = src.left; x0 < src.right; x0 += kBand) {
+      const SInt32 x1 = std::min<SInt32>(src.right, x0 + kBand);
+      const Rect bounds{0, 0, SInt16(src.bottom - src.top), SInt16(x1 - x0)};
+      PixMapHandle pm = platform::draw::NewPixelMap(bounds, 32, nullptr);
+      if (!pm) return false;
+      const SInt64 rowBytes = (**pm).rowBytes & kRowBytesMask;
+      auto* base = reinterpret_cast<UInt8*>((**pm).baseAddr);
+      for (SInt32 y = src.top; y < src.bottom; ++y) {
+        UInt8* out = base + SInt64(y - src.top) * rowBytes;
+        const UInt8* in = &image.rgb[(size_t(y) * size_t(image.width) + size_t(x0)) * 3];
+        for (SInt32 x = x0; x < x1; ++x, out += 4, in += 3) {
+          out[0] = 0xFF;
+          std::memcpy(out + 1, in, 3);
+        }
+      }
+      const Rect band{
+          where.top, PictClampToShort(where.left + PictFloorDiv((x0 - src.left) * dstW, srcW)),
+          where.bottom, PictClampToShort(where.left + PictFloorDiv((x1 - src.left) * dstW, srcW))};
+      Procs().bitsProc(reinterpret_cast<const BitMap*>(*pm), &bounds, &band, copyMode, nullptr);
+      platform::draw::DisposePixelMap(pm);
+    }
+    return true;
+  }
+
+  void Placeholder(const Rect& where) {
     const PenState pen = port_->pen;
     const RGBColor fg = port_->rgbFgColor;
     const PixPatHandle pnPixPat = port_->pnPixPat;
@@ -730,7 +808,6 @@ class PicturePlayer {
     port_->pen = pen;
     port_->rgbFgColor = fg;
     port_->pnPixPat = pnPixPat;
-    return r->Skip(length);
   }
 
   GrafPtr port_;

@@ -22,14 +22,14 @@ struct MacRegion {
 namespace {
 
 using Spans = std::vector<std::pair<int, int>>;
-enum class Op { kUnion, kSect, kDiff, kXor };
+enum class SpanOp { kUnion, kSect, kDiff, kXor };
 
-bool Keeps(Op op, bool a, bool b) {
+bool Keeps(SpanOp op, bool a, bool b) {
   switch (op) {
-    case Op::kUnion: return a || b;
-    case Op::kSect: return a && b;
-    case Op::kDiff: return a && !b;
-    case Op::kXor: return a != b;
+    case SpanOp::kUnion: return a || b;
+    case SpanOp::kSect: return a && b;
+    case SpanOp::kDiff: return a && !b;
+    case SpanOp::kXor: return a != b;
   }
   return false;
 }
@@ -77,7 +77,7 @@ void DiffSpans(const Spans& a, const Spans& b, Spans* out) {
 // list's state, and the result's spans start and end where the operation's
 // answer changes. Spans in canonical form never touch, so edges ascend
 // strictly within a list.
-void CombineSpans(const Spans& a, const Spans& b, Op op, Spans* out) {
+void CombineSpans(const Spans& a, const Spans& b, SpanOp op, Spans* out) {
   out->clear();
   // A side with nothing on these rows leaves the other as it is, or nothing.
   if (a.empty() || b.empty()) {
@@ -85,10 +85,10 @@ void CombineSpans(const Spans& a, const Spans& b, Op op, Spans* out) {
     return;
   }
   switch (op) {
-    case Op::kUnion: return UnionSpans(a, b, out);
-    case Op::kSect: return SectSpans(a, b, out);
-    case Op::kDiff: return DiffSpans(a, b, out);
-    case Op::kXor: break;
+    case SpanOp::kUnion: return UnionSpans(a, b, out);
+    case SpanOp::kSect: return SectSpans(a, b, out);
+    case SpanOp::kDiff: return DiffSpans(a, b, out);
+    case SpanOp::kXor: break;
   }
   auto edge = [](const Spans& s, size_t k) { return k % 2 ? s[k / 2].second : s[k / 2].first; };
   const size_t na = a.size() * 2, nb = b.size() * 2;
@@ -129,7 +129,7 @@ void AppendBand(MacRegion& out, int top, int bottom, const Spans& spans) {
 
 // Walks both regions' bands top to bottom at once; each stretch of rows
 // where neither changes becomes one band of the result.
-MacRegion Combine(const MacRegion& a, const MacRegion& b, Op op) {
+MacRegion Combine(const MacRegion& a, const MacRegion& b, SpanOp op) {
   static const Spans kNone;
   MacRegion out;
   Spans scratch;  // each stretch's spans, copied only into a band of its own
@@ -188,16 +188,16 @@ void CopyRgn(RgnHandle src, RgnHandle dst) {
 }
 
 void UnionRgn(RgnHandle a, RgnHandle b, RgnHandle dst) {
-  if (a && b && dst) *dst = Combine(*a, *b, Op::kUnion);
+  if (a && b && dst) *dst = Combine(*a, *b, SpanOp::kUnion);
 }
 void SectRgn(RgnHandle a, RgnHandle b, RgnHandle dst) {
-  if (a && b && dst) *dst = Combine(*a, *b, Op::kSect);
+  if (a && b && dst) *dst = Combine(*a, *b, SpanOp::kSect);
 }
 void DiffRgn(RgnHandle a, RgnHandle b, RgnHandle dst) {
-  if (a && b && dst) *dst = Combine(*a, *b, Op::kDiff);
+  if (a && b && dst) *dst = Combine(*a, *b, SpanOp::kDiff);
 }
 void XorRgn(RgnHandle a, RgnHandle b, RgnHandle dst) {
-  if (a && b && dst) *dst = Combine(*a, *b, Op::kXor);
+  if (a && b && dst) *dst = Combine(*a, *b, SpanOp::kXor);
 }
 
 void OffsetRgn(RgnHandle rgn, SInt16 dh, SInt16 dv) {
@@ -227,7 +227,7 @@ void InsetRgn(RgnHandle rgn, SInt16 dh, SInt16 dv) {
       out = Combine(
           out,
           FromRect(long(r.left) + dh, long(r.top) + dv, long(r.right) - dh, long(r.bottom) - dv),
-          Op::kUnion);
+          SpanOp::kUnion);
     *rgn = std::move(out);
     return;
   }
@@ -236,13 +236,13 @@ void InsetRgn(RgnHandle rgn, SInt16 dh, SInt16 dv) {
   const long gh = dh > 0 ? dh : 0, gv = dv > 0 ? dv : 0;
   MacRegion frame = FromRect(long(bounds.left) - gh - 1, long(bounds.top) - gv - 1,
                              long(bounds.right) + gh + 1, long(bounds.bottom) + gv + 1);
-  MacRegion outside = Combine(frame, *rgn, Op::kDiff);
+  MacRegion outside = Combine(frame, *rgn, SpanOp::kDiff);
   MacRegion grown;
   for (const auto& band : outside.bands)
     for (const auto& s : band.spans)
       grown = Combine(grown, FromRect(s.first - gh, band.top - gv, s.second + gh, band.bottom + gv),
-                      Op::kUnion);
-  *rgn = Combine(*rgn, grown, Op::kDiff);
+                      SpanOp::kUnion);
+  *rgn = Combine(*rgn, grown, SpanOp::kDiff);
   if (dh < 0 || dv < 0) InsetRgn(rgn, SInt16(dh < 0 ? dh : 0), SInt16(dv < 0 ? dv : 0));
 }
 
@@ -255,7 +255,7 @@ void MapRgn(RgnHandle rgn, const Rect* srcRect, const Rect* dstRect) {
   MacRegion out;
   for (const auto& r : platform::RegionRects(rgn))
     out = Combine(out, FromRect(mapH(r.left), mapV(r.top), mapH(r.right), mapV(r.bottom)),
-                  Op::kUnion);
+                  SpanOp::kUnion);
   *rgn = std::move(out);
 }
 
@@ -280,7 +280,7 @@ bool PtInRgn(Point pt, RgnHandle rgn) {
 
 bool RectInRgn(const Rect* r, RgnHandle rgn) {
   if (!r || !rgn) return false;
-  MacRegion sect = Combine(*rgn, FromRect(r->left, r->top, r->right, r->bottom), Op::kSect);
+  MacRegion sect = Combine(*rgn, FromRect(r->left, r->top, r->right, r->bottom), SpanOp::kSect);
   return !sect.bands.empty();
 }
 
