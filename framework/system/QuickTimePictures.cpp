@@ -108,6 +108,19 @@ SInt32 PictureOfImageBytes(const UInt8* data, SInt64 size, PicHandle* picture) {
   return err == memFullErr ? kImportMemoryFull : kImportFailed;
 }
 
+// The specification of the file the object names, which need not exist yet
+// (its folder must).
+OSErr FileSpecification(const VFile* file, FSSpec* spec) {
+  OSErr err = file->GetFSSpec(spec);
+  if (err != fnfErr) return err;
+  std::string path;
+  file->CopyPath(&path);
+  FSRef ref;
+  err = FSMakeRefFromColonPath(path, &ref);
+  if (err == noErr) err = FSGetFSSpec(ref, spec);
+  return err == fnfErr ? noErr : err;
+}
+
 // The export dialog: the Responder's save question, proposing the file's
 // name. On an answer the chosen place in *chosen.
 OSErr AskExportFile(VFile* file, FSSpec* chosen) {
@@ -119,7 +132,7 @@ OSErr AskExportFile(VFile* file, FSSpec* chosen) {
   const OSErr err = RunPutFileDialog(&set, &name, &reply);
   if (err != noErr) return err;
   VFile target(VFolder(reply.items[0]), reply.saveName);
-  return target.GetFSSpec(chosen);
+  return FileSpecification(&target, chosen);
 }
 
 // Grows the picture by the document header in front (zeros) and takes it
@@ -275,7 +288,7 @@ OSErr ExportPictureToFile(VFile* file, PicHandle picture, OSType fileType, bool 
   if (err != noErr) return err;
   if (bytes.size() > size_t(0x7FFFFFFF)) return memFullErr;
   FSSpec spec{};
-  err = showDialog ? AskExportFile(file, &spec) : file->GetFSSpec(&spec);
+  err = showDialog ? AskExportFile(file, &spec) : FileSpecification(file, &spec);
   if (err != noErr) return err;
   err = FSpWriteFileReplacing(spec, bytes.data(), SInt32(bytes.size()), fileType, 0);
   // The file object names the chosen file only once it holds the picture.

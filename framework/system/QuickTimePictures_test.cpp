@@ -44,7 +44,7 @@ namespace draw = platform::draw;
 constexpr SInt32 kVersion6 = 0x06008000;
 constexpr SInt32 kVersion3 = 0x03028000;
 
-// A colour grid of w x h with no two neighbours alike.
+// A colour ramp of w x h: no two pixels alike, smooth enough for JPEG.
 platform::RGBImage Grid(SInt32 w, SInt32 h) {
   platform::RGBImage image{w, h, std::vector<UInt8>(size_t(w) * size_t(h) * 3)};
   for (SInt32 y = 0; y < h; ++y)
@@ -52,7 +52,7 @@ platform::RGBImage Grid(SInt32 w, SInt32 h) {
       UInt8* p = image.rgb.data() + (size_t(y) * size_t(w) + size_t(x)) * 3;
       p[0] = UInt8(x * 255 / (w - 1));
       p[1] = UInt8(y * 255 / (h - 1));
-      p[2] = UInt8((x + y) % 2 ? 200 : 40);
+      p[2] = UInt8(128 + (x - y) * 3);
     }
   return image;
 }
@@ -126,9 +126,9 @@ class QuickTimePicturesTest : public FrameworkTest {
   // The pixels the picture plays as.
   static platform::RGBImage Played(Handle pict) {
     platform::RGBImage image;
-    EXPECT_EQ(draw::PictureWorldImage(reinterpret_cast<const UInt8*>(*pict), GetHandleSize(pict),
-                                      &image),
-              noErr);
+    EXPECT_EQ(
+        draw::PictureWorldImage(reinterpret_cast<const UInt8*>(*pict), GetHandleSize(pict), &image),
+        noErr);
     return image;
   }
   Handle PictHandle() const { return reinterpret_cast<Handle>(picture_); }
@@ -399,9 +399,17 @@ TEST_F(QuickTimePicturesTest, CompressionSettingsAskThePicker) {
   };
   const Case cases[] = {
       {"the daemon cancels", kVersion6, false, {}, false, original},
-      {"accepted with another codec and quality", kVersion6, true, {noErr, 0x300, "raw "}, true,
+      {"accepted with another codec and quality",
+       kVersion6,
+       true,
+       {noErr, 0x300, "raw "},
+       true,
        {kRawCodecType, 0, 32, codecHighQuality}},
-      {"a quality past lossless is held there", kVersion6, true, {noErr, 5000, ""}, true,
+      {"a quality past lossless is held there",
+       kVersion6,
+       true,
+       {noErr, 5000, ""},
+       true,
        {kJPEGCodecType, 0, 32, codecLosslessQuality}},
       {"cancelled by the script", kVersion6, true, platform::CancelAnswer(), false, original},
       {"no QuickTime: nothing asked", 0, false, {}, false, original},
@@ -436,8 +444,8 @@ TEST_F(QuickTimePicturesTest, CompressionSettingsAskThePicker) {
 
 TEST_F(QuickTimePicturesTest, RecompressionRefusesCodecsItDoesNotWrite) {
   VPictData source(PictHandle(), false);
-  for (OSType codec : {kAnimationCodecType, kVideoCodecType, kGraphicsCodecType,
-                       kCinepakCodecType, OSType('abcd')}) {
+  for (OSType codec : {kAnimationCodecType, kVideoCodecType, kGraphicsCodecType, kCinepakCodecType,
+                       OSType('abcd')}) {
     VPictData destination;
     const SCSpatialSettings settings{codec, 0, 32, codecNormalQuality};
     EXPECT_EQ(QTCompressPicture(&source, &destination, &settings), noCodecErr) << codec;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/QuickTimePictures.h"
 #include "language/commands/BlobTestSupport.h"
 #include "language/commands/DocumentTestSupport.h"
 #include "language/commands/PictureImages.h"
@@ -16,6 +18,7 @@
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
+#include "platform/Gestalt.h"
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PlayedPictureForTests.h"
@@ -46,6 +49,19 @@ std::string Trailer(UInt16 a, UInt16 b, UInt16 c) {
 
 class PictureCommandsTest : public test::DocumentFixture {
  protected:
+  // The framework runs as in the server: its start reads the QuickTime
+  // version, and the component lists are framework objects.
+  void SetUp() override {
+    test::DocumentFixture::SetUp();
+    FakeHost::Instance().Reset();
+    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+  }
+  void TearDown() override {
+    framework::ResetForTests();
+    platform::sim::ResetGestalt();
+    InitQuickTimeVersion();
+    test::DocumentFixture::TearDown();
+  }
   std::string PictureOf(const std::string& name) {
     const LangValue v = Get(name);
     EXPECT_EQ(v.type, kPictureType) << name;
@@ -158,14 +174,28 @@ TEST_F(PictureCommandsTest, PicturesAreWrittenInEachExportFormat) {
   ASSERT_EQ(Run("WRITE PICTURE FILE(\"x.jpg\";p;\"JPEG\")"), 0);
   EXPECT_EQ(OK(), 1);
   EXPECT_EQ(FileTypeOf("x.jpg"), MakeOSType("JPEG"));
+  // A JPEG read stays compressed: it plays as the grid, near its pixels.
   ASSERT_EQ(Run("READ PICTURE FILE(\"x.jpg\";q)"), 0);
-  EXPECT_EQ(PixelsOf("q").width, 3);
-  // A format without an exporter, an empty picture: no document, OK 0.
-  WriteFile("old.tif", "old");
-  ASSERT_EQ(Run("WRITE PICTURE FILE(\"old.tif\";p;\"TIFF\")"), 0);
+  EXPECT_EQ(PlayedPixelsOf("q").width, 3);
+  // TIFF, GIF and BMP documents read back to the grid (GIF through the
+  // standard colour table, so only its size is checked).
+  for (const char* format : {"TIFF", "BMPf", "GIFf"}) {
+    SCOPED_TRACE(format);
+    ASSERT_EQ(Run(std::string("WRITE PICTURE FILE(\"x.img\";p;\"") + format + "\")"), 0);
+    EXPECT_EQ(OK(), 1);
+    EXPECT_EQ(FileTypeOf("x.img"), platform::ReadBE32(format));
+    ASSERT_EQ(Run("READ PICTURE FILE(\"x.img\";q)"), 0);
+    const platform::RGBImage back = PlayedPixelsOf("q");
+    EXPECT_EQ(back.width, 3);
+    if (std::string(format) != "GIFf") EXPECT_EQ(back.rgb, grid.rgb);
+  }
+  // A format read but never written, an empty picture: no document, OK 0,
+  // and a document of that name stays as it was.
+  WriteFile("old.tga", "old");
+  ASSERT_EQ(Run("WRITE PICTURE FILE(\"old.tga\";p;\"TPIC\")"), 0);
   EXPECT_EQ(OK(), 0);
   EXPECT_EQ(Document(), "");
-  EXPECT_EQ(ReadFile("old.tif"), "old");
+  EXPECT_EQ(ReadFile("old.tga"), "old");
   PutPicture("e", "");
   ASSERT_EQ(Run("WRITE PICTURE FILE(\"e.pict\";e)"), 0);
   EXPECT_EQ(OK(), 0);
@@ -179,11 +209,20 @@ TEST_F(PictureCommandsTest, TheExportFormatsAreListed) {
   std::vector<std::string> listed;
   const LangValue t = Get("t"), n = Get("n");
   ASSERT_EQ(t.type, kTextArrayType);
-  ASSERT_EQ(t.array.count, 3);
-  ASSERT_EQ(n.array.count, 3);
-  for (SInt32 i = 1; i <= 3; ++i)
-    listed.push_back(language::test::ElementText(t, i) + "/" + language::test::ElementText(n, i));
-  EXPECT_EQ(listed, (std::vector<std::string>{"PICT/PICT file", "PNGf/PNG", "JPEG/JPEG"}));
+  ASSERT_EQ(t.array.count, 6);
+  ASSERT_EQ(n.array.count, 6);
+  for (SInt32 i = 1; i <= 6; ++i) {
+    listed.push_back(language::test::ElementText(t, i));
+    EXPECT_FALSE(language::test::ElementText(n, i).empty()) << i;
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"PICT", "PNGf", "JPEG", "GIFf", "TIFF", "BMPf"}));
+  // Without QuickTime there are no exporters: each array holds "PICT".
+  platform::sim::SetGestalt('qtim', 0);
+  InitQuickTimeVersion();
+  ASSERT_EQ(Run("GET PICTURE TYPE LIST(t;n)"), 0);
+  EXPECT_EQ(Get("t").array.count, 1);
+  EXPECT_EQ(language::test::ElementText(Get("t"), 1), "PICT");
+  EXPECT_EQ(language::test::ElementText(Get("n"), 1), "PICT");
 }
 
 TEST_F(PictureCommandsTest, PicturesGoToBlobsAndBack) {
@@ -199,8 +238,10 @@ TEST_F(PictureCommandsTest, PicturesGoToBlobsAndBack) {
       {"jpeg", "\xFF\xD8\xFF", 1},
       {"JPEG", "\xFF\xD8\xFF", 1},
       {"PICT", std::string(4, '\0'), 1},
-      // Their encoders wait for the drawing layer.
-      {"GIFf", "", 0},
+      {"GIFf", "GIF8", 1},
+      {"TIFF", "II*", 1},
+      {"BMPf", "BM", 1},
+      // The wireless bitmap's encoder comes with the forms.
       {"WBMP", "", 0},
       // Nobody encodes it.
       {"abcd", "", 1},
@@ -219,8 +260,8 @@ TEST_F(PictureCommandsTest, PicturesGoToBlobsAndBack) {
     EXPECT_EQ(Properties("q"), (std::vector<SInt32>{3, 2, 0, 0, 0}));
   }
   ASSERT_EQ(Run("PICTURE TO GIF(p;b)"), 0);
-  EXPECT_EQ(OK(), 0);
-  EXPECT_EQ(BlobOf("b"), "");
+  EXPECT_EQ(OK(), 1);
+  EXPECT_EQ(BlobOf("b").substr(0, 4), "GIF8");
   // Bytes no importer knows: an empty picture and OK 0.
   PutBlob("b", "not an image at all");
   PutPicture("q", "keep");
@@ -250,10 +291,33 @@ TEST_F(PictureCommandsTest, PictDocumentsRoundTripThroughDocumentReferences) {
   WriteFile("s.pict", "short");
   ASSERT_EQ(Run("d:=OPEN DOCUMENT(\"s.pict\")"), 0);
   EXPECT_EQ(Run("READ PICTURE DOCUMENT(d;\"\";0;r)"), eofErr);
-  // With a codec: waits for the drawing layer.
-  EXPECT_EQ(Run("READ PICTURE DOCUMENT(d;\"jpeg\";0;r)"), unimpErr);
-  EXPECT_EQ(Run("COMPRESS PICTURE FILE(d;\"jpeg\";50)"), unimpErr);
+  EXPECT_EQ(Run("COMPRESS PICTURE FILE(d;\"jpeg\";50)"), eofErr);
   ASSERT_EQ(Run("CLOSE DOCUMENT(d)"), 0);
+  // With a codec the picture read is recompressed: 'jpeg' gives one
+  // compressed image of the grid's size; a codec never written is the
+  // compression error, reported with the read's item, and assigns nothing.
+  ASSERT_EQ(Run("d:=OPEN DOCUMENT(\"w.pict\")"), 0);
+  PutPicture("r", "keep");
+  EXPECT_EQ(Run("READ PICTURE DOCUMENT(d;\"rle \";512;r)"), noCodecErr);
+  EXPECT_EQ(PictureOf("r"), "keep");
+  ASSERT_EQ(Run("READ PICTURE DOCUMENT(d;\"jpeg\";1023;r)"), 0);
+  ASSERT_EQ(Run("CLOSE DOCUMENT(d)"), 0);
+  EXPECT_EQ(Properties("r"), (std::vector<SInt32>{3, 2, 0, 0, 0}));
+  EXPECT_NE(PictureOf("r"), PictOf(grid) + kZeroTrailer);
+  EXPECT_EQ(PlayedPixelsOf("r").width, 3);
+  // The document recompressed in place keeps its header; the picture after
+  // it plays at the grid's size.
+  ASSERT_EQ(Run("d:=OPEN DOCUMENT(\"w.pict\")"), 0);
+  ASSERT_EQ(Run("COMPRESS PICTURE FILE(d;\"JPEG\";768)"), 0);
+  EXPECT_EQ(Run("COMPRESS PICTURE FILE(d;\"smc \";768)"), noCodecErr);
+  ASSERT_EQ(Run("CLOSE DOCUMENT(d)"), 0);
+  const std::string recompressed = ReadFile("w.pict");
+  ASSERT_GT(recompressed.size(), 512u);
+  EXPECT_EQ(recompressed.substr(0, 512), std::string(512, '\0'));
+  PutPicture("f", recompressed.substr(512) + kZeroTrailer);
+  EXPECT_EQ(PlayedPixelsOf("f").width, 3);
+  // Put back for the destinations below.
+  WriteFile("w.pict", std::string(512, '\0') + PictOf(grid));
   // Destinations that hold no picture.
   Put("t", MakeText("text"));
   ASSERT_EQ(Run("d:=OPEN DOCUMENT(\"w.pict\")"), 0);
@@ -272,10 +336,24 @@ TEST_F(PictureCommandsTest, SizesPropertiesAndRecompression) {
   ASSERT_EQ(Run("x:=Picture size(e)"), 0);
   EXPECT_EQ(LongOf("x"), 0);
   EXPECT_EQ(Properties("e"), (std::vector<SInt32>{0, 0, 0, 0, 0}));
-  // Recompression: an empty picture -9955; a codec waits for the drawing layer.
+  // Recompression: an empty picture -9955; a codec that is read but never
+  // written is reported and leaves the picture as it was; 'JPEG' is 'jpeg',
+  // and the trailer stays.
   EXPECT_EQ(Run("COMPRESS PICTURE(e;\"jpeg\";50)"), -9955);
-  EXPECT_EQ(Run("COMPRESS PICTURE(p;\"JPEG\";50)"), unimpErr);
+  const std::string before = PictureOf("p");
+  for (const char* codec : {"rle ", "rpza", "smc ", "cvid", "abcd"}) {
+    EXPECT_EQ(Run(std::string("COMPRESS PICTURE(p;\"") + codec + "\";512)"), noCodecErr) << codec;
+    EXPECT_EQ(PictureOf("p"), before) << codec;
+  }
+  ASSERT_EQ(Run("COMPRESS PICTURE(p;\"JPEG\";50)"), 0);
+  EXPECT_NE(PictureOf("p"), before);
   EXPECT_EQ(Properties("p"), (std::vector<SInt32>{3, 2, 1, -2, 3}));
+  ASSERT_EQ(Run("COMPRESS PICTURE(p;\"raw \";512)"), 0);
+  EXPECT_EQ(Properties("p"), (std::vector<SInt32>{3, 2, 1, -2, 3}));
+  // Without QuickTime: -9955.
+  platform::sim::SetGestalt('qtim', 0);
+  InitQuickTimeVersion();
+  EXPECT_EQ(Run("COMPRESS PICTURE(p;\"jpeg\";50)"), -9955);
   // Codec names of the file recompression.
   struct CodecCase {
     const char* given;
