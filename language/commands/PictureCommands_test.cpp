@@ -159,13 +159,13 @@ TEST_F(PictureCommandsTest, PicturesAreWrittenInEachExportFormat) {
   EXPECT_EQ(OK(), 1);
   EXPECT_EQ(FileTypeOf("x.jpg"), MakeOSType("JPEG"));
   ASSERT_EQ(Run("READ PICTURE FILE(\"x.jpg\";q)"), 0);
-  EXPECT_EQ(PixelsOf("q").width, 3);
-  // A format without an exporter, an empty picture: no document, OK 0.
-  WriteFile("old.tif", "old");
-  ASSERT_EQ(Run("WRITE PICTURE FILE(\"old.tif\";p;\"TIFF\")"), 0);
+  EXPECT_EQ(PlayedPixelsOf("q").width, 3);
+  // A format read but never written, an empty picture: no document, OK 0.
+  WriteFile("old.tga", "old");
+  ASSERT_EQ(Run("WRITE PICTURE FILE(\"old.tga\";p;\"TPIC\")"), 0);
   EXPECT_EQ(OK(), 0);
   EXPECT_EQ(Document(), "");
-  EXPECT_EQ(ReadFile("old.tif"), "old");
+  EXPECT_EQ(ReadFile("old.tga"), "old");
   PutPicture("e", "");
   ASSERT_EQ(Run("WRITE PICTURE FILE(\"e.pict\";e)"), 0);
   EXPECT_EQ(OK(), 0);
@@ -179,11 +179,12 @@ TEST_F(PictureCommandsTest, TheExportFormatsAreListed) {
   std::vector<std::string> listed;
   const LangValue t = Get("t"), n = Get("n");
   ASSERT_EQ(t.type, kTextArrayType);
-  ASSERT_EQ(t.array.count, 3);
-  ASSERT_EQ(n.array.count, 3);
-  for (SInt32 i = 1; i <= 3; ++i)
+  ASSERT_EQ(t.array.count, 6);
+  ASSERT_EQ(n.array.count, 6);
+  for (SInt32 i = 1; i <= 6; ++i)
     listed.push_back(language::test::ElementText(t, i) + "/" + language::test::ElementText(n, i));
-  EXPECT_EQ(listed, (std::vector<std::string>{"PICT/PICT file", "PNGf/PNG", "JPEG/JPEG"}));
+  EXPECT_EQ(listed, (std::vector<std::string>{"PICT/PICT", "PNGf/PNG", "JPEG/JPEG", "GIFf/GIF",
+                                              "TIFF/TIFF", "BMPf/BMP"}));
 }
 
 TEST_F(PictureCommandsTest, PicturesGoToBlobsAndBack) {
@@ -199,8 +200,10 @@ TEST_F(PictureCommandsTest, PicturesGoToBlobsAndBack) {
       {"jpeg", "\xFF\xD8\xFF", 1},
       {"JPEG", "\xFF\xD8\xFF", 1},
       {"PICT", std::string(4, '\0'), 1},
-      // Their encoders wait for the drawing layer.
-      {"GIFf", "", 0},
+      {"GIFf", "GIF8", 1},
+      {"TIFF", std::string("MM\0*", 4), 1},
+      {"BMPf", "BM", 1},
+      // Its encoder waits for the drawing layer.
       {"WBMP", "", 0},
       // Nobody encodes it.
       {"abcd", "", 1},
@@ -219,8 +222,8 @@ TEST_F(PictureCommandsTest, PicturesGoToBlobsAndBack) {
     EXPECT_EQ(Properties("q"), (std::vector<SInt32>{3, 2, 0, 0, 0}));
   }
   ASSERT_EQ(Run("PICTURE TO GIF(p;b)"), 0);
-  EXPECT_EQ(OK(), 0);
-  EXPECT_EQ(BlobOf("b"), "");
+  EXPECT_EQ(OK(), 1);
+  EXPECT_EQ(BlobOf("b").substr(0, 4), "GIF8");
   // Bytes no importer knows: an empty picture and OK 0.
   PutBlob("b", "not an image at all");
   PutPicture("q", "keep");
