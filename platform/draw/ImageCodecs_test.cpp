@@ -530,6 +530,9 @@ TEST_F(ImageCodecsTest, ImagesPastTheLimitsAreRefusedFromTheirHeaders) {
                         p[18] = 0x28, p[19] = 0x23;
                         p[22] = 0x28, p[23] = 0x23;
                       })},
+      // A colour table of 4 billion entries, which the loader would allocate.
+      {"bmp colour count",
+       patched(files::Bmp8Of(indexed), [](UInt8* p) { p[46] = p[47] = p[48] = p[49] = 0xFF; })},
       {"tga", patched(files::TgaOf(small),
                       [](UInt8* p) {
                         p[12] = 0x28, p[13] = 0x23;
