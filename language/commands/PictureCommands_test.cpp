@@ -211,11 +211,10 @@ TEST_F(PictureCommandsTest, TheExportFormatsAreListed) {
   ASSERT_EQ(t.type, kTextArrayType);
   ASSERT_EQ(t.array.count, 6);
   ASSERT_EQ(n.array.count, 6);
-  for (SInt32 i = 1; i <= 6; ++i) {
-    listed.push_back(language::test::ElementText(t, i));
-    EXPECT_FALSE(language::test::ElementText(n, i).empty()) << i;
-  }
-  EXPECT_EQ(listed, (std::vector<std::string>{"PICT", "PNGf", "JPEG", "GIFf", "TIFF", "BMPf"}));
+  for (SInt32 i = 1; i <= 6; ++i)
+    listed.push_back(language::test::ElementText(t, i) + "/" + language::test::ElementText(n, i));
+  EXPECT_EQ(listed, (std::vector<std::string>{"PICT/PICT", "PNGf/PNG", "JPEG/JPEG", "GIFf/GIF",
+                                              "TIFF/TIFF", "BMPf/BMP"}));
   // Without QuickTime there are no exporters: each array holds "PICT".
   platform::sim::SetGestalt('qtim', 0);
   InitQuickTimeVersion();
@@ -239,7 +238,7 @@ TEST_F(PictureCommandsTest, PicturesGoToBlobsAndBack) {
       {"JPEG", "\xFF\xD8\xFF", 1},
       {"PICT", std::string(4, '\0'), 1},
       {"GIFf", "GIF8", 1},
-      {"TIFF", "II*", 1},
+      {"TIFF", std::string("MM\0*", 4), 1},
       {"BMPf", "BM", 1},
       // The wireless bitmap's encoder comes with the forms.
       {"WBMP", "", 0},

@@ -12,7 +12,9 @@
 #include "language/commands/PictureTestSupport.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/draw/ImageCodecs.h"
 #include "platform/draw/PictFrames.h"
+#include "platform/draw/PngImages.h"
 
 namespace language::commands::picture_images_test {
 
@@ -24,14 +26,20 @@ using test::PngOf;
 
 const UInt8* Bytes(const std::string& s) { return reinterpret_cast<const UInt8*>(s.data()); }
 
+bool IsPict(const std::string& bytes) {
+  return platform::draw::RecognizeImageBytes(Bytes(bytes), SInt64(bytes.size())) ==
+         MakeOSType("PICT");
+}
+
+// The pixels the picture imported from the bytes draws.
 platform::RGBImage PixelsOfPicture(const std::string& bytes) {
   Handle pict = nullptr;
   EXPECT_EQ(PictureFromImageBytes(Bytes(bytes), SInt64(bytes.size()), &pict), noErr);
   platform::RGBImage image;
   if (pict == nullptr) return image;
-  EXPECT_EQ(
-      platform::ReadPixelPict(reinterpret_cast<const UInt8*>(*pict), GetHandleSize(pict), &image),
-      noErr);
+  EXPECT_EQ(platform::draw::PictureWorldImage(reinterpret_cast<const UInt8*>(*pict),
+                                              GetHandleSize(pict), &image),
+            noErr);
   DisposeHandle(pict);
   return image;
 }
@@ -68,7 +76,7 @@ TEST(PictureImagesTest, TransparentPngPixelsLieOnWhite) {
   // A 1 x 1 grey-alpha PNG: black at alpha 0.
   std::vector<UInt8> png;
   platform::RGBImage one{1, 1, {0, 0, 0}};
-  ASSERT_EQ(EncodePng(one, &png), noErr);
+  ASSERT_EQ(platform::draw::EncodePng(one, &png), noErr);
   // Rebuild IHDR as grey + alpha and the data as one transparent pixel.
   std::string text = test::AsText(png);
   const UInt8 raw[] = {0, 0, 0};  // filter, grey, alpha
@@ -104,16 +112,16 @@ TEST(PictureImagesTest, DamagedImagesAnswerAnError) {
       Handle pict = nullptr;
       platform::RGBImage image;
       // PICT data is kept as read: a cut one still has its frame, so only
-      // decoding its pixels shows the damage.
+      // reading its pixels shows the damage.
       if (PictureFromImageBytes(Bytes(part), SInt64(part.size()), &pict) == noErr) {
-        const OSErr err = platform::ReadPixelPict(reinterpret_cast<const UInt8*>(*pict),
-                                                  GetHandleSize(pict), &image);
+        const auto* data = reinterpret_cast<const UInt8*>(*pict);
+        const OSErr err =
+            IsPict(part) ? platform::ReadPixelPict(data, GetHandleSize(pict), &image)
+                         : platform::draw::PictureWorldImage(data, GetHandleSize(pict), &image);
         DisposeHandle(pict);
-        // A GIF cut after its pixels, or a JPEG the library completes, is
-        // a whole image; a cut PICT never is.
+        // A GIF cut after its pixels is a whole image; a cut PICT never is.
         EXPECT_TRUE(err != noErr || (image.width == 5 && image.height == 4));
-        EXPECT_FALSE(err == noErr &&
-                     SniffImageFormat(Bytes(part), SInt64(part.size())) == ImageFormat::kPict);
+        EXPECT_FALSE(err == noErr && IsPict(part));
       }
     }
     // Every byte flipped in turn, past the signature: an error or some
@@ -124,8 +132,11 @@ TEST(PictureImagesTest, DamagedImagesAnswerAnError) {
       Handle pict = nullptr;
       if (PictureFromImageBytes(Bytes(bad), SInt64(bad.size()), &pict) == noErr) {
         platform::RGBImage image;
-        (void)platform::ReadPixelPict(reinterpret_cast<const UInt8*>(*pict), GetHandleSize(pict),
-                                      &image);
+        const auto* data = reinterpret_cast<const UInt8*>(*pict);
+        if (IsPict(bad))
+          (void)platform::ReadPixelPict(data, GetHandleSize(pict), &image);
+        else
+          (void)platform::draw::PictureWorldImage(data, GetHandleSize(pict), &image);
         EXPECT_LE(image.rgb.size(), size_t(platform::kLargestPixelPictWidth) * 3 *
                                         size_t(platform::kLargestPixelPictHeight));
         DisposeHandle(pict);
@@ -149,9 +160,10 @@ TEST(PictureImagesTest, DamagedImagesAnswerAnError) {
   platform::WriteBE32(png.data() + 29, UInt32(crc32(0, Bytes(png) + 12, 17)));
   const Huge huge[] = {{"gif", gif}, {"jpeg", jpeg}, {"png", png}};
   for (const Huge& h : huge) {
-    platform::RGBImage image;
-    EXPECT_EQ(DecodeImage(Bytes(h.bytes), SInt64(h.bytes.size()), &image), paramErr) << h.name;
-    EXPECT_TRUE(image.rgb.empty());
+    Handle picture = nullptr;
+    EXPECT_EQ(PictureFromImageBytes(Bytes(h.bytes), SInt64(h.bytes.size()), &picture), paramErr)
+        << h.name;
+    EXPECT_EQ(picture, nullptr);
   }
   // Unknown bytes have no importer.
   Handle pict = nullptr;
@@ -168,8 +180,13 @@ TEST(PictureImagesTest, PicturesExportToEachListedFormat) {
   ASSERT_EQ(ExportPicture(Bytes(pict), SInt64(pict.size()), MakeOSType("PNGf"), &out), noErr);
   EXPECT_EQ(PixelsOfPicture(test::AsText(out)).rgb, grid.rgb);
   ASSERT_EQ(ExportPicture(Bytes(pict), SInt64(pict.size()), MakeOSType("JPEG"), &out), noErr);
-  EXPECT_EQ(SniffImageFormat(out.data(), SInt64(out.size())), ImageFormat::kJpeg);
-  EXPECT_EQ(ExportPicture(Bytes(pict), SInt64(pict.size()), MakeOSType("TIFF"), &out), unimpErr);
+  EXPECT_EQ(platform::draw::RecognizeImageBytes(out.data(), SInt64(out.size())),
+            MakeOSType("JPEG"));
+  ASSERT_EQ(ExportPicture(Bytes(pict), SInt64(pict.size()), MakeOSType("TIFF"), &out), noErr);
+  EXPECT_EQ(PixelsOfPicture(test::AsText(out)).rgb, grid.rgb);
+  EXPECT_EQ(ExportPicture(Bytes(pict), SInt64(pict.size()), MakeOSType("TPIC"), &out), unimpErr)
+      << "read, never written";
+  EXPECT_EQ(ExportPicture(Bytes(pict), SInt64(pict.size()), MakeOSType("WBMP"), &out), unimpErr);
   // Any other drawing is played: a version 1 picture of the grid's frame
   // that paints its left column black.
   const std::string v1 =

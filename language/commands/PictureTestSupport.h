@@ -10,7 +10,9 @@
 
 #include "language/commands/PictureImages.h"
 #include "platform/Memory.h"
+#include "platform/draw/ImageCodecs.h"
 #include "platform/draw/PictFrames.h"
+#include "platform/draw/PngImages.h"
 
 namespace language::commands::test {
 
@@ -32,13 +34,13 @@ inline std::string AsText(const std::vector<UInt8>& bytes) {
 
 inline std::string PngOf(const platform::RGBImage& image) {
   std::vector<UInt8> out;
-  EXPECT_EQ(EncodePng(image, &out), noErr);
+  EXPECT_EQ(platform::draw::EncodePng(image, &out), noErr);
   return AsText(out);
 }
 
 inline std::string JpegOf(const platform::RGBImage& image) {
   std::vector<UInt8> out;
-  EXPECT_EQ(EncodeJpeg(image, 95, &out), noErr);
+  EXPECT_EQ(platform::draw::EncodeImageBytes(MakeOSType("JPEG"), image, 95, &out), noErr);
   return AsText(out);
 }
 

@@ -90,8 +90,9 @@ class ImageCodecsTest : public files::GWorldsTest {
   // The opcodes the player reads when it plays the picture.
   static std::vector<PlayedOpcode> Opcodes(const std::vector<UInt8>& pict) {
     std::vector<PlayedOpcode> ops;
-    platform::sim::SetPictureOpcodeTrace(
-        [&](UInt16 op, SInt64 offset) { ops.push_back({op, offset}); });
+    platform::sim::SetPictureOpcodeTrace([&](UInt16 op, SInt64 offset) {
+      ops.push_back({op, offset});
+    });
     RGBImage ignored;
     (void)PictureWorldImageByPlaying(pict, &ignored);
     platform::sim::SetPictureOpcodeTrace({});
@@ -127,10 +128,10 @@ class ImageCodecsTest : public files::GWorldsTest {
     PictByteReader r(pict.data(), SInt64(pict.size()), at.offset + 2);
     PictPixelRecord rec;
     const bool direct = at.op == pict::kDirectBitsRect;
-    EXPECT_EQ(ReadPictPixelRecord(&r, direct ? PictPixelForm::kDirectBits
-                                             : PictPixelForm::kPackedBits,
-                                  false, &rec),
-              noErr);
+    EXPECT_EQ(
+        ReadPictPixelRecord(&r, direct ? PictPixelForm::kDirectBits : PictPixelForm::kPackedBits,
+                            false, &rec),
+        noErr);
     return rec;
   }
 
@@ -198,8 +199,8 @@ TEST_F(ImageCodecsTest, TheTableListsItsRowsInOrderWithWhatEachDoes) {
     const char* extension;
     bool writable;
   };
-  const Row expected[] = {{"PICT", "pct", true}, {"PNGf", "png", true}, {"JPEG", "jpg", true},
-                          {"GIFf", "gif", true}, {"TIFF", "tif", true}, {"BMPf", "bmp", true},
+  const Row expected[] = {{"PICT", "pct", true},  {"PNGf", "png", true},  {"JPEG", "jpg", true},
+                          {"GIFf", "gif", true},  {"TIFF", "tif", true},  {"BMPf", "bmp", true},
                           {"TPIC", "tga", false}, {"ICO ", "ico", false}, {"PNM ", "pnm", false}};
   const auto table = ImageCodecTable();
   ASSERT_EQ(table.size(), std::size(expected));
@@ -240,8 +241,11 @@ TEST_F(ImageCodecsTest, DataIsRecognisedByItsFirstBytes) {
       {"pnm", files::PnmOf(rgb), "PNM ", -1},
       {"picture", pict, "PICT", 0},
       {"picture document", document, "PICT", 512},
-      {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!',
-                '!', '!', '!', '!'}, nullptr, -1},
+      {"text",
+       {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l',
+        'd', '!', '!', '!', '!', '!', '!', '!', '!', '!'},
+       nullptr,
+       -1},
       {"half a signature", {0x89, 'P', 'N'}, nullptr, -1},
   };
   for (const auto& c : cases) {
@@ -452,11 +456,11 @@ TEST_F(ImageCodecsTest, ExportsPlayThePictureOnWhiteAndHonourTheJpegQuality) {
 
   const std::vector<UInt8> photo = PhotoPicture();
   std::vector<UInt8> low, standard, unset, high;
-  for (auto [quality, out] : {std::pair{10, &low}, std::pair{75, &standard},
-                              std::pair{-1, &unset}, std::pair{100, &high}})
-    ASSERT_EQ(ExportPictureBytes(photo.data(), SInt64(photo.size()), MakeOSType("JPEG"), quality,
-                                 out),
-              noErr);
+  for (auto [quality, out] : {std::pair{10, &low}, std::pair{75, &standard}, std::pair{-1, &unset},
+                              std::pair{100, &high}})
+    ASSERT_EQ(
+        ExportPictureBytes(photo.data(), SInt64(photo.size()), MakeOSType("JPEG"), quality, out),
+        noErr);
   EXPECT_EQ(unset, standard) << "no quality given is 75";
   EXPECT_LT(low.size(), standard.size());
   EXPECT_LT(standard.size(), high.size());
@@ -526,12 +530,16 @@ TEST_F(ImageCodecsTest, ImagesPastTheLimitsAreRefusedFromTheirHeaders) {
                         p[18] = 0x28, p[19] = 0x23;
                         p[22] = 0x28, p[23] = 0x23;
                       })},
+      // A colour table of 4 billion entries, which the loader would allocate.
+      {"bmp colour count",
+       patched(files::Bmp8Of(indexed), [](UInt8* p) { p[46] = p[47] = p[48] = p[49] = 0xFF; })},
       {"tga", patched(files::TgaOf(small),
                       [](UInt8* p) {
                         p[12] = 0x28, p[13] = 0x23;
                         p[14] = 0x28, p[15] = 0x23;
                       })},
-      {"pnm", [] {
+      {"pnm",
+       [] {
          const std::string s = "P6\n9000 9000\n255\n";
          return std::vector<UInt8>(s.begin(), s.end());
        }()},

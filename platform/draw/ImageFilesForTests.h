@@ -88,8 +88,7 @@ inline std::vector<UInt8> PalettePngOf(const IndexedImage& image,
     if (!alphas.empty()) map.push_back(size_t(i) < alphas.size() ? alphas[size_t(i)] : 0xFF);
   }
   png_alloc_size_t size = 0;
-  png_image_write_to_memory(&png, nullptr, &size, 0, image.indexes.data(), image.width,
-                            map.data());
+  png_image_write_to_memory(&png, nullptr, &size, 0, image.indexes.data(), image.width, map.data());
   std::vector<UInt8> out(size);
   if (png_image_write_to_memory(&png, out.data(), &size, 0, image.indexes.data(), image.width,
                                 map.data()) == 0)
@@ -131,9 +130,9 @@ inline std::vector<UInt8> GifOf(const IndexedImage& image, int transparent = -1,
   while ((1 << bits) < image.Colours()) ++bits;
   std::vector<GifColorType> colours(size_t(1) << bits, GifColorType{0, 0, 0});
   for (SInt32 i = 0; i < image.Colours(); ++i)
-    colours[size_t(i)] = GifColorType{image.rgbPalette[size_t(i) * 3],
-                                      image.rgbPalette[size_t(i) * 3 + 1],
-                                      image.rgbPalette[size_t(i) * 3 + 2]};
+    colours[size_t(i)] =
+        GifColorType{image.rgbPalette[size_t(i) * 3], image.rgbPalette[size_t(i) * 3 + 1],
+                     image.rgbPalette[size_t(i) * 3 + 2]};
   ColorMapObject* map = GifMakeMapObject(int(colours.size()), colours.data());
   EGifSetGifVersion(gif, true);
   EGifPutScreenDesc(gif, image.width, image.height, bits, 0, map);

@@ -83,6 +83,9 @@ bool PixbufHeaderSound(OSType format, const UInt8* data, SInt64 size) {
       if (height < 0) height = -height;
       if (!ImageSizeAllowed(width, height)) return false;
       const UInt16 bits = ReadLE16(data + (core ? 24 : 28));
+      // The loader sizes the colour table by the count the header gives.
+      const UInt32 colours = !core && header >= 40 && size >= 50 ? ReadLE32(data + 46) : 0;
+      if (colours > (bits <= 8 ? (1u << bits) : 256u)) return false;
       const UInt32 compression = core || size < 34 ? 0 : ReadLE32(data + 30);
       if (compression != 0 && compression != 3) return true;  // run-length rows: the loader's
       const SInt64 rowBytes = (width * bits + 31) / 32 * 4;

@@ -194,7 +194,7 @@ OSErr EncodeTiffImage(const RGBImage& image, std::vector<UInt8>* out) {
   out->clear();
   TiffMemory memory;
   memory.out = out;
-  TiffFile tif = OpenTiff(&memory, "wm");
+  TiffFile tif = OpenTiff(&memory, "wbm");  // big-endian, as our stored formats are
   if (tif == nullptr) return memFullErr;
   TIFF* t = tif.get();
   bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(image.width)) == 1 &&
