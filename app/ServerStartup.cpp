@@ -45,6 +45,7 @@
 #include "app/OpeningChecks.h"
 #include "app/OpeningSteps.h"
 #include "app/PasswordPluginServices.h"
+#include "app/PictureImportServices.h"
 #include "app/PluginLoadingServices.h"
 #include "app/PreferenceServices.h"
 #include "app/ProcessRequestServices.h"
@@ -432,6 +433,8 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallFrameworkUiHooks();
   // ... and the views framework's mouse cursor.
   InstallFrameworkViewsHooks();
+  // Picture values import image files through the graphics importers.
+  InstallPictureImportServices();
   // A dialect forced in the keyboard mapping file wins over the system's.
   if (InitFramework(plugins::HostEntryPoint, ReadForcedDialect()) != noErr)
     return Fail("the framework cannot start");

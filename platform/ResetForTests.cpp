@@ -7,6 +7,7 @@
 #include "platform/Gestalt.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
+#include "platform/Navigation.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/Scrap.h"
 #include "platform/Sound.h"
@@ -33,6 +34,7 @@ void ResetForTests() {
   gProcessGlobals = ProcessGlobals{};
   sim::ResetScrap();
   sim::ResetSound();
+  sim::ResetNavigation();
 }
 
 }  // namespace platform

@@ -64,6 +64,13 @@ struct FSSpec {
 // missing item too, and the answer is then fnfErr; dirNFErr when the folder
 // cannot be found (*ref untouched).
 [[nodiscard]] OSErr FSpMakeFSRef(const FSSpec& spec, FSRef* ref);
+// Writes the bytes as the whole data fork of the file the specification
+// names, with the type and creator: a new file in the same folder takes them
+// and, once they are all on disk, replaces the file in one step (a link's
+// target takes them). Any failure leaves the file that was there; dupFNErr
+// when the name is a folder's.
+[[nodiscard]] OSErr FSpWriteFileReplacing(const FSSpec& spec, const UInt8* bytes, SInt32 length,
+                                          OSType fileType, OSType creator);
 
 namespace platform::sim {
 // Forgets every volume number and folder id handed out.

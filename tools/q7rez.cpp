@@ -24,7 +24,10 @@
 // takes one number or more), pstring "..."
 // (a length byte and the text; pstring N "..." pads it with zeros to N
 // bytes), string "..." (the bytes alone), hex "..."
-// (pairs of hex digits, spaces ignored).
+// (pairs of hex digits, spaces ignored), picture "image.png" (a PNG beside
+// the source, recorded as a picture: the pixels copied onto themselves in
+// a 32-bit world while the picture recorder runs, as the program records
+// its own drawing).
 //
 // String literals take the escapes \" \\ \n \r \t and \xNN; other text is
 // UTF-8 and is stored in Mac Roman, so a character with no Mac Roman byte is
@@ -36,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +47,10 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/TextEncoding.h"
+#include "platform/draw/PictFrames.h"
+#include "platform/draw/Pictures.h"
+#include "platform/draw/PngImages.h"
+#include "platform/draw/QuickDraw.h"
 #include "tools/pack/LanguagePack.h"
 
 namespace {
@@ -274,6 +282,63 @@ class Parser {
 
   bool ParseOneString(std::string* data) { return ParsePString(data); }
 
+  // The PNG named relative to the source's folder, recorded as a picture of
+  // its size.
+  bool AppendRecordedPicture(const std::string& name, std::string* data) {
+    const size_t slash = file_.rfind('/');
+    const std::string path = (slash == std::string::npos ? "" : file_.substr(0, slash + 1)) + name;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Fail("cannot read " + path);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    platform::RGBImage image;
+    if (platform::draw::DecodePng(reinterpret_cast<const UInt8*>(bytes.data()),
+                                  SInt64(bytes.size()), platform::kLargestPixelPictWidth,
+                                  platform::kLargestPixelPictHeight, &image) != noErr)
+      return Fail(path + " is not a PNG image the program reads");
+    const Rect bounds{0, 0, SInt16(image.height), SInt16(image.width)};
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr)
+      return Fail("no memory for " + path);
+    PixMapHandle pixels = GetGWorldPixMap(world);
+    LockPixels(pixels);
+    auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pixels));
+    const SInt32 rowBytes = GetPixRowBytes(pixels);
+    for (SInt32 y = 0; y < image.height; ++y)
+      for (SInt32 x = 0; x < image.width; ++x) {
+        UInt8* px = base + SInt64(y) * rowBytes + 4 * x;
+        const UInt8* rgb = image.rgb.data() + (SInt64(y) * image.width + x) * 3;
+        px[0] = 0;
+        px[1] = rgb[0];
+        px[2] = rgb[1];
+        px[3] = rgb[2];
+      }
+    CGrafPtr savedPort = nullptr;
+    GDHandle savedDevice = nullptr;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(world, nullptr);
+    OpenCPicParams header{};
+    header.srcRect = bounds;
+    header.hRes = header.vRes = 0x00480000;
+    header.version = -2;
+    PicHandle picture = OpenCPicture(&header);
+    if (picture) {
+      ForeColor(blackColor);
+      BackColor(whiteColor);
+      const BitMap* bits = GetPortBitMapForCopyBits(world);
+      CopyBits(bits, bits, &bounds, &bounds, srcCopy, nullptr);
+      ClosePicture();
+    }
+    SetGWorld(savedPort, savedDevice);
+    UnlockPixels(pixels);
+    DisposeGWorld(world);
+    const bool recorded = picture && *picture && (**picture).picSize != -1;
+    if (recorded)
+      data->append(reinterpret_cast<const char*>(*picture),
+                   size_t(GetHandleSize(reinterpret_cast<Handle>(picture))));
+    if (picture) KillPicture(picture);
+    return recorded || Fail("could not record " + path);
+  }
+
   bool ParseFields(std::string* data) {
     while (!Peek('}')) {
       const std::string field = Word();
@@ -323,6 +388,9 @@ class Parser {
             return Fail("not a hex digit");
           data->push_back(char(std::stoi(digits.substr(i, 2), nullptr, 16)));
         }
+      } else if (field == "picture") {
+        std::string name;
+        if (!ParseString(&name) || !AppendRecordedPicture(name, data)) return false;
       } else {
         return Fail("unknown field '" + field + "'");
       }

@@ -11,6 +11,7 @@
 #include "framework/system/DrawingUtilities.h"
 #include "framework/system/ExternalAreaEvents.h"
 #include "framework/system/FormDialogHelpers.h"
+#include "framework/system/ImageImportHooks.h"
 #include "framework/system/InterfaceColors.h"
 #include "framework/system/LookHandlerTable.h"
 #include "framework/system/LowMemoryHandler.h"
@@ -18,6 +19,7 @@
 #include "framework/system/PlatformLayerHooks.h"
 #include "framework/system/PreferenceRecords.h"
 #include "framework/system/PrintPortAccess.h"
+#include "framework/system/QuickTimePictures.h"
 #include "framework/system/ScrapFunctions.h"
 #include "framework/system/SortOrder.h"
 #include "framework/system/StringLists.h"
@@ -115,6 +117,7 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
   if (HostHooks().buildFontLists) HostHooks().buildFontLists();
   LookUpMappedFontNumbers();
   Framework().system->LoadFileTypeMap();
+  InitQuickTimeVersion();
   InitLookHandlerTable();
   if (HostHooks().startViews) HostHooks().startViews();
   return noErr;
@@ -188,6 +191,7 @@ void ResetForTests() {
   CurrentStructurePictureAccess() = StructurePictureAccess{};
   CurrentPrintPortAccess() = PrintPortAccess{};
   CurrentFormAppearanceAccess() = FormAppearanceAccess{};
+  CurrentImageImportHooks() = ImageImportHooks{};
 }
 
 }  // namespace framework

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/system/FrameworkGlobals.h"
+#include "framework/system/QuickTimePictures.h"
 #include "framework/system/VFolder.h"
 #include "framework/system/VResourceFile.h"
 #include "framework/system/VSystem.h"
@@ -35,17 +36,6 @@ constexpr UInt8 kGetSeveralFiles = 0x01;
 constexpr UInt8 kPutAllowTranslation = 0x80;
 constexpr UInt8 kPutAcceptAllTypes = 0x40;
 constexpr UInt8 kPutNoTypePopup = 0x20;
-
-// The picture formats the program's importers read: native type and name
-// extension of each.
-struct ImporterType {
-  OSType nativeType;
-  OSType extension;
-};
-constexpr ImporterType kImporterTypes[] = {
-    {'PICT', 'PICT'},  {'PNGf', 'PNG\0'}, {'JPEG', 'JPG\0'},
-    {'GIFf', 'GIF\0'}, {'BMPf', 'BMP\0'}, {'TIFF', 'TIF\0'},
-};
 
 VSystem* System() { return Framework().system; }
 
@@ -271,14 +261,7 @@ VGetFileDialogFilter::VGetFileDialogFilter(VResourceFile* file, SInt16 id) {
       else
         filter->SetDefaultType(main);
       if (main == kGraphicsImporters) {
-        for (const ImporterType& t : kImporterTypes) {
-          if (system && !system->IsRegisteredType(t.nativeType)) {
-            system->RegisterFileType(t.nativeType, t.extension, t.nativeType);
-            fRegistered.push_back(t.nativeType);
-          }
-          filter->AddType(t.nativeType, 0);
-          AddAcceptedType(t.nativeType);
-        }
+        AddGraphicsImporterTypes(this, filter);
       } else {
         for (size_t k = 0; k < further; ++k) {
           OSType t = platform::ReadBE32(e + kOpenEntryFixed + 4 * k);

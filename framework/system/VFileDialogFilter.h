@@ -185,6 +185,9 @@ class VGetFileDialogFilter : public VFileDialogFilter {
   ~VGetFileDialogFilter() override;
 
   const std::vector<OSType>& GetRegisteredOnTheFly() const { return fRegistered; }
+  // A type registered for this set by someone else (the picture importers'
+  // types), dropped again with the set.
+  void NoteRegisteredType(OSType type) { fRegistered.push_back(type); }
 
  private:
   std::vector<OSType> fRegistered;

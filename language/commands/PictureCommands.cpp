@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/PathConversions.h"
+#include "framework/system/QuickTimePictures.h"
+#include "framework/system/VFile.h"
+#include "framework/system/VImageData.h"
 #include "language/commands/BlobVariableCommands.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
@@ -20,6 +24,7 @@
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
+#include "platform/draw/ImageCompression.h"
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/QuickDraw.h"
@@ -98,6 +103,39 @@ void SetDocumentPath(const std::string& path) {
   text[0] = UInt8(std::min<size_t>(path.size(), 255));
   std::memcpy(text + 1, path.data(), text[0]);
   SetDocumentVariable(text);
+}
+
+// PICT data without its trailer, in a new handle (the caller's); null for an
+// empty picture or when memory is short (*err says which).
+Handle PictureWithoutTrailer(const PictureBytes& picture, OSErr* err) {
+  *err = picture.size > 0 ? noErr : paramErr;
+  if (*err != noErr) return nullptr;
+  Handle h = NewHandle(Size(picture.size));
+  if (h == nullptr) {
+    *err = memFullErr;
+    return nullptr;
+  }
+  std::memcpy(*h, picture.Data(), size_t(picture.size));
+  return h;
+}
+
+// The picture commands need the QuickTime layer for recompression.
+bool QuickTimeAvailable() { return GetQuickTimeVersion() > 0; }
+
+// Recompresses PICT data (no trailer) with the codec and quality into a new
+// handle (the caller's). The compressor's error otherwise; the data is
+// never changed.
+OSErr RecompressPicture(Handle pict, OSType codec, SInt32 quality, Handle* out) {
+  *out = nullptr;
+  VPictData source(pict, false);
+  VPictData destination;
+  SCSpatialSettings settings{};
+  settings.codecType = codec;
+  settings.spatialQuality = CodecQ(std::max<SInt32>(quality, 0));
+  const OSErr err = QTCompressPicture(&source, &destination, &settings);
+  (void)source.DetachHandle();
+  if (err == noErr) *out = destination.DetachHandle();
+  return *out != nullptr || err != noErr ? err : memFullErr;
 }
 
 // A thumbnail: a world of the depth and the thumbnail's size, erased, the
@@ -183,7 +221,8 @@ ThumbnailGeometry ThumbnailLayout(SInt32 pw, SInt32 ph, SInt32 width, SInt32 hei
   return g;
 }
 
-// 678: a picture document or image file into a picture.
+// 678: a picture document or image file into a picture, through the
+// graphics importers.
 void Command678(CommandArgs* args, const CommandConstants&) {
   if (args->count != 2) return;
   SetOK(0);
@@ -192,17 +231,15 @@ void Command678(CommandArgs* args, const CommandConstants&) {
   DocumentReply reply;
   // An empty name asks for the file; the daemon's Responder cancels.
   (void)OpenDocumentDialog(path, kAnyDocumentType, false, &reply, nullptr, false, false);
-  Handle bytes = nullptr;
-  Handle pict = nullptr;
-  std::string fullPath;
   OSErr err = path[0] != 0 && reply.good != 0 ? noErr : fnfErr;
-  if (err == noErr) err = ReadDocument(reply.spec, &bytes);
+  Handle pict = nullptr;
   if (err == noErr) {
-    err =
-        PictureFromImageBytes(*bytes != nullptr ? reinterpret_cast<const UInt8*>(*bytes) : nullptr,
-                              GetHandleSize(bytes), &pict);
-    DisposeHandle(bytes);
+    VFile file(reply.spec);
+    SInt32 code = 0;
+    pict = reinterpret_cast<Handle>(ImportPictureFile(&file, &code));
+    if (pict == nullptr) err = code == 100 ? memFullErr : paramErr;
   }
+  std::string fullPath;
   if (err == noErr && !FSSpecToHFSPath(reply.spec, &fullPath))
     fullPath.assign(reinterpret_cast<const char*>(path + 1), path[0]);
   if (err == noErr) err = StorePicture(args, 2, pict);
@@ -214,7 +251,9 @@ void Command678(CommandArgs* args, const CommandConstants&) {
   SetOK(1);
 }
 
-// 680: a picture into a document of an export format.
+// 680: a picture into a document of an export format, through the graphics
+// exporters. The exporter writes beside the document and puts it in its
+// place in one step: a failed export keeps the document that was there.
 void Command680(CommandArgs* args, const CommandConstants&) {
   if (args->count < 2) return;
   OSType type = kPictType;
@@ -227,49 +266,54 @@ void Command680(CommandArgs* args, const CommandConstants&) {
   SetOK(0);
   LangValue buffer;
   const PictureBytes picture = PictureArgument(args, 2, &buffer);
-  // Encoded first: a format without an exporter or a picture it cannot
-  // take leaves any existing document alone.
-  std::vector<UInt8> data;
-  OSErr err = ExportPicture(picture.Data(), picture.size, type, &data);
+  OSErr err = noErr;
+  Handle pict = PictureWithoutTrailer(picture, &err);
   Str255 path;
   ParamText(args, 1, path, 255);
-  DocumentReply reply;
-  if (err == noErr && path[0] == 0) {
-    // The save dialog is a Responder question; the daemon cancels.
-    (void)CreateDocumentDialog(path, nullptr, false, type, false, &reply, false, false, nullptr);
-    if (path[0] == 0) err = userCanceledErr;
-  }
-  FSSpec spec;
+  const bool ask = path[0] == 0;
+  FSSpec spec{};
   if (err == noErr) {
-    err = ResolveCommandPath(std::string(reinterpret_cast<const char*>(path + 1), path[0]), &spec);
+    // Asking starts from an unnamed picture in the database folder.
+    const std::string name = ask ? std::string("Picture")
+                                 : std::string(reinterpret_cast<const char*>(path + 1), path[0]);
+    err = ResolveCommandPath(name, &spec);
     // A missing document is made; a missing folder leaves the name empty.
     if (err == fnfErr && spec.name[0] != 0) err = noErr;
   }
-  // Written beside the document and put in its place in one step: a failed
-  // write keeps the document that was there. Creator 0, as exporters make.
-  if (err == noErr) err = WriteDocument(spec, data.data(), SInt32(data.size()), type, 0);
   std::string fullPath;
-  if (err == noErr && !FSSpecToHFSPath(spec, &fullPath))
-    fullPath.assign(reinterpret_cast<const char*>(path + 1), path[0]);
+  if (err == noErr) {
+    VFile file(spec);
+    err = ExportPictureToFile(&file, reinterpret_cast<PicHandle>(pict), type, ask);
+    if (err == noErr && (file.GetFSSpec(&spec) != noErr || !FSSpecToHFSPath(spec, &fullPath)))
+      fullPath.assign(reinterpret_cast<const char*>(path + 1), path[0]);
+  }
+  if (pict != nullptr) DisposeHandle(pict);
   SetDocumentPath(err == noErr ? fullPath : "");
   if (err == noErr) SetOK(1);
 }
 
-// 681: the export formats' types and names.
+// 681: the export formats' types and names, as the exporters list them.
 void Command681(CommandArgs* args, const CommandConstants&) {
   if (args->count < 1) return;
+  ComponentListPtr exporters(ListGraphicsComponents(kGraphicsExporterComponentType));
   for (SInt16 i = 1; i <= std::min<SInt16>(args->count, 2); ++i) {
     PrepareTextArrayArgument(*args, i, 0);
-    for (const ImageExporter& exporter : ImageExporters()) {
+    for (SInt32 k = 1; k <= exporters->GetCount(); ++k) {
+      const auto* exporter = static_cast<const VQT_IEComponentInfo*>(exporters->GetAt(k));
       Str255 element;
       if (i == 1) {
         element[0] = 4;
-        platform::WriteBE32(element + 1, exporter.type);
+        platform::WriteBE32(element + 1, exporter->GetComponentSubtype());
       } else {
-        element[0] = UInt8(std::strlen(exporter.name));
-        std::memcpy(element + 1, exporter.name, element[0]);
+        exporter->GetName().ToPString(element, 255, kCharSetMacRoman);
       }
       AppendTextArrayElement(element);
+    }
+    if (exporters->GetCount() == 0) {
+      Str255 pict;
+      pict[0] = 4;
+      platform::WriteBE32(pict + 1, kPictType);
+      AppendTextArrayElement(pict);
     }
     if (LastFileError() != noErr) {
       DisposeValue(&WorkValue());
@@ -282,17 +326,16 @@ void Command681(CommandArgs* args, const CommandConstants&) {
   }
 }
 
-// 682: image data in a BLOB into a picture.
+// 682: image data in a BLOB into a picture, through the graphics importers.
 void Command682(CommandArgs* args, const CommandConstants&) {
   SetOK(0);
   Handle pict = nullptr;
   OSErr err = paramErr;
-  if (args->count == 2) {
+  if (args->count == 2 && QuickTimeAvailable()) {
     LangValue buffer;
     Handle blob = GetArgumentBlob(*args, 1, &buffer);
-    if (blob != nullptr && *blob != nullptr)
-      err =
-          PictureFromImageBytes(reinterpret_cast<const UInt8*>(*blob), GetHandleSize(blob), &pict);
+    pict = reinterpret_cast<Handle>(ImportPictureFromData(blob));
+    if (pict != nullptr) err = noErr;
   }
   if (err == noErr) err = StorePicture(args, 2, pict);
   if (err != noErr) {
@@ -302,7 +345,8 @@ void Command682(CommandArgs* args, const CommandConstants&) {
   SetOK(1);
 }
 
-// 671 and 692: a picture as image data in a BLOB.
+// 671 and 692: a picture as image data in a BLOB, through the exporter of
+// the format when there is one.
 void Command671(CommandArgs* args, const CommandConstants&) {
   OSType format = kGifFormat;
   if (args->command != 671) {
@@ -314,29 +358,32 @@ void Command671(CommandArgs* args, const CommandConstants&) {
   SetOK(0);
   LangValue buffer;
   const PictureBytes picture = PictureArgument(args, 1, &buffer);
-  const auto& exporters = ImageExporters();
-  const bool exported = std::any_of(exporters.begin(), exporters.end(),
-                                    [&](const ImageExporter& e) { return e.type == format; });
-  std::vector<UInt8> data;
-  OSErr err = noErr;
+  ComponentListPtr exporters(ListGraphicsComponents(kGraphicsExporterComponentType));
+  bool exported = false;
+  for (SInt32 k = 1; k <= exporters->GetCount() && !exported; ++k)
+    exported =
+        static_cast<const VQT_IEComponentInfo*>(exporters->GetAt(k))->GetComponentSubtype() ==
+        format;
+  Handle data = nullptr;
   if (exported) {
-    err = ExportPicture(picture.Data(), picture.size, format, &data);
-  } else if (format == kGifFormat || format == kWbmpFormat) {
-    // Their encoders draw the picture: they wait for the drawing layer.
-    err = unimpErr;
-  }
-  Handle h = nullptr;
-  if (!data.empty()) {
-    h = NewHandle(Size(data.size()));
-    if (h == nullptr) {
+    OSErr err = noErr;
+    Handle pict = PictureWithoutTrailer(picture, &err);
+    if (err == memFullErr) {
       SetArgumentBlob(*args, 2, nullptr);
       shell::ReportCommandError(kPictureBlobItem, memFullErr);
       return;
     }
-    std::memcpy(*h, data.data(), data.size());
+    if (pict != nullptr) {
+      data = QTExportPicture(reinterpret_cast<PicHandle>(pict), format);
+      DisposeHandle(pict);
+    }
   }
-  SetArgumentBlob(*args, 2, h);
-  if (err == noErr) SetOK(1);
+  // The program's own GIF and wireless bitmap encoders come with the forms:
+  // until then these formats give no data without an exporter. Any other
+  // format without one gives an empty BLOB.
+  const bool unbuilt = data == nullptr && (format == kGifFormat || format == kWbmpFormat);
+  SetArgumentBlob(*args, 2, data);
+  if (!unbuilt) SetOK(1);
 }
 
 // 679: a thumbnail of the picture.
@@ -397,13 +444,14 @@ void Command357(CommandArgs* args, const CommandConstants&) {
     (void)RaiseArgumentError(kErrPictureDestination);
     return;
   }
-  Str255 codec;
-  ParamText(args, 2, codec, 255);
-  if (codec[0] != 0) {
-    // Recompression with a codec draws the picture.
-    shell::ReportCommandError(kPictureDocumentReadItem, unimpErr);
+  if (!QuickTimeAvailable()) {
+    shell::ReportCommandError(kPictureCompressItem, -9955);
     return;
   }
+  Str255 codecText;
+  ParamText(args, 2, codecText, 255);
+  const OSType codec = codecText[0] != 0 ? FourCharCode(codecText) : 0;
+  const SInt32 quality = ParamLong(args, 3);
   const auto fork = SInt16(ParamLong(args, 1));
   SInt64 size = 0;
   OSErr err = FSGetForkSize(fork, &size);
@@ -419,10 +467,19 @@ void Command357(CommandArgs* args, const CommandConstants&) {
   if (err == noErr && size > 0)
     err = FSReadFork(fork, fsFromStart, kPictDocumentHeaderSize, SInt32(size), *pict, &read);
   if (err == noErr && size > 0 && read != size) err = eofErr;
-  if (err == noErr)
+  if (err == noErr && codec != 0) {
+    Handle compressed = nullptr;
+    err = RecompressPicture(pict, codec, quality, &compressed);
+    if (err == noErr) {
+      DisposeHandle(pict);
+      pict = compressed;
+    }
+  }
+  if (err == noErr) {
     err = StorePicture(args, 4, pict);
-  else
-    DisposeHandle(pict);
+    pict = nullptr;
+  }
+  if (pict != nullptr) DisposeHandle(pict);
   if (err != noErr) shell::ReportCommandError(kPictureDocumentReadItem, err);
 }
 
@@ -445,23 +502,80 @@ void Command358(CommandArgs* args, const CommandConstants&) {
   if (err != noErr) shell::ReportCommandError(kPictureDocumentWriteItem, err);
 }
 
-// 355: recompressing a picture with a codec.
+// 355: recompressing a picture with a codec; the picture keeps its trailer.
+// A failed compression leaves the picture as it was and is reported.
 void Command355(CommandArgs* args, const CommandConstants&) {
   LangValue buffer;
   const PictureBytes picture =
       args->count >= 1 ? PictureArgument(args, 1, &buffer) : PictureBytes{};
-  if (args->count != 3 || picture.size == 0) {
+  if (args->count != 3 || picture.size == 0 || !QuickTimeAvailable()) {
     shell::ReportCommandError(kPictureCompressItem, -9955);
     return;
   }
-  // The codecs' streams draw the picture: they wait for the drawing layer.
-  shell::ReportCommandError(kPictureCompressItem, unimpErr);
+  Str255 codecText;
+  ParamText(args, 2, codecText, 255);
+  OSType codec = FourCharCode(codecText);
+  if (codec == MakeOSType("JPEG")) codec = kJPEGCodecType;
+  const SInt32 quality = ParamLong(args, 3);
+  PictureTrailer trailer{};
+  if (const UInt8* at = PictureTrailerBytes(picture.handle)) trailer = PictureTrailer::Read(at);
+  OSErr err = noErr;
+  Handle pict = PictureWithoutTrailer(picture, &err);
+  Handle compressed = nullptr;
+  if (err == noErr) err = RecompressPicture(pict, codec, quality, &compressed);
+  if (pict != nullptr) DisposeHandle(pict);
+  if (err == noErr) {
+    err = AppendPictureTrailer(compressed, trailer);
+    if (err != noErr) DisposeHandle(compressed);
+  }
+  if (err != noErr) {
+    shell::ReportCommandError(kPictureCompressItem, err);
+    return;
+  }
+  SetArgumentHandle(*args, 1, compressed, kPictureType);
 }
 
-// 359: recompressing a PICT document in place.
+// 359: recompressing a PICT document in place: the picture after the
+// document header is read, compressed and written back over it.
 void Command359(CommandArgs* args, const CommandConstants&) {
   if (args->count < 3) return;
-  shell::ReportCommandError(kPictureCompressItem, unimpErr);
+  if (!QuickTimeAvailable()) {
+    shell::ReportCommandError(kPictureCompressItem, -9955);
+    return;
+  }
+  const auto fork = SInt16(ParamLong(args, 1));
+  Str255 codecText;
+  ParamText(args, 2, codecText, 255);
+  const OSType codec = CompressPictureFileCodec(FourCharCode(codecText));
+  const SInt32 quality = ParamLong(args, 3);
+  SInt64 size = 0;
+  OSErr err = FSGetForkSize(fork, &size);
+  size -= kPictDocumentHeaderSize;
+  if (err == noErr && size <= 0) err = eofErr;
+  if (err == noErr && size > SInt64(0x7FFFFFFF)) err = memFullErr;
+  Handle pict = nullptr;
+  if (err == noErr) {
+    pict = NewHandle(Size(size));
+    if (pict == nullptr) err = memFullErr;
+  }
+  SInt32 read = 0;
+  if (err == noErr)
+    err = FSReadFork(fork, fsFromStart, kPictDocumentHeaderSize, SInt32(size), *pict, &read);
+  if (err == noErr && read != size) err = eofErr;
+  Handle compressed = nullptr;
+  if (err == noErr) err = RecompressPicture(pict, codec, quality, &compressed);
+  if (pict != nullptr) DisposeHandle(pict);
+  if (err == noErr) {
+    const auto length = SInt32(GetHandleSize(compressed));
+    SInt32 written = 0;
+    HLock(compressed);
+    err = FSWriteFork(fork, fsFromStart, kPictDocumentHeaderSize, length, *compressed, &written);
+    HUnlock(compressed);
+    if (err == noErr)
+      err = FSSetForkSize(fork, fsFromStart, SInt64(kPictDocumentHeaderSize) + length);
+  }
+  if (compressed != nullptr) DisposeHandle(compressed);
+  if (err != noErr) shell::ReportCommandError(kPictureCompressItem, err);
 }
 
 // 700: a document's icon. A server has no desktop icons: the document is

@@ -3,10 +3,12 @@
 // 692), the export formats (681), thumbnails (679), sizes and properties
 // (356, 457), document icons (700) and recompression (355, 359).
 //
-// Pictures made here hold one direct-pixels opcode; PICT data read from a
-// document keeps its version and drawing. Work that needs the drawing layer
-// (recompressing with a codec, thumbnails of other drawings or at depths 1
-// to 16) reports its item with unimpErr rather than doing nothing.
+// Images are read, written and recompressed through the framework's graphics
+// importers, exporters and compressor (framework/system/QuickTimePictures.h),
+// which stand on the drawing layer's one table of image formats. PICT data
+// read from a document keeps its version and drawing. Thumbnails of other
+// drawings or at depths 1 to 16 report their item with unimpErr rather than
+// doing nothing.
 #pragma once
 
 #include "language/core/CommandDispatcher.h"

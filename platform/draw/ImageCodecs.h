@@ -70,7 +70,7 @@ const ImageCodecRow* FindImageCodec(OSType subtype);
 // are refused, and no picture opcode's row is wider than a band.
 inline constexpr SInt64 kLargestImagePixels = 64'000'000;
 inline constexpr SInt32 kLargestImageSide = 0x7FFF;  // a picture frame's coordinates
-inline constexpr SInt32 kWidestImageBand = 4094;     // 32-bit pixels in one opcode's row
+inline constexpr SInt32 kWidestImageBand = 4092;     // 32-bit pixels in one opcode's row
 
 // The JPEG quality (0..100) of exports that are given none.
 inline constexpr int kDefaultJpegQuality = 75;

@@ -100,7 +100,7 @@ OSErr EncodeJpegImage(const RGBImage& image, int quality, std::vector<UInt8>* ou
   unsigned char* jpeg = nullptr;
   unsigned long jpegSize = 0;
   if (tjCompress2(tj.get(), image.rgb.data(), image.width, 0, image.height, TJPF_RGB, &jpeg,
-                  &jpegSize, TJSAMP_420, quality, TJFLAG_ACCURATEDCT) != 0) {
+                  &jpegSize, TJSAMP_444, quality, TJFLAG_ACCURATEDCT) != 0) {
     tjFree(jpeg);
     return memFullErr;
   }

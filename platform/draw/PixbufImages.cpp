@@ -2,7 +2,8 @@
 // report errors through GError, no jumps), and BMP writing through its
 // saver. Everything a loader gives arrives as 8-bit RGB or RGBA. Before
 // the data reaches a loader its header's size is checked against the
-// limits, and the loader's own size report is checked again; an 8-bit or
+// limits and its stored pixels against the file's length, and the loader's
+// own size report is checked again; an 8-bit or
 // smaller BMP then gets its indexes back from its colour table, so it
 // imports as the indexed image it is.
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -58,25 +59,75 @@ SInt64 PnmNumber(const UInt8* data, SInt64 size, SInt64* at) {
   return value;
 }
 
-// The size the format's header gives, checked before a loader allocates.
-bool PixbufHeaderSizeAllowed(OSType format, const UInt8* data, SInt64 size) {
+// The end of a binary PNM header: after its last number, one white space.
+// -1 when the header is incomplete.
+SInt64 PnmHeaderEnd(const UInt8* data, SInt64 size, int numbers) {
+  SInt64 at = 2;
+  for (int i = 0; i < numbers; ++i)
+    if (PnmNumber(data, size, &at) < 0) return -1;
+  return at < size ? at + 1 : -1;
+}
+
+// The header's size within the limits and, where the format's pixels are
+// stored as they are, the file long enough to hold them: a loader would
+// fill a cut file's missing rows rather than refuse it. Checked before a
+// loader allocates anything.
+bool PixbufHeaderSound(OSType format, const UInt8* data, SInt64 size) {
   switch (format) {
     case MakeOSType("BMPf"): {
-      if (size < 26) return false;
+      if (size < 30) return false;
       const UInt32 header = ReadLE32(data + 14);
-      if (header == 12) return ImageSizeAllowed(ReadLE16(data + 18), ReadLE16(data + 20));
-      const SInt64 height = SInt32(ReadLE32(data + 22));
-      return ImageSizeAllowed(SInt32(ReadLE32(data + 18)), height < 0 ? -height : height);
+      const bool core = header == 12;
+      const SInt64 width = core ? ReadLE16(data + 18) : SInt32(ReadLE32(data + 18));
+      SInt64 height = core ? ReadLE16(data + 20) : SInt32(ReadLE32(data + 22));
+      if (height < 0) height = -height;
+      if (!ImageSizeAllowed(width, height)) return false;
+      const UInt16 bits = ReadLE16(data + (core ? 24 : 28));
+      const UInt32 compression = core || size < 34 ? 0 : ReadLE32(data + 30);
+      if (compression != 0 && compression != 3) return true;  // run-length rows: the loader's
+      const SInt64 rowBytes = (width * bits + 31) / 32 * 4;
+      return SInt64(ReadLE32(data + 10)) + rowBytes * height <= size;
     }
-    case MakeOSType("TPIC"):
-      return size >= 18 && ImageSizeAllowed(ReadLE16(data + 12), ReadLE16(data + 14));
+    case MakeOSType("TPIC"): {
+      if (size < 18) return false;
+      const SInt64 width = ReadLE16(data + 12), height = ReadLE16(data + 14);
+      if (!ImageSizeAllowed(width, height)) return false;
+      const UInt8 type = data[2];
+      if (type != 1 && type != 2 && type != 3) return true;  // run-length rows: the loader's
+      const SInt64 map = SInt64(ReadLE16(data + 5)) * ((data[7] + 7) / 8);
+      return 18 + data[0] + map + width * height * ((data[16] + 7) / 8) <= size;
+    }
     case MakeOSType("PNM "): {
       SInt64 at = 2;
       const SInt64 width = PnmNumber(data, size, &at);
       const SInt64 height = PnmNumber(data, size, &at);
-      return ImageSizeAllowed(width, height);
+      if (!ImageSizeAllowed(width, height)) return false;
+      const UInt8 kind = data[1];
+      if (kind < '4') return true;  // pixels as text: the loader's
+      if (kind == '4') {
+        const SInt64 end = PnmHeaderEnd(data, size, 2);
+        return end > 0 && end + (width + 7) / 8 * height <= size;
+      }
+      SInt64 after = 2;
+      PnmNumber(data, size, &after);
+      PnmNumber(data, size, &after);
+      const SInt64 maxValue = PnmNumber(data, size, &after);
+      const SInt64 end = PnmHeaderEnd(data, size, 3);
+      const SInt64 sample = maxValue > 255 ? 2 : 1;
+      return end > 0 && maxValue > 0 &&
+             end + width * height * sample * (kind == '6' ? 3 : 1) <= size;
     }
-    default: return true;  // icons: at most 256 x 256 each, and the loader's report
+    case MakeOSType("ICO "): {
+      // Icons are at most 256 x 256 each; every entry's data in the file.
+      const SInt64 count = ReadLE16(data + 4);
+      if (6 + count * 16 > size) return false;
+      for (SInt64 i = 0; i < count; ++i) {
+        const UInt8* entry = data + 6 + i * 16;
+        if (SInt64(ReadLE32(entry + 12)) + SInt64(ReadLE32(entry + 8)) > size) return false;
+      }
+      return true;
+    }
+    default: return false;
   }
 }
 
@@ -155,7 +206,7 @@ OSErr DecodePixbufImage(OSType format, const UInt8* data, SInt64 size, DecodedIm
   const char* name = PixbufLoaderName(format);
   if (name == nullptr) return unimpErr;
   if (data == nullptr || size <= 0 || size > SInt64(G_MAXSSIZE)) return paramErr;
-  if (!PixbufHeaderSizeAllowed(format, data, size)) return paramErr;
+  if (!PixbufHeaderSound(format, data, size)) return paramErr;
   GError* error = nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(name, &error);
   if (loader == nullptr) {

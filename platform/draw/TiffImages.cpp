@@ -26,6 +26,7 @@ struct TiffMemory {
   std::vector<UInt8>* out = nullptr;
   UInt64 size = 0;
   UInt64 at = 0;
+  bool failed = false;  // a read past the end, or an error libtiff reported
 };
 
 // No single allocation of libtiff's may pass what the largest image needs.
@@ -33,9 +34,12 @@ constexpr tmsize_t kTiffLargestAllocation = tmsize_t(kLargestImagePixels) * 4 + 
 
 tmsize_t TiffRead(thandle_t h, void* buf, tmsize_t n) {
   auto* m = static_cast<TiffMemory*>(h);
-  if (m->in == nullptr || n < 0 || m->at >= m->size) return 0;
-  const UInt64 count = std::min<UInt64>(UInt64(n), m->size - m->at);
-  std::memcpy(buf, m->in + m->at, size_t(count));
+  if (m->in == nullptr || n < 0) return 0;
+  const UInt64 count = m->at >= m->size ? 0 : std::min<UInt64>(UInt64(n), m->size - m->at);
+  // libtiff steps over a tag it cannot read; a file that ends before what
+  // it describes is damaged all the same.
+  if (count < UInt64(n)) m->failed = true;
+  if (count > 0) std::memcpy(buf, m->in + m->at, size_t(count));
   m->at += count;
   return tmsize_t(count);
 }
@@ -70,6 +74,12 @@ toff_t TiffSize(thandle_t h) {
 int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// An error libtiff reports and steps over (a colour map it could not read,
+// say) still makes the file damaged: the flag is the memory's.
+int TiffNoteError(TIFF*, void* memory, const char*, const char*, va_list) {
+  static_cast<TiffMemory*>(memory)->failed = true;
+  return 1;
+}
 
 struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
@@ -80,7 +90,7 @@ TiffFile OpenTiff(TiffMemory* memory, const char* mode) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return nullptr;
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kTiffLargestAllocation);
-  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffQuiet, nullptr);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffNoteError, memory);
   TIFFOpenOptionsSetWarningHandlerExtR(options, TiffQuiet, nullptr);
   TIFF* tif = TIFFClientOpenExt("memory", mode, memory, TiffRead, TiffWrite, TiffSeek, TiffClose,
                                 TiffSize, TiffMap, TiffUnmap, options);
@@ -164,7 +174,7 @@ OSErr DecodeTiffImage(const UInt8* data, SInt64 size, DecodedImage* image) {
   memory.in = data;
   memory.size = UInt64(size);
   TiffFile tif = OpenTiff(&memory, "rm");
-  if (tif == nullptr) return paramErr;
+  if (tif == nullptr || memory.failed) return paramErr;
   uint32_t width = 0, height = 0;
   if (TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) != 1 ||
       TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height) != 1 ||
@@ -173,6 +183,7 @@ OSErr DecodeTiffImage(const UInt8* data, SInt64 size, DecodedImage* image) {
   OSErr err = ReadPaletteTiff(tif.get(), SInt32(width), SInt32(height), image);
   if (err == unimpErr) err = ReadRgbaTiff(tif.get(), SInt32(width), SInt32(height), image);
   if (err != noErr) return err;
+  if (memory.failed) return paramErr;
   image->format = MakeOSType("TIFF");
   image->width = SInt32(width);
   image->height = SInt32(height);
