@@ -326,10 +326,9 @@ TEST_F(ImageCompressionTest, CompressingWithJpegPlaysCloseToTheSource) {
     (q == codecMinQuality ? low : high) = jpeg;
   }
   EXPECT_LT(low.size(), high.size());
-  // Saturated edges lose a little to halved chroma even at the top quality.
-  EXPECT_GE(psnr[1], 28);
+  EXPECT_GE(psnr[1], 40);
   EXPECT_GE(psnr[0], 22);
-  EXPECT_GT(psnr[1], psnr[0] + 3);
+  EXPECT_GT(psnr[1], psnr[0] + 6);
 }
 
 TEST_F(ImageCompressionTest, CompressingRawGivesOneUncompressedPixelMapOfTheSamePixels) {
