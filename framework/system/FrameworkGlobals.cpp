@@ -18,6 +18,7 @@
 #include "framework/system/PlatformLayerHooks.h"
 #include "framework/system/PreferenceRecords.h"
 #include "framework/system/PrintPortAccess.h"
+#include "framework/system/PrintRecords.h"
 #include "framework/system/ScrapFunctions.h"
 #include "framework/system/SortOrder.h"
 #include "framework/system/StringLists.h"
@@ -188,6 +189,8 @@ void ResetForTests() {
   CurrentStructurePictureAccess() = StructurePictureAccess{};
   CurrentPrintPortAccess() = PrintPortAccess{};
   CurrentFormAppearanceAccess() = FormAppearanceAccess{};
+  ResetPrintingSessionForTests();
+  platform::draw::ResetPrintingForTests();
 }
 
 }  // namespace framework
