@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/TestTempFolder.h"
+#include "platform/draw/ImageCodecs.h"
 
 namespace {
 
@@ -93,6 +95,27 @@ bool AddWebMenuBar(const std::string& structure) {
   return true;
 }
 
+// The picture file the method LoadPic reads: a 16 x 8 GIF of red, blue and
+// white stripes, colours of the standard 8-bit table, so the GIF holds them
+// exactly.
+platform::RGBImage StripesImage() {
+  platform::RGBImage image{16, 8, std::vector<UInt8>(16 * 8 * 3, 0xFF)};
+  for (SInt32 y = 0; y < 8; ++y)
+    for (SInt32 x = 0; x < 16; ++x) {
+      UInt8* p = &image.rgb[size_t(y * 16 + x) * 3];
+      if (x < 6) p[1] = p[2] = 0;    // red
+      if (x >= 10) p[0] = p[1] = 0;  // blue
+    }
+  return image;
+}
+
+std::string StripesGif() {
+  std::vector<UInt8> gif;
+  if (platform::draw::EncodeImageBytes(MakeOSType("GIFf"), StripesImage(), -1, &gif) != noErr)
+    return std::string();
+  return std::string(gif.begin(), gif.end());
+}
+
 // The browser's walk. Prints one line per step for the test to check.
 constexpr const char* kSeleniumWalk = R"(
 import sys, re
@@ -158,7 +181,7 @@ class WebSessionsEndToEnd : public ::testing::Test {
              apptest::WriteFileBytes(folder + "/WebFolder/first.html", kFirstPage) &&
              apptest::WriteFileBytes(folder + "/WebFolder/other.html", kOtherPage) &&
              apptest::WriteFileBytes(folder + "/WebFolder/shown.html", kShownPage) &&
-             apptest::WriteFileBytes(folder + "/pic.gif", TinyGif());
+             apptest::WriteFileBytes(folder + "/pic.gif", StripesGif());
     });
     ASSERT_TRUE(web_->Start());
   }
@@ -219,9 +242,9 @@ TEST_F(WebSessionsEndToEnd, CurlWalksASessionByItsSuffixAndPostsToAMethod) {
   EXPECT_EQ(page.out.find("<BASE"), std::string::npos);
   const std::string item = "/Q7menu/1-1-1/%23%23" + key + ".0";
   EXPECT_NE(page.out.find("<A Href=\"" + item + "\">Mark</A>"), std::string::npos) << page.out;
-  // The bar's picture, which needs no session: a structure's picture is of
-  // the drawing layer's kind, answered as a missing picture until that
-  // layer renders pictures.
+  // The bar's picture, which needs no session: a structure's picture goes
+  // out as the drawing layer's kind; these bytes are a GIF, no picture, so
+  // they do not export and are answered as a missing picture.
   EXPECT_NE(page.out.find("<IMG SRC=\"/Q7img/Q7mbarpict/501\" ALT=\"Image\">"), std::string::npos);
   const auto picture = Curl({web_->url("/Q7img/Q7mbarpict/501")});
   EXPECT_EQ(picture.out.rfind("HTTP/1.1 200 ", 0), 0u) << picture.out;
@@ -278,10 +301,10 @@ TEST_F(WebSessionsEndToEnd, AMenuUrlBeyondTheBarRunsNothing) {
   EXPECT_EQ(Variable("<>vWebMark"), "menu");
 }
 
-// A picture variable of the session, named after "Q7Var.",
-// goes out as the picture it holds (of the drawing layer's kind: an empty
-// GIF until that layer renders); a variable the session does not have is
-// an empty JPEG.
+// A picture variable of the session, named after "Q7Var.", goes out as
+// the picture it holds, exported to JPEG (the variable holds the GIF the
+// method read as a picture); a variable the session does not have is an
+// empty JPEG.
 TEST_F(WebSessionsEndToEnd, APictureVariableOfTheSessionIsItsPagesImage) {
   const auto opened = Curl({web_->url("/Q7Method/LoadPic")});
   const std::string location = Field(opened.out, "Location");
@@ -291,9 +314,29 @@ TEST_F(WebSessionsEndToEnd, APictureVariableOfTheSessionIsItsPagesImage) {
   (void)Curl({web_->url(location)});
   EXPECT_EQ(Variable("<>vPicOK"), "1");
   const auto held = Curl({web_->url("/Q7img/Q7Var.vPic/%23%23" + key + ".1")});
-  EXPECT_EQ(Field(held.out, "Content-Type"), "image/gif") << held.out;
+  EXPECT_EQ(Field(held.out, "Content-Type"), "image/jpeg") << held.out;
+  const size_t body = held.out.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos) << held.out;
+  const std::string jpeg = held.out.substr(body + 4);
+  EXPECT_EQ(Field(held.out, "Content-Length"), std::to_string(jpeg.size()));
+  platform::RGBImage decoded;
+  ASSERT_EQ(platform::draw::DecodeJpegPixels(reinterpret_cast<const UInt8*>(jpeg.data()),
+                                             SInt64(jpeg.size()), &decoded),
+            noErr);
+  const platform::RGBImage want = StripesImage();
+  ASSERT_EQ(decoded.width, want.width);
+  ASSERT_EQ(decoded.height, want.height);
+  double squares = 0;
+  for (size_t i = 0; i < want.rgb.size(); ++i) {
+    const double d = double(decoded.rgb[i]) - double(want.rgb[i]);
+    squares += d * d;
+  }
+  const double psnr =
+      squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(want.rgb.size()) / squares);
+  EXPECT_GE(psnr, 30) << "the JPEG shows the stripes";
   const auto missing = Curl({web_->url("/Q7img/Q7Var.vNone/%23%23" + key + ".1")});
   EXPECT_EQ(Field(missing.out, "Content-Type"), "image/jpeg") << missing.out;
+  EXPECT_EQ(Field(missing.out, "Content-Length"), "0") << missing.out;
 }
 
 TEST_F(WebSessionsEndToEnd, ChromiumFollowsTheRewrittenLinksPostsAndClosesTheSession) {

@@ -4,7 +4,9 @@
 //
 // The seeds are pictures written opcode by opcode (every family of drawing
 // opcodes, both versions, each stored form of pixels, a compressed image),
-// one of one pixel opcode and one the recorder made;
+// one of one pixel opcode, one the recorder made, and one compressed image
+// of each codec the player decodes (the older movie codecs encoded by
+// libavcodec's encoders, as test fixtures are);
 // the checked-in corpus was made from them by running this target on an
 // empty folder.
 #include <cstdint>
@@ -14,6 +16,8 @@
 
 #include "FuzzSupport.h"
 #include "platform/Memory.h"
+#include "platform/draw/CompressedPicturesForTests.h"
+#include "platform/draw/ImageCompression.h"
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/PictureBytesForTests.h"
 #include "platform/draw/Pictures.h"
@@ -24,6 +28,57 @@ namespace {
 using platform::test::PictBuilder;
 
 Rect Box(int l, int t, int r, int b) { return Rect{SInt16(t), SInt16(l), SInt16(b), SInt16(r)}; }
+
+void AddPictureSeed(fuzz::NamedSeeds* seeds, const char* name, Handle h) {
+  if (!h) return;
+  seeds->emplace_back(name, std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
+                                               reinterpret_cast<UInt8*>(*h) + GetHandleSize(h)));
+  DisposeHandle(h);
+}
+
+void AddCompressedImageSeeds(fuzz::NamedSeeds* seeds) {
+  namespace t = platform::draw::test;
+  const platform::RGBImage image = t::CodecTestImage(16, 12);
+  struct Encoded {
+    const char* name;
+    CodecType codec;
+    SInt16 depth;
+  };
+  for (const Encoded& e :
+       {Encoded{"codec-rle-16", kAnimationCodecType, 16},
+        Encoded{"codec-rle-24", kAnimationCodecType, 24},
+        Encoded{"codec-rle-32", kAnimationCodecType, 32},
+        Encoded{"codec-rpza", kVideoCodecType, 16}, Encoded{"codec-cvid", kCinepakCodecType, 24}}) {
+    PicHandle p = nullptr;
+    if (t::NewEncodedPicture(e.codec, e.depth, image, &p) == noErr)
+      AddPictureSeed(seeds, e.name, reinterpret_cast<Handle>(p));
+  }
+  PicHandle smc = nullptr;
+  if (t::NewEncodedPicture(t::IndexedCodecTestImage(16, 12), &smc) == noErr)
+    AddPictureSeed(seeds, "codec-smc", reinterpret_cast<Handle>(smc));
+  Handle pixels = nullptr, jpeg = nullptr;
+  if (platform::WritePixelPict(image, &pixels) == noErr) {
+    PicHandle out = reinterpret_cast<PicHandle>(NewHandle(0));
+    if (CompressPicture(reinterpret_cast<PicHandle>(pixels), out, codecNormalQuality,
+                        kJPEGCodecType) == noErr)
+      jpeg = reinterpret_cast<Handle>(out);
+    else
+      DisposeHandle(reinterpret_cast<Handle>(out));
+    DisposeHandle(pixels);
+  }
+  AddPictureSeed(seeds, "codec-jpeg", jpeg);
+  platform::draw::ImageDescription raw;
+  raw.codecType = kRawCodecType;
+  raw.width = 3;
+  raw.height = 2;
+  raw.depth = 8;
+  raw.clutID = 0;
+  raw.colorTable = {RGBColor{0, 0xFFFF, 0}, RGBColor{0xFFFF, 0, 0}};
+  const UInt8 rows[] = {1, 0, 1, 0, 0, 0, 1, 0};
+  Handle rawPicture = nullptr;
+  if (platform::draw::WriteCompressedImagePicture(raw, rows, sizeof rows, &rawPicture) == noErr)
+    AddPictureSeed(seeds, "codec-raw-8", rawPicture);
+}
 
 fuzz::NamedSeeds Seeds() {
   fuzz::NamedSeeds seeds;
@@ -124,6 +179,7 @@ fuzz::NamedSeeds Seeds() {
       KillPicture(pic);
     }
   }
+  AddCompressedImageSeeds(&seeds);
   return seeds;
 }
 

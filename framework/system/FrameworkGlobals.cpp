@@ -19,6 +19,7 @@
 #include "framework/system/PlatformLayerHooks.h"
 #include "framework/system/PreferenceRecords.h"
 #include "framework/system/PrintPortAccess.h"
+#include "framework/system/PrintRecords.h"
 #include "framework/system/QuickTimePictures.h"
 #include "framework/system/ScrapFunctions.h"
 #include "framework/system/SortOrder.h"
@@ -192,6 +193,8 @@ void ResetForTests() {
   CurrentPrintPortAccess() = PrintPortAccess{};
   CurrentFormAppearanceAccess() = FormAppearanceAccess{};
   CurrentImageImportHooks() = ImageImportHooks{};
+  ResetPrintingSessionForTests();
+  platform::draw::ResetPrintingForTests();
 }
 
 }  // namespace framework

@@ -50,7 +50,7 @@ std::vector<RGBColor> GreyPalette(int bits) {
 // standard table of the depth or the grey levels.
 std::vector<RGBColor> PaletteFor(SInt16 depth, const std::vector<RGBColor>* given) {
   if (given && !given->empty()) return *given;
-  if (depth > 32) return GreyPalette(depth - 32);
+  if (depth == 33 || depth == 34 || depth == 36 || depth == 40) return GreyPalette(depth - 32);
   std::vector<RGBColor> out;
   if (depth == 1 || depth == 2 || depth == 4 || depth == 8) {
     const ColorTable& t = StandardColorTable(depth);

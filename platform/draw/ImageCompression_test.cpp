@@ -326,10 +326,9 @@ TEST_F(ImageCompressionTest, CompressingWithJpegPlaysCloseToTheSource) {
     (q == codecMinQuality ? low : high) = jpeg;
   }
   EXPECT_LT(low.size(), high.size());
-  // Saturated edges lose a little to halved chroma even at the top quality.
-  EXPECT_GE(psnr[1], 28);
+  EXPECT_GE(psnr[1], 40);
   EXPECT_GE(psnr[0], 22);
-  EXPECT_GT(psnr[1], psnr[0] + 3);
+  EXPECT_GT(psnr[1], psnr[0] + 6);
 }
 
 TEST_F(ImageCompressionTest, CompressingRawGivesOneUncompressedPixelMapOfTheSamePixels) {
@@ -407,6 +406,8 @@ TEST_F(ImageCompressionTest, DamagedCompressedImagesStandAsGreyAndThePictureGoes
       {"an rle frame claiming a larger image", kAnimationCodecType, 32000, 32000, 24, rle, -1,
        true},
       {"an rle frame at a depth it has not", kAnimationCodecType, 16, 8, 3, rle, -1, true},
+      {"an rle frame at a depth past every table", kAnimationCodecType, 16, 8, 0x7FFF, rle, -1,
+       true},
       {"a data size past the opcode", kAnimationCodecType, 16, 8, 24, rle, 100000, true},
       {"a jpeg cut to its header", kJPEGCodecType, 16, 8, 24,
        std::vector<UInt8>(jpeg.begin(), jpeg.begin() + 20), -1, true},

@@ -15,6 +15,7 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/UsersAndGroups.h"
+#include "framework/system/QuickTimePictures.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/WatchItems.h"
 #include "platform/Log.h"
@@ -157,16 +158,25 @@ OSErr SendWebPicture(WebTaskFields& web, Handle picture, bool expiresTomorrow, O
   const char* type = PictureContentType(kind);
   if (type == nullptr || web.context == nullptr) return fnfErr;
   SInt32 length = picture ? SInt32(GetHandleSize(picture)) : 0;
+  Handle jpeg = nullptr;
   if (kind == 'PICT' && length > 0) {
-    // Nothing converts the drawing layer's pictures yet: answered as
-    // missing rather than as bytes no browser reads.
-    if (!gPictLogged) {
-      platform::Logf(platform::LogLevel::kWarning,
-                     "web: a PICT picture cannot be sent as JPEG or GIF yet; it is answered as "
-                     "a missing picture");
-      gPictLogged = true;
+    // Browsers read no PICT: the picture goes out as JPEG. Until the
+    // program has a GIF converter of its own, a picture that does not
+    // export is answered as missing rather than as bytes no browser reads.
+    jpeg = QTExportPicture(reinterpret_cast<PicHandle>(picture), 'JPEG');
+    if (jpeg != nullptr) {
+      type = "image/jpeg";
+      picture = jpeg;
+      length = SInt32(GetHandleSize(jpeg));
+    } else {
+      if (!gPictLogged) {
+        platform::Logf(platform::LogLevel::kWarning,
+                       "web: a PICT picture that does not export to JPEG is answered as a "
+                       "missing picture");
+        gPictLogged = true;
+      }
+      length = 0;
     }
-    length = 0;
   }
   VHTTPHeader& head = web.context->ReplyHead();
   head.SetLastModifiedNow(true);
@@ -174,9 +184,10 @@ OSErr SendWebPicture(WebTaskFields& web, Handle picture, bool expiresTomorrow, O
   head.SetField("Content-Type", type, true);
   head.SetContentLength(length);
   HandleBuffer& reply = web.reply;
-  if (!ClearReplyBuffer(web)) return memFullErr;
-  OSErr err = head.WriteReplyHead(&reply);
+  OSErr err = ClearReplyBuffer(web) ? noErr : memFullErr;
+  if (err == noErr) err = head.WriteReplyHead(&reply);
   if (err == noErr && length > 0) err = PutBufferBytes(&reply, *picture, length);
+  if (jpeg) DisposeHandle(jpeg);
   if (err != noErr) return err;
   web.replySent = 1;
   return SendRaw(web, LockBufferData(&reply), GetBufferLength(&reply));

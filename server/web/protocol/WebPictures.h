@@ -1,7 +1,8 @@
 // Sending pictures: the second request a page's image tag makes. JPEG and
 // GIF bytes go out as they are; a picture of the drawing layer's own kind
-// ('PICT') has no converter to JPEG or GIF yet and is answered like a
-// missing picture (an empty reply of its kind), logged once.
+// ('PICT') is exported to JPEG (QTExportPicture) and sent as "image/jpeg".
+// One that does not export is answered like a missing picture (an empty
+// GIF reply), logged once: the program has no GIF converter of its own yet.
 //
 // A record's picture field ("/Q7ImgField/" table "." field "." record) is
 // read only for a user of the table's load group (the request's user after
@@ -19,9 +20,9 @@ namespace server {
 struct WebTaskFields;
 
 // Sends the picture bytes (none: an empty reply) typed by kind ('JPEG',
-// 'GIF ', 'PICT' sent as an empty GIF): "Last-Modified" now, "Expires" a
-// day later when asked, the length, then the bytes. Any other kind sends
-// nothing and answers -43.
+// 'GIF ', 'PICT' exported to JPEG, or an empty GIF when it does not export): "Last-Modified" now,
+// "Expires" a day later when asked, the length, then the bytes. Any other kind sends nothing and
+// answers -43.
 [[nodiscard]] OSErr SendWebPicture(WebTaskFields& web, Handle picture, bool expiresTomorrow,
                                    OSType kind);
 

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "framework/system/QuickTimePictures.h"
 #include "platform/Memory.h"
+#include "platform/draw/ImageCodecs.h"
+#include "platform/draw/PictFrames.h"
 #include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebStreamTestSupport.h"
 
@@ -44,6 +48,7 @@ class WebPicturesTest : public test::WebStreamFixture {
     WebStreamFixture::SetUp();
     clock_.SetUnixSeconds(1072947903);
     PrepareWebContext(web_);
+    InitQuickTimeVersion();
     SessionPictures() = SessionPictureHooks{};
     gAskedName.clear();
   }
@@ -64,7 +69,20 @@ class WebPicturesTest : public test::WebStreamFixture {
   }
 };
 
-TEST_F(WebPicturesTest, PicturesGoOutAsTheyAreAndPictOnlyAsMissing) {
+// A picture of the drawing layer's kind: 12 x 4 pixels of one pixel opcode.
+std::string PictOfPixels(const platform::RGBImage& image) {
+  Handle h = nullptr;
+  if (platform::WritePixelPict(image, &h) != noErr) return std::string();
+  std::string bytes(*h, *h + GetHandleSize(h));
+  DisposeHandle(h);
+  return bytes;
+}
+
+TEST_F(WebPicturesTest, PicturesGoOutAsTheyAreAndPictAsJpeg) {
+  platform::RGBImage pixels{12, 4, std::vector<UInt8>(12 * 4 * 3)};
+  for (size_t i = 0; i < pixels.rgb.size(); ++i) pixels.rgb[i] = UInt8(i % 3 == 0 ? 0xE0 : 0x20);
+  const std::string pict = PictOfPixels(pixels);
+  ASSERT_FALSE(pict.empty());
   struct Case {
     const char* name;
     std::string bytes;
@@ -75,7 +93,7 @@ TEST_F(WebPicturesTest, PicturesGoOutAsTheyAreAndPictOnlyAsMissing) {
   } cases[] = {
       {"a JPEG", kJpeg, 'JPEG', true, "image/jpeg", kJpeg},
       {"a GIF", kGif, 'GIF ', false, "image/gif", kGif},
-      {"a PICT has no converter yet", "\x00\x0A pict bytes", 'PICT', false, "image/gif", ""},
+      {"a PICT that does not export", "\x00\x0A pict bytes", 'PICT', false, "image/gif", ""},
       {"no picture", "", 'JPEG', false, "image/jpeg", ""},
   };
   for (const Case& c : cases) {
@@ -93,6 +111,28 @@ TEST_F(WebPicturesTest, PicturesGoOutAsTheyAreAndPictOnlyAsMissing) {
     EXPECT_EQ(Body(reply), c.body) << c.name;
   }
   EXPECT_EQ(SendWebPicture(web_, nullptr, false, 'TIFF'), fnfErr);
+
+  // A PICT goes out as the JPEG of its pixels, the picture left as it was.
+  WebTaskFields web;
+  const SInt32 stream = Connect(&web);
+  PrepareWebContext(web);
+  Handle picture = PictureBytes(pict);
+  ASSERT_EQ(SendWebPicture(web, picture, true, 'PICT'), noErr);
+  EXPECT_EQ(std::string(*picture, *picture + GetHandleSize(picture)), pict);
+  DisposeHandle(picture);
+  const std::string reply = TakeLoopbackStreamOutput(stream);
+  EXPECT_EQ(Field(reply, "Content-Type"), "image/jpeg");
+  const std::string jpeg = Body(reply);
+  EXPECT_EQ(Field(reply, "Content-Length"), std::to_string(jpeg.size()));
+  platform::RGBImage decoded;
+  ASSERT_EQ(platform::draw::DecodeJpegPixels(reinterpret_cast<const UInt8*>(jpeg.data()),
+                                             SInt64(jpeg.size()), &decoded),
+            noErr);
+  ASSERT_EQ(decoded.rgb.size(), pixels.rgb.size());
+  int far = 0;
+  for (size_t i = 0; i < pixels.rgb.size(); ++i)
+    far += std::abs(decoded.rgb[i] - pixels.rgb[i]) > 12;
+  EXPECT_EQ(far, 0);
 }
 
 TEST_F(WebPicturesTest, ASessionsPictureIsFoundByItsUrl) {

@@ -1,0 +1,1204 @@
+// The virtual printer. Objects are reference-counted C++ objects behind the
+// toolbox's opaque types; a session holds at most one open document, whose
+// pages are worlds that record themselves as pictures while they are drawn.
+// PostScript and PDF go through cairo into memory and reach their file in one
+// step when the document ends; picture files and the printer's PDF do the
+// same, so a failed job never leaves half a file behind.
+#include "platform/draw/Printing.h"
+
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "platform/Endian.h"
+#include "platform/Log.h"
+#include "platform/Memory.h"
+#include "platform/Responder.h"
+
+namespace {
+
+SInt32 gLiveObjects = 0;
+
+struct PMObjectBase {
+  PMObjectBase() { ++gLiveObjects; }
+  virtual ~PMObjectBase() { --gLiveObjects; }
+  PMObjectBase(const PMObjectBase&) = delete;
+  PMObjectBase& operator=(const PMObjectBase&) = delete;
+  SInt32 references = 1;
+};
+
+}  // namespace
+
+struct OpaquePMPrinter : PMObjectBase {
+  CFStringRef id = CFStringCreateWithCString(nullptr, kQ7PrinterId, kCFStringEncodingUTF8);
+  CFStringRef name = CFStringCreateWithCString(nullptr, kQ7PrinterName, kCFStringEncodingUTF8);
+  ~OpaquePMPrinter() override {
+    CFRelease(id);
+    CFRelease(name);
+  }
+};
+
+struct OpaquePMPrintSettings : PMObjectBase {
+  UInt32 copies = 1;
+  UInt32 firstPage = 1;
+  UInt32 lastPage = kPMPrintAllPages;
+  PMColorMode colorMode = kPMColor;
+  std::string jobName;  // UTF-8; empty: "Untitled"
+  PMDestinationType destination = kPMDestinationPrinter;
+  std::string format;  // the destination format; empty: none
+  bool hasLocation = false;
+  FSRef location;
+};
+
+struct OpaquePMPageFormat : PMObjectBase {
+  PMOrientation orientation = kPMPortrait;
+  double scale = 100.0;
+};
+
+struct OpaquePMDialog : PMObjectBase {
+  PMItemProcPtr itemProc = nullptr;
+};
+
+namespace {
+
+// What a document writes, fixed when it begins.
+enum class Output { kPrinterPdf, kPostScript, kPdf, kPictFiles, kPreview };
+
+struct OpenDocument {
+  Output output = Output::kPdf;
+  FSRef location;         // the file destinations' location
+  std::string jobName;    // UTF-8
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cairo = nullptr;
+  std::vector<UInt8> bytes;      // what cairo wrote
+  std::vector<PicHandle> pages;  // picture files and previews
+  OSStatus error = noErr;
+};
+
+struct OpenPage {
+  GWorldPtr world = nullptr;
+  PicHandle picture = nullptr;
+};
+
+}  // namespace
+
+struct OpaquePMPrintSession : PMObjectBase {
+  OSStatus error = noErr;
+  PMIdleProcPtr idle = nullptr;
+  std::string documentFormat = kPMDocumentFormatDefault;
+  WindowRef sheetWindow = nullptr;
+  PMSheetDoneProcPtr sheetDone = nullptr;
+  bool documentOpen = false;
+  OpenDocument document;
+  bool pageOpen = false;
+  OpenPage page;
+  std::vector<PicHandle> previews;
+  std::vector<FSRef> outputs;
+  ~OpaquePMPrintSession() override;
+};
+
+namespace {
+
+using platform::draw::PrintingPlaces;
+
+OpaquePMPrinter& ThePrinter() {
+  // Lives as long as the program: the printer never goes away.
+  static OpaquePMPrinter* printer = [] {
+    auto* p = new OpaquePMPrinter;
+    --gLiveObjects;  // not counted: it is not anyone's to release
+    return p;
+  }();
+  return *printer;
+}
+
+platform::draw::PrintingPlaceHooks gPlaces;
+
+struct HeldSheet {
+  PMPrintSession session = nullptr;
+  WindowRef window = nullptr;
+  PMSheetDoneProcPtr done = nullptr;
+  Boolean accepted = false;
+};
+bool gHoldSheets = false;
+std::vector<HeldSheet> gHeldSheets;
+
+std::string Utf8(CFStringRef text) {
+  if (!text) return {};
+  const CFIndex length = CFStringGetLength(text);
+  std::string out(size_t(length) * 3 + 1, '\0');
+  if (!CFStringGetCString(text, out.data(), CFIndex(out.size()), kCFStringEncodingUTF8)) return {};
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+CFStringRef NewString(const std::string& utf8) {
+  return CFStringCreateWithCString(nullptr, utf8.c_str(), kCFStringEncodingUTF8);
+}
+
+bool IsProtected(const FSRef& file) {
+  return gPlaces.isProtectedFile && gPlaces.isProtectedFile(file);
+}
+
+// Objects answer kPMInvalidParameter for a null reference.
+template <typename T>
+OSStatus Check(T object) {
+  return object ? noErr : kPMInvalidParameter;
+}
+
+// ---- Files ------------------------------------------------------------
+
+// Writes bytes beside target and moves them over it in one step.
+OSStatus WriteFileInOneStep(const FSRef& target, const UInt8* data, size_t size, OSType type) {
+  FSRef folder;
+  if (OSErr err = FSGetParentRef(target, &folder)) return err;
+  FSRef temporary;
+  if (OSErr err = FSMakeChildRef(folder, "." + FSRefGetName(target) + ".printing", &temporary))
+    return err;
+  IgnoreStatus(FSDeleteObject(temporary), "a temporary file left by a failed job may be missing");
+  if (OSErr err = FSCreateFile(temporary, 'Q706', type)) return err;
+  SInt16 fork = 0;
+  OSErr err = FSOpenFork(temporary, fsWrPerm, &fork);
+  size_t done = 0;
+  while (err == noErr && done < size) {
+    const SInt32 chunk = SInt32(std::min<size_t>(size - done, 1 << 24));
+    SInt32 written = 0;
+    err = FSWriteFork(fork, fsFromStart, SInt64(done), chunk, data + done, &written);
+    done += size_t(written);
+  }
+  if (fork) {
+    if (err == noErr) err = FSFlushFork(fork);
+    const OSErr closed = FSCloseFork(fork);
+    if (err == noErr) err = closed;
+  }
+  if (err == noErr) err = FSReplaceObject(temporary, target);
+  if (err != noErr)
+    IgnoreStatus(FSDeleteObject(temporary), "the failure already answers; the copy goes");
+  return err;
+}
+
+// "<stem> <n><ext>" beside the location.
+OSStatus PageFileRef(const FSRef& location, size_t page, FSRef* out) {
+  FSRef folder;
+  if (OSErr err = FSGetParentRef(location, &folder)) return err;
+  const std::string name = FSRefGetName(location);
+  const size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+  return FSMakeChildRef(folder, stem + " " + std::to_string(page) + ext, out);
+}
+
+// The printer's next file: "<job name> <n>.pdf" in the printed folder.
+OSStatus PrinterFileRef(const std::string& jobName, FSRef* out) {
+  FSRef folder;
+  if (!gPlaces.printedFolder || !gPlaces.printedFolder(&folder)) return fnfErr;
+  if (OSErr err = FSCreateFolderPath(folder)) return err;
+  std::string stem = jobName.empty() ? "Untitled" : jobName.substr(0, 200);
+  for (char& c : stem)
+    if (c == ':') c = '-';
+  for (SInt32 n = 1; n < 100000; ++n) {
+    if (OSErr err = FSMakeChildRef(folder, stem + " " + std::to_string(n) + ".pdf", out))
+      return err;
+    if (FSRefExists(*out) == fnfErr) return noErr;
+  }
+  return dupFNErr;
+}
+
+// ---- Pages into cairo ----------------------------------------------------
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* bytes = static_cast<std::vector<UInt8>*>(closure);
+  bytes->insert(bytes->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+OSStatus CairoError(cairo_status_t status, const char* what) {
+  if (status == CAIRO_STATUS_SUCCESS) return noErr;
+  platform::Logf(platform::LogLevel::kError, "Printing: cairo could not %s: %s", what,
+                 cairo_status_to_string(status));
+  return status == CAIRO_STATUS_NO_MEMORY ? OSStatus(memFullErr) : OSStatus(kPMGeneralError);
+}
+
+// One page of the document: the world's pixels as an image of the paper.
+OSStatus PaintWorldPage(OpenDocument& doc, GWorldPtr world) {
+  PixMapHandle pixels = GetGWorldPixMap(world);
+  Rect bounds;
+  GetPortBounds(world, &bounds);
+  const int width = bounds.right - bounds.left;
+  const int height = bounds.bottom - bounds.top;
+  if (doc.output == Output::kPostScript)
+    cairo_ps_surface_set_size(doc.surface, width, height);
+  else
+    cairo_pdf_surface_set_size(doc.surface, width, height);
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (OSStatus err = CairoError(cairo_surface_status(image), "make a page image")) {
+    cairo_surface_destroy(image);
+    return err;
+  }
+  cairo_surface_flush(image);
+  unsigned char* to = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const UInt8* from = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pixels));
+  const SInt32 rowBytes = GetPixRowBytes(pixels);
+  // World pixels are bytes x, r, g, b; cairo's are host-order words.
+  for (int y = 0; y < height; ++y) {
+    const UInt8* src = from + size_t(y) * size_t(rowBytes);
+    auto* dst = reinterpret_cast<UInt32*>(to + size_t(y) * size_t(stride));
+    for (int x = 0; x < width; ++x, src += 4)
+      dst[x] = (UInt32(src[1]) << 16) | (UInt32(src[2]) << 8) | src[3];
+  }
+  cairo_surface_mark_dirty(image);
+  cairo_set_source_surface(doc.cairo, image, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(doc.cairo), CAIRO_FILTER_NEAREST);
+  cairo_paint(doc.cairo);
+  cairo_show_page(doc.cairo);
+  cairo_surface_destroy(image);
+  return CairoError(cairo_status(doc.cairo), "draw a page");
+}
+
+void CloseCairo(OpenDocument& doc) {
+  if (doc.cairo) cairo_destroy(doc.cairo);
+  if (doc.surface) cairo_surface_destroy(doc.surface);
+  doc.cairo = nullptr;
+  doc.surface = nullptr;
+}
+
+OSStatus OpenCairo(OpenDocument& doc) {
+  doc.bytes.clear();
+  doc.surface =
+      doc.output == Output::kPostScript
+          ? cairo_ps_surface_create_for_stream(AppendBytes, &doc.bytes, kQ7PaperWidth,
+                                               kQ7PaperHeight)
+          : cairo_pdf_surface_create_for_stream(AppendBytes, &doc.bytes, kQ7PaperWidth,
+                                                kQ7PaperHeight);
+  doc.cairo = cairo_create(doc.surface);
+  const OSStatus err = CairoError(cairo_status(doc.cairo), "start a document");
+  if (err) CloseCairo(doc);
+  return err;
+}
+
+void DisposePictures(std::vector<PicHandle>& pictures) {
+  for (PicHandle p : pictures) KillPicture(p);
+  pictures.clear();
+}
+
+void EndOpenPage(PMPrintSession session) {
+  OpenPage& page = session->page;
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(page.world, nullptr);
+  // The pen was shown for drawing while recording; ClosePicture shows it again.
+  HidePen();
+  ClosePicture();
+  SetGWorld(savedPort, savedDevice);
+}
+
+// ---- Destinations ----------------------------------------------------------
+
+OSStatus OutputOf(const OpaquePMPrintSettings& settings, Output* output) {
+  switch (settings.destination) {
+    case kPMDestinationPrinter: *output = Output::kPrinterPdf; return noErr;
+    case kPMDestinationPreview: *output = Output::kPreview; return noErr;
+    case kPMDestinationFile:
+      if (settings.format == kPMDocumentFormatPostScript)
+        *output = Output::kPostScript;
+      else if (settings.format == kPMDocumentFormatPDF)
+        *output = Output::kPdf;
+      else if (settings.format == kPMDocumentFormatPICT)
+        *output = Output::kPictFiles;
+      else
+        return kPMInvalidParameter;
+      return settings.hasLocation ? noErr : kPMInvalidParameter;
+    default: return kPMInvalidParameter;
+  }
+}
+
+OSStatus BeginDocument(PMPrintSession session, PMPrintSettings settings, PMPageFormat format) {
+  if (!session) return kPMInvalidParameter;
+  if (!settings || !format) return session->error = kPMInvalidParameter;
+  if (session->documentOpen) return session->error = kPMOutOfScope;
+  OpenDocument doc;
+  if (OSStatus err = OutputOf(*settings, &doc.output)) {
+    platform::Logf(platform::LogLevel::kWarning,
+                   "Printing: destination %u (%s) is not one the server prints to",
+                   unsigned(settings->destination), settings->format.c_str());
+    return session->error = err;
+  }
+  doc.location = settings->location;
+  if (settings->hasLocation && IsProtected(doc.location)) {
+    platform::Logf(platform::LogLevel::kError,
+                   "Printing: refused to print over the database's file %s",
+                   FSRefGetColonPath(doc.location).c_str());
+    return session->error = kPMInvalidParameter;
+  }
+  doc.jobName = settings->jobName;
+  DisposePictures(session->previews);
+  session->outputs.clear();
+  session->document = std::move(doc);
+  // cairo writes into the session's own document from here on.
+  OpenDocument& open = session->document;
+  if (open.output == Output::kPrinterPdf || open.output == Output::kPostScript ||
+      open.output == Output::kPdf)
+    if (OSStatus err = OpenCairo(open)) return session->error = err;
+  session->documentOpen = true;
+  session->error = noErr;
+  return noErr;
+}
+
+OSStatus WriteDocument(PMPrintSession session) {
+  OpenDocument& doc = session->document;
+  switch (doc.output) {
+    case Output::kPreview:
+      session->previews = std::move(doc.pages);
+      doc.pages.clear();
+      return noErr;
+    case Output::kPictFiles:
+      for (size_t i = 0; i < doc.pages.size(); ++i) {
+        FSRef file;
+        if (OSErr err = PageFileRef(doc.location, i + 1, &file)) return err;
+        if (IsProtected(file)) return kPMInvalidParameter;
+        const Size size = GetHandleSize(reinterpret_cast<Handle>(doc.pages[i]));
+        std::vector<UInt8> bytes(512, 0);
+        const auto* picture = reinterpret_cast<const UInt8*>(*doc.pages[i]);
+        bytes.insert(bytes.end(), picture, picture + size);
+        if (OSStatus err = WriteFileInOneStep(file, bytes.data(), bytes.size(), 'PICT')) return err;
+        session->outputs.push_back(file);
+      }
+      return noErr;
+    default: break;
+  }
+  cairo_surface_finish(doc.surface);
+  if (OSStatus err = CairoError(cairo_surface_status(doc.surface), "finish the document"))
+    return err;
+  FSRef file = doc.location;
+  if (doc.output == Output::kPrinterPdf)
+    if (OSStatus err = PrinterFileRef(doc.jobName, &file)) return err;
+  const OSType type = doc.output == Output::kPostScript ? 'TEXT' : 'PDF ';
+  if (OSStatus err = WriteFileInOneStep(file, doc.bytes.data(), doc.bytes.size(), type))
+    return err;
+  session->outputs.push_back(file);
+  return noErr;
+}
+
+OSStatus EndDocument(PMPrintSession session) {
+  if (!session) return kPMInvalidParameter;
+  if (!session->documentOpen) return session->error = kPMOutOfScope;
+  if (session->pageOpen) IgnoreStatus(PMSessionEndPage(session), "the page ends with its document");
+  OSStatus err = session->document.error;
+  if (err == noErr) err = WriteDocument(session);
+  if (err != noErr)
+    platform::Logf(platform::LogLevel::kError, "Printing: the document was not written (%d)",
+                   int(err));
+  CloseCairo(session->document);
+  DisposePictures(session->document.pages);
+  session->document = OpenDocument{};
+  session->documentOpen = false;
+  return session->error = err;
+}
+
+OSStatus BeginPage(PMPrintSession session, PMPageFormat format, const PMRect* frame) {
+  if (!session) return kPMInvalidParameter;
+  if (!session->documentOpen || session->pageOpen) return session->error = kPMOutOfScope;
+  const bool landscape = format && (format->orientation == kPMLandscape ||
+                                    format->orientation == kPMReverseLandscape);
+  const SInt16 width = landscape ? kQ7PaperHeight : kQ7PaperWidth;
+  const SInt16 height = landscape ? kQ7PaperWidth : kQ7PaperHeight;
+  // The port's origin is the imageable area's top left, as a page's is.
+  const Rect paper = {SInt16(-kQ7PageInset), SInt16(-kQ7PageInset), SInt16(height - kQ7PageInset),
+                      SInt16(width - kQ7PageInset)};
+  OpenPage page;
+  if (OSErr err = NewGWorld(&page.world, 32, &paper, nullptr, nullptr, 0))
+    return session->error = err;
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(page.world, nullptr);
+  EraseRect(&paper);
+  OpenCPicParams header{};
+  header.srcRect = paper;
+  if (frame)
+    header.srcRect = Rect{SInt16(frame->top), SInt16(frame->left), SInt16(frame->bottom),
+                          SInt16(frame->right)};
+  header.hRes = header.vRes = 0x00480000;
+  header.version = -2;
+  page.picture = OpenCPicture(&header);
+  // Drawing goes into the world and into the picture alike.
+  if (page.picture) ShowPen();
+  SetGWorld(savedPort, savedDevice);
+  if (!page.picture) {
+    DisposeGWorld(page.world);
+    return session->error = memFullErr;
+  }
+  session->page = page;
+  session->pageOpen = true;
+  return session->error = noErr;
+}
+
+OSStatus EndPage(PMPrintSession session) {
+  if (!session) return kPMInvalidParameter;
+  if (!session->pageOpen) return session->error = kPMOutOfScope;
+  EndOpenPage(session);
+  OpenDocument& doc = session->document;
+  OpenPage page = session->page;
+  session->page = OpenPage{};
+  session->pageOpen = false;
+  OSStatus err = noErr;
+  if (doc.output == Output::kPreview || doc.output == Output::kPictFiles) {
+    doc.pages.push_back(page.picture);
+    page.picture = nullptr;
+  } else if (doc.error == noErr) {
+    err = PaintWorldPage(doc, page.world);
+  }
+  if (page.picture) KillPicture(page.picture);
+  DisposeGWorld(page.world);
+  if (err != noErr && doc.error == noErr) doc.error = err;
+  if (session->idle) session->idle();
+  return session->error = err;
+}
+
+// ---- Flattened blocks ---------------------------------------------------------
+
+constexpr OSType kSettingsTag = 'Q7PS';
+constexpr OSType kPageFormatTag = 'Q7PF';
+constexpr UInt16 kFlatVersion = 1;
+constexpr size_t kSettingsHeader = 30;
+constexpr size_t kPageFormatSize = 22;
+
+OSStatus NewHandleFrom(const std::vector<UInt8>& bytes, Handle* out) {
+  *out = nullptr;
+  Handle h = NewHandle(Size(bytes.size()));
+  if (!h) return memFullErr;
+  std::memcpy(*h, bytes.data(), bytes.size());
+  *out = h;
+  return noErr;
+}
+
+// ---- Classic records -----------------------------------------------------------
+
+// The classic record's version word as this printer writes it.
+constexpr UInt16 kClassicVersion = 3;
+// The classic record's last page for "all pages".
+constexpr UInt16 kClassicAllPages = 9999;
+
+void WriteRect(UInt8* at, SInt16 top, SInt16 left, SInt16 bottom, SInt16 right) {
+  platform::WriteBE16(at, UInt16(top));
+  platform::WriteBE16(at + 2, UInt16(left));
+  platform::WriteBE16(at + 4, UInt16(bottom));
+  platform::WriteBE16(at + 6, UInt16(right));
+}
+
+bool Landscape(PMPageFormat format) {
+  return format->orientation == kPMLandscape || format->orientation == kPMReverseLandscape;
+}
+
+// The adjusted rectangles, relative to the imageable area's top left.
+PMRect PageRect(PMPageFormat format) {
+  const double width = (Landscape(format) ? kQ7PaperHeight : kQ7PaperWidth) - 2 * kQ7PageInset;
+  const double height = (Landscape(format) ? kQ7PaperWidth : kQ7PaperHeight) - 2 * kQ7PageInset;
+  return PMRect{0, 0, height, width};
+}
+
+PMRect PaperRect(PMPageFormat format) {
+  const PMRect page = PageRect(format);
+  return PMRect{-double(kQ7PageInset), -double(kQ7PageInset), page.bottom + kQ7PageInset,
+                page.right + kQ7PageInset};
+}
+
+}  // namespace
+
+OpaquePMPrintSession::~OpaquePMPrintSession() {
+  if (pageOpen) {
+    EndOpenPage(this);
+    KillPicture(page.picture);
+    DisposeGWorld(page.world);
+  }
+  CloseCairo(document);
+  DisposePictures(document.pages);
+  DisposePictures(previews);
+  std::erase_if(gHeldSheets, [this](const HeldSheet& s) { return s.session == this; });
+}
+
+// ---- Objects and sessions --------------------------------------------------------
+
+OSStatus PMRetain(PMObject object) {
+  if (!object) return kPMInvalidParameter;
+  ++const_cast<PMObjectBase*>(static_cast<const PMObjectBase*>(object))->references;
+  return noErr;
+}
+
+OSStatus PMRelease(PMObject object) {
+  if (!object) return kPMInvalidParameter;
+  auto* base = const_cast<PMObjectBase*>(static_cast<const PMObjectBase*>(object));
+  if (base == static_cast<PMObjectBase*>(&ThePrinter())) {
+    if (base->references > 1) --base->references;
+    return noErr;
+  }
+  if (--base->references == 0) delete base;
+  return noErr;
+}
+
+OSStatus PMCreateSession(PMPrintSession* session) {
+  if (!session) return kPMInvalidParameter;
+  *session = new OpaquePMPrintSession;
+  return noErr;
+}
+
+OSStatus PMSessionError(PMPrintSession session) {
+  return session ? session->error : kPMInvalidParameter;
+}
+
+OSStatus PMSessionSetError(PMPrintSession session, OSStatus error) {
+  if (!session) return kPMInvalidParameter;
+  session->error = error;
+  return noErr;
+}
+
+OSStatus PMSessionSetIdleProc(PMPrintSession session, PMIdleProcPtr proc) {
+  if (!session) return kPMInvalidParameter;
+  session->idle = proc;
+  return noErr;
+}
+
+OSStatus PMSessionGetCurrentPrinter(PMPrintSession session, PMPrinter* printer) {
+  if (!session || !printer) return kPMInvalidParameter;
+  *printer = &ThePrinter();
+  return noErr;
+}
+
+OSStatus PMSessionSetCurrentPrinter(PMPrintSession session, CFStringRef printerId) {
+  if (!session || !printerId) return kPMInvalidParameter;
+  return Utf8(printerId) == kQ7PrinterId ? noErr : kPMInvalidParameter;
+}
+
+CFStringRef PMPrinterGetID(PMPrinter printer) { return printer ? printer->id : nullptr; }
+CFStringRef PMPrinterGetName(PMPrinter printer) { return printer ? printer->name : nullptr; }
+
+OSStatus PMServerCreatePrinterList(PMServer, std::vector<PMPrinter>* printers) {
+  if (!printers) return kPMInvalidParameter;
+  printers->assign(1, &ThePrinter());
+  return PMRetain(&ThePrinter());
+}
+
+// ---- Print settings ----------------------------------------------------------
+
+OSStatus PMCreatePrintSettings(PMPrintSettings* settings) {
+  if (!settings) return kPMInvalidParameter;
+  *settings = new OpaquePMPrintSettings;
+  return noErr;
+}
+
+OSStatus PMSessionDefaultPrintSettings(PMPrintSession session, PMPrintSettings settings) {
+  if (!session || !settings) return kPMInvalidParameter;
+  settings->copies = 1;
+  settings->firstPage = 1;
+  settings->lastPage = kPMPrintAllPages;
+  settings->colorMode = kPMColor;
+  settings->destination = kPMDestinationPrinter;
+  settings->format.clear();
+  settings->hasLocation = false;
+  settings->location = FSRef{};
+  return noErr;
+}
+
+OSStatus PMSessionValidatePrintSettings(PMPrintSession session, PMPrintSettings settings,
+                                        Boolean* changed) {
+  if (changed) *changed = false;
+  if (!session || !settings) return kPMInvalidParameter;
+  const bool valid = settings->copies >= 1 && settings->copies <= 9999 &&
+                     settings->firstPage >= 1 && settings->firstPage <= settings->lastPage &&
+                     settings->colorMode >= kPMBlackAndWhite && settings->colorMode <= kPMColor;
+  return valid ? noErr : kPMInvalidPrintSettings;
+}
+
+OSStatus PMCopyPrintSettings(PMPrintSettings source, PMPrintSettings dest) {
+  if (!source || !dest) return kPMInvalidParameter;
+  const SInt32 references = dest->references;
+  dest->copies = source->copies;
+  dest->firstPage = source->firstPage;
+  dest->lastPage = source->lastPage;
+  dest->colorMode = source->colorMode;
+  dest->jobName = source->jobName;
+  dest->destination = source->destination;
+  dest->format = source->format;
+  dest->hasLocation = source->hasLocation;
+  dest->location = source->location;
+  dest->references = references;
+  return noErr;
+}
+
+OSStatus PMSetCopies(PMPrintSettings settings, UInt32 copies, Boolean) {
+  if (OSStatus err = Check(settings)) return err;
+  settings->copies = copies;
+  return noErr;
+}
+OSStatus PMGetCopies(PMPrintSettings settings, UInt32* copies) {
+  if (!settings || !copies) return kPMInvalidParameter;
+  *copies = settings->copies;
+  return noErr;
+}
+OSStatus PMSetPageRange(PMPrintSettings settings, UInt32 minPage, UInt32 maxPage) {
+  if (!settings || minPage < 1 || minPage > maxPage) return kPMInvalidParameter;
+  // The range bounds the pages a dialog may offer; the virtual printer offers all.
+  return noErr;
+}
+OSStatus PMSetFirstPage(PMPrintSettings settings, UInt32 first, Boolean) {
+  if (OSStatus err = Check(settings)) return err;
+  settings->firstPage = first;
+  return noErr;
+}
+OSStatus PMGetFirstPage(PMPrintSettings settings, UInt32* first) {
+  if (!settings || !first) return kPMInvalidParameter;
+  *first = settings->firstPage;
+  return noErr;
+}
+OSStatus PMSetLastPage(PMPrintSettings settings, UInt32 last, Boolean) {
+  if (OSStatus err = Check(settings)) return err;
+  settings->lastPage = last;
+  return noErr;
+}
+OSStatus PMGetLastPage(PMPrintSettings settings, UInt32* last) {
+  if (!settings || !last) return kPMInvalidParameter;
+  *last = settings->lastPage;
+  return noErr;
+}
+OSStatus PMSetColorMode(PMPrintSettings settings, PMColorMode mode) {
+  if (OSStatus err = Check(settings)) return err;
+  settings->colorMode = mode;
+  return noErr;
+}
+OSStatus PMGetColorMode(PMPrintSettings settings, PMColorMode* mode) {
+  if (!settings || !mode) return kPMInvalidParameter;
+  *mode = settings->colorMode;
+  return noErr;
+}
+OSStatus PMPrintSettingsSetJobName(PMPrintSettings settings, CFStringRef name) {
+  if (OSStatus err = Check(settings)) return err;
+  settings->jobName = Utf8(name);
+  return noErr;
+}
+OSStatus PMPrintSettingsGetJobName(PMPrintSettings settings, CFStringRef* name) {
+  if (!settings || !name) return kPMInvalidParameter;
+  *name = NewString(settings->jobName.empty() ? "Untitled" : settings->jobName);
+  return noErr;
+}
+
+// ---- Page formats ------------------------------------------------------------------
+
+OSStatus PMCreatePageFormat(PMPageFormat* format) {
+  if (!format) return kPMInvalidParameter;
+  *format = new OpaquePMPageFormat;
+  return noErr;
+}
+
+OSStatus PMSessionDefaultPageFormat(PMPrintSession session, PMPageFormat format) {
+  if (!session || !format) return kPMInvalidParameter;
+  format->orientation = kPMPortrait;
+  format->scale = 100.0;
+  return noErr;
+}
+
+OSStatus PMSessionValidatePageFormat(PMPrintSession session, PMPageFormat format,
+                                     Boolean* changed) {
+  if (changed) *changed = false;
+  if (!session || !format) return kPMInvalidParameter;
+  const bool valid = format->orientation >= kPMPortrait &&
+                     format->orientation <= kPMReverseLandscape && std::isfinite(format->scale) &&
+                     format->scale > 0;
+  return valid ? noErr : kPMInvalidPageFormat;
+}
+
+OSStatus PMCopyPageFormat(PMPageFormat source, PMPageFormat dest) {
+  if (!source || !dest) return kPMInvalidParameter;
+  dest->orientation = source->orientation;
+  dest->scale = source->scale;
+  return noErr;
+}
+
+OSStatus PMSetOrientation(PMPageFormat format, PMOrientation orientation, Boolean) {
+  if (OSStatus err = Check(format)) return err;
+  format->orientation = orientation;
+  return noErr;
+}
+OSStatus PMGetOrientation(PMPageFormat format, PMOrientation* orientation) {
+  if (!format || !orientation) return kPMInvalidParameter;
+  *orientation = format->orientation;
+  return noErr;
+}
+OSStatus PMSetScale(PMPageFormat format, double scale) {
+  if (OSStatus err = Check(format)) return err;
+  format->scale = scale;
+  return noErr;
+}
+OSStatus PMGetScale(PMPageFormat format, double* scale) {
+  if (!format || !scale) return kPMInvalidParameter;
+  *scale = format->scale;
+  return noErr;
+}
+OSStatus PMGetAdjustedPageRect(PMPageFormat format, PMRect* rect) {
+  if (!format || !rect) return kPMInvalidParameter;
+  *rect = PageRect(format);
+  return noErr;
+}
+OSStatus PMGetAdjustedPaperRect(PMPageFormat format, PMRect* rect) {
+  if (!format || !rect) return kPMInvalidParameter;
+  *rect = PaperRect(format);
+  return noErr;
+}
+
+// ---- Flattening ------------------------------------------------------------------------
+
+OSStatus PMFlattenPrintSettings(PMPrintSettings settings, Handle* flat) {
+  if (!settings || !flat) return kPMInvalidParameter;
+  const std::string location = settings->hasLocation ? FSRefGetColonPath(settings->location) : "";
+  const std::string& format = settings->format;
+  const std::string& job = settings->jobName;
+  if (format.size() > 0xFFFF || location.size() > 0xFFFF || job.size() > 0xFFFF)
+    return kPMInvalidParameter;
+  std::vector<UInt8> bytes(kSettingsHeader);
+  UInt8* b = bytes.data();
+  platform::WriteBE32(b, kSettingsTag);
+  platform::WriteBE16(b + 4, kFlatVersion);
+  platform::WriteBE32(b + 6, settings->copies);
+  platform::WriteBE32(b + 10, settings->firstPage);
+  platform::WriteBE32(b + 14, settings->lastPage);
+  platform::WriteBE32(b + 18, settings->colorMode);
+  platform::WriteBE16(b + 22, settings->destination);
+  platform::WriteBE16(b + 24, UInt16(format.size()));
+  platform::WriteBE16(b + 26, UInt16(location.size()));
+  platform::WriteBE16(b + 28, UInt16(job.size()));
+  bytes.insert(bytes.end(), format.begin(), format.end());
+  bytes.insert(bytes.end(), location.begin(), location.end());
+  bytes.insert(bytes.end(), job.begin(), job.end());
+  return NewHandleFrom(bytes, flat);
+}
+
+OSStatus PMUnflattenPrintSettings(Handle flat, PMPrintSettings* settings) {
+  if (!settings) return kPMInvalidParameter;
+  *settings = nullptr;
+  if (!flat || !*flat) return kPMInvalidParameter;
+  const SInt64 size = GetHandleSize(flat);
+  const auto* b = reinterpret_cast<const UInt8*>(*flat);
+  if (size < SInt64(kSettingsHeader) || platform::ReadBE32(b) != kSettingsTag ||
+      platform::ReadBE16(b + 4) != kFlatVersion)
+    return kPMInvalidParameter;
+  const SInt64 formatLength = platform::ReadBE16(b + 24);
+  const SInt64 locationLength = platform::ReadBE16(b + 26);
+  const SInt64 jobLength = platform::ReadBE16(b + 28);
+  if (SInt64(kSettingsHeader) + formatLength + locationLength + jobLength != size)
+    return kPMInvalidParameter;
+  const char* text = reinterpret_cast<const char*>(b + kSettingsHeader);
+  FSRef location;
+  const std::string locationPath(text + formatLength, size_t(locationLength));
+  if (locationLength > 0 && FSMakeRefFromColonPath(locationPath, &location) != noErr)
+    return kPMInvalidParameter;
+  auto* made = new OpaquePMPrintSettings;
+  made->copies = platform::ReadBE32(b + 6);
+  made->firstPage = platform::ReadBE32(b + 10);
+  made->lastPage = platform::ReadBE32(b + 14);
+  made->colorMode = platform::ReadBE32(b + 18);
+  made->destination = platform::ReadBE16(b + 22);
+  made->format.assign(text, size_t(formatLength));
+  made->hasLocation = locationLength > 0;
+  made->location = location;
+  made->jobName.assign(text + formatLength + locationLength, size_t(jobLength));
+  *settings = made;
+  return noErr;
+}
+
+OSStatus PMFlattenPageFormat(PMPageFormat format, Handle* flat) {
+  if (!format || !flat) return kPMInvalidParameter;
+  std::vector<UInt8> bytes(kPageFormatSize);
+  UInt8* b = bytes.data();
+  platform::WriteBE32(b, kPageFormatTag);
+  platform::WriteBE16(b + 4, kFlatVersion);
+  platform::WriteBE16(b + 6, format->orientation);
+  platform::WriteBEDouble(b + 8, format->scale);
+  platform::WriteBE16(b + 16, UInt16(kQ7PaperWidth));
+  platform::WriteBE16(b + 18, UInt16(kQ7PaperHeight));
+  platform::WriteBE16(b + 20, UInt16(kQ7PageInset));
+  return NewHandleFrom(bytes, flat);
+}
+
+OSStatus PMUnflattenPageFormat(Handle flat, PMPageFormat* format) {
+  if (!format) return kPMInvalidParameter;
+  *format = nullptr;
+  if (!flat || !*flat) return kPMInvalidParameter;
+  const auto* b = reinterpret_cast<const UInt8*>(*flat);
+  if (GetHandleSize(flat) != Size(kPageFormatSize) || platform::ReadBE32(b) != kPageFormatTag ||
+      platform::ReadBE16(b + 4) != kFlatVersion)
+    return kPMInvalidParameter;
+  auto* made = new OpaquePMPageFormat;
+  made->orientation = platform::ReadBE16(b + 6);
+  made->scale = platform::ReadBEDouble(b + 8);
+  *format = made;
+  return noErr;
+}
+
+// ---- Classic records ----------------------------------------------------------------------
+
+OSStatus PMSessionMakeOldPrintRecord(PMPrintSession session, PMPrintSettings settings,
+                                     PMPageFormat format, Handle* record) {
+  if (!record) return kPMInvalidParameter;
+  *record = nullptr;
+  if (!session || !settings || !format) return kPMInvalidParameter;
+  Handle h = NewHandleClear(kClassicPrintRecordSize);
+  if (!h) return memFullErr;
+  auto* b = reinterpret_cast<UInt8*>(*h);
+  const PMRect page = PageRect(format);
+  const PMRect paper = PaperRect(format);
+  platform::WriteBE16(b, kClassicVersion);
+  // prInfo: device, vertical and horizontal resolution, page rectangle.
+  platform::WriteBE16(b + 4, 72);
+  platform::WriteBE16(b + 6, 72);
+  WriteRect(b + 8, SInt16(page.top), SInt16(page.left), SInt16(page.bottom), SInt16(page.right));
+  WriteRect(b + 16, SInt16(paper.top), SInt16(paper.left), SInt16(paper.bottom),
+            SInt16(paper.right));
+  // prStl: the paper in 1/120 inch, as it stands in the feeder.
+  platform::WriteBE16(b + 26, UInt16(kQ7PaperHeight * 120 / 72));
+  platform::WriteBE16(b + 28, UInt16(kQ7PaperWidth * 120 / 72));
+  // prInfoPT: the same as prInfo.
+  std::memcpy(b + 32, b + 2, 14);
+  // prJob: first and last page, copies.
+  platform::WriteBE16(b + 62, UInt16(std::min<UInt32>(settings->firstPage, kClassicAllPages)));
+  platform::WriteBE16(b + 64, UInt16(std::min<UInt32>(settings->lastPage, kClassicAllPages)));
+  platform::WriteBE16(b + 66, UInt16(std::min<UInt32>(settings->copies, kClassicAllPages)));
+  *record = h;
+  return noErr;
+}
+
+OSStatus PMSessionConvertOldPrintRecord(PMPrintSession session, Handle record,
+                                        PMPrintSettings* settings, PMPageFormat* format) {
+  if (settings) *settings = nullptr;
+  if (format) *format = nullptr;
+  if (!session || !record || !*record || !settings || !format ||
+      GetHandleSize(record) < kClassicPrintRecordSize)
+    return kPMInvalidParameter;
+  const auto* b = reinterpret_cast<const UInt8*>(*record);
+  auto* madeSettings = new OpaquePMPrintSettings;
+  auto* madeFormat = new OpaquePMPageFormat;
+  const SInt16 paperTop = SInt16(platform::ReadBE16(b + 16));
+  const SInt16 paperLeft = SInt16(platform::ReadBE16(b + 18));
+  const SInt16 paperBottom = SInt16(platform::ReadBE16(b + 20));
+  const SInt16 paperRight = SInt16(platform::ReadBE16(b + 22));
+  if (paperRight - paperLeft > paperBottom - paperTop) madeFormat->orientation = kPMLandscape;
+  const UInt16 first = platform::ReadBE16(b + 62);
+  const UInt16 last = platform::ReadBE16(b + 64);
+  const UInt16 copies = platform::ReadBE16(b + 66);
+  madeSettings->firstPage = first >= 1 && first < kClassicAllPages ? first : 1;
+  madeSettings->lastPage =
+      last >= madeSettings->firstPage && last < kClassicAllPages ? last : kPMPrintAllPages;
+  madeSettings->copies = copies >= 1 && copies <= kClassicAllPages ? copies : 1;
+  *settings = madeSettings;
+  *format = madeFormat;
+  return noErr;
+}
+
+// ---- Destinations -----------------------------------------------------------------
+
+OSStatus PMSessionSetDestination(PMPrintSession session, PMPrintSettings settings,
+                                 PMDestinationType type, CFStringRef format,
+                                 const FSRef* location) {
+  if (!session || !settings) return kPMInvalidParameter;
+  if (location && IsProtected(*location)) {
+    platform::Logf(platform::LogLevel::kError,
+                   "Printing: refused a destination over the database's file %s",
+                   FSRefGetColonPath(*location).c_str());
+    return kPMInvalidParameter;
+  }
+  settings->destination = type;
+  settings->format = Utf8(format);
+  settings->hasLocation = location != nullptr;
+  settings->location = location ? *location : FSRef{};
+  return noErr;
+}
+
+OSStatus PMSessionGetDestinationType(PMPrintSession session, PMPrintSettings settings,
+                                     PMDestinationType* type) {
+  if (!session || !settings || !type) return kPMInvalidParameter;
+  *type = settings->destination;
+  return noErr;
+}
+
+OSStatus PMSessionCopyDestinationFormat(PMPrintSession session, PMPrintSettings settings,
+                                        CFStringRef* format) {
+  if (!session || !settings || !format) return kPMInvalidParameter;
+  *format = settings->format.empty() ? nullptr : NewString(settings->format);
+  return noErr;
+}
+
+OSStatus PMSessionCopyDestinationLocation(PMPrintSession session, PMPrintSettings settings,
+                                          FSRef* location) {
+  if (!session || !settings || !location || !settings->hasLocation) return kPMInvalidParameter;
+  *location = settings->location;
+  return noErr;
+}
+
+OSStatus PMSessionGetDocumentFormatGeneration(PMPrintSession session,
+                                              std::vector<std::string>* formats) {
+  if (!session || !formats) return kPMInvalidParameter;
+  *formats = {kPMDocumentFormatDefault, kPMDocumentFormatPDF, kPMDocumentFormatPostScript};
+  return noErr;
+}
+
+OSStatus PMSessionSetDocumentFormatGeneration(PMPrintSession session, const std::string& format,
+                                              const std::vector<std::string>&) {
+  if (!session) return kPMInvalidParameter;
+  session->documentFormat = format;
+  return noErr;
+}
+
+// ---- Documents and pages ------------------------------------------------------------
+
+OSStatus PMSessionBeginDocument(PMPrintSession session, PMPrintSettings settings,
+                                PMPageFormat format) {
+  return BeginDocument(session, settings, format);
+}
+OSStatus PMSessionBeginDocumentNoDialog(PMPrintSession session, PMPrintSettings settings,
+                                        PMPageFormat format) {
+  return BeginDocument(session, settings, format);
+}
+OSStatus PMSessionEndDocument(PMPrintSession session) { return EndDocument(session); }
+OSStatus PMSessionEndDocumentNoDialog(PMPrintSession session) { return EndDocument(session); }
+OSStatus PMSessionBeginPage(PMPrintSession session, PMPageFormat format, const PMRect* frame) {
+  return BeginPage(session, format, frame);
+}
+OSStatus PMSessionBeginPageNoDialog(PMPrintSession session, PMPageFormat format,
+                                    const PMRect* frame) {
+  return BeginPage(session, format, frame);
+}
+OSStatus PMSessionEndPage(PMPrintSession session) { return EndPage(session); }
+OSStatus PMSessionEndPageNoDialog(PMPrintSession session) { return EndPage(session); }
+
+OSStatus PMSessionGetGraphicsContext(PMPrintSession session, const char* type, void** context) {
+  if (context) *context = nullptr;
+  if (!session || !context) return kPMInvalidParameter;
+  const std::string_view kind = type ? type : kPMGraphicsContextDefault;
+  if (kind != kPMGraphicsContextDefault && kind != kPMGraphicsContextQuickDraw)
+    return kPMInvalidParameter;
+  if (!session->pageOpen) return kPMOutOfScope;
+  *context = session->page.world;
+  return noErr;
+}
+
+std::vector<PicHandle> PMSessionCopyPreviewPictures(PMPrintSession session) {
+  if (!session) return {};
+  std::vector<PicHandle> out = std::move(session->previews);
+  session->previews.clear();
+  return out;
+}
+
+std::vector<FSRef> PMSessionCopyOutputFiles(PMPrintSession session) {
+  return session ? session->outputs : std::vector<FSRef>{};
+}
+
+// ---- Dialogs ----------------------------------------------------------------------------
+
+namespace {
+
+// Asks the Responder; answers whether the person accepted, and the answer.
+bool AskDialog(const char* source, const char* title, platform::Answer* answer) {
+  platform::Question question;
+  question.kind = platform::QuestionKind::kPicker;
+  question.source = source;
+  question.texts = {title, kQ7PrinterName};
+  *answer = platform::Ask(question);
+  return answer->result == noErr && !platform::IsCancelAnswer(question, *answer);
+}
+
+// Where an accepted print dialog sends the document: the answer's item in
+// the print record's destination kinds, its text the file's colon path.
+void TakeDestination(PMPrintSettings settings, const platform::Answer& answer) {
+  FSRef location;
+  const bool hasPath = !answer.text.empty() &&
+                       FSMakeRefFromColonPath(answer.text, &location) == noErr;
+  auto file = [&](const char* format) {
+    settings->destination = kPMDestinationFile;
+    settings->format = format;
+    settings->hasLocation = hasPath;
+    settings->location = hasPath ? location : FSRef{};
+  };
+  switch (answer.item) {
+    case 2: file(kPMDocumentFormatPostScript); break;
+    case 3: file(kPMDocumentFormatPDF); break;
+    case 4: file(kPMDocumentFormatPICT); break;
+    case 5:
+      settings->destination = kPMDestinationPreview;
+      settings->format.clear();
+      settings->hasLocation = false;
+      break;
+    default:
+      settings->destination = kPMDestinationPrinter;
+      settings->format.clear();
+      settings->hasLocation = false;
+      break;
+  }
+}
+
+// With sheets on, the answer goes to the sheet-done procedure instead.
+OSStatus Answered(PMPrintSession session, bool accepted, Boolean* acceptedOut) {
+  if (!session->sheetWindow) {
+    *acceptedOut = accepted;
+    return noErr;
+  }
+  *acceptedOut = false;
+  const HeldSheet sheet{session, session->sheetWindow, session->sheetDone, accepted};
+  if (gHoldSheets)
+    gHeldSheets.push_back(sheet);
+  else if (sheet.done)
+    sheet.done(sheet.session, sheet.window, sheet.accepted);
+  return noErr;
+}
+
+}  // namespace
+
+OSStatus PMSessionUseSheets(PMPrintSession session, WindowRef window, PMSheetDoneProcPtr done) {
+  if (!session) return kPMInvalidParameter;
+  session->sheetWindow = window;
+  session->sheetDone = window ? done : nullptr;
+  return noErr;
+}
+
+OSStatus PMSessionPageSetupDialog(PMPrintSession session, PMPageFormat format,
+                                  Boolean* accepted) {
+  if (!session || !format || !accepted) return kPMInvalidParameter;
+  platform::Answer answer;
+  const bool ok = AskDialog("PMSessionPageSetupDialog", "Page Setup", &answer);
+  if (ok && answer.item >= kPMPortrait && answer.item <= kPMReverseLandscape)
+    format->orientation = PMOrientation(answer.item);
+  return Answered(session, ok, accepted);
+}
+
+OSStatus PMSessionPrintDialog(PMPrintSession session, PMPrintSettings settings,
+                              PMPageFormat format, Boolean* accepted) {
+  if (!session || !settings || !format || !accepted) return kPMInvalidParameter;
+  platform::Answer answer;
+  const bool ok = AskDialog("PMSessionPrintDialog", "Print", &answer);
+  if (ok) TakeDestination(settings, answer);
+  return Answered(session, ok, accepted);
+}
+
+OSStatus PMSessionPrintDialogInit(PMPrintSession session, PMPrintSettings settings,
+                                  PMPageFormat format, PMDialog* dialog) {
+  if (dialog) *dialog = nullptr;
+  if (!session || !settings || !format || !dialog) return kPMInvalidParameter;
+  *dialog = new OpaquePMDialog;
+  return noErr;
+}
+
+OSStatus PMSessionPrintDialogMain(PMPrintSession session, PMPrintSettings settings,
+                                  PMPageFormat format, Boolean* accepted,
+                                  PMPrintDialogInitProcPtr init) {
+  if (!session || !settings || !format || !accepted) return kPMInvalidParameter;
+  if (init) {
+    PMDialog dialog = nullptr;
+    init(settings, &dialog);
+  }
+  platform::Answer answer;
+  const bool ok = AskDialog("PMSessionPrintDialogMain", "Print", &answer);
+  if (ok) TakeDestination(settings, answer);
+  *accepted = ok;
+  return noErr;
+}
+
+OSStatus PMGetDialogPtr(PMDialog dialog, void** dialogPtr) {
+  if (!dialog || !dialogPtr) return kPMInvalidParameter;
+  *dialogPtr = nullptr;
+  return noErr;
+}
+
+OSStatus PMSetItemProc(PMDialog dialog, PMItemProcPtr proc) {
+  if (!dialog) return kPMInvalidParameter;
+  dialog->itemProc = proc;
+  return noErr;
+}
+
+OSStatus PMGetItemProc(PMDialog dialog, PMItemProcPtr* proc) {
+  if (!dialog || !proc) return kPMInvalidParameter;
+  *proc = dialog->itemProc;
+  return noErr;
+}
+
+// ---- Program-level helpers -------------------------------------------------------------
+
+namespace platform::draw {
+
+PrintingPlaceHooks& PrintingPlaces() { return gPlaces; }
+
+OSStatus PrintWorldsAsPdf(const std::vector<GWorldPtr>& pages, std::string_view colonPath) {
+  FSRef location;
+  if (OSErr err = FSMakeRefFromColonPath(colonPath, &location)) return err;
+  PMPrintSession session = nullptr;
+  PMPrintSettings settings = nullptr;
+  PMPageFormat format = nullptr;
+  OSStatus err = PMCreateSession(&session);
+  if (err == noErr) err = PMCreatePrintSettings(&settings);
+  if (err == noErr) err = PMCreatePageFormat(&format);
+  if (err == noErr) err = PMSessionDefaultPrintSettings(session, settings);
+  if (err == noErr) err = PMSessionDefaultPageFormat(session, format);
+  CFStringRef pdf = CFStringCreateWithCString(nullptr, kPMDocumentFormatPDF, kCFStringEncodingUTF8);
+  if (err == noErr)
+    err = PMSessionSetDestination(session, settings, kPMDestinationFile, pdf, &location);
+  CFRelease(pdf);
+  if (err == noErr) err = PMSessionBeginDocumentNoDialog(session, settings, format);
+  for (size_t i = 0; err == noErr && i < pages.size(); ++i) {
+    err = PMSessionBeginPageNoDialog(session, format, nullptr);
+    void* context = nullptr;
+    if (err == noErr) err = PMSessionGetGraphicsContext(session, kPMGraphicsContextDefault, &context);
+    if (err == noErr) {
+      auto page = static_cast<CGrafPtr>(context);
+      CGrafPtr savedPort = nullptr;
+      GDHandle savedDevice = nullptr;
+      GetGWorld(&savedPort, &savedDevice);
+      SetGWorld(page, nullptr);
+      Rect from;
+      GetPortBounds(pages[i], &from);
+      // The image's top left at the paper's.
+      const Rect to = {SInt16(-kQ7PageInset), SInt16(-kQ7PageInset),
+                       SInt16(from.bottom - from.top - kQ7PageInset),
+                       SInt16(from.right - from.left - kQ7PageInset)};
+      CopyBits(GetPortBitMapForCopyBits(pages[i]), GetPortBitMapForCopyBits(page), &from, &to,
+               srcCopy, nullptr);
+      SetGWorld(savedPort, savedDevice);
+    }
+    const OSStatus ended = PMSessionEndPageNoDialog(session);
+    if (err == noErr) err = ended;
+  }
+  if (session) {
+    if (session->documentOpen) {
+      const OSStatus ended = PMSessionEndDocumentNoDialog(session);
+      if (err == noErr) err = ended;
+    }
+  }
+  if (format) IgnoreStatus(PMRelease(format), "released with its job");
+  if (settings) IgnoreStatus(PMRelease(settings), "released with its job");
+  if (session) IgnoreStatus(PMRelease(session), "released with its job");
+  return err;
+}
+
+void ResetPrintingForTests() {
+  gPlaces = PrintingPlaceHooks{};
+  gHoldSheets = false;
+  gHeldSheets.clear();
+}
+
+}  // namespace platform::draw
+
+namespace platform::sim {
+
+void HoldPrintSheets(bool hold) { gHoldSheets = hold; }
+
+bool CompleteHeldPrintSheet() {
+  if (gHeldSheets.empty()) return false;
+  const HeldSheet sheet = gHeldSheets.front();
+  gHeldSheets.erase(gHeldSheets.begin());
+  if (sheet.done) sheet.done(sheet.session, sheet.window, sheet.accepted);
+  return true;
+}
+
+SInt32 LivePrintObjects() { return gLiveObjects; }
+
+}  // namespace platform::sim
