@@ -47,6 +47,7 @@
 #include "app/PasswordPluginServices.h"
 #include "app/PluginLoadingServices.h"
 #include "app/PreferenceServices.h"
+#include "app/PrintingServices.h"
 #include "app/ProcessRequestServices.h"
 #include "app/QueryRequestServices.h"
 #include "app/RecordRequestServices.h"
@@ -478,6 +479,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallSoapClientServices();
   InstallTextReferenceServices();
   InstallLanguageTableServices();
+  InstallPrintingServices();
   InstallDebugLoggerSteps();
   shell::InitApplication();
   ConnectEngineToScheduler();
@@ -533,6 +535,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   StopNetworkServices();
   RemoveBackupModule();
   RemoveBackupRestore();
+  RemovePrintingServices();
   RemoveBackupDialogs();
   RemoveCommandServices();
   CloseDatabaseFiles();

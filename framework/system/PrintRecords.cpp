@@ -153,9 +153,13 @@ template <typename Call>
 bool RunPrintDialog(PrintRecord record, Call call) {
   const WindowRef window = Fields(record).sheetWindow;
   if (window) BeginPrintSheet(window);
+  // No port is current while the dialog runs; the caller's comes back.
+  GrafPtr callersPort = nullptr;
+  GetPort(&callersPort);
   SetPort(nullptr);
   Boolean accepted = false;
   const OSStatus err = call(&accepted);
+  SetPort(callersPort);
   if (window) {
     if (err == noErr) WaitForPrintSheet(window);
     const bool sheetAccepted = EndPrintSheet(window);
@@ -594,8 +598,7 @@ void AdjustedRect(PrintRecord record, bool paper, Rect* rect) {
   PMRect r{};
   const OSStatus err = paper ? PMGetAdjustedPaperRect(Fields(record).pageFormat, &r)
                              : PMGetAdjustedPageRect(Fields(record).pageFormat, &r);
-  if (err == noErr)
-    *rect = Rect{SInt16(r.top), SInt16(r.left), SInt16(r.bottom), SInt16(r.right)};
+  if (err == noErr) *rect = Rect{SInt16(r.top), SInt16(r.left), SInt16(r.bottom), SInt16(r.right)};
 }
 }  // namespace
 
@@ -784,8 +787,8 @@ OSStatus SetPrintRecordPrinter(PrintRecord record, CFStringRef printerId) {
     const OSStatus set = PMSessionSetCurrentPrinter(use.Session(), printerId);
     const OSStatus got = PMSessionGetCurrentPrinter(use.Session(), &printer);
     ReplacePrinter(record, got == noErr ? printer : nullptr);
-    chosen = set == noErr && got == noErr && printer &&
-             Utf8(PMPrinterGetID(printer)) == Utf8(printerId);
+    chosen =
+        set == noErr && got == noErr && printer && Utf8(PMPrinterGetID(printer)) == Utf8(printerId);
   }
   if (chosen) {
     Replace(&Fields(record).printerId, printerId);
@@ -941,9 +944,9 @@ void SetDocumentFormatGeneration(PrintRecord) {
     for (const std::string& f : formats) takesPictPS = takesPictPS || f == kPMDocumentFormatPICTPS;
   const char* format =
       gState.pictPSMode == 1 && takesPictPS ? kPMDocumentFormatPICTPS : kPMDocumentFormatDefault;
-  IgnoreStatus(PMSessionSetDocumentFormatGeneration(use.Session(), format,
-                                                    {kPMGraphicsContextQuickDraw}),
-               "a live session");
+  IgnoreStatus(
+      PMSessionSetDocumentFormatGeneration(use.Session(), format, {kPMGraphicsContextQuickDraw}),
+      "a live session");
 }
 
 OSStatus GetPrinterLists(PrintRecord, std::vector<CFStringRef>* ids,
@@ -1021,8 +1024,9 @@ void BeginPrintSessionPage(PrintPortRecord* portRecord, const Rect* frame) {
     return;
   }
   PMRect pageFrame{};
-  if (frame) pageFrame = PMRect{double(frame->top), double(frame->left), double(frame->bottom),
-                                double(frame->right)};
+  if (frame)
+    pageFrame = PMRect{double(frame->top), double(frame->left), double(frame->bottom),
+                       double(frame->right)};
   const PMRect* given = frame ? &pageFrame : nullptr;
   const OSStatus err = gState.noDialogMode
                            ? PMSessionBeginPageNoDialog(gState.session, nullptr, given)
@@ -1177,8 +1181,8 @@ OSStatus MakeDefaultPrintRecord() {
   RetainPrintSession();
   if (gState.defaultRecord) DisposePrintHandle(&gState.defaultRecord);
   gState.defaultRecord = NewPrintRecord();
-  const OSStatus err = gState.defaultRecord ? ValidatePrintRecordNow(gState.defaultRecord)
-                                            : OSStatus(memFullErr);
+  const OSStatus err =
+      gState.defaultRecord ? ValidatePrintRecordNow(gState.defaultRecord) : OSStatus(memFullErr);
   if (err != noErr)
     platform::Logf(platform::LogLevel::kError, "Printing: no default print record (%d)", int(err));
   ReleasePrintSession();
