@@ -178,6 +178,8 @@ OSStatus WriteFileInOneStep(const FSRef& target, const UInt8* data, size_t size,
     if (err == noErr) err = closed;
   }
   if (err == noErr) err = FSReplaceObject(temporary, target);
+  // A job that answered noErr keeps its file through a power cut.
+  if (err == noErr) err = FSSyncParentFolder(target);
   if (err != noErr)
     IgnoreStatus(FSDeleteObject(temporary), "the failure already answers; the copy goes");
   return err;

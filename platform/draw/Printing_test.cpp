@@ -349,6 +349,21 @@ TEST_F(PrintingTest, AFailedWriteLeavesTheDestinationAsItWas) {
   EXPECT_TRUE(PMSessionCopyOutputFiles(session_).empty());
 }
 
+TEST_F(PrintingTest, AFinishedJobKeepsItsFileThroughAPowerCut) {
+  for (UInt32 seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::ofstream(dir_ + "/job.pdf") << "the earlier job";
+    platform::sim::TrackUnsyncedChanges(true);
+    ASSERT_EQ(SetFileDestination(kPMDocumentFormatPDF, "job.pdf"), noErr);
+    ASSERT_EQ(PrintPages(2), noErr);
+    const std::string printed = platform::test::ReadWholeFile(dir_ + "/job.pdf");
+    platform::sim::SimulatePowerLoss(seed);
+    platform::sim::TrackUnsyncedChanges(false);
+    EXPECT_EQ(platform::test::ReadWholeFile(dir_ + "/job.pdf"), printed);
+    EXPECT_EQ(PdfInfo(dir_ + "/job.pdf", "Pages"), "2");
+  }
+}
+
 TEST_F(PrintingTest, TheGraphicsContextExistsOnlyWhileAPageIsOpen) {
   ASSERT_EQ(PMSessionSetDestination(session_, settings_, kPMDestinationPreview, nullptr, nullptr),
             noErr);
