@@ -6,6 +6,7 @@
 // allocates.
 #include "framework/system/PrintRecords.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -262,7 +263,9 @@ PrintingSessionState& PrintingSession() { return gState; }
 
 void ResetPrintingSessionForTests() {
   if (gState.defaultRecord) DisposePrintHandle(&gState.defaultRecord);
-  if (gState.session) IgnoreStatus(PMRelease(gState.session), "tests start over");
+  // Every user's reference goes: a test that kept the session leaks nothing.
+  for (SInt32 i = 0; gState.session && i < std::max<SInt32>(gState.users, 1); ++i)
+    IgnoreStatus(PMRelease(gState.session), "tests start over");
   gState = PrintingSessionState{};
   Sheets().clear();
 }

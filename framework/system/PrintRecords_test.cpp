@@ -520,11 +520,14 @@ TEST_F(PrintRecordsTest, ASheetDialogWaitsAndYieldsUntilTheSheetIsDone) {
   FakeHost::Instance().handlers[kHostSelYieldOnce] = [](HostParamBlock*) {
     if (++yields == 3) platform::sim::CompleteHeldPrintSheet();
   };
-  FakeHost::Instance().calls.clear();
+  static std::vector<SInt32> delays;
+  delays.clear();
+  FakeHost::Instance().handlers[kHostSelDelayProcess] = [](HostParamBlock* block) {
+    delays.push_back(block->longs[1]);
+  };
   EXPECT_TRUE(PageSetupDialog(record_));
   EXPECT_EQ(yields, 3);
-  const auto& calls = FakeHost::Instance().calls;
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), -SInt32(kHostSelDelayProcess)), 3);
+  EXPECT_EQ(delays, (std::vector<SInt32>{120, 120, 120})) << "ticks of each wait";
   EXPECT_EQ(PrintedBy(record_).orientation, kPMLandscape);
   platform::sim::HoldPrintSheets(false);
 }
