@@ -35,10 +35,10 @@ TEST(PrintingServer, TheDatabasesOwnFilesAreKnownByFolderAndName) {
     bool own;
   };
   const Case cases[] = {
-      {"Startup:srv:db:Base.Q7B", true},       {"Startup:srv:db:base.rsr", true},
-      {"Startup:srv:data:Invoices.Q7D", true}, {"Startup:srv:data:Invoices.Q7L", true},
+      {"Startup:srv:db:Base.Q7B", true},         {"Startup:srv:db:base.rsr", true},
+      {"Startup:srv:data:Invoices.Q7D", true},   {"Startup:srv:data:Invoices.Q7L", true},
       {"Startup:srv:db:Base report.pdf", false}, {"Startup:srv:db:Other.pdf", false},
-      {"Startup:srv:out:Base.Q7B", false},     {"Startup:srv:data:Base.Q7B", false},
+      {"Startup:srv:out:Base.Q7B", false},       {"Startup:srv:data:Base.Q7B", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
