@@ -373,6 +373,32 @@ TEST_F(ImageCompressionTest, CompressingNothingIsAParameterError) {
   EXPECT_EQ(CompressPicture(scene, nullptr, 0, kRawCodecType), paramErr);
 }
 
+// Memory running out at any request of a compression answers memFullErr,
+// leaves the destination as it was and keeps no handle.
+TEST_F(ImageCompressionTest, RunningOutOfMemoryLeavesTheDestinationAndNoHandle) {
+  PicHandle scene = Scene(Rect{0, 0, 24, 40});
+  PicHandle dst = Keep(reinterpret_cast<PicHandle>(NewHandle(3)));
+  std::memcpy(*reinterpret_cast<Handle>(dst), "abc", 3);
+  for (CodecType codec : {kJPEGCodecType, kRawCodecType}) {
+    SCOPED_TRACE(CodecName(codec));
+    platform::sim::ResetMemoryHooks();
+    PicHandle probe = Keep(reinterpret_cast<PicHandle>(NewHandle(0)));
+    const SInt64 before = platform::sim::AllocationRequests();
+    ASSERT_EQ(CompressPicture(scene, probe, codecNormalQuality, codec), noErr);
+    const SInt64 requests = platform::sim::AllocationRequests() - before;
+    ASSERT_GT(requests, 0);
+    for (SInt64 n = 1; n <= requests; ++n) {
+      const SInt32 handles = platform::sim::LiveHandleCount();
+      platform::sim::FailAllocationAfter(SInt32(n));
+      const OSErr err = CompressPicture(scene, dst, codecNormalQuality, codec);
+      platform::sim::ResetMemoryHooks();
+      EXPECT_EQ(err, memFullErr) << "request " << n;
+      EXPECT_EQ(BytesOf(dst), (std::vector<UInt8>{'a', 'b', 'c'})) << "request " << n;
+      EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << "request " << n;
+    }
+  }
+}
+
 // What a picture carries is outside data. Each damaged compressed image
 // below keeps the grey stand-in and lets the picture go on (the red
 // rectangle after it is drawn); nothing is read past the opcode (the
