@@ -182,6 +182,8 @@ TEST_F(PictureImportEndToEndTest, AMethodConvertsImageFilesThroughTheRealServer)
   EXPECT_EQ(DecodePngFile(folder + "/tif-after.png").rgb, photo.rgb);
 
   // The server started with its default print record: no printing error.
+  EXPECT_TRUE(harness_->server().WaitFor("the default print record is made for Q7 Server Printer"))
+      << Log();
   std::istringstream lines(Log());
   for (std::string line; std::getline(lines, line);) {
     std::string lower = line;
