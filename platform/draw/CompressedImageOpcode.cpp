@@ -6,6 +6,7 @@
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/PictPixelOpcodes.h"
+#include "platform/draw/PictFrames.h"
 #include "platform/draw/PictOpcodes.h"
 
 namespace platform::draw {
@@ -176,25 +177,10 @@ OSErr WriteCompressedImagePicture(const ImageDescription& description, const UIn
   *picture = nullptr;
   const Rect frame{0, 0, description.height, description.width};
   std::vector<UInt8> p;
-  Put16(&p, 0);  // size word, set below
-  PutRect(&p, frame);
-  Put16(&p, pict::kVersion);
-  Put16(&p, pict::kVersion2);
-  Put16(&p, pict::kHeaderOp);
-  Put16(&p, UInt16(pict::kHeaderVersionExtended));
-  Put16(&p, 0);
-  Put32(&p, UInt32(description.hRes));
-  Put32(&p, UInt32(description.vRes));
-  PutRect(&p, frame);
-  Put32(&p, 0);
-  Put16(&p, pict::kClipRgn);
-  Put16(&p, 10);
-  PutRect(&p, frame);
+  BeginPictBytes(frame, &p);
   if (const OSErr err = AppendCompressedImageOpcode(description, data, size, &p); err != noErr)
     return err;
-  if (p.size() % 2 != 0) p.push_back(0);
-  Put16(&p, pict::kOpEndPic);
-  WriteBE16(p.data(), UInt16(p.size()));
+  EndPictBytes(&p);
   if (p.size() > size_t(0x7FFFFFFF)) return paramErr;
   Handle h = NewHandle(Size(p.size()));
   if (h == nullptr) return memFullErr;

@@ -11,7 +11,6 @@
 #include "platform/draw/CompressedImageOpcode.h"
 #include "platform/draw/ImageLibraries.h"
 #include "platform/draw/PictOpcodes.h"
-#include "platform/draw/PictureRecorder.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PixelOps.h"
 #include "platform/draw/PngImages.h"
@@ -57,6 +56,8 @@ constexpr OSType kJpegCodec = MakeOSType("jpeg");
 // The widest 32-bit world a picture is played into at once (its row bytes
 // stay within the pixel map limit at 16-byte alignment).
 constexpr SInt32 kWidestPlayedStrip = 4092;
+// The room import buffers keep between imports.
+constexpr size_t kKeptImportBytes = size_t(16) << 20;
 
 bool StartsWith(const UInt8* data, SInt64 size, const char* signature, SInt64 length) {
   return size >= length && std::memcmp(data, signature, size_t(length)) == 0;
@@ -123,67 +124,126 @@ bool ValidDecodedImage(const DecodedImage& image) {
   return image.pixels.size() == pixels && !image.palette.empty() && image.palette.size() <= 256;
 }
 
-// A colour table handle of the palette (the caller disposes of it).
-CTabHandle PaletteTable(const std::vector<RGBColor>& palette) {
-  const size_t bytes = offsetof(ColorTable, ctTable) + palette.size() * sizeof(ColorSpec);
-  Handle h = NewHandleClear(Size(bytes));
-  if (h == nullptr) return nullptr;
-  auto* table = reinterpret_cast<ColorTable*>(*h);
-  table->ctSeed = 0;
-  table->ctFlags = 0;
-  table->ctSize = SInt16(palette.size() - 1);
-  for (size_t i = 0; i < palette.size(); ++i) table->ctTable[i] = ColorSpec{SInt16(i), palette[i]};
-  return reinterpret_cast<CTabHandle>(h);
+void PutImageWord(std::vector<UInt8>* out, UInt16 v) {
+  out->push_back(UInt8(v >> 8));
+  out->push_back(UInt8(v));
+}
+void PutImageLong(std::vector<UInt8>* out, UInt32 v) {
+  PutImageWord(out, UInt16(v >> 16));
+  PutImageWord(out, UInt16(v));
+}
+void PutImageRect(std::vector<UInt8>* out, const Rect& r) {
+  for (SInt16 v : {r.top, r.left, r.bottom, r.right}) PutImageWord(out, UInt16(v));
 }
 
-// The band's pixels (columns left..right of the image) in the drawing
-// layer's layout: 32-bit as x, red, green, blue bytes; indexed packed from
-// the high bit. rowBytes even, as a picture's pixel map needs.
-void FillBand(const DecodedImage& image, SInt32 left, SInt32 right, SInt32 rowBytes,
-              std::vector<UInt8>* bits) {
+// A pixel map record from its row bytes to its reserved long, as the
+// recorder writes one (docs/formats/pict.md, "Bits").
+void PutPixelMapRecord(std::vector<UInt8>* out, SInt32 rowBytes, const Rect& bounds,
+                       SInt16 packType, SInt16 depth) {
+  const bool direct = depth == 32;
+  PutImageWord(out, UInt16(pict::kPixMapFlag | rowBytes));
+  PutImageRect(out, bounds);
+  PutImageWord(out, 0);  // pmVersion
+  PutImageWord(out, UInt16(packType));
+  PutImageLong(out, 0);  // packSize
+  PutImageLong(out, 0x00480000);
+  PutImageLong(out, 0x00480000);
+  PutImageWord(out, UInt16(direct ? RGBDirect : kIndexedPixelType));
+  PutImageWord(out, UInt16(depth));
+  PutImageWord(out, direct ? 3 : 1);
+  PutImageWord(out, UInt16(direct ? 8 : depth));
+  PutImageLong(out, 0);  // planeBytes
+  PutImageLong(out, 0);  // pmTable
+  PutImageLong(out, 0);  // pmReserved
+}
+
+// One row's stored form: as it is below 8 row bytes, else its byte count
+// (a byte up to 250 row bytes, a word above) and its PackBits form.
+void PutRow(std::vector<UInt8>* out, const UInt8* row, SInt32 size, SInt32 rowBytes,
+            std::vector<UInt8>* packed) {
+  if (rowBytes < pict::kPackedRowMinimum) {
+    out->insert(out->end(), row, row + size);
+    return;
+  }
+  packed->clear();
+  PackBitsRow(row, size, packed);
+  if (rowBytes > pict::kByteCountByteLimit)
+    PutImageWord(out, UInt16(packed->size()));
+  else
+    out->push_back(UInt8(packed->size()));
+  out->insert(out->end(), packed->begin(), packed->end());
+}
+
+// The opcode of columns left..right of the image: direct pixels as a
+// DirectBitsRect of 32 bits (each row's red, green and blue planes packed,
+// pack type 4), indexed ones as a PackBitsRect of their depth with their
+// colour table (BitsRect when a row is under 8 bytes). Written directly,
+// as the recorder would record a copy of them, without a port.
+void PutImageBand(const DecodedImage& image, SInt32 left, SInt32 right, std::vector<UInt8>* out) {
   const SInt32 width = right - left;
+  const Rect bounds{0, 0, SInt16(image.height), SInt16(width)};
+  const Rect placed{0, SInt16(left), SInt16(image.height), SInt16(right)};
+  const bool direct = image.depth == 32;
+  const SInt32 rowBytes = direct ? width * 4 : SInt32((SInt64(width) * image.depth + 15) / 16 * 2);
+  const bool packed = rowBytes >= pict::kPackedRowMinimum;
+  if (out->size() % 2 != 0) out->push_back(0);
+  if (direct) {
+    PutImageWord(out, pict::kDirectBitsRect);
+    PutImageLong(out, 0x000000FF);  // the base address another system expects here
+    PutPixelMapRecord(out, rowBytes, bounds,
+                      packed ? pict::kPackTypeComponents : pict::kPackTypeNone, 32);
+  } else {
+    PutImageWord(out, packed ? pict::kPackBitsRect : pict::kBitsRect);
+    PutPixelMapRecord(out, rowBytes, bounds, 0, image.depth);
+    PutImageLong(out, 0);  // ctSeed
+    PutImageWord(out, 0);  // ctFlags
+    PutImageWord(out, UInt16(image.palette.size() - 1));
+    for (size_t i = 0; i < image.palette.size(); ++i) {
+      PutImageWord(out, UInt16(i));
+      PutImageWord(out, image.palette[i].red);
+      PutImageWord(out, image.palette[i].green);
+      PutImageWord(out, image.palette[i].blue);
+    }
+  }
+  PutImageRect(out, bounds);
+  PutImageRect(out, placed);
+  PutImageWord(out, srcCopy);
+  std::vector<UInt8> row(size_t(direct ? std::max(width * 3, rowBytes) : rowBytes));
+  std::vector<UInt8> packedRow;
   for (SInt32 y = 0; y < image.height; ++y) {
-    UInt8* row = bits->data() + size_t(y) * size_t(rowBytes);
-    if (image.depth == 32) {
+    if (direct) {
       const UInt8* in = image.pixels.data() + (size_t(y) * size_t(image.width) + left) * 3;
-      for (SInt32 x = 0; x < width; ++x, in += 3) {
-        row[x * 4] = 0;
-        std::memcpy(row + x * 4 + 1, in, 3);
+      if (!packed) {
+        // x, red, green, blue bytes, unpacked.
+        for (SInt32 x = 0; x < width; ++x) {
+          row[size_t(x) * 4] = 0;
+          std::memcpy(row.data() + size_t(x) * 4 + 1, in + size_t(x) * 3, 3);
+        }
+        PutRow(out, row.data(), rowBytes, rowBytes, &packedRow);
+        continue;
       }
+      UInt8* red = row.data();
+      UInt8* green = red + width;
+      UInt8* blue = green + width;
+      for (SInt32 x = 0; x < width; ++x, in += 3) {
+        red[x] = in[0];
+        green[x] = in[1];
+        blue[x] = in[2];
+      }
+      PutRow(out, row.data(), width * 3, rowBytes, &packedRow);
       continue;
     }
+    std::fill(row.begin(), row.end(), 0);
     const UInt8* in = image.pixels.data() + size_t(y) * size_t(image.width) + left;
     const int depth = image.depth, perByte = 8 / depth;
     const UInt8 mask = UInt8((1 << depth) - 1);
-    for (SInt32 x = 0; x < width; ++x)
-      row[x / perByte] |= UInt8((in[x] & mask) << (8 - depth * (x % perByte + 1)));
+    if (depth == 8)
+      std::memcpy(row.data(), in, size_t(width));
+    else
+      for (SInt32 x = 0; x < width; ++x)
+        row[size_t(x / perByte)] |= UInt8((in[x] & mask) << (8 - depth * (x % perByte + 1)));
+    PutRow(out, row.data(), rowBytes, rowBytes, &packedRow);
   }
-}
-
-// Records the image into the current port's open picture, band by band.
-OSErr RecordImageBands(const DecodedImage& image, CGrafPtr port, CTabHandle table) {
-  for (SInt32 left = 0; left < image.width; left += kWidestImageBand) {
-    const SInt32 right = std::min(image.width, left + kWidestImageBand);
-    const SInt32 rowBytes = SInt32(((SInt64(right - left) * image.depth + 15) / 16) * 2);
-    std::vector<UInt8> bits;
-    if (!ResizeImageBytes(&bits, size_t(rowBytes) * size_t(image.height))) return memFullErr;
-    std::memset(bits.data(), 0, bits.size());
-    FillBand(image, left, right, rowBytes, &bits);
-    PixMap map{};
-    map.baseAddr = reinterpret_cast<Ptr>(bits.data());
-    map.rowBytes = SInt16(rowBytes | kPixMapRowBytesFlag);
-    map.bounds = Rect{0, SInt16(left), SInt16(image.height), SInt16(right)};
-    map.hRes = map.vRes = 72 << 16;
-    map.pixelType = image.depth == 32 ? RGBDirect : kIndexedPixelType;
-    map.pixelSize = image.depth;
-    map.cmpCount = image.depth == 32 ? 3 : 1;
-    map.cmpSize = image.depth == 32 ? 8 : image.depth;
-    map.pixelFormat = OSType(image.depth);
-    map.pmTable = table;
-    CopyBits(reinterpret_cast<const BitMap*>(&map), GetPortBitMapForCopyBits(port), &map.bounds,
-             &map.bounds, srcCopy, nullptr);
-  }
-  return noErr;
 }
 
 // Copies strip's columns into the image at column `left`.
@@ -272,7 +332,13 @@ OSType RecognizeImageBytes(const UInt8* data, SInt64 size, SInt64* pictOffset) {
 }
 
 OSErr DecodeImageBytes(const UInt8* data, SInt64 size, DecodedImage* image, bool decodeJpeg) {
-  *image = DecodedImage{};
+  // The buffers keep their room: a caller decoding image after image
+  // reuses it.
+  image->format = 0;
+  image->width = image->height = 0;
+  image->depth = 32;
+  image->palette.clear();
+  image->pixels.clear();
   const OSType format = RecognizeImageBytes(data, size);
   switch (format) {
     case kPngFormat: return DecodePngImage(data, size, image);
@@ -359,41 +425,36 @@ OSErr ImagePictureFromBytes(const UInt8* data, SInt64 size, Handle* picture) {
     if (const OSErr err = CheckJpegDecodes(data, size); err != noErr) return err;
     return WriteJpegPicture(data, size, picture);
   }
-  DecodedImage image;
-  if (const OSErr err = DecodeImageBytes(data, size, &image); err != noErr) return err;
-  return PictureFromDecodedImage(image, picture);
+  // Pixels and picture bytes go through buffers kept between imports
+  // (fresh pages for every import cost more than the copies), given back
+  // when an import made them large.
+  static thread_local DecodedImage image;
+  OSErr err = DecodeImageBytes(data, size, &image);
+  if (err == noErr) err = PictureFromDecodedImage(image, picture);
+  if (image.pixels.capacity() > kKeptImportBytes) image = DecodedImage{};
+  return err;
 }
 
 OSErr PictureFromDecodedImage(const DecodedImage& image, Handle* picture) {
   *picture = nullptr;
   if (!ValidDecodedImage(image)) return paramErr;
-  CTabHandle table = nullptr;
-  if (image.depth != 32 && (table = PaletteTable(image.palette)) == nullptr) return memFullErr;
   const Rect frame{0, 0, SInt16(image.height), SInt16(image.width)};
-  CGrafPtr savedPort = nullptr;
-  GDHandle savedDevice = nullptr;
-  GetGWorld(&savedPort, &savedDevice);
-  CGrafPtr port = CreateNewPort();
-  OSErr err = memFullErr;
-  if (port != nullptr) {
-    SetGWorld(port, nullptr);
-    const OpenCPicParams header{frame, 0x00480000, 0x00480000, -2, 0, 0};
-    PicHandle recorded = OpenCPicture(&header);
-    if (recorded != nullptr) {
-      ClipRect(&frame);
-      err = RecordImageBands(image, port, table);
-      ClosePicture();
-      if (err != noErr || RecordingRanOutOfMemory(recorded)) {
-        KillPicture(recorded);
-        err = memFullErr;
-      } else {
-        *picture = reinterpret_cast<Handle>(recorded);
-      }
-    }
-    DisposePort(port);
+  static thread_local std::vector<UInt8> bytes;
+  bytes.clear();
+  try {
+    // Packed rows rarely pass their unpacked size by much: one reservation.
+    bytes.reserve(image.pixels.size() + image.pixels.size() / 64 + 4096);
+    BeginPictBytes(frame, &bytes);
+    for (SInt32 left = 0; left < image.width; left += kWidestImageBand)
+      PutImageBand(image, left, std::min(image.width, left + kWidestImageBand), &bytes);
+    EndPictBytes(&bytes);
+  } catch (const std::bad_alloc&) {
+    return memFullErr;
   }
-  SetGWorld(savedPort, savedDevice);
-  if (table != nullptr) DisposeHandle(reinterpret_cast<Handle>(table));
+  const OSErr err = bytes.size() > size_t(0x7FFFFFFF)
+                        ? paramErr
+                        : PtrToHand(bytes.data(), picture, Size(bytes.size()));
+  if (bytes.capacity() > kKeptImportBytes) std::vector<UInt8>().swap(bytes);
   return err;
 }
 

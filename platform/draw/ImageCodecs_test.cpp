@@ -5,6 +5,7 @@
 #include "platform/draw/ImageCodecs.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -318,13 +319,21 @@ TEST_F(ImageCodecsTest, TransparentPixelsBecomeWhite) {
     const UInt8* c = image.rgbPalette.data() + image.indexes[i] * 3;
     rgba.insert(rgba.end(), {c[0], c[1], c[2], UInt8(image.indexes[i] == 1 ? 0 : 0xFF)});
   }
+  std::vector<UInt8> greyAlpha;
+  for (size_t i = 0; i < image.indexes.size(); ++i)
+    greyAlpha.insert(greyAlpha.end(), {0x40, UInt8(image.indexes[i] == 1 ? 0 : 0xFF)});
+  RGBImage grey;
+  const std::vector<UInt8> greyPng = files::PngOf(4, 2, PNG_FORMAT_GA, greyAlpha);
+  ASSERT_EQ(DecodeImagePixels(greyPng.data(), SInt64(greyPng.size()), &grey), noErr);
+  for (size_t i = 0; i < image.indexes.size(); ++i)
+    EXPECT_EQ(grey.rgb[i * 3], image.indexes[i] == 1 ? 0xFF : 0x40) << "grey and alpha " << i;
   const struct {
     const char* name;
     std::vector<UInt8> file;
   } cases[] = {
       {"gif with a transparent index", files::GifOf(image, 1)},
       {"png palette with an alpha of 0", files::PalettePngOf(image, {0xFF, 0, 0xFF})},
-      {"rgba png", files::RgbaPngOf(4, 2, rgba)},
+      {"rgba png", files::PngOf(4, 2, PNG_FORMAT_RGBA, rgba)},
   };
   for (const auto& c : cases) {
     RGBImage pixels;
@@ -454,6 +463,16 @@ TEST_F(ImageCodecsTest, ExportsPlayThePictureOnWhiteAndHonourTheJpegQuality) {
                                pixels.rgb.begin() + (2 * 16 + 2) * 3 + 3),
             (std::vector<UInt8>{0xFF, 0, 0}));
 
+  // Any drawing is played, version 1 pictures too: one that paints the
+  // left column of its 3 x 2 frame.
+  std::vector<UInt8> v1 = {0,    0,    0, 0, 0, 0, 0, 2, 0, 3, 0x11,
+                           0x01, 0x31, 0, 0, 0, 0, 0, 2, 0, 1, 0xFF};
+  WriteBE16(v1.data(), UInt16(v1.size()));
+  ASSERT_EQ(ExportPictureBytes(v1.data(), SInt64(v1.size()), MakeOSType("PNGf"), -1, &png), noErr);
+  ASSERT_EQ(DecodeImagePixels(png.data(), SInt64(png.size()), &pixels), noErr);
+  EXPECT_EQ(pixels.rgb, std::vector<UInt8>({0, 0, 0, 255, 255, 255, 255, 255, 255,  //
+                                            0, 0, 0, 255, 255, 255, 255, 255, 255}));
+
   const std::vector<UInt8> photo = PhotoPicture();
   std::vector<UInt8> low, standard, unset, high;
   for (auto [quality, out] : {std::pair{10, &low}, std::pair{75, &standard}, std::pair{-1, &unset},
@@ -499,6 +518,14 @@ TEST_F(ImageCodecsTest, ImagesPastTheLimitsAreRefusedFromTheirHeaders) {
     patch(bytes.data());
     return bytes;
   };
+  // A PNG's header carries a checksum: kept good, so that the size is what
+  // refuses it.
+  auto pngOfSize = [](std::vector<UInt8> png, UInt32 width, UInt32 height) {
+    WriteBE32(png.data() + 16, width);
+    WriteBE32(png.data() + 20, height);
+    WriteBE32(png.data() + 29, UInt32(crc32(0, png.data() + 12, 17)));
+    return png;
+  };
   std::vector<UInt8> png, jpeg;
   ASSERT_EQ(EncodePng(small, &png), noErr);
   ASSERT_EQ(EncodeImageBytes(MakeOSType("JPEG"), small, 75, &jpeg), noErr);
@@ -509,12 +536,8 @@ TEST_F(ImageCodecsTest, ImagesPastTheLimitsAreRefusedFromTheirHeaders) {
     std::vector<UInt8> bytes;
   } cases[] = {
       // 9000 x 9000 is 81 million pixels, within each side's limit.
-      {"png", patched(png,
-                      [](UInt8* p) {
-                        WriteBE32(p + 16, 9000);
-                        WriteBE32(p + 20, 9000);
-                      })},
-      {"png wider than a frame", patched(png, [](UInt8* p) { WriteBE32(p + 16, 40000); })},
+      {"png", pngOfSize(png, 9000, 9000)},
+      {"png wider than a frame", pngOfSize(png, 40000, 1)},
       {"jpeg", patched(jpeg,
                        [&](UInt8* p) {
                          WriteBE16(p + sof + 5, 9000);
@@ -590,6 +613,19 @@ TEST_F(ImageCodecsTest, TruncatedAndDamagedFilesOfEveryFormatAreRefused) {
       const OSErr err = ImagePictureFromBytes(cut.get(), SInt64(keep), &picture);
       EXPECT_EQ(err, paramErr) << "cut to " << keep;
       EXPECT_EQ(picture, nullptr);
+    }
+    // Cut anywhere: refused, or (cut after all the image needs, as a PNG
+    // without its end chunk) the whole image.
+    const RGBImage whole = Played(Import(c.file));
+    for (size_t keep = 1; keep < c.file.size(); keep += 1 + c.file.size() / 150) {
+      std::unique_ptr<UInt8[]> cut(new UInt8[keep]);
+      std::memcpy(cut.get(), c.file.data(), keep);
+      Handle picture = nullptr;
+      const OSErr err = ImagePictureFromBytes(cut.get(), SInt64(keep), &picture);
+      EXPECT_TRUE(err == paramErr || err == unimpErr || err == noErr) << keep << ": " << err;
+      if (picture == nullptr) continue;
+      EXPECT_EQ(Played(Bytes(picture)).rgb, whole.rgb) << "cut to " << keep;
+      DisposeHandle(picture);
     }
     for (size_t at = 8; at < c.file.size(); at += 7) {
       std::unique_ptr<UInt8[]> damaged(new UInt8[c.file.size()]);

@@ -97,18 +97,20 @@ inline std::vector<UInt8> PalettePngOf(const IndexedImage& image,
   return out;
 }
 
-// An RGBA PNG through libpng's simplified writer (4 bytes a pixel).
-inline std::vector<UInt8> RgbaPngOf(SInt32 width, SInt32 height, const std::vector<UInt8>& rgba) {
+// A PNG of libpng's simplified formats (PNG_FORMAT_RGBA, PNG_FORMAT_GA, ...)
+// through its simplified writer; `pixels` in that format.
+inline std::vector<UInt8> PngOf(SInt32 width, SInt32 height, png_uint_32 format,
+                                const std::vector<UInt8>& pixels) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   png.width = png_uint_32(width);
   png.height = png_uint_32(height);
-  png.format = PNG_FORMAT_RGBA;
+  png.format = format;
   png_alloc_size_t size = 0;
-  png_image_write_to_memory(&png, nullptr, &size, 0, rgba.data(), 0, nullptr);
+  png_image_write_to_memory(&png, nullptr, &size, 0, pixels.data(), 0, nullptr);
   std::vector<UInt8> out(size);
-  png_image_write_to_memory(&png, out.data(), &size, 0, rgba.data(), 0, nullptr);
+  png_image_write_to_memory(&png, out.data(), &size, 0, pixels.data(), 0, nullptr);
   out.resize(size);
   return out;
 }

@@ -75,7 +75,81 @@ bool LooksLikePict(const UInt8* data, SInt64 size) {
   return size >= 14 && ReadBE16(data + 10) == kOpVersion && ReadBE16(data + 12) == 0x02FF;
 }
 
+void BeginPictBytes(const Rect& frame, std::vector<UInt8>* out) {
+  auto word = [out](UInt16 v) {
+    out->push_back(UInt8(v >> 8));
+    out->push_back(UInt8(v));
+  };
+  auto rect = [&word](const Rect& r) {
+    for (SInt16 v : {r.top, r.left, r.bottom, r.right}) word(UInt16(v));
+  };
+  word(0);
+  rect(frame);
+  word(kOpVersion);
+  word(kVersion2);
+  word(kOpHeader);
+  word(UInt16(kHeaderVersionExtended));
+  word(0);
+  for (int i = 0; i < 2; ++i) {
+    word(0x0048);  // 72 dpi, Fixed
+    word(0);
+  }
+  rect(frame);
+  word(0);
+  word(0);
+  word(kOpClip);
+  word(10);
+  rect(frame);
+}
+
+void EndPictBytes(std::vector<UInt8>* out) {
+  if (out->size() % 2 != 0) out->push_back(0);
+  out->push_back(UInt8(kOpEnd >> 8));
+  out->push_back(UInt8(kOpEnd));
+  WriteBE16(out->data(), UInt16(out->size()));
+}
+
+namespace {
+
+// PackBitsRow by bytes, the form of every indexed row and 32-bit plane:
+// the same output as the general loop below, written through a pointer
+// into room sized for the worst case (a count byte every 128 bytes).
+void PackByteRow(const UInt8* row, SInt32 rowSize, std::vector<UInt8>* out) {
+  const size_t start = out->size();
+  out->resize(start + size_t(rowSize) + size_t(rowSize) / 128 + 2);
+  UInt8* to = out->data() + start;
+  SInt32 i = 0;
+  while (i < rowSize) {
+    SInt32 run = 1;
+    while (i + run < rowSize && run < 128 && row[i + run] == row[i]) ++run;
+    if (run >= 3) {
+      *to++ = UInt8(257 - run);
+      *to++ = row[i];
+      i += run;
+      continue;
+    }
+    // Literals up to the next run of three.
+    SInt32 n = 0;
+    while (i + n < rowSize && n < 128) {
+      if (i + n + 2 < rowSize && row[i + n] == row[i + n + 1] && row[i + n] == row[i + n + 2])
+        break;
+      ++n;
+    }
+    *to++ = UInt8(n - 1);
+    std::memcpy(to, row + i, size_t(n));
+    to += n;
+    i += n;
+  }
+  out->resize(size_t(to - out->data()));
+}
+
+}  // namespace
+
 void PackBitsRow(const UInt8* row, SInt32 rowSize, std::vector<UInt8>* out, int unitBytes) {
+  if (unitBytes != 2) {
+    PackByteRow(row, rowSize, out);
+    return;
+  }
   const SInt32 unit = unitBytes == 2 ? 2 : 1;
   const SInt32 units = rowSize / unit;
   auto same = [&](SInt32 a, SInt32 b) {

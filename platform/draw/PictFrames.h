@@ -50,6 +50,13 @@ bool LooksLikePict(const UInt8* data, SInt64 size);
 // any other drawing, paramErr for damaged data.
 [[nodiscard]] OSErr ReadPixelPict(const UInt8* data, SInt64 size, RGBImage* image);
 
+// The bytes every version 2 picture written in one piece starts with: the
+// size word (0 until EndPictBytes), the frame, the version opcode, the
+// extended header at 72 dpi and a clip of the frame. EndPictBytes pads to
+// an even offset, adds the end opcode and sets the size word's low 16 bits.
+void BeginPictBytes(const Rect& frame, std::vector<UInt8>* out);
+void EndPictBytes(std::vector<UInt8>* out);
+
 // PackBits: the packed form of a row, and the row back from exactly
 // `packedSize` bytes (false when they do not give `rowSize` bytes). Units
 // of 2 bytes pack 16-bit pixels by word (pack type 3): each count then

@@ -120,11 +120,15 @@ OSErr DecodePngRaw(const unsigned char* data, size_t size, png_uint_32 maxWidth,
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   }
+  // Only an image with alpha (a channel or a transparent colour) is read
+  // with it, to be laid over white; the others arrive as they are stored.
+  const bool alpha = !indexed && ((png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0 ||
+                                  png_get_valid(png, info, PNG_INFO_tRNS) != 0);
+  if (alpha) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  const size_t pixelBytes = indexed ? 1 : 4;
+  const size_t pixelBytes = indexed ? 1 : alpha ? 4 : 3;
   failure = paramErr;
   if (png_get_rowbytes(png, info) != size_t(width) * pixelBytes) png_longjmp(png, 1);
   failure = memFullErr;
@@ -137,7 +141,7 @@ OSErr DecodePngRaw(const unsigned char* data, size_t size, png_uint_32 maxWidth,
   png_read_image(png, rows);
   png_destroy_read_struct(&png, &info, nullptr);
   std::free(rows);
-  if (!indexed) {
+  if (alpha) {
     // In place: each pixel's three bytes land at or before its four.
     for (size_t i = 0; i < size_t(width) * height; ++i) {
       const unsigned char a = pixels[i * 4 + 3];
