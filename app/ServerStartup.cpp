@@ -48,6 +48,7 @@
 #include "app/PictureImportServices.h"
 #include "app/PluginLoadingServices.h"
 #include "app/PreferenceServices.h"
+#include "app/PrintingServices.h"
 #include "app/ProcessRequestServices.h"
 #include "app/QueryRequestServices.h"
 #include "app/RecordRequestServices.h"
@@ -481,6 +482,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallSoapClientServices();
   InstallTextReferenceServices();
   InstallLanguageTableServices();
+  InstallPrintingServices();
   InstallDebugLoggerSteps();
   shell::InitApplication();
   ConnectEngineToScheduler();
@@ -536,6 +538,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   StopNetworkServices();
   RemoveBackupModule();
   RemoveBackupRestore();
+  RemovePrintingServices();
   RemoveBackupDialogs();
   RemoveCommandServices();
   CloseDatabaseFiles();

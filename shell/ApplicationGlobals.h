@@ -55,6 +55,15 @@ enum : size_t {
   kMeasuredLineCount = 3
 };
 
+// The printing interfaces a process keeps a print-preview flag for (index
+// into taskuser::printPreview): the classic print records and the printing
+// sessions of framework/system/PrintRecords.h, the one this server prints
+// through.
+enum PrintingInterface : UInt8 {
+  kPrintingInterfaceClassic = 0,
+  kPrintingInterfaceSession = 1,
+};
+
 struct ApplicationGlobals {
   // Session state (QuitApplication).
   UInt8 quitting = 0;       // set while QuitApplication runs
@@ -78,6 +87,9 @@ struct ApplicationGlobals {
   // Set when the person interrupted printing; a request dialog clears it
   // while it asks, so that its own cancel is not taken for one.
   UInt8 printInterrupted = 0;
+  // The printing interface in use, fixed at start-up with the default print
+  // record; SET PRINT PREVIEW sets that interface's flag of the process.
+  UInt8 printingInterface = kPrintingInterfaceClassic;
 
   // Identity.
   OSType creator = kApplicationCreator;

@@ -121,6 +121,10 @@ class taskuser : public TaskUserBasic {
   // Set while the process prints a form or labels: the aggregate functions
   // then read the report's break values instead of the selection.
   UInt8 printing = 0;
+  // Print previews instead of printing, one flag per printing interface
+  // (PrintingInterface, ApplicationGlobals.h): SET PRINT PREVIEW sets the
+  // one of the interface in use, the print jobs read them. Clear at start.
+  UInt8 printPreview[2] = {};
 
   // Dialogs.
   UInt8 noDialogs = 0;

@@ -6,6 +6,7 @@
 // allocates.
 #include "framework/system/PrintRecords.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -153,9 +154,13 @@ template <typename Call>
 bool RunPrintDialog(PrintRecord record, Call call) {
   const WindowRef window = Fields(record).sheetWindow;
   if (window) BeginPrintSheet(window);
+  // No port is current while the dialog runs; the caller's comes back.
+  GrafPtr callersPort = nullptr;
+  GetPort(&callersPort);
   SetPort(nullptr);
   Boolean accepted = false;
   const OSStatus err = call(&accepted);
+  SetPort(callersPort);
   if (window) {
     if (err == noErr) WaitForPrintSheet(window);
     const bool sheetAccepted = EndPrintSheet(window);
@@ -258,7 +263,9 @@ PrintingSessionState& PrintingSession() { return gState; }
 
 void ResetPrintingSessionForTests() {
   if (gState.defaultRecord) DisposePrintHandle(&gState.defaultRecord);
-  if (gState.session) IgnoreStatus(PMRelease(gState.session), "tests start over");
+  // Every user's reference goes: a test that kept the session leaks nothing.
+  for (SInt32 i = 0; gState.session && i < std::max<SInt32>(gState.users, 1); ++i)
+    IgnoreStatus(PMRelease(gState.session), "tests start over");
   gState = PrintingSessionState{};
   Sheets().clear();
 }
@@ -594,8 +601,7 @@ void AdjustedRect(PrintRecord record, bool paper, Rect* rect) {
   PMRect r{};
   const OSStatus err = paper ? PMGetAdjustedPaperRect(Fields(record).pageFormat, &r)
                              : PMGetAdjustedPageRect(Fields(record).pageFormat, &r);
-  if (err == noErr)
-    *rect = Rect{SInt16(r.top), SInt16(r.left), SInt16(r.bottom), SInt16(r.right)};
+  if (err == noErr) *rect = Rect{SInt16(r.top), SInt16(r.left), SInt16(r.bottom), SInt16(r.right)};
 }
 }  // namespace
 
@@ -784,8 +790,8 @@ OSStatus SetPrintRecordPrinter(PrintRecord record, CFStringRef printerId) {
     const OSStatus set = PMSessionSetCurrentPrinter(use.Session(), printerId);
     const OSStatus got = PMSessionGetCurrentPrinter(use.Session(), &printer);
     ReplacePrinter(record, got == noErr ? printer : nullptr);
-    chosen = set == noErr && got == noErr && printer &&
-             Utf8(PMPrinterGetID(printer)) == Utf8(printerId);
+    chosen =
+        set == noErr && got == noErr && printer && Utf8(PMPrinterGetID(printer)) == Utf8(printerId);
   }
   if (chosen) {
     Replace(&Fields(record).printerId, printerId);
@@ -941,9 +947,9 @@ void SetDocumentFormatGeneration(PrintRecord) {
     for (const std::string& f : formats) takesPictPS = takesPictPS || f == kPMDocumentFormatPICTPS;
   const char* format =
       gState.pictPSMode == 1 && takesPictPS ? kPMDocumentFormatPICTPS : kPMDocumentFormatDefault;
-  IgnoreStatus(PMSessionSetDocumentFormatGeneration(use.Session(), format,
-                                                    {kPMGraphicsContextQuickDraw}),
-               "a live session");
+  IgnoreStatus(
+      PMSessionSetDocumentFormatGeneration(use.Session(), format, {kPMGraphicsContextQuickDraw}),
+      "a live session");
 }
 
 OSStatus GetPrinterLists(PrintRecord, std::vector<CFStringRef>* ids,
@@ -1021,8 +1027,9 @@ void BeginPrintSessionPage(PrintPortRecord* portRecord, const Rect* frame) {
     return;
   }
   PMRect pageFrame{};
-  if (frame) pageFrame = PMRect{double(frame->top), double(frame->left), double(frame->bottom),
-                                double(frame->right)};
+  if (frame)
+    pageFrame = PMRect{double(frame->top), double(frame->left), double(frame->bottom),
+                       double(frame->right)};
   const PMRect* given = frame ? &pageFrame : nullptr;
   const OSStatus err = gState.noDialogMode
                            ? PMSessionBeginPageNoDialog(gState.session, nullptr, given)
@@ -1177,8 +1184,8 @@ OSStatus MakeDefaultPrintRecord() {
   RetainPrintSession();
   if (gState.defaultRecord) DisposePrintHandle(&gState.defaultRecord);
   gState.defaultRecord = NewPrintRecord();
-  const OSStatus err = gState.defaultRecord ? ValidatePrintRecordNow(gState.defaultRecord)
-                                            : OSStatus(memFullErr);
+  const OSStatus err =
+      gState.defaultRecord ? ValidatePrintRecordNow(gState.defaultRecord) : OSStatus(memFullErr);
   if (err != noErr)
     platform::Logf(platform::LogLevel::kError, "Printing: no default print record (%d)", int(err));
   ReleasePrintSession();

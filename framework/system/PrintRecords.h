@@ -28,21 +28,21 @@
 
 // The fields of a PrintRecord, in order, at the start of its 120 bytes.
 struct PrintRecordFields {
-  SInt16 classicMarker;  // 0 in a PrintRecord; a classic record's version otherwise
-  UInt8 objectsValid;    // the settings and page format are present and current
-  UInt8 changed;         // the classic record must be remade at the next request
+  SInt16 classicMarker;      // 0 in a PrintRecord; a classic record's version otherwise
+  UInt8 objectsValid;        // the settings and page format are present and current
+  UInt8 changed;             // the classic record must be remade at the next request
   PMPrintSettings settings;  // owned, or null
   PMPageFormat pageFormat;   // owned, or null
   Handle classicRecord;      // owned 120-byte classic record, or null
   Handle storedData;         // owned StoredPrintSettings block, or null
   SInt16 reserved;
-  UInt8 fresh;             // 1 until stored settings were loaded
-  UInt8 storedDataCopied;  // the stored data is a clone's copy
-  UInt8 printerChosen;     // SetPrintRecordPrinter chose the printer
-  UInt8 destinationSet;    // kind and path are applied when a document begins
-  PMPrinter printer;         // retained, or null
-  CFStringRef printerId;     // retained, or null
-  SInt32 destinationKind;    // PrintDestinationKind
+  UInt8 fresh;                  // 1 until stored settings were loaded
+  UInt8 storedDataCopied;       // the stored data is a clone's copy
+  UInt8 printerChosen;          // SetPrintRecordPrinter chose the printer
+  UInt8 destinationSet;         // kind and path are applied when a document begins
+  PMPrinter printer;            // retained, or null
+  CFStringRef printerId;        // retained, or null
+  SInt32 destinationKind;       // PrintDestinationKind
   CFStringRef destinationPath;  // retained colon path, or null
   WindowRef sheetWindow;        // dialogs run as sheets of it when set
 };

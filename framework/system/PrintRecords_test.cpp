@@ -173,8 +173,8 @@ TEST_F(PrintRecordsTest, AStoredBlockIsAppliedByItsKind) {
          SetHandleSize(b, 186);
        },
        0, kPMLandscape, 3},
-      {"flattened objects of another origin: the classic copy",
-       [](Handle b) { (*b)[186] = 'X'; }, 0, kPMLandscape, 3},
+      {"flattened objects of another origin: the classic copy", [](Handle b) { (*b)[186] = 'X'; },
+       0, kPMLandscape, 3},
       {"kind 2: the values",
        [](Handle b) {
          platform::WriteBE16(*b + 14, 2);
@@ -214,10 +214,10 @@ TEST_F(PrintRecordsTest, ADamagedStoredBlockChangesNothing) {
       {"L2 past the block", [](Handle b) { platform::WriteBE32(*b + 10, 0xFFFFFFFF); }},
       {"kind 3", [](Handle b) { platform::WriteBE16(*b + 14, 3); }},
       {"kind -1", [](Handle b) { platform::WriteBE16(*b + 14, 0xFFFF); }},
-      {"kind 1 with bytes after the objects", [](Handle b) {
-         SetHandleSize(b, GetHandleSize(b) + 4);
-       }},
-      {"kind 0 without its classic copy", [](Handle b) {
+      {"kind 1 with bytes after the objects",
+       [](Handle b) { SetHandleSize(b, GetHandleSize(b) + 4); }},
+      {"kind 0 without its classic copy",
+       [](Handle b) {
          platform::WriteBE32(*b + 6, 0);
          platform::WriteBE32(*b + 10, 0);
          SetHandleSize(b, 120);
@@ -418,9 +418,12 @@ TEST_F(PrintRecordsTest, AJobPrintsPageByPageAndTheContextExistsOnlyInsideAPage)
     BeginPrintSessionPage(port, nullptr);
     CGrafPtr context = GetPrintGraphicsContext(port);
     ASSERT_NE(context, nullptr);
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
     SetPort(context);
     const Rect r = {10, 10, 60, 60};
     PaintRect(&r);
+    SetPort(saved);
     EndPrintSessionPage(port);
   }
   EXPECT_EQ(GetPrintGraphicsContext(port), nullptr);
@@ -441,7 +444,11 @@ TEST_F(PrintRecordsTest, APrintJobNeverWritesOverTheDatabase) {
   guarded = dir_ + "/Base.4DD";
   std::filesystem::create_directories(dir_);
   platform::test::RemoveTempFolder(guarded);
-  { FILE* f = fopen(guarded.c_str(), "w"); fputs("records", f); fclose(f); }
+  {
+    FILE* f = fopen(guarded.c_str(), "w");
+    fputs("records", f);
+    fclose(f);
+  }
   platform::draw::PrintingPlaces().isProtectedFile = [](const FSRef& f) {
     return f.posixPath == guarded;
   };
@@ -513,11 +520,14 @@ TEST_F(PrintRecordsTest, ASheetDialogWaitsAndYieldsUntilTheSheetIsDone) {
   FakeHost::Instance().handlers[kHostSelYieldOnce] = [](HostParamBlock*) {
     if (++yields == 3) platform::sim::CompleteHeldPrintSheet();
   };
-  FakeHost::Instance().calls.clear();
+  static std::vector<SInt32> delays;
+  delays.clear();
+  FakeHost::Instance().handlers[kHostSelDelayProcess] = [](HostParamBlock* block) {
+    delays.push_back(block->longs[1]);
+  };
   EXPECT_TRUE(PageSetupDialog(record_));
   EXPECT_EQ(yields, 3);
-  const auto& calls = FakeHost::Instance().calls;
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), -SInt32(kHostSelDelayProcess)), 3);
+  EXPECT_EQ(delays, (std::vector<SInt32>{120, 120, 120})) << "ticks of each wait";
   EXPECT_EQ(PrintedBy(record_).orientation, kPMLandscape);
   platform::sim::HoldPrintSheets(false);
 }

@@ -18,8 +18,10 @@
 #include "language/core/VariableAccess.h"
 #include "platform/Clock.h"
 #include "platform/FixedMath.h"
+#include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
+#include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessCreation.h"
@@ -487,6 +489,50 @@ TEST_F(CommandDispatcherTest, SetDefaultTableKeepsTheProcesssTable) {
   LangValue none = MakeLongint(0);
   Run(46, {&none});
   EXPECT_EQ(process_->defaultTable, 0);
+}
+
+// SET PRINT PREVIEW sets the running process's flag of the printing
+// interface in use; the other interface's flag and the other process's
+// flags stay as they are.
+TEST_F(CommandDispatcherTest, SetPrintPreviewSetsTheFlagOfTheInterfaceInUse) {
+  const SInt16 slot = shell::StartProcess(nullptr, 1, 0, reinterpret_cast<const UInt8*>("\x01q"), 0,
+                                          shell::kDefaultProcessKind, true);
+  ASSERT_GT(slot, 0);
+  shell::taskuser* other = shell::GetContextAt(slot);
+  EXPECT_EQ(other->printPreview[0], 0) << "clear when the process starts";
+  EXPECT_EQ(other->printPreview[1], 0);
+  void* const running = platform::gProcessGlobals.processContext;
+  const UInt8 interfaceBefore = shell::AppGlobals().printingInterface;
+  struct Step {
+    shell::taskuser* process;
+    UInt8 printingInterface;
+    bool value;
+    UInt8 mine[2];    // the process's two flags after the step
+    UInt8 theirs[2];  // the other process's
+  };
+  const Step steps[] = {
+      {process_, shell::kPrintingInterfaceSession, true, {0, 1}, {0, 0}},
+      {other, shell::kPrintingInterfaceSession, true, {0, 1}, {0, 1}},
+      {other, shell::kPrintingInterfaceSession, false, {0, 0}, {0, 1}},
+      {process_, shell::kPrintingInterfaceClassic, true, {1, 1}, {0, 0}},
+      {process_, shell::kPrintingInterfaceSession, false, {1, 0}, {0, 0}},
+  };
+  for (const Step& step : steps) {
+    shell::taskuser* theirs = step.process == process_ ? other : process_;
+    SCOPED_TRACE(std::string(step.process == process_ ? "first" : "second") + " process, " +
+                 (step.value ? "true" : "false"));
+    shell::AppGlobals().printingInterface = step.printingInterface;
+    platform::gProcessGlobals.processContext = step.process;
+    LangValue value = MakeBoolean(step.value);
+    Run(364, {&value});
+    EXPECT_EQ(step.process->printPreview[0], step.mine[0]);
+    EXPECT_EQ(step.process->printPreview[1], step.mine[1]);
+    EXPECT_EQ(theirs->printPreview[0], step.theirs[0]);
+    EXPECT_EQ(theirs->printPreview[1], step.theirs[1]);
+  }
+  platform::gProcessGlobals.processContext = running;
+  shell::AppGlobals().printingInterface = interfaceBefore;
+  shell::ReleaseProcessContext(slot);
 }
 
 TEST_F(CommandDispatcherTest, WebTimeOutOfZeroNeverExpires) {

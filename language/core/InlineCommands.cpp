@@ -27,6 +27,7 @@
 #include "platform/FixedMath.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
+#include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
@@ -402,6 +403,13 @@ void RunInlineCommand(CommandArgs* args) {
       }
       return;
     }
+    case 364:
+      // SET PRINT PREVIEW: the flag of the printing interface in use; the
+      // other interface's flag stays as it is.
+      if (process)
+        process->printPreview[shell::AppGlobals().printingInterface & 1] =
+            ParamBoolean(args, 1) ? 1 : 0;
+      return;
     case 395: GetEngineProcessGlobals().queryLimit = ParamLong(args, 1); return;
     case 397: SetBoolean(args, InTransaction()); return;
     case 402: ClearScrap(); return;

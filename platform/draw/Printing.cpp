@@ -70,8 +70,11 @@ enum class Output { kPrinterPdf, kPostScript, kPdf, kPictFiles, kPreview };
 
 struct OpenDocument {
   Output output = Output::kPdf;
-  FSRef location;         // the file destinations' location
-  std::string jobName;    // UTF-8
+  FSRef location;       // the file destinations' location
+  std::string jobName;  // UTF-8
+  // The document's page format's orientation: pages begun without a format
+  // of their own take it.
+  PMOrientation orientation = kPMPortrait;
   cairo_surface_t* surface = nullptr;
   cairo_t* cairo = nullptr;
   std::vector<UInt8> bytes;      // what cairo wrote
@@ -175,6 +178,8 @@ OSStatus WriteFileInOneStep(const FSRef& target, const UInt8* data, size_t size,
     if (err == noErr) err = closed;
   }
   if (err == noErr) err = FSReplaceObject(temporary, target);
+  // A job that answered noErr keeps its file through a power cut.
+  if (err == noErr) err = FSSyncParentFolder(target);
   if (err != noErr)
     IgnoreStatus(FSDeleteObject(temporary), "the failure already answers; the copy goes");
   return err;
@@ -268,12 +273,11 @@ void CloseCairo(OpenDocument& doc) {
 
 OSStatus OpenCairo(OpenDocument& doc) {
   doc.bytes.clear();
-  doc.surface =
-      doc.output == Output::kPostScript
-          ? cairo_ps_surface_create_for_stream(AppendBytes, &doc.bytes, kQ7PaperWidth,
-                                               kQ7PaperHeight)
-          : cairo_pdf_surface_create_for_stream(AppendBytes, &doc.bytes, kQ7PaperWidth,
-                                                kQ7PaperHeight);
+  doc.surface = doc.output == Output::kPostScript
+                    ? cairo_ps_surface_create_for_stream(AppendBytes, &doc.bytes, kQ7PaperWidth,
+                                                         kQ7PaperHeight)
+                    : cairo_pdf_surface_create_for_stream(AppendBytes, &doc.bytes, kQ7PaperWidth,
+                                                          kQ7PaperHeight);
   doc.cairo = cairo_create(doc.surface);
   const OSStatus err = CairoError(cairo_status(doc.cairo), "start a document");
   if (err) CloseCairo(doc);
@@ -336,6 +340,7 @@ OSStatus BeginDocument(PMPrintSession session, PMPrintSettings settings, PMPageF
     return session->error = kPMInvalidParameter;
   }
   doc.jobName = settings->jobName;
+  doc.orientation = format->orientation;
   DisposePictures(session->previews);
   session->outputs.clear();
   session->document = std::move(doc);
@@ -378,8 +383,7 @@ OSStatus WriteDocument(PMPrintSession session) {
   if (doc.output == Output::kPrinterPdf)
     if (OSStatus err = PrinterFileRef(doc.jobName, &file)) return err;
   const OSType type = doc.output == Output::kPostScript ? 'TEXT' : 'PDF ';
-  if (OSStatus err = WriteFileInOneStep(file, doc.bytes.data(), doc.bytes.size(), type))
-    return err;
+  if (OSStatus err = WriteFileInOneStep(file, doc.bytes.data(), doc.bytes.size(), type)) return err;
   session->outputs.push_back(file);
   return noErr;
 }
@@ -403,8 +407,8 @@ OSStatus EndDocument(PMPrintSession session) {
 OSStatus BeginPage(PMPrintSession session, PMPageFormat format, const PMRect* frame) {
   if (!session) return kPMInvalidParameter;
   if (!session->documentOpen || session->pageOpen) return session->error = kPMOutOfScope;
-  const bool landscape = format && (format->orientation == kPMLandscape ||
-                                    format->orientation == kPMReverseLandscape);
+  const PMOrientation orientation = format ? format->orientation : session->document.orientation;
+  const bool landscape = orientation == kPMLandscape || orientation == kPMReverseLandscape;
   const SInt16 width = landscape ? kQ7PaperHeight : kQ7PaperWidth;
   const SInt16 height = landscape ? kQ7PaperWidth : kQ7PaperHeight;
   // The port's origin is the imageable area's top left, as a page's is.
@@ -421,8 +425,8 @@ OSStatus BeginPage(PMPrintSession session, PMPageFormat format, const PMRect* fr
   OpenCPicParams header{};
   header.srcRect = paper;
   if (frame)
-    header.srcRect = Rect{SInt16(frame->top), SInt16(frame->left), SInt16(frame->bottom),
-                          SInt16(frame->right)};
+    header.srcRect =
+        Rect{SInt16(frame->top), SInt16(frame->left), SInt16(frame->bottom), SInt16(frame->right)};
   header.hRes = header.vRes = 0x00480000;
   header.version = -2;
   page.picture = OpenCPicture(&header);
@@ -1013,8 +1017,8 @@ bool AskDialog(const char* source, const char* title, platform::Answer* answer) 
 // the print record's destination kinds, its text the file's colon path.
 void TakeDestination(PMPrintSettings settings, const platform::Answer& answer) {
   FSRef location;
-  const bool hasPath = !answer.text.empty() &&
-                       FSMakeRefFromColonPath(answer.text, &location) == noErr;
+  const bool hasPath =
+      !answer.text.empty() && FSMakeRefFromColonPath(answer.text, &location) == noErr;
   auto file = [&](const char* format) {
     settings->destination = kPMDestinationFile;
     settings->format = format;
@@ -1062,8 +1066,7 @@ OSStatus PMSessionUseSheets(PMPrintSession session, WindowRef window, PMSheetDon
   return noErr;
 }
 
-OSStatus PMSessionPageSetupDialog(PMPrintSession session, PMPageFormat format,
-                                  Boolean* accepted) {
+OSStatus PMSessionPageSetupDialog(PMPrintSession session, PMPageFormat format, Boolean* accepted) {
   if (!session || !format || !accepted) return kPMInvalidParameter;
   platform::Answer answer;
   const bool ok = AskDialog("PMSessionPageSetupDialog", "Page Setup", &answer);
@@ -1072,8 +1075,8 @@ OSStatus PMSessionPageSetupDialog(PMPrintSession session, PMPageFormat format,
   return Answered(session, ok, accepted);
 }
 
-OSStatus PMSessionPrintDialog(PMPrintSession session, PMPrintSettings settings,
-                              PMPageFormat format, Boolean* accepted) {
+OSStatus PMSessionPrintDialog(PMPrintSession session, PMPrintSettings settings, PMPageFormat format,
+                              Boolean* accepted) {
   if (!session || !settings || !format || !accepted) return kPMInvalidParameter;
   platform::Answer answer;
   const bool ok = AskDialog("PMSessionPrintDialog", "Print", &answer);
@@ -1147,7 +1150,8 @@ OSStatus PrintWorldsAsPdf(const std::vector<GWorldPtr>& pages, std::string_view 
   for (size_t i = 0; err == noErr && i < pages.size(); ++i) {
     err = PMSessionBeginPageNoDialog(session, format, nullptr);
     void* context = nullptr;
-    if (err == noErr) err = PMSessionGetGraphicsContext(session, kPMGraphicsContextDefault, &context);
+    if (err == noErr)
+      err = PMSessionGetGraphicsContext(session, kPMGraphicsContextDefault, &context);
     if (err == noErr) {
       auto page = static_cast<CGrafPtr>(context);
       CGrafPtr savedPort = nullptr;

@@ -167,8 +167,7 @@ OSStatus PMPrintSettingsGetJobName(PMPrintSettings settings, CFStringRef* name);
 OSStatus PMCreatePageFormat(PMPageFormat* format);
 OSStatus PMSessionDefaultPageFormat(PMPrintSession session, PMPageFormat format);
 // kPMInvalidPageFormat for an unknown orientation or a scale of 0 or less.
-OSStatus PMSessionValidatePageFormat(PMPrintSession session, PMPageFormat format,
-                                     Boolean* changed);
+OSStatus PMSessionValidatePageFormat(PMPrintSession session, PMPageFormat format, Boolean* changed);
 OSStatus PMCopyPageFormat(PMPageFormat source, PMPageFormat dest);
 OSStatus PMSetOrientation(PMPageFormat format, PMOrientation orientation, Boolean lock);
 OSStatus PMGetOrientation(PMPageFormat format, PMOrientation* orientation);
@@ -198,8 +197,7 @@ OSStatus PMSessionConvertOldPrintRecord(PMPrintSession session, Handle record,
 // Destinations, held by the settings. location may be null; a file
 // destination without one is refused when the document begins.
 OSStatus PMSessionSetDestination(PMPrintSession session, PMPrintSettings settings,
-                                 PMDestinationType type, CFStringRef format,
-                                 const FSRef* location);
+                                 PMDestinationType type, CFStringRef format, const FSRef* location);
 OSStatus PMSessionGetDestinationType(PMPrintSession session, PMPrintSettings settings,
                                      PMDestinationType* type);
 // A new string the caller releases, null for a destination without format.
@@ -212,8 +210,7 @@ OSStatus PMSessionCopyDestinationLocation(PMPrintSession session, PMPrintSetting
 // Document formats: what the printer takes, and the session's choice.
 OSStatus PMSessionGetDocumentFormatGeneration(PMPrintSession session,
                                               std::vector<std::string>* formats);
-OSStatus PMSessionSetDocumentFormatGeneration(PMPrintSession session,
-                                              const std::string& format,
+OSStatus PMSessionSetDocumentFormatGeneration(PMPrintSession session, const std::string& format,
                                               const std::vector<std::string>& graphicsContexts);
 
 // Documents and pages. The NoDialog variants behave alike: nothing here
@@ -245,10 +242,9 @@ std::vector<FSRef> PMSessionCopyOutputFiles(PMPrintSession session);
 // noErr and the sheet-done procedure gets the answer (at once, or when
 // platform::sim::CompleteHeldPrintSheet is called while sheets are held).
 OSStatus PMSessionUseSheets(PMPrintSession session, WindowRef window, PMSheetDoneProcPtr done);
-OSStatus PMSessionPageSetupDialog(PMPrintSession session, PMPageFormat format,
-                                  Boolean* accepted);
-OSStatus PMSessionPrintDialog(PMPrintSession session, PMPrintSettings settings,
-                              PMPageFormat format, Boolean* accepted);
+OSStatus PMSessionPageSetupDialog(PMPrintSession session, PMPageFormat format, Boolean* accepted);
+OSStatus PMSessionPrintDialog(PMPrintSession session, PMPrintSettings settings, PMPageFormat format,
+                              Boolean* accepted);
 OSStatus PMSessionPrintDialogInit(PMPrintSession session, PMPrintSettings settings,
                                   PMPageFormat format, PMDialog* dialog);
 OSStatus PMSessionPrintDialogMain(PMPrintSession session, PMPrintSettings settings,
@@ -271,8 +267,8 @@ struct PrintingPlaceHooks {
 PrintingPlaceHooks& PrintingPlaces();
 
 // Prints 32-bit worlds as a PDF job at the colon path, one page each, the
-// world's top left at the paper's (a 612 x 792 world fills the page), through the calls above (session,
-// validated objects, document, pages, end). The session's error.
+// world's top left at the paper's (a 612 x 792 world fills the page), through the calls above
+// (session, validated objects, document, pages, end). The session's error.
 [[nodiscard]] OSStatus PrintWorldsAsPdf(const std::vector<GWorldPtr>& pages,
                                         std::string_view colonPath);
 

@@ -30,8 +30,9 @@ std::string RunPeer(const std::string& command) {
 }
 
 // The value of one "Name: value" line of pdfinfo's report, trimmed.
-std::string PdfInfo(const std::string& pdf, const std::string& field) {
-  const std::string info = RunPeer("pdfinfo '" + pdf + "' 2>&1");
+std::string PdfInfo(const std::string& pdf, const std::string& field,
+                    const std::string& options = "") {
+  const std::string info = RunPeer("pdfinfo " + options + " '" + pdf + "' 2>&1");
   const size_t at = info.find("\n" + field + ":");
   if (at == std::string::npos) return "(no " + field + " in: " + info + ")";
   size_t from = info.find_first_not_of(' ', at + field.size() + 2);
@@ -316,9 +317,9 @@ TEST_F(PrintingTest, DestinationsTheServerCannotPrintToAreRefusedWhenTheDocument
     SCOPED_TRACE(c.what);
     CFStringRef format = c.format ? Text(c.format) : nullptr;
     const FSRef location = c.name ? Ref(c.name) : FSRef{};
-    ASSERT_EQ(PMSessionSetDestination(session_, settings_, c.type, format,
-                                      c.name ? &location : nullptr),
-              noErr);
+    ASSERT_EQ(
+        PMSessionSetDestination(session_, settings_, c.type, format, c.name ? &location : nullptr),
+        noErr);
     if (format) CFRelease(format);
     EXPECT_EQ(PMSessionBeginDocumentNoDialog(session_, settings_, format_), paramErr);
     EXPECT_EQ(PMSessionError(session_), paramErr);
@@ -346,6 +347,21 @@ TEST_F(PrintingTest, AFailedWriteLeavesTheDestinationAsItWas) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1)
       << "the copy beside it went";
   EXPECT_TRUE(PMSessionCopyOutputFiles(session_).empty());
+}
+
+TEST_F(PrintingTest, AFinishedJobKeepsItsFileThroughAPowerCut) {
+  for (UInt32 seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::ofstream(dir_ + "/job.pdf") << "the earlier job";
+    platform::sim::TrackUnsyncedChanges(true);
+    ASSERT_EQ(SetFileDestination(kPMDocumentFormatPDF, "job.pdf"), noErr);
+    ASSERT_EQ(PrintPages(2), noErr);
+    const std::string printed = platform::test::ReadWholeFile(dir_ + "/job.pdf");
+    platform::sim::SimulatePowerLoss(seed);
+    platform::sim::TrackUnsyncedChanges(false);
+    EXPECT_EQ(platform::test::ReadWholeFile(dir_ + "/job.pdf"), printed);
+    EXPECT_EQ(PdfInfo(dir_ + "/job.pdf", "Pages"), "2");
+  }
 }
 
 TEST_F(PrintingTest, TheGraphicsContextExistsOnlyWhileAPageIsOpen) {
@@ -384,9 +400,16 @@ TEST_F(PrintingTest, ALandscapePageIsTheTurnedPaper) {
   ASSERT_EQ(PMGetAdjustedPageRect(format_, &page), noErr);
   EXPECT_EQ(page.bottom, 576);
   EXPECT_EQ(page.right, 756);
+  // Pages begun with the format or without one (the document's) alike.
   ASSERT_EQ(SetFileDestination(kPMDocumentFormatPDF, "wide.pdf"), noErr);
-  ASSERT_EQ(PrintPages(1), noErr);
-  EXPECT_EQ(PdfInfo(dir_ + "/wide.pdf", "Page size"), "792 x 612 pts (letter)");
+  ASSERT_EQ(PMSessionBeginDocumentNoDialog(session_, settings_, format_), noErr);
+  ASSERT_EQ(PMSessionBeginPageNoDialog(session_, format_, nullptr), noErr);
+  ASSERT_EQ(PMSessionEndPageNoDialog(session_), noErr);
+  ASSERT_EQ(PMSessionBeginPageNoDialog(session_, nullptr, nullptr), noErr);
+  ASSERT_EQ(PMSessionEndPageNoDialog(session_), noErr);
+  ASSERT_EQ(PMSessionEndDocumentNoDialog(session_), noErr);
+  EXPECT_EQ(PdfInfo(dir_ + "/wide.pdf", "Page    1 size", "-f 1 -l 2"), "792 x 612 pts (letter)");
+  EXPECT_EQ(PdfInfo(dir_ + "/wide.pdf", "Page    2 size", "-f 1 -l 2"), "792 x 612 pts (letter)");
 }
 
 TEST_F(PrintingTest, FlattenedObjectsComeBackEqualAndForeignBlocksAreRefused) {
@@ -476,7 +499,7 @@ TEST_F(PrintingTest, TheClassicRecordCarriesPagesCopiesAndOrientationBothWays) {
   ASSERT_EQ(PMSessionMakeOldPrintRecord(session_, settings_, format_, &classic), noErr);
   ASSERT_EQ(GetHandleSize(classic), 120);
   const auto* b = reinterpret_cast<const UInt8*>(*classic);
-  EXPECT_EQ(platform::ReadBE16(b + 4), 72u);  // vertical resolution
+  EXPECT_EQ(platform::ReadBE16(b + 4), 72u);    // vertical resolution
   EXPECT_EQ(platform::ReadBE16(b + 14), 756u);  // page right, landscape
   EXPECT_EQ(std::memcmp(b + 2, b + 32, 14), 0);
   EXPECT_EQ(platform::ReadBE16(b + 66), 4u);
@@ -587,10 +610,11 @@ TEST_F(PrintingTest, DialogsAskTheResponderAndTheDaemonCancelsThem) {
   static Boolean sheetAnswer = false;
   calls = 0;
   auto window = reinterpret_cast<WindowRef>(0x10);
-  ASSERT_EQ(PMSessionUseSheets(session_, window, [](PMPrintSession, WindowRef, Boolean a) {
-              ++calls;
-              sheetAnswer = a;
-            }),
+  ASSERT_EQ(PMSessionUseSheets(session_, window,
+                               [](PMPrintSession, WindowRef, Boolean a) {
+                                 ++calls;
+                                 sheetAnswer = a;
+                               }),
             noErr);
   platform::sim::HoldPrintSheets(true);
   platform::sim::ExpectQuestion(platform::QuestionKind::kPicker, "PMSessionPageSetupDialog",

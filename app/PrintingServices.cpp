@@ -1,0 +1,77 @@
+#include "app/PrintingServices.h"
+
+#include <cctype>
+#include <string>
+
+#include "framework/system/PrintRecords.h"
+#include "framework/system/VFolder.h"
+#include "platform/Log.h"
+#include "platform/draw/Printing.h"
+#include "shell/AppFolders.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ApplicationSteps.h"
+
+namespace app {
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Whether `file` sits beside `database` and carries its name: the name
+// itself, or its stem followed by '.' (companions, segments, the log).
+bool NamedAfter(const FSRef& file, const FSRef& database) {
+  FSRef fileFolder, databaseFolder;
+  if (FSGetParentRef(file, &fileFolder) != noErr ||
+      FSGetParentRef(database, &databaseFolder) != noErr)
+    return false;
+  if (Lower(FSRefGetColonPath(fileFolder)) != Lower(FSRefGetColonPath(databaseFolder)))
+    return false;
+  const std::string name = Lower(FSRefGetName(file));
+  const std::string own = Lower(FSRefGetName(database));
+  const size_t dot = own.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? own : own.substr(0, dot);
+  return name == own || name.rfind(stem + ".", 0) == 0;
+}
+
+bool PrintedFolder(FSRef* folder) {
+  const std::unique_ptr<VFolder> data = shell::GetAppDataFolder(true);
+  if (!data) return false;
+  std::string path;
+  data->GetFullPath(&path);
+  if (!path.empty() && path.back() != ':') path += ':';
+  return FSMakeRefFromColonPath(path + "Printed", folder) == noErr;
+}
+
+void MakeProgramPrintRecord() {
+  const OSStatus err = MakeDefaultPrintRecord();
+  shell::AppGlobals().printingInterface = shell::kPrintingInterfaceSession;
+  if (err == noErr)
+    platform::Logf(platform::LogLevel::kInfo, "printing: the default print record is made for %s",
+                   kQ7PrinterName);
+}
+
+}  // namespace
+
+bool IsDatabaseOwnFile(const FSRef& file) {
+  const shell::AppFolderHooks& hooks = shell::CurrentAppFolderHooks();
+  for (bool (*own)(FSRef*) : {hooks.structureFile, hooks.dataFile}) {
+    FSRef database;
+    if (own && own(&database) && NamedAfter(file, database)) return true;
+  }
+  return false;
+}
+
+void InstallPrintingServices() {
+  shell::SetStartupStep(shell::StartupStep::kMakeDefaultPrintRecord, MakeProgramPrintRecord);
+  platform::draw::PrintingPlaces().printedFolder = PrintedFolder;
+  platform::draw::PrintingPlaces().isProtectedFile = IsDatabaseOwnFile;
+}
+
+void RemovePrintingServices() {
+  shell::SetStartupStep(shell::StartupStep::kMakeDefaultPrintRecord, nullptr);
+  platform::draw::PrintingPlaces() = platform::draw::PrintingPlaceHooks{};
+}
+
+}  // namespace app
