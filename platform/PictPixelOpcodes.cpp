@@ -231,11 +231,15 @@ OSErr ReadPictPixelRecord(PictByteReader* r, PictPixelForm form, bool masked,
   return noErr;
 }
 
-OSErr ReadPictPixelRows(PictByteReader* r, const PictPixelRecord& rec, UInt8* dst,
-                        SInt64 dstRowBytes) {
+namespace {
+
+// The rows of ReadPictPixelRows; kRgb: 32-bit pixels as red, green, blue
+// bytes only, so that a reader wanting those makes no second pass.
+template <bool kRgb>
+OSErr ReadRows(PictByteReader* r, const PictPixelRecord& rec, UInt8* dst, SInt64 dstRowBytes) {
   const PixelRowLayout l = PixelRowLayoutOf(rec);
   const SInt32 width = rec.Width(), height = rec.Height();
-  const SInt32 rowOut = rec.PixelRowBytes();
+  const SInt32 rowOut = kRgb ? width * 3 : rec.PixelRowBytes();
   if (dstRowBytes < rowOut) return paramErr;
   std::vector<UInt8> scratch(size_t(IsPackedPixelRow(l.kind) ? l.capacity : 0));
   for (SInt32 y = 0; y < height; ++y) {
@@ -244,9 +248,19 @@ OSErr ReadPictPixelRows(PictByteReader* r, const PictPixelRecord& rec, UInt8* ds
       if (!r->Has(l.stored)) return paramErr;
       const UInt8* in = r->Here();
       if (l.kind == PixelRowLayout::Kind::kDropAlpha) {
+        if (kRgb) {
+          std::memcpy(out, in, size_t(rowOut));
+        } else {
+          for (SInt32 x = 0; x < width; ++x) {
+            out[x * 4] = 0;
+            std::memcpy(out + x * 4 + 1, in + x * 3, 3);
+          }
+        }
+      } else if (kRgb) {
         for (SInt32 x = 0; x < width; ++x) {
-          out[x * 4] = 0;
-          std::memcpy(out + x * 4 + 1, in + x * 3, 3);
+          out[x * 3] = in[x * 4 + 1];
+          out[x * 3 + 1] = in[x * 4 + 2];
+          out[x * 3 + 2] = in[x * 4 + 3];
         }
       } else {
         std::memcpy(out, in, size_t(rowOut));
@@ -274,16 +288,41 @@ OSErr ReadPictPixelRows(PictByteReader* r, const PictPixelRecord& rec, UInt8* ds
       const UInt8* green = red + width;
       const UInt8* blue = green + width;
       for (SInt32 x = 0; x < width; ++x) {
-        out[x * 4] = alpha ? alpha[x] : 0;
-        out[x * 4 + 1] = red[x];
-        out[x * 4 + 2] = green[x];
-        out[x * 4 + 3] = blue[x];
+        if (kRgb) {
+          out[x * 3] = red[x];
+          out[x * 3 + 1] = green[x];
+          out[x * 3 + 2] = blue[x];
+        } else {
+          out[x * 4] = alpha ? alpha[x] : 0;
+          out[x * 4 + 1] = red[x];
+          out[x * 4 + 2] = green[x];
+          out[x * 4 + 3] = blue[x];
+        }
+      }
+    } else if (kRgb) {
+      for (SInt32 x = 0; x < width; ++x) {
+        out[x * 3] = scratch[size_t(x) * 4 + 1];
+        out[x * 3 + 1] = scratch[size_t(x) * 4 + 2];
+        out[x * 3 + 2] = scratch[size_t(x) * 4 + 3];
       }
     } else {
       std::memcpy(out, scratch.data(), size_t(rowOut));
     }
   }
   return noErr;
+}
+
+}  // namespace
+
+OSErr ReadPictPixelRows(PictByteReader* r, const PictPixelRecord& rec, UInt8* dst,
+                        SInt64 dstRowBytes) {
+  return ReadRows<false>(r, rec, dst, dstRowBytes);
+}
+
+OSErr ReadPictPixelRowsAsRgb(PictByteReader* r, const PictPixelRecord& rec, UInt8* dst,
+                             SInt64 dstRowBytes) {
+  if (rec.rowsAsBytes || rec.pixelSize != 32) return unimpErr;
+  return ReadRows<true>(r, rec, dst, dstRowBytes);
 }
 
 }  // namespace platform
