@@ -1,5 +1,6 @@
 #include "platform/PictPixelOpcodes.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/Endian.h"
@@ -233,6 +234,33 @@ OSErr ReadPictPixelRecord(PictByteReader* r, PictPixelForm form, bool masked,
 
 namespace {
 
+// Red, green and blue planes of a row interleaved as bytes r, g, b. Four
+// pixels at a time as three words where the host is little-endian (a
+// word's low byte first in memory): a byte at a time costs the export of a
+// photograph a tenth of its time.
+void InterleavePlanes(const UInt8* red, const UInt8* green, const UInt8* blue, UInt8* out,
+                      SInt32 width) {
+  SInt32 x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; x + 4 <= width; x += 4) {
+      UInt32 r, g, b;
+      std::memcpy(&r, red + x, 4);
+      std::memcpy(&g, green + x, 4);
+      std::memcpy(&b, blue + x, 4);
+      const UInt32 words[3] = {
+          (r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16 | (r & 0xFF00) << 16,
+          (g >> 8 & 0xFF) | (b >> 8 & 0xFF) << 8 | (r >> 16 & 0xFF) << 16 | (g >> 16 & 0xFF) << 24,
+          (b >> 16 & 0xFF) | (r >> 24) << 8 | (g >> 24) << 16 | (b >> 24) << 24};
+      std::memcpy(out + x * 3, words, 12);
+    }
+  }
+  for (; x < width; ++x) {
+    out[x * 3] = red[x];
+    out[x * 3 + 1] = green[x];
+    out[x * 3 + 2] = blue[x];
+  }
+}
+
 // The rows of ReadPictPixelRows; kRgb: 32-bit pixels as red, green, blue
 // bytes only, so that a reader wanting those makes no second pass.
 template <bool kRgb>
@@ -287,12 +315,10 @@ OSErr ReadRows(PictByteReader* r, const PictPixelRecord& rec, UInt8* dst, SInt64
       const UInt8* red = scratch.data() + (rec.cmpCount == 4 ? width : 0);
       const UInt8* green = red + width;
       const UInt8* blue = green + width;
-      for (SInt32 x = 0; x < width; ++x) {
-        if (kRgb) {
-          out[x * 3] = red[x];
-          out[x * 3 + 1] = green[x];
-          out[x * 3 + 2] = blue[x];
-        } else {
+      if (kRgb) {
+        InterleavePlanes(red, green, blue, out, width);
+      } else {
+        for (SInt32 x = 0; x < width; ++x) {
           out[x * 4] = alpha ? alpha[x] : 0;
           out[x * 4 + 1] = red[x];
           out[x * 4 + 2] = green[x];

@@ -183,6 +183,33 @@ TEST(PictPixelOpcodesTest, RowsAsRgbDropTheXByteOfEveryForm) {
       EXPECT_EQ(platform::ReadPictPixelRowsAsRgb(&r, rec, pixels.data(), 6), paramErr);
     }
   }
+  // Rows of several pixels interleave every plane's byte in its place,
+  // whole groups of pixels and the ones left over alike.
+  for (const UInt16 width : {4, 7, 9}) {
+    SCOPED_TRACE(width);
+    std::vector<UInt8> b = DirectRecord();
+    b.resize(b.size() - 8);
+    platform::WriteBE16(b.data() + 4, UInt16(0x8000 | width * 4));
+    for (const size_t right : {12, 56, 64}) platform::WriteBE16(b.data() + right, width);
+    const size_t planeBytes = size_t(width) * 3;
+    b.push_back(UInt8(planeBytes + 1));
+    b.push_back(UInt8(planeBytes - 1));
+    for (size_t i = 0; i < planeBytes; ++i) b.push_back(UInt8(i * 37 + 11));
+    std::vector<UInt8> xrgb(size_t(width) * 4), rgb(planeBytes);
+    for (const bool asRgb : {false, true}) {
+      PictByteReader r(b.data(), SInt64(b.size()));
+      PictPixelRecord rec;
+      ASSERT_EQ(platform::ReadPictPixelRecord(&r, PictPixelForm::kDirectBits, false, &rec), noErr);
+      ASSERT_EQ(asRgb ? platform::ReadPictPixelRowsAsRgb(&r, rec, rgb.data(), SInt64(rgb.size()))
+                      : platform::ReadPictPixelRows(&r, rec, xrgb.data(), SInt64(xrgb.size())),
+                noErr);
+    }
+    for (size_t x = 0; x < width; ++x)
+      for (size_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(rgb[x * 3 + c], xrgb[x * 4 + 1 + c]) << "pixel " << x << ", component " << c;
+        EXPECT_EQ(rgb[x * 3 + c], UInt8((c * width + x) * 37 + 11));
+      }
+  }
   // 16-bit pixels have no red, green and blue bytes to give.
   std::vector<UInt8> b = DirectRecord();
   platform::WriteBE16(b.data() + 4, 0x8004);
