@@ -2,11 +2,16 @@
 // at start-up, and print jobs never write over the database's own files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/PrintingServices.h"
 #include "app/ServerHarnessForTests.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/PrintRecords.h"
 #include "platform/Files.h"
+#include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
 #include "shell/AppFolders.h"
 
 namespace {
@@ -35,10 +40,10 @@ TEST(PrintingServer, TheDatabasesOwnFilesAreKnownByFolderAndName) {
     bool own;
   };
   const Case cases[] = {
-      {"Startup:srv:db:Base.Q7B", true},       {"Startup:srv:db:base.rsr", true},
-      {"Startup:srv:data:Invoices.Q7D", true}, {"Startup:srv:data:Invoices.Q7L", true},
+      {"Startup:srv:db:Base.Q7B", true},         {"Startup:srv:db:base.rsr", true},
+      {"Startup:srv:data:Invoices.Q7D", true},   {"Startup:srv:data:Invoices.Q7L", true},
       {"Startup:srv:db:Base report.pdf", false}, {"Startup:srv:db:Other.pdf", false},
-      {"Startup:srv:out:Base.Q7B", false},     {"Startup:srv:data:Base.Q7B", false},
+      {"Startup:srv:out:Base.Q7B", false},       {"Startup:srv:data:Base.Q7B", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -53,6 +58,48 @@ TEST(PrintingServer, TheDatabasesOwnFilesAreKnownByFolderAndName) {
   hooks.dataFile = nullptr;
   EXPECT_FALSE(app::IsDatabaseOwnFile(any)) << "no database open";
   hooks = saved;
+}
+
+// In this process: a job sent to the printer lands in "Printed" of the
+// application data folder, named after the job, one number further each time.
+TEST(PrintingServer, ThePrinterWritesIntoPrintedInTheApplicationDataFolder) {
+  const std::string dir = platform::test::MakeTempFolder("q7printed.");
+  ASSERT_FALSE(dir.empty());
+  // The data folder's name comes from the shipped resources.
+  const std::string shipped =
+      (std::filesystem::path(Q7SERVER_PATH).parent_path().parent_path() / "resources/Q7Server.rsrc")
+          .string();
+  ASSERT_GT(platform::OpenResFileAtPath(shipped, fsRdPerm), 0) << shipped;
+  ASSERT_EQ(InitFramework(nullptr, 0), noErr);
+  shell::ResetAppFoldersForTests();
+  shell::CurrentAppFolderPlaces().userSupportRoot = dir;
+  app::InstallPrintingServices();
+
+  PrintRecord record = NewPrintRecord();
+  RetainPrintSession();
+  ASSERT_EQ(ValidatePrintRecordNow(record), noErr);
+  CFStringRef name = CFStringCreateWithCString(nullptr, "Invoices", kCFStringEncodingUTF8);
+  ASSERT_EQ(PMPrintSettingsSetJobName(GetPrintRecordSettings(record), name), noErr);
+  CFRelease(name);
+  for (int job = 1; job <= 2; ++job) {
+    PrintPortRecord* port = BeginPrintSessionDocument(record);
+    ASSERT_EQ(GetPrintSessionError(), noErr);
+    BeginPrintSessionPage(port, nullptr);
+    EndPrintSessionPage(port);
+    EndPrintSessionDocument(port);
+    EXPECT_EQ(GetPrintSessionError(), noErr);
+    DisposePrintPort(&port);
+    const std::string printed = dir + "/Q7/Printed/Invoices " + std::to_string(job) + ".pdf";
+    EXPECT_EQ(platform::test::ReadWholeFile(printed).substr(0, 4), "%PDF") << printed;
+  }
+  ReleasePrintSession();
+  DisposePrintHandle(&record);
+
+  app::RemovePrintingServices();
+  shell::ResetAppFoldersForTests();
+  TermFramework();
+  platform::CloseAllResFiles();
+  EXPECT_TRUE(platform::test::RemoveTempFolder(dir));
 }
 
 }  // namespace

@@ -14,28 +14,29 @@
 namespace app {
 namespace {
 
-std::string Lower(std::string text) {
+std::string LowerPrintName(std::string text) {
   for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
 // Whether `file` sits beside `database` and carries its name: the name
 // itself, or its stem followed by '.' (companions, segments, the log).
-bool NamedAfter(const FSRef& file, const FSRef& database) {
+bool NamedAfterDatabase(const FSRef& file, const FSRef& database) {
   FSRef fileFolder, databaseFolder;
   if (FSGetParentRef(file, &fileFolder) != noErr ||
       FSGetParentRef(database, &databaseFolder) != noErr)
     return false;
-  if (Lower(FSRefGetColonPath(fileFolder)) != Lower(FSRefGetColonPath(databaseFolder)))
+  if (LowerPrintName(FSRefGetColonPath(fileFolder)) !=
+      LowerPrintName(FSRefGetColonPath(databaseFolder)))
     return false;
-  const std::string name = Lower(FSRefGetName(file));
-  const std::string own = Lower(FSRefGetName(database));
+  const std::string name = LowerPrintName(FSRefGetName(file));
+  const std::string own = LowerPrintName(FSRefGetName(database));
   const size_t dot = own.rfind('.');
   const std::string stem = dot == std::string::npos || dot == 0 ? own : own.substr(0, dot);
   return name == own || name.rfind(stem + ".", 0) == 0;
 }
 
-bool PrintedFolder(FSRef* folder) {
+bool PrintedFolderRef(FSRef* folder) {
   const std::unique_ptr<VFolder> data = shell::GetAppDataFolder(true);
   if (!data) return false;
   std::string path;
@@ -58,14 +59,14 @@ bool IsDatabaseOwnFile(const FSRef& file) {
   const shell::AppFolderHooks& hooks = shell::CurrentAppFolderHooks();
   for (bool (*own)(FSRef*) : {hooks.structureFile, hooks.dataFile}) {
     FSRef database;
-    if (own && own(&database) && NamedAfter(file, database)) return true;
+    if (own && own(&database) && NamedAfterDatabase(file, database)) return true;
   }
   return false;
 }
 
 void InstallPrintingServices() {
   shell::SetStartupStep(shell::StartupStep::kMakeDefaultPrintRecord, MakeProgramPrintRecord);
-  platform::draw::PrintingPlaces().printedFolder = PrintedFolder;
+  platform::draw::PrintingPlaces().printedFolder = PrintedFolderRef;
   platform::draw::PrintingPlaces().isProtectedFile = IsDatabaseOwnFile;
 }
 

@@ -1,7 +1,7 @@
 // Print records over the Printing Manager. Every call that may load printer
 // resources (validation, conversion, dialogs) runs with the printer's
 // resource file current and gives the caller's back. The record's fields
-// are reached through Fields() at each use: a handle may move whenever
+// are reached through PrintFields() at each use: a handle may move whenever
 // memory is allocated, so no pointer into it is kept across a call that
 // allocates.
 #include "framework/system/PrintRecords.h"
@@ -21,19 +21,19 @@
 
 namespace {
 
-PrintingSessionState gState;
+PrintingSessionState gPrinting;
 
-PrintRecordFields& Fields(PrintRecord record) {
+PrintRecordFields& PrintFields(PrintRecord record) {
   return *reinterpret_cast<PrintRecordFields*>(*record);
 }
 
-bool IsClassic(PrintRecord record) { return Fields(record).classicMarker != 0; }
+bool IsClassicHandle(PrintRecord record) { return PrintFields(record).classicMarker != 0; }
 
 // The printer's resource file, current for the life of the object.
 class PrinterResources {
  public:
   PrinterResources() : saved_(CurResFile()) {
-    if (gState.printerResFile != -1) UseResFile(gState.printerResFile);
+    if (gPrinting.printerResFile != -1) UseResFile(gPrinting.printerResFile);
   }
   ~PrinterResources() { UseResFile(saved_); }
   PrinterResources(const PrinterResources&) = delete;
@@ -44,26 +44,26 @@ class PrinterResources {
 };
 
 // A session for the length of one call: the program's, retained.
-class SessionUse {
+class PrintSessionUse {
  public:
-  SessionUse() { RetainPrintSession(); }
-  ~SessionUse() { ReleasePrintSession(); }
-  SessionUse(const SessionUse&) = delete;
-  SessionUse& operator=(const SessionUse&) = delete;
-  PMPrintSession Session() const { return gState.session; }
+  PrintSessionUse() { RetainPrintSession(); }
+  ~PrintSessionUse() { ReleasePrintSession(); }
+  PrintSessionUse(const PrintSessionUse&) = delete;
+  PrintSessionUse& operator=(const PrintSessionUse&) = delete;
+  PMPrintSession Session() const { return gPrinting.session; }
 };
 
 // A null record or port record: -50, left in the session.
-OSStatus RefuseNull() {
+OSStatus RefuseNullPrintRecord() {
   SetPrintSessionError(paramErr);
   return paramErr;
 }
 
-CFStringRef Utf8String(const char* text) {
+CFStringRef NewUtf8PrintString(const char* text) {
   return CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8);
 }
 
-std::string Utf8(CFStringRef text) {
+std::string PrintRecordUtf8(CFStringRef text) {
   if (!text) return {};
   std::string out(size_t(CFStringGetLength(text)) * 3 + 1, '\0');
   if (!CFStringGetCString(text, out.data(), CFIndex(out.size()), kCFStringEncodingUTF8)) return {};
@@ -71,7 +71,7 @@ std::string Utf8(CFStringRef text) {
   return out;
 }
 
-void Replace(CFStringRef* slot, CFStringRef value) {
+void ReplaceRetained(CFStringRef* slot, CFStringRef value) {
   if (value) CFRetain(value);
   if (*slot) CFRelease(*slot);
   *slot = value;
@@ -79,13 +79,13 @@ void Replace(CFStringRef* slot, CFStringRef value) {
 
 void ReplacePrinter(PrintRecord record, PMPrinter printer) {
   if (printer) IgnoreStatus(PMRetain(printer), "a printer can always be retained");
-  PMPrinter old = Fields(record).printer;
-  Fields(record).printer = printer;
+  PMPrinter old = PrintFields(record).printer;
+  PrintFields(record).printer = printer;
   if (old) IgnoreStatus(PMRelease(old), "the record gives its reference back");
 }
 
 // A new handle holding a copy of bytes; null when memory is short.
-Handle HandleOf(const void* bytes, Size size) {
+Handle PrintHandleOf(const void* bytes, Size size) {
   Handle h = NewHandle(size);
   if (h) std::memcpy(*h, bytes, size_t(size));
   return h;
@@ -93,48 +93,48 @@ Handle HandleOf(const void* bytes, Size size) {
 
 // Sets the record's classic record to a copy of 120 bytes (created or resized).
 bool PutClassicCopy(PrintRecord record, const void* bytes) {
-  Handle classic = Fields(record).classicRecord;
+  Handle classic = PrintFields(record).classicRecord;
   if (classic) {
     SetHandleSize(classic, kClassicPrintRecordSize);
     if (MemError() != noErr) return false;
   } else {
     classic = NewHandle(kClassicPrintRecordSize);
     if (!classic) return false;
-    Fields(record).classicRecord = classic;
+    PrintFields(record).classicRecord = classic;
   }
   std::memcpy(*classic, bytes, size_t(kClassicPrintRecordSize));
   return true;
 }
 
-// ---- Sheets ----
+// ---- PrintSheets ----
 
-struct SheetBlock {
+struct PrintSheetBlock {
   UInt8 done = 0;
   UInt8 accepted = 0;
 };
 // The sheet state of each window that shows a print sheet now.
-std::map<WindowRef, SheetBlock>& Sheets() {
-  static std::map<WindowRef, SheetBlock> sheets;
+std::map<WindowRef, PrintSheetBlock>& PrintSheets() {
+  static std::map<WindowRef, PrintSheetBlock> sheets;
   return sheets;
 }
 
-void SheetDone(PMPrintSession, WindowRef window, Boolean accepted) {
-  auto it = Sheets().find(window);
-  if (it == Sheets().end()) return;
+void PrintSheetDone(PMPrintSession, WindowRef window, Boolean accepted) {
+  auto it = PrintSheets().find(window);
+  if (it == PrintSheets().end()) return;
   it->second.done = 1;
   it->second.accepted = accepted ? 1 : 0;
 }
 
 void BeginPrintSheet(WindowRef window) {
-  Sheets()[window] = SheetBlock{};
-  IgnoreStatus(PMSessionUseSheets(gState.session, window, NewPrintSheetDoneProc(SheetDone)),
+  PrintSheets()[window] = PrintSheetBlock{};
+  IgnoreStatus(PMSessionUseSheets(gPrinting.session, window, NewPrintSheetDoneProc(PrintSheetDone)),
                "a live session takes sheets");
 }
 
 // Waits 120 ticks at a time, yielding, until the sheet is done. Without an
 // engine no one could answer: the sheet counts as cancelled.
 void WaitForPrintSheet(WindowRef window) {
-  while (!Sheets()[window].done) {
+  while (!PrintSheets()[window].done) {
     VEngine* engine = Framework().engine;
     if (!engine) break;
     engine->DelayProcess(120, 0);
@@ -143,16 +143,16 @@ void WaitForPrintSheet(WindowRef window) {
 }
 
 bool EndPrintSheet(WindowRef window) {
-  const bool accepted = Sheets()[window].accepted != 0;
-  Sheets().erase(window);
-  IgnoreStatus(PMSessionUseSheets(gState.session, nullptr, nullptr), "turning sheets off");
+  const bool accepted = PrintSheets()[window].accepted != 0;
+  PrintSheets().erase(window);
+  IgnoreStatus(PMSessionUseSheets(gPrinting.session, nullptr, nullptr), "turning sheets off");
   return accepted;
 }
 
 // Runs a page set-up or print dialog with the sheet rules; the accepted flag.
 template <typename Call>
 bool RunPrintDialog(PrintRecord record, Call call) {
-  const WindowRef window = Fields(record).sheetWindow;
+  const WindowRef window = PrintFields(record).sheetWindow;
   if (window) BeginPrintSheet(window);
   // No port is current while the dialog runs; the caller's comes back.
   GrafPtr callersPort = nullptr;
@@ -198,8 +198,8 @@ OSStatus ApplyClassicCopy(PrintRecord record, Handle block) {
 OSStatus ApplyStoredValues(PrintRecord record, Handle block) {
   EnsurePrintObjects(record);
   const auto* b = reinterpret_cast<const UInt8*>(*block);
-  PMPrintSettings settings = Fields(record).settings;
-  PMPageFormat format = Fields(record).pageFormat;
+  PMPrintSettings settings = PrintFields(record).settings;
+  PMPageFormat format = PrintFields(record).pageFormat;
   if (!settings || !format) return memFullErr;
   IgnoreStatus(PMSetCopies(settings, platform::ReadBE32(b + 16), false), "held object");
   IgnoreStatus(PMSetPageRange(settings, 1, kPMPrintAllPages), "held object");
@@ -208,13 +208,13 @@ OSStatus ApplyStoredValues(PrintRecord record, Handle block) {
   IgnoreStatus(PMSetColorMode(settings, platform::ReadBE16(b + 38)), "held object");
   IgnoreStatus(PMSetOrientation(format, platform::ReadBE16(b + 28), false), "held object");
   IgnoreStatus(PMSetScale(format, platform::ReadBEDouble(b + 30)), "held object");
-  Fields(record).changed = 1;
+  PrintFields(record).changed = 1;
   return noErr;
 }
 
 OSStatus ApplyFlattened(PrintRecord record, Handle block, UInt32 l1, UInt32 l2) {
-  Handle flatSettings = l1 ? HandleOf(*block + kStoredHeaderSize, Size(l1)) : nullptr;
-  Handle flatFormat = l2 ? HandleOf(*block + kStoredHeaderSize + l1, Size(l2)) : nullptr;
+  Handle flatSettings = l1 ? PrintHandleOf(*block + kStoredHeaderSize, Size(l1)) : nullptr;
+  Handle flatFormat = l2 ? PrintHandleOf(*block + kStoredHeaderSize + l1, Size(l2)) : nullptr;
   if ((l1 && !flatSettings) || (l2 && !flatFormat)) {
     if (flatSettings) DisposeHandle(flatSettings);
     if (flatFormat) DisposeHandle(flatFormat);
@@ -237,17 +237,19 @@ OSStatus ApplyFlattened(PrintRecord record, Handle block, UInt32 l1, UInt32 l2) 
     return ApplyClassicCopy(record, block);
   }
   if (settings) {
-    if (Fields(record).settings) IgnoreStatus(PMRelease(Fields(record).settings), "replaced");
-    Fields(record).settings = settings;
+    if (PrintFields(record).settings)
+      IgnoreStatus(PMRelease(PrintFields(record).settings), "replaced");
+    PrintFields(record).settings = settings;
   }
   if (format) {
-    if (Fields(record).pageFormat) IgnoreStatus(PMRelease(Fields(record).pageFormat), "replaced");
-    Fields(record).pageFormat = format;
+    if (PrintFields(record).pageFormat)
+      IgnoreStatus(PMRelease(PrintFields(record).pageFormat), "replaced");
+    PrintFields(record).pageFormat = format;
   }
   EnsurePrintObjects(record);
-  Fields(record).changed = 1;
+  PrintFields(record).changed = 1;
   SyncClassicRecord(record, true);
-  Handle classic = Fields(record).classicRecord;
+  Handle classic = PrintFields(record).classicRecord;
   if (classic && SameClassicFields(reinterpret_cast<const UInt8*>(*classic),
                                    reinterpret_cast<const UInt8*>(*block + kStoredClassicOffset)))
     return noErr;
@@ -259,72 +261,72 @@ OSStatus ApplyFlattened(PrintRecord record, Handle block, UInt32 l1, UInt32 l2) 
 
 }  // namespace
 
-PrintingSessionState& PrintingSession() { return gState; }
+PrintingSessionState& PrintingSession() { return gPrinting; }
 
 void ResetPrintingSessionForTests() {
-  if (gState.defaultRecord) DisposePrintHandle(&gState.defaultRecord);
+  if (gPrinting.defaultRecord) DisposePrintHandle(&gPrinting.defaultRecord);
   // Every user's reference goes: a test that kept the session leaks nothing.
-  for (SInt32 i = 0; gState.session && i < std::max<SInt32>(gState.users, 1); ++i)
-    IgnoreStatus(PMRelease(gState.session), "tests start over");
-  gState = PrintingSessionState{};
-  Sheets().clear();
+  for (SInt32 i = 0; gPrinting.session && i < std::max<SInt32>(gPrinting.users, 1); ++i)
+    IgnoreStatus(PMRelease(gPrinting.session), "tests start over");
+  gPrinting = PrintingSessionState{};
+  PrintSheets().clear();
 }
 
 // ---- Session ----
 
 void RetainPrintSession() {
-  if (!gState.session) {
+  if (!gPrinting.session) {
     PMPrintSession session = nullptr;
     if (PMCreateSession(&session) != noErr) return;
-    gState.session = session;
-    gState.printerResFile = CurResFile();
+    gPrinting.session = session;
+    gPrinting.printerResFile = CurResFile();
   } else {
-    IgnoreStatus(PMRetain(gState.session), "a live session");
+    IgnoreStatus(PMRetain(gPrinting.session), "a live session");
   }
-  ++gState.users;
+  ++gPrinting.users;
 }
 
 void ReleasePrintSession() {
-  if (!gState.session || gState.users <= 0) return;
-  PMPrintSession session = gState.session;
-  if (--gState.users == 0) {
-    gState.session = nullptr;
-    gState.printerResFile = -1;
+  if (!gPrinting.session || gPrinting.users <= 0) return;
+  PMPrintSession session = gPrinting.session;
+  if (--gPrinting.users == 0) {
+    gPrinting.session = nullptr;
+    gPrinting.printerResFile = -1;
   }
   IgnoreStatus(PMRelease(session), "the user's reference");
 }
 
-SInt16 GetPrinterResFile() { return gState.printerResFile; }
+SInt16 GetPrinterResFile() { return gPrinting.printerResFile; }
 
 void SetPrintSessionError(OSStatus code) {
-  IgnoreStatus(PMSessionSetError(gState.session, code), "no session keeps no error");
+  IgnoreStatus(PMSessionSetError(gPrinting.session, code), "no session keeps no error");
 }
 
-SInt16 GetPrintSessionError() { return SInt16(PMSessionError(gState.session)); }
+SInt16 GetPrintSessionError() { return SInt16(PMSessionError(gPrinting.session)); }
 
-void SetPrintNoDialogMode(bool flag) { gState.noDialogMode = flag ? 1 : 0; }
-void SetPictPSDocumentFormat(SInt16 mode) { gState.pictPSMode = mode == 1 ? 1 : 0; }
-SInt16 GetPictPSDocumentFormat() { return gState.pictPSMode; }
+void SetPrintNoDialogMode(bool flag) { gPrinting.noDialogMode = flag ? 1 : 0; }
+void SetPictPSDocumentFormat(SInt16 mode) { gPrinting.pictPSMode = mode == 1 ? 1 : 0; }
+SInt16 GetPictPSDocumentFormat() { return gPrinting.pictPSMode; }
 
 void SetPrintIdleProc(PrintRecord, PMIdleProcPtr procedure) {
-  gState.previousIdleProc = gState.idleProc;
-  gState.idleProc = procedure;
-  IgnoreStatus(PMSessionSetIdleProc(gState.session, procedure), "no session keeps no procedure");
+  gPrinting.previousIdleProc = gPrinting.idleProc;
+  gPrinting.idleProc = procedure;
+  IgnoreStatus(PMSessionSetIdleProc(gPrinting.session, procedure), "no session keeps no procedure");
 }
 
 void RestorePrintIdleProc(PrintRecord) {
-  IgnoreStatus(PMSessionSetIdleProc(gState.session, gState.previousIdleProc),
+  IgnoreStatus(PMSessionSetIdleProc(gPrinting.session, gPrinting.previousIdleProc),
                "no session keeps no procedure");
-  std::swap(gState.idleProc, gState.previousIdleProc);
+  std::swap(gPrinting.idleProc, gPrinting.previousIdleProc);
 }
 
 // ---- Records ----
 
 void InitPrintRecord(PrintRecord record) {
   std::memset(*record, 0, size_t(kPrintRecordSize));
-  Fields(record).changed = 1;
-  Fields(record).fresh = 1;
-  Fields(record).destinationKind = kPrintDestinationPrinter;
+  PrintFields(record).changed = 1;
+  PrintFields(record).fresh = 1;
+  PrintFields(record).destinationKind = kPrintDestinationPrinter;
 }
 
 PrintRecord NewPrintRecord() {
@@ -335,7 +337,7 @@ PrintRecord NewPrintRecord() {
 
 PrintRecord NewPrintRecordFromOld(const void* classicRecord) {
   if (!classicRecord) return nullptr;
-  PrintRecord record = HandleOf(classicRecord, kClassicPrintRecordSize);
+  PrintRecord record = PrintHandleOf(classicRecord, kClassicPrintRecordSize);
   if (!record) return nullptr;
   // A first word of 0 would read as a PrintRecord: it counts as classic.
   if (platform::ReadBE16(*record) == 0) platform::WriteBE16(*record, 1);
@@ -347,13 +349,13 @@ PrintRecord NewPrintRecordFromOldHandle(Handle classicRecord) {
   if (!classicRecord || GetHandleSize(classicRecord) < kClassicPrintRecordSize) return nullptr;
   PrintRecord record = NewPrintRecord();
   if (!record) return nullptr;
-  Handle copy = HandleOf(*classicRecord, kClassicPrintRecordSize);
+  Handle copy = PrintHandleOf(*classicRecord, kClassicPrintRecordSize);
   if (!copy) {
     DisposeHandle(record);
     return nullptr;
   }
-  Fields(record).classicRecord = copy;
-  Fields(record).changed = 0;
+  PrintFields(record).classicRecord = copy;
+  PrintFields(record).changed = 0;
   ConvertFromClassicHandle(record);
   return record;
 }
@@ -366,7 +368,7 @@ PrintRecord ClonePrintRecord(PrintRecord record) {
 }
 
 void ReleasePrintObjects(PrintRecord record) {
-  PrintRecordFields& f = Fields(record);
+  PrintRecordFields& f = PrintFields(record);
   if (f.settings) IgnoreStatus(PMRelease(f.settings), "owned");
   if (f.pageFormat) IgnoreStatus(PMRelease(f.pageFormat), "owned");
   if (f.printer) IgnoreStatus(PMRelease(f.printer), "retained");
@@ -383,15 +385,15 @@ void ReleasePrintObjects(PrintRecord record) {
 }
 
 void ReleaseClassicRecord(PrintRecord record) {
-  if (Fields(record).classicRecord) DisposeHandle(Fields(record).classicRecord);
-  Fields(record).classicRecord = nullptr;
+  if (PrintFields(record).classicRecord) DisposeHandle(PrintFields(record).classicRecord);
+  PrintFields(record).classicRecord = nullptr;
 }
 
 void DisposePrintHandle(PrintRecord* record) {
   if (!record || !*record) return;
   PrintRecord h = *record;
   *record = nullptr;
-  if (!IsClassic(h)) {
+  if (!IsClassicHandle(h)) {
     ReleasePrintObjects(h);
     ReleaseClassicRecord(h);
   }
@@ -400,18 +402,18 @@ void DisposePrintHandle(PrintRecord* record) {
 
 void CopyPrintRecord(PrintRecord source, PrintRecord target) {
   if (!source || !target || source == target) return;
-  if (IsClassic(source)) {
-    if (!IsClassic(target)) {
+  if (IsClassicHandle(source)) {
+    if (!IsClassicHandle(target)) {
       ReleasePrintObjects(target);
       ReleaseClassicRecord(target);
     }
     std::memcpy(*target, *source, size_t(kClassicPrintRecordSize));
     return;
   }
-  if (IsClassic(target)) InitPrintRecord(target);
+  if (IsClassicHandle(target)) InitPrintRecord(target);
   {
-    PrintRecordFields& t = Fields(target);
-    const PrintRecordFields& s = Fields(source);
+    PrintRecordFields& t = PrintFields(target);
+    const PrintRecordFields& s = PrintFields(source);
     t.classicMarker = 0;
     t.objectsValid = 1;
     t.storedDataCopied = 1;
@@ -422,69 +424,71 @@ void CopyPrintRecord(PrintRecord source, PrintRecord target) {
     t.printerChosen = s.printerChosen;
     t.destinationSet = s.destinationSet;
     t.destinationKind = s.destinationKind;
-    Replace(&t.printerId, s.printerId);
-    Replace(&t.destinationPath, s.destinationPath);
+    ReplaceRetained(&t.printerId, s.printerId);
+    ReplaceRetained(&t.destinationPath, s.destinationPath);
   }
-  ReplacePrinter(target, Fields(source).printer);
-  if (!Fields(target).settings) {
+  ReplacePrinter(target, PrintFields(source).printer);
+  if (!PrintFields(target).settings) {
     PMPrintSettings settings = nullptr;
-    if (PMCreatePrintSettings(&settings) == noErr) Fields(target).settings = settings;
+    if (PMCreatePrintSettings(&settings) == noErr) PrintFields(target).settings = settings;
   }
-  if (!Fields(target).pageFormat) {
+  if (!PrintFields(target).pageFormat) {
     PMPageFormat format = nullptr;
-    if (PMCreatePageFormat(&format) == noErr) Fields(target).pageFormat = format;
+    if (PMCreatePageFormat(&format) == noErr) PrintFields(target).pageFormat = format;
   }
-  if (Fields(source).settings)
-    IgnoreStatus(PMCopyPrintSettings(Fields(source).settings, Fields(target).settings),
+  if (PrintFields(source).settings)
+    IgnoreStatus(PMCopyPrintSettings(PrintFields(source).settings, PrintFields(target).settings),
                  "both present");
-  if (Fields(source).pageFormat)
-    IgnoreStatus(PMCopyPageFormat(Fields(source).pageFormat, Fields(target).pageFormat),
+  if (PrintFields(source).pageFormat)
+    IgnoreStatus(PMCopyPageFormat(PrintFields(source).pageFormat, PrintFields(target).pageFormat),
                  "both present");
-  if (Handle stored = Fields(source).storedData) {
-    if (HandToHand(&stored) == noErr) Fields(target).storedData = stored;
+  if (Handle stored = PrintFields(source).storedData) {
+    if (HandToHand(&stored) == noErr) PrintFields(target).storedData = stored;
   }
-  if (!Fields(source).changed) {
-    Handle classic = Fields(source).classicRecord;
+  if (!PrintFields(source).changed) {
+    Handle classic = PrintFields(source).classicRecord;
     if (!classic || !PutClassicCopy(target, *classic)) ReleaseClassicRecord(target);
   }
 }
 
 PMPrintSettings GetPrintRecordSettings(PrintRecord record) {
-  return record ? Fields(record).settings : nullptr;
+  return record ? PrintFields(record).settings : nullptr;
 }
 
 PMPageFormat GetPrintRecordPageFormat(PrintRecord record) {
-  return record ? Fields(record).pageFormat : nullptr;
+  return record ? PrintFields(record).pageFormat : nullptr;
 }
 
 OSStatus SetPrintRecordSettingsFlat(PrintRecord record, Handle flat) {
   if (!record) return paramErr;
   if (!flat) return noErr;
-  if (Fields(record).settings) IgnoreStatus(PMRelease(Fields(record).settings), "replaced");
-  Fields(record).settings = nullptr;
+  if (PrintFields(record).settings)
+    IgnoreStatus(PMRelease(PrintFields(record).settings), "replaced");
+  PrintFields(record).settings = nullptr;
   PMPrintSettings settings = nullptr;
   const OSStatus err = PMUnflattenPrintSettings(flat, &settings);
-  Fields(record).settings = settings;
-  Fields(record).objectsValid = 1;
+  PrintFields(record).settings = settings;
+  PrintFields(record).objectsValid = 1;
   return err;
 }
 
 OSStatus SetPrintRecordPageFormatFlat(PrintRecord record, Handle flat) {
   if (!record) return paramErr;
   if (!flat) return noErr;
-  if (Fields(record).pageFormat) IgnoreStatus(PMRelease(Fields(record).pageFormat), "replaced");
-  Fields(record).pageFormat = nullptr;
+  if (PrintFields(record).pageFormat)
+    IgnoreStatus(PMRelease(PrintFields(record).pageFormat), "replaced");
+  PrintFields(record).pageFormat = nullptr;
   PMPageFormat format = nullptr;
   const OSStatus err = PMUnflattenPageFormat(flat, &format);
-  Fields(record).pageFormat = format;
-  Fields(record).objectsValid = 1;
+  PrintFields(record).pageFormat = format;
+  PrintFields(record).objectsValid = 1;
   return err;
 }
 
 Handle FlattenPrintSettings(PrintRecord record) {
   if (!record) return nullptr;
   Handle flat = nullptr;
-  if (PMFlattenPrintSettings(Fields(record).settings, &flat) != noErr && flat) {
+  if (PMFlattenPrintSettings(PrintFields(record).settings, &flat) != noErr && flat) {
     DisposeHandle(flat);
     flat = nullptr;
   }
@@ -494,7 +498,7 @@ Handle FlattenPrintSettings(PrintRecord record) {
 Handle FlattenPageFormat(PrintRecord record) {
   if (!record) return nullptr;
   Handle flat = nullptr;
-  if (PMFlattenPageFormat(Fields(record).pageFormat, &flat) != noErr && flat) {
+  if (PMFlattenPageFormat(PrintFields(record).pageFormat, &flat) != noErr && flat) {
     DisposeHandle(flat);
     flat = nullptr;
   }
@@ -502,15 +506,15 @@ Handle FlattenPageFormat(PrintRecord record) {
 }
 
 void SyncClassicRecord(PrintRecord record, bool make) {
-  if (!record || IsClassic(record)) return;
-  if (Fields(record).objectsValid && make &&
-      (Fields(record).changed || !Fields(record).classicRecord)) {
+  if (!record || IsClassicHandle(record)) return;
+  if (PrintFields(record).objectsValid && make &&
+      (PrintFields(record).changed || !PrintFields(record).classicRecord)) {
     PrinterResources resources;
-    SessionUse use;
+    PrintSessionUse use;
     ReleaseClassicRecord(record);
     Handle classic = nullptr;
-    OSStatus err = PMSessionMakeOldPrintRecord(use.Session(), Fields(record).settings,
-                                               Fields(record).pageFormat, &classic);
+    OSStatus err = PMSessionMakeOldPrintRecord(use.Session(), PrintFields(record).settings,
+                                               PrintFields(record).pageFormat, &classic);
     if (err != noErr) {
       // The session's defaults make a record where the held objects cannot.
       PMPrintSettings settings = nullptr;
@@ -522,51 +526,53 @@ void SyncClassicRecord(PrintRecord record, bool make) {
       if (settings) IgnoreStatus(PMRelease(settings), "made for the fallback");
       if (format) IgnoreStatus(PMRelease(format), "made for the fallback");
     }
-    Fields(record).classicRecord = err == noErr ? classic : nullptr;
-    Fields(record).changed = Fields(record).classicRecord ? 0 : 1;
+    PrintFields(record).classicRecord = err == noErr ? classic : nullptr;
+    PrintFields(record).changed = PrintFields(record).classicRecord ? 0 : 1;
     return;
   }
-  if (!Fields(record).classicRecord) {
-    Fields(record).classicRecord = NewHandleClear(kClassicPrintRecordSize);
-    Fields(record).changed = 1;
+  if (!PrintFields(record).classicRecord) {
+    PrintFields(record).classicRecord = NewHandleClear(kClassicPrintRecordSize);
+    PrintFields(record).changed = 1;
   }
 }
 
 void ConvertClassicPrintRecord(PrintRecord record) {
-  if (!record || !IsClassic(record)) return;
+  if (!record || !IsClassicHandle(record)) return;
   PrinterResources resources;
-  Handle copy = HandleOf(*record, kClassicPrintRecordSize);
+  Handle copy = PrintHandleOf(*record, kClassicPrintRecordSize);
   if (!copy) return;
   InitPrintRecord(record);
   {
-    PrintRecordFields& f = Fields(record);
+    PrintRecordFields& f = PrintFields(record);
     f.objectsValid = 1;
     f.changed = 0;
     f.classicRecord = copy;
   }
   // Records from later drivers keep their own data at the end.
   if (platform::ReadBE16(*copy) >= 1024) std::memset(*copy + 82, 0, 38);
-  SessionUse use;
+  PrintSessionUse use;
   PMPrintSettings settings = nullptr;
   PMPageFormat format = nullptr;
   if (PMSessionConvertOldPrintRecord(use.Session(), copy, &settings, &format) == noErr) {
-    Fields(record).settings = settings;
-    Fields(record).pageFormat = format;
+    PrintFields(record).settings = settings;
+    PrintFields(record).pageFormat = format;
   }
 }
 
 void ConvertFromClassicHandle(PrintRecord record) {
-  if (!record || IsClassic(record) || !Fields(record).classicRecord) return;
+  if (!record || IsClassicHandle(record) || !PrintFields(record).classicRecord) return;
   PrinterResources resources;
-  SessionUse use;
+  PrintSessionUse use;
   PMPrintSettings settings = nullptr;
   PMPageFormat format = nullptr;
-  if (PMSessionConvertOldPrintRecord(use.Session(), Fields(record).classicRecord, &settings,
+  if (PMSessionConvertOldPrintRecord(use.Session(), PrintFields(record).classicRecord, &settings,
                                      &format) != noErr)
     return;
-  if (Fields(record).settings) IgnoreStatus(PMRelease(Fields(record).settings), "replaced");
-  if (Fields(record).pageFormat) IgnoreStatus(PMRelease(Fields(record).pageFormat), "replaced");
-  PrintRecordFields& f = Fields(record);
+  if (PrintFields(record).settings)
+    IgnoreStatus(PMRelease(PrintFields(record).settings), "replaced");
+  if (PrintFields(record).pageFormat)
+    IgnoreStatus(PMRelease(PrintFields(record).pageFormat), "replaced");
+  PrintRecordFields& f = PrintFields(record);
   f.settings = settings;
   f.pageFormat = format;
   f.classicMarker = 0;
@@ -576,9 +582,9 @@ void ConvertFromClassicHandle(PrintRecord record) {
 
 Handle GetOldPrintRecordHandle(PrintRecord record) {
   if (!record) return nullptr;
-  if (IsClassic(record)) return record;
+  if (IsClassicHandle(record)) return record;
   SyncClassicRecord(record, true);
-  return Fields(record).classicRecord;
+  return PrintFields(record).classicRecord;
 }
 
 Handle CopyOldPrintRecordHandle(PrintRecord record) {
@@ -588,109 +594,110 @@ Handle CopyOldPrintRecordHandle(PrintRecord record) {
 }
 
 void GetClassicPrintRecord(PrintRecord record, void* buffer120) {
-  if (!record || !buffer120 || IsClassic(record)) return;
+  if (!record || !buffer120 || IsClassicHandle(record)) return;
   SyncClassicRecord(record, true);
-  if (Handle classic = Fields(record).classicRecord)
+  if (Handle classic = PrintFields(record).classicRecord)
     std::memcpy(buffer120, *classic, size_t(kClassicPrintRecordSize));
 }
 
 namespace {
-void AdjustedRect(PrintRecord record, bool paper, Rect* rect) {
+void AdjustedPrintRect(PrintRecord record, bool paper, Rect* rect) {
   *rect = Rect{0, 0, 0, 0};
-  if (!record || IsClassic(record) || !Fields(record).pageFormat) return;
+  if (!record || IsClassicHandle(record) || !PrintFields(record).pageFormat) return;
   PMRect r{};
-  const OSStatus err = paper ? PMGetAdjustedPaperRect(Fields(record).pageFormat, &r)
-                             : PMGetAdjustedPageRect(Fields(record).pageFormat, &r);
+  const OSStatus err = paper ? PMGetAdjustedPaperRect(PrintFields(record).pageFormat, &r)
+                             : PMGetAdjustedPageRect(PrintFields(record).pageFormat, &r);
   if (err == noErr) *rect = Rect{SInt16(r.top), SInt16(r.left), SInt16(r.bottom), SInt16(r.right)};
 }
 }  // namespace
 
-void GetPrintPageRect(PrintRecord record, Rect* rect) { AdjustedRect(record, false, rect); }
-void GetPrintPaperRect(PrintRecord record, Rect* rect) { AdjustedRect(record, true, rect); }
+void GetPrintPageRect(PrintRecord record, Rect* rect) { AdjustedPrintRect(record, false, rect); }
+void GetPrintPaperRect(PrintRecord record, Rect* rect) { AdjustedPrintRect(record, true, rect); }
 
 void EnsurePrintObjects(PrintRecord record) {
   ConvertClassicPrintRecord(record);
-  SessionUse use;
-  if (!Fields(record).settings) {
+  PrintSessionUse use;
+  if (!PrintFields(record).settings) {
     PMPrintSettings settings = nullptr;
     if (PMCreatePrintSettings(&settings) == noErr) {
       IgnoreStatus(PMSessionDefaultPrintSettings(use.Session(), settings), "fresh object");
-      Fields(record).settings = settings;
-      Fields(record).changed = 1;
+      PrintFields(record).settings = settings;
+      PrintFields(record).changed = 1;
     }
   }
-  if (!Fields(record).pageFormat) {
+  if (!PrintFields(record).pageFormat) {
     PMPageFormat format = nullptr;
     if (PMCreatePageFormat(&format) == noErr) {
       IgnoreStatus(PMSessionDefaultPageFormat(use.Session(), format), "fresh object");
-      Fields(record).pageFormat = format;
-      Fields(record).changed = 1;
+      PrintFields(record).pageFormat = format;
+      PrintFields(record).changed = 1;
     }
   }
-  Fields(record).objectsValid = 1;
+  PrintFields(record).objectsValid = 1;
 }
 
 bool ValidatePrintRecord(PrintRecord record) {
   if (!record) {
-    RefuseNull();
+    RefuseNullPrintRecord();
     return false;
   }
   PrinterResources resources;
   EnsurePrintObjects(record);
   SetCurrentPrinterFromRecord(record);
-  SessionUse use;
+  PrintSessionUse use;
   bool changed = false;
   Boolean adjusted = false;
-  OSStatus err = PMSessionValidatePrintSettings(use.Session(), Fields(record).settings, &adjusted);
+  OSStatus err =
+      PMSessionValidatePrintSettings(use.Session(), PrintFields(record).settings, &adjusted);
   changed = changed || adjusted;
   if (err != noErr) {
     if (err == kPMInvalidPrintSettings) {
       PMPrintSettings fresh = nullptr;
       if (PMCreatePrintSettings(&fresh) == noErr) {
-        IgnoreStatus(PMRelease(Fields(record).settings), "replaced by a fresh object");
-        Fields(record).settings = fresh;
+        IgnoreStatus(PMRelease(PrintFields(record).settings), "replaced by a fresh object");
+        PrintFields(record).settings = fresh;
       }
     }
-    IgnoreStatus(PMSessionDefaultPrintSettings(use.Session(), Fields(record).settings),
+    IgnoreStatus(PMSessionDefaultPrintSettings(use.Session(), PrintFields(record).settings),
                  "a held object");
     changed = true;
   }
   adjusted = false;
-  err = PMSessionValidatePageFormat(use.Session(), Fields(record).pageFormat, &adjusted);
+  err = PMSessionValidatePageFormat(use.Session(), PrintFields(record).pageFormat, &adjusted);
   changed = changed || adjusted;
   if (err != noErr) {
     if (err == kPMInvalidPageFormat) {
       PMPageFormat fresh = nullptr;
       if (PMCreatePageFormat(&fresh) == noErr) {
-        IgnoreStatus(PMRelease(Fields(record).pageFormat), "replaced by a fresh object");
-        Fields(record).pageFormat = fresh;
+        IgnoreStatus(PMRelease(PrintFields(record).pageFormat), "replaced by a fresh object");
+        PrintFields(record).pageFormat = fresh;
       }
     }
-    IgnoreStatus(PMSessionDefaultPageFormat(use.Session(), Fields(record).pageFormat),
+    IgnoreStatus(PMSessionDefaultPageFormat(use.Session(), PrintFields(record).pageFormat),
                  "a held object");
     changed = true;
   }
-  if (changed) Fields(record).changed = 1;
+  if (changed) PrintFields(record).changed = 1;
   return changed;
 }
 
 OSStatus ValidatePrintRecordNow(PrintRecord record) {
-  if (!record) return RefuseNull();
+  if (!record) return RefuseNullPrintRecord();
   EnsurePrintObjects(record);
-  Fields(record).changed = 1;
+  PrintFields(record).changed = 1;
   return noErr;
 }
 
 Handle GetPrintRecordStoredData(PrintRecord record) {
-  return record && !IsClassic(record) ? Fields(record).storedData : nullptr;
+  return record && !IsClassicHandle(record) ? PrintFields(record).storedData : nullptr;
 }
 
 void SetPrintRecordStoredData(PrintRecord record, Handle block) {
-  if (!record || IsClassic(record)) return;
-  if (Fields(record).storedData && Fields(record).storedData != block)
-    DisposeHandle(Fields(record).storedData);
-  Fields(record).storedData = block;
-  Fields(record).storedDataCopied = 0;
+  if (!record || IsClassicHandle(record)) return;
+  if (PrintFields(record).storedData && PrintFields(record).storedData != block)
+    DisposeHandle(PrintFields(record).storedData);
+  PrintFields(record).storedData = block;
+  PrintFields(record).storedDataCopied = 0;
 }
 
 OSStatus StorePrintSettings(PrintRecord record) {
@@ -702,7 +709,7 @@ OSStatus StorePrintSettings(PrintRecord record) {
   const UInt32 l1 = flatSettings ? UInt32(GetHandleSize(flatSettings)) : 0;
   const UInt32 l2 = flatFormat ? UInt32(GetHandleSize(flatFormat)) : 0;
   const Size size = kStoredHeaderSize + Size(l1) + Size(l2);
-  Handle block = Fields(record).storedData;
+  Handle block = PrintFields(record).storedData;
   if (block) {
     SetHandleSize(block, size);
     if (MemError() != noErr) {
@@ -712,10 +719,10 @@ OSStatus StorePrintSettings(PrintRecord record) {
   } else {
     block = NewHandle(size);
   }
-  Fields(record).storedData = block;
+  PrintFields(record).storedData = block;
   OSStatus err = block ? noErr : memFullErr;
   if (block) {
-    Fields(record).storedDataCopied = 0;
+    PrintFields(record).storedDataCopied = 0;
     auto* b = reinterpret_cast<UInt8*>(*block);
     std::memset(b, 0, size_t(kStoredHeaderSize));
     WriteStoredHeader(b, l1, l2);
@@ -723,8 +730,8 @@ OSStatus StorePrintSettings(PrintRecord record) {
     PMColorMode color = kPMColor;
     PMOrientation orientation = kPMPortrait;
     double scale = 100.0;
-    PMPrintSettings settings = Fields(record).settings;
-    PMPageFormat format = Fields(record).pageFormat;
+    PMPrintSettings settings = PrintFields(record).settings;
+    PMPageFormat format = PrintFields(record).pageFormat;
     IgnoreStatus(PMGetCopies(settings, &copies), "held object");
     IgnoreStatus(PMGetFirstPage(settings, &first), "held object");
     IgnoreStatus(PMGetLastPage(settings, &last), "held object");
@@ -739,7 +746,7 @@ OSStatus StorePrintSettings(PrintRecord record) {
     platform::WriteBE16(b + 38, UInt16(color));
     platform::WriteBEDouble(b + 40, 300.0);
     platform::WriteBEDouble(b + 48, 300.0);
-    if (Handle classic = Fields(record).classicRecord)
+    if (Handle classic = PrintFields(record).classicRecord)
       std::memcpy(b + kStoredClassicOffset, *classic, size_t(kClassicPrintRecordSize));
     if (l1) std::memcpy(b + kStoredHeaderSize, *flatSettings, l1);
     if (l2) std::memcpy(b + kStoredHeaderSize + l1, *flatFormat, l2);
@@ -751,8 +758,8 @@ OSStatus StorePrintSettings(PrintRecord record) {
 
 OSStatus ApplyStoredPrintSettings(PrintRecord record) {
   if (!record) return paramErr;
-  if (IsClassic(record)) ConvertClassicPrintRecord(record);
-  Handle block = Fields(record).storedData;
+  if (IsClassicHandle(record)) ConvertClassicPrintRecord(record);
+  Handle block = PrintFields(record).storedData;
   if (!block) return noErr;
   const SInt64 size = GetHandleSize(block);
   if (size < SInt64(kStoredMinimumSize)) return paramErr;
@@ -774,7 +781,7 @@ OSStatus ApplyStoredPrintSettings(PrintRecord record) {
     case 2: err = ApplyStoredValues(record, block); break;
     default: err = ApplyClassicCopy(record, block); break;
   }
-  if (err == noErr) Fields(record).fresh = 0;
+  if (err == noErr) PrintFields(record).fresh = 0;
   return err;
 }
 
@@ -784,92 +791,94 @@ OSStatus SetPrintRecordPrinter(PrintRecord record, CFStringRef printerId) {
   if (!record) return paramErr;
   bool chosen = false;
   if (printerId) {
-    Fields(record).printerChosen = 1;
-    SessionUse use;
+    PrintFields(record).printerChosen = 1;
+    PrintSessionUse use;
     PMPrinter printer = nullptr;
     const OSStatus set = PMSessionSetCurrentPrinter(use.Session(), printerId);
     const OSStatus got = PMSessionGetCurrentPrinter(use.Session(), &printer);
     ReplacePrinter(record, got == noErr ? printer : nullptr);
-    chosen =
-        set == noErr && got == noErr && printer && Utf8(PMPrinterGetID(printer)) == Utf8(printerId);
+    chosen = set == noErr && got == noErr && printer &&
+             PrintRecordUtf8(PMPrinterGetID(printer)) == PrintRecordUtf8(printerId);
   }
   if (chosen) {
-    Replace(&Fields(record).printerId, printerId);
+    ReplaceRetained(&PrintFields(record).printerId, printerId);
     return noErr;
   }
-  Replace(&Fields(record).printerId, nullptr);
-  Fields(record).printerChosen = 0;
+  ReplaceRetained(&PrintFields(record).printerId, nullptr);
+  PrintFields(record).printerChosen = 0;
   return paramErr;
 }
 
 CFStringRef SyncPrinterFromSession(PrintRecord record) {
   if (!record) return nullptr;
-  if (!Fields(record).printerChosen) {
-    SessionUse use;
+  if (!PrintFields(record).printerChosen) {
+    PrintSessionUse use;
     PMPrinter printer = nullptr;
     if (PMSessionGetCurrentPrinter(use.Session(), &printer) == noErr && printer) {
       ReplacePrinter(record, printer);
-      Replace(&Fields(record).printerId, PMPrinterGetID(printer));
+      ReplaceRetained(&PrintFields(record).printerId, PMPrinterGetID(printer));
     }
   }
-  return Fields(record).printerId;
+  return PrintFields(record).printerId;
 }
 
 PMPrinter GetPrintRecordPrinter(PrintRecord record) {
   if (!record) return nullptr;
-  if (!Fields(record).printerChosen || !Fields(record).printer) SyncPrinterFromSession(record);
-  PMPrinter printer = Fields(record).printer;
+  if (!PrintFields(record).printerChosen || !PrintFields(record).printer)
+    SyncPrinterFromSession(record);
+  PMPrinter printer = PrintFields(record).printer;
   if (printer) IgnoreStatus(PMRetain(printer), "for the caller");
   return printer;
 }
 
 CFStringRef GetPrintRecordPrinterId(PrintRecord record) {
   if (!record) return nullptr;
-  if (!Fields(record).printerChosen || !Fields(record).printerId) SyncPrinterFromSession(record);
-  CFStringRef id = Fields(record).printerId;
+  if (!PrintFields(record).printerChosen || !PrintFields(record).printerId)
+    SyncPrinterFromSession(record);
+  CFStringRef id = PrintFields(record).printerId;
   if (id) CFRetain(id);
   return id;
 }
 
 void SetCurrentPrinterFromRecord(PrintRecord record) {
-  if (!record || !Fields(record).printerChosen || !Fields(record).printerId) return;
-  SessionUse use;
-  IgnoreStatus(PMSessionSetCurrentPrinter(use.Session(), Fields(record).printerId),
+  if (!record || !PrintFields(record).printerChosen || !PrintFields(record).printerId) return;
+  PrintSessionUse use;
+  IgnoreStatus(PMSessionSetCurrentPrinter(use.Session(), PrintFields(record).printerId),
                "an id that names no printer leaves the current one");
 }
 
 OSStatus SetPrintDestinationKind(PrintRecord record, SInt32 kind) {
   if (!record) return paramErr;
-  Fields(record).destinationKind = kind;
-  Fields(record).destinationSet = kind > 0 ? 1 : 0;
+  PrintFields(record).destinationKind = kind;
+  PrintFields(record).destinationSet = kind > 0 ? 1 : 0;
   return noErr;
 }
 
 SInt32 GetPrintDestinationKind(PrintRecord record) {
-  return record ? Fields(record).destinationKind : 0;
+  return record ? PrintFields(record).destinationKind : 0;
 }
 
 OSStatus SetPrintDestinationPath(PrintRecord record, CFStringRef colonPath) {
   if (!record) return paramErr;
-  Replace(&Fields(record).destinationPath, colonPath);
-  Fields(record).destinationSet = colonPath ? 1 : 0;
+  ReplaceRetained(&PrintFields(record).destinationPath, colonPath);
+  PrintFields(record).destinationSet = colonPath ? 1 : 0;
   return noErr;
 }
 
 CFStringRef GetPrintDestinationPath(PrintRecord record) {
   if (!record) return nullptr;
-  CFStringRef path = Fields(record).destinationPath;
+  CFStringRef path = PrintFields(record).destinationPath;
   if (path) CFRetain(path);
   return path;
 }
 
 void ReadPrintDestination(PrintRecord record) {
   if (!record) return;
-  Replace(&Fields(record).destinationPath, nullptr);
-  Fields(record).destinationKind = 0;
-  Fields(record).destinationSet = 0;
-  SessionUse use;
-  PMPrintSettings settings = Fields(record).settings;
+  ReplaceRetained(&PrintFields(record).destinationPath, nullptr);
+  PrintFields(record).destinationKind = 0;
+  PrintFields(record).destinationSet = 0;
+  PrintSessionUse use;
+  PMPrintSettings settings = PrintFields(record).settings;
   PMDestinationType type = kPMDestinationInvalid;
   if (PMSessionGetDestinationType(use.Session(), settings, &type) != noErr) return;
   SInt32 kind = kPrintDestinationOther;
@@ -881,7 +890,7 @@ void ReadPrintDestination(PrintRecord record) {
       CFStringRef format = nullptr;
       IgnoreStatus(PMSessionCopyDestinationFormat(use.Session(), settings, &format),
                    "no format reads as another destination");
-      const std::string name = Utf8(format);
+      const std::string name = PrintRecordUtf8(format);
       if (format) CFRelease(format);
       if (name == kPMDocumentFormatPostScript) kind = kPrintDestinationPostScript;
       if (name == kPMDocumentFormatPDF) kind = kPrintDestinationPdf;
@@ -890,20 +899,20 @@ void ReadPrintDestination(PrintRecord record) {
     }
     default: break;
   }
-  Fields(record).destinationKind = kind;
+  PrintFields(record).destinationKind = kind;
   FSRef location;
   if (PMSessionCopyDestinationLocation(use.Session(), settings, &location) == noErr) {
-    CFStringRef path = Utf8String(FSRefGetColonPath(location).c_str());
-    Replace(&Fields(record).destinationPath, path);
+    CFStringRef path = NewUtf8PrintString(FSRefGetColonPath(location).c_str());
+    ReplaceRetained(&PrintFields(record).destinationPath, path);
     if (path) CFRelease(path);
   }
 }
 
 OSStatus ApplyPrintDestination(PrintRecord record) {
-  if (!record || !Fields(record).destinationSet) return noErr;
+  if (!record || !PrintFields(record).destinationSet) return noErr;
   PMDestinationType type = kPMDestinationInvalid;
   const char* format = nullptr;
-  switch (Fields(record).destinationKind) {
+  switch (PrintFields(record).destinationKind) {
     case kPrintDestinationPrinter: type = kPMDestinationPrinter; break;
     case kPrintDestinationPostScript:
       type = kPMDestinationFile;
@@ -922,14 +931,15 @@ OSStatus ApplyPrintDestination(PrintRecord record) {
     default: return noErr;
   }
   FSRef location;
-  const bool hasPath = Fields(record).destinationPath != nullptr;
+  const bool hasPath = PrintFields(record).destinationPath != nullptr;
   if (hasPath) {
-    if (OSErr err = FSMakeRefFromColonPath(Utf8(Fields(record).destinationPath), &location))
+    if (OSErr err =
+            FSMakeRefFromColonPath(PrintRecordUtf8(PrintFields(record).destinationPath), &location))
       return err;
   }
-  SessionUse use;
-  CFStringRef formatText = format ? Utf8String(format) : nullptr;
-  const OSStatus err = PMSessionSetDestination(use.Session(), Fields(record).settings, type,
+  PrintSessionUse use;
+  CFStringRef formatText = format ? NewUtf8PrintString(format) : nullptr;
+  const OSStatus err = PMSessionSetDestination(use.Session(), PrintFields(record).settings, type,
                                                formatText, hasPath ? &location : nullptr);
   if (formatText) CFRelease(formatText);
   if (err != noErr || !hasPath) return err;
@@ -940,13 +950,13 @@ OSStatus ApplyPrintDestination(PrintRecord record) {
 }
 
 void SetDocumentFormatGeneration(PrintRecord) {
-  SessionUse use;
+  PrintSessionUse use;
   std::vector<std::string> formats;
   bool takesPictPS = false;
   if (PMSessionGetDocumentFormatGeneration(use.Session(), &formats) == noErr)
     for (const std::string& f : formats) takesPictPS = takesPictPS || f == kPMDocumentFormatPICTPS;
   const char* format =
-      gState.pictPSMode == 1 && takesPictPS ? kPMDocumentFormatPICTPS : kPMDocumentFormatDefault;
+      gPrinting.pictPSMode == 1 && takesPictPS ? kPMDocumentFormatPICTPS : kPMDocumentFormatDefault;
   IgnoreStatus(
       PMSessionSetDocumentFormatGeneration(use.Session(), format, {kPMGraphicsContextQuickDraw}),
       "a live session");
@@ -955,7 +965,7 @@ void SetDocumentFormatGeneration(PrintRecord) {
 OSStatus GetPrinterLists(PrintRecord, std::vector<CFStringRef>* ids,
                          std::vector<CFStringRef>* names) {
   if (!ids) return paramErr;
-  SessionUse use;
+  PrintSessionUse use;
   std::vector<PMPrinter> printers;
   const OSStatus err = PMServerCreatePrinterList(kPMServerLocal, &printers);
   for (PMPrinter printer : printers) {
@@ -987,12 +997,12 @@ PMPrintSession PreparePrintSession(PrintRecord record) {
   const OSStatus err = ApplyPrintDestination(record);
   if (err != noErr) SetPrintSessionError(err);
   SetDocumentFormatGeneration(record);
-  return gState.session;
+  return gPrinting.session;
 }
 
 PrintPortRecord* BeginPrintSessionDocument(PrintRecord record) {
   if (!record) {
-    RefuseNull();
+    RefuseNullPrintRecord();
     return nullptr;
   }
   auto* port = new PrintPortRecord{0, nullptr};
@@ -1000,30 +1010,31 @@ PrintPortRecord* BeginPrintSessionDocument(PrintRecord record) {
   OSStatus err = ApplyPrintDestination(record);
   SetDocumentFormatGeneration(record);
   if (err == noErr) {
-    PMPrintSettings settings = Fields(record).settings;
-    PMPageFormat format = Fields(record).pageFormat;
-    err = gState.noDialogMode ? PMSessionBeginDocumentNoDialog(gState.session, settings, format)
-                              : PMSessionBeginDocument(gState.session, settings, format);
+    PMPrintSettings settings = PrintFields(record).settings;
+    PMPageFormat format = PrintFields(record).pageFormat;
+    err = gPrinting.noDialogMode
+              ? PMSessionBeginDocumentNoDialog(gPrinting.session, settings, format)
+              : PMSessionBeginDocument(gPrinting.session, settings, format);
   }
   SetPrintSessionError(err);
-  gState.documentOpen = err == noErr ? 1 : 0;
+  gPrinting.documentOpen = err == noErr ? 1 : 0;
   return port;
 }
 
 void EndPrintSessionDocument(PrintPortRecord* portRecord) {
   if (!portRecord) {
-    RefuseNull();
+    RefuseNullPrintRecord();
     return;
   }
-  const OSStatus err = gState.noDialogMode ? PMSessionEndDocumentNoDialog(gState.session)
-                                           : PMSessionEndDocument(gState.session);
+  const OSStatus err = gPrinting.noDialogMode ? PMSessionEndDocumentNoDialog(gPrinting.session)
+                                              : PMSessionEndDocument(gPrinting.session);
   (void)err;  // left in the session, where callers read it
-  gState.documentOpen = 0;
+  gPrinting.documentOpen = 0;
 }
 
 void BeginPrintSessionPage(PrintPortRecord* portRecord, const Rect* frame) {
   if (!portRecord) {
-    RefuseNull();
+    RefuseNullPrintRecord();
     return;
   }
   PMRect pageFrame{};
@@ -1031,30 +1042,30 @@ void BeginPrintSessionPage(PrintPortRecord* portRecord, const Rect* frame) {
     pageFrame = PMRect{double(frame->top), double(frame->left), double(frame->bottom),
                        double(frame->right)};
   const PMRect* given = frame ? &pageFrame : nullptr;
-  const OSStatus err = gState.noDialogMode
-                           ? PMSessionBeginPageNoDialog(gState.session, nullptr, given)
-                           : PMSessionBeginPage(gState.session, nullptr, given);
+  const OSStatus err = gPrinting.noDialogMode
+                           ? PMSessionBeginPageNoDialog(gPrinting.session, nullptr, given)
+                           : PMSessionBeginPage(gPrinting.session, nullptr, given);
   (void)err;  // left in the session, where callers read it
-  gState.pageOpen = 1;
+  gPrinting.pageOpen = 1;
 }
 
 void EndPrintSessionPage(PrintPortRecord* portRecord) {
   if (!portRecord) {
-    RefuseNull();
+    RefuseNullPrintRecord();
     return;
   }
-  const OSStatus err = gState.noDialogMode ? PMSessionEndPageNoDialog(gState.session)
-                                           : PMSessionEndPage(gState.session);
+  const OSStatus err = gPrinting.noDialogMode ? PMSessionEndPageNoDialog(gPrinting.session)
+                                              : PMSessionEndPage(gPrinting.session);
   (void)err;  // left in the session, where callers read it
-  gState.pageOpen = 0;
+  gPrinting.pageOpen = 0;
 }
 
 CGrafPtr GetPrintGraphicsContext(const PrintPortRecord* portRecord) {
   if (!portRecord) return nullptr;
   if (portRecord->port) return portRecord->port;
-  if (!gState.pageOpen) return nullptr;
+  if (!gPrinting.pageOpen) return nullptr;
   void* context = nullptr;
-  if (PMSessionGetGraphicsContext(gState.session, kPMGraphicsContextDefault, &context) != noErr)
+  if (PMSessionGetGraphicsContext(gPrinting.session, kPMGraphicsContextDefault, &context) != noErr)
     return nullptr;
   return static_cast<CGrafPtr>(context);
 }
@@ -1076,64 +1087,64 @@ void DisposePrintPort(PrintPortRecord** holder) {
 
 PMDialog PrintDialogInit(PrintRecord record) {
   if (!record) {
-    RefuseNull();
+    RefuseNullPrintRecord();
     return nullptr;
   }
   PrinterResources resources;
   ValidatePrintRecord(record);
-  SessionUse use;
+  PrintSessionUse use;
   PMDialog dialog = nullptr;
-  IgnoreStatus(PMSessionPrintDialogInit(use.Session(), Fields(record).settings,
-                                        Fields(record).pageFormat, &dialog),
+  IgnoreStatus(PMSessionPrintDialogInit(use.Session(), PrintFields(record).settings,
+                                        PrintFields(record).pageFormat, &dialog),
                "no dialog answers null");
   return dialog;
 }
 
 bool PrintDialogMain(PrintRecord record, PMPrintDialogInitProcPtr init) {
   if (!record) {
-    RefuseNull();
+    RefuseNullPrintRecord();
     return false;
   }
   PrinterResources resources;
   if (!init) ValidatePrintRecord(record);
-  SessionUse use;
+  PrintSessionUse use;
   Boolean accepted = false;
-  IgnoreStatus(PMSessionPrintDialogMain(use.Session(), Fields(record).settings,
-                                        Fields(record).pageFormat, &accepted, init),
+  IgnoreStatus(PMSessionPrintDialogMain(use.Session(), PrintFields(record).settings,
+                                        PrintFields(record).pageFormat, &accepted, init),
                "a refused dialog is not accepted");
-  if (accepted) Fields(record).changed = 1;
+  if (accepted) PrintFields(record).changed = 1;
   return accepted;
 }
 
 bool PageSetupDialog(PrintRecord record) {
   if (!record) {
-    RefuseNull();
+    RefuseNullPrintRecord();
     return false;
   }
   PrinterResources resources;
   EnsurePrintObjects(record);
-  SessionUse use;
+  PrintSessionUse use;
   const bool accepted = RunPrintDialog(record, [&](Boolean* a) {
-    return PMSessionPageSetupDialog(use.Session(), Fields(record).pageFormat, a);
+    return PMSessionPageSetupDialog(use.Session(), PrintFields(record).pageFormat, a);
   });
   if (accepted) {
     SyncPrinterFromSession(record);
-    Fields(record).changed = 1;
+    PrintFields(record).changed = 1;
   }
   return accepted;
 }
 
 bool PrintDialog(PrintRecord record) {
   if (!record) {
-    RefuseNull();
+    RefuseNullPrintRecord();
     return false;
   }
   PrinterResources resources;
   EnsurePrintObjects(record);
-  SessionUse use;
+  PrintSessionUse use;
   const bool accepted = RunPrintDialog(record, [&](Boolean* a) {
-    return PMSessionPrintDialog(use.Session(), Fields(record).settings, Fields(record).pageFormat,
-                                a);
+    return PMSessionPrintDialog(use.Session(), PrintFields(record).settings,
+                                PrintFields(record).pageFormat, a);
   });
   if (accepted) {
     PMPrinter printer = nullptr;
@@ -1143,13 +1154,13 @@ bool PrintDialog(PrintRecord record) {
                    "the session's own printer");
     }
     ReadPrintDestination(record);
-    Fields(record).changed = 1;
+    PrintFields(record).changed = 1;
   }
   return accepted;
 }
 
 void SetPrintRecordSheetWindow(PrintRecord record, WindowRef window) {
-  if (record && !IsClassic(record)) Fields(record).sheetWindow = window;
+  if (record && !IsClassicHandle(record)) PrintFields(record).sheetWindow = window;
 }
 
 void* GetPrintDialogPtr(PMDialog dialog) {
@@ -1182,10 +1193,10 @@ void InvokePrintItemProc(void* dialog, SInt16 item, PMItemProcPtr proc) {
 
 OSStatus MakeDefaultPrintRecord() {
   RetainPrintSession();
-  if (gState.defaultRecord) DisposePrintHandle(&gState.defaultRecord);
-  gState.defaultRecord = NewPrintRecord();
-  const OSStatus err =
-      gState.defaultRecord ? ValidatePrintRecordNow(gState.defaultRecord) : OSStatus(memFullErr);
+  if (gPrinting.defaultRecord) DisposePrintHandle(&gPrinting.defaultRecord);
+  gPrinting.defaultRecord = NewPrintRecord();
+  const OSStatus err = gPrinting.defaultRecord ? ValidatePrintRecordNow(gPrinting.defaultRecord)
+                                               : OSStatus(memFullErr);
   if (err != noErr)
     platform::Logf(platform::LogLevel::kError, "Printing: no default print record (%d)", int(err));
   ReleasePrintSession();

@@ -15,27 +15,27 @@
 
 namespace {
 
-CFStringRef Text(const std::string& utf8) {
+CFStringRef RecordText(const std::string& utf8) {
   return CFStringCreateWithCString(nullptr, utf8.c_str(), kCFStringEncodingUTF8);
 }
 
-std::string Utf8(CFStringRef text) {
+std::string RecordUtf8(CFStringRef text) {
   char buffer[512] = {};
   if (text) CFStringGetCString(text, buffer, sizeof buffer, kCFStringEncodingUTF8);
   return buffer;
 }
 
 // What a record prints with, to compare two records.
-struct Printed {
+struct PrintedValues {
   UInt32 copies = 0, first = 0, last = 0;
   PMColorMode color = 0;
   PMOrientation orientation = 0;
   double scale = 0;
-  bool operator==(const Printed&) const = default;
+  bool operator==(const PrintedValues&) const = default;
 };
 
-Printed PrintedBy(PrintRecord record) {
-  Printed p;
+PrintedValues PrintedValuesOf(PrintRecord record) {
+  PrintedValues p;
   PMPrintSettings s = GetPrintRecordSettings(record);
   PMPageFormat f = GetPrintRecordPageFormat(record);
   PMGetCopies(s, &p.copies);
@@ -139,7 +139,7 @@ TEST_F(PrintRecordsTest, StoredSettingsAppliedToAFreshRecordPrintTheSame) {
   ASSERT_EQ(HandToHand(&copy), noErr);
   SetPrintRecordStoredData(fresh, copy);
   ASSERT_EQ(ApplyStoredPrintSettings(fresh), noErr);
-  EXPECT_EQ(PrintedBy(fresh), PrintedBy(record_));
+  EXPECT_EQ(PrintedValuesOf(fresh), PrintedValuesOf(record_));
   EXPECT_EQ(platform::ReadBE16(*copy + 14), 1u) << "the classic copies agreed";
   EXPECT_EQ(reinterpret_cast<PrintRecordFields*>(*fresh)->fresh, 0);
   DisposePrintHandle(&fresh);
@@ -192,7 +192,7 @@ TEST_F(PrintRecordsTest, AStoredBlockIsAppliedByItsKind) {
     SetPrintRecordStoredData(fresh, block);
     ASSERT_EQ(ApplyStoredPrintSettings(fresh), noErr);
     EXPECT_EQ(platform::ReadBE16(*block + 14), c.kindAfter);
-    const Printed p = PrintedBy(fresh);
+    const PrintedValues p = PrintedValuesOf(fresh);
     EXPECT_EQ(p.orientation, c.orientation);
     EXPECT_EQ(p.copies, c.copies);
     EXPECT_EQ(p.first, 2u);
@@ -230,10 +230,10 @@ TEST_F(PrintRecordsTest, ADamagedStoredBlockChangesNothing) {
     c.alter(block);
     PrintRecord target = NewPrintRecord();
     ASSERT_EQ(ValidatePrintRecordNow(target), noErr);
-    const Printed before = PrintedBy(target);
+    const PrintedValues before = PrintedValuesOf(target);
     SetPrintRecordStoredData(target, block);
     EXPECT_EQ(ApplyStoredPrintSettings(target), paramErr);
-    EXPECT_EQ(PrintedBy(target), before);
+    EXPECT_EQ(PrintedValuesOf(target), before);
     EXPECT_EQ(reinterpret_cast<PrintRecordFields*>(*target)->fresh, 1);
     DisposePrintHandle(&target);
   }
@@ -264,8 +264,8 @@ TEST_F(PrintRecordsTest, AClassicRecordIsConvertedAtItsFirstUse) {
     const PrintRecordFields& f = *reinterpret_cast<PrintRecordFields*>(*record);
     EXPECT_EQ(f.classicMarker, 0);
     EXPECT_EQ(f.objectsValid, 1);
-    EXPECT_EQ(PrintedBy(record).orientation, kPMLandscape);
-    EXPECT_EQ(PrintedBy(record).copies, 2u);
+    EXPECT_EQ(PrintedValuesOf(record).orientation, kPMLandscape);
+    EXPECT_EQ(PrintedValuesOf(record).copies, 2u);
     EXPECT_EQ(UInt8((*f.classicRecord)[100]), c.keepsTail ? 0xAB : 0);
     DisposePrintHandle(&record);
   }
@@ -276,7 +276,7 @@ TEST_F(PrintRecordsTest, AClassicRecordIsConvertedAtItsFirstUse) {
   platform::WriteBE16(*inPlace + 66, 4);
   EXPECT_FALSE(ValidatePrintRecord(inPlace));
   EXPECT_EQ(reinterpret_cast<PrintRecordFields*>(*inPlace)->classicMarker, 0);
-  EXPECT_EQ(PrintedBy(inPlace).copies, 4u);
+  EXPECT_EQ(PrintedValuesOf(inPlace).copies, 4u);
   DisposePrintHandle(&inPlace);
 }
 
@@ -292,8 +292,8 @@ TEST_F(PrintRecordsTest, ValidationReplacesWhatCannotBePrintedWithTheDefaults) {
   PMSetOrientation(GetPrintRecordPageFormat(record_), 9, false);
   EXPECT_TRUE(ValidatePrintRecord(record_));
   EXPECT_EQ(reinterpret_cast<PrintRecordFields*>(*record_)->changed, 1);
-  EXPECT_EQ(PrintedBy(record_).copies, 1u);
-  EXPECT_EQ(PrintedBy(record_).orientation, kPMPortrait);
+  EXPECT_EQ(PrintedValuesOf(record_).copies, 1u);
+  EXPECT_EQ(PrintedValuesOf(record_).orientation, kPMPortrait);
 }
 
 TEST_F(PrintRecordsTest, TheClassicRecordIsRemadeOnlyAfterAChange) {
@@ -323,21 +323,21 @@ TEST_F(PrintRecordsTest, TheClassicRecordIsRemadeOnlyAfterAChange) {
 
 TEST_F(PrintRecordsTest, AClonePrintsTheSameAndOwnsItsCopies) {
   Customise(record_);
-  CFStringRef path = Text(Colon("out.pdf"));
+  CFStringRef path = RecordText(Colon("out.pdf"));
   ASSERT_EQ(SetPrintDestinationKind(record_, kPrintDestinationPdf), noErr);
   ASSERT_EQ(SetPrintDestinationPath(record_, path), noErr);
-  CFStringRef id = Text("q7-printer");
+  CFStringRef id = RecordText("q7-printer");
   ASSERT_EQ(SetPrintRecordPrinter(record_, id), noErr);
   ASSERT_EQ(StorePrintSettings(record_), noErr);
   PrintRecord clone = ClonePrintRecord(record_);
   ASSERT_NE(clone, nullptr);
   const PrintRecordFields& c = *reinterpret_cast<PrintRecordFields*>(*clone);
-  EXPECT_EQ(PrintedBy(clone), PrintedBy(record_));
+  EXPECT_EQ(PrintedValuesOf(clone), PrintedValuesOf(record_));
   EXPECT_NE(c.settings, GetPrintRecordSettings(record_));
   EXPECT_EQ(c.destinationKind, kPrintDestinationPdf);
   EXPECT_EQ(c.destinationSet, 1);
   EXPECT_EQ(c.printerChosen, 1);
-  EXPECT_EQ(Utf8(c.destinationPath), Colon("out.pdf"));
+  EXPECT_EQ(RecordUtf8(c.destinationPath), Colon("out.pdf"));
   EXPECT_EQ(c.storedDataCopied, 1);
   ASSERT_NE(c.storedData, nullptr);
   EXPECT_NE(c.storedData, GetPrintRecordStoredData(record_));
@@ -356,16 +356,16 @@ TEST_F(PrintRecordsTest, APrinterIdThatNamesNoPrinterLeavesNoneChosen) {
   const Case cases[] = {{"q7-printer", noErr, 1}, {"lpt-2", paramErr, 0}, {nullptr, paramErr, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id ? c.id : "none");
-    CFStringRef id = c.id ? Text(c.id) : nullptr;
+    CFStringRef id = c.id ? RecordText(c.id) : nullptr;
     EXPECT_EQ(SetPrintRecordPrinter(record_, id), c.result);
     const PrintRecordFields& f = *reinterpret_cast<PrintRecordFields*>(*record_);
     EXPECT_EQ(f.printerChosen, c.chosen);
-    EXPECT_EQ(Utf8(f.printerId), c.chosen ? c.id : "");
+    EXPECT_EQ(RecordUtf8(f.printerId), c.chosen ? c.id : "");
     if (id) CFRelease(id);
   }
   // Without a choice the session's printer is read into the record.
   CFStringRef current = GetPrintRecordPrinterId(record_);
-  EXPECT_EQ(Utf8(current), "q7-printer");
+  EXPECT_EQ(RecordUtf8(current), "q7-printer");
   CFRelease(current);
   PMPrinter printer = GetPrintRecordPrinter(record_);
   EXPECT_NE(printer, nullptr);
@@ -373,7 +373,7 @@ TEST_F(PrintRecordsTest, APrinterIdThatNamesNoPrinterLeavesNoneChosen) {
   std::vector<CFStringRef> ids, names;
   ASSERT_EQ(GetPrinterLists(record_, &ids, &names), noErr);
   ASSERT_EQ(names.size(), 1u);
-  EXPECT_EQ(Utf8(names[0]), "Q7 Server Printer");
+  EXPECT_EQ(RecordUtf8(names[0]), "Q7 Server Printer");
   ReleaseBoth(&ids, &names);
   EXPECT_TRUE(ids.empty());
 }
@@ -403,7 +403,7 @@ TEST_F(PrintRecordsTest, NullRecordsAreRefusedWithParamErr) {
 
 TEST_F(PrintRecordsTest, AJobPrintsPageByPageAndTheContextExistsOnlyInsideAPage) {
   ASSERT_EQ(ValidatePrintRecordNow(record_), noErr);
-  CFStringRef path = Text(Colon("job.pdf"));
+  CFStringRef path = RecordText(Colon("job.pdf"));
   ASSERT_EQ(SetPrintDestinationKind(record_, kPrintDestinationPdf), noErr);
   ASSERT_EQ(SetPrintDestinationPath(record_, path), noErr);
   CFRelease(path);
@@ -453,7 +453,7 @@ TEST_F(PrintRecordsTest, APrintJobNeverWritesOverTheDatabase) {
     return f.posixPath == guarded;
   };
   ASSERT_EQ(ValidatePrintRecordNow(record_), noErr);
-  CFStringRef path = Text(Colon("Base.4DD"));
+  CFStringRef path = RecordText(Colon("Base.4DD"));
   ASSERT_EQ(SetPrintDestinationKind(record_, kPrintDestinationPostScript), noErr);
   ASSERT_EQ(SetPrintDestinationPath(record_, path), noErr);
   CFRelease(path);
@@ -473,7 +473,7 @@ TEST_F(PrintRecordsTest, ADestinationReadFromTheDialogIsNotAppliedAgain) {
   EXPECT_TRUE(platform::sim::TakeUnexpectedQuestions().empty());
   EXPECT_EQ(GetPrintDestinationKind(record_), kPrintDestinationPdf);
   CFStringRef path = GetPrintDestinationPath(record_);
-  EXPECT_EQ(Utf8(path), Colon("chosen.pdf"));
+  EXPECT_EQ(RecordUtf8(path), Colon("chosen.pdf"));
   CFRelease(path);
   EXPECT_EQ(reinterpret_cast<PrintRecordFields*>(*record_)->destinationSet, 0);
   EXPECT_EQ(reinterpret_cast<PrintRecordFields*>(*record_)->printerChosen, 1);
@@ -497,12 +497,12 @@ TEST_F(PrintRecordsTest, ADestinationReadFromTheDialogIsNotAppliedAgain) {
 
 TEST_F(PrintRecordsTest, DialogsTheDaemonCancelsLeaveTheRecordAsItWas) {
   Customise(record_);
-  const Printed before = PrintedBy(record_);
+  const PrintedValues before = PrintedValuesOf(record_);
   reinterpret_cast<PrintRecordFields*>(*record_)->changed = 0;
   EXPECT_FALSE(PageSetupDialog(record_));
   EXPECT_FALSE(PrintDialog(record_));
   EXPECT_FALSE(PrintDialogMain(record_, nullptr));
-  EXPECT_EQ(PrintedBy(record_), before);
+  EXPECT_EQ(PrintedValuesOf(record_), before);
   EXPECT_EQ(reinterpret_cast<PrintRecordFields*>(*record_)->changed, 0);
   EXPECT_EQ(GetPrintDestinationKind(record_), kPrintDestinationPrinter);
 }
@@ -528,7 +528,7 @@ TEST_F(PrintRecordsTest, ASheetDialogWaitsAndYieldsUntilTheSheetIsDone) {
   EXPECT_TRUE(PageSetupDialog(record_));
   EXPECT_EQ(yields, 3);
   EXPECT_EQ(delays, (std::vector<SInt32>{120, 120, 120})) << "ticks of each wait";
-  EXPECT_EQ(PrintedBy(record_).orientation, kPMLandscape);
+  EXPECT_EQ(PrintedValuesOf(record_).orientation, kPMLandscape);
   platform::sim::HoldPrintSheets(false);
 }
 

@@ -23,11 +23,11 @@
 
 namespace {
 
-SInt32 gLiveObjects = 0;
+SInt32 gLivePrintObjects = 0;
 
 struct PMObjectBase {
-  PMObjectBase() { ++gLiveObjects; }
-  virtual ~PMObjectBase() { --gLiveObjects; }
+  PMObjectBase() { ++gLivePrintObjects; }
+  virtual ~PMObjectBase() { --gLivePrintObjects; }
   PMObjectBase(const PMObjectBase&) = delete;
   PMObjectBase& operator=(const PMObjectBase&) = delete;
   SInt32 references = 1;
@@ -68,10 +68,10 @@ struct OpaquePMDialog : PMObjectBase {
 namespace {
 
 // What a document writes, fixed when it begins.
-enum class Output { kPrinterPdf, kPostScript, kPdf, kPictFiles, kPreview };
+enum class PrintOutput { kPrinterPdf, kPostScript, kPdf, kPictFiles, kPreview };
 
-struct OpenDocument {
-  Output output = Output::kPdf;
+struct OpenPrintDocument {
+  PrintOutput output = PrintOutput::kPdf;
   FSRef location;       // the file destinations' location
   std::string jobName;  // UTF-8
   // The document's page format's orientation: pages begun without a format
@@ -84,7 +84,7 @@ struct OpenDocument {
   OSStatus error = noErr;
 };
 
-struct OpenPage {
+struct OpenPrintPage {
   GWorldPtr world = nullptr;
   PicHandle picture = nullptr;
 };
@@ -98,9 +98,9 @@ struct OpaquePMPrintSession : PMObjectBase {
   WindowRef sheetWindow = nullptr;
   PMSheetDoneProcPtr sheetDone = nullptr;
   bool documentOpen = false;
-  OpenDocument document;
+  OpenPrintDocument document;
   bool pageOpen = false;
-  OpenPage page;
+  OpenPrintPage page;
   std::vector<PicHandle> previews;
   std::vector<FSRef> outputs;
   ~OpaquePMPrintSession() override;
@@ -114,24 +114,24 @@ OpaquePMPrinter& ThePrinter() {
   // Lives as long as the program: the printer never goes away.
   static OpaquePMPrinter* printer = [] {
     auto* p = new OpaquePMPrinter;
-    --gLiveObjects;  // not counted: it is not anyone's to release
+    --gLivePrintObjects;  // not counted: it is not anyone's to release
     return p;
   }();
   return *printer;
 }
 
-platform::draw::PrintingPlaceHooks gPlaces;
+platform::draw::PrintingPlaceHooks gPrintingPlaces;
 
-struct HeldSheet {
+struct HeldPrintSheet {
   PMPrintSession session = nullptr;
   WindowRef window = nullptr;
   PMSheetDoneProcPtr done = nullptr;
   Boolean accepted = false;
 };
-bool gHoldSheets = false;
-std::vector<HeldSheet> gHeldSheets;
+bool gHoldPrintSheets = false;
+std::vector<HeldPrintSheet> gHeldPrintSheets;
 
-std::string Utf8(CFStringRef text) {
+std::string PrintUtf8(CFStringRef text) {
   if (!text) return {};
   const CFIndex length = CFStringGetLength(text);
   std::string out(size_t(length) * 3 + 1, '\0');
@@ -140,24 +140,24 @@ std::string Utf8(CFStringRef text) {
   return out;
 }
 
-CFStringRef NewString(const std::string& utf8) {
+CFStringRef NewPrintString(const std::string& utf8) {
   return CFStringCreateWithCString(nullptr, utf8.c_str(), kCFStringEncodingUTF8);
 }
 
-bool IsProtected(const FSRef& file) {
-  return gPlaces.isProtectedFile && gPlaces.isProtectedFile(file);
+bool IsProtectedPrintFile(const FSRef& file) {
+  return gPrintingPlaces.isProtectedFile && gPrintingPlaces.isProtectedFile(file);
 }
 
 // Objects answer kPMInvalidParameter for a null reference.
 template <typename T>
-OSStatus Check(T object) {
+OSStatus CheckPrintObject(T object) {
   return object ? noErr : kPMInvalidParameter;
 }
 
 // ---- Files ------------------------------------------------------------
 
 // Writes bytes beside target and moves them over it in one step.
-OSStatus WriteFileInOneStep(const FSRef& target, const UInt8* data, size_t size, OSType type) {
+OSStatus WritePrintFileInOneStep(const FSRef& target, const UInt8* data, size_t size, OSType type) {
   FSRef folder;
   if (OSErr err = FSGetParentRef(target, &folder)) return err;
   FSRef temporary;
@@ -188,7 +188,7 @@ OSStatus WriteFileInOneStep(const FSRef& target, const UInt8* data, size_t size,
 }
 
 // "<stem> <n><ext>" beside the location.
-OSStatus PageFileRef(const FSRef& location, size_t page, FSRef* out) {
+OSStatus PictPageFileRef(const FSRef& location, size_t page, FSRef* out) {
   FSRef folder;
   if (OSErr err = FSGetParentRef(location, &folder)) return err;
   const std::string name = FSRefGetName(location);
@@ -201,7 +201,7 @@ OSStatus PageFileRef(const FSRef& location, size_t page, FSRef* out) {
 // The printer's next file: "<job name> <n>.pdf" in the printed folder.
 OSStatus PrinterFileRef(const std::string& jobName, FSRef* out) {
   FSRef folder;
-  if (!gPlaces.printedFolder || !gPlaces.printedFolder(&folder)) return fnfErr;
+  if (!gPrintingPlaces.printedFolder || !gPrintingPlaces.printedFolder(&folder)) return fnfErr;
   if (OSErr err = FSCreateFolderPath(folder)) return err;
   std::string stem = jobName.empty() ? "Untitled" : jobName.substr(0, 200);
   for (char& c : stem)
@@ -217,11 +217,11 @@ OSStatus PrinterFileRef(const std::string& jobName, FSRef* out) {
 // ---- Pages into cairo ----------------------------------------------------
 
 // What a PDF or PostScript document reserves before its first page.
-constexpr size_t kFirstDocumentRoom = size_t(8) << 20;
+constexpr size_t kFirstPrintDocumentRoom = size_t(8) << 20;
 
 // cairo is C: running out of memory is its status, never an exception
 // through its frames.
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+cairo_status_t AppendCairoBytes(void* closure, const unsigned char* data, unsigned int length) {
   auto* bytes = static_cast<std::vector<UInt8>*>(closure);
   try {
     bytes->insert(bytes->end(), data, data + length);
@@ -233,7 +233,7 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
-OSStatus CairoError(cairo_status_t status, const char* what) {
+OSStatus PrintCairoError(cairo_status_t status, const char* what) {
   if (status == CAIRO_STATUS_SUCCESS) return noErr;
   platform::Logf(platform::LogLevel::kError, "Printing: cairo could not %s: %s", what,
                  cairo_status_to_string(status));
@@ -241,18 +241,18 @@ OSStatus CairoError(cairo_status_t status, const char* what) {
 }
 
 // One page of the document: the world's pixels as an image of the paper.
-OSStatus PaintWorldPage(OpenDocument& doc, GWorldPtr world) {
+OSStatus PaintWorldPage(OpenPrintDocument& doc, GWorldPtr world) {
   PixMapHandle pixels = GetGWorldPixMap(world);
   Rect bounds;
   GetPortBounds(world, &bounds);
   const int width = bounds.right - bounds.left;
   const int height = bounds.bottom - bounds.top;
-  if (doc.output == Output::kPostScript)
+  if (doc.output == PrintOutput::kPostScript)
     cairo_ps_surface_set_size(doc.surface, width, height);
   else
     cairo_pdf_surface_set_size(doc.surface, width, height);
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  if (OSStatus err = CairoError(cairo_surface_status(image), "make a page image")) {
+  if (OSStatus err = PrintCairoError(cairo_surface_status(image), "make a page image")) {
     cairo_surface_destroy(image);
     return err;
   }
@@ -274,44 +274,44 @@ OSStatus PaintWorldPage(OpenDocument& doc, GWorldPtr world) {
   cairo_paint(doc.cairo);
   cairo_show_page(doc.cairo);
   cairo_surface_destroy(image);
-  return CairoError(cairo_status(doc.cairo), "draw a page");
+  return PrintCairoError(cairo_status(doc.cairo), "draw a page");
 }
 
-void CloseCairo(OpenDocument& doc) {
+void ClosePrintCairo(OpenPrintDocument& doc) {
   if (doc.cairo) cairo_destroy(doc.cairo);
   if (doc.surface) cairo_surface_destroy(doc.surface);
   doc.cairo = nullptr;
   doc.surface = nullptr;
 }
 
-OSStatus OpenCairo(OpenDocument& doc) {
+OSStatus OpenPrintCairo(OpenPrintDocument& doc) {
   doc.bytes.clear();
   // Room for a few pages of images from the start: growing the document
   // by doubling copies it again and again. Room not written is never
   // touched, so a short document costs no more.
   try {
-    doc.bytes.reserve(kFirstDocumentRoom);
+    doc.bytes.reserve(kFirstPrintDocumentRoom);
   } catch (const std::bad_alloc&) {
     // The document grows as it goes.
   }
-  doc.surface = doc.output == Output::kPostScript
-                    ? cairo_ps_surface_create_for_stream(AppendBytes, &doc.bytes, kQ7PaperWidth,
-                                                         kQ7PaperHeight)
-                    : cairo_pdf_surface_create_for_stream(AppendBytes, &doc.bytes, kQ7PaperWidth,
-                                                          kQ7PaperHeight);
+  doc.surface = doc.output == PrintOutput::kPostScript
+                    ? cairo_ps_surface_create_for_stream(AppendCairoBytes, &doc.bytes,
+                                                         kQ7PaperWidth, kQ7PaperHeight)
+                    : cairo_pdf_surface_create_for_stream(AppendCairoBytes, &doc.bytes,
+                                                          kQ7PaperWidth, kQ7PaperHeight);
   doc.cairo = cairo_create(doc.surface);
-  const OSStatus err = CairoError(cairo_status(doc.cairo), "start a document");
-  if (err) CloseCairo(doc);
+  const OSStatus err = PrintCairoError(cairo_status(doc.cairo), "start a document");
+  if (err) ClosePrintCairo(doc);
   return err;
 }
 
-void DisposePictures(std::vector<PicHandle>& pictures) {
+void DisposePagePictures(std::vector<PicHandle>& pictures) {
   for (PicHandle p : pictures) KillPicture(p);
   pictures.clear();
 }
 
-void EndOpenPage(PMPrintSession session) {
-  OpenPage& page = session->page;
+void CloseOpenPagePicture(PMPrintSession session) {
+  OpenPrintPage& page = session->page;
   CGrafPtr savedPort = nullptr;
   GDHandle savedDevice = nullptr;
   GetGWorld(&savedPort, &savedDevice);
@@ -324,17 +324,17 @@ void EndOpenPage(PMPrintSession session) {
 
 // ---- Destinations ----------------------------------------------------------
 
-OSStatus OutputOf(const OpaquePMPrintSettings& settings, Output* output) {
+OSStatus PrintOutputOf(const OpaquePMPrintSettings& settings, PrintOutput* output) {
   switch (settings.destination) {
-    case kPMDestinationPrinter: *output = Output::kPrinterPdf; return noErr;
-    case kPMDestinationPreview: *output = Output::kPreview; return noErr;
+    case kPMDestinationPrinter: *output = PrintOutput::kPrinterPdf; return noErr;
+    case kPMDestinationPreview: *output = PrintOutput::kPreview; return noErr;
     case kPMDestinationFile:
       if (settings.format == kPMDocumentFormatPostScript)
-        *output = Output::kPostScript;
+        *output = PrintOutput::kPostScript;
       else if (settings.format == kPMDocumentFormatPDF)
-        *output = Output::kPdf;
+        *output = PrintOutput::kPdf;
       else if (settings.format == kPMDocumentFormatPICT)
-        *output = Output::kPictFiles;
+        *output = PrintOutput::kPictFiles;
       else
         return kPMInvalidParameter;
       return settings.hasLocation ? noErr : kPMInvalidParameter;
@@ -342,19 +342,19 @@ OSStatus OutputOf(const OpaquePMPrintSettings& settings, Output* output) {
   }
 }
 
-OSStatus BeginDocument(PMPrintSession session, PMPrintSettings settings, PMPageFormat format) {
+OSStatus BeginPrintDocument(PMPrintSession session, PMPrintSettings settings, PMPageFormat format) {
   if (!session) return kPMInvalidParameter;
   if (!settings || !format) return session->error = kPMInvalidParameter;
   if (session->documentOpen) return session->error = kPMOutOfScope;
-  OpenDocument doc;
-  if (OSStatus err = OutputOf(*settings, &doc.output)) {
+  OpenPrintDocument doc;
+  if (OSStatus err = PrintOutputOf(*settings, &doc.output)) {
     platform::Logf(platform::LogLevel::kWarning,
                    "Printing: destination %u (%s) is not one the server prints to",
                    unsigned(settings->destination), settings->format.c_str());
     return session->error = err;
   }
   doc.location = settings->location;
-  if (settings->hasLocation && IsProtected(doc.location)) {
+  if (settings->hasLocation && IsProtectedPrintFile(doc.location)) {
     platform::Logf(platform::LogLevel::kError,
                    "Printing: refused to print over the database's file %s",
                    FSRefGetColonPath(doc.location).c_str());
@@ -362,70 +362,72 @@ OSStatus BeginDocument(PMPrintSession session, PMPrintSettings settings, PMPageF
   }
   doc.jobName = settings->jobName;
   doc.orientation = format->orientation;
-  DisposePictures(session->previews);
+  DisposePagePictures(session->previews);
   session->outputs.clear();
   session->document = std::move(doc);
   // cairo writes into the session's own document from here on.
-  OpenDocument& open = session->document;
-  if (open.output == Output::kPrinterPdf || open.output == Output::kPostScript ||
-      open.output == Output::kPdf)
-    if (OSStatus err = OpenCairo(open)) return session->error = err;
+  OpenPrintDocument& open = session->document;
+  if (open.output == PrintOutput::kPrinterPdf || open.output == PrintOutput::kPostScript ||
+      open.output == PrintOutput::kPdf)
+    if (OSStatus err = OpenPrintCairo(open)) return session->error = err;
   session->documentOpen = true;
   session->error = noErr;
   return noErr;
 }
 
-OSStatus WriteDocument(PMPrintSession session) {
-  OpenDocument& doc = session->document;
+OSStatus WritePrintDocument(PMPrintSession session) {
+  OpenPrintDocument& doc = session->document;
   switch (doc.output) {
-    case Output::kPreview:
+    case PrintOutput::kPreview:
       session->previews = std::move(doc.pages);
       doc.pages.clear();
       return noErr;
-    case Output::kPictFiles:
+    case PrintOutput::kPictFiles:
       for (size_t i = 0; i < doc.pages.size(); ++i) {
         FSRef file;
-        if (OSErr err = PageFileRef(doc.location, i + 1, &file)) return err;
-        if (IsProtected(file)) return kPMInvalidParameter;
+        if (OSErr err = PictPageFileRef(doc.location, i + 1, &file)) return err;
+        if (IsProtectedPrintFile(file)) return kPMInvalidParameter;
         const Size size = GetHandleSize(reinterpret_cast<Handle>(doc.pages[i]));
         std::vector<UInt8> bytes(512, 0);
         const auto* picture = reinterpret_cast<const UInt8*>(*doc.pages[i]);
         bytes.insert(bytes.end(), picture, picture + size);
-        if (OSStatus err = WriteFileInOneStep(file, bytes.data(), bytes.size(), 'PICT')) return err;
+        if (OSStatus err = WritePrintFileInOneStep(file, bytes.data(), bytes.size(), 'PICT'))
+          return err;
         session->outputs.push_back(file);
       }
       return noErr;
     default: break;
   }
   cairo_surface_finish(doc.surface);
-  if (OSStatus err = CairoError(cairo_surface_status(doc.surface), "finish the document"))
+  if (OSStatus err = PrintCairoError(cairo_surface_status(doc.surface), "finish the document"))
     return err;
   FSRef file = doc.location;
-  if (doc.output == Output::kPrinterPdf)
+  if (doc.output == PrintOutput::kPrinterPdf)
     if (OSStatus err = PrinterFileRef(doc.jobName, &file)) return err;
-  const OSType type = doc.output == Output::kPostScript ? 'TEXT' : 'PDF ';
-  if (OSStatus err = WriteFileInOneStep(file, doc.bytes.data(), doc.bytes.size(), type)) return err;
+  const OSType type = doc.output == PrintOutput::kPostScript ? 'TEXT' : 'PDF ';
+  if (OSStatus err = WritePrintFileInOneStep(file, doc.bytes.data(), doc.bytes.size(), type))
+    return err;
   session->outputs.push_back(file);
   return noErr;
 }
 
-OSStatus EndDocument(PMPrintSession session) {
+OSStatus EndPrintDocument(PMPrintSession session) {
   if (!session) return kPMInvalidParameter;
   if (!session->documentOpen) return session->error = kPMOutOfScope;
   if (session->pageOpen) IgnoreStatus(PMSessionEndPage(session), "the page ends with its document");
   OSStatus err = session->document.error;
-  if (err == noErr) err = WriteDocument(session);
+  if (err == noErr) err = WritePrintDocument(session);
   if (err != noErr)
     platform::Logf(platform::LogLevel::kError, "Printing: the document was not written (%d)",
                    int(err));
-  CloseCairo(session->document);
-  DisposePictures(session->document.pages);
-  session->document = OpenDocument{};
+  ClosePrintCairo(session->document);
+  DisposePagePictures(session->document.pages);
+  session->document = OpenPrintDocument{};
   session->documentOpen = false;
   return session->error = err;
 }
 
-OSStatus BeginPage(PMPrintSession session, PMPageFormat format, const PMRect* frame) {
+OSStatus BeginPrintPage(PMPrintSession session, PMPageFormat format, const PMRect* frame) {
   if (!session) return kPMInvalidParameter;
   if (!session->documentOpen || session->pageOpen) return session->error = kPMOutOfScope;
   const PMOrientation orientation = format ? format->orientation : session->document.orientation;
@@ -435,7 +437,7 @@ OSStatus BeginPage(PMPrintSession session, PMPageFormat format, const PMRect* fr
   // The port's origin is the imageable area's top left, as a page's is.
   const Rect paper = {SInt16(-kQ7PageInset), SInt16(-kQ7PageInset), SInt16(height - kQ7PageInset),
                       SInt16(width - kQ7PageInset)};
-  OpenPage page;
+  OpenPrintPage page;
   if (OSErr err = NewGWorld(&page.world, 32, &paper, nullptr, nullptr, 0))
     return session->error = err;
   CGrafPtr savedPort = nullptr;
@@ -463,16 +465,16 @@ OSStatus BeginPage(PMPrintSession session, PMPageFormat format, const PMRect* fr
   return session->error = noErr;
 }
 
-OSStatus EndPage(PMPrintSession session) {
+OSStatus EndPrintPage(PMPrintSession session) {
   if (!session) return kPMInvalidParameter;
   if (!session->pageOpen) return session->error = kPMOutOfScope;
-  EndOpenPage(session);
-  OpenDocument& doc = session->document;
-  OpenPage page = session->page;
-  session->page = OpenPage{};
+  CloseOpenPagePicture(session);
+  OpenPrintDocument& doc = session->document;
+  OpenPrintPage page = session->page;
+  session->page = OpenPrintPage{};
   session->pageOpen = false;
   OSStatus err = noErr;
-  if (doc.output == Output::kPreview || doc.output == Output::kPictFiles) {
+  if (doc.output == PrintOutput::kPreview || doc.output == PrintOutput::kPictFiles) {
     doc.pages.push_back(page.picture);
     page.picture = nullptr;
   } else if (doc.error == noErr) {
@@ -487,13 +489,13 @@ OSStatus EndPage(PMPrintSession session) {
 
 // ---- Flattened blocks ---------------------------------------------------------
 
-constexpr OSType kSettingsTag = 'Q7PS';
-constexpr OSType kPageFormatTag = 'Q7PF';
-constexpr UInt16 kFlatVersion = 1;
-constexpr size_t kSettingsHeader = 30;
-constexpr size_t kPageFormatSize = 22;
+constexpr OSType kFlatSettingsTag = 'Q7PS';
+constexpr OSType kFlatPageFormatTag = 'Q7PF';
+constexpr UInt16 kPrintFlatVersion = 1;
+constexpr size_t kFlatSettingsHeader = 30;
+constexpr size_t kFlatPageFormatSize = 22;
 
-OSStatus NewHandleFrom(const std::vector<UInt8>& bytes, Handle* out) {
+OSStatus NewPrintHandleFrom(const std::vector<UInt8>& bytes, Handle* out) {
   *out = nullptr;
   Handle h = NewHandle(Size(bytes.size()));
   if (!h) return memFullErr;
@@ -505,30 +507,32 @@ OSStatus NewHandleFrom(const std::vector<UInt8>& bytes, Handle* out) {
 // ---- Classic records -----------------------------------------------------------
 
 // The classic record's version word as this printer writes it.
-constexpr UInt16 kClassicVersion = 3;
+constexpr UInt16 kClassicPrintVersion = 3;
 // The classic record's last page for "all pages".
-constexpr UInt16 kClassicAllPages = 9999;
+constexpr UInt16 kClassicPrintAllPages = 9999;
 
-void WriteRect(UInt8* at, SInt16 top, SInt16 left, SInt16 bottom, SInt16 right) {
+void WriteClassicRect(UInt8* at, SInt16 top, SInt16 left, SInt16 bottom, SInt16 right) {
   platform::WriteBE16(at, UInt16(top));
   platform::WriteBE16(at + 2, UInt16(left));
   platform::WriteBE16(at + 4, UInt16(bottom));
   platform::WriteBE16(at + 6, UInt16(right));
 }
 
-bool Landscape(PMPageFormat format) {
+bool IsLandscapeFormat(PMPageFormat format) {
   return format->orientation == kPMLandscape || format->orientation == kPMReverseLandscape;
 }
 
 // The adjusted rectangles, relative to the imageable area's top left.
-PMRect PageRect(PMPageFormat format) {
-  const double width = (Landscape(format) ? kQ7PaperHeight : kQ7PaperWidth) - 2 * kQ7PageInset;
-  const double height = (Landscape(format) ? kQ7PaperWidth : kQ7PaperHeight) - 2 * kQ7PageInset;
+PMRect AdjustedPageRectOf(PMPageFormat format) {
+  const double width =
+      (IsLandscapeFormat(format) ? kQ7PaperHeight : kQ7PaperWidth) - 2 * kQ7PageInset;
+  const double height =
+      (IsLandscapeFormat(format) ? kQ7PaperWidth : kQ7PaperHeight) - 2 * kQ7PageInset;
   return PMRect{0, 0, height, width};
 }
 
-PMRect PaperRect(PMPageFormat format) {
-  const PMRect page = PageRect(format);
+PMRect AdjustedPaperRectOf(PMPageFormat format) {
+  const PMRect page = AdjustedPageRectOf(format);
   return PMRect{-double(kQ7PageInset), -double(kQ7PageInset), page.bottom + kQ7PageInset,
                 page.right + kQ7PageInset};
 }
@@ -537,14 +541,14 @@ PMRect PaperRect(PMPageFormat format) {
 
 OpaquePMPrintSession::~OpaquePMPrintSession() {
   if (pageOpen) {
-    EndOpenPage(this);
+    CloseOpenPagePicture(this);
     KillPicture(page.picture);
     DisposeGWorld(page.world);
   }
-  CloseCairo(document);
-  DisposePictures(document.pages);
-  DisposePictures(previews);
-  std::erase_if(gHeldSheets, [this](const HeldSheet& s) { return s.session == this; });
+  ClosePrintCairo(document);
+  DisposePagePictures(document.pages);
+  DisposePagePictures(previews);
+  std::erase_if(gHeldPrintSheets, [this](const HeldPrintSheet& s) { return s.session == this; });
 }
 
 // ---- Objects and sessions --------------------------------------------------------
@@ -596,7 +600,7 @@ OSStatus PMSessionGetCurrentPrinter(PMPrintSession session, PMPrinter* printer) 
 
 OSStatus PMSessionSetCurrentPrinter(PMPrintSession session, CFStringRef printerId) {
   if (!session || !printerId) return kPMInvalidParameter;
-  return Utf8(printerId) == kQ7PrinterId ? noErr : kPMInvalidParameter;
+  return PrintUtf8(printerId) == kQ7PrinterId ? noErr : kPMInvalidParameter;
 }
 
 CFStringRef PMPrinterGetID(PMPrinter printer) { return printer ? printer->id : nullptr; }
@@ -656,7 +660,7 @@ OSStatus PMCopyPrintSettings(PMPrintSettings source, PMPrintSettings dest) {
 }
 
 OSStatus PMSetCopies(PMPrintSettings settings, UInt32 copies, Boolean) {
-  if (OSStatus err = Check(settings)) return err;
+  if (OSStatus err = CheckPrintObject(settings)) return err;
   settings->copies = copies;
   return noErr;
 }
@@ -671,7 +675,7 @@ OSStatus PMSetPageRange(PMPrintSettings settings, UInt32 minPage, UInt32 maxPage
   return noErr;
 }
 OSStatus PMSetFirstPage(PMPrintSettings settings, UInt32 first, Boolean) {
-  if (OSStatus err = Check(settings)) return err;
+  if (OSStatus err = CheckPrintObject(settings)) return err;
   settings->firstPage = first;
   return noErr;
 }
@@ -681,7 +685,7 @@ OSStatus PMGetFirstPage(PMPrintSettings settings, UInt32* first) {
   return noErr;
 }
 OSStatus PMSetLastPage(PMPrintSettings settings, UInt32 last, Boolean) {
-  if (OSStatus err = Check(settings)) return err;
+  if (OSStatus err = CheckPrintObject(settings)) return err;
   settings->lastPage = last;
   return noErr;
 }
@@ -691,7 +695,7 @@ OSStatus PMGetLastPage(PMPrintSettings settings, UInt32* last) {
   return noErr;
 }
 OSStatus PMSetColorMode(PMPrintSettings settings, PMColorMode mode) {
-  if (OSStatus err = Check(settings)) return err;
+  if (OSStatus err = CheckPrintObject(settings)) return err;
   settings->colorMode = mode;
   return noErr;
 }
@@ -701,13 +705,13 @@ OSStatus PMGetColorMode(PMPrintSettings settings, PMColorMode* mode) {
   return noErr;
 }
 OSStatus PMPrintSettingsSetJobName(PMPrintSettings settings, CFStringRef name) {
-  if (OSStatus err = Check(settings)) return err;
-  settings->jobName = Utf8(name);
+  if (OSStatus err = CheckPrintObject(settings)) return err;
+  settings->jobName = PrintUtf8(name);
   return noErr;
 }
 OSStatus PMPrintSettingsGetJobName(PMPrintSettings settings, CFStringRef* name) {
   if (!settings || !name) return kPMInvalidParameter;
-  *name = NewString(settings->jobName.empty() ? "Untitled" : settings->jobName);
+  *name = NewPrintString(settings->jobName.empty() ? "Untitled" : settings->jobName);
   return noErr;
 }
 
@@ -744,7 +748,7 @@ OSStatus PMCopyPageFormat(PMPageFormat source, PMPageFormat dest) {
 }
 
 OSStatus PMSetOrientation(PMPageFormat format, PMOrientation orientation, Boolean) {
-  if (OSStatus err = Check(format)) return err;
+  if (OSStatus err = CheckPrintObject(format)) return err;
   format->orientation = orientation;
   return noErr;
 }
@@ -754,7 +758,7 @@ OSStatus PMGetOrientation(PMPageFormat format, PMOrientation* orientation) {
   return noErr;
 }
 OSStatus PMSetScale(PMPageFormat format, double scale) {
-  if (OSStatus err = Check(format)) return err;
+  if (OSStatus err = CheckPrintObject(format)) return err;
   format->scale = scale;
   return noErr;
 }
@@ -765,12 +769,12 @@ OSStatus PMGetScale(PMPageFormat format, double* scale) {
 }
 OSStatus PMGetAdjustedPageRect(PMPageFormat format, PMRect* rect) {
   if (!format || !rect) return kPMInvalidParameter;
-  *rect = PageRect(format);
+  *rect = AdjustedPageRectOf(format);
   return noErr;
 }
 OSStatus PMGetAdjustedPaperRect(PMPageFormat format, PMRect* rect) {
   if (!format || !rect) return kPMInvalidParameter;
-  *rect = PaperRect(format);
+  *rect = AdjustedPaperRectOf(format);
   return noErr;
 }
 
@@ -783,10 +787,10 @@ OSStatus PMFlattenPrintSettings(PMPrintSettings settings, Handle* flat) {
   const std::string& job = settings->jobName;
   if (format.size() > 0xFFFF || location.size() > 0xFFFF || job.size() > 0xFFFF)
     return kPMInvalidParameter;
-  std::vector<UInt8> bytes(kSettingsHeader);
+  std::vector<UInt8> bytes(kFlatSettingsHeader);
   UInt8* b = bytes.data();
-  platform::WriteBE32(b, kSettingsTag);
-  platform::WriteBE16(b + 4, kFlatVersion);
+  platform::WriteBE32(b, kFlatSettingsTag);
+  platform::WriteBE16(b + 4, kPrintFlatVersion);
   platform::WriteBE32(b + 6, settings->copies);
   platform::WriteBE32(b + 10, settings->firstPage);
   platform::WriteBE32(b + 14, settings->lastPage);
@@ -798,7 +802,7 @@ OSStatus PMFlattenPrintSettings(PMPrintSettings settings, Handle* flat) {
   bytes.insert(bytes.end(), format.begin(), format.end());
   bytes.insert(bytes.end(), location.begin(), location.end());
   bytes.insert(bytes.end(), job.begin(), job.end());
-  return NewHandleFrom(bytes, flat);
+  return NewPrintHandleFrom(bytes, flat);
 }
 
 OSStatus PMUnflattenPrintSettings(Handle flat, PMPrintSettings* settings) {
@@ -807,15 +811,15 @@ OSStatus PMUnflattenPrintSettings(Handle flat, PMPrintSettings* settings) {
   if (!flat || !*flat) return kPMInvalidParameter;
   const SInt64 size = GetHandleSize(flat);
   const auto* b = reinterpret_cast<const UInt8*>(*flat);
-  if (size < SInt64(kSettingsHeader) || platform::ReadBE32(b) != kSettingsTag ||
-      platform::ReadBE16(b + 4) != kFlatVersion)
+  if (size < SInt64(kFlatSettingsHeader) || platform::ReadBE32(b) != kFlatSettingsTag ||
+      platform::ReadBE16(b + 4) != kPrintFlatVersion)
     return kPMInvalidParameter;
   const SInt64 formatLength = platform::ReadBE16(b + 24);
   const SInt64 locationLength = platform::ReadBE16(b + 26);
   const SInt64 jobLength = platform::ReadBE16(b + 28);
-  if (SInt64(kSettingsHeader) + formatLength + locationLength + jobLength != size)
+  if (SInt64(kFlatSettingsHeader) + formatLength + locationLength + jobLength != size)
     return kPMInvalidParameter;
-  const char* text = reinterpret_cast<const char*>(b + kSettingsHeader);
+  const char* text = reinterpret_cast<const char*>(b + kFlatSettingsHeader);
   FSRef location;
   const std::string locationPath(text + formatLength, size_t(locationLength));
   if (locationLength > 0 && FSMakeRefFromColonPath(locationPath, &location) != noErr)
@@ -836,16 +840,16 @@ OSStatus PMUnflattenPrintSettings(Handle flat, PMPrintSettings* settings) {
 
 OSStatus PMFlattenPageFormat(PMPageFormat format, Handle* flat) {
   if (!format || !flat) return kPMInvalidParameter;
-  std::vector<UInt8> bytes(kPageFormatSize);
+  std::vector<UInt8> bytes(kFlatPageFormatSize);
   UInt8* b = bytes.data();
-  platform::WriteBE32(b, kPageFormatTag);
-  platform::WriteBE16(b + 4, kFlatVersion);
+  platform::WriteBE32(b, kFlatPageFormatTag);
+  platform::WriteBE16(b + 4, kPrintFlatVersion);
   platform::WriteBE16(b + 6, format->orientation);
   platform::WriteBEDouble(b + 8, format->scale);
   platform::WriteBE16(b + 16, UInt16(kQ7PaperWidth));
   platform::WriteBE16(b + 18, UInt16(kQ7PaperHeight));
   platform::WriteBE16(b + 20, UInt16(kQ7PageInset));
-  return NewHandleFrom(bytes, flat);
+  return NewPrintHandleFrom(bytes, flat);
 }
 
 OSStatus PMUnflattenPageFormat(Handle flat, PMPageFormat* format) {
@@ -853,8 +857,8 @@ OSStatus PMUnflattenPageFormat(Handle flat, PMPageFormat* format) {
   *format = nullptr;
   if (!flat || !*flat) return kPMInvalidParameter;
   const auto* b = reinterpret_cast<const UInt8*>(*flat);
-  if (GetHandleSize(flat) != Size(kPageFormatSize) || platform::ReadBE32(b) != kPageFormatTag ||
-      platform::ReadBE16(b + 4) != kFlatVersion)
+  if (GetHandleSize(flat) != Size(kFlatPageFormatSize) ||
+      platform::ReadBE32(b) != kFlatPageFormatTag || platform::ReadBE16(b + 4) != kPrintFlatVersion)
     return kPMInvalidParameter;
   auto* made = new OpaquePMPageFormat;
   made->orientation = platform::ReadBE16(b + 6);
@@ -873,24 +877,25 @@ OSStatus PMSessionMakeOldPrintRecord(PMPrintSession session, PMPrintSettings set
   Handle h = NewHandleClear(kClassicPrintRecordSize);
   if (!h) return memFullErr;
   auto* b = reinterpret_cast<UInt8*>(*h);
-  const PMRect page = PageRect(format);
-  const PMRect paper = PaperRect(format);
-  platform::WriteBE16(b, kClassicVersion);
+  const PMRect page = AdjustedPageRectOf(format);
+  const PMRect paper = AdjustedPaperRectOf(format);
+  platform::WriteBE16(b, kClassicPrintVersion);
   // prInfo: device, vertical and horizontal resolution, page rectangle.
   platform::WriteBE16(b + 4, 72);
   platform::WriteBE16(b + 6, 72);
-  WriteRect(b + 8, SInt16(page.top), SInt16(page.left), SInt16(page.bottom), SInt16(page.right));
-  WriteRect(b + 16, SInt16(paper.top), SInt16(paper.left), SInt16(paper.bottom),
-            SInt16(paper.right));
+  WriteClassicRect(b + 8, SInt16(page.top), SInt16(page.left), SInt16(page.bottom),
+                   SInt16(page.right));
+  WriteClassicRect(b + 16, SInt16(paper.top), SInt16(paper.left), SInt16(paper.bottom),
+                   SInt16(paper.right));
   // prStl: the paper in 1/120 inch, as it stands in the feeder.
   platform::WriteBE16(b + 26, UInt16(kQ7PaperHeight * 120 / 72));
   platform::WriteBE16(b + 28, UInt16(kQ7PaperWidth * 120 / 72));
   // prInfoPT: the same as prInfo.
   std::memcpy(b + 32, b + 2, 14);
   // prJob: first and last page, copies.
-  platform::WriteBE16(b + 62, UInt16(std::min<UInt32>(settings->firstPage, kClassicAllPages)));
-  platform::WriteBE16(b + 64, UInt16(std::min<UInt32>(settings->lastPage, kClassicAllPages)));
-  platform::WriteBE16(b + 66, UInt16(std::min<UInt32>(settings->copies, kClassicAllPages)));
+  platform::WriteBE16(b + 62, UInt16(std::min<UInt32>(settings->firstPage, kClassicPrintAllPages)));
+  platform::WriteBE16(b + 64, UInt16(std::min<UInt32>(settings->lastPage, kClassicPrintAllPages)));
+  platform::WriteBE16(b + 66, UInt16(std::min<UInt32>(settings->copies, kClassicPrintAllPages)));
   *record = h;
   return noErr;
 }
@@ -913,10 +918,10 @@ OSStatus PMSessionConvertOldPrintRecord(PMPrintSession session, Handle record,
   const UInt16 first = platform::ReadBE16(b + 62);
   const UInt16 last = platform::ReadBE16(b + 64);
   const UInt16 copies = platform::ReadBE16(b + 66);
-  madeSettings->firstPage = first >= 1 && first < kClassicAllPages ? first : 1;
+  madeSettings->firstPage = first >= 1 && first < kClassicPrintAllPages ? first : 1;
   madeSettings->lastPage =
-      last >= madeSettings->firstPage && last < kClassicAllPages ? last : kPMPrintAllPages;
-  madeSettings->copies = copies >= 1 && copies <= kClassicAllPages ? copies : 1;
+      last >= madeSettings->firstPage && last < kClassicPrintAllPages ? last : kPMPrintAllPages;
+  madeSettings->copies = copies >= 1 && copies <= kClassicPrintAllPages ? copies : 1;
   *settings = madeSettings;
   *format = madeFormat;
   return noErr;
@@ -928,14 +933,14 @@ OSStatus PMSessionSetDestination(PMPrintSession session, PMPrintSettings setting
                                  PMDestinationType type, CFStringRef format,
                                  const FSRef* location) {
   if (!session || !settings) return kPMInvalidParameter;
-  if (location && IsProtected(*location)) {
+  if (location && IsProtectedPrintFile(*location)) {
     platform::Logf(platform::LogLevel::kError,
                    "Printing: refused a destination over the database's file %s",
                    FSRefGetColonPath(*location).c_str());
     return kPMInvalidParameter;
   }
   settings->destination = type;
-  settings->format = Utf8(format);
+  settings->format = PrintUtf8(format);
   settings->hasLocation = location != nullptr;
   settings->location = location ? *location : FSRef{};
   return noErr;
@@ -951,7 +956,7 @@ OSStatus PMSessionGetDestinationType(PMPrintSession session, PMPrintSettings set
 OSStatus PMSessionCopyDestinationFormat(PMPrintSession session, PMPrintSettings settings,
                                         CFStringRef* format) {
   if (!session || !settings || !format) return kPMInvalidParameter;
-  *format = settings->format.empty() ? nullptr : NewString(settings->format);
+  *format = settings->format.empty() ? nullptr : NewPrintString(settings->format);
   return noErr;
 }
 
@@ -980,23 +985,23 @@ OSStatus PMSessionSetDocumentFormatGeneration(PMPrintSession session, const std:
 
 OSStatus PMSessionBeginDocument(PMPrintSession session, PMPrintSettings settings,
                                 PMPageFormat format) {
-  return BeginDocument(session, settings, format);
+  return BeginPrintDocument(session, settings, format);
 }
 OSStatus PMSessionBeginDocumentNoDialog(PMPrintSession session, PMPrintSettings settings,
                                         PMPageFormat format) {
-  return BeginDocument(session, settings, format);
+  return BeginPrintDocument(session, settings, format);
 }
-OSStatus PMSessionEndDocument(PMPrintSession session) { return EndDocument(session); }
-OSStatus PMSessionEndDocumentNoDialog(PMPrintSession session) { return EndDocument(session); }
+OSStatus PMSessionEndDocument(PMPrintSession session) { return EndPrintDocument(session); }
+OSStatus PMSessionEndDocumentNoDialog(PMPrintSession session) { return EndPrintDocument(session); }
 OSStatus PMSessionBeginPage(PMPrintSession session, PMPageFormat format, const PMRect* frame) {
-  return BeginPage(session, format, frame);
+  return BeginPrintPage(session, format, frame);
 }
 OSStatus PMSessionBeginPageNoDialog(PMPrintSession session, PMPageFormat format,
                                     const PMRect* frame) {
-  return BeginPage(session, format, frame);
+  return BeginPrintPage(session, format, frame);
 }
-OSStatus PMSessionEndPage(PMPrintSession session) { return EndPage(session); }
-OSStatus PMSessionEndPageNoDialog(PMPrintSession session) { return EndPage(session); }
+OSStatus PMSessionEndPage(PMPrintSession session) { return EndPrintPage(session); }
+OSStatus PMSessionEndPageNoDialog(PMPrintSession session) { return EndPrintPage(session); }
 
 OSStatus PMSessionGetGraphicsContext(PMPrintSession session, const char* type, void** context) {
   if (context) *context = nullptr;
@@ -1025,7 +1030,7 @@ std::vector<FSRef> PMSessionCopyOutputFiles(PMPrintSession session) {
 namespace {
 
 // Asks the Responder; answers whether the person accepted, and the answer.
-bool AskDialog(const char* source, const char* title, platform::Answer* answer) {
+bool AskPrintDialog(const char* source, const char* title, platform::Answer* answer) {
   platform::Question question;
   question.kind = platform::QuestionKind::kPicker;
   question.source = source;
@@ -1036,7 +1041,7 @@ bool AskDialog(const char* source, const char* title, platform::Answer* answer) 
 
 // Where an accepted print dialog sends the document: the answer's item in
 // the print record's destination kinds, its text the file's colon path.
-void TakeDestination(PMPrintSettings settings, const platform::Answer& answer) {
+void TakePrintDestination(PMPrintSettings settings, const platform::Answer& answer) {
   FSRef location;
   const bool hasPath =
       !answer.text.empty() && FSMakeRefFromColonPath(answer.text, &location) == noErr;
@@ -1064,15 +1069,15 @@ void TakeDestination(PMPrintSettings settings, const platform::Answer& answer) {
 }
 
 // With sheets on, the answer goes to the sheet-done procedure instead.
-OSStatus Answered(PMPrintSession session, bool accepted, Boolean* acceptedOut) {
+OSStatus PrintDialogAnswered(PMPrintSession session, bool accepted, Boolean* acceptedOut) {
   if (!session->sheetWindow) {
     *acceptedOut = accepted;
     return noErr;
   }
   *acceptedOut = false;
-  const HeldSheet sheet{session, session->sheetWindow, session->sheetDone, accepted};
-  if (gHoldSheets)
-    gHeldSheets.push_back(sheet);
+  const HeldPrintSheet sheet{session, session->sheetWindow, session->sheetDone, accepted};
+  if (gHoldPrintSheets)
+    gHeldPrintSheets.push_back(sheet);
   else if (sheet.done)
     sheet.done(sheet.session, sheet.window, sheet.accepted);
   return noErr;
@@ -1090,19 +1095,19 @@ OSStatus PMSessionUseSheets(PMPrintSession session, WindowRef window, PMSheetDon
 OSStatus PMSessionPageSetupDialog(PMPrintSession session, PMPageFormat format, Boolean* accepted) {
   if (!session || !format || !accepted) return kPMInvalidParameter;
   platform::Answer answer;
-  const bool ok = AskDialog("PMSessionPageSetupDialog", "Page Setup", &answer);
+  const bool ok = AskPrintDialog("PMSessionPageSetupDialog", "Page Setup", &answer);
   if (ok && answer.item >= kPMPortrait && answer.item <= kPMReverseLandscape)
     format->orientation = PMOrientation(answer.item);
-  return Answered(session, ok, accepted);
+  return PrintDialogAnswered(session, ok, accepted);
 }
 
 OSStatus PMSessionPrintDialog(PMPrintSession session, PMPrintSettings settings, PMPageFormat format,
                               Boolean* accepted) {
   if (!session || !settings || !format || !accepted) return kPMInvalidParameter;
   platform::Answer answer;
-  const bool ok = AskDialog("PMSessionPrintDialog", "Print", &answer);
-  if (ok) TakeDestination(settings, answer);
-  return Answered(session, ok, accepted);
+  const bool ok = AskPrintDialog("PMSessionPrintDialog", "Print", &answer);
+  if (ok) TakePrintDestination(settings, answer);
+  return PrintDialogAnswered(session, ok, accepted);
 }
 
 OSStatus PMSessionPrintDialogInit(PMPrintSession session, PMPrintSettings settings,
@@ -1122,8 +1127,8 @@ OSStatus PMSessionPrintDialogMain(PMPrintSession session, PMPrintSettings settin
     init(settings, &dialog);
   }
   platform::Answer answer;
-  const bool ok = AskDialog("PMSessionPrintDialogMain", "Print", &answer);
-  if (ok) TakeDestination(settings, answer);
+  const bool ok = AskPrintDialog("PMSessionPrintDialogMain", "Print", &answer);
+  if (ok) TakePrintDestination(settings, answer);
   *accepted = ok;
   return noErr;
 }
@@ -1150,7 +1155,7 @@ OSStatus PMGetItemProc(PMDialog dialog, PMItemProcPtr* proc) {
 
 namespace platform::draw {
 
-PrintingPlaceHooks& PrintingPlaces() { return gPlaces; }
+PrintingPlaceHooks& PrintingPlaces() { return gPrintingPlaces; }
 
 OSStatus PrintWorldsAsPdf(const std::vector<GWorldPtr>& pages, std::string_view colonPath) {
   FSRef location;
@@ -1205,25 +1210,25 @@ OSStatus PrintWorldsAsPdf(const std::vector<GWorldPtr>& pages, std::string_view 
 }
 
 void ResetPrintingForTests() {
-  gPlaces = PrintingPlaceHooks{};
-  gHoldSheets = false;
-  gHeldSheets.clear();
+  gPrintingPlaces = PrintingPlaceHooks{};
+  gHoldPrintSheets = false;
+  gHeldPrintSheets.clear();
 }
 
 }  // namespace platform::draw
 
 namespace platform::sim {
 
-void HoldPrintSheets(bool hold) { gHoldSheets = hold; }
+void HoldPrintSheets(bool hold) { gHoldPrintSheets = hold; }
 
 bool CompleteHeldPrintSheet() {
-  if (gHeldSheets.empty()) return false;
-  const HeldSheet sheet = gHeldSheets.front();
-  gHeldSheets.erase(gHeldSheets.begin());
+  if (gHeldPrintSheets.empty()) return false;
+  const HeldPrintSheet sheet = gHeldPrintSheets.front();
+  gHeldPrintSheets.erase(gHeldPrintSheets.begin());
   if (sheet.done) sheet.done(sheet.session, sheet.window, sheet.accepted);
   return true;
 }
 
-SInt32 LivePrintObjects() { return gLiveObjects; }
+SInt32 LivePrintObjects() { return gLivePrintObjects; }
 
 }  // namespace platform::sim

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string RunPeer(const std::string& command) {
+std::string RunPrintPeer(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[512];
@@ -30,16 +30,16 @@ std::string RunPeer(const std::string& command) {
 }
 
 // The value of one "Name: value" line of pdfinfo's report, trimmed.
-std::string PdfInfo(const std::string& pdf, const std::string& field,
-                    const std::string& options = "") {
-  const std::string info = RunPeer("pdfinfo " + options + " '" + pdf + "' 2>&1");
+std::string PrintedPdfInfo(const std::string& pdf, const std::string& field,
+                           const std::string& options = "") {
+  const std::string info = RunPrintPeer("pdfinfo " + options + " '" + pdf + "' 2>&1");
   const size_t at = info.find("\n" + field + ":");
   if (at == std::string::npos) return "(no " + field + " in: " + info + ")";
   size_t from = info.find_first_not_of(' ', at + field.size() + 2);
   return info.substr(from, info.find('\n', from) - from);
 }
 
-CFStringRef Text(const char* utf8) {
+CFStringRef PrintText(const char* utf8) {
   return CFStringCreateWithCString(nullptr, utf8, kCFStringEncodingUTF8);
 }
 
@@ -71,7 +71,7 @@ class PrintingTest : public TempFolderTest {
   }
   OSStatus SetFileDestination(const char* format, const std::string& name) {
     const FSRef location = Ref(name);
-    CFStringRef text = Text(format);
+    CFStringRef text = PrintText(format);
     const OSStatus err =
         PMSessionSetDestination(session_, settings_, kPMDestinationFile, text, &location);
     CFRelease(text);
@@ -118,7 +118,7 @@ class PrintingTest : public TempFolderTest {
 };
 
 // The xRGB bytes of the open page's world.
-std::vector<UInt8> PagePixels(PMPrintSession session, SInt32* width, SInt32* height) {
+std::vector<UInt8> OpenPagePixels(PMPrintSession session, SInt32* width, SInt32* height) {
   void* context = nullptr;
   EXPECT_EQ(PMSessionGetGraphicsContext(session, kPMGraphicsContextDefault, &context), noErr);
   auto port = static_cast<CGrafPtr>(context);
@@ -143,17 +143,17 @@ TEST_F(PrintingTest, AThreePageJobToPdfOpensInAReaderAndPageTwoMatchesItsWorld) 
   for (int n = 1; n <= 3; ++n) {
     ASSERT_EQ(PMSessionBeginPageNoDialog(session_, format_, nullptr), noErr);
     DrawPage(n);
-    if (n == 2) drawn = PagePixels(session_, &width, &height);
+    if (n == 2) drawn = OpenPagePixels(session_, &width, &height);
     ASSERT_EQ(PMSessionEndPageNoDialog(session_), noErr);
   }
   ASSERT_EQ(PMSessionEndDocumentNoDialog(session_), noErr);
   ASSERT_EQ(width, 612);
   ASSERT_EQ(height, 792);
   const std::string pdf = dir_ + "/job.pdf";
-  EXPECT_EQ(PdfInfo(pdf, "Pages"), "3");
-  EXPECT_EQ(PdfInfo(pdf, "Page size"), "612 x 792 pts (letter)");
+  EXPECT_EQ(PrintedPdfInfo(pdf, "Pages"), "3");
+  EXPECT_EQ(PrintedPdfInfo(pdf, "Page size"), "612 x 792 pts (letter)");
 
-  RunPeer("pdftoppm -r 72 -f 2 -l 2 -singlefile '" + pdf + "' '" + dir_ + "/page2'");
+  RunPrintPeer("pdftoppm -r 72 -f 2 -l 2 -singlefile '" + pdf + "' '" + dir_ + "/page2'");
   const std::string ppm = platform::test::ReadWholeFile(dir_ + "/page2.ppm");
   const std::string header = "P6\n612 792\n255\n";
   ASSERT_EQ(ppm.substr(0, header.size()), header);
@@ -244,7 +244,7 @@ TEST_F(PrintingTest, APreviewKeepsThePagesAsPicturesThatPlayBackThePage) {
   ASSERT_EQ(PMSessionBeginPageNoDialog(session_, format_, nullptr), noErr);
   DrawPage(1);
   SInt32 width = 0, height = 0;
-  const std::vector<UInt8> drawn = PagePixels(session_, &width, &height);
+  const std::vector<UInt8> drawn = OpenPagePixels(session_, &width, &height);
   ASSERT_EQ(PMSessionEndPageNoDialog(session_), noErr);
   ASSERT_EQ(PMSessionBeginPageNoDialog(session_, format_, nullptr), noErr);
   ASSERT_EQ(PMSessionEndPageNoDialog(session_), noErr);
@@ -282,7 +282,7 @@ TEST_F(PrintingTest, ThePrinterWritesNumberedPdfsIntoThePrintedFolder) {
     out->posixPath = folder;
     return true;
   };
-  CFStringRef name = Text("Invoices");
+  CFStringRef name = PrintText("Invoices");
   ASSERT_EQ(PMPrintSettingsSetJobName(settings_, name), noErr);
   CFRelease(name);
   ASSERT_EQ(PrintPages(1), noErr);
@@ -315,7 +315,7 @@ TEST_F(PrintingTest, DestinationsTheServerCannotPrintToAreRefusedWhenTheDocument
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CFStringRef format = c.format ? Text(c.format) : nullptr;
+    CFStringRef format = c.format ? PrintText(c.format) : nullptr;
     const FSRef location = c.name ? Ref(c.name) : FSRef{};
     ASSERT_EQ(
         PMSessionSetDestination(session_, settings_, c.type, format, c.name ? &location : nullptr),
@@ -360,7 +360,7 @@ TEST_F(PrintingTest, AFinishedJobKeepsItsFileThroughAPowerCut) {
     platform::sim::SimulatePowerLoss(seed);
     platform::sim::TrackUnsyncedChanges(false);
     EXPECT_EQ(platform::test::ReadWholeFile(dir_ + "/job.pdf"), printed);
-    EXPECT_EQ(PdfInfo(dir_ + "/job.pdf", "Pages"), "2");
+    EXPECT_EQ(PrintedPdfInfo(dir_ + "/job.pdf", "Pages"), "2");
   }
 }
 
@@ -408,8 +408,10 @@ TEST_F(PrintingTest, ALandscapePageIsTheTurnedPaper) {
   ASSERT_EQ(PMSessionBeginPageNoDialog(session_, nullptr, nullptr), noErr);
   ASSERT_EQ(PMSessionEndPageNoDialog(session_), noErr);
   ASSERT_EQ(PMSessionEndDocumentNoDialog(session_), noErr);
-  EXPECT_EQ(PdfInfo(dir_ + "/wide.pdf", "Page    1 size", "-f 1 -l 2"), "792 x 612 pts (letter)");
-  EXPECT_EQ(PdfInfo(dir_ + "/wide.pdf", "Page    2 size", "-f 1 -l 2"), "792 x 612 pts (letter)");
+  EXPECT_EQ(PrintedPdfInfo(dir_ + "/wide.pdf", "Page    1 size", "-f 1 -l 2"),
+            "792 x 612 pts (letter)");
+  EXPECT_EQ(PrintedPdfInfo(dir_ + "/wide.pdf", "Page    2 size", "-f 1 -l 2"),
+            "792 x 612 pts (letter)");
 }
 
 TEST_F(PrintingTest, FlattenedObjectsComeBackEqualAndForeignBlocksAreRefused) {
@@ -574,7 +576,7 @@ TEST_F(PrintingTest, TheOnePrinterIsKnownByItsIdAlone) {
   CFStringGetCString(PMPrinterGetName(printer), name, sizeof name, kCFStringEncodingUTF8);
   EXPECT_STREQ(id, "q7-printer");
   EXPECT_STREQ(name, "Q7 Server Printer");
-  CFStringRef other = Text("lpt-2");
+  CFStringRef other = PrintText("lpt-2");
   EXPECT_EQ(PMSessionSetCurrentPrinter(session_, other), paramErr);
   CFRelease(other);
   EXPECT_EQ(PMSessionSetCurrentPrinter(session_, PMPrinterGetID(printer)), noErr);
@@ -636,7 +638,7 @@ TEST_F(PrintingTest, PrintWorldsAsPdfPrintsOnePageAWorld) {
   for (GWorldPtr& w : worlds) ASSERT_EQ(NewGWorld(&w, 32, &bounds, nullptr, nullptr, 0), noErr);
   const std::string path = platform::ColonPathFromPosix(dir_ + "/worlds.pdf");
   EXPECT_EQ(platform::draw::PrintWorldsAsPdf({worlds[0], worlds[1]}, path), noErr);
-  EXPECT_EQ(PdfInfo(dir_ + "/worlds.pdf", "Pages"), "2");
+  EXPECT_EQ(PrintedPdfInfo(dir_ + "/worlds.pdf", "Pages"), "2");
   for (GWorldPtr w : worlds) DisposeGWorld(w);
 }
 
