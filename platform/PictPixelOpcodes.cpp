@@ -1,6 +1,5 @@
 #include "platform/PictPixelOpcodes.h"
 
-#include <bit>
 #include <cstring>
 
 #include "platform/Endian.h"
@@ -234,31 +233,9 @@ OSErr ReadPictPixelRecord(PictByteReader* r, PictPixelForm form, bool masked,
 
 namespace {
 
-// Red, green and blue planes of a row interleaved as bytes r, g, b. Four
-// pixels at a time as three words where the host is little-endian (a
-// word's low byte first in memory): a byte at a time costs the export of a
-// photograph a tenth of its time.
-void InterleavePlanes(const UInt8* red, const UInt8* green, const UInt8* blue, UInt8* out,
-                      SInt32 width) {
-  SInt32 x = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; x + 4 <= width; x += 4) {
-      UInt32 r, g, b;
-      std::memcpy(&r, red + x, 4);
-      std::memcpy(&g, green + x, 4);
-      std::memcpy(&b, blue + x, 4);
-      const UInt32 words[3] = {
-          (r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16 | (r & 0xFF00) << 16,
-          (g >> 8 & 0xFF) | (b >> 8 & 0xFF) << 8 | (r >> 16 & 0xFF) << 16 | (g >> 16 & 0xFF) << 24,
-          (b >> 16 & 0xFF) | (r >> 24) << 8 | (g >> 24) << 16 | (b >> 24) << 24};
-      std::memcpy(out + x * 3, words, 12);
-    }
-  }
-  for (; x < width; ++x) {
-    out[x * 3] = red[x];
-    out[x * 3 + 1] = green[x];
-    out[x * 3 + 2] = blue[x];
-  }
+// x, red, green, blue pixels as red, green, blue bytes.
+void DropXBytes(const UInt8* xrgb, UInt8* out, SInt32 width) {
+  for (SInt32 x = 0; x < width; ++x) std::memcpy(out + x * 3, xrgb + x * 4 + 1, 3);
 }
 
 // The rows of ReadPictPixelRows; kRgb: 32-bit pixels as red, green, blue
@@ -270,6 +247,8 @@ OSErr ReadRows(PictByteReader* r, const PictPixelRecord& rec, UInt8* dst, SInt64
   const SInt32 rowOut = kRgb ? width * 3 : rec.PixelRowBytes();
   if (dstRowBytes < rowOut) return paramErr;
   std::vector<UInt8> scratch(size_t(IsPackedPixelRow(l.kind) ? l.capacity : 0));
+  std::vector<UInt8> pixelRow(
+      kRgb && l.kind == PixelRowLayout::Kind::kPackedPlanes ? size_t(width) * 4 : 0);
   for (SInt32 y = 0; y < height; ++y) {
     UInt8* out = dst + SInt64(y) * dstRowBytes;
     if (!IsPackedPixelRow(l.kind)) {
@@ -285,11 +264,7 @@ OSErr ReadRows(PictByteReader* r, const PictPixelRecord& rec, UInt8* dst, SInt64
           }
         }
       } else if (kRgb) {
-        for (SInt32 x = 0; x < width; ++x) {
-          out[x * 3] = in[x * 4 + 1];
-          out[x * 3 + 1] = in[x * 4 + 2];
-          out[x * 3 + 2] = in[x * 4 + 3];
-        }
+        DropXBytes(in, out, width);
       } else {
         std::memcpy(out, in, size_t(rowOut));
       }
@@ -311,26 +286,23 @@ OSErr ReadRows(PictByteReader* r, const PictPixelRecord& rec, UInt8* dst, SInt64
     r->Skip(count);
     if (l.kind == PixelRowLayout::Kind::kPackedPlanes) {
       // Planes: alpha first when there are four, then red, green, blue.
+      // Red, green and blue bytes are made from whole pixels in a row of
+      // their own: interleaving four planes compiles to wide stores, three
+      // to byte stores several times slower.
       const UInt8* alpha = rec.cmpCount == 4 ? scratch.data() : nullptr;
       const UInt8* red = scratch.data() + (rec.cmpCount == 4 ? width : 0);
       const UInt8* green = red + width;
       const UInt8* blue = green + width;
-      if (kRgb) {
-        InterleavePlanes(red, green, blue, out, width);
-      } else {
-        for (SInt32 x = 0; x < width; ++x) {
-          out[x * 4] = alpha ? alpha[x] : 0;
-          out[x * 4 + 1] = red[x];
-          out[x * 4 + 2] = green[x];
-          out[x * 4 + 3] = blue[x];
-        }
-      }
-    } else if (kRgb) {
+      UInt8* to = kRgb ? pixelRow.data() : out;
       for (SInt32 x = 0; x < width; ++x) {
-        out[x * 3] = scratch[size_t(x) * 4 + 1];
-        out[x * 3 + 1] = scratch[size_t(x) * 4 + 2];
-        out[x * 3 + 2] = scratch[size_t(x) * 4 + 3];
+        to[x * 4] = alpha ? alpha[x] : 0;
+        to[x * 4 + 1] = red[x];
+        to[x * 4 + 2] = green[x];
+        to[x * 4 + 3] = blue[x];
       }
+      if (kRgb) DropXBytes(to, out, width);
+    } else if (kRgb) {
+      DropXBytes(scratch.data(), out, width);
     } else {
       std::memcpy(out, scratch.data(), size_t(rowOut));
     }
