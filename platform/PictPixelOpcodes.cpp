@@ -231,23 +231,40 @@ OSErr ReadPictPixelRecord(PictByteReader* r, PictPixelForm form, bool masked,
   return noErr;
 }
 
-OSErr ReadPictPixelRows(PictByteReader* r, const PictPixelRecord& rec, UInt8* dst,
-                        SInt64 dstRowBytes) {
+namespace {
+
+// x, red, green, blue pixels as red, green, blue bytes.
+void DropXBytes(const UInt8* xrgb, UInt8* out, SInt32 width) {
+  for (SInt32 x = 0; x < width; ++x) std::memcpy(out + x * 3, xrgb + x * 4 + 1, 3);
+}
+
+// The rows of ReadPictPixelRows; kRgb: 32-bit pixels as red, green, blue
+// bytes only, so that a reader wanting those makes no second pass.
+template <bool kRgb>
+OSErr ReadRows(PictByteReader* r, const PictPixelRecord& rec, UInt8* dst, SInt64 dstRowBytes) {
   const PixelRowLayout l = PixelRowLayoutOf(rec);
   const SInt32 width = rec.Width(), height = rec.Height();
-  const SInt32 rowOut = rec.PixelRowBytes();
+  const SInt32 rowOut = kRgb ? width * 3 : rec.PixelRowBytes();
   if (dstRowBytes < rowOut) return paramErr;
   std::vector<UInt8> scratch(size_t(IsPackedPixelRow(l.kind) ? l.capacity : 0));
+  std::vector<UInt8> pixelRow(
+      kRgb && l.kind == PixelRowLayout::Kind::kPackedPlanes ? size_t(width) * 4 : 0);
   for (SInt32 y = 0; y < height; ++y) {
     UInt8* out = dst + SInt64(y) * dstRowBytes;
     if (!IsPackedPixelRow(l.kind)) {
       if (!r->Has(l.stored)) return paramErr;
       const UInt8* in = r->Here();
       if (l.kind == PixelRowLayout::Kind::kDropAlpha) {
-        for (SInt32 x = 0; x < width; ++x) {
-          out[x * 4] = 0;
-          std::memcpy(out + x * 4 + 1, in + x * 3, 3);
+        if (kRgb) {
+          std::memcpy(out, in, size_t(rowOut));
+        } else {
+          for (SInt32 x = 0; x < width; ++x) {
+            out[x * 4] = 0;
+            std::memcpy(out + x * 4 + 1, in + x * 3, 3);
+          }
         }
+      } else if (kRgb) {
+        DropXBytes(in, out, width);
       } else {
         std::memcpy(out, in, size_t(rowOut));
       }
@@ -269,21 +286,41 @@ OSErr ReadPictPixelRows(PictByteReader* r, const PictPixelRecord& rec, UInt8* ds
     r->Skip(count);
     if (l.kind == PixelRowLayout::Kind::kPackedPlanes) {
       // Planes: alpha first when there are four, then red, green, blue.
+      // Red, green and blue bytes are made from whole pixels in a row of
+      // their own: interleaving four planes compiles to wide stores, three
+      // to byte stores several times slower.
       const UInt8* alpha = rec.cmpCount == 4 ? scratch.data() : nullptr;
       const UInt8* red = scratch.data() + (rec.cmpCount == 4 ? width : 0);
       const UInt8* green = red + width;
       const UInt8* blue = green + width;
+      UInt8* to = kRgb ? pixelRow.data() : out;
       for (SInt32 x = 0; x < width; ++x) {
-        out[x * 4] = alpha ? alpha[x] : 0;
-        out[x * 4 + 1] = red[x];
-        out[x * 4 + 2] = green[x];
-        out[x * 4 + 3] = blue[x];
+        to[x * 4] = alpha ? alpha[x] : 0;
+        to[x * 4 + 1] = red[x];
+        to[x * 4 + 2] = green[x];
+        to[x * 4 + 3] = blue[x];
       }
+      if (kRgb) DropXBytes(to, out, width);
+    } else if (kRgb) {
+      DropXBytes(scratch.data(), out, width);
     } else {
       std::memcpy(out, scratch.data(), size_t(rowOut));
     }
   }
   return noErr;
+}
+
+}  // namespace
+
+OSErr ReadPictPixelRows(PictByteReader* r, const PictPixelRecord& rec, UInt8* dst,
+                        SInt64 dstRowBytes) {
+  return ReadRows<false>(r, rec, dst, dstRowBytes);
+}
+
+OSErr ReadPictPixelRowsAsRgb(PictByteReader* r, const PictPixelRecord& rec, UInt8* dst,
+                             SInt64 dstRowBytes) {
+  if (rec.rowsAsBytes || rec.pixelSize != 32) return unimpErr;
+  return ReadRows<true>(r, rec, dst, dstRowBytes);
 }
 
 }  // namespace platform

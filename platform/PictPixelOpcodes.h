@@ -111,6 +111,11 @@ struct PictPixelRecord {
 [[nodiscard]] OSErr ReadPictPixelRows(PictByteReader* r, const PictPixelRecord& rec, UInt8* dst,
                                       SInt64 dstRowBytes);
 
+// ReadPictPixelRows for 32-bit direct pixels, each row width * 3 bytes of
+// red, green, blue (alpha dropped); unimpErr for any other pixels.
+[[nodiscard]] OSErr ReadPictPixelRowsAsRgb(PictByteReader* r, const PictPixelRecord& rec,
+                                           UInt8* dst, SInt64 dstRowBytes);
+
 // PackBits in units of `unit` bytes (1, or 2 for the 16-bit pixels of pack
 // type 3): the bytes `packed` gives into `out`, at most `capacity`; -1 when
 // it would give more or a run is cut short. By words, a one-word literal

@@ -120,4 +120,107 @@ TEST(PictPixelOpcodesTest, PackedRowsMustGiveTheirPixelsAndNoMore) {
   EXPECT_EQ(platform::UnpackPictBits(words, 6, out, 6, 2), -1) << "more than the room";
 }
 
+// Readers wanting red, green and blue alone get the rows of every 32-bit
+// form without their x bytes, and are refused other pixels and cut rows as
+// the full reader is.
+TEST(PictPixelOpcodesTest, RowsAsRgbDropTheXByteOfEveryForm) {
+  struct Case {
+    const char* name;
+    UInt16 packType;
+    UInt16 components;
+    std::vector<UInt8> row;   // the direct record's row as stored
+    std::vector<UInt8> xrgb;  // what the full reader gives
+  };
+  const Case cases[] = {
+      {"three packed planes",
+       4,
+       3,
+       {7, 5, 0xFF, 0x10, 0, 0x20, 0, 0x30},
+       {0, 0xFF, 0, 0, 0, 0x10, 0x20, 0x30}},
+      {"four packed planes",
+       4,
+       4,
+       {9, 7, 0xAA, 0xBB, 0xFF, 0x10, 0, 0x20, 0, 0x30},
+       {0xAA, 0xFF, 0, 0, 0xBB, 0x10, 0x20, 0x30}},
+      {"planes packed as runs",
+       4,
+       3,
+       {6, 0xFF, 0x40, 0xFF, 0x50, 0xFF, 0x60},
+       {0, 0x40, 0x50, 0x60, 0, 0x40, 0x50, 0x60}},
+      {"rows as they are",
+       1,
+       3,
+       {0xAA, 0xFF, 0, 0, 0xBB, 0x10, 0x20, 0x30},
+       {0xAA, 0xFF, 0, 0, 0xBB, 0x10, 0x20, 0x30}},
+      {"alpha dropped", 2, 3, {0xFF, 0, 0, 0x10, 0x20, 0x30}, {0, 0xFF, 0, 0, 0, 0x10, 0x20, 0x30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<UInt8> b = DirectRecord();
+    platform::WriteBE16(b.data() + 16, c.packType);
+    platform::WriteBE16(b.data() + 34, c.components);
+    b.resize(b.size() - 8);
+    b.insert(b.end(), c.row.begin(), c.row.end());
+    for (const bool rgb : {false, true}) {
+      PictByteReader r(b.data(), SInt64(b.size()));
+      PictPixelRecord rec;
+      ASSERT_EQ(platform::ReadPictPixelRecord(&r, PictPixelForm::kDirectBits, false, &rec), noErr);
+      std::vector<UInt8> pixels(rgb ? 6 : 8);
+      ASSERT_EQ(rgb ? platform::ReadPictPixelRowsAsRgb(&r, rec, pixels.data(), 6)
+                    : platform::ReadPictPixelRows(&r, rec, pixels.data(), 8),
+                noErr);
+      EXPECT_EQ(r.Left(), 0);
+      std::vector<UInt8> want = c.xrgb;
+      if (rgb) want = {want[1], want[2], want[3], want[5], want[6], want[7]};
+      EXPECT_EQ(pixels, want) << (rgb ? "red, green, blue" : "x, red, green, blue");
+    }
+    // A row cut short is refused by both.
+    b.pop_back();
+    PictByteReader r(b.data(), SInt64(b.size()));
+    PictPixelRecord rec;
+    if (platform::ReadPictPixelRecord(&r, PictPixelForm::kDirectBits, false, &rec) == noErr) {
+      std::vector<UInt8> pixels(6);
+      EXPECT_EQ(platform::ReadPictPixelRowsAsRgb(&r, rec, pixels.data(), 6), paramErr);
+    }
+  }
+  // Rows of several pixels interleave every plane's byte in its place,
+  // whole groups of pixels and the ones left over alike.
+  for (const UInt16 width : {4, 7, 9}) {
+    SCOPED_TRACE(width);
+    std::vector<UInt8> b = DirectRecord();
+    b.resize(b.size() - 8);
+    platform::WriteBE16(b.data() + 4, UInt16(0x8000 | width * 4));
+    for (const size_t right : {12, 56, 64}) platform::WriteBE16(b.data() + right, width);
+    const size_t planeBytes = size_t(width) * 3;
+    b.push_back(UInt8(planeBytes + 1));
+    b.push_back(UInt8(planeBytes - 1));
+    for (size_t i = 0; i < planeBytes; ++i) b.push_back(UInt8(i * 37 + 11));
+    std::vector<UInt8> xrgb(size_t(width) * 4), rgb(planeBytes);
+    for (const bool asRgb : {false, true}) {
+      PictByteReader r(b.data(), SInt64(b.size()));
+      PictPixelRecord rec;
+      ASSERT_EQ(platform::ReadPictPixelRecord(&r, PictPixelForm::kDirectBits, false, &rec), noErr);
+      ASSERT_EQ(asRgb ? platform::ReadPictPixelRowsAsRgb(&r, rec, rgb.data(), SInt64(rgb.size()))
+                      : platform::ReadPictPixelRows(&r, rec, xrgb.data(), SInt64(xrgb.size())),
+                noErr);
+    }
+    for (size_t x = 0; x < width; ++x)
+      for (size_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(rgb[x * 3 + c], xrgb[x * 4 + 1 + c]) << "pixel " << x << ", component " << c;
+        EXPECT_EQ(rgb[x * 3 + c], UInt8((c * width + x) * 37 + 11));
+      }
+  }
+  // 16-bit pixels have no red, green and blue bytes to give.
+  std::vector<UInt8> b = DirectRecord();
+  platform::WriteBE16(b.data() + 4, 0x8004);
+  platform::WriteBE16(b.data() + 16, 1);
+  platform::WriteBE16(b.data() + 32, 16);
+  platform::WriteBE16(b.data() + 36, 5);
+  PictByteReader r(b.data(), SInt64(b.size()));
+  PictPixelRecord rec;
+  ASSERT_EQ(platform::ReadPictPixelRecord(&r, PictPixelForm::kDirectBits, false, &rec), noErr);
+  std::vector<UInt8> pixels(6);
+  EXPECT_EQ(platform::ReadPictPixelRowsAsRgb(&r, rec, pixels.data(), 6), unimpErr);
+}
+
 }  // namespace pict_pixel_tests

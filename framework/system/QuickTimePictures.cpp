@@ -37,6 +37,8 @@ constexpr SInt32 kImportMemoryFull = 100;
 constexpr SInt32 kImportFailed = 600;
 // No component handles the format asked for.
 constexpr OSErr kCantFindHandlerErr = -2003;
+// The room an export's bytes keep between exports.
+constexpr size_t kKeptExportBytes = size_t(16) << 20;
 
 SInt32 gQuickTimeVersion = 0;
 
@@ -247,11 +249,15 @@ Handle QTExportPicture(PicHandle picture, OSType subtype) {
   const draw::ImageCodecRow* row = draw::FindImageCodec(subtype);
   if (!row || !row->writable) return nullptr;
   Handle pict = reinterpret_cast<Handle>(picture);
-  std::vector<UInt8> bytes;
+  // The file's bytes go through room kept between exports; only the
+  // handle given back is new.
+  static thread_local std::vector<UInt8> bytes;
+  Handle exported = nullptr;
   if (draw::ExportPictureBytes(HandleBytes(pict), GetHandleSize(pict), subtype,
-                               draw::kDefaultJpegQuality, &bytes) != noErr)
-    return nullptr;
-  return NewHandleWithBytes(bytes);
+                               draw::kDefaultJpegQuality, &bytes) == noErr)
+    exported = NewHandleWithBytes(bytes);
+  if (bytes.capacity() > kKeptExportBytes) std::vector<UInt8>().swap(bytes);
+  return exported;
 }
 
 PicHandle ImportPictureFromData(Handle data) {

@@ -56,7 +56,7 @@ constexpr OSType kJpegCodec = MakeOSType("jpeg");
 // The widest 32-bit world a picture is played into at once (its row bytes
 // stay within the pixel map limit at 16-byte alignment).
 constexpr SInt32 kWidestPlayedStrip = 4092;
-// The room import buffers keep between imports.
+// The room import and export buffers keep between uses.
 constexpr size_t kKeptImportBytes = size_t(16) << 20;
 
 bool StartsWith(const UInt8* data, SInt64 size, const char* signature, SInt64 length) {
@@ -584,9 +584,12 @@ OSErr ExportPictureBytes(const UInt8* pict, SInt64 size, OSType format, int jpeg
     std::memcpy(out->data(), jpeg, size_t(jpegSize));
     return noErr;
   }
-  RGBImage image;
-  if (const OSErr err = PictureWorldImage(pict, size, &image); err != noErr) return err;
-  return EncodeImageBytes(format, image, jpegQuality, out);
+  // The pixels go through an image kept between exports, as imports do.
+  static thread_local RGBImage image;
+  OSErr err = PictureWorldImage(pict, size, &image);
+  if (err == noErr) err = EncodeImageBytes(format, image, jpegQuality, out);
+  if (image.rgb.capacity() > kKeptImportBytes) image = RGBImage{};
+  return err;
 }
 
 }  // namespace platform::draw

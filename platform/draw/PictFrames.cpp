@@ -39,13 +39,13 @@ OSErr ReadDirectBits(Reader* r, RGBImage* image) {
   if (rec.pixelType != kRGBDirect || rec.pixelSize != 32 || rec.cmpSize != 8) return unimpErr;
   const SInt32 width = rec.Width(), height = rec.Height();
   if (!PixelPictSizeFits(width, height)) return paramErr;
-  std::vector<UInt8> pixels(size_t(width) * 4 * size_t(height));
-  if (ReadPictPixelRows(r, rec, pixels.data(), SInt64(width) * 4) != noErr) return paramErr;
+  // The rows unpack straight into the image: no pixel buffer between.
+  const size_t count = size_t(width) * size_t(height);
+  image->rgb.resize(count * 3);
+  if (ReadPictPixelRowsAsRgb(r, rec, image->rgb.data(), SInt64(width) * 3) != noErr)
+    return paramErr;
   image->width = width;
   image->height = height;
-  image->rgb.resize(size_t(width) * size_t(height) * 3);
-  for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i)
-    std::memcpy(image->rgb.data() + i * 3, pixels.data() + i * 4 + 1, 3);
   return noErr;
 }
 

@@ -247,18 +247,42 @@ std::vector<UInt8> ChunkyRows(const platform::draw::PixelView& v, const Rect& re
   return rows;
 }
 
-// 32-bit rows as pack type 4 wants them before packing: the red, green and
-// blue planes of each row one after the other.
-std::vector<UInt8> ComponentPlanes(const std::vector<UInt8>& chunky, SInt32 width, SInt32 height,
-                                   SInt32 rowBytes) {
-  std::vector<UInt8> planes(size_t(width) * 3 * size_t(height));
+// The rows of rect (within a 32-bit view) packed as pack type 4 wants them:
+// each row's red, green and blue planes one after the other, packed after
+// its byte count, as PutRows packs rows. Row by row straight into the
+// opcode, sized once: a whole page copied through
+// whole-image buffers costs more in fresh memory than in packing.
+void PutPlaneRows(Op* op, const platform::draw::PixelView& v, const Rect& rect, SInt32 rowBytes) {
+  const SInt32 width = rect.right - rect.left, height = rect.bottom - rect.top;
+  const SInt32 planeBytes = width * 3;
+  const size_t countBytes = rowBytes > pict::kByteCountByteLimit ? 2 : 1;
+  std::vector<UInt8>& data = op->Data();
+  // Packed rows rarely pass their plain size by much: one reservation.
+  data.reserve(data.size() +
+               size_t(height) * (countBytes + size_t(planeBytes) + size_t(planeBytes) / 128 + 2));
+  std::vector<UInt8> planes(static_cast<size_t>(planeBytes));
+  UInt8* red = planes.data();
+  UInt8* green = red + width;
+  UInt8* blue = green + width;
   for (SInt32 y = 0; y < height; ++y) {
-    const UInt8* in = chunky.data() + size_t(y) * size_t(rowBytes);
-    UInt8* out = planes.data() + size_t(y) * size_t(width) * 3;
-    for (SInt32 x = 0; x < width; ++x)
-      for (SInt32 c = 0; c < 3; ++c) out[c * width + x] = in[x * 4 + 1 + c];
+    const UInt8* in = v.base + SInt64(rect.top - v.bounds.top + y) * v.rowBytes +
+                      SInt64(rect.left - v.bounds.left) * 4;
+    for (SInt32 x = 0; x < width; ++x, in += 4) {
+      red[x] = in[1];
+      green[x] = in[2];
+      blue[x] = in[3];
+    }
+    const size_t at = data.size();
+    data.resize(at + countBytes);
+    platform::PackBitsRow(planes.data(), planeBytes, &data, 1);
+    const size_t packedSize = data.size() - at - countBytes;
+    if (countBytes == 2) {
+      data[at] = UInt8(packedSize >> 8);
+      data[at + 1] = UInt8(packedSize);
+    } else {
+      data[at] = UInt8(packedSize);
+    }
   }
-  return planes;
 }
 
 // The opcode and data that set a pattern: a plain one, or a pixel pattern
@@ -653,7 +677,6 @@ void PictureBits(const BitMap* srcBits, const Rect& srcRect, const Rect& dstRect
   const bool masked = maskRgn != nullptr;
   const SInt32 rowBytes = SInt32(AlignedRowBytes(width, v.depth, 2));
   if (rowBytes > kMaxRowBytes) return;
-  const std::vector<UInt8> chunky = ChunkyRows(v, from, rowBytes);
   if (v.Direct()) {
     Op op(masked ? pict::kDirectBitsRgn : pict::kDirectBitsRect);
     const bool packed = rowBytes >= pict::kPackedRowMinimum;
@@ -667,14 +690,14 @@ void PictureBits(const BitMap* srcBits, const Rect& srcRect, const Rect& dstRect
     op.Word(UInt16(mode));
     if (masked) op.Bytes(RegionData(maskRgn));
     if (packed && v.depth == 32) {
-      PutRows(&op, ComponentPlanes(chunky, width, height, rowBytes), rowBytes, width * 3, height,
-              1);
+      PutPlaneRows(&op, v, from, rowBytes);
     } else {
-      PutRows(&op, chunky, rowBytes, rowBytes, height, 2);
+      PutRows(&op, ChunkyRows(v, from, rowBytes), rowBytes, rowBytes, height, 2);
     }
     Emit(rec, op);
     return;
   }
+  const std::vector<UInt8> chunky = ChunkyRows(v, from, rowBytes);
   const bool packed = rowBytes >= pict::kPackedRowMinimum;
   UInt16 opcode = packed ? pict::kPackBitsRect : pict::kBitsRect;
   if (masked) opcode = UInt16(opcode + 1);

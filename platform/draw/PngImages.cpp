@@ -22,6 +22,9 @@ struct PngSource {
   size_t at;
 };
 
+// The room the PNG encoder's output keeps between encodings.
+constexpr size_t kKeptSinkBytes = size_t(16) << 20;
+
 struct PngSink {
   unsigned char* data;
   size_t size;
@@ -198,10 +201,22 @@ OSErr EncodePng(const RGBImage& image, std::vector<UInt8>* out) {
   if (image.width <= 0 || image.height <= 0 ||
       SInt64(image.rgb.size()) != SInt64(image.width) * image.height * 3)
     return paramErr;
-  PngSink sink = {nullptr, 0, 0, false};
+  // The encoder writes into room kept between encodings: growing fresh
+  // room for every file costs more than the copy out of it.
+  struct KeptSink {
+    PngSink sink = {nullptr, 0, 0, false};
+    ~KeptSink() { std::free(sink.data); }
+  };
+  static thread_local KeptSink kept;
+  PngSink& sink = kept.sink;
+  sink.size = 0;
+  sink.failed = false;
   const OSErr err = EncodePngRaw(image.rgb.data(), image.width, image.height, &sink);
   if (err == noErr) out->assign(sink.data, sink.data + sink.size);
-  std::free(sink.data);
+  if (sink.capacity > kKeptSinkBytes) {
+    std::free(sink.data);
+    sink = {nullptr, 0, 0, false};
+  }
   return err;
 }
 

@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "platform/Endian.h"
@@ -214,9 +216,20 @@ OSStatus PrinterFileRef(const std::string& jobName, FSRef* out) {
 
 // ---- Pages into cairo ----------------------------------------------------
 
+// What a PDF or PostScript document reserves before its first page.
+constexpr size_t kFirstPrintDocumentRoom = size_t(8) << 20;
+
+// cairo is C: running out of memory is its status, never an exception
+// through its frames.
 cairo_status_t AppendCairoBytes(void* closure, const unsigned char* data, unsigned int length) {
   auto* bytes = static_cast<std::vector<UInt8>*>(closure);
-  bytes->insert(bytes->end(), data, data + length);
+  try {
+    bytes->insert(bytes->end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  } catch (const std::length_error&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
   return CAIRO_STATUS_SUCCESS;
 }
 
@@ -273,6 +286,14 @@ void ClosePrintCairo(OpenPrintDocument& doc) {
 
 OSStatus OpenPrintCairo(OpenPrintDocument& doc) {
   doc.bytes.clear();
+  // Room for a few pages of images from the start: growing the document
+  // by doubling copies it again and again. Room not written is never
+  // touched, so a short document costs no more.
+  try {
+    doc.bytes.reserve(kFirstPrintDocumentRoom);
+  } catch (const std::bad_alloc&) {
+    // The document grows as it goes.
+  }
   doc.surface = doc.output == PrintOutput::kPostScript
                     ? cairo_ps_surface_create_for_stream(AppendCairoBytes, &doc.bytes,
                                                          kQ7PaperWidth, kQ7PaperHeight)
