@@ -44,6 +44,12 @@ struct DrawnBox {
   bool operator==(const DrawnBox&) const = default;
 };
 
+// What the recording looks were asked to draw, shared by all of them.
+struct LookLog {
+  std::vector<DrawnBox> boxes;
+  std::vector<SInt32> wholeBarExtra;
+};
+
 // A look with the scroll bar metrics a test gives, recording every box.
 // It draws nothing unless asked to: then each box is filled with a colour
 // of its type, darkened when pressed, lightened when dimmed.
@@ -53,11 +59,12 @@ class RecordingLook : public VLookHandler {
     SInt32 proportional = 1, thickness = 15, minimumThumb = 16, arrowsTogether = 0,
            smallThickness = 11, drawsWholeBar = 0;
   };
-  explicit RecordingLook(Metrics metrics, bool fill = false) : metrics_(metrics), fill_(fill) {}
+  RecordingLook(Metrics metrics, bool fill, std::shared_ptr<LookLog> log)
+      : metrics_(metrics), fill_(fill), log_(std::move(log)) {}
   bool DrawBox(VPainter* painter, SInt32 type, SInt32 state, SInt32 left, SInt32 top,
                SInt32 width, SInt32 height, const VString*, const SInt32* extra) override {
-    boxes.push_back({type, state, left, top, width, height});
-    if (type == 36 && extra) wholeBarExtra.assign(extra, extra + 5);
+    log_->boxes.push_back({type, state, left, top, width, height});
+    if (type == 36 && extra) log_->wholeBarExtra.assign(extra, extra + 5);
     if (fill_ && painter) {
       UInt8 shade = UInt8(40 + (type * 37) % 160);
       if (state == -100) shade = UInt8(shade / 2);
@@ -80,21 +87,22 @@ class RecordingLook : public VLookHandler {
       default: return 0;
     }
   }
-  std::vector<DrawnBox> boxes;
-  std::vector<SInt32> wholeBarExtra;
 
  private:
   Metrics metrics_;
   bool fill_;
+  std::shared_ptr<LookLog> log_;
 };
 
-// Installs a recording look as every look (the table owns it); the
-// pointer stays valid until the framework ends or another is installed.
-inline RecordingLook* InstallRecordingLook(RecordingLook::Metrics metrics, bool fill = false) {
-  RecordingLook* look = new RecordingLook(metrics, fill);
-  for (int i = 0; i < kLookHandlerCount; ++i) SetLookHandler(i, nullptr);
-  SetLookHandler(kFallbackLook, look);
-  return look;
+// Installs a recording look as every look (the table owns them: frames ask
+// the table's entry of their look, painters entries 3 and 5); answers the
+// log they share.
+inline std::shared_ptr<LookLog> InstallRecordingLook(RecordingLook::Metrics metrics,
+                                                     bool fill = false) {
+  auto log = std::make_shared<LookLog>();
+  for (int i = 0; i < kLookHandlerCount; ++i)
+    SetLookHandler(i, i >= kFirstLook ? new RecordingLook(metrics, fill, log) : nullptr);
+  return log;
 }
 
 // Leaves every look without a handler.
@@ -110,7 +118,7 @@ inline UInt32 CheckerRGB(SInt32 h, SInt32 v) {
 }
 
 // A scrolled view over a checkerboard content. Counts its Draw calls and
-// the area they were clipped to; with movesPixels it keeps its drawn pixels
+// the squares they filled (those within the clip); with movesPixels it keeps its drawn pixels
 // when scrolled, drawing only the strips that come into view.
 class CheckerView : public VScrolledView {
  public:
@@ -123,6 +131,9 @@ class CheckerView : public VScrolledView {
     const SInt32 left = std::max(0, (fScrollH / 20) * 20);
     for (SInt32 v = top; v < fScrollV + fHeight && v < fContentHeight; v += 20) {
       for (SInt32 h = left; h < fScrollH + fWidth && h < fContentWidth; h += 20) {
+        // Squares outside the clip are skipped, as real views skip them.
+        if (!painter->IsRectVisible(VRect(h, v, 20, 20))) continue;
+        ++fills;
         const UInt32 rgb = CheckerRGB(h, v);
         painter->SetFillColorBytes(UInt8(rgb >> 16), UInt8(rgb >> 8), UInt8(rgb));
         painter->FillRectCoords(h, v, 20, 20);
@@ -134,6 +145,7 @@ class CheckerView : public VScrolledView {
     if (movesPixels_ && (dh != 0 || dv != 0)) MoveDrawnContent(painter, dh, dv);
   }
   int draws = 0;
+  int fills = 0;
 
  private:
   bool movesPixels_;

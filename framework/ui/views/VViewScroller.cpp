@@ -156,8 +156,11 @@ void VViewScroller::OpenBatch() {
   if (fBatchPainter) return;
   VPainter* painter = GetPainter();
   if (!painter) return;
+  // The batch draws where the scroller shows, whatever the port's clip was.
+  VRegion visible;
+  GetVisibleRegion(visible);
   painter->SaveClip(false);
-  painter->ClipToFrame(this, nullptr, true);
+  painter->ClipToRegion(&visible, false);
   painter->BeginOffscreen(this);
   if (fMovesPixels) SeedBuffer(painter);
   fBatchPainter = painter;
@@ -198,7 +201,7 @@ VPainter* VViewScroller::OpenSession(bool* own) {
   VRegion visible;
   GetVisibleRegion(visible);
   painter->SaveClip(false);
-  painter->ClipToRegion(&visible, true);
+  painter->ClipToRegion(&visible, false);
   painter->BeginOffscreen(this);
   if (fMovesPixels) SeedBuffer(painter);
   *own = true;
