@@ -17,6 +17,7 @@
 #include "framework/ui/views/VScrolledView.h"
 #include "framework/ui/views/VView.h"
 #include "framework/ui/views/ViewsTestFixture.h"
+#include "platform/Clock.h"
 
 namespace views::test {
 
@@ -52,7 +53,8 @@ struct LookLog {
 
 // A look with the scroll bar metrics a test gives, recording every box.
 // It draws nothing unless asked to: then each box is filled with a colour
-// of its type, darkened when pressed, lightened when dimmed.
+// of its type, darkened when pressed, lightened when dimmed, and framed in
+// black.
 class RecordingLook : public VLookHandler {
  public:
   struct Metrics {
@@ -61,8 +63,8 @@ class RecordingLook : public VLookHandler {
   };
   RecordingLook(Metrics metrics, bool fill, std::shared_ptr<LookLog> log)
       : metrics_(metrics), fill_(fill), log_(std::move(log)) {}
-  bool DrawBox(VPainter* painter, SInt32 type, SInt32 state, SInt32 left, SInt32 top,
-               SInt32 width, SInt32 height, const VString*, const SInt32* extra) override {
+  bool DrawBox(VPainter* painter, SInt32 type, SInt32 state, SInt32 left, SInt32 top, SInt32 width,
+               SInt32 height, const VString*, const SInt32* extra) override {
     log_->boxes.push_back({type, state, left, top, width, height});
     if (type == 36 && extra) log_->wholeBarExtra.assign(extra, extra + 5);
     if (fill_ && painter) {
@@ -70,7 +72,8 @@ class RecordingLook : public VLookHandler {
       if (state == -100) shade = UInt8(shade / 2);
       if (state == -96) shade = UInt8(shade + (255 - shade) / 2);
       painter->SetFillColorBytes(shade, UInt8(255 - shade), UInt8(type * 9));
-      painter->FillRectCoords(left, top, width, height);
+      // The bar's outline (23) lies over its parts: framed only.
+      if (type != 23) painter->FillRectCoords(left, top, width, height);
       painter->SetLineColorRGB(0, 0, 0);
       painter->FrameRectCoords(left, top, width, height);
     }
@@ -144,8 +147,17 @@ class CheckerView : public VScrolledView {
     VScrolledView::ScrollContentBy(painter, dh, dv);
     if (movesPixels_ && (dh != 0 || dv != 0)) MoveDrawnContent(painter, dh, dv);
   }
+  void ShiftScrollPosition(SInt32 dh, SInt32 dv) override {
+    shifts.push_back({dh, dv, TickCount()});
+    VScrolledView::ShiftScrollPosition(dh, dv);
+  }
+  struct Shift {
+    SInt32 dh, dv;
+    UInt32 tick;
+  };
   int draws = 0;
   int fills = 0;
+  std::vector<Shift> shifts;
 
  private:
   bool movesPixels_;

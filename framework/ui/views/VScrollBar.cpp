@@ -59,8 +59,8 @@ SInt32 VScrollBar::GetLookMetric(SInt32 kind) const {
 }
 
 void VScrollBar::ResizeTo(SInt32 width, SInt32 height, bool redraw) {
-  const SInt32 thickness = GetLookMetric(fSmall ? kLookMetricSmallScrollBarThickness
-                                                : kLookMetricScrollBarThickness);
+  const SInt32 thickness =
+      GetLookMetric(fSmall ? kLookMetricSmallScrollBarThickness : kLookMetricScrollBarThickness);
   if (fHorizontal)
     height = thickness;
   else
@@ -79,8 +79,7 @@ void VScrollBar::ComputeThumbGeometry() {
   bool proportional = fPageSize != 0 && GetLookMetric(kLookMetricProportionalThumb) == 1;
   // A page and maximum that add up to nothing give no proportion.
   if (proportional && whole <= 0) proportional = false;
-  if (proportional)
-    fThumbLength = SInt32(double(fThumbTravel) * double(fPageSize) / double(whole));
+  if (proportional) fThumbLength = SInt32(double(fThumbTravel) * double(fPageSize) / double(whole));
   if (!proportional || fThumbLength < minimum) fThumbLength = minimum;
   fThumbTravel -= fThumbLength;
   fArrowsTogether = GetLookMetric(kLookMetricArrowsTogether) != 0;
@@ -141,7 +140,8 @@ UInt8 VScrollBar::HitTest(const VPoint& point) const {
   const Rect bounds{0, 0, platform::PinCoordinate(fHeight), platform::PinCoordinate(fWidth)};
   const Point where{platform::PinCoordinate(v), platform::PinCoordinate(h)};
   const bool horizontal = fWidth >= fHeight;
-  const ThemeTrackEnableState enable = ShowsThumb() ? kThemeTrackActive : kThemeTrackNothingToScroll;
+  const ThemeTrackEnableState enable =
+      ShowsThumb() ? kThemeTrackActive : kThemeTrackNothingToScroll;
   Rect track = bounds;
   ControlPartCode arrow = 0;
   if (HitTestThemeScrollBarArrows(&bounds, enable, 0, horizontal, where, &track, &arrow)) {
@@ -154,7 +154,8 @@ UInt8 VScrollBar::HitTest(const VPoint& point) const {
   info.min = 0;
   info.max = fMaximum;
   info.value = fValue;
-  info.attributes = ThemeTrackAttributes(kThemeTrackShowThumb | (horizontal ? kThemeTrackHorizontal : 0));
+  info.attributes =
+      ThemeTrackAttributes(kThemeTrackShowThumb | (horizontal ? kThemeTrackHorizontal : 0));
   info.enableState = enable;
   ThemeScrollBarThumbStyle style = kThemeScrollBarThumbNormal;
   info.trackInfo.scrollbar.viewsize =

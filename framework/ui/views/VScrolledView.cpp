@@ -376,8 +376,8 @@ void VScrolledView::MoveDrawnContent(VPainter* painter, SInt32 dh, SInt32 dv) {
   // What came into view: the visible rectangle less the moved pixels.
   VRegion uncovered(visible);
   if (!kept.IsEmpty())
-    uncovered.Subtract(VRect(kept.GetLeft() - dh, kept.GetTop() - dv, kept.GetWidth(),
-                             kept.GetHeight()));
+    uncovered.Subtract(
+        VRect(kept.GetLeft() - dh, kept.GetTop() - dv, kept.GetWidth(), kept.GetHeight()));
   painter->RestoreClip();
   if (!uncovered.IsEmpty()) {
     painter->SaveClip(false);

@@ -221,7 +221,8 @@ void VViewScroller::SeedBuffer(VPainter* painter) {
   if (!screen || !buffer) return;
   Rect bounds;
   GetPortBounds(painter->GetCurrentPort(), &bounds);
-  const Rect from{platform::PinCoordinate(fWindowV), platform::PinCoordinate(fWindowH), platform::PinCoordinate(SInt64(fWindowV) + fHeight),
+  const Rect from{platform::PinCoordinate(fWindowV), platform::PinCoordinate(fWindowH),
+                  platform::PinCoordinate(SInt64(fWindowV) + fHeight),
                   platform::PinCoordinate(SInt64(fWindowH) + fWidth)};
   CGrafPtr savedPort;
   GDHandle savedDevice;
@@ -336,6 +337,5 @@ void VViewScroller::RedrawChildNow(VFrame* child) {
 
 void VTextEditorImp::SetModified(bool modified) {
   fModified = modified;
-  if (modified && fChangeCommand != 0 && fParent)
-    fParent->HandleMessage(this, fChangeCommand, 0);
+  if (modified && fChangeCommand != 0 && fParent) fParent->HandleMessage(this, fChangeCommand, 0);
 }
