@@ -225,6 +225,12 @@ class VPainter : public VObject {
   void DrawOval(const VShape& shape);
   void FrameRegion(VRegion& region);
   void ScrollRect(const VRect& rect, SInt32 dx, SInt32 dy);
+  // Moves the pixels of rect (painter coordinates) by (dx, dy) where they
+  // are shown: in the painter's own port even while drawing goes into an
+  // offscreen buffer, within shown (window coordinates) when given. Pixels
+  // leaving rect are dropped; what they uncover is erased, for the caller
+  // to draw.
+  void ScrollShownRect(const VRect& rect, SInt32 dx, SInt32 dy, const VRegion* shown);
   void DrawBox(SInt32 boxType, SInt32 boxState, SInt32 left, SInt32 top, SInt32 width,
                SInt32 height, const VString* title, SInt32 extra);
   void CopyBitsTo(const VRect& sourceRect, VPainter* other, const VRect& destRect, SInt16 mode);

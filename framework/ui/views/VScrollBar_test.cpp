@@ -137,7 +137,7 @@ TEST_F(ScrollBarTest, HitTestsFindTheParts) {
       {0, 7, 5, VScrollBar::kPartStartArrow},
       {0, 7, 14, VScrollBar::kPartStartArrow},  // the arrow wins its shared pixel
       {0, 7, 195, VScrollBar::kPartEndArrow},
-      {0, 7, 30, VScrollBar::kPartThumb},       // thumb 14 .. 48
+      {0, 7, 30, VScrollBar::kPartThumb},  // thumb 14 .. 48
       {0, 7, 100, VScrollBar::kPartPageEnd},
       {400, 7, 50, VScrollBar::kPartPageStart},  // thumb 83 .. 117
       {400, 7, 100, VScrollBar::kPartThumb},
@@ -262,10 +262,8 @@ TEST_F(ScrollBarTest, BarsMatchTheGolden) {
     SInt32 value;
   };
   const Bar bars[] = {
-      {false, true, VRect(4, 4, 15, 120), 0},
-      {false, true, VRect(24, 4, 15, 120), 500},
-      {false, false, VRect(44, 4, 15, 120), 0},
-      {true, true, VRect(64, 4, 52, 15), 800},
+      {false, true, VRect(4, 4, 15, 120), 0},   {false, true, VRect(24, 4, 15, 120), 500},
+      {false, false, VRect(44, 4, 15, 120), 0}, {true, true, VRect(64, 4, 52, 15), 800},
       {true, false, VRect(64, 24, 52, 15), 0},
   };
   for (const Bar& b : bars) {
@@ -411,8 +409,7 @@ TEST_F(ScrollBarTrackingTest, TheThumbFollowsTheMouseWithinThirtyTwoPixels) {
   // Pressed at 30 on the thumb (14 .. 48); 69 pixels down is half the
   // travel: 400.
   Press(7, 30,
-        {At(7, 99), At(7 + 15 + 25, 99), At(15 + 40, 130), At(20, 130), At(20, 130),
-         At(7, 400)});
+        {At(7, 99), At(7 + 15 + 25, 99), At(15 + 40, 130), At(20, 130), At(20, 130), At(7, 400)});
   EXPECT_EQ(VerticalShifts(), (std::vector<SInt32>{400, 179, 221}));
   EXPECT_EQ(bar_->GetValue(), 800);
   // The thumb was drawn pressed while it was held.

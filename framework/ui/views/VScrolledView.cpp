@@ -1,6 +1,7 @@
 #include "framework/ui/views/VScrolledView.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "framework/system/KeyCodes.h"
 #include "framework/ui/views/VClic.h"
@@ -364,28 +365,31 @@ VPoint VScrolledView::ToView(const VPoint& contentPoint) const {
 }
 
 void VScrolledView::MoveDrawnContent(VPainter* painter, SInt32 dh, SInt32 dv) {
+  fStripCount = 0;
   if (!painter) return;
   const VRect visible(fScrollH, fScrollV, fWidth, fHeight);
-  // Where the pixels that stay in view lie now: the old visible rectangle,
-  // in the new coordinates.
-  VRect kept(fScrollH + dh, fScrollV + dv, fWidth, fHeight);
-  kept.Intersect(visible);
-  painter->SaveClip(false);
-  painter->ClipToRect(visible, true);
-  if (!kept.IsEmpty()) painter->ScrollRect(kept, -dh, -dv);
-  // What came into view: the visible rectangle less the moved pixels.
-  VRegion uncovered(visible);
-  if (!kept.IsEmpty())
-    uncovered.Subtract(
-        VRect(kept.GetLeft() - dh, kept.GetTop() - dv, kept.GetWidth(), kept.GetHeight()));
-  painter->RestoreClip();
-  if (!uncovered.IsEmpty()) {
-    painter->SaveClip(false);
-    painter->ClipToRegionAtOrigin(uncovered, true);
-    painter->PushOrigin(fScrollH, fScrollV);
-    DrawTree(painter);
-    painter->PopOrigin();
-    painter->RestoreClip();
+  // The strips that come into view; a move as large as the view uncovers
+  // all of it.
+  if (std::llabs(SInt64(dh)) >= fWidth || std::llabs(SInt64(dv)) >= fHeight) {
+    fStrips[fStripCount++] = visible;
+  } else {
+    VRegion shown;
+    GetVisibleRegion(shown);
+    painter->ScrollShownRect(visible, -dh, -dv, &shown);
+    if (dv != 0)
+      fStrips[fStripCount++] =
+          VRect(fScrollH, dv > 0 ? fScrollV + fHeight - dv : fScrollV, fWidth, std::abs(dv));
+    if (dh != 0)
+      fStrips[fStripCount++] =
+          VRect(dh > 0 ? fScrollH + fWidth - dh : fScrollH, fScrollV, std::abs(dh), fHeight);
   }
+  VRegion uncovered;
+  for (SInt32 i = 0; i < fStripCount; ++i) uncovered.Union(fStrips[i]);
+  painter->SaveClip(false);
+  painter->ClipToRegionAtOrigin(uncovered, true);
+  painter->PushOrigin(fScrollH, fScrollV);
+  DrawTree(painter);
+  painter->PopOrigin();
+  painter->RestoreClip();
   fRedrawMark = false;
 }

@@ -96,9 +96,17 @@ class VScrolledView : public VView {
  protected:
   // For ScrollContentBy of views that keep their pixels: after the position
   // has moved by (dh, dv) and with the painter's origin at the content's
-  // (0, 0), moves the pixels still visible, redraws the strips that came
-  // into view and clears the redraw mark.
+  // (0, 0), moves the pixels still visible where they are shown, draws the
+  // strips that came into view into the painter and clears the redraw mark.
   void MoveDrawnContent(VPainter* painter, SInt32 dh, SInt32 dv);
+
+ public:
+  // The strips the last MoveDrawnContent drew (content coordinates): what
+  // the scroller copies to the screen for the view.
+  SInt32 CountUncoveredStrips() const { return fStripCount; }
+  const VRect& GetUncoveredStrip(SInt32 index) const { return fStrips[index]; }
+
+ protected:
   // The parent when it is a view scroller.
   VViewScroller* GetScroller() const;
 
@@ -106,6 +114,8 @@ class VScrolledView : public VView {
   SInt32 fContentWidth = 0, fContentHeight = 0;
   bool fWidthFollowsView = false;
   bool fHeightFollowsView = false;
+  VRect fStrips[2];
+  SInt32 fStripCount = 0;
 
  private:
   void ReplaceChildren();

@@ -162,7 +162,6 @@ void VViewScroller::OpenBatch() {
   painter->SaveClip(false);
   painter->ClipToRegion(&visible, false);
   painter->BeginOffscreen(this);
-  if (fMovesPixels) SeedBuffer(painter);
   fBatchPainter = painter;
 }
 
@@ -203,7 +202,6 @@ VPainter* VViewScroller::OpenSession(bool* own) {
   painter->SaveClip(false);
   painter->ClipToRegion(&visible, false);
   painter->BeginOffscreen(this);
-  if (fMovesPixels) SeedBuffer(painter);
   *own = true;
   return painter;
 }
@@ -212,24 +210,6 @@ void VViewScroller::CloseSession(VPainter* painter, bool own) {
   if (!own || !painter) return;
   painter->RestoreClip();
   ReleasePainter();
-}
-
-void VViewScroller::SeedBuffer(VPainter* painter) {
-  if (!painter->IsRedirected()) return;
-  const BitMap* screen = GetPortBitMapForCopyBits(painter->GetOwnPort());
-  const BitMap* buffer = GetPortBitMapForCopyBits(painter->GetCurrentPort());
-  if (!screen || !buffer) return;
-  Rect bounds;
-  GetPortBounds(painter->GetCurrentPort(), &bounds);
-  const Rect from{platform::PinCoordinate(fWindowV), platform::PinCoordinate(fWindowH),
-                  platform::PinCoordinate(SInt64(fWindowV) + fHeight),
-                  platform::PinCoordinate(SInt64(fWindowH) + fWidth)};
-  CGrafPtr savedPort;
-  GDHandle savedDevice;
-  GetGWorld(&savedPort, &savedDevice);
-  SetGWorld(painter->GetCurrentPort(), nullptr);
-  ::CopyBits(screen, buffer, &from, &bounds, srcCopy, nullptr);
-  SetGWorld(savedPort, savedDevice);
 }
 
 // ---- scrolling ----
@@ -277,9 +257,16 @@ void VViewScroller::ScrollByMovingPixels(SInt32 dh, SInt32 dv) {
     if (child->IsVisible()) child->SetRedrawMark(true);
   DrawScrolled(painter, dh, dv);
   VRegion update;
-  // The view that moved its own pixels still has to reach the screen.
-  if ((dh != 0 || dv != 0) && fScrolledView->IsVisible() && !fScrolledView->GetRedrawMark())
-    update.Union(fScrolledView->GetRect());
+  // A view that moved its own pixels on screen drew only the strips that
+  // came into view; those reach the screen from the buffer.
+  if ((dh != 0 || dv != 0) && fScrolledView->IsVisible() && !fScrolledView->GetRedrawMark()) {
+    for (SInt32 i = 0; i < fScrolledView->CountUncoveredStrips(); ++i) {
+      const VRect& strip = fScrolledView->GetUncoveredStrip(i);
+      update.Union(VRect(fScrolledView->GetLeft() + strip.GetLeft() - fScrolledView->GetScrollH(),
+                         fScrolledView->GetTop() + strip.GetTop() - fScrolledView->GetScrollV(),
+                         strip.GetWidth(), strip.GetHeight()));
+    }
+  }
   for (VFrame* child = GetFirstChild(); child; child = GetNextChild(child)) {
     if (!child->GetRedrawMark()) continue;
     child->SetRedrawMark(false);

@@ -79,9 +79,6 @@ class VViewScroller : public VView {
   // session of its own (own set) that CloseSession ends. Null without one.
   VPainter* OpenSession(bool* own);
   void CloseSession(VPainter* painter, bool own);
-  // The scroller's pixels on screen copied into the buffer just opened, so
-  // that moving them moves what is shown.
-  void SeedBuffer(VPainter* painter);
   void ScrollByRedrawing(SInt32 dh, SInt32 dv);
   void ScrollByMovingPixels(SInt32 dh, SInt32 dv);
   void OpenBatch();
