@@ -16,6 +16,7 @@
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/VScrolledView.h"
 #include "framework/ui/views/VView.h"
+#include "framework/ui/views/VViewScroller.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "platform/Clock.h"
 
@@ -148,12 +149,14 @@ class CheckerView : public VScrolledView {
     if (movesPixels_ && (dh != 0 || dv != 0)) MoveDrawnContent(painter, dh, dv);
   }
   void ShiftScrollPosition(SInt32 dh, SInt32 dv) override {
-    shifts.push_back({dh, dv, TickCount()});
+    const VViewScroller* scroller = dynamic_cast<const VViewScroller*>(GetParent());
+    shifts.push_back({dh, dv, TickCount(), scroller && scroller->IsBatchOpen()});
     VScrolledView::ShiftScrollPosition(dh, dv);
   }
   struct Shift {
     SInt32 dh, dv;
     UInt32 tick;
+    bool inBatch;  // the scroller's batch was open
   };
   int draws = 0;
   int fills = 0;

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/ui/views/ScrollingForTests.h"
@@ -339,7 +340,9 @@ TEST_F(ScrollBarTrackingTest, AnArrowStepsAtOnceThenRepeatsAfterTenTicks) {
   EXPECT_EQ(view_->shifts[0].tick, 0u);
   EXPECT_EQ(view_->shifts[1].tick, 10u);
   EXPECT_EQ(bar_->GetValue(), 60);
-  // The batch around the tracking is closed and the press is drawn away.
+  // Every step was drawn in the batch the bar opened around the tracking,
+  // which is closed now, and the press is drawn away.
+  for (const auto& shift : view_->shifts) EXPECT_TRUE(shift.inBatch);
   EXPECT_FALSE(scroller_->IsBatchOpen());
   EXPECT_EQ(bar_->GetPressedPart(), VScrollBar::kPartNone);
   VPainter* painter = window_->GetPainter();

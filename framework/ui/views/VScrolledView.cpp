@@ -365,31 +365,31 @@ VPoint VScrolledView::ToView(const VPoint& contentPoint) const {
 }
 
 void VScrolledView::MoveDrawnContent(VPainter* painter, SInt32 dh, SInt32 dv) {
-  fStripCount = 0;
+  fUncovered.SetEmpty();
   if (!painter) return;
-  const VRect visible(fScrollH, fScrollV, fWidth, fHeight);
-  // The strips that come into view; a move as large as the view uncovers
-  // all of it.
-  if (std::llabs(SInt64(dh)) >= fWidth || std::llabs(SInt64(dv)) >= fHeight) {
-    fStrips[fStripCount++] = visible;
-  } else {
-    VRegion shown;
-    GetVisibleRegion(shown);
-    painter->ScrollShownRect(visible, -dh, -dv, &shown);
-    if (dv != 0)
-      fStrips[fStripCount++] =
-          VRect(fScrollH, dv > 0 ? fScrollV + fHeight - dv : fScrollV, fWidth, std::abs(dv));
-    if (dh != 0)
-      fStrips[fStripCount++] =
-          VRect(dh > 0 ? fScrollH + fWidth - dh : fScrollH, fScrollV, std::abs(dh), fHeight);
+  VRegion shown;
+  GetVisibleRegion(shown);
+  const bool keepsSome = std::llabs(SInt64(dh)) < fWidth && std::llabs(SInt64(dv)) < fHeight;
+  if (keepsSome)
+    painter->ScrollShownRect(VRect(fScrollH, fScrollV, fWidth, fHeight), -dh, -dv, &shown);
+  // Where a moved pixel came from outside what is shown, the view draws:
+  // the shown part less the shown part moved along.
+  fUncovered.Assign(shown);
+  if (keepsSome) {
+    VRegion moved(shown);
+    moved.SetPosition(moved.GetLeft() - dh, moved.GetTop() - dv);
+    fUncovered.Subtract(moved);
   }
-  VRegion uncovered;
-  for (SInt32 i = 0; i < fStripCount; ++i) uncovered.Union(fStrips[i]);
-  painter->SaveClip(false);
-  painter->ClipToRegionAtOrigin(uncovered, true);
-  painter->PushOrigin(fScrollH, fScrollV);
-  DrawTree(painter);
-  painter->PopOrigin();
-  painter->RestoreClip();
+  // Window coordinates to content coordinates.
+  fUncovered.SetPosition(fUncovered.GetLeft() - fWindowH + fScrollH,
+                         fUncovered.GetTop() - fWindowV + fScrollV);
+  if (!fUncovered.IsEmpty()) {
+    painter->SaveClip(false);
+    painter->ClipToRegionAtOrigin(fUncovered, true);
+    painter->PushOrigin(fScrollH, fScrollV);
+    DrawTree(painter);
+    painter->PopOrigin();
+    painter->RestoreClip();
+  }
   fRedrawMark = false;
 }

@@ -96,15 +96,16 @@ class VScrolledView : public VView {
  protected:
   // For ScrollContentBy of views that keep their pixels: after the position
   // has moved by (dh, dv) and with the painter's origin at the content's
-  // (0, 0), moves the pixels still visible where they are shown, draws the
-  // strips that came into view into the painter and clears the redraw mark.
+  // (0, 0), moves the pixels still visible where they are shown, draws what
+  // came into view (from outside the view, or from under a frame lying
+  // over it) into the painter and clears the redraw mark.
   void MoveDrawnContent(VPainter* painter, SInt32 dh, SInt32 dv);
 
  public:
-  // The strips the last MoveDrawnContent drew (content coordinates): what
-  // the scroller copies to the screen for the view.
-  SInt32 CountUncoveredStrips() const { return fStripCount; }
-  const VRect& GetUncoveredStrip(SInt32 index) const { return fStrips[index]; }
+  // What the last MoveDrawnContent drew (content coordinates): the part of
+  // the shown view whose pixels did not come from the view. The scroller
+  // copies it to the screen for the view.
+  const VRegion& GetUncoveredRegion() const { return fUncovered; }
 
  protected:
   // The parent when it is a view scroller.
@@ -114,8 +115,7 @@ class VScrolledView : public VView {
   SInt32 fContentWidth = 0, fContentHeight = 0;
   bool fWidthFollowsView = false;
   bool fHeightFollowsView = false;
-  VRect fStrips[2];
-  SInt32 fStripCount = 0;
+  VRegion fUncovered;
 
  private:
   void ReplaceChildren();

@@ -257,15 +257,12 @@ void VViewScroller::ScrollByMovingPixels(SInt32 dh, SInt32 dv) {
     if (child->IsVisible()) child->SetRedrawMark(true);
   DrawScrolled(painter, dh, dv);
   VRegion update;
-  // A view that moved its own pixels on screen drew only the strips that
-  // came into view; those reach the screen from the buffer.
+  // A view that moved its own pixels on screen drew only what came into
+  // view; that reaches the screen from the buffer.
   if ((dh != 0 || dv != 0) && fScrolledView->IsVisible() && !fScrolledView->GetRedrawMark()) {
-    for (SInt32 i = 0; i < fScrolledView->CountUncoveredStrips(); ++i) {
-      const VRect& strip = fScrolledView->GetUncoveredStrip(i);
-      update.Union(VRect(fScrolledView->GetLeft() + strip.GetLeft() - fScrolledView->GetScrollH(),
-                         fScrolledView->GetTop() + strip.GetTop() - fScrolledView->GetScrollV(),
-                         strip.GetWidth(), strip.GetHeight()));
-    }
+    update.Assign(fScrolledView->GetUncoveredRegion());
+    update.SetPosition(update.GetLeft() - fScrolledView->GetScrollH() + fScrolledView->GetLeft(),
+                       update.GetTop() - fScrolledView->GetScrollV() + fScrolledView->GetTop());
   }
   for (VFrame* child = GetFirstChild(); child; child = GetNextChild(child)) {
     if (!child->GetRedrawMark()) continue;

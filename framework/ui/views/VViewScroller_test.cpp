@@ -293,6 +293,40 @@ TEST_F(ViewScrollerTest, MovingPixelsRedrawsOnlyWhatCameIntoView) {
   EXPECT_TRUE(sawVerticalThumb);
 }
 
+// A frame lying over the scroller keeps its pixels while the view's move
+// under it.
+class CoverFrame : public VFrame {
+ public:
+  CoverFrame(VView* parent, const VRect* rect) : VFrame(parent, rect) {}
+  void Draw(VPainter* painter) override {
+    painter->SetFillColorBytes(0x11, 0x22, 0x33);
+    painter->FillRectCoords(0, 0, fWidth, fHeight);
+  }
+};
+
+TEST_F(ViewScrollerTest, MovedPixelsStayUnderFramesAboveTheView) {
+  VWindow* window = MakeShownWindow(300, 200, false);
+  VViewScroller* scroller = MakeScroller(window, VRect(0, 0, 300, 200), true, true, true);
+  const VRect over(50, 60, 30, 30);
+  new CoverFrame(window, &over);
+  window->Invalidate(kInvalPending);
+  scroller->Invalidate(kInvalNow);
+  VFrame* cover = window->GetLastChild();
+  cover->Invalidate(kInvalNow);
+  CGrafPtr port = GetWindowPort(window->GetWindowRef());
+  ASSERT_EQ(PixelRGB(port, 60, 70), 0x112233u);
+  scroller->HandleMessage(view_, kFrameMsgScrollV, 25);
+  scroller->HandleMessage(view_, kFrameMsgScrollH, -0);
+  scroller->HandleMessage(view_, kFrameMsgScrollBoth, intptr_t((UInt32(10) << 16) | 15));
+  for (SInt32 y = 0; y < 185; y += 3) {
+    for (SInt32 x = 0; x < 285; x += 3) {
+      const bool covered = x >= 50 && x < 80 && y >= 60 && y < 90;
+      const UInt32 want = covered ? 0x112233u : CheckerRGB(x + 10, y + 40);
+      ASSERT_EQ(PixelRGB(port, SInt16(x), SInt16(y)), want) << "at " << x << "," << y;
+    }
+  }
+}
+
 TEST_F(ViewScrollerTest, TheWheelScrollsThroughABatch) {
   VWindow* window = MakeShownWindow(300, 200, false);
   MakeScroller(window, VRect(0, 0, 300, 200), true, true);
