@@ -135,8 +135,8 @@ TEST_F(PainterImagesTest, IconsDrawNormalSelectedDimmedAndAsSilhouette) {
 TEST_F(PainterImagesTest, PictureRectanglesFollowTheDisplayModeZoomAndOrigin) {
   struct Case {
     SInt16 mode;
-    SInt16 w, h;          // the picture's size
-    SInt32 W, H;          // the shape's
+    SInt16 w, h;  // the picture's size
+    SInt32 W, H;  // the shape's
     double zoom;
     VPainter::LongRect picture;
   };
@@ -160,8 +160,8 @@ TEST_F(PainterImagesTest, PictureRectanglesFollowTheDisplayModeZoomAndOrigin) {
       {9, 20, 10, 40, 40, 1.0, {205, 105, 215, 125}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " " << c.w << "x" << c.h << " zoom "
-                                    << c.zoom);
+    SCOPED_TRACE(testing::Message()
+                 << "mode " << c.mode << " " << c.w << "x" << c.h << " zoom " << c.zoom);
     GWorldPtr world = MakeWorld(8, 8);
     VPicture picture(new VPictData(HalvesPicture(c.w, c.h, kImageGreen), true));
     picture.SetPosition(5, 5);
@@ -208,19 +208,64 @@ TEST_F(PainterImagesTest, PicturesTileClipAndCopyTransparently) {
     std::vector<Probe> probes;
   };
   const Case cases[] = {
-      {"tiles 3 x 3 clipped to a shape twice the size", 3, 0, 40, 20, kImageGreen, false,
-       {{10, 10, kImageRed}, {25, 12, kImageGreen}, {30, 10, kImageRed}, {30, 25, kImageRed}, {45, 25, kImageGreen},
-        {51, 12, kImageSky}, {30, 31, kImageSky}}},
-      {"tiles drawn one by one without the offscreen", 3, 0, 40, 20, kImageGreen, true,
-       {{10, 10, kImageRed}, {30, 25, kImageRed}, {45, 25, kImageGreen}, {51, 12, kImageSky}, {30, 31, kImageSky}}},
-      {"mode 1 larger than its shape is clipped", 1, 0, 12, 10, kImageGreen, false,
+      {"tiles 3 x 3 clipped to a shape twice the size",
+       3,
+       0,
+       40,
+       20,
+       kImageGreen,
+       false,
+       {{10, 10, kImageRed},
+        {25, 12, kImageGreen},
+        {30, 10, kImageRed},
+        {30, 25, kImageRed},
+        {45, 25, kImageGreen},
+        {51, 12, kImageSky},
+        {30, 31, kImageSky}}},
+      {"tiles drawn one by one without the offscreen",
+       3,
+       0,
+       40,
+       20,
+       kImageGreen,
+       true,
+       {{10, 10, kImageRed},
+        {30, 25, kImageRed},
+        {45, 25, kImageGreen},
+        {51, 12, kImageSky},
+        {30, 31, kImageSky}}},
+      {"mode 1 larger than its shape is clipped",
+       1,
+       0,
+       12,
+       10,
+       kImageGreen,
+       false,
        {{10, 10, kImageRed}, {21, 15, kImageGreen}, {22, 15, kImageSky}, {25, 15, kImageSky}}},
-      {"mode 5 stretches to the shape", 5, 0, 12, 10, kImageGreen, false,
+      {"mode 5 stretches to the shape",
+       5,
+       0,
+       12,
+       10,
+       kImageGreen,
+       false,
        {{10, 10, kImageRed}, {21, 15, kImageGreen}, {22, 15, kImageSky}}},
-      {"transparent: white lets the port show", 1, 8, 40, 40, 0xFFFFFF, false,
+      {"transparent: white lets the port show",
+       1,
+       8,
+       40,
+       40,
+       0xFFFFFF,
+       false,
        {{12, 12, kImageRed}, {25, 12, kImageSky}, {31, 12, kImageSky}}},
       {"opaque white", 1, 0, 40, 40, 0xFFFFFF, false, {{12, 12, kImageRed}, {25, 12, 0xFFFFFF}}},
-      {"transparent without the offscreen draws directly", 1, 8, 40, 40, 0xFFFFFF, true,
+      {"transparent without the offscreen draws directly",
+       1,
+       8,
+       40,
+       40,
+       0xFFFFFF,
+       true,
        {{12, 12, kImageRed}, {25, 12, 0xFFFFFF}}},
   };
   for (const Case& c : cases) {
