@@ -143,6 +143,13 @@ TEST_F(ViewScrollerTest, BarsFollowTheContentSize) {
   EXPECT_EQ(view_->GetScrollH(), 30);
   EXPECT_EQ(horizontal->GetValue(), 30);
   EXPECT_EQ(view_->GetScrollV(), 170);
+
+  // A position set with notification reaches the bars through a layout;
+  // without it the bars stay behind.
+  view_->SetScrollV(60, false, 0);
+  EXPECT_EQ(vertical->GetValue(), 170);
+  view_->SetScrollV(90, true, kInvalNone);
+  EXPECT_EQ(vertical->GetValue(), 90);
 }
 
 TEST_F(ViewScrollerTest, BarsAndViewsComeAndGo) {
