@@ -118,89 +118,89 @@ constexpr Hex kNegativeBrushes[5] = {
     0x000000,          // -1 black
 };
 constexpr Hex kBrushes[kThemeBrushLast] = {
-    kWindowFace,     // 1 dialog background active
-    kInactiveFace,   // 2 dialog background inactive
-    kWindowFace,     // 3 alert background active
-    kInactiveFace,   // 4 alert background inactive
-    kWindowFace,     // 5 modeless dialog background active
-    kInactiveFace,   // 6 modeless dialog background inactive
-    kWindowFace,     // 7 utility window background active
-    kInactiveFace,   // 8 utility window background inactive
-    0xF0F0F0,        // 9 list view sort column background
-    0xFFFFFF,        // 10 list view background
-    0xFFFFFF,        // 11 icon label background
-    0xD8D8D8,        // 12 list view separator
-    0x606060,        // 13 chasing arrows
-    kAccents[3],     // 14 drag highlight
-    0xFFFFFF,        // 15 document window background
-    0xFFFFFF,        // 16 finder window background
-    kEtchDark,       // 17 scroll bar delimiter active
-    kFrameInactive,  // 18 scroll bar delimiter inactive
-    kAccents[3],     // 19 focus highlight
-    0x000000,        // 20 pop-up arrow active
-    0x000000,        // 21 pop-up arrow pressed
-    kMarkInactive,   // 22 pop-up arrow inactive
-    0xFFFF80,        // 23 coach mark
-    kAccentHighlight,     // 24 icon label background selected
-    kWindowFace,          // 25 static area fill
-    0xFFFFFF,             // 26 active area fill
-    kFrameActive,         // 27 button frame active
-    kFrameInactive,       // 28 button frame inactive
-    kButtonFace,          // 29 button face active
-    kInactiveFace,        // 30 button face inactive
-    kButtonPressedFace,   // 31 button face pressed
-    0x606060,             // 32 button active dark shadow
-    0xE0E0E0,             // 33 button active dark highlight
-    0xA8A8A8,             // 34 button active light shadow
-    0xFFFFFF,             // 35 button active light highlight
-    0x9A9A9A,             // 36 button inactive dark shadow
-    0xECECEC,             // 37 button inactive dark highlight
-    0xC8C8C8,             // 38 button inactive light shadow
-    0xFFFFFF,             // 39 button inactive light highlight
-    0x404040,             // 40 button pressed dark shadow
-    0x909090,             // 41 button pressed dark highlight
-    0x707070,             // 42 button pressed light shadow
-    0xB0B0B0,             // 43 button pressed light highlight
-    0xFFFFFF,             // 44 bevel active light
-    0xA0A0A0,             // 45 bevel active dark
-    0xFFFFFF,             // 46 bevel inactive light
-    0xC8C8C8,             // 47 bevel inactive dark
-    0xFFFFE0,             // 48 notification window background
-    kWindowFace,          // 49 movable modal background
-    kWindowFace,          // 50 sheet background opaque
-    0xE4E4E4,             // 51 drawer background
-    0xE8E8E8,             // 52 toolbar background
-    kWindowFace,          // 53 sheet background transparent
-    kMenuFace,            // 54 menu background
-    kAccentHighlight,     // 55 menu background selected
+    kWindowFace,         // 1 dialog background active
+    kInactiveFace,       // 2 dialog background inactive
+    kWindowFace,         // 3 alert background active
+    kInactiveFace,       // 4 alert background inactive
+    kWindowFace,         // 5 modeless dialog background active
+    kInactiveFace,       // 6 modeless dialog background inactive
+    kWindowFace,         // 7 utility window background active
+    kInactiveFace,       // 8 utility window background inactive
+    0xF0F0F0,            // 9 list view sort column background
+    0xFFFFFF,            // 10 list view background
+    0xFFFFFF,            // 11 icon label background
+    0xD8D8D8,            // 12 list view separator
+    0x606060,            // 13 chasing arrows
+    kAccents[3],         // 14 drag highlight
+    0xFFFFFF,            // 15 document window background
+    0xFFFFFF,            // 16 finder window background
+    kEtchDark,           // 17 scroll bar delimiter active
+    kFrameInactive,      // 18 scroll bar delimiter inactive
+    kAccents[3],         // 19 focus highlight
+    0x000000,            // 20 pop-up arrow active
+    0x000000,            // 21 pop-up arrow pressed
+    kMarkInactive,       // 22 pop-up arrow inactive
+    0xFFFF80,            // 23 coach mark
+    kAccentHighlight,    // 24 icon label background selected
+    kWindowFace,         // 25 static area fill
+    0xFFFFFF,            // 26 active area fill
+    kFrameActive,        // 27 button frame active
+    kFrameInactive,      // 28 button frame inactive
+    kButtonFace,         // 29 button face active
+    kInactiveFace,       // 30 button face inactive
+    kButtonPressedFace,  // 31 button face pressed
+    0x606060,            // 32 button active dark shadow
+    0xE0E0E0,            // 33 button active dark highlight
+    0xA8A8A8,            // 34 button active light shadow
+    0xFFFFFF,            // 35 button active light highlight
+    0x9A9A9A,            // 36 button inactive dark shadow
+    0xECECEC,            // 37 button inactive dark highlight
+    0xC8C8C8,            // 38 button inactive light shadow
+    0xFFFFFF,            // 39 button inactive light highlight
+    0x404040,            // 40 button pressed dark shadow
+    0x909090,            // 41 button pressed dark highlight
+    0x707070,            // 42 button pressed light shadow
+    0xB0B0B0,            // 43 button pressed light highlight
+    0xFFFFFF,            // 44 bevel active light
+    0xA0A0A0,            // 45 bevel active dark
+    0xFFFFFF,            // 46 bevel inactive light
+    0xC8C8C8,            // 47 bevel inactive dark
+    0xFFFFE0,            // 48 notification window background
+    kWindowFace,         // 49 movable modal background
+    kWindowFace,         // 50 sheet background opaque
+    0xE4E4E4,            // 51 drawer background
+    0xE8E8E8,            // 52 toolbar background
+    kWindowFace,         // 53 sheet background transparent
+    kMenuFace,           // 54 menu background
+    kAccentHighlight,    // 55 menu background selected
 };
 
 // Text colours 1..kThemeTextColorLast: black when active, grey when
 // inactive or disabled, white on a selected menu.
 constexpr Hex kTextInactive = 0x808080;
 constexpr Hex kTextColors[kThemeTextColorLast] = {
-    0x000000, kTextInactive,  // 1, 2 dialog
-    0x000000, kTextInactive,  // 3, 4 alert
-    0x000000, kTextInactive,  // 5, 6 modeless dialog
-    0x000000, kTextInactive,  // 7, 8 window header
-    0x000000, kTextInactive, 0x000000,  // 9-11 placard
-    0x000000, kTextInactive, 0x000000,  // 12-14 push button
-    0x000000, kTextInactive, 0x000000,  // 15-17 bevel button
-    0x000000, kTextInactive, 0x000000,  // 18-20 pop-up button
-    0x000000,                           // 21 icon label
-    0x000000,                           // 22 list view
-    0x000000, kTextInactive,            // 23, 24 document window title
-    0x000000, kTextInactive,            // 25, 26 movable modal window title
-    0x000000, kTextInactive,            // 27, 28 utility window title
-    0x000000, kTextInactive,            // 29, 30 pop-up window title
-    0x000000, 0xFFFFFF, kTextInactive,  // 31-33 root menu active, selected, disabled
-    0x000000, 0xFFFFFF, kTextInactive,  // 34-36 menu item active, selected, disabled
-    0x000000, kTextInactive,            // 37, 38 pop-up label
-    0x000000, 0x000000, 0x000000,       // 39-41 tabs
-    kTextInactive, kTextInactive,       // 42, 43 inactive tabs
-    0xFFFFFF,                           // 44 icon label selected
-    0x000000, kTextInactive,            // 45, 46 sticky bevel button
-    0x000000,                           // 47 notification
+    0x000000,      kTextInactive,                 // 1, 2 dialog
+    0x000000,      kTextInactive,                 // 3, 4 alert
+    0x000000,      kTextInactive,                 // 5, 6 modeless dialog
+    0x000000,      kTextInactive,                 // 7, 8 window header
+    0x000000,      kTextInactive, 0x000000,       // 9-11 placard
+    0x000000,      kTextInactive, 0x000000,       // 12-14 push button
+    0x000000,      kTextInactive, 0x000000,       // 15-17 bevel button
+    0x000000,      kTextInactive, 0x000000,       // 18-20 pop-up button
+    0x000000,                                     // 21 icon label
+    0x000000,                                     // 22 list view
+    0x000000,      kTextInactive,                 // 23, 24 document window title
+    0x000000,      kTextInactive,                 // 25, 26 movable modal window title
+    0x000000,      kTextInactive,                 // 27, 28 utility window title
+    0x000000,      kTextInactive,                 // 29, 30 pop-up window title
+    0x000000,      0xFFFFFF,      kTextInactive,  // 31-33 root menu active, selected, disabled
+    0x000000,      0xFFFFFF,      kTextInactive,  // 34-36 menu item active, selected, disabled
+    0x000000,      kTextInactive,                 // 37, 38 pop-up label
+    0x000000,      0x000000,      0x000000,       // 39-41 tabs
+    kTextInactive, kTextInactive,                 // 42, 43 inactive tabs
+    0xFFFFFF,                                     // 44 icon label selected
+    0x000000,      kTextInactive,                 // 45, 46 sticky bevel button
+    0x000000,                                     // 47 notification
 };
 
 struct Settings {
@@ -557,10 +557,10 @@ void DrawListHeader(const Rect& bounds, const ThemeButtonDrawInfo& info) {
   if (sorted) {
     Rect arrow = bounds;
     arrow.left = SInt16(std::max<SInt32>(bounds.left, bounds.right - 14));
-    Triangle(arrow,
-             (info.adornment & kThemeAdornmentHeaderButtonSortUp) ? Direction::kUp
-                                                                 : Direction::kDown,
-             7, inactive ? kMarkInactive : 0x404040);
+    Triangle(
+        arrow,
+        (info.adornment & kThemeAdornmentHeaderButtonSortUp) ? Direction::kUp : Direction::kDown, 7,
+        inactive ? kMarkInactive : 0x404040);
   }
 }
 
@@ -665,8 +665,8 @@ ThumbPlace PlaceThumb(const ThemeTrackDrawInfo& d) {
       15);
   SInt64 thumb = minimum;
   const SInt64 view = d.kind <= kThemeSmallScrollBar ? d.trackInfo.scrollbar.viewsize : 0;
-  if (view > 0) thumb = std::max<SInt64>(minimum, SInt64(double(length) * double(view) /
-                                                          double(view + range)));
+  if (view > 0)
+    thumb = std::max<SInt64>(minimum, SInt64(double(length) * double(view) / double(view + range)));
   if (thumb > length) return p;
   const SInt64 travel = length - thumb;
   const SInt64 value = std::clamp<SInt64>(SInt64(d.value) - d.min, 0, range);
@@ -711,7 +711,8 @@ void DrawTitleText(const Rect* bounds, SInt16, Boolean, URefCon data) {
   GetFontInfo(&fi);
   const SInt32 width = TextWidth(t->bytes, 0, SInt16(t->length));
   const SInt32 left = bounds->left + std::max<SInt32>(0, (Width(*bounds) - width) / 2);
-  const SInt32 baseline = bounds->top + (Height(*bounds) - (fi.ascent + fi.descent)) / 2 + fi.ascent;
+  const SInt32 baseline =
+      bounds->top + (Height(*bounds) - (fi.ascent + fi.descent)) / 2 + fi.ascent;
   Fore(Inactive(t->state) ? kTextInactive : 0x000000);
   RgnHandle saved = NewRgn();
   GetClip(saved);
@@ -1035,7 +1036,8 @@ OSStatus DrawThemeScrollBarArrows(const Rect* bounds, ThemeTrackEnableState enab
   const bool live = ArrowsLive(enableState);
   const bool together = gSettings.arrowStyle == kThemeScrollBarArrowsLowerRight;
   const bool upPressed =
-      live && (pressState & (together ? kThemeRightInsideArrowPressed : kThemeLeftOutsideArrowPressed));
+      live &&
+      (pressState & (together ? kThemeRightInsideArrowPressed : kThemeLeftOutsideArrowPressed));
   const bool downPressed = live && (pressState & kThemeRightOutsideArrowPressed);
   DrawArrowSquare(a.up, h, true, upPressed, live);
   DrawArrowSquare(a.down, h, false, downPressed, live);
@@ -1103,8 +1105,7 @@ Boolean HitTestThemeTrack(const ThemeTrackDrawInfo* drawInfo, Point mousePoint,
   const SInt32 along = h ? mousePoint.h : mousePoint.v;
   const ThumbPlace thumb = PlaceThumb(d);
   AppearancePartCode part = kAppearancePartMetaNone;
-  if (!thumb.shown)
-    return false;
+  if (!thumb.shown) return false;
   if (along < thumb.start)
     part = kAppearancePartPageUpArea;
   else if (along >= thumb.start + thumb.length)
@@ -1189,8 +1190,9 @@ OSStatus DrawThemeWindowFrameWithTitle(ThemeWindowType flavor, const Rect* contR
   }
   text.state = state;
   text.flavor = flavor;
-  return DrawThemeWindowFrame(flavor, contRect, state, nullptr, attributes | kThemeWindowHasTitleText,
-                              DrawTitleText, reinterpret_cast<URefCon>(&text));
+  return DrawThemeWindowFrame(flavor, contRect, state, nullptr,
+                              attributes | kThemeWindowHasTitleText, DrawTitleText,
+                              reinterpret_cast<URefCon>(&text));
 }
 
 namespace platform::sim {

@@ -501,9 +501,9 @@ OSStatus SetThemeTextColor(ThemeTextColor inColor, SInt16 inDepth, Boolean inIsC
 // be null) is told inBounds first; the label procedure (may be null) is
 // told the label rectangle last. paramErr for an unknown kind.
 OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind,
-                         const ThemeButtonDrawInfo* inNewInfo, const ThemeButtonDrawInfo* inPrevInfo,
-                         ThemeEraseUPP inEraseProc, ThemeButtonDrawUPP inLabelProc,
-                         URefCon inUserData);
+                         const ThemeButtonDrawInfo* inNewInfo,
+                         const ThemeButtonDrawInfo* inPrevInfo, ThemeEraseUPP inEraseProc,
+                         ThemeButtonDrawUPP inLabelProc, URefCon inUserData);
 // The rectangle the button's pixels cover (the default outline included).
 OSStatus GetThemeButtonBackgroundBounds(const Rect* inBounds, ThemeButtonKind inKind,
                                         const ThemeButtonDrawInfo* inDrawInfo, Rect* outBounds);
