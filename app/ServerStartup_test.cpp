@@ -2,11 +2,12 @@
 // InitFramework, over the application's compiled resources opened first
 // (as RunServer opens them), with a host that names no resource file of its
 // own, as the server's does.
+#include "app/ServerStartup.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "app/ServerStartup.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VLookHandler.h"
 #include "framework/ui/views/looks/LookDrawing.h"
@@ -35,7 +36,8 @@ TEST(ServerStartupTest, FrameworkStartRegistersTheLooksAndTheyFindTheirPictures)
   EXPECT_NE(dynamic_cast<VWinLookHandler*>(GetLookHandler(3)), nullptr);
   EXPECT_NE(dynamic_cast<VMacThemeLookHandler*>(GetLookHandler(6)), nullptr);
   EXPECT_NE(dynamic_cast<VMacLookHandler*>(GetLookHandler(7)), nullptr);
-  for (const char* name : {"WinRadioNormal", "CopCheckDisabledMixed", "ArrowBottom", "ArrowTopMac"}) {
+  for (const char* name :
+       {"WinRadioNormal", "CopCheckDisabledMixed", "ArrowBottom", "ArrowTopMac"}) {
     looks::LookPicture picture(name);
     EXPECT_NE(picture.Get(), nullptr) << name;
   }

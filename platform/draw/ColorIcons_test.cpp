@@ -157,12 +157,12 @@ TEST_F(ColorIconsTest, IconMadeFromAPngKeepsItsColoursAndItsTransparency) {
   AddIcon(130, icon);
   CIconHandle loaded = GetCIcon(130);
   ASSERT_NE(loaded, nullptr);
-  // Mask rows of 2 bytes, then the one-bit image, which marks the dark
-  // pixels the mask keeps: only the black one.
+  // Mask rows of 2 bytes, then the one-bit image, which marks the pixels
+  // the mask keeps that are darker than mid-grey: red and black, not green.
   const UInt8* bits = reinterpret_cast<const UInt8*>((**loaded).iconMaskData);
   EXPECT_EQ(bits[0], 0x60);  // mask row 0: 011
   EXPECT_EQ(bits[2], 0xA0);  // mask row 1: 101
-  EXPECT_EQ(bits[4], 0x20);  // image row 0: 001
+  EXPECT_EQ(bits[4], 0x60);  // image row 0: 011
   EXPECT_EQ(bits[6], 0x00);
   GWorldPtr world = World(3, 2);
   const RGBColor grey{0x8080, 0x8080, 0x8080};

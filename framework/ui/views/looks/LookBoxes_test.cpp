@@ -1,8 +1,9 @@
 // Boxes of the classic, Windows-style and Cop looks, drawn into worlds and
 // read back as pixels.
+#include "framework/ui/views/looks/LookBoxes.h"
+
 #include <gtest/gtest.h>
 
-#include "framework/ui/views/looks/LookBoxes.h"
 #include "framework/ui/views/looks/LooksTestFixture.h"
 #include "framework/ui/views/looks/VMacLookHandler.h"
 #include "framework/ui/views/looks/VWinLookHandler.h"
@@ -16,16 +17,14 @@ TEST_F(LookBoxesTest, SeparatorIsUprightWhenItsWidthIsZero) {
   VMacLookHandler classic;
   const UInt32 dark = RGBOf(classic.GetColor(21)), light = RGBOf(classic.GetColor(20));
   // Drawn at (3, 2) in an 8 x 12 world.
-  const platform::RGBImage upright = DrawInWorld(8, 12, [&](VPainter& p) {
-    classic.DrawBox(&p, 1, 0, 3, 2, 0, 9, nullptr, nullptr);
-  });
+  const platform::RGBImage upright = DrawInWorld(
+      8, 12, [&](VPainter& p) { classic.DrawBox(&p, 1, 0, 3, 2, 0, 9, nullptr, nullptr); });
   EXPECT_EQ(Count(upright, dark, 3, 2, 4, 11), 9);
   EXPECT_EQ(Count(upright, light, 4, 2, 5, 11), 9);
   EXPECT_EQ(Count(upright, 0xFFFFFF, 0, 0, 8, 12), 8 * 12 - 18);
 
-  const platform::RGBImage level = DrawInWorld(12, 8, [&](VPainter& p) {
-    classic.DrawBox(&p, 1, 0, 2, 3, 9, 4, nullptr, nullptr);
-  });
+  const platform::RGBImage level = DrawInWorld(
+      12, 8, [&](VPainter& p) { classic.DrawBox(&p, 1, 0, 2, 3, 9, 4, nullptr, nullptr); });
   EXPECT_EQ(Count(level, dark, 2, 3, 11, 4), 9);
   EXPECT_EQ(Count(level, light, 2, 4, 11, 5), 9);
   EXPECT_EQ(Count(level, 0xFFFFFF, 0, 0, 12, 8), 12 * 8 - 18);
@@ -66,9 +65,8 @@ TEST_F(LookBoxesTest, DisabledCheckedCheckBoxShowsItsPictureAndAPlainTitle) {
     ASSERT_NE(picture.Get(), nullptr) << c.picture << " is in the framework's resources";
     const SInt32 h = picture.Get()->GetHeight();
     const platform::RGBImage box = DrawBoxImage(c.look, 13, kDisabledOn, 60, 20, "Ab");
-    const platform::RGBImage alone = DrawInWorld(60, 20, [&](VPainter& p) {
-      DrawPicture(&p, picture, 4, (20 - h) / 2);
-    });
+    const platform::RGBImage alone =
+        DrawInWorld(60, 20, [&](VPainter& p) { DrawPicture(&p, picture, 4, (20 - h) / 2); });
     for (SInt32 y = 0; y < 20; ++y)
       for (SInt32 x = 0; x < 20; ++x) ASSERT_EQ(At(box, x, y), At(alone, x, y)) << c.picture;
     // Only -96 embosses: the title here is colour 25, black.

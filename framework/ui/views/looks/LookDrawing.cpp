@@ -1,9 +1,5 @@
 #include "framework/ui/views/looks/LookDrawing.h"
 
-#include "platform/Memory.h"
-#include "platform/draw/ColorIcons.h"
-#include "platform/draw/QuickDraw.h"
-
 namespace looks {
 
 namespace {
@@ -110,58 +106,12 @@ VIcon* LookPicture::Get() {
   return fIcon->GetPixelImage() && fIcon->GetMask() ? fIcon : nullptr;
 }
 
-namespace {
-
-// The icon's colours moved halfway to white, in a copy of its table that
-// the caller disposes of; null when the icon has none or memory is short.
-CTabHandle DimmedTable(CTabHandle table) {
-  if (!table) return nullptr;
-  Handle copy = reinterpret_cast<Handle>(table);
-  if (HandToHand(&copy) != noErr) return nullptr;
-  CTabHandle dimmed = reinterpret_cast<CTabHandle>(copy);
-  CTabPtr t = *dimmed;
-  for (SInt32 i = 0; i <= t->ctSize; ++i) {
-    RGBColor& c = t->ctTable[i].rgb;
-    c.red = UInt16((UInt32(c.red) + 65535) / 2);
-    c.green = UInt16((UInt32(c.green) + 65535) / 2);
-    c.blue = UInt16((UInt32(c.blue) + 65535) / 2);
-  }
-  t->ctSeed += 1;
-  return dimmed;
-}
-
-}  // namespace
-
 void DrawPicture(VPainter* p, LookPicture& picture, SInt32 left, SInt32 top, PictureMode mode) {
   VIcon* icon = picture.Get();
-  if (!icon || !p->GetCurrentPort()) return;
-  using namespace platform::draw;
-  PixMap pixels = *ColorIconPixMap(icon->GetPixelImage());
-  BitMap mask = *ColorIconBitMap(icon->GetMask());
-  HLock(icon->GetPixelImage());
-  HLock(icon->GetMask());
-  pixels.baseAddr = reinterpret_cast<Ptr>(ColorIconPixelBits(icon->GetPixelImage()));
-  mask.baseAddr = reinterpret_cast<Ptr>(ColorIconBits(icon->GetMask()));
-  CTabHandle dimmed = mode == PictureMode::kDimmed ? DimmedTable(pixels.pmTable) : nullptr;
-  if (dimmed) pixels.pmTable = dimmed;
-  const SInt32 w = pixels.bounds.right - pixels.bounds.left;
-  const SInt32 h = pixels.bounds.bottom - pixels.bounds.top;
-  p->SetCurrentPort();
-  const Rect dst = p->PortRect(left, top, w, h);
-  // Black on white, so the copy keeps the icon's own colours.
-  RGBColor fore, back;
-  GetForeColor(&fore);
-  GetBackColor(&back);
-  const RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
-  RGBForeColor(&black);
-  RGBBackColor(&white);
-  CopyMask(reinterpret_cast<const BitMap*>(&pixels), &mask,
-           GetPortBitMapForCopyBits(p->GetCurrentPort()), &pixels.bounds, &mask.bounds, &dst);
-  RGBForeColor(&fore);
-  RGBBackColor(&back);
-  if (dimmed) DisposeHandle(reinterpret_cast<Handle>(dimmed));
-  HUnlock(icon->GetMask());
-  HUnlock(icon->GetPixelImage());
+  if (!icon) return;
+  icon->SetPosition(left, top);
+  p->DrawColorIcon(icon,
+                   mode == PictureMode::kDimmed ? VPainter::kIconDimmed : VPainter::kIconNormal);
 }
 
 void DrawPictureCentred(VPainter* p, LookPicture& picture, const Box& box, PictureMode mode,

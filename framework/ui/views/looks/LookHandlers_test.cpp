@@ -88,8 +88,8 @@ TEST_F(LookHandlersTest, ColourTablesOfTheLineLooks) {
   // is; the Cop look's text on it is black.
   RGBColor hilite{};
   LMGetHiliteRGB(&hilite);
-  const UInt32 packed = UInt32(hilite.red >> 8) | (UInt32(hilite.green >> 8) << 8) |
-                        (UInt32(hilite.blue >> 8) << 16);
+  const UInt32 packed =
+      UInt32(hilite.red >> 8) | (UInt32(hilite.green >> 8) << 8) | (UInt32(hilite.blue >> 8) << 16);
   EXPECT_EQ(UInt32(classic.GetColor(30)), packed);
   EXPECT_EQ(UInt32(classic.GetColor(62)), packed);
   EXPECT_EQ(UInt32(windows.GetColor(62)), 0x800000u);
@@ -229,9 +229,9 @@ TEST_F(LookHandlersTest, MetricsOfEachLook) {
   struct Case {
     SInt32 kind, classic, windows, theme;
   } cases[] = {
-      {0, 0, 1, 1},        {2, 16, 16, width}, {3, 16, 10, width}, {4, 0, 0, 0},
-      {5, 16, 16, width},  {6, 0, 0, 1},       {7, 16, 16, 24},    {9, 16, 16, 22},
-      {10, 18, 18, 18},    {11, 12, 12, 13},   {12, 0, 17, 18},    {13, 0, 0, 0},
+      {0, 0, 1, 1},       {2, 16, 16, width}, {3, 16, 10, width}, {4, 0, 0, 0},
+      {5, 16, 16, width}, {6, 0, 0, 1},       {7, 16, 16, 24},    {9, 16, 16, 22},
+      {10, 18, 18, 18},   {11, 12, 12, 13},   {12, 0, 17, 18},    {13, 0, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(classic.GetMetric(c.kind), c.classic) << c.kind;

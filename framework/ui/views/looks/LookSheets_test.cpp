@@ -43,7 +43,7 @@ class LookSheetsTest : public LooksTest {
             }
           });
       platform::draw::test::ExpectImageMatchesGolden(sheet, name + "-" + std::to_string(page + 1),
-                                                      kLooksGoldenFolder);
+                                                     kLooksGoldenFolder);
     }
   }
 };
@@ -63,9 +63,7 @@ TEST_F(LookSheetsTest, CopLook) {
   ExpectSheet(&cop, 5, "looks-cop");
 }
 
-TEST_F(LookSheetsTest, ThemeLook) {
-  ExpectSheet(GetLookHandler(6), 6, "looks-theme");
-}
+TEST_F(LookSheetsTest, ThemeLook) { ExpectSheet(GetLookHandler(6), 6, "looks-theme"); }
 
 }  // namespace
 }  // namespace looks::test

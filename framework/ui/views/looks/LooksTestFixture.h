@@ -50,7 +50,7 @@ class LooksTest : public views::test::ViewsTest {
 
   // The pixels after `draw` ran on a painter over a new white world.
   platform::RGBImage DrawInWorld(SInt16 width, SInt16 height,
-                                       const std::function<void(VPainter&)>& draw) {
+                                 const std::function<void(VPainter&)>& draw) {
     GWorldPtr world = MakeWorld(width, height);
     VPainter painter(world, true);
     draw(painter);
@@ -60,8 +60,8 @@ class LooksTest : public views::test::ViewsTest {
   }
   // One box of a look over the whole of a new world.
   platform::RGBImage DrawBoxImage(VLookHandler* look, SInt32 type, SInt32 state, SInt16 width,
-                                        SInt16 height, const char* title = nullptr,
-                                        const SInt32* extra = nullptr) {
+                                  SInt16 height, const char* title = nullptr,
+                                  const SInt32* extra = nullptr) {
     VStr<80> text;
     if (title) text.FromCString(title, kCharSetMacRoman);
     return DrawInWorld(width, height, [&](VPainter& p) {

@@ -1,12 +1,13 @@
 // The theme look: the boxes it draws with theme calls, its fall back on the
 // Cop look, and its draw context while a picture is recorded.
+#include "framework/ui/views/looks/VMacThemeLookHandler.h"
+
 #include <gtest/gtest.h>
 
 #include "framework/system/VHandleStream.h"
 #include "framework/system/VImageParser.h"
 #include "framework/ui/views/VPictureRecorder.h"
 #include "framework/ui/views/looks/LooksTestFixture.h"
-#include "framework/ui/views/looks/VMacThemeLookHandler.h"
 #include "platform/Memory.h"
 #include "platform/draw/PlayedPictureForTests.h"
 
@@ -67,8 +68,10 @@ TEST_F(ThemeLookTest, ScrollBarWithNothingToScrollHasNoThumbEnabledOrNot) {
 
 TEST_F(ThemeLookTest, FlatButtonIsBackgroundInStateZeroAndAPressedBevelWhenOn) {
   VLookHandler* theme = GetLookHandler(5);
-  EXPECT_EQ(DrawBoxImage(theme, 10, kNormal, 30, 16).rgb, DrawBoxImage(theme, 0, kNormal, 30, 16).rgb);
-  EXPECT_EQ(DrawBoxImage(theme, 10, kOn, 30, 16).rgb, ThemeImage(30, 16, [] {
+  EXPECT_EQ(DrawBoxImage(theme, 10, kNormal, 30, 16).rgb,
+            DrawBoxImage(theme, 0, kNormal, 30, 16).rgb);
+  EXPECT_EQ(DrawBoxImage(theme, 10, kOn, 30, 16).rgb,
+            ThemeImage(30, 16, [] {
               Button(Rect{0, 0, 16, 30}, kThemeSmallBevelButton, kThemeStatePressed, 0);
             }).rgb);
   EXPECT_NE(DrawBoxImage(theme, 10, kOn, 30, 16).rgb, DrawBoxImage(theme, 10, kNormal, 30, 16).rgb);
@@ -81,8 +84,10 @@ TEST_F(ThemeLookTest, CheckBoxOfHeightSixteenIsTheSmallOneFromSystemTen) {
     SInt16 height;
     SInt32 type;
     ThemeButtonKind kind;
-  } cases[] = {{0x1028, 16, 13, kThemeSmallCheckBox}, {0x1028, 20, 13, kThemeCheckBox},
-               {0x0922, 16, 13, kThemeCheckBox},      {0x1028, 16, 12, kThemeSmallRadioButton},
+  } cases[] = {{0x1028, 16, 13, kThemeSmallCheckBox},
+               {0x1028, 20, 13, kThemeCheckBox},
+               {0x0922, 16, 13, kThemeCheckBox},
+               {0x1028, 16, 12, kThemeSmallRadioButton},
                {0x1028, 17, 12, kThemeRadioButton}};
   for (const Case& c : cases) {
     platform::sim::SetGestalt('sysv', c.sysv);
