@@ -115,7 +115,7 @@ TEST_F(LookHandlersTest, AccentColoursAreReadFromTheThemeOncePerProgram) {
         UInt32(rgb.red >> 8) | (UInt32(rgb.green >> 8) << 8) | (UInt32(rgb.blue >> 8) << 16);
     EXPECT_EQ(UInt32(second.GetColor(c.index)), packed) << c.index;
   }
-  DisposeHandle(reinterpret_cast<Handle>(accents));
+  DisposeCTable(accents);
 
   // A theme of version 1.0 is not asked at all.
   looks::ResetForTests();

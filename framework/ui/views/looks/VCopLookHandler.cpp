@@ -5,7 +5,6 @@
 #include "framework/ui/views/looks/LookBoxes.h"
 #include "framework/ui/views/looks/LookTables.h"
 #include "platform/Gestalt.h"
-#include "platform/Memory.h"
 #include "platform/ui/Appearance.h"
 
 using namespace looks;
@@ -38,7 +37,7 @@ void ReadAccentColors() {
     for (int i = 0; i < 8; ++i) t.colors[size_t(i)] = PackRGBColor((**table).ctTable[i].rgb);
     t.fromTheme = true;
   }
-  DisposeHandle(reinterpret_cast<Handle>(table));
+  DisposeCTable(table);
 }
 
 // Entry i (0-7) of the accent table, or the built-in colour of a look

@@ -1,8 +1,5 @@
 #include "framework/ui/views/looks/VMacThemeLookHandler.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "framework/core/VString.h"
 #include "framework/system/VSystem.h"
 #include "framework/ui/views/looks/LookBoxes.h"
