@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VLookHandler.h"
@@ -22,8 +23,10 @@ TEST(ServerStartupTest, FrameworkStartRegistersTheLooksAndTheyFindTheirPictures)
   framework::ResetForTests();
   FakeHost::Instance().Reset();
   platform::CloseAllResFiles();
-  const char* resources = std::getenv("Q7_RESOURCE_FILE");
-  ASSERT_NE(resources, nullptr) << "CTest names the compiled application resources";
+  // Where RunServer finds them: the resources folder beside the program's.
+  const char* named = std::getenv("Q7_RESOURCE_FILE");
+  const std::string resources =
+      named ? std::string(named) : app::ApplicationResourceFolder() + "/Q7Server.rsrc";
   const SInt16 appResFile = platform::OpenResFileAtPath(resources, fsRdPerm);
   ASSERT_GT(appResFile, 0) << resources;
   FakeHost::Instance().handlers[kHostSelEnvironment] = [](HostParamBlock* block) {
