@@ -107,6 +107,7 @@
 #include "framework/system/HandleUtilities.h"
 #include "framework/ui/VSystemFonts.h"
 #include "framework/ui/views/VCursor.h"
+#include "framework/ui/views/looks/FrameworkLooks.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -392,6 +393,15 @@ void StartBackgroundIndexer() {
                   "the background indexer cannot start; the next index job asks again");
 }
 
+void InstallFrameworkHooks() {
+  // The framework builds the window code's font lists as it starts...
+  InstallFrameworkUiHooks();
+  // ... the views framework's mouse cursor ...
+  InstallFrameworkViewsHooks();
+  // ... and the look handlers of the look table.
+  InstallFrameworkLookHooks();
+}
+
 int RunServer(const shell::CommandLine& commandLine) {
   ServerOptions options;
   options.structurePath = AbsolutePath(commandLine.structurePath);
@@ -428,10 +438,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   // The framework's own texts sit beside the application's; without them
   // the framework uses its built-in words.
   SetFrameworkResourceFilePath(resources + "/" + kFrameworkResourceFile);
-  // The framework builds the window code's font lists as it starts.
-  InstallFrameworkUiHooks();
-  // ... and the views framework's mouse cursor.
-  InstallFrameworkViewsHooks();
+  InstallFrameworkHooks();
   // A dialect forced in the keyboard mapping file wins over the system's.
   if (InitFramework(plugins::HostEntryPoint, ReadForcedDialect()) != noErr)
     return Fail("the framework cannot start");

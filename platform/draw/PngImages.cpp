@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace platform::draw {
 
@@ -63,7 +64,7 @@ void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 OSErr DecodePngRaw(const unsigned char* data, size_t size, png_uint_32 maxWidth,
                    png_uint_32 maxHeight, unsigned char** outRgb, png_uint_32* outWidth,
-                   png_uint_32* outHeight) {
+                   png_uint_32* outHeight, std::vector<UInt8>* outAlpha) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (png == nullptr) return memFullErr;
   png_infop info = png_create_info_struct(png);
@@ -103,6 +104,15 @@ OSErr DecodePngRaw(const unsigned char* data, size_t size, png_uint_32 maxWidth,
   png_read_image(png, rows);
   png_destroy_read_struct(&png, &info, nullptr);
   std::free(rows);
+  if (outAlpha) {
+    try {
+      outAlpha->resize(size_t(width) * height);
+    } catch (const std::bad_alloc&) {
+      std::free(rgba);
+      return memFullErr;
+    }
+    for (size_t i = 0; i < size_t(width) * height; ++i) (*outAlpha)[i] = rgba[i * 4 + 3];
+  }
   // In place: each pixel's three bytes land at or before its four.
   unsigned char* p = rgba;
   for (size_t i = 0; i < size_t(width) * height; ++i) {
@@ -166,11 +176,16 @@ OSErr EncodePng(const RGBImage& image, std::vector<UInt8>* out) {
 
 OSErr DecodePng(const UInt8* data, SInt64 size, SInt32 maxWidth, SInt32 maxHeight,
                 RGBImage* image) {
+  return DecodePngWithAlpha(data, size, maxWidth, maxHeight, image, nullptr);
+}
+
+OSErr DecodePngWithAlpha(const UInt8* data, SInt64 size, SInt32 maxWidth, SInt32 maxHeight,
+                         RGBImage* image, std::vector<UInt8>* alpha) {
   if (data == nullptr || size <= 0 || maxWidth <= 0 || maxHeight <= 0) return paramErr;
   unsigned char* rgb = nullptr;
   png_uint_32 width = 0, height = 0;
   const OSErr err = DecodePngRaw(data, size_t(size), png_uint_32(maxWidth), png_uint_32(maxHeight),
-                                 &rgb, &width, &height);
+                                 &rgb, &width, &height, alpha);
   if (err != noErr) return err;
   image->width = SInt32(width);
   image->height = SInt32(height);

@@ -991,8 +991,13 @@ void VPainter::ScrollShownRect(const VRect& rect, SInt32 dx, SInt32 dy, const VR
 
 void VPainter::DrawBox(SInt32 boxType, SInt32 boxState, SInt32 left, SInt32 top, SInt32 width,
                        SInt32 height, const VString* title, SInt32 extra) {
+  DrawBox(boxType, boxState, left, top, width, height, title, &extra);
+}
+
+void VPainter::DrawBox(SInt32 boxType, SInt32 boxState, SInt32 left, SInt32 top, SInt32 width,
+                       SInt32 height, const VString* title, const SInt32* extra) {
   if (VLookHandler* look = GetLookHandler()) {
-    if (look->DrawBox(this, boxType, boxState, left, top, width, height, title, &extra)) return;
+    if (look->DrawBox(this, boxType, boxState, left, top, width, height, title, extra)) return;
   }
   SetFillColorRGB(GetLookColor(0));
   SetLineColor(10);

@@ -233,6 +233,14 @@ class VPainter : public VObject {
   // leaving rect are dropped; what they uncover is erased, for the caller
   // to draw.
   void ScrollShownRect(const VRect& rect, SInt32 dx, SInt32 dy, const VRegion* shown);
+  // A box of the painter's look (the look's default box when it has no
+  // handler or the handler does not draw the type). extra is a record some
+  // types read, as int32s: type 36 the scroll bar's maximum, value, view
+  // size and pressed part at [1] to [4]; types 5, 6 and 8 the menu's left,
+  // top, width and height at [1] to [4]; 39 to 41 the sort flags at [0].
+  void DrawBox(SInt32 boxType, SInt32 boxState, SInt32 left, SInt32 top, SInt32 width,
+               SInt32 height, const VString* title, const SInt32* extra);
+  // The same with a record of one int32.
   void DrawBox(SInt32 boxType, SInt32 boxState, SInt32 left, SInt32 top, SInt32 width,
                SInt32 height, const VString* title, SInt32 extra);
   void CopyBitsTo(const VRect& sourceRect, VPainter* other, const VRect& destRect, SInt16 mode);
