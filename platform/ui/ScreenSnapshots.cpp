@@ -5,6 +5,7 @@
 
 #include "platform/draw/PortImages.h"
 #include "platform/draw/Snapshots.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 
 namespace platform::sim {
@@ -56,6 +57,16 @@ OSErr ScreenImage(RGBImage* image) {
       for (SInt32 x = 0; x < w2; ++x)
         PutScreenPixel(&out, left + x, top + y,
                        &pixels.rgb[(size_t(y) * size_t(pixels.width) + size_t(x)) * 3]);
+  }
+  // A custom menu that is up lies over every window.
+  Rect menuBounds;
+  if (GWorldPtr menu = PoppedUpMenuWorld(&menuBounds)) {
+    RGBImage pixels;
+    if (draw::ReadPortImage(menu, &pixels) == noErr)
+      for (SInt32 y = 0; y < pixels.height; ++y)
+        for (SInt32 x = 0; x < pixels.width; ++x)
+          PutScreenPixel(&out, menuBounds.left - screen.left + x, menuBounds.top - screen.top + y,
+                         &pixels.rgb[(size_t(y) * size_t(pixels.width) + size_t(x)) * 3]);
   }
   *image = std::move(out);
   return noErr;
