@@ -58,6 +58,8 @@ struct InterfaceDrawDescription {
 };
 
 struct DrawingUtilityHookSet {
+  // The application tool bar's height (0 when it does not exist).
+  SInt16 (*toolBarHeight)() = nullptr;
   // The structure's 'Look' 128 byte; -1 when it is not loaded.
   SInt16 (*databaseLookByte)() = nullptr;
   // Whether the running process (not the main one) is printing or rendering

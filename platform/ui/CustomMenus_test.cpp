@@ -38,8 +38,8 @@ void TestDef(SInt16 message, MenuRef menu, Rect* bounds, Point pt, SInt16* which
       break;
     case kMenuPopUpMsg:
       // The point holds the top in h and the left in v.
-      *bounds = Rect{pt.h, pt.v, SInt16(pt.h + GetMenuHeight(menu)),
-                     SInt16(pt.v + GetMenuWidth(menu))};
+      *bounds =
+          Rect{pt.h, pt.v, SInt16(pt.h + GetMenuHeight(menu)), SInt16(pt.v + GetMenuWidth(menu))};
       s.bounds = *bounds;
       break;
     case kMenuDrawMsg: {
@@ -47,9 +47,7 @@ void TestDef(SInt16 message, MenuRef menu, Rect* bounds, Point pt, SInt16* which
       PaintRect(&r);
       break;
     }
-    case kMenuThemeSavvyMsg:
-      *which = kThemeSavvyMenuResponse;
-      break;
+    case kMenuThemeSavvyMsg: *which = kThemeSavvyMenuResponse; break;
     case kMenuFindItemMsg: {
       auto* track = reinterpret_cast<MenuTrackingData*>(which);
       track->itemUnderMouse = MenuItemIndex((pt.v - bounds->top) / kItemHeight + 1);
@@ -122,20 +120,21 @@ TEST_F(CustomMenusTest, APopUpIsPlacedDrawnOnTheScreenAndTheAnswerGoesThroughThe
   bool sawMenu = false;
   {
     platform::test::ScriptedResponder script;
-    platform::sim::ExpectQuestionCall(platform::QuestionKind::kMenu, "Two", [&](const platform::Question&) {
-      Rect bounds;
-      EXPECT_NE(platform::sim::PoppedUpMenuWorld(&bounds), nullptr);
-      EXPECT_EQ(bounds.top, 40);
-      EXPECT_EQ(bounds.left, 60);
-      platform::RGBImage screen;
-      if (platform::sim::ScreenImage(&screen) != noErr) return platform::ItemAnswer(0);
-      auto pixel = [&](SInt32 x, SInt32 y) {
-        return screen.rgb[(size_t(y) * size_t(screen.width) + size_t(x)) * 3];
-      };
-      sawMenu = pixel(60, 40) == 0 && pixel(109, 69) == 0 &&
-                pixel(110, 69) == platform::sim::kDesktopGrey;
-      return platform::ItemAnswer((300 << 16) | 2);
-    });
+    platform::sim::ExpectQuestionCall(
+        platform::QuestionKind::kMenu, "Two", [&](const platform::Question&) {
+          Rect bounds;
+          EXPECT_NE(platform::sim::PoppedUpMenuWorld(&bounds), nullptr);
+          EXPECT_EQ(bounds.top, 40);
+          EXPECT_EQ(bounds.left, 60);
+          platform::RGBImage screen;
+          if (platform::sim::ScreenImage(&screen) != noErr) return platform::ItemAnswer(0);
+          auto pixel = [&](SInt32 x, SInt32 y) {
+            return screen.rgb[(size_t(y) * size_t(screen.width) + size_t(x)) * 3];
+          };
+          sawMenu = pixel(60, 40) == 0 && pixel(109, 69) == 0 &&
+                    pixel(110, 69) == platform::sim::kDesktopGrey;
+          return platform::ItemAnswer((300 << 16) | 2);
+        });
     EXPECT_EQ(PopUpMenuSelect(menu, 40, 60, 1), (300 << 16) | 2);
   }
   EXPECT_TRUE(sawMenu);
@@ -172,8 +171,7 @@ TEST_F(CustomMenusTest, PropertiesExistOnlyWhileGestaltMenuHasBitZero) {
   EXPECT_EQ(read, value);
   EXPECT_EQ(size, 4u);
   // Items keep their own properties; a short buffer and a missing one fail.
-  EXPECT_EQ(GetMenuItemProperty(menu, 1, 'tlbx', 'VMen', 4, &size, &read),
-            menuPropertyNotFoundErr);
+  EXPECT_EQ(GetMenuItemProperty(menu, 1, 'tlbx', 'VMen', 4, &size, &read), menuPropertyNotFoundErr);
   const UInt16 item = 3;
   ASSERT_EQ(SetMenuItemProperty(menu, 1, 'tlbx', 'VItm', 2, &item), noErr);
   UInt8 tiny = 0;
