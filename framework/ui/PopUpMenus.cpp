@@ -32,8 +32,7 @@ void SetFontDeep(MenuRef menu, SInt16 font, SInt16 size, int depth) {
 
 // The plain pop-up menu: the corner converted to global coordinates in the
 // current port.
-SInt32 PlainPopUp(const Rect& bounds, MenuID menuID, SInt16 currentItem, SInt16 size,
-                  SInt16 font) {
+SInt32 PlainPopUp(const Rect& bounds, MenuID menuID, SInt16 currentItem, SInt16 size, SInt16 font) {
   MenuRef menu = GetMenuHandle(menuID);
   if (!menu) return 0;
   Point corner{bounds.top, bounds.left};

@@ -1,8 +1,10 @@
 #include "framework/ui/WindowRects.h"
 
 #include "framework/system/DrawingUtilities.h"
+#include "platform/Gestalt.h"
 #include "platform/draw/Devices.h"
 #include "platform/draw/Regions.h"
+#include "platform/ui/Appearance.h"
 
 namespace {
 
@@ -128,4 +130,11 @@ void InvalidateAllWindows() {
   SetPort(saved);
 }
 
-SInt16 GetScrollBarWidth() { return kClassicScrollBarWidth; }
+SInt16 GetScrollBarWidth() {
+  SInt32 appearance = 0;
+  if (Gestalt('appr', &appearance) != noErr || !(appearance & 1)) return kClassicScrollBarWidth;
+  SInt32 width = 0;
+  if (GetThemeMetric(kThemeMetricScrollBarWidth, &width) != noErr || width <= 0)
+    return kClassicScrollBarWidth;
+  return SInt16(width);
+}

@@ -54,8 +54,8 @@ TEST_F(AppearanceTest, MetricsComeFromTheTableAndFailWhenAskedTo) {
                         Case{kThemeMetricSmallScrollBarWidth, noErr, 11},
                         Case{kThemeMetricListHeaderHeight, noErr, 18},
                         Case{kThemeMetricDisclosureTriangleWidth, noErr, 13},
-                        Case{kThemeMetricSmallCheckBoxHeight, noErr, 12},
-                        Case{29, paramErr, -7}, Case{10000, paramErr, -7}}) {
+                        Case{kThemeMetricSmallCheckBoxHeight, noErr, 12}, Case{29, paramErr, -7},
+                        Case{10000, paramErr, -7}}) {
     SInt32 value = -7;
     EXPECT_EQ(GetThemeMetric(c.metric, &value), c.err) << c.metric;
     EXPECT_EQ(value, c.value) << c.metric;
@@ -157,8 +157,8 @@ TEST_F(AppearanceTest, ScrollBarArrowsHitTestAtTheirEndsAndAnswerTheTrack) {
     platform::sim::SetThemeScrollBarArrowStyle(c.style);
     Rect track{};
     ControlPartCode part = -1;
-    const Boolean hit =
-        HitTestThemeScrollBarArrows(&bar, kThemeTrackActive, 0, false, Point{c.v, 7}, &track, &part);
+    const Boolean hit = HitTestThemeScrollBarArrows(&bar, kThemeTrackActive, 0, false,
+                                                    Point{c.v, 7}, &track, &part);
     EXPECT_EQ(part, c.part) << "style " << c.style << " at " << c.v;
     EXPECT_EQ(hit, c.part != 0) << "style " << c.style << " at " << c.v;
     if (c.style == kThemeScrollBarArrowsSingle)
@@ -170,8 +170,8 @@ TEST_F(AppearanceTest, ScrollBarArrowsHitTestAtTheirEndsAndAnswerTheTrack) {
   platform::sim::ResetTheme();
   const Rect hbar{0, 0, 15, 200};
   ControlPartCode part = 0;
-  EXPECT_TRUE(HitTestThemeScrollBarArrows(&hbar, kThemeTrackActive, 0, true, Point{7, 190},
-                                          nullptr, &part));
+  EXPECT_TRUE(HitTestThemeScrollBarArrows(&hbar, kThemeTrackActive, 0, true, Point{7, 190}, nullptr,
+                                          &part));
   EXPECT_EQ(part, kAppearancePartRightButton);
 }
 
@@ -203,11 +203,11 @@ TEST_F(AppearanceTest, TrackHitTestsFollowTheProportionalThumb) {
       {400, kThemeTrackActive, 800, 20, kAppearancePartPageUpArea},
       {400, kThemeTrackActive, 800, 90, kAppearancePartIndicator},
       {400, kThemeTrackActive, 800, 180, kAppearancePartPageDownArea},
-      {0, kThemeTrackActive, 800, 186, 0},            // past the track
-      {400, kThemeTrackDisabled, 800, 90, 0},         // nothing is tracked
+      {0, kThemeTrackActive, 800, 186, 0},     // past the track
+      {400, kThemeTrackDisabled, 800, 90, 0},  // nothing is tracked
       {400, kThemeTrackNothingToScroll, 800, 90, 0},
       {400, kThemeTrackInactive, 800, 90, 0},
-      {0, kThemeTrackActive, 0, 90, 0},               // no range: no division by it
+      {0, kThemeTrackActive, 0, 90, 0},  // no range: no division by it
   };
   for (const Case& c : cases) {
     info.value = c.value;
@@ -257,34 +257,104 @@ TEST_F(AppearanceTest, ButtonsDrawTheirShapesAndReportTheirLabels) {
     Rect label;
   };
   const Case cases[] = {
-      {"push face", kThemePushButton, {kThemeStateActive, 0, 0}, {10, 10, 30, 70}, {40, 20},
-       0xFAFAFA, {12, 12, 28, 68}},
-      {"push frame", kThemePushButton, {kThemeStateActive, 0, 0}, {10, 10, 30, 70}, {40, 10},
-       0x8C8C8C, {12, 12, 28, 68}},
-      {"pushed face", kThemePushButton, {kThemeStatePressed, 0, 0}, {10, 10, 30, 70}, {40, 20},
-       0xC8C8C8, {12, 12, 28, 68}},
-      {"default ring", kThemePushButton, {kThemeStateActive, 0, kThemeAdornmentDefault},
-       {10, 10, 30, 70}, {40, 7}, 0x2A5DB0, {12, 12, 28, 68}},
-      {"no ring without default", kThemePushButton, {kThemeStateActive, 0, 0}, {10, 10, 30, 70},
-       {40, 7}, 0xFFFFFF, {12, 12, 28, 68}},
-      {"check box on", kThemeCheckBox, {kThemeStateActive, kThemeButtonOn, 0}, {10, 10, 30, 90},
-       {15, 22}, 0x000000, {10, 28, 30, 90}},
-      {"check box off", kThemeCheckBox, {kThemeStateActive, kThemeButtonOff, 0}, {10, 10, 30, 90},
-       {15, 22}, 0xFFFFFF, {10, 28, 30, 90}},
-      {"check box frame", kThemeCheckBox, {kThemeStateActive, 0, 0}, {10, 10, 30, 90}, {10, 20},
-       0x8C8C8C, {10, 28, 30, 90}},
-      {"small check box", kThemeSmallCheckBox, {kThemeStateActive, 0, 0}, {10, 10, 30, 90},
-       {21, 20}, 0x8C8C8C, {10, 26, 30, 90}},
-      {"radio on", kThemeRadioButton, {kThemeStateActive, kThemeButtonOn, 0}, {10, 10, 30, 90},
-       {17, 20}, 0x000000, {10, 28, 30, 90}},
-      {"radio inactive", kThemeRadioButton, {kThemeStateInactive, kThemeButtonOn, 0},
-       {10, 10, 30, 90}, {17, 20}, 0x9A9A9A, {10, 28, 30, 90}},
-      {"bevel pushed", kThemeSmallBevelButton, {kThemeStatePressed, 0, 0}, {10, 10, 30, 70},
-       {40, 20}, 0xC8C8C8, {12, 12, 28, 68}},
-      {"list header sorted", kThemeListHeaderButton, {kThemeStateActive, kThemeButtonOn, 0},
-       {10, 10, 28, 90}, {20, 15}, 0xC6D8F5, {11, 14, 27, 74}},
-      {"pop-up arrow part", kThemePopupButton, {kThemeStateActive, 0, 0}, {10, 10, 30, 110},
-       {100, 12}, 0x3875D7, {12, 18, 28, 90}},
+      {"push face",
+       kThemePushButton,
+       {kThemeStateActive, 0, 0},
+       {10, 10, 30, 70},
+       {40, 20},
+       0xFAFAFA,
+       {12, 12, 28, 68}},
+      {"push frame",
+       kThemePushButton,
+       {kThemeStateActive, 0, 0},
+       {10, 10, 30, 70},
+       {40, 10},
+       0x8C8C8C,
+       {12, 12, 28, 68}},
+      {"pushed face",
+       kThemePushButton,
+       {kThemeStatePressed, 0, 0},
+       {10, 10, 30, 70},
+       {40, 20},
+       0xC8C8C8,
+       {12, 12, 28, 68}},
+      {"default ring",
+       kThemePushButton,
+       {kThemeStateActive, 0, kThemeAdornmentDefault},
+       {10, 10, 30, 70},
+       {40, 7},
+       0x2A5DB0,
+       {12, 12, 28, 68}},
+      {"no ring without default",
+       kThemePushButton,
+       {kThemeStateActive, 0, 0},
+       {10, 10, 30, 70},
+       {40, 7},
+       0xFFFFFF,
+       {12, 12, 28, 68}},
+      {"check box on",
+       kThemeCheckBox,
+       {kThemeStateActive, kThemeButtonOn, 0},
+       {10, 10, 30, 90},
+       {15, 22},
+       0x000000,
+       {10, 28, 30, 90}},
+      {"check box off",
+       kThemeCheckBox,
+       {kThemeStateActive, kThemeButtonOff, 0},
+       {10, 10, 30, 90},
+       {15, 22},
+       0xFFFFFF,
+       {10, 28, 30, 90}},
+      {"check box frame",
+       kThemeCheckBox,
+       {kThemeStateActive, 0, 0},
+       {10, 10, 30, 90},
+       {10, 20},
+       0x8C8C8C,
+       {10, 28, 30, 90}},
+      {"small check box",
+       kThemeSmallCheckBox,
+       {kThemeStateActive, 0, 0},
+       {10, 10, 30, 90},
+       {21, 20},
+       0x8C8C8C,
+       {10, 26, 30, 90}},
+      {"radio on",
+       kThemeRadioButton,
+       {kThemeStateActive, kThemeButtonOn, 0},
+       {10, 10, 30, 90},
+       {17, 20},
+       0x000000,
+       {10, 28, 30, 90}},
+      {"radio inactive",
+       kThemeRadioButton,
+       {kThemeStateInactive, kThemeButtonOn, 0},
+       {10, 10, 30, 90},
+       {17, 20},
+       0x9A9A9A,
+       {10, 28, 30, 90}},
+      {"bevel pushed",
+       kThemeSmallBevelButton,
+       {kThemeStatePressed, 0, 0},
+       {10, 10, 30, 70},
+       {40, 20},
+       0xC8C8C8,
+       {12, 12, 28, 68}},
+      {"list header sorted",
+       kThemeListHeaderButton,
+       {kThemeStateActive, kThemeButtonOn, 0},
+       {10, 10, 28, 90},
+       {20, 15},
+       0xC6D8F5,
+       {11, 14, 27, 74}},
+      {"pop-up arrow part",
+       kThemePopupButton,
+       {kThemeStateActive, 0, 0},
+       {10, 10, 30, 110},
+       {100, 12},
+       0x3875D7,
+       {12, 18, 28, 90}},
   };
   for (const Case& c : cases) {
     WhiteWorld(120, 40);
@@ -333,7 +403,11 @@ TEST_F(AppearanceTest, ScrollBarsDrawArrowsTrackAndThumbWhereTheHitTestsFindThem
   const Case cases[] = {
       {"up arrow face", kThemeTrackActive, 0, 0, {3, 3}, 0xFAFAFA},
       {"up arrow pressed", kThemeTrackActive, kThemeTopOutsideArrowPressed, 0, {3, 3}, 0xCCCCCC},
-      {"down arrow pressed", kThemeTrackActive, kThemeBottomOutsideArrowPressed, 0, {3, 196},
+      {"down arrow pressed",
+       kThemeTrackActive,
+       kThemeBottomOutsideArrowPressed,
+       0,
+       {3, 196},
        0xCCCCCC},
       {"thumb at the top", kThemeTrackActive, 0, 0, {7, 30}, 0xB4B4B4},
       {"track below it", kThemeTrackActive, 0, 0, {7, 100}, 0xE6E6E6},
@@ -406,8 +480,7 @@ TEST_F(AppearanceTest, ElementsDrawnWhileAPictureIsRecordedPlayBack) {
   ASSERT_NE(picture, nullptr);
   const Rect bounds{5, 5, 25, 75};
   const ThemeButtonDrawInfo info{kThemeStatePressed, 0, 0};
-  ASSERT_EQ(DrawThemeButton(&bounds, kThemePushButton, &info, nullptr, nullptr, nullptr, 0),
-            noErr);
+  ASSERT_EQ(DrawThemeButton(&bounds, kThemePushButton, &info, nullptr, nullptr, nullptr, 0), noErr);
   ClosePicture();
   WhiteWorld(80, 30);
   DrawPicture(picture, &frame);
@@ -430,44 +503,51 @@ TEST_F(AppearanceTest, MenusAndFramesDrawTheirParts) {
          DrawThemeMenuItem(&menu, &item, 0, 60, kThemeMenuSelected, kThemeMenuItemPlain, nullptr,
                            0);
        },
-       {50, 25}, 0x3875D7},
+       {50, 25},
+       0x3875D7},
       {"plain item",
        [] {
          const Rect menu{0, 0, 60, 100}, item{20, 0, 38, 100};
          DrawThemeMenuItem(&menu, &item, 0, 60, kThemeMenuActive, kThemeMenuItemPlain, nullptr, 0);
        },
-       {50, 25}, 0xFFFFFF},
+       {50, 25},
+       0xFFFFFF},
       {"menu bar line",
        [] {
          const Rect bar{0, 0, 22, 100};
          DrawThemeMenuBarBackground(&bar, kThemeMenuBarNormal, 0);
        },
-       {50, 21}, 0xA8A8A8},
+       {50, 21},
+       0xA8A8A8},
       {"selected title",
        [] {
          const Rect bar{0, 0, 22, 100}, title{0, 10, 22, 50};
          DrawThemeMenuBarBackground(&bar, kThemeMenuBarNormal, 0);
          DrawThemeMenuTitle(&bar, &title, kThemeMenuSelected, 0, nullptr, 0);
        },
-       {30, 10}, 0x3875D7},
+       {30, 10},
+       0x3875D7},
       {"edit text frame, outer line",
        [] {
          const Rect r{10, 10, 30, 90};
          DrawThemeEditTextFrame(&r, kThemeStateActive);
        },
-       {50, 8}, 0x8C8C8C},
+       {50, 8},
+       0x8C8C8C},
       {"edit text frame leaves the inside",
        [] {
          const Rect r{10, 10, 30, 90};
          DrawThemeEditTextFrame(&r, kThemeStateActive);
        },
-       {50, 10}, 0xFFFFFF},
+       {50, 10},
+       0xFFFFFF},
       {"separator",
        [] {
          const Rect r{10, 10, 14, 90};
          DrawThemeSeparator(&r, kThemeStateActive);
        },
-       {50, 11}, 0xA0A0A0},
+       {50, 11},
+       0xA0A0A0},
   };
   for (const Case& c : cases) {
     WhiteWorld(100, 60);
