@@ -29,9 +29,9 @@ ThemeStateValue ThemeStateOfCode(SInt32 code) {
   }
 }
 
-void DrawThemeCheckOrRadio(VLookHandler*, VPainter* painter, SInt32 element, SInt32 state,
-                           SInt32 x, SInt32 y, SInt32 width, SInt32 height,
-                           ThemeButtonDrawUPP labelProc, URefCon userData) {
+void DrawThemeCheckOrRadio(VLookHandler*, VPainter* painter, SInt32 element, SInt32 state, SInt32 x,
+                           SInt32 y, SInt32 width, SInt32 height, ThemeButtonDrawUPP labelProc,
+                           URefCon userData) {
   if (!painter) return;
   const bool small = height <= kSmallButtonHeight;
   ThemeButtonKind kind = kThemePushButton;

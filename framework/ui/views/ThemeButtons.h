@@ -29,8 +29,8 @@ inline constexpr SInt32 kSmallButtonHeight = 16;
 // push button at (x, y, width, height) of the painter (moved by its
 // origin), in the state and value of the state code, no adornment; the
 // label procedure, when given, receives the label's rectangle and userData.
-void DrawThemeCheckOrRadio(VLookHandler* handler, VPainter* painter, SInt32 element,
-                           SInt32 state, SInt32 x, SInt32 y, SInt32 width, SInt32 height,
+void DrawThemeCheckOrRadio(VLookHandler* handler, VPainter* painter, SInt32 element, SInt32 state,
+                           SInt32 x, SInt32 y, SInt32 width, SInt32 height,
                            ThemeButtonDrawUPP labelProc, URefCon userData);
 
 // Flags of a list header: bit 0 value on and sorted up; else bit 1 value

@@ -20,8 +20,8 @@ struct Drawn {
 };
 std::vector<Drawn> gDrawn;
 
-void RecordLabel(const Rect* bounds, ThemeButtonKind kind, const ThemeButtonDrawInfo* info,
-                 URefCon, SInt16, Boolean) {
+void RecordLabel(const Rect* bounds, ThemeButtonKind kind, const ThemeButtonDrawInfo* info, URefCon,
+                 SInt16, Boolean) {
   gDrawn.push_back(Drawn{kind, *info, *bounds});
 }
 
@@ -117,8 +117,8 @@ TEST_F(ThemeButtonsTest, ElementAndHeightChooseTheKindAndTheStateCodeTheInfo) {
   };
   for (const Case& c : cases) {
     gDrawn.clear();
-    DrawThemeCheckOrRadio(nullptr, &painter, c.element, c.state, 10, 10, 120, c.height,
-                          RecordLabel, 0);
+    DrawThemeCheckOrRadio(nullptr, &painter, c.element, c.state, 10, 10, 120, c.height, RecordLabel,
+                          0);
     ASSERT_EQ(gDrawn.size(), 1u) << c.element << "/" << c.height;
     EXPECT_EQ(gDrawn[0].kind, c.kind) << c.element << "/" << c.height;
     EXPECT_EQ(gDrawn[0].info.state, c.drawState) << c.state;
