@@ -55,8 +55,8 @@ TEST_F(WindowRectsTest, TheMainScreenRectLeavesRoomForTheToolBar) {
   Rect untouched{1, 2, 3, 4};
   EXPECT_FALSE(GetMainScreenRect(&untouched));
   EXPECT_TRUE(Same(untouched, Rect{1, 2, 3, 4}));
-  EXPECT_TRUE(Same(EnsureWindowRectVisible(Rect{-900, -900, -700, -600}),
-                   Rect{-900, -900, -700, -600}));
+  EXPECT_TRUE(
+      Same(EnsureWindowRectVisible(Rect{-900, -900, -700, -600}), Rect{-900, -900, -700, -600}));
 }
 
 TEST_F(WindowRectsTest, WindowRectanglesOffTheDesktopComeBackOnTheScreen) {
