@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/system/InterfaceColors.h"
+#include "framework/system/PrintPortAccess.h"
 #include "platform/Endian.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
@@ -318,7 +319,7 @@ void DrawInterfaceRect(const Rect& r, void* handler, SInt16 frame) {
   d.frame = frame;
   GrafPtr port = nullptr;
   GetPort(&port);
-  const CGrafPtr printing = gDraw.hooks.printPort ? gDraw.hooks.printPort() : nullptr;
+  const CGrafPtr printing = GetPrintingPort();
   if (printing && port == printing) {
     DrawThrough(kPrintingLook, nullptr, d);
     return;

@@ -65,8 +65,6 @@ struct DrawingUtilityHookSet {
   // Whether the running process (not the main one) is printing or rendering
   // a web form, which keeps the face background off.
   bool (*processDrawsPlainColors)() = nullptr;
-  // The port the printing code draws the current page into; null when none.
-  CGrafPtr (*printPort)() = nullptr;
   // Draws a description through the appearance handler of a look (0: the
   // given or current handler, `handler` may be null); false when no handler
   // drew it.
@@ -153,8 +151,9 @@ SInt16 CountReturns(ConstStr255Param text);
 // -- Bridges to the appearance handlers --
 
 // Draws an interface rectangle through an appearance handler: look 1's
-// while the current port is the printing port, else `handler`, else the
-// current one. Draws nothing until the appearance handlers exist.
+// while the current port is the printing port (GetPrintingPort), else
+// `handler`, else the current one. Draws nothing until the appearance
+// handlers exist.
 void DrawInterfaceRect(const Rect& r, void* handler, SInt16 frame);
 // A look rectangle (kind 1) drawn by look 6's handler with the look colours
 // installed for the time of the drawing.

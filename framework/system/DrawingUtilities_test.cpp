@@ -14,6 +14,7 @@
 #include "framework/system/AppResourcesFixture.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/InterfaceColors.h"
+#include "framework/system/PrintPortAccess.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -314,7 +315,7 @@ TEST(DrawingUtilityBridges, DrawNothingWithoutAHandlerAndPassTheDescriptionWhenH
     drawn.push_back({look, d});
     return true;
   };
-  DrawingUtilityHooks().printPort = [] { return printing; };
+  CurrentPrintPortAccess().printingPort = [] { return printing; };
   DrawInterfaceRect(r, nullptr, 1);
   printing = port;
   DrawInterfaceRect(r, nullptr, 1);

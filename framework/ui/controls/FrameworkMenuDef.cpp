@@ -243,9 +243,7 @@ void FrameworkMenuDefProc(SInt16 message, MenuRef menu, Rect* bounds, Point poin
   GrafPtr port = nullptr;
   GetPort(&port);
   switch (message) {
-    case kMenuSizeMsg:
-      MeasureMenu(object, menu);
-      break;
+    case kMenuSizeMsg: MeasureMenu(object, menu); break;
     case kMenuPopUpMsg:
       if (bounds) Place(menu, bounds, point);
       break;
@@ -263,8 +261,7 @@ void FrameworkMenuDefProc(SInt16 message, MenuRef menu, Rect* bounds, Point poin
       if (bounds && itemOrRecord)
         Hilite(object, *bounds, *reinterpret_cast<HiliteMenuItemData*>(itemOrRecord));
       break;
-    default:
-      break;
+    default: break;
   }
   SetPort(port);
 }

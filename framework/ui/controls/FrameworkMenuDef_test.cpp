@@ -154,12 +154,12 @@ TEST_F(FrameworkMenuDefTest, APopUpIsFittedOnTheScreenItsCornerIsOn) {
     Rect expected;
   } cases[] = {
       {102, 62, 100, 100, {100, 100, 162, 202}},
-      {102, 62, 100, -10, {100, 2, 162, 104}},       // left of the screen
-      {102, 62, 100, 1000, {100, 920, 162, 1022}},   // leaving on the right
-      {1020, 62, 100, 300, {100, 2, 162, 1022}},     // wider than the screen less 4
-      {102, 62, 740, 100, {704, 100, 766, 202}},     // leaving at the bottom
-      {102, 764, 300, 100, {2, 100, 766, 202}},      // taller than the screen less 4
-      {102, 62, -30, 100, {-30, 100, 32, 202}},      // the top is never moved down
+      {102, 62, 100, -10, {100, 2, 162, 104}},      // left of the screen
+      {102, 62, 100, 1000, {100, 920, 162, 1022}},  // leaving on the right
+      {1020, 62, 100, 300, {100, 2, 162, 1022}},    // wider than the screen less 4
+      {102, 62, 740, 100, {704, 100, 766, 202}},    // leaving at the bottom
+      {102, 764, 300, 100, {2, 100, 766, 202}},     // taller than the screen less 4
+      {102, 62, -30, 100, {-30, 100, 32, 202}},     // the top is never moved down
   };
   for (const Case& c : cases) {
     SetMenuWidth(m, c.width);
@@ -182,7 +182,8 @@ TEST_F(FrameworkMenuDefTest, DrawingAndHitTestingGoThroughTheObjectAtTheMenusPla
   MenuRef m = menu.GetSystemMenu();
   Rect bounds{20, 30, 82, 132};
   Send(kMenuDrawMsg, m, &bounds, Point{0, 0}, nullptr);
-  EXPECT_EQ(menu.calls, (std::vector<std::string>{"frame 102x62 at 30,20", "items 100x60 at 31,21"}));
+  EXPECT_EQ(menu.calls,
+            (std::vector<std::string>{"frame 102x62 at 30,20", "items 100x60 at 31,21"}));
 
   menu.calls.clear();
   MenuTrackingData track{m, 2, 0, {0, 0, 0, 0}, 0, 0};

@@ -59,9 +59,8 @@ SInt16 VMenu::TakeChosenItem() {
   LastTrackedMenu() = nullptr;
   SInt16 item = 0;
   UInt32 size = 0;
-  if (!from ||
-      GetMenuItemProperty(from, 0, kFrameworkMenuCreator, kChosenItemTag, sizeof item, &size,
-                          &item) != noErr)
+  if (!from || GetMenuItemProperty(from, 0, kFrameworkMenuCreator, kChosenItemTag, sizeof item,
+                                   &size, &item) != noErr)
     return 0;
   // Taken once: a later pop-up dismissed without a choice must not give
   // this item again.

@@ -45,8 +45,7 @@ class VMenu : public VObject {
   virtual SInt16 FindItem(VPainter* painter, SInt16 width, SInt16 height, SInt16 x, SInt16 y,
                           SInt16 currentItem, SInt16* itemUnderMouse) = 0;
   // The item's box relative to the menu.
-  virtual void GetItemBounds(SInt16 item, SInt16* x, SInt16* y, SInt16* width,
-                             SInt16* height) = 0;
+  virtual void GetItemBounds(SInt16 item, SInt16* x, SInt16* y, SInt16* width, SInt16* height) = 0;
   virtual bool HasHilite();
   virtual SInt16 GetLastItem();
   virtual bool UsesThemeHilite();
