@@ -151,17 +151,8 @@ PackedRGB GetStandardColorPacked(SInt32 index) {
   return StandardTable()[index];
 }
 
-PackedRGB PackRGBColor(const RGBColor& color) {
-  return PackedRGB(UInt32(color.red >> 8) | (UInt32(color.green >> 8) << 8) |
-                   (UInt32(color.blue >> 8) << 16));
-}
-
 void LongToRGBColorQD(PackedRGB color, RGBColor* out) {
-  if (!out) return;
-  const UInt32 v = UInt32(color);
-  out->red = UInt16((v & 0xFF) * 257);
-  out->green = UInt16(((v >> 8) & 0xFF) * 257);
-  out->blue = UInt16(((v >> 16) & 0xFF) * 257);
+  if (out) PackedRGBToRGBColor(color, out);
 }
 
 void SetForeColorPacked(PackedRGB color) {

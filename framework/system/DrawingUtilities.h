@@ -18,6 +18,7 @@
 #pragma once
 
 #include "framework/core/VLookHandler.h"
+#include "framework/system/SystemColors.h"
 #include "platform/MacTypes.h"
 #include "platform/draw/QuickDraw.h"
 
@@ -87,8 +88,8 @@ constexpr int kStandardColorCount = 7;
 void InitStandardColors();
 // Entry `index` (0..6); kNoPackedRGB outside.
 PackedRGB GetStandardColorPacked(SInt32 index);
-// A component packs as its high byte and unpacks as byte x 257.
-PackedRGB PackRGBColor(const RGBColor& color);
+// A component packs as its high byte (PackRGBColor, SystemColors.h) and
+// unpacks as byte x 257.
 void LongToRGBColorQD(PackedRGB color, RGBColor* out);
 void SetForeColorPacked(PackedRGB color);
 void SetBackColorPacked(PackedRGB color);
