@@ -5,6 +5,9 @@
 #include <unordered_map>
 
 #include "platform/Responder.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/TextMetrics.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/Menus.h"
 
 namespace {
@@ -28,6 +31,7 @@ struct OpaqueControlRef {
   SInt16 procID = 0;
   SInt32 refCon = 0;
   SInt16 popupMenuID = 0;  // pop-up buttons
+  ControlUserPaneDrawProcPtr drawProc = nullptr;
   std::vector<platform::sim::ControlDraw> draws;
   std::vector<EventHandlerRef> handlers;
 };
@@ -98,10 +102,137 @@ bool SendControlEvent(ControlRef c, UInt32 eventClass, UInt32 eventKind) {
   return false;
 }
 
+// What the theme draws a control as, by its definition number.
+enum class ControlLook { kNone, kPushButton, kCheckBox, kRadioButton, kScrollBar, kPopupButton };
+
+ControlLook LookOfProcID(SInt16 procID) {
+  switch (procID) {
+    case 0:    // pushButProc
+    case 368:  // the appearance push button
+      return ControlLook::kPushButton;
+    case 1:
+    case 369: return ControlLook::kCheckBox;
+    case 2:
+    case 370: return ControlLook::kRadioButton;
+    case 16:
+    case 384:
+    case 385:
+    case 386: return ControlLook::kScrollBar;
+    case 400:
+    case 401: return ControlLook::kPopupButton;
+    default:
+      // The pop-up menu definitions, 1008 with their variations.
+      if (procID >= 1008 && procID <= 1023) return ControlLook::kPopupButton;
+      return ControlLook::kNone;
+  }
+}
+
+// Highlight values of the parts the theme draws pressed.
+constexpr UInt16 kHiliteButtonPart = 10;
+constexpr UInt16 kHiliteCheckBoxPart = 11;
+
+ThemeDrawState StateOf(ControlRef c) {
+  if (c->hilite == kControlInactivePart) return kThemeStateInactive;
+  if (c->hilite == kHiliteButtonPart || c->hilite == kHiliteCheckBoxPart) return kThemeStatePressed;
+  return kThemeStateActive;
+}
+
+// The title in the label rectangle the theme gives: centred on a push or
+// pop-up button, from the left beside a check box or radio button, in the
+// system font at 12, grey when inactive.
+void DrawControlTitle(const Rect* bounds, ThemeButtonKind kind, const ThemeButtonDrawInfo* info,
+                      URefCon data, SInt16, Boolean) {
+  const auto* c = reinterpret_cast<const OpaqueControlRef*>(data);
+  if (!c || c->title[0] == 0) return;
+  TextFont(systemFont);
+  TextSize(12);
+  TextFace(normal);
+  TextMode(srcOr);
+  FontInfo fi{};
+  GetFontInfo(&fi);
+  const SInt32 width = TextWidth(c->title + 1, 0, c->title[0]);
+  const SInt32 boxWidth = bounds->right - bounds->left;
+  const bool centred = kind == kThemePushButton;
+  const SInt32 left = bounds->left + (centred ? std::max<SInt32>(0, (boxWidth - width) / 2) : 0);
+  const SInt32 baseline =
+      bounds->top + (bounds->bottom - bounds->top - (fi.ascent + fi.descent)) / 2 + fi.ascent;
+  RGBColor color{};
+  GetThemeTextColor(info->state == kThemeStateInactive ? kThemeTextColorPushButtonInactive
+                                                       : kThemeTextColorPushButtonActive,
+                    32, true, &color);
+  RGBForeColor(&color);
+  MoveTo(SInt16(left), SInt16(baseline));
+  DrawText(c->title + 1, 0, c->title[0]);
+}
+
+void DrawScrollBarControl(ControlRef c) {
+  const bool horizontal = c->bounds.right - c->bounds.left > c->bounds.bottom - c->bounds.top;
+  ThemeTrackEnableState enable = kThemeTrackActive;
+  if (c->hilite == kControlInactivePart)
+    enable = kThemeTrackInactive;
+  else if (c->max <= c->min)
+    enable = kThemeTrackNothingToScroll;
+  ThemeTrackPressState press = 0;
+  switch (c->hilite) {
+    case kAppearancePartUpButton: press = kThemeLeftOutsideArrowPressed; break;
+    case kAppearancePartDownButton: press = kThemeRightOutsideArrowPressed; break;
+    case kAppearancePartPageUpArea: press = kThemeLeftTrackPressed; break;
+    case kAppearancePartPageDownArea: press = kThemeRightTrackPressed; break;
+    case kAppearancePartIndicator: press = kThemeThumbPressed; break;
+    default: break;
+  }
+  ThemeTrackDrawInfo info{};
+  DrawThemeScrollBarArrows(&c->bounds, enable, press, horizontal, &info.bounds);
+  info.kind = kThemeMediumScrollBar;
+  info.min = c->min;
+  info.max = c->max;
+  info.value = c->value;
+  info.attributes =
+      ThemeTrackAttributes(kThemeTrackShowThumb | (horizontal ? kThemeTrackHorizontal : 0));
+  info.enableState = enable;
+  info.trackInfo.scrollbar.pressState = press;
+  DrawThemeTrack(&info, nullptr, nullptr, 0);
+}
+
+// Draws the control's pixels into the current port through the theme, or
+// its own drawing procedure when it has one.
+void PaintControl(ControlRef c) {
+  if (c->drawProc) {
+    c->drawProc(c, kControlNoPart);
+    return;
+  }
+  const ControlLook look = LookOfProcID(c->procID);
+  if (look == ControlLook::kNone) return;
+  if (look == ControlLook::kScrollBar) {
+    DrawScrollBarControl(c);
+    return;
+  }
+  ThemeButtonKind kind = kThemePushButton;
+  ThemeButtonValue value = kThemeButtonOff;
+  switch (look) {
+    case ControlLook::kCheckBox: kind = kThemeCheckBox; break;
+    case ControlLook::kRadioButton: kind = kThemeRadioButton; break;
+    case ControlLook::kPopupButton: kind = kThemePopupButton; break;
+    default: break;
+  }
+  if (kind == kThemeCheckBox || kind == kThemeRadioButton)
+    value = c->value == 2 ? kThemeButtonMixed : (c->value != 0 ? kThemeButtonOn : kThemeButtonOff);
+  const ThemeButtonDrawInfo info{StateOf(c), value, kThemeAdornmentNone};
+  DrawThemeButton(&c->bounds, kind, &info, nullptr, nullptr, DrawControlTitle,
+                  reinterpret_cast<URefCon>(c));
+}
+
 void RecordDraw(ControlRef c, platform::sim::ControlDrawWay way, CGrafPtr port) {
   if (SendControlEvent(c, kEventClassControl, kEventControlDraw)) return;
   if (c->draws.size() >= kControlDrawsKept) c->draws.erase(c->draws.begin());
   c->draws.push_back(platform::sim::ControlDraw{way, port});
+  if (port && !c->root) {
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(port);
+    PaintControl(c);
+    SetPort(saved);
+  }
   for (ControlRef sub : c->subs)
     if (sub->visible) RecordDraw(sub, way, port);
 }
@@ -385,6 +516,12 @@ void DrawControls(WindowRef window) {
   if (!wc) return;
   if (wc->root) Draw1Control(wc->root);
   for (ControlRef c : std::vector<ControlRef>(wc->top)) Draw1Control(c);
+}
+
+OSErr SetControlDrawProc(ControlRef control, ControlUserPaneDrawProcPtr proc) {
+  if (!IsValidControlHandle(control)) return paramErr;
+  control->drawProc = proc;
+  return noErr;
 }
 
 ControlPartCode TrackControl(ControlRef control, Point startPt, void* actionProc) {

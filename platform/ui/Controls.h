@@ -12,11 +12,14 @@
 // Disposing a control disposes what it embeds; a window's controls go with
 // the window.
 //
-// Drawing: there are no pixels until the drawing layer exists. Each draw is
-// recorded in the control's draw log (how, and into which port) so tests
-// can see what would have been drawn; a draw of a control that is not shown
-// records nothing. Changing the value, title or highlight of a shown
-// control redraws it, as the toolbox does.
+// Drawing: push buttons, check boxes, radio buttons, scroll bars and pop-up
+// buttons are drawn by the appearance theme (platform/ui/Appearance.h) into
+// the port, their titles in the system font; a control with a drawing
+// procedure of its own draws with it instead, and other kinds draw nothing.
+// Each draw is also recorded in the control's draw log (how, and into which
+// port) so tests can see what was drawn; a draw of a control that is not
+// shown records and draws nothing. Changing the value, title or highlight of
+// a shown control redraws it, as the toolbox does.
 //
 // Tracking a control would wait for a person: TrackControl asks the
 // Responder, which chooses nothing unless a test's script says otherwise.
@@ -117,6 +120,12 @@ void Draw1Control(ControlRef control);
 void DrawControlInCurrentPort(ControlRef control);
 // Draws every control of the window.
 void DrawControls(WindowRef window);
+
+// Draws the control with the procedure instead of the theme (null: the
+// theme again). A procedure that does nothing leaves the control invisible
+// on the screen while it is still shown in the model.
+using ControlUserPaneDrawProcPtr = void (*)(ControlRef control, ControlPartCode part);
+OSErr SetControlDrawProc(ControlRef control, ControlUserPaneDrawProcPtr proc);
 
 // Follows the mouse in the control from startPt until the button is
 // released: the part the mouse was released in, or 0 (the Responder's

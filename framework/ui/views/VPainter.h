@@ -34,6 +34,8 @@
 
 class VFrame;
 class VFontBuffer;
+class VIcon;
+class VPicture;
 class VString;
 
 // A colour of the painter's look: 0x00BBGGRR as a signed number, -1 for none
@@ -231,6 +233,39 @@ class VPainter : public VObject {
   // The port rectangle of a painter rectangle: moved by the origin, pinned
   // to 16 bits.
   Rect PortRect(SInt32 left, SInt32 top, SInt32 width, SInt32 height) const;
+
+  // -- icons and pictures --
+  // Icon drawing modes.
+  enum : SInt16 {
+    kIconNormal = 0,
+    kIconSelected = 1,    // every colour darkened as a selection shows it
+    kIconDimmed = 2,      // every colour halfway to white
+    kIconSilhouette = 3,  // the one-bit image erased out of what is there
+  };
+  // Draws the icon at its box moved by the origin, through its mask, with
+  // the look's colours 10 and 0 as fore and back colour; nothing unless the
+  // icon has its image, mask and pixels. Selected and dimmed draw through a
+  // temporary copy of the icon's colour table; its own stays as it was.
+  void DrawColorIcon(VIcon* icon, SInt16 mode);
+  void DrawColorIconSelected(VIcon* icon) { DrawColorIcon(icon, kIconSelected); }
+  void DrawColorIconDisabled(VIcon* icon) { DrawColorIcon(icon, kIconDimmed); }
+  // A rectangle in port coordinates, 32-bit.
+  struct LongRect {
+    SInt32 top = 0, left = 0, bottom = 0, right = 0;
+  };
+  // Where the picture and its shape go in the port, by the picture's
+  // display mode (1 natural size at the top left, 2 centred, 3 tiled,
+  // 4 scaled to fit keeping its proportions, 5 stretched to the shape, 6 as
+  // 4 and centred on the axis with room; other modes as 1) and the zoom. A
+  // picture without image data gives two empty rectangles at the origin.
+  void GetPictureRects(const VPicture* picture, double zoom, LongRect* pictureRect,
+                       LongRect* shapeRect) const;
+  // Draws the picture by its display mode. Modes 1 and 2 clip to the shape
+  // when the picture is larger, mode 3 always; tiles and transparent
+  // pictures (transfer mode 8) go through an offscreen of the picture's
+  // size, or are drawn directly when it cannot be made. Image data of
+  // another kind is first replaced by a picture made from it.
+  void DrawPicture(VPicture* picture, double zoom);
 
   // -- text and fonts --
   void SetFontName(const VString& name);
