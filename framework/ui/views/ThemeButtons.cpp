@@ -1,5 +1,7 @@
 #include "framework/ui/views/ThemeButtons.h"
 
+#include "platform/Gestalt.h"
+
 namespace {
 
 ThemeButtonHookSet gHooks;
@@ -33,7 +35,10 @@ void DrawThemeCheckOrRadio(VLookHandler*, VPainter* painter, SInt32 element, SIn
                            SInt32 y, SInt32 width, SInt32 height, ThemeButtonDrawUPP labelProc,
                            URefCon userData) {
   if (!painter) return;
-  const bool small = height <= kSmallButtonHeight;
+  // The small variants came with the tenth system.
+  SInt32 system = 0;
+  const bool small =
+      height <= kSmallButtonHeight && Gestalt('sysv', &system) == noErr && system >= 0x1000;
   ThemeButtonKind kind = kThemePushButton;
   if (element == kRadioButtonElement)
     kind = small ? kThemeSmallRadioButton : kThemeRadioButton;

@@ -22,7 +22,8 @@ ThemeStateValue ThemeStateOfCode(SInt32 stateCode);
 // The element numbers of the boxes drawn as check boxes and radio buttons.
 inline constexpr SInt32 kRadioButtonElement = 12;
 inline constexpr SInt32 kCheckBoxElement = 13;
-// Buttons this high or lower take the small check box and radio button.
+// Buttons this high or lower take the small check box and radio button
+// (from system version 0x1000 on, Gestalt 'sysv').
 inline constexpr SInt32 kSmallButtonHeight = 16;
 
 // Draws element 12 as a radio button, 13 as a check box, any other as a

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/ui/views/ViewsTestFixture.h"
+#include "platform/Gestalt.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ TEST_F(ThemeButtonsTest, ElementAndHeightChooseTheKindAndTheStateCodeTheInfo) {
   };
   for (const Case& c : cases) {
     gDrawn.clear();
+    platform::sim::ResetGestalt();
     DrawThemeCheckOrRadio(nullptr, &painter, c.element, c.state, 10, 10, 120, c.height, RecordLabel,
                           0);
     ASSERT_EQ(gDrawn.size(), 1u) << c.element << "/" << c.height;
@@ -125,6 +127,13 @@ TEST_F(ThemeButtonsTest, ElementAndHeightChooseTheKindAndTheStateCodeTheInfo) {
     EXPECT_EQ(gDrawn[0].info.value, c.value) << c.state;
     EXPECT_EQ(gDrawn[0].info.adornment, kThemeAdornmentNone);
   }
+  // Before the tenth system there are no small variants.
+  platform::sim::SetGestalt('sysv', 0x0922);
+  gDrawn.clear();
+  DrawThemeCheckOrRadio(nullptr, &painter, 13, 0, 10, 10, 120, 16, RecordLabel, 0);
+  ASSERT_EQ(gDrawn.size(), 1u);
+  EXPECT_EQ(gDrawn[0].kind, kThemeCheckBox);
+  platform::sim::ResetGestalt();
 }
 
 TEST_F(ThemeButtonsTest, TheBoxMovesWithThePaintersOriginAndTheLabelRectangleComesBack) {
