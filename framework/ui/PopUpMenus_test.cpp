@@ -109,9 +109,31 @@ TEST_F(PopUpMenusTest, ObjectPopUpsUseThePlainMenuOrTheInvisibleNativeButton) {
     // The daemon chooses nothing either way.
     EXPECT_EQ(RunObjectPopUpMenu(nullptr, r, 600, 2, 12, 0, c.display, c.look) & 0xFFFF, 0);
   }
-  // The native button is gone after each pop-up.
+  // The native button is shown while tracked, yet nothing of it is drawn,
+  // and it is gone afterwards.
   ControlRef root = nullptr;
-  EXPECT_NE(GetRootControl(window, &root), noErr);
+  ASSERT_EQ(CreateRootControl(window, &root), noErr);
+  bool invisibleWhileTracked = false;
+  {
+    platform::test::ScriptedResponder script;
+    platform::sim::ExpectQuestionCall(
+        platform::QuestionKind::kMenu, "Green", [&](const platform::Question&) {
+          UInt16 count = 0;
+          ControlRef button = nullptr;
+          if (CountSubControls(root, &count) == noErr && count == 1 &&
+              GetIndexedSubControl(root, 1, &button) == noErr) {
+            Draw1Control(button);
+            invisibleWhileTracked = IsControlVisible(button) && GetControlValue(button) == 2 &&
+                                    platform::sim::ControlDrawLog(button).empty();
+          }
+          return platform::ItemAnswer((600 << 16) | 1);
+        });
+    EXPECT_EQ(RunObjectPopUpMenu(nullptr, r, 600, 2, 12, 0, 0, 4) & 0xFFFF, 1);
+  }
+  EXPECT_TRUE(invisibleWhileTracked);
+  UInt16 left = 9;
+  ASSERT_EQ(CountSubControls(root, &left), noErr);
+  EXPECT_EQ(left, 0);
   PopUpMenuHooks().objectWindow = nullptr;
   EXPECT_EQ(RunObjectPopUpMenu(nullptr, r, 600, 2, 12, 0, 0, 4), 0);
 }
