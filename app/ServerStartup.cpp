@@ -30,6 +30,7 @@
 #include "app/DialogVariableServices.h"
 #include "app/DispatcherServices.h"
 #include "app/DisplayFormatServices.h"
+#include "app/DrawingServices.h"
 #include "app/FormulaServices.h"
 #include "app/HostServices.h"
 #include "app/ImportExportServices.h"
@@ -481,6 +482,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallWebPagesServices();
   InstallLanguageCommands();
   InstallXmlServices();
+  InstallDrawingServices();
   InstallImportExportServices();
   InstallSoapClientServices();
   InstallTextReferenceServices();

@@ -8,6 +8,7 @@
 #include "platform/draw/Fonts.h"
 #include "platform/draw/TextMetrics.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/Menus.h"
 
 namespace {
 // A control's draw log keeps this many draws; a server redraws for as long
@@ -29,8 +30,22 @@ struct OpaqueControlRef {
   UInt16 hilite = 0;
   SInt16 procID = 0;
   SInt32 refCon = 0;
+  SInt16 popupMenuID = 0;  // pop-up buttons
   ControlUserPaneDrawProcPtr drawProc = nullptr;
   std::vector<platform::sim::ControlDraw> draws;
+  std::vector<EventHandlerRef> handlers;
+};
+
+struct OpaqueEventHandlerRef {
+  ControlRef control = nullptr;
+  EventHandlerUPP proc = nullptr;
+  std::vector<EventTypeSpec> types;
+  void* userData = nullptr;
+};
+
+struct OpaqueEventRef {
+  UInt32 eventClass = 0;
+  UInt32 eventKind = 0;
 };
 
 namespace {
@@ -71,6 +86,20 @@ bool IsShown(ControlRef c) {
   for (ControlRef p = c; p; p = p->super)
     if (!p->visible) return false;
   return true;
+}
+
+// Sends an event to the control's handlers, last installed first; true when
+// one handled it.
+bool SendControlEvent(ControlRef c, UInt32 eventClass, UInt32 eventKind) {
+  OpaqueEventRef event{eventClass, eventKind};
+  for (auto it = c->handlers.rbegin(); it != c->handlers.rend(); ++it) {
+    EventHandlerRef h = *it;
+    for (const EventTypeSpec& t : h->types)
+      if (t.eventClass == eventClass && t.eventKind == eventKind &&
+          h->proc(nullptr, &event, h->userData) != eventNotHandledErr)
+        return true;
+  }
+  return false;
 }
 
 // What the theme draws a control as, by its definition number.
@@ -194,6 +223,7 @@ void PaintControl(ControlRef c) {
 }
 
 void RecordDraw(ControlRef c, platform::sim::ControlDrawWay way, CGrafPtr port) {
+  if (SendControlEvent(c, kEventClassControl, kEventControlDraw)) return;
   if (c->draws.size() >= kControlDrawsKept) c->draws.erase(c->draws.begin());
   c->draws.push_back(platform::sim::ControlDraw{way, port});
   if (port && !c->root) {
@@ -248,6 +278,11 @@ ControlRef NewControl(WindowRef owner, const Rect* bounds, ConstStr255Param titl
   c->max = max;
   c->procID = procID;
   c->refCon = refCon;
+  if (procID >= kFirstPopupProcID && procID <= kLastPopupProcID) {
+    c->popupMenuID = min;
+    c->min = 1;
+    c->max = SInt16(CountMenuItems(GetMenuHandle(min)));
+  }
   Pin(c);
   gControls.push_back(c);
   if (wc->root) {
@@ -266,6 +301,7 @@ void DisposeControl(ControlRef control) {
   if (WindowControls* wc = ControlsOf(control->owner, false))
     if (wc->root == control) wc->root = nullptr;
   gControls.erase(std::find(gControls.begin(), gControls.end(), control));
+  for (EventHandlerRef h : control->handlers) delete h;
   delete control;
 }
 
@@ -492,6 +528,19 @@ ControlPartCode TrackControl(ControlRef control, Point startPt, void* actionProc
   (void)startPt;
   (void)actionProc;
   if (!IsValidControlHandle(control)) return kControlNoPart;
+  if (control->popupMenuID != 0) {
+    MenuRef menu = GetMenuHandle(control->popupMenuID);
+    if (!menu) return kControlNoPart;
+    Rect content{0, 0, 0, 0};
+    GetWindowBounds(control->owner, kWindowContentRgn, &content);
+    const SInt32 chosen =
+        PopUpMenuSelect(menu, SInt16(content.top + control->bounds.top),
+                        SInt16(content.left + control->bounds.left), control->value);
+    const SInt16 item = SInt16(chosen & 0xFFFF);
+    if (item == 0) return kControlNoPart;
+    SetControlValue(control, item);
+    return kControlMenuPart;
+  }
   platform::Question q;
   q.kind = platform::QuestionKind::kTracking;
   q.source = "TrackControl";
@@ -499,6 +548,39 @@ ControlPartCode TrackControl(ControlRef control, Point startPt, void* actionProc
   const platform::Answer a = platform::Ask(q);
   return a.result == noErr ? ControlPartCode(a.item) : ControlPartCode(kControlNoPart);
 }
+
+SInt16 GetControlPopupMenuID(ControlRef control) {
+  return IsValidControlHandle(control) ? control->popupMenuID : SInt16(0);
+}
+
+OSStatus InstallControlEventHandler(ControlRef control, EventHandlerUPP handler, UInt32 numTypes,
+                                    const EventTypeSpec* list, void* userData,
+                                    EventHandlerRef* outRef) {
+  if (!IsValidControlHandle(control) || !handler || (numTypes && !list)) return paramErr;
+  auto* h = new OpaqueEventHandlerRef;
+  h->control = control;
+  h->proc = handler;
+  h->types.assign(list, list + numTypes);
+  h->userData = userData;
+  control->handlers.push_back(h);
+  if (outRef) *outRef = h;
+  return noErr;
+}
+
+OSStatus RemoveEventHandler(EventHandlerRef handler) {
+  if (!handler) return paramErr;
+  for (ControlRef c : gControls) {
+    auto it = std::find(c->handlers.begin(), c->handlers.end(), handler);
+    if (it == c->handlers.end()) continue;
+    c->handlers.erase(it);
+    delete handler;
+    return noErr;
+  }
+  return paramErr;
+}
+
+UInt32 GetEventClass(EventRef event) { return event ? event->eventClass : 0; }
+UInt32 GetEventKind(EventRef event) { return event ? event->eventKind : 0; }
 
 namespace platform::sim {
 

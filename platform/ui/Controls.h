@@ -23,12 +23,23 @@
 //
 // Tracking a control would wait for a person: TrackControl asks the
 // Responder, which chooses nothing unless a test's script says otherwise.
+//
+// Pop-up buttons (procIDs 1008 to 1023) take their menu's id as the minimum
+// they are made with; the model keeps it as the button's menu and makes
+// the range 1 to the menu's item count, so the value is the chosen item.
+// Tracking one pops its menu up (PopUpMenuSelect) and sets the value to the
+// item chosen.
+//
+// A handler of the control's draw event ('cntl', 4) installed on a control
+// draws it instead of the model: when it answers noErr nothing is recorded
+// in the draw log.
 #pragma once
 
 #include <vector>
 
 #include "platform/MacTypes.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/ui/CarbonEvents.h"
 #include "platform/ui/Windows.h"
 
 struct OpaqueControlRef;
@@ -120,6 +131,19 @@ OSErr SetControlDrawProc(ControlRef control, ControlUserPaneDrawProcPtr proc);
 // released: the part the mouse was released in, or 0 (the Responder's
 // answer; the default chooses nothing).
 ControlPartCode TrackControl(ControlRef control, Point startPt, void* actionProc);
+
+// The pop-up button procIDs and the part a chosen item answers.
+inline constexpr SInt16 kFirstPopupProcID = 1008;
+inline constexpr SInt16 kLastPopupProcID = 1023;
+inline constexpr ControlPartCode kControlMenuPart = 2;
+// The menu id a pop-up button was made with; 0 for other controls.
+SInt16 GetControlPopupMenuID(ControlRef control);
+
+// Installs a handler for the event types on the control; it goes with the
+// control. paramErr for an invalid control or no handler.
+OSStatus InstallControlEventHandler(ControlRef control, EventHandlerUPP handler, UInt32 numTypes,
+                                    const EventTypeSpec* list, void* userData,
+                                    EventHandlerRef* outRef);
 
 namespace platform::sim {
 

@@ -8,6 +8,7 @@
 
 #include "platform/ResponderTestSupport.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/ui/Menus.h"
 
 namespace {
 
@@ -318,6 +319,58 @@ TEST_F(ControlsTest, TrackingAsksTheResponder) {
   platform::test::ScriptedResponder script;
   script.Expect(platform::QuestionKind::kTracking, "Stop", platform::ItemAnswer(10));
   EXPECT_EQ(TrackControl(button, Point{15, 15}, nullptr), 10);
+}
+
+OSStatus DrawNothing(EventHandlerCallRef, EventRef event, void* calls) {
+  ++*static_cast<int*>(calls);
+  return GetEventKind(event) == kEventControlDraw ? noErr : eventNotHandledErr;
+}
+
+TEST_F(ControlsTest, APopUpButtonTakesItsMenuAndTrackingSetsTheChosenItem) {
+  MenuRef menu = NewMenu(400, nullptr);
+  Str255 items = {11, 'A', ';', 'B', ';', 'C', ';', 'D', ';', 'E', ';', 'F'};
+  AppendMenu(menu, items);
+  InsertMenu(menu, -1);
+  const Rect r{10, 10, 30, 80};
+  ControlRef popup = NewControl(window, &r, nullptr, false, 0, 400, 0, 1017, 0);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(GetControlPopupMenuID(popup), 400);
+  EXPECT_EQ(GetControlMinimum(popup), 1);
+  EXPECT_EQ(GetControlMaximum(popup), 6);
+  SetControlValue(popup, 4);
+  EXPECT_EQ(GetControlValue(popup), 4);
+  {
+    platform::test::ScriptedResponder script;
+    script.Expect(platform::QuestionKind::kMenu, "C", platform::ItemAnswer((400 << 16) | 3));
+    EXPECT_EQ(TrackControl(popup, Point{20, 45}, nullptr), kControlMenuPart);
+  }
+  EXPECT_EQ(GetControlValue(popup), 3);
+  // The daemon chooses nothing: no part, the value stays.
+  EXPECT_EQ(TrackControl(popup, Point{20, 45}, nullptr), kControlNoPart);
+  EXPECT_EQ(GetControlValue(popup), 3);
+  EXPECT_EQ(GetControlPopupMenuID(Make()), 0);
+  platform::sim::ResetMenus();
+}
+
+TEST_F(ControlsTest, ADrawHandlerDrawsInsteadOfTheModelUntilItIsRemoved) {
+  ControlRef c = Make();
+  int calls = 0;
+  const EventTypeSpec draw{kEventClassControl, kEventControlDraw};
+  EventHandlerRef handler = nullptr;
+  ASSERT_EQ(InstallControlEventHandler(c, DrawNothing, 1, &draw, &calls, &handler), noErr);
+  platform::sim::ClearControlDrawLog(c);
+  Draw1Control(c);
+  SetControlValue(c, 5);
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(ControlDrawLog(c).empty());
+  ASSERT_EQ(RemoveEventHandler(handler), noErr);
+  EXPECT_EQ(RemoveEventHandler(handler), paramErr);
+  Draw1Control(c);
+  EXPECT_EQ(ControlDrawLog(c).size(), 1u);
+  EXPECT_EQ(InstallControlEventHandler(nullptr, DrawNothing, 1, &draw, nullptr, nullptr), paramErr);
+  // A handler goes with its control.
+  ASSERT_EQ(InstallControlEventHandler(c, DrawNothing, 1, &draw, &calls, nullptr), noErr);
+  DisposeControl(c);
 }
 
 }  // namespace

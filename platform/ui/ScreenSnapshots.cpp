@@ -6,6 +6,7 @@
 #include "platform/draw/PortImages.h"
 #include "platform/draw/Snapshots.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 
 namespace platform::sim {
@@ -79,6 +80,14 @@ OSErr ScreenImage(RGBImage* image) {
     if (IsWindowVisible(w)) backToFront.push_back(w);
   std::reverse(backToFront.begin(), backToFront.end());
   for (WindowRef w : backToFront) DrawWindowOnScreen(w, world);
+  // A custom menu that is up lies over every window.
+  Rect menuBounds;
+  if (GWorldPtr menu = PoppedUpMenuWorld(&menuBounds)) {
+    ForeColor(blackColor);
+    BackColor(whiteColor);
+    CopyBits(GetPortBitMapForCopyBits(menu), GetPortBitMapForCopyBits(world), &menuBounds,
+             &menuBounds, srcCopy, nullptr);
+  }
   SetGWorld(savedPort, savedDevice);
   RGBImage out;
   const OSErr err = draw::ReadPortImage(world, &out);
