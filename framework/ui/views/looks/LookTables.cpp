@@ -17,10 +17,6 @@ PackedRGB CommonColor(SInt32 index) {
   return kNoPackedRGB;
 }
 
-PackedRGB PackRGBColor(const RGBColor& c) {
-  return PackedRGB(UInt32(c.red >> 8) | (UInt32(c.green >> 8) << 8) | (UInt32(c.blue >> 8) << 16));
-}
-
 PackedRGB HighlightColor() {
   RGBColor c{};
   LMGetHiliteRGB(&c);

@@ -5,6 +5,7 @@
 
 #include "framework/core/VLookHandler.h"
 #include "framework/core/VString.h"
+#include "framework/system/SystemColors.h"
 
 namespace looks {
 
@@ -14,7 +15,6 @@ constexpr PackedRGB Grey(UInt32 v) { return PackedRGB(v | (v << 8) | (v << 16));
 PackedRGB CommonColor(SInt32 index);
 // The system's highlight colour, each component's high byte.
 PackedRGB HighlightColor();
-PackedRGB PackRGBColor(const RGBColor& c);
 
 // Sets name to the font of number 0 (system) or 1 (application), at a size.
 void SetFont(VString& name, SInt16& size, bool& bold, bool& italic, SInt16 fontNumber,

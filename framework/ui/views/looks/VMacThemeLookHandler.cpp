@@ -2,6 +2,7 @@
 
 #include "framework/core/VString.h"
 #include "framework/system/VSystem.h"
+#include "framework/ui/views/ThemeButtons.h"
 #include "framework/ui/views/looks/LookBoxes.h"
 #include "framework/ui/views/looks/LookTables.h"
 #include "platform/CFString.h"
@@ -11,28 +12,7 @@ using namespace looks;
 
 namespace {
 
-// The label procedure: copies the label rectangle it is told into the Rect
-// its user data points to.
-void ReportLabelRect(const Rect* bounds, ThemeButtonKind, const ThemeButtonDrawInfo*,
-                     URefCon userData, SInt16, Boolean) {
-  if (bounds && userData) *reinterpret_cast<Rect*>(userData) = *bounds;
-}
-
 bool SystemTenOrLater() { return VSystem::GetSystemVersion() >= 0x1000; }
-
-// 2 pressed for the pushed states, 0 inactive for the disabled ones, else
-// 1 active.
-ThemeDrawState ButtonDrawState(SInt32 state) {
-  switch (state) {
-    case kPushed:
-    case kPushedOn:
-    case kPushedMixed: return kThemeStatePressed;
-    case kDisabled:
-    case kDisabledOn:
-    case kDisabledMixed: return kThemeStateInactive;
-    default: return kThemeStateActive;
-  }
-}
 
 // Of types 30 and 32: 2 pushed, 0 disabled, 1 in every other state.
 ThemeDrawState ArrowDrawState(SInt32 state) {
@@ -58,7 +38,7 @@ void DrawButton(const Rect& r, ThemeButtonKind kind, ThemeDrawState state, Theme
 
 VMacThemeLookHandler::VMacThemeLookHandler()
     : hasAppearance11(AppearanceVersion() >= 0x0110),
-      labelProc(NewThemeButtonDrawUPP(ReportLabelRect)) {}
+      labelProc(NewThemeButtonDrawUPP(CaptureLabelRect)) {}
 
 VMacThemeLookHandler::~VMacThemeLookHandler() {
   drawContext.End();
@@ -249,12 +229,10 @@ void VMacThemeLookHandler::DrawCheckBox(VPainter* p, SInt32 type, SInt32 state, 
   const bool small = box.height <= 16 && SystemTenOrLater();
   const ThemeButtonKind kind = type == 12 ? (small ? kThemeSmallRadioButton : kThemeRadioButton)
                                           : (small ? kThemeSmallCheckBox : kThemeCheckBox);
-  const ThemeButtonValue value = IsCheckedState(state) ? kThemeButtonOn
-                                 : IsMixedState(state) ? kThemeButtonMixed
-                                                       : kThemeButtonOff;
+  const ThemeStateValue drawn = ThemeStateOfCode(state);
   Rect label = r;
   drawContext.Begin(p, r);
-  DrawButton(r, kind, ButtonDrawState(state), value, kThemeAdornmentNone, labelProc, &label);
+  DrawButton(r, kind, drawn.state, drawn.value, kThemeAdornmentNone, labelProc, &label);
   drawContext.End();
   if (!title) return;
   SetSystemFont(p, 2);
