@@ -108,6 +108,22 @@ TEST_F(DrawingTextServerTest, AMethodWritingIntoAWindowRunsThroughTheCliAndItsQu
   EXPECT_EQ(Value("<>vConfirmed").substr(0, 2), "0\n") << Log();
 }
 
+// The method that overflows the stack, run through q7cli on the real
+// server: the daemon has no one to ask, so its policy answers dialog 999
+// with the default item (OK), the answer is logged, and the run ends with
+// the stack-overflow error.
+TEST_F(DrawingThumbnailsTest, TheStackOverflowDialogIsAnsweredByTheDaemonsPolicy) {
+  ServeMethodsFolder("picture-thumbnail-methods");
+  const apptest::CliOutcome run = Cli({"run", "RecurseForever"});
+  EXPECT_EQ(run.exit, 1) << run.out << Log();
+  EXPECT_NE(run.err.find("the method ended with language error -9996"), std::string::npos)
+      << run.err << Log();
+  EXPECT_TRUE(harness_->server().WaitFor(
+      "dialog (DLOG 999): OK / The stack is full. The method that was running has been "
+      "stopped. -> item 1 (no one to answer)"))
+      << Log();
+}
+
 class DrawingInProcessTest : public apptest::InProcessServerFixture {
  protected:
   // Runs the method with a script that saves the screen when the question
@@ -292,10 +308,12 @@ TEST_F(DrawingThumbnailsTest, PictureOperatorsThumbnailsAndAStoredPictureRoundTr
 }
 
 // A method recurses until the stack-overflow dialog is asked; the screen
-// saved at that question shows dialog 999 centred on the main screen with
-// the default button's rounded outline where its item 3 says, and its
-// message wrapped inside item 2's box. Every family draws with the test
-// font, so the goldens need no FreeType.
+// saved at that question shows dialog 999 centred on the main screen in
+// the theme's frame with its active title bar and title, the OK button
+// drawn by the theme at item 1 with its title centred, the default
+// button's rounded outline where item 3 says, and the message wrapped
+// inside item 2's box. Every family draws with the test font, so the
+// goldens need no FreeType.
 TEST_F(DrawingInProcessTest, TheStackOverflowDialogIsOnTheScreenWhenItIsAsked) {
   platform::sim::DrawEveryFamilyWithTestFont(true);
   static std::string snapshot;
@@ -318,36 +336,64 @@ TEST_F(DrawingInProcessTest, TheStackOverflowDialogIsOnTheScreenWhenItIsAsked) {
   const platform::RGBImage screen = DecodePngFile(snapshot);
   ASSERT_EQ(screen.width, 1024);
   ASSERT_EQ(screen.height, 768);
-  // The dialog is 360 x 118, centred across and a third of the way down
-  // below the menu bar.
+  // The dialog's content is 360 x 118, centred across and a third of the
+  // way down below the menu bar; its title bar (22 high) sits above it.
   SInt32 left = 0, top = 0;
   shell::CenteredDialogOrigin(1024, 768, 360, 118, &left, &top);
-  auto pixel = [&](SInt32 x, SInt32 y) {
-    const UInt8* p = &screen.rgb[(size_t(y) * 1024 + size_t(x)) * 3];
-    return (UInt32(p[0]) << 16) | (UInt32(p[1]) << 8) | p[2];
-  };
+  auto pixel = [&](SInt32 x, SInt32 y) { return ScreenPixel(screen, left + x, top + y); };
   struct Spot {
     const char* what;
     SInt32 x, y;  // in the dialog's content
     UInt32 rgb;
   } spots[] = {
-      {"desktop", -20, -20, 0x808080},
-      {"window frame", -1, 10, 0x000000},
+      {"desktop", -20, -40, 0x808080},
+      {"window frame (active)", -1, 10, 0x000000},
+      {"window frame beside the title bar", -1, -10, 0x000000},
+      {"window frame above the title bar", 10, -23, 0x000000},
+      {"title bar (active)", 10, -11, 0xDCDCDC},
+      {"title bar's bottom line", 10, -1, 0xA0A0A0},
       {"content", 10, 10, 0xFFFFFF},
+      // Item 1 is (276, 84, 344, 104): the theme's button, its frame along
+      // the edges and its face inside.
+      {"button's top edge", 310, 84, 0x8C8C8C},
+      {"button's bottom edge", 310, 103, 0x8C8C8C},
+      {"button's left edge", 276, 94, 0x8C8C8C},
+      {"button's face", 280, 94, 0xFAFAFA},
       // Item 3 is (272, 80, 348, 108): the 3-pixel outline along its edges.
       {"outline top", 310, 80, 0x000000},
       {"outline top, third row", 310, 82, 0x000000},
+      {"between the outline and the button", 310, 83, 0xFFFFFF},
       {"outline bottom", 310, 107, 0x000000},
       {"outline left", 272, 94, 0x000000},
       {"outline right", 347, 94, 0x000000},
-      {"inside the outline", 310, 84, 0xFFFFFF},
       {"above the outline", 310, 79, 0xFFFFFF},
       // The corners are rounded: the box's very corner stays white.
       {"rounded corner", 272, 80, 0xFFFFFF},
   };
-  for (const Spot& s : spots)
-    EXPECT_EQ(pixel(left + s.x, top + s.y), s.rgb) << s.what << " " << snapshot;
-  // The outline's region, as a golden: item 3 and 4 pixels around it.
+  for (const Spot& s : spots) EXPECT_EQ(pixel(s.x, s.y), s.rgb) << s.what << " " << snapshot;
+
+  // The title is centred in the title bar, in black on its shade.
+  Rect titleInk{32767, 32767, -32768, -32768};
+  for (SInt32 y = -21; y < -1; ++y)
+    for (SInt32 x = 0; x < 360; ++x)
+      if (pixel(x, y) == 0x000000) {
+        titleInk.left = std::min<SInt16>(titleInk.left, SInt16(x));
+        titleInk.right = std::max<SInt16>(titleInk.right, SInt16(x + 1));
+      }
+  ASSERT_LT(titleInk.left, titleInk.right) << "no title in the title bar";
+  EXPECT_LE(std::abs((titleInk.left + titleInk.right) / 2 - 180), 2);
+  // "OK" is centred in the button, in black.
+  Rect okInk{32767, 32767, -32768, -32768};
+  for (SInt32 y = 86; y < 102; ++y)
+    for (SInt32 x = 278; x < 342; ++x)
+      if (pixel(x, y) == 0x000000) {
+        okInk.left = std::min<SInt16>(okInk.left, SInt16(x));
+        okInk.right = std::max<SInt16>(okInk.right, SInt16(x + 1));
+      }
+  ASSERT_LT(okInk.left, okInk.right) << "no title on the button";
+  EXPECT_LE(std::abs((okInk.left + okInk.right) / 2 - 310), 2);
+
+  // The button's region, as a golden: item 3 and 4 pixels around it.
   platform::RGBImage outline{84, 36, {}};
   for (SInt32 y = 0; y < 36; ++y)
     for (SInt32 x = 0; x < 84; ++x) {
@@ -355,6 +401,14 @@ TEST_F(DrawingInProcessTest, TheStackOverflowDialogIsOnTheScreenWhenItIsAsked) {
       outline.rgb.insert(outline.rgb.end(), p, p + 3);
     }
   platform::draw::test::ExpectImageMatchesGolden(outline, "dialog-999-default-outline");
+  // The window's top left corner with its frame, the title bar and its
+  // title, and the start of the message, as a golden.
+  platform::RGBImage corner{256, 64, {}};
+  for (SInt32 y = 0; y < 64; ++y) {
+    const UInt8* p = &screen.rgb[(size_t(top - 25 + y) * 1024 + size_t(left - 3)) * 3];
+    corner.rgb.insert(corner.rgb.end(), p, p + 256 * 3);
+  }
+  platform::draw::test::ExpectImageMatchesGolden(corner, "dialog-999-frame-and-title");
 
   // Item 2, the message, is (20, 14, 344, 70): its text is drawn there in
   // lines from the box's top left, and nowhere else between the items.

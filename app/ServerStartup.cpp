@@ -30,6 +30,7 @@
 #include "app/DialogVariableServices.h"
 #include "app/DispatcherServices.h"
 #include "app/DisplayFormatServices.h"
+#include "app/DrawingServices.h"
 #include "app/FormulaServices.h"
 #include "app/HostServices.h"
 #include "app/ImportExportServices.h"
@@ -109,6 +110,7 @@
 #include "framework/system/HandleUtilities.h"
 #include "framework/ui/VSystemFonts.h"
 #include "framework/ui/views/VCursor.h"
+#include "framework/ui/views/looks/FrameworkLooks.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -394,6 +396,15 @@ void StartBackgroundIndexer() {
                   "the background indexer cannot start; the next index job asks again");
 }
 
+void InstallFrameworkHooks() {
+  // The framework builds the window code's font lists as it starts...
+  InstallFrameworkUiHooks();
+  // ... the views framework's mouse cursor ...
+  InstallFrameworkViewsHooks();
+  // ... and the look handlers of the look table.
+  InstallFrameworkLookHooks();
+}
+
 int RunServer(const shell::CommandLine& commandLine) {
   ServerOptions options;
   options.structurePath = AbsolutePath(commandLine.structurePath);
@@ -430,10 +441,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   // The framework's own texts sit beside the application's; without them
   // the framework uses its built-in words.
   SetFrameworkResourceFilePath(resources + "/" + kFrameworkResourceFile);
-  // The framework builds the window code's font lists as it starts.
-  InstallFrameworkUiHooks();
-  // ... and the views framework's mouse cursor.
-  InstallFrameworkViewsHooks();
+  InstallFrameworkHooks();
   // Picture values import image files through the graphics importers.
   InstallPictureImportServices();
   // A dialect forced in the keyboard mapping file wins over the system's.
@@ -478,6 +486,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallWebPagesServices();
   InstallLanguageCommands();
   InstallXmlServices();
+  InstallDrawingServices();
   InstallImportExportServices();
   InstallSoapClientServices();
   InstallTextReferenceServices();

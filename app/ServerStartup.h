@@ -19,6 +19,11 @@ int RunServer(const shell::CommandLine& commandLine);
 // the executable.
 std::string ApplicationResourceFolder();
 
+// Installs what the framework calls above itself as it starts: the window
+// code's font lists, the views framework's mouse cursor and the look
+// handlers of the look table. Called before InitFramework.
+void InstallFrameworkHooks();
+
 // Starts the background index process for the job queue (the queue's
 // starter outside a session). The indexer stores its own number as it
 // starts, so a job queued after it ends, even within its first run, starts

@@ -11,9 +11,17 @@
 // with the platform calls alone (so the figure is the framework's
 // overhead), and pixman filling the same rectangles and their frames.
 // Goal: framework time / platform calls <= 1.5.
+//
+// Scrolling: a 1024 x 768 scrolled view in a view scroller is scrolled by
+// 20 pixels a step for 200 steps in one batch (as a held scroll bar does),
+// by moving its pixels and drawing the 20-pixel strip that comes into view,
+// and by redrawing it whole. Peer: pixman moving the same pixels in a
+// buffer of that size (pixman_blt) and filling the same strip. Goal: moving
+// pixels <= 1.5 x pixman.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,7 +29,9 @@
 
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/ui/views/VPainter.h"
+#include "framework/ui/views/VScrolledView.h"
 #include "framework/ui/views/VView.h"
+#include "framework/ui/views/VViewScroller.h"
 #include "framework/ui/views/VWindow.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
@@ -151,5 +161,116 @@ void BM_PixmanFillsAndFrames(benchmark::State& state) {
   state.counters["frames"] = double(cells.size());
 }
 BENCHMARK(BM_PixmanFillsAndFrames)->Unit(benchmark::kMillisecond);
+
+constexpr int kScrollStep = 20;
+constexpr int kScrollSteps = 200;
+constexpr int kSquare = 20;
+
+// A colour of the scrolled content's 20 x 20 squares.
+UInt32 SquareRGB(int h, int v) {
+  const int index = ((v / kSquare) * 7 + (h / kSquare)) % 5;
+  static const UInt32 kColours[5] = {0xCC2200, 0x0044CC, 0x22AA00, 0xEEBB00, 0x884488};
+  return kColours[index];
+}
+
+// Content of squares; only those the clip shows are filled.
+class SquaresView : public VScrolledView {
+ public:
+  SquaresView(VView* parent, bool movesPixels) : VScrolledView(parent), movesPixels_(movesPixels) {}
+  void Draw(VPainter* painter) override {
+    // The squares under the clip's bounds, as a view with many items finds
+    // them: the clip in content coordinates.
+    RgnHandle clip = NewRgn();
+    GetPortClipRegion(painter->GetCurrentPort(), clip);
+    Rect bounds;
+    GetRegionBounds(clip, &bounds);
+    DisposeRgn(clip);
+    const SInt32 top = std::max(fScrollV, SInt32(bounds.top) - painter->GetOriginY());
+    const SInt32 bottom =
+        std::min(fScrollV + fHeight, SInt32(bounds.bottom) - painter->GetOriginY());
+    const SInt32 left = std::max(0, SInt32(bounds.left) - painter->GetOriginX());
+    const SInt32 right = std::min(fWidth, SInt32(bounds.right) - painter->GetOriginX());
+    for (SInt32 v = (top / kSquare) * kSquare; v < bottom; v += kSquare) {
+      for (SInt32 h = (left / kSquare) * kSquare; h < right; h += kSquare) {
+        const UInt32 rgb = SquareRGB(h, v);
+        painter->SetFillColorBytes(UInt8(rgb >> 16), UInt8(rgb >> 8), UInt8(rgb));
+        painter->FillRectCoords(h, v, kSquare, kSquare);
+      }
+    }
+  }
+  void ScrollContentBy(VPainter* painter, SInt32 dh, SInt32 dv) override {
+    VScrolledView::ScrollContentBy(painter, dh, dv);
+    if (movesPixels_) MoveDrawnContent(painter, dh, dv);
+  }
+
+ private:
+  bool movesPixels_;
+};
+
+// 200 steps of 20 pixels in one batch, down in one iteration and back up
+// in the next.
+void ScrollBench(benchmark::State& state, bool movesPixels) {
+  if (InitFramework(&NoHost, 0) != noErr) {
+    state.SkipWithError("no framework");
+    return;
+  }
+  {
+    VWindow window(nullptr, VWindow::kDocument, false, false, false);
+    window.MoveTo(0, 0, false);
+    window.ResizeTo(kWidth, kHeight, false);
+    window.SetVisible(true);
+    const VRect whole(0, 0, kWidth, kHeight);
+    VViewScroller* scroller = new VViewScroller(&window, false, false, false, &whole);
+    scroller->SetMovesPixels(movesPixels);
+    SquaresView* view = new SquaresView(nullptr, movesPixels);
+    scroller->SetScrolledView(view, false);
+    view->SetContentSize(-1, kHeight + kScrollStep * kScrollSteps, true, 0);
+    scroller->Invalidate(kInvalNow);
+    int direction = 1;
+    for (auto _ : state) {
+      scroller->HandleMessage(view, kFrameMsgScrollBatchBegin, 0);
+      for (int step = 0; step < kScrollSteps; ++step)
+        scroller->HandleMessage(view, kFrameMsgScrollV, direction * kScrollStep);
+      scroller->HandleMessage(view, kFrameMsgScrollBatchEnd, 0);
+      direction = -direction;
+    }
+    state.counters["steps"] = kScrollSteps;
+  }
+  TermFramework();
+}
+
+void BM_ScrollByMovingPixels(benchmark::State& state) { ScrollBench(state, true); }
+BENCHMARK(BM_ScrollByMovingPixels)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollByRedrawing(benchmark::State& state) { ScrollBench(state, false); }
+BENCHMARK(BM_ScrollByRedrawing)->Unit(benchmark::kMillisecond);
+
+// The same pixels moved by pixman and the same strip of squares filled.
+void BM_PixmanScrollAndFill(benchmark::State& state) {
+  std::vector<uint32_t> bits(size_t(kWidth) * kHeight, 0xFFFFFFFFu);
+  const int stride = kWidth;  // in uint32_t units
+  int scroll = 0;
+  for (auto _ : state) {
+    for (int step = 0; step < kScrollSteps; ++step) {
+      // Rows move up by the step (source below the destination, copied top
+      // to bottom).
+      if (!pixman_blt(bits.data(), bits.data(), stride, stride, 32, 32, 0, kScrollStep, 0, 0,
+                      kWidth, kHeight - kScrollStep)) {
+        state.SkipWithError("pixman cannot move the pixels");
+        return;
+      }
+      scroll += kScrollStep;
+      const int top = kHeight - kScrollStep;
+      for (int h = 0; h < kWidth; h += kSquare) {
+        const UInt32 rgb = SquareRGB(h, scroll + top);
+        pixman_fill(bits.data(), stride, 32, h, top, std::min(kSquare, kWidth - h), kScrollStep,
+                    rgb);
+      }
+    }
+    benchmark::DoNotOptimize(bits.data());
+  }
+  state.counters["steps"] = kScrollSteps;
+}
+BENCHMARK(BM_PixmanScrollAndFill)->Unit(benchmark::kMillisecond);
 
 }  // namespace

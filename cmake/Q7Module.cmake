@@ -260,6 +260,7 @@ set(Q7_UNITY_SKIP
   platform/Memory.cpp
   platform/Resources_test.cpp
   platform/draw/Fonts.cpp
+  platform/ui/Appearance.cpp
   platform/ui/Menus.cpp
   shell/CacheMemory.cpp
   shell/FormulaFilter_test.cpp

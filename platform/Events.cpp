@@ -28,6 +28,13 @@ Point gMouse = {0, 0};
 // Bit 0 the primary button, bit 1 the secondary, and so on.
 UInt32 gButtons = 0;
 std::deque<UInt16> gTrackingResults;
+// The scripted mouse path; active from QueueMousePath until the poll that
+// finds it used up (which releases the button).
+std::deque<sim::MouseStep> gMousePath;
+bool gMousePathActive = false;
+// Set when Button() took a step, so the mouse tracking of the same poll
+// reads that step instead of taking another.
+bool gStepTakenByButton = false;
 std::deque<EventRecord> gQueue;
 EventHooks gHooks;
 // Set by the wait whenever a watched descriptor's callback ran.
@@ -261,7 +268,32 @@ bool TakeDescriptorReadiness() {
   return ready;
 }
 
+// One poll of a scripted path: the next step, or the release at its end.
+void TakeMouseStep() {
+  if (!gMousePathActive) return;
+  if (gMousePath.empty()) {
+    gButtons = 0;
+    gMousePathActive = false;
+    return;
+  }
+  const sim::MouseStep step = gMousePath.front();
+  gMousePath.pop_front();
+  gMouse = step.where;
+  gButtons = step.buttonDown ? 1 : 0;
+  if (step.ticks != 0)
+    if (auto* manual = dynamic_cast<ManualClock*>(&CurrentClock()))
+      manual->AdvanceTicks(step.ticks);
+}
+
 namespace sim {
+
+void QueueMousePath(std::vector<MouseStep> steps) {
+  gMousePath.assign(steps.begin(), steps.end());
+  gMousePathActive = true;
+  gStepTakenByButton = false;
+}
+
+size_t PendingMouseSteps() { return gMousePath.size(); }
 
 void PostInput(UInt16 what, UInt32 message, UInt16 modifiers, Point where) {
   EventRecord e;
@@ -293,6 +325,9 @@ void ResetInputState() {
   gMouse = Point{0, 0};
   gButtons = 0;
   gTrackingResults.clear();
+  gMousePath.clear();
+  gMousePathActive = false;
+  gStepTakenByButton = false;
 }
 
 void QueueMouseTrackingResult(UInt16 result) { gTrackingResults.push_back(result); }
@@ -326,7 +361,13 @@ void GetKeys(KeyMapByteArray keys) {
   if (keys) std::memcpy(keys, platform::gKeys, sizeof platform::gKeys);
 }
 
-bool Button() { return platform::gButtons != 0; }
+bool Button() {
+  if (platform::gMousePathActive) {
+    platform::TakeMouseStep();
+    platform::gStepTakenByButton = true;
+  }
+  return platform::gButtons != 0;
+}
 
 UInt32 GetCurrentEventButtonState() { return platform::gButtons; }
 
@@ -352,6 +393,8 @@ UInt32 GetCaretTime() { return 32; }
 
 OSStatus TrackMouseLocationWithOptions(void*, UInt32, double, Point* outPt, UInt32* outModifiers,
                                        UInt16* outResult) {
+  if (platform::gMousePathActive && !platform::gStepTakenByButton) platform::TakeMouseStep();
+  platform::gStepTakenByButton = false;
   UInt16 result = platform::gButtons != 0 ? kMouseTrackingTimedOut : kMouseTrackingMouseUp;
   if (!platform::gTrackingResults.empty()) {
     result = platform::gTrackingResults.front();

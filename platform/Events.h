@@ -211,8 +211,25 @@ void SetMouse(Point where, bool buttonDown);
 void SetMouseButtons(UInt32 buttons);
 // The next mouse tracking ends with this result (one per call, in order).
 void QueueMouseTrackingResult(UInt16 result);
+// One step of a scripted mouse path: where the mouse is (global), whether
+// the button is held, and how many ticks the virtual clock advances when the
+// step is taken.
+struct MouseStep {
+  Point where = {0, 0};
+  bool buttonDown = true;
+  UInt32 ticks = 0;
+};
+// Scripts a press, hold and release for loops that poll the button while it
+// is held. Each poll of the button (Button(), and a mouse tracking that no
+// Button() call of the same poll came before) takes the next step: the mouse
+// moves there, the button goes down or up and the manual clock (when one is
+// installed) advances by the step's ticks. When the path is used up the
+// button is released. A new path replaces what is left of an old one.
+void QueueMousePath(std::vector<MouseStep> steps);
+// Steps not yet taken.
+size_t PendingMouseSteps();
 // Releases every key and the button, the mouse goes to 0,0 and the queued
-// tracking results are dropped.
+// tracking results and mouse path are dropped.
 void ResetInputState();
 // Marks a watched descriptor as ready, as the wait does when one is
 // (TakeDescriptorReadiness), for tests that have no real descriptor.

@@ -55,6 +55,63 @@ TEST_F(EventsTest, ButtonsHeldShowInEveryReader) {
   EXPECT_EQ(GetCurrentEventButtonState(), 0u);
 }
 
+// A scripted press, hold and release: each poll takes one step (moving the
+// mouse and the virtual clock), the poll after the last step finds the
+// button released, and a tracking call right after Button() (one poll of
+// the framework's still-down test) reads that poll's step instead of taking
+// the next.
+TEST_F(EventsTest, AMousePathIsTakenOneStepPerPollAndEndsReleased) {
+  platform::ManualClock clock;
+  platform::SetClock(&clock);
+  platform::sim::QueueMousePath({{Point{10, 5}, true, 0},
+                                 {Point{12, 30}, true, 10},
+                                 {Point{12, 31}, true, 1},
+                                 {Point{12, 31}, false, 0},
+                                 {Point{40, 40}, true, 2}});
+  const UInt32 start = TickCount();
+  struct Poll {
+    bool viaTracking;  // TrackMouseLocationWithOptions alone instead of Button()
+    bool down;
+    Point where;
+    UInt32 ticks;  // since the path began
+  };
+  const Poll polls[] = {
+      {true, true, {10, 5}, 0},     {false, true, {12, 30}, 10}, {false, true, {12, 31}, 11},
+      {false, false, {12, 31}, 11}, {false, true, {40, 40}, 13}, {false, false, {40, 40}, 13},
+      {false, false, {40, 40}, 13},
+  };
+  for (size_t i = 0; i < std::size(polls); ++i) {
+    SCOPED_TRACE(i);
+    const Poll& p = polls[i];
+    bool down = false;
+    if (p.viaTracking) {
+      UInt16 result = 0;
+      TrackMouseLocationWithOptions(nullptr, 0, 0.03, nullptr, nullptr, &result);
+      down = result != kMouseTrackingMouseUp;
+    } else {
+      down = Button();
+    }
+    EXPECT_EQ(down, p.down);
+    Point where{};
+    GetGlobalMouse(&where);
+    EXPECT_EQ(where.h, p.where.h);
+    EXPECT_EQ(where.v, p.where.v);
+    EXPECT_EQ(TickCount() - start, p.ticks);
+  }
+
+  // Button() then tracking within one poll: one step, not two.
+  platform::sim::QueueMousePath({{Point{1, 1}, true, 0}, {Point{2, 2}, true, 0}});
+  EXPECT_TRUE(Button());
+  UInt16 result = 0;
+  TrackMouseLocationWithOptions(nullptr, 0, 0.03, nullptr, nullptr, &result);
+  EXPECT_EQ(result, kMouseTrackingTimedOut);
+  EXPECT_EQ(platform::sim::PendingMouseSteps(), 1u);
+  // Resetting the input drops the rest of the path.
+  platform::sim::ResetInputState();
+  EXPECT_EQ(platform::sim::PendingMouseSteps(), 0u);
+  EXPECT_FALSE(Button());
+}
+
 TEST_F(EventsTest, QueueTakesByMaskPeeksAndFlushesUpToTheStopKind) {
   PostEvent(keyDown, 'a');
   PostEvent(mouseDown, 1);

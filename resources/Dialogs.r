@@ -4,15 +4,16 @@
 # one, then per item 4 unread bytes, the rectangle, the type and its data
 # (length byte and bytes), padded to an even length.
 
-# The stack-overflow dialog: a modal box with its message and OK.
+# The stack-overflow dialog: a movable modal dialog with a title bar, its
+# message and OK.
 resource 'DLOG' (999, "Stack overflow") {
   word 0 0 118 360        # bounds
-  word 1                  # procID: a modal box
+  word 5                  # procID: a movable modal dialog
   byte 0 0                # invisible until shown
   byte 0 0                # no close box
   long 0                  # refCon
   word 999                # items
-  pstring ""              # no title
+  pstring "Stack overflow"
 }
 
 resource 'DITL' (999, "Stack overflow") {

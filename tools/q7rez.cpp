@@ -16,6 +16,7 @@
 //   }
 //   resource 'STR ' (100) { "one string" }
 //   resource 'QSTK' (3) { long 524288 }
+//   resource 'cicn' (2000, "ArrowTop") { png "images/ArrowTop.png" }
 //
 // Between the parentheses: the id, then optionally a name and the attributes
 // sysheap, purgeable, locked, protected, preload. 'STR#' bodies are the items
@@ -27,7 +28,10 @@
 // (pairs of hex digits, spaces ignored), picture "image.png" (a PNG beside
 // the source, recorded as a picture: the pixels copied onto themselves in
 // a 32-bit world while the picture recorder runs, as the program records
-// its own drawing).
+// its own drawing),
+// png "path" (the 'cicn' colour icon
+// of a PNG file, its path relative to the source's folder: 8-bit pixels,
+// the mask from the PNG's opacity; the drawing layer reads and writes it).
 //
 // String literals take the escapes \" \\ \n \r \t and \xNN; other text is
 // UTF-8 and is stored in Mac Roman, so a character with no Mac Roman byte is
@@ -47,6 +51,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/TextEncoding.h"
+#include "platform/draw/ColorIcons.h"
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PngImages.h"
@@ -391,10 +396,35 @@ class Parser {
       } else if (field == "picture") {
         std::string name;
         if (!ParseString(&name) || !AppendRecordedPicture(name, data)) return false;
+      } else if (field == "png") {
+        std::string path;
+        if (!ParseString(&path) || !AppendColorIconOfPng(path, data)) return false;
       } else {
         return Fail("unknown field '" + field + "'");
       }
     }
+    return true;
+  }
+
+  // The 'cicn' of a PNG file named relative to the source's folder.
+  bool AppendColorIconOfPng(const std::string& name, std::string* data) {
+    const size_t slash = file_.rfind('/');
+    const std::string path = name.empty() || name[0] == '/' || slash == std::string::npos
+                                 ? name
+                                 : file_.substr(0, slash + 1) + name;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Fail("cannot read " + path);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    platform::RGBImage image;
+    std::vector<UInt8> alpha, icon;
+    if (platform::draw::DecodePngWithAlpha(reinterpret_cast<const UInt8*>(bytes.data()),
+                                           SInt64(bytes.size()), platform::draw::kLargestColorIcon,
+                                           platform::draw::kLargestColorIcon, &image,
+                                           &alpha) != noErr)
+      return Fail("not a PNG image of at most 256 x 256 pixels: " + path);
+    if (platform::draw::EncodeColorIcon(image, alpha, &icon) != noErr)
+      return Fail("an icon has at most 256 colours: " + path);
+    data->append(reinterpret_cast<const char*>(icon.data()), icon.size());
     return true;
   }
 

@@ -184,9 +184,9 @@ void ResetForTests() {
   ResetResListenersForTests();
   DisposeStyleSheets();
   CurrentStyleSheetSources() = StyleSheetSources{};
-  ResetMappedFontNumbersForTests();
-  DisposeScrapState();
   ResetInterfaceColors();
+  ResetDrawingUtilitiesForTests();
+  DisposeScrapState();
   DisposePictureCache();
   CurrentFormObjectPictureAccess() = FormObjectPictureAccess{};
   CurrentStructurePictureAccess() = StructurePictureAccess{};

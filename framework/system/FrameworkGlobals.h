@@ -80,6 +80,10 @@ struct FrameworkHooks {
   // Builds the font lists of the window code at start-up; null: there are
   // none to build (see framework/ui/VSystemFonts.h).
   void (*buildFontLists)() = nullptr;
+  // Makes the framework's look handlers and registers them with
+  // SetLookHandler (see framework/ui/views/looks/FrameworkLooks.h); null:
+  // the table stays empty and every caller takes its built-in answers.
+  void (*makeLookHandlers)() = nullptr;
   // Make and end the views framework's singletons (the mouse cursor object,
   // see framework/ui/views/VCursor.h); null: there are none.
   void (*startViews)() = nullptr;

@@ -3,7 +3,10 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
 
-void InitLookHandlerTable() { FrameworkQDProcs() = CQDProcs{}; }
+void InitLookHandlerTable() {
+  if (HostHooks().makeLookHandlers) HostHooks().makeLookHandlers();
+  FrameworkQDProcs() = CQDProcs{};
+}
 
 void ReleaseLookHandlerTable() { TermLookHandlerTable(); }
 

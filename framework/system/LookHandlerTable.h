@@ -10,8 +10,9 @@
 
 constexpr int kLookHandlerCount = 8;
 
-// Fills the table with the framework's looks (none yet: the looks register
-// theirs through SetLookHandler) and empties FrameworkQDProcs; called by
+// Fills the table with the framework's looks (through the host's
+// makeLookHandlers hook, which registers them with SetLookHandler; without
+// it the table stays empty) and empties FrameworkQDProcs; called by
 // InitFramework.
 void InitLookHandlerTable();
 // TermLookHandlerTable (VLookHandler.h); called by TermFramework.

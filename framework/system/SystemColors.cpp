@@ -45,6 +45,11 @@ void PackedRGBToRGBColor(PackedRGB color, RGBColor* out) {
   MakeRGBColor(r, g, b, out);
 }
 
+PackedRGB PackRGBColor(const RGBColor& color) {
+  return PackedRGB(UInt32(color.red >> 8) | (UInt32(color.green >> 8) << 8) |
+                   (UInt32(color.blue >> 8) << 16));
+}
+
 void MakeRGBColor(SInt32 red, SInt32 green, SInt32 blue, RGBColor* out) {
   out->red = UInt16((red & 0xFF) * 257);
   out->green = UInt16((green & 0xFF) * 257);

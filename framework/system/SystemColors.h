@@ -20,5 +20,7 @@ bool GetSystemFont(CGrafPtr port, SInt32 kind, VString& name, SInt16& size, bool
 void UnpackPackedRGB(PackedRGB color, UInt8* red, UInt8* green, UInt8* blue);
 // Each byte times 257: 0x00 gives 0x0000, 0xFF gives 0xFFFF.
 void PackedRGBToRGBColor(PackedRGB color, RGBColor* out);
+// The high byte of each component: red low, blue in the third byte.
+PackedRGB PackRGBColor(const RGBColor& color);
 // Only the low byte of each argument counts.
 void MakeRGBColor(SInt32 red, SInt32 green, SInt32 blue, RGBColor* out);

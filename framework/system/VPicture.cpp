@@ -13,6 +13,12 @@ VPicture::VPicture(const void* bytes, SInt32 length, SInt32 imageKind)
 
 VPicture::~VPicture() { delete fData; }
 
+void VPicture::ReplaceImageData(VImageData* data) {
+  if (data == fData) return;
+  delete fData;
+  fData = data;
+}
+
 void VPicture::SizeToData() {
   if (fData && fData->HasData()) SetSize(fData->GetWidth(), fData->GetHeight());
 }

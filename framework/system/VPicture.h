@@ -27,6 +27,8 @@ class VPicture : public VShape {
   ~VPicture() override;
 
   VImageData* GetImageData() const { return fData; }
+  // Deletes the data held and takes this one (null allowed); the box stays.
+  void ReplaceImageData(VImageData* data);
   SInt16 GetDisplayMode() const { return fDisplayMode; }
   void SetDisplayMode(SInt16 mode) { fDisplayMode = mode; }
   SInt16 GetTransferMode() const { return fTransferMode; }

@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "framework/system/DrawingUtilities.h"
+#include "framework/system/InterfaceColors.h"
 #include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/draw/Theme.h"
 
 namespace {
 
@@ -16,11 +19,6 @@ constexpr PackedColor kStandardColors[8] = {
     PackedColor(0x000000), PackedColor(0xFFFFFF), PackedColor(0xDD0806), PackedColor(0x008011),
     PackedColor(0x0000D4), PackedColor(0x02ABEA), PackedColor(0xF20884), PackedColor(0xFCF305),
 };
-
-// 'pltt': entry count at 0, 16 bytes of header, then 16-byte entries whose
-// first six bytes are the colour.
-constexpr Size kPaletteHeader = 16;
-constexpr Size kPaletteEntry = 16;
 
 ToolboxHelperState gToolbox;
 
@@ -30,22 +28,13 @@ bool KeyDown(UInt8 keyCode) {
   return (keys[keyCode / 8] >> (keyCode % 8)) & 1;
 }
 
-const std::vector<PackedColor>& Palette() {
-  if (gToolbox.paletteFetched) return gToolbox.palette;
-  gToolbox.paletteFetched = true;
-  Handle h = GetResource(kPaletteResType, kApplicationPaletteID);
-  if (!h || !*h) return gToolbox.palette;
-  const Size size = GetHandleSize(h);
-  if (size < kPaletteHeader) return gToolbox.palette;
-  const SInt32 count = SInt16(platform::ReadBE16(*h));
-  const SInt32 room = SInt32((size - kPaletteHeader) / kPaletteEntry);
-  for (SInt32 i = 0; i < count && i < room; ++i) {
-    const char* entry = *h + kPaletteHeader + i * kPaletteEntry;
-    const RGBColor c{platform::ReadBE16(entry), platform::ReadBE16(entry + 2),
-                     platform::ReadBE16(entry + 4)};
-    gToolbox.palette.push_back(RGBColorToLong(c));
-  }
-  return gToolbox.palette;
+// The classic colour constants of the standard colour codes 0 to 7.
+constexpr SInt32 kClassicColors[8] = {blackColor, whiteColor, redColor,     greenColor,
+                                      blueColor,  cyanColor,  magentaColor, yellowColor};
+
+// The palette entry of a code of 256 and above.
+SInt16 PaletteEntry(SInt16 code) {
+  return code >= 2 * kColorPaletteBase ? SInt16(255) : SInt16(code - kColorPaletteBase);
 }
 
 PackedColor CodeColor(SInt16 code, bool background) {
@@ -56,10 +45,13 @@ PackedColor CodeColor(SInt16 code, bool background) {
     return kStandardColors[code];
   }
   if (code >= kColorPaletteBase) {
-    const auto& palette = Palette();
-    if (palette.empty()) return kStandardColors[kColorBlack];
-    const SInt32 entry = code - kColorPaletteBase;
-    return entry < SInt32(palette.size()) ? palette[size_t(entry)] : palette.back();
+    PaletteHandle palette = ApplicationPalette();
+    const SInt16 count = CountPaletteEntries(palette);
+    if (count == 0) return kStandardColors[kColorBlack];
+    const SInt16 entry = SInt16(code - kColorPaletteBase);
+    RGBColor color{0, 0, 0};
+    GetEntryColor(palette, entry < count ? entry : SInt16(count - 1), &color);
+    return RGBColorToLong(color);
   }
   // Negative codes and 8-255 name no colour.
   return kStandardColors[kColorBlack];
@@ -114,8 +106,74 @@ void GetPaletteColor(SInt16 foreground, SInt16 background, PackedColor* foregrou
 ToolboxHelperState& ToolboxHelpers() { return gToolbox; }
 
 void ForgetApplicationPalette() {
+  DisposePalette(gToolbox.palette);
+  gToolbox.palette = nullptr;
   gToolbox.paletteFetched = false;
-  gToolbox.palette.clear();
+}
+
+PaletteHandle ApplicationPalette() {
+  if (!gToolbox.paletteFetched) {
+    gToolbox.paletteFetched = true;
+    gToolbox.palette = GetNewPalette(kApplicationPaletteID);
+  }
+  return gToolbox.palette;
+}
+
+namespace {
+
+void SetPaletteColor(SInt16 code, bool background) {
+  const SInt16 entry = PaletteEntry(code);
+  if (PaletteHandle palette = ApplicationPalette()) {
+    const SInt16 count = CountPaletteEntries(palette);
+    RGBColor color{0, 0, 0};
+    GetEntryColor(palette, entry < count ? entry : SInt16(count - 1), &color);
+    background ? RGBBackColor(&color) : RGBForeColor(&color);
+  } else {
+    background ? PmBackColor(entry) : PmForeColor(entry);
+  }
+}
+
+}  // namespace
+
+void SetForeBackColors(SInt16 foreground, SInt16 background) {
+  const bool face = LookUsesFaceBackground();
+  const InterfaceColorSet& set = InterfaceColors();
+  if (foreground >= 0 && foreground <= 7)
+    ForeColor(kClassicColors[foreground]);
+  else if (foreground == kColorAutomaticForeground)
+    RGBForeColor(face ? &set.text : &set.foreground);
+  else if (foreground >= kColorPaletteBase)
+    SetPaletteColor(foreground, false);
+  if (background >= 0 && background <= 7)
+    BackColor(kClassicColors[background <= 1 ? 1 - background : background]);
+  else if (background == kColorAutomaticBackground)
+    RGBBackColor(face ? &set.face : &set.white);
+  else if (background >= kColorPaletteBase)
+    SetPaletteColor(background, true);
+}
+
+bool TrackBoxWrapper(WindowRef window, Point thePt, SInt16 partCode) {
+  return TrackBox(window, thePt, partCode);
+}
+void AutoViewText(TEHandle text) { TEAutoView(true, text); }
+SInt16 MenuBarHeight() { return GetMBarHeight(); }
+void CopyBitsWrapper(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect,
+                     const Rect* dstRect, SInt16 mode, RgnHandle maskRgn) {
+  CopyBits(srcBits, dstBits, srcRect, dstRect, mode, maskRgn);
+}
+OSStatus NormalizeThemeState() { return NormalizeThemeDrawingState(); }
+
+void ApplyColorsWrapper(void* handler, SInt16 code) {
+  if (DrawingUtilityHooks().applyColors) DrawingUtilityHooks().applyColors(handler, code);
+}
+void ApplyObjectColorsWrapper(void* object, SInt16 objectKind) {
+  if (DrawingUtilityHooks().applyObjectColors)
+    DrawingUtilityHooks().applyObjectColors(object, objectKind);
+}
+
+OSStatus SwallowEvent(EventHandlerCallRef, EventRef event, void*) {
+  (void)GetEventKind(event);
+  return noErr;
 }
 
 void BeginGuardedSection() { ++gToolbox.recordCallGuard; }

@@ -20,6 +20,10 @@
 #include "platform/Events.h"
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
+#include "platform/draw/Palettes.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/TextEdit.h"
+#include "platform/ui/CarbonEvents.h"
 #include "platform/ui/Windows.h"
 
 enum class PackedColor : SInt32 {};
@@ -65,10 +69,37 @@ void GetPaletteColor(SInt16 foreground, SInt16 background, PackedColor* foregrou
 // The palette is fetched once; this forgets it (tests, a new resource chain).
 void ForgetApplicationPalette();
 
+// Sets the current port's colours from a foreground and a background code:
+// the eight standard colours through the classic constants (as a
+// background 0 is white and 1 black), 1000 and 1001 the interface's
+// automatic text and background colours (the face colours while the
+// database look uses the face background), 256 + e entry e of the
+// application's palette (e taken as 255 from code 512 on; 'pltt' 1010 when
+// the application has one, else the Palette Manager's application palette).
+// Other codes leave the colour as it is.
+void SetForeBackColors(SInt16 foreground, SInt16 background);
+// The application's palette 'pltt' 1010; null when it has none.
+PaletteHandle ApplicationPalette();
+
+// Pass-throughs under the names the rest of the program calls.
+bool TrackBoxWrapper(WindowRef window, Point thePt, SInt16 partCode);
+void AutoViewText(TEHandle text);
+SInt16 MenuBarHeight();
+void CopyBitsWrapper(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect,
+                     const Rect* dstRect, SInt16 mode, RgnHandle maskRgn);
+OSStatus NormalizeThemeState();
+// The appearance handlers' colours of a code, and a form object's colours
+// by its kind (DrawingUtilityHooks; nothing until they exist).
+void ApplyColorsWrapper(void* handler, SInt16 code);
+void ApplyObjectColorsWrapper(void* object, SInt16 objectKind);
+// An event handler that handles its event by doing nothing: installed on a
+// control's draw event, it keeps the control invisible.
+OSStatus SwallowEvent(EventHandlerCallRef call, EventRef event, void* userData);
+
 struct ToolboxHelperState {
   bool paletteFetched = false;
-  std::vector<PackedColor> palette;  // the application's 'pltt', packed
-  SInt16 recordCallGuard = 0;        // see BeginGuardedSection
+  PaletteHandle palette = nullptr;  // the application's 'pltt' 1010
+  SInt16 recordCallGuard = 0;       // see BeginGuardedSection
 };
 ToolboxHelperState& ToolboxHelpers();
 

@@ -5,12 +5,17 @@
 
 #include <string>
 
+#include "framework/system/DrawingUtilities.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/InterfaceColors.h"
 #include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
+#include "platform/draw/Palettes.h"
+#include "platform/draw/QuickDraw.h"
 
 namespace {
 
@@ -58,6 +63,68 @@ TEST_F(ToolboxHelpersTest, ColourCodesGivePackedColours) {
     EXPECT_EQ(SInt32(f), c.foreColor) << c.fore;
     EXPECT_EQ(SInt32(b), c.backColor) << c.back;
   }
+}
+
+// The port's colours after SetForeBackColors, as 0x00RRGGBB.
+struct PortColors {
+  SInt32 fore, back;
+};
+PortColors SetAndRead(SInt16 fore, SInt16 back) {
+  RGBColor start{0x1234, 0x1234, 0x1234};
+  RGBForeColor(&start);
+  RGBBackColor(&start);
+  SetForeBackColors(fore, back);
+  RGBColor f, b;
+  GetForeColor(&f);
+  GetBackColor(&b);
+  return {SInt32(RGBColorToLong(f)), SInt32(RGBColorToLong(b))};
+}
+
+TEST_F(ToolboxHelpersTest, ColourCodesSetThePortsColours) {
+  framework::ResetForTests();
+  static SInt16 look = -1;
+  DrawingUtilityHooks().databaseLookByte = [] { return look; };
+  platform::sim::ResetPalettes();
+  CGrafPtr port = CreateNewPort();
+  SetPort(port);
+  struct Case {
+    SInt16 fore, back, look;
+    bool palette;
+    SInt32 foreColor, backColor;
+  } cases[] = {
+      {0, 0, -1, false, 0x000000, 0xFFFFFF},  // background 0 is white
+      {1, 1, -1, false, 0xFFFFFF, 0x000000},  // and 1 black
+      // The classic constants' own colours.
+      {2, 7, -1, false, 0xFF0000, 0xFFFF00},
+      {1000, 1001, -1, false, 0x000000, 0xFFFFFF},  // text on white
+      {1000, 1001, 3, false, 0x000000, 0xDDDDDD},   // the face behind the text
+      {8, -5, -1, false, 0x121212, 0x121212},       // no colour: unchanged
+      // Without 'pltt' 1010 the Palette Manager's standard table: entry 0
+      // white, 215 the first red of the ramps, 255 black (from 512 on).
+      {256, 256 + 215, -1, false, 0xFFFFFF, 0xEE0000},
+      {600, 256 + 255, -1, false, 0x000000, 0x000000},
+      // With it, its entries; past its end, the last.
+      {256 + 3, 256 + 15, -1, true, 0x303030, 0xF0F0F0},
+      {300, 700, -1, true, 0xF0F0F0, 0xF0F0F0},
+  };
+  for (const Case& c : cases) {
+    if (c.palette && paletteFile_ <= 0) {
+      InstallPalette(16);
+      ForgetApplicationPalette();
+    }
+    look = c.look;
+    const PortColors got = SetAndRead(c.fore, c.back);
+    EXPECT_EQ(got.fore, c.foreColor) << c.fore << "/" << c.back;
+    EXPECT_EQ(got.back, c.backColor) << c.fore << "/" << c.back;
+  }
+  SetPort(nullptr);
+  DisposePort(port);
+  platform::sim::ResetPalettes();
+  framework::ResetForTests();
+}
+
+TEST_F(ToolboxHelpersTest, SwallowEventHandlesEveryEvent) {
+  EXPECT_EQ(SwallowEvent(nullptr, nullptr, nullptr), noErr);
 }
 
 TEST_F(ToolboxHelpersTest, WithoutAPalettePaletteCodesAreBlack) {

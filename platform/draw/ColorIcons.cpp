@@ -89,6 +89,69 @@ OSErr LoadColorIconParts(const UInt8* data, SInt64 size, ColorIconParts* parts) 
   return noErr;
 }
 
+OSErr EncodeColorIcon(const RGBImage& image, const std::vector<UInt8>& alpha,
+                      std::vector<UInt8>* out) {
+  const SInt32 w = image.width, h = image.height;
+  if (w <= 0 || h <= 0 || w > kLargestColorIcon || h > kLargestColorIcon ||
+      SInt64(image.rgb.size()) != SInt64(w) * h * 3 || SInt64(alpha.size()) != SInt64(w) * h)
+    return paramErr;
+  const SInt32 rowBytes = (w + 1) & ~1;
+  const SInt32 bitsRowBytes = ((w + 15) / 16) * 2;
+  std::vector<UInt32> colors;
+  std::vector<UInt8> pixels(size_t(rowBytes) * h, 0), mask(size_t(bitsRowBytes) * h, 0);
+  std::vector<UInt8> bits(mask.size(), 0);
+  for (SInt32 y = 0; y < h; ++y) {
+    for (SInt32 x = 0; x < w; ++x) {
+      const size_t i = size_t(y) * w + x;
+      const UInt8* px = &image.rgb[i * 3];
+      const UInt32 rgb = (UInt32(px[0]) << 16) | (UInt32(px[1]) << 8) | px[2];
+      size_t index = 0;
+      while (index < colors.size() && colors[index] != rgb) ++index;
+      if (index == colors.size()) {
+        if (colors.size() == 256) return paramErr;
+        colors.push_back(rgb);
+      }
+      pixels[size_t(y) * rowBytes + x] = UInt8(index);
+      if (alpha[i] < 128) continue;
+      const size_t bit = size_t(y) * bitsRowBytes + size_t(x / 8);
+      mask[bit] |= UInt8(0x80 >> (x % 8));
+      if (30 * px[0] + 59 * px[1] + 11 * px[2] < 128 * 100) bits[bit] |= UInt8(0x80 >> (x % 8));
+    }
+  }
+  std::vector<UInt8>& o = *out;
+  o.assign(kColorIconHeaderSize, 0);
+  auto bounds = [&](size_t at) {
+    WriteBE16(&o[at + 4], UInt16(h));
+    WriteBE16(&o[at + 6], UInt16(w));
+  };
+  WriteBE16(&o[4], UInt16(0x8000 | rowBytes));
+  bounds(6);
+  WriteBE32(&o[22], 0x00480000);  // 72 dpi
+  WriteBE32(&o[26], 0x00480000);
+  WriteBE16(&o[32], 8);  // pixel size
+  WriteBE16(&o[34], 1);  // one component
+  WriteBE16(&o[36], 8);
+  WriteBE16(&o[54], UInt16(bitsRowBytes));
+  bounds(56);
+  WriteBE16(&o[68], UInt16(bitsRowBytes));
+  bounds(70);
+  o.insert(o.end(), mask.begin(), mask.end());
+  o.insert(o.end(), bits.begin(), bits.end());
+  UInt8 header[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  WriteBE16(header + 6, UInt16(colors.size() - 1));
+  o.insert(o.end(), header, header + 8);
+  for (size_t i = 0; i < colors.size(); ++i) {
+    UInt8 e[8];
+    WriteBE16(e, UInt16(i));
+    WriteBE16(e + 2, UInt16(((colors[i] >> 16) & 0xFF) * 0x101));
+    WriteBE16(e + 4, UInt16(((colors[i] >> 8) & 0xFF) * 0x101));
+    WriteBE16(e + 6, UInt16((colors[i] & 0xFF) * 0x101));
+    o.insert(o.end(), e, e + 8);
+  }
+  o.insert(o.end(), pixels.begin(), pixels.end());
+  return noErr;
+}
+
 void DisposeColorIconParts(ColorIconParts* parts) {
   if (parts == nullptr) return;
   if (parts->mask) DisposeHandle(parts->mask);

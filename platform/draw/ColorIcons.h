@@ -6,7 +6,10 @@
 // allocation leaves nothing behind.
 #pragma once
 
+#include <vector>
+
 #include "platform/MacTypes.h"
+#include "platform/draw/PictFrames.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace platform::draw {
@@ -30,6 +33,16 @@ struct ColorIconParts {
 [[nodiscard]] OSErr LoadColorIconParts(const UInt8* data, SInt64 size, ColorIconParts* parts);
 // Disposes of every part (the table too) and empties *parts.
 void DisposeColorIconParts(ColorIconParts* parts);
+
+// The 'cicn' resource of an image with its opacity (a byte a pixel, as
+// DecodePngWithAlpha gives it): 8-bit indexed pixels over a table of the
+// image's colours, the mask where the opacity is 128 or more, the one-bit
+// image where a masked pixel is darker than mid-grey. paramErr for an empty
+// image, one wider or taller than kLargestColorIcon, more than 256 colours
+// or an opacity plane of another size. What LoadColorIconParts reads back.
+inline constexpr SInt32 kLargestColorIcon = 256;
+[[nodiscard]] OSErr EncodeColorIcon(const RGBImage& image, const std::vector<UInt8>& alpha,
+                                    std::vector<UInt8>* out);
 
 // The records at the front of the parts' handles, and the bits after them.
 BitMap* ColorIconBitMap(Handle part);

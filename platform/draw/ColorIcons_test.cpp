@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
 #include "platform/draw/GoldenImages.h"
+#include "platform/draw/PngImages.h"
 #include "platform/draw/PortImages.h"
 
 namespace platform::draw {
@@ -104,6 +106,106 @@ TEST_F(ColorIconsTest, PlottingGoesThroughTheMaskAndTheIconsOwnColours) {
   DisposeGWorld(world);
   DisposeCIcon(icon);
   EXPECT_EQ(platform::sim::LiveHandleCount(), handles);
+}
+
+// PNG bytes of 8-bit RGBA pixels (rows top to bottom), unfiltered.
+std::vector<UInt8> RgbaPng(SInt32 width, SInt32 height, const std::vector<UInt8>& rgba) {
+  std::vector<UInt8> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&png](const char* kind, const std::vector<UInt8>& data) {
+    UInt8 length[4];
+    WriteBE32(length, UInt32(data.size()));
+    png.insert(png.end(), length, length + 4);
+    std::vector<UInt8> body(kind, kind + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    UInt8 crc[4];
+    WriteBE32(crc, UInt32(crc32(0, body.data(), uInt(body.size()))));
+    png.insert(png.end(), crc, crc + 4);
+  };
+  std::vector<UInt8> header(13, 0);
+  WriteBE32(&header[0], UInt32(width));
+  WriteBE32(&header[4], UInt32(height));
+  header[8] = 8;  // bits per component
+  header[9] = 6;  // RGBA
+  chunk("IHDR", header);
+  std::vector<UInt8> raw;
+  for (SInt32 y = 0; y < height; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), rgba.begin() + y * width * 4, rgba.begin() + (y + 1) * width * 4);
+  }
+  uLongf size = compressBound(uLong(raw.size()));
+  std::vector<UInt8> packed(size);
+  EXPECT_EQ(compress(packed.data(), &size, raw.data(), uLong(raw.size())), Z_OK);
+  packed.resize(size);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  return png;
+}
+
+TEST_F(ColorIconsTest, IconMadeFromAPngKeepsItsColoursAndItsTransparency) {
+  // 3 x 2: a transparent pixel, red, black / green, half-transparent blue,
+  // white.
+  const std::vector<UInt8> rgba = {0, 0,   0, 0,   255, 0, 0,   255, 0,   0,   0,   255,
+                                   0, 255, 0, 255, 0,   0, 255, 100, 255, 255, 255, 255};
+  const std::vector<UInt8> png = RgbaPng(3, 2, rgba);
+  RGBImage image;
+  std::vector<UInt8> alpha;
+  ASSERT_EQ(DecodePngWithAlpha(png.data(), SInt64(png.size()), 16, 16, &image, &alpha), noErr);
+  EXPECT_EQ(alpha, (std::vector<UInt8>{0, 255, 255, 255, 100, 255}));
+  std::vector<UInt8> icon;
+  ASSERT_EQ(EncodeColorIcon(image, alpha, &icon), noErr);
+  AddIcon(130, icon);
+  CIconHandle loaded = GetCIcon(130);
+  ASSERT_NE(loaded, nullptr);
+  // Mask rows of 2 bytes, then the one-bit image, which marks the pixels
+  // the mask keeps that are darker than mid-grey: red and black, not green.
+  const UInt8* bits = reinterpret_cast<const UInt8*>((**loaded).iconMaskData);
+  EXPECT_EQ(bits[0], 0x60);  // mask row 0: 011
+  EXPECT_EQ(bits[2], 0xA0);  // mask row 1: 101
+  EXPECT_EQ(bits[4], 0x60);  // image row 0: 011
+  EXPECT_EQ(bits[6], 0x00);
+  GWorldPtr world = World(3, 2);
+  const RGBColor grey{0x8080, 0x8080, 0x8080};
+  RGBForeColor(&grey);
+  const Rect all = {0, 0, 2, 3};
+  PaintRect(&all);
+  const RGBColor black{0, 0, 0};
+  RGBForeColor(&black);
+  PlotCIcon(&all, loaded);
+  RGBImage plotted;
+  ASSERT_EQ(ReadPortImage(world, &plotted), noErr);
+  const char* expected[6] = {"808080", "FF0000", "000000", "00FF00", "808080", "FFFFFF"};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(PixelAt(plotted, i % 3, i / 3), expected[i]) << i;
+  DisposeGWorld(world);
+  DisposeCIcon(loaded);
+
+  // What cannot be an icon.
+  RGBImage many;
+  many.width = 257;
+  many.height = 1;
+  for (SInt32 i = 0; i < 257; ++i) many.rgb.insert(many.rgb.end(), {UInt8(i), UInt8(i >> 8), 0});
+  RGBImage wide = many;
+  wide.rgb.assign(size_t(257) * 3, 0);
+  struct Case {
+    const char* what;
+    RGBImage image;
+    size_t alphaSize;
+  } cases[] = {{"257 colours in 257 x 1 (also too wide)", many, 257},
+               {"wider than 256, one colour", wide, 257},
+               {"opacity of another size", image, 5},
+               {"empty", RGBImage{}, 0}};
+  for (const Case& c : cases) {
+    std::vector<UInt8> out;
+    EXPECT_EQ(EncodeColorIcon(c.image, std::vector<UInt8>(c.alphaSize, 255), &out), paramErr)
+        << c.what;
+  }
+  RGBImage tooManyColours;
+  tooManyColours.width = 16;
+  tooManyColours.height = 17;
+  for (SInt32 i = 0; i < 16 * 17; ++i)
+    tooManyColours.rgb.insert(tooManyColours.rgb.end(), {UInt8(i), UInt8(i >> 8), 7});
+  std::vector<UInt8> out;
+  EXPECT_EQ(EncodeColorIcon(tooManyColours, std::vector<UInt8>(16 * 17, 255), &out), paramErr);
 }
 
 // A one-bit colour icon plotted at its size and stretched to twice it: the

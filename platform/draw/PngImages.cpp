@@ -88,7 +88,8 @@ void PngPalette(png_structp png, png_infop info, int depth, std::vector<RGBColor
 // caller's image, sized by ResizeImageBytes while no libpng frame is on the
 // stack; the row pointers are malloc'd.
 OSErr DecodePngRaw(const unsigned char* data, size_t size, png_uint_32 maxWidth,
-                   png_uint_32 maxHeight, bool keepPalette, DecodedImage* image) {
+                   png_uint_32 maxHeight, bool keepPalette, DecodedImage* image,
+                   std::vector<UInt8>* outAlpha) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (png == nullptr) return memFullErr;
   png_infop info = png_create_info_struct(png);
@@ -126,7 +127,9 @@ OSErr DecodePngRaw(const unsigned char* data, size_t size, png_uint_32 maxWidth,
   }
   // Only an image with alpha (a channel or a transparent colour) is read
   // with it, to be laid over white; the others arrive as they are stored.
-  const bool alpha = !indexed && ((png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0 ||
+  // A caller that asks for the opacity gets it even for an opaque image.
+  const bool alpha = !indexed && (outAlpha != nullptr ||
+                                  (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0 ||
                                   png_get_valid(png, info, PNG_INFO_tRNS) != 0);
   if (alpha) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(png);
@@ -144,6 +147,10 @@ OSErr DecodePngRaw(const unsigned char* data, size_t size, png_uint_32 maxWidth,
   png_read_image(png, rows);
   png_destroy_read_struct(&png, &info, nullptr);
   std::free(rows);
+  if (alpha && outAlpha != nullptr) {
+    if (!ResizeImageBytes(outAlpha, size_t(width) * height)) return memFullErr;
+    for (size_t i = 0; i < size_t(width) * height; ++i) (*outAlpha)[i] = pixels[i * 4 + 3];
+  }
   if (alpha) {
     // In place: each pixel's three bytes land at or before its four.
     for (size_t i = 0; i < size_t(width) * height; ++i) {
@@ -222,10 +229,15 @@ OSErr EncodePng(const RGBImage& image, std::vector<UInt8>* out) {
 
 OSErr DecodePng(const UInt8* data, SInt64 size, SInt32 maxWidth, SInt32 maxHeight,
                 RGBImage* image) {
+  return DecodePngWithAlpha(data, size, maxWidth, maxHeight, image, nullptr);
+}
+
+OSErr DecodePngWithAlpha(const UInt8* data, SInt64 size, SInt32 maxWidth, SInt32 maxHeight,
+                         RGBImage* image, std::vector<UInt8>* alpha) {
   if (data == nullptr || size <= 0 || maxWidth <= 0 || maxHeight <= 0) return paramErr;
   DecodedImage decoded;
   const OSErr err = DecodePngRaw(data, size_t(size), png_uint_32(maxWidth), png_uint_32(maxHeight),
-                                 false, &decoded);
+                                 false, &decoded, alpha);
   if (err != noErr) return err;
   image->width = decoded.width;
   image->height = decoded.height;
@@ -236,7 +248,7 @@ OSErr DecodePng(const UInt8* data, SInt64 size, SInt32 maxWidth, SInt32 maxHeigh
 OSErr DecodePngImage(const UInt8* data, SInt64 size, DecodedImage* image) {
   if (data == nullptr || size <= 0) return paramErr;
   return DecodePngRaw(data, size_t(size), png_uint_32(kLargestImageSide),
-                      png_uint_32(kLargestImageSide), true, image);
+                      png_uint_32(kLargestImageSide), true, image, nullptr);
 }
 
 }  // namespace platform::draw

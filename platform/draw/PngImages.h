@@ -20,5 +20,10 @@ namespace platform::draw {
 // (refused before its pixels are allocated), memFullErr.
 [[nodiscard]] OSErr DecodePng(const UInt8* data, SInt64 size, SInt32 maxWidth, SInt32 maxHeight,
                               RGBImage* image);
+// The same, with each pixel's opacity (0 transparent to 255 opaque, a byte a
+// pixel, rows top to bottom) in *alpha when it is not null.
+[[nodiscard]] OSErr DecodePngWithAlpha(const UInt8* data, SInt64 size, SInt32 maxWidth,
+                                       SInt32 maxHeight, RGBImage* image,
+                                       std::vector<UInt8>* alpha);
 
 }  // namespace platform::draw

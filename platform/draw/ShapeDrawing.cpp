@@ -13,6 +13,7 @@
 // nothing (erase, invert and fill still do, as they use no pen).
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/draw/Fill.h"
@@ -149,12 +150,54 @@ void MovePixels(GrafPtr port, const Rect& from, const Rect& to) {
   const int dh = int(to.left) - from.left, dv = int(to.top) - from.top;
   std::vector<platform::RegionBand> bands = platform::RegionBands(target);
   if (dv > 0) std::reverse(bands.begin(), bands.end());
+  // Whole-byte depths move bytes, a row's spans gathered before any is
+  // written when the move goes sideways. The bits no pixel read looks at
+  // (the x byte of 32 bits, the top bit of 16) move with their pixels.
+  const int bytesPerPixel = view.depth == 32 ? 4 : view.depth == 16 ? 2 : view.depth == 8 ? 1 : 0;
   std::vector<UInt32> row;
+  std::vector<UInt8> bytes;
+  struct Piece {
+    int left, right;
+    size_t at;
+  };
+  std::vector<Piece> pieces;
   for (const platform::RegionBand& band : bands)
     for (int i = 0; i < band.bottom - band.top; ++i) {
       const int y = dv > 0 ? band.bottom - 1 - i : band.top + i;
       const int sy = y - dv - view.bounds.top;
       if (sy < 0 || sy >= view.Height()) continue;
+      if (bytesPerPixel) {
+        const int dy = y - view.bounds.top;
+        if (dy < 0 || dy >= view.Height()) continue;
+        // Columns whose source and destination both lie in the map.
+        const int low = std::max<int>(view.bounds.left, view.bounds.left + dh);
+        const int high = std::min<int>(view.bounds.right, view.bounds.right + dh);
+        const UInt8* from = view.base + SInt64(sy) * view.rowBytes;
+        UInt8* to = view.base + SInt64(dy) * view.rowBytes;
+        if (dh == 0) {
+          // Straight up or down: the source is another row, copied as it is.
+          for (const auto& [left, right] : band.spans) {
+            const int x0 = std::max<int>(left, low), x1 = std::min<int>(right, high);
+            if (x0 >= x1) continue;
+            const SInt64 at = SInt64(x0 - view.bounds.left) * bytesPerPixel;
+            std::memcpy(to + at, from + at, size_t(x1 - x0) * bytesPerPixel);
+          }
+          continue;
+        }
+        bytes.clear();
+        pieces.clear();
+        for (const auto& [left, right] : band.spans) {
+          const int x0 = std::max<int>(left, low), x1 = std::min<int>(right, high);
+          if (x0 >= x1) continue;
+          const UInt8* p = from + SInt64(x0 - dh - view.bounds.left) * bytesPerPixel;
+          pieces.push_back({x0, x1, bytes.size()});
+          bytes.insert(bytes.end(), p, p + SInt64(x1 - x0) * bytesPerPixel);
+        }
+        for (const Piece& piece : pieces)
+          std::memcpy(to + SInt64(piece.left - view.bounds.left) * bytesPerPixel,
+                      bytes.data() + piece.at, size_t(piece.right - piece.left) * bytesPerPixel);
+        continue;
+      }
       // The whole row is read before any of it is written: a move
       // sideways reads pixels its other spans overwrite.
       row.clear();

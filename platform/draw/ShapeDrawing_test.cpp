@@ -331,6 +331,60 @@ TEST_F(ShapeDrawingTest, OverlappingScrollsCopyInEveryDirection) {
   }
 }
 
+// Every depth moves the same pixels, whole-byte depths included, with a
+// clip that splits the rows into spans.
+TEST(ScrollRectDepthsTest, EveryDepthMovesThePixelsTheClipShows) {
+  for (const SInt16 depth : {1, 8, 16, 32}) {
+    for (const Point d : {Point{2, 3}, Point{-1, -4}, Point{0, 5}, Point{-3, 0}}) {
+      const Rect bounds{0, 0, 12, 16};
+      GWorldPtr world = nullptr;
+      ASSERT_EQ(NewGWorld(&world, depth, &bounds, nullptr, nullptr, 0), noErr);
+      CGrafPtr savedPort;
+      GDHandle savedDevice;
+      GetGWorld(&savedPort, &savedDevice);
+      SetGWorld(world, nullptr);
+      // A colour of its own for each pixel (as far as the depth goes).
+      RGBColor before[12][16];
+      for (SInt16 y = 0; y < 12; ++y)
+        for (SInt16 x = 0; x < 16; ++x) {
+          const RGBColor c{UInt16((x * 4111 + y * 977) * 7), UInt16(y * 5003 + x * 311),
+                           UInt16((x + y) % 2 ? 0xFFFF : 0)};
+          SetCPixel(x, y, &c);
+          GetCPixel(x, y, &before[y][x]);
+        }
+      RgnHandle clip = NewRgn(), hole = NewRgn();
+      SetRectRgn(clip, 0, 0, 16, 12);
+      SetRectRgn(hole, 6, 2, 9, 10);
+      DiffRgn(clip, hole, clip);
+      SetClip(clip);
+      const Rect area{1, 1, 11, 14};
+      ScrollRect(&area, d.h, d.v, nullptr);
+      for (SInt16 y = 0; y < 12; ++y)
+        for (SInt16 x = 0; x < 16; ++x) {
+          const bool inArea = x >= 1 && x < 14 && y >= 1 && y < 11;
+          const bool shown = !(x >= 6 && x < 9 && y >= 2 && y < 10);
+          const int sx = x - d.h, sy = y - d.v;
+          RGBColor want = before[y][x];
+          if (inArea && shown) {
+            if (sx >= 1 && sx < 14 && sy >= 1 && sy < 11)
+              want = before[sy][sx];
+            else
+              want = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+          }
+          RGBColor got;
+          GetCPixel(x, y, &got);
+          ASSERT_TRUE(got.red == want.red && got.green == want.green && got.blue == want.blue)
+              << "depth " << depth << " by " << d.h << "," << d.v << " at " << x << "," << y;
+        }
+      ClipRect(&bounds);
+      DisposeRgn(clip);
+      DisposeRgn(hole);
+      SetGWorld(savedPort, savedDevice);
+      DisposeGWorld(world);
+    }
+  }
+}
+
 TEST_F(ShapeDrawingTest, CustomBottlenecksSeeEveryShape) {
   static std::vector<std::string> seen;
   seen.clear();

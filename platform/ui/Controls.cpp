@@ -5,6 +5,10 @@
 #include <unordered_map>
 
 #include "platform/Responder.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/TextMetrics.h"
+#include "platform/ui/Appearance.h"
+#include "platform/ui/Menus.h"
 
 namespace {
 // A control's draw log keeps this many draws; a server redraws for as long
@@ -26,7 +30,22 @@ struct OpaqueControlRef {
   UInt16 hilite = 0;
   SInt16 procID = 0;
   SInt32 refCon = 0;
+  SInt16 popupMenuID = 0;  // pop-up buttons
+  ControlUserPaneDrawProcPtr drawProc = nullptr;
   std::vector<platform::sim::ControlDraw> draws;
+  std::vector<EventHandlerRef> handlers;
+};
+
+struct OpaqueEventHandlerRef {
+  ControlRef control = nullptr;
+  EventHandlerUPP proc = nullptr;
+  std::vector<EventTypeSpec> types;
+  void* userData = nullptr;
+};
+
+struct OpaqueEventRef {
+  UInt32 eventClass = 0;
+  UInt32 eventKind = 0;
 };
 
 namespace {
@@ -69,9 +88,151 @@ bool IsShown(ControlRef c) {
   return true;
 }
 
+// Sends an event to the control's handlers, last installed first; true when
+// one handled it.
+bool SendControlEvent(ControlRef c, UInt32 eventClass, UInt32 eventKind) {
+  OpaqueEventRef event{eventClass, eventKind};
+  for (auto it = c->handlers.rbegin(); it != c->handlers.rend(); ++it) {
+    EventHandlerRef h = *it;
+    for (const EventTypeSpec& t : h->types)
+      if (t.eventClass == eventClass && t.eventKind == eventKind &&
+          h->proc(nullptr, &event, h->userData) != eventNotHandledErr)
+        return true;
+  }
+  return false;
+}
+
+// What the theme draws a control as, by its definition number.
+enum class ControlLook { kNone, kPushButton, kCheckBox, kRadioButton, kScrollBar, kPopupButton };
+
+ControlLook LookOfProcID(SInt16 procID) {
+  switch (procID) {
+    case 0:    // pushButProc
+    case 368:  // the appearance push button
+      return ControlLook::kPushButton;
+    case 1:
+    case 369: return ControlLook::kCheckBox;
+    case 2:
+    case 370: return ControlLook::kRadioButton;
+    case 16:
+    case 384:
+    case 385:
+    case 386: return ControlLook::kScrollBar;
+    case 400:
+    case 401: return ControlLook::kPopupButton;
+    default:
+      // The pop-up menu definitions, 1008 with their variations.
+      if (procID >= 1008 && procID <= 1023) return ControlLook::kPopupButton;
+      return ControlLook::kNone;
+  }
+}
+
+// Highlight values of the parts the theme draws pressed.
+constexpr UInt16 kHiliteButtonPart = 10;
+constexpr UInt16 kHiliteCheckBoxPart = 11;
+
+ThemeDrawState StateOf(ControlRef c) {
+  if (c->hilite == kControlInactivePart) return kThemeStateInactive;
+  if (c->hilite == kHiliteButtonPart || c->hilite == kHiliteCheckBoxPart) return kThemeStatePressed;
+  return kThemeStateActive;
+}
+
+// The title in the label rectangle the theme gives: centred on a push or
+// pop-up button, from the left beside a check box or radio button, in the
+// system font at 12, grey when inactive.
+void DrawControlTitle(const Rect* bounds, ThemeButtonKind kind, const ThemeButtonDrawInfo* info,
+                      URefCon data, SInt16, Boolean) {
+  const auto* c = reinterpret_cast<const OpaqueControlRef*>(data);
+  if (!c || c->title[0] == 0) return;
+  TextFont(systemFont);
+  TextSize(12);
+  TextFace(normal);
+  TextMode(srcOr);
+  FontInfo fi{};
+  GetFontInfo(&fi);
+  const SInt32 width = TextWidth(c->title + 1, 0, c->title[0]);
+  const SInt32 boxWidth = bounds->right - bounds->left;
+  const bool centred = kind == kThemePushButton;
+  const SInt32 left = bounds->left + (centred ? std::max<SInt32>(0, (boxWidth - width) / 2) : 0);
+  const SInt32 baseline =
+      bounds->top + (bounds->bottom - bounds->top - (fi.ascent + fi.descent)) / 2 + fi.ascent;
+  RGBColor color{};
+  GetThemeTextColor(info->state == kThemeStateInactive ? kThemeTextColorPushButtonInactive
+                                                       : kThemeTextColorPushButtonActive,
+                    32, true, &color);
+  RGBForeColor(&color);
+  MoveTo(SInt16(left), SInt16(baseline));
+  DrawText(c->title + 1, 0, c->title[0]);
+}
+
+void DrawScrollBarControl(ControlRef c) {
+  const bool horizontal = c->bounds.right - c->bounds.left > c->bounds.bottom - c->bounds.top;
+  ThemeTrackEnableState enable = kThemeTrackActive;
+  if (c->hilite == kControlInactivePart)
+    enable = kThemeTrackInactive;
+  else if (c->max <= c->min)
+    enable = kThemeTrackNothingToScroll;
+  ThemeTrackPressState press = 0;
+  switch (c->hilite) {
+    case kAppearancePartUpButton: press = kThemeLeftOutsideArrowPressed; break;
+    case kAppearancePartDownButton: press = kThemeRightOutsideArrowPressed; break;
+    case kAppearancePartPageUpArea: press = kThemeLeftTrackPressed; break;
+    case kAppearancePartPageDownArea: press = kThemeRightTrackPressed; break;
+    case kAppearancePartIndicator: press = kThemeThumbPressed; break;
+    default: break;
+  }
+  ThemeTrackDrawInfo info{};
+  DrawThemeScrollBarArrows(&c->bounds, enable, press, horizontal, &info.bounds);
+  info.kind = kThemeMediumScrollBar;
+  info.min = c->min;
+  info.max = c->max;
+  info.value = c->value;
+  info.attributes =
+      ThemeTrackAttributes(kThemeTrackShowThumb | (horizontal ? kThemeTrackHorizontal : 0));
+  info.enableState = enable;
+  info.trackInfo.scrollbar.pressState = press;
+  DrawThemeTrack(&info, nullptr, nullptr, 0);
+}
+
+// Draws the control's pixels into the current port through the theme, or
+// its own drawing procedure when it has one.
+void PaintControl(ControlRef c) {
+  if (c->drawProc) {
+    c->drawProc(c, kControlNoPart);
+    return;
+  }
+  const ControlLook look = LookOfProcID(c->procID);
+  if (look == ControlLook::kNone) return;
+  if (look == ControlLook::kScrollBar) {
+    DrawScrollBarControl(c);
+    return;
+  }
+  ThemeButtonKind kind = kThemePushButton;
+  ThemeButtonValue value = kThemeButtonOff;
+  switch (look) {
+    case ControlLook::kCheckBox: kind = kThemeCheckBox; break;
+    case ControlLook::kRadioButton: kind = kThemeRadioButton; break;
+    case ControlLook::kPopupButton: kind = kThemePopupButton; break;
+    default: break;
+  }
+  if (kind == kThemeCheckBox || kind == kThemeRadioButton)
+    value = c->value == 2 ? kThemeButtonMixed : (c->value != 0 ? kThemeButtonOn : kThemeButtonOff);
+  const ThemeButtonDrawInfo info{StateOf(c), value, kThemeAdornmentNone};
+  DrawThemeButton(&c->bounds, kind, &info, nullptr, nullptr, DrawControlTitle,
+                  reinterpret_cast<URefCon>(c));
+}
+
 void RecordDraw(ControlRef c, platform::sim::ControlDrawWay way, CGrafPtr port) {
+  if (SendControlEvent(c, kEventClassControl, kEventControlDraw)) return;
   if (c->draws.size() >= kControlDrawsKept) c->draws.erase(c->draws.begin());
   c->draws.push_back(platform::sim::ControlDraw{way, port});
+  if (port && !c->root) {
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(port);
+    PaintControl(c);
+    SetPort(saved);
+  }
   for (ControlRef sub : c->subs)
     if (sub->visible) RecordDraw(sub, way, port);
 }
@@ -117,6 +278,11 @@ ControlRef NewControl(WindowRef owner, const Rect* bounds, ConstStr255Param titl
   c->max = max;
   c->procID = procID;
   c->refCon = refCon;
+  if (procID >= kFirstPopupProcID && procID <= kLastPopupProcID) {
+    c->popupMenuID = min;
+    c->min = 1;
+    c->max = SInt16(CountMenuItems(GetMenuHandle(min)));
+  }
   Pin(c);
   gControls.push_back(c);
   if (wc->root) {
@@ -135,6 +301,7 @@ void DisposeControl(ControlRef control) {
   if (WindowControls* wc = ControlsOf(control->owner, false))
     if (wc->root == control) wc->root = nullptr;
   gControls.erase(std::find(gControls.begin(), gControls.end(), control));
+  for (EventHandlerRef h : control->handlers) delete h;
   delete control;
 }
 
@@ -351,10 +518,29 @@ void DrawControls(WindowRef window) {
   for (ControlRef c : std::vector<ControlRef>(wc->top)) Draw1Control(c);
 }
 
+OSErr SetControlDrawProc(ControlRef control, ControlUserPaneDrawProcPtr proc) {
+  if (!IsValidControlHandle(control)) return paramErr;
+  control->drawProc = proc;
+  return noErr;
+}
+
 ControlPartCode TrackControl(ControlRef control, Point startPt, void* actionProc) {
   (void)startPt;
   (void)actionProc;
   if (!IsValidControlHandle(control)) return kControlNoPart;
+  if (control->popupMenuID != 0) {
+    MenuRef menu = GetMenuHandle(control->popupMenuID);
+    if (!menu) return kControlNoPart;
+    Rect content{0, 0, 0, 0};
+    GetWindowBounds(control->owner, kWindowContentRgn, &content);
+    const SInt32 chosen =
+        PopUpMenuSelect(menu, SInt16(content.top + control->bounds.top),
+                        SInt16(content.left + control->bounds.left), control->value);
+    const SInt16 item = SInt16(chosen & 0xFFFF);
+    if (item == 0) return kControlNoPart;
+    SetControlValue(control, item);
+    return kControlMenuPart;
+  }
   platform::Question q;
   q.kind = platform::QuestionKind::kTracking;
   q.source = "TrackControl";
@@ -362,6 +548,39 @@ ControlPartCode TrackControl(ControlRef control, Point startPt, void* actionProc
   const platform::Answer a = platform::Ask(q);
   return a.result == noErr ? ControlPartCode(a.item) : ControlPartCode(kControlNoPart);
 }
+
+SInt16 GetControlPopupMenuID(ControlRef control) {
+  return IsValidControlHandle(control) ? control->popupMenuID : SInt16(0);
+}
+
+OSStatus InstallControlEventHandler(ControlRef control, EventHandlerUPP handler, UInt32 numTypes,
+                                    const EventTypeSpec* list, void* userData,
+                                    EventHandlerRef* outRef) {
+  if (!IsValidControlHandle(control) || !handler || (numTypes && !list)) return paramErr;
+  auto* h = new OpaqueEventHandlerRef;
+  h->control = control;
+  h->proc = handler;
+  h->types.assign(list, list + numTypes);
+  h->userData = userData;
+  control->handlers.push_back(h);
+  if (outRef) *outRef = h;
+  return noErr;
+}
+
+OSStatus RemoveEventHandler(EventHandlerRef handler) {
+  if (!handler) return paramErr;
+  for (ControlRef c : gControls) {
+    auto it = std::find(c->handlers.begin(), c->handlers.end(), handler);
+    if (it == c->handlers.end()) continue;
+    c->handlers.erase(it);
+    delete handler;
+    return noErr;
+  }
+  return paramErr;
+}
+
+UInt32 GetEventClass(EventRef event) { return event ? event->eventClass : 0; }
+UInt32 GetEventKind(EventRef event) { return event ? event->eventKind : 0; }
 
 namespace platform::sim {
 

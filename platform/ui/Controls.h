@@ -12,20 +12,34 @@
 // Disposing a control disposes what it embeds; a window's controls go with
 // the window.
 //
-// Drawing: there are no pixels until the drawing layer exists. Each draw is
-// recorded in the control's draw log (how, and into which port) so tests
-// can see what would have been drawn; a draw of a control that is not shown
-// records nothing. Changing the value, title or highlight of a shown
-// control redraws it, as the toolbox does.
+// Drawing: push buttons, check boxes, radio buttons, scroll bars and pop-up
+// buttons are drawn by the appearance theme (platform/ui/Appearance.h) into
+// the port, their titles in the system font; a control with a drawing
+// procedure of its own draws with it instead, and other kinds draw nothing.
+// Each draw is also recorded in the control's draw log (how, and into which
+// port) so tests can see what was drawn; a draw of a control that is not
+// shown records and draws nothing. Changing the value, title or highlight of
+// a shown control redraws it, as the toolbox does.
 //
 // Tracking a control would wait for a person: TrackControl asks the
 // Responder, which chooses nothing unless a test's script says otherwise.
+//
+// Pop-up buttons (procIDs 1008 to 1023) take their menu's id as the minimum
+// they are made with; the model keeps it as the button's menu and makes
+// the range 1 to the menu's item count, so the value is the chosen item.
+// Tracking one pops its menu up (PopUpMenuSelect) and sets the value to the
+// item chosen.
+//
+// A handler of the control's draw event ('cntl', 4) installed on a control
+// draws it instead of the model: when it answers noErr nothing is recorded
+// in the draw log.
 #pragma once
 
 #include <vector>
 
 #include "platform/MacTypes.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/ui/CarbonEvents.h"
 #include "platform/ui/Windows.h"
 
 struct OpaqueControlRef;
@@ -107,10 +121,29 @@ void DrawControlInCurrentPort(ControlRef control);
 // Draws every control of the window.
 void DrawControls(WindowRef window);
 
+// Draws the control with the procedure instead of the theme (null: the
+// theme again). A procedure that does nothing leaves the control invisible
+// on the screen while it is still shown in the model.
+using ControlUserPaneDrawProcPtr = void (*)(ControlRef control, ControlPartCode part);
+OSErr SetControlDrawProc(ControlRef control, ControlUserPaneDrawProcPtr proc);
+
 // Follows the mouse in the control from startPt until the button is
 // released: the part the mouse was released in, or 0 (the Responder's
 // answer; the default chooses nothing).
 ControlPartCode TrackControl(ControlRef control, Point startPt, void* actionProc);
+
+// The pop-up button procIDs and the part a chosen item answers.
+inline constexpr SInt16 kFirstPopupProcID = 1008;
+inline constexpr SInt16 kLastPopupProcID = 1023;
+inline constexpr ControlPartCode kControlMenuPart = 2;
+// The menu id a pop-up button was made with; 0 for other controls.
+SInt16 GetControlPopupMenuID(ControlRef control);
+
+// Installs a handler for the event types on the control; it goes with the
+// control. paramErr for an invalid control or no handler.
+OSStatus InstallControlEventHandler(ControlRef control, EventHandlerUPP handler, UInt32 numTypes,
+                                    const EventTypeSpec* list, void* userData,
+                                    EventHandlerRef* outRef);
 
 namespace platform::sim {
 

@@ -4,8 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/ResponderTestSupport.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/ui/Menus.h"
 
 namespace {
 
@@ -182,12 +185,192 @@ TEST_F(ControlsTest, DrawsAreRecordedOnlyForShownControls) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), "Go");
 }
 
+// The theme draws each kind into the window's port, the title within it;
+// an inactive control is drawn dimmed, and a control with a drawing
+// procedure of its own draws only what the procedure draws.
+TEST_F(ControlsTest, ControlsAreDrawnByTheThemeIntoTheWindowsPort) {
+  struct Spot {
+    SInt16 h, v;
+    UInt32 rgb;
+  };
+  struct Case {
+    const char* what;
+    SInt16 procID;
+    Rect bounds;
+    SInt16 value, max;
+    UInt16 hilite;
+    bool ownProc;
+    std::vector<Spot> spots;
+  };
+  const Case cases[] = {
+      {"push button",
+       0,
+       {10, 10, 30, 80},
+       0,
+       1,
+       0,
+       false,
+       {{45, 10, 0x8C8C8C}, {14, 20, 0xFAFAFA}, {45, 35, 0xFFFFFF}}},
+      {"pushed button", 0, {10, 10, 30, 80}, 0, 1, 10, false, {{14, 20, 0xC8C8C8}}},
+      {"inactive button", 0, {10, 10, 30, 80}, 0, 1, 255, false, {{45, 10, 0xBEBEBE}}},
+      {"checked box", 1, {10, 10, 30, 120}, 1, 1, 0, false, {{10, 20, 0x8C8C8C}, {15, 22, 0}}},
+      {"radio button off", 2, {10, 10, 30, 120}, 0, 1, 0, false, {{17, 20, 0xFFFFFF}}},
+      {"vertical scroll bar",
+       16,
+       {10, 10, 110, 25},
+       0,
+       100,
+       0,
+       false,
+       {{13, 12, 0xFAFAFA}, {17, 30, 0xB4B4B4}, {17, 80, 0xE6E6E6}}},
+      {"scroll bar with its down arrow pressed",
+       16,
+       {10, 10, 110, 25},
+       0,
+       100,
+       21,
+       false,
+       {{13, 107, 0xCCCCCC}}},
+      {"pop-up button", 1008, {10, 10, 30, 120}, 0, 1, 0, false, {{112, 12, 0x3875D7}}},
+      {"own procedure drawing nothing",
+       1017,
+       {10, 10, 30, 120},
+       0,
+       1,
+       0,
+       true,
+       {{112, 12, 0xFFFFFF}, {40, 10, 0xFFFFFF}}},
+      {"a kind the theme does not draw",
+       99,
+       {10, 10, 30, 120},
+       0,
+       1,
+       0,
+       false,
+       {{40, 10, 0xFFFFFF}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowRef w = nullptr;
+    const Rect wb{100, 100, 250, 300};
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &wb, &w), noErr);
+    SetPortWindowPort(w);
+    const Rect all{0, 0, 150, 200};
+    EraseRect(&all);
+    const UInt8 title[] = {4, 'W', 'i', 'd', 'e'};
+    ControlRef ctl = NewControl(w, &c.bounds, title, true, c.value, 0, c.max, c.procID, 0);
+    ASSERT_NE(ctl, nullptr);
+    if (c.ownProc) ASSERT_EQ(SetControlDrawProc(ctl, [](ControlRef, ControlPartCode) {}), noErr);
+    HiliteControl(ctl, c.hilite);
+    EraseRect(&all);
+    Draw1Control(ctl);
+    for (const Spot& s : c.spots) {
+      RGBColor px;
+      GetCPixel(s.h, s.v, &px);
+      const UInt32 rgb =
+          (UInt32(px.red >> 8) << 16) | (UInt32(px.green >> 8) << 8) | (px.blue >> 8);
+      EXPECT_EQ(rgb, s.rgb) << s.h << "," << s.v;
+    }
+    DisposeWindow(w);
+  }
+}
+
+// The push button's title is centred in the button in black; the check
+// box's starts beside the box.
+TEST_F(ControlsTest, TitlesAreDrawnWhereTheThemeSaysTheLabelGoes) {
+  struct Case {
+    SInt16 procID;
+    SInt32 inkLeftMin, inkLeftMax;  // where the title's ink starts
+    bool centred;
+  };
+  for (const Case& c : {Case{0, 11, 79, true}, Case{1, 28, 30, false}}) {
+    SCOPED_TRACE(c.procID);
+    WindowRef w = nullptr;
+    const Rect wb{100, 100, 250, 300};
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &wb, &w), noErr);
+    SetPortWindowPort(w);
+    const Rect all{0, 0, 150, 200};
+    EraseRect(&all);
+    const Rect r{10, 10, 30, 80};
+    const UInt8 title[] = {2, 'I', 'I'};
+    ControlRef ctl = NewControl(w, &r, title, true, 0, 0, 1, c.procID, 0);
+    Draw1Control(ctl);
+    SInt32 inkLeft = 1000, inkRight = -1;
+    for (SInt16 v = 12; v < 28; ++v)
+      for (SInt16 h = SInt16(c.centred ? 12 : 28); h < 78; ++h) {
+        RGBColor px;
+        GetCPixel(h, v, &px);
+        if (px.red < 0x4000 && px.green < 0x4000) {
+          inkLeft = std::min<SInt32>(inkLeft, h);
+          inkRight = std::max<SInt32>(inkRight, h);
+        }
+      }
+    ASSERT_LE(inkLeft, inkRight) << "no title";
+    EXPECT_GE(inkLeft, c.inkLeftMin);
+    EXPECT_LE(inkLeft, c.inkLeftMax);
+    if (c.centred) EXPECT_LE(std::abs((inkLeft + inkRight) / 2 - 45), 2);
+    DisposeWindow(w);
+  }
+}
+
 TEST_F(ControlsTest, TrackingAsksTheResponder) {
   ControlRef button = Make(true, 0, 0, 1, "Stop");
   EXPECT_EQ(TrackControl(button, Point{15, 15}, nullptr), kControlNoPart);  // the policy
   platform::test::ScriptedResponder script;
   script.Expect(platform::QuestionKind::kTracking, "Stop", platform::ItemAnswer(10));
   EXPECT_EQ(TrackControl(button, Point{15, 15}, nullptr), 10);
+}
+
+OSStatus DrawNothing(EventHandlerCallRef, EventRef event, void* calls) {
+  ++*static_cast<int*>(calls);
+  return GetEventKind(event) == kEventControlDraw ? noErr : eventNotHandledErr;
+}
+
+TEST_F(ControlsTest, APopUpButtonTakesItsMenuAndTrackingSetsTheChosenItem) {
+  MenuRef menu = NewMenu(400, nullptr);
+  Str255 items = {11, 'A', ';', 'B', ';', 'C', ';', 'D', ';', 'E', ';', 'F'};
+  AppendMenu(menu, items);
+  InsertMenu(menu, -1);
+  const Rect r{10, 10, 30, 80};
+  ControlRef popup = NewControl(window, &r, nullptr, false, 0, 400, 0, 1017, 0);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(GetControlPopupMenuID(popup), 400);
+  EXPECT_EQ(GetControlMinimum(popup), 1);
+  EXPECT_EQ(GetControlMaximum(popup), 6);
+  SetControlValue(popup, 4);
+  EXPECT_EQ(GetControlValue(popup), 4);
+  {
+    platform::test::ScriptedResponder script;
+    script.Expect(platform::QuestionKind::kMenu, "C", platform::ItemAnswer((400 << 16) | 3));
+    EXPECT_EQ(TrackControl(popup, Point{20, 45}, nullptr), kControlMenuPart);
+  }
+  EXPECT_EQ(GetControlValue(popup), 3);
+  // The daemon chooses nothing: no part, the value stays.
+  EXPECT_EQ(TrackControl(popup, Point{20, 45}, nullptr), kControlNoPart);
+  EXPECT_EQ(GetControlValue(popup), 3);
+  EXPECT_EQ(GetControlPopupMenuID(Make()), 0);
+  platform::sim::ResetMenus();
+}
+
+TEST_F(ControlsTest, ADrawHandlerDrawsInsteadOfTheModelUntilItIsRemoved) {
+  ControlRef c = Make();
+  int calls = 0;
+  const EventTypeSpec draw{kEventClassControl, kEventControlDraw};
+  EventHandlerRef handler = nullptr;
+  ASSERT_EQ(InstallControlEventHandler(c, DrawNothing, 1, &draw, &calls, &handler), noErr);
+  platform::sim::ClearControlDrawLog(c);
+  Draw1Control(c);
+  SetControlValue(c, 5);
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(ControlDrawLog(c).empty());
+  ASSERT_EQ(RemoveEventHandler(handler), noErr);
+  EXPECT_EQ(RemoveEventHandler(handler), paramErr);
+  Draw1Control(c);
+  EXPECT_EQ(ControlDrawLog(c).size(), 1u);
+  EXPECT_EQ(InstallControlEventHandler(nullptr, DrawNothing, 1, &draw, nullptr, nullptr), paramErr);
+  // A handler goes with its control.
+  ASSERT_EQ(InstallControlEventHandler(c, DrawNothing, 1, &draw, &calls, nullptr), noErr);
+  DisposeControl(c);
 }
 
 }  // namespace

@@ -6,12 +6,21 @@
 #include <string>
 
 #include "platform/Events.h"
+#include "platform/Gestalt.h"
 #include "platform/Responder.h"
+#include "platform/draw/Devices.h"
 #include "platform/draw/Fonts.h"
 
 namespace {
 
+struct MenuProperty {
+  OSType creator = 0;
+  OSType tag = 0;
+  std::vector<UInt8> data;
+};
+
 struct MenuItem {
+  std::vector<MenuProperty> properties;
   std::string text;
   bool enabled = true;
   bool separator = false;
@@ -34,6 +43,13 @@ struct OpaqueMenuRef {
   SInt32 refCount = 1;
   std::vector<MenuItem> items;
   std::vector<MenuRef> hierMenus;  // of a root menu; one reference each
+  SInt16 fontID = 0;
+  UInt16 fontSize = 0;
+  MenuDefProcPtr defProc = nullptr;  // custom menus
+  SInt16 width = 0;
+  SInt16 height = 0;
+  std::vector<MenuProperty> properties;  // of the menu itself (item 0)
+  void* tailData = nullptr;
 };
 
 namespace {
@@ -195,6 +211,7 @@ OSStatus InsertMenuItemText(MenuRef menu, ConstStr255Param text, MenuItemIndex a
   if (it.separator) it.enabled = false;
   const size_t at = std::min<size_t>(afterItem, menu->items.size());
   menu->items.insert(menu->items.begin() + long(at), std::move(it));
+  CalcMenuSize(menu);
   return noErr;
 }
 
@@ -235,12 +252,14 @@ void AppendMenu(MenuRef menu, ConstStr255Param data) {
     if (!part.empty()) menu->items.push_back(std::move(it));
     start = end + 1;
   }
+  CalcMenuSize(menu);
 }
 
 void DeleteMenuItem(MenuRef menu, MenuItemIndex item) {
   if (!Item(menu, item)) return;
   ReleaseMenu(menu->items[item - 1].submenu);
   menu->items.erase(menu->items.begin() + (item - 1));
+  CalcMenuSize(menu);
 }
 
 OSStatus DeleteMenuItems(MenuRef menu, MenuItemIndex firstItem, UInt32 numItems) {
@@ -250,7 +269,10 @@ OSStatus DeleteMenuItems(MenuRef menu, MenuItemIndex firstItem, UInt32 numItems)
 }
 
 void SetMenuItemText(MenuRef menu, MenuItemIndex item, ConstStr255Param text) {
-  if (MenuItem* it = Item(menu, item)) it->text = FromPascal(text);
+  if (MenuItem* it = Item(menu, item)) {
+    it->text = FromPascal(text);
+    CalcMenuSize(menu);
+  }
 }
 
 void GetMenuItemText(MenuRef menu, MenuItemIndex item, Str255 text) {
@@ -544,7 +566,83 @@ SInt32 MenuSelect(Point) {
   return choice;
 }
 
-SInt32 PopUpMenuSelect(MenuRef menu, SInt16, SInt16, SInt16 popUpItem) {
+namespace {
+
+// The world of the custom menu that is up, with its global bounds.
+GWorldPtr gPoppedWorld = nullptr;
+Rect gPoppedBounds{0, 0, 0, 0};
+
+void CallDef(MenuRef menu, SInt16 message, Rect* bounds, Point pt, SInt16* item) {
+  Rect none{0, 0, 0, 0};
+  SInt16 unused = 0;
+  menu->defProc(message, menu, bounds ? bounds : &none, pt, item ? item : &unused);
+}
+
+// Lays out, draws and asks for a custom menu; the answer's item goes
+// through the procedure's own hit test.
+SInt32 PopUpCustomMenu(MenuRef menu, SInt16 top, SInt16 left, SInt16 popUpItem,
+                       const platform::Question& question) {
+  Rect bounds{0, 0, 0, 0};
+  SInt16 item = popUpItem;
+  CallDef(menu, kMenuPopUpMsg, &bounds, Point{left, top}, &item);
+  SInt16 themeAnswer = 0;
+  CallDef(menu, kMenuThemeSavvyMsg, &bounds, Point{0, 0}, &themeAnswer);
+  GrafPtr savedPort = nullptr;
+  GetPort(&savedPort);
+  GWorldPtr world = nullptr;
+  if (bounds.right > bounds.left && bounds.bottom > bounds.top &&
+      NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) == noErr) {
+    SetGWorld(world, nullptr);
+    EraseRect(&bounds);
+    CallDef(menu, kMenuDrawMsg, &bounds, Point{0, 0}, nullptr);
+    gPoppedWorld = world;
+    gPoppedBounds = bounds;
+  }
+  const SInt32 answer = platform::Ask(question).item;
+  const MenuItemIndex wanted = MenuItemIndex(answer & 0xFFFF);
+  MenuTrackingData track{menu, 0, 0, {0, 0, 0, 0}, bounds.top, bounds.bottom};
+  if (wanted != 0) {
+    // The first point, down the middle of the menu, that the procedure
+    // finds under the answered item.
+    const SInt16 h = SInt16((bounds.left + bounds.right) / 2);
+    for (SInt16 v = bounds.top; v < bounds.bottom; ++v) {
+      track.itemSelected = 0;
+      track.itemUnderMouse = 0;
+      CallDef(menu, kMenuFindItemMsg, &bounds, Point{v, h}, reinterpret_cast<SInt16*>(&track));
+      if (track.itemUnderMouse == wanted) break;
+    }
+    if (track.itemUnderMouse != wanted) track.itemSelected = 0;
+    HiliteMenuItemData hilite{0, track.itemSelected};
+    if (track.itemSelected != 0)
+      CallDef(menu, kMenuHiliteItemMsg, &bounds, Point{0, 0}, reinterpret_cast<SInt16*>(&hilite));
+  }
+  gPoppedWorld = nullptr;
+  if (world) DisposeGWorld(world);
+  SetPort(savedPort);
+  return track.itemSelected ? SInt32((UInt32(UInt16(menu->id)) << 16) | track.itemSelected) : 0;
+}
+
+bool PropertiesAvailable() {
+  SInt32 attributes = 0;
+  return Gestalt('menu', &attributes) == noErr && (attributes & 1) != 0;
+}
+
+std::vector<MenuProperty>* PropertiesOf(MenuRef menu, MenuItemIndex item) {
+  if (!menu) return nullptr;
+  if (item == 0) return &menu->properties;
+  MenuItem* it = Item(menu, item);
+  return it ? &it->properties : nullptr;
+}
+
+MenuProperty* FindProperty(std::vector<MenuProperty>* list, OSType creator, OSType tag) {
+  for (MenuProperty& p : *list)
+    if (p.creator == creator && p.tag == tag) return &p;
+  return nullptr;
+}
+
+}  // namespace
+
+SInt32 PopUpMenuSelect(MenuRef menu, SInt16 top, SInt16 left, SInt16 popUpItem) {
   if (!gChoices.empty()) return MenuSelect(Point{0, 0});
   platform::Question q;
   q.kind = platform::QuestionKind::kMenu;
@@ -553,10 +651,112 @@ SInt32 PopUpMenuSelect(MenuRef menu, SInt16, SInt16, SInt16 popUpItem) {
     for (const MenuItem& it : menu->items) q.texts.push_back(it.text);
   q.textsFromStructure = true;
   q.defaultItem = popUpItem;
+  if (menu && menu->defProc) return PopUpCustomMenu(menu, top, left, popUpItem, q);
   return platform::Ask(q).item;
 }
 
+OSStatus SetMenuFont(MenuRef menu, SInt16 fontID, UInt16 fontSize) {
+  if (!menu) return paramErr;
+  menu->fontID = fontID;
+  menu->fontSize = fontSize;
+  CalcMenuSize(menu);
+  return noErr;
+}
+
+OSStatus GetMenuFont(MenuRef menu, SInt16* outFontID, UInt16* outFontSize) {
+  if (!menu) return paramErr;
+  if (outFontID) *outFontID = menu->fontID;
+  if (outFontSize) *outFontSize = menu->fontSize;
+  return noErr;
+}
+
+OSStatus SetMenuItemTextWithCFString(MenuRef menu, MenuItemIndex item, CFStringRef text) {
+  if (!Item(menu, item) || !text) return paramErr;
+  char buffer[256];
+  if (!CFStringGetCString(text, buffer, sizeof buffer, kCFStringEncodingMacRoman)) return paramErr;
+  Str255 pascal;
+  ToPascal(buffer, pascal);
+  SetMenuItemText(menu, item, pascal);
+  return noErr;
+}
+
+OSStatus CreateCustomMenu(const MenuDefSpec* defSpec, MenuID menuID, MenuAttributes,
+                          MenuRef* outMenuRef) {
+  if (!outMenuRef) return paramErr;
+  *outMenuRef = nullptr;
+  if (!defSpec || defSpec->defType != kMenuDefProcPtr || !defSpec->defProc) return paramErr;
+  MenuRef menu = NewMenu(menuID, nullptr);
+  if (!menu) return memFullErr;
+  menu->defProc = defSpec->defProc;
+  CallDef(menu, kMenuInitMsg, nullptr, Point{0, 0}, nullptr);
+  CalcMenuSize(menu);
+  *outMenuRef = menu;
+  return noErr;
+}
+
+MenuDefProcPtr GetMenuDefProc(MenuRef menu) { return menu ? menu->defProc : nullptr; }
+SInt16 GetMenuWidth(MenuRef menu) { return menu ? menu->width : 0; }
+SInt16 GetMenuHeight(MenuRef menu) { return menu ? menu->height : 0; }
+void SetMenuWidth(MenuRef menu, SInt16 width) {
+  if (menu) menu->width = width;
+}
+void SetMenuHeight(MenuRef menu, SInt16 height) {
+  if (menu) menu->height = height;
+}
+
+void CalcMenuSize(MenuRef menu) {
+  if (menu && menu->defProc) CallDef(menu, kMenuSizeMsg, nullptr, Point{0, 0}, nullptr);
+}
+
+OSStatus SetMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType creator, OSType tag,
+                             UInt32 size, const void* data) {
+  if (!PropertiesAvailable()) return unimpErr;
+  std::vector<MenuProperty>* list = PropertiesOf(menu, item);
+  if (!list || (size && !data)) return paramErr;
+  MenuProperty* p = FindProperty(list, creator, tag);
+  if (!p) {
+    list->push_back(MenuProperty{creator, tag, {}});
+    p = &list->back();
+  }
+  const auto* bytes = static_cast<const UInt8*>(data);
+  p->data.assign(bytes, bytes + size);
+  return noErr;
+}
+
+OSStatus GetMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType creator, OSType tag,
+                             UInt32 bufferSize, UInt32* actualSize, void* buffer) {
+  if (!PropertiesAvailable()) return unimpErr;
+  std::vector<MenuProperty>* list = PropertiesOf(menu, item);
+  if (!list) return paramErr;
+  const MenuProperty* p = FindProperty(list, creator, tag);
+  if (!p) return menuPropertyNotFoundErr;
+  if (actualSize) *actualSize = UInt32(p->data.size());
+  if (!buffer) return noErr;
+  if (bufferSize < p->data.size()) return paramErr;
+  std::copy(p->data.begin(), p->data.end(), static_cast<UInt8*>(buffer));
+  return noErr;
+}
+
+OSStatus RemoveMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType creator, OSType tag) {
+  if (!PropertiesAvailable()) return unimpErr;
+  std::vector<MenuProperty>* list = PropertiesOf(menu, item);
+  if (!list) return paramErr;
+  MenuProperty* p = FindProperty(list, creator, tag);
+  if (!p) return menuPropertyNotFoundErr;
+  list->erase(list->begin() + (p - list->data()));
+  return noErr;
+}
+
+void* GetMenuTailData(MenuRef menu) { return menu ? menu->tailData : nullptr; }
+void SetMenuTailData(MenuRef menu, void* data) {
+  if (menu) menu->tailData = data;
+}
+
 namespace platform::sim {
+GWorldPtr PoppedUpMenuWorld(Rect* globalBounds) {
+  if (globalBounds) *globalBounds = gPoppedBounds;
+  return gPoppedWorld;
+}
 std::vector<SInt32>& MenuChoices() { return gChoices; }
 int MenuBarRedraws() { return gRedraws; }
 MenuID HilitedMenu() { return gHilited; }

@@ -16,7 +16,9 @@
 
 #include <vector>
 
+#include "platform/CFString.h"
 #include "platform/MacTypes.h"
+#include "platform/draw/QuickDraw.h"
 
 struct OpaqueMenuRef;
 using MenuRef = OpaqueMenuRef*;
@@ -149,7 +151,98 @@ SInt32 MenuSelect(Point startPt);
 // nothing chosen, as the daemon's policy answers.
 SInt32 PopUpMenuSelect(MenuRef menu, SInt16 top, SInt16 left, SInt16 popUpItem);
 
+// The font and size a menu's items are drawn in (0, 0: the system's).
+OSStatus SetMenuFont(MenuRef menu, SInt16 fontID, UInt16 fontSize);
+OSStatus GetMenuFont(MenuRef menu, SInt16* outFontID, UInt16* outFontSize);
+// The item's text from a string (converted to Mac Roman).
+OSStatus SetMenuItemTextWithCFString(MenuRef menu, MenuItemIndex item, CFStringRef text);
+
+// -- Custom menus --
+//
+// A custom menu is measured, placed, drawn, hit-tested and highlighted by
+// its definition procedure, called with these messages:
+//   2 size: when the menu is made and whenever its items change; the
+//     procedure sets the menu's width and height (SetMenuWidth/Height).
+//   3 pop-up placement, with the bounds to fill; the point holds the top in
+//     its h field and the left in its v field, whichItem the item to place
+//     at the point.
+//   0 draw into the current port, a world covering the bounds in global
+//     coordinates that screen snapshots show while the menu is up.
+//   7 theme: the procedure answers 0x7473 in *whichItem when it draws its
+//     own theme.
+//   10 find item: whichItem points at a MenuTrackingData, the point is the
+//     global mouse.
+//   11 highlight: whichItem points at a HiliteMenuItemData.
+// PopUpMenuSelect still asks the Responder; with a custom menu it sends 2
+// (when sizes are stale), 3, 0 and 7 before the question and, for the item
+// answered, finds the point the procedure maps to that item (10, scanning
+// the bounds) and highlights it (11). The answer is the menu id in the
+// high word and the procedure's selected item in the low word.
+enum : SInt16 {
+  kMenuDrawMsg = 0,
+  kMenuSizeMsg = 2,
+  kMenuPopUpMsg = 3,
+  kMenuThemeSavvyMsg = 7,
+  kMenuInitMsg = 8,
+  kMenuFindItemMsg = 10,
+  kMenuHiliteItemMsg = 11,
+};
+inline constexpr SInt16 kThemeSavvyMenuResponse = 0x7473;
+
+struct MenuTrackingData {
+  MenuRef menu;
+  MenuItemIndex itemSelected;
+  MenuItemIndex itemUnderMouse;
+  Rect itemRect;
+  SInt32 virtualMenuTop;
+  SInt32 virtualMenuBottom;
+};
+struct HiliteMenuItemData {
+  MenuItemIndex previousItem;
+  MenuItemIndex newItem;
+};
+
+using MenuDefProcPtr = void (*)(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPt,
+                                SInt16* whichItem);
+enum : UInt32 { kMenuDefProcPtr = 1 };
+struct MenuDefSpec {
+  UInt32 defType;  // kMenuDefProcPtr
+  MenuDefProcPtr defProc;
+};
+using MenuAttributes = UInt32;
+
+// A custom menu with no items (one reference); sends 8 then 2.
+OSStatus CreateCustomMenu(const MenuDefSpec* defSpec, MenuID menuID, MenuAttributes attributes,
+                          MenuRef* outMenuRef);
+MenuDefProcPtr GetMenuDefProc(MenuRef menu);
+SInt16 GetMenuWidth(MenuRef menu);
+SInt16 GetMenuHeight(MenuRef menu);
+void SetMenuWidth(MenuRef menu, SInt16 width);
+void SetMenuHeight(MenuRef menu, SInt16 height);
+// Sends a custom menu's size message (a plain menu keeps 0 by 0).
+void CalcMenuSize(MenuRef menu);
+
+// -- Menu properties --
+//
+// Data kept on a menu (item 0) or an item under a creator and a tag. They
+// exist only while Gestalt 'menu' has bit 0 set; otherwise every call
+// answers unimpErr. Menus without properties may keep four pointer-sized
+// bytes of their own at the tail of their record (SetMenuTailData).
+inline constexpr OSStatus menuPropertyNotFoundErr = -5603;
+OSStatus SetMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType creator, OSType tag,
+                             UInt32 size, const void* data);
+// menuPropertyNotFoundErr when absent; the size must be at least the
+// property's (paramErr otherwise).
+OSStatus GetMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType creator, OSType tag,
+                             UInt32 bufferSize, UInt32* actualSize, void* buffer);
+OSStatus RemoveMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType creator, OSType tag);
+void* GetMenuTailData(MenuRef menu);
+void SetMenuTailData(MenuRef menu, void* data);
+
 namespace platform::sim {
+// The world a custom menu draws into while it is popped up (null when no
+// menu is up) and its global bounds.
+GWorldPtr PoppedUpMenuWorld(Rect* globalBounds);
 // Answers for MenuSelect and PopUpMenuSelect, used in turn.
 std::vector<SInt32>& MenuChoices();
 // Times InvalMenuBar or DrawMenuBar ran, and the menu last highlighted.

@@ -5,58 +5,94 @@
 
 #include "platform/draw/PortImages.h"
 #include "platform/draw/Snapshots.h"
+#include "platform/ui/Appearance.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 
 namespace platform::sim {
 
 namespace {
 
-// Sets the pixel when it lies on the screen image.
-void PutScreenPixel(RGBImage* screen, SInt32 x, SInt32 y, const UInt8* rgb) {
-  if (x < 0 || y < 0 || x >= screen->width || y >= screen->height) return;
-  std::copy(rgb, rgb + 3, &screen->rgb[(size_t(y) * size_t(screen->width) + size_t(x)) * 3]);
+// The theme's frame of a window by its class: titled kinds get a title bar.
+ThemeWindowType FrameTypeOf(WindowRef w) {
+  WindowClass windowClass = kDocumentWindowClass;
+  if (GetWindowClass(w, &windowClass) != noErr) return kThemePlainDialogWindow;
+  switch (windowClass) {
+    case kDocumentWindowClass:
+    case kHelpWindowClass: return kThemeDocumentWindow;
+    case kMovableModalWindowClass: return kThemeMovableDialogWindow;
+    case kMovableAlertWindowClass: return kThemeMovableAlertWindow;
+    case kFloatingWindowClass:
+    case kUtilityWindowClass: return kThemeUtilityWindow;
+    case kAlertWindowClass: return kThemeAlertWindow;
+    case kModalWindowClass: return kThemeDialogWindow;
+    default: return kThemePlainDialogWindow;
+  }
+}
+
+// Draws the window's frame and title bar into the current port (global
+// coordinates) and copies its content's pixels inside them.
+void DrawWindowOnScreen(WindowRef w, CGrafPtr screen) {
+  Rect content;
+  if (GetWindowBounds(w, kWindowContentRgn, &content) != noErr) return;
+  WindowAttributes attributes = 0;
+  if (GetWindowAttributes(w, &attributes) != noErr) attributes = 0;
+  Str255 title;
+  GetWTitle(w, title);
+  const ThemeDrawState state = IsWindowHilited(w) ? kThemeStateActive : kThemeStateInactive;
+  DrawThemeWindowFrameWithTitle(
+      FrameTypeOf(w), &content, state,
+      (attributes & kWindowCloseBoxAttribute) ? kThemeWindowHasCloseBox : 0, title);
+  CGrafPtr port = GetWindowPort(w);
+  const BitMap* from = port ? GetPortBitMapForCopyBits(port) : nullptr;
+  if (!from) return;
+  // The buffer keeps the content's size; a part outside it is not drawn.
+  Rect source;
+  GetPortBounds(port, &source);
+  source.right =
+      SInt16(std::min<SInt32>(source.right, source.left + (content.right - content.left)));
+  source.bottom =
+      SInt16(std::min<SInt32>(source.bottom, source.top + (content.bottom - content.top)));
+  const Rect dest{content.top, content.left, SInt16(content.top + (source.bottom - source.top)),
+                  SInt16(content.left + (source.right - source.left))};
+  ForeColor(blackColor);
+  BackColor(whiteColor);
+  CopyBits(from, GetPortBitMapForCopyBits(screen), &source, &dest, srcCopy, nullptr);
 }
 
 }  // namespace
 
 OSErr ScreenImage(RGBImage* image) {
   const Rect screen = GetMainScreenBounds();
-  const SInt32 width = screen.right - screen.left;
-  const SInt32 height = screen.bottom - screen.top;
-  if (width <= 0 || height <= 0) return paramErr;
-  RGBImage out{width, height, std::vector<UInt8>(size_t(width) * size_t(height) * 3, kDesktopGrey)};
+  if (screen.right - screen.left <= 0 || screen.bottom - screen.top <= 0) return paramErr;
+  GWorldPtr world = nullptr;
+  if (const OSErr err = NewGWorld(&world, 32, &screen, nullptr, nullptr, 0); err != noErr)
+    return err;
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(world, nullptr);
+  const RGBColor desktop{kDesktopGrey * 0x101, kDesktopGrey * 0x101, kDesktopGrey * 0x101};
+  RGBForeColor(&desktop);
+  PaintRect(&screen);
   std::vector<WindowRef> backToFront;
   for (WindowRef w = GetWindowList(); w; w = GetNextWindow(w))
     if (IsWindowVisible(w)) backToFront.push_back(w);
   std::reverse(backToFront.begin(), backToFront.end());
-  static constexpr UInt8 kFrame[3] = {0, 0, 0};
-  for (WindowRef w : backToFront) {
-    Rect content;
-    if (GetWindowBounds(w, kWindowContentRgn, &content) != noErr) continue;
-    // Screen coordinates of the content's top-left corner.
-    const SInt32 left = content.left - screen.left;
-    const SInt32 top = content.top - screen.top;
-    const SInt32 right = content.right - screen.left;
-    const SInt32 bottom = content.bottom - screen.top;
-    for (SInt32 x = left - 1; x <= right; ++x) {
-      PutScreenPixel(&out, x, top - 1, kFrame);
-      PutScreenPixel(&out, x, bottom, kFrame);
-    }
-    for (SInt32 y = top; y < bottom; ++y) {
-      PutScreenPixel(&out, left - 1, y, kFrame);
-      PutScreenPixel(&out, right, y, kFrame);
-    }
-    RGBImage pixels;
-    if (draw::ReadPortImage(GetWindowPort(w), &pixels) != noErr) continue;
-    // The buffer keeps the content's size; a part outside it (or outside
-    // the screen) is not drawn.
-    const SInt32 w2 = std::min(pixels.width, right - left);
-    const SInt32 h2 = std::min(pixels.height, bottom - top);
-    for (SInt32 y = 0; y < h2; ++y)
-      for (SInt32 x = 0; x < w2; ++x)
-        PutScreenPixel(&out, left + x, top + y,
-                       &pixels.rgb[(size_t(y) * size_t(pixels.width) + size_t(x)) * 3]);
+  for (WindowRef w : backToFront) DrawWindowOnScreen(w, world);
+  // A custom menu that is up lies over every window.
+  Rect menuBounds;
+  if (GWorldPtr menu = PoppedUpMenuWorld(&menuBounds)) {
+    ForeColor(blackColor);
+    BackColor(whiteColor);
+    CopyBits(GetPortBitMapForCopyBits(menu), GetPortBitMapForCopyBits(world), &menuBounds,
+             &menuBounds, srcCopy, nullptr);
   }
+  SetGWorld(savedPort, savedDevice);
+  RGBImage out;
+  const OSErr err = draw::ReadPortImage(world, &out);
+  DisposeGWorld(world);
+  if (err != noErr) return err;
   *image = std::move(out);
   return noErr;
 }

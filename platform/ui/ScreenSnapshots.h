@@ -1,6 +1,6 @@
 // The screen as a test sees it: every visible window's pixels at its global
-// place, back to front, over a grey desktop, each framed by one black pixel
-// (the title bars and other decorations come with the appearance theme).
+// place, back to front, over a grey desktop, each in the frame and title bar
+// the appearance theme draws for its class (platform/ui/Appearance.h).
 // Test calls of the headless host; the shipped server never saves pixels.
 #pragma once
 

@@ -40,9 +40,9 @@ UInt32 At(const RGBImage& image, SInt32 x, SInt32 y) {
   return (UInt32(p[0]) << 16) | (UInt32(p[1]) << 8) | p[2];
 }
 
-// Back to front at their global places, each framed by one black pixel,
-// on grey; a hidden window is not seen, and what passes the screen's edge
-// is cut.
+// Back to front at their global places, each in the theme's frame and
+// title bar (black and shaded when active, lighter when not), on grey; a
+// hidden window is not seen, and what passes the screen's edge is cut.
 TEST_F(ScreenSnapshotsTest, WindowsAreCompositedBackToFrontOverTheDesktop) {
   Painted(Rect{10, 10, 30, 40}, RGBColor{0xFFFF, 0, 0});        // back: red
   Painted(Rect{20, 30, 40, 60}, RGBColor{0, 0, 0xFFFF});        // front: blue
@@ -66,14 +66,19 @@ TEST_F(ScreenSnapshotsTest, WindowsAreCompositedBackToFrontOverTheDesktop) {
   } spots[] = {
       {"desktop", 0, 0, 0x808080},
       {"back window", 12, 12, 0xFF0000},
-      {"back window's frame", 9, 15, 0x000000},
-      {"back window's frame corner", 9, 9, 0x000000},
+      {"back window's frame (inactive)", 9, 15, 0x808080},
+      {"back window's frame beside its title bar", 9, 5, 0x808080},
+      {"back window's title bar (inactive)", 12, 5, 0xF4F4F4},
+      {"back window's title bar's bottom line", 12, 9, 0xA0A0A0},
       {"front window over the back one", 35, 25, 0x0000FF},
-      {"front window's frame over the back one", 29, 25, 0x000000},
-      {"front window's bottom frame", 45, 40, 0x000000},
+      {"front window's title bar over the back one", 35, 15, 0xF4F4F4},
+      {"front window's frame over the back one", 29, 25, 0x808080},
+      {"front window's bottom frame", 45, 40, 0x808080},
       {"hidden window", 10, 50, 0x808080},
       {"the window past the edge", 75, 55, 0xFFFF00},
-      {"its frame", 69, 55, 0x000000},
+      // The last window shown is the active one.
+      {"its frame (active)", 69, 55, 0x000000},
+      {"its title bar (active)", 75, 40, 0xDCDCDC},
   };
   for (const Spot& s : spots) EXPECT_EQ(At(screen, s.x, s.y), s.rgb) << s.what;
 }

@@ -136,12 +136,16 @@ WindowRef MakeWindow(WindowClass windowClass, WindowAttributes attributes, const
   return w;
 }
 
-// Most windows take the highlight from the one they pass; floating ones
-// keep their own.
+// Documents and the modal windows above them take the highlight from the
+// one they pass, so a modal dialog in front is the active window; floating
+// windows, tool bars and the system's own keep theirs.
 void Rehilite() {
   bool first = true;
   for (WindowRef w : gOrder) {
-    if (!w->visible || Level(w) >= ClassLevel(kFloatingWindowClass)) continue;
+    const int level = Level(w);
+    if (!w->visible ||
+        (level != ClassLevel(kDocumentWindowClass) && level != ClassLevel(kModalWindowClass)))
+      continue;
     w->hilited = first;
     first = false;
   }

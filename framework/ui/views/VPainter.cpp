@@ -957,10 +957,47 @@ void VPainter::ScrollRect(const VRect& rect, SInt32 dx, SInt32 dy) {
   if (update) DisposeRgn(update);
 }
 
+void VPainter::ScrollShownRect(const VRect& rect, SInt32 dx, SInt32 dy, const VRegion* shown) {
+  if (!fOwnPort) return;
+  SInt32 offX, offY;
+  GetOrigin(&offX, &offY);
+  const SInt64 left = SInt64(fOriginX) + offX + rect.GetLeft();
+  const SInt64 top = SInt64(fOriginY) + offY + rect.GetTop();
+  const Rect r{PinTo16(top), PinTo16(left), PinTo16(top + rect.GetHeight()),
+               PinTo16(left + rect.GetWidth())};
+  CGrafPtr savedPort;
+  GDHandle savedDevice;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(fOwnPort, nullptr);
+  RgnHandle savedClip = NewRgn();
+  if (savedClip) GetClip(savedClip);
+  if (shown && shown->PeekRegion() && savedClip) {
+    RgnHandle clip = NewRgn();
+    if (clip) {
+      CopyRgn(shown->PeekRegion(), clip);
+      OffsetRgn(clip, PinTo16(shown->GetOriginX()), PinTo16(shown->GetOriginY()));
+      SectRgn(clip, savedClip, clip);
+      SetClip(clip);
+      DisposeRgn(clip);
+    }
+  }
+  ::ScrollRect(&r, PinTo16(dx), PinTo16(dy), nullptr);
+  if (savedClip) {
+    SetClip(savedClip);
+    DisposeRgn(savedClip);
+  }
+  SetGWorld(savedPort, savedDevice);
+}
+
 void VPainter::DrawBox(SInt32 boxType, SInt32 boxState, SInt32 left, SInt32 top, SInt32 width,
                        SInt32 height, const VString* title, SInt32 extra) {
+  DrawBox(boxType, boxState, left, top, width, height, title, &extra);
+}
+
+void VPainter::DrawBox(SInt32 boxType, SInt32 boxState, SInt32 left, SInt32 top, SInt32 width,
+                       SInt32 height, const VString* title, const SInt32* extra) {
   if (VLookHandler* look = GetLookHandler()) {
-    if (look->DrawBox(this, boxType, boxState, left, top, width, height, title, &extra)) return;
+    if (look->DrawBox(this, boxType, boxState, left, top, width, height, title, extra)) return;
   }
   SetFillColorRGB(GetLookColor(0));
   SetLineColor(10);

@@ -34,6 +34,8 @@
 
 class VFrame;
 class VFontBuffer;
+class VIcon;
+class VPicture;
 class VString;
 
 // A colour of the painter's look: 0x00BBGGRR as a signed number, -1 for none
@@ -225,12 +227,59 @@ class VPainter : public VObject {
   void DrawOval(const VShape& shape);
   void FrameRegion(VRegion& region);
   void ScrollRect(const VRect& rect, SInt32 dx, SInt32 dy);
+  // Moves the pixels of rect (painter coordinates) by (dx, dy) where they
+  // are shown: in the painter's own port even while drawing goes into an
+  // offscreen buffer, within shown (window coordinates) when given. Pixels
+  // leaving rect are dropped; what they uncover is erased, for the caller
+  // to draw.
+  void ScrollShownRect(const VRect& rect, SInt32 dx, SInt32 dy, const VRegion* shown);
+  // A box of the painter's look (the look's default box when it has no
+  // handler or the handler does not draw the type). extra is a record some
+  // types read, as int32s: type 36 the scroll bar's maximum, value, view
+  // size and pressed part at [1] to [4]; types 5, 6 and 8 the menu's left,
+  // top, width and height at [1] to [4]; 39 to 41 the sort flags at [0].
+  void DrawBox(SInt32 boxType, SInt32 boxState, SInt32 left, SInt32 top, SInt32 width,
+               SInt32 height, const VString* title, const SInt32* extra);
+  // The same with a record of one int32.
   void DrawBox(SInt32 boxType, SInt32 boxState, SInt32 left, SInt32 top, SInt32 width,
                SInt32 height, const VString* title, SInt32 extra);
   void CopyBitsTo(const VRect& sourceRect, VPainter* other, const VRect& destRect, SInt16 mode);
   // The port rectangle of a painter rectangle: moved by the origin, pinned
   // to 16 bits.
   Rect PortRect(SInt32 left, SInt32 top, SInt32 width, SInt32 height) const;
+
+  // -- icons and pictures --
+  // Icon drawing modes.
+  enum : SInt16 {
+    kIconNormal = 0,
+    kIconSelected = 1,    // every colour darkened as a selection shows it
+    kIconDimmed = 2,      // every colour halfway to white
+    kIconSilhouette = 3,  // the one-bit image erased out of what is there
+  };
+  // Draws the icon at its box moved by the origin, through its mask, with
+  // the look's colours 10 and 0 as fore and back colour; nothing unless the
+  // icon has its image, mask and pixels. Selected and dimmed draw through a
+  // temporary copy of the icon's colour table; its own stays as it was.
+  void DrawColorIcon(VIcon* icon, SInt16 mode);
+  void DrawColorIconSelected(VIcon* icon) { DrawColorIcon(icon, kIconSelected); }
+  void DrawColorIconDisabled(VIcon* icon) { DrawColorIcon(icon, kIconDimmed); }
+  // A rectangle in port coordinates, 32-bit.
+  struct LongRect {
+    SInt32 top = 0, left = 0, bottom = 0, right = 0;
+  };
+  // Where the picture and its shape go in the port, by the picture's
+  // display mode (1 natural size at the top left, 2 centred, 3 tiled,
+  // 4 scaled to fit keeping its proportions, 5 stretched to the shape, 6 as
+  // 4 and centred on the axis with room; other modes as 1) and the zoom. A
+  // picture without image data gives two empty rectangles at the origin.
+  void GetPictureRects(const VPicture* picture, double zoom, LongRect* pictureRect,
+                       LongRect* shapeRect) const;
+  // Draws the picture by its display mode. Modes 1 and 2 clip to the shape
+  // when the picture is larger, mode 3 always; tiles and transparent
+  // pictures (transfer mode 8) go through an offscreen of the picture's
+  // size, or are drawn directly when it cannot be made. Image data of
+  // another kind is first replaced by a picture made from it.
+  void DrawPicture(VPicture* picture, double zoom);
 
   // -- text and fonts --
   void SetFontName(const VString& name);
