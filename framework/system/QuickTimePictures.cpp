@@ -38,7 +38,7 @@ constexpr SInt32 kImportFailed = 600;
 // No component handles the format asked for.
 constexpr OSErr kCantFindHandlerErr = -2003;
 // The room an export's bytes keep between exports.
-constexpr size_t kKeptExportBytes = size_t(16) << 20;
+constexpr size_t kKeptExportBytes = size_t(4) << 20;
 
 SInt32 gQuickTimeVersion = 0;
 

@@ -56,8 +56,11 @@ constexpr OSType kJpegCodec = MakeOSType("jpeg");
 // The widest 32-bit world a picture is played into at once (its row bytes
 // stay within the pixel map limit at 16-byte alignment).
 constexpr SInt32 kWidestPlayedStrip = 4092;
-// The room import and export buffers keep between uses.
+// The room import buffers keep between imports.
 constexpr size_t kKeptImportBytes = size_t(16) << 20;
+// The room an export's image keeps between exports: every thread that
+// exports keeps one, so less than an import's.
+constexpr size_t kKeptExportBytes = size_t(4) << 20;
 
 bool StartsWith(const UInt8* data, SInt64 size, const char* signature, SInt64 length) {
   return size >= length && std::memcmp(data, signature, size_t(length)) == 0;
@@ -588,7 +591,7 @@ OSErr ExportPictureBytes(const UInt8* pict, SInt64 size, OSType format, int jpeg
   static thread_local RGBImage image;
   OSErr err = PictureWorldImage(pict, size, &image);
   if (err == noErr) err = EncodeImageBytes(format, image, jpegQuality, out);
-  if (image.rgb.capacity() > kKeptImportBytes) image = RGBImage{};
+  if (image.rgb.capacity() > kKeptExportBytes) image = RGBImage{};
   return err;
 }
 

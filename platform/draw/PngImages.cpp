@@ -23,7 +23,7 @@ struct PngSource {
 };
 
 // The room the PNG encoder's output keeps between encodings.
-constexpr size_t kKeptSinkBytes = size_t(16) << 20;
+constexpr size_t kKeptSinkBytes = size_t(4) << 20;
 
 struct PngSink {
   unsigned char* data;
