@@ -136,6 +136,7 @@ TEST_F(PopUpMenusTest, ObjectPopUpsUseThePlainMenuOrTheInvisibleNativeButton) {
   EXPECT_EQ(left, 0);
   PopUpMenuHooks().objectWindow = nullptr;
   EXPECT_EQ(RunObjectPopUpMenu(nullptr, r, 600, 2, 12, 0, 0, 4), 0);
+  ReleaseMenu(menu);
 }
 
 }  // namespace

@@ -350,6 +350,7 @@ TEST_F(ControlsTest, APopUpButtonTakesItsMenuAndTrackingSetsTheChosenItem) {
   EXPECT_EQ(GetControlValue(popup), 3);
   EXPECT_EQ(GetControlPopupMenuID(Make()), 0);
   platform::sim::ResetMenus();
+  ReleaseMenu(menu);
 }
 
 TEST_F(ControlsTest, ADrawHandlerDrawsInsteadOfTheModelUntilItIsRemoved) {
