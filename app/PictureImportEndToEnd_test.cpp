@@ -10,12 +10,12 @@
 
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/MethodsServerForTests.h"
+#include "platform/FileBytesForTests.h"
 #include "platform/draw/CompressedPicturesForTests.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/ImageFilesForTests.h"
@@ -25,18 +25,8 @@ namespace {
 
 using platform::RGBImage;
 
-std::vector<UInt8> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<UInt8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::vector<UInt8>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 RGBImage DecodePngFile(const std::string& path) {
-  const std::vector<UInt8> bytes = ReadBytes(path);
+  const std::vector<UInt8> bytes = platform::test::ReadFileBytes(path);
   RGBImage image;
   EXPECT_EQ(platform::draw::DecodePng(bytes.data(), SInt64(bytes.size()), 4096, 4096, &image),
             noErr)
@@ -45,7 +35,7 @@ RGBImage DecodePngFile(const std::string& path) {
 }
 
 RGBImage DecodeJpegFile(const std::string& path) {
-  std::vector<UInt8> bytes = ReadBytes(path);
+  std::vector<UInt8> bytes = platform::test::ReadFileBytes(path);
   RGBImage image;
   tjhandle tj = tjInitDecompress();
   int width = 0, height = 0, subsampling = 0, colourspace = 0;
@@ -131,12 +121,13 @@ TEST_F(PictureImportEndToEndTest, AMethodConvertsImageFilesThroughTheRealServer)
   const RGBImage photo = platform::test::PhotographicImage(24, 16);
   const platform::test::IndexedImage bmp = platform::test::ColourfulIndexedImage(24, 16, 7);
   const RGBImage rle = platform::draw::test::CodecTestImage(24, 16);
-  WriteBytes(dir_ + "/in.gif", platform::test::GifOf(gif));
-  WriteBytes(dir_ + "/in.tif", platform::test::TiffOf(nullptr, &photo));
-  WriteBytes(dir_ + "/in.bmp", platform::test::Bmp8Of(bmp));
+  platform::test::WriteFileBytes(dir_ + "/in.gif", platform::test::GifOf(gif));
+  platform::test::WriteFileBytes(dir_ + "/in.tif", platform::test::TiffOf(nullptr, &photo));
+  platform::test::WriteFileBytes(dir_ + "/in.bmp", platform::test::Bmp8Of(bmp));
   PicHandle encoded = nullptr;
   ASSERT_EQ(platform::draw::test::NewEncodedPicture(kAnimationCodecType, 24, rle, &encoded), noErr);
-  WriteBytes(dir_ + "/rle.pict", platform::draw::test::PictureDocumentBytes(encoded));
+  platform::test::WriteFileBytes(dir_ + "/rle.pict",
+                                 platform::draw::test::PictureDocumentBytes(encoded));
   KillPicture(encoded);
   ServeFolder();
   const std::string& folder = harness_->folder();

@@ -77,15 +77,7 @@ TEST(PreferenceServicesServer, ThePreferencesFileIsMadeOwnerOnlyInTheDataFolder)
 TEST(PreferenceServices, StartUpInstallsTheReadersAndSelectsTheApplicationOrder) {
   const std::string dir = platform::test::MakeTempFolder("q7prefservices.");
   ASSERT_FALSE(dir.empty());
-  // The compiled resources sit in the build tree beside the program's folder.
-  const std::string shipped =
-      (std::filesystem::path(Q7SERVER_PATH).parent_path().parent_path() / "resources/Q7Server.rsrc")
-          .string();
-  ASSERT_GT(platform::OpenResFileAtPath(shipped, fsRdPerm), 0) << shipped;
-  ASSERT_EQ(InitFramework(nullptr, 0), noErr);
-  // An opening run in this process before may have chosen its data folder.
-  shell::ResetAppFoldersForTests();
-  shell::CurrentAppFolderPlaces().userSupportRoot = dir;
+  ASSERT_NO_FATAL_FAILURE(apptest::StartFrameworkOverShippedResources(dir));
   InitPseudoResources();
 
   app::StartPreferenceServices();

@@ -2,7 +2,6 @@
 // at start-up, and print jobs never write over the database's own files.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "app/PrintingServices.h"
@@ -66,13 +65,7 @@ TEST(PrintingServer, ThePrinterWritesIntoPrintedInTheApplicationDataFolder) {
   const std::string dir = platform::test::MakeTempFolder("q7printed.");
   ASSERT_FALSE(dir.empty());
   // The data folder's name comes from the shipped resources.
-  const std::string shipped =
-      (std::filesystem::path(Q7SERVER_PATH).parent_path().parent_path() / "resources/Q7Server.rsrc")
-          .string();
-  ASSERT_GT(platform::OpenResFileAtPath(shipped, fsRdPerm), 0) << shipped;
-  ASSERT_EQ(InitFramework(nullptr, 0), noErr);
-  shell::ResetAppFoldersForTests();
-  shell::CurrentAppFolderPlaces().userSupportRoot = dir;
+  ASSERT_NO_FATAL_FAILURE(apptest::StartFrameworkOverShippedResources(dir));
   app::InstallPrintingServices();
 
   PrintRecord record = NewPrintRecord();

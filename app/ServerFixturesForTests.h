@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -60,11 +61,27 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/TableStructureTestSupport.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
+#include "shell/AppFolders.h"
 
 namespace apptest {
+
+// Starts the framework in this process over the shipped resources the server program beside
+// this test reads (they name the data folder), with the application data folders under dir.
+// An opening run in this process before may have chosen its data folder: it is chosen again.
+inline void StartFrameworkOverShippedResources(const std::string& dir) {
+  const std::string shipped =
+      (std::filesystem::path(Q7SERVER_PATH).parent_path().parent_path() / "resources/Q7Server.rsrc")
+          .string();
+  ASSERT_GT(platform::OpenResFileAtPath(shipped, fsRdPerm), 0) << shipped;
+  ASSERT_EQ(InitFramework(nullptr, 0), noErr);
+  shell::ResetAppFoldersForTests();
+  shell::CurrentAppFolderPlaces().userSupportRoot = dir;
+}
 
 // Milliseconds of a monotonic clock, for the time limits of the waits.
 inline long long MonotonicMilliseconds() {

@@ -87,16 +87,25 @@ std::vector<Cell> Cells() {
   return cells;
 }
 
+// Starts the framework; a benchmark it cannot start for is skipped.
+bool FrameworkStarted(benchmark::State& state) {
+  if (InitFramework(&NoHost, 0) == noErr) return true;
+  state.SkipWithError("no framework");
+  return false;
+}
+
+// Shows the window at the origin, kWidth by kHeight.
+void ShowWholeSize(VWindow& window) {
+  window.MoveTo(0, 0, false);
+  window.ResizeTo(kWidth, kHeight, false);
+  window.SetVisible(true);
+}
+
 void BM_FrameworkInvalidateNow(benchmark::State& state) {
-  if (InitFramework(&NoHost, 0) != noErr) {
-    state.SkipWithError("no framework");
-    return;
-  }
+  if (!FrameworkStarted(state)) return;
   {
     VWindow window(nullptr, VWindow::kDocument, false, false, false);
-    window.MoveTo(0, 0, false);
-    window.ResizeTo(kWidth, kHeight, false);
-    window.SetVisible(true);
+    ShowWholeSize(window);
     VView* root = new VView(&window);
     for (int row = 0; row < kRows; ++row) {
       const VRect rowRect(0, row * kCellHeight, kWidth, kCellHeight);
@@ -210,15 +219,10 @@ class SquaresView : public VScrolledView {
 // 200 steps of 20 pixels in one batch, down in one iteration and back up
 // in the next.
 void ScrollBench(benchmark::State& state, bool movesPixels) {
-  if (InitFramework(&NoHost, 0) != noErr) {
-    state.SkipWithError("no framework");
-    return;
-  }
+  if (!FrameworkStarted(state)) return;
   {
     VWindow window(nullptr, VWindow::kDocument, false, false, false);
-    window.MoveTo(0, 0, false);
-    window.ResizeTo(kWidth, kHeight, false);
-    window.SetVisible(true);
+    ShowWholeSize(window);
     const VRect whole(0, 0, kWidth, kHeight);
     VViewScroller* scroller = new VViewScroller(&window, false, false, false, &whole);
     scroller->SetMovesPixels(movesPixels);

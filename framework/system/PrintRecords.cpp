@@ -29,6 +29,132 @@ PrintRecordFields& PrintFields(PrintRecord record) {
 
 bool IsClassicHandle(PrintRecord record) { return PrintFields(record).classicMarker != 0; }
 
+// A record holds two printing objects, print settings and a page format, that are created,
+// defaulted, validated, copied and flattened alike; the traits name each kind's calls so
+// that one piece of code serves both.
+template <class Object>
+struct PrintObjectKind;
+
+template <>
+struct PrintObjectKind<PMPrintSettings> {
+  static constexpr OSStatus kInvalid = kPMInvalidPrintSettings;
+  static PMPrintSettings& Slot(PrintRecord record) { return PrintFields(record).settings; }
+  static OSStatus Create(PMPrintSettings* object) { return PMCreatePrintSettings(object); }
+  static OSStatus Default(PMPrintSession session, PMPrintSettings object) {
+    return PMSessionDefaultPrintSettings(session, object);
+  }
+  static OSStatus Validate(PMPrintSession session, PMPrintSettings object, Boolean* adjusted) {
+    return PMSessionValidatePrintSettings(session, object, adjusted);
+  }
+  static OSStatus Copy(PMPrintSettings source, PMPrintSettings target) {
+    return PMCopyPrintSettings(source, target);
+  }
+  static OSStatus Flatten(PMPrintSettings object, Handle* flat) {
+    return PMFlattenPrintSettings(object, flat);
+  }
+  static OSStatus Unflatten(Handle flat, PMPrintSettings* object) {
+    return PMUnflattenPrintSettings(flat, object);
+  }
+};
+
+template <>
+struct PrintObjectKind<PMPageFormat> {
+  static constexpr OSStatus kInvalid = kPMInvalidPageFormat;
+  static PMPageFormat& Slot(PrintRecord record) { return PrintFields(record).pageFormat; }
+  static OSStatus Create(PMPageFormat* object) { return PMCreatePageFormat(object); }
+  static OSStatus Default(PMPrintSession session, PMPageFormat object) {
+    return PMSessionDefaultPageFormat(session, object);
+  }
+  static OSStatus Validate(PMPrintSession session, PMPageFormat object, Boolean* adjusted) {
+    return PMSessionValidatePageFormat(session, object, adjusted);
+  }
+  static OSStatus Copy(PMPageFormat source, PMPageFormat target) {
+    return PMCopyPageFormat(source, target);
+  }
+  static OSStatus Flatten(PMPageFormat object, Handle* flat) {
+    return PMFlattenPageFormat(object, flat);
+  }
+  static OSStatus Unflatten(Handle flat, PMPageFormat* object) {
+    return PMUnflattenPageFormat(flat, object);
+  }
+};
+
+// Gives the record a fresh object of the kind where it holds none; true when one was made.
+template <class Object>
+bool CreateMissingPrintObject(PrintRecord record) {
+  using Kind = PrintObjectKind<Object>;
+  if (Kind::Slot(record)) return false;
+  Object object = nullptr;
+  if (Kind::Create(&object) != noErr) return false;
+  Kind::Slot(record) = object;
+  return true;
+}
+
+// Creates a missing object of the kind with the session's defaults and marks the record changed.
+template <class Object>
+void DefaultMissingPrintObject(PrintRecord record, PMPrintSession session) {
+  using Kind = PrintObjectKind<Object>;
+  if (!CreateMissingPrintObject<Object>(record)) return;
+  IgnoreStatus(Kind::Default(session, Kind::Slot(record)), "fresh object");
+  PrintFields(record).changed = 1;
+}
+
+// Replaces the record's object of the kind with one unflattened from flat.
+template <class Object>
+OSStatus SetPrintObjectFlat(PrintRecord record, Handle flat) {
+  using Kind = PrintObjectKind<Object>;
+  if (!record) return paramErr;
+  if (!flat) return noErr;
+  if (Kind::Slot(record)) IgnoreStatus(PMRelease(Kind::Slot(record)), "replaced");
+  Kind::Slot(record) = nullptr;
+  Object object = nullptr;
+  const OSStatus err = Kind::Unflatten(flat, &object);
+  Kind::Slot(record) = object;
+  PrintFields(record).objectsValid = 1;
+  return err;
+}
+
+// A flattened copy of the record's object of the kind; null when it cannot be flattened.
+template <class Object>
+Handle FlattenPrintObject(PrintRecord record) {
+  if (!record) return nullptr;
+  Handle flat = nullptr;
+  if (PrintObjectKind<Object>::Flatten(PrintObjectKind<Object>::Slot(record), &flat) != noErr &&
+      flat) {
+    DisposeHandle(flat);
+    flat = nullptr;
+  }
+  return flat;
+}
+
+// Copies the source record's object of the kind into the target's.
+template <class Object>
+void CopyPrintObject(PrintRecord source, PrintRecord target) {
+  using Kind = PrintObjectKind<Object>;
+  if (Kind::Slot(source))
+    IgnoreStatus(Kind::Copy(Kind::Slot(source), Kind::Slot(target)), "both present");
+}
+
+// Validates the record's object of the kind; an object the session refuses is replaced by a
+// fresh one (when the kind says it is invalid) and reset to the session's defaults. True when
+// the object changed.
+template <class Object>
+bool ValidatePrintObject(PrintRecord record, PMPrintSession session) {
+  using Kind = PrintObjectKind<Object>;
+  Boolean adjusted = false;
+  const OSStatus err = Kind::Validate(session, Kind::Slot(record), &adjusted);
+  if (err == noErr) return adjusted;
+  if (err == Kind::kInvalid) {
+    Object fresh = nullptr;
+    if (Kind::Create(&fresh) == noErr) {
+      IgnoreStatus(PMRelease(Kind::Slot(record)), "replaced by a fresh object");
+      Kind::Slot(record) = fresh;
+    }
+  }
+  IgnoreStatus(Kind::Default(session, Kind::Slot(record)), "a held object");
+  return true;
+}
+
 // The printer's resource file, current for the life of the object.
 class PrinterResources {
  public:
@@ -428,20 +554,10 @@ void CopyPrintRecord(PrintRecord source, PrintRecord target) {
     ReplaceRetained(&t.destinationPath, s.destinationPath);
   }
   ReplacePrinter(target, PrintFields(source).printer);
-  if (!PrintFields(target).settings) {
-    PMPrintSettings settings = nullptr;
-    if (PMCreatePrintSettings(&settings) == noErr) PrintFields(target).settings = settings;
-  }
-  if (!PrintFields(target).pageFormat) {
-    PMPageFormat format = nullptr;
-    if (PMCreatePageFormat(&format) == noErr) PrintFields(target).pageFormat = format;
-  }
-  if (PrintFields(source).settings)
-    IgnoreStatus(PMCopyPrintSettings(PrintFields(source).settings, PrintFields(target).settings),
-                 "both present");
-  if (PrintFields(source).pageFormat)
-    IgnoreStatus(PMCopyPageFormat(PrintFields(source).pageFormat, PrintFields(target).pageFormat),
-                 "both present");
+  CreateMissingPrintObject<PMPrintSettings>(target);
+  CreateMissingPrintObject<PMPageFormat>(target);
+  CopyPrintObject<PMPrintSettings>(source, target);
+  CopyPrintObject<PMPageFormat>(source, target);
   if (Handle stored = PrintFields(source).storedData) {
     if (HandToHand(&stored) == noErr) PrintFields(target).storedData = stored;
   }
@@ -460,50 +576,18 @@ PMPageFormat GetPrintRecordPageFormat(PrintRecord record) {
 }
 
 OSStatus SetPrintRecordSettingsFlat(PrintRecord record, Handle flat) {
-  if (!record) return paramErr;
-  if (!flat) return noErr;
-  if (PrintFields(record).settings)
-    IgnoreStatus(PMRelease(PrintFields(record).settings), "replaced");
-  PrintFields(record).settings = nullptr;
-  PMPrintSettings settings = nullptr;
-  const OSStatus err = PMUnflattenPrintSettings(flat, &settings);
-  PrintFields(record).settings = settings;
-  PrintFields(record).objectsValid = 1;
-  return err;
+  return SetPrintObjectFlat<PMPrintSettings>(record, flat);
 }
 
 OSStatus SetPrintRecordPageFormatFlat(PrintRecord record, Handle flat) {
-  if (!record) return paramErr;
-  if (!flat) return noErr;
-  if (PrintFields(record).pageFormat)
-    IgnoreStatus(PMRelease(PrintFields(record).pageFormat), "replaced");
-  PrintFields(record).pageFormat = nullptr;
-  PMPageFormat format = nullptr;
-  const OSStatus err = PMUnflattenPageFormat(flat, &format);
-  PrintFields(record).pageFormat = format;
-  PrintFields(record).objectsValid = 1;
-  return err;
+  return SetPrintObjectFlat<PMPageFormat>(record, flat);
 }
 
 Handle FlattenPrintSettings(PrintRecord record) {
-  if (!record) return nullptr;
-  Handle flat = nullptr;
-  if (PMFlattenPrintSettings(PrintFields(record).settings, &flat) != noErr && flat) {
-    DisposeHandle(flat);
-    flat = nullptr;
-  }
-  return flat;
+  return FlattenPrintObject<PMPrintSettings>(record);
 }
 
-Handle FlattenPageFormat(PrintRecord record) {
-  if (!record) return nullptr;
-  Handle flat = nullptr;
-  if (PMFlattenPageFormat(PrintFields(record).pageFormat, &flat) != noErr && flat) {
-    DisposeHandle(flat);
-    flat = nullptr;
-  }
-  return flat;
-}
+Handle FlattenPageFormat(PrintRecord record) { return FlattenPrintObject<PMPageFormat>(record); }
 
 void SyncClassicRecord(PrintRecord record, bool make) {
   if (!record || IsClassicHandle(record)) return;
@@ -617,22 +701,8 @@ void GetPrintPaperRect(PrintRecord record, Rect* rect) { AdjustedPrintRect(recor
 void EnsurePrintObjects(PrintRecord record) {
   ConvertClassicPrintRecord(record);
   PrintSessionUse use;
-  if (!PrintFields(record).settings) {
-    PMPrintSettings settings = nullptr;
-    if (PMCreatePrintSettings(&settings) == noErr) {
-      IgnoreStatus(PMSessionDefaultPrintSettings(use.Session(), settings), "fresh object");
-      PrintFields(record).settings = settings;
-      PrintFields(record).changed = 1;
-    }
-  }
-  if (!PrintFields(record).pageFormat) {
-    PMPageFormat format = nullptr;
-    if (PMCreatePageFormat(&format) == noErr) {
-      IgnoreStatus(PMSessionDefaultPageFormat(use.Session(), format), "fresh object");
-      PrintFields(record).pageFormat = format;
-      PrintFields(record).changed = 1;
-    }
-  }
+  DefaultMissingPrintObject<PMPrintSettings>(record, use.Session());
+  DefaultMissingPrintObject<PMPageFormat>(record, use.Session());
   PrintFields(record).objectsValid = 1;
 }
 
@@ -645,38 +715,10 @@ bool ValidatePrintRecord(PrintRecord record) {
   EnsurePrintObjects(record);
   SetCurrentPrinterFromRecord(record);
   PrintSessionUse use;
-  bool changed = false;
-  Boolean adjusted = false;
-  OSStatus err =
-      PMSessionValidatePrintSettings(use.Session(), PrintFields(record).settings, &adjusted);
-  changed = changed || adjusted;
-  if (err != noErr) {
-    if (err == kPMInvalidPrintSettings) {
-      PMPrintSettings fresh = nullptr;
-      if (PMCreatePrintSettings(&fresh) == noErr) {
-        IgnoreStatus(PMRelease(PrintFields(record).settings), "replaced by a fresh object");
-        PrintFields(record).settings = fresh;
-      }
-    }
-    IgnoreStatus(PMSessionDefaultPrintSettings(use.Session(), PrintFields(record).settings),
-                 "a held object");
-    changed = true;
-  }
-  adjusted = false;
-  err = PMSessionValidatePageFormat(use.Session(), PrintFields(record).pageFormat, &adjusted);
-  changed = changed || adjusted;
-  if (err != noErr) {
-    if (err == kPMInvalidPageFormat) {
-      PMPageFormat fresh = nullptr;
-      if (PMCreatePageFormat(&fresh) == noErr) {
-        IgnoreStatus(PMRelease(PrintFields(record).pageFormat), "replaced by a fresh object");
-        PrintFields(record).pageFormat = fresh;
-      }
-    }
-    IgnoreStatus(PMSessionDefaultPageFormat(use.Session(), PrintFields(record).pageFormat),
-                 "a held object");
-    changed = true;
-  }
+  // Both kinds are always validated: the second runs even when the first changed.
+  const bool settingsChanged = ValidatePrintObject<PMPrintSettings>(record, use.Session());
+  const bool formatChanged = ValidatePrintObject<PMPageFormat>(record, use.Session());
+  const bool changed = settingsChanged || formatChanged;
   if (changed) PrintFields(record).changed = 1;
   return changed;
 }

@@ -77,6 +77,21 @@ class PrintRecordsTest : public FrameworkTest {
     PMSetScale(GetPrintRecordPageFormat(record), 80.0);
   }
 
+  // The stored block of the customised record_, which the record owns.
+  Handle StoreCustomised() {
+    Customise(record_);
+    EXPECT_EQ(StorePrintSettings(record_), noErr);
+    return GetPrintRecordStoredData(record_);
+  }
+
+  // A copy of a stored block, changed by alter; null when the copy could not be made.
+  static Handle AlteredCopy(Handle stored, void (*alter)(Handle block)) {
+    Handle block = stored;
+    if (!stored || HandToHand(&block) != noErr) return nullptr;
+    alter(block);
+    return block;
+  }
+
   std::string Colon(const std::string& name) const {
     return platform::ColonPathFromPosix(dir_ + "/" + name);
   }
@@ -147,9 +162,7 @@ TEST_F(PrintRecordsTest, StoredSettingsAppliedToAFreshRecordPrintTheSame) {
 
 // Blocks as a form or report holds them, altered the ways that matter.
 TEST_F(PrintRecordsTest, AStoredBlockIsAppliedByItsKind) {
-  Customise(record_);
-  ASSERT_EQ(StorePrintSettings(record_), noErr);
-  const Handle stored = GetPrintRecordStoredData(record_);
+  const Handle stored = StoreCustomised();
   struct Case {
     const char* what;
     void (*alter)(Handle block);
@@ -185,9 +198,8 @@ TEST_F(PrintRecordsTest, AStoredBlockIsAppliedByItsKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Handle block = stored;
-    ASSERT_EQ(HandToHand(&block), noErr);
-    c.alter(block);
+    Handle block = AlteredCopy(stored, c.alter);
+    ASSERT_NE(block, nullptr);
     PrintRecord fresh = NewPrintRecord();
     SetPrintRecordStoredData(fresh, block);
     ASSERT_EQ(ApplyStoredPrintSettings(fresh), noErr);
@@ -201,9 +213,7 @@ TEST_F(PrintRecordsTest, AStoredBlockIsAppliedByItsKind) {
 }
 
 TEST_F(PrintRecordsTest, ADamagedStoredBlockChangesNothing) {
-  Customise(record_);
-  ASSERT_EQ(StorePrintSettings(record_), noErr);
-  const Handle stored = GetPrintRecordStoredData(record_);
+  const Handle stored = StoreCustomised();
   struct Case {
     const char* what;
     void (*alter)(Handle block);
@@ -225,9 +235,8 @@ TEST_F(PrintRecordsTest, ADamagedStoredBlockChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Handle block = stored;
-    ASSERT_EQ(HandToHand(&block), noErr);
-    c.alter(block);
+    Handle block = AlteredCopy(stored, c.alter);
+    ASSERT_NE(block, nullptr);
     PrintRecord target = NewPrintRecord();
     ASSERT_EQ(ValidatePrintRecordNow(target), noErr);
     const PrintedValues before = PrintedValuesOf(target);

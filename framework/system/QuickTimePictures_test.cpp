@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "framework/system/VFileDialogFilter.h"
 #include "framework/system/VImageData.h"
 #include "framework/system/VSystem.h"
+#include "platform/FileBytesForTests.h"
 #include "platform/Files.h"
 #include "platform/Gestalt.h"
 #include "platform/Memory.h"
@@ -61,16 +60,6 @@ std::vector<UInt8> HandleBytes(Handle h) {
   if (!h || !*h) return {};
   const auto* p = reinterpret_cast<const UInt8*>(*h);
   return std::vector<UInt8>(p, p + GetHandleSize(h));
-}
-
-std::vector<UInt8> FileBytes(const std::string& posix) {
-  std::ifstream in(posix, std::ios::binary);
-  return std::vector<UInt8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& posix, const std::vector<UInt8>& bytes) {
-  std::ofstream(posix, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // The peak signal-to-noise ratio of b against a, in dB.
@@ -248,10 +237,10 @@ TEST_F(QuickTimePicturesTest, ExportAndDataImportGiveTheSamePixels) {
 TEST_F(QuickTimePicturesTest, FileImportAnswersItsCodes) {
   std::vector<UInt8> png;
   ASSERT_EQ(draw::EncodePng(Grid(8, 4), &png), noErr);
-  WriteFile(Posix("grid.png"), png);
-  WriteFile(Posix("notes.txt"), {'h', 'e', 'l', 'l', 'o'});
+  platform::test::WriteFileBytes(Posix("grid.png"), png);
+  platform::test::WriteFileBytes(Posix("notes.txt"), {'h', 'e', 'l', 'l', 'o'});
   std::vector<UInt8> truncated(png.begin(), png.begin() + SInt64(png.size()) / 2);
-  WriteFile(Posix("cut.png"), truncated);
+  platform::test::WriteFileBytes(Posix("cut.png"), truncated);
   struct Case {
     const char* what;
     const char* name;
@@ -314,7 +303,7 @@ TEST_F(QuickTimePicturesTest, ExportToFileGivesTheHandleBackOnEveryPath) {
       {"a format without an exporter", 'TPIC', false, {}, 0, 0, -2003, nullptr},
   };
   for (const Case& c : cases) {
-    WriteFile(Posix("out.png"), old);
+    platform::test::WriteFileBytes(Posix("out.png"), old);
     std::filesystem::remove(Posix("chosen.png"));
     VFile file(Colon("out.png"));
     platform::test::ScriptedResponder responder;
@@ -336,11 +325,11 @@ TEST_F(QuickTimePicturesTest, ExportToFileGivesTheHandleBackOnEveryPath) {
     file.CopyPath(&path);
     EXPECT_EQ(path, Colon(c.written && c.dialog ? c.written : "out.png")) << c.what;
     if (!c.written) {
-      EXPECT_EQ(FileBytes(Posix("out.png")), old) << c.what;
+      EXPECT_EQ(platform::test::ReadFileBytes(Posix("out.png")), old) << c.what;
       EXPECT_FALSE(std::filesystem::exists(Posix("chosen.png"))) << c.what;
       continue;
     }
-    const std::vector<UInt8> bytes = FileBytes(Posix(c.written));
+    const std::vector<UInt8> bytes = platform::test::ReadFileBytes(Posix(c.written));
     if (c.type == 'PICT') {
       ASSERT_EQ(bytes.size(), before.size() + 512) << c.what;
       EXPECT_EQ(std::vector<UInt8>(bytes.begin(), bytes.begin() + 512), std::vector<UInt8>(512))
@@ -379,7 +368,7 @@ TEST_F(QuickTimePicturesTest, FilesRoundTripThroughTheWritableFormats) {
     if (type == 'JPEG') {
       Handle again = QTExportPicture(back, 'JPEG');
       ASSERT_NE(again, nullptr);
-      EXPECT_EQ(HandleBytes(again), FileBytes(Posix("round")));
+      EXPECT_EQ(HandleBytes(again), platform::test::ReadFileBytes(Posix("round")));
       DisposeHandle(again);
     }
     KillPicture(back);
@@ -483,7 +472,7 @@ TEST_F(QuickTimePicturesTest, ThePictureFileDialogListsTheImportersTypes) {
   UseApplicationResources();
   std::vector<UInt8> png;
   ASSERT_EQ(draw::EncodePng(Grid(8, 4), &png), noErr);
-  WriteFile(Posix("shot.png"), png);
+  platform::test::WriteFileBytes(Posix("shot.png"), png);
   {
     platform::test::ScriptedResponder responder;
     responder.ExpectThenCall(QuestionKind::kFileDialog, "FGET 9000", [](const auto&) {});
@@ -549,8 +538,8 @@ TEST_F(QuickTimePicturesTest, TheSaveTranslatorOwnsItsReply) {
 TEST_F(QuickTimePicturesTest, ImageDataImportsThroughTheInstalledImporter) {
   std::vector<UInt8> png;
   ASSERT_EQ(draw::EncodePng(Grid(6, 5), &png), noErr);
-  WriteFile(Posix("small.png"), png);
-  WriteFile(Posix("notes.txt"), {'x'});
+  platform::test::WriteFileBytes(Posix("small.png"), png);
+  platform::test::WriteFileBytes(Posix("notes.txt"), {'x'});
   CurrentImageImportHooks().importPictureFile = ImportPictureFileForImageData;
   VPictData data;
   VFile file(Colon("small.png"));

@@ -13,11 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/FileBytesForTests.h"
 #include "platform/MacTypes.h"
 #include "platform/draw/PictFrames.h"
 
@@ -157,11 +156,6 @@ inline std::vector<UInt8> GifOf(const IndexedImage& image, int transparent = -1,
   return out;
 }
 
-inline std::vector<UInt8> ReadImageFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<UInt8>(std::istreambuf_iterator<char>(in), {});
-}
-
 // A TIFF through libtiff, written to a temporary file and read back: an
 // 8-bit palette image (LZW), or 8-bit RGB when `rgb` is given instead.
 inline std::vector<UInt8> TiffOf(const IndexedImage* indexed, const RGBImage* rgb = nullptr) {
@@ -201,7 +195,7 @@ inline std::vector<UInt8> TiffOf(const IndexedImage* indexed, const RGBImage* rg
     TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
   }
   TIFFClose(tif);
-  std::vector<UInt8> out = ReadImageFileBytes(path);
+  std::vector<UInt8> out = ReadFileBytes(path);
   std::remove(path.c_str());
   return out;
 }
