@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,19 +124,25 @@ TEST_F(ConnectionStormServerTest, EveryClientOfAStormIsAnsweredAtOnce) {
 // log-in), each once waiting for the next tick's network poll: at least two
 // ticks a log-in. Served in the pass after the socket woke the loop, many
 // log-ins one after another fit in fewer ticks than paced ones would take
-// at the least: the bound is that least, not a speed, so a slow machine
-// running other tests beside it still passes.
+// at the least. The bound is that least, not a speed, and only the quickest
+// of several batches must keep it: a machine busy with other tests slows some
+// batches, while a paced server can never bring any batch under it.
 TEST_F(ConnectionStormServerTest, LogInsOneAfterAnotherAreNotPacedByTheTick) {
   apptest::ServerHarness harness;
   ASSERT_TRUE(harness.Start());
-  constexpr int kLogins = 60;
-  const UInt32 start = TickCount();
-  for (int i = 0; i < kLogins; ++i) {
-    auto session = harness.ConnectAsDesigner();
-    ASSERT_TRUE(session->loggedIn()) << "log-in " << i;
-    ASSERT_TRUE(session->Close());
+  constexpr int kBatches = 6;
+  constexpr int kLogins = 10;
+  UInt32 quickest = UINT32_MAX;
+  for (int batch = 0; batch < kBatches; ++batch) {
+    const UInt32 start = TickCount();
+    for (int i = 0; i < kLogins; ++i) {
+      auto session = harness.ConnectAsDesigner();
+      ASSERT_TRUE(session->loggedIn()) << "batch " << batch << ", log-in " << i;
+      ASSERT_TRUE(session->Close());
+    }
+    quickest = std::min(quickest, TickCount() - start);
   }
-  EXPECT_LT(TickCount() - start, UInt32(2 * kLogins));
+  EXPECT_LT(quickest, UInt32(2 * kLogins));
   EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
 }
 

@@ -51,8 +51,15 @@ class RecordStoreTest : public DataFileTest {
   // Forgets everything held in memory about the tables (as a close does).
   void CloseTables() {
     CloseRecordLayer();
-    for (TableState* s : CurrentTableContexts().tables)
-      if (s) ReleaseTableStateRecords(*s);
+    for (TableState* s : CurrentTableContexts().tables) {
+      if (!s) continue;
+      ReleaseTableStateRecords(*s);
+      // A close ends the process's contexts, and with them any number a new
+      // record had drawn; the next test's first save must draw afresh.
+      s->sequenceDrawn = s->sequenceUsed = s->sequenceTaken = s->sequencePeek = 0;
+      s->sequenceReserved = s->sequenceReset = s->sequenceNoAdvance = 0;
+      s->sequenceNumber = 0;
+    }
   }
 
   // Closes and opens the data file again: nothing survives but the file.
