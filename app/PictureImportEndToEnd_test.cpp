@@ -18,10 +18,13 @@
 #include "platform/FileBytesForTests.h"
 #include "platform/draw/CompressedPicturesForTests.h"
 #include "platform/draw/GoldenImages.h"
+#include "platform/draw/ImageCompareForTests.h"
 #include "platform/draw/ImageFilesForTests.h"
 #include "platform/draw/PngImages.h"
 
 namespace {
+
+using platform::test::Psnr;
 
 using platform::RGBImage;
 
@@ -85,17 +88,6 @@ RGBImage Doubled(const RGBImage& image) {
       out.rgb.insert(out.rgb.end(), p, p + 3);
     }
   return out;
-}
-
-double Psnr(const RGBImage& a, const RGBImage& b) {
-  if (a.width != b.width || a.height != b.height || a.rgb.empty()) return 0;
-  double sum = 0;
-  for (size_t i = 0; i < a.rgb.size(); ++i) {
-    const double d = double(a.rgb[i]) - double(b.rgb[i]);
-    sum += d * d;
-  }
-  const double mse = sum / double(a.rgb.size());
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 // A diagonal ramp of colours of its own (none of the standard table's), one

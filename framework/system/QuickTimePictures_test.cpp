@@ -31,10 +31,13 @@
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
 #include "platform/draw/ImageCodecs.h"
+#include "platform/draw/ImageCompareForTests.h"
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/PngImages.h"
 
 namespace {
+
+using platform::test::Psnr;
 
 using platform::Answer;
 using platform::QuestionKind;
@@ -60,17 +63,6 @@ std::vector<UInt8> HandleBytes(Handle h) {
   if (!h || !*h) return {};
   const auto* p = reinterpret_cast<const UInt8*>(*h);
   return std::vector<UInt8>(p, p + GetHandleSize(h));
-}
-
-// The peak signal-to-noise ratio of b against a, in dB.
-double Psnr(const platform::RGBImage& a, const platform::RGBImage& b) {
-  double sum = 0;
-  for (size_t i = 0; i < a.rgb.size(); ++i) {
-    const double d = double(a.rgb[i]) - double(b.rgb[i]);
-    sum += d * d;
-  }
-  const double mse = sum / double(a.rgb.size());
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 class QuickTimePicturesTest : public FrameworkTest {

@@ -19,6 +19,7 @@
 #include "platform/draw/CompressedImageOpcode.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GWorldsForTests.h"
+#include "platform/draw/ImageCompareForTests.h"
 #include "platform/draw/ImageFilesForTests.h"
 #include "platform/draw/PictOpcodes.h"
 #include "platform/draw/PicturePlayer.h"
@@ -30,24 +31,14 @@
 namespace platform::draw {
 namespace {
 
+using platform::test::Psnr;
+
 namespace files = ::platform::test;
 using files::IndexedImage;
 
 std::vector<UInt8> Bytes(Handle h) {
   return std::vector<UInt8>(reinterpret_cast<UInt8*>(*h),
                             reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
-}
-
-// Peak signal-to-noise ratio of b against a, in dB (infinite when equal).
-double Psnr(const RGBImage& a, const RGBImage& b) {
-  if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 0;
-  double sum = 0;
-  for (size_t i = 0; i < a.rgb.size(); ++i) {
-    const double d = double(a.rgb[i]) - double(b.rgb[i]);
-    sum += d * d;
-  }
-  if (sum == 0) return INFINITY;
-  return 10 * std::log10(255.0 * 255.0 / (sum / double(a.rgb.size())));
 }
 
 // An opcode the player met and where.

@@ -16,12 +16,15 @@
 #include "platform/Memory.h"
 #include "platform/draw/CompressedPicturesForTests.h"
 #include "platform/draw/ImageCodecs.h"
+#include "platform/draw/ImageCompareForTests.h"
 #include "platform/draw/PictOpcodes.h"
 #include "platform/draw/PicturePlayer.h"
 #include "platform/draw/PlayedPictureForTests.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace image_compression_tests {
+
+using platform::test::Psnr;
 
 using platform::ReadBE16;
 using platform::ReadBE32;
@@ -35,17 +38,6 @@ using platform::draw::test::NewEncodedPicture;
 namespace pict = platform::pict;
 
 std::string CodecName(CodecType c) { return {char(c >> 24), char(c >> 16), char(c >> 8), char(c)}; }
-
-double Psnr(const RGBImage& a, const RGBImage& b) {
-  if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 0;
-  double sum = 0;
-  for (size_t i = 0; i < a.rgb.size(); ++i) {
-    const double d = double(a.rgb[i]) - double(b.rgb[i]);
-    sum += d * d;
-  }
-  if (sum == 0) return 99;
-  return 10 * std::log10(255.0 * 255.0 / (sum / double(a.rgb.size())));
-}
 
 // The first pixel where the two images differ, as text; empty when equal.
 std::string FirstDifference(const RGBImage& a, const RGBImage& b) {
