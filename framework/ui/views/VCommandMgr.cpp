@@ -134,51 +134,57 @@ void VCommandMgr::LoadFromResource(VResourceFile* file, SInt16 id) {
   if (!file) return;
   Handle resource = file->GetResource(kCommandTableType, id, nullptr);
   if (!resource) return;
-  SInt32 highest = 0;
-  // Remembers n and makes room for it; false when the table cannot grow.
+  // The highest number the table made room for. However the load ends (a
+  // table that cannot grow, object memory refused), the table is cut to it,
+  // so no slot lies beyond the last number read.
+  struct CutAtEnd {
+    VCommandMgr* table;
+    SInt32 highest = 0;
+    ~CutAtEnd() {
+      if (highest < table->count) table->Resize(highest);
+      if (table->count == 0) table->DeleteAll();
+    }
+  } end{this};
+  // Makes room for number n; false when the table cannot grow.
   auto makeRoom = [&](SInt32 n) {
-    if (n > highest) highest = n;
-    if (SInt64(n) + kLoadHeadroom <= count) return true;
-    const SInt64 wanted = SInt64(n) + kLoadHeadroom;
-    return wanted <= INT32_MAX && Resize(SInt32(wanted));
+    if (SInt64(n) + kLoadHeadroom > count) {
+      const SInt64 wanted = SInt64(n) + kLoadHeadroom;
+      if (wanted > INT32_MAX || !Resize(SInt32(wanted))) return false;
+    }
+    if (n > end.highest) end.highest = n;
+    return true;
   };
-  {
-    CommandRecords records(file, resource);
-    bool grew = true;
-    for (SInt32 i = 0; grew && i < records.Count(); ++i) {
-      const SInt32 n = records.Number(i);
-      if (n == 0) continue;
-      const SInt32 a = Magnitude(n);
-      if (!(grew = makeRoom(a))) break;
-      Str255 name;
-      ResolvedName(file, records, i, name);
-      VStr<63> text;
-      text.FromPStringInCharSet(name, file->GetCharSet());
-      auto* command = new VCommand(a, text, n < 0);
-      Store(a, command);
-      if (n > 0) continue;
-      Handle memberResource = file->GetNamedResource(kCommandTableType, name, nullptr);
-      if (!memberResource) continue;
-      CommandRecords members(file, memberResource, memberResource != resource);
-      for (SInt32 j = 0; j < members.Count(); ++j) {
-        const SInt32 b = Magnitude(members.Number(j));
-        // A group is never a member of itself: storing it there would
-        // delete the group while its members are being read.
-        if (b == 0 || b == a) continue;
-        if (!(grew = makeRoom(b))) break;
-        Str255 memberName;
-        ResolvedName(file, members, j, memberName);
-        VStr<63> memberText;
-        memberText.FromPStringInCharSet(memberName, file->GetCharSet());
-        auto* member = new VCommand(b, memberText, false);
-        Store(b, member);
-        member->JoinGroup(command);
-      }
+  CommandRecords records(file, resource);
+  for (SInt32 i = 0; i < records.Count(); ++i) {
+    const SInt32 n = records.Number(i);
+    if (n == 0) continue;
+    const SInt32 a = Magnitude(n);
+    if (!makeRoom(a)) return;
+    Str255 name;
+    ResolvedName(file, records, i, name);
+    VStr<63> text;
+    text.FromPStringInCharSet(name, file->GetCharSet());
+    auto* command = new VCommand(a, text, n < 0);
+    Store(a, command);
+    if (n > 0) continue;
+    Handle memberResource = file->GetNamedResource(kCommandTableType, name, nullptr);
+    if (!memberResource) continue;
+    CommandRecords members(file, memberResource, memberResource != resource);
+    for (SInt32 j = 0; j < members.Count(); ++j) {
+      const SInt32 b = Magnitude(members.Number(j));
+      // A group is never a member of itself: storing it there would delete
+      // the group while its members are being read.
+      if (b == 0 || b == a) continue;
+      if (!makeRoom(b)) return;
+      Str255 memberName;
+      ResolvedName(file, members, j, memberName);
+      VStr<63> memberText;
+      memberText.FromPStringInCharSet(memberName, file->GetCharSet());
+      auto* member = new VCommand(b, memberText, false);
+      Store(b, member);
+      member->JoinGroup(command);
     }
   }
-  // Numbers above the highest one read hold nothing; shrinking never fails.
-  if (highest < count) Resize(highest);
-  if (count == 0) DeleteAll();
 }
 
 VCommand* VCommandMgr::GetCommand(SInt32 n) const {
