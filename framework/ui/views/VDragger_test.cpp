@@ -66,15 +66,15 @@ class RecordingDragger : public VDragger {
                         std::to_string(dh) + "," + std::to_string(dv);
     if (info->phase != kDragPhaseOwnLoop) entry += " phase " + std::to_string(info->phase);
     if (info->shiftDown || info->optionDown || info->commandDown)
-      entry += std::string(" keys ") + (info->shiftDown ? "S" : "") + (info->optionDown ? "O" : "") +
-               (info->commandDown ? "C" : "");
+      entry += std::string(" keys ") + (info->shiftDown ? "S" : "") +
+               (info->optionDown ? "O" : "") + (info->commandDown ? "C" : "");
     log.push_back(entry);
     foundFromDrag.push_back(GetDraggerFromDrag(GetDragRef()) == this);
     if (onMove) onMove();
   }
   void EndDrag(VPainter*, VFrame* target, DragDropInfo* info) override {
-    log.push_back("end " + Name(target) + (info->phase ? " phase " + std::to_string(info->phase)
-                                                        : std::string()));
+    log.push_back("end " + Name(target) +
+                  (info->phase ? " phase " + std::to_string(info->phase) : std::string()));
     if (onEnd) onEnd(target);
   }
   void DrawFeedback(VPainter*, bool erase) override { log.push_back(erase ? "erase" : "draw"); }
@@ -352,9 +352,9 @@ TEST_F(AutoScrollTest, WithoutEraseWhileScrollingTheFeedbackStaysAndOnlyTheViewM
   dragger.SetEraseWhileScrolling(false);
   platform::sim::QueueMousePath({At(30, 150)});
   dragger.TrackDrag();
-  EXPECT_EQ(dragger.log, (std::vector<std::string>{"begin 0 other", "draw", "autoscroll -20,0",
-                                                   "move other>none -110,-10", "erase",
-                                                   "end none"}));
+  EXPECT_EQ(dragger.log,
+            (std::vector<std::string>{"begin 0 other", "draw", "autoscroll -20,0",
+                                      "move other>none -110,-10", "erase", "end none"}));
   EXPECT_EQ(view_->GetScrollH(), 280);
 }
 
@@ -391,10 +391,10 @@ TEST_F(DragManagerDraggerTest, TheWindowHandlersFindTheDraggerThroughItsFlavourA
   platform::sim::SetKeyDown(kShiftKeyCode, true);
   dragger.TrackDrag();
 
-  EXPECT_EQ(dragger.log, (std::vector<std::string>{
-                             "begin 2 A", "move A>A 0,0 phase 3", "move A>B 145,-24 phase 3",
-                             "move B>B 0,0 phase 3", "move B>B 0,0 phase 5 keys S",
-                             "end B phase 5"}));
+  EXPECT_EQ(dragger.log,
+            (std::vector<std::string>{"begin 2 A", "move A>A 0,0 phase 3",
+                                      "move A>B 145,-24 phase 3", "move B>B 0,0 phase 3",
+                                      "move B>B 0,0 phase 5 keys S", "end B phase 5"}));
   for (bool found : dragger.foundFromDrag) EXPECT_TRUE(found);
   // The drag painter lives from entering a window to the end.
   EXPECT_EQ(VDragger::GetDragPainter(), nullptr);
@@ -588,6 +588,14 @@ class RecordingToolbarDragger : public VToolbarDragger {
 };
 
 TEST_F(DraggerTest, AToolbarOutlineTakesTheSizeOfTheZoneItPointsAt) {
+  // A window of another program: a platform window with no framework window.
+  const Rect foreignBounds{400, 600, 500, 800};
+  WindowRef foreign = nullptr;
+  ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &foreignBounds, &foreign), noErr);
+  ShowWindow(foreign);
+  WindowRef under = nullptr;
+  FindWindow(Point{450, 650}, &under);
+  ASSERT_EQ(under, foreign);
   auto* dock = new NamedFrame(window_.get(), VRect(0, 0, 400, 300), "dock");
   auto* bar = new NamedFrame(dock, VRect(50, 0, 100, 20), "bar");
   const VRect zones[4] = {VRect(0, 0, 30, 300), VRect(0, 0, 400, 30), VRect(370, 0, 30, 300),
@@ -607,7 +615,8 @@ TEST_F(DraggerTest, AToolbarOutlineTakesTheSizeOfTheZoneItPointsAt) {
        100, 1},
       {"out of every zone floats", VToolbarDragger::kTop, 200, 150, false, 0, 120, 40, 4},
       {"into the right zone", VToolbarDragger::kTop, 380, 150, false, 3, 20, 100, 1},
-      {"another program's window: floats", VToolbarDragger::kTop, 900, 700, true, 0, 120, 40, 4},
+      {"no window: floats", VToolbarDragger::kTop, 900, 700, true, 0, 120, 40, 4},
+      {"another program's window: floats", VToolbarDragger::kTop, 650, 450, true, 0, 120, 40, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -641,6 +650,7 @@ TEST_F(DraggerTest, AToolbarOutlineTakesTheSizeOfTheZoneItPointsAt) {
       EXPECT_EQ(std::make_pair(grab.GetX(), grab.GetY()), std::make_pair(c.h, c.v));
     }
   }
+  DisposeWindow(foreign);
 }
 
 }  // namespace
