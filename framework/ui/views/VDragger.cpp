@@ -12,6 +12,7 @@
 #include "framework/ui/views/VScrolledView.h"
 #include "framework/ui/views/VView.h"
 #include "framework/ui/views/VWindow.h"
+#include "platform/Events.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Drag.h"
 
@@ -47,6 +48,20 @@ void DeleteDragPainter() {
   delete state.dragPainter;
   state.dragPainter = nullptr;
   state.dragPainterOwner = nullptr;
+}
+
+// The click of a dragger made without one: no event, no position. Built
+// from a release so that nothing polls the button (a poll would take a step
+// of a scripted mouse path).
+VClic NoClick() {
+  EventRecord release;
+  release.what = mouseUp;
+  VClic click(release, nullptr);
+  click.event = EventRecord{};
+  click.hasEvent = false;
+  click.Set(kDragNoPosition, kDragNoPosition);
+  click.clickH = click.clickV = kDragNoPosition;
+  return click;
 }
 
 SInt32 CurrentCursorId() { return TheCursor() ? TheCursor()->GetCurrent() : 0; }
@@ -138,7 +153,7 @@ VDragger::VDragger(VFrame* source, const VClic* click)
   fRegistryId = Register(this);
 }
 
-VDragger::VDragger() {
+VDragger::VDragger() : fClick(NoClick()) {
   fDragCursor = fRestoreCursor = CurrentCursorId();
   fTracking = true;
   fEraseWhileScrolling = false;
@@ -378,7 +393,7 @@ void VDragger::RunOwnLoop() {
     case kDragAreaDragManager: area = desktop; break;
     default: break;
   }
-  painter->ClipToRect(area, false);
+  if (screenPort) painter->ClipToRect(area, false);
   painter->PushOrigin(sourceH, sourceV);
 
   ShowCursor(fDragCursor);

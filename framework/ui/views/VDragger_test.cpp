@@ -531,7 +531,11 @@ TEST_F(DraggerTest, TheDraggerDisposesOnlyTheDragItOwns) {
   EXPECT_EQ(platform::sim::CountLiveDrags(), before + 1);
   EXPECT_EQ(DisposeDrag(kept), noErr);
 
+  // Made without a click it leaves a scripted path alone.
+  platform::sim::QueueMousePath({At(1, 1), At(2, 2)});
   RecordingDragger plain;
+  EXPECT_EQ(platform::sim::PendingMouseSteps(), 2u);
+  EXPECT_FALSE(plain.GetClick().hasEvent);
   EXPECT_EQ(plain.GetDragRef(), nullptr);
   EXPECT_TRUE(plain.IsTracking());
   EXPECT_FALSE(plain.GetEraseWhileScrolling());
