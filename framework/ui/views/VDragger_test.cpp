@@ -421,6 +421,38 @@ TEST_F(DragManagerDraggerTest, TheWindowHandlersFindTheDraggerThroughItsFlavourA
   EXPECT_EQ(bounds.bottom, 170);
 }
 
+// Each framework window entered gets a painter of its own, shifted by the
+// source's place in its window; the one of the window left goes.
+TEST_F(DragManagerDraggerTest, EachWindowEnteredGetsItsOwnPainter) {
+  VWindow second(nullptr, VWindow::kDocument, false, false, false);
+  second.MoveTo(500, 60, false);
+  second.ResizeTo(200, 200, false);
+  second.SetVisible(true);
+  auto* c = new NamedFrame(&second, VRect(20, 20, 100, 100), "C");
+  ASSERT_EQ(InstallTrackingHandler(&VDragger::TrackingHandler, second.GetWindowRef(), nullptr),
+            noErr);
+  const VClic clic = ClickIn(a_, 20, 30);
+  RecordingDragger dragger(a_, &clic);
+  dragger.SetAreaKind(kDragAreaDragManager);
+  dragger.SetLocator(new VDropFrameLocator);
+  std::vector<CGrafPtr> ports;
+  std::vector<std::pair<SInt32, SInt32>> origins;
+  dragger.onBegin = [&](VPainter* painter) {
+    ASSERT_EQ(painter, VDragger::GetDragPainter());
+    ports.push_back(painter->GetOwnPort());
+    origins.emplace_back(painter->GetOriginX(), painter->GetOriginY());
+  };
+  platform::sim::QueueMousePath({In(a_, 50, 30), In(c, 5, 5)});
+  dragger.TrackDrag();
+  EXPECT_EQ(ports, (std::vector<CGrafPtr>{GetWindowPort(window_->GetWindowRef()),
+                                          GetWindowPort(second.GetWindowRef())}));
+  EXPECT_EQ(origins, (std::vector<std::pair<SInt32, SInt32>>{{10, 10}, {10, 10}}));
+  EXPECT_EQ(dragger.log.back(), "end C phase 5");
+  EXPECT_EQ(VDragger::GetDragPainter(), nullptr);
+  RemoveTrackingHandler(&VDragger::TrackingHandler, second.GetWindowRef());
+  second.BeginDestroy();
+}
+
 TEST_F(DragManagerDraggerTest, ADragShapeIsTrackedAtTheSourcesScreenPlace) {
   const VClic clic = ClickIn(a_, 20, 30);
   RecordingDragger dragger(a_, &clic);
