@@ -30,9 +30,9 @@ constexpr SInt32 kWindowH = 40, kWindowV = 60;
 
 // A frame with a name for the logs, which takes the cursor it is given when
 // the mouse enters it and keeps the point it was tracked at.
-class NamedFrame : public VView {
+class DragTestFrame : public VView {
  public:
-  NamedFrame(VView* parent, const VRect& rect, std::string name, SInt32 cursor = 0)
+  DragTestFrame(VView* parent, const VRect& rect, std::string name, SInt32 cursor = 0)
       : VView(parent, &rect), name(std::move(name)) {
     SetCursorId(cursor);
   }
@@ -44,9 +44,9 @@ class NamedFrame : public VView {
   std::vector<std::pair<SInt32, SInt32>> tracked;
 };
 
-std::string Name(const VFrame* frame) {
+std::string DragFrameName(const VFrame* frame) {
   if (!frame) return "none";
-  if (const auto* named = dynamic_cast<const NamedFrame*>(frame)) return named->name;
+  if (const auto* named = dynamic_cast<const DragTestFrame*>(frame)) return named->name;
   if (frame->IsWindow()) return "window";
   return "other";
 }
@@ -56,13 +56,13 @@ class RecordingDragger : public VDragger {
  public:
   using VDragger::VDragger;
   void BeginFeedback(VPainter* painter, DragDropInfo* info) override {
-    log.push_back("begin " + std::to_string(info->phase) + " " + Name(fTarget));
+    log.push_back("begin " + std::to_string(info->phase) + " " + DragFrameName(fTarget));
     cursorWhileDragging = TheCursor()->GetCurrent();
     if (onBegin) onBegin(painter);
   }
   void MoveFeedback(VPainter*, VFrame* oldTarget, VFrame* newTarget, SInt32 dh, SInt32 dv,
                     DragDropInfo* info) override {
-    std::string entry = "move " + Name(oldTarget) + ">" + Name(newTarget) + " " +
+    std::string entry = "move " + DragFrameName(oldTarget) + ">" + DragFrameName(newTarget) + " " +
                         std::to_string(dh) + "," + std::to_string(dv);
     if (info->phase != kDragPhaseOwnLoop) entry += " phase " + std::to_string(info->phase);
     if (info->shiftDown || info->optionDown || info->commandDown)
@@ -73,7 +73,7 @@ class RecordingDragger : public VDragger {
     if (onMove) onMove();
   }
   void EndDrag(VPainter*, VFrame* target, DragDropInfo* info) override {
-    log.push_back("end " + Name(target) +
+    log.push_back("end " + DragFrameName(target) +
                   (info->phase ? " phase " + std::to_string(info->phase) : std::string()));
     if (onEnd) onEnd(target);
   }
@@ -104,8 +104,8 @@ class DraggerTest : public views::test::ViewsTest {
     window_->MoveTo(kWindowH, kWindowV, false);
     window_->ResizeTo(400, 300, false);
     window_->SetVisible(true);
-    a_ = new NamedFrame(window_.get(), VRect(10, 10, 100, 100), "A", 1);
-    b_ = new NamedFrame(window_.get(), VRect(200, 10, 100, 100), "B", 2);
+    a_ = new DragTestFrame(window_.get(), VRect(10, 10, 100, 100), "A", 1);
+    b_ = new DragTestFrame(window_.get(), VRect(200, 10, 100, 100), "B", 2);
   }
   void TearDown() override {
     window_->BeginDestroy();
@@ -132,8 +132,8 @@ class DraggerTest : public views::test::ViewsTest {
   }
 
   std::unique_ptr<VWindow> window_;
-  NamedFrame* a_ = nullptr;
-  NamedFrame* b_ = nullptr;
+  DragTestFrame* a_ = nullptr;
+  DragTestFrame* b_ = nullptr;
 };
 
 // ---- the own loop ----
@@ -428,7 +428,7 @@ TEST_F(DragManagerDraggerTest, EachWindowEnteredGetsItsOwnPainter) {
   second.MoveTo(500, 60, false);
   second.ResizeTo(200, 200, false);
   second.SetVisible(true);
-  auto* c = new NamedFrame(&second, VRect(20, 20, 100, 100), "C");
+  auto* c = new DragTestFrame(&second, VRect(20, 20, 100, 100), "C");
   ASSERT_EQ(InstallTrackingHandler(&VDragger::TrackingHandler, second.GetWindowRef(), nullptr),
             noErr);
   const VClic clic = ClickIn(a_, 20, 30);
@@ -593,7 +593,7 @@ TEST_F(DraggerTest, TheTextEditLocatorAnswersOnlyTextEditFrames) {
   EXPECT_EQ(plain.FindFrame(window, inB), b_);
   EXPECT_EQ(textOnly.FindFrame(window, inB), nullptr) << "no text-entry frames yet";
   VDropFrameLocatorVFrameTextEdit::SetTextEditTest(
-      [](const VFrame* frame) { return Name(frame) == "B"; });
+      [](const VFrame* frame) { return DragFrameName(frame) == "B"; });
   EXPECT_EQ(textOnly.FindFrame(window, inB), b_);
   EXPECT_EQ(textOnly.FindFrame(window, VPoint(20, 20)), nullptr);
   VDropFrameLocatorVFrameTextEdit::SetTextEditTest(nullptr);
@@ -632,8 +632,8 @@ TEST_F(DraggerTest, AToolbarOutlineTakesTheSizeOfTheZoneItPointsAt) {
   WindowRef under = nullptr;
   FindWindow(Point{450, 650}, &under);
   ASSERT_EQ(under, foreign);
-  auto* dock = new NamedFrame(window_.get(), VRect(0, 0, 400, 300), "dock");
-  auto* bar = new NamedFrame(dock, VRect(50, 0, 100, 20), "bar");
+  auto* dock = new DragTestFrame(window_.get(), VRect(0, 0, 400, 300), "dock");
+  auto* bar = new DragTestFrame(dock, VRect(50, 0, 100, 20), "bar");
   const VRect zones[4] = {VRect(0, 0, 30, 300), VRect(0, 0, 400, 30), VRect(370, 0, 30, 300),
                           VRect(0, 270, 400, 30)};
   struct Case {
