@@ -364,11 +364,11 @@ class DragManagerDraggerTest : public DraggerTest {
  protected:
   void SetUp() override {
     DraggerTest::SetUp();
-    ASSERT_EQ(InstallTrackingHandler(&VDragger::TrackingHandler, window_->GetWindowRef(), nullptr),
-              noErr);
+    // One handler for every window, as the framework installs it.
+    ASSERT_EQ(InstallTrackingHandler(&VDragger::TrackingHandler, nullptr, nullptr), noErr);
   }
   void TearDown() override {
-    RemoveTrackingHandler(&VDragger::TrackingHandler, window_->GetWindowRef());
+    RemoveTrackingHandler(&VDragger::TrackingHandler, nullptr);
     DraggerTest::TearDown();
   }
   // The 8 bytes of an 'xtbx' flavour naming an id.
@@ -429,8 +429,6 @@ TEST_F(DragManagerDraggerTest, EachWindowEnteredGetsItsOwnPainter) {
   second.ResizeTo(200, 200, false);
   second.SetVisible(true);
   auto* c = new DragTestFrame(&second, VRect(20, 20, 100, 100), "C");
-  ASSERT_EQ(InstallTrackingHandler(&VDragger::TrackingHandler, second.GetWindowRef(), nullptr),
-            noErr);
   const VClic clic = ClickIn(a_, 20, 30);
   RecordingDragger dragger(a_, &clic);
   dragger.SetAreaKind(kDragAreaDragManager);
@@ -447,9 +445,10 @@ TEST_F(DragManagerDraggerTest, EachWindowEnteredGetsItsOwnPainter) {
   EXPECT_EQ(ports, (std::vector<CGrafPtr>{GetWindowPort(window_->GetWindowRef()),
                                           GetWindowPort(second.GetWindowRef())}));
   EXPECT_EQ(origins, (std::vector<std::pair<SInt32, SInt32>>{{10, 10}, {10, 10}}));
-  EXPECT_EQ(dragger.log.back(), "end C phase 5");
+  EXPECT_EQ(dragger.log, (std::vector<std::string>{"begin 2 A", "move A>A 0,0 phase 3", "begin 2 C",
+                                                   "move C>C 0,0 phase 3", "move C>C 0,0 phase 3",
+                                                   "move C>C 0,0 phase 5", "end C phase 5"}));
   EXPECT_EQ(VDragger::GetDragPainter(), nullptr);
-  RemoveTrackingHandler(&VDragger::TrackingHandler, second.GetWindowRef());
   second.BeginDestroy();
 }
 
