@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "platform/ui/Drag.h"
 
 namespace {
@@ -271,8 +273,8 @@ TEST_F(DragDropDraggerTest, TheScrapReadsTheDragItemByItem) {
     SInt32 size;
     std::string data;
   } cases[] = {
-      {'TEXT', true, 3, "one"},  // the first item that has it
-      {'PICT', true, 1, "p"},    // only the second has it
+      {'TEXT', true, 3, "one"},   // the first item that has it
+      {'PICT', true, 1, "p"},     // only the second has it
       {'utxt', true, 6, "null"},  // unreadable: no later item is tried
       {'JPEG', false, 0, "null"},
   };
@@ -376,6 +378,34 @@ TEST_F(DragDropDraggerTest, DropAreasGrowByTheMarginsOfTheTable) {
   VDragger plain(source_, &clic);
   EXPECT_FALSE(near_->CanAcceptDrag(&plain, nullptr));
   EXPECT_TRUE(near_->CanAcceptDrag(&dragger, nullptr));
+}
+
+// The two drag cursors are our own images: the framework's 601 and the
+// application's 9001 (the tool bar's), each 16 x 16 with its mask.
+TEST_F(DragDropDraggerTest, TheDragCursorsAreInTheResources) {
+  const char* application = std::getenv("Q7_RESOURCE_FILE");
+  const char* framework = std::getenv("Q7_FRAMEWORK_RESOURCE_FILE");
+  ASSERT_NE(application, nullptr);
+  ASSERT_NE(framework, nullptr);
+  const SInt16 files[] = {platform::OpenResFileAtPath(application, fsRdPerm),
+                          platform::OpenResFileAtPath(framework, fsRdPerm)};
+  struct {
+    SInt16 id;
+    SInt16 hotV, hotH;
+  } cases[] = {{SInt16(kDragDropCursor), 0, 0}, {9001, 7, 7}};
+  for (const auto& c : cases) {
+    CursHandle handle = GetCursor(c.id);
+    ASSERT_NE(handle, nullptr) << c.id;
+    Cursor cursor;
+    ASSERT_TRUE(CursorFromHandle(handle, &cursor)) << c.id;
+    EXPECT_EQ(cursor.hotSpot.v, c.hotV) << c.id;
+    EXPECT_EQ(cursor.hotSpot.h, c.hotH) << c.id;
+    // Every drawn pixel lies inside the mask.
+    for (int row = 0; row < 16; ++row)
+      EXPECT_EQ(cursor.data[row] & ~cursor.mask[row], 0) << c.id << " row " << row;
+  }
+  for (SInt16 file : files)
+    if (file > 0) CloseResFile(file);
 }
 
 }  // namespace
