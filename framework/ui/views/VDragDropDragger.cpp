@@ -44,8 +44,7 @@ VDragDropDragger::VDragDropDragger(Handle tableBlock, UInt32 dropActions)
       tableBlock != nullptr ? new VDragDropProperties(tableBlock) : new VDragDropProperties();
 }
 
-VDragDropDragger::VDragDropDragger(DragRef foreignDrag)
-    : fDropActions(kDragDropForeignAction) {
+VDragDropDragger::VDragDropDragger(DragRef foreignDrag) : fDropActions(kDragDropForeignAction) {
   fAreaKind = kDragAreaDragManager;
   SetDragRef(foreignDrag, false);
   fProperties = new VDragDropProperties();

@@ -52,8 +52,7 @@ VDragDropProperties::~VDragDropProperties() {
 
 bool VDragDropProperties::IsReadableBlock(Handle block) {
   if (block == nullptr || *block == nullptr || GetHandleSize(block) < 2) return false;
-  return ReadDragDropField<SInt16>(reinterpret_cast<const UInt8*>(*block)) ==
-         kDragDropBlockVersion;
+  return ReadDragDropField<SInt16>(reinterpret_cast<const UInt8*>(*block)) == kDragDropBlockVersion;
 }
 
 bool VDragDropProperties::IsWellFormedBlock(Handle block) {
@@ -141,8 +140,8 @@ void VDragDropProperties::GetFlavorName(SInt32 n, VString& out) const {
   out.SetEmpty(false);
   const UInt8* entry = Entry(n);
   if (entry == nullptr) return;
-  const SInt32 length = std::clamp<SInt32>(
-      ReadDragDropField<SInt16>(entry + kDragDropEntryNameAt), 0, kDragDropNameMax);
+  const SInt32 length = std::clamp<SInt32>(ReadDragDropField<SInt16>(entry + kDragDropEntryNameAt),
+                                           0, kDragDropNameMax);
   UniChar units[kDragDropNameMax];
   std::memcpy(units, entry + kDragDropEntryNameAt + 2, size_t(length) * sizeof(UniChar));
   out.FromUniText(units, 0, length, nullptr);

@@ -26,8 +26,8 @@ struct TableBlockEntry {
 
 // A table block as a plug-in would hand it over, in host order.
 Handle MakeTableBlock(const std::vector<TableBlockEntry>& entries, SInt16 capacity, SInt16 count,
-                 SInt32 entryRoom, SInt16 version = 1, UInt32 actions = 0,
-                 const SInt32 margins[4] = nullptr) {
+                      SInt32 entryRoom, SInt16 version = 1, UInt32 actions = 0,
+                      const SInt32 margins[4] = nullptr) {
   Handle h = NewHandleClear(26 + entryRoom * 70);
   auto* bytes = reinterpret_cast<UInt8*>(*h);
   std::memcpy(bytes, &version, 2);
@@ -39,9 +39,9 @@ Handle MakeTableBlock(const std::vector<TableBlockEntry>& entries, SInt16 capaci
     UInt8* e = bytes + 26 + 70 * i;
     e[0] = entries[i].drag;
     e[1] = entries[i].drop;
-    const SInt16 length =
-        entries[i].statedLength != kTableOwnNameLength ? SInt16(entries[i].statedLength)
-                                               : SInt16(entries[i].name.size());
+    const SInt16 length = entries[i].statedLength != kTableOwnNameLength
+                              ? SInt16(entries[i].statedLength)
+                              : SInt16(entries[i].name.size());
     std::memcpy(e + 2, &length, 2);
     std::memcpy(e + 4, entries[i].name.data(), std::min<size_t>(entries[i].name.size(), 32) * 2);
   }
