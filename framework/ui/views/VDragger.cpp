@@ -12,6 +12,7 @@
 #include "framework/ui/views/VScrolledView.h"
 #include "framework/ui/views/VView.h"
 #include "framework/ui/views/VWindow.h"
+#include "platform/Events.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Drag.h"
 
@@ -33,7 +34,7 @@ DraggerState& Draggers() {
   return state;
 }
 
-UInt32 Register(VDragger* dragger) {
+UInt32 RegisterDragger(VDragger* dragger) {
   DraggerState& state = Draggers();
   do {
     ++state.lastId;
@@ -49,13 +50,27 @@ void DeleteDragPainter() {
   state.dragPainterOwner = nullptr;
 }
 
-SInt32 CurrentCursorId() { return TheCursor() ? TheCursor()->GetCurrent() : 0; }
+// The click of a dragger made without one: no event, no position. Built
+// from a release so that nothing polls the button (a poll would take a step
+// of a scripted mouse path).
+VClic ClickOfNoEvent() {
+  EventRecord release;
+  release.what = mouseUp;
+  VClic click(release, nullptr);
+  click.event = EventRecord{};
+  click.hasEvent = false;
+  click.Set(kDragNoPosition, kDragNoPosition);
+  click.clickH = click.clickV = kDragNoPosition;
+  return click;
+}
 
-void ShowCursor(SInt32 id) {
+SInt32 FrameworkCursorId() { return TheCursor() ? TheCursor()->GetCurrent() : 0; }
+
+void ShowFrameworkCursor(SInt32 id) {
   if (VCursor* cursor = TheCursor()) cursor->Set(id);
 }
 
-Point ToPoint(SInt32 h, SInt32 v) {
+Point DragGlobalPoint(SInt32 h, SInt32 v) {
   return Point{SInt16(std::clamp<SInt32>(v, -32768, 32767)),
                SInt16(std::clamp<SInt32>(h, -32768, 32767))};
 }
@@ -63,26 +78,26 @@ Point ToPoint(SInt32 h, SInt32 v) {
 // Whether the frame is still part of the tree of a live framework window.
 // Only addresses are compared on the way, so a frame deleted meanwhile is
 // never touched.
-bool IsInTree(const VFrame* root, const VFrame* frame) {
+bool FrameInTree(const VFrame* root, const VFrame* frame) {
   if (root == frame) return true;
   if (!root->IsView()) return false;
   const VView* view = static_cast<const VView*>(root);
   for (VFrame* child = view->GetFirstChild(); child; child = view->GetNextChild(child))
-    if (IsInTree(child, frame)) return true;
+    if (FrameInTree(child, frame)) return true;
   return false;
 }
 
-bool IsInLiveWindow(const VFrame* frame) {
+bool FrameInLiveWindow(const VFrame* frame) {
   VChainListPtrOf<VObject*>* windows = FrameworkWindowList();
   if (!frame || !windows) return false;
   for (auto* node = windows->GetFirstNode(); node; node = node->next)
-    if (IsInTree(static_cast<VWindow*>(node->element), frame)) return true;
+    if (FrameInTree(static_cast<VWindow*>(node->element), frame)) return true;
   return false;
 }
 
 // A 16-bit scroll amount for the -987 parameter; a page step of a huge view
 // must not change sign.
-SInt16 Pin16(SInt32 value) { return SInt16(std::clamp<SInt32>(value, -32768, 32767)); }
+SInt16 PinScrollAmount(SInt32 value) { return SInt16(std::clamp<SInt32>(value, -32768, 32767)); }
 
 }  // namespace
 
@@ -125,7 +140,7 @@ VDragger::VDragger(VFrame* source, const VClic* click)
     : fClick(click ? *click : VClic()), fSource(source) {
   fClickPosH = fClick.GetX();
   fClickPosV = fClick.GetY();
-  fDragCursor = fRestoreCursor = CurrentCursorId();
+  fDragCursor = fRestoreCursor = FrameworkCursorId();
   fEraseWhileScrolling = true;
   fScreenCoordinates = true;
   fOwnsDrag = true;
@@ -135,16 +150,16 @@ VDragger::VDragger(VFrame* source, const VClic* click)
     DisposeDrag(fDragRef);
     fDragRef = nullptr;
   }
-  fRegistryId = Register(this);
+  fRegistryId = RegisterDragger(this);
 }
 
-VDragger::VDragger() {
-  fDragCursor = fRestoreCursor = CurrentCursorId();
+VDragger::VDragger() : fClick(ClickOfNoEvent()) {
+  fDragCursor = fRestoreCursor = FrameworkCursorId();
   fTracking = true;
   fEraseWhileScrolling = false;
   fScreenCoordinates = false;
   fOwnsDrag = true;
-  fRegistryId = Register(this);
+  fRegistryId = RegisterDragger(this);
 }
 
 VDragger::~VDragger() {
@@ -170,7 +185,7 @@ void VDragger::DrawFeedback(VPainter*, bool) {}
 void VDragger::AutoScroll(VPainter* painter, SInt32 dh, SInt32 dv) {
   if (!fScrollView) return;
   if (fEraseWhileScrolling) DrawFeedback(painter, true);
-  const UInt32 param = (UInt32(UInt16(Pin16(dh))) << 16) | UInt16(Pin16(dv));
+  const UInt32 param = (UInt32(UInt16(PinScrollAmount(dh))) << 16) | UInt16(PinScrollAmount(dv));
   fScrollView->HandleMessage(fScrollView, kFrameMsgScrollBoth, intptr_t(param));
   if (fEraseWhileScrolling) DrawFeedback(painter, false);
 }
@@ -213,7 +228,7 @@ void VDragger::SetDragRef(DragRef drag, bool owned) {
 
 void VDragger::SetDragCursor(SInt32 id) {
   fDragCursor = id;
-  if (fTracking) ShowCursor(id);
+  if (fTracking) ShowFrameworkCursor(id);
 }
 
 void VDragger::SetTarget(VFrame* frame, const VPoint& grab) {
@@ -268,7 +283,7 @@ void VDragger::FindTarget() {
   GetPort(&saved);
   fTarget = nullptr;
   WindowRef window = nullptr;
-  FindWindow(ToPoint(fMouseH, fMouseV), &window);
+  FindWindow(DragGlobalPoint(fMouseH, fMouseV), &window);
   if (window) {
     Rect content{0, 0, 0, 0};
     GetWindowBounds(window, kWindowContentRgn, &content);
@@ -293,7 +308,7 @@ void VDragger::ComputeAutoScroll(SInt32* dh, SInt32* dv) {
   if (!fNoHorizontalScroll) {
     if (fMouseH < left)
       *dh = left - SInt64(fMouseH) > kAutoScrollLineZone ? -view->GetHorizontalPageStep(true)
-                                                          : -view->GetHorizontalLineStep(true);
+                                                         : -view->GetHorizontalLineStep(true);
     else if (fMouseH >= right)
       *dh = fMouseH - right > kAutoScrollLineZone ? view->GetHorizontalPageStep(false)
                                                   : view->GetHorizontalLineStep(false);
@@ -304,7 +319,7 @@ void VDragger::ComputeAutoScroll(SInt32* dh, SInt32* dv) {
   if (!fNoVerticalScroll) {
     if (fMouseV < top)
       *dv = top - SInt64(fMouseV) > kAutoScrollLineZone ? -view->GetVerticalPageStep(true)
-                                                         : -view->GetVerticalLineStep(true);
+                                                        : -view->GetVerticalLineStep(true);
     else if (fMouseV >= bottom)
       *dv = fMouseV - bottom > kAutoScrollLineZone ? view->GetVerticalPageStep(false)
                                                    : view->GetVerticalLineStep(false);
@@ -328,7 +343,11 @@ void VDragger::MoveStep(SInt32 h, SInt32 v, VPainter* painter, DragDropInfo* inf
   fGrabH = fGrabV = -1;
   if (painter) painter->SaveClip(false);
   FindTarget();
-  if (painter) painter->RestoreClip();
+  if (painter) {
+    painter->RestoreClip();
+    // A scroll drew in the view's window: the subclass draws on the painter's port.
+    painter->SetCurrentPort();
+  }
   MoveFeedback(painter, oldTarget, fTarget, fMouseH - oldH, fMouseV - oldV, info);
 }
 
@@ -343,8 +362,8 @@ void VDragger::RunOwnLoop() {
   CGrafPtr screenPort = CreateNewPort();
   if (screenPort) {
     SetPort(screenPort);
-    PortSize(Pin16(std::max<SInt64>(0, desktop.GetRight())),
-             Pin16(std::max<SInt64>(0, desktop.GetBottom())));
+    PortSize(PinScrollAmount(std::max<SInt64>(0, desktop.GetRight())),
+             PinScrollAmount(std::max<SInt64>(0, desktop.GetBottom())));
   }
   VPainter* painter = new VPainter(screenPort, true);
 
@@ -374,10 +393,10 @@ void VDragger::RunOwnLoop() {
     case kDragAreaDragManager: area = desktop; break;
     default: break;
   }
-  painter->ClipToRect(area, false);
+  if (screenPort) painter->ClipToRect(area, false);
   painter->PushOrigin(sourceH, sourceV);
 
-  ShowCursor(fDragCursor);
+  ShowFrameworkCursor(fDragCursor);
   DragDropInfo info;
   painter->SetCurrentPort();
   BeginFeedback(painter, &info);
@@ -414,12 +433,12 @@ void VDragger::RunOwnLoop() {
 
   // The target may have gone with what EndDrag did: only a frame still in a
   // live window is asked to take the cursor over.
-  if (fTarget && IsInLiveWindow(fTarget)) {
+  if (fTarget && FrameInLiveWindow(fTarget)) {
     VClic clic;
     clic.Set(fGrabH, fGrabV);
     fTarget->TrackMouse(clic, true);
   } else {
-    ShowCursor(fRestoreCursor);
+    ShowFrameworkCursor(fRestoreCursor);
   }
   fTracking = false;
 }
@@ -445,8 +464,7 @@ void VDragger::RunDragManagerDrag() {
   }
   fTracking = true;
   // Without the press's own record the Drag Manager takes the keys held now.
-  ::TrackDrag(fDragRef, fClick.hasEvent ? &fClick.event : nullptr,
-              region.GetNativeRegion(false));
+  ::TrackDrag(fDragRef, fClick.hasEvent ? &fClick.event : nullptr, region.GetNativeRegion(false));
   fTracking = false;
 }
 
@@ -540,7 +558,7 @@ VToolbarDragger::~VToolbarDragger() { fZones.clear(); }
 void VToolbarDragger::AddZone(const VRect* zone) { fZones.push_back(zone); }
 
 void VToolbarDragger::BeginFeedback(VPainter* painter, DragDropInfo*) {
-  ShowCursor(kToolbarDragCursor);
+  ShowFrameworkCursor(kToolbarDragCursor);
   if (!painter) return;
   painter->SetDrawingMode(2);
   painter->SetLineColor(10);
@@ -602,5 +620,5 @@ void VToolbarDragger::EndDrag(VPainter* painter, VFrame*, DragDropInfo*) {
     painter->SetDrawingMode(0);
     painter->SetLinePattern(6);
   }
-  ShowCursor(0);
+  ShowFrameworkCursor(0);
 }

@@ -225,9 +225,11 @@ class VDragger : public VObject {
   // is a move step, leave handler (5) a last move step with the keys held,
   // then EndDrag. Always 0.
   OSErr HandleTracking(SInt16 message, WindowRef window, void* handlerRef, DragRef drag);
-  // A tracking handler for framework windows (InstallTrackingHandler): hands
-  // a framework drag to its dragger's HandleTracking; a foreign drag is left
-  // alone. Always 0.
+  // The tracking handler of framework windows: hands a framework drag to
+  // its dragger's HandleTracking; a foreign drag is left alone. Always 0.
+  // Install it once for every window (window null): a handler installed per
+  // window is told that the drag left it (5) at each window's edge, which
+  // ends the feedback before the drop.
   static OSErr TrackingHandler(SInt16 message, WindowRef window, void* handlerRef, DragRef drag);
   // 0 with a target; dragNotAcceptedErr (-1857) without.
   OSErr CanAcceptDrop() const;

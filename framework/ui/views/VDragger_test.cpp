@@ -30,9 +30,9 @@ constexpr SInt32 kWindowH = 40, kWindowV = 60;
 
 // A frame with a name for the logs, which takes the cursor it is given when
 // the mouse enters it and keeps the point it was tracked at.
-class NamedFrame : public VView {
+class DragTestFrame : public VView {
  public:
-  NamedFrame(VView* parent, const VRect& rect, std::string name, SInt32 cursor = 0)
+  DragTestFrame(VView* parent, const VRect& rect, std::string name, SInt32 cursor = 0)
       : VView(parent, &rect), name(std::move(name)) {
     SetCursorId(cursor);
   }
@@ -44,9 +44,9 @@ class NamedFrame : public VView {
   std::vector<std::pair<SInt32, SInt32>> tracked;
 };
 
-std::string Name(const VFrame* frame) {
+std::string DragFrameName(const VFrame* frame) {
   if (!frame) return "none";
-  if (const auto* named = dynamic_cast<const NamedFrame*>(frame)) return named->name;
+  if (const auto* named = dynamic_cast<const DragTestFrame*>(frame)) return named->name;
   if (frame->IsWindow()) return "window";
   return "other";
 }
@@ -56,25 +56,25 @@ class RecordingDragger : public VDragger {
  public:
   using VDragger::VDragger;
   void BeginFeedback(VPainter* painter, DragDropInfo* info) override {
-    log.push_back("begin " + std::to_string(info->phase) + " " + Name(fTarget));
+    log.push_back("begin " + std::to_string(info->phase) + " " + DragFrameName(fTarget));
     cursorWhileDragging = TheCursor()->GetCurrent();
     if (onBegin) onBegin(painter);
   }
   void MoveFeedback(VPainter*, VFrame* oldTarget, VFrame* newTarget, SInt32 dh, SInt32 dv,
                     DragDropInfo* info) override {
-    std::string entry = "move " + Name(oldTarget) + ">" + Name(newTarget) + " " +
+    std::string entry = "move " + DragFrameName(oldTarget) + ">" + DragFrameName(newTarget) + " " +
                         std::to_string(dh) + "," + std::to_string(dv);
     if (info->phase != kDragPhaseOwnLoop) entry += " phase " + std::to_string(info->phase);
     if (info->shiftDown || info->optionDown || info->commandDown)
-      entry += std::string(" keys ") + (info->shiftDown ? "S" : "") + (info->optionDown ? "O" : "") +
-               (info->commandDown ? "C" : "");
+      entry += std::string(" keys ") + (info->shiftDown ? "S" : "") +
+               (info->optionDown ? "O" : "") + (info->commandDown ? "C" : "");
     log.push_back(entry);
     foundFromDrag.push_back(GetDraggerFromDrag(GetDragRef()) == this);
     if (onMove) onMove();
   }
   void EndDrag(VPainter*, VFrame* target, DragDropInfo* info) override {
-    log.push_back("end " + Name(target) + (info->phase ? " phase " + std::to_string(info->phase)
-                                                        : std::string()));
+    log.push_back("end " + DragFrameName(target) +
+                  (info->phase ? " phase " + std::to_string(info->phase) : std::string()));
     if (onEnd) onEnd(target);
   }
   void DrawFeedback(VPainter*, bool erase) override { log.push_back(erase ? "erase" : "draw"); }
@@ -104,8 +104,8 @@ class DraggerTest : public views::test::ViewsTest {
     window_->MoveTo(kWindowH, kWindowV, false);
     window_->ResizeTo(400, 300, false);
     window_->SetVisible(true);
-    a_ = new NamedFrame(window_.get(), VRect(10, 10, 100, 100), "A", 1);
-    b_ = new NamedFrame(window_.get(), VRect(200, 10, 100, 100), "B", 2);
+    a_ = new DragTestFrame(window_.get(), VRect(10, 10, 100, 100), "A", 1);
+    b_ = new DragTestFrame(window_.get(), VRect(200, 10, 100, 100), "B", 2);
   }
   void TearDown() override {
     window_->BeginDestroy();
@@ -132,8 +132,8 @@ class DraggerTest : public views::test::ViewsTest {
   }
 
   std::unique_ptr<VWindow> window_;
-  NamedFrame* a_ = nullptr;
-  NamedFrame* b_ = nullptr;
+  DragTestFrame* a_ = nullptr;
+  DragTestFrame* b_ = nullptr;
 };
 
 // ---- the own loop ----
@@ -352,9 +352,9 @@ TEST_F(AutoScrollTest, WithoutEraseWhileScrollingTheFeedbackStaysAndOnlyTheViewM
   dragger.SetEraseWhileScrolling(false);
   platform::sim::QueueMousePath({At(30, 150)});
   dragger.TrackDrag();
-  EXPECT_EQ(dragger.log, (std::vector<std::string>{"begin 0 other", "draw", "autoscroll -20,0",
-                                                   "move other>none -110,-10", "erase",
-                                                   "end none"}));
+  EXPECT_EQ(dragger.log,
+            (std::vector<std::string>{"begin 0 other", "draw", "autoscroll -20,0",
+                                      "move other>none -110,-10", "erase", "end none"}));
   EXPECT_EQ(view_->GetScrollH(), 280);
 }
 
@@ -364,11 +364,11 @@ class DragManagerDraggerTest : public DraggerTest {
  protected:
   void SetUp() override {
     DraggerTest::SetUp();
-    ASSERT_EQ(InstallTrackingHandler(&VDragger::TrackingHandler, window_->GetWindowRef(), nullptr),
-              noErr);
+    // One handler for every window, as the framework installs it.
+    ASSERT_EQ(InstallTrackingHandler(&VDragger::TrackingHandler, nullptr, nullptr), noErr);
   }
   void TearDown() override {
-    RemoveTrackingHandler(&VDragger::TrackingHandler, window_->GetWindowRef());
+    RemoveTrackingHandler(&VDragger::TrackingHandler, nullptr);
     DraggerTest::TearDown();
   }
   // The 8 bytes of an 'xtbx' flavour naming an id.
@@ -391,10 +391,10 @@ TEST_F(DragManagerDraggerTest, TheWindowHandlersFindTheDraggerThroughItsFlavourA
   platform::sim::SetKeyDown(kShiftKeyCode, true);
   dragger.TrackDrag();
 
-  EXPECT_EQ(dragger.log, (std::vector<std::string>{
-                             "begin 2 A", "move A>A 0,0 phase 3", "move A>B 145,-24 phase 3",
-                             "move B>B 0,0 phase 3", "move B>B 0,0 phase 5 keys S",
-                             "end B phase 5"}));
+  EXPECT_EQ(dragger.log,
+            (std::vector<std::string>{"begin 2 A", "move A>A 0,0 phase 3",
+                                      "move A>B 145,-24 phase 3", "move B>B 0,0 phase 3",
+                                      "move B>B 0,0 phase 5 keys S", "end B phase 5"}));
   for (bool found : dragger.foundFromDrag) EXPECT_TRUE(found);
   // The drag painter lives from entering a window to the end.
   EXPECT_EQ(VDragger::GetDragPainter(), nullptr);
@@ -419,6 +419,37 @@ TEST_F(DragManagerDraggerTest, TheWindowHandlersFindTheDraggerThroughItsFlavourA
   EXPECT_EQ(bounds.top, 70);
   EXPECT_EQ(bounds.right, 150);
   EXPECT_EQ(bounds.bottom, 170);
+}
+
+// Each framework window entered gets a painter of its own, shifted by the
+// source's place in its window; the one of the window left goes.
+TEST_F(DragManagerDraggerTest, EachWindowEnteredGetsItsOwnPainter) {
+  VWindow second(nullptr, VWindow::kDocument, false, false, false);
+  second.MoveTo(500, 60, false);
+  second.ResizeTo(200, 200, false);
+  second.SetVisible(true);
+  auto* c = new DragTestFrame(&second, VRect(20, 20, 100, 100), "C");
+  const VClic clic = ClickIn(a_, 20, 30);
+  RecordingDragger dragger(a_, &clic);
+  dragger.SetAreaKind(kDragAreaDragManager);
+  dragger.SetLocator(new VDropFrameLocator);
+  std::vector<CGrafPtr> ports;
+  std::vector<std::pair<SInt32, SInt32>> origins;
+  dragger.onBegin = [&](VPainter* painter) {
+    ASSERT_EQ(painter, VDragger::GetDragPainter());
+    ports.push_back(painter->GetOwnPort());
+    origins.emplace_back(painter->GetOriginX(), painter->GetOriginY());
+  };
+  platform::sim::QueueMousePath({In(a_, 50, 30), In(c, 5, 5)});
+  dragger.TrackDrag();
+  EXPECT_EQ(ports, (std::vector<CGrafPtr>{GetWindowPort(window_->GetWindowRef()),
+                                          GetWindowPort(second.GetWindowRef())}));
+  EXPECT_EQ(origins, (std::vector<std::pair<SInt32, SInt32>>{{10, 10}, {10, 10}}));
+  EXPECT_EQ(dragger.log, (std::vector<std::string>{"begin 2 A", "move A>A 0,0 phase 3", "begin 2 C",
+                                                   "move C>C 0,0 phase 3", "move C>C 0,0 phase 3",
+                                                   "move C>C 0,0 phase 5", "end C phase 5"}));
+  EXPECT_EQ(VDragger::GetDragPainter(), nullptr);
+  second.BeginDestroy();
 }
 
 TEST_F(DragManagerDraggerTest, ADragShapeIsTrackedAtTheSourcesScreenPlace) {
@@ -531,7 +562,11 @@ TEST_F(DraggerTest, TheDraggerDisposesOnlyTheDragItOwns) {
   EXPECT_EQ(platform::sim::CountLiveDrags(), before + 1);
   EXPECT_EQ(DisposeDrag(kept), noErr);
 
+  // Made without a click it leaves a scripted path alone.
+  platform::sim::QueueMousePath({At(1, 1), At(2, 2)});
   RecordingDragger plain;
+  EXPECT_EQ(platform::sim::PendingMouseSteps(), 2u);
+  EXPECT_FALSE(plain.GetClick().hasEvent);
   EXPECT_EQ(plain.GetDragRef(), nullptr);
   EXPECT_TRUE(plain.IsTracking());
   EXPECT_FALSE(plain.GetEraseWhileScrolling());
@@ -557,7 +592,7 @@ TEST_F(DraggerTest, TheTextEditLocatorAnswersOnlyTextEditFrames) {
   EXPECT_EQ(plain.FindFrame(window, inB), b_);
   EXPECT_EQ(textOnly.FindFrame(window, inB), nullptr) << "no text-entry frames yet";
   VDropFrameLocatorVFrameTextEdit::SetTextEditTest(
-      [](const VFrame* frame) { return Name(frame) == "B"; });
+      [](const VFrame* frame) { return DragFrameName(frame) == "B"; });
   EXPECT_EQ(textOnly.FindFrame(window, inB), b_);
   EXPECT_EQ(textOnly.FindFrame(window, VPoint(20, 20)), nullptr);
   VDropFrameLocatorVFrameTextEdit::SetTextEditTest(nullptr);
@@ -588,8 +623,16 @@ class RecordingToolbarDragger : public VToolbarDragger {
 };
 
 TEST_F(DraggerTest, AToolbarOutlineTakesTheSizeOfTheZoneItPointsAt) {
-  auto* dock = new NamedFrame(window_.get(), VRect(0, 0, 400, 300), "dock");
-  auto* bar = new NamedFrame(dock, VRect(50, 0, 100, 20), "bar");
+  // A window of another program: a platform window with no framework window.
+  const Rect foreignBounds{400, 600, 500, 800};
+  WindowRef foreign = nullptr;
+  ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &foreignBounds, &foreign), noErr);
+  ShowWindow(foreign);
+  WindowRef under = nullptr;
+  FindWindow(Point{450, 650}, &under);
+  ASSERT_EQ(under, foreign);
+  auto* dock = new DragTestFrame(window_.get(), VRect(0, 0, 400, 300), "dock");
+  auto* bar = new DragTestFrame(dock, VRect(50, 0, 100, 20), "bar");
   const VRect zones[4] = {VRect(0, 0, 30, 300), VRect(0, 0, 400, 30), VRect(370, 0, 30, 300),
                           VRect(0, 270, 400, 30)};
   struct Case {
@@ -607,7 +650,8 @@ TEST_F(DraggerTest, AToolbarOutlineTakesTheSizeOfTheZoneItPointsAt) {
        100, 1},
       {"out of every zone floats", VToolbarDragger::kTop, 200, 150, false, 0, 120, 40, 4},
       {"into the right zone", VToolbarDragger::kTop, 380, 150, false, 3, 20, 100, 1},
-      {"another program's window: floats", VToolbarDragger::kTop, 900, 700, true, 0, 120, 40, 4},
+      {"no window: floats", VToolbarDragger::kTop, 900, 700, true, 0, 120, 40, 4},
+      {"another program's window: floats", VToolbarDragger::kTop, 650, 450, true, 0, 120, 40, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -641,6 +685,7 @@ TEST_F(DraggerTest, AToolbarOutlineTakesTheSizeOfTheZoneItPointsAt) {
       EXPECT_EQ(std::make_pair(grab.GetX(), grab.GetY()), std::make_pair(c.h, c.v));
     }
   }
+  DisposeWindow(foreign);
 }
 
 }  // namespace
