@@ -190,6 +190,40 @@ TEST_F(DragDropDraggerTest, ADragManagerDragFindsTheFrameThatAcceptsIt) {
   EXPECT_FALSE(dragger.GetClipFlag());
 }
 
+// Without a Drag Manager drag the same dragger runs in the framework's own
+// loop: its outline and cursor 601 are shown while it runs, the target's
+// feedback is drawn on the screen's painter, and the drop follows.
+TEST_F(DragDropDraggerTest, WithoutADragTheOwnLoopShowsTheOutlineAndCursor) {
+  const VClic clic = ClickAt(5, 5);
+  VDragDropDragger dragger(source_, &clic, 1);
+  dragger.SetDragRef(nullptr, true);
+  dragger.SetDragShape(new VRegion(VRect(0, 0, 100, 50)));
+  std::vector<SInt32> cursors;
+  platform::sim::QueueMousePath({In(source_, 8, 5), In(near_, 30, 20), In(near_, 30, 20, false)});
+  struct CursorSpy : VDropFrameLocator {
+    std::vector<SInt32>* seen;
+    VFrame* FindDropFrame(VDragger* drag, WindowRef window, const VPoint& point) override {
+      seen->push_back(TheCursor()->GetCurrent());
+      return VDropFrameLocator::FindDropFrame(drag, window, point);
+    }
+  };
+  auto* spy = new CursorSpy;
+  spy->seen = &cursors;
+  dragger.SetLocator(spy);
+  dragger.TrackDrag();
+  EXPECT_EQ(log_, (std::vector<std::string>{"N 0 30,20", "N 1 30,20", "N drop 30,20 -"}));
+  ASSERT_FALSE(cursors.empty());
+  EXPECT_EQ(cursors.back(), kDragDropCursor);
+  // The outline went along with the mouse: from the source's origin by the
+  // whole movement.
+  SInt32 sh, sv, nh, nv;
+  source_->GetScreenOrigin(&sh, &sv);
+  near_->GetScreenOrigin(&nh, &nv);
+  EXPECT_EQ(dragger.GetDragShape()->GetLeft(), (nh + 30) - (sh + 5));
+  EXPECT_EQ(dragger.GetDragShape()->GetTop(), (nv + 20) - (sv + 5));
+  EXPECT_TRUE(dragger.GetFeedbackFlag());
+}
+
 // A drag from another program carries "__SCRAP__" and drop action 2; the
 // form layer's receive handler wraps it and hands it to the frame that
 // accepts it, which reads the data of the item that has it.
