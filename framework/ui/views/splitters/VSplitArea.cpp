@@ -30,7 +30,8 @@ void VSplitArea::Draw(VPainter* painter) {
 }
 
 bool VSplitArea::Click(VClic* clic) {
-  if (fParent) fParent->HandleMessage(this, kFrameMsgSplitBoxClicked, reinterpret_cast<intptr_t>(clic));
+  if (fParent)
+    fParent->HandleMessage(this, kFrameMsgSplitBoxClicked, reinterpret_cast<intptr_t>(clic));
   return true;
 }
 
@@ -48,7 +49,8 @@ VSplitBar::VSplitBar(VView* parent, bool horizontal)
 void VSplitBar::Draw(VPainter* painter) {
   if (!painter) return;
   // The face leaves the far edge to the closing line.
-  const VRect face = fHorizontal ? VRect(0, 0, fWidth - 1, fHeight) : VRect(0, 0, fWidth, fHeight - 1);
+  const VRect face =
+      fHorizontal ? VRect(0, 0, fWidth - 1, fHeight) : VRect(0, 0, fWidth, fHeight - 1);
   DrawBox(painter, kBoxSplitBarFill, 0, nullptr, &face);
   DrawBox(painter, kBoxSplitBarFace, 0, nullptr, &face);
   painter->SetLineColor(kSplitBarEdgeColor);

@@ -34,7 +34,8 @@ VSplitDragger::VSplitDragger(VFrame* owner, VClic* click, SInt32 start, SInt32 m
 void VSplitDragger::PlaceFeedback() {
   const SInt32 width = fOwner ? fOwner->GetWidth() : 0;
   const SInt32 height = fOwner ? fOwner->GetHeight() : 0;
-  fFeedback = fHorizontal ? VRect(0, fShownPosition, width, 5) : VRect(fShownPosition, 0, 5, height);
+  fFeedback =
+      fHorizontal ? VRect(0, fShownPosition, width, 5) : VRect(fShownPosition, 0, 5, height);
 }
 
 void VSplitDragger::BeginFeedback(VPainter* painter, DragDropInfo*) {

@@ -140,7 +140,8 @@ SInt32 VViewSplitter::HandleMessage(VFrame* sender, SInt32 message, intptr_t par
     case kFrameMsgQueryFocusedView:
       if (fOwnerSplitter && sender != fOwnerSplitter)
         return fOwnerSplitter->HandleMessage(this, message, param);
-      if (param) *reinterpret_cast<intptr_t*>(param) = reinterpret_cast<intptr_t>(FindFocusedView());
+      if (param)
+        *reinterpret_cast<intptr_t*>(param) = reinterpret_cast<intptr_t>(FindFocusedView());
       return 1;
     default: return VViewScroller::HandleMessage(sender, message, param);
   }
@@ -175,9 +176,9 @@ VScrolledView* VViewSplitter::GetTargetView(bool ask) {
 // ---- copies ----
 
 VFrame* VViewSplitter::Clone(VView* newParent, SInt32 options) {
-  VViewSplitter* copy = new VViewSplitter(newParent, fVerticalBar != nullptr,
-                                          fHorizontalBar != nullptr, fHasVerticalSplitBox,
-                                          fHasHorizontalSplitBox);
+  VViewSplitter* copy =
+      new VViewSplitter(newParent, fVerticalBar != nullptr, fHorizontalBar != nullptr,
+                        fHasVerticalSplitBox, fHasHorizontalSplitBox);
   copy->CopyFrom(newParent, *this, options);
   return copy;
 }
@@ -282,8 +283,7 @@ void VViewSplitter::SetVerticalSplitBox(bool on, bool relayout) {
 
 // ---- side and corner frames ----
 
-void VViewSplitter::ReplaceSideFrame(SideSlot slot, VFrame* frame, bool destroyOld,
-                                     bool relayout) {
+void VViewSplitter::ReplaceSideFrame(SideSlot slot, VFrame* frame, bool destroyOld, bool relayout) {
   if (IsSplit() || slot < 0 || slot >= kSideSlotCount) return;
   if (destroyOld && fSides[slot] != frame) Destroy(fSides[slot]);
   fSides[slot] = frame;
@@ -389,8 +389,7 @@ void VViewSplitter::SetMinimumPaneSize(SInt32 width, SInt32 height) {
   fMinPaneHeight = height;
 }
 
-void VViewSplitter::GetMinimumHalfSizes(SInt32* left, SInt32* top, SInt32* right,
-                                        SInt32* bottom) {
+void VViewSplitter::GetMinimumHalfSizes(SInt32* left, SInt32* top, SInt32* right, SInt32* bottom) {
   *left = *top = kMinimumHalfSide;
   *right = kMinimumHalfSide + (fVerticalBar && fVerticalBar->IsVisible() ? kMinimumHalfSide : 0);
   *bottom =
@@ -424,7 +423,8 @@ void VViewSplitter::Layout(SInt32 redrawMode) {
 
 void VViewSplitter::LayoutSplit(SInt32 redrawMode) {
   fInSizeBoxCorner = false;
-  const SInt32 thickness = fSplitBar->IsHorizontal() ? fSplitBar->GetHeight() : fSplitBar->GetWidth();
+  const SInt32 thickness =
+      fSplitBar->IsHorizontal() ? fSplitBar->GetHeight() : fSplitBar->GetWidth();
   // The first half keeps its share of the room: n + n * (size - r) / r.
   auto share = [&](SInt32 first, SInt32 second, SInt32 size) {
     const SInt64 r = SInt64(first) + second + thickness;
@@ -541,9 +541,8 @@ void VViewSplitter::LayoutLeaf(SInt32 redrawMode) {
       }
     }
     fVerticalBar->MoveTo(fWidth - vbarW, vBarFrameH + boxH, true);
-    fVerticalBar->ResizeTo(vbarW,
-                           fHeight - growRoom - boxH - hbarH - vBarFrameH + (fHorizontalBar ? 1 : 0),
-                           true);
+    fVerticalBar->ResizeTo(
+        vbarW, fHeight - growRoom - boxH - hbarH - vBarFrameH + (fHorizontalBar ? 1 : 0), true);
     fScrolledView->GetVerticalScrollInfo(&value, &max, &page);
     SetBarFromView(fVerticalBar, value, max, page);
   }
@@ -594,13 +593,15 @@ void VViewSplitter::LayoutLeaf(SInt32 redrawMode) {
 
   // Headers that scroll follow the view along their side.
   for (SideSlot slot : {kTopFrame, kBottomFrame}) {
-    if (auto* header = dynamic_cast<VScrolledView*>(fSides[slot]); header && header->IsScrollingView()) {
+    if (auto* header = dynamic_cast<VScrolledView*>(fSides[slot]);
+        header && header->IsScrollingView()) {
       header->SetContentWidth(fScrolledView->GetContentWidth(), false, kInvalNone);
       header->SetScrollH(fScrolledView->GetScrollH(), false, kInvalNone);
     }
   }
   for (SideSlot slot : {kLeftFrame, kRightFrame}) {
-    if (auto* header = dynamic_cast<VScrolledView*>(fSides[slot]); header && header->IsScrollingView()) {
+    if (auto* header = dynamic_cast<VScrolledView*>(fSides[slot]);
+        header && header->IsScrollingView()) {
       header->SetContentHeight(fScrolledView->GetContentHeight(), false, kInvalNone);
       header->SetScrollV(fScrolledView->GetScrollV(), false, kInvalNone);
     }
@@ -788,8 +789,7 @@ void VViewSplitter::Unsplit(bool keepSecond) {
   kept->MovePartsTo(this);
   Destroy(kept);
 
-  if (remembered && !rememberedGoes &&
-      reinterpret_cast<VFrame*>(QueryMessage1991()) != remembered)
+  if (remembered && !rememberedGoes && reinterpret_cast<VFrame*>(QueryMessage1991()) != remembered)
     remembered->BecomeTarget();
   Layout(kInvalPending);
   Invalidate(kInvalNow);

@@ -224,6 +224,32 @@ TEST_F(SplitterTest, SideAndCornerFramesTakeTheirPlaces) {
   EXPECT_FALSE(s->ShowTopFrame(true, true));
 }
 
+// Replacing a side frame destroys the old one unless told not to, and
+// does nothing while the view is split (its parts live in the halves).
+TEST_F(SplitterTest, ReplacingASideFrame) {
+  VViewSplitter* s = Make(200, 200);
+  VFrame* first = Frame(10, 20);
+  s->SetTopFrame(first, true);
+  EXPECT_EQ(first->GetParent(), s);
+  VFrame* second = Frame(10, 30);
+  s->ReplaceSideFrame(VViewSplitter::kTopFrame, second, false, true);
+  EXPECT_EQ(s->GetTopFrame(), second);
+  EXPECT_EQ(first->GetParent(), s);  // kept alive, still a child
+  EXPECT_EQ(s->GetScrolledView()->GetTop(), 30);
+  delete first;
+
+  ASSERT_TRUE(s->Split(true, 100));
+  VFrame* third = Frame(10, 40, nullptr);
+  s->SetTopFrame(third, true);
+  EXPECT_EQ(s->GetTopFrame(), nullptr);
+  EXPECT_EQ(s->GetFirstHalf()->GetTopFrame(), second);
+  EXPECT_EQ(third->GetParent(), nullptr);
+  delete third;
+  // The copy in the second half is a frame of its own.
+  ASSERT_NE(s->GetSecondHalf()->GetTopFrame(), nullptr);
+  EXPECT_NE(s->GetSecondHalf()->GetTopFrame(), second);
+}
+
 // The corner table: the top-left corner for each mode with a top header of
 // 20 (b) and a left header of 30 (c), either, or neither.
 TEST_F(SplitterTest, CornerModesSizeTheCorner) {
@@ -309,8 +335,8 @@ TEST_F(SplitterTest, SplitPlacesTheBarWithinTheMinimums) {
     ASSERT_NE(second, nullptr);
     const Size bar = c.horizontal ? Size{0, c.bar, 200, 5} : Size{c.bar, 0, 5, 200};
     const Size firstRect = c.horizontal ? Size{0, 0, 200, c.bar} : Size{0, 0, c.bar, 200};
-    const Size secondRect = c.horizontal ? Size{0, c.bar + 5, 200, 195 - c.bar}
-                                         : Size{c.bar + 5, 0, 195 - c.bar, 200};
+    const Size secondRect =
+        c.horizontal ? Size{0, c.bar + 5, 200, 195 - c.bar} : Size{c.bar + 5, 0, 195 - c.bar, 200};
     EXPECT_EQ(RectOf(s->GetSplitBar()), bar) << c.name;
     EXPECT_EQ(RectOf(first), firstRect) << c.name;
     EXPECT_EQ(RectOf(second), secondRect) << c.name;
@@ -346,9 +372,9 @@ TEST_F(SplitterTest, DraggingASplitBoxSplitsFromSixPixels) {
     bool split;
   };
   const Case cases[] = {
-      {"vertical box by 5", true, 5, false},    {"vertical box by 6", true, 6, true},
-      {"vertical box by 40", true, 40, true},   {"horizontal box by 5", false, 5, false},
-      {"horizontal box by 6", false, 6, true},  {"vertical box back by -3", true, -3, false},
+      {"vertical box by 5", true, 5, false},   {"vertical box by 6", true, 6, true},
+      {"vertical box by 40", true, 40, true},  {"horizontal box by 5", false, 5, false},
+      {"horizontal box by 6", false, 6, true}, {"vertical box back by -3", true, -3, false},
   };
   for (const Case& c : cases) {
     VViewSplitter* s = Make(200, 205);
@@ -392,8 +418,7 @@ TEST_F(SplitterTest, DraggingTheBarMovesOrRemovesAHalf) {
     if (c.split) {
       EXPECT_EQ(s->GetSplitBar()->GetTop(), c.bar) << c.name;
       EXPECT_EQ(s->GetFirstHalf()->GetHeight(), c.bar) << c.name;
-      EXPECT_EQ(RectOf(s->GetSecondHalf()), (Size{0, c.bar + 5, 200, 200 - c.bar}))
-          << c.name;
+      EXPECT_EQ(RectOf(s->GetSecondHalf()), (Size{0, c.bar + 5, 200, 200 - c.bar})) << c.name;
     } else {
       // The kept half's parts are the view's own again.
       VScrolledView* kept = c.keptSecond ? secondView : firstView;
