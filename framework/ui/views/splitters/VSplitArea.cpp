@@ -15,12 +15,12 @@ constexpr SInt32 kBoxSplitBarFace = 16;
 // The look colour of the line closing the bar's far edge.
 constexpr SInt32 kSplitBarEdgeColor = 10;
 
-const VRect kUnplaced(0, 0, 0, 0);
+const VRect kUnplacedSplitPart(0, 0, 0, 0);
 
 }  // namespace
 
 VSplitArea::VSplitArea(VView* parent, bool horizontal)
-    : VFrame(parent, &kUnplaced),
+    : VFrame(parent, &kUnplacedSplitPart),
       fHorizontal(horizontal),
       fHelpId(horizontal ? kSplitHelpIdHorizontal : kSplitHelpIdVertical) {}
 
@@ -42,7 +42,7 @@ VFrame* VSplitArea::Clone(VView* newParent, SInt32 options) {
 }
 
 VSplitBar::VSplitBar(VView* parent, bool horizontal)
-    : VFrame(parent, &kUnplaced),
+    : VFrame(parent, &kUnplacedSplitPart),
       fHorizontal(horizontal),
       fHelpId(horizontal ? kSplitHelpIdHorizontal : kSplitHelpIdVertical) {}
 

@@ -22,7 +22,7 @@
 #include "platform/draw/GoldenImages.h"
 #include "platform/ui/Appearance.h"
 
-namespace {
+namespace view_splitter_test {
 
 using views::test::CheckerView;
 using views::test::LookLog;
@@ -691,4 +691,4 @@ TEST_F(SplitterPixelTest, ASplitWindowMatchesTheGolden) {
                                                 "split-view", kSplitterGoldenFolder);
 }
 
-}  // namespace
+}  // namespace view_splitter_test
