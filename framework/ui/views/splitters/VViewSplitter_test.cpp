@@ -123,6 +123,16 @@ class SplitterTest : public views::test::ViewsTest {
     frame->Click(&clic);
   }
 
+  // Splits through the split box by a drag of the position (the boxes sit
+  // at 0 along their axis), or by Split itself for a distance too short to
+  // be a drag; answers whether the view is split now.
+  static bool SplitAt(VViewSplitter* s, bool horizontal, SInt32 position) {
+    VSplitArea* box = horizontal ? s->GetVerticalSplitBox() : s->GetHorizontalSplitBox();
+    if (!box || position < 6) return s->Split(horizontal, position);
+    Drag(box, 2, 2, horizontal ? 0 : position, horizontal ? position : 0);
+    return s->IsSplit();
+  }
+
   platform::ManualClock clock_;
   bool fillLook_ = false;
   std::shared_ptr<LookLog> log_;
@@ -303,7 +313,7 @@ TEST_F(SplitterTest, SplitIsRefusedWhereAHalfWouldBeTooSmall) {
   for (const Case& c : cases) {
     VViewSplitter* s = Make(c.width, c.height);
     s->SetMinimumPaneSize(c.minWidth, c.minHeight);
-    EXPECT_EQ(s->Split(c.horizontal, c.position), c.accepted) << c.name;
+    EXPECT_EQ(SplitAt(s, c.horizontal, c.position), c.accepted) << c.name;
     EXPECT_EQ(s->IsSplit(), c.accepted) << c.name;
     if (c.accepted) EXPECT_FALSE(s->Split(c.horizontal, c.position)) << c.name << ": twice";
     delete s;
@@ -329,7 +339,7 @@ TEST_F(SplitterTest, SplitPlacesTheBarWithinTheMinimums) {
     VViewSplitter* s = Make(200, 200);
     s->SetMinimumPaneSize(c.horizontal ? -1 : c.minimum, c.horizontal ? c.minimum : -1);
     VScrolledView* original = s->GetScrolledView();
-    ASSERT_TRUE(s->Split(c.horizontal, c.position)) << c.name;
+    ASSERT_TRUE(SplitAt(s, c.horizontal, c.position)) << c.name;
     VViewSplitter* first = s->GetFirstHalf();
     VViewSplitter* second = s->GetSecondHalf();
     ASSERT_NE(second, nullptr);
