@@ -44,8 +44,7 @@ class VArrayView : public VScrolledView {
   virtual void SetRowHeight(SInt16 height);
   // A click made row current in the column of array; answers whether the
   // view changed beyond the current row. False here.
-  virtual bool ElementClicked(VArrayValue* array, SInt32 row, VArrayValue* oldArray,
-                              SInt32 oldRow);
+  virtual bool ElementClicked(VArrayValue* array, SInt32 row, VArrayValue* oldArray, SInt32 oldRow);
 
   // -- VScrolledView and VFrame slots replaced --
   void ResizeTo(SInt32 width, SInt32 height, bool redraw) override;

@@ -19,8 +19,8 @@ bool IsDigitChar(UniChar ch) { return ch >= u'0' && ch <= u'9'; }
 
 // The shared rule: digits anywhere; the minus sign (when allowed) only at
 // the first position; the separators given only after it.
-bool AcceptsNumberChar(UniChar ch, SInt32 position, bool minus, UniChar thousands,
-                       bool decimal, UniChar decimalSeparator) {
+bool AcceptsNumberChar(UniChar ch, SInt32 position, bool minus, UniChar thousands, bool decimal,
+                       UniChar decimalSeparator) {
   if (IsDigitChar(ch)) return true;
   if (position <= 0) return minus && ch == u'-';
   return ch == thousands || (decimal && ch == decimalSeparator);
