@@ -27,7 +27,7 @@ constexpr SInt32 kArrayViewSystemFont = 5;
 // Rows divide: a height below 1 would divide by zero.
 SInt32 ArrayViewRowSize(SInt16 height) { return std::max<SInt32>(1, height); }
 
-bool IsBooleanArray(const VArrayValue* array) {
+bool ArrayViewIsBoolean(const VArrayValue* array) {
   return array->GetElementKind() == kValueKindBoolean;
 }
 
@@ -145,7 +145,7 @@ void VArrayView::Draw(VPainter* painter) {
     if (array) {
       const SInt32 end = std::min(last, array->GetCount());
       const SInt32 current = array->GetCurrentElement();
-      if (IsBooleanArray(array)) {
+      if (ArrayViewIsBoolean(array)) {
         for (SInt32 i = first; i <= end; ++i)
           painter->DrawBox(kArrayViewCheckBox, array->GetBoolean(i) ? 1 : 0, x, (i - 1) * row,
                            width, row, nullptr, 0);

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/SmallBlockPool.h"
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VScalarArrays.h"
 #include "framework/core/VString.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/KeyCodes.h"
 #include "framework/system/LookHandlerTable.h"
 #include "framework/ui/views/ScrollingForTests.h"
@@ -33,8 +35,8 @@ using views::test::MessageRecorder;
 using views::test::RecordingLook;
 
 constexpr const char* kCheckListGoldenFolder = "framework/ui/views/splitters/testdata/golden";
-constexpr SInt32 kToggled = 800;
-constexpr SInt32 kOpenRow = 801;
+constexpr SInt32 kCheckListToggled = 800;
+constexpr SInt32 kCheckListOpen = 801;
 
 // A look that shows what the list asks for: a check box (13) as a framed
 // square crossed when its state is 1; a text box (3) as its title in the
@@ -109,14 +111,14 @@ class CheckListTest : public views::test::ViewsTest {
     window_->SetVisible(true);
     const VRect rect(0, 0, viewWidth + 15, viewHeight);
     scroller_ = new VViewScroller(window_.get(), true, false, false, &rect);
-    auto* list = new VCheckList(scroller_, kToggled, kOpenRow);
+    auto* list = new VCheckList(scroller_, kCheckListToggled, kCheckListOpen);
     scroller_->Layout(kInvalNone);
     list->SetArrays(checks_, texts_);
     return list;
   }
   std::vector<std::pair<bool, const char*>> Rows(SInt32 n) {
-    static const char* kNames[] = {"Tools", "Format", "Style", "Arrange", "Objects",
-                                   "Rulers", "Zoom", "Grid", "Colors", "Lines"};
+    static const char* kNames[] = {"Tools",  "Format", "Style", "Arrange", "Objects",
+                                   "Rulers", "Zoom",   "Grid",  "Colors",  "Lines"};
     std::vector<std::pair<bool, const char*>> rows;
     for (SInt32 i = 0; i < n; ++i) rows.push_back({i % 2 == 0, kNames[i % 10]});
     return rows;
@@ -202,11 +204,23 @@ TEST_F(CheckListTest, ClicksMakeTheRowCurrentAndToggleOnlyBoxes) {
   // Rows of 14: row 3 spans 28..41. Checks start true, false, true, false.
   const Case cases[] = {
       {"the box of row 3 toggles it", 0, 10, 30, {true, false, false, false}, 3, true, true},
-      {"the box of the current row still toggles", 3, 10, 30, {true, false, false, false}, 3,
-       true, true},
+      {"the box of the current row still toggles",
+       3,
+       10,
+       30,
+       {true, false, false, false},
+       3,
+       true,
+       true},
       {"the text of another row", 1, 100, 30, {true, false, true, false}, 3, false, true},
-      {"the text of the current row changes nothing", 3, 100, 30, {true, false, true, false}, 3,
-       false, false},
+      {"the text of the current row changes nothing",
+       3,
+       100,
+       30,
+       {true, false, true, false},
+       3,
+       false,
+       false},
   };
   for (const Case& c : cases) {
     VCheckList* list = MakeList(200, 70, Rows(4));
@@ -218,7 +232,7 @@ TEST_F(CheckListTest, ClicksMakeTheRowCurrentAndToggleOnlyBoxes) {
     const std::vector<SInt64> expected =
         c.sent ? std::vector<SInt64>{c.toChecks ? Param(*checks_) : Param(*texts_)}
                : std::vector<SInt64>{};
-    EXPECT_EQ(Sent(kToggled), expected) << c.name;
+    EXPECT_EQ(Sent(kCheckListToggled), expected) << c.name;
     window_.reset();
     NewArrays();
   }
@@ -228,9 +242,9 @@ TEST_F(CheckListTest, AClickBelowTheRowsKeepsTheLastRowWithoutACommand) {
   VCheckList* list = MakeList(200, 100, Rows(3));
   ClickAt(100, 80);
   EXPECT_EQ(texts_->GetCurrentElement(), 3) << "the arrays hold the row within their count";
-  EXPECT_EQ(Sent(kToggled).size(), 1u);
+  EXPECT_EQ(Sent(kCheckListToggled).size(), 1u);
   ClickAt(100, 90, 500);
-  EXPECT_EQ(Sent(kToggled).size(), 1u) << "nothing changed the second time";
+  EXPECT_EQ(Sent(kCheckListToggled).size(), 1u) << "nothing changed the second time";
   EXPECT_EQ(list->GetCurrentArray(), texts_);
 }
 
@@ -246,11 +260,15 @@ TEST_F(CheckListTest, KeysMoveAndToggleTheCurrentRow) {
   // Three rows, checks true, false, true.
   const Case cases[] = {
       {"space toggles the current row", 2, ' ', 0, 2, {true, true, true}, 1},
-      {"space without a current row is taken, nothing else", 0, ' ', 0, 0, {true, false, true},
-       0},
+      {"space without a current row is taken, nothing else", 0, ' ', 0, 0, {true, false, true}, 0},
       {"down", 1, kKeyCharDownArrow, 0, 2, {true, false, true}, 1},
-      {"down on the last row is taken without effect", 3, kKeyCharDownArrow, 0, 3,
-       {true, false, true}, 0},
+      {"down on the last row is taken without effect",
+       3,
+       kKeyCharDownArrow,
+       0,
+       3,
+       {true, false, true},
+       0},
       {"up", 3, kKeyCharUpArrow, 0, 2, {true, false, true}, 1},
       {"up on the first row", 1, kKeyCharUpArrow, 0, 1, {true, false, true}, 0},
       {"another key is passed on", 2, 'a', 1, 2, {true, false, true}, 0},
@@ -262,7 +280,7 @@ TEST_F(CheckListTest, KeysMoveAndToggleTheCurrentRow) {
     EXPECT_EQ(checks_->GetCurrentElement(), c.after) << c.name;
     EXPECT_EQ(texts_->GetCurrentElement(), c.after) << c.name;
     EXPECT_EQ(Checks(), c.checks) << c.name;
-    EXPECT_EQ(Sent(kToggled).size(), c.commands) << c.name;
+    EXPECT_EQ(Sent(kCheckListToggled).size(), c.commands) << c.name;
     window_.reset();
     NewArrays();
   }
@@ -274,7 +292,8 @@ TEST_F(CheckListTest, ReturnAndADoubleClickSendTheDoubleClickCommand) {
   EXPECT_EQ(list->HandleKey(Key(kKeyCharEnter)), 0);
   ClickAt(100, 5, 100);
   ClickAt(100, 5, 110);
-  EXPECT_EQ(Sent(kOpenRow), (std::vector<SInt64>{Param(*checks_), Param(*checks_), Param(*texts_)}));
+  EXPECT_EQ(Sent(kCheckListOpen),
+            (std::vector<SInt64>{Param(*checks_), Param(*checks_), Param(*texts_)}));
   VArrayView quiet(nullptr, 0, 0);
   EXPECT_EQ(quiet.HandleKey(Key(13)), 1) << "without a command Return is passed on";
 }
@@ -288,10 +307,8 @@ TEST_F(CheckListTest, SelectRowScrollsTheRowJustIntoView) {
     SInt32 row, scrollV;
   };
   const Step steps[] = {
-      {"row 5 shows whole", 5, 0},
-      {"row 8 below: its bottom (112) meets the bottom edge", 8, 42},
-      {"row 10: the end", 10, 70},
-      {"row 2 above: its top (14) meets the top edge", 2, 14},
+      {"row 5 shows whole", 5, 0},  {"row 8 below: its bottom (112) meets the bottom edge", 8, 42},
+      {"row 10: the end", 10, 70},  {"row 2 above: its top (14) meets the top edge", 2, 14},
       {"row 4 shows whole", 4, 14},
   };
   for (const Step& s : steps) {
@@ -309,10 +326,43 @@ TEST_F(CheckListTest, ChecksDrawAsBoxesAndTextsAsTitledBoxes) {
   VPainter painter(MakeWorld(200, 70), true);
   list->Draw(&painter);
   const std::vector<DrawnBox> expected = {
-      {13, 1, 0, 0, 20, 14},    {13, 0, 0, 14, 20, 14},     {13, 1, 0, 28, 20, 14},
-      {3, 0, 20, 0, 180, 14},   {3, -100, 20, 14, 180, 14}, {3, 0, 20, 28, 180, 14},
+      {13, 1, 0, 0, 20, 14},  {13, 0, 0, 14, 20, 14},     {13, 1, 0, 28, 20, 14},
+      {3, 0, 20, 0, 180, 14}, {3, -100, 20, 14, 180, 14}, {3, 0, 20, 28, 180, 14},
   };
   EXPECT_EQ(look_->boxes, expected);
+}
+
+TEST_F(CheckListTest, ColumnRecordsComeFromThePoolAndGoBackToIt) {
+  SmallBlockPool* pool = Framework().pool;
+  ASSERT_NE(pool, nullptr);
+  const SInt64 freeBefore = pool->GetStats().freeBytes;
+  VCheckList* list = MakeList(200, 70, Rows(3));
+  EXPECT_LT(pool->GetStats().freeBytes, freeBefore);
+  list->SetArrays(checks_, texts_);
+  list->SetArrays(checks_, texts_);
+  EXPECT_EQ(list->CountColumns(), 2) << "the old records were replaced";
+  window_.reset();
+  EXPECT_EQ(pool->GetStats().freeBytes, freeBefore);
+  EXPECT_TRUE(pool->CheckIntegrity());
+}
+
+TEST_F(CheckListTest, WithoutRecordsTheListHasNoColumnsAndStaysQuiet) {
+  SmallBlockPool* pool = Framework().pool;
+  // The pool may not grow, and every block it has is taken.
+  pool->SetGrowthEnabled(false);
+  std::vector<void*> taken;
+  for (SInt32 size = 4096; size >= 16; size /= 2)
+    while (void* block = pool->Alloc(size)) taken.push_back(block);
+  VCheckList* list = MakeList(200, 70, Rows(3));
+  EXPECT_EQ(list->CountColumns(), 0);
+  EXPECT_EQ(list->GetCurrentArray(), nullptr);
+  ClickAt(10, 5);
+  EXPECT_EQ(list->HandleKey(Key(' ')), 0);
+  EXPECT_EQ(list->HandleKey(Key(kKeyCharDownArrow)), 0);
+  EXPECT_EQ(Checks(), (std::vector<bool>{true, false, true}));
+  EXPECT_TRUE(owner_->messages.empty());
+  for (void* block : taken) pool->Free(block);
+  pool->SetGrowthEnabled(true);
 }
 
 // A 100 x 70 list (row height 12) of 10 rows, row 4 toggled by a click

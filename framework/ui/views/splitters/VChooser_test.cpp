@@ -28,9 +28,9 @@ namespace {
 
 using views::test::MessageRecorder;
 
-constexpr const char* kSplittersGoldenFolder = "framework/ui/views/splitters/testdata/golden";
-constexpr SInt32 kPick = 700;
-constexpr SInt32 kOpen = 701;
+constexpr const char* kChooserGoldenFolder = "framework/ui/views/splitters/testdata/golden";
+constexpr SInt32 kChooserPick = 700;
+constexpr SInt32 kChooserOpen = 701;
 
 // An item that is only its number.
 class NumberItem : public VObject {
@@ -98,7 +98,7 @@ class ChooserTest : public views::test::ViewsTest {
   // commands reach the recording owner.
   NumberChooser* MakeChooser(SInt32 viewWidth, SInt32 viewHeight, SInt32 count,
                              SInt16 itemWidth = 32, SInt16 itemHeight = 20,
-                             SInt32 doubleClick = kOpen) {
+                             SInt32 doubleClick = kChooserOpen) {
     MakeItems(count);
     owner_ = std::make_unique<MessageRecorder>();
     window_ = std::make_unique<VWindow>(owner_.get(), VWindow::kDocument, false, false, false);
@@ -108,7 +108,7 @@ class ChooserTest : public views::test::ViewsTest {
     const VRect rect(0, 0, viewWidth + 15, viewHeight);
     scroller_ = new VViewScroller(window_.get(), true, false, false, &rect);
     auto* chooser =
-        new NumberChooser(scroller_, itemWidth, itemHeight, &items_, kPick, doubleClick);
+        new NumberChooser(scroller_, itemWidth, itemHeight, &items_, kChooserPick, doubleClick);
     scroller_->Layout(kInvalNone);
     return chooser;
   }
@@ -223,7 +223,7 @@ TEST_F(ChooserTest, ClicksPickTheCellUnderThemAndSendTheSelectionCommand) {
     chooser->Select(c.before, false);
     ClickAt(c.h, c.v);
     EXPECT_EQ(chooser->GetSelected(), c.after) << c.name;
-    EXPECT_EQ(Sent(kPick), c.picks) << c.name;
+    EXPECT_EQ(Sent(kChooserPick), c.picks) << c.name;
     window_.reset();
     for (SInt32 i = 1; i <= items_.GetCount(); ++i) delete items_.GetAt(i);
     items_.RemoveAll(true);
@@ -234,8 +234,8 @@ TEST_F(ChooserTest, ADoubleClickOnASelectionSendsTheDoubleClickCommand) {
   NumberChooser* chooser = MakeChooser(100, 50, 7);
   ClickAt(40, 30, 100);
   ClickAt(40, 30, 110);
-  EXPECT_EQ(Sent(kPick), std::vector<SInt64>{5});
-  EXPECT_EQ(Sent(kOpen), std::vector<SInt64>{5});
+  EXPECT_EQ(Sent(kChooserPick), std::vector<SInt64>{5});
+  EXPECT_EQ(Sent(kChooserOpen), std::vector<SInt64>{5});
   EXPECT_EQ(chooser->GetSelected(), 5);
 }
 
@@ -271,7 +271,7 @@ TEST_F(ChooserTest, KeysMoveTheSelectionAndAreTakenEvenAtTheEnds) {
     chooser->Select(c.before, false);
     EXPECT_EQ(chooser->HandleKey(c.key), c.result) << c.name;
     EXPECT_EQ(chooser->GetSelected(), c.after) << c.name;
-    EXPECT_EQ(Sent(kPick), c.picks) << c.name;
+    EXPECT_EQ(Sent(kChooserPick), c.picks) << c.name;
     window_.reset();
     for (SInt32 i = 1; i <= items_.GetCount(); ++i) delete items_.GetAt(i);
     items_.RemoveAll(true);
@@ -289,15 +289,15 @@ TEST_F(ChooserTest, ReturnAndEnterOpenOnlyWithADoubleClickCommand) {
   const Case cases[] = {
       {"Return without a command is passed on", 0, 2, 13, 1, {}},
       {"Enter without a command is passed on", 0, 2, kKeyCharEnter, 1, {}},
-      {"Return opens the selection", kOpen, 2, 13, 0, {2}},
-      {"Enter opens the selection", kOpen, 2, kKeyCharEnter, 0, {2}},
-      {"Return without a selection is taken, nothing sent", kOpen, 0, 13, 0, {}},
+      {"Return opens the selection", kChooserOpen, 2, 13, 0, {2}},
+      {"Enter opens the selection", kChooserOpen, 2, kKeyCharEnter, 0, {2}},
+      {"Return without a selection is taken, nothing sent", kChooserOpen, 0, 13, 0, {}},
   };
   for (const Case& c : cases) {
     NumberChooser* chooser = MakeChooser(100, 50, 7, 32, 20, c.doubleClick);
     chooser->Select(c.selected, false);
     EXPECT_EQ(chooser->HandleKey(Key(c.key)), c.result) << c.name;
-    EXPECT_EQ(Sent(kOpen), c.opens) << c.name;
+    EXPECT_EQ(Sent(kChooserOpen), c.opens) << c.name;
     window_.reset();
     for (SInt32 i = 1; i <= items_.GetCount(); ++i) delete items_.GetAt(i);
     items_.RemoveAll(true);
@@ -391,7 +391,7 @@ TEST_F(ChooserTest, TheGridMatchesTheGolden) {
   EXPECT_EQ(chooser->GetScrollV(), 30);
   window_->Invalidate(kInvalNow);
   platform::draw::test::ExpectPortMatchesGolden(GetWindowPort(window_->GetWindowRef()),
-                                                "chooser-grid", kSplittersGoldenFolder);
+                                                "chooser-grid", kChooserGoldenFolder);
 }
 
 }  // namespace

@@ -105,14 +105,14 @@ class WholeTextEditor : public VFilteredTextEditor {
   std::string held;
 };
 
-enum class Kind { kInteger, kPositiveInteger, kReal, kPositiveReal };
+enum class FilterKind { kInteger, kPositiveInteger, kReal, kPositiveReal };
 
-std::unique_ptr<VInputFilter> MakeFilter(Kind kind) {
+std::unique_ptr<VInputFilter> MakeNumericFilter(FilterKind kind) {
   switch (kind) {
-    case Kind::kInteger: return std::make_unique<VIntegerInputFilter>();
-    case Kind::kPositiveInteger: return std::make_unique<VPositiveIntegerInputFilter>();
-    case Kind::kReal: return std::make_unique<VRealInputFilter>();
-    case Kind::kPositiveReal: return std::make_unique<VPositiveRealInputFilter>();
+    case FilterKind::kInteger: return std::make_unique<VIntegerInputFilter>();
+    case FilterKind::kPositiveInteger: return std::make_unique<VPositiveIntegerInputFilter>();
+    case FilterKind::kReal: return std::make_unique<VRealInputFilter>();
+    case FilterKind::kPositiveReal: return std::make_unique<VPositiveRealInputFilter>();
   }
   return nullptr;
 }
@@ -124,7 +124,9 @@ class InputFilterTest : public views::test::ViewsTest {
     SetGWorld(MakeWorld(200, 20), nullptr);
   }
   // A printable key as the key switch of a key event carries it.
-  static VKeySwitch CharKey(char c) { return VKeySwitch(UniChar(UInt8(c)), UInt8(c), false, false, false); }
+  static VKeySwitch CharKey(char c) {
+    return VKeySwitch(UniChar(UInt8(c)), UInt8(c), false, false, false);
+  }
   static VKeySwitch CodeKey(SInt16 code) {
     return VKeySwitch(UniChar(code < 128 ? code : 0), code, false, false, false);
   }
@@ -144,27 +146,28 @@ class InputFilterTest : public views::test::ViewsTest {
 TEST_F(InputFilterTest, NumbersTypeKeyByKeyIntoAnEmptyBox) {
   struct Case {
     const char* name;
-    Kind kind;
+    FilterKind kind;
     std::string typed, results, text;
   };
   // Result 1: refused, not handled, nothing typed.
   const Case cases[] = {
-      {"-12,345 into an integer box", Kind::kInteger, "-12,345", "0000000", "-12,345"},
-      {"a minus after the first character", Kind::kInteger, "1-2", "010", "12"},
-      {"a comma first", Kind::kInteger, ",1", "10", "1"},
-      {"no decimal separator in an integer box", Kind::kInteger, "1.5", "010", "15"},
-      {"letters and spaces", Kind::kInteger, "1a 2", "0110", "12"},
-      {"a positive integer box refuses the minus first", Kind::kPositiveInteger, "-5", "10", "5"},
-      {"and later", Kind::kPositiveInteger, "5-", "01", "5"},
-      {"1.5 in a real box", Kind::kReal, "1.5", "000", "1.5"},
-      {"1.2.3: separators are not counted", Kind::kReal, "1.2.3", "00000", "1.2.3"},
-      {"a leading decimal separator", Kind::kReal, ".5", "10", "5"},
-      {"a negative real", Kind::kReal, "-1,000.25", "000000000", "-1,000.25"},
-      {"a positive real box refuses the minus", Kind::kPositiveReal, "-1.5", "1000", "1.5"},
-      {"and a leading separator", Kind::kPositiveReal, ",5", "10", "5"},
+      {"-12,345 into an integer box", FilterKind::kInteger, "-12,345", "0000000", "-12,345"},
+      {"a minus after the first character", FilterKind::kInteger, "1-2", "010", "12"},
+      {"a comma first", FilterKind::kInteger, ",1", "10", "1"},
+      {"no decimal separator in an integer box", FilterKind::kInteger, "1.5", "010", "15"},
+      {"letters and spaces", FilterKind::kInteger, "1a 2", "0110", "12"},
+      {"a positive integer box refuses the minus first", FilterKind::kPositiveInteger, "-5", "10",
+       "5"},
+      {"and later", FilterKind::kPositiveInteger, "5-", "01", "5"},
+      {"1.5 in a real box", FilterKind::kReal, "1.5", "000", "1.5"},
+      {"1.2.3: separators are not counted", FilterKind::kReal, "1.2.3", "00000", "1.2.3"},
+      {"a leading decimal separator", FilterKind::kReal, ".5", "10", "5"},
+      {"a negative real", FilterKind::kReal, "-1,000.25", "000000000", "-1,000.25"},
+      {"a positive real box refuses the minus", FilterKind::kPositiveReal, "-1.5", "1000", "1.5"},
+      {"and a leading separator", FilterKind::kPositiveReal, ",5", "10", "5"},
   };
   for (const Case& c : cases) {
-    std::unique_ptr<VInputFilter> filter = MakeFilter(c.kind);
+    std::unique_ptr<VInputFilter> filter = MakeNumericFilter(c.kind);
     TextEditBox box;
     box.AttachFilter(filter.get());
     EXPECT_EQ(Type(box, c.typed), c.results) << c.name;
@@ -175,7 +178,7 @@ TEST_F(InputFilterTest, NumbersTypeKeyByKeyIntoAnEmptyBox) {
 TEST_F(InputFilterTest, ASelectionFromZeroFollowsTheFirstPositionRule) {
   struct Case {
     const char* name;
-    Kind kind;
+    FilterKind kind;
     SInt32 start, end;
     char typed;
     SInt32 result;
@@ -183,15 +186,15 @@ TEST_F(InputFilterTest, ASelectionFromZeroFollowsTheFirstPositionRule) {
   };
   // The box holds "123" before each case.
   const Case cases[] = {
-      {"minus over the whole text", Kind::kInteger, 0, 3, '-', 0, "-"},
-      {"minus before the text", Kind::kInteger, 0, 0, '-', 0, "-123"},
-      {"comma over the whole text", Kind::kInteger, 0, 3, ',', 1, "123"},
-      {"decimal separator over the first digits", Kind::kReal, 0, 2, '.', 1, "123"},
-      {"decimal separator over a later part", Kind::kReal, 1, 3, '.', 0, "1."},
-      {"minus over a later part", Kind::kReal, 1, 2, '-', 1, "123"},
+      {"minus over the whole text", FilterKind::kInteger, 0, 3, '-', 0, "-"},
+      {"minus before the text", FilterKind::kInteger, 0, 0, '-', 0, "-123"},
+      {"comma over the whole text", FilterKind::kInteger, 0, 3, ',', 1, "123"},
+      {"decimal separator over the first digits", FilterKind::kReal, 0, 2, '.', 1, "123"},
+      {"decimal separator over a later part", FilterKind::kReal, 1, 3, '.', 0, "1."},
+      {"minus over a later part", FilterKind::kReal, 1, 2, '-', 1, "123"},
   };
   for (const Case& c : cases) {
-    std::unique_ptr<VInputFilter> filter = MakeFilter(c.kind);
+    std::unique_ptr<VInputFilter> filter = MakeNumericFilter(c.kind);
     TextEditBox box;
     box.AttachFilter(filter.get());
     VStr<16> text;
@@ -210,8 +213,7 @@ TEST_F(InputFilterTest, TheSeparatorsComeFromTheInternationalSettingsWhenTheFilt
     std::string typed, results, text;
   };
   const Case cases[] = {
-      {"comma decimal, full stop thousands: both later", ',', '.', "1.234,5", "0000000",
-       "1.234,5"},
+      {"comma decimal, full stop thousands: both later", ',', '.', "1.234,5", "0000000", "1.234,5"},
       {"neither first", ',', '.', ",", "1", ""},
       {"neither first (full stop)", ',', '.', ".", "1", ""},
       {"an apostrophe for thousands", '.', '\'', "1'000.5", "0000000", "1'000.5"},
@@ -238,22 +240,30 @@ TEST_F(InputFilterTest, TheSeparatorsComeFromTheInternationalSettingsWhenTheFilt
 
 TEST_F(InputFilterTest, EachFilterAcceptsByPosition) {
   struct Case {
-    Kind kind;
+    FilterKind kind;
     char ch;
     bool atZero, later;
   };
   const Case cases[] = {
-      {Kind::kInteger, '0', true, true},          {Kind::kInteger, '9', true, true},
-      {Kind::kInteger, '-', true, false},         {Kind::kInteger, ',', false, true},
-      {Kind::kInteger, '.', false, false},        {Kind::kPositiveInteger, '-', false, false},
-      {Kind::kPositiveInteger, ',', false, true}, {Kind::kPositiveInteger, '7', true, true},
-      {Kind::kReal, '-', true, false},            {Kind::kReal, '.', false, true},
-      {Kind::kReal, ',', false, true},            {Kind::kPositiveReal, '-', false, false},
-      {Kind::kPositiveReal, '.', false, true},    {Kind::kPositiveReal, '+', false, false},
-      {Kind::kReal, 'e', false, false},           {Kind::kReal, ' ', false, false},
+      {FilterKind::kInteger, '0', true, true},
+      {FilterKind::kInteger, '9', true, true},
+      {FilterKind::kInteger, '-', true, false},
+      {FilterKind::kInteger, ',', false, true},
+      {FilterKind::kInteger, '.', false, false},
+      {FilterKind::kPositiveInteger, '-', false, false},
+      {FilterKind::kPositiveInteger, ',', false, true},
+      {FilterKind::kPositiveInteger, '7', true, true},
+      {FilterKind::kReal, '-', true, false},
+      {FilterKind::kReal, '.', false, true},
+      {FilterKind::kReal, ',', false, true},
+      {FilterKind::kPositiveReal, '-', false, false},
+      {FilterKind::kPositiveReal, '.', false, true},
+      {FilterKind::kPositiveReal, '+', false, false},
+      {FilterKind::kReal, 'e', false, false},
+      {FilterKind::kReal, ' ', false, false},
   };
   for (const Case& c : cases) {
-    std::unique_ptr<VInputFilter> filter = MakeFilter(c.kind);
+    std::unique_ptr<VInputFilter> filter = MakeNumericFilter(c.kind);
     for (SInt32 position : {-1, 0, 1, 5}) {
       UniChar ch = UInt8(c.ch);
       const bool expected = position <= 0 ? c.atZero : c.later;
@@ -263,7 +273,7 @@ TEST_F(InputFilterTest, EachFilterAcceptsByPosition) {
   }
   // Characters beyond Mac Roman compare by their 16-bit code.
   UniChar fullwidthOne = 0xFF11;
-  EXPECT_FALSE(MakeFilter(Kind::kInteger)->IsCharAccepted(&fullwidthOne, 1));
+  EXPECT_FALSE(MakeNumericFilter(FilterKind::kInteger)->IsCharAccepted(&fullwidthOne, 1));
 }
 
 TEST_F(InputFilterTest, MovingAndDeletingKeysAreNeverFiltered) {
@@ -355,8 +365,10 @@ TEST_F(InputFilterTest, EditBoxCodesNameTheFilters) {
     const char* made;
   };
   const Case cases[] = {
-      {-1, "integer"}, {-2, "positive integer"}, {-3, "real"}, {-4, "positive real"},
-      {0, nullptr},    {1, nullptr},             {-5, nullptr},
+      {-1, "integer"}, {-2, "positive integer"},
+      {-3, "real"},    {-4, "positive real"},
+      {0, nullptr},    {1, nullptr},
+      {-5, nullptr},
   };
   for (const Case& c : cases) {
     std::unique_ptr<VInputFilter> filter(NewInputFilterForCode(c.code));

@@ -5,54 +5,52 @@
 
 namespace {
 
-UniChar CurrentThousandsSeparator() {
+UniChar NumericFilterThousands() {
   const VSystem* system = Framework().system;
   return system ? system->GetThousandsSeparator() : u',';
 }
 
-UniChar CurrentDecimalSeparator() {
+UniChar NumericFilterDecimal() {
   const VSystem* system = Framework().system;
   return system ? system->GetDecimalSeparator() : u'.';
 }
 
-bool IsDigitChar(UniChar ch) { return ch >= u'0' && ch <= u'9'; }
+bool NumericFilterIsDigit(UniChar ch) { return ch >= u'0' && ch <= u'9'; }
 
 // The shared rule: digits anywhere; the minus sign (when allowed) only at
 // the first position; the separators given only after it.
-bool AcceptsNumberChar(UniChar ch, SInt32 position, bool minus, UniChar thousands, bool decimal,
-                       UniChar decimalSeparator) {
-  if (IsDigitChar(ch)) return true;
+bool NumericFilterAccepts(UniChar ch, SInt32 position, bool minus, UniChar thousands, bool decimal,
+                          UniChar decimalSeparator) {
+  if (NumericFilterIsDigit(ch)) return true;
   if (position <= 0) return minus && ch == u'-';
   return ch == thousands || (decimal && ch == decimalSeparator);
 }
 
 }  // namespace
 
-VIntegerInputFilter::VIntegerInputFilter() : fThousandsSeparator(CurrentThousandsSeparator()) {}
+VIntegerInputFilter::VIntegerInputFilter() : fThousandsSeparator(NumericFilterThousands()) {}
 VIntegerInputFilter::~VIntegerInputFilter() = default;
 bool VIntegerInputFilter::IsCharAccepted(UniChar* ch, SInt32 position) {
-  return AcceptsNumberChar(*ch, position, true, fThousandsSeparator, false, 0);
+  return NumericFilterAccepts(*ch, position, true, fThousandsSeparator, false, 0);
 }
 
 VPositiveIntegerInputFilter::VPositiveIntegerInputFilter()
-    : fThousandsSeparator(CurrentThousandsSeparator()) {}
+    : fThousandsSeparator(NumericFilterThousands()) {}
 VPositiveIntegerInputFilter::~VPositiveIntegerInputFilter() = default;
 bool VPositiveIntegerInputFilter::IsCharAccepted(UniChar* ch, SInt32 position) {
-  return AcceptsNumberChar(*ch, position, false, fThousandsSeparator, false, 0);
+  return NumericFilterAccepts(*ch, position, false, fThousandsSeparator, false, 0);
 }
 
 VRealInputFilter::VRealInputFilter()
-    : fThousandsSeparator(CurrentThousandsSeparator()),
-      fDecimalSeparator(CurrentDecimalSeparator()) {}
+    : fThousandsSeparator(NumericFilterThousands()), fDecimalSeparator(NumericFilterDecimal()) {}
 VRealInputFilter::~VRealInputFilter() = default;
 bool VRealInputFilter::IsCharAccepted(UniChar* ch, SInt32 position) {
-  return AcceptsNumberChar(*ch, position, true, fThousandsSeparator, true, fDecimalSeparator);
+  return NumericFilterAccepts(*ch, position, true, fThousandsSeparator, true, fDecimalSeparator);
 }
 
 VPositiveRealInputFilter::VPositiveRealInputFilter()
-    : fThousandsSeparator(CurrentThousandsSeparator()),
-      fDecimalSeparator(CurrentDecimalSeparator()) {}
+    : fThousandsSeparator(NumericFilterThousands()), fDecimalSeparator(NumericFilterDecimal()) {}
 VPositiveRealInputFilter::~VPositiveRealInputFilter() = default;
 bool VPositiveRealInputFilter::IsCharAccepted(UniChar* ch, SInt32 position) {
-  return AcceptsNumberChar(*ch, position, false, fThousandsSeparator, true, fDecimalSeparator);
+  return NumericFilterAccepts(*ch, position, false, fThousandsSeparator, true, fDecimalSeparator);
 }
