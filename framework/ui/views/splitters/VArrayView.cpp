@@ -1,12 +1,14 @@
 #include "framework/ui/views/splitters/VArrayView.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "framework/core/SmallBlockPool.h"
 #include "framework/core/VArrayValue.h"
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VString.h"
+#include "framework/core/VUniString.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/KeyCodes.h"
 #include "framework/ui/views/VClic.h"

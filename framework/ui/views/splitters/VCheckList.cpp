@@ -1,6 +1,7 @@
 #include "framework/ui/views/splitters/VCheckList.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "framework/core/VArrayValue.h"
 #include "framework/ui/views/VKeySwitch.h"

@@ -15,6 +15,7 @@
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VScalarArrays.h"
 #include "framework/core/VString.h"
+#include "framework/core/VUniString.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/KeyCodes.h"
 #include "framework/system/LookHandlerTable.h"

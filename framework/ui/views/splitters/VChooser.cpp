@@ -1,6 +1,7 @@
 #include "framework/ui/views/splitters/VChooser.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "framework/system/KeyCodes.h"
 #include "framework/ui/views/VClic.h"

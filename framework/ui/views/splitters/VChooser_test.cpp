@@ -13,6 +13,7 @@
 
 #include "framework/core/VArrayListOf.h"
 #include "framework/core/VString.h"
+#include "framework/core/VUniString.h"
 #include "framework/system/KeyCodes.h"
 #include "framework/ui/views/ScrollingForTests.h"
 #include "framework/ui/views/VClic.h"

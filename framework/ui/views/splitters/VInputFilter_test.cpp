@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/core/VString.h"
+#include "framework/core/VUniString.h"
 #include "framework/system/KeyCodes.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VFrame.h"
