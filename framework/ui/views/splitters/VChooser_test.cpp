@@ -328,6 +328,11 @@ TEST_F(ChooserTest, ASelectionOutsideTheViewScrollsJustEnoughToShowItsRow) {
   }
   // Select sends no command; the scroller took the -988 messages.
   EXPECT_TRUE(owner_->messages.empty());
+  // A click is taken in content coordinates: 10 down in the view scrolled
+  // to 120 is row 7 (items 19 to 21).
+  ClickAt(40, 10);
+  EXPECT_EQ(chooser->GetSelected(), 20);
+  EXPECT_EQ(Sent(kChooserPick), std::vector<SInt64>{20});
 }
 
 TEST_F(ChooserTest, SettingItemsScrollsHomeAndSelectingFirstSendsNothing) {
