@@ -29,7 +29,7 @@
 #include "platform/Events.h"
 #include "platform/draw/GoldenImages.h"
 
-namespace {
+namespace check_list_test {
 
 using views::test::DrawnBox;
 using views::test::MessageRecorder;
@@ -383,4 +383,4 @@ TEST_F(CheckListTest, TheListMatchesTheGolden) {
                                                 "check-list", kCheckListGoldenFolder);
 }
 
-}  // namespace
+}  // namespace check_list_test

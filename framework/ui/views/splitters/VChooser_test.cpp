@@ -25,7 +25,7 @@
 #include "platform/Events.h"
 #include "platform/draw/GoldenImages.h"
 
-namespace {
+namespace chooser_test {
 
 using views::test::MessageRecorder;
 
@@ -400,4 +400,4 @@ TEST_F(ChooserTest, TheGridMatchesTheGolden) {
                                                 "chooser-grid", kChooserGoldenFolder);
 }
 
-}  // namespace
+}  // namespace chooser_test

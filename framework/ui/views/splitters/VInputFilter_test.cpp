@@ -25,7 +25,7 @@
 #include "platform/Memory.h"
 #include "platform/draw/TextEdit.h"
 
-namespace {
+namespace input_filter_test {
 
 // An editor frame over a TextEdit record: its own key handling lets Tab,
 // Return, Enter, Up and Down go on and gives every other key to the record;
@@ -382,4 +382,4 @@ TEST_F(InputFilterTest, EditBoxCodesNameTheFilters) {
   }
 }
 
-}  // namespace
+}  // namespace input_filter_test
