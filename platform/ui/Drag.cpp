@@ -64,7 +64,8 @@ OpaqueDragRef::Flavor* FindDragFlavor(OpaqueDragRef::Item* item, FlavorType type
 }
 
 // The flavour, or the error that says which part is missing.
-OSErr LookupDragFlavor(DragRef drag, DragItemRef item, FlavorType type, OpaqueDragRef::Flavor** out) {
+OSErr LookupDragFlavor(DragRef drag, DragItemRef item, FlavorType type,
+                       OpaqueDragRef::Flavor** out) {
   OpaqueDragRef* d = LiveDrag(drag);
   if (d == nullptr) return badDragRefErr;
   OpaqueDragRef::Item* it = FindDragItem(d, item);
@@ -74,8 +75,8 @@ OSErr LookupDragFlavor(DragRef drag, DragItemRef item, FlavorType type, OpaqueDr
 }
 
 void WatchDragWindow(WindowRef window) {
-  if (window == nullptr ||
-      std::find(gDragWatchedWindows.begin(), gDragWatchedWindows.end(), window) != gDragWatchedWindows.end())
+  if (window == nullptr || std::find(gDragWatchedWindows.begin(), gDragWatchedWindows.end(),
+                                     window) != gDragWatchedWindows.end())
     return;
   gDragWatchedWindows.push_back(window);
   InstallWindowClosedHandler(window, [](WindowRef gone) {
@@ -86,7 +87,8 @@ void WatchDragWindow(WindowRef window) {
 }
 
 template <typename Proc>
-OSErr InstallDragHandler(std::vector<DragHandlerRec<Proc>>& list, Proc proc, WindowRef window, void* refCon) {
+OSErr InstallDragHandler(std::vector<DragHandlerRec<Proc>>& list, Proc proc, WindowRef window,
+                         void* refCon) {
   if (proc == nullptr) return paramErr;
   if (window != nullptr && !IsValidWindowPtr(window)) return paramErr;
   for (const auto& h : list)
@@ -109,7 +111,8 @@ OSErr RemoveDragHandler(std::vector<DragHandlerRec<Proc>>& list, Proc proc, Wind
 
 // The ids of the handlers serving a window: its own, then the general ones.
 template <typename Proc>
-std::vector<UInt64> DragHandlersServing(const std::vector<DragHandlerRec<Proc>>& list, WindowRef window) {
+std::vector<UInt64> DragHandlersServing(const std::vector<DragHandlerRec<Proc>>& list,
+                                        WindowRef window) {
   std::vector<UInt64> ids;
   if (window == nullptr) return ids;
   for (const auto& h : list)
@@ -120,7 +123,8 @@ std::vector<UInt64> DragHandlersServing(const std::vector<DragHandlerRec<Proc>>&
 }
 
 template <typename Proc>
-const DragHandlerRec<Proc>* DragHandlerById(const std::vector<DragHandlerRec<Proc>>& list, UInt64 id) {
+const DragHandlerRec<Proc>* DragHandlerById(const std::vector<DragHandlerRec<Proc>>& list,
+                                            UInt64 id) {
   for (const auto& h : list)
     if (h.id == id) return &h;
   return nullptr;
@@ -133,7 +137,7 @@ bool DragIdListHas(const std::vector<UInt64>& ids, UInt64 id) {
 // Sends one message to the handlers named, skipping those removed meanwhile
 // and stopping when the window or the drag went away.
 void SendDragTracking(DragTrackingMessage message, WindowRef window, const std::vector<UInt64>& ids,
-                  DragRef drag) {
+                      DragRef drag) {
   for (UInt64 id : ids) {
     if (!IsValidWindowPtr(window) || LiveDrag(drag) == nullptr) return;
     // Copied: the handler may install or remove handlers.
@@ -182,13 +186,15 @@ OSErr RunDragTracking(OpaqueDragRef* d, const EventRecord* event) {
         for (UInt64 id : underIds)
           if (!DragIdListHas(currentIds, id)) entering.push_back(id);
         SendDragTracking(kDragTrackingEnterHandler, under, entering, drag);
-        SendDragTracking(kDragTrackingEnterWindow, under, DragHandlersServing(gDragTrackingHandlers, under), drag);
+        SendDragTracking(kDragTrackingEnterWindow, under,
+                         DragHandlersServing(gDragTrackingHandlers, under), drag);
       }
       current = under;
       currentIds = DragHandlersServing(gDragTrackingHandlers, under);
     }
     if (current != nullptr)
-      SendDragTracking(kDragTrackingInWindow, current, DragHandlersServing(gDragTrackingHandlers, current), drag);
+      SendDragTracking(kDragTrackingInWindow, current,
+                       DragHandlersServing(gDragTrackingHandlers, current), drag);
   }
   if (LiveDrag(drag) == nullptr) return badDragRefErr;
   d->upModifiers = d->modifiers;
@@ -380,8 +386,8 @@ OSErr DeliverForeignDrag(const std::vector<ForeignFlavor>& flavors, std::vector<
   DragRef drag = nullptr;
   NewDrag(&drag);
   for (const ForeignFlavor& f : flavors) {
-    const OSErr err = AddDragItemFlavor(drag, f.item, f.type, f.data.data(), Size(f.data.size()),
-                                        f.flags);
+    const OSErr err =
+        AddDragItemFlavor(drag, f.item, f.type, f.data.data(), Size(f.data.size()), f.flags);
     if (err != noErr) {
       DisposeDrag(drag);
       return err;

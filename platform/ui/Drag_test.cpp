@@ -187,16 +187,16 @@ TEST_F(DragTest, TrackingCallsTheHandlersOfTheWindowsPassed) {
 
   DragRef drag = nullptr;
   NewDrag(&drag);
-  platform::sim::QueueMousePath({At(150, 150), At(160, 150), At(250, 150), At(320, 150),
-                                 At(330, 160, false)});
+  platform::sim::QueueMousePath(
+      {At(150, 150), At(160, 150), At(250, 150), At(320, 150), At(330, 160, false)});
   EventRecord press;
   press.what = mouseDown;
   press.modifiers = shiftKey;
   platform::sim::SetKeyDown(58, true);  // option held throughout
   EXPECT_EQ(TrackDrag(drag, &press, nullptr), noErr);
   const std::vector<std::string> want = {
-      "G1 A", "G2 A", "G3 A", "G3 A",          // into A, two steps inside
-      "G4 A", "G5 A",                          // out to the desktop
+      "G1 A", "G2 A", "G3 A", "G3 A",                  // into A, two steps inside
+      "G4 A", "G5 A",                                  // out to the desktop
       "B1 B", "G1 B", "B2 B", "G2 B", "B3 B", "G3 B",  // into B
       "B3 B", "G3 B",                                  // the release step
       "B4 B", "G4 B", "B5 B", "G5 B", "R B"};
@@ -230,7 +230,10 @@ TEST_F(DragTest, ReceiveHandlersRunUntilOneAccepts) {
   } cases[] = {
       {"second accepts", {At(150, 150, false)}, noErr, noErr, {"refuse A", "R A"}},
       {"all refuse", {At(150, 150, false)}, -50, -50, {"refuse A", "R A"}},
-      {"released on the desktop", {At(150, 150), At(500, 500, false)}, noErr, dragNotAcceptedErr,
+      {"released on the desktop",
+       {At(150, 150), At(500, 500, false)},
+       noErr,
+       dragNotAcceptedErr,
        {}},
   };
   for (auto& c : cases) {
@@ -297,8 +300,8 @@ TEST_F(DragTest, ForeignDragsArriveAndGoAway) {
       {2, 'TEXT', {'h', 'i'}, 0, false},
   };
   EXPECT_EQ(platform::sim::DeliverForeignDrag(flavors, {At(150, 150, false)}), noErr);
-  EXPECT_EQ(log_.lines, (std::vector<std::string>{"items 2", "hi", "PICT -1854", "dispose -1850",
-                                                  "foreign"}));
+  EXPECT_EQ(log_.lines,
+            (std::vector<std::string>{"items 2", "hi", "PICT -1854", "dispose -1850", "foreign"}));
   EXPECT_EQ(platform::sim::CountLiveDrags(), 0u);
   // No path: cancelled, nothing received, nothing left.
   log_.lines.clear();

@@ -293,7 +293,7 @@ void VDragger::ComputeAutoScroll(SInt32* dh, SInt32* dv) {
   if (!fNoHorizontalScroll) {
     if (fMouseH < left)
       *dh = left - SInt64(fMouseH) > kAutoScrollLineZone ? -view->GetHorizontalPageStep(true)
-                                                          : -view->GetHorizontalLineStep(true);
+                                                         : -view->GetHorizontalLineStep(true);
     else if (fMouseH >= right)
       *dh = fMouseH - right > kAutoScrollLineZone ? view->GetHorizontalPageStep(false)
                                                   : view->GetHorizontalLineStep(false);
@@ -304,7 +304,7 @@ void VDragger::ComputeAutoScroll(SInt32* dh, SInt32* dv) {
   if (!fNoVerticalScroll) {
     if (fMouseV < top)
       *dv = top - SInt64(fMouseV) > kAutoScrollLineZone ? -view->GetVerticalPageStep(true)
-                                                         : -view->GetVerticalLineStep(true);
+                                                        : -view->GetVerticalLineStep(true);
     else if (fMouseV >= bottom)
       *dv = fMouseV - bottom > kAutoScrollLineZone ? view->GetVerticalPageStep(false)
                                                    : view->GetVerticalLineStep(false);
@@ -445,8 +445,7 @@ void VDragger::RunDragManagerDrag() {
   }
   fTracking = true;
   // Without the press's own record the Drag Manager takes the keys held now.
-  ::TrackDrag(fDragRef, fClick.hasEvent ? &fClick.event : nullptr,
-              region.GetNativeRegion(false));
+  ::TrackDrag(fDragRef, fClick.hasEvent ? &fClick.event : nullptr, region.GetNativeRegion(false));
   fTracking = false;
 }
 

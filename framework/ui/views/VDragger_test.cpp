@@ -66,15 +66,15 @@ class RecordingDragger : public VDragger {
                         std::to_string(dh) + "," + std::to_string(dv);
     if (info->phase != kDragPhaseOwnLoop) entry += " phase " + std::to_string(info->phase);
     if (info->shiftDown || info->optionDown || info->commandDown)
-      entry += std::string(" keys ") + (info->shiftDown ? "S" : "") + (info->optionDown ? "O" : "") +
-               (info->commandDown ? "C" : "");
+      entry += std::string(" keys ") + (info->shiftDown ? "S" : "") +
+               (info->optionDown ? "O" : "") + (info->commandDown ? "C" : "");
     log.push_back(entry);
     foundFromDrag.push_back(GetDraggerFromDrag(GetDragRef()) == this);
     if (onMove) onMove();
   }
   void EndDrag(VPainter*, VFrame* target, DragDropInfo* info) override {
-    log.push_back("end " + Name(target) + (info->phase ? " phase " + std::to_string(info->phase)
-                                                        : std::string()));
+    log.push_back("end " + Name(target) +
+                  (info->phase ? " phase " + std::to_string(info->phase) : std::string()));
     if (onEnd) onEnd(target);
   }
   void DrawFeedback(VPainter*, bool erase) override { log.push_back(erase ? "erase" : "draw"); }
@@ -352,9 +352,9 @@ TEST_F(AutoScrollTest, WithoutEraseWhileScrollingTheFeedbackStaysAndOnlyTheViewM
   dragger.SetEraseWhileScrolling(false);
   platform::sim::QueueMousePath({At(30, 150)});
   dragger.TrackDrag();
-  EXPECT_EQ(dragger.log, (std::vector<std::string>{"begin 0 other", "draw", "autoscroll -20,0",
-                                                   "move other>none -110,-10", "erase",
-                                                   "end none"}));
+  EXPECT_EQ(dragger.log,
+            (std::vector<std::string>{"begin 0 other", "draw", "autoscroll -20,0",
+                                      "move other>none -110,-10", "erase", "end none"}));
   EXPECT_EQ(view_->GetScrollH(), 280);
 }
 
@@ -391,10 +391,10 @@ TEST_F(DragManagerDraggerTest, TheWindowHandlersFindTheDraggerThroughItsFlavourA
   platform::sim::SetKeyDown(kShiftKeyCode, true);
   dragger.TrackDrag();
 
-  EXPECT_EQ(dragger.log, (std::vector<std::string>{
-                             "begin 2 A", "move A>A 0,0 phase 3", "move A>B 145,-24 phase 3",
-                             "move B>B 0,0 phase 3", "move B>B 0,0 phase 5 keys S",
-                             "end B phase 5"}));
+  EXPECT_EQ(dragger.log,
+            (std::vector<std::string>{"begin 2 A", "move A>A 0,0 phase 3",
+                                      "move A>B 145,-24 phase 3", "move B>B 0,0 phase 3",
+                                      "move B>B 0,0 phase 5 keys S", "end B phase 5"}));
   for (bool found : dragger.foundFromDrag) EXPECT_TRUE(found);
   // The drag painter lives from entering a window to the end.
   EXPECT_EQ(VDragger::GetDragPainter(), nullptr);

@@ -366,6 +366,64 @@ TEST_F(CheckListTest, WithoutRecordsTheListHasNoColumnsAndStaysQuiet) {
   pool->SetGrowthEnabled(true);
 }
 
+// Records the titles of the text boxes it is asked to draw.
+class TitleRecordingLook : public VLookHandler {
+ public:
+  explicit TitleRecordingLook(std::vector<std::string>* titles) : titles_(titles) {}
+  bool DrawBox(VPainter*, SInt32 type, SInt32 state, SInt32 left, SInt32 top, SInt32, SInt32,
+               const VString* title, const SInt32*) override {
+    char bytes[256] = {};
+    if (title) title->ToCString(bytes, sizeof bytes, kCharSetMacRoman);
+    titles_->push_back(std::to_string(type) + "/" + std::to_string(state) + " " +
+                       std::to_string(left) + "," + std::to_string(top) + " " + bytes);
+    return true;
+  }
+
+ private:
+  std::vector<std::string>* titles_;
+};
+
+TEST_F(CheckListTest, AnArrayViewShowsEveryArrayKindAndTogglesNothing) {
+  std::vector<std::string> titles;
+  for (int i = kFirstLook; i < kLookHandlerCount; ++i)
+    SetLookHandler(i, new TitleRecordingLook(&titles));
+  VArrayLong numbers;
+  numbers.AppendLong(-12, false);
+  numbers.AppendLong(345, false);
+  checks_->AppendBoolean(true, false);
+  checks_->AppendBoolean(false, false);
+  checks_->AppendBoolean(true, false);
+  VStr<16> name;
+  name.FromCString("one", kCharSetMacRoman);
+  texts_->AppendString(name, false);
+  owner_ = std::make_unique<MessageRecorder>();
+  VArrayView view(owner_.get(), kCheckListToggled, 0);
+  view.ResizeTo(150, 60, false);
+  view.HoldLayout();
+  ASSERT_TRUE(view.AddColumn(&numbers, 40, false));
+  ASSERT_TRUE(view.AddColumn(checks_, 20, false));
+  ASSERT_TRUE(view.AddColumn(texts_, 60, true));
+  view.ReleaseLayout();
+  EXPECT_EQ(view.GetColumn(3)->width, 90) << "the one stretching column takes the rest";
+  EXPECT_EQ(view.CountRows(), 3) << "the longest array";
+  EXPECT_EQ(view.GetContentHeight(), 42);
+  // A click on a check box of a plain array view only makes the row current.
+  VClic clic;
+  clic.Set(50, 16);
+  clic.released = false;
+  EXPECT_TRUE(view.Click(&clic));
+  EXPECT_EQ(Checks(), (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(numbers.GetCurrentElement(), 2);
+  EXPECT_EQ(view.GetCurrentArray(), checks_);
+  EXPECT_EQ(Sent(kCheckListToggled), std::vector<SInt64>{Param(*checks_)});
+  VPainter painter(MakeWorld(150, 60), true);
+  painter.SetLookHandler(kFirstLook);
+  view.Draw(&painter);
+  EXPECT_EQ(titles, (std::vector<std::string>{"3/0 0,0 -12", "3/-100 0,14 345", "13/1 40,0 ",
+                                              "13/0 40,14 ", "13/1 40,28 ", "3/-100 60,0 one"}))
+      << "the one-element text array holds row 2 as its last, row 1";
+}
+
 // A 100 x 70 list (row height 12) of 10 rows, row 4 toggled by a click
 // and row 7 made current by the Down key three times, scrolled so that it
 // ends at the bottom edge.
