@@ -29,6 +29,7 @@
 
 #include "framework/system/ScriptedHostForTests.h"
 #include "platform/Events.h"
+#include "platform/Memory.h"
 #include "platform/ui/Windows.h"
 
 namespace hosttest {
@@ -47,6 +48,7 @@ enum : SInt32 {
   kFormSelSetReal = 210,
   kFormSelGetText = 211,
   kFormSelSetText = 212,
+  kFormSelSetPicture = 213,
   kFormSelObjectRect = 222,
   kFormSelEnter = 226,
   kFormSelLeave = 227,
@@ -57,6 +59,8 @@ enum : SInt32 {
   kFormSelGetUserValue = 259,
   kFormSelWindowRecord = 261,
   kFormSelRecordWindow = 262,
+  kFormSelSetLongText = 308,
+  kFormSelGetLongText = 309,
   kFormSelRegisterModeless = 358,
   kFormSelCloseModeless = 359,
   kFormSelCloseWindow = 363,
@@ -109,6 +113,10 @@ class ScriptedFormToolkit {
     std::map<std::string, SInt32> longs;
     std::map<std::string, double> reals;
     std::map<std::string, std::string> texts;
+    // The handles the host keeps (213 pictures, 308 long texts), by name;
+    // disposed when replaced, cleared or when the toolkit goes.
+    std::map<std::string, Handle> pictures;
+    std::map<std::string, Handle> longTexts;
   };
 
   // An object event a step or a modeless event delivers.
@@ -178,16 +186,22 @@ class ScriptedFormToolkit {
     on(kFormSelTimer, &ScriptedFormToolkit::Timer);
     on(kFormSelEndDialog, &ScriptedFormToolkit::EndDialog);
     on(kFormSelToolBarInfo, &ScriptedFormToolkit::ToolBarInfo);
-    // Accepted without effect: arrays, long texts, pictures, dates,
-    // objects, formats, window kinds, sorting, evaluation.
-    for (SInt32 sel : {204, 205, 213, 218, 219, 221, 223, 228, 229, 230, 232, 239, 240, 242, 243,
-                       244, 251, 308, 309, 330, 331, 332, 333, 337, 340, 408, 410, 416, 516, 553,
-                       587, 588, 589, 590, 31})
+    on(kFormSelSetPicture, &ScriptedFormToolkit::SetPicture);
+    on(kFormSelSetLongText, &ScriptedFormToolkit::SetLongText);
+    on(kFormSelGetLongText, &ScriptedFormToolkit::GetLongText);
+    // Accepted without effect: arrays, dates, objects, formats, window
+    // kinds, sorting, evaluation.
+    for (SInt32 sel :
+         {204, 205, 218, 219, 221, 223, 228, 229, 230, 232, 239, 240, 242, 243, 244, 251,
+          330, 331, 332, 333, 337, 340, 408, 410, 416, 516, 553, 587, 588, 589, 590, 31})
       host_.On(sel);
   }
   ~ScriptedFormToolkit() {
-    for (Record& r : records_)
+    for (Record& r : records_) {
       if (r.window != nullptr) DisposeWindow(r.window);
+      for (auto& [name, h] : r.pictures) DisposeHandle(h);
+      for (auto& [name, h] : r.longTexts) DisposeHandle(h);
+    }
   }
   ScriptedFormToolkit(const ScriptedFormToolkit&) = delete;
   ScriptedFormToolkit& operator=(const ScriptedFormToolkit&) = delete;
@@ -406,6 +420,34 @@ class ScriptedFormToolkit {
   }
   void SetText(HostParamBlock* b) {
     if (Record* r = Target(b)) r->texts[HostBlockName(b)] = HostCall::Pascal(b->text, 256);
+  }
+  // The host keeps the handle it is given (null clears the variable).
+  static void Keep(std::map<std::string, Handle>& kept, const std::string& name, Handle h) {
+    if (auto it = kept.find(name); it != kept.end()) {
+      DisposeHandle(it->second);
+      kept.erase(it);
+    }
+    if (h != nullptr) kept[name] = h;
+  }
+  void SetPicture(HostParamBlock* b) {
+    if (Record* r = Target(b)) Keep(r->pictures, HostBlockName(b), Handle(b->handleOrPtr));
+  }
+  void SetLongText(HostParamBlock* b) {
+    if (Record* r = Target(b)) Keep(r->longTexts, HostBlockName(b), Handle(b->handleOrPtr));
+  }
+  // A new handle with the variable's text, which the caller disposes; none
+  // for a variable without one.
+  void GetLongText(HostParamBlock* b) {
+    Record* r = Target(b);
+    if (r == nullptr) return;
+    b->handleOrPtr = nullptr;
+    const auto it = r->longTexts.find(HostBlockName(b));
+    if (it == r->longTexts.end()) return;
+    const Size size = GetHandleSize(it->second);
+    Handle copy = NewHandle(size);
+    if (copy == nullptr) return;
+    std::memcpy(*copy, *it->second, size_t(size));
+    b->handleOrPtr = copy;
   }
   void ObjectRect(HostParamBlock* b) {
     if (Target(b) == nullptr) return;

@@ -3,12 +3,11 @@
 // queued answers come before the standing one; the toolkit's records open
 // real windows, step through the scripted events and report a record used
 // after it was disposed.
-#include "framework/ui/ScriptedFormToolkitForTests.h"
-
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "framework/system/FrameworkGlobals.h"
+#include "framework/ui/ScriptedFormToolkitForTests.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace {
@@ -164,6 +163,32 @@ TEST_F(ScriptedFormToolkitTest, AMissingFormOpensNothingAndAnUnscriptedStepEndsT
   EXPECT_NONFATAL_FAILURE(CallHost(203, &b), "no step scripted");
   EXPECT_EQ(b.byte8, 1);
   EXPECT_EQ(b.byte9, 1);
+}
+
+TEST_F(ScriptedFormToolkitTest, TheHostKeepsALongTextItIsGivenAndAnswersACopy) {
+  ScriptedHost host;
+  ScriptedFormToolkit toolkit(host);
+  HostParamBlock b;
+  CallHost(200, &b);
+  void* record = b.longAddresses[0];
+  for (const char* text : {"first", "second"}) {
+    Handle h = NewHandle(Size(std::strlen(text)));
+    std::memcpy(*h, text, std::strlen(text));
+    b = HostParamBlock{};
+    b.longAddresses[0] = record;
+    b.handleOrPtr = h;
+    CallWithName(308, &b, "vNotes");
+  }
+  b = HostParamBlock{};
+  b.longAddresses[0] = record;
+  CallWithName(309, &b, "vNotes");
+  Handle copy = Handle(b.handleOrPtr);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(std::string(*copy, size_t(GetHandleSize(copy))), "second");
+  DisposeHandle(copy);
+  b.handleOrPtr = nullptr;
+  CallWithName(309, &b, "vOther");
+  EXPECT_EQ(b.handleOrPtr, nullptr);
 }
 
 }  // namespace
