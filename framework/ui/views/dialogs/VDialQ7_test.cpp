@@ -921,8 +921,10 @@ TEST_F(DialQ7Test, AnsweredTextsAreReadOnlyUpToTheirLimits) {
     b->handleOrPtr = h;
   });
   VText text;
+  const SInt32 handlesBefore = platform::sim::LiveHandleCount();
   dialog.GetLongText("vLong", text);
   EXPECT_EQ(Std(text), "hello");
+  EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore) << "the answered handle is freed";
   host().On(kDialogSelGetLongText);
   dialog.GetLongText("vLong", text);
   EXPECT_EQ(text.GetLength(), 0);
@@ -931,6 +933,15 @@ TEST_F(DialQ7Test, AnsweredTextsAreReadOnlyUpToTheirLimits) {
 TEST_F(DialQ7Test, LongTextHandlesAreCutAndKeptByTheHostOnlyWhenItTakesThem) {
   Log log;
   TestDialog dialog(nullptr, "Form", &log);
+  // The dialect's manager is made (with its tables) on first use.
+  DisposeHandle(VDialQ7::NewTextHandle(VStr<255>("warm"), 0));
+  const std::string big(20000, 'x');
+  VText bigText;
+  bigText.FromCString(big.c_str(), kCharSetMacRoman);
+  const std::string hugeText(40000, 'y');
+  VText huge;
+  huge.FromCString(hugeText.c_str(), kCharSetMacRoman);
+  const SInt32 handlesBefore = platform::sim::LiveHandleCount();
   std::vector<std::string> taken;
   SInt16 answer = 0;
   host().On(kDialogSelSetLongText, [&](HostParamBlock* b) {
@@ -940,9 +951,6 @@ TEST_F(DialQ7Test, LongTextHandlesAreCutAndKeptByTheHostOnlyWhenItTakesThem) {
     if (answer == 0) DisposeHandle(h);
   });
   dialog.SetLongText("vLong", VStr<255>("short text"), 0);
-  const std::string big(20000, 'x');
-  VText bigText;
-  bigText.FromCString(big.c_str(), kCharSetMacRoman);
   dialog.SetLongText("vLong", bigText, 0);
   // Refused by the host: the dialog frees the handle (the leak check sees it).
   answer = -1;
@@ -954,18 +962,27 @@ TEST_F(DialQ7Test, LongTextHandlesAreCutAndKeptByTheHostOnlyWhenItTakesThem) {
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(GetHandleSize(h), 20000);
   DisposeHandle(h);
-  VText huge;
-  const std::string hugeText(40000, 'y');
-  huge.FromCString(hugeText.c_str(), kCharSetMacRoman);
   h = VDialQ7::NewTextHandle(huge, 0);
   ASSERT_NE(h, nullptr);
   EXPECT_LT(GetHandleSize(h), kDialogTextHandleLimit) << "capacity 32,000 with its terminator";
   DisposeHandle(h);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore);
+  // Without memory for the handle nothing is sent.
+  host().ClearCalls();
+  platform::sim::FailAllocationAfter(1);
+  dialog.SetLongText("vLong", VStr<255>("no memory"), 0);
+  platform::sim::FailAllocationAfter(1);
+  dialog.SetArrayLongText("aLong", 1, VStr<255>("no memory"), 0);
+  platform::sim::FailAllocationAfter(1);
+  EXPECT_EQ(dialog.Evaluate(VStr<255>("1+1")), nullptr);
+  platform::sim::ResetMemoryHooks();
+  EXPECT_EQ(host().Calls().size(), 0u);
 }
 
 TEST_F(DialQ7Test, PicturesGoWithASixByteZeroTailAndOnlyFromPictData) {
   Log log;
   TestDialog dialog(nullptr, "Form", &log);
+  const SInt32 handlesBefore = platform::sim::LiveHandleCount();
   std::vector<UInt8> sent;
   host().On(kDialogSelSetPicture, [&](HostParamBlock* b) {
     Handle h = static_cast<Handle>(b->handleOrPtr);
@@ -997,11 +1014,13 @@ TEST_F(DialQ7Test, PicturesGoWithASixByteZeroTailAndOnlyFromPictData) {
   EXPECT_FALSE(pict.HasData());
   DisposeHandle(own);
   EXPECT_EQ(VDialQ7::GetPictureHandle(&empty, true), nullptr);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore);
 }
 
 TEST_F(DialQ7Test, GetPictureAnswersOnlyAPictureValueWithData) {
   Log log;
   TestDialog dialog(nullptr, "Form", &log);
+  const SInt32 handlesBefore = platform::sim::LiveHandleCount();
   const UInt8 picture[12] = {0, 12, 0, 0, 0, 0, 0, 4, 0, 4, 0xFF, 0xFF};
   host().Once(kDialogSelGetPicture, [&](HostParamBlock* b) {
     auto* v = static_cast<HostVariable*>(b->handleOrPtr);
@@ -1020,11 +1039,14 @@ TEST_F(DialQ7Test, GetPictureAnswersOnlyAPictureValueWithData) {
   EXPECT_EQ(got->GetImageData()->GetImageKind(), kImageKindPict);
   EXPECT_TRUE(got->GetImageData()->HasData());
   EXPECT_EQ(dialog.GetPicture("vNumber"), nullptr);
+  got.reset();
+  EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore);
 }
 
 TEST_F(DialQ7Test, EvaluateReleasesTheValueAndAnswersNullOnAHostError) {
   Log log;
   TestDialog dialog(nullptr, "Form", &log);
+  const SInt32 handlesBefore = platform::sim::LiveHandleCount();
   std::string expression;
   host().Once(kDialogSelEvaluate, [&](HostParamBlock* b) {
     Handle h = static_cast<Handle>(b->handleOrPtr);
@@ -1042,6 +1064,7 @@ TEST_F(DialQ7Test, EvaluateReleasesTheValueAndAnswersNullOnAHostError) {
   EXPECT_FALSE(host().Last(kDialogSelReleaseValue).internal);
   EXPECT_EQ(dialog.Evaluate(VStr<255>("bad(")), nullptr);
   EXPECT_EQ(host().Count(kDialogSelReleaseValue), 1u);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore);
 }
 
 // ---- Plug-in areas.
