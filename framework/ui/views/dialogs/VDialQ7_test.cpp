@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/core/VDate.h"
+#include "framework/core/VObjectArrays.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/ScriptedHostForTests.h"
@@ -69,7 +70,8 @@ class TestDialog : public VDialQ7 {
     return initAnswer;
   }
   bool OnLoad() override {
-    Add(std::string("OnLoad ") + (GetWindow() && IsWindowVisible(GetWindow()) ? "shown" : "hidden"));
+    Add(std::string("OnLoad ") +
+        (GetWindow() && IsWindowVisible(GetWindow()) ? "shown" : "hidden"));
     if (onLoad) onLoad(*this);
     return loadAnswer;
   }
@@ -120,7 +122,9 @@ class TestDialog : public VDialQ7 {
                 SInt16 sourcePage, const VString& text, SInt32 d) override {
     Add("OnDrag16 " + Drag(n, p, a, b, c, source, sourcePage, text, d));
   }
-  void OnSelectionChanged(const VString& n, SInt16) override { Add("OnSelectionChanged " + Std(n)); }
+  void OnSelectionChanged(const VString& n, SInt16) override {
+    Add("OnSelectionChanged " + Std(n));
+  }
   bool IsPersistent() override { return persistent; }
 
  private:
@@ -200,10 +204,14 @@ struct CloseCase {
 
 TEST_F(DialQ7Test, ModalRunAsksTheObjectEventThenValidateOrCancelWithTheSameNameAndPage) {
   const CloseCase cases[] = {
-      {"accepting button", Closing("OK", false),
-       {"OnObjectEvent OK 3", "OnValidate OK 3", "OnAccepted"}, true},
-      {"cancelling button", Closing("Cancel", true),
-       {"OnObjectEvent Cancel 3", "OnCancel Cancel 3"}, false},
+      {"accepting button",
+       Closing("OK", false),
+       {"OnObjectEvent OK 3", "OnValidate OK 3", "OnAccepted"},
+       true},
+      {"cancelling button",
+       Closing("Cancel", true),
+       {"OnObjectEvent Cancel 3", "OnCancel Cancel 3"},
+       false},
       // The host's resize name reaches no hook, yet the closing still asks.
       {"resize name accepting", Closing("+++", false), {"OnValidate +++ 3", "OnAccepted"}, true},
       {"resize name cancelling", Closing("+++", true), {"OnCancel +++ 3"}, false},
@@ -335,14 +343,38 @@ TEST_F(DialQ7Test, FailurePathsCloseWithoutLoadingOrShowing) {
     size_t opens, closes;
   };
   const Case cases[] = {
-      {"missing form", "Nowhere", true, true, 0,
-       {"owner -998", "OnInit state 1", "OnClose", "owner -997"}, 1, 0},
-      {"host error at opening", "Form", true, true, -108,
-       {"owner -998", "OnInit state 1", "OnClose", "owner -997"}, 1, 0},
-      {"OnInit refuses", "Form", false, true, 0,
-       {"owner -998", "OnInit state 1", "OnClose", "owner -997"}, 0, 0},
-      {"OnLoad refuses", "Form", true, false, 0,
-       {"owner -998", "OnInit state 1", "OnLoad hidden", "OnClose", "owner -997"}, 1, 1},
+      {"missing form",
+       "Nowhere",
+       true,
+       true,
+       0,
+       {"owner -998", "OnInit state 1", "OnClose", "owner -997"},
+       1,
+       0},
+      {"host error at opening",
+       "Form",
+       true,
+       true,
+       -108,
+       {"owner -998", "OnInit state 1", "OnClose", "owner -997"},
+       1,
+       0},
+      {"OnInit refuses",
+       "Form",
+       false,
+       true,
+       0,
+       {"owner -998", "OnInit state 1", "OnClose", "owner -997"},
+       0,
+       0},
+      {"OnLoad refuses",
+       "Form",
+       true,
+       false,
+       0,
+       {"owner -998", "OnInit state 1", "OnLoad hidden", "OnClose", "owner -997"},
+       1,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,7 +445,7 @@ TEST_F(DialQ7Test, SettersInsideOnInitGoStraightToTheHostAndInsideAStepMakeOneBa
   // flush after OnLoad (nothing to flush), the step whose three setters
   // share one enter and one leave, the closing step.
   const std::vector<SInt32> expected = {
-      kDialogSelNewPrivate, kDialogSelSetUserValue, kDialogSelSetLong,  kDialogSelOpen,
+      kDialogSelNewPrivate, kDialogSelSetUserValue, kDialogSelSetLong,      kDialogSelOpen,
       kDialogSelWindow,     kDialogSelStep,         kDialogSelBeginChanges, kDialogSelSetLong,
       kDialogSelSetLong,    kDialogSelSetText,      kDialogSelFlushChanges, kDialogSelStep,
       kDialogSelClose};
@@ -450,13 +482,11 @@ TEST_F(DialQ7Test, WindowTypesFollowTheKindAndTheSystemVersion) {
     SInt16 expected;
   };
   const Case cases[] = {
-      {1, false, false, 0x1000, 1},   {2, false, false, 0x1000, 5},
-      {3, false, false, 0x1000, 2},   {4, false, false, 0x1000, 3},
-      {5, true, true, 0x1000, 8},     {5, false, true, 0x1000, 12},
-      {5, true, false, 0x1000, 0},    {5, false, false, 0x1000, 4},
-      {6, true, true, 0x750, 1990},   {7, false, true, 0x750, 1988},
-      {6, true, false, 0x74F, 724},   {7, true, true, 0x74F, 732},
-      {0, true, true, 0x1000, -1},    {8, true, true, 0x1000, -1},
+      {1, false, false, 0x1000, 1},  {2, false, false, 0x1000, 5}, {3, false, false, 0x1000, 2},
+      {4, false, false, 0x1000, 3},  {5, true, true, 0x1000, 8},   {5, false, true, 0x1000, 12},
+      {5, true, false, 0x1000, 0},   {5, false, false, 0x1000, 4}, {6, true, true, 0x750, 1990},
+      {7, false, true, 0x750, 1988}, {6, true, false, 0x74F, 724}, {7, true, true, 0x74F, 732},
+      {0, true, true, 0x1000, -1},   {8, true, true, 0x1000, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " version " << std::hex << c.version);
@@ -660,8 +690,7 @@ TEST_F(DialQ7Test, CallbacksForADialogNoLongerInTheListDoNothing) {
   const unsigned char name[] = "\3Btn";
   VDialQ7::ObjectEventProc(record, &event, name, 4);
   EXPECT_FALSE(VDialQ7::ModelessEventProc(record, &event));
-  EXPECT_EQ(host().Selectors(), (std::vector<SInt32>{kDialogSelGetUserValue,
-                                                     kDialogSelGetUserValue,
+  EXPECT_EQ(host().Selectors(), (std::vector<SInt32>{kDialogSelGetUserValue, kDialogSelGetUserValue,
                                                      kDialogSelGetUserValue}));
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(VDialQ7::FromHostDialog(nullptr), nullptr);
@@ -695,7 +724,8 @@ TEST_F(DialQ7Test, ADialogDeletedInsideItsOwnHookIsNotTouchedAgain) {
     EXPECT_EQ(host().Count(kDialogSelDispose), 1u);
     EXPECT_EQ(host().Count(kDialogSelFlushChanges), 0u);
     EXPECT_EQ(host().Count(kDialogSelClose), 0u);
-    EXPECT_EQ(log.back(), c.inStepEvent ? "OnObjectEvent Field 1 (value)" : "OnObjectEvent Field 1");
+    EXPECT_EQ(log.back(),
+              c.inStepEvent ? "OnObjectEvent Field 1 (value)" : "OnObjectEvent Field 1");
   }
 }
 
@@ -711,12 +741,19 @@ TEST_F(DialQ7Test, ModelessDialogsOpenRegisterAndCloseByTheirButtons) {
     bool gone;
   };
   const Case cases[] = {
-      {"accepting", false, true, false,
-       {"OnObjectEvent OK 1", "OnValidate OK 1", "OnClose", "SaveWindowState"}, true},
-      {"cancelling", true, true, false,
-       {"OnObjectEvent OK 1", "OnCancel OK 1", "OnClose", "SaveWindowState"}, true},
-      {"validation refused", false, false, false, {"OnObjectEvent OK 1", "OnValidate OK 1"},
-       false},
+      {"accepting",
+       false,
+       true,
+       false,
+       {"OnObjectEvent OK 1", "OnValidate OK 1", "OnClose", "SaveWindowState"},
+       true},
+      {"cancelling",
+       true,
+       true,
+       false,
+       {"OnObjectEvent OK 1", "OnCancel OK 1", "OnClose", "SaveWindowState"},
+       true},
+      {"validation refused", false, false, false, {"OnObjectEvent OK 1", "OnValidate OK 1"}, false},
       {"persistent", false, true, true, {"OnObjectEvent OK 1", "OnValidate OK 1"}, false},
   };
   for (const Case& c : cases) {
@@ -836,11 +873,10 @@ TEST_F(DialQ7Test, AModelessDialogDeletedInItsObjectEventIsNotTouchedAgain) {
 TEST_F(DialQ7Test, SortArraysTakesTheFirstTwentyNames) {
   Log log;
   TestDialog dialog(nullptr, "Form", &log);
-  const char* n[21] = {"a01", "a02", "a03", "a04", "a05", "a06", "a07",
-                       "a08", "a09", "a10", "a11", "a12", "a13", "a14",
-                       "a15", "a16", "a17", "a18", "a19", "a20", "a21"};
-  dialog.SortArrays(true, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10],
-                    n[11], n[12], n[13], n[14], n[15], n[16], n[17], n[18], n[19], n[20],
+  const char* n[21] = {"a01", "a02", "a03", "a04", "a05", "a06", "a07", "a08", "a09", "a10", "a11",
+                       "a12", "a13", "a14", "a15", "a16", "a17", "a18", "a19", "a20", "a21"};
+  dialog.SortArrays(true, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11],
+                    n[12], n[13], n[14], n[15], n[16], n[17], n[18], n[19], n[20],
                     static_cast<const char*>(nullptr));
   dialog.SortArrays(false, "only", static_cast<const char*>(nullptr));
   const auto sorts = host().CallsOf(kDialogSelSortArrays);
@@ -880,11 +916,11 @@ TEST_F(DialQ7Test, ArrayAndObjectCallsCarryTheirArguments) {
   EXPECT_EQ(host().Last(229).PText(), "two");
   EXPECT_EQ(host().Last(590).in.byteArgument3, 1);
   EXPECT_EQ(host().Last(243).in.longs[2], 4);
-  EXPECT_EQ(host().Selectors({kDialogSelSetArrayLong, kDialogSelSetArrayText,
-                              kDialogSelSetArrayBoolean, kDialogSelDeleteArrayElements,
-                              kDialogSelNewPrivate, kDialogSelSetUserValue, kDialogSelSetObjectTitle,
-                              kDialogSelSetObjectHandler}),
-            (std::vector<SInt32>{kDialogSelShowObject, kDialogSelShowObjectByName}));
+  EXPECT_EQ(
+      host().Selectors({kDialogSelSetArrayLong, kDialogSelSetArrayText, kDialogSelSetArrayBoolean,
+                        kDialogSelDeleteArrayElements, kDialogSelNewPrivate, kDialogSelSetUserValue,
+                        kDialogSelSetObjectTitle, kDialogSelSetObjectHandler}),
+      (std::vector<SInt32>{kDialogSelShowObject, kDialogSelShowObjectByName}));
   EXPECT_EQ(host().Last(340).PText().size(), 80u);
   EXPECT_EQ(host().Last(340).in.byte8, 0);
   const auto& handler = host().Last(221);
@@ -1065,6 +1101,64 @@ TEST_F(DialQ7Test, EvaluateReleasesTheValueAndAnswersNullOnAHostError) {
   EXPECT_EQ(dialog.Evaluate(VStr<255>("bad(")), nullptr);
   EXPECT_EQ(host().Count(kDialogSelReleaseValue), 1u);
   EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore);
+}
+
+TEST_F(DialQ7Test, DatesAndWholeArraysGoElementByElementInOneBatch) {
+  Log log;
+  TestDialog dialog(nullptr, "Form", &log);
+  VArrayString values(3);
+  values.FromString(VStr<255>("one"), 1);
+  values.FromString(VStr<255>("two"), 2);
+  values.FromString(VStr<255>("three"), 3);
+  dialog.onLoad = [&](TestDialog& d) {
+    d.SetDate("vDate", VDate(DateRecord{24, 12, 2026}));
+    d.SetStringArray("aS", values);
+    d.SetLongTextArray("aT", values);
+  };
+  std::vector<std::string> longTexts;
+  host().On(kDialogSelSetArrayLongText, [&](HostParamBlock* b) {
+    Handle h = static_cast<Handle>(b->handleOrPtr);
+    longTexts.push_back(std::to_string(b->longs[1]) + "=" +
+                        std::string(*h, size_t(GetHandleSize(h))));
+  });
+  toolkit().AddStep(Closing("OK", false));
+  dialog.Run();
+  const auto& date = host().Last(kDialogSelSetDate);
+  EXPECT_EQ((std::vector<int>{date.in.date.day, date.in.date.month, date.in.date.year}),
+            (std::vector<int>{24, 12, 2026}));
+  const auto texts = host().CallsOf(kDialogSelSetArrayText);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[2]->in.longs[1], 3);
+  EXPECT_EQ(texts[2]->PText(), "three");
+  EXPECT_EQ(host().Count(kDialogSelClearStringArray), 1u);
+  EXPECT_EQ(host().Count(kDialogSelClearTextArray), 1u);
+  EXPECT_EQ(longTexts, (std::vector<std::string>{"1=one", "2=two", "3=three"}));
+  EXPECT_EQ(host().Count(kDialogSelBeginChanges), 1u);
+  EXPECT_EQ(toolkit().Records().front().flushes, 1);
+}
+
+TEST_F(DialQ7Test, FramesArePlacedAtTheirObjectAndTheWindowIsShownOrBroughtToFront) {
+  Log log;
+  TestDialog dialog(nullptr, "Form", &log);
+  toolkit().SetObjectRect("Area", Rect{12, 30, 62, 130});
+  views::test::PlacedTestFrame frame(0, 0, 10, 10);
+  bool hiddenAfterHide = false, visibleAfterShow = false;
+  dialog.onLoad = [&](TestDialog& d) {
+    d.PlaceFrameAtObject("Area", &frame);
+    d.ShowDialogWindow(true);
+    visibleAfterShow = IsWindowVisible(d.GetWindow()) && !d.IsHidden();
+    d.ShowDialogWindow(false);
+    hiddenAfterHide = !IsWindowVisible(d.GetWindow()) && d.IsHidden();
+    d.BringToFront();  // hidden: nothing
+    d.ShowDialogWindow(true);
+  };
+  toolkit().AddStep(Closing("OK", false));
+  dialog.Run();
+  EXPECT_EQ(
+      (std::vector<SInt32>{frame.GetLeft(), frame.GetTop(), frame.GetWidth(), frame.GetHeight()}),
+      (std::vector<SInt32>{30, 12, 100, 50}));
+  EXPECT_TRUE(visibleAfterShow);
+  EXPECT_TRUE(hiddenAfterHide);
 }
 
 // ---- Plug-in areas.
