@@ -6,6 +6,8 @@
 // with the form dialog toolkit scripted in its selectors: the dialog's calls
 // reach the toolkit with their fields intact, as internal calls, and a run
 // ends accepted.
+#include "app/FormDialogServices.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/FormDialogServices.h"
 #include "app/HostServices.h"
 #include "app/InProcessServerForTests.h"
 #include "framework/core/VChainListOf.h"
@@ -81,7 +82,8 @@ std::string Joined(const std::vector<std::string>& items) {
 
 class FormDialogServerTest : public apptest::InProcessServerFixture {};
 
-TEST_F(FormDialogServerTest, TheServerRefusesTheFormWithOneLogLineAndTheDialogEndsOnItsFailurePath) {
+TEST_F(FormDialogServerTest,
+       TheServerRefusesTheFormWithOneLogLineAndTheDialogEndsOnItsFailurePath) {
   static std::string results;
   static std::string logFile;
   results = platform::test::TempRoot() + "/q7-form-dialog-results-" + std::to_string(getpid());

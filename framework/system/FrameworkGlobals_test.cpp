@@ -49,8 +49,7 @@ TEST_F(OpenDialogListTest, ADialogLeftOpenIsReportedAtTheEndAndNotTouched) {
   std::string log;
   platform::SetLogSink([&log](platform::LogLevel, std::string_view line) { log.append(line); });
   TermFramework();
-  EXPECT_NE(log.find("1 form dialogs were still open when the framework ended"),
-            std::string::npos)
+  EXPECT_NE(log.find("1 form dialogs were still open when the framework ended"), std::string::npos)
       << log;
   EXPECT_EQ(OpenDialogList(), nullptr);
   EXPECT_EQ(destroyed, 0);
