@@ -156,16 +156,10 @@ void VDialQ7::Prepare(HostParamBlock& block, const char* name, bool changes) {
   PutName(block, name);
 }
 
-bool VDialQ7::IsLive(const VDialQ7* dialog) {
+bool VDialQ7::Listed(VObject* key) {
   VChainListOf<VObject*>* list = OpenDialogList();
-  if (!list || !dialog) return false;
-  // Compares the stored pointers only: a dialog already destroyed is never
-  // dereferenced here.
-  VObject* key = const_cast<VObject*>(static_cast<const VObject*>(dialog));
-  return list->Find(key) != 0;
+  return list && key && list->Find(key) != 0;
 }
-
-bool VDialQ7::IsAlive() const { return IsLive(this); }
 
 VDialQ7* VDialQ7::FromHostDialog(Handle hostDialog) {
   if (!hostDialog) return nullptr;
@@ -207,9 +201,11 @@ void VDialQ7::OnTimer(SInt16) {}
 void VDialQ7::OnResized(SInt16) {}
 
 void VDialQ7::OnValueChanged(const VString& objectName, SInt16 page) {
+  // Looked up after every hook: a hook may destroy the dialog.
+  VObject* const self = this;
   fInValueChanged = true;
   OnObjectEvent(objectName, page);
-  if (IsAlive()) fInValueChanged = false;
+  if (Listed(self)) fInValueChanged = false;
 }
 
 void VDialQ7::OnNotice14(const VString&, SInt16) {}
@@ -252,9 +248,7 @@ void VDialQ7::SetWindowType(SInt16 kind, bool resizable, bool zoomable, bool clo
     case 2: fWindowType = 5; break;
     case 3: fWindowType = 2; break;
     case 4: fWindowType = 3; break;
-    case 5:
-      fWindowType = resizable ? (zoomable ? 8 : 0) : (zoomable ? 12 : 4);
-      break;
+    case 5: fWindowType = resizable ? (zoomable ? 8 : 0) : (zoomable ? 12 : 4); break;
     case 6:
     case 7: {
       SInt32 version = 0;
@@ -357,27 +351,31 @@ bool VDialQ7::OpenForm(SInt16 windowType, SInt16 level, bool modeless) {
 }
 
 bool VDialQ7::DecideClose(bool closing, bool cancelled, const VString& name, SInt16 page) {
+  // Looked up after every hook: a hook may destroy the dialog.
+  VObject* const self = this;
   if (!fRunning || !closing) return true;
   if (cancelled) {
     fAccepted = false;
     const bool close = OnCancel(name, page);
-    if (!IsAlive()) return false;
+    if (!Listed(self)) return false;
     fRunning = !close;
   } else {
     fAccepted = true;
     const bool close = OnValidate(name, page);
-    if (!IsAlive()) return false;
+    if (!Listed(self)) return false;
     fRunning = !close;
   }
   return true;
 }
 
 bool VDialQ7::Run(SInt32 windowKind, SInt16 level) {
+  // Looked up after every hook: a hook may destroy the dialog.
+  VObject* const self = this;
   NotifyOwner(kDialogMessageBeforeRun);
   fAccepted = false;
   fState = kInInit;
   fRunning = OnInit();
-  if (!IsAlive()) return false;
+  if (!Listed(self)) return false;
   fState = kIdle;
   bool opened = false;
   if (fRunning) {
@@ -386,7 +384,7 @@ bool VDialQ7::Run(SInt32 windowKind, SInt16 level) {
     opened = OpenForm(type, (level >= 0 && level <= 2) ? level : 1, false);
     if (opened) {
       fRunning = OnLoad();
-      if (!IsAlive()) return false;
+      if (!Listed(self)) return false;
       FlushChanges();
       if (fRunning) {
         if (fWindow) {
@@ -399,7 +397,7 @@ bool VDialQ7::Run(SInt32 windowKind, SInt16 level) {
           step.longAddresses[1] = ProcAddress(&VDialQ7::ObjectEventProc);
           step.longs[2] = kDialogNativeCode;
           Call(kDialogSelStep, step);
-          if (!IsAlive()) return false;
+          if (!Listed(self)) return false;
           if (step.error != 0) {
             // A host that cannot step the dialog would repeat the failure
             // for ever: the dialog ends as cancelled.
@@ -414,21 +412,21 @@ bool VDialQ7::Run(SInt32 windowKind, SInt16 level) {
           const SInt16 page = GetCurrentPage();
           if (name.GetLength() > 0 && name.GetUniChar(1) != '+') {
             OnObjectEvent(name, page);
-            if (!IsAlive()) return false;
+            if (!Listed(self)) return false;
           }
           if (!DecideClose(closing, cancelled, name, page)) return false;
           FlushChanges();
         }
         if (fAccepted) {
           OnAccepted();
-          if (!IsAlive()) return false;
+          if (!Listed(self)) return false;
         }
       }
     }
     if (windowKind != 0) MapWindowKind(windowKind, true);
   }
   OnClose();
-  if (!IsAlive()) return false;
+  if (!Listed(self)) return false;
   fWindow = nullptr;
   if (opened) {
     HostParamBlock close;
@@ -440,9 +438,11 @@ bool VDialQ7::Run(SInt32 windowKind, SInt16 level) {
 }
 
 bool VDialQ7::OpenModeless(SInt32 reference, bool floating) {
+  // Looked up after every hook: a hook may destroy the dialog.
+  VObject* const self = this;
   fState = kInInit;
   fRunning = OnInit();
-  if (!IsAlive()) return false;
+  if (!Listed(self)) return false;
   fState = kIdle;
   if (!fRunning) return false;
   const SInt16 type = fWindowType == -1 ? (floating ? 722 : 0) : fWindowType;
@@ -450,7 +450,7 @@ bool VDialQ7::OpenModeless(SInt32 reference, bool floating) {
   const SInt16 level = persistent ? 3 : (floating ? 2 : 0);
   if (!OpenForm(type, level, true)) return false;
   fRunning = OnLoad();
-  if (!IsAlive()) return false;
+  if (!Listed(self)) return false;
   FlushChanges();
   HostParamBlock block;
   block.longAddresses[0] = fHostDialog;
@@ -471,10 +471,12 @@ bool VDialQ7::OpenModeless(SInt32 reference, bool floating) {
 }
 
 void VDialQ7::CloseModeless() {
+  // Looked up after every hook: a hook may destroy the dialog.
+  VObject* const self = this;
   OnClose();
-  if (!IsAlive()) return;
+  if (!Listed(self)) return;
   SaveWindowState();
-  if (!IsAlive()) return;
+  if (!Listed(self)) return;
   HostParamBlock block;
   block.longAddresses[0] = fHostDialog;
   Call(kDialogSelCloseModeless, block);
@@ -1020,8 +1022,8 @@ Handle VDialQ7::NewTextHandle(const VString& text, SInt16 dialect) {
 
 // ---- The host's callbacks.
 
-void VDialQ7::Dispatch(VDialQ7* dialog, const EventRecord* event, const VString& name,
-                       SInt16 code, SInt16 page) {
+void VDialQ7::Dispatch(VDialQ7* dialog, const EventRecord* event, const VString& name, SInt16 code,
+                       SInt16 page) {
   const EventRecord none{};
   const EventRecord& e = event ? *event : none;
   switch (code & 0xFF) {
@@ -1115,10 +1117,11 @@ void VDialQ7::Dispatch(VDialQ7* dialog, const EventRecord* event, const VString&
   }
 }
 
-void VDialQ7::ObjectEventProc(void* hostDialog, EventRecord* event,
-                              const unsigned char* objectName, SInt16 code) {
+void VDialQ7::ObjectEventProc(void* hostDialog, EventRecord* event, const unsigned char* objectName,
+                              SInt16 code) {
   VDialQ7* dialog = FromHostDialog(static_cast<Handle>(hostDialog));
   if (!dialog) return;
+  VObject* const key = dialog;
   VStr<255> name;
   if (objectName) GetPString(objectName, 255, name);
   const SInt16 page = dialog->GetCurrentPage();
@@ -1126,19 +1129,20 @@ void VDialQ7::ObjectEventProc(void* hostDialog, EventRecord* event,
   GetPort(&saved);
   Dispatch(dialog, event, name, code, page);
   SetPort(saved);
-  if (IsLive(dialog) && dialog->fState >= kInBatch) dialog->FlushChanges();
+  if (Listed(key) && dialog->fState >= kInBatch) dialog->FlushChanges();
 }
 
 Boolean VDialQ7::ModelessEventProc(void* hostDialog, EventRecord* event) {
   VDialQ7* dialog = FromHostDialog(static_cast<Handle>(hostDialog));
   if (!dialog) return false;
+  VObject* const key = dialog;
   HostParamBlock block;
   block.longAddresses[0] = hostDialog;
   block.longAddresses[2] = event;
   block.longAddresses[1] = ProcAddress(&VDialQ7::ObjectEventProc);
   Call(kDialogSelModelessEvent, block);
   if (block.error != 0 || block.pointer == 0) return false;
-  if (!IsLive(dialog)) return true;
+  if (!Listed(key)) return true;
   const bool closing = block.byte8 != 0;
   const bool cancelled = block.byte9 != 0;
   VStr<255> name;
@@ -1147,7 +1151,7 @@ Boolean VDialQ7::ModelessEventProc(void* hostDialog, EventRecord* event) {
   const SInt16 page = dialog->GetCurrentPage();
   if (block.shortArgument != 0 && name.GetLength() > 0 && name.GetUniChar(1) != '+') {
     dialog->OnObjectEvent(name, page);
-    if (!IsLive(dialog)) return true;
+    if (!Listed(key)) return true;
     if (dialog->fState >= kInBatch) dialog->FlushChanges();
   }
   if (!dialog->DecideClose(closing, cancelled, name, page)) return true;
@@ -1155,8 +1159,8 @@ Boolean VDialQ7::ModelessEventProc(void* hostDialog, EventRecord* event) {
   return true;
 }
 
-void VDialQ7::AreaEventProc(void** privateData, const unsigned char* areaName,
-                            intptr_t hostValue, HostAreaEvent* areaEvent) {
+void VDialQ7::AreaEventProc(void** privateData, const unsigned char* areaName, intptr_t hostValue,
+                            HostAreaEvent* areaEvent) {
   const StAppResFile resources;
   DialogAreaParams params;
   params.event = areaEvent;
@@ -1187,8 +1191,9 @@ void VDialQ7::AreaEventProc(void** privateData, const unsigned char* areaName,
     if (dialog) {
       VStr<255> name;
       if (areaName) GetPString(areaName, 255, name);
+      VObject* const key = dialog;
       frame = dialog->NewAreaFrame(name, &params);
-      if (frame && IsLive(dialog)) {
+      if (frame && Listed(key)) {
         dialog->AddAreaFrame(frame);
         if (privateData) *privateData = frame;
       }

@@ -205,8 +205,8 @@ class VDialQ7 : public VObject {
   // coordinates; the control, command and option keys of the event.
   virtual void OnClick(const VString& objectName, SInt16 page, SInt16 x, SInt16 y, bool control,
                        bool command, bool option);
-  virtual void OnPointer25(const VString& objectName, SInt16 page, SInt16 x, SInt16 y,
-                           bool control, bool command, bool option);
+  virtual void OnPointer25(const VString& objectName, SInt16 page, SInt16 x, SInt16 y, bool control,
+                           bool command, bool option);
   virtual void OnDoubleClick(const VString& objectName, SInt16 page, SInt16 x, SInt16 y);
   virtual void OnOutsideCall() {}
   virtual void OnActivate() {}
@@ -336,8 +336,8 @@ class VDialQ7 : public VObject {
   // ---- The host's callbacks.
   // They match HostObjectEventProc, HostModelessEventProc and
   // HostAreaEventProc.
-  static void ObjectEventProc(void* hostDialog, EventRecord* event,
-                              const unsigned char* objectName, SInt16 code);
+  static void ObjectEventProc(void* hostDialog, EventRecord* event, const unsigned char* objectName,
+                              SInt16 code);
   static Boolean ModelessEventProc(void* hostDialog, EventRecord* event);
   static void AreaEventProc(void** privateData, const unsigned char* areaName, intptr_t hostValue,
                             HostAreaEvent* areaEvent);
@@ -372,12 +372,12 @@ class VDialQ7 : public VObject {
   void NotifyOwner(SInt32 message);
   // The window kind mapping of Run (on: given back to the entries).
   void MapWindowKind(SInt32 windowKind, bool giveBack);
-  // Whether this object is still in OpenDialogList.
-  bool IsAlive() const;
-  static bool IsLive(const VDialQ7* dialog);
+  // Whether the object is still in OpenDialogList; compares the pointer
+  // only, so a dialog already destroyed is never touched.
+  static bool Listed(VObject* key);
   // The object and page of one object event, and what follows it.
-  static void Dispatch(VDialQ7* dialog, const EventRecord* event, const VString& name,
-                       SInt16 code, SInt16 page);
+  static void Dispatch(VDialQ7* dialog, const EventRecord* event, const VString& name, SInt16 code,
+                       SInt16 page);
   // One closing decision (after a step or a modeless event): asks OnCancel
   // or OnValidate. Answers false when the hook destroyed the dialog.
   bool DecideClose(bool closing, bool cancelled, const VString& name, SInt16 page);
