@@ -14,7 +14,10 @@
 // answers "closing, cancelled", so a dialog under test always ends.
 //
 // Records stay in memory until the toolkit goes, so a call on a disposed
-// record is reported, never undefined.
+// record is reported, never undefined; only the user value (259) is still
+// answered, as a stale record would, so that a callback for a destroyed
+// dialog is the dialog's own list's to refuse. A hook that destroys its
+// dialog during a step ends the step's remaining events.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -360,6 +363,8 @@ class ScriptedFormToolkit {
       name[0] = UInt8(e.object.size() < 255 ? e.object.size() : 255);
       std::memcpy(name + 1, e.object.data(), name[0]);
       call(r, &e.event, name, e.code);
+      // A hook that destroyed its dialog ends the events of the step.
+      if (r->disposed) return;
     }
   }
   void ModalStep(HostParamBlock* b) {
@@ -485,8 +490,16 @@ class ScriptedFormToolkit {
   void SetUserValue(HostParamBlock* b) {
     if (Record* r = Target(b)) r->userValue = b->longAddresses[1];
   }
+  // A disposed record still answers the value it kept, as a stale record
+  // would: what a callback for a destroyed dialog then finds is up to the
+  // dialog's own list.
   void GetUserValue(HostParamBlock* b) {
-    if (Record* r = Target(b)) b->longAddresses[1] = r->userValue;
+    Record* r = Find(b->longAddresses[0]);
+    if (r == nullptr) {
+      Target(b);
+      return;
+    }
+    b->longAddresses[1] = r->userValue;
   }
   void WindowRecord(HostParamBlock* b) {
     b->longAddresses[0] = nullptr;

@@ -141,6 +141,13 @@ TEST_F(ScriptedFormToolkitTest, ARecordOpensAWindowStepsThroughItsEventsAndClose
   EXPECT_TRUE(r->disposed);
   EXPECT_EQ(r->window, nullptr);
   EXPECT_NONFATAL_FAILURE(CallHost(202, &b), "a disposed form dialog record");
+  // The user value of a disposed record is still answered, as a stale
+  // record's would be.
+  b = HostParamBlock{};
+  b.longAddresses[0] = record;
+  CallHost(259, &b);
+  EXPECT_EQ(b.error, 0);
+  EXPECT_EQ(b.longAddresses[1], nullptr);
   gSeen = nullptr;
 }
 
