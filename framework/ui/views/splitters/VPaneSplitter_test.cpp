@@ -254,6 +254,45 @@ TEST_F(PaneSplitterTest, ASplitGivesTheNewPaneTheTopBarsOnlyWhereTheGridWantsThe
   EXPECT_EQ(splitter_->FindPane(1, 1)->GetScrolledView()->GetScrollV(), 0);
 }
 
+TEST_F(PaneSplitterTest, ASplitHandsTheHeaderToTheNewPaneAndKeepsTheContentInPlace) {
+  MakeGrid(300, 200);
+  VSplittedPane* pane = splitter_->FindPane(1, 1);
+  const VRect headerRect(0, 0, 10, 20), rowHeaderRect(0, 0, 30, 10);
+  VFrame* header = new VFrame(nullptr, &headerRect);
+  VFrame* rowHeader = new VFrame(nullptr, &rowHeaderRect);
+  pane->SetTopFrame(header, false);
+  pane->SetLeftFrame(rowHeader, true);
+  ASSERT_TRUE(splitter_->SplitPane(true, 1, 80, false, false));
+  VSplittedPane* top = splitter_->FindPane(1, 1);
+  VSplittedPane* bottom = splitter_->FindPane(1, 2);
+  EXPECT_EQ(bottom, pane);
+  // The header went up with the new pane; the row header stayed and the
+  // new pane has a copy of it.
+  EXPECT_EQ(top->GetTopFrame(), header);
+  EXPECT_EQ(header->GetParent(), top);
+  EXPECT_EQ(bottom->GetTopFrame(), nullptr);
+  EXPECT_EQ(bottom->GetLeftFrame(), rowHeader);
+  ASSERT_NE(top->GetLeftFrame(), nullptr);
+  EXPECT_NE(top->GetLeftFrame(), rowHeader);
+  // The content continues across the line: the upper view shows content
+  // row v at window row 20 + v, the lower one content 65 at window row 85.
+  EXPECT_EQ(top->GetScrolledView()->GetTop(), 20);
+  EXPECT_EQ(top->GetScrolledView()->GetScrollV(), 0);
+  EXPECT_EQ(bottom->GetScrolledView()->GetScrollV(), 65);
+  SInt32 h, v;
+  bottom->GetScrolledView()->GetOrigin(&h, &v);
+  EXPECT_EQ(v, 85);
+  ExpectGeometry("split under a header");
+
+  // Removing the line keeps the upper pane, header and all.
+  splitter_->RemoveSplit(true, 1);
+  EXPECT_EQ(splitter_->GetRowCount(), 1);
+  EXPECT_EQ(splitter_->FindPane(1, 1), top);
+  EXPECT_EQ(top->GetTopFrame(), header);
+  EXPECT_NE(top->GetHorizontalBar(), nullptr);
+  ExpectGeometry("joined again");
+}
+
 // ---- the mouse ----
 
 TEST_F(PaneSplitterTest, DraggingAPaneSplitBoxAddsALineWhereItIsDropped) {
