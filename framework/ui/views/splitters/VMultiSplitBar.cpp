@@ -77,9 +77,7 @@ VMultiSplitBar::~VMultiSplitBar() {
   fColumnFixed.SynchronizeWith(nullptr);
 }
 
-SInt32 VMultiSplitBar::BarThickness() const {
-  return fSplitter ? fSplitter->GetBarThickness() : 5;
-}
+SInt32 VMultiSplitBar::BarThickness() const { return fSplitter ? fSplitter->GetBarThickness() : 5; }
 
 // ---- lines ----
 
@@ -264,8 +262,8 @@ bool VMultiSplitBar::DragLine(VClic* clic, bool row, SInt16 index) {
     maximum = lines.GetWord(index + 1) - thick;
   } else {
     maximum = (row ? fHeight : fWidth) - thick;
-    const bool barShown =
-        fSplitter && (row ? fSplitter->IsRowScrollBarVisible() : fSplitter->IsColumnScrollBarVisible());
+    const bool barShown = fSplitter && (row ? fSplitter->IsRowScrollBarVisible()
+                                            : fSplitter->IsColumnScrollBarVisible());
     if (barShown) maximum -= VPaneSplitter::ScrollBarWidth(this);
   }
   const SInt32 delta = VPaneSplitter::TrackSplitLine(this, clic, position, minimum, maximum, row);

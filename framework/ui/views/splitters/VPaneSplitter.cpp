@@ -32,8 +32,8 @@ constexpr VViewSplitter::SideSlot kLeftSide[] = {
     VViewSplitter::kTopLeftCorner, VViewSplitter::kLeftFrame, VViewSplitter::kBottomLeftCorner,
     VViewSplitter::kHBarFrame};
 constexpr VViewSplitter::SideSlot kRightSide[] = {
-    VViewSplitter::kTopRightCorner, VViewSplitter::kRightFrame,
-    VViewSplitter::kBottomRightCorner, VViewSplitter::kVBarFrame};
+    VViewSplitter::kTopRightCorner, VViewSplitter::kRightFrame, VViewSplitter::kBottomRightCorner,
+    VViewSplitter::kVBarFrame};
 
 bool PaneBarShown(const VScrollBar* bar) { return bar && bar->IsVisible(); }
 
@@ -272,14 +272,16 @@ bool VPaneSplitter::SplitPane(bool horizontal, SInt16 index, SInt32 position, bo
   const auto& nearSide = horizontal ? kTopSide : kLeftSide;
   const auto& farSide = horizontal ? kBottomSide : kRightSide;
   for (SInt16 i = 1; i <= others; ++i) {
-    VSplittedPane* moved = horizontal ? FindPane(i, SInt16(index + 1)) : FindPane(SInt16(index + 1), i);
+    VSplittedPane* moved =
+        horizontal ? FindPane(i, SInt16(index + 1)) : FindPane(SInt16(index + 1), i);
     if (!moved) continue;
     VFrame* nearFrames[4];
     VFrame* farFrames[4];
     for (int k = 0; k < 4; ++k) nearFrames[k] = moved->TakeSideFrame(nearSide[k]);
     for (int k = 0; k < 4; ++k) farFrames[k] = moved->TakeSideFrame(farSide[k]);
-    const SInt32 nearExtent = horizontal ? (nearFrames[1] && nearFrames[1]->IsEnabled() ? nearFrames[1]->GetHeight() : 0)
-                                         : (nearFrames[1] && nearFrames[1]->IsEnabled() ? nearFrames[1]->GetWidth() : 0);
+    const SInt32 nearExtent =
+        horizontal ? (nearFrames[1] && nearFrames[1]->IsEnabled() ? nearFrames[1]->GetHeight() : 0)
+                   : (nearFrames[1] && nearFrames[1]->IsEnabled() ? nearFrames[1]->GetWidth() : 0);
 
     auto* clone = static_cast<VSplittedPane*>(moved->Clone(this, 0));
     if (horizontal) {
@@ -339,8 +341,9 @@ void VPaneSplitter::RemoveSplit(bool horizontal, SInt16 lineIndex) {
       VSplittedPane* before = horizontal ? FindPane(i, lineIndex) : FindPane(lineIndex, i);
       if (!last || !before || !last->GetScrolledView() || !before->GetScrolledView()) continue;
       const SInt32 difference =
-          horizontal ? before->GetScrolledView()->GetScrollV() - last->GetScrolledView()->GetScrollV()
-                     : before->GetScrolledView()->GetScrollH() - last->GetScrolledView()->GetScrollH();
+          horizontal
+              ? before->GetScrolledView()->GetScrollV() - last->GetScrolledView()->GetScrollV()
+              : before->GetScrolledView()->GetScrollH() - last->GetScrolledView()->GetScrollH();
       if (difference != 0)
         ScrollPanes(horizontal ? 0 : difference, horizontal ? difference : 0, last->GetColumn(),
                     last->GetRow(), 0);
@@ -410,8 +413,8 @@ SInt32 VPaneSplitter::TrackSplitBox(VSplitArea* box, VClic* click) {
   const SInt32 near = horizontal ? pane->GetTop() : pane->GetLeft();
   const SInt32 extent = horizontal ? pane->GetHeight() : pane->GetWidth();
   const SInt32 start = near + (horizontal ? box->GetTop() : box->GetLeft());
-  const SInt32 d = TrackSplitLine(this, &inSplitter, start, near, near + extent - fBarThickness,
-                                  horizontal);
+  const SInt32 d =
+      TrackSplitLine(this, &inSplitter, start, near, near + extent - fBarThickness, horizontal);
   const SInt32 nearMinimum = horizontal ? minHeight : minWidth;
   const SInt32 farMinimum = horizontal ? minHeightBar : minWidthBar;
   if (d > nearMinimum && start + d > near + nearMinimum && start + d < near + extent - farMinimum)
@@ -423,13 +426,16 @@ void VPaneSplitter::MoveSplitLine(intptr_t param) {
   bool row;
   SInt16 position, delta;
   VMultiSplitBar::UnpackLineParam(param, &row, &position, &delta);
-  const SInt16 index = row ? fLines->GetRowLineIndex(position) : fLines->GetColumnLineIndex(position);
+  const SInt16 index =
+      row ? fLines->GetRowLineIndex(position) : fLines->GetColumnLineIndex(position);
   if (index != 0) {
     const SInt16 lineCount = row ? fLines->CountRowLines() : fLines->CountColumnLines();
-    const SInt32 previous = index > 1 ? (row ? fLines->GetRowLine(index - 1) : fLines->GetColumnLine(index - 1)) : 0;
+    const SInt32 previous =
+        index > 1 ? (row ? fLines->GetRowLine(index - 1) : fLines->GetColumnLine(index - 1)) : 0;
     SInt32 limit;
     if (index < lineCount) {
-      limit = (row ? fLines->GetRowLine(index + 1) : fLines->GetColumnLine(index + 1)) - fBarThickness;
+      limit =
+          (row ? fLines->GetRowLine(index + 1) : fLines->GetColumnLine(index + 1)) - fBarThickness;
     } else {
       limit = (row ? fHeight : fWidth) - fBarThickness;
       if (row ? IsRowScrollBarVisible() : IsColumnScrollBarVisible()) limit -= ScrollBarWidth(this);
@@ -460,7 +466,8 @@ void VPaneSplitter::MoveSplitLine(intptr_t param) {
 void VPaneSplitter::RemoveSplitAtLine(intptr_t param) {
   const bool row = param < 0;
   const SInt16 position = SInt16(row ? -param : param);
-  const SInt16 index = row ? fLines->GetRowLineIndex(position) : fLines->GetColumnLineIndex(position);
+  const SInt16 index =
+      row ? fLines->GetRowLineIndex(position) : fLines->GetColumnLineIndex(position);
   if (index != 0) RemoveSplit(row, index);
 }
 

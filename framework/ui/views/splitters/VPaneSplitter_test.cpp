@@ -139,10 +139,12 @@ class PaneSplitterTest : public views::test::ViewsTest {
     std::vector<platform::sim::MouseStep> path;
     path.push_back({Point{SInt16(kGridWindowV + v), SInt16(kGridWindowH + h)}, true, 1});
     for (auto [dh, dv] : moves)
-      path.push_back({Point{SInt16(kGridWindowV + v + dv), SInt16(kGridWindowH + h + dh)}, true, 1});
+      path.push_back(
+          {Point{SInt16(kGridWindowV + v + dv), SInt16(kGridWindowH + h + dh)}, true, 1});
     const auto last = moves.empty() ? std::pair<SInt32, SInt32>{0, 0} : moves.back();
     path.push_back(
-        {Point{SInt16(kGridWindowV + v + last.second), SInt16(kGridWindowH + h + last.first)}, false, 1});
+        {Point{SInt16(kGridWindowV + v + last.second), SInt16(kGridWindowH + h + last.first)},
+         false, 1});
     platform::sim::QueueMousePath(std::move(path));
     return splitter_->DispatchClick(&clic);
   }
@@ -192,8 +194,9 @@ TEST_F(PaneSplitterTest, AResizeIsSharedInProportionExceptByFixedColumnsAndRows)
       EXPECT_EQ(rows ? RowLines() : ColumnLines(), c.lines) << name;
       // The fixed flags stay with their lines.
       for (size_t i = 0; i < c.fixed.size(); ++i)
-        EXPECT_EQ(rows ? splitter_->IsRowFixed(SInt16(i + 1)) : splitter_->IsColumnFixed(SInt16(i + 1)),
-                  bool(c.fixed[i]))
+        EXPECT_EQ(
+            rows ? splitter_->IsRowFixed(SInt16(i + 1)) : splitter_->IsColumnFixed(SInt16(i + 1)),
+            bool(c.fixed[i]))
             << name << " flag " << i + 1;
       ExpectGeometry(name);
     }
@@ -520,8 +523,8 @@ TEST_F(PaneSplitterTest, LinesAreDrawnAsSplitBarsOrFilledWhenThin) {
     for (const auto& box : look_->boxes)
       if (box.type == 0 || box.type == 16) lineBoxes.push_back(box);
     if (thickness == 5) {
-      EXPECT_EQ(lineBoxes, (std::vector<views::test::DrawnBox>{{0, 0, 60, 0, 5, 99},
-                                                                {16, 0, 60, 0, 5, 99}}));
+      EXPECT_EQ(lineBoxes,
+                (std::vector<views::test::DrawnBox>{{0, 0, 60, 0, 5, 99}, {16, 0, 60, 0, 5, 99}}));
     } else {
       EXPECT_TRUE(lineBoxes.empty());
       CGrafPtr port = GetWindowPort(window_->GetWindowRef());

@@ -7,9 +7,7 @@ VSplittedPane::VSplittedPane(VView* parent, bool verticalBar, bool horizontalBar
                              bool verticalSplitBox, bool horizontalSplitBox)
     : VViewSplitter(parent, verticalBar, horizontalBar, verticalSplitBox, horizontalSplitBox) {}
 
-VPaneSplitter* VSplittedPane::GetSplitter() const {
-  return dynamic_cast<VPaneSplitter*>(fParent);
-}
+VPaneSplitter* VSplittedPane::GetSplitter() const { return dynamic_cast<VPaneSplitter*>(fParent); }
 
 bool VSplittedPane::IsCurrentPane() {
   VPaneSplitter* splitter = GetSplitter();
@@ -77,6 +75,4 @@ void VSplittedPane::GiveSideFrame(SideSlot slot, VFrame* frame) {
   ReplaceSideFrame(slot, frame, false, false);
 }
 
-void VSplittedPane::ScrollWithoutDrawing(SInt32 dh, SInt32 dv) {
-  ScrollBy(dh, dv, kInvalNone);
-}
+void VSplittedPane::ScrollWithoutDrawing(SInt32 dh, SInt32 dv) { ScrollBy(dh, dv, kInvalNone); }
