@@ -24,7 +24,7 @@ constexpr SInt32 kLinesThin = 3;
 
 // Index (1-based) of the first line whose band [position, position + thick]
 // holds the coordinate; 0 when none.
-SInt16 LineIndexAt(const VArrayWord& lines, SInt32 coordinate, SInt32 thick) {
+SInt16 MultiLineIndexAt(const VArrayWord& lines, SInt32 coordinate, SInt32 thick) {
   for (SInt32 i = 1; i <= lines.GetCount(); ++i) {
     const SInt32 position = lines.GetWord(i);
     if (position <= coordinate && coordinate <= position + thick) return SInt16(i);
@@ -32,13 +32,13 @@ SInt16 LineIndexAt(const VArrayWord& lines, SInt32 coordinate, SInt32 thick) {
   return 0;
 }
 
-SInt16 IndexOfPosition(const VArrayWord& lines, SInt16 position) {
+SInt16 MultiLinePositionIndex(const VArrayWord& lines, SInt16 position) {
   for (SInt32 i = 1; i <= lines.GetCount(); ++i)
     if (lines.GetWord(i) == position) return SInt16(i);
   return 0;
 }
 
-void AddLine(VArrayWord& lines, VArrayBoolean& flags, SInt16 position, bool fixed) {
+void MultiLineAdd(VArrayWord& lines, VArrayBoolean& flags, SInt16 position, bool fixed) {
   // The flag array grows with the position, and a sort that places the new
   // position carries its (cleared) flag along.
   if (lines.AppendWord(position, true) < 0) return;
@@ -51,13 +51,13 @@ void AddLine(VArrayWord& lines, VArrayBoolean& flags, SInt16 position, bool fixe
   }
 }
 
-void RemoveLine(VArrayWord& lines, VArrayBoolean& flags, SInt16 index) {
+void MultiLineRemove(VArrayWord& lines, VArrayBoolean& flags, SInt16 index) {
   if (index < 1 || index > lines.GetCount()) return;
   lines.DeleteElements(index, 1);
   if (index <= flags.GetCount()) flags.DeleteElements(index, 1);
 }
 
-bool LineFixed(const VArrayBoolean& flags, SInt32 count, bool lastFixed, SInt16 index) {
+bool MultiLineFixed(const VArrayBoolean& flags, SInt32 count, bool lastFixed, SInt16 index) {
   if (index >= 1 && index <= count) return flags.GetBoolean(index);
   return index == count + 1 && lastFixed;
 }
@@ -81,18 +81,18 @@ SInt32 VMultiSplitBar::BarThickness() const { return fSplitter ? fSplitter->GetB
 
 // ---- lines ----
 
-void VMultiSplitBar::AddRowLine(SInt16 y, bool fixed) { AddLine(fRowLines, fRowFixed, y, fixed); }
+void VMultiSplitBar::AddRowLine(SInt16 y, bool fixed) { MultiLineAdd(fRowLines, fRowFixed, y, fixed); }
 
 void VMultiSplitBar::AddColumnLine(SInt16 x, bool fixed) {
-  AddLine(fColumnLines, fColumnFixed, x, fixed);
+  MultiLineAdd(fColumnLines, fColumnFixed, x, fixed);
 }
 
 void VMultiSplitBar::MoveRowLine(SInt16 oldPosition, SInt16 newPosition) {
-  if (SInt16 i = IndexOfPosition(fRowLines, oldPosition)) fRowLines.FromWord(newPosition, i);
+  if (SInt16 i = MultiLinePositionIndex(fRowLines, oldPosition)) fRowLines.FromWord(newPosition, i);
 }
 
 void VMultiSplitBar::MoveColumnLine(SInt16 oldPosition, SInt16 newPosition) {
-  if (SInt16 i = IndexOfPosition(fColumnLines, oldPosition)) fColumnLines.FromWord(newPosition, i);
+  if (SInt16 i = MultiLinePositionIndex(fColumnLines, oldPosition)) fColumnLines.FromWord(newPosition, i);
 }
 
 void VMultiSplitBar::SetRowLineAt(SInt16 index, SInt16 position) {
@@ -107,24 +107,24 @@ SInt16 VMultiSplitBar::GetRowLine(SInt16 index) const { return fRowLines.GetWord
 SInt16 VMultiSplitBar::GetColumnLine(SInt16 index) const { return fColumnLines.GetWord(index); }
 
 SInt16 VMultiSplitBar::GetRowLineIndex(SInt16 position) const {
-  return IndexOfPosition(fRowLines, position);
+  return MultiLinePositionIndex(fRowLines, position);
 }
 
 SInt16 VMultiSplitBar::GetColumnLineIndex(SInt16 position) const {
-  return IndexOfPosition(fColumnLines, position);
+  return MultiLinePositionIndex(fColumnLines, position);
 }
 
-void VMultiSplitBar::RemoveRowLine(SInt16 index) { RemoveLine(fRowLines, fRowFixed, index); }
+void VMultiSplitBar::RemoveRowLine(SInt16 index) { MultiLineRemove(fRowLines, fRowFixed, index); }
 void VMultiSplitBar::RemoveColumnLine(SInt16 index) {
-  RemoveLine(fColumnLines, fColumnFixed, index);
+  MultiLineRemove(fColumnLines, fColumnFixed, index);
 }
 
 bool VMultiSplitBar::IsRowFixed(SInt16 index) const {
-  return LineFixed(fRowFixed, fRowLines.GetCount(), fLastRowFixed, index);
+  return MultiLineFixed(fRowFixed, fRowLines.GetCount(), fLastRowFixed, index);
 }
 
 bool VMultiSplitBar::IsColumnFixed(SInt16 index) const {
-  return LineFixed(fColumnFixed, fColumnLines.GetCount(), fLastColumnFixed, index);
+  return MultiLineFixed(fColumnFixed, fColumnLines.GetCount(), fLastColumnFixed, index);
 }
 
 void VMultiSplitBar::SetRowFixed(SInt16 index, bool fixed) {
@@ -147,12 +147,12 @@ void VMultiSplitBar::SetLinesSorted(bool sorted) {
 }
 
 SInt16 VMultiSplitBar::FindRowLineAt(const VPoint& local) const {
-  const SInt16 i = LineIndexAt(fRowLines, local.GetY(), BarThickness());
+  const SInt16 i = MultiLineIndexAt(fRowLines, local.GetY(), BarThickness());
   return i ? fRowLines.GetWord(i) : 0;
 }
 
 SInt16 VMultiSplitBar::FindColumnLineAt(const VPoint& local) const {
-  const SInt16 i = LineIndexAt(fColumnLines, local.GetX(), BarThickness());
+  const SInt16 i = MultiLineIndexAt(fColumnLines, local.GetX(), BarThickness());
   return i ? fColumnLines.GetWord(i) : 0;
 }
 
@@ -171,9 +171,9 @@ bool VMultiSplitBar::IsColumnLineDraggable(SInt16 index) const {
 SInt32 VMultiSplitBar::GetHelpIdAt(const VPoint& local) const {
   if (!ContainsLocalPoint(local)) return 0;
   const SInt32 thick = BarThickness();
-  if (SInt16 i = LineIndexAt(fRowLines, local.GetY(), thick))
+  if (SInt16 i = MultiLineIndexAt(fRowLines, local.GetY(), thick))
     return IsRowLineDraggable(i) ? kLinesHelpRow : 0;
-  if (SInt16 i = LineIndexAt(fColumnLines, local.GetX(), thick))
+  if (SInt16 i = MultiLineIndexAt(fColumnLines, local.GetX(), thick))
     return IsColumnLineDraggable(i) ? kLinesHelpColumn : 0;
   return 0;
 }
@@ -195,8 +195,8 @@ void VMultiSplitBar::UnpackLineParam(intptr_t param, bool* row, SInt16* position
 bool VMultiSplitBar::ContainsLocalPoint(const VPoint& point) const {
   if (!VFrame::ContainsLocalPoint(point)) return false;
   const SInt32 thick = BarThickness();
-  return LineIndexAt(fRowLines, point.GetY(), thick) != 0 ||
-         LineIndexAt(fColumnLines, point.GetX(), thick) != 0;
+  return MultiLineIndexAt(fRowLines, point.GetY(), thick) != 0 ||
+         MultiLineIndexAt(fColumnLines, point.GetX(), thick) != 0;
 }
 
 bool VMultiSplitBar::ContainsPoint(const VPoint& point) const {
@@ -241,8 +241,8 @@ void VMultiSplitBar::Draw(VPainter* painter) {
 bool VMultiSplitBar::Click(VClic* clic) {
   if (!clic) return false;
   const SInt32 thick = BarThickness();
-  if (SInt16 i = LineIndexAt(fRowLines, clic->GetY(), thick)) return DragLine(clic, true, i);
-  if (SInt16 i = LineIndexAt(fColumnLines, clic->GetX(), thick)) return DragLine(clic, false, i);
+  if (SInt16 i = MultiLineIndexAt(fRowLines, clic->GetY(), thick)) return DragLine(clic, true, i);
+  if (SInt16 i = MultiLineIndexAt(fColumnLines, clic->GetX(), thick)) return DragLine(clic, false, i);
   return false;
 }
 

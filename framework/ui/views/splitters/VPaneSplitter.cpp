@@ -22,16 +22,16 @@ namespace {
 // The frames a split hands from the pane being split to its new neighbour
 // (the near side: top for a row split, left for a column split) and those
 // the split pane keeps (the far side).
-constexpr VViewSplitter::SideSlot kTopSide[] = {
+constexpr VViewSplitter::SideSlot kPaneTopSide[] = {
     VViewSplitter::kTopLeftCorner, VViewSplitter::kTopFrame, VViewSplitter::kTopRightCorner,
     VViewSplitter::kVBarFrame};
-constexpr VViewSplitter::SideSlot kBottomSide[] = {
+constexpr VViewSplitter::SideSlot kPaneBottomSide[] = {
     VViewSplitter::kBottomLeftCorner, VViewSplitter::kBottomFrame,
     VViewSplitter::kBottomRightCorner, VViewSplitter::kHBarFrame};
-constexpr VViewSplitter::SideSlot kLeftSide[] = {
+constexpr VViewSplitter::SideSlot kPaneLeftSide[] = {
     VViewSplitter::kTopLeftCorner, VViewSplitter::kLeftFrame, VViewSplitter::kBottomLeftCorner,
     VViewSplitter::kHBarFrame};
-constexpr VViewSplitter::SideSlot kRightSide[] = {
+constexpr VViewSplitter::SideSlot kPaneRightSide[] = {
     VViewSplitter::kTopRightCorner, VViewSplitter::kRightFrame, VViewSplitter::kBottomRightCorner,
     VViewSplitter::kVBarFrame};
 
@@ -269,8 +269,8 @@ bool VPaneSplitter::SplitPane(bool horizontal, SInt16 index, SInt32 position, bo
   if (current >= index) ++current;
 
   const SInt16 others = horizontal ? fColumnCount : fRowCount;
-  const auto& nearSide = horizontal ? kTopSide : kLeftSide;
-  const auto& farSide = horizontal ? kBottomSide : kRightSide;
+  const auto& nearSide = horizontal ? kPaneTopSide : kPaneLeftSide;
+  const auto& farSide = horizontal ? kPaneBottomSide : kPaneRightSide;
   for (SInt16 i = 1; i <= others; ++i) {
     VSplittedPane* moved =
         horizontal ? FindPane(i, SInt16(index + 1)) : FindPane(SInt16(index + 1), i);

@@ -21,7 +21,7 @@
 #include "framework/ui/views/splitters/VSplittedPane.h"
 #include "platform/Events.h"
 
-namespace {
+namespace pane_splitter_test {
 
 using views::test::CheckerRGB;
 using views::test::CheckerView;
@@ -552,4 +552,4 @@ TEST_F(PaneSplitterTest, EveryLineDragEndsInTheHookEvenWhenNothingChanged) {
   EXPECT_EQ(RowLines(), (std::vector<SInt32>{110}));
 }
 
-}  // namespace
+}  // namespace pane_splitter_test
