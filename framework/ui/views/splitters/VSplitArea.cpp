@@ -15,12 +15,12 @@ constexpr SInt32 kBoxSplitBarFace = 16;
 // The look colour of the line closing the bar's far edge.
 constexpr SInt32 kSplitBarEdgeColor = 10;
 
-const VRect kUnplaced(0, 0, 0, 0);
+const VRect kUnplacedSplitPart(0, 0, 0, 0);
 
 }  // namespace
 
 VSplitArea::VSplitArea(VView* parent, bool horizontal)
-    : VFrame(parent, &kUnplaced),
+    : VFrame(parent, &kUnplacedSplitPart),
       fHorizontal(horizontal),
       fHelpId(horizontal ? kSplitHelpIdHorizontal : kSplitHelpIdVertical) {}
 
@@ -30,7 +30,8 @@ void VSplitArea::Draw(VPainter* painter) {
 }
 
 bool VSplitArea::Click(VClic* clic) {
-  if (fParent) fParent->HandleMessage(this, kFrameMsgSplitBoxClicked, reinterpret_cast<intptr_t>(clic));
+  if (fParent)
+    fParent->HandleMessage(this, kFrameMsgSplitBoxClicked, reinterpret_cast<intptr_t>(clic));
   return true;
 }
 
@@ -41,14 +42,15 @@ VFrame* VSplitArea::Clone(VView* newParent, SInt32 options) {
 }
 
 VSplitBar::VSplitBar(VView* parent, bool horizontal)
-    : VFrame(parent, &kUnplaced),
+    : VFrame(parent, &kUnplacedSplitPart),
       fHorizontal(horizontal),
       fHelpId(horizontal ? kSplitHelpIdHorizontal : kSplitHelpIdVertical) {}
 
 void VSplitBar::Draw(VPainter* painter) {
   if (!painter) return;
   // The face leaves the far edge to the closing line.
-  const VRect face = fHorizontal ? VRect(0, 0, fWidth - 1, fHeight) : VRect(0, 0, fWidth, fHeight - 1);
+  const VRect face =
+      fHorizontal ? VRect(0, 0, fWidth - 1, fHeight) : VRect(0, 0, fWidth, fHeight - 1);
   DrawBox(painter, kBoxSplitBarFill, 0, nullptr, &face);
   DrawBox(painter, kBoxSplitBarFace, 0, nullptr, &face);
   painter->SetLineColor(kSplitBarEdgeColor);

@@ -11,10 +11,10 @@ namespace {
 constexpr SInt32 kSplitOutlineColor = 10;
 constexpr SInt32 kSplitOutlinePattern = 3;
 // What EndDrag leaves the painter with: the solid pattern and copy mode.
-constexpr SInt32 kSolidPattern = 6;
+constexpr SInt32 kSplitSolidPattern = 6;
 // The painter's drawing modes.
-constexpr SInt16 kDrawCopy = 0;
-constexpr SInt16 kDrawExclusiveOr = 2;
+constexpr SInt16 kSplitDrawCopy = 0;
+constexpr SInt16 kSplitDrawExclusiveOr = 2;
 
 }  // namespace
 
@@ -34,14 +34,15 @@ VSplitDragger::VSplitDragger(VFrame* owner, VClic* click, SInt32 start, SInt32 m
 void VSplitDragger::PlaceFeedback() {
   const SInt32 width = fOwner ? fOwner->GetWidth() : 0;
   const SInt32 height = fOwner ? fOwner->GetHeight() : 0;
-  fFeedback = fHorizontal ? VRect(0, fShownPosition, width, 5) : VRect(fShownPosition, 0, 5, height);
+  fFeedback =
+      fHorizontal ? VRect(0, fShownPosition, width, 5) : VRect(fShownPosition, 0, 5, height);
 }
 
 void VSplitDragger::BeginFeedback(VPainter* painter, DragDropInfo*) {
   if (!painter) return;
   painter->SetFillColor(kSplitOutlineColor);
   painter->SetFillPattern(kSplitOutlinePattern);
-  painter->SetDrawingMode(kDrawExclusiveOr);
+  painter->SetDrawingMode(kSplitDrawExclusiveOr);
 }
 
 void VSplitDragger::DrawFeedback(VPainter* painter, bool) {
@@ -65,8 +66,8 @@ void VSplitDragger::MoveFeedback(VPainter* painter, VFrame*, VFrame*, SInt32 dh,
 
 void VSplitDragger::EndDrag(VPainter* painter, VFrame*, DragDropInfo*) {
   if (!painter) return;
-  painter->SetFillPattern(kSolidPattern);
-  painter->SetDrawingMode(kDrawCopy);
+  painter->SetFillPattern(kSplitSolidPattern);
+  painter->SetDrawingMode(kSplitDrawCopy);
 }
 
 SInt32 VSplitDragger::GetDelta() const {

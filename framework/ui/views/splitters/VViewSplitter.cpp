@@ -18,7 +18,7 @@ constexpr SInt32 kSplitDragThreshold = 6;
 // The smallest side of a half before a bar drag removes it.
 constexpr SInt32 kMinimumHalfSide = 16;
 
-bool IsWithin(const VFrame* frame, const VFrame* ancestor) {
+bool IsWithinSplitFrame(const VFrame* frame, const VFrame* ancestor) {
   for (; frame; frame = frame->GetParent())
     if (frame == ancestor) return true;
   return false;
@@ -26,7 +26,7 @@ bool IsWithin(const VFrame* frame, const VFrame* ancestor) {
 
 // Takes a frame out of the tree for good.
 template <typename T>
-void Destroy(T*& frame) {
+void DestroySplitPart(T*& frame) {
   if (!frame) return;
   T* old = frame;
   frame = nullptr;
@@ -36,7 +36,7 @@ void Destroy(T*& frame) {
 
 // (width, height) of a corner by its mode, b the thickness of the
 // horizontal side next to it and c that of the vertical one.
-void CornerSize(UInt8 mode, SInt32 b, SInt32 c, SInt32* w, SInt32* h) {
+void SplitCornerSize(UInt8 mode, SInt32 b, SInt32 c, SInt32* w, SInt32* h) {
   *w = *h = 0;
   const bool hasB = b != 0, hasC = c != 0;
   auto set = [&](SInt32 width, SInt32 height) {
@@ -77,7 +77,7 @@ void CornerSize(UInt8 mode, SInt32 b, SInt32 c, SInt32* w, SInt32* h) {
   }
 }
 
-void SetBarFromView(VScrollBar* bar, SInt32 value, SInt32 max, SInt32 page) {
+void SetSplitBarFromView(VScrollBar* bar, SInt32 value, SInt32 max, SInt32 page) {
   bar->SetScrollable(max != 0, kInvalPending);
   if (max == 0) return;
   bar->SetPageSize(page, kInvalPending);
@@ -140,7 +140,8 @@ SInt32 VViewSplitter::HandleMessage(VFrame* sender, SInt32 message, intptr_t par
     case kFrameMsgQueryFocusedView:
       if (fOwnerSplitter && sender != fOwnerSplitter)
         return fOwnerSplitter->HandleMessage(this, message, param);
-      if (param) *reinterpret_cast<intptr_t*>(param) = reinterpret_cast<intptr_t>(FindFocusedView());
+      if (param)
+        *reinterpret_cast<intptr_t*>(param) = reinterpret_cast<intptr_t>(FindFocusedView());
       return 1;
     default: return VViewScroller::HandleMessage(sender, message, param);
   }
@@ -150,7 +151,7 @@ VScrolledView* VViewSplitter::FindFocusedView() {
   if (fScrolledView) {
     if (fScrolledView->IsTarget()) return fScrolledView;
     const VFrame* target = reinterpret_cast<const VFrame*>(QueryMessage1991());
-    return target && IsWithin(target, fScrolledView) ? fScrolledView : nullptr;
+    return target && IsWithinSplitFrame(target, fScrolledView) ? fScrolledView : nullptr;
   }
   if (!IsSplit()) return nullptr;
   intptr_t cell = 0;
@@ -175,9 +176,9 @@ VScrolledView* VViewSplitter::GetTargetView(bool ask) {
 // ---- copies ----
 
 VFrame* VViewSplitter::Clone(VView* newParent, SInt32 options) {
-  VViewSplitter* copy = new VViewSplitter(newParent, fVerticalBar != nullptr,
-                                          fHorizontalBar != nullptr, fHasVerticalSplitBox,
-                                          fHasHorizontalSplitBox);
+  VViewSplitter* copy =
+      new VViewSplitter(newParent, fVerticalBar != nullptr, fHorizontalBar != nullptr,
+                        fHasVerticalSplitBox, fHasHorizontalSplitBox);
   copy->CopyFrom(newParent, *this, options);
   return copy;
 }
@@ -190,7 +191,7 @@ void VViewSplitter::CopyFrom(VView* newParent, const VFrame& source, SInt32 opti
   if (!from) return;
   for (SInt32 slot = 0; slot < kSideSlotCount; ++slot) {
     if (!from->fSides[slot]) continue;
-    Destroy(fSides[slot]);
+    DestroySplitPart(fSides[slot]);
     fSides[slot] = from->fSides[slot]->Clone(this, options);
   }
   if (from->fScrolledView)
@@ -223,8 +224,8 @@ void VViewSplitter::SetHorizontalScrollBar(bool on, bool relayout) {
       SetHorizontalSplitBox(true, false);
     }
   } else {
-    Destroy(fHorizontalBar);
-    Destroy(fHorizontalSplitBox);
+    DestroySplitPart(fHorizontalBar);
+    DestroySplitPart(fHorizontalSplitBox);
   }
   fWantsHorizontal = on;
   if (relayout) Layout(kInvalPending);
@@ -243,8 +244,8 @@ void VViewSplitter::SetVerticalScrollBar(bool on, bool relayout) {
       SetVerticalSplitBox(true, false);
     }
   } else {
-    Destroy(fVerticalBar);
-    Destroy(fVerticalSplitBox);
+    DestroySplitPart(fVerticalBar);
+    DestroySplitPart(fVerticalSplitBox);
   }
   fWantsVertical = on;
   if (relayout) Layout(kInvalPending);
@@ -261,7 +262,7 @@ void VViewSplitter::SetHorizontalSplitBox(bool on, bool relayout) {
   if (on && fHorizontalBar && !fHorizontalSplitBox)
     fHorizontalSplitBox = new VSplitArea(this, false);
   else if (!on)
-    Destroy(fHorizontalSplitBox);
+    DestroySplitPart(fHorizontalSplitBox);
   if (relayout) Layout(kInvalPending);
 }
 
@@ -276,16 +277,15 @@ void VViewSplitter::SetVerticalSplitBox(bool on, bool relayout) {
   if (on && fVerticalBar && !fVerticalSplitBox)
     fVerticalSplitBox = new VSplitArea(this, true);
   else if (!on)
-    Destroy(fVerticalSplitBox);
+    DestroySplitPart(fVerticalSplitBox);
   if (relayout) Layout(kInvalPending);
 }
 
 // ---- side and corner frames ----
 
-void VViewSplitter::ReplaceSideFrame(SideSlot slot, VFrame* frame, bool destroyOld,
-                                     bool relayout) {
+void VViewSplitter::ReplaceSideFrame(SideSlot slot, VFrame* frame, bool destroyOld, bool relayout) {
   if (IsSplit() || slot < 0 || slot >= kSideSlotCount) return;
-  if (destroyOld && fSides[slot] != frame) Destroy(fSides[slot]);
+  if (destroyOld && fSides[slot] != frame) DestroySplitPart(fSides[slot]);
   fSides[slot] = frame;
   if (frame) frame->SetParent(this);
   if (relayout) Layout(kInvalPending);
@@ -389,8 +389,7 @@ void VViewSplitter::SetMinimumPaneSize(SInt32 width, SInt32 height) {
   fMinPaneHeight = height;
 }
 
-void VViewSplitter::GetMinimumHalfSizes(SInt32* left, SInt32* top, SInt32* right,
-                                        SInt32* bottom) {
+void VViewSplitter::GetMinimumHalfSizes(SInt32* left, SInt32* top, SInt32* right, SInt32* bottom) {
   *left = *top = kMinimumHalfSide;
   *right = kMinimumHalfSide + (fVerticalBar && fVerticalBar->IsVisible() ? kMinimumHalfSide : 0);
   *bottom =
@@ -424,7 +423,8 @@ void VViewSplitter::Layout(SInt32 redrawMode) {
 
 void VViewSplitter::LayoutSplit(SInt32 redrawMode) {
   fInSizeBoxCorner = false;
-  const SInt32 thickness = fSplitBar->IsHorizontal() ? fSplitBar->GetHeight() : fSplitBar->GetWidth();
+  const SInt32 thickness =
+      fSplitBar->IsHorizontal() ? fSplitBar->GetHeight() : fSplitBar->GetWidth();
   // The first half keeps its share of the room: n + n * (size - r) / r.
   auto share = [&](SInt32 first, SInt32 second, SInt32 size) {
     const SInt64 r = SInt64(first) + second + thickness;
@@ -456,7 +456,7 @@ void VViewSplitter::PlaceCorner(SideSlot slot, UInt8 mode, SInt32 b, SInt32 c, b
   *width = *height = 0;
   VFrame* corner = fSides[slot];
   if (!corner || !corner->IsEnabled()) return;
-  CornerSize(mode, b, c, width, height);
+  SplitCornerSize(mode, b, c, width, height);
   if (*width == 0 || *height == 0) {
     *width = *height = 0;
     Park(corner);
@@ -541,11 +541,10 @@ void VViewSplitter::LayoutLeaf(SInt32 redrawMode) {
       }
     }
     fVerticalBar->MoveTo(fWidth - vbarW, vBarFrameH + boxH, true);
-    fVerticalBar->ResizeTo(vbarW,
-                           fHeight - growRoom - boxH - hbarH - vBarFrameH + (fHorizontalBar ? 1 : 0),
-                           true);
+    fVerticalBar->ResizeTo(
+        vbarW, fHeight - growRoom - boxH - hbarH - vBarFrameH + (fHorizontalBar ? 1 : 0), true);
     fScrolledView->GetVerticalScrollInfo(&value, &max, &page);
-    SetBarFromView(fVerticalBar, value, max, page);
+    SetSplitBarFromView(fVerticalBar, value, max, page);
   }
   if (fHorizontalBar) {
     const SInt32 boxW =
@@ -562,7 +561,7 @@ void VViewSplitter::LayoutLeaf(SInt32 redrawMode) {
     fHorizontalBar->ResizeTo(fWidth - growRoom - boxW - vbarW - hBarFrameW + (fVerticalBar ? 1 : 0),
                              hbarH, true);
     fScrolledView->GetHorizontalScrollInfo(&value, &max, &page);
-    SetBarFromView(fHorizontalBar, value, max, page);
+    SetSplitBarFromView(fHorizontalBar, value, max, page);
   }
 
   SInt32 tlW, tlH, trW, trH, blW, blH, brW, brH;
@@ -594,13 +593,15 @@ void VViewSplitter::LayoutLeaf(SInt32 redrawMode) {
 
   // Headers that scroll follow the view along their side.
   for (SideSlot slot : {kTopFrame, kBottomFrame}) {
-    if (auto* header = dynamic_cast<VScrolledView*>(fSides[slot]); header && header->IsScrollingView()) {
+    if (auto* header = dynamic_cast<VScrolledView*>(fSides[slot]);
+        header && header->IsScrollingView()) {
       header->SetContentWidth(fScrolledView->GetContentWidth(), false, kInvalNone);
       header->SetScrollH(fScrolledView->GetScrollH(), false, kInvalNone);
     }
   }
   for (SideSlot slot : {kLeftFrame, kRightFrame}) {
-    if (auto* header = dynamic_cast<VScrolledView*>(fSides[slot]); header && header->IsScrollingView()) {
+    if (auto* header = dynamic_cast<VScrolledView*>(fSides[slot]);
+        header && header->IsScrollingView()) {
       header->SetContentHeight(fScrolledView->GetContentHeight(), false, kInvalNone);
       header->SetScrollV(fScrolledView->GetScrollV(), false, kInvalNone);
     }
@@ -757,7 +758,7 @@ bool VViewSplitter::Split(bool horizontal, SInt32 position) {
 void VViewSplitter::Unsplit(bool keepSecond) {
   if (!IsSplit()) return;
   VFrame* const remembered = reinterpret_cast<VFrame*>(QueryMessage1991());
-  Destroy(fSplitBar);
+  DestroySplitPart(fSplitBar);
   VViewSplitter* removed = keepSecond ? fFirstHalf : fSecondHalf;
   VViewSplitter* kept = keepSecond ? fSecondHalf : fFirstHalf;
   fFirstHalf = fSecondHalf = nullptr;
@@ -768,13 +769,13 @@ void VViewSplitter::Unsplit(bool keepSecond) {
   while (inner->IsSplit()) inner = inner->fFirstHalf;
   if (VScrolledView* view = inner->fScrolledView) {
     const VFrame* defaultTarget = reinterpret_cast<const VFrame*>(QueryMessage1993());
-    if (defaultTarget && IsWithin(defaultTarget, removed)) view->SendMessage1994();
+    if (defaultTarget && IsWithinSplitFrame(defaultTarget, removed)) view->SendMessage1994();
     const VFrame* target = reinterpret_cast<const VFrame*>(QueryMessage1991());
-    if (target && IsWithin(target, removed)) view->BecomeTarget();
+    if (target && IsWithinSplitFrame(target, removed)) view->BecomeTarget();
   }
   // Asked before the half goes: a frame of it is gone afterwards.
-  const bool rememberedGoes = remembered && IsWithin(remembered, removed);
-  Destroy(removed);
+  const bool rememberedGoes = remembered && IsWithinSplitFrame(remembered, removed);
+  DestroySplitPart(removed);
 
   kept->MoveChildrenTo(this);
   fSplitHorizontal = kept->fSplitHorizontal;
@@ -786,10 +787,9 @@ void VViewSplitter::Unsplit(bool keepSecond) {
   kept->fSplitBar = nullptr;
   kept->fFirstHalf = kept->fSecondHalf = nullptr;
   kept->MovePartsTo(this);
-  Destroy(kept);
+  DestroySplitPart(kept);
 
-  if (remembered && !rememberedGoes &&
-      reinterpret_cast<VFrame*>(QueryMessage1991()) != remembered)
+  if (remembered && !rememberedGoes && reinterpret_cast<VFrame*>(QueryMessage1991()) != remembered)
     remembered->BecomeTarget();
   Layout(kInvalPending);
   Invalidate(kInvalNow);

@@ -22,7 +22,7 @@
 #include "platform/draw/GoldenImages.h"
 #include "platform/ui/Appearance.h"
 
-namespace {
+namespace view_splitter_test {
 
 using views::test::CheckerView;
 using views::test::LookLog;
@@ -121,6 +121,16 @@ class SplitterTest : public views::test::ViewsTest {
     clic.clickCount = clicks;
     platform::sim::QueueMousePath({At(frame, h + dh, v + dv), At(frame, h + dh, v + dv, false)});
     frame->Click(&clic);
+  }
+
+  // Splits through the split box by a drag of the position (the boxes sit
+  // at 0 along their axis), or by Split itself for a distance too short to
+  // be a drag; answers whether the view is split now.
+  static bool SplitAt(VViewSplitter* s, bool horizontal, SInt32 position) {
+    VSplitArea* box = horizontal ? s->GetVerticalSplitBox() : s->GetHorizontalSplitBox();
+    if (!box || position < 6) return s->Split(horizontal, position);
+    Drag(box, 2, 2, horizontal ? 0 : position, horizontal ? position : 0);
+    return s->IsSplit();
   }
 
   platform::ManualClock clock_;
@@ -224,6 +234,32 @@ TEST_F(SplitterTest, SideAndCornerFramesTakeTheirPlaces) {
   EXPECT_FALSE(s->ShowTopFrame(true, true));
 }
 
+// Replacing a side frame destroys the old one unless told not to, and
+// does nothing while the view is split (its parts live in the halves).
+TEST_F(SplitterTest, ReplacingASideFrame) {
+  VViewSplitter* s = Make(200, 200);
+  VFrame* first = Frame(10, 20);
+  s->SetTopFrame(first, true);
+  EXPECT_EQ(first->GetParent(), s);
+  VFrame* second = Frame(10, 30);
+  s->ReplaceSideFrame(VViewSplitter::kTopFrame, second, false, true);
+  EXPECT_EQ(s->GetTopFrame(), second);
+  EXPECT_EQ(first->GetParent(), s);  // kept alive, still a child
+  EXPECT_EQ(s->GetScrolledView()->GetTop(), 30);
+  delete first;
+
+  ASSERT_TRUE(s->Split(true, 100));
+  VFrame* third = Frame(10, 40, nullptr);
+  s->SetTopFrame(third, true);
+  EXPECT_EQ(s->GetTopFrame(), nullptr);
+  EXPECT_EQ(s->GetFirstHalf()->GetTopFrame(), second);
+  EXPECT_EQ(third->GetParent(), nullptr);
+  delete third;
+  // The copy in the second half is a frame of its own.
+  ASSERT_NE(s->GetSecondHalf()->GetTopFrame(), nullptr);
+  EXPECT_NE(s->GetSecondHalf()->GetTopFrame(), second);
+}
+
 // The corner table: the top-left corner for each mode with a top header of
 // 20 (b) and a left header of 30 (c), either, or neither.
 TEST_F(SplitterTest, CornerModesSizeTheCorner) {
@@ -277,7 +313,7 @@ TEST_F(SplitterTest, SplitIsRefusedWhereAHalfWouldBeTooSmall) {
   for (const Case& c : cases) {
     VViewSplitter* s = Make(c.width, c.height);
     s->SetMinimumPaneSize(c.minWidth, c.minHeight);
-    EXPECT_EQ(s->Split(c.horizontal, c.position), c.accepted) << c.name;
+    EXPECT_EQ(SplitAt(s, c.horizontal, c.position), c.accepted) << c.name;
     EXPECT_EQ(s->IsSplit(), c.accepted) << c.name;
     if (c.accepted) EXPECT_FALSE(s->Split(c.horizontal, c.position)) << c.name << ": twice";
     delete s;
@@ -303,14 +339,14 @@ TEST_F(SplitterTest, SplitPlacesTheBarWithinTheMinimums) {
     VViewSplitter* s = Make(200, 200);
     s->SetMinimumPaneSize(c.horizontal ? -1 : c.minimum, c.horizontal ? c.minimum : -1);
     VScrolledView* original = s->GetScrolledView();
-    ASSERT_TRUE(s->Split(c.horizontal, c.position)) << c.name;
+    ASSERT_TRUE(SplitAt(s, c.horizontal, c.position)) << c.name;
     VViewSplitter* first = s->GetFirstHalf();
     VViewSplitter* second = s->GetSecondHalf();
     ASSERT_NE(second, nullptr);
     const Size bar = c.horizontal ? Size{0, c.bar, 200, 5} : Size{c.bar, 0, 5, 200};
     const Size firstRect = c.horizontal ? Size{0, 0, 200, c.bar} : Size{0, 0, c.bar, 200};
-    const Size secondRect = c.horizontal ? Size{0, c.bar + 5, 200, 195 - c.bar}
-                                         : Size{c.bar + 5, 0, 195 - c.bar, 200};
+    const Size secondRect =
+        c.horizontal ? Size{0, c.bar + 5, 200, 195 - c.bar} : Size{c.bar + 5, 0, 195 - c.bar, 200};
     EXPECT_EQ(RectOf(s->GetSplitBar()), bar) << c.name;
     EXPECT_EQ(RectOf(first), firstRect) << c.name;
     EXPECT_EQ(RectOf(second), secondRect) << c.name;
@@ -346,9 +382,9 @@ TEST_F(SplitterTest, DraggingASplitBoxSplitsFromSixPixels) {
     bool split;
   };
   const Case cases[] = {
-      {"vertical box by 5", true, 5, false},    {"vertical box by 6", true, 6, true},
-      {"vertical box by 40", true, 40, true},   {"horizontal box by 5", false, 5, false},
-      {"horizontal box by 6", false, 6, true},  {"vertical box back by -3", true, -3, false},
+      {"vertical box by 5", true, 5, false},   {"vertical box by 6", true, 6, true},
+      {"vertical box by 40", true, 40, true},  {"horizontal box by 5", false, 5, false},
+      {"horizontal box by 6", false, 6, true}, {"vertical box back by -3", true, -3, false},
   };
   for (const Case& c : cases) {
     VViewSplitter* s = Make(200, 205);
@@ -392,8 +428,7 @@ TEST_F(SplitterTest, DraggingTheBarMovesOrRemovesAHalf) {
     if (c.split) {
       EXPECT_EQ(s->GetSplitBar()->GetTop(), c.bar) << c.name;
       EXPECT_EQ(s->GetFirstHalf()->GetHeight(), c.bar) << c.name;
-      EXPECT_EQ(RectOf(s->GetSecondHalf()), (Size{0, c.bar + 5, 200, 200 - c.bar}))
-          << c.name;
+      EXPECT_EQ(RectOf(s->GetSecondHalf()), (Size{0, c.bar + 5, 200, 200 - c.bar})) << c.name;
     } else {
       // The kept half's parts are the view's own again.
       VScrolledView* kept = c.keptSecond ? secondView : firstView;
@@ -666,4 +701,4 @@ TEST_F(SplitterPixelTest, ASplitWindowMatchesTheGolden) {
                                                 "split-view", kSplitterGoldenFolder);
 }
 
-}  // namespace
+}  // namespace view_splitter_test
