@@ -510,6 +510,26 @@ TEST_F(PaneSplitterTest, AColumnScrollsSidewaysAndStopsAtItsEnd) {
   EXPECT_EQ(view->GetScrollH(), 2000 - view->GetWidth());
 }
 
+TEST_F(PaneSplitterTest, DestroyingTheGridEndsItsDrawingSession) {
+  MakeGrid(300, 200);
+  ASSERT_TRUE(splitter_->SplitPane(true, 1, 80, false, false));
+  VSplittedPane* pane = splitter_->FindPane(1, 2);
+  pane->HandleMessage(pane->GetScrolledView(), kFrameMsgScrollBatchBegin, 0);
+  ASSERT_NE(splitter_->GetDrawingPainter(), nullptr);
+  // A second begin keeps the one session.
+  VPainter* session = splitter_->GetDrawingPainter();
+  pane->HandleMessage(pane->GetScrolledView(), kFrameMsgScrollBatchBegin, 0);
+  EXPECT_EQ(splitter_->GetDrawingPainter(), session);
+  // The session holds the window's painter.
+  EXPECT_EQ(window_->GetPainter(), nullptr);
+  splitter_->BeginDestroy();
+  delete splitter_;
+  splitter_ = nullptr;
+  VPainter* painter = window_->GetPainter();
+  EXPECT_NE(painter, nullptr);
+  if (painter) window_->ReleasePainter();
+}
+
 // ---- drawing ----
 
 TEST_F(PaneSplitterTest, LinesAreDrawnAsSplitBarsOrFilledWhenThin) {
