@@ -81,7 +81,9 @@ SInt32 VMultiSplitBar::BarThickness() const { return fSplitter ? fSplitter->GetB
 
 // ---- lines ----
 
-void VMultiSplitBar::AddRowLine(SInt16 y, bool fixed) { MultiLineAdd(fRowLines, fRowFixed, y, fixed); }
+void VMultiSplitBar::AddRowLine(SInt16 y, bool fixed) {
+  MultiLineAdd(fRowLines, fRowFixed, y, fixed);
+}
 
 void VMultiSplitBar::AddColumnLine(SInt16 x, bool fixed) {
   MultiLineAdd(fColumnLines, fColumnFixed, x, fixed);
@@ -92,7 +94,8 @@ void VMultiSplitBar::MoveRowLine(SInt16 oldPosition, SInt16 newPosition) {
 }
 
 void VMultiSplitBar::MoveColumnLine(SInt16 oldPosition, SInt16 newPosition) {
-  if (SInt16 i = MultiLinePositionIndex(fColumnLines, oldPosition)) fColumnLines.FromWord(newPosition, i);
+  if (SInt16 i = MultiLinePositionIndex(fColumnLines, oldPosition))
+    fColumnLines.FromWord(newPosition, i);
 }
 
 void VMultiSplitBar::SetRowLineAt(SInt16 index, SInt16 position) {
@@ -242,7 +245,8 @@ bool VMultiSplitBar::Click(VClic* clic) {
   if (!clic) return false;
   const SInt32 thick = BarThickness();
   if (SInt16 i = MultiLineIndexAt(fRowLines, clic->GetY(), thick)) return DragLine(clic, true, i);
-  if (SInt16 i = MultiLineIndexAt(fColumnLines, clic->GetX(), thick)) return DragLine(clic, false, i);
+  if (SInt16 i = MultiLineIndexAt(fColumnLines, clic->GetX(), thick))
+    return DragLine(clic, false, i);
   return false;
 }
 
