@@ -480,10 +480,17 @@ void VFrame::GetVisibleRegion(VRegion& out) {
   }
   fParent->GetVisibleRegion(out);
   out.Intersect(own);
-  // Siblings listed later are drawn over the frame.
+  // Siblings listed later are drawn over the frame; those beside it (the
+  // other panes of a grid, say) take nothing and cost no region work.
   for (VFrame* sibling = fParent->GetNextChild(this); sibling && !out.IsEmpty();
        sibling = fParent->GetNextChild(sibling)) {
-    if (sibling->IsVisible()) out.Subtract(sibling->GetWindowRect());
+    if (!sibling->IsVisible()) continue;
+    const VRect over = sibling->GetWindowRect();
+    const bool apart = SInt64(over.GetLeft()) + over.GetWidth() <= own.GetLeft() ||
+                       SInt64(own.GetLeft()) + own.GetWidth() <= over.GetLeft() ||
+                       SInt64(over.GetTop()) + over.GetHeight() <= own.GetTop() ||
+                       SInt64(own.GetTop()) + own.GetHeight() <= over.GetTop();
+    if (!apart) out.Subtract(over);
   }
 }
 
