@@ -96,9 +96,15 @@ class BoundControl : public VCommandClient {
 
 class BoundMenu : public VCommandMenu {
  public:
-  explicit BoundMenu(VCommand* c) { c->AddMenu(this); }
+  explicit BoundMenu(VCommand* c) : command(c) { command->AddMenu(this); }
+  ~BoundMenu() override {
+    if (command) command->RemoveMenu(this);
+  }
   void CommandChanged(VCommand* changed) override { log += NameOf(changed) + " "; }
-  void CommandGone(VCommand*) override {}
+  void CommandGone(VCommand* gone) override {
+    if (gone == command) command = nullptr;
+  }
+  VCommand* command;
   std::string log;
 };
 
