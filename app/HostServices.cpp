@@ -1,5 +1,6 @@
 #include "app/HostServices.h"
 
+#include "app/FormDialogServices.h"
 #include "app/HostRequestDialog.h"
 #include "app/HostWindowServices.h"
 #include "app/ServerShutdown.h"
@@ -169,6 +170,7 @@ void InstallHostServices() {
   plugins::InstallPluginWindowServices();
   HostHooks().designResources = &plugins::ResourceDesignEntries();
   InstallHostRequestDialog();
+  InstallFormDialogServices();
 }
 
 void RemoveHostServices() {
@@ -180,6 +182,7 @@ void RemoveHostServices() {
   plugins::RemovePluginWindowServices();
   HostHooks().designResources = nullptr;
   RemoveHostRequestDialog();
+  RemoveFormDialogServices();
 }
 
 }  // namespace app

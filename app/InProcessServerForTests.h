@@ -6,7 +6,8 @@
 // asked to quit. A scripted Responder (platform/ResponderTestSupport.h) can
 // then answer a question by calling back, say to save the screen with
 // platform::sim::SnapshotScreen while a dialog is up, and answer as the
-// daemon would. Header only: linked into tests alone.
+// daemon would. A test may run code of its own (Body) in the method's place.
+// Header only: linked into tests alone.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "app/MethodRunner.h"
@@ -62,6 +64,7 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
     platform::SetLogSink(nullptr);
     app::CurrentServerSessionHooks().databaseOpened = nullptr;
     Method() = std::string();
+    Body() = nullptr;
     if (savedConf_.empty())
       unsetenv("Q7SERVER_CONF");
     else
@@ -131,6 +134,12 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
     static std::string method;
     return method;
   }
+  // Code the next run starts in the method's place, in a process of the
+  // running server (what it leaves for the test must go to files).
+  static std::function<void()>& Body() {
+    static std::function<void()> body;
+    return body;
+  }
 
   // Runs the project method of that name in the running process, as a
   // client's run request would; false when there is no such method.
@@ -153,7 +162,9 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
     shell::StartProcess(
         [] {
           shell::ClearWaitForStart();
-          if (!RunProjectMethod(Method()))
+          if (Body())
+            Body()();
+          else if (!RunProjectMethod(Method()))
             platform::Logf(platform::LogLevel::kError, "no method %s", Method().c_str());
           if (!app::SessionStopRequested) shell::PostCommandEvent(0, 'QUIT', 0);
         },

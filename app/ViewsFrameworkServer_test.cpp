@@ -3,7 +3,8 @@
 // The server draws through no frame yet (the dialogs and forms answer
 // headless), so what this shows is that the framework's start-up and end
 // leave nothing behind: the sanitizer-built server exits 0, which it cannot
-// do after an error or a leak report.
+// do after an error or a leak report, and its end finds no form dialog left
+// in the list of open dialogs that its start made.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -34,7 +35,7 @@ TEST(ViewsFrameworkServerTest, TheSampleRunsAMethodAndTheServerEndsCleanlyOnInte
 
   ASSERT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
   const std::string& log = harness.server().output();
-  for (const char* report : {"Sanitizer", "runtime error:", "leak"})
+  for (const char* report : {"Sanitizer", "runtime error:", "leak", "were still open"})
     EXPECT_EQ(log.find(report), std::string::npos) << report << " in\n" << log;
 }
 

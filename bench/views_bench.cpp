@@ -18,6 +18,10 @@
 // and by redrawing it whole. Peer: pixman moving the same pixels in a
 // buffer of that size (pixman_blt) and filling the same strip. Goal: moving
 // pixels <= 1.5 x pixman.
+//
+// Pane grid: 4 x 4 panes over the same window, every row scrolled by 20
+// pixels a step for 200 steps with smooth scrolling, against pixman moving
+// the 16 pane areas and filling their strips. Goal: <= 2 x pixman.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -33,6 +37,8 @@
 #include "framework/ui/views/VView.h"
 #include "framework/ui/views/VViewScroller.h"
 #include "framework/ui/views/VWindow.h"
+#include "framework/ui/views/splitters/VPaneSplitter.h"
+#include "framework/ui/views/splitters/VSplittedPane.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
 
@@ -197,8 +203,8 @@ class SquaresView : public VScrolledView {
     const SInt32 top = std::max(fScrollV, SInt32(bounds.top) - painter->GetOriginY());
     const SInt32 bottom =
         std::min(fScrollV + fHeight, SInt32(bounds.bottom) - painter->GetOriginY());
-    const SInt32 left = std::max(0, SInt32(bounds.left) - painter->GetOriginX());
-    const SInt32 right = std::min(fWidth, SInt32(bounds.right) - painter->GetOriginX());
+    const SInt32 left = std::max(fScrollH, SInt32(bounds.left) - painter->GetOriginX());
+    const SInt32 right = std::min(fScrollH + fWidth, SInt32(bounds.right) - painter->GetOriginX());
     for (SInt32 v = (top / kSquare) * kSquare; v < bottom; v += kSquare) {
       for (SInt32 h = (left / kSquare) * kSquare; h < right; h += kSquare) {
         const UInt32 rgb = SquareRGB(h, v);
@@ -210,6 +216,12 @@ class SquaresView : public VScrolledView {
   void ScrollContentBy(VPainter* painter, SInt32 dh, SInt32 dv) override {
     VScrolledView::ScrollContentBy(painter, dh, dv);
     if (movesPixels_) MoveDrawnContent(painter, dh, dv);
+  }
+  // The panes of a grid are clones of the first one.
+  VFrame* Clone(VView* newParent, SInt32 options) override {
+    auto* copy = new SquaresView(newParent, movesPixels_);
+    copy->CopyFrom(newParent, *this, options);
+    return copy;
   }
 
  private:
@@ -248,6 +260,93 @@ BENCHMARK(BM_ScrollByMovingPixels)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollByRedrawing(benchmark::State& state) { ScrollBench(state, false); }
 BENCHMARK(BM_ScrollByRedrawing)->Unit(benchmark::kMillisecond);
+
+// A grid of 4 x 4 panes over the whole window, every row scrolled by 20
+// pixels a step for 200 steps in one drawing session, the panes moving
+// their pixels (smooth scrolling) and drawing the strips that come into
+// view.
+constexpr int kGridPanes = 4;
+constexpr int kGridBar = 5;
+
+void BM_PaneGridSmoothScroll(benchmark::State& state) {
+  if (!FrameworkStarted(state)) return;
+  {
+    VWindow window(nullptr, VWindow::kDocument, false, false, false);
+    ShowWholeSize(window);
+    const VRect whole(0, 0, kWidth, kHeight);
+    VPaneSplitter* grid = new VPaneSplitter(&window, &whole);
+    grid->SetSmoothScroll(true);
+    VSplittedPane* first = new VSplittedPane(grid, false, false, false, false);
+    SquaresView* view = new SquaresView(nullptr, true);
+    first->SetScrolledView(view, false);
+    view->SetContentSize(kWidth, kHeight + kScrollStep * kScrollSteps, false, 0);
+    grid->SetFirstPane(first, true);
+    // Equal columns and rows: each split cuts what is left of the last one.
+    for (int i = 1; i < kGridPanes; ++i) {
+      const int width = (kWidth - (kGridPanes - 1) * kGridBar) / kGridPanes;
+      const int height = (kHeight - (kGridPanes - 1) * kGridBar) / kGridPanes;
+      if (!grid->SplitPane(false, SInt16(i), width, false, false) ||
+          !grid->SplitPane(true, SInt16(i), height, false, false)) {
+        state.SkipWithError("the grid cannot be split");
+        return;
+      }
+    }
+    grid->Invalidate(kInvalNow);
+    int direction = 1;
+    for (auto _ : state) {
+      VSplittedPane* corner = grid->FindPane(1, 1);
+      corner->HandleMessage(corner, kFrameMsgScrollBatchBegin, 0);
+      for (int step = 0; step < kScrollSteps; ++step)
+        for (SInt16 row = 1; row <= kGridPanes; ++row) {
+          VSplittedPane* pane = grid->FindPane(1, row);
+          pane->HandleMessage(pane, kFrameMsgScrollV, direction * kScrollStep);
+        }
+      corner->HandleMessage(corner, kFrameMsgScrollBatchEnd, 0);
+      direction = -direction;
+    }
+    state.counters["steps"] = kScrollSteps;
+    state.counters["panes"] = grid->CountPanes();
+  }
+  TermFramework();
+}
+BENCHMARK(BM_PaneGridSmoothScroll)->Unit(benchmark::kMillisecond);
+
+// The same 16 pane areas moved by pixman and their strips of squares
+// filled.
+void BM_PixmanPaneGridScrollAndFill(benchmark::State& state) {
+  std::vector<uint32_t> bits(size_t(kWidth) * kHeight, 0xFFFFFFFFu);
+  const int stride = kWidth;
+  const int width = (kWidth - (kGridPanes - 1) * kGridBar) / kGridPanes;
+  const int height = (kHeight - (kGridPanes - 1) * kGridBar) / kGridPanes;
+  int scroll = 0;
+  for (auto _ : state) {
+    for (int step = 0; step < kScrollSteps; ++step) {
+      scroll += kScrollStep;
+      for (int row = 0; row < kGridPanes; ++row) {
+        for (int column = 0; column < kGridPanes; ++column) {
+          const int x = column * (width + kGridBar), y = row * (height + kGridBar);
+          const int w = column == kGridPanes - 1 ? kWidth - x : width;
+          const int h = row == kGridPanes - 1 ? kHeight - y : height;
+          if (!pixman_blt(bits.data(), bits.data(), stride, stride, 32, 32, x, y + kScrollStep, x,
+                          y, w, h - kScrollStep)) {
+            state.SkipWithError("pixman cannot move the pixels");
+            return;
+          }
+          const int top = y + h - kScrollStep;
+          for (int sx = 0; sx < w; sx += kSquare) {
+            const UInt32 rgb = SquareRGB(x + sx, scroll + top);
+            pixman_fill(bits.data(), stride, 32, x + sx, top, std::min(kSquare, w - sx),
+                        kScrollStep, rgb);
+          }
+        }
+      }
+    }
+    benchmark::DoNotOptimize(bits.data());
+  }
+  state.counters["steps"] = kScrollSteps;
+  state.counters["panes"] = kGridPanes * kGridPanes;
+}
+BENCHMARK(BM_PixmanPaneGridScrollAndFill)->Unit(benchmark::kMillisecond);
 
 // The same pixels moved by pixman and the same strip of squares filled.
 void BM_PixmanScrollAndFill(benchmark::State& state) {

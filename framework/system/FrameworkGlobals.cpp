@@ -6,8 +6,10 @@
 #include "framework/core/PictureCache.h"
 #include "framework/core/ResListeners.h"
 #include "framework/core/SmallBlockPool.h"
+#include "framework/core/VChainListOf.h"
 #include "framework/core/VLookHandler.h"
 #include "framework/core/VMemoryMgr.h"
+#include "framework/core/VObject.h"
 #include "framework/system/DrawingUtilities.h"
 #include "framework/system/ExternalAreaEvents.h"
 #include "framework/system/FormDialogHelpers.h"
@@ -35,6 +37,7 @@
 #include "framework/system/VTip.h"
 #include "framework/system/X80Conversions.h"
 #include "platform/DateTimeUtils.h"
+#include "platform/Log.h"
 #include "platform/Resources.h"
 
 namespace {
@@ -68,6 +71,8 @@ void CloseFrameworkResFile() {
 FrameworkState& Framework() { return gFramework; }
 
 FrameworkHooks& HostHooks() { return gHooks; }
+
+VChainListOf<VObject*>* OpenDialogList() { return Framework().openDialogList; }
 
 void SetFrameworkResourceFilePath(const std::string& posixPath) {
   Framework().resourcePath = posixPath;
@@ -111,6 +116,7 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
     Framework().intlRoot->StartKeyboards();
     Framework().tip = new VTip;
     Framework().clipScrap = new VClipScrap;
+    Framework().openDialogList = new VChainListOf<VObject*>;
   } catch (const std::bad_alloc&) {
     TermFramework();
     return memFullErr;
@@ -126,6 +132,16 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
 
 void TermFramework() {
   if (!Framework().pool) return;
+  if (VChainListOf<VObject*>* dialogs = Framework().openDialogList) {
+    // Every dialog removes itself when destroyed; one left here is leaked by
+    // its owner, and destroying it now would call a host that is going away.
+    if (!dialogs->IsEmpty())
+      platform::Logf(platform::LogLevel::kWarning,
+                     "%d form dialogs were still open when the framework ended",
+                     int(dialogs->GetCount()));
+    Framework().openDialogList = nullptr;
+    delete dialogs;
+  }
   if (HostHooks().endViews) HostHooks().endViews();
   ReleaseLookHandlerTable();
   delete Framework().clipScrap;
@@ -151,6 +167,7 @@ void CallHostExternal(SInt32 selector, HostParamBlock* block) {
     block->error = -1;
     return;
   }
+  block->internalCall = 0;
   HostHooks().hostCallback(selector, block);
 }
 
@@ -159,6 +176,9 @@ void CallHost(SInt32 selector, HostParamBlock* block) {
     block->error = -1;
     return;
   }
+  // The entry point sets it too; a callback installed in its place (a test's
+  // scripted host) reads it the same way.
+  block->internalCall = 1;
   HostHooks().hostCallback(-selector, block);
 }
 

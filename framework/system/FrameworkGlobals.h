@@ -7,11 +7,14 @@
 // file the framework's default), opens the framework's own resource file
 // (Framework().ownResFile), makes the system object (Framework().system),
 // starts the keyboards (their settings come through the host, so after the
-// engine), makes the tip (Framework().tip) and the clipboard scrap
-// (Framework().clipScrap) and fills the look handler table. The file-type
+// engine), makes the tip (Framework().tip), the clipboard scrap
+// (Framework().clipScrap) and the empty list of open form dialogs
+// (OpenDialogList) and fills the look handler table. The file-type
 // map, cursor, text services and file dialogs join there when they exist.
 // TermFramework releases them in reverse: the memory manager goes after every
-// other framework object, the pool's chunks last. The framework counts as
+// other framework object, the pool's chunks last. A form dialog still in
+// OpenDialogList then is a dialog its owner never destroyed: TermFramework
+// logs how many and drops the list without touching them. The framework counts as
 // started while Framework().pool is set.
 #pragma once
 
@@ -32,6 +35,9 @@ class VResourceFile;
 class VTip;
 class VClipScrap;
 class VLookHandler;
+class VObject;
+template <typename T>
+class VChainListOf;
 
 // The framework's singletons, made by InitFramework and released by
 // TermFramework (null while it is not started), and where it finds its files.
@@ -63,8 +69,15 @@ struct FrameworkState {
   GWorldPtr offscreenWorld = nullptr;
   // The framework's own resource file (a POSIX path); empty: none.
   std::string resourcePath;
+  // The live form dialogs (VDialQ7, framework/ui/views/dialogs): each adds
+  // itself when made and removes itself when destroyed; the host's callbacks
+  // find their dialog only through it. It owns no element.
+  VChainListOf<VObject*>* openDialogList = nullptr;
 };
 FrameworkState& Framework();
+
+// Framework().openDialogList: null while the framework is not started.
+VChainListOf<VObject*>* OpenDialogList();
 
 // What the framework calls above itself. The host installs them: InitFramework
 // stores the host callback; the language core its display formats; the

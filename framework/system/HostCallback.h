@@ -20,6 +20,7 @@
 #ifdef __cplusplus
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "framework/system/HostVariable.h"
 #include "platform/MacTypes.h"
@@ -63,7 +64,7 @@ typedef struct HostDate {
 
 // The words only the program's own callers use: C sees them as reserved
 // bytes so that a block declared in C has the program's size.
-enum { kHostPrivateWords = 41 };
+enum { kHostPrivateWords = 73 };
 
 typedef struct HostParamBlock {
   int16_t tableNumber HOST_INIT;  // a table; or a process, a resource file, a count
@@ -89,7 +90,12 @@ typedef struct HostParamBlock {
   // busy; -108 memory; 4001 table, 4002 position, 4003 field, 4004 record.
   int16_t error HOST_INIT;
   int16_t reserved2 HOST_INIT;
-  int32_t longs[4] HOST_INIT;  // value1 to value4 as numbers
+  union {
+    int32_t longs[4] HOST_INIT;  // value1 to value4 as numbers
+    // Each value as two 16-bit words in memory order: the drag details of
+    // selector 237 answer two words in value2, longHalves[1][0] and [1][1].
+    int16_t longHalves[4][2];
+  };
   // value1 to value4 when they carry an address or a handle.
   void* longAddresses[4] HOST_INIT;
   HostReal real HOST_INIT;  // realValue
@@ -132,6 +138,12 @@ typedef struct HostParamBlock {
   // The variable record of the value calls (fields, subrecords, variables).
   // Handles in it belong to whoever filled it.
   HostVariable variable;
+  // The program's own callers name a form's variables and objects with up to
+  // 255 bytes, more than text2 holds: they pass the zero-terminated name (a
+  // window title or an answered object name length-prefixed, where the
+  // selector says so) here, and text2 stays the outside callers' 80-character
+  // name. HostBlockName reads whichever the call used.
+  unsigned char name[256] = {};
 #else
   int64_t hostPrivate[kHostPrivateWords];
 #endif
@@ -312,6 +324,10 @@ static_assert(offsetof(HostParamBlock, lineCount) == 474);
 static_assert(offsetof(HostParamBlock, lines) == 476);
 static_assert(offsetof(HostParamBlock, answer) == 476 + kHostLineSize * kHostMaxLines + 4);
 static_assert(sizeof(HostParamBlock) == offsetof(HostParamBlock, answer) + 8 * kHostPrivateWords);
+static_assert(offsetof(HostParamBlock, longHalves) == 292);
+static_assert(offsetof(HostParamBlock, longHalves[1][1]) == 298);
+static_assert(offsetof(HostParamBlock, name) == 4008);
+static_assert(sizeof(HostParamBlock::name) == 256);
 static_assert(offsetof(HostStartRecord, hostEntry) == 16);
 static_assert(offsetof(HostStartRecord, reply) == 24);
 static_assert(sizeof(HostStartRecord) == 32);
@@ -426,6 +442,33 @@ enum : SInt32 {
   kHostSelReadKeyboardMapping = 598,
   kHostSelDisposeKeyboardMapping = 599,
 };
+
+// The name of a variable or object a call carries: `name` for the program's
+// own callers (internalCall set), cut at 255 bytes when it has no terminator
+// there; text2 for outside callers, cut at 80.
+inline std::string HostBlockName(const HostParamBlock* block) {
+  const bool inside = block->internalCall != 0;
+  const unsigned char* bytes = inside ? block->name : block->text2;
+  const size_t limit = inside ? sizeof block->name - 1 : sizeof block->text2 - 2;
+  size_t n = 0;
+  while (n < limit && bytes[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(bytes), n);
+}
+
+// The procedures a form dialog's host calls back (the dialog class hands
+// them in the block; the host never keeps them past the dialog's life).
+struct EventRecord;
+// A modal step's or a modeless event's object event: the host dialog, the
+// event, the object's length-prefixed name and the form event code.
+typedef void (*HostObjectEventProc)(void* hostDialog, EventRecord* event,
+                                    const unsigned char* objectName, SInt16 eventCode);
+// A modeless dialog's event: answers whether the dialog used it.
+typedef Boolean (*HostModelessEventProc)(void* hostDialog, EventRecord* event);
+// A plug-in area object's event: the address of the area's private data
+// word, the area's length-prefixed name, the host's second value and the
+// area event (its `what` is the area event code).
+typedef void (*HostAreaEventProc)(void** privateData, const unsigned char* areaName,
+                                  intptr_t hostValue, HostAreaEvent* event);
 
 // Calls the host with the internal (negated) selector. Without a callback the
 // block's error becomes -1 (unknown selector) and nothing else changes.

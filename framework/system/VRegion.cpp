@@ -179,6 +179,7 @@ void VRegion::Union(const VRect& rect) { CombineRect(rect, UnionRgn); }
 void VRegion::Intersect(const VRect& rect) { CombineRect(rect, SectRgn); }
 void VRegion::Subtract(const VRect& rect) { CombineRect(rect, DiffRgn); }
 void VRegion::Subtract(const VRegion& other) { Combine(other, DiffRgn); }
+void VRegion::Union(const VRegion& other) { Combine(other, UnionRgn); }
 
 void VRegion::UnionRect(SInt32 left, SInt32 top, SInt32 width, SInt32 height) {
   Union(VRect(left, top, width, height));

@@ -60,6 +60,7 @@ class VRegion : public VShape {
   void SetRect(SInt32 left, SInt32 top, SInt32 width, SInt32 height);
 
   void Union(const VRect& rect);
+  void Union(const VRegion& other);
   void Intersect(const VRect& rect);
   void Subtract(const VRect& rect);
   void Subtract(const VRegion& other);

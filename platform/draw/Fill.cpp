@@ -415,6 +415,33 @@ void PaintRects(CGrafPtr port, const std::vector<Rect>& rects, const Ink& ink, S
     for (SInt32 y = r.top; y < r.bottom; ++y) painter.Paint(y, r.left, r.right);
 }
 
+// When the port's clip and its visible region are single rectangles (the
+// usual case: a frame clipped to itself), the area a rectangle covers is
+// its intersection with them and with the port's rectangle and pixels,
+// found without building a region. False when either is not a rectangle.
+bool RectangularDrawingArea(CGrafPtr port, const Rect& shape, Rect* out) {
+  if (!IsRegionRectangular(port->clip)) return false;
+  if (port->visRgn && !IsRegionRectangular(port->visRgn)) return false;
+  PixMapHandle pm = PortPixels(port);
+  if (!pm) return false;
+  Rect area = PortRect(port), part;
+  SectRect(&area, &(**pm).bounds, &area);
+  SectRect(&area, &shape, &area);
+  SectRect(&area, GetRegionBounds(port->clip, &part), &area);
+  if (port->visRgn) SectRect(&area, GetRegionBounds(port->visRgn, &part), &area);
+  *out = area;
+  return true;
+}
+
+void PaintRect(CGrafPtr port, const Rect& r, const Ink& ink, SInt16 mode) {
+  if (EmptyRect(&r)) return;
+  PixelView view;
+  if (!ViewOfPort(port, &view)) return;
+  RowPainter painter(port, view, ink, mode);
+  if (painter.DrawsNothing()) return;
+  for (SInt32 y = r.top; y < r.bottom; ++y) painter.Paint(y, r.left, r.right);
+}
+
 // Hands `paint` a painter for the port and the rectangles of its drawing clip, top to bottom;
 // nothing happens when the clip is empty or the ink and mode would leave every pixel as it is.
 template <typename PaintFn>
@@ -434,6 +461,11 @@ void PaintWithinClip(CGrafPtr port, const Ink& ink, SInt16 mode, PaintFn&& paint
 
 void FillRect(CGrafPtr port, const Rect& r, const Ink& ink, SInt16 mode) {
   if (!IsValidPort(port) || EmptyRect(&r)) return;
+  Rect simple;
+  if (RectangularDrawingArea(port, r, &simple)) {
+    PaintRect(port, simple, ink, mode);
+    return;
+  }
   RgnHandle area = NewDrawingClip(port);
   if (!area) return;
   RgnHandle shape = NewRgn();
@@ -448,6 +480,12 @@ void FillRect(CGrafPtr port, const Rect& r, const Ink& ink, SInt16 mode) {
 
 void FillRegion(CGrafPtr port, RgnHandle rgn, const Ink& ink, SInt16 mode) {
   if (!IsValidPort(port) || !rgn) return;
+  Rect simple, bounds;
+  if (IsRegionRectangular(rgn) &&
+      RectangularDrawingArea(port, *GetRegionBounds(rgn, &bounds), &simple)) {
+    PaintRect(port, simple, ink, mode);
+    return;
+  }
   RgnHandle area = NewDrawingClip(port);
   if (!area) return;
   SectRgn(area, rgn, area);

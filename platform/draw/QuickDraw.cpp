@@ -90,13 +90,26 @@ platform::sim::DrawOperation* RecordDraw(platform::sim::DrawKind kind, GrafVerb 
                                          const Rect* r) {
   GrafPtr port = gCurrent;
   if (!port) return nullptr;
-  if (port->log.size() >= kDrawLogKept) port->log.pop_front();
-  platform::sim::DrawOperation& op = port->log.emplace_back();
+  // A full log hands its oldest entry's clip storage to the new one: the
+  // log runs on every rectangle a server draws.
+  std::vector<Rect> clip;
+  if (port->log.size() >= kDrawLogKept) {
+    clip = std::move(port->log.front().clip);
+    port->log.pop_front();
+  }
+  port->log.emplace_back();
+  platform::sim::DrawOperation& op = port->log.back();
   op.kind = kind;
   op.verb = verb;
   if (r) op.rect = *r;
   op.pen = port->pen;
-  op.clip = platform::RegionRects(port->clip);
+  Rect bounds;
+  if (IsRegionRectangular(port->clip)) {
+    clip.assign(1, *GetRegionBounds(port->clip, &bounds));
+    op.clip = std::move(clip);
+  } else {
+    op.clip = platform::RegionRects(port->clip);
+  }
   return &op;
 }
 

@@ -191,7 +191,32 @@ void UnionRgn(RgnHandle a, RgnHandle b, RgnHandle dst) {
   if (a && b && dst) *dst = Combine(*a, *b, SpanOp::kUnion);
 }
 void SectRgn(RgnHandle a, RgnHandle b, RgnHandle dst) {
-  if (a && b && dst) *dst = Combine(*a, *b, SpanOp::kSect);
+  if (!a || !b || !dst) return;
+  // Two rectangles (most clips are) meet in a rectangle: no band walk, and
+  // a rectangular destination keeps its storage.
+  const bool aRect = a->bands.size() == 1 && a->bands[0].spans.size() == 1;
+  const bool bRect = b->bands.size() == 1 && b->bands[0].spans.size() == 1;
+  if (aRect && bRect) {
+    const int left = std::max(a->bands[0].spans[0].first, b->bands[0].spans[0].first);
+    const int right = std::min(a->bands[0].spans[0].second, b->bands[0].spans[0].second);
+    const int top = std::max(a->bands[0].top, b->bands[0].top);
+    const int bottom = std::min(a->bands[0].bottom, b->bands[0].bottom);
+    if (left >= right || top >= bottom) {
+      dst->bands.clear();
+    } else if (dst->bands.size() == 1 && dst->bands[0].spans.size() == 1) {
+      dst->bands[0].top = top;
+      dst->bands[0].bottom = bottom;
+      dst->bands[0].spans[0] = {left, right};
+    } else {
+      *dst = FromRect(left, top, right, bottom);
+    }
+    return;
+  }
+  if (a->bands.empty() || b->bands.empty()) {
+    dst->bands.clear();
+    return;
+  }
+  *dst = Combine(*a, *b, SpanOp::kSect);
 }
 void DiffRgn(RgnHandle a, RgnHandle b, RgnHandle dst) {
   if (a && b && dst) *dst = Combine(*a, *b, SpanOp::kDiff);

@@ -56,6 +56,12 @@ TEST(RegionsTest, SetOperationsGiveTheCanonicalRectangles) {
        {R(0, 0, 10, 5), R(0, 5, 15, 10), R(5, 10, 15, 15)}},
       {"intersection", Kind::kSect, {R(0, 0, 10, 10)}, {R(5, 5, 15, 15)}, {R(5, 5, 10, 10)}},
       {"disjoint intersection is empty", Kind::kSect, {R(0, 0, 5, 5)}, {R(5, 5, 9, 9)}, {}},
+      {"intersection of two pieces and a bar",
+       Kind::kSect,
+       {R(0, 0, 10, 10), R(20, 0, 30, 10)},
+       {R(5, 0, 25, 5)},
+       {R(5, 0, 10, 5), R(20, 0, 25, 5)}},
+      {"intersection with nothing", Kind::kSect, {R(0, 0, 10, 10)}, {}, {}},
       {"hole punched",
        Kind::kDiff,
        {R(0, 0, 30, 30)},
@@ -89,6 +95,12 @@ TEST(RegionsTest, SetOperationsGiveTheCanonicalRectangles) {
     // The destination may be one of the sources.
     if (c.kind == Kind::kUnion) {
       UnionRgn(a, b, a);
+      EXPECT_TRUE(EqualRgn(a, out));
+    }
+    if (c.kind == Kind::kSect) {
+      SectRgn(a, b, b);
+      EXPECT_TRUE(EqualRgn(b, out));
+      SectRgn(a, b, a);
       EXPECT_TRUE(EqualRgn(a, out));
     }
   }

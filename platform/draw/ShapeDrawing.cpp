@@ -47,30 +47,38 @@ PenState CurrentPen() {
   return pen;
 }
 
+// The ink and transfer mode a verb paints with in the port.
+void VerbInk(GrafVerb verb, GrafPtr port, platform::draw::Ink* ink, SInt16* mode) {
+  switch (verb) {
+    case kQDGrafVerbErase:
+      *ink = platform::draw::BackInk(port);
+      *mode = patCopy;
+      return;
+    case kQDGrafVerbInvert:
+      *ink = platform::draw::InvertInk();
+      *mode = platform::draw::TakeInvertMode();
+      return;
+    case kQDGrafVerbFill:
+      // The Fill calls leave their pattern in the port for the bottleneck.
+      *ink = port->fillPixPat ? platform::draw::PixPatInk(port->fillPixPat)
+                              : platform::draw::PatternInk(port->fillPat);
+      *mode = patCopy;
+      return;
+    default:  // frame and paint
+      *ink = platform::draw::PenInk(port);
+      *mode = CurrentPen().pnMode;
+      return;
+  }
+}
+
 // Paints the region the verb acts on in the current port.
 void Paint(GrafVerb verb, RgnHandle rgn) {
   GrafPtr port = platform::draw::CurrentPort();
   if (!port || EmptyRgn(rgn)) return;
-  switch (verb) {
-    case kQDGrafVerbFrame:
-    case kQDGrafVerbPaint:
-      platform::draw::FillRegion(port, rgn, platform::draw::PenInk(port), CurrentPen().pnMode);
-      return;
-    case kQDGrafVerbErase:
-      platform::draw::FillRegion(port, rgn, platform::draw::BackInk(port), patCopy);
-      return;
-    case kQDGrafVerbInvert:
-      platform::draw::FillRegion(port, rgn, platform::draw::InvertInk(),
-                                 platform::draw::TakeInvertMode());
-      return;
-    case kQDGrafVerbFill:
-      // The Fill calls leave their pattern in the port for the bottleneck.
-      platform::draw::FillRegion(port, rgn,
-                                 port->fillPixPat ? platform::draw::PixPatInk(port->fillPixPat)
-                                                  : platform::draw::PatternInk(port->fillPat),
-                                 patCopy);
-      return;
-  }
+  platform::draw::Ink ink;
+  SInt16 mode;
+  VerbInk(verb, port, &ink, &mode);
+  platform::draw::FillRegion(port, rgn, ink, mode);
 }
 
 // A verb on a shape whose area and frame are known: a frame adds its
@@ -84,6 +92,16 @@ void DrawVerb(GrafVerb verb, RgnHandle area, RgnHandle frame) {
 }
 
 void DrawShape(GrafVerb verb, const Shape& shape) {
+  // A rectangle painted, filled, erased or inverted needs no region.
+  if (shape.kind == ShapeKind::kRect && verb != kQDGrafVerbFrame && !CollectingPaths()) {
+    GrafPtr port = platform::draw::CurrentPort();
+    if (!port || EmptyRect(&shape.rect)) return;
+    platform::draw::Ink ink;
+    SInt16 mode;
+    VerbInk(verb, port, &ink, &mode);
+    platform::draw::FillRect(port, shape.rect, ink, mode);
+    return;
+  }
   VerbRegion area, frame;
   platform::draw::ShapeArea(shape, area);
   if (verb == kQDGrafVerbFrame) platform::draw::ShapeFrame(shape, CurrentPen().pnSize, frame);

@@ -685,6 +685,7 @@ const Cursor& CurrentCursor() { return gCursor; }
 int CursorChanges() { return gCursorChanges; }
 
 void ResetWindows() {
+  ResetDrags();
   while (!gOrder.empty()) DisposeWindow(gOrder.front());
   gMadeGroups.clear();
   gFocus = nullptr;

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "framework/system/ExternalAreaEvents.h"
+#include "framework/ui/views/VDragDropProperties.h"
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
 #include "platform/ui/Windows.h"
-#include "shell/ui/DragDropProperties.h"
 
 namespace shell {
 

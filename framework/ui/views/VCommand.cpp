@@ -152,6 +152,16 @@ void VCommand::JoinGroup(VCommand* groupCommand) {
   if (groupCommand) groupCommand->members.push_back(this);
 }
 
+void VCommand::LeaveGroups() {
+  if (group) {
+    std::erase(group->members, this);
+    group = nullptr;
+  }
+  for (VCommand* member : members)
+    if (member->group == this) member->group = nullptr;
+  members.clear();
+}
+
 void VCommand::AddClient(VCommandClient* client) { AddUnique(clients, client); }
 void VCommand::RemoveClient(VCommandClient* client) { RemoveOne(clients, client); }
 void VCommand::AddMenu(VCommandMenu* menu) { AddUnique(menus, menu); }

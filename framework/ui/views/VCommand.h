@@ -76,6 +76,10 @@ class VCommand : public VObject {
   VCommand* GetGroup() const { return group; }
   // Makes the command a member of the group (appended to its members).
   void JoinGroup(VCommand* groupCommand);
+  // Undoes the group links of a command that goes alone (its table removes
+  // or replaces it): it leaves its group's members, and as a group its
+  // members forget it. Commands destroyed together with their table skip it.
+  void LeaveGroups();
   const std::vector<VCommand*>& GetMembers() const { return members; }
   bool IsGroup() const { return isGroup; }
 

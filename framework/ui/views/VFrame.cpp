@@ -8,6 +8,7 @@
 #include "framework/system/VResourceFile.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VCursor.h"
+#include "framework/ui/views/VDragDropProperties.h"
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/VView.h"
 #include "framework/ui/views/VWindow.h"
@@ -330,15 +331,26 @@ VFrame* VFrame::FindFrameAt(const VPoint& local) {
   return IsVisible() && ContainsLocalPoint(local) ? this : nullptr;
 }
 
-// Without drag-and-drop properties no frame accepts a drop; the properties
-// (and their margins) come with the drag-and-drop classes.
+// The drop area is the frame grown by the margins of its acceptance table.
 VFrame* VFrame::FindDropTargetAt(VDragger* drag, const VPoint& local) {
-  if (!IsVisible() || !GetDragDropProperties()) return nullptr;
-  return CanAcceptDrag(drag, nullptr) && ContainsLocalPoint(local) ? this : nullptr;
+  if (!IsVisible() || fHiddenByParent) return nullptr;
+  const VDragDropProperties* properties = GetDragDropProperties();
+  if (!properties) return nullptr;
+  SInt32 left = 0, top = 0, right = 0, bottom = 0;
+  properties->GetMargins(&left, &top, &right, &bottom);
+  const SInt64 h = local.GetX(), v = local.GetY();
+  if (h < -SInt64(left) || h >= SInt64(fWidth) + right || v < -SInt64(top) ||
+      v >= SInt64(fHeight) + bottom)
+    return nullptr;
+  return CanAcceptDrag(drag, nullptr) ? this : nullptr;
 }
 
 void VFrame::DrawDragFeedback(VDragger*, const VPoint&, SInt32, VPainter*, void*) {}
-bool VFrame::CanAcceptDrag(VDragger*, void*) { return false; }
+
+bool VFrame::CanAcceptDrag(VDragger* drag, void*) {
+  const VDragDropProperties* properties = GetDragDropProperties();
+  return properties && properties->AcceptsDrag(drag);
+}
 void VFrame::ReceiveDrop(VDragger*, const VPoint&, void*) {}
 bool VFrame::CanStartDrag() { return false; }
 void VFrame::StartDrag(VClic*) {}
@@ -468,10 +480,17 @@ void VFrame::GetVisibleRegion(VRegion& out) {
   }
   fParent->GetVisibleRegion(out);
   out.Intersect(own);
-  // Siblings listed later are drawn over the frame.
+  // Siblings listed later are drawn over the frame; those beside it (the
+  // other panes of a grid, say) take nothing and cost no region work.
   for (VFrame* sibling = fParent->GetNextChild(this); sibling && !out.IsEmpty();
        sibling = fParent->GetNextChild(sibling)) {
-    if (sibling->IsVisible()) out.Subtract(sibling->GetWindowRect());
+    if (!sibling->IsVisible()) continue;
+    const VRect over = sibling->GetWindowRect();
+    const bool apart = SInt64(over.GetLeft()) + over.GetWidth() <= own.GetLeft() ||
+                       SInt64(own.GetLeft()) + own.GetWidth() <= over.GetLeft() ||
+                       SInt64(over.GetTop()) + over.GetHeight() <= own.GetTop() ||
+                       SInt64(own.GetTop()) + own.GetHeight() <= over.GetTop();
+    if (!apart) out.Subtract(over);
   }
 }
 
@@ -620,7 +639,7 @@ void VFrame::DrawDragFeedbackXor(VDragger* dragger, const VPoint& point, SInt32 
                                  VPainter* painter, void* data) {
   DrawDragFeedback(dragger, point, phase, painter, data);
   if (!painter) return;
-  painter->SetDrawingMode(patXor);
+  painter->SetDrawingMode(2);  // the painter's inverting mode
   painter->SetLineColor(10);
   painter->SetLinePattern(3);
 }

@@ -652,6 +652,9 @@ void VPainter::SetLineStyle(UInt8 style) {
 
 SInt16 VPainter::SetDrawingMode(SInt16 mode) {
   const SInt16 previous = fDrawingMode;
+  // The pen mode reaches the port with the next line or fill, even when
+  // nothing else of the pen changed.
+  if (mode != previous) fLineDirty = fFillDirty = true;
   fDrawingMode = mode;
   return previous;
 }

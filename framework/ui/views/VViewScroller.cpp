@@ -253,16 +253,33 @@ void VViewScroller::ScrollByMovingPixels(SInt32 dh, SInt32 dv) {
     Invalidate(kInvalPending);
     return;
   }
-  for (VFrame* child = GetFirstChild(); child; child = GetNextChild(child))
-    if (child->IsVisible()) child->SetRedrawMark(true);
-  DrawScrolled(painter, dh, dv);
   VRegion update;
+  DrawScrollStep(painter, dh, dv, true, update);
+  if (update.IsEmpty() && own) {
+    painter->EndOffscreen();
+  } else {
+    painter->CopyOffscreenRegion(&update, !own);
+  }
+  CloseSession(painter, own);
+}
+
+void VViewScroller::DrawScrollStep(VPainter* painter, SInt32 dh, SInt32 dv, bool stillBarsToo,
+                                   VRegion& update) {
+  for (VFrame* child = GetFirstChild(); child; child = GetNextChild(child)) {
+    const bool stillBar =
+        (child == fHorizontalBar && dh == 0) || (child == fVerticalBar && dv == 0);
+    if (child->IsVisible() && (stillBarsToo || !stillBar)) child->SetRedrawMark(true);
+  }
+  DrawScrolled(painter, dh, dv);
   // A view that moved its own pixels on screen drew only what came into
   // view; that reaches the screen from the buffer.
-  if ((dh != 0 || dv != 0) && fScrolledView->IsVisible() && !fScrolledView->GetRedrawMark()) {
-    update.Assign(fScrolledView->GetUncoveredRegion());
-    update.SetPosition(update.GetLeft() - fScrolledView->GetScrollH() + fScrolledView->GetLeft(),
-                       update.GetTop() - fScrolledView->GetScrollV() + fScrolledView->GetTop());
+  if ((dh != 0 || dv != 0) && fScrolledView && fScrolledView->IsVisible() &&
+      !fScrolledView->GetRedrawMark()) {
+    VRegion uncovered(fScrolledView->GetUncoveredRegion());
+    uncovered.SetPosition(
+        uncovered.GetLeft() - fScrolledView->GetScrollH() + fScrolledView->GetLeft(),
+        uncovered.GetTop() - fScrolledView->GetScrollV() + fScrolledView->GetTop());
+    update.Union(uncovered);
   }
   for (VFrame* child = GetFirstChild(); child; child = GetNextChild(child)) {
     if (!child->GetRedrawMark()) continue;
@@ -275,12 +292,6 @@ void VViewScroller::ScrollByMovingPixels(SInt32 dh, SInt32 dv) {
     painter->PopOrigin();
     update.Union(child->GetRect());
   }
-  if (update.IsEmpty() && own) {
-    painter->EndOffscreen();
-  } else {
-    painter->CopyOffscreenRegion(&update, !own);
-  }
-  CloseSession(painter, own);
 }
 
 void VViewScroller::DrawScrolled(VPainter* painter, SInt32 dh, SInt32 dv) {

@@ -62,6 +62,14 @@ class VViewScroller : public VView {
   void SetMovesPixels(bool moves) { fMovesPixels = moves; }
   bool GetSmallBars() const { return fSmallBars; }
   bool GetInSizeBoxCorner() const { return fInSizeBoxCorner; }
+  // One scroll step drawn by moving pixels, into a painter whose origin is
+  // at the scroller's top-left and whose drawing goes to an offscreen
+  // buffer: the view moves the pixels it drew and draws what came into
+  // view, the other visible children are drawn again (a scroll bar that
+  // did not move along its axis only when stillBarsToo), and what reached
+  // the buffer is added to update (scroller coordinates) for the caller to
+  // copy to the screen.
+  void DrawScrollStep(VPainter* painter, SInt32 dh, SInt32 dv, bool stillBarsToo, VRegion& update);
 
  protected:
   VScrolledView* fScrolledView = nullptr;

@@ -209,10 +209,15 @@ TEST_F(PluginWindowsTest, NoAreaWithoutTheRoutineOrItsReference) {
 
 TEST_F(PluginWindowsTest, DragAndDropPropertiesOfAPluginWindow) {
   ASSERT_NE(OpenArea(), nullptr);
-  const auto block = [](SInt16 version, UInt8 fill) {
-    Handle h = NewHandle(2 + 70);
+  // A table of one entry whose margins are all `fill` bytes; `capacity`
+  // above 1 claims more entries than the block holds.
+  const auto block = [](SInt16 version, UInt8 fill, SInt16 capacity = 1) {
+    Handle h = NewHandleClear(26 + 70);
     std::memcpy(*h, &version, 2);
-    std::memset(*h + 2, fill, 70);
+    std::memset(*h + 2, fill, 16);
+    const SInt16 count = 1;
+    std::memcpy(*h + 22, &capacity, 2);
+    std::memcpy(*h + 24, &count, 2);
     return h;
   };
   const auto set = [](Handle h, SInt32 reference) {
@@ -240,6 +245,14 @@ TEST_F(PluginWindowsTest, DragAndDropPropertiesOfAPluginWindow) {
   EXPECT_EQ(set(other, kChartReference).error, 0);
   DisposeHandle(other);
   EXPECT_EQ(UInt8((*static_cast<Handle>(get(kChartReference).handleOrPtr))[10]), 0xAB);
+  // A block claiming room it does not have is refused: an empty table.
+  Handle tooShort = block(1, 0xEF, 2);
+  EXPECT_EQ(set(tooShort, kChartReference).error, 0);
+  DisposeHandle(tooShort);
+  Handle table = static_cast<Handle>(get(kChartReference).handleOrPtr);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(GetHandleSize(table), 96);
+  EXPECT_EQ(UInt8((*table)[10]), 0);
   // No block removes them: 525 then gives no block and no error.
   EXPECT_EQ(set(nullptr, kChartReference).error, 0);
   got = get(kChartReference);
