@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -55,6 +56,11 @@ class MethodsServerFixture : public ::testing::Test {
                                      "Designer"};
     args.insert(args.end(), {"--password-file", password});
     args.insert(args.end(), rest.begin(), rest.end());
+    // A method run under the sanitizers on a machine busy with other tests
+    // can outlast run's own wait; the longer one still ends a hung server.
+    if (!rest.empty() && rest[0] == "run" &&
+        std::find(rest.begin(), rest.end(), "--wait") == rest.end())
+      args.insert(args.end(), {"--wait", "600"});
     return RunQ7cli(args);
   }
   // The value line of getvar for an interprocess variable.
