@@ -562,24 +562,14 @@ void VPaneSplitter::ScrollPanes(SInt32 dh, SInt32 dv, SInt16 column, SInt16 row,
 
 void VPaneSplitter::BeginDrawingSession() {
   if (fDrawingPainter) return;
-  VPainter* painter = GetPainter();
-  if (!painter) return;
-  VRegion visible;
-  GetVisibleRegion(visible);
-  painter->SaveClip(false);
-  painter->ClipToRegion(&visible, false);
-  painter->BeginOffscreen(this);
-  fDrawingPainter = painter;
+  fDrawingPainter = BeginOffscreenSession();
 }
 
 void VPaneSplitter::EndDrawingSession() {
   if (!fDrawingPainter) return;
   VPainter* painter = fDrawingPainter;
-  // Every step has copied its result already.
-  painter->EndOffscreen();
-  painter->RestoreClip();
   fDrawingPainter = nullptr;
-  ReleasePainter();
+  EndOffscreenSession(painter);
 }
 
 // ---- messages ----
