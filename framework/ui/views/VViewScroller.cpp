@@ -184,14 +184,8 @@ void VViewScroller::ReleasePainter() {
 VPainter* VViewScroller::OpenSession(bool* own) {
   *own = false;
   if (fBatchPainter) return fBatchPainter;
-  VPainter* painter = GetPainter();
-  if (!painter) return nullptr;
-  VRegion visible;
-  GetVisibleRegion(visible);
-  painter->SaveClip(false);
-  painter->ClipToRegion(&visible, false);
-  painter->BeginOffscreen(this);
-  *own = true;
+  VPainter* painter = BeginOffscreenSession();
+  *own = painter != nullptr;
   return painter;
 }
 

@@ -517,7 +517,7 @@ void VPaneSplitter::ScrollPanes(SInt32 dh, SInt32 dv, SInt16 column, SInt16 row,
   VPainter* painter = fDrawingPainter;
   const bool own = painter == nullptr;
   if (own) {
-    painter = GetPainter();
+    painter = BeginOffscreenSession();
     if (!painter) {
       // No window to draw in now: the next update draws the panes.
       for (auto& [pane, delta] : moving) {
@@ -526,11 +526,6 @@ void VPaneSplitter::ScrollPanes(SInt32 dh, SInt32 dv, SInt16 column, SInt16 row,
       }
       return;
     }
-    VRegion visible;
-    GetVisibleRegion(visible);
-    painter->SaveClip(false);
-    painter->ClipToRegion(&visible, false);
-    painter->BeginOffscreen(this);
   }
   VRegion update;
   for (auto& [pane, delta] : moving) {
