@@ -178,6 +178,23 @@ class CheckerView : public VScrolledView {
   bool movesPixels_;
 };
 
+// Every look a recording look with the default metrics, and a window the
+// case may show, gone after the case.
+class RecordingLookTest : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    look_ = InstallRecordingLook(RecordingLook::Metrics{});
+  }
+  void TearDown() override {
+    window_.reset();
+    ViewsTest::TearDown();
+  }
+
+  std::shared_ptr<LookLog> look_;
+  std::unique_ptr<VWindow> window_;
+};
+
 // A list view shown in a scroller with a vertical bar only, filling a
 // window whose content is at (40, 60) on the screen; the commands the list
 // sends reach a recording owner.

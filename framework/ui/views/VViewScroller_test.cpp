@@ -24,16 +24,12 @@ using views::test::FrameBounds;
 using views::test::MessageRecorder;
 using views::test::RecordingLook;
 
-class ViewScrollerTest : public views::test::ViewsTest {
+class ViewScrollerTest : public views::test::RecordingLookTest {
  protected:
-  void SetUp() override {
-    ViewsTest::SetUp();
-    look_ = views::test::InstallRecordingLook(RecordingLook::Metrics{});
-  }
   void TearDown() override {
     window_.reset();
     holder_.reset();
-    ViewsTest::TearDown();
+    RecordingLookTest::TearDown();
   }
   // A shown document window whose content is width x height.
   VWindow* MakeShownWindow(SInt32 width, SInt32 height, bool sizeBox) {
@@ -57,8 +53,6 @@ class ViewScrollerTest : public views::test::ViewsTest {
     return holder_.get();
   }
 
-  std::shared_ptr<views::test::LookLog> look_;
-  std::unique_ptr<VWindow> window_;
   std::unique_ptr<MessageRecorder> holder_;
   CheckerView* view_ = nullptr;
 };

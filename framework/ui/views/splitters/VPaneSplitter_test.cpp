@@ -53,16 +53,12 @@ class CountingSplitter : public VPaneSplitter {
   int changed = 0;
 };
 
-class PaneSplitterTest : public views::test::ViewsTest {
+class PaneSplitterTest : public views::test::RecordingLookTest {
  protected:
-  void SetUp() override {
-    ViewsTest::SetUp();
-    look_ = views::test::InstallRecordingLook(RecordingLook::Metrics{});
-  }
   void TearDown() override {
     window_.reset();
     platform::sim::ResetInputState();
-    ViewsTest::TearDown();
+    RecordingLookTest::TearDown();
   }
 
   // A shown window with a splitter over its whole content and one pane
@@ -142,8 +138,6 @@ class PaneSplitterTest : public views::test::ViewsTest {
     return splitter_->DispatchClick(&clic);
   }
 
-  std::shared_ptr<views::test::LookLog> look_;
-  std::unique_ptr<VWindow> window_;
   CountingSplitter* splitter_ = nullptr;
   PaneView* view_ = nullptr;
 };
