@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "platform/Memory.h"
 
 namespace fuzz {
 
@@ -72,6 +73,21 @@ void SeedCorpusWith(int* argc, char*** argv, MakeSeeds&& make) {
 // One sound input, named "sound".
 inline void SeedCorpus(int* argc, char*** argv, const std::vector<uint8_t>& sound) {
   SeedCorpusWith(argc, argv, [&] { return NamedSeeds{{"sound", sound}}; });
+}
+
+// Inputs whose first byte picks the way the rest is read: a seed made of
+// that byte and a handle's bytes, and the rest of an input as a new handle
+// (null when the input is empty or the handle cannot be made).
+inline std::vector<uint8_t> Tagged(uint8_t way, Handle h) {
+  std::vector<uint8_t> bytes{way};
+  if (h) bytes.insert(bytes.end(), *h, *h + GetHandleSize(h));
+  return bytes;
+}
+
+inline Handle HandleAfterTag(const uint8_t* data, size_t size) {
+  Handle h = nullptr;
+  if (size < 1 || PtrToHand(data + 1, &h, Size(size - 1)) != noErr) return nullptr;
+  return h;
 }
 
 inline std::vector<uint8_t> ReadFile(const std::string& name) {

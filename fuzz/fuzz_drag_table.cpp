@@ -21,11 +21,7 @@
 
 namespace {
 
-std::vector<uint8_t> Tagged(uint8_t way, Handle h) {
-  std::vector<uint8_t> bytes{way};
-  if (h) bytes.insert(bytes.end(), *h, *h + GetHandleSize(h));
-  return bytes;
-}
+using fuzz::Tagged;
 
 fuzz::NamedSeeds Seeds() {
   fuzz::NamedSeeds seeds;
@@ -79,9 +75,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  Handle h = nullptr;
-  if (PtrToHand(data + 1, &h, Size(size - 1)) != noErr) return 0;
+  Handle h = fuzz::HandleAfterTag(data, size);
+  if (!h) return 0;
   if (data[0] & 1) {
     // A table of the same size whose bytes the plug-in then overwrote.
     VDragDropProperties table;

@@ -19,11 +19,7 @@
 
 namespace {
 
-std::vector<uint8_t> Tagged(uint8_t reader, Handle h) {
-  std::vector<uint8_t> bytes{reader};
-  if (h) bytes.insert(bytes.end(), *h, *h + GetHandleSize(h));
-  return bytes;
-}
+using fuzz::Tagged;
 
 fuzz::NamedSeeds Seeds() {
   RetainPrintSession();
@@ -62,9 +58,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  Handle h = nullptr;
-  if (PtrToHand(data + 1, &h, Size(size - 1)) != noErr) return 0;
+  Handle h = fuzz::HandleAfterTag(data, size);
+  if (!h) return 0;
   RetainPrintSession();
   switch (data[0] & 3) {
     case 0: {

@@ -2,7 +2,7 @@
 // that records the messages it is sent, a look whose metrics a test sets and
 // which records the boxes it is asked to draw, and a scrolled view whose
 // content is a checkerboard of colours that any pixel can be checked
-// against.
+// against; a fixture for list views shown in a scroller.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,13 +12,18 @@
 #include <utility>
 #include <vector>
 
+#include "framework/system/KeyCodes.h"
 #include "framework/system/LookHandlerTable.h"
+#include "framework/ui/views/VClic.h"
+#include "framework/ui/views/VKeySwitch.h"
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/VScrolledView.h"
 #include "framework/ui/views/VView.h"
 #include "framework/ui/views/VViewScroller.h"
+#include "framework/ui/views/VWindow.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "platform/Clock.h"
+#include "platform/Events.h"
 
 namespace views::test {
 
@@ -40,6 +45,13 @@ class MessageRecorder : public VView {
   }
   std::vector<std::pair<SInt32, SInt64>> messages;
 };
+
+// A frame's place in its parent: left, top, width, height; empty without
+// a frame.
+inline std::vector<SInt32> FrameBounds(const VFrame* frame) {
+  if (!frame) return {};
+  return {frame->GetLeft(), frame->GetTop(), frame->GetWidth(), frame->GetHeight()};
+}
 
 struct DrawnBox {
   SInt32 type, state, left, top, width, height;
@@ -164,6 +176,69 @@ class CheckerView : public VScrolledView {
 
  private:
   bool movesPixels_;
+};
+
+// Every look a recording look with the default metrics, and a window the
+// case may show, gone after the case.
+class RecordingLookTest : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    look_ = InstallRecordingLook(RecordingLook::Metrics{});
+  }
+  void TearDown() override {
+    window_.reset();
+    ViewsTest::TearDown();
+  }
+
+  std::shared_ptr<LookLog> look_;
+  std::unique_ptr<VWindow> window_;
+};
+
+// A list view shown in a scroller with a vertical bar only, filling a
+// window whose content is at (40, 60) on the screen; the commands the list
+// sends reach a recording owner.
+class ScrolledListTest : public ViewsTest {
+ protected:
+  void TearDown() override {
+    window_.reset();
+    owner_.reset();
+    ViewsTest::TearDown();
+  }
+  // The window, the owner and the scroller for a view viewWidth x
+  // viewHeight; the caller makes the view in the scroller.
+  VViewScroller* MakeListScroller(SInt32 viewWidth, SInt32 viewHeight) {
+    owner_ = std::make_unique<MessageRecorder>();
+    window_ = MakeShownWindow(40, 60, viewWidth + 15, viewHeight, owner_.get());
+    const VRect rect(0, 0, viewWidth + 15, viewHeight);
+    scroller_ = new VViewScroller(window_.get(), true, false, false, &rect);
+    return scroller_;
+  }
+  // A press at a point of the window (its content's coordinates) at a
+  // tick: the click count comes from the framework's click tracker, as for
+  // a real click.
+  void ClickAt(SInt32 h, SInt32 v, UInt32 when = 100) {
+    EventRecord event{};
+    event.what = mouseDown;
+    event.when = when;
+    event.where = Point{SInt16(60 + v), SInt16(40 + h)};
+    VClic clic(event, window_->GetWindowRef());
+    clic.ComputeClickCount();
+    EXPECT_TRUE(window_->DispatchClick(&clic));
+  }
+  // The params of every command sent to the owner, in order.
+  std::vector<SInt64> Sent(SInt32 command) const {
+    std::vector<SInt64> params;
+    for (const auto& m : owner_->Of(command)) params.push_back(m.second);
+    return params;
+  }
+  static VKeySwitch Key(SInt16 code, bool shift = false) {
+    return VKeySwitch(UniChar(code < 128 ? code : 0), code, false, false, shift);
+  }
+
+  std::unique_ptr<MessageRecorder> owner_;
+  std::unique_ptr<VWindow> window_;
+  VViewScroller* scroller_ = nullptr;
 };
 
 }  // namespace views::test

@@ -77,12 +77,10 @@ class DragDropDraggerTest : public views::test::ViewsTest {
  protected:
   void SetUp() override {
     ViewsTest::SetUp();
-    TermFramework();
-    InstallFrameworkViewsHooks();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+    ASSERT_NO_FATAL_FAILURE(RestartFrameworkWithViews());
     gDropLog = &log_;
-    left_ = MakeFrameworkWindow(40, 60);
-    right_ = MakeFrameworkWindow(400, 60);
+    left_ = MakeShownWindow(40, 60, 300, 200);
+    right_ = MakeShownWindow(400, 60, 300, 200);
     source_ = new DropTestFrame(left_.get(), VRect(10, 10, 100, 50), "S");
     source_->Accept(1, 0, "TEXT", 0);
     near_ = new DropTestFrame(right_.get(), VRect(10, 10, 100, 50), "N");
@@ -99,13 +97,6 @@ class DragDropDraggerTest : public views::test::ViewsTest {
     platform::sim::ResetInputState();
     platform::sim::ResetDrags();
     ViewsTest::TearDown();
-  }
-  static std::unique_ptr<VWindow> MakeFrameworkWindow(SInt32 h, SInt32 v) {
-    auto window = std::make_unique<VWindow>(nullptr, VWindow::kDocument, false, false, false);
-    window->MoveTo(h, v, false);
-    window->ResizeTo(300, 200, false);
-    window->SetVisible(true);
-    return window;
   }
   static MouseStep In(const VFrame* frame, SInt32 h, SInt32 v, bool down = true) {
     SInt32 oh, ov;

@@ -95,15 +95,9 @@ class DraggerTest : public views::test::ViewsTest {
  protected:
   void SetUp() override {
     ViewsTest::SetUp();
-    // The cursor object comes with the framework's views hook.
-    TermFramework();
-    InstallFrameworkViewsHooks();
-    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+    ASSERT_NO_FATAL_FAILURE(RestartFrameworkWithViews());
     ASSERT_NE(TheCursor(), nullptr);
-    window_ = std::make_unique<VWindow>(nullptr, VWindow::kDocument, false, false, false);
-    window_->MoveTo(kWindowH, kWindowV, false);
-    window_->ResizeTo(400, 300, false);
-    window_->SetVisible(true);
+    window_ = MakeShownWindow(kWindowH, kWindowV, 400, 300);
     a_ = new DragTestFrame(window_.get(), VRect(10, 10, 100, 100), "A", 1);
     b_ = new DragTestFrame(window_.get(), VRect(200, 10, 100, 100), "B", 2);
   }
@@ -371,6 +365,13 @@ class DragManagerDraggerTest : public DraggerTest {
     RemoveTrackingHandler(&VDragger::TrackingHandler, nullptr);
     DraggerTest::TearDown();
   }
+  // The screen rectangle the drag tracks: left, top, right, bottom; empty
+  // when it tracks none.
+  static std::vector<SInt32> TrackedBounds(DragRef drag) {
+    Rect bounds;
+    if (platform::sim::GetTrackedRegionBounds(drag, &bounds) != noErr) return {};
+    return {bounds.left, bounds.top, bounds.right, bounds.bottom};
+  }
   // The 8 bytes of an 'xtbx' flavour naming an id.
   static std::vector<UInt8> FlavorOf(UInt32 id, UInt32 second = 0) {
     std::vector<UInt8> bytes(8);
@@ -413,22 +414,14 @@ TEST_F(DragManagerDraggerTest, TheWindowHandlersFindTheDraggerThroughItsFlavourA
   ASSERT_EQ(GetFlavorData(dragger.GetDragRef(), 1, 'xtbx', data.data(), &size, 0), noErr);
   EXPECT_EQ(data, FlavorOf(dragger.GetRegistryId()));
   // The region tracked is the source's rectangle on the screen.
-  Rect bounds;
-  ASSERT_EQ(platform::sim::GetTrackedRegionBounds(dragger.GetDragRef(), &bounds), noErr);
-  EXPECT_EQ(bounds.left, 50);
-  EXPECT_EQ(bounds.top, 70);
-  EXPECT_EQ(bounds.right, 150);
-  EXPECT_EQ(bounds.bottom, 170);
+  EXPECT_EQ(TrackedBounds(dragger.GetDragRef()), (std::vector<SInt32>{50, 70, 150, 170}));
 }
 
 // Each framework window entered gets a painter of its own, shifted by the
 // source's place in its window; the one of the window left goes.
 TEST_F(DragManagerDraggerTest, EachWindowEnteredGetsItsOwnPainter) {
-  VWindow second(nullptr, VWindow::kDocument, false, false, false);
-  second.MoveTo(500, 60, false);
-  second.ResizeTo(200, 200, false);
-  second.SetVisible(true);
-  auto* c = new DragTestFrame(&second, VRect(20, 20, 100, 100), "C");
+  auto second = MakeShownWindow(500, 60, 200, 200);
+  auto* c = new DragTestFrame(second.get(), VRect(20, 20, 100, 100), "C");
   const VClic clic = ClickIn(a_, 20, 30);
   RecordingDragger dragger(a_, &clic);
   dragger.SetAreaKind(kDragAreaDragManager);
@@ -443,13 +436,13 @@ TEST_F(DragManagerDraggerTest, EachWindowEnteredGetsItsOwnPainter) {
   platform::sim::QueueMousePath({In(a_, 50, 30), In(c, 5, 5)});
   dragger.TrackDrag();
   EXPECT_EQ(ports, (std::vector<CGrafPtr>{GetWindowPort(window_->GetWindowRef()),
-                                          GetWindowPort(second.GetWindowRef())}));
+                                          GetWindowPort(second->GetWindowRef())}));
   EXPECT_EQ(origins, (std::vector<std::pair<SInt32, SInt32>>{{10, 10}, {10, 10}}));
   EXPECT_EQ(dragger.log, (std::vector<std::string>{"begin 2 A", "move A>A 0,0 phase 3", "begin 2 C",
                                                    "move C>C 0,0 phase 3", "move C>C 0,0 phase 3",
                                                    "move C>C 0,0 phase 5", "end C phase 5"}));
   EXPECT_EQ(VDragger::GetDragPainter(), nullptr);
-  second.BeginDestroy();
+  second->BeginDestroy();
 }
 
 TEST_F(DragManagerDraggerTest, ADragShapeIsTrackedAtTheSourcesScreenPlace) {
@@ -459,12 +452,7 @@ TEST_F(DragManagerDraggerTest, ADragShapeIsTrackedAtTheSourcesScreenPlace) {
   dragger.SetDragShape(new VRegion(5, 6, 30, 40));
   platform::sim::QueueMousePath({In(a_, 50, 30)});
   dragger.TrackDrag();
-  Rect bounds;
-  ASSERT_EQ(platform::sim::GetTrackedRegionBounds(dragger.GetDragRef(), &bounds), noErr);
-  EXPECT_EQ(bounds.left, 55);
-  EXPECT_EQ(bounds.top, 76);
-  EXPECT_EQ(bounds.right, 85);
-  EXPECT_EQ(bounds.bottom, 116);
+  EXPECT_EQ(TrackedBounds(dragger.GetDragRef()), (std::vector<SInt32>{55, 76, 85, 116}));
 }
 
 TEST_F(DragManagerDraggerTest, WithoutAPathTheDragEndsAtOnceWithNoFeedback) {

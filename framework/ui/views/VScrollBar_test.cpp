@@ -253,10 +253,7 @@ TEST_F(ScrollBarTest, ALookThatDrawsWholeBarsGetsThemAsOneElement) {
 // darker when pressed, lighter when dimmed, framed in black.
 TEST_F(ScrollBarTest, BarsMatchTheGolden) {
   log_ = views::test::InstallRecordingLook(RecordingLook::Metrics{}, true);
-  window_ = std::make_unique<VWindow>(nullptr, VWindow::kDocument, false, false, false);
-  window_->MoveTo(40, 60, false);
-  window_->ResizeTo(120, 130, false);
-  window_->SetVisible(true);
+  window_ = ViewsTest::MakeShownWindow(40, 60, 120, 130);
   struct Bar {
     bool horizontal, scrollable;
     VRect rect;
@@ -289,10 +286,7 @@ class ScrollBarTrackingTest : public ScrollBarTest {
  protected:
   void SetUp() override {
     ScrollBarTest::SetUp();
-    window_ = std::make_unique<VWindow>(nullptr, VWindow::kDocument, false, false, false);
-    window_->MoveTo(40, 60, false);
-    window_->ResizeTo(260, 220, false);
-    window_->SetVisible(true);
+    window_ = ViewsTest::MakeShownWindow(40, 60, 260, 220);
   }
   void MakeScroller() {
     const VRect rect(0, 0, 200, 200);

@@ -246,10 +246,7 @@ class ScrolledViewWindowTest : public views::test::ViewsTest {
   void SetUp() override {
     ViewsTest::SetUp();
     views::test::RemoveLooks();
-    window_ = std::make_unique<VWindow>(nullptr, VWindow::kDocument, false, false, false);
-    window_->MoveTo(40, 60, false);
-    window_->ResizeTo(200, 150, false);
-    window_->SetVisible(true);
+    window_ = ViewsTest::MakeShownWindow(40, 60, 200, 150);
     const VRect rect(10, 10, 100, 80);
     view_ = new CheckerView(window_.get(), &rect, false);
     view_->SetContentSize(400, 400, false, 0);

@@ -199,3 +199,22 @@ void VView::SetEnabled(bool enabled) {
   for (const ChildNode* node = fChildren.GetFirstNode(); node; node = node->next)
     FrameOf(node)->SetEnabled(enabled);
 }
+
+VPainter* VView::BeginOffscreenSession() {
+  VPainter* painter = GetPainter();
+  if (!painter) return nullptr;
+  // The session draws where the view shows, whatever the port's clip was.
+  VRegion visible;
+  GetVisibleRegion(visible);
+  painter->SaveClip(false);
+  painter->ClipToRegion(&visible, false);
+  painter->BeginOffscreen(this);
+  return painter;
+}
+
+void VView::EndOffscreenSession(VPainter* painter) {
+  // Every step has copied its result already.
+  painter->EndOffscreen();
+  painter->RestoreClip();
+  ReleasePainter();
+}

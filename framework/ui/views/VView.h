@@ -59,5 +59,12 @@ class VView : public VFrame {
   // visible child under it; false when no child is there.
   bool DispatchWheelToChild(VClic* wheel);
 
+  // A session of scroll steps drawn off screen over where the view shows:
+  // the painter, clipped to the visible region, drawing off screen; null
+  // without one. The view keeps it while open and forgets it before
+  // ending it, so that ReleasePainter gives it back.
+  VPainter* BeginOffscreenSession();
+  void EndOffscreenSession(VPainter* painter);
+
   VChainListPtrOf<VObject*> fChildren;
 };

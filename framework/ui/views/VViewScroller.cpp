@@ -154,25 +154,14 @@ SInt32 VViewScroller::HandleMessage(VFrame* sender, SInt32 message, intptr_t par
 
 void VViewScroller::OpenBatch() {
   if (fBatchPainter) return;
-  VPainter* painter = GetPainter();
-  if (!painter) return;
-  // The batch draws where the scroller shows, whatever the port's clip was.
-  VRegion visible;
-  GetVisibleRegion(visible);
-  painter->SaveClip(false);
-  painter->ClipToRegion(&visible, false);
-  painter->BeginOffscreen(this);
-  fBatchPainter = painter;
+  fBatchPainter = BeginOffscreenSession();
 }
 
 void VViewScroller::CloseBatch() {
   if (!fBatchPainter) return;
   VPainter* painter = fBatchPainter;
-  // Every step has copied its result already.
-  painter->EndOffscreen();
-  painter->RestoreClip();
   fBatchPainter = nullptr;
-  ReleasePainter();
+  EndOffscreenSession(painter);
 }
 
 void VViewScroller::BeginDestroy() {
@@ -195,14 +184,8 @@ void VViewScroller::ReleasePainter() {
 VPainter* VViewScroller::OpenSession(bool* own) {
   *own = false;
   if (fBatchPainter) return fBatchPainter;
-  VPainter* painter = GetPainter();
-  if (!painter) return nullptr;
-  VRegion visible;
-  GetVisibleRegion(visible);
-  painter->SaveClip(false);
-  painter->ClipToRegion(&visible, false);
-  painter->BeginOffscreen(this);
-  *own = true;
+  VPainter* painter = BeginOffscreenSession();
+  *own = painter != nullptr;
   return painter;
 }
 

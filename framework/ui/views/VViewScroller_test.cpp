@@ -20,31 +20,20 @@ namespace {
 
 using views::test::CheckerRGB;
 using views::test::CheckerView;
+using views::test::FrameBounds;
 using views::test::MessageRecorder;
 using views::test::RecordingLook;
 
-std::vector<SInt32> Box(const VFrame* frame) {
-  if (!frame) return {};
-  return {frame->GetLeft(), frame->GetTop(), frame->GetWidth(), frame->GetHeight()};
-}
-
-class ViewScrollerTest : public views::test::ViewsTest {
+class ViewScrollerTest : public views::test::RecordingLookTest {
  protected:
-  void SetUp() override {
-    ViewsTest::SetUp();
-    look_ = views::test::InstallRecordingLook(RecordingLook::Metrics{});
-  }
   void TearDown() override {
     window_.reset();
     holder_.reset();
-    ViewsTest::TearDown();
+    RecordingLookTest::TearDown();
   }
   // A shown document window whose content is width x height.
   VWindow* MakeShownWindow(SInt32 width, SInt32 height, bool sizeBox) {
-    window_ = std::make_unique<VWindow>(nullptr, VWindow::kDocument, sizeBox, false, false);
-    window_->MoveTo(40, 60, false);
-    window_->ResizeTo(width, height, false);
-    window_->SetVisible(true);
+    window_ = ViewsTest::MakeShownWindow(40, 60, width, height, nullptr, sizeBox);
     return window_.get();
   }
   // A scroller over a checkerboard view, in a window or (without one) in a
@@ -64,8 +53,6 @@ class ViewScrollerTest : public views::test::ViewsTest {
     return holder_.get();
   }
 
-  std::shared_ptr<views::test::LookLog> look_;
-  std::unique_ptr<VWindow> window_;
   std::unique_ptr<MessageRecorder> holder_;
   CheckerView* view_ = nullptr;
 };
@@ -105,9 +92,9 @@ TEST_F(ViewScrollerTest, LayoutGivesTheViewTheRestAndLeavesTheSizeBoxFree) {
   for (const Case& c : cases) {
     VView* parent = c.inSizeBoxWindow ? MakeShownWindow(300, 200, true) : Holder();
     VViewScroller* scroller = MakeScroller(parent, VRect(0, 0, 300, 200), c.vertical, c.horizontal);
-    EXPECT_EQ(Box(view_), c.view) << c.name;
-    EXPECT_EQ(Box(scroller->GetVerticalBar()), c.verticalBar) << c.name;
-    EXPECT_EQ(Box(scroller->GetHorizontalBar()), c.horizontalBar) << c.name;
+    EXPECT_EQ(FrameBounds(view_), c.view) << c.name;
+    EXPECT_EQ(FrameBounds(scroller->GetVerticalBar()), c.verticalBar) << c.name;
+    EXPECT_EQ(FrameBounds(scroller->GetHorizontalBar()), c.horizontalBar) << c.name;
     EXPECT_EQ(scroller->GetInSizeBoxCorner(), c.inSizeBoxWindow) << c.name;
     delete scroller;
     window_.reset();
@@ -156,7 +143,7 @@ TEST_F(ViewScrollerTest, BarsAndViewsComeAndGo) {
   VViewScroller* scroller = MakeScroller(Holder(), VRect(0, 0, 300, 200), true, true);
   scroller->SetHorizontalScrollBar(false, true);
   EXPECT_EQ(scroller->GetHorizontalBar(), nullptr);
-  EXPECT_EQ(Box(view_), (std::vector<SInt32>{0, 0, 285, 200}));
+  EXPECT_EQ(FrameBounds(view_), (std::vector<SInt32>{0, 0, 285, 200}));
   EXPECT_EQ(scroller->CountChildren(), 2);
 
   // A new view replaces (and deletes) the old one.

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/SystemColors.h"
+#include "framework/ui/views/VCursor.h"
 #include "framework/ui/views/VFrame.h"
+#include "framework/ui/views/VWindow.h"
 #include "platform/draw/Devices.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/PixelOps.h"
@@ -59,6 +62,26 @@ class ViewsTest : public FrameworkTest {
     platform::sim::ResetWindows();
     platform::sim::ResetPorts();
     platform::sim::ResetDevices();
+  }
+
+  // The framework started again with the views hook installed, as the
+  // application starts it (the hook brings the cursor object). Call under
+  // ASSERT_NO_FATAL_FAILURE.
+  static void RestartFrameworkWithViews() {
+    TermFramework();
+    InstallFrameworkViewsHooks();
+    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+  }
+
+  // A shown framework document window whose content, width x height, has
+  // its top-left at (h, v) on the screen; owner hears its messages.
+  static std::unique_ptr<VWindow> MakeShownWindow(SInt32 h, SInt32 v, SInt32 width, SInt32 height,
+                                                  VView* owner = nullptr, bool sizeBox = false) {
+    auto window = std::make_unique<VWindow>(owner, VWindow::kDocument, sizeBox, false, false);
+    window->MoveTo(h, v, false);
+    window->ResizeTo(width, height, false);
+    window->SetVisible(true);
+    return window;
   }
 
   // A document window with a content of the size, on the main screen.

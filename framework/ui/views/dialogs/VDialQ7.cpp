@@ -484,24 +484,19 @@ void VDialQ7::CloseModeless() {
   delete this;
 }
 
-void VDialQ7::Accept() {
-  HostParamBlock block;
-  block.handleOrPtr = fHostDialog;
-  block.longs[0] = 0;
-  block.longs[1] = 0;
-  Call(kDialogSelAcceptCancel, block);
-  fRunning = false;
-  fAccepted = true;
-}
+void VDialQ7::Accept() { Finish(true); }
 
-void VDialQ7::Cancel() {
+void VDialQ7::Cancel() { Finish(false); }
+
+void VDialQ7::Finish(bool accepted) {
   HostParamBlock block;
   block.handleOrPtr = fHostDialog;
-  block.longs[0] = 1;
+  // The host reads 0 as accept, 1 as cancel.
+  block.longs[0] = accepted ? 0 : 1;
   block.longs[1] = 0;
   Call(kDialogSelAcceptCancel, block);
   fRunning = false;
-  fAccepted = false;
+  fAccepted = accepted;
 }
 
 // ---- Pages, timer, batches.

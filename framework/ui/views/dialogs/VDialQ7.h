@@ -365,6 +365,8 @@ class VDialQ7 : public VObject {
   static void Call(SInt32 selector, HostParamBlock& block);
 
  private:
+  // Tells the host the dialog ends accepted or cancelled and stops the run.
+  void Finish(bool accepted);
   // Step 4 of the opening, shared by Run and OpenModeless: answers whether
   // the host opened the form (hostDialog then replaced by its answer).
   bool OpenForm(SInt16 windowType, SInt16 level, bool modeless);

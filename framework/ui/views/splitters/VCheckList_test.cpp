@@ -74,10 +74,10 @@ class CheckListLook : public VLookHandler {
   }
 };
 
-class CheckListTest : public views::test::ViewsTest {
+class CheckListTest : public views::test::ScrolledListTest {
  protected:
   void SetUp() override {
-    ViewsTest::SetUp();
+    ScrolledListTest::SetUp();
     look_ = views::test::InstallRecordingLook(RecordingLook::Metrics{});
     NewArrays();
   }
@@ -89,14 +89,14 @@ class CheckListTest : public views::test::ViewsTest {
     texts_ = textsOwned_.get();
   }
   void TearDown() override {
+    // The list goes with the window before its arrays.
     window_.reset();
-    owner_.reset();
     checksOwned_.reset();
     textsOwned_.reset();
-    ViewsTest::TearDown();
+    ScrolledListTest::TearDown();
   }
-  // A shown window holding a scroller with a vertical bar only, whose view
-  // is the check list, viewWidth x viewHeight, over rows (check, text).
+  // The check list, viewWidth x viewHeight, as the scroller's view, over
+  // rows (check, text).
   VCheckList* MakeList(SInt32 viewWidth, SInt32 viewHeight,
                        const std::vector<std::pair<bool, const char*>>& rows) {
     for (const auto& row : rows) {
@@ -105,13 +105,7 @@ class CheckListTest : public views::test::ViewsTest {
       text.FromCString(row.second, kCharSetMacRoman);
       texts_->AppendString(text, false);
     }
-    owner_ = std::make_unique<MessageRecorder>();
-    window_ = std::make_unique<VWindow>(owner_.get(), VWindow::kDocument, false, false, false);
-    window_->MoveTo(40, 60, false);
-    window_->ResizeTo(viewWidth + 15, viewHeight, false);
-    window_->SetVisible(true);
-    const VRect rect(0, 0, viewWidth + 15, viewHeight);
-    scroller_ = new VViewScroller(window_.get(), true, false, false, &rect);
+    MakeListScroller(viewWidth, viewHeight);
     auto* list = new VCheckList(scroller_, kCheckListToggled, kCheckListOpen);
     scroller_->Layout(kInvalNone);
     list->SetArrays(checks_, texts_);
@@ -124,24 +118,7 @@ class CheckListTest : public views::test::ViewsTest {
     for (SInt32 i = 0; i < n; ++i) rows.push_back({i % 2 == 0, kNames[i % 10]});
     return rows;
   }
-  void ClickAt(SInt32 h, SInt32 v, UInt32 when = 100) {
-    EventRecord event{};
-    event.what = mouseDown;
-    event.when = when;
-    event.where = Point{SInt16(60 + v), SInt16(40 + h)};
-    VClic clic(event, window_->GetWindowRef());
-    clic.ComputeClickCount();
-    EXPECT_TRUE(window_->DispatchClick(&clic));
-  }
-  std::vector<SInt64> Sent(SInt32 command) const {
-    std::vector<SInt64> params;
-    for (const auto& m : owner_->Of(command)) params.push_back(m.second);
-    return params;
-  }
   SInt64 Param(const VArrayValue& array) const { return SInt64(intptr_t(&array)); }
-  static VKeySwitch Key(SInt16 code) {
-    return VKeySwitch(UniChar(code < 128 ? code : 0), code, false, false, false);
-  }
   std::vector<bool> Checks() const {
     std::vector<bool> out;
     for (SInt32 i = 1; i <= checks_->GetCount(); ++i) out.push_back(checks_->GetBoolean(i));
@@ -154,9 +131,6 @@ class CheckListTest : public views::test::ViewsTest {
   std::unique_ptr<VArrayString> textsOwned_;
   VArrayBoolean* checks_ = nullptr;
   VArrayString* texts_ = nullptr;
-  std::unique_ptr<MessageRecorder> owner_;
-  std::unique_ptr<VWindow> window_;
-  VViewScroller* scroller_ = nullptr;
 };
 
 TEST_F(CheckListTest, TheTextColumnStretchesToTheViewWidth) {

@@ -77,67 +77,36 @@ class NumberChooser : public VChooser {
   std::vector<DrawnCell> cells;
 };
 
-class ChooserTest : public views::test::ViewsTest {
+class ChooserTest : public views::test::ScrolledListTest {
  protected:
   void SetUp() override {
-    ViewsTest::SetUp();
+    ScrolledListTest::SetUp();
     views::test::RemoveLooks();
   }
   void TearDown() override {
+    // The chooser goes with the window before its items.
     window_.reset();
-    owner_.reset();
     for (SInt32 i = 1; i <= items_.GetCount(); ++i) delete items_.GetAt(i);
     items_.RemoveAll(true);
-    ViewsTest::TearDown();
+    ScrolledListTest::TearDown();
   }
   // count items numbered from 1.
   void MakeItems(SInt32 count) {
     for (SInt32 i = 1; i <= count; ++i) items_.AddTail(new NumberItem(i));
   }
-  // A shown window with a scroller (vertical bar only) whose view, the
-  // chooser, is viewWidth x viewHeight at the window's top-left; its
-  // commands reach the recording owner.
+  // The chooser, viewWidth x viewHeight, as the scroller's view.
   NumberChooser* MakeChooser(SInt32 viewWidth, SInt32 viewHeight, SInt32 count,
                              SInt16 itemWidth = 32, SInt16 itemHeight = 20,
                              SInt32 doubleClick = kChooserOpen) {
     MakeItems(count);
-    owner_ = std::make_unique<MessageRecorder>();
-    window_ = std::make_unique<VWindow>(owner_.get(), VWindow::kDocument, false, false, false);
-    window_->MoveTo(40, 60, false);
-    window_->ResizeTo(viewWidth + 15, viewHeight, false);
-    window_->SetVisible(true);
-    const VRect rect(0, 0, viewWidth + 15, viewHeight);
-    scroller_ = new VViewScroller(window_.get(), true, false, false, &rect);
+    MakeListScroller(viewWidth, viewHeight);
     auto* chooser =
         new NumberChooser(scroller_, itemWidth, itemHeight, &items_, kChooserPick, doubleClick);
     scroller_->Layout(kInvalNone);
     return chooser;
   }
-  // A press at a point of the window (its content's coordinates) at a
-  // tick: the click count comes from the framework's click tracker, as for
-  // a real click.
-  void ClickAt(SInt32 h, SInt32 v, UInt32 when = 100) {
-    EventRecord event{};
-    event.what = mouseDown;
-    event.when = when;
-    event.where = Point{SInt16(60 + v), SInt16(40 + h)};
-    VClic clic(event, window_->GetWindowRef());
-    clic.ComputeClickCount();
-    EXPECT_TRUE(window_->DispatchClick(&clic));
-  }
-  std::vector<SInt64> Sent(SInt32 command) const {
-    std::vector<SInt64> params;
-    for (const auto& m : owner_->Of(command)) params.push_back(m.second);
-    return params;
-  }
-  static VKeySwitch Key(SInt16 code, bool shift = false) {
-    return VKeySwitch(UniChar(code < 128 ? code : 0), code, false, false, shift);
-  }
 
   VArrayListPtrOf<VObject*> items_;
-  std::unique_ptr<MessageRecorder> owner_;
-  std::unique_ptr<VWindow> window_;
-  VViewScroller* scroller_ = nullptr;
 };
 
 TEST_F(ChooserTest, CellsFillRowsAsManyAsFitTheWidth) {

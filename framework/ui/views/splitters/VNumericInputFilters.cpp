@@ -17,40 +17,20 @@ UniChar NumericFilterDecimal() {
 
 bool NumericFilterIsDigit(UniChar ch) { return ch >= u'0' && ch <= u'9'; }
 
-// The shared rule: digits anywhere; the minus sign (when allowed) only at
-// the first position; the separators given only after it.
-bool NumericFilterAccepts(UniChar ch, SInt32 position, bool minus, UniChar thousands, bool decimal,
-                          UniChar decimalSeparator) {
-  if (NumericFilterIsDigit(ch)) return true;
-  if (position <= 0) return minus && ch == u'-';
-  return ch == thousands || (decimal && ch == decimalSeparator);
-}
-
 }  // namespace
 
-VIntegerInputFilter::VIntegerInputFilter() : fThousandsSeparator(NumericFilterThousands()) {}
-VIntegerInputFilter::~VIntegerInputFilter() = default;
-bool VIntegerInputFilter::IsCharAccepted(UniChar* ch, SInt32 position) {
-  return NumericFilterAccepts(*ch, position, true, fThousandsSeparator, false, 0);
-}
+VNumericInputFilter::VNumericInputFilter(bool minusAllowed, bool decimal)
+    : fMinusAllowed(minusAllowed),
+      fDecimalAllowed(decimal),
+      fThousandsSeparator(NumericFilterThousands()),
+      fDecimalSeparator(decimal ? NumericFilterDecimal() : 0) {}
 
-VPositiveIntegerInputFilter::VPositiveIntegerInputFilter()
-    : fThousandsSeparator(NumericFilterThousands()) {}
-VPositiveIntegerInputFilter::~VPositiveIntegerInputFilter() = default;
-bool VPositiveIntegerInputFilter::IsCharAccepted(UniChar* ch, SInt32 position) {
-  return NumericFilterAccepts(*ch, position, false, fThousandsSeparator, false, 0);
-}
+VNumericInputFilter::~VNumericInputFilter() = default;
 
-VRealInputFilter::VRealInputFilter()
-    : fThousandsSeparator(NumericFilterThousands()), fDecimalSeparator(NumericFilterDecimal()) {}
-VRealInputFilter::~VRealInputFilter() = default;
-bool VRealInputFilter::IsCharAccepted(UniChar* ch, SInt32 position) {
-  return NumericFilterAccepts(*ch, position, true, fThousandsSeparator, true, fDecimalSeparator);
-}
-
-VPositiveRealInputFilter::VPositiveRealInputFilter()
-    : fThousandsSeparator(NumericFilterThousands()), fDecimalSeparator(NumericFilterDecimal()) {}
-VPositiveRealInputFilter::~VPositiveRealInputFilter() = default;
-bool VPositiveRealInputFilter::IsCharAccepted(UniChar* ch, SInt32 position) {
-  return NumericFilterAccepts(*ch, position, false, fThousandsSeparator, true, fDecimalSeparator);
+// Digits anywhere; the minus sign (when allowed) only at the first
+// position; the separators only after it.
+bool VNumericInputFilter::IsCharAccepted(UniChar* ch, SInt32 position) {
+  if (NumericFilterIsDigit(*ch)) return true;
+  if (position <= 0) return fMinusAllowed && *ch == u'-';
+  return *ch == fThousandsSeparator || (fDecimalAllowed && *ch == fDecimalSeparator);
 }

@@ -12,50 +12,41 @@
 
 #include "framework/ui/views/splitters/VInputFilter.h"
 
-class VIntegerInputFilter : public VInputFilter {
+// What the four share: the rule, and the separators read when made. The
+// integer filters keep no decimal separator (0).
+class VNumericInputFilter : public VInputFilter {
  public:
-  VIntegerInputFilter();
-  ~VIntegerInputFilter() override;
+  ~VNumericInputFilter() override;
   bool IsCharAccepted(UniChar* ch, SInt32 position) override;
   UniChar GetThousandsSeparator() const { return fThousandsSeparator; }
 
  protected:
-  UniChar fThousandsSeparator;
-};
+  VNumericInputFilter(bool minusAllowed, bool decimal);
 
-class VPositiveIntegerInputFilter : public VInputFilter {
- public:
-  VPositiveIntegerInputFilter();
-  ~VPositiveIntegerInputFilter() override;
-  bool IsCharAccepted(UniChar* ch, SInt32 position) override;
-  UniChar GetThousandsSeparator() const { return fThousandsSeparator; }
-
- protected:
-  UniChar fThousandsSeparator;
-};
-
-class VRealInputFilter : public VInputFilter {
- public:
-  VRealInputFilter();
-  ~VRealInputFilter() override;
-  bool IsCharAccepted(UniChar* ch, SInt32 position) override;
-  UniChar GetThousandsSeparator() const { return fThousandsSeparator; }
-  UniChar GetDecimalSeparator() const { return fDecimalSeparator; }
-
- protected:
+  bool fMinusAllowed;
+  bool fDecimalAllowed;
   UniChar fThousandsSeparator;
   UniChar fDecimalSeparator;
 };
 
-class VPositiveRealInputFilter : public VInputFilter {
+class VIntegerInputFilter : public VNumericInputFilter {
  public:
-  VPositiveRealInputFilter();
-  ~VPositiveRealInputFilter() override;
-  bool IsCharAccepted(UniChar* ch, SInt32 position) override;
-  UniChar GetThousandsSeparator() const { return fThousandsSeparator; }
-  UniChar GetDecimalSeparator() const { return fDecimalSeparator; }
+  VIntegerInputFilter() : VNumericInputFilter(true, false) {}
+};
 
- protected:
-  UniChar fThousandsSeparator;
-  UniChar fDecimalSeparator;
+class VPositiveIntegerInputFilter : public VNumericInputFilter {
+ public:
+  VPositiveIntegerInputFilter() : VNumericInputFilter(false, false) {}
+};
+
+class VRealInputFilter : public VNumericInputFilter {
+ public:
+  VRealInputFilter() : VNumericInputFilter(true, true) {}
+  UniChar GetDecimalSeparator() const { return fDecimalSeparator; }
+};
+
+class VPositiveRealInputFilter : public VNumericInputFilter {
+ public:
+  VPositiveRealInputFilter() : VNumericInputFilter(false, true) {}
+  UniChar GetDecimalSeparator() const { return fDecimalSeparator; }
 };

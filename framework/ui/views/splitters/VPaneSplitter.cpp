@@ -517,7 +517,7 @@ void VPaneSplitter::ScrollPanes(SInt32 dh, SInt32 dv, SInt16 column, SInt16 row,
   VPainter* painter = fDrawingPainter;
   const bool own = painter == nullptr;
   if (own) {
-    painter = GetPainter();
+    painter = BeginOffscreenSession();
     if (!painter) {
       // No window to draw in now: the next update draws the panes.
       for (auto& [pane, delta] : moving) {
@@ -526,11 +526,6 @@ void VPaneSplitter::ScrollPanes(SInt32 dh, SInt32 dv, SInt16 column, SInt16 row,
       }
       return;
     }
-    VRegion visible;
-    GetVisibleRegion(visible);
-    painter->SaveClip(false);
-    painter->ClipToRegion(&visible, false);
-    painter->BeginOffscreen(this);
   }
   VRegion update;
   for (auto& [pane, delta] : moving) {
@@ -562,24 +557,14 @@ void VPaneSplitter::ScrollPanes(SInt32 dh, SInt32 dv, SInt16 column, SInt16 row,
 
 void VPaneSplitter::BeginDrawingSession() {
   if (fDrawingPainter) return;
-  VPainter* painter = GetPainter();
-  if (!painter) return;
-  VRegion visible;
-  GetVisibleRegion(visible);
-  painter->SaveClip(false);
-  painter->ClipToRegion(&visible, false);
-  painter->BeginOffscreen(this);
-  fDrawingPainter = painter;
+  fDrawingPainter = BeginOffscreenSession();
 }
 
 void VPaneSplitter::EndDrawingSession() {
   if (!fDrawingPainter) return;
   VPainter* painter = fDrawingPainter;
-  // Every step has copied its result already.
-  painter->EndOffscreen();
-  painter->RestoreClip();
   fDrawingPainter = nullptr;
-  ReleasePainter();
+  EndOffscreenSession(painter);
 }
 
 // ---- messages ----

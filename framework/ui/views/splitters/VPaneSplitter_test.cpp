@@ -25,6 +25,7 @@ namespace pane_splitter_test {
 
 using views::test::CheckerRGB;
 using views::test::CheckerView;
+using views::test::FrameBounds;
 using views::test::RecordingLook;
 
 // Where the test window's content lies on the screen.
@@ -52,30 +53,18 @@ class CountingSplitter : public VPaneSplitter {
   int changed = 0;
 };
 
-std::vector<SInt32> PaneBounds(const VFrame* frame) {
-  if (!frame) return {};
-  return {frame->GetLeft(), frame->GetTop(), frame->GetWidth(), frame->GetHeight()};
-}
-
-class PaneSplitterTest : public views::test::ViewsTest {
+class PaneSplitterTest : public views::test::RecordingLookTest {
  protected:
-  void SetUp() override {
-    ViewsTest::SetUp();
-    look_ = views::test::InstallRecordingLook(RecordingLook::Metrics{});
-  }
   void TearDown() override {
     window_.reset();
     platform::sim::ResetInputState();
-    ViewsTest::TearDown();
+    RecordingLookTest::TearDown();
   }
 
   // A shown window with a splitter over its whole content and one pane
   // (both bars, both split boxes) over a 2000 x 2000 checkerboard.
   CountingSplitter* MakeGrid(SInt32 width, SInt32 height, bool bars = true) {
-    window_ = std::make_unique<VWindow>(nullptr, VWindow::kDocument, false, false, false);
-    window_->MoveTo(kGridWindowH, kGridWindowV, false);
-    window_->ResizeTo(width, height, false);
-    window_->SetVisible(true);
+    window_ = ViewsTest::MakeShownWindow(kGridWindowH, kGridWindowV, width, height);
     const VRect whole(0, 0, width, height);
     splitter_ = new CountingSplitter(window_.get(), &whole);
     auto* pane = new VSplittedPane(splitter_, bars, bars, bars, bars);
@@ -123,7 +112,7 @@ class PaneSplitterTest : public views::test::ViewsTest {
         const SInt32 right = c == columns ? splitter_->GetWidth() : lines->GetColumnLine(c);
         const SInt32 top = r == 1 ? 0 : lines->GetRowLine(r - 1) + 5;
         const SInt32 bottom = r == rows ? splitter_->GetHeight() : lines->GetRowLine(r);
-        EXPECT_EQ(PaneBounds(pane), (std::vector<SInt32>{left, top, right - left, bottom - top}))
+        EXPECT_EQ(FrameBounds(pane), (std::vector<SInt32>{left, top, right - left, bottom - top}))
             << name << " (" << c << "," << r << ")";
       }
     }
@@ -149,8 +138,6 @@ class PaneSplitterTest : public views::test::ViewsTest {
     return splitter_->DispatchClick(&clic);
   }
 
-  std::shared_ptr<views::test::LookLog> look_;
-  std::unique_ptr<VWindow> window_;
   CountingSplitter* splitter_ = nullptr;
   PaneView* view_ = nullptr;
 };

@@ -17,9 +17,17 @@ constexpr SInt32 kSplitBarEdgeColor = 10;
 
 const VRect kUnplacedSplitPart(0, 0, 0, 0);
 
+// A copy of the part, in the same direction, under a new parent.
+template <typename Part>
+VFrame* CloneSplitPart(const Part& part, VView* newParent, SInt32 options) {
+  Part* copy = new Part(newParent, part.IsHorizontal());
+  copy->CopyFrom(newParent, part, options);
+  return copy;
+}
+
 }  // namespace
 
-VSplitArea::VSplitArea(VView* parent, bool horizontal)
+VSplitPart::VSplitPart(VView* parent, bool horizontal)
     : VFrame(parent, &kUnplacedSplitPart),
       fHorizontal(horizontal),
       fHelpId(horizontal ? kSplitHelpIdHorizontal : kSplitHelpIdVertical) {}
@@ -36,15 +44,8 @@ bool VSplitArea::Click(VClic* clic) {
 }
 
 VFrame* VSplitArea::Clone(VView* newParent, SInt32 options) {
-  VSplitArea* copy = new VSplitArea(newParent, fHorizontal);
-  copy->CopyFrom(newParent, *this, options);
-  return copy;
+  return CloneSplitPart(*this, newParent, options);
 }
-
-VSplitBar::VSplitBar(VView* parent, bool horizontal)
-    : VFrame(parent, &kUnplacedSplitPart),
-      fHorizontal(horizontal),
-      fHelpId(horizontal ? kSplitHelpIdHorizontal : kSplitHelpIdVertical) {}
 
 void VSplitBar::Draw(VPainter* painter) {
   if (!painter) return;
@@ -71,7 +72,5 @@ bool VSplitBar::Click(VClic* clic) {
 }
 
 VFrame* VSplitBar::Clone(VView* newParent, SInt32 options) {
-  VSplitBar* copy = new VSplitBar(newParent, fHorizontal);
-  copy->CopyFrom(newParent, *this, options);
-  return copy;
+  return CloneSplitPart(*this, newParent, options);
 }

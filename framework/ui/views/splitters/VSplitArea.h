@@ -14,29 +14,34 @@
 constexpr SInt32 kSplitHelpIdVertical = 9010;
 constexpr SInt32 kSplitHelpIdHorizontal = 9011;
 
-class VSplitArea : public VFrame {
+// What the box and the bar share: the direction, the help id it gives, and
+// a place of 0 x 0 until the split view's layout places it.
+class VSplitPart : public VFrame {
  public:
-  // Made at 0 x 0: the split view's layout places it.
-  VSplitArea(VView* parent, bool horizontal);
+  bool IsHorizontal() const { return fHorizontal; }
+  SInt32 GetHelpId() const { return fHelpId; }
+
+ protected:
+  VSplitPart(VView* parent, bool horizontal);
+
+  bool fHorizontal;
+  SInt32 fHelpId;
+};
+
+class VSplitArea : public VSplitPart {
+ public:
+  VSplitArea(VView* parent, bool horizontal) : VSplitPart(parent, horizontal) {}
 
   // Look box 24 when horizontal, 25 otherwise, over the whole frame.
   void Draw(VPainter* painter) override;
   // Sends -978 with the click to the parent; handled.
   bool Click(VClic* clic) override;
   VFrame* Clone(VView* newParent, SInt32 options) override;
-
-  bool IsHorizontal() const { return fHorizontal; }
-  SInt32 GetHelpId() const { return fHelpId; }
-
- private:
-  bool fHorizontal;
-  SInt32 fHelpId;
 };
 
-class VSplitBar : public VFrame {
+class VSplitBar : public VSplitPart {
  public:
-  // Made at 0 x 0: the split view places it.
-  VSplitBar(VView* parent, bool horizontal);
+  VSplitBar(VView* parent, bool horizontal) : VSplitPart(parent, horizontal) {}
 
   // Look boxes 0 and 16 in all but the far edge, and the far edge closed
   // by one line in look colour 10.
@@ -45,11 +50,4 @@ class VSplitBar : public VFrame {
   // click -977 with the click. Handled.
   bool Click(VClic* clic) override;
   VFrame* Clone(VView* newParent, SInt32 options) override;
-
-  bool IsHorizontal() const { return fHorizontal; }
-  SInt32 GetHelpId() const { return fHelpId; }
-
- private:
-  bool fHorizontal;
-  SInt32 fHelpId;
 };

@@ -80,10 +80,7 @@ class SplitterTest : public views::test::ViewsTest {
     ViewsTest::SetUp();
     platform::SetClock(&clock_);
     log_ = views::test::InstallRecordingLook(RecordingLook::Metrics{}, fillLook_);
-    window_ = std::make_unique<VWindow>(nullptr, VWindow::kDocument, false, false, false);
-    window_->MoveTo(kContentH, kContentV, false);
-    window_->ResizeTo(320, 320, false);
-    window_->SetVisible(true);
+    window_ = ViewsTest::MakeShownWindow(kContentH, kContentV, 320, 320);
   }
   void TearDown() override {
     window_.reset();
