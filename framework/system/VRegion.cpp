@@ -147,32 +147,56 @@ void VRegion::SetRect(SInt32 left, SInt32 top, SInt32 width, SInt32 height) {
   SetToRect(VRect(left, top, width, height));
 }
 
-void VRegion::Combine(const VRegion& other, RegionOperation operation) {
-  if (!fRegion || !other.fRegion) return;
-  // The operand is moved on a copy of its own, so that the other object is
-  // unchanged even where a move would pin coordinates at the 16-bit limits.
-  RgnHandle operand = NewRgn();
-  if (!operand) return;
-  CopyRgn(other.fRegion, operand);
+namespace {
+
+// The operand of a combination, moved on a region of its own so that the
+// other object is unchanged even where a move would pin coordinates at the
+// 16-bit limits. One per thread, kept between calls so that its storage is
+// reused.
+struct OperandRegion {
+  RgnHandle region = NewRgn();
+  ~OperandRegion() { DisposeRgn(region); }
+};
+
+RgnHandle SpareOperand() {
+  thread_local OperandRegion operand;
+  return operand.region;
+}
+
+}  // namespace
+
+void VRegion::CombineOperand(RgnHandle operand, SInt32 originX, SInt32 originY,
+                             RegionOperation operation) {
   const SInt32 largest = std::max(RegionAbs(fOriginX), RegionAbs(fOriginY));
-  if (largest >= RegionAbs(other.fOriginX) && largest >= RegionAbs(other.fOriginY)) {
+  if (largest >= RegionAbs(originX) && largest >= RegionAbs(originY)) {
     // This origin is the larger: the other's region comes into this frame.
-    OffsetRgn(operand, Pin(SInt64(other.fOriginX) - fOriginX),
-              Pin(SInt64(other.fOriginY) - fOriginY));
+    OffsetRgn(operand, Pin(SInt64(originX) - fOriginX), Pin(SInt64(originY) - fOriginY));
   } else {
     // The other's origin is the larger: this region goes into its frame.
-    OffsetRgn(fRegion, Pin(SInt64(fOriginX) - other.fOriginX),
-              Pin(SInt64(fOriginY) - other.fOriginY));
-    fOriginX = other.fOriginX;
-    fOriginY = other.fOriginY;
+    OffsetRgn(fRegion, Pin(SInt64(fOriginX) - originX), Pin(SInt64(fOriginY) - originY));
+    fOriginX = originX;
+    fOriginY = originY;
   }
   operation(fRegion, operand, fRegion);
-  DisposeRgn(operand);
   UpdateBounds();
 }
 
+void VRegion::Combine(const VRegion& other, RegionOperation operation) {
+  if (!fRegion || !other.fRegion) return;
+  RgnHandle operand = SpareOperand();
+  if (!operand) return;
+  CopyRgn(other.fRegion, operand);
+  CombineOperand(operand, other.fOriginX, other.fOriginY, operation);
+}
+
 void VRegion::CombineRect(const VRect& rect, RegionOperation operation) {
-  Combine(VRegion(rect), operation);
+  // As a VRegion of the rectangle would hold it: (0, 0, width, height) at
+  // the rectangle's corner.
+  if (!fRegion) return;
+  RgnHandle operand = SpareOperand();
+  if (!operand) return;
+  SetRectRgn(operand, 0, 0, Pin(rect.GetWidth()), Pin(rect.GetHeight()));
+  CombineOperand(operand, rect.GetLeft(), rect.GetTop(), operation);
 }
 
 void VRegion::Union(const VRect& rect) { CombineRect(rect, UnionRgn); }

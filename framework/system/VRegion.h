@@ -85,6 +85,8 @@ class VRegion : public VShape {
   // this = operation(this, other), in the frame that keeps offsets small.
   void Combine(const VRegion& other, RegionOperation operation);
   void CombineRect(const VRect& rect, RegionOperation operation);
+  // this = operation(this, operand at its origin); operand is scratch.
+  void CombineOperand(RgnHandle operand, SInt32 originX, SInt32 originY, RegionOperation operation);
   void DisposeOwned();
 
   RgnHandle fRegion = nullptr;

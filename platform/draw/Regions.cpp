@@ -127,12 +127,46 @@ void AppendBand(MacRegion& out, int top, int bottom, const Spans& spans) {
   out.bands.push_back({top, bottom, spans});
 }
 
+// The same into a result whose first `used` bands are written so far: the
+// bands beyond keep their span storage from an earlier result for reuse.
+void AppendBandReusing(MacRegion& out, size_t& used, int top, int bottom, const Spans& spans) {
+  if (spans.empty() || top >= bottom) return;
+  if (used > 0 && out.bands[used - 1].bottom == top && out.bands[used - 1].spans == spans) {
+    out.bands[used - 1].bottom = bottom;
+    return;
+  }
+  if (used < out.bands.size()) {
+    MacRegion::Band& band = out.bands[used];
+    band.top = top;
+    band.bottom = bottom;
+    band.spans.assign(spans.begin(), spans.end());
+  } else {
+    out.bands.push_back({top, bottom, spans});
+  }
+  ++used;
+}
+
+// The rectangle (already pinned and not empty) into the region, reusing its
+// storage where it has some.
+void AssignRect(MacRegion& r, int left, int top, int right, int bottom) {
+  if (r.bands.empty()) {
+    r.bands.push_back({top, bottom, {{left, right}}});
+    return;
+  }
+  r.bands.resize(1);
+  r.bands[0].top = top;
+  r.bands[0].bottom = bottom;
+  r.bands[0].spans.resize(1);
+  r.bands[0].spans[0] = {left, right};
+}
+
 // Walks both regions' bands top to bottom at once; each stretch of rows
 // where neither changes becomes one band of the result.
-MacRegion Combine(const MacRegion& a, const MacRegion& b, SpanOp op) {
+// `out` must be neither source; its storage is reused.
+void CombineInto(const MacRegion& a, const MacRegion& b, SpanOp op, MacRegion& out) {
   static const Spans kNone;
-  MacRegion out;
-  Spans scratch;  // each stretch's spans, copied only into a band of its own
+  thread_local Spans scratch;  // each stretch's spans, copied only into a band of its own
+  size_t used = 0;
   const size_t na = a.bands.size(), nb = b.bands.size();
   size_t ia = 0, ib = 0;
   int y = std::min(na ? a.bands[0].top : INT_MAX, nb ? b.bands[0].top : INT_MAX);
@@ -144,13 +178,28 @@ MacRegion Combine(const MacRegion& a, const MacRegion& b, SpanOp op) {
     if (ib < nb) next = std::min(next, bb ? bb->bottom : b.bands[ib].top);
     if (ba || bb) {
       CombineSpans(ba ? ba->spans : kNone, bb ? bb->spans : kNone, op, &scratch);
-      AppendBand(out, y, next, scratch);
+      AppendBandReusing(out, used, y, next, scratch);
     }
     y = next;
     if (ba && ba->bottom == y) ++ia;
     if (bb && bb->bottom == y) ++ib;
   }
+  out.bands.resize(used);
+}
+
+MacRegion Combine(const MacRegion& a, const MacRegion& b, SpanOp op) {
+  MacRegion out;
+  CombineInto(a, b, op, out);
   return out;
+}
+
+// dst = a op b. The result is built in a spare region and swapped in, so
+// that dst's old storage becomes the spare one of the next call: steady
+// work allocates nothing.
+void CombineToDst(const MacRegion& a, const MacRegion& b, SpanOp op, MacRegion& dst) {
+  thread_local MacRegion spare;
+  CombineInto(a, b, op, spare);
+  std::swap(dst.bands, spare.bands);
 }
 
 MacRegion FromRect(long left, long top, long right, long bottom) {
@@ -176,7 +225,11 @@ void SetEmptyRgn(RgnHandle rgn) {
 }
 
 void SetRectRgn(RgnHandle rgn, SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) {
-  if (rgn) *rgn = FromRect(left, top, right, bottom);
+  if (!rgn) return;
+  if (left < right && top < bottom)
+    AssignRect(*rgn, left, top, right, bottom);
+  else
+    rgn->bands.clear();
 }
 
 void RectRgn(RgnHandle rgn, const Rect* r) {
@@ -188,7 +241,7 @@ void CopyRgn(RgnHandle src, RgnHandle dst) {
 }
 
 void UnionRgn(RgnHandle a, RgnHandle b, RgnHandle dst) {
-  if (a && b && dst) *dst = Combine(*a, *b, SpanOp::kUnion);
+  if (a && b && dst) CombineToDst(*a, *b, SpanOp::kUnion, *dst);
 }
 void SectRgn(RgnHandle a, RgnHandle b, RgnHandle dst) {
   if (!a || !b || !dst) return;
@@ -201,32 +254,46 @@ void SectRgn(RgnHandle a, RgnHandle b, RgnHandle dst) {
     const int right = std::min(a->bands[0].spans[0].second, b->bands[0].spans[0].second);
     const int top = std::max(a->bands[0].top, b->bands[0].top);
     const int bottom = std::min(a->bands[0].bottom, b->bands[0].bottom);
-    if (left >= right || top >= bottom) {
+    if (left >= right || top >= bottom)
       dst->bands.clear();
-    } else if (dst->bands.size() == 1 && dst->bands[0].spans.size() == 1) {
-      dst->bands[0].top = top;
-      dst->bands[0].bottom = bottom;
-      dst->bands[0].spans[0] = {left, right};
-    } else {
-      *dst = FromRect(left, top, right, bottom);
-    }
+    else
+      AssignRect(*dst, left, top, right, bottom);
     return;
   }
   if (a->bands.empty() || b->bands.empty()) {
     dst->bands.clear();
     return;
   }
-  *dst = Combine(*a, *b, SpanOp::kSect);
+  CombineToDst(*a, *b, SpanOp::kSect, *dst);
 }
 void DiffRgn(RgnHandle a, RgnHandle b, RgnHandle dst) {
-  if (a && b && dst) *dst = Combine(*a, *b, SpanOp::kDiff);
+  if (a && b && dst) CombineToDst(*a, *b, SpanOp::kDiff, *dst);
 }
 void XorRgn(RgnHandle a, RgnHandle b, RgnHandle dst) {
-  if (a && b && dst) *dst = Combine(*a, *b, SpanOp::kXor);
+  if (a && b && dst) CombineToDst(*a, *b, SpanOp::kXor, *dst);
 }
 
 void OffsetRgn(RgnHandle rgn, SInt16 dh, SInt16 dv) {
-  if (!rgn || (dh == 0 && dv == 0)) return;
+  if (!rgn || (dh == 0 && dv == 0) || rgn->bands.empty()) return;
+  // Nothing reaches the coordinate limits: every edge moves as it is and the
+  // form stays canonical.
+  int left = INT_MAX, right = INT_MIN;
+  for (const auto& band : rgn->bands) {
+    left = std::min(left, band.spans.front().first);
+    right = std::max(right, band.spans.back().second);
+  }
+  const int top = rgn->bands.front().top, bottom = rgn->bands.back().bottom;
+  if (left + dh >= -32768 && right + dh <= 32767 && top + dv >= -32768 && bottom + dv <= 32767) {
+    for (auto& band : rgn->bands) {
+      band.top += dv;
+      band.bottom += dv;
+      for (auto& span : band.spans) {
+        span.first += dh;
+        span.second += dh;
+      }
+    }
+    return;
+  }
   // Clipping at the coordinate limits may squash bands or spans together:
   // SetRegionBands clamps and merges them back into the canonical form.
   std::vector<platform::RegionBand> bands = platform::RegionBands(rgn);
@@ -305,8 +372,17 @@ bool PtInRgn(Point pt, RgnHandle rgn) {
 
 bool RectInRgn(const Rect* r, RgnHandle rgn) {
   if (!r || !rgn) return false;
-  MacRegion sect = Combine(*rgn, FromRect(r->left, r->top, r->right, r->bottom), SpanOp::kSect);
-  return !sect.bands.empty();
+  // Some span of a band within the rectangle's rows reaches into its columns.
+  if (r->left >= r->right || r->top >= r->bottom) return false;
+  for (const auto& band : rgn->bands) {
+    if (band.bottom <= r->top) continue;
+    if (band.top >= r->bottom) break;
+    for (const auto& s : band.spans) {
+      if (s.first >= r->right) break;
+      if (s.second > r->left) return true;
+    }
+  }
+  return false;
 }
 
 Rect* GetRegionBounds(RgnHandle rgn, Rect* bounds) {

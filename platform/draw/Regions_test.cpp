@@ -216,6 +216,9 @@ TEST(RegionsTest, SetOperationsMatchAPixelModelOverRandomRectangles) {
     return R(SInt16(l), SInt16(t), SInt16(l + next(12)), SInt16(t + next(12)));
   };
   const Kind kinds[] = {Kind::kUnion, Kind::kSect, Kind::kDiff, Kind::kXor};
+  // Results written over one long-lived region too, whose storage from the
+  // trials before (more bands, wider spans) must not show through.
+  RgnOwner kept;
   for (int trial = 0; trial < 300; ++trial) {
     RgnOwner a, b, out;
     PixelModel ma, mb;
@@ -233,6 +236,14 @@ TEST(RegionsTest, SetOperationsMatchAPixelModelOverRandomRectangles) {
       case Kind::kDiff: DiffRgn(a, b, out); break;
       case Kind::kXor: XorRgn(a, b, out); break;
     }
+    CopyRgn(a, kept);
+    switch (kind) {
+      case Kind::kUnion: UnionRgn(kept, b, kept); break;
+      case Kind::kSect: SectRgn(kept, b, kept); break;
+      case Kind::kDiff: DiffRgn(kept, b, kept); break;
+      case Kind::kXor: XorRgn(kept, b, kept); break;
+    }
+    EXPECT_TRUE(EqualRgn(kept, out)) << "trial " << trial;
     for (int y = PixelModel::kLow; y < PixelModel::kHigh; ++y)
       for (int x = PixelModel::kLow; x < PixelModel::kHigh; ++x) {
         const bool pa = ma.At(x, y), pb = mb.At(x, y);
@@ -246,6 +257,21 @@ TEST(RegionsTest, SetOperationsMatchAPixelModelOverRandomRectangles) {
     // The canonical form makes the same area from the bands alone.
     RgnOwner rebuilt;
     platform::SetRegionBands(rebuilt, platform::RegionBands(out));
+    EXPECT_TRUE(EqualRgn(rebuilt, out)) << "trial " << trial;
+    // A rectangle meets the result exactly where one of its pixels is in it.
+    const Rect probe = randomRect();
+    bool meets = false;
+    for (int y = probe.top; y < probe.bottom; ++y)
+      for (int x = probe.left; x < probe.right; ++x)
+        meets = meets || PtInRgn(Point{SInt16(y), SInt16(x)}, out);
+    EXPECT_EQ(RectInRgn(&probe, out), meets) << "trial " << trial;
+    // Moved and moved back, the result is the same area.
+    const SInt16 dh = SInt16(next(9) - 4), dv = SInt16(next(9) - 4);
+    OffsetRgn(rebuilt, dh, dv);
+    EXPECT_EQ(PtInRgn(Point{SInt16(PixelModel::kLow + 3 + dv), SInt16(PixelModel::kLow + 3 + dh)},
+                      rebuilt),
+              PtInRgn(Point{SInt16(PixelModel::kLow + 3), SInt16(PixelModel::kLow + 3)}, out));
+    OffsetRgn(rebuilt, SInt16(-dh), SInt16(-dv));
     EXPECT_TRUE(EqualRgn(rebuilt, out)) << "trial " << trial;
   }
 }
