@@ -22,6 +22,7 @@
 #include "app/SampleWithMethodsForTests.h"
 #include "app/ServerHarnessForTests.h"
 #include "importexport/formats/SofficeTestSupport.h"
+#include "platform/CommandOutputForTests.h"
 #include "platform/EnvironmentTestSupport.h"
 #include "platform/TestTempFolder.h"
 #include "server/services/odbc/OdbcTestSupport.h"
@@ -284,14 +285,8 @@ TEST_F(ImportExportServerTest, CommandsWithSavedSettingsInTheRunningServer) {
     // log-in inside a library it unloads again: the server's leak check is off.
     platform::test::ScopedEnv noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
     auto sql = [&](const std::string& text) {
-      const std::string command = "sqlite3 '" + sources.DatabasePath() + "' \"" + text + "\" 2>&1";
-      std::string out;
-      if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-        pclose(pipe);
-      }
-      return out;
+      return platform::test::CommandOutput("sqlite3 '" + sources.DatabasePath() + "' \"" + text +
+                                           "\" 2>&1");
     };
     ASSERT_EQ(sql("CREATE TABLE products (code VARCHAR(10), label VARCHAR(40), price DOUBLE, "
                   "stock INTEGER);"),

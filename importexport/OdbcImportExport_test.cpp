@@ -35,6 +35,7 @@
 #include "importexport/SavedSettingsCommands.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/EngineCommandTestSupport.h"
+#include "platform/CommandOutputForTests.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/Responder.h"
@@ -47,14 +48,7 @@
 namespace {
 
 std::string OdbcShell(const std::string& database, const std::string& sql) {
-  const std::string command = "sqlite3 '" + database + "' \"" + sql + "\" 2>&1";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    std::array<char, 512> buffer{};
-    while (fgets(buffer.data(), int(buffer.size()), pipe) != nullptr) out += buffer.data();
-    pclose(pipe);
-  }
-  return out;
+  return platform::test::CommandOutput("sqlite3 '" + database + "' \"" + sql + "\" 2>&1");
 }
 
 std::string OdbcHandleBytes(Handle h) {

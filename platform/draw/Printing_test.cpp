@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/CommandOutputForTests.h"
 #include "platform/Endian.h"
 #include "platform/FilesTestSupport.h"
 #include "platform/Memory.h"
@@ -19,20 +20,11 @@
 
 namespace {
 
-std::string RunPrintPeer(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    pclose(pipe);
-  }
-  return out;
-}
-
 // The value of one "Name: value" line of pdfinfo's report, trimmed.
 std::string PrintedPdfInfo(const std::string& pdf, const std::string& field,
                            const std::string& options = "") {
-  const std::string info = RunPrintPeer("pdfinfo " + options + " '" + pdf + "' 2>&1");
+  const std::string info =
+      platform::test::CommandOutput("pdfinfo " + options + " '" + pdf + "' 2>&1");
   const size_t at = info.find("\n" + field + ":");
   if (at == std::string::npos) return "(no " + field + " in: " + info + ")";
   size_t from = info.find_first_not_of(' ', at + field.size() + 2);
@@ -153,7 +145,8 @@ TEST_F(PrintingTest, AThreePageJobToPdfOpensInAReaderAndPageTwoMatchesItsWorld) 
   EXPECT_EQ(PrintedPdfInfo(pdf, "Pages"), "3");
   EXPECT_EQ(PrintedPdfInfo(pdf, "Page size"), "612 x 792 pts (letter)");
 
-  RunPrintPeer("pdftoppm -r 72 -f 2 -l 2 -singlefile '" + pdf + "' '" + dir_ + "/page2'");
+  platform::test::CommandOutput("pdftoppm -r 72 -f 2 -l 2 -singlefile '" + pdf + "' '" + dir_ +
+                                "/page2'");
   const std::string ppm = platform::test::ReadWholeFile(dir_ + "/page2.ppm");
   const std::string header = "P6\n612 792\n255\n";
   ASSERT_EQ(ppm.substr(0, header.size()), header);
