@@ -147,7 +147,6 @@ bool AView::Clicked(Point, UInt16) { return false; }
 void AView::BeforePropertyMenu() {}
 void AView::DrawBorder() {}
 void AView::DrawFocusRing() {}
-void AView::ToggleDragHilite(ADropDataHandler*) {}
 void AView::EraseDragHilite(RgnHandle) {}
 void AView::Activate(bool) {}
 void AView::FocusChanged(bool) {}
