@@ -19,35 +19,33 @@ namespace debugger {
 
 namespace {
 
-// The display words' list, which holds the lists' titles.
-constexpr SInt16 kDisplayWords = 852;
-constexpr SInt16 kBackspaceKey = 8;
-constexpr SInt16 kDeleteKey = 127;
+constexpr SInt16 kTraceListBackspaceKey = 8;
+constexpr SInt16 kTraceListDeleteKey = 127;
 
 // The window port current for the life of the object, as the engine draws
 // into whatever port is current.
-class InViewPort {
+class StTraceListPort {
  public:
-  explicit InViewPort(AView* view) {
+  explicit StTraceListPort(AView* view) {
     GetPort(&saved_);
     if (WindowRef window = view->GetOwnerWindow())
       SetPort(reinterpret_cast<GrafPtr>(GetWindowPort(window)));
   }
-  ~InViewPort() {
+  ~StTraceListPort() {
     if (saved_) SetPort(saved_);
   }
-  InViewPort(const InViewPort&) = delete;
-  InViewPort& operator=(const InViewPort&) = delete;
+  StTraceListPort(const StTraceListPort&) = delete;
+  StTraceListPort& operator=(const StTraceListPort&) = delete;
 
  private:
   GrafPtr saved_ = nullptr;
 };
 
 // An item of the display words, cut to capacity - 1 characters.
-void GetTitle(StringPtr out, SInt16 item, SInt16 capacity) {
+void GetTraceListTitle(StringPtr out, SInt16 item, SInt16 capacity) {
   if (!out || capacity <= 0) return;
   Str255 text = {0};
-  GetIndStringText(text, kDisplayWords, item);
+  GetIndStringText(text, kDisplayWordsList, item);
   const UInt8 n = UInt8(std::min<SInt32>(text[0], capacity - 1));
   out[0] = n;
   std::memcpy(out + 1, text + 1, n);
@@ -57,7 +55,7 @@ void GetTitle(StringPtr out, SInt16 item, SInt16 capacity) {
 // stops while the rows are replaced, then the list is drawn whole.
 void RebuildTraceRows(ATreeListView* view, const std::vector<ATraceDesc*>& traces) {
   ATreeView* tree = view->treeView;
-  InViewPort port(view);
+  StTraceListPort port(view);
   TreeSetVisible(tree, false);
   TreeDeleteItem(tree, -1);
   SInt32 after = -1;
@@ -80,27 +78,27 @@ void RebuildTraceRows(ATreeListView* view, const std::vector<ATraceDesc*>& trace
 }
 
 // The descriptor id a row carries; 0 (no descriptor has it) for no row.
-SInt32 RowId(ATreeView* tree, SInt32 row) {
+SInt32 TraceRowId(ATreeView* tree, SInt32 row) {
   TreeItemInfo info;
   if (row < 0 || !TreeGetItemInfo(tree, row, &info)) return 0;
   return info.reference;
 }
 
 // The row shows the icon; its texts stay.
-void SetRowIcon(ATreeListView* view, SInt32 row, SInt16 icon) {
+void SetTraceRowIcon(ATreeListView* view, SInt32 row, SInt16 icon) {
   TreeItemInfo info;
   if (!TreeGetItemInfo(view->treeView, row, &info)) return;
   TreeItemInfo changed;
   changed.reference = info.reference;
   changed.flags = info.flags & kTreeInfoSingleColumn;
   changed.collapsedIcon = changed.expandedIcon = icon;
-  InViewPort port(view);
+  StTraceListPort port(view);
   TreeSetItemInfo(view->treeView, row, &changed);
 }
 
 // The text of an ended edit and its column: the engine hands the edited
 // column's text, the other text pointer is null.
-bool EditedText(const TreeNotification* data, StringPtr out, bool* second) {
+bool TraceEditedText(const TreeNotification* data, StringPtr out, bool* second) {
   const TreeItemInfo& info = data->info;
   *second = info.text == nullptr && info.text2 != nullptr;
   const UInt8* text = *second ? info.text2 : info.text;
@@ -112,7 +110,7 @@ bool EditedText(const TreeNotification* data, StringPtr out, bool* second) {
 }
 
 // The cell takes the text in place of what was typed.
-void GiveBackText(TreeNotification* data, bool second, ConstStr255Param text) {
+void GiveBackTraceText(TreeNotification* data, bool second, ConstStr255Param text) {
   TreeItemInfo& info = data->info;
   UInt8* buffer = second ? info.text2 : info.text;
   if (!buffer) return;
@@ -122,7 +120,7 @@ void GiveBackText(TreeNotification* data, bool second, ConstStr255Param text) {
 
 // The row menu's plain item chosen, or 0 for anything else (dismissed, a
 // submenu's choice).
-SInt16 PlainMenuItem(MsgWord value, SInt32 kind) {
+SInt16 TraceMenuItem(MsgWord value, SInt32 kind) {
   if (kind != kNoChoice) return 0;
   const UInt32 result = UInt32(value);
   if (MenuID(result >> 16) != kPropertyPopUpMenuId) return 0;
@@ -165,7 +163,7 @@ bool ABreakListView::DoMessage(SInt32 message, MsgWord word1, MsgWord word2) {
       if (manager) manager->RemoveAllBreaks();
       return true;
     case kDeleteTraceCommand:
-      if (const SInt32 id = RowId(treeView, GetFirstSelectedRow()); id && manager)
+      if (const SInt32 id = TraceRowId(treeView, GetFirstSelectedRow()); id && manager)
         manager->DeleteBreak(id);
       return true;
     case kToggleTraceCommand:
@@ -178,13 +176,13 @@ bool ABreakListView::DoMessage(SInt32 message, MsgWord word1, MsgWord word2) {
 
 void ABreakListView::ToggleRow(SInt32 row) {
   ABreakManager* manager = BreakManager();
-  const SInt32 id = RowId(treeView, row);
+  const SInt32 id = TraceRowId(treeView, row);
   if (!manager || !manager->FindBreak(id)) return;
   // Off the manager's list while it tells the views: the row changes here,
   // the other views (a code view's marks) hear of it.
   if (registration) manager->RemoveView(registration);
   manager->ToggleBreak(id);
-  if (ABreakDesc* brk = manager->FindBreak(id)) SetRowIcon(this, row, brk->GetIconId());
+  if (ABreakDesc* brk = manager->FindBreak(id)) SetTraceRowIcon(this, row, brk->GetIconId());
   if (registration) manager->AddView(registration);
 }
 
@@ -220,7 +218,7 @@ void ABreakListView::Click(Point point, UInt16 modifiers, bool mouseUp) {
 
 bool ABreakListView::HandleKey(SInt16 character, UInt16 modifiers) {
   if (ATreeListView::HandleKey(character, modifiers)) return true;
-  if (character != kBackspaceKey && character != kDeleteKey) return false;
+  if (character != kTraceListBackspaceKey && character != kTraceListDeleteKey) return false;
   DoMessage(kDeleteTraceCommand);
   return true;
 }
@@ -228,7 +226,7 @@ bool ABreakListView::HandleKey(SInt16 character, UInt16 modifiers) {
 void ABreakListView::ContextClick(Point point, UInt16) {
   SInt32 kind = kNoChoice;
   const MsgWord value = PopUpPropertyMenu(point, kBreakListMenu, &kind);
-  switch (PlainMenuItem(value, kind)) {
+  switch (TraceMenuItem(value, kind)) {
     case 1:
       DoMessage(kRemoveAllTracesCommand);
       break;
@@ -242,7 +240,7 @@ void ABreakListView::ContextClick(Point point, UInt16) {
 
 bool ABreakListView::OpenItem(Point, UInt16) {
   ABreakManager* manager = BreakManager();
-  if (ABreakDesc* brk = manager ? manager->FindBreak(RowId(treeView, GetFirstSelectedRow()))
+  if (ABreakDesc* brk = manager ? manager->FindBreak(TraceRowId(treeView, GetFirstSelectedRow()))
                                 : nullptr)
     GoToBreakLocation(brk->Code() ? brk->Code()->CodeId() : 0, brk->Line());
   return true;
@@ -261,8 +259,8 @@ bool ABreakListView::Create(ConstStr255Param title, const AItemStyle* style) {
 }
 
 void ABreakListView::GetHeaderTitles(StringPtr first, StringPtr second, SInt16 capacity) {
-  GetTitle(first, kBreakpointTitleItem, capacity);
-  GetTitle(second, kConditionTitleItem, capacity);
+  GetTraceListTitle(first, kBreakpointTitleItem, capacity);
+  GetTraceListTitle(second, kConditionTitleItem, capacity);
 }
 
 bool ABreakListView::Notify(ATreeView* tree, SInt16 code, TreeNotification* data) {
@@ -275,9 +273,9 @@ bool ABreakListView::Notify(ATreeView* tree, SInt16 code, TreeNotification* data
       ABreakManager* manager = BreakManager();
       Str255 text = {0};
       bool second = false;
-      if (!data || !manager || !EditedText(data, text, &second)) return true;
+      if (!data || !manager || !TraceEditedText(data, text, &second)) return true;
       if (!manager->SetBreakCondition(data->info.reference, text, sizeof(text))) return true;
-      GiveBackText(data, second, text);
+      GiveBackTraceText(data, second, text);
       return false;
     }
     case kTreeDividerMoved:
@@ -303,10 +301,10 @@ bool ACatchListView::DoMessage(SInt32 message, MsgWord word1, MsgWord word2) {
       return true;
     case kDeleteTraceCommand: {
       const SInt32 row = GetFirstSelectedRow();
-      const SInt32 id = RowId(treeView, row);
+      const SInt32 id = TraceRowId(treeView, row);
       if (id && manager) {
         manager->DeleteCatch(id);
-        InViewPort port(this);
+        StTraceListPort port(this);
         TreeDeleteItem(treeView, row);
       }
       return true;
@@ -324,10 +322,10 @@ bool ACatchListView::DoMessage(SInt32 message, MsgWord word1, MsgWord word2) {
 
 void ACatchListView::ToggleRow(SInt32 row) {
   ABreakManager* manager = BreakManager();
-  const SInt32 id = RowId(treeView, row);
+  const SInt32 id = TraceRowId(treeView, row);
   if (!manager || !manager->FindCatch(id)) return;
   manager->ToggleCatch(id);
-  SetRowIcon(this, row, manager->FindCatch(id)->GetIconId());
+  SetTraceRowIcon(this, row, manager->FindCatch(id)->GetIconId());
 }
 
 void ACatchListView::RebuildRows() {
@@ -353,7 +351,7 @@ void ACatchListView::NewCatchRow(SInt16 command) {
   info.text2Length = condition[0];
   info.reference = made->Id();
   info.collapsedIcon = info.expandedIcon = made->GetIconId();
-  InViewPort port(this);
+  StTraceListPort port(this);
   const SInt32 row = TreeInsertItem(treeView, -1, TreeGetRelatedItem(treeView, -1, kTreeLastChild),
                                     &info);
   if (row < 0) return;
@@ -375,7 +373,7 @@ void ACatchListView::Click(Point point, UInt16 modifiers, bool mouseUp) {
 
 bool ACatchListView::HandleKey(SInt16 character, UInt16 modifiers) {
   if (ATreeListView::HandleKey(character, modifiers)) return true;
-  if (character != kBackspaceKey && character != kDeleteKey) return false;
+  if (character != kTraceListBackspaceKey && character != kTraceListDeleteKey) return false;
   DoMessage(kDeleteTraceCommand);
   return true;
 }
@@ -387,7 +385,7 @@ void ACatchListView::ContextClick(Point point, UInt16) {
     if (value > 0) NewCatchRow(SInt16(value));
     return;
   }
-  switch (PlainMenuItem(value, kind)) {
+  switch (TraceMenuItem(value, kind)) {
     case 1:
       DoMessage(kNewCatchCommand);
       break;
@@ -405,7 +403,7 @@ void ACatchListView::ContextClick(Point point, UInt16) {
 void ACatchListView::BeforePropertyMenu() {
   if (!propertyMenu || !propertyMenu->popUp) return;
   Str255 text = {0};
-  GetIndStringText(text, kDisplayWords, kNewCommandCatchItem);
+  GetIndStringText(text, kDisplayWordsList, kNewCommandCatchItem);
   SetMenuItemText(propertyMenu->popUp, 1, text);
 }
 
@@ -421,8 +419,8 @@ bool ACatchListView::Create(ConstStr255Param title, const AItemStyle* style) {
 }
 
 void ACatchListView::GetHeaderTitles(StringPtr first, StringPtr second, SInt16 capacity) {
-  GetTitle(first, kCatchTitleItem, capacity);
-  GetTitle(second, kConditionTitleItem, capacity);
+  GetTraceListTitle(first, kCatchTitleItem, capacity);
+  GetTraceListTitle(second, kConditionTitleItem, capacity);
 }
 
 bool ACatchListView::Notify(ATreeView* tree, SInt16 code, TreeNotification* data) {
@@ -432,11 +430,11 @@ bool ACatchListView::Notify(ATreeView* tree, SInt16 code, TreeNotification* data
       ABreakManager* manager = BreakManager();
       Str255 text = {0};
       bool second = false;
-      if (!data || !manager || !EditedText(data, text, &second)) return true;
+      if (!data || !manager || !TraceEditedText(data, text, &second)) return true;
       const SInt32 id = data->info.reference;
       if (second) {
         if (!manager->SetCatchCondition(id, text, sizeof(text))) return true;
-        GiveBackText(data, true, text);
+        GiveBackTraceText(data, true, text);
         return false;
       }
       // A text that makes no catch leaves the old one; either way the cell
@@ -447,7 +445,7 @@ bool ACatchListView::Notify(ATreeView* tree, SInt16 code, TreeNotification* data
       if (!current) return true;
       Str255 name = {0};
       current->GetName(name, sizeof(name));
-      GiveBackText(data, false, name);
+      GiveBackTraceText(data, false, name);
       return false;
     }
     case kTreeDividerMoved:

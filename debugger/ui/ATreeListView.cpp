@@ -6,7 +6,6 @@
 #include "debugger/ui/ADropDataHandler.h"
 #include "debugger/ui/AEventHandler.h"
 #include "debugger/ui/AWindowDesc.h"
-#include "debugger/ui/LookDrawing.h"
 #include "debugger/ui/TreeCalls.h"
 #include "framework/system/DrawingUtilities.h"
 #include "framework/system/VStreamVIT.h"
@@ -22,35 +21,58 @@ namespace debugger {
 
 namespace {
 
+// Until the kit's look drawing lands: the look's handler draws the element
+// or the header's rectangle; without one the frame draws nothing and the
+// header is erased.
+bool ListDrawLookElement(SInt16 element, SInt16 value, UInt16 stateFlags, const Rect& r) {
+  auto drawObject = DrawingUtilityHooks().drawObject;
+  if (!drawObject) return false;
+  InterfaceDrawDescription description;
+  description.kind = element;
+  description.bounds = r;
+  description.width = SInt16(r.right - r.left);
+  description.height = SInt16(r.bottom - r.top);
+  description.frame = value;
+  description.style = SInt16(stateFlags);
+  return drawObject(0, nullptr, description);
+}
+void ListFillLookRect(const Rect& r) {
+  InterfaceDrawDescription description;
+  SetupLookRect(r, &description);
+  auto drawObject = DrawingUtilityHooks().drawObject;
+  if (!drawObject || !drawObject(0, nullptr, description)) EraseRect(&r);
+}
+constexpr SInt16 kListFocusFrameElement = 8;
+
 // The list-box frame of the look: the focus-frame element drawn as a list
 // box, active.
 constexpr SInt16 kListBoxFrameValue = 4;
 constexpr UInt16 kListBoxFrameState = 0x40;
 // Below this size the view draws nothing of its own.
-constexpr SInt16 kMinDrawSize = 20;
+constexpr SInt16 kListMinDrawSize = 20;
 // Room between the header's text baseline and its bottom, below the
 // descent.
-constexpr SInt16 kHeaderBaselineGap = 2;
+constexpr SInt16 kListHeaderBaselineGap = 2;
 
 // The edit messages and the engine's edit commands they become.
-struct EditMapping {
+struct ListEditMapping {
   SInt32 message;
   SInt16 command;
 };
-constexpr EditMapping kEditMappings[] = {
+constexpr ListEditMapping kListEditMappings[] = {
     {kCutMessage, kTreeCut},     {kCopyMessage, kTreeCopy},           {kPasteMessage, kTreePaste},
     {kClearMessage, kTreeClear}, {kSelectAllMessage, kTreeSelectAll},
 };
 
 // What the scroll bar adds to the framed rectangle: the theme's width, or
 // one pixel less than the classic 16 without the Appearance Manager.
-SInt16 FrameScrollBarWidth() {
+SInt16 ListFrameScrollBarWidth() {
   SInt32 appearance = 0;
   if (Gestalt('appr', &appearance) != noErr || !(appearance & 1)) return 15;
   return GetScrollBarWidth();
 }
 
-void CopyCut(StringPtr out, const UInt8* text, SInt32 length, SInt16 capacity) {
+void CopyRowTextCut(StringPtr out, const UInt8* text, SInt32 length, SInt16 capacity) {
   if (capacity <= 0) return;
   const SInt32 n = std::clamp<SInt32>(length, 0, std::min<SInt32>(capacity - 1, 255));
   out[0] = UInt8(n);
@@ -78,7 +100,7 @@ ATreeListView::~ATreeListView() {
 }
 
 bool ATreeListView::DoMessage(SInt32 message, MsgWord, MsgWord) {
-  for (const EditMapping& m : kEditMappings)
+  for (const ListEditMapping& m : kListEditMappings)
     if (m.message == message) return TreeEditCommand(treeView, m.command);
   return false;
 }
@@ -113,14 +135,14 @@ void ATreeListView::DrawContent() {
     return !EmptyRect(&r) && (!visible || RectInRgn(&r, visible));
   };
   if (shows(header)) {
-    FillLookRect(header);
+    ListFillLookRect(header);
     TextFont(font);
     TextSize(size);
     TextFace(face);
     TextMode(srcOr);
     FontInfo info{};
     GetFontInfo(&info);
-    const SInt16 baseline = SInt16(header.bottom - info.descent - kHeaderBaselineGap);
+    const SInt16 baseline = SInt16(header.bottom - info.descent - kListHeaderBaselineGap);
     SInt16 textLeft = 0, dividerLeft = 0, dividerRight = 0, right = 0;
     TreeGetColumnPositions(treeView, &textLeft, &dividerLeft, &dividerRight, &right);
     Str255 first = {0}, second = {0};
@@ -201,7 +223,7 @@ bool ATreeListView::GetDragData(OSType flavor, Ptr* data, SInt32* size) {
     info.textLength = 255;
     if (!TreeGetItemInfo(treeView, row, &info)) return false;
     Str255 text = {0};
-    CopyCut(text, buffer, info.textLength, kRowDragTextMax + 1);
+    CopyRowTextCut(text, buffer, info.textLength, kRowDragTextMax + 1);
     Ptr block = NewPtr(std::max<Size>(text[0], 1));
     if (!block) return false;
     std::memcpy(block, text + 1, text[0]);
@@ -237,7 +259,7 @@ bool ATreeListView::Clicked(Point, UInt16) { return false; }
 void ATreeListView::DrawBorder() {
   Rect r;
   GetHeaderAndListRects(nullptr, &r);
-  const SInt16 widen = FrameScrollBarWidth();
+  const SInt16 widen = ListFrameScrollBarWidth();
   if (horizontalScroller) r.bottom = SInt16(r.bottom + widen);
   if (verticalScroller) r.right = SInt16(r.right + widen);
   if (borderStyle == kBlackFrameBorder) {
@@ -248,7 +270,7 @@ void ATreeListView::DrawBorder() {
   } else if (borderStyle == kListBoxBorder) {
     Rect frame = r;
     InsetRect(&frame, 1, 1);
-    DrawLookElement(kFocusFrameElement, kListBoxFrameValue, kListBoxFrameState, frame);
+    ListDrawLookElement(kListFocusFrameElement, kListBoxFrameValue, kListBoxFrameState, frame);
   }
 }
 
@@ -275,7 +297,7 @@ bool ATreeListView::Create(ConstStr255Param, const AItemStyle*) {
 }
 
 bool ATreeListView::CanDraw() {
-  return bounds.right - bounds.left >= kMinDrawSize && bounds.bottom - bounds.top >= kMinDrawSize;
+  return bounds.right - bounds.left >= kListMinDrawSize && bounds.bottom - bounds.top >= kListMinDrawSize;
 }
 
 SInt32 ATreeListView::SaveColumnSplit(VStreamVIT* stream) {
@@ -311,7 +333,7 @@ void ATreeListView::GetRowText(SInt32* row, SInt32 relation, StringPtr text, SIn
   TreeItemInfo info;
   info.text = buffer;
   info.textLength = 255;
-  if (TreeGetItemInfo(treeView, *row, &info)) CopyCut(text, buffer, info.textLength, capacity);
+  if (TreeGetItemInfo(treeView, *row, &info)) CopyRowTextCut(text, buffer, info.textLength, capacity);
 }
 
 }  // namespace debugger
