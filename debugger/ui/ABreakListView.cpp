@@ -169,8 +169,7 @@ bool ABreakListView::DoMessage(SInt32 message, MsgWord word1, MsgWord word2) {
     case kToggleTraceCommand:
       if (const SInt32 row = GetFirstSelectedRow(); row >= 0) ToggleRow(row);
       return true;
-    default:
-      return ATreeListView::DoMessage(message, word1, word2);
+    default: return ATreeListView::DoMessage(message, word1, word2);
   }
 }
 
@@ -227,21 +226,16 @@ void ABreakListView::ContextClick(Point point, UInt16) {
   SInt32 kind = kNoChoice;
   const MsgWord value = PopUpPropertyMenu(point, kBreakListMenu, &kind);
   switch (TraceMenuItem(value, kind)) {
-    case 1:
-      DoMessage(kRemoveAllTracesCommand);
-      break;
-    case 2:
-      DoMessage(kToggleTraceCommand);
-      break;
-    default:
-      break;
+    case 1: DoMessage(kRemoveAllTracesCommand); break;
+    case 2: DoMessage(kToggleTraceCommand); break;
+    default: break;
   }
 }
 
 bool ABreakListView::OpenItem(Point, UInt16) {
   ABreakManager* manager = BreakManager();
-  if (ABreakDesc* brk = manager ? manager->FindBreak(TraceRowId(treeView, GetFirstSelectedRow()))
-                                : nullptr)
+  if (ABreakDesc* brk =
+          manager ? manager->FindBreak(TraceRowId(treeView, GetFirstSelectedRow())) : nullptr)
     GoToBreakLocation(brk->Code() ? brk->Code()->CodeId() : 0, brk->Line());
   return true;
 }
@@ -281,8 +275,7 @@ bool ABreakListView::Notify(ATreeView* tree, SInt16 code, TreeNotification* data
     case kTreeDividerMoved:
       if (view) view->InvalidateHeader();
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -312,11 +305,8 @@ bool ACatchListView::DoMessage(SInt32 message, MsgWord word1, MsgWord word2) {
     case kToggleTraceCommand:
       if (const SInt32 row = GetFirstSelectedRow(); row >= 0) ToggleRow(row);
       return true;
-    case kNewCatchCommand:
-      NewCatchRow(kNewCatchCommandNumber);
-      return true;
-    default:
-      return ATreeListView::DoMessage(message, word1, word2);
+    case kNewCatchCommand: NewCatchRow(kNewCatchCommandNumber); return true;
+    default: return ATreeListView::DoMessage(message, word1, word2);
   }
 }
 
@@ -352,8 +342,8 @@ void ACatchListView::NewCatchRow(SInt16 command) {
   info.reference = made->Id();
   info.collapsedIcon = info.expandedIcon = made->GetIconId();
   StTraceListPort port(this);
-  const SInt32 row = TreeInsertItem(treeView, -1, TreeGetRelatedItem(treeView, -1, kTreeLastChild),
-                                    &info);
+  const SInt32 row =
+      TreeInsertItem(treeView, -1, TreeGetRelatedItem(treeView, -1, kTreeLastChild), &info);
   if (row < 0) return;
   if (auto* engine = dynamic_cast<ATreeView_Mac*>(treeView)) engine->SelectRow(row, 0, false);
   TreeRevealItem(treeView, row, false);
@@ -386,17 +376,10 @@ void ACatchListView::ContextClick(Point point, UInt16) {
     return;
   }
   switch (TraceMenuItem(value, kind)) {
-    case 1:
-      DoMessage(kNewCatchCommand);
-      break;
-    case 2:
-      DoMessage(kRemoveAllTracesCommand);
-      break;
-    case 3:
-      DoMessage(kToggleTraceCommand);
-      break;
-    default:
-      break;
+    case 1: DoMessage(kNewCatchCommand); break;
+    case 2: DoMessage(kRemoveAllTracesCommand); break;
+    case 3: DoMessage(kToggleTraceCommand); break;
+    default: break;
   }
 }
 
@@ -451,8 +434,7 @@ bool ACatchListView::Notify(ATreeView* tree, SInt16 code, TreeNotification* data
     case kTreeDividerMoved:
       if (view) view->InvalidateHeader();
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -34,8 +34,8 @@ inline constexpr SInt16 kCatchTitleItem = 24;
 // The command a new catch catches until it is edited.
 inline constexpr SInt16 kNewCatchCommandNumber = 41;
 // Editable in place, clicks select, two columns, icons, a flat list.
-inline constexpr UInt32 kTraceListOptions = kTreeEditInPlace | kTreeClickSelects |
-                                            kTreeTwoColumns | kTreeIcons | kTreeFlat;
+inline constexpr UInt32 kTraceListOptions =
+    kTreeEditInPlace | kTreeClickSelects | kTreeTwoColumns | kTreeIcons | kTreeFlat;
 
 class ABreakListView : public ATreeListView {
  public:

@@ -297,7 +297,8 @@ bool ATreeListView::Create(ConstStr255Param, const AItemStyle*) {
 }
 
 bool ATreeListView::CanDraw() {
-  return bounds.right - bounds.left >= kListMinDrawSize && bounds.bottom - bounds.top >= kListMinDrawSize;
+  return bounds.right - bounds.left >= kListMinDrawSize &&
+         bounds.bottom - bounds.top >= kListMinDrawSize;
 }
 
 SInt32 ATreeListView::SaveColumnSplit(VStreamVIT* stream) {
@@ -333,7 +334,8 @@ void ATreeListView::GetRowText(SInt32* row, SInt32 relation, StringPtr text, SIn
   TreeItemInfo info;
   info.text = buffer;
   info.textLength = 255;
-  if (TreeGetItemInfo(treeView, *row, &info)) CopyRowTextCut(text, buffer, info.textLength, capacity);
+  if (TreeGetItemInfo(treeView, *row, &info))
+    CopyRowTextCut(text, buffer, info.textLength, capacity);
 }
 
 }  // namespace debugger
