@@ -482,8 +482,12 @@ void ATreeView_Mac::EndEdit(bool discard) {
         row->flags |= kTreeRowExpandable;
       else
         row->flags &= ~kTreeRowExpandable;
+      // The owner may have given back another text (a normalised one).
+      const UInt8* taken = second ? info.text2 : info.text;
+      const SInt16 length = std::clamp<SInt16>(second ? info.text2Length : info.textLength, 0,
+                                               kTreeMaxText);
       SInt32 id = second ? row->text2Id : row->textId;
-      if (id >= 0) StoreText(&id, text + 1, text[0]);
+      if (id >= 0 && (taken || length == 0)) StoreText(&id, taken, length);
     }
   }
   // The frame lay outside the row: the content is drawn again.
