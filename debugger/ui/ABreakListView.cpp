@@ -341,9 +341,13 @@ void ACatchListView::NewCatchRow(SInt16 command) {
   info.text2Length = condition[0];
   info.reference = made->Id();
   info.collapsedIcon = info.expandedIcon = made->GetIconId();
+  // After the last top-level row (the engine's "last child" of no row is
+  // the first row).
+  SInt32 last = TreeGetRelatedItem(treeView, -1, kTreeFirstChild);
+  for (SInt32 next = last; next >= 0; next = TreeGetRelatedItem(treeView, next, kTreeNextSibling))
+    last = next;
   StTraceListPort port(this);
-  const SInt32 row =
-      TreeInsertItem(treeView, -1, TreeGetRelatedItem(treeView, -1, kTreeLastChild), &info);
+  const SInt32 row = TreeInsertItem(treeView, -1, last, &info);
   if (row < 0) return;
   if (auto* engine = dynamic_cast<ATreeView_Mac*>(treeView)) engine->SelectRow(row, 0, false);
   TreeRevealItem(treeView, row, false);

@@ -20,7 +20,7 @@
 #include "platform/ui/Windows.h"
 
 namespace debugger {
-namespace {
+namespace list_view_test {
 
 using platform::sim::ClearPortDrawLog;
 using platform::sim::DrawKind;
@@ -117,8 +117,14 @@ class ContextListView : public ATreeListView {
   void ContextClick(Point, UInt16) override { ++contextClicks; }
   void GetHeaderTitles(StringPtr first, StringPtr second, SInt16 capacity) override {
     ATreeListView::GetHeaderTitles(first, second, capacity);
-    std::memcpy(first, "\x05" "First", 6);
-    std::memcpy(second, "\x06" "Second", 7);
+    std::memcpy(first,
+                "\x05"
+                "First",
+                6);
+    std::memcpy(second,
+                "\x06"
+                "Second",
+                7);
   }
   int contextClicks = 0;
 };
@@ -334,10 +340,10 @@ TEST_F(ListViewTest, EditMessagesBecomeTheEnginesEditCommands) {
     const char* engineCall;  // null: the engine is not asked
   };
   ContextListView* view = PlaceList(false);
-  for (const Case& c : {Case{kCutMessage, "EditCommand 0"}, Case{kCopyMessage, "EditCommand 1"},
-                        Case{kPasteMessage, "EditCommand 2"}, Case{kClearMessage, "EditCommand 3"},
-                        Case{kSelectAllMessage, "EditCommand 4"}, Case{-7, nullptr},
-                        Case{12, nullptr}}) {
+  for (const Case& c :
+       {Case{kCutMessage, "EditCommand 0"}, Case{kCopyMessage, "EditCommand 1"},
+        Case{kPasteMessage, "EditCommand 2"}, Case{kClearMessage, "EditCommand 3"},
+        Case{kSelectAllMessage, "EditCommand 4"}, Case{-7, nullptr}, Case{12, nullptr}}) {
     SCOPED_TRACE(c.message);
     RecordingTree* tree = Record(view);
     EXPECT_EQ(view->DoMessage(c.message), c.engineCall != nullptr);
@@ -526,5 +532,5 @@ TEST_F(ListViewTest, TheRegistryKindsMakeTheirListViews) {
   EXPECT_EQ(tree->treeView->GetBounds().top, 10);
 }
 
-}  // namespace
+}  // namespace list_view_test
 }  // namespace debugger
