@@ -353,6 +353,20 @@ void ACatchListView::NewCatchRow(SInt16 command) {
   TreeRevealItem(treeView, row, false);
 }
 
+void ACatchListView::ShowCatchState(SInt32 row, ACatchDesc* c) {
+  Str255 condition = {0};
+  c->GetConditionText(condition, sizeof(condition));
+  TreeItemInfo info;
+  if (!TreeGetItemInfo(treeView, row, &info)) return;
+  TreeItemInfo changed;
+  changed.reference = info.reference;
+  changed.text2 = condition + 1;
+  changed.text2Length = condition[0];
+  changed.collapsedIcon = changed.expandedIcon = c->GetIconId();
+  StTraceListPort port(this);
+  TreeSetItemInfo(treeView, row, &changed);
+}
+
 void ACatchListView::Click(Point point, UInt16 modifiers, bool mouseUp) {
   if (!mouseUp && !(modifiers & controlKey)) {
     SInt16 part = kTreePartNone;
@@ -426,10 +440,16 @@ bool ACatchListView::Notify(ATreeView* tree, SInt16 code, TreeNotification* data
       }
       // A text that makes no catch leaves the old one; either way the cell
       // shows the name of the catch that has the row's id.
-      if (std::unique_ptr<ACatchDesc> made = NewCatchFromText(text + 1, text[0]))
+      bool replaced = false;
+      if (std::unique_ptr<ACatchDesc> made = NewCatchFromText(text + 1, text[0])) {
         manager->ReplaceCatch(id, std::move(made));
+        replaced = true;
+      }
       ACatchDesc* current = manager->FindCatch(id);
       if (!current) return true;
+      // The new catch starts enabled and without a condition: the row's icon
+      // and condition follow it, not the catch it replaced.
+      if (replaced && view) view->ShowCatchState(data->row, current);
       Str255 name = {0};
       current->GetName(name, sizeof(name));
       GiveBackTraceText(data, false, name);

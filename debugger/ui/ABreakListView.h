@@ -15,6 +15,8 @@
 
 namespace debugger {
 
+class ACatchDesc;
+
 // The commands the lists take through DoMessage (the explorer's buttons,
 // the row menus, the keys).
 inline constexpr SInt32 kRemoveAllTracesCommand = 12;
@@ -95,6 +97,8 @@ class ACatchListView : public ATreeListView {
   void RebuildRows();
   // A new catch of the command, appended as the last row and selected.
   void NewCatchRow(SInt16 command);
+  // The row shows the catch's icon and condition (its name stays).
+  void ShowCatchState(SInt32 row, ACatchDesc* c);
 
  private:
   static bool Notify(ATreeView* tree, SInt16 code, TreeNotification* data);

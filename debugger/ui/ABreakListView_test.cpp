@@ -457,13 +457,22 @@ TEST_F(TraceListTest, CatchEditsReplaceOnlyWithValidCatches) {
   EXPECT_EQ(Manager().FindCatch(id)->GetTag(), kCatchCommandTag);
   EXPECT_EQ(Rows(view)[0].name, oldName);
 
-  // A method's name: a method catch in its place, with its id.
+  // A method's name: a method catch in its place, with its id; the old
+  // catch was disabled and had a condition, the new one has neither, and
+  // the row shows so.
+  EditRow(view, row, true, "true");
+  ASSERT_FALSE(Rows(view)[0].condition.empty());
+  EXPECT_TRUE(view->DoMessage(kToggleTraceCommand));
+  EXPECT_EQ(Rows(view)[0].icon, kTraceIconDisabled);
   EditRow(view, row, false, "Callee");
   ACatchDesc* replaced = Manager().FindCatch(id);
   ASSERT_NE(replaced, nullptr);
   EXPECT_EQ(replaced->GetTag(), kCatchMethodTag);
   EXPECT_EQ(Manager().Catches().Count(), 1);
   EXPECT_EQ(Rows(view)[0].name, "Callee");
+  EXPECT_FALSE(replaced->Disabled());
+  EXPECT_EQ(Rows(view)[0].icon, kTraceIconEnabled);
+  EXPECT_EQ(Rows(view)[0].condition, ConditionOf(replaced));
 
   // The condition column: the catch's condition, normalised.
   EditRow(view, row, true, "true");
