@@ -6,6 +6,7 @@
 
 #include "app/DatabaseMethodServices.h"
 #include "app/OpeningSteps.h"
+#include "app/ViewKitServices.h"
 #include "debugger/DebuggerHooks.h"
 #include "debugger/breaks/BreakManager.h"
 #include "engine/structure/FieldDescriptor.h"
@@ -75,8 +76,10 @@ void InstallDebuggerServices() {
     debugger::LoadBreakAndCatchLists();
     return OSErr(noErr);
   });
-  shell::SetQuitStep(shell::QuitStep::kCloseDebugger,
-                     [](bool) { debugger::ClearBreakAndCatchLists(); });
+  shell::SetQuitStep(shell::QuitStep::kCloseDebugger, [](bool) {
+    debugger::ClearBreakAndCatchLists();
+    CloseDebuggerViews();
+  });
 }
 
 void RemoveDebuggerServices() {
@@ -91,6 +94,7 @@ void RemoveDebuggerServices() {
   SetOpeningStep(OpeningStep::kLoadBreakAndCatchLists, nullptr);
   shell::SetQuitStep(shell::QuitStep::kCloseDebugger, nullptr);
   debugger::RemoveBreakManager();
+  CloseDebuggerViews();
 }
 
 }  // namespace app

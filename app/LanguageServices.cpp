@@ -6,6 +6,7 @@
 
 #include "app/CodeModuleServices.h"
 #include "app/DebuggerServices.h"
+#include "app/ViewKitServices.h"
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
 #include "engine/structure/TableStructure.h"
@@ -95,6 +96,7 @@ void InstallLanguageServices() {
     InitCodeModuleHostBlock();
     debugger::InitCallChainOwner();
     StartBreakManager();
+    StartDebuggerViews();
   });
 }
 

@@ -46,11 +46,10 @@ DeferredCommands& Deferred() {
   return deferred;
 }
 
-// The busy cursor's frames of the last LoadBusyCursors, and the resource
-// they came from (released at the next call).
+// The busy cursor's frames of the last LoadBusyCursors, copied: the
+// resource file they came from may be closed before the next call.
 struct BusyCursors {
-  Handle resource = nullptr;
-  std::vector<CursHandle> frames;
+  std::vector<Cursor> frames;
 };
 
 BusyCursors& Busy() {
@@ -262,10 +261,11 @@ void AEventHandler::Dispatch(const EventRecord* event, AWindowDesc* desc) {
 
 void AEventHandler::Idle() {
   if (!owner) return;
+  // The button first: with a scripted mouse path, polling it moves the mouse.
+  const bool down = Button();
   Point global;
   GetGlobalMouse(&global);
   const Point local = LocalPoint(owner, global);
-  const bool down = Button();
   if (drag) {
     if (down)
       TrackViewDrag(local);
@@ -449,22 +449,22 @@ void RunModal(AWindowDesc* desc) {
 
 void LoadBusyCursors() {
   BusyCursors& busy = Busy();
-  if (busy.resource) ReleaseResource(busy.resource);
-  busy = BusyCursors{};
+  busy.frames.clear();
   Handle resource = GetResource('acur', 0);
   if (!resource) resource = GetResource('acur', 2);
   if (!resource) return;
-  busy.resource = resource;
-  // 'acur': frame count, a used-frame word, then per frame the cursor's id
-  // in the high word of a 32-bit slot.
+  // 'acur': frame count, a word of the animation's, then per frame the
+  // cursor's id in the high word of a 32-bit slot.
   const auto bytes = reinterpret_cast<const UInt8*>(*resource);
-  const SInt32 length = GetHandleSize(resource);
-  if (length < 4) return;
-  const SInt32 count = (bytes[0] << 8) | bytes[1];
-  for (SInt32 i = 0; i < count && 4 + i * 4 + 2 <= length; ++i) {
+  const SInt64 length = GetHandleSize(resource);
+  const SInt32 count = length >= 4 ? (bytes[0] << 8) | bytes[1] : 0;
+  for (SInt32 i = 0; i < count && 4 + SInt64{i} * 4 + 2 <= length; ++i) {
     const auto id = static_cast<SInt16>((bytes[4 + i * 4] << 8) | bytes[5 + i * 4]);
-    if (CursHandle cursor = GetCursor(id)) busy.frames.push_back(cursor);
+    Cursor frame;
+    if (CursHandle cursor = GetCursor(id); cursor && CursorFromHandle(cursor, &frame))
+      busy.frames.push_back(frame);
   }
+  ReleaseResource(resource);
 }
 
 SInt32 BusyCursorFrameCount() { return static_cast<SInt32>(Busy().frames.size()); }
