@@ -73,6 +73,23 @@ void ToPString(const std::string& text, Str255 out) {
 
 const UInt8 kEmptyTitle[1] = {0};
 
+// The first resource of the type, in the chain's order, whose name is
+// empty. A resource file keeps no empty names (an empty name is no name),
+// so this is the first one without a name.
+Handle FindNamelessResource(ResType type) {
+  const SInt16 count = CountResources(type);
+  for (SInt16 i = 1; i <= count; ++i) {
+    Handle h = GetIndResource(type, i);
+    if (!h) continue;
+    SInt16 id = 0;
+    ResType got = 0;
+    Str255 name = {0};
+    GetResInfo(h, &id, &got, name);
+    if (name[0] == 0) return h;
+  }
+  return nullptr;
+}
+
 // The tool bar's height while its window exists, else 0.
 SInt16 ToolBarHeight() {
   return shell::ToolBarWindowExists() ? shell::GetToolBarHeight(shell::AppToolBar(), -1) : 0;
@@ -89,8 +106,10 @@ AWindowDesc::~AWindowDesc() {
     if (reinterpret_cast<AWindowDesc*>(GetWRefCon(window)) == this) SetWRefCon(window, 0);
     shell::WindowListEntry* entry = nullptr;
     if (shell::GetWindowListEntry(window, &entry, false) && entry) {
-      if (entry->updateData == this) shell::SetWindowUpdateProc(window, nullptr, nullptr, nullptr, nullptr);
-      if (entry->eventData == this) shell::SetWindowEventProc(window, nullptr, nullptr, nullptr, nullptr);
+      if (entry->updateData == this)
+        shell::SetWindowUpdateProc(window, nullptr, nullptr, nullptr, nullptr);
+      if (entry->eventData == this)
+        shell::SetWindowEventProc(window, nullptr, nullptr, nullptr, nullptr);
     }
   }
   delete handler;
@@ -115,9 +134,16 @@ SInt32 AWindowDesc::Attach(WindowRef w) {
     SInt16 width = 0, height = 0;
     GetInitialBounds(&place, &width, &height);
     if (EmptyRect(&place)) place = Rect{0, 0, height, width};
-    // Only the top moves down: the window gives up that much height.
+    // Only the top moves down: the window gives up that much height. A
+    // window lying wholly above that line would be left with none, so it
+    // moves down whole instead.
     const SInt16 lowestTop = SInt16(ToolBarHeight() + kTopBelowToolBar);
-    if (place.top < lowestTop) place.top = lowestTop;
+    if (place.top < lowestTop) {
+      if (place.bottom > lowestTop)
+        place.top = lowestTop;
+      else
+        OffsetRect(&place, 0, SInt16(lowestTop - place.top));
+    }
     place = EnsureWindowRectVisible(place);
     MoveWindow(window, place.left, place.top, false);
     SizeWindow(window, SInt16(place.right - place.left), SInt16(place.bottom - place.top), false);
@@ -185,8 +211,7 @@ SInt32 AWindowDesc::AddView(AView* view, SInt32 index) {
 void AWindowDesc::ReadItemStyle(AItemStyle* style) {
   *style = AItemStyle{};
   GetInterfaceFont(&style->font, &style->size);
-  const UInt8 noName[1] = {0};
-  Handle h = GetNamedResource('Item', noName);
+  Handle h = FindNamelessResource('Item');
   if (!h || !*h || GetHandleSize(h) < kItemStyleSize) return;
   const UInt8* p = reinterpret_cast<const UInt8*>(*h);
   if (const SInt16 font = ReadWord(p); font != -1) style->font = font;

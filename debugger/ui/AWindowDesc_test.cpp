@@ -203,7 +203,8 @@ class WindowDescTest : public shell::test::WindowFixture {
 // -- Placement --
 
 TEST_F(WindowDescTest, AttachPlacesAnInvisibleWindowBelowTheToolBar) {
-  const Rect offDesktop{-900, -900, -700, -600};
+  // Wholly above the tool bar's line and off the desktop: 250 by 120.
+  const Rect offDesktop{-900, -900, -780, -650};
   const Rect low{300, 120, 420, 520};
   struct Case {
     const char* name;
@@ -246,8 +247,8 @@ TEST_F(WindowDescTest, AttachPlacesAnInvisibleWindowBelowTheToolBar) {
   WindowRef w = NewWindow();
   desc.Attach(w);
   const Rect got = ContentOf(w);
-  EXPECT_EQ(got.right - got.left, 300);
-  EXPECT_EQ(got.bottom - got.top, 200);
+  EXPECT_EQ(got.right - got.left, 250);
+  EXPECT_EQ(got.bottom - got.top, 120);
   const Rect strip{SInt16(got.top - 15), SInt16(got.left + 10), SInt16(got.top - 5),
                    SInt16(got.right - 10)};
   EXPECT_TRUE(RectInRgn(&strip, GetGrayRgn()));
@@ -276,8 +277,9 @@ TEST_F(WindowDescTest, AttachTakesTheSizeOfItsDialogTemplate) {
 // -- Attaching, and what the shell and the window keep of a description --
 
 TEST_F(WindowDescTest, AttachBindsTheWindowAndTheDescriptionTakesItAllBack) {
-  res.Add('DITL', 2001, DitlImage({{Rect{10, 10, 30, 100}, kEditTextDialogItem, ""},
-                                   {Rect{40, 10, 60, 100}, kEditTextDialogItem, ""}}));
+  res.Add('DITL', 2001,
+          DitlImage({{Rect{10, 10, 30, 100}, kEditTextDialogItem, ""},
+                     {Rect{40, 10, 60, 100}, kEditTextDialogItem, ""}}));
   WindowRef w = ShownWindow();
   auto* desc = new TestDesc(&log, 2001);
   EXPECT_EQ(desc->Attach(w), 0);
@@ -408,8 +410,8 @@ TEST_F(WindowDescTest, ItemStyleComesFromTheNamelessItemResource) {
   defaults.font = interfaceFont;
   defaults.size = interfaceSize;
   AItemStyle given{4, 10, 2, 7, 3, true, 1, 8, 9, 11, 12, 13};
-  AItemStyle interfaceFontFlagClear{interfaceFont, interfaceSize, 1, 7, 0, false, -1, 8, 9, 5, 6,
-                                    42};
+  AItemStyle interfaceFontFlagClear{
+      interfaceFont, interfaceSize, 1, 7, 0, false, -1, 8, 9, 5, 6, 42};
   std::vector<Case> cases = {
       {"missing", {}, defaults},
       {"given", ItemImage(4, 10, 2, 3, 1, 11, 12, 13), given},
@@ -473,9 +475,10 @@ TEST_F(WindowDescTest, BuiltViewsCarryTheItemStyle) {
 }
 
 TEST_F(WindowDescTest, ViewsThatCannotBeMadeAreNotPlaced) {
-  res.Add('DITL', 2012, DitlImage({{Rect{0, 0, 20, 80}, kButtonDialogItem, "A"},
-                                   {Rect{0, 0, 20, 80}, kCheckBoxDialogItem, "B"},
-                                   {Rect{0, 0, 20, 80}, kRadioButtonDialogItem, "C"}}));
+  res.Add('DITL', 2012,
+          DitlImage({{Rect{0, 0, 20, 80}, kButtonDialogItem, "A"},
+                     {Rect{0, 0, 20, 80}, kCheckBoxDialogItem, "B"},
+                     {Rect{0, 0, 20, 80}, kRadioButtonDialogItem, "C"}}));
   TestDesc desc(&log, 2012);
   desc.failingKinds = {'chck'};
   desc.unknownKinds = {'rdio'};
@@ -623,9 +626,8 @@ TEST_F(WindowDescTest, ReturnAndEscapeCloseOnlyWhenTheViewLeavesTheKey) {
     bool viewTakes;
     SInt32 closeState;
   } cases[] = {
-      {'\r', false, kClosedByReturn},  {27, false, kClosedByCloseBox},
-      {'\r', true, kWindowRunning},    {27, true, kWindowRunning},
-      {'x', false, kWindowRunning},
+      {'\r', false, kClosedByReturn}, {27, false, kClosedByCloseBox}, {'\r', true, kWindowRunning},
+      {27, true, kWindowRunning},     {'x', false, kWindowRunning},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.key));
