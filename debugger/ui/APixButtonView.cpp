@@ -13,10 +13,9 @@ namespace debugger {
 
 namespace {
 
-
 constexpr SInt16 kPixButtonIconSize = 22;
 constexpr SInt16 kPixButtonBGIconSize = 23;
-constexpr SInt16 kTitleGap = 5;
+constexpr SInt16 kPixTitleGap = 5;
 // The icon's place in an APixButtonBG.
 constexpr SInt16 kBGIconWidth = 19;
 constexpr SInt16 kBGIconHeight = 18;
@@ -129,8 +128,10 @@ void APixButtonView::DrawNormal() {
   FillIn(interior, kPixButtonLightGray);
   // Light from the top left: white one pixel inside the top and left edges,
   // dark gray two pixels inside the right and bottom edges.
-  LineIn(kWhiteColour, SInt16(b.left + 1), SInt16(b.top + 1), SInt16(b.right - 2), SInt16(b.top + 1));
-  LineIn(kWhiteColour, SInt16(b.left + 1), SInt16(b.top + 1), SInt16(b.left + 1), SInt16(b.bottom - 2));
+  LineIn(kWhiteColour, SInt16(b.left + 1), SInt16(b.top + 1), SInt16(b.right - 2),
+         SInt16(b.top + 1));
+  LineIn(kWhiteColour, SInt16(b.left + 1), SInt16(b.top + 1), SInt16(b.left + 1),
+         SInt16(b.bottom - 2));
   LineIn(kPixButtonDarkGray, SInt16(b.right - 2), SInt16(b.top + 2), SInt16(b.right - 2),
          SInt16(b.bottom - 2));
   LineIn(kPixButtonDarkGray, SInt16(b.left + 2), SInt16(b.bottom - 2), SInt16(b.right - 2),
@@ -196,7 +197,7 @@ void APixButtonView::DrawContent() {
   GetIconSize(&iconWidth, &iconHeight);
   const SInt16 lineHeight = SInt16(info.ascent + info.descent + info.leading);
   const SInt16 top = SInt16(bounds.top + (bounds.bottom - bounds.top - lineHeight) / 2);
-  MoveTo(SInt16(bounds.left + iconWidth + kTitleGap), SInt16(top + info.ascent));
+  MoveTo(SInt16(bounds.left + iconWidth + kPixTitleGap), SInt16(top + info.ascent));
   DrawString(reinterpret_cast<ConstStringPtr>(*title));
   TextFont(savedFont);
   TextSize(savedSize);

@@ -110,37 +110,37 @@ void AScrollerView::Scroll(SInt16 part, SInt32 delta) {
   SInt32 proposed = value;
   SInt16 handed = part;
   switch (part) {
-    case kScrollToStartPart:
+    case kScrollerToStart:
       proposed = minimum;
-      handed = kScrollThumbPart;
+      handed = kScrollerThumb;
       break;
-    case kScrollToEndPart:
+    case kScrollerToEnd:
       proposed = maximum;
-      handed = kScrollThumbPart;
+      handed = kScrollerThumb;
       break;
-    case kScrollUpArrowPart:
+    case kScrollerUpArrow:
       if (value <= minimum) return;
       proposed = value - 1;
       break;
-    case kScrollDownArrowPart:
+    case kScrollerDownArrow:
       if (value >= maximum) return;
       proposed = value + 1;
       break;
-    case kScrollPageUpPart:
-    case kScrollPageDownPart: break;  // the scrolled view pages itself
-    case kScrollThumbPart: proposed = std::clamp(value + delta, minimum, maximum); break;
+    case kScrollerPageUp:
+    case kScrollerPageDown: break;  // the scrolled view pages itself
+    case kScrollerThumb: proposed = std::clamp(value + delta, minimum, maximum); break;
     default: handed = 0; break;
   }
   if (scrolledView->Scrolled(handed, value, &proposed, IsHorizontalOfView())) SetValue(proposed);
 }
 
 void AScrollerView::TrackAction(SInt16 part) {
-  if (part >= kScrollUpArrowPart && part <= kScrollPageDownPart) {
+  if (part >= kScrollerUpArrow && part <= kScrollerPageDown) {
     Scroll(part, 0);
-  } else if (part == kScrollThumbPart && HasScrolledView() && control) {
+  } else if (part == kScrollerThumb && HasScrolledView() && control) {
     const SInt32 value = GetValue();
     SInt32 proposed = value;
-    if (scrolledView->Scrolled(kScrollThumbPart, value, &proposed, IsHorizontalOfView()))
+    if (scrolledView->Scrolled(kScrollerThumb, value, &proposed, IsHorizontalOfView()))
       SetValue(proposed);
   }
 }

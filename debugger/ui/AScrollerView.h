@@ -16,13 +16,13 @@ namespace debugger {
 
 // Scroll parts: to the start and the end (keys Home and End), the arrows,
 // the page areas, and the thumb moving.
-inline constexpr SInt16 kScrollToStartPart = 1;
-inline constexpr SInt16 kScrollToEndPart = 2;
-inline constexpr SInt16 kScrollUpArrowPart = 20;
-inline constexpr SInt16 kScrollDownArrowPart = 21;
-inline constexpr SInt16 kScrollPageUpPart = 22;
-inline constexpr SInt16 kScrollPageDownPart = 23;
-inline constexpr SInt16 kScrollThumbPart = 129;
+inline constexpr SInt16 kScrollerToStart = 1;
+inline constexpr SInt16 kScrollerToEnd = 2;
+inline constexpr SInt16 kScrollerUpArrow = 20;
+inline constexpr SInt16 kScrollerDownArrow = 21;
+inline constexpr SInt16 kScrollerPageUp = 22;
+inline constexpr SInt16 kScrollerPageDown = 23;
+inline constexpr SInt16 kScrollerThumb = 129;
 
 class AScrollerView : public AControlView {
  public:

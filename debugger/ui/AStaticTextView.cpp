@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "debugger/ui/LookDrawing.h"
 #include "debugger/ui/GetThemeBackgroundColor.h"
+#include "debugger/ui/LookDrawing.h"
 #include "framework/system/TextBoxes.h"
 #include "platform/draw/TextMetrics.h"
 
 namespace debugger {
 
 namespace {
-constexpr Size kTextBytes = 256;
+constexpr Size kStaticTextBytes = 256;
 }
 
 AStaticTextView::AStaticTextView() {
@@ -23,7 +23,7 @@ AStaticTextView::~AStaticTextView() {
 }
 
 bool AStaticTextView::Create(ConstStr255Param title, const AItemStyle*) {
-  if (!text) text = NewHandleClear(kTextBytes);
+  if (!text) text = NewHandleClear(kStaticTextBytes);
   if (!text) return false;
   static const UInt8 kEmpty[1] = {0};
   SetText(title ? title : kEmpty);

@@ -11,16 +11,15 @@ namespace debugger {
 
 namespace {
 
-constexpr SInt16 kEnterKey = 3;
-constexpr SInt16 kTabKey = 9;
-constexpr SInt16 kReturnKey = 13;
-constexpr SInt16 kEscapeKey = 27;
-constexpr SInt16 kLeftArrowKey = 28;
-constexpr SInt16 kRightArrowKey = 29;
-constexpr SInt16 kUpArrowKey = 30;
-constexpr SInt16 kDownArrowKey = 31;
-constexpr UInt16 kShiftModifier = 0x200;
-
+constexpr SInt16 kEditEnterKey = 3;
+constexpr SInt16 kEditTabKey = 9;
+constexpr SInt16 kEditReturnKey = 13;
+constexpr SInt16 kEditEscapeKey = 27;
+constexpr SInt16 kEditLeftArrowKey = 28;
+constexpr SInt16 kEditRightArrowKey = 29;
+constexpr SInt16 kEditUpArrowKey = 30;
+constexpr SInt16 kEditDownArrowKey = 31;
+constexpr UInt16 kEditShiftModifier = 0x200;
 
 // The record's port current, and its clip limited to r, for one edit.
 class StRecordClip {
@@ -59,7 +58,8 @@ bool ATextEditView::Create(ConstStr255Param, const AItemStyle* style) {
   FontInfo info;
   platform::FontMetricsFor(font, size, face, &info);
   const SInt16 lineHeight = SInt16(info.ascent + info.descent + info.leading);
-  if (lineHeight > 0) bounds.bottom = SInt16(bounds.bottom + (bounds.bottom - bounds.top) % lineHeight);
+  if (lineHeight > 0)
+    bounds.bottom = SInt16(bounds.bottom + (bounds.bottom - bounds.top) % lineHeight);
   WindowRef window = GetOwnerWindow();
   StPortSetter port(window ? GetWindowPort(window) : nullptr);
   textEdit = TENew(&bounds, &bounds);
@@ -127,7 +127,7 @@ void ATextEditView::Click(Point point, UInt16 modifiers, bool mouseUp) {
     owner->SetTextView(this);
   }
   TEActivate(textEdit);
-  TEClick(point, (modifiers & kShiftModifier) != 0, textEdit);
+  TEClick(point, (modifiers & kEditShiftModifier) != 0, textEdit);
 }
 
 OSType ATextEditView::AcceptDrag(Point, AView*, RgnHandle, ADropDataHandler*) {
@@ -143,10 +143,10 @@ bool ATextEditView::Drop(AView*, Point, Ptr data, SInt32 dataSize, OSType flavor
 
 bool ATextEditView::HandleKey(SInt16 character, UInt16) {
   switch (character) {
-    case kEnterKey:
-    case kTabKey:
-    case kReturnKey:
-    case kEscapeKey: return false;
+    case kEditEnterKey:
+    case kEditTabKey:
+    case kEditReturnKey:
+    case kEditEscapeKey: return false;
     default: break;
   }
   if (!textEdit) return true;
@@ -155,24 +155,24 @@ bool ATextEditView::HandleKey(SInt16 character, UInt16) {
   const SInt32 end = te.selEnd;
   const bool empty = start == end;
   switch (character) {
-    case kLeftArrowKey:
+    case kEditLeftArrowKey:
       if (empty && start == 0)
         SysBeep(1);
       else if (empty)
-        TEKey(kLeftArrowKey, textEdit);  // one character, never half of a two-byte one
+        TEKey(kEditLeftArrowKey, textEdit);  // one character, never half of a two-byte one
       else
         TESetSelect(start, start, textEdit);
       return true;
-    case kRightArrowKey:
+    case kEditRightArrowKey:
       if (empty && end == te.teLength)
         SysBeep(1);
       else if (empty)
-        TEKey(kRightArrowKey, textEdit);
+        TEKey(kEditRightArrowKey, textEdit);
       else
         TESetSelect(end, end, textEdit);
       return true;
-    case kUpArrowKey: TESetSelect(0, 0, textEdit); return true;
-    case kDownArrowKey: TESetSelect(te.teLength, te.teLength, textEdit); return true;
+    case kEditUpArrowKey: TESetSelect(0, 0, textEdit); return true;
+    case kEditDownArrowKey: TESetSelect(te.teLength, te.teLength, textEdit); return true;
     default: break;
   }
   StRecordClip clip(textEdit, bounds);
