@@ -1,6 +1,7 @@
 #include "shell/ShellHelpers.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/Endian.h"
 #include "platform/Memory.h"
@@ -48,10 +49,31 @@ void DisposeSubrecordTree(SubrecordFields fields, Handle tree, SubtableFieldsPro
   DisposeHandle(tree);
 }
 
-VMsgHandler::~VMsgHandler() = default;
+namespace {
 
-bool VMsgHandler::DoCommand(void*, SInt32) { return false; }
+// The live handlers; made on first use, so that a handler constructed during
+// static initialisation finds it.
+std::unordered_set<const void*>& LiveHandlers() {
+  static std::unordered_set<const void*> handlers;
+  return handlers;
+}
 
-bool VMsgHandler::DoMessage(SInt32, void*) { return false; }
+}  // namespace
+
+VMsgHandler::VMsgHandler() { LiveHandlers().insert(this); }
+
+VMsgHandler::VMsgHandler(const VMsgHandler& other) : VObject(other), fLink(other.fLink) {
+  LiveHandlers().insert(this);
+}
+
+VMsgHandler::~VMsgHandler() { LiveHandlers().erase(this); }
+
+bool VMsgHandler::DoCommand(void*, SInt32, MsgWord, MsgWord) { return false; }
+
+bool VMsgHandler::DoMessage(SInt32, MsgWord, MsgWord) { return false; }
+
+bool VMsgHandler::IsLive(const void* p) { return p && LiveHandlers().count(p) != 0; }
+
+SInt32 VMsgHandler::LiveCount() { return static_cast<SInt32>(LiveHandlers().size()); }
 
 }  // namespace shell

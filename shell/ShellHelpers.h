@@ -4,6 +4,8 @@
 // the debugger view kit's message handlers.
 #pragma once
 
+#include <cstdint>
+
 #include "framework/core/VObject.h"
 #include "platform/MacTypes.h"
 
@@ -37,26 +39,46 @@ using SubtableFieldsProc = SubrecordFields (*)(const UInt8* descriptor);
 // tree is null.
 void DisposeSubrecordTree(SubrecordFields fields, Handle tree, SubtableFieldsProc subtableFields);
 
+// A further word of a command or message. Senders pass views, engines and
+// rows in these as well as numbers, so they are pointer-wide.
+using MsgWord = intptr_t;
+
 // The base of the debugger view kit's message handlers (views, event
 // handlers, window descriptions): they take commands and messages, and say
 // whether they handled them.
+//
+// Every handler is listed among the live handlers from its construction to
+// its destruction, so that a word that should name one (a deferred command
+// queued before its handler was deleted) is checked with IsLive before any
+// call goes through it.
 class VMsgHandler : public VObject {
  public:
-  VMsgHandler() = default;
+  VMsgHandler();
+  VMsgHandler(const VMsgHandler& other);
+  VMsgHandler& operator=(const VMsgHandler& other) = default;
   ~VMsgHandler() override;
 
   // Answers 0 in every class of the kit.
   virtual SInt32 Query() const { return 0; }
-  // Passes a command on to DoCommand.
-  virtual bool ForwardCommand(void* arguments, SInt32 command) {
-    return DoCommand(arguments, command);
+  // Passes a command on to DoCommand with all its words.
+  virtual bool ForwardCommand(void* sender, SInt32 command, MsgWord word1 = 0, MsgWord word2 = 0) {
+    return DoCommand(sender, command, word1, word2);
   }
-  virtual bool DoCommand(void* arguments, SInt32 command);
-  virtual bool DoMessage(SInt32 message, void* arguments);
+  // A command from sender with two further words; false: not handled.
+  // Overrides repeat these defaults.
+  virtual bool DoCommand(void* sender, SInt32 command, MsgWord word1 = 0, MsgWord word2 = 0);
+  // A message with two further words (edit messages -2 to -6 carry none; a
+  // control's click carries its value and the view); false: not handled.
+  virtual bool DoMessage(SInt32 message, MsgWord word1 = 0, MsgWord word2 = 0);
 
   // Its use belongs to the subclasses.
   void* GetLink() const { return fLink; }
   void SetLink(void* link) { fLink = link; }
+
+  // Whether p is a handler constructed and not yet destroyed. Main thread.
+  static bool IsLive(const void* p);
+  // How many handlers are alive (tests watch for leaks with it).
+  static SInt32 LiveCount();
 
  private:
   void* fLink = nullptr;

@@ -97,14 +97,16 @@ TEST(ShellSubrecords, TheWholeTreeIsReleasedAndNothingElse) {
 // A handler of the kit that takes one command.
 class Taker : public VMsgHandler {
  public:
-  bool DoCommand(void*, SInt32 command) override { return command == 'open'; }
+  bool DoCommand(void*, SInt32 command, MsgWord = 0, MsgWord = 0) override {
+    return command == 'open';
+  }
 };
 
 TEST(ShellMessageHandlers, TheBaseHandlesNothingAndForwardsCommands) {
   VMsgHandler base;
   EXPECT_EQ(base.Query(), 0);
   EXPECT_FALSE(base.ForwardCommand(nullptr, 'open'));
-  EXPECT_FALSE(base.DoMessage(1, nullptr));
+  EXPECT_FALSE(base.DoMessage(1));
   EXPECT_EQ(base.GetLink(), nullptr);
   Taker taker;
   VMsgHandler& asBase = taker;

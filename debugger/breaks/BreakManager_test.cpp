@@ -799,7 +799,7 @@ TEST_F(BreakManagerTest, ATraceRequestedByAnotherProcessStopsThatOne) {
 class RecordingView : public shell::VMsgHandler {
  public:
   RecordingView(std::vector<int>* log, int name) : log_(log), name_(name) {}
-  bool DoCommand(void*, SInt32 command) override {
+  bool DoCommand(void*, SInt32 command, shell::MsgWord = 0, shell::MsgWord = 0) override {
     if (command == kBreakListChangedCommand) log_->push_back(name_);
     return true;
   }
