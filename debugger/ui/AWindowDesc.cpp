@@ -199,14 +199,9 @@ bool AWindowDesc::HandleKey(SInt16 message, UInt16 modifiers) {
       else
         FocusNext();
       return true;
-    case '\r':
-      closeState = kClosedByReturn;
-      return true;
-    case 27:
-      closeState = kClosedByCloseBox;
-      return true;
-    default:
-      return false;
+    case '\r': closeState = kClosedByReturn; return true;
+    case 27: closeState = kClosedByCloseBox; return true;
+    default: return false;
   }
 }
 

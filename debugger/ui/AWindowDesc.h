@@ -106,8 +106,8 @@ class AWindowDesc : public shell::VMsgHandler {
                              SInt32* index);
   virtual AView* NewPicture(const Rect& rect, bool enabled, SInt16 resourceId,
                             const AItemStyle* style, SInt32* index);
-  virtual AView* NewIcon(const Rect& rect, bool enabled, SInt16 resourceId,
-                         const AItemStyle* style, SInt32* index);
+  virtual AView* NewIcon(const Rect& rect, bool enabled, SInt16 resourceId, const AItemStyle* style,
+                         SInt32* index);
   virtual AView* NewFrame(const Rect& rect, bool enabled, const AItemStyle* style, SInt32* index);
   virtual AView* NewLine(const Rect& rect, bool enabled, const AItemStyle* style, SInt32* index);
   virtual AView* NewUserItem(const Rect& rect, bool enabled, const AItemStyle* style,
