@@ -215,8 +215,8 @@ TEST_F(TipWindowTest, TheMouseRestsFortyFiveTicksAndATipThenStaysUntilItLeavesOr
 }
 
 TEST_F(TipWindowTest, ClicksKeysAndTheWheelCloseTheTipAndAskFortyFiveTicksAgain) {
-  for (UInt16 what : {UInt16(mouseDown), UInt16(keyDown), UInt16(autoKey), UInt16(osEvt),
-                      UInt16(39)}) {
+  for (UInt16 what :
+       {UInt16(mouseDown), UInt16(keyDown), UInt16(autoKey), UInt16(osEvt), UInt16(39)}) {
     MouseAt(150, 115);
     RestUntilTip();
     ShowForObject();
