@@ -7,6 +7,7 @@
 #include "app/DatabaseMethodServices.h"
 #include "app/OpeningSteps.h"
 #include "debugger/DebuggerHooks.h"
+#include "debugger/TipsManager.h"
 #include "debugger/breaks/BreakManager.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
@@ -77,6 +78,15 @@ void InstallDebuggerServices() {
   });
   shell::SetQuitStep(shell::QuitStep::kCloseDebugger,
                      [](bool) { debugger::ClearBreakAndCatchLists(); });
+  SetOpeningStep(OpeningStep::kCreateDesignTips, [] {
+    debugger::CreateDesignTips();
+    return OSErr(noErr);
+  });
+  shell::SetQuitStep(shell::QuitStep::kDeleteDatabaseTips, [](bool finalQuit) {
+    debugger::DeleteDesignTips();
+    // The application's own tips live as long as the program.
+    if (finalQuit) debugger::DeleteModuleTips();
+  });
 }
 
 void RemoveDebuggerServices() {
@@ -90,6 +100,10 @@ void RemoveDebuggerServices() {
   hooks.fieldName = nullptr;
   SetOpeningStep(OpeningStep::kLoadBreakAndCatchLists, nullptr);
   shell::SetQuitStep(shell::QuitStep::kCloseDebugger, nullptr);
+  SetOpeningStep(OpeningStep::kCreateDesignTips, nullptr);
+  shell::SetQuitStep(shell::QuitStep::kDeleteDatabaseTips, nullptr);
+  debugger::DeleteDesignTips();
+  debugger::DeleteModuleTips();
   debugger::RemoveBreakManager();
 }
 

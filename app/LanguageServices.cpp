@@ -8,6 +8,7 @@
 #include "app/DebuggerServices.h"
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
+#include "debugger/TipsManager.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/SortOrder.h"
@@ -95,6 +96,7 @@ void InstallLanguageServices() {
     InitCodeModuleHostBlock();
     debugger::InitCallChainOwner();
     StartBreakManager();
+    debugger::CreateModuleTips();
   });
 }
 
