@@ -8,6 +8,7 @@
 #include "app/OpeningSteps.h"
 #include "app/ViewKitServices.h"
 #include "debugger/DebuggerHooks.h"
+#include "debugger/TipsManager.h"
 #include "debugger/breaks/BreakManager.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
@@ -80,6 +81,15 @@ void InstallDebuggerServices() {
     debugger::ClearBreakAndCatchLists();
     CloseDebuggerViews();
   });
+  SetOpeningStep(OpeningStep::kCreateDesignTips, [] {
+    debugger::CreateDesignTips();
+    return OSErr(noErr);
+  });
+  shell::SetQuitStep(shell::QuitStep::kDeleteDatabaseTips, [](bool finalQuit) {
+    debugger::DeleteDesignTips();
+    // The application's own tips live as long as the program.
+    if (finalQuit) debugger::DeleteModuleTips();
+  });
 }
 
 void RemoveDebuggerServices() {
@@ -93,6 +103,10 @@ void RemoveDebuggerServices() {
   hooks.fieldName = nullptr;
   SetOpeningStep(OpeningStep::kLoadBreakAndCatchLists, nullptr);
   shell::SetQuitStep(shell::QuitStep::kCloseDebugger, nullptr);
+  SetOpeningStep(OpeningStep::kCreateDesignTips, nullptr);
+  shell::SetQuitStep(shell::QuitStep::kDeleteDatabaseTips, nullptr);
+  debugger::DeleteDesignTips();
+  debugger::DeleteModuleTips();
   debugger::RemoveBreakManager();
   CloseDebuggerViews();
 }

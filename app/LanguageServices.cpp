@@ -9,6 +9,7 @@
 #include "app/ViewKitServices.h"
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
+#include "debugger/TipsManager.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/SortOrder.h"
@@ -97,6 +98,7 @@ void InstallLanguageServices() {
     debugger::InitCallChainOwner();
     StartBreakManager();
     StartDebuggerViews();
+    debugger::CreateModuleTips();
   });
 }
 
