@@ -24,9 +24,9 @@ namespace {
 
 // A description that writes down which of its operations the event handler
 // called, with what.
-class RecordingDesc : public AWindowDesc {
+class HandlerLogDesc : public AWindowDesc {
  public:
-  explicit RecordingDesc(std::vector<std::string>* log) : log_(log) {}
+  explicit HandlerLogDesc(std::vector<std::string>* log) : log_(log) {}
 
   bool DoMessage(SInt32 message, MsgWord = 0, MsgWord = 0) override {
     Note("DoMessage " + std::to_string(message));
@@ -45,9 +45,7 @@ class RecordingDesc : public AWindowDesc {
     AWindowDesc::CloseRequested(e);
   }
   void Resized(const EventRecord&) override { Note("Resized"); }
-  void Zoomed(const EventRecord&, SInt16 part) override {
-    Note("Zoomed " + std::to_string(part));
-  }
+  void Zoomed(const EventRecord&, SInt16 part) override { Note("Zoomed " + std::to_string(part)); }
   void ContentClick(const EventRecord& e) override {
     Point local = e.where;
     GlobalToLocal(&local);
@@ -76,7 +74,7 @@ class RecordingDesc : public AWindowDesc {
 };
 
 // A handler that writes down the commands it gets.
-class CommandTaker : public shell::VMsgHandler {
+class HandlerCommandTaker : public shell::VMsgHandler {
  public:
   bool DoCommand(void* sender, SInt32 command, MsgWord word1 = 0, MsgWord word2 = 0) override {
     calls.push_back({sender, command, word1, word2});
@@ -91,13 +89,15 @@ class CommandTaker : public shell::VMsgHandler {
   std::vector<Call> calls;
 };
 
-const unsigned char kLoopName[] = "\x08" "Kit loop";
+const unsigned char kHandlerLoopName[] =
+    "\x08"
+    "Kit loop";
 
-constexpr Rect kContent = {100, 100, 300, 400};  // global
-constexpr WindowAttributes kBoxes =
+constexpr Rect kHandlerTestContent = {100, 100, 300, 400};  // global
+constexpr WindowAttributes kHandlerTestBoxes =
     kWindowCloseBoxAttribute | kWindowFullZoomAttribute | kWindowResizableAttribute;
 
-EventRecord Event(UInt16 what, UInt32 message, Point where = {0, 0}, UInt16 modifiers = 0) {
+EventRecord HandlerEvent(UInt16 what, UInt32 message, Point where = {0, 0}, UInt16 modifiers = 0) {
   EventRecord e;
   e.what = what;
   e.message = message;
@@ -110,9 +110,9 @@ class AEventHandlerTest : public shell::test::WindowFixture {
  protected:
   void SetUp() override {
     WindowFixture::SetUp();
-    window_ = Window(1, kDocumentWindowClass, kContent);
-    ChangeWindowAttributes(window_, kBoxes, 0);
-    desc_ = new RecordingDesc(&log_);
+    window_ = Window(1, kDocumentWindowClass, kHandlerTestContent);
+    ChangeWindowAttributes(window_, kHandlerTestBoxes, 0);
+    desc_ = new HandlerLogDesc(&log_);
     desc_->window = window_;
     desc_->handler = new AEventHandler(desc_);
     SetPort(GetWindowPort(window_));
@@ -127,7 +127,7 @@ class AEventHandlerTest : public shell::test::WindowFixture {
 
   std::vector<std::string> log_;
   WindowRef window_ = nullptr;
-  RecordingDesc* desc_ = nullptr;
+  HandlerLogDesc* desc_ = nullptr;
 };
 
 TEST_F(AEventHandlerTest, EventsReachTheDescriptionByKindAndWindowPart) {
@@ -138,29 +138,54 @@ TEST_F(AEventHandlerTest, EventsReachTheDescriptionByKindAndWindowPart) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"content with a description", Event(mouseDown, 0, {150, 160}), true,
+      {"content with a description",
+       HandlerEvent(mouseDown, 0, {150, 160}),
+       true,
        {"ContentClick 50,60"}},
-      {"content without one selects the window only", Event(mouseDown, 0, {150, 160}), false, {}},
-      {"the kit's grow square without a grow box is content", Event(mouseDown, 0, {284, 384}),
-       true, {"ContentClick 184,284"}},
-      {"drag region does nothing", Event(mouseDown, 0, {90, 200}), true, {}},
-      {"close box released outside", Event(mouseDown, 0, {90, 110}), true, {}},
-      {"close box without a description", Event(mouseDown, 0, {90, 110}), false, {}},
-      {"zoom released outside", Event(mouseDown, 0, {90, 365}), true, {}},
-      {"mouse up goes to the target", Event(mouseUp, 0, {150, 160}), false, {"MouseUp 150,160"}},
-      {"key without Command", Event(keyDown, 'a'), true, {"KeyDown 97"}},
-      {"auto-key", Event(autoKey, 'b'), false, {"KeyDown 98"}},
-      {"Command key with no menu item", Event(keyDown, 'q', {0, 0}, cmdKey), true,
+      {"content without one selects the window only",
+       HandlerEvent(mouseDown, 0, {150, 160}),
+       false,
+       {}},
+      {"the kit's grow square without a grow box is content",
+       HandlerEvent(mouseDown, 0, {284, 384}),
+       true,
+       {"ContentClick 184,284"}},
+      {"drag region does nothing", HandlerEvent(mouseDown, 0, {90, 200}), true, {}},
+      {"close box released outside", HandlerEvent(mouseDown, 0, {90, 110}), true, {}},
+      {"close box without a description", HandlerEvent(mouseDown, 0, {90, 110}), false, {}},
+      {"zoom released outside", HandlerEvent(mouseDown, 0, {90, 365}), true, {}},
+      {"mouse up goes to the target",
+       HandlerEvent(mouseUp, 0, {150, 160}),
+       false,
+       {"MouseUp 150,160"}},
+      {"key without Command", HandlerEvent(keyDown, 'a'), true, {"KeyDown 97"}},
+      {"auto-key", HandlerEvent(autoKey, 'b'), false, {"KeyDown 98"}},
+      {"Command key with no menu item",
+       HandlerEvent(keyDown, 'q', {0, 0}, cmdKey),
+       true,
        {"AdjustMenus", "KeyDown 113"}},
-      {"update with a description", Event(updateEvt, WindowToMessage(window_)), true, {"Redraw"}},
-      {"update without one", Event(updateEvt, WindowToMessage(window_)), false, {}},
-      {"activate", Event(activateEvt, WindowToMessage(window_), {0, 0}, activeFlag), true,
+      {"update with a description",
+       HandlerEvent(updateEvt, WindowToMessage(window_)),
+       true,
+       {"Redraw"}},
+      {"update without one", HandlerEvent(updateEvt, WindowToMessage(window_)), false, {}},
+      {"activate",
+       HandlerEvent(activateEvt, WindowToMessage(window_), {0, 0}, activeFlag),
+       true,
        {"Activate on"}},
-      {"deactivate", Event(activateEvt, WindowToMessage(window_)), true, {"Activate off"}},
-      {"activate without a description", Event(activateEvt, WindowToMessage(window_)), false, {}},
-      {"high-level event", Event(kHighLevelEvent, 1), true, {}},
-      {"vertical wheel", Event(kMouseWheelEvent, UInt32(-3), {150, 160}), false, {"Wheel -3/0"}},
-      {"horizontal wheel", Event(kMouseWheelEvent, 2, {150, 160}, kHorizontalWheelModifier), true,
+      {"deactivate", HandlerEvent(activateEvt, WindowToMessage(window_)), true, {"Activate off"}},
+      {"activate without a description",
+       HandlerEvent(activateEvt, WindowToMessage(window_)),
+       false,
+       {}},
+      {"high-level event", HandlerEvent(kHighLevelEvent, 1), true, {}},
+      {"vertical wheel",
+       HandlerEvent(kMouseWheelEvent, UInt32(-3), {150, 160}),
+       false,
+       {"Wheel -3/0"}},
+      {"horizontal wheel",
+       HandlerEvent(kMouseWheelEvent, 2, {150, 160}, kHorizontalWheelModifier),
+       true,
        {"Wheel 2/512"}},
   };
   for (const Case& c : cases) {
@@ -174,7 +199,7 @@ TEST_F(AEventHandlerTest, EventsReachTheDescriptionByKindAndWindowPart) {
 TEST_F(AEventHandlerTest, BoxesTrackedInsideCloseGrowAndZoom) {
   auto& answers = platform::sim::CurrentTrackingAnswers();
   answers.boxes = {true};
-  EventRecord close = Event(mouseDown, 0, {90, 110});
+  EventRecord close = HandlerEvent(mouseDown, 0, {90, 110});
   Handler().Dispatch(&close, desc_);
   EXPECT_EQ(log_, (std::vector<std::string>{"CloseRequested"}));
   EXPECT_EQ(desc_->closeState, kClosedByCloseBox);
@@ -186,7 +211,7 @@ TEST_F(AEventHandlerTest, BoxesTrackedInsideCloseGrowAndZoom) {
     log_.clear();
     desc_->hasGrowBox = true;
     answers.grows = {(250 << 16) | 350};
-    EventRecord grow = Event(mouseDown, 0, where);
+    EventRecord grow = HandlerEvent(mouseDown, 0, where);
     Handler().Dispatch(&grow, desc_);
     EXPECT_EQ(log_, (std::vector<std::string>{"Resized"}));
     Rect port;
@@ -199,10 +224,9 @@ TEST_F(AEventHandlerTest, BoxesTrackedInsideCloseGrowAndZoom) {
 
   log_.clear();
   answers.boxes = {true};
-  EventRecord zoom = Event(mouseDown, 0, {90, 365});
+  EventRecord zoom = HandlerEvent(mouseDown, 0, {90, 365});
   Handler().Dispatch(&zoom, desc_);
   EXPECT_EQ(log_, (std::vector<std::string>{"Zoomed 8"}));
-
 }
 
 TEST_F(AEventHandlerTest, TheServerDialWindowsCloseBoxAndUpdatesGoToItsOwner) {
@@ -214,9 +238,9 @@ TEST_F(AEventHandlerTest, TheServerDialWindowsCloseBoxAndUpdatesGoToItsOwner) {
   KitHooks().closeServerDialWindow = [] { ++closed; };
   KitHooks().drawServerDialWindow = [] { ++drawn; };
   platform::sim::CurrentTrackingAnswers().boxes = {true};
-  EventRecord close = Event(mouseDown, 0, {90, 110});
+  EventRecord close = HandlerEvent(mouseDown, 0, {90, 110});
   Handler().Dispatch(&close, desc_);
-  EventRecord update = Event(updateEvt, WindowToMessage(window_));
+  EventRecord update = HandlerEvent(updateEvt, WindowToMessage(window_));
   Handler().Dispatch(&update, desc_);
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(drawn, 1);
@@ -227,20 +251,22 @@ TEST_F(AEventHandlerTest, TheServerDialWindowsCloseBoxAndUpdatesGoToItsOwner) {
 TEST_F(AEventHandlerTest, MenusAnswerThroughTheDescription) {
   // The menu bar: the description adjusts its menus, then gets the choice.
   platform::sim::MenuChoices() = {(130 << 16) | 4};
-  EventRecord bar = Event(mouseDown, 0, {5, 200});
+  EventRecord bar = HandlerEvent(mouseDown, 0, {5, 200});
   Handler().Dispatch(&bar, desc_);
   EXPECT_EQ(log_, (std::vector<std::string>{"AdjustMenus", "MenuChoice 130,4"}));
   EXPECT_EQ(platform::sim::HilitedMenu(), 0) << "the title's highlight is gone";
 
   // A Command key that a menu item answers goes to the menu, not to the
   // keys; with menuKeys clear the same key goes straight to the keys.
-  MenuRef menu = NewMenu(131, reinterpret_cast<ConstStr255Param>("\x04" "Edit"));
-  AppendMenu(menu, reinterpret_cast<ConstStr255Param>("\x04" "Copy"));
+  MenuRef menu = NewMenu(131, reinterpret_cast<ConstStr255Param>("\x04"
+                                                                 "Edit"));
+  AppendMenu(menu, reinterpret_cast<ConstStr255Param>("\x04"
+                                                      "Copy"));
   SetItemCmd(menu, 1, 'C');
   InsertMenu(menu, 0);
   ReleaseMenu(menu);  // the menu bar keeps its own reference
   log_.clear();
-  EventRecord copy = Event(keyDown, 'c', {0, 0}, cmdKey);
+  EventRecord copy = HandlerEvent(keyDown, 'c', {0, 0}, cmdKey);
   Handler().Dispatch(&copy, desc_);
   EXPECT_EQ(log_, (std::vector<std::string>{"AdjustMenus", "MenuChoice 131,1"}));
   log_.clear();
@@ -254,7 +280,7 @@ TEST_F(AEventHandlerTest, OtherKindsGoToTheApplicationsEvents) {
   seen.clear();
   KitHooks().applicationEvent = [](const EventRecord& e) { seen.push_back(e.what); };
   for (UInt16 what : {UInt16(15), UInt16(40)}) {
-    EventRecord e = Event(what, 0);
+    EventRecord e = HandlerEvent(what, 0);
     Handler().Dispatch(&e, desc_);
   }
   EXPECT_EQ(seen, (std::vector<UInt16>{15, 40}));
@@ -262,11 +288,11 @@ TEST_F(AEventHandlerTest, OtherKindsGoToTheApplicationsEvents) {
 }
 
 TEST_F(AEventHandlerTest, ADeferredCommandRunsOnlyForALiveHandler) {
-  auto* taker = new CommandTaker;
+  auto* taker = new HandlerCommandTaker;
   int sender = 0;
   const UInt32 live = PostDeferredCommand(1, taker, &sender, 77, 5, -6);
   ASSERT_NE(live, 0u);
-  auto* gone = new CommandTaker;
+  auto* gone = new HandlerCommandTaker;
   const UInt32 stale = PostDeferredCommand(1, gone, nullptr, 78, 0, 0);
   delete gone;  // its event is still queued
   EXPECT_EQ(PendingDeferredCommands(), 2);
@@ -282,7 +308,7 @@ TEST_F(AEventHandlerTest, ADeferredCommandRunsOnlyForALiveHandler) {
   EXPECT_EQ(queued[0].message, live);
 
   for (UInt32 id : {live, stale, live}) {  // the third names a freed block
-    EventRecord e = Event(kDeferredCommandEvent, id);
+    EventRecord e = HandlerEvent(kDeferredCommandEvent, id);
     Handler().Dispatch(&e, desc_);
   }
   ASSERT_EQ(taker->calls.size(), 1u);
@@ -309,8 +335,7 @@ TEST_F(AEventHandlerTest, TheIdlePassMakesUpALostMouseUpAndFollowsTheMouse) {
   AView view;
   desc_->capturedView = &view;
   Handler().Dispatch(nullptr, desc_);
-  EXPECT_EQ(log_,
-            (std::vector<std::string>{"MouseUp 160,170", "MouseMoved 60,70", "NullEvent"}));
+  EXPECT_EQ(log_, (std::vector<std::string>{"MouseUp 160,170", "MouseMoved 60,70", "NullEvent"}));
 
   // With the button still down nothing is made up.
   log_.clear();
@@ -334,12 +359,13 @@ class RunLoopTest : public AEventHandlerTest {
   // Runs the loop in a new process with the events posted to it first.
   bool RunLoopWith(std::vector<EventRecord> events) {
     static std::vector<EventRecord> pending;
-    static RecordingDesc* desc;
+    static HandlerLogDesc* desc;
     pending = std::move(events);
     desc = desc_;
-    return RunToEnd(kLoopName, [] {
+    return RunToEnd(kHandlerLoopName, [] {
       shell::YieldProcess();  // alive from here: events can be posted to it
-      for (const EventRecord& e : pending) shell::PostProcessEvent(e, shell::GetCurrentProcessNumber());
+      for (const EventRecord& e : pending)
+        shell::PostProcessEvent(e, shell::GetCurrentProcessNumber());
       RunModal(desc);
     });
   }
@@ -352,7 +378,8 @@ class RunLoopTest : public AEventHandlerTest {
 TEST_F(RunLoopTest, QueuedKeysRunUntilTheCloseState) {
   platform::sim::BeginResponderScript();
   // Escape closes; the key after it is never read.
-  ASSERT_TRUE(RunLoopWith({Event(keyDown, 'x'), Event(keyDown, 27), Event(keyDown, 'y')}));
+  ASSERT_TRUE(RunLoopWith(
+      {HandlerEvent(keyDown, 'x'), HandlerEvent(keyDown, 27), HandlerEvent(keyDown, 'y')}));
   EXPECT_EQ(Without(Without(log_, "NullEvent"), "MouseMoved"),
             (std::vector<std::string>{"KeyDown 120", "KeyDown 27"}));
   EXPECT_EQ(desc_->closeState, kClosedByCloseBox);
@@ -392,9 +419,9 @@ TEST_F(RunLoopTest, WithNothingQueuedTheResponderAnswersForThePerson) {
 }
 
 TEST_F(RunLoopTest, TheProcesssAbortFlagEndsTheLoop) {
-  static RecordingDesc* desc;
+  static HandlerLogDesc* desc;
   desc = desc_;
-  ASSERT_TRUE(RunToEnd(kLoopName, [] {
+  ASSERT_TRUE(RunToEnd(kHandlerLoopName, [] {
     shell::CurrentProcessRecord()->abortRequested = 1;
     RunModal(desc);
   }));

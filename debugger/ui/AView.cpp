@@ -1,5 +1,7 @@
 #include "debugger/ui/AView.h"
 
+#include "debugger/ui/AKitKeys.h"
+#include "debugger/ui/AScrollerView.h"
 #include "debugger/ui/AViewKinds.h"
 #include "debugger/ui/AWindowDesc.h"
 #include "debugger/ui/GetThemeBackgroundColor.h"
@@ -13,18 +15,6 @@
 namespace debugger {
 
 namespace {
-
-// Keys the base view scrolls with: Home, End, Page Up, Page Down.
-constexpr SInt16 kHomeKey = 1;
-constexpr SInt16 kEndKey = 4;
-constexpr SInt16 kPageUpKey = 11;
-constexpr SInt16 kPageDownKey = 12;
-// The scroller parts of those keys: to the minimum, to the maximum, a page
-// up, a page down.
-constexpr SInt16 kScrollToMinimumPart = 1;
-constexpr SInt16 kScrollToMaximumPart = 2;
-constexpr SInt16 kScrollPageUpPart = 22;
-constexpr SInt16 kScrollPageDownPart = 23;
 
 // What the current look's appearance handler draws for the kit: element 8
 // (a frame), with the focus state or as a list box.
@@ -144,10 +134,10 @@ bool AView::Scrolled(SInt16, SInt32, SInt32*, bool) { return true; }
 bool AView::HandleKey(SInt16 character, UInt16) {
   SInt16 part = 0;
   switch (character) {
-    case kHomeKey: part = kScrollToMinimumPart; break;
-    case kEndKey: part = kScrollToMaximumPart; break;
-    case kPageUpKey: part = kScrollPageUpPart; break;
-    case kPageDownKey: part = kScrollPageDownPart; break;
+    case kHomeKey: part = kScrollerToStart; break;
+    case kEndKey: part = kScrollerToEnd; break;
+    case kPageUpKey: part = kScrollerPageUp; break;
+    case kPageDownKey: part = kScrollerPageDown; break;
     default: return false;
   }
   if (!verticalScroller) return false;
@@ -282,21 +272,6 @@ void AView::DrawFocusRing() {
   GetFrameRect(&r);
   InsetRect(&r, 4, 4);
   DrawThroughLook(r, kFrameElement, kFocusStateFlags);
-}
-
-void AView::ToggleDragHilite(ADropDataHandler*) {
-  Rect r;
-  GetFrameRect(&r);
-  PenState saved;
-  GetPenState(&saved);
-  Pattern gray;
-  GetQDGlobalsGray(&gray);
-  PenSize(2, 2);
-  PenPat(&gray);
-  PenMode(patXor);
-  ForeColor(blackColor);
-  FrameRect(&r);
-  SetPenState(&saved);
 }
 
 void AView::EraseDragHilite(RgnHandle) {}

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "debugger/ui/AEventHandler.h"
+#include "debugger/ui/AKitKeys.h"
 #include "debugger/ui/ARegisterNewArray.h"
 #include "debugger/ui/AWindowDescViews.h"
 // LOOKDRAWING: #include "debugger/ui/LookDrawing.h"
@@ -42,10 +43,6 @@ constexpr SInt16 kTopBelowToolBar = 50;
 // Picture items that stand for an etched line or frame, not a picture.
 constexpr SInt16 kLinePictures[] = {824, 826, 828};
 constexpr SInt16 kFramePicture = 825;
-
-constexpr UInt8 kReturnKey = '\r';
-constexpr UInt8 kTabKey = '\t';
-constexpr UInt8 kEscapeKey = 27;
 
 // Makes a window's port current for the life of the object and puts the
 // previous port back.
