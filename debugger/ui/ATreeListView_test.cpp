@@ -101,7 +101,7 @@ struct SentCommand {
 };
 
 // A window description that keeps the commands its views send.
-class RecordingDesc : public AWindowDesc {
+class ListViewsRecordingDesc : public AWindowDesc {
  public:
   bool DoCommand(void* sender, SInt32 command, MsgWord word1, MsgWord word2) override {
     sent.push_back({sender, command, word1, word2});
@@ -136,7 +136,7 @@ class ListViewTest : public ::testing::Test {
     clock_.AdvanceTicks(1000);
     Rect r{40, 40, 400, 500};
     ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &r, &window_), noErr);
-    desc_ = new RecordingDesc;
+    desc_ = new ListViewsRecordingDesc;
     desc_->Attach(window_);
     SetPort(reinterpret_cast<GrafPtr>(GetWindowPort(window_)));
   }
@@ -185,7 +185,7 @@ class ListViewTest : public ::testing::Test {
 
   platform::ManualClock clock_;
   WindowRef window_ = nullptr;
-  RecordingDesc* desc_ = nullptr;
+  ListViewsRecordingDesc* desc_ = nullptr;
 };
 
 TEST(TreeCallsTest, EveryCallIsSafeWithoutAnEngine) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "debugger/ui/AKitKeys.h"
 #include "debugger/ui/ATreeView_Mac.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
@@ -18,22 +19,6 @@
 namespace debugger {
 
 namespace {
-
-// Keys the engine acts on.
-constexpr SInt16 kHomeKey = 1;
-constexpr SInt16 kEnterKey = 3;
-constexpr SInt16 kEndKey = 4;
-constexpr SInt16 kBackspaceKey = 8;
-constexpr SInt16 kTabKey = 9;
-constexpr SInt16 kPageUpKey = 11;
-constexpr SInt16 kPageDownKey = 12;
-constexpr SInt16 kReturnKey = 13;
-constexpr SInt16 kEscapeKey = 27;
-constexpr SInt16 kLeftArrowKey = 28;
-constexpr SInt16 kRightArrowKey = 29;
-constexpr SInt16 kUpArrowKey = 30;
-constexpr SInt16 kDownArrowKey = 31;
-constexpr SInt16 kDeleteKey = 127;
 
 // Makes the engine's port current for a click or a key, and puts the
 // previous port back.
@@ -416,8 +401,8 @@ Rect ATreeView_Mac::EditRectFor(SInt32 index, bool secondColumn) {
 bool ATreeView_Mac::BeginEdit(SInt32 index) {
   EndEdit(false);
   if (!(fOptions & kTreeEditInPlace) || !fPort || VisiblePosition(index) < 0) return false;
-  const bool second = (fRows.At(index)->flags & kTreeRowSecondColumn) &&
-                      RowHasTwoColumns(*fRows.At(index));
+  const bool second =
+      (fRows.At(index)->flags & kTreeRowSecondColumn) && RowHasTwoColumns(*fRows.At(index));
   TreeItemInfo info;
   GetItemInfo(index, &info);
   const bool refused = Notify(second ? kTreeEditSecond : kTreeEditFirst, index, &info);
@@ -515,10 +500,9 @@ void ATreeView_Mac::FitEditRect() {
   Rect content;
   GetContentRect(&content);
   TEPtr record = *fEdit;
-  const SInt32 width = platform::TextWidthFor(fFont, fSize, 0,
-                                    record->hText ? reinterpret_cast<const UInt8*>(*record->hText)
-                                                  : nullptr,
-                                    record->teLength);
+  const SInt32 width = platform::TextWidthFor(
+      fFont, fSize, 0, record->hText ? reinterpret_cast<const UInt8*>(*record->hText) : nullptr,
+      record->teLength);
   // The editor grows with its text, past the divider if need be, never
   // past the content.
   SInt32 right = std::max<SInt32>(base.right, SInt32(base.left) + width + 4);
