@@ -57,24 +57,24 @@ inline constexpr UInt32 kTreeInfoPlainTexts = 0x10;
 inline constexpr UInt32 kTreeInfoExpandable = 0x20;
 
 // Options of an engine, given at creation.
-inline constexpr UInt32 kTreeEditInPlace = 0x01;      // rows 4 pixels taller
-inline constexpr UInt32 kTreeClickSelects = 0x02;     // and a second click edits
-inline constexpr UInt32 kTreeMultipleSelect = 0x04;   // Command-click toggles rows
-inline constexpr UInt32 kTreeTwoColumns = 0x08;       // with a divider
-inline constexpr UInt32 kTreeDeleteKeys = 0x10;       // Delete, Backspace delete rows
-inline constexpr UInt32 kTreeTellsDeletion = 0x20;    // notification 6
-inline constexpr UInt32 kTreeIcons = 0x40;            // an icon per row
-inline constexpr UInt32 kTreeFlat = 0x80;             // no triangles, no indent
+inline constexpr UInt32 kTreeEditInPlace = 0x01;     // rows 4 pixels taller
+inline constexpr UInt32 kTreeClickSelects = 0x02;    // and a second click edits
+inline constexpr UInt32 kTreeMultipleSelect = 0x04;  // Command-click toggles rows
+inline constexpr UInt32 kTreeTwoColumns = 0x08;      // with a divider
+inline constexpr UInt32 kTreeDeleteKeys = 0x10;      // Delete, Backspace delete rows
+inline constexpr UInt32 kTreeTellsDeletion = 0x20;   // notification 6
+inline constexpr UInt32 kTreeIcons = 0x40;           // an icon per row
+inline constexpr UInt32 kTreeFlat = 0x80;            // no triangles, no indent
 
 // Notification codes (TreeNotifyProc).
-inline constexpr SInt16 kTreeRowCollapsed = 0;   // after
-inline constexpr SInt16 kTreeRowExpanding = 1;   // before: children may be inserted now
-inline constexpr SInt16 kTreeEditFirst = 2;      // before; true refuses the edit
-inline constexpr SInt16 kTreeEditSecond = 3;     // before; true refuses the edit
-inline constexpr SInt16 kTreeTextsWanted = 4;    // true: the owner filled the texts
-inline constexpr SInt16 kTreeTextEdited = 5;     // true refuses the text
-inline constexpr SInt16 kTreeRowDeleting = 6;    // with kTreeTellsDeletion only
-inline constexpr SInt16 kTreeDividerMoved = 7;   // row -1
+inline constexpr SInt16 kTreeRowCollapsed = 0;  // after
+inline constexpr SInt16 kTreeRowExpanding = 1;  // before: children may be inserted now
+inline constexpr SInt16 kTreeEditFirst = 2;     // before; true refuses the edit
+inline constexpr SInt16 kTreeEditSecond = 3;    // before; true refuses the edit
+inline constexpr SInt16 kTreeTextsWanted = 4;   // true: the owner filled the texts
+inline constexpr SInt16 kTreeTextEdited = 5;    // true refuses the text
+inline constexpr SInt16 kTreeRowDeleting = 6;   // with kTreeTellsDeletion only
+inline constexpr SInt16 kTreeDividerMoved = 7;  // row -1
 
 // GetRelatedItem relations.
 inline constexpr SInt32 kTreeNextSelected = 0;  // display order; from the start for -1
@@ -82,8 +82,8 @@ inline constexpr SInt32 kTreeFirstChild = 1;    // the first top-level row for -
 inline constexpr SInt32 kTreeNextSibling = 4;   // the first top-level row for -1
 inline constexpr SInt32 kTreeNextVisible = 6;
 inline constexpr SInt32 kTreeDragRow = 8;
-inline constexpr SInt32 kTreeNextUsed = 9;      // array order; from the start for -1
-inline constexpr SInt32 kTreeLastChild = 10;    // the first top-level row for -1
+inline constexpr SInt32 kTreeNextUsed = 9;    // array order; from the start for -1
+inline constexpr SInt32 kTreeLastChild = 10;  // the first top-level row for -1
 
 // HitTest parts.
 inline constexpr SInt16 kTreePartNone = 0;

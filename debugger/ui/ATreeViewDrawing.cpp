@@ -121,8 +121,7 @@ void ATreeView_Mac::GetRowTexts(SInt32 index, Str255 first, Str255 second) {
   }
 }
 
-void ATreeView_Mac::PlaceRow(SInt32 index, SInt32 position, const Str255 text,
-                             ATreeRowPlace* out) {
+void ATreeView_Mac::PlaceRow(SInt32 index, SInt32 position, const Str255 text, ATreeRowPlace* out) {
   Rect content;
   GetContentRect(&content);
   const ATreeRow row = *fRows.At(index);
@@ -135,8 +134,8 @@ void ATreeView_Mac::PlaceRow(SInt32 index, SInt32 position, const Str255 text,
   out->depth = depth;
 
   const SInt32 triangleLeft = h + 3 + (fStyle ? nested : 0);
-  out->triangle = Rect{out->top, SInt16(triangleLeft), SInt16(out->top + 16),
-                       SInt16(triangleLeft + 16)};
+  out->triangle =
+      Rect{out->top, SInt16(triangleLeft), SInt16(out->top + 16), SInt16(triangleLeft + 16)};
 
   SInt32 left = (fOptions & kTreeFlat) ? h + 3 : triangleLeft + 20 + (fStyle ? 0 : nested);
   if (fOptions & kTreeIcons) left += 20;
@@ -223,8 +222,8 @@ bool ATreeView_Mac::GetItemRegion(SInt32 index, RgnHandle region) {
   return true;
 }
 
-void ATreeView_Mac::GetColumnPositions(SInt16* textLeft, SInt16* dividerLeft,
-                                       SInt16* dividerRight, SInt16* right) {
+void ATreeView_Mac::GetColumnPositions(SInt16* textLeft, SInt16* dividerLeft, SInt16* dividerRight,
+                                       SInt16* right) {
   Rect content;
   GetContentRect(&content);
   const bool two = fOptions & kTreeTwoColumns;

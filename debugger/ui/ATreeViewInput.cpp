@@ -416,8 +416,8 @@ Rect ATreeView_Mac::EditRectFor(SInt32 index, bool secondColumn) {
 bool ATreeView_Mac::BeginEdit(SInt32 index) {
   EndEdit(false);
   if (!(fOptions & kTreeEditInPlace) || !fPort || VisiblePosition(index) < 0) return false;
-  const bool second = (fRows.At(index)->flags & kTreeRowSecondColumn) &&
-                      RowHasTwoColumns(*fRows.At(index));
+  const bool second =
+      (fRows.At(index)->flags & kTreeRowSecondColumn) && RowHasTwoColumns(*fRows.At(index));
   TreeItemInfo info;
   GetItemInfo(index, &info);
   const bool refused = Notify(second ? kTreeEditSecond : kTreeEditFirst, index, &info);
@@ -465,15 +465,20 @@ void ATreeView_Mac::EndEdit(bool discard) {
   }
   TEDispose(edit);
   if (!discard && IsUsedRow(index)) {
+    // The owner gets the text in a buffer of a row text's size, in the
+    // edited column's fields (the other column's are empty); it may rewrite
+    // it there (a normalised form), and what the fields then hold is
+    // stored.
     TreeItemInfo info;
     GetItemInfo(index, &info);
-    if (second) {
-      info.text2 = text + 1;
-      info.text2Length = text[0];
-    } else {
-      info.text = text + 1;
-      info.textLength = text[0];
-    }
+    UInt8** field = second ? &info.text2 : &info.text;
+    SInt16* length = second ? &info.text2Length : &info.textLength;
+    info.text = nullptr;
+    info.textLength = 0;
+    info.text2 = nullptr;
+    info.text2Length = 0;
+    *field = text + 1;
+    *length = text[0];
     const bool refused = Notify(kTreeTextEdited, index, &info);
     if (!refused && IsUsedRow(index)) {
       ATreeRow* row = fRows.At(index);
@@ -483,7 +488,9 @@ void ATreeView_Mac::EndEdit(bool discard) {
       else
         row->flags &= ~kTreeRowExpandable;
       SInt32 id = second ? row->text2Id : row->textId;
-      if (id >= 0) StoreText(&id, text + 1, text[0]);
+      const UInt8* kept = *field;
+      const SInt16 n = SInt16(std::clamp<SInt32>(*length, 0, kTreeMaxText));
+      if (id >= 0 && kept) StoreText(&id, kept, n);
     }
   }
   // The frame lay outside the row: the content is drawn again.
@@ -511,10 +518,9 @@ void ATreeView_Mac::FitEditRect() {
   Rect content;
   GetContentRect(&content);
   TEPtr record = *fEdit;
-  const SInt32 width = platform::TextWidthFor(fFont, fSize, 0,
-                                    record->hText ? reinterpret_cast<const UInt8*>(*record->hText)
-                                                  : nullptr,
-                                    record->teLength);
+  const SInt32 width = platform::TextWidthFor(
+      fFont, fSize, 0, record->hText ? reinterpret_cast<const UInt8*>(*record->hText) : nullptr,
+      record->teLength);
   // The editor grows with its text, past the divider if need be, never
   // past the content.
   SInt32 right = std::max<SInt32>(base.right, SInt32(base.left) + width + 4);

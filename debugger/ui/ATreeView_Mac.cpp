@@ -5,10 +5,11 @@
 // No pointer to a row record is kept across anything that may grow the row
 // array or call the owner: the owner may insert or delete rows from inside
 // a notification, so every record is fetched again afterwards.
+#include "debugger/ui/ATreeView_Mac.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "debugger/ui/ATreeView_Mac.h"
 #include "debugger/ui/AView.h"
 #include "platform/draw/TextMetrics.h"
 #include "platform/ui/Appearance.h"
@@ -546,8 +547,8 @@ void ATreeView_Mac::SetScrollOffset(SInt32 offset, bool redraw) {
 }
 
 void ATreeView_Mac::ScrollRows(SInt32 n) {
-  const SInt32 target = std::clamp<SInt32>(fScrollOffset + n * fRowHeight, 0,
-                                           ScrollMaximum() * fRowHeight);
+  const SInt32 target =
+      std::clamp<SInt32>(fScrollOffset + n * fRowHeight, 0, ScrollMaximum() * fRowHeight);
   const SInt32 delta = target - fScrollOffset;
   if (delta == 0) return;
   SetScrollOffset(target, false);

@@ -33,7 +33,7 @@ namespace debugger {
 // Row record flags.
 inline constexpr UInt32 kTreeRowExpanded = 0x01;
 inline constexpr UInt32 kTreeRowSelected = 0x02;
-inline constexpr UInt32 kTreeRowVisible = 0x04;  // every ancestor expanded
+inline constexpr UInt32 kTreeRowVisible = 0x04;     // every ancestor expanded
 inline constexpr UInt32 kTreeRowExpandable = 0x08;  // a triangle even without children
 inline constexpr UInt32 kTreeRowSingleColumn = 0x10;
 inline constexpr UInt32 kTreeRowSecondColumn = 0x20;  // the selection (or edit) is there
@@ -216,8 +216,7 @@ class ATreeView_Mac : public ATreeView {
   // Erases the part of the content inside clip and draws the rows there,
   // the divider line and the editor (the port is the engine's).
   void DrawRows(const Rect& clip);
-  void DrawRow(SInt32 index, const ATreeRowPlace& place, const Str255 first,
-               const Str255 second);
+  void DrawRow(SInt32 index, const ATreeRowPlace& place, const Str255 first, const Str255 second);
   void DrawTreeLines(SInt32 index, const ATreeRowPlace& place);
   void DrawTriangle(const ATreeRow& row, const Rect& box, bool pressed);
   void DrawRowText(const Str255 text, const Rect& box, bool selected);
@@ -230,8 +229,7 @@ class ATreeView_Mac : public ATreeView {
   void SetTextState() const;
 
   // Input.
-  bool ClickOnRowText(SInt32 index, SInt16 part, Point point, UInt16 modifiers,
-                      bool* dragStarted);
+  bool ClickOnRowText(SInt32 index, SInt16 part, Point point, UInt16 modifiers, bool* dragStarted);
   void ClickOnTriangle(SInt32 index, Point point);
   void DragDivider(Point point);
   bool HandleListKey(SInt16 character, UInt16 modifiers);
