@@ -67,11 +67,16 @@ bool ATreeView_Mac::Click(Point point, UInt16 modifiers, bool* dragStarted) {
   if (dragStarted) *dragStarted = false;
   TreeInputPort port(fPort);
   SInt16 part = kTreePartNone;
-  const SInt32 index = HitTest(point, &part);
+  SInt32 index = HitTest(point, &part);
   const bool onEdit = fEdit && index == fEditRow &&
                       part == (fEditSecondColumn ? kTreePartText2 : kTreePartText) &&
                       PtInRect(point, &(**fEdit).viewRect);
-  if (!onEdit) EndEdit(false);
+  if (!onEdit && fEdit) {
+    // The owner's answer to the ended edit may change the rows: find what
+    // the point hits now.
+    EndEdit(false);
+    index = HitTest(point, &part);
+  }
 
   if (fScrollBar && IsValidControlHandle(fScrollBar) && IsControlVisible(fScrollBar)) {
     Rect bar;

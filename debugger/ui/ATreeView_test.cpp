@@ -29,7 +29,7 @@ struct Told {
   SInt16 code = 0;
   SInt32 row = -1;
   SInt32 reference = 0;
-  std::string text;   // the edited text of code 5
+  std::string text;  // the edited text of code 5
   std::string text2;
 };
 
@@ -152,10 +152,12 @@ class TreeViewTest : public ::testing::Test {
     told.code = code;
     told.row = data->row;
     told.reference = data->info.reference;
-    if (data->info.text) told.text.assign(reinterpret_cast<char*>(data->info.text),
-                                          size_t(std::max<SInt16>(data->info.textLength, 0)));
-    if (data->info.text2) told.text2.assign(reinterpret_cast<char*>(data->info.text2),
-                                            size_t(std::max<SInt16>(data->info.text2Length, 0)));
+    if (data->info.text)
+      told.text.assign(reinterpret_cast<char*>(data->info.text),
+                       size_t(std::max<SInt16>(data->info.textLength, 0)));
+    if (data->info.text2)
+      told.text2.assign(reinterpret_cast<char*>(data->info.text2),
+                        size_t(std::max<SInt16>(data->info.text2Length, 0)));
     t->told_.push_back(told);
     if (t->onNotify_) return t->onNotify_(view, code, data);
     return false;
@@ -179,8 +181,8 @@ TEST_F(TreeViewTest, KindsChooseTheStyleAndOthersMakeNothing) {
     bool made;
     SInt16 style;
   };
-  const Case cases[] = {{0, true, 0}, {1, true, 1}, {2, true, 0}, {3, true, 1},
-                        {-1, false, 0}, {4, false, 0}};
+  const Case cases[] = {{0, true, 0}, {1, true, 1},   {2, true, 0},
+                        {3, true, 1}, {-1, false, 0}, {4, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     const Rect bounds{10, 10, 210, 310};
@@ -412,6 +414,13 @@ TEST_F(TreeViewTest, DeleteItemUnlinksAndFreesTheSlotForReuse) {
   TreeItemInfo info;
   EXPECT_FALSE(tree_->GetItemInfo(-1, &info));
   tree_->DeleteItem(77);  // nothing
+  EXPECT_EQ(tree_->GetItemCount(), 2);
+  // DeleteChildren keeps the row itself.
+  const SInt32 c1 = Add(b, -1, "c1");
+  Add(b, c1, "c2");
+  tree_->DeleteChildren(b);
+  EXPECT_TRUE(tree_->IsUsedRow(b));
+  EXPECT_EQ(tree_->GetRelatedItem(b, kTreeFirstChild), -1);
   EXPECT_EQ(tree_->GetItemCount(), 2);
 }
 
@@ -941,8 +950,9 @@ TEST_F(TreeViewTest, TrianglesToggleByStyle) {
     const Point at = Middle(Place(a).triangle);
     const Point g = Global(at);
     const Point away{SInt16(g.v + 100), g.h};
-    platform::sim::QueueMousePath(
-        {{g, true, 1}, {c.releasedInside ? g : away, true, 1}, {c.releasedInside ? g : away, false, 1}});
+    platform::sim::QueueMousePath({{g, true, 1},
+                                   {c.releasedInside ? g : away, true, 1},
+                                   {c.releasedInside ? g : away, false, 1}});
     EXPECT_FALSE(tree_->Click(at, 0, nullptr));
     EXPECT_EQ((Flags(a) & kTreeRowExpanded) != 0, c.toggles);
     EXPECT_EQ(tree_->GetVisibleCount(), c.toggles ? 2 : 1);
