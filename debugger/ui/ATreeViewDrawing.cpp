@@ -365,7 +365,7 @@ void ATreeView_Mac::DrawTreeLines(SInt32 index, const ATreeRowPlace& place) {
   const bool last = row.nextSibling < 0;
   MoveTo(x, firstRoot ? middle : place.top);
   LineTo(x, last ? middle : SInt16(place.bottom - 1));
-  if (row.firstChild < 0 && !(row.flags & kTreeRowExpandable)) {
+  if (row.firstChild < 0) {
     MoveTo(x, middle);
     LineTo(SInt16(x + 8), middle);
   }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "debugger/ui/AKitKeys.h"
 #include "debugger/ui/ATreeView_Mac.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
@@ -19,6 +18,22 @@
 namespace debugger {
 
 namespace {
+
+// Keys the engine acts on.
+constexpr SInt16 kHomeKey = 1;
+constexpr SInt16 kEnterKey = 3;
+constexpr SInt16 kEndKey = 4;
+constexpr SInt16 kBackspaceKey = 8;
+constexpr SInt16 kTabKey = 9;
+constexpr SInt16 kPageUpKey = 11;
+constexpr SInt16 kPageDownKey = 12;
+constexpr SInt16 kReturnKey = 13;
+constexpr SInt16 kEscapeKey = 27;
+constexpr SInt16 kLeftArrowKey = 28;
+constexpr SInt16 kRightArrowKey = 29;
+constexpr SInt16 kUpArrowKey = 30;
+constexpr SInt16 kDownArrowKey = 31;
+constexpr SInt16 kDeleteKey = 127;
 
 // Makes the engine's port current for a click or a key, and puts the
 // previous port back.
@@ -52,11 +67,16 @@ bool ATreeView_Mac::Click(Point point, UInt16 modifiers, bool* dragStarted) {
   if (dragStarted) *dragStarted = false;
   TreeInputPort port(fPort);
   SInt16 part = kTreePartNone;
-  const SInt32 index = HitTest(point, &part);
+  SInt32 index = HitTest(point, &part);
   const bool onEdit = fEdit && index == fEditRow &&
                       part == (fEditSecondColumn ? kTreePartText2 : kTreePartText) &&
                       PtInRect(point, &(**fEdit).viewRect);
-  if (!onEdit) EndEdit(false);
+  if (!onEdit && fEdit) {
+    // The owner's answer to the ended edit may change the rows: find what
+    // the point hits now.
+    EndEdit(false);
+    index = HitTest(point, &part);
+  }
 
   if (fScrollBar && IsValidControlHandle(fScrollBar) && IsControlVisible(fScrollBar)) {
     Rect bar;
@@ -450,15 +470,20 @@ void ATreeView_Mac::EndEdit(bool discard) {
   }
   TEDispose(edit);
   if (!discard && IsUsedRow(index)) {
+    // The owner gets the text in a buffer of a row text's size, in the
+    // edited column's fields (the other column's are empty); it may rewrite
+    // it there (a normalised form), and what the fields then hold is
+    // stored.
     TreeItemInfo info;
     GetItemInfo(index, &info);
-    if (second) {
-      info.text2 = text + 1;
-      info.text2Length = text[0];
-    } else {
-      info.text = text + 1;
-      info.textLength = text[0];
-    }
+    UInt8** field = second ? &info.text2 : &info.text;
+    SInt16* length = second ? &info.text2Length : &info.textLength;
+    info.text = nullptr;
+    info.textLength = 0;
+    info.text2 = nullptr;
+    info.text2Length = 0;
+    *field = text + 1;
+    *length = text[0];
     const bool refused = Notify(kTreeTextEdited, index, &info);
     if (!refused && IsUsedRow(index)) {
       ATreeRow* row = fRows.At(index);
@@ -467,12 +492,10 @@ void ATreeView_Mac::EndEdit(bool discard) {
         row->flags |= kTreeRowExpandable;
       else
         row->flags &= ~kTreeRowExpandable;
-      // The owner may have given back another text (a normalised one).
-      const UInt8* taken = second ? info.text2 : info.text;
-      const SInt16 length = std::clamp<SInt16>(second ? info.text2Length : info.textLength, 0,
-                                               kTreeMaxText);
       SInt32 id = second ? row->text2Id : row->textId;
-      if (id >= 0 && (taken || length == 0)) StoreText(&id, taken, length);
+      const UInt8* kept = *field;
+      const SInt16 n = SInt16(std::clamp<SInt32>(*length, 0, kTreeMaxText));
+      if (id >= 0 && kept) StoreText(&id, kept, n);
     }
   }
   // The frame lay outside the row: the content is drawn again.
