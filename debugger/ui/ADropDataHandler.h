@@ -48,12 +48,12 @@ class ADropDataHandler : public VObject {
   // flavor out in *flavor ('Rjct' without a target).
   AView* TakeTarget(OSType* flavor);
 
-  Point lastPoint;                // where the outline was last drawn
-  Rect outline = {0, 0, 0, 0};    // set by the source
-  UInt8 outlineShown = 0;         // 1 once the outline was drawn
-  VLongArray flavors;             // offered by the source, in its order
+  Point lastPoint;              // where the outline was last drawn
+  Rect outline = {0, 0, 0, 0};  // set by the source
+  UInt8 outlineShown = 0;       // 1 once the outline was drawn
+  VLongArray flavors;           // offered by the source, in its order
   OSType acceptedFlavor = 'Rjct';
-  AView* target = nullptr;        // accepted the drag and shows its highlight
+  AView* target = nullptr;  // accepted the drag and shows its highlight
   RgnHandle targetRegion = nullptr;
 };
 

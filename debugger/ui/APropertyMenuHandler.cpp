@@ -85,8 +85,7 @@ SInt16 FormatCategoryOfValueType(UInt8 valueType) {
     case 2:
     case 18:
     case 21:
-    case 24:
-      return 5;
+    case 24: return 5;
     case 1:
     case 8:
     case 9:
@@ -97,21 +96,15 @@ SInt16 FormatCategoryOfValueType(UInt8 valueType) {
     case 26:
     case 27:
     case 28:
-    case 29:
-      return 1;
+    case 29: return 1;
     case 3:
     case 10:
-    case 19:
-      return 3;
+    case 19: return 3;
     case 4:
-    case 17:
-      return 2;
-    case 11:
-      return 4;
-    case 5:
-      return 0;
-    default:
-      return -1;
+    case 17: return 2;
+    case 11: return 4;
+    case 5: return 0;
+    default: return -1;
   }
 }
 
@@ -207,11 +200,8 @@ void APropertyMenuHandler::AttachSubmenu(SInt16 kind, MenuItemIndex item) {
       // The debugger serves the developer: every table and field.
       submenu = language::TablesAndFieldsMenu(kPropertyTableMenuId, &nested, nullptr, true, {});
       break;
-    case kMethodChoice:
-      submenu = language::ProjectMethodsMenu(kPropertyMethodMenuId, false);
-      break;
-    default:
-      break;
+    case kMethodChoice: submenu = language::ProjectMethodsMenu(kPropertyMethodMenuId, false); break;
+    default: break;
   }
   if (submenu && kind != kFontChoice) Own(submenu);
   for (MenuRef menu : nested) Own(menu);
@@ -312,8 +302,9 @@ MsgWord APropertyMenuHandler::Decode(SInt32 result, SInt32* choiceKind) {
     *choiceKind = kStyleChoice;
     return item;
   }
-  if (formatMenu && (menuId == kPropertyFormatMenuId ||
-                     (menuId > formatMenuBase && menuId <= formatMenuBase + kFormatCategoryCount))) {
+  if (formatMenu &&
+      (menuId == kPropertyFormatMenuId ||
+       (menuId > formatMenuBase && menuId <= formatMenuBase + kFormatCategoryCount))) {
     MenuRef from = menuId == kPropertyFormatMenuId ? formatMenu : OwnedMenu(menuId);
     if (from) {
       Str255 text;
