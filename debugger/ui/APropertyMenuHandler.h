@@ -17,6 +17,7 @@
 
 #include <vector>
 
+#include "debugger/ACodeDesc.h"
 #include "framework/core/VObject.h"
 #include "platform/MacTypes.h"
 #include "platform/ui/Menus.h"
@@ -61,7 +62,6 @@ inline constexpr SInt16 kPropertySizeMenuRes = 854;
 inline constexpr SInt16 kPropertyFontMenuRes = 855;
 inline constexpr SInt16 kPropertyMenuBarRes = 851;
 // The formats submenu's title: an item of the display words.
-inline constexpr SInt16 kDisplayWordsList = 852;
 inline constexpr SInt16 kFormatTitleItem = 32;
 // Format categories: their names are the items of 'STR#' 72, their formats
 // the lists below by category (1 number, 2 date, 3 picture, 4 time, 5 text).
