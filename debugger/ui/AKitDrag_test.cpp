@@ -13,6 +13,7 @@
 #include "debugger/ui/AEventHandler.h"
 #include "debugger/ui/AView.h"
 #include "debugger/ui/AWindowDesc.h"
+#include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
@@ -102,6 +103,7 @@ class KitDragTest : public ::testing::Test {
     FillRect(&all, GetQDGlobalsGray(&gray));
   }
   void TearDown() override {
+    platform::sim::ResetInputState();
     desc_.reset();
     DisposeWindow(window_);
     platform::sim::ResetWindows();
@@ -125,6 +127,12 @@ class KitDragTest : public ::testing::Test {
   }
 
   AEventHandler& Handler() { return *desc_->handler; }
+
+  Point Global(Point local) {
+    SetPortWindowPort(window_);
+    LocalToGlobal(&local);
+    return local;
+  }
 
   // The handler holds no drag, and nothing of one is left on the window.
   void ExpectNoDrag(const std::vector<UInt8>& before) {
@@ -266,6 +274,39 @@ TEST_F(KitDragTest, WhoIsAskedWhoIsHighlightedAndWhoGetsTheData) {
     Handler().EndViewDrag(c.release);
 
     EXPECT_EQ(log_, c.log);
+    ExpectNoDrag(before);
+  }
+}
+
+TEST_F(KitDragTest, IdlePassesFollowTheHeldButtonAndTheReleaseDrops) {
+  target_->answer = kTextFlavor;
+  struct Case {
+    const char* what;
+    bool releaseByEvent;  // else the idle pass finds the button up
+  } const cases[] = {{"released in an idle pass", false}, {"released by a mouse-up event", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.clear();
+    const std::vector<UInt8> before = Pixels();
+    Handler().BeginViewDrag(At(20, 20), source_);
+    // Each idle pass reads the button once: one step of the path each. The
+    // pass reads the mouse before the button, so it sees the step before.
+    platform::sim::SetMouse(Global(At(20, 20)), true);
+    platform::sim::QueueMousePath({{Global(At(30, 30)), true, 1},
+                                   {Global(At(170, 30)), true, 1},
+                                   {Global(At(180, 35)), true, 1},
+                                   {Global(At(180, 35)), c.releaseByEvent, 1}});
+    for (int pass = 0; pass < 4 && Handler().drag; ++pass) Handler().Idle();
+    if (c.releaseByEvent) {
+      ASSERT_NE(Handler().drag, nullptr) << "the button is still held";
+      EventRecord up{};
+      up.what = mouseUp;
+      up.where = Global(At(180, 35));
+      Handler().Dispatch(&up, desc_.get());
+    }
+    EXPECT_EQ(log_, (std::vector<std::string>{"S begin", "S accept", "T accept", "T hilite",
+                                              "T erase", "T hilite", "S data", "T drop text hello",
+                                              "S dispose", "S end"}));
     ExpectNoDrag(before);
   }
 }

@@ -140,9 +140,13 @@ class PropertyMenuTest : public pseudorestest::PseudoResTest {
     t.themeIndex = {1};
 
     appBar_ = NewMenu(0, nullptr);
-    MenuRef file = NewMenu(3, reinterpret_cast<ConstStr255Param>("\x04" "File"));
+    MenuRef file = NewMenu(3, reinterpret_cast<ConstStr255Param>("\x04"
+                                                                 "File"));
     AppendMenuItemText(file, reinterpret_cast<ConstStr255Param>("\x04Quit"));
-    InsertMenuItemText(appBar_, reinterpret_cast<ConstStr255Param>("\x04" "File"), 0);
+    InsertMenuItemText(appBar_,
+                       reinterpret_cast<ConstStr255Param>("\x04"
+                                                          "File"),
+                       0);
     ASSERT_EQ(SetMenuItemHierarchicalMenu(appBar_, 1, file), noErr);
     ReleaseMenu(file);
     ASSERT_EQ(SetRootMenu(appBar_), noErr);
@@ -210,10 +214,10 @@ TEST_F(PropertyMenuTest, ItemsNamingASubmenuLoseTheirMarkAndCarryIt) {
       const char* text;
       MenuID submenu;
     } const rows[] = {
-        {"Copy", 0},          {"-", 0},           {"Format", kPropertyFormatMenuId},
-        {"Size", 3},          {"Style", 2},       {"Marks", 6},
-        {"Font", 4},          {"Commands", 249},  {"Tables", kPropertyTableMenuId},
-        {"Methods", 994},     {"Format", 0},      {"*Other", 0},
+        {"Copy", 0},      {"-", 0},          {"Format", kPropertyFormatMenuId},
+        {"Size", 3},      {"Style", 2},      {"Marks", 6},
+        {"Font", 4},      {"Commands", 249}, {"Tables", kPropertyTableMenuId},
+        {"Methods", 994}, {"Format", 0},     {"*Other", 0},
     };
     ASSERT_EQ(CountMenuItems(handler.popUp), std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {
@@ -237,8 +241,7 @@ TEST_F(PropertyMenuTest, ItemsNamingASubmenuLoseTheirMarkAndCarryIt) {
   EXPECT_EQ(GetMenuHandle(2002), nullptr) << "the field submenus left with the menu";
 
   // A list ends at its first empty text; a missing list gives no items.
-  for (const auto& [list, expected] :
-       std::vector<std::pair<SInt16, std::vector<std::string>>>{
+  for (const auto& [list, expected] : std::vector<std::pair<SInt16, std::vector<std::string>>>{
            {kStopsAtEmpty, {"Copy", "Size"}}, {9999, {}}}) {
     APropertyMenuHandler handler;
     handler.BuildMenu(list);
@@ -305,8 +308,7 @@ TEST_F(PropertyMenuTest, FormatCategoriesFollowTheValueType) {
         ASSERT_EQ(GetMenuItemHierarchicalMenu(handler.formatMenu, category, &submenu), noErr);
         ASSERT_NE(submenu, nullptr);
         EXPECT_EQ(GetMenuID(submenu), 230 + category);
-        EXPECT_EQ(ItemsOf(submenu),
-                  listed(lists[category - 1], category == 1 || category == 5));
+        EXPECT_EQ(ItemsOf(submenu), listed(lists[category - 1], category == 1 || category == 5));
       }
     } else {
       EXPECT_EQ(CountMenuItems(handler.formatMenu), 0);
@@ -318,7 +320,9 @@ TEST_F(PropertyMenuTest, FormatCategoriesFollowTheValueType) {
 
 TEST_F(PropertyMenuTest, EachChoiceAnswersItsKindAndValue) {
   SInt16 serif = 0;
-  GetFNum(reinterpret_cast<ConstStr255Param>("\x0C" "DejaVu Serif"), &serif);
+  GetFNum(reinterpret_cast<ConstStr255Param>("\x0C"
+                                             "DejaVu Serif"),
+          &serif);
   ASSERT_NE(serif, 0);
   const auto code = [](SInt32 menu, SInt32 item) { return (menu << 16) | item; };
   struct Case {
@@ -349,7 +353,9 @@ TEST_F(PropertyMenuTest, EachChoiceAnswersItsKindAndValue) {
        code(3, 1), kBadSizeChoice, 0, nullptr},
       {"a size of zero", kAllKinds, 12,
        [](APropertyMenuHandler& h) {
-         SetMenuItemText(h.sizeMenu, 1, reinterpret_cast<ConstStr255Param>("\x01" "0"));
+         SetMenuItemText(h.sizeMenu, 1,
+                         reinterpret_cast<ConstStr255Param>("\x01"
+                                                            "0"));
        },
        code(3, 1), kBadSizeChoice, 0, nullptr},
       {"a style", kAllKinds, 12, nullptr, code(2, 3), kStyleChoice, 3, nullptr},
@@ -360,8 +366,7 @@ TEST_F(PropertyMenuTest, EachChoiceAnswersItsKindAndValue) {
        [](APropertyMenuHandler& h) { CheckMenuItem(h.checkMenu, 2, true); }, code(6, 1),
        kMarkChoice, 1, nullptr},
       {"a command", kAllKinds, 12, nullptr, code(10, 2), kCommandChoice, 3, nullptr},
-      {"a format of one category", kAllKinds, 1, nullptr, code(248, 1), kFormatChoice, 0,
-       "|Money"},
+      {"a format of one category", kAllKinds, 1, nullptr, code(248, 1), kFormatChoice, 0, "|Money"},
       {"a format of a category submenu", kAllKinds, 12, nullptr, code(233, 2), kFormatChoice, 0,
        "Scaled to fit"},
       {"a field of a table", kAllKinds, 12, nullptr, code(2001, 2), kTableChoice, 1 * 256 + 2,
