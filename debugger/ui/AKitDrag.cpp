@@ -151,10 +151,4 @@ void AView::DragFeedback(Point point, ADropDataHandler* drag, bool) {
   DragFrameGrayXor(drag->outline, 1);
 }
 
-void AView::ToggleDragHilite(ADropDataHandler*) {
-  Rect frame;
-  GetFrameRect(&frame);
-  DragFrameGrayXor(frame, 2);
-}
-
 }  // namespace debugger

@@ -274,6 +274,21 @@ void AView::DrawFocusRing() {
   DrawThroughLook(r, kFrameElement, kFocusStateFlags);
 }
 
+void AView::ToggleDragHilite(ADropDataHandler*) {
+  Rect r;
+  GetFrameRect(&r);
+  PenState saved;
+  GetPenState(&saved);
+  Pattern gray;
+  GetQDGlobalsGray(&gray);
+  PenSize(2, 2);
+  PenPat(&gray);
+  PenMode(patXor);
+  ForeColor(blackColor);
+  FrameRect(&r);
+  SetPenState(&saved);
+}
+
 void AView::EraseDragHilite(RgnHandle) {}
 void AView::Activate(bool) {}
 void AView::FocusChanged(bool) {}
