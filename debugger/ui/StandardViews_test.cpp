@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/TipsManager.h"
 #include "debugger/ui/AControlView.h"
 #include "debugger/ui/AImageViews.h"
 #include "debugger/ui/APixButtonView.h"
@@ -20,6 +21,7 @@
 #include "debugger/ui/AViewKinds.h"
 #include "debugger/ui/AWindowDesc.h"
 #include "debugger/ui/LookDrawing.h"
+#include "debugger/ui/TipWindow.h"
 #include "framework/system/DrawingUtilities.h"
 #include "platform/Events.h"
 #include "platform/Resources.h"
@@ -122,12 +124,14 @@ class StandardViewsTest : public shell::test::WindowFixture {
     EXPECT_GE(view->Init(desc_, r, enabled, title, nullptr, -1), 0);
     return view;
   }
-  // A press in the view's window at a local point, answered by the
-  // person's release in `part` (0: outside).
-  void PressAnswered(AView* view, Point local, SInt16 part) {
+  // A press in the window at a local point, through the description's
+  // click handling, answered by the person's release in `part` (0: outside).
+  void PressAnswered(Point local, SInt16 part) {
     platform::sim::ExpectQuestion(QuestionKind::kTracking, "", platform::ItemAnswer(part));
-    desc_->capturedView = view;
-    view->Click(local, 0, false);
+    EventRecord event{};
+    event.what = mouseDown;
+    event.where = Global(local);
+    desc_->ContentClick(event);
   }
   RGBColor Pixel(SInt16 h, SInt16 v) {
     RGBColor c;
@@ -250,7 +254,7 @@ TEST_F(StandardViewsTest, ScrollerClicksActOnceThroughTheLiveActionAndReportNoth
       target->AttachVerticalScroller(scroller);
     scroller->SetRange(0, 10);
     scroller->SetValue(3);
-    PressAnswered(scroller, Point{105, 50}, c.answeredPart);
+    PressAnswered(Point{105, 50}, c.answeredPart);
     EXPECT_EQ(desc_->capturedView, nullptr);
     ASSERT_EQ(target->calls.size(), c.calls);
     if (c.calls) {
@@ -297,13 +301,14 @@ TEST_F(StandardViewsTest, ControlClicksReportTheirCommandAndNewValueOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     desc_->reports.clear();
-    AView* view = c.kind == 'chck'   ? static_cast<AView*>(Place<ACheckBoxView>(Rect{10, 10, 30, 110}))
-                  : c.kind == 'rdio' ? static_cast<AView*>(Place<ARadioButtonView>(Rect{10, 10, 30, 110}))
-                                     : static_cast<AView*>(Place<APushButtonView>(Rect{10, 10, 30, 110}));
+    AView* view =
+        c.kind == 'chck'   ? static_cast<AView*>(Place<ACheckBoxView>(Rect{10, 10, 30, 110}))
+        : c.kind == 'rdio' ? static_cast<AView*>(Place<ARadioButtonView>(Rect{10, 10, 30, 110}))
+                           : static_cast<AView*>(Place<APushButtonView>(Rect{10, 10, 30, 110}));
     view->SetCommand(77);
     EXPECT_FALSE(view->CanBecomeTarget());
     for (SInt16 part : c.answeredParts) {
-      PressAnswered(view, Point{20, 20}, part);
+      PressAnswered(Point{20, 20}, part);
       // The control answered the click itself: the owner must not again.
       EXPECT_EQ(desc_->capturedView, nullptr);
     }
@@ -348,16 +353,15 @@ TEST_F(StandardViewsTest, StaticTextSizesItselfToItsTextPlusFive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     label->SetText(P(c.text));
-    const SInt32 width = platform::TextWidthFor(label->font, label->size, label->face,
-                                                reinterpret_cast<const UInt8*>(c.text),
-                                                SInt32(std::strlen(c.text)));
+    const SInt32 width =
+        platform::TextWidthFor(label->font, label->size, label->face,
+                               reinterpret_cast<const UInt8*>(c.text), SInt32(std::strlen(c.text)));
     EXPECT_EQ(label->bounds.left, 20);
     EXPECT_EQ(label->bounds.right, 20 + width + 5);
     EXPECT_EQ(label->bounds.bottom - label->bounds.top, info.ascent + info.descent);
     Str255 back;
     label->GetText(back);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(back + 1), back[0]),
-              std::string(c.text));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(back + 1), back[0]), std::string(c.text));
   }
 }
 
@@ -530,17 +534,20 @@ TEST_F(StandardViewsTest, PictureButtonsReportOnlyWhenReleasedInside) {
   const Point inside{15, 15};
   const Point outside{80, 200};
   const Case cases[] = {
-      {"icon-only reports -1", nullptr,
-       {{Step::kPress, inside}, {Step::kRelease, inside}}, {-1}},
-      {"titled reports 1 then 0", "Run",
+      {"icon-only reports -1", nullptr, {{Step::kPress, inside}, {Step::kRelease, inside}}, {-1}},
+      {"titled reports 1 then 0",
+       "Run",
        {{Step::kPress, inside},
         {Step::kRelease, inside},
         {Step::kPress, inside},
         {Step::kRelease, inside}},
        {1, 0}},
-      {"released outside does not report", nullptr,
-       {{Step::kPress, inside}, {Step::kDrag, outside}, {Step::kRelease, outside}}, {}},
-      {"back inside before the release reports", nullptr,
+      {"released outside does not report",
+       nullptr,
+       {{Step::kPress, inside}, {Step::kDrag, outside}, {Step::kRelease, outside}},
+       {}},
+      {"back inside before the release reports",
+       nullptr,
        {{Step::kPress, inside},
         {Step::kDrag, outside},
         {Step::kDrag, inside},
@@ -551,7 +558,9 @@ TEST_F(StandardViewsTest, PictureButtonsReportOnlyWhenReleasedInside) {
     SCOPED_TRACE(c.name);
     desc_->reports.clear();
     auto* button = new APixButtonView(0, 31, -1, -1);
-    ASSERT_GE(button->Init(desc_, Rect{10, 10, 40, 120}, true, c.title ? ConstStr255Param(P(c.title)) : nullptr, nullptr, -1), 0);
+    ASSERT_GE(button->Init(desc_, Rect{10, 10, 40, 120}, true,
+                           c.title ? ConstStr255Param(P(c.title)) : nullptr, nullptr, -1),
+              0);
     for (const Step& s : c.steps) {
       switch (s.what) {
         case Step::kPress:
@@ -562,8 +571,8 @@ TEST_F(StandardViewsTest, PictureButtonsReportOnlyWhenReleasedInside) {
           break;
         case Step::kDrag:
           button->MouseDragged(s.at);
-          EXPECT_EQ(button->pressed, PtInRect(s.at, &button->bounds) ? kPixButtonInside
-                                                                     : kPixButtonReleased);
+          EXPECT_EQ(button->pressed,
+                    PtInRect(s.at, &button->bounds) ? kPixButtonInside : kPixButtonReleased);
           break;
         case Step::kRelease:
           button->Click(s.at, 0, true);
@@ -597,7 +606,9 @@ TEST_F(StandardViewsTest, PictureButtonsTakeTheirIconsSize) {
     SCOPED_TRACE(c.name);
     AView* button = c.look ? static_cast<AView*>(new APixButtonBG(0, 1, -1, -1))
                            : static_cast<AView*>(new APixButtonView(0, 1, -1, -1));
-    ASSERT_GE(button->Init(desc_, Rect{10, 10, 40, 120}, true, c.title ? ConstStr255Param(P(c.title)) : nullptr, nullptr, -1), 0);
+    ASSERT_GE(button->Init(desc_, Rect{10, 10, 40, 120}, true,
+                           c.title ? ConstStr255Param(P(c.title)) : nullptr, nullptr, -1),
+              0);
     EXPECT_EQ(button->bounds.right - button->bounds.left, c.width);
     EXPECT_EQ(button->bounds.bottom - button->bounds.top, c.height);
     button->SetBounds(Rect{50, 50, 90, 160}, false);
@@ -621,8 +632,7 @@ TEST_F(StandardViewsTest, PictureButtonFacesAreLitFromTheTopLeftAndSunkWhenPress
       {"inner top-left", SInt16(b.left + 1), SInt16(b.top + 1), white, kPixButtonDarkGray},
       {"inner bottom-right", SInt16(b.right - 2), SInt16(b.bottom - 2), kPixButtonDarkGray,
        kPixButtonLightGray},
-      {"middle", SInt16(b.left + 11), SInt16(b.top + 11), kPixButtonLightGray,
-       kPixButtonLightGray},
+      {"middle", SInt16(b.left + 11), SInt16(b.top + 11), kPixButtonLightGray, kPixButtonLightGray},
       {"top edge", SInt16(b.left + 5), b.top, black, black},
       {"corner left out", b.left, b.top, white, white},
   };
@@ -642,6 +652,43 @@ TEST_F(StandardViewsTest, PictureButtonFacesAreLitFromTheTopLeftAndSunkWhenPress
   }
 }
 
+TEST_F(StandardViewsTest, APictureButtonShowsItsTipOnceTheMouseRestsOnIt) {
+  ASSERT_GT(resFile_, 0);
+  TipWindow() = TipWindowState{};
+  Tips().shown = true;
+  struct Case {
+    const char* name;
+    SInt16 tipList, tipItem;
+    const char* tip;  // null: none shows
+  };
+  const Case cases[] = {
+      {"a tip from the application's strings", 875, 2, ":HTML Documentation:"},
+      {"no tip item", 875, -1, nullptr},
+      {"a missing item shows nothing", 875, 99, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* button = new APixButtonView(0, 1, c.tipList, c.tipItem);
+    ASSERT_GE(button->Init(desc_, Rect{10, 10, 40, 40}, true, nullptr, nullptr, -1), 0);
+    platform::sim::SetMouse(Global(Point{20, 20}), false);
+    for (int tick = 0; tick < 100 && !GetTipWindow(); ++tick) {
+      EXPECT_TRUE(button->AdjustCursor(Point{20, 20}));
+      clock_.AdvanceTicks(1);
+    }
+    if (c.tip) {
+      ASSERT_NE(GetTipWindow(), nullptr);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(TipWindow().text + 1), TipWindow().text[0]),
+                c.tip);
+    } else {
+      EXPECT_EQ(GetTipWindow(), nullptr);
+    }
+    HideTipWindow(false);
+    SetPort(GetWindowPort(window_));
+    platform::sim::SetMouse(Point{0, 0}, false);
+  }
+  TipWindow() = TipWindowState{};
+}
+
 // -- the splitter --
 
 TEST_F(StandardViewsTest, TheSplitterFollowsTheMousePathWithinItsLimitsAndLaysTheWindowOut) {
@@ -655,12 +702,21 @@ TEST_F(StandardViewsTest, TheSplitterFollowsTheMousePathWithinItsLimitsAndLaysTh
   };
   const Case cases[] = {
       {"horizontal bar moves down", {100, 0, 110, 300}, {101, 50}, {171, 80}, {170, 0, 173, 300}},
-      {"horizontal bar pinned near the bottom", {100, 0, 110, 300}, {101, 50}, {400, 50},
+      {"horizontal bar pinned near the bottom",
+       {100, 0, 110, 300},
+       {101, 50},
+       {400, 50},
        {197, 0, 200, 300}},
-      {"horizontal bar pinned near the top", {100, 0, 110, 300}, {101, 50}, {-50, 50},
+      {"horizontal bar pinned near the top",
+       {100, 0, 110, 300},
+       {101, 50},
+       {-50, 50},
        {3, 0, 6, 300}},
       {"vertical bar moves left", {0, 150, 200, 160}, {50, 151}, {90, 101}, {0, 100, 200, 103}},
-      {"vertical bar pinned near the right", {0, 150, 200, 160}, {50, 151}, {50, 900},
+      {"vertical bar pinned near the right",
+       {0, 150, 200, 160},
+       {50, 151},
+       {50, 900},
        {0, 297, 200, 300}},
   };
   for (const Case& c : cases) {
@@ -669,12 +725,12 @@ TEST_F(StandardViewsTest, TheSplitterFollowsTheMousePathWithinItsLimitsAndLaysTh
     auto* bar = Place<ASliderView>(c.created);
     std::vector<RGBColor> before;
     for (SInt16 v = 0; v < 200; v += 7) before.push_back(Pixel(150, v));
-    platform::sim::QueueMousePath({{Global(c.press), true, 1},
-                                   {Global(Point{SInt16((c.press.v + c.to.v) / 2),
-                                                 SInt16((c.press.h + c.to.h) / 2)}),
-                                    true, 1},
-                                   {Global(c.to), true, 1},
-                                   {Global(c.to), false, 1}});
+    platform::sim::QueueMousePath(
+        {{Global(c.press), true, 1},
+         {Global(Point{SInt16((c.press.v + c.to.v) / 2), SInt16((c.press.h + c.to.h) / 2)}), true,
+          1},
+         {Global(c.to), true, 1},
+         {Global(c.to), false, 1}});
     bar->Click(c.press, 0, false);
     EXPECT_TRUE(EqualRect(&bar->bounds, &c.after))
         << bar->bounds.top << "," << bar->bounds.left << "," << bar->bounds.bottom << ","
@@ -725,8 +781,8 @@ TEST_F(StandardViewsTest, TheSharedBottlenecksEraseInTheLooksColourWhileTheBackg
   };
   const Case cases[] = {
       {"erase rect in white", kWhiteColour, [](const Rect* x) { EraseRect(x); }, gLookBack},
-      {"erase round rect in white", kWhiteColour,
-       [](const Rect* x) { EraseRoundRect(x, 4, 4); }, gLookBack},
+      {"erase round rect in white", kWhiteColour, [](const Rect* x) { EraseRoundRect(x, 4, 4); },
+       gLookBack},
       {"erase region in white", kWhiteColour,
        [](const Rect* x) {
          RgnHandle rgn = NewRgn();
