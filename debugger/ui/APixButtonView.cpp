@@ -4,6 +4,8 @@
 
 #include "debugger/ui/AWindowDesc.h"
 #include "debugger/ui/LookDrawing.h"
+#include "debugger/ui/TipWindow.h"
+#include "framework/system/StringLists.h"
 #include "framework/ui/views/VPainter.h"
 #include "platform/Memory.h"
 #include "platform/draw/TextMetrics.h"
@@ -206,7 +208,14 @@ void APixButtonView::DrawContent() {
 }
 
 bool APixButtonView::AdjustCursor(Point) {
-  shell::SetCursorOverWindow(nullptr, GetOwnerWindow());
+  WindowRef window = GetOwnerWindow();
+  shell::SetCursorOverWindow(nullptr, window);
+  if (tipItem > 0 && MouseRestingForTip()) {
+    Str255 text;
+    GetIndStringText(text, tipList, tipItem);
+    StPortSetter port(window ? GetWindowPort(window) : nullptr);
+    if (text[0] > 0) ShowTipWindow(text, bounds, 0, 0);
+  }
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/TipsManager.h"
 #include "debugger/ui/AControlView.h"
 #include "debugger/ui/AImageViews.h"
 #include "debugger/ui/APixButtonView.h"
@@ -20,6 +21,7 @@
 #include "debugger/ui/AViewKinds.h"
 #include "debugger/ui/AWindowDesc.h"
 #include "debugger/ui/LookDrawing.h"
+#include "debugger/ui/TipWindow.h"
 #include "framework/system/DrawingUtilities.h"
 #include "platform/Events.h"
 #include "platform/Resources.h"
@@ -122,12 +124,14 @@ class StandardViewsTest : public shell::test::WindowFixture {
     EXPECT_GE(view->Init(desc_, r, enabled, title, nullptr, -1), 0);
     return view;
   }
-  // A press in the view's window at a local point, answered by the
-  // person's release in `part` (0: outside).
-  void PressAnswered(AView* view, Point local, SInt16 part) {
+  // A press in the window at a local point, through the description's
+  // click handling, answered by the person's release in `part` (0: outside).
+  void PressAnswered(Point local, SInt16 part) {
     platform::sim::ExpectQuestion(QuestionKind::kTracking, "", platform::ItemAnswer(part));
-    desc_->capturedView = view;
-    view->Click(local, 0, false);
+    EventRecord event{};
+    event.what = mouseDown;
+    event.where = Global(local);
+    desc_->ContentClick(event);
   }
   RGBColor Pixel(SInt16 h, SInt16 v) {
     RGBColor c;
@@ -250,7 +254,7 @@ TEST_F(StandardViewsTest, ScrollerClicksActOnceThroughTheLiveActionAndReportNoth
       target->AttachVerticalScroller(scroller);
     scroller->SetRange(0, 10);
     scroller->SetValue(3);
-    PressAnswered(scroller, Point{105, 50}, c.answeredPart);
+    PressAnswered(Point{105, 50}, c.answeredPart);
     EXPECT_EQ(desc_->capturedView, nullptr);
     ASSERT_EQ(target->calls.size(), c.calls);
     if (c.calls) {
@@ -304,7 +308,7 @@ TEST_F(StandardViewsTest, ControlClicksReportTheirCommandAndNewValueOnce) {
     view->SetCommand(77);
     EXPECT_FALSE(view->CanBecomeTarget());
     for (SInt16 part : c.answeredParts) {
-      PressAnswered(view, Point{20, 20}, part);
+      PressAnswered(Point{20, 20}, part);
       // The control answered the click itself: the owner must not again.
       EXPECT_EQ(desc_->capturedView, nullptr);
     }
@@ -646,6 +650,43 @@ TEST_F(StandardViewsTest, PictureButtonFacesAreLitFromTheTopLeftAndSunkWhenPress
     SCOPED_TRACE(std::string("pressed ") + p.name);
     EXPECT_TRUE(SameColour(Pixel(p.h, p.v), p.pressed));
   }
+}
+
+TEST_F(StandardViewsTest, APictureButtonShowsItsTipOnceTheMouseRestsOnIt) {
+  ASSERT_GT(resFile_, 0);
+  TipWindow() = TipWindowState{};
+  Tips().shown = true;
+  struct Case {
+    const char* name;
+    SInt16 tipList, tipItem;
+    const char* tip;  // null: none shows
+  };
+  const Case cases[] = {
+      {"a tip from the application's strings", 875, 2, ":HTML Documentation:"},
+      {"no tip item", 875, -1, nullptr},
+      {"a missing item shows nothing", 875, 99, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* button = new APixButtonView(0, 1, c.tipList, c.tipItem);
+    ASSERT_GE(button->Init(desc_, Rect{10, 10, 40, 40}, true, nullptr, nullptr, -1), 0);
+    platform::sim::SetMouse(Global(Point{20, 20}), false);
+    for (int tick = 0; tick < 100 && !GetTipWindow(); ++tick) {
+      EXPECT_TRUE(button->AdjustCursor(Point{20, 20}));
+      clock_.AdvanceTicks(1);
+    }
+    if (c.tip) {
+      ASSERT_NE(GetTipWindow(), nullptr);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(TipWindow().text + 1), TipWindow().text[0]),
+                c.tip);
+    } else {
+      EXPECT_EQ(GetTipWindow(), nullptr);
+    }
+    HideTipWindow(false);
+    SetPort(GetWindowPort(window_));
+    platform::sim::SetMouse(Point{0, 0}, false);
+  }
+  TipWindow() = TipWindowState{};
 }
 
 // -- the splitter --
