@@ -18,7 +18,7 @@
 #include "shell/OffscreenDrawing.h"
 
 namespace debugger {
-namespace {
+namespace tree_view_test {
 
 using platform::sim::DrawKind;
 using platform::sim::DrawOperation;
@@ -1386,5 +1386,5 @@ TEST_F(TreeViewTest, TheCursorOverTheDividerAndTheEditor) {
   EXPECT_FALSE(tree_->AdjustCursor(Point{SInt16(divider.bottom - 3), SInt16(divider.left - 40)}));
 }
 
-}  // namespace
+}  // namespace tree_view_test
 }  // namespace debugger
