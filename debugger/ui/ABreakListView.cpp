@@ -7,6 +7,7 @@
 #include "debugger/ATraceDesc.h"
 #include "debugger/breaks/BreakManager.h"
 #include "debugger/breaks/TraceDescs.h"
+#include "debugger/ui/AKitKeys.h"
 #include "debugger/ui/APropertyMenuHandler.h"
 #include "debugger/ui/ATreeView_Mac.h"
 #include "debugger/ui/AWindowDesc.h"
@@ -18,9 +19,6 @@
 namespace debugger {
 
 namespace {
-
-constexpr SInt16 kTraceListBackspaceKey = 8;
-constexpr SInt16 kTraceListDeleteKey = 127;
 
 // The window port current for the life of the object, as the engine draws
 // into whatever port is current.
@@ -217,7 +215,7 @@ void ABreakListView::Click(Point point, UInt16 modifiers, bool mouseUp) {
 
 bool ABreakListView::HandleKey(SInt16 character, UInt16 modifiers) {
   if (ATreeListView::HandleKey(character, modifiers)) return true;
-  if (character != kTraceListBackspaceKey && character != kTraceListDeleteKey) return false;
+  if (character != kBackspaceKey && character != kDeleteKey) return false;
   DoMessage(kDeleteTraceCommand);
   return true;
 }
@@ -381,7 +379,7 @@ void ACatchListView::Click(Point point, UInt16 modifiers, bool mouseUp) {
 
 bool ACatchListView::HandleKey(SInt16 character, UInt16 modifiers) {
   if (ATreeListView::HandleKey(character, modifiers)) return true;
-  if (character != kTraceListBackspaceKey && character != kTraceListDeleteKey) return false;
+  if (character != kBackspaceKey && character != kDeleteKey) return false;
   DoMessage(kDeleteTraceCommand);
   return true;
 }

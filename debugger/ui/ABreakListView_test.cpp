@@ -13,6 +13,7 @@
 #include "debugger/ProcessDebugger.h"
 #include "debugger/breaks/BreakManager.h"
 #include "debugger/breaks/TraceDescs.h"
+#include "debugger/ui/AKitKeys.h"
 #include "debugger/ui/APropertyMenuHandler.h"
 #include "debugger/ui/ATreeView_Mac.h"
 #include "debugger/ui/AWindowDesc.h"
@@ -54,7 +55,6 @@ struct AppResourcePath : AppResourcesTest {
   using AppResourcesTest::ResourceFilePath;
 };
 constexpr SInt16 kCodeId = 601;
-constexpr SInt16 kReturnKey = 13;
 
 std::string Pascal(ConstStr255Param s) {
   return std::string(reinterpret_cast<const char*>(s) + 1, s[0]);
@@ -293,7 +293,7 @@ TEST_F(TraceListTest, TheBreakListsCommandsEditTheManagersBreakpoints) {
     if (c.command) {
       EXPECT_TRUE(view->DoMessage(c.command));
     } else {
-      EXPECT_TRUE(view->HandleKey(127, 0));
+      EXPECT_TRUE(view->HandleKey(kDeleteKey, 0));
     }
     view->Idle();
     EXPECT_EQ(Rows(view).size(), c.rowsLeft);
@@ -422,7 +422,7 @@ TEST_F(TraceListTest, TheCatchListsCommandsKeepRowsAndCatchesInStep) {
 
   // Delete (the Delete key): the catch and its row.
   Select(view, RowOf(view, firstId));
-  EXPECT_TRUE(view->HandleKey(8, 0));
+  EXPECT_TRUE(view->HandleKey(kBackspaceKey, 0));
   EXPECT_EQ(Manager().FindCatch(firstId), nullptr);
   ASSERT_EQ(Rows(view).size(), 2u);
   EXPECT_EQ(RowOf(view, firstId), -1);

@@ -6,6 +6,7 @@
 #include "debugger/ui/ADropDataHandler.h"
 #include "debugger/ui/AEventHandler.h"
 #include "debugger/ui/AWindowDesc.h"
+#include "debugger/ui/LookDrawing.h"
 #include "debugger/ui/TreeCalls.h"
 #include "framework/system/DrawingUtilities.h"
 #include "framework/system/VStreamVIT.h"
@@ -20,29 +21,6 @@
 namespace debugger {
 
 namespace {
-
-// Until the kit's look drawing lands: the look's handler draws the element
-// or the header's rectangle; without one the frame draws nothing and the
-// header is erased.
-bool ListDrawLookElement(SInt16 element, SInt16 value, UInt16 stateFlags, const Rect& r) {
-  auto drawObject = DrawingUtilityHooks().drawObject;
-  if (!drawObject) return false;
-  InterfaceDrawDescription description;
-  description.kind = element;
-  description.bounds = r;
-  description.width = SInt16(r.right - r.left);
-  description.height = SInt16(r.bottom - r.top);
-  description.frame = value;
-  description.style = SInt16(stateFlags);
-  return drawObject(0, nullptr, description);
-}
-void ListFillLookRect(const Rect& r) {
-  InterfaceDrawDescription description;
-  SetupLookRect(r, &description);
-  auto drawObject = DrawingUtilityHooks().drawObject;
-  if (!drawObject || !drawObject(0, nullptr, description)) EraseRect(&r);
-}
-constexpr SInt16 kListFocusFrameElement = 8;
 
 // The list-box frame of the look: the focus-frame element drawn as a list
 // box, active.
@@ -135,7 +113,7 @@ void ATreeListView::DrawContent() {
     return !EmptyRect(&r) && (!visible || RectInRgn(&r, visible));
   };
   if (shows(header)) {
-    ListFillLookRect(header);
+    FillLookRect(header);
     TextFont(font);
     TextSize(size);
     TextFace(face);
@@ -270,7 +248,7 @@ void ATreeListView::DrawBorder() {
   } else if (borderStyle == kListBoxBorder) {
     Rect frame = r;
     InsetRect(&frame, 1, 1);
-    ListDrawLookElement(kListFocusFrameElement, kListBoxFrameValue, kListBoxFrameState, frame);
+    DrawLookElement(kFocusFrameElement, kListBoxFrameValue, kListBoxFrameState, frame);
   }
 }
 
