@@ -143,6 +143,8 @@ ABreakListView::~ABreakListView() {
     if (ABreakManager* manager = BreakManager()) manager->RemoveView(registration);
     registration = nullptr;
   }
+  // Nothing is drawn while the view goes: its window may be going too.
+  TreeSetVisible(treeView, false);
   TreeDeleteItem(treeView, -1);
 }
 
@@ -281,7 +283,10 @@ bool ABreakListView::Notify(ATreeView* tree, SInt16 code, TreeNotification* data
 
 ACatchListView::ACatchListView() : ATreeListView(Notify, 2, kTraceListOptions, true) {}
 
-ACatchListView::~ACatchListView() { TreeDeleteItem(treeView, -1); }
+ACatchListView::~ACatchListView() {
+  TreeSetVisible(treeView, false);
+  TreeDeleteItem(treeView, -1);
+}
 
 bool ACatchListView::DoMessage(SInt32 message, MsgWord word1, MsgWord word2) {
   ABreakManager* manager = BreakManager();
