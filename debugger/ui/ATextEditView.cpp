@@ -53,6 +53,17 @@ ATextEditView::~ATextEditView() {
   if (textEdit) TEDispose(textEdit);
 }
 
+bool ATextEditView::DoMessage(SInt32 message, MsgWord word1, MsgWord word2) {
+  switch (message) {
+    case kCutMessage: return Cut();
+    case kCopyMessage: return Copy();
+    case kPasteMessage: return Paste();
+    case kSelectAllMessage: return SelectAll();
+    case kClearMessage: return Clear();
+    default: return AView::DoMessage(message, word1, word2);
+  }
+}
+
 bool ATextEditView::Create(ConstStr255Param, const AItemStyle* style) {
   face = normal;
   FontInfo info;

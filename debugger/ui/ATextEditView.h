@@ -27,6 +27,9 @@ class ATextEditView : public AView {
   ATextEditView();
   ~ATextEditView() override;
 
+  // The window's Edit commands arrive as messages -2 cut, -3 copy, -4 paste,
+  // -5 select all and -6 clear: each runs the view's own edit operation.
+  bool DoMessage(SInt32 message, MsgWord word1 = 0, MsgWord word2 = 0) override;
   // Erases bounds in white and updates the record over it, into the current
   // port (an offscreen buffer too) for the time of the update.
   void DrawContent() override;

@@ -474,6 +474,30 @@ TEST_F(TextViewTest, DropsEditsAndActivationWorkOnTheSelection) {
   EXPECT_EQ((*view->textEdit)->active, 0);
 }
 
+TEST_F(TextViewTest, TheWindowsEditCommandsReachTheFocusedTextView) {
+  ATextEditView* view = MakeTextView("abc def");
+  ASSERT_TRUE(desc_->SetCurrentView(view));
+  struct Case {
+    const char* name;
+    bool (AWindowDesc::*command)();
+    SInt16 selStart, selEnd;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"select all", &AWindowDesc::SelectAll, 0, 7, "abc def"},
+      {"copy", &AWindowDesc::Copy, 0, 3, "abc def"},
+      {"clear", &AWindowDesc::Clear, 0, 4, "def"},
+      {"paste the copy", &AWindowDesc::Paste, 3, 3, "defabc"},
+      {"cut", &AWindowDesc::Cut, 0, 3, "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TESetSelect(c.selStart, c.selEnd, view->textEdit);
+    EXPECT_TRUE((desc_->*c.command)());
+    EXPECT_EQ(view->Text(), c.text);
+  }
+}
+
 TEST_F(TextViewTest, AClickTracksAndTakesTheTextActivation) {
   ATextEditView* view = MakeTextView("abcd");
   view->Click(Point{20, 12}, 0, false);
