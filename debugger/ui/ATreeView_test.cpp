@@ -778,6 +778,63 @@ TEST_F(TreeViewTest, ASelectedRowIsHighlightedInPixels) {
   EXPECT_TRUE(before.red == again.red && before.green == again.green && before.blue == again.blue);
 }
 
+TEST_F(TreeViewTest, DrawingLeavesThePortAsItFoundIt) {
+  Make(kTreeClickSelects | kTreeTwoColumns | kTreeEditInPlace);
+  SInt32 last = -1;
+  for (int i = 0; i < 40; ++i) last = Add(-1, last, "row " + std::to_string(i), "v");
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"Draw", [&] { tree_->Draw(); }},
+      {"the wheel", [&] { tree_->ScrollBy(-2); }},
+      {"a selection", [&] { tree_->SelectRow(last, 0, false); }},
+      {"a key", [&] { tree_->HandleKey(31, 0); }},
+      {"an insertion", [&] { Add(-1, -1, "top"); }},
+      {"an edit and its end",
+       [&] {
+         tree_->BeginEdit(last);
+         tree_->EndEdit(false);
+       }},
+  };
+  const Rect clip{0, 0, 30, 40};
+  const RGBColor fore{0x1111, 0x2222, 0x3333};
+  const RGBColor back{0x4444, 0x5555, 0x6666};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetPort(port_);
+    ClipRect(&clip);
+    RGBForeColor(&fore);
+    RGBBackColor(&back);
+    TextFont(3);
+    TextSize(9);
+    PenSize(2, 3);
+    c.act();
+    GrafPtr current = nullptr;
+    GetPort(&current);
+    EXPECT_EQ(current, port_);
+    RgnHandle now = NewRgn();
+    GetClip(now);
+    Rect nowBounds;
+    GetRegionBounds(now, &nowBounds);
+    DisposeRgn(now);
+    EXPECT_TRUE(EqualRect(&nowBounds, &clip));
+    RGBColor f;
+    RGBColor b;
+    GetForeColor(&f);
+    GetBackColor(&b);
+    EXPECT_EQ(f.red, fore.red);
+    EXPECT_EQ(b.blue, back.blue);
+    EXPECT_EQ(GetPortTextFont(port_), 3);
+    EXPECT_EQ(GetPortTextSize(port_), 9);
+    PenState pen;
+    GetPenState(&pen);
+    EXPECT_EQ(pen.pnSize.h, 2);
+    EXPECT_EQ(pen.pnSize.v, 3);
+  }
+}
+
 // ---- Clicks ----
 
 TEST_F(TreeViewTest, CommandClickTogglesRowsOnlyWithMultipleSelection) {
