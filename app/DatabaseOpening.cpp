@@ -596,6 +596,8 @@ void FinishOpening() {
               "the published methods are built without failing");
   IgnoreError(RunOpeningStep(OpeningStep::kLoadBreakAndCatchLists),
               "damaged lists are read as empty ones");
+  IgnoreError(RunOpeningStep(OpeningStep::kCreateDesignTips),
+              "a structure without tips has none to show");
   FinishOpeningSteps();
   if (!LoadDatabasePreferenceRecord())
     platform::Log(platform::LogLevel::kWarning,

@@ -6,7 +6,9 @@
 
 #include "app/DatabaseMethodServices.h"
 #include "app/OpeningSteps.h"
+#include "app/ViewKitServices.h"
 #include "debugger/DebuggerHooks.h"
+#include "debugger/TipsManager.h"
 #include "debugger/breaks/BreakManager.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
@@ -75,8 +77,19 @@ void InstallDebuggerServices() {
     debugger::LoadBreakAndCatchLists();
     return OSErr(noErr);
   });
-  shell::SetQuitStep(shell::QuitStep::kCloseDebugger,
-                     [](bool) { debugger::ClearBreakAndCatchLists(); });
+  shell::SetQuitStep(shell::QuitStep::kCloseDebugger, [](bool) {
+    debugger::ClearBreakAndCatchLists();
+    CloseDebuggerViews();
+  });
+  SetOpeningStep(OpeningStep::kCreateDesignTips, [] {
+    debugger::CreateDesignTips();
+    return OSErr(noErr);
+  });
+  shell::SetQuitStep(shell::QuitStep::kDeleteDatabaseTips, [](bool finalQuit) {
+    debugger::DeleteDesignTips();
+    // The application's own tips live as long as the program.
+    if (finalQuit) debugger::DeleteModuleTips();
+  });
 }
 
 void RemoveDebuggerServices() {
@@ -90,7 +103,12 @@ void RemoveDebuggerServices() {
   hooks.fieldName = nullptr;
   SetOpeningStep(OpeningStep::kLoadBreakAndCatchLists, nullptr);
   shell::SetQuitStep(shell::QuitStep::kCloseDebugger, nullptr);
+  SetOpeningStep(OpeningStep::kCreateDesignTips, nullptr);
+  shell::SetQuitStep(shell::QuitStep::kDeleteDatabaseTips, nullptr);
+  debugger::DeleteDesignTips();
+  debugger::DeleteModuleTips();
   debugger::RemoveBreakManager();
+  CloseDebuggerViews();
 }
 
 }  // namespace app

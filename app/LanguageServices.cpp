@@ -6,8 +6,10 @@
 
 #include "app/CodeModuleServices.h"
 #include "app/DebuggerServices.h"
+#include "app/ViewKitServices.h"
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
+#include "debugger/TipsManager.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/SortOrder.h"
@@ -95,6 +97,8 @@ void InstallLanguageServices() {
     InitCodeModuleHostBlock();
     debugger::InitCallChainOwner();
     StartBreakManager();
+    StartDebuggerViews();
+    debugger::CreateModuleTips();
   });
 }
 

@@ -33,6 +33,8 @@ enum class OpeningStep {
   kBuildPublishedMethods,
   // Then the breakpoints and catches of the user the opening runs as.
   kLoadBreakAndCatchLists,
+  // Then the tips the designer stored in the structure.
+  kCreateDesignTips,
   // Last, once the server runs with the privileges it was asked to drop:
   // the web server, when the database starts it as it opens. Its failure
   // is logged and leaves the opening as it is.

@@ -16,6 +16,7 @@
 #include "app/OpeningChecks.h"
 #include "app/OpeningSteps.h"
 #include "app/ServerShutdown.h"
+#include "app/ViewKitServices.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/DatabaseProperties.h"
@@ -553,6 +554,8 @@ int RunSession() {
     if (!app.restart) app.finalQuit = 1;
     shell::QuitApplication(1);
   }
+  // The shell's close-down after the quit: the busy cursors.
+  CloseDownDebuggerViews();
   shell::DisposeProcessTable();
   shell::ResetProcessContextTable();
   return run.exitCode;

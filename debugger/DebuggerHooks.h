@@ -43,6 +43,9 @@ struct DebuggerHooks {
   SInt16 (*fieldCount)(SInt16 table) = nullptr;
   void (*tableName)(SInt16 table, StringPtr name) = nullptr;
   void (*fieldName)(SInt16 table, SInt16 field, StringPtr name) = nullptr;
+  // The resource file of the form dialog the running process shows inside
+  // an application dialog (its tips are read there); 0 for none.
+  SInt16 (*applicationDialogResFile)() = nullptr;
 };
 DebuggerHooks& CurrentDebuggerHooks();
 

@@ -109,7 +109,8 @@ class AEventHandler : public shell::VMsgHandler {
 void RunModal(AWindowDesc* desc);
 
 // Reads 'acur' 0 (else 'acur' 2), turns each frame's cursor id into its
-// cursor and keeps them until the next call.
+// cursor and keeps a copy of each until the next call; nothing is kept when
+// neither resource exists.
 void LoadBusyCursors();
 // The frames LoadBusyCursors keeps (tests).
 SInt32 BusyCursorFrameCount();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "debugger/ui/AKitKeys.h"
 #include "debugger/ui/ATreeView_Mac.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
@@ -18,22 +19,6 @@
 namespace debugger {
 
 namespace {
-
-// Keys the engine acts on.
-constexpr SInt16 kHomeKey = 1;
-constexpr SInt16 kEnterKey = 3;
-constexpr SInt16 kEndKey = 4;
-constexpr SInt16 kBackspaceKey = 8;
-constexpr SInt16 kTabKey = 9;
-constexpr SInt16 kPageUpKey = 11;
-constexpr SInt16 kPageDownKey = 12;
-constexpr SInt16 kReturnKey = 13;
-constexpr SInt16 kEscapeKey = 27;
-constexpr SInt16 kLeftArrowKey = 28;
-constexpr SInt16 kRightArrowKey = 29;
-constexpr SInt16 kUpArrowKey = 30;
-constexpr SInt16 kDownArrowKey = 31;
-constexpr SInt16 kDeleteKey = 127;
 
 // Makes the engine's port current for a click or a key, and puts the
 // previous port back.

@@ -1,16 +1,50 @@
 #include "debugger/ui/AView.h"
 
+#include "debugger/ui/AKitKeys.h"
+#include "debugger/ui/AScrollerView.h"
 #include "debugger/ui/AViewKinds.h"
 #include "debugger/ui/AWindowDesc.h"
+#include "debugger/ui/GetThemeBackgroundColor.h"
+#include "framework/system/DrawingUtilities.h"
+#include "platform/Events.h"
 #include "platform/Memory.h"
-#include "platform/draw/Fonts.h"
+#include "platform/TransferModes.h"
+#include "shell/ApplicationGlobals.h"
 #include "shell/ui/WindowUpdates.h"
 
 namespace debugger {
 
+namespace {
+
+// What the current look's appearance handler draws for the kit: element 8
+// (a frame), with the focus state or as a list box.
+constexpr SInt16 kFrameElement = 8;
+constexpr SInt16 kFocusStateFlags = 0x10 | 0x40;
+constexpr SInt16 kListBoxElement = 4;
+
+// Scrollers lie outside bounds: 16 pixels at the bottom and at the right.
+constexpr SInt16 kScrollerWidth = 16;
+
+// Hands a frame description to the current look; nothing while no look
+// draws.
+void DrawThroughLook(const Rect& r, SInt16 element, SInt16 flags) {
+  const auto draw = DrawingUtilityHooks().drawObject;
+  if (!draw) return;
+  InterfaceDrawDescription description;
+  description.kind = element;
+  description.bounds = r;
+  description.width = static_cast<SInt16>(r.right - r.left);
+  description.height = static_cast<SInt16>(r.bottom - r.top);
+  description.frame = flags;
+  draw(0, nullptr, description);
+}
+
+}  // namespace
+
 void GetInterfaceFont(SInt16* font, SInt16* size) {
-  *font = applicationFont;
-  *size = 12;
+  const auto& fonts = shell::AppGlobals().interfaceFonts;
+  *font = fonts[0];
+  *size = fonts[1] > 0 ? fonts[1] : 12;
 }
 
 AView::AView() { GetInterfaceFont(&font, &size); }
@@ -35,7 +69,14 @@ SInt32 AView::Init(AWindowDesc* newOwner, const Rect& rect, bool isEnabled, Cons
   return owner ? owner->AddView(this, at) : -1;
 }
 
-void AView::DrawFrame() {}
+void AView::DrawFrame() {
+  Rect frame;
+  GetFrameRect(&frame);
+  ClipRect(&frame);
+  if (borderStyle != kNoBorder) DrawBorder();
+  if (focusRing && focusable && IsCurrentView()) DrawFocusRing();
+}
+
 void AView::AfterDraw() {}
 
 void AView::Draw() {
@@ -43,11 +84,31 @@ void AView::Draw() {
     DrawFrame();
     DrawContent();
     AfterDraw();
+    return;
   }
+  RGBColor background;
+  GetThemeBackgroundColor(&background);
+  RGBColor saved;
+  GetBackColor(&saved);
+  RGBBackColor(&background);
+  EraseRect(&bounds);
+  RGBBackColor(&saved);
 }
 
 void AView::DrawContent() {}
-bool AView::AdjustCursor(Point) { return false; }
+
+bool AView::AdjustCursor(Point) {
+  if (contextMenus && (GetCurrentKeyModifiers() & controlKey)) {
+    // The resource holds the cursor in its stored byte order.
+    Cursor cursor;
+    if (CursorFromHandle(GetCursor(kContextMenuCursorId), &cursor)) {
+      SetCursor(&cursor);
+      return true;
+    }
+  }
+  InitCursor();
+  return false;
+}
 
 bool AView::HitTest(Point point) { return enabled && active && PtInRect(point, &bounds); }
 
@@ -71,9 +132,33 @@ void AView::DisposeDragData(OSType, Ptr data) {
 }
 
 bool AView::Scrolled(SInt16, SInt32, SInt32*, bool) { return true; }
-bool AView::HandleKey(SInt16, UInt16) { return false; }
+
+bool AView::HandleKey(SInt16 character, UInt16) {
+  SInt16 part = 0;
+  switch (character) {
+    case kHomeKey: part = kScrollerToStart; break;
+    case kEndKey: part = kScrollerToEnd; break;
+    case kPageUpKey: part = kScrollerPageUp; break;
+    case kPageDownKey: part = kScrollerPageDown; break;
+    default: return false;
+  }
+  if (!verticalScroller) return false;
+  ScrollerScroll(verticalScroller, part);
+  return true;
+}
+
 bool AView::CanBecomeTarget() { return enabled && active && focusable; }
-void AView::InvalidateFrame() {}
+
+void AView::InvalidateFrame() {
+  GrafPtr port = nullptr;
+  GetPort(&port);
+  WindowRef window = port ? GetWindowFromPort(port) : nullptr;
+  if (!window) return;
+  Rect frame;
+  GetFrameRect(&frame);
+  shell::AddWindowUpdateRect(window, &frame);
+}
+
 bool AView::Cut() { return false; }
 bool AView::Copy() { return false; }
 bool AView::Paste() { return false; }
@@ -93,8 +178,27 @@ void AView::SetActive(bool value) {
   Invalidate();
 }
 
-void AView::GetFrameRect(Rect* out) { *out = bounds; }
-void AView::SetBounds(const Rect& rect, bool) { bounds = rect; }
+void AView::GetFrameRect(Rect* out) {
+  // By hand: InsetRect would empty a rectangle that arrives inverted.
+  out->top = static_cast<SInt16>(bounds.top - 5);
+  out->left = static_cast<SInt16>(bounds.left - 5);
+  out->bottom = static_cast<SInt16>(bounds.bottom + 5);
+  out->right = static_cast<SInt16>(bounds.right + 5);
+  if (horizontalScroller) out->bottom = static_cast<SInt16>(out->bottom + kScrollerWidth);
+  if (verticalScroller) out->right = static_cast<SInt16>(out->right + kScrollerWidth);
+  if (out->left > out->right) out->left = out->right;
+  if (out->top > out->bottom) out->top = out->bottom;
+}
+
+void AView::SetBounds(const Rect& rect, bool redraw) {
+  Rect wanted = rect;
+  if (wanted.right < wanted.left) wanted.right = wanted.left;
+  if (wanted.bottom < wanted.top) wanted.bottom = wanted.top;
+  if (EqualRect(&wanted, &bounds)) return;
+  if (redraw) Invalidate();
+  bounds = wanted;
+  if (redraw) Invalidate();
+}
 
 bool AView::GetRegion(RgnHandle region) {
   RectRgn(region, &bounds);
@@ -102,9 +206,11 @@ bool AView::GetRegion(RgnHandle region) {
 }
 
 void AView::SetText(ConstStr255Param) {}
+
 void AView::GetText(StringPtr text) {
   if (text) text[0] = 0;
 }
+
 void AView::SetBorderStyle(SInt32 style) { borderStyle = style; }
 void AView::SetTag(SInt16 value) { tag = value; }
 SInt16 AView::GetTag() { return tag; }
@@ -145,18 +251,56 @@ bool AView::PerformOpen() { return OpenItem(Point{0, 0}, 0); }
 bool AView::OpenItem(Point, UInt16) { return false; }
 bool AView::Clicked(Point, UInt16) { return false; }
 void AView::BeforePropertyMenu() {}
-void AView::DrawBorder() {}
-void AView::DrawFocusRing() {}
-void AView::ToggleDragHilite(ADropDataHandler*) {}
+
+void AView::DrawBorder() {
+  Rect r = bounds;
+  if (horizontalScroller) r.bottom = static_cast<SInt16>(r.bottom + kScrollerWidth);
+  if (verticalScroller) r.right = static_cast<SInt16>(r.right + kScrollerWidth);
+  switch (borderStyle) {
+    case kBlackFrameBorder: {
+      InsetRect(&r, -1, -1);
+      PenNormal();
+      ForeColor(blackColor);
+      FrameRect(&r);
+      break;
+    }
+    case kListBoxBorder:
+      InsetRect(&r, 1, 1);
+      DrawThroughLook(r, kFrameElement, kListBoxElement);
+      break;
+    default: break;
+  }
+}
+
+void AView::DrawFocusRing() {
+  Rect r;
+  GetFrameRect(&r);
+  InsetRect(&r, 4, 4);
+  DrawThroughLook(r, kFrameElement, kFocusStateFlags);
+}
+
 void AView::EraseDragHilite(RgnHandle) {}
 void AView::Activate(bool) {}
 void AView::FocusChanged(bool) {}
 bool AView::Create(ConstStr255Param, const AItemStyle*) { return true; }
 bool AView::CanDraw() { return true; }
 
-void AView::SetFocus(bool on) { FocusChanged(on); }
+void AView::SetFocus(bool on) {
+  if (focusRing) {
+    if (on)
+      DrawFocusRing();
+    else
+      InvalidateFrame();
+  }
+  FocusChanged(on);
+}
 
-void AView::GetDrawRect(Rect* out) { *out = bounds; }
+void AView::GetDrawRect(Rect* out) {
+  if (borderStyle != kNoBorder || (focusable && focusRing))
+    GetFrameRect(out);
+  else
+    *out = bounds;
+}
 
 WindowRef AView::GetOwnerWindow() const { return owner ? owner->window : nullptr; }
 

@@ -155,9 +155,11 @@ class AView : public shell::VMsgHandler {
   virtual void AttachVerticalScroller(AScrollerView* scroller);
   virtual void AttachHorizontalScroller(AScrollerView* scroller);
   virtual void ContextClick(Point point, UInt16 modifiers);
-  // Shows pop-up property menu listId at point; *choiceKind receives the
-  // kind of what was chosen. Answers the choice (0 for none).
-  virtual SInt32 PopUpPropertyMenu(Point point, SInt16 listId, SInt32* choiceKind);
+  // Shows pop-up property menu listId at point (local); *choiceKind
+  // receives the kind of what was chosen (APropertyMenuHandler.h). Answers
+  // the choice (0 for none); pointer-wide, since a chosen display format
+  // comes back as a new block the caller frees.
+  virtual MsgWord PopUpPropertyMenu(Point point, SInt16 listId, SInt32* choiceKind);
   virtual void MarkChanged();
   virtual ControlHandle GetControl();
   virtual bool PerformClick();

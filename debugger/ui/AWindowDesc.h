@@ -22,6 +22,8 @@
 #include "platform/ui/Windows.h"
 #include "shell/ShellHelpers.h"
 
+class VDialQ7;
+
 namespace debugger {
 
 class AEventHandler;
@@ -106,8 +108,8 @@ class AWindowDesc : public shell::VMsgHandler {
                              SInt32* index);
   virtual AView* NewPicture(const Rect& rect, bool enabled, SInt16 resourceId,
                             const AItemStyle* style, SInt32* index);
-  virtual AView* NewIcon(const Rect& rect, bool enabled, SInt16 resourceId,
-                         const AItemStyle* style, SInt32* index);
+  virtual AView* NewIcon(const Rect& rect, bool enabled, SInt16 resourceId, const AItemStyle* style,
+                         SInt32* index);
   virtual AView* NewFrame(const Rect& rect, bool enabled, const AItemStyle* style, SInt32* index);
   virtual AView* NewLine(const Rect& rect, bool enabled, const AItemStyle* style, SInt32* index);
   virtual AView* NewUserItem(const Rect& rect, bool enabled, const AItemStyle* style,
@@ -156,6 +158,34 @@ class AWindowDesc : public shell::VMsgHandler {
   AView* savedFocus = nullptr;
   AView* capturedView = nullptr;
   SInt16 currentIndex = -1;
+
+ protected:
+  // Makes a view of kind and places it at the end of the list with Init;
+  // *index gets its position. A view that cannot be made or placed is
+  // deleted: null and -1 then.
+  AView* PlaceNewView(OSType kind, const Rect& rect, bool enabled, ConstStr255Param title,
+                      const AItemStyle* style, SInt32* index);
+  // Drops every reference the description keeps to view (focus, text
+  // view, saved focus, click capture) before it goes.
+  void ForgetView(AView* view);
+
+ private:
+  // The shell's procedures for the window (see Attach).
+  static void UpdateProc(WindowRef window, void* data);
+  static void EventProc(EventRecord* event, void* data);
+  // The item style for the description's items, read from 'Item'.
+  static void ReadItemStyle(AItemStyle* style);
+};
+
+// A description over the window of a form dialog that is already open, so
+// that kit views can live inside the dialog. It takes the dialog's window
+// as it is: the dialog keeps its place, its reference constant and its
+// event handling; the dialog's owner adds views (or builds them) and hands
+// the window's events to the description's handler.
+class ADialWindowDesc : public AWindowDesc {
+ public:
+  // dialog: the running dialog whose window to adopt (null: none yet).
+  explicit ADialWindowDesc(const VDialQ7* dialog);
 };
 
 // The window-kind registry's 'stdw' creator.

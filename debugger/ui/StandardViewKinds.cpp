@@ -1,26 +1,47 @@
-// The creators of the standard views' kinds and the scroller calls of the
-// base view.
-#include "debugger/ui/AView.h"
+// The creators of the standard views' kinds. The base view's scroller calls
+// (ScrollerScroll, SetScrolledView) are in AScrollerView.cpp.
+#include <new>
+
+#include "debugger/ui/AControlView.h"
+#include "debugger/ui/AImageViews.h"
+#include "debugger/ui/APixButtonView.h"
+#include "debugger/ui/AScrollerView.h"
+#include "debugger/ui/AShapeView.h"
+#include "debugger/ui/ASliderView.h"
+#include "debugger/ui/AStaticTextView.h"
+#include "debugger/ui/ATextEditView.h"
 #include "debugger/ui/AViewKinds.h"
 
 namespace debugger {
 
-AView* NewCheckBoxView() { return nullptr; }
-AView* NewRadioButtonView() { return nullptr; }
-AView* NewPushButtonView() { return nullptr; }
-AView* NewStaticTextView() { return nullptr; }
-AView* NewTextEditView() { return nullptr; }
-AView* NewPictureView() { return nullptr; }
-AView* NewIconView() { return nullptr; }
-AView* NewLineView() { return nullptr; }
-AView* NewFrameView() { return nullptr; }
-AView* NewPopUpMenuView() { return nullptr; }
-AView* NewUserItemView() { return nullptr; }
-AView* NewScrollerView() { return nullptr; }
-AView* NewSliderView() { return nullptr; }
-AView* NewPixButtonView() { return nullptr; }
+namespace {
 
-void ScrollerScroll(AScrollerView*, SInt16) {}
-void SetScrolledView(AScrollerView*, AView*) {}
+// Kit objects come from the program's allocator, which raises when memory
+// is short; a creator answers null instead.
+template <typename View>
+AView* NewView() {
+  try {
+    return new View;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+AView* NewCheckBoxView() { return NewView<ACheckBoxView>(); }
+AView* NewRadioButtonView() { return NewView<ARadioButtonView>(); }
+AView* NewPushButtonView() { return NewView<APushButtonView>(); }
+AView* NewStaticTextView() { return NewView<AStaticTextView>(); }
+AView* NewTextEditView() { return NewView<ATextEditView>(); }
+AView* NewPictureView() { return NewView<APictureView>(); }
+AView* NewIconView() { return NewView<AIconView>(); }
+AView* NewLineView() { return NewView<ALineView>(); }
+AView* NewFrameView() { return NewView<AFrameView>(); }
+AView* NewPopUpMenuView() { return NewView<APopUpMenuView>(); }
+AView* NewUserItemView() { return NewView<AUserItemView>(); }
+AView* NewScrollerView() { return NewView<AScrollerView>(); }
+AView* NewSliderView() { return NewView<ASliderView>(); }
+AView* NewPixButtonView() { return NewView<APixButtonView>(); }
 
 }  // namespace debugger

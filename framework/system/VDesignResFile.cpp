@@ -55,7 +55,7 @@ VDesignResFile::~VDesignResFile() {
     HostParamBlock block;
     Prepare(&block, 0, 0);
     CallHost(kHostSelCloseStructureResFile, &block);
-    CloseResFile(fForkRef);
+    if (fForkRef != -1) CloseResFile(fForkRef);
   }
 }
 

@@ -50,8 +50,10 @@ class VDesignResFile : public VResourceFile {
   Handle GetIndResource(ResType type, SInt16 index, bool* heldElsewhere) override;
   void GetResourceNameOf(Handle resource, StringPtr name) override;
   void GetResourceName(ResType type, SInt16 id, StringPtr name) override;
-  // Both references present.
-  bool IsOpen() const override { return fStructureRef != -1 && fForkRef != -1; }
+  // The structure's reference present. A host whose structures come with no
+  // resource fork (a resource map is a file of its own here) answers fork -1,
+  // and the structure's resources are reached all the same.
+  bool IsOpen() const override { return fStructureRef != -1; }
   SInt16 CountResources(ResType type) override;
   void* LockResource(Handle resource) override;
   void UnlockResource(Handle resource) override;

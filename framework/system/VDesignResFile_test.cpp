@@ -350,6 +350,19 @@ TEST_F(VDesignResFileTest, UseNestsAndWithoutEntriesCallsFail) {
   EXPECT_FALSE(f.RemoveResource('DATA', 3));
 }
 
+TEST_F(VDesignResFileTest, AStructureWithoutForkIsOpenAllTheSame) {
+  FakeStructureResources store;
+  FakeHost::Instance().handlers[kHostSelCurrentStructureResFile] = [](HostParamBlock* b) {
+    b->resFile = 7;
+    b->resFork = -1;
+  };
+  VDesignResFile f;
+  ASSERT_TRUE(f.IsOpen());
+  EXPECT_EQ(f.GetForkReference(), -1);
+  ASSERT_EQ(f.AddResource('DATA', 4, nullptr, "abc", 3), 4);
+  EXPECT_TRUE(f.HasResource('DATA', 4));
+}
+
 TEST_F(VDesignResFileTest, TheEngineRemakesItOnEveryReload) {
   EXPECT_FALSE(Framework().engine->GetDesignResFile()->IsOpen());  // no structure at start
   FakeStructureResources store;

@@ -96,7 +96,7 @@ void CalcLines(TERec& te) {
         lastBreak = i;
         continue;
       }
-      if (width + w > wrap && i > start) {
+      if (te.crOnly >= 0 && width + w > wrap && i > start) {
         end = lastBreak > start ? lastBreak : i;
         break;
       }

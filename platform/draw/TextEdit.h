@@ -4,7 +4,8 @@
 // a line ends after a carriage return, or before the first character that
 // would pass the destination rectangle's width, at the last blank that fits
 // (blanks after it hang past the edge), else after the last character that
-// fits (at least one; never inside a two-byte character).
+// fits (at least one; never inside a two-byte character). A record whose
+// crOnly is below 0 does not wrap: its lines end only after carriage returns.
 //
 // Drawing goes through DrawText in the record's text state, one call per
 // line, clipped to the view rectangle; the selection shows inverted and the
@@ -52,6 +53,7 @@ struct TERec {
   SInt16 txSize = 0;
   GrafPtr inPort = nullptr;
   bool autoView = false;
+  SInt16 crOnly = 0;  // below 0: no wrap at the destination's width (TECalText after a change)
   SInt16 nLines = 0;
   // nLines + 1 entries: the first offset of each line, then teLength.
   std::vector<SInt16> lineStarts;

@@ -71,6 +71,7 @@ TEST_F(TextEditTest, LinesBreakAtTheLastBlankThatFitsElseAtTheLastCharacterThatF
     std::string text;
     SInt32 width;
     std::vector<SInt16> starts;  // nLines + 1 entries
+    SInt16 crOnly = 0;
   };
   const Case cases[] = {
       {"all fits", "aaa bbb", 400, {0, 7}},
@@ -82,10 +83,14 @@ TEST_F(TextEditTest, LinesBreakAtTheLastBlankThatFitsElseAtTheLastCharacterThatF
       {"a carriage return ends its line", "ab\rcd", 400, {0, 3, 5}},
       {"a final return leaves an empty line", "ab\r", 400, {0, 3, 3}},
       {"empty text has one empty line", "", 400, {0, 0}},
+      {"crOnly: too wide for the width, no wrap", "aaa bbb ccc", Width("aaa"), {0, 11}, -1},
+      {"crOnly: only returns end lines", "aaa bbb\rccc", Width("aaa"), {0, 8, 11}, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TEHandle h = Make(c.text, c.width);
+    TEHandle h = Make("", c.width);
+    (*h)->crOnly = c.crOnly;
+    TESetText(c.text.data(), SInt32(c.text.size()), h);
     EXPECT_EQ(Starts(h), c.starts);
     EXPECT_EQ((*h)->nLines, SInt16(c.starts.size() - 1));
   }

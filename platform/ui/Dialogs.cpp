@@ -109,28 +109,14 @@ bool ParseTemplate(Handle h, DialogTemplate* t) {
 }
 
 bool ParseItems(Handle h, std::vector<DialogItem>* items) {
-  Reader r(reinterpret_cast<const UInt8*>(*h), GetHandleSize(h));
-  SInt16 countLessOne = 0;
-  if (!r.Word(&countLessOne) || countLessOne < -1) return false;
-  for (SInt32 i = 0; i <= countLessOne; ++i) {
+  std::vector<DialogItemListEntry> entries;
+  if (!ParseDialogItemList(h, &entries)) return false;
+  for (DialogItemListEntry& entry : entries) {
     DialogItem item;
-    UInt8 type = 0, length = 0;
-    std::string data;
-    if (!r.Skip(4) || !r.Rectangle(&item.box) || !r.Byte(&type) || !r.Byte(&length) ||
-        !r.Bytes(length, &data))
-      return false;
-    r.AlignEven();
-    item.type = type;
-    switch (type & ~kItemDisableBit) {
-      case kResourceControlDialogItem:
-      case kIconDialogItem:
-      case kPictureDialogItem:
-        if (data.size() >= 2)
-          item.resourceId = SInt16(UInt16(UInt8(data[0]) << 8 | UInt8(data[1])));
-        break;
-      case kUserDialogItem: break;
-      default: item.text = data; break;
-    }
+    item.type = entry.type;
+    item.box = entry.box;
+    item.text = std::move(entry.text);
+    item.resourceId = entry.resourceId;
     items->push_back(std::move(item));
   }
   return true;
@@ -166,6 +152,38 @@ void ToPascal(const std::string& text, Str255 out) {
 }
 
 }  // namespace
+
+bool ParseDialogItemList(Handle ditl, std::vector<DialogItemListEntry>* items) {
+  items->clear();
+  if (!ditl || !*ditl) return false;
+  Reader r(reinterpret_cast<const UInt8*>(*ditl), GetHandleSize(ditl));
+  SInt16 countLessOne = 0;
+  if (!r.Word(&countLessOne) || countLessOne < -1) return false;
+  for (SInt32 i = 0; i <= countLessOne; ++i) {
+    DialogItemListEntry item;
+    UInt8 type = 0, length = 0;
+    std::string data;
+    if (!r.Skip(4) || !r.Rectangle(&item.box) || !r.Byte(&type) || !r.Byte(&length) ||
+        !r.Bytes(length, &data)) {
+      items->clear();
+      return false;
+    }
+    r.AlignEven();
+    item.type = type;
+    switch (type & ~kItemDisableBit) {
+      case kResourceControlDialogItem:
+      case kIconDialogItem:
+      case kPictureDialogItem:
+        if (data.size() >= 2)
+          item.resourceId = SInt16(UInt16(UInt8(data[0]) << 8 | UInt8(data[1])));
+        break;
+      case kUserDialogItem: break;
+      default: item.text = std::move(data); break;
+    }
+    items->push_back(std::move(item));
+  }
+  return true;
+}
 
 UserItemUPP NewUserItemUPP(UserItemProcPtr proc) { return new OpaqueUserItemUPP{proc}; }
 

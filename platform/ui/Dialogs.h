@@ -20,6 +20,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/MacTypes.h"
 #include "platform/draw/QuickDraw.h"
@@ -56,6 +57,21 @@ using UserItemUPP = OpaqueUserItemUPP*;
 UserItemUPP NewUserItemUPP(UserItemProcPtr proc);
 void DisposeUserItemUPP(UserItemUPP upp);
 void InvokeUserItemUPP(DialogRef dialog, DialogItemIndex item, UserItemUPP upp);
+
+// One item of a 'DITL' as stored: its type (with kItemDisableBit when
+// disabled), its rectangle, the text of a button, check box, radio button,
+// static or edit text (Mac Roman), and the resource id of a resource
+// control, icon or picture (0 when its data is shorter than a word).
+struct DialogItemListEntry {
+  DialogItemType type = 0;
+  Rect box{0, 0, 0, 0};
+  std::string text;
+  SInt16 resourceId = 0;
+};
+// Reads a 'DITL' image into *items (emptied first); false, with *items
+// empty, when the layout does not fit the handle's size. Dialogs and the
+// views built from item lists share this one reader.
+bool ParseDialogItemList(Handle ditl, std::vector<DialogItemListEntry>* items);
 
 // Makes the dialog of 'DLOG' dialogID (from the current resource chain)
 // with its items, invisible unless the resource says visible; behind as for

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,42 @@ TEST_F(DialogsTest, MissingOrMalformedResourcesMakeNoDialog) {
   DialogRef empty = GetNewDialog(204, nullptr, WindowRef(-1));
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(CountDITL(empty), 0);
+}
+
+// The item list reader alone: what each entry carries, and a list that does
+// not fit its handle leaves nothing half read behind.
+TEST(DialogItemListTest, EntriesCarryTypeBoxTextAndResourceId) {
+  auto handleOf = [](const std::vector<UInt8>& bytes) {
+    Handle h = NewHandle(Size(bytes.size()));
+    std::memcpy(*h, bytes.data(), bytes.size());
+    return h;
+  };
+  Handle ditl = handleOf(DitlImage({
+      {Rect{1, 2, 3, 4}, kButtonDialogItem | kItemDisableBit, "Go"},
+      {Rect{5, 6, 7, 8}, kPictureDialogItem, std::string("\x03\x39", 2)},
+      {Rect{9, 10, 11, 12}, kIconDialogItem, std::string("\x01", 1)},  // too short for an id
+      {Rect{13, 14, 15, 16}, kEditTextDialogItem, "abc"},
+  }));
+  std::vector<DialogItemListEntry> items;
+  ASSERT_TRUE(ParseDialogItemList(ditl, &items));
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].type, kButtonDialogItem | kItemDisableBit);
+  EXPECT_EQ(items[0].text, "Go");
+  EXPECT_EQ(items[1].box.top, 5);
+  EXPECT_EQ(items[1].resourceId, 825);
+  EXPECT_TRUE(items[1].text.empty());
+  EXPECT_EQ(items[2].resourceId, 0);
+  EXPECT_EQ(items[3].box.right, 16);
+  EXPECT_EQ(items[3].text, "abc");
+
+  std::vector<UInt8> cut = DitlImage({{Rect{0, 0, 1, 1}, kButtonDialogItem, "OK"}});
+  cut[1] = 1;  // two items announced, one there
+  Handle shortList = handleOf(cut);
+  EXPECT_FALSE(ParseDialogItemList(shortList, &items));
+  EXPECT_TRUE(items.empty());
+  EXPECT_FALSE(ParseDialogItemList(nullptr, &items));
+  DisposeHandle(ditl);
+  DisposeHandle(shortList);
 }
 
 std::vector<DialogItemIndex> gDrawn;

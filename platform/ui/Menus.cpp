@@ -5,8 +5,11 @@
 #include <new>
 #include <string>
 
+#include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/Gestalt.h"
+#include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "platform/Responder.h"
 #include "platform/draw/Devices.h"
 #include "platform/draw/Fonts.h"
@@ -195,6 +198,66 @@ OSStatus SetMenuTitle(MenuRef menu, ConstStr255Param title) {
   if (!menu) return paramErr;
   menu->title = FromPascal(title);
   return noErr;
+}
+
+MenuRef GetMenu(SInt16 resourceID) {
+  // Layout: id, width, height, definition id, a filler word, the enable
+  // flags (32 bits), the title; then per item its text, icon, key, mark and
+  // style bytes; an empty text ends the list.
+  constexpr size_t kTitleAt = 14;
+  Handle h = GetResource('MENU', resourceID);
+  if (!h || !*h) return nullptr;
+  const auto* p = reinterpret_cast<const UInt8*>(*h);
+  const size_t n = size_t(GetHandleSize(h));
+  if (n <= kTitleAt || kTitleAt + 1 + p[kTitleAt] > n) return nullptr;
+  const UInt32 flags = platform::ReadBE32(p + 10);
+  Str255 title;
+  title[0] = p[kTitleAt];
+  std::copy_n(p + kTitleAt + 1, title[0], title + 1);
+  MenuRef m = NewMenu(MenuID(platform::ReadBE16(p)), title);
+  if (!m) return nullptr;
+  m->enabled = (flags & 1) != 0;
+  size_t at = kTitleAt + 1 + p[kTitleAt];
+  while (at < n && p[at] != 0 && at + 1 + p[at] + 4 <= n) {
+    MenuItem it;
+    it.text.assign(reinterpret_cast<const char*>(p + at + 1), p[at]);
+    at += 1 + p[at];
+    it.icon = p[at];
+    it.cmdChar = p[at + 1];
+    it.mark = p[at + 2];
+    it.style = p[at + 3];
+    at += 4;
+    const size_t number = m->items.size() + 1;
+    it.enabled = number > 31 || (flags >> number & 1) != 0;
+    if (it.text == "-") {
+      it.separator = true;
+      it.enabled = false;
+    }
+    m->items.push_back(std::move(it));
+  }
+  CalcMenuSize(m);
+  return m;
+}
+
+MenuRef GetNewMBar(SInt16 menuBarID) {
+  Handle h = GetResource('MBAR', menuBarID);
+  if (!h || !*h || GetHandleSize(h) < 2) return nullptr;
+  const auto* p = reinterpret_cast<const UInt8*>(*h);
+  const SInt64 count = SInt16(platform::ReadBE16(p));
+  if (count < 0 || 2 + 2 * count > SInt64(GetHandleSize(h))) return nullptr;
+  std::vector<SInt16> ids;
+  for (SInt64 i = 0; i < count; ++i) ids.push_back(SInt16(platform::ReadBE16(p + 2 + 2 * i)));
+  MenuRef bar = NewMenu(0, nullptr);
+  if (!bar) return nullptr;
+  for (const SInt16 id : ids) {
+    MenuRef menu = GetMenu(id);
+    if (!menu) continue;
+    MenuItem it;
+    it.text = menu->title;
+    it.submenu = menu;  // the creation's reference
+    bar->items.push_back(std::move(it));
+  }
+  return bar;
 }
 
 UInt16 CountMenuItems(MenuRef menu) { return menu ? UInt16(menu->items.size()) : 0; }

@@ -58,6 +58,19 @@ void SetMenuID(MenuRef menu, MenuID menuID);
 void GetMenuTitle(MenuRef menu, Str255 title);
 OSStatus SetMenuTitle(MenuRef menu, ConstStr255Param title);
 
+// A menu made from the 'MENU' resource of the id (searched along the
+// chain): the resource's own menu id, its title, enable flags (bit 0 the
+// menu, bit n item n; items past 31 stay enabled) and items with their icon,
+// command key, mark and style, texts taken literally ("-" a separator). A
+// new model each call, detached from the resource: one reference. Null for
+// a missing resource or one that ends inside its header or title.
+MenuRef GetMenu(SInt16 resourceID);
+// A menu bar from the 'MBAR' resource of the id (a word count, then that
+// many 'MENU' ids): a new root menu, one reference, whose items carry the
+// menus in order, ready for SetRootMenu. A listed menu that cannot be read
+// is left out. Null for a missing resource or a count past its end.
+MenuRef GetNewMBar(SInt16 menuBarID);
+
 // Items.
 UInt16 CountMenuItems(MenuRef menu);
 // Appends one item with the text taken literally (no metacharacters).

@@ -9,6 +9,7 @@
 #include "platform/Events.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/draw/Fonts.h"
+#include "platform/ui/DialogTestSupport.h"
 
 namespace {
 
@@ -208,6 +209,115 @@ TEST_F(MenusTest, PopUpMenusAskTheResponder) {
   // The daemon's policy chooses nothing.
   EXPECT_EQ(PopUpMenuSelect(m, 10, 20, 1), 0);
   DisposeMenu(m);
+}
+
+// A 'MENU' image: id, width, height, definition id, filler, enable flags,
+// title, then per item text, icon, key, mark, style; an empty text ends it.
+struct ResItem {
+  std::string text;
+  UInt8 icon, key, mark, style;
+};
+std::vector<UInt8> MenuImage(SInt16 id, UInt32 flags, const std::string& title,
+                             const std::vector<ResItem>& items) {
+  std::vector<UInt8> out;
+  for (SInt32 v : {SInt32(id), 0, 0, 0, 0, SInt32(flags >> 16), SInt32(flags & 0xFFFF)})
+    platform::test::PutWord(&out, v);
+  out.push_back(UInt8(title.size()));
+  out.insert(out.end(), title.begin(), title.end());
+  for (const ResItem& it : items) {
+    out.push_back(UInt8(it.text.size()));
+    out.insert(out.end(), it.text.begin(), it.text.end());
+    out.insert(out.end(), {it.icon, it.key, it.mark, it.style});
+  }
+  out.push_back(0);
+  return out;
+}
+
+TEST_F(MenusTest, MenusFromResourcesKeepTheirItemsAndEnableFlags) {
+  platform::test::ScratchResourceFile res;
+  // Bit 0 the menu, bits 1 and 3 items 1 and 3; item 2 is a separator.
+  res.Add('MENU', 600,
+          MenuImage(601, 0b1011, "Size",
+                    {{"9", 0, 'N', 0, 0}, {"-", 0, 0, 0, 0}, {"12;(x", 3, 0, 0x12, kStyleBold}}));
+  MenuRef m = GetMenu(600);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(GetMenuID(m), 601);  // the resource's own id, not the resource number
+  Str255 title;
+  GetMenuTitle(m, title);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), "Size");
+  ASSERT_EQ(CountMenuItems(m), 3);
+  EXPECT_EQ(Text(m, 3), "12;(x");  // taken literally
+  EXPECT_TRUE(IsMenuItemEnabled(m, 1));
+  EXPECT_TRUE(IsMenuItemSeparator(m, 2));
+  EXPECT_FALSE(IsMenuItemEnabled(m, 2));
+  UInt16 key = 0, mark = 0;
+  UInt8 style = 0;
+  SInt16 icon = 0;
+  GetItemCmd(m, 1, &key);
+  GetItemMark(m, 3, &mark);
+  GetItemStyle(m, 3, &style);
+  GetItemIcon(m, 3, &icon);
+  EXPECT_EQ(key, 'N');
+  EXPECT_EQ(mark, kCheckCharCode);
+  EXPECT_EQ(style, kStyleBold);
+  EXPECT_EQ(icon, 3);
+  // Each call makes its own model: changing one leaves the next alone.
+  SetMenuItemText(m, 1, P("10"));
+  MenuRef again = GetMenu(600);
+  ASSERT_NE(again, m);
+  EXPECT_EQ(Text(again, 1), "9");
+  DisposeMenu(again);
+  DisposeMenu(m);
+
+  // A disabled menu; a clipped item list stops before the item that runs
+  // past the end.
+  std::vector<UInt8> cut = MenuImage(602, 0, "Off", {{"one", 0, 0, 0, 0}, {"two", 0, 0, 0, 0}});
+  cut.resize(cut.size() - 3);
+  res.Add('MENU', 602, cut);
+  m = GetMenu(602);
+  ASSERT_NE(m, nullptr);
+  EXPECT_FALSE(IsMenuItemEnabled(m, 0));
+  EXPECT_EQ(CountMenuItems(m), 1);
+  DisposeMenu(m);
+
+  // Missing, or ending inside the header or the title: no menu.
+  std::vector<UInt8> shortTitle = MenuImage(603, 1, "Long title", {});
+  shortTitle.resize(18);
+  res.Add('MENU', 603, shortTitle);
+  res.Add('MENU', 604, std::vector<UInt8>(10, 0));
+  for (const SInt16 id : {603, 604, 699}) EXPECT_EQ(GetMenu(id), nullptr) << id;
+}
+
+TEST_F(MenusTest, MenuBarsFromResourcesListTheirMenus) {
+  platform::test::ScratchResourceFile res;
+  res.Add('MENU', 610, MenuImage(610, 1, "First", {{"a", 0, 0, 0, 0}}));
+  res.Add('MENU', 611, MenuImage(611, 1, "Second", {}));
+  // 612 is listed but missing: left out.
+  std::vector<UInt8> mbar;
+  for (SInt32 v : {3, 611, 612, 610}) platform::test::PutWord(&mbar, v);
+  res.Add('MBAR', 610, mbar);
+  MenuRef bar = GetNewMBar(610);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(CountMenuItems(bar), 2);
+  EXPECT_EQ(Text(bar, 1), "Second");
+  MenuRef first = nullptr;
+  ASSERT_EQ(GetMenuItemHierarchicalMenu(bar, 2, &first), noErr);
+  EXPECT_EQ(GetMenuID(first), 610);
+  // Shown as the menu bar, its menus are found by id.
+  MenuRef saved = AcquireRootMenu();
+  ASSERT_EQ(SetRootMenu(bar), noErr);
+  EXPECT_EQ(GetMenuHandle(611) != nullptr, true);
+  EXPECT_EQ(GetMenuHandle(612), nullptr);
+  ASSERT_EQ(SetRootMenu(saved), noErr);
+  ReleaseMenu(saved);
+  ReleaseMenu(bar);
+
+  // A count past the resource's end, a negative one, a missing bar: none.
+  std::vector<UInt8> over;
+  for (SInt32 v : {4, 610}) platform::test::PutWord(&over, v);
+  res.Add('MBAR', 611, over);
+  res.Add('MBAR', 612, {0xFF, 0xFF});
+  for (const SInt16 id : {611, 612, 699}) EXPECT_EQ(GetNewMBar(id), nullptr) << id;
 }
 
 }  // namespace

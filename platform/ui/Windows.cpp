@@ -31,7 +31,7 @@ struct OpaqueWindowPtr {
   Rect standardState{0, 0, 0, 0};
   Rect userState{0, 0, 0, 0};
   unsigned char title[256] = {0};
-  SInt32 refCon = 0;
+  SRefCon refCon = 0;
   RgnHandle updateRgn = nullptr;
   WindowRef sheetParent = nullptr;
   std::vector<WindowClosedHandler> closedHandlers;
@@ -171,7 +171,7 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, c
 }
 
 WindowRef NewCWindow(void*, const Rect* bounds, ConstStr255Param title, bool visible, SInt16 procID,
-                     WindowRef behind, bool goAwayFlag, SInt32 refCon) {
+                     WindowRef behind, bool goAwayFlag, SRefCon refCon) {
   if (!bounds) return nullptr;
   WindowRef w =
       MakeWindow(kDocumentWindowClass, goAwayFlag ? WindowAttributes(kWindowCloseBoxAttribute) : 0u,
@@ -485,11 +485,11 @@ void GetWTitle(WindowRef window, Str255 title) {
   if (IsValidWindowPtr(window)) std::memcpy(title, window->title, size_t(window->title[0]) + 1);
 }
 
-void SetWRefCon(WindowRef window, SInt32 refCon) {
+void SetWRefCon(WindowRef window, SRefCon refCon) {
   if (IsValidWindowPtr(window)) window->refCon = refCon;
 }
 
-SInt32 GetWRefCon(WindowRef window) { return IsValidWindowPtr(window) ? window->refCon : 0; }
+SRefCon GetWRefCon(WindowRef window) { return IsValidWindowPtr(window) ? window->refCon : 0; }
 
 SInt16 FindWindow(Point where, WindowRef* window) {
   if (window) *window = nullptr;

@@ -25,6 +25,7 @@
 // and every box tracked is released outside.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ using WindowRef = OpaqueWindowPtr*;
 using WindowPtr = WindowRef;
 using WindowClass = UInt32;
 using WindowAttributes = UInt32;
+// A window's reference constant: pointer-wide, so that it can hold the
+// object that serves the window; 32-bit values pass through unchanged.
+using SRefCon = intptr_t;
 
 struct OpaqueWindowGroupRef;
 using WindowGroupRef = OpaqueWindowGroupRef*;
@@ -109,7 +113,7 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, c
                          WindowRef* outWindow);
 // behind: the window to go behind, null for behind all, (WindowRef)-1 in front.
 WindowRef NewCWindow(void* storage, const Rect* bounds, ConstStr255Param title, bool visible,
-                     SInt16 procID, WindowRef behind, bool goAwayFlag, SInt32 refCon);
+                     SInt16 procID, WindowRef behind, bool goAwayFlag, SRefCon refCon);
 // Removes the window; its close handlers run first (while it is still whole).
 void DisposeWindow(WindowRef window);
 
@@ -197,8 +201,8 @@ OSStatus ConstrainWindowToScreen(WindowRef window, UInt16 regionCode, UInt32 opt
 // Titles and reference constants.
 void SetWTitle(WindowRef window, ConstStr255Param title);
 void GetWTitle(WindowRef window, Str255 title);
-void SetWRefCon(WindowRef window, SInt32 refCon);
-SInt32 GetWRefCon(WindowRef window);
+void SetWRefCon(WindowRef window, SRefCon refCon);
+SRefCon GetWRefCon(WindowRef window);
 
 // Hit testing: the part of the frontmost window under a global point.
 SInt16 FindWindow(Point where, WindowRef* window);

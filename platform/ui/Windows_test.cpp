@@ -89,6 +89,19 @@ TEST_F(WindowsTest, MessagesNameWindowsUntilTheyAreGone) {
   EXPECT_EQ(MessageToWindow(0), nullptr);
 }
 
+// An object that serves a window is kept in its reference constant: the
+// whole pointer comes back, not its low 32 bits.
+TEST_F(WindowsTest, ReferenceConstantHoldsAPointer) {
+  WindowRef w = Make(kDocumentWindowClass);
+  int object = 0;
+  SetWRefCon(w, reinterpret_cast<SRefCon>(&object));
+  EXPECT_EQ(reinterpret_cast<int*>(GetWRefCon(w)), &object);
+  SetWRefCon(w, -1111);
+  EXPECT_EQ(GetWRefCon(w), -1111);
+  DisposeWindow(w);
+  EXPECT_EQ(GetWRefCon(w), 0);
+}
+
 TEST_F(WindowsTest, UpdateRegionCollectsUntilBeginUpdate) {
   WindowRef w = Make(kDocumentWindowClass, Rect{0, 0, 100, 100}, 0, /*show=*/false);
   RgnHandle rgn = NewRgn();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "debugger/TipsManager.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/VPointer.h"
 #include "language/core/CommandCalls.h"
@@ -37,8 +38,6 @@ constexpr SInt32 kTipPlaceTag = 'WHER';
 constexpr SInt16 kTipMouseOffset = 16;
 constexpr SInt16 kPointerCommand = 304;
 constexpr size_t kVariableNameLimit = 31;
-
-bool gTipsOn = true;
 
 // variableName: zero-terminated, at most 80 characters.
 void VariableNameText(const HostParamBlock* b, Str255 out) {
@@ -122,7 +121,7 @@ void ShowToolBarSelector(HostParamBlock* b) {
 // showing.
 void ShowTipSelector(HostParamBlock* b) {
   const auto* frame = static_cast<const Rect*>(b->longAddresses[0]);
-  if (!gTipsOn || frame == nullptr) return;
+  if (!TipsOn() || frame == nullptr) return;
   Str255 text;
   if (SInt32(b->pointer) == kTipTextTag)
     std::memcpy(text, b->text, size_t(b->text[0]) + 1);
@@ -288,7 +287,8 @@ void DoNothing(HostParamBlock*) {}
 
 }  // namespace
 
-bool& TipsOn() { return gTipsOn; }
+// The program keeps one setting, which the tip window reads too.
+bool& TipsOn() { return debugger::Tips().shown; }
 
 void RegisterWindowSelectors(
     const std::function<void(SInt32, std::function<void(HostParamBlock*)>)>& add) {
