@@ -269,10 +269,14 @@ void ATreeView_Mac::RedrawRow(SInt32 index) {
   Rect band{SInt16(std::max<SInt32>(top, -32767)), content.left,
             SInt16(std::min<SInt32>(top + fRowHeight, 32767)), content.right};
   Rect shown;
-  if (!SectRect(&band, &content, &shown)) return;
+  if (SectRect(&band, &content, &shown)) DrawArea(shown);
+}
+
+void ATreeView_Mac::DrawArea(const Rect& area) {
+  if (IsHidden() || !fPort) return;
   TreeDrawingScope scope(fPort);
-  shell::BeginOffscreenDrawInPort(&shown, fPort);
-  DrawRows(shown);
+  shell::BeginOffscreenDrawInPort(&area, fPort);
+  DrawRows(area);
   shell::EndOffscreenDraw();
 }
 

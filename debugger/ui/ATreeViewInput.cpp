@@ -419,6 +419,12 @@ bool ATreeView_Mac::BeginEdit(SInt32 index) {
   GetRowText(index, second, text, true);
   if (!IsUsedRow(index)) return false;
   TreeInputPort port(fPort);
+  // The record takes the port's text state when made; the port keeps its
+  // own afterwards.
+  const SInt16 font = GetPortTextFont(fPort);
+  const SInt16 size = GetPortTextSize(fPort);
+  const Style face = GetPortTextFace(fPort);
+  const SInt16 mode = GetPortTextMode(fPort);
   SetTextState();
   Rect view = EditRectFor(index, second);
   // One line that never wraps: the destination runs far to the right and
@@ -426,6 +432,10 @@ bool ATreeView_Mac::BeginEdit(SInt32 index) {
   Rect dest = view;
   dest.right = SInt16(std::min<SInt32>(SInt32(dest.left) + 4000, 32767));
   TEHandle edit = TENew(&dest, &view);
+  TextFont(font);
+  TextSize(size);
+  TextFace(face);
+  TextMode(mode);
   if (!edit) return false;
   TEAutoView(true, edit);
   TEInsert(text + 1, text[0], edit);

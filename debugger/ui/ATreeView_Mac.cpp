@@ -560,12 +560,17 @@ void ATreeView_Mac::ScrollRows(SInt32 n) {
   Rect content;
   GetContentRect(&content);
   RgnHandle uncovered = NewRgn();
+  if (!uncovered) {
+    SetPort(saved);
+    RedrawContent();
+    return;
+  }
   ScrollRect(&content, 0, SInt16(-delta), uncovered);
   Rect strip;
   GetRegionBounds(uncovered, &strip);
   DisposeRgn(uncovered);
-  if (!EmptyRect(&strip)) DrawRows(strip);
   SetPort(saved);
+  if (!EmptyRect(&strip)) DrawArea(strip);
 }
 
 void ATreeView_Mac::ScrollBy(SInt32 delta) { ScrollRows(-delta); }

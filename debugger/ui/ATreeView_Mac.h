@@ -216,6 +216,9 @@ class ATreeView_Mac : public ATreeView {
   // Erases the part of the content inside clip and draws the rows there,
   // the divider line and the editor (the port is the engine's).
   void DrawRows(const Rect& clip);
+  // DrawRows of the area, in the engine's port through the offscreen
+  // buffer, the port's state kept.
+  void DrawArea(const Rect& area);
   void DrawRow(SInt32 index, const ATreeRowPlace& place, const Str255 first, const Str255 second);
   void DrawTreeLines(SInt32 index, const ATreeRowPlace& place);
   void DrawTriangle(const ATreeRow& row, const Rect& box, bool pressed);

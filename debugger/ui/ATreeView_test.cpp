@@ -25,7 +25,7 @@ using platform::sim::DrawOperation;
 using platform::sim::MouseStep;
 
 // One notification as the owner saw it.
-struct Told {
+struct TreeTold {
   SInt16 code = 0;
   SInt32 row = -1;
   SInt32 reference = 0;
@@ -33,7 +33,9 @@ struct Told {
   std::string text2;
 };
 
-std::string Text(const Str255 s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string TreeText(const Str255 s) {
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
 
 class TreeViewTest : public ::testing::Test {
  protected:
@@ -87,7 +89,7 @@ class TreeViewTest : public ::testing::Test {
   std::string RowText(SInt32 row, bool second = false) {
     Str255 s;
     tree_->GetRowText(row, second, s);
-    return Text(s);
+    return TreeText(s);
   }
   UInt32 Flags(SInt32 row) {
     ATreeRow r;
@@ -110,7 +112,7 @@ class TreeViewTest : public ::testing::Test {
   }
   std::vector<SInt16> Codes() {
     std::vector<SInt16> codes;
-    for (const Told& t : told_) codes.push_back(t.code);
+    for (const TreeTold& t : told_) codes.push_back(t.code);
     return codes;
   }
 
@@ -148,7 +150,7 @@ class TreeViewTest : public ::testing::Test {
 
   static bool Notify(ATreeView* view, SInt16 code, TreeNotification* data) {
     TreeViewTest* t = current_;
-    Told told;
+    TreeTold told;
     told.code = code;
     told.row = data->row;
     told.reference = data->info.reference;
@@ -167,7 +169,7 @@ class TreeViewTest : public ::testing::Test {
   WindowRef window_ = nullptr;
   CGrafPtr port_ = nullptr;
   ATreeView_Mac* tree_ = nullptr;
-  std::vector<Told> told_;
+  std::vector<TreeTold> told_;
   std::function<bool(ATreeView*, SInt16, TreeNotification*)> onNotify_;
   SInt16 savedOffscreenMode_ = 0;
   static inline TreeViewTest* current_ = nullptr;
@@ -589,7 +591,7 @@ TEST_F(TreeViewTest, TheOwnerSuppliesTextsThatAreNotStored) {
   EXPECT_EQ(RowText(row, true), "v2");
   Str255 plain;
   tree_->GetRowText(row, false, plain, true);
-  EXPECT_EQ(Text(plain), "plain");
+  EXPECT_EQ(TreeText(plain), "plain");
   // Drawing asks once per row for both texts.
   asked = 0;
   platform::sim::ClearPortDrawLog(port_);
@@ -776,6 +778,63 @@ TEST_F(TreeViewTest, ASelectedRowIsHighlightedInPixels) {
   ClickText(b);
   const RGBColor again = pixel(corner);
   EXPECT_TRUE(before.red == again.red && before.green == again.green && before.blue == again.blue);
+}
+
+TEST_F(TreeViewTest, DrawingLeavesThePortAsItFoundIt) {
+  Make(kTreeClickSelects | kTreeTwoColumns | kTreeEditInPlace);
+  SInt32 last = -1;
+  for (int i = 0; i < 40; ++i) last = Add(-1, last, "row " + std::to_string(i), "v");
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"Draw", [&] { tree_->Draw(); }},
+      {"the wheel", [&] { tree_->ScrollBy(-2); }},
+      {"a selection", [&] { tree_->SelectRow(last, 0, false); }},
+      {"a key", [&] { tree_->HandleKey(31, 0); }},
+      {"an insertion", [&] { Add(-1, -1, "top"); }},
+      {"an edit and its end",
+       [&] {
+         tree_->BeginEdit(last);
+         tree_->EndEdit(false);
+       }},
+  };
+  const Rect clip{0, 0, 30, 40};
+  const RGBColor fore{0x1111, 0x2222, 0x3333};
+  const RGBColor back{0x4444, 0x5555, 0x6666};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetPort(port_);
+    ClipRect(&clip);
+    RGBForeColor(&fore);
+    RGBBackColor(&back);
+    TextFont(3);
+    TextSize(9);
+    PenSize(2, 3);
+    c.act();
+    GrafPtr current = nullptr;
+    GetPort(&current);
+    EXPECT_EQ(current, port_);
+    RgnHandle now = NewRgn();
+    GetClip(now);
+    Rect nowBounds;
+    GetRegionBounds(now, &nowBounds);
+    DisposeRgn(now);
+    EXPECT_TRUE(EqualRect(&nowBounds, &clip));
+    RGBColor f;
+    RGBColor b;
+    GetForeColor(&f);
+    GetBackColor(&b);
+    EXPECT_EQ(f.red, fore.red);
+    EXPECT_EQ(b.blue, back.blue);
+    EXPECT_EQ(GetPortTextFont(port_), 3);
+    EXPECT_EQ(GetPortTextSize(port_), 9);
+    PenState pen;
+    GetPenState(&pen);
+    EXPECT_EQ(pen.pnSize.h, 2);
+    EXPECT_EQ(pen.pnSize.v, 3);
+  }
 }
 
 // ---- Clicks ----
@@ -1255,7 +1314,7 @@ TEST_F(TreeViewTest, EscapeKeepsTheOldTextAndReturnCommits) {
     EXPECT_FALSE(tree_->IsEditing());
     EXPECT_EQ(RowText(row), c.stored);
     const bool told = std::any_of(told_.begin(), told_.end(),
-                                  [](const Told& t) { return t.code == kTreeTextEdited; });
+                                  [](const TreeTold& t) { return t.code == kTreeTextEdited; });
     EXPECT_EQ(told, c.told);
     if (told) EXPECT_EQ(told_.back().text, "new");
   }

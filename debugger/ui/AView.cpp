@@ -99,8 +99,10 @@ void AView::DrawContent() {}
 
 bool AView::AdjustCursor(Point) {
   if (contextMenus && (GetCurrentKeyModifiers() & controlKey)) {
-    if (CursHandle cursor = GetCursor(kContextMenuCursorId); cursor && *cursor) {
-      SetCursor(*cursor);
+    // The resource holds the cursor in its stored byte order.
+    Cursor cursor;
+    if (CursorFromHandle(GetCursor(kContextMenuCursorId), &cursor)) {
+      SetCursor(&cursor);
       return true;
     }
   }
@@ -177,8 +179,11 @@ void AView::SetActive(bool value) {
 }
 
 void AView::GetFrameRect(Rect* out) {
-  *out = bounds;
-  InsetRect(out, -5, -5);
+  // By hand: InsetRect would empty a rectangle that arrives inverted.
+  out->top = static_cast<SInt16>(bounds.top - 5);
+  out->left = static_cast<SInt16>(bounds.left - 5);
+  out->bottom = static_cast<SInt16>(bounds.bottom + 5);
+  out->right = static_cast<SInt16>(bounds.right + 5);
   if (horizontalScroller) out->bottom = static_cast<SInt16>(out->bottom + kScrollerWidth);
   if (verticalScroller) out->right = static_cast<SInt16>(out->right + kScrollerWidth);
   if (out->left > out->right) out->left = out->right;
