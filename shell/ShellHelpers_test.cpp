@@ -114,5 +114,24 @@ TEST(ShellMessageHandlers, TheBaseHandlesNothingAndForwardsCommands) {
   EXPECT_FALSE(asBase.ForwardCommand(nullptr, 'clos'));
 }
 
+TEST(ShellMessageHandlers, AreLiveFromConstructionToDestruction) {
+  const SInt32 before = VMsgHandler::LiveCount();
+  auto* handler = new Taker;
+  EXPECT_TRUE(VMsgHandler::IsLive(handler));
+  const VMsgHandler* asBase = handler;
+  EXPECT_TRUE(VMsgHandler::IsLive(asBase));
+  {
+    Taker copy(*handler);  // a copy is a handler of its own
+    EXPECT_TRUE(VMsgHandler::IsLive(&copy));
+    EXPECT_EQ(VMsgHandler::LiveCount(), before + 2);
+  }
+  delete handler;
+  EXPECT_FALSE(VMsgHandler::IsLive(asBase)) << "a deleted handler is no longer found";
+  EXPECT_FALSE(VMsgHandler::IsLive(nullptr));
+  int notAHandler = 0;
+  EXPECT_FALSE(VMsgHandler::IsLive(&notAHandler));
+  EXPECT_EQ(VMsgHandler::LiveCount(), before);
+}
+
 }  // namespace
 }  // namespace shell

@@ -418,6 +418,35 @@ TEST_F(RunLoopTest, WithNothingQueuedTheResponderAnswersForThePerson) {
   EXPECT_EQ(desc_->closeState, kClosedByCloseBox);
 }
 
+TEST_F(RunLoopTest, DuringADragTheLoopFollowsTheMouseWithoutWaitingOrAsking) {
+  auto* source = new AView;
+  const unsigned char noTitle[] = {0};
+  ASSERT_EQ(source->Init(desc_, Rect{10, 10, 60, 60}, true, noTitle, nullptr, -1), 0);
+  platform::sim::QueueMousePath({{{130, 130}, true, 1},
+                                 {{140, 150}, true, 1},
+                                 {{150, 170}, true, 1},
+                                 {{150, 170}, false, 1}});
+  platform::sim::BeginResponderScript();
+  platform::sim::ExpectQuestion(platform::QuestionKind::kModalDialog, "Kit test",
+                                platform::ItemAnswer(kModalCloseBoxItem));
+  static HandlerLogDesc* desc;
+  static AView* dragged;
+  desc = desc_;
+  dragged = source;
+  ASSERT_TRUE(RunToEnd(kHandlerLoopName, [] {
+    desc->handler->BeginViewDrag({20, 20}, dragged);
+    RunModal(desc);
+  }));
+  // Three passes with the button held and the pass that finds it released:
+  // no mouse moves and no question while the drag ran; once it has ended,
+  // nothing is queued and the Responder is asked once.
+  EXPECT_EQ(Without(log_, "NullEvent"), (std::vector<std::string>{"CloseRequested"}));
+  EXPECT_EQ(desc_->handler->nesting, 0);
+  EXPECT_EQ(desc_->handler->drag, nullptr);
+  EXPECT_EQ(platform::sim::PendingMouseSteps(), 0u);
+  EXPECT_TRUE(platform::sim::TakeUnexpectedQuestions().empty());
+}
+
 TEST_F(RunLoopTest, TheProcesssAbortFlagEndsTheLoop) {
   static HandlerLogDesc* desc;
   desc = desc_;

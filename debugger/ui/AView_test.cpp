@@ -73,9 +73,9 @@ TEST_F(AViewTest, OnlyAnEnabledActiveViewIsHitOrTakesTheFocus) {
     bool hit, target;
   };
   const std::vector<Case> cases = {
-      {true, true, true, {20, 20}, true, true},     {true, true, false, {20, 20}, true, false},
+      {true, true, true, {20, 20}, true, true},    {true, true, false, {20, 20}, true, false},
       {true, false, true, {20, 20}, false, false},  // drawn but neither hit nor focused
-      {false, true, true, {20, 20}, false, false},  {true, true, true, {30, 20}, false, true},
+      {false, true, true, {20, 20}, false, false}, {true, true, true, {30, 20}, false, true},
       {true, true, true, {10, 10}, true, true},  // top left is inside, bottom right is not
   };
   for (const Case& c : cases) {
@@ -111,9 +111,8 @@ TEST_F(AViewTest, TheFrameRectangleMakesRoomForScrollersAndNeverTurnsInsideOut) 
     view.verticalScroller = c.v ? horizontal : nullptr;
     Rect frame;
     view.GetFrameRect(&frame);
-    EXPECT_TRUE(EqualRect(&frame, &c.frame))
-        << c.h << c.v << ": " << frame.top << "," << frame.left << "," << frame.bottom << ","
-        << frame.right;
+    EXPECT_TRUE(EqualRect(&frame, &c.frame)) << c.h << c.v << ": " << frame.top << "," << frame.left
+                                             << "," << frame.bottom << "," << frame.right;
     view.horizontalScroller = view.verticalScroller = nullptr;
   }
 }
@@ -152,9 +151,12 @@ TEST_F(AViewTest, PagingKeysScrollTheVerticalScroller) {
     const char* proposal;  // part:old->new, or "" for none
   };
   const std::vector<Case> cases = {
-      {kHomeKey, true, "129:10->0v"},  {kEndKey, true, "129:0->40v"},
-      {kPageUpKey, true, "22:40->40v"}, {kPageDownKey, true, "23:40->40v"},
-      {'a', false, ""},                 {kUpArrowKey, false, ""},
+      {kHomeKey, true, "129:10->0v"},
+      {kEndKey, true, "129:0->40v"},
+      {kPageUpKey, true, "22:40->40v"},
+      {kPageDownKey, true, "23:40->40v"},
+      {'a', false, ""},
+      {kUpArrowKey, false, ""},
   };
   // Without a vertical scroller every key is left to the window.
   for (const Case& c : cases) EXPECT_FALSE(view->HandleKey(c.key, 0)) << c.key;

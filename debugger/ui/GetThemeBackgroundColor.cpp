@@ -16,6 +16,12 @@ constexpr SInt16 kLookBackgroundCode = -2;
 }  // namespace
 
 void GetThemeBackgroundColor(RGBColor* out) {
+  // Until an appearance handler exists the look is the port's own: its
+  // background before anything is normalised.
+  if (!DrawingUtilityHooks().applyColors) {
+    GetBackColor(out);
+    return;
+  }
   StNormalizeDrawingState normalized;
   ColorSaver saved;
   SaveColors(&saved);
