@@ -23,8 +23,8 @@ constexpr SInt16 kPageDownKey = 12;
 // up, a page down.
 constexpr SInt16 kScrollToMinimumPart = 1;
 constexpr SInt16 kScrollToMaximumPart = 2;
-constexpr SInt16 kScrollPageUpPart = 22;
-constexpr SInt16 kScrollPageDownPart = 23;
+constexpr SInt16 kPageUpScrollPart = 22;
+constexpr SInt16 kPageDownScrollPart = 23;
 
 // What the current look's appearance handler draws for the kit: element 8
 // (a frame), with the focus state or as a list box.
@@ -146,8 +146,8 @@ bool AView::HandleKey(SInt16 character, UInt16) {
   switch (character) {
     case kHomeKey: part = kScrollToMinimumPart; break;
     case kEndKey: part = kScrollToMaximumPart; break;
-    case kPageUpKey: part = kScrollPageUpPart; break;
-    case kPageDownKey: part = kScrollPageDownPart; break;
+    case kPageUpKey: part = kPageUpScrollPart; break;
+    case kPageDownKey: part = kPageDownScrollPart; break;
     default: return false;
   }
   if (!verticalScroller) return false;
