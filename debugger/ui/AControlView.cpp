@@ -1,15 +1,14 @@
 #include "debugger/ui/AControlView.h"
 
 #include "debugger/ui/AWindowDesc.h"
-#include "debugger/ui/LookDrawing.h"
 #include "debugger/ui/GetThemeBackgroundColor.h"
+#include "debugger/ui/LookDrawing.h"
 #include "framework/ui/views/VPainter.h"
 #include "shell/OffscreenDrawing.h"
 
 namespace debugger {
 
 namespace {
-
 
 // The one record every control shares, and the colour it erases in.
 struct ControlColourProcState {
@@ -155,8 +154,8 @@ void AControlView::FocusChanged(bool) {}
 
 bool AControlView::Create(ConstStr255Param title, const AItemStyle*) {
   static const UInt8 kEmpty[1] = {0};
-  control = NewControl(GetOwnerWindow(), &bounds, title ? title : kEmpty, true, 0, 0, 1,
-                       GetProcId(), 0);
+  control =
+      NewControl(GetOwnerWindow(), &bounds, title ? title : kEmpty, true, 0, 0, 1, GetProcId(), 0);
   return control != nullptr;
 }
 

@@ -13,7 +13,6 @@ namespace debugger {
 
 namespace {
 
-
 constexpr SInt16 kPixButtonIconSize = 22;
 constexpr SInt16 kPixButtonBGIconSize = 23;
 constexpr SInt16 kTitleGap = 5;
@@ -129,8 +128,10 @@ void APixButtonView::DrawNormal() {
   FillIn(interior, kPixButtonLightGray);
   // Light from the top left: white one pixel inside the top and left edges,
   // dark gray two pixels inside the right and bottom edges.
-  LineIn(kWhiteColour, SInt16(b.left + 1), SInt16(b.top + 1), SInt16(b.right - 2), SInt16(b.top + 1));
-  LineIn(kWhiteColour, SInt16(b.left + 1), SInt16(b.top + 1), SInt16(b.left + 1), SInt16(b.bottom - 2));
+  LineIn(kWhiteColour, SInt16(b.left + 1), SInt16(b.top + 1), SInt16(b.right - 2),
+         SInt16(b.top + 1));
+  LineIn(kWhiteColour, SInt16(b.left + 1), SInt16(b.top + 1), SInt16(b.left + 1),
+         SInt16(b.bottom - 2));
   LineIn(kPixButtonDarkGray, SInt16(b.right - 2), SInt16(b.top + 2), SInt16(b.right - 2),
          SInt16(b.bottom - 2));
   LineIn(kPixButtonDarkGray, SInt16(b.left + 2), SInt16(b.bottom - 2), SInt16(b.right - 2),

@@ -1,13 +1,12 @@
 #include "debugger/ui/AShapeView.h"
 
-#include "debugger/ui/LookDrawing.h"
 #include "debugger/ui/GetThemeBackgroundColor.h"
+#include "debugger/ui/LookDrawing.h"
 #include "framework/system/DrawingUtilities.h"
 
 namespace debugger {
 
 namespace {
-
 
 // The port's pen and foreground colour, put back when it goes.
 class StPenAndFore {

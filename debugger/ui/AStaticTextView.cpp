@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "debugger/ui/LookDrawing.h"
 #include "debugger/ui/GetThemeBackgroundColor.h"
+#include "debugger/ui/LookDrawing.h"
 #include "framework/system/TextBoxes.h"
 #include "platform/draw/TextMetrics.h"
 

@@ -21,7 +21,6 @@ constexpr SInt16 kUpArrowKey = 30;
 constexpr SInt16 kDownArrowKey = 31;
 constexpr UInt16 kShiftModifier = 0x200;
 
-
 // The record's port current, and its clip limited to r, for one edit.
 class StRecordClip {
  public:
@@ -59,7 +58,8 @@ bool ATextEditView::Create(ConstStr255Param, const AItemStyle* style) {
   FontInfo info;
   platform::FontMetricsFor(font, size, face, &info);
   const SInt16 lineHeight = SInt16(info.ascent + info.descent + info.leading);
-  if (lineHeight > 0) bounds.bottom = SInt16(bounds.bottom + (bounds.bottom - bounds.top) % lineHeight);
+  if (lineHeight > 0)
+    bounds.bottom = SInt16(bounds.bottom + (bounds.bottom - bounds.top) % lineHeight);
   WindowRef window = GetOwnerWindow();
   StPortSetter port(window ? GetWindowPort(window) : nullptr);
   textEdit = TENew(&bounds, &bounds);
