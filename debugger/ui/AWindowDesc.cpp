@@ -695,6 +695,9 @@ shell::VMsgHandler* NewStandardWindowDesc() { return new AWindowDesc; }
 
 ADialWindowDesc::ADialWindowDesc(const VDialQ7* dialog) {
   window = dialog ? dialog->GetWindow() : nullptr;
+  // The dialog's owner hands the window's events to this handler: the
+  // window is not attached, so nothing else would make it.
+  handler = new AEventHandler(this);
 }
 
 }  // namespace debugger

@@ -101,9 +101,9 @@ TEST_F(KitWindowTest, ItemListBecomesStandardViews) {
     OSType kind;
     bool enabled;
   } cases[] = {
-      {'push', false}, {'chck', true}, {'sTxt', true}, {'Edit', true}, {'Edit', true},
-      {'ICON', true},  {'Line', true}, {'Rect', true}, {'Line', true}, {'PICT', true},
-      {'Line', true},
+      {'push', false}, {'chck', true}, {'sTxt', true}, {'Edit', true},
+      {'Edit', true},  {'ICON', true}, {'Line', true}, {'Rect', true},
+      {'Line', true},  {'PICT', true}, {'Line', true},
   };
   ASSERT_EQ(desc.CountViews(), SInt32(std::size(cases)));
   for (size_t i = 0; i < std::size(cases); ++i) {

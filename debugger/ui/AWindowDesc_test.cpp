@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -762,6 +763,33 @@ TEST_F(WindowDescTest, DrawAllDrawsTheViewsInTheVisibleArea) {
   GrafPtr after = nullptr;
   GetPort(&after);
   EXPECT_EQ(after, before);
+}
+
+// The application's own resources give a plain kit window ('stdw') an
+// empty item list and the default item style.
+TEST_F(WindowDescTest, PlainWindowBuildsFromTheApplicationResources) {
+  const char* path = std::getenv("Q7_RESOURCE_FILE");
+  if (!path) GTEST_SKIP() << "Q7_RESOURCE_FILE is not set";
+  const SInt16 app = platform::OpenResFileAtPath(path, fsRdPerm);
+  ASSERT_GT(app, 0);
+  shell::VMsgHandler* made = NewStandardWindowDesc();
+  auto* desc = static_cast<AWindowDesc*>(made);
+  WindowRef w = NewWindow();
+  EXPECT_EQ(desc->Attach(w), 0);
+  EXPECT_EQ(desc->CountViews(), 0);
+  AItemStyle style;
+  desc->GetItemStyle(1, &style);
+  SInt16 font = 0, size = 0;
+  GetInterfaceFont(&font, &size);
+  EXPECT_EQ(style.font, font);
+  EXPECT_EQ(style.size, size);
+  EXPECT_EQ(style.face, 0);
+  EXPECT_EQ(style.wordB, -1);
+  EXPECT_FALSE(style.flag);
+  EXPECT_EQ(style.styleWordA, -1);
+  EXPECT_EQ(style.tag, 0);
+  delete desc;
+  CloseResFile(app);
 }
 
 // -- ADialWindowDesc --
