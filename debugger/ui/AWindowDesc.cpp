@@ -104,11 +104,12 @@ AWindowDesc::~AWindowDesc() {
   // window that outlives it never calls into a deleted object.
   if (window && IsValidWindowPtr(window)) {
     if (reinterpret_cast<AWindowDesc*>(GetWRefCon(window)) == this) SetWRefCon(window, 0);
+    void* data = static_cast<shell::VMsgHandler*>(this);
     shell::WindowListEntry* entry = nullptr;
     if (shell::GetWindowListEntry(window, &entry, false) && entry) {
-      if (entry->updateData == this)
+      if (entry->updateData == data)
         shell::SetWindowUpdateProc(window, nullptr, nullptr, nullptr, nullptr);
-      if (entry->eventData == this)
+      if (entry->eventData == data)
         shell::SetWindowEventProc(window, nullptr, nullptr, nullptr, nullptr);
     }
   }
@@ -157,8 +158,11 @@ SInt32 AWindowDesc::Attach(WindowRef w) {
   Layout();
   FocusNext();
 
-  shell::SetWindowUpdateProc(window, &AWindowDesc::UpdateProc, this, nullptr, nullptr);
-  shell::SetWindowEventProc(window, &AWindowDesc::EventProc, this, nullptr, nullptr);
+  // The procedures' data is the description as a message handler, the
+  // pointer VMsgHandler::IsLive knows it by.
+  void* data = static_cast<shell::VMsgHandler*>(this);
+  shell::SetWindowUpdateProc(window, &AWindowDesc::UpdateProc, data, nullptr, nullptr);
+  shell::SetWindowEventProc(window, &AWindowDesc::EventProc, data, nullptr, nullptr);
   return built;
 }
 
