@@ -18,7 +18,7 @@
 #include "debugger/ui/AKitKeys.h"
 #include "debugger/ui/ARegisterNewArray.h"
 #include "debugger/ui/AWindowDescViews.h"
-// LOOKDRAWING: #include "debugger/ui/LookDrawing.h"
+#include "debugger/ui/LookDrawing.h"
 #include "framework/ui/WindowRects.h"
 #include "framework/ui/views/dialogs/VDialQ7.h"
 #include "platform/Memory.h"
@@ -37,38 +37,39 @@ namespace debugger {
 namespace {
 
 // The item style record of 'Item' (big-endian, as stored).
-constexpr Size kItemStyleSize = 22;
+constexpr Size kItemStyleRecordSize = 22;
 // A window opens at least this far below the application tool bar.
-constexpr SInt16 kTopBelowToolBar = 50;
+constexpr SInt16 kDescTopBelowToolBar = 50;
 // Picture items that stand for an etched line or frame, not a picture.
-constexpr SInt16 kLinePictures[] = {824, 826, 828};
-constexpr SInt16 kFramePicture = 825;
+constexpr SInt16 kEtchedLinePictures[] = {824, 826, 828};
+constexpr SInt16 kEtchedFramePicture = 825;
+
 
 // Makes a window's port current for the life of the object and puts the
 // previous port back.
-class StWindowPort {
+class StDescWindowPort {
  public:
-  explicit StWindowPort(WindowRef window) {
+  explicit StDescWindowPort(WindowRef window) {
     GetPort(&saved_);
     if (window && IsValidWindowPtr(window)) SetPortWindowPort(window);
   }
-  ~StWindowPort() { SetPort(saved_); }
-  StWindowPort(const StWindowPort&) = delete;
-  StWindowPort& operator=(const StWindowPort&) = delete;
+  ~StDescWindowPort() { SetPort(saved_); }
+  StDescWindowPort(const StDescWindowPort&) = delete;
+  StDescWindowPort& operator=(const StDescWindowPort&) = delete;
 
  private:
   GrafPtr saved_ = nullptr;
 };
 
-SInt16 ReadWord(const UInt8* p) { return SInt16(UInt16(p[0] << 8 | p[1])); }
+SInt16 ReadDescWord(const UInt8* p) { return SInt16(UInt16(p[0] << 8 | p[1])); }
 
-void ToPString(const std::string& text, Str255 out) {
+void ItemTextToPString(const std::string& text, Str255 out) {
   const size_t n = text.size() < 255 ? text.size() : 255;
   out[0] = UInt8(n);
   if (n) std::memcpy(out + 1, text.data(), n);
 }
 
-const UInt8 kEmptyTitle[1] = {0};
+const UInt8 kDescEmptyTitle[1] = {0};
 
 // The first resource of the type, in the chain's order, whose name is
 // empty. A resource file keeps no empty names (an empty name is no name),
@@ -88,7 +89,7 @@ Handle FindNamelessResource(ResType type) {
 }
 
 // The tool bar's height while its window exists, else 0.
-SInt16 ToolBarHeight() {
+SInt16 DescToolBarHeight() {
   return shell::ToolBarWindowExists() ? shell::GetToolBarHeight(shell::AppToolBar(), -1) : 0;
 }
 
@@ -101,11 +102,12 @@ AWindowDesc::~AWindowDesc() {
   // window that outlives it never calls into a deleted object.
   if (window && IsValidWindowPtr(window)) {
     if (reinterpret_cast<AWindowDesc*>(GetWRefCon(window)) == this) SetWRefCon(window, 0);
+    void* data = static_cast<shell::VMsgHandler*>(this);
     shell::WindowListEntry* entry = nullptr;
     if (shell::GetWindowListEntry(window, &entry, false) && entry) {
-      if (entry->updateData == this)
+      if (entry->updateData == data)
         shell::SetWindowUpdateProc(window, nullptr, nullptr, nullptr, nullptr);
-      if (entry->eventData == this)
+      if (entry->eventData == data)
         shell::SetWindowEventProc(window, nullptr, nullptr, nullptr, nullptr);
     }
   }
@@ -134,7 +136,7 @@ SInt32 AWindowDesc::Attach(WindowRef w) {
     // Only the top moves down: the window gives up that much height. A
     // window lying wholly above that line would be left with none, so it
     // moves down whole instead.
-    const SInt16 lowestTop = SInt16(ToolBarHeight() + kTopBelowToolBar);
+    const SInt16 lowestTop = SInt16(DescToolBarHeight() + kDescTopBelowToolBar);
     if (place.top < lowestTop) {
       if (place.bottom > lowestTop)
         place.top = lowestTop;
@@ -154,8 +156,11 @@ SInt32 AWindowDesc::Attach(WindowRef w) {
   Layout();
   FocusNext();
 
-  shell::SetWindowUpdateProc(window, &AWindowDesc::UpdateProc, this, nullptr, nullptr);
-  shell::SetWindowEventProc(window, &AWindowDesc::EventProc, this, nullptr, nullptr);
+  // The procedures' data is the description as a message handler, the
+  // pointer VMsgHandler::IsLive knows it by.
+  void* data = static_cast<shell::VMsgHandler*>(this);
+  shell::SetWindowUpdateProc(window, &AWindowDesc::UpdateProc, data, nullptr, nullptr);
+  shell::SetWindowEventProc(window, &AWindowDesc::EventProc, data, nullptr, nullptr);
   return built;
 }
 
@@ -163,7 +168,7 @@ void AWindowDesc::UpdateProc(WindowRef w, void* data) {
   if (!shell::VMsgHandler::IsLive(data)) return;
   auto* desc = static_cast<AWindowDesc*>(static_cast<shell::VMsgHandler*>(data));
   if (!desc->CanHandleEvents()) return;
-  StWindowPort port(w);
+  StDescWindowPort port(w);
   desc->Redraw();
 }
 
@@ -171,7 +176,7 @@ void AWindowDesc::EventProc(EventRecord* event, void* data) {
   if (!shell::VMsgHandler::IsLive(data)) return;
   auto* desc = static_cast<AWindowDesc*>(static_cast<shell::VMsgHandler*>(data));
   if (!desc->CanHandleEvents() || !desc->window) return;
-  StWindowPort port(desc->window);
+  StDescWindowPort port(desc->window);
   if (event) {
     if (desc->handler) desc->handler->Dispatch(event, desc);
     return;
@@ -209,20 +214,20 @@ void AWindowDesc::ReadItemStyle(AItemStyle* style) {
   *style = AItemStyle{};
   GetInterfaceFont(&style->font, &style->size);
   Handle h = FindNamelessResource('Item');
-  if (!h || !*h || GetHandleSize(h) < kItemStyleSize) return;
+  if (!h || !*h || GetHandleSize(h) < kItemStyleRecordSize) return;
   const UInt8* p = reinterpret_cast<const UInt8*>(*h);
-  if (const SInt16 font = ReadWord(p); font != -1) style->font = font;
-  if (const SInt16 size = ReadWord(p + 2); size != -1) style->size = size;
+  if (const SInt16 font = ReadDescWord(p); font != -1) style->font = font;
+  if (const SInt16 size = ReadDescWord(p + 2); size != -1) style->size = size;
   style->face = p[4];
-  style->wordA = ReadWord(p + 6);
-  style->wordB = ReadWord(p + 8);
+  style->wordA = ReadDescWord(p + 6);
+  style->wordB = ReadDescWord(p + 8);
   style->flag = style->wordB > 0;
-  style->justification = ReadWord(p + 10);
-  style->wordC = ReadWord(p + 12);
-  style->wordD = ReadWord(p + 14);
-  style->styleWordA = ReadWord(p + 16);
-  style->styleWordB = ReadWord(p + 18);
-  style->tag = ReadWord(p + 20);
+  style->justification = ReadDescWord(p + 10);
+  style->wordC = ReadDescWord(p + 12);
+  style->wordD = ReadDescWord(p + 14);
+  style->styleWordA = ReadDescWord(p + 16);
+  style->styleWordB = ReadDescWord(p + 18);
+  style->tag = ReadDescWord(p + 20);
 }
 
 void AWindowDesc::GetItemStyle(SInt16, AItemStyle* style) { ReadItemStyle(style); }
@@ -248,7 +253,7 @@ void AWindowDesc::Resized(const EventRecord&) { Layout(); }
 void AWindowDesc::Zoomed(const EventRecord&, SInt16) { Layout(); }
 
 void AWindowDesc::ContentClick(const EventRecord& event) {
-  StWindowPort port(window);
+  StDescWindowPort port(window);
   Point point = event.where;
   GlobalToLocal(&point);
   AView* hit = nullptr;
@@ -270,7 +275,7 @@ void AWindowDesc::ContentClick(const EventRecord& event) {
 
 void AWindowDesc::MouseUp(const EventRecord& event) {
   if (!capturedView) return;
-  StWindowPort port(window);
+  StDescWindowPort port(window);
   Point point = event.where;
   GlobalToLocal(&point);
   Rect whole;
@@ -282,7 +287,7 @@ void AWindowDesc::MouseUp(const EventRecord& event) {
 }
 
 void AWindowDesc::Wheel(const EventRecord& event) {
-  StWindowPort port(window);
+  StDescWindowPort port(window);
   Point point = event.where;
   GlobalToLocal(&point);
   for (SInt32 i = CountViews() - 1; i >= 0; --i) {
@@ -316,14 +321,14 @@ void AWindowDesc::Layout() {}
 
 void AWindowDesc::DrawAll() {
   if (!window) return;
-  StWindowPort port(window);
+  StDescWindowPort port(window);
   RgnHandle savedClip = NewRgn();
   GetClip(savedClip);
   Rect area;
   GetWindowVisibleBounds(window, &area);
   ClipRect(&area);
   shell::BeginOffscreenDraw(&area);
-  EraseRect(&area);  // LOOKDRAWING: FillLookBackground(area)
+  FillLookBackground(area);
   const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
   RGBBackColor(&white);
   for (SInt32 i = 0; i < CountViews(); ++i) {
@@ -372,16 +377,16 @@ void AWindowDesc::AdjustCursor(Point point, UInt16) {
 }
 
 namespace {
-bool SendEditMessage(AView* view, SInt32 message) {
+bool SendDescEditMessage(AView* view, SInt32 message) {
   return view ? view->DoMessage(message) : false;
 }
 }  // namespace
 
-bool AWindowDesc::Cut() { return SendEditMessage(GetCurrentView(), kCutMessage); }
-bool AWindowDesc::Copy() { return SendEditMessage(GetCurrentView(), kCopyMessage); }
-bool AWindowDesc::Paste() { return SendEditMessage(GetCurrentView(), kPasteMessage); }
-bool AWindowDesc::Clear() { return SendEditMessage(GetCurrentView(), kClearMessage); }
-bool AWindowDesc::SelectAll() { return SendEditMessage(GetCurrentView(), kSelectAllMessage); }
+bool AWindowDesc::Cut() { return SendDescEditMessage(GetCurrentView(), kCutMessage); }
+bool AWindowDesc::Copy() { return SendDescEditMessage(GetCurrentView(), kCopyMessage); }
+bool AWindowDesc::Paste() { return SendDescEditMessage(GetCurrentView(), kPasteMessage); }
+bool AWindowDesc::Clear() { return SendDescEditMessage(GetCurrentView(), kClearMessage); }
+bool AWindowDesc::SelectAll() { return SendDescEditMessage(GetCurrentView(), kSelectAllMessage); }
 
 void AWindowDesc::FocusNext() {
   const SInt32 count = CountViews();
@@ -403,7 +408,7 @@ void AWindowDesc::FocusPrevious() {
 
 bool AWindowDesc::SetCurrentView(AView* view) {
   if (view && !view->IsEnabled()) return false;
-  StWindowPort port(window);
+  StDescWindowPort port(window);
   AView* current = GetCurrentView();
   if (!view) {
     if (current) current->SetFocus(false);
@@ -434,7 +439,7 @@ AView* AWindowDesc::PlaceNewView(OSType kind, const Rect& rect, bool enabled,
   *index = -1;
   AView* view = NewViewOfKind(kind);
   if (!view) return nullptr;
-  const SInt32 at = view->Init(this, rect, enabled, title ? title : kEmptyTitle, style, -1);
+  const SInt32 at = view->Init(this, rect, enabled, title ? title : kDescEmptyTitle, style, -1);
   if (at < 0) {
     // Not placed, so nobody would delete it.
     ForgetView(view);
@@ -530,7 +535,7 @@ AView* AWindowDesc::ReplaceView(SInt16 item, OSType kind) {
   if (!view) return nullptr;
   AItemStyle style;
   GetItemStyle(item, &style);
-  if (view->Init(this, oldBounds, wasEnabled, kEmptyTitle, &style, slot) < 0) {
+  if (view->Init(this, oldBounds, wasEnabled, kDescEmptyTitle, &style, slot) < 0) {
     ForgetView(view);
     delete view;
     return nullptr;
@@ -598,7 +603,7 @@ SInt32 AWindowDesc::BuildViews(const Rect&) {
     GetItemStyle(SInt16(i + 1), &style);
     const bool enabled = (item.type & kItemDisableBit) == 0;
     Str255 text;
-    ToPString(item.text, text);
+    ItemTextToPString(item.text, text);
     SInt32 at = -1;
     switch (item.type & ~kItemDisableBit) {
       case kUserDialogItem: NewUserItem(item.box, enabled, &style, &at); break;
@@ -618,9 +623,10 @@ SInt32 AWindowDesc::BuildViews(const Rect&) {
       case kIconDialogItem: NewIcon(item.box, enabled, item.resourceId, &style, &at); break;
       case kPictureDialogItem: {
         const SInt16 id = item.resourceId;
-        if (id == kLinePictures[0] || id == kLinePictures[1] || id == kLinePictures[2])
+        if (id == kEtchedLinePictures[0] || id == kEtchedLinePictures[1] ||
+            id == kEtchedLinePictures[2])
           NewLine(item.box, enabled, &style, &at);
-        else if (id == kFramePicture)
+        else if (id == kEtchedFramePicture)
           NewFrame(item.box, enabled, &style, &at);
         else
           NewPicture(item.box, enabled, id, &style, &at);
@@ -643,7 +649,7 @@ void AWindowDesc::GetInitialBounds(Rect* rect, SInt16* width, SInt16* height) {
   Handle dlog = GetResource('DLOG', id);
   if (!dlog || !*dlog || GetHandleSize(dlog) < 8) return;
   const UInt8* p = reinterpret_cast<const UInt8*>(*dlog);
-  const Rect bounds{ReadWord(p), ReadWord(p + 2), ReadWord(p + 4), ReadWord(p + 6)};
+  const Rect bounds{ReadDescWord(p), ReadDescWord(p + 2), ReadDescWord(p + 4), ReadDescWord(p + 6)};
   *width = SInt16(bounds.right - bounds.left);
   *height = SInt16(bounds.bottom - bounds.top);
 }
@@ -691,6 +697,9 @@ shell::VMsgHandler* NewStandardWindowDesc() { return new AWindowDesc; }
 
 ADialWindowDesc::ADialWindowDesc(const VDialQ7* dialog) {
   window = dialog ? dialog->GetWindow() : nullptr;
+  // The dialog's owner hands the window's events to this handler: the
+  // window is not attached, so nothing else would make it.
+  handler = new AEventHandler(this);
 }
 
 }  // namespace debugger

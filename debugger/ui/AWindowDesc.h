@@ -179,9 +179,10 @@ class AWindowDesc : public shell::VMsgHandler {
 
 // A description over the window of a form dialog that is already open, so
 // that kit views can live inside the dialog. It takes the dialog's window
-// as it is: the dialog keeps its place, its reference constant and its
-// event handling; the dialog's owner adds views (or builds them) and hands
-// the window's events to the description's handler.
+// as it is, without attaching to it: the dialog keeps its place, its
+// reference constant and its shell procedures. The dialog's owner adds the
+// views (or builds them) and hands the window's events to the
+// description's handler, made with the description.
 class ADialWindowDesc : public AWindowDesc {
  public:
   // dialog: the running dialog whose window to adopt (null: none yet).

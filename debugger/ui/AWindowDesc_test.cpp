@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -748,6 +749,42 @@ TEST_F(WindowDescTest, TheWheelGoesToTheTopmostViewUnderTheMouse) {
   EXPECT_EQ(log.events, (std::vector<std::string>{"top: wheel -3", "under: wheel 2"}));
 }
 
+TEST_F(WindowDescTest, TheViewUnderTheMouseChoosesTheCursorOnlyInTheFrontWindow) {
+  WindowRef w = ShownWindow();
+  TestDesc desc(&log);
+  desc.window = w;
+  desc.Add('uItm', Rect{0, 0, 100, 100}, true, "plain");
+  desc.Add('uItm', Rect{10, 10, 50, 50}, true, "tracker")->tracksCursor = true;
+  desc.Add('uItm', Rect{60, 60, 80, 80}, false, "off")->tracksCursor = true;
+  // The shell sets a cursor only over the running process's own windows.
+  shell::SetWindowProcess(w, shell::GetCurrentProcessNumber());
+
+  Cursor notArrow;
+  std::memset(&notArrow, 0x55, sizeof notArrow);
+  SetCursor(&notArrow);
+  ASSERT_FALSE(platform::sim::CursorIsArrow());
+  desc.MouseMoved(Point{20, 20});
+  EXPECT_EQ(log.events, std::vector<std::string>{"tracker: cursor"});
+  // A view that does not track the cursor gets the arrow; so does a
+  // disabled tracker, which the mouse does not hit.
+  log.events.clear();
+  desc.MouseMoved(Point{90, 90});
+  desc.MouseMoved(Point{70, 70});
+  EXPECT_TRUE(log.events.empty());
+  EXPECT_TRUE(platform::sim::CursorIsArrow());
+
+  // Behind another window the description leaves the cursor alone.
+  WindowRef other = ShownWindow();
+  SelectWindow(other);
+  desc.MouseMoved(Point{20, 20});
+  EXPECT_TRUE(log.events.empty());
+
+  // The idle pass gives the current view its idle time.
+  ASSERT_TRUE(desc.SetCurrentView(desc.ViewAt(1)));
+  desc.NullEvent();
+  EXPECT_EQ(log.events, std::vector<std::string>{"tracker: idle"});
+}
+
 TEST_F(WindowDescTest, DrawAllDrawsTheViewsInTheVisibleArea) {
   WindowRef w = ShownWindow();  // 300 wide, 200 high
   TestDesc desc(&log);
@@ -762,6 +799,33 @@ TEST_F(WindowDescTest, DrawAllDrawsTheViewsInTheVisibleArea) {
   GrafPtr after = nullptr;
   GetPort(&after);
   EXPECT_EQ(after, before);
+}
+
+// The application's own resources give a plain kit window ('stdw') an
+// empty item list and the default item style.
+TEST_F(WindowDescTest, PlainWindowBuildsFromTheApplicationResources) {
+  const char* path = std::getenv("Q7_RESOURCE_FILE");
+  if (!path) GTEST_SKIP() << "Q7_RESOURCE_FILE is not set";
+  const SInt16 app = platform::OpenResFileAtPath(path, fsRdPerm);
+  ASSERT_GT(app, 0);
+  shell::VMsgHandler* made = NewStandardWindowDesc();
+  auto* desc = static_cast<AWindowDesc*>(made);
+  WindowRef w = NewWindow();
+  EXPECT_EQ(desc->Attach(w), 0);
+  EXPECT_EQ(desc->CountViews(), 0);
+  AItemStyle style;
+  desc->GetItemStyle(1, &style);
+  SInt16 font = 0, size = 0;
+  GetInterfaceFont(&font, &size);
+  EXPECT_EQ(style.font, font);
+  EXPECT_EQ(style.size, size);
+  EXPECT_EQ(style.face, 0);
+  EXPECT_EQ(style.wordB, -1);
+  EXPECT_FALSE(style.flag);
+  EXPECT_EQ(style.styleWordA, -1);
+  EXPECT_EQ(style.tag, 0);
+  delete desc;
+  CloseResFile(app);
 }
 
 // -- ADialWindowDesc --
