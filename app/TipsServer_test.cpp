@@ -39,15 +39,15 @@ TEST_F(TipsServerTest, StartUpAndTheOpeningMakeTheManagersAndTheQuitStepDeletesT
     out << "design " << (tips.design != nullptr) << " over the structure "
         << (tips.design && tips.design->GetResourceFile()->IsOpen()) << "\n";
     // A designer's tip, found through the structure's resources.
-    static const char kTip[] = "\x13" "Where the totals go";
+    static const char kTip[] = "\023Where the totals go";
     Handle h = NewHandle(sizeof kTip - 1);
     std::memcpy(*h, kTip, sizeof kTip - 1);
     AddPseudoResource(h, debugger::kTipTextType, 42);
     char text[64] = "";
     out << "tip " << debugger::GetTipText(42, 0, 0, nullptr, 0, text, sizeof text) << " " << text
         << "\n";
-    out << "entry table added " << (GetPseudoResource(debugger::kTipEntriesType, 0, true) != nullptr)
-        << "\n";
+    out << "entry table added "
+        << (GetPseudoResource(debugger::kTipEntriesType, 0, true) != nullptr) << "\n";
     shell::RunQuitStep(shell::QuitStep::kDeleteDatabaseTips, false);
     out << "after the step: design " << (tips.design != nullptr) << " module "
         << (tips.module != nullptr) << "\n";

@@ -29,7 +29,9 @@ void PutTipText(const std::string& from, char* text, SInt32 size) {
   text[n] = 0;
 }
 
-std::string PText(ConstStringPtr p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string PText(ConstStringPtr p) {
+  return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
 
 void ToPString(const std::string& from, StringPtr out) {
   out[0] = UInt8(std::min<size_t>(from.size(), kMaxTipText));
@@ -106,8 +108,7 @@ std::string ExpandTipReferences(const std::string& text, Handle objectResource) 
   if (!h) return text;
   std::memcpy(*h, text.data(), text.size());
   std::string out = text;
-  if (ExpandTextReferences(h, objectResource) == noErr)
-    out.assign(*h, size_t(GetHandleSize(h)));
+  if (ExpandTextReferences(h, objectResource) == noErr) out.assign(*h, size_t(GetHandleSize(h)));
   DisposeHandle(h);
   return out;
 }
@@ -181,9 +182,9 @@ bool TipsManager::FindEntry(SInt16 key, StringPtr text) {
   bool found = false;
   // The table's own size bounds the walk: a count read before the handle
   // shrank must not carry it past the end.
-  const SInt32 count =
-      fEntries && *fEntries ? std::min<SInt32>(fEntryCount, GetHandleSize(fEntries) / kTipEntrySize)
-                            : 0;
+  const SInt32 count = fEntries && *fEntries
+                           ? std::min<SInt32>(fEntryCount, GetHandleSize(fEntries) / kTipEntrySize)
+                           : 0;
   for (SInt32 i = 0; i < count && !found; ++i) {
     const UInt8* entry = reinterpret_cast<const UInt8*>(*fEntries) + i * kTipEntrySize;
     if (SInt16(platform::ReadBE16(entry + 16)) != key) continue;

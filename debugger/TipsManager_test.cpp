@@ -127,9 +127,9 @@ TEST_F(TipsTest, StringReferencesParseOnlyInTheirOneForm) {
     bool parses;
     SInt16 list, item;
   } cases[] = {
-      {":100,3", true, 100, 3}, {":-4,2", true, -4, 2},  {"plain", false, 0, 0},
-      {":100", false, 0, 0},    {":0,3", false, 0, 0},   {":100,0", false, 0, 0},
-      {":1,2x", false, 0, 0},   {":,3", false, 0, 0},    {":99999,1", false, 0, 0},
+      {":100,3", true, 100, 3}, {":-4,2", true, -4, 2}, {"plain", false, 0, 0},
+      {":100", false, 0, 0},    {":0,3", false, 0, 0},  {":100,0", false, 0, 0},
+      {":1,2x", false, 0, 0},   {":,3", false, 0, 0},   {":99999,1", false, 0, 0},
       {"100,3", false, 0, 0},   {":1,-2", true, 1, -2},
   };
   for (const Case& c : cases) {
@@ -250,7 +250,8 @@ TEST_F(TipsTest, GetTipTextRunsItsStepsInOrder) {
 
   ASSERT_GT(CreatePseudoResFile("Disk:Structure", 'Q706', 'BAS5'), 0);
   AddPseudoResource(pseudorestest::NewHandleWith(pseudorestest::Bytes("form")), 'FOQ7', 5);
-  AddPseudoResource(pseudorestest::NewHandleWith(pseudorestest::Bytes("the object's own <Name>")), 'FiQ7', 9);
+  AddPseudoResource(pseudorestest::NewHandleWith(pseudorestest::Bytes("the object's own <Name>")),
+                    'FiQ7', 9);
   Handle form = GetPseudoResource('FOQ7', 5, false);
   gExpectedContext = form;
   SetTextReferenceResolver(ResolveName);

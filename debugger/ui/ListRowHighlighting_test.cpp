@@ -74,13 +74,16 @@ TEST_F(ListRowHighlightingTest, TheRowsOfHighlightedRecordsAreInverted) {
     SInt16 rowHeight;
     std::vector<SInt16> invertedTops;
   } cases[] = {
-      {"rows 1 and 3 of four; none past the last record", {10, 11, 12, 13}, {11, 13}, 0, 10,
+      {"rows 1 and 3 of four; none past the last record",
+       {10, 11, 12, 13},
+       {11, 13},
+       0,
+       10,
        {30, 50}},
       {"an empty selection inverts nothing", {}, {11, 13}, 0, 10, {}},
       {"scrolled by a row", {10, 11, 12, 13}, {11, 13}, 10, 10, {20, 40}},
       {"a row half scrolled out is skipped", {10, 11, 12, 13}, {10, 11}, 5, 10, {25}},
-      {"the visible area ends the walk", {10, 11, 12, 13, 14, 15, 16, 17}, {16, 17}, 0, 10,
-       {}},
+      {"the visible area ends the walk", {10, 11, 12, 13, 14, 15, 16, 17}, {16, 17}, 0, 10, {}},
       {"rows of no height: nothing, and no endless walk", {10, 11}, {10, 11}, 0, 0, {}},
   };
   for (const Case& c : cases) {
