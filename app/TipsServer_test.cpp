@@ -39,9 +39,7 @@ TEST_F(TipsServerTest, StartUpAndTheOpeningMakeTheManagersAndTheQuitStepDeletesT
     out << "design " << (tips.design != nullptr) << " over the structure "
         << (tips.design && tips.design->GetResourceFile()->IsOpen()) << "\n";
     // A designer's tip, found through the structure's resources.
-    static const char kTip[] =
-        "\x13"
-        "Where the totals go";
+    static const char kTip[] = "\023Where the totals go";
     Handle h = NewHandle(sizeof kTip - 1);
     std::memcpy(*h, kTip, sizeof kTip - 1);
     AddPseudoResource(h, debugger::kTipTextType, 42);

@@ -132,8 +132,7 @@ bool ParseTipStringRef(ConstStringPtr text, SInt16* list, SInt16* item) {
 
 // TipsManager
 
-TipsManager::TipsManager(VResourceFile* file, bool owned)
-    : fFile(file), fOwnsFile(owned), fKeys(new VArrayWord(0)) {}
+TipsManager::TipsManager(VResourceFile* file, bool owned) : fFile(file), fOwnsFile(owned) {}
 
 TipsManager::~TipsManager() {
   CloseResources();
@@ -152,14 +151,18 @@ void TipsManager::Close() {
   CloseResources();
 }
 
+// The key set is made with its first key: a manager made at start-up,
+// before anything asks for keys, holds no framework block.
 void TipsManager::AddKey(SInt16 key) {
-  if (!HasKey(key)) fKeys->AppendWord(key, false);
+  if (HasKey(key)) return;
+  if (!fKeys) fKeys = std::make_unique<VArrayWord>(0);
+  fKeys->AppendWord(key, false);
 }
 
-bool TipsManager::HasKey(SInt16 key) { return fKeys->FindWord(key, 1, true, 0) > 0; }
+bool TipsManager::HasKey(SInt16 key) { return fKeys && fKeys->FindWord(key, 1, true, 0) > 0; }
 
 void TipsManager::RemoveKey(SInt16 key) {
-  const SInt32 at = fKeys->FindWord(key, 1, true, 0);
+  const SInt32 at = fKeys ? fKeys->FindWord(key, 1, true, 0) : -1;
   if (at > 0) fKeys->DeleteElements(at, 1);
 }
 
@@ -303,7 +306,10 @@ void DeleteDesignTips() {
 
 void CreateModuleTips() {
   DeleteModuleTips();
-  gTips.module = new ModuleTipsManager(shell::AppGlobals().applicationResFile);
+  // Without the application's file (a start-up that has none) the manager
+  // reads nothing rather than whatever file number 0 would be.
+  const SInt16 app = shell::AppGlobals().applicationResFile;
+  gTips.module = new ModuleTipsManager(app > 0 ? app : SInt16(-1));
 }
 
 void DeleteModuleTips() {

@@ -221,6 +221,8 @@ TEST_F(TipsTest, ASwitchedModuleManagerReadsItsNewSourcesTable) {
 
 TEST_F(TipsTest, KeysAreASet) {
   ModuleTipsManager manager(app_->GetReference());
+  EXPECT_FALSE(manager.HasKey(4));
+  manager.RemoveKey(4);
   manager.AddKey(4);
   manager.AddKey(9);
   manager.AddKey(4);
