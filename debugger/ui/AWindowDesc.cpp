@@ -44,7 +44,6 @@ constexpr SInt16 kDescTopBelowToolBar = 50;
 constexpr SInt16 kEtchedLinePictures[] = {824, 826, 828};
 constexpr SInt16 kEtchedFramePicture = 825;
 
-
 // Makes a window's port current for the life of the object and puts the
 // previous port back.
 class StDescWindowPort {
