@@ -18,15 +18,6 @@ namespace {
 // resources have none.
 constexpr SInt16 kDragCursorId = 601;
 
-void DragShowCursor(SInt16 id) {
-  Cursor image;
-  CursHandle handle = GetCursor(id);
-  if (handle && CursorFromHandle(handle, &image))
-    SetCursor(&image);
-  else
-    InitCursor();
-}
-
 // Frames r with a pen of the given size in the gray pattern, XOR: framing
 // the same rectangle twice leaves the port as it was.
 void DragFrameGrayXor(const Rect& r, SInt16 penSize) {
@@ -50,7 +41,7 @@ void AEventHandler::BeginViewDrag(Point point, AView* source) {
   // One drag per window: a second start while one runs would lose the
   // first one's state and leave nesting counting a drag that never ends.
   if (drag != nullptr || source == nullptr) return;
-  DragShowCursor(kDragCursorId);
+  SetKitCursor(kDragCursorId);
   dragSource = source;
   if (owner) owner->tracking = true;
   drag = new ADropDataHandler(point);

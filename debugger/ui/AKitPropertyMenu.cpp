@@ -14,22 +14,13 @@ namespace {
 // take a while); the arrow when there is no such cursor.
 constexpr SInt16 kPropertyMenuWatchCursorId = 4;
 
-void PropertyMenuShowCursor(SInt16 id) {
-  Cursor image;
-  CursHandle handle = GetCursor(id);
-  if (handle && CursorFromHandle(handle, &image))
-    SetCursor(&image);
-  else
-    InitCursor();
-}
-
 }  // namespace
 
 MsgWord AView::PopUpPropertyMenu(Point point, SInt16 listId, SInt32* choiceKind) {
   SInt32 unusedKind = 0;
   if (!choiceKind) choiceKind = &unusedKind;
   *choiceKind = kNoChoice;
-  PropertyMenuShowCursor(kPropertyMenuWatchCursorId);
+  SetKitCursor(kPropertyMenuWatchCursorId);
   struct Clear {
     AView* view;
     ~Clear() { view->propertyMenu = nullptr; }

@@ -10,6 +10,7 @@
 
 #include "debugger/ui/AKitKeys.h"
 #include "debugger/ui/ATreeView_Mac.h"
+#include "debugger/ui/AView.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/Script.h"
@@ -574,10 +575,7 @@ bool ATreeView_Mac::AdjustCursor(Point point) {
   else if (fEdit && PtInRect(point, &(**fEdit).viewRect))
     id = kTreeTextCursor;
   if (!id) return false;
-  CursHandle cursor = GetCursor(id);
-  if (!cursor || !*cursor) return false;
-  SetCursor(*cursor);
-  return true;
+  return SetKitCursor(id);
 }
 
 void ATreeView_Mac::Activate(bool active, bool redraw) {

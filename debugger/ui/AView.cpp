@@ -47,6 +47,18 @@ void GetInterfaceFont(SInt16* font, SInt16* size) {
   *size = fonts[1] > 0 ? fonts[1] : 12;
 }
 
+bool SetKitCursor(SInt16 id) {
+  // The resource holds the cursor in its stored byte order.
+  Cursor image;
+  CursHandle handle = GetCursor(id);
+  if (handle && CursorFromHandle(handle, &image)) {
+    SetCursor(&image);
+    return true;
+  }
+  InitCursor();
+  return false;
+}
+
 AView::AView() { GetInterfaceFont(&font, &size); }
 
 AView::~AView() = default;
@@ -98,14 +110,8 @@ void AView::Draw() {
 void AView::DrawContent() {}
 
 bool AView::AdjustCursor(Point) {
-  if (contextMenus && (GetCurrentKeyModifiers() & controlKey)) {
-    // The resource holds the cursor in its stored byte order.
-    Cursor cursor;
-    if (CursorFromHandle(GetCursor(kContextMenuCursorId), &cursor)) {
-      SetCursor(&cursor);
-      return true;
-    }
-  }
+  if (contextMenus && (GetCurrentKeyModifiers() & controlKey))
+    return SetKitCursor(kContextMenuCursorId);
   InitCursor();
   return false;
 }

@@ -71,6 +71,10 @@ inline constexpr SInt16 kContextMenuCursorId = 550;
 // lists draw their text in unless an item style says otherwise.
 void GetInterfaceFont(SInt16* font, SInt16* size);
 
+// Shows the application's cursor of the given id; the arrow, answering
+// false, when its resources have no such cursor.
+bool SetKitCursor(SInt16 id);
+
 class AView : public shell::VMsgHandler {
  public:
   AView();
