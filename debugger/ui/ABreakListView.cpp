@@ -136,6 +136,22 @@ void GoToBreakLocation(SInt16 codeId, SInt16 line) {
 
 // --- The break list.
 
+// The row whose icon a press hits (a press toggles the trace there; a
+// release or a Control-click goes to the list as usual), or -1.
+static SInt32 PressedRowIcon(ATreeView* tree, Point point, UInt16 modifiers, bool mouseUp) {
+  if (mouseUp || (modifiers & controlKey)) return -1;
+  SInt16 part = kTreePartNone;
+  const SInt32 row = TreeHitTest(tree, point, &part);
+  return row >= 0 && part == kTreePartIcon ? row : -1;
+}
+
+// Delete and Backspace that the list itself left delete the selected trace.
+static bool DeleteKeyDeletesTrace(AView* list, SInt16 character) {
+  if (character != kBackspaceKey && character != kDeleteKey) return false;
+  list->DoMessage(kDeleteTraceCommand);
+  return true;
+}
+
 ABreakListView::ABreakListView() : ATreeListView(Notify, 2, kTraceListOptions, true) {}
 
 ABreakListView::~ABreakListView() {
@@ -204,22 +220,15 @@ void ABreakListView::RebuildRows() {
 }
 
 void ABreakListView::Click(Point point, UInt16 modifiers, bool mouseUp) {
-  if (!mouseUp && !(modifiers & controlKey)) {
-    SInt16 part = kTreePartNone;
-    const SInt32 row = TreeHitTest(treeView, point, &part);
-    if (row >= 0 && part == kTreePartIcon) {
-      ToggleRow(row);
-      return;
-    }
-  }
-  ATreeListView::Click(point, modifiers, mouseUp);
+  if (const SInt32 row = PressedRowIcon(treeView, point, modifiers, mouseUp); row >= 0)
+    ToggleRow(row);
+  else
+    ATreeListView::Click(point, modifiers, mouseUp);
 }
 
 bool ABreakListView::HandleKey(SInt16 character, UInt16 modifiers) {
   if (ATreeListView::HandleKey(character, modifiers)) return true;
-  if (character != kBackspaceKey && character != kDeleteKey) return false;
-  DoMessage(kDeleteTraceCommand);
-  return true;
+  return DeleteKeyDeletesTrace(this, character);
 }
 
 void ABreakListView::ContextClick(Point point, UInt16) {
@@ -371,22 +380,15 @@ void ACatchListView::ShowCatchState(SInt32 row, ACatchDesc* c) {
 }
 
 void ACatchListView::Click(Point point, UInt16 modifiers, bool mouseUp) {
-  if (!mouseUp && !(modifiers & controlKey)) {
-    SInt16 part = kTreePartNone;
-    const SInt32 row = TreeHitTest(treeView, point, &part);
-    if (row >= 0 && part == kTreePartIcon) {
-      ToggleRow(row);
-      return;
-    }
-  }
-  ATreeListView::Click(point, modifiers, mouseUp);
+  if (const SInt32 row = PressedRowIcon(treeView, point, modifiers, mouseUp); row >= 0)
+    ToggleRow(row);
+  else
+    ATreeListView::Click(point, modifiers, mouseUp);
 }
 
 bool ACatchListView::HandleKey(SInt16 character, UInt16 modifiers) {
   if (ATreeListView::HandleKey(character, modifiers)) return true;
-  if (character != kBackspaceKey && character != kDeleteKey) return false;
-  DoMessage(kDeleteTraceCommand);
-  return true;
+  return DeleteKeyDeletesTrace(this, character);
 }
 
 void ACatchListView::ContextClick(Point point, UInt16) {
