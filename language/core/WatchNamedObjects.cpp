@@ -90,9 +90,7 @@ bool AWatchNamedSelection::IsSameKind(const AWatch* other) const {
   return s != nullptr && ComparePStringsBinary(s->name_, name_) == 0;
 }
 
-AWatch* AWatchNamedSelection::NewInstance() const {
-  return new AWatchNamedSelection(name_);
-}
+AWatch* AWatchNamedSelection::NewInstance() const { return new AWatchNamedSelection(name_); }
 
 void AWatchNamedSelection::GetLabel(StringPtr text, SInt16 size, MethodFrame*, SInt32) {
   CopyPString(name_, text, size);
@@ -139,7 +137,9 @@ void AWatchSemaphore::GetValueText(StringPtr text, SInt16 size, MethodFrame*, SI
   AppendWatchProcessName(text, size, semaphore->holder);
 }
 
-SInt32 AWatchSemaphore::SaveToStreamVIT(VStreamVIT* stream) { return WriteWatchText(stream, name_); }
+SInt32 AWatchSemaphore::SaveToStreamVIT(VStreamVIT* stream) {
+  return WriteWatchText(stream, name_);
+}
 
 SInt32 AWatchSemaphore::LoadFromStreamVIT(VStreamVIT* stream, OSType) {
   return ReadWatchText(stream, name_, 31);

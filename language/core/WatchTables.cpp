@@ -252,9 +252,7 @@ bool AWatchLockedRecords::IsSameKind(const AWatch* other) const {
   return l != nullptr && l->table_ == table_;
 }
 
-AWatch* AWatchLockedRecords::NewInstance() const {
-  return new AWatchLockedRecords(table_);
-}
+AWatch* AWatchLockedRecords::NewInstance() const { return new AWatchLockedRecords(table_); }
 
 void AWatchLockedRecords::GetLabel(StringPtr text, SInt16 size, MethodFrame*, SInt32) {
   text[0] = 0;

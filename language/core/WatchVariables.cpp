@@ -97,7 +97,8 @@ bool WatchEditableAt(UInt8 type, SInt32 index) {
   }
 }
 
-// Row i of a two-dimensional array, as a copy; false outside the array.
+// Row i of a two-dimensional array, sharing the array's storage (never
+// disposed: it goes with the array); false outside the array.
 bool WatchArrayRow(const LangValue* array, SInt32 i, LangValue* row) {
   *row = LangValue{};
   if (array->type != kTwoDimArrayType || i < 0 || i > array->array.count) return false;
@@ -228,7 +229,6 @@ void AWatchIndexable::BuildElementRows(AWatchRows* view, SInt32 row) {
         InsertWatchRow(view, row, &after, copy);
       }
     }
-    DisposeValue(&inner);
   } else if (type == kBlobType && index1_ == -1) {
     const SInt32 bytes = std::min(value.size, kMostElementRows);
     for (SInt32 i = 0; i < bytes; ++i) {
@@ -267,7 +267,6 @@ void AWatchIndexable::GetLabel(StringPtr text, SInt16 size, MethodFrame* frame, 
     type = WatchArrayRow(&value, index1_, &inner) ? inner.type : kUndefinedType;
     TextValueLength(&inner, &length);
     if (index2_ != -1) type = WatchElementType(type);
-    DisposeValue(&inner);
   } else if (index1_ >= 0 && IsWatchArrayType(type)) {
     type = WatchElementType(type);
   }
@@ -277,8 +276,7 @@ void AWatchIndexable::GetLabel(StringPtr text, SInt16 size, MethodFrame* frame, 
   if (name[0] != 0) AppendWatchSeparated(text, size, name);
 }
 
-void AWatchIndexable::GetValueText(StringPtr text, SInt16 size, MethodFrame* frame,
-                                   SInt32 flags) {
+void AWatchIndexable::GetValueText(StringPtr text, SInt16 size, MethodFrame* frame, SInt32 flags) {
   text[0] = 0;
   LangValue value;
   GetRawValue(&value, frame);
@@ -290,7 +288,6 @@ void AWatchIndexable::GetValueText(StringPtr text, SInt16 size, MethodFrame* fra
       GetArrayElementValue(&value, index1_, index2_, true, &element);
     }
     FormatWatchValue(&element, kDisplayWholeArray, text, size, flags, frame);
-    DisposeValue(&inner);
     DisposeValue(&element);
   } else {
     FormatWatchValue(&value, index1_, text, size, flags, frame);
@@ -330,7 +327,6 @@ bool AWatchIndexable::IsValueEditable(MethodFrame* frame) {
   if (value.type == kTwoDimArrayType && index1_ >= 0) {
     LangValue inner;
     editable = WatchArrayRow(&value, index1_, &inner) && WatchEditableAt(inner.type, index2_);
-    DisposeValue(&inner);
   } else {
     editable = WatchEditableAt(value.type, index1_);
   }
@@ -522,14 +518,12 @@ void* AWatchLocalVariable::LevelLocals(MethodFrame* frame) const {
 bool AWatchLocalVariable::IsSameKind(const AWatch* other) const {
   const auto* v = dynamic_cast<const AWatchLocalVariable*>(other);
   return v != nullptr && CompareVariableNames(v->name_, name_) == kCompareEqual &&
-         v->GetElementIndex() == GetElementIndex() &&
-         v->GetElementIndex2() == GetElementIndex2() && v->bound_ == bound_ &&
-         v->stamp_ == stamp_;
+         v->GetElementIndex() == GetElementIndex() && v->GetElementIndex2() == GetElementIndex2() &&
+         v->bound_ == bound_ && v->stamp_ == stamp_;
 }
 
 AWatch* AWatchLocalVariable::NewInstance() const {
-  auto* copy = bound_ ? new AWatchLocalVariable(name_, stamp_)
-                      : new AWatchLocalVariable(name_);
+  auto* copy = bound_ ? new AWatchLocalVariable(name_, stamp_) : new AWatchLocalVariable(name_);
   return WithIndexes(copy);
 }
 
@@ -601,9 +595,7 @@ bool AWatchParameter::IsSameKind(const AWatch* other) const {
          p->GetElementIndex2() == GetElementIndex2();
 }
 
-AWatch* AWatchParameter::NewInstance() const {
-  return WithIndexes(new AWatchParameter(number_));
-}
+AWatch* AWatchParameter::NewInstance() const { return WithIndexes(new AWatchParameter(number_)); }
 
 UInt32 AWatchParameter::MakeItemID() const {
   if (GetElementIndex() == -1 && GetElementIndex2() == -1 && number_ >= 0 &&
@@ -683,9 +675,7 @@ bool AWatchConstant::IsSameKind(const AWatch* other) const {
   return c != nullptr && ComparePStringsBinary(c->name_, name_) == 0;
 }
 
-AWatch* AWatchConstant::NewInstance() const {
-  return WithIndexes(new AWatchConstant(name_));
-}
+AWatch* AWatchConstant::NewInstance() const { return WithIndexes(new AWatchConstant(name_)); }
 
 void AWatchConstant::GetRawValue(LangValue* out, MethodFrame*) {
   *out = LangValue{};
