@@ -182,6 +182,9 @@ class AWatch : public VStreamableObject {
   virtual void FillRow(WatchRow* row, MethodFrame* frame) { (void)row, (void)frame; }
   virtual void OnCollapse(AWatchRows* view, SInt32 row) { (void)view, (void)row; }
   virtual void OnExpand(AWatchRows* view, SInt32 row) { (void)view, (void)row; }
+  // Adds the fixed children of a row right after the row is inserted (the
+  // list calls it for every row it inserts); nothing here.
+  virtual void BuildChildren(AWatchRows* view, SInt32 row) { (void)view, (void)row; }
   // Assigns a typed text; false when the item cannot take it.
   virtual bool SetValueFromText(ConstStr255Param text, MethodFrame* frame);
   // Called for each shown row at a refresh; true when the rows below it
@@ -290,6 +293,8 @@ class AWatchVariable : public AWatchIndexable {
   const UInt8* Name() const { return name_; }
   bool IsResolved() const { return resolved_; }
   UInt8 Scope() const;
+  // Looks the name up; true (and resolved from now on) when it exists.
+  bool Resolve();
 
   bool IsSameKind(const AWatch* other) const override;
   AWatch* NewInstance() const override;
@@ -308,8 +313,6 @@ class AWatchVariable : public AWatchIndexable {
   bool StoreRawValue(LangValue* value, MethodFrame* frame) override;
 
  private:
-  // Looks the name up; true (and resolved from now on) when it exists.
-  bool Resolve();
   Str31 name_ = {0};
   bool resolved_ = false;
 };

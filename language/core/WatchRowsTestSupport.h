@@ -49,6 +49,7 @@ class FakeWatchRows : public AWatchRows {
       if (at != siblings.end()) ++at;
     }
     siblings.insert(at, index);
+    if (rows_[size_t(index)].item) rows_[size_t(index)].item->BuildChildren(this, index);
     return index;
   }
   void DeleteChildren(SInt32 row) override {
