@@ -14,6 +14,7 @@
 #include "debugger/AStack.h"
 #include "debugger/ProcessDebugger.h"
 #include "debugger/watches/WatchInfoItems.h"
+#include "engine/data/base/EngineYield.h"
 #include "engine/index/namedsel/NamedSelection.h"
 #include "engine/index/sets/NamedSet.h"
 #include "engine/structure/TableStructureList.h"
@@ -47,8 +48,7 @@ constexpr SInt16 kMostObjectNameLength = 80;
 // The running process's variable table of a kind (3 interprocess, 4
 // process).
 VQ7Variables* CategoryVariableTable(SInt32 kind) {
-  return kind == kWatchKindInterprocess ? ::InterprocessVariableTable()
-                                        : ::ProcessVariableTable();
+  return kind == kWatchKindInterprocess ? ::InterprocessVariableTable() : ::ProcessVariableTable();
 }
 
 // The name of a variable table's entry.
@@ -110,7 +110,7 @@ bool IsHiddenSharedName(ConstStr255Param name) {
   SInt16 i = SInt16(dot + 1);
   if (name[i] == '-') ++i;
   if (i > name[0]) return false;
-  if (name[i] == '0' && i < name[0]) return false;  // "07" is not how 7 is written
+  if (name[i] == '0' && i < name[0]) return false;         // "07" is not how 7 is written
   if (name[i] == '0' && name[i - 1] == '-') return false;  // nor "-0"
   SInt16 digits = 0;
   for (; i <= name[0]; ++i, ++digits)
@@ -356,7 +356,9 @@ void AWatchFields::RebuildChildren(AWatchRows* view, SInt32 row) {
 AWatch* AWatchCountedList::NewInstance() const { return new AWatchCountedList(Kind()); }
 
 SInt32 AWatchCountedList::CurrentCount() const {
-  const SInt16 process = shell::GetCurrentProcessNumber();
+  // The sets and named selections of a process are listed under its
+  // engine number, the shared ones under 0.
+  const SInt16 process = EngineProcessNumber();
   switch (Kind()) {
     case kWatchKindSemaphores: return SInt32(shell::SemaphoreList().semaphores.size());
     case kWatchKindSets: return SInt32(NamedSetList(0).size() + NamedSetList(process).size());
@@ -374,7 +376,7 @@ void AWatchCountedList::RebuildChildren(AWatchRows* view, SInt32 row) {
   // hidden shared names included, so a list that did not change is not
   // rebuilt at every refresh.
   lastCount_ = CurrentCount();
-  const SInt16 process = shell::GetCurrentProcessNumber();
+  const SInt16 process = EngineProcessNumber();
   SInt32 after = -1;
   Str255 name;
   switch (Kind()) {

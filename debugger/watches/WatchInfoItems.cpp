@@ -204,8 +204,10 @@ AWatch* AWatchSearchDestination::NewDestinationItem() const {
     case 3: {
       const auto* ref = static_cast<const VariableRef*>(engine.queryDestinationVariable);
       if (ref == nullptr) return nullptr;
-      if (ref->scope == 2) return new language::AWatchVariable(language::kWatchInterprocessVariable, ref->name);
-      if (ref->scope == 1) return new language::AWatchVariable(language::kWatchProcessVariable, ref->name);
+      if (ref->scope == 2)
+        return new language::AWatchVariable(language::kWatchInterprocessVariable, ref->name);
+      if (ref->scope == 1)
+        return new language::AWatchVariable(language::kWatchProcessVariable, ref->name);
       if (ref->scope == 0) return new language::AWatchLocalVariable(ref->name);
       return nullptr;
     }
@@ -242,10 +244,10 @@ bool AWatchSearchDestination::Refresh(AWatchRows* view, SInt32 row, bool) {
 }
 
 std::vector<AWatch*> NewGeneralInformationItems() {
-  return {new AWatchDefaultTable,  new AWatchExecutionCycle, new AWatchInTransaction,
-          new AWatchStackSpace,    new AWatchMinStackSpace,  new AWatchDebug(0),
-          new AWatchDebug(1),      new AWatchAutoAller,      new AWatchAutoRetour,
-          new AWatchSearchDestination, new AWatchSearchLimit, new AWatchTriggerLevel};
+  return {new AWatchDefaultTable,      new AWatchExecutionCycle, new AWatchInTransaction,
+          new AWatchStackSpace,        new AWatchMinStackSpace,  new AWatchDebug(0),
+          new AWatchDebug(1),          new AWatchAutoAller,      new AWatchAutoRetour,
+          new AWatchSearchDestination, new AWatchSearchLimit,    new AWatchTriggerLevel};
 }
 
 }  // namespace debugger
