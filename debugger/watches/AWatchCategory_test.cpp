@@ -59,7 +59,8 @@ TEST_F(WatchCategoryTest, EachKindListsWhatItNames) {
     const char* label;
     Labels children;
   } cases[] = {
-      {kWatchKindVariables, "Variables",
+      {kWatchKindVariables,
+       "Variables",
        {"Interprocess", "Process", "Locals", "Parameters", "Self"}},
       {kWatchKindInterprocess, "Interprocess", {"\xD7gShared"}},
       {kWatchKindProcessVariables, "Process", {"vCount", "vName"}},
@@ -69,7 +70,8 @@ TEST_F(WatchCategoryTest, EachKindListsWhatItNames) {
       {kWatchKindSemaphores, "Semaphores", {"lock"}},
       {kWatchKindSets, "Sets", {"\xD7Keep.abc", "Own"}},
       {kWatchKindConstants, "Constants", {"File kinds", "Directions"}},
-      {kWatchKindInformation, "Information",
+      {kWatchKindInformation,
+       "Information",
        {"Default table", "Cycle", "Transaction", "Stack", "Lowest stack", "Memory", "Wired",
         "Automatic one", "Automatic many", "Destination", "Limit", "Trigger level"}},
   };
@@ -78,8 +80,9 @@ TEST_F(WatchCategoryTest, EachKindListsWhatItNames) {
     const SInt32 row = Expanded(rows, c.kind);
     EXPECT_EQ(rows.Label(row), c.label) << c.kind;
     EXPECT_TRUE(rows.Record(row).hasLabel);
-    EXPECT_EQ(rows.Record(row).flags & (language::kWatchRowHasChildren | language::kWatchRowCategory),
-              language::kWatchRowHasChildren | language::kWatchRowCategory);
+    EXPECT_EQ(
+        rows.Record(row).flags & (language::kWatchRowHasChildren | language::kWatchRowCategory),
+        language::kWatchRowHasChildren | language::kWatchRowCategory);
     EXPECT_EQ(rows.ChildLabels(row), c.children) << c.kind;
   }
   // A constant group expands into its constants, named before the colon.
@@ -125,12 +128,12 @@ TEST_F(WatchCategoryTest, RefreshesRebuildWhatChangedAndSayWhetherToWalkOn) {
     SInt32 kind;
     bool unchanged;  // the answer with nothing changed
   } cases[] = {
-      {kWatchKindVariables, true},    {kWatchKindInterprocess, true},
+      {kWatchKindVariables, true},        {kWatchKindInterprocess, true},
       {kWatchKindProcessVariables, true}, {kWatchKindLocals, true},
-      {kWatchKindParameters, true},   {kWatchKindTables, true},
-      {kWatchKindSemaphores, false},  {kWatchKindSets, false},
-      {kWatchKindProcesses, false},   {kWatchKindNamedSelections, false},
-      {kWatchKindInformation, true},  {kWatchKindConstants, false},
+      {kWatchKindParameters, true},       {kWatchKindTables, true},
+      {kWatchKindSemaphores, false},      {kWatchKindSets, false},
+      {kWatchKindProcesses, false},       {kWatchKindNamedSelections, false},
+      {kWatchKindInformation, true},      {kWatchKindConstants, false},
       {kWatchKindLineObjects, false},
   };
   for (const Case& c : cases) {
@@ -162,9 +165,9 @@ TEST_F(WatchCategoryTest, SharedNamesEndingInANumberAreLeftOut) {
     const char* name;
     bool hidden;
   } cases[] = {
-      {"Temp.12", true},  {"Temp.-3", true},  {"Temp.0", true},   {"Temp.abc", false},
-      {"Temp.07", false}, {"Temp.", false},   {"Temp", false},    {"a.b.5", true},
-      {"Temp.1x", false}, {"Temp.-", false},  {"Temp.-0", false},
+      {"Temp.12", true},  {"Temp.-3", true}, {"Temp.0", true},   {"Temp.abc", false},
+      {"Temp.07", false}, {"Temp.", false},  {"Temp", false},    {"a.b.5", true},
+      {"Temp.1x", false}, {"Temp.-", false}, {"Temp.-0", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsHiddenSharedName(PStr(c.name)), c.hidden) << c.name;
 }

@@ -88,7 +88,8 @@ void AWatchInfoItem::GetValueText(StringPtr text, SInt16 size, MethodFrame* fram
   switch (Type()) {
     case kWatchExecutionCycle:
       if (frame != nullptr && frame->formEvent != 0)
-        language::AppendWatchListText(text, size, kWatchExecutionCycles, frame->formEvent);
+        language::AppendWatchListText(text, size, kWatchExecutionCycles,
+                                      SInt16(frame->formEvent + 1));
       break;
     case kWatchInTransaction:
       AppendYesNo(text, size, process != nullptr && process->inTransaction != 0);

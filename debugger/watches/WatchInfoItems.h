@@ -29,7 +29,9 @@ enum : SInt32 {
 };
 
 inline constexpr SInt16 kWatchInfoLabels = 856;
-inline constexpr SInt16 kWatchExecutionCycles = 855;
+// The execution cycle is the frame's event code; its name is the event
+// names list's item code + 1.
+inline constexpr SInt16 kWatchExecutionCycles = 483;
 inline constexpr SInt16 kWatchMemoryLoads = 871;
 
 // One information item; its type says what it shows.
