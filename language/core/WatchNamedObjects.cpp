@@ -14,6 +14,7 @@
 #include "framework/system/VStreamVIT.h"
 #include "language/core/WatchItems.h"
 #include "language/core/WatchTexts.h"
+#include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
