@@ -558,6 +558,12 @@ SInt32 ABreakManager::CountLowMemoryEvent() {
   return 0;
 }
 
+SInt32 ABreakManager::LowMemoryEventsBefore(UInt32 now) const {
+  const UInt32 elapsed = UInt32(now - periodStart_);
+  if (elapsed <= kLowMemoryPeriodTicks) return lastPeriodEvents_;
+  return elapsed <= 2 * kLowMemoryPeriodTicks ? periodEvents_ : 0;
+}
+
 // --- The program's manager.
 
 ABreakManager* BreakManager() { return gBreakManager.get(); }

@@ -143,6 +143,11 @@ class ABreakManager : public VObject {
   void NotifyViews();
   SInt32 CountLowMemoryEvent();
   SInt32 LastPeriodLowMemoryEvents() const { return lastPeriodEvents_; }
+  // The events of the last period complete at `now`. A period is ended by
+  // the first event after it, so without events the one running may be over
+  // already: its own count then, and none once a whole empty period has
+  // passed since.
+  SInt32 LowMemoryEventsBefore(UInt32 now) const;
   SInt32& LiveCallChains() { return liveCallChains_; }
 
  private:

@@ -295,9 +295,11 @@ UInt8 TextValueLength(const LangValue* value, SInt16* length) {
   return value->type;
 }
 
-void FormatByteSize(SInt32 count, StringPtr buffer) {
+void FormatByteSize(SInt64 count, StringPtr buffer) {
   const bool kilobytes = count >= kDtKilobyteThreshold;
-  const SInt32 shown = kilobytes ? count / 1024 : count;
+  // A machine's memory passes 2^31 bytes; its kilobytes stay in range.
+  const SInt32 shown =
+      SInt32(std::clamp<SInt64>(kilobytes ? count / 1024 : count, -0x7FFFFFFF, 0x7FFFFFFF));
   NumToPString(shown, buffer);
   Str255 format = {0};
   GetIndStringText(format, kDisplayWordTexts,

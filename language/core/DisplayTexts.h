@@ -61,7 +61,7 @@ UInt8 TextValueLength(const LangValue* value, SInt16* length);
 
 // A byte count through the byte format (below 10,240) or, divided by 1024,
 // the kilobyte format (buffer: a Str255).
-void FormatByteSize(SInt32 count, StringPtr buffer);
+void FormatByteSize(SInt64 count, StringPtr buffer);
 
 // 100 * part / whole (0 when whole is 0), and its decimal text into the
 // buffer (a Str255) when one is given.

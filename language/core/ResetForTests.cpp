@@ -21,6 +21,7 @@
 #include "language/core/TokenizedCode.h"
 #include "language/core/VariableAccess.h"
 #include "language/core/VariableRef.h"
+#include "language/core/WatchItems.h"
 
 namespace language {
 
@@ -52,6 +53,8 @@ void ResetForTests() {
   ResetRecordDeletionForTests();
   // The method tokenizer.
   ResetMethodTokenizerForTests();
+  // The watch items' id registry.
+  ResetWatchItemsForTests();
 }
 
 }  // namespace language
