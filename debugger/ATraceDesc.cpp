@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/system/StreamBytes.h"
 #include "framework/system/VStreamVIT.h"
 #include "platform/Memory.h"
 
@@ -31,27 +32,7 @@ SInt32 ReadStreamCode(VStreamVIT* stream, Handle* code) {
   SInt32 length = 0;
   SInt32 err = stream->GetLong(&length);
   if (err != 0 || length == 0) return err;
-  if (length < 0) return -1;
-  Handle bytes = NewHandle(0);
-  if (!bytes) return -108;
-  UInt8 chunk[512];
-  for (SInt32 done = 0; done < length;) {
-    const SInt32 n = std::min<SInt32>(length - done, SInt32(sizeof chunk));
-    if ((err = stream->ReadData(chunk, n)) != 0) break;
-    SetHandleSize(bytes, done + n);
-    if (MemError() != noErr) {
-      err = -108;
-      break;
-    }
-    std::copy(chunk, chunk + n, reinterpret_cast<UInt8*>(*bytes) + done);
-    done += n;
-  }
-  if (err != 0) {
-    DisposeHandle(bytes);
-    return err;
-  }
-  *code = bytes;
-  return 0;
+  return GetStreamBytesToHandle(stream, length, code);
 }
 
 SInt32 ATraceDesc::SaveToStreamVIT(VStreamVIT* stream) {

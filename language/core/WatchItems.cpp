@@ -24,6 +24,7 @@
 #include "debugger/ProcessDebugger.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/PStrings.h"
+#include "framework/system/StreamBytes.h"
 #include "framework/system/StringLists.h"
 #include "framework/system/VStreamVIT.h"
 #include "language/core/DisplayTexts.h"
@@ -611,24 +612,11 @@ SInt32 ReadWatchCode(VStreamVIT* stream, Handle* code) {
     return -1;
   // The bytes arrive before the line is made: a length the stream does not
   // hold fails on the read, with nothing allocated for it.
-  Handle bytes = NewHandle(0);
-  if (bytes == nullptr) return -108;
-  UInt8 chunk[512];
-  for (SInt32 done = 0; done < length;) {
-    const SInt32 n = std::min<SInt32>(length - done, SInt32(sizeof chunk));
-    if ((err = stream->ReadData(chunk, n)) != 0) break;
-    SetHandleSize(bytes, done + n);
-    if (MemError() != noErr) {
-      err = -108;
-      break;
-    }
-    std::memcpy(*bytes + done, chunk, size_t(n));
-    done += n;
-  }
-  if (err == 0 && !WatchCodeIsWhole(bytes, length)) err = -1;
-  if (err != 0) {
+  Handle bytes = nullptr;
+  if ((err = GetStreamBytesToHandle(stream, length, &bytes)) != 0) return err;
+  if (!WatchCodeIsWhole(bytes, length)) {
     DisposeHandle(bytes);
-    return err;
+    return -1;
   }
   *code = bytes;
   return 0;
