@@ -552,22 +552,9 @@ SInt32 AWatchExpression::SaveToStreamVIT(VStreamVIT* stream) {
 }
 
 SInt32 AWatchExpression::LoadFromStreamVIT(VStreamVIT* stream, OSType) {
-  SInt16 table = 0;
-  SInt32 err = stream->GetWord(&table);
+  SInt16 table = 0, field = 0, pathLength = 0;
+  SInt32 err = ReadWatchFieldRef(stream, &table, &field, &pathLength);
   if (err != 0) return err;
-  if (table != 0) {
-    SInt16 field = 0;
-    SInt16 pathLength = 0;
-    err = stream->GetWord(&field);
-    if (err == 0) err = stream->GetWord(&pathLength);
-    if (err != 0) return err;
-    if (pathLength < 0 || pathLength > 5) return -1;
-    for (SInt16 n = 0; n < pathLength && err == 0; ++n) {
-      SInt16 step = 0;
-      err = stream->GetWord(&step);
-    }
-    if (err != 0) return err;
-  }
   context_ = table > 0 ? OpenTableStructures().Structure(table) : nullptr;
   Handle code = nullptr;
   err = ReadWatchCode(stream, &code);
@@ -599,6 +586,21 @@ bool WatchCodeIsWhole(Handle bytes, SInt32 size) {
 }
 
 }  // namespace
+
+SInt32 ReadWatchFieldRef(VStreamVIT* stream, SInt16* table, SInt16* field, SInt16* pathLength) {
+  *field = *pathLength = 0;
+  SInt32 err = stream->GetWord(table);
+  if (err != 0 || *table == 0) return err;
+  err = stream->GetWord(field);
+  if (err == 0) err = stream->GetWord(pathLength);
+  if (err != 0) return err;
+  if (*pathLength < 0 || *pathLength > 5) return -1;
+  for (SInt16 n = 0; n < *pathLength && err == 0; ++n) {
+    SInt16 step = 0;
+    err = stream->GetWord(&step);
+  }
+  return err;
+}
 
 SInt32 ReadWatchCode(VStreamVIT* stream, Handle* code) {
   *code = nullptr;

@@ -611,6 +611,10 @@ void GetFieldWatchNumbers(const AWatch* item, SInt16* table, SInt16* field);
 // evaluation's error ('STR#' 852 item 2 and the number) or, when none was
 // recorded (a variable that does not exist), the undefined value's text.
 void WatchErrorText(const AWatch* item, Str255 out);
+// A field reference of a stream payload: the table number, then, when it
+// is not 0, the field number and a subtable path of at most 5 steps (read
+// and skipped; its length is given back).
+SInt32 ReadWatchFieldRef(VStreamVIT* stream, SInt16* table, SInt16* field, SInt16* pathLength);
 
 // --- Stream helpers the item payloads share (16-bit length, then the
 // bytes; a reader keeps at most `capacity` characters and skips the rest).

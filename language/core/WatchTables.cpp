@@ -227,19 +227,8 @@ SInt32 AWatchField::SaveToStreamVIT(VStreamVIT* stream) {
 }
 
 SInt32 AWatchField::LoadFromStreamVIT(VStreamVIT* stream, OSType) {
-  SInt32 err = stream->GetWord(&table_);
-  if (err != 0) return err;
-  field_ = 0;
-  if (table_ == 0) return 0;
   SInt16 pathLength = 0;
-  err = stream->GetWord(&field_);
-  if (err == 0) err = stream->GetWord(&pathLength);
-  if (err != 0) return err;
-  if (pathLength < 0 || pathLength > 5) return -1;
-  for (SInt16 n = 0; n < pathLength && err == 0; ++n) {
-    SInt16 step = 0;
-    err = stream->GetWord(&step);
-  }
+  const SInt32 err = ReadWatchFieldRef(stream, &table_, &field_, &pathLength);
   // A subtable's field is not a field item: the reference is read whole
   // and the item refused.
   return err == 0 && pathLength != 0 ? -1 : err;
