@@ -26,7 +26,7 @@ TEST(NetInterfaceCountersTest, TheInterfacesAreSummedByCounter) {
     int counter;
     UInt64 expected;
   } const cases[] = {
-      {kNetCounterInputPackets, 410}, {kNetCounterInputErrors, 2},
+      {kNetCounterInputPackets, 410},  {kNetCounterInputErrors, 2},
       {kNetCounterOutputPackets, 310}, {kNetCounterOutputErrors, 1},
       {kNetCounterCollisions, 5},      {kNetCounterDrops, 7},
       {kNetCounterInputBytes, 51000},  {kNetCounterOutputBytes, 21000},
