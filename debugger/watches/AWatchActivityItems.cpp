@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "debugger/watches/WatchInfoItems.h"
 #include "framework/system/DateTimeText.h"
 #include "framework/system/PStrings.h"
 #include "framework/system/StringLists.h"
@@ -21,7 +22,6 @@
 #include "shell/ProcessContextTable.h"
 #include "shell/SchedulerAccounting.h"
 #include "shell/TaskUser.h"
-#include "debugger/watches/WatchInfoItems.h"
 
 namespace debugger {
 
@@ -34,19 +34,41 @@ namespace activity_items {
 
 // Each call type's name, as the component call block numbers them; 34 has
 // none.
-const char* const kNetCallNames[kWatchNetCallTypes] = {
-    "c_Init",         "c_Idle",           "c_DeInit",
-    "c_Publish",      "c_unPublish",      "c_Listen",
-    "c_SelectAddr",   "c_FindAddr",       "c_Open",
-    "c_Close",        "c_Read",           "c_Write",
-    "c_SetOption",    "c_GetOption",      "c_AltListen",
-    "c_AltIdle",      "c_AltClose",       "c_AltRead",
-    "c_AltWrite",     "c_somethingToRead", "c_endWrite",
-    "c_AltPublish",   "c_AltUnpublish",   "c_WriteBegin",
-    "c_AltOpen",      "c_InetInterfaceInfo", "c_LoadTCPIPNetworkShortcuts",
-    "c_OpenBroadcast", "c_CloseBroadcast", "c_DoBroadcast",
-    "c_ReadBroadcast", "c_ReadBroadcastZones", "c_ToggleReject",
-    "c_AltOpen",      ""};
+const char* const kNetCallNames[kWatchNetCallTypes] = {"c_Init",
+                                                       "c_Idle",
+                                                       "c_DeInit",
+                                                       "c_Publish",
+                                                       "c_unPublish",
+                                                       "c_Listen",
+                                                       "c_SelectAddr",
+                                                       "c_FindAddr",
+                                                       "c_Open",
+                                                       "c_Close",
+                                                       "c_Read",
+                                                       "c_Write",
+                                                       "c_SetOption",
+                                                       "c_GetOption",
+                                                       "c_AltListen",
+                                                       "c_AltIdle",
+                                                       "c_AltClose",
+                                                       "c_AltRead",
+                                                       "c_AltWrite",
+                                                       "c_somethingToRead",
+                                                       "c_endWrite",
+                                                       "c_AltPublish",
+                                                       "c_AltUnpublish",
+                                                       "c_WriteBegin",
+                                                       "c_AltOpen",
+                                                       "c_InetInterfaceInfo",
+                                                       "c_LoadTCPIPNetworkShortcuts",
+                                                       "c_OpenBroadcast",
+                                                       "c_CloseBroadcast",
+                                                       "c_DoBroadcast",
+                                                       "c_ReadBroadcast",
+                                                       "c_ReadBroadcastZones",
+                                                       "c_ToggleReject",
+                                                       "c_AltOpen",
+                                                       ""};
 
 const char* const kTcpCounterNames[kWatchTcpCounters] = {
     "input packets", "input errors", "output packets", "output errors",
@@ -147,14 +169,18 @@ void AWatchActivityItem::GetLabel(StringPtr text, SInt16 size, MethodFrame*, SIn
   text[0] = 0;
   switch (Type()) {
     case kWatchRequestNumber:
-      ActivityAppendText(text, size, index_ == 0 ? "Received Requests" : "Received Requests by Process");
+      ActivityAppendText(text, size,
+                         index_ == 0 ? "Received Requests" : "Received Requests by Process");
       break;
-    case kWatchRequestsPerSecond: ActivityAppendText(text, size, "Received Requests Per Second"); break;
+    case kWatchRequestsPerSecond:
+      ActivityAppendText(text, size, "Received Requests Per Second");
+      break;
     case kWatchBytesReceived: ActivityAppendText(text, size, "Received Bytes"); break;
     case kWatchBytesSent: ActivityAppendText(text, size, "Sent Bytes"); break;
     case kWatchTimeInComm:
       ActivityAppendText(text, size, "Time in: ");
-      if (index_ >= 0 && index_ < kWatchNetCallTypes) ActivityAppendText(text, size, kNetCallNames[index_]);
+      if (index_ >= 0 && index_ < kWatchNetCallTypes)
+        ActivityAppendText(text, size, kNetCallNames[index_]);
       break;
     case kWatchSchedulerTime:
       ActivityAppendText(text, size, "Time in: ");
@@ -162,7 +188,8 @@ void AWatchActivityItem::GetLabel(StringPtr text, SInt16 size, MethodFrame*, SIn
       break;
     case kWatchTcpStats:
       ActivityAppendText(text, size, "TCP: ");
-      if (index_ >= 0 && index_ < kWatchTcpCounters) ActivityAppendText(text, size, kTcpCounterNames[index_]);
+      if (index_ >= 0 && index_ < kWatchTcpCounters)
+        ActivityAppendText(text, size, kTcpCounterNames[index_]);
       break;
     default:
       language::AppendWatchListText(text, size, kWatchInfoLabels, WebLabelIndex(Type()));

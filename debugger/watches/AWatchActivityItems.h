@@ -53,9 +53,10 @@ inline constexpr SInt16 kWatchTcpCounters = 8;
 // The web server's texts: 'STR#' 401 items with "^" placeholders.
 inline constexpr SInt16 kWatchWebTexts = 401;
 enum : SInt16 {
-  kWatchWebCacheItem = 27,     // pages ^, filled ^%
-  kWatchWebHitsItem = 28,      // hits ^, ^ a second
-  kWatchWebProcessesItem = 29  // ^ now, ^ at most
+  kWatchWebCacheItem = 27,  // pages ^, filled ^%
+  kWatchWebHitsItem = 28,   // hits ^, ^ a second
+  // ^ now, ^ at most (29 is the address popup's "any address").
+  kWatchWebProcessesItem = 31
 };
 
 // What the server libraries tell the watch lists. The counting window is the

@@ -131,7 +131,8 @@ CacheFigures TableSelectionFigures(SInt16 table) {
   }
   // The shared named selections.
   for (const auto& named : NamedSelectionList(0))
-    if (named && named->table == table) AddCacheBlockFigures(&figures, named->records.RecordBlock());
+    if (named && named->table == table)
+      AddCacheBlockFigures(&figures, named->records.RecordBlock());
   return figures;
 }
 
@@ -141,8 +142,8 @@ CacheFigures BitTableFiguresOf(SInt32 number) {
   if (number < 1 || size_t(number) > all.size()) return figures;
   const BitTableFigures& f = all[size_t(number - 1)];
   figures.blocks = 1 + f.pageBlocks + 2;
-  figures.bytes = f.directoryBytes + f.pageBytes + f.furtherBlockBytes[0] +
-                  f.furtherBlockBytes[1] + figures.blocks * kHeader;
+  figures.bytes = f.directoryBytes + f.pageBytes + f.furtherBlockBytes[0] + f.furtherBlockBytes[1] +
+                  figures.blocks * kHeader;
   return figures;
 }
 
@@ -414,10 +415,9 @@ void AWC_Category::GetValueText(StringPtr text, SInt16 size, MethodFrame*, SInt3
   switch (Kind()) {
     case kWatchKindCache: {
       CacheFigures sum;
-      for (CacheSection s : {CacheSection::kTags, CacheSection::kRecords,
-                             CacheSection::kIndexPages, CacheSection::kAddressTables,
-                             CacheSection::kIndexAddressTables, CacheSection::kBitTables,
-                             CacheSection::kSelections})
+      for (CacheSection s : {CacheSection::kTags, CacheSection::kRecords, CacheSection::kIndexPages,
+                             CacheSection::kAddressTables, CacheSection::kIndexAddressTables,
+                             CacheSection::kBitTables, CacheSection::kSelections})
         CacheAdd(&sum, section(s));
       const SInt64 cache = GetCacheSize();
       CacheAppendBytes(text, size, sum.bytes);
@@ -437,7 +437,9 @@ void AWC_Category::GetValueText(StringPtr text, SInt16 size, MethodFrame*, SInt3
       AppendFigure(text, size, sum, flags, kBlocksWord);
       break;
     }
-    case kWatchKindCacheTags: AppendFigure(text, size, section(CacheSection::kTags), flags, kBlocksWord); break;
+    case kWatchKindCacheTags:
+      AppendFigure(text, size, section(CacheSection::kTags), flags, kBlocksWord);
+      break;
     case kWatchKindCacheRecords:
       AppendFigure(text, size, section(CacheSection::kRecords), flags, kBlocksWord);
       break;
@@ -536,7 +538,9 @@ void AW_Cache::GetLabel(StringPtr text, SInt16 size, MethodFrame*, SInt32 flags)
   text[0] = 0;
   const bool numbers = (flags & language::kWatchShowNumbers) != 0;
   switch (Type()) {
-    case kWatchCacheBlocks: language::AppendWatchListText(text, size, kWatchCacheTexts, kBlocksLabel); break;
+    case kWatchCacheBlocks:
+      language::AppendWatchListText(text, size, kWatchCacheTexts, kBlocksLabel);
+      break;
     case kWatchCacheTransactionsIndexes:
       language::AppendWatchListText(text, size, kWatchCacheTexts, kTransactionIndexesLabel);
       break;
