@@ -7,6 +7,7 @@
 #include "app/DatabaseMethodServices.h"
 #include "app/OpeningSteps.h"
 #include "app/ViewKitServices.h"
+#include "app/WatchActivityServices.h"
 #include "debugger/DebuggerHooks.h"
 #include "debugger/TipsManager.h"
 #include "debugger/breaks/BreakManager.h"
@@ -73,6 +74,7 @@ void InstallDebuggerServices() {
   hooks.fieldCount = FieldCount;
   hooks.tableName = TableName;
   hooks.fieldName = FieldName;
+  InstallWatchActivityServices();
   SetOpeningStep(OpeningStep::kLoadBreakAndCatchLists, [] {
     debugger::LoadBreakAndCatchLists();
     return OSErr(noErr);
@@ -101,6 +103,7 @@ void RemoveDebuggerServices() {
   hooks.fieldCount = nullptr;
   hooks.tableName = nullptr;
   hooks.fieldName = nullptr;
+  RemoveWatchActivityServices();
   SetOpeningStep(OpeningStep::kLoadBreakAndCatchLists, nullptr);
   shell::SetQuitStep(shell::QuitStep::kCloseDebugger, nullptr);
   SetOpeningStep(OpeningStep::kCreateDesignTips, nullptr);

@@ -90,66 +90,72 @@ class WatchStatisticsTest : public test::WatchFixture {
     // 851 and 856 whole, as the application has them.
     using shell::test::MakeStringList;
     folder_.WriteResourceFile(
-        "stats.rsrc",
-        {{'STR#', 541,
-          MakeStringList(Numbered({{1, "Cache"},
-                                   {2, "All hits"},
-                                   {3, "Blocks"},
-                                   {4, "Tags"},
-                                   {5, "Records"},
-                                   {6, "Index pages"},
-                                   {7, "Transactions"},
-                                   {8, "Address tables"},
-                                   {9, "Index address tables"},
-                                   {10, "Bit tables"},
-                                   {11, "Selections"},
-                                   {12, "Transaction data"},
-                                   {13, "Transaction pages"},
-                                   {14, "Transaction indexes"},
-                                   {15, "Record hits"},
-                                   {16, "Records of "},
-                                   {17, "Second hits"},
-                                   {19, "Page hits"},
-                                   {20, "Addresses of "},
-                                   {21, "Index table hits"},
-                                   {22, "Allocation hits"},
-                                   {23, "Bit table "},
-                                   {24, "Selections of "},
-                                   {25, "Tags of "},
-                                   {26, "Data of "},
-                                   {27, "Pages of "},
-                                   {28, "blocks"},
-                                   {29, "handles"},
-                                   {30, "Index of "},
-                                   {31, "Index #"},
-                                   {32, "Index table of "},
-                                   {33, "Index table #"}}))},
-         {'STR#', 851,
-          MakeStringList(Numbered({{1, "Line"},           {2, "Variables"},
-                                   {3, "Interprocess"},   {4, "Process"},
-                                   {5, "Locals"},         {6, "Parameters"},
-                                   {7, "Tables"},         {8, "Semaphores"},
-                                   {9, "Sets"},           {10, "Processes"},
-                                   {11, "Named selections"}, {12, "Information"},
-                                   {13, "Constants"},     {14, "Client/server"},
-                                   {15, "Communication"}, {16, "Scheduler"},
-                                   {17, "Web server"},    {18, "TCP"}}))},
-         {'STR#', 856,
-          MakeStringList(Numbered({{1, "Cycle"},        {2, "Stack"},
-                                   {3, "Free memory"},  {4, "Transaction"},
-                                   {5, "Self"},         {6, "Default table"},
-                                   {7, "Automatic one"}, {8, "Automatic many"},
-                                   {9, "Destination"},  {10, "Trigger level"},
-                                   {11, "File to send"}, {12, "Limit"},
-                                   {13, "Lowest stack"}, {14, "Memory load"},
-                                   {15, "Web cache"},   {16, "Running for"},
-                                   {17, "Web hits"},    {18, "Web processes"},
-                                   {19, "Memory"},      {20, "Wired"}}))},
-         {'STR#', 401,
-          MakeStringList(Numbered({{27, "^ pages, ^% full"},
-                                   {28, "^ hits (^/s)"},
-                                   {29, "Any address"},
-                                   {31, "^ now, ^ at most"}}))}});
+        "stats.rsrc", {{'STR#', 541,
+                        MakeStringList(Numbered({{1, "Cache"},
+                                                 {2, "All hits"},
+                                                 {3, "Blocks"},
+                                                 {4, "Tags"},
+                                                 {5, "Records"},
+                                                 {6, "Index pages"},
+                                                 {7, "Transactions"},
+                                                 {8, "Address tables"},
+                                                 {9, "Index address tables"},
+                                                 {10, "Bit tables"},
+                                                 {11, "Selections"},
+                                                 {12, "Transaction data"},
+                                                 {13, "Transaction pages"},
+                                                 {14, "Transaction indexes"},
+                                                 {15, "Record hits"},
+                                                 {16, "Records of "},
+                                                 {17, "Second hits"},
+                                                 {19, "Page hits"},
+                                                 {20, "Addresses of "},
+                                                 {21, "Index table hits"},
+                                                 {22, "Allocation hits"},
+                                                 {23, "Bit table "},
+                                                 {24, "Selections of "},
+                                                 {25, "Tags of "},
+                                                 {26, "Data of "},
+                                                 {27, "Pages of "},
+                                                 {28, "blocks"},
+                                                 {29, "handles"},
+                                                 {30, "Index of "},
+                                                 {31, "Index #"},
+                                                 {32, "Index table of "},
+                                                 {33, "Index table #"}}))},
+                       {'STR#', 851,
+                        MakeStringList(Numbered({{1, "Line"},
+                                                 {2, "Variables"},
+                                                 {3, "Interprocess"},
+                                                 {4, "Process"},
+                                                 {5, "Locals"},
+                                                 {6, "Parameters"},
+                                                 {7, "Tables"},
+                                                 {8, "Semaphores"},
+                                                 {9, "Sets"},
+                                                 {10, "Processes"},
+                                                 {11, "Named selections"},
+                                                 {12, "Information"},
+                                                 {13, "Constants"},
+                                                 {14, "Client/server"},
+                                                 {15, "Communication"},
+                                                 {16, "Scheduler"},
+                                                 {17, "Web server"},
+                                                 {18, "TCP"}}))},
+                       {'STR#', 856,
+                        MakeStringList(Numbered(
+                            {{1, "Cycle"},          {2, "Stack"},          {3, "Free memory"},
+                             {4, "Transaction"},    {5, "Self"},           {6, "Default table"},
+                             {7, "Automatic one"},  {8, "Automatic many"}, {9, "Destination"},
+                             {10, "Trigger level"}, {11, "File to send"},  {12, "Limit"},
+                             {13, "Lowest stack"},  {14, "Memory load"},   {15, "Web cache"},
+                             {16, "Running for"},   {17, "Web hits"},      {18, "Web processes"},
+                             {19, "Memory"},        {20, "Wired"}}))},
+                       {'STR#', 401,
+                        MakeStringList(Numbered({{27, "^ pages, ^% full"},
+                                                 {28, "^ hits (^/s)"},
+                                                 {29, "Any address"},
+                                                 {31, "^ now, ^ at most"}}))}});
     statsFile_ = platform::OpenResFileAtPath(folder_.Path("stats.rsrc"), fsRdPerm);
     ASSERT_GT(statsFile_, 0);
     ResetStringListCache();
@@ -384,8 +390,7 @@ TEST_F(WatchStatisticsTest, TheActivityNodesAddTheirItemsAsTimingWasWhenInserted
       {kWatchKindTimeInCommunication, false, "Communication", 0, nullptr, nullptr},
       {kWatchKindTimeInCommunication, true, "Communication", 35, "Time in: c_Init", "Time in: "},
       {kWatchKindScheduler, false, "Scheduler", 0, nullptr, nullptr},
-      {kWatchKindScheduler, true, "Scheduler", 6, "Time in: sch_Sheduler",
-       "Time in: sch_ToolBar"},
+      {kWatchKindScheduler, true, "Scheduler", 6, "Time in: sch_Sheduler", "Time in: sch_ToolBar"},
       {kWatchKindWebServer, false, "Web server", 5, "File to send", "Web processes"},
       {kWatchKindTcp, false, "TCP", 8, "TCP: input packets", "TCP: output bytes"},
   };
@@ -489,11 +494,11 @@ TEST_F(WatchStatisticsTest, TheWebHitsRateShowsFromTheSecondDisplay) {
     AWatch* item;
     const char* value;
   } const cases[] = {
-      {0, 100, &first, "-"},               // no reading yet
-      {0, 100, &first, "-"},               // the tick did not move
+      {0, 100, &first, "-"},  // no reading yet
+      {0, 100, &first, "-"},  // the tick did not move
       {60, 160, &first, "160 hits (60/s)"},
       {30, 190, &first, "190 hits (60/s)"},  // under a second still gives a rate
-      {0, 190, &second, "-"},              // each row keeps its own reading
+      {0, 190, &second, "-"},                // each row keeps its own reading
       {120, 250, &second, "250 hits (30/s)"},
   };
   for (const Case& c : cases) {
@@ -595,7 +600,8 @@ TEST_F(WatchStatisticsTest, TheTcpCountersShowADashAtZero) {
     AWatchActivityItem item(kWatchTcpStats, counter);
     EXPECT_EQ(Value(&item), "-") << Label(&item);
   }
-  std::ofstream(dir + "/dev") << "head\nhead\n  eth0: 51000 410 0 0 0 0 0 0 21000 310 0 0 0 0 0 0\n";
+  std::ofstream(dir + "/dev")
+      << "head\nhead\n  eth0: 51000 410 0 0 0 0 0 0 21000 310 0 0 0 0 0 0\n";
   platform::sim::SetNetInterfaceCountersPath(dir + "/dev");
   AWatchActivityItem bytes(kWatchTcpStats, platform::kNetCounterInputBytes);
   AWatchActivityItem errors(kWatchTcpStats, platform::kNetCounterInputErrors);
@@ -621,8 +627,8 @@ TEST_F(WatchStatisticsTest, ItemsOfOneTypeAreTheSameKindWhateverTheirIndex) {
       // Cache items are told apart by their number.
       {[] { return new AW_Cache(kWatchCacheRecords, 1); },
        [] { return new AW_Cache(kWatchCacheRecords, 2); }, false},
-      {[] { return new AW_Cache(kWatchCacheHit, 2); }, [] { return new AW_Cache(kWatchCacheHit, 2); },
-       true},
+      {[] { return new AW_Cache(kWatchCacheHit, 2); },
+       [] { return new AW_Cache(kWatchCacheHit, 2); }, true},
       {[] { return new AW_Cache(kWatchCacheRecords, 1); },
        [] { return new AW_Cache(kWatchCacheTags, 1); }, false},
   };
@@ -636,11 +642,13 @@ TEST_F(WatchStatisticsTest, EveryStatisticsTypeReadsBackWithItsNumberAndAListRea
   std::vector<std::unique_ptr<AWatch>> written;
   // The blocks and transaction indexes items hold no number.
   for (SInt32 type = kWatchCacheTags; type <= kWatchCacheTransactionsIndexes; ++type)
-    written.emplace_back(new AW_Cache(
-        type, type == kWatchCacheHit                                                 ? 4
-              : type == kWatchCacheBlocks || type == kWatchCacheTransactionsIndexes ? 0
-                                                                                     : type % 7 + 1));
-  for (SInt32 type : {25, 42, 43, 44, 48, 49, 50, 51}) written.emplace_back(NewWatchOfType(type, 0));
+    written.emplace_back(
+        new AW_Cache(type, type == kWatchCacheHit ? 4
+                           : type == kWatchCacheBlocks || type == kWatchCacheTransactionsIndexes
+                               ? 0
+                               : type % 7 + 1));
+  for (SInt32 type : {25, 42, 43, 44, 48, 49, 50, 51})
+    written.emplace_back(NewWatchOfType(type, 0));
   written.emplace_back(new AWatchRequestNumberCS(-1));
   written.emplace_back(new AWatchActivityItem(kWatchTimeInComm, 33));
   written.emplace_back(new AWatchActivityItem(kWatchSchedulerTime, 5));
