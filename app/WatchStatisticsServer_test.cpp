@@ -35,10 +35,11 @@ TEST_F(WatchStatisticsServerTest, TheItemsReadTheRunningServersCounters) {
   Body() = [] {
     std::ostringstream out;
     const debugger::WatchActivityHooks& hooks = debugger::CurrentWatchActivityHooks();
-    out << "hooks " << (hooks.totalRequests && hooks.setTotalRequests && hooks.windowRequests &&
-                        hooks.windowBytesReceived && hooks.windowBytesSent &&
-                        hooks.netCallFigures && hooks.webServerRunning && hooks.webHitStats &&
-                        hooks.webCacheStats && hooks.webProcessCounts && hooks.webFileToSend)
+    out << "hooks "
+        << (hooks.totalRequests && hooks.setTotalRequests && hooks.windowRequests &&
+            hooks.windowBytesReceived && hooks.windowBytesSent && hooks.netCallFigures &&
+            hooks.webServerRunning && hooks.webHitStats && hooks.webCacheStats &&
+            hooks.webProcessCounts && hooks.webFileToSend)
         << "\n";
     // The program's count is the dispatcher's, both ways.
     server::CurrentRequestStatistics().totalRequests = 4321;
