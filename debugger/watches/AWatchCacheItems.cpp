@@ -11,7 +11,6 @@
 #include "debugger/ATaskSwitcher.h"
 #include "engine/data/DataAllocation.h"
 #include "engine/data/base/CachePool.h"
-#include "engine/data/base/EngineYield.h"
 #include "engine/data/rat/RecordAddressTable.h"
 #include "engine/data/rat/RecordCache.h"
 #include "engine/data/records/TableState.h"
@@ -111,11 +110,11 @@ SInt16 TableCount() { return OpenTableStructures().Count(); }
 SInt32 BitTableCount() { return SInt32(GetBitTableFigures().size()); }
 
 // The per-table selections of the running process's context: its current
-// selection's block and its own named selections of the table.
+// selection's block and its own named selections of the table. Only the
+// table's own named selections count: counting every table's under each
+// table would count each of them once per table.
 void AddProcessSelections(CacheFigures* figures, SInt16 table, SInt16 listNumber) {
-  if (TableState* state = GetTableState(table))
-    if (state->selection != nullptr && state->selectionPaged == 0)
-      AddCacheBlockFigures(figures, state->selection);
+  if (TableState* state = GetTableState(table)) AddCacheBlockFigures(figures, state->selection);
   for (const auto& named : NamedSelectionList(listNumber))
     if (named && named->table == table) AddCacheBlockFigures(figures, named->records.RecordBlock());
 }
@@ -125,9 +124,11 @@ CacheFigures TableSelectionFigures(SInt16 table) {
   if (table < 1 || table > TableCount()) return figures;
   for (SInt16 n = kFirstUserProcess; n <= shell::GetProcessCount(); ++n) {
     if (shell::GetProcessState(n) < 0) continue;
+    // The table states are the process's own; its named selections are
+    // listed under its number.
     ATaskSwitcher switcher(n);
     if (!switcher.IsActive()) continue;
-    AddProcessSelections(&figures, table, EngineProcessNumber());
+    AddProcessSelections(&figures, table, n);
   }
   // The shared named selections.
   for (const auto& named : NamedSelectionList(0))
