@@ -5,6 +5,7 @@
 #include <string>
 
 #include "debugger/watches/AWatchCacheItems.h"
+#include "engine/data/DataAllocation.h"
 #include "engine/data/txn/TransactionTestSupport.h"
 #include "language/core/WatchItems.h"
 #include "shell/SchedulerAccounting.h"
@@ -69,6 +70,48 @@ TEST_F(CacheTransactionsTest, TheTransactionsNodeSumsTheBlocksOfAProcesssTransac
   ForgetCacheSnapshot();
   EXPECT_EQ(Blocks(&transactions), 0);
   EXPECT_EQ(Blocks(&data), 0);
+}
+
+TEST_F(CacheTransactionsTest, TheExactSumsAgreeWithTheSnapshotWhereTheEngineKeepsTheBlocks) {
+  for (SInt32 id = 1; id <= 20; ++id) SaveNew(id, std::string(size_t(id) * 10, 'x'));
+  ASSERT_EQ(StartTransaction(), noErr);
+  SaveNew(99, "inside");
+  ForgetCacheSnapshot();
+  struct Case {
+    CacheSection section;
+    const char* name;
+  } const cases[] = {
+      {CacheSection::kAddressTables, "record address tables"},
+      {CacheSection::kBitTables, "bit tables"},
+      {CacheSection::kTransactionData, "transaction data"},
+      {CacheSection::kTransactionPages, "transaction pages"},
+  };
+  for (const Case& c : cases) {
+    const CacheFigures snapshot = SectionCacheFigures(c.section, false);
+    const CacheFigures exact = SectionCacheFigures(c.section, true);
+    EXPECT_EQ(exact.blocks, snapshot.blocks) << c.name;
+    EXPECT_EQ(exact.bytes, snapshot.bytes) << c.name;
+  }
+  EXPECT_GT(SectionCacheFigures(CacheSection::kAddressTables, true).blocks, 0);
+  EXPECT_GT(SectionCacheFigures(CacheSection::kBitTables, true).blocks, 0);
+  // The bit tables node lists one item per bit table after its hit ratio.
+  struct Rows : language::AWatchRows {
+    SInt32 InsertRow(SInt32, SInt32, language::AWatch*) override { return ++rows; }
+    void DeleteChildren(SInt32) override {}
+    SInt32 FirstChild(SInt32) override { return -1; }
+    SInt32 NextSibling(SInt32) override { return -1; }
+    bool IsExpanded(SInt32) override { return true; }
+    void SetExpanded(SInt32, bool) override {}
+    UInt32 GetRowFlags(SInt32) override { return 0; }
+    void SetRowFlags(SInt32, UInt32) override {}
+    language::MethodFrame* Frame() override { return nullptr; }
+    bool SortsByName() override { return false; }
+    SInt32 rows = 0;
+  } rows;
+  AWC_Category bitTables(kWatchKindCacheBitTables);
+  bitTables.RebuildChildren(&rows, 0);
+  EXPECT_EQ(rows.rows, 1 + SInt32(GetBitTableFigures().size()));
+  ASSERT_EQ(CancelTransaction(), noErr);
 }
 
 }  // namespace
