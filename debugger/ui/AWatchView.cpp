@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -124,17 +125,16 @@ struct WatchMenuRow {
   SInt32 command;
 };
 constexpr WatchMenuRow kEditableMenuRows[] = {
-    {1, kWatchNewExpressionCommand}, {4, kWatchDeleteAllCommand},
-    {5, kWatchBuildTopLevelCommand}, {6, kWatchCollapseAllCommand},
-    {7, kWatchExpandAllCommand},     {9, kWatchToggleTypesCommand},
+    {1, kWatchNewExpressionCommand},  {4, kWatchDeleteAllCommand},
+    {5, kWatchBuildTopLevelCommand},  {6, kWatchCollapseAllCommand},
+    {7, kWatchExpandAllCommand},      {9, kWatchToggleTypesCommand},
     {10, kWatchToggleNumbersCommand}, {11, kWatchToggleIconsCommand},
-    {12, kWatchToggleSortCommand},   {13, kWatchToggleHexCommand},
+    {12, kWatchToggleSortCommand},    {13, kWatchToggleHexCommand},
     {14, kWatchToggleTimingCommand},
 };
 constexpr WatchMenuRow kMenuRows[] = {
-    {1, kWatchCollapseAllCommand},   {2, kWatchExpandAllCommand},
-    {4, kWatchToggleTypesCommand},   {5, kWatchToggleNumbersCommand},
-    {6, kWatchToggleIconsCommand},   {7, kWatchToggleSortCommand},
+    {1, kWatchCollapseAllCommand},   {2, kWatchExpandAllCommand},    {4, kWatchToggleTypesCommand},
+    {5, kWatchToggleNumbersCommand}, {6, kWatchToggleIconsCommand},  {7, kWatchToggleSortCommand},
     {8, kWatchToggleHexCommand},     {9, kWatchToggleTimingCommand},
 };
 // The check-marked items of each menu and the options they show; 0 for
@@ -145,8 +145,8 @@ struct WatchMarkRow {
   UInt32 option;
 };
 constexpr WatchMarkRow kMarkRows[] = {
-    {11, 6, kWatchShowIconsOption},  {10, 5, kWatchShowNumbersOption},
-    {9, 4, kWatchShowTypesOption},   {12, 7, kWatchSortByNameOption},
+    {11, 6, kWatchShowIconsOption},   {10, 5, kWatchShowNumbersOption},
+    {9, 4, kWatchShowTypesOption},    {12, 7, kWatchSortByNameOption},
     {13, 8, kWatchHexadecimalOption}, {14, 9, 0},
 };
 // Menu 854's item whose text is set before it shows.
@@ -154,9 +154,12 @@ constexpr SInt16 kNewCommandExpressionItem = 2;
 
 // The category nodes of the top level, in their order.
 constexpr SInt32 kTopLevelKinds[] = {
-    kWatchKindLineObjects, kWatchKindVariables, kWatchKindConstants, kWatchKindTables,
-    kWatchKindSemaphores,  kWatchKindSets,      kWatchKindProcesses, kWatchKindNamedSelections,
-    kWatchKindInformation, 28,                  kWatchKindFirstCache,
+    kWatchKindLineObjects, kWatchKindVariables,
+    kWatchKindConstants,   kWatchKindTables,
+    kWatchKindSemaphores,  kWatchKindSets,
+    kWatchKindProcesses,   kWatchKindNamedSelections,
+    kWatchKindInformation, 28,
+    kWatchKindFirstCache,
 };
 // While the timing switch is on: scheduler, time in communication,
 // client/server.
@@ -166,7 +169,7 @@ constexpr SInt32 kTimingKinds[] = {27, 26, 25};
 
 // --- The ids of the rows.
 
-AItemIDArray::AItemIDArray() : VArray(sizeof(UInt32), 1, 0) {}
+AItemIDArray::AItemIDArray() : VLongArray(1, 0) {}
 
 void AItemIDArray::AddID(UInt32 id) { Add(&id); }
 
@@ -297,6 +300,25 @@ SInt32 AWatchView::FindRowFrom(SInt32 first, const AWatch* item) {
   return -1;
 }
 
+SInt32 AWatchView::FindShownRow(AWatch* item) {
+  const SInt32 row = FindRow(item);
+  auto* variable = dynamic_cast<language::AWatchVariable*>(item);
+  if (row >= 0 || !variable || variable->IsResolved()) return row;
+  // A variable read or typed by name is not looked up yet, and a shown one
+  // always is: they are the same row when the name exists in the list's
+  // process.
+  std::unique_ptr<AWatch> copy;
+  try {
+    copy.reset(variable->NewInstance());
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  auto* resolved = dynamic_cast<language::AWatchVariable*>(copy.get());
+  StWatchProcess scope(process);
+  if (!resolved || !scope.Served() || !resolved->Resolve()) return -1;
+  return FindRow(resolved);
+}
+
 void AWatchView::SelectRow(SInt32 row) {
   if (row < 0) return;
   StWatchListPort port(this);
@@ -306,7 +328,7 @@ void AWatchView::SelectRow(SInt32 row) {
 
 SInt32 AWatchView::AddWatch(AWatch* item) {
   if (!item) return -1;
-  SInt32 row = FindRow(item);
+  SInt32 row = FindShownRow(item);
   if (row < 0) row = InsertRow(-1, LastTopLevelRow(), item);
   SelectRow(row);
   return row;
@@ -407,9 +429,9 @@ void AWatchView::CollectRowTexts(std::vector<std::pair<std::string, std::string>
       if (!TreeGetItemInfo(treeView, r, &info)) return;
       const bool twoColumns = !(info.flags & kTreeInfoSingleColumn);
       out->emplace_back(std::string(reinterpret_cast<char*>(label), size_t(info.textLength)),
-                        twoColumns ? std::string(reinterpret_cast<char*>(value),
-                                                 size_t(info.text2Length))
-                                   : std::string());
+                        twoColumns
+                            ? std::string(reinterpret_cast<char*>(value), size_t(info.text2Length))
+                            : std::string());
       if (info.flags & kTreeInfoExpanded) self(FirstChild(r), self);
     }
   };
@@ -479,7 +501,7 @@ void AWatchView::LoadList(Handle list) {
   AWatch* item = nullptr;
   UInt32 flags = 0;
   while (ReadWatchListEntry(&stream, &item, &flags)) {
-    SInt32 row = FindRow(item);
+    SInt32 row = FindShownRow(item);
     if (row < 0) row = InsertRow(-1, LastTopLevelRow(), item);
     delete item;
     if (row < 0) continue;
@@ -534,17 +556,18 @@ void AWatchView::FillTexts(TreeNotification* data, AWatch* item) {
   const bool plain = info.flags & kTreeInfoPlainTexts;
   Str255 text = {0};
   if (info.text) {
-    item->GetLabel(text, kWatchTextSize, frame,
-                   plain ? 0 : SInt32(displayOptions & (kWatchShowNumbersOption | kWatchShowTypesOption)));
+    item->GetLabel(
+        text, kWatchTextSize, frame,
+        plain ? 0 : SInt32(displayOptions & (kWatchShowNumbersOption | kWatchShowTypesOption)));
     PutWatchText(text, info.text, &info.textLength);
   }
   if (info.text2) {
     text[0] = 0;
-    item->GetValueText(text, kWatchTextSize, frame,
-                       plain ? 0
-                             : SInt32((displayOptions & (kWatchShowNumbersOption |
-                                                         kWatchHexadecimalOption)) |
-                                      language::kWatchQuoteTexts));
+    item->GetValueText(
+        text, kWatchTextSize, frame,
+        plain ? 0
+              : SInt32((displayOptions & (kWatchShowNumbersOption | kWatchHexadecimalOption)) |
+                       language::kWatchQuoteTexts));
     PutWatchText(text, info.text2, &info.text2Length);
   }
   const SInt16 icon = (displayOptions & kWatchShowIconsOption) ? item->GetIconId() : 0;
@@ -555,7 +578,8 @@ bool AWatchView::TextEdited(TreeNotification* data, AWatch* item) {
   TreeItemInfo& info = data->info;
   const bool second = info.text == nullptr && info.text2 != nullptr;
   const UInt8* typed = second ? info.text2 : info.text;
-  const SInt16 length = SInt16(std::clamp<SInt32>(second ? info.text2Length : info.textLength, 0, 255));
+  const SInt16 length =
+      SInt16(std::clamp<SInt32>(second ? info.text2Length : info.textLength, 0, 255));
   if (!typed && length > 0) return true;
   if (second) {
     Str255 value = {0};

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "debugger/ui/ATreeListView.h"
-#include "framework/core/VArray.h"
+#include "framework/core/VLongArray.h"
 #include "language/core/WatchItems.h"
 #include "platform/MacTypes.h"
 
@@ -89,7 +89,7 @@ inline constexpr OSType kWatchRefFlavor = 'dWtc';
 inline constexpr OSType kWatchScrapFlavor = 'Q7wt';
 
 // The ids of the rows a list holds (growth 1, unsorted).
-class AItemIDArray : public VArray {
+class AItemIDArray : public VLongArray {
  public:
   AItemIDArray();
   void AddID(UInt32 id);
@@ -204,6 +204,9 @@ class AWatchView : public ATreeListView, public language::AWatchRows {
   void SendValueChange();
   void UpdateRowIcons();
   SInt32 FindRowFrom(SInt32 first, const language::AWatch* item);
+  // FindRow, and for a variable not yet looked up, the row of the variable
+  // it names when that exists now.
+  SInt32 FindShownRow(language::AWatch* item);
   // Command 14: a new expression row at the end, its label being edited.
   void NewExpressionRow(ConstStr255Param text);
   void ToggleOption(UInt32 option);
