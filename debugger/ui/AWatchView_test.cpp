@@ -80,6 +80,8 @@ class WatchViewTest : public test::WatchFixture {
     platform::SetClock(&clock_);
     realRes_ = platform::OpenResFileAtPath(WatchViewResources::ResourceFilePath(), fsRdPerm);
     ASSERT_GT(realRes_, 0);
+    // Current even when an earlier case left the file open.
+    UseResFile(realRes_);
     shell::AppGlobals().applicationResFile = realRes_;
     ResetStringListCache();
     Rect r{40, 40, 440, 540};
@@ -266,8 +268,10 @@ TEST_F(WatchViewTest, BuildTopLevelOrdersTheCategoryNodes) {
            Case{"after the user's rows", false, false, false, true, with({0, 2})},
        }) {
     SCOPED_TRACE(c.name);
-    if (c.native) CurrentDebuggerHooks().codeRunnerInstalled = [] { return true; };
-    else CurrentDebuggerHooks().codeRunnerInstalled = nullptr;
+    if (c.native)
+      CurrentDebuggerHooks().codeRunnerInstalled = [] { return true; };
+    else
+      CurrentDebuggerHooks().codeRunnerInstalled = nullptr;
     shell::SetSchedulerAccounting(c.timing);
     AWatchView* view = Place(false, c.frames);
     if (c.userRowFirst) {
@@ -512,7 +516,8 @@ TEST_F(WatchViewTest, TheClipboardCarriesRowsAndTexts) {
   // Text from another program: the item it names, appended and selected;
   // text naming nothing adds nothing.
   const auto fromOutside = [](const std::string& text) {
-    platform::sim::ReplaceScrapFromOutside({{'TEXT', std::vector<UInt8>(text.begin(), text.end())}});
+    platform::sim::ReplaceScrapFromOutside(
+        {{'TEXT', std::vector<UInt8>(text.begin(), text.end())}});
   };
   fromOutside("vCount*2");
   EXPECT_TRUE(a->DoMessage(kPasteMessage));
@@ -608,12 +613,11 @@ TEST_F(WatchViewTest, TheMenusSendCommandsAndShowTheirMarks) {
     shell::SetSchedulerAccounting(false);
     AWatchView* view = Place(editable);
     platform::test::ScriptedResponder script;
-    platform::sim::ExpectQuestionCall(platform::QuestionKind::kMenu,
-                                      editable ? "New Expression" : "Collapse All",
-                                      [&](const platform::Question&) {
-                                        return platform::ItemAnswer((kPropertyPopUpMenuId << 16) |
-                                                                    (editable ? 14 : 9));
-                                      });
+    platform::sim::ExpectQuestionCall(
+        platform::QuestionKind::kMenu, editable ? "New Expression" : "Collapse All",
+        [&](const platform::Question&) {
+          return platform::ItemAnswer((kPropertyPopUpMenuId << 16) | (editable ? 14 : 9));
+        });
     view->Click(Point{60, 60}, controlKey, false);
     EXPECT_TRUE(shell::SchedulerAccountingOn());
     EXPECT_FALSE(TopRows(view).empty());
@@ -748,8 +752,9 @@ TEST_F(WatchViewTest, APeriodicRefreshRedrawsTheValues) {
     std::vector<std::pair<UInt32, bool>> steps;  // ticks advanced, then redrawn?
   };
   for (const Case& c : {
-           Case{"every two seconds", 120, {{60, false}, {60, false}, {1, true}, {1, false},
-                                           {119, false}, {1, true}}},
+           Case{"every two seconds",
+                120,
+                {{60, false}, {60, false}, {1, true}, {1, false}, {119, false}, {1, true}}},
            Case{"never", 0, {{121, false}, {100000, false}}},
        }) {
     SCOPED_TRACE(c.name);
