@@ -14,6 +14,8 @@
 #include "debugger/ui/ATreeView_Mac.h"
 #include "debugger/ui/AWindowDesc.h"
 #include "debugger/ui/TreeCalls.h"
+#include "debugger/watches/AWatchActivityItems.h"
+#include "debugger/watches/AWatchCacheItems.h"
 #include "debugger/watches/AWatchCategory.h"
 #include "debugger/watches/WatchStreams.h"
 #include "framework/core/VHandleStreamVIT.h"
@@ -84,9 +86,6 @@ class StWatchProcess {
   bool running_ = false;
   bool served_ = false;
 };
-
-bool WatchTimingOn() { return shell::SchedulerAccountingOn(); }
-void SetWatchTiming(bool on) { shell::SetSchedulerAccounting(on); }
 
 bool NativeCodeModuleRuns() {
   auto installed = CurrentDebuggerHooks().codeRunnerInstalled;
@@ -163,7 +162,8 @@ constexpr SInt32 kTopLevelKinds[] = {
 };
 // While the timing switch is on: scheduler, time in communication,
 // client/server.
-constexpr SInt32 kTimingKinds[] = {27, 26, 25};
+constexpr SInt32 kTimingKinds[] = {kWatchKindScheduler, kWatchKindTimeInCommunication,
+                                   kWatchKindClientServer};
 
 }  // namespace
 
@@ -374,7 +374,7 @@ void AWatchView::BuildTopLevel() {
     if (kind == kWatchKindVariables && NativeCodeModuleRuns()) continue;
     place(kind);
   }
-  if (WatchTimingOn())
+  if (shell::TimingStatsEnabled())
     for (SInt32 kind : kTimingKinds) place(kind);
   TreeSetVisible(treeView, true);
   Invalidate();
@@ -732,7 +732,7 @@ bool AWatchView::DoMessage(SInt32 message, MsgWord word1, MsgWord word2) {
       Invalidate();
       return true;
     case kWatchToggleTimingCommand:
-      SetWatchTiming(!WatchTimingOn());
+      shell::SetTimingStatsEnabled(!shell::TimingStatsEnabled());
       BuildTopLevel();
       return true;
     case kCopyMessage:
@@ -834,7 +834,7 @@ void AWatchView::BeforePropertyMenu() {
   MenuRef menu = propertyMenu->popUp;
   const bool editable = IsEditable();
   for (const WatchMarkRow& r : kMarkRows) {
-    const bool on = r.option ? (displayOptions & r.option) != 0 : WatchTimingOn();
+    const bool on = r.option ? (displayOptions & r.option) != 0 : shell::TimingStatsEnabled();
     CheckMenuItem(menu, editable ? r.editableItem : r.item, on);
   }
   if (editable) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -100,7 +101,7 @@ class WatchViewTest : public test::WatchFixture {
     DisposeWindow(window_);
     for (SInt16 slot : others_)
       if (shell::GetContextAt(slot)) shell::ReleaseProcessContext(slot);
-    shell::SetSchedulerAccounting(false);
+    shell::SetTimingStatsEnabled(false);
     DisposePropertyMenus();
     platform::sim::ResetScrap();
     platform::sim::ResetMenus();
@@ -272,7 +273,7 @@ TEST_F(WatchViewTest, BuildTopLevelOrdersTheCategoryNodes) {
       CurrentDebuggerHooks().codeRunnerInstalled = [] { return true; };
     else
       CurrentDebuggerHooks().codeRunnerInstalled = nullptr;
-    shell::SetSchedulerAccounting(c.timing);
+    shell::SetTimingStatsEnabled(c.timing);
     AWatchView* view = Place(false, c.frames);
     if (c.userRowFirst) {
       ASSERT_GE(AddText(view, "vCount"), 0);
@@ -429,7 +430,7 @@ TEST_F(WatchViewTest, CommandsChangeTheRowsAndOptions) {
            Case{"35 timing", false, 35, icons, 0, true, false},
        }) {
     SCOPED_TRACE(c.name);
-    shell::SetSchedulerAccounting(false);
+    shell::SetTimingStatsEnabled(false);
     AWatchView* view = Place(c.editable);
     const SInt32 tables = AddCategory(view, kWatchKindTables);
     AddText(view, "vCount");
@@ -442,10 +443,12 @@ TEST_F(WatchViewTest, CommandsChangeTheRowsAndOptions) {
       // The category nodes were added after the three rows.
       EXPECT_GT(TopRows(view).size(), size_t(rowsBefore));
       if (c.command == 35) {
-        EXPECT_TRUE(shell::SchedulerAccountingOn());
+        EXPECT_TRUE(shell::TimingStatsEnabled());
         std::unique_ptr<AWatch> scheduler(NewWatchOfType(language::kWatchCategory, 27));
         if (scheduler) {
-          EXPECT_EQ(TopKinds(view).back(), 25);
+          const std::vector<SInt32> kinds = TopKinds(view);
+          for (SInt32 kind : {25, 26, 27})
+            EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << kind;
         }
       }
     } else {
@@ -562,7 +565,7 @@ TEST_F(WatchViewTest, TheMenusSendCommandsAndShowTheirMarks) {
            Case{"853 hexadecimal", false, 8, icons, false, icons | 0x20, {6}, 2},
        }) {
     SCOPED_TRACE(c.name);
-    shell::SetSchedulerAccounting(c.timingBefore);
+    shell::SetTimingStatsEnabled(c.timingBefore);
     AWatchView* view = Place(c.editable);
     view->SetDisplayOptions(c.optionsBefore);
     AddText(view, "vCount");
@@ -610,7 +613,7 @@ TEST_F(WatchViewTest, TheMenusSendCommandsAndShowTheirMarks) {
   }
   // The timing item of both menus switches the one program-wide switch.
   for (bool editable : {true, false}) {
-    shell::SetSchedulerAccounting(false);
+    shell::SetTimingStatsEnabled(false);
     AWatchView* view = Place(editable);
     platform::test::ScriptedResponder script;
     platform::sim::ExpectQuestionCall(
@@ -619,7 +622,7 @@ TEST_F(WatchViewTest, TheMenusSendCommandsAndShowTheirMarks) {
           return platform::ItemAnswer((kPropertyPopUpMenuId << 16) | (editable ? 14 : 9));
         });
     view->Click(Point{60, 60}, controlKey, false);
-    EXPECT_TRUE(shell::SchedulerAccountingOn());
+    EXPECT_TRUE(shell::TimingStatsEnabled());
     EXPECT_FALSE(TopRows(view).empty());
   }
 }
