@@ -879,20 +879,16 @@ bool AWatchView::GetDragData(OSType flavor, Ptr* data, SInt32* size) {
     return true;
   }
   if (flavor != kWatchRefFlavor) return false;
+  // The datum is the holder itself, as every view that drags items makes
+  // it; DisposeDragData deletes it.
   AWatchRef* ref = nullptr;
   try {
     ref = new AWatchRef(holder.Get());
   } catch (const std::bad_alloc&) {
     return false;
   }
-  Ptr block = NewPtr(sizeof(AWatchRef*));
-  if (!block) {
-    delete ref;
-    return false;
-  }
-  std::memcpy(block, &ref, sizeof(AWatchRef*));
-  *data = block;
-  *size = SInt32(sizeof(AWatchRef*));
+  *data = reinterpret_cast<Ptr>(ref);
+  *size = SInt32(sizeof(AWatchRef));
   return true;
 }
 
@@ -906,10 +902,9 @@ OSType AWatchView::AcceptDrag(Point, AView* source, RgnHandle, ADropDataHandler*
 bool AWatchView::Drop(AView*, Point, Ptr data, SInt32 size, OSType flavor) {
   if (!data) return false;
   if (flavor == kWatchRefFlavor) {
-    if (size != SInt32(sizeof(AWatchRef*))) return false;
-    AWatchRef* ref = nullptr;
-    std::memcpy(&ref, data, sizeof(AWatchRef*));
-    return ref && ref->Get() && AddWatch(ref->Get()) >= 0;
+    if (size != SInt32(sizeof(AWatchRef))) return false;
+    const AWatchRef* ref = reinterpret_cast<const AWatchRef*>(data);
+    return ref->Get() && AddWatch(ref->Get()) >= 0;
   }
   if (flavor == kTextFlavor) return AddWatchText(data, size) >= 0;
   return false;
@@ -917,12 +912,10 @@ bool AWatchView::Drop(AView*, Point, Ptr data, SInt32 size, OSType flavor) {
 
 void AWatchView::DisposeDragData(OSType flavor, Ptr data) {
   if (!data) return;
-  if (flavor == kWatchRefFlavor && GetPtrSize(data) == Size(sizeof(AWatchRef*))) {
-    AWatchRef* ref = nullptr;
-    std::memcpy(&ref, data, sizeof(AWatchRef*));
-    delete ref;
-  }
-  DisposePtr(data);
+  if (flavor == kWatchRefFlavor)
+    delete reinterpret_cast<AWatchRef*>(data);
+  else
+    DisposePtr(data);
 }
 
 }  // namespace debugger

@@ -83,8 +83,10 @@ inline constexpr SInt16 kWatchNewExpressionMenuItem = 17;
 inline constexpr SInt16 kWatchLabelTitleItem = 19;
 inline constexpr SInt16 kWatchValueTitleItem = 20;
 
-// The flavours of a watch drag and the clipboard's private one: an
-// AWatchRef (4 bytes, a holder the drag owns) and the list's saved form.
+// The flavours of a watch drag and the clipboard's private one. A 'dWtc'
+// datum is an AWatchRef itself (made with new, its size sizeof(AWatchRef),
+// deleted by the source's DisposeDragData), holding one use of the item;
+// 'Q7wt' is the list's saved form.
 inline constexpr OSType kWatchRefFlavor = 'dWtc';
 inline constexpr OSType kWatchScrapFlavor = 'Q7wt';
 

@@ -20,6 +20,7 @@
 #include "debugger/watches/AWatchCategory.h"
 #include "debugger/watches/WatchStreams.h"
 #include "debugger/watches/WatchTestFixture.h"
+#include "framework/core/VHandleStreamVIT.h"
 #include "framework/system/AppResourcesFixture.h"
 #include "framework/system/StringLists.h"
 #include "language/core/VariableAccess.h"
@@ -698,9 +699,17 @@ TEST_F(WatchViewTest, DragsCarryItemsAndTextsIntoTheEditableList) {
   EXPECT_TRUE(a->Drop(b, Point{20, 20}, data, size, kTextFlavor));
   b->DisposeDragData(kTextFlavor, data);
   EXPECT_EQ(Shown(a).back(), (std::pair<std::string, std::string>{"vName+\"!\"", "\"n!\""}));
+  // A holder another view made (the call stack's parameter rows) drops the
+  // same way; a datum of another size is refused.
+  auto* ref = new AWatchRef(new language::AWatchParameter(1));
+  EXPECT_FALSE(a->Drop(b, Point{20, 20}, reinterpret_cast<Ptr>(ref), 4, kWatchRefFlavor));
+  EXPECT_TRUE(a->Drop(b, Point{20, 20}, reinterpret_cast<Ptr>(ref), SInt32(sizeof(AWatchRef)),
+                      kWatchRefFlavor));
+  delete ref;
+  EXPECT_EQ(TopLabels(a).back(), "$1");
   const std::string nothing = "";
   EXPECT_FALSE(a->Drop(b, Point{20, 20}, const_cast<char*>(nothing.c_str()), 0, kTextFlavor));
-  EXPECT_EQ(TopRows(a).size(), 3u);
+  EXPECT_EQ(TopRows(a).size(), 4u);
 }
 
 TEST_F(WatchViewTest, ASavedListComesBackWithItsExpandedNodes) {
@@ -746,6 +755,21 @@ TEST_F(WatchViewTest, ASavedListComesBackWithItsExpandedNodes) {
   }
   DisposeHandle(saved);
   DisposeHandle(selected);
+
+  // A statistics node comes back whatever the timing switch says.
+  shell::SetTimingStatsEnabled(false);
+  std::unique_ptr<AWatch> clientServer(NewWatchOfType(language::kWatchCategory, 25));
+  ASSERT_NE(clientServer, nullptr);
+  VHandleStreamVIT stream;
+  ASSERT_EQ(stream.WriteHeader(), 0);
+  ASSERT_EQ(WriteWatchListEntry(&stream, clientServer.get(), 0), 0);
+  ASSERT_EQ(WriteWatchListEnd(&stream), 0);
+  Handle statistics = nullptr;
+  stream.DetachHandle(&statistics);
+  AWatchView* b = Place(false);
+  b->LoadList(statistics);
+  DisposeHandle(statistics);
+  EXPECT_EQ(TopKinds(b), std::vector<SInt32>{25});
 }
 
 TEST_F(WatchViewTest, APeriodicRefreshRedrawsTheValues) {
