@@ -100,8 +100,7 @@ class WatchViewTest : public test::WatchFixture {
     desc_ = nullptr;
     EXPECT_EQ(language::LiveWatchItemCount(), baseItems_) << "rows kept their items";
     DisposeWindow(window_);
-    for (SInt16 slot : others_)
-      if (shell::GetContextAt(slot)) shell::ReleaseProcessContext(slot);
+    for (SInt16 slot : others_) EndOtherProcess(slot);
     shell::SetTimingStatsEnabled(false);
     DisposePropertyMenus();
     platform::sim::ResetScrap();
@@ -132,6 +131,14 @@ class WatchViewTest : public test::WatchFixture {
     return slot;
   }
 
+  // The other process ends: its context goes, with its variable table.
+  static void EndOtherProcess(SInt16 slot) {
+    shell::taskuser* ctx = shell::GetContextAt(slot);
+    if (!ctx) return;
+    ReleaseProcessVariableTable(ctx->variables);
+    ctx->variables = nullptr;
+    shell::ReleaseProcessContext(slot);
+  }
   static ATreeView_Mac* Engine(AWatchView* view) {
     return static_cast<ATreeView_Mac*>(view->treeView);
   }
@@ -365,7 +372,7 @@ TEST_F(WatchViewTest, RowEventsServeTheListsProcess) {
   // The list's process ended: its rows read nothing, collapsing still
   // lets rows go, and deleting them gives their items up.
   a->SetExpanded(list, true);
-  shell::ReleaseProcessContext(other);
+  EndOtherProcess(other);
   EXPECT_EQ(Shown(a)[0], (std::pair<std::string, std::string>{"", ""}));
   Engine(a)->SelectRow(count, 0, false);
   EXPECT_FALSE(Engine(a)->BeginEdit(count));
@@ -821,7 +828,7 @@ TEST_F(WatchViewTest, RefreshRowsFollowsTheProcessAndAnEndedProcessCollapses) {
   b->RefreshRows(false);
   EXPECT_EQ(ChildLabels(b, process), (Labels{"vCount", "vList", "vMore"}));
   // Its end collapses every row at the next idle.
-  shell::ReleaseProcessContext(other);
+  EndOtherProcess(other);
   b->Idle();
   for (SInt32 row : TopRows(b)) EXPECT_FALSE(b->IsExpanded(row)) << Label(b, row);
   // Following the running process again.
