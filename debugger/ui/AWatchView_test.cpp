@@ -26,6 +26,7 @@
 #include "language/core/VariableAccess.h"
 #include "language/ui/LanguageMenus.h"
 #include "platform/Clock.h"
+#include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/Scrap.h"
@@ -381,6 +382,29 @@ TEST_F(WatchViewTest, RowEventsServeTheListsProcess) {
   EXPECT_TRUE(Children(a, list).empty());
   a->DeleteAllRows();
   EXPECT_EQ(a->ItemIDs().Count(), 0);
+}
+
+TEST_F(WatchViewTest, MovingTheDividerRedrawsTheColumnTitles) {
+  AWatchView* a = Place(true);
+  AddText(a, "vCount");
+  const Rect divider = Engine(a)->GetDividerRect();
+  const auto global = [](Point p) {
+    LocalToGlobal(&p);
+    return p;
+  };
+  const Point grab{SInt16(divider.top + 20), SInt16(divider.left + 1)};
+  const Point moved{grab.v, SInt16(grab.h - 50)};
+  shell::DropWindowUpdateRecord(window_);
+  platform::sim::QueueMousePath(
+      {{global(grab), true, 1}, {global(moved), true, 1}, {global(moved), false, 1}});
+  a->Click(grab, 0, false);
+  EXPECT_EQ(Engine(a)->GetDividerRect().left, divider.left - 50);
+  Rect header;
+  a->GetHeaderAndListRects(&header, nullptr);
+  RgnHandle pending = shell::GetPendingUpdateRegion(window_);
+  ASSERT_NE(pending, nullptr);
+  EXPECT_TRUE(RectInRgn(&header, pending));
+  EXPECT_EQ(Shown(a)[0], (std::pair<std::string, std::string>{"vCount", "1"}));
 }
 
 TEST_F(WatchViewTest, TypedTextsMakeItemsAndSetValues) {
