@@ -58,9 +58,9 @@ inline constexpr SInt16 kCodeTipTexts = 104;       // 'STR#': the tip's middle w
 inline constexpr SInt16 kCodeTipMiddleItem = 23;
 
 // Geometry (pixels).
-inline constexpr SInt16 kCodeTextInset = 27;     // text left = bounds.left + 27
-inline constexpr SInt16 kCodeSeparatorAt = 24;   // separator at bounds.left + 24
-inline constexpr SInt16 kCodeMarkSize = 12;      // mark and arrow squares
+inline constexpr SInt16 kCodeTextInset = 27;    // text left = bounds.left + 27
+inline constexpr SInt16 kCodeSeparatorAt = 24;  // separator at bounds.left + 24
+inline constexpr SInt16 kCodeMarkSize = 12;     // mark and arrow squares
 inline constexpr SInt16 kCodeHorizontalRange = 15000;
 inline constexpr SInt16 kCodeMinimumDrawSize = 20;
 // Past this many ticks, a press held on a token drags its text.
@@ -169,9 +169,16 @@ class ACodeView : public AView {
   Rect SelectionRect() const;
   void ScrollByLine(SInt16 direction);
   void UpdateScrollers();
-  void AdvanceArrowTo(SInt16 line);
+  void RedrawLine(SInt16 line);
+  void RedrawAll();
+  void TakeHoverAsLineEditor(SInt16 line);
+  bool RunBreakDialog(SInt32 id);
 
   bool draggingArrow = false;
+  // The characters of the tokens TokenAt found last, in the hover editor.
+  SInt16 tokenStart_ = 0;
+  SInt16 tokenEnd_ = 0;
+  Rect dragOutline_ = {0, 0, 0, 0};
 };
 
 }  // namespace debugger
