@@ -42,6 +42,7 @@
 #include "platform/ResponderTestSupport.h"
 #include "platform/Scrap.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/draw/TextMetrics.h"
 #include "platform/ui/Windows.h"
 #include "shell/LanguageNameIndexes.h"
 #include "shell/LanguageSymbols.h"
@@ -91,7 +92,9 @@ Handle MarkedLine(UInt8 kind) {
 
 SInt16 Marker(Handle line) { return SInt16(platform::ReadBE16(reinterpret_cast<UInt8*>(*line))); }
 
-std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s) + 1, s[0]); }
+std::string Text(ConstStr255Param s) {
+  return std::string(reinterpret_cast<const char*>(s) + 1, s[0]);
+}
 
 // A process stopped in a method of the structure, its level on the chain,
 // shown in a code view of a kit window with both scrollers.
@@ -217,8 +220,8 @@ class CodeViewTest : public shell::test::SchedulerFixture {
   ACodeView* Place(SInt16 lines, bool scrollers = true) {
     auto* view = new ACodeView(nullptr);
     const SInt16 height = SInt16(view->LineHeight() * lines);
-    EXPECT_GE(view->Init(desc_, Rect{10, 10, SInt16(10 + height), 310}, true, kNoTitle, nullptr, -1),
-              0);
+    EXPECT_GE(
+        view->Init(desc_, Rect{10, 10, SInt16(10 + height), 310}, true, kNoTitle, nullptr, -1), 0);
     if (scrollers) {
       vertical_ = static_cast<AScrollerView*>(NewScrollerView());
       EXPECT_GE(vertical_->Init(desc_, Rect{10, 310, SInt16(10 + height), 326}, true, kNoTitle,
@@ -502,8 +505,8 @@ TEST_F(CodeViewTest, AOneLineScrollMovesThePixelsAndDrawsOneLine) {
     for (const DrawOperation& op : log) {
       if (op.kind == DrawKind::kScrollRect) {
         ++scrolls;
-        EXPECT_EQ(op.scrollV, c.part == kScrollerDownArrow ? -view->LineHeight()
-                                                           : view->LineHeight());
+        EXPECT_EQ(op.scrollV,
+                  c.part == kScrollerDownArrow ? -view->LineHeight() : view->LineHeight());
         const SInt16 separator = SInt16(view->bounds.left + kCodeSeparatorAt);
         EXPECT_TRUE(op.rect.right <= separator || op.rect.left > separator);
       }
@@ -572,6 +575,48 @@ TEST_F(CodeViewTest, NoHoverTipForASelectionThatCallsACommandWithSideEffects) {
       EXPECT_NE(tip.find("\xCA=\xCA"), std::string::npos) << tip;
       EXPECT_EQ(tip.substr(tip.size() - 1), "3") << tip;
     }
+    HideTipWindow(false);
+  }
+  EXPECT_EQ(requests, 0);
+}
+
+// Resting on a name shows its value; resting on a call with side effects
+// (the command and its arguments make one expression) shows nothing and
+// calls nothing.
+TEST_F(CodeViewTest, ARestingMouseShowsTheTokensValueButNeverRunsACall) {
+  static int requests;
+  requests = 0;
+  Script(kRequestCommand, language::test::MakeText("yes"),
+         [](const language::CommandCallRecord&) { ++requests; });
+  language::test::PutVariable("vAlpha", language::test::MakeReal(5));
+  LineBuilder call;
+  call.Var("vB").Assign().Command(kRequestCommand).Open().Text("Sure?").Close();
+  Stop({AssignLine("vAlpha", 1), call.Take()});
+  ACodeView* view = Place(4);
+  struct Case {
+    SInt16 line;
+    const char* token;
+    bool tip;
+  } cases[] = {{1, "vAlpha", true}, {2, "REQUEST", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.token);
+    const std::string text = view->LineText(c.line);
+    const size_t at = text.find(c.token);
+    ASSERT_NE(at, std::string::npos) << text;
+    const SInt16 width =
+        SInt16(platform::TextWidthFor(view->textFont, view->textSize, normal,
+                                      reinterpret_cast<const UInt8*>(text.data()), SInt32(at)));
+    const Point on = OnText(view, c.line, SInt16(width + 2));
+    platform::sim::SetMouse(Global(on), false);
+    view->AdjustCursor(on);  // the mouse has just come
+    EXPECT_EQ(GetTipWindow(), nullptr);
+    clock_.AdvanceTicks(kTipRestingTicks + 1);
+    view->AdjustCursor(on);
+    EXPECT_EQ(GetTipWindow() != nullptr, c.tip);
+    if (c.tip)
+      EXPECT_EQ(Text(TipWindow().text),
+                "vAlpha\xCA=\xCA"
+                "5");
     HideTipWindow(false);
   }
   EXPECT_EQ(requests, 0);
