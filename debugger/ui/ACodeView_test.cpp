@@ -23,6 +23,8 @@
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
+#include "framework/core/IconCache.h"
+#include "framework/core/ResListeners.h"
 #include "framework/system/AppResourcesFixture.h"
 #include "language/core/CommandStandIns.h"
 #include "language/core/DebuggedProcessTestSupport.h"
@@ -107,6 +109,7 @@ class CodeViewTest : public shell::test::SchedulerFixture {
     ASSERT_GT(resFile_, 0);
     shell::ReadLanguageSymbols();
     shell::BuildLanguageTables();  // command names tokenize as commands
+    MakeIconList();                // as the shell does at start-up
     SetPseudoResVolume(&volume_);
     InitPseudoResources();
     ASSERT_GT(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
@@ -134,6 +137,7 @@ class CodeViewTest : public shell::test::SchedulerFixture {
     }
     if (run_.code) language::DisposeMethodLines(run_.code);
     HideTipWindow(false);
+    PurgeIconCache();
     RemoveBreakManager();
     DeleteBreakManager();
     CurrentLineBreakHooks() = LineBreakHooks{};
@@ -383,6 +387,53 @@ TEST_F(CodeViewTest, MarginClicksSetRemoveAndEditBreakpointsByTheirModifiers) {
     platform::WriteBE16(reinterpret_cast<UInt8*>(*line), 0);
   }
   BreakManager()->RemoveView(desc_);
+}
+
+// Drawn double-buffered: the separator, the mark of a breakpoint's line
+// from the icon cache, the arrow at the current line, the text; nothing but
+// the margin and separator without a frame.
+TEST_F(CodeViewTest, TheViewDrawsItsSeparatorMarksArrowAndText) {
+  Stop({AssignLine("vA", 1), AssignLine("vB", 2), AssignLine("vC", 3)}, 2);
+  ACodeView* view = Place(6);
+  ASSERT_TRUE(view->Clicked(OnMark(view, 1), 0));
+  desc_->DrawAll();
+  SetPortWindowPort(window_);
+  auto pixel = [](Point p) {
+    RGBColor c{};
+    GetCPixel(p.h, p.v, &c);
+    return c;
+  };
+  auto centre = [](const Rect& r) {
+    return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)};
+  };
+  auto white = [](const RGBColor& c) {
+    return c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF;
+  };
+  const RGBColor mark = pixel(centre(view->MarkRect(1)));
+  EXPECT_FALSE(white(mark));
+  EXPECT_GT(mark.red, mark.green) << "the breakpoint's red mark";
+  const RGBColor arrow = pixel(centre(view->ArrowRect(2)));
+  EXPECT_GT(arrow.green, arrow.red) << "the green arrow";
+  EXPECT_TRUE(white(pixel(centre(view->MarkRect(2)))));
+  EXPECT_TRUE(white(pixel(centre(view->ArrowRect(1)))));
+  const SInt16 separator = SInt16(view->bounds.left + kCodeSeparatorAt);
+  EXPECT_FALSE(white(pixel(Point{SInt16(view->bounds.top + 3), separator})));
+  bool inked = false;
+  const Rect text = view->TextRect();
+  for (SInt16 h = text.left; h < text.left + 30 && !inked; ++h)
+    for (SInt16 v = text.top; v < text.top + view->LineHeight() && !inked; ++v)
+      inked = !white(pixel(Point{v, h}));
+  EXPECT_TRUE(inked) << "line 1's text";
+
+  // Without a frame: the separator only.
+  view->SetFrame(nullptr);
+  desc_->DrawAll();
+  SetPortWindowPort(window_);
+  EXPECT_TRUE(white(pixel(centre(view->MarkRect(1)))));
+  EXPECT_TRUE(white(pixel(centre(view->ArrowRect(2)))));
+  EXPECT_FALSE(white(pixel(Point{SInt16(view->bounds.top + 3), separator})));
+  for (SInt16 h = text.left; h < text.left + 30; ++h)
+    EXPECT_TRUE(white(pixel(Point{SInt16(text.top + 5), h}))) << h;
 }
 
 // --- The arrow.
