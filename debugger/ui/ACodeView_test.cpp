@@ -49,6 +49,7 @@
 #include "shell/LanguageNameIndexes.h"
 #include "shell/LanguageSymbols.h"
 #include "shell/ProcessContextTable.h"
+#include "shell/ProcessControl.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/TaskUser.h"
 
@@ -361,14 +362,23 @@ TEST_F(CodeViewTest, MarginClicksSetRemoveAndEditBreakpointsByTheirModifiers) {
     }
     const SInt16 before = Marker(line);
     platform::sim::BeginResponderScript();
-    if (c.dialog == kAccept)
-      platform::sim::ExpectQuestion(platform::QuestionKind::kModalDialog, kBreakpointDialog,
-                                    platform::Answer{noErr, 1, "cBreakv6=1"});
-    if (c.dialog == kCancel)
-      platform::sim::ExpectQuestion(platform::QuestionKind::kModalDialog, kBreakpointDialog,
-                                    platform::CancelAnswer());
-    process_->inDebugger = 0;
+    // The process is stopped in the debugger, but not while the dialog runs.
+    static bool stoppedDuringDialog;
+    stoppedDuringDialog = true;
+    const platform::Answer answer =
+        c.dialog == kAccept ? platform::Answer{noErr, 1, "cBreakv6=1"} : platform::CancelAnswer();
+    if (c.dialog != kNoDialog)
+      platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, kBreakpointDialog,
+                                        [answer](const platform::Question&) {
+                                          stoppedDuringDialog =
+                                              shell::CurrentProcessRecord()->inDebugger != 0;
+                                          return answer;
+                                        });
+    shell::SetProcessInDebugger(0, true);
     EXPECT_TRUE(view->Clicked(OnMark(view, 2), c.modifiers));
+    if (c.dialog != kNoDialog) EXPECT_FALSE(stoppedDuringDialog);
+    EXPECT_NE(process_->inDebugger, 0);
+    shell::SetProcessInDebugger(0, false);
     EXPECT_TRUE(platform::sim::TakeUnexpectedQuestions().empty());
     EXPECT_EQ(platform::sim::PendingQuestions(), 0u);
     platform::sim::EndResponderScript();
