@@ -46,6 +46,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextMetrics.h"
 #include "platform/ui/Windows.h"
+#include "shell/ApplicationGlobals.h"
 #include "shell/LanguageNameIndexes.h"
 #include "shell/LanguageSymbols.h"
 #include "shell/ProcessContextTable.h"
@@ -111,6 +112,11 @@ class CodeViewTest : public shell::test::SchedulerFixture {
     shell::ReadLanguageSymbols();
     shell::BuildLanguageTables();  // command names tokenize as commands
     MakeIconList();                // as the shell does at start-up
+    // The commands a line may name, as start-up counts them.
+    Handle names = GetResource('STR#', 8);
+    ASSERT_NE(names, nullptr);
+    shell::AppGlobals().mainStringCount =
+        SInt16(platform::ReadBE16(reinterpret_cast<UInt8*>(*names)));
     SetPseudoResVolume(&volume_);
     InitPseudoResources();
     ASSERT_GT(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
@@ -835,6 +841,13 @@ TEST_F(CodeViewTest, ATextThatDoesNotTokenizeLeavesTheLine) {
   view->CommitLineEdit();
   EXPECT_EQ(Marker(language::MethodLines(run_.code)[1]), marked);
   EXPECT_NE(view->LineText(2).find('3'), std::string::npos);
+  // A line calling a command.
+  view->lineEditor = view->BuildLineEditor(2);
+  view->editedLine = 2;
+  const std::string call = "vB:=ABSOLUTE VALUE(-3)";
+  TESetText(call.data(), SInt32(call.size()), view->lineEditor);
+  view->CommitLineEdit();
+  EXPECT_NE(view->LineText(2).find("ABSOLUTE VALUE"), std::string::npos) << view->LineText(2);
 }
 
 // The interpreter, stopped before line 2, runs the line the code view
