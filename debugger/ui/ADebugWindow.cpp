@@ -26,8 +26,8 @@
 #include "debugger/ui/AStaticTextView.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/SecurityManager.h"
-#include "framework/system/StringLists.h"
 #include "framework/core/VHandleStreamVIT.h"
+#include "framework/system/StringLists.h"
 #include "language/core/LineInterpreter.h"
 #include "language/core/MethodResources.h"
 #include "language/core/TokensToText.h"
@@ -37,8 +37,8 @@
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
-#include "shell/ProcessContextTable.h"
 #include "shell/ErrorReporting.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessEvents.h"
 #include "shell/ProcessTable.h"
@@ -436,9 +436,7 @@ bool ADebugWindow::DoMessage(SInt32 message, MsgWord word1, MsgWord word2) {
       EndModalLoop();
       return true;
     case kDebugEditMethod: return true;
-    case kDebugShowFrame:
-      ShowFrame(reinterpret_cast<language::MethodFrame*>(word1));
-      return true;
+    case kDebugShowFrame: ShowFrame(reinterpret_cast<language::MethodFrame*>(word1)); return true;
     case kDebugAddWatchItem:
       AddWatchToListA(reinterpret_cast<language::AWatch*>(word1));
       return true;
@@ -557,8 +555,8 @@ void ADebugWindow::Layout() {
     if (!text) continue;
     const Rect& r = text->bounds;
     const SInt16 top = SInt16(textBottom + (text == methodText ? 0 : kTextTopGap));
-    text->SetBounds(
-        Rect{top, textLeft, SInt16(top + Height(r)), SInt16(textLeft + Width(r))}, false);
+    text->SetBounds(Rect{top, textLeft, SInt16(top + Height(r)), SInt16(textLeft + Width(r))},
+                    false);
     textBottom = text->bounds.bottom;
   }
 
@@ -578,13 +576,13 @@ void ADebugWindow::Layout() {
                      SInt16(w - kCodeViewScrollRoom)};
   if (codeAsView_) codeAsView_->SetBounds(code, false);
   if (codeVertical)
-    codeVertical->SetBounds(Rect{code.top, code.right, SInt16(code.bottom + 1),
-                         SInt16(code.right + kScrollBarWidth)},
-                    false);
+    codeVertical->SetBounds(
+        Rect{code.top, code.right, SInt16(code.bottom + 1), SInt16(code.right + kScrollBarWidth)},
+        false);
   if (codeHorizontal)
-    codeHorizontal->SetBounds(Rect{code.bottom, SInt16(code.left - 1), SInt16(code.bottom + kScrollBarWidth),
-                         SInt16(code.right + 1)},
-                    false);
+    codeHorizontal->SetBounds(Rect{code.bottom, SInt16(code.left - 1),
+                                   SInt16(code.bottom + kScrollBarWidth), SInt16(code.right + 1)},
+                              false);
 
   // The second splitter: between watch list B and the right column.
   SInt16 secondLeft = splitters[1] ? splitters[1]->bounds.left : SInt16(w / 2);
@@ -592,8 +590,8 @@ void ADebugWindow::Layout() {
   Rect second = {bar, secondLeft, firstTop, SInt16(secondLeft + kSplitterThickness)};
   if (splitters[1]) {
     splitters[1]->SetBounds(second, false);
-    splitters[1]->dragLimits = Rect{bar, kSecondSplitterEdgeRoom, firstTop,
-                                    SInt16(w - kSecondSplitterEdgeRoom)};
+    splitters[1]->dragLimits =
+        Rect{bar, kSecondSplitterEdgeRoom, firstTop, SInt16(w - kSecondSplitterEdgeRoom)};
     second = splitters[1]->bounds;
   }
 
@@ -639,8 +637,7 @@ SInt32 ADebugWindow::BuildViews(const Rect& bounds) {
   for (int i = 0; i < 7; ++i) {
     const DebugButtonSpec& spec = kDebugButtons[i];
     buttons[i] = static_cast<APixButtonBG*>(
-        place(NewObject<APixButtonBG>(spec.icon, spec.command, kDebugButtonTipList,
-                                              spec.tipItem),
+        place(NewObject<APixButtonBG>(spec.icon, spec.command, kDebugButtonTipList, spec.tipItem),
               Rect{0, 0, 0, 0}, kNoTitle));
   }
   methodText = static_cast<AStaticTextView*>(
@@ -657,8 +654,8 @@ SInt32 ADebugWindow::BuildViews(const Rect& bounds) {
       {splits.thirdTop, SInt16(splits.secondLeft + kSplitterThickness),
        SInt16(splits.thirdTop + kSplitterThickness), w}};
   for (int i = 0; i < 3; ++i)
-    splitters[i] = static_cast<ASliderView*>(
-        place(NewObject<ASliderView>(), splitterRects[i], kNoTitle));
+    splitters[i] =
+        static_cast<ASliderView*>(place(NewObject<ASliderView>(), splitterRects[i], kNoTitle));
 
 #if Q7_DEBUG_WINDOW_HAS_CODE_VIEW
   {
@@ -744,8 +741,8 @@ std::string ADebugWindow::CurrentLineText() {
   Handle line = language::MethodLines(run->code)[run->currentLine - 1];
   Handle text = nullptr;
   SInt32 start = -1, length = -1;
-  if (!line || language::CodeLineToText(run->defaultTable, line, &text, -1, &start, &length) !=
-                   noErr ||
+  if (!line ||
+      language::CodeLineToText(run->defaultTable, line, &text, -1, &start, &length) != noErr ||
       !text)
     return std::string();
   std::string out(*text, size_t(GetHandleSize(text)));
@@ -883,8 +880,7 @@ Handle LoadDebuggerPrefs(shell::taskuser* process) {
 
 namespace {
 
-ADebugWindow* OpenDebugWindow(shell::taskuser* process, language::MethodFrame* frame,
-                              SInt32 kind) {
+ADebugWindow* OpenDebugWindow(shell::taskuser* process, language::MethodFrame* frame, SInt32 kind) {
   Str255 title = {0};
   GetIndStringText(title, kDebugWindowTitleList, 1);
   AStackEntry entry;
@@ -904,10 +900,10 @@ ADebugWindow* OpenDebugWindow(shell::taskuser* process, language::MethodFrame* f
   if (saved && !shift) ReadDebugPlacement(saved, &placement);
 
   Rect bounds = placement.bounds;
-  WindowRef ref = shell::NewAppWindow(&bounds, true, title, false,
-                                      kind == shell::kLayerDocument ? kZoomDocumentProc
-                                                                    : kDocumentProc,
-                                      kind, nullptr, reinterpret_cast<WindowRef>(-1), true, 0);
+  WindowRef ref =
+      shell::NewAppWindow(&bounds, true, title, false,
+                          kind == shell::kLayerDocument ? kZoomDocumentProc : kDocumentProc, kind,
+                          nullptr, reinterpret_cast<WindowRef>(-1), true, 0);
   if (!ref) return nullptr;
   LastDebugWindowBounds() = GlobalBounds(ref);
   auto* window = NewObject<ADebugWindow>(process);
@@ -977,7 +973,7 @@ void HideDebugWindow(shell::taskuser* process) {
   SetPort(port);
 }
 
-void DismissDebugWindow() {
+void DismissRunningDebugWindow() {
   if (!DatabaseIsOpen()) return;
   HideDebugWindow(shell::CurrentProcessRecord());
 }
@@ -1025,7 +1021,7 @@ void ReleaseDebugWindow(shell::taskuser* process) {
 void InstallDebugWindow() {
   LineBreakHooks& hooks = CurrentLineBreakHooks();
   hooks.stopAtLine = DebugStopAtLine;
-  hooks.dismissDebugWindow = DismissDebugWindow;
+  hooks.dismissDebugWindow = DismissRunningDebugWindow;
   CurrentDebuggerHooks().releaseDebugWindow = ReleaseDebugWindow;
 }
 

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/LineBreaks.h"
 #include "debugger/ui/AWindowDesc.h"
 #include "platform/MacTypes.h"
 
@@ -58,9 +59,9 @@ enum DebugWindowCommand : SInt32 {
   kDebugStepOver = 5,
   kDebugEditMethod = 6,  // reaches the window, which does nothing with it
   kDebugRun = 8,
-  kDebugShowFrame = 9,       // word1: the language::MethodFrame*
-  kDebugAddWatchItem = 10,   // word1: a language::AWatch* the window takes
-  kDebugAddWatchText = 11,   // word1: a Ptr the window frees, word2: its length
+  kDebugShowFrame = 9,      // word1: the language::MethodFrame*
+  kDebugAddWatchItem = 10,  // word1: a language::AWatch* the window takes
+  kDebugAddWatchText = 11,  // word1: a Ptr the window frees, word2: its length
   kDebugRefreshWatches = 24,
   kDebugWatchSelection = 26,
   kDebugSavePlacement = 34,
@@ -95,7 +96,7 @@ struct DebugButtonSpec {
   SInt16 tipItem;
 };
 inline constexpr DebugButtonSpec kDebugButtons[7] = {
-    {856, kDebugRun, 4},    {853, kDebugAbort, 1},     {850, kDebugSavePlacement, 9},
+    {856, kDebugRun, 4},      {853, kDebugAbort, 1}, {850, kDebugSavePlacement, 9},
     {855, kDebugStepOver, 7}, {854, kDebugTrace, 5}, {876, kDebugTraceNewProcess, 6},
     {863, kDebugStepOut, 8},
 };
@@ -226,8 +227,9 @@ Rect& LastDebugWindowBounds();
 // none; null when no window could be made (see the .cpp).
 ADebugWindow* ShowDebugWindowForFrame(language::MethodFrame* frame);
 // Before something else is shown: with a database open, the running
-// process's window is hidden.
-void DismissDebugWindow();
+// process's window is hidden. The program calls DismissDebugWindow
+// (LineBreaks.h), which reaches this through its hook.
+void DismissRunningDebugWindow();
 // The process's shown window hidden and kept (disposed for an ended
 // process); nothing while the live process is stopped in the debugger.
 void HideDebugWindow(shell::taskuser* process);
