@@ -25,3 +25,37 @@ resource 'acur' (0, "Busy") {
   word 1 0
   word 4 0
 }
+
+# The code view's arrow at the line that runs next.
+resource 'cicn' (852, "CodeArrow") { png "images/CodeArrow.png" }
+
+# The cursor over the code view's breakpoint margin: a colour cursor (its
+# black-and-white image, mask and hot spot after the header's handle words,
+# then a 2-bit pixel map of the colour image, its pixels and colour table).
+resource 'crsr' (851, "Breakpoint margin") {
+  word 0x8001                 # colour cursor
+  long 96 146 0               # offsets of the pixel map and its pixels; no expanded data
+  word 0                      # expanded data not valid
+  long 0
+  word 0x0000 0x0000 0x07E0 0x1818 0x1008 0x2004 0x2004 0x2004   # image
+  word 0x2004 0x2004 0x2004 0x1008 0x1818 0x07E0 0x0000 0x0000
+  word 0x0000 0x0000 0x07E0 0x1FF8 0x1FF8 0x3FFC 0x3FFC 0x3FFC   # mask
+  word 0x3FFC 0x3FFC 0x3FFC 0x1FF8 0x1FF8 0x07E0 0x0000 0x0000
+  word 7 7                    # hot spot v, h
+  long 0 0                    # expanded table, id
+  long 0                      # pixel map: base address
+  word 0x8004                 # row bytes, a pixel map
+  word 0 0 16 16              # bounds
+  word 0 0                    # version, pack type
+  long 0 0x00480000 0x00480000
+  word 0 2 1 2                # pixel type, size, components, component size
+  long 0 210 0                # plane bytes, colour table offset, reserved
+  long 0x00000000 0x00000000 0x003FFC00 0x03D557C0 0x035555C0 0x0D555570 0x0D555570 0x0D555570
+  long 0x0D555570 0x0D555570 0x0D555570 0x035555C0 0x03D557C0 0x003FFC00 0x00000000 0x00000000
+  long 0                      # colour table: seed
+  word 0 3                    # flags, entries - 1
+  word 0 0xFFFF 0xFFFF 0xFFFF # white
+  word 1 0xDD00 0x0800 0x0600 # red
+  word 2 0x8000 0x0000 0x0000 # dark red
+  word 3 0x0000 0x0000 0x0000 # black
+}

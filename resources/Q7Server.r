@@ -176,3 +176,23 @@ resource 'Styl' (805, "Code font") {
   pstring 64 "DejaVu Sans Mono" word 0 byte 10 byte 0   # variant 3
   pstring 64 "DejaVu Sans Mono" word 0 byte 10 byte 0   # variant 4
 }
+
+# The colours and faces method code shows its tokens in, by the token's
+# style (shell/CodeFont.h): red, green and blue words, the face (1 bold,
+# 2 italic, 4 underline) and a byte of padding.
+resource 'CSty' (805, "Code styles") {
+  word 0x0000 0x0000 0x0000 byte 0 0   #  0 operators, punctuation, constants
+  word 0x0000 0x0000 0xA000 byte 0 0   #  1 fields and tables
+  word 0xCC00 0x0000 0x0000 byte 2 0   #  2 a field the structure no longer has
+  word 0x0000 0x6600 0x0000 byte 0 0   #  3 process variables
+  word 0x0000 0x3300 0x9900 byte 0 0   #  4 method calls
+  word 0x0000 0x0000 0x0000 byte 1 0   #  5 commands
+  word 0x0000 0x0000 0x0000 byte 1 0   #  6 control keywords
+  word 0x6600 0x0000 0x6600 byte 1 0   #  7 plug-in routines
+  word 0xDD00 0x0000 0x0000 byte 0 0   #  8 unresolved text
+  word 0x7000 0x7000 0x7000 byte 2 0   #  9 comments
+  word 0x0000 0x6600 0x6600 byte 0 0   # 10 local variables
+  word 0x6600 0x3300 0x0000 byte 0 0   # 11 parameters
+  word 0x9900 0x4C00 0x0000 byte 0 0   # 12 interprocess variables
+  word 0x5500 0x0000 0x9900 byte 4 0   # 13 constant names
+}

@@ -147,5 +147,21 @@ TEST_F(ApplicationResourcesTest, SystemPatternsAndTheCodeFontComeFromTheShippedR
   EXPECT_EQ(size, 10);
 }
 
+// Every token style has its entry: commands and keywords stand out by their
+// face, comments and unresolved text by their colour.
+TEST_F(ApplicationResourcesTest, TokenStylesComeFromTheShippedResources) {
+  Handle styles = GetResource(kSyntaxStyleType, kSyntaxStyleId);
+  ASSERT_NE(styles, nullptr);
+  EXPECT_EQ(GetHandleSize(styles), kSyntaxStyleCount * kSyntaxStyleEntryBytes);
+  ResetCodeFont();
+  EXPECT_EQ(GetSyntaxStyle(5).face, bold);  // commands
+  EXPECT_EQ(GetSyntaxStyle(0).face, normal);
+  const RGBColor plain = GetSyntaxStyle(0).color;
+  for (SInt16 style : {1, 3, 8, 9, 12}) {
+    const RGBColor c = GetSyntaxStyle(style).color;
+    EXPECT_FALSE(c.red == plain.red && c.green == plain.green && c.blue == plain.blue) << style;
+  }
+}
+
 }  // namespace
 }  // namespace shell

@@ -29,6 +29,33 @@ struct CodeFontState {
 };
 CodeFontState gCodeFont;
 
+struct SyntaxStyleState {
+  bool loaded = false;
+  SyntaxStyle styles[kSyntaxStyleCount];
+};
+SyntaxStyleState gSyntaxStyles;
+
+void LoadSyntaxStyles() {
+  gSyntaxStyles.loaded = true;
+  Handle h = GetResource(kSyntaxStyleType, kSyntaxStyleId);
+  if (h == nullptr) return;
+  const Size size = GetHandleSize(h);
+  const auto* bytes = reinterpret_cast<const UInt8*>(*h);
+  for (SInt16 n = 0; n < kSyntaxStyleCount; ++n) {
+    const Size at = n * kSyntaxStyleEntryBytes;
+    if (at + kSyntaxStyleEntryBytes > size) break;
+    SyntaxStyle& s = gSyntaxStyles.styles[n];
+    s.color.red = platform::ReadBE16(bytes + at);
+    s.color.green = platform::ReadBE16(bytes + at + 2);
+    s.color.blue = platform::ReadBE16(bytes + at + 4);
+    s.face = bytes[at + 6];
+  }
+}
+
+SInt16 SyntaxStyleIndex(SInt16 style) {
+  return style >= 0 && style < kSyntaxStyleCount ? style : SInt16(0);
+}
+
 // Copies a length-prefixed name held in `available` bytes, cut at the
 // record's 63 characters and at the bytes there are.
 void CopyFontName(const UInt8* bytes, Size available, Str255 name) {
@@ -145,11 +172,25 @@ void UseCodeFont() {
   TextSize(size);
 }
 
-void GetStyleColorAndFace(SInt16, RGBColor* color, Style* face) {
-  if (color) *color = RGBColor{0x00FF, 0, 0};
-  if (face) *face = normal;
+SyntaxStyle GetSyntaxStyle(SInt16 style) {
+  if (!gSyntaxStyles.loaded) LoadSyntaxStyles();
+  return gSyntaxStyles.styles[SyntaxStyleIndex(style)];
 }
 
-void ResetCodeFont() { gCodeFont = CodeFontState{}; }
+void SetSyntaxStyle(SInt16 style, const SyntaxStyle& value) {
+  if (!gSyntaxStyles.loaded) LoadSyntaxStyles();
+  if (style >= 0 && style < kSyntaxStyleCount) gSyntaxStyles.styles[style] = value;
+}
+
+void GetStyleColorAndFace(SInt16 style, RGBColor* color, Style* face) {
+  const SyntaxStyle s = GetSyntaxStyle(style);
+  if (color) *color = s.color;
+  if (face) *face = s.face;
+}
+
+void ResetCodeFont() {
+  gCodeFont = CodeFontState{};
+  gSyntaxStyles = SyntaxStyleState{};
+}
 
 }  // namespace shell

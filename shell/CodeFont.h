@@ -25,10 +25,26 @@ OSErr SetCodeFontPrefs(SInt16 font, SInt16 size, ConstStr255Param name);
 void UseCodeFont();
 
 // The colour and face method code shows a token style in (the styles of
-// language/core/TokensToText.h): one colour, red 0x00FF with no green or
-// blue, and the plain face for every style. Either out may be null.
+// language/core/TokensToText.h). The defaults are the application's
+// 'CSty' 805: one 8-byte entry per style from style 0 (red, green and blue
+// words, the face byte, a byte of padding); a style the resource does not
+// reach, and every style without the resource, shows black and plain. A
+// style outside 0 to 13 shows as style 0.
+inline constexpr ResType kSyntaxStyleType = 'CSty';
+inline constexpr SInt16 kSyntaxStyleId = 805;
+inline constexpr SInt16 kSyntaxStyleCount = 14;
+inline constexpr Size kSyntaxStyleEntryBytes = 8;
+struct SyntaxStyle {
+  RGBColor color{0, 0, 0};
+  Style face = normal;
+};
+SyntaxStyle GetSyntaxStyle(SInt16 style);
+// Gives one style a colour and face of its own until the next reset.
+void SetSyntaxStyle(SInt16 style, const SyntaxStyle& value);
+// GetSyntaxStyle's colour and face; either out may be null.
 void GetStyleColorAndFace(SInt16 style, RGBColor* color, Style* face);
 
+// Forgets the font and the styles read; the next calls read them afresh.
 void ResetCodeFont();
 
 }  // namespace shell

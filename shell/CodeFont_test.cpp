@@ -215,5 +215,55 @@ TEST_F(CodeFontTest, LongNamesAreCutAtTheRecordsField) {
   EXPECT_EQ(CodeFont(), std::make_pair(SInt16(700), SInt16(13)));
 }
 
+// Token styles: the entries the resource holds, black and plain for the
+// styles it does not reach and without it, style 0 for a style out of
+// range; a style given its own keeps it until the reset reads them again.
+TEST_F(CodeFontTest, TokenStylesReadTheirEntriesAndFallBackToBlackAndPlain) {
+  // Entries for styles 0 and 1 and half of style 2.
+  const UInt8 entries[] = {0x11, 0x11, 0x22, 0x22, 0x33, 0x33, 0, 0,  //
+                           0xAA, 0x00, 0x00, 0x00, 0x00, 0xBB, 1, 0,  //
+                           0xCC, 0xCC, 0xCC, 0xCC};
+  Handle h = nullptr;
+  ASSERT_EQ(PtrToHand(entries, &h, sizeof entries), noErr);
+  std::vector<test::TestResource> resources{{kSyntaxStyleType, kSyntaxStyleId, h}};
+  folder_.WriteResourceFile("styles.rsrc", resources);
+  ASSERT_GT(platform::OpenResFileAtPath(folder_.Path("styles.rsrc"), fsRdPerm), 0);
+  ResetCodeFont();
+  struct Case {
+    SInt16 style;
+    RGBColor color;
+    Style face;
+  } cases[] = {
+      {0, {0x1111, 0x2222, 0x3333}, normal},
+      {1, {0xAA00, 0x0000, 0x00BB}, bold},
+      {2, {0, 0, 0}, normal},  // cut short: not read
+      {13, {0, 0, 0}, normal},
+      {-1, {0x1111, 0x2222, 0x3333}, normal},
+      {14, {0x1111, 0x2222, 0x3333}, normal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    const SyntaxStyle s = GetSyntaxStyle(c.style);
+    EXPECT_EQ(s.color.red, c.color.red);
+    EXPECT_EQ(s.color.green, c.color.green);
+    EXPECT_EQ(s.color.blue, c.color.blue);
+    EXPECT_EQ(s.face, c.face);
+    RGBColor color{};
+    Style face = 99;
+    GetStyleColorAndFace(c.style, &color, &face);
+    EXPECT_EQ(color.red, c.color.red);
+    EXPECT_EQ(face, c.face);
+  }
+  SetSyntaxStyle(9, {{0x7000, 0x7000, 0x7000}, italic});
+  SetSyntaxStyle(40, {{0xFFFF, 0, 0}, bold});  // no such style: nothing
+  EXPECT_EQ(GetSyntaxStyle(9).face, italic);
+  EXPECT_EQ(GetSyntaxStyle(0).face, normal);
+  ResetCodeFont();
+  EXPECT_EQ(GetSyntaxStyle(9).face, normal);
+  platform::CloseAllResFiles();
+  ResetCodeFont();
+  EXPECT_EQ(GetSyntaxStyle(1).color.red, 0);  // no resource: black
+}
+
 }  // namespace
 }  // namespace shell

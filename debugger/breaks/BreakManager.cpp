@@ -540,6 +540,10 @@ void ABreakManager::RemoveView(shell::VMsgHandler* view) {
   views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
 }
 
+bool ABreakManager::HasView(const shell::VMsgHandler* view) const {
+  return std::find(views_.begin(), views_.end(), view) != views_.end();
+}
+
 void ABreakManager::NotifyViews() {
   // A copy: a view may take itself off the list while it answers.
   const std::vector<shell::VMsgHandler*> views = views_;

@@ -140,6 +140,7 @@ class ABreakManager : public VObject {
   // --- Views, statistics.
   void AddView(shell::VMsgHandler* view);
   void RemoveView(shell::VMsgHandler* view);
+  bool HasView(const shell::VMsgHandler* view) const;
   void NotifyViews();
   SInt32 CountLowMemoryEvent();
   SInt32 LastPeriodLowMemoryEvents() const { return lastPeriodEvents_; }

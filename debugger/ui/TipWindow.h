@@ -40,6 +40,9 @@ struct TipWindowState {
   Point lastMouse = {-1000, -1000};
   UInt32 lastHideTick = 0;
   SInt32 restingDelay = kTipRestingTicks;
+  // What joins the parts of a tip that shows a name and its value: a
+  // non-breaking space unless the shell chose another at start-up.
+  UInt8 separator = 0xCA;
   // The application's tool bar shows a tip of its own at a point local to
   // its window when it is of the kind that has tips (null: it has none).
   void (*toolBarTip)(Point local) = nullptr;

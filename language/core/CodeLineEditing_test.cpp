@@ -8,6 +8,7 @@
 #include "language/core/LineBuilderForTests.h"
 #include "language/core/TokenTextTestSupport.h"
 #include "platform/draw/TextMetrics.h"
+#include "shell/CodeFont.h"
 
 namespace language {
 namespace {
@@ -115,7 +116,7 @@ void RecordStyledRun(SInt16 byteCount, const void* textBuf, Point numer, Point d
 }
 
 // The line is drawn a token at a time at the pen, each in its style's
-// colour and face (one colour, plain, for every style), inside a normalised
+// colour and face (here one colour, plain, for every style), inside a normalised
 // drawing state; with keepColor the caller's colour and state stay for the
 // tokens. Afterwards the state is the normal one and the face plain.
 TEST_F(CodeLineEditingTest, AStyledLineIsDrawnTokenByTokenAtThePen) {
@@ -130,6 +131,8 @@ TEST_F(CodeLineEditingTest, AStyledLineIsDrawnTokenByTokenAtThePen) {
     RGBColor tokenColor;
     SInt16 tokenMode;
   } cases[] = {{false, kStyle, srcOr}, {true, kBlue, srcXor}};
+  for (SInt16 style = 0; style < shell::kSyntaxStyleCount; ++style)
+    shell::SetSyntaxStyle(style, {kStyle, normal});
   CQDProcs procs;
   SetStdCProcs(&procs);
   procs.textProc = RecordStyledRun;
@@ -177,6 +180,7 @@ TEST_F(CodeLineEditingTest, AStyledLineIsDrawnTokenByTokenAtThePen) {
   SetPort(nullptr);
   DrawCodeLineStyled(nullptr, line.Get(), false);
   EXPECT_TRUE(gStyledRuns.empty());
+  shell::ResetCodeFont();
 }
 
 }  // namespace
