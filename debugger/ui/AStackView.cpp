@@ -257,7 +257,7 @@ bool AStackView::OpenItem(Point, UInt16) {
   const SInt16 number = StackRowParameter(id);
   if (number < 0) {
     if (language::MethodFrame* frame = LevelFrame(level); frame && owner)
-      owner->DoMessage(kShowStackLevelCommand, level, reinterpret_cast<MsgWord>(frame));
+      owner->DoMessage(kShowStackLevelCommand, reinterpret_cast<MsgWord>(frame), level);
     return true;
   }
   auto* item = new language::AWatchParameter(number);

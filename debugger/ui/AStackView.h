@@ -31,8 +31,8 @@ class AStack;
 
 // What the view sends its owner window description through DoMessage when a
 // row is opened:
-// - kShowStackLevelCommand (level index, the level's MethodFrame*): show
-//   that level.
+// - kShowStackLevelCommand (the level's MethodFrame*, its level index):
+//   show that level.
 // - kAddStackWatchCommand (a new language::AWatch*): add the item to the
 //   watch list. An owner answering true has taken the item (and deletes it);
 //   on false the view deletes it.

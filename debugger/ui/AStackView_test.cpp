@@ -386,8 +386,8 @@ TEST_F(StackViewTest, TheRowIdsPackTheLevelAndTheParameter) {
   for (const Case& c : {Case{0, -1, 0}, Case{1, -1, 0x10000}, Case{0, 0, 1}, Case{3, 2, 0x30003},
                         Case{0x7FFF, 254, 0x7FFF00FF}}) {
     SCOPED_TRACE(c.id);
-    const SInt32 id = c.parameter < 0 ? StackLevelRowId(c.level)
-                                      : StackParameterRowId(c.level, c.parameter);
+    const SInt32 id =
+        c.parameter < 0 ? StackLevelRowId(c.level) : StackParameterRowId(c.level, c.parameter);
     EXPECT_EQ(id, c.id);
     EXPECT_EQ(StackRowLevel(id), c.level);
     EXPECT_EQ(StackRowParameter(id), c.parameter);
@@ -442,7 +442,8 @@ TEST_F(StackViewTest, ValuesShowEmptyAfterAChainChangeUntilTheRebuild) {
     EXPECT_EQ(ValueOf(view, StackParameterRowId(1, 1)), "");
     EXPECT_EQ(ValueOf(view, StackParameterRowId(1, 2)), "");
     EXPECT_FALSE(EditRow(view, RowOf(view, StackParameterRowId(1, 1)), true, "zz"));
-    EXPECT_FALSE(view->SetParameterFromText(StackParameterRowId(1, 1), reinterpret_cast<const UInt8*>("\x02zz")));
+    EXPECT_FALSE(view->SetParameterFromText(StackParameterRowId(1, 1),
+                                            reinterpret_cast<const UInt8*>("\x02zz")));
     // The rebuild shows the new level first, without parameter rows.
     EXPECT_TRUE(view->RefreshIfChanged());
     EXPECT_FALSE(view->RefreshIfChanged());
@@ -502,8 +503,8 @@ TEST_F(StackViewTest, OpeningALevelShowsItAndOpeningAParameterWatchesIt) {
       const SentMessage& m = desc_->sent[0];
       EXPECT_EQ(m.message, c.message);
       if (c.message == kShowStackLevelCommand) {
-        EXPECT_EQ(m.word1, c.level);
-        EXPECT_EQ(m.word2, reinterpret_cast<MsgWord>(c.level == 1 ? inner : outerFrame_));
+        EXPECT_EQ(m.word1, reinterpret_cast<MsgWord>(c.level == 1 ? inner : outerFrame_));
+        EXPECT_EQ(m.word2, c.level);
       } else {
         EXPECT_EQ(m.parameter, c.parameter);
       }
@@ -526,7 +527,7 @@ TEST_F(StackViewTest, OpeningALevelShowsItAndOpeningAParameterWatchesIt) {
     view->Click(onInner, 0, false);
     ASSERT_EQ(desc_->sent.size(), 1u);
     EXPECT_EQ(desc_->sent[0].message, kShowStackLevelCommand);
-    EXPECT_EQ(desc_->sent[0].word1, 1);
+    EXPECT_EQ(desc_->sent[0].word1, reinterpret_cast<MsgWord>(inner));
   });
 }
 
