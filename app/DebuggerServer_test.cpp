@@ -239,7 +239,7 @@ TEST_F(DebuggerServerTest, EveryStopAsksOneQuestionWithWhatTheWindowShows) {
   ASSERT_EQ(asked.size(), 1u) << Log();
   // The method, its line and why it stopped; the chain innermost first;
   // watch list A's rows with their values.
-  for (const char* part : {"Inner", "vSecond:=$2", "Breakpoint", "vCount*2", "42", "21"})
+  for (const char* part : {"Inner", "vSecond:=$2", "Breakpoint", "vCount*2 = 42", "vCount = 21"})
     EXPECT_TRUE(Holds(asked[0], part)) << part << " in " << asked[0];
   EXPECT_TRUE(Holds(asked[0], " / Inner / Outer / ")) << asked[0];
   EXPECT_TRUE(Holds(asked[0], "-> item 8")) << asked[0];
