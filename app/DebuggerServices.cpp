@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/DatabaseMethodServices.h"
+#include "app/DebugWindowServices.h"
 #include "app/OpeningSteps.h"
 #include "app/ViewKitServices.h"
 #include "debugger/DebuggerHooks.h"
@@ -73,6 +74,7 @@ void InstallDebuggerServices() {
   hooks.fieldCount = FieldCount;
   hooks.tableName = TableName;
   hooks.fieldName = FieldName;
+  InstallDebugWindowServices();
   SetOpeningStep(OpeningStep::kLoadBreakAndCatchLists, [] {
     debugger::LoadBreakAndCatchLists();
     return OSErr(noErr);
@@ -101,6 +103,7 @@ void RemoveDebuggerServices() {
   hooks.fieldCount = nullptr;
   hooks.tableName = nullptr;
   hooks.fieldName = nullptr;
+  RemoveDebugWindowServices();
   SetOpeningStep(OpeningStep::kLoadBreakAndCatchLists, nullptr);
   shell::SetQuitStep(shell::QuitStep::kCloseDebugger, nullptr);
   SetOpeningStep(OpeningStep::kCreateDesignTips, nullptr);
