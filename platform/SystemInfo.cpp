@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -18,6 +19,7 @@ namespace {
 
 std::optional<UInt64> gPhysicalOverride;
 std::optional<UInt64> gLockedOverride;
+std::string gNetDevPath;
 
 // The value in kB of a /proc/meminfo line, 0 when it is missing.
 UInt64 MemInfoKilobytes(const char* key) {
@@ -132,12 +134,59 @@ UInt64 RaiseOpenFilesLimit() {
   return limit.rlim_cur == RLIM_INFINITY ? UInt64(-1) : UInt64(limit.rlim_cur);
 }
 
+NetInterfaceCounters ParseNetInterfaceCounters(const std::string& text) {
+  NetInterfaceCounters sums;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    // The headings have no colon before their columns.
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    unsigned long long c[16];
+    if (std::sscanf(
+            line.c_str() + colon + 1,
+            "%llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu",
+            &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7], &c[8], &c[9], &c[10], &c[11],
+            &c[12], &c[13], &c[14], &c[15]) != 16)
+      continue;
+    // Receive: bytes packets errs drop fifo frame compressed multicast;
+    // transmit: bytes packets errs drop fifo colls carrier compressed.
+    sums.values[kNetCounterInputPackets] += c[1];
+    sums.values[kNetCounterInputErrors] += c[2];
+    sums.values[kNetCounterOutputPackets] += c[9];
+    sums.values[kNetCounterOutputErrors] += c[10];
+    sums.values[kNetCounterCollisions] += c[13];
+    sums.values[kNetCounterDrops] += c[3] + c[11];
+    sums.values[kNetCounterInputBytes] += c[0];
+    sums.values[kNetCounterOutputBytes] += c[8];
+  }
+  return sums;
+}
+
+NetInterfaceCounters GetNetInterfaceCounters() {
+  FILE* f = std::fopen(gNetDevPath.empty() ? "/proc/net/dev" : gNetDevPath.c_str(), "r");
+  if (!f) return NetInterfaceCounters{};
+  std::string text;
+  char chunk[4096];
+  size_t n = 0;
+  // A machine with thousands of interfaces still gives a bounded read.
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() < (1u << 20))
+    text.append(chunk, n);
+  std::fclose(f);
+  return ParseNetInterfaceCounters(text);
+}
+
 namespace sim {
+void SetNetInterfaceCountersPath(const std::string& path) { gNetDevPath = path; }
 void SetPhysicalMemoryBytes(UInt64 bytes) { gPhysicalOverride = bytes; }
 void SetLockedMemoryBytes(UInt64 bytes) { gLockedOverride = bytes; }
 void ResetSystemInfo() {
   gPhysicalOverride.reset();
   gLockedOverride.reset();
+  gNetDevPath.clear();
 }
 }  // namespace sim
 

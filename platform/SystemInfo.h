@@ -56,7 +56,33 @@ int MaximumListenBacklog();
 // cannot be read.
 UInt64 RaiseOpenFilesLimit();
 
+// The network traffic counters of the kernel's interfaces, summed over
+// every interface (loopback included), in this order.
+enum : int {
+  kNetCounterInputPackets = 0,
+  kNetCounterInputErrors,
+  kNetCounterOutputPackets,
+  kNetCounterOutputErrors,
+  kNetCounterCollisions,
+  kNetCounterDrops,  // received and sent
+  kNetCounterInputBytes,
+  kNetCounterOutputBytes,
+  kNetCounterCount
+};
+struct NetInterfaceCounters {
+  UInt64 values[kNetCounterCount] = {};
+};
+// Read from /proc/net/dev; all zeros when it cannot be read.
+NetInterfaceCounters GetNetInterfaceCounters();
+// The sums of a text in the form of /proc/net/dev (two heading lines, then
+// "name: 8 receive and 8 transmit columns" per interface); a line that does
+// not have the 16 columns is left out.
+NetInterfaceCounters ParseNetInterfaceCounters(const std::string& text);
+
 namespace sim {
+// Makes GetNetInterfaceCounters read this file instead (empty: the
+// kernel's) until ResetSystemInfo().
+void SetNetInterfaceCountersPath(const std::string& path);
 // Fixes what PhysicalMemoryBytes and LockedMemoryBytes answer until
 // ResetSystemInfo(); a value of 0 then means "unknown".
 void SetPhysicalMemoryBytes(UInt64 bytes);

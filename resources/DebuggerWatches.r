@@ -2,8 +2,8 @@
 # Their display words are items of 'STR#' 852 in the language pack's
 # display.txt.
 
-# The category nodes, by label index: kinds 1 to 13 (the statistics nodes
-# add theirs after these).
+# The category nodes, by label index: kinds 1 to 13, then the server
+# activity nodes, kinds 25 to 29 (the cache nodes' labels are 'STR#' 541's).
 resource 'STR#' (851, "Watch categories") {
   "Line objects"            # 1
   "Variables"               # 2
@@ -18,6 +18,11 @@ resource 'STR#' (851, "Watch categories") {
   "Named selections"        # 11
   "General information"     # 12
   "Constants"               # 13
+  "Client/server"           # 14: kind 25
+  "Time in communication"   # 15: kind 26
+  "Scheduler"               # 16: kind 27
+  "Web server"              # 17: kind 28
+  "TCP/IP"                  # 18: kind 29
 }
 
 # The general information items and the frame's object.
@@ -32,14 +37,14 @@ resource 'STR#' (856, "Watch information") {
   "Automatic one to many"      # 8
   "Query destination"          # 9
   "Trigger level"              # 10
-  ""                           # 11
+  "Web file to send"           # 11
   "Query limit"                # 12
   "Lowest free stack"          # 13
   "Memory load"                # 14
-  ""                           # 15
-  ""                           # 16
-  ""                           # 17
-  ""                           # 18
+  "Web cache"                  # 15
+  "Web server running for"     # 16
+  "Web hits"                   # 17
+  "Web processes"              # 18
   "Physical memory"            # 19
   "Wired memory"               # 20
 }

@@ -4,9 +4,9 @@
 # character set names and the tables of the table-driven character sets.
 
 # Item 5 names the web log in the database's folder; item 30 the web folder
-# made beside the database when none is set. Items 27 and 28 are the
-# runtime explorer's lines ("^" stands for a number); item 29 the address
-# popup's "any address".
+# made beside the database when none is set. Items 27, 28 and 31 are the
+# runtime explorer's and the watch lists' lines ("^" stands for a number);
+# item 29 the address popup's "any address".
 resource 'STR#' (401, "Web server") {
   "Web Server"                              # 1: the listener process
   "Web Session "                            # 2: a contextual session, before its key
@@ -26,6 +26,7 @@ resource 'STR#' (401, "Web server") {
   "Web requests: ^ (^ per second)"          # 28
   "Any address"                             # 29
   "WebFolder"                               # 30: the default web folder
+  "Web processes: ^ (at most ^)"            # 31: the watch lists' web processes
 }
 
 resource 'STR#' (406, "Web server alerts") {

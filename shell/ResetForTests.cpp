@@ -44,6 +44,7 @@ void ResetForTests() {
   ResetProcessContextTable();
   Contexts() = ProcessContextState{};
   Scheduler() = SchedulerState{};
+  SetTimingStatsEnabled(false);
   ResetSchedulerAccounting();
 
   Creation() = ProcessCreationState{};

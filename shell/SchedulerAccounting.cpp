@@ -21,6 +21,8 @@ struct Accounting {
   SInt32 publishedTotals[kSchedulerCodeCount] = {};
 };
 Accounting gAcc;
+// Kept outside the accounting record, which a reset clears.
+UInt32 gGeneration = 0;
 
 const char* const kNames[kSchedulerCodeCount] = {"sch_Sheduler", "sch_Process",      "sch_System",
                                                  "sch_Network",  "sch_DirectUpdate", "sch_ToolBar"};
@@ -31,11 +33,20 @@ bool ValidCode(SInt16 code) { return code >= 0 && code < kSchedulerCodeCount; }
 
 const char* SchedulerCodeName(SInt16 code) { return ValidCode(code) ? kNames[code] : ""; }
 
-void SetSchedulerAccounting(bool on) {
-  if (on && !gAcc.on) ResetSchedulerAccounting();
+bool TimingStatsEnabled() { return gAcc.on; }
+
+void SetTimingStatsEnabled(bool on) {
+  if (on && !gAcc.on) {
+    ResetSchedulerAccounting();
+    ++gGeneration;
+  }
   gAcc.on = on;
 }
-bool SchedulerAccountingOn() { return gAcc.on; }
+
+UInt32 TimingStatsGeneration() { return gGeneration; }
+
+void SetSchedulerAccounting(bool on) { SetTimingStatsEnabled(on); }
+bool SchedulerAccountingOn() { return TimingStatsEnabled(); }
 
 void AccountSchedulerTime(SInt16 code) {
   if (!gAcc.on || !ValidCode(code)) return;

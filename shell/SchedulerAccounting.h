@@ -24,7 +24,18 @@ enum : SInt16 {
 // runtime explorer has always shown them).
 const char* SchedulerCodeName(SInt16 code);
 
-// Set and cleared by the runtime explorer.
+// The program's one statistics switch, off at start: the scheduler's time
+// accounting, the request dispatcher's periods and the network calls'
+// timing all read it, so the runtime explorer and the watch lists turn
+// every figure on and off together. Turning it on starts a fresh window
+// here; the other collectors start their periods when they see a new
+// generation.
+bool TimingStatsEnabled();
+void SetTimingStatsEnabled(bool on);
+// Moves each time the switch goes from off to on.
+UInt32 TimingStatsGeneration();
+
+// The older names of the same switch.
 void SetSchedulerAccounting(bool on);
 bool SchedulerAccountingOn();
 

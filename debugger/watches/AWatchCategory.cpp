@@ -13,6 +13,7 @@
 
 #include "debugger/AStack.h"
 #include "debugger/ProcessDebugger.h"
+#include "debugger/watches/AWatchActivityItems.h"
 #include "debugger/watches/WatchInfoItems.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/index/namedsel/NamedSelection.h"
@@ -446,9 +447,9 @@ void AWatchConstants::RebuildChildren(AWatchRows* view, SInt32 row) {
 AWatch* AWatchInfoCategory::NewInstance() const { return new AWatchInfoCategory(Kind()); }
 
 void AWatchInfoCategory::BuildChildren(AWatchRows* view, SInt32 row) {
-  if (Kind() != kWatchKindInformation) return;
   SInt32 after = -1;
-  for (AWatch* item : NewGeneralInformationItems()) {
+  for (AWatch* item : Kind() == kWatchKindInformation ? NewGeneralInformationItems()
+                                                      : NewServerActivityItems(Kind())) {
     AddChild(view, row, &after, item);
     delete item;
   }

@@ -1,11 +1,12 @@
 // The factory of watch types, the items' stream form and the decoding of
-// row ids. The statistics nodes and items of the cache and of the server
-// activity add their types and kinds to NewWatchOfType.
+// row ids.
 
 #include "debugger/watches/WatchStreams.h"
 
 #include <new>
 
+#include "debugger/watches/AWatchActivityItems.h"
+#include "debugger/watches/AWatchCacheItems.h"
 #include "debugger/watches/AWatchCategory.h"
 #include "debugger/watches/WatchInfoItems.h"
 #include "framework/system/VStreamVIT.h"
@@ -34,7 +35,12 @@ AWatch* NewCategoryOfKind(SInt32 kind) {
     case kWatchKindNamedSelections: return new AWatchCountedList(kind);
     case kWatchKindInformation: return new AWatchInfoCategory;
     case kWatchKindConstants: return new AWatchConstants;
-    default: return nullptr;
+    case kWatchKindClientServer:
+    case kWatchKindTimeInCommunication:
+    case kWatchKindScheduler:
+    case kWatchKindWebServer:
+    case kWatchKindTcp: return new AWatchInfoCategory(kind);
+    default: return NewCacheCategory(kind);
   }
 }
 
@@ -71,7 +77,10 @@ AWatch* NewWatchOfType(SInt32 type, SInt32 kind) {
     case kWatchMemoryLoad: return new AWatchInfoItem(type);
     case kWatchSearchDestination: return new AWatchSearchDestination;
     case kWatchDebug: return new AWatchDebug(0);
-    default: return nullptr;
+    default: {
+      if (AWatch* activity = NewActivityItem(type)) return activity;
+      return NewCacheItem(type);
+    }
   }
 }
 

@@ -19,6 +19,7 @@
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessTable.h"
+#include "shell/SchedulerAccounting.h"
 #include "shell/TaskUser.h"
 
 namespace server {
@@ -39,7 +40,8 @@ void AddToStatistics(SInt32 type, UInt64 startMicros) {
   NetComponentHostState& st = NetHost();
   if (type < 0 || type >= kNetCallTypeCount) return;
   const UInt32 now = TickCount();
-  if (!st.periodStarted) {
+  if (!st.periodStarted || st.periodGeneration != shell::TimingStatsGeneration()) {
+    st.periodGeneration = shell::TimingStatsGeneration();
     ClearStatistics(&st.current);
     ClearStatistics(&st.last);
     st.periodStartTick = now;
@@ -220,7 +222,7 @@ void UnloadNetComponents() {
 
 void CallNetComponent(NetComponentCallBlock* block, SInt16 component) {
   NetComponentHostState& st = NetHost();
-  const bool stats = st.statisticsOn;
+  const bool stats = shell::TimingStatsEnabled();
   const UInt64 start = stats ? UpTime() : 0;
   RegisteredNetComponent* c = NetComponentAt(component);
   if (c == nullptr) {
@@ -258,9 +260,9 @@ void MarkConnectionLost() {
 // ---- Statistics ----
 
 void SetNetStatisticsEnabled(bool on) {
-  NetComponentHostState& st = NetHost();
-  st.statisticsOn = on;
-  st.periodStarted = false;
+  // The program's one switch: the dispatcher and the scheduler follow too.
+  shell::SetTimingStatsEnabled(on);
+  NetHost().periodStarted = false;
 }
 
 const NetCallStatistics& CurrentNetStatistics() { return NetHost().current; }

@@ -263,7 +263,8 @@ class SteppedClientCall {
 
 // ---- Statistics and counters ----
 
-// Off by default; costs nothing while off.
+// The program's statistics switch (shell::SetTimingStatsEnabled), under the
+// name the network callers know; off by default, costs nothing while off.
 void SetNetStatisticsEnabled(bool on);
 struct NetCallStatistics {
   SInt32 count[kNetCallTypeCount] = {};

@@ -38,11 +38,12 @@ struct NetComponentHostState {
   // Microseconds between rate-limited idle calls; negative: no limit.
   SInt64 idleInterval = -1;
   UInt64 lastIdleMicros = 0;
-  bool statisticsOn = false;
   NetCallStatistics current;
   NetCallStatistics last;
   UInt32 periodStartTick = 0;
   bool periodStarted = false;  // the tick count may well be 0 at the start
+  // The statistics switch's generation the periods belong to.
+  UInt32 periodGeneration = 0;
   SInt16 webComponent = 0;
   SInt32 webListenerError = 0;
   std::set<SInt32> outgoingStreams;

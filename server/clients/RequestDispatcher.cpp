@@ -20,6 +20,7 @@
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/Progress.h"
+#include "shell/SchedulerAccounting.h"
 #include "shell/ServerSettings.h"
 
 namespace server {
@@ -56,9 +57,20 @@ bool DispatcherListHolds(const SInt16 (&codes)[N], SInt16 code) {
 
 void CountRequestForStatistics() {
   RequestStatistics& stats = Dispatcher().statistics;
-  if (!stats.collecting) return;
-  ++stats.periodRequests;
+  if (!shell::TimingStatsEnabled()) {
+    stats.periodOpen = false;
+    return;
+  }
   const UInt32 now = ::TickCount();
+  if (!stats.periodOpen || stats.periodGeneration != shell::TimingStatsGeneration()) {
+    stats.periodOpen = true;
+    stats.periodGeneration = shell::TimingStatsGeneration();
+    stats.periodRequests = 0;
+    stats.periodStartTick = now;
+    stats.periodBaseBytesSent = NetBytesSent();
+    stats.periodBaseBytesReceived = NetBytesReceived();
+  }
+  ++stats.periodRequests;
   const SInt32 elapsed = SInt32(now - stats.periodStartTick);
   if (UInt32(std::abs(SInt64(elapsed))) <= kRequestStatisticsPeriodTicks) return;
   const SInt64 sent = NetBytesSent();

@@ -28,10 +28,14 @@ void DispatchClientRequest();
 // "closed pre-login" setting narrows the set).
 bool IsPreLoginCode(SInt16 code);
 
-// The request statistics.
+// The request statistics. The periods are kept while the program's
+// statistics switch (shell::TimingStatsEnabled) is on; a period starts at
+// the first request after the switch went on.
 struct RequestStatistics {
   UInt64 totalRequests = 0;
-  UInt8 collecting = 0;  // the statistics switch
+  // The switch's generation the current period belongs to.
+  UInt32 periodGeneration = 0;
+  bool periodOpen = false;
   SInt32 periodRequests = 0;
   UInt32 periodStartTick = 0;
   SInt32 lastPeriodRequests = 0;

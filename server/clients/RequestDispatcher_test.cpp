@@ -15,6 +15,7 @@
 #include "server/clients/ClientProcessTestSupport.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/NetComponentHost.h"
+#include "shell/SchedulerAccounting.h"
 #include "shell/ServerSettings.h"
 
 namespace server {
@@ -115,11 +116,10 @@ TEST_F(RequestDispatcherTest, TheStatisticsSwitchKeepsOrStartsPeriods) {
   EXPECT_EQ(stats.periodRequests, 0);
   EXPECT_EQ(stats.lastPeriodRequests, 0);
 
-  // On: a period starts now, with the host's byte counts as they are.
-  stats.collecting = 1;
-  stats.periodStartTick = TickCount();
-  stats.periodBaseBytesSent = NetBytesSent();
-  stats.periodBaseBytesReceived = NetBytesReceived();
+  // On (the program's one switch): a period starts at the next request,
+  // with the host's byte counts as they are then, the request's header
+  // already in.
+  shell::SetTimingStatsEnabled(true);
   Request(channel, 0);
   Request(channel, 0);
   EXPECT_EQ(stats.periodRequests, 2);
@@ -131,9 +131,30 @@ TEST_F(RequestDispatcherTest, TheStatisticsSwitchKeepsOrStartsPeriods) {
   Request(channel, 0);
   EXPECT_EQ(stats.lastPeriodRequests, 3);
   EXPECT_EQ(stats.periodRequests, 0);
-  EXPECT_EQ(stats.lastPeriodBytesReceived, 3 * 6);
+  EXPECT_EQ(stats.lastPeriodBytesReceived, 2 * 6);
   EXPECT_EQ(stats.lastPeriodBytesSent, 2 * 6);
   EXPECT_EQ(stats.totalRequests, totalBefore + 5);
+
+  // Off and on again: the next period starts afresh at the next request.
+  shell::SetTimingStatsEnabled(false);
+  Request(channel, 0);
+  EXPECT_EQ(stats.periodRequests, 0);
+  shell::SetTimingStatsEnabled(true);
+  Request(channel, 0);
+  EXPECT_EQ(stats.periodRequests, 1);
+  EXPECT_EQ(stats.lastPeriodRequests, 3);
+}
+
+TEST_F(RequestDispatcherTest, OneSwitchServesTheDispatcherTheNetworkAndTheScheduler) {
+  EXPECT_FALSE(shell::TimingStatsEnabled());
+  SetNetStatisticsEnabled(true);
+  EXPECT_TRUE(shell::TimingStatsEnabled());
+  EXPECT_TRUE(shell::SchedulerAccountingOn());
+  shell::SetSchedulerAccounting(false);
+  EXPECT_FALSE(shell::TimingStatsEnabled());
+  const SInt32 channel = ConnectAccepted();
+  Request(channel, 0);
+  EXPECT_EQ(CurrentRequestStatistics().periodRequests, 0);
 }
 
 TEST_F(RequestDispatcherTest, RequestsWaitWhileAnotherProcessHoldsTheServerExclusively) {

@@ -260,6 +260,15 @@ SInt32 CountTableRecords(SInt16 table) {
   return d->recordCount;
 }
 
+CacheFigures TableAddressTableCacheFigures(SInt16 table) {
+  CacheFigures figures;
+  if (table < 1 || gTables.size() < size_t(table)) return figures;
+  const TableAddresses& t = gTables[size_t(table - 1)];
+  AddCacheBlockFigures(&figures, t.index);
+  for (Handle page : t.pages) AddCacheBlockFigures(&figures, page);
+  return figures;
+}
+
 void ForgetRecordAddressTables(SInt16 table) {
   for (size_t i = 0; i < gTables.size(); ++i) {
     if (table != 0 && size_t(table) != i + 1) continue;

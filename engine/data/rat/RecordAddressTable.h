@@ -16,6 +16,7 @@
 // dropped by the pool and read again later.
 #pragma once
 
+#include "engine/data/base/CacheStatistics.h"
 #include "platform/MacTypes.h"
 
 constexpr SInt32 kAddressPageEntries = 4096;
@@ -56,5 +57,8 @@ SInt32 GetRecordAddress(SInt32 record, SInt16 table);
 // slots minus the deleted chain, then kept. -1 for a table out of range.
 SInt32 CountTableRecords(SInt16 table);
 
+// The pool blocks a table's record address table holds: its page
+// directory and its pages.
+CacheFigures TableAddressTableCacheFigures(SInt16 table);
 // Drops every held block of a table (table 0: of every table); the file is not touched.
 void ForgetRecordAddressTables(SInt16 table = 0);

@@ -227,6 +227,20 @@ SInt32 CountCachedRecords(SInt16 table) {
   return n;
 }
 
+CacheFigures TableRecordCacheFigures(SInt16 table) {
+  CacheFigures figures;
+  if (table < 1 || size_t(table) > gCache.trees.size() || !gCache.trees[size_t(table - 1)])
+    return figures;
+  for (auto& middle : *gCache.trees[size_t(table - 1)]) {
+    if (!middle) continue;
+    for (auto& leaf : *middle) {
+      if (!leaf) continue;
+      for (Handle h : *leaf) AddCacheBlockFigures(&figures, h);
+    }
+  }
+  return figures;
+}
+
 SInt32 CountRecordCachePages(SInt16 table) {
   if (table < 1 || size_t(table) > gCache.trees.size() || !gCache.trees[size_t(table - 1)])
     return 0;

@@ -13,6 +13,7 @@
 // is being changed at that moment; no purge touches it.
 #pragma once
 
+#include "engine/data/base/CacheStatistics.h"
 #include "platform/MacTypes.h"
 
 // The table whose tree is being changed (0 none).
@@ -48,3 +49,6 @@ void PinRecordCachePosition(SInt32 level, SInt32 position, bool pinned);
 SInt32 CountCachedRecords(SInt16 table);
 // Pages of a table's tree that exist (middle and leaf pages; tests).
 SInt32 CountRecordCachePages(SInt16 table);
+// The pool blocks of a table's cached records (the tree's own pages are
+// not pool blocks).
+CacheFigures TableRecordCacheFigures(SInt16 table);

@@ -87,6 +87,20 @@ void TransactionAddressTable::ForEach(
   }
 }
 
+void TransactionAddressTable::AddCacheFigures(CacheFigures* pages, CacheFigures* copies) const {
+  for (Handle page : pages_) {
+    if (!page) continue;
+    AddCacheBlockFigures(pages, page);
+    for (SInt32 b = 0; b < kTransactionBlocksPerPage; ++b) {
+      Handle block = PageSlots(page)[b];
+      if (!block) continue;
+      AddCacheBlockFigures(pages, block);
+      for (SInt32 i = 0; i < kTransactionEntriesPerBlock; ++i)
+        if (BlockEntries(block)[i].copy) AddCacheBlockFigures(copies, BlockEntries(block)[i].copy);
+    }
+  }
+}
+
 void TransactionAddressTable::Clear() {
   for (Handle& page : pages_) {
     if (!page) continue;

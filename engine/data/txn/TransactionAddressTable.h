@@ -15,6 +15,7 @@
 
 #include <functional>
 
+#include "engine/data/base/CacheStatistics.h"
 #include "platform/MacTypes.h"
 
 enum class TransactionEntryState : UInt8 { kAbsent = 0, kHeld = 1, kDeleted = 2 };
@@ -52,6 +53,9 @@ class TransactionAddressTable {
   SInt16 PageKind() const { return created_ ? 14 : 13; }
   // Cache blocks the table holds (pages and blocks) and its entries held.
   SInt32 BlockCount() const { return blocks_; }
+  // Adds its pages and blocks to *pages and the copies in memory to
+  // *copies (the cache statistics).
+  void AddCacheFigures(CacheFigures* pages, CacheFigures* copies) const;
 
  private:
   bool created_;

@@ -699,6 +699,17 @@ TransactionCacheUse GetTransactionCacheUse() {
   return use;
 }
 
+TransactionCacheFigures GetTransactionCacheFigures(SInt16 table) {
+  TransactionCacheFigures figures;
+  for (Workspace* ws : gLayer.workspaces)
+    for (auto& [number, t] : ws->tables) {
+      if (table != 0 && number != table) continue;
+      t->below.AddCacheFigures(&figures.pages, &figures.data);
+      t->created.AddCacheFigures(&figures.pages, &figures.data);
+    }
+  return figures;
+}
+
 SInt32 SpillTransactionCopies(SInt32 bytes) {
   SInt32 freed = 0;
   for (Workspace* ws : gLayer.workspaces)

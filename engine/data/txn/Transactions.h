@@ -25,6 +25,7 @@
 
 #include <vector>
 
+#include "engine/data/base/CacheStatistics.h"
 #include "platform/MacTypes.h"
 
 // The program-wide gates of the transaction layer.
@@ -166,6 +167,14 @@ struct TransactionCacheUse {
   SInt32 spilled = 0;
 };
 TransactionCacheUse GetTransactionCacheUse();
+// The cache blocks every open transaction holds for a table (0: for every
+// table): the record copies in memory (data) and the address tables' pages
+// and blocks (pages).
+struct TransactionCacheFigures {
+  CacheFigures data;
+  CacheFigures pages;
+};
+TransactionCacheFigures GetTransactionCacheFigures(SInt16 table);
 // Writes private copies out to their temporary files until at least bytes
 // were freed; answers the bytes freed (the cache pool's purge client).
 SInt32 SpillTransactionCopies(SInt32 bytes);

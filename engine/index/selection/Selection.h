@@ -82,6 +82,8 @@ class HeldSelection {
   SInt16 Table() const { return table_; }
   SInt32 Count() const { return count_; }
   bool IsPaged() const { return paged_ != 0; }
+  // The block of its record numbers (a cache block; null when paged out).
+  Handle RecordBlock() const { return selection_; }
   // The records in order.
   [[nodiscard]] OSErr Records(std::vector<SInt32>* records) const;
 
