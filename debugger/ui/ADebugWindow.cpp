@@ -914,6 +914,9 @@ ADebugWindow* OpenDebugWindow(shell::taskuser* process, language::MethodFrame* f
   for (int i = 0; i < 3; ++i) window->percent[i] = placement.percent[i];
   process->debugWindow = window;
   window->Attach(ref);
+  // The window's own keys come before the menu bar's (Command-S steps
+  // over, it saves nothing).
+  if (window->handler) window->handler->menuKeys = false;
 #if Q7_DEBUG_WINDOW_HAS_WATCH_VIEW
   if (placement.hasOptions) {
     if (window->watchA) window->watchA->SetDisplayOptions(placement.optionsA);
