@@ -19,11 +19,14 @@
 #include "debugger/LineBreaks.h"
 #include "debugger/ProcessDebugger.h"
 #include "debugger/breaks/BreakManager.h"
+#include "debugger/ui/ACodeView.h"
 #include "debugger/ui/AEventHandler.h"
 #include "debugger/ui/APixButtonView.h"
 #include "debugger/ui/AScrollerView.h"
 #include "debugger/ui/ASliderView.h"
+#include "debugger/ui/AStackView.h"
 #include "debugger/ui/AStaticTextView.h"
+#include "debugger/ui/AWatchView.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/SecurityManager.h"
 #include "framework/core/VHandleStreamVIT.h"
@@ -48,19 +51,6 @@
 #include "shell/ui/AppWindows.h"
 #include "shell/ui/Q7MenuBar.h"
 #include "shell/ui/WindowList.h"
-
-#if __has_include("debugger/ui/AWatchView.h")
-#include "debugger/ui/AWatchView.h"
-#define Q7_DEBUG_WINDOW_HAS_WATCH_VIEW 1
-#endif
-#if __has_include("debugger/ui/ACodeView.h")
-#include "debugger/ui/ACodeView.h"
-#define Q7_DEBUG_WINDOW_HAS_CODE_VIEW 1
-#endif
-#if __has_include("debugger/ui/AStackView.h")
-#include "debugger/ui/AStackView.h"
-#define Q7_DEBUG_WINDOW_HAS_STACK_VIEW 1
-#endif
 
 namespace debugger {
 
@@ -313,13 +303,9 @@ ADebugWindow::ADebugWindow(shell::taskuser* owner) : process(owner) {
 
 ADebugWindow::~ADebugWindow() {
   if (ABreakManager* manager = BreakManager()) manager->RemoveView(this);
-#if Q7_DEBUG_WINDOW_HAS_WATCH_VIEW
   if (watchA) watchA->DeleteAllRows();
   if (watchB) watchB->DeleteAllRows();
-#endif
-#if Q7_DEBUG_WINDOW_HAS_STACK_VIEW
   if (stackView) stackView->RemoveAllRows();
-#endif
 }
 
 bool ADebugWindow::DoCommand(void* sender, SInt32 command, MsgWord word1, MsgWord word2) {
@@ -382,32 +368,19 @@ void ADebugWindow::RunOn() {
 }
 
 void ADebugWindow::RefreshWatchLists(bool rebuild) {
-#if Q7_DEBUG_WINDOW_HAS_WATCH_VIEW
   if (watchA) watchA->RefreshRows(rebuild);
   if (watchB) watchB->RefreshRows(rebuild);
-#else
-  (void)rebuild;
-#endif
 }
 
 void ADebugWindow::AddWatchToListA(language::AWatch* watch) {
   if (!watch) return;
-#if Q7_DEBUG_WINDOW_HAS_WATCH_VIEW
-  if (watchA) {
-    if (language::AWatch* copy = watch->NewInstance()) watchA->AddWatch(copy);
-  }
-#endif
-  // The sender gave the item up with the command.
-  watch->AddUse();
-  watch->ReleaseUse();
+  // The list keeps a copy; the sender gave the item up with the command.
+  if (watchA) watchA->AddWatch(watch);
+  delete watch;
 }
 
 void ADebugWindow::AddWatchTextToListA(const char* text, SInt32 length) {
-#if Q7_DEBUG_WINDOW_HAS_WATCH_VIEW
   if (watchA && text && length > 0) watchA->AddWatchText(text, length);
-#else
-  (void)text, (void)length;
-#endif
 }
 
 bool ADebugWindow::DoMessage(SInt32 message, MsgWord word1, MsgWord word2) {
@@ -448,12 +421,10 @@ bool ADebugWindow::DoMessage(SInt32 message, MsgWord word1, MsgWord word2) {
     }
     case kDebugRefreshWatches: RefreshWatchLists(false); return true;
     case kDebugWatchSelection: {
-#if Q7_DEBUG_WINDOW_HAS_CODE_VIEW
       if (codeView) {
         const std::string selected = codeView->SelectedText();
         AddWatchTextToListA(selected.data(), SInt32(selected.size()));
       }
-#endif
       return true;
     }
     case kDebugSavePlacement: SaveDebuggerPrefs(this, true); return true;
@@ -617,9 +588,7 @@ void ADebugWindow::Layout() {
   if (watchBAsView_) watchBAsView_->SetBounds(paneB, false);
   if (stackAsView_) stackAsView_->SetBounds(paneStack, false);
   if (watchAAsView_) watchAAsView_->SetBounds(paneA, false);
-#if Q7_DEBUG_WINDOW_HAS_CODE_VIEW
   if (codeView) codeView->Layout(false);
-#endif
 }
 
 SInt32 ADebugWindow::BuildViews(const Rect& bounds) {
@@ -657,13 +626,11 @@ SInt32 ADebugWindow::BuildViews(const Rect& bounds) {
     splitters[i] =
         static_cast<ASliderView*>(place(NewObject<ASliderView>(), splitterRects[i], kNoTitle));
 
-#if Q7_DEBUG_WINDOW_HAS_CODE_VIEW
   {
     auto* code = NewObject<ACodeView>(nullptr);
     codeAsView_ = place(code, Rect{0, 0, 0, 0}, kNoTitle);
     codeView = codeAsView_ ? code : nullptr;
   }
-#endif
   codeVertical = static_cast<AScrollerView*>(
       place(NewObject<AScrollerView>(), Rect{0, 0, 100, kScrollBarWidth}, kNoTitle));
   codeHorizontal = static_cast<AScrollerView*>(
@@ -672,14 +639,11 @@ SInt32 ADebugWindow::BuildViews(const Rect& bounds) {
     if (codeVertical) codeAsView_->AttachVerticalScroller(codeVertical);
     if (codeHorizontal) codeAsView_->AttachHorizontalScroller(codeHorizontal);
   }
-#if Q7_DEBUG_WINDOW_HAS_STACK_VIEW
   {
     auto* stack = NewObject<AStackView>();
     stackAsView_ = place(stack, Rect{0, 0, 0, 0}, kNoTitle);
     stackView = stackAsView_ ? stack : nullptr;
   }
-#endif
-#if Q7_DEBUG_WINDOW_HAS_WATCH_VIEW
   {
     auto* listA = NewObject<AWatchView>(true, false);
     watchAAsView_ = place(listA, Rect{0, 0, 0, 0}, kNoTitle);
@@ -688,9 +652,11 @@ SInt32 ADebugWindow::BuildViews(const Rect& bounds) {
     watchBAsView_ = place(listB, Rect{0, 0, 0, 0}, kNoTitle);
     watchB = watchBAsView_ ? listB : nullptr;
   }
+  // Both lists follow the running process: the window's own while it is
+  // stopped.
   for (AWatchView* list : {watchA, watchB})
-    if (list) list->SetProcess(process);
-#endif
+    if (list) list->SetProcess(0);
+  if (watchB) watchB->BuildTopLevel();
   splittersPlaced_ = true;
   return 0;
 }
@@ -723,14 +689,10 @@ void ADebugWindow::CollectStackRows(std::vector<std::string>* rows) {
 }
 
 void ADebugWindow::CollectWatchRows(std::vector<std::string>* rows) {
-#if Q7_DEBUG_WINDOW_HAS_WATCH_VIEW
   if (!watchA) return;
   std::vector<std::pair<std::string, std::string>> texts;
   watchA->CollectRowTexts(&texts);
   for (const auto& [label, value] : texts) rows->push_back(label + " = " + value);
-#else
-  (void)rows;
-#endif
 }
 
 std::string ADebugWindow::CurrentLineText() {
@@ -784,19 +746,13 @@ void ADebugWindow::ShowFrame(language::MethodFrame* frame) {
   }
   closeState = kWindowRunning;
   if (process) process->traceNewProcess = 0;
-#if Q7_DEBUG_WINDOW_HAS_CODE_VIEW
-  if (codeView) codeView->SetFrame(frame);
-#endif
-#if Q7_DEBUG_WINDOW_HAS_WATCH_VIEW
+  if (codeView) codeView->SetFrame(entry.run);
   for (AWatchView* list : {watchA, watchB}) {
     if (!list) continue;
     list->SetFrame(frame);
     list->RefreshRows(levelChanged);
   }
-#endif
-#if Q7_DEBUG_WINDOW_HAS_STACK_VIEW
   if (stackView) stackView->RefreshIfChanged();
-#endif
   if (levelChanged && methodText && entry.descriptor) {
     Str255 name = {0};
     entry.descriptor->GetDisplayName(name, 256, false);
@@ -850,13 +806,11 @@ void SaveDebuggerPrefs(ADebugWindow* window, bool toStructure) {
   if (window->window) placement.bounds = GlobalBounds(window->window);
   window->CurrentPercentages(placement.percent);
   Handle watchList = nullptr;
-#if Q7_DEBUG_WINDOW_HAS_WATCH_VIEW
   if (window->watchA) {
     placement.optionsA = window->watchA->GetDisplayOptions();
     watchList = window->watchA->SaveList(false);
   }
   if (window->watchB) placement.optionsB = window->watchB->GetDisplayOptions();
-#endif
   placement.hasOptions = true;
   Handle record = WriteDebugPlacement(placement);
   if (toStructure) {
@@ -917,14 +871,12 @@ ADebugWindow* OpenDebugWindow(shell::taskuser* process, language::MethodFrame* f
   // The window's own keys come before the menu bar's (Command-S steps
   // over, it saves nothing).
   if (window->handler) window->handler->menuKeys = false;
-#if Q7_DEBUG_WINDOW_HAS_WATCH_VIEW
   if (placement.hasOptions) {
     if (window->watchA) window->watchA->SetDisplayOptions(placement.optionsA);
     if (window->watchB) window->watchB->SetDisplayOptions(placement.optionsB);
   }
   if (!shift && process->debuggerWatchList && window->watchA)
     window->watchA->LoadList(process->debuggerWatchList);
-#endif
   if (ABreakManager* manager = BreakManager()) manager->AddView(window);
   window->ShowFrame(frame);
   shell::ShowAppWindow(ref);

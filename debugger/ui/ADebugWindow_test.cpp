@@ -149,8 +149,9 @@ class DebugWindowTest : public shell::test::WindowFixture {
     });
     Script(kDebugChildCommand, [](const language::CommandCallRecord&) {
       gChildSlot = shell::StartProcess([] { shell::ExitCurrentProcess(); }, -1, 64 * 1024,
-                                       reinterpret_cast<const UInt8*>("\x05" "child"), 0,
-                                       shell::kDefaultProcessKind, false);
+                                       reinterpret_cast<const UInt8*>("\x05"
+                                                                      "child"),
+                                       0, shell::kDefaultProcessKind, false);
       shell::taskuser* child = shell::GetContextAt(gChildSlot);
       gChildTraced = child && child->tracePending;
       Str255 reason = {0};
@@ -166,8 +167,7 @@ class DebugWindowTest : public shell::test::WindowFixture {
     platform::sim::SetKeyDown(kShiftKeyCode, false);
     // Processes end before the hooks go: their windows go with them.
     for (SInt16 i = 1; i <= shell::GetContextCount(); ++i)
-      if (shell::taskuser* c = shell::GetContextAt(i); c && c->debugWindow)
-        ReleaseDebugWindow(c);
+      if (shell::taskuser* c = shell::GetContextAt(i); c && c->debugWindow) ReleaseDebugWindow(c);
     RemoveDebugWindow();
     RemoveBreakManager();
     CurrentLineBreakHooks() = LineBreakHooks{};
@@ -214,10 +214,11 @@ class DebugWindowTest : public shell::test::WindowFixture {
 
   // Outer counts, calls Inner, counts; Inner counts twice.
   void AddOuterAndInner() {
-    AddMethod("Outer", kOuterId,
-              {DebugDoLine(kDebugCountCommand), DebugCallLine("Inner"),
-               DebugDoLine(kDebugCountCommand)});
-    AddMethod("Inner", kInnerId, {DebugDoLine(kDebugCountCommand), DebugDoLine(kDebugCountCommand)});
+    AddMethod(
+        "Outer", kOuterId,
+        {DebugDoLine(kDebugCountCommand), DebugCallLine("Inner"), DebugDoLine(kDebugCountCommand)});
+    AddMethod("Inner", kInnerId,
+              {DebugDoLine(kDebugCountCommand), DebugDoLine(kDebugCountCommand)});
   }
 
   // Loads the method and runs it on a frame of its own, as a call would.
@@ -243,14 +244,16 @@ class DebugWindowTest : public shell::test::WindowFixture {
   // Runs body in a process of its own that may stop in the debugger; the
   // process is kept (not ended) until the test's end unless `end`.
   void InProcess(std::function<void(shell::taskuser*)> body) {
-    ASSERT_TRUE(RunToEnd(reinterpret_cast<const UInt8*>("\x04" "Proc"), [&] {
-      // Past its first run, the process takes posted events.
-      shell::YieldToMainFiber();
-      shell::taskuser* self = shell::CurrentProcessRecord();
-      self->mayInteract = 1;
-      shell::LanguageErrorCode() = 0;
-      body(self);
-    }));
+    ASSERT_TRUE(RunToEnd(reinterpret_cast<const UInt8*>("\x04"
+                                                        "Proc"),
+                         [&] {
+                           // Past its first run, the process takes posted events.
+                           shell::YieldToMainFiber();
+                           shell::taskuser* self = shell::CurrentProcessRecord();
+                           self->mayInteract = 1;
+                           shell::LanguageErrorCode() = 0;
+                           body(self);
+                         }));
   }
 
   // Expects the next Debugger question, noting where the process stands,
@@ -308,12 +311,27 @@ TEST_F(DebugWindowTest, EachCommandThatEndsTheLoopGoesOnAsItSays) {
     SInt16 error;
   } cases[] = {
       {"1 aborts", kOuterId, 2, {kDebugAbort}, {{kOuterId, 2}}, 1, kDebugAbortError},
-      {"2 stops inside the called method", kOuterId, 2, {kDebugTrace, kDebugRun},
-       {{kOuterId, 2}, {kInnerId, 1}}, 4, 0},
-      {"5 steps over the call", kOuterId, 2, {kDebugStepOver, kDebugRun},
-       {{kOuterId, 2}, {kOuterId, 3}}, 4, 0},
-      {"4 steps out to the caller's next line", kInnerId, 1, {kDebugStepOut, kDebugRun},
-       {{kInnerId, 1}, {kOuterId, 3}}, 4, 0},
+      {"2 stops inside the called method",
+       kOuterId,
+       2,
+       {kDebugTrace, kDebugRun},
+       {{kOuterId, 2}, {kInnerId, 1}},
+       4,
+       0},
+      {"5 steps over the call",
+       kOuterId,
+       2,
+       {kDebugStepOver, kDebugRun},
+       {{kOuterId, 2}, {kOuterId, 3}},
+       4,
+       0},
+      {"4 steps out to the caller's next line",
+       kInnerId,
+       1,
+       {kDebugStepOut, kDebugRun},
+       {{kInnerId, 1}, {kOuterId, 3}},
+       4,
+       0},
       {"8 runs on", kOuterId, 2, {kDebugRun}, {{kOuterId, 2}}, 4, 0},
       // Not a command that ends the loop: nothing more happens, and the
       // loop closes as by the close box.
@@ -385,8 +403,9 @@ TEST_F(DebugWindowTest, StepIntoNewProcessTracesTheNextProcessStartedFromThisOne
   std::string firstReason;
   Script(kDebugChildCommand, [](const language::CommandCallRecord&) {
     gChildSlot = shell::StartProcess([] { shell::ExitCurrentProcess(); }, -1, 64 * 1024,
-                                     reinterpret_cast<const UInt8*>("\x05" "child"), 0,
-                                     shell::kDefaultProcessKind, false);
+                                     reinterpret_cast<const UInt8*>("\x05"
+                                                                    "child"),
+                                     0, shell::kDefaultProcessKind, false);
     shell::taskuser* child = shell::GetContextAt(gChildSlot);
     Str255 reason = {0};
     if (AStack* chain = ProcessCallChain(child)) chain->GetBreakReason(reason, 256);
@@ -419,9 +438,8 @@ TEST_F(DebugWindowTest, RunWithShiftIgnoresTraceUntilAMethodStartsOnAnEmptyChain
   for (bool shift : {false, true}) {
     SCOPED_TRACE(shift ? "with Shift" : "without Shift");
     stops_.clear();
-    ExpectStop(kDebugRun, [shift](ADebugWindow*) {
-      platform::sim::SetKeyDown(kShiftKeyCode, shift);
-    });
+    ExpectStop(kDebugRun,
+               [shift](ADebugWindow*) { platform::sim::SetKeyDown(kShiftKeyCode, shift); });
     // Without Shift TRACE stops before the third line.
     if (!shift) ExpectStop(kDebugRun);
     InProcess([&](shell::taskuser*) {
@@ -752,12 +770,24 @@ TEST_F(DebugWindowTest, APlacementIsReadFieldByFieldAndItsOptionsOnlyWhenWhole) 
     SInt16 percent[3];
     bool options;
   } cases[] = {
-      {"whole", {1, 10, 20, 410, 520, 30, 40, 60}, {0x11, 0x22}, {10, 20, 410, 520}, {30, 40, 60},
+      {"whole",
+       {1, 10, 20, 410, 520, 30, 40, 60},
+       {0x11, 0x22},
+       {10, 20, 410, 520},
+       {30, 40, 60},
        true},
-      {"version 7 is read as well", {7, 10, 20, 410, 520, 30, 40, 60}, {5, 6},
-       {10, 20, 410, 520}, {30, 40, 60}, true},
-      {"without B's options", {1, 10, 20, 410, 520, 30, 40, 60}, {0x11}, {10, 20, 410, 520},
-       {30, 40, 60}, false},
+      {"version 7 is read as well",
+       {7, 10, 20, 410, 520, 30, 40, 60},
+       {5, 6},
+       {10, 20, 410, 520},
+       {30, 40, 60},
+       true},
+      {"without B's options",
+       {1, 10, 20, 410, 520, 30, 40, 60},
+       {0x11},
+       {10, 20, 410, 520},
+       {30, 40, 60},
+       false},
       {"two edges only", {1, 10, 20}, {}, {10, 20, 600, 600}, {50, 50, 50}, false},
       {"one share", {1, 10, 20, 410, 520, 30}, {}, {10, 20, 410, 520}, {30, 50, 50}, false},
       {"nothing but the header", {}, {}, {50, 50, 600, 600}, {50, 50, 50}, false},
