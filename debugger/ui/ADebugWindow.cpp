@@ -303,9 +303,18 @@ ADebugWindow::ADebugWindow(shell::taskuser* owner) : process(owner) {
 
 ADebugWindow::~ADebugWindow() {
   if (ABreakManager* manager = BreakManager()) manager->RemoveView(this);
+  // The rows must not read a frame that is gone while they are deleted.
+  ForgetFrame();
   if (watchA) watchA->DeleteAllRows();
   if (watchB) watchB->DeleteAllRows();
   if (stackView) stackView->RemoveAllRows();
+}
+
+void ADebugWindow::ForgetFrame() {
+  shownFrame = nullptr;
+  if (codeView) codeView->SetFrame(nullptr);
+  for (AWatchView* list : {watchA, watchB})
+    if (list) list->SetFrame(nullptr);
 }
 
 bool ADebugWindow::DoCommand(void* sender, SInt32 command, MsgWord word1, MsgWord word2) {
@@ -341,8 +350,16 @@ void ADebugWindow::StepOut() {
     if (next >= 1 && next <= caller->lineCount && caller->code &&
         next <= language::MethodLineCount(caller->code)) {
       Handle line = language::MethodLines(caller->code)[next - 1];
-      if (line && *line && GetHandleSize(line) >= 2)
-        platform::WriteBE16(reinterpret_cast<UInt8*>(*line), UInt16(kStepOutMark));
+      if (line && *line && GetHandleSize(line) >= 2) {
+        auto* mark = reinterpret_cast<UInt8*>(*line);
+        // A breakpoint's mark stays: the caller's resume-trace flag stops
+        // it before its next line just as well, and the breakpoint keeps
+        // working in this copy of the code.
+        if (SInt16(platform::ReadBE16(mark)) > 0)
+          caller->traceRequest = 1;
+        else
+          platform::WriteBE16(mark, UInt16(kStepOutMark));
+      }
     } else {
       caller->endBreak = kStepOutMark;
     }
@@ -738,9 +755,12 @@ void ADebugWindow::ShowFrame(language::MethodFrame* frame) {
   if (!frame || !chain || !chain->FindEntryByFrame(frame, &entry)) return;
   const SInt16 codeId = entry.descriptor ? entry.descriptor->CodeId() : SInt16(0);
   if (!CodeUsable(entry.run ? entry.run->methodId : codeId)) return;
-  const bool levelChanged = !shownFrame || entry.stamp != shownStamp || frame != shownFrame;
+  // The stamp names the level: a frame forgotten after the last stop may
+  // come back at the same address as another level.
+  const bool levelChanged = !hasShownLevel_ || entry.stamp != shownStamp;
+  shownFrame = frame;
   if (levelChanged) {
-    shownFrame = frame;
+    hasShownLevel_ = true;
     shownCodeId = codeId;
     shownStamp = entry.stamp;
   }
@@ -949,6 +969,9 @@ void DebugStopAtLine(SInt16 line, language::MethodRunState* run) {
     process->inModalDialog = 1;
     shell::SetProcessInDebugger(0, true);
     RunModal(window);
+    // The frame lives only as long as its method: the window keeps no
+    // pointer into it between stops.
+    if (process->debugWindow == window) window->ForgetFrame();
     shell::SetProcessInDebugger(0, false);
     process->inModalDialog = wasModal;
     process->lastDebuggerStopEnd = UInt32(TickCount());

@@ -172,6 +172,9 @@ class ADebugWindow : public AWindowDesc {
   // Shows the frame (see the .cpp); nothing for a frame whose code may not
   // be shown or that is on no level of the process's chain.
   void ShowFrame(language::MethodFrame* frame);
+  // The views let go of the shown frame (its method may end); the level's
+  // stamp is kept, so the next stop on that level is no change of level.
+  void ForgetFrame();
   // The splitters' current places as percentages.
   void CurrentPercentages(SInt16 percent[3]) const;
   // Applies the percentages (the splitters move there) and lays out.
@@ -213,6 +216,7 @@ class ADebugWindow : public AWindowDesc {
   void AddWatchToListA(language::AWatch* watch);
   void AddWatchTextToListA(const char* text, SInt32 length);
   bool splittersPlaced_ = false;
+  bool hasShownLevel_ = false;
   // The same views as the kit sees them.
   AView* codeAsView_ = nullptr;
   AView* stackAsView_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -36,6 +37,7 @@
 #include "language/core/MethodResources.h"
 #include "language/core/ValueOperators.h"
 #include "language/core/VariableAccess.h"
+#include "language/core/WatchItems.h"
 #include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
@@ -392,6 +394,26 @@ TEST_F(DebugWindowTest, StepOutMarksTheCallersNextLineWhichItsRunClears) {
   EXPECT_EQ(StopPlaces(), (std::vector<Place>{{kInnerId, 1}, {kOuterId, 3}}));
 }
 
+TEST_F(DebugWindowTest, StepOutKeepsABreakpointMarkOnTheCallersNextLine) {
+  AddOuterAndInner();
+  ASSERT_GT(BreakOn(kInnerId, 1), 0);
+  // A disabled breakpoint marks Outer's third line without stopping there.
+  const SInt32 kept = BreakOn(kOuterId, 3);
+  ASSERT_GT(kept, 0);
+  BreakManager()->ToggleBreak(kept);
+  SInt16 markDuringStop = 0;
+  ExpectStop(kDebugStepOut);
+  ExpectStop(kDebugRun, [&](ADebugWindow*) {
+    AStack* chain = RunningCallChain();
+    AStackEntry top;
+    ASSERT_TRUE(chain->GetEntry(chain->Count() - 1, &top));
+    markDuringStop = LineMark(top.run->code, 3);
+  });
+  InProcess([&](shell::taskuser*) { RunMethod(kOuterId); });
+  EXPECT_EQ(StopPlaces(), (std::vector<Place>{{kInnerId, 1}, {kOuterId, 3}}));
+  EXPECT_EQ(markDuringStop, kept);
+}
+
 TEST_F(DebugWindowTest, StepIntoNewProcessTracesTheNextProcessStartedFromThisOne) {
   AddMethod("Outer", kOuterId,
             {DebugDoLine(kDebugCountCommand), DebugDoLine(kDebugChildCommand),
@@ -523,6 +545,61 @@ TEST_F(DebugWindowTest, TheQuestionNamesTheWindowMethodReasonLineAndChain) {
   // The call chain, innermost first.
   EXPECT_EQ(texts[4], "Inner");
   EXPECT_EQ(texts[5], "Outer");
+}
+
+// -- The watch lists --
+
+std::vector<std::string> WatchRowsOf(ADebugWindow* window) {
+  std::vector<std::string> rows;
+  window->CollectWatchRows(&rows);
+  return rows;
+}
+
+TEST_F(DebugWindowTest, WatchCommandsAddToListAAndItsSavedFormComesBackUnlessShiftIsDown) {
+  AddMethod("Outer", kOuterId,
+            {LineBuilder().Var("vSeen").Assign().Long(7).Take(), DebugDoLine(kDebugCountCommand)});
+  ASSERT_GT(BreakOn(kOuterId, 2), 0);
+  std::vector<std::string> rows;
+  ExpectStop(kDebugSavePlacement, [&](ADebugWindow* window) {
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(WatchRowsOf(window).empty());
+    // 11: a text the window frees.
+    Ptr text = NewPtr(5);
+    std::memcpy(text, "vSeen", 5);
+    EXPECT_TRUE(window->DoMessage(kDebugAddWatchText, reinterpret_cast<MsgWord>(text), 5));
+    // 10: an item the window takes (and deletes: the sanitizers see it).
+    EXPECT_TRUE(window->DoMessage(kDebugAddWatchItem,
+                                  reinterpret_cast<MsgWord>(new language::AWatchParameter(0))));
+    // The same item again selects its row.
+    EXPECT_TRUE(window->DoMessage(kDebugAddWatchItem,
+                                  reinterpret_cast<MsgWord>(new language::AWatchParameter(0))));
+    // 26 without a selection in the code view adds nothing; 24 refreshes.
+    EXPECT_TRUE(window->DoMessage(kDebugWatchSelection));
+    EXPECT_TRUE(window->DoMessage(kDebugRefreshWatches));
+    EXPECT_EQ(window->closeState, kWindowRunning);
+    rows = WatchRowsOf(window);
+  });
+  InProcess([&](shell::taskuser*) { RunMethod(kOuterId); });
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "vSeen = 7");
+  EXPECT_NE(rows[1].find(" = "), std::string::npos) << rows[1];
+  EXPECT_NE(rows[1], rows[0]);
+  ASSERT_NE(GetPseudoResource(kDebugWatchListType, -1, true), nullptr) << "saved by 34";
+
+  // The next process's window loads the saved list, and its question shows
+  // the rows; Shift held while it opens leaves the list empty.
+  for (bool shift : {false, true}) {
+    SCOPED_TRACE(shift ? "Shift" : "no Shift");
+    stops_.clear();
+    ExpectStop(kDebugRun);
+    platform::sim::SetKeyDown(kShiftKeyCode, shift);
+    InProcess([&](shell::taskuser*) { RunMethod(kOuterId); });
+    platform::sim::SetKeyDown(kShiftKeyCode, false);
+    ASSERT_EQ(stops_.size(), 1u);
+    const std::vector<std::string>& texts = stops_[0].texts;
+    const bool listed = std::find(texts.begin(), texts.end(), "vSeen = 7") != texts.end();
+    EXPECT_EQ(listed, !shift);
+  }
 }
 
 // -- Keys --
@@ -919,6 +996,30 @@ TEST_F(DebugWindowTest, AHiddenWindowIsKeptAndUsedAgainAndStaysWhileStopped) {
   });
 }
 
+TEST_F(DebugWindowTest, AWindowOfAnotherKindInFrontReplacesTheProcesssWindow) {
+  AddOuterAndInner();
+  ASSERT_GT(BreakOn(kOuterId, 1), 0);
+  WindowRef first = nullptr;
+  SInt32 firstLayer = 0, secondLayer = 0;
+  WindowRef modal = nullptr;
+  ExpectStop(kDebugRun, [&](ADebugWindow* window) {
+    first = window->window;
+    firstLayer = shell::GetRegisteredWindowLayer(first);
+  });
+  ExpectStop(kDebugRun, [&](ADebugWindow* window) {
+    secondLayer = shell::GetRegisteredWindowLayer(window->window);
+  });
+  InProcess([&](shell::taskuser*) {
+    RunMethod(kOuterId);
+    // A modal window comes to the front before the next stop.
+    modal = Window(1, kMovableModalWindowClass, Rect{80, 80, 200, 300}, shell::kLayerModal);
+    RunMethod(kOuterId);
+  });
+  EXPECT_EQ(firstLayer, shell::kLayerDocument);
+  EXPECT_EQ(secondLayer, shell::kLayerModal);
+  if (modal) DisposeWindow(modal);
+}
+
 TEST_F(DebugWindowTest, TheProcessEndSavesTheListsAndKeepsThePlacementInTheProcess) {
   AddOuterAndInner();
   ASSERT_GT(BreakOn(kOuterId, 1), 0);
@@ -940,6 +1041,9 @@ TEST_F(DebugWindowTest, TheProcessEndSavesTheListsAndKeepsThePlacementInTheProce
   EXPECT_EQ(GetPseudoResource(kDebugPlacementType, -1, true), nullptr);
   EXPECT_EQ(LastDebugWindowBounds().left, shownAt.left);
   EXPECT_EQ(LastDebugWindowBounds().bottom, shownAt.bottom);
+  // The window left the break manager's views with it: a change of the
+  // list reaches no deleted window.
+  EXPECT_GT(BreakOn(kOuterId, 3), 0);
 }
 
 }  // namespace
