@@ -9,8 +9,8 @@ resource 'STR#' (77, "Debugger window") {
 # The buttons' tips, by the item each button names.
 resource 'STR#' (863, "Debugger buttons") {
   "Abort: stop the method and the methods that called it"  # 1
-  "Step into new process"                                  # 2 (unused)
-  "Trace"                                                  # 3 (unused)
+  ""                                                       # 2 no button names it
+  ""                                                       # 3 no button names it
   "No trace: run on without stopping"                      # 4
   "Step into: run the line, stopping inside a method it calls"   # 5
   "Step into new process: run the line; a process it starts stops at its first line"  # 6

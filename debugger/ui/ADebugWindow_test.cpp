@@ -26,6 +26,7 @@
 #include "engine/structure/SecurityManager.h"
 #include "framework/core/VHandleStreamVIT.h"
 #include "framework/system/AppResourcesFixture.h"
+#include "framework/system/StringLists.h"
 #include "language/core/CommandParams.h"
 #include "language/core/CommandStandIns.h"
 #include "language/core/InlineCommands.h"
@@ -47,6 +48,7 @@
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessCreation.h"
+#include "shell/ProcessEnding.h"
 #include "shell/ProcessEvents.h"
 #include "shell/ProcessTable.h"
 #include "shell/ShellServices.h"
@@ -78,13 +80,25 @@ struct DebugWindowResources : AppResourcesTest {
 
 int gDebugCounted = 0;
 // The process the child command started, and whether it was to trace.
-SInt16 gChildSlot = 0;
-bool gChildTraced = false;
-std::string gChildReason;
+// How each child process started: its reason text when it was to trace,
+// "plain" otherwise.
+std::vector<std::string> gChildStarts;
 int gPrintingEnded = 0;
 
 std::string TextOf(ConstStr255Param s) {
   return std::string(reinterpret_cast<const char*>(s) + 1, s[0]);
+}
+
+// A child process notes how it started and ends at once, its context with
+// it.
+void EndChildProcess() {
+  if (shell::taskuser* self = shell::CurrentProcessRecord()) {
+    Str255 reason = {0};
+    if (AStack* chain = ProcessCallChain(self)) chain->GetBreakReason(reason, 256);
+    gChildStarts.push_back(self->tracePending ? TextOf(reason) : std::string("plain"));
+    shell::EndProcess(self->slot);
+  }
+  shell::ExitCurrentProcess();
 }
 
 Handle DebugDoLine(SInt16 command) {
@@ -139,26 +153,13 @@ class DebugWindowTest : public shell::test::WindowFixture {
     InstallDebugWindow();
     CurrentDebugWindowHooks().endPrintingIfNeeded = [] { ++gPrintingEnded; };
     gDebugCounted = 0;
-    gChildSlot = 0;
-    gChildTraced = false;
-    gChildReason.clear();
+    gChildStarts.clear();
     gPrintingEnded = 0;
     Script(kDebugCountCommand, [](const language::CommandCallRecord&) { ++gDebugCounted; });
     Script(kDebugTraceCommand, [](const language::CommandCallRecord&) {
       language::CommandArgs args;
       args.command = 157;
       language::RunInlineCommand(&args);
-    });
-    Script(kDebugChildCommand, [](const language::CommandCallRecord&) {
-      gChildSlot = shell::StartProcess([] { shell::ExitCurrentProcess(); }, -1, 64 * 1024,
-                                       reinterpret_cast<const UInt8*>("\x05"
-                                                                      "child"),
-                                       0, shell::kDefaultProcessKind, false);
-      shell::taskuser* child = shell::GetContextAt(gChildSlot);
-      gChildTraced = child && child->tracePending;
-      Str255 reason = {0};
-      if (AStack* chain = ProcessCallChain(child)) chain->GetBreakReason(reason, 256);
-      gChildReason = TextOf(reason);
     });
     platform::sim::BeginResponderScript();
   }
@@ -421,35 +422,21 @@ TEST_F(DebugWindowTest, StepIntoNewProcessTracesTheNextProcessStartedFromThisOne
   ASSERT_GT(BreakOn(kOuterId, 2), 0);
   ExpectStop(kDebugTraceNewProcess);
   ExpectStop(kDebugRun);
-  bool firstTraced = false;
-  std::string firstReason;
   Script(kDebugChildCommand, [](const language::CommandCallRecord&) {
-    gChildSlot = shell::StartProcess([] { shell::ExitCurrentProcess(); }, -1, 64 * 1024,
-                                     reinterpret_cast<const UInt8*>("\x05"
-                                                                    "child"),
-                                     0, shell::kDefaultProcessKind, false);
-    shell::taskuser* child = shell::GetContextAt(gChildSlot);
-    Str255 reason = {0};
-    if (AStack* chain = ProcessCallChain(child)) chain->GetBreakReason(reason, 256);
-    // Only the first child is noted.
-    if (gChildReason.empty() && !gChildTraced) {
-      gChildTraced = child && child->tracePending;
-      gChildReason = TextOf(reason);
-    } else {
-      gChildReason += child && child->tracePending ? "|traced" : "|plain";
-    }
+    shell::StartProcess(EndChildProcess, -1, 64 * 1024,
+                        reinterpret_cast<const UInt8*>("\x05"
+                                                       "child"),
+                        0, shell::kDefaultProcessKind, false);
   });
   InProcess([&](shell::taskuser* self) {
     RunMethod(kOuterId);
     EXPECT_EQ(self->traceNewProcess, 0);
   });
-  firstTraced = gChildTraced;
-  firstReason = gChildReason;
-  EXPECT_TRUE(firstTraced);
-  // Reason 0: STR# 870 item 1; the second child starts plain.
+  Walk(3);  // the children run and end
+  // Reason 0 (STR# 870 item 1) for the first child; the second starts plain.
   Str255 item = {0};
   GetIndStringText(item, kTraceReasonList, 1);
-  EXPECT_EQ(firstReason, TextOf(item) + "|plain");
+  EXPECT_EQ(gChildStarts, (std::vector<std::string>{TextOf(item), "plain"}));
   EXPECT_EQ(StopPlaces(), (std::vector<Place>{{kOuterId, 2}, {kOuterId, 3}}));
 }
 
@@ -705,6 +692,21 @@ TEST_F(DebugWindowTest, TheCloseBoxRunsOnAndEscapeDoesNotClose) {
   });
   EXPECT_EQ(gDebugCounted, 4);
   EXPECT_EQ(stops_.size(), 1u);
+}
+
+TEST_F(DebugWindowTest, EveryButtonHasItsPictureAndTip) {
+  Str255 title = {0};
+  GetIndStringText(title, kDebugWindowTitleList, 1);
+  EXPECT_GT(title[0], 0);
+  for (const DebugButtonSpec& button : kDebugButtons) {
+    SCOPED_TRACE(button.icon);
+    Handle icon = GetResource('cicn', button.icon);
+    EXPECT_NE(icon, nullptr);
+    if (icon) ReleaseResource(icon);
+    Str255 tip = {0};
+    GetIndStringText(tip, kDebugButtonTipList, button.tipItem);
+    EXPECT_GT(tip[0], 0);
+  }
 }
 
 // -- Layout --
