@@ -527,6 +527,11 @@ bool AWatchView::RowEvent(SInt16 code, TreeNotification* data) {
     language::ReleaseWatchItemID(id);
     return false;
   }
+  // The header's titles follow the divider.
+  if (code == kTreeDividerMoved) {
+    InvalidateHeader();
+    return false;
+  }
   if (code < kTreeRowCollapsed || code > kTreeTextEdited) return false;
   // What refuses: an edit that may not start, a value that is read-only, a
   // text that is not taken.

@@ -110,8 +110,13 @@ class AWatchView : public ATreeListView, public language::AWatchRows {
   // Stops drawing and deletes every row (each gives up its item).
   ~AWatchView() override;
 
-  // The category nodes in their order (see BuildTopLevel in the .cpp),
-  // each found or inserted; the view is invalidated.
+  // The category nodes, each found or inserted after the one before (the
+  // first after the last top-level row): line objects (with frames),
+  // variables (unless a native code module runs the methods), constants,
+  // tables, semaphores, sets, processes, named selections, general
+  // information, web server, cache, and while the statistics switch is on
+  // scheduler, time in communication and client/server. The view is
+  // invalidated.
   void BuildTopLevel();
   // Collapses every row; the list follows the process (0: the running one)
   // and shows no frame.

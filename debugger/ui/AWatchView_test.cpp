@@ -26,6 +26,7 @@
 #include "language/core/VariableAccess.h"
 #include "language/ui/LanguageMenus.h"
 #include "platform/Clock.h"
+#include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/Scrap.h"
@@ -100,8 +101,7 @@ class WatchViewTest : public test::WatchFixture {
     desc_ = nullptr;
     EXPECT_EQ(language::LiveWatchItemCount(), baseItems_) << "rows kept their items";
     DisposeWindow(window_);
-    for (SInt16 slot : others_)
-      if (shell::GetContextAt(slot)) shell::ReleaseProcessContext(slot);
+    for (SInt16 slot : others_) EndOtherProcess(slot);
     shell::SetTimingStatsEnabled(false);
     DisposePropertyMenus();
     platform::sim::ResetScrap();
@@ -132,6 +132,14 @@ class WatchViewTest : public test::WatchFixture {
     return slot;
   }
 
+  // The other process ends: its context goes, with its variable table.
+  static void EndOtherProcess(SInt16 slot) {
+    shell::taskuser* ctx = shell::GetContextAt(slot);
+    if (!ctx) return;
+    ReleaseProcessVariableTable(ctx->variables);
+    ctx->variables = nullptr;
+    shell::ReleaseProcessContext(slot);
+  }
   static ATreeView_Mac* Engine(AWatchView* view) {
     return static_cast<ATreeView_Mac*>(view->treeView);
   }
@@ -365,7 +373,7 @@ TEST_F(WatchViewTest, RowEventsServeTheListsProcess) {
   // The list's process ended: its rows read nothing, collapsing still
   // lets rows go, and deleting them gives their items up.
   a->SetExpanded(list, true);
-  shell::ReleaseProcessContext(other);
+  EndOtherProcess(other);
   EXPECT_EQ(Shown(a)[0], (std::pair<std::string, std::string>{"", ""}));
   Engine(a)->SelectRow(count, 0, false);
   EXPECT_FALSE(Engine(a)->BeginEdit(count));
@@ -374,6 +382,29 @@ TEST_F(WatchViewTest, RowEventsServeTheListsProcess) {
   EXPECT_TRUE(Children(a, list).empty());
   a->DeleteAllRows();
   EXPECT_EQ(a->ItemIDs().Count(), 0);
+}
+
+TEST_F(WatchViewTest, MovingTheDividerRedrawsTheColumnTitles) {
+  AWatchView* a = Place(true);
+  AddText(a, "vCount");
+  const Rect divider = Engine(a)->GetDividerRect();
+  const auto global = [](Point p) {
+    LocalToGlobal(&p);
+    return p;
+  };
+  const Point grab{SInt16(divider.top + 20), SInt16(divider.left + 1)};
+  const Point moved{grab.v, SInt16(grab.h - 50)};
+  shell::DropWindowUpdateRecord(window_);
+  platform::sim::QueueMousePath(
+      {{global(grab), true, 1}, {global(moved), true, 1}, {global(moved), false, 1}});
+  a->Click(grab, 0, false);
+  EXPECT_EQ(Engine(a)->GetDividerRect().left, divider.left - 50);
+  Rect header;
+  a->GetHeaderAndListRects(&header, nullptr);
+  RgnHandle pending = shell::GetPendingUpdateRegion(window_);
+  ASSERT_NE(pending, nullptr);
+  EXPECT_TRUE(RectInRgn(&header, pending));
+  EXPECT_EQ(Shown(a)[0], (std::pair<std::string, std::string>{"vCount", "1"}));
 }
 
 TEST_F(WatchViewTest, TypedTextsMakeItemsAndSetValues) {
@@ -821,7 +852,7 @@ TEST_F(WatchViewTest, RefreshRowsFollowsTheProcessAndAnEndedProcessCollapses) {
   b->RefreshRows(false);
   EXPECT_EQ(ChildLabels(b, process), (Labels{"vCount", "vList", "vMore"}));
   // Its end collapses every row at the next idle.
-  shell::ReleaseProcessContext(other);
+  EndOtherProcess(other);
   b->Idle();
   for (SInt32 row : TopRows(b)) EXPECT_FALSE(b->IsExpanded(row)) << Label(b, row);
   // Following the running process again.
