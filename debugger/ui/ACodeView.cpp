@@ -309,7 +309,14 @@ void ACodeView::DrawMark(SInt16 line) {
   EraseCodeWhite(r);
   if (marker == 0 || BreakManager() == nullptr) return;
   const SInt16 icon = BreakManager()->GetBreakIcon(marker);
-  if (icon != 0) DrawIconById(&r, icon, false, false);
+  if (icon == 0) return;
+  // The break icons are larger than the square, their mark in the middle:
+  // centred and cut to the square, they leave the arrow's square alone.
+  StCodeClip clip;
+  Rect square;
+  SectRect(&r, &bounds, &square);
+  ClipRect(&square);
+  DrawIconById(&r, icon, false, true);
 }
 
 void ACodeView::PlaceEditor(TEHandle te, SInt16 line) const {

@@ -125,6 +125,8 @@ class ACodeView : public AView {
   std::string LineText(SInt16 line);
   // The line editor's selected text; empty when nothing is selected.
   std::string SelectedText() const;
+  // Where the line editor's selection shows (empty without one).
+  Rect SelectionRect() const;
 
   // Geometry.
   SInt16 LineHeight() const;
@@ -166,7 +168,6 @@ class ACodeView : public AView {
   Point LineTextOrigin(SInt16 line, SInt16 level) const;
   void PlaceEditor(TEHandle te, SInt16 line) const;
   bool InSelection(Point point) const;
-  Rect SelectionRect() const;
   void ScrollByLine(SInt16 direction);
   void UpdateScrollers();
   void RedrawLine(SInt16 line);
