@@ -82,13 +82,27 @@ class DebuggerServerTest : public apptest::MethodsServerFixture {
   std::vector<std::string> DebuggerQuestions() {
     std::vector<std::string> lines;
     const std::string& log = Log();
-    for (size_t at = log.find("dialog (Debugger): "); at != std::string::npos;
-         at = log.find("dialog (Debugger): ", at + 1)) {
+    for (size_t at = log.find(kQuestion); at != std::string::npos;
+         at = log.find(kQuestion, at + 1)) {
       const size_t end = log.find('\n', at);
       lines.push_back(log.substr(at, end == std::string::npos ? std::string::npos : end - at));
     }
     return lines;
   }
+  // Reads the server's log until it holds `count` questions of the
+  // debugger window (the log reaches the test after the run's answer);
+  // false when they did not come.
+  bool WaitForQuestions(size_t count) {
+    size_t from = 0;
+    for (size_t n = 0; n < count; ++n) {
+      const size_t at = harness_->server().WaitForFrom(from, kQuestion);
+      if (at == std::string::npos || harness_->server().WaitForFrom(at, "\n") == std::string::npos)
+        return false;
+      from = at + 1;
+    }
+    return true;
+  }
+  static constexpr const char* kQuestion = "dialog (Debugger): ";
 };
 
 TEST_F(DebuggerServerTest, BreakpointConditionsAndCatchesRunInTheServedMethod) {
@@ -170,7 +184,7 @@ std::vector<UInt8> DesignerWatchList() {
   list.push_back(1);
   PutLong(&list, 10);
   PutWord(&list, 0);
-  PutCode(&list, LineBuilder().Var("vCount").Op(kOpMultiply).Long(2).Take());
+  PutCode(&list, LineBuilder().Var("vCount").Op(kOpMultiply).Real(2).Take());
   PutLong(&list, 0);
   list.push_back(1);
   PutLong(&list, 3);
@@ -235,6 +249,7 @@ TEST_F(DebuggerServerTest, EveryStopAsksOneQuestionWithWhatTheWindowShows) {
   EXPECT_EQ(outer.exit, 0) << outer.err << Log();
   EXPECT_NE(outer.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << outer.out << Log();
   EXPECT_EQ(Value("<>vBack"), "1\n") << Log();
+  EXPECT_TRUE(WaitForQuestions(1)) << Log();
   std::vector<std::string> asked = DebuggerQuestions();
   ASSERT_EQ(asked.size(), 1u) << Log();
   // The method, its line and why it stopped; the chain innermost first;
@@ -248,6 +263,7 @@ TEST_F(DebuggerServerTest, EveryStopAsksOneQuestionWithWhatTheWindowShows) {
   const CliOutcome tracing = Cli({"run", "Tracing"});
   EXPECT_EQ(tracing.exit, 0) << tracing.err << Log();
   EXPECT_NE(tracing.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << tracing.out;
+  EXPECT_TRUE(WaitForQuestions(2)) << Log();
   asked = DebuggerQuestions();
   ASSERT_EQ(asked.size(), 2u) << Log();
   for (const char* part : {"Tracing", "TRACE command", "vAfter:=7"})
@@ -260,11 +276,12 @@ TEST_F(DebuggerServerTest, EveryStopAsksOneQuestionWithWhatTheWindowShows) {
     EXPECT_NE(clerk.out.find("\nended: yes\nerror: 0\n"), std::string::npos)
         << method << ": " << clerk.out;
   }
-  EXPECT_EQ(DebuggerQuestions().size(), 2u) << Log();
 
-  // The Designer's break list went back into the structure when the
-  // process ended, and stays there after the server quit.
+  // The server's quit reads its log to the end: the Clerk's runs added no
+  // question. The Designer's break list went back into the structure when
+  // the process ended, and stays there after the quit.
   ASSERT_TRUE(harness_->StopWithInterrupt()) << Log();
+  EXPECT_EQ(DebuggerQuestions().size(), 2u) << Log();
   const std::string served = harness_->structure();
   ref = OpenPseudoResFile(platform::ColonPathFromPosix(served), true);
   ASSERT_GT(ref, 0);
