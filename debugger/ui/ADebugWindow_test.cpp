@@ -14,10 +14,13 @@
 #include "debugger/LineBreaks.h"
 #include "debugger/ProcessDebugger.h"
 #include "debugger/breaks/BreakManager.h"
+#include "debugger/ui/ACodeView.h"
 #include "debugger/ui/AEventHandler.h"
 #include "debugger/ui/APixButtonView.h"
 #include "debugger/ui/ASliderView.h"
+#include "debugger/ui/AStackView.h"
 #include "debugger/ui/AStaticTextView.h"
+#include "debugger/ui/AWatchView.h"
 #include "engine/data/base/ResetForTests.h"
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
@@ -773,6 +776,26 @@ TEST_F(DebugWindowTest, PanesLieBetweenTheSplittersWithinTheirLimits) {
     EXPECT_EQ(window->splitters[1]->dragLimits.right, w - 10);
     EXPECT_EQ(window->splitters[2]->dragLimits.top, kDebugButtonBarHeight + 5);
     EXPECT_EQ(window->splitters[2]->dragLimits.bottom, window->splitters[0]->bounds.top - 5);
+    // The panes, 6 pixels inside their splitters and the window's edges.
+    const Rect& first = window->splitters[0]->bounds;
+    const Rect& second = window->splitters[1]->bounds;
+    const Rect& third = window->splitters[2]->bounds;
+    const auto same = [](const Rect& got, const Rect& want, const char* name) {
+      EXPECT_TRUE(got.top == want.top && got.left == want.left && got.bottom == want.bottom &&
+                  got.right == want.right)
+          << name << ": " << got.top << "," << got.left << "," << got.bottom << "," << got.right
+          << " want " << want.top << "," << want.left << "," << want.bottom << "," << want.right;
+    };
+    const SInt16 below = kDebugButtonBarHeight + 6;
+    same(window->codeView->bounds, Rect{first.bottom, 0, SInt16(h - 15), SInt16(w - 15)}, "code");
+    same(window->watchB->bounds, Rect{below, 6, SInt16(first.top - 6), SInt16(second.left - 6)},
+         "watch list B");
+    same(window->stackView->bounds,
+         Rect{below, SInt16(second.right + 6), SInt16(third.top - 6), SInt16(w - 6)}, "call chain");
+    same(window->watchA->bounds,
+         Rect{SInt16(third.bottom + 6), SInt16(second.right + 6), SInt16(first.top - 6),
+              SInt16(w - 6)},
+         "watch list A");
 
     // Splitters dragged beyond their room come back inside it.
     struct Case {
