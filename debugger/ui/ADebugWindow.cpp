@@ -194,6 +194,8 @@ Handle ReadUserResource(ResType type) {
 // The window and its description go; its placement stays in the process.
 void GiveUpWindow(shell::taskuser* process, ADebugWindow* window) {
   if (!window) return;
+  // The process's end may have closed the window already.
+  if (!window->HasLiveWindow()) window->window = nullptr;
   SaveDebuggerPrefs(window, false);
   WindowRef ref = window->window;
   if (ref) LastDebugWindowBounds() = GlobalBounds(ref);
@@ -303,11 +305,16 @@ ADebugWindow::ADebugWindow(shell::taskuser* owner) : process(owner) {
 
 ADebugWindow::~ADebugWindow() {
   if (ABreakManager* manager = BreakManager()) manager->RemoveView(this);
-  // The rows must not read a frame that is gone while they are deleted.
-  ForgetFrame();
-  if (watchA) watchA->DeleteAllRows();
-  if (watchB) watchB->DeleteAllRows();
-  if (stackView) stackView->RemoveAllRows();
+  // A window closed with its process's windows is not drawn into again.
+  if (!HasLiveWindow()) window = nullptr;
+  if (window) ForgetFrame();
+  // Both watch lists and the call-stack view go with the view list; each
+  // stops drawing and deletes its rows in its own destructor.
+}
+
+bool ADebugWindow::HasLiveWindow() const {
+  return window && IsValidWindowPtr(window) &&
+         GetWRefCon(window) == reinterpret_cast<SRefCon>(static_cast<const AWindowDesc*>(this));
 }
 
 void ADebugWindow::ForgetFrame() {
@@ -823,7 +830,7 @@ void ADebugWindow::SetPercentages(const SInt16 shares[3]) {
 void SaveDebuggerPrefs(ADebugWindow* window, bool toStructure) {
   if (!window || !window->process) return;
   DebugPlacement placement;
-  if (window->window) placement.bounds = GlobalBounds(window->window);
+  placement.bounds = window->window ? GlobalBounds(window->window) : LastDebugWindowBounds();
   window->CurrentPercentages(placement.percent);
   Handle watchList = nullptr;
   if (window->watchA) {
@@ -919,7 +926,8 @@ ADebugWindow* ShowDebugWindowForFrame(language::MethodFrame* frame) {
   }
   WindowRef front = nullptr;
   const SInt32 kind = shell::GetFrontVisibleAppWindow(&front);
-  if (window && window->window && shell::GetRegisteredWindowLayer(window->window) != kind) {
+  if (window &&
+      (!window->HasLiveWindow() || shell::GetRegisteredWindowLayer(window->window) != kind)) {
     GiveUpWindow(process, window);
     window = nullptr;
   }
@@ -936,10 +944,10 @@ void HideDebugWindow(shell::taskuser* process) {
   if (!process->ended && process->inDebugger) return;
   GrafPtr port = nullptr;
   GetPort(&port);
-  if (window->window) LastDebugWindowBounds() = GlobalBounds(window->window);
+  if (window->HasLiveWindow()) LastDebugWindowBounds() = GlobalBounds(window->window);
   process->debugWindow = nullptr;
   process->keptDebugWindow = nullptr;
-  if (process->ended) {
+  if (process->ended || !window->HasLiveWindow()) {
     GiveUpWindow(process, window);
   } else {
     process->keptDebugWindow = window;

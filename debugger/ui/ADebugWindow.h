@@ -175,6 +175,9 @@ class ADebugWindow : public AWindowDesc {
   // The views let go of the shown frame (its method may end); the level's
   // stamp is kept, so the next stop on that level is no change of level.
   void ForgetFrame();
+  // Whether the window is still the one this description was attached to
+  // (a process's end closes its windows before its debugger goes).
+  bool HasLiveWindow() const;
   // The splitters' current places as percentages.
   void CurrentPercentages(SInt16 percent[3]) const;
   // Applies the percentages (the splitters move there) and lays out.

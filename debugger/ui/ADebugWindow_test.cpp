@@ -48,6 +48,7 @@
 #include "platform/Resources.h"
 #include "platform/Responder.h"
 #include "platform/ResponderTestSupport.h"
+#include "shell/ApplicationSteps.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessCreation.h"
@@ -174,6 +175,7 @@ class DebugWindowTest : public shell::test::WindowFixture {
     // Processes end before the hooks go: their windows go with them.
     for (SInt16 i = 1; i <= shell::GetContextCount(); ++i)
       if (shell::taskuser* c = shell::GetContextAt(i); c && c->debugWindow) ReleaseDebugWindow(c);
+    shell::SetProcessEndStep(shell::ProcessEndStep::kDisposeProcessWindows, nullptr);
     RemoveDebugWindow();
     RemoveBreakManager();
     CurrentLineBreakHooks() = LineBreakHooks{};
@@ -304,6 +306,10 @@ class DebugWindowTest : public shell::test::WindowFixture {
 };
 
 using Place = std::pair<SInt16, SInt16>;
+
+void RemovePseudoResourceForTest(ResType type, SInt16 id) {
+  if (Handle h = GetPseudoResource(type, id, true)) RemovePseudoResource(h);
+}
 
 // -- Commands --
 
@@ -1048,24 +1054,42 @@ TEST_F(DebugWindowTest, AWindowOfAnotherKindInFrontReplacesTheProcesssWindow) {
 TEST_F(DebugWindowTest, TheProcessEndSavesTheListsAndKeepsThePlacementInTheProcess) {
   AddOuterAndInner();
   ASSERT_GT(BreakOn(kOuterId, 1), 0);
-  ExpectStop(kDebugRun);
-  Rect shownAt = {0, 0, 0, 0};
-  InProcess([&](shell::taskuser* self) {
-    RunMethod(kOuterId);
-    DismissDebugWindow();  // hidden and kept
-    ASSERT_NE(self->keptDebugWindow, nullptr);
-    GetWindowBounds(static_cast<ADebugWindow*>(self->keptDebugWindow)->window, kWindowContentRgn,
-                    &shownAt);
-    EXPECT_EQ(GetPseudoResource(kBreakListType, 1, true), nullptr) << "not saved yet";
-  });
-  // The process's end released its context: the lists were saved, the
-  // window's place kept (program-wide and in the process), not written to
-  // the structure.
-  EXPECT_NE(GetPseudoResource(kBreakListType, 1, true), nullptr);
-  EXPECT_NE(GetPseudoResource(kCatchListType, 1, true), nullptr);
-  EXPECT_EQ(GetPseudoResource(kDebugPlacementType, -1, true), nullptr);
-  EXPECT_EQ(LastDebugWindowBounds().left, shownAt.left);
-  EXPECT_EQ(LastDebugWindowBounds().bottom, shownAt.bottom);
+  // Hidden and kept at the end, or still shown when the process's end
+  // closes its windows first (as the server's does).
+  for (bool closedFirst : {false, true}) {
+    SCOPED_TRACE(closedFirst ? "closed with the process's windows" : "kept hidden");
+    RemovePseudoResourceForTest(kBreakListType, 1);
+    RemovePseudoResourceForTest(kCatchListType, 1);
+    shell::SetProcessEndStep(
+        shell::ProcessEndStep::kDisposeProcessWindows,
+        closedFirst ? [](shell::taskuser*,
+                         SInt16) { shell::CloseProcessWindows(shell::GetCurrentProcessNumber()); }
+                    : shell::ProcessEndStepProc(nullptr));
+    ExpectStop(kDebugRun);
+    Rect shownAt = {0, 0, 0, 0};
+    InProcess([&](shell::taskuser* self) {
+      RunMethod(kOuterId);
+      auto* window = static_cast<ADebugWindow*>(self->debugWindow);
+      ASSERT_NE(window, nullptr);
+      GetWindowBounds(window->window, kWindowContentRgn, &shownAt);
+      if (!closedFirst) {
+        DismissDebugWindow();  // hidden and kept
+        ASSERT_EQ(self->keptDebugWindow, window);
+      }
+      EXPECT_EQ(GetPseudoResource(kBreakListType, 1, true), nullptr) << "not saved yet";
+    });
+    // The process's end released its context: the lists were saved, the
+    // window's place kept (program-wide and in the process), not written
+    // to the structure.
+    EXPECT_NE(GetPseudoResource(kBreakListType, 1, true), nullptr);
+    EXPECT_NE(GetPseudoResource(kCatchListType, 1, true), nullptr);
+    EXPECT_EQ(GetPseudoResource(kDebugPlacementType, -1, true), nullptr);
+    if (!closedFirst) {
+      EXPECT_EQ(LastDebugWindowBounds().left, shownAt.left);
+      EXPECT_EQ(LastDebugWindowBounds().bottom, shownAt.bottom);
+    }
+  }
+  shell::SetProcessEndStep(shell::ProcessEndStep::kDisposeProcessWindows, nullptr);
   // The window left the break manager's views with it: a change of the
   // list reaches no deleted window.
   EXPECT_GT(BreakOn(kOuterId, 3), 0);
