@@ -2,7 +2,8 @@
 // method texts, given a break list and a catch list for the Designer (user
 // 1, as whom the opening runs), served by the real q7server; the method run
 // with the real q7cli; what the conditions and the catch left read back with
-// getvar.
+// getvar. And the debugger window of a stopped process: in the daemon each
+// stop is one question in the server's log, with what the window shows.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -63,7 +64,46 @@ SInt16 MethodCodeId(const std::string& name) {
   return 0;
 }
 
-class DebuggerServerTest : public apptest::MethodsServerFixture {};
+class DebuggerServerTest : public apptest::MethodsServerFixture {
+ protected:
+  // q7cli as the Clerk (user 3), who may not design.
+  CliOutcome CliAsClerk(std::vector<std::string> rest) {
+    const std::string password = dir_ + "/clerk-password";
+    std::ofstream(password) << "clerk\n";
+    chmod(password.c_str(), 0600);
+    std::vector<std::string> args = {
+        "--port", std::to_string(harness_->port()), "--user", "Clerk", "--password-file", password};
+    args.insert(args.end(), rest.begin(), rest.end());
+    if (!rest.empty() && rest[0] == "run") args.insert(args.end(), {"--wait", "600"});
+    return apptest::RunQ7cli(args);
+  }
+  // The debugger window's questions in the server's log so far, one line
+  // each.
+  std::vector<std::string> DebuggerQuestions() {
+    std::vector<std::string> lines;
+    const std::string& log = Log();
+    for (size_t at = log.find(kQuestion); at != std::string::npos;
+         at = log.find(kQuestion, at + 1)) {
+      const size_t end = log.find('\n', at);
+      lines.push_back(log.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    }
+    return lines;
+  }
+  // Reads the server's log until it holds `count` questions of the
+  // debugger window (the log reaches the test after the run's answer);
+  // false when they did not come.
+  bool WaitForQuestions(size_t count) {
+    size_t from = 0;
+    for (size_t n = 0; n < count; ++n) {
+      const size_t at = harness_->server().WaitForFrom(from, kQuestion);
+      if (at == std::string::npos || harness_->server().WaitForFrom(at, "\n") == std::string::npos)
+        return false;
+      from = at + 1;
+    }
+    return true;
+  }
+  static constexpr const char* kQuestion = "dialog (Debugger): ";
+};
 
 TEST_F(DebuggerServerTest, BreakpointConditionsAndCatchesRunInTheServedMethod) {
   dir_ = platform::test::MakeTempFolder("q7debugger.");
@@ -132,6 +172,131 @@ TEST_F(DebuggerServerTest, BreakpointConditionsAndCatchesRunInTheServedMethod) {
   // Hit2, which ran for the debugger.
   EXPECT_EQ(Value("<>vCatch"), "17\n") << Log();
   EXPECT_EQ(Value("<>vB").substr(0, 2), "5\n");
+}
+
+// The watch list the Designer's debugger window opens with, in its saved
+// form: the stream header, then per row a byte 1, the item (its type, its
+// payload) and the row's flags, then a byte 0. Row 1 the expression
+// vCount*2 (type 10: no context table, the code), row 2 the process
+// variable vCount (type 3: no element indexes, the name).
+std::vector<UInt8> DesignerWatchList() {
+  std::vector<UInt8> list = {0x01, 0x00, 0x00, 0x05};
+  list.push_back(1);
+  PutLong(&list, 10);
+  PutWord(&list, 0);
+  PutCode(&list, LineBuilder().Var("vCount").Op(kOpMultiply).Real(2).Take());
+  PutLong(&list, 0);
+  list.push_back(1);
+  PutLong(&list, 3);
+  PutLong(&list, -1);
+  PutLong(&list, -1);
+  PutWord(&list, 6);
+  for (char c : std::string("vCount")) list.push_back(UInt8(c));
+  PutLong(&list, 0);
+  list.push_back(0);
+  return list;
+}
+
+// A breakpoint list of one enabled breakpoint without a condition on `line`
+// of the project method whose code id is `method`.
+std::vector<UInt8> OneBreakpoint(SInt16 method, SInt16 line) {
+  std::vector<UInt8> breaks = {0x01, 0x00, 0x00, 0x05};
+  PutLong(&breaks, -2);
+  PutLong(&breaks, 1);
+  PutWord(&breaks, -1);  // reserved
+  PutWord(&breaks, 0);   // enabled
+  PutWord(&breaks, 0);   // skip count
+  PutLong(&breaks, 0);   // no condition
+  PutWord(&breaks, line);
+  PutWord(&breaks, 1);                                                  // a line breakpoint
+  for (SInt16 w : {SInt16(1), method, SInt16(1)}) PutWord(&breaks, w);  // the project method
+  return breaks;
+}
+
+bool Holds(const std::string& line, const std::string& part) {
+  return line.find(part) != std::string::npos;
+}
+
+TEST_F(DebuggerServerTest, EveryStopAsksOneQuestionWithWhatTheWindowShows) {
+  dir_ = platform::test::MakeTempFolder("q7debugwindow.");
+  ASSERT_FALSE(dir_.empty());
+  const std::string methods = dir_ + "/texts";
+  std::filesystem::create_directories(methods);
+  std::ofstream(methods + "/Outer.txt") << "vCount:=21\nInner(\"a\";2)\n<>vBack:=1\n";
+  std::ofstream(methods + "/Inner.txt") << "vFirst:=$1\nvSecond:=$2\n";
+  std::ofstream(methods + "/Tracing.txt") << "TRACE\nvAfter:=7\n";
+  const std::string out = dir_ + "/db";
+  std::filesystem::create_directories(out);
+  ASSERT_TRUE(apptest::GenerateFromMethodsFolder(methods, out));
+
+  InitPseudoResources();
+  const std::string colonPath = platform::ColonPathFromPosix(out) + ":Sample.Q7B";
+  SInt16 ref = OpenPseudoResFile(colonPath, false);
+  ASSERT_GT(ref, 0);
+  const SInt16 inner = MethodCodeId("Inner");
+  ASSERT_NE(inner, 0);
+  const std::vector<UInt8> breaks = OneBreakpoint(inner, 2);
+  AddBytes(breaks, 'brkp', 1);
+  AddBytes(DesignerWatchList(), 'dbws', -1);
+  ASSERT_EQ(PseudoResError(), noErr);
+  ClosePseudoResFile(ref, true);
+  chmod((out + "/Sample.Q7B").c_str(), 0666);
+
+  ServeFolder("", out);
+  // The Designer stops on Inner's second line; nobody answers, so the
+  // window's default (run) lets the method end.
+  const CliOutcome outer = Cli({"run", "Outer"});
+  EXPECT_EQ(outer.exit, 0) << outer.err << Log();
+  EXPECT_NE(outer.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << outer.out << Log();
+  EXPECT_EQ(Value("<>vBack"), "1\n") << Log();
+  EXPECT_TRUE(WaitForQuestions(1)) << Log();
+  std::vector<std::string> asked = DebuggerQuestions();
+  ASSERT_EQ(asked.size(), 1u) << Log();
+  // The method, its line and why it stopped; the chain innermost first;
+  // watch list A's rows with their values.
+  for (const char* part : {"Inner", "vSecond:=$2", "Breakpoint", "vCount*2 = 42", "vCount = 21"})
+    EXPECT_TRUE(Holds(asked[0], part)) << part << " in " << asked[0];
+  EXPECT_TRUE(Holds(asked[0], " / Inner / Outer / ")) << asked[0];
+  EXPECT_TRUE(Holds(asked[0], "-> item 8")) << asked[0];
+
+  // TRACE stops on the line after it.
+  const CliOutcome tracing = Cli({"run", "Tracing"});
+  EXPECT_EQ(tracing.exit, 0) << tracing.err << Log();
+  EXPECT_NE(tracing.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << tracing.out;
+  EXPECT_TRUE(WaitForQuestions(2)) << Log();
+  asked = DebuggerQuestions();
+  ASSERT_EQ(asked.size(), 2u) << Log();
+  for (const char* part : {"Tracing", "TRACE command", "vAfter:=7"})
+    EXPECT_TRUE(Holds(asked[1], part)) << part << " in " << asked[1];
+
+  // The Clerk may not design: the same runs never stop.
+  for (const char* method : {"Outer", "Tracing"}) {
+    const CliOutcome clerk = CliAsClerk({"run", method});
+    EXPECT_EQ(clerk.exit, 0) << method << ": " << clerk.err << Log();
+    EXPECT_NE(clerk.out.find("\nended: yes\nerror: 0\n"), std::string::npos)
+        << method << ": " << clerk.out;
+  }
+
+  // The server's quit reads its log to the end: the Clerk's runs added no
+  // question. The Designer's break list went back into the structure when
+  // the process ended, and stays there after the quit.
+  ASSERT_TRUE(harness_->StopWithInterrupt()) << Log();
+  EXPECT_EQ(DebuggerQuestions().size(), 2u) << Log();
+  const std::string served = harness_->structure();
+  ref = OpenPseudoResFile(platform::ColonPathFromPosix(served), true);
+  ASSERT_GT(ref, 0);
+  Handle kept = GetPseudoResource('brkp', 1, true);
+  ASSERT_NE(kept, nullptr);
+  const std::vector<UInt8> keptBytes(reinterpret_cast<UInt8*>(*kept),
+                                     reinterpret_cast<UInt8*>(*kept) + GetHandleSize(kept));
+  // One breakpoint, on Inner's second line.
+  ASSERT_GE(keptBytes.size(), 16u);
+  EXPECT_EQ(std::vector<UInt8>(keptBytes.begin() + 8, keptBytes.begin() + 12),
+            (std::vector<UInt8>{0, 0, 0, 1}));
+  EXPECT_EQ(std::vector<UInt8>(keptBytes.end() - 10, keptBytes.end()),
+            std::vector<UInt8>(breaks.end() - 10, breaks.end()));
+  ClosePseudoResFile(ref, false);
+  harness_.reset();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/DatabaseMethodServices.h"
+#include "app/DebugWindowServices.h"
 #include "app/OpeningSteps.h"
 #include "app/ViewKitServices.h"
 #include "app/WatchActivityServices.h"
@@ -75,6 +76,7 @@ void InstallDebuggerServices() {
   hooks.tableName = TableName;
   hooks.fieldName = FieldName;
   InstallWatchActivityServices();
+  InstallDebugWindowServices();
   SetOpeningStep(OpeningStep::kLoadBreakAndCatchLists, [] {
     debugger::LoadBreakAndCatchLists();
     return OSErr(noErr);
@@ -104,6 +106,7 @@ void RemoveDebuggerServices() {
   hooks.tableName = nullptr;
   hooks.fieldName = nullptr;
   RemoveWatchActivityServices();
+  RemoveDebugWindowServices();
   SetOpeningStep(OpeningStep::kLoadBreakAndCatchLists, nullptr);
   shell::SetQuitStep(shell::QuitStep::kCloseDebugger, nullptr);
   SetOpeningStep(OpeningStep::kCreateDesignTips, nullptr);

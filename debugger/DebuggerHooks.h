@@ -7,6 +7,10 @@
 
 #include "platform/MacTypes.h"
 
+namespace shell {
+class taskuser;
+}
+
 namespace debugger {
 
 struct DebuggerHooks {
@@ -46,6 +50,11 @@ struct DebuggerHooks {
   // The resource file of the form dialog the running process shows inside
   // an application dialog (its tips are read there); 0 for none.
   SInt16 (*applicationDialogResFile)() = nullptr;
+  // The debugger window's share of a process's end (or of its context
+  // being reused), before its call chain goes: the window hidden, or, when
+  // the process kept one, the break and catch lists saved, its placement
+  // kept in the process and the window disposed.
+  void (*releaseDebugWindow)(shell::taskuser* context) = nullptr;
 };
 DebuggerHooks& CurrentDebuggerHooks();
 

@@ -5,6 +5,7 @@
 
 #include "debugger/DebuggerHooks.h"
 #include "debugger/LineBreaks.h"
+#include "platform/Memory.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/TaskUser.h"
@@ -70,12 +71,28 @@ void InitProcessDebugger(shell::taskuser* context) {
   ++gDebugger.liveCallChains;
   delete ProcessCallChain(context);
   context->callChain = new (std::nothrow) AStack(context);
+  context->debugWindow = nullptr;
+  context->keptDebugWindow = nullptr;
+  context->debuggerPlacement = nullptr;
+  context->debuggerWatchList = nullptr;
+  // Started from a debugger window's step into a new process: its first
+  // line stops.
+  if (context->startsInTrace) {
+    context->startsInTrace = 0;
+    if (AStack* chain = ProcessCallChain(context))
+      chain->SetBreakRequest(kTraceNewProcess, nullptr);
+  }
 }
 
 void ReleaseProcessDebugger(shell::taskuser* context) {
   if (!context) return;
   if (gDebugger.liveCallChains > 0) --gDebugger.liveCallChains;
   context->tracePending = 0;
+  if (auto release = CurrentDebuggerHooks().releaseDebugWindow) release(context);
+  for (Handle* kept : {&context->debuggerPlacement, &context->debuggerWatchList}) {
+    if (*kept) DisposeHandle(*kept);
+    *kept = nullptr;
+  }
   delete ProcessCallChain(context);
   context->callChain = nullptr;
   // Slot 0 would name the running process, not this one.

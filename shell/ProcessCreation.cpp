@@ -172,6 +172,12 @@ SInt16 StartProcess(ProcessEntryProc entry, SInt32 slice, SInt32 stack, ConstStr
   if (ctx->rootMethodFrame) HLockHi(ctx->rootMethodFrame);
   if (s.setCurrentMethodFrame) s.setCurrentMethodFrame(ctx->rootMethodFrame);
   ctx->slot = slot;
+  // A step into a new process asked for in the creator's debugger window.
+  ctx->startsInTrace = 0;
+  if (creator && creator->traceNewProcess) {
+    creator->traceNewProcess = 0;
+    ctx->startsInTrace = 1;
+  }
   if (s.startProcessDebugger) s.startProcessDebugger(ctx);
   gCreation.currentContextSlot = slot;
   if (s.sendPluginMessage) s.sendPluginMessage(kNewProcessPluginMessage);

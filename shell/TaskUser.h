@@ -237,6 +237,22 @@ class taskuser : public TaskUserBasic {
   // line.
   UInt8 debuggerAbortRequest = 0;
 
+  // The debugger window of the process (a debugger description, opaque
+  // here): the one shown while the process is stopped, and the one kept
+  // hidden between stops; the placement record and watch list the window
+  // was last saved with (handles the process owns, null before the first).
+  // Made and cleared by the process debugger hooks.
+  void* debugWindow = nullptr;
+  void* keptDebugWindow = nullptr;
+  Handle debuggerPlacement = nullptr;
+  Handle debuggerWatchList = nullptr;
+  // The tick count at which the last stop in the debugger ended.
+  UInt32 lastDebuggerStopEnd = 0;
+  // Set by the debugger window's step into a new process: the next process
+  // this one starts begins in trace (the new one's startsInTrace).
+  UInt8 traceNewProcess = 0;
+  UInt8 startsInTrace = 0;
+
   // Record deletion: the stamp of the data file's last table change this
   // process keeps (NoteTableChange), -1 when it keeps none.
   SInt32 pendingChangeStamp = -1;

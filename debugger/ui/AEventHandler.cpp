@@ -292,9 +292,8 @@ namespace {
 void AskWhatThePersonDoes(AWindowDesc* desc, const EventRecord& last) {
   platform::Question question;
   question.kind = platform::QuestionKind::kModalDialog;
-  Str255 title = {0};
-  if (desc->window) GetWTitle(desc->window, title);
-  question.source = std::string(reinterpret_cast<const char*>(title + 1), title[0]);
+  question.source = desc->GetModalSource();
+  question.textsFromStructure = desc->ModalTextsFromStructure();
   desc->GetModalTexts(&question.texts);
   question.defaultItem = desc->GetModalDefaultItem();
   question.cancelItem = kModalCloseBoxItem;

@@ -681,6 +681,14 @@ void AWindowDesc::GetModalTexts(std::vector<std::string>* texts) {
 
 SInt32 AWindowDesc::GetModalDefaultItem() { return kModalCloseBoxItem; }
 
+std::string AWindowDesc::GetModalSource() {
+  Str255 title = {0};
+  if (window) GetWTitle(window, title);
+  return std::string(reinterpret_cast<const char*>(title + 1), title[0]);
+}
+
+bool AWindowDesc::ModalTextsFromStructure() { return false; }
+
 AView* AWindowDesc::GetItem(SInt16 item) const { return ViewAt(SInt32{item} - 1); }
 
 SInt32 AWindowDesc::CountViews() const { return views.GetCount(); }

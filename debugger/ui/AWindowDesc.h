@@ -138,6 +138,10 @@ class AWindowDesc : public shell::VMsgHandler {
   // An answer item other than kModalCloseBoxItem goes to DoMessage.
   virtual void GetModalTexts(std::vector<std::string>* texts);
   virtual SInt32 GetModalDefaultItem();
+  // Who asks: the window's title here.
+  virtual std::string GetModalSource();
+  // Whether the texts come from the database (method lines, names).
+  virtual bool ModalTextsFromStructure();
 
   // The view of item (1-based), or null for an empty or missing slot.
   AView* GetItem(SInt16 item) const;
