@@ -11,6 +11,7 @@
 #include "debugger/DebuggerHooks.h"
 #include "debugger/LineBreaks.h"
 #include "debugger/ProcessDebugger.h"
+#include "debugger/breaks/DebuggerMethodsForTests.h"
 #include "engine/data/base/ResetForTests.h"
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
@@ -185,12 +186,7 @@ class BreakManagerTest : public shell::test::SchedulerFixture {
     if (process_) shell::ReleaseProcessContext(process_->slot);
     if (methods_) DisposeHandle(methods_);
     language::ResetCommandStandInsForTests();
-    language::ResetForTests();
-    debugger::ResetForTests();
-    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
-    engine_base::ResetForTests();
-    engine_structure::ResetForTests();
-    SetPseudoResVolume(nullptr);
+    test::CloseMethodStructure();
     platform::CloseAllResFiles();
     SchedulerFixture::TearDown();
   }
@@ -207,22 +203,7 @@ class BreakManagerTest : public shell::test::SchedulerFixture {
 
   // A project method of the structure with its code as 'CCQ7' codeId.
   void AddMethod(std::string_view name, SInt16 codeId, std::initializer_list<Handle> lines) {
-    MethodBuilder code;
-    for (Handle line : lines) code.Add(line);
-    Handle data = code.ResourceData();
-    ASSERT_NE(data, nullptr);
-    AddPseudoResource(data, language::kMethodCodeType, codeId);
-    const SInt16 n = language::ProjectMethodList().count;
-    if (!methods_) methods_ = NewHandleClear(0);
-    SetHandleSize(methods_, Size(n + 1) * language::kMethodEntrySize);
-    UInt8* entry = reinterpret_cast<UInt8*>(*methods_) + n * language::kMethodEntrySize;
-    std::memset(entry, 0, language::kMethodEntrySize);
-    entry[0] = UInt8(name.size());
-    std::memcpy(entry + 1, name.data(), name.size());
-    platform::WriteBE16(entry + language::kMethodEntryCodeId, UInt16(codeId));
-    language::ProjectMethodList().table = methods_;
-    language::ProjectMethodList().count = SInt16(n + 1);
-    language::BuildMethodIndex(true);
+    test::AddProjectMethod(&methods_, name, codeId, lines);
   }
 
   // The method's code as the method calls load it (registered).

@@ -12,6 +12,7 @@
 #include "debugger/LineBreaks.h"
 #include "debugger/ProcessDebugger.h"
 #include "debugger/breaks/BreakManager.h"
+#include "debugger/breaks/DebuggerMethodsForTests.h"
 #include "debugger/breaks/TraceDescs.h"
 #include "debugger/ui/AKitKeys.h"
 #include "debugger/ui/APropertyMenuHandler.h"
@@ -122,12 +123,7 @@ class TraceListTest : public shell::test::SchedulerFixture {
     if (methods_) DisposeHandle(methods_);
     DisposePropertyMenus();
     shell::ResetLanguageNameTables();
-    language::ResetForTests();
-    debugger::ResetForTests();
-    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
-    engine_base::ResetForTests();
-    engine_structure::ResetForTests();
-    SetPseudoResVolume(nullptr);
+    test::CloseMethodStructure();
     platform::sim::ResetMenus();
     platform::sim::ResetWindows();
     platform::sim::ResetPorts();
@@ -139,20 +135,7 @@ class TraceListTest : public shell::test::SchedulerFixture {
   void AddMethod(std::string_view name, SInt16 codeId, int lines) {
     MethodBuilder code;
     for (int i = 0; i < lines; ++i) code.Add(CommentLine());
-    Handle data = code.ResourceData();
-    ASSERT_NE(data, nullptr);
-    AddPseudoResource(data, language::kMethodCodeType, codeId);
-    const SInt16 n = language::ProjectMethodList().count;
-    if (!methods_) methods_ = NewHandleClear(0);
-    SetHandleSize(methods_, Size(n + 1) * language::kMethodEntrySize);
-    UInt8* entry = reinterpret_cast<UInt8*>(*methods_) + n * language::kMethodEntrySize;
-    std::memset(entry, 0, language::kMethodEntrySize);
-    entry[0] = UInt8(name.size());
-    std::memcpy(entry + 1, name.data(), name.size());
-    platform::WriteBE16(entry + language::kMethodEntryCodeId, UInt16(codeId));
-    language::ProjectMethodList().table = methods_;
-    language::ProjectMethodList().count = SInt16(n + 1);
-    language::BuildMethodIndex(true);
+    test::AddProjectMethod(&methods_, name, codeId, code);
   }
 
   // The method's code as a running process loads it: registered with the

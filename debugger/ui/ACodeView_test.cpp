@@ -12,6 +12,7 @@
 #include "debugger/LineBreaks.h"
 #include "debugger/ProcessDebugger.h"
 #include "debugger/breaks/BreakManager.h"
+#include "debugger/breaks/DebuggerMethodsForTests.h"
 #include "debugger/ui/ADropDataHandler.h"
 #include "debugger/ui/AEventHandler.h"
 #include "debugger/ui/AScrollerView.h"
@@ -153,12 +154,7 @@ class CodeViewTest : public shell::test::SchedulerFixture {
     language::ResetCommandStandInsForTests();
     shell::ResetLanguageNameTables();
     shell::ResetLanguageSymbols();
-    language::ResetForTests();
-    debugger::ResetForTests();
-    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
-    engine_base::ResetForTests();
-    engine_structure::ResetForTests();
-    SetPseudoResVolume(nullptr);
+    test::CloseMethodStructure();
     platform::sim::ResetInputState();
     platform::sim::ResetWindows();
     platform::sim::ResetPorts();
@@ -169,22 +165,7 @@ class CodeViewTest : public shell::test::SchedulerFixture {
   // A project method of the structure (so that its level's descriptor
   // resolves), lines as given.
   void AddMethod(std::string_view name, SInt16 codeId, std::initializer_list<Handle> lines) {
-    MethodBuilder code;
-    for (Handle line : lines) code.Add(line);
-    Handle data = code.ResourceData();
-    ASSERT_NE(data, nullptr);
-    AddPseudoResource(data, language::kMethodCodeType, codeId);
-    const SInt16 n = language::ProjectMethodList().count;
-    if (!methods_) methods_ = NewHandleClear(0);
-    SetHandleSize(methods_, Size(n + 1) * language::kMethodEntrySize);
-    UInt8* entry = reinterpret_cast<UInt8*>(*methods_) + n * language::kMethodEntrySize;
-    std::memset(entry, 0, language::kMethodEntrySize);
-    entry[0] = UInt8(name.size());
-    std::memcpy(entry + 1, name.data(), name.size());
-    platform::WriteBE16(entry + language::kMethodEntryCodeId, UInt16(codeId));
-    language::ProjectMethodList().table = methods_;
-    language::ProjectMethodList().count = SInt16(n + 1);
-    language::BuildMethodIndex(true);
+    test::AddProjectMethod(&methods_, name, codeId, lines);
   }
 
   // The method stopped at `current`, its level the newest of the chain.
@@ -200,9 +181,8 @@ class CodeViewTest : public shell::test::SchedulerFixture {
     }
     MethodBuilder stored;
     for (Handle line : copies) stored.Add(line);
-    Handle data = stored.ResourceData();  // the builder disposes the copies
-    AddPseudoResource(data, language::kMethodCodeType, kCodeId);
-    AddMethodEntry("Shown", kCodeId);
+    // The builder disposes the copies.
+    test::AddProjectMethod(&methods_, "Shown", kCodeId, stored);
     run_.code = code.Take();
     run_.lineCount = SInt16(lines.size());
     run_.currentLine = current;
@@ -212,19 +192,6 @@ class CodeViewTest : public shell::test::SchedulerFixture {
     PushProcDesc(kCodeId, true);
     AttachInterpreterFrame(&frame_, kCodeId, &run_);
     shown_ = true;
-  }
-  void AddMethodEntry(std::string_view name, SInt16 codeId) {
-    const SInt16 n = language::ProjectMethodList().count;
-    if (!methods_) methods_ = NewHandleClear(0);
-    SetHandleSize(methods_, Size(n + 1) * language::kMethodEntrySize);
-    UInt8* entry = reinterpret_cast<UInt8*>(*methods_) + n * language::kMethodEntrySize;
-    std::memset(entry, 0, language::kMethodEntrySize);
-    entry[0] = UInt8(name.size());
-    std::memcpy(entry + 1, name.data(), name.size());
-    platform::WriteBE16(entry + language::kMethodEntryCodeId, UInt16(codeId));
-    language::ProjectMethodList().table = methods_;
-    language::ProjectMethodList().count = SInt16(n + 1);
-    language::BuildMethodIndex(true);
   }
 
   // A code view of `lines` whole lines with scrollers, showing the run.

@@ -14,6 +14,7 @@
 #include "debugger/LineBreaks.h"
 #include "debugger/ProcessDebugger.h"
 #include "debugger/breaks/BreakManager.h"
+#include "debugger/breaks/DebuggerMethodsForTests.h"
 #include "debugger/ui/ACodeView.h"
 #include "debugger/ui/AEventHandler.h"
 #include "debugger/ui/APixButtonView.h"
@@ -184,12 +185,7 @@ class DebugWindowTest : public shell::test::WindowFixture {
     s.isDatabaseOpen = nullptr;
     if (methods_) DisposeHandle(methods_);
     language::ResetCommandStandInsForTests();
-    language::ResetForTests();
-    debugger::ResetForTests();
-    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
-    engine_base::ResetForTests();
-    engine_structure::ResetForTests();
-    SetPseudoResVolume(nullptr);
+    test::CloseMethodStructure();
     WindowFixture::TearDown();
   }
 
@@ -202,22 +198,7 @@ class DebugWindowTest : public shell::test::WindowFixture {
   }
 
   void AddMethod(std::string_view name, SInt16 codeId, std::initializer_list<Handle> lines) {
-    MethodBuilder code;
-    for (Handle line : lines) code.Add(line);
-    Handle data = code.ResourceData();
-    ASSERT_NE(data, nullptr);
-    AddPseudoResource(data, language::kMethodCodeType, codeId);
-    const SInt16 n = language::ProjectMethodList().count;
-    if (!methods_) methods_ = NewHandleClear(0);
-    SetHandleSize(methods_, Size(n + 1) * language::kMethodEntrySize);
-    UInt8* entry = reinterpret_cast<UInt8*>(*methods_) + n * language::kMethodEntrySize;
-    std::memset(entry, 0, language::kMethodEntrySize);
-    entry[0] = UInt8(name.size());
-    std::memcpy(entry + 1, name.data(), name.size());
-    platform::WriteBE16(entry + language::kMethodEntryCodeId, UInt16(codeId));
-    language::ProjectMethodList().table = methods_;
-    language::ProjectMethodList().count = SInt16(n + 1);
-    language::BuildMethodIndex(true);
+    test::AddProjectMethod(&methods_, name, codeId, lines);
   }
 
   // Outer counts, calls Inner, counts; Inner counts twice.

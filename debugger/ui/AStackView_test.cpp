@@ -13,6 +13,7 @@
 #include "debugger/AStack.h"
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
+#include "debugger/breaks/DebuggerMethodsForTests.h"
 #include "debugger/ui/ADropDataHandler.h"
 #include "debugger/ui/AEventHandler.h"
 #include "debugger/ui/AKitKeys.h"
@@ -180,12 +181,7 @@ class StackViewTest : public shell::test::SchedulerFixture {
     if (methods_) DisposeHandle(methods_);
     language::ResetCommandStandInsForTests();
     shell::ResetLanguageSymbols();
-    language::ResetForTests();
-    debugger::ResetForTests();
-    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
-    engine_base::ResetForTests();
-    engine_structure::ResetForTests();
-    SetPseudoResVolume(nullptr);
+    test::CloseMethodStructure();
     platform::sim::ResetWindows();
     platform::sim::ResetPorts();
     platform::CloseAllResFiles();
@@ -193,22 +189,7 @@ class StackViewTest : public shell::test::SchedulerFixture {
   }
 
   void AddMethod(std::string_view name, SInt16 codeId, std::initializer_list<Handle> lines) {
-    MethodBuilder code;
-    for (Handle line : lines) code.Add(line);
-    Handle data = code.ResourceData();
-    ASSERT_NE(data, nullptr);
-    AddPseudoResource(data, language::kMethodCodeType, codeId);
-    const SInt16 n = language::ProjectMethodList().count;
-    if (!methods_) methods_ = NewHandleClear(0);
-    SetHandleSize(methods_, Size(n + 1) * language::kMethodEntrySize);
-    UInt8* entry = reinterpret_cast<UInt8*>(*methods_) + n * language::kMethodEntrySize;
-    std::memset(entry, 0, language::kMethodEntrySize);
-    entry[0] = UInt8(name.size());
-    std::memcpy(entry + 1, name.data(), name.size());
-    platform::WriteBE16(entry + language::kMethodEntryCodeId, UInt16(codeId));
-    language::ProjectMethodList().table = methods_;
-    language::ProjectMethodList().count = SInt16(n + 1);
-    language::BuildMethodIndex(true);
+    test::AddProjectMethod(&methods_, name, codeId, lines);
   }
 
   // Runs Outer on a frame of its own as a call would; `probe` runs while

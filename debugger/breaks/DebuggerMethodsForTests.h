@@ -1,0 +1,73 @@
+// Project methods for the debugger's tests: code stored in the open
+// in-memory structure and an entry in the project method table, so that a
+// method resolves by name and its level's descriptor finds its code; and the
+// reset that ends such a structure. Header only: tests alone.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+
+#include "debugger/ProcessDebugger.h"
+#include "engine/data/base/ResetForTests.h"
+#include "engine/structure/CPseudoResManager.h"
+#include "engine/structure/PseudoResStorage.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/ResetForTests.h"
+#include "language/core/LineBuilderForTests.h"
+#include "language/core/MethodLookup.h"
+#include "language/core/MethodResources.h"
+#include "language/core/ResetForTests.h"
+#include "platform/Endian.h"
+#include "platform/Memory.h"
+
+namespace debugger::test {
+
+// Appends `name` with its code as 'CCQ7' codeId to the project method table
+// `*table` (made on first use; the caller disposes it) and rebuilds the
+// name index.
+inline void AddProjectMethodEntry(Handle* table, std::string_view name, SInt16 codeId) {
+  const SInt16 n = language::ProjectMethodList().count;
+  if (!*table) *table = NewHandleClear(0);
+  SetHandleSize(*table, Size(n + 1) * language::kMethodEntrySize);
+  UInt8* entry = reinterpret_cast<UInt8*>(**table) + n * language::kMethodEntrySize;
+  std::memset(entry, 0, language::kMethodEntrySize);
+  entry[0] = UInt8(name.size());
+  std::memcpy(entry + 1, name.data(), name.size());
+  platform::WriteBE16(entry + language::kMethodEntryCodeId, UInt16(codeId));
+  language::ProjectMethodList().table = *table;
+  language::ProjectMethodList().count = SInt16(n + 1);
+  language::BuildMethodIndex(true);
+}
+
+// Stores the builder's method as 'CCQ7' codeId and adds its entry.
+inline void AddProjectMethod(Handle* table, std::string_view name, SInt16 codeId,
+                             const language::test::MethodBuilder& code) {
+  Handle data = code.ResourceData();
+  ASSERT_NE(data, nullptr);
+  AddPseudoResource(data, language::kMethodCodeType, codeId);
+  AddProjectMethodEntry(table, name, codeId);
+}
+
+// The same, the method's lines as given (taken over).
+inline void AddProjectMethod(Handle* table, std::string_view name, SInt16 codeId,
+                             std::initializer_list<Handle> lines) {
+  language::test::MethodBuilder code;
+  for (Handle line : lines) code.Add(line);
+  AddProjectMethod(table, name, codeId, code);
+}
+
+// Resets the language and the debugger, closes every structure file and
+// drops the in-memory volume.
+inline void CloseMethodStructure() {
+  language::ResetForTests();
+  debugger::ResetForTests();
+  while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+  engine_base::ResetForTests();
+  engine_structure::ResetForTests();
+  SetPseudoResVolume(nullptr);
+}
+
+}  // namespace debugger::test
