@@ -10,9 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "app/DebuggerStructureForTests.h"
 #include "app/MethodsServerForTests.h"
 #include "app/SampleWithMethodsForTests.h"
 #include "engine/structure/PseudoResources.h"
@@ -26,43 +28,15 @@
 
 namespace {
 
+using apptest::AddStructureBytes;
 using apptest::CliOutcome;
+using apptest::PutListCode;
+using apptest::PutListLong;
+using apptest::PutListWord;
+using apptest::StructureMethodCodeId;
 using language::test::LineBuilder;
 
 constexpr SInt16 kTrueCommandNumber = 214;
-
-void PutWord(std::vector<UInt8>* out, SInt16 w) {
-  out->push_back(UInt8(UInt16(w) >> 8));
-  out->push_back(UInt8(w));
-}
-void PutLong(std::vector<UInt8>* out, SInt32 l) {
-  PutWord(out, SInt16(UInt32(l) >> 16));
-  PutWord(out, SInt16(l));
-}
-void PutCode(std::vector<UInt8>* out, Handle code) {
-  const SInt32 size = SInt32(GetHandleSize(code));
-  PutLong(out, size);
-  out->insert(out->end(), reinterpret_cast<UInt8*>(*code), reinterpret_cast<UInt8*>(*code) + size);
-  DisposeHandle(code);
-}
-void AddBytes(const std::vector<UInt8>& bytes, ResType type, SInt16 id) {
-  Handle h = NewHandle(Size(bytes.size()));
-  std::memcpy(*h, bytes.data(), bytes.size());
-  AddPseudoResource(h, type, id);
-}
-
-// The code id of the project method `name` in the structure's 'TPQ7' 0.
-SInt16 MethodCodeId(const std::string& name) {
-  Handle list = GetPseudoResource('TPQ7', 0, true);
-  if (!list) return 0;
-  const Size count = GetHandleSize(list) / language::kMethodEntrySize;
-  for (Size i = 0; i < count; ++i) {
-    const UInt8* entry = reinterpret_cast<UInt8*>(*list) + i * language::kMethodEntrySize;
-    if (std::string(reinterpret_cast<const char*>(entry) + 1, entry[0]) == name)
-      return SInt16(platform::ReadBE16(entry + language::kMethodEntryCodeId));
-  }
-  return 0;
-}
 
 class DebuggerServerTest : public apptest::MethodsServerFixture {
  protected:
@@ -106,58 +80,50 @@ class DebuggerServerTest : public apptest::MethodsServerFixture {
 };
 
 TEST_F(DebuggerServerTest, BreakpointConditionsAndCatchesRunInTheServedMethod) {
-  dir_ = platform::test::MakeTempFolder("q7debugger.");
-  ASSERT_FALSE(dir_.empty());
-  const std::string methods = dir_ + "/texts";
-  std::filesystem::create_directories(methods);
   // Loop: five rounds of two lines; Hit and Hit2 count their calls and
   // answer False.
-  std::ofstream(methods + "/Loop.txt") << "For($i;1;5)\n<>vA:=$i\n<>vB:=$i\nEnd for\n";
+  std::map<std::string, std::string> texts = {
+      {"Loop", "For($i;1;5)\n<>vA:=$i\n<>vB:=$i\nEnd for\n"}};
   for (const char* counter : {"Hit:vHits", "Hit2:vCatch"}) {
     const std::string name(counter, std::strchr(counter, ':'));
     const std::string variable = "<>" + std::string(std::strchr(counter, ':') + 1);
-    std::ofstream(methods + "/" + name + ".txt")
-        << "If (UNDEFINED(" << variable << "))\n"
-        << variable << ":=0\nEnd if\n"
-        << variable << ":=" << variable << "+1\n$0:=False\n";
+    texts[name] = "If (UNDEFINED(" + variable + "))\n" + variable + ":=0\nEnd if\n" + variable +
+                  ":=" + variable + "+1\n$0:=False\n";
   }
-  const std::string out = dir_ + "/db";
-  std::filesystem::create_directories(out);
-  ASSERT_TRUE(apptest::GenerateFromMethodsFolder(methods, out));
+  std::string out;
+  ASSERT_TRUE(apptest::GenerateFromMethodTexts("q7debugger.", texts, &dir_, &out));
 
   // The Designer's lists: a breakpoint on Loop's second line with the
   // condition Hit, a disabled one with the same condition on its third, and
   // the expression catch Hit2 = True.
-  InitPseudoResources();
-  const std::string colonPath = platform::ColonPathFromPosix(out) + ":Sample.Q7B";
-  const SInt16 ref = OpenPseudoResFile(colonPath, false);
+  const SInt16 ref = apptest::OpenGeneratedStructure(out);
   ASSERT_GT(ref, 0);
-  const SInt16 loop = MethodCodeId("Loop");
+  const SInt16 loop = StructureMethodCodeId("Loop");
   ASSERT_NE(loop, 0);
   std::vector<UInt8> breaks = {0x01, 0x00, 0x00, 0x05};
-  PutLong(&breaks, -2);
-  PutLong(&breaks, 2);
+  PutListLong(&breaks, -2);
+  PutListLong(&breaks, 2);
   for (SInt16 line : {SInt16(2), SInt16(3)}) {
-    PutWord(&breaks, -1);                 // reserved
-    PutWord(&breaks, line == 3 ? 1 : 0);  // disabled
-    PutWord(&breaks, 0);                  // skip count
-    PutCode(&breaks, LineBuilder().Method("Hit").Take());
-    PutWord(&breaks, line);
-    PutWord(&breaks, 1);                                                // a line breakpoint
-    for (SInt16 w : {SInt16(1), loop, SInt16(1)}) PutWord(&breaks, w);  // project method Loop
+    PutListWord(&breaks, -1);                 // reserved
+    PutListWord(&breaks, line == 3 ? 1 : 0);  // disabled
+    PutListWord(&breaks, 0);                  // skip count
+    PutListCode(&breaks, LineBuilder().Method("Hit").Take());
+    PutListWord(&breaks, line);
+    PutListWord(&breaks, 1);                                                // a line breakpoint
+    for (SInt16 w : {SInt16(1), loop, SInt16(1)}) PutListWord(&breaks, w);  // project method Loop
   }
   std::vector<UInt8> catches = {0x01, 0x00, 0x00, 0x05};
-  PutLong(&catches, -3);
-  PutLong(&catches, 1);
-  PutLong(&catches, 'Expr');
-  for (SInt16 w : {SInt16(-1), SInt16(0), SInt16(0)}) PutWord(&catches, w);
-  PutLong(&catches, 0);  // no condition
-  PutCode(&catches, LineBuilder().Method("Hit2").Op(kOpEqual).Command(kTrueCommandNumber).Take());
-  AddBytes(breaks, 'brkp', 1);
-  AddBytes(catches, 'atbl', 1);
+  PutListLong(&catches, -3);
+  PutListLong(&catches, 1);
+  PutListLong(&catches, 'Expr');
+  for (SInt16 w : {SInt16(-1), SInt16(0), SInt16(0)}) PutListWord(&catches, w);
+  PutListLong(&catches, 0);  // no condition
+  PutListCode(&catches,
+              LineBuilder().Method("Hit2").Op(kOpEqual).Command(kTrueCommandNumber).Take());
+  AddStructureBytes(breaks, 'brkp', 1);
+  AddStructureBytes(catches, 'atbl', 1);
   ASSERT_EQ(PseudoResError(), noErr);
-  ClosePseudoResFile(ref, true);
-  chmod((out + "/Sample.Q7B").c_str(), 0666);
+  apptest::CloseGeneratedStructure(ref, out);
 
   ServeFolder("", out);
   const CliOutcome run = Cli({"run", "Loop"});
@@ -182,35 +148,19 @@ TEST_F(DebuggerServerTest, BreakpointConditionsAndCatchesRunInTheServedMethod) {
 std::vector<UInt8> DesignerWatchList() {
   std::vector<UInt8> list = {0x01, 0x00, 0x00, 0x05};
   list.push_back(1);
-  PutLong(&list, 10);
-  PutWord(&list, 0);
-  PutCode(&list, LineBuilder().Var("vCount").Op(kOpMultiply).Real(2).Take());
-  PutLong(&list, 0);
+  PutListLong(&list, 10);
+  PutListWord(&list, 0);
+  PutListCode(&list, LineBuilder().Var("vCount").Op(kOpMultiply).Real(2).Take());
+  PutListLong(&list, 0);
   list.push_back(1);
-  PutLong(&list, 3);
-  PutLong(&list, -1);
-  PutLong(&list, -1);
-  PutWord(&list, 6);
+  PutListLong(&list, 3);
+  PutListLong(&list, -1);
+  PutListLong(&list, -1);
+  PutListWord(&list, 6);
   for (char c : std::string("vCount")) list.push_back(UInt8(c));
-  PutLong(&list, 0);
+  PutListLong(&list, 0);
   list.push_back(0);
   return list;
-}
-
-// A breakpoint list of one enabled breakpoint without a condition on `line`
-// of the project method whose code id is `method`.
-std::vector<UInt8> OneBreakpoint(SInt16 method, SInt16 line) {
-  std::vector<UInt8> breaks = {0x01, 0x00, 0x00, 0x05};
-  PutLong(&breaks, -2);
-  PutLong(&breaks, 1);
-  PutWord(&breaks, -1);  // reserved
-  PutWord(&breaks, 0);   // enabled
-  PutWord(&breaks, 0);   // skip count
-  PutLong(&breaks, 0);   // no condition
-  PutWord(&breaks, line);
-  PutWord(&breaks, 1);                                                  // a line breakpoint
-  for (SInt16 w : {SInt16(1), method, SInt16(1)}) PutWord(&breaks, w);  // the project method
-  return breaks;
 }
 
 bool Holds(const std::string& line, const std::string& part) {
@@ -218,29 +168,23 @@ bool Holds(const std::string& line, const std::string& part) {
 }
 
 TEST_F(DebuggerServerTest, EveryStopAsksOneQuestionWithWhatTheWindowShows) {
-  dir_ = platform::test::MakeTempFolder("q7debugwindow.");
-  ASSERT_FALSE(dir_.empty());
-  const std::string methods = dir_ + "/texts";
-  std::filesystem::create_directories(methods);
-  std::ofstream(methods + "/Outer.txt") << "vCount:=21\nInner(\"a\";2)\n<>vBack:=1\n";
-  std::ofstream(methods + "/Inner.txt") << "vFirst:=$1\nvSecond:=$2\n";
-  std::ofstream(methods + "/Tracing.txt") << "TRACE\nvAfter:=7\n";
-  const std::string out = dir_ + "/db";
-  std::filesystem::create_directories(out);
-  ASSERT_TRUE(apptest::GenerateFromMethodsFolder(methods, out));
+  std::string out;
+  ASSERT_TRUE(
+      apptest::GenerateFromMethodTexts("q7debugwindow.",
+                                       {{"Outer", "vCount:=21\nInner(\"a\";2)\n<>vBack:=1\n"},
+                                        {"Inner", "vFirst:=$1\nvSecond:=$2\n"},
+                                        {"Tracing", "TRACE\nvAfter:=7\n"}},
+                                       &dir_, &out));
 
-  InitPseudoResources();
-  const std::string colonPath = platform::ColonPathFromPosix(out) + ":Sample.Q7B";
-  SInt16 ref = OpenPseudoResFile(colonPath, false);
+  SInt16 ref = apptest::OpenGeneratedStructure(out);
   ASSERT_GT(ref, 0);
-  const SInt16 inner = MethodCodeId("Inner");
+  const SInt16 inner = StructureMethodCodeId("Inner");
   ASSERT_NE(inner, 0);
-  const std::vector<UInt8> breaks = OneBreakpoint(inner, 2);
-  AddBytes(breaks, 'brkp', 1);
-  AddBytes(DesignerWatchList(), 'dbws', -1);
+  const std::vector<UInt8> breaks = apptest::OneBreakpointList(inner, 2);
+  AddStructureBytes(breaks, 'brkp', 1);
+  AddStructureBytes(DesignerWatchList(), 'dbws', -1);
   ASSERT_EQ(PseudoResError(), noErr);
-  ClosePseudoResFile(ref, true);
-  chmod((out + "/Sample.Q7B").c_str(), 0666);
+  apptest::CloseGeneratedStructure(ref, out);
 
   ServeFolder("", out);
   // The Designer stops on Inner's second line; nobody answers, so the
