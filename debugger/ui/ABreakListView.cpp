@@ -20,25 +20,6 @@ namespace debugger {
 
 namespace {
 
-// The window port current for the life of the object, as the engine draws
-// into whatever port is current.
-class StTraceListPort {
- public:
-  explicit StTraceListPort(AView* view) {
-    GetPort(&saved_);
-    if (WindowRef window = view->GetOwnerWindow())
-      SetPort(reinterpret_cast<GrafPtr>(GetWindowPort(window)));
-  }
-  ~StTraceListPort() {
-    if (saved_) SetPort(saved_);
-  }
-  StTraceListPort(const StTraceListPort&) = delete;
-  StTraceListPort& operator=(const StTraceListPort&) = delete;
-
- private:
-  GrafPtr saved_ = nullptr;
-};
-
 // An item of the display words, cut to capacity - 1 characters.
 void GetTraceListTitle(StringPtr out, SInt16 item, SInt16 capacity) {
   if (!out || capacity <= 0) return;
@@ -53,7 +34,7 @@ void GetTraceListTitle(StringPtr out, SInt16 item, SInt16 capacity) {
 // stops while the rows are replaced, then the list is drawn whole.
 void RebuildTraceRows(ATreeListView* view, const std::vector<ATraceDesc*>& traces) {
   ATreeView* tree = view->treeView;
-  StTraceListPort port(view);
+  StViewWindowPort port(view);
   TreeSetVisible(tree, false);
   TreeDeleteItem(tree, -1);
   SInt32 after = -1;
@@ -90,7 +71,7 @@ void SetTraceRowIcon(ATreeListView* view, SInt32 row, SInt16 icon) {
   changed.reference = info.reference;
   changed.flags = info.flags & kTreeInfoSingleColumn;
   changed.collapsedIcon = changed.expandedIcon = icon;
-  StTraceListPort port(view);
+  StViewWindowPort port(view);
   TreeSetItemInfo(view->treeView, row, &changed);
 }
 
@@ -309,7 +290,7 @@ bool ACatchListView::DoMessage(SInt32 message, MsgWord word1, MsgWord word2) {
       const SInt32 id = TraceRowId(treeView, row);
       if (id && manager) {
         manager->DeleteCatch(id);
-        StTraceListPort port(this);
+        StViewWindowPort port(this);
         TreeDeleteItem(treeView, row);
       }
       return true;
@@ -358,7 +339,7 @@ void ACatchListView::NewCatchRow(SInt16 command) {
   SInt32 last = TreeGetRelatedItem(treeView, -1, kTreeFirstChild);
   for (SInt32 next = last; next >= 0; next = TreeGetRelatedItem(treeView, next, kTreeNextSibling))
     last = next;
-  StTraceListPort port(this);
+  StViewWindowPort port(this);
   const SInt32 row = TreeInsertItem(treeView, -1, last, &info);
   if (row < 0) return;
   if (auto* engine = dynamic_cast<ATreeView_Mac*>(treeView)) engine->SelectRow(row, 0, false);
@@ -375,7 +356,7 @@ void ACatchListView::ShowCatchState(SInt32 row, ACatchDesc* c) {
   changed.text2 = condition + 1;
   changed.text2Length = condition[0];
   changed.collapsedIcon = changed.expandedIcon = c->GetIconId();
-  StTraceListPort port(this);
+  StViewWindowPort port(this);
   TreeSetItemInfo(treeView, row, &changed);
 }
 

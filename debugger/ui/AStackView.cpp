@@ -20,25 +20,6 @@ namespace debugger {
 
 namespace {
 
-// The window port current for the life of the object: the engine draws into
-// whatever port is current.
-class StStackViewPort {
- public:
-  explicit StStackViewPort(AView* view) {
-    GetPort(&saved_);
-    if (WindowRef window = view->GetOwnerWindow())
-      SetPort(reinterpret_cast<GrafPtr>(GetWindowPort(window)));
-  }
-  ~StStackViewPort() {
-    if (saved_) SetPort(saved_);
-  }
-  StStackViewPort(const StStackViewPort&) = delete;
-  StStackViewPort& operator=(const StStackViewPort&) = delete;
-
- private:
-  GrafPtr saved_ = nullptr;
-};
-
 // A parameter row's label: the language's parameter prefix and the number.
 void StackParameterLabel(SInt16 number, StringPtr out, SInt16 size) {
   language::AWatchParameter item(number);
@@ -110,7 +91,7 @@ void AStackView::RebuildRows() {
   builtStamp_ = chain ? chain->Stamp() : 0;
   built_ = true;
   if (!treeView) return;
-  StStackViewPort port(this);
+  StViewWindowPort port(this);
   TreeSetVisible(treeView, false);
   TreeDeleteItem(treeView, -1);
   SInt32 afterLevel = -1;

@@ -327,4 +327,14 @@ WindowRef AView::GetOwnerWindow() const { return owner ? owner->window : nullptr
 
 bool AView::IsCurrentView() const { return owner && owner->GetCurrentView() == this; }
 
+StViewWindowPort::StViewWindowPort(AView* view) {
+  GetPort(&saved_);
+  if (WindowRef window = view->GetOwnerWindow())
+    SetPort(reinterpret_cast<GrafPtr>(GetWindowPort(window)));
+}
+
+StViewWindowPort::~StViewWindowPort() {
+  if (saved_) SetPort(saved_);
+}
+
 }  // namespace debugger

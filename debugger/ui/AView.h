@@ -217,4 +217,17 @@ class AView : public shell::VMsgHandler {
   APropertyMenuHandler* propertyMenu = nullptr;
 };
 
+// The port of the view's window current for the life of the object, as the
+// engine draws into whatever port is current; the caller's back afterwards.
+class StViewWindowPort {
+ public:
+  explicit StViewWindowPort(AView* view);
+  ~StViewWindowPort();
+  StViewWindowPort(const StViewWindowPort&) = delete;
+  StViewWindowPort& operator=(const StViewWindowPort&) = delete;
+
+ private:
+  GrafPtr saved_ = nullptr;
+};
+
 }  // namespace debugger

@@ -46,25 +46,6 @@ constexpr OSType kWatchTextScrapType = 'TEXT';
 // tokenized line can hold.
 constexpr SInt32 kWatchLongestText = 32767;
 
-// The window port current for the life of the object, as the engine draws
-// into whatever port is current.
-class StWatchListPort {
- public:
-  explicit StWatchListPort(AView* view) {
-    GetPort(&saved_);
-    if (WindowRef window = view->GetOwnerWindow())
-      SetPort(reinterpret_cast<GrafPtr>(GetWindowPort(window)));
-  }
-  ~StWatchListPort() {
-    if (saved_) SetPort(saved_);
-  }
-  StWatchListPort(const StWatchListPort&) = delete;
-  StWatchListPort& operator=(const StWatchListPort&) = delete;
-
- private:
-  GrafPtr saved_ = nullptr;
-};
-
 // The list's process made current for the scope. Served() says whether the
 // work may go on: the running process is there and has not ended, and the
 // list's process is either it or one the switcher could make current (a
@@ -220,7 +201,7 @@ SInt32 AWatchView::InsertRow(SInt32 parent, SInt32 after, AWatch* item) {
     info.collapsedIcon = record.closedIcon;
     info.expandedIcon = record.openIcon;
   }
-  StWatchListPort port(this);
+  StViewWindowPort port(this);
   const SInt32 row = TreeInsertItem(treeView, parent, after, &info);
   if (row < 0) {
     language::ReleaseWatchItemID(id);
@@ -234,7 +215,7 @@ SInt32 AWatchView::InsertRow(SInt32 parent, SInt32 after, AWatch* item) {
 }
 
 void AWatchView::DeleteChildren(SInt32 row) {
-  StWatchListPort port(this);
+  StViewWindowPort port(this);
   TreeDeleteChildren(treeView, row);
 }
 
@@ -254,7 +235,7 @@ bool AWatchView::IsExpanded(SInt32 row) {
 
 void AWatchView::SetExpanded(SInt32 row, bool expanded) {
   if (row < 0) return;
-  StWatchListPort port(this);
+  StViewWindowPort port(this);
   TreeSetExpanded(treeView, expanded ? kTreeExpand : kTreeCollapse, row);
 }
 
@@ -270,7 +251,7 @@ void AWatchView::SetRowFlags(SInt32 row, UInt32 flags) {
   // Only whether the row may expand changes here; expanding goes through
   // SetExpanded, so that the item hears of it.
   info.flags = flags & kTreeInfoExpandable;
-  StWatchListPort port(this);
+  StViewWindowPort port(this);
   TreeSetItemInfo(treeView, row, &info);
 }
 
@@ -321,7 +302,7 @@ SInt32 AWatchView::FindShownRow(AWatch* item) {
 
 void AWatchView::SelectRow(SInt32 row) {
   if (row < 0) return;
-  StWatchListPort port(this);
+  StViewWindowPort port(this);
   if (auto* engine = dynamic_cast<ATreeView_Mac*>(treeView)) engine->SelectRow(row, 0, false);
   TreeRevealItem(treeView, row, false);
 }
@@ -347,13 +328,13 @@ SInt32 AWatchView::AddWatchText(const void* text, SInt32 length) {
 }
 
 void AWatchView::DeleteAllRows() {
-  StWatchListPort port(this);
+  StViewWindowPort port(this);
   TreeDeleteItem(treeView, -1);
 }
 
 void AWatchView::BuildTopLevel() {
   if (!treeView) return;
-  StWatchListPort port(this);
+  StViewWindowPort port(this);
   TreeSetVisible(treeView, false);
   SInt32 after = LastTopLevelRow();
   const auto place = [&](SInt32 kind) {
@@ -409,7 +390,7 @@ void AWatchView::RefreshRows(bool rebuild) {
   if (!treeView) return;
   StWatchProcess scope(process);
   if (!scope.Served()) return;
-  StWatchListPort port(this);
+  StViewWindowPort port(this);
   TreeSetVisible(treeView, false);
   RefreshLevel(FirstChild(-1), rebuild);
   TreeSetVisible(treeView, true);
@@ -456,7 +437,7 @@ void AWatchView::ToggleOption(UInt32 option) {
 void AWatchView::UpdateRowIcons() {
   if (!treeView) return;
   const bool icons = displayOptions & kWatchShowIconsOption;
-  StWatchListPort port(this);
+  StViewWindowPort port(this);
   for (SInt32 r = TreeGetRelatedItem(treeView, -1, kTreeNextUsed); r >= 0;
        r = TreeGetRelatedItem(treeView, r, kTreeNextUsed)) {
     TreeItemInfo info;
@@ -646,12 +627,12 @@ void AWatchView::NewExpressionRow(ConstStr255Param text) {
   }
   if (row < 0) return;
   SelectRow(row);
-  StWatchListPort port(this);
+  StViewWindowPort port(this);
   TreeRevealItem(treeView, row, true);
 }
 
 void AWatchView::DeleteSelectedRows() {
-  StWatchListPort port(this);
+  StViewWindowPort port(this);
   for (SInt32 r = GetFirstSelectedRow(); r >= 0; r = GetFirstSelectedRow()) {
     TreeDeleteItem(treeView, r);
     TreeItemInfo info;
@@ -713,7 +694,7 @@ void AWatchView::PasteFromScrap() {
 }
 
 bool AWatchView::DoMessage(SInt32 message, MsgWord word1, MsgWord word2) {
-  StWatchListPort port(this);
+  StViewWindowPort port(this);
   switch (message) {
     case kWatchDeleteAllCommand:
       if (IsEditable()) DeleteAllRows();
@@ -769,7 +750,7 @@ bool AWatchView::Idle() {
     }
   }
   if (process != 0 && shell::GetContextAt(process) == nullptr) {
-    StWatchListPort port(this);
+    StViewWindowPort port(this);
     TreeSetExpanded(treeView, kTreeCollapse, -1);
   }
   return ATreeListView::Idle();
