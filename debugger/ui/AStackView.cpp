@@ -212,23 +212,9 @@ bool AStackView::Notify(ATreeView* tree, SInt16 code, TreeNotification* data) {
   }
 }
 
-void AStackView::Click(Point point, UInt16 modifiers, bool mouseUp) {
-  if (mouseUp) return;
-  if (modifiers & controlKey) {
-    ContextClick(point, modifiers);
-    return;
-  }
-  Rect list;
-  GetHeaderAndListRects(nullptr, &list);
-  if (!PtInRect(point, &list)) return;
-  bool dragStarted = false;
-  if (TreeClick(treeView, point, modifiers, &dragStarted)) {
-    OpenItem(point, modifiers);
-    return;
-  }
+bool AStackView::DragsStartedRow() {
   SInt32 id = 0;
-  if (dragStarted && DragRowId(&id) && StackRowParameter(id) >= 0 && owner && owner->handler)
-    owner->handler->BeginViewDrag(point, this);
+  return DragRowId(&id) && StackRowParameter(id) >= 0;
 }
 
 bool AStackView::OpenItem(Point, UInt16) {

@@ -68,8 +68,8 @@ class AStackView : public ATreeListView {
 
   // The base creation, then the rows of the chain as it is now.
   bool Create(ConstStr255Param title, const AItemStyle* style) override;
-  // The list's own click; a parameter row dragged starts a view drag.
-  void Click(Point point, UInt16 modifiers, bool mouseUp) override;
+  // Only a parameter row dragged starts a view drag.
+  bool DragsStartedRow() override;
   // The first selected row: a level with a frame is shown, a parameter is
   // added to the watch list (the commands above). True.
   bool OpenItem(Point point, UInt16 modifiers) override;

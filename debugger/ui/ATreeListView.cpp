@@ -162,10 +162,12 @@ void ATreeListView::Click(Point point, UInt16 modifiers, bool mouseUp) {
   bool dragStarted = false;
   if (TreeClick(treeView, point, modifiers, &dragStarted)) {
     OpenItem(point, modifiers);
-  } else if (dragStarted && allowsDrag && owner && owner->handler) {
+  } else if (dragStarted && DragsStartedRow() && owner && owner->handler) {
     owner->handler->BeginViewDrag(point, this);
   }
 }
+
+bool ATreeListView::DragsStartedRow() { return allowsDrag; }
 
 void ATreeListView::WheelMoved(SInt32 delta, UInt16) { TreeScrollBy(treeView, delta); }
 

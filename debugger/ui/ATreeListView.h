@@ -54,6 +54,9 @@ class ATreeListView : public AListView {
   // A press: with Control a context click; in the list, the engine's click,
   // a double click opening the row and a row drag starting a kit drag.
   void Click(Point point, UInt16 modifiers, bool mouseUp) override;
+  // Whether the row the engine's click started dragging starts a kit drag;
+  // by default when the list allows drags.
+  virtual bool DragsStartedRow();
   void WheelMoved(SInt32 delta, UInt16 modifiers) override;
   void BeginDrag(Point point, ADropDataHandler* drag) override;
   void DragFeedback(Point point, ADropDataHandler* drag, bool show) override;
