@@ -280,6 +280,21 @@ class DebugWindowTest : public shell::test::WindowFixture {
     return BreakManager()->AddBreak(AProcDesc(codeId, true), line, true);
   }
 
+  // Runs Outer, stepping out at the first stop (in Inner); at the next stop
+  // reads the mark of the third line of the code stopped in, and runs on.
+  SInt16 StepOutAndReadTheCallersThirdLineMark() {
+    SInt16 markDuringStop = 0;
+    ExpectStop(kDebugStepOut);
+    ExpectStop(kDebugRun, [&](ADebugWindow*) {
+      AStack* chain = RunningCallChain();
+      AStackEntry top;
+      ASSERT_TRUE(chain->GetEntry(chain->Count() - 1, &top));
+      markDuringStop = LineMark(top.run->code, 3);
+    });
+    InProcess([&](shell::taskuser*) { RunMethod(kOuterId); });
+    return markDuringStop;
+  }
+
   MemoryPseudoResVolume volume_;
   SInt16 resFile_ = -1;
   Handle methods_ = nullptr;
@@ -372,15 +387,7 @@ TEST_F(DebugWindowTest, StepOutOfTheLastLineStopsAtTheCallersEnd) {
 TEST_F(DebugWindowTest, StepOutMarksTheCallersNextLineWhichItsRunClears) {
   AddOuterAndInner();
   ASSERT_GT(BreakOn(kInnerId, 1), 0);
-  SInt16 markDuringStop = 0;
-  ExpectStop(kDebugStepOut);
-  ExpectStop(kDebugRun, [&](ADebugWindow*) {
-    AStack* chain = RunningCallChain();
-    AStackEntry top;
-    ASSERT_TRUE(chain->GetEntry(chain->Count() - 1, &top));
-    markDuringStop = LineMark(top.run->code, 3);
-  });
-  InProcess([&](shell::taskuser*) { RunMethod(kOuterId); });
+  const SInt16 markDuringStop = StepOutAndReadTheCallersThirdLineMark();
   EXPECT_EQ(markDuringStop, 0) << "the step-out mark is dropped by the line's check";
   EXPECT_EQ(StopPlaces(), (std::vector<Place>{{kInnerId, 1}, {kOuterId, 3}}));
 }
@@ -392,15 +399,7 @@ TEST_F(DebugWindowTest, StepOutKeepsABreakpointMarkOnTheCallersNextLine) {
   const SInt32 kept = BreakOn(kOuterId, 3);
   ASSERT_GT(kept, 0);
   BreakManager()->ToggleBreak(kept);
-  SInt16 markDuringStop = 0;
-  ExpectStop(kDebugStepOut);
-  ExpectStop(kDebugRun, [&](ADebugWindow*) {
-    AStack* chain = RunningCallChain();
-    AStackEntry top;
-    ASSERT_TRUE(chain->GetEntry(chain->Count() - 1, &top));
-    markDuringStop = LineMark(top.run->code, 3);
-  });
-  InProcess([&](shell::taskuser*) { RunMethod(kOuterId); });
+  const SInt16 markDuringStop = StepOutAndReadTheCallersThirdLineMark();
   EXPECT_EQ(StopPlaces(), (std::vector<Place>{{kInnerId, 1}, {kOuterId, 3}}));
   EXPECT_EQ(markDuringStop, kept);
 }
