@@ -217,23 +217,8 @@ class BreakManagerTest : public shell::test::SchedulerFixture {
   // Loads the method and runs it on a frame of its own, as a call would,
   // then disposes its code.
   void RunMethod(SInt16 codeId) {
-    SInt16 count = 0;
-    Handle code = Load(codeId, &count);
-    ASSERT_NE(code, nullptr);
     process_->abortRequested = 0;
-    language::MethodFrame frame;
-    frame.parameters = NewHandleClear(Size(sizeof(LangValue)));
-    new (*frame.parameters) LangValue;
-    frame.methodId = codeId;
-    language::MethodFrame* caller = language::CurrentMethodFrame();
-    language::CurrentMethodFrame() = &frame;
-    PushProcDesc(codeId, true);
-    language::RunInterpretedMethod(&frame, codeId, code, count);
-    PopCodeDesc();
-    language::CurrentMethodFrame() = caller;
-    DisposeValue(reinterpret_cast<LangValue*>(*frame.parameters));
-    DisposeHandle(frame.parameters);
-    language::DisposeMethodLines(code);
+    test::RunProjectMethod(codeId);
   }
 
   static ABreakManager& Manager() { return *BreakManager(); }

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <string_view>
 
 #include "debugger/ProcessDebugger.h"
@@ -16,7 +17,10 @@
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
+#include "language/core/LangValue.h"
 #include "language/core/LineBuilderForTests.h"
+#include "language/core/LineInterpreter.h"
+#include "language/core/MethodFrame.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
 #include "language/core/ResetForTests.h"
@@ -57,6 +61,31 @@ inline void AddProjectMethod(Handle* table, std::string_view name, SInt16 codeId
   language::test::MethodBuilder code;
   for (Handle line : lines) code.Add(line);
   AddProjectMethod(table, name, codeId, code);
+}
+
+// Loads the method's code as a call would (registered with the break
+// manager when one is installed) and runs it on a frame of its own, current
+// for the run and in *running meanwhile when given, its level pushed on the
+// call chain; then disposes the code.
+inline void RunProjectMethod(SInt16 codeId, language::MethodFrame** running = nullptr) {
+  SInt16 count = 0;
+  Handle code = language::LoadMethodResource(codeId, &count, nullptr);
+  ASSERT_NE(code, nullptr);
+  language::MethodFrame frame;
+  frame.parameters = NewHandleClear(Size(sizeof(LangValue)));
+  new (*frame.parameters) LangValue;
+  frame.methodId = codeId;
+  language::MethodFrame* caller = language::CurrentMethodFrame();
+  language::CurrentMethodFrame() = &frame;
+  if (running) *running = &frame;
+  PushProcDesc(codeId, true);
+  language::RunInterpretedMethod(&frame, codeId, code, count);
+  PopCodeDesc();
+  language::CurrentMethodFrame() = caller;
+  if (running) *running = nullptr;
+  DisposeValue(reinterpret_cast<LangValue*>(*frame.parameters));
+  DisposeHandle(frame.parameters);
+  language::DisposeMethodLines(code);
 }
 
 // Resets the language and the debugger, closes every structure file and

@@ -211,24 +211,7 @@ class DebugWindowTest : public shell::test::WindowFixture {
   }
 
   // Loads the method and runs it on a frame of its own, as a call would.
-  static void RunMethod(SInt16 codeId) {
-    SInt16 count = 0;
-    Handle code = language::LoadMethodResource(codeId, &count, nullptr);
-    ASSERT_NE(code, nullptr);
-    language::MethodFrame frame;
-    frame.parameters = NewHandleClear(Size(sizeof(LangValue)));
-    new (*frame.parameters) LangValue;
-    frame.methodId = codeId;
-    language::MethodFrame* caller = language::CurrentMethodFrame();
-    language::CurrentMethodFrame() = &frame;
-    PushProcDesc(codeId, true);
-    language::RunInterpretedMethod(&frame, codeId, code, count);
-    PopCodeDesc();
-    language::CurrentMethodFrame() = caller;
-    DisposeValue(reinterpret_cast<LangValue*>(*frame.parameters));
-    DisposeHandle(frame.parameters);
-    language::DisposeMethodLines(code);
-  }
+  static void RunMethod(SInt16 codeId) { test::RunProjectMethod(codeId); }
 
   // Runs body in a process of its own that may stop in the debugger; the
   // process is kept (not ended) until the test's end unless `end`.
