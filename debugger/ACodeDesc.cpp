@@ -61,6 +61,15 @@ bool FormNameById(SInt16 table, SInt16 formId, StringPtr name) {
 
 }  // namespace
 
+void GetDisplayWord(StringPtr out, SInt16 item, SInt16 capacity) {
+  if (!out || capacity <= 0) return;
+  Str255 text = {0};
+  GetIndStringText(text, kDisplayWordsList, item);
+  const UInt8 n = UInt8(std::min<SInt32>(text[0], capacity - 1));
+  out[0] = n;
+  std::memcpy(out + 1, text + 1, n);
+}
+
 DebuggerHooks& CurrentDebuggerHooks() {
   static DebuggerHooks hooks;
   return hooks;

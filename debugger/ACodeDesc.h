@@ -46,6 +46,9 @@ enum : SInt16 {
   kCallbackNameItem = 50,
   kTriggerNameItem = 52,
 };
+// The display words' `item`, cut to capacity - 1 characters; `out` is left
+// alone without room.
+void GetDisplayWord(StringPtr out, SInt16 item, SInt16 capacity);
 
 // Icon numbers of the kinds (the pictures belong to the views).
 enum : SInt16 {

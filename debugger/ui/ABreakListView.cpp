@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "debugger/ACodeDesc.h"
 #include "debugger/ATraceDesc.h"
 #include "debugger/breaks/BreakManager.h"
 #include "debugger/breaks/TraceDescs.h"
@@ -19,16 +20,6 @@
 namespace debugger {
 
 namespace {
-
-// An item of the display words, cut to capacity - 1 characters.
-void GetTraceListTitle(StringPtr out, SInt16 item, SInt16 capacity) {
-  if (!out || capacity <= 0) return;
-  Str255 text = {0};
-  GetIndStringText(text, kDisplayWordsList, item);
-  const UInt8 n = UInt8(std::min<SInt32>(text[0], capacity - 1));
-  out[0] = n;
-  std::memcpy(out + 1, text + 1, n);
-}
 
 // Rebuilds the list's rows from the descriptors, in their order: drawing
 // stops while the rows are replaced, then the list is drawn whole.
@@ -243,8 +234,8 @@ bool ABreakListView::Create(ConstStr255Param title, const AItemStyle* style) {
 }
 
 void ABreakListView::GetHeaderTitles(StringPtr first, StringPtr second, SInt16 capacity) {
-  GetTraceListTitle(first, kBreakpointTitleItem, capacity);
-  GetTraceListTitle(second, kConditionTitleItem, capacity);
+  GetDisplayWord(first, kBreakpointTitleItem, capacity);
+  GetDisplayWord(second, kConditionTitleItem, capacity);
 }
 
 bool ABreakListView::Notify(ATreeView* tree, SInt16 code, TreeNotification* data) {
@@ -406,8 +397,8 @@ bool ACatchListView::Create(ConstStr255Param title, const AItemStyle* style) {
 }
 
 void ACatchListView::GetHeaderTitles(StringPtr first, StringPtr second, SInt16 capacity) {
-  GetTraceListTitle(first, kCatchTitleItem, capacity);
-  GetTraceListTitle(second, kConditionTitleItem, capacity);
+  GetDisplayWord(first, kCatchTitleItem, capacity);
+  GetDisplayWord(second, kConditionTitleItem, capacity);
 }
 
 bool ACatchListView::Notify(ATreeView* tree, SInt16 code, TreeNotification* data) {

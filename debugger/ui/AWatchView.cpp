@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "debugger/ACodeDesc.h"
 #include "debugger/ATaskSwitcher.h"
 #include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
@@ -71,16 +72,6 @@ class StWatchProcess {
 bool NativeCodeModuleRuns() {
   auto installed = CurrentDebuggerHooks().codeRunnerInstalled;
   return installed && installed();
-}
-
-// An item of the display words, cut to capacity - 1 characters.
-void GetWatchListWord(StringPtr out, SInt16 item, SInt16 capacity) {
-  if (!out || capacity <= 0) return;
-  Str255 text = {0};
-  GetIndStringText(text, kDisplayWordsList, item);
-  const UInt8 n = UInt8(std::min<SInt32>(text[0], capacity - 1));
-  out[0] = n;
-  std::memcpy(out + 1, text + 1, n);
 }
 
 // Copies a length-prefixed text into a buffer of `*length` bytes, which
@@ -831,8 +822,8 @@ void AWatchView::BeforePropertyMenu() {
 }
 
 void AWatchView::GetHeaderTitles(StringPtr first, StringPtr second, SInt16 capacity) {
-  GetWatchListWord(first, kWatchLabelTitleItem, capacity);
-  GetWatchListWord(second, kWatchValueTitleItem, capacity);
+  GetDisplayWord(first, kWatchLabelTitleItem, capacity);
+  GetDisplayWord(second, kWatchValueTitleItem, capacity);
 }
 
 // --- Drags.
