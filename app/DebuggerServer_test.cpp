@@ -5,13 +5,13 @@
 // getvar. And the debugger window of a stopped process: in the daemon each
 // stop is one question in the server's log, with what the window shows.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/DebuggerStructureForTests.h"
@@ -41,16 +41,7 @@ constexpr SInt16 kTrueCommandNumber = 214;
 class DebuggerServerTest : public apptest::MethodsServerFixture {
  protected:
   // q7cli as the Clerk (user 3), who may not design.
-  CliOutcome CliAsClerk(std::vector<std::string> rest) {
-    const std::string password = dir_ + "/clerk-password";
-    std::ofstream(password) << "clerk\n";
-    chmod(password.c_str(), 0600);
-    std::vector<std::string> args = {
-        "--port", std::to_string(harness_->port()), "--user", "Clerk", "--password-file", password};
-    args.insert(args.end(), rest.begin(), rest.end());
-    if (!rest.empty() && rest[0] == "run") args.insert(args.end(), {"--wait", "600"});
-    return apptest::RunQ7cli(args);
-  }
+  CliOutcome CliAsClerk(std::vector<std::string> rest) { return CliAs("Clerk", std::move(rest)); }
   // The debugger window's questions in the server's log so far, one line
   // each.
   std::vector<std::string> DebuggerQuestions() {

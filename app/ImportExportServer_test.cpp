@@ -8,13 +8,13 @@
 // records imported here carry no values: the columns the forms give are
 // shown by the library's own tests.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MethodsServerForTests.h"
@@ -189,15 +189,7 @@ class ImportExportServerTest : public apptest::MethodsServerFixture {
   }
 
   // q7cli as the Clerk, with the sample's published password.
-  CliOutcome Clerk(std::vector<std::string> rest) {
-    const std::string password = dir_ + "/clerk-password";
-    std::ofstream(password) << "clerk\n";
-    chmod(password.c_str(), 0600);
-    std::vector<std::string> args = {
-        "--port", std::to_string(harness_->port()), "--user", "Clerk", "--password-file", password};
-    args.insert(args.end(), rest.begin(), rest.end());
-    return apptest::RunQ7cli(args);
-  }
+  CliOutcome Clerk(std::vector<std::string> rest) { return CliAs("Clerk", std::move(rest)); }
   void RunsWithoutError(const char* method) {
     const CliOutcome run = Clerk({"run", method});
     EXPECT_EQ(run.exit, 0) << method << ": " << run.err << Log();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Q7cliRunForTests.h"
@@ -48,12 +49,14 @@ class MethodsServerFixture : public ::testing::Test {
   }
 
   // q7cli as the Designer, with the sample's published password.
-  CliOutcome Cli(std::vector<std::string> rest) {
-    const std::string password = dir_ + "/password";
-    std::ofstream(password) << "design\n";
+  CliOutcome Cli(std::vector<std::string> rest) { return CliAs("Designer", std::move(rest)); }
+  // q7cli as the sample's `user`, with its published password.
+  CliOutcome CliAs(const std::string& user, std::vector<std::string> rest) {
+    const std::string password =
+        dir_ + (user == "Designer" ? std::string("/password") : "/password-" + user);
+    std::ofstream(password) << SampleUserPassword(user) << "\n";
     chmod(password.c_str(), 0600);
-    std::vector<std::string> args = {"--port", std::to_string(harness_->port()), "--user",
-                                     "Designer"};
+    std::vector<std::string> args = {"--port", std::to_string(harness_->port()), "--user", user};
     args.insert(args.end(), {"--password-file", password});
     args.insert(args.end(), rest.begin(), rest.end());
     // A method run under the sanitizers on a machine busy with other tests
