@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "debugger/DebuggerHooks.h"
@@ -43,13 +44,46 @@ class Rows : public language::test::FakeWatchRows {
   explicit Rows(language::MethodFrame* frame = nullptr) : FakeWatchRows(frame, DecodeForRows) {}
 };
 
-inline std::vector<std::string> Numbered(std::initializer_list<std::pair<int, const char*>> items) {
+// The items of a string list by their numbers (1 the first).
+using NumberedItems = std::vector<std::pair<int, const char*>>;
+
+inline std::vector<std::string> Numbered(const NumberedItems& items) {
   std::vector<std::string> list;
   for (const auto& [n, text] : items) {
     if (list.size() < size_t(n)) list.resize(size_t(n));
     list[size_t(n - 1)] = text;
   }
   return list;
+}
+
+// The items of both, the second's where both number one.
+inline NumberedItems MergedItems(NumberedItems items, const NumberedItems& more) {
+  items.insert(items.end(), more.begin(), more.end());
+  return items;
+}
+
+// The fixture's 851 (the nodes' titles) and 856 (the information rows'
+// labels).
+inline NumberedItems NodeTitleItems() {
+  return {{1, "Line"},
+          {2, "Variables"},
+          {3, "Interprocess"},
+          {4, "Process"},
+          {5, "Locals"},
+          {6, "Parameters"},
+          {7, "Tables"},
+          {8, "Semaphores"},
+          {9, "Sets"},
+          {10, "Processes"},
+          {11, "Named selections"},
+          {12, "Information"},
+          {13, "Constants"}};
+}
+inline NumberedItems InformationLabelItems() {
+  return {{1, "Cycle"},        {2, "Stack"},          {3, "Free memory"},   {4, "Transaction"},
+          {5, "Self"},         {6, "Default table"},  {7, "Automatic one"}, {8, "Automatic many"},
+          {9, "Destination"},  {10, "Trigger level"}, {12, "Limit"},        {13, "Lowest stack"},
+          {14, "Memory load"}, {19, "Memory"},        {20, "Wired"}};
 }
 
 class WatchFixture : public language::test::ProcessLanguageFixture {
@@ -84,36 +118,8 @@ class WatchFixture : public language::test::ProcessLanguageFixture {
                                                {26, "Set "},
                                                {27, "Named selection "},
                                                {28, "Variable "}}))},
-                     {'STR#', 851,
-                      MakeStringList(Numbered({{1, "Line"},
-                                               {2, "Variables"},
-                                               {3, "Interprocess"},
-                                               {4, "Process"},
-                                               {5, "Locals"},
-                                               {6, "Parameters"},
-                                               {7, "Tables"},
-                                               {8, "Semaphores"},
-                                               {9, "Sets"},
-                                               {10, "Processes"},
-                                               {11, "Named selections"},
-                                               {12, "Information"},
-                                               {13, "Constants"}}))},
-                     {'STR#', 856,
-                      MakeStringList(Numbered({{1, "Cycle"},
-                                               {2, "Stack"},
-                                               {3, "Free memory"},
-                                               {4, "Transaction"},
-                                               {5, "Self"},
-                                               {6, "Default table"},
-                                               {7, "Automatic one"},
-                                               {8, "Automatic many"},
-                                               {9, "Destination"},
-                                               {10, "Trigger level"},
-                                               {12, "Limit"},
-                                               {13, "Lowest stack"},
-                                               {14, "Memory load"},
-                                               {19, "Memory"},
-                                               {20, "Wired"}}))},
+                     {'STR#', 851, MakeStringList(Numbered(NodeTitleItems()))},
+                     {'STR#', 856, MakeStringList(Numbered(InformationLabelItems()))},
                      {'STR#', 483, MakeStringList({"", "On load", "On click"})},
                      {'STR#', 871, MakeStringList({"Low", "Some", "High", "Very high"})}});
     // Two constant groups with names, as the language pack holds them.
