@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "debugger/ProcessDebugger.h"
+#include "debugger/breaks/DebuggerMethodsForTests.h"
 #include "engine/data/base/ResetForTests.h"
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
@@ -34,12 +35,7 @@ class MethodStructureForTests {
     auto& s = shell::CurrentShellServices();
     s.startProcessDebugger = startBefore_;
     s.releaseProcessDebugger = releaseBefore_;
-    language::ResetForTests();
-    debugger::ResetForTests();
-    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
-    engine_base::ResetForTests();
-    engine_structure::ResetForTests();
-    SetPseudoResVolume(nullptr);
+    debugger::test::CloseMethodStructure();
   }
 
  private:
