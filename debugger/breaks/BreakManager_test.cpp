@@ -131,9 +131,7 @@ class BreakManagerTest : public shell::test::SchedulerFixture {
     SchedulerFixture::SetUp();
     resFile_ = platform::OpenResFileAtPath(AppResourcePath::ResourceFilePath(), fsRdPerm);
     ASSERT_GT(resFile_, 0);
-    SetPseudoResVolume(&volume_);
-    InitPseudoResources();
-    ASSERT_GT(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+    ASSERT_NO_FATAL_FAILURE(test::OpenMethodStructure(&volume_));
     // Every user may design: a process may stop in the debugger.
     AddPseudoResource(NewHandleClear(78), 'PRQ7', 0);
     InitCallChainOwner();

@@ -1,7 +1,8 @@
-// Project methods for the debugger's tests: code stored in the open
-// in-memory structure and an entry in the project method table, so that a
-// method resolves by name and its level's descriptor finds its code; and the
-// reset that ends such a structure. Header only: tests alone.
+// Project methods for the debugger's tests: an in-memory structure, code
+// stored in it with an entry in the project method table (so that a method
+// resolves by name and its level's descriptor finds its code), a method run
+// on a frame of its own, and the reset that ends such a structure. Header
+// only: tests alone.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,6 +29,13 @@
 #include "platform/Memory.h"
 
 namespace debugger::test {
+
+// Installs `volume` and creates the structure file on it, the current one.
+inline void OpenMethodStructure(MemoryPseudoResVolume* volume) {
+  SetPseudoResVolume(volume);
+  InitPseudoResources();
+  ASSERT_GT(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+}
 
 // Appends `name` with its code as 'CCQ7' codeId to the project method table
 // `*table` (made on first use; the caller disposes it) and rebuilds the

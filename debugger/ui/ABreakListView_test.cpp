@@ -99,9 +99,7 @@ class TraceListTest : public shell::test::SchedulerFixture {
     SchedulerFixture::SetUp();
     resFile_ = platform::OpenResFileAtPath(AppResourcePath::ResourceFilePath(), fsRdPerm);
     ASSERT_GT(resFile_, 0);
-    SetPseudoResVolume(&volume_);
-    InitPseudoResources();
-    ASSERT_GT(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+    ASSERT_NO_FATAL_FAILURE(test::OpenMethodStructure(&volume_));
     CurrentDebuggerHooks().projectMethod = language::ProjectMethodAt;
     CreateBreakManager();
     InstallBreakManager();

@@ -118,9 +118,7 @@ class CodeViewTest : public shell::test::SchedulerFixture {
     ASSERT_NE(names, nullptr);
     shell::AppGlobals().mainStringCount =
         SInt16(platform::ReadBE16(reinterpret_cast<UInt8*>(*names)));
-    SetPseudoResVolume(&volume_);
-    InitPseudoResources();
-    ASSERT_GT(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+    ASSERT_NO_FATAL_FAILURE(test::OpenMethodStructure(&volume_));
     AddPseudoResource(NewHandleClear(78), 'PRQ7', 0);  // every user may design
     InitCallChainOwner();
     process_ = StartDebuggedProcessForTests();

@@ -138,9 +138,7 @@ class StackViewTest : public shell::test::SchedulerFixture {
     resFile_ = platform::OpenResFileAtPath(AppResourcePath::ResourceFilePath(), fsRdPerm);
     ASSERT_GT(resFile_, 0);
     shell::ReadLanguageSymbols();
-    SetPseudoResVolume(&volume_);
-    InitPseudoResources();
-    ASSERT_GT(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+    ASSERT_NO_FATAL_FAILURE(test::OpenMethodStructure(&volume_));
     InitCallChainOwner();
     process_ = StartDebuggedProcessForTests();
     ASSERT_NE(process_, nullptr);
