@@ -19,6 +19,7 @@
 #include "debugger/ui/ATreeView_Mac.h"
 #include "debugger/ui/AWindowDesc.h"
 #include "debugger/ui/TreeCalls.h"
+#include "debugger/ui/TreeListViewForTests.h"
 #include "engine/data/base/ResetForTests.h"
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
@@ -184,9 +185,7 @@ class TraceListTest : public shell::test::SchedulerFixture {
     }
     return -1;
   }
-  static ATreeView_Mac* Engine(ATreeListView* view) {
-    return static_cast<ATreeView_Mac*>(view->treeView);
-  }
+  static ATreeView_Mac* Engine(ATreeListView* view) { return test::TreeEngineOf(view); }
   static void Select(ATreeListView* view, SInt32 row, bool secondColumn = false) {
     ASSERT_GE(row, 0);
     Engine(view)->SelectRow(row, 0, secondColumn);

@@ -20,6 +20,7 @@
 #include "debugger/ui/ATreeView_Mac.h"
 #include "debugger/ui/AWindowDesc.h"
 #include "debugger/ui/TreeCalls.h"
+#include "debugger/ui/TreeListViewForTests.h"
 #include "engine/data/base/ResetForTests.h"
 #include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
@@ -209,9 +210,7 @@ class StackViewTest : public shell::test::SchedulerFixture {
     EXPECT_GE(view->Init(desc_, Rect{10, 10, 300, 480}, true, kNoTitle, nullptr, -1), 0);
     return view;
   }
-  static ATreeView_Mac* Engine(AStackView* view) {
-    return static_cast<ATreeView_Mac*>(view->treeView);
-  }
+  static ATreeView_Mac* Engine(AStackView* view) { return test::TreeEngineOf(view); }
   static StackRow RowAt(AStackView* view, SInt32 r) {
     UInt8 text[256], text2[256];
     TreeItemInfo info;
@@ -267,12 +266,7 @@ class StackViewTest : public shell::test::SchedulerFixture {
   // Edits the row's column in place: the whole text replaced by `text`, then
   // Return. False when the edit was refused.
   static bool EditRow(AStackView* view, SInt32 row, bool secondColumn, std::string_view text) {
-    Engine(view)->SelectRow(row, 0, secondColumn);
-    if (!Engine(view)->BeginEdit(row)) return false;
-    for (char c : text) view->HandleKey(SInt16(UInt8(c)), 0);
-    view->HandleKey(kReturnKey, 0);
-    EXPECT_FALSE(Engine(view)->IsEditing());
-    return true;
+    return test::EditTreeRow(view, row, secondColumn, text);
   }
   static std::string ProcessVariableText(const char* name) {
     Str255 n = {0};

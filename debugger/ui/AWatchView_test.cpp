@@ -17,6 +17,7 @@
 #include "debugger/ui/ATreeView_Mac.h"
 #include "debugger/ui/AWindowDesc.h"
 #include "debugger/ui/TreeCalls.h"
+#include "debugger/ui/TreeListViewForTests.h"
 #include "debugger/watches/AWatchCategory.h"
 #include "debugger/watches/WatchStreams.h"
 #include "debugger/watches/WatchTestFixture.h"
@@ -140,9 +141,7 @@ class WatchViewTest : public test::WatchFixture {
     ctx->variables = nullptr;
     shell::ReleaseProcessContext(slot);
   }
-  static ATreeView_Mac* Engine(AWatchView* view) {
-    return static_cast<ATreeView_Mac*>(view->treeView);
-  }
+  static ATreeView_Mac* Engine(AWatchView* view) { return test::TreeEngineOf(view); }
   static std::vector<SInt32> TopRows(AWatchView* view) {
     std::vector<SInt32> rows;
     for (SInt32 r = view->FirstChild(-1); r >= 0; r = view->NextSibling(r)) rows.push_back(r);
@@ -202,12 +201,7 @@ class WatchViewTest : public test::WatchFixture {
   // Types the text into the row's column in place; false when the edit
   // would not start.
   static bool EditRow(AWatchView* view, SInt32 row, bool secondColumn, const std::string& text) {
-    Engine(view)->SelectRow(row, 0, secondColumn);
-    if (!Engine(view)->BeginEdit(row)) return false;
-    for (char c : text) view->HandleKey(SInt16(UInt8(c)), 0);
-    view->HandleKey(kReturnKey, 0);
-    EXPECT_FALSE(Engine(view)->IsEditing());
-    return true;
+    return test::EditTreeRow(view, row, secondColumn, text);
   }
   static SInt32 AddText(AWatchView* view, const std::string& text) {
     return view->AddWatchText(text.data(), SInt32(text.size()));
