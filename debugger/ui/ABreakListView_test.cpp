@@ -161,8 +161,7 @@ class TraceListTest : public shell::test::SchedulerFixture {
   // The rows in display order.
   static std::vector<Row> Rows(ATreeListView* view) {
     std::vector<Row> rows;
-    for (SInt32 r = TreeGetRelatedItem(view->treeView, -1, kTreeFirstChild); r >= 0;
-         r = TreeGetRelatedItem(view->treeView, r, kTreeNextSibling)) {
+    for (SInt32 r : test::TreeChildRows(view)) {
       UInt8 text[256], text2[256];
       TreeItemInfo info;
       info.text = text;
@@ -178,8 +177,7 @@ class TraceListTest : public shell::test::SchedulerFixture {
   }
   // The row showing the descriptor id, or -1.
   static SInt32 RowOf(ATreeListView* view, SInt32 id) {
-    for (SInt32 r = TreeGetRelatedItem(view->treeView, -1, kTreeFirstChild); r >= 0;
-         r = TreeGetRelatedItem(view->treeView, r, kTreeNextSibling)) {
+    for (SInt32 r : test::TreeChildRows(view)) {
       TreeItemInfo info;
       if (TreeGetItemInfo(view->treeView, r, &info) && info.reference == id) return r;
     }

@@ -229,9 +229,7 @@ class StackViewTest : public shell::test::SchedulerFixture {
   // The children of a row (-1: the top-level rows), in order.
   static std::vector<StackRow> Rows(AStackView* view, SInt32 parent = -1) {
     std::vector<StackRow> rows;
-    for (SInt32 r = TreeGetRelatedItem(view->treeView, parent, kTreeFirstChild); r >= 0;
-         r = TreeGetRelatedItem(view->treeView, r, kTreeNextSibling))
-      rows.push_back(RowAt(view, r));
+    for (SInt32 r : test::TreeChildRows(view, parent)) rows.push_back(RowAt(view, r));
     return rows;
   }
   // The row with the id, or -1.

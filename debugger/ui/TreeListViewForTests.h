@@ -1,14 +1,16 @@
-// Test support for the views built on the tree list: its engine, and an edit
-// in place typed as a person would. Header only: tests alone.
+// Test support for the views built on the tree list: its engine, its rows in
+// order, and an edit in place typed as a person would. Header only: tests alone.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <vector>
 
 #include "debugger/ui/AKitKeys.h"
 #include "debugger/ui/ATreeListView.h"
 #include "debugger/ui/ATreeView_Mac.h"
+#include "debugger/ui/TreeCalls.h"
 
 namespace debugger::test {
 
@@ -16,10 +18,18 @@ inline ATreeView_Mac* TreeEngineOf(ATreeListView* view) {
   return static_cast<ATreeView_Mac*>(view->treeView);
 }
 
+// The rows under `parent` (-1: the top-level rows), in display order.
+inline std::vector<SInt32> TreeChildRows(ATreeListView* view, SInt32 parent = -1) {
+  std::vector<SInt32> rows;
+  for (SInt32 r = TreeGetRelatedItem(view->treeView, parent, kTreeFirstChild); r >= 0;
+       r = TreeGetRelatedItem(view->treeView, r, kTreeNextSibling))
+    rows.push_back(r);
+  return rows;
+}
+
 // Types `text` into the row's column in place (the whole text replaced),
 // then Return; false when the edit would not start.
-inline bool EditTreeRow(ATreeListView* view, SInt32 row, bool secondColumn,
-                        std::string_view text) {
+inline bool EditTreeRow(ATreeListView* view, SInt32 row, bool secondColumn, std::string_view text) {
   ATreeView_Mac* engine = TreeEngineOf(view);
   engine->SelectRow(row, 0, secondColumn);
   if (!engine->BeginEdit(row)) return false;
