@@ -785,12 +785,8 @@ TEST_F(WatchViewTest, ASavedListComesBackWithItsExpandedNodes) {
   shell::SetTimingStatsEnabled(false);
   std::unique_ptr<AWatch> clientServer(NewWatchOfType(language::kWatchCategory, 25));
   ASSERT_NE(clientServer, nullptr);
-  VHandleStreamVIT stream;
-  ASSERT_EQ(stream.WriteHeader(), 0);
-  ASSERT_EQ(WriteWatchListEntry(&stream, clientServer.get(), 0), 0);
-  ASSERT_EQ(WriteWatchListEnd(&stream), 0);
   Handle statistics = nullptr;
-  stream.DetachHandle(&statistics);
+  ASSERT_NO_FATAL_FAILURE(test::SaveWatchList({clientServer.get()}, 0, &statistics));
   AWatchView* b = Place(false);
   b->LoadList(statistics);
   DisposeHandle(statistics);

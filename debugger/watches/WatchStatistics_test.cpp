@@ -409,12 +409,8 @@ TEST_F(WatchStatisticsTest, TheActivityNodesAddTheirItemsAsTimingWasWhenInserted
 TEST_F(WatchStatisticsTest, ASavedListHoldingTheClientServerNodeShowsTheTwoCountsWithTimingOff) {
   shell::SetTimingStatsEnabled(true);
   std::unique_ptr<AWatch> node(NewWatchOfType(language::kWatchCategory, kWatchKindClientServer));
-  VHandleStreamVIT out;
-  ASSERT_EQ(out.WriteHeader(), 0);
-  ASSERT_EQ(WriteWatchListEntry(&out, node.get(), 2), 0);
-  ASSERT_EQ(WriteWatchListEnd(&out), 0);
   Handle block = nullptr;
-  out.DetachHandle(&block);
+  ASSERT_NO_FATAL_FAILURE(test::SaveWatchList({node.get()}, 2, &block));
 
   shell::SetTimingStatsEnabled(false);
   VHandleStreamVIT in;
@@ -643,15 +639,10 @@ TEST_F(WatchStatisticsTest, EveryStatisticsTypeReadsBackWithItsNumberAndAListRea
   for (SInt32 kind = kWatchKindCache; kind <= kWatchKindTcp; ++kind)
     written.emplace_back(NewWatchOfType(language::kWatchCategory, kind));
 
-  VHandleStreamVIT out;
-  ASSERT_EQ(out.WriteHeader(), 0);
-  for (const auto& item : written) {
-    ASSERT_NE(item, nullptr);
-    ASSERT_EQ(WriteWatchListEntry(&out, item.get(), 0), 0);
-  }
-  ASSERT_EQ(WriteWatchListEnd(&out), 0);
+  std::vector<AWatch*> items;
+  for (const auto& item : written) items.push_back(item.get());
   Handle block = nullptr;
-  out.DetachHandle(&block);
+  ASSERT_NO_FATAL_FAILURE(test::SaveWatchList(items, 0, &block));
   VHandleStreamVIT in;
   in.SetHandle(block);
   ASSERT_EQ(in.ReadHeader(), 0);

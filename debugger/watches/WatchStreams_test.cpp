@@ -25,12 +25,8 @@ class WatchStreamsTest : public test::WatchFixture {
  protected:
   // A saved list of the items, every row with flags 2.
   Handle SaveList(const std::vector<AWatch*>& items) {
-    VHandleStreamVIT stream;
-    EXPECT_EQ(stream.WriteHeader(), 0);
-    for (AWatch* item : items) EXPECT_EQ(WriteWatchListEntry(&stream, item, 2), 0);
-    EXPECT_EQ(WriteWatchListEnd(&stream), 0);
     Handle block = nullptr;
-    stream.DetachHandle(&block);
+    test::SaveWatchList(items, 2, &block);
     return block;
   }
   // The items a saved list gives back (the caller owns them).

@@ -16,6 +16,7 @@
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "framework/core/VHandleStreamVIT.h"
 #include "framework/system/StringLists.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/TokenTextTestSupport.h"
@@ -37,6 +38,20 @@ inline language::AWatch* DecodeForRows(UInt32 id) {
   language::AWatch* item = holder.Get();
   item->AddUse();
   return item;
+}
+
+// A saved watch list of the items in order, every row with `flags`, in
+// *block (the caller's).
+inline void SaveWatchList(const std::vector<language::AWatch*>& items, UInt32 flags,
+                          Handle* block) {
+  VHandleStreamVIT stream;
+  ASSERT_EQ(stream.WriteHeader(), 0);
+  for (language::AWatch* item : items) {
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(WriteWatchListEntry(&stream, item, flags), 0);
+  }
+  ASSERT_EQ(WriteWatchListEnd(&stream), 0);
+  stream.DetachHandle(block);
 }
 
 class Rows : public language::test::FakeWatchRows {
