@@ -158,6 +158,22 @@ SInt32 EntityCount(CacheSection section) {
   }
 }
 
+// The section a node of a single section sums; false for the other nodes.
+bool SectionOfKind(SInt32 kind, CacheSection* out) {
+  switch (kind) {
+    case kWatchKindCacheTags: *out = CacheSection::kTags; return true;
+    case kWatchKindCacheRecords: *out = CacheSection::kRecords; return true;
+    case kWatchKindCacheIndexPages: *out = CacheSection::kIndexPages; return true;
+    case kWatchKindCacheAddressTables: *out = CacheSection::kAddressTables; return true;
+    case kWatchKindCacheIndexAddressTables: *out = CacheSection::kIndexAddressTables; return true;
+    case kWatchKindCacheBitTables: *out = CacheSection::kBitTables; return true;
+    case kWatchKindCacheSelections: *out = CacheSection::kSelections; return true;
+    case kWatchKindCacheTransactionsData: *out = CacheSection::kTransactionData; return true;
+    case kWatchKindCacheTransactionsPages: *out = CacheSection::kTransactionPages; return true;
+    default: return false;
+  }
+}
+
 CacheSection SectionOfType(SInt32 type) {
   switch (type) {
     case kWatchCacheTags: return CacheSection::kTags;
@@ -438,34 +454,11 @@ void AWC_Category::GetValueText(StringPtr text, SInt16 size, MethodFrame*, SInt3
       AppendFigure(text, size, sum, flags, kBlocksWord);
       break;
     }
-    case kWatchKindCacheTags:
-      AppendFigure(text, size, section(CacheSection::kTags), flags, kBlocksWord);
+    default: {
+      CacheSection s;
+      if (SectionOfKind(Kind(), &s)) AppendFigure(text, size, section(s), flags, kBlocksWord);
       break;
-    case kWatchKindCacheRecords:
-      AppendFigure(text, size, section(CacheSection::kRecords), flags, kBlocksWord);
-      break;
-    case kWatchKindCacheIndexPages:
-      AppendFigure(text, size, section(CacheSection::kIndexPages), flags, kBlocksWord);
-      break;
-    case kWatchKindCacheAddressTables:
-      AppendFigure(text, size, section(CacheSection::kAddressTables), flags, kBlocksWord);
-      break;
-    case kWatchKindCacheIndexAddressTables:
-      AppendFigure(text, size, section(CacheSection::kIndexAddressTables), flags, kBlocksWord);
-      break;
-    case kWatchKindCacheBitTables:
-      AppendFigure(text, size, section(CacheSection::kBitTables), flags, kBlocksWord);
-      break;
-    case kWatchKindCacheSelections:
-      AppendFigure(text, size, section(CacheSection::kSelections), flags, kBlocksWord);
-      break;
-    case kWatchKindCacheTransactionsData:
-      AppendFigure(text, size, section(CacheSection::kTransactionData), flags, kBlocksWord);
-      break;
-    case kWatchKindCacheTransactionsPages:
-      AppendFigure(text, size, section(CacheSection::kTransactionPages), flags, kBlocksWord);
-      break;
-    default: break;
+    }
   }
 }
 
