@@ -162,16 +162,8 @@ class TraceListTest : public shell::test::SchedulerFixture {
   static std::vector<Row> Rows(ATreeListView* view) {
     std::vector<Row> rows;
     for (SInt32 r : test::TreeChildRows(view)) {
-      UInt8 text[256], text2[256];
-      TreeItemInfo info;
-      info.text = text;
-      info.textLength = 255;
-      info.text2 = text2;
-      info.text2Length = 255;
-      EXPECT_TRUE(TreeGetItemInfo(view->treeView, r, &info));
-      rows.push_back({std::string(reinterpret_cast<char*>(text), size_t(info.textLength)),
-                      std::string(reinterpret_cast<char*>(text2), size_t(info.text2Length)),
-                      info.reference, info.collapsedIcon});
+      const test::TreeRowRead read = test::ReadTreeRow(view, r);
+      rows.push_back({read.text, read.text2, read.info.reference, read.info.collapsedIcon});
     }
     return rows;
   }

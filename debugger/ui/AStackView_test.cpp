@@ -212,19 +212,9 @@ class StackViewTest : public shell::test::SchedulerFixture {
   }
   static ATreeView_Mac* Engine(AStackView* view) { return test::TreeEngineOf(view); }
   static StackRow RowAt(AStackView* view, SInt32 r) {
-    UInt8 text[256], text2[256];
-    TreeItemInfo info;
-    info.text = text;
-    info.textLength = 255;
-    info.text2 = text2;
-    info.text2Length = 255;
-    EXPECT_TRUE(TreeGetItemInfo(view->treeView, r, &info));
-    return {std::string(reinterpret_cast<char*>(text), size_t(info.textLength)),
-            std::string(reinterpret_cast<char*>(text2), size_t(info.text2Length)),
-            info.reference,
-            info.collapsedIcon,
-            info.flags,
-            r};
+    const test::TreeRowRead read = test::ReadTreeRow(view, r);
+    return {read.text,       read.text2, read.info.reference, read.info.collapsedIcon,
+            read.info.flags, r};
   }
   // The children of a row (-1: the top-level rows), in order.
   static std::vector<StackRow> Rows(AStackView* view, SInt32 parent = -1) {

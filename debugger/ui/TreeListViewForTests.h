@@ -1,9 +1,10 @@
 // Test support for the views built on the tree list: its engine, its rows in
-// order, and an edit in place typed as a person would. Header only: tests alone.
+// order and what they show, and an edit in place typed as a person would. Header only: tests alone.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,27 @@ inline std::vector<SInt32> TreeChildRows(ATreeListView* view, SInt32 parent = -1
        r = TreeGetRelatedItem(view->treeView, r, kTreeNextSibling))
     rows.push_back(r);
   return rows;
+}
+
+// A row's two texts and the rest of what the engine says of it (the text
+// pointers cleared).
+struct TreeRowRead {
+  std::string text, text2;
+  TreeItemInfo info;
+};
+inline TreeRowRead ReadTreeRow(ATreeListView* view, SInt32 row) {
+  UInt8 text[256], text2[256];
+  TreeItemInfo info;
+  info.text = text;
+  info.textLength = 255;
+  info.text2 = text2;
+  info.text2Length = 255;
+  EXPECT_TRUE(TreeGetItemInfo(view->treeView, row, &info));
+  TreeRowRead read{std::string(reinterpret_cast<char*>(text), size_t(info.textLength)),
+                   std::string(reinterpret_cast<char*>(text2), size_t(info.text2Length)), info};
+  read.info.text = nullptr;
+  read.info.text2 = nullptr;
+  return read;
 }
 
 // Types `text` into the row's column in place (the whole text replaced),
