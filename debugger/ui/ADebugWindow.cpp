@@ -21,6 +21,7 @@
 #include "debugger/breaks/BreakManager.h"
 #include "debugger/ui/ACodeView.h"
 #include "debugger/ui/AEventHandler.h"
+#include "debugger/ui/AKitKeys.h"
 #include "debugger/ui/APixButtonView.h"
 #include "debugger/ui/AScrollerView.h"
 #include "debugger/ui/ASliderView.h"
@@ -73,19 +74,6 @@ constexpr SInt16 kCodeViewScrollRoom = 15;
 // The classic window definitions of the window's kinds.
 constexpr SInt32 kZoomDocumentProc = 8;
 constexpr SInt32 kDocumentProc = 0;
-// Function keys: the character of their key events, and their key codes.
-constexpr SInt16 kFunctionKeyCharacter = 16;
-enum : UInt8 {
-  kKeyF2 = 120,
-  kKeyF3 = 99,
-  kKeyF4 = 118,
-  kKeyF5 = 96,
-  kKeyF6 = 97,
-  kKeyF7 = 98,
-  kKeyF8 = 100,
-  kKeyF9 = 101,
-  kKeyF10 = 109,
-};
 // The Edit menu's items.
 enum : SInt16 {
   kEditCutItem = 4,

@@ -22,4 +22,17 @@ inline constexpr SInt16 kUpArrowKey = 30;
 inline constexpr SInt16 kDownArrowKey = 31;
 inline constexpr SInt16 kDeleteKey = 127;
 
+// Function keys: the character their key events carry, and the virtual key
+// codes (the second byte of the message) that tell them apart.
+inline constexpr SInt16 kFunctionKeyCharacter = 16;
+inline constexpr UInt8 kKeyF2 = 120;
+inline constexpr UInt8 kKeyF3 = 99;
+inline constexpr UInt8 kKeyF4 = 118;
+inline constexpr UInt8 kKeyF5 = 96;
+inline constexpr UInt8 kKeyF6 = 97;
+inline constexpr UInt8 kKeyF7 = 98;
+inline constexpr UInt8 kKeyF8 = 100;
+inline constexpr UInt8 kKeyF9 = 101;
+inline constexpr UInt8 kKeyF10 = 109;
+
 }  // namespace debugger
