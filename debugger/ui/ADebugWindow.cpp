@@ -31,6 +31,7 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/SecurityManager.h"
 #include "framework/core/VHandleStreamVIT.h"
+#include "framework/system/PStrings.h"
 #include "framework/system/StringLists.h"
 #include "language/core/LineInterpreter.h"
 #include "language/core/MethodResources.h"
@@ -122,13 +123,6 @@ bool CodeUsable(SInt16 codeId) {
 
 std::string FromPascal(ConstStr255Param text) {
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
-void AppendPascal(StringPtr to, ConstStr255Param from) {
-  const size_t room = size_t(255 - to[0]);
-  const size_t n = from[0] < room ? from[0] : room;
-  std::memcpy(to + 1 + to[0], from + 1, n);
-  to[0] = UInt8(to[0] + n);
 }
 
 Rect GlobalBounds(WindowRef window) {
@@ -858,9 +852,9 @@ ADebugWindow* OpenDebugWindow(shell::taskuser* process, language::MethodFrame* f
       entry.descriptor->Kind() == kDBProcDescKind) {
     Str255 name = {0};
     entry.descriptor->GetDisplayName(name, 256, false);
-    AppendPascal(title, name);
+    ConcatPStrings(title, 256, {title, name});
   } else {
-    AppendPascal(title, process->name);
+    ConcatPStrings(title, 256, {title, process->name});
   }
 
   const bool shift = ShiftDown();
