@@ -13,6 +13,7 @@
 #include "debugger/ui/LookDrawing.h"
 #include "debugger/ui/TipWindow.h"
 #include "framework/core/IconCache.h"
+#include "framework/system/PStrings.h"
 #include "framework/system/SystemColors.h"
 #include "language/core/CodeLineEditing.h"
 #include "language/core/EditorServices.h"
@@ -114,13 +115,6 @@ bool CodeHasLineBreak(const char* text, SInt32 length) {
 
 std::string CodePascal(ConstStr255Param s) {
   return std::string(reinterpret_cast<const char*>(s) + 1, s[0]);
-}
-
-void AppendCodeTipText(Str255 out, const std::string& text) {
-  const size_t room = 255 - out[0];
-  const size_t n = std::min(room, text.size());
-  std::memcpy(out + 1 + out[0], text.data(), n);
-  out[0] = UInt8(out[0] + n);
 }
 
 }  // namespace
@@ -869,13 +863,9 @@ void ACodeView::ShowHoverTip(Point point) {
   item->GetValueText(value, 64, frame->frame, 0);
   delete item;
   GetIndString(middle, kCodeTipTexts, kCodeTipMiddleItem);
-  const std::string separator(1, char(TipWindow().separator));
+  const auto separator = PStringItem::Char(UInt8(TipWindow().separator));
   Str255 tip = {0};
-  AppendCodeTipText(tip, CodePascal(label));
-  AppendCodeTipText(tip, separator);
-  AppendCodeTipText(tip, CodePascal(middle));
-  AppendCodeTipText(tip, separator);
-  AppendCodeTipText(tip, CodePascal(value));
+  ConcatPStrings(tip, 256, {label, separator, middle, separator, value});
   StCodeViewPort port(GetOwnerWindow());
   ShowTipWindow(tip, rect, 0, 0);
 }
