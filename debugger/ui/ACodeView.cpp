@@ -72,21 +72,6 @@ void SetCodeColorCursor(SInt16 id) {
   SetCursor(&c);
 }
 
-// The window's port current, and the caller's back afterwards.
-class StCodeViewPort {
- public:
-  explicit StCodeViewPort(WindowRef window) {
-    GetPort(&saved_);
-    if (window) SetPortWindowPort(window);
-  }
-  ~StCodeViewPort() { SetPort(saved_); }
-  StCodeViewPort(const StCodeViewPort&) = delete;
-  StCodeViewPort& operator=(const StCodeViewPort&) = delete;
-
- private:
-  GrafPtr saved_ = nullptr;
-};
-
 // The clip of the current port, restored on leaving.
 class StCodeClip {
  public:
@@ -419,7 +404,7 @@ std::string ACodeView::LineText(SInt16 line) {
 TEHandle ACodeView::BuildLineEditor(SInt16 line) {
   Handle h = LineHandle(line);
   if (!h) return nullptr;
-  StCodeViewPort port(GetOwnerWindow());
+  StViewWindowPort port(this);
   GrafPtr current = nullptr;
   GetPort(&current);
   if (!current) return nullptr;
@@ -624,7 +609,7 @@ void ACodeView::ClickText(Point point, SInt16 line, UInt16 modifiers) {
 
 void ACodeView::RedrawLine(SInt16 line) {
   if (!frame || line <= firstLine || line > firstLine + visibleLines || line > lineCount) return;
-  StCodeViewPort port(GetOwnerWindow());
+  StViewWindowPort port(this);
   StCodeClip clip;
   const SInt16 top = SInt16(bounds.top + LineHeight() * (line - firstLine - 1));
   Rect strip = TextRect();
@@ -669,7 +654,7 @@ bool ACodeView::Clicked(Point point, UInt16 modifiers) {
   }
   SetLineMarker(line, marker);
   if (line > firstLine && line <= firstLine + visibleLines) {
-    StCodeViewPort port(GetOwnerWindow());
+    StViewWindowPort port(this);
     DrawMark(line);
   }
   if (registered) manager->AddView(owner);
@@ -705,7 +690,7 @@ void ACodeView::Click(Point point, UInt16 modifiers, bool mouseUp) {
   bool outside = false;
   const SInt16 line = LineAt(point, &outside);
   if (outside || !frame) return;
-  StCodeViewPort port(GetOwnerWindow());
+  StViewWindowPort port(this);
   ClickText(point, line, modifiers);
 }
 
@@ -722,7 +707,7 @@ void ACodeView::MouseDragged(Point point) {
     line = SInt16(firstLine + 1);
   }
   if (line == arrowLine) return;
-  StCodeViewPort port(GetOwnerWindow());
+  StViewWindowPort port(this);
   StCodeClip clip;
   ClipRect(&bounds);
   EraseArrow(arrowLine);
@@ -734,7 +719,7 @@ void ACodeView::MouseDragged(Point point) {
 
 void ACodeView::ScrollByLine(SInt16 direction) {
   // direction -1: the lines move down and a new top line shows; +1: up.
-  StCodeViewPort port(GetOwnerWindow());
+  StViewWindowPort port(this);
   StCodeClip clip;
   const SInt16 lh = LineHeight();
   const SInt16 dv = SInt16(direction < 0 ? lh : -lh);
@@ -761,7 +746,7 @@ void ACodeView::ScrollByLine(SInt16 direction) {
 
 void ACodeView::RedrawAll() {
   if (!GetOwnerWindow()) return;
-  StCodeViewPort port(GetOwnerWindow());
+  StViewWindowPort port(this);
   DrawContent();
 }
 
@@ -866,7 +851,7 @@ void ACodeView::ShowHoverTip(Point point) {
   const auto separator = PStringItem::Char(UInt8(TipWindow().separator));
   Str255 tip = {0};
   ConcatPStrings(tip, 256, {label, separator, middle, separator, value});
-  StCodeViewPort port(GetOwnerWindow());
+  StViewWindowPort port(this);
   ShowTipWindow(tip, rect, 0, 0);
 }
 
