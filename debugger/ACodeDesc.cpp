@@ -5,6 +5,7 @@
 #include <string>
 
 #include "debugger/DebuggerHooks.h"
+#include "framework/system/PStrings.h"
 #include "framework/system/StringLists.h"
 
 namespace debugger {
@@ -62,12 +63,10 @@ bool FormNameById(SInt16 table, SInt16 formId, StringPtr name) {
 }  // namespace
 
 void GetDisplayWord(StringPtr out, SInt16 item, SInt16 capacity) {
-  if (!out || capacity <= 0) return;
+  if (!out) return;
   Str255 text = {0};
   GetIndStringText(text, kDisplayWordsList, item);
-  const UInt8 n = UInt8(std::min<SInt32>(text[0], capacity - 1));
-  out[0] = n;
-  std::memcpy(out + 1, text + 1, n);
+  CopyPString(text, out, capacity);
 }
 
 DebuggerHooks& CurrentDebuggerHooks() {
