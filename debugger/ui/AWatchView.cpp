@@ -125,12 +125,9 @@ constexpr SInt16 kNewCommandExpressionItem = 2;
 
 // The category nodes of the top level, in their order.
 constexpr SInt32 kTopLevelKinds[] = {
-    kWatchKindLineObjects, kWatchKindVariables,
-    kWatchKindConstants,   kWatchKindTables,
-    kWatchKindSemaphores,  kWatchKindSets,
-    kWatchKindProcesses,   kWatchKindNamedSelections,
-    kWatchKindInformation, 28,
-    kWatchKindFirstCache,
+    kWatchKindLineObjects, kWatchKindVariables, kWatchKindConstants,  kWatchKindTables,
+    kWatchKindSemaphores,  kWatchKindSets,      kWatchKindProcesses,  kWatchKindNamedSelections,
+    kWatchKindInformation, kWatchKindWebServer, kWatchKindFirstCache,
 };
 // While the timing switch is on: scheduler, time in communication,
 // client/server.
