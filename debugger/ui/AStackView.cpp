@@ -10,7 +10,6 @@
 #include "debugger/ui/AEventHandler.h"
 #include "debugger/ui/AWindowDesc.h"
 #include "debugger/ui/TreeCalls.h"
-#include "framework/system/StringLists.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/WatchItems.h"
 #include "platform/Events.h"
@@ -287,11 +286,7 @@ void AStackView::BeginDrag(Point point, ADropDataHandler* drag) {
 void AStackView::GetHeaderTitles(StringPtr first, StringPtr second, SInt16 capacity) {
   if (capacity <= 0) return;
   if (second) second[0] = 0;
-  if (!first) return;
-  Str255 text = {0};
-  GetIndStringText(text, kDisplayWordsList, kStackTitleItem);
-  first[0] = UInt8(std::min<SInt32>(text[0], capacity - 1));
-  std::memcpy(first + 1, text + 1, first[0]);
+  GetDisplayWord(first, kStackTitleItem, capacity);
 }
 
 }  // namespace debugger
