@@ -39,9 +39,6 @@
 namespace debugger {
 namespace {
 
-constexpr UInt16 kCodeShiftModifier = 0x200;
-constexpr UInt16 kCodeOptionModifier = 0x800;
-constexpr UInt16 kCodeCommandModifier = 0x100;
 constexpr OSType kCodeTextFlavor = 'text';
 constexpr SInt16 kCodeIBeamCursor = 1;
 constexpr SInt16 kCodeHorizontalStep = 10;
@@ -516,7 +513,7 @@ void ACodeView::TakeHoverAsLineEditor(SInt16 line) {
 
 void ACodeView::ClickText(Point point, SInt16 line, UInt16 modifiers) {
   // 1. Command-click in the selection: the owner makes it a watch.
-  if ((modifiers & kCodeCommandModifier) && InSelection(point)) {
+  if ((modifiers & cmdKey) && InSelection(point)) {
     if (owner) owner->DoMessage(kAddSelectionAsWatchCommand);
     return;
   }
@@ -637,15 +634,15 @@ bool ACodeView::Clicked(Point point, UInt16 modifiers) {
   AStack* chain = RunningCallChain();
   AStackEntry entry;
   if (chain && chain->FindEntryByFrame(frame->frame, &entry) && entry.descriptor) {
-    const UInt16 m = modifiers & (kCodeShiftModifier | kCodeOptionModifier);
+    const UInt16 m = modifiers & (shiftKey | optionKey);
     if (marker == 0) {
-      const bool persistent = m != (kCodeShiftModifier | kCodeOptionModifier);
+      const bool persistent = m != (shiftKey | optionKey);
       marker = SInt16(manager->AddBreak(*entry.descriptor, line, persistent));
-      if (marker != 0 && m == kCodeOptionModifier && !RunBreakDialog(marker)) {
+      if (marker != 0 && m == optionKey && !RunBreakDialog(marker)) {
         manager->DeleteBreak(marker);
         marker = 0;
       }
-    } else if (m == kCodeOptionModifier) {
+    } else if (m == optionKey) {
       RunBreakDialog(marker);
     } else {
       manager->RemoveBreakAt(*entry.descriptor, line);
