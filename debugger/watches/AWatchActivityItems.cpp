@@ -86,12 +86,6 @@ SInt16 WebLabelIndex(SInt32 type) {
   }
 }
 
-void ActivityAppendText(StringPtr text, SInt16 size, const char* add) {
-  Str255 p;
-  MakePString(add, p, SInt16(std::min<size_t>(std::strlen(add), 255)));
-  language::AppendWatchText(text, size, p);
-}
-
 // The number through a display format ("### ### ##0 /s" and the like).
 void AppendFormatted(StringPtr text, SInt16 size, SInt64 value, const char* format) {
   Str255 number;
@@ -106,7 +100,7 @@ void AppendFormatted(StringPtr text, SInt16 size, SInt64 value, const char* form
 // A figure of the window, per second; zero shows "-".
 void AppendPerSecond(StringPtr text, SInt16 size, SInt64 windowFigure) {
   if (windowFigure / 3 == 0) {
-    ActivityAppendText(text, size, "-");
+    language::AppendWatchCString(text, size, "-");
     return;
   }
   AppendFormatted(text, size, windowFigure / 3, "### ### ##0 /s");
@@ -115,13 +109,13 @@ void AppendPerSecond(StringPtr text, SInt16 size, SInt64 windowFigure) {
 // Milliseconds a second and calls a second of a window; "-" when both are 0.
 void AppendTimeIn(StringPtr text, SInt16 size, SInt32 calls, SInt32 micros) {
   if (calls == 0 && micros == 0) {
-    ActivityAppendText(text, size, "-");
+    language::AppendWatchCString(text, size, "-");
     return;
   }
   AppendFormatted(text, size, micros / 3000, "### ##0 ms/s");
-  ActivityAppendText(text, size, " (");
+  language::AppendWatchCString(text, size, " (");
   language::AppendWatchNumber(text, size, calls / 3);
-  ActivityAppendText(text, size, " calls)");
+  language::AppendWatchCString(text, size, " calls)");
 }
 
 // A web text with its two "^" replaced.
@@ -169,27 +163,27 @@ void AWatchActivityItem::GetLabel(StringPtr text, SInt16 size, MethodFrame*, SIn
   text[0] = 0;
   switch (Type()) {
     case kWatchRequestNumber:
-      ActivityAppendText(text, size,
-                         index_ == 0 ? "Received Requests" : "Received Requests by Process");
+      language::AppendWatchCString(
+          text, size, index_ == 0 ? "Received Requests" : "Received Requests by Process");
       break;
     case kWatchRequestsPerSecond:
-      ActivityAppendText(text, size, "Received Requests Per Second");
+      language::AppendWatchCString(text, size, "Received Requests Per Second");
       break;
-    case kWatchBytesReceived: ActivityAppendText(text, size, "Received Bytes"); break;
-    case kWatchBytesSent: ActivityAppendText(text, size, "Sent Bytes"); break;
+    case kWatchBytesReceived: language::AppendWatchCString(text, size, "Received Bytes"); break;
+    case kWatchBytesSent: language::AppendWatchCString(text, size, "Sent Bytes"); break;
     case kWatchTimeInComm:
-      ActivityAppendText(text, size, "Time in: ");
+      language::AppendWatchCString(text, size, "Time in: ");
       if (index_ >= 0 && index_ < kWatchNetCallTypes)
-        ActivityAppendText(text, size, kNetCallNames[index_]);
+        language::AppendWatchCString(text, size, kNetCallNames[index_]);
       break;
     case kWatchSchedulerTime:
-      ActivityAppendText(text, size, "Time in: ");
-      ActivityAppendText(text, size, shell::SchedulerCodeName(index_));
+      language::AppendWatchCString(text, size, "Time in: ");
+      language::AppendWatchCString(text, size, shell::SchedulerCodeName(index_));
       break;
     case kWatchTcpStats:
-      ActivityAppendText(text, size, "TCP: ");
+      language::AppendWatchCString(text, size, "TCP: ");
       if (index_ >= 0 && index_ < kWatchTcpCounters)
-        ActivityAppendText(text, size, kTcpCounterNames[index_]);
+        language::AppendWatchCString(text, size, kTcpCounterNames[index_]);
       break;
     default:
       language::AppendWatchListText(text, size, kWatchInfoLabels, WebLabelIndex(Type()));
@@ -210,7 +204,7 @@ void AWatchActivityItem::GetValueText(StringPtr text, SInt16 size, MethodFrame*,
           count = process->requestCount;
       }
       if (count == 0) {
-        ActivityAppendText(text, size, "-");
+        language::AppendWatchCString(text, size, "-");
         break;
       }
       // A count typed negative is shown as the signed number it was.
@@ -237,7 +231,7 @@ void AWatchActivityItem::GetValueText(StringPtr text, SInt16 size, MethodFrame*,
               ? UInt32(platform::GetNetInterfaceCounters().values[index_] & 0xFFFFFFFFu)
               : 0;
       if (value == 0) {
-        ActivityAppendText(text, size, "-");
+        language::AppendWatchCString(text, size, "-");
         break;
       }
       AppendFormatted(text, size, SInt64(value), "### ### ##0 /s");
@@ -248,7 +242,7 @@ void AWatchActivityItem::GetValueText(StringPtr text, SInt16 size, MethodFrame*,
       break;
     case kWatchWebCache: {
       if (!WebRunning()) {
-        ActivityAppendText(text, size, "-");
+        language::AppendWatchCString(text, size, "-");
         break;
       }
       SInt32 pages = 0, percent = 0;
@@ -258,7 +252,7 @@ void AWatchActivityItem::GetValueText(StringPtr text, SInt16 size, MethodFrame*,
     }
     case kWatchWebElapsed: {
       if (!WebRunning()) {
-        ActivityAppendText(text, size, "-");
+        language::AppendWatchCString(text, size, "-");
         break;
       }
       SInt32 hits = 0, seconds = 0;
@@ -270,7 +264,7 @@ void AWatchActivityItem::GetValueText(StringPtr text, SInt16 size, MethodFrame*,
     }
     case kWatchWebRunningTasks: {
       if (!WebRunning()) {
-        ActivityAppendText(text, size, "-");
+        language::AppendWatchCString(text, size, "-");
         break;
       }
       SInt32 current = 0, peak = 0;
@@ -321,7 +315,7 @@ void AWatchWebNumHits::GetValueText(StringPtr text, SInt16 size, MethodFrame*, S
     const SInt32 rate = SInt32(double(SInt64(hits) - lastHits_) / elapsedSeconds);
     AppendFilledWebText(text, size, kWatchWebHitsItem, hits, rate);
   } else {
-    ActivityAppendText(text, size, "-");
+    language::AppendWatchCString(text, size, "-");
   }
   lastTick_ = now;
   lastHits_ = hits;

@@ -206,12 +206,6 @@ SInt16 NodeLabel(SInt32 kind) {
   }
 }
 
-void CacheAppendText(StringPtr text, SInt16 size, const char* add) {
-  Str255 p;
-  MakePString(add, p, SInt16(std::min<size_t>(std::strlen(add), 255)));
-  language::AppendWatchText(text, size, p);
-}
-
 void CacheAppendBytes(StringPtr text, SInt16 size, SInt64 bytes) {
   Str255 shown;
   language::FormatByteSize(bytes, shown);
@@ -229,16 +223,16 @@ void AppendFigure(StringPtr text, SInt16 size, const CacheFigures& figures, SInt
   const SInt64 percent = PercentOfCache(figures.bytes);
   if ((flags & language::kWatchShowNumbers) != 0 && shell::TimingStatsEnabled()) {
     CacheAppendBytes(text, size, figures.bytes);
-    CacheAppendText(text, size, " (");
+    language::AppendWatchCString(text, size, " (");
     language::AppendWatchNumber(text, size, percent);
-    CacheAppendText(text, size, "%), ");
+    language::AppendWatchCString(text, size, "%), ");
     language::AppendWatchNumber(text, size, figures.blocks);
-    CacheAppendText(text, size, " ");
+    language::AppendWatchCString(text, size, " ");
     language::AppendWatchListText(text, size, kWatchCacheTexts, blocksWord);
     return;
   }
   language::AppendWatchNumber(text, size, percent);
-  CacheAppendText(text, size, "%");
+  language::AppendWatchCString(text, size, "%");
 }
 
 void AppendHitRatio(StringPtr text, SInt16 size, SInt32 kind, SInt32 flags) {
@@ -251,15 +245,15 @@ void AppendHitRatio(StringPtr text, SInt16 size, SInt32 kind, SInt32 flags) {
   const SInt64 percent = lookups > 0 ? 100 * hits / lookups : 0;
   if ((flags & language::kWatchShowNumbers) != 0 && shell::TimingStatsEnabled()) {
     language::AppendWatchNumber(text, size, hits);
-    CacheAppendText(text, size, " / ");
+    language::AppendWatchCString(text, size, " / ");
     language::AppendWatchNumber(text, size, lookups);
-    CacheAppendText(text, size, " (");
+    language::AppendWatchCString(text, size, " (");
     language::AppendWatchNumber(text, size, percent);
-    CacheAppendText(text, size, "%)");
+    language::AppendWatchCString(text, size, "%)");
     return;
   }
   language::AppendWatchNumber(text, size, percent);
-  CacheAppendText(text, size, "%");
+  language::AppendWatchCString(text, size, "%");
 }
 
 SInt16 HitLabel(SInt32 kind) {
@@ -299,7 +293,7 @@ void AppendIndexedFieldName(StringPtr text, SInt16 size, SInt32 index) {
   TableStructure* structure = tables.Structure(table);
   if (structure == nullptr || field < 1 || field > structure->FieldCount()) return;
   const std::string name = structure->Field(field).Name();
-  CacheAppendText(text, size, name.c_str());
+  language::AppendWatchCString(text, size, name.c_str());
 }
 
 void AddItem(AWatchRows* view, SInt32 row, SInt32* after, SInt32 type, SInt32 number) {
@@ -419,7 +413,7 @@ void AWC_Category::GetLabel(StringPtr text, SInt16 size, MethodFrame*, SInt32) {
   text[0] = 0;
   const SInt16 label = NodeLabel(Kind());
   if (label == 0) {
-    CacheAppendText(text, size, "??");
+    language::AppendWatchCString(text, size, "??");
     return;
   }
   language::AppendWatchListText(text, size, kWatchCacheTexts, label);
@@ -438,13 +432,13 @@ void AWC_Category::GetValueText(StringPtr text, SInt16 size, MethodFrame*, SInt3
         CacheAdd(&sum, section(s));
       const SInt64 cache = GetCacheSize();
       CacheAppendBytes(text, size, sum.bytes);
-      CacheAppendText(text, size, " / ");
+      language::AppendWatchCString(text, size, " / ");
       CacheAppendBytes(text, size, cache);
-      CacheAppendText(text, size, " (");
+      language::AppendWatchCString(text, size, " (");
       language::AppendWatchNumber(text, size, PercentOfCache(sum.bytes));
-      CacheAppendText(text, size, "%), ");
+      language::AppendWatchCString(text, size, "%), ");
       language::AppendWatchNumber(text, size, sum.blocks);
-      CacheAppendText(text, size, " handles");
+      language::AppendWatchCString(text, size, " handles");
       break;
     }
     case kWatchKindCacheTransactions: {

@@ -29,6 +29,12 @@ void AppendWatchText(StringPtr text, SInt16 size, ConstStr255Param add) {
   text[0] = UInt8(text[0] + n);
 }
 
+void AppendWatchCString(StringPtr text, SInt16 size, const char* add) {
+  Str255 p;
+  MakePString(add, p, SInt16(std::min<size_t>(std::strlen(add), 255)));
+  AppendWatchText(text, size, p);
+}
+
 void AppendWatchListText(StringPtr text, SInt16 size, SInt16 list, SInt16 item) {
   Str255 word;
   GetIndStringText(word, list, item);

@@ -26,6 +26,8 @@ enum : SInt16 {
 };
 
 void AppendWatchText(StringPtr text, SInt16 size, ConstStr255Param add);
+// The same for a C string (at most 255 characters of it).
+void AppendWatchCString(StringPtr text, SInt16 size, const char* add);
 void AppendWatchListText(StringPtr text, SInt16 size, SInt16 list, SInt16 item);
 void AppendWatchNumber(StringPtr text, SInt16 size, SInt64 number);
 void AppendWatchSymbol(StringPtr text, SInt16 size, SInt16 symbol);
