@@ -187,6 +187,16 @@ void GiveUpWindow(shell::taskuser* process, ADebugWindow* window) {
   if (ref) shell::DisposeAppWindow(ref);
 }
 
+// The three splitters where the splits put them: across the window, between
+// watch list B and the right column, between the call chain and list A.
+void SplitterRects(const DebugSplits& splits, SInt16 width, Rect out[3]) {
+  out[0] = Rect{splits.firstTop, 0, SInt16(splits.firstTop + kSplitterThickness), width};
+  out[1] = Rect{kDebugButtonBarHeight, splits.secondLeft, splits.firstTop,
+                SInt16(splits.secondLeft + kSplitterThickness)};
+  out[2] = Rect{splits.thirdTop, SInt16(splits.secondLeft + kSplitterThickness),
+                SInt16(splits.thirdTop + kSplitterThickness), width};
+}
+
 // The entries of the process's chain, innermost first, that run a method.
 language::MethodRunState* RunOfLevel(AStack* chain, SInt32 fromTop) {
   if (!chain) return nullptr;
@@ -621,13 +631,8 @@ SInt32 ADebugWindow::BuildViews(const Rect& bounds) {
       place(NewObject<AStaticTextView>(), Rect{0, 0, 0, 0}, kNoTitle));
 
   // The splitters start where the percentages put them.
-  const DebugSplits splits = SplitsFromPercentages(percent, w, h);
-  const Rect splitterRects[3] = {
-      {splits.firstTop, 0, SInt16(splits.firstTop + kSplitterThickness), w},
-      {kDebugButtonBarHeight, splits.secondLeft, splits.firstTop,
-       SInt16(splits.secondLeft + kSplitterThickness)},
-      {splits.thirdTop, SInt16(splits.secondLeft + kSplitterThickness),
-       SInt16(splits.thirdTop + kSplitterThickness), w}};
+  Rect splitterRects[3];
+  SplitterRects(SplitsFromPercentages(percent, w, h), w, splitterRects);
   for (int i = 0; i < 3; ++i)
     splitters[i] =
         static_cast<ASliderView*>(place(NewObject<ASliderView>(), splitterRects[i], kNoTitle));
@@ -795,15 +800,9 @@ void ADebugWindow::SetPercentages(const SInt16 shares[3]) {
   Rect port;
   GetWindowPortBounds(window, &port);
   const SInt16 w = Width(port);
-  const DebugSplits splits = SplitsFromPercentages(percent, w, Height(port));
-  splitters[0]->SetBounds(Rect{splits.firstTop, 0, SInt16(splits.firstTop + kSplitterThickness), w},
-                          false);
-  splitters[1]->SetBounds(Rect{kDebugButtonBarHeight, splits.secondLeft, splits.firstTop,
-                               SInt16(splits.secondLeft + kSplitterThickness)},
-                          false);
-  splitters[2]->SetBounds(Rect{splits.thirdTop, SInt16(splits.secondLeft + kSplitterThickness),
-                               SInt16(splits.thirdTop + kSplitterThickness), w},
-                          false);
+  Rect rects[3];
+  SplitterRects(SplitsFromPercentages(percent, w, Height(port)), w, rects);
+  for (int i = 0; i < 3; ++i) splitters[i]->SetBounds(rects[i], false);
   Layout();
 }
 
