@@ -24,6 +24,10 @@ class AView;
 // size its length) and a list row's 32-bit reference.
 inline constexpr OSType kTextFlavor = 'text';
 inline constexpr OSType kListRowFlavor = 'fldI';
+// A watch item dragged out of a list of the debugger window: the datum is
+// a language::AWatchRef itself (made with new, its size sizeof(AWatchRef),
+// deleted by the source's DisposeDragData), holding one use of the item.
+inline constexpr OSType kWatchRefFlavor = 'dWtc';
 
 class ADropDataHandler : public VObject {
  public:

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/ui/ADropDataHandler.h"
 #include "debugger/ui/ATreeListView.h"
 #include "platform/MacTypes.h"
 
@@ -39,9 +40,9 @@ class AStack;
 inline constexpr SInt32 kShowStackLevelCommand = 9;
 inline constexpr SInt32 kAddStackWatchCommand = 10;
 
-// The drag flavor of a watch item: the datum is a language::AWatchRef
-// holding the item (its size sizeof(AWatchRef)); DisposeDragData deletes it.
-inline constexpr OSType kStackWatchRefFlavor = 'dWtc';
+// The drag flavor of a parameter's watch item: the watch lists' own, so a
+// parameter dropped on a list is added to it.
+inline constexpr OSType kStackWatchRefFlavor = kWatchRefFlavor;
 
 // The display words' item of the first column's title (the second has none).
 inline constexpr SInt16 kStackTitleItem = 23;

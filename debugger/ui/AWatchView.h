@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "debugger/ui/ADropDataHandler.h"
 #include "debugger/ui/ATreeListView.h"
 #include "framework/core/VLongArray.h"
 #include "language/core/WatchItems.h"
@@ -83,11 +84,8 @@ inline constexpr SInt16 kWatchNewExpressionMenuItem = 17;
 inline constexpr SInt16 kWatchLabelTitleItem = 19;
 inline constexpr SInt16 kWatchValueTitleItem = 20;
 
-// The flavours of a watch drag and the clipboard's private one. A 'dWtc'
-// datum is an AWatchRef itself (made with new, its size sizeof(AWatchRef),
-// deleted by the source's DisposeDragData), holding one use of the item;
-// 'Q7wt' is the list's saved form.
-inline constexpr OSType kWatchRefFlavor = 'dWtc';
+// A watch drag carries kWatchRefFlavor (debugger/ui/ADropDataHandler.h)
+// and kTextFlavor; the clipboard's private flavour is the list's saved form.
 inline constexpr OSType kWatchScrapFlavor = 'Q7wt';
 
 // The ids of the rows a list holds (growth 1, unsorted).
