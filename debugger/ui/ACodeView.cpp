@@ -39,7 +39,6 @@
 namespace debugger {
 namespace {
 
-constexpr OSType kCodeTextFlavor = 'text';
 constexpr SInt16 kCodeIBeamCursor = 1;
 constexpr SInt16 kCodeHorizontalStep = 10;
 // The look's colour kind of the margin's separator.
@@ -856,12 +855,12 @@ void ACodeView::ShowHoverTip(Point point) {
 
 void ACodeView::BeginDrag(Point, ADropDataHandler* drag) {
   if (!drag) return;
-  drag->AddFlavor(kCodeTextFlavor);
+  drag->AddFlavor(kTextFlavor);
   drag->outline = lineEditor ? SelectionRect() : dragOutline_;
 }
 
 bool ACodeView::GetDragData(OSType flavor, Ptr* data, SInt32* size) {
-  if (flavor != kCodeTextFlavor) return false;
+  if (flavor != kTextFlavor) return false;
   const std::string text = SelectedText();
   if (text.empty()) return false;
   Ptr block = NewPtr(Size(text.size()));
