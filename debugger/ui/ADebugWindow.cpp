@@ -825,8 +825,9 @@ void SaveDebuggerPrefs(ADebugWindow* window, bool toStructure) {
     WriteUserResource(kDebugPlacementType, record);
     WriteUserResource(kDebugWatchListType, watchList);
   }
-  ReplaceKeptHandle(&window->process->debuggerPlacement, record);
-  ReplaceKeptHandle(&window->process->debuggerWatchList, watchList);
+  // What could not be written keeps what the process last kept.
+  if (record) ReplaceKeptHandle(&window->process->debuggerPlacement, record);
+  if (watchList) ReplaceKeptHandle(&window->process->debuggerWatchList, watchList);
 }
 
 Handle LoadDebuggerPrefs(shell::taskuser* process) {

@@ -455,6 +455,9 @@ Handle AWatchView::SaveList(bool selectedOnly) {
     err = WriteWatchListEntry(&stream, holder.Get(), GetRowFlags(row));
   }
   if (err == 0) err = WriteWatchListEnd(&stream);
+  // A list cut short by a failed write would load as a shorter list: none
+  // is given (the stream disposes what it wrote).
+  if (err != 0) return nullptr;
   Handle block = nullptr;
   stream.DetachHandle(&block);
   return block;

@@ -793,6 +793,34 @@ TEST_F(WatchViewTest, ASavedListComesBackWithItsExpandedNodes) {
   EXPECT_EQ(TopKinds(b), std::vector<SInt32>{25});
 }
 
+TEST_F(WatchViewTest, ASaveThatRunsOutOfMemoryGivesNoListRatherThanPartOfOne) {
+  AWatchView* a = Place(true);
+  AddCategory(a, kWatchKindTables);
+  AddText(a, "vCount");
+  AddText(a, "vCount*2");
+  AddCategory(a, kWatchKindVariables);
+  Handle whole = a->SaveList(false);
+  ASSERT_NE(whole, nullptr);
+  const std::string expected(*whole, size_t(GetHandleSize(whole)));
+  DisposeHandle(whole);
+  // Whichever request for memory fails, the save gives the whole list or
+  // none: never one that silently lacks its last rows.
+  bool failed = false;
+  for (SInt32 n = 1; n <= 64; ++n) {
+    SCOPED_TRACE(n);
+    platform::sim::FailAllocationAfter(n);
+    Handle saved = a->SaveList(false);
+    platform::sim::FailAllocationAfter(0);
+    if (!saved) {
+      failed = true;
+      continue;
+    }
+    EXPECT_EQ(std::string(*saved, size_t(GetHandleSize(saved))), expected);
+    DisposeHandle(saved);
+  }
+  EXPECT_TRUE(failed);
+}
+
 TEST_F(WatchViewTest, APeriodicRefreshRedrawsTheValues) {
   struct Case {
     const char* name;
