@@ -16,6 +16,8 @@
 #include "debugger/watches/AWatchCategory.h"
 #include "language/core/WatchItems.h"
 #include "platform/MacTypes.h"
+#include "platform/SystemInfo.h"
+#include "shell/SchedulerAccounting.h"
 
 namespace debugger {
 
@@ -45,10 +47,10 @@ enum : SInt32 {
 };
 
 // Network component call types 0-34; the scheduler's activities 0-5; the
-// network counters 0-7.
+// network counters 0-7 (the last two as their owners count them).
 inline constexpr SInt16 kWatchNetCallTypes = 35;
-inline constexpr SInt16 kWatchSchedulerActivities = 6;
-inline constexpr SInt16 kWatchTcpCounters = 8;
+inline constexpr SInt16 kWatchSchedulerActivities = shell::kSchedulerCodeCount;
+inline constexpr SInt16 kWatchTcpCounters = platform::kNetCounterCount;
 
 // The web server's texts: 'STR#' 401 items with "^" placeholders.
 inline constexpr SInt16 kWatchWebTexts = 401;
