@@ -241,8 +241,8 @@ void DismissRunningDebugWindow();
 // process); nothing while the live process is stopped in the debugger.
 void HideDebugWindow(shell::taskuser* process);
 // The window's placement and watch list A into new handles the process
-// keeps (its earlier ones go); with toStructure also written as the user's
-// 'dbpr' and 'dbws'.
+// keeps (its earlier ones go; one that cannot be made keeps the earlier);
+// with toStructure also written as the user's 'dbpr' and 'dbws'.
 void SaveDebuggerPrefs(ADebugWindow* window, bool toStructure);
 // Once per process (while it has no placement handle): copies of the
 // user's 'dbpr' and 'dbws' into the process; the placement handle (the
