@@ -513,10 +513,6 @@ bool ADebugWindow::MenuChoice(SInt16 menu, SInt16 item) {
 
 void ADebugWindow::CloseRequested(const EventRecord&) { DoMessage(kDebugRun); }
 
-void ADebugWindow::Activate(bool active) { AWindowDesc::Activate(active); }
-
-void ADebugWindow::NullEvent() { AWindowDesc::NullEvent(); }
-
 void ADebugWindow::Layout() {
   if (!window) return;
   Rect port;

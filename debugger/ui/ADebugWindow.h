@@ -154,8 +154,6 @@ class ADebugWindow : public AWindowDesc {
   bool MenuChoice(SInt16 menu, SInt16 item) override;
   // Runs on, as command 8.
   void CloseRequested(const EventRecord& event) override;
-  void Activate(bool active) override;
-  void NullEvent() override;
   void Layout() override;
   SInt32 BuildViews(const Rect& bounds) override;
   // The last debugger-window bounds, at least 400 by 300.
