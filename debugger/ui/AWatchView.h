@@ -48,7 +48,8 @@ enum : UInt32 {
 // The engine's options of every watch list (edit in place, clicks select,
 // two columns, told of deletions, icons), and what an editable one adds
 // (the delete keys).
-inline constexpr UInt32 kWatchTreeOptions = 0x6B;
+inline constexpr UInt32 kWatchTreeOptions =
+    kTreeEditInPlace | kTreeClickSelects | kTreeTwoColumns | kTreeTellsDeletion | kTreeIcons;
 inline constexpr UInt32 kWatchEditableTreeOptions = kWatchTreeOptions | kTreeDeleteKeys;
 
 // The commands of the view's command handler (DoMessage).
