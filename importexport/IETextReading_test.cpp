@@ -166,9 +166,9 @@ TEST_F(TextReadingTest, WindowsDocumentsAreReadAsMacRoman) {
 TEST_F(TextReadingTest, EveryByteGoesThroughTheProcessImportMap) {
   shell::taskuser process;
   for (int b = 0; b < 256; ++b) process.inputMap[b] = UInt8(b);
-  process.inputMap[';'] = 9;    // the document's ';' reads as a tab
-  process.inputMap['\\'] = 13;  // and '\' as a CR
-  process.inputMap['q'] = 'k';
+  process.inputMap[UInt8(';')] = 9;    // the document's ';' reads as a tab
+  process.inputMap[UInt8('\\')] = 13;  // and '\' as a CR
+  process.inputMap[UInt8('q')] = 'k';
   platform::gProcessGlobals.processContext = &process;
   Open("aq;b\\c;d");
   EXPECT_EQ(Tokens(kTab, kCR), (std::vector<std::string>{"ak/0", "b/1", "c/0", "d/end"}));

@@ -471,7 +471,7 @@ TEST_F(OdbcImportExportTest, TheSavedFormReadsTheSameInBothByteOrders) {
     std::vector<std::string> items;
     bool operator==(const Read&) const = default;
   };
-  auto read = [this](const std::string& bytes) {
+  auto read = [](const std::string& bytes) {
     ODBC_IE_Settings s;
     Str255 none = {0};
     s.ChooseExportTable(none);  // no connection: an engine without transfers

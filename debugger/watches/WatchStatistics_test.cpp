@@ -652,7 +652,9 @@ TEST_F(WatchStatisticsTest, EveryStatisticsTypeReadsBackWithItsNumberAndAListRea
     ASSERT_TRUE(ReadWatchListEntry(&in, &read, &flags)) << Label(before.get());
     std::unique_ptr<AWatch> after(read);
     EXPECT_EQ(after->Type(), before->Type());
-    EXPECT_EQ(typeid(*after), typeid(*before));
+    const AWatch& afterWatch = *after;
+    const AWatch& beforeWatch = *before;
+    EXPECT_EQ(typeid(afterWatch), typeid(beforeWatch));
     EXPECT_TRUE(after->IsSameKind(before.get())) << Label(before.get());
     EXPECT_EQ(Label(after.get(), language::kWatchShowNumbers),
               Label(before.get(), language::kWatchShowNumbers));

@@ -41,6 +41,7 @@ class VIndexedList : public VValueMultiple {
   void RemoveAt(SInt32 index, bool keepEntry);
   // Frees every page, deleting every entry first unless keepEntries.
   void Clear(bool keepEntries);
+  using VValueMultiple::Clear;
   bool IsEmpty() const { return fCount == 0; }
   SInt32 GetCount() const override;
   // 256, 65,536, 16,777,216 or 2,147,483,647.

@@ -35,11 +35,6 @@ std::vector<UInt8> OpcodeWords(std::initializer_list<UInt16> words) {
   return out;
 }
 
-std::vector<UInt8> ConcatBytes(std::vector<UInt8> a, const std::vector<UInt8>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 // The bytes after the opcode word of the first opcode the builder wrote
 // after the version 2 header.
 std::vector<UInt8> DataAfterHeader(const PictBytes& p) {

@@ -253,7 +253,9 @@ class VTextBufferIterator : public VObject {
   SInt32 fCharIndex = 0;
   SInt32 fByteLength;
   const UInt8* fStart;
-  SInt32 fTableSelector;
+  // Chooses the byte-type table of a two-byte script; the one-byte scripts
+  // this program runs have no lead bytes to classify.
+  [[maybe_unused]] SInt32 fTableSelector;
 };
 
 // The default manager (the default dialect's), which every conversion that

@@ -62,6 +62,7 @@ class VKeyboardSettingsV2 : public VObject {
   // When the handle's version is above 0: takes version, switching flag and
   // sync and appends one entry per handle entry; otherwise changes nothing.
   void LoadFromHandle(Handle settings);
+  using VObject::LoadFromHandle;
   void Append(VKeyboardInfo* info) { fList.push_back(info); }
   void Clear();
 

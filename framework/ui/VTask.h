@@ -183,11 +183,12 @@ class VMessage : public VObject {
   UInt8 GetAnswer() const { return fAnswer; }
 
  private:
-  SInt32 fReserved = 0;
   SInt32 fCode;
   SInt32 fParam1;
   SInt32 fParam2;
-  UInt8 fFlag;
+  // The sender's flag travels with the message; no receiver of this
+  // program reads it.
+  [[maybe_unused]] UInt8 fFlag;
   UInt8 fAnswer = 0;
   UInt8 fAnswered = 0;
 };

@@ -70,7 +70,7 @@ TEST_F(SelectionListTest, ChecksInTheirOrder) {
       {"an asterisk names table 1: the stack is checked", 1, 1, 0, 11999, false,
        [&](test::CaseSlots& s) { return std::vector<CommandSlot>{s(star)}; }, kStackOverflowCode},
       {"no interface, before the stack", 1, 0, 2, 11999, false,
-       [&](test::CaseSlots& s) { return std::vector<CommandSlot>{}; }, 67},
+       [&](test::CaseSlots&) { return std::vector<CommandSlot>{}; }, 67},
       {"every parameter, too little stack", 1, 1, 0, 11999, false,
        [&](test::CaseSlots& s) {
          return std::vector<CommandSlot>{s(table2), s(MakeLongint(0)), s(MakeBoolean(false)),
@@ -78,7 +78,7 @@ TEST_F(SelectionListTest, ChecksInTheirOrder) {
        },
        kStackOverflowCode},
       {"compiled code is not held to the stack", 1, 1, 2, 100, true,
-       [&](test::CaseSlots& s) { return std::vector<CommandSlot>{}; }, 67},
+       [&](test::CaseSlots&) { return std::vector<CommandSlot>{}; }, 67},
       {"every check passed: no list window yet", 1, 1, 2, 12000, false,
        [&](test::CaseSlots& s) { return std::vector<CommandSlot>{s(MakeLongint(2))}; }, 67},
   };

@@ -224,7 +224,7 @@ TEST_F(EncryptionCommandsTest, TheOpenSslCommandLineReadsAndWritesTheBlocks) {
   WriteFile("plain.bin", plain);
   ASSERT_EQ(OpenSsl("pkeyutl -sign -inkey priv.pem -in plain.bin -out theirs.bin"), 0);
   const std::string theirs = ReadFile("theirs.bin");
-  for (const std::string header :
+  for (const std::string& header :
        {std::string("\x01\x02\x00", 3), std::string("\x07\x01\x00\x00", 4)}) {
     SCOPED_TRACE(header.size());
     PutBlob("data", header + theirs);
@@ -238,8 +238,7 @@ TEST_F(EncryptionCommandsTest, FailuresLeaveTheBlobAndSetOkToZero) {
   MakeKeyPair("", 1024);
   MakeKeyPair("other", 1024);
   PutBlob("sealed", "x");
-  CommandParam sealed = VariableParam("sealed"), priv = VariableParam("priv"),
-               pub = VariableParam("pub");
+  CommandParam sealed = VariableParam("sealed"), priv = VariableParam("priv");
   RunCommand(689, {&sealed, &priv});
   ASSERT_EQ(ProcessOKValue(), 1);
   const std::string sealedBytes = Blob("sealed");

@@ -221,7 +221,6 @@ void UnloadNetComponents() {
 // ---- Gate ----
 
 void CallNetComponent(NetComponentCallBlock* block, SInt16 component) {
-  NetComponentHostState& st = NetHost();
   const bool stats = shell::TimingStatsEnabled();
   const UInt64 start = stats ? UpTime() : 0;
   RegisteredNetComponent* c = NetComponentAt(component);
