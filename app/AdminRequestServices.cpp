@@ -18,6 +18,7 @@ void InstallAdminRequestServices() {
   };
   parameters.getIdleInterval = server::GetIdleInterval;
   parameters.setIdleInterval = server::SetIdleInterval;
+  server::LoadAdminRequestSettings();
   server::InstallAdminRequests();
 }
 

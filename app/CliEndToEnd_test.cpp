@@ -824,10 +824,6 @@ TEST(CliStructureEndToEndTest, ResourcesSemaphoresAndDiscoveryOfTheSample) {
        "semaphore: shared\nreleased: no\nholder: "},
       {"release of a semaphore nobody holds", designer({"sem", "release", "none"}), 0,
        "semaphore: none\nreleased: no\nholder: -\n"},
-      {"the server answers a probe aimed at it",
-       {"--port", std::to_string(harness.port()), "discover", "127.0.0.1"},
-       0,
-       "servers:\n  server=Sample machine="},
       {"a wrong password",
        {"--port", std::to_string(harness.port()), "--user", "Designer", "--password-file",
         password + "-none", "sem", "take", "x"},
@@ -839,6 +835,11 @@ TEST(CliStructureEndToEndTest, ResourcesSemaphoresAndDiscoveryOfTheSample) {
     EXPECT_EQ(outcome.exit, c.exit) << c.what << ": " << outcome.err;
     EXPECT_EQ(outcome.out.rfind(c.outStart, 0), 0u) << c.what << ": " << outcome.out;
   }
+  // The sample is not published on the network: a probe aimed at it finds
+  // no server (a published database answers it, DiscoveryServerTest).
+  outcome = RunQ7cli({"--port", std::to_string(harness.port()), "discover", "127.0.0.1"});
+  EXPECT_EQ(outcome.exit, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "servers:\n");
   // The release by q7cli's process changed nothing: the holder still has
   // it, and once it lets go q7cli takes it.
   ASSERT_TRUE(holder->Request(14, CliSemaphoreBody("shared", 0), &reply));

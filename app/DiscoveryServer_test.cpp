@@ -14,6 +14,7 @@
 
 #include "app/NewStructureForTests.h"
 #include "app/ServerFixturesForTests.h"
+#include "app/ServerHarnessForTests.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Files.h"
 #include "platform/TestTempFolder.h"
@@ -137,6 +138,26 @@ TEST_F(DiscoveryServerTest, TheResponderAnswersOnlyOnTheListenersAddress) {
   EXPECT_EQ(Answer(elsewhere, 0), "") << "answered on an address without listener";
   close(elsewhere);
   EXPECT_EQ(server.Stop(), 0) << server.output();
+}
+
+// The sample, served as run.sh serves it, is not published on the network
+// (its publication option is off): it listens for clients on 127.0.0.1 and
+// answers no discovery probe, where a published database (the test above)
+// answers at once.
+TEST_F(DiscoveryServerTest, TheSampleIsNotPublishedAndAnswersNoProbe) {
+  apptest::ServerHarness harness("", apptest::HarnessDatabase::kSample);
+  ASSERT_TRUE(harness.Start());
+  EXPECT_TRUE(harness.server().WaitFor("the database is not published on the network"))
+      << harness.server().output();
+  EXPECT_EQ(harness.server().output().find("discovery answers on"), std::string::npos)
+      << harness.server().output();
+  for (const std::string& query : {server::test::DiscoveryBytes("", "Q7 Server", ""),
+                                   server::test::DiscoveryBytes("\t", "Q7 Server", "Sample")}) {
+    ASSERT_TRUE(Send(asker_, query, "127.0.0.1", harness.port()));
+    // As long as a client's search waits for its answers.
+    EXPECT_EQ(Answer(asker_, 1000), "") << harness.server().output();
+  }
+  EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
 }
 
 }  // namespace

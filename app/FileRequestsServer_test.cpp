@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ServerHarnessForTests.h"
@@ -115,6 +116,7 @@ TEST(FileRequestsServerTest, FilesOfTheDatabaseFolderStayInsideItAndTheOwnFilesA
   FilePut(folder + "/Sub/Deep.txt", "deep");
   ASSERT_EQ(symlink("/etc", (folder + "/Etc").c_str()), 0);
   ASSERT_EQ(symlink("/etc/hostname", (folder + "/Host").c_str()), 0);
+  ASSERT_EQ(symlink("Notes.txt", (folder + "/Alias.txt").c_str()), 0);
   FilePut(folder + "/key.pem", "secret");
 
   const std::vector<apptest::RequestCase> cases = {
@@ -141,6 +143,12 @@ TEST(FileRequestsServerTest, FilesOfTheDatabaseFolderStayInsideItAndTheOwnFilesA
        -54,
        {}},
       {"writing through a link", kFileWrite, FileNameBody("Etc:evil", 0, 0, "x"), -37, {}},
+      {"writing over a link", kFileWrite, FileNameBody("Host", 0, 0, "x"), -37, {}},
+      {"writing over a link in the folder",
+       kFileWrite,
+       FilePathBody(".Alias.txt", true, "x"),
+       -37,
+       {}},
       {"writing with a parent step", kFileWrite, FilePathBody(".::evil", false, "x"), -37, {}},
       {"a short body", kFileRead, Bytes(41, 0), -1, {}},
       {"a text longer than the body",
@@ -158,6 +166,10 @@ TEST(FileRequestsServerTest, FilesOfTheDatabaseFolderStayInsideItAndTheOwnFilesA
   struct stat st;
   EXPECT_NE(lstat((folder + "/Etc/evil").c_str(), &st), 0) << "nothing written through the link";
   EXPECT_NE(lstat((folder + "/../evil").c_str(), &st), 0);
+  for (const char* link : {"/Host", "/Alias.txt"})
+    EXPECT_TRUE(lstat((folder + link).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        << link << " is still the operator's link";
+  EXPECT_EQ(FileGet(folder + "/Notes.txt"), "bye");
   EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
 }
@@ -272,6 +284,207 @@ TEST(FileRequestsServerTest, NoUserReachesAFileTheServerItselfReadsOrWrites) {
   }
   EXPECT_EQ(FileGet(folder + "/Notes.txt"), "plain");
   EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
+}
+
+// Backup settings naming a destination folder beside the structure.
+std::string FileBackupSettings(const std::string& destination) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<PreferencesQ7 xmlns=\"urn:q7server:backup-settings:1\"><Backup><Settings>"
+         "<General><DestinationFolder>/" +
+         destination + "/</DestinationFolder></General></Settings></Backup></PreferencesQ7>\n";
+}
+
+// The files of one user's turn: each read, then written over, by both body
+// forms (a name longer than the name field by the path form only); `answer`
+// is what a reader gets, a writer gets the same or -9991.
+std::vector<apptest::RequestCase> FileTurn(const std::vector<std::string>& names, SInt16 answer,
+                                           bool writes) {
+  std::vector<apptest::RequestCase> cases;
+  const SInt16 written = writes ? answer : -9991;
+  for (const std::string& name : names) {
+    if (name.size() <= 33) {
+      cases.push_back({name.c_str(), kFileRead, FileNameBody(name), answer, {}});
+      cases.push_back(
+          {name.c_str(), kFileWrite, FileNameBody(name, 'TEXT', 'ttxt', "ATTACK"), written, {}});
+    }
+    cases.push_back({name.c_str(), kFileRead, FilePathBody("." + name, true), answer, {}});
+    cases.push_back(
+        {name.c_str(), kFileWrite, FilePathBody("." + name, false, "ATTACK"), written, {}});
+  }
+  return cases;
+}
+
+// The backup module's files and the database's preferences stay out of
+// reach of every user, whatever they are called: archives and their parts,
+// log archives, an archive under another name (its file type tells it), the
+// journal's files, anything in the destination folder Backup.xml names, read
+// again at each request, and anything in the Preferences folder. The files
+// beside them stay readable as before.
+TEST(FileRequestsServerTest, NoUserReachesABackupItsJournalOrTheDatabasesPreferences) {
+  ServerHarness harness("", apptest::HarnessDatabase::kSample);
+  harness.PrepareCopy([](const std::string& folder) {
+    for (const char* sub : {"/Preferences", "/Preferences/Backup", "/Vault", "/Elsewhere"})
+      if (mkdir((folder + sub).c_str(), 0700) != 0) return false;
+    FilePut(folder + "/Preferences/Backup/Backup.xml", FileBackupSettings("Vault"));
+    FilePut(folder + "/Preferences/Backup/Backup.xml.damaged", "kept aside");
+    FilePut(folder + "/Preferences/Other.prefs", "a preference");
+    FilePut(folder + "/Vault/Notes.txt", "in the destination");
+    FilePut(folder + "/Vault/Sample[0003-0002].QBK", "a part");
+    FilePut(folder + "/Elsewhere/File.txt", "not yet a destination");
+    FilePut(folder + "/Sample[0001].QBK", "an archive left by an earlier destination");
+    FilePut(folder + "/Sample[0000-0002].qbl", "a log archive");
+    FilePut(folder + "/Renamed", "an archive renamed");
+    FilePut(folder + "/Backup Journal[004].txt", "an older journal");
+    FilePut(folder + "/Notes.txt", "plain");
+    return FSSetFinderInfo(FSRef{folder + "/Renamed"}, 'Q7BK', 'Q706', 0) == noErr;
+  });
+  ASSERT_TRUE(harness.Start());
+  const std::string folder = harness.folder();
+  const std::vector<std::string> fenced = {"Preferences:Backup:Backup.xml",
+                                           "Preferences:Backup:Backup.xml.damaged",
+                                           "Preferences:Other.prefs",
+                                           "Preferences:Backup:New.xml",
+                                           "Vault:Notes.txt",
+                                           "Vault:Sample[0003-0002].QBK",
+                                           "Vault:New.txt",
+                                           "Sample[0001].QBK",
+                                           "Sample[0002].QBK",
+                                           "Sample[0000-0002].qbl",
+                                           "Renamed",
+                                           "Backup Journal[004].txt",
+                                           "backup journal[005].TXT"};
+  std::map<std::string, FileState> before;
+  for (const std::string& name : fenced) {
+    std::string path = folder + "/" + name;
+    std::replace(path.begin() + long(folder.size()) + 1, path.end(), ':', '/');
+    before[path] = FileSnapshot(path);
+  }
+
+  for (const char* user : {"Designer", "Administrator", "Clerk", "Guest"}) {
+    SCOPED_TRACE(user);
+    const bool writes = std::string(user) == "Designer" || std::string(user) == "Administrator";
+    auto session = harness.ConnectAs(user);
+    std::vector<apptest::RequestCase> cases = FileTurn(fenced, -54, writes);
+    cases.push_back({"a plain file", kFileRead, FileNameBody("Notes.txt"), 0, FileText("plain")});
+    cases.push_back({"a plain file in a folder that is no destination", kFileRead,
+                     FileNameBody("Elsewhere:File.txt"), 0, FileText("not yet a destination")});
+    apptest::ExpectAnswers(session.get(), cases);
+    EXPECT_TRUE(session->Close());
+  }
+  for (const auto& [path, state] : before) {
+    const FileState now = FileSnapshot(path);
+    EXPECT_EQ(now.present, state.present) << path;
+    EXPECT_EQ(now.contents, state.contents) << path;
+  }
+
+  // The operator moves the destination by hand: its folder is fenced from
+  // the next request on, before the server reloads its settings.
+  FilePut(folder + "/Preferences/Backup/Backup.xml", FileBackupSettings("Elsewhere"));
+  auto clerk = harness.ConnectAs("Clerk");
+  EXPECT_EQ(apptest::Ask(clerk.get(), kFileRead, FileNameBody("Elsewhere:File.txt")).code(), -54);
+  EXPECT_EQ(apptest::Ask(clerk.get(), kFileRead, FileNameBody("Notes.txt")).code(), 0);
+  EXPECT_TRUE(clerk->Close());
+  EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
+}
+
+// 111's body: the log file's name as a length-prefixed text.
+Bytes FileLogFileBody(const std::string& name) {
+  Bytes body = {UInt8(name.size())};
+  body.insert(body.end(), name.begin(), name.end());
+  return body;
+}
+
+// How many full backups the journal tells of.
+size_t FileFullBackups(const std::string& journal) {
+  size_t count = 0;
+  for (size_t at = journal.find("*** Full Backup"); at != std::string::npos;
+       at = journal.find("*** Full Backup", at + 1))
+    ++count;
+  return count;
+}
+
+// The sample served as run.sh serves it (127.0.0.1, its own data folder),
+// after a backup the Designer made with the default settings (the archive
+// beside the structure): Guest and Clerk read none of the backup's files,
+// the Designer and the Administrator write over none of them, Guest starts
+// no backup, and ten backup requests of the Administrator in one burst
+// start one backup.
+TEST(FileRequestsServerTest, AfterABackupNoClientTakesItRewritesItOrStartsBackupsInALoop) {
+  ServerHarness harness("", apptest::HarnessDatabase::kSample);
+  harness.KeepDataHomeInside("data");
+  harness.PrepareCopy(
+      [](const std::string& folder) { return mkdir((folder + "/data").c_str(), 0700) == 0; });
+  ASSERT_TRUE(harness.Start());
+  const std::string folder = harness.folder();
+  {
+    auto administrator = harness.ConnectAs("Administrator");
+    EXPECT_EQ(apptest::Ask(administrator.get(), 111, FileLogFileBody("Sample.Q7L")).code(), 0);
+    auto designer = harness.ConnectAs("Designer");
+    EXPECT_EQ(apptest::Ask(designer.get(), 112).code(), 0) << harness.server().output();
+    EXPECT_TRUE(designer->Close());
+    EXPECT_TRUE(administrator->Close());
+  }
+  const std::vector<std::string> backup = {"Sample[0001].QBK", "Sample[0000].QBL",
+                                           "Backup Journal[001].txt",
+                                           "Preferences:Backup:Backup.xml"};
+  std::map<std::string, FileState> before;
+  for (const std::string& name : backup) {
+    std::string path = folder + "/" + name;
+    std::replace(path.begin() + long(folder.size()) + 1, path.end(), ':', '/');
+    before[path] = FileSnapshot(path);
+    ASSERT_TRUE(before[path].present) << name << "\n" << harness.server().output();
+  }
+  const std::string journal = folder + "/Backup Journal[001].txt";
+  ASSERT_EQ(FileFullBackups(FileGet(journal)), 1u);
+  // Later, the server started again (the backup requests' spacing counts
+  // from backups of this run).
+  ASSERT_TRUE(harness.StopWithInterrupt());
+  ASSERT_TRUE(harness.StartAgain());
+
+  for (const char* user : {"Guest", "Clerk", "Designer", "Administrator"}) {
+    SCOPED_TRACE(user);
+    const bool writes = std::string(user) == "Designer" || std::string(user) == "Administrator";
+    auto session = harness.ConnectAs(user);
+    apptest::ExpectAnswers(session.get(), FileTurn(backup, -54, writes));
+    EXPECT_TRUE(session->Close());
+  }
+  for (const auto& [path, state] : before)
+    EXPECT_EQ(FileSnapshot(path).contents, state.contents) << path << " is unchanged";
+
+  // Guest's backup requests are refused, the first of each connection
+  // logged, and none starts a backup.
+  for (int connection = 0; connection < 2; ++connection) {
+    auto guest = harness.ConnectAs("Guest");
+    for (const SInt16 code : {112, 113, 112})
+      EXPECT_EQ(apptest::Ask(guest.get(), code).code(), -9991) << code;
+    EXPECT_TRUE(guest->Close());
+  }
+  EXPECT_EQ(FileFullBackups(FileGet(journal)), 1u);
+  EXPECT_FALSE(FileSnapshot(folder + "/Sample[0002].QBK").present);
+
+  // Ten requests of the Administrator at once: one backup serves them all.
+  std::vector<std::unique_ptr<q7client::ClientSession>> administrators;
+  for (int i = 0; i < 10; ++i) administrators.push_back(harness.ConnectAs("Administrator"));
+  std::vector<SInt16> answers(administrators.size(), 1);
+  std::vector<std::thread> asking;
+  for (size_t i = 0; i < administrators.size(); ++i)
+    asking.emplace_back([&, i] { answers[i] = apptest::Ask(administrators[i].get(), 112).code(); });
+  for (std::thread& thread : asking) thread.join();
+  EXPECT_EQ(answers, std::vector<SInt16>(administrators.size(), 0)) << harness.server().output();
+  // One more just after it answers the same without starting another.
+  EXPECT_EQ(apptest::Ask(administrators[0].get(), 113).code(), 0);
+  for (auto& session : administrators) EXPECT_TRUE(session->Close());
+  EXPECT_EQ(FileFullBackups(FileGet(journal)), 2u) << FileGet(journal);
+  EXPECT_TRUE(FileSnapshot(folder + "/Sample[0002].QBK").present);
+  EXPECT_FALSE(FileSnapshot(folder + "/Sample[0003].QBK").present);
+
+  ASSERT_TRUE(harness.StopWithInterrupt());
+  const std::string& log = harness.server().output();
+  size_t refusals = 0;
+  for (size_t at = log.find("may not start a backup"); at != std::string::npos;
+       at = log.find("may not start a backup", at + 1))
+    ++refusals;
+  EXPECT_EQ(refusals, 2u) << "one line per connection\n" << log;
 }
 
 // The users lists a structure file holds in 'PAQ7' id, read as the server

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/structure/DatabaseOpening.h"
 #include "engine/structure/DatabaseProperties.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/SecurityManager.h"
@@ -53,6 +54,8 @@ struct NetworkServicesState {
   std::string addressText;
   std::string portFile;
   SInt32 clientProcessCap = kDefaultClientProcessCap;
+  // The database's publication option, as its opening handed it over.
+  bool databasePublished = true;
 };
 
 NetworkServicesState& NetServices() {
@@ -183,6 +186,9 @@ void ReportListening() {
                      st.portFile.c_str());
   }
   platform::Logf(platform::LogLevel::kInfo, "listening on %s:%d", address.c_str(), int(port));
+  if (!st.databasePublished)
+    platform::Log(platform::LogLevel::kInfo,
+                  "the database is not published on the network: discovery answers no probe");
   if (!DatabaseHasPasswords())
     platform::Logf(platform::LogLevel::kWarning,
                    "the database has no passwords: every client is let in as the Designer, on %s",
@@ -201,6 +207,19 @@ SInt32 LocalMachineAddresses(SInt32* addresses, SInt32 capacity) {
       server::ListNetInterfaceAddresses(addresses, capacity, &count, component) != noErr)
     return 0;
   return count;
+}
+
+// The database's own network settings, as its opening reads them: the
+// automatic reconnection, whether discovery answers for it (a database
+// that is not published answers no probe) and its port, which the settings
+// file's port replaces at each publish.
+void TakeDatabaseNetworkOptions(bool autoReconnect, bool publish, UInt16 port) {
+  NetServices().databasePublished = publish;
+  IgnoreError(server::SetReconnectOption(autoReconnect),
+              "without the built-in component there is nothing to reconnect");
+  IgnoreError(server::SetDiscoveryEnabled(publish),
+              "without the built-in component nothing answers discovery");
+  IgnoreError(server::SetNetPort(port), "without the built-in component nothing listens");
 }
 
 void UnpublishAtQuit(bool) {
@@ -297,6 +316,7 @@ void StartNetworkServices() {
   server::InstallNetworkHost();
   InstallServerPublishing();
   PropertiesHooks().localAddresses = LocalMachineAddresses;
+  CurrentOpeningStepHooks().setBuiltInComponentOptions = TakeDatabaseNetworkOptions;
   shell::SetQuitStep(shell::QuitStep::kUnloadNetComponents, [](bool) { StopNetworkServices(); });
   // A client process the quit ends by force loses its connection first.
   shell::CurrentApplicationQueries().closeClientConnection = server::CloseConnectionOfProcess;
@@ -304,6 +324,7 @@ void StartNetworkServices() {
 
 void StopNetworkServices() {
   PropertiesHooks().localAddresses = nullptr;
+  CurrentOpeningStepHooks().setBuiltInComponentOptions = nullptr;
   server::UnloadNetComponents();
   server::RemoveNetworkHost();
 }

@@ -152,19 +152,15 @@ class ServerHarness {
       if (!out.flush()) return ::testing::AssertionFailure() << "the settings cannot be written";
     }
     chmod(conf.c_str(), 0600);
-    ServerChild::Environment environment = environment_;
-    environment.emplace_back("Q7SERVER_CONF", conf);
-    if (!dataHome_.empty()) environment.emplace_back("XDG_DATA_HOME", dir_ + "/" + dataHome_);
-    server_ =
-        std::make_unique<ServerChild>(std::vector<std::string>{structure()}, environment, program_);
-    std::string rest;
-    if (!server_->WaitForLine(kListeningLogText, &rest))
-      return ::testing::AssertionFailure() << "the server did not say where it listens";
-    const long port = std::strtol(rest.c_str(), nullptr, 10);
-    if (port <= 0 || port > 65535)
-      return ::testing::AssertionFailure() << "no port in \"" << rest << "\"";
-    port_ = UInt16(port);
-    return ::testing::AssertionSuccess();
+    return Launch();
+  }
+
+  // Starts the server again on the same copy, as an operator restarts it,
+  // once the one before has ended (StopWithInterrupt): every file it left
+  // stays, the settings file included.
+  ::testing::AssertionResult StartAgain() {
+    if (dir_.empty()) return ::testing::AssertionFailure() << "never started";
+    return Launch();
   }
 
   // Ends the server with SIGINT; succeeds when it exits with 0 in time (a
@@ -249,6 +245,24 @@ class ServerHarness {
   static constexpr int kClientWaitMs = 10000;
 
  private:
+  // Starts q7server on the copy with its settings file; succeeds once it
+  // listens, with the port known.
+  ::testing::AssertionResult Launch() {
+    ServerChild::Environment environment = environment_;
+    environment.emplace_back("Q7SERVER_CONF", dir_ + "/q7server.conf");
+    if (!dataHome_.empty()) environment.emplace_back("XDG_DATA_HOME", dir_ + "/" + dataHome_);
+    server_ =
+        std::make_unique<ServerChild>(std::vector<std::string>{structure()}, environment, program_);
+    std::string rest;
+    if (!server_->WaitForLine(kListeningLogText, &rest))
+      return ::testing::AssertionFailure() << "the server did not say where it listens";
+    const long port = std::strtol(rest.c_str(), nullptr, 10);
+    if (port <= 0 || port > 65535)
+      return ::testing::AssertionFailure() << "no port in \"" << rest << "\"";
+    port_ = UInt16(port);
+    return ::testing::AssertionSuccess();
+  }
+
   std::string InFolder(std::string text) const {
     for (size_t at = text.find("$FOLDER"); at != std::string::npos; at = text.find("$FOLDER", at))
       text.replace(at, 7, dir_);

@@ -1,5 +1,6 @@
 #include "backup/engine/BackupJournal.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -117,6 +118,20 @@ BackupJournal::BackupJournal(const std::string& path) : fPath(path) {
     }
   }
   fFilePath = NumberedPath(fNumber);
+}
+
+bool BackupJournal::IsJournalFileName(const std::string& name) const {
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = char(std::tolower(UInt8(c)));
+    return text;
+  };
+  const size_t colon = fPath.rfind(':');
+  const std::string own = lower(colon == std::string::npos ? fPath : fPath.substr(colon + 1));
+  const size_t extension = own.find(kJournalExtension);
+  if (extension == std::string::npos) return false;
+  const std::string folded = lower(name);
+  return folded == own ||
+         JournalNumberOf(folded, own.substr(0, extension), own.substr(extension)) > 0;
 }
 
 std::string BackupJournal::NumberedPath(SInt32 number) const {

@@ -45,6 +45,9 @@ class BackupJournal {
   // The colon path of the numbered file entries go to now.
   const std::string& GetJournalFilePath() const { return fFilePath; }
   SInt32 GetLastStatus() const { return fStatus; }
+  // Whether a file name is one of this journal's files, whatever its number
+  // (the letter case aside: a case-blind volume takes it for the same file).
+  bool IsJournalFileName(const std::string& name) const;
 
   // Old archives and old log backups: names of the files deleted. Content:
   // entry names with their size texts (JournalFormatSize), in step. An

@@ -317,6 +317,7 @@ void BackupProcessBody() {
       JournalSchedulerChange(true);
     }
     (void)CallCodeRunner(kCodeRunnerProcessEnd);
+    module.lastBackupEndTick = TickCount();
   }
   module.backupProcess = 0;
 }

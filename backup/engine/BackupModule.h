@@ -94,6 +94,9 @@ struct BackupModuleState {
   // The last restore at opening; empty until one succeeded.
   DateRecord lastRestoreDate;
   SInt32 lastRestoreTime = 0;
+  // The tick at which the last backup process ended its run; none before
+  // the first in this run of the server.
+  std::optional<UInt32> lastBackupEndTick;
   // The running backup's progress in percent (0 when none runs).
   SInt32 progressPercent = 0;
   // Backup.xml's modification date when the flush process last looked;

@@ -324,6 +324,20 @@ SInt32 BackupPrefsFile::ReadBackupPrefs(const std::string& path) {
   return 0;
 }
 
+std::string BackupPrefsFile::ReadDestinationFolder() const {
+  const std::string path = GetBackupPrefsFilePath();
+  if (!FileExists(path)) return {};
+  VFile file(path);
+  VXmlPrefsFile prefs(&file, kBackupPrefsNamespace);
+  std::string text;
+  if (!prefs.LoadFromFile() || !prefs.GetString(kGeneral + "DestinationFolder", &text) ||
+      text.empty())
+    return {};
+  text = AbsoluteDestination(text);
+  if (text.back() != ':') text += ':';
+  return text;
+}
+
 SInt32 BackupPrefsFile::WriteBackupPrefs() {
   const std::string path = GetBackupPrefsFilePath();
   const bool exists = FileExists(path);

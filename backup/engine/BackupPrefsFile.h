@@ -69,6 +69,11 @@ class BackupPrefsFile {
   void SetBackupDefaults(bool weekly);
   bool IsDefaultBackupSettings() const;
 
+  // The destination folder the file names now (a colon path ending with
+  // ':'), read without touching the settings held; empty when the file is
+  // missing, damaged or names none.
+  std::string ReadDestinationFolder() const;
+
   // DestinationFolder as the file holds it: "/A/B/" inside the structure's
   // folder, else the full path; and back.
   std::string RelativeDestination(const std::string& folder) const;

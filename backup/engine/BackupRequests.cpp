@@ -1,8 +1,14 @@
 #include "backup/engine/BackupRequests.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "backup/engine/BackupArchiveNames.h"
+#include "backup/engine/BackupJournal.h"
 #include "backup/engine/BackupModule.h"
 #include "backup/engine/BackupPrefsFile.h"
 #include "backup/engine/BackupScheduler.h"
@@ -18,6 +24,7 @@
 #include "language/core/LangValue.h"
 #include "language/core/VariableAccess.h"
 #include "language/core/VariableRef.h"
+#include "platform/Files.h"
 #include "plugins/host/ProcessServices.h"
 #include "server/clients/BackupSeam.h"
 #include "server/clients/ClientServerState.h"
@@ -239,6 +246,65 @@ void PutStateMoment(VStream* stream, const DateRecord& date, SInt32 time) {
   stream->PutValue(&timeValue, false);
 }
 
+bool EndsWithNoCase(const std::string& name, const char* ending) {
+  const size_t length = std::strlen(ending);
+  if (name.size() < length) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (std::tolower(UInt8(name[name.size() - length + i])) != ending[i]) return false;
+  return true;
+}
+
+// Whether a colon path the module keeps names this file (the same node, or
+// the same place for a file not there yet).
+bool BackupPathNames(const std::string& colonPath, const FSRef& file) {
+  FSRef named;
+  if (colonPath.empty() || FSMakeRefFromColonPath(colonPath, &named) != noErr) return false;
+  if (named.posixPath == file.posixPath) return true;
+  FSCatalogInfo a, b;
+  return FSGetCatalogInfo(named, &a) == noErr && FSGetCatalogInfo(file, &b) == noErr &&
+         a.volumeID == b.volumeID && a.nodeID == b.nodeID;
+}
+
+// Archives and their parts, log archives (by their names, or by their file
+// type whatever they are called), the journal's files, the settings file
+// and the one kept aside as damaged, and the last archive and log archive
+// the settings record.
+bool IsBackupModuleFile(const FSRef& file) {
+  const std::string name = FSRefGetName(file);
+  if (EndsWithNoCase(name, ".qbk") || EndsWithNoCase(name, ".qbl")) return true;
+  FSCatalogInfo info;
+  if (FSGetCatalogInfo(file, &info) == noErr &&
+      (info.fileType == kBackupArchiveType || info.fileType == kLogArchiveType))
+    return true;
+  const BackupModuleState& module = BackupModule();
+  if (module.journal && (module.journal->IsJournalFileName(name) ||
+                         BackupPathNames(module.journal->GetJournalFilePath(), file)))
+    return true;
+  if (module.prefsFile) {
+    const std::string settings = module.prefsFile->GetBackupPrefsFilePath();
+    const std::string folder = settings.substr(0, settings.rfind(':') + 1);
+    if (BackupPathNames(settings, file) || BackupPathNames(folder + kDamagedBackupPrefsName, file))
+      return true;
+  }
+  return module.settings && (BackupPathNames(module.settings->LastBackupPath, file) ||
+                             BackupPathNames(module.settings->LastBackupLogPath, file));
+}
+
+// The destination the settings held name, and the one Backup.xml names now
+// (edited by hand, it is taken by the next backup before the flush process
+// reloads it).
+void BackupModuleFolders(std::vector<FSRef>* folders) {
+  const BackupModuleState& module = BackupModule();
+  std::vector<std::string> paths;
+  if (module.settings) paths.push_back(module.settings->DestinationFolder);
+  if (module.prefsFile) paths.push_back(module.prefsFile->ReadDestinationFolder());
+  for (std::string path : paths) {
+    while (!path.empty() && path.back() == ':') path.pop_back();
+    FSRef folder;
+    if (!path.empty() && FSMakeRefFromColonPath(path, &folder) == noErr) folders->push_back(folder);
+  }
+}
+
 bool BackupUnderWay() {
   const BackupModuleState& module = BackupModule();
   return module.backupRunning != 0 ||
@@ -281,6 +347,13 @@ void InstallBackupRequestSeam() {
     return module.settings ? WriteBackupSettingsObject(stream, *module.settings) : OSErr(paramErr);
   };
   seam.writeState = WriteBackupStateObject;
+  seam.lastBackupEnd = [](UInt32* ticks) {
+    const std::optional<UInt32>& end = BackupModule().lastBackupEndTick;
+    if (end) *ticks = *end;
+    return end.has_value();
+  };
+  seam.isBackupFile = IsBackupModuleFile;
+  seam.backupFolders = BackupModuleFolders;
   seam.writeSettingsRecord = [](VStream* stream) {
     const BackupModuleState& module = BackupModule();
     if (!module.settings) return OSErr(paramErr);

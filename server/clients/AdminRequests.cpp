@@ -1,6 +1,7 @@
 #include "server/clients/AdminRequests.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,13 +19,16 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/VHandleStream.h"
+#include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Script.h"
 #include "server/clients/BackupSeam.h"
 #include "server/clients/ClientGroups.h"
 #include "server/clients/ClientLogin.h"
+#include "server/clients/ClientProcess.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/ClientServerState.h"
 #include "server/clients/RequestDispatcher.h"
@@ -33,6 +37,7 @@
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessTable.h"
+#include "shell/ServerSettings.h"
 #include "shell/TaskUser.h"
 
 namespace server {
@@ -187,7 +192,65 @@ void ServeLogFileRequest() {
 
 // ---- 112, 113: back up now ----
 
+namespace {
+
+struct AdminRequestSettings {
+  SInt32 backupMinIntervalSeconds = kDefaultBackupMinIntervalSeconds;
+  // One log line per connection for its refused backups.
+  OncePerConnection backupRefusalLogged;
+};
+AdminRequestSettings& AdminSettings() {
+  static AdminRequestSettings settings;
+  return settings;
+}
+
+void AdminLogBackupRefusal() {
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  if (self == nullptr || !AdminSettings().backupRefusalLogged.First(*self)) return;
+  platform::Logf(platform::LogLevel::kWarning,
+                 "process %d (user %d) may not start a backup: only the Designer and "
+                 "administrators may; further refusals of this connection are not logged",
+                 int(self->slot), int(GetCurrentUserID()));
+}
+
+// Whether the last backup ended less than the setting's seconds ago.
+bool AdminBackupEndedRecently() {
+  const SInt32 seconds = AdminSettings().backupMinIntervalSeconds;
+  UInt32 end = 0;
+  if (seconds <= 0 || Backup().lastBackupEnd == nullptr || !Backup().lastBackupEnd(&end))
+    return false;
+  return UInt32(TickCount() - end) < UInt32(seconds) * 60;
+}
+
+}  // namespace
+
+void LoadAdminRequestSettings() {
+  shell::RegisterServerSettingKey(
+      kBackupMinIntervalSetting,
+      "seconds after a backup during which a client's backup request answers that backup's "
+      "result instead of starting another (60)");
+  AdminSettings().backupMinIntervalSeconds = kDefaultBackupMinIntervalSeconds;
+  std::string text;
+  if (!shell::GetServerSetting(kBackupMinIntervalSetting, &text)) return;
+  char* end = nullptr;
+  const long seconds = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != 0 || seconds < 0 || seconds > kLongestBackupMinIntervalSeconds)
+    platform::Logf(platform::LogLevel::kError,
+                   "%s: \"%s\" is no count of seconds (0 to %d); %d is kept",
+                   kBackupMinIntervalSetting, text.c_str(), int(kLongestBackupMinIntervalSeconds),
+                   int(kDefaultBackupMinIntervalSeconds));
+  else
+    AdminSettings().backupMinIntervalSeconds = SInt32(seconds);
+}
+
 void ServeBackupRequest() {
+  // A backup holds every other client's writes while it runs and its set
+  // pushes the oldest one out: the Designer's or an administrator's to ask.
+  if (!CurrentUserIsAdmin()) {
+    AdminLogBackupRefusal();
+    SendClientReply(nullptr, 0, kErrAccessRefused);
+    return;
+  }
   const AdminRequestHooks& hooks = CurrentAdminRequestHooks();
   if (hooks.serverShuttingDown != nullptr && hooks.serverShuttingDown()) {
     SendClientReply(nullptr, 0, kServerShuttingDownError);
@@ -198,10 +261,20 @@ void ServeBackupRequest() {
     SendClientReply(nullptr, 0, kNoBackupModuleError);
     return;
   }
-  if (backup.clearResult != nullptr) backup.clearResult();
-  backup.requestBackupNow();
-  // The flush process starts the backup it was asked for.
-  IgnoreError(RequestCacheFlush(0), "waking the flush process has no failure of its own");
+  // One backup answers every request that comes while it is asked for or
+  // runs, and those that come soon after its end.
+  const bool underWay =
+      BackupRunning() || (backup.requestPending != nullptr && backup.requestPending());
+  if (!underWay && AdminBackupEndedRecently()) {
+    SendClientReply(nullptr, 0, SInt16(backup.lastResult != nullptr ? -backup.lastResult() : 0));
+    return;
+  }
+  if (!underWay) {
+    if (backup.clearResult != nullptr) backup.clearResult();
+    backup.requestBackupNow();
+    // The flush process starts the backup it was asked for.
+    IgnoreError(RequestCacheFlush(0), "waking the flush process has no failure of its own");
+  }
   bool waiting = true;
   while (waiting && !BackupRunning() &&
          (backup.requestPending == nullptr || backup.requestPending()))

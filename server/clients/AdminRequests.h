@@ -37,6 +37,17 @@ enum : SInt16 {
   kFileNameTaken = -1,
 };
 
+// Who may ask for a backup (112, 113): the Designer and administrators;
+// anyone else is answered -9991, and the first refusal of each connection is
+// logged. A request while a backup is asked for or runs waits for it and
+// answers its result; one within this setting's seconds of the end of the
+// last backup answers that backup's result at once. Neither starts another.
+inline constexpr const char* kBackupMinIntervalSetting = "backup-min-interval";
+inline constexpr SInt32 kDefaultBackupMinIntervalSeconds = 60;
+inline constexpr SInt32 kLongestBackupMinIntervalSeconds = 86400;
+// Registers and reads the requests' settings (server start-up).
+void LoadAdminRequestSettings();
+
 // The longest password 73 compares, in characters.
 inline constexpr SInt32 kCheckedPasswordCharacters = 15;
 

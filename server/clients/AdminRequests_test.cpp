@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/data/base/EngineErrors.h"
@@ -22,6 +25,8 @@
 #include "engine/structure/UsersAndGroupsTestSupport.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VStream.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Script.h"
 #include "platform/TestTempFolder.h"
@@ -34,6 +39,7 @@
 #include "server/clients/LoopbackComponent.h"
 #include "shell/AppFolders.h"
 #include "shell/ProcessContextTable.h"
+#include "shell/ServerSettings.h"
 
 namespace server {
 namespace {
@@ -73,6 +79,7 @@ struct AdminFakeBackup {
   bool pending = false;
   bool running = false;
   SInt16 result = 0;
+  std::optional<UInt32> endTick;  // when the last backup ended
 };
 AdminFakeBackup gAdminBackup;
 
@@ -96,6 +103,8 @@ class AdminRequestsTest : public test::ClientProcessFixture {
     Backup() = BackupHooks{};
     CurrentAdminRequestHooks() = AdminRequestHooks{};
     gAdminBackup = AdminFakeBackup{};
+    shell::ResetServerSettingsForTests();
+    LoadAdminRequestSettings();
     InstallNoticeRequests();
     InstallAdminRequests();
   }
@@ -108,6 +117,8 @@ class AdminRequestsTest : public test::ClientProcessFixture {
     TransactionGates() = TransactionGatesState{};
     Backup() = BackupHooks{};
     CurrentAdminRequestHooks() = AdminRequestHooks{};
+    shell::ResetServerSettingsForTests();
+    LoadAdminRequestSettings();
     ParameterHooks() = DatabaseParameterHooks{};
     shell::CurrentAppFolderHooks() = shell::AppFolderHooks{};
     platform::sim::SetDoubleByteScript(false);
@@ -149,6 +160,10 @@ class AdminRequestsTest : public test::ClientProcessFixture {
     hooks.backupRunning = [] { return gAdminBackup.running; };
     hooks.lastResult = [] { return gAdminBackup.result; };
     hooks.clearResult = [] { gAdminBackup.result = 0; };
+    hooks.lastBackupEnd = [](UInt32* ticks) {
+      if (gAdminBackup.endTick) *ticks = *gAdminBackup.endTick;
+      return gAdminBackup.endTick.has_value();
+    };
   }
 
   MemoryPseudoResVolume volume_;
@@ -375,6 +390,99 @@ TEST_F(AdminRequestsTest, BackupRequestWaitsForTheRunAndAnswersMinusItsResult) {
   gAdminBackup.pending = false;
   ASSERT_TRUE(ReadReply(channel, &reply));
   EXPECT_EQ(reply.error, 0);
+}
+
+// Who may ask: the Designer and an administrator are served; anyone else
+// is refused with -9991 before anything is asked of the backup module, and
+// the first refusal of each connection is logged.
+TEST_F(AdminRequestsTest, OnlyTheDesignerAndAdministratorsStartABackup) {
+  InstallFakeBackup();
+  std::vector<std::string> log;
+  platform::SetLogSink(
+      [&log](platform::LogLevel, std::string_view text) { log.emplace_back(text); });
+  const SInt32 dora = ConnectAs(3);
+  for (const SInt16 code : {112, 113, 112}) {
+    SCOPED_TRACE(code);
+    const ClientReply reply = Request(dora, code);
+    EXPECT_EQ(reply.error, kErrAccessRefused);
+    EXPECT_EQ(reply.length, 0);
+  }
+  EXPECT_EQ(Request(ConnectAs(3), 112).error, kErrAccessRefused) << "another connection";
+  platform::SetLogSink(nullptr);
+  EXPECT_EQ(gAdminBackup.requests, 0);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) {
+                            return line.find("may not start a backup") != std::string::npos;
+                          }),
+            2)
+      << "one line per connection";
+
+  for (const SInt16 user : {1, 2}) {
+    SCOPED_TRACE(user);
+    const int before = gAdminBackup.requests;
+    const SInt32 channel = ConnectAs(user);
+    SendRequest(channel, 112);
+    ASSERT_TRUE(StepUntil([&] { return gAdminBackup.requests == before + 1; }));
+    gAdminBackup.pending = false;
+    ClientReply reply;
+    ASSERT_TRUE(ReadReply(channel, &reply));
+    EXPECT_EQ(reply.error, 0);
+  }
+}
+
+// A request while a backup is asked for or runs waits for that one and
+// answers its result; one within the setting's seconds of the last end
+// answers its result at once; neither asks for another. Past the interval,
+// or with the setting at 0, a request starts a backup again.
+TEST_F(AdminRequestsTest, ABackupUnderWayOrJustEndedAnswersARequestWithoutAnother) {
+  InstallFakeBackup();
+  const SInt32 channel = ConnectAs(2);
+  ClientReply reply;
+  for (const bool running : {true, false}) {
+    SCOPED_TRACE(running ? "running" : "asked for");
+    gAdminBackup.running = running;
+    gAdminBackup.pending = !running;
+    gAdminBackup.result = -1;
+    SendRequest(channel, 112);
+    EXPECT_FALSE(ReadReply(channel, &reply, 20)) << "answered before that backup ended";
+    gAdminBackup.running = gAdminBackup.pending = false;
+    gAdminBackup.result = 1409;
+    gAdminBackup.endTick = TickCount();
+    ASSERT_TRUE(ReadReply(channel, &reply));
+    EXPECT_EQ(reply.error, -1409);
+  }
+  EXPECT_EQ(gAdminBackup.requests, 0);
+
+  // The request is served a few passes (ticks) after it is sent: a second
+  // short of the interval is within it.
+  struct Case {
+    const char* setting;  // null: not set
+    UInt32 ticksSinceEnd;
+    bool starts;
+  } const cases[] = {
+      {nullptr, 0, false},      {nullptr, 59 * 60, false}, {nullptr, 60 * 60, true},
+      {"5", 4 * 60, false},     {"5", 5 * 60, true},       {"0", 0, true},
+      {"soon", 59 * 60, false}, {"-1", 59 * 60, false},    {"86401", 59 * 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.setting ? c.setting : "default") + ", " +
+                 std::to_string(c.ticksSinceEnd));
+    shell::ResetServerSettingsForTests();
+    if (c.setting != nullptr) shell::SetServerSettingForTests(kBackupMinIntervalSetting, c.setting);
+    LoadAdminRequestSettings();
+    const int before = gAdminBackup.requests;
+    gAdminBackup.result = 1409;
+    gAdminBackup.endTick = TickCount() - c.ticksSinceEnd;
+    SendRequest(channel, 112);
+    if (c.starts) {
+      ASSERT_TRUE(StepUntil([&] { return gAdminBackup.requests == before + 1; }));
+      EXPECT_EQ(gAdminBackup.result, 0) << "a new backup's result";
+      gAdminBackup.pending = false;
+    }
+    ASSERT_TRUE(ReadReply(channel, &reply));
+    EXPECT_EQ(reply.error, c.starts ? 0 : -1409);
+    EXPECT_EQ(gAdminBackup.requests, before + (c.starts ? 1 : 0));
+  }
 }
 
 // ---- 133 ----

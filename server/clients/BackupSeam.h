@@ -1,8 +1,11 @@
 // What the client/server requests and the server's shut-down need of the
-// backup module, which installs these members at start-up. Until it does
+// backup module, which installs these members at start-up
+// (InstallBackupRequestSeam, called by app's InstallBackupModule). Until it does
 // (tests of this layer), a backup is never running and a request for one
 // answers that no backup module exists.
 #pragma once
+
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
@@ -29,6 +32,16 @@ struct BackupHooks {
   // The settings record of request 197 (its members at their widths, the
   // last result and, while a backup runs, its progress).
   OSErr (*writeSettingsRecord)(VStream* stream) = nullptr;
+  // When the last backup ended (ticks); false while none has ended in this
+  // run of the server.
+  bool (*lastBackupEnd)(UInt32* ticks) = nullptr;
+  // The file requests' fence around the module's own files (107 and 108
+  // never touch them, whoever asks): whether a file is an archive or a part
+  // of one, a log archive, a journal file or a settings file of the module;
+  // and the folders all of whose contents are the module's (the backup
+  // destination the settings name now). Both read the live settings.
+  bool (*isBackupFile)(const FSRef& file) = nullptr;
+  void (*backupFolders)(std::vector<FSRef>* folders) = nullptr;
 };
 BackupHooks& Backup();
 

@@ -232,4 +232,12 @@ OSErr SendToClient(const void* buffer, SInt32 length) {
   return LastNetworkError;
 }
 
+bool OncePerConnection::First(const shell::taskuser& process) {
+  const size_t slot = size_t(process.slot);
+  if (slot >= seen_.size()) seen_.resize(slot + 1, 0);
+  if (seen_[slot] == process.creationSerial) return false;
+  seen_[slot] = process.creationSerial;
+  return true;
+}
+
 }  // namespace server

@@ -5,6 +5,8 @@
 // connection a mask (docs/formats/wire-protocol.md).
 #pragma once
 
+#include <vector>
+
 #include "platform/MacTypes.h"
 
 namespace shell {
@@ -33,6 +35,19 @@ void XorMaskBuffer(void* buffer, SInt32 length, UInt32 mask);
 // LastNetworkError. SendToClient sends nothing for an API connection.
 OSErr ReceiveFromClient(void* buffer, SInt32 length);
 OSErr SendToClient(const void* buffer, SInt32 length);
+
+// Remembers the connections something was done for (the log line of a
+// refused request), so that it is done once per connection. A new
+// connection in a process slot that an old one used counts as new.
+class OncePerConnection {
+ public:
+  // True the first time it is asked for the connection `process` serves.
+  bool First(const shell::taskuser& process);
+
+ private:
+  // By process slot, the creation serial of the process last seen there.
+  std::vector<UInt32> seen_;
+};
 
 // Request body caps (settings; see docs/running.md).
 inline constexpr SInt32 kDefaultPreLoginBodyCap = 4096;

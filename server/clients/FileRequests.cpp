@@ -18,6 +18,7 @@
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
+#include "server/clients/BackupSeam.h"
 #include "server/clients/ClientCacheUpkeep.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/NetComponentHost.h"
@@ -169,8 +170,15 @@ constexpr SInt32 kFileServerFolderKinds[] = {
     shell::kAppFolderProgramTreeFiles,
 };
 
+// The database's preferences (the backup settings among them) lie in this
+// folder of the database folder.
+constexpr const char* kPreferencesFolderName = "Preferences";
+
 // Whether the item, or a folder it lies in below the database folder, is
-// one of the server's folders or a file or folder its settings name.
+// one of the server's folders, a file or folder its settings name, the
+// database's preferences folder or the backup destination (the database
+// folder itself, the destination by default, is no such place: the backup
+// files in it are known by their names).
 bool FileInServersPlace(const FSRef& file, const FSRef& databaseFolder) {
   std::vector<FSRef> places;
   for (const SInt32 kind : kFileServerFolderKinds) {
@@ -179,6 +187,10 @@ bool FileInServersPlace(const FSRef& file, const FSRef& databaseFolder) {
   }
   for (const std::string& value : shell::ServerSettingValues())
     if (!value.empty() && value[0] == '/') places.push_back(FSRef{value});
+  FSRef preferences;
+  if (FSMakeChildRef(databaseFolder, kPreferencesFolderName, &preferences) == noErr)
+    places.push_back(std::move(preferences));
+  if (Backup().backupFolders != nullptr) Backup().backupFolders(&places);
   FSRef at = file;
   while (!at.posixPath.empty() && !FileSameNode(at, databaseFolder)) {
     for (const FSRef& place : places)
@@ -193,14 +205,19 @@ bool FileInServersPlace(const FSRef& file, const FSRef& databaseFolder) {
 // Whether the file is one the server itself reads or writes: the structure
 // and its resource file, the data file, its segments, journal and log (by
 // their names, and whatever the server holds open), the settings file, the
-// secure listeners' key pair, and everything in the server's own folders or
-// named by a setting. Neither request touches those, for any user.
+// secure listeners' key pair, the backup module's files, and everything in
+// the server's own folders, the database's preferences, the backup
+// destination or named by a setting. Neither request touches those, for
+// any user.
 bool FileIsTheServers(const FileRequestBody& request) {
   const FSRef& file = request.file;
   if (FileSameName(request.name, kKeyFileName) ||
       FileSameName(request.name, kCertificateFileName) || FileIsStructureOrItsResources(file) ||
       FSIsOpenForkFile(file))
     return true;
+  // A backup holds the structure with every user and password verifier,
+  // and the data: whoever reads one has the database.
+  if (Backup().isBackupFile != nullptr && Backup().isBackupFile(file)) return true;
   const shell::AppFolderHooks& hooks = shell::CurrentAppFolderHooks();
   FSRef own;
   if (hooks.structureFile != nullptr && hooks.structureFile(&own) &&
@@ -408,6 +425,9 @@ void ServeWriteFile() {
   // The database's own files, the code the server loads, its settings and
   // the secure listeners' key pair are never written from the network.
   if (FileIsTheServers(request)) return SendClientReply(nullptr, 0, permErr);
+  // Moving the new file over a link would put a file of the client's where
+  // the operator made a link; a read does not follow one either.
+  if (FSIsAliasFile(request.file)) return SendClientReply(nullptr, 0, bdNamErr);
   FSRef parent;
   OSErr err = FSGetParentRef(request.file, &parent);
   if (err == noErr) err = FSCheckFolderBeneath(request.folder, parent);

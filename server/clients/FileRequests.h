@@ -8,15 +8,20 @@
 // Paths from the network never leave their folder. 107 and 108 take a name
 // or a colon path below the database folder: no absolute path, no parent
 // step ("::"), no "." or "..", and no symbolic link on the way (each step
-// is opened without following links); -37 otherwise. Neither touches a
-// file the server itself reads or writes (-54, for every user): the
-// structure and its resource file, the data file, its segments, journal and
-// log (anything named after the database, anything the server holds open),
-// the settings file, key.pem and cert.pem, and whatever lies in the
-// application data folder, the plug-in folders or a file or folder a setting
-// names. 108 needs the Designer or an administrator (-9991 for anyone
-// else); it writes a temporary file beside the target and moves it
-// over the old one, so a failed write leaves the old file whole. 144 takes
+// is opened without following links); -37 otherwise, and 108 never
+// replaces a target that is a link (-37). Neither touches a file the
+// server itself reads or writes (-54, for every user, design rights
+// included): the structure and its resource file, the data file, its
+// segments, journal and log (anything named after the database, anything
+// the server holds open), the settings file, key.pem and cert.pem, the
+// backup module's files (archives and their parts, log archives, the
+// backup journal, Backup.xml) and whatever lies in the database's
+// "Preferences" folder, the backup destination the settings name at the
+// time of the request, the application data folder, the plug-in folders or
+// a file or folder a setting names. 108 needs the Designer or an
+// administrator (-9991 for anyone else); it writes a temporary file beside
+// the target and moves it over the old one, so a failed write leaves the
+// old file whole. 144 takes
 // one plain name of its cache folder; links there are the operator's
 // (aliases), followed to their end.
 //

@@ -22,6 +22,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "server/clients/ClientProcedure.h"
+#include "server/clients/ClientProcess.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/RequestDispatcher.h"
 #include "shell/ErrorReporting.h"
@@ -97,9 +98,8 @@ shell::taskuser* ProcessRequestTarget(SInt16 number) {
 
 struct ProcessRequestSettings {
   bool anyUserSetsVariables = false;
-  // By slot, the creation serial of the connection process whose refused
-  // variables were last logged: one line per connection.
-  std::vector<UInt32> refusalLogged;
+  // One line per connection for its refused variables.
+  OncePerConnection refusalLogged;
 };
 ProcessRequestSettings& ProcessSettingsState() {
   static ProcessRequestSettings settings;
@@ -131,10 +131,7 @@ OSErr ProcessScanVariables(HandleBuffer body, SInt16 count, bool* interprocess) 
 }
 
 void ProcessLogRefusal(const shell::taskuser& self, SInt16 target, bool interprocess) {
-  std::vector<UInt32>& logged = ProcessSettingsState().refusalLogged;
-  if (size_t(self.slot) >= logged.size()) logged.resize(size_t(self.slot) + 1, 0);
-  if (logged[size_t(self.slot)] == self.creationSerial) return;
-  logged[size_t(self.slot)] = self.creationSerial;
+  if (!ProcessSettingsState().refusalLogged.First(self)) return;
   const std::string what = interprocess ? std::string("interprocess variables")
                                         : "the variables of process " + std::to_string(target);
   platform::Logf(platform::LogLevel::kWarning,
