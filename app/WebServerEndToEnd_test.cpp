@@ -80,7 +80,9 @@ TEST_F(WebServerEndToEnd, StaticFilesSpecialPagesAndConnectionsFollowTheProtocol
     ASSERT_TRUE(HttpExchange(web_.port(), apptest::GetRequest(c.path), &reply));
     EXPECT_EQ(reply.status, 200) << reply.head;
     EXPECT_TRUE(reply.body == apptest::ReadFileBytes(web + c.file)) << reply.body.size();
-    if (c.type[0] != 0) EXPECT_EQ(reply.Field("Content-Type"), c.type);
+    if (c.type[0] != 0) {
+      EXPECT_EQ(reply.Field("Content-Type"), c.type);
+    }
     EXPECT_FALSE(reply.Field("Last-Modified").empty());
   }
 

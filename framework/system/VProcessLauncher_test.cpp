@@ -463,8 +463,9 @@ TEST_F(VProcessLauncherTest, BoundedExchangeStopsAndTheKillReachesTheWholeGroup)
     limits.deadline = TickCount();
     std::string output;
     EXPECT_EQ(l.ExchangeWithChild(nullptr, 0, &output, nullptr, limits), c.end);
-    if (c.end == VProcessLauncher::ExchangeEnd::kOutputLimit)
+    if (c.end == VProcessLauncher::ExchangeEnd::kOutputLimit) {
       EXPECT_GT(output.size(), c.outputLimit);
+    }
     if (c.end == VProcessLauncher::ExchangeEnd::kFinished) {
       EXPECT_EQ(output, "done\n");
       EXPECT_EQ(l.WaitForChild(), 0);

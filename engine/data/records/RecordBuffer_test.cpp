@@ -424,7 +424,9 @@ TEST_F(RecordBufferTest, ABufferMadeAfterOthersWentHoldsNothingOfThem) {
       EXPECT_EQ(chain.deleted, nullptr);
     }
     EXPECT_EQ(b->NextSubrecord(), nullptr);
-    if (c.structure == table_.get() && !c.newRecord) EXPECT_EQ(Image(*b), emptyImage);
+    if (c.structure == table_.get() && !c.newRecord) {
+      EXPECT_EQ(Image(*b), emptyImage);
+    }
     DisposeRecordBuffer(b);
   }
 }

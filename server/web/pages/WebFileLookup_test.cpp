@@ -154,7 +154,9 @@ TEST_F(WebFileLookupTest, EveryLookupStaysInsideTheSiteFolder) {
   for (const LookupCase& c : cases) {
     std::string contents;
     EXPECT_EQ(Find(c.path, &contents), c.expected) << c.path;
-    if (c.expected == noErr) EXPECT_EQ(contents, "contents of " + c.file) << c.path;
+    if (c.expected == noErr) {
+      EXPECT_EQ(contents, "contents of " + c.file) << c.path;
+    }
   }
 }
 
@@ -175,7 +177,9 @@ TEST_F(WebFileLookupTest, TheDatabaseFolderAsRootKeepsTheDatabaseFilesBack) {
   for (const LookupCase& c : cases) {
     std::string contents;
     EXPECT_EQ(Find(c.path, &contents), c.expected) << c.path;
-    if (c.expected == noErr) EXPECT_EQ(contents, "contents of " + c.file) << c.path;
+    if (c.expected == noErr) {
+      EXPECT_EQ(contents, "contents of " + c.file) << c.path;
+    }
   }
   // "/" alone means the database's folder too.
   UseSetting("/");
