@@ -221,7 +221,7 @@ TEST_F(DataFileChoiceTest, ANamedDataFileTakesTheOwnOnesPlaceOnlyWhenAgreed) {
     EXPECT_EQ(asked, c.asked ? 1 : 0);
     EXPECT_EQ(DataFile().open, c.result == noErr);
     std::string stored;
-    EXPECT_EQ(ReadStoredDataPath(&stored), c.stored ? noErr : OSErr(-1));
+    EXPECT_EQ(ReadStoredDataPath(&stored), c.stored ? OSErr(noErr) : OSErr(-1));
     EXPECT_EQ(stored, c.stored ? c.stored : "");
     if (c.result != noErr) {
       EXPECT_EQ(FileBytes(c.named), before) << "the refused file changed";

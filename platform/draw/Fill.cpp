@@ -272,7 +272,7 @@ class RowPainter {
 
   void PaintColors(SInt32 y, SInt32 row, SInt32 c0, SInt32 c1) {
     const ModeColors colors{fgColor_, bkColor_, port_->rgbOpColor, HiliteOf(port_)};
-    const SInt16 mode = mode_ == grayishTextOr ? srcCopy : mode_;
+    const SInt16 mode = mode_ == grayishTextOr ? SInt16(srcCopy) : mode_;
     for (SInt32 c = c0; c < c1; ++c) {
       RGBColor src;
       if (!SourceColor(y, c, &src)) continue;
