@@ -368,10 +368,6 @@ TEST_F(VProcessLauncherTest, PausesYieldToOtherProcesses) {
   EXPECT_EQ(l.WaitForChild(), 0);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(VProcessLauncherTest, WritingToAChildThatStoppedReadingFailsQuietly) {
   // The child ends without reading its input: the write fails with -1
   // instead of a SIGPIPE ending the whole server.
@@ -394,8 +390,6 @@ TEST_F(VProcessLauncherTest, WritingToAChildThatStoppedReadingFailsQuietly) {
   EXPECT_EQ(l.Launch(), -1) << "but not while its child runs";
   EXPECT_EQ(l.WaitForChild(), 0);
 }
-
-}  // namespace
 
 TEST_F(VProcessLauncherTest, ExchangeFeedsAndDrainsBothOutputsTogether) {
   // Inputs far past a pipe's capacity: feeding all before reading, or
@@ -476,3 +470,5 @@ TEST_F(VProcessLauncherTest, BoundedExchangeStopsAndTheKillReachesTheWholeGroup)
     EXPECT_EQ(l.WaitForChild(), -1) << "killed";
   }
 }
+
+}  // namespace

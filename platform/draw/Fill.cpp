@@ -62,8 +62,6 @@ UInt8 RotateLeft8(UInt8 v, int n) {
   return n ? UInt8((v << n) | (v >> (8 - n))) : v;
 }
 
-}  // namespace
-
 // Paints runs of one row of the port's pixels with one ink in one mode.
 class RowPainter {
  public:
@@ -308,6 +306,8 @@ class RowPainter {
   AndXor stepOne_{0, 0}, stepZero_{0, 0};
   PixelView patView_;
 };
+
+}  // namespace
 
 RGBColor HiliteOf(GrafPtr port) {
   if (port && port->ownHilite) return port->rgbHiliteColor;

@@ -431,8 +431,6 @@ TEST_F(RecordBufferTest, ABufferMadeAfterOthersWentHoldsNothingOfThem) {
   }
 }
 
-}  // namespace
-
 // The subselection lives beside the chain: a deleted subrecord leaves it, a
 // copy starts with every subrecord selected, a replaced chain drops it.
 TEST_F(RecordBufferTest, TheSubselectionFollowsTheChain) {
@@ -463,3 +461,5 @@ TEST_F(RecordBufferTest, TheSubselectionFollowsTheChain) {
   EXPECT_EQ(SetSubselection(*record_, kAlpha, {}), kErrFieldTypeMismatch);
   EXPECT_TRUE(GetSubselection(*record_, kAlpha).empty());
 }
+
+}  // namespace
