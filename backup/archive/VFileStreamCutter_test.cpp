@@ -193,7 +193,7 @@ TEST_F(VFileStreamCutterTest, WritesFillEachSegmentToTheLimit) {
     } else {
       EXPECT_FALSE(Exists("Base.QBK"));
       for (size_t i = 0; i < c.sizes.size(); ++i) {
-        char name[32];
+        char name[40];
         std::snprintf(name, sizeof name, "Base.part%03zu.QBK", i + 1);
         const std::string content = ReadFile(name);
         EXPECT_EQ(content.size(), c.sizes[i]) << name;
@@ -201,7 +201,7 @@ TEST_F(VFileStreamCutterTest, WritesFillEachSegmentToTheLimit) {
           EXPECT_EQ(content.substr(0, 12), SegmentHeaderBytes(kCutterSetId, SInt32(i + 1))) << name;
         }
       }
-      char past[32];
+      char past[40];
       std::snprintf(past, sizeof past, "Base.part%03zu.QBK", c.sizes.size() + 1);
       EXPECT_FALSE(Exists(past));
     }
