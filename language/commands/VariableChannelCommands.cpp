@@ -567,7 +567,7 @@ void Command75(CommandArgs* args, const CommandConstants&) {
   FSRef folder, scratch;
   if (err == noErr) err = FSGetParentRef(ref, &folder);
   const std::string name = err == noErr ? FSRefGetName(ref) : std::string();
-  if (err == noErr) err = FSMakeChildRef(folder, "." + name.substr(0, 200) + ".q7new", &scratch);
+  if (err == noErr) err = FSMakeChildRef(folder, '.' + name.substr(0, 200) + ".q7new", &scratch);
   if (err == noErr) {
     const OSErr gone = FSDeleteObject(scratch);
     err = gone == fnfErr ? OSErr(noErr) : gone;
