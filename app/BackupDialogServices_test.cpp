@@ -96,7 +96,9 @@ TEST_F(BackupDialogServicesTest, TheLogViewerRunsWithTheProcessesSuspended) {
     EXPECT_FALSE(gViewer.logOpenInside) << "the suspension closes the log";
     EXPECT_TRUE(LogFileIsOpen()) << "the resume opens it again";
     EXPECT_EQ(ServerQuitRequested, c.quitRequested);
-    if (c.rollback) EXPECT_EQ(ServerQuitMode, 0);
+    if (c.rollback) {
+      EXPECT_EQ(ServerQuitMode, 0);
+    }
   }
   // Without a log the plain suspension runs and no log appears.
   ASSERT_EQ(CloseLogFile(), noErr);

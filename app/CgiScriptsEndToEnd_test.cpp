@@ -101,7 +101,9 @@ TEST_F(CgiScriptsEndToEnd, HostileScriptsAreRefusedOrKilledAndTheNextRequestIsSe
     const auto answer = Get({"--path-as-is"}, c.path);
     EXPECT_EQ(answer.first, c.status);
     EXPECT_EQ(answer.second.find("ran"), std::string::npos);
-    if (c.logged != nullptr) EXPECT_TRUE(web_.server().WaitFor(c.logged)) << web_.server().output();
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(web_.server().WaitFor(c.logged)) << web_.server().output();
+    }
     EXPECT_EQ(Get({}, "/cgi-bin/hello.sh").first, "200") << "the next request";
   }
 }

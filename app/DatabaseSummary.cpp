@@ -24,7 +24,7 @@ std::string DatabaseSummary() {
     for (SInt16 t = 1; t <= tables.Count(); ++t) {
       if (t > 1) text += ", ";
       const TableStructure* s = tables.Structure(t);
-      text += "[" + tables.Name(t) + "] " + CountOf(s ? s->FieldCount() : 0, "field", "fields");
+      text += '[' + tables.Name(t) + "] " + CountOf(s ? s->FieldCount() : 0, "field", "fields");
     }
     text += ")";
   }

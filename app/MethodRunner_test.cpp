@@ -203,7 +203,9 @@ TEST_F(MethodRunnerTest, TheRunnerPicksTheMethodAndRunsItInItsOwnChainEntry) {
       const SInt32 depth = chain ? chain->Count() : 0;
       EXPECT_EQ(runner.Run(&params), c.answer);
       EXPECT_EQ(chain ? chain->Count() : 0, depth) << "the descriptor is popped";
-      if (c.ran) EXPECT_EQ(params.GetSlotLong(0), 2) << "$0 read rounded";
+      if (c.ran) {
+        EXPECT_EQ(params.GetSlotLong(0), 2) << "$0 read rounded";
+      }
       shell::LanguageErrorCode() = 0;
     });
     ASSERT_EQ(runs_.size(), c.ran ? 1u : 0u);

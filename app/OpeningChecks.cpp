@@ -27,7 +27,7 @@ bool gCheckOnly = false;
 // only button is OK; its source names the list and items it is made of.
 void SayAlert(SInt16 list, const std::vector<SInt16>& items, const std::string& text) {
   std::string source = "STR# " + std::to_string(list) + (items.size() == 1 ? " item" : " items");
-  for (SInt16 item : items) source += " " + std::to_string(item);
+  for (SInt16 item : items) source += ' ' + std::to_string(item);
   platform::Question note;
   note.kind = platform::QuestionKind::kAlert;
   note.label = "note";

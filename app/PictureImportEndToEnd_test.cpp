@@ -171,10 +171,11 @@ TEST_F(PictureImportEndToEndTest, AMethodConvertsImageFilesThroughTheRealServer)
   for (std::string line; std::getline(lines, line);) {
     std::string lower = line;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.find("print") != std::string::npos)
+    if (lower.find("print") != std::string::npos) {
       EXPECT_TRUE(lower.find("error") == std::string::npos &&
                   lower.find("fail") == std::string::npos)
           << line;
+    }
   }
 }
 

@@ -283,8 +283,12 @@ TEST_F(SoapClientEndToEndTest, RepliesOfEveryShapeEndAsTheClientSays) {
     } else {
       EXPECT_NE(run.err.find(e.error), std::string::npos) << run.err;
     }
-    if (e.codeAndStatus) EXPECT_EQ(Value("<>vCode"), e.codeAndStatus);
-    if (e.result) EXPECT_EQ(Value("<>vResult"), e.result);
+    if (e.codeAndStatus) {
+      EXPECT_EQ(Value("<>vCode"), e.codeAndStatus);
+    }
+    if (e.result) {
+      EXPECT_EQ(Value("<>vResult"), e.result);
+    }
   }
 }
 

@@ -130,8 +130,9 @@ class SoapServerEndToEnd : public ::testing::Test {
     ASSERT_TRUE(apptest::WriteFileBytes(dir_ + "/client.py", kClientScript));
   }
   void TearDown() override {
-    if (web_ != nullptr)
+    if (web_ != nullptr) {
       EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
+    }
     web_.reset();
     platform::test::RemoveTempFolder(dir_);
   }
@@ -232,7 +233,9 @@ TEST_F(SoapServerEndToEnd, ZeepReadsTheWsdlAndCallsThePublishedMethodsInBothStyl
     EXPECT_EQ(v[std::string(c.name) + ".status"], c.status) << body;
     EXPECT_EQ(v[std::string(c.name) + ".version"], c.httpVersion);
     for (const char* part : c.parts) EXPECT_TRUE(Contains(body, part)) << part << "\n" << body;
-    if (!body.empty()) EXPECT_EQ(v[std::string(c.name) + ".lint"], "0") << body;
+    if (!body.empty()) {
+      EXPECT_EQ(v[std::string(c.name) + ".lint"], "0") << body;
+    }
     EXPECT_FALSE(Contains(body, "root:")) << "no file was read through an entity";
   }
   // The method without arguments ran once per style; the faulting one saw
@@ -285,9 +288,12 @@ TEST_F(SoapServerEndToEnd, RefusedCredentialsGetAHeadWithoutBody) {
         RunProgram({"curl", "-s", "-i", "-w", "\n%{http_code}", "-u", c.user, "-H",
                     "Content-Type: text/xml", "--data-binary", envelope, web_->url("/Q7SOAP")});
     EXPECT_EQ(run.out.substr(run.out.size() - 3), c.status) << run.out;
-    if (c.part != nullptr) EXPECT_TRUE(Contains(run.out, c.part)) << run.out;
-    if (std::string(c.status) != "200")
+    if (c.part != nullptr) {
+      EXPECT_TRUE(Contains(run.out, c.part)) << run.out;
+    }
+    if (std::string(c.status) != "200") {
       EXPECT_TRUE(Contains(run.out, "\r\n\r\n\n")) << "no body:\n" << run.out;
+    }
   }
 }
 

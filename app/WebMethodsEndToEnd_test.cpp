@@ -68,8 +68,9 @@ class WebMethodsEndToEnd : public ::testing::Test {
     ASSERT_TRUE(web_->Start());
   }
   void TearDown() override {
-    if (web_ != nullptr)
+    if (web_ != nullptr) {
       EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
+    }
     web_.reset();
     platform::test::RemoveTempFolder(dir_);
   }

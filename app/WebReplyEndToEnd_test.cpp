@@ -53,7 +53,9 @@ class WebReplyEndToEnd : public ::testing::Test {
     ASSERT_TRUE(web_->Start());
   }
   void TearDown() override {
-    if (web_ != nullptr) EXPECT_EQ(web_->server().Stop(), 0) << web_->server().output();
+    if (web_ != nullptr) {
+      EXPECT_EQ(web_->server().Stop(), 0) << web_->server().output();
+    }
     web_.reset();
     platform::test::RemoveTempFolder(dir_);
   }

@@ -38,12 +38,15 @@ class WebRequestEndToEnd : public ::testing::Test {
              (!tls || server::test::WriteTestCredentials(credentials_, folder));
     });
     ASSERT_TRUE(web_->Start());
-    if (tls)
+    if (tls) {
       ASSERT_TRUE(web_->server().WaitForLine(apptest::kWebTlsListeningLogText, &tlsPort_))
           << web_->server().output();
+    }
   }
   void TearDown() override {
-    if (web_ != nullptr) EXPECT_EQ(web_->server().Stop(), 0) << web_->server().output();
+    if (web_ != nullptr) {
+      EXPECT_EQ(web_->server().Stop(), 0) << web_->server().output();
+    }
     web_.reset();
     platform::test::RemoveTempFolder(dir_);
   }

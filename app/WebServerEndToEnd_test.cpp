@@ -80,7 +80,9 @@ TEST_F(WebServerEndToEnd, StaticFilesSpecialPagesAndConnectionsFollowTheProtocol
     ASSERT_TRUE(HttpExchange(web_.port(), apptest::GetRequest(c.path), &reply));
     EXPECT_EQ(reply.status, 200) << reply.head;
     EXPECT_TRUE(reply.body == apptest::ReadFileBytes(web + c.file)) << reply.body.size();
-    if (c.type[0] != 0) EXPECT_EQ(reply.Field("Content-Type"), c.type);
+    if (c.type[0] != 0) {
+      EXPECT_EQ(reply.Field("Content-Type"), c.type);
+    }
     EXPECT_FALSE(reply.Field("Last-Modified").empty());
   }
 
@@ -108,7 +110,7 @@ TEST_F(WebServerEndToEnd, StaticFilesSpecialPagesAndConnectionsFollowTheProtocol
     // Seconds are at 23-24 of "Thu, 01 Jan 2004 09:05:03 GMT".
     int second = std::atoi(date.substr(23, 2).c_str());
     ASSERT_GT(second, -1);
-    char text[3];
+    char text[12];
     std::snprintf(text, sizeof text, "%02d", second == 0 ? 59 : second - 1);
     earlier.replace(23, 2, text);
     if (second == 0) earlier.replace(20, 2, date.substr(20, 2));  // a minute back is rare

@@ -186,8 +186,9 @@ class WebSessionsEndToEnd : public ::testing::Test {
     ASSERT_TRUE(web_->Start());
   }
   void TearDown() override {
-    if (web_ != nullptr)
+    if (web_ != nullptr) {
       EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
+    }
     web_.reset();
     if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
     dir_.clear();

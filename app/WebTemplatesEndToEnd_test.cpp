@@ -93,7 +93,9 @@ class WebTemplatesEndToEnd : public ::testing::Test {
     return out.rfind("200 ", 0) == 0 ? out : out.substr(0, 3);
   }
   void TearDown() override {
-    if (web_) EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
+    if (web_) {
+      EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
+    }
     web_.reset();
     platform::test::RemoveTempFolder(dir_);
   }

@@ -25,7 +25,7 @@ OSErr FSpWriteFileReplacing(const FSSpec& spec, const UInt8* bytes, SInt32 lengt
   err = FSGetParentRef(target, &folder);
   if (err != noErr) return err;
   const std::string name = FSRefGetName(target);
-  err = FSMakeChildRef(folder, "." + name.substr(0, 200) + ".q7new", &replacement);
+  err = FSMakeChildRef(folder, '.' + name.substr(0, 200) + ".q7new", &replacement);
   if (err != noErr) return err;
   if (exists) {
     err = FSCreateReplacementFile(target, replacement);

@@ -77,7 +77,9 @@ TEST_F(SoundTest, PlaysAreCheckedAgainstTheirBytes) {
     EXPECT_EQ(SndPlay(nullptr, h, false), c.want);
     const auto& played = platform::sim::PlayedSounds();
     ASSERT_EQ(played.size(), c.want == noErr ? 1u : 0u);
-    if (!played.empty()) EXPECT_EQ(played[0].sampleBytes, c.sampleBytes);
+    if (!played.empty()) {
+      EXPECT_EQ(played[0].sampleBytes, c.sampleBytes);
+    }
     DisposeHandle(h);
   }
 }

@@ -236,7 +236,9 @@ TEST_F(VolumeFolderIdsTest, AFolderAskedForAgainKeepsItsIdWhereverItsParentsWent
     EXPECT_EQ(parent == b, c.sameIDs);
     EXPECT_EQ(Resolve(asked), dir_ + "/" + c.cAt);
     EXPECT_EQ(Resolve(parent), dir_ + "/" + c.bAt);
-    if (!c.sameIDs) EXPECT_EQ(Resolve(cID), "error " + std::to_string(dirNFErr));
+    if (!c.sameIDs) {
+      EXPECT_EQ(Resolve(cID), "error " + std::to_string(dirNFErr));
+    }
   }
 }
 

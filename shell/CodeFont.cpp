@@ -160,7 +160,7 @@ OSErr SetCodeFontPrefs(SInt16 font, SInt16 size, ConstStr255Param name) {
   s.addPseudoResource(points, 'fsiz', kCodeFontPrefId);
   s.addPseudoResource(named, 'fnam', kCodeFontPrefId);
   gCodeFont.changed = true;
-  return s.saveStructurePreferences ? s.saveStructurePreferences() : noErr;
+  return s.saveStructurePreferences ? s.saveStructurePreferences() : OSErr(noErr);
 }
 
 void UseCodeFont() {

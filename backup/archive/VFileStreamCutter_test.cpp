@@ -66,7 +66,9 @@ class VFileStreamCutterTest : public FileTestFolder {
       for (SInt32 i = 1; i <= cutter.GetErrorStack().GetCount(); ++i)
         errors->PushCopy(*cutter.GetErrorStack().GetError(i));
     }
-    if (*status == 0) EXPECT_EQ(cutter.DoCloseReading(), 0);
+    if (*status == 0) {
+      EXPECT_EQ(cutter.DoCloseReading(), 0);
+    }
     return out;
   }
 };
@@ -191,14 +193,15 @@ TEST_F(VFileStreamCutterTest, WritesFillEachSegmentToTheLimit) {
     } else {
       EXPECT_FALSE(Exists("Base.QBK"));
       for (size_t i = 0; i < c.sizes.size(); ++i) {
-        char name[32];
+        char name[40];
         std::snprintf(name, sizeof name, "Base.part%03zu.QBK", i + 1);
         const std::string content = ReadFile(name);
         EXPECT_EQ(content.size(), c.sizes[i]) << name;
-        if (!content.empty())
+        if (!content.empty()) {
           EXPECT_EQ(content.substr(0, 12), SegmentHeaderBytes(kCutterSetId, SInt32(i + 1))) << name;
+        }
       }
-      char past[32];
+      char past[40];
       std::snprintf(past, sizeof past, "Base.part%03zu.QBK", c.sizes.size() + 1);
       EXPECT_FALSE(Exists(past));
     }

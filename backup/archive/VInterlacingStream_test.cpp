@@ -173,7 +173,9 @@ TEST(InterlacingStreamTest, DamagedOrShortGroupsAreRefused) {
     EXPECT_EQ(n, 0);
     EXPECT_EQ(s.GetErrorStack().GetCount(), c.expect == 220 ? 1 : 0);
     // Refused on its head alone: nothing of the slots was read.
-    if (!c.cut) EXPECT_EQ(lower.pos, 12u);
+    if (!c.cut) {
+      EXPECT_EQ(lower.pos, 12u);
+    }
   }
   {
     SCOPED_TRACE("a lower stream's own failure comes up as it is");

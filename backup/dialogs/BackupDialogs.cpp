@@ -37,7 +37,7 @@ BackupDialogModel::FormObject DialogField(const char* name) {
 
 // "2026-12-17" and "21:04:05", as the dialog shows the last backup.
 std::string DialogDateText(const DateRecord& d) {
-  char text[16];
+  char text[24];  // room for any year, month and day a DateRecord holds
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", int(d.year), int(d.month), int(d.day));
   return text;
 }

@@ -150,7 +150,9 @@ TEST_F(LogViewerTest, TheRowsShowTheLoggedActionsCellForCell) {
           EXPECT_FALSE(want.empty());
           break;
         case kLogColumnTable:
-          if (e.onTable) EXPECT_EQ(h.table, table);
+          if (e.onTable) {
+            EXPECT_EQ(h.table, table);
+          }
           want = h.table != 0 ? "Table" + std::to_string(h.table) : "";
           break;
         case kLogColumnUser:
@@ -172,11 +174,15 @@ TEST_F(LogViewerTest, TheRowsShowTheLoggedActionsCellForCell) {
         case kLogColumnProcess: want = "1"; break;
         case kLogColumnRecord:
           want = std::to_string(h.record);
-          if (row <= 4) EXPECT_EQ(h.record, row <= 2 ? 0 : 1);
+          if (row <= 4) {
+            EXPECT_EQ(h.record, row <= 2 ? 0 : 1);
+          }
           break;
         case kLogColumnLength:
           want = std::to_string(h.payloadLength);
-          if (e.kind == 2) EXPECT_EQ(want, "0");
+          if (e.kind == 2) {
+            EXPECT_EQ(want, "0");
+          }
           break;
       }
       EXPECT_EQ(view.CellText(row, 1), want);

@@ -485,8 +485,12 @@ TEST_F(BackupSettingsPagesTest, AcceptAppliesTheLogChoice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.logInUse && !LogFileIsOpen()) ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
-    if (!c.logInUse && LogFileIsOpen()) ASSERT_EQ(CloseLogFile(), noErr);
+    if (c.logInUse && !LogFileIsOpen()) {
+      ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
+    }
+    if (!c.logInUse && LogFileIsOpen()) {
+      ASSERT_EQ(CloseLogFile(), noErr);
+    }
     ASSERT_EQ(SetPendingLogFileName(""), noErr);
     BackupModule().pendingLogFilePath.reset();
     vars_.vars.clear();

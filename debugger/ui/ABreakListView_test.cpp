@@ -517,7 +517,9 @@ TEST_F(TraceListTest, TheRowMenusSendTheirCommands) {
     EXPECT_EQ(SInt32(Rows(view).size()), c.catches ? c.catchesLeft : c.breaksLeft);
     ATraceDesc* first = c.catches ? static_cast<ATraceDesc*>(Manager().FindCatch(catchId))
                                   : Manager().FindBreak(breakId);
-    if (first) EXPECT_EQ(first->Disabled(), c.firstDisabled);
+    if (first) {
+      EXPECT_EQ(first->Disabled(), c.firstDisabled);
+    }
     if (c.newCommand) {
       auto* made = dynamic_cast<ACatchCommand*>(Manager().Catches().At(2));
       ASSERT_NE(made, nullptr);

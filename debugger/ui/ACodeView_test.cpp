@@ -347,7 +347,9 @@ TEST_F(CodeViewTest, MarginClicksSetRemoveAndEditBreakpointsByTheirModifiers) {
                                         });
     shell::SetProcessInDebugger(0, true);
     EXPECT_TRUE(view->Clicked(OnMark(view, 2), c.modifiers));
-    if (c.dialog != kNoDialog) EXPECT_FALSE(stoppedDuringDialog);
+    if (c.dialog != kNoDialog) {
+      EXPECT_FALSE(stoppedDuringDialog);
+    }
     EXPECT_NE(process_->inDebugger, 0);
     shell::SetProcessInDebugger(0, false);
     EXPECT_TRUE(platform::sim::TakeUnexpectedQuestions().empty());
@@ -356,7 +358,9 @@ TEST_F(CodeViewTest, MarginClicksSetRemoveAndEditBreakpointsByTheirModifiers) {
     const SInt16 after = Marker(line);
     if (c.expectBreak) {
       ASSERT_GT(after, 0);
-      if (c.marked) EXPECT_EQ(after, before);
+      if (c.marked) {
+        EXPECT_EQ(after, before);
+      }
       EXPECT_EQ(BreakManager()->GetBreakIcon(after), c.expectIcon);
     } else {
       EXPECT_EQ(after, 0);
@@ -645,10 +649,11 @@ TEST_F(CodeViewTest, ARestingMouseShowsTheTokensValueButNeverRunsACall) {
     clock_.AdvanceTicks(kTipRestingTicks + 1);
     view->AdjustCursor(on);
     EXPECT_EQ(GetTipWindow() != nullptr, c.tip);
-    if (c.tip)
+    if (c.tip) {
       EXPECT_EQ(Text(TipWindow().text),
                 "vAlpha\xCA=\xCA"
                 "5");
+    }
     HideTipWindow(false);
   }
   EXPECT_EQ(requests, 0);

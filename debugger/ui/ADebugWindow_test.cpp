@@ -780,7 +780,9 @@ TEST_F(DebugWindowTest, PanesLieBetweenTheSplittersWithinTheirLimits) {
       window->SetPercentages(c.percent);
       EXPECT_EQ(window->splitters[0]->bounds.top, c.firstTop);
       EXPECT_EQ(window->splitters[1]->bounds.left, c.secondLeft);
-      if (c.thirdTop >= 0) EXPECT_EQ(window->splitters[2]->bounds.top, c.thirdTop);
+      if (c.thirdTop >= 0) {
+        EXPECT_EQ(window->splitters[2]->bounds.top, c.thirdTop);
+      }
     }
     const SInt16 defaults[3] = {50, 50, 50};
     window->SetPercentages(defaults);

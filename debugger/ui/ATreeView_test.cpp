@@ -294,7 +294,9 @@ TEST_F(TreeViewTest, InsertItemLinksRowsByParentAndAfter) {
     ASSERT_TRUE(tree_->GetRow(row, &record));
     EXPECT_EQ(record.parent, c.parent);
     EXPECT_EQ(tree_->GetRelatedItem(c.parent, kTreeFirstChild) == row, c.expectFirst);
-    if (!c.expectFirst) EXPECT_EQ(tree_->GetRelatedItem(c.after, kTreeNextSibling), row);
+    if (!c.expectFirst) {
+      EXPECT_EQ(tree_->GetRelatedItem(c.after, kTreeNextSibling), row);
+    }
   }
 }
 
@@ -1316,7 +1318,9 @@ TEST_F(TreeViewTest, EscapeKeepsTheOldTextAndReturnCommits) {
     const bool told = std::any_of(told_.begin(), told_.end(),
                                   [](const TreeTold& t) { return t.code == kTreeTextEdited; });
     EXPECT_EQ(told, c.told);
-    if (told) EXPECT_EQ(told_.back().text, "new");
+    if (told) {
+      EXPECT_EQ(told_.back().text, "new");
+    }
   }
 }
 

@@ -601,7 +601,9 @@ TEST_F(WindowDescTest, TabAndShiftTabWrapOverViewsThatTakeTheFocus) {
     desc.Add('uItm', Rect{0, 0, 10, 10}, false);
     desc.Add('uItm', Rect{0, 0, 10, 10})->SetActive(false);
     desc.Add('uItm', Rect{0, 0, 10, 10});
-    if (c.from >= 0) ASSERT_TRUE(desc.SetCurrentView(desc.ViewAt(c.from)));
+    if (c.from >= 0) {
+      ASSERT_TRUE(desc.SetCurrentView(desc.ViewAt(c.from)));
+    }
     desc.KeyDown(Event(keyDown, Point{0, 0}, c.modifiers, '\t'));
     EXPECT_EQ(desc.currentIndex, c.to);
     EXPECT_EQ(desc.closeState, kWindowRunning);

@@ -177,7 +177,9 @@ TEST_F(TipWindowTest, NoTipWhileTipsAreOffOneShowsOrTheApplicationIsInTheBackgro
     shell::Routing().appSuspended = c.suspended;
     ShowTipWindow(PText("Second").b, kObject, 0, 0);
     EXPECT_EQ(GetTipWindow(), before) << c.what;
-    if (c.alreadyOne) EXPECT_EQ(TipWindow().text[1], 'F') << c.what;
+    if (c.alreadyOne) {
+      EXPECT_EQ(TipWindow().text[1], 'F') << c.what;
+    }
     Tips().shown = true;
     shell::Routing().appSuspended = 0;
     HideTipWindow(false);

@@ -658,10 +658,12 @@ TEST_F(WatchStatisticsTest, EveryStatisticsTypeReadsBackWithItsNumberAndAListRea
     EXPECT_TRUE(after->IsSameKind(before.get())) << Label(before.get());
     EXPECT_EQ(Label(after.get(), language::kWatchShowNumbers),
               Label(before.get(), language::kWatchShowNumbers));
-    if (auto* a = dynamic_cast<AW_Cache*>(after.get()))
+    if (auto* a = dynamic_cast<AW_Cache*>(after.get())) {
       EXPECT_EQ(a->Number(), static_cast<AW_Cache*>(before.get())->Number());
-    if (auto* a = dynamic_cast<AWatchActivityItem*>(after.get()))
+    }
+    if (auto* a = dynamic_cast<AWatchActivityItem*>(after.get())) {
       EXPECT_EQ(a->Index(), static_cast<AWatchActivityItem*>(before.get())->Index());
+    }
   }
   AWatch* end = nullptr;
   UInt32 flags = 0;

@@ -222,7 +222,9 @@ TEST_F(WatchStreamsTest, DamagedListsStopAtTheDamageAndKeepWhatCameBefore) {
     const SInt32 handles = platform::sim::LiveHandleCount();
     std::vector<std::unique_ptr<AWatch>> read = LoadList(block);
     EXPECT_EQ(read.size(), c.kept) << c.what;
-    if (!read.empty()) EXPECT_EQ(Label(read[0].get()), "vFirst") << c.what;
+    if (!read.empty()) {
+      EXPECT_EQ(Label(read[0].get()), "vFirst") << c.what;
+    }
     read.clear();
     EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << c.what;
     DisposeHandle(block);
@@ -233,7 +235,9 @@ TEST_F(WatchStreamsTest, DamagedListsStopAtTheDamageAndKeepWhatCameBefore) {
     ASSERT_EQ(PtrToHand(bytes.data(), &block, Size(length)), noErr);
     std::vector<std::unique_ptr<AWatch>> read = LoadList(block);
     EXPECT_LE(read.size(), 3u);
-    if (length < second) EXPECT_EQ(read.size(), 0u) << length;
+    if (length < second) {
+      EXPECT_EQ(read.size(), 0u) << length;
+    }
     DisposeHandle(block);
   }
 }

@@ -513,9 +513,13 @@ TEST_F(DataFileTest, AllocationNearAnAddressStaysBesideItOrFindsRoomAnywhere) {
     EXPECT_EQ(got, c.expected) << c.what;
     ASSERT_NE(got, kNoDataAddress) << c.what;
     // Give back what lies past the pages, and take the holes left again.
-    if (got >= end) ASSERT_EQ(FreeDataFileSpace(got, c.length), noErr) << c.what;
+    if (got >= end) {
+      ASSERT_EQ(FreeDataFileSpace(got, c.length), noErr) << c.what;
+    }
     for (SInt32 hole : c.freed)
-      if (hole != got) ASSERT_EQ(AllocateDataFileSpace(run, hole), hole) << c.what;
+      if (hole != got) {
+        ASSERT_EQ(AllocateDataFileSpace(run, hole), hole) << c.what;
+      }
   }
 }
 

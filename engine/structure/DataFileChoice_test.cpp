@@ -202,7 +202,9 @@ TEST_F(DataFileChoiceTest, ANamedDataFileTakesTheOwnOnesPlaceOnlyWhenAgreed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const char* f : c.files) MakeDataFile(f);
-    if (c.link) ASSERT_EQ(symlink((dir_ + "/Base.Q7D").c_str(), (dir_ + "/" + c.link).c_str()), 0);
+    if (c.link) {
+      ASSERT_EQ(symlink((dir_ + "/Base.Q7D").c_str(), (dir_ + "/" + c.link).c_str()), 0);
+    }
     RemovePseudoResourceById('DTPT', -1, true);
     answer = c.answer;
     asked = 0;
@@ -219,10 +221,14 @@ TEST_F(DataFileChoiceTest, ANamedDataFileTakesTheOwnOnesPlaceOnlyWhenAgreed) {
     EXPECT_EQ(asked, c.asked ? 1 : 0);
     EXPECT_EQ(DataFile().open, c.result == noErr);
     std::string stored;
-    EXPECT_EQ(ReadStoredDataPath(&stored), c.stored ? noErr : OSErr(-1));
+    EXPECT_EQ(ReadStoredDataPath(&stored), c.stored ? OSErr(noErr) : OSErr(-1));
     EXPECT_EQ(stored, c.stored ? c.stored : "");
-    if (c.result != noErr) EXPECT_EQ(FileBytes(c.named), before) << "the refused file changed";
-    if (DataFile().open) EXPECT_EQ(CloseDataSegments(), noErr);
+    if (c.result != noErr) {
+      EXPECT_EQ(FileBytes(c.named), before) << "the refused file changed";
+    }
+    if (DataFile().open) {
+      EXPECT_EQ(CloseDataSegments(), noErr);
+    }
     std::vector<const char*> made = c.files;
     if (c.link) made.push_back(c.link);
     for (const char* f : made) {

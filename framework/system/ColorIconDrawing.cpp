@@ -213,7 +213,7 @@ OSErr DrawColorIconEngraved(const Rect* r, CIconHandle icon) {
   CTabHandle table = CopyIconColorTable(icon, TwoToneColor);
   if (!table) {
     const OSErr err = MemError();
-    return err != noErr ? err : paramErr;
+    return err != noErr ? err : OSErr(paramErr);
   }
   PortColorsSaver saver;
   const Rect bounds = IconBounds(icon);

@@ -280,7 +280,9 @@ TEST_F(PictWalkAgreementTest, TheWalkSkipsWhatThePlayerReads) {
     ASSERT_EQ(parser.Open(), 0);
     const SInt32 found = parser.FindOpcode(r.walkEndsAt);
     EXPECT_GT(found, 0);
-    if (r.walkEndsAt == pict::kOpEndPic) EXPECT_EQ(found, SInt32(bytes.size()) - 2);
+    if (r.walkEndsAt == pict::kOpEndPic) {
+      EXPECT_EQ(found, SInt32(bytes.size()) - 2);
+    }
     EXPECT_EQ(parser.FindOpcode(r.walkEndsAt), -1);
     parser.Close();
   }

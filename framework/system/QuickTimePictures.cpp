@@ -120,7 +120,7 @@ OSErr FileSpecification(const VFile* file, FSSpec* spec) {
   FSRef ref;
   err = FSMakeRefFromColonPath(path, &ref);
   if (err == noErr) err = FSGetFSSpec(ref, spec);
-  return err == fnfErr ? noErr : err;
+  return err == fnfErr ? OSErr(noErr) : err;
 }
 
 // The export dialog: the Responder's save question, proposing the file's

@@ -349,7 +349,9 @@ TEST_F(StyleSheetsTest, ResourceTablesStandInAndTheCallerPutsThePreviousBack) {
   for (const Case& c : cases) {
     Handle previous = LoadStyleSheetsFromResources(c.id);
     EXPECT_EQ(previous, loaded) << c.id;
-    if (c.id != 800) EXPECT_EQ(FontOf(3), c.expected) << c.id;
+    if (c.id != 800) {
+      EXPECT_EQ(FontOf(3), c.expected) << c.id;
+    }
     SetStyleSheetTable(previous);
     EXPECT_EQ(FontOf(3), std::make_tuple(kSheetSerif, SInt16(9), Style(0))) << c.id;
   }

@@ -270,7 +270,7 @@ TEST_F(VEngineValuesTest, PictureVariablesCarryTheTrailer) {
     HostVariable v;
     v.type = type;
     ASSERT_EQ(VEngine::ValueToHostVariable(picture, &v), noErr);
-    EXPECT_EQ(v.type, type == kHostTypeUndefined ? kHostTypeHostPicture : type);
+    EXPECT_EQ(v.type, type == kHostTypeUndefined ? SInt16(kHostTypeHostPicture) : type);
     EXPECT_EQ(HandleBytesForValues(v.handle), hostForm);
     EXPECT_EQ(v.length, SInt32(hostForm.size()));
 

@@ -80,7 +80,9 @@ TEST_P(OpcodeDataLengthTest, SizesTheOpcodesData) {
   ASSERT_EQ(stream.DoOpenReading(), 0);
   stream.SetByteOrder(-1, -3);
   EXPECT_EQ(GetPictOpcodeDataLength(&stream, c.opcode), c.length);
-  if (c.length >= 0) EXPECT_EQ(stream.GetPos(), c.positionAfter);
+  if (c.length >= 0) {
+    EXPECT_EQ(stream.GetPos(), c.positionAfter);
+  }
 }
 
 const std::vector<UInt8> kNoData;
@@ -268,7 +270,9 @@ TEST_F(PictWalkTest, EveryKindHasItsParser) {
     EXPECT_EQ(parser->GetImageCount(), 0);
     const bool isPict = kind == 1 || kind == 105;
     EXPECT_EQ(dynamic_cast<VPictParser*>(parser.get()) != nullptr, isPict);
-    if (!isPict) EXPECT_EQ(parser->Open(), -2);
+    if (!isPict) {
+      EXPECT_EQ(parser->Open(), -2);
+    }
   }
   EXPECT_EQ(NewImageParser(7, &stream, false), nullptr);
   EXPECT_EQ(NewImageParser(0, &stream, false), nullptr);

@@ -368,10 +368,6 @@ TEST_F(VProcessLauncherTest, PausesYieldToOtherProcesses) {
   EXPECT_EQ(l.WaitForChild(), 0);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(VProcessLauncherTest, WritingToAChildThatStoppedReadingFailsQuietly) {
   // The child ends without reading its input: the write fails with -1
   // instead of a SIGPIPE ending the whole server.
@@ -394,8 +390,6 @@ TEST_F(VProcessLauncherTest, WritingToAChildThatStoppedReadingFailsQuietly) {
   EXPECT_EQ(l.Launch(), -1) << "but not while its child runs";
   EXPECT_EQ(l.WaitForChild(), 0);
 }
-
-}  // namespace
 
 TEST_F(VProcessLauncherTest, ExchangeFeedsAndDrainsBothOutputsTogether) {
   // Inputs far past a pipe's capacity: feeding all before reading, or
@@ -463,8 +457,9 @@ TEST_F(VProcessLauncherTest, BoundedExchangeStopsAndTheKillReachesTheWholeGroup)
     limits.deadline = TickCount();
     std::string output;
     EXPECT_EQ(l.ExchangeWithChild(nullptr, 0, &output, nullptr, limits), c.end);
-    if (c.end == VProcessLauncher::ExchangeEnd::kOutputLimit)
+    if (c.end == VProcessLauncher::ExchangeEnd::kOutputLimit) {
       EXPECT_GT(output.size(), c.outputLimit);
+    }
     if (c.end == VProcessLauncher::ExchangeEnd::kFinished) {
       EXPECT_EQ(output, "done\n");
       EXPECT_EQ(l.WaitForChild(), 0);
@@ -475,3 +470,5 @@ TEST_F(VProcessLauncherTest, BoundedExchangeStopsAndTheKillReachesTheWholeGroup)
     EXPECT_EQ(l.WaitForChild(), -1) << "killed";
   }
 }
+
+}  // namespace

@@ -362,7 +362,9 @@ TEST_F(ExchangeReader, SizesBeyondTheFileEndTheData) {
     EXPECT_EQ(r.rows, SInt32(c.values.size()));
     EXPECT_EQ(r.total, r.rows);
     EXPECT_EQ(r.last, kIEEndOfData);
-    if (!c.values.empty()) EXPECT_EQ(r.columns[0], c.values);
+    if (!c.values.empty()) {
+      EXPECT_EQ(r.columns[0], c.values);
+    }
   }
 }
 

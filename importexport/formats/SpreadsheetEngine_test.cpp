@@ -275,7 +275,9 @@ TEST_F(SpreadsheetEngineTest, TheStylesheetIsAppliedToTheWrittenXmlDocument) {
           std::memcpy(settings.xmlApplyStylesheetPath + 1, path.data(), path.size());
         },
         c.done);
-    if (!c.start.empty()) EXPECT_EQ(document.substr(0, c.start.size()), c.start);
+    if (!c.start.empty()) {
+      EXPECT_EQ(document.substr(0, c.start.size()), c.start);
+    }
   }
   // The transformer is the process's, made on first use; the process ends here.
   server::xml::DisposeProcessXmlState(shell::CurrentProcessRecord());

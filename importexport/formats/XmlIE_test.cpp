@@ -26,12 +26,19 @@ using XmlDocument = SpreadsheetDocument<XML_IE, kIEFormatXML>;
 // Xerces-C 3.2.4 keeps one element declaration of every validating parse of
 // a document with an external DTD and never frees it (a bare parser does the
 // same); the leak checker is told to look away while such a parse runs.
+// Outside the instrumented build the guard does nothing.
 class LibraryLeakAllowed {
  public:
+  LibraryLeakAllowed() {
 #if defined(Q7_SANITIZE)
-  LibraryLeakAllowed() { __lsan_disable(); }
-  ~LibraryLeakAllowed() { __lsan_enable(); }
+    __lsan_disable();
 #endif
+  }
+  ~LibraryLeakAllowed() {
+#if defined(Q7_SANITIZE)
+    __lsan_enable();
+#endif
+  }
 };
 using Rows = std::vector<std::vector<std::string>>;
 

@@ -102,7 +102,9 @@ TEST_F(BlobVariableCommandsTest, EveryKindOfValueComesBackFromABlob) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Put("v", c.value);
-    if (IsArrayType(c.value.type)) ASSERT_EQ(Run("v{0}:=v{2}"), 0);
+    if (IsArrayType(c.value.type)) {
+      ASSERT_EQ(Run("v{0}:=v{2}"), 0);
+    }
     const std::string want = Encoded(Get("v"));
     Put("w", LangValue{});
     Put("o", MakeLongint(0));

@@ -301,7 +301,8 @@ bool ChannelIsOpen() {
 void SendToChannel(const void* bytes, SInt32 count) {
   const shell::taskuser* process = Process();
   if (ChannelIsDocument()) {
-    const OSErr err = count > 0 ? WriteFileRetry(bytes, count, process->channelOutputRef) : noErr;
+    const OSErr err =
+        count > 0 ? WriteFileRetry(bytes, count, process->channelOutputRef) : OSErr(noErr);
     if (err != noErr) AbortTransfer(kChannelWriteItem, err);
   } else if (SerialFacilityAvailable() && process != nullptr &&
              process->channelOutputRef == kSerialChannelRef) {
@@ -315,7 +316,7 @@ void SendToChannel(const void* bytes, SInt32 count) {
 bool ReadFromDocumentChannel(void* buffer, SInt32 count) {
   const shell::taskuser* process = Process();
   SInt32 read = 0;
-  OSErr err = process != nullptr ? noErr : OSErr(rfNumErr);
+  OSErr err = process != nullptr ? OSErr(noErr) : OSErr(rfNumErr);
   if (err == noErr && count > 0)
     err = FSReadFork(process->channelInputRef, fsAtMark, 0, count, buffer, &read);
   ChannelLastReadCount() = read;

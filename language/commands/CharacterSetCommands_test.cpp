@@ -65,7 +65,9 @@ TEST(CharacterSetTables, AgreeWithIconvWhereBothSetsHoldTheCharacter) {
     if (IconvByte("MACINTOSH", "CP1252", UInt8(b), &peer)) {
       ++shared;
       // The ellipsis has its own rule; the table's place shows coming back.
-      if (b != 201) EXPECT_EQ(UInt8(MacToWindows(std::string(1, char(b)))[0]), peer);
+      if (b != 201) {
+        EXPECT_EQ(UInt8(MacToWindows(std::string(1, char(b)))[0]), peer);
+      }
       EXPECT_EQ(UInt8(WindowsToMac(std::string(1, char(peer)))[0]), b);
     }
   }
@@ -92,10 +94,14 @@ TEST(CharacterSetTables, EveryByteButLineFeedsAndTheEllipsisSurvivesARoundTrip) 
   for (int b = 0; b < 256; ++b) {
     const std::string one(1, char(b));
     // A line feed never comes back from Windows text.
-    if (b != 201 && b != 10) EXPECT_EQ(WindowsToMac(MacToWindows(one)), one) << b;
+    if (b != 201 && b != 10) {
+      EXPECT_EQ(WindowsToMac(MacToWindows(one)), one) << b;
+    }
     // From the Windows side: all but the line feed and the ellipsis (133)
     // and the carriage return, which gains its line feed.
-    if (b != 10 && b != 13 && b != 133) EXPECT_EQ(MacToWindows(WindowsToMac(one)), one) << b;
+    if (b != 10 && b != 13 && b != 133) {
+      EXPECT_EQ(MacToWindows(WindowsToMac(one)), one) << b;
+    }
   }
 }
 

@@ -221,8 +221,12 @@ TEST_F(CommandConventionsTest, StoreTextInVariableArgument) {
     EXPECT_EQ(Error(), c.error);
     LangValue after = Get("v");
     ASSERT_EQ(after.type, c.type);
-    if (c.type == kTextType) EXPECT_EQ(TextOf(after), c.text);
-    if (c.type == kFixedStringType) EXPECT_EQ(Str(after.string), c.text);
+    if (c.type == kTextType) {
+      EXPECT_EQ(TextOf(after), c.text);
+    }
+    if (c.type == kFixedStringType) {
+      EXPECT_EQ(Str(after.string), c.text);
+    }
   }
   // Fewer parameters than the position: nothing, and no error.
   shell::LanguageErrorCode() = 0;

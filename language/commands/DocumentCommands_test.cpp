@@ -81,7 +81,9 @@ TEST_F(DocumentCommandsTest, OpeningGivesAReferenceWithTheModeAndMarkAsked) {
     SInt8 permission = -1;
     ASSERT_EQ(FSGetForkRef(reference, &ref, &permission), noErr);
     EXPECT_EQ(ref.posixPath, Posix("Out/a.txt"));
-    if (c.permission != fsCurPerm) EXPECT_EQ(permission, c.permission);
+    if (c.permission != fsCurPerm) {
+      EXPECT_EQ(permission, c.permission);
+    }
     SInt64 mark = -1;
     ASSERT_EQ(FSGetForkPosition(reference, &mark), noErr);
     EXPECT_EQ(mark, c.mark);
@@ -187,8 +189,12 @@ TEST_F(DocumentCommandsTest, DeleteDocumentDeletesFilesOnly) {
     EXPECT_EQ(Run(c.line), c.error);
     EXPECT_EQ(ProcessOKValue(), c.ok);
     EXPECT_EQ(LastFileError(), 0);
-    if (!c.stays.empty()) EXPECT_TRUE(Exists(c.stays));
-    if (!c.gone.empty()) EXPECT_FALSE(Exists(c.gone));
+    if (!c.stays.empty()) {
+      EXPECT_TRUE(Exists(c.stays));
+    }
+    if (!c.gone.empty()) {
+      EXPECT_FALSE(Exists(c.gone));
+    }
   }
 }
 
@@ -222,7 +228,9 @@ TEST_F(DocumentCommandsTest, MapFileTypesChecksItsArguments) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(Run(c.line), c.error);
-    if (c.error != 0) EXPECT_FALSE(RuntimeErrorMessage(c.error, 0, nullptr, 0).empty());
+    if (c.error != 0) {
+      EXPECT_FALSE(RuntimeErrorMessage(c.error, 0, nullptr, 0).empty());
+    }
   }
 }
 

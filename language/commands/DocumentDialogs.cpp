@@ -240,7 +240,8 @@ OSErr PathToFileRef(SInt16 vRefNum, SInt32 dirID, ConstStr255Param path, bool re
   if (err == dupFNErr) {
     bool folder = false;
     // A folder of that name is never deleted to make room for a document.
-    if (FSRefExists(ref, &folder) == noErr && !folder) err = replace ? FSDeleteObject(ref) : noErr;
+    if (FSRefExists(ref, &folder) == noErr && !folder)
+      err = replace ? FSDeleteObject(ref) : OSErr(noErr);
     if (err == noErr && replace) err = FSCreateFile(ref, creator, fileType);
   }
   if (err != noErr) return err;

@@ -29,10 +29,10 @@ SInt16 PreviousFormMarker(SInt16 index, SInt16 breakLevels, SInt16 headerLevels)
   if (index == kHeaderSlot) return -1;
   if (index == kFirstHeaderLevelSlot && headerLevels > 0) return kHeaderSlot;
   if (index > kFirstHeaderLevelSlot && index <= lastHeader) return SInt16(index - 1);
-  if (index == kDetailSlot) return headerLevels > 0 ? lastHeader : kHeaderSlot;
+  if (index == kDetailSlot) return headerLevels > 0 ? lastHeader : SInt16(kHeaderSlot);
   if (index == kFirstBreakSlot && breakLevels > 0) return kDetailSlot;
   if (index > kFirstBreakSlot && index <= lastBreak) return SInt16(index - 1);
-  if (index == kFooterSlot) return breakLevels > 0 ? lastBreak : kDetailSlot;
+  if (index == kFooterSlot) return breakLevels > 0 ? lastBreak : SInt16(kDetailSlot);
   return -1;
 }
 

@@ -309,7 +309,9 @@ TEST_F(IndexSearchCommandsTest, OneKeyLookedUp) {
         Call(Command653, 653, {v(TableParam(table_, c.field)), v(VariableParam(key))}, &result),
         c.error);
     EXPECT_EQ(result.longint, c.record);
-    if (!c.written.empty()) EXPECT_EQ(language::test::TextOf(Get(key)), c.written);
+    if (!c.written.empty()) {
+      EXPECT_EQ(language::test::TextOf(Get(key)), c.written);
+    }
   }
 }
 

@@ -135,7 +135,7 @@ OSErr RecompressPicture(Handle pict, OSType codec, SInt32 quality, Handle* out) 
   const OSErr err = QTCompressPicture(&source, &destination, &settings);
   (void)source.DetachHandle();
   if (err == noErr) *out = destination.DetachHandle();
-  return *out != nullptr || err != noErr ? err : memFullErr;
+  return *out != nullptr || err != noErr ? err : OSErr(memFullErr);
 }
 
 // A thumbnail: a world of the depth and the thumbnail's size, erased, the

@@ -187,7 +187,9 @@ TEST_F(PictureCommandsTest, PicturesAreWrittenInEachExportFormat) {
     ASSERT_EQ(Run("READ PICTURE FILE(\"x.img\";q)"), 0);
     const platform::RGBImage back = PlayedPixelsOf("q");
     EXPECT_EQ(back.width, 3);
-    if (std::string(format) != "GIFf") EXPECT_EQ(back.rgb, grid.rgb);
+    if (std::string(format) != "GIFf") {
+      EXPECT_EQ(back.rgb, grid.rgb);
+    }
   }
   // A format read but never written, an empty picture: no document, OK 0,
   // and a document of that name stays as it was.

@@ -68,7 +68,9 @@ TEST(PictureImagesTest, EveryFormatBecomesAPictureOfItsPixels) {
   // Away from the edge between the halves, which the loss blurs.
   for (size_t i = 0; i < jpeg.rgb.size(); ++i) {
     const size_t x = i / 3 % 16;
-    if (x < 5 || x > 10) EXPECT_NEAR(jpeg.rgb[i], halves.rgb[i], 24) << i;
+    if (x < 5 || x > 10) {
+      EXPECT_NEAR(jpeg.rgb[i], halves.rgb[i], 24) << i;
+    }
   }
 }
 

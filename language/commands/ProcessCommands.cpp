@@ -165,7 +165,7 @@ void Command336(CommandArgs* args, const CommandConstants&) {
   Str255 name = {0};
   if (context) std::memcpy(name, context->name, size_t(context->name[0]) + 1);
   StoreTextInVariableArgument(*args, 2, name);
-  SetArgumentLong(*args, 3, known ? shell::GetProcessState(n) : shell::kProcessNoSuch);
+  SetArgumentLong(*args, 3, known ? shell::GetProcessState(n) : SInt16(shell::kProcessNoSuch));
   if (known) {
     SInt32 leaveAlone = -1;
     SetArgumentLong(*args, 4, shell::GetProcessCPUTicks(n, &leaveAlone));

@@ -145,8 +145,12 @@ class StructureCommandsTest : public test::PackCommandFixture {
       Put("n", MakeLongint(-5));
       Put("t", MakeText("unchanged"));
       EXPECT_EQ(Run(c.line), c.error);
-      if (c.number >= 0) EXPECT_EQ(Number("n"), c.number);
-      if (c.text != nullptr) EXPECT_EQ(Text("t"), c.text);
+      if (c.number >= 0) {
+        EXPECT_EQ(Number("n"), c.number);
+      }
+      if (c.text != nullptr) {
+        EXPECT_EQ(Text("t"), c.text);
+      }
     }
   }
 
@@ -622,8 +626,12 @@ TEST_F(StructureCommandsTest, FormQuestionAnswersOnlySelectorZero) {
     Put("v", c.before);
     EXPECT_EQ(Run(c.line), c.error);
     EXPECT_EQ(Get("v").type, type);
-    if (c.after >= 0) EXPECT_EQ(Number("v"), c.after);
-    if (c.after < 0 && type == kLongintType) EXPECT_EQ(Get("v").longint, 7);
+    if (c.after >= 0) {
+      EXPECT_EQ(Number("v"), c.after);
+    }
+    if (c.after < 0 && type == kLongintType) {
+      EXPECT_EQ(Get("v").longint, 7);
+    }
   }
   process_.defaultTable = 0;
 }

@@ -220,7 +220,9 @@ TEST_F(SystemInfoCommandsTest, MachineAndUserNamesAreTheSystemsInTheProgramsChar
   std::string user;
   ASSERT_TRUE(platform::GetMachineName(&machine));
   EXPECT_EQ(Text("COMPUTER NAME"), machine);
-  if (platform::GetEffectiveUserName(&user)) EXPECT_EQ(Text("LOGIN NAME"), user);
+  if (platform::GetEffectiveUserName(&user)) {
+    EXPECT_EQ(Text("LOGIN NAME"), user);
+  }
   for (const char* line : {"r:=COMPUTER NAME", "r:=LOGIN NAME", "r:=APPLICATION VERSION",
                            "r:=DATA FILE", "r:=STRUCTURE FILE", "r:=SYSTEM SELECTOR(\"q7tt\")",
                            "GET DATA SEGMENT LIST(paths)", "LOG EVENT(\"x\")"}) {

@@ -563,14 +563,14 @@ void Command75(CommandArgs* args, const CommandConstants&) {
   // on the disk.
   FSRef ref;
   OSErr err = reply.spec.parID == 0 ? OSErr(fnfErr) : FSpMakeFSRef(reply.spec, &ref);
-  if (err == noErr || err == fnfErr) err = reply.spec.parID == 0 ? OSErr(fnfErr) : noErr;
+  if (err == noErr || err == fnfErr) err = reply.spec.parID == 0 ? OSErr(fnfErr) : OSErr(noErr);
   FSRef folder, scratch;
   if (err == noErr) err = FSGetParentRef(ref, &folder);
   const std::string name = err == noErr ? FSRefGetName(ref) : std::string();
-  if (err == noErr) err = FSMakeChildRef(folder, "." + name.substr(0, 200) + ".q7new", &scratch);
+  if (err == noErr) err = FSMakeChildRef(folder, '.' + name.substr(0, 200) + ".q7new", &scratch);
   if (err == noErr) {
     const OSErr gone = FSDeleteObject(scratch);
-    err = gone == fnfErr ? noErr : gone;
+    err = gone == fnfErr ? OSErr(noErr) : gone;
   }
   if (err == noErr) err = FSCreateFile(scratch, shell::AppGlobals().creator, kVariableDocumentType);
   if (err != noErr) {

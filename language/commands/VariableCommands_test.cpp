@@ -307,9 +307,15 @@ TEST_F(VariableCommandsTest, DeclaringVariables) {
     ASSERT_EQ(Run(c.line), 0);
     const LangValue v = Get("v");
     EXPECT_EQ(v.type, c.type);
-    if (c.type == kTextType) EXPECT_EQ(TextOf(v), c.text);
-    if (c.type == kFixedStringType) EXPECT_EQ(Str(v.string), c.text);
-    if (c.type == kLongintType) EXPECT_EQ(v.longint, c.number);
+    if (c.type == kTextType) {
+      EXPECT_EQ(TextOf(v), c.text);
+    }
+    if (c.type == kFixedStringType) {
+      EXPECT_EQ(Str(v.string), c.text);
+    }
+    if (c.type == kLongintType) {
+      EXPECT_EQ(v.longint, c.number);
+    }
     EXPECT_NE(EntryFlags("v") & kVariableTypeLocked, 0) << "a declared variable is typed";
   }
 

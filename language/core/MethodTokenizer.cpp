@@ -1068,8 +1068,8 @@ void MakePluginRoutineRef(Str255 outName, SInt16 routine) {
 
 bool ParseReferenceText(ReferenceName* out, ConstStr255Param text) {
   const Name chars = FromPString(text);
-  Name separator = FromPString(shell::LanguageSymbol(shell::kSymbolParameterSeparator));
-  if (separator.empty()) separator = {';'};
+  const ConstStringPtr symbol = shell::LanguageSymbol(shell::kSymbolParameterSeparator);
+  const Name separator = symbol[0] != 0 ? FromPString(symbol) : Name{';'};
   const auto split = std::search(chars.begin(), chars.end(), separator.begin(), separator.end());
   auto number = [](Name::const_iterator from, Name::const_iterator to) {
     Str255 s;

@@ -222,7 +222,9 @@ TEST_F(WatchItemsTest, VariableLabelsAndValuesFollowTheDisplayFlags) {
     std::unique_ptr<AWatch> item = FromText(c.text);
     ASSERT_NE(item, nullptr) << c.text;
     EXPECT_EQ(Label(item.get(), c.flags), c.label) << c.text;
-    if (c.value) EXPECT_EQ(Value(item.get(), c.flags), c.value) << c.text;
+    if (c.value) {
+      EXPECT_EQ(Value(item.get(), c.flags), c.value) << c.text;
+    }
   }
   std::unique_ptr<AWatch> count = FromText("vCount");
   EXPECT_NE(Value(count.get(), kWatchHexadecimal), "42");

@@ -264,7 +264,7 @@ void AWatchIndexable::GetLabel(StringPtr text, SInt16 size, MethodFrame* frame, 
     type = kLongintType;
   } else if (index1_ >= 0 && type == kTwoDimArrayType) {
     LangValue inner;
-    type = WatchArrayRow(&value, index1_, &inner) ? inner.type : kUndefinedType;
+    type = WatchArrayRow(&value, index1_, &inner) ? inner.type : UInt8(kUndefinedType);
     TextValueLength(&inner, &length);
     if (index2_ != -1) type = WatchElementType(type);
   } else if (index1_ >= 0 && IsWatchArrayType(type)) {

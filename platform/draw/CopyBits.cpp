@@ -46,7 +46,7 @@ SInt32 SourceAt(SInt32 d, SInt32 dstStart, SInt32 dstSize, SInt32 srcStart, SInt
 class Copier {
  public:
   explicit Copier(const CopyJob& job) : j_(job) {
-    mode_ = job.mode == ditherCopy ? srcCopy : job.mode;
+    mode_ = job.mode == ditherCopy ? SInt16(srcCopy) : job.mode;
     boolean_ = mode_ >= 0 && mode_ < 16;
     notForm_ = boolean_ && (mode_ & 4) != 0;
     oneBitSource_ = j_.src.depth == 1;
@@ -232,7 +232,7 @@ class Copier {
         src = j_.colors.fore;
       }
       RGBColor out;
-      const SInt16 m = mode_ == grayishTextOr ? srcCopy : mode_;
+      const SInt16 m = mode_ == grayishTextOr ? SInt16(srcCopy) : mode_;
       if (!ModeColor(m, src, ColorOfPixel(j_.dst, old), j_.colors, &out)) return;
       result = PixelOfColor(j_.dst, out);
     }

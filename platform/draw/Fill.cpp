@@ -62,8 +62,6 @@ UInt8 RotateLeft8(UInt8 v, int n) {
   return n ? UInt8((v << n) | (v >> (8 - n))) : v;
 }
 
-}  // namespace
-
 // Paints runs of one row of the port's pixels with one ink in one mode.
 class RowPainter {
  public:
@@ -272,7 +270,7 @@ class RowPainter {
 
   void PaintColors(SInt32 y, SInt32 row, SInt32 c0, SInt32 c1) {
     const ModeColors colors{fgColor_, bkColor_, port_->rgbOpColor, HiliteOf(port_)};
-    const SInt16 mode = mode_ == grayishTextOr ? srcCopy : mode_;
+    const SInt16 mode = mode_ == grayishTextOr ? SInt16(srcCopy) : mode_;
     for (SInt32 c = c0; c < c1; ++c) {
       RGBColor src;
       if (!SourceColor(y, c, &src)) continue;
@@ -308,6 +306,8 @@ class RowPainter {
   AndXor stepOne_{0, 0}, stepZero_{0, 0};
   PixelView patView_;
 };
+
+}  // namespace
 
 RGBColor HiliteOf(GrafPtr port) {
   if (port && port->ownHilite) return port->rgbHiliteColor;

@@ -262,7 +262,7 @@ OSErr PlayStrip(PicHandle picture, const Rect& frame, SInt32 left, SInt32 right,
   const Rect bounds{frame.top, SInt16(left), frame.bottom, SInt16(right)};
   GWorldPtr world = nullptr;
   OSErr err = NewGWorld(&world, 32, &bounds, nullptr, nullptr, useTempMem);
-  if (err != noErr) return err == cNoMemErr ? memFullErr : err;
+  if (err != noErr) return err == cNoMemErr ? OSErr(memFullErr) : err;
   CGrafPtr savedPort = nullptr;
   GDHandle savedDevice = nullptr;
   GetGWorld(&savedPort, &savedDevice);
@@ -455,7 +455,7 @@ OSErr PictureFromDecodedImage(const DecodedImage& image, Handle* picture) {
     return memFullErr;
   }
   const OSErr err = bytes.size() > size_t(0x7FFFFFFF)
-                        ? paramErr
+                        ? OSErr(paramErr)
                         : PtrToHand(bytes.data(), picture, Size(bytes.size()));
   if (bytes.capacity() > kKeptImportBytes) std::vector<UInt8>().swap(bytes);
   return err;

@@ -767,7 +767,7 @@ class PicturePlayer {
                    SInt16 mode) {
     if (EmptyRect(&src)) return false;
     const bool known = (mode >= srcCopy && mode <= notSrcBic) || (mode >= blend && mode <= adMin);
-    const SInt16 copyMode = known ? mode : srcCopy;
+    const SInt16 copyMode = known ? mode : SInt16(srcCopy);
     // Whole 16-byte units, as pixel maps align their rows.
     constexpr SInt32 kBand = kMaxRowBytes / 16 * 4;
     const SInt64 srcW = SInt64(src.right) - src.left;

@@ -189,7 +189,9 @@ TEST_F(PicturePlayerTest, EveryDrawingOpcodeIsMappedOntoTheDestination) {
       EXPECT_EQ(op.to.h, c.to.h);
       EXPECT_EQ(op.to.v, c.to.v);
     }
-    if (c.ovalWidth != -1) EXPECT_EQ(op.ovalWidth, c.ovalWidth);
+    if (c.ovalWidth != -1) {
+      EXPECT_EQ(op.ovalWidth, c.ovalWidth);
+    }
     if (c.kind == DrawKind::kArc) {
       EXPECT_EQ(op.startAngle, 45);
       EXPECT_EQ(op.arcAngle, 90);

@@ -221,7 +221,7 @@ OSErr DecodePixbufImage(OSType format, const UInt8* data, SInt64 size, DecodedIm
   const bool written = gdk_pixbuf_loader_write(loader, data, gsize(size), &error) != FALSE;
   // A loader is closed in any case; the first error is the one reported.
   const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr) != FALSE;
-  OSErr err = written && closed ? noErr : PixbufErrorCode(error);
+  OSErr err = written && closed ? OSErr(noErr) : PixbufErrorCode(error);
   g_clear_error(&error);
   GdkPixbuf* pixbuf = err == noErr ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
   if (err == noErr && (pixbuf == nullptr || check.tooLarge)) err = paramErr;

@@ -25,6 +25,11 @@ namespace {
 
 SInt32 gLivePrintObjects = 0;
 
+}  // namespace
+
+// The header declares the opaque types in the global namespace, so their base
+// and the types of their members are there too rather than in this file's
+// unnamed namespace.
 struct PMObjectBase {
   PMObjectBase() { ++gLivePrintObjects; }
   virtual ~PMObjectBase() { --gLivePrintObjects; }
@@ -32,8 +37,6 @@ struct PMObjectBase {
   PMObjectBase& operator=(const PMObjectBase&) = delete;
   SInt32 references = 1;
 };
-
-}  // namespace
 
 struct OpaquePMPrinter : PMObjectBase {
   CFStringRef id = CFStringCreateWithCString(nullptr, kQ7PrinterId, kCFStringEncodingUTF8);
@@ -65,8 +68,6 @@ struct OpaquePMDialog : PMObjectBase {
   PMItemProcPtr itemProc = nullptr;
 };
 
-namespace {
-
 // What a document writes, fixed when it begins.
 enum class PrintOutput { kPrinterPdf, kPostScript, kPdf, kPictFiles, kPreview };
 
@@ -88,8 +89,6 @@ struct OpenPrintPage {
   GWorldPtr world = nullptr;
   PicHandle picture = nullptr;
 };
-
-}  // namespace
 
 struct OpaquePMPrintSession : PMObjectBase {
   OSStatus error = noErr;

@@ -162,7 +162,9 @@ TEST_F(ShapeDrawingTest, InvertingAnyShapeTwiceRestoresEveryPixel) {
     InvertArc(&r, 45, -200);
     InvertPoly(poly);
     InvertRgn(rgn);
-    if (pass == 0) EXPECT_NE(Pixels(), before);
+    if (pass == 0) {
+      EXPECT_NE(Pixels(), before);
+    }
   }
   EXPECT_EQ(Pixels(), before);
   // The pen in patXor: frames and lines twice restore too.

@@ -89,11 +89,13 @@ TEST(ShapesTest, OvalsAreSymmetricAndConvexAtEverySize) {
         // One run per row, never narrower than the row above it in the
         // top half.
         const auto first = row.find('#'), last = row.rfind('#');
-        if (first != std::string::npos)
+        if (first != std::string::npos) {
           EXPECT_EQ(row.substr(first, last - first + 1).find('.'), std::string::npos);
-        if (y > 0 && y < (h + 1) / 2)
+        }
+        if (y > 0 && y < (h + 1) / 2) {
           EXPECT_GE(std::count(row.begin(), row.end(), '#'),
                     std::count(px[size_t(y - 1)].begin(), px[size_t(y - 1)].end(), '#'));
+        }
       }
       // The middle row or rows reach both sides.
       EXPECT_EQ(px[size_t(h / 2)], std::string(size_t(w), '#')) << w << "x" << h;

@@ -759,7 +759,7 @@ OSStatus GetThemeAccentColors(CTabHandle* outColors) {
   *outColors = nullptr;
   constexpr Size kCount = 8;
   Handle h = NewHandleClear(Size(offsetof(ColorTable, ctTable)) + kCount * Size(sizeof(ColorSpec)));
-  if (!h) return MemError() != noErr ? MemError() : memFullErr;
+  if (!h) return MemError() != noErr ? MemError() : OSErr(memFullErr);
   auto* table = reinterpret_cast<ColorTable*>(*h);
   table->ctSeed = 0;
   table->ctFlags = 0;

@@ -260,7 +260,9 @@ TEST_F(ControlsTest, ControlsAreDrawnByTheThemeIntoTheWindowsPort) {
     const UInt8 title[] = {4, 'W', 'i', 'd', 'e'};
     ControlRef ctl = NewControl(w, &c.bounds, title, true, c.value, 0, c.max, c.procID, 0);
     ASSERT_NE(ctl, nullptr);
-    if (c.ownProc) ASSERT_EQ(SetControlDrawProc(ctl, [](ControlRef, ControlPartCode) {}), noErr);
+    if (c.ownProc) {
+      ASSERT_EQ(SetControlDrawProc(ctl, [](ControlRef, ControlPartCode) {}), noErr);
+    }
     HiliteControl(ctl, c.hilite);
     EraseRect(&all);
     Draw1Control(ctl);
@@ -308,7 +310,9 @@ TEST_F(ControlsTest, TitlesAreDrawnWhereTheThemeSaysTheLabelGoes) {
     ASSERT_LE(inkLeft, inkRight) << "no title";
     EXPECT_GE(inkLeft, c.inkLeftMin);
     EXPECT_LE(inkLeft, c.inkLeftMax);
-    if (c.centred) EXPECT_LE(std::abs((inkLeft + inkRight) / 2 - 45), 2);
+    if (c.centred) {
+      EXPECT_LE(std::abs((inkLeft + inkRight) / 2 - 45), 2);
+    }
     DisposeWindow(w);
   }
 }

@@ -13,28 +13,25 @@ struct OpaqueUserItemUPP {
   UserItemProcPtr proc;
 };
 
-namespace {
-
-struct DialogItem {
-  DialogItemType type = 0;
-  Rect box{0, 0, 0, 0};
-  std::string text;  // Mac Roman
-  SInt16 resourceId = 0;
-  ControlRef control = nullptr;
-  UserItemUPP userProc = nullptr;
-};
-
-}  // namespace
-
 struct OpaqueDialogPtr {
+  struct Item {
+    DialogItemType type = 0;
+    Rect box{0, 0, 0, 0};
+    std::string text;  // Mac Roman
+    SInt16 resourceId = 0;
+    ControlRef control = nullptr;
+    UserItemUPP userProc = nullptr;
+  };
   WindowRef window = nullptr;
   SInt16 resourceId = 0;
-  std::vector<DialogItem> items;
+  std::vector<Item> items;
   DialogItemIndex defaultItem = 1;
   DialogItemIndex cancelItem = 0;
 };
 
 namespace {
+
+using DialogItem = OpaqueDialogPtr::Item;
 
 std::vector<DialogRef> gDialogs;
 

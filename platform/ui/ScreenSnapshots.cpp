@@ -42,7 +42,8 @@ void DrawWindowOnScreen(WindowRef w, CGrafPtr screen) {
   const ThemeDrawState state = IsWindowHilited(w) ? kThemeStateActive : kThemeStateInactive;
   DrawThemeWindowFrameWithTitle(
       FrameTypeOf(w), &content, state,
-      (attributes & kWindowCloseBoxAttribute) ? kThemeWindowHasCloseBox : 0, title);
+      (attributes & kWindowCloseBoxAttribute) ? ThemeWindowAttributes(kThemeWindowHasCloseBox) : 0,
+      title);
   CGrafPtr port = GetWindowPort(w);
   const BitMap* from = port ? GetPortBitMapForCopyBits(port) : nullptr;
   if (!from) return;

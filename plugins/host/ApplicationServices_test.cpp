@@ -145,7 +145,9 @@ TEST_F(ApplicationServicesTest, HooksInstallByKindUnlessTheirJobRuns) {
     const InstalledHostHook& slot =
         c.kind == 2 ? ApplicationHooks().printing : ApplicationHooks().progress;
     EXPECT_EQ(slot.procedure, c.error == 0 ? &procedure : nullptr);
-    if (c.error == 0) EXPECT_EQ(slot.tag, 0x1234);
+    if (c.error == 0) {
+      EXPECT_EQ(slot.tag, 0x1234);
+    }
   }
 }
 
@@ -331,7 +333,9 @@ TEST_F(SemaphoreSelectorTest, TestAndSetClearAndHolder) {
     SCOPED_TRACE(testing::Message() << s.selector << " " << s.value2);
     const HostParamBlock b = Semaphore(s.selector, s.value2);
     EXPECT_EQ(b.error, s.error);
-    if (s.selector != 604) EXPECT_EQ(b.longs[0], s.value1);
+    if (s.selector != 604) {
+      EXPECT_EQ(b.longs[0], s.value1);
+    }
     EXPECT_EQ(Semaphore(604, 0).longs[1], s.holderAfter);
   }
 }

@@ -232,7 +232,9 @@ TEST_F(ComponentModuleLoadTest, VersionsDecideTheOpening) {
     EXPECT_EQ(LoadComponentModules(), c.result);
     ModuleMgr* manager = CurrentModuleManager();
     EXPECT_EQ(manager != nullptr ? manager->Modules().size() : 0u, c.kept);
-    if (manager != nullptr) EXPECT_EQ(manager->Modules()[0].map, SampleModule(769).map);
+    if (manager != nullptr) {
+      EXPECT_EQ(manager->Modules()[0].map, SampleModule(769).map);
+    }
     UnloadComponentModules();
     EXPECT_EQ(CurrentModuleManager(), nullptr);
   }

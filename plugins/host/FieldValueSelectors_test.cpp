@@ -211,7 +211,9 @@ TEST_F(FieldValueSelectorsTest, FailuresTouchNoSlot) {
       EXPECT_EQ(Call(selector, b), c.error);
       EXPECT_EQ(b.longs[0], 77);
       EXPECT_EQ(SInt32(b.pointer), 55);
-      if (c.loaded) EXPECT_EQ(CurrentLongint(people_, kLongint), 20);
+      if (c.loaded) {
+        EXPECT_EQ(CurrentLongint(people_, kLongint), 20);
+      }
     }
   }
   // A subtable named by its field array has no current record of its own.

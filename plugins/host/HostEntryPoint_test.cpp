@@ -205,7 +205,9 @@ TEST_F(HostEntryPointTest, OneTableAnswersEveryNumber) {
     SCOPED_TRACE(s);
     SetHostSelector(s, [this](HostParamBlock*) { ++runs_; });  // refused
     HostParamBlock b;
-    std::memset(&b, 0x5A, offsetof(HostParamBlock, answer));
+    // The pattern covers the plain bytes a C plug-in sees; the program's own
+    // words after them keep what their constructors gave them.
+    std::memset(reinterpret_cast<unsigned char*>(&b), 0x5A, offsetof(HostParamBlock, answer));
     b.real.value = 2.0;
     extended80 x = platform::DoubleToX80(2.0);
     b.real.extended = x;

@@ -39,7 +39,9 @@ TEST(PrintSelectorsTest, WithoutPrintingEachSelectorSaysPrintingIsNotSetUp) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(block.longs[i], i >= c.firstCleared ? 0 : 100 + i) << i;
     EXPECT_EQ(block.handleOrPtr, c.handleCleared || !c.handleGiven ? nullptr : given);
     EXPECT_EQ(ProcessOKValue(), c.ok);
-    if (c.selector == 563) EXPECT_EQ(block.text[0], 0) << "no printer: an empty identifier";
+    if (c.selector == 563) {
+      EXPECT_EQ(block.text[0], 0) << "no printer: an empty identifier";
+    }
   }
   DisposeHandle(given);
   ResetHostSelectorsForTests();

@@ -369,7 +369,9 @@ TEST_F(PluginCallingTest, ByIdSharedIdsMatchWithTheCurrentListEntrysFile) {
     uintptr_t word = 2;
     EXPECT_EQ(CallPluginRoutineById(row.id, row.command, buffers, &word), row.called);
     EXPECT_EQ(shell::LanguageErrorCode(), row.called ? 0 : kErrPluginNotFound);
-    if (row.called) EXPECT_EQ(intptr_t(word), 42);
+    if (row.called) {
+      EXPECT_EQ(intptr_t(word), 42);
+    }
   }
   shell::LanguageErrorCode() = 0;
 }

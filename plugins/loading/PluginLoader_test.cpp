@@ -355,7 +355,9 @@ TEST_F(PluginLoaderTest, DuplicatesAreSkippedRefusedOrEndTheWalkByKind) {
     EXPECT_EQ(Logged("is not loaded").size(),
               c.outcome == LoadOutcome::kLoaded || c.outcome == LoadOutcome::kSkipped ? 0u : 1u);
     EXPECT_EQ(Dialogs().size(), c.alerted ? 1u : 0u);
-    if (c.alerted) EXPECT_NE(Dialogs()[0].lines[1].find(c.secondName), std::string::npos);
+    if (c.alerted) {
+      EXPECT_NE(Dialogs()[0].lines[1].find(c.secondName), std::string::npos);
+    }
     Dialogs().clear();
     EXPECT_EQ(CountPlugins(), c.outcome == LoadOutcome::kLoaded ? 2 : 1);
   }

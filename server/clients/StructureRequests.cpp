@@ -486,13 +486,13 @@ void ServeGetResourceForEditing() {
 void ServeReleaseEditLock() {
   RequestBodyReader body;
   StructResourceBody request;
-  if (!StructReadBody(&body, &request)) return;
-  if (StructRefuseUnlessMayChange(request.type)) return;
-  // Only the holder's lock goes; another's stays as it was.
-  if (request.file != nullptr)
-    IgnoreError(OSErr(!request.file->ReleaseEditLock(request.type, request.id)),
-                "a lock the process does not hold stays, and the answer is 0 either way");
-  SendClientReply(nullptr, 0, noErr);
+  if (StructReadBody(&body, &request) && !StructRefuseUnlessMayChange(request.type)) {
+    // Only the holder's lock goes; another's stays as it was.
+    if (request.file != nullptr)
+      IgnoreError(OSErr(!request.file->ReleaseEditLock(request.type, request.id)),
+                  "a lock the process does not hold stays, and the answer is 0 either way");
+    SendClientReply(nullptr, 0, noErr);
+  }
 }
 
 void ServeEditLockOwner() {
@@ -788,9 +788,12 @@ void ServeReplaceFieldDefinitions() {
 void ServeReloadPluginGroup() {
   RequestBodyReader body;
   SInt16 plugin = 0;
-  if (!body.ReadInt16(&plugin)) return RefuseShortBody();
-  if (PluginHost().reloadGroup != nullptr) PluginHost().reloadGroup(plugin);
-  SendClientReply(nullptr, 0, noErr);
+  if (body.ReadInt16(&plugin)) {
+    if (PluginHost().reloadGroup != nullptr) PluginHost().reloadGroup(plugin);
+    SendClientReply(nullptr, 0, noErr);
+  } else {
+    RefuseShortBody();
+  }
 }
 
 void InstallStructureRequests() {

@@ -218,31 +218,34 @@ void ServeRecordLockOwner() {
 void ServeLockRecord() {
   SInt32 record = 0;
   SInt16 table = 0;
-  if (!TxnReadRecordAndTable(&record, &table)) return;
-  if (RequestTableExists(table)) (void)LockRecordForProcess(table, record);
-  SendClientReply(nullptr, 0, noErr);
+  if (TxnReadRecordAndTable(&record, &table)) {
+    if (RequestTableExists(table)) (void)LockRecordForProcess(table, record);
+    SendClientReply(nullptr, 0, noErr);
+  }
 }
 
 void ServeLockSecondKind() {
   SInt32 record = 0;
   SInt16 table = 0;
-  if (!TxnReadRecordAndTable(&record, &table)) return;
-  if (RequestTableExists(table)) {
-    UnlockRecordForProcess(record, table);
-    (void)LockRecordForProcess(table, TxnSecondKindNumber(record));
+  if (TxnReadRecordAndTable(&record, &table)) {
+    if (RequestTableExists(table)) {
+      UnlockRecordForProcess(record, table);
+      (void)LockRecordForProcess(table, TxnSecondKindNumber(record));
+    }
+    SendClientReply(nullptr, 0, noErr);
   }
-  SendClientReply(nullptr, 0, noErr);
 }
 
 void ServeLockFirstKind() {
   SInt32 record = 0;
   SInt16 table = 0;
-  if (!TxnReadRecordAndTable(&record, &table)) return;
-  if (RequestTableExists(table)) {
-    UnlockRecordForProcess(TxnSecondKindNumber(record), table);
-    (void)LockRecordForProcess(table, record);
+  if (TxnReadRecordAndTable(&record, &table)) {
+    if (RequestTableExists(table)) {
+      UnlockRecordForProcess(TxnSecondKindNumber(record), table);
+      (void)LockRecordForProcess(table, record);
+    }
+    SendClientReply(nullptr, 0, noErr);
   }
-  SendClientReply(nullptr, 0, noErr);
 }
 
 void InstallTransactionRequests() {

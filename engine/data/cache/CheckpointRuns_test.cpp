@@ -202,7 +202,9 @@ TEST_F(CheckpointRunsTest, AFailedRunIsRetriedOverWhatOthersWroteAndReplayedWhen
       // Past the checkpoint's last call nothing failed.
       reachedEnd =
           platform::sim::FileReadCalls() + platform::sim::FileWriteCalls() - callsBefore < n;
-      if (reachedEnd) EXPECT_EQ(err, noErr);
+      if (reachedEnd) {
+        EXPECT_EQ(err, noErr);
+      }
       if (otherWrote) std::memcpy(expected_.data() + (otherAt - from_), other.data(), other.size());
       if (err != noErr) {
         for (Handle h : blocks_) ReleaseCacheHandle(h);

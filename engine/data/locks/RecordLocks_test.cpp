@@ -189,7 +189,9 @@ TEST_F(RecordLocksTest, PagesFreedByEitherWayComeBackEmpty) {
     ASSERT_TRUE(LockRecordForProcess(c.table, c.record)) << c.what;
     const SInt32 first = c.record - c.record % kLockPageEntries;
     for (SInt32 r = first; r < first + kLockPageEntries && r < 2000; ++r)
-      if (r != c.record) ASSERT_EQ(GetRecordLockOwner(c.table, r), 0) << c.what << ": " << r;
+      if (r != c.record) {
+        ASSERT_EQ(GetRecordLockOwner(c.table, r), 0) << c.what << ": " << r;
+      }
     EXPECT_EQ(CountLockedRecords(c.table, 4, 1), 1) << c.what;
     UnlockRecordForProcess(c.record, c.table);
     EXPECT_EQ(CountRecordLockPages(c.table), 0) << c.what;

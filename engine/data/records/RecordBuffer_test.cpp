@@ -424,12 +424,12 @@ TEST_F(RecordBufferTest, ABufferMadeAfterOthersWentHoldsNothingOfThem) {
       EXPECT_EQ(chain.deleted, nullptr);
     }
     EXPECT_EQ(b->NextSubrecord(), nullptr);
-    if (c.structure == table_.get() && !c.newRecord) EXPECT_EQ(Image(*b), emptyImage);
+    if (c.structure == table_.get() && !c.newRecord) {
+      EXPECT_EQ(Image(*b), emptyImage);
+    }
     DisposeRecordBuffer(b);
   }
 }
-
-}  // namespace
 
 // The subselection lives beside the chain: a deleted subrecord leaves it, a
 // copy starts with every subrecord selected, a replaced chain drops it.
@@ -461,3 +461,5 @@ TEST_F(RecordBufferTest, TheSubselectionFollowsTheChain) {
   EXPECT_EQ(SetSubselection(*record_, kAlpha, {}), kErrFieldTypeMismatch);
   EXPECT_TRUE(GetSubselection(*record_, kAlpha).empty());
 }
+
+}  // namespace

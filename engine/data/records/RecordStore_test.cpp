@@ -583,7 +583,9 @@ TEST_F(RecordScanTest, AScanByNumberSeesChangesMadeDuringIt) {
     for (SInt32 r = 6; r < 20; ++r) {
       const SInt32 want = r == 6 ? changed : r;
       EXPECT_EQ(IdOf(r), want) << "record " << r;
-      if (want < 0) EXPECT_EQ(EngineErrorCode(), kErrRecordDeleted);
+      if (want < 0) {
+        EXPECT_EQ(EngineErrorCode(), kErrRecordDeleted);
+      }
     }
   }
 }
@@ -616,9 +618,11 @@ TEST_F(RecordScanTest, ScansByNumberReadWhatWasSaved) {
         ASSERT_EQ(SaveNewRecord(every_), noErr);
       }
     }
-    if (c.deleteEvery)
-      for (SInt32 i = 0; i < count; i += c.deleteEvery)
+    if (c.deleteEvery) {
+      for (SInt32 i = 0; i < count; i += c.deleteEvery) {
         ASSERT_EQ(DeleteStoredRecord(people_, i), noErr);
+      }
+    }
     ASSERT_EQ(FlushCache(), noErr);
     PurgeTableRecordCache(0);
     for (SInt32 i = 0; i < count; ++i) {

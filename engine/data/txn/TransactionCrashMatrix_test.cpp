@@ -404,8 +404,9 @@ TEST_P(LogOrderCrashMatrixTest, TheLogHoldsEveryRecordTheDataFileHolds) {
   EXPECT_EQ(verify(full), 4 * 2 + 2 + 3 + 1 + 2);
   const int distinct = CrashAtEveryWrite("of the log's order", mode_, totalWrites,
                                          [&](SInt32 n) { return verify(run(n)); });
-  if (CrashMatrixRunsEveryPoint())
+  if (CrashMatrixRunsEveryPoint()) {
     EXPECT_GT(distinct, 4) << "the crashes should fall between many different saves";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, LogOrderCrashMatrixTest, ::testing::ValuesIn(kCrashModes),

@@ -377,8 +377,6 @@ TEST_F(TxnTest, LocateRecordAnswersCopyDeletedStoredOrNone) {
   EXPECT_EQ(LocateRecord(1, people_).where, RecordWhere::kStored);
 }
 
-}  // namespace
-
 // --- A validation is whole or not at all -----------------------------------
 
 // The kinds of the log's actions, in order.
@@ -524,3 +522,5 @@ TEST_F(TxnTest, ACancelledTransactionGivesItsSequenceNumbersBackUnlessOneWasDraw
     EXPECT_EQ(GetNextSequenceNumber(people_), start + c.expectedAdvance);
   }
 }
+
+}  // namespace

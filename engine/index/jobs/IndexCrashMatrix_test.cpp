@@ -552,7 +552,9 @@ TEST_P(IndexCrashMatrixTest, EveryCrashPointKeepsRecordsIndexesAndLogInStep) {
                                          [&](SInt32 n) { return Verify(RunCase(n)); });
   if (HasFailure()) return;
   // Every point run: the crashes fell between many different steps.
-  if (CrashMatrixRunsEveryPoint()) EXPECT_GT(distinct, 5);
+  if (CrashMatrixRunsEveryPoint()) {
+    EXPECT_GT(distinct, 5);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, IndexCrashMatrixTest, ::testing::ValuesIn(kCrashModes),

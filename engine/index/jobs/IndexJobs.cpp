@@ -250,7 +250,7 @@ void UndoBuild(SInt32 index, FieldDescriptor* field) {
   // An operator sees the indexes an opening queued come back.
   if (!err)
     platform::Logf(platform::LogLevel::kInfo, "the index of %s was built (%d record(s))",
-                   platform::LogTextFromStructure("[" + OpenTableStructures().Name(job.table) +
+                   platform::LogTextFromStructure('[' + OpenTableStructures().Name(job.table) +
                                                   "]" + field.Name())
                        .c_str(),
                    int(read));

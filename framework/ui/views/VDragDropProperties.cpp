@@ -205,7 +205,7 @@ bool VDragDropProperties::AddFlavor(UInt8 dragFlag, UInt8 dropFlag, const VStrin
   }
   auto* bytes = reinterpret_cast<UInt8*>(*fBlock);
   WriteDragDropField<SInt16>(bytes + kDragDropCountAt, SInt16(count + 1));
-  UInt8* entry = Entry(count + 1);
+  UInt8* entry = bytes + DragDropBlockBytes(count);  // the new last entry
   std::memset(entry, 0, size_t(kDragDropFlavourSize));
   entry[kDragDropEntryDragAt] = dragFlag;
   entry[kDragDropEntryDropAt] = dropFlag;

@@ -267,7 +267,9 @@ TEST_F(DraggerTest, AWatchedModifierChangeCountsAsAMove) {
       if (entry.rfind("move", 0) == 0) moves.push_back(entry);
     ASSERT_EQ(moves.size(), c.moves);
     EXPECT_EQ(moves[0], "move A>A 20,0");
-    if (c.moves == 2) EXPECT_EQ(moves[1], "move A>A 0,0");
+    if (c.moves == 2) {
+      EXPECT_EQ(moves[1], "move A>A 0,0");
+    }
   }
 }
 
@@ -506,7 +508,9 @@ TEST_F(DragManagerDraggerTest, OnlyAFlavourNamingALiveDraggerOfThatDragFindsIt) 
       ASSERT_EQ(NewDrag(&drag), noErr);
     }
     ASSERT_EQ(AddDragItemFlavor(drag, 1, c.type, c.data.data(), Size(c.data.size()), 5), noErr);
-    if (c.unreadable) ASSERT_EQ(platform::sim::SetFlavorDataFails(drag, 1, c.type, true), noErr);
+    if (c.unreadable) {
+      ASSERT_EQ(platform::sim::SetFlavorDataFails(drag, 1, c.type, true), noErr);
+    }
     EXPECT_EQ(VDragger::GetDraggerFromDrag(drag), c.found ? &live : nullptr);
     if (!c.ownDrag) DisposeDrag(drag);
   }

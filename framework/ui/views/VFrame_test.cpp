@@ -274,7 +274,9 @@ TEST_F(OverlapTest, WheelGoesToTheChildUnderThePointOnly) {
       EXPECT_EQ(m.sender, high);
     }
     EXPECT_EQ(got, c.messages) << "height " << c.height;
-    if (got.size() == 3) EXPECT_EQ(root->messages[1].param, c.param);
+    if (got.size() == 3) {
+      EXPECT_EQ(root->messages[1].param, c.param);
+    }
     EXPECT_EQ(wheel.GetX(), 40);
   }
   // A child that ignores wheels keeps the event from its parent.

@@ -41,8 +41,9 @@ class KeySwitchTest : public FrameworkTest {
     auto file =
         std::make_unique<VMacResFile>(FSRef{dir_ + "/keys" + std::to_string(id) + ".rsrc"}, 1);
     EXPECT_TRUE(file->IsOpen());
-    if (!bytes.empty())
+    if (!bytes.empty()) {
       EXPECT_EQ(file->AddResource('XKEY', id, nullptr, bytes.data(), SInt32(bytes.size())), id);
+    }
     files_.push_back(std::move(file));
     return files_.back().get();
   }

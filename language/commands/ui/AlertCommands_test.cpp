@@ -116,7 +116,9 @@ TEST_F(AlertCommandsTest, EachCommandAsksItsFormWithTheMessageAndTheButtonTitles
     EXPECT_EQ(q.source, c.form);
     EXPECT_EQ(q.texts, c.texts);
     EXPECT_EQ(ProcessOKValue(), c.ok == -1 ? 5 : c.ok);
-    if (std::string(c.form) == "Ask2") EXPECT_EQ(Result(), c.result);
+    if (std::string(c.form) == "Ask2") {
+      EXPECT_EQ(Result(), c.result);
+    }
   }
 }
 
@@ -137,7 +139,9 @@ TEST_F(AlertCommandsTest, LongTextsAreCutToTheFormsLengths) {
     const platform::Question q = AskedOnce();
     ASSERT_GE(q.texts.size(), 2u);
     EXPECT_EQ(q.texts[0], std::string(c.message, 'm'));
-    if (c.proposed != 0) EXPECT_EQ(q.texts[1], std::string(c.proposed, 'p'));
+    if (c.proposed != 0) {
+      EXPECT_EQ(q.texts[1], std::string(c.proposed, 'p'));
+    }
   }
 }
 

@@ -386,7 +386,9 @@ TEST_F(WindowCommandsTest, TextWrapsInsideWordsAndACarriageReturnStartsALine) {
     EXPECT_LE(Width(runs[i].text), 120);
     // A wrapped run is the longest that fits: one more character would not.
     const size_t next = drawn.size();
-    if (i + 2 < runs.size()) EXPECT_GT(Width(runs[i].text + text[next]), 120);
+    if (i + 2 < runs.size()) {
+      EXPECT_GT(Width(runs[i].text + text[next]), 120);
+    }
     EXPECT_EQ(runs[i].textState.font, shell::kWindowTextFont);
     EXPECT_EQ(runs[i].textState.size, 0);
     EXPECT_EQ(runs[i].textState.mode, srcOr);
@@ -451,7 +453,9 @@ TEST_F(WindowCommandsTest, TheBackgroundFollowsTheSystemVersion) {
     Write("x");
     const auto erases = Log(w, DrawKind::kRect);
     EXPECT_EQ(erases.size(), c.themeErase ? 1u : 0u);
-    if (c.themeErase) EXPECT_TRUE(Same(erases[0].rect, Rect{30, 20, 200, 200}));
+    if (c.themeErase) {
+      EXPECT_TRUE(Same(erases[0].rect, Rect{30, 20, 200, 200}));
+    }
     const auto runs = Log(w, DrawKind::kText);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].textState.mode, c.mode);
@@ -553,7 +557,9 @@ TEST_F(WindowCommandsTest, TheLookChangesWhileTheStructureAllowsIt) {
     ASSERT_EQ(Run(c.line), 0);
     EXPECT_EQ(SInt8(shell::AppGlobals().interfaceLook), c.stored);
     EXPECT_EQ(gLooks.size(), c.switched ? 1u : 0u);
-    if (c.switched) EXPECT_EQ(gLooks[0], c.stored);
+    if (c.switched) {
+      EXPECT_EQ(gLooks[0], c.stored);
+    }
     RgnHandle update = NewRgn();
     GetWindowUpdateRgn(shown, update);
     Rect bounds;

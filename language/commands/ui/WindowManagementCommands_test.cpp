@@ -200,7 +200,9 @@ TEST_F(WindowManagementCommandsTest, AWindowIsNamedByItsNumberOrTheProcesssDefau
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ProcessWindowStack() = {};
-    if (c.stacked) ASSERT_EQ(PushProcessWindow(current, 0, true), noErr);
+    if (c.stacked) {
+      ASSERT_EQ(PushProcessWindow(current, 0, true), noErr);
+    }
     shell::WindowList().serverWindow = c.serverWindow ? server : nullptr;
     process_.dialogContextFlags[0] = c.inDialog ? 1 : 0;
     process_.dialogContextFlags[1] = c.dialogLeft ? 1 : 0;
@@ -257,7 +259,9 @@ TEST_F(WindowManagementCommandsTest, AWebProcessDoesNothingAndOthersPutTheDebugg
     dismissals_ = 0;
     ASSERT_EQ(Run(c.line), 0);
     EXPECT_EQ(dismissals_, 0);
-    if (c.result) EXPECT_EQ(Get("r").longint, 0);
+    if (c.result) {
+      EXPECT_EQ(Get("r").longint, 0);
+    }
     EXPECT_EQ(Get("a").array.count, 1);
     EXPECT_EQ(Get("x1").longint, -1);
     Str255 title;
@@ -396,7 +400,9 @@ TEST_F(WindowManagementCommandsTest, AListThatCannotGrowLeavesTheVariableAsItWas
       LastFileError() = noErr;
     }
     // A new array must be allocated; a longint array may grow in place.
-    if (!c.longints) EXPECT_GT(failures, 0);
+    if (!c.longints) {
+      EXPECT_GT(failures, 0);
+    }
   }
 }
 
@@ -604,7 +610,9 @@ TEST_F(WindowManagementCommandsTest, ZoomingNeedsAZoomBoxAndAForm) {
     GetWindowBounds(w, kWindowContentRgn, &now);
     EXPECT_EQ(RectText(now) != RectText(Rect{100, 100, 300, 400}), c.zooms);
     EXPECT_EQ(resized_.size(), c.zooms ? 1u : 0u);
-    if (c.zooms && c.maxWidth != 0) EXPECT_EQ(now.right - now.left, c.maxWidth);
+    if (c.zooms && c.maxWidth != 0) {
+      EXPECT_EQ(now.right - now.left, c.maxWidth);
+    }
     if (c.zooms) {
       ASSERT_EQ(Run("ZOOM WINDOW IN(" + Number(w) + ")"), 0);
       GetWindowBounds(w, kWindowContentRgn, &now);

@@ -69,7 +69,9 @@ static int32_t Walk(int16_t table, int16_t field, int write) {
 static void Describe(int16_t table, unsigned char* out) {
   HostParamBlock block;
   memset(&block, 0, sizeof block);
-  char text[256];
+  // Room for both names at their longest and the numbers: the description is
+  // cut to 255 characters only when it is handed back.
+  char text[2 * 256 + 64];
   if (Host(9, &block) != 0) {
     snprintf(text, sizeof text, "error %d", block.error);
   } else {

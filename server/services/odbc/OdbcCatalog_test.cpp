@@ -83,8 +83,12 @@ TEST_F(OdbcCatalogTest, ColumnsComeInOrderWithTheirTypesAndSizes) {
     const auto& e = expected[i - 1];
     EXPECT_EQ(info->ordinal, i);
     EXPECT_EQ(OdbcUniStringToUtf8(info->name), e.name);
-    if (e.sqlType >= 0) EXPECT_EQ(info->sqlType, e.sqlType) << e.name;
-    if (e.size >= 0) EXPECT_EQ(info->columnSize, e.size) << e.name;
+    if (e.sqlType >= 0) {
+      EXPECT_EQ(info->sqlType, e.sqlType) << e.name;
+    }
+    if (e.size >= 0) {
+      EXPECT_EQ(info->columnSize, e.size) << e.name;
+    }
     EXPECT_FALSE(info->typeName.IsEmpty()) << e.name;
   }
   EXPECT_EQ(OdbcUniStringToUtf8(columns.GetColumnInfo(1)->nullable), "NO");

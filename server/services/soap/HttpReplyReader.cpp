@@ -95,7 +95,7 @@ OSErr ReadHttpHead(ReplyPieces& pieces, HttpReply* reply) {
     // says so with no bytes or with an error: what came is kept, no body
     // is read.
     if (err == kHttpErrReplyTooLarge) return err;
-    if (err != noErr) return reply->head.empty() ? err : noErr;
+    if (err != noErr) return reply->head.empty() ? err : OSErr(noErr);
     if (line.empty()) return noErr;
     reply->head += line;
     if (line != "\r\n") continue;
@@ -189,7 +189,7 @@ OSErr ReadHttpReply(HttpStream& stream, SInt64 maxBytes, HttpReply* reply) {
   // A chunked body or one read to the close keeps what came before a
   // failing read; only the cap is reported.
   err = HoldsChunkedCoding(reply->head) ? ReadChunkedBody(pieces) : ReadBodyToEnd(pieces);
-  return err == kHttpErrReplyTooLarge ? err : noErr;
+  return err == kHttpErrReplyTooLarge ? err : OSErr(noErr);
 }
 
 OSErr ReadTunnelReply(HttpStream& stream, std::string* statusLine, SInt32* status) {

@@ -46,7 +46,9 @@ TEST(HttpReplyReaderTest, BodiesFollowTheHeadsRules) {
     ScriptedHttpStream stream(c.reply);
     HttpReply reply;
     ASSERT_EQ(ReadHttpReply(stream, 1 << 20, &reply), noErr);
-    if (!c.head.empty()) EXPECT_EQ(reply.head, c.head);
+    if (!c.head.empty()) {
+      EXPECT_EQ(reply.head, c.head);
+    }
     EXPECT_EQ(reply.body, c.body);
     EXPECT_EQ(HttpStatusOfHead(reply.head), c.status);
   }

@@ -221,7 +221,7 @@ void ProtoReadDeclarationLine(ProcInfoCell* cell, Handle code) {
         SInt32 number = 0;
         if (line.step == 2) {
           if (ProtoConstantNumber(token, &number))
-            line.type = number == kIntegerType ? kLongintType : UInt8(number);
+            line.type = number == kIntegerType ? UInt8(kLongintType) : UInt8(number);
           line.step = 3;
         } else if (line.step == 3) {
           if (ProtoConstantNumber(token, &number)) line.output = number == 2;

@@ -253,7 +253,7 @@ SInt16 SoapClient::Call(ConstStr255Param url, ConstStr255Param action, ConstStr2
     const std::string urlText = PText(url);
     HTTP http(urlText.c_str(), contentType.c_str(), true, false, true);
     OSErr err = headSegment ? WriteRequestEnvelope(&pool, PText(method), PText(methodNamespace))
-                            : memFullErr;
+                            : OSErr(memFullErr);
     if (err == noErr && soapVersion_ == 0)
       err = http.AddHeader("SoapAction", ("\"" + actionText + "\"").c_str());
     if (err == noErr && hasUser_)

@@ -144,7 +144,7 @@ std::string ServedValueSoapText(const LangValue* value) {
 // element's type.
 void ServedAppendItem(LangValue* array, UInt8 elementType, const std::string& text) {
   LangValue item;
-  item.type = elementType == kAlphaType ? kTextType : elementType;
+  item.type = elementType == kAlphaType ? UInt8(kTextType) : elementType;
   Handle h = ServedTextHandle(text);
   SoapTextToValue(h, &item);
   if (h != nullptr) DisposeHandle(h);

@@ -84,7 +84,9 @@ TEST_F(DomCommandsTest, FindsChildrenByNameAndIndex) {
     EXPECT_EQ(TakeError(), c.error);
     EXPECT_EQ(OK(), c.error == 0 ? 1 : 0);
     EXPECT_EQ(Text("v"), c.value);
-    if (c.error != 0) EXPECT_EQ(Text("k").substr(8), "00000000");
+    if (c.error != 0) {
+      EXPECT_EQ(Text("k").substr(8), "00000000");
+    }
   }
   Line("k:=DOM FIND CHILD ELEMENT(ref;\"i\";1;v;names;values)");
   LangValue names = Get("names");

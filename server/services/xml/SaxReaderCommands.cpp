@@ -73,7 +73,7 @@ void SaxGetEventCommand(CommandArgs* args, const CommandConstants& constants) {
       FailXmlCommand(kXmlErrNoEvent);
       return;
     }
-    const SInt16 asked = event->kind == kSaxEndElement ? kSaxStartElement : event->kind;
+    const SInt16 asked = event->kind == kSaxEndElement ? SInt16(kSaxStartElement) : event->kind;
     if (asked == kind) {
       StoreSaxEvent(args, *event);
       reader->PopEvent();

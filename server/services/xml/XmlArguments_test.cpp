@@ -113,9 +113,15 @@ TEST_F(XmlArgumentCommandTest, TextsGoIntoVariablesByTheirType) {
     } else {
       EXPECT_EQ(v.type, c.type);
     }
-    if (!c.expectText.empty()) EXPECT_EQ(Text("target"), c.expectText);
-    if (v.type == kLongintType) EXPECT_EQ(v.longint, SInt32(c.expectNumber));
-    if (v.type == kRealType) EXPECT_EQ(v.real, c.expectNumber);
+    if (!c.expectText.empty()) {
+      EXPECT_EQ(Text("target"), c.expectText);
+    }
+    if (v.type == kLongintType) {
+      EXPECT_EQ(v.longint, SInt32(c.expectNumber));
+    }
+    if (v.type == kRealType) {
+      EXPECT_EQ(v.real, c.expectNumber);
+    }
   }
   Put("d", language::test::MakeDate(0, 0, 0));
   language::CommandParam param = language::test::VariableParam("d");

@@ -92,7 +92,7 @@ void WriteMenuRow(std::string* out, SInt16 n, const ContextualMenuBar& bar, size
         }
         *out += "<BR><B>" + nbsp + "</B><A Href=\"" + href + "\"";
         if (item.newProcess) *out += Attribute("Target", "_blank");
-        *out += ">" + Escaped(item.text) + "</A>" + kLineEnd + three;
+        *out += '>' + Escaped(item.text) + "</A>" + kLineEnd + three;
       } else {
         *out += std::string("<BR>") + kLineEnd + "<FONT COLOR=\"#777777\"><B>" + nbsp + "</B>" +
                 Escaped(item.text) + "   </FONT>";

@@ -456,7 +456,7 @@ OSErr FinishWebFile(const FoundWebFile& found, SInt16* refNum, FSSpec* spec, UIn
     const OSErr err = FSOpenForkBeneath(found.realRoot, found.real, fsRdPerm, refNum);
     if (err != noErr) {
       *refNum = 0;
-      return err == bdNamErr ? fnfErr : err;
+      return err == bdNamErr ? OSErr(fnfErr) : err;
     }
   }
   return noErr;

@@ -154,7 +154,9 @@ TEST_F(WebFileLookupTest, EveryLookupStaysInsideTheSiteFolder) {
   for (const LookupCase& c : cases) {
     std::string contents;
     EXPECT_EQ(Find(c.path, &contents), c.expected) << c.path;
-    if (c.expected == noErr) EXPECT_EQ(contents, "contents of " + c.file) << c.path;
+    if (c.expected == noErr) {
+      EXPECT_EQ(contents, "contents of " + c.file) << c.path;
+    }
   }
 }
 
@@ -175,7 +177,9 @@ TEST_F(WebFileLookupTest, TheDatabaseFolderAsRootKeepsTheDatabaseFilesBack) {
   for (const LookupCase& c : cases) {
     std::string contents;
     EXPECT_EQ(Find(c.path, &contents), c.expected) << c.path;
-    if (c.expected == noErr) EXPECT_EQ(contents, "contents of " + c.file) << c.path;
+    if (c.expected == noErr) {
+      EXPECT_EQ(contents, "contents of " + c.file) << c.path;
+    }
   }
   // "/" alone means the database's folder too.
   UseSetting("/");
@@ -379,8 +383,6 @@ TEST_F(WebFileLookupTest, AbsolutePathsForRewrittenUrls) {
   for (Handle h : {slash, page, missing}) DisposeHandle(h);
 }
 
-}  // namespace
-
 // The dispatch finds a page and hands it on; the renderer's lookup a moment
 // later takes that place instead of walking the path again. Whatever happened
 // in between, it must answer what a fresh lookup would.
@@ -473,3 +475,5 @@ TEST_F(WebFileLookupTest, AHandedOnPageGivesTheDateOfTheFileAsItIsNow) {
   EXPECT_EQ(after, before + 3600);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]), "index.html");
 }
+
+}  // namespace

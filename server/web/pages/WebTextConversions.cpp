@@ -101,7 +101,7 @@ Handle NewTextHandle(const void* bytes, SInt32 length) {
 SInt32 HandleLength(Handle h) { return h == nullptr ? 0 : SInt32(GetHandleSize(h)); }
 
 OSErr AppendConverted(HandleBuffer* buffer, Handle converted) {
-  if (converted == nullptr) return buffer->error != noErr ? buffer->error : memFullErr;
+  if (converted == nullptr) return buffer->error != noErr ? buffer->error : OSErr(memFullErr);
   HLock(converted);
   const OSErr err = PutBufferBytes(buffer, *converted, HandleLength(converted));
   DisposeHandle(converted);
@@ -302,7 +302,7 @@ OSErr PutRawHtmlText(HandleBuffer* buffer, Handle text) {
   HUnlock(text);
   if (converted == nullptr) return memFullErr;
   auto render = WebCharacterSets().renderRawHtml;
-  const OSErr err = render != nullptr ? render(buffer, converted) : fnfErr;
+  const OSErr err = render != nullptr ? render(buffer, converted) : OSErr(fnfErr);
   DisposeHandle(converted);
   return err;
 }

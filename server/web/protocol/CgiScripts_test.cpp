@@ -304,11 +304,15 @@ TEST_F(CgiScriptsTest, ScriptsAnswerWithTheirOutput) {
     SCOPED_TRACE(c.name);
     const std::string reply = Serve(c.head);
     EXPECT_EQ(StatusLine(reply).substr(0, c.status.size()), c.status) << reply;
-    if (std::string(c.body) != "*") EXPECT_EQ(Body(reply), c.body) << reply;
-    if (std::string(c.name) == "nph- sends it all")
+    if (std::string(c.body) != "*") {
+      EXPECT_EQ(Body(reply), c.body) << reply;
+    }
+    if (std::string(c.name) == "nph- sends it all") {
       EXPECT_EQ(reply, "HTTP/1.0 299 Mine\r\nX-A: 1\r\n\r\nraw") << "byte for byte";
-    if (std::string(c.name) == "a redirection")
+    }
+    if (std::string(c.name) == "a redirection") {
       EXPECT_NE(reply.find("Location: /elsewhere.html\r\n"), std::string::npos) << reply;
+    }
   }
 }
 

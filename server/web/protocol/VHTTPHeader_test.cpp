@@ -175,7 +175,9 @@ TEST_F(HttpHeaderTest, HtmlContentTypeNamesTheCharacterSet) {
     head.SetHtmlContentType(true);
     std::string value;
     EXPECT_EQ(head.GetField("Content-Type", &value), c.type != nullptr) << c.set;
-    if (c.type != nullptr) EXPECT_EQ(value, c.type);
+    if (c.type != nullptr) {
+      EXPECT_EQ(value, c.type);
+    }
   }
 }
 

@@ -115,7 +115,9 @@ TEST_F(WebContextTest, HeaderFields) {
   for (const auto& c : cases) {
     VWebContext context;
     EXPECT_EQ(Parse(context, c.head), c.valid) << c.head;
-    if (c.valid) EXPECT_EQ(context.CountHeaderFields(), c.fields) << c.head;
+    if (c.valid) {
+      EXPECT_EQ(context.CountHeaderFields(), c.fields) << c.head;
+    }
   }
   VWebContext context;
   ASSERT_TRUE(Parse(context, cases[0].head));

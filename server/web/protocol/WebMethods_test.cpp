@@ -162,7 +162,9 @@ class WebMethodsTest : public language::commands::test::PackCommandFixture {
     WebTaskFields* web = WebFieldsOf(&process_);
     ASSERT_NE(web, nullptr);
     VWebContext& context = PrepareWebContext(*web);
-    if (web->request.data == nullptr) ASSERT_EQ(InitHandleBuffer(&web->request, 0, 1), noErr);
+    if (web->request.data == nullptr) {
+      ASSERT_EQ(InitHandleBuffer(&web->request, 0, 1), noErr);
+    }
     web->request.length = web->request.position = 0;
     ASSERT_EQ(PutBufferBytes(&web->request, bytes.data(), SInt32(bytes.size())), noErr);
     ASSERT_TRUE(context.ParseRequest(LockBufferData(&web->request), SInt32(bytes.size())));

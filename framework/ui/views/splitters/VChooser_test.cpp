@@ -128,7 +128,9 @@ TEST_F(ChooserTest, CellsFillRowsAsManyAsFitTheWidth) {
     EXPECT_EQ(rows, c.rows) << c.name;
     EXPECT_EQ(columns, c.columns) << c.name;
     EXPECT_EQ(chooser->GetContentHeight(), c.contentHeight) << c.name;
-    if (c.count > 0) EXPECT_EQ(chooser->GetContentWidth(), c.width) << c.name;
+    if (c.count > 0) {
+      EXPECT_EQ(chooser->GetContentWidth(), c.width) << c.name;
+    }
     window_.reset();
     for (SInt32 i = 1; i <= items_.GetCount(); ++i) delete items_.GetAt(i);
     items_.RemoveAll(true);

@@ -284,7 +284,9 @@ TEST_F(SplitterTest, CornerModesSizeTheCorner) {
     EXPECT_EQ(RectOf(s->GetSideFrame(VViewSplitter::kTopLeftCorner)), want)
         << "mode " << int(c.mode) << " top " << c.top << " left " << c.left;
     // Without a left header the top header starts after the corner.
-    if (c.top && !c.left) EXPECT_EQ(s->GetTopFrame()->GetLeft(), c.width);
+    if (c.top && !c.left) {
+      EXPECT_EQ(s->GetTopFrame()->GetLeft(), c.width);
+    }
     delete s;
   }
 }
@@ -312,7 +314,9 @@ TEST_F(SplitterTest, SplitIsRefusedWhereAHalfWouldBeTooSmall) {
     s->SetMinimumPaneSize(c.minWidth, c.minHeight);
     EXPECT_EQ(SplitAt(s, c.horizontal, c.position), c.accepted) << c.name;
     EXPECT_EQ(s->IsSplit(), c.accepted) << c.name;
-    if (c.accepted) EXPECT_FALSE(s->Split(c.horizontal, c.position)) << c.name << ": twice";
+    if (c.accepted) {
+      EXPECT_FALSE(s->Split(c.horizontal, c.position)) << c.name << ": twice";
+    }
     delete s;
   }
   auto* empty = new VViewSplitter(window_.get(), true, true, true, true);
@@ -659,11 +663,15 @@ TEST_F(SplitterTest, TheOutlineErasesItself) {
   const auto drawn = Picture(world, 0x000000, 0, 0, 30, 40);
   EXPECT_NE(drawn, before);
   for (SInt16 y = 0; y < 30; ++y)
-    if (y < 10 || y >= 15) EXPECT_EQ(drawn[y], before[y]) << y;
+    if (y < 10 || y >= 15) {
+      EXPECT_EQ(drawn[y], before[y]) << y;
+    }
   drag.MoveFeedback(&painter, nullptr, nullptr, 0, 6, nullptr);
   const auto moved = Picture(world, 0x000000, 0, 0, 30, 40);
   for (SInt16 y = 0; y < 30; ++y)
-    if (y < 16 || y >= 21) EXPECT_EQ(moved[y], before[y]) << y;
+    if (y < 16 || y >= 21) {
+      EXPECT_EQ(moved[y], before[y]) << y;
+    }
   drag.DrawFeedback(&painter, true);
   drag.EndDrag(&painter, nullptr, nullptr);
   EXPECT_EQ(Picture(world, 0x000000, 0, 0, 30, 40), before);
