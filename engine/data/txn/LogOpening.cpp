@@ -247,7 +247,12 @@ void ForgetJudgedIntegration() {
   std::string keptName;
   for (SInt32 n = 1;; ++n) {
     if (n > 10000) return dupFNErr;
-    keptName = stem + ".older" + (n > 1 ? " " + std::to_string(n) : std::string()) + ext;
+    // Built by appending: gcc 12 takes "x" + std::string&& for an
+    // overlapping copy (-Wrestrict) once this is inlined.
+    keptName = stem;
+    keptName += ".older";
+    if (n > 1) keptName.append(1, ' ').append(std::to_string(n));
+    keptName += ext;
     if (OSErr err = FSMakeChildRef(folder, keptName, &free)) return err;
     if (FSRefExists(free) == fnfErr) break;
   }
