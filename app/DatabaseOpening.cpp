@@ -325,6 +325,37 @@ std::string NamedLogRefusal(OSErr err, const LogOpeningReport& r) {
     std::snprintf(text, sizeof text, "%016" PRIX64, identity);
     return std::string(text);
   };
+  const LogIntegrationJudgement& j = r.judged;
+  const auto range = [](UInt64 from, UInt64 to) {
+    return std::to_string(from) + " to " + std::to_string(to);
+  };
+  if (err == kErrLogOfOtherDataFile && j.misfitAction != 0)
+    return "the log file " + name + " is not the data file " + Opening().dataFile +
+           "'s: its action " + std::to_string(j.misfitAction) +
+           " does not fit the structure: " + j.misfit + " (error " + std::to_string(err) +
+           "); no identity tells whose log it is, and it is neither integrated nor appended to, "
+           "and stays as it is. Put this data file's own log file in its place";
+  if (err == kErrLogGap)
+    return "the log file " + name + " begins after action " + std::to_string(j.logFirstAction) +
+           " (its actions are " + range(j.logFirstAction + 1, r.logEndAction) +
+           "), but the data file " + Opening().dataFile + " holds actions up to " +
+           std::to_string(j.dataFileIntegrated) + ": actions " +
+           range(j.dataFileIntegrated + 1, j.logFirstAction) +
+           " are in neither, and integrating the log would lose them (error " +
+           std::to_string(err) +
+           "); nothing is integrated or written. Put back the log file that holds actions " +
+           range(j.dataFileIntegrated + 1, j.logFirstAction) +
+           " and open the database once with it, then put this one back; or set " +
+           kIntegrateLogGapSetting +
+           " = yes in the server's settings to integrate the actions this log holds without "
+           "them";
+  if (err == kLogStatusBadData && j.readableEnd < r.logEndAction)
+    return "the log file " + name + " is damaged: its header says its actions end at action " +
+           std::to_string(r.logEndAction) + ", but they end at action " +
+           std::to_string(j.readableEnd) + " (error " + std::to_string(err) +
+           "); nothing is integrated or appended to it, and it stays as it is. Put back a copy "
+           "of the log file that holds actions " +
+           range(j.readableEnd + 1, r.logEndAction);
   if (err == kErrLogOfOtherDataFile)
     return "the log file " + name + " belongs to another data file: it names the data file " +
            hex(r.logMark) + ", and the data file " + Opening().dataFile + " is " +

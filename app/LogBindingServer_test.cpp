@@ -26,9 +26,13 @@
 #include "app/ServerHarnessForTests.h"
 #include "client/ClientSession.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/TableGlobals.h"
 #include "engine/data/base/CachePool.h"
+#include "engine/data/records/RecordLayer.h"
+#include "engine/data/records/RecordStore.h"
 #include "engine/structure/TableStructureList.h"
 #include "platform/Endian.h"
+#include "platform/Files.h"
 #include "platform/TestTempFolder.h"
 
 namespace {
@@ -113,10 +117,9 @@ class LogBindingServerTest : public apptest::DatabaseFolderTest {
     out << "client-server-address = 127.0.0.1\nclient-server-port = 0\n" << lines;
   }
 
-  std::unique_ptr<ServerChild> Start(const std::string& name) {
-    return std::make_unique<ServerChild>(
-        std::vector<std::string>{Structure(name)},
-        ServerChild::Environment{{"Q7SERVER_CONF", Folder(name) + "/q7server.conf"}});
+  std::unique_ptr<ServerChild> Start(const std::string& name, ServerChild::Environment env = {}) {
+    env.push_back({"Q7SERVER_CONF", Folder(name) + "/q7server.conf"});
+    return std::make_unique<ServerChild>(std::vector<std::string>{Structure(name)}, env);
   }
 
   // A session logged in as the Designer on a server that serves.
@@ -158,14 +161,34 @@ class LogBindingServerTest : public apptest::DatabaseFolderTest {
   }
 
   // The opening of `name` is refused with `says` in the server's words and
-  // leaves every file of the folder as it was.
+  // leaves every file of the folder as it was: the server makes no call
+  // that changes one of them.
   void ExpectRefusedChangingNothing(const std::string& name, const std::string& says) {
     const apptest::FolderPicture before = apptest::PictureOfFolder(Folder(name));
-    auto server = Start(name);
+    const std::string record = dir_ + "/changes.txt";
+    { std::ofstream(record, std::ios::trunc); }
+    auto server = Start(name, {{platform::sim::kFileChangeRecordVariable, record}});
     EXPECT_EQ(server->Exit(), 1) << server->output();
-    EXPECT_NE(server->output().find(says), std::string::npos) << server->output();
+    EXPECT_NE(server->output().find(says), std::string::npos) << says << "\n" << server->output();
     EXPECT_EQ(server->output().find("serving"), std::string::npos) << server->output();
     EXPECT_EQ(apptest::FolderChanges(before, apptest::PictureOfFolder(Folder(name))), "");
+    std::string calls;
+    for (const platform::sim::FileChange& c : platform::sim::ReadFileChangeRecord(record))
+      if (c.path.rfind(Folder(name) + "/", 0) == 0 || c.to.rfind(Folder(name) + "/", 0) == 0)
+        calls += " " + c.call + " " + c.path;
+    EXPECT_EQ(calls, "");
+  }
+
+  // The records of People the data file of `name` holds (read here).
+  SInt32 StoredPeople(const std::string& name) {
+    if (AttachDataFile(FSRef{Data(name)}, true) != noErr) return -1;
+    OpenRecordLayer();
+    SInt32 n = 0;
+    for (SInt32 record = 0; record < RecordSlotCount(1); ++record)
+      if (std::vector<UInt8> image; ReadStoredRecordImage(1, record, image) == noErr) ++n;
+    CloseRecordLayer();
+    EXPECT_EQ(CloseDataSegments(), noErr);
+    return n;
   }
 };
 
@@ -302,6 +325,174 @@ TEST_F(LogBindingServerTest, AnOlderCopyOfTheLogIsRefusedNamingBothNumbers) {
     }
     ASSERT_TRUE(platform::test::RemoveTempFolder(Folder("A")));
   }
+}
+
+// A backup of the data file at action 50, then 30 saves, then an older copy
+// of the log put back and a new log started beside it (the setting) from
+// action 80, then 10 saves, then the backup put back over the data file:
+// the new log begins after action 80, and actions 51 to 80 are in neither
+// the data file nor the log. Integrated as it is, the 30 acknowledged saves
+// would be gone without a word. The opening is refused, naming both numbers,
+// the missing range and what to do, and nothing is written; the log that
+// holds them, put back first, brings every save back, and the setting
+// integrates what the log holds, saying what is missing.
+TEST_F(LogBindingServerTest, ALogThatBeginsAfterTheDataFileIsRefusedNamingTheMissingActions) {
+  ASSERT_NO_FATAL_FAILURE(MakeDatabase("A"));
+  ASSERT_NO_FATAL_FAILURE(Run("A", 1, 51));
+  const std::string backup = Folder("A") + "/backup.Q7D";
+  const std::string olderLog = Folder("A") + "/at-50.Q7L";
+  const std::string wholeLog = Folder("A") + "/at-80.Q7L";
+  CopyFile(Data("A"), backup);
+  CopyFile(Log("A"), olderLog);
+  const UInt64 backedUpAt = DataCurrentAction(BindingFileBytes(backup));
+  ASSERT_NO_FATAL_FAILURE(Run("A", 51, 81));
+  CopyFile(Log("A"), wholeLog);
+  const UInt64 newLogFrom = DataCurrentAction(BindingFileBytes(Data("A")));
+  ASSERT_GT(newLogFrom, backedUpAt);
+  CopyFile(olderLog, Log("A"));
+  Settings("A", "new-log-beside-older-log = yes\n");
+  ASSERT_NO_FATAL_FAILURE(Run("A", 81, 91));
+  Settings("A", "");
+  const std::vector<UInt8> newLog = BindingFileBytes(Log("A"));
+  ASSERT_EQ(LogFirstAction(newLog), newLogFrom);
+  const UInt64 logEnd = LogEndAction(newLog);
+  CopyFile(backup, Data("A"));
+
+  const std::string missing = std::to_string(backedUpAt + 1) + " to " + std::to_string(newLogFrom);
+  ExpectRefusedChangingNothing(
+      "A", "the log file " + Log("A") + " begins after action " + std::to_string(newLogFrom) +
+               " (its actions are " + std::to_string(newLogFrom + 1) + " to " +
+               std::to_string(logEnd) + "), but the data file " + Data("A") +
+               " holds actions up to " + std::to_string(backedUpAt) + ": actions " + missing +
+               " are in neither");
+  ExpectRefusedChangingNothing("A", "Put back the log file that holds actions " + missing);
+  ExpectRefusedChangingNothing("A", "set integrate-log-gap = yes");
+
+  // The log that holds them first, then the new one: every save is back.
+  CopyFile(wholeLog, Log("A"));
+  ASSERT_NO_FATAL_FAILURE(Run("A", 91, 91));
+  EXPECT_EQ(DataCurrentAction(BindingFileBytes(Data("A"))), newLogFrom);
+  {
+    std::ofstream out(Log("A"), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(newLog.data()), std::streamsize(newLog.size()));
+  }
+  ASSERT_NO_FATAL_FAILURE(Run("A", 91, 91));
+  EXPECT_EQ(DataCurrentAction(BindingFileBytes(Data("A"))), logEnd);
+  EXPECT_EQ(StoredPeople("A"), 90);
+
+  // Without that log, the setting integrates what the log holds and says
+  // what is missing.
+  CopyFile(backup, Data("A"));
+  {
+    std::ofstream out(Log("A"), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(newLog.data()), std::streamsize(newLog.size()));
+  }
+  Settings("A", "integrate-log-gap = yes\n");
+  {
+    auto server = Start("A");
+    auto session = Connect(*server);
+    EXPECT_NE(server->output().find("actions " + missing +
+                                    ", which neither holds, are missing from the data file"),
+              std::string::npos)
+        << server->output();
+    EXPECT_NE(server->output().find("integrated " + std::to_string(logEnd - newLogFrom) +
+                                    " action(s) of the log file Base.Q7L"),
+              std::string::npos)
+        << server->output();
+    EXPECT_TRUE(session->Close());
+    server->Signal(SIGINT);
+    EXPECT_EQ(server->Exit(), 0) << server->output();
+  }
+  EXPECT_EQ(StoredPeople("A"), 60);
+}
+
+// Another database's log (its People holds Name before Id) copied over this
+// one's, the data file at action 10 and the log at 50: its actions 11 to 50
+// would be integrated as records of this People, read with the wrong
+// layout. Whether the data file has an identity or not, and whether the
+// foreign log names its own data file or none, the opening is refused at
+// action 11, naming what did not fit, before anything is written; the
+// foreign log is not marked.
+TEST_F(LogBindingServerTest, AnotherDatabasesLogIsRefusedAtTheFirstActionThatDoesNotFit) {
+  struct Case {
+    const char* name;
+    bool dataFileIdentity;  // the data file was served (has an identity)
+    bool foreignMarked;     // the foreign log was served with its database
+  };
+  const Case cases[] = {
+      {"an unmarked log, the data file with an identity", true, false},
+      {"an unmarked log, the data file without one", false, false},
+      {"a marked log, the data file without an identity", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(mkdir(Folder("A").c_str(), 0755), 0);
+    ASSERT_TRUE(apptest::MakeTableStructure(Structure("A"), {apptest::PeopleTable(false)}));
+    Settings("A", "");
+    if (c.dataFileIdentity) {
+      ASSERT_TRUE(apptest::MakePeopleData(Data("A"), 0, Log("A")));
+      ASSERT_TRUE(apptest::ClosePeopleData());
+      ASSERT_NO_FATAL_FAILURE(Run("A", 1, 11));
+    } else {
+      ASSERT_TRUE(apptest::MakePeopleData(Data("A"), 10, Log("A")));
+      ASSERT_TRUE(apptest::ClosePeopleData());
+    }
+    ASSERT_EQ(DataCurrentAction(BindingFileBytes(Data("A"))), 10u);
+    EXPECT_EQ(DataIdentity(BindingFileBytes(Data("A"))) != 0, c.dataFileIdentity);
+
+    ASSERT_EQ(mkdir(Folder("B").c_str(), 0755), 0);
+    ASSERT_TRUE(apptest::MakeTableStructure(Structure("B"), {apptest::NameFirstPeopleTable()}));
+    ASSERT_TRUE(apptest::MakePeopleData(Data("B"), 50, Log("B"), -1, nullptr, true));
+    ASSERT_TRUE(apptest::ClosePeopleData());
+    Settings("B", "");
+    if (c.foreignMarked) ASSERT_NO_FATAL_FAILURE(Run("B", 0, 0));
+    EXPECT_EQ(LogMark(BindingFileBytes(Log("B"))) != 0, c.foreignMarked);
+
+    CopyFile(Log("B"), Log("A"));
+    const std::vector<UInt8> foreign = BindingFileBytes(Log("A"));
+    ExpectRefusedChangingNothing(
+        "A", "the log file " + Log("A") + " is not the data file " + Data("A") +
+                 "'s: its action 11 does not fit the structure: its record of table 1 (People) "
+                 "holds field 1 of type alpha (0), where the table's field 1 (Id) is of type "
+                 "longint (9)");
+    ExpectRefusedChangingNothing("A", "Put this data file's own log file in its place");
+    EXPECT_TRUE(BindingFileBytes(Log("A")) == foreign);
+    ASSERT_TRUE(platform::test::RemoveTempFolder(Folder("A")));
+    ASSERT_TRUE(platform::test::RemoveTempFolder(Folder("B")));
+  }
+}
+
+// A data file made before identities, served once by this server (it got an
+// identity, and its log names it), then an older copy of it (a backup made
+// before, without an identity) put back: the log continues the copy's
+// actions, so the copy takes the identity the log names, its lacking actions
+// are integrated, and the next openings serve it as they would the file it
+// replaced.
+TEST_F(LogBindingServerTest, ADataFileMadeBeforeIdentitiesTakesTheIdentityItsLogNames) {
+  ASSERT_EQ(mkdir(Folder("A").c_str(), 0755), 0);
+  ASSERT_TRUE(apptest::MakeTableStructure(Structure("A"), {apptest::PeopleTable(false)}));
+  std::vector<UInt8> older;
+  ASSERT_TRUE(apptest::MakePeopleData(Data("A"), 20, Log("A"), 10, &older));
+  ASSERT_TRUE(apptest::ClosePeopleData());
+  Settings("A", "");
+  ASSERT_EQ(DataIdentity(older), 0u);
+  ASSERT_NO_FATAL_FAILURE(Run("A", 100, 110));
+  const UInt64 identity = DataIdentity(BindingFileBytes(Data("A")));
+  ASSERT_NE(identity, 0u);
+  ASSERT_EQ(LogMark(BindingFileBytes(Log("A"))), identity);
+  const UInt64 logEnd = LogEndAction(BindingFileBytes(Log("A")));
+  {
+    std::ofstream out(Data("A"), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(older.data()), std::streamsize(older.size()));
+  }
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE("opening " + std::to_string(opening));
+    ASSERT_NO_FATAL_FAILURE(Run("A", 0, 0));
+    EXPECT_EQ(DataIdentity(BindingFileBytes(Data("A"))), identity);
+    EXPECT_EQ(LogMark(BindingFileBytes(Log("A"))), identity);
+    EXPECT_EQ(DataCurrentAction(BindingFileBytes(Data("A"))), logEnd);
+  }
+  EXPECT_EQ(StoredPeople("A"), 30);
 }
 
 }  // namespace

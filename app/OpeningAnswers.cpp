@@ -290,6 +290,19 @@ bool AnswerOlderLog(const FSRef& log, UInt64 logEnd, UInt64 dataFileAction) {
   return accepted;
 }
 
+// "LogGapAlert": the log begins after the data file's last integrated
+// action. Integrated without the actions between only when the setting
+// allows; otherwise the opening is refused.
+bool AnswerLogGap(const FSRef& log, UInt64 dataFileAction, UInt64 logFirst, UInt64 logEnd) {
+  const bool accepted = ConfirmFromSetting(LogGapQuestion(log, dataFileAction, logFirst, logEnd),
+                                           SettingIsYes(kIntegrateLogGapSetting));
+  LogOpeningAnswer("integrating the log file " + log.posixPath + " without the actions " +
+                       std::to_string(dataFileAction + 1) + " to " + std::to_string(logFirst) +
+                       " that it and the data file lack",
+                   accepted, YesNoHint(kIntegrateLogGapSetting, accepted));
+  return accepted;
+}
+
 }  // namespace
 
 void ConnectOpeningAnswers() {
@@ -325,6 +338,12 @@ void ConnectOpeningAnswers() {
       "another name and a new log file started in its place (default no: the opening is "
       "refused)");
   LogOpeningAnswers().confirmNewLogBesideOlder = AnswerOlderLog;
+  shell::RegisterServerSettingKey(
+      kIntegrateLogGapSetting,
+      "yes: a log file that begins after its data file's last integrated action is integrated "
+      "without the actions between, which are said to be missing (default no: the opening is "
+      "refused)");
+  LogOpeningAnswers().confirmIntegrationAcrossGap = AnswerLogGap;
   StructurePairingServices().confirmPairing = AnswerPairingConfirmation;
   StructurePairingServices().askDataKey = AnswerPairingKey;
   StructurePairingServices().confirmUncertainPairing = AnswerUncertainPairing;

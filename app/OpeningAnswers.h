@@ -18,6 +18,10 @@ inline constexpr const char* kPairWithoutIdentitySetting = "pair-without-identit
 // journal's changes; no (the default): the opening is refused.
 inline constexpr const char* kSetAsideUnmatchedJournalSetting = "set-aside-unmatched-journal";
 inline constexpr const char* kNewLogBesideOlderSetting = "new-log-beside-older-log";
+// yes: a log that begins after its data file's last integrated action is
+// integrated without the actions between, which are named as missing; no
+// (the default): the opening is refused.
+inline constexpr const char* kIntegrateLogGapSetting = "integrate-log-gap";
 
 // Registers the settings and installs the answers in the data file opening,
 // the pairing, the data file choice and the re-indexing; turns on the search

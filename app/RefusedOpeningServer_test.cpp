@@ -228,6 +228,24 @@ TEST_F(RefusedOpeningServerTest, ARefusedOpeningMakesNoCallThatChangesAFile) {
        [](RefusedOpeningServerTest& t) {
          return std::vector<std::string>{"the log file " + t.Log()};
        }},
+      // The header's end action number raised past the actions the log
+      // holds: an integration would stop at the last of them, after the
+      // opening had written.
+      {"a log header that names actions the log does not hold",
+       [](RefusedOpeningServerTest& t) {
+         std::fstream f(t.Log(), std::ios::in | std::ios::out | std::ios::binary);
+         UInt8 end[8];
+         platform::WriteBE64(end, 45);
+         f.seekp(8);
+         f.write(reinterpret_cast<const char*>(end), 8);
+       },
+       [](RefusedOpeningServerTest& t) {
+         return std::vector<std::string>{
+             "the log file " + t.Log() +
+                 " is damaged: its header says its actions end at action 45, but they end at "
+                 "action 40 (error 220)",
+             "Put back a copy of the log file that holds actions 41 to 45"};
+       }},
       {"a damaged data file header", [](RefusedOpeningServerTest& t) { XorBytes(t.Data(), 10, 1); },
        [](RefusedOpeningServerTest&) {
          return std::vector<std::string>{"Base.Q7D\" is damaged", "offset 8"};

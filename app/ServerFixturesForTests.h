@@ -360,12 +360,20 @@ inline FixtureTable PeopleTable(bool indexedId) {
   return {"People", {id, name}};
 }
 
+// Another database's People: the same fields, Name before Id.
+inline FixtureTable NameFirstPeopleTable() {
+  FixtureTable people = PeopleTable(false);
+  std::swap(people.fields[0], people.fields[1]);
+  return people;
+}
+
 // The record of person n: Id 1000 + n, Name "person n".
 inline SInt32 PersonId(SInt32 n) { return 1000 + n; }
 inline std::string PersonName(SInt32 n) { return "person " + std::to_string(n); }
 
 // Saves person n's record in slot n of table 1 of the open data file (the
-// table `people` describes), and in the open log when `logged`.
+// table `people` describes, Id and Name in either order), and in the open
+// log when `logged`.
 inline ::testing::AssertionResult SavePerson(const TableStructure& people, SInt32 n, bool logged) {
   RecordBuffer* b = NewRecordBuffer(people, true);
   if (b == nullptr) return ::testing::AssertionFailure() << "no record buffer";
@@ -376,8 +384,9 @@ inline ::testing::AssertionResult SavePerson(const TableStructure& people, SInt3
   name.alpha[0] = UInt8(text.size());
   std::memcpy(name.alpha + 1, text.data(), text.size());
   std::vector<UInt8> image;
-  OSErr err = SetRecordFieldValue(people, *b, 1, id);
-  if (err == noErr) err = SetRecordFieldValue(people, *b, 2, name);
+  const SInt16 idField = people.Field(1).Type() == kFieldLongint ? 1 : 2;
+  OSErr err = SetRecordFieldValue(people, *b, idField, id);
+  if (err == noErr) err = SetRecordFieldValue(people, *b, SInt16(3 - idField), name);
   if (err == noErr) err = AppendRecordImage(*b, image);
   DisposeRecordBuffer(b);
   if (err != noErr) return ::testing::AssertionFailure() << "person " << n << ": error " << err;
@@ -396,18 +405,21 @@ inline ::testing::AssertionResult SavePerson(const TableStructure& people, SInt3
 // data file's bytes as they were after `copiedAt` saves: a data file
 // brought back from a copy, which lacks the later actions the log holds.
 // The data file is left open with its record layer and People as table 1,
-// for the caller's own changes; ClosePeopleData ends it.
+// for the caller's own changes; ClosePeopleData ends it. `nameFirst` makes
+// another database's People: Name before Id (NameFirstPeopleTable).
 inline ::testing::AssertionResult MakePeopleData(const std::string& dataPath, SInt32 records,
                                                  const std::string& logPath = "",
                                                  SInt32 copiedAt = -1,
-                                                 std::vector<UInt8>* copy = nullptr) {
+                                                 std::vector<UInt8>* copy = nullptr,
+                                                 bool nameFirst = false) {
   if (auto prepared = PrepareEngineForDataFiles(); !prepared) return prepared;
   if (const OSErr err = FormatNewDataFile({{FSRef{dataPath}, 0}}, 2, 1); err != noErr)
     return ::testing::AssertionFailure() << "FormatNewDataFile " << dataPath << ": " << err;
   auto people = std::make_unique<TableStructure>();
-  people->AddField("Id", kFieldLongint);
+  if (!nameFirst) people->AddField("Id", kFieldLongint);
   people->AddField("Name", kFieldAlpha);
-  people->Field(2).SetAlphaLength(20);
+  if (nameFirst) people->AddField("Id", kFieldLongint);
+  people->Field(nameFirst ? 1 : 2).SetAlphaLength(20);
   people->SetTableNumber(1);
   OpenTableStructures().Clear();
   OpenRecordLayer();

@@ -100,11 +100,13 @@ class CheckingWithoutWriting {
  public:
   explicit CheckingWithoutWriting(const JournalReplayPlan& plan) {
     SetPendingDataFileWrites(&plan.writes);
+    SetJournalPlanBeingChecked(&plan);
     HoldDataFileWrites(true);
   }
   ~CheckingWithoutWriting() { End(); }
   static void End() {
     SetPendingDataFileWrites(nullptr);
+    SetJournalPlanBeingChecked(nullptr);
     HoldDataFileWrites(false);
   }
   CheckingWithoutWriting(const CheckingWithoutWriting&) = delete;

@@ -42,6 +42,27 @@ bool IsLargeValueFieldType(UInt8 type) {
          type == kFieldBlob;
 }
 
+std::string FieldTypeWords(UInt8 type) {
+  const char* name = "unknown";
+  switch (type) {
+    case kFieldAlpha: name = "alpha"; break;
+    case kFieldReal: name = "real"; break;
+    case kFieldText: name = "text"; break;
+    case kFieldPicture: name = "picture"; break;
+    case kFieldDate: name = "date"; break;
+    case kFieldBoolean: name = "boolean"; break;
+    case kFieldSubtable: name = "subtable"; break;
+    case kFieldInteger: name = "integer"; break;
+    case kFieldLongint: name = "longint"; break;
+    case kFieldPictureLike: name = "picture-like"; break;
+    case kFieldTime: name = "time"; break;
+    case kFieldInteger64: name = "64-bit integer"; break;
+    case kFieldBlob: name = "BLOB"; break;
+    default: break;
+  }
+  return std::string(name) + " (" + std::to_string(type) + ")";
+}
+
 std::string FieldDescriptor::Name() const {
   const size_t n = std::min<size_t>(b_[kFdName], kMaxFieldNameLength);
   return std::string(reinterpret_cast<const char*>(b_ + kFdName + 1), n);

@@ -95,6 +95,8 @@ bool IsKnownFieldType(UInt8 type);
 bool IsIndexableFieldType(UInt8 type);
 // Types whose values live outside the fixed part of a record: 2, 3, 10, 30.
 bool IsLargeValueFieldType(UInt8 type);
+// A type in words for messages: its name and code ("longint (9)").
+std::string FieldTypeWords(UInt8 type);
 
 // A view of one descriptor; the bytes belong to the table structure and must
 // outlive the view. Reads and writes are big-endian at the offsets above.

@@ -124,28 +124,20 @@ std::string RecordFieldsDisagree(SInt16 table, const TableStructure& structure) 
       return "record " + std::to_string(n) + " of its " + name + " cannot be read";
     const UInt8* image = head + kRecordHeaderSize;
     const bool big = platform::ReadBE16(image + kImgMarker) == 1;
-    const auto half = [big](const UInt8* p) {
-      return big ? platform::ReadBE16(p) : platform::ReadLE16(p);
-    };
-    const SInt32 fields = SInt16(half(image + kImgFieldCount));
-    if (fields > structure.FieldCount())
-      return "the records of its " + name + " hold " + std::to_string(fields) +
-             " fields, the structure's table " + std::to_string(structure.FieldCount());
-    if (fields < 0 ||
-        kRecordHeaderSize + kRecordImageHeaderSize + fields * kRecordDirectoryEntrySize > size)
-      return "record " + std::to_string(n) + " of its " + name + " is not one of its records";
-    std::vector<UInt8> directory(size_t(fields) * kRecordDirectoryEntrySize);
-    if (fields > 0 && ReadDataWithin(address, kRecordHeaderSize + kRecordImageHeaderSize,
-                                     directory.data(), SInt32(directory.size())) != noErr)
+    const SInt32 fields = SInt16(big ? platform::ReadBE16(image + kImgFieldCount)
+                                     : platform::ReadLE16(image + kImgFieldCount));
+    // The image's header and as much of its directory as the record holds.
+    const SInt64 directory = std::clamp<SInt64>(SInt64(fields) * kRecordDirectoryEntrySize, 0,
+                                                size - kRecordHeaderSize - kRecordImageHeaderSize);
+    std::vector<UInt8> front(size_t(kRecordImageHeaderSize + directory));
+    std::memcpy(front.data(), image, kRecordImageHeaderSize);
+    if (directory > 0 &&
+        ReadDataWithin(address, kRecordHeaderSize + kRecordImageHeaderSize,
+                       front.data() + kRecordImageHeaderSize, SInt32(directory)) != noErr)
       return "record " + std::to_string(n) + " of its " + name + " cannot be read";
-    for (SInt32 f = 0; f < fields; ++f) {
-      const UInt8 type = directory[size_t(f) * kRecordDirectoryEntrySize];
-      const UInt8 wanted = structure.Field(SInt16(f + 1)).Type();
-      if (type != wanted)
-        return "field " + std::to_string(f + 1) + " of the records of its " + name +
-               " is of type " + std::to_string(type) + ", the structure's of type " +
-               std::to_string(wanted);
-    }
+    if (std::string misfit = ImageFieldsMisfit(structure, front.data(), SInt32(front.size()));
+        !misfit.empty())
+      return "record " + std::to_string(n) + " of its " + name + " holds " + misfit;
   }
   return {};
 }

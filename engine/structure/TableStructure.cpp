@@ -137,3 +137,28 @@ bool FieldAtPath(const TableStructure& table, const SInt16* path, SInt32 count,
   }
   return false;
 }
+
+std::string ImageFieldsMisfit(const TableStructure& table, const UInt8* image, SInt32 length) {
+  // The record layer's image: int16 marker (1, or 256 in the other byte
+  // order), uint16 fixed length, int16 field count, two flag bytes, then a
+  // type byte, a flag byte and a 16-bit offset per field.
+  constexpr SInt32 kHeader = 8, kFieldCountAt = 4, kEntry = 4;
+  if (length < kHeader) return "no whole record image (" + std::to_string(length) + " bytes)";
+  const bool big = platform::ReadBE16(image) == 1;
+  const SInt32 fields = SInt16(big ? platform::ReadBE16(image + kFieldCountAt)
+                                   : platform::ReadLE16(image + kFieldCountAt));
+  if (fields > table.FieldCount())
+    return std::to_string(fields) + " fields, where the table has " +
+           std::to_string(table.FieldCount());
+  if (fields < 0 || SInt64(kHeader) + SInt64(fields) * kEntry > length)
+    return "a field directory that does not fit in its " + std::to_string(length) + " bytes";
+  for (SInt32 f = 0; f < fields; ++f) {
+    const UInt8 type = image[kHeader + f * kEntry];
+    const FieldDescriptor field = table.Field(SInt16(f + 1));
+    if (type != field.Type())
+      return "field " + std::to_string(f + 1) + " of type " + FieldTypeWords(type) +
+             ", where the table's field " + std::to_string(f + 1) + " (" + field.Name() +
+             ") is of type " + FieldTypeWords(field.Type());
+  }
+  return {};
+}

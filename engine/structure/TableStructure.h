@@ -152,3 +152,12 @@ class TableStructure {
 // subtable, or the path is deeper than kMaxSubtableDepth.
 bool FieldAtPath(const TableStructure& table, const SInt16* path, SInt32 count,
                  TableStructure** owner, SInt16* field);
+
+// Why the fields a stored record image names cannot be those of a record of
+// this table: more fields than the table has, or a field of another type
+// than the table's field of that number; empty when they fit (an image of
+// fewer fields is a record saved before fields were added). Reads only the
+// image's 8-byte header and its field directory (4 bytes a field; either
+// byte order, as the marker at +0 says), of which `length` bytes are there.
+// The words follow "the record holds ...": "3 fields, where the table has 2".
+std::string ImageFieldsMisfit(const TableStructure& table, const UInt8* image, SInt32 length);

@@ -44,6 +44,10 @@ enum : OSErr {
   // The log a data file names ends before the file's current action: it
   // lacks actions the file holds (an older copy) and is not appended to.
   kErrLogBehindDataFile = -10527,
+  // The log a data file names begins after the file's last integrated
+  // action: the actions between are in neither, and it is not integrated
+  // unless the operator accepts going on without them.
+  kErrLogGap = -10528,
   // Users and groups.
   kErrNoSuchUser = -9979,  // a user number that names no record
   // A users-and-groups stream whose counts or records do not hold together.

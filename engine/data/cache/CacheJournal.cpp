@@ -854,10 +854,20 @@ void SpaceFreed(SInt32 address, SInt32 size) {
   return FlushCacheNow();
 }
 
+// The identity TakeIdentityWhenNone named (identity 0: none).
+struct NamedIdentity {
+  FSRef dataFile;
+  UInt64 identity = 0;
+};
+NamedIdentity gNamedIdentity;
+
 // The data file closes: the journal closes with it, and whatever is still
 // owed (after a failed checkpoint) is dropped: it must never reach the next
 // file opened. The journal left beside the file holds it.
-void DataFileClosed() { DiscardDataFileCache(); }
+void DataFileClosed() {
+  gNamedIdentity = NamedIdentity{};
+  DiscardDataFileCache();
+}
 
 // An identity no other data file is likely to have: random bits mixed with
 // the clock, never all zero.
@@ -881,7 +891,11 @@ void MakeIdentity(UInt8* identity) {
   std::memcpy(identity, f.header + kHdrIdentity, kDataFileIdentitySize);
   if (std::any_of(identity, identity + kDataFileIdentitySize, [](UInt8 b) { return b != 0; }))
     return noErr;
-  MakeIdentity(identity);
+  if (gNamedIdentity.identity != 0 && gNamedIdentity.dataFile == dataFile)
+    WriteBE64(identity, gNamedIdentity.identity);
+  else
+    MakeIdentity(identity);
+  gNamedIdentity = NamedIdentity{};
   SetDataFileHeaderBytes(kHdrIdentity, identity, kDataFileIdentitySize);
   if (OSErr err =
           WriteDataWithin(MakeDataAddress(1, 0), kHdrIdentity, identity, kDataFileIdentitySize))
@@ -949,6 +963,10 @@ void AttachCacheToDataFile() {
   // A flush that needs memory itself must not wait for itself.
   SetCacheCheckpointCall(
       [] { return CacheFlushRunning() ? OSErr(memFullErr) : RequestCacheFlush(1); });
+}
+
+void TakeIdentityWhenNone(const FSRef& dataFile, UInt64 identity) {
+  gNamedIdentity = {dataFile, identity};
 }
 
 OSErr JournalFileFor(const FSRef& dataFile, FSRef* journal) {

@@ -83,7 +83,14 @@ bool ReadJournalHead(const UInt8* bytes, SInt64 size, JournalHead* head);
 
 // Creates (or empties) the journal of the open data file and records its
 // segments; durable when it returns. A read-only data file has no journal.
+// A data file without an identity gets one first, written and synced: the
+// one TakeIdentityWhenNone named for it, else a new one.
 [[nodiscard]] OSErr OpenCacheJournal(const FSRef& dataFile);
+// The identity (never 0) that dataFile, when it has none, takes at its
+// journal's opening instead of a new one: its log's, once the opening found
+// that the log's actions continue the file's. Forgotten once taken, when
+// the data file closes, or at the next call.
+void TakeIdentityWhenNone(const FSRef& dataFile, UInt64 identity);
 // Closes the journal; with `remove` the file is deleted (after a final
 // checkpoint it holds nothing the segments lack).
 [[nodiscard]] OSErr CloseCacheJournal(bool remove);

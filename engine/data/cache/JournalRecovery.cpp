@@ -682,6 +682,13 @@ OSErr DataFileJournalHoldsChanges(const FSRef& dataFile, bool* holds) {
   return Result(noErr);
 }
 
+namespace {
+const JournalReplayPlan* gPlanBeingChecked = nullptr;
+}  // namespace
+
+const JournalReplayPlan* JournalPlanBeingChecked() { return gPlanBeingChecked; }
+void SetJournalPlanBeingChecked(const JournalReplayPlan* plan) { gPlanBeingChecked = plan; }
+
 bool OverlayCarriedLogWrites(const JournalReplayPlan& plan, const FSRef& log, SInt64 offset,
                              UInt8* bytes, SInt32 count, SInt64* extent) {
   if (extent) *extent = 0;

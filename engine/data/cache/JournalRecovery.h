@@ -144,6 +144,13 @@ struct JournalReplayPlan {
 // answers false; a journal that cannot be read answers its error.
 [[nodiscard]] OSErr DataFileJournalHoldsChanges(const FSRef& dataFile, bool* holds);
 
+// The plan an opening reads the data file through while it checks it,
+// writing nothing (from the journal's read to its replay), so that its
+// other checks (the log's) see the same writes without reading the journal
+// again; null outside such a check.
+const JournalReplayPlan* JournalPlanBeingChecked();
+void SetJournalPlanBeingChecked(const JournalReplayPlan* plan);
+
 // The bytes [offset, offset + count) of log as the plan's replay will leave
 // them: the writes the journal carried for that log laid over *bytes (which
 // hold what the file holds now). False when the plan writes nothing there.

@@ -50,6 +50,9 @@ UInt64 OpenDataFileIdentity();
 //                   lacks nothing: taken as ours, and marked;
 //   kOurs           it names this data file and lacks nothing.
 // A data file without an identity cannot tell: any log that lacks nothing
-// is taken.
+// is taken here. The opening then weighs the actions such a log (and one
+// that names no data file) holds beyond the file against the structure
+// before it integrates any, and the file takes the identity the log names
+// (CheckLogBeforeOpening).
 enum class LogBelonging { kOurs, kUnmarked, kOtherDataFile, kBehind };
 LogBelonging LogBelongsToDataFile(const LogFileHeader& header);

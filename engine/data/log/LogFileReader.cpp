@@ -72,6 +72,7 @@ SInt16 LogFileReader::Open() {
   }
   IgnoreError(FSGetForkSize(fork_, &size_),
               "a size that cannot be read stays 0, and the header read below fails");
+  if (patch_) size_ = std::max(size_, patch_->extent);
   buffer_.reserve(size_t(std::min(kReadBufferBytes, std::max<SInt64>(size_, 0))));
   Seek(0);
   UInt8 bytes[kLogHeaderSize];
@@ -94,8 +95,14 @@ bool LogFileReader::Read(void* out, SInt64 count) {
       const SInt64 want = std::min(kReadBufferBytes, size_ - position_);
       buffer_.resize(size_t(want));
       SInt32 got = 0;
-      if (FSReadFork(fork_, fsFromStart, position_, SInt32(want), buffer_.data(), &got) != noErr &&
-          got <= 0) {
+      const OSErr err =
+          FSReadFork(fork_, fsFromStart, position_, SInt32(want), buffer_.data(), &got);
+      if (patch_ && (err == noErr || err == eofErr)) {
+        // Past the file's end lies only what the patch writes there.
+        std::fill(buffer_.begin() + std::max<SInt32>(got, 0), buffer_.end(), UInt8(0));
+        got = SInt32(want);
+        if (patch_->lay) patch_->lay(position_, buffer_.data(), got);
+      } else if (err != noErr && got <= 0) {
         buffer_.clear();
         return false;
       }
@@ -208,7 +215,17 @@ bool LogFileReader::ReadNextAction(bool skip) {
   }
   action_ = h;
   actionStart_ = start;
+  actionEnd_ = Position();
   return true;
+}
+
+bool LogFileReader::NothingWrittenAt(SInt64 position, SInt32 count) {
+  const SInt64 kept = position_;
+  std::vector<UInt8> bytes(size_t(std::max<SInt32>(count, 0)));
+  Seek(position);
+  const bool read = Read(bytes.data(), SInt64(bytes.size()));
+  Seek(kept);
+  return !read || std::all_of(bytes.begin(), bytes.end(), [](UInt8 b) { return b == 0; });
 }
 
 SInt64 LogFileReader::FirstActionPosition() {

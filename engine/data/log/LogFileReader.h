@@ -8,6 +8,7 @@
 // found, and going to a later number stops at the last readable action.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,15 @@ struct LogStructureDescription {
 // The bytes of a description, as a writer lays them out.
 std::vector<UInt8> EncodeLogStructureDescription(const LogStructureDescription& description);
 
+// Writes not yet in a log file that a reader reads as if they were made
+// (the log's last writes, which a data file's journal may still carry after
+// a crash): lay puts them over the bytes [offset, offset + count) read from
+// the file, which reads as at least `extent` bytes long (zeros past its end).
+struct LogReadPatch {
+  std::function<void(SInt64 offset, UInt8* bytes, SInt32 count)> lay;
+  SInt64 extent = 0;
+};
+
 // A transaction open at some action: its process and the number of its start.
 struct OpenTransactionMark {
   SInt16 process = 0;
@@ -49,6 +59,9 @@ class LogFileReader {
   // for the open log, what it holds in memory is written first.
   // 0, kLogStatusNoFile for a missing file, or the read's error.
   SInt16 Open();
+  // Before Open: every read sees the file through patch, which must outlive
+  // the reader.
+  void ReadThrough(const LogReadPatch* patch) { patch_ = patch; }
   // Walks every action (see the header comment). 0, or kLogStatusBadData when
   // a transaction start finds its process already open or a validation or
   // cancellation finds it not open; parsing goes on past such an action.
@@ -75,6 +88,12 @@ class LogFileReader {
   UInt64 CurrentCount() const { return count_; }
   // Where the last action read whole starts (its header's first byte).
   SInt64 CurrentActionPosition() const { return actionStart_; }
+  // Where the last action read whole ends (0 before any).
+  SInt64 CurrentActionEnd() const { return actionEnd_; }
+  // True when nothing was ever written at the `count` bytes at `position`:
+  // they are zeros (the room a writer keeps beyond its actions) or past the
+  // file's end. The current action stays as it is.
+  bool NothingWrittenAt(SInt64 position, SInt32 count);
 
  private:
   bool Read(void* out, SInt64 count);
@@ -86,6 +105,7 @@ class LogFileReader {
   SInt64 FirstActionPosition();
 
   FSRef file_;
+  const LogReadPatch* patch_ = nullptr;
   SInt16 fork_ = 0;
   SInt64 size_ = 0;
   std::vector<UInt8> buffer_;
@@ -97,6 +117,7 @@ class LogFileReader {
   std::vector<UInt8> payload_;
   bool payloadSkipped_ = false;  // the current action was walked over, its payload not read
   SInt64 actionStart_ = 0;
+  SInt64 actionEnd_ = 0;
   LogStructureDescription structure_;
   UInt64 count_ = 0;
   UInt64 actionsParsed_ = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "engine/data/base/EngineErrors.h"
@@ -520,23 +521,22 @@ OSErr AppendRecordImage(const RecordBuffer& b, std::vector<UInt8>& out) {
 
 namespace {
 
-// Decodes an image already checked by CheckRecordImage.
-[[nodiscard]] OSErr Decode(const TableStructure& structure, const UInt8* image, RecordBuffer** out,
-                           SInt16 table) {
-  RecordBuffer* b = NewRecordBuffer(structure, false);
-  if (!b) return memFullErr;
-  b->table = table;
-  const RecordLayout& layout = *b->layout;
-  SInt32 fields = SInt16(ReadBE16(image + kImgFieldCount));
-  SInt32 fixedLength = ReadBE16(image + kImgFixedLength);
+// Where each field's value starts in an image already checked by
+// CheckRecordImage: its place in the fixed area, or its tail item (a
+// 32-bit length or count first).
+std::vector<const UInt8*> ImageValues(const UInt8* image) {
+  const SInt32 fields = SInt16(ReadBE16(image + kImgFieldCount));
+  const SInt32 fixedLength = ReadBE16(image + kImgFixedLength);
   const UInt8* fixedArea = image + kRecordImageHeaderSize + fields * kRecordDirectoryEntrySize;
-  // Where each tail item of the image starts.
-  std::vector<const UInt8*> tail;
+  std::vector<const UInt8*> values;
   const UInt8* at = fixedArea + fixedLength;
   for (SInt32 f = 0; f < fields; ++f) {
     const UInt8* e = image + kRecordImageHeaderSize + f * kRecordDirectoryEntrySize;
-    if (!(e[1] & kTailValue)) continue;
-    tail.push_back(at);
+    if (!(e[1] & kTailValue)) {
+      values.push_back(fixedArea + ReadBE16(e + 2));
+      continue;
+    }
+    values.push_back(at);
     SInt32 n = SInt32(ReadBE32(at));
     at += 4;
     if (e[0] != kFieldSubtable) {
@@ -545,11 +545,22 @@ namespace {
     }
     for (SInt32 s = 0; s < n; ++s) at += 4 + ReadBE32(at);
   }
+  return values;
+}
+
+// Decodes an image already checked by CheckRecordImage.
+[[nodiscard]] OSErr Decode(const TableStructure& structure, const UInt8* image, RecordBuffer** out,
+                           SInt16 table) {
+  RecordBuffer* b = NewRecordBuffer(structure, false);
+  if (!b) return memFullErr;
+  b->table = table;
+  const RecordLayout& layout = *b->layout;
+  SInt32 fields = SInt16(ReadBE16(image + kImgFieldCount));
+  const std::vector<const UInt8*> values = ImageValues(image);
   OSErr err = noErr;
-  size_t ordinal = 0;
   for (SInt32 f = 0; f < fields && err == noErr; ++f) {
     const UInt8* e = image + kRecordImageHeaderSize + f * kRecordDirectoryEntrySize;
-    const UInt8* item = (e[1] & kTailValue) ? tail[ordinal++] : fixedArea + ReadBE16(e + 2);
+    const UInt8* item = values[size_t(f)];
     if (size_t(f) >= layout.fields.size()) continue;
     const FieldSlot& slot = layout.fields[size_t(f)];
     if (slot.type != e[0] || slot.inTail != bool(e[1] & kTailValue)) continue;
@@ -601,7 +612,45 @@ namespace {
   return noErr;
 }
 
+// RecordImageMisfit below the checks of the whole image, for a subrecord
+// at `depth` too.
+std::string ValuesMisfit(const TableStructure& structure, const UInt8* image, SInt32 depth) {
+  const std::shared_ptr<const RecordLayout> layout = GetRecordLayout(structure);
+  const SInt32 fields = SInt16(ReadBE16(image + kImgFieldCount));
+  const std::vector<const UInt8*> values = ImageValues(image);
+  for (SInt32 f = 0; f < fields && size_t(f) < layout->fields.size(); ++f) {
+    const FieldSlot& slot = layout->fields[size_t(f)];
+    const UInt8* item = values[size_t(f)];
+    const std::string field =
+        "field " + std::to_string(f + 1) + " (" + structure.Field(SInt16(f + 1)).Name() + ")";
+    if (slot.type == kFieldAlpha && item[0] > slot.size - 1)
+      return "in its " + field + " an alpha value of " + std::to_string(item[0]) +
+             " characters, where the field holds " + std::to_string(slot.size - 1);
+    if (slot.type != kFieldSubtable) continue;
+    const TableStructure* sub = structure.Subtable(SInt16(f + 1));
+    const SInt32 count = SInt32(ReadBE32(item));
+    const UInt8* at = item + 4;
+    for (SInt32 n = 0; n < count; ++n) {
+      const SInt32 length = SInt32(ReadBE32(at));
+      std::string why = sub == nullptr ? std::string("a subtable the structure does not load")
+                                       : ImageFieldsMisfit(*sub, at + 4, length);
+      if (why.empty() && depth < kMaxImageDepth) why = ValuesMisfit(*sub, at + 4, depth + 1);
+      if (!why.empty())
+        return "in subrecord " + std::to_string(n + 1) + " of its " + field + " " + why;
+      at += 4 + length;
+    }
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string RecordImageMisfit(const TableStructure& structure, const UInt8* image, SInt32 length) {
+  if (CheckRecordImage(image, length) != noErr)
+    return "no record image: its lengths and offsets do not hold together";
+  if (std::string why = ImageFieldsMisfit(structure, image, length); !why.empty()) return why;
+  return ValuesMisfit(structure, image, 0);
+}
 
 OSErr DecodeRecordImage(const TableStructure& structure, const UInt8* image, SInt32 length,
                         RecordBuffer** out) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/data/records/RecordLayout.h"
@@ -148,6 +149,13 @@ SInt32 RecordImageSize(const RecordBuffer& buffer);
 // -108 when memory runs out.
 [[nodiscard]] OSErr DecodeRecordImage(const TableStructure& structure, const UInt8* image,
                                       SInt32 length, RecordBuffer** out);
+// Why an image (big-endian) cannot be a record of the structure's table, in
+// words that follow "the record holds ...": no image at all
+// (CheckRecordImage), fields that are not the table's (ImageFieldsMisfit),
+// an alpha value longer than its field, or a subrecord that cannot be its
+// subtable's. Empty when it fits: DecodeRecordImage then reads every value
+// the image holds.
+std::string RecordImageMisfit(const TableStructure& structure, const UInt8* image, SInt32 length);
 // An image that came from outside (a client, a channel), checked whole
 // before the engine reads it: converted first when written in the other
 // byte order, every offset and length inside the image, no more fields than

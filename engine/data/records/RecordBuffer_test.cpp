@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/data/base/EngineErrors.h"
@@ -304,6 +306,59 @@ TEST_F(RecordBufferTest, ImageOfAnOlderStructure) {
   EXPECT_EQ(GetRecordFieldValue(*changed, *c, 2, &v), noErr);
   EXPECT_EQ(v.word, 0) << "a field whose type changed is empty";
   DisposeRecordBuffer(c);
+}
+
+// Whether an image can be a record of a table, as log integration asks of
+// a log no identity binds to the data file: an image of the table's own
+// fields, subrecords included, or of fewer fields (saved before fields were
+// added) fits; more fields, a field of another type or an alpha value longer
+// than its field does not, and the words say which field.
+TEST_F(RecordBufferTest, AnImageFitsATableThatHoldsItsFieldsAsTheyAre) {
+  record_ = Filled("text");
+  const std::vector<UInt8> own = Image(*record_);
+  EXPECT_EQ(RecordImageMisfit(*table_, own.data(), SInt32(own.size())), "");
+
+  auto older = std::make_unique<TableStructure>();
+  older->AddField("Name", kFieldAlpha);
+  older->Field(1).SetAlphaLength(20);
+  older->AddField("Amount", kFieldReal);
+  older->AddField("Notes", kFieldText);
+  RecordBuffer* r = NewRecordBuffer(*older, true);
+  EXPECT_EQ(SetRecordFieldValue(*older, *r, 1, Alpha("kept")), noErr);
+  const std::vector<UInt8> image = Image(*r);
+  DisposeRecordBuffer(r);
+
+  auto table = [](std::vector<std::pair<UInt8, SInt16>> fields) {
+    auto t = std::make_unique<TableStructure>();
+    for (const auto& [type, alpha] : fields) {
+      const SInt16 n = t->AddField("F" + std::to_string(t->FieldCount() + 1), type);
+      if (type == kFieldAlpha) t->Field(n).SetAlphaLength(alpha);
+    }
+    return t;
+  };
+  struct Case {
+    const char* what;
+    std::unique_ptr<TableStructure> table;
+    std::string misfit;
+  };
+  Case cases[] = {
+      {"the table grown since", nullptr, ""},
+      {"a table of fewer fields", table({{kFieldAlpha, 20}, {kFieldReal, 0}}),
+       "3 fields, where the table has 2"},
+      {"a field of another type", table({{kFieldAlpha, 20}, {kFieldInteger, 0}, {kFieldText, 0}}),
+       "field 2 of type real (1), where the table's field 2 (F2) is of type integer (8)"},
+      {"an alpha field made shorter", table({{kFieldAlpha, 2}, {kFieldReal, 0}, {kFieldText, 0}}),
+       "in its field 1 (F1) an alpha value of 4 characters, where the field holds 2"},
+  };
+  for (const Case& c : cases) {
+    const TableStructure& t = c.table ? *c.table : *table_;
+    EXPECT_EQ(RecordImageMisfit(t, image.data(), SInt32(image.size())), c.misfit) << c.what;
+  }
+  std::vector<UInt8> damaged = own;
+  damaged[0] = 2;
+  EXPECT_EQ(RecordImageMisfit(*table_, damaged.data(), SInt32(damaged.size()))
+                .rfind("no record image", 0),
+            0u);
 }
 
 TEST_F(RecordBufferTest, FieldNumbersAndTypesAreChecked) {

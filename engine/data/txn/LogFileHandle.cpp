@@ -10,12 +10,14 @@ void LogOperationResult::Set(SInt16 newStatus) {
   GetDateTime(&dateTime);
 }
 
-void LogFileHandle::OpenAndParse(LogOperationResult* result, const FSRef& file) {
+void LogFileHandle::OpenAndParse(LogOperationResult* result, const FSRef& file,
+                                 const LogReadPatch* patch) {
   reader_.reset();
   first_ = end_ = 0;
   result->fileName = FSRefGetName(file);
   result->fullPath = FSRefGetColonPath(file);
   auto reader = std::make_unique<LogFileReader>(file);
+  reader->ReadThrough(patch);
   if (SInt16 status = reader->Open()) {
     result->Set(status);
     return;

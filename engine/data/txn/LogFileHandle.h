@@ -31,7 +31,10 @@ class LogFileHandle {
   // and end action numbers, parses it with the index and goes to the first
   // action. result: the open's status (no reader is kept then), else the
   // parse's (0, or kLogStatusBadData for transactions that do not pair).
-  void OpenAndParse(LogOperationResult* result, const FSRef& file);
+  // patch, when given, is what the reader reads the file through
+  // (LogFileReader::ReadThrough); it must outlive the handle's reader.
+  void OpenAndParse(LogOperationResult* result, const FSRef& file,
+                    const LogReadPatch* patch = nullptr);
   bool IsOpen() const { return reader_ != nullptr; }
 
   UInt64 GetFirstActionNumber() const { return first_; }

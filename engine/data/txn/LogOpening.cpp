@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <optional>
 
 #include "engine/data/DataFile.h"
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/data/cache/JournalRecovery.h"
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
@@ -12,6 +14,7 @@
 #include "engine/data/log/LogFileReader.h"
 #include "engine/data/log/LogFileSelection.h"
 #include "engine/data/log/LogFormat.h"
+#include "engine/data/log/LogTruncation.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "platform/Log.h"
@@ -100,6 +103,94 @@ bool AcceptNewLogBesideOlder(const FSRef& log, UInt64 logEnd, UInt64 dataFileAct
   return accepted;
 }
 
+// The log whose gap the question accepted to integrate across, so that the
+// opening does not ask twice.
+FSRef gAcceptedGap;
+
+bool AcceptIntegrationAcrossGap(const FSRef& log, UInt64 dataFileAction, UInt64 logFirst,
+                                UInt64 logEnd) {
+  if (!gAcceptedGap.posixPath.empty() && gAcceptedGap == log) return true;
+  bool accepted = false;
+  if (const auto answer = LogOpeningAnswers().confirmIntegrationAcrossGap) {
+    accepted = answer(log, dataFileAction, logFirst, logEnd);
+  } else {
+    const platform::Question q = LogGapQuestion(log, dataFileAction, logFirst, logEnd);
+    const platform::Answer a = platform::Ask(q);
+    accepted = !platform::IsCancelAnswer(q, a) && a.item == kLogGapIntegrate;
+  }
+  if (accepted) gAcceptedGap = log;
+  return accepted;
+}
+
+// The integration judged before the opening wrote, for the opening's
+// integration of the same log against the same data file.
+struct JudgedIntegration {
+  FSRef log;
+  LogFileHeader header;
+  UInt64 dataFileAction = 0;
+  UInt64 dataFileIntegrated = 0;
+  LogIntegrationJudgement judged;
+};
+std::optional<JudgedIntegration> gJudged;
+
+void ForgetJudgedIntegration() {
+  gJudged.reset();
+  gAcceptedGap = FSRef{};
+  TakeIdentityWhenNone(FSRef{}, 0);
+}
+
+// Whether what the log holds beyond the data file may be integrated
+// (report filled in), read through patch; see LogOpening.h. Nothing is
+// written; a data file without an identity is told to take the log's.
+[[nodiscard]] OSErr JudgeIntegration(const FSRef& log, const LogFileHeader& header,
+                                     const LogReadPatch* patch, LogOpeningReport& r) {
+  const DataFileLogFields fields = GetDataFileLogFields();
+  const UInt64 identity = OpenDataFileIdentity();
+  const UInt64 mark = header.DataFileMark();
+  LogIntegrationJudgement& j = r.judged;
+  j = LogIntegrationJudgement{};
+  j.logFirstAction = header.FirstAction();
+  j.dataFileIntegrated = fields.integratedPosition;
+  j.readableEnd = header.EndAction();
+  if (header.EndAction() > fields.currentAction) {
+    if (header.FirstAction() > fields.integratedPosition) {
+      j.gap = true;
+      if (!AcceptIntegrationAcrossGap(log, fields.integratedPosition, header.FirstAction(),
+                                      header.EndAction()))
+        return kErrLogGap;
+    }
+    LogActionsCheck check;
+    const UInt64 from = std::max(fields.integratedPosition, header.FirstAction());
+    if (const SInt16 status = CheckLogActions(log, from, mark == 0 || identity == 0, &check, patch))
+      return status;
+    j.readableEnd = check.readableEnd;
+    // Actions the header names that the file does not hold. After a power
+    // cut the header may be there without the last batch it names, whose
+    // bytes were not synced: they were never durable, since the journal
+    // carries every log write a commit relied on (read through above). Then
+    // the header's own last action (word 8) lies past the actions read,
+    // and nothing was ever written where they end (the batch's first tag
+    // goes last, over the zeros kept beyond the actions). Otherwise the
+    // header says what is not so, or an action is damaged.
+    if (check.readableEnd < header.EndAction()) {
+      j.tornTail = header.ActionCount() > 0 && check.lastActionAt < SInt64(header.EndPosition()) &&
+                   check.nothingAfter && check.readableEnd >= fields.currentAction;
+      if (!j.tornTail) return kLogStatusBadData;
+    }
+    if (check.misfitAction != 0) {
+      r.foreign = true;
+      j.misfitAction = check.misfitAction;
+      j.misfit = check.misfit;
+      return kErrLogOfOtherDataFile;
+    }
+  }
+  if (identity == 0 && mark != 0 && DataFile().open && !DataFile().segments.empty()) {
+    TakeIdentityWhenNone(DataFile().segments[0].file, mark);
+    j.identityTaken = true;
+  }
+  return noErr;
+}
+
 // Whether the log with this header is the data file's (report filled in);
 // an older one only when a new log beside it was accepted.
 [[nodiscard]] OSErr JudgeLog(const FSRef& log, const LogFileHeader& header, LogOpeningReport& r) {
@@ -120,12 +211,23 @@ bool AcceptNewLogBesideOlder(const FSRef& log, UInt64 logEnd, UInt64 dataFileAct
   return noErr;
 }
 
-// JudgeLog on the log's header as it is on disk (a log that cannot be read
-// is left to its opening, which refuses it).
+// JudgeLog and JudgeIntegration on the log's header as it is on disk (a
+// log that cannot be read is left to its opening, which refuses it); the
+// integration judged before the opening wrote stands when neither file
+// changed since.
 [[nodiscard]] OSErr JudgeNamedLog(const FSRef& log, LogOpeningReport& r) {
   LogFileReader reader(log);
   if (reader.Open() != 0) return noErr;
-  return JudgeLog(log, reader.GetFileHeader(), r);
+  const LogFileHeader header = reader.GetFileHeader();
+  if (OSErr err = JudgeLog(log, header, r)) return err;
+  if (r.behind) return noErr;
+  if (gJudged && gJudged->log == log && gJudged->header == header &&
+      gJudged->dataFileAction == r.dataFileAction &&
+      gJudged->dataFileIntegrated == GetDataFileLogFields().integratedPosition) {
+    r.judged = gJudged->judged;
+    return noErr;
+  }
+  return JudgeIntegration(log, header, nullptr, r);
 }
 
 // The older log keeps its bytes under a name beside it that says so
@@ -145,7 +247,12 @@ bool AcceptNewLogBesideOlder(const FSRef& log, UInt64 logEnd, UInt64 dataFileAct
   std::string keptName;
   for (SInt32 n = 1;; ++n) {
     if (n > 10000) return dupFNErr;
-    keptName = stem + ".older" + (n > 1 ? " " + std::to_string(n) : std::string()) + ext;
+    // Built by appending: gcc 12 takes "x" + std::string&& for an
+    // overlapping copy (-Wrestrict) once this is inlined.
+    keptName = stem;
+    keptName += ".older";
+    if (n > 1) keptName.append(1, ' ').append(std::to_string(n));
+    keptName += ext;
     if (OSErr err = FSMakeChildRef(folder, keptName, &free)) return err;
     if (FSRefExists(free) == fnfErr) break;
   }
@@ -156,6 +263,23 @@ bool AcceptNewLogBesideOlder(const FSRef& log, UInt64 logEnd, UInt64 dataFileAct
     IgnoreError(FSRenameObject(*kept, name, &back), "undoing after a failure the caller hears");
   }
   return err;
+}
+
+// A batch a power cut kept from the log after its header named it (see
+// JudgeIntegration) is cut away, so that the next action goes where readers
+// find it and takes the number after the last one read. Transactions that
+// do not pair are no refusal here: the cut ends the log inside one.
+[[nodiscard]] OSErr CutTornTail(const FSRef& log, const LogOpeningReport& r) {
+  if (!r.judged.tornTail) return noErr;
+  const SInt16 status = TruncateLogFileAfterAction(log, r.judged.readableEnd);
+  if (status != 0 && status != kLogStatusBadData) return status;
+  platform::Logf(platform::LogLevel::kWarning,
+                 "the log file %s named actions %" PRIu64 " to %" PRIu64
+                 " that a crash kept from reaching it (they were never durable): it is cut after "
+                 "action %" PRIu64 ", its last whole one",
+                 log.posixPath.c_str(), r.judged.readableEnd + 1, r.logEndAction,
+                 r.judged.readableEnd);
+  return noErr;
 }
 
 }  // namespace
@@ -170,6 +294,24 @@ platform::Question OlderLogQuestion(const FSRef& log, UInt64 logEnd, UInt64 data
                          "actions back.");
 }
 
+platform::Question LogGapQuestion(const FSRef& log, UInt64 dataFileAction, UInt64 logFirst,
+                                  UInt64 logEnd) {
+  platform::Question q;
+  q.kind = platform::QuestionKind::kAlert;
+  q.source = "LogGapAlert";
+  q.texts = {"The log file " + log.posixPath + " begins after action " + std::to_string(logFirst) +
+                 ", but the data file holds actions up to " + std::to_string(dataFileAction) +
+                 ": actions " + std::to_string(dataFileAction + 1) + " to " +
+                 std::to_string(logFirst) + " are in neither. Integrate the log's actions " +
+                 std::to_string(logFirst + 1) + " to " + std::to_string(logEnd) +
+                 " without them? They would be lost.",
+             "Integrate", "Cancel"};
+  q.defaultItem = kLogGapIntegrate;
+  q.cancelItem = kLogGapCancel;
+  q.destroysData = true;
+  return q;
+}
+
 LogOpeningHooks& LogOpeningAnswers() {
   static LogOpeningHooks hooks;
   return hooks;
@@ -181,6 +323,7 @@ OSErr CheckLogBeforeOpening(LogOpeningReport* report) {
   r = LogOpeningReport{};
   gAcceptedNewLog = FSRef{};
   gAcceptedNewLogBeside = FSRef{};
+  ForgetJudgedIntegration();
   FSRef log;
   if (!LogFileNamedByDataFile(&log)) return noErr;
   r.named = true;
@@ -212,23 +355,47 @@ OSErr CheckLogBeforeOpening(LogOpeningReport* report) {
   LogFileHeader header = DecodeLogFileHeader(bytes);
   // After a power cut the log's last writes may be in the data file's
   // journal alone, as the data file's are: a log that looks cut short,
-  // behind or foreign is judged as the journal's replay will leave it,
-  // against the data file as the same replay leaves it.
+  // behind or foreign, or holds actions to integrate, is judged as the
+  // journal's replay will leave it, against the data file as the same
+  // replay leaves it (the opening's plan, else the journal read here).
+  JournalReplayPlan ownPlan;
+  const JournalReplayPlan* plan = nullptr;
+  const auto journalPlan = [&]() -> const JournalReplayPlan* {
+    if (plan == nullptr) plan = JournalPlanBeingChecked();
+    if (plan == nullptr && DataFile().open && !DataFile().segments.empty() &&
+        ReadDataFileJournal(DataFile().segments[0].file, &ownPlan) == noErr)
+      plan = &ownPlan;
+    return plan;
+  };
+  const UInt64 dataFileAction = GetDataFileLogFields().currentAction;
   if (const LogBelonging b = LogBelongsToDataFile(header);
-      (!whole(header, got, size) || b == LogBelonging::kBehind ||
-       b == LogBelonging::kOtherDataFile) &&
-      DataFile().open && !DataFile().segments.empty()) {
-    JournalReplayPlan plan;
-    SInt64 extent = 0;
-    if (ReadDataFileJournal(DataFile().segments[0].file, &plan) == noErr) {
-      OverlayCarriedLogWrites(plan, log, 0, bytes, kLogHeaderSize, &extent);
+      !whole(header, got, size) || b == LogBelonging::kBehind ||
+      b == LogBelonging::kOtherDataFile || header.EndAction() > dataFileAction)
+    if (const JournalReplayPlan* p = journalPlan()) {
+      SInt64 extent = 0;
+      OverlayCarriedLogWrites(*p, log, 0, bytes, kLogHeaderSize, &extent);
       header = DecodeLogFileHeader(bytes);
       size = std::max(size, extent);
       got = SInt32(std::max<SInt64>(got, std::min<SInt64>(extent, kLogHeaderSize)));
     }
-  }
   if (!whole(header, got, size)) return kLogStatusBadData;
-  return JudgeLog(log, header, r);
+  if ((err = JudgeLog(log, header, r)) != noErr) return err;
+  if (r.behind) return noErr;  // a new log beside it takes the next actions
+  // Its actions are read through the same writes.
+  LogReadPatch patch;
+  if (header.EndAction() > dataFileAction)
+    if (const JournalReplayPlan* p = journalPlan()) {
+      OverlayCarriedLogWrites(*p, log, 0, nullptr, 0, &patch.extent);
+      if (patch.extent > 0)
+        patch.lay = [p, log](SInt64 offset, UInt8* to, SInt32 count) {
+          OverlayCarriedLogWrites(*p, log, offset, to, count);
+        };
+    }
+  err = JudgeIntegration(log, header, patch.lay ? &patch : nullptr, r);
+  if (err == noErr)
+    gJudged = JudgedIntegration{log, header, r.dataFileAction,
+                                GetDataFileLogFields().integratedPosition, r.judged};
+  return err;
 }
 
 OSErr WriteOpenStructureToLog() {
@@ -246,6 +413,10 @@ OSErr OpenLogAtOpening(LogOpeningReport* report) {
   LogOpeningReport local;
   LogOpeningReport& r = report ? *report : local;
   r = LogOpeningReport{};
+  // What was judged and accepted holds for this opening only.
+  struct Forget {
+    ~Forget() { ForgetJudgedIntegration(); }
+  } forget;
   FSRef log;
   if (!LogFileNamedByDataFile(&log)) {
     const std::string pending = GetPendingLogFileName();
@@ -287,6 +458,8 @@ OSErr OpenLogAtOpening(LogOpeningReport* report) {
                    log.posixPath.c_str(), r.logEndAction, r.dataFileAction, kept.posixPath.c_str(),
                    log.posixPath.c_str());
     return noErr;
+  } else if ((err = CutTornTail(log, r)) != noErr) {
+    return err;
   } else if (LogHoldsActionsDataFileLacks(log)) {
     r.lacking = true;
     const LogOpeningHooks& hooks = LogOpeningAnswers();
@@ -306,6 +479,18 @@ OSErr OpenLogAtOpening(LogOpeningReport* report) {
         if (!err && LogHoldsActionsDataFileLacks(log)) err = kLogStatusBadData;
         if (hooks.integrationEnded) hooks.integrationEnded(err, automatic, log);
         if (err) return err;
+        if (r.judged.gap)
+          platform::Logf(
+              platform::LogLevel::kWarning,
+              "the log file %s begins after action %" PRIu64
+              ", and the data file %s held actions up to %" PRIu64 ": actions %" PRIu64
+              " to %" PRIu64
+              ", which neither holds, are missing from the data file; the log's "
+              "actions %" PRIu64 " to %" PRIu64 " are integrated without them",
+              log.posixPath.c_str(), r.judged.logFirstAction,
+              DataFile().segments.empty() ? "" : DataFile().segments[0].file.posixPath.c_str(),
+              r.judged.dataFileIntegrated, r.judged.dataFileIntegrated + 1, r.judged.logFirstAction,
+              r.judged.logFirstAction + 1, r.logEndAction);
         platform::Logf(platform::LogLevel::kInfo, "integrated %d action(s) of the log file %s",
                        int(r.integration.actionsReplayed), FSRefGetName(log).c_str());
         break;

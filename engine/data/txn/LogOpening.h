@@ -35,6 +35,29 @@ enum : SInt32 {
   kLogIntegrationCancel = 3,
 };
 
+// What the opening found of the actions a log holds beyond the data file,
+// before it writes anything (CheckLogBeforeOpening).
+struct LogIntegrationJudgement {
+  // The log begins after the data file's last integrated action: the
+  // actions dataFileIntegrated + 1 .. logFirstAction are in neither.
+  bool gap = false;
+  UInt64 logFirstAction = 0;  // the number before the log's first action
+  UInt64 dataFileIntegrated = 0;
+  // Its last action that can be read; before the header's end action, the
+  // log's header is damaged, or a crash kept the last batch of actions from
+  // the file (tornTail).
+  UInt64 readableEnd = 0;
+  // The header names actions a power cut kept from the file after it wrote
+  // the header: never durable (the journal would carry them), so the log is
+  // cut after readableEnd before the opening appends to it.
+  bool tornTail = false;
+  // Its first action that does not fit the structure (0: none), and why.
+  UInt64 misfitAction = 0;
+  std::string misfit;
+  // The data file, made before identities, takes the one the log names.
+  bool identityTaken = false;
+};
+
 struct LogOpeningReport {
   bool named = false;    // the data file names a log
   bool missing = false;  // that log is not there
@@ -51,6 +74,7 @@ struct LogOpeningReport {
   UInt64 dataFileAction = 0;  // the data file's current action number
   // An older log kept under this name, a new log started in its place.
   std::string keptAs;
+  LogIntegrationJudgement judged;
 };
 
 // The open structure's tables and fields as a log structure description
@@ -82,11 +106,46 @@ enum : SInt32 {
 // The question: accepted gives up the log as the data file's record of its
 // actions, so nobody's default takes it (destroysData).
 platform::Question OlderLogQuestion(const FSRef& log, UInt64 logEnd, UInt64 dataFileAction);
+
+// A log that begins after the data file's last integrated action lacks the
+// actions between, which the data file lacks too: integrated as it is, they
+// would be lost without a word. It is refused (kErrLogGap) unless the
+// question below is accepted; then its actions are integrated and the
+// missing ones named in the log. One that begins before skips the actions
+// the data file holds.
+//
+// Whatever is integrated is decided before anything is written: every
+// action from the data file's position to the header's end must be there
+// (a log whose header names actions it does not hold is refused as
+// damaged, kLogStatusBadData; unless the header's own last action, word 8,
+// lies past those read: a batch a power cut kept from the file after its
+// header was written, never durable, which the opening cuts away before it
+// appends), and when no identity proves the log is the
+// data file's (it names none, or the data file has none), each record
+// action must fit the structure (CheckLogActions): the first that does not
+// refuses the log as another data file's (kErrLogOfOtherDataFile). A data
+// file made before identities whose log names one takes that identity once
+// the log passed, so that its journal and log name the same file.
+
+// The gap question's items.
+enum : SInt32 {
+  kLogGapIntegrate = 1,
+  kLogGapCancel = 2,
+};
+// The question: accepted gives up actions no file holds, so nobody's default
+// takes it (destroysData).
+platform::Question LogGapQuestion(const FSRef& log, UInt64 dataFileAction, UInt64 logFirst,
+                                  UInt64 logEnd);
+
 struct LogOpeningHooks {
   // Answers OlderLogQuestion: true starts a new log beside the older one.
   // Null: the Responder is asked the question as it stands.
   bool (*confirmNewLogBesideOlder)(const FSRef& log, UInt64 logEnd,
                                    UInt64 dataFileAction) = nullptr;
+  // Answers LogGapQuestion: true integrates the log without the actions it
+  // lacks. Null: the Responder is asked the question as it stands.
+  bool (*confirmIntegrationAcrossGap)(const FSRef& log, UInt64 dataFileAction, UInt64 logFirst,
+                                      UInt64 logEnd) = nullptr;
 
   // What the backup module adds to an integration at opening (installed by
   // the start-up; null: the question is asked and nothing else is done).
@@ -108,11 +167,13 @@ LogOpeningHooks& LogOpeningAnswers();
 
 // Runs before the opening writes anything to the data file: the log the
 // data file names must be there (or a new one accepted in its place, see
-// above), open for writing, and the data file's (above), judged as the
+// above), open for writing, the data file's (above), and what it holds
+// beyond the data file fit to be integrated (above), judged as the
 // journal's replay will leave it. noErr, fnfErr for a missing log whose
-// replacement was refused, kErrLogOfOtherDataFile, kErrLogBehindDataFile
-// (report says the identities and numbers), or the error of the write
-// probe (read-only, locked, in use). Nothing is written.
+// replacement was refused, kErrLogOfOtherDataFile, kErrLogBehindDataFile,
+// kErrLogGap, kLogStatusBadData (report says the identities, numbers and
+// the action that did not fit), or the error of the write probe (read-only,
+// locked, in use). Nothing is written.
 [[nodiscard]] OSErr CheckLogBeforeOpening(LogOpeningReport* report = nullptr);
 
 // Runs after the data file and the record layer opened. noErr, or the

@@ -9,10 +9,13 @@
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileReader.h"
+#include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/RecordStore.h"
 #include "engine/data/txn/LogFileHandle.h"
 #include "engine/data/txn/RecordChanges.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
 
 namespace {
 
@@ -112,6 +115,58 @@ bool LogHoldsActionsDataFileLacks(const FSRef& log) {
   return reader.GetFileHeader().EndAction() > GetDataFileLogFields().currentAction;
 }
 
+SInt16 CheckLogActions(const FSRef& log, UInt64 from, bool againstStructure, LogActionsCheck* check,
+                       const LogReadPatch* patch) {
+  *check = LogActionsCheck{};
+  LogFileHandle handle;
+  LogOperationResult opened;
+  handle.OpenAndParse(&opened, log, patch);
+  if (!handle.IsOpen()) return opened.status ? opened.status : SInt16(kLogStatusNoFile);
+  LogFileReader& reader = *handle.Reader();
+  const UInt64 first = handle.GetFirstActionNumber();
+  const UInt64 end = reader.GetFileHeader().EndAction();
+  check->readableEnd = end > first ? first + reader.GoToAction(end) : first;
+  check->lastActionAt = reader.CurrentActionPosition();
+  const SInt64 stop = reader.CurrentActionEnd() > 0 ? reader.CurrentActionEnd() : kLogHeaderSize;
+  check->nothingAfter = reader.NothingWrittenAt(stop, kLogActionHeaderSize);
+  if (!againstStructure || from >= check->readableEnd) return 0;
+  // The actions before `from` that the replay applies: those of the
+  // transactions still open there.
+  std::vector<OpenTransactionMark> open;
+  if (from > first) handle.CollectOpenTransactionsAt(from, &open);
+  UInt64 start = std::max(from, first);
+  for (const OpenTransactionMark& m : open) start = std::min(start, m.startAction - 1);
+  TableStructureList& tables = OpenTableStructures();
+  for (UInt64 a = start + 1; a <= check->readableEnd; ++a) {
+    const LogActionHeader* h = handle.GetActionHeaderAt(a);
+    if (h == nullptr) break;
+    if (h->kind != kLogNewRecord && h->kind != kLogChangedRecord && h->kind != kLogDeleteRecord)
+      continue;
+    if (a <= from && std::none_of(open.begin(), open.end(), [&](const OpenTransactionMark& m) {
+          return m.process == h->process && m.startAction <= a;
+        }))
+      continue;
+    const TableStructure* table =
+        h->table >= 1 && h->table <= tables.Count() ? tables.Structure(h->table) : nullptr;
+    std::string why;
+    if (table == nullptr) {
+      why = "it names table " + std::to_string(h->table) + ", which the structure does not have";
+    } else if (h->kind != kLogDeleteRecord) {
+      const std::vector<UInt8>& image = reader.GetCurrentPayload();
+      if (std::string misfit = RecordImageMisfit(*table, image.data(), SInt32(image.size()));
+          !misfit.empty())
+        why = "its record of table " + std::to_string(h->table) + " (" + tables.Name(h->table) +
+              ") holds " + misfit;
+    }
+    if (!why.empty()) {
+      check->misfitAction = a;
+      check->misfit = std::move(why);
+      break;
+    }
+  }
+  return 0;
+}
+
 OSErr IntegrateLogFile(const FSRef& log, UInt64 endPosition, bool asked,
                        LogIntegrationReport* report) {
   // The log holds records as they were stored: no trigger sees them again.
@@ -166,7 +221,10 @@ OSErr IntegrateLogFile(const FSRef& log, UInt64 endPosition, bool asked,
   r.lastPosition = position;
   SuspendLogging(false);
   UInt64 reached = std::max(position, GetDataFileLogFields().currentAction);
-  if (!err) {
+  // The cancellations go to a log integrated whole only: the open append
+  // would mark a log that names no data file as this one's, and its actions
+  // not yet integrated may be another's.
+  if (!err && position == header.EndAction()) {
     r.cancellationsAppended = SInt32(stacks.OpenProcesses().size());
     if (logging) {
       err = stacks.AppendCancellations();

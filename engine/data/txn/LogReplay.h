@@ -13,8 +13,10 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <vector>
 
+#include "engine/data/log/LogFileReader.h"
 #include "engine/data/log/LogFormat.h"
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
@@ -69,3 +71,26 @@ struct LogIntegrationReport {
                                      LogIntegrationReport* report = nullptr);
 // True when log holds actions beyond the data file's current action number.
 bool LogHoldsActionsDataFileLacks(const FSRef& log);
+
+// What an integration from action `from` on would meet in a log, read
+// without replaying or writing anything.
+struct LogActionsCheck {
+  UInt64 readableEnd = 0;  // the last action that can be read whole
+  // Where the last action read whole starts (any kind; 0 when none), and
+  // whether nothing was ever written where the walk stopped after it (the
+  // room beyond a log's actions, or its end). Past the readable end the
+  // walk read every action the file holds.
+  SInt64 lastActionAt = 0;
+  bool nothingAfter = false;
+  UInt64 misfitAction = 0;  // the first that does not fit the structure (0: none)
+  std::string misfit;       // why, in words that follow "action N does not fit: "
+};
+// Reads the actions of log after `from` up to its header's end action (and
+// those of the transactions open at `from`, from their start, which the
+// replay applies too): how far they can be read and, with againstStructure,
+// the first record action whose table the open structure lacks or whose
+// image is not a record of that table (RecordImageMisfit). patch: the log
+// as writes not yet in it leave it. 0, or the reader's status when the file
+// cannot be opened.
+[[nodiscard]] SInt16 CheckLogActions(const FSRef& log, UInt64 from, bool againstStructure,
+                                     LogActionsCheck* check, const LogReadPatch* patch = nullptr);

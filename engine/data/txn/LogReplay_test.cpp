@@ -422,8 +422,8 @@ TEST_F(LogReplayTest, TheOpeningIntegratesALogCutAfterAnActionAndGoesOnWithIt) {
 
 // The opening ends with its log or not at all: a missing log is replaced
 // only on a person's yes (the daemon's policy refuses), and a log whose
-// actions cannot be read is the opening's error, with the log left closed
-// and as it was.
+// actions cannot be read is refused before the opening writes, with the
+// log left closed and as it was.
 TEST_F(LogReplayTest, TheOpeningEndsWithItsLogOrNotAtAll) {
   struct Case {
     const char* name;
@@ -439,8 +439,8 @@ TEST_F(LogReplayTest, TheOpeningEndsWithItsLogOrNotAtAll) {
       {"missing, headless", true, 0, 0, fnfErr, fnfErr, false, false},
       {"missing, a new log accepted", true, kMissingLogNewLog, 0, noErr, noErr, true, true},
       {"missing, cancelled", true, kMissingLogCancel, 0, fnfErr, fnfErr, false, false},
-      {"an action the integration cannot read", false, 0, true, noErr, kLogStatusBadData, false,
-       true},
+      {"an action the integration cannot read", false, 0, true, kLogStatusBadData,
+       kLogStatusBadData, false, true},
   };
   SInt32 id = 500;
   for (const Case& c : cases) {

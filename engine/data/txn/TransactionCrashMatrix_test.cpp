@@ -20,8 +20,10 @@
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/cache/CrashChildSupport.h"
 #include "engine/data/cache/JournalRecovery.h"
+#include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileLocation.h"
+#include "engine/data/log/LogFileReader.h"
 #include "engine/data/txn/LogOpening.h"
 #include "engine/data/txn/LogReplay.h"
 #include "engine/data/txn/TransactionTestSupport.h"
@@ -369,6 +371,29 @@ TEST_P(LogOrderCrashMatrixTest, TheLogHoldsEveryRecordTheDataFileHolds) {
         << judged.dataFileAction;
     EXPECT_EQ(RecoverDataFileJournal(Ref("Base.Q7D")), noErr);
     const Dump held = OpenAndRead();
+    // The next opening takes the log as the crash left it: what the data
+    // file lacks is integrated, a batch a power cut kept from the log is cut
+    // away, and the next action goes where a reader finds it, numbered as
+    // the data file counts.
+    Become(1);
+    EXPECT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);
+    if (DataFile().open) {
+      OpenRecordLayer();
+      EXPECT_EQ(OpenLogAtOpening(), noErr);
+      const SInt32 next = SaveNew(999);
+      UnloadCurrentRecord(people_);
+      EXPECT_EQ(ShutLogFile(), noErr);
+      const UInt64 action = GetDataFileLogFields().currentAction;
+      CloseTables();
+      EXPECT_EQ(CloseDataSegments(), noErr);
+      LogFileReader reader(Ref("Base.Q7L"));
+      EXPECT_EQ(reader.Open(), 0);
+      reader.Parse(true);
+      const LogFileHeader header = reader.GetFileHeader();
+      EXPECT_EQ(header.EndAction(), action);
+      EXPECT_EQ(reader.GoToAction(action), action - header.FirstAction());
+      EXPECT_EQ(reader.GetCurrentActionHeader().record, next);
+    }
     for (const auto& [record, id] : durable) {
       auto it = held.find(record);
       EXPECT_TRUE(it != held.end() && it->second.id == id)
