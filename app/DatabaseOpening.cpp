@@ -20,6 +20,7 @@
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileLocation.h"
 #include "engine/data/log/LogFormat.h"
+#include "engine/data/log/LogRotation.h"
 #include "engine/data/records/RecordLayer.h"
 #include "engine/data/txn/LogOpening.h"
 #include "engine/data/txn/TransactionTempFile.h"
@@ -340,8 +341,20 @@ std::string NamedLogRefusal(OSErr err, const LogOpeningReport& r) {
            kNewLogBesideOlderSetting +
            " = yes in the server's settings to keep this one as it is and start a new log "
            "file beside it";
-  return "the log file " + name + " cannot be used: " + OpeningCause(err) +
-         (err == fnfErr ? "; the server does not start a new one in its place unasked" : "");
+  if (err == fnfErr && r.missing) {
+    // A ".old" beside it that could have stood in for it, and why it did not.
+    const RotatedLog rotated = FindRotatedLog(log);
+    return "the log file " + name + " that the data file " + Opening().dataFile +
+           " names is missing (error " + std::to_string(err) + ")" +
+           (rotated.why.empty() ? std::string()
+                                : "; " + rotated.why + ", so it is not taken back in its place") +
+           ". Put the log file back at " + name + ", or set " + kNewLogForMissingLogSetting +
+           " = yes in the server's settings to start a new log file in its place: what the "
+           "missing one held that the data file lacks is then lost, and the backups made "
+           "before can no longer be brought up to date, so make a backup once the database is "
+           "served";
+  }
+  return "the log file " + name + " cannot be used: " + OpeningCause(err);
 }
 
 // The log the data file names is checked before anything is written: a
@@ -554,6 +567,13 @@ OSErr BringUpTheData(bool rebuildIndexes, SInt16 interruptedIndex, std::string* 
     }
     platform::Logf(platform::LogLevel::kInfo, "the log file %s was made", GetLogFilePath().c_str());
     return noErr;
+  }
+  // A log a crash left set aside by its rotation is taken back first; it
+  // was judged in its place before anything was written.
+  if (const OSErr err = TakeBackRotatedLog(); err != noErr) {
+    *why = "the log file of the data file " + Opening().dataFile +
+           " cannot be taken back under its name: " + OpeningCause(err);
+    return err;
   }
   LogOpeningReport report;
   if (const OSErr err = OpenLogAtOpening(&report); err != noErr) {

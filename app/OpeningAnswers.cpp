@@ -290,6 +290,17 @@ bool AnswerOlderLog(const FSRef& log, UInt64 logEnd, UInt64 dataFileAction) {
   return accepted;
 }
 
+// "MissingLogAlert": the log the data file names is not there. A new log
+// takes its place (what the missing log held beyond the data file given
+// up) only when the setting allows; otherwise the opening is refused.
+bool AnswerMissingLog(const FSRef& log) {
+  const bool accepted =
+      ConfirmFromSetting(MissingLogQuestion(log), SettingIsYes(kNewLogForMissingLogSetting));
+  LogOpeningAnswer("starting a new log file in place of the missing log file " + log.posixPath,
+                   accepted, YesNoHint(kNewLogForMissingLogSetting, accepted));
+  return accepted;
+}
+
 }  // namespace
 
 void ConnectOpeningAnswers() {
@@ -325,6 +336,11 @@ void ConnectOpeningAnswers() {
       "another name and a new log file started in its place (default no: the opening is "
       "refused)");
   LogOpeningAnswers().confirmNewLogBesideOlder = AnswerOlderLog;
+  shell::RegisterServerSettingKey(
+      kNewLogForMissingLogSetting,
+      "yes: a log file that the data file names and that is missing is replaced by a new log "
+      "file, what it held beyond the data file given up (default no: the opening is refused)");
+  LogOpeningAnswers().confirmNewLogForMissing = AnswerMissingLog;
   StructurePairingServices().confirmPairing = AnswerPairingConfirmation;
   StructurePairingServices().askDataKey = AnswerPairingKey;
   StructurePairingServices().confirmUncertainPairing = AnswerUncertainPairing;

@@ -18,6 +18,10 @@ inline constexpr const char* kPairWithoutIdentitySetting = "pair-without-identit
 // journal's changes; no (the default): the opening is refused.
 inline constexpr const char* kSetAsideUnmatchedJournalSetting = "set-aside-unmatched-journal";
 inline constexpr const char* kNewLogBesideOlderSetting = "new-log-beside-older-log";
+// yes: a log the data file names that is nowhere to be found is replaced by
+// a new one, giving up what it held; no (the default): the opening is
+// refused.
+inline constexpr const char* kNewLogForMissingLogSetting = "new-log-for-missing-log";
 
 // Registers the settings and installs the answers in the data file opening,
 // the pairing, the data file choice and the re-indexing; turns on the search
