@@ -240,7 +240,10 @@ OSErr OpenAndCheckStructure(const std::string& structurePosix, std::string* why)
   }
   // The structure's resource file: older structures keep settings there
   // that the upgrade moves, and it may hold the allowed version range.
-  const std::string resources = ReplaceNameExtension(structurePosix, "RSR");
+  FSRef itself{structurePosix};
+  IgnoreError(FSItemBehindLink(FSRef{structurePosix}, &itself),
+              "a link that cannot be followed names the path itself");
+  const std::string resources = ReplaceNameExtension(itself.posixPath, "RSR");
   if (const OSErr err = OpenStructureResourceFile(structurePosix, &files.structureResFile)) {
     *why = "the resource file " + resources + " of the structure cannot be opened (error " +
            std::to_string(err) + ")";
