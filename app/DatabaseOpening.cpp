@@ -256,7 +256,6 @@ OSErr OpenAndCheckStructure(const std::string& structurePosix, std::string* why)
   }
   // Security: the provider, the users and groups, and the Designer's token
   // for this process, which the upgrade of an older structure needs.
-  AddRecentDatabase(structurePosix);
   if (const OSErr err = OpenDatabaseSecurity(why); err != noErr) return err;
 
   // The format of the structure's preferences, upgraded when older, and
@@ -646,6 +645,9 @@ void OpenDatabase(const FSRef& structure) {
   // the structure marked open for writing (a refusal before left it as it
   // was).
   if (err == noErr) err = MarkStructureOpen(structure.posixPath, &o.refusal);
+  // The recent-databases list in the application data folder names only a
+  // database whose opening went on: a refused one leaves it as it was.
+  if (err == noErr) AddRecentDatabase(structure.posixPath);
   // Whatever happened, the data file named at start-up has had its turn.
   DataFileChoiceServices().namedDataFile.reset();
   if (err == noErr) err = BringUpTheData(rebuildIndexes, interruptedIndex, &o.refusal);

@@ -5,7 +5,8 @@
 // by a copy of itself). The refusals meet here as an operator meets them: a
 // data file cut short (truncate -s -N), a damaged log header, a damaged data
 // file, a journal another program holds, and a folder the server may not
-// write in.
+// write in. Nor does it enter the database in the recent-databases list of
+// the application data folder.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -145,6 +146,16 @@ class RefusedOpeningServerTest : public ::testing::Test {
         calls += " " + c.call + " " + c.path;
     return calls;
   }
+  // The calls that changed the application data's recent-databases list,
+  // wherever it lies: a refused opening is no database opened.
+  std::string RecentListChanges() const {
+    std::string calls;
+    for (const platform::sim::FileChange& c : platform::sim::ReadFileChangeRecord(record_))
+      if (c.path.find("Q7 Server Databases.XML") != std::string::npos ||
+          c.to.find("Q7 Server Databases.XML") != std::string::npos)
+        calls += " " + c.call + " " + c.path;
+    return calls;
+  }
   // Runs the server on the database as it is now, recording its changes;
   // expects it to refuse with every word of `said`, writing nothing.
   void ExpectRefusedUnwritten(const std::vector<std::string>& args,
@@ -162,6 +173,7 @@ class RefusedOpeningServerTest : public ::testing::Test {
       EXPECT_NE(server.output().find(words), std::string::npos) << words << "\n" << server.output();
     EXPECT_EQ(server.output().find("serving"), std::string::npos) << server.output();
     EXPECT_EQ(DatabaseChanges(), "");
+    EXPECT_EQ(RecentListChanges(), "");
     EXPECT_EQ(ChangedFiles(before, PictureOf(db_)), "");
   }
 
@@ -253,6 +265,14 @@ TEST_F(RefusedOpeningServerTest, ARefusedOpeningMakesNoCallThatChangesAFile) {
       sHeld = 0;
     }
   }
+  // Served, the database enters the recent-databases list.
+  Restore();
+  fs::remove(record_);
+  { std::ofstream(record_, std::ios::trunc); }
+  ServerChild server({Structure()}, {{platform::sim::kFileChangeRecordVariable, record_}});
+  ASSERT_TRUE(server.WaitFor("serving " + Structure())) << server.output();
+  EXPECT_NE(RecentListChanges(), "");
+  EXPECT_EQ(server.Stop(), 0) << server.output();
 }
 
 // A folder the server may not write in (chmod 555) is refused before
