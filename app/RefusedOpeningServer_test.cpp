@@ -118,6 +118,13 @@ class RefusedOpeningServerTest : public ::testing::Test {
     fs::remove_all(db_);
     fs::copy(clean_, db_, fs::copy_options::recursive);
   }
+  static void PutLong(const std::string& path, off_t at, UInt32 value) {
+    UInt8 word[4];
+    platform::WriteBE32(word, value);
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(at);
+    f.write(reinterpret_cast<const char*>(word), 4);
+  }
   static void XorBytes(const std::string& path, off_t at, size_t count) {
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
     for (size_t i = 0; i < count; ++i) {
@@ -243,6 +250,19 @@ TEST_F(RefusedOpeningServerTest, ARefusedOpeningMakesNoCallThatChangesAFile) {
       {"a damaged data file header", [](RefusedOpeningServerTest& t) { XorBytes(t.Data(), 10, 1); },
        [](RefusedOpeningServerTest&) {
          return std::vector<std::string>{"Base.Q7D\" is damaged", "offset 8"};
+       }},
+      {"a data file header giving 65 segments",
+       [](RefusedOpeningServerTest& t) { PutLong(t.Data(), 12, 65); },
+       [](RefusedOpeningServerTest&) {
+         return std::vector<std::string>{
+             "Base.Q7D\" is damaged: its header (at offset 12) gives 65 segments, where a data "
+             "file has 1 to 64",
+             "Restore it from a backup"};
+       }},
+      {"a data file header giving no segment",
+       [](RefusedOpeningServerTest& t) { PutLong(t.Data(), 12, 0); },
+       [](RefusedOpeningServerTest&) {
+         return std::vector<std::string>{"gives 0 segments, where a data file has 1 to 64"};
        }},
       {"a journal held by another program",
        [](RefusedOpeningServerTest& t) {

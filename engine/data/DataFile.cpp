@@ -613,7 +613,10 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   if (version) *version = v;
   if (v != gAttachedVersion) return fail(kErrRefusedDataFile);
   SInt32 count = HeaderLong(kHdrSegmentCount);
-  if (count < 1 || count > kMaxSegments) return fail(kErrRefusedDataFile);
+  if (count < 1 || count > kMaxSegments)
+    return fail(Damaged("its header (at offset " + Number(kHdrSegmentCount) + ") gives " +
+                        Number(count) + " segments, where a data file has 1 to " +
+                        Number(kMaxSegments)));
   gDataFile.segments.resize(size_t(count));
   DataSegmentDescriptor& one = gDataFile.segments[0];  // the vector may have moved
   if (OSErr err = ReadSegmentTable(count)) return fail(err);
