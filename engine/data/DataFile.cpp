@@ -1051,7 +1051,7 @@ FSRef DataFileItself(const FSRef& file) {
 
 bool OpenDataFileFolder(FSRef* folder) {
   return gDataFile.open && !gDataFile.segments.empty() &&
-         FSGetParentRef(gDataFile.segments[0].itself, folder) == noErr;
+         FSGetParentRef(DataFileItself(gDataFile.segments[0].file), folder) == noErr;
 }
 
 void SetDataFileHeaderBytes(SInt32 offset, const void* bytes, SInt32 count) {

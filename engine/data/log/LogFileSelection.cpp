@@ -73,7 +73,7 @@ OSErr StartLogFileForDataFile() {
   std::string name = GetPendingLogFileName();
   if (name.empty()) {
     if (!DataFile().open || DataFile().segments.empty()) return Result(fnfErr);
-    name = ReplaceNameExtension(FSRefGetName(DataFile().segments[0].itself), "Q7L");
+    name = ReplaceNameExtension(FSRefGetName(DataFileItself(DataFile().segments[0].file)), "Q7L");
     if (OSErr err = SetPendingLogFileName(name)) return Result(err);
   }
   if (OSErr err = SelectNewLogFile(name)) return Result(err);
