@@ -401,4 +401,48 @@ TEST_F(BackupServer, AServerKilledDuringABackupComesBackWithEveryRecordAndBacksU
   EXPECT_EQ(backup.exit, 0) << backup.err << harness_->server().output();
 }
 
+// A kill -9 after a backup's new log was made and before the log it set
+// aside ("Journal.old") was deleted: the restarted server serves with the
+// new log, and the next backup deletes the one left behind (it ends where
+// the new log begins), saying so, instead of failing on its name.
+TEST_F(BackupServer, ALogANewLogsStartLeftBehindIsDeletedByTheNextBackup) {
+  ASSERT_EQ(Cli({"logfile", "Journal"}).exit, 0) << harness_->server().output();
+  ASSERT_EQ(Cli({"run", "Writer"}).exit, 0);
+  // The log as the backup will set it aside: nothing is saved in between.
+  const std::string aside = sample_ + "/Journal.aside";
+  std::filesystem::copy_file(Folder() + "/Journal", aside);
+  const CliOutcome first = Cli({"backup"});
+  ASSERT_EQ(first.exit, 0) << first.err << harness_->server().output();
+  harness_->server().Signal(SIGKILL);
+  harness_->server().Exit();
+
+  const std::string crashed = sample_ + "/crashed";
+  std::filesystem::create_directories(crashed);
+  for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+    if (entry.is_regular_file())
+      std::filesystem::copy_file(entry.path(), crashed + "/" + entry.path().filename().string());
+  std::filesystem::copy_file(aside, crashed + "/Journal.old");
+  harness_ = std::make_unique<apptest::ServerHarness>("", apptest::HarnessDatabase::kSample);
+  harness_->ServeFixtureFolder(crashed);
+  harness_->PrepareCopy([](const std::string& folder) {
+    std::error_code made;
+    std::filesystem::create_directories(folder + "/Backups", made);
+    return !made;
+  });
+  ASSERT_TRUE(harness_->Start());
+  ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure()))
+      << harness_->server().output();
+  ASSERT_EQ(Cli({"run", "CountCustomers"}).exit, 0) << harness_->server().output();
+  EXPECT_EQ(Variable("<>vCustomers"), "20");
+  const CliOutcome backup = Cli({"backup"});
+  EXPECT_EQ(backup.exit, 0) << backup.err << harness_->server().output();
+  EXPECT_TRUE(harness_->server().WaitFor("deleted " + Folder() +
+                                         "/Journal.old, the log file an earlier start of a new "
+                                         "log file had given up"))
+      << harness_->server().output();
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "/Journal.old"));
+  const CliOutcome log = Cli({"logfile"});
+  EXPECT_EQ(log.out, "log-file: Journal\n") << log.err << harness_->server().output();
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileLocation.h"
 #include "engine/data/log/LogFormat.h"
+#include "engine/data/log/LogRotation.h"
 #include "engine/data/records/RecordLayer.h"
 #include "engine/data/txn/LogOpening.h"
 #include "engine/data/txn/TransactionTempFile.h"
@@ -239,7 +240,10 @@ OSErr OpenAndCheckStructure(const std::string& structurePosix, std::string* why)
   }
   // The structure's resource file: older structures keep settings there
   // that the upgrade moves, and it may hold the allowed version range.
-  const std::string resources = ReplaceNameExtension(structurePosix, "RSR");
+  FSRef itself{structurePosix};
+  IgnoreError(FSItemBehindLink(FSRef{structurePosix}, &itself),
+              "a link that cannot be followed names the path itself");
+  const std::string resources = ReplaceNameExtension(itself.posixPath, "RSR");
   if (const OSErr err = OpenStructureResourceFile(structurePosix, &files.structureResFile)) {
     *why = "the resource file " + resources + " of the structure cannot be opened (error " +
            std::to_string(err) + ")";
@@ -252,7 +256,6 @@ OSErr OpenAndCheckStructure(const std::string& structurePosix, std::string* why)
   }
   // Security: the provider, the users and groups, and the Designer's token
   // for this process, which the upgrade of an older structure needs.
-  AddRecentDatabase(structurePosix);
   if (const OSErr err = OpenDatabaseSecurity(why); err != noErr) return err;
 
   // The format of the structure's preferences, upgraded when older, and
@@ -371,8 +374,20 @@ std::string NamedLogRefusal(OSErr err, const LogOpeningReport& r) {
            kNewLogBesideOlderSetting +
            " = yes in the server's settings to keep this one as it is and start a new log "
            "file beside it";
-  return "the log file " + name + " cannot be used: " + OpeningCause(err) +
-         (err == fnfErr ? "; the server does not start a new one in its place unasked" : "");
+  if (err == fnfErr && r.missing) {
+    // A ".old" beside it that could have stood in for it, and why it did not.
+    const RotatedLog rotated = FindRotatedLog(log);
+    return "the log file " + name + " that the data file " + Opening().dataFile +
+           " names is missing (error " + std::to_string(err) + ")" +
+           (rotated.why.empty() ? std::string()
+                                : "; " + rotated.why + ", so it is not taken back in its place") +
+           ". Put the log file back at " + name + ", or set " + kNewLogForMissingLogSetting +
+           " = yes in the server's settings to start a new log file in its place: what the "
+           "missing one held that the data file lacks is then lost, and the backups made "
+           "before can no longer be brought up to date, so make a backup once the database is "
+           "served";
+  }
+  return "the log file " + name + " cannot be used: " + OpeningCause(err);
 }
 
 // The log the data file names is checked before anything is written: a
@@ -586,6 +601,13 @@ OSErr BringUpTheData(bool rebuildIndexes, SInt16 interruptedIndex, std::string* 
     platform::Logf(platform::LogLevel::kInfo, "the log file %s was made", GetLogFilePath().c_str());
     return noErr;
   }
+  // A log a crash left set aside by its rotation is taken back first; it
+  // was judged in its place before anything was written.
+  if (const OSErr err = TakeBackRotatedLog(); err != noErr) {
+    *why = "the log file of the data file " + Opening().dataFile +
+           " cannot be taken back under its name: " + OpeningCause(err);
+    return err;
+  }
   LogOpeningReport report;
   if (const OSErr err = OpenLogAtOpening(&report); err != noErr) {
     FSRef log;
@@ -654,6 +676,9 @@ void OpenDatabase(const FSRef& structure) {
   // the structure marked open for writing (a refusal before left it as it
   // was).
   if (err == noErr) err = MarkStructureOpen(structure.posixPath, &o.refusal);
+  // The recent-databases list in the application data folder names only a
+  // database whose opening went on: a refused one leaves it as it was.
+  if (err == noErr) AddRecentDatabase(structure.posixPath);
   // Whatever happened, the data file named at start-up has had its turn.
   DataFileChoiceServices().namedDataFile.reset();
   if (err == noErr) err = BringUpTheData(rebuildIndexes, interruptedIndex, &o.refusal);

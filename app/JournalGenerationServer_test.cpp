@@ -208,4 +208,46 @@ TEST_F(JournalGenerationServerTest, ABackupPutBackIsNeverGivenTheJournalOfALater
   }
 }
 
+// A database served through symbolic links to its structure and its data
+// file (ln -s, the links in a folder of their own): every file the server
+// keeps beside them (the journal, the data file's resources, the
+// structure's resources and alternate file) lies beside the files
+// themselves, so the same database opened by its own paths after a kill -9
+// finds the journal that owes its saves, and the links after it again.
+TEST_F(JournalGenerationServerTest, ADatabaseServedThroughLinksKeepsItsCompanionsBesideItsFiles) {
+  const std::string files = made_->folder();
+  const std::string links = files + "/links";
+  fs::create_directory(links);
+  for (const char* name : {"Sample.Q7B", "Sample.Q7D"})
+    fs::create_symlink(files + "/" + name, links + "/" + name);
+  const auto onlyTheLinks = [&] {
+    std::string others;
+    for (const auto& entry : fs::directory_iterator(links))
+      if (!entry.is_symlink()) others += " " + entry.path().filename().string();
+    return others;
+  };
+  struct Run {
+    const char* name;
+    const std::string& folder;
+    SInt32 saved, save;  // customers there before, and saved now
+  };
+  const Run runs[] = {{"through the links", links, 0, 5},
+                      {"by their own paths", files, 5, 3},
+                      {"through the links again", links, 8, 2}};
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.name);
+    auto server = StartOn(r.folder, "");
+    auto session = Designer(*server);
+    ASSERT_NE(session, nullptr) << server->output();
+    for (SInt32 i = 0; i < r.saved; ++i) EXPECT_TRUE(CustomerLoads(*session, i)) << i;
+    SaveCustomers(*session, r.saved, r.saved + r.save);
+    // Killed: the journal owes the saves to the next opening.
+    server->Signal(SIGKILL);
+    server->Exit();
+    EXPECT_EQ(onlyTheLinks(), "");
+    EXPECT_TRUE(fs::exists(files + "/Sample.Q7W"));
+  }
+  for (const char* name : {"Sample.Q7A", "Sample.Q7R"}) EXPECT_TRUE(fs::exists(files + "/" + name));
+}
+
 }  // namespace

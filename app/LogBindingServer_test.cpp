@@ -495,4 +495,131 @@ TEST_F(LogBindingServerTest, ADataFileMadeBeforeIdentitiesTakesTheIdentityItsLog
   EXPECT_EQ(StoredPeople("A"), 30);
 }
 
+// A kill -9 while a backup starts a new log can leave the log only as
+// "Base.Q7L.old" (shut, synced and set aside, its successor not made yet),
+// or beside an empty "Base.Q7L" (made, its header not written yet): the
+// files are made so here, from a database served and stopped. The opening
+// takes the ".old" back when it names this data file and holds every action
+// the data file holds, saying so, and the database is served with every
+// acknowledged save and goes on logging. Any other ".old" is not taken: the
+// opening is refused, naming why and what to do, with every file as it was;
+// so is a log missing with nothing beside it, which a new log replaces only
+// when the server's setting says so. (The crash matrices of the backup end
+// a real new log's start at each of its steps.)
+TEST_F(LogBindingServerTest, ALogSetAsideByANewLogACrashCutShortIsTakenBackWhenItIsTheDataFiles) {
+  enum class Left { kOldOnly, kOldBesideEmptyLog, kOlderOld, kOtherDatabasesOld, kNothing };
+  struct Case {
+    const char* name;
+    Left left;
+    bool served;
+  };
+  const Case cases[] = {
+      {"the .old alone", Left::kOldOnly, true},
+      {"the .old beside an empty log", Left::kOldBesideEmptyLog, true},
+      {"an older .old", Left::kOlderOld, false},
+      {"another database's .old", Left::kOtherDatabasesOld, false},
+      {"nothing beside the missing log", Left::kNothing, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(MakeDatabase("A"));
+    const std::string old = Log("A") + ".old";
+    const std::string copy = Folder("A") + "/copy.Q7L";
+    // Five saves, acknowledged (a copy of the log taken after three).
+    ASSERT_NO_FATAL_FAILURE(Run("A", 1, 4));
+    CopyFile(Log("A"), copy);
+    ASSERT_NO_FATAL_FAILURE(Run("A", 4, 6));
+    const UInt64 saved = LogEndAction(BindingFileBytes(Log("A")));
+    ASSERT_EQ(saved, DataCurrentAction(BindingFileBytes(Data("A"))));
+    switch (c.left) {
+      case Left::kOldOnly: std::filesystem::rename(Log("A"), old); break;
+      case Left::kOldBesideEmptyLog:
+        std::filesystem::rename(Log("A"), old);
+        std::ofstream(Log("A"), std::ios::trunc);
+        break;
+      case Left::kOlderOld:
+        std::filesystem::rename(copy, old);
+        std::filesystem::remove(Log("A"));
+        break;
+      case Left::kOtherDatabasesOld:
+        ASSERT_NO_FATAL_FAILURE(MakeDatabase("B"));
+        ASSERT_NO_FATAL_FAILURE(Run("B", 100, 108));
+        CopyFile(Log("B"), old);
+        std::filesystem::remove(Log("A"));
+        break;
+      case Left::kNothing: std::filesystem::remove(Log("A")); break;
+    }
+    std::filesystem::remove(copy);
+    const std::vector<UInt8> kept = BindingFileBytes(old);
+
+    if (c.served) {
+      auto server = Start("A");
+      {
+        auto session = Connect(*server);
+        EXPECT_NE(server->output().find("the log file " + Log("A") + " was found only as " + old),
+                  std::string::npos)
+            << server->output();
+        EXPECT_NE(server->output().find("so it is taken back as " + Log("A")), std::string::npos)
+            << server->output();
+        ASSERT_NO_FATAL_FAILURE(Save(*session, 6, 8));
+        EXPECT_TRUE(session->Close());
+      }
+      server->Signal(SIGINT);
+      EXPECT_EQ(server->Exit(), 0) << server->output();
+      // The log set aside is the log again, holding every save and the two
+      // after; nothing is left beside it.
+      EXPECT_FALSE(std::filesystem::exists(old));
+      const std::vector<UInt8> log = BindingFileBytes(Log("A"));
+      // Its actions as they were, then two more.
+      ASSERT_GT(log.size(), kept.size());
+      EXPECT_TRUE(std::equal(kept.begin() + 36, kept.end(), log.begin() + 36));
+      EXPECT_EQ(LogEndAction(kept), saved);
+      EXPECT_EQ(LogEndAction(log), saved + 2);
+      EXPECT_EQ(LogEndAction(log), DataCurrentAction(BindingFileBytes(Data("A"))));
+      ASSERT_NO_FATAL_FAILURE(Run("A", 8, 9));
+    } else {
+      const std::vector<UInt8> data = BindingFileBytes(Data("A"));
+      const std::string why =
+          c.left == Left::kOlderOld
+              ? old + " ends at action " + std::to_string(LogEndAction(kept)) +
+                    ", before the data file's action " + std::to_string(saved) +
+                    ": it is an older log that lacks actions the data file holds, so it is not "
+                    "taken back in its place"
+          : c.left == Left::kOtherDatabasesOld
+              ? old + " is another data file's log: it names the data file " + Hex(LogMark(kept)) +
+                    ", and this data file is " + Hex(DataIdentity(data)) +
+                    ", so it is not taken back in its place"
+              : "";
+      ExpectRefusedChangingNothing(
+          "A", "the log file " + Log("A") + " that the data file " + Data("A") +
+                   " names is missing (error -43)" + (why.empty() ? "" : "; " + why) +
+                   ". Put the log file back at " + Log("A") +
+                   ", or set new-log-for-missing-log = yes in the server's settings to start a "
+                   "new log file in its place");
+      EXPECT_TRUE(BindingFileBytes(old) == kept);
+      // The setting gives the missing log up for a new one, from the data
+      // file's last action on; the ".old" stays as it is.
+      Settings("A", "new-log-for-missing-log = yes\n");
+      {
+        auto server = Start("A");
+        auto session = Connect(*server);
+        EXPECT_NE(server->output().find("starting a new log file in place of the missing log "
+                                        "file " +
+                                        Log("A") + ": accepted"),
+                  std::string::npos)
+            << server->output();
+        EXPECT_TRUE(session->Close());
+        server->Signal(SIGINT);
+        EXPECT_EQ(server->Exit(), 0) << server->output();
+      }
+      const std::vector<UInt8> log = BindingFileBytes(Log("A"));
+      EXPECT_EQ(LogFirstAction(log), DataCurrentAction(BindingFileBytes(Data("A"))));
+      EXPECT_TRUE(BindingFileBytes(old) == kept);
+    }
+    ASSERT_TRUE(platform::test::RemoveTempFolder(Folder("A")));
+    if (std::filesystem::exists(Folder("B")))
+      ASSERT_TRUE(platform::test::RemoveTempFolder(Folder("B")));
+  }
+}
+
 }  // namespace

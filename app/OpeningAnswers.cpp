@@ -303,6 +303,17 @@ bool AnswerLogGap(const FSRef& log, UInt64 dataFileAction, UInt64 logFirst, UInt
   return accepted;
 }
 
+// "MissingLogAlert": the log the data file names is not there. A new log
+// takes its place (what the missing log held beyond the data file given
+// up) only when the setting allows; otherwise the opening is refused.
+bool AnswerMissingLog(const FSRef& log) {
+  const bool accepted =
+      ConfirmFromSetting(MissingLogQuestion(log), SettingIsYes(kNewLogForMissingLogSetting));
+  LogOpeningAnswer("starting a new log file in place of the missing log file " + log.posixPath,
+                   accepted, YesNoHint(kNewLogForMissingLogSetting, accepted));
+  return accepted;
+}
+
 }  // namespace
 
 void ConnectOpeningAnswers() {
@@ -344,6 +355,11 @@ void ConnectOpeningAnswers() {
       "without the actions between, which are said to be missing (default no: the opening is "
       "refused)");
   LogOpeningAnswers().confirmIntegrationAcrossGap = AnswerLogGap;
+  shell::RegisterServerSettingKey(
+      kNewLogForMissingLogSetting,
+      "yes: a log file that the data file names and that is missing is replaced by a new log "
+      "file, what it held beyond the data file given up (default no: the opening is refused)");
+  LogOpeningAnswers().confirmNewLogForMissing = AnswerMissingLog;
   StructurePairingServices().confirmPairing = AnswerPairingConfirmation;
   StructurePairingServices().askDataKey = AnswerPairingKey;
   StructurePairingServices().confirmUncertainPairing = AnswerUncertainPairing;

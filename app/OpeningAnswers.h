@@ -22,6 +22,10 @@ inline constexpr const char* kNewLogBesideOlderSetting = "new-log-beside-older-l
 // integrated without the actions between, which are named as missing; no
 // (the default): the opening is refused.
 inline constexpr const char* kIntegrateLogGapSetting = "integrate-log-gap";
+// yes: a log the data file names that is nowhere to be found is replaced by
+// a new one, giving up what it held; no (the default): the opening is
+// refused.
+inline constexpr const char* kNewLogForMissingLogSetting = "new-log-for-missing-log";
 
 // Registers the settings and installs the answers in the data file opening,
 // the pairing, the data file choice and the re-indexing; turns on the search

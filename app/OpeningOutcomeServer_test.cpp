@@ -164,7 +164,8 @@ TEST_F(OpeningOutcomeServerTest, AnUnusableLogRefusesTheOpeningAndChangesNothing
   struct Case {
     const char* name;
     std::function<void(OpeningOutcomeServerTest&)> damage;
-    std::string says;  // the refusal, after "the log file <path> cannot be used: "
+    // The refusal, after "the log file <path> ".
+    std::function<std::string(OpeningOutcomeServerTest&)> says;
     bool logMissingAfter;
   };
   // Held open for writing by another program (this one): the platform's
@@ -173,15 +174,28 @@ TEST_F(OpeningOutcomeServerTest, AnUnusableLogRefusesTheOpeningAndChangesNothing
   const Case cases[] = {
       {"the log is missing",
        [](OpeningOutcomeServerTest& t) { ASSERT_EQ(unlink(t.Log().c_str()), 0); },
-       "it is missing (error -43); the server does not start a new one in its place unasked", true},
+       [](OpeningOutcomeServerTest& t) {
+         return "that the data file " + t.Data() + " names is missing (error -43). Put the log " +
+                "file back at " + t.Log() + ", or set new-log-for-missing-log = yes in the " +
+                "server's settings to start a new log file in its place";
+       },
+       true},
       {"the log is held by another program",
        [](OpeningOutcomeServerTest& t) {
          ASSERT_EQ(FSOpenFork(FSRef{t.Log()}, fsRdWrPerm, &sHeld), noErr);
        },
-       "it is locked: another program has it open for writing (error -49)", false},
+       [](OpeningOutcomeServerTest&) {
+         return std::string(
+             "cannot be used: it is locked: another program has it open for "
+             "writing (error -49)");
+       },
+       false},
       {"the log is not a log",
        [](OpeningOutcomeServerTest& t) { PutBytes(t.Log(), std::vector<UInt8>(300, 'x')); },
-       "it is damaged (error 220)", false},
+       [](OpeningOutcomeServerTest&) {
+         return std::string("cannot be used: it is damaged (error 220)");
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,7 +207,7 @@ TEST_F(OpeningOutcomeServerTest, AnUnusableLogRefusesTheOpeningAndChangesNothing
 
     ServerChild server({Structure()});
     EXPECT_EQ(server.Exit(), 1) << server.output();
-    EXPECT_NE(server.output().find("the log file " + Log() + " cannot be used: " + c.says),
+    EXPECT_NE(server.output().find("the log file " + Log() + " " + c.says(*this)),
               std::string::npos)
         << server.output();
     EXPECT_EQ(server.output().find("serving"), std::string::npos) << server.output();

@@ -5,7 +5,8 @@
 // by a copy of itself). The refusals meet here as an operator meets them: a
 // data file cut short (truncate -s -N), a damaged log header, a damaged data
 // file, a journal another program holds, and a folder the server may not
-// write in.
+// write in. Nor does it enter the database in the recent-databases list of
+// the application data folder.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -117,6 +118,13 @@ class RefusedOpeningServerTest : public ::testing::Test {
     fs::remove_all(db_);
     fs::copy(clean_, db_, fs::copy_options::recursive);
   }
+  static void PutLong(const std::string& path, off_t at, UInt32 value) {
+    UInt8 word[4];
+    platform::WriteBE32(word, value);
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(at);
+    f.write(reinterpret_cast<const char*>(word), 4);
+  }
   static void XorBytes(const std::string& path, off_t at, size_t count) {
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
     for (size_t i = 0; i < count; ++i) {
@@ -145,6 +153,16 @@ class RefusedOpeningServerTest : public ::testing::Test {
         calls += " " + c.call + " " + c.path;
     return calls;
   }
+  // The calls that changed the application data's recent-databases list,
+  // wherever it lies: a refused opening is no database opened.
+  std::string RecentListChanges() const {
+    std::string calls;
+    for (const platform::sim::FileChange& c : platform::sim::ReadFileChangeRecord(record_))
+      if (c.path.find("Q7 Server Databases.XML") != std::string::npos ||
+          c.to.find("Q7 Server Databases.XML") != std::string::npos)
+        calls += " " + c.call + " " + c.path;
+    return calls;
+  }
   // Runs the server on the database as it is now, recording its changes;
   // expects it to refuse with every word of `said`, writing nothing.
   void ExpectRefusedUnwritten(const std::vector<std::string>& args,
@@ -162,6 +180,7 @@ class RefusedOpeningServerTest : public ::testing::Test {
       EXPECT_NE(server.output().find(words), std::string::npos) << words << "\n" << server.output();
     EXPECT_EQ(server.output().find("serving"), std::string::npos) << server.output();
     EXPECT_EQ(DatabaseChanges(), "");
+    EXPECT_EQ(RecentListChanges(), "");
     EXPECT_EQ(ChangedFiles(before, PictureOf(db_)), "");
   }
 
@@ -250,6 +269,19 @@ TEST_F(RefusedOpeningServerTest, ARefusedOpeningMakesNoCallThatChangesAFile) {
        [](RefusedOpeningServerTest&) {
          return std::vector<std::string>{"Base.Q7D\" is damaged", "offset 8"};
        }},
+      {"a data file header giving 65 segments",
+       [](RefusedOpeningServerTest& t) { PutLong(t.Data(), 12, 65); },
+       [](RefusedOpeningServerTest&) {
+         return std::vector<std::string>{
+             "Base.Q7D\" is damaged: its header (at offset 12) gives 65 segments, where a data "
+             "file has 1 to 64",
+             "Restore it from a backup"};
+       }},
+      {"a data file header giving no segment",
+       [](RefusedOpeningServerTest& t) { PutLong(t.Data(), 12, 0); },
+       [](RefusedOpeningServerTest&) {
+         return std::vector<std::string>{"gives 0 segments, where a data file has 1 to 64"};
+       }},
       {"a journal held by another program",
        [](RefusedOpeningServerTest& t) {
          ASSERT_EQ(FSOpenFork(FSRef{t.Journal()}, fsRdWrPerm, &sHeld), noErr);
@@ -271,6 +303,14 @@ TEST_F(RefusedOpeningServerTest, ARefusedOpeningMakesNoCallThatChangesAFile) {
       sHeld = 0;
     }
   }
+  // Served, the database enters the recent-databases list.
+  Restore();
+  fs::remove(record_);
+  { std::ofstream(record_, std::ios::trunc); }
+  ServerChild server({Structure()}, {{platform::sim::kFileChangeRecordVariable, record_}});
+  ASSERT_TRUE(server.WaitFor("serving " + Structure())) << server.output();
+  EXPECT_NE(RecentListChanges(), "");
+  EXPECT_EQ(server.Stop(), 0) << server.output();
 }
 
 // A folder the server may not write in (chmod 555) is refused before

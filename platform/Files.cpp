@@ -62,6 +62,9 @@ SInt64 gWriteBudget = -1;
 // Bytes of growth the volume still has room for (DiskFullAfterBytes); -1: no limit.
 SInt64 gDiskRoom = -1;
 SInt32 gCrashCountdown = 0;
+// EndProcessAfterChanges: the steps left before the end, and the steps made.
+SInt32 gChangeCountdown = 0;
+SInt64 gChangeCalls = 0;
 SInt64 gReadCalls = 0;
 SInt64 gWriteCalls = 0;
 bool gRefuseWrites = false;
@@ -346,6 +349,10 @@ bool InjectedSyncFailure(const std::string& posixPath) {
 
 // One sync of a fork's file (fsync or fdatasync), as FSFlushFork,
 // FSFlushForkData and FlushVolumes do it.
+// A call that changed a file or a folder, or made one durable, succeeded:
+// a step of EndProcessAfterChanges.
+void ChangeStepMade();
+
 OSErr SyncFork(OpenFork& f, bool dataOnly) {
   const bool tracking = Unsynced().tracking;
   OSErr err = noErr;
@@ -354,6 +361,7 @@ OSErr SyncFork(OpenFork& f, bool dataOnly) {
   else if ((dataOnly ? fdatasync(f.fd) : fsync(f.fd)) != 0)
     err = platform::OSErrFromErrno(errno, true);
   if (tracking) NoteFileSync(FileKey{f.device, f.inode}, err == noErr);
+  if (err == noErr) ChangeStepMade();
   return err;
 }
 
@@ -566,7 +574,16 @@ OSErr WriteAt(OpenFork& f, SInt64 offset, SInt32 count, const void* buffer, SInt
     if (Unsynced().crashWithPowerLoss) PowerLoss(Unsynced().crashSeed);
     _exit(77);
   }
+  ChangeStepMade();
   return noErr;
+}
+
+void ChangeStepMade() {
+  ++gChangeCalls;
+  if (gChangeCountdown > 0 && --gChangeCountdown == 0) {
+    if (Unsynced().crashWithPowerLoss) PowerLoss(Unsynced().crashSeed);
+    _exit(77);
+  }
 }
 
 OSErr Position(OpenFork& f, UInt16 posMode, SInt64 offset, SInt64* result) {
@@ -748,6 +765,7 @@ OSErr FSCreateFile(const FSRef& ref, OSType creator, OSType fileType) {
   if (fd < 0) return errno == ENOENT ? OSErr(dirNFErr) : platform::OSErrFromErrno(errno, true);
   close(fd);
   if (Unsynced().tracking) NoteFolderChange({FolderChange::kCreated, {}, ref.posixPath, {}, -1});
+  ChangeStepMade();
   if (creator || fileType) return FSSetFinderInfo(ref, fileType, creator, 0);
   return noErr;
 }
@@ -823,6 +841,7 @@ OSErr FSDeleteObject(const FSRef& ref) {
   }
   if (kept >= 0) NoteFolderChange({FolderChange::kRemoved, {}, ref.posixPath, {}, kept});
   if (gDiskRoom >= 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) gDiskRoom += st.st_size;
+  ChangeStepMade();
   return noErr;
 }
 
@@ -1062,6 +1081,7 @@ OSErr FSSetForkSize(SInt16 refNum, UInt16 posMode, SInt64 size) {
   if (ftruncate(f->fd, target) != 0) return platform::OSErrFromErrno(errno, true);
   if (gDiskRoom >= 0) gDiskRoom -= target - sizeBefore;  // a cut gives its bytes back
   if (f->mark > target) f->mark = target;
+  ChangeStepMade();
   return noErr;
 }
 
@@ -1083,6 +1103,7 @@ OSErr FSExtendFork(SInt16 refNum, SInt64 size) {
   if (rc != 0 && errno != EOPNOTSUPP) return platform::OSErrFromErrno(errno, true);
   if (rc != 0 && ftruncate(f->fd, size) != 0) return platform::OSErrFromErrno(errno, true);
   if (gDiskRoom >= 0) gDiskRoom -= size - st.st_size;
+  ChangeStepMade();
   return noErr;
 }
 
@@ -1188,6 +1209,7 @@ OSErr FSSyncFolder(const FSRef& folder) {
   if (result == noErr && Unsynced().tracking && fstat(fd, &st) == 0)
     NoteFolderSync(FileKey{UInt64(st.st_dev), UInt64(st.st_ino)});
   close(fd);
+  if (result == noErr) ChangeStepMade();
   return result;
 }
 
@@ -1282,6 +1304,7 @@ OSErr FSRenameObject(const FSRef& ref, std::string_view newName, FSRef* newRef) 
   for (SInt32 i = 1; i <= kMaxRefNum; ++i)
     if (Forks()[i].fd >= 0 && Forks()[i].ref == ref) Forks()[i].ref = target;
   if (newRef) *newRef = target;
+  ChangeStepMade();
   return noErr;
 }
 
@@ -1306,6 +1329,7 @@ OSErr FSReplaceObject(const FSRef& source, const FSRef& target) {
       NoteFolderChange({FolderChange::kRemoved, {}, target.posixPath, {}, replaced});
     NoteFolderChange({FolderChange::kRenamed, {}, target.posixPath, source.posixPath, -1});
   }
+  ChangeStepMade();
   return noErr;
 }
 
@@ -1568,6 +1592,14 @@ void EndProcessAfterWrites(SInt32 n, CrashMode mode, UInt32 seed) {
   u.crashSeed = seed;
   if (u.crashWithPowerLoss) u.tracking = true;
 }
+void EndProcessAfterChanges(SInt32 n, CrashMode mode, UInt32 seed) {
+  gChangeCountdown = n > 0 ? n : 0;
+  UnsyncedState& u = Unsynced();
+  u.crashWithPowerLoss = n > 0 && mode == CrashMode::kPowerLoss;
+  u.crashSeed = seed;
+  if (u.crashWithPowerLoss) u.tracking = true;
+}
+SInt64 FileChangeCalls() { return gChangeCalls; }
 void TrackUnsyncedChanges(bool on) {
   if (!on) DropUnsyncedState();
   Unsynced().tracking = on;
@@ -1600,7 +1632,9 @@ void ResetFileHooks() {
   gWriteBudget = -1;
   gDiskRoom = -1;
   gCrashCountdown = 0;
+  gChangeCountdown = 0;
   gReadCalls = gWriteCalls = 0;
+  gChangeCalls = 0;
   gRefuseWrites = false;
   gWriteAccessDenied.clear();
   gVolumesFolder = "/Volumes";

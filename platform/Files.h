@@ -364,9 +364,16 @@ enum class CrashMode {
 // child itself puts back everything unsynced since, so the parent reopens
 // the files as a rebooted machine would find them.
 void EndProcessAfterWrites(SInt32 n, CrashMode mode = CrashMode::kProcessDeath, UInt32 seed = 0);
+// The same, counting as a step every call that succeeded in changing a file
+// or a folder or in making one durable: writes, size changes, creations,
+// deletions, renames and syncs (of a fork or a folder), so that the end can
+// fall between a rename and the next write, or just after a folder's sync.
+void EndProcessAfterChanges(SInt32 n, CrashMode mode = CrashMode::kProcessDeath, UInt32 seed = 0);
 // Counts of read and write calls since the last reset (failed ones included).
 SInt64 FileReadCalls();
 SInt64 FileWriteCalls();
+// The steps EndProcessAfterChanges counts, made since the last reset.
+SInt64 FileChangeCalls();
 
 // ---- Power loss.
 //

@@ -437,6 +437,54 @@ TEST_F(PowerLossTest, AChildEndsWithAPowerLossAtItsNthWrite) {
   }
 }
 
+// The end counted in steps that change files or make them durable, so that
+// it falls between a rename and what follows it: a file set aside, its
+// folder synced, a new file made under its name and written. A power loss
+// keeps a rename only once the folder's sync has made it durable.
+TEST_F(PowerLossTest, AChildEndsAtItsNthChangeBetweenARenameAndTheNextWrite) {
+  struct Case {
+    SInt32 step;
+    CrashMode mode;
+    bool setAside;  // "a.old" there
+    bool made;      // a new "a" there
+  };
+  const Case cases[] = {
+      {1, CrashMode::kProcessDeath, true, false},  // after the rename
+      {1, CrashMode::kPowerLoss, false, false},    // the unsynced rename undone
+      {2, CrashMode::kPowerLoss, true, false},     // after the folder's sync
+      {3, CrashMode::kProcessDeath, true, true},   // after the creation
+      {3, CrashMode::kPowerLoss, true, false},     // the unsynced creation undone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("step " + std::to_string(c.step) +
+                 (c.mode == CrashMode::kPowerLoss ? " power" : ""));
+    std::filesystem::remove(Ref("a").posixPath);
+    std::filesystem::remove(Ref("a.old").posixPath);
+    const FSRef a = SyncedFile("a", "old");
+    TrackUnsyncedChanges(false);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      platform::sim::EndProcessAfterChanges(c.step, c.mode, 1);
+      FSRef aside;
+      if (FSRenameObject(a, "a.old", &aside) != noErr) _exit(1);
+      if (FSSyncFolder(Folder()) != noErr) _exit(2);
+      if (FSCreateFile(a, 0, 0) != noErr) _exit(3);
+      const SInt16 fork = Open(a);
+      SInt32 n = 3;
+      IgnoreError(FSWriteFork(fork, fsFromStart, 0, n, "new", &n), "the end comes before");
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 77) << status;
+    EXPECT_EQ(Exists(Ref("a.old")), c.setAside);
+    EXPECT_EQ(Exists(a), !c.setAside || c.made);
+    if (c.made) EXPECT_EQ(Contents(a), "");
+    EXPECT_EQ(Contents(c.setAside ? Ref("a.old") : a), "old");
+  }
+}
+
 // ---- Syncs on the platform's sync thread (FSStartForkSync).
 
 class ForkSyncTest : public PowerLossTest {

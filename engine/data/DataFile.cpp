@@ -114,6 +114,19 @@ OSErr Damaged(std::string what) {
 
 std::string Number(SInt64 value) { return std::to_string(value); }
 
+// The file behind a symbolic link at the end of the path; the path itself
+// when it is no link or the link cannot be followed.
+FSRef Behind(const FSRef& file) {
+  FSRef itself;
+  return FSItemBehindLink(file, &itself) == noErr ? itself : file;
+}
+
+// A segment takes its file, resolved once for its companions (DataFileItself).
+void TakeSegmentFile(DataSegmentDescriptor& d, const FSRef& file) {
+  d.file = file;
+  d.itself = Behind(file);
+}
+
 // The checks on a block the header or a table names, before anything reads
 // or writes through it: a segment the file has, an offset on that segment's
 // block boundary and past segment 1's header, and `size` bytes inside the
@@ -273,7 +286,9 @@ std::string StoredPath(const UInt8* entry) {
   for (SInt32 n = 2; n <= SInt32(gDataFile.segments.size()); ++n) {
     DataSegmentDescriptor& d = gDataFile.segments[n - 1];
     if (d.blockShift != 7 || d.blockSize != 128) return kErrBadSegment;
-    if (OSErr err = ResolveSegmentPath(d.path, gDataFile.segments[0].file, &d.file)) return err;
+    FSRef stored;
+    if (OSErr err = ResolveSegmentPath(d.path, gDataFile.segments[0].file, &stored)) return err;
+    TakeSegmentFile(d, stored);
     bool ro = false;
     OSErr openErr = OpenSegmentFile(d.file, readOnly, &d.openFile, &ro);
     FSRef elsewhere;
@@ -282,14 +297,14 @@ std::string StoredPath(const UInt8* entry) {
         FSMakeChildRef(elsewhere, FSRefGetName(d.file), &elsewhere) == noErr &&
         OpenSegmentFile(elsewhere, readOnly, &d.openFile, &ro) == noErr) {
       openErr = noErr;  // moved beside the data file: its new path is kept
-      d.file = elsewhere;
+      TakeSegmentFile(d, elsewhere);
       d.path = FSRefGetColonPath(elsewhere);
       MarkSegmentTableChanged();
     }
     if (openErr != noErr && gHooks.locateSegment && gHooks.locateSegment(n, &elsewhere) &&
         OpenSegmentFile(elsewhere, readOnly, &d.openFile, &ro) == noErr) {
       openErr = noErr;
-      d.file = elsewhere;
+      TakeSegmentFile(d, elsewhere);
       d.path = FSRefGetColonPath(elsewhere);
       MarkSegmentTableChanged();
     }
@@ -501,7 +516,7 @@ OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& specs, SInt16 sortOrd
   gDataFile.segments.resize(specs.size());
   for (size_t i = 0; i < specs.size(); ++i) {
     DataSegmentDescriptor& d = gDataFile.segments[i];
-    d.file = specs[i].file;
+    TakeSegmentFile(d, specs[i].file);
     d.path = FSRefGetColonPath(specs[i].file);
     d.maximumSize = specs[i].maximumSize;
     d.blockSize = 128;
@@ -573,7 +588,7 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   gDamage.clear();
   gDataFile.segments.resize(1);
   DataSegmentDescriptor& first = gDataFile.segments[0];
-  first.file = file;
+  TakeSegmentFile(first, file);
   first.path = FSRefGetColonPath(file);
   bool ro = false;
   if (OSErr err = OpenSegmentFile(file, readOnly, &first.openFile, &ro)) {
@@ -598,7 +613,10 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   if (version) *version = v;
   if (v != gAttachedVersion) return fail(kErrRefusedDataFile);
   SInt32 count = HeaderLong(kHdrSegmentCount);
-  if (count < 1 || count > kMaxSegments) return fail(kErrRefusedDataFile);
+  if (count < 1 || count > kMaxSegments)
+    return fail(Damaged("its header (at offset " + Number(kHdrSegmentCount) + ") gives " +
+                        Number(count) + " segments, where a data file has 1 to " +
+                        Number(kMaxSegments)));
   gDataFile.segments.resize(size_t(count));
   DataSegmentDescriptor& one = gDataFile.segments[0];  // the vector may have moved
   if (OSErr err = ReadSegmentTable(count)) return fail(err);
@@ -847,7 +865,7 @@ OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
     if (d.file == file) return Fail(dupFNErr);  // the open data file itself
   SInt16 number = SInt16(gDataFile.segments.size() + 1);
   DataSegmentDescriptor d;
-  d.file = file;
+  TakeSegmentFile(d, file);
   d.path = FSRefGetColonPath(file);
   d.maximumSize = maximumSize;
   if (OSErr err = CreateSegmentFile(file, number, &d.openFile)) {
@@ -890,7 +908,7 @@ OSErr AddPendingDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
     if (d.file == file) return Fail(dupFNErr);
   SInt16 number = SInt16(gDataFile.segments.size() + 1);
   DataSegmentDescriptor d;
-  d.file = file;
+  TakeSegmentFile(d, file);
   d.path = FSRefGetColonPath(file);
   d.maximumSize = maximumSize;
   d.logicalEnd = 0x4200;
@@ -1024,6 +1042,17 @@ bool IsFileWriteProtected(const FSRef& file, bool) {
 }
 
 const DataFileState& DataFile() { return gDataFile; }
+
+FSRef DataFileItself(const FSRef& file) {
+  for (const DataSegmentDescriptor& d : gDataFile.segments)
+    if (d.file == file && !d.itself.posixPath.empty()) return d.itself;
+  return Behind(file);
+}
+
+bool OpenDataFileFolder(FSRef* folder) {
+  return gDataFile.open && !gDataFile.segments.empty() &&
+         FSGetParentRef(DataFileItself(gDataFile.segments[0].file), folder) == noErr;
+}
 
 void SetDataFileHeaderBytes(SInt32 offset, const void* bytes, SInt32 count) {
   if (offset < 0 || count < 0 || offset + count > kDataFileHeaderSize) return;

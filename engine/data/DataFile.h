@@ -101,6 +101,9 @@ struct DataSegmentDescriptor {
   // there: wider than a data address's offset.
   SInt64 logicalEnd = 0;
   FSRef file;
+  // The file itself: `file` with a symbolic link at its end resolved as the
+  // segment opened (DataFileItself).
+  FSRef itself;
   std::string path;     // colon path as stored in the segment table
   SInt16 openFile = 0;  // reference number, 0 when not open
   // Bytes the open file is known to hold (-1: not asked yet). The file grows
@@ -141,6 +144,16 @@ struct DataFileState {
 // The open data file, for reading. DataFile.cpp owns it; what other files
 // change in it goes through the named calls below.
 const DataFileState& DataFile();
+
+// The file a data file's companions lie beside (its journal, resources and
+// log, its transaction and index files, its new segments): the file itself,
+// behind a symbolic link its path ends in, so that the data file opened
+// through a link and by its own path finds the same ones. A segment of the
+// open data file was resolved once, as it opened (a link changed while the
+// server runs moves nothing); any other file is resolved now.
+FSRef DataFileItself(const FSRef& file);
+// The folder that holds the open data file itself; false when none is open.
+bool OpenDataFileFolder(FSRef* folder);
 
 // In-memory changes to the stored layouts, which WriteDataFileHeader,
 // WriteDataFileTableHeaders and the index table's own writes put in the file.

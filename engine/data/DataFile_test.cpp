@@ -145,7 +145,8 @@ TEST_F(DataFileTest, FilesThatAreNotOpenableDataFilesAreRefused) {
       {"magic 0", 0, 4, 0, false, kErrRefusedDataFile},
       {"positive magic", 0, 4, 7, false, kErrRefusedDataFile},
       {"version 2", 22, 2, 2, false, kErrRefusedDataFile},
-      {"65 segments", 12, 4, 65, false, kErrRefusedDataFile},
+      {"65 segments", 12, 4, 65, false, kErrDamagedDataFile},
+      {"no segment", 12, 4, 0, false, kErrDamagedDataFile},
       {"segment 1 with 32-byte blocks", 17536 + 304, 2, 5, false, kErrBadFirstSegment},
       {"segment 2 of 64-byte blocks", 17536 + 326 + 304, 2, 6, false, kErrBadSegment},
       {"segment file with another number", 0, 2, 3, true, kErrBadSegment},
@@ -159,6 +160,11 @@ TEST_F(DataFileTest, FilesThatAreNotOpenableDataFilesAreRefused) {
     PutFileBytes(c.inSegment2 ? "Base.Q7S" : "Base.Q7D", bytes);
     EXPECT_EQ(AttachDataFile(Ref("Base.Q7D"), false), c.expected) << c.what;
     EXPECT_EQ(LastFileError(), c.expected) << c.what;
+    // A count out of range is said with the count and the range.
+    if (c.expected == kErrDamagedDataFile)
+      EXPECT_EQ(DataFileDamage(), "its header (at offset 12) gives " + std::to_string(c.value) +
+                                      " segments, where a data file has 1 to 64")
+          << c.what;
     EXPECT_FALSE(DataFile().open) << c.what;
     EXPECT_EQ(platform::OpenForkCount(), openAtStart_) << c.what;
     PutFileBytes(c.inSegment2 ? "Base.Q7S" : "Base.Q7D", c.inSegment2 ? goodSeg : good);

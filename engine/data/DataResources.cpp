@@ -47,7 +47,7 @@ SInt16 gStructureResFile = -1;
 }  // namespace
 
 OSErr DataResFileRefFor(const FSRef& dataFile, FSRef* companion) {
-  return ReplaceFileExtension(dataFile, "Q7R", companion);
+  return ReplaceFileExtension(DataFileItself(dataFile), "Q7R", companion);
 }
 
 SInt16 OpenDataResFile(const FSRef& dataFile, SInt8 permission) {

@@ -40,7 +40,7 @@ bool CPseudoCustResFile::EnsureCreated() {
 CPseudoCustResFile* GetAlternateFile(CPseudoResFile* structure, OSType creator) {
   if (!structure) return nullptr;
   if (CPseudoCustResFile* existing = structure->AlternateFile()) return existing;
-  auto* alternate = new CPseudoCustResFile(structure->Path(), creator);
+  auto* alternate = new CPseudoCustResFile(structure->FilePath(), creator);
   structure->SetAlternateFile(alternate);
   alternate->SetOwner(structure);
   const OSErr saved = PseudoResError();
@@ -59,9 +59,10 @@ CPseudoCustResFile* TakeAlternateFile(CPseudoResFile* structure, OSType creator)
   if (!structure) return nullptr;
   constexpr UInt16 kOwnerOnly = 0600;
   FSRef file;
-  const bool missing = FSMakeRefFromColonPath(CPseudoCustResFile::AlternatePath(structure->Path()),
-                                              &file) == noErr &&
-                       FSRefExists(file) == fnfErr;
+  const bool missing =
+      FSMakeRefFromColonPath(CPseudoCustResFile::AlternatePath(structure->FilePath()), &file) ==
+          noErr &&
+      FSRefExists(file) == fnfErr;
   CPseudoCustResFile* alternate = GetAlternateFile(structure, creator);
   if (alternate && missing && FSRefExists(file) == noErr)
     if (const OSErr err = FSSetPermissionMode(file, kOwnerOnly))

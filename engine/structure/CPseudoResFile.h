@@ -209,6 +209,9 @@ class CPseudoResFile {
   OSType KindTag() const { return kindTag_; }
   void SetKindTag(OSType tag) { kindTag_ = tag; }
   const std::string& Path() const { return path_; }
+  // The file itself: Path(), a symbolic link at its end resolved as the file
+  // opened. Its companions (the alternate file) lie beside it.
+  const std::string& FilePath() const { return file_; }
   bool IsNative() const { return native_; }
   bool IsForkOpen() const { return fork_ != nullptr; }
   OSType VersionTag() const { return versionTag_; }

@@ -455,11 +455,12 @@ OSErr CreateDataFile() {
 OSErr NewSegmentFilePath(SInt32 n, FSRef* path) {
   if (n < 1 || n > SInt32(DataFile().segments.size())) return Result(paramErr);
   FSRef folder;
-  if (OSErr err = FSGetParentRef(DataFile().segments[n - 1].file, &folder)) return Result(err);
+  if (OSErr err = FSGetParentRef(DataFileItself(DataFile().segments[n - 1].file), &folder))
+    return Result(err);
   if (OSErr err = FSCreateFolderPath(folder)) return Result(err);
   std::string base = OpeningHooks().segmentBaseName();
   if (base.empty()) {
-    base = FSRefGetName(DataFile().segments.back().file);
+    base = FSRefGetName(DataFileItself(DataFile().segments.back().file));
     size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.resize(dot);
     OpeningHooks().storeSegmentBaseName(base);

@@ -341,8 +341,12 @@ OSErr CheckStructureFileKind(const std::string& posixPath) {
 
 OSErr OpenStructureResourceFile(const std::string& structurePosix, SInt16* refNum) {
   *refNum = -1;
-  FSRef companion;
-  OSErr err = ReplaceFileExtension(FSRef{structurePosix}, "RSR", &companion);
+  // Beside the structure itself, behind a symbolic link its path ends in,
+  // so that the link and the file opened by its own path find the same one.
+  FSRef structure{structurePosix}, companion;
+  if (FSItemBehindLink(FSRef{structurePosix}, &structure) != noErr)
+    structure = FSRef{structurePosix};
+  OSErr err = ReplaceFileExtension(structure, "RSR", &companion);
   if (err == noErr) {
     const SInt8 permission = IsFileForkReadOnly(companion) ? fsRdPerm : fsRdWrPerm;
     // The structure's own file never carries a resource map beside its

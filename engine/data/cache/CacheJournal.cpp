@@ -970,12 +970,13 @@ void TakeIdentityWhenNone(const FSRef& dataFile, UInt64 identity) {
 }
 
 OSErr JournalFileFor(const FSRef& dataFile, FSRef* journal) {
-  std::string name = FSRefGetName(dataFile);
+  const FSRef itself = DataFileItself(dataFile);
+  std::string name = FSRefGetName(itself);
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
   name += ".Q7W";
   FSRef parent;
-  if (OSErr err = FSGetParentRef(dataFile, &parent)) return err;
+  if (OSErr err = FSGetParentRef(itself, &parent)) return err;
   return FSMakeChildRef(parent, name, journal);
 }
 

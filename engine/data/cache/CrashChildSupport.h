@@ -36,6 +36,13 @@ inline void EndChildAfterWrites(SInt32 n, CrashMode mode) {
   if (n > 0) platform::sim::EndProcessAfterWrites(n, mode, UInt32(n) * 2654435761u);
 }
 
+// The same at its n-th step that changes a file or a folder or makes one
+// durable (platform::sim::EndProcessAfterChanges): the points between a
+// rename, a folder's sync and the next write.
+inline void EndChildAfterChanges(SInt32 n, CrashMode mode) {
+  if (n > 0) platform::sim::EndProcessAfterChanges(n, mode, UInt32(n) * 2654435761u);
+}
+
 // Whether the matrices run every crash point (Q7_CRASH_MATRIX=full), as the
 // changes that touch durability do before they land; otherwise each runs a
 // sample drawn anew at every run, so that over many runs every point is hit.

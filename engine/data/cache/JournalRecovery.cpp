@@ -319,7 +319,7 @@ class SegmentWriter {
     return noErr;
   }
   FSRef folder;
-  if (OSErr err = FSGetParentRef(dataFile, &folder)) return err;
+  if (OSErr err = FSGetParentRef(DataFileItself(dataFile), &folder)) return err;
   if (OSErr err = FSMakeChildRef(folder, *path, log)) return err;
   *carried = true;
   return noErr;

@@ -189,14 +189,14 @@ OSErr OpenFork(const FSRef& file) {
 
 }  // namespace
 
-OSErr CreateLogFile(const FSRef& file) {
+OSErr CreateLogFile(const FSRef& file, SInt32 logNumber) {
   if (gLog.file) IgnoreError(ShutLogFile(), "the log being replaced goes anyway");
   if (FSRefExists(file) == noErr)
     IgnoreError(FSDeleteObject(file), "a file that stays makes the creation below fail");
   if (OSErr err = FSCreateFile(file, kLogFileCreator, kLogFileType)) return Result(err);
   if (OSErr err = OpenFork(file)) return Result(err);
   DataFileLogFields fields = GetDataFileLogFields();
-  fields.logNumber += 1;
+  fields.logNumber = logNumber > 0 ? logNumber : fields.logNumber + 1;
   fields.integratedPosition = fields.currentAction;
   gLog.header = LogFileHeader{};
   gLog.header.SetEndAction(fields.currentAction);

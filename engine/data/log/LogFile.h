@@ -35,9 +35,9 @@ inline SInt16 LogFileInUse = 0;
 
 // Creates a new, empty log at file (replacing a file of that name) for the
 // open data file and opens it: its first and end action numbers are the data
-// file's current action number, its log number the data file's + 1 (stored
-// back in the data file).
-[[nodiscard]] OSErr CreateLogFile(const FSRef& file);
+// file's current action number, its log number logNumber, or the data
+// file's + 1 when that is 0 (stored back in the data file).
+[[nodiscard]] OSErr CreateLogFile(const FSRef& file, SInt32 logNumber = 0);
 // Told to write the structure description (kind 7) at the start of every
 // new log: the start-up installs the layer that knows the tables
 // (LogHooks().writeStructure).

@@ -48,10 +48,7 @@ std::string ReadText(SInt16 id) {
   return Result(ResError());
 }
 
-bool DataFolder(FSRef* folder) {
-  return DataFile().open && !DataFile().segments.empty() &&
-         FSGetParentRef(DataFile().segments[0].file, folder) == noErr;
-}
+bool DataFolder(FSRef* folder) { return OpenDataFileFolder(folder); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileLocation.h"
+#include "engine/data/log/LogRotation.h"
 #include "platform/Log.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/Responder.h"
@@ -72,7 +73,7 @@ OSErr StartLogFileForDataFile() {
   std::string name = GetPendingLogFileName();
   if (name.empty()) {
     if (!DataFile().open || DataFile().segments.empty()) return Result(fnfErr);
-    name = ReplaceNameExtension(FSRefGetName(DataFile().segments[0].file), "Q7L");
+    name = ReplaceNameExtension(FSRefGetName(DataFileItself(DataFile().segments[0].file)), "Q7L");
     if (OSErr err = SetPendingLogFileName(name)) return Result(err);
   }
   if (OSErr err = SelectNewLogFile(name)) return Result(err);
@@ -92,27 +93,38 @@ OSErr StartNewLogFile(const std::string& newName) {
   FSRef log, folder, renamed;
   if (!GetLogFileRef(&log) || FSRefExists(log) != noErr) return Result(noErr);
   if (FSGetParentRef(log, &folder) != noErr) return Result(kLogStatusNoFile);
-  const std::string oldName = newName.empty() ? FSRefGetName(log) + ".old" : newName;
+  const std::string oldName = newName.empty() ? FSRefGetName(log) + kRotatedLogSuffix : newName;
+  // The new log's number follows the data file's with a new name, and
+  // starts again at 1 otherwise; the data file takes it with the new log.
+  const SInt32 kept = GetDataFileLogFields().logNumber;
+  const SInt32 number = newName.empty() ? 1 : kept + 1;
   if (OSErr err = ShutLogFile()) return Result(err);
+  const auto reopen = [](const FSRef& file) {
+    IgnoreError(OpenNamedLogFile(file), "undoing after a failure that the caller hears");
+  };
+  if (newName.empty())
+    if (OSErr err = ClearLeftRotatedLog(log)) {
+      reopen(log);
+      return Result(err);
+    }
   if (OSErr err = FSRenameObject(log, oldName, &renamed)) {
-    IgnoreError(OpenNamedLogFile(log), "the rename's failure is what the caller hears");
+    reopen(log);
     return Result(err);
   }
-  // The new log takes the old one's name; its number follows the data
-  // file's with a new name, and starts again at 1 otherwise. Its creation
-  // syncs the folder, which makes the rename durable too.
-  DataFileLogFields fields = GetDataFileLogFields();
-  const SInt32 kept = fields.logNumber;
-  if (newName.empty()) fields.logNumber = 0;  // CreateLogFile adds 1
-  OSErr err = SetDataFileLogFields(fields);
-  if (!err) err = CreateLogFile(log);
+  // The rename is durable before the new log exists: a crash from here on
+  // leaves the old log under its new name and none under its own, which
+  // the next opening takes back (LogRotation.h), never a new log and no
+  // old one. The new log's creation syncs the folder again.
+  OSErr err = FSSyncFolder(folder);
+  if (!err) err = CreateLogFile(log, number);
   if (err) {
-    fields = GetDataFileLogFields();
-    fields.logNumber = kept;
-    IgnoreError(SetDataFileLogFields(fields), "undoing after a failure that the caller hears");
+    DataFileLogFields fields = GetDataFileLogFields();
+    if (fields.logNumber != kept) {
+      fields.logNumber = kept;
+      IgnoreError(SetDataFileLogFields(fields), "undoing after a failure that the caller hears");
+    }
     FSRef back;
-    if (FSRenameObject(renamed, FSRefGetName(log), &back) == noErr)
-      IgnoreError(OpenNamedLogFile(back), "undoing after a failure that the caller hears");
+    if (FSRenameObject(renamed, FSRefGetName(log), &back) == noErr) reopen(back);
     return Result(err);
   }
   if (newName.empty())

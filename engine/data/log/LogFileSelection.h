@@ -40,10 +40,12 @@ inline constexpr char kLogLocationInDataFolder[] = "\x01log location in the data
 // using no log, the cache flushed. noErr when no log is open.
 [[nodiscard]] OSErr CloseLogFile();
 // Renames the log in use (to newName in its folder, or to its name with
-// ".old" added) and starts a new, empty log under its old name; its log
-// number is the data file's + 1 with a new name, else 1. Without a new name
-// the renamed file is deleted. When the new file cannot be made the old one
-// gets its name back. 0 when no log is in use.
+// ".old" added), syncs the folder, and starts a new, empty log under its old
+// name; its log number is the data file's + 1 with a new name, else 1.
+// Without a new name the renamed file is deleted, and a ".old" an earlier
+// rotation left goes first (ClearLeftRotatedLog, LogRotation.h, which says
+// what a crash in between leaves). When the new file cannot be made the old
+// one gets its name back. 0 when no log is in use.
 [[nodiscard]] OSErr StartNewLogFile(const std::string& newName = {});
 // Asks which log file to use; true with file set when one was given, and
 // *existing telling whether it was a file that exists.

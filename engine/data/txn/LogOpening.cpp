@@ -14,6 +14,7 @@
 #include "engine/data/log/LogFileReader.h"
 #include "engine/data/log/LogFileSelection.h"
 #include "engine/data/log/LogFormat.h"
+#include "engine/data/log/LogRotation.h"
 #include "engine/data/log/LogTruncation.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
@@ -74,13 +75,13 @@ FSRef gAcceptedNewLog;
 // daemon's policy cancels.
 bool AcceptNewLogForMissing(const FSRef& log) {
   if (!gAcceptedNewLog.posixPath.empty() && gAcceptedNewLog == log) return true;
-  const platform::Question q =
-      NewLogAlert("MissingLogAlert",
-                  "The log file " + log.posixPath +
-                      " that the data file names cannot be found. Start a new log file in its "
-                      "place? The operations it held that the data file lacks would be lost.");
-  const platform::Answer a = platform::Ask(q);
-  if (a.result != noErr || a.item != kMissingLogNewLog) return false;
+  if (const auto answer = LogOpeningAnswers().confirmNewLogForMissing) {
+    if (!answer(log)) return false;
+  } else {
+    const platform::Question q = MissingLogQuestion(log);
+    const platform::Answer a = platform::Ask(q);
+    if (a.result != noErr || a.item != kMissingLogNewLog) return false;
+  }
   gAcceptedNewLog = log;
   return true;
 }
@@ -284,6 +285,13 @@ void ForgetJudgedIntegration() {
 
 }  // namespace
 
+platform::Question MissingLogQuestion(const FSRef& log) {
+  return NewLogAlert("MissingLogAlert",
+                     "The log file " + log.posixPath +
+                         " that the data file names cannot be found. Start a new log file in its "
+                         "place? The operations it held that the data file lacks would be lost.");
+}
+
 platform::Question OlderLogQuestion(const FSRef& log, UInt64 logEnd, UInt64 dataFileAction) {
   return NewLogAlert("OlderLogAlert",
                      "The log file " + log.posixPath + " ends at action " + std::to_string(logEnd) +
@@ -325,7 +333,9 @@ OSErr CheckLogBeforeOpening(LogOpeningReport* report) {
   gAcceptedNewLogBeside = FSRef{};
   ForgetJudgedIntegration();
   FSRef log;
-  if (!LogFileNamedByDataFile(&log)) return noErr;
+  // The ".old" a rotation cut short left stands in for the log it set
+  // aside, which the opening takes back once it goes on (LogRotation.h).
+  if (!LogFileToJudgeAtOpening(&log)) return noErr;
   r.named = true;
   if (FSRefExists(log) != noErr) {
     r.missing = true;

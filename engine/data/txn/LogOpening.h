@@ -87,6 +87,9 @@ enum : SInt32 {
   kMissingLogNewLog = 1,
   kMissingLogCancel = 2,
 };
+// The question: accepted gives up what the missing log held, so nobody's
+// default takes it (destroysData).
+platform::Question MissingLogQuestion(const FSRef& log);
 
 // A log is the data file's only when it lacks none of the file's actions
 // and names no other data file (LogBelongsToDataFile). One that names
@@ -146,6 +149,9 @@ struct LogOpeningHooks {
   // lacks. Null: the Responder is asked the question as it stands.
   bool (*confirmIntegrationAcrossGap)(const FSRef& log, UInt64 dataFileAction, UInt64 logFirst,
                                       UInt64 logEnd) = nullptr;
+  // Answers MissingLogQuestion: true starts a new log in the missing one's
+  // place. Null: the Responder is asked the question as it stands.
+  bool (*confirmNewLogForMissing)(const FSRef& log) = nullptr;
 
   // What the backup module adds to an integration at opening (installed by
   // the start-up; null: the question is asked and nothing else is done).

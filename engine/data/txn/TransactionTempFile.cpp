@@ -9,8 +9,7 @@ constexpr OSType kTempFileType = 'QTMP';
 constexpr OSType kTempFileCreator = 'Q706';
 
 [[nodiscard]] OSErr DataFolder(FSRef* folder) {
-  if (!DataFile().open || DataFile().segments.empty()) return fnfErr;
-  return FSGetParentRef(DataFile().segments[0].file, folder);
+  return OpenDataFileFolder(folder) ? OSErr(noErr) : OSErr(fnfErr);
 }
 
 }  // namespace

@@ -87,9 +87,7 @@ SInt32 TableSlots(SInt16 table) {
 
 FSRef DataFileFolder() {
   FSRef folder{};
-  if (!DataFile().segments.empty())
-    IgnoreError(FSGetParentRef(DataFile().segments[0].file, &folder),
-                "without a parent the folder stays as set above");
+  if (!OpenDataFileFolder(&folder)) folder = FSRef{};
   return folder;
 }
 
