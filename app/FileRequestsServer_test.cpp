@@ -239,7 +239,9 @@ TEST(FileRequestsServerTest, NoUserReachesAFileTheServerItselfReadsOrWrites) {
     std::string path = folder + "/" + target.name;
     std::replace(path.begin() + long(folder.size()) + 1, path.end(), ':', '/');
     before.push_back(FileSnapshot(path));
-    if (target.exists) EXPECT_TRUE(before.back().present) << target.name;
+    if (target.exists) {
+      EXPECT_TRUE(before.back().present) << target.name;
+    }
   }
 
   for (const char* user : {"Designer", "Administrator", "Clerk", "Guest"}) {
@@ -729,8 +731,9 @@ TEST(FileRequestsServerTest, TheCacheUpkeepArchivesEachPluginAndTheArchivesUnpac
     std::string bytes;
     for (const Bytes& piece : reply.pieces) bytes.append(piece.begin(), piece.end());
     EXPECT_EQ(bytes.size(), size_t(platform::ReadBE32(reply.data.data())));
-    if (std::string(name) == "1.tmp")
+    if (std::string(name) == "1.tmp") {
       EXPECT_LT(bytes.size(), binary.size() / 4) << "the plug-in folder, with the fast codec";
+    }
     local.Put(name, bytes);
     VFileFolderUnStream unpack;
     unpack.SetSourceFile(local.Colon(name));

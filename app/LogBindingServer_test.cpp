@@ -445,7 +445,9 @@ TEST_F(LogBindingServerTest, AnotherDatabasesLogIsRefusedAtTheFirstActionThatDoe
     ASSERT_TRUE(apptest::MakePeopleData(Data("B"), 50, Log("B"), -1, nullptr, true));
     ASSERT_TRUE(apptest::ClosePeopleData());
     Settings("B", "");
-    if (c.foreignMarked) ASSERT_NO_FATAL_FAILURE(Run("B", 0, 0));
+    if (c.foreignMarked) {
+      ASSERT_NO_FATAL_FAILURE(Run("B", 0, 0));
+    }
     EXPECT_EQ(LogMark(BindingFileBytes(Log("B"))) != 0, c.foreignMarked);
 
     CopyFile(Log("B"), Log("A"));

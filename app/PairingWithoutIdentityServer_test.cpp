@@ -157,8 +157,9 @@ TEST_F(PairingWithoutIdentityServerTest,
     const std::vector<char> before = apptest::FileBytesOf(c.unchanged);
     EXPECT_EQ(Run(c.args, c.settings, c.serves), c.serves ? 0 : 1) << output_;
     for (const std::string& words : c.said) EXPECT_TRUE(Said(words)) << words << "\n" << output_;
-    if (!c.unchanged.empty())
+    if (!c.unchanged.empty()) {
       EXPECT_TRUE(apptest::FileBytesOf(c.unchanged) == before) << c.unchanged << " changed";
+    }
   }
 }
 

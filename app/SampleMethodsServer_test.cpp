@@ -183,8 +183,6 @@ TEST_F(SampleMethodsServerTest, TheTrapsOfTheTokenizerRunAsWrittenDown) {
   for (const auto& v : kValues) EXPECT_EQ(Value(v.name), v.value) << v.name;
 }
 
-}  // namespace
-
 // The first command families as a person uses them: methods written as texts
 // in app/language-commands-methods, built into a database by q7sample
 // --methods, run by the server one after the other; what each leaves is read
@@ -418,3 +416,5 @@ TEST_F(SampleMethodsServerTest, WindowScreenAndDialogCommandsRunFromAMethodsFold
   EXPECT_EQ(number("<>vBeforeClose"), 2);
   EXPECT_EQ(number("<>vAfterClose"), 0) << "the method went on after the error";
 }
+
+}  // namespace

@@ -37,7 +37,9 @@ class StructureLinkServerTest : public apptest::OperatorDatabaseFixture {
       fs::rename(dir_ + "/Shop/" + name, Kept(name));
       ASSERT_EQ(chmod(Kept(name).c_str(), 0640), 0);
       // Run as root, the files belong to someone else, whom they must keep.
-      if (geteuid() == 0) ASSERT_EQ(chown(Kept(name).c_str(), owner_, group_), 0);
+      if (geteuid() == 0) {
+        ASSERT_EQ(chown(Kept(name).c_str(), owner_, group_), 0);
+      }
       fs::create_symlink(Kept(name), Linked(name));
     }
     for (const std::string& folder : {dir_ + "/Shop", dir_ + "/kept"})

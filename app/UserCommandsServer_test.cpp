@@ -35,7 +35,9 @@ class UserCommandsServerTest : public ::testing::Test {
     ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure())) << Log();
   }
   void TearDown() override {
-    if (harness_ != nullptr) EXPECT_TRUE(harness_->StopWithInterrupt()) << Log();
+    if (harness_ != nullptr) {
+      EXPECT_TRUE(harness_->StopWithInterrupt()) << Log();
+    }
     harness_.reset();
     if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
   }

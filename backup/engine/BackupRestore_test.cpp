@@ -271,7 +271,9 @@ TEST_F(BackupRestoreTest, WithTheLogClosedTheRollbackCutsTheLogTheDataFileNames)
   WriteFile("Db/Journal", "actions");
   for (const bool named : {false, true}) {
     SCOPED_TRACE(named ? "the data file names Db:Journal" : "the data file names no log");
-    if (named) ASSERT_EQ(RecordLogFileInDataFile(Ref(Colon("Db:Journal"))), noErr);
+    if (named) {
+      ASSERT_EQ(RecordLogFileInDataFile(Ref(Colon("Db:Journal"))), noErr);
+    }
     ASSERT_FALSE(LogFileIsOpen());
     BackupRestore() = BackupRestoreState{};
     shell::AppGlobals().restart = 0;
