@@ -80,6 +80,26 @@ class BackupServer : public apptest::AdministratorServerFixture {
     }
     TermFramework();
   }
+  // Serves a copy of the files a killed server left in its folder, with
+  // `extra` (a file's path, the name it takes there) added, as a new server.
+  void ServeWhatTheKillLeft(const std::vector<std::pair<std::string, std::string>>& extra) {
+    const std::string crashed = sample_ + "/crashed";
+    std::filesystem::create_directories(crashed);
+    for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+      if (entry.is_regular_file())
+        std::filesystem::copy_file(entry.path(), crashed + "/" + entry.path().filename().string());
+    for (const auto& [from, name] : extra) std::filesystem::copy_file(from, crashed + "/" + name);
+    harness_ = std::make_unique<apptest::ServerHarness>("", apptest::HarnessDatabase::kSample);
+    harness_->ServeFixtureFolder(crashed);
+    harness_->PrepareCopy([](const std::string& folder) {
+      std::error_code made;
+      std::filesystem::create_directories(folder + "/Backups", made);
+      return !made;
+    });
+    ASSERT_TRUE(harness_->Start());
+    ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure()))
+        << harness_->server().output();
+  }
   // The value line of `getvar 1 name`.
   std::string Variable(const std::string& name) const {
     const CliOutcome got = Cli({"getvar", "1", name});
@@ -377,21 +397,7 @@ TEST_F(BackupServer, AServerKilledDuringABackupComesBackWithEveryRecordAndBacksU
   asking.join();
 
   // The same files, served again.
-  const std::string crashed = sample_ + "/crashed";
-  std::filesystem::create_directories(crashed);
-  for (const auto& entry : std::filesystem::directory_iterator(Folder()))
-    if (entry.is_regular_file())
-      std::filesystem::copy_file(entry.path(), crashed + "/" + entry.path().filename().string());
-  harness_ = std::make_unique<apptest::ServerHarness>("", apptest::HarnessDatabase::kSample);
-  harness_->ServeFixtureFolder(crashed);
-  harness_->PrepareCopy([](const std::string& folder) {
-    std::error_code made;
-    std::filesystem::create_directories(folder + "/Backups", made);
-    return !made;
-  });
-  ASSERT_TRUE(harness_->Start());
-  ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure()))
-      << harness_->server().output();
+  ASSERT_NO_FATAL_FAILURE(ServeWhatTheKillLeft({}));
   ASSERT_EQ(Cli({"run", "CountCustomers"}).exit, 0) << harness_->server().output();
   EXPECT_EQ(Variable("<>vCustomers"), "20");
   EXPECT_EQ(Variable("<>vCredit"), "2100");
@@ -416,22 +422,7 @@ TEST_F(BackupServer, ALogANewLogsStartLeftBehindIsDeletedByTheNextBackup) {
   harness_->server().Signal(SIGKILL);
   harness_->server().Exit();
 
-  const std::string crashed = sample_ + "/crashed";
-  std::filesystem::create_directories(crashed);
-  for (const auto& entry : std::filesystem::directory_iterator(Folder()))
-    if (entry.is_regular_file())
-      std::filesystem::copy_file(entry.path(), crashed + "/" + entry.path().filename().string());
-  std::filesystem::copy_file(aside, crashed + "/Journal.old");
-  harness_ = std::make_unique<apptest::ServerHarness>("", apptest::HarnessDatabase::kSample);
-  harness_->ServeFixtureFolder(crashed);
-  harness_->PrepareCopy([](const std::string& folder) {
-    std::error_code made;
-    std::filesystem::create_directories(folder + "/Backups", made);
-    return !made;
-  });
-  ASSERT_TRUE(harness_->Start());
-  ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure()))
-      << harness_->server().output();
+  ASSERT_NO_FATAL_FAILURE(ServeWhatTheKillLeft({{aside, "Journal.old"}}));
   ASSERT_EQ(Cli({"run", "CountCustomers"}).exit, 0) << harness_->server().output();
   EXPECT_EQ(Variable("<>vCustomers"), "20");
   const CliOutcome backup = Cli({"backup"});

@@ -1585,19 +1585,21 @@ void FailFileIOAfter(SInt32 n, SInt32 times) {
 void StopWritingAfterBytes(SInt64 bytes) { gWriteBudget = bytes < 0 ? -1 : bytes; }
 void DiskFullAfterBytes(SInt64 bytes) { gDiskRoom = bytes < 0 ? -1 : bytes; }
 SInt64 DiskRoomLeft() { return gDiskRoom; }
-void EndProcessAfterWrites(SInt32 n, CrashMode mode, UInt32 seed) {
-  gCrashCountdown = n > 0 ? n : 0;
+// How the armed crash ends the process: with a power loss, what was not
+// synced is tracked from now on so that it can be dropped.
+static void ArmCrashMode(SInt32 n, CrashMode mode, UInt32 seed) {
   UnsyncedState& u = Unsynced();
   u.crashWithPowerLoss = n > 0 && mode == CrashMode::kPowerLoss;
   u.crashSeed = seed;
   if (u.crashWithPowerLoss) u.tracking = true;
 }
+void EndProcessAfterWrites(SInt32 n, CrashMode mode, UInt32 seed) {
+  gCrashCountdown = n > 0 ? n : 0;
+  ArmCrashMode(n, mode, seed);
+}
 void EndProcessAfterChanges(SInt32 n, CrashMode mode, UInt32 seed) {
   gChangeCountdown = n > 0 ? n : 0;
-  UnsyncedState& u = Unsynced();
-  u.crashWithPowerLoss = n > 0 && mode == CrashMode::kPowerLoss;
-  u.crashSeed = seed;
-  if (u.crashWithPowerLoss) u.tracking = true;
+  ArmCrashMode(n, mode, seed);
 }
 SInt64 FileChangeCalls() { return gChangeCalls; }
 void TrackUnsyncedChanges(bool on) {

@@ -480,7 +480,9 @@ TEST_F(PowerLossTest, AChildEndsAtItsNthChangeBetweenARenameAndTheNextWrite) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 77) << status;
     EXPECT_EQ(Exists(Ref("a.old")), c.setAside);
     EXPECT_EQ(Exists(a), !c.setAside || c.made);
-    if (c.made) EXPECT_EQ(Contents(a), "");
+    if (c.made) {
+      EXPECT_EQ(Contents(a), "");
+    }
     EXPECT_EQ(Contents(c.setAside ? Ref("a.old") : a), "old");
   }
 }

@@ -161,10 +161,11 @@ TEST_F(DataFileTest, FilesThatAreNotOpenableDataFilesAreRefused) {
     EXPECT_EQ(AttachDataFile(Ref("Base.Q7D"), false), c.expected) << c.what;
     EXPECT_EQ(LastFileError(), c.expected) << c.what;
     // A count out of range is said with the count and the range.
-    if (c.expected == kErrDamagedDataFile)
+    if (c.expected == kErrDamagedDataFile) {
       EXPECT_EQ(DataFileDamage(), "its header (at offset 12) gives " + std::to_string(c.value) +
                                       " segments, where a data file has 1 to 64")
           << c.what;
+    }
     EXPECT_FALSE(DataFile().open) << c.what;
     EXPECT_EQ(platform::OpenForkCount(), openAtStart_) << c.what;
     PutFileBytes(c.inSegment2 ? "Base.Q7S" : "Base.Q7D", c.inSegment2 ? goodSeg : good);
