@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -16,6 +15,7 @@
 
 #include "app/Q7cliRunForTests.h"
 #include "app/SampleWithMethodsForTests.h"
+#include "app/WebPicturesForTests.h"
 #include "app/WebServerForTests.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Endian.h"
@@ -27,6 +27,8 @@
 namespace {
 
 using apptest::RunProgram;
+using apptest::StripesGif;
+using apptest::StripesImage;
 
 // The web folder's pages of the walk: a page linking another, which holds
 // the form that posts to the method.
@@ -34,13 +36,26 @@ constexpr const char* kFirstPage =
     "<html><body><p id=\"first\">First page</p><a id=\"next\" href=\"other.html\">Other</a>"
     "</body></html>";
 constexpr const char* kShownPage = "<html><body><p>[<!--Q7VAR vName-->]</p></body></html>";
+// A page showing a customer's photo, and one showing the session's three
+// pictures (the bar's, a variable, a field) to the browser.
+constexpr const char* kPhotoPage =
+    "<html><body><!--Q7VAR SelectCustomers--><p><!--Q7VAR Records in selection([Customers])--></p>"
+    "<!--Q7LOOP [Customers]--><!--Q7VAR [Customers]Photo--><!--Q7ENDLOOP--></body></html>";
+// The bar's picture is named by its whole URL, which a session's page
+// keeps as it is.
+std::string PicturesPage(const std::string& barPicture) {
+  return "<html><body><img src=\"" + barPicture +
+         "\"><!--Q7VAR vPic--><!--Q7VAR SelectCustomers--><!--Q7LOOP [Customers]-->"
+         "<!--Q7VAR [Customers]Photo--><!--Q7ENDLOOP-->" +
+         apptest::kImagePixelsScript + "</body></html>";
+}
 constexpr const char* kOtherPage =
     "<html><body><p id=\"other\">Other page</p>"
     "<form method=\"post\" action=\"/Q7METHOD/SetName\">"
     "<input id=\"name\" name=\"vName\" value=\"\"><input id=\"send\" type=\"submit\" value=\"Go\">"
     "</form></body></html>";
 
-// A 1x1 GIF, stored as the bar's picture.
+// A 1x1 GIF, stored as a bar's picture as it came.
 const std::string& TinyGif() {
   static const unsigned char kGif[] = {
       0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00,
@@ -52,7 +67,8 @@ const std::string& TinyGif() {
 
 // Menu bar 1 of the copy, which the sample has none of: one menu "Site"
 // whose item "Mark" runs the project method Mark, and the bar's picture
-// ('MEPI' 501).
+// ('MEPI' 501), a picture of the drawing layer's kind showing the stripes;
+// 'MEPI' 502 holds a GIF as it came.
 bool AddWebMenuBar(const std::string& structure) {
   InitPseudoResources();
   const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), false);
@@ -78,9 +94,17 @@ bool AddWebMenuBar(const std::string& structure) {
   auto* l = reinterpret_cast<UInt8*>(*list);
   platform::WriteBE16(l, 1);
   platform::WriteBE16(l + 2, kId);
-  Handle picture = NewHandle(Size(TinyGif().size()));
-  std::memcpy(*picture, TinyGif().data(), TinyGif().size());
+  std::vector<UInt8> document;
+  if (platform::draw::EncodeImageBytes(MakeOSType("PICT"), StripesImage(), -1, &document) != noErr)
+    return false;
+  const Size pictSize = Size(document.size()) - platform::draw::kPictDocumentHeaderSize;
+  Handle picture = NewHandle(pictSize);
+  std::memcpy(*picture, document.data() + platform::draw::kPictDocumentHeaderSize,
+              size_t(pictSize));
   AddPseudoResource(picture, 'MEPI', 501);
+  Handle gif = NewHandle(Size(TinyGif().size()));
+  std::memcpy(*gif, TinyGif().data(), TinyGif().size());
+  AddPseudoResource(gif, 'MEPI', 502);
   AddPseudoResource(menu, 'MENQ', kId);
   AddPseudoResource(bar, 'BAQ7', kId);
   if (Handle old = GetPseudoResource('LIBA', 0, true)) {
@@ -93,27 +117,6 @@ bool AddWebMenuBar(const std::string& structure) {
   }
   ClosePseudoResFile(ref, true);
   return true;
-}
-
-// The picture file the method LoadPic reads: a 16 x 8 GIF of red, blue and
-// white stripes, colours of the standard 8-bit table, so the GIF holds them
-// exactly.
-platform::RGBImage StripesImage() {
-  platform::RGBImage image{16, 8, std::vector<UInt8>(16 * 8 * 3, 0xFF)};
-  for (SInt32 y = 0; y < 8; ++y)
-    for (SInt32 x = 0; x < 16; ++x) {
-      UInt8* p = &image.rgb[size_t(y * 16 + x) * 3];
-      if (x < 6) p[1] = p[2] = 0;    // red
-      if (x >= 10) p[0] = p[1] = 0;  // blue
-    }
-  return image;
-}
-
-std::string StripesGif() {
-  std::vector<UInt8> gif;
-  if (platform::draw::EncodeImageBytes(MakeOSType("GIFf"), StripesImage(), -1, &gif) != noErr)
-    return std::string();
-  return std::string(gif.begin(), gif.end());
 }
 
 // The browser's walk. Prints one line per step for the test to check.
@@ -167,8 +170,18 @@ class WebSessionsEndToEnd : public ::testing::Test {
     ASSERT_EQ(::mkdir(methods.c_str(), 0755), 0);
     std::ofstream(methods + "/SetName.txt") << "<>vWebName:=vName\n";
     std::ofstream(methods + "/Mark.txt") << "<>vWebMark:=\"menu\"\n";
+    std::ofstream(methods + "/SelectCustomers.txt") << "ALL RECORDS([Customers])\n$0:=\"\"\n";
     std::ofstream(methods + "/LoadPic.txt") << "READ PICTURE FILE(\"pic.gif\";vPic)\n"
                                             << "<>vPicOK:=OK\n";
+    // One customer with the stripes as their photo, the current record of
+    // the pages that show it.
+    std::ofstream(methods + "/OnServerStartup.txt")
+        << "READ PICTURE FILE(\"pic.gif\";vStripes)\n"
+        << "CREATE "
+           "RECORD([Customers])\n[Customers]ID:=1\n[Customers]Name:=\"Ann\"\n[Customers]Photo:="
+           "vStripes\n"
+        << "SAVE RECORD([Customers])\nUNLOAD RECORD([Customers])\n"
+        << "LOG EVENT(\"the photo is saved\")\n";
     sample_ = dir_ + "/sample";
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(methods, sample_));
     web_ = std::make_unique<apptest::WebServerHarness>("", sample_);
@@ -181,9 +194,14 @@ class WebSessionsEndToEnd : public ::testing::Test {
              apptest::WriteFileBytes(folder + "/WebFolder/first.html", kFirstPage) &&
              apptest::WriteFileBytes(folder + "/WebFolder/other.html", kOtherPage) &&
              apptest::WriteFileBytes(folder + "/WebFolder/shown.html", kShownPage) &&
+             apptest::WriteFileBytes(folder + "/WebFolder/photo.html", kPhotoPage) &&
+
              apptest::WriteFileBytes(folder + "/pic.gif", StripesGif());
     });
     ASSERT_TRUE(web_->Start());
+    // The start-up method runs beside the web server, which is already
+    // serving.
+    ASSERT_TRUE(web_->server().WaitFor("the photo is saved")) << web_->server().output();
   }
   void TearDown() override {
     if (web_ != nullptr) {
@@ -215,6 +233,24 @@ class WebSessionsEndToEnd : public ::testing::Test {
     args.insert(args.end(), more.begin(), more.end());
     return RunProgram(args);
   }
+  // A session opened by the method LoadPic, which reads the stripes into
+  // its picture variable vPic; its key.
+  std::string OpenSessionWithPicture() {
+    const auto opened = Curl({web_->url("/Q7Method/LoadPic")});
+    const std::string location = Field(opened.out, "Location");
+    if (location.find("/%23%23") == std::string::npos) {
+      ADD_FAILURE() << opened.out;
+      return std::string();
+    }
+    const std::string suffix = location.substr(location.find("/%23%23"));
+    (void)Curl({web_->url(location)});
+    EXPECT_EQ(Variable("<>vPicOK"), "1");
+    return suffix.substr(7, suffix.find('.') - 7);
+  }
+  static std::string Body(const std::string& reply) {
+    const size_t body = reply.find("\r\n\r\n");
+    return body == std::string::npos ? std::string() : reply.substr(body + 4);
+  }
   static std::string Field(const std::string& reply, const std::string& name) {
     const size_t at = reply.find("\r\n" + name + ": ");
     if (at == std::string::npos) return std::string();
@@ -243,13 +279,18 @@ TEST_F(WebSessionsEndToEnd, CurlWalksASessionByItsSuffixAndPostsToAMethod) {
   EXPECT_EQ(page.out.find("<BASE"), std::string::npos);
   const std::string item = "/Q7menu/1-1-1/%23%23" + key + ".0";
   EXPECT_NE(page.out.find("<A Href=\"" + item + "\">Mark</A>"), std::string::npos) << page.out;
-  // The bar's picture, which needs no session: a structure's picture goes
-  // out as the drawing layer's kind; these bytes are a GIF, no picture, so
-  // they do not export and are answered as a missing picture.
+  // The bar's picture, which needs no session: a structure's picture is
+  // played and goes out as the PNG of its pixels; a GIF stored as it came
+  // goes out as it is.
   EXPECT_NE(page.out.find("<IMG SRC=\"/Q7img/Q7mbarpict/501\" ALT=\"Image\">"), std::string::npos);
   const auto picture = Curl({web_->url("/Q7img/Q7mbarpict/501")});
   EXPECT_EQ(picture.out.rfind("HTTP/1.1 200 ", 0), 0u) << picture.out;
-  EXPECT_EQ(Field(picture.out, "Content-Type"), "image/gif") << picture.out;
+  EXPECT_EQ(Field(picture.out, "Content-Type"), "image/png") << picture.out;
+  EXPECT_NE(Field(picture.out, "Last-Modified"), "") << picture.out;
+  EXPECT_TRUE(apptest::ShowsStripes(Body(picture.out)));
+  const auto gif = Curl({web_->url("/Q7img/Q7mbarpict/502")});
+  EXPECT_EQ(Field(gif.out, "Content-Type"), "image/gif") << gif.out;
+  EXPECT_EQ(Body(gif.out), TinyGif());
   const auto marked = Curl({web_->url(item)});
   EXPECT_EQ(marked.out.rfind("HTTP/1.1 200 ", 0), 0u) << marked.out;
   EXPECT_EQ(Variable("<>vWebMark"), "menu");
@@ -303,41 +344,55 @@ TEST_F(WebSessionsEndToEnd, AMenuUrlBeyondTheBarRunsNothing) {
 }
 
 // A picture variable of the session, named after "Q7Var.", goes out as
-// the picture it holds, exported to JPEG (the variable holds the GIF the
-// method read as a picture); a variable the session does not have is an
-// empty JPEG.
+// the PNG of the picture it holds (the variable holds the GIF the method
+// read as a picture), to come again no sooner than tomorrow; a variable the
+// session does not have is an empty JPEG.
 TEST_F(WebSessionsEndToEnd, APictureVariableOfTheSessionIsItsPagesImage) {
-  const auto opened = Curl({web_->url("/Q7Method/LoadPic")});
-  const std::string location = Field(opened.out, "Location");
-  ASSERT_NE(location.find("/%23%23"), std::string::npos) << opened.out;
-  const std::string suffix = location.substr(location.find("/%23%23"));
-  const std::string key = suffix.substr(7, suffix.find('.') - 7);
-  (void)Curl({web_->url(location)});
-  EXPECT_EQ(Variable("<>vPicOK"), "1");
+  const std::string key = OpenSessionWithPicture();
+  ASSERT_FALSE(key.empty());
   const auto held = Curl({web_->url("/Q7img/Q7Var.vPic/%23%23" + key + ".1")});
-  EXPECT_EQ(Field(held.out, "Content-Type"), "image/jpeg") << held.out;
-  const size_t body = held.out.find("\r\n\r\n");
-  ASSERT_NE(body, std::string::npos) << held.out;
-  const std::string jpeg = held.out.substr(body + 4);
-  EXPECT_EQ(Field(held.out, "Content-Length"), std::to_string(jpeg.size()));
-  platform::RGBImage decoded;
-  ASSERT_EQ(platform::draw::DecodeJpegPixels(reinterpret_cast<const UInt8*>(jpeg.data()),
-                                             SInt64(jpeg.size()), &decoded),
-            noErr);
-  const platform::RGBImage want = StripesImage();
-  ASSERT_EQ(decoded.width, want.width);
-  ASSERT_EQ(decoded.height, want.height);
-  double squares = 0;
-  for (size_t i = 0; i < want.rgb.size(); ++i) {
-    const double d = double(decoded.rgb[i]) - double(want.rgb[i]);
-    squares += d * d;
-  }
-  const double psnr =
-      squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * double(want.rgb.size()) / squares);
-  EXPECT_GE(psnr, 30) << "the JPEG shows the stripes";
+  EXPECT_EQ(Field(held.out, "Content-Type"), "image/png") << held.out;
+  EXPECT_NE(Field(held.out, "Expires"), "") << held.out;
+  const std::string png = Body(held.out);
+  EXPECT_EQ(Field(held.out, "Content-Length"), std::to_string(png.size()));
+  EXPECT_TRUE(apptest::ShowsStripes(png));
   const auto missing = Curl({web_->url("/Q7img/Q7Var.vNone/%23%23" + key + ".1")});
   EXPECT_EQ(Field(missing.out, "Content-Type"), "image/jpeg") << missing.out;
   EXPECT_EQ(Field(missing.out, "Content-Length"), "0") << missing.out;
+}
+
+// A record's picture field shown in a session's page: its tag names the
+// record, whose picture goes out as PNG.
+TEST_F(WebSessionsEndToEnd, APictureFieldInASessionsPageIsItsRecordsPicture) {
+  const std::string key = OpenSessionWithPicture();
+  ASSERT_FALSE(key.empty());
+  const auto page = Curl({web_->url("/Q7file/photo.html/%23%23" + key + ".1")});
+  const size_t at = page.out.find("<IMG Src=\"/Q7img/Q7Field-1-7*");
+  ASSERT_NE(at, std::string::npos) << page.out;
+  const size_t from = page.out.find('"', at) + 1;
+  const std::string url = page.out.substr(from, page.out.find('"', from) - from);
+  EXPECT_NE(url.find("/%23%23" + key + "."), std::string::npos) << url;
+  const auto photo = Curl({web_->url(url)});
+  EXPECT_EQ(Field(photo.out, "Content-Type"), "image/png") << photo.out;
+  EXPECT_NE(Field(photo.out, "Expires"), "") << photo.out;
+  EXPECT_TRUE(apptest::ShowsStripes(Body(photo.out)));
+}
+
+// What the browser shows of a session's pictures: the menu bar's picture,
+// a picture variable and a record's picture field, each with the stripes'
+// every pixel.
+TEST_F(WebSessionsEndToEnd, ChromiumShowsTheSessionsPictures) {
+  if (!apptest::HaveProgram("chromium")) GTEST_SKIP() << "chromium is not installed";
+  ASSERT_TRUE(apptest::WriteFileBytes(web_->servedFolder() + "/WebFolder/pictures.html",
+                                      PicturesPage(web_->url("/Q7img/Q7mbarpict/501"))));
+  const std::string key = OpenSessionWithPicture();
+  ASSERT_FALSE(key.empty());
+  std::string dom;
+  const auto lines =
+      apptest::ImagePixelLines(web_->url("/Q7file/pictures.html/%23%23" + key + ".2"), &dom);
+  const std::vector<std::string> expected = {
+      apptest::StripesPixelLine(0), apptest::StripesPixelLine(1), apptest::StripesPixelLine(2)};
+  EXPECT_EQ(lines, expected) << dom << web_->server().output();
 }
 
 TEST_F(WebSessionsEndToEnd, ChromiumFollowsTheRewrittenLinksPostsAndClosesTheSession) {

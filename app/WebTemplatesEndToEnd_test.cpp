@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/SampleWithMethodsForTests.h"
+#include "app/WebPicturesForTests.h"
 #include "app/WebPreferencesForTests.h"
 #include "app/WebServerForTests.h"
 #include "engine/structure/TableStructureList.h"
@@ -29,7 +30,15 @@ const char* const kStartup =
     "SAVE RECORD([Products])\n"
     "UNLOAD RECORD([Products])\n"
     "CREATE RECORD([Customers])\n[Customers]ID:=1\n[Customers]Name:=\"Ann\"\n"
-    "SAVE RECORD([Customers])\nUNLOAD RECORD([Customers])\n";
+    "SAVE RECORD([Customers])\nUNLOAD RECORD([Customers])\n"
+    "READ PICTURE FILE(\"pic.gif\";vStripes)\n"
+    "CREATE RECORD([Customers])\n[Customers]ID:=2\n[Customers]Name:=\"Bob\"\n"
+    "[Customers]Photo:=vStripes\nSAVE RECORD([Customers])\nUNLOAD RECORD([Customers])\n"
+    "LOG EVENT(\"the customers are saved\")\n";
+// A page's picture variable, read by a method the page calls, and the
+// customers' photos: Ann has none, Bob the stripes.
+const char* const kLoadPicture =
+    "READ PICTURE FILE(\"pic.gif\";vPic)\nALL RECORDS([Customers])\n$0:=\"\"\n";
 const char* const kSelectProducts = "ALL RECORDS([Products])\n$0:=\"\"\n";
 const char* const kGreeting = "$0:=\"<Hello> from a method\"\n";
 // Run by the page's Q7SCRIPT tag with the rest of its text as $1.
@@ -46,6 +55,10 @@ const char* const kPage =
     "<!-- <!--Q7VAR Greeting--> stays a comment -->"
     "<!--Q7SCRIPT/Shout/loud--><!--Q7LOOP UpToThree-->(<!--Q7VAR vTurn-->)<!--Q7ENDLOOP-->"
     "</body></html>";
+
+const char* const kPicturesPage =
+    "<html><body><!--Q7VAR LoadPicture--><!--Q7VAR vPic-->"
+    "<!--Q7LOOP [Customers]--><!--Q7VAR [Customers]Photo--><!--Q7ENDLOOP-->";
 
 // Gives a table of the structure a load group (the first of the four
 // groups of its table list entry).
@@ -77,14 +90,25 @@ class WebTemplatesEndToEnd : public ::testing::Test {
     ASSERT_TRUE(apptest::WriteFileBytes(methods + "/Greeting.txt", kGreeting));
     ASSERT_TRUE(apptest::WriteFileBytes(methods + "/Shout.txt", kShout));
     ASSERT_TRUE(apptest::WriteFileBytes(methods + "/UpToThree.txt", kUpToThree));
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/LoadPicture.txt", kLoadPicture));
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(methods, dir_));
     web_ = std::make_unique<WebServerHarness>("", dir_);
     web_->PrepareCopy([this](const std::string& folder) {
       return apptest::WriteFileBytes(folder + "/WebFolder/list.shtml", kPage) &&
+             apptest::WriteFileBytes(folder + "/pic.gif", apptest::StripesGif()) &&
+             apptest::WriteFileBytes(
+                 folder + "/WebFolder/pictures.shtml",
+                 std::string(kPicturesPage) + apptest::kImagePixelsScript + "</body></html>") &&
              (loadGroup_ == 0 || SetTableLoadGroup(folder + "/Sample.Q7B", 1, loadGroup_));
     });
   }
   void Start() { ASSERT_TRUE(web_->Start()); }
+  // Once the start-up method has saved the customers: it runs beside the
+  // web server, which is already serving.
+  void StartWithCustomers() {
+    Start();
+    ASSERT_TRUE(web_->server().WaitFor("the customers are saved")) << web_->server().output();
+  }
   // The status code, and the type after it for a 200.
   std::string Status(const std::string& path) {
     const std::string out = RunProgram({"curl", "-s", "-o", "/dev/null", "-w",
@@ -128,6 +152,45 @@ TEST_F(WebTemplatesEndToEnd, AFieldPictureNeedsTheTablesLoadGroup) {
   EXPECT_EQ(Status("/Q7ImgField/1.7.0-5"), "200 image/jpeg");  // no photo yet: empty
   EXPECT_EQ(Status("/Q7ImgField/1.2.0-5"), "404") << "a text field";
   EXPECT_EQ(Status("/Q7ImgField/1.7.9-5"), "404") << "no such record";
+}
+
+// A page's pictures outside a session: a picture variable travels in the
+// page as a data: URL of its PNG, a record's picture field is fetched by
+// its URL as PNG, to come again no sooner than tomorrow.
+TEST_F(WebTemplatesEndToEnd, APagesPicturesAreThePngsOfTheirPixels) {
+  StartWithCustomers();
+  const auto page = RunProgram({"curl", "-s", web_->url("/pictures.shtml")});
+  const std::string data = "<IMG SRC=\"data:image/png;base64,";
+  const size_t at = page.out.find(data);
+  ASSERT_NE(at, std::string::npos) << page.out;
+  const size_t from = at + data.size();
+  const auto decoded = RunProgram({"sh", "-c", "printf %s \"$1\" | base64 -d", "sh",
+                                   page.out.substr(from, page.out.find('"', from) - from)});
+  EXPECT_TRUE(apptest::ShowsStripes(decoded.out));
+  // Ann's photo (record 0) is empty, Bob's (record 1) the stripes.
+  const std::string field = "<IMG SRC=\"/Q7ImgField/1.7.1-";
+  const size_t tag = page.out.find(field);
+  ASSERT_NE(tag, std::string::npos) << page.out;
+  const size_t src = tag + 10;
+  const std::string url = page.out.substr(src, page.out.find('"', src) - src);
+  const auto photo = RunProgram({"curl", "-s", "-D", "-", web_->url(url)});
+  const size_t body = photo.out.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos) << photo.out;
+  EXPECT_NE(photo.out.find("Content-Type: image/png\r\n"), std::string::npos) << photo.out;
+  EXPECT_NE(photo.out.find("\r\nExpires: "), std::string::npos) << photo.out;
+  EXPECT_TRUE(apptest::ShowsStripes(photo.out.substr(body + 4)));
+}
+
+// What the browser shows of them: the variable's and Bob's photo, every
+// pixel; Ann's empty photo shows nothing.
+TEST_F(WebTemplatesEndToEnd, ChromiumShowsAPagesPictures) {
+  if (!apptest::HaveProgram("chromium")) GTEST_SKIP() << "chromium is not installed";
+  StartWithCustomers();
+  std::string dom;
+  const auto lines = apptest::ImagePixelLines(web_->url("/pictures.shtml"), &dom);
+  const std::vector<std::string> expected = {apptest::StripesPixelLine(0), "img 1 broken",
+                                             apptest::StripesPixelLine(2)};
+  EXPECT_EQ(lines, expected) << dom << web_->server().output();
 }
 
 TEST_F(WebTemplatesEndToEnd, AFieldPictureOfATableOutsideTheUsersLoadGroupIsNotFound) {

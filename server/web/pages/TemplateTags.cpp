@@ -362,7 +362,7 @@ Handle PictureTag(language::AWatch* item, const LangValue& value) {
   }
   const void* bytes = value.handle ? *value.handle : nullptr;
   const SInt32 length = value.handle ? SInt32(GetHandleSize(value.handle)) : 0;
-  return ImageDataTag(bytes, length, PictureBytesKind(bytes, length) == 'GIF ');
+  return ImageDataTag(bytes, length);
 }
 
 bool IsSelectedNumberArray(UInt8 type) {

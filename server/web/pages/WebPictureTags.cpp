@@ -7,6 +7,7 @@
 #include "platform/FixedMath.h"
 #include "platform/Memory.h"
 #include "server/web/pages/PageRendering.h"
+#include "server/web/pages/WebPictureImages.h"
 #include "server/web/pages/WebTextConversions.h"
 
 namespace server {
@@ -110,12 +111,14 @@ Handle ImageFieldTagPlain(SInt16 table, SInt16 field, SInt32 record) {
                           std::to_string(NextUniqueNumber()) + "\" alt=\"Image Field\">");
 }
 
-Handle ImageDataTag(const void* bytes, SInt32 length, bool gif) {
+Handle ImageDataTag(const void* bytes, SInt32 length) {
+  WebPictureImage image;
+  const bool shown = MakeWebPictureImage(bytes, length, &image);
   std::string encoded;
-  if (length > 0 && Numbers().hooks.encodeBase64) {
-    Handle raw = NewHandle(length);
+  if (shown && Numbers().hooks.encodeBase64) {
+    Handle raw = NewHandle(Size(image.bytes.size()));
     if (raw == nullptr) return nullptr;
-    std::memcpy(*raw, bytes, size_t(length));
+    std::memcpy(*raw, image.bytes.data(), image.bytes.size());
     Handle text = Numbers().hooks.encodeBase64(raw);
     DisposeHandle(raw);
     if (text == nullptr) return nullptr;
@@ -123,8 +126,9 @@ Handle ImageDataTag(const void* bytes, SInt32 length, bool gif) {
       if ((*text)[i] != '\r' && (*text)[i] != '\n') encoded += (*text)[i];
     DisposeHandle(text);
   }
-  return NewPictureHandle(std::string("<IMG SRC=\"data:image/") + (gif ? "gif" : "jpeg") +
-                          ";base64," + encoded + "\" alt=\"Image Variable\">");
+  const std::string type = shown ? image.contentType : "image/png";
+  return NewPictureHandle("<IMG SRC=\"data:" + type + ";base64," + encoded +
+                          "\" alt=\"Image Variable\">");
 }
 
 OSType PictureBytesKind(const void* bytes, SInt32 length) {

@@ -14,7 +14,7 @@
 //                           unique number.
 // Outside a session a picture variable has no URL to name it (no table,
 // field or record): its tag carries the picture itself as a data: URL of
-// its JPEG or GIF bytes.
+// the browser's image of it (WebPictureImages.h).
 //
 // Each URL holds a fresh unique number so that a browser never shows an old
 // copy of a changed picture.
@@ -56,9 +56,10 @@ struct PictureSession {
 Handle ImageVariableTag(ConstStr255Param name, UInt8 scope, const PictureSession& session);
 Handle ImageFieldTag(SInt16 table, SInt16 field, SInt32 record, const PictureSession& session);
 Handle ImageFieldTagPlain(SInt16 table, SInt16 field, SInt32 record);
-// "<IMG SRC="data:image/jpeg;base64,..." alt="Image Variable">" (or
-// image/gif); an empty picture gives an empty data URL of JPEG.
-Handle ImageDataTag(const void* bytes, SInt32 length, bool gif);
+// "<IMG SRC="data:image/png;base64,..." alt="Image Variable">" (or
+// image/jpeg, image/gif: the browser's image of the picture bytes); a
+// picture that is empty or does not play gives an empty data URL of PNG.
+Handle ImageDataTag(const void* bytes, SInt32 length);
 
 // The kind of a picture's bytes: 'JPEG', 'GIF ', or 'PICT' for anything
 // else (the drawing layer's pictures).

@@ -87,10 +87,14 @@ TEST_F(WebPictureTagsTest, OutsideASessionAVariableCarriesItsBytes) {
   EXPECT_EQ(PictureBytesKind(nullptr, 0), OSType('PICT'));
 
   WebPictures().encodeBase64 = &FakeBase64;
-  EXPECT_EQ(TakePictureTag(ImageDataTag(jpeg, 3, false)),
+  // Stored JPEG bytes go as they are; no picture, or one that neither
+  // plays nor decodes, is an empty PNG.
+  EXPECT_EQ(TakePictureTag(ImageDataTag(jpeg, 3)),
             "<IMG SRC=\"data:image/jpeg;base64,AQID\" alt=\"Image Variable\">");
-  EXPECT_EQ(TakePictureTag(ImageDataTag(nullptr, 0, true)),
-            "<IMG SRC=\"data:image/gif;base64,\" alt=\"Image Variable\">");
+  EXPECT_EQ(TakePictureTag(ImageDataTag(nullptr, 0)),
+            "<IMG SRC=\"data:image/png;base64,\" alt=\"Image Variable\">");
+  EXPECT_EQ(TakePictureTag(ImageDataTag(other, 4)),
+            "<IMG SRC=\"data:image/png;base64,\" alt=\"Image Variable\">");
 }
 
 }  // namespace

@@ -15,12 +15,12 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/UsersAndGroups.h"
-#include "framework/system/QuickTimePictures.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/WatchItems.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "server/web/pages/WebPictureImages.h"
 #include "server/web/pages/WebPictureTags.h"
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/VHTTPHeader.h"
@@ -146,8 +146,8 @@ OSErr SendSessionVariablePicture(WebTaskFields& web, const std::string& segment)
 const char* PictureContentType(OSType kind) {
   switch (kind) {
     case 'JPEG': return "image/jpeg";
-    case 'GIF ':
-    case 'PICT': return "image/gif";
+    case 'GIF ': return "image/gif";
+    case 'PICT': return "image/png";
     default: return nullptr;
   }
 }
@@ -157,21 +157,18 @@ const char* PictureContentType(OSType kind) {
 OSErr SendWebPicture(WebTaskFields& web, Handle picture, bool expiresTomorrow, OSType kind) {
   const char* type = PictureContentType(kind);
   if (type == nullptr || web.context == nullptr) return fnfErr;
+  const void* data = picture ? *picture : nullptr;
   SInt32 length = picture ? SInt32(GetHandleSize(picture)) : 0;
-  Handle jpeg = nullptr;
+  WebPictureImage image;
   if (kind == 'PICT' && length > 0) {
-    // Browsers read no PICT: the picture goes out as JPEG. Until the
-    // program has a GIF converter of its own, a picture that does not
-    // export is answered as missing rather than as bytes no browser reads.
-    jpeg = QTExportPicture(reinterpret_cast<PicHandle>(picture), 'JPEG');
-    if (jpeg != nullptr) {
-      type = "image/jpeg";
-      picture = jpeg;
-      length = SInt32(GetHandleSize(jpeg));
+    if (MakeWebPictureImage(data, length, &image)) {
+      type = image.contentType;
+      data = image.bytes.data();
+      length = SInt32(image.bytes.size());
     } else {
       if (!gPictLogged) {
         platform::Logf(platform::LogLevel::kWarning,
-                       "web: a PICT picture that does not export to JPEG is answered as a "
+                       "web: a picture that neither plays nor decodes is answered as a "
                        "missing picture");
         gPictLogged = true;
       }
@@ -186,8 +183,7 @@ OSErr SendWebPicture(WebTaskFields& web, Handle picture, bool expiresTomorrow, O
   HandleBuffer& reply = web.reply;
   OSErr err = ClearReplyBuffer(web) ? noErr : memFullErr;
   if (err == noErr) err = head.WriteReplyHead(&reply);
-  if (err == noErr && length > 0) err = PutBufferBytes(&reply, *picture, length);
-  if (jpeg) DisposeHandle(jpeg);
+  if (err == noErr && length > 0) err = PutBufferBytes(&reply, data, length);
   if (err != noErr) return err;
   web.replySent = 1;
   return SendRaw(web, LockBufferData(&reply), GetBufferLength(&reply));
@@ -199,28 +195,42 @@ bool IsPictureField(SInt16 table, SInt16 field) {
   return structure->Field(field).Type() == kFieldPicture;
 }
 
-SInt16 SendRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record) {
-  WebTaskFields* web = CurrentWebFields();
-  if (web == nullptr || !IsPictureField(table, field)) return -43;
-  // The request's own user (or the web's default one) must be a reader of
-  // the table: a web process's own token says nothing about the visitor.
+namespace {
+
+// Whether the running request's own user (or the web's default one) is a
+// reader of the table: a web process's own token says nothing about the
+// visitor.
+bool RequestReadsTable(const WebTaskFields& web, SInt16 table) {
   const SInt16 group = language::TableLoadGroup(table);
   VSecurityToken* token = nullptr;
-  const std::string url = web->context ? web->context->GetFullUrl() : std::string();
+  const std::string url = web.context ? web.context->GetFullUrl() : std::string();
   bool reader = AuthenticateWebRequest(url, &token);
   if (reader) reader = token != nullptr ? CurrentUserBelongsToGroup(group, token) : group == 0;
   if (token != nullptr) token->Release();
-  if (!reader) {
+  if (!reader)
     platform::Logf(platform::LogLevel::kInfo,
                    "web: a picture of table %d refused: the user is outside its load group",
                    int(table));
-    return -43;
-  }
-  if (GotoRecord(record, table) != noErr) return -43;
+  return reader;
+}
+
+// The field's value in the record, which is loaded and unloaded again.
+bool RecordFieldValue(SInt16 table, SInt16 field, SInt32 record, LangValue* value) {
+  if (GotoRecord(record, table) != noErr) return false;
   language::AWatchField item(table, field);
-  LangValue value;
-  item.GetValue(&value);
+  item.GetValue(value);
   UnloadCurrentRecord(table);
+  return true;
+}
+
+}  // namespace
+
+SInt16 SendRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record) {
+  WebTaskFields* web = CurrentWebFields();
+  if (web == nullptr || !IsPictureField(table, field)) return -43;
+  if (!RequestReadsTable(*web, table)) return -43;
+  LangValue value;
+  if (!RecordFieldValue(table, field, record, &value)) return -43;
   Handle bytes = value.type == kPictureType ? value.handle : nullptr;
   const void* data = bytes ? *bytes : nullptr;
   const SInt32 length = bytes ? SInt32(GetHandleSize(bytes)) : 0;
@@ -228,6 +238,22 @@ SInt16 SendRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record) {
   const OSErr err = SendWebPicture(*web, bytes, true, kind);
   DisposeValue(&value);
   return SInt16(err);
+}
+
+Handle SessionRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record) {
+  WebTaskFields* web = CurrentWebFields();
+  if (web == nullptr || table < 1 || record < 0 || !IsPictureField(table, field) ||
+      !RequestReadsTable(*web, table))
+    return nullptr;
+  LangValue value;
+  if (!RecordFieldValue(table, field, record, &value)) return nullptr;
+  Handle picture = nullptr;
+  if (value.type == kPictureType && value.handle != nullptr) {
+    picture = value.handle;
+    if (HandToHand(&picture) != noErr) picture = nullptr;
+  }
+  DisposeValue(&value);
+  return picture;
 }
 
 SessionPictureHooks& SessionPictures() { return PictureHookRecord(); }

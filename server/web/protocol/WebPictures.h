@@ -1,8 +1,9 @@
 // Sending pictures: the second request a page's image tag makes. JPEG and
 // GIF bytes go out as they are; a picture of the drawing layer's own kind
-// ('PICT') is exported to JPEG (QTExportPicture) and sent as "image/jpeg".
-// One that does not export is answered like a missing picture (an empty
-// GIF reply), logged once: the program has no GIF converter of its own yet.
+// ('PICT') becomes the browser's image of server/web/pages/WebPictureImages.h
+// (played and written as PNG, a lone JPEG or stored image data as it is).
+// One that neither plays nor decodes is answered like a missing picture (an
+// empty PNG reply), logged once.
 //
 // A record's picture field ("/Q7ImgField/" table "." field "." record) is
 // read only for a user of the table's load group (the request's user after
@@ -20,7 +21,7 @@ namespace server {
 struct WebTaskFields;
 
 // Sends the picture bytes (none: an empty reply) typed by kind ('JPEG',
-// 'GIF ', 'PICT' exported to JPEG, or an empty GIF when it does not export): "Last-Modified" now,
+// 'GIF ', 'PICT' as the browser's image, or an empty PNG when it has none): "Last-Modified" now,
 // "Expires" a day later when asked, the length, then the bytes. Any other kind sends nothing and
 // answers -43.
 [[nodiscard]] OSErr SendWebPicture(WebTaskFields& web, Handle picture, bool expiresTomorrow,
@@ -32,6 +33,12 @@ bool IsPictureField(SInt16 table, SInt16 field);
 // when the user is outside the table's load group or the record cannot be
 // loaded; the record is released afterwards.
 SInt16 SendRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record);
+// The picture of a record's field for a contextual session's page (a new
+// handle, or nil), read as SendRecordFieldPicture reads it. Only a record
+// named by its number is read: the session's form record (table 0) and a
+// table's current record in the session process (record -1) are the form
+// pages', which are not served, and give none.
+Handle SessionRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record);
 
 // What the pictures of a contextual session need of the session; the
 // sessions install them. An empty member answers "none".

@@ -78,7 +78,7 @@ std::string PictOfPixels(const platform::RGBImage& image) {
   return bytes;
 }
 
-TEST_F(WebPicturesTest, PicturesGoOutAsTheyAreAndPictAsJpeg) {
+TEST_F(WebPicturesTest, PicturesGoOutAsTheyAreAndPictAsPng) {
   platform::RGBImage pixels{12, 4, std::vector<UInt8>(12 * 4 * 3)};
   for (size_t i = 0; i < pixels.rgb.size(); ++i) pixels.rgb[i] = UInt8(i % 3 == 0 ? 0xE0 : 0x20);
   const std::string pict = PictOfPixels(pixels);
@@ -93,7 +93,8 @@ TEST_F(WebPicturesTest, PicturesGoOutAsTheyAreAndPictAsJpeg) {
   } cases[] = {
       {"a JPEG", kJpeg, 'JPEG', true, "image/jpeg", kJpeg},
       {"a GIF", kGif, 'GIF ', false, "image/gif", kGif},
-      {"a PICT that does not export", "\x00\x0A pict bytes", 'PICT', false, "image/gif", ""},
+      {"a PICT that does not play", "\x00\x0A pict bytes", 'PICT', false, "image/png", ""},
+      {"a GIF stored as a picture", kGif, 'PICT', false, "image/gif", kGif},
       {"no picture", "", 'JPEG', false, "image/jpeg", ""},
   };
   for (const Case& c : cases) {
@@ -112,7 +113,7 @@ TEST_F(WebPicturesTest, PicturesGoOutAsTheyAreAndPictAsJpeg) {
   }
   EXPECT_EQ(SendWebPicture(web_, nullptr, false, 'TIFF'), fnfErr);
 
-  // A PICT goes out as the JPEG of its pixels, the picture left as it was.
+  // A PICT goes out as the PNG of its pixels, the picture left as it was.
   WebTaskFields web;
   const SInt32 stream = Connect(&web);
   PrepareWebContext(web);
@@ -121,18 +122,15 @@ TEST_F(WebPicturesTest, PicturesGoOutAsTheyAreAndPictAsJpeg) {
   EXPECT_EQ(std::string(*picture, *picture + GetHandleSize(picture)), pict);
   DisposeHandle(picture);
   const std::string reply = TakeLoopbackStreamOutput(stream);
-  EXPECT_EQ(Field(reply, "Content-Type"), "image/jpeg");
-  const std::string jpeg = Body(reply);
-  EXPECT_EQ(Field(reply, "Content-Length"), std::to_string(jpeg.size()));
+  EXPECT_EQ(Field(reply, "Content-Type"), "image/png");
+  const std::string png = Body(reply);
+  EXPECT_EQ(Field(reply, "Content-Length"), std::to_string(png.size()));
   platform::RGBImage decoded;
-  ASSERT_EQ(platform::draw::DecodeJpegPixels(reinterpret_cast<const UInt8*>(jpeg.data()),
-                                             SInt64(jpeg.size()), &decoded),
+  ASSERT_EQ(platform::draw::DecodeImagePixels(reinterpret_cast<const UInt8*>(png.data()),
+                                              SInt64(png.size()), &decoded),
             noErr);
-  ASSERT_EQ(decoded.rgb.size(), pixels.rgb.size());
-  int far = 0;
-  for (size_t i = 0; i < pixels.rgb.size(); ++i)
-    far += std::abs(decoded.rgb[i] - pixels.rgb[i]) > 12;
-  EXPECT_EQ(far, 0);
+  EXPECT_EQ(decoded.width, pixels.width);
+  EXPECT_EQ(decoded.rgb, pixels.rgb);
 }
 
 TEST_F(WebPicturesTest, ASessionsPictureIsFoundByItsUrl) {
@@ -150,8 +148,8 @@ TEST_F(WebPicturesTest, ASessionsPictureIsFoundByItsUrl) {
       {"/Q7Var.vNone/%23%2377.5003", "image/jpeg", "", "vNone", 1},
       {"/Q7Field-2-3*17/%23%2377.5003", "image/jpeg", kJpeg, "", 0},
       {"/Q7Field-2-4*17/%23%2377.5003", "image/jpeg", "", "", 0},
-      {"/Q7layout/3", "image/gif", "", "", 0},
-      {"/q7res/128", "image/gif", "", "", 0},  // no structure resource here
+      {"/Q7layout/3", "image/png", "", "", 0},
+      {"/q7res/128", "image/png", "", "", 0},  // no structure resource here
   };
   for (const Case& c : cases) {
     WebTaskFields web;

@@ -671,6 +671,7 @@ void InstallWebSessions() {
     CopyValue(&shared, out);
     return out->type != kUndefinedType;
   };
+  SessionPictures().sessionFieldPicture = &SessionRecordFieldPicture;
   PageRendering().setSessionPageFolder = [](const WebFolder& folder) {
     const WebSession* s = ServedSession();
     shell::taskuser* owner = s != nullptr ? shell::GetContextAt(s->process) : nullptr;
