@@ -83,11 +83,10 @@ window.addEventListener('load', function () {
 // gives them). Empty when Chromium printed no "end".
 inline std::vector<std::string> ImagePixelLines(const std::string& url, std::string* dom) {
   const std::string profile = platform::test::MakeTempFolder("q7chromium.");
-  const auto shown =
-      RunProgram({"chromium", "--headless", "--no-sandbox", "--disable-gpu",
-                  "--force-color-profile=srgb", "--virtual-time-budget=10000",
-                  "--user-data-dir=" + profile, "--dump-dom", url},
-                 120000);
+  const auto shown = RunProgram(
+      {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--force-color-profile=srgb",
+       "--virtual-time-budget=10000", "--user-data-dir=" + profile, "--dump-dom", url},
+      120000);
   platform::test::RemoveTempFolder(profile);
   *dom = shown.out + shown.err;
   std::vector<std::string> lines;
