@@ -286,7 +286,9 @@ TEST_F(WebSessionsEndToEnd, CurlWalksASessionByItsSuffixAndPostsToAMethod) {
   const auto picture = Curl({web_->url("/Q7img/Q7mbarpict/501")});
   EXPECT_EQ(picture.out.rfind("HTTP/1.1 200 ", 0), 0u) << picture.out;
   EXPECT_EQ(Field(picture.out, "Content-Type"), "image/png") << picture.out;
+  // A structure's picture changes only with the structure: no "Expires".
   EXPECT_NE(Field(picture.out, "Last-Modified"), "") << picture.out;
+  EXPECT_EQ(Field(picture.out, "Expires"), "") << picture.out;
   EXPECT_TRUE(apptest::ShowsStripes(Body(picture.out)));
   const auto gif = Curl({web_->url("/Q7img/Q7mbarpict/502")});
   EXPECT_EQ(Field(gif.out, "Content-Type"), "image/gif") << gif.out;
