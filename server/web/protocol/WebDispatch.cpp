@@ -17,6 +17,7 @@
 #include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebLog.h"
 #include "server/web/protocol/WebReplySending.h"
+#include "server/web/protocol/WebMethods.h"
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebStaticFiles.h"
@@ -116,14 +117,7 @@ bool StatisticsAllowed(WebTaskFields& web) {
   VWebContext& context = *web.context;
   const VSecurityProvider* provider = SecurityManager().GetProvider();
   if (provider == nullptr || provider->PasswordsOff()) return true;
-  Str255 name, password;
-  const std::string& user = context.GetUserName();
-  const std::string& secret = context.GetPassword();
-  name[0] = UInt8(std::min<size_t>(user.size(), 255));
-  std::memcpy(name + 1, user.data(), name[0]);
-  password[0] = UInt8(std::min<size_t>(secret.size(), 255));
-  std::memcpy(password + 1, secret.data(), password[0]);
-  VSecurityToken* token = SecurityManager().Authenticate(name, password, false);
+  VSecurityToken* token = AuthenticateWebUser(context.GetUserName(), context.GetPassword());
   if (token == nullptr) {
     ++WebServer().statistics.failedAuthentications;
     return false;

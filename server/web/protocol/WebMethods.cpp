@@ -42,6 +42,7 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "server/clients/ClientLogin.h"
 #include "server/clients/DebugLog.h"
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/VWebContext.h"
@@ -357,6 +358,30 @@ void DisposeWebMethodParameters(Handle parameters) {
   DisposeHandle(parameters);
 }
 
+VSecurityToken* AuthenticateWebUser(const std::string& userName, const std::string& password) {
+  Str255 name, secret;
+  ToPString(userName, name);
+  ToPString(password, secret);
+  // The browser's address: a session process checks for the web process
+  // that hands it the request, whose address is the opener's.
+  SInt32 address = 0;
+  if (const WebTaskFields* web = CurrentWebFields()) address = web->clientAddress;
+  if (address == 0)
+    if (const shell::taskuser* self = shell::CurrentProcessRecord()) address = self->clientAddress;
+  const std::string key = LoginCheckKey(name);
+  WaitBeforePasswordCheck(address, key);
+  VSecurityToken* token = SecurityManager().Authenticate(name, secret, false);
+  SInt16 number = 0;
+  if (token != nullptr) {
+    NotePasswordCheckPassed(address, key);
+  } else if (!userName.empty() && SecurityManager().FindByName(name, &number)) {
+    // A name that is no user is no guess at a password: the
+    // web-authentication method may know it.
+    NoteFailedPasswordCheck(address, key);
+  }
+  return token;
+}
+
 bool CheckWebAuthentication(const std::string& userName, const std::string& password,
                             Handle parameters, SInt16 count, VSecurityToken** tokenOut) {
   if (tokenOut != nullptr) *tokenOut = nullptr;
@@ -370,14 +395,13 @@ bool CheckWebAuthentication(const std::string& userName, const std::string& pass
     keepName = keepPassword = true;
     const bool programPasswords = ProgramPasswordsApply();
     if (programPasswords && !PasswordPluginLoaded()) {
-      Str255 name, secret;
+      Str255 name;
       ToPString(userName, name);
-      ToPString(password, secret);
-      token = SecurityManager().Authenticate(name, secret, false);
+      token = AuthenticateWebUser(userName, password);
       SInt16 number = 0;
-      if (token != nullptr) {
+      if (token != nullptr)
         keepPassword = false;
-      } else if (!userName.empty() && SecurityManager().FindByName(name, &number)) {
+      else if (!userName.empty() && SecurityManager().FindByName(name, &number)) {
         ++WebServer().statistics.failedAuthentications;
         refused = true;
       }

@@ -51,6 +51,15 @@ void DisposeWebMethodParameters(Handle parameters);
 bool CheckWebAuthentication(const std::string& userName, const std::string& password,
                             Handle parameters, SInt16 count, VSecurityToken** token);
 
+// A Basic user name and password checked against the database's users, for
+// the browser at the running web request's address. Failed checks are
+// counted and slowed with the client log-in's own throttle
+// (server/clients/ClientLogin.h), under the same address and user name, so
+// guesses through the web and over the wire count together and slow only
+// that user from that address: the waiting web process yields meanwhile.
+// Answers the user's token (the caller releases it) or null.
+VSecurityToken* AuthenticateWebUser(const std::string& userName, const std::string& password);
+
 // CheckWebAuthentication for the running web process's request, its
 // credentials taken from the request context; in a contextual session
 // (WebMethodHooks::sessionProcess) the check runs with the session's token.
