@@ -16,8 +16,8 @@
 #include "server/web/protocol/VHTTPHeader.h"
 #include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebLog.h"
-#include "server/web/protocol/WebReplySending.h"
 #include "server/web/protocol/WebMethods.h"
+#include "server/web/protocol/WebReplySending.h"
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebStaticFiles.h"
@@ -244,8 +244,8 @@ bool ClassifyWebUrl(WebTaskFields& web, const std::string& url, SInt32* sessionI
     return false;
   }
   *sessionIndex = 0;
-  if (url == "/") return CurrentWebSettings().nonContextual == 0;
-  return CurrentWebSettings().nonContextual == 0;
+  if (url == "/") return CurrentWebSettings().NonContextual() == 0;
+  return CurrentWebSettings().NonContextual() == 0;
 }
 
 SInt16 DispatchWebGet(WebTaskFields& web, const std::string& received) {
@@ -396,7 +396,7 @@ WebRequestOutcome ServeWebRequest() {
   VWebContext& context = PrepareWebContext(web);
   web.lastWebError = 0;
   ForgetHandedOnWebFile();
-  web.nonContextual = CurrentWebSettings().nonContextual;
+  web.nonContextual = CurrentWebSettings().NonContextual();
   web.replySent = 0;
   web.authenticationRequired = 0;
   ++WebServer().statistics.requests;
