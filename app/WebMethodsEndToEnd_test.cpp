@@ -218,8 +218,7 @@ ask('Clerk:guess7', '127.0.0.2')
 ask('Clerk:clerk')
 ask('Clerk:guess8')
 )";
-  const auto run =
-      RunProgram({"python3", "-c", kScript, std::to_string(web_->port())}, 120000);
+  const auto run = RunProgram({"python3", "-c", kScript, std::to_string(web_->port())}, 120000);
   ASSERT_EQ(run.exit, 0) << run.err << web_->server().output();
   std::vector<std::pair<int, double>> replies;
   std::istringstream lines(run.out);
@@ -232,7 +231,7 @@ ask('Clerk:guess8')
   ASSERT_EQ(replies.size(), 11u) << run.out;
   // The answers are those of an unthrottled server.
   for (size_t i = 0; i < 7; ++i) EXPECT_EQ(replies[i].first, 401) << run.out;
-  EXPECT_EQ(replies[7].first, 404) << run.out;   // page 45: the method ran
+  EXPECT_EQ(replies[7].first, 404) << run.out;  // page 45: the method ran
   EXPECT_EQ(replies[8].first, 401) << run.out;
   EXPECT_EQ(replies[9].first, 404) << run.out;
   EXPECT_EQ(replies[10].first, 401) << run.out;
@@ -245,6 +244,23 @@ ask('Clerk:guess8')
   EXPECT_LT(replies[8].second, 0.9) << run.out;
   EXPECT_GE(replies[9].second, 3.95) << run.out;
   EXPECT_LT(replies[10].second, 0.9) << run.out;
+}
+
+// Every project method not reserved from the web runs for a URL without
+// credentials, as the web's default user: the rule stays, and the log of a
+// database with passwords counts those methods and names the first ones
+// (here with the web-authentication method that decides before them).
+TEST_F(WebMethodsEndToEnd, TheLogNamesTheMethodsAUrlWithoutCredentialsCanRun) {
+  Serve();
+  std::string rest;
+  ASSERT_TRUE(web_->server().WaitForLine("info: web URLs without credentials can run ", &rest))
+      << web_->server().output();
+  EXPECT_EQ(rest.rfind("11 project methods where the web-authentication method lets them: ", 0), 0u)
+      << rest;
+  EXPECT_NE(rest.find(", ... (mark a method \"never from the web\""), std::string::npos) << rest;
+  EXPECT_EQ(rest.find("WebHidden"), std::string::npos) << rest;
+  EXPECT_EQ(Curl({web_->url("/Q7ACTION/WebNote/open")}), "404");
+  EXPECT_EQ(Value("<>vWebNote"), "/open");
 }
 
 }  // namespace

@@ -469,6 +469,12 @@ TEST(WebServerSettings, TheSettingsFileStartsAndShapesTheWebServer) {
     EXPECT_EQ(stats.body.find("hello.html\t") != std::string::npos, c.cached) << stats.body;
     const std::string sessions = std::string("Sessions opened: ") + (c.contextual ? "1" : "0");
     EXPECT_NE(stats.body.find(sessions + "\r\n"), std::string::npos) << stats.body;
+    // The sample has passwords: its methods open to URLs without
+    // credentials are counted and named.
+    EXPECT_TRUE(web.server().WaitFor(
+        "warning: web URLs without credentials can run 8 project methods: CountTables, "
+        "SoapAdd, SoapEcho, SoapJoin, SoapCount, SoapCheck, SoapWords, SoapCollect (mark"))
+        << web.server().output();
     // Nobody asked for TLS: the missing key and certificate are no error.
     EXPECT_TRUE(web.server().WaitFor("the web server serves plain HTTP only"))
         << web.server().output();

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/core/VObject.h"
 #include "platform/MacTypes.h"
@@ -171,8 +172,16 @@ WebMethodHooks& CurrentWebMethodHooks();
 // Designer or an administrator, else the user "Guest", else none (0).
 // Never a user with design access.
 SInt16 WebDefaultUserNumber();
-// Says in the log which user that is (the web server's start calls it).
+// Says in the log which user that is (the web server's start calls it),
+// and, on a database with passwords, the project methods a method URL
+// without credentials can run as that user (LogMethodsOpenToTheWeb).
 void LogWebDefaultUser();
+// The project methods a URL without credentials can run: not reserved from
+// the web, and of no access group or one the default user belongs to. The
+// log gets their count and the first kOpenWebMethodsNamed names.
+inline constexpr size_t kOpenWebMethodsNamed = 8;
+std::vector<std::string> MethodsOpenToTheWeb();
+void LogMethodsOpenToTheWeb();
 
 // Fills the web dispatch's method seams and the security manager's default
 // web user.
