@@ -107,6 +107,11 @@ bool ParseWebFolder(const std::string& text, std::string* folder) {
   const std::string colon = platform::ColonPathFromPosix(text);
   // A POSIX name holding ':' would read as two names once turned.
   if (colon.empty() || colon.find('/') != std::string::npos) return false;
+  FSRef ref;
+  bool isFolder = false;
+  if (FSMakeRefFromColonPath(colon, &ref) != noErr || FSRefExists(ref, &isFolder) != noErr ||
+      !isFolder)
+    return false;
   std::string path = "/" + colon;
   std::replace(path.begin(), path.end(), ':', '/');
   while (path.size() > 1 && path.back() == '/') path.pop_back();
