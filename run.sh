@@ -8,6 +8,9 @@
 # and beside it (its data file, its preferences), never into samples/.
 # Deleting that folder resets the sample.
 #
+# Q7_WEB=1 also starts the web server on 127.0.0.1 (Q7_WEB_PORT, 19880 by
+# default) with the web folder "WebFolder" beside the working copy.
+#
 # Q7_TLS=1 also opens the TLS client port (Q7_TLS_PORT, 19814 by default)
 # with a throwaway key and self-signed certificate for 127.0.0.1, made
 # beside the working copy (key.pem, owner-only, and cert.pem) and made
@@ -40,6 +43,14 @@ fi
 chmod 600 "$settings"
 port=$(sed -n 's/^ *client-server-port *= *\([0-9]*\).*/\1/p' "$settings" | tail -n 1)
 
+web_port=""
+if [ "${Q7_WEB:-0}" = 1 ]; then
+  if ! grep -q '^ *web *=' "$settings"; then
+    printf 'web = on\nweb-listen-address = 127.0.0.1\nweb-port = %s\n' "${Q7_WEB_PORT:-19880}" >>"$settings"
+  fi
+  web_port=$(sed -n 's/^ *web-port *= *\([0-9]*\).*/\1/p' "$settings" | tail -n 1)
+fi
+
 tls_port=""
 if [ "${Q7_TLS:-0}" = 1 ]; then
   if [ ! -s "$work/key.pem" ] || ! openssl x509 -checkend 86400 -noout -in "$work/cert.pem" >/dev/null 2>&1; then
@@ -60,6 +71,9 @@ echo "run.sh: serving the sample's working copy in $work" >&2
 echo "run.sh: users Designer, Administrator, Clerk and Guest (see README.md); Ctrl-C stops the server" >&2
 echo "run.sh: connect from another terminal with (Clerk's public sample password is clerk):" >&2
 echo "  build/release/app/q7cli --host 127.0.0.1 --port $port --user Clerk login" >&2
+if [ -n "$web_port" ]; then
+  echo "run.sh: the web server answers on http://127.0.0.1:$web_port/ (web folder $work/WebFolder)" >&2
+fi
 if [ -n "$tls_port" ]; then
   echo "run.sh: or over TLS, the certificate checked against the throwaway one made here:" >&2
   echo "  build/release/app/q7cli --host 127.0.0.1 --port $tls_port --tls --ca $work/cert.pem --user Clerk login" >&2

@@ -34,6 +34,7 @@
 
 #include "app/SecureServerForTests.h"
 #include "app/ServerHarnessForTests.h"
+#include "app/WebServerForTests.h"
 #include "platform/TestTempFolder.h"
 
 extern char** environ;
@@ -80,30 +81,32 @@ void SplitReadmeComment(const std::string& line, std::string* command, std::stri
   comment->clear();
 }
 
-std::vector<ReadmeBlock> ReadReadmeBlocks(const std::string& path) {
+// The ```sh blocks that name `program` (q7cli, curl), with what is shown
+// after each.
+std::vector<ReadmeBlock> ReadReadmeBlocks(const std::string& path, const std::string& program) {
   std::ifstream in(path);
   std::vector<std::string> text;
   for (std::string line; std::getline(in, line);) text.push_back(line);
   static const std::regex kAssignment("^[A-Za-z_][A-Za-z0-9_]*=.*");
   std::vector<ReadmeBlock> blocks;
-  bool lastWasQ7cli = false;
+  bool lastWasProgram = false;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i].rfind("```", 0) != 0) continue;
     const std::string fence = text[i];
     size_t end = i + 1;
     while (end < text.size() && text[end] != "```") ++end;
-    if (fence == "```" && lastWasQ7cli) {
+    if (fence == "```" && lastWasProgram) {
       std::string shown;
       for (size_t j = i + 1; j < end; ++j) shown += text[j] + "\n";
       blocks.back().shownOutput = shown;
-      lastWasQ7cli = false;
+      lastWasProgram = false;
     } else if (fence == "```sh") {
       ReadmeBlock block;
       std::string prelude;
-      bool namesQ7cli = false;
+      bool namesProgram = false;
       for (size_t j = i + 1; j < end; ++j) {
         const std::string line = ReadmeTrim(text[j]);
-        namesQ7cli |= line.find("q7cli") != std::string::npos;
+        namesProgram |= line.find(program) != std::string::npos;
         if (line.empty()) continue;
         if (line[0] == '#') {
           if (line.rfind("# q7cli:", 0) == 0 && !block.lines.empty())
@@ -120,10 +123,10 @@ std::vector<ReadmeBlock> ReadReadmeBlocks(const std::string& path) {
         SplitReadmeComment(line, &entry.command, &entry.comment);
         block.lines.push_back(entry);
       }
-      lastWasQ7cli = namesQ7cli;
-      if (namesQ7cli) blocks.push_back(block);
+      lastWasProgram = namesProgram;
+      if (namesProgram) blocks.push_back(block);
     } else {
-      lastWasQ7cli = false;
+      lastWasProgram = false;
     }
     i = end;
   }
@@ -288,7 +291,8 @@ ReadmeOutcome RunReadmeScript(const std::string& script, const std::string& fold
 TEST(ReadmeExamples, Q7cliBlocksRunAsWritten) {
   const char* source = std::getenv("Q7_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
-  const std::vector<ReadmeBlock> blocks = ReadReadmeBlocks(std::string(source) + "/README.md");
+  const std::vector<ReadmeBlock> blocks =
+      ReadReadmeBlocks(std::string(source) + "/README.md", "q7cli");
   ASSERT_FALSE(blocks.empty()) << "no q7cli block in the README";
 
   apptest::SecureListenerServer server(true, apptest::HarnessDatabase::kSample);
@@ -354,6 +358,58 @@ TEST(ReadmeExamples, Q7cliBlocksRunAsWritten) {
     }
   }
   EXPECT_TRUE(server.harness().StopWithInterrupt());
+}
+
+// The README's web blocks (those that name curl), run the same way against
+// a served copy of the sample whose settings file says `web = on` (its
+// properties leave the web server off), its web port for the README's
+// 19880 and build/release/sample-run the served copy: each line exits 0
+// and the plain block after a command block ends one of its outputs.
+TEST(ReadmeExamples, WebBlocksRunAsWritten) {
+  const char* source = std::getenv("Q7_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::vector<ReadmeBlock> blocks =
+      ReadReadmeBlocks(std::string(source) + "/README.md", "curl");
+  ASSERT_FALSE(blocks.empty()) << "no curl block in the README";
+
+  apptest::WebServerHarness web("web = on\n");
+  web.LeavePropertyOff();
+  ASSERT_TRUE(web.Start());
+  const std::string address = "127.0.0.1:" + std::to_string(web.port());
+
+  struct ScratchFolder {
+    ~ScratchFolder() { platform::test::RemoveTempFolder(path); }
+    std::string path = platform::test::MakeTempFolder("q7readme.");
+  } const scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  namespace fs = std::filesystem;
+  fs::create_directories(scratch.path + "/build/release");
+  fs::create_symlink(web.servedFolder(), scratch.path + "/build/release/sample-run");
+
+  for (const ReadmeBlock& block : blocks) {
+    ASSERT_FALSE(block.lines.empty());
+    std::vector<std::string> outputs;
+    for (const ReadmeLine& line : block.lines) {
+      SCOPED_TRACE("README.md:" + std::to_string(line.number) + ": " + line.command);
+      std::string script = line.prelude + line.command;
+      ReadmeReplaceEvery(&script, "127.0.0.1:19880", address);
+      const ReadmeOutcome outcome = RunReadmeScript(script, scratch.path, false);
+      ASSERT_FALSE(outcome.hung) << outcome.out << outcome.err;
+      EXPECT_EQ(outcome.exit, 0) << outcome.err << web.server().output();
+      outputs.push_back(outcome.out);
+    }
+    if (!block.shownOutput.empty()) {
+      bool found = false;
+      for (const std::string& out : outputs)
+        found |= out.size() >= block.shownOutput.size() &&
+                 out.compare(out.size() - block.shownOutput.size(), std::string::npos,
+                             block.shownOutput) == 0;
+      EXPECT_TRUE(found) << "no line of the block ends its output with\n"
+                         << block.shownOutput << "outputs:\n"
+                         << (outputs.empty() ? "" : outputs.back());
+    }
+  }
+  EXPECT_TRUE(web.harness().StopWithInterrupt()) << web.server().output();
 }
 
 }  // namespace

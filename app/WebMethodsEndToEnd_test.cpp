@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,79 @@ TEST_F(WebMethodsEndToEnd, RequestsNobodyAuthenticatedRunAsAUserWithoutDesignRig
     EXPECT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
     web_.reset();
   }
+}
+
+// Basic passwords are guessed no faster through the web than over the wire:
+// past five failures of one user from one address, each further check of
+// that user from that address waits first (1 s, then 2 s, ...), while
+// another user from the same address and the same user from another
+// address are answered at once; the right password, checked after its wait,
+// ends the wait. Python's http.client is the browser, a fresh connection
+// per request, each request timed.
+TEST_F(WebMethodsEndToEnd, FailedBasicLogInsSlowOnlyThatUserFromThatAddress) {
+  Serve();
+  static const char* kScript = R"(
+import base64, http.client, sys, time
+port = int(sys.argv[1])
+def ask(credentials, source='127.0.0.1'):
+    connection = http.client.HTTPConnection('127.0.0.1', port, timeout=60,
+                                            source_address=(source, 0))
+    token = base64.b64encode(credentials.encode()).decode()
+    start = time.monotonic()
+    connection.request('GET', '/Q7ACTION/WebNote/guess', headers={'Authorization': 'Basic ' + token})
+    status = connection.getresponse().status
+    connection.close()
+    print('%s %s %d %.3f' % (credentials, source, status, time.monotonic() - start), flush=True)
+for guess in range(7):
+    ask('Clerk:guess%d' % guess)
+ask('Administrator:admin')
+ask('Clerk:guess7', '127.0.0.2')
+ask('Clerk:clerk')
+ask('Clerk:guess8')
+)";
+  const auto run = RunProgram({"python3", "-c", kScript, std::to_string(web_->port())}, 120000);
+  ASSERT_EQ(run.exit, 0) << run.err << web_->server().output();
+  std::vector<std::pair<int, double>> replies;
+  std::istringstream lines(run.out);
+  for (std::string credentials, source; lines >> credentials >> source;) {
+    int status = 0;
+    double seconds = 0;
+    lines >> status >> seconds;
+    replies.emplace_back(status, seconds);
+  }
+  ASSERT_EQ(replies.size(), 11u) << run.out;
+  // The answers are those of an unthrottled server.
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(replies[i].first, 401) << run.out;
+  EXPECT_EQ(replies[7].first, 404) << run.out;  // page 45: the method ran
+  EXPECT_EQ(replies[8].first, 401) << run.out;
+  EXPECT_EQ(replies[9].first, 404) << run.out;
+  EXPECT_EQ(replies[10].first, 401) << run.out;
+  // Five free guesses, then 1 s and 2 s.
+  for (size_t i = 0; i < 5; ++i) EXPECT_LT(replies[i].second, 0.9) << run.out;
+  EXPECT_GE(replies[5].second, 0.95) << run.out;
+  EXPECT_GE(replies[6].second, 1.95) << run.out;
+  // Nobody else waits; the right password waits its turn (4 s) and ends it.
+  EXPECT_LT(replies[7].second, 0.9) << run.out;
+  EXPECT_LT(replies[8].second, 0.9) << run.out;
+  EXPECT_GE(replies[9].second, 3.95) << run.out;
+  EXPECT_LT(replies[10].second, 0.9) << run.out;
+}
+
+// Every project method not reserved from the web runs for a URL without
+// credentials, as the web's default user: the rule stays, and the log of a
+// database with passwords counts those methods and names the first ones
+// (here with the web-authentication method that decides before them).
+TEST_F(WebMethodsEndToEnd, TheLogNamesTheMethodsAUrlWithoutCredentialsCanRun) {
+  Serve();
+  std::string rest;
+  ASSERT_TRUE(web_->server().WaitForLine("info: web URLs without credentials can run ", &rest))
+      << web_->server().output();
+  EXPECT_EQ(rest.rfind("11 project methods where the web-authentication method lets them: ", 0), 0u)
+      << rest;
+  EXPECT_NE(rest.find(", ... (mark a method \"never from the web\""), std::string::npos) << rest;
+  EXPECT_EQ(rest.find("WebHidden"), std::string::npos) << rest;
+  EXPECT_EQ(Curl({web_->url("/Q7ACTION/WebNote/open")}), "404");
+  EXPECT_EQ(Value("<>vWebNote"), "/open");
 }
 
 }  // namespace

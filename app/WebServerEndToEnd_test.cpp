@@ -3,6 +3,7 @@
 // real peers: curl, Python's http.client, headless Chromium, and raw
 // sockets for what no browser sends.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -406,6 +407,81 @@ TEST(WebServerCache, SmallPagesAreCachedAndLargeFilesStreamed) {
   ASSERT_TRUE(HttpExchange(web.port(), apptest::GetRequest("/Q7CACHECLEAR", designer), &cleared));
   EXPECT_EQ(cleared.status, 200);
   EXPECT_EQ(cleared.body.find("index.html\t"), std::string::npos) << cleared.body;
+}
+
+// The settings file publishes a database whose properties say nothing of
+// the web: "web = on" starts the web server as the database opens, and
+// "web-folder", "web-page-cache" and "web-contextual" win over what the
+// database says (the opposite of each), without being written into it.
+TEST(WebServerSettings, TheSettingsFileStartsAndShapesTheWebServer) {
+  struct SiteFolder {
+    ~SiteFolder() { platform::test::RemoveTempFolder(path); }
+    std::string path = platform::test::MakeTempFolder("q7site.");
+  } const outside;
+  ASSERT_FALSE(outside.path.empty());
+  ASSERT_TRUE(apptest::WriteFileBytes(outside.path + "/hello.html", "<p>outside</p>"));
+  ASSERT_TRUE(apptest::WriteFileBytes(outside.path + "/index.html", "<p>home</p>"));
+  const std::string designer = "Authorization: Basic RGVzaWduZXI6ZGVzaWdu\r\n";
+  struct Case {
+    const char* what;
+    std::string settings;
+    const char* hello;  // the body of /hello.html
+    bool cached;        // the statistics list it as cached
+    bool contextual;    // "/" opens a session rather than sending index.html
+  } const cases[] = {
+      {"a folder beside the structure, the page cache on",
+       "web = on\nweb-folder = site\nweb-page-cache = on\n", "<p>beside</p>", true, false},
+      {"an absolute folder", "web = on\nweb-folder = " + outside.path + "\n", "<p>outside</p>",
+       false, false},
+      {"contextual", "web = on\nweb-contextual = yes\n", nullptr, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WebServerHarness web(c.settings);
+    web.LeavePropertyOff();
+    web.PrepareCopy([](const std::string& folder) {
+      const std::string structure = folder + "/Sample.Q7B";
+      return mkdir((folder + "/site").c_str(), 0755) == 0 &&
+             apptest::WriteFileBytes(folder + "/site/hello.html", "<p>beside</p>") &&
+             apptest::WriteFileBytes(folder + "/site/index.html", "<p>home</p>") &&
+             apptest::SetStructurePreference(structure, 'wpgo', -1, 0) &&
+             apptest::SetStructurePreference(structure, 'wcgi', -1, 1);
+    });
+    ASSERT_TRUE(web.Start());
+    if (c.hello != nullptr) {
+      HttpReply hello;
+      ASSERT_TRUE(HttpExchange(web.port(), apptest::GetRequest("/hello.html"), &hello));
+      EXPECT_EQ(hello.status, 200);
+      EXPECT_EQ(hello.body, c.hello);
+      // The fixture's "WebFolder" is not the folder in force.
+      HttpReply style;
+      ASSERT_TRUE(HttpExchange(web.port(), apptest::GetRequest("/style.css"), &style));
+      EXPECT_EQ(style.status, 404);
+      HttpReply home;
+      ASSERT_TRUE(HttpExchange(web.port(), apptest::GetRequest("/"), &home));
+      EXPECT_EQ(home.body, "<p>home</p>");
+    } else {
+      HttpReply home;
+      ASSERT_TRUE(HttpExchange(web.port(), apptest::GetRequest("/"), &home));
+    }
+    HttpReply stats;
+    ASSERT_TRUE(HttpExchange(web.port(), apptest::GetRequest("/Q7STATS", designer), &stats));
+    EXPECT_EQ(stats.body.find("hello.html\t") != std::string::npos, c.cached) << stats.body;
+    const std::string sessions = std::string("Sessions opened: ") + (c.contextual ? "1" : "0");
+    EXPECT_NE(stats.body.find(sessions + "\r\n"), std::string::npos) << stats.body;
+    // The sample has passwords: its methods open to URLs without
+    // credentials are counted and named.
+    EXPECT_TRUE(web.server().WaitFor(
+        "warning: web URLs without credentials can run 8 project methods: CountTables, "
+        "SoapAdd, SoapEcho, SoapJoin, SoapCount, SoapCheck, SoapWords, SoapCollect (mark"))
+        << web.server().output();
+    // Nobody asked for TLS: the missing key and certificate are no error.
+    EXPECT_TRUE(web.server().WaitFor("the web server serves plain HTTP only"))
+        << web.server().output();
+    EXPECT_EQ(web.server().output().find("error: the TLS listener"), std::string::npos)
+        << web.server().output();
+    EXPECT_TRUE(web.harness().StopWithInterrupt()) << web.server().output();
+  }
 }
 
 }  // namespace

@@ -251,6 +251,9 @@ class WebServerHarness {
 
   // Work of the test's own on the served copy, after the fixture's.
   void PrepareCopy(std::function<bool(const std::string& folder)> more) { more_ = std::move(more); }
+  // Leaves the database's property that starts the web server off (the
+  // settings file's "web = on" then starts it).
+  void LeavePropertyOff() { property_ = false; }
 
   ::testing::AssertionResult Start() {
     std::string source = source_;
@@ -260,7 +263,7 @@ class WebServerHarness {
         "web-port = 0\nweb-listen-address = 127.0.0.1\n" + settings_, HarnessDatabase::kSample);
     if (!source_.empty()) harness_->ServeFixtureFolder(source_);
     harness_->PrepareCopy([this](const std::string& folder) {
-      return SetWebServerStartsWithDatabase(folder + "/Sample.Q7B", true) &&
+      return SetWebServerStartsWithDatabase(folder + "/Sample.Q7B", property_) &&
              WriteWebFixtureFolder(folder) && (!more_ || more_(folder));
     });
     const ::testing::AssertionResult started = harness_->Start();
@@ -287,6 +290,7 @@ class WebServerHarness {
   std::string settings_;
   std::string source_;
   std::function<bool(const std::string&)> more_;
+  bool property_ = true;
   std::unique_ptr<ServerHarness> harness_;
   UInt16 port_ = 0;
 };

@@ -244,8 +244,11 @@ std::string PasswordCheckKey(SInt16 userNumber) {
 
 SInt32 PasswordCheckWaitTicks(const std::string& key) {
   shell::taskuser* self = shell::CurrentProcessRecord();
-  if (self == nullptr) return 0;
-  const FailedChecksOfAddress* entry = FailedChecksOf(self->clientAddress, key, false);
+  return self != nullptr ? PasswordCheckWaitTicks(self->clientAddress, key) : 0;
+}
+
+SInt32 PasswordCheckWaitTicks(SInt32 address, const std::string& key) {
+  const FailedChecksOfAddress* entry = FailedChecksOf(address, key, false);
   const UInt16 failures = entry != nullptr ? entry->failures : 0;
   if (failures < kFreePasswordChecks) return 0;
   const int doublings = std::min(failures - kFreePasswordChecks, 5);
@@ -253,7 +256,12 @@ SInt32 PasswordCheckWaitTicks(const std::string& key) {
 }
 
 void WaitBeforePasswordCheck(const std::string& key) {
-  const SInt32 ticks = PasswordCheckWaitTicks(key);
+  shell::taskuser* self = shell::CurrentProcessRecord();
+  if (self != nullptr) WaitBeforePasswordCheck(self->clientAddress, key);
+}
+
+void WaitBeforePasswordCheck(SInt32 address, const std::string& key) {
+  const SInt32 ticks = PasswordCheckWaitTicks(address, key);
   if (ticks <= 0) return;
   shell::taskuser* self = shell::CurrentProcessRecord();
   const SInt16 me = shell::GetCurrentProcessNumber();
@@ -269,7 +277,11 @@ void NoteFailedPasswordCheck(const std::string& key) {
   shell::taskuser* self = shell::CurrentProcessRecord();
   if (self == nullptr) return;
   if (self->failedLogins < 0xFFFF) ++self->failedLogins;
-  if (FailedChecksOfAddress* entry = FailedChecksOf(self->clientAddress, key, true)) {
+  NoteFailedPasswordCheck(self->clientAddress, key);
+}
+
+void NoteFailedPasswordCheck(SInt32 address, const std::string& key) {
+  if (FailedChecksOfAddress* entry = FailedChecksOf(address, key, true)) {
     if (entry->failures < 0xFFFF) ++entry->failures;
     entry->lastFailureTick = TickCount();
   }
@@ -279,10 +291,14 @@ void NotePasswordCheckPassed(const std::string& key) {
   shell::taskuser* self = shell::CurrentProcessRecord();
   if (self == nullptr) return;
   self->failedLogins = 0;
+  NotePasswordCheckPassed(self->clientAddress, key);
+}
+
+void NotePasswordCheckPassed(SInt32 address, const std::string& key) {
   auto& table = LoginState().failedChecks;
   table.erase(std::remove_if(table.begin(), table.end(),
                              [&](const FailedChecksOfAddress& entry) {
-                               return entry.address == self->clientAddress && entry.key == key;
+                               return entry.address == address && entry.key == key;
                              }),
               table.end());
 }

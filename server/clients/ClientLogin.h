@@ -81,6 +81,13 @@ SInt32 PasswordCheckWaitTicks(const std::string& key);
 void WaitBeforePasswordCheck(const std::string& key);
 void NoteFailedPasswordCheck(const std::string& key);
 void NotePasswordCheckPassed(const std::string& key);
+// The same for a check made for another address than the running process's
+// client (a web request's browser, whose process serves many): the process's
+// own failure count is left alone. Address 0 is never throttled.
+SInt32 PasswordCheckWaitTicks(SInt32 address, const std::string& key);
+void WaitBeforePasswordCheck(SInt32 address, const std::string& key);
+void NoteFailedPasswordCheck(SInt32 address, const std::string& key);
+void NotePasswordCheckPassed(SInt32 address, const std::string& key);
 
 // Registers and reads the settings of this work: the registry's caps
 // (ClientRegistry.h).

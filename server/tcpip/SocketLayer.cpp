@@ -419,11 +419,14 @@ bool SecureListenerCredentials(Security* security, SInt32 protocol, UInt16 port,
   const bool web = protocol == kTcpProtocolSecureWeb;
   const bool found = web ? security->WebListenerCredentials(key, certificate)
                          : security->ClientServerCredentials(key, certificate);
-  if (!found)
+  // The web server's start says itself that a web pair is missing: nobody
+  // may have asked for TLS there.
+  if (!found && !web)
     platform::Logf(platform::LogLevel::kError,
                    "the TLS listener on port %u is not opened: no private key and certificate "
-                   "(%s\"key.pem\" and \"cert.pem\" in the structure folder)",
-                   unsigned(port), web ? "" : "resources 'PKEY' and 'CERT' 485, or ");
+                   "(resources 'PKEY' and 'CERT' 485, or \"key.pem\" and \"cert.pem\" in the "
+                   "structure folder)",
+                   unsigned(port));
   return found;
 }
 
@@ -538,6 +541,14 @@ bool AcceptFoundNothing(int error) {
 }
 
 }  // namespace
+
+bool SecureWebListenerHasCredentials(Security* security) {
+  std::string key, certificate;
+  const bool found = security != nullptr && security->WebListenerCredentials(&key, &certificate);
+  ForgetSecret(&key);
+  ForgetSecret(&certificate);
+  return found;
+}
 
 const TcpEndpointOps& PlainEndpointOps() { return kPlainEndpointOps; }
 

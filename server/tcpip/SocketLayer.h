@@ -159,6 +159,10 @@ int EndpointCreateSocket(TcpEndpoint* endpoint, SInt32 family, SInt32 type, SInt
 // the client/server pair for 26); without a usable pair the log says why.
 // -10002 on failure.
 int EndpointBindAndListen(TcpEndpoint* endpoint, UInt16 port, UInt32 bindAddress);
+// Whether the Security object has the secure web listener's key and
+// certificate (read and forgotten again): without them nobody set the web
+// server up for TLS.
+bool SecureWebListenerHasCredentials(Security* security);
 // The port the endpoint's socket is bound to (the one the system chose for a
 // bind on 0); 0 when unknown.
 UInt16 EndpointLocalPort(TcpEndpoint* endpoint);

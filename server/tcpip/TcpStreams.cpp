@@ -444,14 +444,23 @@ SInt32 StartTcpWebListeners(TcpComponentContext* context, NetComponentCallBlock*
   }
   Security* security = StreamSecurityObject();
   if (security && security->SecureWebListenerEnabled() && !context->secureWebListener) {
+    const bool credentials = SecureWebListenerHasCredentials(security);
     const SInt32 secureError =
         OpenWebListener(kTcpProtocolSecureWeb, context->secureWebPort,
                         context->secureWebBindAddress, &context->secureWebListener);
     if (secureError == 0) context->secureWebPort = EndpointLocalPort(context->secureWebListener);
-    if (secureError != 0)
+    if (secureError != 0 && !credentials) {
+      // A web server nobody gave a key and certificate serves plain HTTP as
+      // it was set up to: said, but not as a fault.
+      platform::Logf(platform::LogLevel::kInfo,
+                     "the web server serves plain HTTP only: its TLS listener (port %u) opens "
+                     "when \"key.pem\" and \"cert.pem\" lie in the structure folder",
+                     unsigned(context->secureWebPort));
+    } else if (secureError != 0) {
       platform::Logf(platform::LogLevel::kWarning,
                      "the secure web listener on port %u is not opened (error %d)",
                      unsigned(context->secureWebPort), int(secureError));
+    }
     if (globals.hostMarker) {
       block->secondResult = secureError;
     } else if (secureError != 0) {

@@ -16,6 +16,7 @@
 #include "server/web/protocol/VHTTPHeader.h"
 #include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebLog.h"
+#include "server/web/protocol/WebMethods.h"
 #include "server/web/protocol/WebReplySending.h"
 #include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebSettings.h"
@@ -116,14 +117,7 @@ bool StatisticsAllowed(WebTaskFields& web) {
   VWebContext& context = *web.context;
   const VSecurityProvider* provider = SecurityManager().GetProvider();
   if (provider == nullptr || provider->PasswordsOff()) return true;
-  Str255 name, password;
-  const std::string& user = context.GetUserName();
-  const std::string& secret = context.GetPassword();
-  name[0] = UInt8(std::min<size_t>(user.size(), 255));
-  std::memcpy(name + 1, user.data(), name[0]);
-  password[0] = UInt8(std::min<size_t>(secret.size(), 255));
-  std::memcpy(password + 1, secret.data(), password[0]);
-  VSecurityToken* token = SecurityManager().Authenticate(name, password, false);
+  VSecurityToken* token = AuthenticateWebUser(context.GetUserName(), context.GetPassword());
   if (token == nullptr) {
     ++WebServer().statistics.failedAuthentications;
     return false;
@@ -250,8 +244,8 @@ bool ClassifyWebUrl(WebTaskFields& web, const std::string& url, SInt32* sessionI
     return false;
   }
   *sessionIndex = 0;
-  if (url == "/") return CurrentWebSettings().nonContextual == 0;
-  return CurrentWebSettings().nonContextual == 0;
+  if (url == "/") return CurrentWebSettings().NonContextual() == 0;
+  return CurrentWebSettings().NonContextual() == 0;
 }
 
 SInt16 DispatchWebGet(WebTaskFields& web, const std::string& received) {
@@ -402,7 +396,7 @@ WebRequestOutcome ServeWebRequest() {
   VWebContext& context = PrepareWebContext(web);
   web.lastWebError = 0;
   ForgetHandedOnWebFile();
-  web.nonContextual = CurrentWebSettings().nonContextual;
+  web.nonContextual = CurrentWebSettings().NonContextual();
   web.replySent = 0;
   web.authenticationRequired = 0;
   ++WebServer().statistics.requests;

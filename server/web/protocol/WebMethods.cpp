@@ -42,6 +42,7 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "server/clients/ClientLogin.h"
 #include "server/clients/DebugLog.h"
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/VWebContext.h"
@@ -357,6 +358,30 @@ void DisposeWebMethodParameters(Handle parameters) {
   DisposeHandle(parameters);
 }
 
+VSecurityToken* AuthenticateWebUser(const std::string& userName, const std::string& password) {
+  Str255 name, secret;
+  ToPString(userName, name);
+  ToPString(password, secret);
+  // The browser's address: a session process checks for the web process
+  // that hands it the request, whose address is the opener's.
+  SInt32 address = 0;
+  if (const WebTaskFields* web = CurrentWebFields()) address = web->clientAddress;
+  if (address == 0)
+    if (const shell::taskuser* self = shell::CurrentProcessRecord()) address = self->clientAddress;
+  const std::string key = LoginCheckKey(name);
+  WaitBeforePasswordCheck(address, key);
+  VSecurityToken* token = SecurityManager().Authenticate(name, secret, false);
+  SInt16 number = 0;
+  if (token != nullptr) {
+    NotePasswordCheckPassed(address, key);
+  } else if (!userName.empty() && SecurityManager().FindByName(name, &number)) {
+    // A name that is no user is no guess at a password: the
+    // web-authentication method may know it.
+    NoteFailedPasswordCheck(address, key);
+  }
+  return token;
+}
+
 bool CheckWebAuthentication(const std::string& userName, const std::string& password,
                             Handle parameters, SInt16 count, VSecurityToken** tokenOut) {
   if (tokenOut != nullptr) *tokenOut = nullptr;
@@ -370,14 +395,13 @@ bool CheckWebAuthentication(const std::string& userName, const std::string& pass
     keepName = keepPassword = true;
     const bool programPasswords = ProgramPasswordsApply();
     if (programPasswords && !PasswordPluginLoaded()) {
-      Str255 name, secret;
+      Str255 name;
       ToPString(userName, name);
-      ToPString(password, secret);
-      token = SecurityManager().Authenticate(name, secret, false);
+      token = AuthenticateWebUser(userName, password);
       SInt16 number = 0;
-      if (token != nullptr) {
+      if (token != nullptr)
         keepPassword = false;
-      } else if (!userName.empty() && SecurityManager().FindByName(name, &number)) {
+      else if (!userName.empty() && SecurityManager().FindByName(name, &number)) {
         ++WebServer().statistics.failedAuthentications;
         refused = true;
       }
@@ -630,6 +654,49 @@ PrivilegeSwitcher::~PrivilegeSwitcher() {
   --state.switchDepth;
 }
 
+std::vector<std::string> MethodsOpenToTheWeb() {
+  std::vector<std::string> names;
+  VSecurityToken* guest = SecurityManager().GetWebDefaultToken();
+  const language::ProjectMethodListState& list = language::ProjectMethodList();
+  for (SInt16 position = 1; position <= list.count; ++position) {
+    if ((MethodAttributes(position) & kReservedFromWeb) != 0) continue;
+    // Nobody to run as belongs to no group.
+    const SInt16 group = language::ProjectMethodAccessGroup(position);
+    if (group != 0 && (guest == nullptr || !CurrentUserBelongsToGroup(group, guest))) continue;
+    SInt16 codeId = 0;
+    Str31 name;
+    if (!language::ProjectMethodAt(position, &codeId, name)) continue;
+    names.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+  }
+  if (guest != nullptr) guest->Release();
+  return names;
+}
+
+void LogMethodsOpenToTheWeb() {
+  const VSecurityProvider* provider = SecurityManager().GetProvider();
+  if (provider == nullptr || provider->PasswordsOff()) return;
+  const std::vector<std::string> names = MethodsOpenToTheWeb();
+  if (names.empty()) {
+    platform::Log(platform::LogLevel::kInfo,
+                  "web URLs without credentials can run no project method");
+    return;
+  }
+  std::string first;
+  for (size_t i = 0; i < names.size() && i < kOpenWebMethodsNamed; ++i)
+    first += (i == 0 ? "" : ", ") + platform::LogTextFromStructure(names[i]);
+  if (names.size() > kOpenWebMethodsNamed) first += ", ...";
+  // The database has passwords, yet these run for any browser: the rule
+  // stays (databases rely on it), the operator is told and shown the way out.
+  const bool decided = DatabaseMethod(kWebAuthenticationMethodEntry) != 0;
+  platform::Logf(decided ? platform::LogLevel::kInfo : platform::LogLevel::kWarning,
+                 "web URLs without credentials can run %zu project method%s%s: %s (mark a "
+                 "method \"never from the web\", or refuse such requests in the "
+                 "web-authentication method; docs/running.md, \"Publishing a database on the "
+                 "web\")",
+                 names.size(), names.size() == 1 ? "" : "s",
+                 decided ? " where the web-authentication method lets them" : "", first.c_str());
+}
+
 void LogWebDefaultUser() {
   const SInt16 number = WebDefaultUserNumber();
   MethodsState().loggedDefaultUser = number;
@@ -647,6 +714,7 @@ void LogWebDefaultUser() {
                   "web requests nobody authenticated run as nobody: no user without design "
                   "rights is named for them");
   }
+  LogMethodsOpenToTheWeb();
 }
 
 bool PrivilegesSwitched() { return MethodsState().switched; }

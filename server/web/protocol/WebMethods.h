@@ -21,6 +21,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/core/VObject.h"
 #include "platform/MacTypes.h"
@@ -50,6 +51,15 @@ void DisposeWebMethodParameters(Handle parameters);
 // when it named a known user with a wrong password.
 bool CheckWebAuthentication(const std::string& userName, const std::string& password,
                             Handle parameters, SInt16 count, VSecurityToken** token);
+
+// A Basic user name and password checked against the database's users, for
+// the browser at the running web request's address. Failed checks are
+// counted and slowed with the client log-in's own throttle
+// (server/clients/ClientLogin.h), under the same address and user name, so
+// guesses through the web and over the wire count together and slow only
+// that user from that address: the waiting web process yields meanwhile.
+// Answers the user's token (the caller releases it) or null.
+VSecurityToken* AuthenticateWebUser(const std::string& userName, const std::string& password);
 
 // CheckWebAuthentication for the running web process's request, its
 // credentials taken from the request context; in a contextual session
@@ -162,8 +172,16 @@ WebMethodHooks& CurrentWebMethodHooks();
 // Designer or an administrator, else the user "Guest", else none (0).
 // Never a user with design access.
 SInt16 WebDefaultUserNumber();
-// Says in the log which user that is (the web server's start calls it).
+// Says in the log which user that is (the web server's start calls it),
+// and, on a database with passwords, the project methods a method URL
+// without credentials can run as that user (LogMethodsOpenToTheWeb).
 void LogWebDefaultUser();
+// The project methods a URL without credentials can run: not reserved from
+// the web, and of no access group or one the default user belongs to. The
+// log gets their count and the first kOpenWebMethodsNamed names.
+inline constexpr size_t kOpenWebMethodsNamed = 8;
+std::vector<std::string> MethodsOpenToTheWeb();
+void LogMethodsOpenToTheWeb();
 
 // Fills the web dispatch's method seams and the security manager's default
 // web user.

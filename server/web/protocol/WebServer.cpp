@@ -159,9 +159,9 @@ void ApplyWebSettings() {
   ReadWebSessionSettings();
   const WebSettings& settings = CurrentWebSettings();
   CurrentWebRequestSettings().realm = DatabaseName();
-  WebFolders().settings.webPath = settings.WebPath;
+  WebFolders().settings.webPath = settings.WebFolder();
   WebPageCache().settings.size = settings.WebCache;
-  WebPageCache().settings.enabled = settings.bAllowWebCache != 0;
+  WebPageCache().settings.enabled = settings.PageCacheOn();
   if (!settings.file.credentialsOverTls)
     platform::Log(platform::LogLevel::kInfo,
                   "web requests may carry Basic credentials over plain connections "
@@ -179,6 +179,9 @@ WebServerStartHooks& WebStartHooks() {
 }
 
 bool WebServerStartsWithDatabase() {
+  // The settings file's "web = on" wins over the property ("web = off" is
+  // said and kept at the start itself).
+  if (WebSwitchInSettingsFile() == 1) return true;
   Handle prefs = StructureProperties();
   if (prefs == nullptr || GetHandleSize(prefs) <= kWebStartByteOffset) return false;
   return reinterpret_cast<const UInt8*>(*prefs)[kWebStartByteOffset] != 0;
@@ -446,7 +449,7 @@ bool StartWebServer(bool automatic) {
       const OSErr rootError = PrepareWebRoot(true);
       if (rootError != noErr)
         platform::Logf(platform::LogLevel::kError, "the web folder \"%s\" cannot be used (%d)",
-                       CurrentWebSettings().WebPath.c_str(), int(rootError));
+                       CurrentWebSettings().WebFolder().c_str(), int(rootError));
       st.rootPrepared = 1;
     }
     const SInt16 component = FindNetComponentByKey(kTcpComponentKey);

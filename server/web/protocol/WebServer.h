@@ -12,7 +12,8 @@
 // listener end, and returns when they have.
 //
 // The operator keeps the last word over the database (WebSettings.h): "web =
-// off" in the settings file refuses every start; "web-port",
+// off" in the settings file refuses every start, "web = on" starts it as the
+// database opens; "web-folder", "web-contextual", "web-page-cache", "web-port",
 // "web-secure-port" and "web-listen-address" replace the database's port,
 // secure port and address; "web-port-file" receives the ports listened on. A port below
 // 1024 is bound with the rights the service was given (an ambient
@@ -108,7 +109,8 @@ void ApplyWebSettings();
 bool StartWebServer(bool automatic);
 // Ends the web processes and the listener; returns once they have ended.
 void StopWebServer();
-// Whether the database's property starts the web server as it opens.
+// Whether the web server starts as the database opens: "web = on" in the
+// settings file, else the database's property.
 bool WebServerStartsWithDatabase();
 // The port listened on while the server runs; otherwise the one the next
 // start asks for (0: a free one).

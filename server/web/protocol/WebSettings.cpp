@@ -14,6 +14,7 @@
 #include "engine/structure/PrefResources.h"
 #include "framework/system/IntlDialects.h"
 #include "framework/system/StringLists.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
@@ -35,6 +36,9 @@ constexpr const char* kWebPortFileKey = "web-port-file";
 constexpr const char* kWebListenAddressKey = "web-listen-address";
 constexpr const char* kWebMaxBodyKey = "web-max-body";
 constexpr const char* kWebCredentialsKey = "web-credentials-over-tls";
+constexpr const char* kWebFolderKey = "web-folder";
+constexpr const char* kWebContextualKey = "web-contextual";
+constexpr const char* kWebPageCacheKey = "web-page-cache";
 
 WebSettings& WebSettingsRecord() {
   static WebSettings settings = [] {
@@ -92,6 +96,29 @@ bool ParseWebPort(const char* key, const std::string& text, SInt32* port) {
   return true;
 }
 
+// The web-folder key: a folder relative to the database's folder, its names
+// separated by "/" as the database's own setting writes them, or an absolute
+// POSIX path, turned into that setting's form (its volume first).
+bool ParseWebFolder(const std::string& text, std::string* folder) {
+  if (text.empty() || text[0] != '/') {
+    *folder = text;
+    return !text.empty();
+  }
+  const std::string colon = platform::ColonPathFromPosix(text);
+  // A POSIX name holding ':' would read as two names once turned.
+  if (colon.empty() || colon.find('/') != std::string::npos) return false;
+  FSRef ref;
+  bool isFolder = false;
+  if (FSMakeRefFromColonPath(colon, &ref) != noErr || FSRefExists(ref, &isFolder) != noErr ||
+      !isFolder)
+    return false;
+  std::string path = "/" + colon;
+  std::replace(path.begin(), path.end(), ':', '/');
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  *folder = path;
+  return true;
+}
+
 bool ParseWebSwitch(const char* key, const std::string& text, bool yesValue, bool* out) {
   if (text == "yes" || text == "on") {
     *out = yesValue;
@@ -115,6 +142,18 @@ UInt32 WebSettings::ListenAddress() const {
 }
 
 SInt32 WebSettings::SecurePort() const { return file.securePort >= 0 ? file.securePort : sslport; }
+
+const std::string& WebSettings::WebFolder() const {
+  return file.folder.empty() ? WebPath : file.folder;
+}
+
+SInt32 WebSettings::NonContextual() const {
+  return file.contextual >= 0 ? (file.contextual != 0 ? 0 : 1) : nonContextual;
+}
+
+bool WebSettings::PageCacheOn() const {
+  return file.pageCache >= 0 ? file.pageCache != 0 : bAllowWebCache != 0;
+}
 
 WebSettings& CurrentWebSettings() { return WebSettingsRecord(); }
 
@@ -323,10 +362,28 @@ OSErr WriteWebSettings() {
   return first;
 }
 
+SInt32 WebSwitchInSettingsFile() {
+  std::string text;
+  if (!shell::GetServerSetting(kWebSwitchKey, &text)) return -1;
+  if (text == "on" || text == "yes") return 1;
+  if (text == "off" || text == "no") return 0;
+  return -1;
+}
+
 void RegisterWebServerSettingKeys() {
   shell::RegisterServerSettingKey(kWebSwitchKey,
-                                  "off: the database's web server never starts (default: as the "
-                                  "database says)");
+                                  "on: the web server starts as the database opens; off: it never "
+                                  "starts (default: as the database says)");
+  shell::RegisterServerSettingKey(kWebFolderKey,
+                                  "the web folder, over the database's (relative to the "
+                                  "database's folder, or an absolute path)");
+  shell::RegisterServerSettingKey(kWebContextualKey,
+                                  "yes: requests that name no session open a contextual session; "
+                                  "no: they are served without one (default: as the database "
+                                  "says)");
+  shell::RegisterServerSettingKey(kWebPageCacheKey,
+                                  "on or off: the web server's page cache, over the database's "
+                                  "setting");
   shell::RegisterServerSettingKey(
       kWebPortKey, "TCP port of the web server (0 a free port), over the database's");
   shell::RegisterServerSettingKey(kWebSecurePortKey,
@@ -349,7 +406,24 @@ void ReadWebServerFileSettings(WebServerFileSettings* file) {
   std::string text;
   if (shell::GetServerSetting(kWebSwitchKey, &text)) {
     bool off = false;
-    if (ParseWebSwitch(kWebSwitchKey, text, false, &off)) file->webOff = off;
+    if (ParseWebSwitch(kWebSwitchKey, text, false, &off)) {
+      file->webOff = off;
+      file->webOn = !off;
+    }
+  }
+  if (shell::GetServerSetting(kWebFolderKey, &text) && !ParseWebFolder(text, &file->folder)) {
+    file->folder.clear();
+    platform::Logf(platform::LogLevel::kError,
+                   "%s: \"%s\" names no folder the server can reach; the database's is kept",
+                   kWebFolderKey, text.c_str());
+  }
+  if (shell::GetServerSetting(kWebContextualKey, &text)) {
+    bool yes = false;
+    if (ParseWebSwitch(kWebContextualKey, text, true, &yes)) file->contextual = yes ? 1 : 0;
+  }
+  if (shell::GetServerSetting(kWebPageCacheKey, &text)) {
+    bool on = false;
+    if (ParseWebSwitch(kWebPageCacheKey, text, true, &on)) file->pageCache = on ? 1 : 0;
   }
   if (shell::GetServerSetting(kWebPortKey, &text)) ParseWebPort(kWebPortKey, text, &file->port);
   if (shell::GetServerSetting(kWebSecurePortKey, &text))

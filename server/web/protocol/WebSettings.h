@@ -37,6 +37,10 @@ inline constexpr SInt16 kWebFolderNameItem = 30;
 // The operator's web keys, read from the settings file by ReadWebSettings.
 struct WebServerFileSettings {
   bool webOff = false;              // web = off: the database cannot start its web server
+  bool webOn = false;               // web = on: it starts as the database opens
+  std::string folder;               // web-folder, in the database's 'path' form; empty unset
+  SInt32 contextual = -1;           // web-contextual: 1 yes, 0 no, -1 unset
+  SInt32 pageCache = -1;            // web-page-cache: 1 on, 0 off, -1 unset
   SInt32 port = -1;                 // web-port: 0 to 65535, -1 when unset
   SInt32 securePort = -1;           // web-secure-port, the same
   std::string portFile;             // web-port-file: receives both ports
@@ -92,6 +96,11 @@ struct WebSettings {
   // needs the component's option set directly.)
   UInt32 ListenAddress() const;
   SInt32 SecurePort() const;
+  // The same for the web folder, the mode of requests that name no session
+  // ('wcgi': 1 non-contextual) and the page cache ('wpgo').
+  const std::string& WebFolder() const;
+  SInt32 NonContextual() const;
+  bool PageCacheOn() const;
 };
 
 // The record in force. Its defaults are those of a database that holds no
@@ -136,6 +145,10 @@ void LoadWebCharTables(SInt32 code, WebSettings* settings);
 // The 'Webf' ids of a code's incoming and outgoing tables; false when they
 // are no structure preference ids (below -2 and within 16 bits).
 bool WebCharTableIds(SInt32 code, SInt16* incoming, SInt16* outgoing);
+
+// What the settings file's "web" key says, read quietly (ReadWebServerFile-
+// Settings logs a value that is neither): 1 on, 0 off, -1 unset or neither.
+SInt32 WebSwitchInSettingsFile();
 
 // Registers the web keys of the settings file (once at start-up).
 void RegisterWebServerSettingKeys();

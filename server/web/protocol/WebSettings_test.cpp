@@ -289,9 +289,23 @@ TEST_F(WebSettingsTest, TheSettingsFileWinsOverTheDatabaseWithoutBeingWrittenBac
   shell::SetServerSettingForTests("web-listen-address", "127.0.0.1");
   shell::SetServerSettingForTests("web-max-body", "1000");
   shell::SetServerSettingForTests("web-credentials-over-tls", "yes");
+  Store('wcgi', -1, 1);
+  Store('wpgo', -1, 0);
+  Str255 site = "\004Site";
+  ASSERT_EQ(WritePrefString('path', -1, site), noErr);
+  shell::SetServerSettingForTests("web-contextual", "yes");
+  shell::SetServerSettingForTests("web-page-cache", "on");
+  shell::SetServerSettingForTests("web-folder", "site/public");
   ReadWebSettings();
   WebSettings& s = CurrentWebSettings();
   EXPECT_TRUE(s.file.webOff);
+  EXPECT_FALSE(s.file.webOn);
+  EXPECT_EQ(s.NonContextual(), 0);
+  EXPECT_EQ(s.nonContextual, 1);
+  EXPECT_TRUE(s.PageCacheOn());
+  EXPECT_EQ(s.bAllowWebCache, 0);
+  EXPECT_EQ(s.WebFolder(), "site/public");
+  EXPECT_EQ(s.WebPath, "Site");
   EXPECT_EQ(ResolveWebPort(8080), 0);
   EXPECT_EQ(s.SecurePort(), 9443);
   EXPECT_EQ(s.sslport, 1443);
@@ -302,6 +316,19 @@ TEST_F(WebSettingsTest, TheSettingsFileWinsOverTheDatabaseWithoutBeingWrittenBac
   ASSERT_EQ(WriteWebSettings(), noErr);
   EXPECT_EQ(StructureBytes('webl', -1), (std::vector<UInt8>{10, 0, 0, 1}));
   EXPECT_EQ(ReadPrefLong('sslP', -1, 0), 1443);
+  EXPECT_EQ(ReadPrefLong('wcgi', -1, 0), 1);
+  EXPECT_EQ(ReadPrefLong('wpgo', -1, 1), 0);
+  Str255 storedPath;
+  ASSERT_EQ(ReadPrefString('path', -1, storedPath), noErr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(storedPath + 1), storedPath[0]), "Site");
+  // An absolute folder takes the database setting's form, its volume first.
+  shell::SetServerSettingForTests("web", "on");
+  shell::SetServerSettingForTests("web-folder", folder_);
+  ReadWebSettings();
+  EXPECT_TRUE(s.file.webOn);
+  EXPECT_FALSE(s.file.webOff);
+  EXPECT_EQ(s.WebFolder().front(), '/');
+  EXPECT_TRUE(s.WebFolder().ends_with(folder_.substr(folder_.rfind('/')))) << s.WebFolder();
 
   // Values that are no port, address, count or answer are logged and leave
   // the database's.
@@ -311,14 +338,21 @@ TEST_F(WebSettingsTest, TheSettingsFileWinsOverTheDatabaseWithoutBeingWrittenBac
   shell::SetServerSettingForTests("web-secure-port", "-1");
   shell::SetServerSettingForTests("web-listen-address", "localhost");
   shell::SetServerSettingForTests("web-max-body", "12k");
+  shell::SetServerSettingForTests("web-contextual", "sometimes");
+  shell::SetServerSettingForTests("web-page-cache", "1");
+  shell::SetServerSettingForTests("web-folder", "/no/such/folder");
   ReadWebSettings();
   EXPECT_FALSE(s.file.webOff);
+  EXPECT_FALSE(s.file.webOn);
+  EXPECT_EQ(s.NonContextual(), 1);
+  EXPECT_FALSE(s.PageCacheOn());
+  EXPECT_EQ(s.WebFolder(), "Site");
   EXPECT_EQ(ResolveWebPort(8080), 8080);
   EXPECT_EQ(s.SecurePort(), 1443);
   EXPECT_EQ(s.ListenAddress(), 0x0A000001u);
   EXPECT_EQ(s.MaxBodyBytes(), 32 << 20);
-  for (const char* key :
-       {"web:", "web-port:", "web-secure-port:", "web-listen-address:", "web-max-body:"})
+  for (const char* key : {"web:", "web-port:", "web-secure-port:", "web-listen-address:",
+                          "web-max-body:", "web-contextual:", "web-page-cache:", "web-folder:"})
     EXPECT_NE(log_.find(key), std::string::npos) << key << "\n" << log_;
 }
 
