@@ -338,6 +338,34 @@ TEST_F(WebServerEndToEnd, ARequestAProxyForwardsIsServedAsOneRequest) {
   }
 }
 
+// Bytes that follow a request on a connection the server ends (a request
+// pipelined behind "Connection: close", a refused head's body) die with it:
+// the web process's next connection, another client's, starts with its own.
+TEST_F(WebServerEndToEnd, WhatFollowsARequestOnAnEndedConnectionNeverReachesTheNext) {
+  const std::vector<std::string> first = {
+      "GET /index.html HTTP/1.1\r\nConnection: close\r\n\r\n"
+      "GET /style.css HTTP/1.1\r\n\r\n",
+      "POST /form HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "GET /style.css HTTP/1.1\r\n\r\n",
+  };
+  for (const std::string& request : first) {
+    SCOPED_TRACE(request);
+    RawHttpConnection connection;
+    ASSERT_TRUE(connection.Connect(web_.port()));
+    ASSERT_TRUE(connection.Send(request));
+    HttpReply reply;
+    ASSERT_TRUE(connection.ReadReply(&reply));
+    EXPECT_TRUE(connection.WaitForClose());
+    EXPECT_EQ(connection.pending(), "");
+    for (int next = 0; next < 3; ++next) {
+      HttpReply other;
+      ASSERT_TRUE(HttpExchange(web_.port(), apptest::GetRequest("/sub/index.html"), &other));
+      EXPECT_EQ(other.status, 200) << other.head;
+      EXPECT_EQ(other.body, "<html><body>sub</body></html>");
+    }
+  }
+}
+
 // The real peers: Python's http.client keeps one connection for several
 // requests; headless Chromium renders the index page with its stylesheet
 // and image, which the log shows it fetched.
