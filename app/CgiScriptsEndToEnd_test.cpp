@@ -42,6 +42,9 @@ bool WriteCgiFolder(const std::string& databaseFolder) {
              "#!/bin/sh\nprintf 'HTTP/1.1 200 OK\\r\\nContent-Length: 3\\r\\n\\r\\nraw'\n") &&
          WriteScript(bin + "/hang.sh", "#!/bin/sh\nsleep 30 &\nsleep 30\n") &&
          WriteScript(bin + "/flood.sh", "#!/bin/sh\nprintf '\\r\\n'\nexec yes\n") &&
+         WriteScript(bin + "/proxy.sh",
+                     "#!/bin/sh\nprintf 'Content-Type: text/plain\\n\\n%s' "
+                     "\"${HTTP_PROXY-none}|${HTTP_X_OTHER-none}\"\n") &&
          WriteScript(bin + "/shared.sh", "#!/bin/sh\nprintf '\\r\\nran'\n", 0775) &&
          mkdir((databaseFolder + "/WebFolder/tools").c_str(), 0755) == 0 &&
          WriteScript(databaseFolder + "/WebFolder/tools/inside.sh",
@@ -106,6 +109,22 @@ TEST_F(CgiScriptsEndToEnd, HostileScriptsAreRefusedOrKilledAndTheNextRequestIsSe
     }
     EXPECT_EQ(Get({}, "/cgi-bin/hello.sh").first, "200") << "the next request";
   }
+}
+
+// A body sent chunked is not decoded: the script and the method are both
+// answered 411 rather than served as if no body had come. A "Proxy:" field
+// never becomes the HTTP_PROXY that scripts' HTTP libraries obey.
+TEST_F(CgiScriptsEndToEnd, ChunkedBodiesAreRefusedAndTheProxyFieldNeverReachesAScript) {
+  for (const char* path : {"/cgi-bin/form.py", "/Q7ACTION/Anything", "/form"}) {
+    SCOPED_TRACE(path);
+    const auto chunked =
+        Get({"-H", "Transfer-Encoding: chunked", "--data-binary", "posted=1"}, path);
+    EXPECT_EQ(chunked.first, "411") << web_.server().output();
+  }
+  const auto proxied =
+      Get({"-H", "Proxy: http://127.0.0.1:9/", "-H", "X-Other: kept"}, "/cgi-bin/proxy.sh");
+  EXPECT_EQ(proxied.first, "200") << web_.server().output();
+  EXPECT_EQ(proxied.second, "none|kept");
 }
 
 class EncryptionCommandsServer : public apptest::MethodsServerFixture {};

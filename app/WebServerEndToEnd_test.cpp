@@ -230,20 +230,52 @@ TEST_F(WebServerEndToEnd, HostileRequestsAreRefusedAndTheServerGoesOn) {
     EXPECT_EQ(reply.body.find("KEY"), std::string::npos);
   }
 
-  // Heads and bodies past their limits: closed without an answer.
-  const std::vector<std::string> closed = {
-      "GET / HTTP/1.1\r\nX-Big: " + std::string(70000, 'a') + "\r\n\r\n",
-      "POST /form HTTP/1.1\r\nContent-Length: -5\r\n\r\n",
-      "POST /form HTTP/1.1\r\nContent-Length: many\r\n\r\n",
-      "POST /form HTTP/1.1\r\nContent-Length: 999999999\r\n\r\n",
+  // Heads past their limits, and heads a proxy in front could read
+  // otherwise than the server: answered with their reason, then closed.
+  std::string manyFields = "GET / HTTP/1.1\r\n";
+  for (int i = 0; i < 150; ++i) manyFields += "X-" + std::to_string(i) + ": v\r\n";
+  const struct {
+    std::string request;
+    int status;
+  } answered[] = {
+      {"GET /" + std::string(100000, 'a') + " HTTP/1.1\r\n\r\n", 414},
+      {"GET / HTTP/1.1\r\nX-Big: " + std::string(70000, 'a') + "\r\n\r\n", 431},
+      {manyFields + "\r\n", 431},
+      {"POST /form HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400},
+      {"POST /form HTTP/1.1\r\nContent-Length: many\r\n\r\n", 400},
+      {"POST /form HTTP/1.1\r\nContent-Length: 999999999\r\n\r\n", 413},
+      {"GET /index.html HTTP/1.1\r\nContent-Length: 100000000\r\n\r\n", 413},
+      // Two lengths that differ, in both orders: which one a proxy takes
+      // decides where it thinks the next request starts.
+      {"GET /index.html HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 44\r\n\r\nhello"
+       "GET /style.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+       400},
+      {"GET /index.html HTTP/1.1\r\nContent-Length: 44\r\nContent-Length: 5\r\n\r\nhello"
+       "GET /style.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+       400},
+      {"GET /index.html HTTP/1.1\r\nContent-Length: 5, 5\r\n\r\nhello", 400},
+      // A body of a length not announced: not decoded, so never served as
+      // if there were none.
+      {"POST /form HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 411},
+      {"POST /form HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "0\r\n\r\n",
+       411},
+      {"POST /form HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\nhello", 400},
+      // A lone CR: a line end to one reader, a blank to another.
+      {"GET /index.html HTTP/1.1\rHost: 127.0.0.1\r\n\r\n", 400},
+      {"GET /index.html HTTP/1.1\r\nX-A: 1\rContent-Length: 5\r\n\r\nhello", 400},
   };
-  for (const std::string& request : closed) {
-    SCOPED_TRACE(request.substr(0, 40));
+  for (const auto& c : answered) {
+    SCOPED_TRACE(c.request.substr(0, 60));
     RawHttpConnection connection;
     ASSERT_TRUE(connection.Connect(web_.port()));
-    (void)connection.Send(request);
+    (void)connection.Send(c.request);
+    HttpReply reply;
+    ASSERT_TRUE(connection.ReadReply(&reply)) << connection.pending();
+    EXPECT_EQ(reply.status, c.status) << reply.head;
+    EXPECT_EQ(reply.Field("Connection"), "close") << reply.head;
     EXPECT_TRUE(connection.WaitForClose());
-    EXPECT_EQ(connection.pending().find("HTTP/1."), std::string::npos) << connection.pending();
+    EXPECT_EQ(connection.pending(), "") << "one answer, nothing read from the body";
   }
 
   // A request that arrives in pieces is still one request.
@@ -271,6 +303,68 @@ TEST_F(WebServerEndToEnd, HostileRequestsAreRefusedAndTheServerGoesOn) {
   EXPECT_EQ(log.find('\x07'), std::string::npos);
   EXPECT_EQ(log.find("X-Big"), std::string::npos);
   EXPECT_EQ(log.find("many"), std::string::npos);
+}
+
+// What a proxy in front forwards as one request is one request here: the
+// body of a GET is read and dropped, never served as the next request;
+// equal duplicate lengths are one; a head whose lines end in a bare LF is
+// answered at once. Each on a kept connection whose next request is served.
+TEST_F(WebServerEndToEnd, ARequestAProxyForwardsIsServedAsOneRequest) {
+  const std::string hidden = "GET /style.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const std::string hiddenLength = std::to_string(hidden.size());
+  const std::vector<std::string> requests = {
+      "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + hiddenLength +
+          "\r\n\r\n" + hidden,
+      "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + hiddenLength +
+          "\r\nContent-Length: " + hiddenLength + "\r\n\r\n" + hidden,
+      "GET /index.html HTTP/1.1\nHost: 127.0.0.1\nContent-Length: " + hiddenLength + "\n\n" +
+          hidden,
+      "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\nX-Mixed: 1\r\n\n",
+  };
+  for (const std::string& request : requests) {
+    SCOPED_TRACE(request);
+    RawHttpConnection connection;
+    ASSERT_TRUE(connection.Connect(web_.port()));
+    ASSERT_TRUE(connection.Send(request));
+    HttpReply reply;
+    ASSERT_TRUE(connection.ReadReply(&reply)) << connection.pending() << web_.server().output();
+    EXPECT_EQ(reply.status, 200) << reply.head;
+    EXPECT_EQ(reply.body, apptest::WebFixtureFiles::kIndex);
+    // The connection goes on with the request the client sent next, not
+    // with the one hidden in the body.
+    ASSERT_TRUE(connection.Send("GET /sub/index.html HTTP/1.1\nHost: 127.0.0.1\n\n"));
+    ASSERT_TRUE(connection.ReadReply(&reply)) << connection.pending();
+    EXPECT_EQ(reply.body, "<html><body>sub</body></html>");
+    EXPECT_FALSE(connection.Fill(1, 300)) << connection.pending();
+  }
+}
+
+// Bytes that follow a request on a connection the server ends (a request
+// pipelined behind "Connection: close", a refused head's body) die with it:
+// the web process's next connection, another client's, starts with its own.
+TEST_F(WebServerEndToEnd, WhatFollowsARequestOnAnEndedConnectionNeverReachesTheNext) {
+  const std::vector<std::string> first = {
+      "GET /index.html HTTP/1.1\r\nConnection: close\r\n\r\n"
+      "GET /style.css HTTP/1.1\r\n\r\n",
+      "POST /form HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "GET /style.css HTTP/1.1\r\n\r\n",
+  };
+  for (const std::string& request : first) {
+    SCOPED_TRACE(request);
+    RawHttpConnection connection;
+    ASSERT_TRUE(connection.Connect(web_.port()));
+    ASSERT_TRUE(connection.Send(request));
+    HttpReply reply;
+    ASSERT_TRUE(connection.ReadReply(&reply));
+    EXPECT_TRUE(connection.WaitForClose());
+    EXPECT_EQ(connection.pending(), "");
+    for (int next = 0; next < 3; ++next) {
+      HttpReply other;
+      ASSERT_TRUE(HttpExchange(web_.port(), apptest::GetRequest("/sub/index.html"), &other));
+      EXPECT_EQ(other.status, 200) << other.head;
+      EXPECT_EQ(other.body, "<html><body>sub</body></html>");
+    }
+  }
 }
 
 // The real peers: Python's http.client keeps one connection for several

@@ -2,7 +2,8 @@
 // request buffer that the web process hands to the parser. The parse must
 // end, allocate within the head's bounds and leave a context that holds to
 // its rules whatever the bytes: no more fields than a head may carry, a body
-// length that is absent (-1) or within the body limit, a path without the
+// length that is absent (-1) or within the body limit (none when the request
+// is refused, whose status names its reason), a path without the
 // session suffix, credentials of at most 31 bytes. The same bytes then go
 // through the reader of the heads that methods write in front of their
 // output, and the reply head is written.
@@ -40,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const WebRequestSettings& settings = CurrentWebRequestSettings();
   Check(context.GetContentLength() >= -1 && context.GetContentLength() <= settings.maxBody,
         "body length within its limit");
+  const SInt16 refusal = context.RefusalStatus();
+  Check(refusal == 0 || refusal == 400 || refusal == 411 || refusal == 413 || refusal == 431,
+        "a refusal answers with the status of its reason");
+  Check(refusal == 0 || context.GetContentLength() == -1, "a refused request has no body to read");
   Check(context.GetPath().find("##") == std::string::npos, "the suffix is cut out of the path");
   Check(context.GetUserName().size() <= 31 && context.GetPassword().size() <= 31,
         "credentials of at most 31 bytes");

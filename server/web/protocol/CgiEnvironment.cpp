@@ -142,6 +142,9 @@ void AScriptEnv::AddFieldVariables() {
   bool authorizationSeen = false;
   for (const auto& [name, value] : request_.fields) {
     if (SameNameNoCase(name, "Proxy-Authorization")) continue;
+    // HTTP_PROXY is where scripts' HTTP libraries look for the proxy of
+    // their own requests: set from a request, a visitor would choose it.
+    if (SameNameNoCase(name, "Proxy")) continue;
     if (SameNameNoCase(name, "Authorization")) {
       // Who was authenticated, never the credentials themselves.
       authorizationSeen = true;

@@ -42,6 +42,16 @@ const HttpByteTables& HttpByteTablesOnce() {
 
 bool IsHttpLineEnd(UInt8 b) { return b == '\n' || b == '\r'; }
 
+// The bytes of the line end at p: CR LF, or a lone LF (as RFC 9112 lets a
+// recipient read one) or CR (the line end of the heads methods write); 0
+// for none.
+SInt32 HttpLineEndLength(const UInt8* bytes, SInt32 length, SInt32 p) {
+  if (p >= length) return 0;
+  if (bytes[p] == '\n') return 1;
+  if (bytes[p] != '\r') return 0;
+  return p + 1 < length && bytes[p + 1] == '\n' ? 2 : 1;
+}
+
 }  // namespace
 
 UInt8 HttpUrlClass(UInt8 byte) { return HttpByteTablesOnce().url[byte]; }
@@ -60,8 +70,11 @@ HttpFieldsResult ParseHttpFields(const UInt8* bytes, SInt32 length, SInt32* posi
     return HttpFieldsResult::kValid;
   SInt32 count = 0;
   for (;;) {
-    if (p + 1 < length && IsHttpLineEnd(bytes[p]) && IsHttpLineEnd(bytes[p + 1])) {
-      *position = p + 2;
+    // An empty line ends the fields. One line end at a time: reading CR LF
+    // LF as a single one would end a bare-LF head's last field with the
+    // empty line that closes it.
+    if (const SInt32 end = HttpLineEndLength(bytes, length, p); end > 0) {
+      *position = p + end;
       return HttpFieldsResult::kValid;
     }
     // A line that breaks the grammar is not used: the bytes parsed end at
@@ -84,7 +97,7 @@ HttpFieldsResult ParseHttpFields(const UInt8* bytes, SInt32 length, SInt32* posi
     names->emplace_back(reinterpret_cast<const char*>(bytes + nameStart),
                         size_t(nameEnd - nameStart));
     values->emplace_back(reinterpret_cast<const char*>(bytes + valueStart), size_t(p - valueStart));
-    for (int skipped = 0; skipped < 2 && p < length && IsHttpLineEnd(bytes[p]); ++skipped) ++p;
+    p += HttpLineEndLength(bytes, length, p);
     if (p >= length) {
       *position = p;
       return HttpFieldsResult::kInvalid;

@@ -38,7 +38,8 @@ enum class HttpFieldsResult {
 
 // Parses the fields of bytes[*position, length). When no colon stands within
 // the first 150 bytes, there are no fields (valid). Otherwise line by line
-// until two line-end bytes in a row. *position ends after what was parsed.
+// until an empty line; a line ends with CR LF, LF or CR. *position ends
+// after what was parsed.
 // maxFields < 0: no limit.
 HttpFieldsResult ParseHttpFields(const UInt8* bytes, SInt32 length, SInt32* position,
                                  std::vector<std::string>* names, std::vector<std::string>* values,

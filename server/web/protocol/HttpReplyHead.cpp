@@ -39,6 +39,10 @@ const char* HttpReasonText(SInt32 status) {
     case 401: return "Authorization Required.";
     case 403: return "Forbidden.";
     case 404: return "Not Found";
+    case 411: return "Length Required";
+    case 413: return "Content Too Large";
+    case 414: return "URI Too Long";
+    case 431: return "Request Header Fields Too Large";
     case 500: return "Server Internal Error.";
     case 502: return "Bad Gateway";
     case 503: return "Service Unavailable";

@@ -106,6 +106,22 @@ SInt64 StrictContentLength(std::string_view text) {
   return value > 0x7FFFFFFF ? -1 : value;
 }
 
+// A CR that no LF follows: a line end to some readers, a blank to others.
+bool HeadHoldsLoneCr(const UInt8* bytes, SInt32 length) {
+  for (SInt32 i = 0; i < length; ++i)
+    if (bytes[i] == '\r' && (i + 1 >= length || bytes[i + 1] != '\n')) return true;
+  return false;
+}
+
+// The last of the comma-separated codings of a Transfer-Encoding field.
+bool LastCodingIsChunked(std::string_view list) {
+  const size_t comma = list.rfind(',');
+  std::string_view last = comma == list.npos ? list : list.substr(comma + 1);
+  while (!last.empty() && IsRequestBlank(UInt8(last.front()))) last.remove_prefix(1);
+  while (!last.empty() && IsRequestBlank(UInt8(last.back()))) last.remove_suffix(1);
+  return SameHttpFieldName(last, "chunked");
+}
+
 }  // namespace
 
 WebRequestHooks& CurrentWebRequestHooks() {
@@ -152,8 +168,10 @@ void VWebContext::Reset() {
   priorityCounter_ = 0;
   fieldNames_.clear();
   fieldValues_.clear();
-  requestLineValid_ = refused_ = false;
+  requestLineValid_ = false;
+  refusal_ = 0;
   contentLength_ = -1;
+  bodyRead_ = false;
   delete reply_;
   reply_ = new VHTTPHeader;
   userName_.clear();
@@ -165,15 +183,24 @@ void VWebContext::Reset() {
 }
 
 bool VWebContext::ParseRequest(const void* data, SInt32 length) {
-  const auto* bytes = static_cast<const UInt8*>(data);
   ++requestCount_;
+  return ParseHead(static_cast<const UInt8*>(data), length, true);
+}
+
+bool VWebContext::ParseHead(const UInt8* bytes, SInt32 length, bool fromClient) {
   if (length < 0) length = 0;
   SInt32 p = 0;
-  requestLineValid_ = ParseRequestLine(bytes, length, &p);
+  // A filter's head is the program's own text, whose lines may end in CR.
+  if (fromClient && HeadHoldsLoneCr(bytes, length)) {
+    refusal_ = 400;
+    requestLineValid_ = false;
+  } else {
+    requestLineValid_ = ParseRequestLine(bytes, length, &p);
+  }
   if (requestLineValid_) {
     switch (ParseHttpFields(bytes, length, &p, &fieldNames_, &fieldValues_, kMaxRequestFields)) {
       case HttpFieldsResult::kValid: break;
-      case HttpFieldsResult::kTooMany: refused_ = true; [[fallthrough]];
+      case HttpFieldsResult::kTooMany: refusal_ = 431; [[fallthrough]];
       case HttpFieldsResult::kInvalid: requestLineValid_ = false; break;
     }
   }
@@ -203,12 +230,12 @@ bool VWebContext::ReparseRequest(const void* bytes, SInt32 length) {
   userName_.clear();
   password_.clear();
   credentialsDecoded_ = false;
-  requestLineValid_ = refused_ = false;
+  requestLineValid_ = false;
+  refusal_ = 0;
   sessionKey_ = -2;
   pageCounter_ = sessionIndex_ = 0;
   clickX_ = clickY_ = -1;
-  const bool parsed = ParseRequest(bytes, length);
-  --requestCount_;
+  const bool parsed = ParseHead(static_cast<const UInt8*>(bytes), length, false);
   if (sessionKey_ == -2) {
     sessionKey_ = key;
     pageCounter_ = counter;
@@ -325,16 +352,32 @@ void VWebContext::ApplyFields() {
     keepAliveAsked_ = version_ >= 0x110;
   }
   contentLength_ = -1;
-  if (HasHeaderField("Content-Length", &value)) {
-    const SInt64 length = StrictContentLength(value);
-    const WebRequestSettings& settings = CurrentWebRequestSettings();
-    const SInt32 limit =
-        settings.maxBody < settings.maxRequest ? settings.maxBody : settings.maxRequest;
-    if (length < 0 || length > limit)
-      refused_ = true;
-    else
-      contentLength_ = SInt32(length);
+  // Every length field counts: a proxy that takes the last of two that
+  // differ would forward a body this server splits into another request.
+  SInt64 length = -1;
+  for (size_t i = 0; i < fieldNames_.size(); ++i) {
+    if (!SameHttpFieldName(fieldNames_[i], "Content-Length")) continue;
+    const SInt64 one = StrictContentLength(fieldValues_[i]);
+    if (one < 0 || (length >= 0 && one != length)) {
+      refusal_ = 400;
+      return;
+    }
+    length = one;
   }
+  if (HasHeaderField("Transfer-Encoding", &value)) {
+    // The coding rules over any length; a chunked body is not decoded here,
+    // so its request is refused whole rather than served without it.
+    refusal_ = LastCodingIsChunked(value) ? 411 : 400;
+    return;
+  }
+  if (length < 0) return;
+  const WebRequestSettings& settings = CurrentWebRequestSettings();
+  const SInt32 limit =
+      settings.maxBody < settings.maxRequest ? settings.maxBody : settings.maxRequest;
+  if (length > limit)
+    refusal_ = 413;
+  else
+    contentLength_ = SInt32(length);
 }
 
 std::string VWebContext::GetFullUrl() const {
@@ -484,7 +527,7 @@ Handle GetMultipartBoundary(const void* head, SInt32 length) {
                               size_t(length - (found - 1) - SInt32(sizeof kType - 1)));
   const size_t equals = rest.find('=');
   if (equals == rest.npos) return nullptr;
-  const size_t cr = rest.find('\r', equals + 1);
+  const size_t cr = rest.find_first_of("\r\n", equals + 1);
   if (cr == rest.npos || cr - equals - 1 >= size_t(kMaxBoundary)) return nullptr;
   return RequestHandleFromText(rest.substr(equals + 1, cr - equals - 1));
 }

@@ -6,10 +6,16 @@
 // keep-alive limit counts every request the process served, across
 // connections.
 //
-// Parsing trusts nothing of the request: the head read is bounded, a head
-// with more fields than a browser sends, or a body length that is negative,
-// not a number or beyond the body limit, makes the request "refused": it is
-// neither dispatched nor logged, and its connection is closed.
+// Parsing trusts nothing of the request: the head read is bounded, and a
+// head that a proxy in front could read otherwise than this server makes the
+// request "refused": it is neither dispatched nor logged, it is answered
+// with a status of its reason and its connection is closed. The reasons: a
+// body length that is negative or not a number, or two that differ (400);
+// a transfer coding (411 when it ends with "chunked", a body of unknown
+// length this server does not read; 400 otherwise); a body length beyond
+// the body limit (413); more fields than a browser sends (431); a lone CR
+// in the head (400), which one proxy takes for a line end and another for
+// a blank.
 #pragma once
 
 #include <string>
@@ -80,13 +86,20 @@ class VWebContext : public VObject {
   const std::string& GetMethodToken() const { return methodToken_; }
   SInt16 GetVersion() const { return version_; }
   bool RequestLineValid() const { return requestLineValid_; }
-  // Past a limit (see the file's comment): close without an answer.
-  bool IsRefused() const { return refused_; }
+  // Past a limit or open to two readings (see the file's comment): answer
+  // RefusalStatus() and close.
+  bool IsRefused() const { return refusal_ != 0; }
+  SInt16 RefusalStatus() const { return refusal_; }
   bool KeepAliveAsked() const { return keepAliveAsked_; }
   // A status page closes the connection whatever the client asked.
   void CancelKeepAlive() { keepAliveAsked_ = false; }
   SInt32 GetRequestCount() const { return requestCount_; }
   SInt32 GetContentLength() const { return contentLength_; }
+  // Whether the body the head announces was read off the connection (by
+  // whichever path served the request); one left unread would be taken for
+  // the next request, so its connection is not kept.
+  void NoteBodyRead() { bodyRead_ = true; }
+  bool BodyRead() const { return bodyRead_; }
 
   // The URL: path (decoded, converted to the program's set, without the
   // session suffix), raw query, decoded query.
@@ -150,6 +163,9 @@ class VWebContext : public VObject {
   bool pageChosen = false;
 
  private:
+  // The request line and fields; a head from the client (not a filter's)
+  // is also refused for a lone CR.
+  bool ParseHead(const UInt8* bytes, SInt32 length, bool fromClient);
   bool ParseRequestLine(const UInt8* bytes, SInt32 length, SInt32* position);
   void SplitUrl(std::string_view url);
   void TakeSessionSuffix();
@@ -179,8 +195,9 @@ class VWebContext : public VObject {
   std::vector<std::string> fieldNames_;
   std::vector<std::string> fieldValues_;
   bool requestLineValid_ = false;
-  bool refused_ = false;
+  SInt16 refusal_ = 0;
   SInt32 contentLength_ = -1;
+  bool bodyRead_ = false;
   VHTTPHeader* reply_ = nullptr;
   std::string userName_;
   std::string password_;

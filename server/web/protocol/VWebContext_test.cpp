@@ -170,6 +170,36 @@ TEST_F(WebContextTest, KeepAliveAskedAndContentLength) {
   EXPECT_TRUE(context.IsRefused());
 }
 
+// Heads a proxy in front could read otherwise: refused with the status of
+// their reason. Equal lengths are one; a bare LF ends a line as CR LF does.
+TEST_F(WebContextTest, HeadsOpenToTwoReadingsAreRefusedWithTheirStatus) {
+  const struct {
+    const char* head;
+    SInt16 status;
+    SInt32 length;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\n", 0, 5},
+      {"GET / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n", 400, -1},
+      {"GET / HTTP/1.1\r\nContent-Length: 6\r\nContent-Length: 5\r\n\r\n", 400, -1},
+      {"GET / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: x\r\n\r\n", 400, -1},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 411, -1},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip, Chunked \r\n\r\n", 411, -1},
+      {"POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 411, -1},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked, gzip\r\n\r\n", 400, -1},
+      {"POST / HTTP/1.1\r\nContent-Length: 33554433\r\n\r\n", 413, -1},
+      {"GET / HTTP/1.1\rHost: a\r\n\r\n", 400, -1},
+      {"GET / HTTP/1.1\r\nHost: a\rContent-Length: 5\r\n\r\n", 400, -1},
+      {"GET / HTTP/1.1\nHost: a\nContent-Length: 7\n\n", 0, 7},
+      {"GET / HTTP/1.1\r\nHost: a\nContent-Length: 7\r\n\n", 0, 7},
+  };
+  for (const auto& c : cases) {
+    VWebContext context;
+    (void)Parse(context, c.head);
+    EXPECT_EQ(context.RefusalStatus(), c.status) << c.head;
+    EXPECT_EQ(context.GetContentLength(), c.length) << c.head;
+  }
+}
+
 // A browser sends a few dozen fields; a head of thousands only holds memory.
 TEST_F(WebContextTest, MoreThanAHundredFieldsAreRefused) {
   for (int count : {100, 101}) {

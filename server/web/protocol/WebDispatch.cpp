@@ -308,6 +308,22 @@ SInt16 DispatchWebGet(WebTaskFields& web, const std::string& received) {
   return RunWebConnectionFor(url);
 }
 
+namespace {
+
+// Answers a request refused before it is dispatched with its status and
+// no body, and ends the connection: what follows its head cannot be read as
+// the client meant it.
+void RefuseWebRequest(WebTaskFields& web, SInt16 status) {
+  VHTTPHeader& head = web.context->ReplyHead();
+  head.SetStatus(status);
+  head.SetContentLength(0);
+  head.SetField("Connection", "close", true);
+  (void)SendHeadRaw(web);
+  web.lastWebError = web.lastWebError != 0 ? web.lastWebError : -1;
+}
+
+}  // namespace
+
 OSErr ReadWebRequestBody(WebTaskFields& web, SInt32 length) {
   // The head stays in the request buffer; the body is read behind it.
   const SInt32 headLength = GetBufferLength(&web.request);
@@ -387,7 +403,9 @@ SInt16 SendPendingReply(WebTaskFields& web) {
   return SInt16(err);
 }
 
-WebRequestOutcome ServeWebRequest() {
+namespace {
+
+WebRequestOutcome ServeOneWebRequest() {
   WebRequestOutcome outcome;
   shell::taskuser* self = shell::CurrentProcessRecord();
   WebTaskFields* fields = CurrentWebFields();
@@ -403,13 +421,33 @@ WebRequestOutcome ServeWebRequest() {
   (void)ClearReplyBuffer(web);
   static const unsigned char kHeadEnd[] = "\4\r\n\r\n";
   // A connection that closed or a head past its limit: nothing is
-  // dispatched nor logged, and the connection is closed.
-  if (ReadWebRequest(web, kHeadEnd, -1) != noErr) return outcome;
+  // dispatched nor logged, and the connection is closed; a head past its
+  // limit is told why first.
+  if (ReadWebRequest(web, kHeadEnd, -1) != noErr) {
+    if (WebHeadPastLimit(web)) {
+      const bool lineEnded = std::memchr(LockBufferData(&web.request), '\n',
+                                         size_t(GetBufferLength(&web.request))) != nullptr;
+      web.lastWebError = 0;  // the connection itself is sound: the answer goes out
+      RefuseWebRequest(web, lineEnded ? 431 : 414);
+    }
+    return outcome;
+  }
   BeginWebLogEntry(web);
   const bool parsed =
       context.ParseRequest(LockBufferData(&web.request), GetBufferLength(&web.request));
   (void)parsed;
-  if (context.IsRefused()) return outcome;
+  if (context.IsRefused()) {
+    RefuseWebRequest(web, context.RefusalStatus());
+    return outcome;
+  }
+  // A body on a GET or HEAD is read and dropped: a proxy in front forwards
+  // it with its head as one request, and left on the connection it would be
+  // read as the next.
+  const SInt16 method = context.GetMethod();
+  if ((method == kWebMethodGet || method == kWebMethodHead) && context.GetContentLength() > 0) {
+    if (ReadWebRequestBody(web, context.GetContentLength()) != noErr) return outcome;
+    context.ReplaceHandle(VWebContext::Slot::kBody, nullptr);
+  }
   SInt16 result = 0;
   std::string url;
   bool debugLogged = false;
@@ -483,6 +521,10 @@ WebRequestOutcome ServeWebRequest() {
   (void)FinishReplyBody(web);
   if (debugLogged) VDebugLogger::EndWebUrl();
   if (web.connection != 0) FinishWebLogLine(web);
+  // A path that answered without reading the body it was sent (a refusal,
+  // a status page) leaves it on the connection: the connection ends.
+  if (context.GetContentLength() > 0 && !context.BodyRead() && web.lastWebError == 0)
+    web.lastWebError = -1;
   outcome.keepConnection = web.connection != 0 && KeepConnectionAlive(web);
   outcome.reusable = web.methodRan == 0;
   // The per-request state back to its start.
@@ -494,6 +536,18 @@ WebRequestOutcome ServeWebRequest() {
   web.redirect = nullptr;
   ForgetHandedOnWebFile();
   web.defaultPage = ProcessHomePage(self);
+  return outcome;
+}
+
+}  // namespace
+
+WebRequestOutcome ServeWebRequest() {
+  const WebRequestOutcome outcome = ServeOneWebRequest();
+  // What came after the request on a connection that ends (a body left
+  // unread, a pipelined request) belongs to it alone: the process's next
+  // connection starts with its own bytes.
+  if (!outcome.keepConnection)
+    if (WebTaskFields* web = CurrentWebFields()) web->carried.clear();
   return outcome;
 }
 

@@ -52,8 +52,29 @@ OSErr EndWebRead(WebTaskFields& web, OSErr err) {
   return err;
 }
 
+constexpr std::string_view kRequestHeadEnd = "\r\n\r\n";
+
+// Just past the empty line that ends a request head, searched from `from`;
+// npos while it has not come. A bare LF ends a line as CR LF does. A lone CR
+// ends the head where it stands, for the parse to refuse at once rather
+// than wait for an empty line that never comes.
+size_t FindRequestHeadEnd(std::string_view have, size_t from) {
+  for (size_t i = from; i < have.size(); ++i) {
+    if (have[i] == '\r') {
+      if (i + 1 >= have.size()) return have.npos;
+      if (have[i + 1] != '\n') return i + 1;
+    } else if (have[i] == '\n') {
+      if (i + 1 < have.size() && have[i + 1] == '\n') return i + 2;
+      if (i + 2 < have.size() && have[i + 1] == '\r' && have[i + 2] == '\n') return i + 3;
+    }
+  }
+  return have.npos;
+}
+
+SInt32 WebHeadLimit() { return std::min(kMaxRequestHead, CurrentWebRequestSettings().maxRequest); }
+
 OSErr ReadWebHead(WebTaskFields& web, std::string_view terminator) {
-  const SInt32 limit = std::min(kMaxRequestHead, CurrentWebRequestSettings().maxRequest);
+  const SInt32 limit = WebHeadLimit();
   HandleBuffer& buffer = web.request;
   std::string pending = std::move(web.carried);
   web.carried.clear();
@@ -67,9 +88,14 @@ OSErr ReadWebHead(WebTaskFields& web, std::string_view terminator) {
     const std::string_view have(reinterpret_cast<const char*>(LockBufferData(&buffer)),
                                 size_t(GetBufferLength(&buffer)));
     const size_t from = size_t(std::max<SInt32>(0, scanned - SInt32(terminator.size()) + 1));
-    const size_t at = terminator.empty() ? 0 : have.find(terminator, from);
-    if (at != have.npos) {
-      const size_t end = at + terminator.size();
+    size_t end = have.npos;
+    if (terminator == kRequestHeadEnd) {
+      end = FindRequestHeadEnd(have, from);
+    } else {
+      const size_t at = terminator.empty() ? 0 : have.find(terminator, from);
+      if (at != have.npos) end = at + terminator.size();
+    }
+    if (end != have.npos) {
       if (SInt32(end) > limit) return EndWebRead(web, kWebReadEnded);
       web.carried.assign(have.substr(end));
       buffer.length = SInt32(end);
@@ -103,6 +129,7 @@ OSErr ReadWebBodyExactly(WebTaskFields& web, SInt32 length) {
     if (PutBufferBytes(&buffer, web.scratch.data(), got) != noErr)
       return EndWebRead(web, memFullErr);
   }
+  if (web.context != nullptr) web.context->NoteBodyRead();
   return EndWebRead(web, noErr);
 }
 
@@ -153,6 +180,10 @@ OSErr ReadWebRequest(WebTaskFields& web, ConstStr255Param terminator, SInt32 len
     return ReadWebHead(
         web, std::string_view(reinterpret_cast<const char*>(terminator + 1), terminator[0]));
   return ReadWebBodyExactly(web, length < 0 ? 0 : length);
+}
+
+bool WebHeadPastLimit(WebTaskFields& web) {
+  return web.lastWebError == kWebReadEnded && GetBufferLength(&web.request) >= WebHeadLimit();
 }
 
 bool KeepConnectionAlive(const WebTaskFields& web) {

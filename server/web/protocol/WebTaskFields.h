@@ -85,17 +85,22 @@ bool KeepConnectionAlive(const WebTaskFields& web);
 // Reads from the connection into the request buffer, which it empties
 // first (bytes carried from the last read come first). `length` -1 reads a
 // head: what has arrived, up to 32,767 bytes a receive, until `terminator`
-// (length-prefixed; CR LF CR LF for a head) appears; the buffer then ends
-// with it and what came after waits in `carried`. A head past 64 KB or
-// 'rmax' ends with error 1. Any other length reads exactly that many bytes,
-// in receives of at most 4,095 bytes; a length beyond the body limit (the
-// smaller of 'rmax' and `web-max-body`) is refused with error 1 before
-// anything is read. A receive of no bytes ends with error 1; error 1024
-// counts as none. The result is also the last web error.
+// (length-prefixed) appears; the buffer then ends with it and what came
+// after waits in `carried`. CR LF CR LF, a request head's end, also matches
+// the empty line of a head whose lines end in a bare LF, and a lone CR ends
+// the head at once (its parse refuses it). A head past 64 KB or 'rmax' ends
+// with error 1, what was read left in the buffer (WebHeadPastLimit). Any other length reads exactly
+// that many bytes, in receives of at most 4,095 bytes; a length beyond the body limit (the smaller
+// of 'rmax' and `web-max-body`) is refused with error 1 before anything is read. A receive of no
+// bytes ends with error 1; error 1024 counts as none. The result is also the last web error.
 [[nodiscard]] OSErr ReadWebRequest(WebTaskFields& web, ConstStr255Param terminator, SInt32 length);
 
 // The most bytes a head may take.
 inline constexpr SInt32 kMaxRequestHead = 64 * 1024;
+
+// Whether the last head read ended because the head grew past its limit
+// (rather than because the connection ended).
+bool WebHeadPastLimit(WebTaskFields& web);
 
 // `web-credentials-over-tls`: Basic credentials on a plain connection from
 // another machine are answered 403.

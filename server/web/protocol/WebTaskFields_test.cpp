@@ -66,6 +66,7 @@ TEST_F(WebRequestReadingTest, AHeadPast64KBEndsTheRead) {
   EXPECT_EQ(ReadWebRequest(web_, kHeadTerminator, -1), 1);
   EXPECT_EQ(web_.lastWebError, 1);
   EXPECT_LE(GetBufferLength(&web_.request), kMaxRequestHead);
+  EXPECT_TRUE(WebHeadPastLimit(web_)) << "told apart from a connection that ended";
   for (SInt32 length : LoopbackStreamReadLengths(stream_)) EXPECT_GE(length, -32767);
 
   // 'rmax' below 64 KB bounds the head too.
@@ -91,6 +92,34 @@ TEST_F(WebRequestReadingTest, AClosedConnectionEndsTheRead) {
   CloseLoopbackChannel(stream_);
   EXPECT_EQ(ReadWebRequest(web_, kHeadTerminator, -1), kNetErrConnectionFailed);
   EXPECT_EQ(web_.lastWebError, kNetErrConnectionFailed);
+  EXPECT_FALSE(WebHeadPastLimit(web_));
+}
+
+// A head whose lines end in a bare LF ends at its empty line as one in
+// CR LF does, the ends mixed too; a lone CR ends the head where it stands,
+// for the parse to refuse, rather than waiting for an empty line.
+TEST_F(WebRequestReadingTest, BareLfHeadsEndAtTheirEmptyLineAndALoneCrAtOnce) {
+  const struct {
+    const char* sent;
+    const char* head;
+    const char* carried;
+  } cases[] = {
+      {"GET /a HTTP/1.1\nHost: x\n\nnext", "GET /a HTTP/1.1\nHost: x\n\n", "next"},
+      {"GET /a HTTP/1.1\r\nHost: x\n\r\nnext", "GET /a HTTP/1.1\r\nHost: x\n\r\n", "next"},
+      {"GET /a HTTP/1.1\nHost: x\r\n\nnext", "GET /a HTTP/1.1\nHost: x\r\n\n", "next"},
+      {"GET /a HTTP/1.1\rHost: x", "GET /a HTTP/1.1\r", "Host: x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    WebTaskFields web;
+    const SInt32 stream = Connect(&web);
+    SendLoopbackStreamBytes(stream, c.sent);
+    ASSERT_EQ(ReadWebRequest(web, kHeadTerminator, -1), noErr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(LockBufferData(&web.request)),
+                          size_t(GetBufferLength(&web.request))),
+              c.head);
+    EXPECT_EQ(web.carried, c.carried);
+  }
 }
 
 struct ScriptedReceive {
