@@ -86,6 +86,8 @@ class VWebContext : public VObject {
   // A status page closes the connection whatever the client asked.
   void CancelKeepAlive() { keepAliveAsked_ = false; }
   SInt32 GetRequestCount() const { return requestCount_; }
+  // A connection handed over from the listener goes on with its own count.
+  void SetRequestCount(SInt32 count) { requestCount_ = count; }
   SInt32 GetContentLength() const { return contentLength_; }
 
   // The URL: path (decoded, converted to the program's set, without the
