@@ -79,11 +79,13 @@ std::string StringItemText(SInt16 list, SInt16 item, const char* fallback) {
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-// A live pooled web process (not the listener), with its web fields.
+// A live pooled web process (not the listener, nor a contextual session,
+// which sleeps between its requests outside the pool), with its web fields.
 bool IsWebProcess(SInt16 n, WebTaskFields** out = nullptr) {
   if (n == WebServer().listenerProcess || !shell::IsProcessAlive(n)) return false;
   shell::taskuser* ctx = shell::GetProcessContext(n);
-  if (ctx == nullptr || ctx->ended || ctx->webProcess == 0 || ctx->webServer == nullptr)
+  if (ctx == nullptr || ctx->ended || ctx->webProcess == 0 || ctx->webServer == nullptr ||
+      ctx->kind == kSessionProcessKind)
     return false;
   if (out) *out = static_cast<WebTaskFields*>(ctx->webServer);
   return true;
@@ -331,7 +333,8 @@ void EndIdleWebProcesses() {
 
 SInt32 WebServerProcessCount() {
   const SInt16 listener = WebServer().listenerProcess;
-  return CountWebProcesses(false) + (listener != 0 ? 1 : 0);
+  // Sessions are no pooled processes, but the quit waits for them too.
+  return CountWebProcesses(false) + CountLiveSessions() + (listener != 0 ? 1 : 0);
 }
 
 void SendWebServiceUnavailable(SInt32 connection, SInt16 component) {

@@ -165,7 +165,8 @@ bool CanStartWebProcess();
 SInt16 PickIdleWebProcess();
 // Every idle web process but the caller is asked to end (low memory).
 void EndIdleWebProcesses();
-// The web processes and the listener that are left (the quit waits for 0).
+// The web processes, the contextual sessions and the listener that are left
+// (the quit waits for 0).
 SInt32 WebServerProcessCount();
 
 // A pooled web process without a connection waits for one: true when the
