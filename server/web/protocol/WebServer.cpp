@@ -529,8 +529,15 @@ bool WaitForWebConnection() {
       self->abortRequested)
     return false;
   WebTaskFields& web = *fields;
-  // Only while fewer than the most idle processes wait already.
-  if (CountIdleWebProcesses() >= pool.maxIdleProcesses) return false;
+  // Only while fewer than the most idle processes wait already, where the
+  // connections the listener holds count as processes that will be wanted
+  // (each kept one before): ending and starting a process for every request
+  // of a keep-alive connection costs more than the wait.
+  const auto wanted = [&pool](SInt32 setting) {
+    const SInt32 held = std::min(HeldWebConnectionCount(), pool.WebMaxTasks);
+    return std::max(setting, held);
+  };
+  if (CountIdleWebProcesses() >= wanted(pool.maxIdleProcesses)) return false;
   Str255 name;
   StringItem(kWebStringList, kWebProcessNameItem, "Web process", name);
   std::memcpy(self->name, name, std::min<size_t>(name[0] + 1, sizeof self->name));
@@ -547,8 +554,11 @@ bool WaitForWebConnection() {
     if (web.idle == 0) return web.connection != 0 && !self->abortRequested;
     if (Quitting() || st.stopping || self->abortRequested) break;
     // Timed out: it keeps waiting while no more than the fewest idle
-    // processes wait (itself included), and that setting is not 0.
-    if (pool.minIdleProcesses == 0 || CountIdleWebProcesses() > pool.minIdleProcesses) break;
+    // processes wait (itself included; the held connections counted as
+    // above), and that number is not 0.
+    if (wanted(pool.minIdleProcesses) == 0 ||
+        CountIdleWebProcesses() > wanted(pool.minIdleProcesses))
+      break;
   }
   web.idle = 0;
   return false;
