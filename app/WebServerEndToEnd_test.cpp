@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -370,6 +371,68 @@ TEST_F(WebServerEndToEnd, WhatFollowsARequestOnAnEndedConnectionNeverReachesTheN
 // The real peers: Python's http.client keeps one connection for several
 // requests; headless Chromium renders the index page with its stylesheet
 // and image, which the log shows it fetched.
+// Idle keep-alive connections wait in the listener, not in web processes,
+// and a burst of connections beyond the pool queues for it: 150 browsers
+// that keep their connection open after a page, then 1,000 connections at
+// once with one GET each, on the default pool of 100 processes.
+TEST_F(WebServerEndToEnd, IdleConnectionsAndABurstDoNotTakeThePool) {
+  const std::string script =
+      "import socket, selectors, sys\n"
+      "port = int(sys.argv[1])\n"
+      "req = b'GET /index.html HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\n\\r\\n'\n"
+      "def exchange(count):\n"
+      "    sel = selectors.DefaultSelector()\n"
+      "    socks, data, status = [], {}, {}\n"
+      "    for i in range(count):\n"
+      "        s = socket.create_connection(('127.0.0.1', port))\n"
+      "        socks.append(s)\n"
+      "    for s in socks:\n"
+      "        s.sendall(req)\n"
+      "        data[s] = b''\n"
+      "        sel.register(s, selectors.EVENT_READ)\n"
+      "    left = count\n"
+      "    while left:\n"
+      "        ready = sel.select(60)\n"
+      "        if not ready: break\n"
+      "        for key, _ in ready:\n"
+      "            s = key.fileobj\n"
+      "            chunk = s.recv(65536)\n"
+      "            data[s] += chunk\n"
+      "            head, sep, body = data[s].partition(b'\\r\\n\\r\\n')\n"
+      "            length = 0\n"
+      "            for line in head.split(b'\\r\\n')[1:]:\n"
+      "                name, _, value = line.partition(b':')\n"
+      "                if name.strip().lower() == b'content-length': length = int(value)\n"
+      "            if not chunk or (sep and len(body) >= length):\n"
+      "                code = data[s][9:12].decode() if sep else 'none'\n"
+      "                status[code] = status.get(code, 0) + 1\n"
+      "                sel.unregister(s)\n"
+      "                left -= 1\n"
+      "    status['none'] = status.get('none', 0) + left\n"
+      "    return socks, status\n"
+      "idle, first = exchange(150)\n"
+      "burst, second = exchange(1000)\n"
+      "print('idle', first.get('200', 0), first.get('503', 0))\n"
+      "print('burst', second.get('200', 0), second.get('503', 0))\n";
+  const auto python = RunProgram({"python3", "-c", script, std::to_string(web_.port())}, 240000);
+  ASSERT_EQ(python.exit, 0) << python.err;
+  int idleOk = 0, idleRefused = 0, burstOk = 0, burstRefused = 0;
+  ASSERT_EQ(std::sscanf(python.out.c_str(), "idle %d %d\nburst %d %d", &idleOk, &idleRefused,
+                        &burstOk, &burstRefused),
+            4)
+      << python.out;
+  EXPECT_EQ(idleOk, 150) << python.out;
+  EXPECT_EQ(idleRefused, 0) << python.out;
+  EXPECT_GE(burstOk, 990) << python.out;
+  EXPECT_EQ(burstRefused, 0) << python.out;
+  // A page still comes while the 1,150 connections above have gone.
+  HttpReply reply;
+  ASSERT_TRUE(HttpExchange(web_.port(), apptest::GetRequest("/index.html"), &reply));
+  EXPECT_EQ(reply.status, 200);
+  ASSERT_TRUE(web_.harness().StopWithInterrupt()) << web_.server().output();
+  EXPECT_EQ(web_.server().output().find("(503)"), std::string::npos) << web_.server().output();
+}
+
 TEST_F(WebServerEndToEnd, PythonAndChromiumLoadThePages) {
   const std::string script =
       "import http.client, sys\n"

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -323,6 +326,82 @@ TEST_F(WebSessionsEndToEnd, CurlWalksASessionByItsSuffixAndPostsToAMethod) {
   const auto again = Curl({web_->url("/Q7Home/%23%23" + key + ".4")});
   EXPECT_EQ(Field(again.out, "Location").find("/%23%23" + key + "."), std::string::npos)
       << again.out;
+}
+
+// One address opening session after session (200 bare requests for "/" at
+// once) takes neither the pool nor the sessions of others: it holds at most
+// web-max-sessions-per-address (16) and the rest get page 56 with a 503,
+// logged once for the address; a session of another address (loopback's
+// 127.0.0.2) keeps getting its pages, and the web folder's files are served
+// to the flooding address without a session.
+TEST_F(WebSessionsEndToEnd, OneAddressFloodingSessionsLeavesOthersTheirPages) {
+  const auto root = Curl({"--interface", "127.0.0.2", web_->url("/")});
+  const std::string home = Field(root.out, "Location");
+  ASSERT_EQ(home.rfind("/Q7Home/%23%23", 0), 0u) << root.out;
+  const std::string key = home.substr(14, home.find('.') - 14);
+
+  const std::string script =
+      "import socket, selectors, sys\n"
+      "port = int(sys.argv[1])\n"
+      "sel = selectors.DefaultSelector()\n"
+      "data, status = {}, {}\n"
+      "for i in range(200):\n"
+      "    s = socket.create_connection(('127.0.0.1', port))\n"
+      "    s.sendall(b'GET / HTTP/1.1\\r\\nHost: 127.0.0.1\\r\\nConnection: close\\r\\n\\r\\n')\n"
+      "    data[s] = b''\n"
+      "    sel.register(s, selectors.EVENT_READ)\n"
+      "left = 200\n"
+      "while left:\n"
+      "    ready = sel.select(60)\n"
+      "    if not ready: break\n"
+      "    for key, _ in ready:\n"
+      "        s = key.fileobj\n"
+      "        chunk = s.recv(65536)\n"
+      "        data[s] += chunk\n"
+      "        if not chunk:\n"
+      "            code = data[s][9:12].decode() or 'none'\n"
+      "            status[code] = status.get(code, 0) + 1\n"
+      "            sel.unregister(s)\n"
+      "            left -= 1\n"
+      "print(status.get('302', 0), status.get('503', 0), left)\n";
+  const auto flood = RunProgram({"python3", "-c", script, std::to_string(web_->port())}, 240000);
+  ASSERT_EQ(flood.exit, 0) << flood.err;
+  int opened = 0, refused = 0, unanswered = 0;
+  ASSERT_EQ(std::sscanf(flood.out.c_str(), "%d %d %d", &opened, &refused, &unanswered), 3)
+      << flood.out;
+  EXPECT_EQ(opened, 16) << flood.out;
+  EXPECT_EQ(refused, 184) << flood.out;
+  EXPECT_EQ(unanswered, 0) << flood.out;
+
+  // The other address's session goes on: its home page and a page of it.
+  const auto page = Curl({"--interface", "127.0.0.2", web_->url(home)});
+  EXPECT_EQ(page.out.rfind("HTTP/1.1 200 ", 0), 0u) << page.out;
+  EXPECT_NE(page.out.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << page.out;
+  // The page's links carry the counter the next page must name.
+  const std::string link = "/%23%23" + key + ".";
+  const size_t at = page.out.find(link);
+  ASSERT_NE(at, std::string::npos) << page.out;
+  const std::string counter =
+      std::to_string(std::strtol(page.out.c_str() + at + link.size(), nullptr, 10));
+  const auto first = Curl(
+      {"--interface", "127.0.0.2", web_->url("/Q7file/first.html/%23%23" + key + "." + counter)});
+  EXPECT_NE(first.out.find("First page"), std::string::npos) << first.out;
+  // A file of the web folder needs no session, even for the address at its
+  // limit; a new address still opens one.
+  const auto style = Curl({web_->url("/style.css")});
+  EXPECT_EQ(style.out.rfind("HTTP/1.1 200 ", 0), 0u) << style.out;
+  const auto third = Curl({"--interface", "127.0.0.3", web_->url("/")});
+  EXPECT_EQ(third.out.rfind("HTTP/1.1 302 ", 0), 0u) << third.out;
+
+  ASSERT_TRUE(web_->harness().StopWithInterrupt()) << web_->server().output();
+  const std::string log = web_->server().output();
+  size_t lines = 0;
+  for (size_t at = log.find("refused for 127.0.0.1"); at != std::string::npos;
+       at = log.find("refused for 127.0.0.1", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << log;
+  EXPECT_EQ(log.find("web connection refused"), std::string::npos) << log;
+  web_.reset();
 }
 
 // Menu URLs name an item; one beyond the bar, its menu or its items runs

@@ -12,6 +12,12 @@
 // apart from the method.
 // The sample copy is made by q7sample with that method added.
 //
+// Then the pool under 100 connections: wrk -c100 (whatever --connections
+// says) on a 1 KB file against a second copy with the default settings
+// (only the web server switched on: no page cache, keep-alive as it comes),
+// against the cached copy above and against nginx; every reply of ours must
+// be a 200, none a 503 of a pool taken by idle keep-alive connections.
+//
 // Last a SOAP call: wrk posts (a Lua script) a SOAP 1.1 envelope of 1 KB to
 // "/Q7SOAP" calling the sample's SoapJoin (three text parameters), and in
 // the same run the method URL "/Q7ACTION/SoapJoin/..." runs the same
@@ -21,7 +27,8 @@
 //
 //   web_bench [--seconds=N] [--connections=N] [--threads=N]
 //
-// q7server comes from the build tree this driver was built in; the sample
+// q7server comes from the build tree this driver was built in (or the file
+// WEB_BENCH_Q7SERVER names); the sample
 // (Q7_SOURCE_DIR/samples) is copied, its properties switched to start the
 // web server with the page cache on and keep-alive without a request limit.
 #include <fcntl.h>
@@ -30,6 +37,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -56,6 +64,13 @@ struct Options {
   int connections = 8;
   int threads = 1;
 };
+
+// The q7server measured: this build's, or another build's named by
+// WEB_BENCH_Q7SERVER (figures before and after a change, same driver).
+std::string ServerProgram() {
+  const char* other = std::getenv("WEB_BENCH_Q7SERVER");
+  return other != nullptr && *other != 0 ? other : Q7SERVER_PATH;
+}
 
 bool WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -92,6 +107,7 @@ struct WrkFigures {
   double requests = 0;   // per second
   double latencyMs = 0;  // average
   bool ok = false;
+  long non2xx = 0;  // replies that were no 2xx or 3xx (the 503s here)
 };
 
 double LatencyMs(const std::string& text) {
@@ -132,6 +148,8 @@ WrkFigures RunWrk(const Options& o, const std::string& url, const std::string& s
   std::string rest = text.substr(latency + 7);
   rest.erase(0, rest.find_first_not_of(" \t"));
   f.latencyMs = LatencyMs(rest.substr(0, rest.find_first_of(" \t")));
+  if (const size_t non = text.find("Non-2xx or 3xx responses:"); non != std::string::npos)
+    f.non2xx = std::atol(text.c_str() + non + 25);
   f.ok = (any || text.find("Non-2xx") == std::string::npos) &&
          text.find("Socket errors") == std::string::npos;
   if (!f.ok) std::fprintf(stderr, "%s", text.c_str());
@@ -184,6 +202,78 @@ int SoapCase(const Options& o, int port, const std::string& dir) {
   return soap.ok && url.ok ? 0 : 1;
 }
 
+// A q7server on its own copy of the sample (made from `methods`) with the
+// default web settings (only the web server switched on) and a 1 KB file in
+// its web folder; its port, or 0.
+int StartDefaultCopy(const std::string& methods, const std::string& dir, const std::string& file,
+                     pid_t* pid) {
+  if (std::system(("'" + std::string(Q7SAMPLE_PATH) + "' --methods '" + methods + "' '" + dir +
+                   "' >/dev/null")
+                      .c_str()) != 0)
+    return 0;
+  fs::create_directory(dir + "/WebFolder");
+  if (!WriteBytes(dir + "/WebFolder/1k.html", file) ||
+      !apptest::SetWebServerStartsWithDatabase(dir + "/Sample.Q7B", true))
+    return 0;
+  const std::string conf = dir + "/q7server.conf";
+  WriteBytes(conf,
+             "create-data-file = yes\nclient-server-address = 127.0.0.1\nclient-server-port = 0\n"
+             "web-port = 0\nweb-listen-address = 127.0.0.1\n");
+  chmod(conf.c_str(), 0600);
+  const std::string log = dir + "/q7server.log";
+  *pid = Spawn({ServerProgram(), dir + "/Sample.Q7B"}, log,
+               {"Q7SERVER_CONF=" + conf, "XDG_DATA_HOME=" + dir});
+  std::string rest;
+  if (!WaitForLogText(log, "the web server listens on 127.0.0.1:", &rest)) return 0;
+  return std::atoi(rest.c_str());
+}
+
+// wrk -c100 on the 1 KB file: the default copy, the cached copy, nginx; 1 on
+// a failure (any reply of ours not a 200).
+int PoolCase(const Options& given, int cachedPort, int nginxPort, const std::string& dir,
+             const std::string& web) {
+  Options o = given;
+  o.connections = 100;
+  o.threads = std::max(o.threads, 2);
+  std::string file = "<html><body>\n";
+  while (file.size() < 1024 - 15) file += "<p>1 KB</p>\n";
+  file.resize(1024 - 15);
+  file += "</body></html>\n";
+  const std::string copy = dir + "/default";
+  fs::create_directory(copy);
+  if (!WriteBytes(web + "/1k.html", file)) return 1;
+  pid_t q7 = 0;
+  const int port = StartDefaultCopy(dir + "/methods", copy, file, &q7);
+  if (port == 0) {
+    std::fprintf(stderr, "web_bench: the default copy did not listen:\n%s",
+                 ReadBytes(copy + "/q7server.log").c_str());
+    if (q7 > 0) kill(q7, SIGKILL);
+    return 1;
+  }
+  std::printf("\nThe pool under %d keep-alive connections, /1k.html (1,024 bytes):\n\n",
+              o.connections);
+  std::printf("| server | req/s | latency ms | 503 (non-2xx) replies |\n|---|---|---|---|\n");
+  int failures = 0;
+  const struct {
+    const char* name;
+    int port;
+    bool ours;
+  } sides[] = {{"q7server, default settings", port, true},
+               {"q7server, page cache on", cachedPort, true},
+               {"nginx", nginxPort, false}};
+  for (const auto& side : sides) {
+    const WrkFigures f = RunWrk(o, "http://127.0.0.1:" + std::to_string(side.port) + "/1k.html",
+                                dir, false, "", true);
+    if (side.ours && (f.requests <= 0 || f.non2xx != 0)) ++failures;
+    std::printf("| %s | %.0f | %.3f | %ld |\n", side.name, f.requests, f.latencyMs, f.non2xx);
+    std::fflush(stdout);
+  }
+  kill(q7, SIGTERM);
+  int status = 0;
+  waitpid(q7, &status, 0);
+  return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,7 +322,7 @@ int main(int argc, char** argv) {
              "web-port = 0\nweb-listen-address = 127.0.0.1\n");
   chmod(conf.c_str(), 0600);
   const std::string q7log = dir + "/q7server.log";
-  const pid_t q7 = Spawn({Q7SERVER_PATH, dir + "/Sample.Q7B"}, q7log,
+  const pid_t q7 = Spawn({ServerProgram(), dir + "/Sample.Q7B"}, q7log,
                          {"Q7SERVER_CONF=" + conf, "XDG_DATA_HOME=" + dir});
   std::string rest;
   if (!WaitForLogText(q7log, "the web server listens on 127.0.0.1:", &rest)) {
@@ -305,6 +395,7 @@ int main(int argc, char** argv) {
     if (!theirs.ok) ++failures;
     std::fflush(stdout);
   }
+  failures += PoolCase(o, q7port, nginxPort, dir, web);
   failures += SoapCase(o, q7port, dir);
   kill(nginx, SIGTERM);
   kill(q7, SIGTERM);

@@ -140,7 +140,9 @@ SInt16 AnyProcessReady() {
       continue;
     }
     if (i == gScheduler.webListener.process) {
-      if (gScheduler.webListener.alternativeListener || gScheduler.webListener.pendingComponent)
+      const WebListenerHandOff& web = gScheduler.webListener;
+      if (web.alternativeListener || web.pendingComponent ||
+          (web.heldConnectionsReady && web.heldConnectionsReady()))
         return 2;
       continue;
     }
@@ -256,7 +258,8 @@ bool IsProcessRunnable(SInt16 i, bool holdLifted) {
       web.deliveredComponent = 0;
       return true;
     }
-    return web.deliveredComponent != 0;
+    return web.deliveredComponent != 0 || web.working ||
+           (web.heldConnectionsReady && web.heldConnectionsReady());
   }
   if (i == gScheduler.serverListener.process) {
     ServerListenerHandOff& server = gScheduler.serverListener;

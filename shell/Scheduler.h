@@ -42,6 +42,14 @@ struct WebListenerHandOff {
   SInt32 pendingWords[4] = {};
   SInt16 deliveredComponent = 0;
   SInt32 deliveredWords[4] = {};
+  // Installed by the web server's listener while it runs: true when a
+  // connection it holds between requests has something for it to do (a
+  // request arrived and the pool can take it, or the connection ended), so
+  // the listener wakes for it as for a new connection.
+  bool (*heldConnectionsReady)() = nullptr;
+  // Set while the listener hands held connections on: it may yield inside
+  // (starting a process waits for its first yield) and must run on then.
+  UInt8 working = 0;
 };
 
 inline constexpr UInt32 kHoldLimitTicks = 900;

@@ -94,6 +94,8 @@ class VWebContext : public VObject {
   // A status page closes the connection whatever the client asked.
   void CancelKeepAlive() { keepAliveAsked_ = false; }
   SInt32 GetRequestCount() const { return requestCount_; }
+  // A connection handed over from the listener goes on with its own count.
+  void SetRequestCount(SInt32 count) { requestCount_ = count; }
   SInt32 GetContentLength() const { return contentLength_; }
   // Whether the body the head announces was read off the connection (by
   // whichever path served the request); one left unread would be taken for

@@ -1,6 +1,7 @@
 #include "server/web/protocol/WebProcess.h"
 
 #include "server/clients/NetComponentHost.h"
+#include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebDispatch.h"
 #include "server/web/protocol/WebLog.h"
 #include "server/web/protocol/WebServer.h"
@@ -31,23 +32,29 @@ void CloseWebConnection() {
   self->connectionLost = 0;
 }
 
-void WebConnectionProcess(SInt32 connection, SInt16 component, SInt32 clientAddress,
-                          SInt32 serverAddress) {
+void TakeWebConnection(shell::taskuser& process, WebTaskFields& web,
+                       const WebConnectionHandOver& handed) {
+  process.webConnection = handed.connection;
+  process.kind = shell::kWebProcessKind;
+  web.connection = handed.connection;
+  web.component = handed.component;
+  web.clientAddress = handed.clientAddress;
+  web.serverAddress = handed.serverAddress;
+  web.carried = handed.arrived;
+  web.connectionRequests = handed.requestCount;
+}
+
+void WebConnectionProcess(const WebConnectionHandOver& handed) {
   shell::taskuser* self = shell::CurrentProcessRecord();
   WebTaskFields* fields = CurrentWebFields();
   if (self == nullptr || fields == nullptr) {
-    (void)CloseStreamConnection(connection, component);
+    (void)CloseStreamConnection(handed.connection, handed.component);
     shell::ClearWaitForStart();
     return;
   }
   WebTaskFields& web = *fields;
   self->webProcess = 1;
-  self->kind = shell::kWebProcessKind;
-  self->webConnection = connection;
-  web.connection = connection;
-  web.component = component;
-  web.clientAddress = clientAddress;
-  web.serverAddress = serverAddress;
+  TakeWebConnection(*self, web, handed);
   web.sessionIndex = -2;
   web.sessionKey = -2;
   web.ownSessionKey = 0;
@@ -64,7 +71,14 @@ void WebConnectionProcess(SInt32 connection, SInt16 component, SInt32 clientAddr
       if (hooks.serveRequest && !self->abortRequested && !WebServer().stopping)
         outcome = hooks.serveRequest();
       reusable = reusable && outcome.reusable;
-      if (!outcome.keepConnection) CloseWebConnection();
+      if (!outcome.keepConnection) {
+        CloseWebConnection();
+      } else if (web.carried.empty() && web.context != nullptr &&
+                 HoldWebConnection(web.context->GetRequestCount())) {
+        // The listener waits for the next request; the process is free.
+        web.connection = 0;
+        self->webConnection = 0;
+      }
     }
     self->kind = shell::kWebProcessKind;
     if (!reusable || !WaitForWebConnection()) break;

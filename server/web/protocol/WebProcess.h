@@ -7,7 +7,13 @@
 
 #include "platform/MacTypes.h"
 
+namespace shell {
+class taskuser;
+}
+
 namespace server {
+
+struct WebTaskFields;
 
 // What serving one request left for the connection and the process.
 struct WebRequestOutcome {
@@ -30,9 +36,23 @@ struct WebProcessHookSet {
 };
 WebProcessHookSet& WebProcessHooks();
 
+// A connection as the listener hands it to a web process: the bytes of its
+// request that arrived while the listener held it, and the requests served
+// on it before (the keep-alive count goes on from them).
+struct WebConnectionHandOver {
+  SInt32 connection = 0;
+  SInt16 component = 0;
+  SInt32 clientAddress = 0;
+  SInt32 serverAddress = 0;
+  std::string arrived;
+  SInt32 requestCount = -1;  // -1: the process's own count goes on
+};
+
 // The entry of a web process that starts with a connection.
-void WebConnectionProcess(SInt32 connection, SInt16 component, SInt32 clientAddress,
-                          SInt32 serverAddress);
+void WebConnectionProcess(const WebConnectionHandOver& handed);
+// A web process and its fields take a handed connection.
+void TakeWebConnection(shell::taskuser& process, WebTaskFields& web,
+                       const WebConnectionHandOver& handed);
 
 // Closes the running process's connection and forgets it.
 void CloseWebConnection();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
@@ -15,6 +17,7 @@
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
+#include "server/clients/NetComponentCallBlock.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/SslSecurity.h"
 #include "server/tcpip/SocketLayer.h"
@@ -22,6 +25,7 @@
 #include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebPageCache.h"
 #include "server/web/pages/WebTextConversions.h"
+#include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebLog.h"
 #include "server/web/protocol/WebProcess.h"
 #include "server/web/protocol/WebRequestSettings.h"
@@ -75,11 +79,13 @@ std::string StringItemText(SInt16 list, SInt16 item, const char* fallback) {
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-// A live pooled web process (not the listener), with its web fields.
+// A live pooled web process (not the listener, nor a contextual session,
+// which sleeps between its requests outside the pool), with its web fields.
 bool IsWebProcess(SInt16 n, WebTaskFields** out = nullptr) {
   if (n == WebServer().listenerProcess || !shell::IsProcessAlive(n)) return false;
   shell::taskuser* ctx = shell::GetProcessContext(n);
-  if (ctx == nullptr || ctx->ended || ctx->webProcess == 0 || ctx->webServer == nullptr)
+  if (ctx == nullptr || ctx->ended || ctx->webProcess == 0 || ctx->webServer == nullptr ||
+      ctx->kind == kSessionProcessKind)
     return false;
   if (out) *out = static_cast<WebTaskFields*>(ctx->webServer);
   return true;
@@ -152,6 +158,85 @@ std::string DatabaseName() {
   return name;
 }
 
+// A connection the listener holds between requests: a read of it stays
+// pending (the main loop's poll moves it) until the client sends, the
+// client closes or the connection's idle time-out ends it.
+struct HeldWebConnection {
+  WebConnectionHandOver handOver;
+  NetComponentCallBlock read{};
+  UInt8 bytes[kHeldReadBytes];
+};
+
+std::vector<std::unique_ptr<HeldWebConnection>>& HeldConnections() {
+  static std::vector<std::unique_ptr<HeldWebConnection>> held;
+  return held;
+}
+
+struct RefusalCount {
+  SInt32 count = 0;
+  UInt32 lastLineTick = 0;
+  bool lineWritten = false;
+};
+
+RefusalCount& Refusals() {
+  static RefusalCount refusals;
+  return refusals;
+}
+
+// Only the built-in component's streams are held: another network layer's
+// connections reach the pool as they always did.
+bool HoldsConnectionsOf(SInt16 component) {
+  return component != 0 && component == FindNetComponentByKey(kTcpComponentKey) &&
+         CurrentWebRequestHooks().receive == nullptr;
+}
+
+// Starts the held read; false when the connection is gone already.
+bool StartHeldRead(HeldWebConnection& held) {
+  held.read = NetComponentCallBlock{};
+  held.read.callType = kNetCallReadStream;
+  held.read.connection = held.handOver.connection;
+  held.read.data = held.bytes;
+  held.read.length = -kHeldReadBytes;
+  CallNetComponent(&held.read, held.handOver.component);
+  return held.read.result >= 0;
+}
+
+bool HoldConnection(WebConnectionHandOver handOver) {
+  auto held = std::make_unique<HeldWebConnection>();
+  held->handOver = std::move(handOver);
+  if (!StartHeldRead(*held)) {
+    (void)CloseStreamConnection(held->handOver.connection, held->handOver.component);
+    return true;
+  }
+  HeldConnections().push_back(std::move(held));
+  return true;
+}
+
+// A free process can take a connection now.
+bool PoolCanTake() { return PickIdleWebProcess() != 0 || CanStartWebProcess(); }
+
+// The scheduler's question for the listener (WebListenerHandOff).
+bool HeldConnectionsReady() {
+  bool canTake = false, asked = false;
+  for (const auto& held : HeldConnections()) {
+    if (held->read.result < 0) return true;
+    if (held->read.result > 0) continue;
+    if (!asked) {
+      canTake = PoolCanTake();
+      asked = true;
+    }
+    if (canTake) return true;
+  }
+  return false;
+}
+
+void CloseHeldConnections() {
+  auto& held = HeldConnections();
+  // Closing ends the pending read before its block goes.
+  for (auto& one : held)
+    (void)CloseStreamConnection(one->handOver.connection, one->handOver.component);
+  held.clear();
+}
 }  // namespace
 
 void ApplyWebSettings() {
@@ -251,7 +336,8 @@ void EndIdleWebProcesses() {
 
 SInt32 WebServerProcessCount() {
   const SInt16 listener = WebServer().listenerProcess;
-  return CountWebProcesses(false) + (listener != 0 ? 1 : 0);
+  // Sessions are no pooled processes, but the quit waits for them too.
+  return CountWebProcesses(false) + CountLiveSessions() + (listener != 0 ? 1 : 0);
 }
 
 void SendWebServiceUnavailable(SInt32 connection, SInt16 component) {
@@ -271,52 +357,47 @@ void SendWebServiceUnavailable(SInt32 connection, SInt16 component) {
   (void)SendStreamData(connection, reply.data(), SInt32(reply.size()), component);
 }
 
-void AcceptWebConnection(SInt32 connection, SInt16 component, SInt32 clientAddress,
-                         SInt32 serverAddress) {
+namespace {
+
+// Hands a connection to an idle pooled process, or to a new one while the
+// maximum allows: the taker, or 0 (with *startError set when a process
+// could not start).
+SInt16 GiveToWebProcess(const WebConnectionHandOver& handOver, OSErr* startError) {
   WebServerState& st = WebServer();
-  if (st.stopping) {
-    (void)CloseStreamConnection(connection, component);
-    return;
-  }
+  *startError = noErr;
   SInt16 taker = 0;
-  OSErr startError = noErr;
+  // An idle process takes it whatever the maximum: it counts already.
   const SInt16 idle = st.reuseProcesses ? PickIdleWebProcess() : 0;
-  if (idle == 0) {
-    if (CanStartWebProcess()) {
-      Str255 name;
-      StringItem(kWebStringList, kWebProcessNameItem, "Web process", name);
-      LastFileError() = noErr;
-      const SInt16 slot = shell::StartProcess(
-          [connection, component, clientAddress, serverAddress] {
-            WebConnectionProcess(connection, component, clientAddress, serverAddress);
-          },
-          1, shell::GetProcessStackSize(kWebProcessStackKind), name, 0, shell::kWebProcessKind);
-      if (slot != 0) {
-        taker = slot;
-      } else {
-        startError = LastFileError() != noErr ? LastFileError() : OSErr(memFullErr);
-      }
-    }
-  } else if (CanStartWebProcess()) {
+  if (idle != 0) {
     shell::taskuser* ctx = shell::GetProcessContext(idle);
     WebTaskFields& web = *static_cast<WebTaskFields*>(ctx->webServer);
-    web.connection = connection;
-    web.component = component;
-    web.clientAddress = clientAddress;
-    web.serverAddress = serverAddress;
-    ctx->webConnection = connection;
-    ctx->kind = shell::kWebProcessKind;
+    TakeWebConnection(*ctx, web, handOver);
     // Clearing the flag it waits on wakes it at once.
     web.idle = 0;
     shell::DelayProcess(idle, 0);
     taker = idle;
+  } else if (CanStartWebProcess()) {
+    Str255 name;
+    StringItem(kWebStringList, kWebProcessNameItem, "Web process", name);
+    LastFileError() = noErr;
+    const SInt16 slot = shell::StartProcess([handOver] { WebConnectionProcess(handOver); }, 1,
+                                            shell::GetProcessStackSize(kWebProcessStackKind), name,
+                                            0, shell::kWebProcessKind);
+    if (slot != 0) {
+      taker = slot;
+    } else {
+      *startError = LastFileError() != noErr ? LastFileError() : OSErr(memFullErr);
+    }
   }
   NotePeak();
-  if (taker != 0) return;
+  return taker;
+}
+
+// A connection no process takes: the 503 page (or, when no process could
+// start, only the error line), then closed.
+void RefuseWebConnection(SInt32 connection, SInt16 component, OSErr startError) {
   if (startError == noErr) {
-    platform::Logf(platform::LogLevel::kWarning,
-                   "web connection refused: %d web processes are busy (503)",
-                   int(CountWebProcesses(false)));
+    NoteWebRefusal();
     SendWebServiceUnavailable(connection, component);
   } else {
     platform::Logf(platform::LogLevel::kError, "no web process could start for a connection (%d)",
@@ -326,6 +407,119 @@ void AcceptWebConnection(SInt32 connection, SInt16 component, SInt32 clientAddre
   // A failed send or close marks the running process's connection lost: the
   // refused connection is not the listener's.
   if (shell::taskuser* self = shell::CurrentProcessRecord()) self->connectionLost = 0;
+}
+
+// The held connections whose request arrived go to free processes, in the
+// order they were held; those that ended are forgotten.
+void ServeHeldConnections() {
+  auto& held = HeldConnections();
+  shell::WebListenerHandOff& hand = shell::Scheduler().webListener;
+  const UInt8 wasWorking = hand.working;
+  hand.working = 1;
+  struct Done {
+    shell::WebListenerHandOff& hand;
+    UInt8 was;
+    ~Done() { hand.working = was; }
+  } done{hand, wasWorking};
+  bool poolFull = false;
+  for (size_t i = 0; i < held.size();) {
+    HeldWebConnection& one = *held[i];
+    if (one.read.result > 0 || (one.read.result == 0 && poolFull)) {
+      ++i;
+      continue;
+    }
+    std::unique_ptr<HeldWebConnection> taken = std::move(held[i]);
+    held.erase(held.begin() + std::ptrdiff_t(i));
+    if (one.read.result < 0 || WebServer().stopping) {
+      // Closed by the client or cut by its idle time-out: the stream is
+      // gone with it; closing answers an error then, which says nothing.
+      (void)CloseStreamConnection(one.handOver.connection, one.handOver.component);
+      continue;
+    }
+    one.handOver.arrived.assign(reinterpret_cast<const char*>(one.bytes),
+                                size_t(std::clamp<SInt32>(one.read.length, 0, kHeldReadBytes)));
+    OSErr startError = noErr;
+    if (GiveToWebProcess(one.handOver, &startError) != 0) continue;
+    if (startError != noErr) {
+      RefuseWebConnection(one.handOver.connection, one.handOver.component, startError);
+      continue;
+    }
+    // No process is free: it waits, in its place, for the next that is.
+    poolFull = true;
+    one.handOver.arrived.clear();
+    held.insert(held.begin() + std::ptrdiff_t(i), std::move(taken));
+    ++i;
+  }
+}
+
+}  // namespace
+
+SInt32 HeldWebConnectionCount() { return SInt32(HeldConnections().size()); }
+
+void NoteWebRefusal() {
+  ++Refusals().count;
+  LogWebRefusals(false);
+}
+
+void LogWebRefusals(bool flushNow) {
+  RefusalCount& refusals = Refusals();
+  if (refusals.count == 0) return;
+  const UInt32 now = TickCount();
+  if (!flushNow && refusals.lineWritten && now - refusals.lastLineTick < kWebRefusalLogTicks)
+    return;
+  platform::Logf(platform::LogLevel::kWarning,
+                 "%d web connection%s refused (503): %d web processes were busy and %d "
+                 "connections waited for one; refusals are counted for a minute at a time",
+                 int(refusals.count), refusals.count == 1 ? "" : "s", int(CountWebProcesses(false)),
+                 int(HeldWebConnectionCount()));
+  refusals.count = 0;
+  refusals.lastLineTick = now;
+  refusals.lineWritten = true;
+}
+
+bool HoldWebConnection(SInt32 requestCount) {
+  WebServerState& st = WebServer();
+  shell::taskuser* self = shell::CurrentProcessRecord();
+  WebTaskFields* web = CurrentWebFields();
+  if (self == nullptr || web == nullptr || st.stopping || st.listenerProcess <= 0 || Quitting() ||
+      self->connectionLost || !web->carried.empty() || !HoldsConnectionsOf(web->component) ||
+      HeldWebConnectionCount() >= st.mostHeldConnections)
+    return false;
+  WebConnectionHandOver handOver;
+  handOver.connection = web->connection;
+  handOver.component = web->component;
+  handOver.clientAddress = web->clientAddress;
+  handOver.serverAddress = web->serverAddress;
+  handOver.requestCount = requestCount;
+  return HoldConnection(std::move(handOver));
+}
+
+void AcceptWebConnection(SInt32 connection, SInt16 component, SInt32 clientAddress,
+                         SInt32 serverAddress) {
+  WebServerState& st = WebServer();
+  if (st.stopping) {
+    (void)CloseStreamConnection(connection, component);
+    return;
+  }
+  WebConnectionHandOver handOver;
+  handOver.connection = connection;
+  handOver.component = component;
+  handOver.clientAddress = clientAddress;
+  handOver.serverAddress = serverAddress;
+  if (HoldsConnectionsOf(component)) {
+    if (HeldWebConnectionCount() < st.mostHeldConnections) {
+      // No process until the client sends its request.
+      handOver.requestCount = 0;
+      (void)SetStreamTimeout(connection, CurrentWebRequestSettings().keepAliveTimeout);
+      (void)HoldConnection(std::move(handOver));
+      return;
+    }
+    RefuseWebConnection(connection, component, noErr);
+    return;
+  }
+  OSErr startError = noErr;
+  if (GiveToWebProcess(handOver, &startError) == 0)
+    RefuseWebConnection(connection, component, startError);
 }
 
 bool WaitForWebConnection() {
@@ -338,8 +532,15 @@ bool WaitForWebConnection() {
       self->abortRequested)
     return false;
   WebTaskFields& web = *fields;
-  // Only while fewer than the most idle processes wait already.
-  if (CountIdleWebProcesses() >= pool.maxIdleProcesses) return false;
+  // Only while fewer than the most idle processes wait already, where the
+  // connections the listener holds count as processes that will be wanted
+  // (each kept one before): ending and starting a process for every request
+  // of a keep-alive connection costs more than the wait.
+  const auto wanted = [&pool](SInt32 setting) {
+    const SInt32 held = std::min(HeldWebConnectionCount(), pool.WebMaxTasks);
+    return std::max(setting, held);
+  };
+  if (CountIdleWebProcesses() >= wanted(pool.maxIdleProcesses)) return false;
   Str255 name;
   StringItem(kWebStringList, kWebProcessNameItem, "Web process", name);
   std::memcpy(self->name, name, std::min<size_t>(name[0] + 1, sizeof self->name));
@@ -356,8 +557,11 @@ bool WaitForWebConnection() {
     if (web.idle == 0) return web.connection != 0 && !self->abortRequested;
     if (Quitting() || st.stopping || self->abortRequested) break;
     // Timed out: it keeps waiting while no more than the fewest idle
-    // processes wait (itself included), and that setting is not 0.
-    if (pool.minIdleProcesses == 0 || CountIdleWebProcesses() > pool.minIdleProcesses) break;
+    // processes wait (itself included; the held connections counted as
+    // above), and that number is not 0.
+    if (wanted(pool.minIdleProcesses) == 0 ||
+        CountIdleWebProcesses() > wanted(pool.minIdleProcesses))
+      break;
   }
   web.idle = 0;
   return false;
@@ -377,6 +581,10 @@ void WebListenerProcess() {
     bool listening = false;
     ~ListenerEnd() {
       if (hand.process == self) hand.process = 0;
+      hand.heldConnectionsReady = nullptr;
+      hand.working = 0;
+      CloseHeldConnections();
+      LogWebRefusals(true);
       hand.stop = 0;
       hand.deliveredComponent = 0;
       hand.busy = 0;
@@ -406,10 +614,14 @@ void WebListenerProcess() {
   if (st.listenError != 0) return;
   hand.stop = 0;
   hand.process = self;
+  hand.heldConnectionsReady = HeldConnectionsReady;
   while (!Quitting() && !st.listenerStop) {
     if (shell::taskuser* ctx = shell::CurrentProcessRecord(); ctx && ctx->abortRequested) break;
     shell::YieldProcess();
-    if (hand.deliveredComponent == 0 || st.listenerStop) continue;
+    if (st.listenerStop) continue;
+    ServeHeldConnections();
+    LogWebRefusals(false);
+    if (hand.deliveredComponent == 0) continue;
     hand.busy = 1;
     AcceptWebConnection(hand.deliveredWords[0], hand.deliveredComponent, hand.deliveredWords[2],
                         hand.deliveredWords[3]);
@@ -425,6 +637,9 @@ void WebListenerProcess() {
     }
     hand.deliveredComponent = 0;
     hand.busy = 0;
+    // A new connection that sent its request with its connect is served
+    // in this same turn.
+    ServeHeldConnections();
   }
 }
 
@@ -526,6 +741,8 @@ void StopWebServer() {
 }
 
 void ResetWebServerForTests() {
+  HeldConnections().clear();
+  Refusals() = RefusalCount{};
   WebServer() = WebServerState{};
   WebStartHooks() = WebServerStartHooks{};
 }

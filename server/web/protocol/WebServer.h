@@ -6,10 +6,17 @@
 // the listener opens the listeners of the built-in TCP/IP component and,
 // each time the main loop's hand-off (shell::Scheduler().webListener)
 // delivers a stream, takes that one and every further waiting stream
-// (AcceptWebStream) and hands each to AcceptWebConnection: an idle pooled
-// web process gets it, or a new web process while the maximum allows, or
-// the 503 page. StopWebServer makes every web process and then the
-// listener end, and returns when they have.
+// (AcceptWebStream) and hands each to AcceptWebConnection. A connection of
+// the built-in component is held by the listener until its request arrives
+// (a read it keeps pending, which the main loop's poll moves), and a web
+// process takes it only then: an idle pooled one, or a new one while the
+// maximum allows. A keep-alive connection comes back to the listener after
+// each reply (HoldWebConnection), so an idle connection never keeps a
+// process. Connections whose request waits for a free process queue in
+// arrival order; only past kMostHeldWebConnections is a new one answered
+// with the 503 page, and refusals are logged as a count at most once a
+// minute. StopWebServer makes every web process and then the listener end,
+// and returns when they have; the held connections are closed.
 //
 // The operator keeps the last word over the database (WebSettings.h): "web =
 // off" in the settings file refuses every start, "web = on" starts it as the
@@ -36,6 +43,14 @@ inline constexpr SInt32 kWebListenerStackBytes = 22000;
 inline constexpr SInt16 kWebProcessStackKind = 8;
 // An idle pooled process looks again at the pool after this many ticks.
 inline constexpr SInt32 kWebIdleWaitTicks = 300;
+// The connections the listener holds at most (waiting for their next
+// request or for a free process); a new connection past them gets 503.
+inline constexpr SInt32 kMostHeldWebConnections = 4096;
+// What the listener's read of a held connection takes at once; the rest of
+// a head is read by the process that serves it.
+inline constexpr SInt32 kHeldReadBytes = 4096;
+// Refusals are logged as one count line at most this often.
+inline constexpr UInt32 kWebRefusalLogTicks = 60 * 60;
 // The service name the built-in component listens under.
 inline constexpr const unsigned char kWebServiceName[] = "\016 Q7 Web Server";
 
@@ -80,6 +95,8 @@ struct WebServerState {
   // The port a plug-in asked for (-1 none): used in place of the
   // database's at the next start, unless the settings file names one.
   SInt32 requestedPort = -1;
+  // The connections the listener holds at most (tests lower it).
+  SInt32 mostHeldConnections = kMostHeldWebConnections;
   // A web root that was prepared; forgotten at each stop so the next start
   // prepares it again.
   UInt8 rootPrepared = 0;
@@ -126,6 +143,18 @@ void AcceptWebConnection(SInt32 connection, SInt16 component, SInt32 clientAddre
                          SInt32 serverAddress);
 // The 503 answer on a connection no process takes.
 void SendWebServiceUnavailable(SInt32 connection, SInt16 component);
+// Gives the running web process's connection back to the listener after a
+// reply, with the requests served on it so far; false when the listener
+// cannot hold it (another network layer, the server stopping, bytes of a
+// next request already read, the bound reached): the process keeps it.
+bool HoldWebConnection(SInt32 requestCount);
+// The connections the listener holds (idle and waiting for a process).
+SInt32 HeldWebConnectionCount();
+// A refused connection: counted, and the count logged at most once a minute
+// (at once for the first since the last line; `flushNow` logs what is
+// counted whatever the time).
+void NoteWebRefusal();
+void LogWebRefusals(bool flushNow);
 
 // Live web processes other than the listener (only those not idle when
 // `onlyBusy`).
@@ -138,7 +167,8 @@ bool CanStartWebProcess();
 SInt16 PickIdleWebProcess();
 // Every idle web process but the caller is asked to end (low memory).
 void EndIdleWebProcesses();
-// The web processes and the listener that are left (the quit waits for 0).
+// The web processes, the contextual sessions and the listener that are left
+// (the quit waits for 0).
 SInt32 WebServerProcessCount();
 
 // A pooled web process without a connection waits for one: true when the

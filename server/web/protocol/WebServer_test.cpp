@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Log.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/tcpip/TcpComponent.h"
 #include "server/tcpip/TcpPeers.h"
@@ -46,9 +47,13 @@ WebRequestOutcome AnswerOk() {
     shell::SetProcessWaitFlag(nullptr);
     if (shell::CurrentProcessRecord()->abortRequested) return {};
   }
-  char bytes[512];
-  SInt32 length = -SInt32(sizeof bytes);
-  (void)ReceiveStreamData(web.connection, bytes, &length, web.component);
+  // The listener read the first bytes while it held the connection.
+  if (web.carried.empty()) {
+    char bytes[512];
+    SInt32 length = -SInt32(sizeof bytes);
+    (void)ReceiveStreamData(web.connection, bytes, &length, web.component);
+  }
+  web.carried.clear();
   static const char kReply[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
   (void)SendStreamData(web.connection, kReply, sizeof kReply - 1, web.component);
   ++gServed;
@@ -131,6 +136,12 @@ class WebServerPoolTest : public shell::test::SchedulerFixture {
     fcntl(fd, F_SETFL, O_NONBLOCK);
     return fd;
   }
+  // A connection with its request sent: a process is taken only then.
+  int Request() {
+    const int fd = Connect();
+    EXPECT_EQ(::send(fd, "GET / HTTP/1.0\r\n\r\n", 18, 0), 18);
+    return fd;
+  }
   // What the server sent on fd until it closed it, running passes; false
   // when it did not close in time.
   bool ReplyUntilClosed(int fd, std::string* reply) {
@@ -170,40 +181,65 @@ TEST_F(WebServerPoolTest, ConnectionsAreServedAndTheIdleProcessIsReused) {
   EXPECT_EQ(WebServerProcessCount(), 2);
 }
 
-TEST_F(WebServerPoolTest, PastTheMostWebProcessesAConnectionGetsThe503PageAndIsClosed) {
+// Past the most web processes a connection waits in the listener for one;
+// past the most connections held the next gets the 503 page and is closed,
+// and refusals make one log line, not one each.
+TEST_F(WebServerPoolTest, PastThePoolConnectionsQueueAndPastTheQueueTheyGetThe503Page) {
+  std::vector<std::string> lines;
+  platform::SetLogSink([&lines](platform::LogLevel, std::string_view line) {
+    if (line.find("(503)") != std::string_view::npos) lines.emplace_back(line);
+  });
   ASSERT_TRUE(Start());
   gHoldRequests = 1;
   // 10 is the fewest a database may allow (and its default 100 is lowered
   // here to keep the test short).
   CurrentWebSettings().WebMaxTasks = 10;
+  WebServer().mostHeldConnections = 2;
   for (int i = 0; i < 10; ++i) {
-    Connect();
+    Request();
     ASSERT_TRUE(PassUntil([i] { return CountWebProcesses(true) == i + 1; }));
   }
-  const int refused = Connect();
-  std::string reply;
-  ASSERT_TRUE(ReplyUntilClosed(refused, &reply));
-  EXPECT_EQ(reply.rfind("HTTP/1.0 503 Service Unavailable\r\n", 0), 0u) << reply;
-  EXPECT_NE(reply.find("\r\nContent-Type: text/html\r\n"), std::string::npos) << reply;
-  const size_t body = reply.find("\r\n\r\n");
-  ASSERT_NE(body, std::string::npos);
-  EXPECT_NE(reply.find("Content-Length: " + std::to_string(reply.size() - body - 4)),
-            std::string::npos)
-      << reply;
+  for (int i = 0; i < 2; ++i) {
+    Request();
+    ASSERT_TRUE(PassUntil([i] { return HeldWebConnectionCount() == i + 1; }));
+  }
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const int refused = Connect();
+    std::string reply;
+    ASSERT_TRUE(ReplyUntilClosed(refused, &reply));
+    EXPECT_EQ(reply.rfind("HTTP/1.0 503 Service Unavailable\r\n", 0), 0u) << reply;
+    EXPECT_NE(reply.find("\r\nContent-Type: text/html\r\n"), std::string::npos) << reply;
+    const size_t body = reply.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_NE(reply.find("Content-Length: " + std::to_string(reply.size() - body - 4)),
+              std::string::npos)
+        << reply;
+  }
   EXPECT_EQ(CountWebProcesses(false), 10);
   EXPECT_GE(WebServer().peak, 10);
+  // The first refusal is logged at once, the second only counted.
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("1 web connection refused (503)"), std::string::npos) << lines[0];
 
-  // Let them go: every one answers, then waits idle up to 'wprs' -2 (10).
+  // Let them go: every one answers, the two that waited too, then the
+  // processes wait idle up to 'wprs' -2 (10).
   gHoldRequests = 0;
-  ASSERT_TRUE(PassUntil([] { return gServed == 10; }));
+  ASSERT_TRUE(PassUntil([] { return gServed == 12; }));
   ASSERT_TRUE(PassUntil([] { return CountIdleWebProcesses() == 10; }));
+  EXPECT_EQ(HeldWebConnectionCount(), 0);
+  // The count of the minute is logged when the server stops.
+  ASSERT_TRUE(RunInProcess([] { StopWebServer(); }));
+  platform::SetLogSink(nullptr);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("1 web connection refused (503)"), std::string::npos) << lines[1];
 }
 
 TEST_F(WebServerPoolTest, LowMemoryEndsTheIdleProcessesAndTheStopEndsEveryOne) {
   ASSERT_TRUE(Start());
   CurrentWebSettings().maxIdleProcesses = 5;
   gHoldRequests = 1;
-  for (int i = 0; i < 3; ++i) Connect();
+  for (int i = 0; i < 3; ++i) Request();
   ASSERT_TRUE(PassUntil([] { return CountWebProcesses(true) == 3; }));
   gHoldRequests = 0;
   ASSERT_TRUE(PassUntil([] { return CountIdleWebProcesses() == 3; }));
@@ -215,7 +251,7 @@ TEST_F(WebServerPoolTest, LowMemoryEndsTheIdleProcessesAndTheStopEndsEveryOne) {
   EXPECT_GT(WebServer().listenerProcess, 0) << "the listener stays";
 
   gHoldRequests = 1;
-  Connect();
+  Request();
   ASSERT_TRUE(PassUntil([] { return CountWebProcesses(true) == 1; }));
   ASSERT_TRUE(RunInProcess([] { StopWebServer(); }));
   EXPECT_EQ(WebServer().listenerProcess, 0);
@@ -237,7 +273,7 @@ TEST_F(WebServerPoolTest, IdleProcessesBeyondTheFewestEndAtTheirTimeOut) {
   ASSERT_TRUE(Start());
   CurrentWebSettings().minIdleProcesses = 1;
   gHoldRequests = 1;
-  for (int i = 0; i < 3; ++i) Connect();
+  for (int i = 0; i < 3; ++i) Request();
   ASSERT_TRUE(PassUntil([] { return CountWebProcesses(true) == 3; }));
   gHoldRequests = 0;
   ASSERT_TRUE(PassUntil([] { return CountIdleWebProcesses() == 3; }));

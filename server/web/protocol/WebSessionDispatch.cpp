@@ -3,18 +3,21 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/StringLists.h"
 #include "language/core/LangValue.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "server/web/pages/ContextualPages.h"
 #include "server/web/pages/PageRendering.h"
 #include "server/web/pages/TemplateTags.h"
 #include "server/web/pages/WebFileLookup.h"
+#include "server/web/pages/WebMimeTypes.h"
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/StatusPages.h"
 #include "server/web/protocol/VHTTPHeader.h"
@@ -149,6 +152,29 @@ SInt16 HandToSession(WebSession& s, SInt16 command) {
   return HandSessionCommand(s, command) ? 0 : SInt16(-1);
 }
 
+// A refused session of an address: logged at once, then as a count at most
+// once a minute for that address.
+void NoteSessionRefusalOf(SInt32 address) {
+  struct Count {
+    SInt32 refused = 0;
+    UInt32 lastLineTick = 0;
+  };
+  static std::map<SInt32, Count> counts;
+  Count& count = counts[address];
+  ++count.refused;
+  const UInt32 now = TickCount();
+  const bool first = count.refused == 1 && count.lastLineTick == 0;
+  if (!first && now - count.lastLineTick < kWebRefusalLogTicks) return;
+  platform::Logf(platform::LogLevel::kWarning,
+                 "%d contextual session%s refused for %s: it holds the most sessions one address "
+                 "may (web-max-sessions-per-address = %d): page 56",
+                 int(count.refused), count.refused == 1 ? "" : "s",
+                 DottedText(UInt32(address)).c_str(),
+                 int(CurrentWebSessionSettings().maxSessionsPerAddress));
+  count.refused = 0;
+  count.lastLineTick = now == 0 ? 1 : now;
+}
+
 }  // namespace
 
 WebSession* ServedSession() {
@@ -267,10 +293,30 @@ SInt16 ServeContextualRequest(const std::string& received) {
     }
   }
   bool newSession = false;
+  if (index == 0 && isGet && !namesSession && !newSessionWanted) {
+    // A file of the web folder (an image, a style sheet, a page without
+    // tags) is the same for every browser: it is served as it is and opens
+    // no session, so loading a page's files takes none.
+    const std::string path = url.substr(0, url.find_first_of("?$"));
+    const bool parsed =
+        (LookUpMimeTypeText(path.data(), SInt32(path.size()), nullptr) & kMimeParsedPage) != 0;
+    if (path.size() > 1 && path.back() != '/' && !parsed &&
+        WebFileExists(path.substr(path[0] == '/' ? 1 : 0), true)) {
+      web.nonContextual = 1;
+      return DispatchWebGet(web, url);
+    }
+  }
   if (index == 0) {
     if (CountLiveSessions() >= CurrentWebSessionSettings().maxSessions) {
       platform::Log(platform::LogLevel::kWarning,
                     "the most contextual sessions are open (web-max-sessions): page 56");
+      (void)SendStatusPage(web, kNoRoomForSessionPage);
+      return 0;
+    }
+    // One address cannot take the sessions of every other one.
+    if (CountLiveSessionsOf(web.clientAddress) >=
+        CurrentWebSessionSettings().maxSessionsPerAddress) {
+      NoteSessionRefusalOf(web.clientAddress);
       (void)SendStatusPage(web, kNoRoomForSessionPage);
       return 0;
     }
@@ -279,6 +325,9 @@ SInt16 ServeContextualRequest(const std::string& received) {
     const SInt32 opened = RunWebConnection(url);
     if (opened <= 0) return opened < 0 ? SInt16(opened) : SInt16(-108);
     index = opened;
+    // Counted for its opener's address from now on.
+    if (WebSession* made = FindSessionOfProcess(SInt16(index)))
+      made->openerAddress = web.clientAddress;
     newSession = true;
     isGet = true;
     if (!newSessionWanted && !(HasNoCase(url, "/Q7frame") && CurrentWebSettings().WebCookies != 0))

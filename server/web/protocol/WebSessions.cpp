@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* kBindAddressKey = "web-session-bind-address";
 constexpr const char* kMaxSessionsKey = "web-max-sessions";
+constexpr const char* kMaxSessionsPerAddressKey = "web-max-sessions-per-address";
 constexpr SInt16 kStalePage = 44;
 
 // The pool: every record ever made, reused once ended and unwatched.
@@ -74,6 +75,8 @@ void RegisterWebSessionSettingKeys() {
                                   "one that opened it (default yes)");
   shell::RegisterServerSettingKey(kMaxSessionsKey,
                                   "most contextual sessions alive at once (default 100)");
+  shell::RegisterServerSettingKey(kMaxSessionsPerAddressKey,
+                                  "most contextual sessions one address may hold (default 16)");
 }
 
 void ReadWebSessionSettings() {
@@ -97,6 +100,16 @@ void ReadWebSessionSettings() {
       platform::Logf(platform::LogLevel::kError,
                      "%s: \"%s\" is no count from 1 to 32000; %d is kept", kMaxSessionsKey,
                      text.c_str(), int(s.maxSessions));
+  }
+  if (shell::GetServerSetting(kMaxSessionsPerAddressKey, &text)) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() && *end == 0 && value >= 1 && value <= 32000)
+      s.maxSessionsPerAddress = SInt32(value);
+    else
+      platform::Logf(platform::LogLevel::kError,
+                     "%s: \"%s\" is no count from 1 to 32000; %d is kept",
+                     kMaxSessionsPerAddressKey, text.c_str(), int(s.maxSessionsPerAddress));
   }
   if (!s.bindAddress)
     platform::Log(platform::LogLevel::kWarning,
@@ -168,6 +181,12 @@ void EndSessionRecord(WebSession* session) {
 SInt32 CountLiveSessions() {
   SInt32 n = 0;
   for (auto& r : Pool().records) n += r->live ? 1 : 0;
+  return n;
+}
+
+SInt32 CountLiveSessionsOf(SInt32 address) {
+  SInt32 n = 0;
+  for (auto& r : Pool().records) n += r->live && r->openerAddress == address ? 1 : 0;
   return n;
 }
 

@@ -56,6 +56,8 @@ inline constexpr SInt32 kSessionHoldWaitTicks = 18000;
 inline constexpr SInt16 kSessionNameItem = 2;
 // Session limit by default (`web-max-sessions`).
 inline constexpr SInt32 kDefaultMaxSessions = 100;
+// Sessions one address may hold by default (`web-max-sessions-per-address`).
+inline constexpr SInt32 kDefaultMaxSessionsPerAddress = 16;
 
 struct WebSession {
   // Identity: the session process (0 once ended) and its key.
@@ -119,6 +121,8 @@ struct WebSession {
 struct WebSessionSettings {
   bool bindAddress = true;                   // web-session-bind-address
   SInt32 maxSessions = kDefaultMaxSessions;  // web-max-sessions
+  // web-max-sessions-per-address
+  SInt32 maxSessionsPerAddress = kDefaultMaxSessionsPerAddress;
 };
 WebSessionSettings& CurrentWebSessionSettings();
 void RegisterWebSessionSettingKeys();
@@ -158,6 +162,8 @@ WebSession* CurrentSession();
 void EndSessionRecord(WebSession* session);
 // Live sessions now.
 SInt32 CountLiveSessions();
+// Live sessions opened from one address (IPv4, host order).
+SInt32 CountLiveSessionsOf(SInt32 address);
 // Asks every live session to end (the server stops); answers how many were
 // still live.
 SInt32 EndAllWebSessions();

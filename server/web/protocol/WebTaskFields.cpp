@@ -171,6 +171,10 @@ VWebContext& PrepareWebContext(WebTaskFields& web) {
   } else {
     web.context->Reset();
   }
+  if (web.connectionRequests >= 0) {
+    web.context->SetRequestCount(web.connectionRequests);
+    web.connectionRequests = -1;
+  }
   return *web.context;
 }
 

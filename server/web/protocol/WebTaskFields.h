@@ -54,6 +54,9 @@ struct WebTaskFields {
   std::string defaultPage;
   SInt32 nonContextual = 1;
   SInt32 methodRan = 0;
+  // The requests served on a connection the listener handed over, for the
+  // request context's count; -1 once taken (or for none).
+  SInt32 connectionRequests = -1;
   SInt16 idle = 0;
   SInt16 authenticationRequired = 0;
   // How a selection shown as HTML is paged (SET HTML PAGING): records a
