@@ -619,8 +619,9 @@ TEST_F(LogBindingServerTest, ALogSetAsideByANewLogACrashCutShortIsTakenBackWhenI
       EXPECT_TRUE(BindingFileBytes(old) == kept);
     }
     ASSERT_TRUE(platform::test::RemoveTempFolder(Folder("A")));
-    if (std::filesystem::exists(Folder("B")))
+    if (std::filesystem::exists(Folder("B"))) {
       ASSERT_TRUE(platform::test::RemoveTempFolder(Folder("B")));
+    }
   }
 }
 
