@@ -159,6 +159,7 @@ class BackupCrashMatrixTest : public BackupHostTest,
   // Runs the opening on what the crash left; the actions the log held
   // before are in the log it opened, or that log is a new one that goes on
   // from where they end and (after a backup) a log archive holds them whole.
+  void CrashAtEveryStepThenOpen(Workload workload, const char* matrix);
   void CheckOpening(const std::string& folder, Workload workload) {
     const ChildRun<CrashMessage> run =
         RunCrashChild<CrashMessage>([&](int fd) { RunOpeningChild(fd, folder); });
@@ -239,39 +240,33 @@ TEST_P(BackupCrashMatrixTest, TheLoggedActionsSurviveACrashAtEveryWrite) {
 // Every step of the log's rotation: whatever it left, the opening goes on
 // with a log that holds the actions, or with the new log that continues
 // them, and the next rotation succeeds.
-TEST_P(BackupCrashMatrixTest, TheOpeningGoesOnWithTheLogAtEveryStepOfANewLogsStart) {
+// Runs the workload whole, counting its steps, then ends a child at each
+// step of it in turn; after each, the opening goes on (CheckOpening).
+void BackupCrashMatrixTest::CrashAtEveryStepThenOpen(Workload workload, const char* matrix) {
   const std::string folder = dir_ + "/db";
-  const ChildRun<CrashMessage> whole = RunPoint(folder, 0, Workload::kRotation, Steps::kChanges);
+  const ChildRun<CrashMessage> whole = RunPoint(folder, 0, workload, Steps::kChanges);
   ASSERT_TRUE(whole.exitedNormally);
   ASSERT_EQ(whole.messages.size(), 2u);
-  ASSERT_EQ(whole.messages[0].value, 0) << "the rotation without a crash succeeds";
+  ASSERT_EQ(whole.messages[0].value, 0) << "the workload without a crash succeeds";
   const SInt32 steps = whole.messages[1].value;
   ASSERT_GT(steps, 0);
-  ASSERT_NO_FATAL_FAILURE(CheckOpening(folder, Workload::kRotation));
-  CrashAtEveryWrite("of a new log's start", GetParam(), steps, [&](SInt32 n) {
-    const ChildRun<CrashMessage> run = RunPoint(folder, n, Workload::kRotation, Steps::kChanges);
+  ASSERT_NO_FATAL_FAILURE(CheckOpening(folder, workload));
+  CrashAtEveryWrite(matrix, GetParam(), steps, [&](SInt32 n) {
+    const ChildRun<CrashMessage> run = RunPoint(folder, n, workload, Steps::kChanges);
     EXPECT_FALSE(run.exitedNormally) << "the child was to end at step " << n;
-    CheckOpening(folder, Workload::kRotation);
+    CheckOpening(folder, workload);
     return 0;
   });
+}
+
+TEST_P(BackupCrashMatrixTest, TheOpeningGoesOnWithTheLogAtEveryStepOfANewLogsStart) {
+  CrashAtEveryStepThenOpen(Workload::kRotation, "of a new log's start");
 }
 
 // Every step of a backup, the log's rotation among them, followed by the
 // opening.
 TEST_P(BackupCrashMatrixTest, TheOpeningGoesOnWithTheLogAtEveryStepOfABackup) {
-  const std::string folder = dir_ + "/db";
-  const ChildRun<CrashMessage> whole = RunPoint(folder, 0, Workload::kBackup, Steps::kChanges);
-  ASSERT_TRUE(whole.exitedNormally);
-  ASSERT_EQ(whole.messages.size(), 2u);
-  ASSERT_EQ(whole.messages[0].value, 0) << "the backup without a crash succeeds";
-  const SInt32 steps = whole.messages[1].value;
-  ASSERT_GT(steps, 0);
-  CrashAtEveryWrite("backup, every step", GetParam(), steps, [&](SInt32 n) {
-    const ChildRun<CrashMessage> run = RunPoint(folder, n, Workload::kBackup, Steps::kChanges);
-    EXPECT_FALSE(run.exitedNormally) << "the child was to end at step " << n;
-    CheckOpening(folder, Workload::kBackup);
-    return 0;
-  });
+  CrashAtEveryStepThenOpen(Workload::kBackup, "backup, every step");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BackupCrashMatrixTest, ::testing::ValuesIn(kCrashModes),
