@@ -288,12 +288,17 @@ ReadmeOutcome RunReadmeScript(const std::string& script, const std::string& fold
   return outcome;
 }
 
-TEST(ReadmeExamples, Q7cliBlocksRunAsWritten) {
+// The checkout's README blocks that name `program`; there must be some.
+void ReadTheReadmesBlocks(const std::string& program, std::vector<ReadmeBlock>* blocks) {
   const char* source = std::getenv("Q7_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
-  const std::vector<ReadmeBlock> blocks =
-      ReadReadmeBlocks(std::string(source) + "/README.md", "q7cli");
-  ASSERT_FALSE(blocks.empty()) << "no q7cli block in the README";
+  *blocks = ReadReadmeBlocks(std::string(source) + "/README.md", program);
+  ASSERT_FALSE(blocks->empty()) << "no " << program << " block in the README";
+}
+
+TEST(ReadmeExamples, Q7cliBlocksRunAsWritten) {
+  std::vector<ReadmeBlock> blocks;
+  ASSERT_NO_FATAL_FAILURE(ReadTheReadmesBlocks("q7cli", &blocks));
 
   apptest::SecureListenerServer server(true, apptest::HarnessDatabase::kSample);
   ASSERT_TRUE(server.fixture().ok());
@@ -366,11 +371,8 @@ TEST(ReadmeExamples, Q7cliBlocksRunAsWritten) {
 // 19880 and build/release/sample-run the served copy: each line exits 0
 // and the plain block after a command block ends one of its outputs.
 TEST(ReadmeExamples, WebBlocksRunAsWritten) {
-  const char* source = std::getenv("Q7_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  const std::vector<ReadmeBlock> blocks =
-      ReadReadmeBlocks(std::string(source) + "/README.md", "curl");
-  ASSERT_FALSE(blocks.empty()) << "no curl block in the README";
+  std::vector<ReadmeBlock> blocks;
+  ASSERT_NO_FATAL_FAILURE(ReadTheReadmesBlocks("curl", &blocks));
 
   apptest::WebServerHarness web("web = on\n");
   web.LeavePropertyOff();
