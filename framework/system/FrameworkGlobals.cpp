@@ -42,7 +42,6 @@
 
 namespace {
 
-constinit FrameworkState gFramework;
 constinit FrameworkHooks gHooks;
 
 // Opens the framework's own resource file read-only (several servers share
@@ -68,7 +67,12 @@ void CloseFrameworkResFile() {
 
 }  // namespace
 
-FrameworkState& Framework() { return gFramework; }
+// A function-local object: its strings cannot be constant-initialised with
+// every standard library, and other files' start-up code may reach it first.
+FrameworkState& Framework() {
+  static FrameworkState state;
+  return state;
+}
 
 FrameworkHooks& HostHooks() { return gHooks; }
 
