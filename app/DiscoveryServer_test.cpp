@@ -147,7 +147,7 @@ TEST_F(DiscoveryServerTest, TheResponderAnswersOnlyOnTheListenersAddress) {
 TEST_F(DiscoveryServerTest, TheSampleIsNotPublishedAndAnswersNoProbe) {
   apptest::ServerHarness harness("", apptest::HarnessDatabase::kSample);
   ASSERT_TRUE(harness.Start());
-  EXPECT_TRUE(harness.server().WaitFor("the database is not published on the network"))
+  EXPECT_TRUE(harness.server().WaitFor("the database's name is not announced on the network"))
       << harness.server().output();
   EXPECT_EQ(harness.server().output().find("discovery answers on"), std::string::npos)
       << harness.server().output();

@@ -188,7 +188,8 @@ void ReportListening() {
   platform::Logf(platform::LogLevel::kInfo, "listening on %s:%d", address.c_str(), int(port));
   if (!st.databasePublished)
     platform::Log(platform::LogLevel::kInfo,
-                  "the database is not published on the network: discovery answers no probe");
+                  "the database's name is not announced on the network: discovery answers no "
+                  "probe, clients connect by address");
   if (!DatabaseHasPasswords())
     platform::Logf(platform::LogLevel::kWarning,
                    "the database has no passwords: every client is let in as the Designer, on %s",
