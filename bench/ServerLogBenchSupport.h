@@ -1,9 +1,16 @@
 // Reading the log file of a server child a benchmark started. Header only.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -29,4 +36,49 @@ inline bool WaitForLogText(const std::string& file, const std::string& text, std
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
+}
+
+// Writes the settings file `conf` (mode 0600, as q7server wants it) and
+// starts `server` on `structure` with it, its output in `log` and its data
+// home at `home`; the child's pid, -1 when fork failed.
+inline pid_t StartServerChild(const std::string& server, const std::string& structure,
+                              const std::string& conf, const std::string& settings,
+                              const std::string& log, const std::string& home) {
+  {
+    std::ofstream out(conf, std::ios::trunc);
+    out << settings;
+  }
+  chmod(conf.c_str(), 0600);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    close(0);
+    setenv("Q7SERVER_CONF", conf.c_str(), 1);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    execl(server.c_str(), server.c_str(), structure.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// The cap on client machines a started server's log names (the first count
+// after "peers" on a line, commas allowed), or -1 when it names none: a
+// server that does not log its cap keeps the documented 512 unless told.
+inline long LoggedPeerCap(const std::string& log) {
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t at = line.find("peers");
+    if (at == std::string::npos) continue;
+    size_t i = at + 5;
+    while (i < line.size() && !std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
+    std::string digits;
+    for (; i < line.size() && (std::isdigit(static_cast<unsigned char>(line[i])) || line[i] == ',');
+         ++i)
+      if (line[i] != ',') digits += line[i];
+    if (!digits.empty()) return std::atol(digits.c_str());
+  }
+  return -1;
 }
