@@ -211,8 +211,10 @@ q7server /x/q7server, 5 s a case, scratch folder /tmp, tcp-max-peers = 1026 writ
                          ("0.78 / 2.50 ms (2 failed)", "no"))
         self.assertEqual(rows["storm of 1,000 raw clients, default cap: greeted"][3:],
                          ("512, 1,000", "no"))
-        # Items 1 to 6 all there, in the table's order.
-        self.assertEqual(sorted({row[0] for row in rows.values()}), ["1", "2", "3", "4", "5", "6"])
+        # Items 1 to 6 all there, in the issue's order.
+        items = [row[0] for row in run_all.serving_rows({"save_bench": self.SAVE})]
+        self.assertEqual(items, sorted(items))
+        self.assertEqual(sorted(set(items)), ["1", "2", "3", "4", "5", "6"])
         text = run_all.serving_report({"save_bench": self.SAVE}, "before")
         self.assertIn("| item | measure | target | before | met |", text)
         self.assertIn("| 3 | readers' p50, 10 readers beside 100 writers | ≤ 2 × alone | "
