@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 // The whole of the file at `path` ("" when it cannot be read).
 inline std::string ReadBytes(const std::string& path) {
@@ -63,22 +64,38 @@ inline pid_t StartServerChild(const std::string& server, const std::string& stru
   return pid;
 }
 
-// The cap on client machines a started server's log names (the first count
-// after "peers" on a line, commas allowed), or -1 when it names none: a
-// server that does not log its cap keeps the documented 512 unless told.
+// The cap on client machines a started server's log names, or -1 when it
+// names none: a server that does not log its cap keeps the documented 512
+// unless told. On a line of the message part (past the time, the program
+// and the level) that says "peers", the count just before the word ("at
+// most: 4000 (tcp-max-peers"), else the first one after it ("tcp-max-peers
+// 4000"); commas in a count are allowed.
 inline long LoggedPeerCap(const std::string& log) {
+  auto counts = [](const std::string& text) {
+    std::vector<long> found;
+    std::string digits;
+    for (size_t i = 0; i <= text.size(); ++i) {
+      const char c = i < text.size() ? text[i] : ' ';
+      if (std::isdigit(static_cast<unsigned char>(c)))
+        digits += c;
+      else if (c != ',' || digits.empty()) {
+        if (!digits.empty()) found.push_back(std::atol(digits.c_str()));
+        digits.clear();
+      }
+    }
+    return found;
+  };
   std::istringstream lines(log);
   std::string line;
   while (std::getline(lines, line)) {
+    const size_t message = line.find(": ");
     const size_t at = line.find("peers");
     if (at == std::string::npos) continue;
-    size_t i = at + 5;
-    while (i < line.size() && !std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
-    std::string digits;
-    for (; i < line.size() && (std::isdigit(static_cast<unsigned char>(line[i])) || line[i] == ',');
-         ++i)
-      if (line[i] != ',') digits += line[i];
-    if (!digits.empty()) return std::atol(digits.c_str());
+    const size_t from = message != std::string::npos && message < at ? message + 2 : 0;
+    const std::vector<long> before = counts(line.substr(from, at - from));
+    if (!before.empty()) return before.back();
+    const std::vector<long> after = counts(line.substr(at));
+    if (!after.empty()) return after.front();
   }
   return -1;
 }

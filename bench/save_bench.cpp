@@ -316,8 +316,10 @@ Figures RunCase(UInt16 port, int writers, int readers, const Options& o, const s
   return f;
 }
 
+// A list of positive counts ("10,100"); an empty one runs no case of its kind.
 bool ParseCounts(const std::string& text, std::vector<int>* counts) {
   counts->clear();
+  if (text.empty()) return true;
   size_t at = 0;
   while (at <= text.size()) {
     const size_t comma = std::min(text.find(',', at), text.size());
@@ -382,6 +384,10 @@ int main(int argc, char** argv) {
   for (int writers : o.writers) cases.emplace_back(writers, o.readers);
   int largest = 0;
   for (const auto& [writers, readers] : cases) largest = std::max(largest, writers + readers);
+  if (cases.empty()) {
+    std::fprintf(stderr, "save_bench: no case to run\n");
+    return 2;
+  }
 
   std::string pattern = o.folder + "/q7savebench.XXXXXX";
   if (!mkdtemp(pattern.data())) return 1;
