@@ -169,11 +169,13 @@ q7server /x/q7server, 5 s a case, scratch folder /tmp, tcp-max-peers = 1026 writ
 """
 
     CPU = """\
-| case | server CPU |
-|---|---|
-| idle | 0.4 % of a core |
-| one client, 1 request a second | 2.5 % |
-5 requests a second: 2.9 % of a core over 10 s
+server: /x/q7server; 5 s a phase; load average 3.10
+
+| phase | server CPU % of a core | replies |
+| --- | ---: | ---: |
+| idle, one client logged in | 0.4 | 0 |
+| request 51 once a second | 2.5 | 5 |
+| request 51 five times a second | 2.9 | 25 |
 """
 
     def rows(self, **outputs):
@@ -232,6 +234,19 @@ q7server /x/q7server, 5 s a case, scratch folder /tmp, tcp-max-peers = 1026 writ
         self.assertEqual(self.rows(serving_cpu_bench="idle: nothing\n")["server CPU, idle"][3],
                          "no figure")
 
+    def test_cpu_lines(self):
+        # The table with strace's columns beside the CPU; lines of another
+        # form with the figure as a percentage.
+        self.assertEqual(run_all.parse_serving_cpu(
+            "| phase | server CPU % of a core | replies | epoll_wait | recvfrom (EAGAIN) | "
+            "accept4 |\n| --- | ---: | ---: | ---: | ---: | ---: |\n"
+            "| idle, one client logged in | 0.4 | 0 | 12 | 3 (1) | 0 |\n"
+            "| request 51 five times a second | 98.0 | 25 | 25987 | 26371 (26347) | 360 |\n"),
+            {"idle": 0.4, "5/s": 98.0})
+        self.assertEqual(run_all.parse_serving_cpu(
+            "idle: 0.5 % of a core\n1 request a second: 1.5 %\n5 requests a second: 2.5 %\n"),
+            {"idle": 0.5, "1/s": 1.5, "5/s": 2.5})
+
 
 class RealOutput(unittest.TestCase):
     """Each benchmark run at a tiny size: the lines the tables need are read."""
@@ -279,11 +294,13 @@ class RealOutput(unittest.TestCase):
 
     def test_serving_drivers(self):
         # The serving drivers at a tiny size against the q7server they were
-        # built with: the rows the serving table reads are there.
+        # built with: the rows the serving table reads are there (a driver
+        # this tree does not build is passed over).
         if not BINARIES:
             self.skipTest("no folder of built benchmarks given")
         outputs = {}
-        for command in (["save_bench", "--seconds=1", "--writers=2", "--readers=1",
+        for command in (["serving_cpu_bench", "--seconds=1"],
+                        ["save_bench", "--seconds=1", "--writers=2", "--readers=1",
                          "--readers-alone=1", "--folder=/tmp"],
                         ["connection_bench", "--clients=20", "--logins=3", "--idle=2",
                          "--rounds=1", "--default-cap"]):
@@ -295,6 +312,9 @@ class RealOutput(unittest.TestCase):
                                       stderr=subprocess.STDOUT, text=True, timeout=600)
                 self.assertEqual(done.returncode, 0, done.stdout)
                 outputs[command[0]] = done.stdout
+        if "serving_cpu_bench" in outputs:
+            self.assertEqual(set(run_all.parse_serving_cpu(outputs["serving_cpu_bench"])),
+                             {"idle", "1/s", "5/s"}, outputs["serving_cpu_bench"])
         if "save_bench" in outputs:
             self.assertEqual(set(run_all.parse_save(outputs["save_bench"])), {(0, 1), (2, 1)},
                              outputs["save_bench"])
