@@ -184,8 +184,8 @@ server: /x/q7server; 5 s a phase; load average 3.10
     def test_figures_targets_and_ratios(self):
         rows = self.rows(serving_cpu_bench=self.CPU, save_bench=self.SAVE,
                          connection_bench=self.CONNECTIONS)
-        self.assertEqual(rows["server CPU, idle"], ("1", "server CPU, idle", "≤ 1 % of a core",
-                                                    "0.4 %", "yes"))
+        self.assertEqual(rows["server CPU, idle (one client logged in)"][2:],
+                         ("≤ 1 % of a core", "0.4 %", "yes"))
         self.assertEqual(rows["server CPU, one request a second"][3:], ("2.5 %", "no"))
         self.assertEqual(rows["server CPU, five requests a second"][3:], ("2.9 %", "yes"))
         self.assertEqual(rows["acknowledged saves/s, 100 writers (10 readers beside)"][2:],
@@ -225,14 +225,14 @@ server: /x/q7server; 5 s a phase; load average 3.10
     def test_drivers_missing_or_silent(self):
         # A driver not built says so; one that printed nothing leaves no figure.
         rows = self.rows(serving_cpu_bench=None, save_bench="", connection_bench="garbled\n")
-        self.assertEqual(rows["server CPU, idle"][3], "not built")
+        self.assertEqual(rows["server CPU, idle (one client logged in)"][3], "not built")
         self.assertEqual(rows["acknowledged saves/s, 100 writers (10 readers beside)"][3],
                          "no figure")
         self.assertEqual(rows["readers' p50, 10 readers beside 100 writers"][3], "no figure")
         self.assertEqual(rows["log-in p50 / p99, 100 idle connections"][3], "no figure")
         self.assertEqual(rows["storm of 1,000 raw clients, default cap: greeted"][3], "no figure")
-        self.assertEqual(self.rows(serving_cpu_bench="idle: nothing\n")["server CPU, idle"][3],
-                         "no figure")
+        rows = self.rows(serving_cpu_bench="idle: nothing\n")
+        self.assertEqual(rows["server CPU, idle (one client logged in)"][3], "no figure")
 
     def test_cpu_lines(self):
         # The table with strace's columns beside the CPU; lines of another
