@@ -1,11 +1,19 @@
 // Reading the log file of a server child a benchmark started. Header only.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 // The whole of the file at `path` ("" when it cannot be read).
 inline std::string ReadBytes(const std::string& path) {
@@ -29,4 +37,65 @@ inline bool WaitForLogText(const std::string& file, const std::string& text, std
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
+}
+
+// Writes the settings file `conf` (mode 0600, as q7server wants it) and
+// starts `server` on `structure` with it, its output in `log` and its data
+// home at `home`; the child's pid, -1 when fork failed.
+inline pid_t StartServerChild(const std::string& server, const std::string& structure,
+                              const std::string& conf, const std::string& settings,
+                              const std::string& log, const std::string& home) {
+  {
+    std::ofstream out(conf, std::ios::trunc);
+    out << settings;
+  }
+  chmod(conf.c_str(), 0600);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    close(0);
+    setenv("Q7SERVER_CONF", conf.c_str(), 1);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    execl(server.c_str(), server.c_str(), structure.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// The cap on client machines a started server's log names, or -1 when it
+// names none: a server that does not log its cap keeps the documented 512
+// unless told. On a line of the message part (past the time, the program
+// and the level) that says "peers", the count just before the word ("at
+// most: 4000 (tcp-max-peers"), else the first one after it ("tcp-max-peers
+// 4000"); commas in a count are allowed.
+inline long LoggedPeerCap(const std::string& log) {
+  auto counts = [](const std::string& text) {
+    std::vector<long> found;
+    std::string digits;
+    for (size_t i = 0; i <= text.size(); ++i) {
+      const char c = i < text.size() ? text[i] : ' ';
+      if (std::isdigit(static_cast<unsigned char>(c)))
+        digits += c;
+      else if (c != ',' || digits.empty()) {
+        if (!digits.empty()) found.push_back(std::atol(digits.c_str()));
+        digits.clear();
+      }
+    }
+    return found;
+  };
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t message = line.find(": ");
+    const size_t at = line.find("peers");
+    if (at == std::string::npos) continue;
+    const size_t from = message != std::string::npos && message < at ? message + 2 : 0;
+    const std::vector<long> before = counts(line.substr(from, at - from));
+    if (!before.empty()) return before.back();
+    const std::vector<long> after = counts(line.substr(at));
+    if (!after.empty()) return after.front();
+  }
+  return -1;
 }

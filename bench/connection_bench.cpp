@@ -9,21 +9,21 @@
 //     connected, then with 100 idle clients logged in and left open.
 //
 //   connection_bench [--clients=N] [--logins=N] [--idle=N] [--rounds=N]
-//                    [--server=PATH]
+//                    [--server=PATH] [--default-cap]
 //
 // q7server comes from the build tree this driver was built in (--server names
 // another build, an older one to compare with); it serves a
 // copy of the bundled sample (Q7_SOURCE_DIR/samples). The open-files limit
-// is raised to the hard limit here, and q7server raises its own.
+// is raised to the hard limit here, and q7server raises its own. The
+// settings file raises `tcp-max-peers` to the storm's clients and the idle
+// ones; --default-cap writes no cap, so the storm meets the server's own
+// (the greeted count then says how many clients a default server takes).
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +41,7 @@
 
 #include "bench/ServerLogBenchSupport.h"
 #include "client/ClientSession.h"
+#include "platform/SystemInfo.h"
 #include "platform/TestLoopbackPort.h"
 
 namespace {
@@ -54,14 +55,8 @@ struct Options {
   int idle = 100;
   int rounds = 3;
   std::string server = Q7SERVER_PATH;
+  bool defaultCap = false;
 };
-
-void RaiseOpenFilesLimit() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-  limit.rlim_cur = limit.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &limit);
-}
 
 struct StormFigures {
   double seconds = 0;
@@ -178,15 +173,17 @@ int main(int argc, char** argv) {
       options.rounds = value("--rounds=");
     else if (arg.rfind("--server=", 0) == 0)
       options.server = arg.substr(std::strlen("--server="));
+    else if (arg == "--default-cap")
+      options.defaultCap = true;
     else {
       std::fprintf(stderr,
                    "usage: connection_bench [--clients=N] [--logins=N] [--idle=N] "
-                   "[--rounds=N] [--server=PATH]\n");
+                   "[--rounds=N] [--server=PATH] [--default-cap]\n");
       return 2;
     }
   }
   signal(SIGPIPE, SIG_IGN);
-  RaiseOpenFilesLimit();
+  platform::RaiseOpenFilesLimit();
 
   char pattern[] = "/tmp/q7connbench.XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
@@ -205,25 +202,14 @@ int main(int argc, char** argv) {
   } cleanup{dir};
   for (const char* name : {"Sample.Q7B", "Sample.RSR"})
     fs::copy_file(std::string(Q7_SOURCE_DIR) + "/samples/" + name, dir + "/" + name);
-  const std::string conf = dir + "/q7server.conf";
-  {
-    std::ofstream out(conf);
-    out << "create-data-file = yes\nclient-server-address = 127.0.0.1\nclient-server-port = 0\n"
-        << "web = off\ntcp-max-peers = " << (options.clients + options.idle + 16) << "\n";
-  }
-  chmod(conf.c_str(), 0600);
+  std::string settings =
+      "create-data-file = yes\nclient-server-address = 127.0.0.1\nclient-server-port = 0\n"
+      "web = off\n";
+  if (!options.defaultCap)
+    settings += "tcp-max-peers = " + std::to_string(options.clients + options.idle + 16) + "\n";
   const std::string log = dir + "/q7server.log";
-  cleanup.pid = fork();
-  if (cleanup.pid == 0) {
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    close(0);
-    setenv("Q7SERVER_CONF", conf.c_str(), 1);
-    setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    execl(options.server.c_str(), options.server.c_str(), (dir + "/Sample.Q7B").c_str(), nullptr);
-    _exit(127);
-  }
+  cleanup.pid = StartServerChild(options.server, dir + "/Sample.Q7B", dir + "/q7server.conf",
+                                 settings, log, dir);
   std::string rest;
   if (!WaitForLogText(log, "listening on 127.0.0.1:", &rest)) {
     std::fprintf(stderr, "connection_bench: q7server did not listen:\n%s", ReadBytes(log).c_str());

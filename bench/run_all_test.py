@@ -134,6 +134,120 @@ class CallBenchmarks(unittest.TestCase):
         self.assertEqual(run_all.calls_report({}, 2), "")
 
 
+class Serving(unittest.TestCase):
+    """The serving loop's table from its three drivers' output."""
+
+    SAVE = """\
+q7server /x/q7server, 5 s a case, scratch folder /tmp, tcp-max-peers = 1026 written (the server's log names no cap)
+
+| writers | readers | acknowledged saves/s | saves p50 ms | saves p99 ms | reads/s | readers p50 ms | readers p99 ms |
+|---|---|---|---|---|---|---|---|
+| 0 | 10 | 0 | 0.000 | 0.000 | 30000 | 0.250 | 1.000 |
+| 0 | 100 | 0 | 0.000 | 0.000 | 40000 | 2.000 | 4.000 |
+| 0 | 500 | 0 | 0.000 | 0.000 | 38000 | 10.000 | 19.000 |
+| 0 | 1000 | 0 | 0.000 | 0.000 | 20000 | 40.000 | 50.000 |
+| 10 | 10 | 4000 | 2.000 | 6.000 | 20000 | 0.400 | 1.800 |
+| 100 | 10 | 16000 | 5.000 | 12.000 | 5000 | 0.600 | 5.000 |
+| 500 | 10 | 15000 | 30.000 | 70.000 | 900 | 9.000 | 30.000 |
+| 1000 | 10 | 15000 | 60.000 | 144.000 | 400 | 27.000 | 62.000 | (10 could not log in)
+
+| clients | rate against 100 clients | p99 against 100 clients | clients against 100 |
+|---|---|---|---|
+| 500 writers | 94 % | 5.83 | 5.00 |
+"""
+
+    CONNECTIONS = """\
+| case | clients | seconds | greetings per second | without greeting |
+|---|---|---|---|---|
+| connection storm, round 1 | 1000 | 0.083 | 6163 | 488 |
+| connection storm, round 2 | 1000 | 0.050 | 20000 | 0 |
+
+| case | mean ms | p50 ms | p99 ms | max ms | failed |
+|---|---|---|---|---|---|
+| connect to logged in, nothing else connected | 0.35 | 0.31 | 4.35 | 4.35 | 0 |
+| connect to logged in, 100 idle clients logged in | 1.11 | 0.78 | 2.50 | 5.08 | 2 |
+"""
+
+    CPU = """\
+server: /x/q7server; 5 s a phase; load average 3.10
+
+| phase | server CPU % of a core | replies |
+| --- | ---: | ---: |
+| idle, one client logged in | 0.4 | 0 |
+| request 51 once a second | 2.5 | 5 |
+| request 51 five times a second | 2.9 | 25 |
+"""
+
+    def rows(self, **outputs):
+        return {row[1]: row for row in run_all.serving_rows(outputs)}
+
+    def test_figures_targets_and_ratios(self):
+        rows = self.rows(serving_cpu_bench=self.CPU, save_bench=self.SAVE,
+                         connection_bench=self.CONNECTIONS)
+        self.assertEqual(rows["server CPU, idle (one client logged in)"][2:],
+                         ("≤ 1 % of a core", "0.4 %", "yes"))
+        self.assertEqual(rows["server CPU, one request a second"][3:], ("2.5 %", "no"))
+        self.assertEqual(rows["server CPU, five requests a second"][3:], ("2.9 %", "yes"))
+        self.assertEqual(rows["acknowledged saves/s, 100 writers (10 readers beside)"][2:],
+                         ("≥ 20,000 (4 cores), one sync per group",
+                          "16,000 (p50 5.00 ms, p99 12.00 ms)", "no"))
+        # Past 100 clients: the share of the 100-client rate and the p99's
+        # growth against the clients'; 500 writers grew their p99 5.8 times
+        # for 5 times the clients, 500 readers kept both.
+        self.assertEqual(rows["acknowledged saves/s, 500 writers (10 readers beside)"][2:],
+                         ("≥ 90 % of 100 writers; p99 ≤ 5 × 100's",
+                          "15,000 (p50 30.00 ms, p99 70.00 ms); 94 % of 100, p99 × 5.8", "no"))
+        self.assertEqual(rows["reads/s, 500 readers alone"][3:],
+                         ("38,000 (p50 10.00 ms, p99 19.00 ms); 95 % of 100, p99 × 4.8", "yes"))
+        self.assertEqual(rows["reads/s, 1,000 readers alone"][4], "no")
+        # Clients that could not log in are said, and the case meets nothing.
+        self.assertEqual(rows["acknowledged saves/s, 1,000 writers (10 readers beside)"][3:],
+                         ("15,000 (p50 60.00 ms, p99 144.00 ms); 94 % of 100, p99 × 12.0 "
+                          "(10 could not log in)", "no"))
+        self.assertEqual(rows["acknowledged saves/s, 10 writers (10 readers beside)"][0], "2")
+        self.assertEqual(rows["readers' p50, 10 readers alone"][3], "0.250 ms")
+        self.assertEqual(rows["readers' p50, 10 readers beside 100 writers"][3:],
+                         ("0.600 ms (2.4 × alone)", "no"))
+        self.assertEqual(rows["log-in p50 / p99, 0 idle connections"][3:], ("0.31 / 4.35 ms", ""))
+        self.assertEqual(rows["log-in p50 / p99, 100 idle connections"][3:],
+                         ("0.78 / 2.50 ms (2 failed)", "no"))
+        self.assertEqual(rows["storm of 1,000 raw clients, default cap: greeted"][3:],
+                         ("512, 1,000", "no"))
+        # Items 1 to 6 all there, in the issue's order.
+        items = [row[0] for row in run_all.serving_rows({"save_bench": self.SAVE})]
+        self.assertEqual(items, sorted(items))
+        self.assertEqual(sorted(set(items)), ["1", "2", "3", "4", "5", "6"])
+        text = run_all.serving_report({"save_bench": self.SAVE}, "before")
+        self.assertIn("| item | measure | target | before | met |", text)
+        self.assertIn("| 3 | readers' p50, 10 readers beside 100 writers | ≤ 2 × alone | "
+                      "0.600 ms (2.4 × alone) | no |", text)
+
+    def test_drivers_missing_or_silent(self):
+        # A driver not built says so; one that printed nothing leaves no figure.
+        rows = self.rows(serving_cpu_bench=None, save_bench="", connection_bench="garbled\n")
+        self.assertEqual(rows["server CPU, idle (one client logged in)"][3], "not built")
+        self.assertEqual(rows["acknowledged saves/s, 100 writers (10 readers beside)"][3],
+                         "no figure")
+        self.assertEqual(rows["readers' p50, 10 readers beside 100 writers"][3], "no figure")
+        self.assertEqual(rows["log-in p50 / p99, 100 idle connections"][3], "no figure")
+        self.assertEqual(rows["storm of 1,000 raw clients, default cap: greeted"][3], "no figure")
+        rows = self.rows(serving_cpu_bench="idle: nothing\n")
+        self.assertEqual(rows["server CPU, idle (one client logged in)"][3], "no figure")
+
+    def test_cpu_lines(self):
+        # The table with strace's columns beside the CPU; lines of another
+        # form with the figure as a percentage.
+        self.assertEqual(run_all.parse_serving_cpu(
+            "| phase | server CPU % of a core | replies | epoll_wait | recvfrom (EAGAIN) | "
+            "accept4 |\n| --- | ---: | ---: | ---: | ---: | ---: |\n"
+            "| idle, one client logged in | 0.4 | 0 | 12 | 3 (1) | 0 |\n"
+            "| request 51 five times a second | 98.0 | 25 | 25987 | 26371 (26347) | 360 |\n"),
+            {"idle": 0.4, "5/s": 98.0})
+        self.assertEqual(run_all.parse_serving_cpu(
+            "idle: 0.5 % of a core\n1 request a second: 1.5 %\n5 requests a second: 2.5 %\n"),
+            {"idle": 0.5, "1/s": 1.5, "5/s": 2.5})
+
+
 class RealOutput(unittest.TestCase):
     """Each benchmark run at a tiny size: the lines the tables need are read."""
 
@@ -177,6 +291,37 @@ class RealOutput(unittest.TestCase):
                     self.assertEqual(set(run["ours"]),
                                      {"allocate/free pairs, bitmaps only",
                                       "allocate/free pairs with the blocks' bytes"})
+
+    def test_serving_drivers(self):
+        # The serving drivers at a tiny size against the q7server they were
+        # built with: the rows the serving table reads are there (a driver
+        # this tree does not build is passed over).
+        if not BINARIES:
+            self.skipTest("no folder of built benchmarks given")
+        outputs = {}
+        for command in (["serving_cpu_bench", "--seconds=1"],
+                        ["save_bench", "--seconds=1", "--writers=2", "--readers=1",
+                         "--readers-alone=1", "--folder=/tmp"],
+                        ["connection_bench", "--clients=20", "--logins=3", "--idle=2",
+                         "--rounds=1", "--default-cap"]):
+            path = os.path.join(BINARIES, command[0])
+            if not os.path.exists(path):
+                continue
+            with self.subTest(command[0]):
+                done = subprocess.run([path, *command[1:]], stdout=subprocess.PIPE,
+                                      stderr=subprocess.STDOUT, text=True, timeout=600)
+                self.assertEqual(done.returncode, 0, done.stdout)
+                outputs[command[0]] = done.stdout
+        if "serving_cpu_bench" in outputs:
+            self.assertEqual(set(run_all.parse_serving_cpu(outputs["serving_cpu_bench"])),
+                             {"idle", "1/s", "5/s"}, outputs["serving_cpu_bench"])
+        if "save_bench" in outputs:
+            self.assertEqual(set(run_all.parse_save(outputs["save_bench"])), {(0, 1), (2, 1)},
+                             outputs["save_bench"])
+        if "connection_bench" in outputs:
+            storms, logins = run_all.parse_connections(outputs["connection_bench"])
+            self.assertEqual(storms, [(20, 20)], outputs["connection_bench"])
+            self.assertEqual(set(logins), {0, 2}, outputs["connection_bench"])
 
 
 if __name__ == "__main__":
