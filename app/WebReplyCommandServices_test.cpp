@@ -3,6 +3,7 @@
 // prepared URL shows it, and which home page a web process serves.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -53,9 +54,19 @@ TEST_F(WebReplyCommandServicesTest, PreparedUrlsAreEncodedByTheWebServer) {
   const std::string got(*prepared, size_t(GetHandleSize(prepared)));
   DisposeHandle(prepared);
   language::commands::WebServices() = language::commands::WebCommandServices{};
-  EXPECT_EQ(got.substr(0, got.find("%A")), "http://h.example/a%20b%3Ac%22%3Cd%3E%26e%3Df%25")
+  const std::string escaped = "http://h.example/a%20b%3Ac%22%3Cd%3E%26e%3Df%25";
+  ASSERT_EQ(got.substr(0, escaped.size()), escaped) << got;
+  // The last byte leaves as one escape of whatever the outgoing table makes
+  // of it: the table is the resource file's when an earlier case opened it,
+  // and the same byte otherwise.
+  const std::string last = got.substr(escaped.size());
+  ASSERT_EQ(last.size(), 4u) << got;
+  EXPECT_EQ(last[0], '%') << got;
+  EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(last[1])) &&
+              std::isxdigit(static_cast<unsigned char>(last[2])))
       << got;
-  EXPECT_EQ(got.back(), '\0');
+  EXPECT_GE(std::stoi(last.substr(1, 2), nullptr, 16), 0x80) << got;
+  EXPECT_EQ(last[3], '\0');
 }
 
 TEST_F(WebReplyCommandServicesTest, AWebProcessServesItsOwnHomePageElseTheDefault) {
