@@ -129,6 +129,10 @@ struct TcpEndpoint {
   bool wantWrite = false;
   UInt32 rearmTick = 0;
   bool rearmedThisTick = false;
+  // The count of complete event waits when the watch was last armed (or its
+  // events changed): a watch armed through a later wait without firing
+  // shows a socket with nothing new.
+  UInt64 armedAtWait = 0;
   // The socket was emptied since its watch last fired: a receive found no
   // more than it took (or would block), or an accept found nothing waiting.
   // Such a watch is re-armed at once: it fires again only for new input.
@@ -265,6 +269,20 @@ void WatchEndpoint(TcpEndpoint* endpoint, bool wantWrite);
 void UnwatchEndpoint(TcpEndpoint* endpoint);
 // Whether the endpoint's descriptor fired since it was last armed.
 bool EndpointWatchFired(const TcpEndpoint* endpoint);
+// Whether the endpoint's watch stayed armed through a complete event wait
+// (platform::CompleteDescriptorWaits) without firing: its socket has shown
+// nothing to read, nor, while wantWrite, room to write, since it was armed.
+// False for an endpoint that is not watched, and whenever no wait ran since
+// the arming (tests that step connections without the event wait).
+bool EndpointWatchQuiet(const TcpEndpoint* endpoint);
+// Whether a receive on the endpoint could find anything: bytes in its
+// buffer or decrypted in its bundle socket, or a descriptor not known quiet.
+// What answers false is not received from: a quiet connection costs no
+// system call.
+bool EndpointMayRead(TcpEndpoint* endpoint);
+// Whether a send could make progress: none waits for write readiness, or
+// the descriptor is not known quiet.
+bool EndpointMayWrite(const TcpEndpoint* endpoint);
 
 // IPv4 addresses of the interfaces that support multicast, loopback left out,
 // at most capacity; answers the number written (0 when getifaddrs fails).

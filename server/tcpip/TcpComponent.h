@@ -90,6 +90,10 @@ struct TcpComponentContext {
   UInt8 discoveryAnswer[kDiscoveryPacketSize] = {};  // built at publish
   TcpPeer* firstPeer = nullptr;
   TcpPeer* lastPeer = nullptr;
+  // Ours: the peers of the list, and the channels clients opened that the
+  // host has not taken yet (a poll looks for one only while there is one).
+  SInt32 peerCount = 0;
+  SInt32 newChannelCount = 0;
   // Address filter ('IPTa'): zero-terminated patterns, "+glob" admits,
   // "-glob" refuses; the first match decides, none refuses. No list admits.
   char** filter = nullptr;

@@ -125,6 +125,11 @@ void AppendToSendQueue(TcpPeer* peer, TcpChannel* channel) {
   channel->queued = true;
 }
 
+// A channel leaves the peer's list of those the host has not taken.
+void ForgetNewChannel(TcpChannel* channel) {
+  if (channel->context) --channel->context->newChannelCount;
+}
+
 // Unlinks a channel from whichever of the peer's lists holds it.
 void UnlinkChannel(TcpPeer* peer, TcpChannel* channel) {
   for (TcpChannel** list : {&peer->channels, &peer->newChannels}) {
@@ -133,6 +138,7 @@ void UnlinkChannel(TcpPeer* peer, TcpChannel* channel) {
       *link = channel->next;
       channel->next = nullptr;
       --peer->channelCount;
+      if (list == &peer->newChannels) ForgetNewChannel(channel);
       return;
     }
   }
@@ -226,6 +232,7 @@ void ClosePeerConnection(TcpPeer* peer) {
   while (TcpChannel* channel = peer->newChannels) {
     peer->newChannels = channel->next;
     --peer->channelCount;
+    ForgetNewChannel(channel);
     channel->peer = nullptr;
     DisposePeerChannel(channel);
   }
@@ -243,6 +250,7 @@ void DisposeTcpPeerWholly(TcpPeer* peer) {
     while (TcpChannel* channel = *list) {
       *list = channel->next;
       --peer->channelCount;
+      if (list == &peer->newChannels) ForgetNewChannel(channel);
       CompleteChannelCall(channel, kNetErrConnectionFailed);
       channel->peer = nullptr;
       DisposePeerChannel(channel);
@@ -260,6 +268,7 @@ void DisposeTcpPeer(TcpPeer* peer) {
 }
 
 void UnlinkTcpPeer(TcpComponentContext* context, TcpPeer* peer) {
+  --context->peerCount;
   if (peer->previous)
     peer->previous->next = peer->next;
   else
@@ -272,6 +281,7 @@ void UnlinkTcpPeer(TcpComponentContext* context, TcpPeer* peer) {
 }
 
 void AppendTcpPeer(TcpComponentContext* context, TcpPeer* peer) {
+  ++context->peerCount;
   peer->previous = context->lastPeer;
   peer->next = nullptr;
   if (context->lastPeer)
@@ -279,12 +289,6 @@ void AppendTcpPeer(TcpComponentContext* context, TcpPeer* peer) {
   else
     context->firstPeer = peer;
   context->lastPeer = peer;
-}
-
-SInt32 CountTcpPeers(const TcpComponentContext* context) {
-  SInt32 n = 0;
-  for (TcpPeer* p = context->firstPeer; p; p = p->next) ++n;
-  return n;
 }
 
 // --- The write side ---
@@ -658,6 +662,7 @@ bool DispatchPeerHeader(TcpComponentContext* context, TcpPeer* peer) {
     opened->next = peer->newChannels;
     peer->newChannels = opened;
     ++peer->channelCount;
+    ++context->newChannelCount;
     if (channelId > peer->highestChannelId) peer->highestChannelId = channelId;
     return true;
   }
@@ -808,12 +813,24 @@ bool StepPeerHandshakeTimeout(TcpPeer* peer) {
   return false;
 }
 
+// Whether the read side has anything to do: a reader stopped before a
+// payload waits for the host, not the socket (and answers without a system
+// call); any other reads only what the socket may have.
+bool PeerMayRead(TcpPeer* peer) {
+  return peer->readState == kTcpReadAwaitReceive || EndpointMayRead(peer->endpoint);
+}
+
+// The sides of a connection whose socket showed nothing since the last wait
+// are left alone: an idle client costs no system call per pass. The write
+// side with nothing queued makes none either; one that waits for room to
+// write goes on once the socket shows some. The timers are compares of
+// ticks.
 SInt32 StepOnePeer(TcpComponentContext* context, TcpPeer* peer) {
   peer->outcome = kTcpStepNothing;
   if (!peer->endpoint) return kTcpStepClosed;
   if (!StepPeerHandshakeTimeout(peer)) return kTcpStepClosed;
-  if (!StepPeerWriteSide(peer)) return kTcpStepClosed;
-  if (!StepPeerReadSide(context, peer)) return kTcpStepClosed;
+  if (EndpointMayWrite(peer->endpoint) && !StepPeerWriteSide(peer)) return kTcpStepClosed;
+  if (PeerMayRead(peer) && !StepPeerReadSide(context, peer)) return kTcpStepClosed;
   // A message queued by the reading (none today) or the keepalive goes out
   // in the next step.
   if (!StepPeerKeepalive(peer)) return kTcpStepClosed;
@@ -848,7 +865,7 @@ void RefuseTcpClient(TcpEndpoint* endpoint) {
 
 SInt32 AcceptTcpPeer(TcpComponentContext* context, NetComponentCallBlock* block,
                      TcpEndpoint* endpoint, UInt32 clientAddress, UInt16 clientPort) {
-  if (CountTcpPeers(context) >= TcpSettings().maxPeers) {
+  if (context->peerCount >= TcpSettings().maxPeers) {
     platform::Logf(platform::LogLevel::kWarning,
                    "client %u.%u.%u.%u refused: %d clients are connected already",
                    unsigned(clientAddress >> 24), unsigned((clientAddress >> 16) & 255),
@@ -904,9 +921,11 @@ void StepTcpPeers(TcpComponentContext* context, NetComponentCallBlock* block) {
 }
 
 SInt32 HandOverTcpChannel(TcpComponentContext* context, NetComponentCallBlock* block) {
+  if (context->newChannelCount <= 0) return kNetResultPending;
   for (TcpPeer* peer = context->firstPeer; peer; peer = peer->next) {
     TcpChannel* channel = peer->newChannels;
     if (!channel || !peer->endpoint) continue;
+    ForgetNewChannel(channel);
     peer->newChannels = channel->next;
     channel->next = peer->channels;
     peer->channels = channel;
