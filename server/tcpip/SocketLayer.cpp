@@ -1138,7 +1138,7 @@ bool EndpointWatchQuiet(const TcpEndpoint* endpoint) {
 
 bool EndpointMayRead(TcpEndpoint* endpoint) {
   if (endpoint->buffered > 0 || !EndpointWatchQuiet(endpoint)) return true;
-  return SocketState().secure.count(endpoint) != 0 && EndpointSecurePending(endpoint) > 0;
+  return SecureSocketOf(endpoint) != nullptr && EndpointSecurePending(endpoint) > 0;
 }
 
 bool EndpointMayWrite(const TcpEndpoint* endpoint) {
