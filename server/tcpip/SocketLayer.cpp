@@ -175,6 +175,10 @@ struct SocketLayerState {
   std::set<TcpEndpoint*> watched;
   std::set<TcpEndpoint*> fired;
   std::set<TcpEndpoint*> secure;
+  // Endpoints armed since the last complete wait (some may be through one
+  // already: they leave the set when it is next looked at).
+  std::set<TcpEndpoint*> fresh;
+  UInt64 droppedWatches = 0;
 };
 
 SocketLayerState& SocketState() {
@@ -258,6 +262,7 @@ void DisarmFiredWatch(TcpEndpoint* endpoint) {
     platform::UnwatchDescriptor(endpoint->watchId);
     endpoint->watchId = -1;
     SocketState().fired.erase(endpoint);
+    ++SocketState().droppedWatches;
   }
 }
 
@@ -266,6 +271,7 @@ void DisarmFiredWatch(TcpEndpoint* endpoint) {
 void NoteWatchArmed(TcpEndpoint* endpoint) {
   endpoint->watchArmed = true;
   endpoint->armedAtWait = platform::CompleteDescriptorWaits();
+  SocketState().fresh.insert(endpoint);
 }
 
 void StartEndpointWatch(TcpEndpoint* endpoint) {
@@ -287,6 +293,7 @@ void StopEndpointWatch(TcpEndpoint* endpoint) {
   SocketState().watched.erase(endpoint);
   SocketState().fired.erase(endpoint);
   SocketState().secure.erase(endpoint);
+  SocketState().fresh.erase(endpoint);
 }
 
 // A write pending on the socket wants write readiness; nothing else does.
@@ -294,10 +301,12 @@ void SetWantWrite(TcpEndpoint* endpoint, bool wantWrite) {
   if (endpoint->wantWrite == wantWrite) return;
   endpoint->wantWrite = wantWrite;
   if (endpoint->watchId < 0 || !endpoint->watchArmed) return;
-  if (!platform::ChangeDescriptorWatch(endpoint->watchId, WatchEventsOf(endpoint)))
+  if (!platform::ChangeDescriptorWatch(endpoint->watchId, WatchEventsOf(endpoint))) {
     StopEndpointWatch(endpoint);
-  else
+    ++SocketState().droppedWatches;
+  } else {
     NoteWatchArmed(endpoint);
+  }
 }
 
 // Shut down the sending side, drop what has arrived, close once. Linux
@@ -1111,6 +1120,7 @@ void RearmEndpointWatches() {
     if (!endpoint->drained && endpoint->rearmedThisTick && endpoint->rearmTick == now) continue;
     if (!platform::ChangeDescriptorWatch(endpoint->watchId, WatchEventsOf(endpoint))) {
       StopEndpointWatch(endpoint);
+      ++SocketState().droppedWatches;
       continue;
     }
     NoteWatchArmed(endpoint);
@@ -1126,6 +1136,22 @@ void WatchEndpoint(TcpEndpoint* endpoint, bool wantWrite) {
 }
 
 void UnwatchEndpoint(TcpEndpoint* endpoint) { StopEndpointWatch(endpoint); }
+
+void CollectUnquietEndpointOwners(std::vector<SInt32>* owners) {
+  for (const TcpEndpoint* endpoint : SocketState().fired)
+    if (endpoint->ownerRef != 0) owners->push_back(endpoint->ownerRef);
+  std::set<TcpEndpoint*>& fresh = SocketState().fresh;
+  for (auto it = fresh.begin(); it != fresh.end();) {
+    if (EndpointWatchQuiet(*it) || !(*it)->watchArmed) {
+      it = fresh.erase(it);
+      continue;
+    }
+    if ((*it)->ownerRef != 0) owners->push_back((*it)->ownerRef);
+    ++it;
+  }
+}
+
+UInt64 DroppedEndpointWatches() { return SocketState().droppedWatches; }
 
 bool EndpointWatchFired(const TcpEndpoint* endpoint) {
   return endpoint->watchId >= 0 && !endpoint->watchArmed;

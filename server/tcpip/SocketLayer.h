@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/MacTypes.h"
 
@@ -133,6 +134,9 @@ struct TcpEndpoint {
   // events changed): a watch armed through a later wait without firing
   // shows a socket with nothing new.
   UInt64 armedAtWait = 0;
+  // The id of the client/server peer that steps the endpoint (0 none): a
+  // watch that fires names the peer to step.
+  SInt32 ownerRef = 0;
   // The socket was emptied since its watch last fired: a receive found no
   // more than it took (or would block), or an accept found nothing waiting.
   // Such a watch is re-armed at once: it fires again only for new input.
@@ -269,6 +273,15 @@ void WatchEndpoint(TcpEndpoint* endpoint, bool wantWrite);
 void UnwatchEndpoint(TcpEndpoint* endpoint);
 // Whether the endpoint's descriptor fired since it was last armed.
 bool EndpointWatchFired(const TcpEndpoint* endpoint);
+// Appends the owner ids (ownerRef) of the watched endpoints that are not
+// quiet (EndpointWatchQuiet): those whose watch fired and is not armed
+// again yet, and those armed since the last complete wait. Every other
+// watched endpoint has shown nothing since it was armed.
+void CollectUnquietEndpointOwners(std::vector<SInt32>* owners);
+// How many watches the system dropped while their socket stayed open (it
+// refused a change): who steps only what fired must look at everything
+// again.
+UInt64 DroppedEndpointWatches();
 // Whether the endpoint's watch stayed armed through a complete event wait
 // (platform::CompleteDescriptorWaits) without firing: its socket has shown
 // nothing to read, nor, while wantWrite, room to write, since it was armed.

@@ -796,14 +796,18 @@ bool PeerCleanupPass(TcpPeer* peer) {
   return false;
 }
 
+UInt32 HandshakeLimitTicks() {
+  return UInt32(std::min<SInt64>(SInt64(TcpSettings().tlsHandshakeSeconds) * 60, 0x7FFFFFFF));
+}
+
 // False when the peer's TLS handshake ran past its time and the peer ended:
 // a client that speaks no TLS to a TLS-only port waits for a greeting that
 // only comes after the handshake, and the server for a hello that never
 // comes.
+
 bool StepPeerHandshakeTimeout(TcpPeer* peer) {
   const SInt32 seconds = TcpSettings().tlsHandshakeSeconds;
-  const SInt64 ticks = std::min<SInt64>(SInt64(seconds) * 60, 0x7FFFFFFF);
-  if (!EndpointHandshakeOverdue(peer->endpoint, UInt32(ticks))) return true;
+  if (!EndpointHandshakeOverdue(peer->endpoint, HandshakeLimitTicks())) return true;
   platform::Logf(platform::LogLevel::kInfo,
                  "client %u.%u.%u.%u: no TLS handshake within %d s: connection closed",
                  unsigned(peer->clientAddress >> 24), unsigned((peer->clientAddress >> 16) & 255),
@@ -836,6 +840,58 @@ SInt32 StepOnePeer(TcpComponentContext* context, TcpPeer* peer) {
   if (!StepPeerKeepalive(peer)) return kTcpStepClosed;
   if (!PeerCleanupPass(peer)) return kTcpStepClosed;
   return peer->outcome;
+}
+
+// --- Which peers a pass steps ---
+
+void MarkTcpPeer(TcpComponentContext* context, TcpPeer* peer) {
+  if (!context || !peer || peer->marked) return;
+  peer->marked = true;
+  context->markedPeers.push_back(peer->ref);
+}
+
+// A host call gave the channel's peer work for the next step.
+void MarkChannelPeer(TcpChannel* channel) { MarkTcpPeer(channel->context, channel->peer); }
+
+void NotePeerDeadline(TcpComponentContext* context, UInt32 deadline) {
+  if (context->peerDeadlineSet && SInt32(deadline - context->nextPeerDeadline) >= 0) return;
+  context->nextPeerDeadline = deadline;
+  context->peerDeadlineSet = true;
+}
+
+// After its step: what would make the peer's next step do something that no
+// watch announces (bytes already taken from the socket, a keepalive that
+// waits to go out, a cleanup, a write that need not wait for room) marks it
+// for the next pass; its timers go into the context's earliest deadline.
+void NotePeerAfterStep(TcpComponentContext* context, TcpPeer* peer) {
+  TcpEndpoint* endpoint = peer->endpoint;
+  if (endpoint->watchId < 0) context->unwatchedPeers = true;
+  const bool writing =
+      peer->writeState != kTcpWriteIdle || peer->firstToSend || peer->keepaliveSending;
+  if (endpoint->buffered > 0 || peer->cleanup || (writing && !endpoint->wantWrite) ||
+      (peer->keepaliveInterval > 0 && peer->keepaliveStage == kTcpKeepaliveDue) ||
+      EndpointSecurePending(endpoint) > 0)
+    MarkTcpPeer(context, peer);
+  if (peer->keepaliveInterval > 0)
+    NotePeerDeadline(context, peer->timeBase + UInt32(peer->keepaliveInterval) + 1);
+  if (endpoint->handshakePending)
+    NotePeerDeadline(context, endpoint->acceptTick + HandshakeLimitTicks() + 1);
+}
+
+// Steps one peer once a pass; false when it ended (it is released then).
+bool StepListedPeer(TcpComponentContext* context, TcpPeer* peer, bool* activity) {
+  if (peer->steppedInPass == context->peerPass) return true;
+  peer->steppedInPass = context->peerPass;
+  const SInt32 outcome = StepOnePeer(context, peer);
+  if (outcome == kTcpStepActivity) *activity = true;
+  if (outcome == kTcpStepClosed) {
+    *activity = true;
+    UnlinkTcpPeer(context, peer);
+    DisposeTcpPeer(peer);
+    return false;
+  }
+  NotePeerAfterStep(context, peer);
+  return true;
 }
 
 // The message of a channel, from its start (after a merge moved the peer
@@ -899,6 +955,9 @@ SInt32 AcceptTcpPeer(TcpComponentContext* context, NetComponentCallBlock* block,
   peer->keepaliveInterval = SInt32(context->keepaliveThird) * 60;
   peer->timeBase = TickCount();
   AppendTcpPeer(context, peer);
+  endpoint->ownerRef = ref;
+  if (endpoint->watchId < 0) context->unwatchedPeers = true;
+  MarkTcpPeer(context, peer);
   block->address = intptr_t(clientAddress);
   block->optionValue = clientPort;
   return kNetResultDone;
@@ -906,17 +965,33 @@ SInt32 AcceptTcpPeer(TcpComponentContext* context, NetComponentCallBlock* block,
 
 void StepTcpPeers(TcpComponentContext* context, NetComponentCallBlock* block) {
   bool activity = false;
-  for (TcpPeer* peer = context->firstPeer; peer;) {
-    TcpPeer* next = peer->next;
-    SInt32 outcome = StepOnePeer(context, peer);
-    if (outcome == kTcpStepActivity) activity = true;
-    if (outcome == kTcpStepClosed) {
-      activity = true;
-      UnlinkTcpPeer(context, peer);
-      DisposeTcpPeer(peer);
+  ++context->peerPass;
+  const bool deadlineDue =
+      context->peerDeadlineSet && SInt32(TickCount() - context->nextPeerDeadline) >= 0;
+  const bool all = deadlineDue || context->unwatchedPeers ||
+                   DroppedEndpointWatches() != context->droppedWatchesSeen;
+  std::vector<SInt32>& listed = context->peersToStep;
+  listed.clear();
+  listed.swap(context->markedPeers);
+  for (SInt32 ref : listed)
+    if (auto* peer = static_cast<TcpPeer*>(FindTcpObject(ref, TcpObjectKind::kPeer)))
+      peer->marked = false;
+  if (all) {
+    context->peerDeadlineSet = false;
+    context->unwatchedPeers = false;
+    context->droppedWatchesSeen = DroppedEndpointWatches();
+    for (TcpPeer* peer = context->firstPeer; peer;) {
+      TcpPeer* next = peer->next;
+      StepListedPeer(context, peer, &activity);
+      peer = next;
     }
-    peer = next;
+  } else {
+    CollectUnquietEndpointOwners(&listed);
+    for (SInt32 ref : listed)
+      if (auto* peer = static_cast<TcpPeer*>(FindTcpObject(ref, TcpObjectKind::kPeer)))
+        StepListedPeer(context, peer, &activity);
   }
+  listed.clear();
   block->state = activity ? 1 : 0;
 }
 
@@ -941,6 +1016,9 @@ SInt32 ReceiveTcpMessage(TcpComponentContext*, NetComponentCallBlock* block) {
   if (!channel) return kNetErrChannelClosed;
   if (channel->state == kTcpChannelDead) return kNetErrConnectionFailed;
   TcpPeer* peer = channel->peer;
+  // A receive may take a payload the reader waits before, or change the
+  // keepalive's interval: the peer's next step sees to both.
+  MarkChannelPeer(channel);
   if (peer && TcpGlobals().hostVersion >= kTcpSecurityHostVersion) {
     SInt32 seconds = block->state;
     if (seconds > 0) {
@@ -1001,6 +1079,7 @@ SInt32 SendTcpMessage(TcpComponentContext*, NetComponentCallBlock* block) {
   channel->state = kTcpChannelSendPending;
   channel->pending = block;
   AppendToSendQueue(channel->peer, channel);
+  MarkChannelPeer(channel);
   return kNetResultPending;
 }
 
@@ -1034,6 +1113,7 @@ SInt32 CloseTcpChannel(TcpComponentContext*, NetComponentCallBlock* block) {
   DetachReceiveBuffer(channel);
   channel->pending = nullptr;
   DropQueuedMessages(channel);
+  MarkChannelPeer(channel);
   bool writing = peer->writeChannel == channel;
   if (channel->state == kTcpChannelClosedByClient) {
     channel->channelId = 0;
@@ -1101,7 +1181,9 @@ SInt32 MergeTcpPeer(TcpComponentContext* context, NetComponentCallBlock* block) 
       peer->readState == kTcpReadAwaitReceive ? SInt16(kTcpReadPayload) : peer->readState;
   if (older->readState == kTcpReadGreeting) older->readState = kTcpReadHeader;
   older->reopened = false;
+  older->endpoint->ownerRef = older->ref;
   NotePeerActivity(older);
+  MarkTcpPeer(context, older);
   UnlinkTcpPeer(context, peer);
   DisposeTcpPeerWholly(peer);
   DisposeTcpPeer(peer);
@@ -1120,6 +1202,7 @@ TcpEndpoint* TcpChannelEndpoint(TcpComponentContext*, SInt32 connection) {
 }
 
 void ReleaseTcpPeers(TcpComponentContext* context) {
+  context->markedPeers.clear();
   while (TcpPeer* peer = context->firstPeer) {
     UnlinkTcpPeer(context, peer);
     DisposeTcpPeer(peer);

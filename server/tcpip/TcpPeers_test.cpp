@@ -997,11 +997,18 @@ TEST_F(TcpPeersTest, AQuietWatchedPeerIsNotReadAndItsKeepaliveLeavesOnTime) {
   const Bytes opened = Join({Header(kTcpHeaderOpen, 3, 0), Data(3, Payload(40, 5))});
   ASSERT_EQ(send(clients[0], opened.data(), opened.size(), MSG_NOSIGNAL), ssize_t(opened.size()));
   ASSERT_TRUE(QuietReadable(talker, 5000));
+  // A pass that steps the silent peer at all shows in its pass mark.
+  int silentSteps = 0;
+  auto stepsSilent = [&] {
+    if (silentPeer->steppedInPass == context.peerPass) ++silentSteps;
+  };
   SInt32 channel = 0;
   for (int i = 0; i < 50; ++i) {
     const SInt32 handed = pass();
     if (!channel) channel = handed;
+    stepsSilent();
   }
+  EXPECT_EQ(silentSteps, 0) << "a pass over quiet peers steps them";
   EXPECT_NE(channel, 0);
   EXPECT_GE(QuietRecvCounts()[talker], 1);
   EXPECT_LE(QuietRecvCounts()[talker], 3) << "read again and again after it was emptied";
@@ -1011,9 +1018,12 @@ TEST_F(TcpPeersTest, AQuietWatchedPeerIsNotReadAndItsKeepaliveLeavesOnTime) {
   for (int tick = 0; tick < 1300 && !keepaliveAt; ++tick) {
     clock_.AdvanceTicks(1);
     pass();
+    stepsSilent();
     if (QuietReadable(clients[1], 0)) keepaliveAt = TickCount();
   }
   EXPECT_EQ(keepaliveAt - silentSince, 1201u);
+  // Only the passes on which a timer of a peer was due.
+  EXPECT_LE(silentSteps, 3);
   EXPECT_EQ(ReadExactly(clients[1], 12), (Bytes{249, 0, 0, 0, 0, 0, 0x04, 0xB0, 1, 2, 3, 4}));
   EXPECT_EQ(QuietRecvCounts()[silent], 0);
 
