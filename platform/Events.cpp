@@ -39,6 +39,7 @@ std::deque<EventRecord> gQueue;
 EventHooks gHooks;
 // Set by the wait whenever a watched descriptor's callback ran.
 bool gDescriptorReady = false;
+UInt64 gCompleteDescriptorWaits = 0;
 
 struct Watch {
   int fd;
@@ -64,8 +65,9 @@ class HeadlessEventSource : public EventSource {
       const UInt64 rounded = (timeoutMicros + 999) / 1000;
       ms = rounded > UInt64(INT_MAX) ? INT_MAX : int(rounded);
     }
-    epoll_event ready[16];
-    const int n = epoll_wait(epoll_, ready, 16, ms);
+    epoll_event ready[kReadyBatch];
+    const int n = epoll_wait(epoll_, ready, kReadyBatch, ms);
+    NoteWaitReported(n);
     for (int i = 0; i < n; ++i) Serve(ready[i].data.u64, ready[i].events);
   }
 
@@ -126,8 +128,9 @@ class HeadlessEventSource : public EventSource {
   // Serves the watched descriptors ready now; the wake-up and signal entries
   // are served too when ready, but not counted.
   int ServeReady() {
-    epoll_event ready[16];
-    const int n = epoll_wait(epoll_, ready, 16, 0);
+    epoll_event ready[kReadyBatch];
+    const int n = epoll_wait(epoll_, ready, kReadyBatch, 0);
+    NoteWaitReported(n);
     int watched = 0;
     for (int i = 0; i < n; ++i) {
       if (ready[i].data.u64 >= kFirstWatchKey) ++watched;
@@ -147,6 +150,13 @@ class HeadlessEventSource : public EventSource {
   static constexpr UInt64 kWakeKey = 0;
   static constexpr UInt64 kSignalKey = 1;
   static constexpr UInt64 kFirstWatchKey = 2;
+  static constexpr int kReadyBatch = 16;
+
+  // Counted before the callbacks run: a watch armed inside one of them was
+  // not part of this wait.
+  static void NoteWaitReported(int n) {
+    if (n >= 0 && n < kReadyBatch) ++gCompleteDescriptorWaits;
+  }
 
   bool Add(int fd, UInt32 events, UInt64 key) {
     epoll_event ev{};
@@ -262,6 +272,7 @@ bool ChangeDescriptorWatch(int watchId, UInt32 events) {
   return Headless().ChangeWatch(watchId, events);
 }
 int ServeReadyDescriptors() { return Headless().ServeReady(); }
+UInt64 CompleteDescriptorWaits() { return gCompleteDescriptorWaits; }
 bool TakeDescriptorReadiness() {
   const bool ready = gDescriptorReady;
   gDescriptorReady = false;

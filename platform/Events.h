@@ -189,6 +189,12 @@ bool ChangeDescriptorWatch(int watchId, UInt32 events);
 // Runs the callbacks of the watched descriptors that are ready now, without
 // waiting; answers how many were ready.
 int ServeReadyDescriptors();
+// How many waits have reported every watched descriptor that was ready
+// (one that filled its batch of ready entries may have left some for the
+// next). A watch armed before such a wait whose callback did not run in it
+// has nothing to report: the network steps only the connections that showed
+// something, not every one at every pass.
+UInt64 CompleteDescriptorWaits();
 // Whether a watched descriptor was ready (its callback ran) since the last
 // call, which clears the mark. The main loop asks it to serve the network in
 // the pass that follows the wake instead of at the next tick.

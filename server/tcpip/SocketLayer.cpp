@@ -168,8 +168,17 @@ SocketSystemCalls SocketRealCalls() {
 
 struct SocketLayerState {
   SocketSystemCalls calls = SocketRealCalls();
-  // Endpoints whose descriptor is watched.
+  // Endpoints whose descriptor is watched; of those, the ones whose watch
+  // fired and waits to be armed again, and the bundle sockets (which may
+  // hold decrypted bytes while their descriptor is quiet). A pass over quiet
+  // connections looks at the short sets only.
   std::set<TcpEndpoint*> watched;
+  std::set<TcpEndpoint*> fired;
+  std::set<TcpEndpoint*> secure;
+  // Endpoints armed since the last complete wait (some may be through one
+  // already: they leave the set when it is next looked at).
+  std::set<TcpEndpoint*> fresh;
+  UInt64 droppedWatches = 0;
 };
 
 SocketLayerState& SocketState() {
@@ -248,10 +257,21 @@ void DisarmFiredWatch(TcpEndpoint* endpoint) {
   if (endpoint->watchId < 0 || !endpoint->watchArmed) return;
   endpoint->watchArmed = false;
   endpoint->drained = false;
+  SocketState().fired.insert(endpoint);
   if (!platform::ChangeDescriptorWatch(endpoint->watchId, 0)) {
     platform::UnwatchDescriptor(endpoint->watchId);
     endpoint->watchId = -1;
+    SocketState().fired.erase(endpoint);
+    ++SocketState().droppedWatches;
   }
+}
+
+// The watch asks for its events from now on: only a wait after this one
+// can show it quiet.
+void NoteWatchArmed(TcpEndpoint* endpoint) {
+  endpoint->watchArmed = true;
+  endpoint->armedAtWait = platform::CompleteDescriptorWaits();
+  SocketState().fresh.insert(endpoint);
 }
 
 void StartEndpointWatch(TcpEndpoint* endpoint) {
@@ -261,8 +281,9 @@ void StartEndpointWatch(TcpEndpoint* endpoint) {
                                            [endpoint](int, UInt32) { DisarmFiredWatch(endpoint); });
   if (id < 0) return;  // not watched: the idle calls still step it
   endpoint->watchId = id;
-  endpoint->watchArmed = true;
+  NoteWatchArmed(endpoint);
   SocketState().watched.insert(endpoint);
+  if (SecureSocketOf(endpoint) != nullptr) SocketState().secure.insert(endpoint);
 }
 
 void StopEndpointWatch(TcpEndpoint* endpoint) {
@@ -270,15 +291,22 @@ void StopEndpointWatch(TcpEndpoint* endpoint) {
   endpoint->watchId = -1;
   endpoint->watchArmed = false;
   SocketState().watched.erase(endpoint);
+  SocketState().fired.erase(endpoint);
+  SocketState().secure.erase(endpoint);
+  SocketState().fresh.erase(endpoint);
 }
 
 // A write pending on the socket wants write readiness; nothing else does.
 void SetWantWrite(TcpEndpoint* endpoint, bool wantWrite) {
   if (endpoint->wantWrite == wantWrite) return;
   endpoint->wantWrite = wantWrite;
-  if (endpoint->watchId >= 0 && endpoint->watchArmed &&
-      !platform::ChangeDescriptorWatch(endpoint->watchId, WatchEventsOf(endpoint)))
+  if (endpoint->watchId < 0 || !endpoint->watchArmed) return;
+  if (!platform::ChangeDescriptorWatch(endpoint->watchId, WatchEventsOf(endpoint))) {
     StopEndpointWatch(endpoint);
+    ++SocketState().droppedWatches;
+  } else {
+    NoteWatchArmed(endpoint);
+  }
 }
 
 // Shut down the sending side, drop what has arrived, close once. Linux
@@ -940,6 +968,7 @@ int EndpointReceiveDatagramTo(TcpEndpoint* endpoint, void* buffer, SInt32 size, 
   const ssize_t got = SocketState().calls.recvmsg(fd, &message.header, 0);
   if (got < 0) {
     NoteSocketError(endpoint);
+    if (SocketWouldBlock(errno)) endpoint->drained = true;
     return SocketWouldBlock(errno) || errno == EINTR ? kSocketPending : kSocketFailed;
   }
   for (cmsghdr* header = CMSG_FIRSTHDR(&message.header); header != nullptr;
@@ -965,6 +994,7 @@ int EndpointReceiveDatagram(TcpEndpoint* endpoint, void* buffer, SInt32 size, UI
                                                    reinterpret_cast<sockaddr*>(&from), &length);
   if (got < 0) {
     NoteSocketError(endpoint);
+    if (SocketWouldBlock(errno)) endpoint->drained = true;
     return SocketWouldBlock(errno) || errno == EINTR ? kSocketPending : kSocketFailed;
   }
   if (fromAddress != nullptr) *fromAddress = ntohl(from.sin_addr.s_addr);
@@ -1039,6 +1069,7 @@ int EndpointMakeSecure(TcpEndpoint* endpoint, Security* security, const char* ca
   handle->protocol = kTcpProtocolSecureWeb;
   handle->secureSocket = secure;
   handle->security = security;
+  if (endpoint->watchId >= 0) SocketState().secure.insert(endpoint);
   if (secure->ops->setNonBlocking(secure) != 0 ||
       secure->ops->setVerification(secure, 1, caFile, hostName) != 0 ||
       secure->ops->connect(secure, 0, 0) != 0) {
@@ -1070,23 +1101,30 @@ SInt32 EndpointSecurePending(TcpEndpoint* endpoint) {
 }
 
 bool AnyEndpointHasSecurePending() {
-  for (TcpEndpoint* endpoint : SocketState().watched)
+  for (TcpEndpoint* endpoint : SocketState().secure)
     if (EndpointSecurePending(endpoint) > 0) return true;
   return false;
 }
 
 void RearmEndpointWatches() {
+  if (SocketState().fired.empty()) return;
   const UInt32 now = TickCount();
-  // Copied: re-arming may drop a watch the system refuses.
-  const std::set<TcpEndpoint*> watched = SocketState().watched;
-  for (TcpEndpoint* endpoint : watched) {
-    if (endpoint->watchArmed) continue;
+  // Copied: re-arming changes the set, and may drop a watch the system
+  // refuses.
+  const std::set<TcpEndpoint*> fired = SocketState().fired;
+  for (TcpEndpoint* endpoint : fired) {
+    if (endpoint->watchArmed) {
+      SocketState().fired.erase(endpoint);
+      continue;
+    }
     if (!endpoint->drained && endpoint->rearmedThisTick && endpoint->rearmTick == now) continue;
     if (!platform::ChangeDescriptorWatch(endpoint->watchId, WatchEventsOf(endpoint))) {
       StopEndpointWatch(endpoint);
+      ++SocketState().droppedWatches;
       continue;
     }
-    endpoint->watchArmed = true;
+    NoteWatchArmed(endpoint);
+    SocketState().fired.erase(endpoint);
     endpoint->rearmedThisTick = true;
     endpoint->rearmTick = now;
   }
@@ -1099,8 +1137,38 @@ void WatchEndpoint(TcpEndpoint* endpoint, bool wantWrite) {
 
 void UnwatchEndpoint(TcpEndpoint* endpoint) { StopEndpointWatch(endpoint); }
 
+void CollectUnquietEndpointOwners(std::vector<SInt32>* owners) {
+  for (const TcpEndpoint* endpoint : SocketState().fired)
+    if (endpoint->ownerRef != 0) owners->push_back(endpoint->ownerRef);
+  std::set<TcpEndpoint*>& fresh = SocketState().fresh;
+  for (auto it = fresh.begin(); it != fresh.end();) {
+    if (EndpointWatchQuiet(*it) || !(*it)->watchArmed) {
+      it = fresh.erase(it);
+      continue;
+    }
+    if ((*it)->ownerRef != 0) owners->push_back((*it)->ownerRef);
+    ++it;
+  }
+}
+
+UInt64 DroppedEndpointWatches() { return SocketState().droppedWatches; }
+
 bool EndpointWatchFired(const TcpEndpoint* endpoint) {
   return endpoint->watchId >= 0 && !endpoint->watchArmed;
+}
+
+bool EndpointWatchQuiet(const TcpEndpoint* endpoint) {
+  return endpoint->watchId >= 0 && endpoint->watchArmed &&
+         endpoint->armedAtWait < platform::CompleteDescriptorWaits();
+}
+
+bool EndpointMayRead(TcpEndpoint* endpoint) {
+  if (endpoint->buffered > 0 || !EndpointWatchQuiet(endpoint)) return true;
+  return SecureSocketOf(endpoint) != nullptr && EndpointSecurePending(endpoint) > 0;
+}
+
+bool EndpointMayWrite(const TcpEndpoint* endpoint) {
+  return !endpoint->wantWrite || !EndpointWatchQuiet(endpoint);
 }
 
 SInt32 ListInterfaceAddresses(SInt32* addresses, SInt32 capacity) {

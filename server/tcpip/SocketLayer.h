@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/MacTypes.h"
 
@@ -129,6 +130,13 @@ struct TcpEndpoint {
   bool wantWrite = false;
   UInt32 rearmTick = 0;
   bool rearmedThisTick = false;
+  // The count of complete event waits when the watch was last armed (or its
+  // events changed): a watch armed through a later wait without firing
+  // shows a socket with nothing new.
+  UInt64 armedAtWait = 0;
+  // The id of the client/server peer that steps the endpoint (0 none): a
+  // watch that fires names the peer to step.
+  SInt32 ownerRef = 0;
   // The socket was emptied since its watch last fired: a receive found no
   // more than it took (or would block), or an accept found nothing waiting.
   // Such a watch is re-armed at once: it fires again only for new input.
@@ -265,6 +273,29 @@ void WatchEndpoint(TcpEndpoint* endpoint, bool wantWrite);
 void UnwatchEndpoint(TcpEndpoint* endpoint);
 // Whether the endpoint's descriptor fired since it was last armed.
 bool EndpointWatchFired(const TcpEndpoint* endpoint);
+// Appends the owner ids (ownerRef) of the watched endpoints that are not
+// quiet (EndpointWatchQuiet): those whose watch fired and is not armed
+// again yet, and those armed since the last complete wait. Every other
+// watched endpoint has shown nothing since it was armed.
+void CollectUnquietEndpointOwners(std::vector<SInt32>* owners);
+// How many watches the system dropped while their socket stayed open (it
+// refused a change): who steps only what fired must look at everything
+// again.
+UInt64 DroppedEndpointWatches();
+// Whether the endpoint's watch stayed armed through a complete event wait
+// (platform::CompleteDescriptorWaits) without firing: its socket has shown
+// nothing to read, nor, while wantWrite, room to write, since it was armed.
+// False for an endpoint that is not watched, and whenever no wait ran since
+// the arming (tests that step connections without the event wait).
+bool EndpointWatchQuiet(const TcpEndpoint* endpoint);
+// Whether a receive on the endpoint could find anything: bytes in its
+// buffer or decrypted in its bundle socket, or a descriptor not known quiet.
+// What answers false is not received from: a quiet connection costs no
+// system call.
+bool EndpointMayRead(TcpEndpoint* endpoint);
+// Whether a send could make progress: none waits for write readiness, or
+// the descriptor is not known quiet.
+bool EndpointMayWrite(const TcpEndpoint* endpoint);
 
 // IPv4 addresses of the interfaces that support multicast, loopback left out,
 // at most capacity; answers the number written (0 when getifaddrs fails).

@@ -191,22 +191,28 @@ SInt32 AcceptTcpClients(TcpComponentContext* context, NetComponentCallBlock* blo
   return kNetResultDone;
 }
 
+// A listener (or the discovery socket) whose watch showed nothing since the
+// last wait has nothing waiting: it is not asked.
 SInt32 PollTcpComponent(TcpComponentContext* context, NetComponentCallBlock* block) {
   if (block->length == kNetMergeLength) return MergeTcpPeer(context, block);
   if (context->listener != nullptr) {
     block->connection = 0;
     block->node = 0;
-    const SInt32 accepted = AcceptTcpClients(context, block, &context->listener);
-    if (accepted != kNetResultDone) return accepted;
+    if (EndpointMayRead(context->listener)) {
+      const SInt32 accepted = AcceptTcpClients(context, block, &context->listener);
+      if (accepted != kNetResultDone) return accepted;
+    }
   }
   // The TLS listener failing leaves the plain one serving.
   if (context->secureListener != nullptr) {
     block->connection = 0;
     block->node = 0;
-    IgnoreStatus(AcceptTcpClients(context, block, &context->secureListener),
-                 "its failure is logged and the listener closed");
+    if (EndpointMayRead(context->secureListener))
+      IgnoreStatus(AcceptTcpClients(context, block, &context->secureListener),
+                   "its failure is logged and the listener closed");
   }
-  if (context->discovery != nullptr) AnswerTcpDiscoveryQueries(context);
+  if (context->discovery != nullptr && EndpointMayRead(context->discovery))
+    AnswerTcpDiscoveryQueries(context);
   StepTcpPeers(context, block);
   return HandOverTcpChannel(context, block);
 }

@@ -90,6 +90,23 @@ struct TcpComponentContext {
   UInt8 discoveryAnswer[kDiscoveryPacketSize] = {};  // built at publish
   TcpPeer* firstPeer = nullptr;
   TcpPeer* lastPeer = nullptr;
+  // Ours: the peers of the list, and the channels clients opened that the
+  // host has not taken yet (a poll looks for one only while there is one).
+  SInt32 peerCount = 0;
+  SInt32 newChannelCount = 0;
+  // Ours: what a step of the peers visits. A pass steps the peers marked
+  // for it (new ones, those a host call gave work, those with bytes still
+  // to take) and those whose socket is not known quiet
+  // (CollectUnquietEndpointOwners); all of them only when a timer of one is
+  // due (the earliest is kept), when a peer is not watched, or when the
+  // system dropped a watch. Quiet peers cost nothing.
+  std::vector<SInt32> markedPeers;
+  std::vector<SInt32> peersToStep;
+  UInt32 nextPeerDeadline = 0;
+  bool peerDeadlineSet = false;
+  bool unwatchedPeers = false;
+  UInt64 droppedWatchesSeen = 0;
+  UInt32 peerPass = 0;
   // Address filter ('IPTa'): zero-terminated patterns, "+glob" admits,
   // "-glob" refuses; the first match decides, none refuses. No list admits.
   char** filter = nullptr;

@@ -125,6 +125,11 @@ void AppendToSendQueue(TcpPeer* peer, TcpChannel* channel) {
   channel->queued = true;
 }
 
+// A channel leaves the peer's list of those the host has not taken.
+void ForgetNewChannel(TcpChannel* channel) {
+  if (channel->context) --channel->context->newChannelCount;
+}
+
 // Unlinks a channel from whichever of the peer's lists holds it.
 void UnlinkChannel(TcpPeer* peer, TcpChannel* channel) {
   for (TcpChannel** list : {&peer->channels, &peer->newChannels}) {
@@ -133,6 +138,7 @@ void UnlinkChannel(TcpPeer* peer, TcpChannel* channel) {
       *link = channel->next;
       channel->next = nullptr;
       --peer->channelCount;
+      if (list == &peer->newChannels) ForgetNewChannel(channel);
       return;
     }
   }
@@ -226,6 +232,7 @@ void ClosePeerConnection(TcpPeer* peer) {
   while (TcpChannel* channel = peer->newChannels) {
     peer->newChannels = channel->next;
     --peer->channelCount;
+    ForgetNewChannel(channel);
     channel->peer = nullptr;
     DisposePeerChannel(channel);
   }
@@ -243,6 +250,7 @@ void DisposeTcpPeerWholly(TcpPeer* peer) {
     while (TcpChannel* channel = *list) {
       *list = channel->next;
       --peer->channelCount;
+      if (list == &peer->newChannels) ForgetNewChannel(channel);
       CompleteChannelCall(channel, kNetErrConnectionFailed);
       channel->peer = nullptr;
       DisposePeerChannel(channel);
@@ -260,6 +268,7 @@ void DisposeTcpPeer(TcpPeer* peer) {
 }
 
 void UnlinkTcpPeer(TcpComponentContext* context, TcpPeer* peer) {
+  --context->peerCount;
   if (peer->previous)
     peer->previous->next = peer->next;
   else
@@ -272,6 +281,7 @@ void UnlinkTcpPeer(TcpComponentContext* context, TcpPeer* peer) {
 }
 
 void AppendTcpPeer(TcpComponentContext* context, TcpPeer* peer) {
+  ++context->peerCount;
   peer->previous = context->lastPeer;
   peer->next = nullptr;
   if (context->lastPeer)
@@ -279,12 +289,6 @@ void AppendTcpPeer(TcpComponentContext* context, TcpPeer* peer) {
   else
     context->firstPeer = peer;
   context->lastPeer = peer;
-}
-
-SInt32 CountTcpPeers(const TcpComponentContext* context) {
-  SInt32 n = 0;
-  for (TcpPeer* p = context->firstPeer; p; p = p->next) ++n;
-  return n;
 }
 
 // --- The write side ---
@@ -658,6 +662,7 @@ bool DispatchPeerHeader(TcpComponentContext* context, TcpPeer* peer) {
     opened->next = peer->newChannels;
     peer->newChannels = opened;
     ++peer->channelCount;
+    ++context->newChannelCount;
     if (channelId > peer->highestChannelId) peer->highestChannelId = channelId;
     return true;
   }
@@ -791,14 +796,18 @@ bool PeerCleanupPass(TcpPeer* peer) {
   return false;
 }
 
+UInt32 HandshakeLimitTicks() {
+  return UInt32(std::min<SInt64>(SInt64(TcpSettings().tlsHandshakeSeconds) * 60, 0x7FFFFFFF));
+}
+
 // False when the peer's TLS handshake ran past its time and the peer ended:
 // a client that speaks no TLS to a TLS-only port waits for a greeting that
 // only comes after the handshake, and the server for a hello that never
 // comes.
+
 bool StepPeerHandshakeTimeout(TcpPeer* peer) {
   const SInt32 seconds = TcpSettings().tlsHandshakeSeconds;
-  const SInt64 ticks = std::min<SInt64>(SInt64(seconds) * 60, 0x7FFFFFFF);
-  if (!EndpointHandshakeOverdue(peer->endpoint, UInt32(ticks))) return true;
+  if (!EndpointHandshakeOverdue(peer->endpoint, HandshakeLimitTicks())) return true;
   platform::Logf(platform::LogLevel::kInfo,
                  "client %u.%u.%u.%u: no TLS handshake within %d s: connection closed",
                  unsigned(peer->clientAddress >> 24), unsigned((peer->clientAddress >> 16) & 255),
@@ -808,17 +817,81 @@ bool StepPeerHandshakeTimeout(TcpPeer* peer) {
   return false;
 }
 
+// Whether the read side has anything to do: a reader stopped before a
+// payload waits for the host, not the socket (and answers without a system
+// call); any other reads only what the socket may have.
+bool PeerMayRead(TcpPeer* peer) {
+  return peer->readState == kTcpReadAwaitReceive || EndpointMayRead(peer->endpoint);
+}
+
+// The sides of a connection whose socket showed nothing since the last wait
+// are left alone: an idle client costs no system call per pass. The write
+// side with nothing queued makes none either; one that waits for room to
+// write goes on once the socket shows some. The timers are compares of
+// ticks.
 SInt32 StepOnePeer(TcpComponentContext* context, TcpPeer* peer) {
   peer->outcome = kTcpStepNothing;
   if (!peer->endpoint) return kTcpStepClosed;
   if (!StepPeerHandshakeTimeout(peer)) return kTcpStepClosed;
-  if (!StepPeerWriteSide(peer)) return kTcpStepClosed;
-  if (!StepPeerReadSide(context, peer)) return kTcpStepClosed;
+  if (EndpointMayWrite(peer->endpoint) && !StepPeerWriteSide(peer)) return kTcpStepClosed;
+  if (PeerMayRead(peer) && !StepPeerReadSide(context, peer)) return kTcpStepClosed;
   // A message queued by the reading (none today) or the keepalive goes out
   // in the next step.
   if (!StepPeerKeepalive(peer)) return kTcpStepClosed;
   if (!PeerCleanupPass(peer)) return kTcpStepClosed;
   return peer->outcome;
+}
+
+// --- Which peers a pass steps ---
+
+void MarkTcpPeer(TcpComponentContext* context, TcpPeer* peer) {
+  if (!context || !peer || peer->marked) return;
+  peer->marked = true;
+  context->markedPeers.push_back(peer->ref);
+}
+
+// A host call gave the channel's peer work for the next step.
+void MarkChannelPeer(TcpChannel* channel) { MarkTcpPeer(channel->context, channel->peer); }
+
+void NotePeerDeadline(TcpComponentContext* context, UInt32 deadline) {
+  if (context->peerDeadlineSet && SInt32(deadline - context->nextPeerDeadline) >= 0) return;
+  context->nextPeerDeadline = deadline;
+  context->peerDeadlineSet = true;
+}
+
+// After its step: what would make the peer's next step do something that no
+// watch announces (bytes already taken from the socket, a keepalive that
+// waits to go out, a cleanup, a write that need not wait for room) marks it
+// for the next pass; its timers go into the context's earliest deadline.
+void NotePeerAfterStep(TcpComponentContext* context, TcpPeer* peer) {
+  TcpEndpoint* endpoint = peer->endpoint;
+  if (endpoint->watchId < 0) context->unwatchedPeers = true;
+  const bool writing =
+      peer->writeState != kTcpWriteIdle || peer->firstToSend || peer->keepaliveSending;
+  if (endpoint->buffered > 0 || peer->cleanup || (writing && !endpoint->wantWrite) ||
+      (peer->keepaliveInterval > 0 && peer->keepaliveStage == kTcpKeepaliveDue) ||
+      EndpointSecurePending(endpoint) > 0)
+    MarkTcpPeer(context, peer);
+  if (peer->keepaliveInterval > 0)
+    NotePeerDeadline(context, peer->timeBase + UInt32(peer->keepaliveInterval) + 1);
+  if (endpoint->handshakePending)
+    NotePeerDeadline(context, endpoint->acceptTick + HandshakeLimitTicks() + 1);
+}
+
+// Steps one peer once a pass; false when it ended (it is released then).
+bool StepListedPeer(TcpComponentContext* context, TcpPeer* peer, bool* activity) {
+  if (peer->steppedInPass == context->peerPass) return true;
+  peer->steppedInPass = context->peerPass;
+  const SInt32 outcome = StepOnePeer(context, peer);
+  if (outcome == kTcpStepActivity) *activity = true;
+  if (outcome == kTcpStepClosed) {
+    *activity = true;
+    UnlinkTcpPeer(context, peer);
+    DisposeTcpPeer(peer);
+    return false;
+  }
+  NotePeerAfterStep(context, peer);
+  return true;
 }
 
 // The message of a channel, from its start (after a merge moved the peer
@@ -848,7 +921,7 @@ void RefuseTcpClient(TcpEndpoint* endpoint) {
 
 SInt32 AcceptTcpPeer(TcpComponentContext* context, NetComponentCallBlock* block,
                      TcpEndpoint* endpoint, UInt32 clientAddress, UInt16 clientPort) {
-  if (CountTcpPeers(context) >= TcpSettings().maxPeers) {
+  if (context->peerCount >= TcpSettings().maxPeers) {
     platform::Logf(platform::LogLevel::kWarning,
                    "client %u.%u.%u.%u refused: %d clients are connected already",
                    unsigned(clientAddress >> 24), unsigned((clientAddress >> 16) & 255),
@@ -882,6 +955,9 @@ SInt32 AcceptTcpPeer(TcpComponentContext* context, NetComponentCallBlock* block,
   peer->keepaliveInterval = SInt32(context->keepaliveThird) * 60;
   peer->timeBase = TickCount();
   AppendTcpPeer(context, peer);
+  endpoint->ownerRef = ref;
+  if (endpoint->watchId < 0) context->unwatchedPeers = true;
+  MarkTcpPeer(context, peer);
   block->address = intptr_t(clientAddress);
   block->optionValue = clientPort;
   return kNetResultDone;
@@ -889,24 +965,42 @@ SInt32 AcceptTcpPeer(TcpComponentContext* context, NetComponentCallBlock* block,
 
 void StepTcpPeers(TcpComponentContext* context, NetComponentCallBlock* block) {
   bool activity = false;
-  for (TcpPeer* peer = context->firstPeer; peer;) {
-    TcpPeer* next = peer->next;
-    SInt32 outcome = StepOnePeer(context, peer);
-    if (outcome == kTcpStepActivity) activity = true;
-    if (outcome == kTcpStepClosed) {
-      activity = true;
-      UnlinkTcpPeer(context, peer);
-      DisposeTcpPeer(peer);
+  ++context->peerPass;
+  const bool deadlineDue =
+      context->peerDeadlineSet && SInt32(TickCount() - context->nextPeerDeadline) >= 0;
+  const bool all = deadlineDue || context->unwatchedPeers ||
+                   DroppedEndpointWatches() != context->droppedWatchesSeen;
+  std::vector<SInt32>& listed = context->peersToStep;
+  listed.clear();
+  listed.swap(context->markedPeers);
+  for (SInt32 ref : listed)
+    if (auto* peer = static_cast<TcpPeer*>(FindTcpObject(ref, TcpObjectKind::kPeer)))
+      peer->marked = false;
+  if (all) {
+    context->peerDeadlineSet = false;
+    context->unwatchedPeers = false;
+    context->droppedWatchesSeen = DroppedEndpointWatches();
+    for (TcpPeer* peer = context->firstPeer; peer;) {
+      TcpPeer* next = peer->next;
+      StepListedPeer(context, peer, &activity);
+      peer = next;
     }
-    peer = next;
+  } else {
+    CollectUnquietEndpointOwners(&listed);
+    for (SInt32 ref : listed)
+      if (auto* peer = static_cast<TcpPeer*>(FindTcpObject(ref, TcpObjectKind::kPeer)))
+        StepListedPeer(context, peer, &activity);
   }
+  listed.clear();
   block->state = activity ? 1 : 0;
 }
 
 SInt32 HandOverTcpChannel(TcpComponentContext* context, NetComponentCallBlock* block) {
+  if (context->newChannelCount <= 0) return kNetResultPending;
   for (TcpPeer* peer = context->firstPeer; peer; peer = peer->next) {
     TcpChannel* channel = peer->newChannels;
     if (!channel || !peer->endpoint) continue;
+    ForgetNewChannel(channel);
     peer->newChannels = channel->next;
     channel->next = peer->channels;
     peer->channels = channel;
@@ -922,6 +1016,9 @@ SInt32 ReceiveTcpMessage(TcpComponentContext*, NetComponentCallBlock* block) {
   if (!channel) return kNetErrChannelClosed;
   if (channel->state == kTcpChannelDead) return kNetErrConnectionFailed;
   TcpPeer* peer = channel->peer;
+  // A receive may take a payload the reader waits before, or change the
+  // keepalive's interval: the peer's next step sees to both.
+  MarkChannelPeer(channel);
   if (peer && TcpGlobals().hostVersion >= kTcpSecurityHostVersion) {
     SInt32 seconds = block->state;
     if (seconds > 0) {
@@ -982,6 +1079,7 @@ SInt32 SendTcpMessage(TcpComponentContext*, NetComponentCallBlock* block) {
   channel->state = kTcpChannelSendPending;
   channel->pending = block;
   AppendToSendQueue(channel->peer, channel);
+  MarkChannelPeer(channel);
   return kNetResultPending;
 }
 
@@ -1015,6 +1113,7 @@ SInt32 CloseTcpChannel(TcpComponentContext*, NetComponentCallBlock* block) {
   DetachReceiveBuffer(channel);
   channel->pending = nullptr;
   DropQueuedMessages(channel);
+  MarkChannelPeer(channel);
   bool writing = peer->writeChannel == channel;
   if (channel->state == kTcpChannelClosedByClient) {
     channel->channelId = 0;
@@ -1082,7 +1181,9 @@ SInt32 MergeTcpPeer(TcpComponentContext* context, NetComponentCallBlock* block) 
       peer->readState == kTcpReadAwaitReceive ? SInt16(kTcpReadPayload) : peer->readState;
   if (older->readState == kTcpReadGreeting) older->readState = kTcpReadHeader;
   older->reopened = false;
+  older->endpoint->ownerRef = older->ref;
   NotePeerActivity(older);
+  MarkTcpPeer(context, older);
   UnlinkTcpPeer(context, peer);
   DisposeTcpPeerWholly(peer);
   DisposeTcpPeer(peer);
@@ -1101,6 +1202,7 @@ TcpEndpoint* TcpChannelEndpoint(TcpComponentContext*, SInt32 connection) {
 }
 
 void ReleaseTcpPeers(TcpComponentContext* context) {
+  context->markedPeers.clear();
   while (TcpPeer* peer = context->firstPeer) {
     UnlinkTcpPeer(context, peer);
     DisposeTcpPeer(peer);

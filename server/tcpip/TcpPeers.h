@@ -19,11 +19,13 @@
 //   interval in ticks for a keepalive).
 //
 // Nothing here blocks. The channel calls (receive, send, short message,
-// close) only prepare work and answer pending (1); the host's idle and poll
-// calls step every peer, which moves the bytes and completes the pending
-// calls. A pending call's buffer is used in place until the call answers: a
-// receive writes the payload straight into it, and the rest of a long send
-// goes out straight from the caller's data.
+// close) only prepare work, mark their peer for the next step and answer
+// pending (1); the host's idle and poll calls step the peers that may have
+// something to do, which moves the bytes and completes the pending calls. A
+// peer whose socket showed nothing since the last event wait, with no work
+// marked and no timer due, is not stepped at all. A pending call's buffer is used in place until
+// the call answers: a receive writes the payload straight into it, and the rest of a long send goes
+// out straight from the caller's data.
 //
 // A peer that a client can make the server hold much memory for is refused
 // before anything is allocated: one message is at most 64 MB, a peer has at
@@ -217,6 +219,10 @@ struct TcpPeer {
   TcpQueuedMessage* readMessage = nullptr;
   UInt8* readBuffer = nullptr;
   SInt32 readLength = 0;
+  // Whether the peer is in its context's markedPeers, and the pass that
+  // stepped it last (one step a pass).
+  bool marked = false;
+  UInt32 steppedInPass = 0;
 };
 
 // --- What the component's entry calls, one per call type or step ---
@@ -237,9 +243,12 @@ SInt32 AcceptTcpPeer(TcpComponentContext* context, NetComponentCallBlock* block,
 // endpoint is released.
 void RefuseTcpClient(TcpEndpoint* endpoint);
 
-// Idle and poll (call types 1 and 5): steps every peer once (write side,
-// read side, keepalive, cleanup), removing and releasing the peers that end
-// closed. Sets block->state to 1 when some peer showed activity, else 0.
+// Idle and poll (call types 1 and 5): steps once (write side, read side,
+// keepalive, cleanup) every peer that may have something to do: marked by a
+// host call or an earlier step, its socket not known quiet, or all of them
+// when a timer of one is due or a peer is not watched. Removes and releases
+// the peers that end closed. Sets block->state to 1 when some peer showed
+// activity, else 0.
 void StepTcpPeers(TcpComponentContext* context, NetComponentCallBlock* block);
 
 // Poll (call type 5), after StepTcpPeers: hands over the newest channel a

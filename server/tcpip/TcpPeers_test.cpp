@@ -6,17 +6,20 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Events.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "server/tcpip/FakeTcpPeer.h"
@@ -926,6 +929,105 @@ TEST_F(TcpPeersTest, WholeMessagesBothWaysOverALoopbackConnection) {
   NetComponentCallBlock closeCall = {};
   closeCall.connection = channel;
   EXPECT_EQ(CloseTcpChannel(&context, &closeCall), kNetResultDone);
+  ReleaseTcpPeers(&context);
+  DisposeTcpEndpoint(listener);
+}
+
+// The receives the socket layer makes, per descriptor.
+std::map<int, int>& QuietRecvCounts() {
+  static std::map<int, int> counts;
+  return counts;
+}
+
+ssize_t QuietCountingRecv(int fd, void* buffer, size_t count, int flags) {
+  ++QuietRecvCounts()[fd];
+  return ::recv(fd, buffer, count, flags);
+}
+
+bool QuietReadable(int fd, int timeoutMs) {
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, timeoutMs) == 1;
+}
+
+// Two clients over loopback, stepped as the main loop steps them (the event
+// wait, the peers, the watches armed again): the one that sends is read, the
+// silent one never is, and its keepalive still leaves on the tick it is due.
+TEST_F(TcpPeersTest, AQuietWatchedPeerIsNotReadAndItsKeepaliveLeavesOnTime) {
+  SocketCalls().recv = QuietCountingRecv;
+  QuietRecvCounts().clear();
+  TcpEndpoint* listener = NewTcpEndpoint();
+  ASSERT_NE(listener, nullptr);
+  ASSERT_EQ(EndpointCreateSocket(listener, kTcpFamilyInet, kTcpSocketListen, kTcpProtocolPlain), 0);
+  ASSERT_EQ(EndpointBindAndListen(listener, 0, INADDR_LOOPBACK), 0);
+  const UInt16 port = EndpointLocalPort(listener);
+  TcpComponentContext context;
+  std::strcpy(context.serverName, "Quiet");
+  context.keepaliveThird = 20;  // a keepalive after 1,200 quiet ticks
+  int clients[2] = {ConnectLoopbackClient(port), ConnectLoopbackClient(port)};
+  TcpEndpoint* accepted[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_GE(clients[i], 0);
+    ASSERT_TRUE(QuietReadable(EndpointDescriptor(listener), 5000));
+    UInt32 address = 0;
+    UInt16 from = 0;
+    ASSERT_EQ(EndpointAccept(listener, &accepted[i], &address, &from, nullptr), 0);
+    ASSERT_NE(accepted[i], nullptr);
+    ASSERT_GE(accepted[i]->watchId, 0) << "the test needs watched sockets";
+    NetComponentCallBlock poll = {};
+    ASSERT_EQ(AcceptTcpPeer(&context, &poll, accepted[i], address, from), kNetResultDone);
+  }
+  const int talker = EndpointDescriptor(accepted[0]);
+  const int silent = EndpointDescriptor(accepted[1]);
+  TcpPeer* silentPeer = context.lastPeer;
+  auto pass = [&] {
+    platform::ServeReadyDescriptors();
+    NetComponentCallBlock block = {};
+    block.state = kNetIdleState;
+    StepTcpPeers(&context, &block);
+    const SInt32 handed =
+        HandOverTcpChannel(&context, &block) == kNetResultDone ? SInt32(block.connection) : 0;
+    RearmEndpointWatches();
+    return handed;
+  };
+  pass();
+  for (int client : clients) ASSERT_EQ(ReadExactly(client, 72).size(), 72u);
+  const UInt32 silentSince = silentPeer->timeBase;
+
+  QuietRecvCounts().clear();
+  const Bytes opened = Join({Header(kTcpHeaderOpen, 3, 0), Data(3, Payload(40, 5))});
+  ASSERT_EQ(send(clients[0], opened.data(), opened.size(), MSG_NOSIGNAL), ssize_t(opened.size()));
+  ASSERT_TRUE(QuietReadable(talker, 5000));
+  // A pass that steps the silent peer at all shows in its pass mark.
+  int silentSteps = 0;
+  auto stepsSilent = [&] {
+    if (silentPeer->steppedInPass == context.peerPass) ++silentSteps;
+  };
+  SInt32 channel = 0;
+  for (int i = 0; i < 50; ++i) {
+    const SInt32 handed = pass();
+    if (!channel) channel = handed;
+    stepsSilent();
+  }
+  EXPECT_EQ(silentSteps, 0) << "a pass over quiet peers steps them";
+  EXPECT_NE(channel, 0);
+  EXPECT_GE(QuietRecvCounts()[talker], 1);
+  EXPECT_LE(QuietRecvCounts()[talker], 3) << "read again and again after it was emptied";
+  EXPECT_EQ(QuietRecvCounts()[silent], 0) << "a silent client is read at every pass";
+
+  UInt32 keepaliveAt = 0;
+  for (int tick = 0; tick < 1300 && !keepaliveAt; ++tick) {
+    clock_.AdvanceTicks(1);
+    pass();
+    stepsSilent();
+    if (QuietReadable(clients[1], 0)) keepaliveAt = TickCount();
+  }
+  EXPECT_EQ(keepaliveAt - silentSince, 1201u);
+  // Only the passes on which a timer of a peer was due.
+  EXPECT_LE(silentSteps, 3);
+  EXPECT_EQ(ReadExactly(clients[1], 12), (Bytes{249, 0, 0, 0, 0, 0, 0x04, 0xB0, 1, 2, 3, 4}));
+  EXPECT_EQ(QuietRecvCounts()[silent], 0);
+
+  for (int client : clients) close(client);
   ReleaseTcpPeers(&context);
   DisposeTcpEndpoint(listener);
 }

@@ -155,6 +155,11 @@ StreamStep CheckStreamTimeout(TcpStream* stream) {
 StreamStep StepReading(TcpStream* stream) {
   NetComponentCallBlock* block = stream->pending;
   TcpEndpoint* endpoint = stream->endpoint;
+  if (!EndpointMayRead(endpoint)) {
+    // Nothing arrived since the last wait: the receive would block.
+    if (endpoint->recordWouldBlock) endpoint->wouldBlockSeen = true;
+    return CheckStreamTimeout(stream);
+  }
   int answer = kSocketFailed;
   SInt32 delivered = 0;
   switch (stream->readKind) {
@@ -180,6 +185,11 @@ StreamStep StepReading(TcpStream* stream) {
 
 StreamStep StepWriting(TcpStream* stream) {
   NetComponentCallBlock* block = stream->pending;
+  if (!EndpointMayWrite(stream->endpoint)) {
+    // No room to write since the last wait: the send would block.
+    if (stream->endpoint->recordWouldBlock) stream->endpoint->wouldBlockSeen = true;
+    return CheckStreamTimeout(stream);
+  }
   const int answer = EndpointSendExactly(stream->endpoint, block->data, block->length);
   if (answer == kSocketDone) return FinishTransfer(stream);
   if (answer == kSocketPending) {
@@ -298,6 +308,8 @@ SInt32 AcceptOnListener(TcpComponentContext* context, TcpEndpoint** listener, bo
   TcpEndpoint* accepted = nullptr;
   UInt32 clientAddress = 0, localAddress = 0;
   UInt16 clientPort = 0;
+  // Quiet since the last wait: nobody is waiting to be accepted.
+  if (!EndpointMayRead(*listener)) return 0;
   if (EndpointAccept(*listener, &accepted, &clientAddress, &clientPort, &localAddress) != 0) {
     platform::Logf(platform::LogLevel::kWarning, "web listener failed; it is closed");
     CloseWebListener(listener);
