@@ -12,8 +12,10 @@
 // its log lines about caps and refusals are printed after the figures.
 //
 //   client_budget_bench [--clients=N] [--load=N] [--lone=N] [--peers=N]
-//                       [--server=PATH]
-// (--peers sets tcp-max-peers, for the case of a raised peer cap).
+//                       [--open-only] [--server=PATH]
+// (--peers sets tcp-max-peers, for the case of a raised peer cap;
+// --open-only stops the load's clients at the status word, which comes once
+// their client process is made, to reach many processes sooner).
 //
 // q7server comes from the build tree this driver was built in (--server names
 // another build, an older one to compare with); it serves a copy of the
@@ -54,7 +56,8 @@ struct Options {
   int clients = 1000;
   int load = 1000;
   int lone = 20;
-  int peers = 0;  // an explicit tcp-max-peers; 0: the default
+  int peers = 0;          // an explicit tcp-max-peers; 0: the default
+  bool openOnly = false;  // the load's clients stop at the status word
   std::string server = Q7SERVER_PATH;
 };
 
@@ -109,7 +112,8 @@ StormFigures Storm(UInt16 port, int clients) {
   return figures;
 }
 
-std::unique_ptr<q7client::ClientSession> LogIn(UInt16 port, bool* ok, SInt16* status) {
+std::unique_ptr<q7client::ClientSession> LogIn(UInt16 port, bool* ok, SInt16* status,
+                                               bool openOnly = false) {
   q7client::SessionOptions options;
   options.timeoutMs = 10000;
   options.pumpWaitMs = 50;
@@ -118,8 +122,8 @@ std::unique_ptr<q7client::ClientSession> LogIn(UInt16 port, bool* ok, SInt16* st
   SInt16 result = 1;
   const bool connected = session->Connect("127.0.0.1", port);
   *status = session->status();
-  *ok = connected && session->Handshake(true, &answer) &&
-        session->Login("Designer", "design", &result) && result == 0;
+  *ok = connected && (openOnly || (session->Handshake(true, &answer) &&
+                                   session->Login("Designer", "design", &result) && result == 0));
   return session;
 }
 
@@ -142,6 +146,8 @@ int main(int argc, char** argv) {
       options.load = value("--load=");
     else if (arg.rfind("--lone=", 0) == 0)
       options.lone = value("--lone=");
+    else if (arg == "--open-only")
+      options.openOnly = true;
     else if (arg.rfind("--peers=", 0) == 0)
       options.peers = value("--peers=");
     else if (arg.rfind("--server=", 0) == 0)
@@ -149,7 +155,7 @@ int main(int argc, char** argv) {
     else {
       std::fprintf(stderr,
                    "usage: client_budget_bench [--clients=N] [--load=N] [--lone=N] "
-                   "[--peers=N] [--server=PATH]\n");
+                   "[--peers=N] [--open-only] [--server=PATH]\n");
       return 2;
     }
   }
@@ -221,7 +227,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < options.load; ++i) {
     bool ok = false;
     SInt16 status = 0;
-    load.push_back(LogIn(port, &ok, &status));
+    load.push_back(LogIn(port, &ok, &status, options.openOnly));
     if (!ok) {
       ++loadFailed;
       ++loadStatuses[status];
@@ -241,7 +247,8 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("\n| case | log-ins | failed | status words of the failed |\n|---|---|---|---|\n");
-  std::printf("| load, logged in and held | %d | %d |%s |\n", options.load, loadFailed,
+  std::printf("| load, %s and held | %d | %d |%s |\n",
+              options.openOnly ? "opened (a process each)" : "logged in", options.load, loadFailed,
               Statuses(loadStatuses).c_str());
   std::printf("| lone log-ins beside the load | %d | %d |%s |\n", options.lone, loneFailed,
               Statuses(loneStatuses).c_str());
