@@ -259,4 +259,118 @@ TEST_F(ConnectionStormServerTest, ALogInBesideAHundredIdleClientsReadsNoMoreThan
   EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
 }
 
+// A client logged in through the library: connected, status word 0, past
+// the handshake and the log-in. `status` gets the status word (-108 when no
+// process could be made for the connection).
+std::unique_ptr<q7client::ClientSession> LogInAsDesigner(UInt16 port, bool* ok,
+                                                         SInt16* status = nullptr) {
+  q7client::SessionOptions options;
+  options.timeoutMs = apptest::ServerHarness::kClientWaitMs;
+  options.pumpWaitMs = 20;
+  auto session = std::make_unique<q7client::ClientSession>(options);
+  q7client::HandshakeAnswer answer;
+  SInt16 result = 1;
+  const bool connected = session->Connect("127.0.0.1", port);
+  if (status != nullptr) *status = session->status();
+  *ok = connected && session->Handshake(true, &answer) && session->Login("Designer", "", &result) &&
+        result == 0;
+  return session;
+}
+
+// Reads what the server wrote so far, so that its log never fills the pipe
+// while the test holds many clients.
+void DrainOutput(apptest::ServerHarness& harness) {
+  harness.server().WaitForFrom(harness.server().output().size(), "\x01never", 1);
+}
+
+// A thousand clients logged in, each holding a client process, and a lone
+// log-in beside them still gets one: a fixed budget of a thousand client
+// processes refused the 1,001st with -108 although the peer cap let it in.
+// The peer cap is the 1,100 (the default one has its own test).
+TEST_F(ConnectionStormServerTest, LoneLogInsBesideAThousandLoggedInClientsAreServed) {
+  apptest::ServerHarness harness("tcp-max-peers = 1100\n");
+  ASSERT_TRUE(harness.Start());
+  constexpr int kLoad = 1000;
+  constexpr int kLone = 10;
+  std::vector<std::unique_ptr<q7client::ClientSession>> load;
+  int loadFailed = 0;
+  for (int i = 0; i < kLoad; ++i) {
+    bool ok = false;
+    load.push_back(LogInAsDesigner(harness.port(), &ok));
+    loadFailed += !ok;
+    if (i % 50 == 0) DrainOutput(harness);
+  }
+  EXPECT_EQ(loadFailed, 0);
+  for (int i = 0; i < kLone; ++i) {
+    bool ok = false;
+    SInt16 status = 0;
+    auto lone = LogInAsDesigner(harness.port(), &ok, &status);
+    EXPECT_TRUE(ok) << "lone log-in " << i << ": status " << status;
+    if (ok) (void)lone->Close();
+  }
+  for (auto& session : load) (void)session->Close();
+  load.clear();
+  EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
+}
+
+// The default peer cap is what the open-files limit leaves once the
+// server's files, a backup and the web server have their room (half the
+// limit when it is too small for that), and the log says which cap is in
+// force; an explicit cap past what the descriptors allow is cut to it, and
+// the log says so. Clients up to the cap are greeted, those past it refused.
+TEST_F(ConnectionStormServerTest, ThePeerCapFollowsTheOpenFilesLimit) {
+  struct Case {
+    rlim_t openFiles;
+    const char* settings;
+    int cap;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {1200, "", 600,
+       "client connections at most: 600 (tcp-max-peers, from the open files limit 1200)"},
+      {9600, "", 4864,
+       "client connections at most: 4864 (tcp-max-peers, from the open files limit 9600)"},
+      {1200, "tcp-max-peers = 5000\n", 816,
+       "tcp-max-peers 5000 is more than the open files limit 1200 allows: 816 client "
+       "connections are served"},
+  };
+  for (const Case& c : cases) {
+    apptest::ServerHarness harness(c.settings);
+    harness.LimitOpenFiles(c.openFiles);
+    ASSERT_TRUE(harness.Start());
+    EXPECT_TRUE(harness.server().WaitFor(c.logged)) << harness.server().output();
+    std::vector<int> open;
+    const StormOutcome got = Storm(harness.port(), c.cap + 3, &open);
+    EXPECT_EQ(got.greeted, c.cap) << c.openFiles << " open files " << c.settings;
+    EXPECT_EQ(got.refused, 3) << c.openFiles << " open files " << c.settings;
+    EXPECT_EQ(got.other + got.waiting, 0) << c.openFiles << " open files " << c.settings;
+    for (int fd : open) close(fd);
+    EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
+  }
+}
+
+// When the client-process budget is spent the next connection is still told
+// -108, and the log names the budget and the setting that raises it.
+TEST_F(ConnectionStormServerTest, AConnectionPastTheProcessBudgetIsToldWhatRanOut) {
+  apptest::ServerHarness harness("client-process-cap = 2\n");
+  ASSERT_TRUE(harness.Start());
+  EXPECT_TRUE(harness.server().WaitFor("client processes at most: 2 (client-process-cap)"))
+      << harness.server().output();
+  bool ok[3] = {};
+  SInt16 status[3] = {};
+  auto first = LogInAsDesigner(harness.port(), &ok[0], &status[0]);
+  auto second = LogInAsDesigner(harness.port(), &ok[1], &status[1]);
+  auto third = LogInAsDesigner(harness.port(), &ok[2], &status[2]);
+  EXPECT_TRUE(ok[0] && ok[1]);
+  EXPECT_FALSE(ok[2]);
+  EXPECT_EQ(status[2], -108);
+  EXPECT_EQ(third->lastError(), q7client::SessionError::kNoProcess);
+  EXPECT_TRUE(harness.server().WaitFor(
+      "refused: 2 client processes exist already; raise client-process-cap for more"))
+      << harness.server().output();
+  (void)first->Close();
+  (void)second->Close();
+  EXPECT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
+}
+
 }  // namespace

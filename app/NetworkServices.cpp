@@ -1,5 +1,6 @@
 #include "app/NetworkServices.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "language/core/InlineCommands.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
+#include "platform/SystemInfo.h"
 #include "server/clients/ClientProcess.h"
 #include "server/clients/ClientServerState.h"
 #include "server/clients/EncryptionCommands.h"
@@ -24,6 +26,7 @@
 #include "server/clients/SslSecurity.h"
 #include "server/tcpip/SocketLayer.h"
 #include "server/tcpip/TcpComponent.h"
+#include "server/web/protocol/WebServer.h"
 #include "shell/AppFolders.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/Notifications.h"
@@ -54,6 +57,7 @@ struct NetworkServicesState {
   std::string addressText;
   std::string portFile;
   SInt32 clientProcessCap = kDefaultClientProcessCap;
+  bool clientProcessCapSet = false;
   // The database's publication option, as its opening handed it over.
   bool databasePublished = true;
 };
@@ -96,6 +100,7 @@ void ReadNetworkSettings() {
   st.addressSet = false;
   st.portFile.clear();
   st.clientProcessCap = kDefaultClientProcessCap;
+  st.clientProcessCapSet = false;
   std::string text;
   if (shell::GetServerSetting(kClientServerPortSetting, &text)) {
     char* end = nullptr;
@@ -127,9 +132,96 @@ void ReadNetworkSettings() {
     if (text.empty() || *end != 0 || cap < 0 || cap > 32000)
       platform::Logf(platform::LogLevel::kError, "%s: \"%s\" is no count; %d is kept",
                      kClientProcessCapSetting, text.c_str(), int(kDefaultClientProcessCap));
-    else
+    else {
       st.clientProcessCap = SInt32(cap);
+      st.clientProcessCapSet = true;
+    }
   }
+}
+
+// Descriptors the server keeps for everything but its client connections:
+// its own files (up to 64 data segments, the structure and its resources,
+// the log and its journal, the request and debug logs, the settings, the
+// event wait and the listeners) with what methods open (import, export,
+// documents); a backup's copies of all those and its archive; the web
+// server's listeners, the connections it holds waiting for a process and
+// those its processes serve.
+constexpr UInt64 kDescriptorsForFiles = 256;
+constexpr UInt64 kDescriptorsForBackup = 128;
+constexpr UInt64 kDescriptorsForWeb = UInt64(server::kMostHeldWebConnections) + 256;
+// Processes the server runs for itself beside its clients (the core ones,
+// the web's pool and contextual sessions, the backup, stored procedures),
+// out of the 32,767 the process table holds.
+constexpr UInt64 kProcessesForTheServer = 1024;
+// Memory mappings the program holds besides its process stacks (its code
+// and libraries, the heap's arenas, mapped files).
+constexpr UInt64 kMappingsForTheProgram = 8192;
+
+// What is left of `limit` once `reserve` is kept; a limit under twice the
+// reserve is shared half and half.
+UInt64 RoomBeside(UInt64 limit, UInt64 reserve) {
+  return limit >= 2 * reserve ? limit - reserve : limit / 2;
+}
+
+// The client processes the process table and the mapping table leave room
+// for: every process stack takes two mappings (its guard page splits it).
+UInt64 ClientProcessRoom() {
+  const UInt64 mappings = platform::MaximumMemoryMappings();
+  const UInt64 byMappings =
+      mappings > kMappingsForTheProgram ? (mappings - kMappingsForTheProgram) / 2 : 0;
+  return std::min<UInt64>(0x7FFF - kProcessesForTheServer, byMappings);
+}
+
+SInt32 ClampToCount(UInt64 value) { return SInt32(std::clamp<UInt64>(value, 1, 0x7FFFFFFF)); }
+
+// What an open-files limit leaves for client connections once the server's
+// files, a backup and the web server have their room: the default
+// tcp-max-peers (also held to the processes that can be made for its
+// clients), and the most an explicit one may be (the web's room given up).
+struct ClientConnectionBudget {
+  SInt32 defaultPeers = 0;
+  SInt32 mostPeers = 0;
+};
+
+ClientConnectionBudget ClientConnectionBudgetFor(UInt64 openFiles) {
+  ClientConnectionBudget budget;
+  const UInt64 reserve = kDescriptorsForFiles + kDescriptorsForBackup;
+  budget.mostPeers = ClampToCount(RoomBeside(openFiles, reserve));
+  budget.defaultPeers = ClampToCount(
+      std::min(RoomBeside(openFiles, reserve + kDescriptorsForWeb), ClientProcessRoom()));
+  return budget;
+}
+
+// Gives the TCP component the default peer cap of the open-files limit
+// before it reads its settings.
+void PrepareClientConnectionBudget(const ClientConnectionBudget& budget) {
+  server::TcpSettings().maxPeers = budget.defaultPeers;
+}
+
+// After the component read its settings: an explicit tcp-max-peers past what
+// the descriptors allow is cut to it; the default client-process cap follows
+// the peers; both caps in force are logged beside the open-files limit.
+void SettleClientConnectionBudget(UInt64 openFiles, const ClientConnectionBudget& budget) {
+  SInt32& peers = server::TcpSettings().maxPeers;
+  if (peers > budget.mostPeers) {
+    platform::Logf(platform::LogLevel::kWarning,
+                   "tcp-max-peers %d is more than the open files limit %llu allows: %d client "
+                   "connections are served (raise the hard limit, ulimit -Hn, for more)",
+                   int(peers), static_cast<unsigned long long>(openFiles), int(budget.mostPeers));
+    peers = budget.mostPeers;
+  }
+  NetworkServicesState& st = NetServices();
+  if (!st.clientProcessCapSet)
+    st.clientProcessCap = ClampToCount(std::min<UInt64>(
+        std::max<UInt64>(UInt64(peers), UInt64(kDefaultClientProcessCap)), ClientProcessRoom()));
+  platform::Logf(
+      platform::LogLevel::kInfo,
+      "client connections at most: %d (tcp-max-peers%s %llu), client processes at "
+      "most: %d (client-process-cap%s)",
+      int(peers),
+      peers == budget.defaultPeers ? ", from the open files limit" : "; open files limit",
+      static_cast<unsigned long long>(openFiles), int(st.clientProcessCap),
+      st.clientProcessCapSet ? "" : ", from the client connections");
 }
 
 void ApplyNetworkSettings() {
@@ -305,7 +397,8 @@ void StartNetworkServices() {
   shell::RegisterServerSettingKey(kClientServerPortFileSetting,
                                   "a file that receives the port the server listens on");
   shell::RegisterServerSettingKey(kClientProcessCapSetting,
-                                  "client processes that may exist at once (1000)");
+                                  "client processes that may exist at once (default: the "
+                                  "client connections served, at least 1000)");
   // Before the components: the listeners take the Security object when
   // they are published.
   (void)server::LoadSslBundle();
@@ -313,9 +406,13 @@ void StartNetworkServices() {
   language::InlineCommandSeams().sslBundleLoaded = &server::IsSslBundleLoaded;
   language::InlineCommandSeams().sslBundleCommand = &server::RunEncryptionCommand;
   shell::SetQuitStep(shell::QuitStep::kUnloadSslBundle, [](bool) { server::UnloadSslBundle(); });
+  const UInt64 openFiles = platform::RaiseOpenFilesLimit();
+  const ClientConnectionBudget budget = ClientConnectionBudgetFor(openFiles);
+  PrepareClientConnectionBudget(budget);
   (void)server::LoadNetComponents(server::TcpComponentEntry);
   server::InstallNetworkHost();
   InstallServerPublishing();
+  SettleClientConnectionBudget(openFiles, budget);
   PropertiesHooks().localAddresses = LocalMachineAddresses;
   CurrentOpeningStepHooks().setBuiltInComponentOptions = TakeDatabaseNetworkOptions;
   shell::SetQuitStep(shell::QuitStep::kUnloadNetComponents, [](bool) { StopNetworkServices(); });

@@ -62,8 +62,9 @@ void RefreshSslSettingsFromStructure();
 // it alone).
 void InstallServerPublishing();
 
-// The client-process cap of the settings (kDefaultClientProcessCap when
-// not set).
+// The client-process cap in force: the setting's, or when not set the
+// client connections served (at least kDefaultClientProcessCap), as far as
+// the process and mapping tables leave room.
 SInt32 ClientProcessCap();
 
 }  // namespace app

@@ -25,6 +25,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -97,8 +98,10 @@ class ServerChild {
   // machine, short enough that a hung server fails the test.
   static constexpr int kDefaultWaitMs = 30000;
 
+  // `openFiles`, when not 0, is the child's open-files limit, soft and hard
+  // (the server raises its soft limit to the hard one).
   explicit ServerChild(const std::vector<std::string>& args, const Environment& env = {},
-                       const std::string& program = Q7SERVER_PATH) {
+                       const std::string& program = Q7SERVER_PATH, rlim_t openFiles = 0) {
     bool namesDataHome = false;
     for (const auto& [name, value] : env) namesDataHome |= name == "XDG_DATA_HOME";
     bool namesSettings = false;
@@ -124,6 +127,10 @@ class ServerChild {
       close(fds[1]);
       if (!home_.empty()) setenv("XDG_DATA_HOME", home_.c_str(), 1);
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      if (openFiles != 0) {
+        const rlimit limit{openFiles, openFiles};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+      }
       std::vector<char*> argv{const_cast<char*>(program.c_str())};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);

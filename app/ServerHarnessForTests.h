@@ -229,6 +229,10 @@ class ServerHarness {
     environment_ = std::move(environment);
   }
 
+  // Starts the server with this open-files limit, soft and hard; call
+  // before Start.
+  void LimitOpenFiles(rlim_t openFiles) { openFiles_ = openFiles; }
+
   // Puts the server's application data folder under the copy's folder (its
   // $XDG_DATA_HOME is `sub` there); call before Start.
   void KeepDataHomeInside(std::string sub) { dataHome_ = std::move(sub); }
@@ -251,8 +255,8 @@ class ServerHarness {
     ServerChild::Environment environment = environment_;
     environment.emplace_back("Q7SERVER_CONF", dir_ + "/q7server.conf");
     if (!dataHome_.empty()) environment.emplace_back("XDG_DATA_HOME", dir_ + "/" + dataHome_);
-    server_ =
-        std::make_unique<ServerChild>(std::vector<std::string>{structure()}, environment, program_);
+    server_ = std::make_unique<ServerChild>(std::vector<std::string>{structure()}, environment,
+                                            program_, openFiles_);
     std::string rest;
     if (!server_->WaitForLine(kListeningLogText, &rest))
       return ::testing::AssertionFailure() << "the server did not say where it listens";
@@ -276,6 +280,7 @@ class ServerHarness {
   std::function<bool(const std::string&)> prepare_;
   std::string program_ = Q7SERVER_PATH;
   ServerChild::Environment environment_;
+  rlim_t openFiles_ = 0;
   std::string dir_;
   std::unique_ptr<ServerChild> server_;
   UInt16 port_ = 0;

@@ -141,6 +141,7 @@ void StartClientProcess(SInt16 component, SInt32 connection, SInt32 node) {
   if (server::AcceptNetConnection(connection, node, component)) return;
   LastFileError() = noErr;
   SInt16 process = 0;
+  bool capped = false;
   if (CountClientProcesses() < ClientProcessCap()) {
     SessionRunState& run = Run();
     run.pendingComponent = component;
@@ -157,13 +158,21 @@ void StartClientProcess(SInt16 component, SInt32 connection, SInt32 node) {
     run.pendingConnection = 0;
     run.pendingNode = 0;
   } else {
+    capped = true;
     platform::Logf(platform::LogLevel::kWarning,
-                   "client connection %d refused: %d client processes exist already",
+                   "client connection %d refused: %d client processes exist already; raise "
+                   "client-process-cap for more",
                    int(connection), int(ClientProcessCap()));
   }
   if (process != 0) return;
   if (LastFileError() == noErr) LastFileError() = memFullErr;
   const OSErr err = LastFileError();
+  if (!capped)
+    platform::Logf(
+        platform::LogLevel::kWarning,
+        "client connection %d refused (%d): no process can be made for it: %s", int(connection),
+        int(err),
+        shell::ProcessShortage().empty() ? "its start failed" : shell::ProcessShortage().c_str());
   const UInt8 answer[2] = {UInt8(UInt16(err) >> 8), UInt8(UInt16(err) & 0xFF)};
   server::LastNetworkError = server::SendClientData(connection, answer, 2, component);
   server::LastNetworkError = server::CloseClientConnection(connection, component);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -77,6 +78,9 @@ struct OverflowCatcher {
   }
 };
 
+// Stack maps left before the fault hook fails one; negative: never.
+static int gStackMapsBeforeFailure = -1;
+
 // Stack allocator in the shape boost.context expects: it maps the usable
 // bytes plus one guard page below them and tells the Fiber where they lie.
 struct Fiber::GuardedStack {
@@ -86,12 +90,17 @@ struct Fiber::GuardedStack {
   boost::context::stack_context allocate() {
     const std::size_t page = PageSize();
     const std::size_t total = size + page;
+    if (gStackMapsBeforeFailure == 0) throw StackMapError(ENOMEM, total);
+    if (gStackMapsBeforeFailure > 0) --gStackMapsBeforeFailure;
     void* base = mmap(nullptr, total, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (base == MAP_FAILED) throw std::bad_alloc();
+    if (base == MAP_FAILED) throw StackMapError(errno, total);
+    // The guard page splits the mapping in two, which the mapping table
+    // may refuse as well.
     if (mprotect(base, page, PROT_NONE) != 0) {
+      const int error = errno;
       munmap(base, total);
-      throw std::bad_alloc();
+      throw StackMapError(error, total);
     }
     owner->stackLimit_ = static_cast<char*>(base) + page;
     owner->stackSize_ = size;
@@ -207,5 +216,9 @@ std::size_t Fiber::FreeStackBytes() const {
   if (here < stackLimit_ || here > stackLimit_ + stackSize_) return 0;
   return std::size_t(here - stackLimit_);
 }
+
+namespace sim {
+void FailStackMapsAfter(int n) { gStackMapsBeforeFailure = n < 0 ? -1 : n; }
+}  // namespace sim
 
 }  // namespace platform

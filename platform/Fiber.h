@@ -25,10 +25,26 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <new>
 
 namespace platform {
 
 using ForcedUnwind = boost::context::detail::forced_unwind;
+
+// A fiber's stack could not be mapped: the system's answer (ENOMEM when the
+// process holds vm.max_map_count mappings already, or its memory is spent)
+// and the bytes asked for, guard page included.
+class StackMapError : public std::bad_alloc {
+ public:
+  StackMapError(int error, std::size_t bytes) : error_(error), bytes_(bytes) {}
+  int error() const { return error_; }
+  std::size_t bytes() const { return bytes_; }
+  const char* what() const noexcept override { return "a fiber stack cannot be mapped"; }
+
+ private:
+  int error_;
+  std::size_t bytes_;
+};
 
 class Fiber {
  public:
@@ -40,7 +56,7 @@ class Fiber {
   // guard page below.
   // `onOverflow`, when given, runs on the fiber after its stack overflowed
   // (see above), with the whole stack free again.
-  // Throws std::bad_alloc when the stack cannot be mapped.
+  // Throws StackMapError when the stack cannot be mapped.
   Fiber(Entry entry, std::size_t stackBytes, Entry onOverflow = {});
   // Unwinds the fiber if it is suspended, then frees its stack.
   ~Fiber();
@@ -100,5 +116,11 @@ class Fiber {
   bool abandoned_ = false;  // destroyed before it ever ran
   unsigned valgrindStackId_ = 0;
 };
+
+namespace sim {
+// Fault hook for tests: the stack maps after the next n succeed fail as a
+// full mapping table does (ENOMEM); negative: none fails (the default).
+void FailStackMapsAfter(int n);
+}  // namespace sim
 
 }  // namespace platform

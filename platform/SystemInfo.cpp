@@ -134,6 +134,27 @@ UInt64 RaiseOpenFilesLimit() {
   return limit.rlim_cur == RLIM_INFINITY ? UInt64(-1) : UInt64(limit.rlim_cur);
 }
 
+UInt64 MaximumMemoryMappings() {
+  unsigned long long value = 0;
+  if (std::FILE* f = std::fopen("/proc/sys/vm/max_map_count", "r")) {
+    if (std::fscanf(f, "%llu", &value) != 1) value = 0;
+    std::fclose(f);
+  }
+  return value > 0 ? UInt64(value) : 65530;
+}
+
+UInt64 MemoryMappingsInUse() {
+  std::FILE* f = std::fopen("/proc/self/maps", "r");
+  if (f == nullptr) return 0;
+  UInt64 lines = 0;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    for (size_t i = 0; i < n; ++i) lines += buffer[i] == '\n';
+  std::fclose(f);
+  return lines;
+}
+
 NetInterfaceCounters ParseNetInterfaceCounters(const std::string& text) {
   NetInterfaceCounters sums;
   size_t start = 0;

@@ -56,6 +56,14 @@ int MaximumListenBacklog();
 // cannot be read.
 UInt64 RaiseOpenFilesLimit();
 
+// The most memory mappings a process may hold (vm.max_map_count; the
+// kernel's default 65530 when it cannot be read). Every fiber stack takes
+// two: its usable bytes and its guard page.
+UInt64 MaximumMemoryMappings();
+// The memory mappings this process holds now (the lines of /proc/self/maps;
+// 0 when it cannot be read).
+UInt64 MemoryMappingsInUse();
+
 // The network traffic counters of the kernel's interfaces, summed over
 // every interface (loopback included), in this order.
 enum : int {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "framework/core/IRefCountable.h"
 #include "framework/system/HandleUtilities.h"
@@ -123,10 +124,18 @@ SInt16 StartProcess(ProcessEntryProc entry, SInt32 slice, SInt32 stack, ConstStr
   void* const creatorContext = g.processContext;
   void* const creatorTables = g.tableContexts;
 
+  NoteProcessShortage("");
   const SInt16 slot = TakeContextSlot();
-  if (slot == 0) return finish(0);
+  if (slot == 0) {
+    NoteProcessShortage(GetContextCount() == 0x7FFF
+                            ? "the process context table is full (32767 contexts)"
+                            : "no memory for a process context");
+    return finish(0);
+  }
   taskuser* ctx = GetContextAt(slot);
   if (!MemoryForProcess(stack)) {
+    NoteProcessShortage("no memory for a stack of " + std::to_string(FiberStackBytes(stack)) +
+                        " bytes");
     const OSErr err = LastFileError() != noErr ? LastFileError() : OSErr(memFullErr);
     AbandonContextSlot(slot);
     LastFileError() = err;

@@ -1,11 +1,15 @@
 #include "shell/ProcessTable.h"
 
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/SystemInfo.h"
 #include "shell/ProcessControl.h"
 #include "shell/Q7Event.h"
 #include "shell/Scheduler.h"
@@ -50,6 +54,21 @@ void EndOverflowedProcess() {
   }
 }
 
+// What a stack map that failed leaves to say: the system's answer and, as
+// a full mapping table is the usual cause with thousands of processes, how
+// many mappings the program holds against the most it may.
+std::string StackShortage(const platform::StackMapError& e) {
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "no stack of %zu KB can be mapped (%s; %llu of vm.max_map_count %llu memory "
+                "mappings in use, two a process): raise vm.max_map_count, or the memory the "
+                "server may use",
+                e.bytes() / 1024, std::strerror(e.error()),
+                static_cast<unsigned long long>(platform::MemoryMappingsInUse()),
+                static_cast<unsigned long long>(platform::MaximumMemoryMappings()));
+  return text;
+}
+
 void MakeBaseResourceFileCurrent() {
   if (auto& f = CurrentShellServices().makeBaseResourceFileCurrent) f();
 }
@@ -60,6 +79,9 @@ ProcessTableState& Processes() { return gProcesses; }
 ProcessMenuBarHooks& MenuBarHooks() { return gMenuBarHooks; }
 
 UInt64 SliceMicros(SInt32 sliceTicks) { return UInt64(SInt64(sliceTicks) * 1000 / 60) * 1000; }
+
+const std::string& ProcessShortage() { return gProcesses.shortage; }
+void NoteProcessShortage(std::string why) { gProcesses.shortage = std::move(why); }
 
 SInt16 GetCurrentProcessNumber() { return gProcesses.current; }
 void SetCurrentProcessNumber(SInt16 n) { gProcesses.current = n; }
@@ -87,6 +109,7 @@ SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBy
     return result;
   }
   if (stackBytes < 0) return 0;
+  gProcesses.shortage.clear();
 
   SInt16 n = 0;
   for (SInt16 i = 1; i <= GetProcessCount(); ++i) {
@@ -97,12 +120,19 @@ SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBy
     }
   }
   if (n == 0) {
-    if (GetProcessCount() == 0x7FFF) return 0;
+    if (GetProcessCount() == 0x7FFF) {
+      NoteProcessShortage("the process table is full (32767 processes)");
+      return 0;
+    }
     std::unique_ptr<ProcessEntry> fresh(new (std::nothrow) ProcessEntry);
-    if (!fresh) return 0;
+    if (!fresh) {
+      NoteProcessShortage("no memory for a process table entry");
+      return 0;
+    }
     try {
       gProcesses.entries.push_back(std::move(fresh));
     } catch (const std::bad_alloc&) {
+      NoteProcessShortage("no memory for a process table entry");
       return 0;
     }
     n = GetProcessCount();
@@ -118,8 +148,12 @@ SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBy
         std::make_unique<platform::Fiber>([entry = std::move(entry)] { RunProcessEntry(entry); },
                                           size_t(SInt64(stackBytes) + kProcessStackExtra),
                                           [] { RunProcessEntry(EndOverflowedProcess); });
-  } catch (const std::bad_alloc&) {
+  } catch (const platform::StackMapError& e) {
+    NoteProcessShortage(StackShortage(e));
     return 0;  // no stack: the entry stays free
+  } catch (const std::bad_alloc&) {
+    NoteProcessShortage("no memory for a process");
+    return 0;
   }
 
   gProcesses.current = n;

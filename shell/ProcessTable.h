@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Fiber.h"
@@ -97,6 +98,9 @@ struct ProcessTableState {
   SInt16 current = 0;        // the running process; 0 on the main fiber
   UInt64 sliceDeadline = 0;  // microseconds of UpTime
   PendingProcessRequest pending;
+  // What ran out when the last creation made no process, with the limit to
+  // raise ("" after one that made its process).
+  std::string shortage;
 };
 ProcessTableState& Processes();
 
@@ -137,6 +141,11 @@ void SetSliceDeadline(UInt64 upTimeMicros);
 // keepResFile is set the base resource file is made current first.
 SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBytes,
                        UInt8 keepResFile);
+// Why the last creation (NewProcessEntry, StartProcess) made no process: what
+// ran out and the setting or system limit to raise; "" after one that made
+// its process.
+const std::string& ProcessShortage();
+void NoteProcessShortage(std::string why);
 // Adds a step the running process owes if its stack overflows: the frames
 // that would have done it are then dropped unrun, so the step runs instead,
 // on the whole stack again, after the overflow is reported and before the

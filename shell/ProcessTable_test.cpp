@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "framework/system/HandleUtilities.h"
 #include "platform/Fiber.h"
 #include "platform/Log.h"
@@ -62,6 +64,23 @@ TEST_F(ProcessTableTest, StackIsTheRequestPlusTheExtraRoundedToPagesAboveAGuardP
 TEST_F(ProcessTableTest, NegativeStackIsRefused) {
   EXPECT_EQ(NewProcessEntry([] {}, 1, -4, 0), 0);
   EXPECT_EQ(GetProcessCount(), 0);
+}
+
+// A stack that cannot be mapped (the mapping table full, as thousands of
+// processes fill it) makes no process, leaves the entry free, and says what
+// ran out and what to raise; the next creation that gets its stack clears it.
+TEST_F(ProcessTableTest, AStackThatCannotBeMappedNamesTheMappingLimit) {
+  bool stop = false;
+  platform::sim::FailStackMapsAfter(0);
+  EXPECT_EQ(NewProcessEntry(UntilStopped(&stop), 1, 0, 0), 0);
+  platform::sim::FailStackMapsAfter(-1);
+  EXPECT_NE(ProcessShortage().find("vm.max_map_count"), std::string::npos) << ProcessShortage();
+  EXPECT_NE(ProcessShortage().find("no stack of"), std::string::npos) << ProcessShortage();
+  EXPECT_EQ(GetProcessEntry(1)->fiber, nullptr);
+  EXPECT_EQ(NewProcessEntry(UntilStopped(&stop), 1, 0, 0), 1) << "the free entry is taken";
+  EXPECT_EQ(ProcessShortage(), "");
+  stop = true;
+  Walk();
 }
 
 TEST_F(ProcessTableTest, TouchingTheGuardPageBelowAProcessStackEndsOnlyThatProcess) {

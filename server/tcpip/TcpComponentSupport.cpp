@@ -73,9 +73,9 @@ void LoadTcpComponentSettings() {
                                   "(default 67108864); a larger one ends its connection");
   shell::RegisterServerSettingKey(kTcpMaxChannelsSetting,
                                   "connections one client machine may open (default 256)");
-  shell::RegisterServerSettingKey(
-      kTcpMaxPeersSetting,
-      "client machines connected at once (default 512); more are closed at once");
+  shell::RegisterServerSettingKey(kTcpMaxPeersSetting,
+                                  "client machines connected at once (default: from the open-files "
+                                  "limit); more are closed at once");
   shell::RegisterServerSettingKey(
       kTcpAllowanceSetting,
       "bytes a client machine may have buffered that no receive waits for (default 65536)");
