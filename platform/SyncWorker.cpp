@@ -149,4 +149,10 @@ SInt64 UnfinishedDescriptorSyncs() {
   return SInt64(q.queue.size() + q.results.size()) + (q.running ? 1 : 0);
 }
 
+SInt64 DescriptorSyncsInFlight() {
+  SyncQueue& q = Queue();
+  std::lock_guard<std::mutex> lock(q.lock);
+  return SInt64(q.queue.size()) + (q.running ? 1 : 0);
+}
+
 }  // namespace platform::sim

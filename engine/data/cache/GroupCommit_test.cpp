@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "engine/data/cache/ScheduledCacheTestSupport.h"
@@ -142,6 +144,65 @@ TEST_F(GroupCommitTest, AFailedGroupSyncAnswersEveryWriterItCoveredWithItsError)
   ASSERT_TRUE(later.answered);
   EXPECT_EQ(later.result, noErr);
   for (const Writer& w : writers_) EXPECT_LE(w.sequence, DurableSequence());
+}
+
+// The sync thread has ended every sync it was given (its result not taken).
+bool UntilTheThreadIsDone() {
+  for (long i = 0; i < 100000000 && platform::sim::DescriptorSyncsInFlight() > 0; ++i)
+    std::this_thread::yield();
+  return platform::sim::DescriptorSyncsInFlight() == 0;
+}
+
+TEST_F(GroupCommitTest, AWaitTakesASyncThatEndedWithoutWaitingForTheEndOfThePass) {
+  // Only the waits take a sync's result here: the end of the pass does not.
+  auto& endOfPass = shell::CurrentShellServices().endOfMainLoopPass;
+  using EndOfPass = std::remove_reference_t<decltype(endOfPass)>;
+  const EndOfPass savedEndOfPass = endOfPass;
+  endOfPass = nullptr;
+  struct Restore {
+    EndOfPass& slot;
+    EndOfPass saved;
+    ~Restore() { slot = saved; }
+  } restore{endOfPass, savedEndOfPass};
+  const SInt64 syncsBefore = platform::sim::SyncCalls();
+  platform::sim::HoldDescriptorSyncs(true);
+  ASSERT_GT(StartWriter(&writers_[0]), 0);
+  for (int pass = 0; pass < 5; ++pass) shell::RunMainLoopPass(0);
+  ASSERT_TRUE(CacheJournalSyncRunning()) << "the first writer's wait starts its sync";
+  platform::sim::HoldDescriptorSyncs(false);
+  ASSERT_TRUE(UntilTheThreadIsDone());
+  EXPECT_FALSE(writers_[0].answered);
+  // The next writer's wait answers the first one in the same pass; its own
+  // commit waits for the group the end of the pass starts.
+  ASSERT_GT(StartWriter(&writers_[1]), 0);
+  for (int pass = 0; pass < 2; ++pass) shell::RunMainLoopPass(0);
+  EXPECT_TRUE(writers_[0].answered) << "the ended sync waited for the end of the pass";
+  EXPECT_EQ(writers_[0].result, noErr);
+  EXPECT_LE(writers_[0].sequence, DurableSequence());
+  EXPECT_FALSE(writers_[1].answered);
+  EXPECT_FALSE(CacheJournalSyncRunning()) << "a group started before the pass ended";
+  endOfPass = savedEndOfPass;
+  for (int pass = 0; pass < 200000 && !writers_[1].answered; ++pass) shell::RunMainLoopPass(0);
+  ASSERT_TRUE(writers_[1].answered);
+  EXPECT_EQ(writers_[1].result, noErr);
+  EXPECT_LE(writers_[1].sequence, DurableSequence());
+  EXPECT_EQ(platform::sim::SyncCalls(), syncsBefore + 2) << "one sync for each writer's group";
+}
+
+TEST_F(GroupCommitTest, AWaitThatTakesAFailedSyncWhichCoveredItIsAnsweredWithTheFailure) {
+  // Committed before the sync started, waited for only after it ended: the
+  // wait takes the failure itself.
+  const UInt64 sequence = Change(writers_[0].block, 64, "covered by the failing sync");
+  platform::sim::FailSyncAfter(1);
+  ASSERT_EQ(PollCacheJournalSync(), noErr);
+  ASSERT_TRUE(CacheJournalSyncRunning());
+  ASSERT_TRUE(UntilTheThreadIsDone());
+  EXPECT_EQ(WaitForDurableCommit(sequence), ioErr) << "acknowledged on a failed sync";
+  EXPECT_LT(DurableSequence(), sequence);
+  EXPECT_FALSE(CacheJournalSyncRunning());
+  // Written again and synced by the next wait.
+  EXPECT_EQ(WaitForDurableCommit(sequence), noErr);
+  EXPECT_GE(DurableSequence(), sequence);
 }
 
 TEST_F(GroupCommitTest, ACommitThatLeftNoRecordIsAnsweredWithThoseBeforeIt) {
