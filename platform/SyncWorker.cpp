@@ -1,5 +1,6 @@
 #include "platform/SyncWorker.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,7 +69,16 @@ void Serve(SyncQueue* q) {
   }
 }
 
+// Set in a child as it is forked: its queue is made afresh at the next call.
+// Asked on every call (the main loop asks whether a sync ended once a pass
+// and at every save's wait), so it spares a getpid each time.
+volatile bool gForkedSinceQueue = false;
+void NoteForked() { gForkedSinceQueue = true; }
+
 SyncQueue& Queue() {
+  if (gQueue && !gForkedSinceQueue) return *gQueue;
+  static const bool watching = pthread_atfork(nullptr, nullptr, NoteForked) == 0;
+  gForkedSinceQueue = !watching;  // without the handler, getpid decides each time
   const pid_t self = getpid();
   if (!gQueue || gQueue->owner != self) {
     const bool parentHadThread = gQueue && (gQueue->threadStarted || gQueue->inlineOnly);
@@ -147,6 +157,12 @@ SInt64 UnfinishedDescriptorSyncs() {
   SyncQueue& q = Queue();
   std::lock_guard<std::mutex> lock(q.lock);
   return SInt64(q.queue.size() + q.results.size()) + (q.running ? 1 : 0);
+}
+
+SInt64 DescriptorSyncsInFlight() {
+  SyncQueue& q = Queue();
+  std::lock_guard<std::mutex> lock(q.lock);
+  return SInt64(q.queue.size()) + (q.running ? 1 : 0);
 }
 
 }  // namespace platform::sim

@@ -59,5 +59,8 @@ namespace platform::sim {
 void HoldDescriptorSyncs(bool hold);
 // Jobs queued and not yet finished.
 SInt64 UnfinishedDescriptorSyncs();
+// Jobs queued or running on the thread: 0 once every job given to it has
+// ended (its result may still wait to be finished).
+SInt64 DescriptorSyncsInFlight();
 
 }  // namespace platform::sim

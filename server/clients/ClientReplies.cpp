@@ -142,6 +142,14 @@ void SendPendingData(shell::taskuser* self, ReplySender* sender) {
   if (sender->SendHead(header, kReplyHeaderBytes)) sender->Send(data.data(), SInt32(data.size()));
 }
 
+// True when SendShutdownNotice, SendChangeNotices or SendPendingData has
+// anything to do for the running process of `group` (null: it has none).
+bool NoticesOwed(const shell::taskuser& self, const ClientGroupEntry* group) {
+  if (group == nullptr) return false;
+  if (self.shutdownNoticePending && !self.apiConnection) return true;
+  return group->noticesEnabled && (!group->notices.empty() || !group->pendingData.empty());
+}
+
 // FNV-1a: the same text always gives the same stamp, in every run.
 UInt32 StampOfText(const std::string& text) {
   UInt32 hash = 2166136261u;
@@ -231,7 +239,10 @@ void SendClientReply(const void* data, SInt32 length, SInt16 error) {
   }
 
   ReplySender sender(self);
-  if (FindClientGroupOfProcess(shell::GetCurrentProcessNumber()) != 0) {
+  // One look-up says whether anything goes before the reply; most replies
+  // carry nothing, and the table is searched through every client's group.
+  if (NoticesOwed(*self,
+                  ClientGroupAt(FindClientGroupOfProcess(shell::GetCurrentProcessNumber())))) {
     SendShutdownNotice(self, &sender);
     SendChangeNotices(self, &sender);
     SendPendingData(self, &sender);

@@ -254,6 +254,10 @@ struct Journal {
   UInt64 flightUpTo = 0;
   SInt64 flightEnd = 0;
   UInt32 flightSizeChanges = 0;
+  // A wait took the result of the last sync before the end of the main
+  // loop's pass (WaitForDurableCommit): the next one is started by the
+  // pass's end (PollCacheJournalSync), with every commit of the pass.
+  bool gatherUntilPoll = false;
 };
 
 // What the cache owes the open data file, with or without a journal.
@@ -1349,6 +1353,7 @@ OSErr SyncCacheJournal() {
 
 OSErr PollCacheJournalSync() {
   Journal& j = gJournal;
+  j.gatherUntilPoll = false;
   OSErr err = noErr;
   if (j.flight) {
     if (!FSForkSyncEnded(j.flight)) return noErr;
@@ -1391,6 +1396,18 @@ OSErr WaitForDurableCommit(UInt64 sequence) {
   // nothing of its own to wait for: it waits for those before it.
   sequence = std::min(sequence, j.bufferedUpTo);
   if (sequence <= j.durableUpTo) return noErr;
+  // A sync that has ended is taken here rather than at the end of the main
+  // loop's pass: the saves it covered are answered now, and their processes
+  // still to run in this pass send their replies in it. The next group
+  // still gathers the commits of the whole pass: it starts at the pass's end.
+  if (j.flight && FSForkSyncEnded(j.flight)) {
+    const UInt64 coveredUpTo = j.flightUpTo;
+    const OSErr ended = DrainFlight();
+    if (ended == noErr) CheckpointWhenDue(false);
+    j.gatherUntilPoll = true;
+    if (sequence <= j.durableUpTo) return noErr;
+    if (ended != noErr && sequence <= coveredUpTo) return Result(ended);
+  }
   DurableWaiter w;
   w.sequence = sequence;
   gDurableWaiters.push_back(&w);
@@ -1399,7 +1416,7 @@ OSErr WaitForDurableCommit(UInt64 sequence) {
     DurableWaiter* w;
     ~Leave() { std::erase(gDurableWaiters, w); }
   } leave{&w};
-  if (!j.flight) {
+  if (!j.flight && !j.gatherUntilPoll) {
     const UInt64 upTo = j.bufferedUpTo;
     if (OSErr err = StartFlight()) {
       AnswerDurableWaiters(err, upTo);

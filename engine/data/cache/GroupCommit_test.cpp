@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "engine/data/cache/ScheduledCacheTestSupport.h"
@@ -142,6 +144,113 @@ TEST_F(GroupCommitTest, AFailedGroupSyncAnswersEveryWriterItCoveredWithItsError)
   ASSERT_TRUE(later.answered);
   EXPECT_EQ(later.result, noErr);
   for (const Writer& w : writers_) EXPECT_LE(w.sequence, DurableSequence());
+}
+
+// The sync thread has ended every sync it was given (its result not taken).
+bool UntilTheThreadIsDone() {
+  for (long i = 0; i < 100000000 && platform::sim::DescriptorSyncsInFlight() > 0; ++i)
+    std::this_thread::yield();
+  return platform::sim::DescriptorSyncsInFlight() == 0;
+}
+
+TEST_F(GroupCommitTest, AWaitTakesASyncThatEndedWithoutWaitingForTheEndOfThePass) {
+  // Only the waits take a sync's result here: the end of the pass does not.
+  auto& endOfPass = shell::CurrentShellServices().endOfMainLoopPass;
+  using EndOfPass = std::remove_reference_t<decltype(endOfPass)>;
+  const EndOfPass savedEndOfPass = endOfPass;
+  endOfPass = nullptr;
+  struct Restore {
+    EndOfPass& slot;
+    EndOfPass saved;
+    ~Restore() { slot = saved; }
+  } restore{endOfPass, savedEndOfPass};
+  const SInt64 syncsBefore = platform::sim::SyncCalls();
+  platform::sim::HoldDescriptorSyncs(true);
+  ASSERT_GT(StartWriter(&writers_[0]), 0);
+  for (int pass = 0; pass < 5; ++pass) shell::RunMainLoopPass(0);
+  ASSERT_TRUE(CacheJournalSyncRunning()) << "the first writer's wait starts its sync";
+  platform::sim::HoldDescriptorSyncs(false);
+  ASSERT_TRUE(UntilTheThreadIsDone());
+  EXPECT_FALSE(writers_[0].answered);
+  // The next writer's wait answers the first one in the same pass; its own
+  // commit waits for the group the end of the pass starts.
+  ASSERT_GT(StartWriter(&writers_[1]), 0);
+  for (int pass = 0; pass < 2; ++pass) shell::RunMainLoopPass(0);
+  EXPECT_TRUE(writers_[0].answered) << "the ended sync waited for the end of the pass";
+  EXPECT_EQ(writers_[0].result, noErr);
+  EXPECT_LE(writers_[0].sequence, DurableSequence());
+  EXPECT_FALSE(writers_[1].answered);
+  EXPECT_FALSE(CacheJournalSyncRunning()) << "a group started before the pass ended";
+  endOfPass = savedEndOfPass;
+  for (int pass = 0; pass < 200000 && !writers_[1].answered; ++pass) shell::RunMainLoopPass(0);
+  ASSERT_TRUE(writers_[1].answered);
+  EXPECT_EQ(writers_[1].result, noErr);
+  EXPECT_LE(writers_[1].sequence, DurableSequence());
+  EXPECT_EQ(platform::sim::SyncCalls(), syncsBefore + 2) << "one sync for each writer's group";
+}
+
+TEST_F(GroupCommitTest, AWaitThatTakesAFailedSyncWhichCoveredItIsAnsweredWithTheFailure) {
+  // Committed before the sync started, waited for only after it ended: the
+  // wait takes the failure itself.
+  const UInt64 sequence = Change(writers_[0].block, 64, "covered by the failing sync");
+  platform::sim::FailSyncAfter(1);
+  ASSERT_EQ(PollCacheJournalSync(), noErr);
+  ASSERT_TRUE(CacheJournalSyncRunning());
+  ASSERT_TRUE(UntilTheThreadIsDone());
+  EXPECT_EQ(WaitForDurableCommit(sequence), ioErr) << "acknowledged on a failed sync";
+  EXPECT_LT(DurableSequence(), sequence);
+  EXPECT_FALSE(CacheJournalSyncRunning());
+  // Written again and synced by the next wait.
+  EXPECT_EQ(WaitForDurableCommit(sequence), noErr);
+  EXPECT_GE(DurableSequence(), sequence);
+}
+
+TEST_F(GroupCommitTest, AGrowthOfTheDataFileIsSyncedWhileTheOthersRun) {
+  // A process's delay steps aside for one pass, as the server's does.
+  YieldHooks().delayTicks = [](UInt32) { shell::YieldProcess(); };
+  struct Restore {
+    ~Restore() { YieldHooks().delayTicks = nullptr; }
+  } restore;
+  const SInt64 fileEnd = DataFile().segments[0].fileEnd;
+  ASSERT_GT(fileEnd, 0);
+  struct Allocation {
+    std::vector<SInt32> addresses;
+    bool done = false;
+  } saver;
+  platform::sim::HoldDescriptorSyncs(true);
+  ASSERT_GT(shell::NewProcessEntry(
+                [&saver, fileEnd] {
+                  // Until the space taken passes the file's end.
+                  for (int i = 0; i < 100000 && DataFile().segments[0].fileEnd <= fileEnd; ++i)
+                    saver.addresses.push_back(AllocateDataFileSpace(kBlockBytes));
+                  saver.done = true;
+                  for (;;) shell::YieldProcess();
+                },
+                1, 0, 0),
+            0);
+  int otherRuns = 0;
+  ASSERT_GT(shell::NewProcessEntry(
+                [&otherRuns] {
+                  for (;;) {
+                    ++otherRuns;
+                    shell::YieldProcess();
+                  }
+                },
+                1, 0, 0),
+            0);
+  for (int pass = 0; pass < 20; ++pass) shell::RunMainLoopPass(0);
+  EXPECT_FALSE(saver.done) << "the growth was synced on the main thread";
+  EXPECT_EQ(platform::sim::DescriptorSyncsInFlight(), 1);
+  EXPECT_GE(otherRuns, 20) << "the others did not run while the growth was synced";
+  EXPECT_EQ(DataFile().segments[0].fileEnd, fileEnd) << "a growth counted before its sync";
+  platform::sim::HoldDescriptorSyncs(false);
+  for (int pass = 0; pass < 200000 && !saver.done; ++pass) shell::RunMainLoopPass(0);
+  ASSERT_TRUE(saver.done);
+  for (const SInt32 address : saver.addresses) EXPECT_GE(address, 0);
+  SInt64 size = 0;
+  ASSERT_EQ(FSGetForkSize(DataFile().segments[0].openFile, &size), noErr);
+  EXPECT_GT(size, fileEnd);
+  EXPECT_GE(size, DataFile().segments[0].logicalEnd);
 }
 
 TEST_F(GroupCommitTest, ACommitThatLeftNoRecordIsAnsweredWithThoseBeforeIt) {

@@ -33,17 +33,46 @@ struct Scope {
 };
 
 // The open scopes of a process. A save may wait for an index build before
-// its changes, with its scope open, so each process has its own.
+// its changes, with its scope open, so each process has its own. A process
+// keeps its entry, empty, once its last scope closed: every save opens one
+// again, and would otherwise make the entry and its lists anew.
 struct IndexUndoState {
   std::vector<Scope> scopes;
   std::vector<Note> notes;
 };
 std::map<SInt16, IndexUndoState> gUndo;
 
+// The byte copies of notes no longer needed, for the next ones: every save
+// copies the same few index pages (whole pages), and would otherwise make
+// and drop a vector for each.
+std::vector<std::vector<UInt8>> gSpareCopies;
+constexpr std::size_t kSpareCopiesKept = 64;
+
 // The running process's scopes, null when it has none open.
 IndexUndoState* Running() {
   auto it = gUndo.find(EngineProcessNumber());
-  return it == gUndo.end() ? nullptr : &it->second;
+  return it == gUndo.end() || it->second.scopes.empty() ? nullptr : &it->second;
+}
+
+// Drops the notes from `first` on, keeping their copies for later notes.
+void DropNotes(IndexUndoState& u, std::size_t first) {
+  for (std::size_t i = first; i < u.notes.size(); ++i) {
+    std::vector<UInt8>& bytes = u.notes[i].bytes;
+    if (bytes.capacity() == 0 || gSpareCopies.size() >= kSpareCopiesKept) continue;
+    gSpareCopies.push_back(std::move(bytes));
+  }
+  u.notes.resize(first);
+}
+
+// A copy of size bytes at `bytes`, in a spare vector when one is kept.
+std::vector<UInt8> CopyOf(const UInt8* bytes, SInt32 size) {
+  std::vector<UInt8> copy;
+  if (!gSpareCopies.empty()) {
+    copy.swap(gSpareCopies.back());
+    gSpareCopies.pop_back();
+  }
+  copy.assign(bytes, bytes + size);
+  return copy;
 }
 
 // True when the innermost scope has not copied key yet (and notes it now).
@@ -60,7 +89,7 @@ void RestoreTo(IndexUndoState& u, std::size_t first) {
       case Note::What::kHeader: RestoreIndexHeader(n.number, n.bytes.data()); break;
     }
   }
-  u.notes.resize(first);
+  DropNotes(u, first);
 }
 
 }  // namespace
@@ -75,7 +104,7 @@ void EndKeepingIndexChanges(bool restore) {
   if (!u || u->scopes.empty()) return;
   if (restore) RestoreTo(*u, u->scopes.back().firstNote);
   u->scopes.pop_back();
-  if (u->scopes.empty()) gUndo.erase(EngineProcessNumber());
+  if (u->scopes.empty()) DropNotes(*u, 0);
 }
 
 IndexChangeUndo::IndexChangeUndo() { BeginKeepingIndexChanges(); }
@@ -100,7 +129,7 @@ void KeepIndexBlockBytes(DataFilePageStore* store, IndexBlockKind kind, SInt32 n
   n.store = store;
   n.kind = kind;
   n.number = number;
-  n.bytes.assign(bytes, bytes + size);
+  n.bytes = CopyOf(bytes, size);
   u->notes.push_back(std::move(n));
 }
 
@@ -128,5 +157,8 @@ void KeepIndexHeader(SInt32 index) {
 }
 
 namespace engine_btree {
-void ResetIndexChangeUndoForTests() { gUndo.clear(); }
+void ResetIndexChangeUndoForTests() {
+  gUndo.clear();
+  gSpareCopies.clear();
+}
 }  // namespace engine_btree
