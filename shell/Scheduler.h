@@ -8,7 +8,11 @@
 // The event wait is the only place the program sleeps. Its timeout (in
 // 1/256 tick) grows by EventTimeoutStep per idle pass up to EventTimeoutMax
 // and drops to EventTimeoutBase at the first busy pass: network arrivals in
-// the last 20 ticks or a process ready to run.
+// the last 20 ticks or a process ready to run. A pass with no process to
+// run waits, whatever the timeout, until the first process is due, and
+// after network activity until the next tick at least (the network's poll);
+// a ready descriptor, a posted event or another thread's wake ends the wait
+// early, so sleeping costs a request nothing.
 //
 // Tick intervals are computed modulo 2^32 (unsigned), which is right for
 // every interval used here.
@@ -116,6 +120,12 @@ SchedulerState& Scheduler();
 void RunMainLoopPass(UInt8 withEvents);
 // 2 when some process could run now, else 0 (sizes the event wait).
 SInt16 AnyProcessReady();
+// Ticks from now until the first process is due to run: 0 when one can run
+// now (AnyProcessReady, a delay that has ended, a connection lost), else the
+// earliest end of a delay, of a flag wait's delay or of the hold;
+// kNoProcessDue when every process waits for an event, a flag or a counter.
+inline constexpr SInt32 kNoProcessDue = 0x7FFFFFFF;
+SInt32 TicksUntilAProcessIsDue();
 // Waits up to timeoutTicks for one platform event, hands it on; true when
 // one was received.
 bool WaitForNextEvent(SInt32 timeoutTicks);
