@@ -5,9 +5,11 @@
 // with --strace each phase runs again under `strace -c -f` and the table
 // gains the main loop's epoll_wait, recvfrom and accept4 calls (the CPU of
 // those runs is not counted: tracing slows every call). --server=PATH runs
-// another build of q7server. Prints a Markdown table.
+// another build of q7server; --web starts its web server too (on a free
+// port of 127.0.0.1), whose listener and idle processes then wait beside.
+// Prints a Markdown table.
 //
-//   serving_cpu_bench [--seconds=N] [--server=PATH] [--strace]
+//   serving_cpu_bench [--seconds=N] [--server=PATH] [--strace] [--web]
 #include <unistd.h>
 
 #include <chrono>
@@ -86,6 +88,7 @@ Figures Measure(apptest::ServerHarness* harness, q7client::ClientSession* sessio
 int main(int argc, char** argv) {
   int seconds = 5;
   bool strace = false;
+  bool web = false;
   std::string server;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--seconds=", 10) == 0)
@@ -94,14 +97,19 @@ int main(int argc, char** argv) {
       server = argv[i] + 9;
     else if (std::strcmp(argv[i], "--strace") == 0)
       strace = true;
+    else if (std::strcmp(argv[i], "--web") == 0)
+      web = true;
     else {
-      std::fprintf(stderr, "usage: serving_cpu_bench [--seconds=N] [--server=PATH] [--strace]\n");
+      std::fprintf(stderr,
+                   "usage: serving_cpu_bench [--seconds=N] [--server=PATH] [--strace] [--web]\n");
       return 2;
     }
   }
   if (seconds < 1) seconds = 1;
   setenv("Q7_SOURCE_DIR", Q7_SOURCE_DIR, 0);
-  apptest::ServerHarness harness("", apptest::HarnessDatabase::kSample);
+  apptest::ServerHarness harness(
+      web ? "web = on\nweb-port = 0\nweb-listen-address = 127.0.0.1\n" : "",
+      apptest::HarnessDatabase::kSample);
   if (!server.empty()) harness.UseProgram(server);
   if (!harness.Start()) {
     std::fprintf(stderr, "q7server did not start\n%s", harness.server().output().c_str());
@@ -113,8 +121,9 @@ int main(int argc, char** argv) {
                           {"request 51 five times a second", 5}};
   double load[1] = {0};
   getloadavg(load, 1);
-  std::printf("server: %s; %d s a phase; load average %.2f\n\n",
-              server.empty() ? Q7SERVER_PATH : server.c_str(), seconds, load[0]);
+  std::printf("server: %s%s; %d s a phase; load average %.2f\n\n",
+              server.empty() ? Q7SERVER_PATH : server.c_str(), web ? ", web server on" : "",
+              seconds, load[0]);
   if (strace)
     std::printf("| phase | server CPU %% of a core | replies | epoll_wait | recvfrom (EAGAIN) | "
                 "accept4 |\n| --- | ---: | ---: | ---: | ---: | ---: |\n");
