@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto session = harness.ConnectAsDesigner();
+  // The log-in's own work is over before the idle phase begins.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   const Phase phases[] = {{"idle, one client logged in", 0},
                           {"request 51 once a second", 1},
                           {"request 51 five times a second", 5}};
