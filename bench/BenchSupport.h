@@ -58,8 +58,8 @@ inline double CpuSecondsOf(pid_t pid) {
   if (!p) return 0;
   unsigned long long user = 0, system = 0;
   // Fields 3 to 13 skipped, then utime (14) and stime (15).
-  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
-                  &system) != 2)
+  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) !=
+      2)
     return 0;
   return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }

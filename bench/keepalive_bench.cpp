@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "bench/BenchSupport.h"
 #include "app/ServerHarnessForTests.h"
+#include "bench/BenchSupport.h"
 #include "client/ClientConnection.h"
 #include "client/ClientSession.h"
 

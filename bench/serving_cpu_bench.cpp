@@ -127,8 +127,9 @@ int main(int argc, char** argv) {
               server.empty() ? Q7SERVER_PATH : server.c_str(), web ? ", web server on" : "",
               seconds, load[0]);
   if (strace)
-    std::printf("| phase | server CPU %% of a core | replies | epoll_wait | recvfrom (EAGAIN) | "
-                "accept4 |\n| --- | ---: | ---: | ---: | ---: | ---: |\n");
+    std::printf(
+        "| phase | server CPU %% of a core | replies | epoll_wait | recvfrom (EAGAIN) | "
+        "accept4 |\n| --- | ---: | ---: | ---: | ---: | ---: |\n");
   else
     std::printf("| phase | server CPU %% of a core | replies |\n| --- | ---: | ---: |\n");
   int status = 0;

@@ -221,10 +221,10 @@ SInt32 TicksUntilAProcessIsDue() {
     } else if (i == gScheduler.serverListener.process) {
       if (!gScheduler.serverListener.delivered) due = kNoProcessDue;
     }
-    const bool heldOut = gScheduler.holdProcess != 0 && gScheduler.holdProcess != i &&
-                         !(i == gScheduler.cacheProcessNumber &&
-                           !gScheduler.holdIncludesCacheProcess) &&
-                         !(gScheduler.holdLockBitOwner != 0 && i == gScheduler.holdLockBitOwner);
+    const bool heldOut =
+        gScheduler.holdProcess != 0 && gScheduler.holdProcess != i &&
+        !(i == gScheduler.cacheProcessNumber && !gScheduler.holdIncludesCacheProcess) &&
+        !(gScheduler.holdLockBitOwner != 0 && i == gScheduler.holdLockBitOwner);
     if (heldOut && due < holdLifts) due = holdLifts;
     if (due < earliest) earliest = due;
   }

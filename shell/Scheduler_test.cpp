@@ -199,8 +199,8 @@ TEST_F(SchedulerTest, AfterNetworkActivityWithNothingToRunEachPassSleepsToTheNex
   // Idle again, the timeouts grow as they always did.
   source_.ClearWaits();
   for (int pass = 0; pass < 4; ++pass) RunMainLoopPass(1);
-  EXPECT_EQ(source_.Waits(), (std::vector<UInt64>{0, SliceMicros(1), SliceMicros(1),
-                                                  SliceMicros(2)}));
+  EXPECT_EQ(source_.Waits(),
+            (std::vector<UInt64>{0, SliceMicros(1), SliceMicros(1), SliceMicros(2)}));
 }
 
 // A delayed process is due when its delay ends: the wait, however long the
