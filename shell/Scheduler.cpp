@@ -173,9 +173,8 @@ UInt64 MicrosToTickStart(SInt64 ticks) {
   return start > now ? start - now : 0;
 }
 
-// A ready process runs at once; nothing else can happen before the next
-// tick (the network's poll, a delay's end), a ready descriptor, a posted
-// event or a wake from another thread, and the wait ends for each of these.
+// A wait with no process to run, cut at the start of the tick the first
+// process is due (dueTicks from now; kNoProcessDue: none is).
 UInt64 IdleWaitMicros(UInt64 waitMicros, SInt32 dueTicks) {
   if (dueTicks >= kNoProcessDue) return waitMicros;
   const UInt64 due = MicrosToTickStart(dueTicks);
@@ -410,10 +409,11 @@ void RunMainLoopPass(UInt8 withEvents) {
           grown < gScheduler.eventTimeoutMax ? grown : gScheduler.eventTimeoutMax;
     }
     // With no process to run the loop sleeps in the wait instead of
-    // passing again at once: until the first process is due, and after
-    // network activity at most to the next tick, whose poll the network
-    // may need (it keeps timers the scheduler cannot see). Every socket is
-    // watched, so a request ends the sleep as it arrives.
+    // passing again at once: never past the tick the first process is due,
+    // and after network activity to the next tick, whose poll the network
+    // may need (its timers are not the scheduler's to see). Every socket is
+    // watched, and other threads wake the wait, so a request or a finished
+    // sync ends the sleep as it comes.
     const SInt32 due = TicksUntilAProcessIsDue();
     const UInt32 now = TickCount();
     if (SInt64(now - gScheduler.lastEventWaitTick) < SInt64(gap)) {

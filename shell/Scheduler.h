@@ -8,11 +8,14 @@
 // The event wait is the only place the program sleeps. Its timeout (in
 // 1/256 tick) grows by EventTimeoutStep per idle pass up to EventTimeoutMax
 // and drops to EventTimeoutBase at the first busy pass: network arrivals in
-// the last 20 ticks or a process ready to run. A pass with no process to
-// run waits, whatever the timeout, until the first process is due, and
-// after network activity until the next tick at least (the network's poll);
-// a ready descriptor, a posted event or another thread's wake ends the wait
-// early, so sleeping costs a request nothing.
+// the last 20 ticks or a process ready to run. That timeout is how long a
+// pass may wait for an event; how it waits depends on the processes. With
+// one ready to run the wait only polls while busy. With none, the wait ends
+// no later than the tick the first process is due (a delay's end), and
+// after network activity, where the timeout is the base, it still sleeps to
+// the next tick, whose network poll comes then as before, instead of
+// passing again at once. A ready descriptor, a posted event or another
+// thread's wake ends any wait early, so sleeping costs a request nothing.
 //
 // Tick intervals are computed modulo 2^32 (unsigned), which is right for
 // every interval used here.
