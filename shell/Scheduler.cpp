@@ -47,6 +47,22 @@ bool KeepForApplication(const EventRecord& r) {
   return true;
 }
 
+// Whether the ring holds an arrival in the kBusyTicks ticks up to `slot`.
+bool RecentNetworkActivity(SInt32 slot) {
+  for (int k = 0; k < kBusyTicks; ++k)
+    if (gScheduler.activityRing[(slot - k + kActivityRingSlots) % kActivityRingSlots] > 0)
+      return true;
+  return false;
+}
+
+// Whether the next pass's PollNetworkLayer polls at once: a wake or an
+// arrival asked for it and the listener can take what the poll hands over.
+bool PollWaitsForNextPass() {
+  const ServerListenerHandOff& server = gScheduler.serverListener;
+  return gScheduler.pollDue && server.process != 0 && !server.busy && !server.delivered &&
+         !server.pending;
+}
+
 }  // namespace
 
 SchedulerState& Scheduler() { return gScheduler; }
@@ -70,6 +86,7 @@ SInt16 PollNetworkLayer() {
     gScheduler.polled = true;
     gScheduler.lastPollTick = t;
     gScheduler.pollDue = false;
+    gScheduler.idleDue = true;
     SInt32 connection = 0, node = 0;
     netResult = net.PollNetConnections(&connection, &node, kNetComponent);
     if (netResult == 0 && connection != 0) {
@@ -84,6 +101,7 @@ SInt16 PollNetworkLayer() {
       gScheduler.polled = true;
       gScheduler.lastPollTick = t;
     }
+    gScheduler.idleDue = false;
     net.IdleNetComponents(kNetComponent);
   }
 
@@ -109,10 +127,7 @@ SInt16 PollNetworkLayer() {
     for (int k = 1; k <= kClearedAhead; ++k)
       gScheduler.activityRing[(slot + k) % kActivityRingSlots] = 0;
   }
-  SInt16 result = 1;
-  for (int k = 0; k < kBusyTicks; ++k)
-    if (gScheduler.activityRing[(slot - k + kActivityRingSlots) % kActivityRingSlots] > 0)
-      result = 2;
+  const SInt16 result = RecentNetworkActivity(slot) ? 2 : 1;
   EndSchedulerTime();
   return result;
 }
@@ -395,8 +410,29 @@ SInt16 RunProcessSlice(SInt16 n) {
 
 void RunMainLoopPass(UInt8 withEvents) {
   while (withEvents) {
-    const SInt16 activity = PollNetworkLayer();
+    SInt16 activity = PollNetworkLayer();
     if (gScheduler.directUpdates != 0 && gScheduler.debuggerStops <= 0) break;
+    // With no process to run the loop sleeps in the wait instead of
+    // passing again at once: never past the tick the first process is due,
+    // and after network activity to the next tick, whose poll the network
+    // may need (its timers are not the scheduler's to see). Every socket is
+    // watched, and other threads wake the wait, so a request or a finished
+    // sync ends the sleep as it comes.
+    SInt32 due = TicksUntilAProcessIsDue();
+    NetworkHost& net = CurrentNetworkHost();
+    if (due != 0 && gScheduler.idleDue && net.CountNetComponents() > 0) {
+      // First the idle call that the next pass, passing at once, would
+      // have made: it may answer a waiting process.
+      AccountSchedulerTime(kSchedulerCodeNetwork);
+      gScheduler.idleDue = false;
+      net.IdleNetComponents(kNetComponent);
+      EndSchedulerTime();
+      due = TicksUntilAProcessIsDue();
+      if (RecentNetworkActivity(SInt32(TickCount() % kActivityRingSlots))) activity = 2;
+    }
+    // An arrival the network counted in this pass may be a connection only
+    // a poll hands over: that poll comes in the next pass, not a tick later.
+    if (PollWaitsForNextPass()) due = 0;
     const bool busy = activity == 2 || AnyProcessReady() == 2;
     SInt32 gap;
     if (busy) {
@@ -408,13 +444,6 @@ void RunMainLoopPass(UInt8 withEvents) {
       gScheduler.eventTimeout =
           grown < gScheduler.eventTimeoutMax ? grown : gScheduler.eventTimeoutMax;
     }
-    // With no process to run the loop sleeps in the wait instead of
-    // passing again at once: never past the tick the first process is due,
-    // and after network activity to the next tick, whose poll the network
-    // may need (its timers are not the scheduler's to see). Every socket is
-    // watched, and other threads wake the wait, so a request or a finished
-    // sync ends the sleep as it comes.
-    const SInt32 due = TicksUntilAProcessIsDue();
     const UInt32 now = TickCount();
     if (SInt64(now - gScheduler.lastEventWaitTick) < SInt64(gap)) {
       // No event wait in this pass, but a socket that became ready (a client

@@ -113,6 +113,10 @@ struct SchedulerState {
   // busy with the previous connection).
   bool pollDue = false;
   SInt32 lastRingSlot = -1;
+  // A poll ran and no idle call since: the idle calls step what only they
+  // step (lookups that ended, bytes decrypted inside a TLS stream), so the
+  // loop makes one before it sleeps.
+  bool idleDue = false;
 
   bool initialised = false;  // between InitScheduler and DisposeProcessTable
 };

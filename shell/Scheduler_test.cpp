@@ -339,6 +339,53 @@ TEST_F(SchedulerTest, AReaderRunsWhileAWriterWaitsForTheSync) {
   EXPECT_EQ(writes, 1);
 }
 
+// With a listener the network is polled in the first pass of every tick and
+// gets its idle call in the passes after it; what only the idle call steps
+// (a name lookup that ended, bytes decrypted inside a TLS stream) must not
+// wait for a busy pass that never comes: the loop makes that call before
+// it sleeps.
+TEST_F(SchedulerTest, TheNetworksIdleCallRunsBeforeTheLoopSleeps) {
+  class LookupHost : public NetworkHost {
+   public:
+    SInt16 CountNetComponents() override { return 1; }
+    SInt16 PollNetConnections(SInt32* connection, SInt32* node, SInt16) override {
+      ++polls;
+      *connection = 0;
+      *node = 0;
+      return 0;
+    }
+    void IdleNetComponents(SInt16) override {
+      ++idles;
+      if (answer) *answer = 0;
+      answer = nullptr;
+    }
+    int polls = 0, idles = 0;
+    SInt32* answer = nullptr;
+  } host;
+  SetNetworkHost(&host);
+  int listenerRuns = 0;
+  Scheduler().serverListener.process = StartCounting(&listenerRuns);
+  SInt32 lookup = 1;
+  int answered = 0;
+  NewProcessEntry(
+      [&] {
+        SetProcessWaitCounter(&lookup);
+        YieldProcess();
+        SetProcessWaitCounter(nullptr);
+        ++answered;
+        for (;;) YieldProcess();
+      },
+      1, 0, 0);
+  Walk();
+  Scheduler().eventTimeout = Scheduler().eventTimeoutMax;
+  const UInt32 start = TickCount();
+  host.answer = &lookup;
+  for (int pass = 0; pass < 3 && answered == 0; ++pass) RunMainLoopPass(1);
+  EXPECT_EQ(answered, 1);
+  EXPECT_GE(host.idles, 1);
+  EXPECT_LE(TickCount() - start, 1u) << "answered in the tick the lookup ended";
+}
+
 TEST_F(SchedulerTest, LowPriorityRunsEverySecondWalkStartingWithTheSecond) {
   int normal = 0, low = 0;
   StartCounting(&normal);
