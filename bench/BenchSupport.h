@@ -44,6 +44,26 @@ inline double ProcessCpuSeconds() {
   return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+// The user and system CPU seconds another process (every thread of it) has
+// used so far, from /proc/PID/stat; 0 when it cannot be read.
+inline double CpuSecondsOf(pid_t pid) {
+  FILE* in = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!in) return 0;
+  char text[1024];
+  const size_t n = std::fread(text, 1, sizeof text - 1, in);
+  std::fclose(in);
+  text[n] = 0;
+  // The command name may hold spaces: the fields start after its ')'.
+  const char* p = std::strrchr(text, ')');
+  if (!p) return 0;
+  unsigned long long user = 0, system = 0;
+  // Fields 3 to 13 skipped, then utime (14) and stime (15).
+  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) !=
+      2)
+    return 0;
+  return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
 // What a phase took: wall time and the process's CPU time, in seconds. The
 // CPU time counts every thread's work for the phase (the journal's syncs
 // included) and not the time spent waiting for the disk or for another

@@ -13,30 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/ServerHarnessForTests.h"
+#include "bench/BenchSupport.h"
 #include "client/ClientConnection.h"
 #include "client/ClientSession.h"
 
 namespace {
-
-// The user and system CPU seconds of a process so far.
-double CpuSecondsOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string skip;
-  // Fields 3 to 13, then utime (14) and stime (15).
-  for (int i = 3; i <= 13; ++i) fields >> skip;
-  double user = 0, system = 0;
-  fields >> user >> system;
-  return (user + system) / double(sysconf(_SC_CLK_TCK));
-}
 
 struct Figures {
   UInt64 keepalives = 0;
@@ -47,10 +31,10 @@ Figures Measure(apptest::ServerHarness* harness, bool loggedIn, bool everyTick, 
   auto session = loggedIn ? harness->ConnectAsDesigner() : harness->Connect();
   q7client::ClientConnection* connection = session->connection();
   if (everyTick) connection->AnnounceKeepalive(1);
-  const double cpu = CpuSecondsOf(harness->server().pid());
+  const double cpu = bench::CpuSecondsOf(harness->server().pid());
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) connection->Pump(10);
-  Figures f{connection->keepalivesReceived(), CpuSecondsOf(harness->server().pid()) - cpu};
+  Figures f{connection->keepalivesReceived(), bench::CpuSecondsOf(harness->server().pid()) - cpu};
   (void)session->Close();
   return f;
 }

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/SyncWorker.h"
 
 namespace {
 
@@ -176,6 +178,22 @@ TEST_F(EventsTest, HeadlessWaitEndsOnAPostFromAnotherThread) {
   poster.join();
   ASSERT_TRUE(got);
   EXPECT_EQ(e.message, UInt32('pref'));
+}
+
+// The platform's sync thread ends the wait when a sync ends, so a process
+// waiting for it (a group commit's writers) is not left there for the
+// timeout: a wait of a minute returns as the job ends.
+TEST_F(EventsTest, HeadlessWaitEndsWhenTheSyncThreadEndsAJob) {
+  char name[] = "/tmp/q7syncwake.XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  unlink(name);
+  ASSERT_EQ(write(fd, "x", 1), 1);
+  const platform::SyncJob job = platform::QueueDescriptorSync(fd, false);
+  for (int i = 0; i < 100 && !platform::DescriptorSyncEnded(job); ++i)
+    platform::CurrentEventSource().Wait(60000000);
+  EXPECT_TRUE(platform::DescriptorSyncEnded(job));
+  EXPECT_EQ(platform::FinishDescriptorSync(job), 0);
 }
 
 TEST_F(EventsTest, HeadlessWaitRunsTheCallbackOfAReadyDescriptor) {

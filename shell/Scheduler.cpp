@@ -47,6 +47,22 @@ bool KeepForApplication(const EventRecord& r) {
   return true;
 }
 
+// Whether the ring holds an arrival in the kBusyTicks ticks up to `slot`.
+bool RecentNetworkActivity(SInt32 slot) {
+  for (int k = 0; k < kBusyTicks; ++k)
+    if (gScheduler.activityRing[(slot - k + kActivityRingSlots) % kActivityRingSlots] > 0)
+      return true;
+  return false;
+}
+
+// Whether the next pass's PollNetworkLayer polls at once: a wake or an
+// arrival asked for it and the listener can take what the poll hands over.
+bool PollWaitsForNextPass() {
+  const ServerListenerHandOff& server = gScheduler.serverListener;
+  return gScheduler.pollDue && server.process != 0 && !server.busy && !server.delivered &&
+         !server.pending;
+}
+
 }  // namespace
 
 SchedulerState& Scheduler() { return gScheduler; }
@@ -70,6 +86,7 @@ SInt16 PollNetworkLayer() {
     gScheduler.polled = true;
     gScheduler.lastPollTick = t;
     gScheduler.pollDue = false;
+    gScheduler.idleDue = true;
     SInt32 connection = 0, node = 0;
     netResult = net.PollNetConnections(&connection, &node, kNetComponent);
     if (netResult == 0 && connection != 0) {
@@ -84,6 +101,7 @@ SInt16 PollNetworkLayer() {
       gScheduler.polled = true;
       gScheduler.lastPollTick = t;
     }
+    gScheduler.idleDue = false;
     net.IdleNetComponents(kNetComponent);
   }
 
@@ -109,10 +127,7 @@ SInt16 PollNetworkLayer() {
     for (int k = 1; k <= kClearedAhead; ++k)
       gScheduler.activityRing[(slot + k) % kActivityRingSlots] = 0;
   }
-  SInt16 result = 1;
-  for (int k = 0; k < kBusyTicks; ++k)
-    if (gScheduler.activityRing[(slot - k + kActivityRingSlots) % kActivityRingSlots] > 0)
-      result = 2;
+  const SInt16 result = RecentNetworkActivity(slot) ? 2 : 1;
   EndSchedulerTime();
   return result;
 }
@@ -155,7 +170,84 @@ SInt16 AnyProcessReady() {
   return 0;
 }
 
-bool WaitForNextEvent(SInt32 timeoutTicks) {
+namespace {
+
+// Ticks from now until a wait that began at `start` and lasts `length` ticks
+// is over by MoreTicksThan (0 when it already is).
+SInt32 TicksUntilOver(UInt32 now, UInt32 start, SInt32 length) {
+  const SInt64 left = SInt64(length) + 1 - SInt64(UInt32(now - start));
+  return left > 0 ? SInt32(left < kNoProcessDue ? left : kNoProcessDue) : 0;
+}
+
+// Microseconds from now to the start of the tick `ticks` after the current
+// one, on the clock TickCount counts.
+UInt64 MicrosToTickStart(SInt64 ticks) {
+  const UInt64 now = UpTime();
+  const UInt64 tick = now * 60 / 1000000 + UInt64(ticks);
+  const UInt64 start = (tick * 1000000 + 59) / 60;
+  return start > now ? start - now : 0;
+}
+
+// A wait with no process to run, cut at the start of the tick the first
+// process is due (dueTicks from now; kNoProcessDue: none is).
+UInt64 IdleWaitMicros(UInt64 waitMicros, SInt32 dueTicks) {
+  if (dueTicks >= kNoProcessDue) return waitMicros;
+  const UInt64 due = MicrosToTickStart(dueTicks);
+  return due < waitMicros ? due : waitMicros;
+}
+
+bool WaitForNextEventMicros(UInt64 timeoutMicros);
+
+}  // namespace
+
+SInt32 TicksUntilAProcessIsDue() {
+  if (gScheduler.waitingReaders != 0 || gScheduler.flushInProgress || gScheduler.quittingMark)
+    return 0;
+  if (AnyProcessReady() == 2) return 0;
+  const UInt32 now = TickCount();
+  // Processes the hold keeps out may run once it has lasted its limit; the
+  // walk starts its timer, so a hold not yet timed counts as due now.
+  SInt32 holdLifts = 0;
+  if (gScheduler.holdProcess != 0) {
+    if (gScheduler.holdWithoutLimit)
+      holdLifts = kNoProcessDue;
+    else if (gScheduler.holdTimerRunning)
+      holdLifts = TicksUntilOver(now, gScheduler.holdTimerStart, SInt32(kHoldLimitTicks));
+  }
+  SInt32 earliest = kNoProcessDue;
+  for (SInt16 i = 1; i <= GetProcessCount() && earliest > 0; ++i) {
+    const ProcessEntry& e = *GetProcessEntry(i);
+    if (!e.alive || e.paused) continue;
+    const taskuser* ctx = SavedContext(e);
+    const bool abort = ctx && ctx->abortRequested;
+    const bool lost = ctx && ctx->connectionLost;
+    SInt32 due = 0;
+    if (e.waitFlag) {
+      if (!(abort || lost || (i == gScheduler.webListener.process && gScheduler.webListener.stop)))
+        due = e.delayTicks != 0 ? TicksUntilOver(now, e.delayStart, e.delayTicks) : kNoProcessDue;
+    } else if (e.waitCounter) {
+      if (!(abort || lost)) due = kNoProcessDue;
+    } else if (e.delayTicks != 0) {
+      due = TicksUntilOver(now, e.delayStart, e.delayTicks);
+    } else if (i == gScheduler.webListener.process && !gScheduler.webListener.alternativeListener) {
+      const WebListenerHandOff& web = gScheduler.webListener;
+      if (!(web.stop || web.deliveredComponent || web.working)) due = kNoProcessDue;
+    } else if (i == gScheduler.serverListener.process) {
+      if (!gScheduler.serverListener.delivered) due = kNoProcessDue;
+    }
+    const bool heldOut =
+        gScheduler.holdProcess != 0 && gScheduler.holdProcess != i &&
+        !(i == gScheduler.cacheProcessNumber && !gScheduler.holdIncludesCacheProcess) &&
+        !(gScheduler.holdLockBitOwner != 0 && i == gScheduler.holdLockBitOwner);
+    if (heldOut && due < holdLifts) due = holdLifts;
+    if (due < earliest) earliest = due;
+  }
+  return earliest;
+}
+
+namespace {
+
+bool WaitForNextEventMicros(UInt64 timeoutMicros) {
   RenewEmergencyReserve();
   const UInt8 savedMark = platform::gProcessGlobals.eventWaitMark;
   platform::gProcessGlobals.eventWaitMark = 1;
@@ -163,10 +255,10 @@ bool WaitForNextEvent(SInt32 timeoutTicks) {
 
   EventRecord record;
   bool got = false;
-  if (timeoutTicks <= 0) {
+  if (timeoutMicros == 0) {
     got = platform::ReceiveNextEvent(0, &record) && KeepForApplication(record);
   } else {
-    const UInt64 deadline = UpTime() + SliceMicros(timeoutTicks);
+    const UInt64 deadline = UpTime() + timeoutMicros;
     for (;;) {
       const UInt64 now = UpTime();
       if (now >= deadline) break;
@@ -201,6 +293,12 @@ bool WaitForNextEvent(SInt32 timeoutTicks) {
   }
   ReleaseEventNode(event);
   return true;
+}
+
+}  // namespace
+
+bool WaitForNextEvent(SInt32 timeoutTicks) {
+  return WaitForNextEventMicros(timeoutTicks > 0 ? SliceMicros(timeoutTicks) : 0);
 }
 
 bool IsProcessRunnable(SInt16 i, bool holdLifted) {
@@ -312,8 +410,29 @@ SInt16 RunProcessSlice(SInt16 n) {
 
 void RunMainLoopPass(UInt8 withEvents) {
   while (withEvents) {
-    const SInt16 activity = PollNetworkLayer();
+    SInt16 activity = PollNetworkLayer();
     if (gScheduler.directUpdates != 0 && gScheduler.debuggerStops <= 0) break;
+    // With no process to run the loop sleeps in the wait instead of
+    // passing again at once: never past the tick the first process is due,
+    // and after network activity to the next tick, whose poll the network
+    // may need (its timers are not the scheduler's to see). Every socket is
+    // watched, and other threads wake the wait, so a request or a finished
+    // sync ends the sleep as it comes.
+    SInt32 due = TicksUntilAProcessIsDue();
+    NetworkHost& net = CurrentNetworkHost();
+    if (due != 0 && gScheduler.idleDue && net.CountNetComponents() > 0) {
+      // First the idle call that the next pass, passing at once, would
+      // have made: it may answer a waiting process.
+      AccountSchedulerTime(kSchedulerCodeNetwork);
+      gScheduler.idleDue = false;
+      net.IdleNetComponents(kNetComponent);
+      EndSchedulerTime();
+      due = TicksUntilAProcessIsDue();
+      if (RecentNetworkActivity(SInt32(TickCount() % kActivityRingSlots))) activity = 2;
+    }
+    // An arrival the network counted in this pass may be a connection only
+    // a poll hands over: that poll comes in the next pass, not a tick later.
+    if (PollWaitsForNextPass()) due = 0;
     const bool busy = activity == 2 || AnyProcessReady() == 2;
     SInt32 gap;
     if (busy) {
@@ -327,14 +446,27 @@ void RunMainLoopPass(UInt8 withEvents) {
     }
     const UInt32 now = TickCount();
     if (SInt64(now - gScheduler.lastEventWaitTick) < SInt64(gap)) {
-      // No wait in this pass, but a socket that became ready (a client
+      // No event wait in this pass, but a socket that became ready (a client
       // connecting, a request arriving) is still noticed, so that the next
       // network poll serves it instead of the first one of the next tick.
-      platform::ServeReadyDescriptors();
+      if (due == 0) {
+        platform::ServeReadyDescriptors();
+      } else {
+        const SInt64 gapLeft = SInt64(gap) - SInt64(UInt32(now - gScheduler.lastEventWaitTick));
+        AccountSchedulerTime(kSchedulerCodeSystem);
+        platform::CurrentEventSource().Wait(IdleWaitMicros(MicrosToTickStart(gapLeft), due));
+        EndSchedulerTime();
+      }
       break;
     }
     gScheduler.lastEventWaitTick = now;
-    if (!WaitForNextEvent(gScheduler.eventTimeout / 256)) break;
+    const SInt32 timeoutTicks = gScheduler.eventTimeout / 256;
+    UInt64 wait = timeoutTicks > 0 ? SliceMicros(timeoutTicks) : 0;
+    if (due != 0) {
+      if (activity == 2 && wait < MicrosToTickStart(1)) wait = MicrosToTickStart(1);
+      wait = IdleWaitMicros(wait, due);
+    }
+    if (!WaitForNextEventMicros(wait)) break;
   }
 
   gScheduler.passParity = SInt16((gScheduler.passParity + 1) % 2);

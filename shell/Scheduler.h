@@ -8,7 +8,14 @@
 // The event wait is the only place the program sleeps. Its timeout (in
 // 1/256 tick) grows by EventTimeoutStep per idle pass up to EventTimeoutMax
 // and drops to EventTimeoutBase at the first busy pass: network arrivals in
-// the last 20 ticks or a process ready to run.
+// the last 20 ticks or a process ready to run. That timeout is how long a
+// pass may wait for an event; how it waits depends on the processes. With
+// one ready to run the wait only polls while busy. With none, the wait ends
+// no later than the tick the first process is due (a delay's end), and
+// after network activity, where the timeout is the base, it still sleeps to
+// the next tick, whose network poll comes then as before, instead of
+// passing again at once. A ready descriptor, a posted event or another
+// thread's wake ends any wait early, so sleeping costs a request nothing.
 //
 // Tick intervals are computed modulo 2^32 (unsigned), which is right for
 // every interval used here.
@@ -106,6 +113,10 @@ struct SchedulerState {
   // busy with the previous connection).
   bool pollDue = false;
   SInt32 lastRingSlot = -1;
+  // A poll ran and no idle call since: the idle calls step what only they
+  // step (lookups that ended, bytes decrypted inside a TLS stream), so the
+  // loop makes one before it sleeps.
+  bool idleDue = false;
 
   bool initialised = false;  // between InitScheduler and DisposeProcessTable
 };
@@ -116,6 +127,12 @@ SchedulerState& Scheduler();
 void RunMainLoopPass(UInt8 withEvents);
 // 2 when some process could run now, else 0 (sizes the event wait).
 SInt16 AnyProcessReady();
+// Ticks from now until the first process is due to run: 0 when one can run
+// now (AnyProcessReady, a delay that has ended, a connection lost), else the
+// earliest end of a delay, of a flag wait's delay or of the hold;
+// kNoProcessDue when every process waits for an event, a flag or a counter.
+inline constexpr SInt32 kNoProcessDue = 0x7FFFFFFF;
+SInt32 TicksUntilAProcessIsDue();
 // Waits up to timeoutTicks for one platform event, hands it on; true when
 // one was received.
 bool WaitForNextEvent(SInt32 timeoutTicks);

@@ -1,6 +1,8 @@
 #include "shell/Scheduler.h"
 
 #include <gtest/gtest.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -117,16 +119,21 @@ TEST_F(SchedulerTest, NetworkActivityInTheLast20TicksKeepsTheTimeoutAtTheBase) {
 
   host.arriveNext = true;
   clock_.AdvanceTicks(1);
+  const UInt32 arrival = TickCount();
   RunMainLoopPass(1);
   EXPECT_EQ(Scheduler().eventTimeout, Scheduler().eventTimeoutBase);
 
-  // Busy passes wait at most once per tick and never longer than the base.
-  for (int tick = 1; tick < 20; ++tick) {
-    clock_.AdvanceTicks(1);
+  // Busy passes wait at most once per tick and never longer than the base
+  // (with no process to run, a pass sleeps to the next tick by itself).
+  int passes = 0;
+  while (TickCount() - arrival < 20 && passes < 40) {
+    const UInt32 tick = TickCount();
     RunMainLoopPass(1);
-    EXPECT_EQ(Scheduler().eventTimeout, Scheduler().eventTimeoutBase) << "tick " << tick;
+    if (TickCount() == tick) clock_.AdvanceTicks(1);
+    ++passes;
+    EXPECT_EQ(Scheduler().eventTimeout, Scheduler().eventTimeoutBase) << "pass " << passes;
   }
-  clock_.AdvanceTicks(1);
+  EXPECT_EQ(passes, 19) << "one pass a tick";
   RunMainLoopPass(1);
   EXPECT_EQ(Scheduler().eventTimeout, 128) << "the arrival is more than 20 ticks old";
 }
@@ -139,6 +146,244 @@ TEST_F(SchedulerTest, AReadyProcessKeepsTheTimeoutAtTheBase) {
   RunMainLoopPass(1);
   EXPECT_EQ(Scheduler().eventTimeout, Scheduler().eventTimeoutBase);
   EXPECT_EQ(runs, 2);
+}
+
+// The start of tick `tick` on the manual clock, in microseconds.
+UInt64 TickStart(UInt64 tick) { return (tick * 1000000 + 59) / 60; }
+
+// A process waiting for its socket's bytes (its counter) and one waiting for
+// a sync to end (its flag) have nothing to do. After network activity the
+// timeout stays at the base, yet the pass sleeps to the next tick, where the
+// network is polled again, instead of passing again at once.
+TEST_F(SchedulerTest, AfterNetworkActivityWithNothingToRunEachPassSleepsToTheNextTick) {
+  OneComponentHost host;
+  SetNetworkHost(&host);
+  SInt32 bytesAwaited = 1;
+  SInt16 syncRunning = 1;
+  int woken = 0;
+  NewProcessEntry(
+      [&] {
+        SetProcessWaitCounter(&bytesAwaited);
+        for (;;) {
+          YieldProcess();
+          ++woken;
+        }
+      },
+      1, 0, 0);
+  NewProcessEntry(
+      [&] {
+        SetProcessWaitFlag(&syncRunning);
+        for (;;) {
+          YieldProcess();
+          ++woken;
+        }
+      },
+      1, 0, 0);
+  Walk();
+  host.arriveNext = true;
+  const UInt32 arrival = TickCount();
+  int passes = 0;
+  while (TickCount() - arrival < 20 && passes < 100) {
+    RunMainLoopPass(1);
+    ++passes;
+    EXPECT_EQ(Scheduler().eventTimeout, Scheduler().eventTimeoutBase);
+  }
+  EXPECT_EQ(passes, 20) << "one pass a tick, not thousands";
+  ASSERT_EQ(source_.Waits().size(), 20u);
+  for (UInt64 wait : source_.Waits()) {
+    EXPECT_GT(wait, 0u);
+    EXPECT_LE(wait, TickStart(1));
+  }
+  EXPECT_EQ(woken, 0);
+
+  // Idle again, the timeouts grow as they always did.
+  source_.ClearWaits();
+  for (int pass = 0; pass < 4; ++pass) RunMainLoopPass(1);
+  EXPECT_EQ(source_.Waits(),
+            (std::vector<UInt64>{0, SliceMicros(1), SliceMicros(1), SliceMicros(2)}));
+}
+
+// A delayed process is due when its delay ends: the wait, however long the
+// idle timeout has grown, ends there and the process runs in that pass. A
+// flag wait with a delay ends the same way.
+TEST_F(SchedulerTest, TheWaitEndsWhenTheFirstDelayedProcessIsDue) {
+  for (const bool flagWait : {false, true}) {
+    SCOPED_TRACE(flagWait ? "flag wait with a delay" : "delay");
+    InitScheduler();
+    SInt16 flag = 1;
+    int woken = 0;
+    NewProcessEntry(
+        [&] {
+          if (flagWait) SetProcessWaitFlag(&flag);
+          DelayProcess(GetCurrentProcessNumber(), 3);
+          for (;;) {
+            YieldProcess();
+            ++woken;
+          }
+        },
+        1, 0, 0);
+    const UInt64 start = TickCount();
+    Walk();
+    Scheduler().eventTimeout = Scheduler().eventTimeoutMax;
+    source_.ClearWaits();
+    const UInt64 before = platform::UpTimeMicroseconds();
+    RunMainLoopPass(1);
+    ASSERT_EQ(source_.Waits().size(), 1u);
+    EXPECT_EQ(source_.Waits()[0], TickStart(start + 4) - before)
+        << "to the start of the tick after the 3 ticks";
+    EXPECT_EQ(TickCount(), start + 4);
+    EXPECT_LT(source_.Waits()[0], SliceMicros(8)) << "not the 8 ticks of the timeout";
+    EXPECT_EQ(woken, 1);
+  }
+}
+
+// Sleeping costs a request nothing: every socket is watched, and one that
+// becomes ready ends the wait at once, with the clock where it was.
+TEST_F(SchedulerTest, AReadyDescriptorEndsTheSleepAtOnce) {
+  SInt32 bytesAwaited = 1;
+  NewProcessEntry(
+      [&] {
+        SetProcessWaitCounter(&bytesAwaited);
+        for (;;) YieldProcess();
+      },
+      1, 0, 0);
+  Walk();
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int served = 0;
+  const int watch = platform::WatchDescriptor(fds[0], EPOLLIN, [&](int fd, UInt32) {
+    char byte;
+    if (read(fd, &byte, 1) == 1) ++served;
+  });
+  ASSERT_GE(watch, 0);
+  Scheduler().eventTimeout = Scheduler().eventTimeoutMax;
+  source_.SetScript([&](size_t) { ASSERT_EQ(write(fds[1], "r", 1), 1); });
+  const UInt64 before = platform::UpTimeMicroseconds();
+  RunMainLoopPass(1);
+  platform::UnwatchDescriptor(watch);
+  close(fds[0]);
+  close(fds[1]);
+  ASSERT_EQ(source_.Waits().size(), 1u);
+  EXPECT_EQ(source_.Waits()[0], SliceMicros(8)) << "the wait would have slept";
+  EXPECT_EQ(source_.ReadyWaits(), 1u);
+  EXPECT_EQ(served, 1);
+  EXPECT_EQ(platform::UpTimeMicroseconds(), before);
+}
+
+// A process with work to do never waits: every wait polls, before and after
+// network activity.
+TEST_F(SchedulerTest, AReadyProcessGetsZeroTimeoutWaits) {
+  OneComponentHost host;
+  SetNetworkHost(&host);
+  int runs = 0;
+  StartCounting(&runs);
+  for (int pass = 0; pass < 6; ++pass) {
+    host.arriveNext = pass == 3;
+    clock_.AdvanceTicks(1);
+    RunMainLoopPass(1);
+  }
+  EXPECT_EQ(source_.Waits(), std::vector<UInt64>(6, 0));
+  EXPECT_EQ(runs, 7);
+}
+
+// While a writer waits for its group's sync, a reader whose request the
+// network has just delivered runs in the same pass, without any wait.
+TEST_F(SchedulerTest, AReaderRunsWhileAWriterWaitsForTheSync) {
+  class DeliveringHost : public NetworkHost {
+   public:
+    SInt16 CountNetComponents() override { return 1; }
+    void IdleNetComponents(SInt16) override {
+      if (deliverTo) *deliverTo = 0;
+      deliverTo = nullptr;
+    }
+    SInt32* deliverTo = nullptr;
+  } host;
+  SetNetworkHost(&host);
+  SInt16 syncRunning = 1;
+  SInt32 request = 1;
+  int writes = 0, reads = 0;
+  NewProcessEntry(
+      [&] {
+        SetProcessWaitFlag(&syncRunning);
+        for (;;) {
+          YieldProcess();
+          ++writes;
+        }
+      },
+      1, 0, 0);
+  NewProcessEntry(
+      [&] {
+        for (;;) {
+          SetProcessWaitCounter(&request);
+          YieldProcess();
+          SetProcessWaitCounter(nullptr);
+          ++reads;
+          request = 1;
+        }
+      },
+      1, 0, 0);
+  Walk();
+  Scheduler().eventTimeout = Scheduler().eventTimeoutMax;
+  source_.ClearWaits();
+  const UInt64 before = platform::UpTimeMicroseconds();
+  for (int round = 1; round <= 3; ++round) {
+    host.deliverTo = &request;
+    RunMainLoopPass(1);
+    EXPECT_EQ(reads, round);
+  }
+  EXPECT_EQ(source_.Waits(), std::vector<UInt64>(source_.Waits().size(), 0)) << "none slept";
+  EXPECT_EQ(platform::UpTimeMicroseconds(), before);
+  EXPECT_EQ(writes, 0) << "the sync has not ended";
+  syncRunning = 0;
+  RunMainLoopPass(1);
+  EXPECT_EQ(writes, 1);
+}
+
+// With a listener the network is polled in the first pass of every tick and
+// gets its idle call in the passes after it; what only the idle call steps
+// (a name lookup that ended, bytes decrypted inside a TLS stream) must not
+// wait for a busy pass that never comes: the loop makes that call before
+// it sleeps.
+TEST_F(SchedulerTest, TheNetworksIdleCallRunsBeforeTheLoopSleeps) {
+  class LookupHost : public NetworkHost {
+   public:
+    SInt16 CountNetComponents() override { return 1; }
+    SInt16 PollNetConnections(SInt32* connection, SInt32* node, SInt16) override {
+      ++polls;
+      *connection = 0;
+      *node = 0;
+      return 0;
+    }
+    void IdleNetComponents(SInt16) override {
+      ++idles;
+      if (answer) *answer = 0;
+      answer = nullptr;
+    }
+    int polls = 0, idles = 0;
+    SInt32* answer = nullptr;
+  } host;
+  SetNetworkHost(&host);
+  int listenerRuns = 0;
+  Scheduler().serverListener.process = StartCounting(&listenerRuns);
+  SInt32 lookup = 1;
+  int answered = 0;
+  NewProcessEntry(
+      [&] {
+        SetProcessWaitCounter(&lookup);
+        YieldProcess();
+        SetProcessWaitCounter(nullptr);
+        ++answered;
+        for (;;) YieldProcess();
+      },
+      1, 0, 0);
+  Walk();
+  Scheduler().eventTimeout = Scheduler().eventTimeoutMax;
+  const UInt32 start = TickCount();
+  host.answer = &lookup;
+  for (int pass = 0; pass < 3 && answered == 0; ++pass) RunMainLoopPass(1);
+  EXPECT_EQ(answered, 1);
+  EXPECT_GE(host.idles, 1);
+  EXPECT_LE(TickCount() - start, 1u) << "answered in the tick the lookup ended";
 }
 
 TEST_F(SchedulerTest, LowPriorityRunsEverySecondWalkStartingWithTheSecond) {

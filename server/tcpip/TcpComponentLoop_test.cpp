@@ -173,19 +173,37 @@ TEST_F(TcpComponentLoopTest, ClientsConnectingTogetherAreGreetedInThePassThatSaw
 // Each step of a log-in (the greeting after connect, the channel handed to
 // the listener after its open header) is served in the pass after the
 // socket became ready, not at the next tick; the listener's and the
-// client's watches fire again for new input within one tick.
+// client's watches fire again for new input within one tick. Each client
+// takes its next step as soon as the server has answered, also while the
+// server sleeps in its wait, as a client on the machine does.
 TEST_F(TcpComponentLoopTest, ClientsOneAfterAnotherAreServedWithoutWaitingForTicks) {
   StartListener();
   RunTicks(30);
   constexpr int kClients = 10;
+  int next = 0, phase = 0, fd = -1;
+  auto step = [&] {
+    while (next < kClients) {
+      if (phase == 0) {
+        fd = Connect();
+        phase = 1;
+      } else if (phase == 1) {
+        if (!Greeted(fd)) return;
+        const UInt8 open[12] = {kTcpHeaderOpen, 0, 0, 1, 0, 0, 0, 0, 1, 2, 3, 4};
+        ASSERT_EQ(::send(fd, open, sizeof open, 0), ssize_t(sizeof open));
+        phase = 2;
+      } else {
+        if (handed_.size() != size_t(next + 1)) return;
+        ++next;
+        phase = 0;
+      }
+    }
+  };
+  source_.SetScript([&](size_t) { step(); });
   const UInt32 start = TickCount();
-  for (int i = 0; i < kClients; ++i) {
-    const int fd = Connect();
-    TicksUntil([&] { return Greeted(fd); });
-    const UInt8 open[12] = {kTcpHeaderOpen, 0, 0, 1, 0, 0, 0, 0, 1, 2, 3, 4};
-    ASSERT_EQ(::send(fd, open, sizeof open, 0), ssize_t(sizeof open));
-    TicksUntil([&] { return handed_.size() == size_t(i + 1); });
-  }
+  TicksUntil([&] {
+    step();
+    return next == kClients;
+  });
   EXPECT_LT(TickCount() - start, UInt32(kClients)) << "log-ins paced by the tick";
 }
 
