@@ -3,28 +3,23 @@
 // refusal past the peer cap), none is left waiting in a full backlog, and a
 // log-in is not paced by the main loop's tick.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/ServerHarnessForTests.h"
+#include "app/SyscallCountsForTests.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/SystemInfo.h"
 #include "platform/TestLoopbackPort.h"
-#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -88,74 +83,6 @@ StormOutcome Storm(UInt16 port, int clients, std::vector<int>* open) {
   }
   return outcome;
 }
-
-// The socket reads (and accepts) a running process makes between Start and
-// Stop, counted by strace from outside: the server's own counts could not
-// show the calls it should not make.
-class SocketReadCounter {
- public:
-  ~SocketReadCounter() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (!file_.empty()) unlink(file_.c_str());
-  }
-  // False (with the reason) when strace is missing or may not trace.
-  ::testing::AssertionResult Start(pid_t traced, const std::string& file) {
-    file_ = file;
-    int err[2];
-    if (pipe2(err, O_CLOEXEC) != 0) return ::testing::AssertionFailure() << "no pipe";
-    const std::string target = std::to_string(traced);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(err[1], 2);
-      execlp("strace", "strace", "-c", "-f", "-e", "trace=recvfrom,recvmsg,accept,accept4", "-o",
-             file.c_str(), "-p", target.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(err[1]);
-    // strace says so once it holds the process; the count starts there.
-    std::string said;
-    char chunk[256];
-    pollfd ready{err[0], POLLIN, 0};
-    while (said.find("attached") == std::string::npos && poll(&ready, 1, 10000) == 1) {
-      const ssize_t n = read(err[0], chunk, sizeof chunk);
-      if (n <= 0) break;
-      said.append(chunk, size_t(n));
-    }
-    close(err[0]);
-    if (said.find("attached") == std::string::npos)
-      return ::testing::AssertionFailure() << "strace did not attach: " << said;
-    return ::testing::AssertionSuccess();
-  }
-  // Ends the count: the calls of recvfrom and recvmsg, -1 when strace gave
-  // no summary.
-  long StopAndCountReads() {
-    kill(pid_, SIGINT);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    std::ifstream in(file_);
-    long reads = 0;
-    bool summary = false;
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream words(line);
-      std::vector<std::string> w;
-      for (std::string word; words >> word;) w.push_back(word);
-      if (!w.empty() && w.back() == "total") summary = true;
-      // % time, seconds, usecs/call, calls, [errors], syscall
-      if (w.size() >= 5 && (w.back() == "recvfrom" || w.back() == "recvmsg"))
-        reads += std::stol(w[3]);
-    }
-    return summary ? reads : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string file_;
-};
-
-bool StraceAvailable() { return system("strace -V >/dev/null 2>&1") == 0; }
 
 class ConnectionStormServerTest : public ::testing::Test {
  protected:
@@ -226,32 +153,29 @@ TEST_F(ConnectionStormServerTest, LogInsOneAfterAnotherAreNotPacedByTheTick) {
 // receives of one alone. Only a connection whose socket showed input is read
 // now, so the receives of a log-in do not grow with the idle clients.
 TEST_F(ConnectionStormServerTest, ALogInBesideAHundredIdleClientsReadsNoMoreThanAlone) {
-  if (!StraceAvailable()) GTEST_SKIP() << "strace is not installed (scripts/install-deps)";
   apptest::ServerHarness harness;
   ASSERT_TRUE(harness.Start());
-  const std::string folder = platform::test::MakeTempFolder("q7strace.");
-  ASSERT_FALSE(folder.empty());
-  auto countLogIn = [&](const char* name) -> long {
-    SocketReadCounter counter;
-    const ::testing::AssertionResult started =
-        counter.Start(harness.server().pid(), folder + "/" + name);
-    if (!started) {
-      ADD_FAILURE() << started.message();
+  // The socket reads of one log-in, counted by strace from outside: the
+  // server's own counts could not show the calls it should not make.
+  auto countLogIn = [&]() -> long {
+    apptest::SyscallCount count;
+    if (!count.Start(harness.server().pid())) {
+      ADD_FAILURE() << "strace cannot trace the server (scripts/install-deps installs it)";
       return -1;
     }
     auto session = harness.ConnectAsDesigner();
     EXPECT_TRUE(session->loggedIn());
     EXPECT_TRUE(session->Close());
-    return counter.StopAndCountReads();
+    if (!count.Stop()) return -1;
+    return count.Calls("recvfrom") + count.Calls("recvmsg");
   };
-  const long alone = countLogIn("alone");
+  const long alone = countLogIn();
   std::vector<std::unique_ptr<q7client::ClientSession>> idle;
   for (int i = 0; i < 100; ++i) {
     idle.push_back(harness.ConnectAsDesigner());
     ASSERT_TRUE(idle.back()->loggedIn()) << "idle client " << i;
   }
-  const long beside = countLogIn("beside");
-  platform::test::RemoveTempFolder(folder);
+  const long beside = countLogIn();
   ASSERT_GT(alone, 0) << "strace counted no receive of a log-in";
   EXPECT_LT(beside, 3 * alone) << alone << " receives alone, " << beside
                                << " beside 100 idle clients";

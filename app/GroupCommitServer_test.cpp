@@ -40,17 +40,25 @@ std::string SavedName(SInt32 client, SInt32 n) {
   return "Writer " + std::to_string(client) + " save " + std::to_string(n);
 }
 
+q7client::SessionOptions WriterOptions() {
+  q7client::SessionOptions options;
+  options.timeoutMs = ServerHarness::kClientWaitMs;
+  return options;
+}
+
+// Connects a writer's session and logs it in as the Designer.
+bool LogInWriter(q7client::ClientSession& session, UInt16 port) {
+  q7client::HandshakeAnswer answer;
+  SInt16 result = 1;
+  return session.Connect("127.0.0.1", port) && session.Handshake(true, &answer) &&
+         session.Login("Designer", apptest::SampleUserPassword("Designer"), &result) && result == 0;
+}
+
 // A client process: logs in and saves customers until the server stops
 // answering, reporting each acknowledged save through `fd`. Never returns.
 [[noreturn]] void SaveUntilTheServerDies(UInt16 port, SInt32 client, int fd) {
-  q7client::SessionOptions options;
-  options.timeoutMs = ServerHarness::kClientWaitMs;
-  q7client::ClientSession session(options);
-  q7client::HandshakeAnswer answer;
-  SInt16 result = 1;
-  if (!session.Connect("127.0.0.1", port) || !session.Handshake(true, &answer) ||
-      !session.Login("Designer", apptest::SampleUserPassword("Designer"), &result) || result != 0)
-    _exit(2);
+  q7client::ClientSession session(WriterOptions());
+  if (!LogInWriter(session, port)) _exit(2);
   for (SInt32 n = 0;; ++n) {
     const SInt32 record =
         apptest::StoreSampleCustomer(session, 100000 * (client + 1) + n, SavedName(client, n));
@@ -142,14 +150,8 @@ TEST(GroupCommitServerTest, EverySaveAcknowledgedToConcurrentClientsSurvivesAKil
 // and saves `saves` customers with long notes; exits 0 when every one was
 // acknowledged.
 [[noreturn]] void SaveLongCustomers(UInt16 port, SInt32 client, int saves, int ready, int go) {
-  q7client::SessionOptions options;
-  options.timeoutMs = ServerHarness::kClientWaitMs;
-  q7client::ClientSession session(options);
-  q7client::HandshakeAnswer answer;
-  SInt16 result = 1;
-  if (!session.Connect("127.0.0.1", port) || !session.Handshake(true, &answer) ||
-      !session.Login("Designer", apptest::SampleUserPassword("Designer"), &result) || result != 0)
-    _exit(2);
+  q7client::ClientSession session(WriterOptions());
+  if (!LogInWriter(session, port)) _exit(2);
   const char one = 1;
   if (write(ready, &one, 1) != 1) _exit(5);
   char none;
