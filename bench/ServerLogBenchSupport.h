@@ -1,13 +1,17 @@
-// Reading the log file of a server child a benchmark started. Header only.
+// Starting a server child for a benchmark in a scratch folder, and reading
+// its log file. Header only.
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -63,6 +67,72 @@ inline pid_t StartServerChild(const std::string& server, const std::string& stru
   }
   return pid;
 }
+
+// The port of the log's "listening on 127.0.0.1:" line (waited for as
+// WaitForLogText does), 0 when none came.
+inline int WaitForListeningPort(const std::string& log) {
+  std::string rest;
+  return WaitForLogText(log, "listening on 127.0.0.1:", &rest) ? std::atoi(rest.c_str()) : 0;
+}
+
+// A scratch folder `parent`/`prefix`.XXXXXX holding a copy of the regular
+// files of `samples` (the bundled sample), and the server child started on
+// that copy. However the benchmark leaves, a child still running is killed
+// and the folder removed, so no run leaves a server or a copy behind.
+class SampleServerFolder {
+ public:
+  SampleServerFolder(const std::string& parent, const std::string& prefix,
+                     const std::string& samples) {
+    std::string pattern = parent + "/" + prefix + ".XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      error_ = "cannot make a folder " + pattern;
+      return;
+    }
+    path_ = pattern;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(samples, ec), end; !ec && it != end;
+         it.increment(ec))
+      if (it->is_regular_file() &&
+          !std::filesystem::copy_file(it->path(), path_ + "/" + it->path().filename().string(), ec))
+        break;
+    if (ec) error_ = "cannot copy the sample of " + samples + ": " + ec.message();
+  }
+  ~SampleServerFolder() {
+    StopServer(SIGKILL);
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  SampleServerFolder(const SampleServerFolder&) = delete;
+  SampleServerFolder& operator=(const SampleServerFolder&) = delete;
+
+  // "" when the folder was made and the sample copied, else what failed.
+  const std::string& error() const { return error_; }
+  const std::string& path() const { return path_; }
+  pid_t server() const { return server_; }
+
+  // Starts `server` on the copy's Sample.Q7B with `settings` written to
+  // q7server.conf here (StartServerChild); false when fork failed.
+  bool StartServer(const std::string& server, const std::string& settings, const std::string& log,
+                   const std::string& home) {
+    StopServer(SIGKILL);
+    server_ = StartServerChild(server, path_ + "/Sample.Q7B", path_ + "/q7server.conf", settings,
+                               log, home);
+    return server_ > 0;
+  }
+
+  // Sends `signal` to the child started here and waits for it to end.
+  void StopServer(int signal) {
+    if (server_ <= 0) return;
+    kill(server_, signal);
+    waitpid(server_, nullptr, 0);
+    server_ = -1;
+  }
+
+ private:
+  std::string path_;
+  std::string error_;
+  pid_t server_ = -1;
+};
 
 // The cap on client machines a started server's log names, or -1 when it
 // names none: a server that does not log its cap keeps the documented 512

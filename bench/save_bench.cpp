@@ -74,53 +74,44 @@ UInt64 NowMicros() {
   return UInt64(t.tv_sec) * 1000000 + UInt64(t.tv_nsec) / 1000;
 }
 
-// The server started on the copy, its output in a file; its port, or 0.
+// The server started on the copy (its child kept by the folder), its output
+// in a file; its port, or 0.
 struct Server {
-  pid_t pid = -1;
   UInt16 port = 0;
   std::string capNote;
 };
 
-void StopServer(Server* s) {
-  if (s->pid <= 0) return;
-  kill(s->pid, SIGINT);
-  waitpid(s->pid, nullptr, 0);
-  s->pid = -1;
-}
-
-Server StartOnce(const Options& o, const std::string& dir, int maxPeers) {
+Server StartOnce(const Options& o, SampleServerFolder* folder, int maxPeers) {
   std::string settings =
       "client-server-address = 127.0.0.1\nclient-server-port = 0\ncreate-data-file = yes\n"
       "web = off\n";
   if (maxPeers > 0) settings += "tcp-max-peers = " + std::to_string(maxPeers) + "\n";
+  const std::string& dir = folder->path();
   fs::create_directories(dir + "/home");
   const std::string log = dir + "/server.log";
   // A restart must not read the port of the server it replaced.
   fs::remove(log);
   Server s;
-  s.pid = StartServerChild(o.server, dir + "/Sample.Q7B", dir + "/q7server.conf", settings, log,
-                           dir + "/home");
-  std::string rest;
-  if (s.pid > 0 && WaitForLogText(log, "listening on 127.0.0.1:", &rest))
-    s.port = UInt16(std::atoi(rest.c_str()));
-  else
+  if (folder->StartServer(o.server, settings, log, dir + "/home"))
+    s.port = UInt16(WaitForListeningPort(log));
+  if (s.port == 0)
     std::fprintf(stderr, "save_bench: the server did not start:\n%s", ReadBytes(log).c_str());
   return s;
 }
 
 // Started with its default cap when its log names one large enough for
 // `clients`, else again with `tcp-max-peers` written for them.
-Server StartServer(const Options& o, const std::string& dir, int clients) {
+Server StartServer(const Options& o, SampleServerFolder* folder, int clients) {
   const int needed = clients + kSpareConnections;
-  Server s = StartOnce(o, dir, 0);
+  Server s = StartOnce(o, folder, 0);
   if (s.port == 0) return s;
-  const long cap = LoggedPeerCap(ReadBytes(dir + "/server.log"));
+  const long cap = LoggedPeerCap(ReadBytes(folder->path() + "/server.log"));
   if (cap >= needed) {
     s.capNote = "the server's default cap of " + std::to_string(cap) + " client machines";
     return s;
   }
-  StopServer(&s);
-  s = StartOnce(o, dir, needed);
+  folder->StopServer(SIGINT);
+  s = StartOnce(o, folder, needed);
   s.capNote = "tcp-max-peers = " + std::to_string(needed) + " written (" +
               (cap < 0 ? std::string("the server's log names no cap")
                        : "its default of " + std::to_string(cap) + " is too small") +
@@ -389,14 +380,14 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::string pattern = o.folder + "/q7savebench.XXXXXX";
-  if (!mkdtemp(pattern.data())) return 1;
-  const std::string dir = pattern;
-  for (const auto& entry : fs::directory_iterator(std::string(Q7_SOURCE_DIR) + "/samples"))
-    if (entry.is_regular_file())
-      fs::copy_file(entry.path(), dir + "/" + entry.path().filename().string());
+  SampleServerFolder folder(o.folder, "q7savebench", std::string(Q7_SOURCE_DIR) + "/samples");
+  if (!folder.error().empty()) {
+    std::fprintf(stderr, "save_bench: %s\n", folder.error().c_str());
+    return 1;
+  }
+  const std::string& dir = folder.path();
   int failed = 0;
-  Server server = StartServer(o, dir, largest);
+  Server server = StartServer(o, &folder, largest);
   if (server.port != 0) {
     {
       // One record for the readers to load.
@@ -438,8 +429,6 @@ int main(int argc, char** argv) {
   } else {
     failed = 1;
   }
-  StopServer(&server);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
+  folder.StopServer(SIGINT);
   return failed;
 }
