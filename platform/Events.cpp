@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -65,10 +66,7 @@ class HeadlessEventSource : public EventSource {
       const UInt64 rounded = (timeoutMicros + 999) / 1000;
       ms = rounded > UInt64(INT_MAX) ? INT_MAX : int(rounded);
     }
-    epoll_event ready[kReadyBatch];
-    const int n = epoll_wait(epoll_, ready, kReadyBatch, ms);
-    NoteWaitReported(n);
-    for (int i = 0; i < n; ++i) Serve(ready[i].data.u64, ready[i].events);
+    (void)WaitAndServe(ms);
   }
 
   void Wake() override {
@@ -127,17 +125,7 @@ class HeadlessEventSource : public EventSource {
 
   // Serves the watched descriptors ready now; the wake-up and signal entries
   // are served too when ready, but not counted.
-  int ServeReady() {
-    epoll_event ready[kReadyBatch];
-    const int n = epoll_wait(epoll_, ready, kReadyBatch, 0);
-    NoteWaitReported(n);
-    int watched = 0;
-    for (int i = 0; i < n; ++i) {
-      if (ready[i].data.u64 >= kFirstWatchKey) ++watched;
-      Serve(ready[i].data.u64, ready[i].events);
-    }
-    return watched;
-  }
+  int ServeReady() { return WaitAndServe(0); }
 
   void RemoveWatch(int id) {
     auto it = watches_.find(id);
@@ -150,12 +138,33 @@ class HeadlessEventSource : public EventSource {
   static constexpr UInt64 kWakeKey = 0;
   static constexpr UInt64 kSignalKey = 1;
   static constexpr UInt64 kFirstWatchKey = 2;
-  static constexpr int kReadyBatch = 16;
+  // A thousand clients can be ready at once. A batch that holds them all
+  // takes them in one wait: with a small one the connections past it waited
+  // for later waits while those before it were served again, and the
+  // slowest round trips of a thousand writers were five times longer. A
+  // wait from inside a callback (none today) has a small batch of its own.
+  static constexpr int kReadyBatch = 1024;
+  static constexpr int kNestedBatch = 16;
 
-  // Counted before the callbacks run: a watch armed inside one of them was
-  // not part of this wait.
-  static void NoteWaitReported(int n) {
-    if (n >= 0 && n < kReadyBatch) ++gCompleteDescriptorWaits;
+  // One epoll_wait; serves what it reports and answers how many of those
+  // were watched descriptors (the wake-up and signal entries are not).
+  int WaitAndServe(int ms) {
+    epoll_event nested[kNestedBatch];
+    const bool outer = nesting_ == 0;
+    epoll_event* ready = outer ? batch_.data() : nested;
+    const int capacity = outer ? kReadyBatch : kNestedBatch;
+    ++nesting_;
+    const int n = epoll_wait(epoll_, ready, capacity, ms);
+    // Counted before the callbacks run: a watch armed inside one of them was
+    // not part of this wait.
+    if (n >= 0 && n < capacity) ++gCompleteDescriptorWaits;
+    int watched = 0;
+    for (int i = 0; i < n; ++i) {
+      if (ready[i].data.u64 >= kFirstWatchKey) ++watched;
+      Serve(ready[i].data.u64, ready[i].events);
+    }
+    --nesting_;
+    return watched;
   }
 
   bool Add(int fd, UInt32 events, UInt64 key) {
@@ -196,6 +205,8 @@ class HeadlessEventSource : public EventSource {
   int nextWatch_ = 2;
   std::function<void(int)> onSignal_;
   std::map<int, Watch> watches_;
+  std::vector<epoll_event> batch_ = std::vector<epoll_event>(kReadyBatch);
+  int nesting_ = 0;
 };
 
 HeadlessEventSource& Headless() {
