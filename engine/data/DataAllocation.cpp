@@ -219,25 +219,6 @@ bool RunIsSet(SegmentAllocation& a, SInt64 block, SInt64 n) {
                                   const SegmentAllocation* allocation = nullptr) {
   DataSegmentDescriptor* d = Segment(segment);
   if (end <= d->logicalEnd) return noErr;
-  // One growth at a time: the one under way may be waiting for its sync, and
-  // the repair below must not cut the room it took.
-  // A caller that may not yield (no `allocation`) cannot meet one under way
-  // in its own process; it grows the file beside it and waits for its sync.
-  while (allocation != nullptr && d->growing) {
-    EngineDelayTicks(0);
-    d = Segment(segment);
-    if (!d || d->allocation.get() != allocation) return fnOpnErr;
-    if (end <= d->logicalEnd) return noErr;
-  }
-  if (d->growthUnsynced && !d->growing) {
-    // The file's size past what is in use is not on the disk, and syncing it
-    // now would answer noErr without it: a failed sync leaves the changes it
-    // covered marked clean. That room is cut and taken anew, so the sync
-    // below writes it.
-    if (OSErr err = FSSetForkSize(d->openFile, fsFromStart, d->logicalEnd)) return err;
-    d->fileEnd = d->logicalEnd;
-    d->growthUnsynced = false;
-  }
   if (d->fileEnd < 0)
     if (OSErr err = FSGetForkSize(d->openFile, &d->fileEnd)) return err;
   if (d->fileEnd < end) {
@@ -251,18 +232,11 @@ bool RunIsSet(SegmentAllocation& a, SInt64 block, SInt64 n) {
     // a power cut must not take back the room of a block the journal's
     // bitmaps mark in use, or the file would be refused as cut short (or
     // fail every read of that block) once the journal is replayed.
-    const bool besideAnother = d->growing;
-    d->growing = true;
     if (err == noErr) err = SyncSegmentGrowth(segment, allocation);
     if (err == fnOpnErr) return err;
     d = Segment(segment);
-    d->growing = besideAnother;
     if (err != noErr) {
-      // A failed reservation may have taken part of the room, and a failed
-      // sync left the growth off the disk: either way the next growth starts
-      // from what is in use.
-      d->fileEnd = -1;
-      d->growthUnsynced = true;
+      d->fileEnd = -1;  // a failed reservation may have taken part of the room
       return err;
     }
     d->fileEnd = std::max(d->fileEnd, target);
