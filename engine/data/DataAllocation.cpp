@@ -15,11 +15,9 @@
 #include "engine/data/base/BlockBitmap.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CacheStatistics.h"
-#include "engine/data/base/EngineYield.h"
 #include "framework/system/ByteOperations.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
-#include "platform/SyncWorker.h"
 
 AllocationCounters AllocationStatistics;
 
@@ -186,62 +184,35 @@ bool RunIsSet(SegmentAllocation& a, SInt64 block, SInt64 n) {
   return true;
 }
 
-// Makes the growth of a segment's file durable (fsync: its size). In a
-// process the sync runs on the platform's thread while the others run, so
-// no client's request waits for the disk behind it; elsewhere it is waited
-// for here. With `allocation`, the segment's allocation structures the
-// caller holds: fnOpnErr when the file was closed meanwhile (they are gone).
-[[nodiscard]] OSErr SyncSegmentGrowth(SInt32 segment, const SegmentAllocation* allocation) {
-  const SInt16 file = Segment(segment)->openFile;
-  ForkSyncTicket ticket = 0;
-  if (OSErr err = FSStartForkSync(file, true, &ticket)) return err;
-  SInt16 none = 0;
-  if (allocation && EngineWaitForFlag(&none)) {  // true at once in a process
-    while (!FSForkSyncEnded(ticket)) EngineDelayTicks(0);
-    const DataSegmentDescriptor* d = Segment(segment);
-    if (!d || d->openFile != file || d->allocation.get() != allocation) {
-      IgnoreError(FSFinishForkSync(ticket), "the file it grew is closed");
-      return fnOpnErr;
-    }
-  }
-  return FSFinishForkSync(ticket);
-}
-
 // Moves the segment's logical end to cover byte `end` and makes sure the file
 // holds it, durably, with its space taken on the volume, so a full disk shows
 // here and not in a later write. The file grows in steps of an eighth of its size (1 to
 // 64 MB) so that appending records does not cost a system call each; closing
 // cuts it back to the logical end.
-// With `allocation` (see SyncSegmentGrowth) other processes may run while
-// the growth is synced: they may grow the segment too, so the ends only
-// ever move up. fnOpnErr when the data file was closed meanwhile.
-[[nodiscard]] OSErr ExtendSegment(SInt32 segment, SInt64 end,
-                                  const SegmentAllocation* allocation = nullptr) {
-  DataSegmentDescriptor* d = Segment(segment);
-  if (end <= d->logicalEnd) return noErr;
-  if (d->fileEnd < 0)
-    if (OSErr err = FSGetForkSize(d->openFile, &d->fileEnd)) return err;
-  if (d->fileEnd < end) {
+[[nodiscard]] OSErr ExtendSegment(SInt32 segment, SInt64 end) {
+  DataSegmentDescriptor& d = *Segment(segment);
+  if (end <= d.logicalEnd) return noErr;
+  if (d.fileEnd < 0)
+    if (OSErr err = FSGetForkSize(d.openFile, &d.fileEnd)) return err;
+  if (d.fileEnd < end) {
     constexpr SInt64 kMinStep = SInt64(1) << 20, kMaxStep = SInt64(64) << 20;
-    const SInt64 step = std::clamp(d->fileEnd / 8, kMinStep, kMaxStep);
-    const SInt64 limit = std::min<SInt64>(MaxBlocks(*d) << d->blockShift, kMaxSegmentOffset + 64);
-    SInt64 target = std::max(end, std::min(d->fileEnd + step, limit));
-    OSErr err = FSExtendFork(d->openFile, target);
-    if (err == dskFulErr && target > end) err = FSExtendFork(d->openFile, target = end);
+    const SInt64 step = std::clamp(d.fileEnd / 8, kMinStep, kMaxStep);
+    const SInt64 limit = std::min<SInt64>(MaxBlocks(d) << d.blockShift, kMaxSegmentOffset + 64);
+    SInt64 target = std::max(end, std::min(d.fileEnd + step, limit));
+    OSErr err = FSExtendFork(d.openFile, target);
+    if (err == dskFulErr && target > end) err = FSExtendFork(d.openFile, target = end);
     // The growth is made durable before any commit can name a block in it:
     // a power cut must not take back the room of a block the journal's
     // bitmaps mark in use, or the file would be refused as cut short (or
     // fail every read of that block) once the journal is replayed.
-    if (err == noErr) err = SyncSegmentGrowth(segment, allocation);
-    if (err == fnOpnErr) return err;
-    d = Segment(segment);
+    if (err == noErr) err = FSFlushFork(d.openFile);
     if (err != noErr) {
-      d->fileEnd = -1;  // a failed reservation may have taken part of the room
+      d.fileEnd = -1;  // a failed reservation may have taken part of the room
       return err;
     }
-    d->fileEnd = std::max(d->fileEnd, target);
+    d.fileEnd = target;
   }
-  d->logicalEnd = std::max<SInt64>(d->logicalEnd, end);
+  d.logicalEnd = end;
   MarkSegmentEndMoved();
   return noErr;
 }
@@ -279,8 +250,7 @@ bool RunIsSet(SegmentAllocation& a, SInt64 block, SInt64 n) {
 // holds them; the block or -1.
 SInt64 TakeRun(SInt32 segment, SegmentAllocation& a, SInt64 block, SInt64 n, OSErr* err) {
   MarkRun(a, block, n, true);
-  if ((*err = ExtendSegment(segment, (block + n) << Segment(segment)->blockShift, &a)) != noErr) {
-    if (*err == fnOpnErr) return -1;  // a is gone with the file
+  if ((*err = ExtendSegment(segment, (block + n) << Segment(segment)->blockShift)) != noErr) {
     if (*err == dskFulErr) gVolumeFull = true;
     MarkRun(a, block, n, false);
     return -1;

@@ -205,54 +205,6 @@ TEST_F(GroupCommitTest, AWaitThatTakesAFailedSyncWhichCoveredItIsAnsweredWithThe
   EXPECT_GE(DurableSequence(), sequence);
 }
 
-TEST_F(GroupCommitTest, AGrowthOfTheDataFileIsSyncedWhileTheOthersRun) {
-  // A process's delay steps aside for one pass, as the server's does.
-  YieldHooks().delayTicks = [](UInt32) { shell::YieldProcess(); };
-  struct Restore {
-    ~Restore() { YieldHooks().delayTicks = nullptr; }
-  } restore;
-  const SInt64 fileEnd = DataFile().segments[0].fileEnd;
-  ASSERT_GT(fileEnd, 0);
-  struct Allocation {
-    std::vector<SInt32> addresses;
-    bool done = false;
-  } saver;
-  platform::sim::HoldDescriptorSyncs(true);
-  ASSERT_GT(shell::NewProcessEntry(
-                [&saver, fileEnd] {
-                  // Until the space taken passes the file's end.
-                  for (int i = 0; i < 100000 && DataFile().segments[0].fileEnd <= fileEnd; ++i)
-                    saver.addresses.push_back(AllocateDataFileSpace(kBlockBytes));
-                  saver.done = true;
-                  for (;;) shell::YieldProcess();
-                },
-                1, 0, 0),
-            0);
-  int otherRuns = 0;
-  ASSERT_GT(shell::NewProcessEntry(
-                [&otherRuns] {
-                  for (;;) {
-                    ++otherRuns;
-                    shell::YieldProcess();
-                  }
-                },
-                1, 0, 0),
-            0);
-  for (int pass = 0; pass < 20; ++pass) shell::RunMainLoopPass(0);
-  EXPECT_FALSE(saver.done) << "the growth was synced on the main thread";
-  EXPECT_EQ(platform::sim::DescriptorSyncsInFlight(), 1);
-  EXPECT_GE(otherRuns, 20) << "the others did not run while the growth was synced";
-  EXPECT_EQ(DataFile().segments[0].fileEnd, fileEnd) << "a growth counted before its sync";
-  platform::sim::HoldDescriptorSyncs(false);
-  for (int pass = 0; pass < 200000 && !saver.done; ++pass) shell::RunMainLoopPass(0);
-  ASSERT_TRUE(saver.done);
-  for (const SInt32 address : saver.addresses) EXPECT_GE(address, 0);
-  SInt64 size = 0;
-  ASSERT_EQ(FSGetForkSize(DataFile().segments[0].openFile, &size), noErr);
-  EXPECT_GT(size, fileEnd);
-  EXPECT_GE(size, DataFile().segments[0].logicalEnd);
-}
-
 TEST_F(GroupCommitTest, ACommitThatLeftNoRecordIsAnsweredWithThoseBeforeIt) {
   // A block not placed in the file yet: its change leaves no range to log.
   Handle unplaced = NewCacheHandle(kBlockBytes, kCacheKindRecord);
