@@ -219,13 +219,9 @@ TEST(GroupCommitServerTest, SavesThatGrowTheDataFileLeaveTheDiskToTheSyncThread)
   for (std::size_t i = atStart; i < syncs.size(); ++i) {
     const platform::sim::FileChange& s = syncs[i];
     const bool dataFile = ends(s.path, ".Q7D"), journal = ends(s.path, ".Q7W");
-    if (s.call == "sync") {
+    if (s.call == "sync")
       EXPECT_FALSE(dataFile || journal) << "the main thread waited for a sync of " << s.path;
-    }
-    if (s.call == "sync-behind") {
-      dataFileBehind += dataFile;
-      journalBehind += journal;
-    }
+    if (s.call == "sync-behind") dataFileBehind += dataFile, journalBehind += journal;
   }
   EXPECT_GE(dataFileBehind, 1) << "the data file did not grow";
   // One sync for each group of saves, never more than one a save.
