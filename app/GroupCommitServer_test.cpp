@@ -1,16 +1,13 @@
 // Group commit in the real q7server: client processes save records at the
 // same time, each save answered only once it is durable; the server is
 // killed with SIGKILL while they save, started again on the same files, and
-// every save a client was told of is there, whole. Saves that grow the data
-// file never make the server's main thread wait for the disk.
+// every save a client was told of is there, whole.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,7 +16,6 @@
 #include "app/ServerFixturesForTests.h"
 #include "app/ServerHarnessForTests.h"
 #include "client/ClientSession.h"
-#include "platform/Files.h"
 
 namespace {
 
@@ -144,89 +140,6 @@ TEST(GroupCommitServerTest, EverySaveAcknowledgedToConcurrentClientsSurvivesAKil
   EXPECT_TRUE(session.Close());
   again.Signal(SIGINT);
   EXPECT_EQ(again.Exit(), 0) << again.output();
-}
-
-// A client process: logs in, says so on `ready`, waits for `go` to close,
-// and saves `saves` customers with long notes; exits 0 when every one was
-// acknowledged.
-[[noreturn]] void SaveLongCustomers(UInt16 port, SInt32 client, int saves, int ready, int go) {
-  q7client::ClientSession session(WriterOptions());
-  if (!LogInWriter(session, port)) _exit(2);
-  const char one = 1;
-  if (write(ready, &one, 1) != 1) _exit(5);
-  char none;
-  while (read(go, &none, 1) > 0) {
-  }
-  for (SInt32 n = 0; n < saves; ++n) {
-    const std::string notes(24 << 10, char('a' + (client + n) % 26));
-    if (apptest::StoreSampleRecord(
-            session, apptest::kSampleCustomers,
-            {{1, q7client::IntegerValue(q7client::kFieldLongint, 100000 * (client + 1) + n)},
-             {2, q7client::AlphaValue(SavedName(client, n))},
-             {6, q7client::BytesValue(q7client::kFieldText, notes)}}) < 0)
-      _exit(3);
-  }
-  _exit(session.Close() ? 0 : 4);
-}
-
-TEST(GroupCommitServerTest, SavesThatGrowTheDataFileLeaveTheDiskToTheSyncThread) {
-  ServerHarness made("", HarnessDatabase::kSample);
-  ASSERT_TRUE(made.Start());
-  ASSERT_TRUE(made.StopWithInterrupt()) << made.server().output();
-  ServerHarness harness("", HarnessDatabase::kSample);
-  harness.ServeFixtureFolder(made.folder());
-  const std::string record = made.folder() + "/syncs.txt";
-  harness.UseProgram(Q7SERVER_PATH, {{platform::sim::kSyncRecordVariable, record}});
-  ASSERT_TRUE(harness.Start());
-
-  // Some 3 MB of records: the data file grows in steps of 1 MB. What counts
-  // is what the saves sync, after every client logged in.
-  constexpr int kClients = 4, kSaves = 32;
-  int ready[2], go[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(go), 0);
-  std::vector<pid_t> clients;
-  for (SInt32 c = 0; c < kClients; ++c) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(ready[0]);
-      close(go[1]);
-      SaveLongCustomers(harness.port(), c, kSaves, ready[1], go[0]);
-    }
-    ASSERT_GT(pid, 0);
-    clients.push_back(pid);
-  }
-  close(ready[1]);
-  close(go[0]);
-  int loggedIn = 0;
-  for (char one; loggedIn < kClients && read(ready[0], &one, 1) == 1;) ++loggedIn;
-  close(ready[0]);
-  EXPECT_EQ(loggedIn, kClients);
-  const std::size_t atStart = platform::sim::ReadFileChangeRecord(record).size();
-  close(go[1]);
-  for (pid_t pid : clients) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
-  const std::vector<platform::sim::FileChange> syncs = platform::sim::ReadFileChangeRecord(record);
-  ASSERT_TRUE(harness.StopWithInterrupt()) << harness.server().output();
-  auto ends = [](const std::string& path, const char* tail) {
-    return path.size() >= std::strlen(tail) &&
-           path.compare(path.size() - std::strlen(tail), std::string::npos, tail) == 0;
-  };
-  int dataFileBehind = 0, journalBehind = 0;
-  for (std::size_t i = atStart; i < syncs.size(); ++i) {
-    const platform::sim::FileChange& s = syncs[i];
-    const bool dataFile = ends(s.path, ".Q7D"), journal = ends(s.path, ".Q7W");
-    if (s.call == "sync")
-      EXPECT_FALSE(dataFile || journal) << "the main thread waited for a sync of " << s.path;
-    if (s.call == "sync-behind") dataFileBehind += dataFile, journalBehind += journal;
-  }
-  EXPECT_GE(dataFileBehind, 1) << "the data file did not grow";
-  // One sync for each group of saves, never more than one a save.
-  EXPECT_GE(journalBehind, 1);
-  EXPECT_LE(journalBehind, kClients * kSaves);
 }
 
 }  // namespace

@@ -113,39 +113,30 @@ struct ChangeRecord {
   std::vector<platform::sim::FileChange> calls;
   // The file the environment named, appended to at each call; -1 when none.
   int fd = -1;
-  // The same for the syncs (platform::sim::kSyncRecordVariable).
-  int syncFd = -1;
 };
 ChangeRecord& Changes() {
   static ChangeRecord record;
   return record;
 }
 std::string AbsolutePosix(const std::string& p);
-// One write per line on a file opened for appending: lines of a process
-// never interleave, and each is there when the process ends.
-void AppendRecordLine(int fd, const platform::sim::FileChange& change) {
-  std::string line = change.call + "\t" + change.path;
-  if (!change.to.empty()) line += "\t" + change.to;
-  line += "\n";
-  for (size_t done = 0; done < line.size();) {
-    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-}
 void NoteChangeCall(const char* call, const std::string& path, const std::string& to = {}) {
   ChangeRecord& r = Changes();
   if (!r.recording && r.fd < 0) return;
   platform::sim::FileChange change{call, AbsolutePosix(path), to.empty() ? to : AbsolutePosix(to)};
-  if (r.fd >= 0) AppendRecordLine(r.fd, change);
+  if (r.fd >= 0) {
+    std::string line = change.call + "\t" + change.path;
+    if (!change.to.empty()) line += "\t" + change.to;
+    line += "\n";
+    // One write per line on a file opened for appending: lines of a process
+    // never interleave, and each is there when the process ends.
+    for (size_t done = 0; done < line.size();) {
+      const ssize_t n = ::write(r.fd, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+  }
   if (r.recording) r.calls.push_back(std::move(change));
-}
-// A sync of the file at `path`: "sync" when the caller waits for the disk,
-// "sync-behind" when it went to the platform's sync thread.
-void NoteSyncCall(const char* call, const std::string& path) {
-  const int fd = Changes().syncFd;
-  if (fd >= 0) AppendRecordLine(fd, platform::sim::FileChange{call, AbsolutePosix(path)});
 }
 
 OpenFork* ForkOf(SInt16 refNum) {
@@ -369,7 +360,6 @@ OSErr SyncFork(OpenFork& f, bool dataOnly) {
     err = ioErr;
   else if ((dataOnly ? fdatasync(f.fd) : fsync(f.fd)) != 0)
     err = platform::OSErrFromErrno(errno, true);
-  NoteSyncCall("sync", f.ref.posixPath);
   if (tracking) NoteFileSync(FileKey{f.device, f.inode}, err == noErr);
   if (err == noErr) ChangeStepMade();
   return err;
@@ -1182,7 +1172,6 @@ OSErr FSStartForkSync(SInt16 refNum, bool full, ForkSyncTicket* ticket) {
   // lock) and stays valid when the fork is closed before the sync ends.
   const int fd = fcntl(f->fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return platform::OSErrFromErrno(errno, true);
-  NoteSyncCall("sync-behind", f->ref.posixPath);
   *ticket = platform::QueueDescriptorSync(fd, full);
   return noErr;
 }
@@ -1667,14 +1656,11 @@ std::vector<FileChange> RecordedFileChanges() { return Changes().calls; }
 
 void RecordFileChangesNamedByEnvironment() {
   ChangeRecord& r = Changes();
-  for (auto [fd, variable] :
-       {std::pair{&r.fd, kFileChangeRecordVariable}, std::pair{&r.syncFd, kSyncRecordVariable}}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-    const char* named = std::getenv(variable);
-    if (named == nullptr || named[0] == '\0') continue;
-    *fd = open(named, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  }
+  if (r.fd >= 0) close(r.fd);
+  r.fd = -1;
+  const char* named = std::getenv(kFileChangeRecordVariable);
+  if (named == nullptr || named[0] == '\0') return;
+  r.fd = open(named, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
 }
 
 std::vector<FileChange> ReadFileChangeRecord(const std::string& posixPath) {

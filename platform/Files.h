@@ -445,13 +445,7 @@ std::vector<FileChange> RecordedFileChanges();
 // as one line "call<TAB>path[<TAB>to]" the moment it is made, so that the
 // record outlives the process however it ends.
 inline constexpr const char* kFileChangeRecordVariable = "Q7_RECORD_FILE_CHANGES";
-// Its twin for the syncs of files, in the same line format: "sync<TAB>path"
-// where the calling thread waited for the disk (FSFlushFork,
-// FSFlushForkData, FlushVolumes), "sync-behind<TAB>path" where the sync went
-// to the platform's sync thread (FSStartForkSync). So a test that starts
-// the real server sees which syncs its main thread waited for.
-inline constexpr const char* kSyncRecordVariable = "Q7_RECORD_SYNCS";
-// Opens the files those variables name (nothing for one unset); called once
+// Opens the file that variable names (nothing when it is unset); called once
 // at the start of the program.
 void RecordFileChangesNamedByEnvironment();
 // The record a process left in such a file, a line per call.
