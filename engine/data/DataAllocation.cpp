@@ -192,6 +192,15 @@ bool RunIsSet(SegmentAllocation& a, SInt64 block, SInt64 n) {
 [[nodiscard]] OSErr ExtendSegment(SInt32 segment, SInt64 end) {
   DataSegmentDescriptor& d = *Segment(segment);
   if (end <= d.logicalEnd) return noErr;
+  if (d.growthUnsynced) {
+    // The file's size past what is in use is not on the disk, and syncing it
+    // now would answer noErr without it: a failed sync leaves the changes it
+    // covered marked clean. That room is cut and taken anew, so the sync
+    // below writes it.
+    if (OSErr err = FSSetForkSize(d.openFile, fsFromStart, d.logicalEnd)) return err;
+    d.fileEnd = d.logicalEnd;
+    d.growthUnsynced = false;
+  }
   if (d.fileEnd < 0)
     if (OSErr err = FSGetForkSize(d.openFile, &d.fileEnd)) return err;
   if (d.fileEnd < end) {
@@ -207,7 +216,11 @@ bool RunIsSet(SegmentAllocation& a, SInt64 block, SInt64 n) {
     // fail every read of that block) once the journal is replayed.
     if (err == noErr) err = FSFlushFork(d.openFile);
     if (err != noErr) {
-      d.fileEnd = -1;  // a failed reservation may have taken part of the room
+      // A failed reservation may have taken part of the room, and a failed
+      // sync left the growth off the disk: either way the next growth starts
+      // from what is in use.
+      d.fileEnd = -1;
+      d.growthUnsynced = true;
       return err;
     }
     d.fileEnd = target;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <random>
@@ -251,6 +252,30 @@ TEST_F(DataFileTest, NoRoomForAStepStillGivesWhatFits) {
   // again gives the same place.
   ASSERT_EQ(FreeDataFileSpace(last, 4096), noErr);
   EXPECT_EQ(AllocateDataFileSpace(4096), last);
+}
+
+// A growth whose sync failed is not on the disk, and a later sync answers
+// noErr without it. The room it took must not be handed out as durable: the
+// next request takes it anew and syncs it, so a power cut leaves the file
+// holding every block given out since.
+TEST_F(DataFileTest, RoomOfAGrowthWhoseSyncFailedIsSyncedBeforeItIsUsed) {
+  ASSERT_EQ(FormatOne(), noErr);
+  ASSERT_NE(AllocateDataFileSpace(200), kNoDataAddress);  // the first step, synced
+  platform::sim::TrackUnsyncedChanges(true);
+  platform::sim::FailSyncAfter(1);
+  OSErr failure = noErr;
+  for (int n = 0; n < 2000 && failure == noErr; ++n)
+    if (AllocateDataFileSpace(4096) == kNoDataAddress) failure = LastFileError();
+  ASSERT_EQ(failure, ioErr) << "no growth met the failing sync";
+  platform::sim::FailSyncAfter(0);
+  const SInt32 given = AllocateDataFileSpace(4096);
+  ASSERT_NE(given, kNoDataAddress);
+  const SInt64 needed = SInt64(OffsetOfAddress(given)) + 4096;
+  platform::sim::SimulatePowerLoss(7);
+  struct stat st {};
+  ASSERT_EQ(stat((dir_ + "/Base.Q7D").c_str(), &st), 0);
+  EXPECT_GE(SInt64(st.st_size), needed) << "the block given out after the failed sync is gone";
+  platform::sim::TrackUnsyncedChanges(false);
 }
 
 TEST_F(DataFileTest, MaximumSizeNextSegmentAndFullFile) {

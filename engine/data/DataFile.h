@@ -109,6 +109,9 @@ struct DataSegmentDescriptor {
   // Bytes the open file is known to hold (-1: not asked yet). The file grows
   // in steps ahead of logicalEnd and is cut back to it at closing.
   SInt64 fileEnd = -1;
+  // The last growth failed after the file may have grown (its reservation
+  // or its sync): the room past logicalEnd is not known to be on the disk.
+  bool growthUnsynced = false;
   bool usable = false;  // has its allocation structures and takes new blocks
   SInt32 blockSize = 128;
   SInt16 blockShift = 7;
