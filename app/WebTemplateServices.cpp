@@ -89,7 +89,11 @@ bool AuthenticateLoopMethod(void** token) {
     if (web) web->authenticationRequired = 1;
     return false;
   }
-  if (accepted == nullptr) return true;
+  if (accepted == nullptr) {
+    // Nobody authenticated and no default user: the call runs as nobody.
+    if (!InSession()) server::RunAsAcceptedUser(nullptr);
+    return true;
+  }
   if (!InSession() && SecurityManager().SetCurrentToken(accepted)) {
     *token = accepted;
     return true;

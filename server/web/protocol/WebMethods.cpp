@@ -463,6 +463,13 @@ bool AuthenticateWebRequest(const std::string& url, VSecurityToken** token) {
   return accepted;
 }
 
+void RunAsAcceptedUser(VSecurityToken* token) {
+  if (token != nullptr)
+    (void)SecurityManager().SetCurrentToken(token);
+  else
+    SecurityManager().Logout();
+}
+
 SInt16 RunWebMethod(const std::string& url, std::string* resultText, SInt16* resultType) {
   if (resultText != nullptr) resultText->clear();
   if (resultType != nullptr) *resultType = 0;
@@ -477,7 +484,7 @@ SInt16 RunWebMethod(const std::string& url, std::string* resultText, SInt16* res
   // A session's methods run with the session's own user; a web process
   // takes the user the authentication gave.
   PrivilegeSwitcher privileges(sessionNumber);
-  if (sessionNumber <= 0 && token != nullptr) (void)SecurityManager().SetCurrentToken(token);
+  if (sessionNumber <= 0) RunAsAcceptedUser(token);
   if (token != nullptr) token->Release();
 
   std::string name, rest;
@@ -614,10 +621,8 @@ SInt32 RunWebConnection(const std::string& url) {
   RequestCredentials(&user, &password);
   VSecurityToken* token = nullptr;
   if (CheckWebAuthentication(user, password, parameters, count, &token)) {
-    if (token != nullptr) {
-      (void)SecurityManager().SetCurrentToken(token);
-      token->Release();
-    }
+    RunAsAcceptedUser(token);
+    if (token != nullptr) token->Release();
     (void)RunWebConnectionMethod(url, parameters, count);
     SecurityManager().Logout();
   } else if (web != nullptr) {

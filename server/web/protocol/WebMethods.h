@@ -67,6 +67,12 @@ VSecurityToken* AuthenticateWebUser(const std::string& userName, const std::stri
 // Sets "method ran".
 bool AuthenticateWebRequest(const std::string& url, VSecurityToken** token);
 
+// Makes `token` (what an authentication accepted) the running process's
+// user; with none, the process runs as nobody, not as the user whose token
+// it was made with (a web process takes its creator's). The caller keeps
+// its reference.
+void RunAsAcceptedUser(VSecurityToken* token);
+
 // Results of RunWebMethod besides 0.
 inline constexpr SInt16 kWebMethodRefused = -43;
 

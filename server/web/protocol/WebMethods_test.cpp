@@ -443,6 +443,27 @@ TEST_F(WebMethodsTest, TheDefaultWebUser) {
   }
 }
 
+// A web process is made with its creator's token. A request nobody
+// authenticated, on a database that names no user for such requests, runs
+// as nobody: not as the user the process was made with.
+TEST_F(WebMethodsTest, ARequestNobodyAuthenticatedNeverRunsAsTheProcesssCreator) {
+  DisposeHandle(UsersAndGroups().main.users.back());  // no Guest
+  UsersAndGroups().main.users.pop_back();
+  ASSERT_EQ(WebDefaultUserNumber(), 0);
+  Put("vGrouped", MakeText("-"), kInterprocessScope);
+  Request("GET /Q7ACTION/Grouped HTTP/1.1\r\nHost: h\r\n\r\n");
+  // A web process, made by a process that ran as Clerk, a member of the
+  // method's group.
+  process_.webProcess = 1;
+  process_.securityToken = SecurityManager().GetToken(kClerk, nullptr, false);
+  ASSERT_NE(process_.securityToken, nullptr);
+  std::string text;
+  EXPECT_EQ(RunWebMethod("/Q7ACTION/Grouped", &text, nullptr), kWebMethodRefused);
+  EXPECT_EQ(text, "<!--/Q7ACTION/Grouped--> : Access refused: you are not allowed to do this.");
+  EXPECT_EQ(Shared("<>vGrouped"), "-");
+  EXPECT_EQ(process_.securityToken, nullptr);
+}
+
 TEST_F(WebMethodsTest, APrivilegeSwitchToNoProcessChangesNothing) {
   EXPECT_FALSE(PrivilegesSwitched());
   {

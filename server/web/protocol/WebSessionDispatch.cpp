@@ -140,10 +140,8 @@ bool StartSessionWithWebMethods(WebTaskFields& opener, const std::string& url, H
   }
   VSecurityToken* token = nullptr;
   if (!CheckWebAuthentication(user, password, parameters, count, &token)) return false;
-  if (token != nullptr) {
-    (void)SecurityManager().SetCurrentToken(token);
-    token->Release();
-  }
+  RunAsAcceptedUser(token);
+  if (token != nullptr) token->Release();
   (void)RunWebConnectionMethod(url, parameters, count);
   return true;
 }
