@@ -84,6 +84,14 @@ void ConnectOpeningSteps() {
   StructureTableCreationServices().tableAdded = TableAdded;
 }
 
+void DisconnectOpeningSteps() {
+  shell::ShellServices& services = shell::CurrentShellServices();
+  services.isDatabaseOpen = nullptr;
+  services.makeBaseResourceFileCurrent = nullptr;
+  shell::CurrentHelpHooks().databaseName = nullptr;
+  StructureTableCreationServices().tableAdded = TableCreationServices{}.tableAdded;
+}
+
 void FinishOpeningSteps() {
   // The opening process began before the database was open: it gets table
   // contexts of its own now, as every process started from here on does.

@@ -51,6 +51,9 @@ OSErr RunOpeningStep(OpeningStep step);
 
 // Installs the answers above. Safe to call more than once.
 void ConnectOpeningSteps();
+// Takes back what ConnectOpeningSteps installed (tests that open more than
+// one database in one program).
+void DisconnectOpeningSteps();
 // The end of a successful opening, in the opening process: its own table
 // contexts, the run settings read and handed on, the default folder.
 void FinishOpeningSteps();

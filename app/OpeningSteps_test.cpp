@@ -36,9 +36,7 @@ class OpeningStepsTest : public apptest::CreatedDatabaseFixture {
     app::ConnectOpeningSteps();
   }
   void TearDown() override {
-    shell::CurrentShellServices().isDatabaseOpen = nullptr;
-    shell::CurrentShellServices().makeBaseResourceFileCurrent = nullptr;
-    shell::CurrentHelpHooks().databaseName = nullptr;
+    app::DisconnectOpeningSteps();
     StructureTableCreationServices() = TableCreationServices{};
     CloseRecordLayer();
     IgnoreError(CloseDataSegments(), "the test is over");

@@ -167,6 +167,9 @@ class SampleOpeningTest : public SampleDatabaseTest {
   void TearDown() override {
     app::CloseDatabaseFiles();
     shell::AppGlobals().databaseOpen = 0;
+    // A later test's processes must not take table contexts because this
+    // one's database was open.
+    app::DisconnectOpeningSteps();
     // InitApplication made the interprocess table; the next test's start-up
     // expects to make its own.
     shell::RunQuitStep(shell::QuitStep::kReleaseInterprocessVariables, true);
