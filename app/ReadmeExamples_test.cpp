@@ -41,6 +41,16 @@ extern char** environ;
 
 namespace {
 
+// Whether one of the block's commands ended its output with what the block
+// shows after them.
+bool SomeOutputEndsWith(const std::vector<std::string>& outputs, const std::string& shown) {
+  for (const std::string& out : outputs)
+    if (out.size() >= shown.size() &&
+        out.compare(out.size() - shown.size(), std::string::npos, shown) == 0)
+      return true;
+  return false;
+}
+
 // A command line of a block and what the README shows of its outcome.
 struct ReadmeLine {
   int number = 0;                        // its line in README.md
@@ -354,11 +364,7 @@ TEST(ReadmeExamples, Q7cliBlocksRunAsWritten) {
       }
     }
     if (!block.shownOutput.empty()) {
-      bool found = false;
-      for (const std::string& out : outputs)
-        found |= out.size() >= block.shownOutput.size() &&
-                 out.compare(out.size() - block.shownOutput.size(), std::string::npos,
-                             block.shownOutput) == 0;
+      const bool found = SomeOutputEndsWith(outputs, block.shownOutput);
       EXPECT_TRUE(found) << "no line of the block ends its output with\n" << block.shownOutput;
     }
   }
@@ -401,11 +407,7 @@ TEST(ReadmeExamples, WebBlocksRunAsWritten) {
       outputs.push_back(outcome.out);
     }
     if (!block.shownOutput.empty()) {
-      bool found = false;
-      for (const std::string& out : outputs)
-        found |= out.size() >= block.shownOutput.size() &&
-                 out.compare(out.size() - block.shownOutput.size(), std::string::npos,
-                             block.shownOutput) == 0;
+      const bool found = SomeOutputEndsWith(outputs, block.shownOutput);
       EXPECT_TRUE(found) << "no line of the block ends its output with\n"
                          << block.shownOutput << "outputs:\n"
                          << (outputs.empty() ? "" : outputs.back());
