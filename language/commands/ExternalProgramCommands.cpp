@@ -85,11 +85,13 @@ void EpApplyEnvironment(shell::taskuser& context, VProcessLauncher& launcher) {
 }
 
 // What a program wrote, into a text (at most 32,000 bytes) or BLOB variable;
-// a variable of another type receives nothing.
+// a variable that holds nothing yet becomes a text, and a variable of
+// another type receives nothing.
 void EpStoreOutput(CommandArgs* args, SInt16 i, const std::string& bytes) {
   if (args->count < i) return;
   const UInt8 type = GetArgumentType(*args, i);
-  if (type == kTextType || type == kFixedStringType || type == kAlphaType) {
+  if (type == kTextType || type == kFixedStringType || type == kAlphaType ||
+      type == kUndefinedType) {
     SetArgumentTextFromBuffer(*args, i, bytes.data(), SInt32(bytes.size()));
   } else if (type == kBlobType) {
     Handle h = NewHandle(Size(bytes.size()));

@@ -134,6 +134,17 @@ TEST_F(ExternalProgramCommandsTest, OutputVariablesByType) {
   ASSERT_EQ(Launch("LAUNCH EXTERNAL PROCESS(\"/bin/cat\";input;n)"), 0);
   EXPECT_EQ(Get("n").type, kLongintType);
   EXPECT_EQ(Get("n").longint, 5);
+  // Variables that hold nothing yet become texts of what was written.
+  ASSERT_EQ(Get("fresh").type, kUndefinedType);
+  ASSERT_EQ(Get("fresher").type, kUndefinedType);
+  ASSERT_EQ(Launch("LAUNCH EXTERNAL PROCESS(\"/bin/sh -c 'printf out; printf err >&2'\";\"\";"
+                   "fresh;fresher)"),
+            0);
+  EXPECT_EQ(ProcessOKValue(), 1);
+  EXPECT_EQ(Get("fresh").type, kTextType);
+  EXPECT_EQ(Var("fresh"), "out");
+  EXPECT_EQ(Get("fresher").type, kTextType);
+  EXPECT_EQ(Var("fresher"), "err");
 }
 
 TEST_F(ExternalProgramCommandsTest, AMegabyteThroughCatComesBackWhole) {

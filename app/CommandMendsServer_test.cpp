@@ -1,0 +1,56 @@
+// Commands that once gave a wrong result or no error, run as a person writes
+// them: the methods of app/command-mends-methods, built into the sample by
+// the real q7sample, served by the real q7server and run with the real q7cli.
+// What a run leaves is read back with getvar, what it writes from the
+// database folder.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/MethodsServerForTests.h"
+
+namespace {
+
+using apptest::CliOutcome;
+
+class CommandMendsServerTest : public apptest::MethodsServerFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(apptest::GenerateFromTestMethods("command-mends-methods", "q7mends.", &dir_));
+    ServeFolder();
+  }
+  // Runs the method; its end and language error as q7cli prints them.
+  std::string Ended(const char* method) {
+    const CliOutcome run = Cli({"run", method});
+    const size_t at = run.out.find("\nended: ");
+    return at == std::string::npos ? run.out + run.err : run.out.substr(at + 1);
+  }
+  void ExpectValues(const std::vector<std::pair<std::string, std::string>>& values) {
+    for (const auto& [name, value] : values) EXPECT_EQ(Value(name), value + "\n") << name;
+  }
+  std::string Database(const std::string& name) { return harness_->folder() + "/" + name; }
+};
+
+// The program's output reaches variables that held nothing yet, as texts,
+// and a declared BLOB as its bytes.
+TEST_F(CommandMendsServerTest, LaunchedProgramsWriteIntoVariablesThatHoldNothingYet) {
+  EXPECT_EQ(Ended("LaunchIntoNewVariables"), "ended: yes\nerror: 0\n") << Log();
+  ExpectValues({{"<>vLaunchOK", "1"},
+                {"<>vOut", "out"},
+                {"<>vErr", "err"},
+                {"<>vShared", "shared"},
+                {"<>vBlobSize", "5"}});
+}
+
+}  // namespace
