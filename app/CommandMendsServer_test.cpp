@@ -53,4 +53,33 @@ TEST_F(CommandMendsServerTest, LaunchedProgramsWriteIntoVariablesThatHoldNothing
                 {"<>vBlobSize", "5"}});
 }
 
+// A device, a FIFO or a socket named as a document is refused with -43
+// before anything opens it: a device is not read, a FIFO is not replaced by
+// a file. Files and folders are taken as before.
+TEST_F(CommandMendsServerTest, DocumentCommandsRefuseWhatIsNeitherAFileNorAFolder) {
+  ASSERT_EQ(mkfifo(Database("pipe").c_str(), 0600), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = Database("socket");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  EXPECT_EQ(Ended("DocumentsRefuseDevices"), "ended: yes\nerror: 0\n") << Log();
+  ExpectValues({{"<>vErrors", "-43;-43;-43;-43;"},
+                {"<>vZeroOK", "0"},
+                {"<>vRandomOK", "0"},
+                {"<>vPipeOK", "0"},
+                {"<>vSocketOK", "0"},
+                {"<>vNullTestOK", "0"},
+                {"<>vPlainSize", "4"},
+                {"<>vFolderType", "0"}});
+  struct stat st = {};
+  ASSERT_EQ(lstat(Database("pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+  close(listener);
+}
+
 }  // namespace

@@ -743,6 +743,11 @@ OSErr FSRefExists(const FSRef& ref, bool* isFolder) {
   return noErr;
 }
 
+bool FSRefIsSpecialFile(const FSRef& ref) {
+  struct stat st;
+  return stat(ref.posixPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 OSErr FSGetFolderItem(const FSRef& folder, SInt32 index, FSRef* item) {
   DIR* dir = opendir(folder.posixPath.c_str());
   if (!dir)

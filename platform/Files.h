@@ -64,6 +64,10 @@ std::string FSRefGetName(const FSRef& ref);
 [[nodiscard]] OSErr FSMakeChildRef(const FSRef& folder, std::string_view name, FSRef* child);
 // noErr when the object exists, fnfErr when it does not.
 [[nodiscard]] OSErr FSRefExists(const FSRef& ref, bool* isFolder = nullptr);
+// True when the item exists (links followed) and is neither a file nor a
+// folder: a device, a FIFO or a socket. Such an item is no document: reading
+// a device never ends, opening a FIFO waits for a writer.
+bool FSRefIsSpecialFile(const FSRef& ref);
 
 // The index-th item (from 1) of a folder, in name order so every run visits
 // the same way; fnfErr past the last item, dirNFErr when the folder is

@@ -16,7 +16,13 @@ namespace language::commands {
 // else is a full colon path. noErr when the item exists; fnfErr when it does
 // not, the specification then filled for an item to be made; fnfErr also,
 // with the specification untouched, when its folder is missing; bdNamErr
-// for a text no path can be made of.
+// for a text no path can be made of. An item that is neither a file nor a
+// folder (a device, a FIFO, a socket) is fnfErr with the specification
+// untouched, as if its folder were missing: no command opens or replaces it.
 [[nodiscard]] OSErr ResolveCommandPath(std::string_view text, FSSpec* spec);
+// The same answers for a name or colon path taken in the folder (volume,
+// folder), as FSMakeFSSpec takes it.
+[[nodiscard]] OSErr ResolvePathInFolder(SInt16 volume, SInt32 folder, std::string_view text,
+                                        FSSpec* spec);
 
 }  // namespace language::commands

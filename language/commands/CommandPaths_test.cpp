@@ -1,7 +1,12 @@
 #include "language/commands/CommandPaths.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -81,6 +86,40 @@ TEST_F(CommandPathsTest, AnEmptyPathOrAFolderPathNamesTheFolder) {
   EXPECT_EQ(std::filesystem::path(posix), std::filesystem::path(posix_));
   EXPECT_EQ(Resolved(":Out:", &err), Posix("Out"));
   EXPECT_EQ(err, noErr);
+}
+
+// What is neither a file nor a folder is no document: the path names
+// nothing and fills no specification, so no command opens, reads, deletes or
+// replaces it. A link is taken for what it points to.
+TEST_F(CommandPathsTest, DevicesFifosAndSocketsNameNothing) {
+  ASSERT_EQ(mkfifo(Posix("pipe").c_str(), 0600), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = Posix("sock");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::filesystem::create_symlink("/dev/zero", Posix("zero-link"));
+  std::filesystem::create_symlink(Posix("Out/a.txt"), Posix("a-link"));
+  struct Case {
+    std::string text;
+    OSErr err;
+    std::string posix;  // "" for nothing filled
+  };
+  const Case cases[] = {
+      {"/dev/zero", fnfErr, ""},          {"/dev/null", fnfErr, ""}, {"pipe", fnfErr, ""},
+      {Posix("pipe"), fnfErr, ""},        {":sock", fnfErr, ""},     {"zero-link", fnfErr, ""},
+      {"a-link", noErr, Posix("a-link")}, {"/dev", noErr, "/dev"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    OSErr err = noErr;
+    EXPECT_EQ(Resolved(c.text, &err), c.posix);
+    EXPECT_EQ(err, c.err);
+  }
+  close(listener);
 }
 
 }  // namespace

@@ -90,8 +90,7 @@ OSErr ResolvePathSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param path, FSSpe
   if ((vRefNum == 0 && dirID == 0) || (!text.empty() && text.front() == '/')) {
     err = ResolveCommandPath(text, &found);
   } else {
-    err = FSMakeFSSpec(vRefNum, dirID, text, &found);
-    if (err == dirNFErr) err = fnfErr;
+    err = ResolvePathInFolder(vRefNum, dirID, text, &found);
   }
   *filled = (err == noErr || err == fnfErr) && found.parID != 0;
   if (*filled) *spec = found;
