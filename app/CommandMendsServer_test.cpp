@@ -82,4 +82,14 @@ TEST_F(CommandMendsServerTest, DocumentCommandsRefuseWhatIsNeitherAFileNorAFolde
   close(listener);
 }
 
+// A record number past the table is the language's error 22: an error
+// method sees it in ERROR, and a method without one ends with it.
+TEST_F(CommandMendsServerTest, GoingToARecordNumberPastTheTableIsError22) {
+  EXPECT_EQ(Ended("GoPastTheTable"), "ended: yes\nerror: 0\n") << Log();
+  ExpectValues({{"<>vErrors", "22;"}, {"<>vAfterGoTo", "1"}});
+  EXPECT_EQ(Ended("GoPastTheTableUncaught"), "ended: yes\nerror: 22\n") << Log();
+  const CliOutcome after = Cli({"getvar", "1", "<>vAfterUncaught"});
+  EXPECT_EQ(after.out.find("value: 1\n"), std::string::npos) << "the method went on: " << after.out;
+}
+
 }  // namespace

@@ -255,6 +255,8 @@ void ReportDataFileError(SInt16 index, SInt16 code, SInt16 table, SInt32 record,
   Record(code == 9999 ? SInt16(-9999) : code);
 }
 
+void RecordErrorCode(SInt16 code) { Record(code); }
+
 void ReportConversionError(SInt16 index, SInt16 code, SInt16 table, SInt32 record,
                            ConstStr255Param fieldName) {
   Line l1;

@@ -75,6 +75,10 @@ void ReportVariableError(SInt16 index, SInt16 code);
 void ReportExternalCallError(SInt16 index, SInt16 code, ConstStr255Param detail);
 void ReportXmlCommandError(SInt16 index, SInt16 code, ConstStr255Param detailOrNull);
 void ReportDataFileError(SInt16 index, SInt16 code, SInt16 table, SInt32 record, bool alreadyNoted);
+// Records the code as every reporter above does (the method error word while
+// a method runs, and LanguageErrorCode), showing nothing: for an error the
+// report shows under one code and the method knows by another.
+void RecordErrorCode(SInt16 code);
 void ReportConversionError(SInt16 index, SInt16 code, SInt16 table, SInt32 record,
                            ConstStr255Param fieldName);
 void ReportRecordLoadError(SInt16 index, SInt16 code, SInt16 table, SInt32 record);

@@ -219,9 +219,12 @@ void Command242(CommandArgs* args, const CommandConstants& constants) {
     // Every record number of the table, deleted ones included (they empty
     // the selection below), not only as many as there are live records.
     if (!RecordNumberInRange(table, d)) {
-      // A number the method asked for is no sign of damage in the file.
+      // A number the method asked for is no sign of damage in the file. The
+      // report names the table, d and the engine's -10503; the method (its
+      // ERROR, the end its caller sees) gets the language's error 22.
       shell::ReportDataFileError(kErrRecordNumberRange, kRecordNumberOutOfRangeCode, table, d,
                                  true);
+      shell::RecordErrorCode(kErrRecordNumberRange);
       return;
     }
     IgnoreError(GotoRecord(d, table), "a record that does not load is checked below");

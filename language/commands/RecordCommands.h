@@ -26,7 +26,7 @@ enum : SInt16 {
   kErrRecordNumberRange = 22,  // 242: the record number is out of range
   kErrPushWithoutRecord = 42,  // 176 without a loaded record
 };
-// The engine code 242 reports with kErrRecordNumberRange.
+// The engine code 242's report shows; the method gets kErrRecordNumberRange.
 inline constexpr SInt16 kRecordNumberOutOfRangeCode = -10503;
 
 // Command47's modes (the dispatcher's first constant) and the two of

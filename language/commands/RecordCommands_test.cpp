@@ -380,9 +380,9 @@ TEST_F(RecordCommandsTest, GoingToARecordNumberChecksTheRange) {
       {4, 0, 4, {4}},
       {0, 0, 0, {0}},
       {1, 0, kNone, {}},  // deleted
-      {5, kRecordNumberOutOfRangeCode, kNone, {0, 2}},
-      {-1, kRecordNumberOutOfRangeCode, kNone, {0, 2}},
-      {kFirstTransactionRecord, kRecordNumberOutOfRangeCode, kNone, {0, 2}},
+      {5, kErrRecordNumberRange, kNone, {0, 2}},
+      {-1, kErrRecordNumberRange, kNone, {0, 2}},
+      {kFirstTransactionRecord, kErrRecordNumberRange, kNone, {0, 2}},
   };
   // The report's first line is STR# 91 item 22, naming the table and d.
   struct FirstLines : language::test::ErrorFirstLines {
@@ -413,7 +413,7 @@ TEST_F(RecordCommandsTest, GoingToARecordNumberChecksTheRange) {
   number_ = language::test::MakeLongint(kFirstTransactionRecord + 1);
   EXPECT_EQ(Call(242, {&table, &number_}), 0) << "the count itself is still taken";
   number_ = language::test::MakeLongint(kFirstTransactionRecord + 2);
-  EXPECT_EQ(Call(242, {&table, &number_}), kRecordNumberOutOfRangeCode);
+  EXPECT_EQ(Call(242, {&table, &number_}), kErrRecordNumberRange);
 }
 
 // 245 goes to the d-th record of the selection: 0 before everything, a
