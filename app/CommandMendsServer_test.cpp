@@ -92,4 +92,65 @@ TEST_F(CommandMendsServerTest, GoingToARecordNumberPastTheTableIsError22) {
   EXPECT_EQ(after.out.find("value: 1\n"), std::string::npos) << "the method went on: " << after.out;
 }
 
+// Runs xmllint on the file with the arguments; its exit status and output.
+std::pair<int, std::string> Xmllint(const std::vector<std::string>& args) {
+  int out[2];
+  if (pipe(out) != 0) return {-1, ""};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    close(out[1]);
+    std::vector<char*> argv = {const_cast<char*>("xmllint")};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execvp("xmllint", argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+// Texts and attribute values holding markup characters are escaped, and a
+// character the encoding lacks becomes a character reference: xmllint reads
+// every document back with the values the method gave.
+TEST_F(CommandMendsServerTest, SaxDocumentsParseWithTheValuesTheMethodGave) {
+  EXPECT_EQ(Ended("SaxWritesEscapedValues"), "ended: yes\nerror: 0\n") << Log();
+  for (const char* name : {"latin.xml", "utf8.xml"}) {
+    const auto [status, text] = Xmllint({"--noout", Database(name)});
+    EXPECT_EQ(status, 0) << name << ": " << text;
+  }
+  struct {
+    const char* file;
+    const char* xpath;
+    const char* value;
+  } const kValues[] = {
+      {"latin.xml", "string(/root/@title)", "Tom & \"Jerry\" <'cat'>"},
+      {"latin.xml", "string(/root/price/@currency)", "euro \u20AC"},
+      {"latin.xml", "string(/root/price)", "1 < 2 && 3 > 2 ]]> \u20AC"},
+      {"latin.xml", "string(/root/raw)", "<b>bold</b> & ]]> end"},
+      {"latin.xml", "string(/root/pair/@note)", "a<b & \"c\" 'd'"},
+      {"utf8.xml", "string(/root/@sign)", "\u20AC&\""},
+      {"utf8.xml", "string(/root)", "<\u20AC>"},
+  };
+  for (const auto& v : kValues) {
+    auto [status, text] = Xmllint({"--xpath", v.xpath, Database(v.file)});
+    EXPECT_EQ(status, 0) << v.file << " " << v.xpath << ": " << text;
+    // Some versions end the value with a line feed of their own.
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    EXPECT_EQ(text, v.value) << v.file << " " << v.xpath;
+  }
+  // The euro sign has no byte in Latin-1: it is a character reference there.
+  std::ifstream in(Database("latin.xml"), std::ios::binary);
+  const std::string latin((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(latin.find("euro &#x20AC;\""), std::string::npos) << latin;
+}
+
 }  // namespace

@@ -68,6 +68,21 @@ bool StartSaxElement(CommandArgs* args, XMLQ7SaxWriter** writer) {
   return true;
 }
 
+// Whether the attribute's name can be written; false after reporting 9923
+// for an empty one, 9918 for one XML does not take as a name (the tag would
+// not parse).
+bool CheckSaxAttributeName(const std::u16string& name) {
+  if (name.empty()) {
+    FailXmlCommand(kXmlErrEmptyAttributeName);
+    return false;
+  }
+  if (!IsValidXmlName(name)) {
+    FailXmlCommand(kXmlErrBadName);
+    return false;
+  }
+  return true;
+}
+
 // 921's pair (i, i + 1), both variables. Two arrays give one attribute per
 // element of the first; two texts one attribute. False after an error.
 bool WriteSaxVariablePair(CommandArgs* args, SInt16 i, XMLQ7SaxWriter* writer) {
@@ -91,23 +106,15 @@ bool WriteSaxVariablePair(CommandArgs* args, SInt16 i, XMLQ7SaxWriter* writer) {
       if (j <= valueValue.array.count) GetArrayElementValue(&valueValue, j, -1, true, &value);
       std::u16string nameText = ValueToVString(name);
       if (nameText.size() > 255) nameText.resize(255);
-      if (nameText.empty()) {
-        FailXmlCommand(kXmlErrEmptyAttributeName);
-        ok = false;
-      } else {
-        writer->WriteAttribute(nameText, ValueToVString(value));
-      }
+      ok = CheckSaxAttributeName(nameText);
+      if (ok) writer->WriteAttribute(nameText, ValueToVString(value));
       DisposeValue(&name);
       DisposeValue(&value);
     }
   } else if (IsSaxTextKind(nameValue.type) && IsSaxTextKind(valueValue.type)) {
     const std::u16string nameText = ValueToVString(nameValue);
-    if (nameText.empty()) {
-      FailXmlCommand(kXmlErrEmptyAttributeName);
-      ok = false;
-    } else {
-      writer->WriteAttribute(nameText, ValueToVString(valueValue));
-    }
+    ok = CheckSaxAttributeName(nameText);
+    if (ok) writer->WriteAttribute(nameText, ValueToVString(valueValue));
   } else {
     FailXmlCommand(kXmlErrNotTextArray);
     ok = false;
@@ -141,10 +148,7 @@ void SaxStartElementCommand(CommandArgs* args, const CommandConstants& constants
   for (SInt16 i = 3; i <= args->count; i += 2) {
     if (!IsSaxTextKind(language::GetArgumentType(*args, i))) continue;
     const std::u16string name = GetArgumentAsString(args, i);
-    if (name.empty()) {
-      FailXmlCommand(kXmlErrEmptyAttributeName);
-      return;
-    }
+    if (!CheckSaxAttributeName(name)) return;
     // A name without its value: the method's list is cut short.
     if (i + 1 > args->count) {
       FailXmlCommand(kXmlErrMissingValue);
@@ -180,14 +184,14 @@ void SaxEndElementCommand(CommandArgs* args, const CommandConstants&) {
 void SaxAddCharactersCommand(CommandArgs* args, const CommandConstants&) {
   XMLQ7SaxWriter* writer = SaxWriterForCommand(args, false);
   if (writer == nullptr) return;
-  writer->WriteString(GetArgumentAsString(args, 2));
+  writer->WriteText(GetArgumentAsString(args, 2));
   language::SetCommandOK(true);
 }
 
 void SaxAddCDataCommand(CommandArgs* args, const CommandConstants&) {
   XMLQ7SaxWriter* writer = SaxWriterForCommand(args, false);
   if (writer == nullptr) return;
-  writer->WriteString(u"<![CDATA[" + GetArgumentAsString(args, 2) + u"]]>");
+  writer->WriteCData(GetArgumentAsString(args, 2));
   language::SetCommandOK(true);
 }
 

@@ -38,13 +38,13 @@ TEST_F(SaxWriterTest, WritesTheDocumentAsTheCommandsLayItOut) {
        {"SAX START ELEMENT(d;\"a\")", "SAX START ELEMENT(d;\"b\")", "SAX END ELEMENT(d)",
         "SAX END ELEMENT(d)"},
        kUtf8Declaration + "<a>\r\n   <b/>\r\n</a>\r\n"},
-      {"text and CDATA stay on the start tag's line, unescaped",
-       {"SAX START ELEMENT(d;\"a\")", "SAX ADD CHARACTERS(d;\"x<&y\")", "SAX END ELEMENT(d)",
+      {"text and CDATA stay on the start tag's line",
+       {"SAX START ELEMENT(d;\"a\")", "SAX ADD CHARACTERS(d;\"x\")", "SAX END ELEMENT(d)",
         "SAX START ELEMENT(d;\"b\")", "SAX ADD CDATA(d;\"]>\")", "SAX END ELEMENT(d)"},
-       kUtf8Declaration + "<a>x<&y</a>\r\n<b><![CDATA[]>]]></b>\r\n"},
-      {"attributes as given, the value unescaped",
-       {"SAX START ELEMENT(d;\"a\";\"k\";\"v<1\";\"n\";\"2\")", "SAX END ELEMENT(d)"},
-       kUtf8Declaration + "<a k=\"v<1\" n=\"2\"/>\r\n"},
+       kUtf8Declaration + "<a>x</a>\r\n<b><![CDATA[]>]]></b>\r\n"},
+      {"attributes in the order given",
+       {"SAX START ELEMENT(d;\"a\";\"k\";\"v\";\"n\";\"2\")", "SAX END ELEMENT(d)"},
+       kUtf8Declaration + "<a k=\"v\" n=\"2\"/>\r\n"},
       {"pairs whose name is not a text are skipped",
        {"SAX START ELEMENT(d;\"a\";5;\"x\";\"k\";\"v\")", "SAX END ELEMENT(d)"},
        kUtf8Declaration + "<a k=\"v\"/>\r\n"},
@@ -74,6 +74,45 @@ TEST_F(SaxWriterTest, WritesTheDocumentAsTheCommandsLayItOut) {
   }
 }
 
+// Whatever a method gives as text or as an attribute's value reads back as
+// it gave it; only the markup commands write their text as given.
+TEST_F(SaxWriterTest, TextsAndValuesAreEscaped) {
+  Line("q:=CHARACTER(34)");
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string written;  // between the start tag's "<a" and the end
+  };
+  const Case cases[] = {
+      {"markup characters in text", "SAX ADD CHARACTERS(d;\"x<&y>z'\"+q)",
+       ">x&lt;&amp;y&gt;z'\"</a>"},
+      {"the end of a CDATA section in text", "SAX ADD CHARACTERS(d;\"]]>\")", ">]]&gt;</a>"},
+      {"a carriage return in text", "SAX ADD CHARACTERS(d;\"1\"+CHARACTER(13)+\"2\")",
+       ">1&#13;2</a>"},
+      {"characters XML cannot hold are left out",
+       "SAX ADD CHARACTERS(d;\"1\"+CHARACTER(1)+CHARACTER(31)+\"2\"+CHARACTER(9))", ">12\t</a>"},
+      {"markup characters and quotes in a value", "SAX START ELEMENT(d;\"b\";\"k\";\"<&>'\"+q)",
+       ">\r\n   <b k=\"&lt;&amp;&gt;&apos;&quot;\"/>"},
+      {"tab, line feed and carriage return in a value",
+       "SAX START ELEMENT(d;\"b\";\"k\";CHARACTER(9)+CHARACTER(10)+CHARACTER(13))",
+       ">\r\n   <b k=\"&#9;&#10;&#13;\"/>"},
+      {"a CDATA section holding its own end is split", "SAX ADD CDATA(d;\"a]]>b]]]>\")",
+       "><![CDATA[a]]]]><![CDATA[>b]]]]]><![CDATA[>]]></a>"},
+      {"markup in a CDATA section stays", "SAX ADD CDATA(d;\"<&>\")", "><![CDATA[<&>]]></a>"},
+      {"a comment as given", "SAX ADD COMMENT(d;\"<&>\")", ">\r\n<!-- <&>-->\r\n</a>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = Write({"SAX START ELEMENT(d;\"a\")", c.line});
+    EXPECT_EQ(ProcessOKValue(), 1);
+    EXPECT_EQ(TakeError(), 0);
+    std::string expected = kUtf8Declaration + "<a" + c.written + "\r\n";
+    if (c.written.find("</a>") == std::string::npos) expected = kUtf8Declaration + "<a" + c.written;
+    EXPECT_EQ(file.substr(0, expected.size()), expected);
+    EXPECT_EQ(Shell("xmllint --noout " + Posix("out.xml")), 0) << file;
+  }
+}
+
 TEST_F(SaxWriterTest, AttributesByVariablesTakeArraysOrTexts) {
   Line("TEXT ARRAY(names;2)");
   Line("names{1}:=\"x\"");
@@ -99,6 +138,14 @@ TEST_F(SaxWriterTest, ErrorsStopTheCommandAndLeaveOkZero) {
   const Case cases[] = {
       {"end element with none open", {"SAX END ELEMENT(d)"}, 9916, kUtf8Declaration},
       {"a name beginning with a digit", {"SAX START ELEMENT(d;\"1b\")"}, 9918, kUtf8Declaration},
+      {"an attribute name XML does not take stops the attributes",
+       {"SAX START ELEMENT(d;\"a\";\"k\";\"1\";\"m n\";\"2\")"},
+       9918,
+       kUtf8Declaration + "<a k=\"1\"/>\r\n"},
+      {"an attribute name of a variable pair XML does not take",
+       {"n:=\"<k\"", "v:=\"4\"", "SAX START ELEMENT BY VARIABLES(d;\"a\";n;v)"},
+       9918,
+       kUtf8Declaration + "<a/>\r\n"},
       {"an empty attribute name stops the attributes",
        {"SAX START ELEMENT(d;\"a\";\"k\";\"1\";\"\";\"2\";\"m\";\"3\")"},
        9923,
@@ -164,7 +211,7 @@ TEST_F(SaxWriterTest, Utf16StartsWithTheByteOrderMarkAndIsBigEndian) {
 
 TEST_F(SaxWriterTest, XmllintReadsWhatTheWriterWrote) {
   Write({"SAX ADD COMMENT(d;\"made here\")", "SAX START ELEMENT(d;\"root\";\"id\";\"7\")",
-         "SAX START ELEMENT(d;\"item\")", "SAX ADD CHARACTERS(d;\"one &amp; two\")",
+         "SAX START ELEMENT(d;\"item\")", "SAX ADD CHARACTERS(d;\"one & two\")",
          "SAX END ELEMENT(d)", "SAX START ELEMENT(d;\"empty\")", "SAX END ELEMENT(d)",
          "SAX ADD CDATA(d;\"<raw>\")", "SAX END ELEMENT(d)"});
   const std::string out = Posix("out.xml");

@@ -14,6 +14,61 @@ constexpr XMLCh kLineBreak[] = {13, 10};
 
 char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
 
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Whether XML can hold the unit (a surrogate only with its pair, checked by
+// the caller).
+bool IsXmlUnit(char16_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) ||
+         (c >= 0xE000 && c <= 0xFFFD);
+}
+
+enum class Escaping { kText, kAttribute, kCData };
+
+// The reference that stands for the unit where it is written, or null when
+// it stands for itself.
+const char16_t* EscapeOf(char16_t c, Escaping how) {
+  if (how == Escaping::kCData) return nullptr;
+  switch (c) {
+    case u'&': return u"&amp;";
+    case u'<': return u"&lt;";
+    case u'>': return u"&gt;";
+    case u'\r': return u"&#13;";
+    default: break;
+  }
+  if (how != Escaping::kAttribute) return nullptr;
+  switch (c) {
+    case u'"': return u"&quot;";
+    case u'\'': return u"&apos;";
+    case u'\t': return u"&#9;";
+    case u'\n': return u"&#10;";
+    default: return nullptr;
+  }
+}
+
+std::u16string XmlEscaped(const std::u16string& text, Escaping how) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      out += c;
+      out += text[++i];
+    } else if (!IsXmlUnit(c)) {
+      continue;
+    } else if (const char16_t* escape = EscapeOf(c, how)) {
+      out += escape;
+    } else if (how == Escaping::kCData && c == u'>' && out.size() >= 2 &&
+               out.compare(out.size() - 2, 2, u"]]") == 0) {
+      out += u"]]><![CDATA[>";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool IsUtf16EncodingName(const std::u16string& name) {
@@ -80,6 +135,14 @@ void XMLQ7SaxWriter::WriteString(const std::u16string& text) {
   WriteChars(text.data(), text.size());
 }
 
+void XMLQ7SaxWriter::WriteText(const std::u16string& text) {
+  WriteString(XmlEscaped(text, Escaping::kText));
+}
+
+void XMLQ7SaxWriter::WriteCData(const std::u16string& text) {
+  WriteString(u"<![CDATA[" + XmlEscaped(text, Escaping::kCData) + u"]]>");
+}
+
 void XMLQ7SaxWriter::WriteChars(const XMLCh* chars, XMLSize_t count) {
   atLineStart_ = false;
   if (!formatter_ || count == 0) return;
@@ -107,7 +170,7 @@ void XMLQ7SaxWriter::StartElement(const std::u16string& name) {
 }
 
 void XMLQ7SaxWriter::WriteAttribute(const std::u16string& name, const std::u16string& value) {
-  WriteString(u" " + name + u"=\"" + value + u"\"");
+  WriteString(u" " + name + u"=\"" + XmlEscaped(value, Escaping::kAttribute) + u"\"");
 }
 
 bool XMLQ7SaxWriter::EndElement() {

@@ -5,10 +5,20 @@
 // straight into the method's document file at its mark, the names of the
 // open elements, and the layout state: indentation depth, whether the last
 // start tag still waits for its ">" (attributes may follow) and whether the
-// last thing written was a line break. Texts go through the encoder
-// unescaped: methods escape their own text, the writer only guarantees that
-// every character reaches the file in the encoding, as a character
-// reference where the encoding has no byte for it.
+// last thing written was a line break. Every character reaches the file in
+// the encoding, as a character reference where the encoding has no byte for
+// it.
+//
+// Character data and attribute values are escaped, so that whatever a method
+// gives reads back as it gave it: "&", "<" and ">" in text (">" also keeps
+// "]]>" out of character data), and in attribute values the quotes as well,
+// tab, line feed and carriage return as references, which a reader's
+// attribute normalisation would otherwise turn into spaces. A CDATA section
+// holding "]]>" is split in two there. Characters XML cannot hold at all
+// (C0 controls other than tab, line feed and carriage return, a lone
+// surrogate, U+FFFE and U+FFFF) are left out: no reference can stand for
+// them. The markup commands (DOCTYPE, comment, processing instruction) write
+// their text as given: it is markup the method composes.
 //
 // The declaration is written once, when the writer is made, from the
 // process's XmlOutputOptions as they stand then.
@@ -57,7 +67,12 @@ class XMLQ7SaxWriter : public VObject {
   void WriteByteOrderMark();
   // CR LF when indenting; nothing otherwise.
   void WriteLineBreak();
+  // Markup as given.
   void WriteString(const std::u16string& text);
+  // Character data, escaped.
+  void WriteText(const std::u16string& text);
+  // A CDATA section holding the text ("]]>" splits it).
+  void WriteCData(const std::u16string& text);
   void WriteChars(const XMLCh* chars, XMLSize_t count);
 
   // Closes a start tag still waiting for its ">", with a line break when
@@ -67,7 +82,7 @@ class XMLQ7SaxWriter : public VObject {
   void WriteIndentation();
   // "<" name, left open for attributes; the name goes on the stack.
   void StartElement(const std::u16string& name);
-  // ` name="value"` inside the open start tag.
+  // ` name="value"` inside the open start tag, the value escaped.
   void WriteAttribute(const std::u16string& name, const std::u16string& value);
   // Ends the innermost open element ("/>" or its end tag) and breaks the
   // line; false when no element is open.
