@@ -55,7 +55,9 @@ TEST_F(CommandMendsServerTest, LaunchedProgramsWriteIntoVariablesThatHoldNothing
 
 // A device, a FIFO or a socket named as a document is refused with -43
 // before anything opens it: a device is not read, a FIFO is not replaced by
-// a file. Files and folders are taken as before.
+// a file, neither by a document command nor as the result of a
+// transformation (which reports its own 9980). Files and folders are taken
+// as before.
 TEST_F(CommandMendsServerTest, DocumentCommandsRefuseWhatIsNeitherAFileNorAFolder) {
   ASSERT_EQ(mkfifo(Database("pipe").c_str(), 0600), 0);
   const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -68,7 +70,8 @@ TEST_F(CommandMendsServerTest, DocumentCommandsRefuseWhatIsNeitherAFileNorAFolde
   ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 
   EXPECT_EQ(Ended("DocumentsRefuseDevices"), "ended: yes\nerror: 0\n") << Log();
-  ExpectValues({{"<>vErrors", "-43;-43;-43;-43;"},
+  ExpectValues({{"<>vErrors", "-43;-43;9980;-43;-43;"},
+                {"<>vXsltOK", "0"},
                 {"<>vZeroOK", "0"},
                 {"<>vRandomOK", "0"},
                 {"<>vPipeOK", "0"},

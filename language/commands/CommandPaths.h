@@ -24,5 +24,9 @@ namespace language::commands {
 // folder), as FSMakeFSSpec takes it.
 [[nodiscard]] OSErr ResolvePathInFolder(SInt16 volume, SInt32 folder, std::string_view text,
                                         FSSpec* spec);
+// The same refusal for a POSIX path, or the path of a "file:" URL, that a
+// caller hands to a library which opens it itself (the XML parser, the XSLT
+// processor): true when it names a device, a FIFO or a socket.
+bool PathNamesNoDocument(std::string_view posixPathOrFileUrl);
 
 }  // namespace language::commands

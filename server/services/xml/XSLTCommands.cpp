@@ -171,7 +171,11 @@ SInt16 XSLTCommands::RunTransform(const xalanc::XSLTInputSource& source,
 
 SInt16 XSLTCommands::TransformFiles(const std::u16string& source, const std::u16string& stylesheet,
                                     const std::u16string& result) {
-  if (!transformer_ || source.empty() || stylesheet.empty() || result.empty()) return 1;
+  if (!transformer_ || source.empty() || stylesheet.empty()) return 1;
+  if (result.empty()) {
+    RecordError(1, kXsltResultUnwritable, 0, 0);
+    return 1;
+  }
   // The processor's parser has no cap on entity expansion of its own: each
   // input is parsed once under the program's cap first.
   if (!CheckInput(source.c_str(), nullptr, 0, false) ||
@@ -203,7 +207,7 @@ SInt16 XSLTCommands::TransformFiles(const std::u16string& source, const std::u16
                                   SInt32(bytes.size()), kXsltResultType, shell::kApplicationCreator)
                             : found;
   if (written != noErr) {
-    RecordError(1, u"Could not write the result file", 0, 0);
+    RecordError(1, kXsltResultUnwritable, 0, 0);
     return 1;
   }
   return 0;

@@ -70,6 +70,9 @@ class XSLTProblemListener : public xalanc::ProblemListener {
   XSLTCommands* owner_;
 };
 
+// The error of a result file that cannot be written.
+inline constexpr char16_t kXsltResultUnwritable[] = u"Could not write the result file";
+
 class XSLTCommands : public VObject {
  public:
   // Needs Xalan-C initialised (InitXmlLibraries).
@@ -80,7 +83,9 @@ class XSLTCommands : public VObject {
   // expression (a string needs its own quotes). True on failure.
   bool SetParameter(const std::u16string& name, const std::u16string& value);
   // The transformer's answer, 0 on success: three system ids (paths or
-  // URLs). A local result file is replaced only on success, in one step.
+  // URLs). A local result file is replaced only on success, in one step; an
+  // empty result id (a path that names nothing to write) is the error of a
+  // result that cannot be written.
   SInt16 TransformFiles(const std::u16string& source, const std::u16string& stylesheet,
                         const std::u16string& result);
   // The same over the bytes of three handles; the result handle is sized

@@ -6,6 +6,7 @@
 
 #include "framework/system/DateTimeText.h"
 #include "framework/system/NumberText.h"
+#include "language/commands/CommandPaths.h"
 #include "language/commands/DocumentDialogs.h"
 #include "language/core/DisplayFormats.h"
 #include "language/core/VariableRef.h"
@@ -52,6 +53,13 @@ SInt32 TextToLong(const std::u16string& text) {
 void XmlPathToSystemId(const std::string& path, std::u16string* systemId, bool posix,
                        bool* exists) {
   if (Contains(path, "http:/") || Contains(path, "file:/") || (!path.empty() && path[0] == '/')) {
+    // The library opens it itself: what names no document is refused as a
+    // file that is not there, as every command's path is.
+    if (language::commands::PathNamesNoDocument(path)) {
+      systemId->clear();
+      if (exists != nullptr) *exists = false;
+      return;
+    }
     *systemId = MacRomanToUtf16(path.data(), path.size());
     return;
   }

@@ -15,7 +15,8 @@
 namespace server::xml {
 
 // A URL ("http:/" or "file:/" anywhere) or a POSIX path (leading "/") is the
-// system id as it stands, and *exists is not touched. Otherwise the path is
+// system id as it stands, and *exists is not touched; one that names a
+// device, a FIFO or a socket gives an empty id and *exists false. Otherwise the path is
 // a colon path (a bare name lies in the database folder): a volume that is
 // not there leaves *systemId as it was and *exists false; anything else
 // gives the file's POSIX path (posix) or its full colon path, and *exists

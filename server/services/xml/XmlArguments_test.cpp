@@ -1,6 +1,7 @@
 #include "server/services/xml/XmlArguments.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "language/core/LanguageTestSupport.h"
 #include "server/services/xml/XmlLibrary.h"
@@ -53,6 +54,9 @@ class XmlArgumentCommandTest : public test::XmlCommandFixture {};
 
 TEST_F(XmlArgumentCommandTest, PathsBecomeSystemIds) {
   const std::string existing = WritePath("here.xml", "<a/>");
+  // A FIFO would hold the parser (and the server) until someone writes to it.
+  const std::string fifo = dir_ + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::string path;
     std::string systemId;  // "=" : the path unchanged
@@ -65,6 +69,14 @@ TEST_F(XmlArgumentCommandTest, PathsBecomeSystemIds) {
       {"NoSuchVolume:folder:doc.xml", "", 0},
       {platform::ColonPathFromPosix(dir_) + ":missing.xml", dir_ + "/missing.xml", 0},
       {platform::ColonPathFromPosix(existing), existing, 1},
+      {"file://" + existing, "=", -1},
+      // What names no document is no file that is there, in every form.
+      {fifo, "", 0},
+      {"file://" + fifo, "", 0},
+      {"file://localhost" + fifo, "", 0},
+      {"file:" + fifo, "", 0},
+      {platform::ColonPathFromPosix(fifo), "", 0},
+      {"/dev/zero", "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -1,6 +1,7 @@
 #include "server/services/xml/XsltTransformCommands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -129,6 +130,38 @@ TEST_F(XsltCommandsTest, ArgumentsOfTheWrongKindsRecordTheirError) {
     ASSERT_EQ(ShownXmlErrors().size(), 1u);
     EXPECT_EQ(ShownXmlErrors()[0].title, "XSLT Error");
     EXPECT_EQ(ShownXmlErrors()[0].detail, c.message);
+  }
+  EXPECT_FALSE(Exists("out.txt"));
+}
+
+// A FIFO named as an input would hold the parser until someone writes to it;
+// named as the result it would be replaced by a file. It names no document:
+// the transformation reads and writes nothing.
+TEST_F(XsltCommandsTest, WhatNamesNoDocumentIsNeitherReadNorReplaced) {
+  WriteFile("src.xml", kSource);
+  WriteFile("join.xsl", kJoin);
+  const std::string fifo = Posix("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string source, result;
+    std::string message;
+  };
+  const Case cases[] = {
+      {fifo, "out.txt", "Could not find input file"},
+      {"src.xml", fifo, "Could not write the result file"},
+      {"src.xml", "file://" + fifo, "Could not write the result file"},
+      {"src.xml", "pipe", "Could not write the result file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source + " -> " + c.result);
+    Line("in:=\"" + c.source + "\"");
+    Line("out:=\"" + c.result + "\"");
+    EXPECT_EQ(Line("XSLT TRANSFORM(in;\"join.xsl\";out)"), 9980);
+    EXPECT_EQ(ProcessOKValue(), 0);
+    EXPECT_EQ(LastError(), c.message + "|0|0");
+    struct stat st = {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
   }
   EXPECT_FALSE(Exists("out.txt"));
 }
