@@ -73,7 +73,8 @@ TEST_F(LogFileCommandsTest, ANewLogSetsTheLogInUseAsideAndGoesOnUnderItsName) {
   struct Step {
     const char* note;
     const char* setAside;  // the name the log in use goes to
-  } steps[] = {{"second", "Journal 1.Q7L"}, {"third", "Journal 2.Q7L"}, {"fourth", "Journal 4.Q7L"}};
+  } steps[] = {
+      {"second", "Journal 1.Q7L"}, {"third", "Journal 2.Q7L"}, {"fourth", "Journal 4.Q7L"}};
   std::vector<std::string> before = {"first"};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.setAside);
@@ -132,15 +133,17 @@ TEST_F(LogFileCommandsTest, TheLogsNameAndTheNotesAMethodAdds) {
   fs::create_directories(Path("Logs"));
   StartLog("Logs/Elsewhere.Q7L");
   EXPECT_EQ(LogFileText(), FSRefGetColonPath(FSRef{Path("Logs/Elsewhere.Q7L")}));
-  for (const std::string& text : {std::string("price list of May loaded"), std::string(),
-                                  std::string("caf\x8e " "for ") + std::string(40, '*')}) {
+  // An accented letter as the structure keeps it (Mac Roman), past the
+  // twelve bytes one action of the log holds.
+  const std::string accented = std::string("caf\x8e") + " for " + std::string(40, '*');
+  for (const std::string& text :
+       {std::string("price list of May loaded"), std::string(), accented}) {
     Put("vNote", language::test::MakeText(text));
     ASSERT_EQ(Run("ADD TO LOG FILE(vNote)"), 0);
     EXPECT_EQ(ProcessOKValue(), 1);
   }
   EXPECT_EQ(Notes("Logs/Elsewhere.Q7L"),
-            (std::vector<std::string>{"price list of May loaded", "",
-                                      std::string("caf\x8e " "for ") + std::string(40, '*')}));
+            (std::vector<std::string>{"price list of May loaded", "", accented}));
 }
 
 }  // namespace

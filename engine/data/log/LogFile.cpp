@@ -333,8 +333,7 @@ OSErr WriteLogAction(LogActionHeader header, const void* payload) {
   // A note's text fills the payload length word itself (LogNotes.h).
   if (!HasLogPayload(header.kind) && !description && header.kind != kLogNote)
     header.payloadLength = 0;
-  const SInt32 payloadLength =
-      HasLogPayload(header.kind) || description ? header.payloadLength : 0;
+  const SInt32 payloadLength = HasLogPayload(header.kind) || description ? header.payloadLength : 0;
   const std::size_t size = std::size_t(kLogActionHeaderSize) + std::size_t(payloadLength);
   // A batch that would pass the limit goes out first.
   if (!gLog.pending.empty() && gLog.pending.size() + size > kLogPendingLimit)

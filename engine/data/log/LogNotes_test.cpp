@@ -36,9 +36,13 @@ std::string EveryByte() {
 // action holds; the record actions keep their numbers and payloads, and a
 // log reopened after a note goes on after it.
 TEST_F(LogNotesTest, NotesComeBackWholeAndTheRecordActionsAroundThemKeepTheirNumbers) {
-  const std::vector<std::string> texts = {
-      "",  "loaded", "twelve bytes", "thirteen byte", std::string(24, 'x'), "Gr\x9f\xa7" "e",
-      EveryByte()};
+  const std::vector<std::string> texts = {"",
+                                          "loaded",
+                                          "twelve bytes",
+                                          "thirteen byte",
+                                          std::string(24, 'x'),
+                                          std::string("Gr\x9f\xa7") + "e",
+                                          EveryByte()};
   ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
   const UInt64 first = CurrentLogFileHeader().FirstAction();
   clock_.SetUnixSeconds(1'700'000'000);
