@@ -3,8 +3,8 @@
 // name the database keeps for it and leaves a note in it; the server is
 // killed; the log it switched to is the one it opens again; and a backup
 // taken before the switch, restored by `q7server -d`, is brought up to the
-// live database by integrating the log set aside and then the new one, the
-// note walked past.
+// live database by integrating the log before the switch and then the new
+// one, the note walked past.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -49,7 +49,8 @@ class LogFileCommandsServer : public apptest::AdministratorServerFixture {
     const CliOutcome got = Cli({"getvar", "1", name});
     EXPECT_EQ(got.exit, 0) << got.err;
     const size_t at = got.out.find("value: ");
-    return at == std::string::npos ? got.out : got.out.substr(at + 7, got.out.find('\n', at) - at - 7);
+    return at == std::string::npos ? got.out
+                                   : got.out.substr(at + 7, got.out.find('\n', at) - at - 7);
   }
   static std::vector<std::string> Notes(const std::string& path) {
     std::vector<LogNote> notes;
@@ -72,26 +73,23 @@ TEST_F(LogFileCommandsServer, ANewLogStartedByAMethodSurvivesAKillAndBothLogsBri
   EXPECT_EQ(Value("<>vNewLogOK"), "1");
   EXPECT_EQ(Value("<>vNoteOK"), "1");
   const std::string logName = Value("<>vLogName");
-  ASSERT_EQ(logName.rfind("Journal", 0), 0u) << logName;
+  ASSERT_EQ(logName, "Journal 1") << "the next numbered name beside the log in use";
   for (int id : {6, 7}) Run({"Store", std::to_string(id)});
 
   // Killed: nothing but what reached the disk counts from here on.
   harness_->server().Signal(SIGKILL);
   (void)harness_->server().Exit();
   const std::string live = harness_->folder();
+  const std::string oldLog = live + "/Journal";
   const std::string newLog = live + "/" + logName;
-  std::string setAside;
-  for (const auto& entry : fs::directory_iterator(live)) {
-    const std::string name = entry.path().filename().string();
-    if (name != logName && name.rfind("Journal ", 0) == 0) setAside = entry.path().string();
-  }
-  ASSERT_FALSE(setAside.empty()) << "the log in use at the switch is kept beside the new one";
   EXPECT_EQ(Notes(newLog), std::vector<std::string>{"price list of May loaded"});
-  EXPECT_TRUE(Notes(setAside).empty());
+  EXPECT_TRUE(Notes(oldLog).empty());
 
   // Started again, the server goes on with the new log and every record.
   ASSERT_TRUE(harness_->StartAgain()) << harness_->server().output();
   ASSERT_TRUE(harness_->server().WaitFor("serving")) << harness_->server().output();
+  const CliOutcome inUse = Cli({"logfile"});
+  EXPECT_NE(inUse.out.find(logName), std::string::npos) << inUse.out << inUse.err;
   Run({"CountCustomers"});
   const std::string customers = Value("<>vCustomers");
   const auto liveRecords = apptest::AllRecordsThroughQ7cli(AdministratorOn(harness_->port()));
@@ -117,10 +115,10 @@ TEST_F(LogFileCommandsServer, ANewLogStartedByAMethodSurvivesAKillAndBothLogsBri
   ASSERT_FALSE(structure.empty());
 
   // Each log in its turn under the name the restored data file gives its
-  // log: the one set aside first, then the new one.
-  for (const std::string& log : {setAside, newLog}) {
+  // log (the one of the backup's time): the old one first, then the new one.
+  for (const std::string& log : {oldLog, newLog}) {
     SCOPED_TRACE(log);
-    fs::copy_file(log, restored + "/" + logName, fs::copy_options::overwrite_existing);
+    fs::copy_file(log, restored + "/Journal", fs::copy_options::overwrite_existing);
     apptest::ServedDatabase copy(restored, structure, data);
     ASSERT_TRUE(copy.Serving()) << copy.server().output();
     if (log == newLog) {

@@ -1,10 +1,9 @@
 #include "language/commands/LogFileCommands.h"
 
-#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/data/base/FileExtension.h"
-#include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileLocation.h"
 #include "engine/data/log/LogFileSelection.h"
@@ -20,15 +19,23 @@ namespace language::commands {
 
 namespace {
 
-// Tries past the log's number before 799 gives up looking for a free name.
-constexpr SInt32 kSetAsideNameTries = 1000;
+// Numbers tried before 799 gives up looking for a free name.
+constexpr SInt32 kNextNameTries = 1000;
 
 }  // namespace
 
-std::string SetAsideLogName(const std::string& logName, const FSRef& folder, SInt32 from) {
-  const std::string stem = DropShortExtension(logName);
+std::string NextLogFileName(const std::string& logName, const FSRef& folder) {
+  std::string stem = DropShortExtension(logName);
   const std::string extension = logName.substr(stem.size());
-  for (SInt32 n = std::max<SInt32>(from, 1), last = n + kSetAsideNameTries; n < last; ++n) {
+  SInt32 from = 1;
+  const size_t space = stem.rfind(' ');
+  if (space != std::string::npos && space > 0 && space + 1 < stem.size() &&
+      stem.size() - space <= 7 &&
+      stem.find_first_not_of("0123456789", space + 1) == std::string::npos) {
+    from = SInt32(std::stol(stem.substr(space + 1))) + 1;
+    stem.resize(space);
+  }
+  for (SInt32 n = from; n < from + kNextNameTries; ++n) {
     const std::string name = stem + " " + std::to_string(n) + extension;
     FSRef file;
     if (FSMakeChildRef(folder, name, &file) != noErr) return {};
@@ -47,7 +54,7 @@ void FinishLogFileChange(OSErr err) {
 }
 
 void Command799(CommandArgs*, const CommandConstants&) {
-  FSRef log, folder;
+  FSRef log, folder, next;
   if (!GetLogFileRef(&log)) {
     FinishLogFileChange(SelectNewLogFile({}));
     return;
@@ -57,12 +64,11 @@ void Command799(CommandArgs*, const CommandConstants&) {
     return;
   }
   OSErr err = FSGetParentRef(log, &folder);
-  std::string keptName;
   if (err == noErr) {
-    keptName = SetAsideLogName(FSRefGetName(log), folder, CurrentLogFileHeader().LogNumber());
-    if (keptName.empty()) err = dupFNErr;
+    const std::string name = NextLogFileName(FSRefGetName(log), folder);
+    err = name.empty() ? OSErr(dupFNErr) : FSMakeChildRef(folder, name, &next);
   }
-  if (err == noErr) err = StartNewLogFile(keptName);
+  if (err == noErr) err = SwitchToNewLogFile(next);
   FinishLogFileChange(err);
 }
 

@@ -4,14 +4,13 @@
 // path is 928 (SystemInfoCommands.h); choosing another log or stopping it is
 // 345 (AdminCommands.h).
 //
-// 799 sets the log in use aside whole, under a numbered name beside it
-// ("Journal.Q7L" becomes "Journal 3.Q7L"), and goes on with a new, empty log
-// under the name the data file records, its first action the data file's
-// current one: the data file, the backup settings and whatever else names the
-// log keep naming the right file, and the set-aside log holds every action
-// before the new one's first, for a restore that reaches further back.
-// Nothing needs a person then. Without a log in use there is nothing to set
-// aside: the log to start is asked (the Responder's file question; the
+// 799 closes the log in use, which stays as it is under its name, and goes
+// on with a new, empty log beside it under the next numbered name
+// ("Journal.Q7L", then "Journal 1.Q7L", "Journal 2.Q7L"), its first action
+// the data file's current one; the data file names the new log from then
+// on (SwitchToNewLogFile, LogFileSelection.h, says what a crash leaves).
+// Nothing needs a person then. Without a log in use there is none to go on
+// from: the log to start is asked (the Responder's file question; the
 // daemon's policy cancels it, and OK stays 0). While a transaction is open
 // the log cannot be cut in two (its start would stay in the old log, its
 // validation go to the new one): 799 is refused with 1405.
@@ -29,11 +28,12 @@
 
 namespace language::commands {
 
-// The name 799 gives the log it sets aside: the log's name with " n" before
-// its extension (a short one, as companion files have), n the first number
-// from `from` on that names no file of `folder`. "" when no such name is
-// free within a thousand numbers.
-std::string SetAsideLogName(const std::string& logName, const FSRef& folder, SInt32 from);
+// The name of the log 799 starts after the log `logName`: the name's stem
+// (before a short extension, as companion files have) without a number it
+// ends with after a space, then a space and the first number past that one
+// (from 1) that names no file of `folder`, then the extension. "" when no
+// such name is free within a thousand numbers.
+std::string NextLogFileName(const std::string& logName, const FSRef& folder);
 
 // What the commands that change the log do with its answer: LastFileError
 // and OK (1 for noErr); a cancelled choice (3) is no error and is cleared,

@@ -59,40 +59,59 @@ class LogFileCommandsTest : public test::EngineCommandFixture {
   }
 };
 
-// Each new log sets the one in use aside under the next free number and goes
-// on under the recorded name, from the data file's current action; what
-// was added before stays in the set-aside file, what comes after goes to the
-// new one.
-TEST_F(LogFileCommandsTest, ANewLogSetsTheLogInUseAsideAndGoesOnUnderItsName) {
+// Each new log takes the next free numbered name beside the log in use and
+// starts from the data file's current action; the log before stays as it
+// was, with what was added to it, and what comes after goes to the new one.
+TEST_F(LogFileCommandsTest, ANewLogGoesOnBesideTheLogInUseUnderTheNextNumberedName) {
   StartLog("Journal.Q7L");
   EXPECT_EQ(LogFileText(), "Journal.Q7L") << "a log beside the data file goes by its name";
   ASSERT_EQ(Run("ADD TO LOG FILE(\"first\")"), 0);
   EXPECT_EQ(ProcessOKValue(), 1);
-  std::ofstream(Path("Journal 3.Q7L")) << "someone else's file";
+  std::ofstream(Path("Journal 2.Q7L")) << "someone else's file";
 
   struct Step {
     const char* note;
-    const char* setAside;  // the name the log in use goes to
-  } steps[] = {
-      {"second", "Journal 1.Q7L"}, {"third", "Journal 2.Q7L"}, {"fourth", "Journal 4.Q7L"}};
+    const char* before;  // the log in use until the step
+    const char* after;   // the new log
+  } steps[] = {{"second", "Journal.Q7L", "Journal 1.Q7L"},
+               {"third", "Journal 1.Q7L", "Journal 3.Q7L"},
+               {"fourth", "Journal 3.Q7L", "Journal 4.Q7L"}};
   std::vector<std::string> before = {"first"};
   for (const Step& s : steps) {
-    SCOPED_TRACE(s.setAside);
+    SCOPED_TRACE(s.after);
     ASSERT_EQ(Run("NEW LOG FILE"), 0);
     EXPECT_EQ(ProcessOKValue(), 1);
-    EXPECT_EQ(Notes(s.setAside), before);
-    EXPECT_EQ(LogFileText(), "Journal.Q7L");
-    EXPECT_EQ(GetLogFilePath(), FSRefGetColonPath(FSRef{Path("Journal.Q7L")}));
+    EXPECT_EQ(LogFileText(), s.after);
+    EXPECT_EQ(GetLogFilePath(), FSRefGetColonPath(FSRef{Path(s.after)}));
     EXPECT_EQ(CurrentLogFileHeader().FirstAction(), GetDataFileLogFields().currentAction);
-    EXPECT_TRUE(Notes("Journal.Q7L").empty());
+    EXPECT_EQ(Notes(s.before), before);
+    EXPECT_TRUE(Notes(s.after).empty());
     ASSERT_EQ(Run("ADD TO LOG FILE(\"" + std::string(s.note) + "\")"), 0);
     before = {s.note};
   }
-  EXPECT_EQ(Notes("Journal.Q7L"), before);
-  std::ifstream untouched(Path("Journal 3.Q7L"));
+  EXPECT_EQ(Notes("Journal 4.Q7L"), before);
+  std::ifstream untouched(Path("Journal 2.Q7L"));
   std::string kept;
   std::getline(untouched, kept);
   EXPECT_EQ(kept, "someone else's file");
+}
+
+// The next log's name: the number after the one the name ends with, past
+// the files already there; a short extension stays last, a longer ending is
+// part of the name.
+TEST_F(LogFileCommandsTest, TheNextLogsNameCountsOnFromTheNameInUse) {
+  std::ofstream(Path("Taken 1.Q7L")) << "x";
+  const struct {
+    const char* inUse;
+    const char* next;
+  } cases[] = {
+      {"Journal.Q7L", "Journal 1.Q7L"},    {"Journal", "Journal 1"},
+      {"Journal 9.Q7L", "Journal 10.Q7L"}, {"Taken.Q7L", "Taken 2.Q7L"},
+      {"My log.Q7L", "My log 1.Q7L"},      {"Log.backup", "Log.backup 1"},
+      {"Base 2.3.Q7L", "Base 2.3 1.Q7L"},
+  };
+  FSRef folder{Folder()};
+  for (const auto& c : cases) EXPECT_EQ(NextLogFileName(c.inUse, folder), c.next) << c.inUse;
 }
 
 // Without a log in use the log to start is asked: the file given is the new
@@ -120,7 +139,7 @@ TEST_F(LogFileCommandsTest, WithoutALogTheNewOneIsAskedAndAnOpenTransactionKeeps
   EXPECT_EQ(LogFileText(), "Chosen.Q7L");
   ASSERT_EQ(CancelTransaction(), noErr);
   ASSERT_EQ(Run("NEW LOG FILE"), 0);
-  EXPECT_TRUE(fs::exists(Path("Chosen 1.Q7L")));
+  EXPECT_EQ(LogFileText(), "Chosen 1.Q7L");
 }
 
 // The log's name as the data file records it: a colon path for a log in
