@@ -75,20 +75,23 @@ void Command799(CommandArgs*, const CommandConstants&) {
 void Command926(CommandArgs* args, const CommandConstants&) {
   const std::string name = LogFileNameInDataFile();
   Handle h = NewHandle(Size(name.size()));
-  if (h == nullptr) return;
-  if (!name.empty()) std::memcpy(*h, name.data(), name.size());
+  if (h == nullptr)
+    platform::gProcessGlobals.lastFileError = memFullErr;
+  else if (!name.empty())
+    std::memcpy(*h, name.data(), name.size());
   HandleToValueText(*args, h);
-  DisposeHandle(h);
+  if (h != nullptr) DisposeHandle(h);
 }
 
 void Command927(CommandArgs* args, const CommandConstants&) {
+  // The parameter is a text: no handle is memory running out.
   Handle h = GetArgumentTextHandle(*args, 1);
-  std::string text;
+  OSErr err = memFullErr;
   if (h != nullptr) {
-    text.assign(*h, size_t(GetHandleSize(h)));
+    const std::string text(*h, size_t(GetHandleSize(h)));
     DisposeHandle(h);
+    err = AppendLogNote(text);
   }
-  const OSErr err = AppendLogNote(text);
   SetOK(err == noErr ? 1 : 0);
   // No log in use is the OK 0 a method tests; a log that cannot take the
   // note is the file's error.
