@@ -24,6 +24,7 @@
 
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
+#include "platform/Files.h"
 #include "platform/MacTypes.h"
 
 namespace language::commands {
