@@ -1,13 +1,15 @@
 // Test support: the real q7server serving the sample generated from one of
 // the method folders of app/ (see SampleWithMethodsForTests.h), and the real
 // q7cli talking to it as the Administrator. Backup settings can be written
-// into the served copy before the server starts. Header only: linked into
-// tests alone.
+// into the served copy before the server starts; a restored copy is served
+// on its own beside it (ServedDatabase). Header only: linked into tests
+// alone.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,6 +36,34 @@ inline std::function<bool(const std::string& folder)> WithBackupSettings(const c
     return !ec && bool(out.flush());
   };
 }
+
+// A q7server on a structure and its data file (-d), listening where the
+// system chooses; a data file that is not the one the structure records is
+// served all the same (it is a restored copy).
+class ServedDatabase {
+ public:
+  ServedDatabase(const std::string& folder, const std::string& structure, const std::string& data)
+      : conf_(folder + "/served.conf") {
+    std::ofstream out(conf_, std::ios::trunc);
+    out << "client-server-address = 127.0.0.1\nclient-server-port = 0\nweb = off\n"
+        << "repoint-data-file = yes\n";
+    out.close();
+    chmod(conf_.c_str(), 0600);
+    server_ = std::make_unique<ServerChild>(std::vector<std::string>{"-d", data, structure},
+                                            ServerChild::Environment{{"Q7SERVER_CONF", conf_}});
+    std::string rest;
+    if (server_->WaitForLine(kListeningLogText, &rest))
+      port_ = UInt16(std::strtol(rest.c_str(), nullptr, 10));
+  }
+  bool Serving() { return port_ != 0 && server_->WaitFor("serving"); }
+  UInt16 port() const { return port_; }
+  ServerChild& server() { return *server_; }
+
+ private:
+  std::string conf_;
+  std::unique_ptr<ServerChild> server_;
+  UInt16 port_ = 0;
+};
 
 class AdministratorServerFixture : public ::testing::Test {
  protected:

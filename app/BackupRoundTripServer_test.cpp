@@ -58,35 +58,6 @@ std::string FolderListing(const std::string& folder) {
   return out;
 }
 
-// A q7server on a structure and its data file (-d), listening where the
-// system chooses; a data file that is not the one the structure records is
-// served all the same (it is a restored copy).
-class ServedDatabase {
- public:
-  ServedDatabase(const std::string& folder, const std::string& structure, const std::string& data)
-      : conf_(folder + "/roundtrip.conf") {
-    std::ofstream out(conf_, std::ios::trunc);
-    out << "client-server-address = 127.0.0.1\nclient-server-port = 0\nweb = off\n"
-        << "repoint-data-file = yes\n";
-    out.close();
-    chmod(conf_.c_str(), 0600);
-    server_ = std::make_unique<apptest::ServerChild>(
-        std::vector<std::string>{"-d", data, structure},
-        apptest::ServerChild::Environment{{"Q7SERVER_CONF", conf_}});
-    std::string rest;
-    if (server_->WaitForLine(apptest::kListeningLogText, &rest))
-      port_ = UInt16(std::strtol(rest.c_str(), nullptr, 10));
-  }
-  bool Serving() { return port_ != 0 && server_->WaitFor("serving"); }
-  UInt16 port() const { return port_; }
-  apptest::ServerChild& server() { return *server_; }
-
- private:
-  std::string conf_;
-  std::unique_ptr<apptest::ServerChild> server_;
-  UInt16 port_ = 0;
-};
-
 class BackupRoundTripServer : public apptest::AdministratorServerFixture {
  protected:
   void SetUp() override {
@@ -187,9 +158,9 @@ TEST_F(BackupRoundTripServer, TheRestoredBackupWithTheLiveLogEqualsTheLiveDataba
   const std::string besideRestored = restored + "/" + fs::path(liveLog).filename().string();
   fs::copy_file(liveLog, besideRestored, fs::copy_options::overwrite_existing);
 
-  ServedDatabase again(live, harness_->structure(), live + "/Sample.Q7D");
+  apptest::ServedDatabase again(live, harness_->structure(), live + "/Sample.Q7D");
   ASSERT_TRUE(again.Serving()) << again.server().output();
-  ServedDatabase copy(restored, restoredStructure, restoredData);
+  apptest::ServedDatabase copy(restored, restoredStructure, restoredData);
   ASSERT_TRUE(copy.Serving()) << copy.server().output();
   EXPECT_NE(
       RoundTripBytes(restored + "/Backup Journal[001].txt").find("*** Automatic log integration"),

@@ -7,11 +7,13 @@
 //
 // The same ended at each step that changes a file or a folder or makes one
 // durable (a rename and the folder's sync included), of the backup and of
-// the log's rotation alone (StartNewLogFile), each followed by the opening
-// as the server runs it: it always finds a log to go on with (the one it
-// had, the new one, or the one a rotation cut short had set aside, taken
-// back), the log holds the actions or a new log continues where they end,
-// and the next rotation succeeds.
+// the log's rotation alone (StartNewLogFile) and of a switch to a new log
+// beside the old one (SwitchToNewLogFile), each followed by the opening as
+// the server runs it: it always finds a log to go on with (the one it had,
+// the new one, or the one a rotation cut short had set aside, taken back),
+// the log holds the actions or a new log continues where they end (after a
+// switch, the old log still holds them whole), and the next rotation
+// succeeds.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,7 +63,7 @@ struct CrashMessage {
 };
 
 // What the child runs, and how its end is counted.
-enum class Workload { kBackup, kRotation };
+enum class Workload { kBackup, kRotation, kSwitch };
 enum class Steps { kWrites, kChanges };
 
 // The report of the opening's check, for the hook's plain function.
@@ -109,8 +111,10 @@ class BackupCrashMatrixTest : public BackupHostTest,
     if (workload == Workload::kBackup) {
       RunBackup();
       result = module.lastResult;
-    } else {
+    } else if (workload == Workload::kRotation) {
       result = StartNewLogFile();
+    } else {
+      result = SwitchToNewLogFile(FSRef{folder + "/Base 1.Q7L"});
     }
     SendToParent(fd, CrashMessage{kBackupResult, result});
     SendToParent(fd, CrashMessage{kBackupWrites, SInt32(steps == Steps::kWrites
@@ -184,6 +188,7 @@ class BackupCrashMatrixTest : public BackupHostTest,
                                                      "a new one that goes on from it";
     EXPECT_EQ(now.DataFileMark(), was.DataFileMark());
     if (workload == Workload::kBackup) CheckLogKept(folder, false);
+    if (workload == Workload::kSwitch) CheckLogKept(folder);
   }
 
   static std::vector<UInt8> Bytes(const std::string& path) {
@@ -261,6 +266,10 @@ void BackupCrashMatrixTest::CrashAtEveryStepThenOpen(Workload workload, const ch
 
 TEST_P(BackupCrashMatrixTest, TheOpeningGoesOnWithTheLogAtEveryStepOfANewLogsStart) {
   CrashAtEveryStepThenOpen(Workload::kRotation, "of a new log's start");
+}
+
+TEST_P(BackupCrashMatrixTest, TheOpeningGoesOnWithTheLogAtEveryStepOfASwitchToANewLog) {
+  CrashAtEveryStepThenOpen(Workload::kSwitch, "of a switch to a new log");
 }
 
 // Every step of a backup, the log's rotation among them, followed by the

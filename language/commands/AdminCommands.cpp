@@ -23,6 +23,7 @@
 #include "language/commands/CommandPaths.h"
 #include "language/commands/FormObjectRefs.h"
 #include "language/commands/IndexSearchCommands.h"
+#include "language/commands/LogFileCommands.h"
 #include "language/commands/WebCommandServices.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
@@ -177,12 +178,7 @@ void Command345(CommandArgs* args, const CommandConstants&) {
       if (err == noErr) err = SelectNewLogFile(kLogLocationFromPath, &file);
     }
   }
-  platform::gProcessGlobals.lastFileError = err;
-  SetOK(err == noErr ? 1 : 0);
-  if (err == kLogChoiceCancelled)
-    platform::gProcessGlobals.lastFileError = noErr;
-  else if (err != noErr)
-    shell::ReportCommandError(kLogFileChangeItem, err);
+  FinishLogFileChange(err);
 }
 
 void Command361(CommandArgs*, const CommandConstants&) {

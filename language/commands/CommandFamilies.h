@@ -23,6 +23,7 @@ void RegisterDocumentCommands();
 void RegisterFolderLocationCommands();
 void RegisterSystemInfoCommands();
 void RegisterAdminCommands();
+void RegisterLogFileCommands();
 void RegisterSetCommands();
 void RegisterSelectDocumentCommands();
 void RegisterBlobCommands();

@@ -32,6 +32,7 @@ void RegisterLanguageCommands() {
   RegisterFolderLocationCommands();
   RegisterSystemInfoCommands();
   RegisterAdminCommands();
+  RegisterLogFileCommands();
   RegisterSetCommands();
   RegisterSelectDocumentCommands();
   RegisterBlobCommands();

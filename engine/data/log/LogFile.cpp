@@ -330,8 +330,11 @@ OSErr WriteLogAction(LogActionHeader header, const void* payload) {
   GetDateTime(&now);
   header.dateTime = now;
   const bool description = header.kind == kLogStructureAtStart || header.kind == kLogStructureLater;
-  if (!HasLogPayload(header.kind) && !description) header.payloadLength = 0;
-  const std::size_t size = std::size_t(kLogActionHeaderSize) + std::size_t(header.payloadLength);
+  // A note's text fills the payload length word itself (LogNotes.h).
+  if (!HasLogPayload(header.kind) && !description && header.kind != kLogNote)
+    header.payloadLength = 0;
+  const SInt32 payloadLength = HasLogPayload(header.kind) || description ? header.payloadLength : 0;
+  const std::size_t size = std::size_t(kLogActionHeaderSize) + std::size_t(payloadLength);
   // A batch that would pass the limit goes out first.
   if (!gLog.pending.empty() && gLog.pending.size() + size > kLogPendingLimit)
     if (OSErr err = WritePendingLogActions()) return err;
@@ -353,9 +356,9 @@ OSErr WriteLogAction(LogActionHeader header, const void* payload) {
   const std::size_t from = gLog.pending.size();
   gLog.pending.resize(from + size);
   EncodeLogActionHeader(header, gLog.pending.data() + from);
-  if (header.payloadLength > 0)
+  if (payloadLength > 0)
     std::memcpy(gLog.pending.data() + from + kLogActionHeaderSize, payload,
-                std::size_t(header.payloadLength));
+                std::size_t(payloadLength));
   gLog.end = end;
   gLog.unsynced = true;
   LogFileHeader& h = gLog.header;

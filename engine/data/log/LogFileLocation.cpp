@@ -74,6 +74,8 @@ bool LogFileNamedByDataFile(FSRef* file) {
   return !name.empty() && ResolveLogFileName(name, file) == noErr;
 }
 
+std::string LogFileNameInDataFile() { return ReadText(kLogFileInUseId); }
+
 OSErr SetPendingLogFileName(const std::string& name) { return WriteText(kPendingLogFileId, name); }
 
 std::string GetPendingLogFileName() { return ReadText(kPendingLogFileId); }

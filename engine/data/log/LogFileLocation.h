@@ -28,6 +28,10 @@ enum : SInt16 { kLogFileInUseId = 1, kPendingLogFileId = 2 };
 // The log the open data file names; false when it names none. The log
 // layer's locator (LogHooks().locate) at start-up.
 bool LogFileNamedByDataFile(FSRef* file);
+// The log's name as the open data file records it ('LOGF' 1, Mac Roman): a
+// bare name for a log in the data file's folder, else its colon path; ""
+// when it names none.
+std::string LogFileNameInDataFile();
 
 // The name (or colon path) of the log to create, kept in 'LOGF' 2; an empty
 // name removes it. GetPendingLogFileName answers "" when none is kept.

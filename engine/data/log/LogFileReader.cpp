@@ -235,7 +235,8 @@ SInt64 LogFileReader::FirstActionPosition() {
   return kLogAlternateActionsOffset;
 }
 
-SInt16 LogFileReader::Parse(bool buildIndex) {
+SInt16 LogFileReader::Parse(bool buildIndex,
+                            const std::function<void(const LogActionHeader&)>& each) {
   if (!fork_) return 0;
   SInt16 status = 0;
   if (buildIndex) index_.clear();
@@ -249,6 +250,7 @@ SInt16 LogFileReader::Parse(bool buildIndex) {
   std::set<SInt16> open;
   while (ReadNextAction(true)) {
     ++actionsParsed_;
+    if (each) each(action_);
     const SInt8 kind = action_.kind;
     if (kind == kLogStructureAtStart) {
       open.clear();

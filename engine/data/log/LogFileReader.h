@@ -65,7 +65,9 @@ class LogFileReader {
   // Walks every action (see the header comment). 0, or kLogStatusBadData when
   // a transaction start finds its process already open or a validation or
   // cancellation finds it not open; parsing goes on past such an action.
-  SInt16 Parse(bool buildIndex);
+  // each, when given, sees every action as it is walked (the reader's
+  // current action; payloads skipped).
+  SInt16 Parse(bool buildIndex, const std::function<void(const LogActionHeader&)>& each = {});
   // Makes action n current (first + 1 .. end); answers the count of counted
   // actions reached (short of n - first when the file ends early; 0 and
   // nothing done for a number outside the file).

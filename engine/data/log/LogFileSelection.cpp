@@ -132,6 +132,32 @@ OSErr StartNewLogFile(const std::string& newName) {
   return Result(noErr);
 }
 
+OSErr SwitchToNewLogFile(const FSRef& file) {
+  FSRef old;
+  if (!GetLogFileRef(&old)) return Result(fnfErr);
+  if (FSRefExists(file) != fnfErr) return Result(dupFNErr);
+  const SInt32 kept = GetDataFileLogFields().logNumber;
+  // The data file goes on naming the old log, whole and synced, until the
+  // new one is made.
+  OSErr err = ShutLogFile();
+  bool created = false;
+  if (!err) {
+    err = CreateLogFile(file);
+    created = FSRefExists(file) == noErr;
+  }
+  if (!err) err = RecordLogFileInDataFile(file);
+  if (!err) return Result(noErr);
+  if (LogFileIsOpen()) IgnoreError(ShutLogFile(), "undoing after a failure that the caller hears");
+  if (created) IgnoreError(FSDeleteObject(file), "undoing after a failure that the caller hears");
+  DataFileLogFields fields = GetDataFileLogFields();
+  if (fields.logNumber != kept) {
+    fields.logNumber = kept;
+    IgnoreError(SetDataFileLogFields(fields), "undoing after a failure that the caller hears");
+  }
+  IgnoreError(OpenNamedLogFile(old), "undoing after a failure that the caller hears");
+  return Result(err);
+}
+
 OSErr ReopenLogAfterFreeze() {
   if (LogFileIsOpen()) return Result(noErr);
   FSRef file;

@@ -47,6 +47,15 @@ inline constexpr char kLogLocationInDataFolder[] = "\x01log location in the data
 // what a crash in between leaves). When the new file cannot be made the old
 // one gets its name back. 0 when no log is in use.
 [[nodiscard]] OSErr StartNewLogFile(const std::string& newName = {});
+// Goes on with a new, empty log at file (a file that must not exist yet),
+// the log in use closed and kept as it is under its name: the new log's
+// first action is the data file's current one, and the data file names it
+// once it is made, by one durable write of its resources. So a crash at any
+// point leaves the data file naming the old log, whole, or the new one
+// (maybe beside an empty new log that nothing names). fnfErr when no log is
+// in use, dupFNErr when file exists; on any failure the old log is the one
+// in use again. The result also in LastFileError.
+[[nodiscard]] OSErr SwitchToNewLogFile(const FSRef& file);
 // Asks which log file to use; true with file set when one was given, and
 // *existing telling whether it was a file that exists.
 bool ChooseLogFileDialog(FSRef* file, bool* existing);

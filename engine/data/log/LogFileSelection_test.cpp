@@ -178,6 +178,76 @@ TEST_F(LogFileSelectionTest, ANewLogThatCannotBeMadeLeavesTheOldOneAsItWas) {
   }
 }
 
+// A switch to a new log keeps the old one whole and closed under its name,
+// and the data file names the new one, which starts at its current action;
+// a switch that cannot be made leaves the old log in use as it was.
+TEST_F(LogFileSelectionTest, SwitchingToANewLogKeepsTheOldOneAndUndoesWhatFails) {
+  struct Case {
+    const char* name;
+    bool nextExists;  // "Next.Q7L" is there already
+    bool descriptionFails;
+    OSErr result;
+  } cases[] = {
+      {"the switch", false, false, noErr},
+      {"a file in the way", true, false, dupFNErr},
+      {"the new log cannot be written", false, true, dskFulErr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShutLogFile(), noErr);
+    for (const char* name : {"Base.Q7L", "Next.Q7L"})
+      IgnoreError(FSDeleteObject(Ref(name)), "the file may well not be there");
+    if (c.nextExists) {
+      ASSERT_EQ(FSCreateFile(Ref("Next.Q7L"), 'ttxt', 'TEXT'), noErr);
+      PutFileBytes("Next.Q7L", {'x'});
+    }
+    ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
+    ASSERT_EQ(LogRecordOperation(kLogOperationNew, "abc", 3, 1, 0), noErr);
+    const SInt32 logNumber = GetDataFileLogFields().logNumber;
+    const UInt64 current = GetDataFileLogFields().currentAction;
+    if (c.descriptionFails) LogHooks().writeStructure = [] { return OSErr(dskFulErr); };
+    EXPECT_EQ(SwitchToNewLogFile(Ref("Next.Q7L")), c.result);
+    LogHooks().writeStructure = nullptr;
+    EXPECT_EQ(platform::gProcessGlobals.lastFileError, c.result);
+    EXPECT_TRUE(LogFileIsOpen());
+    ASSERT_EQ(ShutLogFile(), noErr);
+    EXPECT_EQ(Named(), c.result == noErr ? "Next.Q7L" : "Base.Q7L");
+    EXPECT_EQ(GetDataFileLogFields().logNumber, c.result == noErr ? logNumber + 1 : logNumber);
+    EXPECT_EQ(Exists("Next.Q7L"), c.result == noErr || c.nextExists);
+    LogFileReader old(Ref("Base.Q7L"));
+    ASSERT_EQ(old.Open(), 0);
+    EXPECT_EQ(old.GetFileHeader().ActionCount(), 1u) << "the old log keeps its name and actions";
+    if (c.result == noErr) {
+      LogFileReader next(Ref("Next.Q7L"));
+      ASSERT_EQ(next.Open(), 0);
+      EXPECT_EQ(next.GetFileHeader().FirstAction(), current);
+      EXPECT_EQ(next.GetFileHeader().LogNumber(), logNumber + 1);
+    }
+  }
+  EXPECT_EQ(SwitchToNewLogFile(Ref("Other.Q7L")), fnfErr) << "no log in use";
+  EXPECT_FALSE(Exists("Other.Q7L"));
+
+  // Both logs are on disk once the switch answered: a power cut right
+  // after it finds the old one whole and the new one made.
+  for (const char* name : {"Base.Q7L", "Next.Q7L"})
+    IgnoreError(FSDeleteObject(Ref(name)), "the file may well not be there");
+  ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
+  ASSERT_EQ(LogRecordOperation(kLogOperationNew, "abc", 3, 1, 0), noErr);
+  platform::sim::TrackUnsyncedChanges(true);
+  ASSERT_EQ(SwitchToNewLogFile(Ref("Next.Q7L")), noErr);
+  platform::sim::SimulatePowerLoss(7);
+  IgnoreError(ShutLogFile(), "the power is gone: nothing reaches the file");
+  IgnoreError(CloseDataSegments(), "the power is gone: nothing reaches the file");
+  platform::sim::ResetFileHooks();
+  for (const char* name : {"Base.Q7L", "Next.Q7L"}) {
+    LogFileReader log(Ref(name));
+    ASSERT_EQ(log.Open(), 0) << name;
+    EXPECT_EQ(log.Parse(false), 0) << name;
+    EXPECT_EQ(log.GetActionsParsed(), std::string(name) == "Base.Q7L" ? 1u : 0u) << name;
+  }
+  ASSERT_EQ(FormatOne(), noErr);
+}
+
 TEST_F(LogFileSelectionTest, StoppingTheLogIsConfirmedOnlyByAnAnswer) {
   EXPECT_FALSE(ConfirmStopLogFile()) << "headless, the log keeps running";
   platform::test::ScriptedResponder script;

@@ -29,6 +29,9 @@ enum : SInt8 {
   kLogTransactionCancel = 6,      // payload: int16 process
   kLogStructureAtStart = 7,       // a structure description follows
   kLogStructureLater = 12,
+  // A text a method added (LogNotes.h): no payload, the text's bytes ride
+  // in the header's own fields, so every reader walks past it.
+  kLogNote = 16,
 };
 
 // Statuses of the log readers (shared with the archive filters' codes).
