@@ -236,8 +236,8 @@ OSErr DocumentIconPicture(const FSSpec& spec, SInt32 size, Handle* pict) {
   CIconHandle icon = GetCIcon(info.isFolder ? kFolderIconId : kDocumentIconId);
   if (icon == nullptr) return ResError() != noErr ? ResError() : OSErr(resNotFound);
   const Rect bounds = (**icon).iconPMap.bounds;
-  const SInt32 side =
-      size > 0 ? std::min<SInt32>(size, platform::draw::kLargestImageSide) : bounds.right - bounds.left;
+  const SInt32 side = size > 0 ? std::min<SInt32>(size, platform::draw::kLargestImageSide)
+                               : bounds.right - bounds.left;
   const Rect square{0, 0, SInt16(side), SInt16(side)};
   GWorldPtr world = nullptr;
   CGrafPtr savedPort = nullptr;

@@ -467,9 +467,14 @@ TEST_F(PictureCommandsTest, ThumbnailsAtEveryDepthGoThroughAWorldOfThatDepth) {
   struct Case {
     int depth;
     UInt32 left;  // the scaled left half
-  } cases[] = {{0, 0xFF0000}, {32, 0xFF0000}, {16, 0xFF0000}, {8, 0xFF0000},
+  } cases[] = {{0, 0xFF0000},
+               {32, 0xFF0000},
+               {16, 0xFF0000},
+               {8, 0xFF0000},
                // The 4-bit table's red; the 2-bit table's nearest grey.
-               {4, 0xDD0000}, {2, 0x555555}, {1, 0x000000}};
+               {4, 0xDD0000},
+               {2, 0x555555},
+               {1, 0x000000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.depth);
     ASSERT_EQ(Run("CREATE THUMBNAIL(p;t;8;8;6;" + std::to_string(c.depth) + ")"), 0);
@@ -539,12 +544,18 @@ TEST_F(PictureCommandsTest, DocumentIconsAreTheApplicationsIconsDrawnOnWhite) {
     std::vector<Spot> spots;
   } cases[] = {
       // The page's left edge and inside, the corner cut by the fold.
-      {"GET DOCUMENT ICON(\"a.txt\";p)", "a.txt", 32,
+      {"GET DOCUMENT ICON(\"a.txt\";p)",
+       "a.txt",
+       32,
        {{0, 0, kWhite}, {5, 15, kBlack}, {10, 5, kWhite}, {30, 1, kWhite}}},
       {"GET DOCUMENT ICON(\"a.txt\";p;0)", "a.txt", 32, {{5, 15, kBlack}}},
-      {"GET DOCUMENT ICON(\"a.txt\";p;64)", "a.txt", 64,
+      {"GET DOCUMENT ICON(\"a.txt\";p;64)",
+       "a.txt",
+       64,
        {{0, 0, kWhite}, {10, 30, kBlack}, {11, 31, kBlack}, {20, 10, kWhite}}},
-      {"GET DOCUMENT ICON(\"sub\";p)", "sub", 32,
+      {"GET DOCUMENT ICON(\"sub\";p)",
+       "sub",
+       32,
        {{0, 0, kWhite}, {2, 15, kBlack}, {10, 15, kFolderTan}, {31, 31, kWhite}}},
   };
   for (const Case& c : cases) {
@@ -560,8 +571,7 @@ TEST_F(PictureCommandsTest, DocumentIconsAreTheApplicationsIconsDrawnOnWhite) {
     ASSERT_EQ(icon.height, c.side);
     for (const Spot& s : c.spots) {
       const UInt8* at = &icon.rgb[(size_t(s.y) * size_t(c.side) + size_t(s.x)) * 3];
-      EXPECT_EQ((UInt32(at[0]) << 16) | (UInt32(at[1]) << 8) | at[2], s.rgb)
-          << s.x << "," << s.y;
+      EXPECT_EQ((UInt32(at[0]) << 16) | (UInt32(at[1]) << 8) | at[2], s.rgb) << s.x << "," << s.y;
     }
   }
   PutPicture("p", "keep");

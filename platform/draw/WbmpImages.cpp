@@ -14,7 +14,8 @@ namespace {
 
 // Bayer's 4 x 4 matrix: a pixel is white when its luminance (0..255) is
 // above (entry + 0.5) x 16.
-constexpr UInt8 kDitherMatrix[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+constexpr UInt8 kDitherMatrix[4][4] = {
+    {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
 void AppendMultiByte(std::vector<UInt8>* out, UInt32 value) {
   UInt8 bytes[5];
