@@ -574,11 +574,16 @@ TEST_F(PictureCommandsTest, DocumentIconsAreTheApplicationsIconsDrawnOnWhite) {
       EXPECT_EQ((UInt32(at[0]) << 16) | (UInt32(at[1]) << 8) | at[2], s.rgb) << s.x << "," << s.y;
     }
   }
-  PutPicture("p", "keep");
-  ProcessOKValue() = 5;
-  ASSERT_EQ(Run("GET DOCUMENT ICON(\"missing.txt\";p)"), 0);
-  EXPECT_EQ(OK(), 0);
-  EXPECT_EQ(PictureOf("p"), "");
+  // A document that does not exist, and a size no world can be made of.
+  for (const char* line :
+       {"GET DOCUMENT ICON(\"missing.txt\";p)", "GET DOCUMENT ICON(\"a.txt\";p;30000)"}) {
+    SCOPED_TRACE(line);
+    PutPicture("p", "keep");
+    ProcessOKValue() = 5;
+    ASSERT_EQ(Run(line), 0);
+    EXPECT_EQ(OK(), 0);
+    EXPECT_EQ(PictureOf("p"), "");
+  }
 }
 
 }  // namespace language::commands::picture_commands_test
