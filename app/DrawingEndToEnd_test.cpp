@@ -19,6 +19,8 @@
 #include "platform/TestTempFolder.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GoldenImages.h"
+#include "platform/draw/ImageCodecs.h"
+#include "platform/draw/ImageCompareForTests.h"
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PngImages.h"
@@ -90,6 +92,102 @@ TEST_F(DrawingThumbnailsTest, AMethodMakesThumbnailsAtEightAndOneBitsThroughTheD
   // Whatever the goldens say, a 1-bit thumbnail holds black and white only.
   for (size_t i = 0; i < one.rgb.size(); ++i)
     ASSERT_TRUE(one.rgb[i] == 0 || one.rgb[i] == 0xFF) << "byte " << i;
+}
+
+// The picture commands' conversions through q7cli and the real server: a
+// picture recompressed with JPEG and a PICT document recompressed in place
+// come back close to the image; thumbnails at every depth match their
+// goldens; the wireless bitmap and GIF data read back; a document's icon
+// and the same colour icon read as a resource are the application's
+// document icon on white.
+class PictureConversionsServerTest : public DrawingThumbnailsTest {
+ protected:
+  void SetUp() override {
+    DrawingThumbnailsTest::SetUp();
+    ServeMethodsFolder("picture-recompress-methods");
+    std::vector<UInt8> png;
+    ASSERT_EQ(platform::draw::EncodePng(QuadrantImage(), &png), noErr);
+    std::ofstream(harness_->folder() + "/in.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  }
+  void RunMethod(const std::string& method) {
+    const apptest::CliOutcome run = Cli({"run", method});
+    ASSERT_EQ(run.exit, 0) << run.err << Log();
+    EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  }
+  std::string File(const std::string& name) {
+    return platform::test::ReadWholeFile(harness_->folder() + "/" + name);
+  }
+};
+
+TEST_F(PictureConversionsServerTest, RecompressedPicturesAndThumbnailsAtEveryDepth) {
+  RunMethod("RecompressAndThumbnails");
+  const platform::RGBImage quadrants = QuadrantImage();
+  for (const char* name : {"recompressed.png", "from-file.png"}) {
+    SCOPED_TRACE(name);
+    const platform::RGBImage image = DecodePngFile(harness_->folder() + "/" + name);
+    ASSERT_EQ(image.width, 40);
+    ASSERT_EQ(image.height, 30);
+    EXPECT_NE(image.rgb, quadrants.rgb) << "JPEG changes a few pixels";
+    // Saturated quadrants crossed by one-pixel black lines are JPEG's worst
+    // case (its colour planes are halved): about 21 dB, where a picture of
+    // the wrong pixels or another size gives far less.
+    EXPECT_GE(platform::test::Psnr(quadrants, image), 20.0);
+  }
+  // The PICT document holds the recompressed picture behind its header.
+  const std::string document = File("in.pct");
+  ASSERT_GT(document.size(), 512u);
+  EXPECT_EQ(document.substr(0, 512), std::string(512, '\0'));
+  for (const char* depth : {"0", "1", "2", "4", "8", "16", "32"}) {
+    SCOPED_TRACE(depth);
+    const platform::RGBImage thumbnail =
+        DecodePngFile(harness_->folder() + "/thumb" + depth + ".png");
+    ASSERT_EQ(thumbnail.width, 20);
+    ASSERT_EQ(thumbnail.height, 20);
+    platform::draw::test::ExpectImageMatchesGolden(thumbnail,
+                                                   std::string("thumbnail-679-depth-") + depth);
+  }
+}
+
+TEST_F(PictureConversionsServerTest, WirelessBitmapAndGifDataReadBack) {
+  RunMethod("WirelessBitmapAndGif");
+  EXPECT_EQ(Value("<>vWbmpOK"), "1\n");
+  EXPECT_EQ(Value("<>vGifOK"), "1\n");
+  // Type 0, header 0, 40 x 30, five bytes a row.
+  const std::string wbmp = File("in.wbmp");
+  ASSERT_EQ(wbmp.size(), 4u + 5u * 30u);
+  EXPECT_EQ(wbmp.substr(0, 4), std::string("\0\0\x28\x1E", 4));
+  platform::RGBImage bits{40, 30, {}};
+  for (SInt32 y = 0; y < 30; ++y)
+    for (SInt32 x = 0; x < 40; ++x) {
+      const bool white = (UInt8(wbmp[size_t(4 + y * 5 + x / 8)]) >> (7 - x % 8)) & 1;
+      bits.rgb.insert(bits.rgb.end(), 3, white ? 0xFF : 0);
+    }
+  platform::draw::test::ExpectImageMatchesGolden(bits, "wbmp-692-quadrants");
+  // GIF through giflib: every colour of the image is in the standard table.
+  const std::string gif = File("in.gif");
+  platform::RGBImage decoded;
+  ASSERT_EQ(platform::draw::DecodeImagePixels(reinterpret_cast<const UInt8*>(gif.data()),
+                                              SInt64(gif.size()), &decoded),
+            noErr);
+  EXPECT_EQ(decoded.width, 40);
+  EXPECT_EQ(decoded.rgb, QuadrantImage().rgb);
+}
+
+TEST_F(PictureConversionsServerTest, DocumentIconsAndColourIconResources) {
+  RunMethod("DocumentAndResourceIcons");
+  EXPECT_EQ(Value("<>vIconOK"), "1\n");
+  EXPECT_EQ(Value("<>vResourceOK"), "1\n");
+  EXPECT_EQ(Value("<>vMissingOK"), "0\n");
+  EXPECT_EQ(Value("<>vMissingSize"), "0\n");
+  const platform::RGBImage icon = DecodePngFile(harness_->folder() + "/document-icon.png");
+  ASSERT_EQ(icon.width, 32);
+  ASSERT_EQ(icon.height, 32);
+  platform::draw::test::ExpectImageMatchesGolden(icon, "document-icon-700");
+  const platform::RGBImage resource = DecodePngFile(harness_->folder() + "/icon-resource.png");
+  ASSERT_EQ(resource.width, 32);
+  ASSERT_EQ(resource.height, 32);
+  EXPECT_EQ(resource.rgb, icon.rgb);
 }
 
 class DrawingTextServerTest : public DrawingThumbnailsTest {};

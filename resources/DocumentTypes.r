@@ -18,3 +18,9 @@ resource 'STR#' (128, "Document dialogs") {
   @5 "Choose where the data file is to be kept."   # 5 caption of a data file's save dialog
   @7 "Document"                                  # 7 filter name of a type the table lacks
 }
+
+# The icons a document and a folder are shown with (GET DOCUMENT ICON):
+# PNGs of images/, made into 'cicn' by q7rez. There is no desktop on the
+# server, so every document has the one icon and every folder the other.
+resource 'cicn' (700, "DocumentIcon") { png "images/DocumentIcon.png" }
+resource 'cicn' (701, "FolderIcon") { png "images/FolderIcon.png" }

@@ -24,6 +24,10 @@
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
+#include "platform/VolumeFolderIds.h"
+#include "platform/draw/ColorIcons.h"
+#include "platform/draw/ImageCodecs.h"
 #include "platform/draw/ImageCompression.h"
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/Pictures.h"
@@ -119,6 +123,22 @@ Handle PictureWithoutTrailer(const PictureBytes& picture, OSErr* err) {
   return h;
 }
 
+// The built-in encoders' data for the picture in a new handle (the
+// caller's): GIF through the codec layer's GIF writer (no data for an empty
+// picture), WBMP through its wireless bitmap writer (one white pixel for an
+// empty picture). memFullErr; any other failure leaves *data null.
+OSErr BuiltInPictureData(const PictureBytes& picture, OSType format, Handle* data) {
+  *data = nullptr;
+  std::vector<UInt8> bytes;
+  OSErr err = noErr;
+  if (format == kWbmpFormat)
+    err = platform::draw::PictureToWbmp(picture.Data(), picture.size, &bytes);
+  else if (picture.size > 0)
+    err = platform::draw::ExportPictureBytes(picture.Data(), picture.size, kGifFormat, -1, &bytes);
+  if (err != noErr || bytes.empty()) return err == memFullErr ? err : OSErr(noErr);
+  return PtrToHand(bytes.data(), data, Size(bytes.size()));
+}
+
 // The picture commands need the QuickTime layer for recompression.
 bool QuickTimeAvailable() { return GetQuickTimeVersion() > 0; }
 
@@ -138,34 +158,24 @@ OSErr RecompressPicture(Handle pict, OSType codec, SInt32 quality, Handle* out) 
   return *out != nullptr || err != noErr ? err : OSErr(memFullErr);
 }
 
-// A thumbnail: a world of the depth and the thumbnail's size, erased, the
-// picture played into the drawn rectangle, then a new picture recorded in
-// the world that copies its pixels onto themselves. The recording draws
+// Records a new picture of the world's rectangle that copies its pixels
+// onto themselves (CopyBits in dither-copy mode) and disposes of the world;
+// the caller's world stays current until then. The recording draws
 // nothing: the pen is hidden while it runs.
-OSErr DrawnThumbnail(Handle source, const ThumbnailGeometry& layout, SInt16 depth, Handle* pict) {
+OSErr RecordWorldPicture(GWorldPtr world, const Rect& rect, CGrafPtr savedPort,
+                         GDHandle savedDevice, Handle* pict) {
   *pict = nullptr;
-  GWorldPtr world = nullptr;
-  OSErr err = NewGWorld(&world, depth, &layout.thumbnail, nullptr, nullptr, useTempMem);
-  if (err != noErr) return err;
-  CGrafPtr savedPort = nullptr;
-  GDHandle savedDevice = nullptr;
-  GetGWorld(&savedPort, &savedDevice);
-  SetGWorld(world, nullptr);
-  PixMapHandle pixels = GetGWorldPixMap(world);
-  LockPixels(pixels);
-  EraseRect(&layout.thumbnail);
-  DrawPicture(reinterpret_cast<PicHandle>(source), &layout.drawn);
   OpenCPicParams header{};
-  header.srcRect = layout.thumbnail;
+  header.srcRect = rect;
   header.hRes = header.vRes = kPictureResolution72;
   header.version = kExtendedPictureHeader;
   PicHandle recorded = OpenCPicture(&header);
-  err = memFullErr;
+  OSErr err = memFullErr;
   if (recorded != nullptr) {
     ForeColor(blackColor);
     BackColor(whiteColor);
     const BitMap* bits = GetPortBitMapForCopyBits(world);
-    CopyBits(bits, bits, &layout.thumbnail, &layout.thumbnail, ditherCopy, nullptr);
+    CopyBits(bits, bits, &rect, &rect, ditherCopy, nullptr);
     ClosePicture();
     // A recording that ran out of memory says so by its size word.
     if (*recorded != nullptr && (**recorded).picSize != -1) {
@@ -175,9 +185,69 @@ OSErr DrawnThumbnail(Handle source, const ThumbnailGeometry& layout, SInt16 dept
       KillPicture(recorded);
     }
   }
-  UnlockPixels(pixels);
+  UnlockPixels(GetGWorldPixMap(world));
   SetGWorld(savedPort, savedDevice);
   DisposeGWorld(world);
+  return err;
+}
+
+// A new world of the depth and rectangle with temporary memory, made
+// current with its pixels locked and erased; the caller's port and device
+// are saved for RecordWorldPicture.
+OSErr OpenErasedWorld(SInt16 depth, const Rect& rect, GWorldPtr* world, CGrafPtr* savedPort,
+                      GDHandle* savedDevice) {
+  *world = nullptr;
+  if (const OSErr err = NewGWorld(world, depth, &rect, nullptr, nullptr, useTempMem); err != noErr)
+    return err;
+  GetGWorld(savedPort, savedDevice);
+  SetGWorld(*world, nullptr);
+  LockPixels(GetGWorldPixMap(*world));
+  ForeColor(blackColor);
+  BackColor(whiteColor);
+  EraseRect(&rect);
+  return noErr;
+}
+
+// A thumbnail: the picture played into the drawn rectangle of an erased
+// world of the depth and the thumbnail's size, recorded as a picture.
+OSErr DrawnThumbnail(Handle source, const ThumbnailGeometry& layout, SInt16 depth, Handle* pict) {
+  *pict = nullptr;
+  GWorldPtr world = nullptr;
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  const OSErr err = OpenErasedWorld(depth, layout.thumbnail, &world, &savedPort, &savedDevice);
+  if (err != noErr) return err;
+  DrawPicture(reinterpret_cast<PicHandle>(source), &layout.drawn);
+  return RecordWorldPicture(world, layout.thumbnail, savedPort, savedDevice, pict);
+}
+
+// The application's icons of a document and a folder ('cicn' resources).
+constexpr SInt16 kDocumentIconId = 700;
+constexpr SInt16 kFolderIconId = 701;
+
+// A document's icon drawn into a white 32-bit square of the size (0 or less:
+// the icon's own size), scaled to fill it, recorded as a picture. fnfErr
+// for a document that does not exist, resNotFound without the icon.
+OSErr DocumentIconPicture(const FSSpec& spec, SInt32 size, Handle* pict) {
+  *pict = nullptr;
+  FSRef ref;
+  FSCatalogInfo info;
+  if (FSpMakeFSRef(spec, &ref) != noErr || FSGetCatalogInfo(ref, &info) != noErr) return fnfErr;
+  CIconHandle icon = GetCIcon(info.isFolder ? kFolderIconId : kDocumentIconId);
+  if (icon == nullptr) return ResError() != noErr ? ResError() : OSErr(resNotFound);
+  const Rect bounds = (**icon).iconPMap.bounds;
+  const SInt32 side = size > 0 ? std::min<SInt32>(size, platform::draw::kLargestImageSide)
+                               : bounds.right - bounds.left;
+  const Rect square{0, 0, SInt16(side), SInt16(side)};
+  GWorldPtr world = nullptr;
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  OSErr err = OpenErasedWorld(32, square, &world, &savedPort, &savedDevice);
+  if (err == noErr) {
+    PlotCIcon(&square, icon);
+    err = RecordWorldPicture(world, square, savedPort, savedDevice, pict);
+  }
+  DisposeCIcon(icon);
   return err;
 }
 
@@ -378,12 +448,18 @@ void Command671(CommandArgs* args, const CommandConstants&) {
       DisposeHandle(pict);
     }
   }
-  // The program's own GIF and wireless bitmap encoders come with the forms:
-  // until then these formats give no data without an exporter. Any other
-  // format without one gives an empty BLOB.
-  const bool unbuilt = data == nullptr && (format == kGifFormat || format == kWbmpFormat);
+  // Without an exporter's data the program's own encoders write GIF and
+  // wireless bitmaps; any other format gives an empty BLOB.
+  if (data == nullptr && (format == kGifFormat || format == kWbmpFormat)) {
+    const OSErr err = BuiltInPictureData(picture, format, &data);
+    if (err == memFullErr) {
+      SetArgumentBlob(*args, 2, nullptr);
+      shell::ReportCommandError(kPictureBlobItem, memFullErr);
+      return;
+    }
+  }
   SetArgumentBlob(*args, 2, data);
-  if (!unbuilt) SetOK(1);
+  SetOK(1);
 }
 
 // 679: a thumbnail of the picture.
@@ -578,16 +654,25 @@ void Command359(CommandArgs* args, const CommandConstants&) {
   if (err != noErr) shell::ReportCommandError(kPictureCompressItem, err);
 }
 
-// 700: a document's icon. A server has no desktop icons: the document is
-// resolved (DOCUMENT receives its path) and the picture is empty.
+// 700: a document's icon. There is no desktop to ask: a folder has the
+// application's folder icon and any other document its document icon.
 void Command700(CommandArgs* args, const CommandConstants&) {
   if (args->count < 2) return;
   SetOK(0);
   Str255 path;
   ParamText(args, 1, path, 255);
+  SInt32 size = 0;
+  (void)GetOptionalLongArgument(*args, 3, &size);
   DocumentReply reply;
   (void)OpenDocumentDialog(path, kAnyDocumentType, true, &reply, nullptr, false, false);
-  StoreEmptyPicture(args, 2);
+  Handle pict = nullptr;
+  OSErr err = reply.good != 0 ? DocumentIconPicture(reply.spec, size, &pict) : OSErr(fnfErr);
+  if (err == noErr) err = StorePicture(args, 2, pict);
+  if (err != noErr) {
+    StoreEmptyPicture(args, 2);
+    return;
+  }
+  SetOK(1);
 }
 
 void RegisterPictureCommands() {

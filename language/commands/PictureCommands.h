@@ -5,10 +5,12 @@
 //
 // Images are read, written and recompressed through the framework's graphics
 // importers, exporters and compressor (framework/system/QuickTimePictures.h),
-// which stand on the drawing layer's one table of image formats. PICT data
-// read from a document keeps its version and drawing. Thumbnails of other
-// drawings or at depths 1 to 16 report their item with unimpErr rather than
-// doing nothing.
+// which stand on the drawing layer's one table of image formats; GIF and
+// wireless bitmaps that no exporter gives are written by the codec layer's
+// own writers. PICT data read from a document keeps its version and
+// drawing. Thumbnails and document icons are drawn into an offscreen world
+// and recorded as a picture of its pixels; a document's icon is one of the
+// application's two ('cicn' 700 for documents, 701 for folders).
 #pragma once
 
 #include "language/core/CommandDispatcher.h"

@@ -242,8 +242,9 @@ TEST_F(PictureCommandsTest, PicturesGoToBlobsAndBack) {
       {"GIFf", "GIF8", 1},
       {"TIFF", std::string("MM\0*", 4), 1},
       {"BMPf", "BM", 1},
-      // The wireless bitmap's encoder comes with the forms.
-      {"WBMP", "", 0},
+      // The wireless bitmap of the 3 x 2 grid: type 0, header 0, the sides,
+      // then a byte a row (no importer reads it back).
+      {"WBMP", std::string("\0\0\x03\x02", 4), 1},
       // Nobody encodes it.
       {"abcd", "", 1},
   };
@@ -255,7 +256,7 @@ TEST_F(PictureCommandsTest, PicturesGoToBlobsAndBack) {
     const std::string blob = BlobOf("b");
     EXPECT_EQ(blob.substr(0, c.starts.size()), c.starts);
     EXPECT_EQ(blob.empty(), c.starts.empty());
-    if (blob.empty()) continue;
+    if (blob.empty() || c.format == "WBMP") continue;
     ASSERT_EQ(Run("BLOB TO PICTURE(b;q)"), 0);
     EXPECT_EQ(OK(), 1);
     EXPECT_EQ(Properties("q"), (std::vector<SInt32>{3, 2, 0, 0, 0}));
@@ -263,6 +264,35 @@ TEST_F(PictureCommandsTest, PicturesGoToBlobsAndBack) {
   ASSERT_EQ(Run("PICTURE TO GIF(p;b)"), 0);
   EXPECT_EQ(OK(), 1);
   EXPECT_EQ(BlobOf("b").substr(0, 4), "GIF8");
+  // Without the exporters (no QuickTime) the program's own encoders still
+  // write GIF and wireless bitmaps, also of an empty picture where the
+  // format has one; other formats give an empty BLOB, all with OK 1.
+  platform::sim::SetGestalt('qtim', 0);
+  InitQuickTimeVersion();
+  PutPicture("e", "");
+  struct BuiltInCase {
+    const char* line;
+    std::string blob;  // its first bytes; "" empty
+  } builtIn[] = {
+      {"PICTURE TO GIF(p;b)", "GIF8"},
+      {"PICTURE TO BLOB(p;b;\"GIFf\")", "GIF8"},
+      {"PICTURE TO BLOB(p;b;\"WBMP\")", std::string("\0\0\x03\x02", 4)},
+      {"PICTURE TO BLOB(e;b;\"WBMP\")", std::string("\0\0\x01\x01\x80", 5)},
+      {"PICTURE TO GIF(e;b)", ""},
+      {"PICTURE TO BLOB(p;b;\"PNGf\")", ""},
+  };
+  for (const BuiltInCase& c : builtIn) {
+    SCOPED_TRACE(c.line);
+    PutBlob("b", "old");
+    ProcessOKValue() = 0;
+    ASSERT_EQ(Run(c.line), 0);
+    EXPECT_EQ(OK(), 1);
+    const std::string blob = BlobOf("b");
+    EXPECT_EQ(blob.substr(0, c.blob.size()), c.blob);
+    EXPECT_EQ(blob.empty(), c.blob.empty());
+  }
+  platform::sim::ResetGestalt();
+  InitQuickTimeVersion();
   // Bytes no importer knows: an empty picture and OK 0.
   PutBlob("b", "not an image at all");
   PutPicture("q", "keep");
@@ -425,8 +455,8 @@ TEST_F(PictureCommandsTest, ThumbnailsOfPixelPictures) {
 }
 
 // Every depth draws into a world of its own through its colour table: red
-// and white survive at every depth that has them, while one bit keeps only
-// the nearest of black and white.
+// and white survive at every depth that has them, the others keep the
+// nearest of their colours (one bit black or white).
 TEST_F(PictureCommandsTest, ThumbnailsAtEveryDepthGoThroughAWorldOfThatDepth) {
   // 16 x 8: left half red, right half white.
   platform::RGBImage image{16, 8, {}};
@@ -437,7 +467,14 @@ TEST_F(PictureCommandsTest, ThumbnailsAtEveryDepthGoThroughAWorldOfThatDepth) {
   struct Case {
     int depth;
     UInt32 left;  // the scaled left half
-  } cases[] = {{0, 0xFF0000}, {32, 0xFF0000}, {16, 0xFF0000}, {8, 0xFF0000}, {1, 0x000000}};
+  } cases[] = {{0, 0xFF0000},
+               {32, 0xFF0000},
+               {16, 0xFF0000},
+               {8, 0xFF0000},
+               // The 4-bit table's red; the 2-bit table's nearest grey.
+               {4, 0xDD0000},
+               {2, 0x555555},
+               {1, 0x000000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.depth);
     ASSERT_EQ(Run("CREATE THUMBNAIL(p;t;8;8;6;" + std::to_string(c.depth) + ")"), 0);
@@ -489,14 +526,64 @@ TEST_F(PictureCommandsTest, ThumbnailsOfDrawings) {
   }
 }
 
-TEST_F(PictureCommandsTest, ADocumentIconIsAnEmptyPicture) {
+// A document's icon is the application's document icon, a folder's its
+// folder icon, drawn on white at the icon's own 32 x 32 or scaled to the
+// size asked for; what cannot be resolved gives an empty picture and OK 0.
+TEST_F(PictureCommandsTest, DocumentIconsAreTheApplicationsIconsDrawnOnWhite) {
   WriteFile("a.txt", "text");
-  PutPicture("p", "keep");
-  ProcessOKValue() = 5;
-  ASSERT_EQ(Run("GET DOCUMENT ICON(\"a.txt\";p)"), 0);
-  EXPECT_EQ(OK(), 0);
-  EXPECT_EQ(PictureOf("p"), "");
-  EXPECT_EQ(Document(), "a.txt");
+  MakeFolder("sub");
+  constexpr UInt32 kWhite = 0xFFFFFF, kBlack = 0, kFolderTan = 0xF0C864;
+  struct Spot {
+    int x, y;
+    UInt32 rgb;
+  };
+  struct Case {
+    const char* line;
+    const char* document;
+    int side;
+    std::vector<Spot> spots;
+  } cases[] = {
+      // The page's left edge and inside, the corner cut by the fold.
+      {"GET DOCUMENT ICON(\"a.txt\";p)",
+       "a.txt",
+       32,
+       {{0, 0, kWhite}, {5, 15, kBlack}, {10, 5, kWhite}, {30, 1, kWhite}}},
+      {"GET DOCUMENT ICON(\"a.txt\";p;0)", "a.txt", 32, {{5, 15, kBlack}}},
+      {"GET DOCUMENT ICON(\"a.txt\";p;64)",
+       "a.txt",
+       64,
+       {{0, 0, kWhite}, {10, 30, kBlack}, {11, 31, kBlack}, {20, 10, kWhite}}},
+      {"GET DOCUMENT ICON(\"sub\";p)",
+       "sub",
+       32,
+       {{0, 0, kWhite}, {2, 15, kBlack}, {10, 15, kFolderTan}, {31, 31, kWhite}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    PutPicture("p", "keep");
+    ProcessOKValue() = 5;
+    ASSERT_EQ(Run(c.line), 0);
+    EXPECT_EQ(OK(), 1);
+    EXPECT_EQ(Document(), c.document);
+    EXPECT_EQ(PictureOf("p").substr(PictureOf("p").size() - 6), kZeroTrailer);
+    const platform::RGBImage icon = PlayedPixelsOf("p");
+    ASSERT_EQ(icon.width, c.side);
+    ASSERT_EQ(icon.height, c.side);
+    for (const Spot& s : c.spots) {
+      const UInt8* at = &icon.rgb[(size_t(s.y) * size_t(c.side) + size_t(s.x)) * 3];
+      EXPECT_EQ((UInt32(at[0]) << 16) | (UInt32(at[1]) << 8) | at[2], s.rgb) << s.x << "," << s.y;
+    }
+  }
+  // A document that does not exist, and a size no world can be made of.
+  for (const char* line :
+       {"GET DOCUMENT ICON(\"missing.txt\";p)", "GET DOCUMENT ICON(\"a.txt\";p;30000)"}) {
+    SCOPED_TRACE(line);
+    PutPicture("p", "keep");
+    ProcessOKValue() = 5;
+    ASSERT_EQ(Run(line), 0);
+    EXPECT_EQ(OK(), 0);
+    EXPECT_EQ(PictureOf("p"), "");
+  }
 }
 
 }  // namespace language::commands::picture_commands_test

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/system/ColorIconDrawing.h"
 #include "framework/system/HandleUtilities.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
@@ -28,8 +29,6 @@ constexpr ResType kStringResource = 'STR ';
 constexpr ResType kStringListResource = 'STR#';
 constexpr ResType kPictureResource = 'PICT';
 constexpr ResType kColorIconResource = 'cicn';
-// Where a 'cicn' keeps its pixel map's pixel size.
-constexpr Size kColorIconPixelSizeOffset = 32;
 
 // The operations Command513 serves.
 constexpr SInt16 kGetNameCommand = 513;
@@ -419,20 +418,9 @@ void Command513(CommandArgs* args, const CommandConstants& /*constants*/) {
 
 OSErr ColorIconPicture(const UInt8* data, Size size, Handle* picture) {
   *picture = nullptr;
-  platform::draw::ColorIconParts parts;
-  if (const OSErr err = platform::draw::LoadColorIconParts(data, size, &parts); err != noErr)
-    return err;
-  // The loader widens a one-bit image to a byte a pixel; the resource's own
-  // pixel map header says which colours to draw with.
-  const SInt16 storedDepth = SInt16(platform::ReadBE16(data + kColorIconPixelSizeOffset));
-  HLock(parts.mask);
-  HLock(parts.pixels);
-  BitMap mask = *platform::draw::ColorIconBitMap(parts.mask);
-  mask.baseAddr = reinterpret_cast<Ptr>(platform::draw::ColorIconBits(parts.mask));
-  PixMap pixels = *platform::draw::ColorIconPixMap(parts.pixels);
-  pixels.baseAddr = reinterpret_cast<Ptr>(platform::draw::ColorIconPixelBits(parts.pixels));
-  const Rect bounds = pixels.bounds;
-
+  CIconHandle icon = NewCIconFromData(data, size);
+  if (icon == nullptr) return MemError() != noErr ? MemError() : OSErr(memFullErr);
+  const Rect bounds = (**icon).iconPMap.bounds;
   GrafPtr saved = nullptr;
   GetPort(&saved);
   CGrafPtr port = CreateNewPort();
@@ -449,16 +437,8 @@ OSErr ColorIconPicture(const UInt8* data, Size size, Handle* picture) {
       RgnHandle clip = NewRgn();
       if (clip != nullptr) GetClip(clip);
       ClipRect(&bounds);
-      RGBColor fore{0, 0, 0}, back{0xFFFF, 0xFFFF, 0xFFFF};
-      if (storedDepth == 1 && parts.table != nullptr && (**parts.table).ctSize >= 1) {
-        back = (**parts.table).ctTable[0].rgb;
-        fore = (**parts.table).ctTable[1].rgb;
-      }
-      RGBForeColor(&fore);
-      RGBBackColor(&back);
-      const BitMap* to = GetPortBitMapForCopyBits(port);
-      CopyBits(&mask, to, &mask.bounds, &bounds, srcBic, nullptr);
-      CopyBits(reinterpret_cast<const BitMap*>(&pixels), to, &bounds, &bounds, srcOr, nullptr);
+      Rect at = bounds;
+      DrawColorIcon(&at, icon);
       if (clip != nullptr) {
         SetClip(clip);
         DisposeRgn(clip);
@@ -474,7 +454,7 @@ OSErr ColorIconPicture(const UInt8* data, Size size, Handle* picture) {
     SetPort(saved);
     DisposePort(port);
   }
-  platform::draw::DisposeColorIconParts(&parts);
+  DisposeCIcon(icon);
   return err;
 }
 

@@ -32,11 +32,11 @@ inline constexpr SInt32 kMaxStringListCount = 32000;
 OSErr WriteCurrentFileResource(ResType type, SInt16 id, const void* bytes, Size length);
 
 // A picture of a colour icon ('cicn' data), recorded over its pixel map's
-// bounds: the mask copied with srcBic, then the pixels with srcOr, a
-// one-bit icon coloured by its own table (entry 0 the background, 1 the
-// foreground). noErr and the PICT data (no trailer) in *picture, the
-// caller's; paramErr for damaged data; memFullErr. The current port and
-// its state are kept.
+// bounds by DrawColorIcon, as forms record icons into pictures: the mask's
+// area whitened, then the colour image in the icon's own colours (a one-bit
+// icon's too) laid over it, so the picture plays as the icon plots. noErr
+// and the PICT data (no trailer) in *picture, the caller's; paramErr for
+// damaged data; memFullErr. The current port and its state are kept.
 [[nodiscard]] OSErr ColorIconPicture(const UInt8* data, Size size, Handle* picture);
 
 void Command499(CommandArgs* args, const CommandConstants& constants);

@@ -170,10 +170,18 @@ CIconHandle GetCIcon(SInt16 iconID) {
   if (resource == nullptr) return nullptr;
   const SInt8 state = HGetState(resource);
   HLock(resource);
-  ColorIconParts parts;
-  const OSErr err = platform::draw::LoadColorIconParts(reinterpret_cast<const UInt8*>(*resource),
-                                                       GetHandleSize(resource), &parts);
+  CIconHandle icon =
+      NewCIconFromData(reinterpret_cast<const UInt8*>(*resource), GetHandleSize(resource));
+  // Putting the resource's state back must not hide why the load failed.
+  const OSErr err = MemError();
   HSetState(resource, state);
+  platform::SetMemError(err);
+  return icon;
+}
+
+CIconHandle NewCIconFromData(const UInt8* data, SInt64 size) {
+  ColorIconParts parts;
+  const OSErr err = platform::draw::LoadColorIconParts(data, size, &parts);
   if (err != noErr) {
     platform::SetMemError(err);
     return nullptr;

@@ -71,6 +71,10 @@ using CIconHandle = CIconPtr*;
 // icon; null when there is none, it is damaged, or memory is short
 // (ResError or MemError says which).
 CIconHandle GetCIcon(SInt16 iconID);
+// The same for `size` bytes of 'cicn' data the caller holds (a resource
+// already copied): null when they are damaged or memory is short (MemError
+// says which).
+CIconHandle NewCIconFromData(const UInt8* data, SInt64 size);
 // Draws the icon into the current port, scaled to `r`, through its mask
 // and its colour table (the port's fore and back colours black and white
 // keep its colours).
