@@ -374,11 +374,7 @@ int Fail(const std::string& why) {
 
 }  // namespace
 
-std::string ApplicationResourceFolder() {
-  std::string exe;
-  if (!platform::GetExecutablePath(&exe)) return "resources";
-  return FolderOf(FolderOf(exe)) + "/resources";
-}
+std::string ApplicationResourceFolder() { return platform::ApplicationResourceFolder(); }
 
 void StartBackgroundIndexer() {
   static const unsigned char kIndexerName[] = "\023Background indexer";

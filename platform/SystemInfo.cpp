@@ -111,6 +111,17 @@ bool GetExecutablePath(std::string* out) {
   return true;
 }
 
+std::string ApplicationResourceFolder() {
+  std::string exe;
+  if (!GetExecutablePath(&exe)) return "resources";
+  // Two folders up: the executable's own folder, then the one holding it.
+  for (int up = 0; up < 2; ++up) {
+    const size_t slash = exe.rfind('/');
+    exe = slash == std::string::npos ? "." : slash == 0 ? "/" : exe.substr(0, slash);
+  }
+  return (exe == "/" ? "" : exe) + "/resources";
+}
+
 int MaximumListenBacklog() {
   static const int backlog = [] {
     int value = 0;

@@ -47,6 +47,12 @@ bool GetEffectiveUserName(std::string* out);
 // The absolute POSIX path of the running executable; false when unknown.
 bool GetExecutablePath(std::string* out);
 
+// Where the application's compiled resources are ("Q7Server.rsrc" and what
+// goes with it): the "resources" folder beside the folder that holds the
+// running executable, as the build and an installation lay them out; the
+// relative "resources" when the executable's path is unknown.
+std::string ApplicationResourceFolder();
+
 // The longest listen backlog the system grants (net.core.somaxconn; the
 // C library's SOMAXCONN when it cannot be read). A larger one is cut to it.
 int MaximumListenBacklog();

@@ -102,6 +102,10 @@ class taskuser : public TaskUserBasic {
   UInt8 interpreterFlags[2] = {1, 1};
   UInt8 methodRunning = 0;
   SInt16 methodError = 0;
+  // Set once the pending language error is in the log, so that the methods
+  // it ends on the way out (the callers of the one that failed) do not log
+  // it again; every method run clears it as it starts.
+  UInt8 lineErrorLogged = 0;
   // Lets quitting wake the process's flag wait.
   UInt8 interruptible = 0;
   // Set while the process is stopped in the debugger (SetProcessInDebugger).

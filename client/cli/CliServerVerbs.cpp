@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/ClientSession.h"
+#include "client/cli/CliErrorTexts.h"
 #include "client/cli/CliRequests.h"
 #include "client/cli/CliStructure.h"
 #include "client/cli/CliValues.h"
@@ -475,6 +476,9 @@ int RunRunVerb(CliRun& run) {
     result.Set("process", CliValue::Integer(process));
     result.Set("ended", CliValue::Bool(ended));
     result.Set("error", ended ? CliValue::Integer(languageError) : CliValue());
+    const std::string message =
+        ended && languageError != 0 ? CliLanguageErrorText(languageError) : std::string();
+    if (!message.empty()) result.Set("message", CliValue::String(message));
     PrintCliResult(run, result);
     if (!ended) {
       *run.err << "q7cli: run: process " << process << " did not report its end within " << wait
@@ -482,7 +486,11 @@ int RunRunVerb(CliRun& run) {
       return int(kCliServerError);
     }
     if (languageError != 0) {
-      *run.err << "q7cli: run: the method ended with language error " << languageError << "\n";
+      // The notice carries the number alone: the server's log names the
+      // method, the line and its text.
+      *run.err << "q7cli: run: the method ended with language error " << languageError
+               << (message.empty() ? "" : ": " + message)
+               << " (the server's log names the method and the line)\n";
       return int(kCliServerError);
     }
     return int(kCliDone);

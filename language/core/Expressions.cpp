@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "debugger/ProcessDebugger.h"
 #include "engine/data/base/EngineErrors.h"
@@ -249,13 +250,25 @@ struct ExEvaluation {
   bool negate = false;
   bool expectingOperand = true;
   bool stopAtAssign = false;
+  // Set by the readers of variables and parameters for the operand they
+  // hand to Apply; kept by Apply for an accumulator that is undefined
+  // because such an operand was: a person who wrote `$total+1` with $total
+  // never set learns that the variable is empty, not that a number and
+  // nothing do not combine.
+  bool operandIsVariable = false;
+  bool accumulatorIsUndefinedVariable = false;
 
   // Combines the operand with the accumulator, and disposes it.
   void Apply(LangValue* operand) {
+    const bool fromVariable = std::exchange(operandIsVariable, false);
     LangValue combined;
-    const SInt16 err =
-        ApplyBinaryOperator(accumulator, operand, pendingOperator, &combined, negate);
+    SInt16 err = ApplyBinaryOperator(accumulator, operand, pendingOperator, &combined, negate);
+    if (err == kOpErrMismatch &&
+        ((accumulator->type == kUndefinedType && accumulatorIsUndefinedVariable) ||
+         (operand->type == kUndefinedType && fromVariable)))
+      err = kErrUndefinedVariable;
     if (err != 0) ExRaise(err, cursor);
+    accumulatorIsUndefinedVariable = combined.type == kUndefinedType && fromVariable;
     negate = false;
     expectingOperand = false;
     DisposeValue(accumulator);
@@ -330,6 +343,7 @@ void ExEvaluation::Variable(const UInt8* token) {
   }
   LangValue operand;
   FetchVariableOperand(&operand, scope, name, nullptr, cursor);
+  operandIsVariable = true;
   Complete(&operand, true);
 }
 
@@ -352,6 +366,7 @@ void ExEvaluation::Parameter(const UInt8* token) {
       size_t(n + 1) * sizeof(LangValue) <= size_t(GetHandleSize(parameters))) {
     CopyValue(reinterpret_cast<const LangValue*>(*parameters) + n, &operand);
   }
+  operandIsVariable = true;
   Complete(&operand, true);
 }
 
@@ -375,6 +390,7 @@ void ExEvaluation::VariableByName() {
   CopyValue(&shared, &operand);
   if (operand.type == kTextType && operand.handle == nullptr) operand.handle = AllocHandleQuiet(0);
   DereferenceOperand(&operand, cursor, stopAtAssign);
+  operandIsVariable = true;
   Apply(&operand);
 }
 

@@ -44,6 +44,10 @@ enum : SInt16 {
   kErrBadPointerTarget = 56,       // -> followed by neither a variable nor a field
   kErrLocalUnderCodeRunner = 60,   // a local or a parameter while native code runs
   kErrMethodAccessDenied = 63,     // reported with -9991 to a user outside the group
+  // An operator met an operand read from a variable (or a parameter) that
+  // holds no value; the same pair with a value that merely does not combine
+  // stays the operators' 15.
+  kErrUndefinedVariable = 75,
 };
 
 // Free stack an evaluation needs at entry, lowered by StackReserve(); a

@@ -471,6 +471,54 @@ TEST_F(ExpressionsTest, ParametersAreCopiesAndThoseBeyondTheCountAreUndefined) {
   EXPECT_EQ(TextOf(reinterpret_cast<LangValue*>(*parameters_)[1]), "one");
 }
 
+// An operator that meets an operand read from a variable or a parameter
+// holding nothing reports the variable as undefined, on either side; a value
+// that merely does not combine stays 15. An undefined first operand under
+// "*", written or implied, still gives the other operand: that is how every
+// expression takes its first value, and how a misspelt method name followed
+// by its arguments reads.
+TEST_F(ExpressionsTest, AnUndefinedVariableMetByAnOperatorIsReportedAsUndefined) {
+  SetParameters({MakeLongint(0), MakeLongint(2)});
+  const std::vector<ValueCase> cases = {
+      {"on the left", {Var("never"), kPlus, Long(1)}, kUndefinedType, 0, "", 75},
+      {"on the right", {Long(1), kPlus, Var("never")}, kUndefinedType, 0, "", 75},
+      {"a local", {Var("never", kTokLocalVar), kMinus, Long(2)}, kUndefinedType, 0, "", 75},
+      {"in a comparison", {Var("never"), kEqual, Long(1)}, kUndefinedType, 0, "", 75},
+      {"named by a text",
+       {Mark(kTokIndirectVar), kOpen, Alpha("never"), kClose, kPlus, Long(1)},
+       kUndefinedType,
+       0,
+       "",
+       75},
+      {"a parameter above the count", {Param(2), kPlus, Long(1)}, kUndefinedType, 0, "", 75},
+      {"a defined parameter", {Param(1), kPlus, Long(1)}, kLongintType, 3, "", 0},
+      {"two values that do not combine",
+       {Var("t"), kMinus, Long(1)},
+       kUndefinedType,
+       0,
+       "",
+       kOpErrMismatch},
+      {"an undefined variable times a value",
+       {Var("never"), kTimes, Long(2)},
+       kLongintType,
+       2,
+       "",
+       0},
+      {"a misspelt name and its arguments",
+       {Var("never"), kOpen, Long(3), kSep, Long(4), kClose},
+       kLongintType,
+       12,
+       "",
+       0},
+  };
+  for (const ValueCase& c : cases) {
+    shell::LanguageErrorCode() = 0;
+    LangValue v = Eval(c.tokens);
+    Check(c, v, Error());
+    DisposeValue(&v);
+  }
+}
+
 TEST_F(ExpressionsTest, ThePointerPrefixMakesPointerRecords) {
   struct Case {
     const char* what;

@@ -546,7 +546,10 @@ void WalkTextLines(MethodRunState* run) {
       kind = TokenKind(run->currentToken);
     }
     run->resumeTrace = 0;
+    const SInt16 here = run->currentLine;
+    Handle ran = run->lineHandle;
     if (shell::LanguageErrorCode() == 0) RunTextStatement(run, kind);
+    LogErrorOfLine(run->frame, here, ran);
     if (GiveErrorMethodItsTurn(false)) CheckRequests();
   } while (WalkGoesOn(*run));
 }
@@ -588,8 +591,10 @@ void RunFlowCode(MethodRunState* run) {
     const SInt16 next = LineWord(line, kLineWordBreakOrNext);
     const SInt16 onTrue = LineWord(line, kLineWordTrueBranch);
     const bool condition = (*line)[kLineByteIsTest] == 1;
+    const SInt16 here = run->currentLine;
     RunCode(run, line, !condition);
     CheckRequests();
+    LogErrorOfLine(run->frame, here, line);
     // A condition that is not boolean takes the false branch, silently.
     run->currentLine = condition && IsTrue(run->workValue) ? onTrue : next;
     DisposeValue(&run->workValue);
@@ -685,6 +690,7 @@ void RunInterpretedMethod(MethodFrame* frame, SInt16 methodId, Handle code, SInt
   }
   SetLocalVariableTable(locals);
   debugger::AttachInterpreterFrame(frame, methodId, &run);
+  BeginMethodErrorLog();
   if (errorMethod) {
     ErrorMethodEntered(*p) = 0;
     ErrorMethodArmed(*p) = 0;

@@ -5,8 +5,10 @@
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/StringLists.h"
 #include "language/core/LangValue.h"
+#include "language/core/LineInterpreter.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/TokensToText.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/Responder.h"
 #include "shell/ErrorReporting.h"
@@ -24,19 +26,25 @@ void AppendMessageItem(std::string* text, SInt16 list, SInt16 item) {
   text->append(reinterpret_cast<const char*>(s) + 1, s[0]);
 }
 
+// The line's text as the method's text reads, its field references named
+// from the frame's default table; false when it cannot be made.
+bool LineToText(const MethodFrame* frame, Handle line, SInt16 position, std::string* out,
+                SInt32* start, SInt32* length) {
+  Handle text = nullptr;
+  if (line == nullptr || CodeLineToText(frame != nullptr ? frame->defaultTable : nullptr, line,
+                                        &text, position, start, length) != noErr)
+    return false;
+  out->assign(*text, size_t(GetHandleSize(text)));
+  DisposeHandle(text);
+  return true;
+}
+
 }  // namespace
 
 ErrorLineText ShownErrorLine(Handle line, SInt16 position) {
   ErrorLineText shown;
-  if (line == nullptr) return shown;
-  MethodFrame* frame = CurrentMethodFrame();
-  Handle text = nullptr;
   SInt32 start = -1, length = -1;
-  if (CodeLineToText(frame != nullptr ? frame->defaultTable : nullptr, line, &text, position,
-                     &start, &length) != noErr)
-    return shown;
-  shown.text.assign(*text, size_t(GetHandleSize(text)));
-  DisposeHandle(text);
+  if (!LineToText(CurrentMethodFrame(), line, position, &shown.text, &start, &length)) return shown;
   if (start < 0) return shown;
   shown.start = start;
   shown.end = start + length;
@@ -145,6 +153,86 @@ void ReportRuntimeError(SInt16 code, SInt16 index, Handle line, SInt16 position,
                                              ShownErrorLine(line, position));
   pending = result;
   process->inModalDialog = wasInModalDialog;
+}
+
+namespace {
+
+// The codes that end a method because someone asked: no error of the code's.
+bool IsRequestedStop(SInt16 code) {
+  return code == kStopDebuggerAbort || code == kStopEditRequest || code == kStopByCommand ||
+         code == kStopQuiet;
+}
+
+}  // namespace
+
+std::string LanguageErrorText(SInt16 kept) {
+  if (kept == 0 || IsRequestedStop(kept)) return {};
+  SInt32 code = kept;
+  // A system code comes back from 1000 + its magnitude.
+  if (kept >= 1000) code = 1000 - SInt32(kept);
+  if (code == 0 || code < -0x7FFF) return {};
+  std::string text = RuntimeErrorMessage(SInt16(code), 0, nullptr, 0);
+  // No table is named with a code alone.
+  if (const size_t caret = text.find('^'); caret != std::string::npos) text[caret] = '?';
+  return text;
+}
+
+namespace {
+
+// What kind of code a level of the call chain runs, in the log's words.
+const char* CodeKindWord(SInt32 kind) {
+  switch (kind) {
+    case debugger::kProcDescKind: return "project method";
+    case debugger::kScriptDynaDescKind: return "object method";
+    case debugger::kLayoutDescKind: return "form method";
+    case debugger::kFileFormulaDescKind: return "table method";
+    case debugger::kDBProcDescKind: return "database method";
+    case debugger::kExternalCallBackDescKind: return "plug-in callback";
+    case debugger::kTriggerDescKind: return "trigger";
+    case debugger::kExpressionDescKind: return "expression";
+    default: return "method";
+  }
+}
+
+}  // namespace
+
+std::string MethodLineLocation(const MethodFrame* frame, SInt16 lineNumber, Handle line) {
+  std::string where = "method";
+  debugger::AStackEntry entry;
+  debugger::AStack* chain = debugger::RunningCallChain();
+  if (frame != nullptr && chain != nullptr && chain->FindEntryByFrame(frame, &entry) &&
+      entry.descriptor != nullptr) {
+    Str255 name = {0};
+    entry.descriptor->GetDisplayName(name, sizeof name, true);
+    where = CodeKindWord(entry.descriptor->Kind());
+    where += " \"" + std::string(reinterpret_cast<const char*>(name) + 1, name[0]) + "\"";
+  }
+  where += ", line " + std::to_string(lineNumber);
+  std::string text;
+  SInt32 start = -1, length = -1;
+  if (LineToText(frame, line, -1, &text, &start, &length)) where += ": " + text;
+  return where;
+}
+
+void BeginMethodErrorLog() {
+  if (shell::taskuser* process = shell::CurrentProcessRecord()) process->lineErrorLogged = 0;
+}
+
+void LogErrorOfLine(const MethodFrame* frame, SInt16 lineNumber, Handle line) {
+  const SInt16 code = shell::LanguageErrorCode();
+  if (code == 0 || IsRequestedStop(code)) return;
+  shell::taskuser* process = shell::CurrentProcessRecord();
+  if (process != nullptr) {
+    if (process->lineErrorLogged) return;
+    process->lineErrorLogged = 1;
+  }
+  // Names, the line and the application's texts are all in the structure's
+  // character set: the log converts the whole line once.
+  std::string text = "runtime error " + std::to_string(code);
+  const std::string message = LanguageErrorText(code);
+  if (!message.empty()) text += " (" + message + ")";
+  text += " in " + MethodLineLocation(frame, lineNumber, line);
+  platform::Log(platform::LogLevel::kError, platform::LogTextFromStructure(text));
 }
 
 SInt16 RaiseArgumentError(SInt16 code) {

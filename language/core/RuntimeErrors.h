@@ -23,6 +23,8 @@
 
 namespace language {
 
+struct MethodFrame;
+
 // The string lists of the messages.
 inline constexpr SInt16 kLanguageErrorTexts = 29;   // by the error's own number
 inline constexpr SInt16 kSystemErrorTexts = 35;     // by a code's magnitude; "^": a table's name
@@ -65,5 +67,29 @@ struct ErrorLineText {
 ErrorLineText ShownErrorLine(Handle line, SInt16 position);
 // The code as it is kept and shown: 1000 + the magnitude of a negative one.
 SInt16 DisplayedErrorCode(SInt16 code);
+
+// The text of a code as the interpreter keeps it in LanguageErrorCode and a
+// client is told it: a language error's own text (1 to 999), a system or
+// engine error's by its magnitude (a negative code, or 1000 + the
+// magnitude), a table name's "^" shown as "?". Empty for the codes that stop
+// a method on request and for a code the lists have no text for.
+std::string LanguageErrorText(SInt16 kept);
+
+// Where a line of a running method is, as the log names it: the kind of
+// code and its name as the debugger shows it (from the level of the
+// process's call chain that runs `frame`), the line's number and its text
+// as the method's text reads (tokens to text, with the frame's default
+// table); `line` may be nil. In the structure's character set.
+//   project method "Name", line 3: $total:=$count+1
+std::string MethodLineLocation(const MethodFrame* frame, SInt16 lineNumber, Handle line);
+
+// The interpreter's log of runtime errors. Every method run calls
+// BeginMethodErrorLog as it starts, and LogErrorOfLine after each line with
+// the line it ran: a line that left a runtime error pending logs it (an
+// error line: "runtime error N (its text) in " + the location), once per
+// error, in the innermost method it stopped; the codes that stop a method on
+// request are not logged.
+void BeginMethodErrorLog();
+void LogErrorOfLine(const MethodFrame* frame, SInt16 lineNumber, Handle line);
 
 }  // namespace language

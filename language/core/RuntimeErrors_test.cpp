@@ -5,14 +5,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "debugger/ACodeDesc.h"
+#include "debugger/DebuggerHooks.h"
 #include "debugger/ProcessDebugger.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/StringLists.h"
 #include "language/core/LineBuilderForTests.h"
+#include "language/core/LineInterpreter.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/ResetForTests.h"
+#include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/ResponderTestSupport.h"
 #include "shell/ErrorReporting.h"
@@ -250,6 +256,136 @@ TEST_F(RuntimeErrorsTest, TheDialogShowsTheLineWithTheFailingTokenSelected) {
   EXPECT_EQ(shown.text, "vA:=");
   EXPECT_EQ(shown.start, 3);
   EXPECT_EQ(shown.end, 4);
+}
+
+// What a client is told with the code alone: the kept codes map back to
+// their lists (a system code by its magnitude, from 1000 + it or as it is),
+// a table's "^" that no table fills shows as "?", and the codes that stop a
+// method on request have no text.
+TEST_F(RuntimeErrorsTest, AKeptCodeReadsAsTheTextOfItsList) {
+  std::string unnamed = ErrorListItem(kSystemErrorTexts, 9998);
+  ASSERT_NE(unnamed.find('^'), std::string::npos);
+  unnamed[unnamed.find('^')] = '?';
+  struct Row {
+    SInt16 kept;
+    std::string text;
+  };
+  for (const Row& row : {
+           Row{75, ErrorListItem(kLanguageErrorTexts, 75)},
+           Row{15, ErrorListItem(kLanguageErrorTexts, 15)},
+           Row{1108, ErrorListItem(kSystemErrorTexts, 108)},
+           Row{-9996, ErrorListItem(kSystemErrorTexts, 9996)},
+           Row{10998, unnamed},
+           Row{4, ""},  // a number the language's list has no text for
+           Row{0, ""},
+           Row{kStopByCommand, ""},
+           Row{kStopEditRequest, ""},
+           Row{kStopQuiet, ""},
+           Row{kStopDebuggerAbort, ""},
+       }) {
+    SCOPED_TRACE(row.kept);
+    EXPECT_EQ(LanguageErrorText(row.kept), row.text);
+  }
+  EXPECT_FALSE(LanguageErrorText(75).empty());
+  EXPECT_FALSE(LanguageErrorText(1108).empty());
+}
+
+// The log's location of a line names the kind of code the level of the call
+// chain runs and the name the debugger shows for it, then the line.
+TEST_F(RuntimeErrorsTest, TheLocationNamesTheKindOfCodeItsNameAndTheLine) {
+  static const int kTable = 0;  // a table reference the hooks below name
+  auto& hooks = debugger::CurrentDebuggerHooks();
+  hooks.tableOfReference = [](const void* ref) -> SInt16 { return ref == &kTable ? 2 : 0; };
+  hooks.bracketedTableName = [](SInt16 table, StringPtr name) {
+    const std::string text = table == 2 ? "[Invoices]" : "";
+    name[0] = UInt8(text.size());
+    std::memcpy(name + 1, text.data(), text.size());
+  };
+  auto& symbol = shell::LanguageSymbols().texts[15];
+  symbol[0] = 2;
+  std::memcpy(symbol.data() + 1, ":=", 2);
+  test::LineBuilder line;
+  line.Var("vA").Assign().Real(1);
+  debugger::AStack* chain = debugger::RunningCallChain();
+  ASSERT_NE(chain, nullptr);
+  struct Row {
+    const char* name;
+    std::unique_ptr<debugger::ACodeDesc> (*make)();
+    std::string location;
+  };
+  const Row rows[] = {
+      {"a project method",
+       [] {
+         return std::unique_ptr<debugger::ACodeDesc>(
+             new debugger::AProcDesc(reinterpret_cast<const UInt8*>("\006Totals")));
+       },
+       "project method \"Totals\", line 3: vA:=1"},
+      {"a database method",
+       [] { return std::unique_ptr<debugger::ACodeDesc>(new debugger::ADBProcDesc(2)); },
+       "database method \"" + ErrorListItem(debugger::kDatabaseMethodNamesList, 3) +
+           "\", line 3: vA:=1"},
+      {"a trigger",
+       [] { return std::unique_ptr<debugger::ACodeDesc>(new debugger::ATriggerDesc(&kTable)); },
+       "trigger \"" + ErrorListItem(debugger::kDisplayWordsList, debugger::kTriggerNameItem) +
+           "[Invoices]\", line 3: vA:=1"},
+      {"an object method",
+       [] {
+         auto object = std::make_unique<debugger::AScriptDynaDesc>(&kTable, SInt16(1), nullptr);
+         object->SetObjectName(reinterpret_cast<const UInt8*>("\003bOK"));
+         return std::unique_ptr<debugger::ACodeDesc>(std::move(object));
+       },
+       "object method \"[Invoices]" +
+           ErrorListItem(debugger::kDisplayWordsList, debugger::kNameSeparatorItem) + "??" +
+           ErrorListItem(debugger::kDisplayWordsList, debugger::kNameSeparatorItem) +
+           "bOK\", line 3: vA:=1"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MethodFrame frame;
+    chain->Push(row.make(), nullptr);
+    chain->AttachFrame(&frame, 0, nullptr, nullptr);
+    EXPECT_EQ(MethodLineLocation(&frame, 3, line.Get()), row.location);
+    chain->DetachFrame(&frame);
+    chain->Pop();
+  }
+  // Code no level runs is a method without a name; without the line only
+  // its number is given.
+  MethodFrame alone;
+  EXPECT_EQ(MethodLineLocation(&alone, 7, nullptr), "method, line 7");
+}
+
+// A pending error is logged once, by the first (innermost) method whose line
+// it ended; the callers it ends on the way out say nothing more, and the
+// next method run logs its own error again. A stop on request is no error.
+TEST_F(RuntimeErrorsTest, AnErrorIsLoggedOnceByTheMethodItStopped) {
+  std::vector<std::string> logged;
+  platform::SetLogSink([&](platform::LogLevel, std::string_view m) { logged.emplace_back(m); });
+  debugger::PushProcDescByName(reinterpret_cast<const UInt8*>("\005Inner"));
+  MethodFrame inner, outer;
+  debugger::RunningCallChain()->AttachFrame(&inner, 0, nullptr, nullptr);
+  BeginMethodErrorLog();
+  LogErrorOfLine(&inner, 1, nullptr);  // no error pending: nothing
+  shell::LanguageErrorCode() = 75;
+  LogErrorOfLine(&inner, 2, nullptr);
+  LogErrorOfLine(&outer, 5, nullptr);  // the caller's line that called it
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0], "runtime error 75 (" + ErrorListItem(kLanguageErrorTexts, 75) +
+                           ") in project method \"Inner\", line 2");
+  BeginMethodErrorLog();
+  shell::LanguageErrorCode() = 1108;
+  LogErrorOfLine(&inner, 4, nullptr);
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_EQ(logged[1].substr(0, 20), "runtime error 1108 (");
+  for (const SInt16 stop : {kStopByCommand, kStopEditRequest, kStopQuiet, kStopDebuggerAbort}) {
+    BeginMethodErrorLog();
+    shell::LanguageErrorCode() = stop;
+    LogErrorOfLine(&inner, 1, nullptr);
+  }
+  EXPECT_EQ(logged.size(), 2u);
+  platform::SetLogSink({});
+  debugger::RunningCallChain()->DetachFrame(&inner);
+  debugger::PopCodeDesc();
+  shell::LanguageErrorCode() = 0;
 }
 
 }  // namespace
