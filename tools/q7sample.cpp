@@ -260,14 +260,15 @@ std::string MethodText(const std::string& path) {
   int line = 1;
   for (SInt32 i = 0; i < produced; ++i) {
     UInt8 b = 0;
-    if (!UnicodeToMacRoman(units[size_t(i)], &b))
-      Fail(path + ", line " + std::to_string(line) + ": the character U+" +
-           [](UniChar u) {
-             char hex[8];
-             std::snprintf(hex, sizeof hex, "%04X", unsigned(u));
-             return std::string(hex);
-           }(units[size_t(i)]) +
+    if (!UnicodeToMacRoman(units[size_t(i)], &b)) {
+      UInt32 code = units[size_t(i)];
+      if (code >= 0xD800 && code < 0xDC00 && i + 1 < produced)
+        code = 0x10000 + ((code - 0xD800) << 10) + (units[size_t(i + 1)] - 0xDC00);
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", unsigned(code));
+      Fail(path + ", line " + std::to_string(line) + ": the character " + hex +
            " has no place in the structure's character set (Mac Roman)");
+    }
     if (b == '\n') ++line;
     text.push_back(char(b));
   }
@@ -478,14 +479,18 @@ void CheckMethods(const std::string& methodsFolder, const std::vector<MethodSpec
         if (f.kind == language::LineFault::Kind::kTooManyArguments) {
           Str255 name;
           GetIndString(name, language::kCommandNameTexts, f.command);
-          faults += Utf8OfMacRoman(FromPString(name)) + " takes at most " + std::to_string(f.most) +
-                    " argument" + (f.most == 1 ? "" : "s") + ", the line gives it " +
-                    std::to_string(f.given) + " (language error 59 when it runs)";
+          faults += Utf8OfMacRoman(FromPString(name)) +
+                    (f.most == 0 ? std::string(" takes no arguments")
+                                 : " takes at most " + std::to_string(f.most) + " argument" +
+                                       (f.most == 1 ? "" : "s")) +
+                    ", the line gives it " + std::to_string(f.given) +
+                    " (language error 59 when it runs)";
         } else {
           faults += "\"" + Utf8OfMacRoman(f.name) +
                     "(\" calls no command, method or loaded plug-in command, and no method "
                     "gives " +
-                    Utf8OfMacRoman(f.name) + " a value (load the plug-in with --plugins, or check the name)";
+                    Utf8OfMacRoman(f.name) +
+                    " a value (load the plug-in with --plugins, or check the name)";
         }
       }
     }
@@ -781,13 +786,25 @@ void Generate(const std::string& folder, const std::string& methodsFolder,
   const SInt16 file = CreatePseudoResFile(platform::ColonPathFromPosix(structure), 'Q706', 'BAS5');
   if (file <= 0) Fail("cannot create " + structure, PseudoResError());
   UsePseudoResFile(file);
-  BuildTables(file);
-  BuildUsersAndGroups();
-  // The tokenizer resolves "[Table]Field" against the open structure's
-  // tables, so they are loaded as an opening loads them before any method
-  // is tokenized.
-  Check(LoadTableStructures(), "the tables");
-  BuildMethods(methodsFolder, specs);
+  try {
+    BuildTables(file);
+    BuildUsersAndGroups();
+    // The tokenizer resolves "[Table]Field" against the open structure's
+    // tables, so they are loaded as an opening loads them before any method
+    // is tokenized.
+    Check(LoadTableStructures(), "the tables");
+    BuildMethods(methodsFolder, specs);
+  } catch (const Failure&) {
+    // A refused structure is not left behind half made.
+    OpenTableStructures().Clear();
+    SecurityManager().UninstallSecurityProvider();
+    ClosePseudoResFile(file, false);
+    std::remove(structure.c_str());
+    plugins::ReleasePlugins();
+    platform::CloseAllResFiles();
+    platform::SetClock(nullptr);
+    throw;
+  }
   OpenTableStructures().Clear();
   WritePreferences(file);
   SecurityManager().UninstallSecurityProvider();

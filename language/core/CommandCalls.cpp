@@ -317,8 +317,7 @@ SInt16 MostCommandArguments(SInt16 command) {
   const CommandSyntaxState& syntax = CommandSyntax();
   if (command < 0 || command >= syntax.commandCount) return kNoArgumentBound;
   const SInt32 description = DescriptionOffset(syntax.syntax, command);
-  const SInt16 count =
-      SyntaxWord(reinterpret_cast<const UInt8*>(*syntax.syntax) + description);
+  const SInt16 count = SyntaxWord(reinterpret_cast<const UInt8*>(*syntax.syntax) + description);
   std::vector<SyntaxEntry> entries;
   for (SInt16 entry = 1; entry <= count; ++entry)
     entries.push_back(ReadEntry(syntax.syntax, description, entry));
