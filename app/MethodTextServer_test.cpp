@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,11 +94,11 @@ TEST_F(MethodTextServerTest, LinesThatWouldRunOtherThanTheyReadAreRefusedWhenSto
       {"a text command's extra argument",
        "<>v:=SUBSTRING(\"abc\";1;2;3)",
        {},
-       "Bad.txt, line 2: SUBSTRING takes at most 3 arguments, the line gives it 4"},
+       "Bad.txt, line 2 (method Bad): SUBSTRING takes at most 3 arguments, the line gives it 4"},
       {"one argument too many",
        "<>v:=UPPERCASE(\"ab\";\"cd\")",
        {},
-       "Bad.txt, line 2: UPPERCASE takes at most 1 argument, the line gives it 2"},
+       "Bad.txt, line 2 (method Bad): UPPERCASE takes at most 1 argument, the line gives it 2"},
       {"inside another call's argument",
        "<>v:=NUMBER OF CHARACTERS(SUBSTRING(\"abcdef\";2;2;3))",
        {},
@@ -106,7 +107,10 @@ TEST_F(MethodTextServerTest, LinesThatWouldRunOtherThanTheyReadAreRefusedWhenSto
        "<>v:=CURRENT METHOD NAME(1)",
        {},
        "CURRENT METHOD NAME takes no arguments, the line gives it 1"},
-      {"a misspelt call", "<>v:=Bogus(5)", {}, "Bad.txt, line 2: \"Bogus(\" calls no command"},
+      {"a misspelt call",
+       "<>v:=Bogus(5)",
+       {},
+       "Bad.txt, line 2 (method Bad): \"Bogus(\" calls no command"},
       {"the misspelt call the docs show", "<>v:=NoSuchMethod (3;4)", {}, "\"NoSuchMethod(\""},
       {"a plug-in command without its plug-in", "Twice(vGiven)", {}, "\"Twice(\" calls no"},
       {"the plug-in command with its plug-in", "Twice(vGiven)", {"--plugins", trusted_}, nullptr},
@@ -190,6 +194,13 @@ TEST_F(MethodTextServerTest, AUtf8TextReachesTheVariableAndSqliteAsWritten) {
   EXPECT_NE(macRoman.find("warning: " + dir_ + "/scratch1/Old.txt is not valid UTF-8"),
             std::string::npos)
       << macRoman;
+  const std::string marked = Generate({{"Marked.txt", "\xEF\xBB\xBF<>v:=\"M\xC3\xBCller\"\n"}});
+  EXPECT_NE(marked.find("status 0"), std::string::npos) << "a byte-order mark first\n" << marked;
+  EXPECT_EQ(marked.find("warning"), std::string::npos) << marked;
+  // The listing shows the tokens read back, in UTF-8: the mark is gone.
+  std::ifstream listing(dir_ + "/scratch2.db/Sample.txt");
+  const std::string listed((std::istreambuf_iterator<char>(listing)), {});
+  EXPECT_NE(listed.find("\n  \u25CAv:=\"M\u00FCller\"\n"), std::string::npos) << listed;
   const std::string unheld = Generate(
       {{"Greek.txt", "<>v:=1\n<>w:=\"\xCE\xA9\xE2\x82\xAC\xE2\x88\x9E\xF0\x9F\x98\x80\"\n"}});
   EXPECT_EQ(unheld.find("status 0"), std::string::npos) << unheld;

@@ -258,7 +258,8 @@ std::string MethodText(const std::string& path) {
   }
   std::string text;
   int line = 1;
-  for (SInt32 i = 0; i < produced; ++i) {
+  // A byte-order mark that some editors put first is no character of the text.
+  for (SInt32 i = produced > 0 && units[0] == 0xFEFF ? 1 : 0; i < produced; ++i) {
     UInt8 b = 0;
     if (!UnicodeToMacRoman(units[size_t(i)], &b)) {
       UInt32 code = units[size_t(i)];
@@ -475,7 +476,7 @@ void CheckMethods(const std::string& methodsFolder, const std::vector<MethodSpec
       for (const language::LineFault& f :
            language::CheckMethodLine(language::MethodLines(codes[i])[l], known)) {
         faults += "\n  " + methodsFolder + "/" + MethodFile(specs[i]) + ", line " +
-                  std::to_string(l + 1) + ": ";
+                  std::to_string(l + 1) + " (method " + Utf8OfMacRoman(specs[i].name) + "): ";
         if (f.kind == language::LineFault::Kind::kTooManyArguments) {
           Str255 name;
           GetIndString(name, language::kCommandNameTexts, f.command);
@@ -502,6 +503,9 @@ void CheckMethods(const std::string& methodsFolder, const std::vector<MethodSpec
 }
 
 void BuildMethods(const std::string& methodsFolder, const std::vector<MethodSpec>& specs) {
+  std::vector<std::vector<std::string>> texts;
+  for (const MethodSpec& m : specs)
+    texts.push_back(MethodTextLines(MethodText(methodsFolder + "/" + MethodFile(m))));
   // Every project method gets its code id and its entry first, so that the
   // methods that call it resolve the call when they are tokenized.
   std::vector<SInt16> ids;
@@ -522,8 +526,7 @@ void BuildMethods(const std::string& methodsFolder, const std::vector<MethodSpec
     platform::WriteBE16(&entry[language::kMethodEntryCodeId], UInt16(ids[i]));
     UInt8 attributes = 0;
     SInt16 group = 0;
-    MethodAttributes(MethodTextLines(MethodText(methodsFolder + "/" + MethodFile(specs[i]))),
-                     &attributes, &group);
+    MethodAttributes(texts[i], &attributes, &group);
     entry[language::kMethodEntryAttributes] = attributes;
     platform::WriteBE16(&entry[language::kMethodEntryAccessGroup], UInt16(group));
     entries.insert(entries.end(), entry.begin(), entry.end());
@@ -538,12 +541,8 @@ void BuildMethods(const std::string& methodsFolder, const std::vector<MethodSpec
   methods.count = SInt16(entries.size() / language::kMethodEntrySize);
   language::BuildMethodIndex(true);
 
-  std::vector<std::vector<std::string>> texts;
   std::vector<Handle> codes;
-  for (const MethodSpec& m : specs) {
-    texts.push_back(MethodTextLines(MethodText(methodsFolder + "/" + MethodFile(m))));
-    codes.push_back(TokenizedMethod(texts.back()));
-  }
+  for (const std::vector<std::string>& lines : texts) codes.push_back(TokenizedMethod(lines));
   CheckMethods(methodsFolder, specs, codes);
 
   for (size_t i = 0; i < specs.size(); ++i) {
