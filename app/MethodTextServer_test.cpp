@@ -160,11 +160,13 @@ TEST_F(MethodTextServerTest, AnArgumentPastTheLastParameterRaises59WhenTheLineRu
 }
 
 // A plug-in command written by its name calls the plug-in loaded by the
-// server, since q7sample tokenized it with the same plug-in loaded.
+// server, since q7sample tokenized it with the same plug-in loaded; the
+// reference form works as well when its marks are written in UTF-8.
 TEST_F(MethodTextServerTest, APluginCommandWrittenByItsNameCallsThePlugin) {
   ASSERT_NO_FATAL_FAILURE(ServeMethodTexts());
   RunsWithoutError("PluginByName");
   EXPECT_EQ(Value("<>vTwice"), "42\n");
+  EXPECT_EQ(Value("<>vByReference"), "42\n") << "the reference marks written in UTF-8";
 }
 
 // A "ü" written in UTF-8 is one character in the structure's set (Mac
