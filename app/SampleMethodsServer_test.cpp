@@ -163,7 +163,9 @@ TEST_F(SampleMethodsServerTest, TheTrapsOfTheTokenizerRunAsWrittenDown) {
       "<>vBitSet:=x ?+ 1\n"
       "<>vBitClear:=x ?- 1\n"
       "<>vBitTest:=0x5 ?? 0x0\n"
-      "<>vMisspelt:=NoSuchMethod (3;4)\n"
+      // q7sample refuses a misspelt call in a method it stores; a text
+      // tokenized as the method runs still reads it so.
+      "EXECUTE TEXT(\"<>vMisspelt:=NoSuchMethod (3;4)\")\n"
       "<>vExponent:=1e-3\n"
       "$y:=4\n"
       "<>vLocal:=$y ?+ 1\n");

@@ -63,7 +63,8 @@ TEST_F(XmlOdbcEndToEndTest, AMethodParsesTransformsAndStoresXmlInSqlite) {
   method += "<>vSecondItem:=$value\n";
   method += "<>vOrders:=DOM COUNT CHILD ELEMENTS($ref;\"order\")\n";
   method +=
-      "$new:=DOM CREATE ELEMENT BY PATH($ref;\"/orders/summary\";\"count\";String(<>vOrders))\n";
+      "$new:=DOM CREATE ELEMENT BY PATH($ref;\"/orders/summary\";\"count\";VALUE AS "
+      "TEXT(<>vOrders))\n";
   method += "DOM EXPORT TO FILE($ref;\"" + f + "/out.xml\")\n";
   method += "<>vWritten:=OK\n";
   // XSLT with a parameter, the parsed document into a text.

@@ -5,7 +5,7 @@
 // instead and compares them byte for byte with the folder's files.
 //
 //   usage: q7sample [--check] samples_folder
-//          q7sample --methods methods_folder output_folder
+//          q7sample --methods methods_folder [--plugins plugins_folder] output_folder
 //
 // With --methods it writes the same tables, users and preferences with
 // every "<name>.txt" of methods_folder as the project method <name>
@@ -15,7 +15,13 @@
 // "OnBackupStartup.txt" and "OnBackupShutdown.txt" as the methods run before
 // and after a backup) into
 // output_folder:
-// a database to try methods of one's own on.
+// a database to try methods of one's own on. With --plugins the commands of
+// the plug-ins in plugins_folder (taken as the server takes its
+// "trusted-plugin-folder") are known to the methods by their names.
+// Method texts are UTF-8 (a file that is not is read as Mac Roman, with a
+// warning). A method with a line that would run other than it reads (more
+// arguments than a command takes, a name followed by "(" that calls
+// nothing) is refused, with each such line named.
 // Everything that varies from run to run is pinned: one fixed clock (in
 // UTC), one seeded random generator, and names measured with the bundled
 // fonts only. The language pack and the tokenizer come from the compiled
@@ -56,6 +62,7 @@
 #include "engine/structure/UsersAndGroups.h"
 #include "engine/structure/UsersSaving.h"
 #include "language/core/MethodCalls.h"
+#include "language/core/MethodLineChecks.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
 #include "language/core/MethodTokenizer.h"
@@ -69,11 +76,14 @@
 #include "platform/ProcessGlobals.h"
 #include "platform/Resources.h"
 #include "platform/TextEncoding.h"
+#include "plugins/loading/PluginLoader.h"
 #include "server/services/soap/ProcInfo.h"
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/LanguageNameIndexes.h"
 #include "shell/LanguageSymbols.h"
+#include "shell/PluginTrust.h"
+#include "shell/ServerSettings.h"
 #include "shell/ShellServices.h"
 
 namespace {
@@ -215,6 +225,55 @@ std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) Fail("cannot read " + path);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Mac Roman text in UTF-8, for what q7sample writes to a person.
+std::string Utf8OfMacRoman(const std::string& text) {
+  std::vector<UniChar> units;
+  for (const char c : text) units.push_back(MacRomanToUnicode(UInt8(c)));
+  std::string out(units.size() * 3, '\0');
+  SInt32 consumed = 0, produced = 0;
+  EncodeUTF8(units.data(), SInt32(units.size()), &consumed, reinterpret_cast<UInt8*>(out.data()),
+             SInt32(out.size()), &produced);
+  out.resize(size_t(produced));
+  return out;
+}
+
+// A method's text in the structure's character set (Mac Roman), as the
+// tokenizer reads it. A file is written in UTF-8; one that is not valid
+// UTF-8 is taken as Mac Roman already, with a warning naming it. A
+// character Mac Roman cannot hold refuses the method, with its line.
+std::string MethodText(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  std::vector<UniChar> units(bytes.size() + 1);
+  SInt32 consumed = 0, produced = 0;
+  if (!DecodeUTF8(reinterpret_cast<const UInt8*>(bytes.data()), SInt32(bytes.size()), &consumed,
+                  units.data(), SInt32(units.size()), &produced) ||
+      consumed != SInt32(bytes.size())) {
+    std::fprintf(stderr,
+                 "q7sample: warning: %s is not valid UTF-8 (byte %d): its text is read as Mac "
+                 "Roman\n",
+                 path.c_str(), int(consumed));
+    return bytes;
+  }
+  std::string text;
+  int line = 1;
+  // A byte-order mark that some editors put first is no character of the text.
+  for (SInt32 i = produced > 0 && units[0] == 0xFEFF ? 1 : 0; i < produced; ++i) {
+    UInt8 b = 0;
+    if (!UnicodeToMacRoman(units[size_t(i)], &b)) {
+      UInt32 code = units[size_t(i)];
+      if (code >= 0xD800 && code < 0xDC00 && i + 1 < produced)
+        code = 0x10000 + ((code - 0xD800) << 10) + (units[size_t(i + 1)] - 0xDC00);
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", unsigned(code));
+      Fail(path + ", line " + std::to_string(line) + ": the character " + hex +
+           " has no place in the structure's character set (Mac Roman)");
+    }
+    if (b == '\n') ++line;
+    text.push_back(char(b));
+  }
+  return text;
 }
 
 // The lines of a method's text; a final line break ends the last line.
@@ -399,7 +458,54 @@ std::vector<MethodSpec> MethodsOfFolder(const std::string& folder) {
   return project;
 }
 
+// Refuses methods whose lines would run other than they read (MethodLineChecks.h),
+// naming each such line; the tokenized methods stay the caller's.
+void CheckMethods(const std::string& methodsFolder, const std::vector<MethodSpec>& specs,
+                  const std::vector<Handle>& codes) {
+  std::vector<std::string> given;
+  for (Handle code : codes)
+    for (SInt32 l = 0; l < language::MethodLineCount(code); ++l)
+      language::CollectGivenVariables(language::MethodLines(code)[l], &given);
+  std::sort(given.begin(), given.end());
+  const auto known = [&given](const std::string& name) {
+    return std::binary_search(given.begin(), given.end(), name);
+  };
+  std::string faults;
+  for (size_t i = 0; i < specs.size(); ++i) {
+    for (SInt32 l = 0; l < language::MethodLineCount(codes[i]); ++l) {
+      for (const language::LineFault& f :
+           language::CheckMethodLine(language::MethodLines(codes[i])[l], known)) {
+        faults += "\n  " + methodsFolder + "/" + MethodFile(specs[i]) + ", line " +
+                  std::to_string(l + 1) + " (method " + Utf8OfMacRoman(specs[i].name) + "): ";
+        if (f.kind == language::LineFault::Kind::kTooManyArguments) {
+          Str255 name;
+          GetIndString(name, language::kCommandNameTexts, f.command);
+          faults += Utf8OfMacRoman(FromPString(name)) +
+                    (f.most == 0 ? std::string(" takes no arguments")
+                                 : " takes at most " + std::to_string(f.most) + " argument" +
+                                       (f.most == 1 ? "" : "s")) +
+                    ", the line gives it " + std::to_string(f.given) +
+                    " (language error 59 when it runs)";
+        } else {
+          faults += "\"" + Utf8OfMacRoman(f.name) +
+                    "(\" calls no command, method or loaded plug-in command, and no method "
+                    "gives " +
+                    Utf8OfMacRoman(f.name) +
+                    " a value (load the plug-in with --plugins, or check the name)";
+        }
+      }
+    }
+  }
+  if (!faults.empty()) {
+    for (Handle code : codes) language::DisposeMethodLines(code);
+    Fail("methods that would not run as written:" + faults);
+  }
+}
+
 void BuildMethods(const std::string& methodsFolder, const std::vector<MethodSpec>& specs) {
+  std::vector<std::vector<std::string>> texts;
+  for (const MethodSpec& m : specs)
+    texts.push_back(MethodTextLines(MethodText(methodsFolder + "/" + MethodFile(m))));
   // Every project method gets its code id and its entry first, so that the
   // methods that call it resolve the call when they are tokenized.
   std::vector<SInt16> ids;
@@ -420,8 +526,7 @@ void BuildMethods(const std::string& methodsFolder, const std::vector<MethodSpec
     platform::WriteBE16(&entry[language::kMethodEntryCodeId], UInt16(ids[i]));
     UInt8 attributes = 0;
     SInt16 group = 0;
-    MethodAttributes(MethodTextLines(ReadFile(methodsFolder + "/" + MethodFile(specs[i]))),
-                     &attributes, &group);
+    MethodAttributes(texts[i], &attributes, &group);
     entry[language::kMethodEntryAttributes] = attributes;
     platform::WriteBE16(&entry[language::kMethodEntryAccessGroup], UInt16(group));
     entries.insert(entries.end(), entry.begin(), entry.end());
@@ -436,10 +541,13 @@ void BuildMethods(const std::string& methodsFolder, const std::vector<MethodSpec
   methods.count = SInt16(entries.size() / language::kMethodEntrySize);
   language::BuildMethodIndex(true);
 
+  std::vector<Handle> codes;
+  for (const std::vector<std::string>& lines : texts) codes.push_back(TokenizedMethod(lines));
+  CheckMethods(methodsFolder, specs, codes);
+
   for (size_t i = 0; i < specs.size(); ++i) {
-    const std::vector<std::string> lines =
-        MethodTextLines(ReadFile(methodsFolder + "/" + MethodFile(specs[i])));
-    Handle code = TokenizedMethod(lines);
+    const std::vector<std::string>& lines = texts[i];
+    Handle code = codes[i];
     SInt16 id = ids[i];
     // A method written as text: a negative line count.
     const OSErr err =
@@ -646,9 +754,26 @@ std::string Listing(const std::string& structurePath, const std::vector<MethodSp
   return out.str();
 }
 
-// Writes the three files into `folder`, replacing the earlier ones.
+// The plug-ins' commands, so that a method naming one tokenizes to its call
+// as the server would tokenize it: the built-in registrations and the
+// plug-ins of `folder` (none when empty), loaded by the server's own loading
+// with `folder` as the trusted plug-in folder, under the same trust rules.
+// What is refused is logged; a folder refused as a whole refuses the run.
+void LoadPluginCommands(const std::string& folder) {
+  if (!folder.empty()) {
+    shell::ParseServerSettings(std::string(shell::kTrustedPluginFolderSetting) + " = " + folder +
+                               "\n");
+    if (shell::TrustedPluginFolder().posixPath.empty())
+      Fail("the plug-in folder " + folder + " is refused (the line above says why)");
+  }
+  Check(plugins::LoadPlugins(), "the plug-ins");
+}
+
+// Writes the three files into `folder`, replacing the earlier ones; the
+// methods may call the plug-in commands of `pluginsFolder`.
 void Generate(const std::string& folder, const std::string& methodsFolder,
-              const std::vector<MethodSpec>& specs = kSampleMethods) {
+              const std::vector<MethodSpec>& specs = kSampleMethods,
+              const std::string& pluginsFolder = "") {
   const std::string structure = folder + "/" + kStructureName;
   const std::string companion = folder + "/" + kCompanionName;
   for (const std::string& path : {structure, companion, folder + "/" + kListingName})
@@ -656,16 +781,29 @@ void Generate(const std::string& folder, const std::string& methodsFolder,
 
   platform::ManualClock clock;
   StartUp(&clock);
+  LoadPluginCommands(pluginsFolder);
   const SInt16 file = CreatePseudoResFile(platform::ColonPathFromPosix(structure), 'Q706', 'BAS5');
   if (file <= 0) Fail("cannot create " + structure, PseudoResError());
   UsePseudoResFile(file);
-  BuildTables(file);
-  BuildUsersAndGroups();
-  // The tokenizer resolves "[Table]Field" against the open structure's
-  // tables, so they are loaded as an opening loads them before any method
-  // is tokenized.
-  Check(LoadTableStructures(), "the tables");
-  BuildMethods(methodsFolder, specs);
+  try {
+    BuildTables(file);
+    BuildUsersAndGroups();
+    // The tokenizer resolves "[Table]Field" against the open structure's
+    // tables, so they are loaded as an opening loads them before any method
+    // is tokenized.
+    Check(LoadTableStructures(), "the tables");
+    BuildMethods(methodsFolder, specs);
+  } catch (const Failure&) {
+    // A refused structure is not left behind half made.
+    OpenTableStructures().Clear();
+    SecurityManager().UninstallSecurityProvider();
+    ClosePseudoResFile(file, false);
+    std::remove(structure.c_str());
+    plugins::ReleasePlugins();
+    platform::CloseAllResFiles();
+    platform::SetClock(nullptr);
+    throw;
+  }
   OpenTableStructures().Clear();
   WritePreferences(file);
   SecurityManager().UninstallSecurityProvider();
@@ -674,6 +812,7 @@ void Generate(const std::string& folder, const std::string& methodsFolder,
 
   const std::string listing = Listing(structure, specs);
   std::ofstream(folder + "/" + kListingName, std::ios::binary) << listing;
+  plugins::ReleasePlugins();
   platform::CloseAllResFiles();
   platform::SetClock(nullptr);
 }
@@ -757,6 +896,7 @@ int CheckAgainst(const std::string& samples) {
 int main(int argc, char** argv) {
   bool check = false;
   std::string methods;
+  std::string plugins;
   std::vector<std::string> folders;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -764,6 +904,8 @@ int main(int argc, char** argv) {
       check = true;
     } else if (arg == "--methods" && i + 1 < argc && methods.empty()) {
       methods = argv[++i];
+    } else if (arg == "--plugins" && i + 1 < argc && plugins.empty()) {
+      plugins = argv[++i];
     } else if (!arg.empty() && arg[0] != '-') {
       folders.push_back(arg);
     } else {
@@ -771,10 +913,11 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (folders.size() != 1 || (check && !methods.empty())) {
+  if (folders.size() != 1 || (check && !methods.empty()) || (methods.empty() && !plugins.empty())) {
     std::fprintf(stderr,
                  "usage: q7sample [--check] samples_folder\n"
-                 "       q7sample --methods methods_folder output_folder\n");
+                 "       q7sample --methods methods_folder [--plugins plugins_folder] "
+                 "output_folder\n");
     return 2;
   }
   const auto absolute = [](const std::string& path) {
@@ -794,7 +937,7 @@ int main(int argc, char** argv) {
       std::error_code ec;
       std::filesystem::create_directories(folder, ec);
       if (ec) Fail("cannot make " + folder + ": " + ec.message());
-      Generate(folder, from, specs);
+      Generate(folder, from, specs, plugins.empty() ? "" : absolute(plugins));
     } else {
       Generate(folder, folder + "/methods");
     }

@@ -257,6 +257,73 @@ bool WalkSyntax(const SyntaxWalk& walk, ArgumentParseState* state) {
 
 }  // namespace
 
+// --- How many arguments a syntax can take.
+
+SInt16 MostSyntaxArguments(const std::vector<SyntaxEntry>& entries) {
+  // The longest path from entry 1 through the walk's transitions, a matched
+  // entry counting one argument (the end-of-list kind none). A cycle through
+  // a matched argument, or the rest of the code, has no bound. Relaxed as
+  // Bellman-Ford does: a bound still growing after count + 1 rounds comes
+  // from such a cycle.
+  const SInt32 count = SInt32(entries.size());
+  if (count == 0) return 0;
+  constexpr SInt32 kUnreached = -1;
+  std::vector<SInt32> most(size_t(count) + 1, kUnreached);
+  most[1] = 0;
+  SInt32 bound = 0;
+  const auto inside = [count](SInt32 entry) { return entry >= 1 && entry <= count; };
+  for (SInt32 round = 0; round <= count + 1; ++round) {
+    bool grew = false;
+    const auto reach = [&](SInt32 to, SInt32 arguments) {
+      if (!inside(to)) {
+        bound = std::max(bound, arguments);
+      } else if (arguments > most[size_t(to)]) {
+        most[size_t(to)] = arguments;
+        grew = true;
+      }
+    };
+    for (SInt32 at = 1; at <= count; ++at) {
+      if (most[size_t(at)] == kUnreached) continue;
+      const SyntaxEntry& e = entries[size_t(at - 1)];
+      if (e.kind == 31) return kNoArgumentBound;
+      // Matched (the end-of-list kind never matches at entry 1).
+      if (e.kind != 0 || at > 1) {
+        const SInt32 taken = most[size_t(at)] + (e.kind == 0 ? 0 : 1);
+        if (e.mode == 1 && e.nextA == -1)
+          reach(at, taken);
+        else
+          reach(e.mode == 2 || e.mode == 3 ? e.nextB : e.nextA, taken);
+      }
+      // Not matched: the same argument tried further on.
+      const SInt32 here = most[size_t(at)];
+      if (e.mismatch != -1)
+        reach(e.mismatch, here);
+      else if (e.alternative)
+        reach(e.mode == 3 ? at + 1 : e.mode == 2 ? e.nextB : e.nextA, here);
+      else if (e.mode == 3)
+        reach(at + 1, here);
+      else if (e.mode == 1)
+        reach(e.nextB, here);
+      else if (e.mode == 2)
+        reach(e.nextA, here);
+    }
+    if (!grew) return SInt16(std::min<SInt32>(bound, 32767));
+  }
+  return kNoArgumentBound;
+}
+
+SInt16 MostCommandArguments(SInt16 command) {
+  if (!LoadCommandSyntax()) return kNoArgumentBound;
+  const CommandSyntaxState& syntax = CommandSyntax();
+  if (command < 0 || command >= syntax.commandCount) return kNoArgumentBound;
+  const SInt32 description = DescriptionOffset(syntax.syntax, command);
+  const SInt16 count = SyntaxWord(reinterpret_cast<const UInt8*>(*syntax.syntax) + description);
+  std::vector<SyntaxEntry> entries;
+  for (SInt16 entry = 1; entry <= count; ++entry)
+    entries.push_back(ReadEntry(syntax.syntax, description, entry));
+  return MostSyntaxArguments(entries);
+}
+
 LangValue*& CurrentCommandResult() {
   return reinterpret_cast<LangValue*&>(platform::gProcessGlobals.commandParseState.result);
 }
@@ -363,6 +430,19 @@ void CallBuiltinCommandBySyntax(LangValue* result, MethodFrame* frame, LineCurso
       RaiseAtCursor(kErrOpeningParenExpected, cursor);
       failed = true;
     }
+  } else if (PeekExprToken(cursor)[0] == kTokOpenParen) {
+    // Arguments given to a command that takes none would otherwise be read
+    // as a parenthesised operand of the line. ("()" is left as it was.)
+    const SInt16 at = cursor->position;
+    const SInt16 errorAt = cursor->errorPosition;
+    ReadExprToken(cursor);
+    const bool empty = PeekExprToken(cursor)[0] == kTokCloseParen;
+    cursor->position = at;
+    cursor->errorPosition = errorAt;
+    if (!empty) {
+      RaiseAtCursor(kErrArgumentMismatch, cursor);
+      failed = true;
+    }
   }
   if (opened && shell::LanguageErrorCode() == 0) {
     if (PeekExprToken(cursor)[0] == kTokCloseParen &&
@@ -370,6 +450,14 @@ void CallBuiltinCommandBySyntax(LangValue* result, MethodFrame* frame, LineCurso
       ReadExprToken(cursor);  // an empty list where none is needed
     } else {
       failed = !WalkSyntax(walk, &state);
+      // The walk ended at the syntax's last parameter with a separator read
+      // after it: the arguments that follow would be read as operands of the
+      // line, silently changing its value. They are refused as a missing
+      // argument is.
+      if (!failed && state.moreFollow && !state.listClosed && !state.closedLatch) {
+        RaiseAtCursor(kErrArgumentMismatch, cursor);
+        failed = true;
+      }
     }
   }
   DropHeldValue(&state);

@@ -112,6 +112,17 @@ bool ParseCommandArguments(UInt8 kind, UInt8 ignored, ArgumentParseState* state)
 // together, recognised by the null third), disposing the value slots.
 void ReleaseCommandSlots(ArgumentParseState* state);
 
+// The most arguments a call through `entries` (a description's entries,
+// numbered from 1) can take: the longest walk the transitions allow, -1 when
+// there is no bound (a repeated parameter, a loop, the rest of the code).
+// A command without entries takes none.
+inline constexpr SInt16 kNoArgumentBound = -1;
+SInt16 MostSyntaxArguments(const std::vector<SyntaxEntry>& entries);
+// The same for command `command` of the loaded syntax (loaded on first
+// use); kNoArgumentBound too when there is no syntax or no such command,
+// since nothing can then be said.
+SInt16 MostCommandArguments(SInt16 command);
+
 // Puts the syntax state and the steps back as at start-up.
 void ResetCommandCallsForTests();
 

@@ -297,6 +297,92 @@ TEST_F(CommandCallsTest, RepeatedParameterTakesAnyNumberOfArguments) {
   EXPECT_EQ(endPosition_, lineLength_);
 }
 
+// The shapes the pack writes: a required entry, an optional one (an
+// alternative that ends the list when it does not match), a repeat.
+SyntaxEntry Required(UInt8 kind, SInt16 next) { return Entry(kind, next, 0, -1, 0, 1); }
+SyntaxEntry Optional(UInt8 kind, SInt16 next) { return Entry(kind, -1, 2, next, 1, 1); }
+SyntaxEntry Alternative(UInt8 kind, SInt16 next) { return Entry(kind, -1, 3, next, 1, 1); }
+
+// An argument past the syntax's last parameter raises 59, as a missing one
+// does, and the command does not run; it used to be left for the line to
+// read as an operand. So does an argument given to a command without
+// entries. What the syntax lists runs as before.
+TEST_F(CommandCallsTest, AnArgumentPastTheLastParameterRaises59AsAMissingOneDoes) {
+  // A text, a number, and an optional number.
+  const std::vector<SyntaxEntry> threeAtMost = {Required(3, 2), Required(1, 3), Optional(1, -1)};
+  struct Case {
+    const char* name;
+    std::vector<SyntaxEntry> syntax;
+    int arguments;  // -1: none and no parentheses
+    SInt16 error;
+  } const cases[] = {
+      {"the required two", threeAtMost, 2, 0},
+      {"with the optional third", threeAtMost, 3, 0},
+      {"one past the last", threeAtMost, 4, kErrArgumentMismatch},
+      {"two past the last", threeAtMost, 5, kErrArgumentMismatch},
+      {"one missing", threeAtMost, 1, kErrArgumentMismatch},
+      {"a repeated parameter", {Entry(1, -1, 1)}, 6, 0},
+      {"no entries, no parentheses", {}, -1, 0},
+      {"no entries, an argument", {}, 1, kErrArgumentMismatch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Syntax(kCmd, c.syntax);
+    LineBuilder line;
+    line.Command(kCmd);
+    if (c.arguments >= 0) {
+      line.Open();
+      for (int i = 0; i < c.arguments; ++i) {
+        if (i > 0) line.Sep();
+        if (i == 0 && c.syntax.size() > 1)
+          line.Text("abc");
+        else
+          line.Long(i + 1);
+      }
+      line.Close();
+    }
+    Run(line);
+    EXPECT_EQ(Error(), c.error);
+    EXPECT_EQ(gCalls.size(), c.error == 0 ? 1u : 0u);
+    if (c.error == 0 && c.arguments > 0) {
+      ASSERT_EQ(gCalls.size(), 1u);
+      EXPECT_EQ(gCalls[0].slots.size(), size_t(c.arguments));
+    }
+    EXPECT_EQ(handlesLeft_, 0);
+    gCalls.clear();
+    shell::LanguageErrorCode() = 0;
+  }
+}
+
+// The bound a call's arguments can reach, for the shapes the pack writes.
+TEST_F(CommandCallsTest, TheMostArgumentsASyntaxTakes) {
+  struct Case {
+    const char* name;
+    std::vector<SyntaxEntry> entries;
+    SInt16 most;
+  } const cases[] = {
+      {"no entries", {}, 0},
+      {"one required", {Required(3, -1)}, 1},
+      {"text; number [; number]", {Required(3, 2), Required(1, 3), Optional(1, -1)}, 3},
+      {"text | number", {Alternative(3, -1), Required(1, -1)}, 1},
+      {"[number [; number]] with its head entry",
+       {Entry(0, -1, 0, -1, 0, 0, 2), Optional(1, 3), Optional(1, -1)},
+       2},
+      {"star; value | variable or field",
+       {Alternative(20, 3), Required(13, -1), Required(10, -1)},
+       2},
+      {"a repeated number", {Entry(1, -1, 1, -1, 1, 1)}, kNoArgumentBound},
+      {"a loop of alternatives",
+       {Alternative(1, 1), Alternative(3, 1), Optional(3, -1)},
+       kNoArgumentBound},
+      {"the rest of the code", {Required(3, 2), Entry(31)}, kNoArgumentBound},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MostSyntaxArguments(c.entries), c.most) << c.name;
+  Syntax(kCmd, {Required(3, 2), Required(1, -1)});
+  EXPECT_EQ(MostCommandArguments(kCmd), 2);
+  EXPECT_EQ(MostCommandArguments(kCmd + 100), kNoArgumentBound) << "no such command";
+}
+
 TEST_F(CommandCallsTest, AlternativesAtOnePosition) {
   // Entry 1: a text, or (entry 2) a number; then the list ends.
   Syntax(kCmd, {Entry(3, -1, 3, -1, 1), Entry(1, -1, 0, -1, 1)});
