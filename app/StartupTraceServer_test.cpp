@@ -1,10 +1,10 @@
 // A quit signal against processes stopped in the debugger, served by the
 // real q7server from structures the real q7sample builds out of method texts
 // (app/startup-trace-methods): the start-up method stops once and leaves a
-// process that stops before every round, or the start-up method itself never
-// returns. Each stop is one question in the server's log, which the daemon's
-// policy answers at once; the server ends with 0 on SIGINT and on SIGTERM,
-// and what a client saved before the signal is there after a restart.
+// process that stops before every round, or the start-up method (or the
+// shut-down method) itself never returns. Each stop is one question in the server's log, which the
+// daemon's policy answers at once; the server ends with 0 on SIGINT and on SIGTERM, and what a
+// client saved before the signal is there after a restart.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -104,6 +104,28 @@ TEST_F(StartupTraceServerTest, AStartUpMethodThatNeverReturnsEndsWithTheQuit) {
     // The quit stopped the method: the listener ended itself.
     EXPECT_EQ(Log().find("ended by force"), std::string::npos) << Log();
   }
+}
+
+// The quit waits for the shut-down method, which here never returns; the
+// server window process reads no event meanwhile, so a second signal stops
+// the method and the quit goes on.
+TEST_F(StartupTraceServerTest, AShutDownMethodThatNeverReturnsIsStoppedByTheNextSignal) {
+  std::string out;
+  ASSERT_TRUE(apptest::GenerateFromMethodTexts(
+      "q7traceshutdown.",
+      {{"OnServerShutdown",
+        "LOG EVENT(\"the shut-down method starts\")\nWhile (True)\nTRACE\n<>vN:=1\nEnd "
+        "while\n"}},
+      &dir_, &out));
+  ServeFolder("", out);
+  harness_->server().Signal(SIGINT);
+  const size_t started = harness_->server().WaitForFrom(0, "the shut-down method starts");
+  ASSERT_NE(started, std::string::npos) << Log();
+  ASSERT_NE(harness_->server().WaitForFrom(started, "dialog (Debugger): "), std::string::npos)
+      << Log();
+  EXPECT_EQ(EndWith(SIGTERM), 0) << Log();
+  EXPECT_NE(Log().find("the shut-down method was still running: it is stopped"), std::string::npos)
+      << Log();
 }
 
 }  // namespace

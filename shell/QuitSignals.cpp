@@ -5,6 +5,7 @@
 #include "shell/ProcessControl.h"
 #include "shell/ProcessEvents.h"
 #include "shell/ProcessTable.h"
+#include "shell/QuitApplication.h"
 #include "shell/TaskUser.h"
 
 namespace shell {
@@ -32,6 +33,13 @@ bool InstallQuitSignals() {
     }
     platform::Logf(platform::LogLevel::kInfo, "%s received: quitting",
                    platform::SignalName(signalNumber));
+    // A quit already waits for the shut-down method: the server window
+    // process reads no event until it returns, so the signal stops it.
+    if (StopShutdownDatabaseMethod()) {
+      platform::Log(platform::LogLevel::kWarning,
+                    "the shut-down method was still running: it is stopped");
+      return;
+    }
     PostCommandEvent(QuitSignalProcess(), 'QUIT', 1);
   });
 }

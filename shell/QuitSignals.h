@@ -2,7 +2,8 @@
 // main loop through the event layer's wait and becomes the command 'QUIT'
 // with value 1, posted to the server window process, which shuts the server
 // down; without one (no session runs), to the process whose menu bar is
-// shown.
+// shown. One that comes while the quit waits for the database's shut-down
+// method stops that method instead.
 #pragma once
 
 namespace shell {
