@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/BackupDialogServices.h"
 #include "app/DatabaseChoice.h"
@@ -542,15 +543,29 @@ int RunSession() {
   // The shut-down paused the listener so it took nothing new; it must run
   // again to see the stop and end itself.
   if (window != 0) shell::DelayProcess(window, 0);
-  if (listener != 0 && shell::IsProcessAlive(listener)) shell::ResumeProcess(listener);
+  if (listener != 0 && shell::IsProcessAlive(listener)) {
+    // A start-up method that has not returned (a loop, or one stopping in
+    // the debugger on every round) holds the listener: it is stopped as the
+    // quit stops any method, so the listener ends itself rather than being
+    // ended by force when its time is up.
+    if (shell::taskuser* ctx = shell::GetProcessContext(listener)) ctx->abortRequested = 1;
+    shell::ResumeProcess(listener);
+  }
   RunPassesUntilEnded({window, listener});
   FlushState().stop = 1;
   if (cache != 0 && shell::IsProcessAlive(cache)) shell::DelayProcess(cache, 0);
   RunPassesUntilEnded({cache});
 
   server::SecurityTokenSourceProcess = 0;
-  for (SInt16 n : {window, listener, cache})
-    if (n != 0 && shell::IsProcessAlive(n)) (void)EndProcessByForce(n);
+  for (const auto& [n, role] :
+       {std::pair{window, "the server window process"}, std::pair{listener, "the listener"},
+        std::pair{cache, "the cache manager"}}) {
+    if (n == 0 || !shell::IsProcessAlive(n)) continue;
+    // What it was doing was cut short: the operator hears of it.
+    platform::Logf(platform::LogLevel::kWarning,
+                   "%s did not end in time after the stop: ended by force", role);
+    (void)EndProcessByForce(n);
+  }
   server::ServerWindowProcessNumber = 0;
   server::ListenerProcessNumber = 0;
   server::CacheFlushProcessNumber = 0;

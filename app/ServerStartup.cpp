@@ -421,8 +421,8 @@ int RunServer(const shell::CommandLine& commandLine) {
   platform::Logf(platform::LogLevel::kInfo, "open files limit: %llu",
                  static_cast<unsigned long long>(openFiles));
 
-  // SIGINT, SIGTERM, SIGHUP and SIGQUIT become the quit command of the menu
-  // owner; SIGUSR1 and SIGUSR2 are logged and ignored.
+  // SIGINT, SIGTERM, SIGHUP and SIGQUIT become the quit command of the
+  // server window process; SIGUSR1 and SIGUSR2 are logged and ignored.
   if (!shell::InstallQuitSignals())
     platform::Log(platform::LogLevel::kWarning, "quit signals keep their default action");
 

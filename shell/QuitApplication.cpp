@@ -30,6 +30,12 @@ namespace {
 constexpr SInt32 kUnloadPluginMessage = -2;
 constexpr SInt16 kShutdownMethodStackKind = 3;
 
+// The slot of the shut-down method's process while the quit waits for it.
+SInt16& ShutdownMethodSlot() {
+  static SInt16 slot = 0;
+  return slot;
+}
+
 // The slot of the running process's context, 0 on the main fiber.
 SInt16 RunningSlot() {
   if (GetCurrentProcessNumber() == 0) return 0;
@@ -268,11 +274,29 @@ void RunShutdownDatabaseMethod() {
         -1, GetProcessStackSize(kShutdownMethodStackKind), kName, 0, kDefaultProcessKind);
     if (slot != 0) {
       SetProcessKind(slot, kDefaultProcessKind);
+      // Cleared however the wait ends: the slot may be reused by then.
+      struct Waiting {
+        explicit Waiting(SInt16 s) { ShutdownMethodSlot() = s; }
+        ~Waiting() { ShutdownMethodSlot() = 0; }
+      } waiting(slot);
       while (app.shutdownMethodState != 2) YieldProcess();
     }
     app.shutdownMethodState = 0;
   }
   Scheduler().quittingMark = savedMark;
+}
+
+bool StopShutdownDatabaseMethod() {
+  if (AppGlobals().shutdownMethodState != 1 || ShutdownMethodSlot() == 0) return false;
+  taskuser* ctx = GetContextAt(ShutdownMethodSlot());
+  if (ctx == nullptr || ctx->abortRequested) return false;
+  ctx->abortRequested = 1;
+  // A paused or delayed method must run to see it.
+  if (ctx->processNumber > 0) {
+    ResumeProcess(ctx->processNumber);
+    DelayProcess(ctx->processNumber, 0);
+  }
+  return true;
 }
 
 void UnloadPlugins() {

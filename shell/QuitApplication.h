@@ -39,6 +39,11 @@ void QuitPhase4(bool finalQuit, UInt8* cont);
 // own named "$xx" and waits for it to finish. Used by the server window
 // process while it shuts the server down.
 void RunShutdownDatabaseMethod();
+// Stops the shut-down method the quit waits for (its abort flag, as the end
+// of the processes sets it), so that a method that never returns (a loop,
+// or one stopping in the debugger on every round) does not hold the quit up
+// for ever; false when none runs or it was stopped already.
+bool StopShutdownDatabaseMethod();
 
 // Sends the plug-ins their unload message and releases them.
 void UnloadPlugins();

@@ -304,6 +304,45 @@ TEST_F(QuitTest, TheShutdownMethodRunsInItsOwnProcessOnlyWhenThereIsOne) {
   }
 }
 
+// A shut-down method that never returns holds the quit up (the server
+// window process waits for it) until it is stopped; nothing to stop before
+// it runs, or twice.
+TEST_F(QuitTest, AShutdownMethodThatNeverReturnsIsStoppedOnRequest) {
+  AppGlobals().databaseOpen = 1;
+  AppGlobals().serverStarted = 1;
+  static int rounds;
+  rounds = 0;
+  CurrentApplicationQueries().shutdownMethodId = [] { return SInt16(7); };
+  CurrentApplicationQueries().runDatabaseMethod = [](SInt16) {
+    const taskuser* self = CurrentProcessRecord();
+    while (!self->abortRequested) {
+      ++rounds;
+      YieldProcess();
+    }
+  };
+  EXPECT_FALSE(StopShutdownDatabaseMethod()) << "none runs yet";
+  bool returned = false;
+  const SInt16 window = StartProcess(
+      [&returned] {
+        ClearWaitForStart();
+        RunShutdownDatabaseMethod();
+        returned = true;
+        ExitCurrentProcess();
+      },
+      1, 0, P("window"), 0, kServerWindowKind);
+  ASSERT_NE(window, 0);
+  Walk(50);
+  EXPECT_FALSE(returned);
+  EXPECT_GT(rounds, 10);
+  EXPECT_EQ(AppGlobals().shutdownMethodState, 1);
+  EXPECT_TRUE(StopShutdownDatabaseMethod());
+  EXPECT_FALSE(StopShutdownDatabaseMethod()) << "asked once";
+  for (int pass = 0; pass < 50 && !returned; ++pass) Walk();
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(AppGlobals().shutdownMethodState, 0);
+  EXPECT_FALSE(StopShutdownDatabaseMethod()) << "none runs any more";
+}
+
 TEST_F(QuitTest, NoShutdownMethodWithoutAnOpenDatabaseOrServer) {
   static bool asked;
   asked = false;

@@ -1,6 +1,9 @@
 // "kill -s INT" (or TERM) quits the server cleanly: the signal reaches the
 // main loop through the event layer's wait and becomes the command 'QUIT'
-// with value 1, posted to the process whose menu bar is shown.
+// with value 1, posted to the server window process, which shuts the server
+// down; without one (no session runs), to the process whose menu bar is
+// shown. One that comes while the quit waits for the database's shut-down
+// method stops that method instead.
 #pragma once
 
 namespace shell {

@@ -8,13 +8,17 @@
 
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessControl.h"
+#include "shell/ProcessCreation.h"
 #include "shell/ProcessEvents.h"
 #include "shell/Q7Event.h"
 #include "shell/QuitSignals.h"
 #include "shell/Scheduler.h"
 #include "shell/SchedulerAccounting.h"
 #include "shell/ShellTestSupport.h"
+#include "shell/TaskUser.h"
+#include "shell/WindowServices.h"
 
 namespace shell {
 namespace {
@@ -140,6 +144,39 @@ TEST_F(SchedulerSettingsTest, AnInterruptSignalPostsQuitToTheMenuOwner) {
   WaitForNextEvent(600);
   RemoveQuitSignals();
   VQ7Event* e = TakeProcessEvent(1, everyEvent, 1);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->what, kQ7CommandEvent);
+  EXPECT_EQ(e->message, UInt32('QUIT'));
+  EXPECT_EQ(e->modifiers, 1);
+  ReleaseEventNode(e);
+}
+
+// Whoever holds the menu bar (process 1 here, while there are no windows),
+// the quit goes to the server window process: the menu owner may be a
+// process that never reads its events, and the quit would be lost there.
+TEST_F(SchedulerSettingsTest, AQuitSignalGoesToTheServerWindowProcessWhoeverHoldsTheMenuBar) {
+  platform::SetEventSource(nullptr);  // the real wait, which reads the signal
+  const unsigned char kName[] = "\x01p";
+  const auto idle = [] {
+    ClearWaitForStart();
+    for (;;) YieldProcess();
+  };
+  const SInt16 owner = StartProcess(idle, 1, 0, kName, 0, kDefaultProcessKind);
+  const SInt16 window = StartProcess(idle, 1, 0, kName, 0, kServerWindowKind);
+  ASSERT_NE(owner, 0);
+  ASSERT_NE(window, 0);
+  Walk(2);  // the table gives each its number on its first slice
+  const SInt16 ownerNumber = GetContextAt(owner)->processNumber;
+  const SInt16 windowNumber = GetContextAt(window)->processNumber;
+  ASSERT_EQ(ownerNumber, 1);
+  ASSERT_EQ(CurrentWindowServices().GetMenuOwnerProcess(false), 1);
+  ASSERT_NE(windowNumber, ownerNumber);
+  ASSERT_TRUE(InstallQuitSignals());
+  raise(SIGTERM);
+  WaitForNextEvent(600);
+  RemoveQuitSignals();
+  EXPECT_EQ(TakeProcessEvent(ownerNumber, everyEvent, 1), nullptr);
+  VQ7Event* e = TakeProcessEvent(windowNumber, everyEvent, 1);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->what, kQ7CommandEvent);
   EXPECT_EQ(e->message, UInt32('QUIT'));

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "debugger/ProcessDebugger.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/records/RecordStore.h"
@@ -244,7 +245,11 @@ void RunNewProcessMethod() {
     SInt16 lineCount = 0;
     Handle code = LoadMethodResource(taken.codeId, &lineCount, nullptr);
     shell::LanguageErrorCode() = 0;
+    // The method's level on the call chain: without it a stop in the
+    // debugger finds no level for the method's frame and shows nothing.
+    debugger::PushProcDesc(taken.codeId, true);
     CallMethodChecked(code, lineCount, taken.parameterCount, taken.parameters, taken.codeId);
+    debugger::PopCodeDesc();
     if (code) DisposeMethodLines(code);
   }
   shell::PopStackOverflowStep();
