@@ -90,7 +90,15 @@ TEST_F(CommandMendsServerTest, DocumentCommandsRefuseWhatIsNeitherAFileNorAFolde
 TEST_F(CommandMendsServerTest, GoingToARecordNumberPastTheTableIsError22) {
   EXPECT_EQ(Ended("GoPastTheTable"), "ended: yes\nerror: 0\n") << Log();
   ExpectValues({{"<>vErrors", "22;"}, {"<>vAfterGoTo", "1"}});
-  EXPECT_EQ(Ended("GoPastTheTableUncaught"), "ended: yes\nerror: 22\n") << Log();
+  EXPECT_EQ(Ended("GoPastTheTableUncaught"),
+            "ended: yes\nerror: 22\nmessage: The record number is outside the table.\n")
+      << Log();
+  // The error came through the engine's report, not the language's: the log
+  // still names the method and the line it stopped.
+  EXPECT_TRUE(harness_->server().WaitFor(
+      "runtime error 22 (The record number is outside the table.) in project method "
+      "\"GoPastTheTableUncaught\", line 1: GO TO RECORD NUMBER([Customers];1000000)"))
+      << Log();
   const CliOutcome after = Cli({"getvar", "1", "<>vAfterUncaught"});
   EXPECT_EQ(after.out.find("value: 1\n"), std::string::npos) << "the method went on: " << after.out;
 }

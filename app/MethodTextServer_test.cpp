@@ -30,16 +30,8 @@ using apptest::CliOutcome;
 class MethodTextServerTest : public apptest::MethodsServerFixture {
  protected:
   void SetUp() override {
-    dir_ = platform::test::MakeTempFolder("q7methodtext.");
-    ASSERT_FALSE(dir_.empty());
-    chmod(dir_.c_str(), 0755);
-    // The plug-ins' folder passes the trust checks: owned by us, written by
-    // nobody else.
-    trusted_ = dir_ + "/trusted";
-    std::filesystem::create_directories(trusted_);
-    chmod(trusted_.c_str(), 0700);
-    std::filesystem::copy(std::string(Q7_TEST_PLUGIN_FOLDER) + "/SumPlugin.bundle",
-                          trusted_ + "/SumPlugin.bundle", std::filesystem::copy_options::recursive);
+    MakeFolderWithTrustedPlugin("q7methodtext.",
+                                std::string(Q7_TEST_PLUGIN_FOLDER) + "/SumPlugin.bundle");
   }
 
   // Generates app/method-text-methods with the plug-ins and serves it with
@@ -74,7 +66,6 @@ class MethodTextServerTest : public apptest::MethodsServerFixture {
     return got.out.find("\ntype: undefined\n") != std::string::npos;
   }
 
-  std::string trusted_;
   int scratch_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -48,6 +49,21 @@ class MethodsServerFixture : public ::testing::Test {
     ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure())) << Log();
   }
 
+  // Makes dir_ (its name starting with `prefix`) and in it trusted_, a
+  // plug-in folder the loader's trust checks pass (ours, written by nobody
+  // else), holding a copy of the bundle at `bundle`.
+  void MakeFolderWithTrustedPlugin(const std::string& prefix, const std::string& bundle) {
+    dir_ = platform::test::MakeTempFolder(prefix);
+    ASSERT_FALSE(dir_.empty());
+    chmod(dir_.c_str(), 0755);
+    trusted_ = dir_ + "/trusted";
+    std::filesystem::create_directories(trusted_);
+    chmod(trusted_.c_str(), 0700);
+    std::filesystem::copy(bundle,
+                          trusted_ + "/" + std::filesystem::path(bundle).filename().string(),
+                          std::filesystem::copy_options::recursive);
+  }
+
   // q7cli as the Designer, with the sample's published password.
   CliOutcome Cli(std::vector<std::string> rest) { return CliAs("Designer", std::move(rest)); }
   // q7cli as the sample's `user`, with its published password.
@@ -76,6 +92,7 @@ class MethodsServerFixture : public ::testing::Test {
   const std::string& Log() { return harness_->server().output(); }
 
   std::string dir_;
+  std::string trusted_;
   std::unique_ptr<ServerHarness> harness_;
 };
 

@@ -30,14 +30,8 @@ namespace {
 class PluginServerTest : public apptest::MethodsServerFixture {
  protected:
   void SetUp() override {
-    dir_ = platform::test::MakeTempFolder("q7plugins.");
-    ASSERT_FALSE(dir_.empty());
-    chmod(dir_.c_str(), 0755);
-    trusted_ = dir_ + "/trusted";
-    std::filesystem::create_directories(trusted_);
-    chmod(trusted_.c_str(), 0700);
-    std::filesystem::copy(std::string(Q7_TEST_PLUGIN_FOLDER) + "/SumPlugin.bundle",
-                          trusted_ + "/SumPlugin.bundle", std::filesystem::copy_options::recursive);
+    MakeFolderWithTrustedPlugin("q7plugins.",
+                                std::string(Q7_TEST_PLUGIN_FOLDER) + "/SumPlugin.bundle");
     record_ = dir_ + "/record.txt";
     setenv("Q7_TEST_PLUGIN_RECORD", record_.c_str(), 1);
     // AddUp calls the plug-in's first command by its reference (id 15100,
@@ -69,7 +63,6 @@ class PluginServerTest : public apptest::MethodsServerFixture {
     return lines;
   }
 
-  std::string trusted_;
   std::string record_;
 };
 

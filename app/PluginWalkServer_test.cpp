@@ -25,15 +25,8 @@ namespace {
 class PluginWalkServerTest : public apptest::MethodsServerFixture {
  protected:
   void SetUp() override {
-    dir_ = platform::test::MakeTempFolder("q7walk.");
-    ASSERT_FALSE(dir_.empty());
-    chmod(dir_.c_str(), 0755);
-    trusted_ = dir_ + "/trusted";
-    std::filesystem::create_directories(trusted_);
-    chmod(trusted_.c_str(), 0700);
-    std::filesystem::copy(std::string(Q7_TEST_PLUGIN_FOLDER) + "/WalkPlugin.bundle",
-                          trusted_ + "/WalkPlugin.bundle",
-                          std::filesystem::copy_options::recursive);
+    MakeFolderWithTrustedPlugin("q7walk.",
+                                std::string(Q7_TEST_PLUGIN_FOLDER) + "/WalkPlugin.bundle");
     // The plug-in's commands by their reference (id 15200, command n).
     std::filesystem::create_directories(dir_ + "/methods");
     std::ofstream(dir_ + "/methods/WalkCustomers.txt") << "For($i;1;5)\n"
@@ -52,8 +45,6 @@ class PluginWalkServerTest : public apptest::MethodsServerFixture {
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(dir_ + "/methods", dir_ + "/db"));
   }
   void Serve() { ServeFolder("trusted-plugin-folder = " + trusted_ + "\n", dir_ + "/db"); }
-
-  std::string trusted_;
 };
 
 TEST_F(PluginWalkServerTest, APluginWalksAndChangesTheSelectionAMethodHandsIt) {
