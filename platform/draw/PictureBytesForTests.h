@@ -65,6 +65,11 @@ class PictBuilder {
     bytes_.insert(bytes_.end(), s.begin(), s.end());
     return *this;
   }
+  // 0x002C: the picture's family number `id` and the name it stands for.
+  PictBuilder& FontName(UInt16 id, std::string_view name) {
+    Op(0x002C).W(UInt16(3 + name.size())).W(id);
+    return Text(name);
+  }
   // 0x009A (or 0x009B with a rectangular mask) up to its rows: direct
   // pixels of the bounds (source rectangle the bounds) at 16 or 32 bits,
   // row bytes the pixels' own.

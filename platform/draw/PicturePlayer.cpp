@@ -23,6 +23,7 @@
 #include "platform/PictPixelOpcodes.h"
 #include "platform/Resources.h"
 #include "platform/draw/CompressedImageOpcode.h"
+#include "platform/draw/Fonts.h"
 #include "platform/draw/ImageCompression.h"
 #include "platform/draw/PictOpcodes.h"
 #include "platform/draw/Pictures.h"
@@ -270,7 +271,7 @@ class PicturePlayer {
       case kBkPat: return ReadPattern(r, &port_->bkPat) && (port_->bkPixPat = nullptr, true);
       case kPnPat: return ReadPattern(r, &port_->pen.pnPat) && (port_->pnPixPat = nullptr, true);
       case kFillPat: return ReadPattern(r, &port_->fillPat) && (port_->fillPixPat = nullptr, true);
-      case kTxFont: return Word(r, [this](UInt16 v) { port_->txFont = SInt16(v); });
+      case kTxFont: return Word(r, [this](UInt16 v) { port_->txFont = FamilyOf(SInt16(v)); });
       case kTxFace: {
         UInt8 face = 0;
         if (!r->Byte(&face)) return false;
@@ -545,12 +546,43 @@ class PicturePlayer {
     return r->Skip(count);
   }
 
+  // The family number in a picture is the recording system's own; only the
+  // name says which face it meant there (Courier is 22 on one system and
+  // unknown on another), so a name this system knows gives the number its
+  // family for the rest of the picture. An unknown name, or one that does
+  // not fit the opcode, leaves the number as it is.
   bool FontName(PictByteReader* r) {
     UInt16 length = 0, id = 0;
     if (!r->Word(&length) || !r->Has(length)) return false;
     const SInt64 end = r->At() + length;
-    if (length >= 2 && r->Word(&id)) port_->txFont = SInt16(id);
+    if (length < 2 || !r->Word(&id)) return r->Skip(end - r->At());
+    UInt8 nameLength = 0;
+    if (length >= 3 && r->Byte(&nameLength) && nameLength <= end - r->At()) {
+      Str255 name{};
+      name[0] = nameLength;
+      std::memcpy(name + 1, r->Here(), nameLength);
+      SInt16 family = 0;
+      GetFNum(name, &family);
+      if (family != 0) NameFamily(SInt16(id), family);
+    }
+    port_->txFont = FamilyOf(SInt16(id));
     return r->Skip(end - r->At());
+  }
+
+  void NameFamily(SInt16 id, SInt16 family) {
+    for (auto& named : namedFamilies_) {
+      if (named.first == id) {
+        named.second = family;
+        return;
+      }
+    }
+    namedFamilies_.emplace_back(id, family);
+  }
+
+  SInt16 FamilyOf(SInt16 id) const {
+    for (const auto& named : namedFamilies_)
+      if (named.first == id) return named.second;
+    return id;
   }
 
   bool LongComment(PictByteReader* r) {
@@ -826,6 +858,8 @@ class PicturePlayer {
   std::vector<UInt8> lastPoly_;
   RgnHandle lastRgn_ = nullptr;
   std::vector<PixPatHandle> pixPats_;
+  // Picture family number -> this system's family, from the font names.
+  std::vector<std::pair<SInt16, SInt16>> namedFamilies_;
 };
 
 }  // namespace

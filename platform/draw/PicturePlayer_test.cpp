@@ -17,6 +17,7 @@
 #include "platform/draw/PictOpcodes.h"
 #include "platform/draw/PictureBytesForTests.h"
 #include "platform/draw/Pictures.h"
+#include "platform/draw/PortImages.h"
 #include "platform/draw/QuickDraw.h"
 
 namespace picture_player_tests {
@@ -455,6 +456,111 @@ TEST_F(PicturePlayerTest, APortWithoutPixelsSeesEveryCall) {
   DisposePort(port);
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[1].kind, DrawKind::kLine);
+}
+
+// The fonts the text of each case was drawn in: a picture's family numbers
+// are its recording system's, and its font names say what they meant.
+TEST_F(PicturePlayerTest, AFontNameGivesThePicturesFamilyNumberTheFamilyOfThatName) {
+  struct FontCase {
+    const char* name;
+    std::function<void(PictBuilder&)> build;
+    std::vector<SInt16> fonts;  // of each text, in order
+  };
+  const auto text = [](PictBuilder& p, UInt16 font) {
+    p.Op(pict::kTxFont).W(font).Op(pict::kLongText).W(10).W(2).Text("ab");
+  };
+  const FontCase cases[] = {
+      {"Courier as 22", [&](PictBuilder& p) { text(p.FontName(22, "Courier"), 22); }, {4}},
+      {"any case", [&](PictBuilder& p) { text(p.FontName(22, "COURIER"), 22); }, {4}},
+      {"Monaco as 4", [&](PictBuilder& p) { text(p.FontName(4, "Monaco"), 4); }, {4}},
+      {"New York as 2", [&](PictBuilder& p) { text(p.FontName(2, "New York"), 2); }, {20}},
+      {"Helvetica as 21", [&](PictBuilder& p) { text(p.FontName(21, "Helvetica"), 21); }, {3}},
+      {"this system's own name",
+       [&](PictBuilder& p) { text(p.FontName(9, "DejaVu Serif"), 9); },
+       {20}},
+      {"the name alone sets the font",
+       [](PictBuilder& p) { p.FontName(22, "Courier").Op(pict::kLongText).W(10).W(2).Text("a"); },
+       {4}},
+      {"an unknown name keeps the number",
+       [&](PictBuilder& p) { text(p.FontName(22, "Zapf Chancery"), 22); },
+       {22}},
+      {"a name longer than its opcode keeps the number",
+       [&](PictBuilder& p) {
+         p.Op(0x002C).W(5).W(22).B(7).Raw({'C', 'o'});
+         text(p, 22);
+       },
+       {22}},
+      {"each number its own name, others as they are",
+       [&](PictBuilder& p) {
+         p.FontName(22, "Courier").FontName(23, "Times");
+         text(p, 23);
+         text(p, 22);
+         text(p, 24);
+       },
+       {20, 4, 24}},
+      {"a later name for the same number wins",
+       [&](PictBuilder& p) { text(p.FontName(22, "Courier").FontName(22, "Geneva"), 22); },
+       {3}},
+  };
+  const Rect dst = R(0, 0, 20, 20);
+  for (const FontCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::sim::ClearPortDrawLog(world_);
+    PictBuilder p(R(0, 0, 20, 20));
+    c.build(p);
+    Play(p.Done(), dst);
+    std::vector<SInt16> fonts;
+    for (const DrawOperation& op : Log())
+      if (op.kind == DrawKind::kText) fonts.push_back(op.textState.font);
+    EXPECT_EQ(fonts, c.fonts);
+    EXPECT_EQ(GetPortTextFont(world_), 0) << "the port's own font is put back";
+  }
+  // The names belong to their picture: the next one's 22 is 22 again.
+  platform::sim::ClearPortDrawLog(world_);
+  PictBuilder next(R(0, 0, 20, 20));
+  text(next, 22);
+  Play(next.Done(), dst);
+  ASSERT_EQ(Log().size(), 1u);
+  EXPECT_EQ(Log()[0].textState.font, 22);
+}
+
+// A picture recorded elsewhere, its text in Courier (22 there), draws in the
+// monospaced face: pixel for pixel what the calls draw in that face here,
+// and not the proportional sans that an unknown number falls back to.
+TEST_F(PicturePlayerTest, TextOfAPictureNamingCourierDrawsInTheMonospacedFace) {
+  const char* lines[] = {"iiiiii", "MMMMMM", "Wil.m:"};
+  const Rect frame = R(0, 0, 60, 60);
+  PictBuilder p(frame);
+  p.FontName(22, "Courier").Op(pict::kTxFont).W(22).Op(pict::kTxSize).W(10);
+  for (int i = 0; i < 3; ++i) p.Op(pict::kLongText).W(UInt16(14 + 16 * i)).W(2).Text(lines[i]);
+  Play(p.Done(), frame);
+
+  std::vector<SInt16> widths;
+  for (const DrawOperation& op : Log())
+    if (op.kind == DrawKind::kText) widths.push_back(SInt16(op.rect.right - op.rect.left));
+  ASSERT_EQ(widths.size(), 3u);
+  EXPECT_GT(widths[0], 0);
+  EXPECT_EQ(widths[1], widths[0]) << "every character has the same advance";
+  EXPECT_EQ(widths[2], widths[0]) << "every character has the same advance";
+
+  platform::RGBImage played, reference;
+  ASSERT_EQ(platform::draw::ReadPortImage(world_, &played), noErr);
+  const auto drawDirectly = [&](SInt16 family, platform::RGBImage* image) {
+    EraseRect(&frame);
+    TextFont(family);
+    TextSize(10);
+    for (int i = 0; i < 3; ++i) {
+      MoveTo(2, SInt16(14 + 16 * i));
+      DrawText(lines[i], 0, SInt16(std::strlen(lines[i])));
+    }
+    TextFont(0);
+    TextSize(0);
+    ASSERT_EQ(platform::draw::ReadPortImage(world_, image), noErr);
+  };
+  drawDirectly(4, &reference);
+  EXPECT_TRUE(played.rgb == reference.rgb) << "the picture's text is not in the monospaced face";
+  drawDirectly(3, &reference);
+  EXPECT_FALSE(played.rgb == reference.rgb) << "the faces do not tell apart";
 }
 
 TEST_F(PicturePlayerTest, GetPictureReadsThePictResourceOfTheChain) {
