@@ -1,6 +1,7 @@
 // The drawing layer from end to end: thumbnails that a method makes through
-// the real server and q7cli, compared with goldens; and the server's screen
-// seen in process while the stack-overflow dialog is up.
+// the real server and q7cli, compared with goldens; a picture's named font
+// written as a PNG in the face of that name; and the server's screen seen
+// in process while the stack-overflow dialog is up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,8 @@
 #include "platform/draw/ImageCodecs.h"
 #include "platform/draw/ImageCompareForTests.h"
 #include "platform/draw/PictFrames.h"
+#include "platform/draw/PictOpcodes.h"
+#include "platform/draw/PictureBytesForTests.h"
 #include "platform/draw/Pictures.h"
 #include "platform/draw/PngImages.h"
 #include "platform/draw/PortImages.h"
@@ -188,6 +191,44 @@ TEST_F(PictureConversionsServerTest, DocumentIconsAndColourIconResources) {
   ASSERT_EQ(resource.width, 32);
   ASSERT_EQ(resource.height, 32);
   EXPECT_EQ(resource.rgb, icon.rgb);
+}
+
+// A picture made on another system names its text's font "Courier" under
+// that system's family number (22): the real server writes it as a PNG in
+// the monospaced face, the same pixels as a picture in this system's
+// monospaced family, and not in the sans an unknown number falls back to.
+TEST_F(DrawingThumbnailsTest, APictureNamingCourierIsWrittenInTheMonospacedFace) {
+  ASSERT_TRUE(apptest::GenerateFromTestMethods("picture-font-methods", "q7methods.", &dir_));
+  const Rect frame{0, 0, 40, 90};
+  const auto writeDocument = [&](const std::string& name, UInt16 family, bool named) {
+    platform::test::PictBuilder p(frame);
+    if (named) p.FontName(family, "Courier");
+    p.Op(platform::pict::kTxFont).W(family).Op(platform::pict::kTxSize).W(12);
+    p.Op(platform::pict::kLongText).W(16).W(4).Text("iiiiiiii");
+    p.Op(platform::pict::kLongText).W(34).W(4).Text("MMMMMMMM");
+    std::vector<UInt8> document(512, 0);
+    const std::vector<UInt8> picture = p.Bytes();
+    document.insert(document.end(), picture.begin(), picture.end());
+    std::ofstream(dir_ + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(document.data()), std::streamsize(document.size()));
+  };
+  writeDocument("courier.pict", 22, true);
+  writeDocument("mono.pict", 4, false);
+  writeDocument("sans.pict", 3, false);
+  ServeFolder();
+  const apptest::CliOutcome run = Cli({"run", "WriteFontPictures"});
+  ASSERT_EQ(run.exit, 0) << run.err << Log();
+  EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  for (const char* ok : {"<>vCourierOK", "<>vCourierPngOK", "<>vMonoPngOK", "<>vSansPngOK"})
+    EXPECT_EQ(Value(ok), "1\n") << ok;
+  const platform::RGBImage courier = DecodePngFile(harness_->folder() + "/courier.png");
+  const platform::RGBImage mono = DecodePngFile(harness_->folder() + "/mono.png");
+  const platform::RGBImage sans = DecodePngFile(harness_->folder() + "/sans.png");
+  ASSERT_EQ(courier.width, 90);
+  ASSERT_EQ(courier.height, 40);
+  EXPECT_NE(std::count(courier.rgb.begin(), courier.rgb.end(), UInt8(0)), 0) << "no text drawn";
+  EXPECT_TRUE(courier.rgb == mono.rgb) << "Courier is not drawn in the monospaced face";
+  EXPECT_FALSE(courier.rgb == sans.rgb) << "Courier is drawn in the sans";
 }
 
 class DrawingTextServerTest : public DrawingThumbnailsTest {};
