@@ -120,8 +120,8 @@ class ErrorReportServerTest : public apptest::MethodsServerFixture {
 // The error reaches the client as its number and its text; the log names
 // where it happened: the method that ran the line (not the one that called
 // it), the line's number and its text. An operand that is undefined because
-// its variable was never given a value is said to be so; two values that do
-// not combine still say that.
+// its variable was never given a value is said to be so, in parentheses
+// too; two values that do not combine still say that.
 TEST_F(ErrorReportServerTest, TheLogNamesTheMethodAndTheLineAndTheClientReadsTheText) {
   struct Case {
     const char* method;
@@ -132,6 +132,9 @@ TEST_F(ErrorReportServerTest, TheLogNamesTheMethodAndTheLineAndTheClientReadsThe
       {"UndefinedOperand", "75", "A variable is undefined: it holds no value.",
        "runtime error 75 (A variable is undefined: it holds no value.) in project "
        "method \"UndefinedOperand\", line 2: $total:=$neverSet+1"},
+      {"ParenthesisedUndefined", "75", "A variable is undefined: it holds no value.",
+       "runtime error 75 (A variable is undefined: it holds no value.) in project "
+       "method \"ParenthesisedUndefined\", line 1: $total:=($neverSet)+1"},
       {"MixedOperands", "15", "The operator cannot combine values of these two types.",
        "runtime error 15 (The operator cannot combine values of these two types.) in project "
        "method \"MixedOperands\", line 2: \u25CAvMixed:=\u25CAvMixed+\"a\""},

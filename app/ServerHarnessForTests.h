@@ -39,6 +39,8 @@ namespace apptest {
 
 // The log line that names the address and port the server listens on.
 inline constexpr const char* kListeningLogText = "listening on 127.0.0.1:";
+// The log line of the opening's build of the fixture's one index.
+inline constexpr const char* kFixtureIndexBuiltLogText = "the index of [People]Id was built";
 
 // The fixture database of this test program: made at the first call,
 // removed when the program ends. Answers the folder holding Base.Q7B, its
@@ -120,7 +122,8 @@ class ServerHarness {
   ServerHarness& operator=(const ServerHarness&) = delete;
 
   // Copies the fixture, writes the settings and starts the server; succeeds
-  // once it listens, with the port known.
+  // once it listens, with the port known, and (serving the fixture as it
+  // is) once the opening has built the fixture's index.
   ::testing::AssertionResult Start() {
     std::string fixture;
     if (database_ == HarnessDatabase::kSample && !ownFixture_.empty()) {
@@ -152,7 +155,17 @@ class ServerHarness {
       if (!out.flush()) return ::testing::AssertionFailure() << "the settings cannot be written";
     }
     chmod(conf.c_str(), 0600);
-    return Launch();
+    if (::testing::AssertionResult launched = Launch(); !launched) return launched;
+    // The fixture's data file has no index for [People]Id: the opening
+    // builds it in the background once the server listens, and the build
+    // tells every client machine connected by then that People's field
+    // definitions changed. A test that connects after it reads only the
+    // notices its own requests cause.
+    if (database_ == HarnessDatabase::kFixture && ownFixture_.empty() && !prepare_ &&
+        !server_->WaitFor(kFixtureIndexBuiltLogText))
+      return ::testing::AssertionFailure() << "the opening did not build the fixture's index\n"
+                                           << server_->output();
+    return ::testing::AssertionSuccess();
   }
 
   // Starts the server again on the same copy, as an operator restarts it,

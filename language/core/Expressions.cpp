@@ -251,10 +251,11 @@ struct ExEvaluation {
   bool expectingOperand = true;
   bool stopAtAssign = false;
   // Set by the readers of variables and parameters for the operand they
-  // hand to Apply; kept by Apply for an accumulator that is undefined
-  // because such an operand was: a person who wrote `$total+1` with $total
-  // never set learns that the variable is empty, not that a number and
-  // nothing do not combine.
+  // hand to Apply (and for a parenthesised operand left undefined by such
+  // a read); kept by Apply for an accumulator that is undefined because
+  // such an operand was: a person who wrote `$total+1` or `($total)+1`
+  // with $total never set learns that the variable is empty, not that a
+  // number and nothing do not combine.
   bool operandIsVariable = false;
   bool accumulatorIsUndefinedVariable = false;
 
@@ -760,7 +761,14 @@ void MakePointerValue(LangValue* accumulator, LineCursor* cursor) {
 
 // ---- ExEvaluation.
 
-void EvaluateExpression(LangValue* result, LineCursor* cursor) {
+namespace {
+
+// The evaluation of one expression; `undefinedVariable` (when given) learns
+// whether the result is undefined because a variable or parameter holding
+// no value was read into it, so that `($never)+1` is reported as `$never+1`
+// is.
+void ExEvaluate(LangValue* result, LineCursor* cursor, bool* undefinedVariable) {
+  if (undefinedVariable != nullptr) *undefinedVariable = false;
   *result = LangValue{};
   if (!ExpressionStackSuffices()) {
     cursor->endedWithSeparator = 0;
@@ -811,7 +819,9 @@ void EvaluateExpression(LangValue* result, LineCursor* cursor) {
       }
       case kTokOpenParen: {
         LangValue operand;
-        EvaluateExpression(&operand, cursor);
+        bool undefinedVariable = false;
+        ExEvaluate(&operand, cursor, &undefinedVariable);
+        e.operandIsVariable = undefinedVariable;
         e.Complete(&operand, true);
         break;
       }
@@ -858,6 +868,13 @@ void EvaluateExpression(LangValue* result, LineCursor* cursor) {
   }
   cursor->endedWithSeparator = endKind == kTokSeparator ? 1 : 0;
   cursor->endedWithParenthesis = endKind == kTokCloseParen ? 1 : 0;
+  if (undefinedVariable != nullptr) *undefinedVariable = e.accumulatorIsUndefinedVariable;
+}
+
+}  // namespace
+
+void EvaluateExpression(LangValue* result, LineCursor* cursor) {
+  ExEvaluate(result, cursor, nullptr);
 }
 
 void EvaluateTerm(LangValue* result, LineCursor* cursor) {

@@ -472,11 +472,11 @@ TEST_F(ExpressionsTest, ParametersAreCopiesAndThoseBeyondTheCountAreUndefined) {
 }
 
 // An operator that meets an operand read from a variable or a parameter
-// holding nothing reports the variable as undefined, on either side; a value
-// that merely does not combine stays 15. An undefined first operand under
-// "*", written or implied, still gives the other operand: that is how every
-// expression takes its first value, and how a misspelt method name followed
-// by its arguments reads.
+// holding nothing reports the variable as undefined, on either side and
+// through parentheses; a value that merely does not combine stays 15. An
+// undefined first operand under "*", written or implied, still gives the
+// other operand: that is how every expression takes its first value, and
+// how a misspelt method name followed by its arguments reads.
 TEST_F(ExpressionsTest, AnUndefinedVariableMetByAnOperatorIsReportedAsUndefined) {
   SetParameters({MakeLongint(0), MakeLongint(2)});
   const std::vector<ValueCase> cases = {
@@ -486,6 +486,25 @@ TEST_F(ExpressionsTest, AnUndefinedVariableMetByAnOperatorIsReportedAsUndefined)
       {"in a comparison", {Var("never"), kEqual, Long(1)}, kUndefinedType, 0, "", 75},
       {"named by a text",
        {Mark(kTokIndirectVar), kOpen, Alpha("never"), kClose, kPlus, Long(1)},
+       kUndefinedType,
+       0,
+       "",
+       75},
+      {"in parentheses", {kOpen, Var("never"), kClose, kPlus, Long(1)}, kUndefinedType, 0, "", 75},
+      {"in parentheses on the right",
+       {Long(1), kPlus, kOpen, Var("never"), kClose},
+       kUndefinedType,
+       0,
+       "",
+       75},
+      {"in nested parentheses",
+       {kOpen, kOpen, Var("never"), kClose, kClose, kEqual, Long(1)},
+       kUndefinedType,
+       0,
+       "",
+       75},
+      {"a parameter in parentheses",
+       {kOpen, Param(2), kClose, kMinus, Long(1)},
        kUndefinedType,
        0,
        "",
@@ -504,6 +523,24 @@ TEST_F(ExpressionsTest, AnUndefinedVariableMetByAnOperatorIsReportedAsUndefined)
        2,
        "",
        0},
+      {"the same product in parentheses, then a sum",
+       {kOpen, Var("never"), kTimes, Long(2), kClose, kPlus, Long(1)},
+       kLongintType,
+       3,
+       "",
+       0},
+      {"a parenthesised value that does not combine",
+       {kOpen, Var("t"), kClose, kMinus, Long(1)},
+       kUndefinedType,
+       0,
+       "",
+       kOpErrMismatch},
+      {"parentheses around an expression that holds no variable",
+       {kOpen, kClose, kPlus, Long(1)},
+       kUndefinedType,
+       0,
+       "",
+       kOpErrMismatch},
       {"a misspelt name and its arguments",
        {Var("never"), kOpen, Long(3), kSep, Long(4), kClose},
        kLongintType,
