@@ -132,7 +132,7 @@ TEST_F(BackupRoundTripServer, TheRestoredBackupWithTheLiveLogEqualsTheLiveDataba
   ASSERT_TRUE(fs::exists(archive)) << FolderListing(live);
   {
     apptest::ServerChild restore({"-d", archive, harness_->structure()});
-    EXPECT_EQ(restore.Exit(), 1) << restore.output();
+    EXPECT_EQ(restore.Exit(), 0) << restore.output();
     EXPECT_NE(restore.output().find("was restored into"), std::string::npos) << restore.output();
     EXPECT_NE(
         restore.output().find("dialog (BackupRestoreP): b_Choose / b_ok / b_Cancel -> item 2"),
@@ -181,6 +181,64 @@ TEST_F(BackupRoundTripServer, TheRestoredBackupWithTheLiveLogEqualsTheLiveDataba
   int lastStored = 0;
   for (int client = 1; client <= kClients; ++client) lastStored += acknowledged[client];
   EXPECT_EQ(int(liveRecords.at("Customers").size()), 20 + lastStored);
+}
+
+// A backup restored by `q7server -d` opens by itself. With the log archive
+// the backup wrote beside it, that log is put beside the restored data file
+// under the name the data file gives it; without one, the restored data file
+// starts a new log at its opening, which the restore says (the log it named
+// held nothing the data file lacks: the backup started it empty). Either
+// way the restore answers 0 with the restored folder alone on its last
+// line, and the restored database serves every record of the backup.
+TEST_F(BackupRoundTripServer, ARestoredBackupOpensByItselfWithOrWithoutItsLogArchive) {
+  ASSERT_EQ(Cli({"logfile", "Journal"}).exit, 0) << harness_->server().output();
+  ASSERT_EQ(Cli({"run", "Writer"}).exit, 0);
+  const CliOutcome backup = Cli({"backup"});
+  ASSERT_EQ(backup.exit, 0) << backup.out << backup.err << harness_->server().output();
+  const auto backedUp = AllRecords(harness_->port());
+  ASSERT_TRUE(harness_->StopWithInterrupt()) << harness_->server().output();
+
+  const std::string live = harness_->folder();
+  std::string archive = live + "/Backups/Sample[0001].QBK";
+  if (!fs::exists(archive)) archive = live + "/Backups/Sample[0001-0001].QBK";
+  ASSERT_TRUE(fs::exists(archive)) << FolderListing(live);
+  std::vector<std::string> logArchives;
+  for (const auto& entry : fs::directory_iterator(live + "/Backups"))
+    if (entry.path().extension() == ".QBL") logArchives.push_back(entry.path().string());
+  ASSERT_FALSE(logArchives.empty()) << FolderListing(live);
+  const std::string restored = archive + "-Restore";
+
+  for (const bool withLogArchive : {true, false}) {
+    SCOPED_TRACE(withLogArchive ? "the log archive beside the archive" : "no log archive");
+    fs::remove_all(restored);
+    if (!withLogArchive)
+      for (const std::string& file : logArchives) fs::remove(file);
+    std::string output;
+    {
+      apptest::ServerChild restore({"-d", archive, harness_->structure()});
+      EXPECT_EQ(restore.Exit(), 0) << restore.output();
+      output = restore.output();
+    }
+    std::string lastLine = output;
+    while (!lastLine.empty() && lastLine.back() == '\n') lastLine.pop_back();
+    lastLine = lastLine.substr(lastLine.rfind('\n') + 1);
+    EXPECT_EQ(lastLine, restored) << output;
+    EXPECT_EQ(fs::exists(restored + "/Journal"), withLogArchive) << FolderListing(restored);
+    EXPECT_EQ(output.find("starts a new log file Journal") != std::string::npos, !withLogArchive)
+        << output;
+
+    std::string restoredData, restoredStructure;
+    for (const auto& entry : fs::directory_iterator(restored)) {
+      if (entry.path().extension() == ".Q7D") restoredData = entry.path().string();
+      if (entry.path().extension() == ".Q7B") restoredStructure = entry.path().string();
+    }
+    ASSERT_FALSE(restoredData.empty()) << FolderListing(restored);
+    apptest::ServedDatabase copy(restored, restoredStructure, restoredData);
+    ASSERT_TRUE(copy.Serving()) << copy.server().output();
+    EXPECT_EQ(AllRecords(copy.port()), backedUp);
+    const CliOutcome inUse = CliOn(copy.port(), {"logfile"});
+    EXPECT_NE(inUse.out.find("Journal"), std::string::npos) << inUse.out << inUse.err;
+  }
 }
 
 }  // namespace
