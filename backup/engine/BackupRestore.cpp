@@ -261,7 +261,13 @@ SInt32 GiveRestoredDataFileItsLog(const std::string& archivePath,
   if (RestoreFileExists(folder + logName)) return 0;
   UInt64 identity = 0;
   DataFileLogFields fields;
-  if (ReadClosedDataFileLogFields(data, &identity, &fields) != noErr) return 0;
+  if (const OSErr err = ReadClosedDataFileLogFields(data, &identity, &fields); err != noErr) {
+    platform::Logf(platform::LogLevel::kWarning,
+                   "restore: the header of the restored data file %s cannot be read (%d): its log "
+                   "%s is left to its opening",
+                   restoredData.c_str(), int(err), logName.c_str());
+    return 0;
+  }
 
   const std::string archiveFolder = archivePath.substr(0, archivePath.rfind(':') + 1);
   const SInt32 set = ArchiveSetNumber(archivePath);
