@@ -1,8 +1,8 @@
 // The q7server executable given a backup archive as its data file
 // (q7server -d Base[0003].QBK Base.Q7B): it restores the archive into a
-// folder of its own beside it, says where, and does not serve; a damaged
-// archive is refused with the reason, and neither the live files nor any
-// destination change.
+// folder of its own beside it, says where (the folder alone on its last
+// line), ends with 0 and does not serve; a damaged archive is refused with
+// the reason and 1, and neither the live files nor any destination change.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -85,9 +85,13 @@ TEST_F(BackupRestoreServerTest, AnArchiveGivenAsTheDataFileIsRestoredBesideItAnd
   const std::string restored = archive + "-Restore";
 
   ServerChild server({"-d", archive, Structure()});
-  EXPECT_EQ(server.Exit(), 1) << server.output();
+  EXPECT_EQ(server.Exit(), 0) << server.output();
   EXPECT_NE(server.output().find("was restored into " + Colon(restored) + ":"), std::string::npos)
       << server.output();
+  EXPECT_TRUE(server.output().ends_with("\n" + restored + "\n"))
+      << "the restored folder alone on the last line\n"
+      << server.output();
+  EXPECT_EQ(server.output().find("cannot be opened"), std::string::npos) << server.output();
   EXPECT_EQ(server.output().find("serving"), std::string::npos) << server.output();
   EXPECT_TRUE(RestoreServerBytes(restored + "/Base.Q7D") == data);
   EXPECT_TRUE(RestoreServerBytes(restored + "/Base.Q7B") == structure);
@@ -104,6 +108,12 @@ TEST_F(BackupRestoreServerTest, AnArchiveGivenAsTheDataFileIsRestoredBesideItAnd
       << refused.output();
   EXPECT_NE(refused.output().find("The archive could not be restored."), std::string::npos)
       << refused.output();
+  EXPECT_NE(refused.output().find("the archive " + archive +
+                                  " was not restored: it could not be read, or its files could "
+                                  "not be written (220)"),
+            std::string::npos)
+      << refused.output();
+  EXPECT_EQ(refused.output().find("cannot be opened"), std::string::npos) << refused.output();
   EXPECT_FALSE(std::filesystem::exists(restored));
   EXPECT_TRUE(RestoreServerBytes(Data()) == data);
 }

@@ -131,12 +131,21 @@ std::optional<FSRef> TakeDatabaseToReopen(bool* create) {
   return structure;
 }
 
+RestoreInsteadOfOpening gRestoreGivenAsDataFile;
+
 void RestoreFromBackup(const FSRef& archive) {
-  IgnoreError(OSErr(ChooseRestoreFromArchive(FSRefGetColonPath(archive))),
-              "the restore shows its own outcome; the opening is not done either way");
+  std::string folder;
+  gRestoreGivenAsDataFile.ran = true;
+  gRestoreGivenAsDataFile.archive = archive.posixPath;
+  gRestoreGivenAsDataFile.status = ChooseRestoreFromArchive(FSRefGetColonPath(archive), &folder);
+  gRestoreGivenAsDataFile.folder.clear();
+  if (FSRef restored; !folder.empty() && FSMakeRefFromColonPath(folder, &restored) == noErr)
+    gRestoreGivenAsDataFile.folder = restored.posixPath;
 }
 
 }  // namespace
+
+const RestoreInsteadOfOpening& RestoreGivenAsDataFile() { return gRestoreGivenAsDataFile; }
 
 void InstallBackupRestore() {
   // The module's dialogs: their questions go to the Responder, and the

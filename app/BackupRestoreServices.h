@@ -6,7 +6,23 @@
 // the progress of backups and restores.
 #pragma once
 
+#include <string>
+
+#include "platform/MacTypes.h"
+
 namespace app {
+
+// An archive given as the data file is restored instead of opened: the run
+// ends after it, with 0 and the restored folder (its POSIX path, the
+// program's last line of output) when the restore succeeded, else with 1
+// and the reason.
+struct RestoreInsteadOfOpening {
+  bool ran = false;
+  SInt32 status = 0;
+  std::string archive;  // POSIX paths
+  std::string folder;
+};
+const RestoreInsteadOfOpening& RestoreGivenAsDataFile();
 
 // Safe to call more than once.
 void InstallBackupRestore();

@@ -23,6 +23,8 @@
 #include "app/Q7cliRunForTests.h"
 #include "app/SampleWithMethodsForTests.h"
 #include "app/ServerHarnessForTests.h"
+#include "backup/archive/VFileFolderStream.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "platform/Files.h"
 #include "platform/TestTempFolder.h"
 
@@ -132,7 +134,7 @@ TEST_F(BackupRoundTripServer, TheRestoredBackupWithTheLiveLogEqualsTheLiveDataba
   ASSERT_TRUE(fs::exists(archive)) << FolderListing(live);
   {
     apptest::ServerChild restore({"-d", archive, harness_->structure()});
-    EXPECT_EQ(restore.Exit(), 1) << restore.output();
+    EXPECT_EQ(restore.Exit(), 0) << restore.output();
     EXPECT_NE(restore.output().find("was restored into"), std::string::npos) << restore.output();
     EXPECT_NE(
         restore.output().find("dialog (BackupRestoreP): b_Choose / b_ok / b_Cancel -> item 2"),
@@ -181,6 +183,92 @@ TEST_F(BackupRoundTripServer, TheRestoredBackupWithTheLiveLogEqualsTheLiveDataba
   int lastStored = 0;
   for (int client = 1; client <= kClients; ++client) lastStored += acknowledged[client];
   EXPECT_EQ(int(liveRecords.at("Customers").size()), 20 + lastStored);
+}
+
+// A backup restored by `q7server -d` opens by itself. With the log archive
+// the backup wrote beside it, that log is put beside the restored data file
+// under the name the data file gives it; without one, or with a log archive
+// of that name that is not this backup's (the log as it went on after the
+// backup, which ends after the restored data file), the restored data file starts a new log at
+// its opening, which the restore says: the log it named held nothing the
+// data file lacks (the backup started it empty). Either way the restore
+// answers 0 with the restored folder alone on its last line, and the
+// restored database serves every record of the backup.
+TEST_F(BackupRoundTripServer, ARestoredBackupOpensByItselfWithOrWithoutItsLogArchive) {
+  ASSERT_EQ(Cli({"logfile", "Journal"}).exit, 0) << harness_->server().output();
+  ASSERT_EQ(Cli({"run", "Writer"}).exit, 0);
+  const CliOutcome backup = Cli({"backup"});
+  ASSERT_EQ(backup.exit, 0) << backup.out << backup.err << harness_->server().output();
+  const auto backedUp = AllRecords(harness_->port());
+  // After the backup the log goes on: packed as a log archive, it names the
+  // same data file but ends after the backed-up one.
+  ASSERT_EQ(Cli({"run", "Store", "1", "1"}).exit, 0);
+  ASSERT_TRUE(harness_->StopWithInterrupt()) << harness_->server().output();
+
+  const std::string live = harness_->folder();
+  const auto find = [&](const std::string& stem, const std::string& extension) {
+    for (const auto& entry : fs::directory_iterator(live + "/Backups")) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(stem, 0) == 0 && entry.path().extension() == extension)
+        return entry.path().string();
+    }
+    return std::string();
+  };
+  std::string archive = live + "/Backups/Sample[0001].QBK";
+  if (!fs::exists(archive)) archive = live + "/Backups/Sample[0001-0001].QBK";
+  const std::string ownLog = find("Sample[0000", ".QBL");
+  ASSERT_TRUE(fs::exists(archive) && !ownLog.empty()) << FolderListing(live);
+  const std::string laterLog = live + "/Later.QBL";
+  ASSERT_EQ(InitFramework(nullptr, 0), noErr);
+  {
+    VFileFolderStream pack;
+    ASSERT_EQ(pack.SetArchiveFile(platform::ColonPathFromPosix(laterLog)), 0);
+    ASSERT_EQ(pack.SetBasePath(platform::ColonPathFromPosix(live)), 0);
+    ASSERT_EQ(pack.AddFile(platform::ColonPathFromPosix(live + "/Journal")), 0);
+    ASSERT_EQ(pack.Write(), 0);
+  }
+  TermFramework();
+  const std::string ownLogKept = ownLog + ".kept";
+  fs::rename(ownLog, ownLogKept);
+  const std::string restored = archive + "-Restore";
+
+  enum LogArchive { kOwn, kNone, kLaterLog };
+  for (const LogArchive beside : {kOwn, kNone, kLaterLog}) {
+    SCOPED_TRACE(beside == kOwn    ? "its own log archive beside the archive"
+                 : beside == kNone ? "no log archive"
+                                   : "the later log's archive under its name");
+    fs::remove_all(restored);
+    fs::remove(ownLog);
+    if (beside == kOwn) fs::copy_file(ownLogKept, ownLog);
+    if (beside == kLaterLog) fs::copy_file(laterLog, ownLog);
+    std::string output;
+    {
+      apptest::ServerChild restore({"-d", archive, harness_->structure()});
+      EXPECT_EQ(restore.Exit(), 0) << restore.output();
+      output = restore.output();
+    }
+    std::string lastLine = output;
+    while (!lastLine.empty() && lastLine.back() == '\n') lastLine.pop_back();
+    lastLine = lastLine.substr(lastLine.rfind('\n') + 1);
+    EXPECT_EQ(lastLine, restored) << output;
+    EXPECT_EQ(fs::exists(restored + "/Journal"), beside == kOwn) << FolderListing(restored);
+    EXPECT_EQ(output.find("starts a new log file Journal") != std::string::npos, beside != kOwn)
+        << output;
+    EXPECT_EQ(output.find("it is not this backup's log") != std::string::npos, beside == kLaterLog)
+        << output;
+
+    std::string restoredData, restoredStructure;
+    for (const auto& entry : fs::directory_iterator(restored)) {
+      if (entry.path().extension() == ".Q7D") restoredData = entry.path().string();
+      if (entry.path().extension() == ".Q7B") restoredStructure = entry.path().string();
+    }
+    ASSERT_FALSE(restoredData.empty()) << FolderListing(restored);
+    apptest::ServedDatabase copy(restored, restoredStructure, restoredData);
+    ASSERT_TRUE(copy.Serving()) << copy.server().output();
+    EXPECT_EQ(AllRecords(copy.port()), backedUp);
+    const CliOutcome inUse = CliOn(copy.port(), {"logfile"});
+    EXPECT_NE(inUse.out.find("Journal"), std::string::npos) << inUse.out << inUse.err;
+  }
 }
 
 }  // namespace

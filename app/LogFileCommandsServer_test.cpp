@@ -102,7 +102,7 @@ TEST_F(LogFileCommandsServer, ANewLogStartedByAMethodSurvivesAKillAndBothLogsBri
   ASSERT_TRUE(fs::exists(archive));
   {
     apptest::ServerChild restore({"-d", archive, harness_->structure()});
-    EXPECT_EQ(restore.Exit(), 1) << restore.output();
+    EXPECT_EQ(restore.Exit(), 0) << restore.output();
     EXPECT_NE(restore.output().find("was restored into"), std::string::npos) << restore.output();
   }
   const std::string restored = archive + "-Restore";

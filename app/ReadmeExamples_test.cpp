@@ -92,16 +92,19 @@ void SplitReadmeComment(const std::string& line, std::string* command, std::stri
 }
 
 // The ```sh blocks that name `program` (q7cli, curl), with what is shown
-// after each.
-std::vector<ReadmeBlock> ReadReadmeBlocks(const std::string& path, const std::string& program) {
+// after each; with a `section`, only those under its "## " heading.
+std::vector<ReadmeBlock> ReadReadmeBlocks(const std::string& path, const std::string& program,
+                                          const std::string& section = "") {
   std::ifstream in(path);
   std::vector<std::string> text;
   for (std::string line; std::getline(in, line);) text.push_back(line);
   static const std::regex kAssignment("^[A-Za-z_][A-Za-z0-9_]*=.*");
   std::vector<ReadmeBlock> blocks;
   bool lastWasProgram = false;
+  bool inSection = section.empty();
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i].rfind("```", 0) != 0) continue;
+    if (text[i].rfind("## ", 0) == 0) inSection = section.empty() || text[i] == "## " + section;
+    if (!inSection || text[i].rfind("```", 0) != 0) continue;
     const std::string fence = text[i];
     size_t end = i + 1;
     while (end < text.size() && text[end] != "```") ++end;
@@ -213,13 +216,16 @@ struct ReadmeOutcome {
 // A prompt "Password for USER: " is answered with USER's published
 // password; with `follow`, SIGINT goes to the line's processes once they say
 // that Ctrl-C ends them.
-ReadmeOutcome RunReadmeScript(const std::string& script, const std::string& folder, bool follow) {
+// `extra` holds more "NAME=value" entries of its environment.
+ReadmeOutcome RunReadmeScript(const std::string& script, const std::string& folder, bool follow,
+                              const std::vector<std::string>& extra = {}) {
   ReadmeOutcome outcome;
   // Everything the child needs is made before the fork.
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e)
     if (std::string(*e).rfind("HOME=", 0) != 0) environment.push_back(*e);
   environment.push_back("HOME=" + folder);
+  environment.insert(environment.end(), extra.begin(), extra.end());
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -369,6 +375,69 @@ TEST(ReadmeExamples, Q7cliBlocksRunAsWritten) {
     }
   }
   EXPECT_TRUE(server.harness().StopWithInterrupt());
+}
+
+// The backup section of docs/running.md, run the same way against a served
+// copy of the sample (build/release/sample-run): the backup through q7cli,
+// the restore by `q7server -d` (its last line the restored folder) and the
+// check of the restored copy, which opens by itself, each exiting 0. The
+// served copy stops before the first q7server line, as the text says; those
+// lines listen on a port the system chooses, as every test server.
+TEST(ReadmeExamples, BackupSectionOfRunningRunsAsWritten) {
+  const char* source = std::getenv("Q7_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::vector<ReadmeBlock> blocks = ReadReadmeBlocks(std::string(source) + "/docs/running.md",
+                                                           "q7server", "Backing up and restoring");
+  ASSERT_FALSE(blocks.empty()) << "no q7server block in the backup section of docs/running.md";
+
+  apptest::SecureListenerServer server(true, apptest::HarnessDatabase::kSample);
+  ASSERT_TRUE(server.fixture().ok());
+  ASSERT_TRUE(server.Start());
+  const std::string plainPort = std::to_string(server.harness().port());
+
+  struct ScratchFolder {
+    ~ScratchFolder() { platform::test::RemoveTempFolder(path); }
+    std::string path = platform::test::MakeTempFolder("q7readme.");
+  } const scratch;
+  const std::string& folder = scratch.path;
+  ASSERT_FALSE(folder.empty());
+  namespace fs = std::filesystem;
+  fs::create_directories(folder + "/build/release/app");
+  fs::create_symlink(Q7CLI_PATH, folder + "/build/release/app/q7cli");
+  fs::create_symlink(Q7SERVER_PATH, folder + "/build/release/app/q7server");
+  fs::create_symlink(server.harness().folder(), folder + "/build/release/sample-run");
+  const std::string settings = folder + "/q7server.conf";
+  std::ofstream(settings)
+      << "client-server-address = 127.0.0.1\nclient-server-port = 0\nweb = off\n";
+
+  static const std::regex kAsksFor("asks for (.*)");
+  bool restored = false, stopped = false;
+  for (const ReadmeBlock& block : blocks) {
+    for (const ReadmeLine& line : block.lines) {
+      SCOPED_TRACE("docs/running.md:" + std::to_string(line.number) + ": " + line.command);
+      std::string script = line.prelude + line.command;
+      ReadmeReplaceEvery(&script, "--port 19813", "--port " + plainPort);
+      if (line.command.find("q7server") != std::string::npos && !stopped) {
+        ASSERT_TRUE(server.harness().StopWithInterrupt()) << server.harness().server().output();
+        stopped = true;
+      }
+      const ReadmeOutcome outcome =
+          RunReadmeScript(script, folder, false, {"Q7SERVER_CONF=" + settings});
+      ASSERT_FALSE(outcome.hung) << outcome.out << outcome.err;
+      EXPECT_EQ(outcome.exit, 0) << outcome.out << outcome.err
+                                 << server.harness().server().output();
+      std::smatch match;
+      if (std::regex_match(line.comment, match, kAsksFor)) {
+        EXPECT_EQ(outcome.typed, match[1].str() + "\n") << "the password the text says to type";
+      }
+      if (line.command.find("q7server -d") != std::string::npos) {
+        restored = true;
+        EXPECT_TRUE(outcome.out.ends_with("/Sample[0001].QBK-Restore\n")) << outcome.out;
+      }
+    }
+  }
+  EXPECT_TRUE(restored) << "the section restores an archive";
+  if (!stopped) EXPECT_TRUE(server.harness().StopWithInterrupt());
 }
 
 // The README's web blocks (those that name curl), run the same way against

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BackupRestoreServices.h"
 #include "app/ServerStartup.h"
 #include "backup/engine/BackupModule.h"
 #include "platform/Files.h"
@@ -35,6 +36,13 @@ int RunServerProgram(int argc, char** argv) {
   const int exitCode = RunServer(commandLine);
   // Once, at the program's end: the backup module outlives every session.
   DisposeBackupModule();
+  // A restore's folder alone on the last line, on standard output, so that
+  // a script can take it.
+  if (const RestoreInsteadOfOpening& restore = RestoreGivenAsDataFile();
+      exitCode == 0 && restore.ran && restore.status == 0) {
+    std::printf("%s\n", restore.folder.c_str());
+    std::fflush(stdout);
+  }
   return exitCode;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/BackupDialogServices.h"
+#include "app/BackupRestoreServices.h"
 #include "app/DatabaseChoice.h"
 #include "app/DatabaseFiles.h"
 #include "app/DatabaseMethodServices.h"
@@ -18,6 +19,7 @@
 #include "app/OpeningSteps.h"
 #include "app/ServerShutdown.h"
 #include "app/ViewKitServices.h"
+#include "backup/engine/BackupRestore.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/DatabaseProperties.h"
@@ -103,6 +105,22 @@ SessionRunState& Run() {
 void FailSession(const std::string& why) {
   platform::Logf(platform::LogLevel::kError, "%s", why.c_str());
   Run().exitCode = 1;
+  shell::QuitApplication(0);
+  SessionStopRequested = 1;
+}
+
+// An archive given as the data file was restored instead of opened: the
+// run ends, as a success when the restore succeeded.
+void EndAfterRestore(const RestoreInsteadOfOpening& restore) {
+  if (restore.status != 0) {
+    FailSession("the archive " + restore.archive +
+                " was not restored: " + RestoreFailureText(restore.status));
+    return;
+  }
+  platform::Logf(
+      platform::LogLevel::kInfo,
+      "the archive %s was restored into %s; the server ends here, as after every restore",
+      restore.archive.c_str(), restore.folder.c_str());
   shell::QuitApplication(0);
   SessionStopRequested = 1;
 }
@@ -411,6 +429,9 @@ void ListenerProcess() {
   const bool open = !SessionStopRequested && ChooseAndOpenDatabase();
   shell::ErrorReports().errorDialogsOn = 0;
   if (!open) {
+    if (const RestoreInsteadOfOpening& restore = RestoreGivenAsDataFile();
+        restore.ran && !SessionStopRequested)
+      EndAfterRestore(restore);
     if (!SessionStopRequested) FailSession(OpeningRefusal());
     SessionStopRequested = 1;
     EndThisProcess();

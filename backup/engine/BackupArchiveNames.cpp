@@ -103,6 +103,35 @@ void DeleteBackupSetFiles(const std::string& destination, const std::string& dat
   }
 }
 
+std::vector<std::string> FindLogArchivesOfSet(const std::string& destination,
+                                              const std::string& dataFileName, SInt32 set) {
+  char number[16];
+  std::snprintf(number, sizeof number, "[%04d", int(set));
+  const std::string key = FoldCase(RemoveExtension(dataFileName)) + number;
+  // After the key: nothing, a log number, a part number, or both, each as
+  // "-" and four digits; then "].qbl".
+  const auto numbers = [](const std::string& between) {
+    if (between.size() % 5 != 0 || between.size() > 10) return false;
+    for (size_t i = 0; i < between.size(); ++i)
+      if (i % 5 == 0 ? between[i] != '-' : !std::isdigit(static_cast<unsigned char>(between[i])))
+        return false;
+    return between.size() < 10 || between.compare(5, 5, "-0001") == 0;
+  };
+  std::vector<std::string> found;
+  VFolder folder(destination);
+  if (!folder.CheckExists()) return found;
+  for (const std::string& path : folder.ListFilePaths(false)) {
+    VFile file(path);
+    std::string name;
+    file.GetName(&name);
+    const std::string folded = FoldCase(name);
+    if (folded.rfind(key, 0) != 0 || !EndsWith(folded, "].qbl")) continue;
+    if (numbers(folded.substr(key.size(), folded.size() - key.size() - 5))) found.push_back(path);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 SInt32 CreateBackupDestinationFolder(const std::string& destination) {
   std::unique_ptr<VFolder> folder(VFolder::CreatePath(destination));
   return folder ? 0 : 208;

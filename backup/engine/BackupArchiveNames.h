@@ -48,6 +48,13 @@ void DeleteBackupSetFiles(const std::string& destination, const std::string& dat
                           SInt32 set, std::vector<std::string>* archives,
                           std::vector<std::string>* logs);
 
+// The log archives of destination saved with set (the "[set" of their
+// name), whatever their log number: each whole one, or the first part of a
+// segmented one. A later part of a short-form name reads like a log number
+// ("[0002-0002]"): its reader refuses it. Names compared without regard
+// to case, in the order of their paths.
+std::vector<std::string> FindLogArchivesOfSet(const std::string& destination,
+                                              const std::string& dataFileName, SInt32 set);
 // Makes destination and the folders above it: 0, or 208 when a level
 // cannot be made (a file stands in the way, no permission).
 SInt32 CreateBackupDestinationFolder(const std::string& destination);

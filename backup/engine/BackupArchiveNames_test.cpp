@@ -121,6 +121,25 @@ TEST_F(BackupSetFilesTest, DeletingASetTakesEveryPartAndTheLogsOfTheSetBefore) {
   EXPECT_FALSE(std::filesystem::exists(posix_ + "/Base[0002].QBL"));
 }
 
+// The log archives of one set, found for a restore whatever their log
+// number: whole ones and first parts, in any case; never a later part of a
+// long-form name, a set-aside copy, another set's, another database's or a
+// folder.
+TEST_F(BackupSetFilesTest, TheLogArchivesOfASetAreFoundWhateverTheirLogNumber) {
+  for (const char* name : {"Base[0002].QBL", "base[0002-0003].qbl", "Base[0002-0004-0001].QBL",
+                           "Base[0002-0004-0002].QBL", "Base[0002].QBL 2026-12-20 00h10m00.QBL",
+                           "Base[0001].QBL", "Base[0003].QBL", "Base[0002].QBK", "Other[0002].QBL",
+                           "Base[0002-00x3].QBL", "Base[00021].QBL", "MyBase[0002].QBL"})
+    Make(name);
+  std::filesystem::create_directory(posix_ + "/Base[0002-0009].QBL");
+  std::vector<std::string> names;
+  for (const std::string& path : FindLogArchivesOfSet(folder_, "Base.Q7D", 2))
+    names.push_back(path.substr(path.rfind(':') + 1));
+  EXPECT_EQ(names, (std::vector<std::string>{"Base[0002-0004-0001].QBL", "Base[0002].QBL",
+                                             "base[0002-0003].qbl"}));
+  EXPECT_TRUE(FindLogArchivesOfSet(folder_ + "missing:", "Base.Q7D", 2).empty());
+}
+
 TEST_F(BackupSetFilesTest, TheDestinationIsMadeUnlessAFileStandsInTheWay) {
   EXPECT_EQ(CreateBackupDestinationFolder(folder_ + "a:b:c:"), 0);
   EXPECT_TRUE(std::filesystem::is_directory(posix_ + "/a/b/c"));

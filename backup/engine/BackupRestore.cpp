@@ -11,8 +11,10 @@
 #include "backup/engine/BackupPrefsFile.h"
 #include "backup/engine/BackupScheduler.h"
 #include "engine/data/DataFile.h"
+#include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileLocation.h"
+#include "engine/data/log/LogFormat.h"
 #include "engine/structure/DataFileChoice.h"
 #include "engine/structure/PreferenceStreams.h"
 #include "engine/structure/StructureDataPairing.h"
@@ -148,6 +150,148 @@ SInt32 ReplaceDamagedSegments(const std::vector<std::string>& live,
     }
     done.push_back(step);
   }
+  return 0;
+}
+
+// The set number n of an archive named "Name[000n].QBK" (or a part of
+// it), 0 when the name has none.
+SInt32 ArchiveSetNumber(const std::string& archivePath) {
+  const size_t colon = archivePath.rfind(':');
+  const std::string name = colon == std::string::npos ? archivePath : archivePath.substr(colon + 1);
+  const size_t bracket = name.rfind('[');
+  if (bracket == std::string::npos || bracket + 5 > name.size()) return 0;
+  SInt32 set = 0;
+  for (size_t i = bracket + 1; i < bracket + 5; ++i) {
+    if (name[i] < '0' || name[i] > '9') return 0;
+    set = set * 10 + (name[i] - '0');
+  }
+  return set;
+}
+
+// Whether the log file is the log the data file had when it was backed up:
+// it names that data file (or none) and ends at the data file's action.
+bool LogEndsWithDataFile(const std::string& log, UInt64 identity, UInt64 currentAction) {
+  FSRef ref;
+  SInt16 fork = 0;
+  if (FSMakeRefFromColonPath(log, &ref) != noErr || FSOpenFork(ref, fsRdPerm, &fork) != noErr)
+    return false;
+  UInt8 bytes[kLogHeaderSize] = {};
+  SInt32 got = 0;
+  const OSErr err = FSReadFork(fork, fsFromStart, 0, kLogHeaderSize, bytes, &got);
+  IgnoreError(FSCloseFork(fork), "a read-only look: the read's result decides");
+  if (err != noErr || got != kLogHeaderSize) return false;
+  const LogFileHeader header = DecodeLogFileHeader(bytes);
+  const UInt64 mark = header.DataFileMark();
+  return (mark == 0 || mark == identity) && header.EndAction() == currentAction;
+}
+
+// Unpacks the log archive into a hidden folder of the restored one and
+// moves its log there under `logName` when it is the restored data file's
+// own; false (and nothing left) otherwise, with the reason logged.
+bool PlaceLogArchive(const std::string& logArchive, const std::string& restoredData,
+                     const std::string& logName, UInt64 identity, UInt64 currentAction,
+                     SInt32* status) {
+  const std::string staging = MakeRestoreStagingFolder(restoredData);
+  if (staging.empty()) {
+    *status = kRestoreMissing;
+    return false;
+  }
+  VFileFolderUnStream reader;
+  reader.SetNamingCallback(MakeArchivePartName);
+  std::string destination = staging;
+  SInt32 read = reader.SetSourceFile(logArchive);
+  if (read == 0) read = reader.SetDestinationFolder(&destination);
+  if (read == 0) read = reader.Run();
+  std::string log;
+  if (read == 0)
+    for (const std::string& path : reader.GetDestinationPaths())
+      if (path.size() > logName.size() &&
+          path.compare(path.size() - logName.size(), logName.size(), logName) == 0 &&
+          path[path.size() - logName.size() - 1] == ':')
+        log = path;
+  bool placed = false;
+  if (read != 0)
+    platform::Logf(platform::LogLevel::kWarning,
+                   "restore: the log archive %s could not be read (%d); it is not used",
+                   logArchive.c_str(), int(read));
+  else if (log.empty())
+    platform::Logf(platform::LogLevel::kWarning,
+                   "restore: the log archive %s holds no log named %s; it is not used",
+                   logArchive.c_str(), logName.c_str());
+  else if (!LogEndsWithDataFile(log, identity, currentAction))
+    platform::Logf(platform::LogLevel::kWarning,
+                   "restore: the log in the log archive %s does not end where the restored data "
+                   "file does (action %llu): it is not this backup's log and is not used",
+                   logArchive.c_str(), (unsigned long long)currentAction);
+  else if (const OSErr err =
+               MoveRestoredFile(log, restoredData.substr(0, restoredData.rfind(':') + 1) + logName);
+           err != noErr)
+    *status = RestoreFileStatus(err);
+  else
+    placed = true;
+  DeleteRestoreStaging(staging);
+  return placed;
+}
+
+// A restored data file that names a log in its own folder gets it there:
+// the log archive its backup wrote beside the archive (set n - 1 for the
+// archive of set n) when one holds that log as it stood at the backup;
+// else the log is started anew at the data file's opening. Either loses
+// nothing: the backup started that log empty, after saving the one before
+// in the log archive. A file of the log's name restored with the archive
+// is left to the opening's own checks.
+SInt32 GiveRestoredDataFileItsLog(const std::string& archivePath,
+                                  const std::vector<std::string>& names,
+                                  const std::vector<std::string>& destinations) {
+  const SInt32 entry = FindSegmentEntry(names, 1);
+  if (entry < 0 || size_t(entry) >= destinations.size()) return 0;
+  const std::string& restoredData = destinations[size_t(entry)];
+  FSRef data;
+  if (FSMakeRefFromColonPath(restoredData, &data) != noErr) return 0;
+  const std::string logName = LogFileNameRecordedFor(data);
+  if (logName.empty()) return 0;
+  if (logName.find(':') != std::string::npos) {
+    platform::Logf(platform::LogLevel::kWarning,
+                   "restore: the restored data file %s names the log %s outside its folder; "
+                   "no log was put beside it",
+                   restoredData.c_str(), logName.c_str());
+    return 0;
+  }
+  const std::string folder = restoredData.substr(0, restoredData.rfind(':') + 1);
+  if (RestoreFileExists(folder + logName)) return 0;
+  UInt64 identity = 0;
+  DataFileLogFields fields;
+  if (const OSErr err = ReadClosedDataFileLogFields(data, &identity, &fields); err != noErr) {
+    platform::Logf(platform::LogLevel::kWarning,
+                   "restore: the header of the restored data file %s cannot be read (%d): its log "
+                   "%s is left to its opening",
+                   restoredData.c_str(), int(err), logName.c_str());
+    return 0;
+  }
+
+  const std::string archiveFolder = archivePath.substr(0, archivePath.rfind(':') + 1);
+  const SInt32 set = ArchiveSetNumber(archivePath);
+  std::vector<std::string> logArchives;
+  if (set > 0) logArchives = FindLogArchivesOfSet(archiveFolder, FSRefGetName(data), set - 1);
+  SInt32 status = 0;
+  for (const std::string& logArchive : logArchives) {
+    if (PlaceLogArchive(logArchive, restoredData, logName, identity, fields.currentAction,
+                        &status)) {
+      platform::Logf(platform::LogLevel::kInfo,
+                     "restore: the log %s of the backup was restored from %s beside the data "
+                     "file",
+                     logName.c_str(), logArchive.c_str());
+      return 0;
+    }
+    if (status != 0) return status;
+  }
+  if (const OSErr err = StartRecordedLogAnewAtOpening(data); err != noErr)
+    return RestoreFileStatus(err);
+  platform::Logf(platform::LogLevel::kInfo,
+                 "restore: no log archive of this backup is beside %s: the restored data file "
+                 "starts a new log file %s when it is opened (the backup started its log empty, "
+                 "so the data file lacks none of its actions)",
+                 archivePath.c_str(), logName.c_str());
   return 0;
 }
 
@@ -322,7 +466,13 @@ SInt32 RestoreArchiveIntoFolder(const std::string& archivePath, std::string* des
   }
   platform::Logf(platform::LogLevel::kInfo, "restore: the archive %s was restored into %s",
                  archivePath.c_str(), destination->c_str());
-  return 0;
+  status =
+      GiveRestoredDataFileItsLog(archivePath, reader.GetEntryNames(), reader.GetDestinationPaths());
+  if (status != 0)
+    platform::Logf(platform::LogLevel::kError,
+                   "restore: the log of the restored data file could not be put in place (%d)",
+                   int(status));
+  return status;
 }
 
 void ShowBackupAlert(SInt16 item, const std::string& detail) {
@@ -337,7 +487,7 @@ void ShowBackupAlert(SInt16 item, const std::string& detail) {
   IgnoreError(platform::Ask(q).result, "a note has nothing to choose");
 }
 
-SInt32 ChooseRestoreFromArchive(const std::string& archivePath) {
+SInt32 ChooseRestoreFromArchive(const std::string& archivePath, std::string* restoredInto) {
   std::string destination = DefaultRestoreFolder(archivePath);
   const auto dialog = RestoreHooks().manualRestore;
   const SInt32 status = dialog != nullptr ? dialog(archivePath, &destination)
@@ -346,7 +496,20 @@ SInt32 ChooseRestoreFromArchive(const std::string& archivePath) {
     ShowBackupAlert(80, destination);
   else if (status != kRestoreCancelled)
     ShowBackupAlert(83, archivePath + " (" + std::to_string(status) + ")");
+  if (restoredInto != nullptr) *restoredInto = status == 0 ? destination : std::string();
   return status;
+}
+
+std::string RestoreFailureText(SInt32 status) {
+  switch (status) {
+    case 0: return "it was restored";
+    case kRestoreCancelled: return "the restore was cancelled";
+    case kRestoreMissing:
+      return "a file it needs is missing, or the folder to restore into cannot be made (208)";
+    default:
+      return "it could not be read, or its files could not be written (" + std::to_string(status) +
+             ")";
+  }
 }
 
 SInt32 RunRestoreAtOpening() {

@@ -93,8 +93,12 @@ std::string DefaultRestoreFolder(const std::string& archivePath);
 // An archive (".qbk", ".qbl") given as the data file: restored into its
 // default folder, then an alert with STR# 3100 item 80 and a log line naming
 // the folder (the desktop showed it), or item 83 for a failure (nothing for
-// a cancel). The opening that gave it is not done.
-SInt32 ChooseRestoreFromArchive(const std::string& archivePath);
+// a cancel). The opening that gave it is not done. *restoredInto, when
+// given, gets the folder restored into (colon path; empty on a failure).
+SInt32 ChooseRestoreFromArchive(const std::string& archivePath,
+                                std::string* restoredInto = nullptr);
+// Why a restore failed, from its result, for the person who asked.
+std::string RestoreFailureText(SInt32 status);
 // Alerts of the module: an item of STR# 3100, the text after it.
 void ShowBackupAlert(SInt16 item, const std::string& detail);
 

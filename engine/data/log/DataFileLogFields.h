@@ -12,6 +12,7 @@
 #pragma once
 
 #include "engine/data/log/LogFormat.h"
+#include "platform/Files.h"
 #include "platform/MacTypes.h"
 
 enum : SInt32 {
@@ -36,6 +37,12 @@ DataFileLogFields GetDataFileLogFields();
 // Actions of the open log they name that wait in memory are written first
 // (an error there changes nothing).
 [[nodiscard]] OSErr SetDataFileLogFields(const DataFileLogFields& fields);
+
+// The identity and the fields above in the header of a data file that is
+// not open: one of ours, in this machine's byte order, of the version this
+// server opens (kErrRefusedDataFile otherwise; a file error as it came).
+[[nodiscard]] OSErr ReadClosedDataFileLogFields(const FSRef& file, UInt64* identity,
+                                                DataFileLogFields* fields);
 
 // The open data file's identity (header bytes 56-63, as its journal names
 // it), 0 when it has none yet or no data file is open.

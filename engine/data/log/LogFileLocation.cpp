@@ -15,9 +15,8 @@ OSErr Result(OSErr err) {
   return err;
 }
 
-std::string ReadText(SInt16 id) {
-  AUseRsrcFile use(1, false);
-  if (use.RefNum() == -1) return {};
+// The text of 'LOGF' id in the current resource file.
+std::string ReadCurrentText(SInt16 id) {
   Handle h = Get1Resource(kLogFileNameType, id);
   if (!h || !*h) return {};
   std::string text(*h, size_t(GetHandleSize(h)));
@@ -25,9 +24,15 @@ std::string ReadText(SInt16 id) {
   return text;
 }
 
-[[nodiscard]] OSErr WriteText(SInt16 id, const std::string& text) {
-  AUseRsrcFile use(1, true);
-  if (use.RefNum() == -1) return Result(platform::gProcessGlobals.lastFileError);
+std::string ReadText(SInt16 id) {
+  AUseRsrcFile use(1, false);
+  if (use.RefNum() == -1) return {};
+  return ReadCurrentText(id);
+}
+
+// Writes 'LOGF' id (removed for an empty text) into the current resource
+// file, refNum.
+[[nodiscard]] OSErr WriteCurrentText(SInt16 refNum, SInt16 id, const std::string& text) {
   if (Handle old = Get1Resource(kLogFileNameType, id)) {
     RemoveResource(old);
     if (OSErr err = ResError()) return Result(err);
@@ -44,9 +49,36 @@ std::string ReadText(SInt16 id) {
     }
     WriteResource(h);
   }
-  UpdateResFile(use.RefNum());
+  UpdateResFile(refNum);
   return Result(ResError());
 }
+
+[[nodiscard]] OSErr WriteText(SInt16 id, const std::string& text) {
+  AUseRsrcFile use(1, true);
+  if (use.RefNum() == -1) return Result(platform::gProcessGlobals.lastFileError);
+  return WriteCurrentText(use.RefNum(), id, text);
+}
+
+// The companion of a data file that is not open, current for a scope.
+class ClosedDataFileCompanion {
+ public:
+  ClosedDataFileCompanion(const FSRef& dataFile, SInt8 permission)
+      : saved_(CurResFile()), ref_(OpenDataResFile(dataFile, permission)) {
+    if (ref_ != -1) UseResFile(ref_);
+  }
+  ~ClosedDataFileCompanion() {
+    if (ref_ == -1) return;
+    CloseResFile(ref_);
+    if (saved_ != ref_) UseResFile(saved_);
+  }
+  ClosedDataFileCompanion(const ClosedDataFileCompanion&) = delete;
+  ClosedDataFileCompanion& operator=(const ClosedDataFileCompanion&) = delete;
+  SInt16 RefNum() const { return ref_; }
+
+ private:
+  SInt16 saved_;
+  SInt16 ref_;
+};
 
 bool DataFolder(FSRef* folder) { return OpenDataFileFolder(folder); }
 
@@ -79,3 +111,20 @@ std::string LogFileNameInDataFile() { return ReadText(kLogFileInUseId); }
 OSErr SetPendingLogFileName(const std::string& name) { return WriteText(kPendingLogFileId, name); }
 
 std::string GetPendingLogFileName() { return ReadText(kPendingLogFileId); }
+
+std::string LogFileNameRecordedFor(const FSRef& dataFile) {
+  ClosedDataFileCompanion companion(dataFile, fsRdPerm);
+  if (companion.RefNum() == -1) return {};
+  return ReadCurrentText(kLogFileInUseId);
+}
+
+OSErr StartRecordedLogAnewAtOpening(const FSRef& dataFile) {
+  ClosedDataFileCompanion companion(dataFile, fsRdWrPerm);
+  if (companion.RefNum() == -1) return Result(platform::gProcessGlobals.lastFileError);
+  const std::string name = ReadCurrentText(kLogFileInUseId);
+  if (name.empty()) return Result(noErr);
+  // The pending name first: a failure between the two writes leaves the
+  // log named twice, which the opening takes as the log in use, never none.
+  if (OSErr err = WriteCurrentText(companion.RefNum(), kPendingLogFileId, name)) return err;
+  return WriteCurrentText(companion.RefNum(), kLogFileInUseId, {});
+}

@@ -38,6 +38,16 @@ std::string LogFileNameInDataFile();
 [[nodiscard]] OSErr SetPendingLogFileName(const std::string& name);
 std::string GetPendingLogFileName();
 
+// The log name a data file that is not open records ('LOGF' 1), as
+// LogFileNameInDataFile gives it; "" when it names none or its companion
+// cannot be read.
+std::string LogFileNameRecordedFor(const FSRef& dataFile);
+// Makes the log a data file that is not open names the one to create at
+// its next opening: 'LOGF' 1 becomes 'LOGF' 2. For a copy whose log held
+// nothing the copy lacks and is not there (a restored backup without its
+// log archive). Nothing when it names no log.
+[[nodiscard]] OSErr StartRecordedLogAnewAtOpening(const FSRef& dataFile);
+
 // The reference a log name stands for: a colon path as it stands, a bare
 // name in the data file's folder. bdNamErr for an empty or bad name, fnfErr
 // without an open data file for a bare name.
