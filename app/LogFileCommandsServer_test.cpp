@@ -149,8 +149,8 @@ TEST_F(LogFileCommandsServer, SelectingALogFileKeepsTheLogInUseUntilItsSuccessor
   struct Case {
     const char* name;
     std::vector<std::string> call;
-    int error;        // the method's language error
-    const char* ok;   // OK after the command, when the method went on
+    int error;       // the method's language error
+    const char* ok;  // OK after the command, when the method went on
     const char* logName;
   };
   const Case cases[] = {

@@ -60,16 +60,15 @@ class PluginWalkServerTest : public apptest::MethodsServerFixture {
                                                          "CREATE RECORD([Customers])\n"
                                                          "[Customers]ID:=3\n"
                                                          "SAVE RECORD([Customers])\n";
-    std::ofstream(dir_ + "/methods/PluginNewLogInTransaction.txt")
-        << "START TRANSACTION\n"
-           "CREATE RECORD([Customers])\n"
-           "[Customers]ID:=99\n"
-           "SAVE RECORD([Customers])\n"
-           "<>vNext:=\"Other\"\n"
-           "<>vNewLog:=\xD4"
-           "15200;7\xD4(<>vNext)\n"
-           "CANCEL TRANSACTION\n"
-           "<>vLogName:=LOG FILE TEXT\n";
+    std::ofstream(dir_ + "/methods/PluginNewLogInTransaction.txt") << "START TRANSACTION\n"
+                                                                      "CREATE RECORD([Customers])\n"
+                                                                      "[Customers]ID:=99\n"
+                                                                      "SAVE RECORD([Customers])\n"
+                                                                      "<>vNext:=\"Other\"\n"
+                                                                      "<>vNewLog:=\xD4"
+                                                                      "15200;7\xD4(<>vNext)\n"
+                                                                      "CANCEL TRANSACTION\n"
+                                                                      "<>vLogName:=LOG FILE TEXT\n";
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(dir_ + "/methods", dir_ + "/db"));
   }
   void Serve() { ServeFolder("trusted-plugin-folder = " + trusted_ + "\n", dir_ + "/db"); }

@@ -52,7 +52,8 @@ inline constexpr char kLogLocationInDataFolder[] = "\x01log location in the data
 [[nodiscard]] OSErr StartNewLogFile(const std::string& newName = {});
 // Goes on with a new, empty log at file (a file that must not exist yet),
 // the log in use closed and kept as it is under its name: the new log's
-// first action is the data file's current one, and the data file names it
+// first action is the old one's last (the data file's current action is
+// brought up to it first), and the data file names it
 // once it is made, by one durable write of its resources. So a crash at any
 // point leaves the data file naming the old log, whole, or the new one
 // (maybe beside an empty new log that nothing names). fnfErr when no log is

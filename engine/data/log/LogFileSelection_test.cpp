@@ -192,7 +192,7 @@ TEST_F(LogFileSelectionTest, ANewLogThatCannotBeMadeLeavesTheOldOneAsItWas) {
 }
 
 // A switch to a new log keeps the old one whole and closed under its name,
-// and the data file names the new one, which starts at its current action;
+// and the data file names the new one, which starts at the old one's end;
 // a switch that cannot be made leaves the old log in use as it was.
 TEST_F(LogFileSelectionTest, SwitchingToANewLogKeepsTheOldOneAndUndoesWhatFails) {
   struct Case {
