@@ -15,6 +15,7 @@
 
 #include "app/AdministratorServerForTests.h"
 #include "app/Q7cliRunForTests.h"
+#include "engine/data/log/LogFileReader.h"
 #include "engine/data/log/LogNotes.h"
 #include "platform/Files.h"
 
@@ -133,6 +134,65 @@ TEST_F(LogFileCommandsServer, ANewLogStartedByAMethodSurvivesAKillAndBothLogsBri
     EXPECT_EQ(copy.server().Exit(), 0) << copy.server().output();
   }
   EXPECT_FALSE(customers.empty());
+}
+
+// SELECT LOG FILE as a method writes it. The log in use is left as it is
+// while a transaction is open (the transaction would be cut across two
+// logs) and when the choice of a file is cancelled (the daemon cancels
+// every file question). A name goes on in a new log that takes over from
+// the old one, which keeps every action under its name: killed, the server
+// comes back with the new log and every record.
+TEST_F(LogFileCommandsServer, SelectingALogFileKeepsTheLogInUseUntilItsSuccessorTakesOver) {
+  ASSERT_EQ(Cli({"logfile", "Journal"}).exit, 0) << harness_->server().output();
+  for (int id : {1, 2}) Run({"Store", std::to_string(id)});
+  const std::string live = harness_->folder();
+  struct Case {
+    const char* name;
+    std::vector<std::string> call;
+    int error;       // the method's language error
+    const char* ok;  // OK after the command, when the method went on
+    const char* logName;
+  };
+  const Case cases[] = {
+      {"in a transaction", {"run", "SelectLogInTransaction", "\"Other\""}, 1405, "", "Journal"},
+      {"the choice cancelled", {"run", "SelectLog", "\"\""}, 0, "0", "Journal"},
+      {"a new file", {"run", "SelectLog", "\"Journal B\""}, 0, "1", "Journal B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliOutcome got = Cli(c.call);
+    EXPECT_EQ(got.exit, c.error ? 1 : 0) << got.out << got.err << harness_->server().output();
+    EXPECT_NE(got.out.find("\nended: yes\nerror: " + std::to_string(c.error) + "\n"),
+              std::string::npos)
+        << got.out;
+    if (c.error == 0) {
+      EXPECT_EQ(Value("<>vSelectOK"), c.ok);
+      EXPECT_EQ(Value("<>vLogName"), c.logName);
+    }
+    const CliOutcome inUse = Cli({"logfile"});
+    EXPECT_EQ(inUse.out, std::string("log-file: ") + c.logName + "\n") << inUse.err;
+  }
+  EXPECT_FALSE(fs::exists(live + "/Other"));
+  Run({"Store", "3"});
+
+  harness_->server().Signal(SIGKILL);
+  (void)harness_->server().Exit();
+  ASSERT_TRUE(harness_->StartAgain()) << harness_->server().output();
+  ASSERT_TRUE(harness_->server().WaitFor("serving")) << harness_->server().output();
+  const CliOutcome inUse = Cli({"logfile"});
+  EXPECT_EQ(inUse.out, "log-file: Journal B\n") << inUse.err << harness_->server().output();
+  Run({"CountCustomers"});
+  EXPECT_EQ(Value("<>vCustomers"), "3");
+  ASSERT_TRUE(harness_->StopWithInterrupt()) << harness_->server().output();
+  // The old log was never renamed: it is whole under its name, holding the
+  // two saves before the change.
+  LogFileReader old(FSRef{live + "/Journal"});
+  ASSERT_EQ(old.Open(), 0);
+  ASSERT_EQ(old.Parse(false), 0);
+  EXPECT_GE(old.GetActionsParsed(), 2u);
+  LogFileReader next(FSRef{live + "/Journal B"});
+  ASSERT_EQ(next.Open(), 0);
+  EXPECT_EQ(next.GetFileHeader().FirstAction(), old.GetFileHeader().EndAction());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 // succeeds.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,6 +37,7 @@
 #include "engine/data/log/LogRotation.h"
 #include "engine/data/log/ResetForTests.h"
 #include "engine/data/txn/LogOpening.h"
+#include "engine/data/txn/LogSelectors.h"
 #include "engine/structure/DataFileOpening.h"
 #include "engine/structure/DatabaseCreationTestSupport.h"
 #include "framework/system/ApplicationPreferencesFile.h"
@@ -63,7 +65,10 @@ struct CrashMessage {
 };
 
 // What the child runs, and how its end is counted.
-enum class Workload { kBackup, kRotation, kSwitch };
+// kNamedStart: the host's call for a new log given a name (124);
+// kChosenFile: a new log at a file the caller made, while one is in use
+// (SelectNewLogFile, as the language's change of log file gives it).
+enum class Workload { kBackup, kRotation, kSwitch, kNamedStart, kChosenFile };
 enum class Steps { kWrites, kChanges };
 
 // The report of the opening's check, for the hook's plain function.
@@ -113,8 +118,17 @@ class BackupCrashMatrixTest : public BackupHostTest,
       result = module.lastResult;
     } else if (workload == Workload::kRotation) {
       result = StartNewLogFile();
-    } else {
+    } else if (workload == Workload::kSwitch) {
       result = SwitchToNewLogFile(FSRef{folder + "/Base 1.Q7L"});
+    } else if (workload == Workload::kNamedStart) {
+      HostParamBlock block;
+      block.text[0] = 10;
+      std::memcpy(block.text + 1, "Base 1.Q7L", 10);
+      if (!ServeLogFileSelector(kHostSelStartNewLogFile, &block)) _exit(12);
+      result = block.error;
+    } else {
+      const FSRef file{folder + "/Base 1.Q7L"};
+      result = SelectNewLogFile(kLogLocationFromPath, &file);
     }
     SendToParent(fd, CrashMessage{kBackupResult, result});
     SendToParent(fd, CrashMessage{kBackupWrites, SInt32(steps == Steps::kWrites
@@ -188,7 +202,7 @@ class BackupCrashMatrixTest : public BackupHostTest,
                                                      "a new one that goes on from it";
     EXPECT_EQ(now.DataFileMark(), was.DataFileMark());
     if (workload == Workload::kBackup) CheckLogKept(folder, false);
-    if (workload == Workload::kSwitch) CheckLogKept(folder);
+    if (workload != Workload::kBackup && workload != Workload::kRotation) CheckLogKept(folder);
   }
 
   static std::vector<UInt8> Bytes(const std::string& path) {
@@ -270,6 +284,16 @@ TEST_P(BackupCrashMatrixTest, TheOpeningGoesOnWithTheLogAtEveryStepOfANewLogsSta
 
 TEST_P(BackupCrashMatrixTest, TheOpeningGoesOnWithTheLogAtEveryStepOfASwitchToANewLog) {
   CrashAtEveryStepThenOpen(Workload::kSwitch, "of a switch to a new log");
+}
+
+// A new log named by the host's caller, and one at a file given while a
+// log is in use: each takes over from the log in use as a switch does.
+TEST_P(BackupCrashMatrixTest, TheOpeningGoesOnWithTheLogAtEveryStepOfANewLogGivenAName) {
+  CrashAtEveryStepThenOpen(Workload::kNamedStart, "of a new log given a name");
+}
+
+TEST_P(BackupCrashMatrixTest, TheOpeningGoesOnWithTheLogAtEveryStepOfANewLogAtAChosenFile) {
+  CrashAtEveryStepThenOpen(Workload::kChosenFile, "of a new log at a chosen file");
 }
 
 // Every step of a backup, the log's rotation among them, followed by the

@@ -10,7 +10,9 @@
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/locks/RecordLocks.h"
+#include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileSelection.h"
+#include "engine/data/txn/LogSelectors.h"
 #include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/DatabaseProperties.h"
@@ -167,17 +169,27 @@ void Command344(CommandArgs* args, const CommandConstants&) {
 
 void Command345(CommandArgs* args, const CommandConstants&) {
   const std::string name = OperatorMarker(args, 1) == kAdminStar ? "*" : AdminParamString(args, 1);
-  OSErr err = CloseLogFile();
-  if (err == noErr && name != "*") {
-    if (name.empty()) {
-      // The choice is asked.
-      err = SelectNewLogFile({});
-    } else {
-      FSRef file;
-      err = AdminFileOfPath(name, &file);
-      if (err == noErr) err = SelectNewLogFile(kLogLocationFromPath, &file);
-    }
+  if (name == "*") {
+    FinishLogFileChange(CloseLogFile());
+    return;
   }
+  // The log in use is stopped only once its successor is known and can be
+  // made: a cancelled choice or a bad path leaves it logging, and a new
+  // file takes over from it in one durable step (SelectNewLogFile).
+  if (LogFileIsOpen())
+    if (OSErr refused = NewLogRefusedInTransaction()) {
+      FinishLogFileChange(refused);
+      return;
+    }
+  FSRef file;
+  OSErr err = noErr;
+  if (name.empty()) {
+    bool existing = false;
+    if (!ChooseLogFileDialog(&file, &existing)) err = kLogChoiceCancelled;
+  } else {
+    err = AdminFileOfPath(name, &file);
+  }
+  if (err == noErr) err = SelectNewLogFile(kLogLocationFromPath, &file);
   FinishLogFileChange(err);
 }
 

@@ -6,6 +6,13 @@
 // the running form window: the pending focus object with an element index
 // (870) and list objects scrolled to a row (906).
 //
+// 345 with "*" stops the log. With a name (or a file the choice gives) it
+// goes on in that file: a new one takes over from the log in use as NEW
+// LOG FILE's does, the old log kept whole under its name, and a log file
+// that exists is continued. The log in use is left as it is when the
+// choice is cancelled or the path is bad, and while a transaction is open
+// (1405: the transaction would be cut across two logs).
+//
 // What needs a person (the segments dialog, the properties dialog, the
 // choice of a log file) is a Responder question: the daemon's policy cancels
 // it. What waits for a subsystem not built yet:

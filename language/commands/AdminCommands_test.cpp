@@ -219,6 +219,45 @@ TEST_F(AdminEngineCommandsTest, SelectLogFileReportsAnythingButACancelledChoice)
   EXPECT_FALSE(LogFileIsOpen());
 }
 
+// With a log in use, the log changes only to a file that can be had: a
+// new file takes over (the old log kept, closed, under its name), a log
+// that exists is continued; a cancelled choice, a bad path and an open
+// transaction leave the log in use as it was.
+TEST_F(AdminEngineCommandsTest, SelectLogFileLeavesTheLogInUseUntilItsSuccessorTakesOver) {
+  struct Case {
+    const char* name;
+    std::string argument;  // the command's parameter, as written
+    bool inTransaction;
+    OSErr result;  // Run's: the command's error
+    SInt32 ok;
+    const char* inUse;  // the log in use afterwards, in Folder()
+  };
+  const std::string old = Folder() + "/Changes.Q7L";
+  const std::string other = Folder() + "/Other.Q7L";
+  const Case cases[] = {
+      {"a cancelled choice", "\"\"", false, noErr, 0, "Changes.Q7L"},
+      {"a folder that is not there", "\"" + Folder() + "/none/Other.Q7L\"", false, fnfErr, 0,
+       "Changes.Q7L"},
+      {"in a transaction", "\"" + other + "\"", true, 1405, 0, "Changes.Q7L"},
+      {"a new file", "\"" + other + "\"", false, noErr, 1, "Other.Q7L"},
+      {"a log that exists", "\"" + old + "\"", false, noErr, 1, "Changes.Q7L"},
+  };
+  ASSERT_EQ(Run("SELECT LOG FILE(\"" + old + "\")"), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.inTransaction) ASSERT_EQ(Run("START TRANSACTION"), 0);
+    EXPECT_EQ(Run("SELECT LOG FILE(" + c.argument + ")"), c.result);
+    EXPECT_EQ(ProcessOKValue(), c.ok);
+    if (c.inTransaction) ASSERT_EQ(Run("CANCEL TRANSACTION"), 0);
+    FSRef log;
+    ASSERT_TRUE(GetLogFileRef(&log));
+    EXPECT_TRUE(LogFileIsOpen());
+    EXPECT_EQ(log.posixPath, Folder() + "/" + c.inUse);
+    EXPECT_TRUE(std::filesystem::exists(old)) << "the old log is never renamed";
+  }
+  ASSERT_EQ(Run("SELECT LOG FILE(*)"), 0);
+}
+
 TEST_F(AdminEngineCommandsTest, TheSegmentsDialogAddsTheSegmentItIsGiven) {
   FlushState().timing.lastFlushTick = 1000000;
   FlushState().timing.intervalMinutes = 2;

@@ -8,7 +8,7 @@
 #include "engine/data/log/LogFileLocation.h"
 #include "engine/data/log/LogFileSelection.h"
 #include "engine/data/log/LogNotes.h"
-#include "engine/data/txn/Transactions.h"
+#include "engine/data/txn/LogSelectors.h"
 #include "language/commands/AdminCommands.h"
 #include "language/commands/CommandFamilies.h"
 #include "platform/Memory.h"
@@ -59,8 +59,8 @@ void Command799(CommandArgs*, const CommandConstants&) {
     FinishLogFileChange(SelectNewLogFile({}));
     return;
   }
-  if (!ProcessesInTransaction().empty()) {
-    FinishLogFileChange(kErrFreezeRefused);
+  if (OSErr refused = NewLogRefusedInTransaction()) {
+    FinishLogFileChange(refused);
     return;
   }
   OSErr err = FSGetParentRef(log, &folder);

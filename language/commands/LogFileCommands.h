@@ -7,7 +7,7 @@
 // 799 closes the log in use, which stays as it is under its name, and goes
 // on with a new, empty log beside it under the next numbered name
 // ("Journal.Q7L", then "Journal 1.Q7L", "Journal 2.Q7L"), its first action
-// the data file's current one; the data file names the new log from then
+// the old log's last; the data file names the new log from then
 // on (SwitchToNewLogFile, LogFileSelection.h, says what a crash leaves).
 // Nothing needs a person then. Without a log in use there is none to go on
 // from: the log to start is asked (the Responder's file question; the

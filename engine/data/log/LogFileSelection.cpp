@@ -64,6 +64,10 @@ OSErr SelectNewLogFile(const std::string& name, const FSRef* location) {
   } else if (OSErr err = ResolveLogFileName(name, &file)) {
     return Result(err);
   }
+  // A new file beside a log in use takes over from it in one durable step
+  // of the data file: stopping the log first would leave, until the new
+  // one is named, a data file that names no log.
+  if (LogFileIsOpen() && FSRefExists(file) == fnfErr) return SwitchToNewLogFile(file);
   if (LogFileIsOpen())
     if (OSErr err = CloseLogFile()) return Result(err);
   return Result(UseLogFile(file));
@@ -93,20 +97,27 @@ OSErr StartNewLogFile(const std::string& newName) {
   FSRef log, folder, renamed;
   if (!GetLogFileRef(&log) || FSRefExists(log) != noErr) return Result(noErr);
   if (FSGetParentRef(log, &folder) != noErr) return Result(kLogStatusNoFile);
-  const std::string oldName = newName.empty() ? FSRefGetName(log) + kRotatedLogSuffix : newName;
-  // The new log's number follows the data file's with a new name, and
-  // starts again at 1 otherwise; the data file takes it with the new log.
+  if (!newName.empty()) {
+    // The new log under the new name: the log in use stays whole under its
+    // own, which nothing renames.
+    FSRef next;
+    if (newName.find(':') != std::string::npos) return Result(bdNamErr);
+    if (OSErr err = FSMakeChildRef(folder, newName, &next)) return Result(err);
+    return SwitchToNewLogFile(next);
+  }
+  const std::string oldName = FSRefGetName(log) + kRotatedLogSuffix;
+  // The new log's number starts again at 1; the data file takes it with the
+  // new log.
   const SInt32 kept = GetDataFileLogFields().logNumber;
-  const SInt32 number = newName.empty() ? 1 : kept + 1;
+  const SInt32 number = 1;
   if (OSErr err = ShutLogFile()) return Result(err);
   const auto reopen = [](const FSRef& file) {
     IgnoreError(OpenNamedLogFile(file), "undoing after a failure that the caller hears");
   };
-  if (newName.empty())
-    if (OSErr err = ClearLeftRotatedLog(log)) {
-      reopen(log);
-      return Result(err);
-    }
+  if (OSErr err = ClearLeftRotatedLog(log)) {
+    reopen(log);
+    return Result(err);
+  }
   if (OSErr err = FSRenameObject(log, oldName, &renamed)) {
     reopen(log);
     return Result(err);
@@ -127,8 +138,7 @@ OSErr StartNewLogFile(const std::string& newName) {
     if (FSRenameObject(renamed, FSRefGetName(log), &back) == noErr) reopen(back);
     return Result(err);
   }
-  if (newName.empty())
-    if (OSErr deleted = FSDeleteObject(renamed)) return Result(deleted);
+  if (OSErr deleted = FSDeleteObject(renamed)) return Result(deleted);
   return Result(noErr);
 }
 
@@ -137,9 +147,17 @@ OSErr SwitchToNewLogFile(const FSRef& file) {
   if (!GetLogFileRef(&old)) return Result(fnfErr);
   if (FSRefExists(file) != fnfErr) return Result(dupFNErr);
   const SInt32 kept = GetDataFileLogFields().logNumber;
+  // The new log goes on from the old one's last action. The data file
+  // notes its action only at a save or a commit, so actions of a
+  // transaction given up since lie beyond it: started there, the new log
+  // would number its actions again from below the old one's end, and
+  // integrating the two in turn would skip them. (Callers refuse the
+  // switch while a transaction is open, so every action of the old log is
+  // settled.)
+  OSErr err = NoteLogPositionInDataFile();
   // The data file goes on naming the old log, whole and synced, until the
   // new one is made.
-  OSErr err = ShutLogFile();
+  if (!err) err = ShutLogFile();
   bool created = false;
   if (!err) {
     err = CreateLogFile(file);

@@ -24,9 +24,11 @@ inline constexpr char kLogLocationInDataFolder[] = "\x01log location in the data
 // Starts a new log for the open database and records it in the data file:
 // name empty = ChooseLogFileDialog; a marker = *location; otherwise the name
 // (a bare name lies in the data file's folder, a colon path anywhere). A
-// file that exists there must be a log, which is continued; otherwise a new
-// log is created. The log in use, if any, is closed first. The result also
-// in LastFileError: noErr, 3 when the choice was cancelled, or the error.
+// file that exists there must be a log, which is continued (the log in use,
+// if any, closed first); otherwise a new log is created, and a log in use
+// hands over to it as SwitchToNewLogFile does, kept whole under its name.
+// The result also in LastFileError: noErr, 3 when the choice was cancelled,
+// or the error.
 [[nodiscard]] OSErr SelectNewLogFile(const std::string& name, const FSRef* location = nullptr);
 // A database that keeps a log and whose data file names none (a data file
 // just created) gets one: the pending name when one waits, else the data
@@ -39,17 +41,19 @@ inline constexpr char kLogLocationInDataFolder[] = "\x01log location in the data
 // Stops logging: the header written, the file closed, the database marked as
 // using no log, the cache flushed. noErr when no log is open.
 [[nodiscard]] OSErr CloseLogFile();
-// Renames the log in use (to newName in its folder, or to its name with
-// ".old" added), syncs the folder, and starts a new, empty log under its old
-// name; its log number is the data file's + 1 with a new name, else 1.
-// Without a new name the renamed file is deleted, and a ".old" an earlier
-// rotation left goes first (ClearLeftRotatedLog, LogRotation.h, which says
-// what a crash in between leaves). When the new file cannot be made the old
-// one gets its name back. 0 when no log is in use.
+// Without a new name: sets the log in use aside as "<name>.old", syncs the
+// folder, starts a new, empty log under its name (log number 1) and deletes
+// the ".old"; a ".old" an earlier rotation left goes first
+// (ClearLeftRotatedLog, LogRotation.h, which says what a crash in between
+// leaves). When the new file cannot be made the old one gets its name back.
+// With a new name (a name in the log's folder): the new log is made under
+// it by SwitchToNewLogFile, the log in use kept whole under its own name.
+// 0 when no log is in use.
 [[nodiscard]] OSErr StartNewLogFile(const std::string& newName = {});
 // Goes on with a new, empty log at file (a file that must not exist yet),
 // the log in use closed and kept as it is under its name: the new log's
-// first action is the data file's current one, and the data file names it
+// first action is the old one's last (the data file's current action is
+// brought up to it first), and the data file names it
 // once it is made, by one durable write of its resources. So a crash at any
 // point leaves the data file naming the old log, whole, or the new one
 // (maybe beside an empty new log that nothing names). fnfErr when no log is

@@ -11,6 +11,7 @@
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileLocation.h"
 #include "engine/data/log/LogFileReader.h"
+#include "engine/data/log/LogFormat.h"
 #include "engine/data/log/LogTestSupport.h"
 #include "engine/data/log/ResetForTests.h"
 #include "platform/Clock.h"
@@ -118,17 +119,17 @@ TEST_F(LogFileSelectionTest, StartingANewLogFile) {
   struct Case {
     const char* name;
     std::string newName;
-    bool oldKept;
     SInt32 logNumber;  // of the new log, with the data file's at 4
   };
   const Case cases[] = {
-      {"without a new name", "", false, 1},
-      {"with a new name", "Saved.Q7L", true, 5},
+      {"without a new name", "", 1},
+      {"with a new name", "Saved.Q7L", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ShutLogFile(), noErr);
-    IgnoreError(FSDeleteObject(Ref("Base.Q7L")), "the file may well not be there");
+    for (const char* name : {"Base.Q7L", "Saved.Q7L"})
+      IgnoreError(FSDeleteObject(Ref(name)), "the file may well not be there");
     DataFileLogFields fields = GetDataFileLogFields();
     fields.logNumber = 3;
     ASSERT_EQ(SetDataFileLogFields(fields), noErr);
@@ -139,15 +140,27 @@ TEST_F(LogFileSelectionTest, StartingANewLogFile) {
     EXPECT_EQ(CurrentLogFileHeader().ActionCount(), 0u);
     EXPECT_EQ(CurrentLogFileHeader().LogNumber(), c.logNumber);
     EXPECT_EQ(GetDataFileLogFields().logNumber, c.logNumber);
-    EXPECT_EQ(Named(), "Base.Q7L");
     EXPECT_FALSE(Exists("Base.Q7L.old"));
-    if (c.oldKept) {
-      LogFileReader old(Ref(c.newName));
+    if (c.newName.empty()) {
+      EXPECT_EQ(Named(), "Base.Q7L");
+    } else {
+      // The new log under the new name; the old one, never renamed, keeps
+      // its name and its actions.
+      EXPECT_EQ(Named(), c.newName);
+      ASSERT_EQ(ShutLogFile(), noErr);
+      LogFileReader old(Ref("Base.Q7L"));
       ASSERT_EQ(old.Open(), 0);
       EXPECT_EQ(old.GetFileHeader().ActionCount(), 1u);
       EXPECT_EQ(old.GetFileHeader().LogNumber(), 4);
+      ASSERT_EQ(ReopenLogAfterFreeze(), noErr);
     }
   }
+  EXPECT_EQ(ShutLogFile(), noErr);
+  ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
+  EXPECT_EQ(StartNewLogFile("Base.Q7L"), dupFNErr) << "the new name is taken";
+  EXPECT_EQ(StartNewLogFile("a:Saved.Q7L"), bdNamErr) << "a name, not a path";
+  EXPECT_EQ(Named(), "Base.Q7L");
+  EXPECT_TRUE(LogFileIsOpen());
   EXPECT_EQ(ShutLogFile(), noErr);
   EXPECT_EQ(StartNewLogFile(), noErr) << "no log in use: nothing to do";
 }
@@ -179,7 +192,7 @@ TEST_F(LogFileSelectionTest, ANewLogThatCannotBeMadeLeavesTheOldOneAsItWas) {
 }
 
 // A switch to a new log keeps the old one whole and closed under its name,
-// and the data file names the new one, which starts at its current action;
+// and the data file names the new one, which starts at the old one's end;
 // a switch that cannot be made leaves the old log in use as it was.
 TEST_F(LogFileSelectionTest, SwitchingToANewLogKeepsTheOldOneAndUndoesWhatFails) {
   struct Case {
@@ -226,6 +239,21 @@ TEST_F(LogFileSelectionTest, SwitchingToANewLogKeepsTheOldOneAndUndoesWhatFails)
   }
   EXPECT_EQ(SwitchToNewLogFile(Ref("Other.Q7L")), fnfErr) << "no log in use";
   EXPECT_FALSE(Exists("Other.Q7L"));
+
+  // A transaction given up after the last save leaves actions past the one
+  // the data file noted: the new log goes on from the old log's end.
+  for (const char* name : {"Base.Q7L", "Next.Q7L"})
+    IgnoreError(FSDeleteObject(Ref(name)), "the file may well not be there");
+  ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
+  ASSERT_EQ(LogRecordOperation(kLogOperationNew, "abc", 3, 1, 0), noErr);
+  ASSERT_EQ(LogTransactionAction(kLogTransactionStart, 2, EncodeTransactionPayload(2)), noErr);
+  ASSERT_EQ(AppendCancelAction(2), noErr);
+  ASSERT_LT(GetDataFileLogFields().currentAction, CurrentLogFileHeader().EndAction());
+  const UInt64 oldEnd = CurrentLogFileHeader().EndAction();
+  ASSERT_EQ(SwitchToNewLogFile(Ref("Next.Q7L")), noErr);
+  EXPECT_EQ(CurrentLogFileHeader().FirstAction(), oldEnd);
+  EXPECT_EQ(GetDataFileLogFields().currentAction, oldEnd);
+  ASSERT_EQ(ShutLogFile(), noErr);
 
   // Both logs are on disk once the switch answered: a power cut right
   // after it finds the old one whole and the new one made.

@@ -376,8 +376,8 @@ TEST_F(LogFileTest, AFailedSyncIsWrittenAgainBeforeTheLogCountsAsDurable) {
   }
 }
 
-// A new log, and the old one a new log's rename kept, are there after a
-// power loss once the call returned.
+// A new log, and the old one it took over from, are there after a power
+// loss once the call returned.
 TEST_F(LogFileTest, LogFilesCreatedOrRenamedSurviveAPowerLoss) {
   ASSERT_EQ(CreateLogFile(Ref("Base.Q7L")), noErr);
   Write({{kLogNewRecord, 3, 1, "first"}});
@@ -387,9 +387,9 @@ TEST_F(LogFileTest, LogFilesCreatedOrRenamedSurviveAPowerLoss) {
   platform::sim::SimulatePowerLoss(9);
   IgnoreError(ShutLogFile(), "the power is gone: nothing reaches the file");
   platform::sim::ResetFileHooks();
-  EXPECT_EQ(FSRefExists(Ref("Base.Q7L")), noErr);
+  EXPECT_EQ(FSRefExists(Ref("Base 1.Q7L")), noErr);
   {
-    LogFileReader kept(Ref("Base 1.Q7L"));
+    LogFileReader kept(Ref("Base.Q7L"));
     ASSERT_EQ(kept.Open(), 0);
     ASSERT_EQ(kept.Parse(true), 0);
     EXPECT_EQ(kept.GetActionsParsed(), 1u);

@@ -665,7 +665,10 @@ TEST_F(LogReplayTest, TheLogSelectors) {
        "Side.Q7L"},
       {"152: a folder that does not exist keeps the old log", kHostSelNewLogFile,
        platform::ColonPathFromPosix(dir_ + "/Missing/Other.Q7L"), dirNFErr, "Side.Q7L"},
-      {"124: a new log under the same name", kHostSelStartNewLogFile, "", noErr, "Side.Q7L"},
+      {"124: a new log under a new name, the old one kept", kHostSelStartNewLogFile, "Next.Q7L",
+       noErr, "Next.Q7L"},
+      {"124: a new name that is taken", kHostSelStartNewLogFile, "Side.Q7L", dupFNErr, "Next.Q7L"},
+      {"124: a new log under the same name", kHostSelStartNewLogFile, "", noErr, "Next.Q7L"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include "engine/data/log/LogFileLocation.h"
 #include "engine/data/log/LogFileSelection.h"
 #include "engine/data/txn/LogReplay.h"
+#include "engine/data/txn/Transactions.h"
 #include "framework/system/HostVariable.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
@@ -30,9 +31,17 @@ OSErr Replay(HostParamBlock* block, bool tableFromBlock) {
 
 }  // namespace
 
+OSErr NewLogRefusedInTransaction() {
+  return ProcessesInTransaction().empty() ? OSErr(noErr) : OSErr(kErrFreezeRefused);
+}
+
 bool ServeLogFileSelector(SInt32 selector, HostParamBlock* block) {
   switch (selector < 0 ? -selector : selector) {
     case kHostSelStartNewLogFile:
+      if (OSErr refused = NewLogRefusedInTransaction()) {
+        block->error = platform::gProcessGlobals.lastFileError = refused;
+        return true;
+      }
       IgnoreError(StartNewLogFile(TextOf(*block)),
                   "the result is left in LastFileError for the language");
       block->error = platform::gProcessGlobals.lastFileError;

@@ -3,7 +3,9 @@
 // actions. The start-up registers them with the host.
 //
 //   124  starts a new log file (StartNewLogFile): text, when not empty, is
-//        the name the current log keeps; error := LastFileError.
+//        the name of the new log in the log's folder, the one in use kept
+//        under its own; error := LastFileError, 1405 while a transaction is
+//        open (NewLogRefusedInTransaction).
 //   142  a new log named by text in the data file's folder;
 //   152  a new log at text (a colon path, or a name in the data file's
 //        folder): logging stops (CloseLogFile) and SelectNewLogFile starts
@@ -28,6 +30,12 @@ enum : SInt32 {
   kHostSelReplayLogStep = 128,
   kHostSelReplayLogRecord = 150,
 };
+
+// While any process is in a transaction, a new log would cut it in two
+// (its start left in the old log, its validation in the new one, so no
+// integration sees it whole): 1405 then, else noErr. Asked by whatever
+// hands the log over to a new one.
+[[nodiscard]] OSErr NewLogRefusedInTransaction();
 
 // Serves one of the selectors above; false for any other.
 bool ServeLogFileSelector(SInt32 selector, HostParamBlock* block);

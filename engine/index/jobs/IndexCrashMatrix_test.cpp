@@ -47,9 +47,9 @@ constexpr int kSteps = 18;
 constexpr int kAckEvery = 3;
 constexpr int kFlushEvery = 8;
 constexpr int kBuildStep = 11;      // the Price index is built here
-constexpr int kLogSwitchStep = 17;  // the log is renamed and a new one started
+constexpr int kLogSwitchStep = 17;  // a new log takes over, the old one kept
 constexpr SInt16 kName = 1, kId = 2, kPrice = 3;
-const char kOldLog[] = "Base.Q7L.old";
+const char kNextLog[] = "Base 1.Q7L";
 
 enum Op : SInt32 { kSaveNew = 1, kRewrite = 2, kDelete = 3, kOther = 4 };
 enum Kind : SInt32 { kDone = 1, kAcked = 2, kTotalWrites = 3, kPlanned = 4 };
@@ -193,7 +193,7 @@ class IndexCrashMatrixTest : public TransactionTest,
       QueueIndexBuild(people_, {kPrice}, 0, 50, false);
       return RunIndexJobs() == noErr;
     }
-    if (s == kLogSwitchStep) return StartNewLogFile(kOldLog) == noErr;
+    if (s == kLogSwitchStep) return StartNewLogFile(kNextLog) == noErr;
     if (IsTransactionStep(s) && live.size() > 2) {
       if (StartTransaction() != noErr) return false;
       // Keys rewritten in both indexes, two new records, one deletion.
@@ -281,7 +281,7 @@ class IndexCrashMatrixTest : public TransactionTest,
   }
   // The files as they were before the first step, with no journal beside.
   void PutBaseFiles() {
-    for (const char* name : {"Base.Q7W", kOldLog})
+    for (const char* name : {"Base.Q7W", kNextLog})
       IgnoreError(FSDeleteObject(Ref(name)), "the file may well not be there");
     PutFile("Base.Q7D", base_);
     PutFile("Base.Q7L", baseLog_);
@@ -514,9 +514,9 @@ class IndexCrashMatrixTest : public TransactionTest,
   // step bring back every step the data file held, and nothing half done.
   void ExpectLogsHoldEveryStep(const Outcome& out, int held) {
     const std::vector<UInt8> oldLog =
-        FSRefExists(Ref(kOldLog)) == noErr ? FileBytes(kOldLog) : std::vector<UInt8>{};
-    const std::vector<UInt8> log =
         FSRefExists(Ref("Base.Q7L")) == noErr ? FileBytes("Base.Q7L") : std::vector<UInt8>{};
+    const std::vector<UInt8> log =
+        FSRefExists(Ref(kNextLog)) == noErr ? FileBytes(kNextLog) : std::vector<UInt8>{};
     IgnoreError(FSDeleteObject(Ref("Base.Q7W")), "the journal was replayed already");
     PutFile("Base.Q7D", base_);
     ASSERT_EQ(AttachDataFile(Ref("Base.Q7D"), false), noErr);

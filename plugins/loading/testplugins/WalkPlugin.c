@@ -18,6 +18,8 @@
  *                        the interprocess variable vWatched in it with
  *                        notifier id 31 (500); answers 1 when both worked
  *   6 CloseGraph:L       closes that window (68); answers its index
+ *   7 NewLog(&S):L       asks the host for a new log file under the name
+ *                        given (124); answers the error word
  *
  * The area's notification procedure counts its calls in
  * WalkNotifications and keeps the last id it was given in WalkLastId.
@@ -139,6 +141,13 @@ static int32_t CloseGraph(void) {
   return (int32_t)block.pointer;
 }
 
+static int32_t NewLog(const unsigned char* name) {
+  HostParamBlock block;
+  memset(&block, 0, sizeof block);
+  memcpy(block.text, name, (size_t)name[0] + 1);
+  return Host(124, &block);
+}
+
 EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* result) {
   (void)data;
   void** p = (void**)params;
@@ -160,6 +169,7 @@ EXPORT void QsevenPack(int32_t selector, void* params, void** data, int32_t* res
     case 4: Area((HostAreaEvent*)p[0], (HostAreaState*)p[1]); break;
     case 5: HostSetResultNumber(result, OpenGraph()); break;
     case 6: HostSetResultNumber(result, CloseGraph()); break;
+    case 7: HostSetResultNumber(result, NewLog((const unsigned char*)p[0])); break;
     default: break;
   }
 }

@@ -8,6 +8,7 @@ resource 'STR#' (15200, "Commands") {
   "%Graph"
   "OpenGraph:L"
   "CloseGraph:L"
+  "NewLog(&S):L"
 }
 resource 'Q7SG' (0) { word 2 }
 resource 'Q7ID' (2) { pstring "Q7 plug-ins" word 1 }
