@@ -406,4 +406,81 @@ TEST_F(ImportExportServerTest, CommandsWithSavedSettingsInTheRunningServer) {
   platform::test::RemoveTempFolder(odbcFolder);
 }
 
+// A text that holds each format's special characters, exported through
+// saved settings as SYLK and DIF and read by LibreOffice, then LibreOffice's
+// own SYLK and DIF of it imported back: the same text at both ends. The same
+// rows as DBF, whose saved columns carry no width (price and stock), read by
+// python3-dbfread with every value.
+TEST_F(ImportExportServerTest, SpreadsheetAndDbfDocumentsKeepEveryValue) {
+  const std::string label = "comma, and \"quotes\"; semi";
+  const std::string folder = harness_->folder();
+  WriteWholeFile(folder + "/quoted.txt", "E5\t" + label + "\t4.5\t7\r");
+  RunsWithoutError("ImportQuotedInOrder");
+  ASSERT_EQ(Ok(), "1\n");
+  ASSERT_EQ(Count(), 1);
+  auto labels = [&] {
+    return Clerk({"select-all", "Products", "+", "rows", "Products", "Label"}).out;
+  };
+  ASSERT_NE(labels().find(label), std::string::npos) << labels();
+
+  struct Sheet {
+    int format;
+    const char* extension;
+    const char* exportMethod;
+    const char* importMethod;
+  };
+  const std::vector<Sheet> sheets = {{3, "slk", "ExportDataSavedSylk", "ImportSylkInOrder"},
+                                     {2, "dif", "ExportDataSavedDif", "ImportDifInOrder"}};
+  const std::string peer = platform::test::MakeTempFolder("q7iequoted.");
+  ASSERT_FALSE(peer.empty());
+  for (const Sheet& sheet : sheets) {
+    SCOPED_TRACE(sheet.extension);
+    WriteWholeFile(folder + "/saved-" + std::string(sheet.format == 3 ? "sylk" : "dif") +
+                       ".settings",
+                   SavedProductsExport(UInt8(sheet.format)));
+    RunsWithoutError(sheet.exportMethod);
+    EXPECT_EQ(Ok(), "1\n");
+    const std::string ours = std::string("ours.") + sheet.extension;
+    std::filesystem::copy_file(folder + "/saved-out." + sheet.extension, peer + "/" + ours,
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(ConvertWithSoffice(peer, importexport::test::kSofficeCsv, {ours}, false), 0)
+        << ReadWholeFile(peer + "/soffice.log");
+    const auto rows = importexport::test::ParseCsv(ReadWholeFile(peer + "/out/ours.csv"));
+    ASSERT_FALSE(rows.empty()) << ReadWholeFile(folder + "/saved-out." + sheet.extension);
+    ASSERT_GE(rows[0].size(), 2u);
+    EXPECT_EQ(rows[0][1], label) << ReadWholeFile(folder + "/saved-out." + sheet.extension);
+  }
+  // LibreOffice's own documents of the same row, with CR LF line ends.
+  WriteWholeFile(peer + "/peer.csv", "E5,\"comma, and \"\"quotes\"\"; semi\",4.5,7\n");
+  for (const Sheet& sheet : sheets) {
+    SCOPED_TRACE(sheet.importMethod);
+    ASSERT_EQ(ConvertWithSoffice(peer, sheet.extension, {"peer.csv"}, true), 0)
+        << ReadWholeFile(peer + "/soffice.log");
+    const std::string theirs = ReadWholeFile(peer + "/out/peer." + sheet.extension);
+    WriteWholeFile(folder + "/peer." + sheet.extension, WithCrLf(theirs));
+    RunsWithoutError(sheet.importMethod);
+    EXPECT_EQ(Ok(), "1\n");
+    EXPECT_EQ(Count(), 1);
+    const std::string read = labels();
+    EXPECT_NE(read.find(label), std::string::npos) << read << theirs;
+  }
+  platform::test::RemoveTempFolder(peer);
+
+  // DBF: the columns of width 0 are written at their kind's width.
+  WriteWholeFile(folder + "/saved-dbf.settings", SavedProductsExport(4));
+  RunsWithoutError("ExportDataSavedDbf");
+  EXPECT_EQ(Ok(), "1\n");
+  WriteWholeFile(folder + "/read.py",
+                 "import dbfread, sys\n"
+                 "t = dbfread.DBF(sys.argv[1], encoding='cp850')\n"
+                 "print(' '.join('%s:%d' % (f.name, f.length) for f in t.fields))\n"
+                 "for r in t:\n"
+                 "    print('%s|%s|%g|%d' % tuple(r.values()))\n");
+  const std::string dbf = platform::test::CommandOutput("/usr/bin/python3 '" + folder +
+                                                        "/read.py' '" + folder +
+                                                        "/saved-out.dbf' 2>&1");
+  EXPECT_NE(dbf.find("Price:16 Stock:10"), std::string::npos) << dbf;
+  EXPECT_NE(dbf.find("E5|" + label + "|4.5|7\n"), std::string::npos) << dbf;
+}
+
 }  // namespace
