@@ -80,10 +80,18 @@ std::string WithCrLf(const std::string& text) {
   return out;
 }
 
-// The saved settings of an export of [Products] (table 3) written by hand
-// in the settings' saved form: the format, every record, the four fields in
-// order as columns, tab and CR delimiters, no document path.
-std::string SavedProductsExport(UInt8 format) {
+// One saved column: a field of the table, its kind and width.
+struct SavedColumn {
+  int field;
+  int kind;
+  int width;
+};
+
+// The saved settings of an export of a table written by hand in the
+// settings' saved form: the format, every record, the columns in order,
+// space pads, the field delimiter and CR, no document path.
+std::string SavedExport(UInt8 format, int table, const std::vector<SavedColumn>& columns,
+                        int fieldDelimiter = 9) {
   std::string out;
   auto byte = [&](int v) { out += char(v); };
   auto word = [&](int v) {
@@ -104,12 +112,12 @@ std::string SavedProductsExport(UInt8 format) {
   longword(0xF0010805L);
   word(2);
   byte(1);
-  word(3);
+  word(table);
   byte(format);
   word(0);
   word(1);
   byte(2);
-  for (const int first : {32, 32, 32, 9, 13, 0}) {
+  for (const int first : {32, 32, 32, fieldDelimiter, 13, 0}) {
     byte(first);
     byte(0);
     byte(0);
@@ -135,18 +143,21 @@ std::string SavedProductsExport(UInt8 format) {
     byte(0);
     text("");
   }
-  const int kinds[] = {0, 0, 1, 8};
-  const int widths[] = {10, 40, 0, 0};
-  word(4);
-  for (int f = 1; f <= 4; ++f) {
-    word(3);
-    word(f);
-    byte(kinds[f - 1]);
-    word(widths[f - 1]);
+  word(int(columns.size()));
+  for (const SavedColumn& c : columns) {
+    word(table);
+    word(c.field);
+    byte(c.kind);
+    word(c.width);
     text("");
     word(0);
   }
   return out;
+}
+
+// [Products] (table 3): its four fields, the numbers without a width.
+std::string SavedProductsExport(UInt8 format) {
+  return SavedExport(format, 3, {{1, 0, 10}, {2, 0, 40}, {3, 1, 0}, {4, 8, 0}});
 }
 
 class ImportExportServerTest : public apptest::MethodsServerFixture {
@@ -481,6 +492,64 @@ TEST_F(ImportExportServerTest, SpreadsheetAndDbfDocumentsKeepEveryValue) {
                                                         "/saved-out.dbf' 2>&1");
   EXPECT_NE(dbf.find("Price:16 Stock:10"), std::string::npos) << dbf;
   EXPECT_NE(dbf.find("E5|" + label + "|4.5|7\n"), std::string::npos) << dbf;
+}
+
+// Booleans, an empty date and padded values on their way out and back:
+// fixed-length text through saved settings (each value padded to its
+// column's width), and an ODBC table of an SQLite source that the sqlite3
+// shell reads.
+TEST_F(ImportExportServerTest, BooleansEmptyDatesAndPadsComeBackAsTheyLeft) {
+  auto customers = [&] {
+    return Clerk({"select-all", "Customers", "+", "rows", "Customers", "ID", "Name", "Since",
+                  "Active"})
+        .out;
+  };
+  WriteWholeFile(harness_->folder() + "/saved-fixed.settings",
+                 SavedExport(1, 1, {{1, 9, 10}, {2, 0, 40}, {3, 4, 10}, {5, 6, 10}}, 0));
+  RunsWithoutError("CustomersFixedRoundTrip");
+  EXPECT_EQ(Ok(), "1\n");
+  EXPECT_EQ(Value("<>vOK2").substr(0, 2), "1\n");
+  const std::string fixed = customers();
+  const std::string written = ReadWholeFile(harness_->folder() + "/customers.txt");
+  EXPECT_NE(fixed.find("ID=1 Name=Ann Since=2020-01-15 Active=yes\n"), std::string::npos)
+      << fixed << written;
+  EXPECT_NE(fixed.find("ID=2 Name=Bob Since=0000-00-00 Active=no\n"), std::string::npos)
+      << fixed << written;
+
+  const std::string odbcFolder = platform::test::MakeTempFolder("q7ieodbcb.");
+  ASSERT_FALSE(odbcFolder.empty());
+  {
+    server::odbc::test::OdbcTestSources sources(odbcFolder);
+    platform::test::ScopedEnv noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
+    auto sql = [&](const std::string& text) {
+      return platform::test::CommandOutput("sqlite3 '" + sources.DatabasePath() + "' \"" + text +
+                                           "\" 2>&1");
+    };
+    ASSERT_TRUE(harness_->StopWithInterrupt()) << Log();
+    harness_.reset();
+    ServeFolder();
+    // The flag's column as SQL declares booleans, and as SQLite's own
+    // integer and untyped columns hold them.
+    for (const char* flagType : {"BOOLEAN", "BIT", "INTEGER", "SMALLINT", "TINYINT", "TEXT", ""}) {
+      SCOPED_TRACE(flagType);
+      ASSERT_EQ(sql(std::string("DROP TABLE IF EXISTS customers; CREATE TABLE customers (id "
+                                "INTEGER, name VARCHAR(40), since DATE, credit DOUBLE, active ") +
+                    flagType + ", notes TEXT, photo BLOB);"),
+                "");
+      RunsWithoutError("CustomersOdbcRoundTrip");
+      EXPECT_EQ(Ok(), "1\n");
+      EXPECT_EQ(Value("<>vOK2").substr(0, 2), "1\n");
+      // The driver holds a true flag and no date for the customer without one.
+      EXPECT_EQ(sql("SELECT id, active, since IS NULL FROM customers ORDER BY id;"),
+                "1|1|0\n2|0|1\n");
+      const std::string back = customers();
+      EXPECT_NE(back.find("ID=1 Name=Ann Since=2020-01-15 Active=yes\n"), std::string::npos)
+          << back;
+      EXPECT_NE(back.find("ID=2 Name=Bob Since=0000-00-00 Active=no\n"), std::string::npos)
+          << back;
+    }
+  }
+  platform::test::RemoveTempFolder(odbcFolder);
 }
 
 }  // namespace
