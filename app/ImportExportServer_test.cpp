@@ -446,9 +446,9 @@ TEST_F(ImportExportServerTest, SpreadsheetAndDbfDocumentsKeepEveryValue) {
   ASSERT_FALSE(peer.empty());
   for (const Sheet& sheet : sheets) {
     SCOPED_TRACE(sheet.extension);
-    WriteWholeFile(folder + "/saved-" + std::string(sheet.format == 3 ? "sylk" : "dif") +
-                       ".settings",
-                   SavedProductsExport(UInt8(sheet.format)));
+    WriteWholeFile(
+        folder + "/saved-" + std::string(sheet.format == 3 ? "sylk" : "dif") + ".settings",
+        SavedProductsExport(UInt8(sheet.format)));
     RunsWithoutError(sheet.exportMethod);
     EXPECT_EQ(Ok(), "1\n");
     const std::string ours = std::string("ours.") + sheet.extension;
@@ -487,9 +487,8 @@ TEST_F(ImportExportServerTest, SpreadsheetAndDbfDocumentsKeepEveryValue) {
                  "print(' '.join('%s:%d' % (f.name, f.length) for f in t.fields))\n"
                  "for r in t:\n"
                  "    print('%s|%s|%g|%d' % tuple(r.values()))\n");
-  const std::string dbf = platform::test::CommandOutput("/usr/bin/python3 '" + folder +
-                                                        "/read.py' '" + folder +
-                                                        "/saved-out.dbf' 2>&1");
+  const std::string dbf = platform::test::CommandOutput(
+      "/usr/bin/python3 '" + folder + "/read.py' '" + folder + "/saved-out.dbf' 2>&1");
   EXPECT_NE(dbf.find("Price:16 Stock:10"), std::string::npos) << dbf;
   EXPECT_NE(dbf.find("E5|" + label + "|4.5|7\n"), std::string::npos) << dbf;
 }
@@ -545,8 +544,7 @@ TEST_F(ImportExportServerTest, BooleansEmptyDatesAndPadsComeBackAsTheyLeft) {
       const std::string back = customers();
       EXPECT_NE(back.find("ID=1 Name=Ann Since=2020-01-15 Active=yes\n"), std::string::npos)
           << back;
-      EXPECT_NE(back.find("ID=2 Name=Bob Since=0000-00-00 Active=no\n"), std::string::npos)
-          << back;
+      EXPECT_NE(back.find("ID=2 Name=Bob Since=0000-00-00 Active=no\n"), std::string::npos) << back;
     }
   }
   platform::test::RemoveTempFolder(odbcFolder);

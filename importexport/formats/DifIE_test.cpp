@@ -92,10 +92,11 @@ TEST_F(DifWriter, WritesHeaderRecordsAndTailInOurCountOrder) {
   ASSERT_EQ(doc.engine().BeginWrite(), 0);
   for (SInt32 i = 0; i < 3; ++i) ASSERT_EQ(doc.engine().WriteRecord(i), 0);
   ASSERT_EQ(doc.engine().EndWrite(), 0);
-  EXPECT_EQ(doc.Written(), DifDoc(DifHeader(3, 2),
-                                  Join({DifRecord({"1,0", "\"Ann\"", "0,3.5", "V"}),
-                                        DifRecord({"1,0", "\"\"", "0,", "V"}),
-                                        DifRecord({"1,0", "\"say \"\"hi\"\"\"", "0,-7", "V"}), kEnd})));
+  EXPECT_EQ(
+      doc.Written(),
+      DifDoc(DifHeader(3, 2), Join({DifRecord({"1,0", "\"Ann\"", "0,3.5", "V"}),
+                                    DifRecord({"1,0", "\"\"", "0,", "V"}),
+                                    DifRecord({"1,0", "\"say \"\"hi\"\"\"", "0,-7", "V"}), kEnd})));
 }
 
 TEST_F(DifWriter, ValueFormByKind) {
@@ -301,10 +302,8 @@ TEST_F(DifReader, ValuesAsTheColumnsReceiveThem) {
   ASSERT_EQ(doc.engine().BeginRead(), 0);
   auto columns = doc.RecordInto({0, 1});
   EXPECT_EQ(doc.ReadAll(columns),
-            (std::vector<std::vector<std::string>>{{"Ann", "3.5"},
-                                                   {"", ""},
-                                                   {"say \"hi\"", "-7"},
-                                                   {"say \"hi\"; \"\"", "1"}}));
+            (std::vector<std::vector<std::string>>{
+                {"Ann", "3.5"}, {"", ""}, {"say \"hi\"", "-7"}, {"say \"hi\"; \"\"", "1"}}));
   EXPECT_EQ(doc.engine().count, 4);
   EXPECT_EQ(doc.engine().total, 4);
 }

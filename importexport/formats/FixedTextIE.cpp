@@ -43,8 +43,7 @@ char FixedPadClass(UInt8 kind) {
 
 }  // namespace
 
-SInt32 FxTEXT_IE::UnpaddedValue(const IE_Field* column, const UInt8* bytes,
-                                SInt32* length) const {
+SInt32 FxTEXT_IE::UnpaddedValue(const IE_Field* column, const UInt8* bytes, SInt32* length) const {
   // The pads the writer put on the side its kind aligns away from: a value
   // that kept them would be another text ("Ann   "), or no value at all (a
   // boolean "  True" is no true word, a date "  01/02/2003" no date). The

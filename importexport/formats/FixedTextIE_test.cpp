@@ -151,10 +151,10 @@ TEST_F(FixedTextTest, ValuesLoseThePadsTheirKindWasAlignedWith) {
     std::string value;
   };
   const std::vector<Case> cases = {
-      {0, "Ann___", "Ann"},     {0, "_Ann__", "_Ann"},      {2, "notes_", "notes"},
-      {1, "0003.5", "3.5"},     {9, "000120", "120"},       {8, "000000", ""},
-      {4, "**1/2/21", "1/2/21"}, {6, "*True", "True"},       {11, "**10:00", "10:00"},
-      {6, "True*", "True*"},    {1, "3.5000", "3.5000"},
+      {0, "Ann___", "Ann"},      {0, "_Ann__", "_Ann"},   {2, "notes_", "notes"},
+      {1, "0003.5", "3.5"},      {9, "000120", "120"},    {8, "000000", ""},
+      {4, "**1/2/21", "1/2/21"}, {6, "*True", "True"},    {11, "**10:00", "10:00"},
+      {6, "True*", "True*"},     {1, "3.5000", "3.5000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);

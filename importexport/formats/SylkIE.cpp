@@ -286,9 +286,7 @@ SInt16 SYLK_IE::WriteRecord(SInt32 indexInChunk) {
       case 4:
       case 6:
       case 11:
-      case 24:
-        WriteQuotedValue(text + 1, text[0]);
-        break;
+      case 24: WriteQuotedValue(text + 1, text[0]); break;
       case 1: {
         // Reals are written with '.' whatever the system's separator.
         UInt8* separator = std::find(text + 1, text + 1 + text[0],
