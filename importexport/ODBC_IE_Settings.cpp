@@ -178,11 +178,10 @@ SInt16 CODBC_IE::ReadRecord() {
   }
   if (!executed_) {
     // The statement runs again, its columns bound as the import columns read
-    // them (a saved map may have changed their kinds).
-    // A flag bound to a boolean field is fetched as one, so that the driver
-    // reads the integer or text the source keeps it in (SQLite has no
-    // boolean type): fetched as that number or text, a true flag would
-    // store as false.
+    // them (a saved map may have changed their kinds). A column bound to a
+    // boolean field is fetched as a flag, so that the driver converts the
+    // integer or text the source keeps it in (SQLite has no boolean type):
+    // fetched as that number or text, a true flag would store as false.
     SInt16 n = 0;
     for (IE_Field* c = settings->importColumns; c != nullptr; c = c->next) {
       const bool flag = c->item != nullptr && c->item->GetFieldKind() == kFieldBoolean;
