@@ -80,10 +80,18 @@ std::string WithCrLf(const std::string& text) {
   return out;
 }
 
-// The saved settings of an export of [Products] (table 3) written by hand
-// in the settings' saved form: the format, every record, the four fields in
-// order as columns, tab and CR delimiters, no document path.
-std::string SavedProductsExport(UInt8 format) {
+// One saved column: a field of the table, its kind and width.
+struct SavedColumn {
+  int field;
+  int kind;
+  int width;
+};
+
+// The saved settings of an export of a table written by hand in the
+// settings' saved form: the format, every record, the columns in order,
+// space pads, the field delimiter and CR, no document path.
+std::string SavedExport(UInt8 format, int table, const std::vector<SavedColumn>& columns,
+                        int fieldDelimiter = 9) {
   std::string out;
   auto byte = [&](int v) { out += char(v); };
   auto word = [&](int v) {
@@ -104,12 +112,12 @@ std::string SavedProductsExport(UInt8 format) {
   longword(0xF0010805L);
   word(2);
   byte(1);
-  word(3);
+  word(table);
   byte(format);
   word(0);
   word(1);
   byte(2);
-  for (const int first : {32, 32, 32, 9, 13, 0}) {
+  for (const int first : {32, 32, 32, fieldDelimiter, 13, 0}) {
     byte(first);
     byte(0);
     byte(0);
@@ -135,18 +143,21 @@ std::string SavedProductsExport(UInt8 format) {
     byte(0);
     text("");
   }
-  const int kinds[] = {0, 0, 1, 8};
-  const int widths[] = {10, 40, 0, 0};
-  word(4);
-  for (int f = 1; f <= 4; ++f) {
-    word(3);
-    word(f);
-    byte(kinds[f - 1]);
-    word(widths[f - 1]);
+  word(int(columns.size()));
+  for (const SavedColumn& c : columns) {
+    word(table);
+    word(c.field);
+    byte(c.kind);
+    word(c.width);
     text("");
     word(0);
   }
   return out;
+}
+
+// [Products] (table 3): its four fields, the numbers without a width.
+std::string SavedProductsExport(UInt8 format) {
+  return SavedExport(format, 3, {{1, 0, 10}, {2, 0, 40}, {3, 1, 0}, {4, 8, 0}});
 }
 
 class ImportExportServerTest : public apptest::MethodsServerFixture {
@@ -402,6 +413,139 @@ TEST_F(ImportExportServerTest, CommandsWithSavedSettingsInTheRunningServer) {
     EXPECT_EQ(alone.exit, 1) << alone.out;
     EXPECT_NE(alone.err.find("language error 67"), std::string::npos) << alone.err;
     EXPECT_EQ(Count(), long(kRows.size()));
+  }
+  platform::test::RemoveTempFolder(odbcFolder);
+}
+
+// A text that holds each format's special characters, exported through
+// saved settings as SYLK and DIF and read by LibreOffice, then LibreOffice's
+// own SYLK and DIF of it imported back: the same text at both ends. The same
+// rows as DBF, whose saved columns carry no width (price and stock), read by
+// python3-dbfread with every value.
+TEST_F(ImportExportServerTest, SpreadsheetAndDbfDocumentsKeepEveryValue) {
+  const std::string label = "comma, and \"quotes\"; semi";
+  const std::string folder = harness_->folder();
+  WriteWholeFile(folder + "/quoted.txt", "E5\t" + label + "\t4.5\t7\r");
+  RunsWithoutError("ImportQuotedInOrder");
+  ASSERT_EQ(Ok(), "1\n");
+  ASSERT_EQ(Count(), 1);
+  auto labels = [&] {
+    return Clerk({"select-all", "Products", "+", "rows", "Products", "Label"}).out;
+  };
+  ASSERT_NE(labels().find(label), std::string::npos) << labels();
+
+  struct Sheet {
+    int format;
+    const char* extension;
+    const char* exportMethod;
+    const char* importMethod;
+  };
+  const std::vector<Sheet> sheets = {{3, "slk", "ExportDataSavedSylk", "ImportSylkInOrder"},
+                                     {2, "dif", "ExportDataSavedDif", "ImportDifInOrder"}};
+  const std::string peer = platform::test::MakeTempFolder("q7iequoted.");
+  ASSERT_FALSE(peer.empty());
+  for (const Sheet& sheet : sheets) {
+    SCOPED_TRACE(sheet.extension);
+    WriteWholeFile(
+        folder + "/saved-" + std::string(sheet.format == 3 ? "sylk" : "dif") + ".settings",
+        SavedProductsExport(UInt8(sheet.format)));
+    RunsWithoutError(sheet.exportMethod);
+    EXPECT_EQ(Ok(), "1\n");
+    const std::string ours = std::string("ours.") + sheet.extension;
+    std::filesystem::copy_file(folder + "/saved-out." + sheet.extension, peer + "/" + ours,
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(ConvertWithSoffice(peer, importexport::test::kSofficeCsv, {ours}, false), 0)
+        << ReadWholeFile(peer + "/soffice.log");
+    const auto rows = importexport::test::ParseCsv(ReadWholeFile(peer + "/out/ours.csv"));
+    ASSERT_FALSE(rows.empty()) << ReadWholeFile(folder + "/saved-out." + sheet.extension);
+    ASSERT_GE(rows[0].size(), 2u);
+    EXPECT_EQ(rows[0][1], label) << ReadWholeFile(folder + "/saved-out." + sheet.extension);
+  }
+  // LibreOffice's own documents of the same row, with CR LF line ends.
+  WriteWholeFile(peer + "/peer.csv", "E5,\"comma, and \"\"quotes\"\"; semi\",4.5,7\n");
+  for (const Sheet& sheet : sheets) {
+    SCOPED_TRACE(sheet.importMethod);
+    ASSERT_EQ(ConvertWithSoffice(peer, sheet.extension, {"peer.csv"}, true), 0)
+        << ReadWholeFile(peer + "/soffice.log");
+    const std::string theirs = ReadWholeFile(peer + "/out/peer." + sheet.extension);
+    WriteWholeFile(folder + "/peer." + sheet.extension, WithCrLf(theirs));
+    RunsWithoutError(sheet.importMethod);
+    EXPECT_EQ(Ok(), "1\n");
+    EXPECT_EQ(Count(), 1);
+    const std::string read = labels();
+    EXPECT_NE(read.find(label), std::string::npos) << read << theirs;
+  }
+  platform::test::RemoveTempFolder(peer);
+
+  // DBF: the columns of width 0 are written at their kind's width.
+  WriteWholeFile(folder + "/saved-dbf.settings", SavedProductsExport(4));
+  RunsWithoutError("ExportDataSavedDbf");
+  EXPECT_EQ(Ok(), "1\n");
+  WriteWholeFile(folder + "/read.py",
+                 "import dbfread, sys\n"
+                 "t = dbfread.DBF(sys.argv[1], encoding='cp850')\n"
+                 "print(' '.join('%s:%d' % (f.name, f.length) for f in t.fields))\n"
+                 "for r in t:\n"
+                 "    print('%s|%s|%g|%d' % tuple(r.values()))\n");
+  const std::string dbf = platform::test::CommandOutput(
+      "/usr/bin/python3 '" + folder + "/read.py' '" + folder + "/saved-out.dbf' 2>&1");
+  EXPECT_NE(dbf.find("Price:16 Stock:10"), std::string::npos) << dbf;
+  EXPECT_NE(dbf.find("E5|" + label + "|4.5|7\n"), std::string::npos) << dbf;
+}
+
+// Booleans, an empty date and padded values on their way out and back:
+// fixed-length text through saved settings (each value padded to its
+// column's width), and an ODBC table of an SQLite source that the sqlite3
+// shell reads.
+TEST_F(ImportExportServerTest, BooleansEmptyDatesAndPadsComeBackAsTheyLeft) {
+  auto customers = [&] {
+    return Clerk({"select-all", "Customers", "+", "rows", "Customers", "ID", "Name", "Since",
+                  "Active"})
+        .out;
+  };
+  WriteWholeFile(harness_->folder() + "/saved-fixed.settings",
+                 SavedExport(1, 1, {{1, 9, 10}, {2, 0, 40}, {3, 4, 10}, {5, 6, 10}}, 0));
+  RunsWithoutError("CustomersFixedRoundTrip");
+  EXPECT_EQ(Ok(), "1\n");
+  EXPECT_EQ(Value("<>vOK2").substr(0, 2), "1\n");
+  const std::string fixed = customers();
+  const std::string written = ReadWholeFile(harness_->folder() + "/customers.txt");
+  EXPECT_NE(fixed.find("ID=1 Name=Ann Since=2020-01-15 Active=yes\n"), std::string::npos)
+      << fixed << written;
+  EXPECT_NE(fixed.find("ID=2 Name=Bob Since=0000-00-00 Active=no\n"), std::string::npos)
+      << fixed << written;
+
+  const std::string odbcFolder = platform::test::MakeTempFolder("q7ieodbcb.");
+  ASSERT_FALSE(odbcFolder.empty());
+  {
+    server::odbc::test::OdbcTestSources sources(odbcFolder);
+    platform::test::ScopedEnv noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
+    auto sql = [&](const std::string& text) {
+      return platform::test::CommandOutput("sqlite3 '" + sources.DatabasePath() + "' \"" + text +
+                                           "\" 2>&1");
+    };
+    ASSERT_TRUE(harness_->StopWithInterrupt()) << Log();
+    harness_.reset();
+    ServeFolder();
+    // The flag's column as SQL declares booleans, and as SQLite's own
+    // integer and untyped columns hold them.
+    for (const char* flagType : {"BOOLEAN", "BIT", "INTEGER", "SMALLINT", "TINYINT", "TEXT", ""}) {
+      SCOPED_TRACE(flagType);
+      ASSERT_EQ(sql(std::string("DROP TABLE IF EXISTS customers; CREATE TABLE customers (id "
+                                "INTEGER, name VARCHAR(40), since DATE, credit DOUBLE, active ") +
+                    flagType + ", notes TEXT, photo BLOB);"),
+                "");
+      RunsWithoutError("CustomersOdbcRoundTrip");
+      EXPECT_EQ(Ok(), "1\n");
+      EXPECT_EQ(Value("<>vOK2").substr(0, 2), "1\n");
+      // The driver holds a true flag and no date for the customer without one.
+      EXPECT_EQ(sql("SELECT id, active, since IS NULL FROM customers ORDER BY id;"),
+                "1|1|0\n2|0|1\n");
+      const std::string back = customers();
+      EXPECT_NE(back.find("ID=1 Name=Ann Since=2020-01-15 Active=yes\n"), std::string::npos)
+          << back;
+      EXPECT_NE(back.find("ID=2 Name=Bob Since=0000-00-00 Active=no\n"), std::string::npos) << back;
+    }
   }
   platform::test::RemoveTempFolder(odbcFolder);
 }

@@ -178,10 +178,15 @@ SInt16 CODBC_IE::ReadRecord() {
   }
   if (!executed_) {
     // The statement runs again, its columns bound as the import columns read
-    // them (a saved map may have changed their kinds).
+    // them (a saved map may have changed their kinds). A column bound to a
+    // boolean field is fetched as a flag, so that the driver converts the
+    // integer or text the source keeps it in (SQLite has no boolean type):
+    // fetched as that number or text, a true flag would store as false.
     SInt16 n = 0;
-    for (IE_Field* c = settings->importColumns; c != nullptr; c = c->next)
-      import_->SetColumnType(++n, c->kind, 0);
+    for (IE_Field* c = settings->importColumns; c != nullptr; c = c->next) {
+      const bool flag = c->item != nullptr && c->item->GetFieldKind() == kFieldBoolean;
+      import_->SetColumnType(++n, flag ? UInt8(kBooleanType) : c->kind, 0);
+    }
     const SInt16 resultColumns = std::max<SInt16>(GetColumnCount(), 0);
     import_->Execute(std::min(n, resultColumns));
     executed_ = true;

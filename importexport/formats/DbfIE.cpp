@@ -34,7 +34,9 @@ bool DbfIsNumberKind(UInt8 kind) { return kind == 1 || kind == 8 || kind == 9 ||
 // The bytes a column takes in a record. A date is always its eight digits
 // and a boolean one letter; kinds without a text form (pictures, BLOBs)
 // take nothing, whatever width the settings hold, so that the record keeps
-// the length its header declares.
+// the length its header declares. A width of 0 (saved settings keep it for
+// a column that names no width) is the kind's own width: a field of no
+// bytes would drop every value.
 SInt32 DbfWriteWidth(const IE_Field* column) {
   switch (column->kind) {
     case 4: return 8;
@@ -46,7 +48,9 @@ SInt32 DbfWriteWidth(const IE_Field* column) {
     case 9:
     case 11:
     case 24:
-    case 25: return std::clamp<SInt32>(column->width, 0, 255);
+    case 25:
+      return std::clamp<SInt32>(column->width != 0 ? column->width : column->DefaultWidth(), 0,
+                                255);
     default: return 0;
   }
 }

@@ -183,6 +183,12 @@ TEST_F(DbfWriter, EachKindHasItsTypeLengthAndBytes) {
       {"null date: eight date pads", 4, 8, "", 'D', 8, 0, "--------"},
       {"boolean true", 6, 10, "True", 'L', 1, 0, "T"},
       {"boolean false", 6, 10, "False", 'L', 1, 0, "F"},
+      {"real without width: 16", 1, 0, "3.5", 'F', 16, 2, std::string(13, '0') + "3.5"},
+      {"longint without width: 10", 9, 0, "42", 'N', 10, 0, "0000000042"},
+      {"integer without width: 10", 8, 0, "-7", 'N', 10, 0, "00000000-7"},
+      {"alpha of no field without width: 80", 0, 0, "abc", 'C', 80, 0,
+       "abc" + std::string(77, '_')},
+      {"text without width: 80", 2, 0, "notes", 'C', 80, 0, "notes" + std::string(75, '_')},
       {"picture: nothing", 3, 12, "pic", 'C', 0, 0, ""},
       {"BLOB: nothing", 30, 12, "blob", 'C', 0, 0, ""},
   };

@@ -101,12 +101,14 @@ bool DIF_IE::ReadStringValue(std::string* text) {
   bool cut = false;
   if (!ReadWholeSpreadsheetLine(this, text, kDifLongestValue + 2, &cut)) return false;
   // Everything between the first character (the opening quotation mark) and
-  // the last one (the closing mark): quotation marks inside stay as written.
-  // A line cut at the longest value has lost its closing mark.
+  // the last one (the closing mark), a doubled quotation mark inside standing
+  // for one. A line cut at the longest value has lost its closing mark.
   if (cut)
     *text = text->substr(1, kDifLongestValue);
   else
     *text = text->size() >= 2 ? text->substr(1, text->size() - 2) : std::string();
+  for (size_t at = text->find("\"\""); at != std::string::npos; at = text->find("\"\"", at + 1))
+    text->erase(at, 1);
   if (settings->platform == 2)
     DifCodePage850ToMac(reinterpret_cast<UInt8*>(text->data()), SInt32(text->size()));
   return true;
@@ -329,6 +331,10 @@ SInt16 DIF_IE::WriteRecord(SInt32 indexInChunk) {
     }
     if (settings->platform == 2 && DifIsLetterKind(column->kind))
       DifMacToCodePage850(reinterpret_cast<UInt8*>(bytes.data()), SInt32(bytes.size()));
+    // A quotation mark inside the string is doubled, so that the value ends
+    // only at the last one.
+    for (size_t at = bytes.find('"'); at != std::string::npos; at = bytes.find('"', at + 2))
+      bytes.insert(at, 1, '"');
     WriteLine("1,0");
     (void)WriteRaw("\"", 1);
     (void)WriteConvertedText(bytes.data(), SInt32(bytes.size()));

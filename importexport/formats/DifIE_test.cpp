@@ -84,7 +84,7 @@ TEST_F(DifTitle, EndsWithTheLastThreeDigitsOfTheVersionWord) {
 TEST_F(DifWriter, WritesHeaderRecordsAndTailInOurCountOrder) {
   // Three records of an alpha and a real column: VECTORS counts the records,
   // TUPLES the columns. An empty number is "0," and "V"; an empty string two
-  // quotation marks; a quotation mark inside a string is written as it is.
+  // quotation marks; a quotation mark inside a string is written doubled.
   DifDocument doc(1, {new ScriptedColumn(0, {"Ann", "", "say \"hi\""}),
                       new ScriptedColumn(1, {"3.5", "", "-7"})});
   doc.engine().total = 3;
@@ -92,10 +92,11 @@ TEST_F(DifWriter, WritesHeaderRecordsAndTailInOurCountOrder) {
   ASSERT_EQ(doc.engine().BeginWrite(), 0);
   for (SInt32 i = 0; i < 3; ++i) ASSERT_EQ(doc.engine().WriteRecord(i), 0);
   ASSERT_EQ(doc.engine().EndWrite(), 0);
-  EXPECT_EQ(doc.Written(), DifDoc(DifHeader(3, 2),
-                                  Join({DifRecord({"1,0", "\"Ann\"", "0,3.5", "V"}),
-                                        DifRecord({"1,0", "\"\"", "0,", "V"}),
-                                        DifRecord({"1,0", "\"say \"hi\"\"", "0,-7", "V"}), kEnd})));
+  EXPECT_EQ(
+      doc.Written(),
+      DifDoc(DifHeader(3, 2), Join({DifRecord({"1,0", "\"Ann\"", "0,3.5", "V"}),
+                                    DifRecord({"1,0", "\"\"", "0,", "V"}),
+                                    DifRecord({"1,0", "\"say \"\"hi\"\"\"", "0,-7", "V"}), kEnd})));
 }
 
 TEST_F(DifWriter, ValueFormByKind) {
@@ -289,19 +290,22 @@ TEST_F(DifReader, ColumnsStopAt511AndTheOtherValuesAreSteppedOver) {
 }
 
 TEST_F(DifReader, ValuesAsTheColumnsReceiveThem) {
-  // Strings lose their first and last characters only (inner quotation
-  // marks stay); a number's text is the rest of its type line (empty for an
+  // Strings lose their first and last characters, and a doubled quotation
+  // mark inside reads as one (a single one, as older writers left it,
+  // stays); a number's text is the rest of its type line (empty for an
   // empty number), its "V" line is dropped.
   DifDocument doc(DifDoc(
-      DifHeader(3, 2),
+      DifHeader(4, 2),
       Join({DifRecord({"1,0", "\"Ann\"", "0,3.5", "V"}), DifRecord({"1,0", "\"\"", "0,", "V"}),
-            DifRecord({"1,0", "\"say \"hi\"\"", "0,-7", "V"}), kEnd})));
+            DifRecord({"1,0", "\"say \"hi\"\"", "0,-7", "V"}),
+            DifRecord({"1,0", "\"say \"\"hi\"\"; \"\"\"\"\"", "0,1", "V"}), kEnd})));
   ASSERT_EQ(doc.engine().BeginRead(), 0);
   auto columns = doc.RecordInto({0, 1});
-  EXPECT_EQ(doc.ReadAll(columns), (std::vector<std::vector<std::string>>{
-                                      {"Ann", "3.5"}, {"", ""}, {"say \"hi\"", "-7"}}));
-  EXPECT_EQ(doc.engine().count, 3);
-  EXPECT_EQ(doc.engine().total, 3);
+  EXPECT_EQ(doc.ReadAll(columns),
+            (std::vector<std::vector<std::string>>{
+                {"Ann", "3.5"}, {"", ""}, {"say \"hi\"", "-7"}, {"say \"hi\"; \"\"", "1"}}));
+  EXPECT_EQ(doc.engine().count, 4);
+  EXPECT_EQ(doc.engine().total, 4);
 }
 
 TEST_F(DifReader, PlatformTwoReadsTheCodePage850Letters) {

@@ -8,6 +8,7 @@
 #include "framework/system/NumberText.h"
 #include "framework/system/VStream.h"
 #include "importexport/IE_Field.h"
+#include "importexport/IE_Item.h"
 #include "importexport/IE_Settings.h"
 #include "platform/Memory.h"
 #include "shell/InitApplication.h"
@@ -41,6 +42,24 @@ char FixedPadClass(UInt8 kind) {
 }
 
 }  // namespace
+
+SInt32 FxTEXT_IE::UnpaddedValue(const IE_Field* column, const UInt8* bytes, SInt32* length) const {
+  // The pads the writer put on the side its kind aligns away from: a value
+  // that kept them would be another text ("Ann   "), or no value at all (a
+  // boolean "  True" is no true word, a date "  01/02/2003" no date). The
+  // bound field's kind decides, as the writer's column kind did.
+  const char padClass =
+      FixedPadClass(column->item != nullptr ? column->item->GetFieldKind() : column->kind);
+  SInt32 begin = 0;
+  if (padClass == 'a') {
+    while (*length > 0 && bytes[*length - 1] == settings->alphaPad[0]) --*length;
+  } else if (padClass != 0) {
+    const UInt8 pad = padClass == 'n' ? settings->numberPad[0] : settings->datePad[0];
+    while (begin < *length && bytes[begin] == pad) ++begin;
+    *length -= begin;
+  }
+  return begin;
+}
 
 FxTEXT_IE::FxTEXT_IE(IE_Settings* owner, SInt32 size) : TEXT_IE(owner, size) {}
 
@@ -147,13 +166,14 @@ SInt16 FxTEXT_IE::ReadRecord() {
     first = false;
     if (length == 0) break;
     if (element >= 0) {
+      const SInt32 begin = UnpaddedValue(column, bytes.data(), &length);
       if (length <= 255) {
         Str255 text;
         text[0] = UInt8(length);
-        std::memcpy(text + 1, bytes.data(), size_t(length));
+        std::memcpy(text + 1, bytes.data() + begin, size_t(length));
         (void)column->StoreText(text, element, idle);
       } else if (Handle h = NewHandle(length)) {
-        std::memcpy(*h, bytes.data(), size_t(length));
+        std::memcpy(*h, bytes.data() + begin, size_t(length));
         if (!column->StoreHandle(h, length, element, idle)) DisposeHandle(h);
       }
     }

@@ -4,9 +4,12 @@
 // and the field delimiter is normally empty. The probe accepts a document
 // whose second line and the hundred lines after it have one length and hold
 // no byte below 32; the length of the second line is the record length.
+// A value read loses the pad bytes its kind's alignment put beside it.
 #pragma once
 
 #include "importexport/formats/TextIE.h"
+
+class IE_Field;
 
 class FxTEXT_IE : public TEXT_IE {
  public:
@@ -30,4 +33,8 @@ class FxTEXT_IE : public TEXT_IE {
  private:
   // Writes count copies of the pad byte, raw.
   void WritePad(UInt8 pad, SInt32 n);
+  // The offset of a read value's first byte once the pads of its kind are
+  // dropped (trailing alpha pads, leading number or date pads); *length
+  // becomes the length of what is left.
+  SInt32 UnpaddedValue(const IE_Field* column, const UInt8* bytes, SInt32* length) const;
 };

@@ -72,12 +72,12 @@ TEST_F(FixedTextTest, ColumnsFromTheTitleLineOrTheFirstRecord) {
        "Name      City\rAnn       Rome\rBob       Oslo\r",
        true,
        {{"Name      ", 0, 10}, {"City", 0, 4}},
-       {{"Ann       ", "Rome"}, {"Bob       ", "Oslo"}}},
+       {{"Ann", "Rome"}, {"Bob", "Oslo"}}},
       {"without titles each value of the first record is a column as wide as itself",
        "Ann   12.5\rBob   7.25\r",
        false,
        {{"", 0, 6}, {"", 1, 4}},
-       {{"Ann   ", "12.5"}, {"Bob   ", "7.25"}}},
+       {{"Ann", "12.5"}, {"Bob", "7.25"}}},
   };
   for (const Case& c : cases) {
     FxTEXT_IE& engine = Open<FxTEXT_IE>(c.document);
@@ -112,10 +112,10 @@ TEST_F(FixedTextTest, RecordsReadByTheColumnWidths) {
     SInt32 total;
   };
   const std::vector<Case> cases = {
-      {"values keep their pad bytes",
+      {"alpha values lose their trailing pad bytes",
        "Ann 12\rBob 7 \r",
        {4, 3},
-       {{"Ann ", "12"}, {"Bob ", "7 "}},
+       {{"Ann", "12"}, {"Bob", "7"}},
        2},
       {"the rest of a longer line is skipped",
        "AnnXX12345\rBobYY\r",
@@ -138,6 +138,34 @@ TEST_F(FixedTextTest, RecordsReadByTheColumnWidths) {
     EXPECT_EQ(ReadAll(engine, columns, &last), c.rows) << c.what;
     EXPECT_EQ(last, kIEEndOfData) << c.what;
     EXPECT_EQ(engine.total, c.total) << c.what;
+  }
+}
+
+TEST_F(FixedTextTest, ValuesLoseThePadsTheirKindWasAlignedWith) {
+  // What the export below writes, read back: alpha pads after the text,
+  // number and date pads (booleans and times too) before the value; a pad
+  // byte on the other side is part of the value.
+  struct Case {
+    UInt8 kind;
+    std::string bytes;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {0, "Ann___", "Ann"},      {0, "_Ann__", "_Ann"},   {2, "notes_", "notes"},
+      {1, "0003.5", "3.5"},      {9, "000120", "120"},    {8, "000000", ""},
+      {4, "**1/2/21", "1/2/21"}, {6, "*True", "True"},    {11, "**10:00", "10:00"},
+      {6, "True*", "True*"},     {1, "3.5000", "3.5000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    FxTEXT_IE& engine = Open<FxTEXT_IE>(c.bytes + "\r");
+    settings_->alphaPad[0] = '_';
+    settings_->numberPad[0] = '0';
+    settings_->datePad[0] = '*';
+    auto columns = NoteColumns(1);
+    columns[0]->kind = c.kind;
+    columns[0]->width = SInt16(c.bytes.size());
+    EXPECT_EQ(ReadAll(engine, columns), Rows{{c.value}});
   }
 }
 

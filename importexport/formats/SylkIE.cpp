@@ -52,10 +52,21 @@ void SylkValueText(const std::string& line, size_t at, std::string* out, bool* q
                    size_t* next) {
   *quoted = at < line.size() && line[at] == '"';
   if (*quoted) {
-    size_t end = line.find('"', at + 1);
-    if (end == std::string::npos) end = line.size();
-    *out = line.substr(at + 1, end - at - 1);
-    *next = end + 1;
+    // A quoted value runs to the first ';' that is not doubled (or the end
+    // of the line); a doubled one stands for one ';' of the text, and the
+    // quotation mark before the end closes the value. Quotation marks
+    // inside stay as written: the format has no escape for them.
+    out->clear();
+    size_t i = at + 1;
+    for (; i < line.size(); ++i) {
+      if (line[i] == ';') {
+        if (i + 1 >= line.size() || line[i + 1] != ';') break;
+        ++i;
+      }
+      out->push_back(line[i]);
+    }
+    if (!out->empty() && out->back() == '"') out->pop_back();
+    *next = i;
     return;
   }
   *next = SylkFieldEnd(line, at);
@@ -236,6 +247,20 @@ SInt16 SYLK_IE::ReadStructure() {
 
 void SYLK_IE::WriteText(const char* text) { (void)WriteRaw(text, SInt32(std::strlen(text))); }
 
+void SYLK_IE::WriteQuotedValue(const void* bytes, SInt32 n) {
+  // A ';' would end the value for a reader: the format doubles it.
+  const auto* from = static_cast<const char*>(bytes);
+  std::string escaped;
+  escaped.reserve(size_t(std::max<SInt32>(n, 0)) + 2);
+  for (SInt32 i = 0; i < n; ++i) {
+    escaped.push_back(from[i]);
+    if (from[i] == ';') escaped.push_back(';');
+  }
+  WriteText("\"");
+  (void)WriteConvertedText(escaped.data(), SInt32(escaped.size()));
+  WriteText("\"");
+}
+
 SInt16 SYLK_IE::BeginWrite() {
   const std::string line = "ID;P" + ImportExportDocumentTitle();
   WriteText(line.c_str());
@@ -261,11 +286,7 @@ SInt16 SYLK_IE::WriteRecord(SInt32 indexInChunk) {
       case 4:
       case 6:
       case 11:
-      case 24:
-        WriteText("\"");
-        (void)WriteConvertedText(text + 1, text[0]);
-        WriteText("\"");
-        break;
+      case 24: WriteQuotedValue(text + 1, text[0]); break;
       case 1: {
         // Reals are written with '.' whatever the system's separator.
         UInt8* separator = std::find(text + 1, text + 1 + text[0],
@@ -278,11 +299,7 @@ SInt16 SYLK_IE::WriteRecord(SInt32 indexInChunk) {
       case 9:
       case 25: (void)WriteRaw(text + 1, text[0]); break;
       case 2:
-        if (handle != nullptr && *handle != nullptr) {
-          WriteText("\"");
-          (void)WriteConvertedText(*handle, length);
-          WriteText("\"");
-        }
+        if (handle != nullptr && *handle != nullptr) WriteQuotedValue(*handle, length);
         break;
       default: break;  // pictures, BLOBs and the rest: an empty cell
     }

@@ -56,13 +56,16 @@ class SYLK_IE : public IE {
   // Counts the row just read and answers the reader's result.
   SInt16 FinishRow(RowEnd end);
   void WriteText(const char* text);
+  // A text value in quotation marks, each ';' in it doubled.
+  void WriteQuotedValue(const void* bytes, SInt32 n);
 
   // Set when the row being read has met a cell line.
   bool rowHadCells_ = false;
 };
 
 // The text a K value stands for, its value starting at offset `at` of the
-// line. A quoted value is its text up to the next quotation mark; any other
+// line. A quoted value is its text up to the first single ';' (a doubled one
+// stands for one ';'), without its closing quotation mark; any other
 // is a number written with '.', given back with the system's decimal
 // separator and a ',' before the last '.' (a thousands separator) made a
 // space. *quoted says which; *next is the offset after the value.

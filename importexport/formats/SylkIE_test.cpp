@@ -53,7 +53,8 @@ TEST_F(SylkWriter, CellFormByKind) {
   };
   const std::vector<Case> cases = {
       {0, "Ann", "C;X2;K\"Ann\""},
-      {24, "a;b", "C;X2;K\"a;b\""},
+      {24, "a;b", "C;X2;K\"a;;b\""},
+      {0, "say \"hi\"; bye", "C;X2;K\"say \"hi\";; bye\""},
       {4, "12/03/2020", "C;X2;K\"12/03/2020\""},
       {6, "True", "C;X2;K\"True\""},
       {11, "10:20:30", "C;X2;K\"10:20:30\""},
@@ -176,7 +177,12 @@ TEST_F(SylkReader, CellsReachTheirColumns) {
        {{"a", "1"}, {"b", "2"}}},
       {"rows 1 and 3 give three records", {"C;Y1;X1;K1", "C;Y3;X1;K3"}, 1, {{"1"}, {""}, {"3"}}},
       {"K before any Y belongs to the row", {"C;X1;K1", "C;Y1;X2;K2"}, 2, {{"1", "2"}}},
-      {"quoted text keeps its semicolons", {"C;Y1;X1;K\"a;b\";X2;K2"}, 2, {{"a;b", "2"}}},
+      {"a doubled semicolon in quoted text is one", {"C;Y1;X1;K\"a;;b\";X2;K2"}, 2, {{"a;b", "2"}}},
+      {"quotation marks inside stay, as a spreadsheet writes them",
+       {"C;Y1;X1;K\"comma, and \"quotes\";; semi\"", "C;X2;K2"},
+       2,
+       {{"comma, and \"quotes\"; semi", "2"}}},
+      {"a single semicolon ends a quoted value", {"C;Y1;X1;K\"a;X2;K2"}, 2, {{"a", "2"}}},
       {"unclosed quotation mark runs to the line end", {"C;Y1;X1;K\"abc"}, 1, {{"abc"}}},
       {"other records and fields are skipped",
        {"B;Y2;X2", "F;P0;FG0G;X1", "C;Y1;X1;N;K1;EA1*2", "O;L", "C;Y2;X1;K2"},
@@ -257,7 +263,9 @@ TEST_F(SylkReader, LongValuesAreReadWholeAndNeverTakenForLines) {
   // one that begins with "E" (character 256 of the line) and would end the
   // data.
   const std::string text = std::string(245, 't') + "E;C;Y9" + std::string(100, 'u');
-  SylkDocument doc(SylkDoc({"C;Y1;X1;K\"" + text + "\"", "C;X2;K1", "C;Y2;X1;K\"b\"", "C;X2;K2"}));
+  const std::string written = std::string(245, 't') + "E;;C;;Y9" + std::string(100, 'u');
+  SylkDocument doc(
+      SylkDoc({"C;Y1;X1;K\"" + written + "\"", "C;X2;K1", "C;Y2;X1;K\"b\"", "C;X2;K2"}));
   ASSERT_EQ(doc.engine().BeginRead(), 0);
   ASSERT_EQ(doc.engine().ReadStructure(), 0);
   EXPECT_EQ(doc.ImportKinds().size(), 2u);
@@ -280,7 +288,7 @@ TEST_F(SylkReader, SkipRecordStepsOverOneRow) {
 }
 
 TEST_F(SylkRoundTrip, OurDocumentsReadBackOnBothPlatforms) {
-  const std::vector<std::string> names = {"Ann", "a;b", "", "Zoe"};
+  const std::vector<std::string> names = {"Ann", "a;b", "", "say \"hi\";; \"x\""};
   const std::vector<std::string> amounts = {"3.5", "-2", "0", "1000"};
   for (UInt8 platform : {UInt8(1), UInt8(2)}) {
     SCOPED_TRACE(int(platform));

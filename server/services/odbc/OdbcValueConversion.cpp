@@ -20,14 +20,14 @@
 
 namespace {
 
-// An empty date goes to the driver as the first day the SQL dates commonly
-// accept.
-constexpr OdbcDate kEmptyOdbcDate{1753, 1, 1};
 // A text value holds at most this many characters of a column.
 constexpr SInt32 kOdbcTextValueMax = 32760;
 
+// An empty date is no day at all: it goes to the driver as NULL, never as
+// some first day that would come back as a real date.
+bool IsEmptyOdbcDate(const DateRecord& date) { return date.day == 0 || date.month == 0; }
+
 OdbcDate OdbcDateOf(const DateRecord& date) {
-  if (date.day == 0 || date.month == 0) return kEmptyOdbcDate;
   return {date.year, UInt16(date.month), UInt16(date.day)};
 }
 
@@ -68,7 +68,8 @@ std::string TwoDigits(int n) {
 }
 
 // The text a value goes to the driver as (UTF-8): texts as they are,
-// numbers with a dot, dates and times in SQL's forms, booleans as 1 and 0.
+// numbers with a dot, dates and times in SQL's forms (an empty date as
+// nothing: its parameter goes as NULL), booleans as 1 and 0.
 std::string OdbcValueText(const LangValue& value) {
   switch (value.type) {
     case kAlphaType:
@@ -85,6 +86,7 @@ std::string OdbcValueText(const LangValue& value) {
     case kLongintType: return std::to_string(value.longint);
     case kBooleanType: return value.boolean ? "1" : "0";
     case kDateType: {
+      if (IsEmptyOdbcDate(value.date)) return {};
       const OdbcDate d = OdbcDateOf(value.date);
       char out[32];
       std::snprintf(out, sizeof out, "%04d-%02d-%02d", d.year, d.month, d.day);
@@ -99,11 +101,11 @@ std::string OdbcValueText(const LangValue& value) {
 }
 
 template <typename T>
-SInt16 StoreElement(CODBCVariant* buffer, SInt32 position, const T& value) {
+SInt16 StoreElement(CODBCVariant* buffer, SInt32 position, const T& value, bool isNull = false) {
   void* element = buffer->GetElement(position);
   if (!element || buffer->GetElementSize() < SInt32(sizeof value)) return 1;
   std::memcpy(element, &value, sizeof value);
-  *buffer->GetIndicator(position) = sizeof value;
+  *buffer->GetIndicator(position) = isNull ? kOdbcNullData : OdbcLength(sizeof value);
   return 0;
 }
 
@@ -123,6 +125,7 @@ struct OdbcValueForms {
   SInt32 seconds = 0;
   bool isDate = false;
   bool isTime = false;
+  bool isNull = false;  // the parameter goes as NULL (an empty date)
   UInt8 boolean = 0;
   const void* bytes = nullptr;
   SInt32 byteCount = 0;
@@ -150,7 +153,7 @@ SInt16 StoreForms(CODBCBind* bind, CODBCVariant* buffer, SInt32 position, const 
     case kSqlCDate:
     case kSqlCTypeDate:
       if (held != kSqlCTypeDate) return 1;
-      return StoreElement(buffer, position, v.date);
+      return StoreElement(buffer, position, v.date, v.isNull);
     case kSqlCTime:
     case kSqlCTypeTime:
       if (held != kSqlCTypeTime) return 1;
@@ -166,14 +169,18 @@ SInt16 StoreForms(CODBCBind* bind, CODBCVariant* buffer, SInt32 position, const 
         const OdbcTime t = OdbcTimeOf(v.seconds);
         stamp = OdbcTimestamp{1, 1, 1, t.hour, t.minute, t.second, 0};
       }
-      return StoreElement(buffer, position, stamp);
+      return StoreElement(buffer, position, stamp, v.isNull);
     }
     case kSqlCBit:
       if (held != kSqlCBit) return 1;
       return StoreElement(buffer, position, UInt8(v.boolean != 0));
     case kSqlCBinary: return bind->SetBlock(v.bytes, v.byteCount, position);
-    default:
-      return buffer->SetText(v.text.data(), SInt32(v.text.size()), position, !bind->IsBound());
+    default: {
+      const SInt16 set =
+          buffer->SetText(v.text.data(), SInt32(v.text.size()), position, !bind->IsBound());
+      if (set == 0 && v.isNull) *buffer->GetIndicator(position) = kOdbcNullData;
+      return set;
+    }
   }
 }
 
@@ -190,11 +197,15 @@ SInt16 CODBCBind::SetFromLangValue(const LangValue* value, SInt32 position) {
     case kSqlCFloat:
     case kSqlCDouble: forms.real = OdbcRealOf(*value); break;
     case kSqlCDate:
-    case kSqlCTypeDate: forms.date = OdbcDateOf(value->date); break;
+    case kSqlCTypeDate:
+      forms.date = OdbcDateOf(value->date);
+      forms.isNull = IsEmptyOdbcDate(value->date);
+      break;
     case kSqlCTime:
     case kSqlCTypeTime: forms.seconds = value->longint; break;
     case kSqlCTypeTimestamp:
       forms.isDate = value->type == kDateType;
+      forms.isNull = forms.isDate && IsEmptyOdbcDate(value->date);
       forms.isTime = value->type == kTimeType;
       forms.date = {value->date.year, UInt16(value->date.month), UInt16(value->date.day)};
       forms.seconds = value->longint;
@@ -207,7 +218,10 @@ SInt16 CODBCBind::SetFromLangValue(const LangValue* value, SInt32 position) {
         forms.byteCount = value->size;
       }
       break;
-    default: forms.text = OdbcValueText(*value); break;
+    default:
+      forms.text = OdbcValueText(*value);
+      forms.isNull = value->type == kDateType && IsEmptyOdbcDate(value->date);
+      break;
   }
   const SInt16 result = StoreForms(this, fBuffer, position, forms);
   if (forms.bytes) HUnlock(value->handle);
@@ -229,6 +243,7 @@ SInt16 CODBCBind::SetFromValue(const VValue& value, SInt32 position) {
       DateRecord date;
       value.GetDate(date);
       forms.date = OdbcDateOf(date);
+      forms.isNull = IsEmptyOdbcDate(date);
       break;
     }
     case kSqlCTime:
@@ -240,6 +255,7 @@ SInt16 CODBCBind::SetFromValue(const VValue& value, SInt32 position) {
         DateRecord date;
         value.GetDate(date);
         forms.date = {date.year, UInt16(date.month), UInt16(date.day)};
+        forms.isNull = IsEmptyOdbcDate(date);
       }
       if (forms.isTime) forms.seconds = SInt32(value.GetReal());
       break;

@@ -52,10 +52,28 @@ TEST(OdbcValueConversionTest, DatesAndTimesTakeTheDriversLayouts) {
   CODBCParameter date = MakeParameter(kSqlCTypeDate);
   ASSERT_EQ(date.MakeBuffer(), 0);
   ASSERT_EQ(date.SetFromLangValue(&empty, 1), 0);
+  // An empty date is no day: NULL, never a first day that reads back as one.
+  EXPECT_EQ(*date.GetBuffer()->GetIndicator(1), kOdbcNullData);
+  EXPECT_EQ(date.GetDate(1).year, 0);
+  LangValue someDay;
+  someDay.type = kDateType;
+  someDay.date = DateRecord{15, 1, 2020};
+  ASSERT_EQ(date.SetFromLangValue(&someDay, 1), 0);
   const auto stored = Element<OdbcDate>(date);
-  EXPECT_EQ(stored.year, 1753);
+  EXPECT_EQ(stored.year, 2020);
   EXPECT_EQ(stored.month, 1);
-  EXPECT_EQ(stored.day, 1);
+  EXPECT_EQ(stored.day, 15);
+  // The same for a timestamp and for a date sent as text.
+  CODBCParameter emptyStamp = MakeParameter(kSqlCTypeTimestamp);
+  ASSERT_EQ(emptyStamp.MakeBuffer(), 0);
+  ASSERT_EQ(emptyStamp.SetFromLangValue(&empty, 1), 0);
+  EXPECT_EQ(*emptyStamp.GetBuffer()->GetIndicator(1), kOdbcNullData);
+  CODBCParameter text = MakeParameter(kSqlCChar, 16);
+  ASSERT_EQ(text.MakeBuffer(), 0);
+  ASSERT_EQ(text.SetFromLangValue(&empty, 1), 0);
+  EXPECT_EQ(*text.GetBuffer()->GetIndicator(1), kOdbcNullData);
+  ASSERT_EQ(text.SetFromLangValue(&someDay, 1), 0);
+  EXPECT_EQ(text.GetBuffer()->GetUtf8Text(1), "2020-01-15");
 
   LangValue time;
   time.type = kTimeType;
@@ -177,7 +195,7 @@ TEST(OdbcValueConversionTest, FrameworkValuesByTheirGetters) {
   CODBCParameter date = MakeParameter(kSqlCTypeDate);
   ASSERT_EQ(date.MakeBuffer(), 0);
   ASSERT_EQ(date.SetFromValue(empty, 1), 0);
-  EXPECT_EQ(date.GetDate(1).year, 1753);
+  EXPECT_EQ(*date.GetBuffer()->GetIndicator(1), kOdbcNullData);
 
   // A number into a binary buffer has nothing to store.
   CODBCParameter binary = MakeParameter(kSqlCBinary, 4);
