@@ -75,9 +75,8 @@ void MakeArchivePartName(std::string& basePath, std::string& baseName, const std
   name = InsertPart(nameOnly ? baseName : basePath, part) + extension;
 }
 
-void DeleteBackupSetFiles(const std::string& destination, const std::string& dataFileName,
-                          SInt32 set, std::vector<std::string>* archives,
-                          std::vector<std::string>* logs) {
+void ListBackupSetFiles(const std::string& destination, const std::string& dataFileName, SInt32 set,
+                        std::vector<std::string>* archives, std::vector<std::string>* logs) {
   const std::string base = FoldCase(RemoveExtension(dataFileName));
   char number[16];
   std::snprintf(number, sizeof number, "[%04d", int(set));
@@ -92,15 +91,28 @@ void DeleteBackupSetFiles(const std::string& destination, const std::string& dat
     std::string name;
     file.GetName(&name);
     const std::string folded = FoldCase(name);
-    std::vector<std::string>* list = nullptr;
     if (archives != nullptr && folded.find(archiveKey) != std::string::npos &&
         EndsWith(folded, ".qbk"))
-      list = archives;
+      archives->push_back(path);
     else if (logs != nullptr && folded.find(logKey) != std::string::npos &&
              EndsWith(folded, ".qbl"))
-      list = logs;
-    if (list != nullptr && file.Delete() == 0) list->push_back(name);
+      logs->push_back(path);
   }
+}
+
+void DeleteBackupSetFiles(const std::string& destination, const std::string& dataFileName,
+                          SInt32 set, std::vector<std::string>* archives,
+                          std::vector<std::string>* logs) {
+  std::vector<std::string> archivePaths, logPaths;
+  ListBackupSetFiles(destination, dataFileName, set, archives ? &archivePaths : nullptr,
+                     logs ? &logPaths : nullptr);
+  for (auto [paths, names] : {std::pair{&archivePaths, archives}, std::pair{&logPaths, logs}})
+    for (const std::string& path : *paths) {
+      VFile file(path);
+      std::string name;
+      file.GetName(&name);
+      if (file.Delete() == 0) names->push_back(name);
+    }
 }
 
 SInt32 CreateBackupDestinationFolder(const std::string& destination) {

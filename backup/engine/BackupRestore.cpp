@@ -280,6 +280,7 @@ std::string DefaultRestoreFolder(const std::string& archivePath) {
 }
 
 SInt32 RestoreArchiveIntoFolder(const std::string& archivePath, std::string* destination) {
+  BackupRestore().lastFailure.clear();
   if (destination->empty()) return kRestoreMissing;
   if (destination->back() != ':') *destination += ':';
   // A folder made here goes again when nothing could be restored into it.
@@ -295,7 +296,11 @@ SInt32 RestoreArchiveIntoFolder(const std::string& archivePath, std::string* des
   reader.SetProgressCallback(RestoreHooks().progress);
   if (status == 0) status = reader.Run();
   if (status != 0) {
-    if (status != kRestoreCancelled)
+    BackupRestore().lastFailure = reader.IsIncomplete() ? kIncompleteArchiveText : "";
+    if (status != kRestoreCancelled && reader.IsIncomplete())
+      platform::Logf(platform::LogLevel::kError, "restore: the archive %s is %s (%d)",
+                     archivePath.c_str(), kIncompleteArchiveText, int(status));
+    else if (status != kRestoreCancelled)
       platform::Logf(platform::LogLevel::kError, "restore: the archive %s could not be read (%d)",
                      archivePath.c_str(), int(status));
     if (!existed) {
@@ -345,7 +350,11 @@ SInt32 ChooseRestoreFromArchive(const std::string& archivePath) {
   if (status == 0)
     ShowBackupAlert(80, destination);
   else if (status != kRestoreCancelled)
-    ShowBackupAlert(83, archivePath + " (" + std::to_string(status) + ")");
+    ShowBackupAlert(
+        83, archivePath +
+                (BackupRestore().lastFailure.empty() ? std::string()
+                                                     : " is " + BackupRestore().lastFailure) +
+                " (" + std::to_string(status) + ")");
   return status;
 }
 
