@@ -1,5 +1,6 @@
 #include "backup/engine/BackupEngine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -639,6 +640,19 @@ void ClearInterruptedBackup() {
   BackupJournal* journal = Journal();
   const bool started = journal != nullptr && journal->LastEntryIsBackupStart();
   std::vector<std::string> removed, kept;
+  // A run killed after it named its checked archive as the last backup and
+  // before its settings counted the set left a whole archive: it stays.
+  std::string last;
+  GetLastBackupPath(&last);
+  std::vector<std::string> partial;
+  ListBackupSetFiles(s.DestinationFolder, dataName, s.CurrentBackupSet + 1, &partial, nullptr);
+  if (!last.empty() && std::find(partial.begin(), partial.end(), last) != partial.end()) {
+    platform::Logf(platform::LogLevel::kWarning,
+                   "backup: %s is named as the last backup though its set was not counted; it is "
+                   "kept",
+                   last.c_str());
+    return;
+  }
   DeleteBackupSetFiles(s.DestinationFolder, dataName, s.CurrentBackupSet + 1, &removed, nullptr);
   // Its log archive stays: once the run started the log again it is the
   // only copy of the old log's actions, and a copy of a log still in use
@@ -647,6 +661,9 @@ void ClearInterruptedBackup() {
   std::vector<std::string> logArchives;
   ListBackupSetFiles(s.DestinationFolder, dataName, s.CurrentBackupSet + 1, nullptr, &logArchives);
   for (const std::string& path : logArchives) kept.push_back(NameOf(path));
+  // In name order, the parts of a set in their order, whatever the folder's.
+  std::sort(removed.begin(), removed.end());
+  std::sort(kept.begin(), kept.end());
   platform::Logf(platform::LogLevel::kWarning,
                  "backup: the last backup of %s was interrupted; its partial set is removed",
                  dataName.c_str());
