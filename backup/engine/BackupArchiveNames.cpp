@@ -7,6 +7,7 @@
 
 #include "framework/system/VFile.h"
 #include "framework/system/VFolder.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -83,21 +84,27 @@ void ListBackupSetFiles(const std::string& destination, const std::string& dataF
   const std::string archiveKey = base + number;
   std::snprintf(number, sizeof number, "[%04d", int(set - 1));
   const std::string logKey = base + number;
-  VFolder folder(destination);
-  if (!folder.CheckExists()) return;
-  // Only files are listed: a folder of the destination is never taken.
-  for (const std::string& path : folder.ListFilePaths(false)) {
-    VFile file(path);
-    std::string name;
-    file.GetName(&name);
-    const std::string folded = FoldCase(name);
+  // The file system's own walk, which never yields: the opening lists the
+  // set of an interrupted backup before any other process may run.
+  FSRef folder;
+  FSIterator* iterator = nullptr;
+  if (FSMakeRefFromColonPath(destination, &folder) != noErr ||
+      FSOpenIterator(folder, &iterator) != noErr)
+    return;
+  FSRef item;
+  while (FSGetNextItem(iterator, &item) == noErr) {
+    // Only files are listed: a folder of the destination is never taken.
+    bool isFolder = false;
+    if (FSRefExists(item, &isFolder) != noErr || isFolder) continue;
+    const std::string folded = FoldCase(FSRefGetName(item));
     if (archives != nullptr && folded.find(archiveKey) != std::string::npos &&
         EndsWith(folded, ".qbk"))
-      archives->push_back(path);
+      archives->push_back(FSRefGetColonPath(item));
     else if (logs != nullptr && folded.find(logKey) != std::string::npos &&
              EndsWith(folded, ".qbl"))
-      logs->push_back(path);
+      logs->push_back(FSRefGetColonPath(item));
   }
+  FSCloseIterator(iterator);
 }
 
 void DeleteBackupSetFiles(const std::string& destination, const std::string& dataFileName,

@@ -642,10 +642,10 @@ void ClearInterruptedBackup() {
   std::vector<std::string> removed, kept;
   // A run killed after it named its checked archive as the last backup and
   // before its settings counted the set left a whole archive: it stays.
-  std::string last;
-  GetLastBackupPath(&last);
   std::vector<std::string> partial;
   ListBackupSetFiles(s.DestinationFolder, dataName, s.CurrentBackupSet + 1, &partial, nullptr);
+  std::string last;
+  if (!partial.empty()) GetLastBackupPath(&last);
   if (!last.empty() && std::find(partial.begin(), partial.end(), last) != partial.end()) {
     platform::Logf(platform::LogLevel::kWarning,
                    "backup: %s is named as the last backup though its set was not counted; it is "
