@@ -68,12 +68,15 @@ class ServedDatabase {
 class AdministratorServerFixture : public ::testing::Test {
  protected:
   // Generates the sample with the methods of app/`methods` into a temporary
-  // folder named from `prefix`, lets `prepare` change the copy, and serves it.
+  // folder named from `prefix`, lets `prepare` change the copy, and serves it
+  // (with `environment` added to the server's).
   void StartOn(const std::string& methods, const std::string& prefix,
-               std::function<bool(const std::string& folder)> prepare = nullptr) {
+               std::function<bool(const std::string& folder)> prepare = nullptr,
+               ServerChild::Environment environment = {}) {
     ASSERT_TRUE(GenerateFromTestMethods(methods, prefix, &sample_));
     harness_ = std::make_unique<ServerHarness>("", HarnessDatabase::kSample);
     harness_->ServeFixtureFolder(sample_);
+    if (!environment.empty()) harness_->UseProgram(Q7SERVER_PATH, std::move(environment));
     if (prepare) harness_->PrepareCopy(prepare);
     ASSERT_TRUE(harness_->Start());
     ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure()))

@@ -24,6 +24,7 @@ void (*gCreationEndBefore)(bool) = nullptr;
 void TakeBackupModule() {
   IgnoreError(InitBackupModule(true), "a missing or damaged Backup.xml gives the defaults");
   OpenBackupJournal();
+  ClearInterruptedBackup();
 }
 
 void BackupAfterOpening() {

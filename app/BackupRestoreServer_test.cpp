@@ -5,7 +5,9 @@
 // the reason and 1, and neither the live files nor any destination change.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +28,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VFile.h"
 #include "platform/Files.h"
+#include "platform/PausePoints.h"
 #include "platform/TestTempFolder.h"
 
 namespace {
@@ -125,8 +128,17 @@ TEST_F(BackupRestoreServerTest, AnArchiveGivenAsTheDataFileIsRestoredBesideItAnd
 // is logged, no file is renamed or left behind, and the data file is
 // refused as it would be without a backup, byte for byte as it was.
 TEST_F(BackupRestoreServerTest, ADamagedDataFileIsRestoredFromTheLastBackupAndItsLogIntegrated) {
-  for (const bool damagedArchive : {false, true}) {
-    SCOPED_TRACE(damagedArchive ? "a damaged archive" : "a whole archive");
+  struct Run {
+    const char* what;
+    bool damagedArchive;
+    // A first server killed in the restore's unpacking, at its pause point.
+    bool killedFirst;
+  };
+  for (const Run& run :
+       {Run{"a whole archive", false, false}, Run{"a damaged archive", true, false},
+        Run{"a whole archive after a killed restore", false, true}}) {
+    SCOPED_TRACE(run.what);
+    const bool damagedArchive = run.damagedArchive;
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
       std::filesystem::remove_all(entry.path());
     OpenTableStructures().Clear();
@@ -182,6 +194,21 @@ TEST_F(BackupRestoreServerTest, ADamagedDataFileIsRestoredFromTheLastBackupAndIt
     data[kHdrState] = 1;
     std::ofstream(Data(), std::ios::binary | std::ios::trunc) << data;
 
+    const auto leftStaging = [this] {
+      for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        if (entry.path().filename().string().rfind(".restoring", 0) == 0) return true;
+      return false;
+    };
+    if (run.killedFirst) {
+      ServerChild killed({Structure()}, {{platform::kPauseAtVariable, "unpacking"}});
+      int status = 0;
+      ASSERT_EQ(waitpid(killed.pid(), &status, WUNTRACED), killed.pid());
+      ASSERT_TRUE(WIFSTOPPED(status)) << killed.output();
+      killed.Signal(SIGKILL);
+      killed.Exit();
+      ASSERT_TRUE(leftStaging()) << "the kill left the restore's partial copy";
+      EXPECT_TRUE(RestoreServerBytes(Data()) == data) << "and changed no live file";
+    }
     {
       ServerChild server({Structure()});
       if (damagedArchive) {
@@ -197,6 +224,10 @@ TEST_F(BackupRestoreServerTest, ADamagedDataFileIsRestoredFromTheLastBackupAndIt
         EXPECT_NE(server.output().find("restore: the data file was restored from"),
                   std::string::npos)
             << server.output();
+        if (run.killedFirst)
+          EXPECT_NE(server.output().find("the partial copy of a restore that was interrupted"),
+                    std::string::npos)
+              << server.output();
         EXPECT_EQ(server.Stop(), 0) << server.output();
       }
     }

@@ -401,7 +401,8 @@ size_t FileFullBackups(const std::string& journal) {
   size_t count = 0;
   for (size_t at = journal.find("*** Full Backup"); at != std::string::npos;
        at = journal.find("*** Full Backup", at + 1))
-    ++count;
+    // A backup's start entry comes before its outcome: one backup each.
+    if (journal.compare(at, 23, "*** Full Backup started") != 0) ++count;
   return count;
 }
 

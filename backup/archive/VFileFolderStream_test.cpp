@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -594,6 +597,87 @@ TEST_F(FolderPackTest, HeaderFieldsOutOfRangeAreRefused) {
   const SInt32 status = PackRun(scratch_, scratch_.Colon("Hand.QBK"), "out");
   EXPECT_TRUE(status == 200 || status == 208 || status == 220) << status;
   EXPECT_FALSE(scratch_.Exists("out/a.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// A staging folder a killed unpacking left in the destination was never
+// whole: the next unpacking there deletes it; folders of that form that
+// the archive itself fills, and folders of other names, stay.
+TEST_F(FolderPackTest, AStagingFolderAKilledUnpackingLeftGoesAtTheNextOne) {
+  scratch_.Put("tree/Top/a.txt", PackBytes(30000, 11));
+  scratch_.Put("tree/.unpacking-2/b.txt", PackBytes(2000, 12));
+  VFileFolderStream pack;
+  ASSERT_EQ(pack.SetArchiveFile(scratch_.Colon("Set.QBK")), 0);
+  ASSERT_EQ(pack.AddFolder(scratch_.Colon("tree/Top")), 0);
+  ASSERT_EQ(pack.AddFolder(scratch_.Colon("tree/.unpacking-2")), 0);
+  ASSERT_EQ(pack.Write(), 0);
+
+  scratch_.Put("dest/.unpacking-1/Top/a.txt", "the first bytes of a");
+  scratch_.Put("dest/.unpacking-17/Top/a.txt", "");
+  scratch_.Put("dest/.unpacking-2/mine.txt", "kept");
+  scratch_.Put("dest/.unpacking-x/mine.txt", "kept");
+  scratch_.Put("dest/.unpacking-3", "a file, not a staging folder");
+  ASSERT_EQ(PackRun(scratch_, scratch_.Colon("Set.QBK"), "dest"), 0);
+
+  std::map<std::string, std::string> expected = scratch_.Tree("tree");
+  expected[".unpacking-2/mine.txt"] = "kept";
+  expected[".unpacking-x"] = "<folder>";
+  expected[".unpacking-x/mine.txt"] = "kept";
+  expected[".unpacking-3"] = "a file, not a staging folder";
+  EXPECT_EQ(scratch_.Tree("dest"), expected);
+}
+
+// An archive whose writer stopped before its end (a backup killed while it
+// wrote) reads as incomplete; one that lacks a whole segment someone did
+// not copy does not. Both answer 208 and leave the destination empty.
+TEST_F(FolderPackTest, AnArchiveCutShortIsIncompleteAndOneMissingAWholePartIsNot) {
+  scratch_.Put("tree/Top/a.txt", PackBytes(60000, 21));
+  scratch_.Put("tree/Top/b.txt", PackBytes(60000, 22));
+  struct Case {
+    const char* name;
+    SInt32 limit;
+    // Applied to the list of segment files (relative paths).
+    std::function<void(const std::vector<std::string>&)> damage;
+    bool incomplete;
+  };
+  const auto cutTo = [this](const std::string& file, double share) {
+    const std::string bytes = scratch_.Get(file);
+    scratch_.Put(file, bytes.substr(0, size_t(double(bytes.size()) * share)));
+  };
+  const Case cases[] = {
+      {"one file cut in its data", 0, [&](auto& parts) { cutTo(parts[0], 0.5); }, true},
+      {"one file cut in its header", 0, [&](auto& parts) { cutTo(parts[0], 0.0002); }, true},
+      {"the last part cut", 20000, [&](auto& parts) { cutTo(parts.back(), 0.3); }, true},
+      {"the last part missing", 20000,
+       [&](auto& parts) { std::filesystem::remove(scratch_.Posix(parts.back())); }, false},
+      {"a middle part missing", 20000,
+       [&](auto& parts) { std::filesystem::remove(scratch_.Posix(parts[2])); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(scratch_.Posix("out"));
+    std::filesystem::create_directories(scratch_.Posix("out"));
+    std::string first;
+    ASSERT_EQ(
+        PackWrite(scratch_, PackSettings{0, 0, 0, c.limit}, "tree/Top", "out/Set.QBK", &first), 0);
+    std::vector<std::string> parts;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.Posix("out")))
+      parts.push_back("out/" + entry.path().filename().string());
+    std::sort(parts.begin(), parts.end());
+    ASSERT_EQ(parts.size() > 3, c.limit != 0);
+    c.damage(parts);
+
+    VFileFolderUnStream unpack;
+    unpack.SetSourceFile(first.empty() ? scratch_.Colon("out/Set.QBK") : first);
+    std::string destination = scratch_.Colon("dest-" + std::to_string(&c - cases));
+    ASSERT_EQ(unpack.SetDestinationFolder(&destination), 0);
+    EXPECT_EQ(unpack.Run(), 208) << PackNewestError(unpack.GetErrorStack());
+    EXPECT_EQ(unpack.IsIncomplete(), c.incomplete) << PackNewestError(unpack.GetErrorStack());
+    EXPECT_TRUE(scratch_.Tree("dest-" + std::to_string(&c - cases)).empty());
+  }
 }
 
 }  // namespace

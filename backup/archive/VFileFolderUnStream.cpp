@@ -3,7 +3,9 @@
 // when the whole data stream was read and every filter closed sound are the
 // staged files moved over their destinations, each in one step, and their
 // folders synced; whatever happened before that, the staging folder is
-// deleted at the end. A check (no destination) stages nothing.
+// deleted at the end. A check (no destination) stages nothing. A staging
+// folder a killed process left was never whole: the next unpacking into
+// the same destination deletes it and says so.
 #include "backup/archive/VFileFolderUnStream.h"
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "framework/system/VPath.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/PausePoints.h"
 #include "platform/TextEncoding.h"
 
 namespace {
@@ -38,6 +41,21 @@ constexpr SInt32 kLongestEntryName = 32767;
 // spare (backups use N and F up to 64).
 constexpr SInt32 kLargestFilterFactor = 256;
 constexpr const char* kStagingPrefix = ".unpacking-";
+
+// The staging folders the unpackings of this process are filling: an
+// unpacking that yields through its progress display may run beside another
+// one into the same destination, and must not take its folder as left over.
+std::set<std::string>& StagingInUse() {
+  static std::set<std::string> inUse;
+  return inUse;
+}
+
+bool IsStagingName(const std::string& name) {
+  const size_t prefix = std::char_traits<char>::length(kStagingPrefix);
+  if (name.size() <= prefix || name.compare(0, prefix, kStagingPrefix) != 0) return false;
+  return std::all_of(name.begin() + prefix, name.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
 
 std::string UnitsToUtf8(const UniChar* units, SInt32 count) {
   std::string out(size_t(count) * 3, '\0');
@@ -114,6 +132,7 @@ SInt32 VFileFolderUnStream::Fail(const std::string& what, const std::string& whe
 
 SInt32 VFileFolderUnStream::Open() {
   fCutter.reset();
+  fIncomplete = false;
   ClearEntries();
   fErrors.Clear();
   if (fSource == nullptr || !fSource->CheckExists()) return kArchiveMissingErr;
@@ -137,6 +156,7 @@ SInt32 VFileFolderUnStream::Open() {
     }
   }
   if (status != kArchiveNoError) {
+    if (fCutter) fIncomplete = fCutter->EndedShort();
     fCutter.reset();
     ClearEntries();
   }
@@ -227,15 +247,50 @@ std::string VFileFolderUnStream::MakeStagingFolder() {
     std::transform(first.begin(), first.end(), first.begin(), ::tolower);
     taken.insert(first);
   }
+  RemoveLeftStagingFolders(taken);
   for (SInt32 n = 1; n < 1000; ++n) {
     const std::string name = kStagingPrefix + std::to_string(n);
     if (taken.count(name) != 0) continue;
     VFolder folder(fDestination + name + ":");
     if (folder.CheckExists() || folder.ExistsAsOtherKind()) continue;
     if (folder.Create(false) != kFileNoError) return "";
+    StagingInUse().insert(fDestination + name + ":");
     return fDestination + name + ":";
   }
   return "";
+}
+
+void VFileFolderUnStream::RemoveLeftStagingFolders(const std::set<std::string>& taken) {
+  FSRef destination;
+  FSIterator* iterator = nullptr;
+  if (FSMakeRefFromColonPath(fDestination, &destination) != noErr ||
+      FSOpenIterator(destination, &iterator) != noErr)
+    return;
+  std::vector<std::string> left;
+  FSRef item;
+  while (FSGetNextItem(iterator, &item) == noErr) {
+    const std::string name = FSRefGetName(item);
+    bool isFolder = false;
+    // A folder of that name that the archive itself fills is the archive's.
+    if (!IsStagingName(name) || taken.count(name) != 0 || FSRefExists(item, &isFolder) != noErr ||
+        !isFolder)
+      continue;
+    const std::string path = fDestination + name + ":";
+    if (StagingInUse().count(path) == 0) left.push_back(path);
+  }
+  FSCloseIterator(iterator);
+  for (const std::string& path : left) {
+    VFolder folder(path);
+    if (folder.DeleteAll(false) == kFileNoError)
+      platform::Logf(platform::LogLevel::kInfo,
+                     "restore: deleted %s, the partial copy of an unpacking that was interrupted",
+                     path.c_str());
+    else
+      platform::Logf(platform::LogLevel::kWarning,
+                     "restore: %s, the partial copy of an unpacking that was interrupted, could "
+                     "not be deleted",
+                     path.c_str());
+  }
 }
 
 SInt32 VFileFolderUnStream::SkipEntry(size_t index) {
@@ -270,6 +325,7 @@ SInt32 VFileFolderUnStream::Unpack() {
     if (status != kArchiveNoError && status != kArchiveCancelledErr)
       chain.CopyNewestError(&fErrors);
   }
+  if (fCutter) fIncomplete = fCutter->EndedShort();
   fCutter.reset();
   fBuffer.reset();
   if (status == kArchiveNoError && fProgress.Send(kArchiveProgressEnd))
@@ -278,7 +334,8 @@ SInt32 VFileFolderUnStream::Unpack() {
   if (!staging.empty()) {
     VFolder folder(staging);
     static_cast<void>(folder.DeleteAll(false));  // what is left is ours alone; a leftover
-                                                 // hidden folder harms nothing
+                                                 // hidden folder goes at the next unpacking
+    StagingInUse().erase(staging);
   }
   return status;
 }
@@ -342,9 +399,10 @@ SInt32 VFileFolderUnStream::UnpackEntry(VStream* top, const Entry& entry,
   if (!folder) return kArchiveMissingErr;
   VFile file(path, entry.type, entry.creator);
   SInt32 status = file.Create(true);
-  if (status == kArchiveNoError)
+  if (status == kArchiveNoError) {
     status = CopyFork(top, entry.dataSize, &file);
-  else if (const VFileError* newest = file.GetErrorStack().GetLast())
+    platform::PauseAt("unpacking");
+  } else if (const VFileError* newest = file.GetErrorStack().GetLast())
     fErrors.PushCopy(*newest);
   const FrameworkFileError closed = file.Close(false);
   if (status == kArchiveNoError) status = closed;

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ class VFileFolderUnStream : public VObject {
   SInt32 GetRedundancy() const { return fRedundancy; }
   SInt32 GetInterlacing() const { return fInterlacing; }
   VFileErrorStack& GetErrorStack() { return fErrors; }
+  // After a failed Open or Unpack: the archive's stream ended in a segment
+  // cut short, so the archive was never written whole (its backup was
+  // interrupted); the status is then 208.
+  bool IsIncomplete() const { return fIncomplete; }
 
  private:
   struct Entry {
@@ -95,6 +100,10 @@ class VFileFolderUnStream : public VObject {
   SInt32 UnpackEntry(VStream* top, const Entry& entry, const std::string& staging);
   SInt32 MoveIntoPlace(const std::string& staging);
   std::string MakeStagingFolder();
+  // Deletes the staging folders of destination that no unpacking of this
+  // process fills (a killed one left them), logging each; taken: the
+  // lower-case first components of the entries, folders of the archive.
+  void RemoveLeftStagingFolders(const std::set<std::string>& taken);
   SInt32 Fail(const std::string& what, const std::string& where);
   void ClearEntries();
 
@@ -113,5 +122,6 @@ class VFileFolderUnStream : public VObject {
   SegmentNamingCallback fNaming = nullptr;
   VFileErrorStack fErrors;
   std::unique_ptr<VFileStreamCutter> fCutter;
+  bool fIncomplete = false;
   std::unique_ptr<char[]> fBuffer;
 };

@@ -318,6 +318,22 @@ SInt32 VFileStreamCutter::StartNextSegmentForReading() {
     file = VSystem::GetFileDialog(name, nullptr, kSegmentDialogKey);
     if (file == nullptr) {
       fLastClosePath = path;
+      if (fSegmentNumber == 2) {
+        // The name the first segment takes once a second one is made.
+        std::string renamed, own;
+        fSegmentNumber = 1;
+        MakeSegmentName(&renamed, true);
+        fSegmentNumber = 2;
+        fFirstFile->GetNameWithExtension(&own);
+        fEndedShort = own != renamed;
+      } else {
+        fEndedShort = fReadSegmentSize < fFirstSegmentSize;
+      }
+      if (fEndedShort)
+        return Fail("the archive is incomplete: the backup was interrupted (it ends in segment " +
+                        std::to_string(fSegmentNumber - 1) + ", segment " +
+                        std::to_string(fSegmentNumber) + " does not exist: " + path + ")",
+                    kArchiveMissingErr);
       return Fail("segment " + std::to_string(fSegmentNumber) + " is missing: " + path,
                   kArchiveMissingErr);
     }
@@ -358,6 +374,8 @@ SInt32 VFileStreamCutter::DoGetData(void* buffer, SInt32* count) {
       }
     }
     if (available >= wanted) break;
+    fReadSegmentSize = size;
+    if (fSegmentNumber == 1) fFirstSegmentSize = size;
     fFileStream->DoCloseReading();
     ReleaseSegment();
     status = StartNextSegmentForReading();

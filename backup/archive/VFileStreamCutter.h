@@ -73,6 +73,12 @@ class VFileStreamCutter : public VArchiveFilterStream {
   UInt32 GetSegmentLimit() const { return fLimit; }
   // Bytes of the current segment, header included; 0 before its header.
   UInt32 GetSegmentByteCount() const { return fSegmentBytes; }
+  // After a read that wanted a segment that does not exist: whether the
+  // segment before it was cut short (a writer stopped in the middle of it),
+  // so that the archive is incomplete rather than missing a whole part. A
+  // full segment holds as many bytes as the first; a first segment that
+  // kept its own name was never followed by a second.
+  bool EndedShort() const { return fEndedShort; }
   const std::string& GetBasePath() const { return fBasePath; }
   const std::string& GetBaseName() const { return fBaseName; }
   const std::string& GetExtension() const { return fExtension; }
@@ -141,5 +147,8 @@ class VFileStreamCutter : public VArchiveFilterStream {
   // The status of a failed put or get (a failed segment switch among them),
   // answered by every later call; 0 while none failed.
   SInt32 fSwitchFailure = 0;
+  SInt64 fFirstSegmentSize = 0;
+  SInt64 fReadSegmentSize = 0;
+  bool fEndedShort = false;
   SegmentNamingCallback fNaming;
 };

@@ -7,6 +7,7 @@
 
 #include "framework/system/VFile.h"
 #include "framework/system/VFolder.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -75,32 +76,50 @@ void MakeArchivePartName(std::string& basePath, std::string& baseName, const std
   name = InsertPart(nameOnly ? baseName : basePath, part) + extension;
 }
 
-void DeleteBackupSetFiles(const std::string& destination, const std::string& dataFileName,
-                          SInt32 set, std::vector<std::string>* archives,
-                          std::vector<std::string>* logs) {
+void ListBackupSetFiles(const std::string& destination, const std::string& dataFileName, SInt32 set,
+                        std::vector<std::string>* archives, std::vector<std::string>* logs) {
   const std::string base = FoldCase(RemoveExtension(dataFileName));
   char number[16];
   std::snprintf(number, sizeof number, "[%04d", int(set));
   const std::string archiveKey = base + number;
   std::snprintf(number, sizeof number, "[%04d", int(set - 1));
   const std::string logKey = base + number;
-  VFolder folder(destination);
-  if (!folder.CheckExists()) return;
-  // Only files are listed: a folder of the destination is never taken.
-  for (const std::string& path : folder.ListFilePaths(false)) {
-    VFile file(path);
-    std::string name;
-    file.GetName(&name);
-    const std::string folded = FoldCase(name);
-    std::vector<std::string>* list = nullptr;
+  // The file system's own walk, which never yields: the opening lists the
+  // set of an interrupted backup before any other process may run.
+  FSRef folder;
+  FSIterator* iterator = nullptr;
+  if (FSMakeRefFromColonPath(destination, &folder) != noErr ||
+      FSOpenIterator(folder, &iterator) != noErr)
+    return;
+  FSRef item;
+  while (FSGetNextItem(iterator, &item) == noErr) {
+    // Only files are listed: a folder of the destination is never taken.
+    bool isFolder = false;
+    if (FSRefExists(item, &isFolder) != noErr || isFolder) continue;
+    const std::string folded = FoldCase(FSRefGetName(item));
     if (archives != nullptr && folded.find(archiveKey) != std::string::npos &&
         EndsWith(folded, ".qbk"))
-      list = archives;
+      archives->push_back(FSRefGetColonPath(item));
     else if (logs != nullptr && folded.find(logKey) != std::string::npos &&
              EndsWith(folded, ".qbl"))
-      list = logs;
-    if (list != nullptr && file.Delete() == 0) list->push_back(name);
+      logs->push_back(FSRefGetColonPath(item));
   }
+  FSCloseIterator(iterator);
+}
+
+void DeleteBackupSetFiles(const std::string& destination, const std::string& dataFileName,
+                          SInt32 set, std::vector<std::string>* archives,
+                          std::vector<std::string>* logs) {
+  std::vector<std::string> archivePaths, logPaths;
+  ListBackupSetFiles(destination, dataFileName, set, archives ? &archivePaths : nullptr,
+                     logs ? &logPaths : nullptr);
+  for (auto [paths, names] : {std::pair{&archivePaths, archives}, std::pair{&logPaths, logs}})
+    for (const std::string& path : *paths) {
+      VFile file(path);
+      std::string name;
+      file.GetName(&name);
+      if (file.Delete() == 0) names->push_back(name);
+    }
 }
 
 std::vector<std::string> FindLogArchivesOfSet(const std::string& destination,

@@ -40,6 +40,12 @@ std::string MakeLogArchivePath(const std::string& destination, const std::string
 void MakeArchivePartName(std::string& basePath, std::string& baseName, const std::string& extension,
                          std::string& name, SInt32 part, bool nameOnly);
 
+// The colon paths of the files (folders are skipped) of destination that
+// belong to set: its archives (every part) into *archives, the log archives
+// saved with the set before it into *logs. A null list leaves that kind
+// out. Names are compared without regard to case.
+void ListBackupSetFiles(const std::string& destination, const std::string& dataFileName, SInt32 set,
+                        std::vector<std::string>* archives, std::vector<std::string>* logs);
 // Deletes the files (folders are skipped) of destination that belong to
 // set: the archives of the set (every part) into *archives, and the log
 // archives saved with the set before it into *logs. A null list leaves that

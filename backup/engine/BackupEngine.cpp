@@ -1,5 +1,6 @@
 #include "backup/engine/BackupEngine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@
 #include "language/core/VariableAccess.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/PausePoints.h"
 #include "server/clients/ClientServerState.h"
 
 namespace {
@@ -75,6 +77,8 @@ void BackupProgress(SInt16 phase, UInt32 doneHigh, UInt32 doneLow, UInt32 totalH
   auto* ref = static_cast<ProgressRef*>(refCon);
   const SInt64 done = SInt64(UInt64(doneHigh) << 32 | doneLow);
   const SInt64 total = SInt64(UInt64(totalHigh) << 32 | totalLow);
+  if (ref->kind == kProgressArchive && phase == kArchiveProgressStep)
+    platform::PauseAt("backup-archive");
   if (ShowBackupProgress(phase, done, total)) ref->run->stopRequested = true;
   *cancel = ref->run->stopRequested ? 1 : 0;
 }
@@ -181,6 +185,11 @@ void SetAsideExistingLogArchive(const std::string& path) {
   if (older.CheckExists()) IgnoreError(OSErr(older.Delete()), "the rename below reports");
   if (existing.Rename(aside) != 0)
     platform::Logf(platform::LogLevel::kWarning, "backup: %s could not be set aside", path.c_str());
+  else
+    platform::Logf(platform::LogLevel::kInfo,
+                   "backup: %s, left by an earlier backup, is kept as %s: it may hold the only "
+                   "copy of a log",
+                   path.c_str(), aside.c_str());
 }
 
 // Reads an archive through without writing anything: every block's digest
@@ -581,6 +590,14 @@ void RunBackup() {
       run.result = kBackupArchiveWriteError;
       JournalAborted(run, "The data file could not be written whole before the copy.");
     } else {
+      // Before any byte of the set: a start that no outcome follows tells the
+      // next opening that this run was interrupted.
+      if (BackupJournal* journal = Journal())
+        IgnoreError(
+            OSErr(journal->JournalBackupStarted(
+                      MakeBackupArchivePath(s.DestinationFolder, run.dataName, s.CurrentBackupSet),
+                      run.scheduled, run.start) != 0),
+            "a journal that cannot be written never stops a backup");
       ClearDeadRunLeftovers(run);
       if (s.EraseOldBackupBefore) DeleteOutdatedSets(run);
       if (s.IncludeDataFile && run.logInUse) WriteLogArchive(run);
@@ -613,4 +630,52 @@ void RunBackup() {
   module.lastResult = run.result;
   module.backupRunning = 0;
   server::SignalServerActivity(1);
+}
+
+void ClearInterruptedBackup() {
+  BackupModuleState& module = BackupModule();
+  if (!module.settings || DataFile().segments.empty()) return;
+  const BackupSettings& s = *module.settings;
+  const std::string dataName = NameOf(FSRefGetColonPath(DataFile().segments[0].file));
+  BackupJournal* journal = Journal();
+  const bool started = journal != nullptr && journal->LastEntryIsBackupStart();
+  std::vector<std::string> removed, kept;
+  // A run killed after it named its checked archive as the last backup and
+  // before its settings counted the set left a whole archive: it stays.
+  std::vector<std::string> partial;
+  ListBackupSetFiles(s.DestinationFolder, dataName, s.CurrentBackupSet + 1, &partial, nullptr);
+  std::string last;
+  if (!partial.empty()) GetLastBackupPath(&last);
+  if (!last.empty() && std::find(partial.begin(), partial.end(), last) != partial.end()) {
+    platform::Logf(platform::LogLevel::kWarning,
+                   "backup: %s is named as the last backup though its set was not counted; it is "
+                   "kept",
+                   last.c_str());
+    return;
+  }
+  DeleteBackupSetFiles(s.DestinationFolder, dataName, s.CurrentBackupSet + 1, &removed, nullptr);
+  // Its log archive stays: once the run started the log again it is the
+  // only copy of the old log's actions, and a copy of a log still in use
+  // cannot be told from it here. The next backup of the set keeps it aside.
+  if (!started && removed.empty()) return;
+  std::vector<std::string> logArchives;
+  ListBackupSetFiles(s.DestinationFolder, dataName, s.CurrentBackupSet + 1, nullptr, &logArchives);
+  for (const std::string& path : logArchives) kept.push_back(NameOf(path));
+  // In name order, the parts of a set in their order, whatever the folder's.
+  std::sort(removed.begin(), removed.end());
+  std::sort(kept.begin(), kept.end());
+  platform::Logf(platform::LogLevel::kWarning,
+                 "backup: the last backup of %s was interrupted; its partial set is removed",
+                 dataName.c_str());
+  for (const std::string& name : removed)
+    platform::Logf(platform::LogLevel::kInfo, "backup: deleted %s, left by the interrupted backup",
+                   name.c_str());
+  for (const std::string& name : kept)
+    platform::Logf(platform::LogLevel::kInfo,
+                   "backup: kept %s, the log archive of the interrupted backup: it may hold the "
+                   "only copy of a log",
+                   name.c_str());
+  if (journal != nullptr)
+    IgnoreError(OSErr(journal->JournalBackupInterrupted(removed, kept) != 0),
+                "a journal that cannot be written never stops an opening");
 }

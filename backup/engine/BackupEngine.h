@@ -30,3 +30,11 @@ void RunBackupEndMethod(SInt32 code);
 // started because one runs, 1405 to 1415), and the running process's OK
 // value 1 on success, else 0.
 void RunBackup();
+
+// At opening, once the module holds the database's settings and journal: a
+// backup that the journal shows started with no outcome after it, or whose
+// partial set lies in the destination, was interrupted (the server killed,
+// the power cut). Its partial archive goes; its log archive stays (it may
+// be the only copy of a log the run had already started again). The
+// journal and the log say what was done.
+void ClearInterruptedBackup();

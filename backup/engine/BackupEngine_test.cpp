@@ -483,3 +483,70 @@ TEST_F(BackupEngineTest, AttachedFilesAndAnArchiveInParts) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the opening does about the last backup: a start with no outcome in
+// the journal, or files of the set being written, mean it was interrupted;
+// its partial archive goes and its log archive stays, both said in the
+// journal. A whole archive the structure already names as the last backup
+// stays even when the settings never counted its set.
+TEST_F(BackupEngineTest, AnInterruptedBackupIsClearedAtTheNextOpening) {
+  struct Case {
+    const char* what;
+    bool startJournaled;
+    std::vector<std::string> files;  // in Backups
+    bool namedAsLast;                // 'LBKP' names the first file
+    std::vector<std::string> left;
+    const char* entry;  // the journal's newest entry, "" for none added
+  };
+  const Case cases[] = {
+      {"nothing was interrupted", false, {"Base[0000].QBL"}, false, {"Base[0000].QBL"}, ""},
+      {"a start with nothing written", true, {}, false, {}, "*** Full Backup interrupted\r\nAt "},
+      {"a partial archive and its log archive",
+       true,
+       {"Base[0001-0001].QBK", "Base[0001-0002].QBK", "Base[0000].QBL"},
+       false,
+       {"Base[0000].QBL"},
+       "*** Full Backup interrupted\r\nDeleting partial archive :\r\n\tBase[0001-0001].QBK\r\n"
+       "\tBase[0001-0002].QBK\r\nKeeping log backup : Base[0000].QBL\r\nAt "},
+      {"a partial archive the journal did not hear of",
+       false,
+       {"Base[0001].QBK"},
+       false,
+       {},
+       "*** Full Backup interrupted\r\nDeleting partial archive : Base[0001].QBK\r\nAt "},
+      {"a whole archive named as the last backup",
+       true,
+       {"Base[0001].QBK"},
+       true,
+       {"Base[0001].QBK"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_ + "/Backups");
+    std::filesystem::remove(dir_ + "/Backup Journal[001].txt");
+    std::filesystem::create_directories(dir_ + "/Backups");
+    BackupModule().journal = std::make_unique<BackupJournal>(folder_ + "Backup Journal.txt");
+    for (const std::string& name : c.files) std::ofstream(BackupFile(name)) << name;
+    SetLastBackupPath(c.namedAsLast ? folder_ + "Backups:" + c.files.front() : "");
+    if (c.startJournaled)
+      ASSERT_EQ(BackupModule().journal->JournalBackupStarted(folder_ + "Backups:Base[0001].QBK", {},
+                                                             CurrentBackupMoment()),
+                0);
+    const std::string before = Journal();
+
+    ClearInterruptedBackup();
+    EXPECT_EQ(Backups(), c.left);
+    const std::string added = Journal().substr(before.size());
+    if (std::string(c.entry).empty())
+      EXPECT_EQ(added, "");
+    else
+      EXPECT_EQ(added.rfind(c.entry, 0), 0u) << added;
+    EXPECT_FALSE(BackupModule().journal->LastEntryIsBackupStart() && !c.namedAsLast);
+  }
+  SetLastBackupPath("");
+}
+
+}  // namespace

@@ -13,6 +13,10 @@ namespace {
 
 constexpr const char kJournalExtension[] = ".txt";
 constexpr SInt32 kJournalFilesKept = 10;
+constexpr const char kBackupStartedLine[] = "*** Full Backup started";
+// The tail read for the newest entry: a start entry is a few short lines,
+// so a newest entry that does not fit is no start.
+constexpr SInt32 kNewestEntryBytes = 4 * SInt32(kJournalLineLimit);
 
 // UTF-8 text as Mac Roman bytes; a character without one becomes '?', a
 // byte that is no UTF-8 is taken as it is.
@@ -260,6 +264,58 @@ SInt32 BackupJournal::JournalBackupAborted(const std::string& errorText,
     JournalWriteDateTimeLine("Starting :", start);
     JournalWriteDateTimeLine("Ending :", end);
   });
+}
+
+SInt32 BackupJournal::JournalBackupStarted(const std::string& archivePath,
+                                           const BackupMoment& scheduled,
+                                           const BackupMoment& start) {
+  return WriteEntry([&] {
+    JournalFlushLine(kBackupStartedLine);
+    WriteValueLine("Creating archive : ", archivePath);
+    JournalWriteDateTimeLine("Scheduled :", scheduled);
+    JournalWriteDateTimeLine("Starting :", start);
+  });
+}
+
+SInt32 BackupJournal::JournalBackupInterrupted(const std::vector<std::string>& removed,
+                                               const std::vector<std::string>& keptLogBackups) {
+  const BackupMoment now = CurrentBackupMoment();
+  return WriteEntry([&] {
+    JournalFlushLine("*** Full Backup interrupted");
+    WriteNameList("Deleting partial archive", removed);
+    WriteNameList("Keeping log backup", keptLogBackups);
+    JournalWriteDateTimeLine("At", now);
+  });
+}
+
+bool BackupJournal::LastEntryIsBackupStart() const {
+  FSRef file;
+  SInt16 refNum = 0;
+  if (FSMakeRefFromColonPath(fFilePath, &file) != noErr || FSRefExists(file) != noErr ||
+      FSOpenFork(file, fsRdPerm, &refNum) != noErr)
+    return false;
+  SInt32 size = 0;
+  // A line end stands before the file's first line, so that every entry's
+  // header is found the same way.
+  std::string tail = "\r\n";
+  if (GetEOF(refNum, &size) == noErr) {
+    const SInt32 from = size > kNewestEntryBytes ? size - kNewestEntryBytes : 0;
+    if (from > 0) tail.clear();
+    const size_t before = tail.size();
+    tail.resize(before + size_t(size - from));
+    SInt32 count = size - from;
+    if (SetFPos(refNum, fsFromStart, from) != noErr ||
+        FSRead(refNum, &count, tail.data() + before) != noErr)
+      count = 0;
+    tail.resize(before + size_t(count));
+  }
+  IgnoreError(FSCloseFork(refNum), "the file was only read");
+  // Every entry opens with "*** " at a line's start.
+  const size_t header = tail.rfind("\r\n*** ");
+  if (header == std::string::npos) return false;
+  const size_t start = header + 2;
+  const std::string line = std::string(kBackupStartedLine) + "\r\n";
+  return tail.compare(start, line.size(), line) == 0;
 }
 
 SInt32 BackupJournal::JournalAutomaticRestore(const std::string& archivePath,

@@ -60,6 +60,19 @@ class BackupJournal {
   // Also writes the errors JournalErrorStack gathered (message, then path).
   SInt32 JournalBackupAborted(const std::string& errorText, const BackupMoment& scheduled,
                               const BackupMoment& start, const BackupMoment& end);
+  // Written before a backup writes anything: a start that no other entry
+  // follows tells the next opening that the backup was interrupted.
+  SInt32 JournalBackupStarted(const std::string& archivePath, const BackupMoment& scheduled,
+                              const BackupMoment& start);
+  // What the opening did about an interrupted backup: the files of its
+  // partial set it removed, and the log backups of the set it kept (one may
+  // hold the only copy of a log the backup had already replaced). Stamped
+  // now.
+  SInt32 JournalBackupInterrupted(const std::vector<std::string>& removed,
+                                  const std::vector<std::string>& keptLogBackups);
+  // Whether the newest entry of the journal is a backup's start (false when
+  // the journal has no file yet or cannot be read).
+  bool LastEntryIsBackupStart() const;
   SInt32 JournalAutomaticRestore(const std::string& archivePath, const BackupMoment& start,
                                  const BackupMoment& end);
   SInt32 JournalAutomaticLogIntegration(const std::string& logPath, const BackupMoment& start,

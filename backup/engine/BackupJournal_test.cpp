@@ -154,6 +154,92 @@ TEST_F(Journal, EntriesWriteTheirLinesAsText) {
   EXPECT_EQ(ReadFile(Numbered(1)), expected);
 }
 
+// A backup's start and what the next opening found of it.
+TEST_F(Journal, TheStartAndTheInterruptionOfABackupWriteTheirLines) {
+  BackupJournal journal(JournalPath());
+  EXPECT_EQ(journal.JournalBackupStarted("Disk:Backups:Base[0004].QBK", kScheduled, kStart), 0);
+  EXPECT_EQ(journal.JournalBackupInterrupted({"Base[0004-0001].QBK", "Base[0004-0002].QBK"},
+                                             {"Base[0003].QBL"}),
+            0);
+  EXPECT_EQ(journal.JournalBackupInterrupted({}, {}), 0);
+  EXPECT_EQ(ReadFile(Numbered(1)),
+            "*** Full Backup started\r\n"
+            "Creating archive : Disk:Backups:Base[0004].QBK\r\n"
+            "Scheduled : 03/17/26 02:00:00\r\n"
+            "Starting : 03/17/26 02:00:05\r\n"
+            "\r\n"
+            "*** Full Backup interrupted\r\n"
+            "Deleting partial archive :\r\n"
+            "\tBase[0004-0001].QBK\r\n"
+            "\tBase[0004-0002].QBK\r\n"
+            "Keeping log backup : Base[0003].QBL\r\n"
+            "At 03/17/26 09:30:15\r\n"
+            "\r\n"
+            "*** Full Backup interrupted\r\n"
+            "At 03/17/26 09:30:15\r\n"
+            "\r\n");
+}
+
+// Only a start that no other entry follows is an interrupted backup,
+// whatever the journal held before it and however long it is.
+TEST_F(Journal, TheNewestEntryTellsWhetherABackupWasLeftRunning) {
+  enum Step { kStarted, kFull, kAborted, kInterrupted, kNewLog, kLongHistory };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    bool leftRunning;
+  };
+  const Case cases[] = {
+      {"no entry yet", {}, false},
+      {"a start alone", {kStarted}, true},
+      {"a start, then the backup", {kStarted, kFull}, false},
+      {"a start, then its failure", {kStarted, kAborted}, false},
+      {"a start, then the opening that cleared it", {kStarted, kInterrupted}, false},
+      {"a start after a whole backup", {kStarted, kFull, kStarted}, true},
+      {"a start after a long history", {kLongHistory, kStarted}, true},
+      {"another entry after a start", {kStarted, kNewLog}, false},
+      {"a long entry last", {kStarted, kLongHistory}, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = "case" + std::to_string(++n);
+    ASSERT_TRUE(std::filesystem::create_directory(Posix(folder)));
+    BackupJournal journal(Colon(folder + ":Backup Journal.txt"));
+    for (Step step : c.steps) {
+      switch (step) {
+        case kStarted:
+          ASSERT_EQ(journal.JournalBackupStarted("Disk:Backups:Base[0002].QBK", {}, kStart), 0);
+          break;
+        case kFull:
+          ASSERT_EQ(journal.JournalFullBackup("Disk:Backups:Base[0002].QBK", {}, "", {}, {}, {}, {},
+                                              kStart, kEnd),
+                    0);
+          break;
+        case kAborted:
+          ASSERT_EQ(journal.JournalBackupAborted("Error during Backup.", {}, kStart, kEnd), 0);
+          break;
+        case kInterrupted:
+          ASSERT_EQ(journal.JournalBackupInterrupted({"Base[0002].QBK"}, {}), 0);
+          break;
+        case kNewLog: ASSERT_EQ(journal.JournalNewLogFile(kEnd), 0); break;
+        case kLongHistory: {
+          // Longer than the tail read for the newest entry.
+          std::vector<std::string> names(40, std::string(200, 'n'));
+          ASSERT_EQ(journal.JournalFullBackup("Disk:Backups:Base[0001].QBK", names, "", {}, {}, {},
+                                              {}, kStart, kEnd),
+                    0);
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(journal.LastEntryIsBackupStart(), c.leftRunning);
+    // A journal made anew, as the next opening makes it, reads the same.
+    EXPECT_EQ(BackupJournal(Colon(folder + ":Backup Journal.txt")).LastEntryIsBackupStart(),
+              c.leftRunning);
+  }
+}
+
 TEST_F(Journal, ALongLineIsCutAndKeepsItsLineEnd) {
   BackupJournal journal(JournalPath());
   const std::string longPath(3000, 'x');

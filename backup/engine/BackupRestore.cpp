@@ -59,15 +59,60 @@ SInt32 FindSegmentEntry(const std::vector<std::string>& names, size_t segment) {
   return -1;
 }
 
+// The log line of an archive a restore could not read (none for a cancel):
+// an incomplete one says so, as its status alone reads as a missing part.
+void LogUnreadArchive(const std::string& archive, const VFileFolderUnStream& reader, SInt32 status,
+                      const char* after) {
+  if (status == kRestoreCancelled) return;
+  if (reader.IsIncomplete())
+    platform::Logf(platform::LogLevel::kError, "restore: the archive %s is %s (%d)%s",
+                   archive.c_str(), kIncompleteArchiveText, int(status), after);
+  else
+    platform::Logf(platform::LogLevel::kError, "restore: the archive %s could not be read (%d)%s",
+                   archive.c_str(), int(status), after);
+}
+
+constexpr char kRestoreStagingPrefix[] = ".restoring ";
+
+// The hidden folders of `folder` a restore killed before its end left
+// beside the live segments: they were never whole, and go, logged.
+void RemoveLeftRestoreStaging(const std::string& folder) {
+  FSRef ref;
+  FSIterator* iterator = nullptr;
+  if (FSMakeRefFromColonPath(folder, &ref) != noErr || FSOpenIterator(ref, &iterator) != noErr)
+    return;
+  std::vector<std::string> left;
+  FSRef item;
+  bool isFolder = false;
+  while (FSGetNextItem(iterator, &item) == noErr)
+    if (FSRefGetName(item).rfind(kRestoreStagingPrefix, 0) == 0 &&
+        FSRefExists(item, &isFolder) == noErr && isFolder)
+      left.push_back(folder + FSRefGetName(item) + ":");
+  FSCloseIterator(iterator);
+  for (const std::string& path : left) {
+    VFolder staging(path);
+    if (staging.DeleteAll(false) == kFileNoError)
+      platform::Logf(platform::LogLevel::kInfo,
+                     "restore: deleted %s, the partial copy of a restore that was interrupted",
+                     path.c_str());
+    else
+      platform::Logf(platform::LogLevel::kWarning,
+                     "restore: %s, the partial copy of a restore that was interrupted, could not "
+                     "be deleted",
+                     path.c_str());
+  }
+}
+
 // A hidden folder beside `live` for the unpacked segments, new.
 std::string MakeRestoreStagingFolder(const std::string& live) {
   const size_t colon = live.rfind(':');
   if (colon == std::string::npos) return {};
+  RemoveLeftRestoreStaging(live.substr(0, colon + 1));
   UInt32 now = 0;
   GetDateTime(&now);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string path = live.substr(0, colon + 1) + ".restoring " + std::to_string(now) + "-" +
-                             std::to_string(attempt) + ":";
+    const std::string path = live.substr(0, colon + 1) + kRestoreStagingPrefix +
+                             std::to_string(now) + "-" + std::to_string(attempt) + ":";
     if (RestoreFileExists(path)) continue;
     std::unique_ptr<VFolder> made(VFolder::CreatePath(path));
     if (made) return path;
@@ -391,10 +436,7 @@ SInt32 RestoreLastBackup(bool deleteDamaged) {
     status = reader.Unpack();
   }
   if (status != 0) {
-    if (status != kRestoreCancelled)
-      platform::Logf(platform::LogLevel::kError,
-                     "restore: the archive %s could not be read (%d); no file was changed",
-                     archive.c_str(), int(status));
+    LogUnreadArchive(archive, reader, status, "; no file was changed");
     DeleteRestoreStaging(staging);
     return status;
   }
@@ -424,6 +466,7 @@ std::string DefaultRestoreFolder(const std::string& archivePath) {
 }
 
 SInt32 RestoreArchiveIntoFolder(const std::string& archivePath, std::string* destination) {
+  BackupRestore().lastFailure.clear();
   if (destination->empty()) return kRestoreMissing;
   if (destination->back() != ':') *destination += ':';
   // A folder made here goes again when nothing could be restored into it.
@@ -439,9 +482,8 @@ SInt32 RestoreArchiveIntoFolder(const std::string& archivePath, std::string* des
   reader.SetProgressCallback(RestoreHooks().progress);
   if (status == 0) status = reader.Run();
   if (status != 0) {
-    if (status != kRestoreCancelled)
-      platform::Logf(platform::LogLevel::kError, "restore: the archive %s could not be read (%d)",
-                     archivePath.c_str(), int(status));
+    BackupRestore().lastFailure = reader.IsIncomplete() ? kIncompleteArchiveText : "";
+    LogUnreadArchive(archivePath, reader, status, "");
     if (!existed) {
       FSRef made;
       if (FSMakeRefFromColonPath(*destination, &made) == noErr)
@@ -495,12 +537,18 @@ SInt32 ChooseRestoreFromArchive(const std::string& archivePath, std::string* res
   if (status == 0)
     ShowBackupAlert(80, destination);
   else if (status != kRestoreCancelled)
-    ShowBackupAlert(83, archivePath + " (" + std::to_string(status) + ")");
+    ShowBackupAlert(
+        83, archivePath +
+                (BackupRestore().lastFailure.empty() ? std::string()
+                                                     : " is " + BackupRestore().lastFailure) +
+                " (" + std::to_string(status) + ")");
   if (restoredInto != nullptr) *restoredInto = status == 0 ? destination : std::string();
   return status;
 }
 
 std::string RestoreFailureText(SInt32 status) {
+  if (status != 0 && !BackupRestore().lastFailure.empty())
+    return "it is " + BackupRestore().lastFailure + " (" + std::to_string(status) + ")";
   switch (status) {
     case 0: return "it was restored";
     case kRestoreCancelled: return "the restore was cancelled";

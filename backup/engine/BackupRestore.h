@@ -21,6 +21,9 @@
 inline constexpr SInt32 kRestoreMissing = 208;    // no archive, or one without every segment
 inline constexpr SInt32 kRestoreCancelled = 218;  // a person or a progress callback stopped it
 
+// What a restore says of an archive whose writing stopped before its end.
+inline constexpr char kIncompleteArchiveText[] = "incomplete: the backup was interrupted";
+
 // Added to a live segment's path for the copy a rollback unpacks beside it.
 inline constexpr char kRollbackExtension[] = ".rollback";
 // Added to an archive's path for the default folder of a manual restore.
@@ -50,6 +53,9 @@ struct BackupRestoreState {
   std::string reopenDataPath;
   // Where the last restore found its archive (for the journal and the log).
   std::string lastArchive;
+  // Why the last manual restore failed, beside its status, when the status
+  // alone does not say it (kIncompleteArchiveText); empty otherwise.
+  std::string lastFailure;
 };
 BackupRestoreState& BackupRestore();
 

@@ -175,6 +175,9 @@ TEST_F(BackupRestoreTest, TheLastBackupTakesThePlaceOfTheDamagedSegmentsOnlyWhen
           entry.path().extension() == ".rollback")
         fs::remove(entry.path());
     live_ = {ReadFile("Db/Base.Q7D"), ReadFile("Db/Base2.Q7D")};
+    // What a restore killed in its unpacking leaves beside the live files.
+    fs::create_directories(Posix("Db/.restoring 3900000000-0/.unpacking-1"));
+    WriteFile("Db/.restoring 3900000000-0/.unpacking-1/Base.Q7D", "the first bytes");
     const std::string archive = WriteArchive(c.inArchive);
     if (c.damaged) {
       std::string bytes = ReadFile("Backups/Base[0001].QBK");

@@ -1,0 +1,163 @@
+// A backup and a restore of the real q7server killed (SIGKILL) in the
+// middle of their files, at a pause point so that the kill lands there
+// every run: the next start journals the interrupted backup, deletes its
+// partial archive and says so, keeping the log archive that is the only
+// copy of a log; a restore of the partial archive answers that it is
+// incomplete; the partial copy a killed restore left goes at the next
+// restore, logged.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/AdministratorServerForTests.h"
+#include "app/ServerFixturesForTests.h"
+#include "platform/Files.h"
+#include "platform/PausePoints.h"
+
+namespace {
+
+// Uncompressed, in 1 MB parts, into "Backups" beside the structure.
+constexpr const char* kInterruptedBackupSettings =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<PreferencesQ7 xmlns=\"urn:q7server:backup-settings:1\"><Backup><Settings>"
+    "<General><DestinationFolder>/Backups/</DestinationFolder></General>"
+    "<Advanced><CompressionRate>None</CompressionRate><FileSegmentation><DefaultSize>1"
+    "</DefaultSize></FileSegmentation></Advanced></Settings></Backup></PreferencesQ7>\n";
+
+std::string WholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Blocks until the child stopped itself at its pause point; false when it
+// ended instead.
+bool StoppedAtPausePoint(pid_t pid) {
+  int status = 0;
+  return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+}
+
+class InterruptedBackupServer : public apptest::AdministratorServerFixture {
+ protected:
+  void Serve(apptest::ServerChild::Environment environment) {
+    StartOn("backup-methods", "q7bkkill.", apptest::WithBackupSettings(kInterruptedBackupSettings),
+            std::move(environment));
+  }
+  // The names of the files of "Backups" whose names hold `part`.
+  std::vector<std::string> BackupFiles(const std::string& part) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder() + "/Backups"))
+      if (entry.path().filename().string().find(part) != std::string::npos)
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(InterruptedBackupServer, AKilledBackupIsJournaledAndItsPartialArchiveGoesAtTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(Serve({{platform::kPauseAtVariable, "backup-archive"}}));
+  ASSERT_EQ(Cli({"logfile", "Journal"}).exit, 0) << harness_->server().output();
+  ASSERT_EQ(Cli({"run", "Writer"}).exit, 0);
+
+  std::thread asking([&] { (void)Cli({"backup"}); });
+  ASSERT_TRUE(StoppedAtPausePoint(harness_->server().pid())) << harness_->server().output();
+  // The archive has begun; the log was saved into its archive and started
+  // again.
+  const std::vector<std::string> partial = BackupFiles("Sample[0001");
+  ASSERT_FALSE(partial.empty());
+  ASSERT_EQ(BackupFiles("Sample[0000].QBL").size(), 1u);
+  const std::string kept = sample_ + "/partial";
+  std::filesystem::create_directories(kept);
+  for (const std::string& name : partial)
+    std::filesystem::copy_file(Folder() + "/Backups/" + name, kept + "/" + name);
+  harness_->server().Signal(SIGKILL);
+  harness_->server().Exit();
+  asking.join();
+  const std::string journal = Folder() + "/Backup Journal[001].txt";
+  const size_t started = WholeFile(journal).rfind("*** Full Backup started\r\n");
+  EXPECT_TRUE(started != std::string::npos && started == WholeFile(journal).rfind("*** "))
+      << "the start is journaled before the archive is written:\n"
+      << WholeFile(journal);
+
+  harness_->UseProgram(Q7SERVER_PATH);
+  ASSERT_TRUE(harness_->StartAgain());
+  ASSERT_TRUE(harness_->server().WaitFor("serving")) << harness_->server().output();
+  const std::string& log = harness_->server().output();
+  EXPECT_NE(log.find("was interrupted; its partial set is removed"), std::string::npos) << log;
+  for (const std::string& name : partial)
+    EXPECT_NE(log.find("deleted " + name + ", left by the interrupted backup"), std::string::npos)
+        << log;
+  EXPECT_NE(log.find("kept Sample[0000].QBL, the log archive of the interrupted backup"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(BackupFiles("Sample[0001").empty());
+  EXPECT_EQ(BackupFiles("Sample[0000].QBL").size(), 1u)
+      << "the saved log is the only copy of its actions";
+  const std::string entries = WholeFile(journal);
+  const size_t interrupted =
+      entries.find("*** Full Backup interrupted\r\nDeleting partial archive");
+  EXPECT_NE(interrupted, std::string::npos) << entries;
+  EXPECT_NE(entries.find("Keeping log backup : Sample[0000].QBL\r\n", interrupted),
+            std::string::npos)
+      << entries;
+
+  // The next backup is whole.
+  const CliOutcome backup = Cli({"backup"});
+  EXPECT_EQ(backup.exit, 0) << backup.err << harness_->server().output();
+  EXPECT_FALSE(BackupFiles("Sample[0001").empty());
+
+  // The partial archive, restored: it says it is incomplete.
+  ASSERT_TRUE(harness_->StopWithInterrupt());
+  apptest::ServerChild restore({"-d", kept + "/" + partial.front(), harness_->structure()});
+  EXPECT_EQ(restore.Exit(), 1) << restore.output();
+  EXPECT_NE(restore.output().find("is incomplete: the backup was interrupted (208)"),
+            std::string::npos)
+      << restore.output();
+  // The restore's last word, for the script that ran it, says so too.
+  EXPECT_NE(
+      restore.output().find("was not restored: it is incomplete: the backup was interrupted (208)"),
+      std::string::npos)
+      << restore.output();
+}
+
+TEST_F(InterruptedBackupServer, APartialCopyAKilledRestoreLeftGoesAtTheNextRestore) {
+  ASSERT_NO_FATAL_FAILURE(Serve({}));
+  ASSERT_EQ(Cli({"run", "Writer"}).exit, 0);
+  const CliOutcome backup = Cli({"backup"});
+  ASSERT_EQ(backup.exit, 0) << backup.err << harness_->server().output();
+  const std::vector<std::string> parts = BackupFiles("Sample[0001");
+  ASSERT_FALSE(parts.empty());
+  const std::string archive = Folder() + "/Backups/" + parts.front();
+  const std::string staging = archive + "-Restore/.unpacking-1";
+  ASSERT_TRUE(harness_->StopWithInterrupt());
+
+  {
+    apptest::ServerChild killed({"-d", archive, harness_->structure()},
+                                {{platform::kPauseAtVariable, "unpacking"}});
+    ASSERT_TRUE(StoppedAtPausePoint(killed.pid())) << killed.output();
+    ASSERT_TRUE(std::filesystem::is_directory(staging));
+    killed.Signal(SIGKILL);
+    killed.Exit();
+  }
+  ASSERT_TRUE(std::filesystem::is_directory(staging)) << "the kill left the partial copy";
+
+  apptest::ServerChild again({"-d", archive, harness_->structure()});
+  again.Exit();
+  EXPECT_NE(again.output().find("restore: deleted " + platform::ColonPathFromPosix(staging) +
+                                ":, the partial copy of an unpacking that was interrupted"),
+            std::string::npos)
+      << again.output();
+  EXPECT_NE(again.output().find("was restored into"), std::string::npos) << again.output();
+  EXPECT_FALSE(std::filesystem::exists(staging));
+  EXPECT_FALSE(std::filesystem::exists(archive + "-Restore/.unpacking-2"));
+}
+
+}  // namespace
