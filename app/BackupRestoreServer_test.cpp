@@ -224,10 +224,11 @@ TEST_F(BackupRestoreServerTest, ADamagedDataFileIsRestoredFromTheLastBackupAndIt
         EXPECT_NE(server.output().find("restore: the data file was restored from"),
                   std::string::npos)
             << server.output();
-        if (run.killedFirst)
+        if (run.killedFirst) {
           EXPECT_NE(server.output().find("the partial copy of a restore that was interrupted"),
                     std::string::npos)
               << server.output();
+        }
         EXPECT_EQ(server.Stop(), 0) << server.output();
       }
     }

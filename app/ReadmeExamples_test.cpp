@@ -437,7 +437,9 @@ TEST(ReadmeExamples, BackupSectionOfRunningRunsAsWritten) {
     }
   }
   EXPECT_TRUE(restored) << "the section restores an archive";
-  if (!stopped) EXPECT_TRUE(server.harness().StopWithInterrupt());
+  if (!stopped) {
+    EXPECT_TRUE(server.harness().StopWithInterrupt());
+  }
 }
 
 // The README's web blocks (those that name curl), run the same way against

@@ -531,10 +531,11 @@ TEST_F(BackupEngineTest, AnInterruptedBackupIsClearedAtTheNextOpening) {
     BackupModule().journal = std::make_unique<BackupJournal>(folder_ + "Backup Journal.txt");
     for (const std::string& name : c.files) std::ofstream(BackupFile(name)) << name;
     SetLastBackupPath(c.namedAsLast ? folder_ + "Backups:" + c.files.front() : "");
-    if (c.startJournaled)
+    if (c.startJournaled) {
       ASSERT_EQ(BackupModule().journal->JournalBackupStarted(folder_ + "Backups:Base[0001].QBK", {},
                                                              CurrentBackupMoment()),
                 0);
+    }
     const std::string before = Journal();
 
     ClearInterruptedBackup();

@@ -245,10 +245,14 @@ TEST_F(AdminEngineCommandsTest, SelectLogFileLeavesTheLogInUseUntilItsSuccessorT
   ASSERT_EQ(Run("SELECT LOG FILE(\"" + old + "\")"), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.inTransaction) ASSERT_EQ(Run("START TRANSACTION"), 0);
+    if (c.inTransaction) {
+      ASSERT_EQ(Run("START TRANSACTION"), 0);
+    }
     EXPECT_EQ(Run("SELECT LOG FILE(" + c.argument + ")"), c.result);
     EXPECT_EQ(ProcessOKValue(), c.ok);
-    if (c.inTransaction) ASSERT_EQ(Run("CANCEL TRANSACTION"), 0);
+    if (c.inTransaction) {
+      ASSERT_EQ(Run("CANCEL TRANSACTION"), 0);
+    }
     FSRef log;
     ASSERT_TRUE(GetLogFileRef(&log));
     EXPECT_TRUE(LogFileIsOpen());

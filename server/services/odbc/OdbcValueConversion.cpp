@@ -105,7 +105,7 @@ SInt16 StoreElement(CODBCVariant* buffer, SInt32 position, const T& value, bool 
   void* element = buffer->GetElement(position);
   if (!element || buffer->GetElementSize() < SInt32(sizeof value)) return 1;
   std::memcpy(element, &value, sizeof value);
-  *buffer->GetIndicator(position) = isNull ? kOdbcNullData : OdbcLength(sizeof value);
+  *buffer->GetIndicator(position) = isNull ? OdbcLength(kOdbcNullData) : OdbcLength(sizeof value);
   return 0;
 }
 
