@@ -287,10 +287,7 @@ TEST_F(ImportExportServerTest, CommandsWithSavedSettingsInTheRunningServer) {
     // The SQLite driver's own configuration reader loses memory at each
     // log-in inside a library it unloads again: the server's leak check is off.
     platform::test::ScopedEnv noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
-    auto sql = [&](const std::string& text) {
-      return platform::test::CommandOutput("sqlite3 '" + sources.DatabasePath() + "' \"" + text +
-                                           "\" 2>&1");
-    };
+    const auto sql = [&](const std::string& text) { return sources.Sqlite(text); };
     ASSERT_EQ(sql("CREATE TABLE products (code VARCHAR(10), label VARCHAR(40), price DOUBLE, "
                   "stock INTEGER);"),
               "");
@@ -520,10 +517,7 @@ TEST_F(ImportExportServerTest, BooleansEmptyDatesAndPadsComeBackAsTheyLeft) {
   {
     server::odbc::test::OdbcTestSources sources(odbcFolder);
     platform::test::ScopedEnv noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
-    auto sql = [&](const std::string& text) {
-      return platform::test::CommandOutput("sqlite3 '" + sources.DatabasePath() + "' \"" + text +
-                                           "\" 2>&1");
-    };
+    const auto sql = [&](const std::string& text) { return sources.Sqlite(text); };
     ASSERT_TRUE(harness_->StopWithInterrupt()) << Log();
     harness_.reset();
     ServeFolder();

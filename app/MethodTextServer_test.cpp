@@ -170,10 +170,7 @@ TEST_F(MethodTextServerTest, AUtf8TextReachesTheVariableAndSqliteAsWritten) {
   server::odbc::test::OdbcTestSources sources(odbcFolder);
   // The SQLite driver's configuration reader loses memory at each log-in.
   platform::test::ScopedEnv noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
-  const auto sql = [&](const std::string& text) {
-    return platform::test::CommandOutput("sqlite3 '" + sources.DatabasePath() + "' \"" + text +
-                                         "\" 2>&1");
-  };
+  const auto sql = [&](const std::string& text) { return sources.Sqlite(text); };
   ASSERT_EQ(sql("CREATE TABLE words (word VARCHAR(40));"), "");
   ASSERT_NO_FATAL_FAILURE(ServeMethodTexts());
   RunsWithoutError("Umlaut");

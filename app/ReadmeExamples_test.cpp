@@ -41,6 +41,13 @@ extern char** environ;
 
 namespace {
 
+// The folder a README test stands in for the checkout (and HOME), gone when
+// the test ends.
+struct ScratchFolder {
+  ~ScratchFolder() { platform::test::RemoveTempFolder(path); }
+  std::string path = platform::test::MakeTempFolder("q7readme.");
+};
+
 // Whether one of the block's commands ended its output with what the block
 // shows after them.
 bool SomeOutputEndsWith(const std::vector<std::string>& outputs, const std::string& shown) {
@@ -324,10 +331,7 @@ TEST(ReadmeExamples, Q7cliBlocksRunAsWritten) {
 
   // The paths the README names, relative to the checkout, in the scratch
   // folder that is also HOME.
-  struct ScratchFolder {
-    ~ScratchFolder() { platform::test::RemoveTempFolder(path); }
-    std::string path = platform::test::MakeTempFolder("q7readme.");
-  } const scratch;
+  const ScratchFolder scratch;
   const std::string& folder = scratch.path;
   ASSERT_FALSE(folder.empty());
   namespace fs = std::filesystem;
@@ -395,10 +399,7 @@ TEST(ReadmeExamples, BackupSectionOfRunningRunsAsWritten) {
   ASSERT_TRUE(server.Start());
   const std::string plainPort = std::to_string(server.harness().port());
 
-  struct ScratchFolder {
-    ~ScratchFolder() { platform::test::RemoveTempFolder(path); }
-    std::string path = platform::test::MakeTempFolder("q7readme.");
-  } const scratch;
+  const ScratchFolder scratch;
   const std::string& folder = scratch.path;
   ASSERT_FALSE(folder.empty());
   namespace fs = std::filesystem;
@@ -456,10 +457,7 @@ TEST(ReadmeExamples, WebBlocksRunAsWritten) {
   ASSERT_TRUE(web.Start());
   const std::string address = "127.0.0.1:" + std::to_string(web.port());
 
-  struct ScratchFolder {
-    ~ScratchFolder() { platform::test::RemoveTempFolder(path); }
-    std::string path = platform::test::MakeTempFolder("q7readme.");
-  } const scratch;
+  const ScratchFolder scratch;
   ASSERT_FALSE(scratch.path.empty());
   namespace fs = std::filesystem;
   fs::create_directories(scratch.path + "/build/release");

@@ -47,10 +47,6 @@
 
 namespace {
 
-std::string OdbcShell(const std::string& database, const std::string& sql) {
-  return platform::test::CommandOutput("sqlite3 '" + database + "' \"" + sql + "\" 2>&1");
-}
-
 std::string OdbcHandleBytes(Handle h) {
   return h == nullptr ? std::string() : std::string(*h, size_t(GetHandleSize(h)));
 }
@@ -115,7 +111,7 @@ class OdbcImportExportTest : public ie_test::FrameworkCommandFixture {
     FrameworkCommandFixture::TearDown();
   }
 
-  std::string Sql(const std::string& sql) { return OdbcShell(sources_->DatabasePath(), sql); }
+  std::string Sql(const std::string& sql) { return sources_->Sqlite(sql); }
   void Login() {
     ASSERT_TRUE(OdbcDriverManagerPresent());
     server::odbc::ODBCCommands* commands = server::odbc::ProcessOdbcCommands(true);

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/CommandOutputForTests.h"
 #include "platform/EnvironmentTestSupport.h"
 #include "platform/TestTempFolder.h"
 #include "server/services/odbc/OdbcApi.h"
@@ -74,6 +75,11 @@ class OdbcTestSources {
 
   const std::string& DatabasePath() const { return fDatabase; }
   const std::string& Folder() const { return fFolder; }
+  // What the sqlite3 shell answers to `sql` on the sources' database (its
+  // output and errors): the peer that reads and writes behind the driver.
+  std::string Sqlite(const std::string& sql) const {
+    return platform::test::CommandOutput("sqlite3 '" + fDatabase + "' \"" + sql + "\" 2>&1");
+  }
 
   // Writes odbc.ini and odbcinst.ini into folder (for a server started as a
   // child process: name them to it with ODBCINI and ODBCINSTINI).
