@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -268,6 +269,63 @@ TEST_F(BackupRoundTripServer, ARestoredBackupOpensByItselfWithOrWithoutItsLogArc
     EXPECT_EQ(AllRecords(copy.port()), backedUp);
     const CliOutcome inUse = CliOn(copy.port(), {"logfile"});
     EXPECT_NE(inUse.out.find("Journal"), std::string::npos) << inUse.out << inUse.err;
+  }
+}
+
+// A backup taken after a transaction was given up starts its new log where
+// the old one ended, though the data file noted no action since the last
+// save: the archived log and the new one follow each other without a gap or
+// an overlap. Restored by `q7server -d`, the backup's own log archive is
+// placed beside the data file; its integration and then the live log's,
+// after a kill, bring back every save acknowledged after the backup.
+TEST_F(BackupRoundTripServer, SavesAfterABackupThatFollowsAGivenUpTransactionComeBack) {
+  ASSERT_EQ(Cli({"logfile", "Journal"}).exit, 0) << harness_->server().output();
+  ASSERT_EQ(Cli({"run", "Writer"}).exit, 0);
+  ASSERT_EQ(Cli({"run", "GiveUp"}).exit, 0) << harness_->server().output();
+  const CliOutcome backup = Cli({"backup"});
+  ASSERT_EQ(backup.exit, 0) << backup.out << backup.err << harness_->server().output();
+  constexpr int kAfterBackup = 5;
+  for (int number = 1; number <= kAfterBackup; ++number)
+    ASSERT_EQ(Cli({"run", "Store", "1", std::to_string(number)}).exit, 0);
+  const auto acknowledged = AllRecords(harness_->port());
+  ASSERT_EQ(acknowledged.at("Customers").size(), 20u + kAfterBackup);
+  harness_->server().Signal(SIGKILL);
+  harness_->server().Exit();
+
+  const std::string live = harness_->folder();
+  std::string archive = live + "/Backups/Sample[0001].QBK";
+  if (!fs::exists(archive)) archive = live + "/Backups/Sample[0001-0001].QBK";
+  ASSERT_TRUE(fs::exists(archive)) << FolderListing(live);
+  const std::string restored = archive + "-Restore";
+  {
+    apptest::ServerChild restore({"-d", archive, harness_->structure()});
+    EXPECT_EQ(restore.Exit(), 0) << restore.output();
+    EXPECT_EQ(restore.output().find("it is not this backup's log"), std::string::npos)
+        << restore.output();
+  }
+  ASSERT_TRUE(fs::exists(restored + "/Journal")) << "the backup's own log, placed\n"
+                                                 << FolderListing(restored);
+  std::string restoredData, restoredStructure;
+  for (const auto& entry : fs::directory_iterator(restored)) {
+    if (entry.path().extension() == ".Q7D") restoredData = entry.path().string();
+    if (entry.path().extension() == ".Q7B") restoredStructure = entry.path().string();
+  }
+  ASSERT_FALSE(restoredData.empty()) << FolderListing(restored);
+
+  enum Log { kArchived, kLive };
+  for (const Log log : {kArchived, kLive}) {
+    SCOPED_TRACE(log == kArchived ? "with the archived log" : "then with the live log");
+    if (log == kLive)
+      fs::copy_file(live + "/Journal", restored + "/Journal", fs::copy_options::overwrite_existing);
+    apptest::ServedDatabase copy(restored, restoredStructure, restoredData);
+    ASSERT_TRUE(copy.Serving()) << copy.server().output();
+    const auto records = AllRecords(copy.port());
+    if (log == kArchived)
+      EXPECT_EQ(records.at("Customers").size(), 20u) << copy.server().output();
+    else
+      EXPECT_EQ(records, acknowledged) << copy.server().output();
+    copy.server().Signal(SIGINT);
+    EXPECT_EQ(copy.server().Exit(), 0) << copy.server().output();
   }
 }
 

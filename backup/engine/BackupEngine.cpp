@@ -581,7 +581,14 @@ void RunBackup() {
 
   if (frozen) {
     if (CPseudoResFile* structure = GetBaseFile()) UpdatePseudoResFile(structure->RefNum());
-    const bool consistent = WriteEveryCommit();
+    // With no transaction open, what the log holds past the data file's
+    // action is a transaction given up since the last save: noted before
+    // the copy, the copied data file ends where its log archive does, and
+    // the new log goes on from there (StartNewLogFile).
+    OSErr noted = noErr;
+    if (s.IncludeDataFile && run.logInUse && ProcessesInTransaction().empty())
+      noted = NoteLogEndInDataFile();
+    const bool consistent = noted == noErr && WriteEveryCommit();
     const WriteHolds holds = HoldDataFileWrites();
     if (CreateBackupDestinationFolder(s.DestinationFolder) != 0) {
       run.result = kBackupDestinationError;

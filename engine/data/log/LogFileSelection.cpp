@@ -3,6 +3,7 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/base/FileExtension.h"
 #include "engine/data/cache/CacheFlush.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileLocation.h"
@@ -24,6 +25,16 @@ OSErr Result(OSErr err) {
   OSErr err = FSRefExists(file) == noErr ? OpenNamedLogFile(file) : CreateLogFile(file);
   if (!err) err = RecordLogFileInDataFile(file);
   return err;
+}
+
+// The data file's action brought up to the open log's last one, its log
+// number left as it is.
+[[nodiscard]] OSErr RaiseDataFileActionToLogEnd() {
+  DataFileLogFields fields = GetDataFileLogFields();
+  const UInt64 end = CurrentLogFileHeader().EndAction();
+  if (end <= fields.currentAction) return noErr;
+  fields.currentAction = fields.integratedPosition = end;
+  return SetDataFileLogFields(fields);
 }
 
 }  // namespace
@@ -110,6 +121,15 @@ OSErr StartNewLogFile(const std::string& newName) {
   // new log.
   const SInt32 kept = GetDataFileLogFields().logNumber;
   const SInt32 number = 1;
+  // The new log goes on from the old one's last action, as a switch does:
+  // after a transaction given up the data file's action lies below the
+  // old log's end, and a new log started there would number its first
+  // actions again, which integrating the old log and then the new one
+  // skips. The actions up to that end are settled but for those of a
+  // transaction the caller (a backup, say) keeps open, which the data file
+  // does not hold either way; its actions after the rotation go to the new
+  // log.
+  if (OSErr err = RaiseDataFileActionToLogEnd()) return Result(err);
   if (OSErr err = ShutLogFile()) return Result(err);
   const auto reopen = [](const FSRef& file) {
     IgnoreError(OpenNamedLogFile(file), "undoing after a failure that the caller hears");
@@ -173,6 +193,17 @@ OSErr SwitchToNewLogFile(const FSRef& file) {
     IgnoreError(SetDataFileLogFields(fields), "undoing after a failure that the caller hears");
   }
   IgnoreError(OpenNamedLogFile(old), "undoing after a failure that the caller hears");
+  return Result(err);
+}
+
+OSErr NoteLogEndInDataFile() {
+  EngineStep step;  // the data file's fields commit on their own
+  if (LogFileIsOpen()) return Result(RaiseDataFileActionToLogEnd());
+  FSRef log;
+  if (!LogFileNamedByDataFile(&log) || FSRefExists(log) != noErr) return Result(noErr);
+  OSErr err = OpenNamedLogFile(log);
+  if (!err) err = RaiseDataFileActionToLogEnd();
+  if (OSErr shut = ShutLogFile(); !err) err = shut;
   return Result(err);
 }
 

@@ -42,14 +42,20 @@ inline constexpr char kLogLocationInDataFolder[] = "\x01log location in the data
 // using no log, the cache flushed. noErr when no log is open.
 [[nodiscard]] OSErr CloseLogFile();
 // Without a new name: sets the log in use aside as "<name>.old", syncs the
-// folder, starts a new, empty log under its name (log number 1) and deletes
-// the ".old"; a ".old" an earlier rotation left goes first
+// folder, starts a new, empty log under its name (log number 1, its first
+// action the old one's last, the data file's current action brought up to
+// it first) and deletes the ".old"; a ".old" an earlier rotation left goes first
 // (ClearLeftRotatedLog, LogRotation.h, which says what a crash in between
 // leaves). When the new file cannot be made the old one gets its name back.
 // With a new name (a name in the log's folder): the new log is made under
 // it by SwitchToNewLogFile, the log in use kept whole under its own name.
 // 0 when no log is in use.
 [[nodiscard]] OSErr StartNewLogFile(const std::string& newName = {});
+// Brings the data file's current action up to the end of its log (open, or
+// shut as a freeze leaves it): for when no transaction is open, so every
+// action of the log is settled, those of a transaction given up since the
+// last save included. noErr when the data file names no log.
+[[nodiscard]] OSErr NoteLogEndInDataFile();
 // Goes on with a new, empty log at file (a file that must not exist yet),
 // the log in use closed and kept as it is under its name: the new log's
 // first action is the old one's last (the data file's current action is

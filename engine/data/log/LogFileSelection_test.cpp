@@ -241,19 +241,33 @@ TEST_F(LogFileSelectionTest, SwitchingToANewLogKeepsTheOldOneAndUndoesWhatFails)
   EXPECT_FALSE(Exists("Other.Q7L"));
 
   // A transaction given up after the last save leaves actions past the one
-  // the data file noted: the new log goes on from the old log's end.
-  for (const char* name : {"Base.Q7L", "Next.Q7L"})
-    IgnoreError(FSDeleteObject(Ref(name)), "the file may well not be there");
-  ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
-  ASSERT_EQ(LogRecordOperation(kLogOperationNew, "abc", 3, 1, 0), noErr);
-  ASSERT_EQ(LogTransactionAction(kLogTransactionStart, 2, EncodeTransactionPayload(2)), noErr);
-  ASSERT_EQ(AppendCancelAction(2), noErr);
-  ASSERT_LT(GetDataFileLogFields().currentAction, CurrentLogFileHeader().EndAction());
-  const UInt64 oldEnd = CurrentLogFileHeader().EndAction();
-  ASSERT_EQ(SwitchToNewLogFile(Ref("Next.Q7L")), noErr);
-  EXPECT_EQ(CurrentLogFileHeader().FirstAction(), oldEnd);
-  EXPECT_EQ(GetDataFileLogFields().currentAction, oldEnd);
-  ASSERT_EQ(ShutLogFile(), noErr);
+  // the data file noted: the new log goes on from the old log's end,
+  // whether it gets a name of its own or the old one's (the old log set
+  // aside, as a backup does).
+  const struct {
+    const char* what;
+    bool named;
+  } kStarts[] = {
+      {"a switch to a named log", true},
+      {"a rotation under the same name", false},
+  };
+  for (const auto& c : kStarts) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"Base.Q7L", "Next.Q7L"})
+      IgnoreError(FSDeleteObject(Ref(name)), "the file may well not be there");
+    ASSERT_EQ(SelectNewLogFile("Base.Q7L"), noErr);
+    ASSERT_EQ(LogRecordOperation(kLogOperationNew, "abc", 3, 1, 0), noErr);
+    ASSERT_EQ(LogTransactionAction(kLogTransactionStart, 2, EncodeTransactionPayload(2)), noErr);
+    ASSERT_EQ(AppendCancelAction(2), noErr);
+    ASSERT_LT(GetDataFileLogFields().currentAction, CurrentLogFileHeader().EndAction());
+    const UInt64 oldEnd = CurrentLogFileHeader().EndAction();
+    ASSERT_EQ(c.named ? SwitchToNewLogFile(Ref("Next.Q7L")) : StartNewLogFile(), noErr);
+    EXPECT_EQ(CurrentLogFileHeader().FirstAction(), oldEnd);
+    EXPECT_EQ(CurrentLogFileHeader().EndAction(), oldEnd);
+    EXPECT_EQ(GetDataFileLogFields().currentAction, oldEnd);
+    EXPECT_EQ(GetDataFileLogFields().integratedPosition, oldEnd);
+    ASSERT_EQ(ShutLogFile(), noErr);
+  }
 
   // Both logs are on disk once the switch answered: a power cut right
   // after it finds the old one whole and the new one made.
