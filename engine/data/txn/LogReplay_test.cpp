@@ -663,6 +663,10 @@ TEST_F(LogReplayTest, TheLogSelectors) {
        "Side.Q7L"},
       {"142: a path is refused", kHostSelNewLogFileInDataFolder, "a:Side.Q7L", bdNamErr,
        "Side.Q7L"},
+      {"152: refused in a transaction", kHostSelNewLogFile, "Third.Q7L", kErrFreezeRefused,
+       "Side.Q7L"},
+      {"142: refused in a transaction", kHostSelNewLogFileInDataFolder, "Other.Q7L",
+       kErrFreezeRefused, "Side.Q7L"},
       {"152: a folder that does not exist keeps the old log", kHostSelNewLogFile,
        platform::ColonPathFromPosix(dir_ + "/Missing/Other.Q7L"), dirNFErr, "Side.Q7L"},
       {"124: a new log under a new name, the old one kept", kHostSelStartNewLogFile, "Next.Q7L",
@@ -675,7 +679,15 @@ TEST_F(LogReplayTest, TheLogSelectors) {
     HostParamBlock block;
     block.text[0] = UInt8(c.text.size());
     std::memcpy(block.text + 1, c.text.data(), c.text.size());
+    // A transaction's start and its end never lie in two logs.
+    const bool inTransaction = c.error == kErrFreezeRefused;
+    if (inTransaction) {
+      ASSERT_EQ(StartTransaction(), noErr);
+    }
     ASSERT_TRUE(ServeLogFileSelector(c.selector, &block));
+    if (inTransaction) {
+      ASSERT_EQ(CancelTransaction(), noErr);
+    }
     EXPECT_EQ(block.error, c.error);
     FSRef named;
     ASSERT_TRUE(LogFileNamedByDataFile(&named));

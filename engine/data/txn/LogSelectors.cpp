@@ -48,6 +48,10 @@ bool ServeLogFileSelector(SInt32 selector, HostParamBlock* block) {
       return true;
     case kHostSelNewLogFile:
     case kHostSelNewLogFileInDataFolder: {
+      if (OSErr refused = NewLogRefusedInTransaction()) {
+        block->error = platform::gProcessGlobals.lastFileError = refused;
+        return true;
+      }
       const bool fromPath = (selector < 0 ? -selector : selector) == kHostSelNewLogFile;
       const std::string text = TextOf(*block);
       FSRef location;
@@ -67,14 +71,16 @@ bool ServeLogFileSelector(SInt32 selector, HostParamBlock* block) {
       } else {
         err = ResolveLogFileName(text, &location);
       }
-      if (err != noErr && err != fnfErr) {
+      if (err != noErr) {
         block->error = platform::gProcessGlobals.lastFileError = err;
         return true;
       }
-      IgnoreError(CloseLogFile(), "the result is left in LastFileError for the language");
-      IgnoreError(SelectNewLogFile(fromPath ? kLogLocationFromPath : kLogLocationInDataFolder,
-                                   err ? nullptr : &location),
-                  "the result is left in LastFileError for the language");
+      // The log in use is not stopped here: the choice hands a new file over
+      // to it in one durable step, and stops it only once what takes its
+      // place can be used.
+      IgnoreError(
+          SelectNewLogFile(fromPath ? kLogLocationFromPath : kLogLocationInDataFolder, &location),
+          "the result is left in LastFileError for the language");
       block->error = platform::gProcessGlobals.lastFileError;
       return true;
     }
