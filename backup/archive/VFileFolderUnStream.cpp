@@ -279,17 +279,21 @@ void VFileFolderUnStream::RemoveLeftStagingFolders(const std::set<std::string>& 
     if (StagingInUse().count(path) == 0) left.push_back(path);
   }
   FSCloseIterator(iterator);
-  for (const std::string& path : left) {
+  DeletePartialCopies(left, "an unpacking");
+}
+
+void DeletePartialCopies(const std::vector<std::string>& paths, const char* what) {
+  for (const std::string& path : paths) {
     VFolder folder(path);
     if (folder.DeleteAll(false) == kFileNoError)
       platform::Logf(platform::LogLevel::kInfo,
-                     "restore: deleted %s, the partial copy of an unpacking that was interrupted",
-                     path.c_str());
+                     "restore: deleted %s, the partial copy of %s that was interrupted",
+                     path.c_str(), what);
     else
       platform::Logf(platform::LogLevel::kWarning,
-                     "restore: %s, the partial copy of an unpacking that was interrupted, could "
-                     "not be deleted",
-                     path.c_str());
+                     "restore: %s, the partial copy of %s that was interrupted, could not be "
+                     "deleted",
+                     path.c_str(), what);
   }
 }
 

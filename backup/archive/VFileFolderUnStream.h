@@ -34,6 +34,11 @@
 class VFile;
 class VStream;
 
+// Deletes the folders of `paths`, partial copies that a killed `what` ("an
+// unpacking", "a restore") left and that were never whole, and logs each
+// deletion or its failure.
+void DeletePartialCopies(const std::vector<std::string>& paths, const char* what);
+
 class VFileFolderUnStream : public VObject {
  public:
   VFileFolderUnStream();

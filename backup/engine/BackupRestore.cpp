@@ -89,18 +89,7 @@ void RemoveLeftRestoreStaging(const std::string& folder) {
         FSRefExists(item, &isFolder) == noErr && isFolder)
       left.push_back(folder + FSRefGetName(item) + ":");
   FSCloseIterator(iterator);
-  for (const std::string& path : left) {
-    VFolder staging(path);
-    if (staging.DeleteAll(false) == kFileNoError)
-      platform::Logf(platform::LogLevel::kInfo,
-                     "restore: deleted %s, the partial copy of a restore that was interrupted",
-                     path.c_str());
-    else
-      platform::Logf(platform::LogLevel::kWarning,
-                     "restore: %s, the partial copy of a restore that was interrupted, could not "
-                     "be deleted",
-                     path.c_str());
-  }
+  DeletePartialCopies(left, "a restore");
 }
 
 // A hidden folder beside `live` for the unpacked segments, new.
