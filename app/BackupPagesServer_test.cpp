@@ -24,6 +24,7 @@
 #include "backup/engine/BackupPrefsFile.h"
 #include "framework/system/FormVariablesForTests.h"
 #include "framework/system/FrameworkGlobals.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Resources.h"
 #include "platform/Responder.h"
@@ -191,12 +192,13 @@ std::string CustomersTableName(SInt16 table) { return table == 1 ? "Customers" :
 TEST_F(BackupPagesServer, TheLogViewerShowsTheActionsTheClientsMade) {
   StartOn("logviewer-methods");
   ASSERT_EQ(Cli({"logfile", "Journal"}).exit, 0) << harness_->server().output();
-  const std::time_t before = std::time(nullptr);
+  // The server's clock, which std::time may read a coarser copy of.
+  const std::time_t before = std::time_t(platform::SystemClock().UnixSeconds());
   for (const char* method : {"AddTwo", "ChangeOne", "InTransaction", "DeleteOne"}) {
     const CliOutcome ran = Cli({"run", method});
     ASSERT_EQ(ran.exit, 0) << method << ": " << ran.err << harness_->server().output();
   }
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = std::time_t(platform::SystemClock().UnixSeconds());
   ASSERT_TRUE(harness_->StopWithInterrupt()) << harness_->server().output();
 
   std::string log;

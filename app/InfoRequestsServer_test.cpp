@@ -28,7 +28,11 @@ Bytes InfoServerInt16(SInt16 value) {
 }
 
 // Seconds since 1904 of the machine's clock (the server reads the same).
-UInt32 InfoServerNow() { return UInt32(SInt64(std::time(nullptr)) + platform::kMacEpochOffset); }
+// The server reads the same clock: std::time may read a coarser one, which
+// at the turn of a second still says the second before.
+UInt32 InfoServerNow() {
+  return UInt32(platform::SystemClock().UnixSeconds() + platform::kMacEpochOffset);
+}
 
 TEST(InfoRequestsServerTest, ServerAndDatabaseInformationOverTheTestClient) {
   ServerHarness harness;
