@@ -46,13 +46,6 @@ constexpr const char* kRoundTripSettings =
     "<FileSegmentation><DefaultSize>1</DefaultSize></FileSegmentation></Advanced>"
     "</Settings></Backup></PreferencesQ7>\n";
 
-std::string RoundTripBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string FolderListing(const std::string& folder) {
   std::string out;
   std::error_code ec;
@@ -165,9 +158,9 @@ TEST_F(BackupRoundTripServer, TheRestoredBackupWithTheLiveLogEqualsTheLiveDataba
   ASSERT_TRUE(again.Serving()) << again.server().output();
   apptest::ServedDatabase copy(restored, restoredStructure, restoredData);
   ASSERT_TRUE(copy.Serving()) << copy.server().output();
-  EXPECT_NE(
-      RoundTripBytes(restored + "/Backup Journal[001].txt").find("*** Automatic log integration"),
-      std::string::npos)
+  EXPECT_NE(platform::test::ReadWholeFile(restored + "/Backup Journal[001].txt")
+                .find("*** Automatic log integration"),
+            std::string::npos)
       << FolderListing(restored) << copy.server().output();
 
   const auto liveRecords = AllRecords(again.port());

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/MethodsServerForTests.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -60,14 +61,8 @@ TEST_F(CommandMendsServerTest, LaunchedProgramsWriteIntoVariablesThatHoldNothing
 // as before.
 TEST_F(CommandMendsServerTest, DocumentCommandsRefuseWhatIsNeitherAFileNorAFolder) {
   ASSERT_EQ(mkfifo(Database("pipe").c_str(), 0600), 0);
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  const int listener = platform::test::MakeSocketFile(Database("socket"));
   ASSERT_GE(listener, 0);
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  const std::string socketPath = Database("socket");
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 
   EXPECT_EQ(Ended("DocumentsRefuseDevices"), "ended: yes\nerror: 0\n") << Log();
   ExpectValues({{"<>vErrors", "-43;-43;9980;-43;-43;"},

@@ -20,6 +20,7 @@
 #include "app/ServerFixturesForTests.h"
 #include "platform/Files.h"
 #include "platform/PausePoints.h"
+#include "platform/TestTempFolder.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ constexpr const char* kInterruptedBackupSettings =
     "<General><DestinationFolder>/Backups/</DestinationFolder></General>"
     "<Advanced><CompressionRate>None</CompressionRate><FileSegmentation><DefaultSize>1"
     "</DefaultSize></FileSegmentation></Advanced></Settings></Backup></PreferencesQ7>\n";
-
-std::string WholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Blocks until the child stopped itself at its pause point; false when it
 // ended instead.
@@ -82,10 +76,12 @@ TEST_F(InterruptedBackupServer, AKilledBackupIsJournaledAndItsPartialArchiveGoes
   harness_->server().Exit();
   asking.join();
   const std::string journal = Folder() + "/Backup Journal[001].txt";
-  const size_t started = WholeFile(journal).rfind("*** Full Backup started\r\n");
-  EXPECT_TRUE(started != std::string::npos && started == WholeFile(journal).rfind("*** "))
+  const size_t started =
+      platform::test::ReadWholeFile(journal).rfind("*** Full Backup started\r\n");
+  EXPECT_TRUE(started != std::string::npos &&
+              started == platform::test::ReadWholeFile(journal).rfind("*** "))
       << "the start is journaled before the archive is written:\n"
-      << WholeFile(journal);
+      << platform::test::ReadWholeFile(journal);
 
   harness_->UseProgram(Q7SERVER_PATH);
   ASSERT_TRUE(harness_->StartAgain());
@@ -101,7 +97,7 @@ TEST_F(InterruptedBackupServer, AKilledBackupIsJournaledAndItsPartialArchiveGoes
   EXPECT_TRUE(BackupFiles("Sample[0001").empty());
   EXPECT_EQ(BackupFiles("Sample[0000].QBL").size(), 1u)
       << "the saved log is the only copy of its actions";
-  const std::string entries = WholeFile(journal);
+  const std::string entries = platform::test::ReadWholeFile(journal);
   const size_t interrupted =
       entries.find("*** Full Backup interrupted\r\nDeleting partial archive");
   EXPECT_NE(interrupted, std::string::npos) << entries;

@@ -7,7 +7,11 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -48,6 +52,22 @@ inline std::string ReadWholeFile(const std::string& path) {
   std::ostringstream bytes;
   if (in) bytes << in.rdbuf();
   return std::move(bytes).str();
+}
+
+// Makes a socket file at `path` (a listening-side Unix socket bound there):
+// its descriptor, to close when done, or -1 when it cannot be made.
+inline int MakeSocketFile(const std::string& path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return -1;
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace platform::test

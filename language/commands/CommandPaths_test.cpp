@@ -13,6 +13,7 @@
 
 #include "framework/system/FileTestFolder.h"
 #include "framework/system/PathConversions.h"
+#include "platform/TestTempFolder.h"
 #include "shell/AppFolders.h"
 
 namespace language::commands {
@@ -93,14 +94,8 @@ TEST_F(CommandPathsTest, AnEmptyPathOrAFolderPathNamesTheFolder) {
 // replaces it. A link is taken for what it points to.
 TEST_F(CommandPathsTest, DevicesFifosAndSocketsNameNothing) {
   ASSERT_EQ(mkfifo(Posix("pipe").c_str(), 0600), 0);
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  const int listener = platform::test::MakeSocketFile(Posix("sock"));
   ASSERT_GE(listener, 0);
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  const std::string socketPath = Posix("sock");
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   std::filesystem::create_symlink("/dev/zero", Posix("zero-link"));
   std::filesystem::create_symlink(Posix("Out/a.txt"), Posix("a-link"));
   struct Case {
