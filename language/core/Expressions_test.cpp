@@ -102,6 +102,8 @@ double Number(const LangValue& v) {
   }
 }
 
+struct ValueCase;
+
 // A process context of its own with its variable tables and call chain, a
 // method frame in force, and runtime errors recorded without a dialog.
 class ExpressionsTest : public test::ProcessLanguageFixture {
@@ -173,6 +175,9 @@ class ExpressionsTest : public test::ProcessLanguageFixture {
   }
 
   SInt16 Error() const { return shell::LanguageErrorCode(); }
+  // Evaluates each case's line, each with no error before it, and checks
+  // its value and error.
+  void EvaluateEach(const std::vector<ValueCase>& cases);
 
   SInt16 tableNumber_ = 0;
   Handle parameters_ = nullptr;
@@ -202,6 +207,15 @@ void Check(const ValueCase& c, const LangValue& v, SInt16 error) {
     EXPECT_EQ(test::Str(v.string), c.text);
   } else if (c.type != kUndefinedType) {
     EXPECT_DOUBLE_EQ(Number(v), c.number);
+  }
+}
+
+void ExpressionsTest::EvaluateEach(const std::vector<ValueCase>& cases) {
+  for (const ValueCase& c : cases) {
+    shell::LanguageErrorCode() = 0;
+    LangValue v = Eval(c.tokens);
+    Check(c, v, Error());
+    DisposeValue(&v);
   }
 }
 
@@ -415,12 +429,7 @@ TEST_F(ExpressionsTest, VariablesReadAsOperandsOfTheirOwn) {
        8},
       {"an interprocess variable", {Var("n", kTokInterprocessVar)}, kUndefinedType, 0, "", 0},
   };
-  for (const ValueCase& c : cases) {
-    shell::LanguageErrorCode() = 0;
-    LangValue v = Eval(c.tokens);
-    Check(c, v, Error());
-    DisposeValue(&v);
-  }
+  EvaluateEach(cases);
 }
 
 TEST_F(ExpressionsTest, AVariablesTextIsDuplicatedBeforeTheOperandIsDisposed) {
@@ -462,12 +471,7 @@ TEST_F(ExpressionsTest, ParametersAreCopiesAndThoseBeyondTheCountAreUndefined) {
        "",
        46},
   };
-  for (const ValueCase& c : cases) {
-    shell::LanguageErrorCode() = 0;
-    LangValue v = Eval(c.tokens);
-    Check(c, v, Error());
-    DisposeValue(&v);
-  }
+  EvaluateEach(cases);
   EXPECT_EQ(TextOf(reinterpret_cast<LangValue*>(*parameters_)[1]), "one");
 }
 
@@ -548,12 +552,7 @@ TEST_F(ExpressionsTest, AnUndefinedVariableMetByAnOperatorIsReportedAsUndefined)
        "",
        0},
   };
-  for (const ValueCase& c : cases) {
-    shell::LanguageErrorCode() = 0;
-    LangValue v = Eval(c.tokens);
-    Check(c, v, Error());
-    DisposeValue(&v);
-  }
+  EvaluateEach(cases);
 }
 
 TEST_F(ExpressionsTest, ThePointerPrefixMakesPointerRecords) {
@@ -682,12 +681,7 @@ TEST_F(ExpressionsTest, PointersAreFollowedThroughTheDereference) {
        0},
       {"to nothing", {Var("none"), kPtr}, kUndefinedType, 0, "", 0},
   };
-  for (const ValueCase& c : cases) {
-    shell::LanguageErrorCode() = 0;
-    LangValue v = Eval(c.tokens);
-    Check(c, v, Error());
-    DisposeValue(&v);
-  }
+  EvaluateEach(cases);
   EXPECT_EQ(TextOf(Get("t")), "hello") << "the pointed text keeps its handle";
 }
 
@@ -1183,12 +1177,7 @@ TEST_F(ExpressionsTest, CommandsAndPluginRoutinesAreOperands) {
        "p",
        0},
   };
-  for (const ValueCase& c : cases) {
-    shell::LanguageErrorCode() = 0;
-    LangValue v = Eval(c.tokens);
-    Check(c, v, Error());
-    DisposeValue(&v);
-  }
+  EvaluateEach(cases);
   ASSERT_EQ(gCommands.size(), 2u);
   EXPECT_EQ(gCommands[0].number, 99);
   EXPECT_EQ(gCommands[0].resultTypeOnEntry, kUndefinedType);
