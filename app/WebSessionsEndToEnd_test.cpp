@@ -128,6 +128,7 @@ import sys, re
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
 base = sys.argv[1]
 options = webdriver.ChromeOptions()
 for a in ['--headless', '--no-sandbox', '--disable-gpu', '--user-data-dir=' + sys.argv[2]]:
@@ -145,10 +146,14 @@ try:
     link = driver.find_element(By.ID, 'next').get_attribute('href')
     print('link', re.sub(r'[0-9]+', 'N', link[len(base):]))
     driver.find_element(By.ID, 'next').click()
+    # A click returns before the page it asks for may have come: wait for
+    # the page, not the click.
+    WebDriverWait(driver, 60).until(lambda d: d.find_elements(By.ID, 'other'))
     print('other', driver.find_element(By.ID, 'other').text)
     print('action', re.sub(r'[0-9]+', 'N', driver.find_element(By.TAG_NAME, 'form').get_attribute('action')[len(base):]))
     driver.find_element(By.ID, 'name').send_keys('Selenium')
     driver.find_element(By.ID, 'send').click()
+    WebDriverWait(driver, 60).until(lambda d: '/Q7METHOD/' in d.current_url)
     print('posted', re.sub(r'[0-9]+', 'N', driver.current_url[len(base):]))
     counter = re.search(r'/%23%23[0-9]+\.([0-9]+)', driver.page_source)
     counter = counter.group(1) if counter else '0'
