@@ -545,52 +545,54 @@ TEST_F(ImportExportServerTest, BooleansEmptyDatesAndPadsComeBackAsTheyLeft) {
   platform::test::RemoveTempFolder(odbcFolder);
 }
 
-// The peer's side of the character test, in python3: "read" prints the
-// label of the first record of one of our documents as UTF-8, decoded with
-// the code page the platform names (a DBF by the code page its header
-// declares, XML by its declaration); "write" makes the same kind of
-// document with another record and the same label.
+// The peer's side of the character test, in python3. "read" prints the
+// name and the notes of the first record of one of our documents, decoded
+// in the code page the platform names (a DBF by the code page its header
+// declares, XML by its declaration, DIF and SYLK from LibreOffice's CSV of
+// them); "write" makes the same kind of document of another customer with
+// the same name and notes.
 constexpr const char* kCharsetPeer = R"(import sys, csv, io
 mode, fmt, codec, path = sys.argv[1:5]
-label = 'Zo\u00eb \u00dcnal \u20ac, caf\u00e9, \u00df'
-row = ('Y2', label, '2.5', '3')
-widths = (10, 40, 16, 10)
+row = ('7', 'Zo\u00eb \u00dcnal \u20ac, caf\u00e9, \u00df', 'Cr\u00e8me br\u00fbl\u00e9e: 5 \u20ac')
+widths = (10, 40, 80)
 end = '\r\n' if codec == 'cp1252' else '\r'
 def lines(data):
     return [l for l in data.decode(codec).replace('\r\n', '\r').split('\r') if l]
 if mode == 'read':
     data = open(path, 'rb').read()
     if fmt == 'text':
-        cell = lines(data)[0].split('\t')[1]
+        cells = lines(data)[0].split('\t')[1:3]
     elif fmt == 'fixed':
-        cell = lines(data)[0][widths[0]:widths[0] + widths[1]].rstrip(' ')
+        line = lines(data)[0]
+        cells = [line[10:50].rstrip(' '), line[50:130].rstrip(' ')]
     elif fmt == 'dbf':
         import dbfread
-        cell = list(next(iter(dbfread.DBF(path))).values())[1].rstrip(' ')
+        cells = [v.rstrip(' ') for v in list(next(iter(dbfread.DBF(path))).values())[1:3]]
     elif fmt == 'xml':
         import xml.etree.ElementTree as E
-        cell = E.parse(path).getroot()[0][1].text
+        cells = [e.text for e in E.parse(path).getroot()[0][1:3]]
     else:
-        # LibreOffice reads SYLK in the locale's character set and takes no
-        # filter option for it; under the C locale that is Latin 1, one
-        # character a byte, so the cell's bytes are decoded here.
-        cell = next(csv.reader(io.StringIO(data.decode('utf-8'))))[1]
-        cell = cell.encode('latin-1').decode(codec)
-    sys.stdout.write(cell)
+        cells = next(csv.reader(io.StringIO(data.decode('utf-8'))))[1:3]
+        if fmt == 'sylk':
+            # LibreOffice reads SYLK in the locale's character set and takes
+            # no filter option for it; under the C locale that is Latin 1, one
+            # character a byte, so the cells' bytes are decoded here.
+            cells = [c.encode('latin-1').decode(codec) for c in cells]
+    sys.stdout.write('|'.join(cells))
 elif fmt == 'dbf':
     import dbf, os
     # python3-dbf adds the extension to a name without one.
-    t = dbf.Table(path + '.dbf', 'CODE C(10); LABEL C(40); PRICE N(10,2); STOCK N(6,0)',
-                  dbf_type='db3', codepage=codec)
+    t = dbf.Table(path + '.dbf', 'ID N(10,0); NAME C(40); NOTES C(80)', dbf_type='db3',
+                  codepage=codec)
     t.open(dbf.READ_WRITE)
-    t.append((row[0], row[1], 2.5, 3))
+    t.append((7, row[1], row[2]))
     t.close()
     os.rename(path + '.dbf', path)
 elif fmt == 'xml':
     import xml.etree.ElementTree as E
-    x = E.Element('Products')
-    e = E.SubElement(x, 'Products')
-    for n, v in zip(('Code', 'Label', 'Price', 'Stock'), row):
+    x = E.Element('Customers')
+    e = E.SubElement(x, 'Customers')
+    for n, v in zip(('ID', 'Name', 'Notes'), row):
         E.SubElement(e, n).text = v
     E.ElementTree(x).write(path, encoding='UTF-8' if codec == 'mac_roman' else 'windows-1252',
                            xml_declaration=True)
@@ -600,22 +602,29 @@ else:
     elif fmt == 'fixed':
         text = ''.join(v.ljust(w) for v, w in zip(row, widths)) + end
     else:
-        text = end.join(['ID;PPEER', 'C;Y1;X1;K"Y2"', 'C;Y1;X2;K"' + label + '"', 'C;Y1;X3;K2.5',
-                         'C;Y1;X4;K3', 'E']) + end
+        text = end.join(['ID;PPEER', 'C;Y1;X1;K7', 'C;Y1;X2;K"' + row[1] + '"',
+                         'C;Y1;X3;K"' + row[2] + '"', 'E']) + end
     open(path, 'wb').write(text.encode(codec))
 )";
 
-// Every character of a label outside ASCII, on both platforms, in each of
-// the six formats another program reads: exported through saved settings
-// and read by the peer in the character set the platform names (Mac Roman
-// or Windows Latin; DBF by the code page its header declares; XML by its
-// declaration), then the peer's own document of the same label imported
-// back with the same settings. DIF and SYLK are read by LibreOffice, the
-// others by python3 (dbfread for DBF, xml.etree for XML).
+// Every character outside ASCII of an alpha and a text field, on both
+// platforms, in each of the six formats another program reads: exported
+// through saved settings and read by the peer in the character set the
+// platform names (Mac Roman or Windows Latin; DBF by the code page its
+// header declares; XML by its declaration), then the peer's own document
+// of the same values imported back with the same settings. DIF and SYLK are
+// read and DIF written by LibreOffice, the rest by python3 (python3-dbf and
+// dbfread for DBF, xml.etree for XML).
 TEST_F(ImportExportServerTest, EveryCharacterCrossesEachFormatOnBothPlatforms) {
-  const std::string label = "Zo\xC3\xAB \xC3\x9Cnal \xE2\x82\xAC, caf\xC3\xA9, \xC3\x9F";
-  // The same label in the structure's character set, as q7cli may print it.
-  const std::string macLabel = "Zo\x91 \x86nal \xDB, caf\x8E, \xA7";
+  const std::string name = "Zo\xC3\xAB \xC3\x9Cnal \xE2\x82\xAC, caf\xC3\xA9, \xC3\x9F";
+  const std::string notes =
+      "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+      "e: 5 \xE2\x82\xAC";
+  // The same values in the structure's character set, as q7cli may print them.
+  const std::string macName = "Zo\x91 \x86nal \xDB, caf\x8E, \xA7";
+  const std::string macNotes =
+      "Cr\x8Fme br\x9El\x8E"
+      "e: 5 \xDB";
   const std::string folder = harness_->folder();
   WriteWholeFile(folder + "/charset_peer.py", kCharsetPeer);
   const std::string peer = platform::test::MakeTempFolder("q7iecharset.");
@@ -626,19 +635,30 @@ TEST_F(ImportExportServerTest, EveryCharacterCrossesEachFormatOnBothPlatforms) {
                                          mode + " " + format + " " + codec + " '" + path +
                                          "' 2>&1");
   };
-  // LibreOffice's DIF filter takes the character set as its option.
+  // LibreOffice's CSV of one of our spreadsheet documents; its DIF filter
+  // takes the character set as its option.
   auto libreOffice = [&](const char* format, int platform, const std::string& document) {
     std::filesystem::remove_all(peer + "/out");
-    const std::string name = std::string("ours.") + format;
-    std::filesystem::copy_file(document, peer + "/" + name,
+    const std::string ours = std::string("ours.") + format;
+    std::filesystem::copy_file(document, peer + "/" + ours,
                                std::filesystem::copy_options::overwrite_existing);
     const bool dif = std::string(format) == "dif";
     const std::string filter = dif ? (platform == 1 ? "DIF:MAC" : "DIF:ANSI") : "";
     EXPECT_EQ(importexport::test::ConvertWithSofficeFilter(
-                  peer, filter, importexport::test::kSofficeCsv, {name}, dif ? "" : "LC_ALL=C"),
+                  peer, filter, importexport::test::kSofficeCsv, {ours}, dif ? "" : "LC_ALL=C"),
               0)
         << ReadWholeFile(peer + "/soffice.log");
     return peer + "/out/ours.csv";
+  };
+  // A field's value as q7cli prints it: quoted; DBF keeps the pads of its
+  // fields, as its readers always did.
+  auto value = [](const std::string& out, const std::string& field) {
+    const size_t from = out.find(" " + field + "=\"");
+    const size_t to = out.find('"', from + field.size() + 3);
+    if (from == std::string::npos || to == std::string::npos) return std::string();
+    std::string v = out.substr(from + field.size() + 3, to - from - field.size() - 3);
+    v.erase(v.find_last_not_of(' ') + 1);
+    return v;
   };
   struct Format {
     int code;
@@ -652,30 +672,23 @@ TEST_F(ImportExportServerTest, EveryCharacterCrossesEachFormatOnBothPlatforms) {
       const char* codec = platform == 1 ? "mac_roman" : "cp1252";
       WriteWholeFile(
           folder + "/charset.settings",
-          SavedExport(UInt8(f.code), 3, {{1, 0, 10}, {2, 0, 40}, {3, 1, 16}, {4, 8, 10}},
-                      f.fieldDelimiter, platform, platform == 1 ? "UTF-8" : "windows-1252"));
-      std::filesystem::remove(folder + "/charset-out");
+          SavedExport(UInt8(f.code), 1, {{1, 9, 10}, {2, 0, 40}, {6, 2, 80}}, f.fieldDelimiter,
+                      platform, platform == 1 ? "UTF-8" : "windows-1252"));
+      const std::string ours = folder + "/charset-out";
+      std::filesystem::remove(ours);
       RunsWithoutError("CharsetExport");
       EXPECT_EQ(Ok(), "1\n");
-      const std::string ours = folder + "/charset-out";
       const bool spreadsheet = f.code == 2 || f.code == 3;
-      const std::string read =
-          spreadsheet ? python("read", f.name, codec, libreOffice(f.name, platform, ours))
-                      : python("read", f.name, codec, ours);
-      if (f.code == 2) {
-        const auto rows = importexport::test::ParseCsv(ReadWholeFile(peer + "/out/ours.csv"));
-        EXPECT_TRUE(!rows.empty() && rows[0].size() > 1 && rows[0][1] == label)
-            << ReadWholeFile(peer + "/out/ours.csv") << "\n"
-            << ReadWholeFile(ours);
-      } else {
-        EXPECT_EQ(read, label) << ReadWholeFile(ours);
-      }
+      EXPECT_EQ(
+          python("read", f.name, codec, spreadsheet ? libreOffice(f.name, platform, ours) : ours),
+          name + "|" + notes)
+          << ReadWholeFile(ours);
 
-      // The peer's document of the same label comes in whole.
+      // The peer's document of the same values comes in whole.
       const std::string theirs = folder + "/charset-in";
       std::filesystem::remove(theirs);
       if (f.code == 2) {
-        WriteWholeFile(peer + "/peer.csv", "Y2,\"" + label + "\",2.5,3\n");
+        WriteWholeFile(peer + "/peer.csv", "7,\"" + name + "\",\"" + notes + "\"\n");
         std::filesystem::remove_all(peer + "/out");
         ASSERT_EQ(importexport::test::ConvertWithSofficeFilter(
                       peer, "CSV:44,34,76,1", platform == 1 ? "dif:DIF:MAC" : "dif:DIF:ANSI",
@@ -693,17 +706,14 @@ TEST_F(ImportExportServerTest, EveryCharacterCrossesEachFormatOnBothPlatforms) {
       }
       RunsWithoutError("CharsetImport");
       EXPECT_EQ(Ok(), "1\n");
-      EXPECT_EQ(Count(), 1);
       const std::string back =
-          Clerk({"select-all", "Products", "+", "rows", "Products", "Label"}).out;
-      // DBF keeps the pads of its fields, as its readers always did.
-      const size_t from = back.find("Label=\"");
-      const size_t to = back.find("\"\n", from);
-      std::string got = from == std::string::npos || to == std::string::npos
-                            ? std::string()
-                            : back.substr(from + 7, to - from - 7);
-      got.erase(got.find_last_not_of(' ') + 1);
-      EXPECT_TRUE(got == macLabel || got == label) << back << ReadWholeFile(theirs);
+          Clerk({"select-all", "Customers", "+", "rows", "Customers", "ID", "Name", "Notes"}).out;
+      EXPECT_NE(back.find("selected: 1\n"), std::string::npos) << back;
+      EXPECT_NE(back.find(" ID=7 "), std::string::npos) << back;
+      const std::string gotName = value(back, "Name");
+      const std::string gotNotes = value(back, "Notes");
+      EXPECT_TRUE(gotName == macName || gotName == name) << back << ReadWholeFile(theirs);
+      EXPECT_TRUE(gotNotes == macNotes || gotNotes == notes) << back << ReadWholeFile(theirs);
     }
   }
   platform::test::RemoveTempFolder(peer);
