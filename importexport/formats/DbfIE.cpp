@@ -94,12 +94,9 @@ DBF_IE::DBF_IE(IE_Settings* owner, SInt32 size) : IE(owner, size) {}
 // ---------------------------------------------------------------------------
 // Character maps
 
-void DBF_IE::UseCharacterMap(const UInt8* exportMap) {
-  mapsGiven_ = true;
+void DBF_IE::TakeMap(const UInt8* exportMap) {
   mapsLoaded_ = true;
   mapped_ = exportMap != nullptr;
-  text_ = mapped_ ? Text::kMapped : Text::kAsItStands;
-  codePage = mapped_ ? kDbfCodePage850 : kDbfCodePageUnknown;
   if (!mapped_) return;
   std::memcpy(exportMap_, exportMap, 256);
   // Bytes no entry maps to read back as themselves.
@@ -107,15 +104,18 @@ void DBF_IE::UseCharacterMap(const UInt8* exportMap) {
   for (int i = 0; i < 256; ++i) importMap_[exportMap_[i]] = UInt8(i);
 }
 
+void DBF_IE::UseCharacterMap(const UInt8* exportMap) {
+  mapsGiven_ = true;
+  TakeMap(exportMap);
+  text_ = mapped_ ? Text::kMapped : Text::kAsItStands;
+  codePage = mapped_ ? kDbfCodePage850 : kDbfCodePageUnknown;
+}
+
 void DBF_IE::LoadCharacterMaps() {
   if (mapsLoaded_) return;
-  mapsLoaded_ = true;
   Handle map = GetResource('CFLT', kDbfExportMapID);
-  mapped_ = map != nullptr && *map != nullptr && GetHandleSize(map) >= 256;
-  if (!mapped_) return;
-  std::memcpy(exportMap_, *map, 256);
-  for (int i = 0; i < 256; ++i) importMap_[i] = UInt8(i);
-  for (int i = 0; i < 256; ++i) importMap_[exportMap_[i]] = UInt8(i);
+  const bool found = map != nullptr && *map != nullptr && GetHandleSize(map) >= 256;
+  TakeMap(found ? reinterpret_cast<const UInt8*>(*map) : nullptr);
 }
 
 void DBF_IE::ChooseCharacterSet(bool exporting, UInt8 fileCodePage) {

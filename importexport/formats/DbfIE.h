@@ -78,6 +78,9 @@ class DBF_IE : public IE {
   // The character set of the run: for export the platform's, for import
   // the one the file's code page byte names.
   void ChooseCharacterSet(bool exporting, UInt8 fileCodePage);
+  // Takes the export map and computes its inverse; null: no map.
+  void TakeMap(const UInt8* exportMap);
+  // Takes 'CFLT' 431 of the application's resources, once a run.
   void LoadCharacterMaps();
   // Turns n bytes of the file's text into the engine's, in place; answers
   // the new length (at most n).
