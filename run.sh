@@ -49,6 +49,9 @@ if [ ! -e "$work/Sample.Q7B" ]; then
   mkdir -p "$work"
   cp samples/Sample.Q7B samples/Sample.RSR "$work/"
 fi
+if [ samples/Sample.Q7B -nt "$work/Sample.Q7B" ] && ! cmp -s samples/Sample.Q7B "$work/Sample.Q7B"; then
+  echo "run.sh: samples/ holds a newer sample than the working copy (its methods and pages may differ): delete $work to start again from it" >&2
+fi
 chmod 700 "$work"
 mkdir -p "$work/data"
 settings="$work/q7server.conf"

@@ -51,12 +51,12 @@ TEST(RunSh, SaysWhatItServesWhereAndServesTheSamplesPagesToGuestsOnLoopbackOnly)
   // Its own lines, before the server's log.
   for (const std::string& line : std::vector<std::string>{
            "run.sh:   client port  127.0.0.1:" + port + "\n",
-        "run.sh:   web          " + web + " (the customers; web folder ",
-        "run.sh: try the user Clerk (password clerk;",
-        "  build/release/app/q7cli --host 127.0.0.1 --port " + port + " --user Clerk login\n",
-        "  curl " + web + "\n",
-        "run.sh: Ctrl-C here (or kill -INT " + std::to_string(run.pid()) +
-            " from another terminal) stops the server"})
+           "run.sh:   web          " + web + " (the customers; web folder ",
+           "run.sh: try the user Clerk (password clerk;",
+           "  build/release/app/q7cli --host 127.0.0.1 --port " + port + " --user Clerk login\n",
+           "  curl " + web + "\n",
+           "run.sh: Ctrl-C here (or kill -INT " + std::to_string(run.pid()) +
+               " from another terminal) stops the server"})
     EXPECT_NE(run.output().find(line), std::string::npos) << line << "\n" << run.output();
   EXPECT_EQ(run.output().find("TLS port"), std::string::npos) << run.output();
   EXPECT_LT(run.output().find("stops the server"), run.output().find("q7server info:"));
@@ -88,9 +88,9 @@ TEST(RunSh, SaysWhatItServesWhereAndServesTheSamplesPagesToGuestsOnLoopbackOnly)
 
   // Another loopback address of this machine reaches nothing: the web
   // server listens on 127.0.0.1 alone, as the client port does.
-  const auto elsewhere = RunProgram({"curl", "-s", "--max-time", "30", "-o", "/dev/null",
-                                     "http://127.0.0.2:" + std::to_string(checkout.webPort()) +
-                                         "/"});
+  const auto elsewhere =
+      RunProgram({"curl", "-s", "--max-time", "30", "-o", "/dev/null",
+                  "http://127.0.0.2:" + std::to_string(checkout.webPort()) + "/"});
   EXPECT_EQ(elsewhere.exit, 7) << "curl's exit when nothing listens";
 
   // Ctrl-C stops it, as its line says.
@@ -108,12 +108,12 @@ TEST(RunSh, NamesTheTlsPortWhenOnAndTurnsTheWebOffForOneRun) {
     ASSERT_TRUE(checkout.Start({{"Q7_TLS", "1"}, {"Q7_WEB", "0"}}));
     apptest::ServerChild& run = checkout.run();
     const std::string cert = checkout.workingCopy() + "/cert.pem";
-    for (const std::string& line : std::vector<std::string>{
-             "run.sh:   TLS port     127.0.0.1:" + tls + " (certificate " + cert +
-              ", sha256 Fingerprint=",
-          "run.sh:   web          off (Q7_WEB=0)\n",
-          "  build/release/app/q7cli --host 127.0.0.1 --port " + tls + " --tls --ca " + cert +
-              " --user Clerk login\n"})
+    for (const std::string& line :
+         std::vector<std::string>{"run.sh:   TLS port     127.0.0.1:" + tls + " (certificate " +
+                                      cert + ", sha256 Fingerprint=",
+                                  "run.sh:   web          off (Q7_WEB=0)\n",
+                                  "  build/release/app/q7cli --host 127.0.0.1 --port " + tls +
+                                      " --tls --ca " + cert + " --user Clerk login\n"})
       EXPECT_NE(run.output().find(line), std::string::npos) << line << "\n" << run.output();
     ASSERT_TRUE(run.WaitFor("TLS clients are served on port " + tls)) << run.output();
     EXPECT_EQ(run.output().find("the web server listens"), std::string::npos) << run.output();
@@ -146,8 +146,7 @@ TEST(RunSh, ChromiumShowsTheCustomersOnTheIndexPage) {
                                 120000);
   platform::test::RemoveTempFolder(profile);
   EXPECT_EQ(ListedNames(shown.out), "Ann Anna Bob") << shown.out << shown.err;
-  EXPECT_NE(shown.out.find("<title>Q7 Sample: customers</title>"), std::string::npos)
-      << shown.out;
+  EXPECT_NE(shown.out.find("<title>Q7 Sample: customers</title>"), std::string::npos) << shown.out;
   checkout.run().Signal(SIGINT);
   EXPECT_EQ(checkout.run().Exit(), 0) << checkout.run().output();
 }

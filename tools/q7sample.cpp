@@ -172,9 +172,9 @@ struct MethodSpec {
 // the prototypes their SOAP DECLARATION lines give; ListCustomers and
 // CustomerReport serve the pages of samples/web.
 const std::vector<MethodSpec> kSampleMethods = {
-    {"CountTables", true, ""}, {"SoapAdd", true, ""},     {"SoapEcho", true, ""},
-    {"SoapJoin", true, ""},    {"SoapCount", true, ""},   {"SoapCheck", true, ""},
-    {"SoapWords", true, ""},   {"SoapCollect", true, ""}, {"ListCustomers", true, ""},
+    {"CountTables", true, ""},    {"SoapAdd", true, ""},           {"SoapEcho", true, ""},
+    {"SoapJoin", true, ""},       {"SoapCount", true, ""},         {"SoapCheck", true, ""},
+    {"SoapWords", true, ""},      {"SoapCollect", true, ""},       {"ListCustomers", true, ""},
     {"CustomerReport", true, ""}, {"SoapCustomerCount", true, ""}, {"OnServerStartup", false, ""}};
 // The files whose texts, among methods given by folder, are database
 // methods, with their entries in 'DBPR' 0 and how the listing names them.
