@@ -31,7 +31,7 @@ if [ "${Q7_NO_BUILD:-0}" != 1 ]; then
   # fails, so that what this script says below is not lost among them.
   mkdir -p build/release
   build_log="$PWD/build/release/run-build.log"
-  echo "run.sh: building q7server and q7cli (the compiler's output: $build_log)" >&2
+  echo "run.sh: building q7server and q7cli, minutes on a first run (tail -f $build_log shows how far it is)" >&2
   if ! cmake --build build/release -j "$(nproc)" --target q7server q7cli q7_resources >"$build_log" 2>&1; then
     tail -n 40 "$build_log" >&2
     echo "run.sh: the build failed; the whole output is in $build_log" >&2
