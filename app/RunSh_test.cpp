@@ -140,13 +140,25 @@ TEST(RunSh, ChromiumShowsTheCustomersOnTheIndexPage) {
   RunShCheckout checkout;
   ASSERT_TRUE(checkout.Start());
   ASSERT_TRUE(checkout.StoreTheReadmesCustomers());
-  const std::string profile = platform::test::MakeTempFolder("q7chromium.");
-  const auto shown = RunProgram({"chromium", "--headless", "--no-sandbox", "--disable-gpu",
-                                 "--user-data-dir=" + profile, "--dump-dom", checkout.url("/")},
-                                120000);
-  platform::test::RemoveTempFolder(profile);
+  const auto dom = [&](const std::string& path) {
+    const std::string profile = platform::test::MakeTempFolder("q7chromium.");
+    const auto shown = RunProgram({"chromium", "--headless", "--no-sandbox", "--disable-gpu",
+                                   "--user-data-dir=" + profile, "--dump-dom", checkout.url(path)},
+                                  120000);
+    platform::test::RemoveTempFolder(profile);
+    return shown;
+  };
+  const auto shown = dom("/");
   EXPECT_EQ(ListedNames(shown.out), "Ann Anna Bob") << shown.out << shown.err;
   EXPECT_NE(shown.out.find("<title>Q7 Sample: customers</title>"), std::string::npos) << shown.out;
+  // The page's link to the method URL, as the browser shows its answer.
+  EXPECT_NE(shown.out.find("<a href=\"/Q7ACTION/CustomerReport\">"), std::string::npos)
+      << shown.out;
+  const auto report = dom("/Q7ACTION/CustomerReport");
+  EXPECT_NE(report.out.find("<p id=\"count\">3 customers, 250 of credit in all.</p>"),
+            std::string::npos)
+      << report.out << report.err;
+  EXPECT_NE(report.out.find("<p id=\"user\">Made for Guest.</p>"), std::string::npos) << report.out;
   checkout.run().Signal(SIGINT);
   EXPECT_EQ(checkout.run().Exit(), 0) << checkout.run().output();
 }
