@@ -366,7 +366,7 @@ std::string ProcessHomePage(const shell::taskuser* process) {
   if (process != nullptr && process->webHomePage[0] != 0)
     return std::string(reinterpret_cast<const char*>(process->webHomePage + 1),
                        process->webHomePage[0]);
-  return CurrentWebSettings().WebHomePage;
+  return CurrentWebSettings().HomePage();
 }
 
 SInt16 SendPendingReply(WebTaskFields& web) {
