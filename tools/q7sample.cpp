@@ -1460,7 +1460,7 @@ int main(int argc, char** argv) {
       size_t fields = 0;
       for (const NewTable& t : tables) fields += t.fields.size();
       std::printf("q7sample: made %s: %zu table%s, %zu field%s, %zu user%s\n",
-                  structure.string().c_str(), tables.size(), tables.size() == 1 ? "" : "s", fields,
+                  std::filesystem::path(output).replace_filename(name).string().c_str(), tables.size(), tables.size() == 1 ? "" : "s", fields,
                   fields == 1 ? "" : "s", users.users.size(), users.users.size() == 1 ? "" : "s");
       return 0;
     }
