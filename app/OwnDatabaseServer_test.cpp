@@ -100,8 +100,8 @@ class OwnDatabaseServerTest : public ::testing::Test {
 
   std::vector<std::string> Cli(apptest::ServerHarness* harness, const std::string& user,
                                const std::string& password) {
-    return {"--port", std::to_string(harness->port()), "--user", user, "--password-file",
-            Write("pw-" + user, password + "\n")};
+    return {"--port",          std::to_string(harness->port()),     "--user", user,
+            "--password-file", Write("pw-" + user, password + "\n")};
   }
 
   std::string dir_ = platform::test::MakeTempFolder("q7own.");
@@ -111,8 +111,8 @@ class OwnDatabaseServerTest : public ::testing::Test {
 UInt32 BaseReference(q7client::ClientSession* session) {
   const Reply reply = apptest::Ask(session, kOpenFiles);
   const Bytes& d = reply.data;
-  for (size_t at = 2, n = d.size() >= 2 ? platform::ReadBE16(d.data()) : 0; n > 0 && at + 11 <= d.size();
-       --n, at += 10 + 1 + d[at + 10])
+  for (size_t at = 2, n = d.size() >= 2 ? platform::ReadBE16(d.data()) : 0;
+       n > 0 && at + 11 <= d.size(); --n, at += 10 + 1 + d[at + 10])
     if (platform::ReadBE32(&d[at + 4]) == 'BAS5') return platform::ReadBE32(&d[at]);
   return 0;
 }
@@ -126,8 +126,9 @@ Bytes StructureResource(q7client::ClientSession* session, UInt32 file, ResType t
   platform::WriteBE16(body.data() + 8, UInt16(id));
   const Reply reply = apptest::Ask(session, kGetResource, body);
   // The data, then its int32 stamp.
-  return reply.code() != 0 || reply.data.size() < 4 ? Bytes{}
-                                                    : Bytes(reply.data.begin(), reply.data.end() - 4);
+  return reply.code() != 0 || reply.data.size() < 4
+             ? Bytes{}
+             : Bytes(reply.data.begin(), reply.data.end() - 4);
 }
 
 // Table t's definitions ('FIQ7').
@@ -159,19 +160,19 @@ TEST_F(OwnDatabaseServerTest, TheTablesFileIsServedAsAClientsDefinitionsWouldBe)
   };
   const std::string customerFields = fieldsOf("Customers");
   EXPECT_NE(customerFields.find("  number=1 name=ID type=longint indexed=yes\n"
-                            "  number=2 name=Name type=alpha length=40 indexed=yes\n"
-                            "  number=3 name=City type=alpha length=30 indexed=no\n"
-                            "  number=4 name=Since type=date indexed=no\n"
-                            "  number=5 name=Credit type=real indexed=no\n"),
+                                "  number=2 name=Name type=alpha length=40 indexed=yes\n"
+                                "  number=3 name=City type=alpha length=30 indexed=no\n"
+                                "  number=4 name=Since type=date indexed=no\n"
+                                "  number=5 name=Credit type=real indexed=no\n"),
             std::string::npos)
       << customerFields;
   const std::string orderFields = fieldsOf("Orders");
   EXPECT_NE(orderFields.find("  number=1 name=Number type=longint indexed=yes\n"
-                            "  number=2 name=Customer type=longint indexed=no\n"
-                            "  number=3 name=Placed type=date indexed=no\n"
-                            "  number=4 name=Total type=real indexed=no\n"
-                            "  number=5 name=Paid type=boolean indexed=no\n"
-                            "  number=6 name=Notes type=text indexed=no\n"),
+                             "  number=2 name=Customer type=longint indexed=no\n"
+                             "  number=3 name=Placed type=date indexed=no\n"
+                             "  number=4 name=Total type=real indexed=no\n"
+                             "  number=5 name=Paid type=boolean indexed=no\n"
+                             "  number=6 name=Notes type=text indexed=no\n"),
             std::string::npos)
       << orderFields;
 
@@ -255,7 +256,8 @@ TEST_F(OwnDatabaseServerTest, AFileItCannotReadIsRefusedByLineAndNothingIsMade) 
        "boolean, picture, blob), found \"strng\""},
       {"an alpha without its length", "T A alpha\n", nullptr,
        "t.txt, line 1: expected the alpha field's length, 1 to 80, after \"alpha\""},
-      {"an alpha too long", "T A alpha 81\n", nullptr, "line 1: expected the alpha field's length, 1 to 80"},
+      {"an alpha too long", "T A alpha 81\n", nullptr,
+       "line 1: expected the alpha field's length, 1 to 80"},
       {"a length on a longint", "T A longint 4\n", nullptr,
        "line 1: expected an option (indexed, unique, mandatory, related TABLE.FIELD), found a "
        "length, which only an alpha field takes"},
@@ -273,11 +275,13 @@ TEST_F(OwnDatabaseServerTest, AFileItCannotReadIsRefusedByLineAndNothingIsMade) 
       {"a relation of another type", "A ID longint\nB R real related A.ID\n", nullptr,
        "line 2: a real field cannot be related to the longint field A.ID (expected a field of "
        "the same type)"},
-      {"a name with a bracket", "T A]b longint\n", nullptr, "line 1: the field name \"A]b\" holds a bracket"},
+      {"a name with a bracket", "T A]b longint\n", nullptr,
+       "line 1: the field name \"A]b\" holds a bracket"},
       {"a name too long", "T abcdefghijabcdefghijabcdefghijab longint\n", nullptr,
        "line 1: expected a field name of 1 to 31 characters"},
       {"an open quote", "\"T A longint\n", nullptr, "line 1: expected a closing quote"},
-      {"no field at all", "# nothing\n", nullptr, "t.txt: expected at least one line TABLE FIELD TYPE"},
+      {"no field at all", "# nothing\n", nullptr,
+       "t.txt: expected at least one line TABLE FIELD TYPE"},
       {"a member nobody names", "T A longint\n", "user Owner pw\ngroup G Owner Nobody\n",
        "u.txt, line 2: expected a member that a user or group line above names, found "
        "\"Nobody\""},
@@ -308,8 +312,8 @@ TEST_F(OwnDatabaseServerTest, AFileItCannotReadIsRefusedByLineAndNothingIsMade) 
 TEST_F(OwnDatabaseServerTest, PasswordsOthersMayReadAndAnExistingDatabaseAreRefused) {
   const std::string tables = Write("t.txt", "T A longint\n");
   for (const mode_t mode : {mode_t(0644), mode_t(0640), mode_t(0604)}) {
-    const ProgramOutcome made =
-        MakeNew(dir_ + "/db/Shop", {"--tables", tables, "--users", Write("u.txt", "user O pw\n", mode)});
+    const ProgramOutcome made = MakeNew(
+        dir_ + "/db/Shop", {"--tables", tables, "--users", Write("u.txt", "user O pw\n", mode)});
     EXPECT_EQ(made.exit, 1) << mode;
     char shown[8];
     std::snprintf(shown, sizeof shown, "%04o", unsigned(mode));

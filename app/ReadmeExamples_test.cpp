@@ -547,8 +547,8 @@ TEST(ReadmeExamples, OwnDatabaseSectionRunsAsWritten) {
       outputs.push_back(outcome.out);
       std::smatch match;
       const int exit = std::regex_match(line.comment, match, kExits) ? std::stoi(match[1]) : 0;
-      EXPECT_EQ(outcome.exit, exit) << outcome.out << outcome.err
-                                    << (server ? server->output() : "");
+      EXPECT_EQ(outcome.exit, exit)
+          << outcome.out << outcome.err << (server ? server->output() : "");
       for (const std::string& value : ReadmeShownValues(line.comment))
         EXPECT_TRUE(ReadmeHasLine(outcome.out, value)) << value << " in\n" << outcome.out;
     }

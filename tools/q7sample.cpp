@@ -927,7 +927,6 @@ int CheckAgainst(const std::string& samples) {
   return status;
 }
 
-
 // ---- q7sample --new: a database of one's own ----
 //
 // The tables file has one line per field, "TABLE FIELD TYPE [LENGTH]
@@ -1012,11 +1011,11 @@ struct TypeWord {
 };
 // The types a table of one's own may hold; subtables are made by the
 // structure editor only.
-constexpr TypeWord kTypeWords[] = {
-    {"alpha", kFieldAlpha},     {"text", kFieldText},       {"real", kFieldReal},
-    {"integer", kFieldInteger}, {"longint", kFieldLongint}, {"date", kFieldDate},
-    {"time", kFieldTime},       {"boolean", kFieldBoolean}, {"picture", kFieldPicture},
-    {"blob", kFieldBlob}};
+constexpr TypeWord kTypeWords[] = {{"alpha", kFieldAlpha},     {"text", kFieldText},
+                                   {"real", kFieldReal},       {"integer", kFieldInteger},
+                                   {"longint", kFieldLongint}, {"date", kFieldDate},
+                                   {"time", kFieldTime},       {"boolean", kFieldBoolean},
+                                   {"picture", kFieldPicture}, {"blob", kFieldBlob}};
 constexpr SInt16 kLongestAlpha = 80;
 
 std::string TypeWordsList() {
@@ -1157,11 +1156,11 @@ std::string ReadOwnerOnlyFile(const std::string& path) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
     Fail("the users file " + path + " holds passwords but " +
-         (st.st_uid != geteuid() ? "belongs to another user (uid " + std::to_string(st.st_uid) +
-                                       "): copy it to a file of your own and chmod 600 it"
-                                 : std::string("has mode ") + mode +
-                                       ", which lets other users read it: chmod 600 " + path +
-                                       " and change the passwords it held"));
+         (st.st_uid != geteuid()
+              ? "belongs to another user (uid " + std::to_string(st.st_uid) +
+                    "): copy it to a file of your own and chmod 600 it"
+              : std::string("has mode ") + mode + ", which lets other users read it: chmod 600 " +
+                    path + " and change the passwords it held"));
   }
   std::string text;
   char buffer[4096];
@@ -1240,12 +1239,14 @@ NewUsers ReadUsersFile(const std::string& path) {
       if (out.designGroup == 0)
         Fail(place + ": expected a group that a group line above names, found \"" + w[1] + "\"");
     } else {
-      Fail(place + ": expected a line user NAME [PASSWORD], group NAME MEMBER... or design "
-                   "GROUP, found \"" +
+      Fail(place +
+           ": expected a line user NAME [PASSWORD], group NAME MEMBER... or design "
+           "GROUP, found \"" +
            w[0] + "\"");
     }
   }
-  if (out.users.empty()) Fail(path + ": expected at least one user line (the Designer), found none");
+  if (out.users.empty())
+    Fail(path + ": expected at least one user line (the Designer), found none");
   return out;
 }
 
@@ -1385,7 +1386,8 @@ void GenerateNew(const std::string& structure, const std::vector<NewTable>& tabl
   const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const bool dirSynced = dir >= 0 && fsync(dir) == 0;
   if (dir >= 0) close(dir);
-  if (!dirSynced) Fail("cannot write the folder " + folder + " to the disk: " + std::strerror(errno));
+  if (!dirSynced)
+    Fail("cannot write the folder " + folder + " to the disk: " + std::strerror(errno));
 }
 
 }  // namespace
@@ -1460,8 +1462,9 @@ int main(int argc, char** argv) {
       size_t fields = 0;
       for (const NewTable& t : tables) fields += t.fields.size();
       std::printf("q7sample: made %s: %zu table%s, %zu field%s, %zu user%s\n",
-                  std::filesystem::path(output).replace_filename(name).string().c_str(), tables.size(), tables.size() == 1 ? "" : "s", fields,
-                  fields == 1 ? "" : "s", users.users.size(), users.users.size() == 1 ? "" : "s");
+                  std::filesystem::path(output).replace_filename(name).string().c_str(),
+                  tables.size(), tables.size() == 1 ? "" : "s", fields, fields == 1 ? "" : "s",
+                  users.users.size(), users.users.size() == 1 ? "" : "s");
       return 0;
     }
     const std::string folder = absolute(folders[0]);
