@@ -1,5 +1,5 @@
 // A database of one's own, made by the real `q7sample --new` from a tables
-// file and a users file as a person writes them, served by the real
+// file, a users file and a methods folder as a person writes them, served by the real
 // q7server and used by a client: the tables and fields are those of the
 // file, each table's definition the same bytes a client's request 67 makes
 // of it, the users log in with the file's passwords, and the records saved
@@ -76,10 +76,15 @@ class OwnDatabaseServerTest : public ::testing::Test {
     return apptest::RunProgram(line, 120000);
   }
 
-  // The shop made into db/Base.Q7B, which the harness serves.
+  // The shop made into db/Base.Q7B, which the harness serves, with a
+  // method that names its tables.
   void MakeShop() {
-    const ProgramOutcome made = MakeNew(dir_ + "/db/Base", {"--tables", Write("t.txt", kShopTables),
-                                                            "--users", Write("u.txt", kShopUsers)});
+    std::filesystem::create_directories(dir_ + "/methods");
+    Write("methods/CountCustomers.txt",
+          "ALL RECORDS([Customers])\n<>vCustomers:=RECORDS IN SELECTION([Customers])\n");
+    const ProgramOutcome made =
+        MakeNew(dir_ + "/db/Base", {"--tables", Write("t.txt", kShopTables), "--users",
+                                    Write("u.txt", kShopUsers), "--methods", dir_ + "/methods"});
     ASSERT_EQ(made.exit, 0) << made.err;
     EXPECT_NE(made.out.find("2 tables, 11 fields, 3 users"), std::string::npos) << made.out;
     struct stat st {};
@@ -238,6 +243,15 @@ TEST_F(OwnDatabaseServerTest, TheTablesFileIsServedAsAClientsDefinitionsWouldBe)
   const ProgramOutcome found = apptest::RunQ7cli(cli);
   EXPECT_EQ(found.exit, 0) << found.err;
   EXPECT_NE(found.out.find("  record=0 Number=100 Customer=1\n"), std::string::npos) << found.out;
+  auto run = Cli(&harness, "Clerk", "clerk");
+  run.insert(run.end(), {"run", "CountCustomers"});
+  const ProgramOutcome counted = apptest::RunQ7cli(run);
+  EXPECT_EQ(counted.exit, 0) << counted.err;
+  EXPECT_NE(counted.out.find("\nerror: 0\n"), std::string::npos) << counted.out;
+  auto get = Cli(&harness, "Clerk", "clerk");
+  get.insert(get.end(), {"getvar", "1", "<>vCustomers"});
+  const ProgramOutcome value = apptest::RunQ7cli(get);
+  EXPECT_NE(value.out.find("\nvalue: 1\n"), std::string::npos) << value.out << value.err;
   EXPECT_TRUE(harness.StopWithInterrupt());
 }
 
