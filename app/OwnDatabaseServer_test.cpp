@@ -321,8 +321,9 @@ TEST_F(OwnDatabaseServerTest, AFileItCannotReadIsRefusedByLineAndNothingIsMade) 
 }
 
 // A users file that others may read is refused before it is read, naming
-// its mode and the remedy; an output that exists is never written over;
-// a password is never taken from the command line.
+// its mode and the remedy; a password is never taken from the command
+// line; a killed run's leftovers are no obstacle, and an output that exists
+// is never written over.
 TEST_F(OwnDatabaseServerTest, PasswordsOthersMayReadAndAnExistingDatabaseAreRefused) {
   const std::string tables = Write("t.txt", "T A longint\n");
   for (const mode_t mode : {mode_t(0644), mode_t(0640), mode_t(0604)}) {
@@ -342,7 +343,13 @@ TEST_F(OwnDatabaseServerTest, PasswordsOthersMayReadAndAnExistingDatabaseAreRefu
   EXPECT_EQ(password.exit, 2) << "no option takes a password";
   EXPECT_NE(password.err.find("the passwords come from the users file"), std::string::npos);
 
+  // What a killed run left under the passing name is no database: the next
+  // run makes its own and leaves none of it.
+  std::filesystem::create_directories(dir_ + "/db");
+  std::ofstream(dir_ + "/db/Shop.Q7B.making") << "half a structure";
   ASSERT_EQ(MakeNew(dir_ + "/db/Shop", {"--tables", tables}).exit, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/db/Shop.Q7B.making"));
+  EXPECT_GT(std::filesystem::file_size(dir_ + "/db/Shop.Q7B"), 1000u);
   std::ofstream(dir_ + "/db/Shop.Q7B", std::ios::app) << "kept";
   const std::uintmax_t size = std::filesystem::file_size(dir_ + "/db/Shop.Q7B");
   const ProgramOutcome again = MakeNew(dir_ + "/db/Shop.Q7B", {"--tables", tables});
