@@ -303,6 +303,8 @@ TEST_F(OwnDatabaseServerTest, AFileItCannotReadIsRefusedByLineAndNothingIsMade) 
        "u.txt, line 1: expected a password of 1 to 15 Mac Roman characters"},
       {"a design group nobody names", "T A longint\n", "user Owner pw\ndesign G\n",
        "u.txt, line 2: expected a group that a group line above names, found \"G\""},
+      {"a Designer without a password", "T A longint\n", "# who\nuser Owner\nuser Clerk pw\n",
+       "u.txt, line 2: expected a password for Owner, the first user and so the Designer"},
       {"a line it does not know", "T A longint\n", "usr Owner pw\n",
        "u.txt, line 1: expected a line user NAME [PASSWORD], group NAME MEMBER... or design "
        "GROUP, found \"usr\""},

@@ -1214,6 +1214,12 @@ NewUsers ReadUsersFile(const std::string& path) {
                             u.password.size() > size_t(kUserPasswordMax)))
         Fail(place + ": expected a password of 1 to " + std::to_string(kUserPasswordMax) +
              " Mac Roman characters (leave it out for none)");
+      // The Designer's password turns the passwords on: without one the
+      // server lets every log-in in as the Designer, whatever the others'.
+      if (out.users.empty() && u.password.empty())
+        Fail(place + ": expected a password for " + w[1] +
+             ", the first user and so the Designer: without it every log-in is the "
+             "Designer's, whatever the other passwords");
       out.users.push_back(u);
     } else if (kind == "group") {
       if (w.size() < 2) Fail(place + ": expected group NAME MEMBER...");
