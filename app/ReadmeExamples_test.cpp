@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -99,9 +100,11 @@ void SplitReadmeComment(const std::string& line, std::string* command, std::stri
 }
 
 // The ```sh blocks that name `program` (q7cli, curl), with what is shown
-// after each; with a `section`, only those under its "## " heading.
+// after each; with a `section`, only those under its "## " heading, and
+// none under the heading `skipped`.
 std::vector<ReadmeBlock> ReadReadmeBlocks(const std::string& path, const std::string& program,
-                                          const std::string& section = "") {
+                                          const std::string& section = "",
+                                          const std::string& skipped = "") {
   std::ifstream in(path);
   std::vector<std::string> text;
   for (std::string line; std::getline(in, line);) text.push_back(line);
@@ -110,7 +113,8 @@ std::vector<ReadmeBlock> ReadReadmeBlocks(const std::string& path, const std::st
   bool lastWasProgram = false;
   bool inSection = section.empty();
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i].rfind("## ", 0) == 0) inSection = section.empty() || text[i] == "## " + section;
+    if (text[i].rfind("## ", 0) == 0)
+      inSection = (section.empty() || text[i] == "## " + section) && text[i] != "## " + skipped;
     if (!inSection || text[i].rfind("```", 0) != 0) continue;
     const std::string fence = text[i];
     size_t end = i + 1;
@@ -311,11 +315,15 @@ ReadmeOutcome RunReadmeScript(const std::string& script, const std::string& fold
   return outcome;
 }
 
+// The README section that serves a database of its own, run by a test of
+// its own rather than against the sample.
+constexpr const char* kOwnDatabaseSection = "Your own database";
+
 // The checkout's README blocks that name `program`; there must be some.
 void ReadTheReadmesBlocks(const std::string& program, std::vector<ReadmeBlock>* blocks) {
   const char* source = std::getenv("Q7_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
-  *blocks = ReadReadmeBlocks(std::string(source) + "/README.md", program);
+  *blocks = ReadReadmeBlocks(std::string(source) + "/README.md", program, "", kOwnDatabaseSection);
   ASSERT_FALSE(blocks->empty()) << "no " << program << " block in the README";
 }
 
@@ -479,6 +487,77 @@ TEST(ReadmeExamples, WebBlocksRunAsWritten) {
   }
   checkout.run().Signal(SIGINT);
   EXPECT_EQ(checkout.run().Exit(), 0) << checkout.run().output();
+}
+
+// The README's "Your own database" section, run the same way in a scratch
+// folder that holds samples/ and the built tools where the README names
+// them: the shop made by q7sample --new, served by the README's q7server
+// line (started as a server child, on a port the system chooses in place of
+// the README's 19815, and stopped with Ctrl-C at the end), then used with
+// q7cli. The build line is the test's own build. Each other line exits 0
+// unless its comment says otherwise, shows the values its comment shows,
+// and the plain block after a command block ends one of its outputs.
+TEST(ReadmeExamples, OwnDatabaseSectionRunsAsWritten) {
+  const char* source = std::getenv("Q7_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::vector<ReadmeBlock> blocks =
+      ReadReadmeBlocks(std::string(source) + "/README.md", "build/release", kOwnDatabaseSection);
+  ASSERT_EQ(blocks.size(), 2u) << "the section makes and serves the database, then uses it";
+
+  const ScratchFolder scratch;
+  const std::string& folder = scratch.path;
+  ASSERT_FALSE(folder.empty());
+  namespace fs = std::filesystem;
+  fs::create_directories(folder + "/build/release/app");
+  fs::create_directories(folder + "/build/release/tools");
+  fs::create_symlink(Q7CLI_PATH, folder + "/build/release/app/q7cli");
+  fs::create_symlink(Q7SERVER_PATH, folder + "/build/release/app/q7server");
+  fs::create_symlink(Q7SAMPLE_PATH, folder + "/build/release/tools/q7sample");
+  fs::create_symlink(std::string(source) + "/samples", folder + "/samples");
+
+  static const std::regex kExits("exits ([0-9]+)");
+  std::unique_ptr<apptest::ServerChild> server;
+  std::string port;
+  bool served = false;
+  for (const ReadmeBlock& block : blocks) {
+    ASSERT_FALSE(block.lines.empty());
+    std::vector<std::string> outputs;
+    for (const ReadmeLine& line : block.lines) {
+      SCOPED_TRACE("README.md:" + std::to_string(line.number) + ": " + line.command);
+      if (line.command.rfind("cmake ", 0) == 0) continue;
+      std::string script = line.prelude + line.command;
+      ReadmeReplaceEvery(&script, "client-server-port = 19815", "client-server-port = 0");
+      if (!port.empty()) ReadmeReplaceEvery(&script, "--port 19815", "--port " + port);
+      if (line.command.find("build/release/app/q7server") != std::string::npos) {
+        server = std::make_unique<apptest::ServerChild>(
+            std::vector<std::string>{"-c", "cd '" + folder + "' && exec " + script},
+            apptest::ServerChild::Environment{{"HOME", folder}}, "/bin/bash");
+        std::string rest;
+        ASSERT_TRUE(server->WaitForLine(apptest::kListeningLogText, &rest)) << server->output();
+        port = std::to_string(std::strtol(rest.c_str(), nullptr, 10));
+        served = true;
+        continue;
+      }
+      const ReadmeOutcome outcome = RunReadmeScript(script, folder, false);
+      ASSERT_FALSE(outcome.hung) << outcome.out << outcome.err;
+      outputs.push_back(outcome.out);
+      std::smatch match;
+      const int exit = std::regex_match(line.comment, match, kExits) ? std::stoi(match[1]) : 0;
+      EXPECT_EQ(outcome.exit, exit)
+          << outcome.out << outcome.err << (server ? server->output() : "");
+      for (const std::string& value : ReadmeShownValues(line.comment))
+        EXPECT_TRUE(ReadmeHasLine(outcome.out, value)) << value << " in\n" << outcome.out;
+    }
+    if (!block.shownOutput.empty()) {
+      const bool found = SomeOutputEndsWith(outputs, block.shownOutput);
+      EXPECT_TRUE(found) << "no line of the block ends its output with\n"
+                         << block.shownOutput << "outputs:\n"
+                         << (outputs.empty() ? "" : outputs.back());
+    }
+  }
+  ASSERT_TRUE(served) << "the section serves the database it made";
+  server->Signal(SIGINT);
+  EXPECT_EQ(server->Exit(), 0) << server->output();
 }
 
 }  // namespace

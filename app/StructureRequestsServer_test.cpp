@@ -16,6 +16,8 @@
 #include "app/ServerHarnessForTests.h"
 #include "app/ServerRequestsForTests.h"
 #include "client/ClientSession.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "language/core/LineBuilderForTests.h"
 #include "platform/Endian.h"
@@ -492,6 +494,20 @@ TEST(StructureRequestsServerTest, FieldDefinitionsReplacedAndATableAddedWithThem
   EXPECT_EQ(reply.code(), 0);
   reply = apptest::Ask(other.get(), kStructTableCount);
   EXPECT_EQ(reply.data, (Bytes{0, 2}));
+
+  // The new table keeps the form list made for it: the definitions name
+  // People's, which two tables must never share.
+  reply = apptest::Ask(other.get(), kStructGetResource, StructBody(file, 'PRQ7', 0));
+  const Bytes directory = StructStamped(reply);
+  ASSERT_GE(directory.size(), size_t(TableListEntryOffset(2) + 2));
+  const SInt16 addedId = SInt16(platform::ReadBE16(&directory[TableListEntryOffset(2)]));
+  reply = apptest::Ask(other.get(), kStructGetResource, StructBody(file, 'FIQ7', addedId));
+  const Bytes added = StructStamped(reply);
+  ASSERT_GE(added.size(), 30u);
+  const SInt16 formList = SInt16(platform::ReadBE16(&added[kTsFormListId]));
+  EXPECT_NE(formList, SInt16(platform::ReadBE16(&definitions[kTsFormListId])));
+  reply = apptest::Ask(other.get(), kStructGetResource, StructBody(file, 'TFQ7', formList));
+  EXPECT_EQ(reply.code(), 0) << "the form list " << formList << " is in the structure";
   for (auto* session : {designer.get(), other.get()}) EXPECT_TRUE(session->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
 }

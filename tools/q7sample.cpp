@@ -6,6 +6,13 @@
 //
 //   usage: q7sample [--check] samples_folder
 //          q7sample --methods methods_folder [--plugins plugins_folder] output_folder
+//          q7sample --new OUTPUT.Q7B --tables FILE [--methods FOLDER] [--users FILE]
+//
+// With --new it writes a database of one's own instead (its structure and
+// companion, no listing): the tables and fields of a tables file, made as a
+// client's table definitions are made, the users and groups of a users file
+// (the passwords read from it, never from the command line; a file others
+// may read is refused), and the methods of a folder as --methods reads them.
 //
 // With --methods it writes the same tables, users and preferences with
 // every "<name>.txt" of methods_folder as the project method <name>
@@ -30,13 +37,17 @@
 // through the structure's own calls (tables, fields, relations, users,
 // methods, preferences); nothing here knows the file's format beyond
 // reading it back for the listing and the comparison.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,6 +60,8 @@
 #include "app/StructureBuildingServices.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/FileExtension.h"
+#include "engine/structure/DataFileTables.h"
+#include "engine/structure/DatabaseCreation.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResFormat.h"
@@ -77,6 +90,7 @@
 #include "platform/Resources.h"
 #include "platform/TextEncoding.h"
 #include "plugins/loading/PluginLoader.h"
+#include "server/clients/StructureRequests.h"
 #include "server/services/soap/ProcInfo.h"
 #include "shell/ApplicationConstants.h"
 #include "shell/ApplicationGlobals.h"
@@ -144,18 +158,22 @@ const std::vector<TableSpec>& SampleTables() {
   return tables;
 }
 
+// Names and passwords in the structure's character set (Mac Roman).
 struct UserSpec {
-  const char* name;
-  const char* password;
+  std::string name;
+  std::string password;
 };
 // Users 1 to 4 in this order; their passwords are published in the README.
-const UserSpec kSampleUsers[] = {
+const std::vector<UserSpec> kSampleUsers = {
     {"Designer", "design"}, {"Administrator", "admin"}, {"Clerk", "clerk"}, {"Guest", ""}};
+// Members are user numbers (1 the first user) and group numbers (15001 the
+// first group).
 struct GroupSpec {
-  const char* name;
+  std::string name;
   std::vector<SInt16> members;
 };
-const GroupSpec kSampleGroups[] = {{"Sales", {3}}, {"Staff", {15001, 4}}, {"Designers", {1, 2}}};
+const std::vector<GroupSpec> kSampleGroups = {
+    {"Sales", {3}}, {"Staff", {15001, 4}}, {"Designers", {1, 2}}};
 // The group that alone may change the structure: Guest has no password and
 // Clerk's is public, so neither may.
 constexpr const char* kDesignGroupName = "Designers";
@@ -239,6 +257,24 @@ std::string Utf8OfMacRoman(const std::string& text) {
              SInt32(out.size()), &produced);
   out.resize(size_t(produced));
   return out;
+}
+
+// UTF-8 text in Mac Roman: false when it is not UTF-8 or holds a character
+// Mac Roman has no place for.
+bool MacRomanOfUtf8(const std::string& text, std::string* out) {
+  std::vector<UniChar> units(text.size() + 1);
+  SInt32 consumed = 0, produced = 0;
+  if (!DecodeUTF8(reinterpret_cast<const UInt8*>(text.data()), SInt32(text.size()), &consumed,
+                  units.data(), SInt32(units.size()), &produced) ||
+      consumed != SInt32(text.size()))
+    return false;
+  out->clear();
+  for (SInt32 i = 0; i < produced; ++i) {
+    UInt8 b = 0;
+    if (!UnicodeToMacRoman(units[size_t(i)], &b)) return false;
+    out->push_back(char(b));
+  }
+  return true;
 }
 
 // A method's text in the structure's character set (Mac Roman), as the
@@ -353,10 +389,10 @@ void BuildTables(SInt16 file) {
         "the relation of [Invoices]Customer");
 }
 
-void BuildUsersAndGroups() {
+void BuildUsersAndGroups(const std::vector<UserSpec>& users, const std::vector<GroupSpec>& groups) {
   Check(SecurityManager().InstallProvider(true), "the security provider");
   UserGroupTable& main = UsersAndGroups().main;
-  for (const UserSpec& u : kSampleUsers) {
+  for (const UserSpec& u : users) {
     Str255 name, password, scrambled;
     PString(u.name, name);
     PString(u.password, password);
@@ -366,7 +402,7 @@ void BuildUsersAndGroups() {
     std::memcpy(*user + kUserPasswordOffset, scrambled, size_t(scrambled[0]) + 1);
     main.users.push_back(user);
   }
-  for (const GroupSpec& g : kSampleGroups) {
+  for (const GroupSpec& g : groups) {
     Str255 name;
     PString(g.name, name);
     Handle group = NewGroupRecord(name, kDesignerUser);
@@ -437,18 +473,8 @@ std::vector<MethodSpec> MethodsOfFolder(const std::string& folder) {
     const fs::path& path = entry.path();
     if (path.extension() != ".txt" || !entry.is_regular_file(ec)) continue;
     const std::string stem = path.stem().string();
-    std::vector<UniChar> units(stem.size() + 1);
-    SInt32 consumed = 0, produced = 0;
     std::string name;
-    bool representable =
-        DecodeUTF8(reinterpret_cast<const UInt8*>(stem.data()), SInt32(stem.size()), &consumed,
-                   units.data(), SInt32(units.size()), &produced);
-    for (SInt32 i = 0; representable && i < produced; ++i) {
-      UInt8 b = 0;
-      representable = UnicodeToMacRoman(units[size_t(i)], &b);
-      name.push_back(char(b));
-    }
-    if (!representable || name.empty() || name.size() > 31)
+    if (!MacRomanOfUtf8(stem, &name) || name.empty() || name.size() > 31)
       Fail(path.string() + ": a method's name is 1 to 31 Mac Roman characters");
     const bool database = FindDatabaseMethod(stem) != nullptr;
     (database ? startup : project).push_back(MethodSpec{name, !database, path.filename().string()});
@@ -579,6 +605,18 @@ void BuildMethods(const std::string& methodsFolder, const std::vector<MethodSpec
   methods = language::ProjectMethodListState{};
 }
 
+// Who may change the structure: main group `group` (from 1), or 0 for
+// everybody.
+void WriteDesignAccessGroup(SInt32 group) {
+  Handle prefs = GetPseudoResource('PRQ7', 0, false);
+  if (prefs == nullptr || GetHandleSize(prefs) < kStructurePrefsHeaderSize)
+    Fail("'PRQ7' 0", PseudoResError());
+  // An access-group number: main group i is i.
+  platform::WriteBE32(reinterpret_cast<UInt8*>(*prefs) + kDesignAccessGroupOffset, UInt32(group));
+  ChangedPseudoResource(prefs);
+  Check(PseudoResError(), "'PRQ7' 0");
+}
+
 // The settings the sample keeps safe, since its passwords are public.
 void WritePreferences(SInt16 file) {
   Str255 text;
@@ -600,12 +638,10 @@ void WritePreferences(SInt16 file) {
     Fail("'PRQ7' 0", PseudoResError());
   reinterpret_cast<UInt8*>(*prefs)[71] = 0;
   const auto designers =
-      std::find_if(std::begin(kSampleGroups), std::end(kSampleGroups),
-                   [](const GroupSpec& g) { return std::strcmp(g.name, kDesignGroupName) == 0; });
-  if (designers == std::end(kSampleGroups)) Fail("no design access group");
-  // An access-group number: main group i is i.
-  platform::WriteBE32(reinterpret_cast<UInt8*>(*prefs) + kDesignAccessGroupOffset,
-                      UInt32(designers - std::begin(kSampleGroups) + 1));
+      std::find_if(kSampleGroups.begin(), kSampleGroups.end(),
+                   [](const GroupSpec& g) { return g.name == kDesignGroupName; });
+  if (designers == kSampleGroups.end()) Fail("no design access group");
+  WriteDesignAccessGroup(SInt32(designers - kSampleGroups.begin() + 1));
   ChangedPseudoResource(prefs);
   Check(PseudoResError(), "'PRQ7' 0");
   UpdatePseudoResFile(file);
@@ -789,7 +825,7 @@ void Generate(const std::string& folder, const std::string& methodsFolder,
   UsePseudoResFile(file);
   try {
     BuildTables(file);
-    BuildUsersAndGroups();
+    BuildUsersAndGroups(kSampleUsers, kSampleGroups);
     // The tokenizer resolves "[Table]Field" against the open structure's
     // tables, so they are loaded as an opening loads them before any method
     // is tokenized.
@@ -893,33 +929,522 @@ int CheckAgainst(const std::string& samples) {
   return status;
 }
 
+// ---- q7sample --new: a database of one's own ----
+//
+// The tables file has one line per field, "TABLE FIELD TYPE [LENGTH]
+// [OPTION...]" (docs/own-database.md): the tables in the order they first
+// appear. Each table is made as a client's table definition is (request
+// 67): a 'FIQ7' image that AddTableToNewStructure checks, normalises and
+// stores over a table CreateTable adds. The users file names the users and
+// groups with their passwords; it must be its owner's alone.
+
+// Words of a line: blanks apart, "..." keeps blanks inside (\" and \\ in
+// it); a "#" outside quotes starts a comment. False with `what` when a quote
+// is left open.
+bool LineWords(const std::string& line, std::vector<std::string>* words, std::string* what) {
+  words->clear();
+  size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+    } else if (c == '#') {
+      break;
+    } else if (c == '"') {
+      std::string word;
+      for (++i; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
+        word.push_back(line[i]);
+      }
+      if (i >= line.size()) {
+        *what = "a closing quote";
+        return false;
+      }
+      ++i;
+      words->push_back(word);
+    } else {
+      const size_t end = line.find_first_of(" \t\r", i);
+      words->push_back(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+      i = end == std::string::npos ? line.size() : end;
+    }
+  }
+  return true;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(UInt8(c)));
+  return text;
+}
+
+// A table's, field's, user's or group's name from the file, in Mac Roman:
+// 1 to `most` characters, none a control character or a bracket (which
+// would end "[Table]Field" early).
+std::string NameOf(const std::string& place, const std::string& word, const char* kind,
+                   size_t most = kMaxFieldNameLength) {
+  std::string name;
+  if (!MacRomanOfUtf8(word, &name))
+    Fail(place + ": the " + kind + " name \"" + word +
+         "\" is not UTF-8 text that Mac Roman, the structure's character set, can hold");
+  if (name.empty() || name.size() > most)
+    Fail(place + ": expected a " + kind + " name of 1 to " + std::to_string(most) +
+         " characters, found \"" + word + "\"");
+  for (const char c : name)
+    if (UInt8(c) < 0x20 || c == '[' || c == ']' || c == 0x7F)
+      Fail(place + ": the " + kind + " name \"" + word +
+           "\" holds a bracket or a control character, which a name cannot");
+  return name;
+}
+
+struct NewField {
+  std::string name;  // Mac Roman
+  UInt8 type = kFieldAlpha;
+  SInt16 length = 0;
+  bool indexed = false, unique = false, mandatory = false;
+  SInt16 relatedTable = 0, relatedField = 0;
+};
+struct NewTable {
+  std::string name;  // Mac Roman
+  std::vector<NewField> fields;
+};
+
+struct TypeWord {
+  const char* word;
+  UInt8 type;
+};
+// The types a table of one's own may hold; subtables are made by the
+// structure editor only.
+constexpr TypeWord kTypeWords[] = {{"alpha", kFieldAlpha},     {"text", kFieldText},
+                                   {"real", kFieldReal},       {"integer", kFieldInteger},
+                                   {"longint", kFieldLongint}, {"date", kFieldDate},
+                                   {"time", kFieldTime},       {"boolean", kFieldBoolean},
+                                   {"picture", kFieldPicture}, {"blob", kFieldBlob}};
+constexpr SInt16 kLongestAlpha = 80;
+
+std::string TypeWordsList() {
+  std::string list;
+  for (const TypeWord& t : kTypeWords) list += std::string(list.empty() ? "" : ", ") + t.word;
+  return list;
+}
+const char* TypeWordOf(UInt8 type) {
+  for (const TypeWord& t : kTypeWords)
+    if (t.type == type) return t.word;
+  return "?";
+}
+
+// The tables of a tables file; every fault names the file, the line and
+// what was expected there.
+std::vector<NewTable> ReadTablesFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot read the tables file " + path + ": " + std::strerror(errno));
+  std::vector<NewTable> tables;
+  const auto tableNamed = [&tables](const std::string& name) -> NewTable* {
+    for (NewTable& t : tables)
+      if (Lower(t.name) == Lower(name)) return &t;
+    return nullptr;
+  };
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const std::string place = path + ", line " + std::to_string(number);
+    std::vector<std::string> w;
+    std::string what;
+    if (!LineWords(line, &w, &what)) Fail(place + ": expected " + what);
+    if (w.empty()) continue;
+    if (w.size() < 3)
+      Fail(place + ": expected TABLE FIELD TYPE [LENGTH] [OPTION...], found " +
+           std::to_string(w.size()) + " word" + (w.size() == 1 ? "" : "s"));
+    NewField f;
+    const std::string tableName = NameOf(place, w[0], "table");
+    f.name = NameOf(place, w[1], "field");
+    const std::string typeWord = Lower(w[2]);
+    const auto type = std::find_if(std::begin(kTypeWords), std::end(kTypeWords),
+                                   [&typeWord](const TypeWord& t) { return typeWord == t.word; });
+    if (type == std::end(kTypeWords))
+      Fail(place + ": expected a type (" + TypeWordsList() + "), found \"" + w[2] + "\"");
+    f.type = type->type;
+    size_t i = 3;
+    if (f.type == kFieldAlpha) {
+      char* end = nullptr;
+      const long length = i < w.size() ? std::strtol(w[i].c_str(), &end, 10) : 0;
+      if (i >= w.size() || *end != '\0' || w[i].empty() || length < 1 || length > kLongestAlpha)
+        Fail(place + ": expected the alpha field's length, 1 to " + std::to_string(kLongestAlpha) +
+             ", after \"alpha\"" + (i < w.size() ? ", found \"" + w[i] + "\"" : ""));
+      f.length = SInt16(length);
+      ++i;
+    }
+    for (; i < w.size(); ++i) {
+      const std::string option = Lower(w[i]);
+      if (option == "indexed" || option == "unique") {
+        if (!IsIndexableFieldType(f.type))
+          Fail(place + ": a " + TypeWordOf(f.type) + " field cannot be " + option +
+               " (only alpha, real, integer, longint, date, time and boolean fields have an "
+               "index)");
+        f.indexed = true;
+        f.unique |= option == "unique";
+      } else if (option == "mandatory") {
+        f.mandatory = true;
+      } else if (option == "related") {
+        const std::string target = i + 1 < w.size() ? w[i + 1] : "";
+        const size_t dot = target.find('.');
+        if (dot == std::string::npos)
+          Fail(place + ": expected TABLE.FIELD after \"related\"" +
+               (target.empty() ? "" : ", found \"" + target + "\""));
+        const NewTable* to = tableNamed(NameOf(place, target.substr(0, dot), "table"));
+        if (to == nullptr || Lower(to->name) == Lower(tableName))
+          Fail(place + ": \"related " + target +
+               "\" names no table of the lines above (a relation goes to a table defined "
+               "before this one)");
+        const std::string fieldName = Lower(NameOf(place, target.substr(dot + 1), "field"));
+        size_t n = 0;
+        while (n < to->fields.size() && Lower(to->fields[n].name) != fieldName) ++n;
+        if (n == to->fields.size())
+          Fail(place + ": \"related " + target + "\" names no field of " + w[i + 1].substr(0, dot));
+        if (to->fields[n].type != f.type)
+          Fail(place + ": a " + TypeWordOf(f.type) + " field cannot be related to the " +
+               TypeWordOf(to->fields[n].type) + " field " + target +
+               " (expected a field of the same type)");
+        if (f.type == kFieldText || f.type == kFieldPicture || f.type == kFieldBlob ||
+            f.type == kFieldInteger)
+          Fail(place + ": a " + TypeWordOf(f.type) +
+               " field cannot be related (alpha, real, longint, date, time and boolean fields "
+               "can)");
+        f.relatedTable = SInt16(to - tables.data() + 1);
+        f.relatedField = SInt16(n + 1);
+        ++i;
+      } else {
+        Fail(place + ": expected an option (indexed, unique, mandatory, related TABLE.FIELD)" +
+             (f.type != kFieldAlpha && i == 3 && std::isdigit(UInt8(w[i][0]))
+                  ? std::string(", found a length, which only an alpha field takes")
+                  : ", found \"" + w[i] + "\""));
+      }
+    }
+    NewTable* table = tableNamed(tableName);
+    if (table == nullptr) {
+      if (tables.size() >= size_t(kMaxTables))
+        Fail(place + ": a structure holds at most " + std::to_string(kMaxTables) + " tables");
+      tables.push_back(NewTable{tableName, {}});
+      table = &tables.back();
+    }
+    for (const NewField& other : table->fields)
+      if (Lower(other.name) == Lower(f.name))
+        Fail(place + ": the table " + w[0] + " has a field " + w[1] + " already");
+    if (table->fields.size() >= size_t(kMaxFieldsPerTable))
+      Fail(place + ": a table holds at most " + std::to_string(kMaxFieldsPerTable) + " fields");
+    table->fields.push_back(f);
+  }
+  if (tables.empty()) Fail(path + ": expected at least one line TABLE FIELD TYPE, found none");
+  return tables;
+}
+
+struct NewUsers {
+  std::vector<UserSpec> users;
+  std::vector<GroupSpec> groups;
+  SInt32 designGroup = 0;  // main group number from 1; 0 everybody
+};
+
+// The users file's text, read only when the file is its owner's alone: a
+// password file others may read is refused before a byte of it is read.
+std::string ReadOwnerOnlyFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) Fail("cannot open the users file " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    Fail("the users file " + path + " is not a plain file");
+  }
+  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 || st.st_uid != geteuid()) {
+    close(fd);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    Fail("the users file " + path + " holds passwords but " +
+         (st.st_uid != geteuid()
+              ? "belongs to another user (uid " + std::to_string(st.st_uid) +
+                    "): copy it to a file of your own and chmod 600 it"
+              : std::string("has mode ") + mode + ", which lets other users read it: chmod 600 " +
+                    path + " and change the passwords it held"));
+  }
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      close(fd);
+      Fail("cannot read the users file " + path + ": " + std::strerror(e));
+    }
+    if (n == 0) break;
+    text.append(buffer, size_t(n));
+  }
+  close(fd);
+  return text;
+}
+
+// "user NAME [PASSWORD]", "group NAME MEMBER..." (users and groups of the
+// lines above) and "design GROUP" lines; the first user is the Designer,
+// the second the Administrator.
+NewUsers ReadUsersFile(const std::string& path) {
+  NewUsers out;
+  std::istringstream in(ReadOwnerOnlyFile(path));
+  const auto userNumber = [&out](const std::string& name) {
+    for (size_t u = 0; u < out.users.size(); ++u)
+      if (Lower(out.users[u].name) == Lower(name)) return SInt16(u + 1);
+    return SInt16(0);
+  };
+  const auto groupNumber = [&out](const std::string& name) {
+    for (size_t g = 0; g < out.groups.size(); ++g)
+      if (Lower(out.groups[g].name) == Lower(name)) return SInt16(g + 1);
+    return SInt16(0);
+  };
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const std::string place = path + ", line " + std::to_string(number);
+    std::vector<std::string> w;
+    std::string what;
+    if (!LineWords(line, &w, &what)) Fail(place + ": expected " + what);
+    if (w.empty()) continue;
+    const std::string kind = Lower(w[0]);
+    if (kind == "user") {
+      if (w.size() < 2 || w.size() > 3)
+        Fail(place + ": expected user NAME [PASSWORD] (quote a name or password with blanks)");
+      UserSpec u{NameOf(place, w[1], "user"), ""};
+      if (userNumber(u.name) != 0) Fail(place + ": the user " + w[1] + " is named above already");
+      if (w.size() == 3 && (!MacRomanOfUtf8(w[2], &u.password) || u.password.empty() ||
+                            u.password.size() > size_t(kUserPasswordMax)))
+        Fail(place + ": expected a password of 1 to " + std::to_string(kUserPasswordMax) +
+             " Mac Roman characters (leave it out for none)");
+      // The Designer's password turns the passwords on: without one the
+      // server lets every log-in in as the Designer, whatever the others'.
+      if (out.users.empty() && u.password.empty())
+        Fail(place + ": expected a password for " + w[1] +
+             ", the first user and so the Designer: without it every log-in is the "
+             "Designer's, whatever the other passwords");
+      out.users.push_back(u);
+    } else if (kind == "group") {
+      if (w.size() < 2) Fail(place + ": expected group NAME MEMBER...");
+      GroupSpec g{NameOf(place, w[1], "group"), {}};
+      if (groupNumber(g.name) != 0) Fail(place + ": the group " + w[1] + " is named above already");
+      for (size_t i = 2; i < w.size(); ++i) {
+        std::string member;
+        if (!MacRomanOfUtf8(w[i], &member)) member.clear();
+        if (const SInt16 user = userNumber(member)) {
+          g.members.push_back(user);
+        } else if (const SInt16 group = groupNumber(member)) {
+          g.members.push_back(SInt16(kGroupNumberBase + group));
+        } else {
+          Fail(place + ": expected a member that a user or group line above names, found \"" +
+               w[i] + "\"");
+        }
+      }
+      out.groups.push_back(g);
+    } else if (kind == "design") {
+      if (w.size() != 2) Fail(place + ": expected design GROUP");
+      if (out.designGroup != 0) Fail(place + ": the design access group is named above already");
+      out.designGroup = groupNumber(w[1]);
+      if (out.designGroup == 0)
+        Fail(place + ": expected a group that a group line above names, found \"" + w[1] + "\"");
+    } else {
+      Fail(place +
+           ": expected a line user NAME [PASSWORD], group NAME MEMBER... or design "
+           "GROUP, found \"" +
+           w[0] + "\"");
+    }
+  }
+  if (out.users.empty())
+    Fail(path + ": expected at least one user line (the Designer), found none");
+  return out;
+}
+
+// A table's definition, as a client sends it with request 67: the header,
+// its box, and one descriptor per field.
+std::vector<UInt8> TableDefinition(const NewTable& t, const Rect& box) {
+  TableStructure structure;
+  structure.SetBox(box);
+  for (const NewField& f : t.fields) {
+    const SInt16 n = structure.AddField(f.name, f.type);
+    if (n == 0) Fail("[" + Utf8OfMacRoman(t.name) + "] has too many fields");
+    FieldDescriptor d = structure.Field(n);
+    if (f.type == kFieldAlpha) d.SetAlphaLength(f.length);
+    d.SetFlags(UInt8((f.indexed ? kFieldIndexed : 0) | (f.unique ? kFieldUnique : 0) |
+                     (f.mandatory ? kFieldMandatory : 0)));
+    d.SetRelatedTable(f.relatedTable);
+    d.SetRelatedField(f.relatedField);
+  }
+  return structure.Bytes();
+}
+
+// Boxes side by side, as the sample's are: 40 units apart, each as high as
+// its field lines.
+Rect NewTableBox(size_t index, const NewTable& t) {
+  const SInt16 left = SInt16(40 + 220 * SInt16(index % 8));
+  const SInt16 top = SInt16(40 + 300 * SInt16(index / 8));
+  const SInt16 lines = SInt16(std::min<size_t>(t.fields.size(), 20));
+  return Rect{top, left, SInt16(top + 16 + 13 * lines + 14), SInt16(left + 180)};
+}
+
+void BuildNewTables(SInt16 file, const std::vector<NewTable>& tables) {
+  if (!InitStructureFile(file)) Fail("the empty structure", PseudoResError());
+  SetBaseFile(FindPseudoResFile(file));
+  for (size_t i = 0; i < tables.size(); ++i) {
+    const std::vector<UInt8> definition = TableDefinition(tables[i], NewTableBox(i, tables[i]));
+    NewTableInfo info;
+    Check(server::AddTableToNewStructure(definition.data(), SInt64(definition.size()), &info),
+          "[" + Utf8OfMacRoman(tables[i].name) + "]");
+    // The name, as a client names its new table: its entry of 'WNQ7' 0.
+    Handle names = GetPseudoResource('WNQ7', 0, false);
+    if (names == nullptr || GetHandleSize(names) < kTableNameSize * info.table)
+      Fail("the table names", PseudoResError());
+    UInt8* slot = reinterpret_cast<UInt8*>(*names) + kTableNameSize * (info.table - 1);
+    std::memset(slot, 0, kTableNameSize);
+    PString(tables[i].name, slot);
+    ChangedPseudoResource(names);
+    UpdatePseudoResFile(file);
+    Check(PseudoResError(), "the name of [" + Utf8OfMacRoman(tables[i].name) + "]");
+  }
+  SetBaseFile(nullptr);
+  OpenTableStructures().Clear();
+}
+
+// Writes the new structure and its companion resource file. Everything is
+// read and checked first; the files are made under passing names beside the
+// output and take their own only when whole, so a failed or killed run
+// leaves no database behind, and an existing one is never written over.
+void GenerateNew(const std::string& structure, const std::vector<NewTable>& tables,
+                 const NewUsers* users, const std::string& methodsFolder) {
+  const std::vector<MethodSpec> specs =
+      methodsFolder.empty() ? std::vector<MethodSpec>{} : MethodsOfFolder(methodsFolder);
+  const std::string companion = structure.substr(0, structure.size() - 4) + ".RSR";
+  for (const std::string& path : {structure, companion})
+    if (access(path.c_str(), F_OK) == 0)
+      Fail(path + " exists: --new never writes over a database (remove it, or name another)");
+  const std::string making = structure + ".making";
+  const std::string makingCompanion = companion + ".making";
+  for (const std::string& path : {making, makingCompanion}) std::remove(path.c_str());
+
+  platform::ManualClock clock;
+  StartUp(&clock);
+  clock.SetUnixSeconds(std::time(nullptr));
+  LoadPluginCommands("");
+  const auto cleanUp = [&] {
+    plugins::ReleasePlugins();
+    platform::CloseAllResFiles();
+    platform::SetClock(nullptr);
+  };
+  const SInt16 file = CreatePseudoResFile(platform::ColonPathFromPosix(making), 'Q706', 'BAS5');
+  if (file <= 0) {
+    cleanUp();
+    Fail("cannot create " + making, PseudoResError());
+  }
+  UsePseudoResFile(file);
+  try {
+    BuildNewTables(file, tables);
+    BuildUsersAndGroups(users ? users->users : std::vector<UserSpec>{},
+                        users ? users->groups : std::vector<GroupSpec>{});
+    if (users != nullptr) WriteDesignAccessGroup(users->designGroup);
+    Check(LoadTableStructures(), "the tables");
+    if (!specs.empty()) BuildMethods(methodsFolder, specs);
+    OpenTableStructures().Clear();
+    UpdatePseudoResFile(file);
+    Check(PseudoResError(), "writing the structure");
+  } catch (const Failure&) {
+    SetBaseFile(nullptr);
+    OpenTableStructures().Clear();
+    SecurityManager().UninstallSecurityProvider();
+    ClosePseudoResFile(file, false);
+    std::remove(making.c_str());
+    cleanUp();
+    throw;
+  }
+  SecurityManager().UninstallSecurityProvider();
+  ClosePseudoResFile(file, true);
+  const OSErr made = FSCreateResourceFile(FSRef{makingCompanion});
+  cleanUp();
+  if (made != noErr) {
+    std::remove(making.c_str());
+    Fail("cannot create " + makingCompanion, made);
+  }
+  // Each file reaches the disk before its name does, and link() refuses a
+  // name someone took meanwhile. The structure holds the users' passwords,
+  // so both files are their owner's alone, as the server's copy of the
+  // sample is.
+  for (const std::string& path : {making, makingCompanion}) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && fchmod(fd, 0600) == 0 && fsync(fd) == 0;
+    if (fd >= 0) close(fd);
+    if (!synced) {
+      std::remove(making.c_str());
+      std::remove(makingCompanion.c_str());
+      Fail("cannot write " + path + " to the disk: " + std::strerror(errno));
+    }
+  }
+  if (link(makingCompanion.c_str(), companion.c_str()) != 0 ||
+      link(making.c_str(), structure.c_str()) != 0) {
+    const int e = errno;
+    if (access(structure.c_str(), F_OK) != 0) std::remove(companion.c_str());
+    std::remove(making.c_str());
+    std::remove(makingCompanion.c_str());
+    Fail("cannot name the new database " + structure + ": " + std::strerror(e));
+  }
+  std::remove(making.c_str());
+  std::remove(makingCompanion.c_str());
+  const std::string folder = std::filesystem::path(structure).parent_path().string();
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool dirSynced = dir >= 0 && fsync(dir) == 0;
+  if (dir >= 0) close(dir);
+  if (!dirSynced)
+    Fail("cannot write the folder " + folder + " to the disk: " + std::strerror(errno));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool check = false;
   std::string methods;
   std::string plugins;
+  std::string output;
+  std::string tablesFile;
+  std::string usersFile;
+  bool usage = false;
   std::vector<std::string> folders;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i < argc && !usage; ++i) {
     const std::string arg = argv[i];
+    const bool valued = i + 1 < argc;
     if (arg == "--check") {
       check = true;
-    } else if (arg == "--methods" && i + 1 < argc && methods.empty()) {
+    } else if (arg == "--methods" && valued && methods.empty()) {
       methods = argv[++i];
-    } else if (arg == "--plugins" && i + 1 < argc && plugins.empty()) {
+    } else if (arg == "--plugins" && valued && plugins.empty()) {
       plugins = argv[++i];
+    } else if (arg == "--new" && valued && output.empty()) {
+      output = argv[++i];
+    } else if (arg == "--tables" && valued && tablesFile.empty()) {
+      tablesFile = argv[++i];
+    } else if (arg == "--users" && valued && usersFile.empty()) {
+      usersFile = argv[++i];
     } else if (!arg.empty() && arg[0] != '-') {
       folders.push_back(arg);
     } else {
-      folders.clear();
-      break;
+      usage = true;
     }
   }
-  if (folders.size() != 1 || (check && !methods.empty()) || (methods.empty() && !plugins.empty())) {
+  const bool makeNew = !output.empty();
+  if (makeNew)
+    usage |= !folders.empty() || check || !plugins.empty() || tablesFile.empty();
+  else
+    usage |= folders.size() != 1 || (check && !methods.empty()) ||
+             (methods.empty() && !plugins.empty()) || !tablesFile.empty() || !usersFile.empty();
+  if (usage) {
     std::fprintf(stderr,
                  "usage: q7sample [--check] samples_folder\n"
                  "       q7sample --methods methods_folder [--plugins plugins_folder] "
-                 "output_folder\n");
+                 "output_folder\n"
+                 "       q7sample --new OUTPUT.Q7B --tables FILE [--methods FOLDER] [--users "
+                 "FILE]\n"
+                 "(the passwords come from the users file, which must be its owner's alone; "
+                 "docs/own-database.md)\n");
     return 2;
   }
   const auto absolute = [](const std::string& path) {
@@ -928,8 +1453,29 @@ int main(int argc, char** argv) {
     if (!made.empty() && made.back() == '/') made.pop_back();
     return made;
   };
-  const std::string folder = absolute(folders[0]);
   try {
+    if (makeNew) {
+      // The structure's own name: the extension the server looks for.
+      std::filesystem::path structure = absolute(output);
+      const std::string name = NewStructureName(structure.filename().string());
+      structure.replace_filename(name);
+      const std::vector<NewTable> tables = ReadTablesFile(tablesFile);
+      NewUsers users;
+      if (!usersFile.empty()) users = ReadUsersFile(usersFile);
+      std::error_code ec;
+      std::filesystem::create_directories(structure.parent_path(), ec);
+      if (ec) Fail("cannot make " + structure.parent_path().string() + ": " + ec.message());
+      GenerateNew(structure.string(), tables, usersFile.empty() ? nullptr : &users,
+                  methods.empty() ? "" : absolute(methods));
+      size_t fields = 0;
+      for (const NewTable& t : tables) fields += t.fields.size();
+      std::printf("q7sample: made %s: %zu table%s, %zu field%s, %zu user%s\n",
+                  std::filesystem::path(output).replace_filename(name).string().c_str(),
+                  tables.size(), tables.size() == 1 ? "" : "s", fields, fields == 1 ? "" : "s",
+                  users.users.size(), users.users.size() == 1 ? "" : "s");
+      return 0;
+    }
+    const std::string folder = absolute(folders[0]);
     if (check) return CheckAgainst(folder);
     if (!methods.empty()) {
       // The sample's tables, users and preferences with the methods of the

@@ -75,6 +75,11 @@ enum : UInt8 {
   kFieldFlagBit2 = 0x04,       // reported by the field property commands
   kFieldIndexMissing = 0x02,   // run time: the index must be built
   kFieldInvisible = 0x01,      // left out of the field lists shown to users
+  // The attributes a table definition gives these bits: a value may be in
+  // one record only (the bit the loaded structure also sets on an option
+  // relation's target), and an entry may not leave the field empty.
+  kFieldUnique = 0x40,
+  kFieldMandatory = 0x20,
 };
 // Bits of the second flag byte (+49).
 enum : UInt8 {

@@ -713,6 +713,22 @@ void ServeAddTableWithFields() {
 
 namespace {
 
+// The definition checked, normalised and stored over a new table of the
+// base structure; with `dataFile`, the data file's table header comes
+// first and the other machines are told, as for 66.
+OSErr StructNewTableFromDefinition(const UInt8* bytes, SInt64 size, bool dataFile,
+                                   NewTableInfo* info) {
+  if (!StructDefinitionsSound(GetBaseFile(), bytes, size)) return kErrFieldRefusedByStructure;
+  std::vector<UInt8> definition(bytes, bytes + size);
+  StructNormaliseDefinitions(&definition);
+  const OSErr err = dataFile ? StructAddTable(nullptr, info) : CreateTable(nullptr, info);
+  if (err != noErr) return err;
+  // The table keeps the form list CreateTable made for it: a definition
+  // from outside names none of this structure's.
+  platform::WriteBE16(definition.data() + kTsFormListId, UInt16(info->formListId));
+  return StructStoreDefinitions(info->table, definition);
+}
+
 // AddTableFromDefinition without its LastFileError.
 OSErr StructAddTableFromDefinition(const UInt8* bytes, SInt64 size) {
   // Only those who may upgrade the structure may add a table to it.
@@ -733,20 +749,12 @@ OSErr StructAddTableFromDefinition(const UInt8* bytes, SInt64 size) {
         lockedByOther)
       return lockedByOther ? OSErr(kTableDirectoryEdited) : PseudoResError();
   }
-  OSErr err = noErr;
-  if (!StructDefinitionsSound(base, bytes, size)) {
-    err = kErrFieldRefusedByStructure;
-  } else {
-    std::vector<UInt8> definition(bytes, bytes + size);
-    StructNormaliseDefinitions(&definition);
-    NewTableInfo info;
-    err = StructAddTable(nullptr, &info);
-    if (err == noErr) err = StructStoreDefinitions(info.table, definition);
-    if (err == noErr) {
-      TableStructure* structure = OpenTableStructures().Structure(info.table);
-      for (SInt16 n = 1; structure != nullptr && n <= structure->FieldCount(); ++n)
-        if (structure->Field(n).IsIndexed()) QueueFieldIndexBuild(*structure, n, 50, false);
-    }
+  NewTableInfo info;
+  OSErr err = StructNewTableFromDefinition(bytes, size, true, &info);
+  if (err == noErr) {
+    TableStructure* structure = OpenTableStructures().Structure(info.table);
+    for (SInt16 n = 1; structure != nullptr && n <= structure->FieldCount(); ++n)
+      if (structure->Field(n).IsIndexed()) QueueFieldIndexBuild(*structure, n, 50, false);
   }
   if (locked)
     IgnoreError(OSErr(!base->ReleaseEditLock(kTableDirectoryType, 0)),
@@ -760,6 +768,11 @@ OSErr AddTableFromDefinition(const UInt8* bytes, SInt64 size) {
   const OSErr err = StructAddTableFromDefinition(bytes, size);
   LastFileError() = err;
   return err;
+}
+
+OSErr AddTableToNewStructure(const UInt8* bytes, SInt64 size, NewTableInfo* info) {
+  if (GetBaseFile() == nullptr) return kPseudoResNoFileErr;
+  return StructNewTableFromDefinition(bytes, size, false, info);
 }
 
 void ServeReplaceFieldDefinitions() {

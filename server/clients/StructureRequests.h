@@ -24,6 +24,7 @@
 #include "platform/MacTypes.h"
 
 class CPseudoResFile;
+struct NewTableInfo;
 
 namespace server {
 
@@ -65,6 +66,15 @@ bool MayChangeStructureResource(ResType type);
 // while another process edits the table directory; the result is also left
 // in LastFileError.
 [[nodiscard]] OSErr AddTableFromDefinition(const UInt8* bytes, SInt64 size);
+
+// The same definition made a table of a structure being built, with no
+// database open (q7sample --new): the base file is that structure, and the
+// table takes the same checks, normalisation and CreateTable as 67 gives
+// it. No data file, no rights, no lock, no notices and no index builds: the
+// first opening adds the data file's table headers and builds the indexes.
+// Answers 4003 when the definition is refused, else CreateTable's error or
+// the write's.
+[[nodiscard]] OSErr AddTableToNewStructure(const UInt8* bytes, SInt64 size, NewTableInfo* info);
 
 // The open structure file a reference names; null when none does.
 CPseudoResFile* FileOfStructureReference(UInt32 reference);
