@@ -309,6 +309,15 @@ class XmlImportHandlers : public server::xml::SAX_Handlers {
     server::xml::Utf16ToPString(text, detail);
     shell::ReportXmlCommandError(kXmlCommandTitle, code, detail);
     if (owner_->probing) {
+      // A document that began as XML and breaks off or goes wrong later is
+      // a damaged XML document, refused with the parser's place and words.
+      if (owner_->refusal.code == 0) {
+        owner_->refusal.code = code;
+        owner_->refusal.expected =
+            "well-formed XML (" +
+            std::string(reinterpret_cast<const char*>(detail + 1), detail[0]) + ")";
+        owner_->refusal.recognised = true;
+      }
       owner_->errorState = XML_IE::kError;
       (void)RaiseEngineError(code);
       return;
