@@ -35,8 +35,11 @@ void ReportRefusedImport(ConstStr255Param documentPath, UInt8 format, const IE_R
   line += ImportFormatName(format) + " document";
   if (refusal.offset >= 0) line += ": at byte " + std::to_string(refusal.offset);
   if (!refusal.expected.empty()) line += ", expected " + refusal.expected;
-  line += "; nothing was imported (error " + std::to_string(code) +
-          "). Import the whole document, or name the format it is written in.";
+  line += "; nothing was imported (error " + std::to_string(code) + "). ";
+  line += refusal.recognised || code == kIEEndOfData
+              ? "The document is damaged or cut short: copy or export it whole again."
+              : "Save it in the format the import reads it as (named by the document's "
+                "extension or the saved settings), or give it the extension of its own format.";
   platform::Log(platform::LogLevel::kError, line);
   shell::ReportFileError(language::commands::kDocumentReadItem, code, documentPath);
 }
