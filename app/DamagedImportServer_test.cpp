@@ -109,8 +109,7 @@ class DamagedImportServerTest : public apptest::MethodsServerFixture {
       const size_t start = log.rfind('\n', at);
       const size_t end = log.find('\n', at);
       lines.push_back(log.substr(start == std::string::npos ? 0 : start + 1,
-                                 end == std::string::npos ? std::string::npos
-                                                          : end - (start + 1)));
+                                 end == std::string::npos ? std::string::npos : end - (start + 1)));
     }
     return lines;
   }
@@ -210,10 +209,9 @@ TEST_F(DamagedImportServerTest, LibreOfficesLineFeedDocumentsAreReadValueForValu
   const std::string rows =
       Clerk({"select-all", "Products", "+", "rows", "Products", "Code", "Label", "Price", "Stock"})
           .out;
-  for (const char* row : {"Code=A1 Label=Apple Price=1.5 Stock=10\n",
-                          "Code=B2 Label=Pear Price=2.25 Stock=5\n",
-                          "Code=C3 Label=Plum Price=0.5 Stock=0\n",
-                          "Code=D4 Label=Quince Price=3 Stock=12\n"}) {
+  for (const char* row :
+       {"Code=A1 Label=Apple Price=1.5 Stock=10\n", "Code=B2 Label=Pear Price=2.25 Stock=5\n",
+        "Code=C3 Label=Plum Price=0.5 Stock=0\n", "Code=D4 Label=Quince Price=3 Stock=12\n"}) {
     size_t times = 0;
     for (size_t at = rows.find(row); at != std::string::npos; at = rows.find(row, at + 1)) ++times;
     EXPECT_EQ(times, 4u) << row << rows;

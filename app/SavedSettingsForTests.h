@@ -21,7 +21,7 @@ struct SavedColumn {
 // settings' saved form: the format, every record, the columns in order,
 // space pads, the field delimiter and CR, no document path.
 inline std::string SavedExport(UInt8 format, int table, const std::vector<SavedColumn>& columns,
-                        int fieldDelimiter = 9) {
+                               int fieldDelimiter = 9) {
   std::string out;
   auto byte = [&](int v) { out += char(v); };
   auto word = [&](int v) {

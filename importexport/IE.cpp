@@ -421,7 +421,7 @@ SInt16 IE::LoadReadChunk(SInt32 first, SInt32 n) {
   for (IE_Field* column = settings->importColumns; column != nullptr; column = column->next)
     column->ResetValues();
   for (SInt32 k = 0; k < size; ++k) {
-    if (NextRecord() != 0) break;
+    if (NextRecord() != 0 || refusal.code != 0) break;
   }
   // Every column bound to a field of the table holds exactly the chunk's
   // records, whether or not the document gave it a value: a column that got

@@ -86,9 +86,9 @@ void IE::NoteBadValue(SInt32 element, const IE_Field* column, ConstStr255Param t
        c != nullptr && c != column; c = c->next)
     ++columnNumber;
   const SInt32 record = (chunkStart == kIENoChunk ? 0 : chunkStart) + element + 1;
-  badValues.places.push_back(
-      "record " + std::to_string(record) + ", column " + std::to_string(columnNumber) + ": \"" +
-      platform::LogTextFromStructure(
-          std::string_view(reinterpret_cast<const char*>(text + 1), text[0])) +
-      "\"");
+  badValues.places.push_back("record " + std::to_string(record) + ", column " +
+                             std::to_string(columnNumber) + ": \"" +
+                             platform::LogTextFromStructure(std::string_view(
+                                 reinterpret_cast<const char*>(text + 1), text[0])) +
+                             "\"");
 }

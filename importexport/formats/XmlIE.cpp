@@ -323,7 +323,17 @@ class XmlImportHandlers : public server::xml::SAX_Handlers {
       return;
     }
     owner_->errorState = kind;
-    if (kind != XML_IE::kWarning) (void)RaiseEngineError(code);
+    if (kind != XML_IE::kWarning) {
+      (void)RaiseEngineError(code);
+      // Met while records are read (a document its DTD does not allow): the
+      // run removes what it created of the document.
+      if (owner_->refusal.code == 0 && owner_->IsImporting() && !owner_->idle) {
+        owner_->refusal.code = code;
+        owner_->refusal.expected =
+            std::string(reinterpret_cast<const char*>(detail + 1), detail[0]);
+        owner_->refusal.recognised = true;
+      }
+    }
   }
 
   XML_IE* owner_;
