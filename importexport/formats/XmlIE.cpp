@@ -489,7 +489,16 @@ SInt16 XML_IE::Probe() {
 SInt16 XML_IE::BeginRead() {
   if (!probed_) {
     probed_ = true;
-    if (Probe() != 0) return kIENotThisFormat;
+    if (Probe() != 0) {
+      // A document the parser stopped at on its first line, or one without
+      // an XML declaration, is no XML document.
+      if (refusal.code == 0) {
+        refusal.code = kIEDamagedDocument;
+        refusal.offset = 0;
+        refusal.expected = "an XML declaration and a root element";
+      }
+      return kIENotThisFormat;
+    }
   }
   mode = kProbeMode;
   total = INT_MAX;
