@@ -294,11 +294,13 @@ class ImportExportEngineTest : public ie_test::RunningEngineFixture {
 
   // Imports the document through a LineFormat.
   LineFormat* PrepareImport(const std::string& document) {
+    // A test that imports twice reads a new document the second time.
+    ForgetDocument();
+    delete input_;
     document_ = document;
     input_ = new VPtrStream(document_.data(), SInt32(document_.size()));
     EXPECT_EQ(input_->DoOpenReading(), 0);
     settings_->inputStream = input_;
-    ForgetDocument();
     auto* format = new LineFormat(settings_, SInt32(document_.size()));
     settings_->formatObject = format;
     for (IE_Field* c = settings_->importColumns; c != nullptr; c = c->next) c->owner = format;
