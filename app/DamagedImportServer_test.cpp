@@ -63,6 +63,13 @@ with open(out + '/utf16.txt', 'w', encoding='utf-16', newline='') as f:
 class DamagedImportServerTest : public apptest::MethodsServerFixture {
  protected:
   static void SetUpTestSuite() {
+    // The peers come with scripts/install-deps; without one the tests skip.
+    missing_ = new std::string;
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+      *missing_ = "LibreOffice (soffice) is not installed";
+    else if (std::system("/usr/bin/python3 -c 'import dbf' >/dev/null 2>&1") != 0)
+      *missing_ = "python3-dbf is not installed";
+    if (!missing_->empty()) return;
     peer_ = new std::string(platform::test::MakeTempFolder("q7damagedpeer."));
     ASSERT_FALSE(peer_->empty());
     WriteWholeFile(*peer_ + "/peers.py", kPeerScript);
@@ -77,9 +84,12 @@ class DamagedImportServerTest : public apptest::MethodsServerFixture {
     if (peer_ != nullptr && !peer_->empty()) platform::test::RemoveTempFolder(*peer_);
     delete peer_;
     peer_ = nullptr;
+    delete missing_;
+    missing_ = nullptr;
   }
 
   void SetUp() override {
+    if (missing_ != nullptr && !missing_->empty()) GTEST_SKIP() << *missing_;
     ASSERT_NE(peer_, nullptr);
     ASSERT_TRUE(apptest::GenerateFromTestMethods("q115-damaged-methods", "q7damaged.", &dir_));
     ServeFolder();
@@ -115,9 +125,11 @@ class DamagedImportServerTest : public apptest::MethodsServerFixture {
   }
 
   static std::string* peer_;
+  static std::string* missing_;
 };
 
 std::string* DamagedImportServerTest::peer_ = nullptr;
+std::string* DamagedImportServerTest::missing_ = nullptr;
 
 // Each damaged or foreign document, through IMPORT DATA (the reader chosen
 // by the document's name or its bytes) and the commands of one format: the
