@@ -20,6 +20,7 @@
 #include "app/MethodsServerForTests.h"
 #include "app/Q7cliRunForTests.h"
 #include "app/SampleWithMethodsForTests.h"
+#include "app/SavedSettingsForTests.h"
 #include "app/ServerHarnessForTests.h"
 #include "importexport/formats/SofficeTestSupport.h"
 #include "platform/CommandOutputForTests.h"
@@ -30,6 +31,8 @@
 namespace {
 
 using apptest::CliOutcome;
+using apptest::SavedExport;
+using apptest::SavedProductsExport;
 using importexport::test::ConvertWithSoffice;
 using importexport::test::ReadWholeFile;
 using importexport::test::WriteWholeFile;
@@ -80,87 +83,6 @@ std::string WithCrLf(const std::string& text) {
   return out;
 }
 
-// One saved column: a field of the table, its kind and width.
-struct SavedColumn {
-  int field;
-  int kind;
-  int width;
-};
-
-// The saved settings of an export of a table written by hand in the
-// settings' saved form: the format, every record, the columns in order,
-// space pads, the field delimiter and CR, no document path.
-std::string SavedExport(UInt8 format, int table, const std::vector<SavedColumn>& columns,
-                        int fieldDelimiter = 9, int platform = 1,
-                        const std::string& xmlEncoding = "UTF-8") {
-  std::string out;
-  auto byte = [&](int v) { out += char(v); };
-  auto word = [&](int v) {
-    byte((v >> 8) & 0xFF);
-    byte(v & 0xFF);
-  };
-  auto longword = [&](long v) {
-    word(int((v >> 16) & 0xFFFF));
-    word(int(v & 0xFFFF));
-  };
-  auto text = [&](const std::string& t) {
-    longword(long(t.size()));
-    if (t.empty()) return;
-    longword(0);  // Mac Roman
-    out += t;
-    byte(0);
-  };
-  longword(0xF0010805L);
-  word(2);
-  byte(1);
-  word(table);
-  byte(format);
-  word(0);
-  word(1);
-  byte(2);
-  for (const int first : {32, 32, 32, fieldDelimiter, 13, 0}) {
-    byte(first);
-    byte(0);
-    byte(0);
-    byte(0);
-  }
-  // extra 1, platform, convert, use form, extra 2, extra 3, all records,
-  // advanced, create table, title text, column titles, line numbers.
-  for (const int flag : {0, platform, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0}) byte(flag);
-  longword(1);
-  text("");
-  byte(0);
-  word(0);
-  text("");
-  longword(0);  // the document path (a Unicode string value), empty
-  byte(format == 6 ? 1 : 0);
-  if (format == 6) {
-    text(xmlEncoding);
-    for (const int flag : {1, 1, 0, 0, 0}) byte(flag);
-    text("");
-    for (const int flag : {0, 0, 0}) byte(flag);
-    text("");
-    byte(0);
-    byte(0);
-    text("");
-  }
-  word(int(columns.size()));
-  for (const SavedColumn& c : columns) {
-    word(table);
-    word(c.field);
-    byte(c.kind);
-    word(c.width);
-    text("");
-    word(0);
-  }
-  return out;
-}
-
-// [Products] (table 3): its four fields, the numbers without a width.
-std::string SavedProductsExport(UInt8 format) {
-  return SavedExport(format, 3, {{1, 0, 10}, {2, 0, 40}, {3, 1, 0}, {4, 8, 0}});
-}
-
 class ImportExportServerTest : public apptest::MethodsServerFixture {
  protected:
   // The documents are written once: LibreOffice converts the CSV in one run.
@@ -186,9 +108,8 @@ class ImportExportServerTest : public apptest::MethodsServerFixture {
     ServeFolder();
     const std::string db = harness_->folder();
     std::filesystem::copy_file(*peer_ + "/products.txt", db + "/products.txt");
-    // LibreOffice ends its lines with line feeds alone, which our readers
-    // refuse (pinned below); with CR LF, as a spreadsheet on Windows writes
-    // them, they are read.
+    // LibreOffice ends its lines with line feeds alone (read as line ends,
+    // below); with CR LF, as a spreadsheet on Windows writes them.
     const std::string dif = ReadWholeFile(*peer_ + "/out/products.dif");
     const std::string slk = ReadWholeFile(*peer_ + "/out/products.slk");
     ASSERT_FALSE(dif.empty());
@@ -243,13 +164,17 @@ TEST_F(ImportExportServerTest, MethodsImportAndExportOtherProgramsDocuments) {
     EXPECT_NE(document.find(":" + folderName + ":" + i.document), std::string::npos) << document;
   }
 
-  // LibreOffice's own line ends and a damaged DIF import nothing: OK 0.
-  for (const char* method : {"ImportLineFeedDif", "ImportDamagedDif"}) {
-    SCOPED_TRACE(method);
-    RunsWithoutError(method);
-    EXPECT_EQ(Ok(), "0\n");
-    EXPECT_EQ(Count(), expected);
-  }
+  // LibreOffice's own line ends are read as line ends: one record per row.
+  RunsWithoutError("ImportLineFeedDif");
+  EXPECT_EQ(Ok(), "1\n");
+  expected += rows;
+  EXPECT_EQ(Count(), expected);
+  // A DIF whose header breaks off imports nothing and stops the method with
+  // the end-of-file error.
+  const CliOutcome damaged = Clerk({"run", "ImportDamagedDif"});
+  EXPECT_EQ(damaged.exit, 1) << damaged.out;
+  EXPECT_NE(damaged.err.find("language error"), std::string::npos) << damaged.err;
+  EXPECT_EQ(Count(), expected);
 
   // Every record exported: one record delimiter (CR) per record.
   RunsWithoutError("ExportAll");

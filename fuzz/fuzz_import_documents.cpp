@@ -86,7 +86,15 @@ class ImportFuzzProcess : public language::commands::test::EngineCommandFixture 
     const SInt16 probe = reader->BeginRead();
     Check(probe == 0 || probe == kIENotThisFormat || probe == kIEEndOfData,
           "a probe answers 0, -1 or -39");
-    Check(format != kIEFormatText || probe == 0, "delimited text reads every document");
+    // Delimited text reads every 8-bit text: only a UTF-16 byte-order mark
+    // or a NUL byte among the first 4,096 refuses it.
+    const std::string head = document.substr(0, 4096);
+    const bool wide = head.find('\0') != std::string::npos ||
+                      (head.size() >= 2 && ((UInt8(head[0]) == 0xFF && UInt8(head[1]) == 0xFE) ||
+                                            (UInt8(head[0]) == 0xFE && UInt8(head[1]) == 0xFF)));
+    Check(format != kIEFormatText || (probe == 0) == !wide,
+          "delimited text reads every 8-bit text and refuses UTF-16");
+    Check(probe == 0 || reader->refusal.code != 0, "a refusal says why");
     if (probe == 0) {
       input.SetPos(0);
       (void)reader->ReadStructure();

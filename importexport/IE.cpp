@@ -26,6 +26,7 @@
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Settings.h"
 #include "importexport/ImportExportFormHooks.h"
+#include "importexport/ImportRefusals.h"
 #include "language/core/LangArrayValue.h"
 #include "language/core/LangArrays.h"
 #include "language/core/RecordDeletion.h"
@@ -347,6 +348,8 @@ bool IE::RunImport() {
   AnalyseColumns();
   shell::InterruptFlag = 0;
   ClearEngineError();
+  refusal = IE_Refusal{};
+  badValues = IE_BadValues{};
   const SInt16 firstChunk = LoadChunk(0, ChunkSize());
   yielded = FlushState().pending != 0;
 
@@ -373,7 +376,8 @@ bool IE::RunImport() {
   const SInt32 size = ChunkSize();
   shell::UpdateProgress(0, std::abs(total), 0);
   SInt32 position = 0;
-  while (position < std::abs(total) && shell::InterruptFlag == 0 && !EngineErrorFlag()) {
+  while (position < std::abs(total) && shell::InterruptFlag == 0 && !EngineErrorFlag() &&
+         refusal.code == 0) {
     if (settings->bulkTransfer) {
       CreateRecordsFromChunk();
       position += size;
@@ -385,6 +389,15 @@ bool IE::RunImport() {
     if (position >= chunkStart + size && position < std::abs(total)) LoadChunk(position, size);
   }
   CloseFormContext();
+  const bool damaged = refusal.code != 0;
+  if (damaged) {
+    // A reader that finds its document damaged past its first records: what
+    // the run created goes again (the selection holds exactly it), so that no
+    // part of a damaged document stays imported.
+    language::DeleteSelection(table, false);
+    ReportRefusedImport(settings->documentPath, settings->format, refusal);
+  }
+  LogBadImportValues(settings->documentPath, OpenTableStructures().Name(table), badValues);
   const bool stopped = shell::InterruptFlag != 0;
   const bool engineFailed = EngineErrorFlag() || EngineErrorCode() != noErr;
   if (EngineErrorCode() == kIENoCreateRight)
@@ -396,7 +409,7 @@ bool IE::RunImport() {
   CacheColumnWords(false);
   shell::EndProgress();
   idle = true;
-  return !stopped && !engineFailed;
+  return !stopped && !engineFailed && !damaged;
 }
 
 SInt16 IE::LoadReadChunk(SInt32 first, SInt32 n) {
@@ -408,7 +421,7 @@ SInt16 IE::LoadReadChunk(SInt32 first, SInt32 n) {
   for (IE_Field* column = settings->importColumns; column != nullptr; column = column->next)
     column->ResetValues();
   for (SInt32 k = 0; k < size; ++k) {
-    if (NextRecord() != 0) break;
+    if (NextRecord() != 0 || refusal.code != 0) break;
   }
   // Every column bound to a field of the table holds exactly the chunk's
   // records, whether or not the document gave it a value: a column that got

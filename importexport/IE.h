@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/core/VObject.h"
 #include "platform/MacTypes.h"
@@ -41,6 +42,31 @@ constexpr SInt16 kIENotThisFormat = -1;
 constexpr SInt32 kIENoChunk = 2147483647;
 // Runtime error of a user without the right to create records.
 constexpr SInt16 kIENoCreateRight = -9991;
+// The code of a document that is not of the format its reader was asked to
+// read ("The document is not of the expected kind."); a document that ends
+// before its format says it does answers -39 instead.
+constexpr SInt16 kIEDamagedDocument = -9956;
+// What storing a text that does not convert to its column's kind answers.
+constexpr SInt16 kIEBadValue = -50;
+
+// Why a reader refused a document: the code a client sees, the byte at which
+// the document stopped being of the format (-1: no place), and what the
+// reader expected there. `recognised` tells a damaged document of the format
+// (it began as one) from a document of another format: only the latter lets
+// the next format try it.
+struct IE_Refusal {
+  SInt16 code = 0;
+  SInt32 offset = -1;
+  std::string expected;
+  bool recognised = false;
+};
+
+// The values of an import that did not convert to their field's kind: how
+// many, and the places of the first few ("record 3, column 2: \"12x\"").
+struct IE_BadValues {
+  SInt32 count = 0;
+  std::vector<std::string> places;
+};
 // Endings of IE::ReadToken.
 enum : SInt16 { kIEEndedOnA = 0, kIEEndedOnB = 1, kIEEndedOnMax = 2 };
 // The name of the temporary set that keeps the selection of a run over all
@@ -127,6 +153,21 @@ class IE : public VObject {
   SInt32 ConvertLongValue(UInt8* buffer, SInt32 n);
   // Lines (ReadLine) of a platform 2 document are Windows Latin.
   bool ConvertsFromWindowsLatin() const;
+  // The import map the text reading passes every byte through: the
+  // process's, with a line feed read as a carriage return when the document's
+  // lines end with line feeds alone (UseLineFeedLines).
+  const UInt8* InputMap() const;
+  // True when the document's first line ends with a line feed that no
+  // carriage return comes before; the stream's position is kept.
+  bool EndsLinesWithLineFeeds();
+  void UseLineFeedLines();
+
+  // A reader's refusal: notes why (ImportRefusals.cpp reports it), puts the
+  // stream back at its start and answers `result` (-1 or -39).
+  SInt16 Refuse(SInt16 result, SInt32 offset, std::string expected, bool recognised);
+  // A text element that did not convert to its column's kind: counted, its
+  // place kept among the first few; the element stays empty.
+  void NoteBadValue(SInt32 element, const IE_Field* column, ConstStr255Param text);
 
   // The one conversion between the engine's text (Mac Roman) and the
   // Windows Latin of platform 2 documents, through the conversion layer
@@ -166,6 +207,10 @@ class IE : public VObject {
   bool hasPictureColumn = false;
   bool hasTextColumn = false;
   bool yielded = false;
+  bool lineFeedLines = false;
+  UInt8 lineFeedMap[256] = {};
+  IE_Refusal refusal;
+  IE_BadValues badValues;
 };
 
 // Messages of STR# 441 by kind (2 item 4, 6 item 3, 14 item 5, 15 item 6,

@@ -44,6 +44,10 @@ const UInt8* TextReadingInputMap() {
   return identity;
 }
 
+// The bytes BeginRead looks through for the marks of a document that is no
+// 8-bit text: a UTF-16 byte-order mark, or NUL bytes.
+constexpr SInt32 kTextCheckBytes = 4096;
+
 SInt32 TokenDelimiterLength(const UInt8* delimiter) {
   if (delimiter == nullptr) return 0;
   SInt32 n = 0;
@@ -161,7 +165,54 @@ SInt32 IE::WindowsLatinToMacRoman(UInt8* bytes, SInt32 n, SInt32 capacity) {
   return SInt32(to - bytes);
 }
 
+const UInt8* IE::InputMap() const { return lineFeedLines ? lineFeedMap : TextReadingInputMap(); }
+
+void IE::UseLineFeedLines() {
+  std::memcpy(lineFeedMap, TextReadingInputMap(), sizeof lineFeedMap);
+  for (UInt8& b : lineFeedMap)
+    if (b == kLF) b = kCR;
+  lineFeedLines = true;
+}
+
+bool IE::EndsLinesWithLineFeeds() {
+  if (inputStream == nullptr) return false;
+  const UInt8* map = InputMap();
+  const SInt32 start = inputStream->GetPos();
+  bool lineFeeds = false;
+  {
+    InputWindow in(inputStream);
+    for (SInt32 i = 0; i < kLineEndSearchLimit; ++i) {
+      UInt8 raw = 0;
+      if (!in.Next(&raw) || map[raw] == kCR) break;
+      if (map[raw] == kLF) {
+        lineFeeds = true;
+        break;
+      }
+    }
+  }
+  inputStream->SetPos(start);
+  return lineFeeds;
+}
+
 SInt16 IE::BeginRead() {
+  if (inputStream != nullptr) {
+    // Delimited text takes any 8-bit text, but a UTF-16 document (its
+    // byte-order mark, or the NUL byte beside each Latin letter) or a binary
+    // one would be read into values holding NUL bytes: refused.
+    const SInt32 start = inputStream->GetPos();
+    UInt8 head[kTextCheckBytes];
+    SInt32 got = kTextCheckBytes;
+    (void)inputStream->GetData(head, &got);
+    inputStream->SetPos(start);
+    if (got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
+      return Refuse(kIENotThisFormat, 0,
+                    "8-bit text, not UTF-16 (the document begins with a UTF-16 byte-order mark)",
+                    false);
+    const UInt8* nul = std::find(head, head + std::max<SInt32>(got, 0), UInt8(0));
+    if (nul != head + std::max<SInt32>(got, 0))
+      return Refuse(kIENotThisFormat, start + SInt32(nul - head),
+                    "text without NUL bytes (a UTF-16 or binary document holds them)", false);
+  }
   const UInt8 detected = DetectLineEnds() ? 2 : 1;
   if (settings != nullptr && settings->platform != detected) {
     settings->platform = detected;
@@ -201,7 +252,7 @@ bool IE::ScanToken(UInt8* buffer, SInt32* outLength, SInt16* outEnding, SInt32 m
   *outLength = 0;
   *outEnding = kIEEndedOnMax;
   if (max <= 0) return true;
-  const UInt8* map = TextReadingInputMap();
+  const UInt8* map = InputMap();
   DelimiterMatcher a(delimiterA), b(delimiterB);
   const UInt8 pad = settings != nullptr ? settings->alphaPad[0] : UInt8(' ');
   InputWindow in(inputStream);
@@ -251,7 +302,7 @@ bool IE::ScanToken(UInt8* buffer, SInt32* outLength, SInt16* outEnding, SInt32 m
 }
 
 bool IE::ReadLongValue(UInt8* buffer, SInt32 n) {
-  const UInt8* map = TextReadingInputMap();
+  const UInt8* map = InputMap();
   InputWindow in(inputStream);
   SInt32 kept = 0;
   while (kept < n) {
@@ -269,7 +320,7 @@ SInt32 IE::ConvertLongValue(UInt8* buffer, SInt32 n) {
 }
 
 bool IE::ReadLine(UInt8* buffer, SInt32* outLength, SInt32 max) {
-  const UInt8* map = TextReadingInputMap();
+  const UInt8* map = InputMap();
   SInt32 kept = 0;
   bool more = true;
   {
@@ -294,7 +345,7 @@ bool IE::ReadLine(UInt8* buffer, SInt32* outLength, SInt32 max) {
 }
 
 bool IE::SkipLine(SInt32* outLength, SInt32 max) {
-  const UInt8* map = TextReadingInputMap();
+  const UInt8* map = InputMap();
   const UInt8 first = settings != nullptr ? settings->recordDelimiter[0] : kCR;
   InputWindow in(inputStream);
   SInt32 counted = 0;
@@ -317,7 +368,7 @@ bool IE::SkipLine(SInt32* outLength, SInt32 max) {
 
 bool IE::DetectLineEnds() {
   if (inputStream == nullptr) return false;
-  const UInt8* map = TextReadingInputMap();
+  const UInt8* map = InputMap();
   const SInt32 start = inputStream->GetPos();
   bool crlf = false;
   {

@@ -1,5 +1,7 @@
 #include "importexport/IE_Field.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "framework/system/SortOrder.h"
 #include "framework/system/StringLists.h"
 #include "importexport/IE.h"
+#include "importexport/IE_Settings.h"
 #include "language/core/DisplayFormats.h"
 #include "language/core/DisplayTexts.h"
 #include "language/core/LangArrays.h"
@@ -411,6 +414,51 @@ UInt8 IE_StreamField::ElementKind(bool asAlpha) const {
   return fieldKind == kFieldPictureLike ? UInt8(kFieldPicture) : fieldKind;
 }
 
+namespace {
+
+bool IsBlankText(ConstStr255Param text, UInt8 pad) {
+  return std::all_of(text + 1, text + 1 + text[0], [pad](UInt8 c) { return c == ' ' || c == pad; });
+}
+
+bool IsDigit(UInt8 c) { return c >= '0' && c <= '9'; }
+
+// Whether a text converts to a value of the element kind: a number holds
+// digits with signs, separators, an exponent or pads around them (or is
+// hexadecimal after "0x"), a date is a day of the calendar or the empty date
+// written with zeros. A blank text is the kind's empty value; texts of the
+// other kinds always convert.
+bool TextConverts(UInt8 kind, ConstStr255Param text, UInt8 pad) {
+  if (IsBlankText(text, pad)) return true;
+  const UInt8* begin = text + 1;
+  const UInt8* end = text + 1 + text[0];
+  switch (kind) {
+    case kRealType:
+    case kIntegerType:
+    case kLongintType:
+    case kInt64Type: {
+      const UInt8* c = begin;
+      while (c < end && (*c == ' ' || *c == pad)) ++c;
+      if (end - c > 2 && c[0] == '0' && (c[1] == 'x' || c[1] == 'X'))
+        return std::all_of(c + 2, end, [](UInt8 x) { return std::isxdigit(x) != 0 || x == ' '; });
+      return std::any_of(begin, end, IsDigit) && std::all_of(begin, end, [pad](UInt8 x) {
+               return IsDigit(x) || x == ' ' || x == pad || x == '+' || x == '-' || x == '.' ||
+                      x == ',' || x == 'e' || x == 'E';
+             });
+    }
+    case kDateType: {
+      DateRecord date;
+      TextToDate(text, &date);
+      if (date.day == 0 && date.month == 0 && date.year == 0)
+        return std::none_of(begin, end, [](UInt8 x) { return IsDigit(x) && x != '0'; }) &&
+               std::any_of(begin, end, IsDigit);
+      return IsValidDateRecord(date);
+    }
+    default: return true;
+  }
+}
+
+}  // namespace
+
 SInt16 IE_StreamField::StoreText(ConstStr255Param text, SInt32 i, bool asAlpha) {
   if (item == nullptr) return 0;
   const UInt8 elementKind = ElementKind(asAlpha);
@@ -424,6 +472,14 @@ SInt16 IE_StreamField::StoreText(ConstStr255Param text, SInt32 i, bool asAlpha) 
     flag.boolean = IsTrueText(text) ? 1 : 0;
     StoreElement(&values, i + 1, &flag);
     return 0;
+  }
+  const UInt8 pad =
+      owner != nullptr && owner->settings != nullptr ? owner->settings->numberPad[0] : UInt8(' ');
+  if (!TextConverts(elementKind, text, pad)) {
+    // The element keeps the kind's empty value: a date of month 13 or a
+    // number of "12x" is no value the field can hold.
+    if (owner != nullptr) owner->NoteBadValue(i, this, text);
+    return kIEBadValue;
   }
   Str255 converted;
   CopyPString(text, converted);

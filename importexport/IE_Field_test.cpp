@@ -148,6 +148,55 @@ TEST_F(ImportExportColumnsTest, TextsGoInAndComeBackOutByKind) {
   }
 }
 
+TEST_F(ImportExportColumnsTest, TextsThatDoNotConvertLeaveTheEmptyValueAndAreCounted) {
+  // A date no calendar has, or a number with letters in it, is no value
+  // the field can hold: the element keeps its kind's empty value, the store
+  // answers the error, and the engine counts it with its place.
+  struct Case {
+    const char* what;
+    SInt16 field;
+    std::string in;
+    std::string out;
+    bool bad;
+  };
+  const Case cases[] = {
+      {"month 13, day 45", kBorn, "13/45/2003", "00/00/00", true},
+      {"February 30", kBorn, "02/30/2021", "00/00/00", true},
+      {"a word as a date", kBorn, "soon", "00/00/00", true},
+      {"the empty date in zeros", kBorn, "00/00/00", "00/00/00", false},
+      {"a blank date", kBorn, "  ", "00/00/00", false},
+      {"a day of the calendar", kBorn, "02/28/2021", "02/28/21", false},
+      {"a number with a letter", kAmount, "12x", "0", true},
+      {"a sign alone", kCount, "-", "0", true},
+      {"a hexadecimal longint", kCount, "0x1F", "31", false},
+      {"an exponent", kAmount, "1e3", "1000", false},
+      {"an integer with a letter", kSmall, "4a", "0", true},
+      {"an 8-byte integer with a letter", kBig, "5000000000z", "0", true},
+      {"an empty number", kAmount, "", "0", false},
+      // Texts of other kinds always convert.
+      {"alpha", kName, "12x", "12x", false},
+      {"boolean", kActive, "13/45/2003", "False", false},
+  };
+  SInt32 bad = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engineObject_->badValues = IE_BadValues{};
+    auto* column = new IE_StreamField(0, ColumnPText(""), engineObject_);
+    IE_Item item(table_, c.field);
+    column->SetItem(&item);
+    EXPECT_EQ(column->StoreText(ColumnPText(c.in), 0, false), c.bad ? kIEBadValue : 0);
+    EXPECT_EQ(Exported(column), c.out);
+    EXPECT_EQ(engineObject_->badValues.count, c.bad ? 1 : 0);
+    if (c.bad) {
+      ASSERT_EQ(engineObject_->badValues.places.size(), 1u);
+      EXPECT_NE(engineObject_->badValues.places[0].find("\"" + c.in + "\""), std::string::npos);
+      ++bad;
+    }
+    delete column;
+  }
+  EXPECT_EQ(bad, 7);
+}
+
 TEST_F(ImportExportColumnsTest, ARealTakesItsSeparatorFromTheTextWhateverTheSystemsIs) {
   shell::AppGlobals().systemDecimalSeparator = ',';
   IE_StreamField* point = Stored(kAmount, "7.75");

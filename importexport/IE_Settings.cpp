@@ -25,6 +25,7 @@
 #include "importexport/IE_Item.h"
 #include "importexport/ImportExportFileTypes.h"
 #include "importexport/ImportExportFormHooks.h"
+#include "importexport/ImportRefusals.h"
 #include "importexport/SettingsStream.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/DocumentDialogs.h"
@@ -160,10 +161,10 @@ bool IE_Settings::MakeWriter() {
 SInt16 IE_Settings::ChooseReader(SInt32 size, OSType fileType) {
   std::vector<UInt8> candidates;
   switch (fileType) {
+    case 'QXML': candidates = {kIEFormatXML}; break;
     case 'TEXT':
     case 'QCSV':
     case 'QPRN':
-    case 'QXML':
       if (commandFlag != 0)
         candidates = {kIEFormatText};
       else
@@ -185,6 +186,8 @@ SInt16 IE_Settings::ChooseReader(SInt32 size, OSType fileType) {
   delete formatObject;
   formatObject = nullptr;
   SInt16 result = kIENotThisFormat;
+  refusal = IE_Refusal{};
+  refusedFormat = candidates.empty() ? format : candidates.front();
   for (const UInt8 candidate : candidates) {
     if (FindImportExportFormat(candidate) == nullptr) continue;
     // Only a probe for another type tries fixed-length text, which has no
@@ -201,12 +204,52 @@ SInt16 IE_Settings::ChooseReader(SInt32 size, OSType fileType) {
       continue;
     }
     result = formatObject->BeginRead();
-    if (result == 0) return 0;
+    if (result == 0) {
+      refusal = IE_Refusal{};
+      return 0;
+    }
+    NoteRefusal(formatObject, candidate, result);
     delete formatObject;
     formatObject = nullptr;
     if (probingFixed) fieldDelimiter[0] = keptDelimiter;
+    // A damaged document of one format is no document of the next: delimited
+    // text would take its bytes for records.
+    if (refusal.recognised) break;
   }
   return result;
+}
+
+void IE_Settings::NoteRefusal(const IE* reader, UInt8 readerFormat, SInt16 result) {
+  refusal = reader->refusal;
+  refusedFormat = readerFormat;
+  if (refusal.code == 0) {
+    refusal.code = result == kIEEndOfData ? kIEEndOfData : kIEDamagedDocument;
+    refusal.expected = "a document of this format";
+  }
+}
+
+bool IE_Settings::SwitchReader(UInt8 newFormat) {
+  if (inputStream == nullptr) return false;
+  ClearImportColumns();
+  delete formatObject;
+  const SInt32 size = documentFile != nullptr ? documentFile->GetSize() : 0;
+  format = newFormat;
+  formatObject = MakeImportExportFormat(newFormat, this, size);
+  if (formatObject == nullptr) {
+    refusal = IE_Refusal{kIEDamagedDocument, -1, "a format this server reads", false};
+    refusedFormat = newFormat;
+    return false;
+  }
+  inputStream->SetPos(0);
+  const SInt16 result = formatObject->BeginRead();
+  if (result == 0) {
+    formatObject->ReadStructure();
+    return true;
+  }
+  NoteRefusal(formatObject, newFormat, result);
+  delete formatObject;
+  formatObject = nullptr;
+  return false;
 }
 
 bool IE_Settings::OpenImportDocument(VFile* file) {
@@ -235,9 +278,10 @@ bool IE_Settings::OpenImportDocument(VFile* file) {
     return false;
   }
   auto* stream = new VFileStream(file);
-  if (stream->DoOpenReading() != 0) {
+  if (const SInt32 err = stream->DoOpenReading(); err != 0) {
     delete stream;
     delete file;
+    ReportUnopenedImport(asPString, OSErr(err));
     return false;
   }
   CloseDocument();
@@ -254,6 +298,7 @@ bool IE_Settings::OpenImportDocument(VFile* file) {
     return true;
   }
   ShowImportExportMessage(kNoReaderMessage, kNoReaderCode, documentPath);
+  ReportRefusedImport(documentPath, refusedFormat, refusal);
   return false;
 }
 

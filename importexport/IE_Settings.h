@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/core/VObject.h"
+#include "importexport/IE.h"
 #include "platform/MacTypes.h"
 
 class IE;
@@ -39,7 +40,17 @@ class IE_Settings : public VObject {
   void ResetDelimiters();
   // Makes formatObject the reader that accepts the document (by file type,
   // then by probing); stays null when none does. The last BeginRead result.
+  // Delimited text, which takes any 8-bit text, is tried only for a document
+  // typed as text or of no known type, and only when no reader found the
+  // document to be a damaged one of its own format; `refusal` and
+  // `refusedFormat` then say why the document was refused.
   SInt16 ChooseReader(SInt32 size, OSType fileType);
+  // Makes formatObject the reader of `newFormat` for the open document, as
+  // saved settings name it; false (formatObject null, `refusal` set) when
+  // that reader refuses the document.
+  bool SwitchReader(UInt8 newFormat);
+  // Keeps why `reader` (of `readerFormat`) refused the document.
+  void NoteRefusal(const IE* reader, UInt8 readerFormat, SInt16 result);
   bool OpenImportDocument(VFile* file);
   void RereadStructure();
   void SwitchTextFormat(UInt8 newFormat);
@@ -97,6 +108,8 @@ class IE_Settings : public VObject {
   VFile* documentFile = nullptr;
   VStream* inputStream = nullptr;
   IE* formatObject = nullptr;
+  IE_Refusal refusal;
+  UInt8 refusedFormat = 0;
   UInt8 commandFlag = 0;
   Str255 xmlEncoding = {0};
   UInt8 xmlNoDTD = 1;

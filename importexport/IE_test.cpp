@@ -294,11 +294,13 @@ class ImportExportEngineTest : public ie_test::RunningEngineFixture {
 
   // Imports the document through a LineFormat.
   LineFormat* PrepareImport(const std::string& document) {
+    // A test that imports twice reads a new document the second time.
+    ForgetDocument();
+    delete input_;
     document_ = document;
     input_ = new VPtrStream(document_.data(), SInt32(document_.size()));
     EXPECT_EQ(input_->DoOpenReading(), 0);
     settings_->inputStream = input_;
-    ForgetDocument();
     auto* format = new LineFormat(settings_, SInt32(document_.size()));
     settings_->formatObject = format;
     for (IE_Field* c = settings_->importColumns; c != nullptr; c = c->next) c->owner = format;
@@ -651,6 +653,29 @@ TEST_F(ImportExportEngineTest, AStopKeepsEveryRecordSavedBeforeIt) {
   EXPECT_EQ(CountTableRecords(table_), 50);
   EXPECT_EQ(SelectionCount(table_), 50);
   EXPECT_EQ(shell::InterruptFlag, 0);
+}
+
+TEST_F(ImportExportEngineTest, AReaderThatFindsItsDocumentDamagedLeavesNoRecordOfIt) {
+  // Damage found past the first chunk: the records the run saved go again,
+  // record by record (a text column) and through the bulk path alike, and
+  // the run fails with the refusal's error left for the method.
+  for (const bool withText : {true, false}) {
+    SCOPED_TRACE(withText ? "record by record" : "bulk");
+    settings_->ClearImportColumns();
+    if (withText)
+      ImportColumns({kCount, kNotes});
+    else
+      ImportColumns({kCount});
+    LineFormat* format = PrepareImport(Lines(0, 450));
+    format->beforeRead = [format](SInt32 record) {
+      if (record == 260) (void)format->Refuse(kIEEndOfData, 1234, "a whole record", true);
+    };
+    EXPECT_FALSE(format->RunImport());
+    EXPECT_EQ(CountTableRecords(table_), 0);
+    EXPECT_EQ(SelectionCount(table_), 0);
+    EXPECT_EQ(shell::LanguageErrorCode(), kIEEndOfData);
+    shell::LanguageErrorCode() = 0;
+  }
 }
 
 TEST_F(ImportExportEngineTest, AUserWhoMayNotCreateRecordsStopsTheImportKeepingWhatWasSaved) {

@@ -8,6 +8,7 @@
 #include "importexport/IE_Field.h"
 #include "importexport/IE_Formats.h"
 #include "importexport/IE_Settings.h"
+#include "importexport/ImportRefusals.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandPaths.h"
 #include "language/core/CommandParams.h"
@@ -84,6 +85,8 @@ void ImportRecordsCommand(ConstStr255Param documentName, SInt16 table, UInt8 for
     if (VFile* file = CommandDocumentFile(documentName, CommandImportFileType(format),
                                           kCommandDocumentCreator))
       settings.OpenImportDocument(file);
+    else
+      ReportUnopenedImport(documentName, fnfErr);
   } else {
     settings.ChooseImportFile(nullptr, false);
   }

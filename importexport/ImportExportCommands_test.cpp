@@ -343,20 +343,21 @@ TEST_F(ImportExportCommandsTest, DocumentNamesTablesAndRefusals) {
   EXPECT_EQ(ReadFile("kept.txt"), "old bytes");
 
   // A DIF import of a document that is not DIF: message kind 6 (item 3)
-  // with code 3, OK 0, nothing imported.
+  // with code 3, the method stopped with "not of the expected kind", OK 0,
+  // nothing imported.
   WriteFile("not.dif", "0\rx\r");
   language::SelectAllRecords(table_);
   platform::sim::ExpectQuestion(platform::QuestionKind::kAlert, "STR# 441 item 3",
                                 platform::ItemAnswer(1));
-  ASSERT_EQ(RunCommand("IMPORT DIF([People];\"not.dif\")"), 0);
+  ASSERT_EQ(RunCommand("IMPORT DIF([People];\"not.dif\")"), kIEDamagedDocument);
   EXPECT_EQ(platform::sim::PendingQuestions(), 0u);
   EXPECT_TRUE(platform::sim::TakeUnexpectedQuestions().empty());
   EXPECT_EQ(ProcessOKValue(), 0);
   EXPECT_EQ(SelectionCount(table_), 3);
   platform::sim::EndResponderScript();
 
-  // A document that is missing: nothing imported, OK 0, no message.
-  ASSERT_EQ(RunCommand("IMPORT TEXT([People];\"missing.txt\")"), 0);
+  // A document that is missing: nothing imported, OK 0, the file error.
+  ASSERT_EQ(RunCommand("IMPORT TEXT([People];\"missing.txt\")"), fnfErr);
   EXPECT_EQ(ProcessOKValue(), 0);
   EXPECT_EQ(Document(), "none");
   EXPECT_EQ(SelectionCount(table_), 3);

@@ -14,6 +14,7 @@
 #include "importexport/IE_Settings.h"
 #include "importexport/ImportExportFileTypes.h"
 #include "importexport/ImportExportServerHooks.h"
+#include "importexport/ImportRefusals.h"
 #include "importexport/ODBC_IE_Settings.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandPaths.h"
@@ -139,6 +140,8 @@ bool RunImportDataCommand(ConstStr255Param name, Handle handle, bool manual) {
       if (type != 0) file->SetTypeAndCreator(type, file->GetCreator());
     }
     settings.OpenImportDocument(file);
+  } else {
+    ReportUnopenedImport(name, LastFileError() != noErr ? LastFileError() : OSErr(fnfErr));
   }
   bool result = true;
   if (settings.formatObject != nullptr) {
@@ -158,7 +161,20 @@ bool RunImportDataCommand(ConstStr255Param name, Handle handle, bool manual) {
           SavedEnableMenus();
           return false;
         }
-        if (settings.format != chosen) settings.SwitchTextFormat(settings.format);
+        if (settings.format != chosen) {
+          const UInt8 asked = settings.format;
+          if (asked == kIEFormatText || asked == kIEFormatFixedText) {
+            settings.SwitchTextFormat(asked);
+          } else if (!settings.SwitchReader(asked)) {
+            // The settings name the format: the document is read as that
+            // format or not at all.
+            stream.DoCloseReading();
+            ReportRefusedImport(opened, settings.refusedFormat, settings.refusal);
+            SavedClosingSteps(&settings, true);
+            SavedEnableMenus();
+            return false;
+          }
+        }
         if (SavedRefuseCompiledNewTable(&settings)) {
           run = false;
           result = true;

@@ -332,13 +332,14 @@ TEST_F(SavedSettingsCommandsTest, ImportFailuresKeepTheBlob) {
     const char* line;
     std::string blob;
     bool expectNoReaderAlert;
+    SInt16 error;  // the runtime error the method stops with
   };
   WriteFile("in.txt", "ann\r");
   const Case cases[] = {
       // Settings of a later version: the message, nothing imported.
-      {"IMPORT DATA(\"in.txt\";vSet)", std::string("\xF0\x01\x08\x05\x00\x09\x01", 7), false},
-      // A document that does not exist: no message, OK 0.
-      {"IMPORT DATA(\"missing.txt\";vSet)", good, false},
+      {"IMPORT DATA(\"in.txt\";vSet)", std::string("\xF0\x01\x08\x05\x00\x09\x01", 7), false, 0},
+      // A document that does not exist: the file error, OK 0.
+      {"IMPORT DATA(\"missing.txt\";vSet)", good, false, fnfErr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -347,7 +348,7 @@ TEST_F(SavedSettingsCommandsTest, ImportFailuresKeepTheBlob) {
     if (c.blob != good)
       platform::sim::ExpectQuestion(platform::QuestionKind::kAlert, "STR# 441 item 5",
                                     platform::ItemAnswer(1));
-    ASSERT_EQ(RunCommand(c.line), 0);
+    ASSERT_EQ(RunCommand(c.line), c.error);
     EXPECT_EQ(platform::sim::PendingQuestions(), 0u);
     platform::sim::EndResponderScript();
     EXPECT_EQ(ProcessOKValue(), 0);

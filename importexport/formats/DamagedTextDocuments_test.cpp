@@ -106,12 +106,21 @@ TEST_F(DamagedTextDocumentsTest, DamagedDelimitedDocumentsReadByTheRules) {
   sound += "\rlast\t1";
   platform::damage::InputDamager damager(std::vector<UInt8>(sound.begin(), sound.end()), {}, 83);
   int compared = 0;
+  int refused = 0;
   for (UInt32 n = 0; n < kCopies; ++n) {
     std::string what;
     const std::vector<UInt8> copy = damager.Make(n, &what);
     const std::string bytes(copy.begin(), copy.end());
     SCOPED_TRACE("copy " + std::to_string(n) + ": " + what);
     TEXT_IE& engine = Open<TEXT_IE>(bytes);
+    // A NUL byte among the first 4,096 marks a UTF-16 or binary document,
+    // refused before anything is read.
+    if (bytes.substr(0, 4096).find('\0') != std::string::npos) {
+      ASSERT_EQ(engine.BeginRead(), kIENotThisFormat);
+      EXPECT_EQ(settings_->inputStream->GetPos(), 0);
+      ++refused;
+      continue;
+    }
     ASSERT_EQ(engine.BeginRead(), 0);
     settings_->columnTitles = n % 2;
     (void)engine.ReadStructure();
@@ -125,7 +134,8 @@ TEST_F(DamagedTextDocumentsTest, DamagedDelimitedDocumentsReadByTheRules) {
     ASSERT_EQ(rows, ExpectedDelimitedRows(bytes));
     ASSERT_EQ(engine.total, SInt32(rows.size()));
   }
-  EXPECT_GT(compared, int(kCopies) * 9 / 10);
+  EXPECT_GT(compared, (int(kCopies) - refused) * 9 / 10);
+  EXPECT_LT(refused, int(kCopies) / 2);
 }
 
 TEST_F(DamagedTextDocumentsTest, DamagedFixedLengthDocumentsAreProbedAndReadWithinTheirWidths) {

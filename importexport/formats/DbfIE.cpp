@@ -183,10 +183,6 @@ SInt16 DBF_IE::EndOfData() {
 }
 
 SInt16 DBF_IE::BeginRead() {
-  auto refuse = [this](SInt16 result) {
-    inputStream->SetPos(0);
-    return result;
-  };
   inputStream->SetPos(0);
   inputStream->SetByteOrder(VStream::kLittleEndian, -3);
   UInt8 header[kDbfHeaderSize] = {0};
@@ -195,31 +191,51 @@ SInt16 DBF_IE::BeginRead() {
   // The version and the date are checked as soon as they are there, so that
   // a short document of another format is refused as such.
   if ((got >= 1 && header[0] < 3) || (got >= 3 && header[2] > 12) || (got >= 4 && header[3] > 31))
-    return refuse(kIENotThisFormat);
-  if (got < kDbfHeaderSize) return refuse(kIEEndOfData);
+    return Refuse(kIENotThisFormat, 0, "a dBASE header (version 3 or later and a date)", false);
+  if (got < kDbfHeaderSize)
+    return Refuse(kIEEndOfData, got, "the 32 bytes of a dBASE header", false);
   ChooseCharacterSet(false, header[29]);
   const UInt32 records = DbfLittle32(header + 4);
   const SInt32 headerLength = DbfLittle16(header + 8);
   recordLength = DbfLittle16(header + 10);
   const SInt32 size = inputStream->GetSize();
   // The descriptors: the first byte of each tells whether the list ends.
+  // Their types and lengths must be a table's: random bytes seldom are, and
+  // a record length other than the lengths' sum would read every value from
+  // the wrong place.
+  SInt64 lengths = 1;
   for (;;) {
-    UInt8 first = 0;
-    if (!ReadBytes(&first, 1)) return refuse(kIEEndOfData);
-    if (first == kDbfHeaderEnd) break;
     const SInt32 at = inputStream->GetPos();
-    if (size - at < kDbfDescriptorSize - 1) return refuse(kIEEndOfData);
-    inputStream->SetPos(at + kDbfDescriptorSize - 1);
+    UInt8 first = 0;
+    if (!ReadBytes(&first, 1))
+      return Refuse(kIEEndOfData, at, "a field descriptor or the end of the descriptors", false);
+    if (first == kDbfHeaderEnd) break;
+    UInt8 rest[kDbfDescriptorSize - 1];
+    if (size - at - 1 < kDbfDescriptorSize - 1 || !ReadBytes(rest, kDbfDescriptorSize - 1))
+      return Refuse(kIEEndOfData, at, "a whole field descriptor of 32 bytes", false);
+    if (std::strchr("CNFLDMBGIYTOP@+0V", rest[10]) == nullptr || rest[10] == 0)
+      return Refuse(kIENotThisFormat, at + 11, "a field type letter (C, N, F, L, D, M ...)", false);
+    lengths += rest[15];
   }
-  columnCount = (inputStream->GetPos() - 33) / kDbfDescriptorSize;
+  const SInt32 afterDescriptors = inputStream->GetPos();
+  columnCount = (afterDescriptors - 33) / kDbfDescriptorSize;
+  if (headerLength < afterDescriptors || lengths != recordLength)
+    return Refuse(kIENotThisFormat, 8,
+                  "a header length of at least " + std::to_string(afterDescriptors) +
+                      " and a record length of " + std::to_string(lengths) +
+                      " (1 + the fields' lengths)",
+                  false);
   dataStart = headerLength;
-  // The header's count includes deleted records and is taken as told, but
-  // never beyond the records the file can hold.
-  // A record cut by the end of the file counts.
-  const SInt32 room = recordLength == 0 || headerLength > size
-                          ? 0
-                          : (size - headerLength + recordLength - 1) / recordLength;
-  total = SInt32(std::min<UInt32>(records, UInt32(room)));
+  // The header's count includes deleted records; every one of them must be
+  // there: a document cut short would import some of its records only.
+  const SInt64 needed = SInt64(headerLength) + SInt64(records) * recordLength;
+  if (needed > size)
+    return Refuse(kIEEndOfData, size,
+                  std::to_string(records) + " records of " + std::to_string(recordLength) +
+                      " bytes as the header counts them (" + std::to_string(needed) +
+                      " bytes; the document is cut short)",
+                  true);
+  total = SInt32(records);
   return 0;
 }
 

@@ -416,7 +416,11 @@ TEST_F(DbfReader, SkipRecordStepsOneRecordLength) {
 }
 
 // Lengths and counts the file cannot hold end the data; records before stay.
-TEST_F(DbfReader, LengthsBeyondTheFileEndTheData) {
+TEST_F(DbfReader, CountsAndLengthsTheDocumentCannotHoldAreRefused) {
+  // Every record the header counts must be in the document, and the record
+  // length must be the fields' lengths and the flag byte: otherwise the
+  // document is refused before a record is read (-39 when it is cut short,
+  // -1 when its header cannot be a table's), never imported in part.
   const std::vector<DbfColumnSpec> ab = {{"A", 'C', 2}, {"B", 'C', 3}};
   std::string hugeHeader = DbfFile(ab, {" abcde"});
   hugeHeader[8] = char(0xFF);
@@ -427,29 +431,36 @@ TEST_F(DbfReader, LengthsBeyondTheFileEndTheData) {
   std::string hugeRecord = DbfFile(ab, {" abcde", " fghij"});
   hugeRecord[10] = char(0xFF);
   hugeRecord[11] = char(0xFF);
+  std::string badType = DbfFile(ab, {" abcde"});
+  badType[32 + 11] = '?';
   struct Case {
     const char* what;
     std::string bytes;
+    SInt16 begin;
     std::vector<std::vector<std::string>> rows;
   };
   const std::vector<Case> cases = {
-      {"a count of 4 billion",
-       DbfFile(ab, {" abcde", " fghij"}, 0xFFFFFFFFL),
+      {"a count of 4 billion", DbfFile(ab, {" abcde", " fghij"}, 0xFFFFFFFFL), kIEEndOfData, {}},
+      {"a count of a million", DbfFile(ab, {" abcde", " fghij"}, 1000000L), kIEEndOfData, {}},
+      {"no end byte",
+       DbfFile(ab, {" abcde", " fghij"}, -1, false),
+       0,
        {{"ab", "cde"}, {"fg", "hij"}}},
-      {"a count of a million",
-       DbfFile(ab, {" abcde", " fghij"}, 1000000L),
-       {{"ab", "cde"}, {"fg", "hij"}}},
-      {"no end byte", DbfFile(ab, {" abcde", " fghij"}, -1, false), {{"ab", "cde"}, {"fg", "hij"}}},
-      {"cut inside the second record",
-       DbfFile(ab, {" abcde", " fg"}, 2, false),
-       {{"ab", "cde"}, {"fg", ""}}},
-      {"header length past the end", hugeHeader, {}},
-      {"record length 0", noRecordLength, {}},
-      // One record cut by the end: it counts, with the bytes it has.
-      {"record length past the end", hugeRecord, {{"ab", "cde"}}},
+      {"cut inside the second record", DbfFile(ab, {" abcde", " fg"}, 2, false), kIEEndOfData, {}},
+      {"header length past the end", hugeHeader, kIEEndOfData, {}},
+      {"record length 0", noRecordLength, kIENotThisFormat, {}},
+      {"record length past the end", hugeRecord, kIENotThisFormat, {}},
+      {"a field type no table has", badType, kIENotThisFormat, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.begin != 0) {
+      DbfDocument doc(c.bytes);
+      EXPECT_EQ(doc.engine().BeginRead(), c.begin);
+      EXPECT_EQ(doc.settings().inputStream->GetPos(), 0);
+      EXPECT_FALSE(doc.engine().refusal.expected.empty());
+      continue;
+    }
     const DbfRead r = ReadDbf(c.bytes);
     ASSERT_EQ(r.begin, 0);
     EXPECT_EQ(r.rows, c.rows);

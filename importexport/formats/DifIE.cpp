@@ -99,10 +99,8 @@ SInt32 DIF_IE::CountFirstRecordValues() {
 }
 
 SInt16 DIF_IE::BeginRead() {
-  auto refuse = [this](SInt16 result) {
-    inputStream->SetPos(0);
-    return result;
-  };
+  inputStream->SetPos(0);
+  AcceptLineFeedLines(this);
   bool first = true;
   bool sawVectors = false;
   bool sawTuples = false;
@@ -112,11 +110,15 @@ SInt16 DIF_IE::BeginRead() {
     Str255 topic;
     Str255 value;
     SInt32 vector = 0;
-    if (!ReadSpreadsheetLine(this, topic)) return refuse(kIEEndOfData);
-    if (first && !SpreadsheetLineIs(topic, "TABLE")) return refuse(kIENotThisFormat);
+    const SInt32 at = inputStream->GetPos();
+    if (!ReadSpreadsheetLine(this, topic))
+      return Refuse(kIEEndOfData, at, "the header's next section up to \"DATA\"", !first);
+    if (first && !SpreadsheetLineIs(topic, "TABLE"))
+      return Refuse(kIENotThisFormat, 0, "\"TABLE\" on the first line", false);
     first = false;
     // The string line (a title, say) may be of any length.
-    if (!ReadTypeLine(&vector, value) || !SkipValueLine()) return refuse(kIEEndOfData);
+    if (!ReadTypeLine(&vector, value) || !SkipValueLine())
+      return Refuse(kIEEndOfData, at, "the two lines of the header's section", true);
     // Counts are 32-bit and never negative: a damaged sign gives 0.
     const SInt32 number = std::max<SInt32>(0, PStringToLong(value));
     if (SpreadsheetLineIs(topic, "VECTORS")) {
@@ -129,8 +131,13 @@ SInt16 DIF_IE::BeginRead() {
       break;
     }
   }
-  if (!sawVectors || !sawTuples) return refuse(kIENotThisFormat);
+  if (!sawVectors || !sawTuples)
+    return Refuse(kIENotThisFormat, inputStream->GetPos(),
+                  "the sections \"VECTORS\" and \"TUPLES\" before \"DATA\"", true);
   dataStart = inputStream->GetPos();
+  if (SpreadsheetLastLine(this) != "EOD")
+    return Refuse(kIEEndOfData, inputStream->GetSize(),
+                  "the line \"EOD\" that ends the data (the document is cut short)", true);
   const SInt32 firstRecord = CountFirstRecordValues();
   if (tuples != firstRecord && vectors == firstRecord) std::swap(vectors, tuples);
   columnCount = tuples;

@@ -217,9 +217,12 @@ TEST_F(DifReader, HeaderAcceptsOrRefuses) {
        0},
       {"empty document", "", kIEEndOfData, 0},
       {"lower-case topic", DifDoc({"table", "0,1", "\"\""}, {}), kIENotThisFormat, 0},
-      {"line feeds alone end no line",
-       "TABLE\n0,1\n\"\"\nVECTORS\n0,2\n\"\"\nTUPLES\n0,2\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nEOD\n",
-       kIENotThisFormat, 0},
+      // LibreOffice ends its lines with line feeds alone: they end lines too.
+      {"line feeds alone end lines",
+       "TABLE\n0,1\n\"\"\nVECTORS\n0,2\n\"\"\nTUPLES\n0,2\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nEOD\n", 0,
+       2},
+      {"data without its EOD line",
+       DifDoc(DifHeader(2, 2), DifRecord({"1,0", "\"a\"", "0,1", "V"})), kIEEndOfData, 0},
       {"comma-separated text", "Name,Amount\rAnn,3\r", kIENotThisFormat, 0},
   };
   for (const HeaderCase& c : cases) {
@@ -367,24 +370,26 @@ TEST_F(DifReader, TotalStaysAheadOfTheRecordsUntilTheEnd) {
   EXPECT_EQ(doc.engine().total, 5);
 }
 
-TEST_F(DifReader, RecordCutByTheEndCountsWithEmptyValuesAfterTheCut) {
+TEST_F(DifReader, ARecordCutByTheEndRefusesTheDocumentAtItsEnd) {
   const std::string whole =
       DifDoc(DifHeader(2, 3), Join({DifRecord({"1,0", "\"a\"", "0,1", "V", "1,0", "\"z\""}),
                                     DifRecord({"1,0", "\"b\"", "0,2", "V", "1,0", "\"y\""})}));
-  // Cut after the second record's number line.
+  // Cut after the second record's number line: the first record is whole,
+  // but the document is not, and none of it is read.
   const std::string cut = whole.substr(0, whole.find("0,2\r", whole.find("BOT")) + 4);
   DifDocument doc(cut);
-  ASSERT_EQ(doc.engine().BeginRead(), 0);
-  auto columns = doc.RecordInto({0, 1, 0});
-  EXPECT_EQ(doc.ReadAll(columns),
-            (std::vector<std::vector<std::string>>{{"a", "1", "z"}, {"b", "2", ""}}));
-  EXPECT_EQ(doc.engine().total, 2);
+  ASSERT_EQ(doc.engine().BeginRead(), kIEEndOfData);
+  EXPECT_EQ(doc.engine().refusal.code, kIEEndOfData);
+  EXPECT_EQ(doc.engine().refusal.offset, SInt32(cut.size()));
+  EXPECT_TRUE(doc.engine().refusal.recognised);
+  EXPECT_EQ(doc.settings().inputStream->GetPos(), 0);
 }
 
-TEST_F(DifReader, EveryCutOfADocumentKeepsTheRecordsBeforeIt) {
-  // Cut a sound document at every byte: the records wholly before the cut
-  // come back as written, a record counts once the type line of its first
-  // value was read, and the total is exact at the end.
+TEST_F(DifReader, EveryCutOfADocumentIsRefusedBeforeARecordIsRead) {
+  // Cut a sound document at every byte of its data: a document without its
+  // "EOD" line is refused (-39) with the stream at its start, so that no
+  // part of it is imported; only the whole document, its last line end
+  // dropped or not, reads every record.
   const std::vector<std::vector<std::string>> values = {{"Ann", "3.5"}, {"Bob", "4"}, {"Cy", "-1"}};
   std::vector<std::string> data;
   for (const auto& v : values) {
@@ -394,19 +399,21 @@ TEST_F(DifReader, EveryCutOfADocumentKeepsTheRecordsBeforeIt) {
   data.insert(data.end(), kEnd.begin(), kEnd.end());
   const std::string whole = DifDoc(DifHeader(3, 2), data);
   const size_t dataStart = DifDoc(DifHeader(3, 2), {}).size();
+  const size_t eod = whole.rfind("EOD");
   for (size_t cut = dataStart; cut <= whole.size(); ++cut) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     const std::string doc_bytes = whole.substr(0, cut);
     DifDocument doc(doc_bytes);
+    if (cut < eod + 3) {
+      ASSERT_EQ(doc.engine().BeginRead(), kIEEndOfData);
+      EXPECT_EQ(doc.settings().inputStream->GetPos(), 0);
+      EXPECT_NE(doc.engine().refusal.expected.find("EOD"), std::string::npos);
+      continue;
+    }
     ASSERT_EQ(doc.engine().BeginRead(), 0);
     auto columns = doc.RecordInto({0, 1});
     const auto rows = doc.ReadAll(columns);
-    size_t begun = 0;
-    for (size_t at = whole.find("BOT\r", dataStart); at != std::string::npos;
-         at = whole.find("BOT\r", at + 1))
-      if (cut >= whole.find('\r', at + 4)) ++begun;
-    ASSERT_EQ(rows.size(), begun);
-    for (size_t r = 0; r + 1 < rows.size(); ++r) EXPECT_EQ(rows[r], values[r]);
+    ASSERT_EQ(rows, values);
     EXPECT_EQ(doc.engine().total, SInt32(rows.size()));
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "framework/system/HandleBuffer.h"
 #include "framework/system/VStream.h"
@@ -81,9 +82,40 @@ SInt16 Q7_IE::BeginRead() {
   if (inputStream->GetLong(&signature) != 0 || inputStream->GetLong(&version) != 0 ||
       inputStream->GetLong(&formatVersion) != 0 || UInt32(signature) != kExchangeSignature ||
       formatVersion != kExchangeFormatVersion) {
-    inputStream->SetPos(0);
-    return kIENotThisFormat;
+    return Refuse(kIENotThisFormat, 0, "the exchange format's signature and version", false);
   }
+  // Every record the header counts must be whole: the walk over their sizes
+  // finds a document cut short before any record is imported.
+  UInt8 swapByte = 0;
+  UInt8 reserved = 0;
+  SInt32 records = 0;
+  SInt16 columns = 0;
+  const SInt32 size = inputStream->GetSize();
+  if (inputStream->GetByte(&swapByte) != 0 || inputStream->GetByte(&reserved) != 0 ||
+      inputStream->GetLong(&records) != 0 || inputStream->GetWord(&columns) != 0)
+    return Refuse(kIEEndOfData, inputStream->GetPos(), "the record count and the column count",
+                  true);
+  for (SInt32 i = 0; i < UInt16(columns); ++i) {
+    const SInt32 at = inputStream->GetPos();
+    UInt8 length = 0;
+    if (inputStream->GetByte(&length) != 0 || size - inputStream->GetPos() < length + 2)
+      return Refuse(kIEEndOfData, at, "column entry " + std::to_string(i + 1), true);
+    inputStream->SetPos(inputStream->GetPos() + length + 2);
+  }
+  for (SInt32 i = 0; records < 0 ? inputStream->GetPos() < size : i < records; ++i) {
+    const SInt32 at = inputStream->GetPos();
+    SInt32 recordSize = 0;
+    if (inputStream->GetLong(&recordSize) != 0 || recordSize < 0 ||
+        recordSize > size - inputStream->GetPos())
+      return Refuse(kIEEndOfData, at,
+                    "record " + std::to_string(i + 1) +
+                        (records >= 0 ? " of the " + std::to_string(records) + " the header counts"
+                                      : std::string()) +
+                        " (the document is cut short)",
+                    true);
+    inputStream->SetPos(at + 4 + recordSize);
+  }
+  inputStream->SetPos(12);
   return 0;
 }
 

@@ -334,37 +334,48 @@ TEST_F(ExchangeReader, OnlyTheSignatureAndFormatVersionAreThisFormat) {
 }
 
 // Counts and sizes the file cannot hold end the data; records before stay.
-TEST_F(ExchangeReader, SizesBeyondTheFileEndTheData) {
+TEST_F(ExchangeReader, ADocumentCutShortOrCountingMoreRecordsIsRefusedWhole) {
+  // Every record the header counts must be whole before one is read: a
+  // document that counts more, or whose sizes run past its end, is refused
+  // (-39) rather than imported in part. A count that says "unknown" reads
+  // the records that are whole to the end.
   const std::string entries = Entry("n", 9);
   const std::string r1 = Record("\x09\x00\x00\x00\x01"s);
   const std::string r2 = Record("\x09\x00\x00\x00\x02"s);
   struct Case {
     const char* what;
     std::string bytes;
-    std::vector<std::string> values;
+    std::vector<std::string> values;  // empty: refused
   };
   const std::vector<Case> cases = {
       {"exact count", Header(2, 1) + entries + r1 + r2, {"9:1", "9:2"}},
-      {"count larger than the records", Header(1000000, 1) + entries + r1 + r2, {"9:1", "9:2"}},
-      {"largest count", Header(0x7FFFFFFF, 1) + entries + r1 + r2, {"9:1", "9:2"}},
+      {"count larger than the records", Header(1000000, 1) + entries + r1 + r2, {}},
+      {"largest count", Header(0x7FFFFFFF, 1) + entries + r1 + r2, {}},
       {"unknown count", Header(-1, 1) + entries + r1 + r2, {"9:1", "9:2"}},
       {"huge negative count", Header(SInt32(0x80000000), 1) + entries + r1 + r2, {"9:1", "9:2"}},
-      {"a size of 2 GB", Header(2, 1) + entries + r1 + Big(0x7FFFFFFF, 4) + r2.substr(4), {"9:1"}},
-      {"a negative size", Header(2, 1) + entries + r1 + Big(0xFFFFFFF0, 4) + r2.substr(4), {"9:1"}},
-      {"a size cut", Header(2, 1) + entries + r1 + "\x00\x00"s, {"9:1"}},
-      {"a record cut", Header(2, 1) + entries + r1 + r2.substr(0, 7), {"9:1"}},
+      {"a size of 2 GB", Header(2, 1) + entries + r1 + Big(0x7FFFFFFF, 4) + r2.substr(4), {}},
+      {"a negative size", Header(2, 1) + entries + r1 + Big(0xFFFFFFF0, 4) + r2.substr(4), {}},
+      {"a size cut", Header(2, 1) + entries + r1 + "\x00\x00"s, {}},
+      {"a record cut", Header(2, 1) + entries + r1 + r2.substr(0, 7), {}},
+      {"an unknown count, the last record cut", Header(-1, 1) + entries + r1 + r2.substr(0, 7), {}},
       {"65,535 columns announced", Header(1, 0xFFFF) + entries + r1, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.values.empty()) {
+      ExchangeDocument doc(c.bytes);
+      EXPECT_EQ(doc.engine().BeginRead(), kIEEndOfData);
+      EXPECT_EQ(doc.settings().inputStream->GetPos(), 0);
+      EXPECT_EQ(doc.engine().refusal.code, kIEEndOfData);
+      EXPECT_TRUE(doc.engine().refusal.recognised);
+      continue;
+    }
     const ExchangeRead r = ReadExchange(c.bytes);
     ASSERT_EQ(r.begin, 0);
     EXPECT_EQ(r.rows, SInt32(c.values.size()));
     EXPECT_EQ(r.total, r.rows);
     EXPECT_EQ(r.last, kIEEndOfData);
-    if (!c.values.empty()) {
-      EXPECT_EQ(r.columns[0], c.values);
-    }
+    EXPECT_EQ(r.columns[0], c.values);
   }
 }
 

@@ -65,6 +65,8 @@ FxTEXT_IE::FxTEXT_IE(IE_Settings* owner, SInt32 size) : TEXT_IE(owner, size) {}
 
 SInt16 FxTEXT_IE::BeginRead() {
   (void)IE::BeginRead();
+  // Its own probe decides, and says why it refuses.
+  refusal = IE_Refusal{};
   dataStart = inputStream->GetPos();
   SInt32 start = 0, firstLength = 0;
   SInt16 ending = 0;
@@ -88,6 +90,12 @@ SInt16 FxTEXT_IE::BeginRead() {
       control = control || std::any_of(bytes, bytes + length, [](UInt8 b) { return b < 32; });
   }
   if (result == 0 && control) result = kIENotThisFormat;
+  if (result != 0) {
+    refusal.code = result == kIEEndOfData ? kIEEndOfData : kIEDamagedDocument;
+    refusal.offset = inputStream->GetPos();
+    refusal.expected = "lines of one length without control characters (" +
+                       std::to_string(kProbeLines + 2) + " of them at least)";
+  }
   inputStream->SetPos(dataStart);
   if (result == 0 && firstLength != recordLength) settings->firstLine = 2;
   return result;

@@ -3,6 +3,7 @@
 // document holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,17 @@ TEST_F(ReaderChoiceTest, TypeAndFlagFirstThenTheDocumentsOwnForm) {
   const std::string tabbed = CrLines({"Ann\t3.5", "Bobby\t4", "Cy\t12.5"});
   const std::string xml = "<?xml version=\"1.0\"?>\n<T><R><a>Ann</a></R></T>\n";
   const std::string brokenXml = "<?xml version=\"1.0\"?>\n<T>\n<R><a>Ann</b></R></T>\n";
+  const std::string cutSylk = CrLines({"ID;P", "C;Y1;X1;K\"Ann\"", "C;X2;K3"});
+  const std::string utf16(
+      "\xFF\xFE"
+      "A\0n\0n\0\t\0"
+      "3\0\r\0",
+      14);
+  const std::string nulText("Ann\t3\rB\0b\t4\r", 13);
+  std::string lineFeedSylk = sylk;
+  std::string lineFeedDif = dif;
+  for (std::string* s : {&lineFeedSylk, &lineFeedDif})
+    std::replace(s->begin(), s->end(), '\r', '\n');
   struct Case {
     const char* what;
     const std::string* document;
@@ -68,7 +80,15 @@ TEST_F(ReaderChoiceTest, TypeAndFlagFirstThenTheDocumentsOwnForm) {
       {"an XML document typed as text, from a command", &xml, 'TEXT', true, kIEFormatText},
       {"an XML document of another type", &xml, 0, false, kIEFormatXML},
       {"an XML document typed XML", &xml, 'QXML', false, kIEFormatXML},
-      {"a broken XML document falls through to text", &brokenXml, 0, false, kIEFormatText},
+      // Delimited text would take its bytes for records: a damaged document
+      // of a format is refused, whatever comes after that format.
+      {"a broken XML document is refused, not read as text", &brokenXml, 0, false, -1},
+      {"a broken XML document typed XML", &brokenXml, 'QXML', false, -1},
+      {"a SYLK document cut before its end line", &cutSylk, 0, false, -1},
+      {"a UTF-16 text", &utf16, 'TEXT', true, -1},
+      {"a text holding NUL bytes", &nulText, 0, false, -1},
+      {"LibreOffice's SYLK, lines ended by line feeds", &lineFeedSylk, 0, false, kIEFormatSYLK},
+      {"LibreOffice's DIF, lines ended by line feeds", &lineFeedDif, 'DIFF', false, kIEFormatDIF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -80,6 +100,9 @@ TEST_F(ReaderChoiceTest, TypeAndFlagFirstThenTheDocumentsOwnForm) {
     if (c.chosen < 0) {
       EXPECT_NE(result, 0);
       EXPECT_EQ(settings.formatObject, nullptr);
+      // Why, for the report: a code and what was expected.
+      EXPECT_NE(settings.refusal.code, 0);
+      EXPECT_FALSE(settings.refusal.expected.empty());
     } else {
       EXPECT_EQ(result, 0);
       ASSERT_NE(settings.formatObject, nullptr);

@@ -1,5 +1,6 @@
 #include "importexport/formats/SpreadsheetLines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/system/VStream.h"
@@ -28,6 +29,30 @@ bool ReadSpreadsheetLine(IE* engine, Str255 line) {
   const bool more = engine->ReadLine(line + 1, &length, 255);
   line[0] = UInt8(length < 0 ? 0 : length > 255 ? 255 : length);
   return more || line[0] != 0;
+}
+
+std::string SpreadsheetLastLine(IE* engine) {
+  VStream* in = engine->inputStream;
+  const SInt32 start = in->GetPos();
+  const SInt32 size = in->GetSize();
+  UInt8 tail[64];
+  SInt32 n = std::min<SInt32>(size, SInt32(sizeof tail));
+  std::string last;
+  if (n > 0 && in->SetPos(size - n) == 0 && in->GetData(tail, &n) == 0) {
+    SInt32 end = n;
+    while (end > 0 && (tail[end - 1] == 13 || tail[end - 1] == 10 || tail[end - 1] == 0x1A ||
+                       tail[end - 1] == ' '))
+      --end;
+    SInt32 begin = end;
+    while (begin > 0 && tail[begin - 1] != 13 && tail[begin - 1] != 10) --begin;
+    last.assign(reinterpret_cast<const char*>(tail + begin), size_t(end - begin));
+  }
+  in->SetPos(start);
+  return last;
+}
+
+void AcceptLineFeedLines(IE* engine) {
+  if (engine->EndsLinesWithLineFeeds()) engine->UseLineFeedLines();
 }
 
 bool SpreadsheetLineIs(ConstStr255Param line, const char* word) {

@@ -28,3 +28,12 @@ void StoreSpreadsheetText(IE_Field* column, SInt32 element, const std::string& t
 bool SpreadsheetLineIs(ConstStr255Param line, const char* word);
 // Whether the line begins with the word.
 bool SpreadsheetLineStartsWith(ConstStr255Param line, const char* word);
+// The document's last line that holds anything (line ends, end-of-file
+// bytes and spaces after it left out), read from its last bytes; the
+// stream's position is kept. A whole DIF or SYLK document ends with its own
+// end line, so a document cut short is known before a record is read.
+std::string SpreadsheetLastLine(IE* engine);
+// Readies the engine for a document whose lines end with line feeds alone
+// (LibreOffice writes them so): each line feed then ends a line as a
+// carriage return does.
+void AcceptLineFeedLines(IE* engine);

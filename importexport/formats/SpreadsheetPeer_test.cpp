@@ -126,21 +126,20 @@ class SpreadsheetPeer : public SpreadsheetTest {
 std::string* SpreadsheetPeer::folder_ = nullptr;
 std::vector<int>* SpreadsheetPeer::statuses_ = nullptr;
 
-TEST_F(SpreadsheetPeer, ItsLineFeedEndedDocumentsAreRefused) {
-  // LibreOffice ends the lines of both documents with a line feed alone.
-  // Our readers end lines at carriage returns only, so neither document is
-  // recognised: the DIF header's first line runs on past "TABLE", and the
-  // SYLK document does not end with "E" and a carriage return.
+TEST_F(SpreadsheetPeer, ItsLineFeedEndedDocumentsReadValueForValue) {
+  // LibreOffice ends the lines of both documents with a line feed alone:
+  // the readers take each line feed for a line end, and read the same
+  // values as from the documents with CR LF line ends.
   const std::string dif = Peer("peer.dif");
   const std::string slk = Peer("peer.slk");
   ASSERT_FALSE(dif.empty());
   ASSERT_FALSE(slk.empty());
   EXPECT_EQ(dif.find('\r'), std::string::npos) << "soffice now writes carriage returns";
   EXPECT_EQ(slk.find('\r'), std::string::npos) << "soffice now writes carriage returns";
-  SpreadsheetDocument<DIF_IE, kIEFormatDIF> difDoc(dif);
-  EXPECT_EQ(difDoc.engine().BeginRead(), kIENotThisFormat);
-  SpreadsheetDocument<SYLK_IE, kIEFormatSYLK> slkDoc(slk);
-  EXPECT_EQ(slkDoc.engine().BeginRead(), kIENotThisFormat);
+  std::vector<int> kinds;
+  ExpectSameRows(Import<DIF_IE, kIEFormatDIF>(dif, &kinds), kPeerRows);
+  EXPECT_EQ(kinds, (std::vector<int>{0, 1, 1}));
+  ExpectSameRows(Import<SYLK_IE, kIEFormatSYLK>(slk, &kinds), kPeerRows);
 }
 
 TEST_F(SpreadsheetPeer, ItsDifReadsValueForValueWithWindowsLineEnds) {

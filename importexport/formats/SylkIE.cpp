@@ -91,25 +91,19 @@ SYLK_IE::SYLK_IE(IE_Settings* owner, SInt32 size) : IE(owner, size) {}
 // Reading
 
 SInt16 SYLK_IE::BeginRead() {
-  // The last line must be "E", ended by CR or by CR LF; the first must
-  // begin with "ID;".
-  UInt8 tail[5] = {0};
-  SInt32 n = 5;
-  const SInt32 size = inputStream->GetSize();
-  bool ends = false;
-  if (size >= 5 && inputStream->SetPos(size - 5) == 0 && inputStream->GetData(tail, &n) == 0 &&
-      n == 5) {
-    ends = (tail[2] == 13 && tail[3] == 'E' && tail[4] == 13) ||
-           (tail[0] == 13 && tail[1] == 10 && tail[2] == 'E' && tail[3] == 13 && tail[4] == 10);
-  }
+  // The first line must begin with "ID;" and the last one be "E".
   inputStream->SetPos(0);
+  AcceptLineFeedLines(this);
   Str255 line;
-  if (ends && ReadSpreadsheetLine(this, line) && SpreadsheetLineStartsWith(line, "ID;")) {
-    dataStart = inputStream->GetPos();
-    return 0;
-  }
-  inputStream->SetPos(0);
-  return kIENotThisFormat;
+  if (!ReadSpreadsheetLine(this, line) || !SpreadsheetLineStartsWith(line, "ID;"))
+    return Refuse(kIENotThisFormat, 0, "a first line beginning with \"ID;\"", false);
+  const SInt32 afterId = inputStream->GetPos();
+  if (SpreadsheetLastLine(this) != "E")
+    return Refuse(kIEEndOfData, inputStream->GetSize(),
+                  "the line \"E\" that ends the document (the document is cut short)", true);
+  inputStream->SetPos(afterId);
+  dataStart = afterId;
+  return 0;
 }
 
 SYLK_IE::RowEnd SYLK_IE::ReadRow(bool store) {

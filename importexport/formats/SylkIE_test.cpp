@@ -97,10 +97,12 @@ TEST_F(SylkReader, RecognitionNeedsTheIdLineAndTheEndLine) {
       {"lines ended by CR", "ID;PQ7\rC;Y1;X1;K1\rE\r", 0},
       {"lines ended by CR LF", "ID;PQ7\r\nC;Y1;X1;K1\r\nE\r\n", 0},
       {"only the two ends", "ID;P\rE\r", 0},
-      {"lines ended by LF alone", "ID;PQ7\nC;Y1;X1;K1\nE\n", kIENotThisFormat},
-      {"no end line", "ID;PQ7\rC;Y1;X1;K1\r", kIENotThisFormat},
-      {"end line not last", "ID;PQ7\rE\rC;Y1;X1;K1\r", kIENotThisFormat},
-      {"end line without its CR", "ID;PQ7\rC;Y1;X1;K1\rE", kIENotThisFormat},
+      // LibreOffice ends its lines with line feeds alone.
+      {"lines ended by LF alone", "ID;PQ7\nC;Y1;X1;K1\nE\n", 0},
+      {"end line without its line end", "ID;PQ7\rC;Y1;X1;K1\rE", 0},
+      // A SYLK document cut short: refused (-39), not read in part.
+      {"no end line", "ID;PQ7\rC;Y1;X1;K1\r", kIEEndOfData},
+      {"end line not last", "ID;PQ7\rE\rC;Y1;X1;K1\r", kIEEndOfData},
       {"no ID line", "C;Y1;X1;K1\rE\r", kIENotThisFormat},
       {"lower-case id", "id;PQ7\rE\r", kIENotThisFormat},
       {"shorter than five bytes", "E\r", kIENotThisFormat},
@@ -112,8 +114,9 @@ TEST_F(SylkReader, RecognitionNeedsTheIdLineAndTheEndLine) {
     EXPECT_EQ(doc.engine().BeginRead(), c.result);
     if (c.result == 0) {
       // The data starts after the identification line and its line end.
-      const size_t cr = c.doc.find('\r');
-      EXPECT_EQ(doc.engine().dataStart, SInt32(cr + (c.doc[cr + 1] == '\n' ? 2 : 1)));
+      const size_t cr = c.doc.find_first_of("\r\n");
+      EXPECT_EQ(doc.engine().dataStart,
+                SInt32(cr + (c.doc[cr] == '\r' && c.doc[cr + 1] == '\n' ? 2 : 1)));
     } else {
       EXPECT_EQ(doc.settings().inputStream->GetPos(), 0);
     }

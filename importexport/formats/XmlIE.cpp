@@ -309,12 +309,31 @@ class XmlImportHandlers : public server::xml::SAX_Handlers {
     server::xml::Utf16ToPString(text, detail);
     shell::ReportXmlCommandError(kXmlCommandTitle, code, detail);
     if (owner_->probing) {
+      // A document that began as XML and breaks off or goes wrong later is
+      // a damaged XML document, refused with the parser's place and words.
+      if (owner_->refusal.code == 0) {
+        owner_->refusal.code = code;
+        owner_->refusal.expected =
+            "well-formed XML (" +
+            std::string(reinterpret_cast<const char*>(detail + 1), detail[0]) + ")";
+        owner_->refusal.recognised = true;
+      }
       owner_->errorState = XML_IE::kError;
       (void)RaiseEngineError(code);
       return;
     }
     owner_->errorState = kind;
-    if (kind != XML_IE::kWarning) (void)RaiseEngineError(code);
+    if (kind != XML_IE::kWarning) {
+      (void)RaiseEngineError(code);
+      // Met while records are read (a document its DTD does not allow): the
+      // run removes what it created of the document.
+      if (owner_->refusal.code == 0 && owner_->IsImporting() && !owner_->idle) {
+        owner_->refusal.code = code;
+        owner_->refusal.expected =
+            std::string(reinterpret_cast<const char*>(detail + 1), detail[0]);
+        owner_->refusal.recognised = true;
+      }
+    }
   }
 
   XML_IE* owner_;
@@ -470,7 +489,16 @@ SInt16 XML_IE::Probe() {
 SInt16 XML_IE::BeginRead() {
   if (!probed_) {
     probed_ = true;
-    if (Probe() != 0) return kIENotThisFormat;
+    if (Probe() != 0) {
+      // A document the parser stopped at on its first line, or one without
+      // an XML declaration, is no XML document.
+      if (refusal.code == 0) {
+        refusal.code = kIEDamagedDocument;
+        refusal.offset = 0;
+        refusal.expected = "an XML declaration and a root element";
+      }
+      return kIENotThisFormat;
+    }
   }
   mode = kProbeMode;
   total = INT_MAX;
