@@ -7,7 +7,6 @@
 // it also refuses a second writer inside this process and is not dropped when
 // some other descriptor of the same file is closed.
 #include "platform/Files.h"
-#include "platform/FileCopy.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,6 +29,7 @@
 #include <vector>
 
 #include "platform/Endian.h"
+#include "platform/FileCopy.h"
 #include "platform/FileNameLookup.h"
 #include "platform/SyncWorker.h"
 
