@@ -179,9 +179,47 @@ TEST_F(InterruptedBackupServer, ClientsAreAnsweredWhileTheArchiveIsWritten) {
   EXPECT_FALSE(std::filesystem::exists(Folder() + "/.Sample backup snapshot"))
       << "the copies the archive was packed from are gone";
   ASSERT_TRUE(harness_->StopWithInterrupt());
-  apptest::ServerChild restore({"-d", Folder() + "/Backups/" + archive.front(),
-                                harness_->structure()});
+  apptest::ServerChild restore(
+      {"-d", Folder() + "/Backups/" + archive.front(), harness_->structure()});
   ASSERT_EQ(restore.Exit(), 0) << restore.output();
+}
+
+// Killed once the files are copied, before the clients go on: the next
+// start deletes the copies and says so, journals the interrupted backup and
+// keeps the log archive; the next backup is whole.
+TEST_F(InterruptedBackupServer, ACopyAKilledBackupLeftGoesAtTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(Serve({{platform::kPauseAtVariable, "backup-snapshot"}}));
+  ASSERT_EQ(Cli({"logfile", "Journal"}).exit, 0) << harness_->server().output();
+  ASSERT_EQ(Cli({"run", "Writer"}).exit, 0);
+  std::thread asking([&] { (void)Cli({"backup"}); });
+  ASSERT_TRUE(StoppedAtPausePoint(harness_->server().pid())) << harness_->server().output();
+  const std::string snapshot = Folder() + "/.Sample backup snapshot";
+  ASSERT_TRUE(std::filesystem::is_directory(snapshot));
+  EXPECT_FALSE(std::filesystem::is_empty(snapshot));
+  EXPECT_TRUE(BackupFiles("Sample[0001").empty()) << "no byte of the archive is written yet";
+  harness_->server().Signal(SIGKILL);
+  harness_->server().Exit();
+  asking.join();
+
+  harness_->UseProgram(Q7SERVER_PATH);
+  ASSERT_TRUE(harness_->StartAgain());
+  ASSERT_TRUE(harness_->server().WaitFor("serving")) << harness_->server().output();
+  const std::string& log = harness_->server().output();
+  EXPECT_NE(log.find("backup: deleted " + platform::ColonPathFromPosix(snapshot) +
+                     ":, the partial copy of a backup that was interrupted"),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(std::filesystem::exists(snapshot));
+  EXPECT_NE(log.find("kept Sample[0000].QBL, the log archive of the interrupted backup"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(platform::test::ReadWholeFile(Folder() + "/Backup Journal[001].txt")
+                .find("*** Full Backup interrupted\r\n"),
+            std::string::npos);
+  const CliOutcome backup = Cli({"backup"});
+  EXPECT_EQ(backup.exit, 0) << backup.err << harness_->server().output();
+  EXPECT_FALSE(BackupFiles("Sample[0001").empty());
+  EXPECT_FALSE(std::filesystem::exists(snapshot));
 }
 
 TEST_F(InterruptedBackupServer, APartialCopyAKilledRestoreLeftGoesAtTheNextRestore) {

@@ -179,7 +179,7 @@ void RemoveSnapshot(const std::string& dataPath, const char* what) {
   const std::string folder = SnapshotFolder(dataPath);
   FSRef ref;
   if (FSMakeRefFromColonPath(folder, &ref) == noErr && FSRefExists(ref) == noErr)
-    DeletePartialCopies({folder}, what);
+    DeletePartialCopies({folder}, what, "backup");
 }
 
 // Deletes this run's snapshot once nothing reads it.
@@ -368,7 +368,6 @@ void SnapshotMainArchive(BackupRun& run, MainArchive* main) {
   writer.SetNamingCallback(PartNaming());
   writer.SetBasePath(run.structureFolder);
   AddArchiveEntries(run, &writer);
-  platform::PauseAt("backup-snapshot");
   if (const SInt32 status = writer.TakeSnapshot(SnapshotFolder(run.dataPath))) {
     JournalErrors(writer.GetErrorStack());
     platform::Logf(platform::LogLevel::kError,
@@ -377,6 +376,7 @@ void SnapshotMainArchive(BackupRun& run, MainArchive* main) {
     return;
   }
   run.snapshotTaken = true;
+  platform::PauseAt("backup-snapshot");
 }
 
 // Steps 15 and 16, after the thaw: the main archive packed from the
@@ -744,7 +744,9 @@ void ClearInterruptedBackup() {
   BackupModuleState& module = BackupModule();
   if (!module.settings || DataFile().segments.empty()) return;
   const BackupSettings& s = *module.settings;
-  const std::string dataName = NameOf(FSRefGetColonPath(DataFile().segments[0].file));
+  const std::string dataPath = FSRefGetColonPath(DataFile().segments[0].file);
+  const std::string dataName = NameOf(dataPath);
+  RemoveSnapshot(dataPath, "a backup");
   BackupJournal* journal = Journal();
   const bool started = journal != nullptr && journal->LastEntryIsBackupStart();
   std::vector<std::string> removed, kept;

@@ -530,6 +530,11 @@ TEST_F(BackupEngineTest, AnInterruptedBackupIsClearedAtTheNextOpening) {
     std::filesystem::create_directories(dir_ + "/Backups");
     BackupModule().journal = std::make_unique<BackupJournal>(folder_ + "Backup Journal.txt");
     for (const std::string& name : c.files) std::ofstream(BackupFile(name)) << name;
+    // The copies a run killed while it packed them left beside the data
+    // file go in every case: nothing reads them again.
+    const std::string snapshot = dir_ + "/.Base backup snapshot";
+    std::filesystem::create_directories(snapshot);
+    std::ofstream(snapshot + "/1") << "a copy of the data file";
     SetLastBackupPath(c.namedAsLast ? folder_ + "Backups:" + c.files.front() : "");
     if (c.startJournaled) {
       ASSERT_EQ(BackupModule().journal->JournalBackupStarted(folder_ + "Backups:Base[0001].QBK", {},
@@ -540,6 +545,7 @@ TEST_F(BackupEngineTest, AnInterruptedBackupIsClearedAtTheNextOpening) {
 
     ClearInterruptedBackup();
     EXPECT_EQ(Backups(), c.left);
+    EXPECT_FALSE(std::filesystem::exists(snapshot));
     const std::string added = Journal().substr(before.size());
     if (std::string(c.entry).empty())
       EXPECT_EQ(added, "");
