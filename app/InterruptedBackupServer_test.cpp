@@ -124,9 +124,10 @@ TEST_F(InterruptedBackupServer, AKilledBackupIsJournaledAndItsPartialArchiveGoes
       << restore.output();
 }
 
-// The clients wait for the backup only while it copies the files: a client
-// that asks while the archive is being written is answered before the
-// backup ends (the backup's end method has not run yet), and the archive
+// The clients wait for the backup only while it copies the files: a record
+// a client saves while the archive is being written is saved (no -9976, "a
+// backup holds the database") and the client is answered before the backup
+// ends (the backup's end method has not run yet), and the archive
 // holds the data as it stood when the clients were held, not the record
 // that client saved. The archive is made long by an attached file, so that
 // the backup yields many times while it writes it.

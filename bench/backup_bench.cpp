@@ -325,13 +325,18 @@ void BM_RunBackup(benchmark::State& state) {
     return;
   }
   BackupBenchDatabase::holdSeconds = 0;
+  // cp as many times as the backup runs, before it, over the same files.
+  constexpr int kRuns = 3;
   double cpSeconds = 0, backupSeconds = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
+  for (int i = 0; i < kRuns; ++i) {
     const double cp = database.CopyWithCp();
-    if (cp < 0) state.SkipWithError("cp failed");
+    if (cp < 0) {
+      state.SkipWithError("cp failed");
+      return;
+    }
     cpSeconds += cp;
-    state.ResumeTiming();
+  }
+  for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     RunBackup();
     backupSeconds +=
@@ -344,10 +349,11 @@ void BM_RunBackup(benchmark::State& state) {
   }
   const double runs = double(std::max<SInt64>(1, state.iterations()));
   state.SetBytesProcessed(state.iterations() * database.bytes);
-  state.counters["cp_ms"] = 1000 * cpSeconds / runs;
+  state.counters["cp_ms"] = 1000 * cpSeconds / kRuns;
   state.counters["hold_ms"] = 1000 * BackupBenchDatabase::holdSeconds / runs;
   state.counters["backup_ms"] = 1000 * backupSeconds / runs;
-  state.counters["hold_over_cp"] = BackupBenchDatabase::holdSeconds / std::max(cpSeconds, 1e-9);
+  state.counters["hold_over_cp"] =
+      (BackupBenchDatabase::holdSeconds / runs) / std::max(cpSeconds / kRuns, 1e-9);
 }
 
 BENCHMARK(BM_RunBackup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
