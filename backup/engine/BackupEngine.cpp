@@ -190,8 +190,8 @@ void DeleteSnapshot(const std::string& dataPath) {
   VFolder snapshot(folder);
   if (snapshot.DeleteAll(false) != kFileNoError)
     platform::Logf(platform::LogLevel::kWarning,
-                   "backup: %s, the copy the archive was packed from, could not be deleted; the "
-                   "next backup deletes it",
+                   "backup: %s, the copy of the files for the archive, could not be deleted; "
+                   "the next backup deletes it",
                    folder.c_str());
 }
 
