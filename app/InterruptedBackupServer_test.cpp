@@ -124,6 +124,105 @@ TEST_F(InterruptedBackupServer, AKilledBackupIsJournaledAndItsPartialArchiveGoes
       << restore.output();
 }
 
+// The clients wait for the backup only while it copies the files: a record
+// a client saves while the archive is being written is saved (no -9976, "a
+// backup holds the database") and the client is answered before the backup
+// ends (the backup's end method has not run yet), and the archive
+// holds the data as it stood when the clients were held, not the record
+// that client saved. The archive is made long by an attached file, so that
+// the backup yields many times while it writes it.
+TEST_F(InterruptedBackupServer, ClientsAreAnsweredWhileTheArchiveIsWritten) {
+  constexpr const char* kAttachingSettings =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<PreferencesQ7 xmlns=\"urn:q7server:backup-settings:1\"><Backup><Settings>"
+      "<General><DestinationFolder>/Backups/</DestinationFolder>"
+      "<IncludesFiles><ItemsCount>1</ItemsCount><Item1>./Attached.bin</Item1></IncludesFiles>"
+      "</General><Advanced><CompressionRate>None</CompressionRate></Advanced></Settings>"
+      "</Backup></PreferencesQ7>\n";
+  const auto prepare = [&](const std::string& folder) {
+    std::ofstream attached(folder + "/Attached.bin", std::ios::binary);
+    const std::string block(1 << 20, 'a');
+    for (int i = 0; i < 96; ++i) attached << block;
+    return apptest::WithBackupSettings(kAttachingSettings)(folder) && bool(attached.flush());
+  };
+  ASSERT_NO_FATAL_FAILURE(StartOn("backup-methods", "q7bkheld.", prepare,
+                                  {{platform::kPauseAtVariable, "backup-archive"}}));
+  ASSERT_EQ(Cli({"logfile", "Journal"}).exit, 0) << harness_->server().output();
+  ASSERT_EQ(Cli({"run", "Writer"}).exit, 0);
+
+  CliOutcome backup;
+  std::thread asking([&] { backup = Cli({"backup"}); });
+  ASSERT_TRUE(StoppedAtPausePoint(harness_->server().pid())) << harness_->server().output();
+  // Asked while the server stands at the archive's first bytes: the request
+  // waits in the socket until it goes on.
+  CliOutcome stored, ended;
+  std::thread client([&] {
+    stored = Cli({"run", "Store", "7", "1"});
+    ended = Cli({"getvar", "1", "<>vBackupEnded"});
+  });
+  harness_->server().Signal(SIGCONT);
+  client.join();
+  asking.join();
+  EXPECT_EQ(stored.exit, 0) << stored.err << harness_->server().output();
+  EXPECT_NE(ended.out.find("value: -5"), std::string::npos)
+      << "the client was answered only once the backup had ended:\n"
+      << ended.out << ended.err;
+  EXPECT_EQ(backup.exit, 0) << backup.err << harness_->server().output();
+  EXPECT_NE(Cli({"getvar", "1", "<>vBackupEnded"}).out.find("value: 0"), std::string::npos);
+
+  // The archive restores the twenty customers of before, not the one saved
+  // during the archive; the live data holds all of them.
+  ASSERT_EQ(Cli({"run", "CountCustomers"}).exit, 0);
+  EXPECT_NE(Cli({"getvar", "1", "<>vCustomers"}).out.find("value: 21"), std::string::npos);
+  const std::vector<std::string> archive = BackupFiles("Sample[0001].QBK");
+  ASSERT_EQ(archive.size(), 1u);
+  EXPECT_TRUE(BackupFiles("snapshot").empty());
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "/.Sample backup snapshot"))
+      << "the copies the archive was packed from are gone";
+  ASSERT_TRUE(harness_->StopWithInterrupt());
+  apptest::ServerChild restore(
+      {"-d", Folder() + "/Backups/" + archive.front(), harness_->structure()});
+  ASSERT_EQ(restore.Exit(), 0) << restore.output();
+}
+
+// Killed once the files are copied, before the clients go on: the next
+// start deletes the copies and says so, journals the interrupted backup and
+// keeps the log archive; the next backup is whole.
+TEST_F(InterruptedBackupServer, ACopyAKilledBackupLeftGoesAtTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(Serve({{platform::kPauseAtVariable, "backup-snapshot"}}));
+  ASSERT_EQ(Cli({"logfile", "Journal"}).exit, 0) << harness_->server().output();
+  ASSERT_EQ(Cli({"run", "Writer"}).exit, 0);
+  std::thread asking([&] { (void)Cli({"backup"}); });
+  ASSERT_TRUE(StoppedAtPausePoint(harness_->server().pid())) << harness_->server().output();
+  const std::string snapshot = Folder() + "/.Sample backup snapshot";
+  ASSERT_TRUE(std::filesystem::is_directory(snapshot));
+  EXPECT_FALSE(std::filesystem::is_empty(snapshot));
+  EXPECT_TRUE(BackupFiles("Sample[0001").empty()) << "no byte of the archive is written yet";
+  harness_->server().Signal(SIGKILL);
+  harness_->server().Exit();
+  asking.join();
+
+  harness_->UseProgram(Q7SERVER_PATH);
+  ASSERT_TRUE(harness_->StartAgain());
+  ASSERT_TRUE(harness_->server().WaitFor("serving")) << harness_->server().output();
+  const std::string& log = harness_->server().output();
+  EXPECT_NE(log.find("backup: deleted " + platform::ColonPathFromPosix(snapshot) +
+                     ":, the partial copy of a backup that was interrupted"),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(std::filesystem::exists(snapshot));
+  EXPECT_NE(log.find("kept Sample[0000].QBL, the log archive of the interrupted backup"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(platform::test::ReadWholeFile(Folder() + "/Backup Journal[001].txt")
+                .find("*** Full Backup interrupted\r\n"),
+            std::string::npos);
+  const CliOutcome backup = Cli({"backup"});
+  EXPECT_EQ(backup.exit, 0) << backup.err << harness_->server().output();
+  EXPECT_FALSE(BackupFiles("Sample[0001").empty());
+  EXPECT_FALSE(std::filesystem::exists(snapshot));
+}
+
 TEST_F(InterruptedBackupServer, APartialCopyAKilledRestoreLeftGoesAtTheNextRestore) {
   ASSERT_NO_FATAL_FAILURE(Serve({}));
   ASSERT_EQ(Cli({"run", "Writer"}).exit, 0);

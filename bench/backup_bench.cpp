@@ -11,9 +11,15 @@
 //     `gzip -d | tar -x`;
 //   - each codec called alone over the same bytes in 32 KB blocks, as the
 //     compress stream calls it, so the stream's own cost shows.
-//   - RunBackup of a database whose data file holds the same number of
-//     bytes of data file pages, with the time the freeze holds the clients
-//     (from the freeze to the thaw) as "hold_ms".
+//   - RunBackup of a database whose data file holds Q7_BENCH_BACKUP_DB_MB
+//     (1024 by default, about the 890,000 records of a 1 GB database) of
+//     data file pages, with a log in use, against `cp -r` of the same files
+//     into the same folder: "cp_ms" is the copy, "hold_ms" the time the
+//     freeze holds the clients (from the freeze to the thaw), "backup_ms"
+//     the whole backup, "hold_over_cp" the one over the other. The files
+//     are copied under the freeze and packed after it, so the hold follows
+//     the copy; on a file system with reflinks (btrfs, XFS) the copy shares
+//     blocks and the hold falls below cp's.
 // Speeds count the folder's bytes (bytes_per_second) over wall time, since
 // tar runs in processes of its own; "ratio" is the archive's size over the
 // folder's. The archives and tar's output go to a
@@ -21,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -236,6 +243,25 @@ struct BackupBenchDatabase {
   std::string root, colon;
   platform::ManualClock clock;
   bool ready = false;
+  SInt64 bytes = 0;
+
+  // `cp -r` of the database's files (what the backup archives, the log
+  // among them) into a folder beside them, in seconds.
+  double CopyWithCp() const {
+    std::string command = "cd '" + root + "' && mkdir -p ../" + CopyName() + " && cp -r";
+    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "Backups" && name[0] != '.') command += " '" + name + "'";
+    }
+    command += " ../" + CopyName() + "/";
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::filesystem::remove_all(root + "/../" + CopyName());
+    return status == 0 ? seconds : -1;
+  }
+  std::string CopyName() const { return std::filesystem::path(root).filename().string() + "-cp"; }
 
   BackupBenchDatabase() {
     root = platform::test::MakeTempFolder("q7backupdb.");
@@ -259,9 +285,14 @@ struct BackupBenchDatabase {
     CreateDatabase(FSRef{root + "/Base"});
     if (LastFileError() != noErr || SelectNewLogFile("Base.Q7L") != noErr) return;
     {
-      const Bytes pages = benchcorpus::DataFilePages(size_t(Folder().bytes));
+      const char* mb = std::getenv("Q7_BENCH_BACKUP_DB_MB");
+      const size_t total = size_t(mb ? std::atol(mb) : 1024) << 20;
+      const Bytes pages = benchcorpus::DataFilePages(std::min<size_t>(total, 64 << 20));
       std::ofstream out(root + "/Base.Q7D", std::ios::binary | std::ios::app);
-      out.write(reinterpret_cast<const char*>(pages.data()), std::streamsize(pages.size()));
+      for (size_t written = 0; written < total; written += pages.size())
+        out.write(reinterpret_cast<const char*>(pages.data()),
+                  std::streamsize(std::min(pages.size(), total - written)));
+      bytes = SInt64(total);
     }
     YieldHooks().processNumber = [] { return SInt16(2); };
     YieldHooks().delayTicks = [](UInt32) {};
@@ -294,20 +325,38 @@ void BM_RunBackup(benchmark::State& state) {
     return;
   }
   BackupBenchDatabase::holdSeconds = 0;
+  // cp as many times as the backup runs, before it, over the same files.
+  constexpr int kRuns = 3;
+  double cpSeconds = 0, backupSeconds = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    const double cp = database.CopyWithCp();
+    if (cp < 0) {
+      state.SkipWithError("cp failed");
+      return;
+    }
+    cpSeconds += cp;
+  }
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     RunBackup();
+    backupSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (BackupModule().lastResult != 0) state.SkipWithError("the backup failed");
     state.PauseTiming();
     std::filesystem::remove_all(database.root + "/Backups");
     BackupModule().settings->CurrentBackupSet = 0;
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * Folder().bytes);
-  state.counters["hold_ms"] =
-      1000 * BackupBenchDatabase::holdSeconds / double(std::max<SInt64>(1, state.iterations()));
+  const double runs = double(std::max<SInt64>(1, state.iterations()));
+  state.SetBytesProcessed(state.iterations() * database.bytes);
+  state.counters["cp_ms"] = 1000 * cpSeconds / kRuns;
+  state.counters["hold_ms"] = 1000 * BackupBenchDatabase::holdSeconds / runs;
+  state.counters["backup_ms"] = 1000 * backupSeconds / runs;
+  state.counters["hold_over_cp"] =
+      (BackupBenchDatabase::holdSeconds / runs) / std::max(cpSeconds / kRuns, 1e-9);
 }
 
-BENCHMARK(BM_RunBackup)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RunBackup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "platform/Endian.h"
+#include "platform/FileCopy.h"
 #include "platform/FileNameLookup.h"
 #include "platform/SyncWorker.h"
 
@@ -1140,6 +1143,115 @@ OSErr FSWriteFork(SInt16 refNum, UInt16 posMode, SInt64 offset, SInt32 requestCo
   SInt64 at = 0;
   if (OSErr err = Position(*f, posMode, offset, &at)) return err;
   return WriteAt(*f, at, requestCount, buffer, actual);
+}
+
+namespace {
+
+// Whether a test armed a hook that must see every byte a copy writes.
+bool FileHooksArmed() {
+  return gFailCountdown > 0 || gWriteBudget >= 0 || gDiskRoom >= 0 || gCrashCountdown > 0 ||
+         gChangeCountdown > 0 || gRefuseWrites || Unsynced().tracking || Changes().recording;
+}
+
+// The copy through the ordinary fork calls, piece by piece.
+OSErr CopyByForkWrites(int from, SInt64 size, const FSRef& copy) {
+  constexpr SInt32 kPiece = 1 << 20;
+  if (OSErr err = FSCreateFile(copy, 0, 0)) return err;
+  SInt16 refNum = 0;
+  OSErr err = FSOpenFork(copy, fsWrPerm, &refNum);
+  std::vector<char> buffer(size_t(std::min<SInt64>(std::max<SInt64>(size, 1), kPiece)));
+  for (SInt64 at = 0; err == noErr && at < size;) {
+    const SInt32 want = SInt32(std::min<SInt64>(size - at, kPiece));
+    ++gReadCalls;
+    const ssize_t got = pread(from, buffer.data(), size_t(want), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) err = platform::OSErrFromErrno(errno);
+    if (got == 0) err = eofErr;
+    if (err) break;
+    SInt32 written = 0;
+    err = FSWriteFork(refNum, fsFromStart, at, SInt32(got), buffer.data(), &written);
+    at += got;
+  }
+  if (refNum != 0) {
+    const OSErr closed = FSCloseFork(refNum);
+    if (!err) err = closed;
+  }
+  return err;
+}
+
+// The copy in the kernel: a reflink, else copy_file_range, else read and
+// write. 1 (not an OSErr) when neither kernel way applies.
+OSErr CopyInKernel(int from, SInt64 size, int to) {
+  if (ioctl(to, FICLONE, from) == 0) return noErr;
+  loff_t in = 0, out = 0;
+  bool kernelCopies = true;
+  std::vector<char> buffer;
+  while (in < size) {
+    if (kernelCopies) {
+      const ssize_t n = copy_file_range(from, &in, to, &out, size_t(size - in), 0);
+      if (n > 0) continue;
+      if (n == 0) return eofErr;
+      if (errno == EINTR) continue;
+      // Across file systems on older kernels, or file systems that take no
+      // part: the bytes pass through here instead.
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return platform::OSErrFromErrno(errno, true);
+      kernelCopies = false;
+      buffer.resize(size_t(1) << 20);
+    }
+    const ssize_t got = pread(from, buffer.data(), buffer.size(), in);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return platform::OSErrFromErrno(errno);
+    if (got == 0) return eofErr;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = pwrite(to, buffer.data() + done, size_t(got - done), out + done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return platform::OSErrFromErrno(put < 0 ? errno : ENOSPC, true);
+      done += put;
+    }
+    in += got;
+    out += got;
+  }
+  return noErr;
+}
+
+}  // namespace
+
+OSErr FSCopyFileData(const FSRef& source, const FSRef& copy, SInt64* bytes) {
+  *bytes = 0;
+  const int from = open(source.posixPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) return platform::OSErrFromErrno(errno);
+  struct stat st;
+  if (fstat(from, &st) != 0) {
+    const int error = errno;
+    close(from);
+    return platform::OSErrFromErrno(error);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(from);
+    return fnfErr;
+  }
+  const SInt64 size = st.st_size;
+  OSErr err = noErr;
+  if (FileHooksArmed()) {
+    err = CopyByForkWrites(from, size, copy);
+    if (err && err != dupFNErr && err != dirNFErr)
+      IgnoreError(FSDeleteObject(copy), "the copy's own failure is the answer");
+  } else {
+    const int to = open(copy.posixPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (to < 0) {
+      err = errno == ENOENT ? OSErr(dirNFErr) : platform::OSErrFromErrno(errno, true);
+    } else {
+      NoteChangeCall("create", copy.posixPath);
+      err = CopyInKernel(from, size, to);
+      if (close(to) != 0 && !err) err = platform::OSErrFromErrno(errno, true);
+      if (err) unlink(copy.posixPath.c_str());
+      if (!err) ChangeStepMade();
+    }
+  }
+  close(from);
+  if (!err) *bytes = size;
+  return err;
 }
 
 OSErr FSFlushFork(SInt16 refNum) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileCopy.h"
 #include "platform/FilesTestSupport.h"
 
 namespace {
@@ -376,6 +377,60 @@ TEST_F(FilesTest, InjectedFailuresTornWritesAndCrash) {
   ASSERT_EQ(FSReadFork(fr, fsFromStart, 0, 8, buf, &got), noErr);
   EXPECT_STREQ(buf, "**Cdefgh");  // exactly two writes reached the file
   EXPECT_EQ(FSClose(fr), noErr);
+}
+
+// A copy holds the source's bytes as they were when it was made, whatever
+// the source's writer does after; it is refused over an existing file and
+// into a missing folder, and under the hooks it is writes like any other: a
+// full disk stops it with dskFulErr and leaves no copy behind.
+TEST_F(FilesTest, ACopyOfAFileHoldsItsBytesOfThatMoment) {
+  FSRef source = NewFile("source");
+  SInt16 writer = 0;
+  ASSERT_EQ(FSOpenFork(source, fsRdWrPerm, &writer), noErr);
+  std::string bytes(3 << 20, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 131 % 251);
+  SInt32 got = 0;
+  ASSERT_EQ(FSWriteFork(writer, fsFromStart, 0, SInt32(bytes.size()), bytes.data(), &got), noErr);
+  const auto read = [&](const FSRef& ref) {
+    SInt16 r = 0;
+    EXPECT_EQ(FSOpenFork(ref, fsRdPerm, &r), noErr);
+    SInt64 size = 0;
+    EXPECT_EQ(FSGetForkSize(r, &size), noErr);
+    std::string out(size_t(size), '\0');
+    SInt32 n = 0;
+    if (size > 0) EXPECT_EQ(FSReadFork(r, fsFromStart, 0, SInt32(size), out.data(), &n), noErr);
+    EXPECT_EQ(FSClose(r), noErr);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    bool hooked;  // a hook armed: the copy goes through the fork writes
+  } cases[] = {{"kernel", false}, {"hooked", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.hooked) platform::sim::FailFileIOAfter(1000000);
+    SInt64 copied = 0;
+    const FSRef copy = Ref(std::string("copy-") + c.name);
+    ASSERT_EQ(FSCopyFileData(source, copy, &copied), noErr);
+    EXPECT_EQ(copied, SInt64(bytes.size()));
+    // The source's writer goes on: the copy keeps the bytes it took.
+    ASSERT_EQ(FSWriteFork(writer, fsFromStart, 5, 3, "new", &got), noErr);
+    EXPECT_EQ(read(copy), bytes);
+    ASSERT_EQ(FSWriteFork(writer, fsFromStart, 5, 3, bytes.data() + 5, &got), noErr);
+    EXPECT_EQ(FSCopyFileData(source, copy, &copied), dupFNErr);
+    EXPECT_EQ(read(copy), bytes) << "a refused copy leaves the file there as it was";
+    platform::sim::ResetFileHooks();
+  }
+  SInt64 copied = 0;
+  EXPECT_EQ(FSCopyFileData(source, Ref("missing/copy"), &copied), dirNFErr);
+  EXPECT_EQ(FSCopyFileData(Ref("no-such-file"), Ref("copy-none"), &copied), fnfErr);
+
+  platform::sim::DiskFullAfterBytes(1 << 20);
+  EXPECT_EQ(FSCopyFileData(source, Ref("copy-full"), &copied), dskFulErr);
+  EXPECT_EQ(copied, 0);
+  EXPECT_EQ(FSRefExists(Ref("copy-full")), fnfErr) << "a failed copy is deleted";
+  platform::sim::ResetFileHooks();
+  EXPECT_EQ(FSClose(writer), noErr);
 }
 
 // A volume that fills: growth takes room until none is left, the write that

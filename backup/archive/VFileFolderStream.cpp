@@ -21,6 +21,7 @@
 #include "framework/system/VFolder.h"
 #include "framework/system/VIntlMgr.h"
 #include "framework/system/VPath.h"
+#include "platform/FileCopy.h"
 #include "platform/Files.h"
 
 namespace {
@@ -155,14 +156,17 @@ SInt32 VFileFolderStream::Write() {
   cutter.SetNamingCallback(fNaming);
   cutter.SetByteOrder(fStreamOrder, -3);
 
-  std::vector<Entry> entries;
+  std::vector<Entry> listedNow;
   std::vector<std::unique_ptr<VFile>> listed;
-  SInt32 status;
-  {
+  SInt32 status = fSnapshotTaken ? SInt32(kArchiveNoError) : ListEntries(&listedNow, &listed);
+  const std::vector<Entry>& entries = fSnapshotTaken ? fSnapshotEntries : listedNow;
+  for (const Entry& entry : entries)
+    fProgress.total += SInt64(entry.dataSize) + SInt64(entry.resourceSize);
+  if (status == kArchiveNoError) {
     VCompressStream header(&cutter, 0);
     header.SetByteOrder(fStreamOrder, -3);
     status = header.DoOpenWriting();
-    if (status == kArchiveNoError) status = PutHeader(&header, &entries, &listed);
+    if (status == kArchiveNoError) status = PutHeader(&header, entries);
     const SInt32 closed = header.DoCloseWriting(true);
     if (status == kArchiveNoError) status = closed;
     if (status != kArchiveNoError && header.GetErrorStack().GetLast() != nullptr)
@@ -179,14 +183,8 @@ SInt32 VFileFolderStream::Write() {
   return status;
 }
 
-SInt32 VFileFolderStream::PutHeader(VStream* header, std::vector<Entry>* entries,
-                                    std::vector<std::unique_ptr<VFile>>* listed) {
-  header->PutLong(SInt32(kFolderPackTag));
-  header->PutLong(kFolderPackVersion);
-  header->PutByte(fCompression != kCompressionNone ? 1 : 0);
-  header->PutLong(fRedundancy);
-  header->PutLong(fInterlacing);
-  header->PutLong(SInt32(fNamed.size() + fListedFiles.size()));
+SInt32 VFileFolderStream::ListEntries(std::vector<Entry>* entries,
+                                      std::vector<std::unique_ptr<VFile>>* listed) {
   for (NamedFile& named : fNamed) {
     Entry entry;
     entry.file = named.file.get();
@@ -194,9 +192,10 @@ SInt32 VFileFolderStream::PutHeader(VStream* header, std::vector<Entry>* entries
     std::string path;
     entry.file->GetFullPath(&path);
     entry.name = archive::MakeNamedEntryName(path, fBasePath, named.marker);
+    entry.creator = entry.file->GetCreator();
+    entry.type = entry.file->GetType();
     entry.dataSize = UInt32(entry.file->GetSize(0));
     entry.resourceSize = entry.resourceFile ? UInt32(entry.resourceFile->GetSize(1)) : 0;
-    if (SInt32 status = PutEntry(header, entry)) return status;
     entries->push_back(entry);
   }
   for (const std::string& path : fListedFiles) {
@@ -205,15 +204,64 @@ SInt32 VFileFolderStream::PutHeader(VStream* header, std::vector<Entry>* entries
     Entry entry;
     entry.file = file.get();
     entry.name = archive::MakeListedEntryName(path, fBasePath, fFolders);
+    entry.creator = file->GetCreator();
+    entry.type = file->GetType();
     entry.dataSize = UInt32(file->GetSize(0));
     entry.resourceSize = UInt32(file->GetSize(1));
     if (entry.resourceSize != 0) entry.resourceFile = file.get();
-    if (SInt32 status = PutEntry(header, entry)) return status;
     entries->push_back(entry);
     listed->push_back(std::move(file));
   }
-  for (const Entry& entry : *entries)
-    fProgress.total += SInt64(entry.dataSize) + SInt64(entry.resourceSize);
+  return kArchiveNoError;
+}
+
+SInt32 VFileFolderStream::TakeSnapshot(const std::string& folder) {
+  fErrors.Clear();
+  fSnapshotEntries.clear();
+  fSnapshotListed.clear();
+  fSnapshotTaken = false;
+  std::unique_ptr<VFolder> made(VFolder::CreatePath(folder));
+  if (!made) return kArchiveMemoryErr;
+  const std::string base = folder.empty() || folder.back() != ':' ? folder + ":" : folder;
+  if (SInt32 status = ListEntries(&fSnapshotEntries, &fSnapshotListed)) return status;
+  for (size_t i = 0; i < fSnapshotEntries.size(); ++i) {
+    Entry& entry = fSnapshotEntries[i];
+    std::string path;
+    entry.file->GetFullPath(&path);
+    entry.copyPath = base + std::to_string(i + 1);
+    FSRef source, copy;
+    SInt64 bytes = 0;
+    OSErr err = FSMakeRefFromColonPath(path, &source);
+    if (!err) err = FSMakeRefFromColonPath(entry.copyPath, &copy);
+    if (!err) err = FSCopyFileData(source, copy, &bytes);
+    if (!err && bytes > kLargestFork) {
+      auto* error = new VFileError;
+      error->SetCode(-1);
+      error->SetMessage(kFileTooLargeText);
+      error->SetPath(path);
+      fErrors.Add(error);
+      return -1;
+    }
+    if (err) {
+      const SInt32 status = MapOSErrToFileError(err, &fErrors);
+      if (VFileError* newest = fErrors.GetLast()) newest->SetPath(path);
+      return status;
+    }
+    entry.dataSize = UInt32(bytes);
+  }
+  fSnapshotTaken = true;
+  return kArchiveNoError;
+}
+
+SInt32 VFileFolderStream::PutHeader(VStream* header, const std::vector<Entry>& entries) {
+  header->PutLong(SInt32(kFolderPackTag));
+  header->PutLong(kFolderPackVersion);
+  header->PutByte(fCompression != kCompressionNone ? 1 : 0);
+  header->PutLong(fRedundancy);
+  header->PutLong(fInterlacing);
+  header->PutLong(SInt32(entries.size()));
+  for (const Entry& entry : entries)
+    if (SInt32 status = PutEntry(header, entry)) return status;
   return header->GetError();
 }
 
@@ -231,8 +279,8 @@ SInt32 VFileFolderStream::PutEntry(VStream* header, const Entry& entry) {
     units[size_t(made)] = 0;
     header->PutUniChars(reinterpret_cast<const UInt16*>(units.data()), made + 1);
   }
-  header->PutLong(SInt32(entry.file->GetCreator()));
-  header->PutLong(SInt32(entry.file->GetType()));
+  header->PutLong(SInt32(entry.creator));
+  header->PutLong(SInt32(entry.type));
   header->PutLong(SInt32(entry.dataSize));
   header->PutLong(SInt32(entry.resourceSize));
   return header->GetError();
@@ -254,7 +302,12 @@ SInt32 VFileFolderStream::WriteData(VFileStreamCutter* cutter, const std::vector
   }
   for (size_t i = 0; status == kArchiveNoError && i < entries.size(); ++i) {
     const Entry& entry = entries[i];
-    status = WriteFork(entry.file, false, entry.dataSize, top, buffer.get());
+    if (entry.copyPath.empty()) {
+      status = WriteFork(entry.file, false, entry.dataSize, top, buffer.get());
+    } else {
+      VFile copy(entry.copyPath);
+      status = WriteFork(&copy, false, entry.dataSize, top, buffer.get());
+    }
     if (status == kArchiveNoError && entry.resourceSize != 0)
       status = WriteFork(entry.resourceFile, true, entry.resourceSize, top, buffer.get());
   }

@@ -83,6 +83,16 @@ class VFileFolderStream : public VObject {
   // contain ".DS_Store"; 208 when the folder holds no file.
   SInt32 AddFolder(const std::string& path);
 
+  // Copies the data fork of every entry added so far into `folder` (made
+  // when missing; the copies are named by entry number) as the files stand
+  // now, and takes each entry's name, type, creator and size from this
+  // moment. Write then packs the copies under the entries' own names: the
+  // archive holds the files of this moment, byte for byte what a Write
+  // now would pack, while their owners go on writing. The folder and the
+  // copies are the caller's to delete. Answers 0, 208 for an entry gone,
+  // or the copy's file error with the entry's path on the error list.
+  SInt32 TakeSnapshot(const std::string& folder);
+
   // Writes the archive once. Answers 0, an archive filter status, 100, 208,
   // 214, 218 (cancelled), -1 (a file of 2 GB or more, with the error "The
   // file size exceeds the limit allowed and cannot be saved." and its path
@@ -104,12 +114,17 @@ class VFileFolderStream : public VObject {
     VFile* file = nullptr;
     VFile* resourceFile = nullptr;
     std::string name;
+    OSType creator = 0;
+    OSType type = 0;
     UInt32 dataSize = 0;
     UInt32 resourceSize = 0;
+    // The copy TakeSnapshot made, which the data fork is packed from.
+    std::string copyPath;
   };
 
-  SInt32 PutHeader(VStream* header, std::vector<Entry>* entries,
-                   std::vector<std::unique_ptr<VFile>>* listed);
+  // Every entry's name, type, creator and sizes as the files stand now.
+  SInt32 ListEntries(std::vector<Entry>* entries, std::vector<std::unique_ptr<VFile>>* listed);
+  SInt32 PutHeader(VStream* header, const std::vector<Entry>& entries);
   SInt32 PutEntry(VStream* header, const Entry& entry);
   SInt32 WriteData(VFileStreamCutter* cutter, const std::vector<Entry>& entries);
   SInt32 WriteFork(VFile* file, bool resourceFork, UInt32 declared, VStream* top, char* buffer);
@@ -137,5 +152,9 @@ class VFileFolderStream : public VObject {
   ArchiveProgress fProgress;
   SegmentNamingCallback fNaming = nullptr;
   std::string fFirstSegmentPath;
+  // What TakeSnapshot listed and copied; Write packs it when set.
+  bool fSnapshotTaken = false;
+  std::vector<Entry> fSnapshotEntries;
+  std::vector<std::unique_ptr<VFile>> fSnapshotListed;
   VFileErrorStack fErrors;
 };

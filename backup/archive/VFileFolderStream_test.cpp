@@ -364,6 +364,77 @@ TEST_F(FolderPackTest, AFileItsOwnerHoldsOpenIsReadWholeAndGivenBackWhereItWas) 
   EXPECT_EQ(scratch_.Get("out/Base.Q7D"), contents);
 }
 
+// An archive packed from a snapshot is, byte for byte, the archive a Write
+// at the snapshot's moment makes, in every filter setting, whatever the
+// files' owners do after it: a held data file grown and rewritten, a listed
+// file changed, another deleted.
+TEST_F(FolderPackTest, AnArchiveOfASnapshotIsTheArchiveOfItsMoment) {
+  for (const PackSettings& s : {PackSettings{3, 0, 0, 0}, PackSettings{0, 0, 0, 65536},
+                                PackSettings{1, 8, 16, 65536}, PackSettings{2, 0, 0, 0}}) {
+    SCOPED_TRACE(PackSettingsText(s));
+    std::filesystem::remove_all(scratch_.Posix("db"));
+    std::filesystem::remove_all(scratch_.Posix("now"));
+    std::filesystem::remove_all(scratch_.Posix("later"));
+    scratch_.Put("db/Base.Q7D", PackBytes(300000, 31));
+    scratch_.Put("db/Preferences/a.txt", PackBytes(5000, 32));
+    scratch_.Put("db/Preferences/b.txt", PackBytes(70000, 33));
+    FSRef ref{scratch_.Posix("db/Base.Q7D")};
+    SInt16 fork = 0;
+    ASSERT_EQ(FSOpenFork(ref, fsRdWrPerm, &fork), noErr);
+    const auto pack = [&](VFileFolderStream* writer, const std::string& archive) {
+      writer->SetCompression(s.compression);
+      writer->SetRedundancy(s.n);
+      writer->SetInterlacing(s.f);
+      writer->SetSegmentSize(s.limit);
+      writer->SetBasePath(scratch_.Colon("db"));
+      ASSERT_EQ(writer->SetArchiveFile(scratch_.Colon(archive)), 0);
+      auto* held = new VFile(scratch_.Colon("db/Base.Q7D"));
+      held->AttachOpenFork(fork);
+      ASSERT_EQ(writer->AddNamedFile(held, nullptr, "Data-   1"), 0);
+      ASSERT_EQ(writer->AddFolder(scratch_.Colon("db/Preferences")), 0);
+    };
+    {
+      VFileFolderStream now;
+      ASSERT_NO_FATAL_FAILURE(pack(&now, "now/Set.QBK"));
+      ASSERT_EQ(now.Write(), 0);
+    }
+    VFileFolderStream later;
+    ASSERT_NO_FATAL_FAILURE(pack(&later, "later/Set.QBK"));
+    ASSERT_EQ(later.TakeSnapshot(scratch_.Colon("snapshot")), 0);
+    SInt32 got = 0;
+    const std::string grown = PackBytes(100000, 34);
+    ASSERT_EQ(FSWriteFork(fork, fsFromStart, 250000, SInt32(grown.size()), grown.data(), &got),
+              noErr);
+    scratch_.Put("db/Preferences/a.txt", "changed after the snapshot");
+    std::filesystem::remove(scratch_.Posix("db/Preferences/b.txt"));
+    ASSERT_EQ(later.Write(), 0);
+    // Every segment starts with the set's identifier, drawn at random for
+    // each archive: all else is the same.
+    const auto withoutIdentifier = [&](const std::string& folder) {
+      std::map<std::string, std::string> tree = scratch_.Tree(folder);
+      for (auto& [name, bytes] : tree)
+        if (bytes.size() >= 8) bytes.replace(4, 4, 4, '\0');
+      return tree;
+    };
+    EXPECT_EQ(withoutIdentifier("later"), withoutIdentifier("now"));
+    ASSERT_EQ(FSCloseFork(fork), noErr);
+    std::filesystem::remove_all(scratch_.Posix("snapshot"));
+  }
+}
+
+// A snapshot that cannot be made says which file and leaves nothing to pack.
+TEST_F(FolderPackTest, ASnapshotThatCannotBeMadeNamesTheFile) {
+  scratch_.Put("db/Base.Q7D", PackBytes(300000, 35));
+  VFileFolderStream pack;
+  ASSERT_EQ(pack.SetArchiveFile(scratch_.Colon("Set.QBK")), 0);
+  ASSERT_EQ(pack.AddFile(scratch_.Colon("db/Base.Q7D")), 0);
+  platform::sim::DiskFullAfterBytes(1000);
+  EXPECT_NE(pack.TakeSnapshot(scratch_.Colon("snapshot")), 0);
+  platform::sim::ResetFileHooks();
+  ASSERT_NE(pack.GetErrorStack().GetLast(), nullptr);
+  EXPECT_EQ(pack.GetErrorStack().GetLast()->Path(), scratch_.Colon("db/Base.Q7D"));
+}
+
 TEST_F(FolderPackTest, AWrittenArchiveAndAnUnpackedFolderSurviveAPowerCut) {
   scratch_.Put("tree/Top/a.txt", PackBytes(150000, 21));
   scratch_.Put("tree/Top/Sub/b.txt", PackBytes(1000, 22));

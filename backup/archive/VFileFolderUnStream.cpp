@@ -282,18 +282,19 @@ void VFileFolderUnStream::RemoveLeftStagingFolders(const std::set<std::string>& 
   DeletePartialCopies(left, "an unpacking");
 }
 
-void DeletePartialCopies(const std::vector<std::string>& paths, const char* what) {
+void DeletePartialCopies(const std::vector<std::string>& paths, const char* what,
+                         const char* module) {
   for (const std::string& path : paths) {
     VFolder folder(path);
     if (folder.DeleteAll(false) == kFileNoError)
       platform::Logf(platform::LogLevel::kInfo,
-                     "restore: deleted %s, the partial copy of %s that was interrupted",
+                     "%s: deleted %s, the partial copy of %s that was interrupted", module,
                      path.c_str(), what);
     else
       platform::Logf(platform::LogLevel::kWarning,
-                     "restore: %s, the partial copy of %s that was interrupted, could not be "
+                     "%s: %s, the partial copy of %s that was interrupted, could not be "
                      "deleted",
-                     path.c_str(), what);
+                     module, path.c_str(), what);
   }
 }
 

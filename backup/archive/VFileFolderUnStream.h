@@ -35,9 +35,10 @@ class VFile;
 class VStream;
 
 // Deletes the folders of `paths`, partial copies that a killed `what` ("an
-// unpacking", "a restore") left and that were never whole, and logs each
-// deletion or its failure.
-void DeletePartialCopies(const std::vector<std::string>& paths, const char* what);
+// unpacking", "a restore", "a backup") left and that were never whole, and
+// logs each deletion or its failure under `module`'s name.
+void DeletePartialCopies(const std::vector<std::string>& paths, const char* what,
+                         const char* module = "restore");
 
 class VFileFolderUnStream : public VObject {
  public:

@@ -28,6 +28,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
 #include "framework/system/VFile.h"
+#include "framework/system/VFolder.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -59,6 +60,9 @@ struct BackupRun {
   bool logInUse = false;
   bool logRotated = false;
   bool logArchiveWritten = false;
+  // The entries' bytes were copied under the freeze; the archive is packed
+  // from them after the thaw.
+  bool snapshotTaken = false;
   DataFileLogFields fieldsBefore;
   SInt16 result = 0;
   // A stop asked through any progress display stands for the rest of the
@@ -163,6 +167,34 @@ bool WriteEveryCommit() {
   return false;
 }
 
+// The folder beside the data file that holds the copies a run takes while
+// the clients are held: on the data file's own file system, where the copy
+// is a reflink or the kernel's. Hidden; nothing else is ever put there.
+std::string SnapshotFolder(const std::string& dataPath) {
+  return FolderOf(dataPath) + "." + RemoveExtension(NameOf(dataPath)) + " backup snapshot:";
+}
+
+// Deletes the snapshot a run left, when there is one, and logs it.
+void RemoveSnapshot(const std::string& dataPath, const char* what) {
+  const std::string folder = SnapshotFolder(dataPath);
+  FSRef ref;
+  if (FSMakeRefFromColonPath(folder, &ref) == noErr && FSRefExists(ref) == noErr)
+    DeletePartialCopies({folder}, what, "backup");
+}
+
+// Deletes this run's snapshot once nothing reads it.
+void DeleteSnapshot(const std::string& dataPath) {
+  const std::string folder = SnapshotFolder(dataPath);
+  FSRef ref;
+  if (FSMakeRefFromColonPath(folder, &ref) != noErr || FSRefExists(ref) != noErr) return;
+  VFolder snapshot(folder);
+  if (snapshot.DeleteAll(false) != kFileNoError)
+    platform::Logf(platform::LogLevel::kWarning,
+                   "backup: %s, the copy of the files for the archive, could not be deleted; "
+                   "the next backup deletes it",
+                   folder.c_str());
+}
+
 // What a dead run left of the set about to be written goes first; a log
 // archive of the name this run will write is set aside under a dated name.
 void ClearDeadRunLeftovers(BackupRun& run) {
@@ -173,6 +205,7 @@ void ClearDeadRunLeftovers(BackupRun& run) {
   for (const std::string& name : leftovers)
     platform::Logf(platform::LogLevel::kInfo, "backup: deleted %s, left by an unfinished backup",
                    name.c_str());
+  RemoveSnapshot(run.dataPath, "a backup");
 }
 
 void SetAsideExistingLogArchive(const std::string& path) {
@@ -310,11 +343,19 @@ void AddArchiveEntries(BackupRun& run, VFileFolderStream* writer) {
   }
 }
 
-// Steps 9, 11 to 16: the main archive, written and read back.
-void WriteMainArchive(BackupRun& run) {
-  BackupSettings& s = *run.settings;
-  ProgressRef progress{&run, kProgressArchive};
+// The main archive's writer and what its progress reports on.
+struct MainArchive {
+  ProgressRef progress;
   VFileFolderStream writer;
+};
+
+// Steps 9, 11 to 14, under the freeze: the main archive's entries, and a
+// copy of their bytes of this moment, which the archive is packed from once
+// the clients go on (WriteMainArchive).
+void SnapshotMainArchive(BackupRun& run, MainArchive* main) {
+  BackupSettings& s = *run.settings;
+  VFileFolderStream& writer = main->writer;
+  main->progress = ProgressRef{&run, kProgressArchive};
   writer.SetArchiveType(kBackupArchiveType);
   writer.SetArchiveCreator(kBackupArchiveCreator);
   writer.SetArchiveFile(
@@ -323,10 +364,26 @@ void WriteMainArchive(BackupRun& run) {
   writer.SetRedundancy(s.Redundancy);
   writer.SetInterlacing(s.Interlacing);
   writer.SetSegmentSize(SegmentBytes(s));
-  writer.SetProgressCallback(BackupProgress, &progress);
+  writer.SetProgressCallback(BackupProgress, &main->progress);
   writer.SetNamingCallback(PartNaming());
   writer.SetBasePath(run.structureFolder);
   AddArchiveEntries(run, &writer);
+  if (const SInt32 status = writer.TakeSnapshot(SnapshotFolder(run.dataPath))) {
+    JournalErrors(writer.GetErrorStack());
+    platform::Logf(platform::LogLevel::kError,
+                   "backup: the files could not be copied for the archive (%d)", int(status));
+    run.result = kBackupArchiveWriteError;
+    return;
+  }
+  run.snapshotTaken = true;
+  platform::PauseAt("backup-snapshot");
+}
+
+// Steps 15 and 16, after the thaw: the main archive packed from the
+// snapshot, and read back.
+void WriteMainArchive(BackupRun& run, MainArchive* main) {
+  BackupSettings& s = *run.settings;
+  VFileFolderStream& writer = main->writer;
   SInt32 status = writer.Write();
   if (status == kArchiveCancelledErr) {
     run.result = kBackupCancelled;
@@ -392,12 +449,29 @@ void DeleteLogArchiveParts(const BackupRun& run) {
   }
 }
 
-// Step 19: nothing of the failed set stays, and the log is as it was.
-void UndoFailedBackup(BackupRun& run) {
+// Where the new log stood at the thaw.
+struct LogAtThaw {
+  SInt64 end = 0;
+  UInt64 nextAction = 0;
+};
+
+// Step 19: nothing of the failed set stays, and the log is as it was. Once
+// the clients logged actions after the thaw, putting the old log back would
+// lose them: its archive stays instead, the only copy of the actions before
+// the backup, as a run killed then leaves it.
+void UndoFailedBackup(BackupRun& run, const LogAtThaw* thaw) {
   const BackupSettings& s = *run.settings;
   std::vector<std::string> removed;
   DeleteBackupSetFiles(s.DestinationFolder, run.dataName, s.CurrentBackupSet + 1, &removed,
                        nullptr);
+  if (thaw != nullptr && run.logRotated &&
+      (MarkLogFile().end != thaw->end || NextLogActionNumber() != thaw->nextAction)) {
+    platform::Logf(platform::LogLevel::kWarning,
+                   "backup: %s stays: it holds the only copy of the log's actions before the "
+                   "failed backup, and the log goes on after them",
+                   run.logArchivePath.c_str());
+    return;
+  }
   bool logBack = !run.logRotated;
   if (run.logRotated) {
     // The new log goes, the archived one comes back under its name, and the
@@ -421,6 +495,14 @@ void UndoFailedBackup(BackupRun& run) {
       platform::Logf(platform::LogLevel::kError,
                      "backup: the previous log could not be put back (%d); %s keeps it",
                      int(status), run.logArchivePath.c_str());
+    // After the thaw no resume reopens it: the clients log on into it now.
+    FSRef log;
+    if (thaw != nullptr && logBack && FSMakeRefFromColonPath(run.logPath, &log) == noErr)
+      if (OSErr err = OpenNamedLogFile(log)) {
+        platform::Logf(platform::LogLevel::kError,
+                       "backup: the previous log, put back, could not be opened (%d)", int(err));
+        logBack = false;
+      }
     IgnoreError(RequestCacheFlush(0), "the flush process reports its own failure");
   }
   // The log archive is the only copy of the logged actions until the log is
@@ -580,6 +662,7 @@ void RunBackup() {
   }
 
   if (frozen) {
+    MainArchive main;
     if (CPseudoResFile* structure = GetBaseFile()) UpdatePseudoResFile(structure->RefNum());
     // With no transaction open, what the log holds past the data file's
     // action is a transaction given up since the last save: noted before
@@ -612,21 +695,39 @@ void RunBackup() {
       // started again and nothing of the set may stay), and so does a log
       // archive that does not read back whole; a log archive that could
       // not be written leaves the outcome to the main archive.
-      if (run.result == 0 || run.result == kBackupLogArchiveWriteError) WriteMainArchive(run);
-      if (run.result == 0) {
-        if (!s.EraseOldBackupBefore) DeleteOutdatedSets(run);
-        RecordNewSet(run);
-      } else {
-        UndoFailedBackup(run);
+      if (run.result == 0 || run.result == kBackupLogArchiveWriteError)
+        SnapshotMainArchive(run, &main);
+      // What failed under the freeze is undone before anyone logs again.
+      if (!run.snapshotTaken) {
+        DeleteSnapshot(run.dataPath);
+        UndoFailedBackup(run, nullptr);
+        JournalOutcome(run);
       }
-      JournalOutcome(run);
     }
     StartPendingLog(run);
     ReleaseDataFileWrites(holds);
     IgnoreError(OSErr(run.logInUse ? host.ResumeAllProcessesTagged() : host.ResumeAllProcesses()),
                 "the thaw always resumes what the freeze paused");
     IgnoreError(RequestCacheFlush(0), "the flush process reports its own failure");
-    if (run.result == 0) module.dataModificationStampAtBackup = FlushState().dataModificationStamp;
+    // The data the archive holds is the data of the thaw: a change from
+    // here on is a change since this backup.
+    const auto stampAtThaw = FlushState().dataModificationStamp;
+    const LogAtThaw thaw{MarkLogFile().end, NextLogActionNumber()};
+    if (run.snapshotTaken) {
+      // The snapshot holds the files of the freeze, so the clients go on
+      // while it is packed: the archive's bytes are the same as if it had
+      // been packed from the frozen files themselves.
+      WriteMainArchive(run, &main);
+      if (run.result == 0) {
+        if (!s.EraseOldBackupBefore) DeleteOutdatedSets(run);
+        RecordNewSet(run);
+      } else {
+        UndoFailedBackup(run, &thaw);
+      }
+      DeleteSnapshot(run.dataPath);
+      JournalOutcome(run);
+    }
+    if (run.result == 0) module.dataModificationStampAtBackup = stampAtThaw;
   }
 
   if (run.result == 0) {
@@ -643,7 +744,9 @@ void ClearInterruptedBackup() {
   BackupModuleState& module = BackupModule();
   if (!module.settings || DataFile().segments.empty()) return;
   const BackupSettings& s = *module.settings;
-  const std::string dataName = NameOf(FSRefGetColonPath(DataFile().segments[0].file));
+  const std::string dataPath = FSRefGetColonPath(DataFile().segments[0].file);
+  const std::string dataName = NameOf(dataPath);
+  RemoveSnapshot(dataPath, "a backup");
   BackupJournal* journal = Journal();
   const bool started = journal != nullptr && journal->LastEntryIsBackupStart();
   std::vector<std::string> removed, kept;

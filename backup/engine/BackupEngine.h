@@ -3,11 +3,16 @@
 // RunBackup runs in "BackupProcess" only. It freezes every other process
 // (closing the log when one is in use), checkpoints the cache so that the
 // data file on disk holds every commit, saves the log into a log archive
-// and starts the log again, packs the segments, the structure, its
-// "Preferences" folder and the attached files into one archive, reads what
-// it wrote back, and on success records the new set; on failure it removes
-// what it wrote and puts the old log back. Until the thaw nothing writes
-// the data file: record writes and the flush process's checkpoints wait.
+// and starts the log again, and copies the segments, the structure, its
+// "Preferences" folder and the attached files into a hidden folder beside
+// the data file (a reflink or the kernel's copy). Until that thaw nothing
+// writes the data file: record writes and the flush process's checkpoints
+// wait. The clients then go on while the copy, which holds the files of
+// the freeze, is packed into one archive and read back: the archive is the
+// one a run that held the clients to the end would write. On success the
+// new set is recorded; on failure what was written goes and the old log is
+// put back, unless the clients logged since the thaw: the log archive then
+// stays, the only copy of the actions before the backup.
 #pragma once
 
 #include "platform/MacTypes.h"

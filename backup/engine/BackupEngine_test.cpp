@@ -15,6 +15,7 @@
 #include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileSelection.h"
+#include "engine/data/log/LogFormat.h"
 #include "engine/data/log/ResetForTests.h"
 #include "engine/data/txn/Transactions.h"
 #include "engine/structure/DatabaseCreationTestSupport.h"
@@ -50,13 +51,17 @@ SInt32 RecordDatabaseMethod(SInt16 kind, const SInt32* parameter) {
 // What the progress display does at the n-th start (phase 0) of an archive
 // operation (1 the log archive, 2 its read-back, 3 the archive, 4 its
 // check), or at the end (phase 2) of that operation.
-enum ScriptedAction { kNoAction, kStop, kFailIO, kDamage, kRemove };
+// kLogThenFail: a client logs an action while the archive is packed (the
+// clients go on by then), then the archive's next write fails.
+enum ScriptedAction { kNoAction, kStop, kFailIO, kDamage, kRemove, kBlockCopy, kLogThenFail };
 struct ProgressScript {
   int starts = 0;
   int at = 0;
   SInt16 phase = 0;
   ScriptedAction action = kNoAction;
   std::string backups;  // the destination's POSIX path
+  std::string copies;   // the POSIX path of the folder the files are copied into
+  bool logged = false;  // kLogThenFail's action reached the log
   bool stopping = false;
 };
 ProgressScript gProgress;
@@ -86,6 +91,12 @@ bool ScriptedProgress(SInt16 phase, SInt64, SInt64) {
       for (const auto& e : std::filesystem::directory_iterator(gProgress.backups))
         if (e.path().extension() == (gProgress.at == 1 ? ".QBL" : ".QBK"))
           std::filesystem::remove(e.path());
+      break;
+    case kBlockCopy: std::ofstream(gProgress.copies) << "a file where the folder goes"; break;
+    case kLogThenFail:
+      gProgress.logged = WriteLogStructureDescription(12, {9, 9, 9, 9}) == noErr &&
+                         WritePendingLogActions() == noErr;
+      platform::sim::FailFileIOAfter(1, 1);
       break;
     case kNoAction: break;
   }
@@ -330,6 +341,9 @@ TEST_F(BackupEngineTest, AStopOrAFailurePutsTheOldLogBack) {
       // check.
       {"the log archive is gone before it is read back", 1, 2, kRemove, 1412},
       {"the archive is gone before its check", 3, 2, kRemove, 1410},
+      // Under the freeze, after the rotation: the log comes back before
+      // anyone logs again.
+      {"the files cannot be copied for the archive", 2, 2, kBlockCopy, 1409},
   };
   // A log number above 1 must come back exactly.
   DataFileLogFields fields = GetDataFileLogFields();
@@ -345,8 +359,10 @@ TEST_F(BackupEngineTest, AStopOrAFailurePutsTheOldLogBack) {
     gProgress.phase = c.phase;
     gProgress.action = c.action;
     gProgress.backups = dir_ + "/Backups";
+    gProgress.copies = dir_ + "/.Base backup snapshot";
     RunBackup();
     platform::sim::FailFileIOAfter(0);
+    std::filesystem::remove_all(gProgress.copies);
     EXPECT_EQ(BackupModule().lastResult, c.result) << Journal();
     EXPECT_EQ(ProcessOKValue(), 0);
     EXPECT_EQ(gMethods.endCodes, (std::vector<SInt32>{c.result}));
@@ -359,6 +375,44 @@ TEST_F(BackupEngineTest, AStopOrAFailurePutsTheOldLogBack) {
         Journal().find(c.result == 1406 ? "Backup canceled by user." : "Error during Backup."),
         std::string::npos);
   }
+}
+
+// The archive fails after the clients went on and one of them logged an
+// action: the old log is not put back over it (that would lose the action);
+// the log archive stays beside the failed set with the old log whole, the
+// live log keeps the new action, and the next backup sets the kept archive
+// aside and succeeds.
+TEST_F(BackupEngineTest, AFailureAfterTheClientsLoggedKeepsTheLogArchive) {
+  LogSomething(7);
+  const std::vector<UInt8> logBefore = SettledLogBytes();
+  gProgress.at = 3;
+  gProgress.action = kLogThenFail;
+  gProgress.backups = dir_ + "/Backups";
+  RunBackup();
+  platform::sim::FailFileIOAfter(0);
+  ASSERT_TRUE(gProgress.logged);
+  EXPECT_EQ(BackupModule().lastResult, 1409) << Journal();
+  EXPECT_EQ(Settings().CurrentBackupSet, 0);
+  EXPECT_EQ(Backups(), std::vector<std::string>{"Base[0000].QBL"});
+  EXPECT_TRUE(LogFileIsOpen());
+  const std::vector<UInt8> live = SettledLogBytes();
+  EXPECT_NE(live, logBefore);
+  const LogFileHeader header = DecodeLogFileHeader(live.data());
+  EXPECT_EQ(header.FirstAction(), DecodeLogFileHeader(logBefore.data()).EndAction())
+      << "the live log is the new one, going on from the archived one";
+  VFileFolderUnStream reader;
+  std::string out = folder_ + "unpacked:";
+  ASSERT_EQ(reader.SetDestinationFolder(&out), 0);
+  ASSERT_EQ(reader.SetSourceFile(folder_ + "Backups:Base[0000].QBL"), 0);
+  ASSERT_EQ(reader.Run(), 0);
+  std::vector<UInt8> archived = LogBytes(dir_ + "/unpacked/Base.Q7L");
+  if (archived.size() > logBefore.size()) archived.resize(logBefore.size());
+  EXPECT_EQ(archived, logBefore);
+
+  gProgress = ProgressScript{};
+  RunBackup();
+  EXPECT_EQ(BackupModule().lastResult, 0) << Journal();
+  EXPECT_EQ(Backups().size(), 3u) << "the new set, its log archive and the one set aside";
 }
 
 // Without a log in use there is no log archive; a log chosen meanwhile is
@@ -530,6 +584,11 @@ TEST_F(BackupEngineTest, AnInterruptedBackupIsClearedAtTheNextOpening) {
     std::filesystem::create_directories(dir_ + "/Backups");
     BackupModule().journal = std::make_unique<BackupJournal>(folder_ + "Backup Journal.txt");
     for (const std::string& name : c.files) std::ofstream(BackupFile(name)) << name;
+    // The copies a run killed while it packed them left beside the data
+    // file go in every case: nothing reads them again.
+    const std::string snapshot = dir_ + "/.Base backup snapshot";
+    std::filesystem::create_directories(snapshot);
+    std::ofstream(snapshot + "/1") << "a copy of the data file";
     SetLastBackupPath(c.namedAsLast ? folder_ + "Backups:" + c.files.front() : "");
     if (c.startJournaled) {
       ASSERT_EQ(BackupModule().journal->JournalBackupStarted(folder_ + "Backups:Base[0001].QBK", {},
@@ -540,6 +599,7 @@ TEST_F(BackupEngineTest, AnInterruptedBackupIsClearedAtTheNextOpening) {
 
     ClearInterruptedBackup();
     EXPECT_EQ(Backups(), c.left);
+    EXPECT_FALSE(std::filesystem::exists(snapshot));
     const std::string added = Journal().substr(before.size());
     if (std::string(c.entry).empty())
       EXPECT_EQ(added, "");
