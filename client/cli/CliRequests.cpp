@@ -397,6 +397,11 @@ std::string DescribeCliServerError(int16_t error) {
     case -9972: return "no table of that number";
     case -9976: return "a backup holds the database";
     case -9991: return "not allowed for this user";
+    case -9967:
+    case -9986: return "the record is locked by another process";
+    case -9963: return "no record of that number";
+    case -10011: return "the record was deleted";
+    case -9954: return "no record at the selection's position";
     default: return "";
   }
 }

@@ -72,7 +72,7 @@ void PrintCliResult(CliRun& run, const CliValue& value) {
   if (run.options.json)
     WriteJson(*run.out, value);
   else
-    WriteText(*run.out, value);
+    WriteText(*run.out, value, CliTextStyle{run.options.quoted});
   run.out->flush();
 }
 
