@@ -116,9 +116,10 @@ void WriteCliUsage(std::ostream& out) {
   out << "\nThe data verbs work on the connection's own selection, which lasts as long as the "
          "run:\nchain them with + on one connection, as in\n  q7cli query Customers "
          "'Credit > 100' + sort Customers Name + rows Customers ID Name\nQuery values are "
-         "written as run's are; a field of another table as [TABLE]FIELD. save, update\nand "
-         "delete take a field by its name or number and its value as FIELD=VALUE:\n  q7cli "
-         "save Customers ID=4 Name='\"Zo\xC3\xAB\"' Credit=250 Active=true Since=!2026-12-19!\n";
+         "written as run's are; a field of another table as [TABLE]FIELD. save and update\n"
+         "take each field by its name or number with its value, as FIELD=VALUE; update and\n"
+         "delete take the record's number, as save and rows show it:\n  q7cli save Customers "
+         "ID=4 Name='\"Zo\xC3\xAB\"' Credit=250 Active=true Since='!2026-12-19!'\n";
   out << "\nThe password comes from --password-file or from a prompt, never from the command "
          "line.\nExit codes: 0 done, 1 the server answered an error, 2 usage, 3 no connection "
          "or a lost one.\n";
