@@ -46,6 +46,7 @@ phase_begin "install and checks"
 ./scripts/install-deps
 ./scripts/check-layers
 ./scripts/check-format
+./scripts/list-hooks --check --summary
 phase_end
 
 jobs=${Q7_JOBS:-$(nproc)}

@@ -91,7 +91,8 @@ struct SavedColumn {
 // settings' saved form: the format, every record, the columns in order,
 // space pads, the field delimiter and CR, no document path.
 std::string SavedExport(UInt8 format, int table, const std::vector<SavedColumn>& columns,
-                        int fieldDelimiter = 9) {
+                        int fieldDelimiter = 9, int platform = 1,
+                        const std::string& xmlEncoding = "UTF-8") {
   std::string out;
   auto byte = [&](int v) { out += char(v); };
   auto word = [&](int v) {
@@ -125,7 +126,7 @@ std::string SavedExport(UInt8 format, int table, const std::vector<SavedColumn>&
   }
   // extra 1, platform, convert, use form, extra 2, extra 3, all records,
   // advanced, create table, title text, column titles, line numbers.
-  for (const int flag : {0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0}) byte(flag);
+  for (const int flag : {0, platform, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0}) byte(flag);
   longword(1);
   text("");
   byte(0);
@@ -134,7 +135,7 @@ std::string SavedExport(UInt8 format, int table, const std::vector<SavedColumn>&
   longword(0);  // the document path (a Unicode string value), empty
   byte(format == 6 ? 1 : 0);
   if (format == 6) {
-    text("UTF-8");
+    text(xmlEncoding);
     for (const int flag : {1, 1, 0, 0, 0}) byte(flag);
     text("");
     for (const int flag : {0, 0, 0}) byte(flag);
@@ -543,6 +544,180 @@ TEST_F(ImportExportServerTest, BooleansEmptyDatesAndPadsComeBackAsTheyLeft) {
     }
   }
   platform::test::RemoveTempFolder(odbcFolder);
+}
+
+// The peer's side of the character test, in python3. "read" prints the
+// name and the notes of the first record of one of our documents, decoded
+// in the code page the platform names (a DBF by the code page its header
+// declares, XML by its declaration, DIF and SYLK from LibreOffice's CSV of
+// them); "write" makes the same kind of document of another customer with
+// the same name and notes.
+constexpr const char* kCharsetPeer = R"(import sys, csv, io
+mode, fmt, codec, path = sys.argv[1:5]
+row = ('7', 'Zo\u00eb \u00dcnal \u20ac, caf\u00e9, \u00df', 'Cr\u00e8me br\u00fbl\u00e9e: 5 \u20ac')
+widths = (10, 40, 80)
+end = '\r\n' if codec == 'cp1252' else '\r'
+def lines(data):
+    return [l for l in data.decode(codec).replace('\r\n', '\r').split('\r') if l]
+if mode == 'read':
+    data = open(path, 'rb').read()
+    if fmt == 'text':
+        cells = lines(data)[0].split('\t')[1:3]
+    elif fmt == 'fixed':
+        line = lines(data)[0]
+        cells = [line[10:50].rstrip(' '), line[50:130].rstrip(' ')]
+    elif fmt == 'dbf':
+        import dbfread
+        cells = [v.rstrip(' ') for v in list(next(iter(dbfread.DBF(path))).values())[1:3]]
+    elif fmt == 'xml':
+        import xml.etree.ElementTree as E
+        cells = [e.text for e in E.parse(path).getroot()[0][1:3]]
+    else:
+        cells = next(csv.reader(io.StringIO(data.decode('utf-8'))))[1:3]
+        if fmt == 'sylk':
+            # LibreOffice reads SYLK in the locale's character set and takes
+            # no filter option for it; under the C locale that is Latin 1, one
+            # character a byte, so the cells' bytes are decoded here.
+            cells = [c.encode('latin-1').decode(codec) for c in cells]
+    sys.stdout.write('|'.join(cells))
+elif fmt == 'dbf':
+    import dbf, os
+    # python3-dbf adds the extension to a name without one.
+    t = dbf.Table(path + '.dbf', 'ID N(10,0); NAME C(40); NOTES C(80)', dbf_type='db3',
+                  codepage=codec)
+    t.open(dbf.READ_WRITE)
+    t.append((7, row[1], row[2]))
+    t.close()
+    os.rename(path + '.dbf', path)
+elif fmt == 'xml':
+    import xml.etree.ElementTree as E
+    x = E.Element('Customers')
+    e = E.SubElement(x, 'Customers')
+    for n, v in zip(('ID', 'Name', 'Notes'), row):
+        E.SubElement(e, n).text = v
+    E.ElementTree(x).write(path, encoding='UTF-8' if codec == 'mac_roman' else 'windows-1252',
+                           xml_declaration=True)
+else:
+    if fmt == 'text':
+        text = '\t'.join(row) + end
+    elif fmt == 'fixed':
+        text = ''.join(v.ljust(w) for v, w in zip(row, widths)) + end
+    else:
+        text = end.join(['ID;PPEER', 'C;Y1;X1;K7', 'C;Y1;X2;K"' + row[1] + '"',
+                         'C;Y1;X3;K"' + row[2] + '"', 'E']) + end
+    open(path, 'wb').write(text.encode(codec))
+)";
+
+// Every character outside ASCII of an alpha and a text field, on both
+// platforms, in each of the six formats another program reads: exported
+// through saved settings and read by the peer in the character set the
+// platform names (Mac Roman or Windows Latin; DBF by the code page its
+// header declares; XML by its declaration), then the peer's own document
+// of the same values imported back with the same settings. DIF and SYLK are
+// read and DIF written by LibreOffice, the rest by python3 (python3-dbf and
+// dbfread for DBF, xml.etree for XML).
+TEST_F(ImportExportServerTest, EveryCharacterCrossesEachFormatOnBothPlatforms) {
+  const std::string name = "Zo\xC3\xAB \xC3\x9Cnal \xE2\x82\xAC, caf\xC3\xA9, \xC3\x9F";
+  const std::string notes =
+      "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+      "e: 5 \xE2\x82\xAC";
+  // The same values in the structure's character set, as q7cli may print them.
+  const std::string macName = "Zo\x91 \x86nal \xDB, caf\x8E, \xA7";
+  const std::string macNotes =
+      "Cr\x8Fme br\x9El\x8E"
+      "e: 5 \xDB";
+  const std::string folder = harness_->folder();
+  WriteWholeFile(folder + "/charset_peer.py", kCharsetPeer);
+  const std::string peer = platform::test::MakeTempFolder("q7iecharset.");
+  ASSERT_FALSE(peer.empty());
+  auto python = [&](const std::string& mode, const char* format, const char* codec,
+                    const std::string& path) {
+    return platform::test::CommandOutput("/usr/bin/python3 '" + folder + "/charset_peer.py' " +
+                                         mode + " " + format + " " + codec + " '" + path +
+                                         "' 2>&1");
+  };
+  // LibreOffice's CSV of one of our spreadsheet documents; its DIF filter
+  // takes the character set as its option.
+  auto libreOffice = [&](const char* format, int platform, const std::string& document) {
+    std::filesystem::remove_all(peer + "/out");
+    const std::string ours = std::string("ours.") + format;
+    std::filesystem::copy_file(document, peer + "/" + ours,
+                               std::filesystem::copy_options::overwrite_existing);
+    const bool dif = std::string(format) == "dif";
+    const std::string filter = dif ? (platform == 1 ? "DIF:MAC" : "DIF:ANSI") : "";
+    EXPECT_EQ(importexport::test::ConvertWithSofficeFilter(
+                  peer, filter, importexport::test::kSofficeCsv, {ours}, dif ? "" : "LC_ALL=C"),
+              0)
+        << ReadWholeFile(peer + "/soffice.log");
+    return peer + "/out/ours.csv";
+  };
+  // A field's value as q7cli prints it: quoted; DBF keeps the pads of its
+  // fields, as its readers always did.
+  auto value = [](const std::string& out, const std::string& field) {
+    const size_t from = out.find(" " + field + "=\"");
+    const size_t to = out.find('"', from + field.size() + 3);
+    if (from == std::string::npos || to == std::string::npos) return std::string();
+    std::string v = out.substr(from + field.size() + 3, to - from - field.size() - 3);
+    v.erase(v.find_last_not_of(' ') + 1);
+    return v;
+  };
+  struct Format {
+    int code;
+    const char* name;
+    int fieldDelimiter;
+  };
+  for (const Format& f : {Format{0, "text", 9}, Format{1, "fixed", 0}, Format{2, "dif", 9},
+                          Format{3, "sylk", 9}, Format{4, "dbf", 9}, Format{6, "xml", 9}}) {
+    for (const int platform : {1, 2}) {
+      SCOPED_TRACE(std::string(f.name) + " platform " + std::to_string(platform));
+      const char* codec = platform == 1 ? "mac_roman" : "cp1252";
+      WriteWholeFile(
+          folder + "/charset.settings",
+          SavedExport(UInt8(f.code), 1, {{1, 9, 10}, {2, 0, 40}, {6, 2, 80}}, f.fieldDelimiter,
+                      platform, platform == 1 ? "UTF-8" : "windows-1252"));
+      const std::string ours = folder + "/charset-out";
+      std::filesystem::remove(ours);
+      RunsWithoutError("CharsetExport");
+      EXPECT_EQ(Ok(), "1\n");
+      const bool spreadsheet = f.code == 2 || f.code == 3;
+      EXPECT_EQ(
+          python("read", f.name, codec, spreadsheet ? libreOffice(f.name, platform, ours) : ours),
+          name + "|" + notes)
+          << ReadWholeFile(ours);
+
+      // The peer's document of the same values comes in whole.
+      const std::string theirs = folder + "/charset-in";
+      std::filesystem::remove(theirs);
+      if (f.code == 2) {
+        WriteWholeFile(peer + "/peer.csv", "7,\"" + name + "\",\"" + notes + "\"\n");
+        std::filesystem::remove_all(peer + "/out");
+        ASSERT_EQ(importexport::test::ConvertWithSofficeFilter(
+                      peer, "CSV:44,34,76,1", platform == 1 ? "dif:DIF:MAC" : "dif:DIF:ANSI",
+                      {"peer.csv"}),
+                  0)
+            << ReadWholeFile(peer + "/soffice.log");
+        // LibreOffice ends its lines with line feeds alone; the platform's
+        // own line ends are written in their place.
+        std::string dif;
+        for (const char c : ReadWholeFile(peer + "/out/peer.dif"))
+          dif += c != '\n' ? std::string(1, c) : platform == 1 ? "\r" : "\r\n";
+        WriteWholeFile(theirs, dif);
+      } else {
+        EXPECT_EQ(python("write", f.name, codec, theirs), "");
+      }
+      RunsWithoutError("CharsetImport");
+      EXPECT_EQ(Ok(), "1\n");
+      const std::string back =
+          Clerk({"select-all", "Customers", "+", "rows", "Customers", "ID", "Name", "Notes"}).out;
+      EXPECT_NE(back.find("selected: 1\n"), std::string::npos) << back;
+      EXPECT_NE(back.find(" ID=7 "), std::string::npos) << back;
+      const std::string gotName = value(back, "Name");
+      const std::string gotNotes = value(back, "Notes");
+      EXPECT_TRUE(gotName == macName || gotName == name) << back << ReadWholeFile(theirs);
+      EXPECT_TRUE(gotNotes == macNotes || gotNotes == notes) << back << ReadWholeFile(theirs);
+    }
+  }
+  platform::test::RemoveTempFolder(peer);
 }
 
 }  // namespace

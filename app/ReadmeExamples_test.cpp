@@ -32,9 +32,9 @@
 #include <string>
 #include <vector>
 
+#include "app/RunShForTests.h"
 #include "app/SecureServerForTests.h"
 #include "app/ServerHarnessForTests.h"
-#include "app/WebServerForTests.h"
 #include "platform/TestTempFolder.h"
 
 extern char** environ;
@@ -444,24 +444,19 @@ TEST(ReadmeExamples, BackupSectionOfRunningRunsAsWritten) {
 }
 
 // The README's web blocks (those that name curl), run the same way against
-// a served copy of the sample whose settings file says `web = on` (its
-// properties leave the web server off), its web port for the README's
-// 19880 and build/release/sample-run the served copy: each line exits 0
-// and the plain block after a command block ends one of its outputs.
+// the sample as ./run.sh itself serves it (on the programs of this build),
+// its web port for the README's 8080 and its scratch checkout the folder
+// the lines run in, once the three customers of the README's data block are
+// stored: each line exits 0 and the plain block after a command block ends
+// one of its outputs.
 TEST(ReadmeExamples, WebBlocksRunAsWritten) {
   std::vector<ReadmeBlock> blocks;
   ASSERT_NO_FATAL_FAILURE(ReadTheReadmesBlocks("curl", &blocks));
 
-  apptest::WebServerHarness web("web = on\n");
-  web.LeavePropertyOff();
-  ASSERT_TRUE(web.Start());
-  const std::string address = "127.0.0.1:" + std::to_string(web.port());
-
-  const ScratchFolder scratch;
-  ASSERT_FALSE(scratch.path.empty());
-  namespace fs = std::filesystem;
-  fs::create_directories(scratch.path + "/build/release");
-  fs::create_symlink(web.servedFolder(), scratch.path + "/build/release/sample-run");
+  apptest::RunShCheckout checkout;
+  ASSERT_TRUE(checkout.Start());
+  ASSERT_TRUE(checkout.StoreTheReadmesCustomers());
+  const std::string address = "127.0.0.1:" + std::to_string(checkout.webPort());
 
   for (const ReadmeBlock& block : blocks) {
     ASSERT_FALSE(block.lines.empty());
@@ -469,10 +464,10 @@ TEST(ReadmeExamples, WebBlocksRunAsWritten) {
     for (const ReadmeLine& line : block.lines) {
       SCOPED_TRACE("README.md:" + std::to_string(line.number) + ": " + line.command);
       std::string script = line.prelude + line.command;
-      ReadmeReplaceEvery(&script, "127.0.0.1:19880", address);
-      const ReadmeOutcome outcome = RunReadmeScript(script, scratch.path, false);
+      ReadmeReplaceEvery(&script, "127.0.0.1:8080", address);
+      const ReadmeOutcome outcome = RunReadmeScript(script, checkout.folder(), false);
       ASSERT_FALSE(outcome.hung) << outcome.out << outcome.err;
-      EXPECT_EQ(outcome.exit, 0) << outcome.err << web.server().output();
+      EXPECT_EQ(outcome.exit, 0) << outcome.err << checkout.run().output();
       outputs.push_back(outcome.out);
     }
     if (!block.shownOutput.empty()) {
@@ -482,7 +477,8 @@ TEST(ReadmeExamples, WebBlocksRunAsWritten) {
                          << (outputs.empty() ? "" : outputs.back());
     }
   }
-  EXPECT_TRUE(web.harness().StopWithInterrupt()) << web.server().output();
+  checkout.run().Signal(SIGINT);
+  EXPECT_EQ(checkout.run().Exit(), 0) << checkout.run().output();
 }
 
 }  // namespace

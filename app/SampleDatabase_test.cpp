@@ -339,7 +339,7 @@ TEST_F(SampleOpeningTest, TheSampleOpensWithEverythingTheGeneratorWrote) {
   EXPECT_EQ(ready.boolean, 1);
   EXPECT_EQ(app::DatabaseSummary(),
             "holds 3 tables ([Customers] 7 fields, [Invoices] 8 fields, [Products] 4 fields), "
-            "4 users, 3 groups, 8 project methods");
+            "4 users, 3 groups, 11 project methods");
 }
 
 // The opening's named steps run at their place: the resource file stack's
@@ -384,7 +384,7 @@ TEST_F(SampleDatabaseTest, TheServerServesACopyAndOpensItsDataFileAgain) {
     ASSERT_TRUE(server.WaitFor("serving " + structure)) << server.output();
     ASSERT_TRUE(server.WaitFor(
         "the database holds 3 tables ([Customers] 7 fields, [Invoices] 8 fields, [Products] "
-        "4 fields), 4 users, 3 groups, 8 project methods"))
+        "4 fields), 4 users, 3 groups, 11 project methods"))
         << server.output();
     EXPECT_EQ(server.Stop(), 0) << server.output();
     const bool made =

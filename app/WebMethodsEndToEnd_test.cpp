@@ -255,7 +255,7 @@ TEST_F(WebMethodsEndToEnd, TheLogNamesTheMethodsAUrlWithoutCredentialsCanRun) {
   std::string rest;
   ASSERT_TRUE(web_->server().WaitForLine("info: web URLs without credentials can run ", &rest))
       << web_->server().output();
-  EXPECT_EQ(rest.rfind("11 project methods where the web-authentication method lets them: ", 0), 0u)
+  EXPECT_EQ(rest.rfind("14 project methods where the web-authentication method lets them: ", 0), 0u)
       << rest;
   EXPECT_NE(rest.find(", ... (mark a method \"never from the web\""), std::string::npos) << rest;
   EXPECT_EQ(rest.find("WebHidden"), std::string::npos) << rest;

@@ -629,8 +629,8 @@ TEST(WebServerSettings, TheSettingsFileStartsAndShapesTheWebServer) {
     // The sample has passwords: its methods open to URLs without
     // credentials are counted and named.
     EXPECT_TRUE(web.server().WaitFor(
-        "warning: web URLs without credentials can run 8 project methods: CountTables, "
-        "SoapAdd, SoapEcho, SoapJoin, SoapCount, SoapCheck, SoapWords, SoapCollect (mark"))
+        "warning: web URLs without credentials can run 11 project methods: CountTables, "
+        "SoapAdd, SoapEcho, SoapJoin, SoapCount, SoapCheck, SoapWords, SoapCollect, ... (mark"))
         << web.server().output();
     // Nobody asked for TLS: the missing key and certificate are no error.
     EXPECT_TRUE(web.server().WaitFor("the web server serves plain HTTP only"))

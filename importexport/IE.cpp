@@ -593,16 +593,20 @@ SInt16 IE::WriteConvertedText(const void* bytes, SInt32 n) {
     if (exportMap != nullptr) b = exportMap[b];
     c = char(b);
   }
-  if (settings->platform == 2 && settings->format != kIEFormatDIF) {
-    std::string converted(out.size(), '\0');
-    const auto* from = reinterpret_cast<const UInt8*>(out.data());
-    auto* to = reinterpret_cast<UInt8*>(converted.data());
-    MacToAnsiBytes(&from, &to, to + converted.size(), SInt32(out.size()));
-    converted.resize(std::size_t(to - reinterpret_cast<UInt8*>(converted.data())));
-    out.swap(converted);
-  }
+  if (settings->platform == 2) MacRomanToWindowsLatin(&out);
   WriteRaw(out.data(), SInt32(out.size()));
   return 1;
+}
+
+void IE::MacRomanToWindowsLatin(std::string* text) {
+  // Both sets agree below 128: most values need no conversion at all.
+  if (std::all_of(text->begin(), text->end(), [](char c) { return UInt8(c) < 0x80; })) return;
+  std::string converted(text->size(), '\0');
+  const auto* from = reinterpret_cast<const UInt8*>(text->data());
+  auto* to = reinterpret_cast<UInt8*>(converted.data());
+  MacToAnsiBytes(&from, &to, to + converted.size(), SInt32(text->size()));
+  converted.resize(std::size_t(to - reinterpret_cast<UInt8*>(converted.data())));
+  text->swap(converted);
 }
 
 SInt16 IE::WriteRaw(const void* bytes, SInt32 n) {

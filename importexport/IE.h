@@ -13,6 +13,8 @@
 // a document that is not of their format.
 #pragma once
 
+#include <string>
+
 #include "framework/core/VObject.h"
 #include "platform/MacTypes.h"
 
@@ -77,7 +79,7 @@ class IE : public VObject {
   virtual SInt16 WriteEndOfRecord();
   virtual SInt16 WriteFieldSeparator();
   // Value bytes: the delimiters' first characters become spaces, every byte
-  // goes through the export map, and platform 2 (not DIF) writes Windows Latin.
+  // goes through the export map, and platform 2 writes Windows Latin.
   virtual SInt16 WriteConvertedText(const void* bytes, SInt32 n);
   virtual SInt16 WriteRaw(const void* bytes, SInt32 n);
   // The format's last step on the written and closed document; false fails
@@ -123,8 +125,17 @@ class IE : public VObject {
   // A long value read with ReadLongValue, converted from Windows Latin when
   // the platform is 2 (n bytes of room); answers its length.
   SInt32 ConvertLongValue(UInt8* buffer, SInt32 n);
-  // Lines (ReadLine) of a platform 2 document are Windows Latin, except in DIF.
+  // Lines (ReadLine) of a platform 2 document are Windows Latin.
   bool ConvertsFromWindowsLatin() const;
+
+  // The one conversion between the engine's text (Mac Roman) and the
+  // Windows Latin of platform 2 documents, through the conversion layer
+  // (IntlDialects.h), for every format that writes or reads Windows Latin.
+  // The first converts in place; the second converts n bytes in place
+  // within capacity bytes and answers the converted length (under a
+  // Japanese system script the text is left as it is).
+  static void MacRomanToWindowsLatin(std::string* text);
+  static SInt32 WindowsLatinToMacRoman(UInt8* bytes, SInt32 n, SInt32 capacity);
 
  protected:
   // The scanner behind ReadToken, ReadFixedToken (padRule) and MeasureToken

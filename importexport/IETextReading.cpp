@@ -141,10 +141,9 @@ void TakeLineFeedAfterCR(InputWindow& in, const UInt8* map) {
   if (in.Peek(&b) && map[b] == kLF) in.Next(&b);
 }
 
-// Converts n bytes of Windows Latin text to Mac Roman in place, within
-// capacity bytes; answers the converted length. Under a Japanese system
-// script the text is left as it is.
-SInt32 WindowsLatinToMacRoman(UInt8* bytes, SInt32 n, SInt32 capacity) {
+}  // namespace
+
+SInt32 IE::WindowsLatinToMacRoman(UInt8* bytes, SInt32 n, SInt32 capacity) {
   if (n <= 0 || GetSystemScript() == smJapanese) return n;
   // Both sets agree below 128: most values need no conversion at all.
   if (std::all_of(bytes, bytes + n, [](UInt8 b) { return b < 0x80; })) return n;
@@ -162,8 +161,6 @@ SInt32 WindowsLatinToMacRoman(UInt8* bytes, SInt32 n, SInt32 capacity) {
   return SInt32(to - bytes);
 }
 
-}  // namespace
-
 SInt16 IE::BeginRead() {
   const UInt8 detected = DetectLineEnds() ? 2 : 1;
   if (settings != nullptr && settings->platform != detected) {
@@ -174,9 +171,7 @@ SInt16 IE::BeginRead() {
   return 0;
 }
 
-bool IE::ConvertsFromWindowsLatin() const {
-  return settings != nullptr && settings->platform == 2 && settings->format != kIEFormatDIF;
-}
+bool IE::ConvertsFromWindowsLatin() const { return settings != nullptr && settings->platform == 2; }
 
 bool IE::ReadToken(UInt8* buffer, SInt32* outLength, SInt16* outEnding, SInt32 max,
                    const UInt8* delimiterA, const UInt8* delimiterB) {

@@ -153,13 +153,12 @@ TEST_F(TextReadingTest, WindowsDocumentsAreReadAsMacRoman) {
   ASSERT_TRUE(engine_->ReadFixedToken(bytes, &length, &ending, 255, kNone, kCR));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), size_t(length)), "caf\xE9");
 
-  // Lines convert, except in DIF.
-  for (UInt8 format : {kIEFormatText, kIEFormatDIF}) {
+  // Lines convert in every format, DIF's and SYLK's too.
+  for (UInt8 format : {kIEFormatText, kIEFormatDIF, kIEFormatSYLK}) {
     settings_.format = format;
     Open("caf\xE9\r\nnext", 2);
     ASSERT_TRUE(engine_->ReadLine(bytes, &length, 255));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), size_t(length)),
-              format == kIEFormatDIF ? "caf\xE9" : "caf\x8E");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), size_t(length)), "caf\x8E");
   }
 }
 

@@ -465,7 +465,8 @@ TEST_F(ImportExportEngineTest, ExportedValuesNeverHoldADelimiterAndFollowThePlat
       {"CR in a value", 1, kIEFormatText, "a\rb", "a b"},
       {"Mac text as it is", 1, kIEFormatText, "caf\x8E", "caf\x8E"},
       {"Windows Latin on platform 2", 2, kIEFormatText, "caf\x8E", "caf\xE9"},
-      {"DIF keeps Mac text", 2, kIEFormatDIF, "caf\x8E", "caf\x8E"},
+      {"Windows Latin in DIF too", 2, kIEFormatDIF, "caf\x8E", "caf\xE9"},
+      {"Mac text in DIF on platform 1", 1, kIEFormatDIF, "caf\x8E", "caf\x8E"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -169,11 +169,13 @@ struct MethodSpec {
   std::string file;  // the text's file name, when not "<name>.txt"
 };
 // The "Soap" methods are offered as web services (their first line), with
-// the prototypes their SOAP DECLARATION lines give.
+// the prototypes their SOAP DECLARATION lines give; ListCustomers and
+// CustomerReport serve the pages of samples/web.
 const std::vector<MethodSpec> kSampleMethods = {
-    {"CountTables", true, ""}, {"SoapAdd", true, ""},     {"SoapEcho", true, ""},
-    {"SoapJoin", true, ""},    {"SoapCount", true, ""},   {"SoapCheck", true, ""},
-    {"SoapWords", true, ""},   {"SoapCollect", true, ""}, {"OnServerStartup", false, ""}};
+    {"CountTables", true, ""},    {"SoapAdd", true, ""},           {"SoapEcho", true, ""},
+    {"SoapJoin", true, ""},       {"SoapCount", true, ""},         {"SoapCheck", true, ""},
+    {"SoapWords", true, ""},      {"SoapCollect", true, ""},       {"ListCustomers", true, ""},
+    {"CustomerReport", true, ""}, {"SoapCustomerCount", true, ""}, {"OnServerStartup", false, ""}};
 // The files whose texts, among methods given by folder, are database
 // methods, with their entries in 'DBPR' 0 and how the listing names them.
 struct DatabaseMethodSpec {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/system/DateTimeText.h"
@@ -93,7 +94,7 @@ DBF_IE::DBF_IE(IE_Settings* owner, SInt32 size) : IE(owner, size) {}
 // ---------------------------------------------------------------------------
 // Character maps
 
-void DBF_IE::UseCharacterMap(const UInt8* exportMap) {
+void DBF_IE::TakeMap(const UInt8* exportMap) {
   mapsLoaded_ = true;
   mapped_ = exportMap != nullptr;
   if (!mapped_) return;
@@ -103,29 +104,67 @@ void DBF_IE::UseCharacterMap(const UInt8* exportMap) {
   for (int i = 0; i < 256; ++i) importMap_[exportMap_[i]] = UInt8(i);
 }
 
+void DBF_IE::UseCharacterMap(const UInt8* exportMap) {
+  mapsGiven_ = true;
+  TakeMap(exportMap);
+  text_ = mapped_ ? Text::kMapped : Text::kAsItStands;
+  codePage = mapped_ ? kDbfCodePage850 : kDbfCodePageUnknown;
+}
+
 void DBF_IE::LoadCharacterMaps() {
   if (mapsLoaded_) return;
   Handle map = GetResource('CFLT', kDbfExportMapID);
-  if (map != nullptr && *map != nullptr && GetHandleSize(map) >= 256)
-    UseCharacterMap(reinterpret_cast<const UInt8*>(*map));
-  else
-    UseCharacterMap(nullptr);
+  const bool found = map != nullptr && *map != nullptr && GetHandleSize(map) >= 256;
+  TakeMap(found ? reinterpret_cast<const UInt8*>(*map) : nullptr);
 }
 
-void DBF_IE::MapIn(UInt8* bytes, SInt32 n) const {
-  if (!mapped_) return;
-  for (SInt32 i = 0; i < n; ++i) bytes[i] = importMap_[bytes[i]];
+void DBF_IE::ChooseCharacterSet(bool exporting, UInt8 fileCodePage) {
+  if (mapsGiven_) return;
+  if (exporting) {
+    const bool windows = settings->platform == 2;
+    text_ = windows ? Text::kWindowsLatin : Text::kAsItStands;
+    codePage = windows ? kDbfCodePageWindowsLatin : kDbfCodePageMacRoman;
+    return;
+  }
+  codePage = fileCodePage;
+  switch (fileCodePage) {
+    case kDbfCodePageMacRoman: text_ = Text::kAsItStands; return;
+    // Windows Latin, under its dBASE and Visual FoxPro numbers.
+    case kDbfCodePageWindowsLatin:
+    case 0x57:
+    case 0x58:
+    case 0x59: text_ = Text::kWindowsLatin; return;
+    default:
+      LoadCharacterMaps();
+      text_ = mapped_ ? Text::kMapped : Text::kAsItStands;
+      return;
+  }
+}
+
+SInt32 DBF_IE::MapIn(UInt8* bytes, SInt32 n) const {
+  switch (text_) {
+    case Text::kAsItStands: return n;
+    case Text::kWindowsLatin: return WindowsLatinToMacRoman(bytes, n, n);
+    case Text::kMapped:
+      for (SInt32 i = 0; i < n; ++i) bytes[i] = importMap_[bytes[i]];
+      return n;
+  }
+  return n;
 }
 
 void DBF_IE::WriteMapped(const UInt8* bytes, SInt32 count, bool stopAtZero) {
   if (count <= 0) return;
+  std::string text(reinterpret_cast<const char*>(bytes), size_t(count));
+  if (text_ == Text::kWindowsLatin) MacRomanToWindowsLatin(&text);
+  if (text_ == Text::kMapped)
+    for (char& c : text) c = char(exportMap_[UInt8(c)]);
+  // The field keeps its declared length whatever the conversion made.
+  text.resize(size_t(count), char(settings->alphaPad[0]));
   std::vector<UInt8> out(size_t(count), 0);
-  bool ended = false;
   for (SInt32 i = 0; i < count; ++i) {
-    const UInt8 b = mapped_ ? exportMap_[bytes[i]] : bytes[i];
-    if (ended) continue;
+    const UInt8 b = UInt8(text[size_t(i)]);
     out[size_t(i)] = b;
-    if (stopAtZero && b == 0) ended = true;
+    if (stopAtZero && b == 0) break;
   }
   (void)WriteRaw(out.data(), count);
 }
@@ -148,7 +187,6 @@ SInt16 DBF_IE::BeginRead() {
     inputStream->SetPos(0);
     return result;
   };
-  LoadCharacterMaps();
   inputStream->SetPos(0);
   inputStream->SetByteOrder(VStream::kLittleEndian, -3);
   UInt8 header[kDbfHeaderSize] = {0};
@@ -159,6 +197,7 @@ SInt16 DBF_IE::BeginRead() {
   if ((got >= 1 && header[0] < 3) || (got >= 3 && header[2] > 12) || (got >= 4 && header[3] > 31))
     return refuse(kIENotThisFormat);
   if (got < kDbfHeaderSize) return refuse(kIEEndOfData);
+  ChooseCharacterSet(false, header[29]);
   const UInt32 records = DbfLittle32(header + 4);
   const SInt32 headerLength = DbfLittle16(header + 8);
   recordLength = DbfLittle16(header + 10);
@@ -197,7 +236,7 @@ SInt16 DBF_IE::ReadStructure() {
     Str255 name;
     name[0] = UInt8(std::find(d, d + 11, 0) - d);
     std::memcpy(name + 1, d, name[0]);
-    MapIn(name + 1, name[0]);
+    name[0] = UInt8(MapIn(name + 1, name[0]));
     last = settings->AddImportColumn(DbfImportKind(d[11], d[17]), name, d[16], last);
   }
   inputStream->SetPos(dataStart);
@@ -242,7 +281,7 @@ void DBF_IE::StoreRecord(const UInt8* record, SInt32 n, SInt32 element) {
     const SInt32 width = std::clamp<SInt32>(column->width, 0, 255);
     if (DbfIsLetterKind(column->kind)) {
       take(width, text);
-      MapIn(text + 1, text[0]);
+      text[0] = UInt8(MapIn(text + 1, text[0]));
     } else if (column->kind == 4) {
       Str255 year;
       Str255 month;
@@ -281,7 +320,7 @@ SInt16 DBF_IE::SkipRecord() {
 // Writing
 
 SInt16 DBF_IE::BeginWrite() {
-  LoadCharacterMaps();
+  ChooseCharacterSet(true, kDbfCodePageUnknown);
   outputStream->SetByteOrder(VStream::kLittleEndian, -3);
   SInt32 columns = 0;
   SInt32 length = 1;
@@ -303,7 +342,9 @@ SInt16 DBF_IE::BeginWrite() {
   outputStream->PutWord(SInt16(kDbfDescriptorSize * columns + 33));
   outputStream->PutWord(SInt16(UInt16(length)));
   static const UInt8 kZeros[20] = {0};
-  (void)WriteRaw(kZeros, 20);
+  (void)WriteRaw(kZeros, 17);
+  outputStream->PutByte(codePage);
+  (void)WriteRaw(kZeros, 2);
   for (IE_Field* column = settings->exportColumns; column != nullptr; column = column->next) {
     Str255 name;
     column->GetDisplayName(name);

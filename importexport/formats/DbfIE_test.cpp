@@ -81,6 +81,14 @@ std::string DateText(SInt16 day, SInt16 month, SInt16 year, SInt16 format) {
 // The application's map ('CFLT' 431), as a run loads it.
 const UInt8 kApplicationMap[1] = {0};
 
+// The bytes of 'CFLT' 431 in the application's resources (open in the
+// tests' fixture), for the runs that are given the map.
+const UInt8* ApplicationMapBytes() {
+  Handle map = GetResource('CFLT', kDbfExportMapID);
+  EXPECT_TRUE(map != nullptr && *map != nullptr && GetHandleSize(map) >= 256);
+  return map != nullptr ? reinterpret_cast<const UInt8*>(*map) : nullptr;
+}
+
 // Writes the rows (one cell per column each) and answers the file; map null
 // writes unmapped.
 std::string WriteDbf(std::vector<ScriptedColumn*> columns, SInt32 records,
@@ -147,7 +155,8 @@ TEST_F(DbfWriter, HeaderDescriptorsAndRecordOfTwoColumns) {
   EXPECT_EQ(Little(b, 4, 4), 1u);
   EXPECT_EQ(Little(b, 8, 2), 97u);
   EXPECT_EQ(Little(b, 10, 2), 37u);
-  EXPECT_EQ(b.substr(12, 20), std::string(20, '\0'));
+  // Zeros, but for the code page byte: Mac Roman, platform 1's set.
+  EXPECT_EQ(b.substr(12, 20), std::string(17, '\0') + "\x04\0\0"s);
   EXPECT_EQ(b.substr(32, 11), "Customer N\0"s);
   EXPECT_EQ(b.substr(32 + 11, 21), "C\0\0\0\0\x14\0"s + std::string(14, '\0'));
   EXPECT_EQ(b.substr(64, 11), "Price\0\0\0\0\0\0"s);
@@ -222,8 +231,10 @@ TEST_F(DbfCharacterMap, NamesAndLettersGoThroughTheMapBothWays) {
   auto* name = new DbfColumn(0, "N\x8E", 6, {mac});
   auto* text = new DbfColumn(2, "T", 6, {mac});
   auto* number = new DbfColumn(9, "X", 4, {"\x8E"});
-  const std::string b = WriteDbf({name, text, number}, 1);
-  // 'CFLT' 431: é is 0x82 in code page 850; numbers are written unmapped.
+  const std::string b = WriteDbf({name, text, number}, 1, ApplicationMapBytes());
+  // 'CFLT' 431: é is 0x82 in code page 850, which the header names;
+  // numbers are written unmapped.
+  EXPECT_EQ(UInt8(b[29]), kDbfCodePage850);
   EXPECT_EQ(b.substr(32, 3), "N\x82\0"s);
   EXPECT_EQ(b.substr(129, 17), " Caf\x82  Caf\x82     \x8E"s);
   const DbfRead back = ReadDbf(b);
@@ -245,16 +256,64 @@ TEST_F(DbfCharacterMap, TheApplicationMapIsOneToOneAndHoldsTheDosLetters) {
   DbfDocument doc(DbfFile({{"A", 'C', 1}}, {" \x82"}));
   ASSERT_EQ(doc.engine().BeginRead(), 0);  // loads 'CFLT' 431 from the resources
   auto* column = new DbfColumn(0, "A", 1, {"\x8E"});
-  const std::string b = WriteDbf({column}, 1);
+  const std::string b = WriteDbf({column}, 1, ApplicationMapBytes());
   EXPECT_EQ(UInt8(b[66]), 0x82);
   // Every byte written reads back as itself.
   std::string all;
   for (int i = 1; i < 256; ++i) all += char(i);
   std::vector<ScriptedColumn*> columns;
   columns.push_back(new DbfColumn(0, "A", 255, {all}));
-  const DbfRead back = ReadDbf(WriteDbf(columns, 1));
+  const DbfRead back = ReadDbf(WriteDbf(columns, 1, ApplicationMapBytes()));
   ASSERT_EQ(back.rows.size(), 1u);
   EXPECT_EQ(back.rows[0][0], all);
+}
+
+// Without a map given, a run writes the platform's character set and the
+// header's code page byte names it; a file read is decoded by its byte: Mac
+// Roman, Windows Latin (under its dBASE and FoxPro numbers), and code page
+// 850, another page or none through the application's map.
+TEST_F(DbfCharacterMap, ThePlatformChoosesTheSetAndTheCodePageByteNamesIt) {
+  auto NoTrailingPads = [](const std::string& s) {
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+  };
+  // "Zoë €, ß" in Mac Roman, Windows Latin and code page 850 (no €).
+  const std::string mac = "Zo\x91 \xDB, \xA7";
+  const std::string windows = "Zo\xEB \x80, \xDF";
+  struct Written {
+    UInt8 platform;
+    UInt8 codePage;
+    std::string bytes;
+  };
+  for (const Written& w :
+       {Written{1, kDbfCodePageMacRoman, mac}, Written{2, kDbfCodePageWindowsLatin, windows}}) {
+    SCOPED_TRACE(int(w.platform));
+    DbfDocument out(w.platform, {new DbfColumn(0, "N\x91", 12, {mac})});
+    out.engine().total = 1;
+    ASSERT_EQ(out.engine().BeginWrite(), 0);
+    ASSERT_EQ(out.engine().WriteRecord(0), 0);
+    ASSERT_EQ(out.engine().EndWrite(), 0);
+    const std::string b = out.Written();
+    EXPECT_EQ(UInt8(b[29]), w.codePage);
+    EXPECT_EQ(b.substr(32, 3), "N" + w.bytes.substr(2, 1) + "\0"s);
+    EXPECT_EQ(b.substr(66, 12), w.bytes + "    ");
+    const DbfRead back = ReadDbf(b);
+    EXPECT_EQ(back.names, (std::vector<std::string>{"N\x91"}));
+    EXPECT_EQ(NoTrailingPads(back.rows.at(0).at(0)), mac);
+  }
+  struct Read {
+    UInt8 codePage;
+    std::string bytes;
+  };
+  const std::string dos = "Zo\x89 \x9A, \xE1";  // "Zoë Ü, ß" in code page 850
+  for (const Read& r : {Read{0x03, windows}, Read{0x57, windows}, Read{0x04, mac}, Read{0x02, dos},
+                        Read{0x00, dos}, Read{0x01, dos}}) {
+    SCOPED_TRACE(int(r.codePage));
+    std::string file = DbfFile({{"A", 'C', 12}}, {" " + r.bytes + "    "});
+    file[29] = char(r.codePage);
+    const DbfRead back = ReadDbf(file);
+    ASSERT_EQ(back.rows.size(), 1u);
+    EXPECT_EQ(NoTrailingPads(back.rows[0][0]), r.bytes == dos ? "Zo\x91 \x86, \xA7" : mac);
+  }
 }
 
 TEST_F(DbfCharacterMap, AByteMappedToZeroEndsANameOrAlphaButNotAText) {
@@ -428,8 +487,9 @@ TEST_F(DbfReader, RegisteredForFormat4AndProbedAfterDif) {
 }
 
 // The peers: python3-dbf writes dBASE III files in code page 850, python3-
-// dbfread reads them, LibreOffice converts CSV to DBF. The same three
-// products go each way; accented labels show the character maps at work.
+// dbfread reads them in the code page their header names, LibreOffice
+// converts CSV to DBF. The same three products go each way; accented labels
+// show the character sets at work.
 constexpr const char* kDbfPeerScript = R"(
 import sys, datetime
 action, path = sys.argv[1], sys.argv[2]
@@ -452,7 +512,7 @@ elif action == "csv":
 else:
     import dbfread
     out = []
-    for r in dbfread.DBF(path, encoding="cp850"):
+    for r in dbfread.DBF(path):
         out.append("|".join(str(v) for v in r.values()))
     sys.stdout.write("\n".join(out) + "\n")
 )";

@@ -16,28 +16,11 @@
 
 namespace {
 
-// The 24 accented letters: Mac Roman codes and, at the same places, their
-// code page 850 codes (à â ä é è ê ë î ï ô ö û ü ç Â Ä Ê Ë Î Ï Ô Ö Û Ü).
-constexpr UInt8 kDifMacLetters[24] = {0x88, 0x89, 0x8A, 0x8E, 0x8F, 0x90, 0x91, 0x94,
-                                      0x95, 0x99, 0x9A, 0x9E, 0x9F, 0x8D, 0xE5, 0x80,
-                                      0xE6, 0xE8, 0xEB, 0xEC, 0xEF, 0x85, 0xF3, 0x86};
-constexpr UInt8 kDifPc850Letters[24] = {0x85, 0x83, 0x84, 0x82, 0x8A, 0x88, 0x89, 0x8C,
-                                        0x8B, 0x93, 0x94, 0x96, 0x81, 0x87, 0xB6, 0x8E,
-                                        0xD2, 0xD3, 0xD7, 0xD8, 0xE2, 0x99, 0xEA, 0x9A};
-
-void DifTranslate(UInt8* bytes, SInt32 n, const UInt8* from, const UInt8* to) {
-  for (SInt32 i = 0; i < n; ++i) {
-    const UInt8* hit = std::find(from, from + 24, bytes[i]);
-    if (hit != from + 24) bytes[i] = to[hit - from];
-  }
-}
-
 constexpr UInt8 kDifReturn[4] = {13, 0, 0, 0};
 // The longest value a column takes.
 constexpr SInt32 kDifLongestValue = 32767;
 
 bool DifIsNumberKind(UInt8 kind) { return kind == 1 || kind == 8 || kind == 9 || kind == 25; }
-bool DifIsLetterKind(UInt8 kind) { return kind == 0 || kind == 24 || kind == 2; }
 
 IE* MakeDifEngine(IE_Settings* settings, SInt32 sourceSize) {
   return new DIF_IE(settings, sourceSize);
@@ -55,14 +38,6 @@ std::string ImportExportDocumentTitle() {
   title += '.';
   title += kHex[v & 15];
   return title;
-}
-
-void DifMacToCodePage850(UInt8* bytes, SInt32 n) {
-  DifTranslate(bytes, n, kDifMacLetters, kDifPc850Letters);
-}
-
-void DifCodePage850ToMac(UInt8* bytes, SInt32 n) {
-  DifTranslate(bytes, n, kDifPc850Letters, kDifMacLetters);
 }
 
 void RegisterDifFormat() {
@@ -109,8 +84,6 @@ bool DIF_IE::ReadStringValue(std::string* text) {
     *text = text->size() >= 2 ? text->substr(1, text->size() - 2) : std::string();
   for (size_t at = text->find("\"\""); at != std::string::npos; at = text->find("\"\"", at + 1))
     text->erase(at, 1);
-  if (settings->platform == 2)
-    DifCodePage850ToMac(reinterpret_cast<UInt8*>(text->data()), SInt32(text->size()));
   return true;
 }
 
@@ -329,8 +302,6 @@ SInt16 DIF_IE::WriteRecord(SInt32 indexInChunk) {
     } else {
       bytes.assign(reinterpret_cast<const char*>(text + 1), text[0]);
     }
-    if (settings->platform == 2 && DifIsLetterKind(column->kind))
-      DifMacToCodePage850(reinterpret_cast<UInt8*>(bytes.data()), SInt32(bytes.size()));
     // A quotation mark inside the string is doubled, so that the value ends
     // only at the last one.
     for (size_t at = bytes.find('"'); at != std::string::npos; at = bytes.find('"', at + 2))

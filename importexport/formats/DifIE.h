@@ -18,9 +18,8 @@
 // estimate only: the data ends at "EOD" (or at the end of the document),
 // whatever the header said.
 //
-// Platform 2 writes 24 accented letters of alpha and text values in their
-// code page 850 codes and reads string values back through the same table
-// (DifCodePage850ToMac); other bytes pass unchanged.
+// Platform 1 documents are Mac Roman, platform 2 documents Windows Latin, as
+// in every text format: a spreadsheet reads them under that character set.
 #pragma once
 
 #include <string>
@@ -81,10 +80,6 @@ class DIF_IE : public IE {
 // last three hexadecimal digits of the program's version word, separated by
 // points (0x...805 gives "8.0.5").
 std::string ImportExportDocumentTitle();
-
-// The 24-letter tables of DIF on platform 2, in place over n bytes.
-void DifMacToCodePage850(UInt8* bytes, SInt32 n);
-void DifCodePage850ToMac(UInt8* bytes, SInt32 n);
 
 // Registers the DIF maker (format 2; probed second for untyped documents).
 void RegisterDifFormat();

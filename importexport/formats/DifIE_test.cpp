@@ -12,7 +12,6 @@ namespace {
 
 class DifTitle : public SpreadsheetTest {};
 class DifWriter : public SpreadsheetTest {};
-class DifCodePage850 : public SpreadsheetTest {};
 class DifReader : public SpreadsheetTest {};
 class DifRoundTrip : public SpreadsheetTest {};
 
@@ -132,10 +131,10 @@ TEST_F(DifWriter, ValueFormByKind) {
   }
 }
 
-TEST_F(DifWriter, PlatformDecidesLineEndsAndTheAccentedLetters) {
-  // On platform 2 the letters of alpha, fixed string and text values go out
-  // in code page 850 (é: Mac Roman 0x8E, 850 0x82); numbers and other kinds
-  // keep their bytes, and platform 1 writes every byte as it is.
+TEST_F(DifWriter, PlatformDecidesLineEndsAndTheCharacterSet) {
+  // On platform 2 every value goes out in Windows Latin (é: Mac Roman 0x8E,
+  // Windows 0xE9), as a spreadsheet reads a document of that platform;
+  // platform 1 writes the Mac Roman bytes as they are.
   struct Case {
     UInt8 platform;
     UInt8 kind;
@@ -143,8 +142,8 @@ TEST_F(DifWriter, PlatformDecidesLineEndsAndTheAccentedLetters) {
   };
   const std::string e = "\x8E";
   const std::vector<Case> cases = {
-      {1, 0, "1,0\r\"\x8E\"\r"},     {2, 0, "1,0\r\n\"\x82\"\r\n"}, {2, 24, "1,0\r\n\"\x82\"\r\n"},
-      {2, 2, "1,0\r\n\"\x82\"\r\n"}, {2, 4, "1,0\r\n\"\x8E\"\r\n"}, {2, 1, "0,\x8E\r\nV\r\n"},
+      {1, 0, "1,0\r\"\x8E\"\r"},     {2, 0, "1,0\r\n\"\xE9\"\r\n"}, {2, 24, "1,0\r\n\"\xE9\"\r\n"},
+      {2, 2, "1,0\r\n\"\xE9\"\r\n"}, {2, 4, "1,0\r\n\"\xE9\"\r\n"}, {2, 1, "0,\xE9\r\nV\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("platform " + std::to_string(c.platform) + " kind " + std::to_string(c.kind));
@@ -156,26 +155,22 @@ TEST_F(DifWriter, PlatformDecidesLineEndsAndTheAccentedLetters) {
   }
 }
 
-TEST_F(DifCodePage850, EveryLetterGoesAndComesBack) {
-  std::vector<UInt8> all(256);
-  for (int i = 0; i < 256; ++i) all[i] = UInt8(i);
-  std::vector<UInt8> there = all;
-  DifMacToCodePage850(there.data(), 256);
-  int changed = 0;
-  for (int i = 0; i < 256; ++i) changed += there[i] != all[i];
-  EXPECT_EQ(changed, 24) << "the 24 letters move, ASCII and the rest stay";
-  for (int i = 0; i < 128; ++i) EXPECT_EQ(there[i], i);
-  // Only the 24 letters come back; the 850 codes they were written as are
-  // read as those letters.
-  const UInt8 mac[] = {0x8E, 0x88, 0x86, 0xE5};
-  const UInt8 pc[] = {0x82, 0x85, 0x9A, 0xB6};
-  for (int i = 0; i < 4; ++i) {
-    UInt8 b = mac[i];
-    DifMacToCodePage850(&b, 1);
-    EXPECT_EQ(b, pc[i]);
-    DifCodePage850ToMac(&b, 1);
-    EXPECT_EQ(b, mac[i]);
-  }
+TEST_F(DifWriter, PlatformTwoWritesWindowsLatinThatReadsBack) {
+  // "Zoë Ünal €, café, ß" in Mac Roman, and in Windows Latin.
+  const std::string mac = "Zo\x91 \x86nal \xDB, caf\x8E, \xA7";
+  const std::string windows = "Zo\xEB \xDCnal \x80, caf\xE9, \xDF";
+  DifDocument out(2, {new ScriptedColumn(0, {mac})});
+  out.engine().total = 1;
+  out.engine().chunkStart = 0;
+  ASSERT_EQ(out.engine().BeginWrite(), 0);
+  ASSERT_EQ(out.engine().WriteRecord(0), 0);
+  ASSERT_EQ(out.engine().EndWrite(), 0);
+  const std::string written = out.Written();
+  EXPECT_NE(written.find("\"" + windows + "\"\r\n"), std::string::npos) << written;
+  DifDocument in(written, 2);
+  ASSERT_EQ(in.engine().BeginRead(), 0);
+  auto columns = in.RecordInto({0});
+  EXPECT_EQ(in.ReadAll(columns), (std::vector<std::vector<std::string>>{{mac}}));
 }
 
 struct HeaderCase {
@@ -308,14 +303,14 @@ TEST_F(DifReader, ValuesAsTheColumnsReceiveThem) {
   EXPECT_EQ(doc.engine().total, 4);
 }
 
-TEST_F(DifReader, PlatformTwoReadsTheCodePage850Letters) {
+TEST_F(DifReader, PlatformTwoReadsWindowsLatin) {
   struct Case {
     UInt8 platform;
     std::string expected;
   };
-  for (const Case& c : std::vector<Case>{{2, "caf\x8E"}, {1, "caf\x82"}}) {
+  for (const Case& c : std::vector<Case>{{2, "caf\x8E \xDB"}, {1, "caf\xE9 \x80"}}) {
     SCOPED_TRACE(int(c.platform));
-    DifDocument doc(DifDoc(DifHeader(1, 1), Join({DifRecord({"1,0", "\"caf\x82\""}), kEnd})),
+    DifDocument doc(DifDoc(DifHeader(1, 1), Join({DifRecord({"1,0", "\"caf\xE9 \x80\""}), kEnd})),
                     c.platform);
     ASSERT_EQ(doc.engine().BeginRead(), 0);
     auto columns = doc.RecordInto({0});

@@ -17,19 +17,30 @@ namespace importexport::test {
 inline constexpr const char* kSofficeCsv = "csv:Text - txt - csv (StarCalc):44,34,76,1";
 
 // Converts every file (paths in `folder`) to `target` ("dif", "slk",
-// kSofficeCsv ...) into folder/out; with csvInput the files are read as
-// comma-separated UTF-8, else soffice recognises their format. The output
-// keeps each file's base name with the target's extension. Answers
-// soffice's exit status; its messages go to folder/soffice.log.
-inline int ConvertWithSoffice(const std::string& folder, const std::string& target,
-                              const std::vector<std::string>& files, bool csvInput) {
-  std::string command = "cd '" + folder + "' && timeout 300 soffice -env:UserInstallation=file://" +
-                        folder + "/profile --headless --norestore" +
-                        (csvInput ? " --infilter=CSV:44,34,76,1" : "") + " --convert-to '" +
-                        target + "' --outdir '" + folder + "/out'";
+// kSofficeCsv ...) into folder/out, reading them through the import filter
+// `infilter` ("CSV:44,34,76,1", "DIF:MAC" ...), or letting soffice recognise
+// their format when it is empty. `environment` goes before the command
+// ("LC_ALL=C"). The output keeps each file's base name with the target's
+// extension. Answers soffice's exit status; its messages go to
+// folder/soffice.log.
+inline int ConvertWithSofficeFilter(const std::string& folder, const std::string& infilter,
+                                    const std::string& target,
+                                    const std::vector<std::string>& files,
+                                    const std::string& environment = "") {
+  std::string command = "cd '" + folder + "' && " + environment +
+                        " timeout 300 soffice -env:UserInstallation=file://" + folder +
+                        "/profile --headless --norestore" +
+                        (infilter.empty() ? "" : " '--infilter=" + infilter + "'") +
+                        " --convert-to '" + target + "' --outdir '" + folder + "/out'";
   for (const std::string& f : files) command += " '" + f + "'";
   command += " >> '" + folder + "/soffice.log' 2>&1";
   return std::system(command.c_str());
+}
+
+// The same, with csvInput reading the files as comma-separated UTF-8.
+inline int ConvertWithSoffice(const std::string& folder, const std::string& target,
+                              const std::vector<std::string>& files, bool csvInput) {
+  return ConvertWithSofficeFilter(folder, csvInput ? "CSV:44,34,76,1" : "", target, files);
 }
 
 inline std::string ReadWholeFile(const std::string& path) {

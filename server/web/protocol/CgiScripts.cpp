@@ -304,7 +304,6 @@ void InstallCgiScripts() {
                                   "folder's cgi-bin folders (default no)");
   shell::RegisterServerSettingKey(kWebCgiSecondsKey,
                                   "seconds a CGI script may run before it is killed (60)");
-  CurrentWebDispatchSeams().runCgiScript = RunCgiScript;
 }
 
 }  // namespace server

@@ -57,7 +57,7 @@ bool IsRunnableCgiScript(const std::string& expectedPath, const std::string& rea
 // answers it (0), with the script's output or a status page.
 SInt16 RunCgiScript(const char* method);
 
-// Registers the keys and fills the dispatcher's seam.
+// Registers the CGI settings' keys.
 void InstallCgiScripts();
 
 }  // namespace server

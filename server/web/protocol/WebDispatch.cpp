@@ -12,6 +12,7 @@
 #include "server/clients/DebugLog.h"
 #include "server/web/pages/WebFileLookup.h"
 #include "server/web/pages/WebMimeTypes.h"
+#include "server/web/protocol/CgiScripts.h"
 #include "server/web/protocol/StatusPages.h"
 #include "server/web/protocol/VHTTPHeader.h"
 #include "server/web/protocol/VWebContext.h"
@@ -19,6 +20,7 @@
 #include "server/web/protocol/WebMethods.h"
 #include "server/web/protocol/WebReplySending.h"
 #include "server/web/protocol/WebServer.h"
+#include "server/web/protocol/WebSessionDispatch.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebStaticFiles.h"
 #include "server/web/protocol/WebTaskFields.h"
@@ -91,8 +93,10 @@ bool UrlEndsWith(std::string_view text, std::string_view suffix) {
          SameTextNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-SInt16 Seam(SInt16 (*seam)(const std::string&), const std::string& url) {
-  return seam ? seam(url) : kWebNotFound;
+// The web-connection method's result as a dispatch result: its errors, else 0.
+SInt16 WebConnectionResult(const std::string& url) {
+  const SInt32 result = RunWebConnection(url);
+  return result < 0 ? SInt16(result) : SInt16(0);
 }
 
 // The URL cut at "?" and at "$".
@@ -147,7 +151,7 @@ bool IsStatisticsUrl(const std::string& path) {
 // 'wsla' is on (not for "/" itself).
 SInt16 RunWebConnectionFor(std::string url) {
   if (CurrentWebSettings().WebRemoveSlash != 0 && url.size() > 1 && url[0] == '/') url.erase(0, 1);
-  const SInt16 result = Seam(CurrentWebDispatchSeams().runWebConnection, url);
+  const SInt16 result = WebConnectionResult(url);
   if (shell::taskuser* self = shell::CurrentProcessRecord()) self->kind = shell::kWebProcessKind;
   return result;
 }
@@ -254,8 +258,7 @@ SInt16 DispatchWebGet(WebTaskFields& web, const std::string& received) {
   std::string url = received;
   web.replySent = 0;
   shell::YieldIfSliceExpired();
-  if (url.find("/cgi-bin/") != std::string::npos)
-    return seams.runCgiScript ? seams.runCgiScript("GET") : kWebNotFound;
+  if (url.find("/cgi-bin/") != std::string::npos) return RunCgiScript("GET");
   if (UrlStartsWith(url, "/Q7")) {
     if (UrlStartsWith(url, "/Q7SSI")) {
       (void)SendStatusPage(web, kForbiddenPage);
@@ -269,15 +272,13 @@ SInt16 DispatchWebGet(WebTaskFields& web, const std::string& received) {
     if (SameTextNoCase(UrlPath(url), "/Q7BLANK")) return SendBlankPage(web);
     if (UrlStartsWith(url, "/Q7ACTION/")) {
       const std::string form = context.GetFormData();
-      if (!form.empty())
-        return seams.runActionUrl ? seams.runActionUrl(url, form, nullptr, 1) : kWebNotFound;
-      return Seam(seams.runWebMethod, url);
+      if (!form.empty()) return RunActionUrl(url, form, nullptr, 1);
+      return RunWebMethod(url, nullptr, nullptr);
     }
     if (UrlStartsWith(url, "/Q7CGI/") || UrlStartsWith(url, "/Q7CGI?")) {
       const std::string form = context.GetFormData();
-      if (!form.empty())
-        return seams.runActionUrl ? seams.runActionUrl(url, form, nullptr, 0) : kWebNotFound;
-      return Seam(seams.runWebConnection, url);
+      if (!form.empty()) return RunActionUrl(url, form, nullptr, 0);
+      return WebConnectionResult(url);
     }
   }
   if (!url.empty() && url.back() == '/') {
@@ -342,7 +343,6 @@ OSErr ReadWebRequestBody(WebTaskFields& web, SInt32 length) {
 
 SInt16 DispatchWebPost(WebTaskFields& web, const std::string& url, OSErr* readError) {
   VWebContext& context = *web.context;
-  const WebDispatchSeams& seams = CurrentWebDispatchSeams();
   web.replySent = 0;
   *readError = noErr;
   const SInt32 length = context.GetContentLength();
@@ -357,16 +357,16 @@ SInt16 DispatchWebPost(WebTaskFields& web, const std::string& url, OSErr* readEr
   if (url.find("/cgi-bin/") == std::string::npos) {
     const std::string body = context.GetFormData();
     const SInt16 mode = UrlStartsWith(url, "/Q7ACTION/") ? 1 : 0;
-    return seams.runActionUrl ? seams.runActionUrl(url, body, boundary, mode) : kWebNotFound;
+    return RunActionUrl(url, body, boundary, mode);
   }
-  return seams.runCgiScript ? seams.runCgiScript("POST") : kWebNotFound;
+  return RunCgiScript("POST");
 }
 
 std::string ProcessHomePage(const shell::taskuser* process) {
   if (process != nullptr && process->webHomePage[0] != 0)
     return std::string(reinterpret_cast<const char*>(process->webHomePage + 1),
                        process->webHomePage[0]);
-  return CurrentWebSettings().WebHomePage;
+  return CurrentWebSettings().HomePage();
 }
 
 SInt16 SendPendingReply(WebTaskFields& web) {
@@ -376,9 +376,7 @@ SInt16 SendPendingReply(WebTaskFields& web) {
   // answers, as if the browser had asked for it with GET.
   if (web.redirect == nullptr && web.pendingPage == nullptr) {
     const Handle script = context.GetHandle(VWebContext::Slot::kCgiPath);
-    const WebDispatchSeams& seams = CurrentWebDispatchSeams();
-    if (script != nullptr && GetHandleSize(script) > 0 && seams.runCgiScript != nullptr)
-      return seams.runCgiScript("GET");
+    if (script != nullptr && GetHandleSize(script) > 0) return RunCgiScript("GET");
   }
   if (web.redirect != nullptr) {
     VHTTPHeader& head = context.ReplyHead();
@@ -472,7 +470,7 @@ WebRequestOutcome ServeOneWebRequest() {
       (void)SendStatusPage(web, kForbiddenPage);
       result = 0;
     } else if (contextual && context.GetMethod() != kWebMethodHead) {
-      result = Seam(CurrentWebDispatchSeams().contextualRequest, url);
+      result = ServeContextualRequest(url);
     } else {
       switch (context.GetMethod()) {
         case kWebMethodGet: result = DispatchWebGet(web, url); break;

@@ -48,23 +48,10 @@ inline constexpr SInt16 kWebNotFound = -43;
 // The status page a result leads to when nothing was sent; 0: none.
 SInt16 StatusPageForResult(SInt16 result, bool replySent);
 
-// What is built with the sessions, the methods and the pages; an empty
-// member answers -43.
+// What the layers above build for the dispatch: app/WebTemplateServices.cpp
+// installs the pages and pictures, server/services/soap/SoapServer.cpp the
+// SOAP members; an empty member answers -43.
 struct WebDispatchSeams {
-  // The web-connection method with the URL; for a contextual URL it opens
-  // the session.
-  SInt16 (*runWebConnection)(const std::string& url) = nullptr;
-  // An action URL or a posted form: the method with the form data (query
-  // or body) and the multipart boundary (may be null); mode 1 for
-  // "/Q7ACTION/", 0 for the web-connection method.
-  SInt16 (*runActionUrl)(const std::string& url, const std::string& formData, Handle boundary,
-                         SInt16 mode) = nullptr;
-  // "/Q7ACTION/" without form data: the method the URL names.
-  SInt16 (*runWebMethod)(const std::string& url) = nullptr;
-  // A CGI script with the request ("GET" or "POST").
-  SInt16 (*runCgiScript)(const char* method) = nullptr;
-  // A contextual request (a session's URL, or one that opens a session).
-  SInt16 (*contextualRequest)(const std::string& url) = nullptr;
   // The picture of a record's field as an image reply.
   SInt16 (*sendFieldPicture)(SInt16 table, SInt16 field, SInt32 record) = nullptr;
   // Whether a table's field is a picture field (false for a bad table or

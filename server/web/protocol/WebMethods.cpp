@@ -287,13 +287,6 @@ std::string ErrorComment(const std::string& url, SInt16 error, SInt16 reason) {
   return text;
 }
 
-SInt16 DispatchRunWebConnection(const std::string& url) {
-  const SInt32 result = RunWebConnection(url);
-  return result < 0 ? SInt16(result) : SInt16(0);
-}
-
-SInt16 DispatchRunWebMethod(const std::string& url) { return RunWebMethod(url, nullptr, nullptr); }
-
 }  // namespace
 
 SInt16 RunWebProjectMethod(SInt16 position, SInt16 count, Handle parameters) {
@@ -747,18 +740,10 @@ void InstallWebMethods() {
     if (MethodsState().loggedDefaultUser != number) LogWebDefaultUser();
     return number;
   };
-  WebDispatchSeams& seams = CurrentWebDispatchSeams();
-  seams.runWebConnection = DispatchRunWebConnection;
-  seams.runActionUrl = RunActionUrl;
-  seams.runWebMethod = DispatchRunWebMethod;
 }
 
 void RemoveWebMethods() {
   CurrentSecurityManagerHooks().webDefaultUser = nullptr;
-  WebDispatchSeams& seams = CurrentWebDispatchSeams();
-  seams.runWebConnection = nullptr;
-  seams.runActionUrl = nullptr;
-  seams.runWebMethod = nullptr;
   MethodsState() = WebMethodsState{};
 }
 

@@ -355,7 +355,7 @@ TEST_F(WebMethodsTest, ARefusedRequestIsAnsweredForAuthentication) {
   EXPECT_EQ(WebServer().statistics.failedAuthentications, 1);
   // Through the dispatch's seam, as "/Q7ACTION/" without form data.
   Web().authenticationRequired = 0;
-  EXPECT_EQ(CurrentWebDispatchSeams().runWebMethod("/Q7ACTION/Echo"), 0);
+  EXPECT_EQ(RunWebMethod("/Q7ACTION/Echo", nullptr, nullptr), 0);
   EXPECT_EQ(Web().authenticationRequired, 1);
 }
 
@@ -390,7 +390,7 @@ TEST_F(WebMethodsTest, TheWebConnectionMethodRunsInTheWebProcess) {
   // Without one nothing runs and nothing is sent: the dispatch answers 404.
   gConnectionMethod = 0;
   Put("vConnection", MakeText("-"), kInterprocessScope);
-  EXPECT_EQ(CurrentWebDispatchSeams().runWebConnection("/other"), 0);
+  EXPECT_EQ(RunWebConnection("/other"), 0);
   EXPECT_EQ(Shared("<>vConnection"), "-");
   EXPECT_EQ(Web().replySent, 0);
   EXPECT_EQ(StatusPageForResult(SendPendingReply(Web()), Web().replySent != 0), 45);

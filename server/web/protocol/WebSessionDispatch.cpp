@@ -674,7 +674,6 @@ SInt16 CloseSessionProcess(WebTaskFields& web, WebSession& session) {
 
 void InstallWebSessions() {
   RegisterWebSessionSettingKeys();
-  CurrentWebDispatchSeams().contextualRequest = ServeContextualRequest;
   CurrentWebRequestHooks().findSessionProcess = FindSessionProcess;
   CurrentWebMethodHooks().startSession = StartSessionProcess;
   CurrentWebMethodHooks().sessionProcess = [] {

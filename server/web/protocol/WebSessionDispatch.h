@@ -66,8 +66,8 @@ WebSession* ServedSession();
 // outside a session (a plug-in's question, selector 176).
 bool ServedSessionNumbers(SInt32* key, SInt32* counter);
 
-// Installs ServeContextualRequest as the contextual seam, the session lookup
-// of the request parser and the web methods' session start.
+// Installs the session lookup of the request parser and the web methods'
+// session start.
 void InstallWebSessions();
 
 }  // namespace server

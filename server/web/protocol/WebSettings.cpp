@@ -37,6 +37,7 @@ constexpr const char* kWebListenAddressKey = "web-listen-address";
 constexpr const char* kWebMaxBodyKey = "web-max-body";
 constexpr const char* kWebCredentialsKey = "web-credentials-over-tls";
 constexpr const char* kWebFolderKey = "web-folder";
+constexpr const char* kWebHomePageKey = "web-home-page";
 constexpr const char* kWebContextualKey = "web-contextual";
 constexpr const char* kWebPageCacheKey = "web-page-cache";
 
@@ -119,6 +120,20 @@ bool ParseWebFolder(const std::string& text, std::string* folder) {
   return true;
 }
 
+// The web-home-page key: names separated by "/", none empty, "." or "..",
+// at most 255 bytes (the process keeps it as a Pascal string).
+bool ParseWebHomePage(const std::string& text) {
+  if (text.empty() || text.size() > 255) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = text.find('/', start);
+    const std::string name = text.substr(start, slash - start);
+    if (name.empty() || name == "." || name == "..") return false;
+    if (slash == std::string::npos) return true;
+    start = slash + 1;
+  }
+}
+
 bool ParseWebSwitch(const char* key, const std::string& text, bool yesValue, bool* out) {
   if (text == "yes" || text == "on") {
     *out = yesValue;
@@ -147,6 +162,10 @@ const std::string& WebSettings::WebFolder() const {
   return file.folder.empty() ? WebPath : file.folder;
 }
 
+const std::string& WebSettings::HomePage() const {
+  return file.homePage.empty() ? WebHomePage : file.homePage;
+}
+
 SInt32 WebSettings::NonContextual() const {
   return file.contextual >= 0 ? (file.contextual != 0 ? 0 : 1) : nonContextual;
 }
@@ -168,9 +187,10 @@ void CopyWebSettingsToProcess(shell::taskuser* context) {
   context->webSettings[0] = s.pageLife;
   context->webSettings[1] = s.WebExtChars;
   context->webSettings[2] = s.WebCookies;
-  const size_t n = std::min<size_t>(s.WebHomePage.size(), 255);
+  const std::string& home = s.HomePage();
+  const size_t n = std::min<size_t>(home.size(), 255);
   context->webHomePage[0] = UInt8(n);
-  std::memcpy(context->webHomePage + 1, s.WebHomePage.data(), n);
+  std::memcpy(context->webHomePage + 1, home.data(), n);
 }
 
 void PublishWebSettings() {
@@ -377,6 +397,9 @@ void RegisterWebServerSettingKeys() {
   shell::RegisterServerSettingKey(kWebFolderKey,
                                   "the web folder, over the database's (relative to the "
                                   "database's folder, or an absolute path)");
+  shell::RegisterServerSettingKey(kWebHomePageKey,
+                                  "the page \"/\" answers, a file of the web folder, over the "
+                                  "database's home page");
   shell::RegisterServerSettingKey(kWebContextualKey,
                                   "yes: requests that name no session open a contextual session; "
                                   "no: they are served without one (default: as the database "
@@ -416,6 +439,17 @@ void ReadWebServerFileSettings(WebServerFileSettings* file) {
     platform::Logf(platform::LogLevel::kError,
                    "%s: \"%s\" names no folder the server can reach; the database's is kept",
                    kWebFolderKey, text.c_str());
+  }
+  if (shell::GetServerSetting(kWebHomePageKey, &text)) {
+    // A name inside the web folder, as the database's own home page is: the
+    // URL "/" has it appended.
+    if (ParseWebHomePage(text))
+      file->homePage = text;
+    else
+      platform::Logf(platform::LogLevel::kError,
+                     "%s: \"%s\" is no file name inside the web folder (such as index.shtml or "
+                     "pages/start.html); the database's home page is kept",
+                     kWebHomePageKey, text.c_str());
   }
   if (shell::GetServerSetting(kWebContextualKey, &text)) {
     bool yes = false;

@@ -39,6 +39,7 @@ struct WebServerFileSettings {
   bool webOff = false;              // web = off: the database cannot start its web server
   bool webOn = false;               // web = on: it starts as the database opens
   std::string folder;               // web-folder, in the database's 'path' form; empty unset
+  std::string homePage;             // web-home-page: a file of the web folder; empty unset
   SInt32 contextual = -1;           // web-contextual: 1 yes, 0 no, -1 unset
   SInt32 pageCache = -1;            // web-page-cache: 1 on, 0 off, -1 unset
   SInt32 port = -1;                 // web-port: 0 to 65535, -1 when unset
@@ -99,6 +100,9 @@ struct WebSettings {
   // The same for the web folder, the mode of requests that name no session
   // ('wcgi': 1 non-contextual) and the page cache ('wpgo').
   const std::string& WebFolder() const;
+  // The page "/" answers: the settings file's web-home-page over the
+  // database's 'hmpg'.
+  const std::string& HomePage() const;
   SInt32 NonContextual() const;
   bool PageCacheOn() const;
 };

@@ -296,8 +296,13 @@ TEST_F(WebSettingsTest, TheSettingsFileWinsOverTheDatabaseWithoutBeingWrittenBac
   shell::SetServerSettingForTests("web-contextual", "yes");
   shell::SetServerSettingForTests("web-page-cache", "on");
   shell::SetServerSettingForTests("web-folder", "site/public");
+  Str255 home = "\x0Aindex.html";
+  ASSERT_EQ(WritePrefString('hmpg', -1, home), noErr);
+  shell::SetServerSettingForTests("web-home-page", "pages/start.shtml");
   ReadWebSettings();
   WebSettings& s = CurrentWebSettings();
+  EXPECT_EQ(s.HomePage(), "pages/start.shtml");
+  EXPECT_EQ(s.WebHomePage, "index.html");
   EXPECT_TRUE(s.file.webOff);
   EXPECT_FALSE(s.file.webOn);
   EXPECT_EQ(s.NonContextual(), 0);
@@ -321,6 +326,9 @@ TEST_F(WebSettingsTest, TheSettingsFileWinsOverTheDatabaseWithoutBeingWrittenBac
   Str255 storedPath;
   ASSERT_EQ(ReadPrefString('path', -1, storedPath), noErr);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(storedPath + 1), storedPath[0]), "Site");
+  Str255 storedHome;
+  ASSERT_EQ(ReadPrefString('hmpg', -1, storedHome), noErr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(storedHome + 1), storedHome[0]), "index.html");
   // An absolute folder takes the database setting's form, its volume first.
   shell::SetServerSettingForTests("web", "on");
   shell::SetServerSettingForTests("web-folder", folder_);
@@ -341,7 +349,14 @@ TEST_F(WebSettingsTest, TheSettingsFileWinsOverTheDatabaseWithoutBeingWrittenBac
   shell::SetServerSettingForTests("web-contextual", "sometimes");
   shell::SetServerSettingForTests("web-page-cache", "1");
   shell::SetServerSettingForTests("web-folder", "/no/such/folder");
+  shell::SetServerSettingForTests("web-home-page", "../secret.txt");
   ReadWebSettings();
+  EXPECT_EQ(s.HomePage(), "index.html");
+  for (const char* page : {"/index.shtml", "a//b.html", "a/./b.html", "pages/", ""}) {
+    shell::SetServerSettingForTests("web-home-page", page);
+    ReadWebSettings();
+    EXPECT_EQ(s.HomePage(), "index.html") << page;
+  }
   EXPECT_FALSE(s.file.webOff);
   EXPECT_FALSE(s.file.webOn);
   EXPECT_EQ(s.NonContextual(), 1);
@@ -352,7 +367,8 @@ TEST_F(WebSettingsTest, TheSettingsFileWinsOverTheDatabaseWithoutBeingWrittenBac
   EXPECT_EQ(s.ListenAddress(), 0x0A000001u);
   EXPECT_EQ(s.MaxBodyBytes(), 32 << 20);
   for (const char* key : {"web:", "web-port:", "web-secure-port:", "web-listen-address:",
-                          "web-max-body:", "web-contextual:", "web-page-cache:", "web-folder:"})
+                          "web-max-body:", "web-contextual:", "web-page-cache:", "web-folder:",
+                          "web-home-page: \"../secret.txt\" is no file name inside the web folder"})
     EXPECT_NE(log_.find(key), std::string::npos) << key << "\n" << log_;
 }
 
@@ -436,6 +452,12 @@ TEST_F(WebSettingsTest, ANewProcessCopiesPageLifeFlagsAndHomePage) {
   EXPECT_EQ(context.webSettings[2], 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(context.webHomePage + 1), context.webHomePage[0]),
             "home.htm");
+  // The settings file's home page reaches the process over the database's.
+  shell::SetServerSettingForTests("web-home-page", "index.shtml");
+  ReadWebSettings();
+  CopyWebSettingsToProcess(&context);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(context.webHomePage + 1), context.webHomePage[0]),
+            "index.shtml");
 }
 
 }  // namespace
