@@ -139,16 +139,19 @@ TEST_F(BackupServer, ABackupAskedByTheClientWritesTheSetItsLogArchiveAndTheirRec
   EXPECT_EQ(Variable("<>vBackupText"), "The backup is done.");
   // The last backup's moment (its seconds 0); with no schedule the next
   // one is empty, and no restore ran since the start.
-  EXPECT_NE(Variable("<>vBackupDate"), "0000-00-00");
+  EXPECT_NE(Variable("<>vBackupDate"), "!0000-00-00!");
   const std::string time = Variable("<>vBackupTime");
-  EXPECT_EQ(time.size(), 8u);
-  EXPECT_EQ(time.substr(5), ":00") << time;
+  EXPECT_EQ(time.size(), 10u);
+  EXPECT_EQ(time.substr(6), ":00?") << time;
   const struct {
     const char* name;
     const char* value;
-  } kInformation[] = {{"<>vNextDate", "0000-00-00"},    {"<>vNextTime", "00:00:00"},
-                      {"<>vRestoreDate", "0000-00-00"}, {"<>vRestoreTime", "00:00:00"},
-                      {"<>vRestoreCode", "0"},          {"<>vRestoreText", ""}};
+  } kInformation[] = {{"<>vNextDate", "!0000-00-00!"},
+                      {"<>vNextTime", "?00:00:00?"},
+                      {"<>vRestoreDate", "!0000-00-00!"},
+                      {"<>vRestoreTime", "?00:00:00?"},
+                      {"<>vRestoreCode", "0"},
+                      {"<>vRestoreText", ""}};
   for (const auto& c : kInformation) EXPECT_EQ(Variable(c.name), c.value) << c.name;
   EXPECT_EQ(Variable("<>vBackupEnded"), "0");
 

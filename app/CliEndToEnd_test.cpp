@@ -26,7 +26,10 @@
 #include "app/ServerFixturesForTests.h"
 #include "app/ServerHarnessForTests.h"
 #include "client/DataRequests.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/TableStructureList.h"
 #include "platform/Endian.h"
+#include "platform/Files.h"
 #include "platform/TestLoopbackPort.h"
 #include "platform/TestTempFolder.h"
 
@@ -396,7 +399,7 @@ TEST_F(CliEndToEndTest, RunStartsAMethodAndVariablesAreReadAndWritten) {
       {"a boolean",
        {"getvar", "1", "<>vSampleReady"},
        0,
-       "process: 1\nname: <>vSampleReady\ntype: boolean\nvalue: yes\n",
+       "process: 1\nname: <>vSampleReady\ntype: boolean\nvalue: true\n",
        ""},
       {"no such method", {"run", "NoSuchMethod"}, 1, "", "no method named NoSuchMethod"},
       {"no such process", {"getvar", "999", "<>vTableCount"}, 1, "", "no process 999"},
@@ -421,6 +424,54 @@ TEST_F(CliEndToEndTest, RunStartsAMethodAndVariablesAreReadAndWritten) {
   }
 }
 
+// What getvar prints is what setvar takes: each value set, read back in
+// its printed form, set again from that form and read once more reads the
+// same; --json keeps JSON's types. Each case has a variable of its own, as
+// an interprocess variable keeps the type of its first value.
+TEST_F(CliEndToEndTest, PrintedValuesReadBackAsTheirInput) {
+  const std::vector<std::string> admin = SampleUser("Administrator", "admin\n");
+  struct {
+    const char* typed;
+    const char* printed;  // with --quoted
+    const char* json;
+  } const kCases[] = {
+      {"true", "true", "true"},
+      {"false", "false", "false"},
+      {"1e5", "100000", "100000"},
+      {"0.1", "0.1", "0.1"},
+      {"-2.5e-7", "-2.5e-07", "-2.5e-07"},
+      {"123456789012", "123456789012", "123456789012"},
+      {"!2026-12-19!", "!2026-12-19!", "\"2026-12-19\""},
+      {"?13:45:00?", "?13:45:00?", "\"13:45:00\""},
+      {"\"Zo\u00EB \\\"hi\\\" \\\\ \u20AC\"", "\"Zo\u00EB \\\"hi\\\" \\\\ \u20AC\"",
+       "\"Zo\u00EB \\\"hi\\\" \\\\ \u20AC\""},
+  };
+  int n = 0;
+  for (const auto& c : kCases) {
+    const std::string name = "<>vRound" + std::to_string(++n);
+    const auto valueLine = [&](const CliOutcome& got) {
+      const size_t at = got.out.find("\nvalue: ");
+      return at == std::string::npos ? "?" + got.out + got.err
+                                     : got.out.substr(at + 8, got.out.find('\n', at + 1) - at - 8);
+    };
+    ASSERT_EQ(RunQ7cli(As(admin, {"setvar", "1", name, c.typed})).exit, 0) << c.typed;
+    const std::string printed = valueLine(RunQ7cli(As(admin, {"--quoted", "getvar", "1", name})));
+    EXPECT_EQ(printed, c.printed) << c.typed;
+    const CliOutcome json = RunQ7cli(As(admin, {"--json", "getvar", "1", name}));
+    EXPECT_NE(json.out.find(std::string("\"value\":") + c.json + "}"), std::string::npos)
+        << c.typed << ": " << json.out;
+    // Given back as printed, it prints the same.
+    const std::string again = name + "b";
+    const CliOutcome set = RunQ7cli(As(admin, {"setvar", "1", again, printed}));
+    EXPECT_EQ(set.exit, 0) << c.typed << ": " << set.err;
+    EXPECT_EQ(valueLine(RunQ7cli(As(admin, {"--quoted", "getvar", "1", again}))), c.printed)
+        << c.typed;
+  }
+  // Without --quoted a text prints as it is, in UTF-8.
+  const CliOutcome plain = RunQ7cli(As(admin, {"getvar", "1", "<>vRound9"}));
+  EXPECT_NE(plain.out.find("\nvalue: Zo\u00EB \"hi\" \\ \u20AC\n"), std::string::npos) << plain.out;
+}
+
 TEST(CliNoServerTest, NoServerAnswersThree) {
   const int port = platform::test::FreeLoopbackPort();
   ASSERT_NE(port, 0);
@@ -431,6 +482,34 @@ TEST(CliNoServerTest, NoServerAnswersThree) {
       std::string::npos)
       << outcome.err;
   EXPECT_EQ(outcome.out, "");
+}
+
+// The record verbs' arguments are checked before the connection is made.
+TEST(CliNoServerTest, RecordVerbsCheckTheirArgumentsBeforeConnecting) {
+  const int port = platform::test::FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  struct {
+    std::vector<std::string> args;
+    const char* errPart;
+  } const kCases[] = {
+      {{"save", "Customers"}, "save: takes TABLE FIELD=VALUE...: no FIELD=VALUE"},
+      {{"save", "Customers", "Name"}, "save: Name is no FIELD=VALUE"},
+      {{"save", "Customers", "Credit=lots"}, "save: Credit: \"lots\" is not a value"},
+      {{"save", "Customers", "[Invoices]Number=1"}, "takes its own fields only"},
+      {{"update", "Customers", "x", "Name=\"a\""}, "RECORD a record number from 0 on, not x"},
+      {{"update", "Customers", "1"}, "update: takes TABLE RECORD FIELD=VALUE...: no FIELD=VALUE"},
+      {{"delete", "Customers"}, "delete: takes TABLE RECORD"},
+      {{"count", "Customers", "+", "delete", "Customers", "-1"}, "RECORD a record number"},
+      {{"save", "Customers", "Name=\"\u0391\"", "+", "count", "Customers"},
+       "holds a character that the server's character set (Mac Roman) lacks"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args = {"--port", std::to_string(port)};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliOutcome outcome = RunQ7cli(args);
+    EXPECT_EQ(outcome.exit, 2) << c.args[0] << " " << outcome.err;
+    EXPECT_NE(outcome.err.find(c.errPart), std::string::npos) << outcome.err;
+  }
 }
 
 }  // namespace
@@ -463,7 +542,11 @@ std::string CliDataWithoutCounters(const std::string& out) {
 
 class CliDataEndToEndTest : public ::testing::Test {
  protected:
+  // Changes the copy of the sample before the server starts.
+  virtual void PrepareDatabase() {}
+
   void SetUp() override {
+    PrepareDatabase();
     ASSERT_TRUE(harness_.Start());
     auto session = harness_.ConnectAs("Designer");
     struct {
@@ -529,6 +612,16 @@ class CliDataEndToEndTest : public ::testing::Test {
   // q7cli as the Clerk, then the arguments.
   CliOutcome Clerk(const std::vector<std::string>& args) const {
     std::vector<std::string> all = clerk_;
+    all.insert(all.end(), args.begin(), args.end());
+    return RunQ7cli(all);
+  }
+  // q7cli as the Designer.
+  CliOutcome Designer(const std::vector<std::string>& args) const {
+    const std::string path = harness_.folder() + "/password-design";
+    std::ofstream(path) << "design\n";
+    chmod(path.c_str(), 0600);
+    std::vector<std::string> all = {
+        "--port", std::to_string(harness_.port()), "--user", "Designer", "--password-file", path};
     all.insert(all.end(), args.begin(), args.end());
     return RunQ7cli(all);
   }
@@ -622,13 +715,13 @@ TEST_F(CliDataEndToEndTest, RowsOfTheSelectionReadTheSameOnBothKindsOfConnection
         "Active", "Notes", "Photo"},
        "table: 1\nname: Customers\nselected: 4\n\n"
        "table: 1\nname: Customers\nfrom: 0\nrows:\n"
-       "  record=0 ID=1 Name=Ann Since=2019-03-01 Credit=250.5 Active=yes "
+       "  record=0 ID=1 Name=Ann Since=!2019-03-01! Credit=250.5 Active=true "
        "Notes=\"notes of Ann\" Photo=\"(picture, 0 bytes)\"\n"
-       "  record=1 ID=2 Name=Bob Since=2021-07-15 Credit=0 Active=no "
+       "  record=1 ID=2 Name=Bob Since=!2021-07-15! Credit=0 Active=false "
        "Notes=\"notes of Bob\" Photo=\"(picture, 0 bytes)\"\n"
-       "  record=2 ID=3 Name=Cy Since=2020-01-10 Credit=1200 Active=yes "
+       "  record=2 ID=3 Name=Cy Since=!2020-01-10! Credit=1200 Active=true "
        "Notes=\"notes of Cy\" Photo=\"(picture, 0 bytes)\"\n"
-       "  record=3 ID=4 Name=Anna Since=2018-11-30 Credit=75.25 Active=yes "
+       "  record=3 ID=4 Name=Anna Since=!2018-11-30! Credit=75.25 Active=true "
        "Notes=\"notes of Anna\" Photo=\"(picture, 0 bytes)\"\n"},
       {"a range",
        {"select-all", "Customers", "+", "rows", "Customers", "Name", "--from", "1", "--count", "2"},
@@ -653,8 +746,9 @@ TEST_F(CliDataEndToEndTest, RowsOfTheSelectionReadTheSameOnBothKindsOfConnection
         "[Customers]Name", "Scan"},
        "table: 2\nname: Invoices\nfound: 2\nrecords: 3\nselected: 2\nchanges: #\n\n"
        "table: 2\nname: Invoices\nfrom: 0\nrows:\n"
-       "  record=0 Number=100 At=09:30:00 Lines=3 [Customers]Name=\"\" Scan=\"(blob, 4 bytes)\"\n"
-       "  record=2 Number=102 At=17:00:05 Lines=2 [Customers]Name=\"\" Scan=\"(blob, 4 bytes)\"\n"},
+       "  record=0 Number=100 At=?09:30:00? Lines=3 [Customers]Name=\"\" Scan=\"(blob, 4 bytes)\"\n"
+       "  record=2 Number=102 At=?17:00:05? Lines=2 [Customers]Name=\"\" Scan=\"(blob, 4 "
+       "bytes)\"\n"},
   };
   for (const auto& c : kCases) {
     for (const bool api : {false, true}) {
@@ -849,4 +943,263 @@ TEST(CliStructureEndToEndTest, ResourcesSemaphoresAndDiscoveryOfTheSample) {
   EXPECT_EQ(outcome.out, "semaphore: shared\ntaken: yes\n") << outcome.err;
   EXPECT_TRUE(holder->Close());
   EXPECT_TRUE(harness.StopWithInterrupt());
+}
+
+// save, update and delete through the record requests, fields by name and
+// by number, every kind of value q7cli writes; what they wrote reads back
+// through the data verbs in the chain and in later runs.
+TEST_F(CliDataEndToEndTest, RecordVerbsSaveUpdateAndDeleteRecords) {
+  RunSteps({
+      {"a new record, every kind of value, read back in the same chain",
+       {"save",
+        "Customers",
+        "ID=5",
+        "Name=\"Zo\u00EB \u00DCnal \u20AC\"",
+        "Since=!2026-12-19!",
+        "Credit=250",
+        "Active=true",
+        "Notes=\"caf\u00E9, \u00DF\"",
+        "+",
+        "query",
+        "Customers",
+        "ID = 5",
+        "+",
+        "rows",
+        "Customers",
+        "ID",
+        "Name",
+        "Since",
+        "Credit",
+        "Active",
+        "Notes"},
+       0,
+       "table: 1\nname: Customers\nrecord: 4\n\n"
+       "table: 1\nname: Customers\nfound: 1\nrecords: 5\nselected: 1\nchanges: #\n\n"
+       "table: 1\nname: Customers\nfrom: 0\nrows:\n"
+       "  record=4 ID=5 Name=\"Zo\u00EB \u00DCnal \u20AC\" Since=!2026-12-19! Credit=250 "
+       "Active=true Notes=\"caf\u00E9, \u00DF\"\n",
+       ""},
+      {"fields by number, and a time and an integer",
+       {"save", "2", "1=200", "2=4", "4=?8:05:00?", "6=7", "+", "query", "2", "Number = 200", "+",
+        "rows", "2", "Number", "Customer", "At", "Lines"},
+       0,
+       "table: 2\nname: Invoices\nrecord: 3\n\n"
+       "table: 2\nname: Invoices\nfound: 1\nrecords: 4\nselected: 1\nchanges: #\n\n"
+       "table: 2\nname: Invoices\nfrom: 0\nrows:\n  record=3 Number=200 Customer=4 At=?08:05:00? "
+       "Lines=7\n",
+       ""},
+      {"a record's values changed, the others kept",
+       {"update", "Customers", "4", "Credit=1e5", "Active=false", "+", "rows", "Customers", "ID",
+        "Name", "Credit", "Active"},
+       0,
+       "table: 1\nname: Customers\nrecord: 4\n\n"
+       "table: 1\nname: Customers\nfrom: 0\nrows:\n"
+       "  record=4 ID=5 Name=\"Zo\u00EB \u00DCnal \u20AC\" Credit=100000 Active=false\n",
+       ""},
+      {"the same record found by its name in UTF-8",
+       {"--quoted", "query", "Customers", "Name = \"Zo\u00EB@\"", "+", "rows", "Customers", "ID",
+        "Name"},
+       0,
+       "table: 1\nname: Customers\nfound: 1\nrecords: 5\nselected: 1\nchanges: #\n\n"
+       "table: 1\nname: Customers\nfrom: 0\nrows:\n"
+       "  record=4 ID=5 Name=\"Zo\u00EB \u00DCnal \u20AC\"\n",
+       ""},
+      {"deleted, the selection kept",
+       {"select-all", "Customers", "+", "delete", "Customers", "4", "+", "count", "Customers"},
+       0,
+       "table: 1\nname: Customers\nselected: 5\n\n"
+       "table: 1\nname: Customers\nrecord: 4\ndeleted: yes\n\n"
+       "table: 1\nname: Customers\nrecords: 4\n",
+       ""},
+      {"deleted on a programming-interface connection",
+       {"--api", "delete", "Invoices", "3", "+", "count", "Invoices"},
+       0,
+       "table: 2\nname: Invoices\nrecord: 3\ndeleted: yes\n\ntable: 2\nname: Invoices\nrecords: "
+       "3\n",
+       ""},
+  });
+}
+
+// A text that another client stored in the server's own character set
+// prints in UTF-8, and a query written in UTF-8 finds it.
+TEST_F(CliDataEndToEndTest, TextsTravelInTheServersCharacterSetAndPrintInUtf8) {
+  auto session = harness_.ConnectAs("Designer");
+  q7client::Reply reply;
+  ASSERT_TRUE(session->Request(
+      55,
+      CliDataNewRecordBody(1, {{1, q7client::IntegerValue(q7client::kFieldLongint, 9)},
+                               {2, q7client::AlphaValue("Zo\x91 \x86nal \xDB")}}),
+      &reply));
+  ASSERT_EQ(reply.error, 0) << harness_.server().output();
+  EXPECT_TRUE(session->Close());
+  RunSteps({
+      {"found by its UTF-8 name",
+       {"query", "Customers", "Name = \"Zo\u00EB \u00DCnal \u20AC\"", "+", "rows", "Customers",
+        "ID", "Name"},
+       0,
+       "table: 1\nname: Customers\nfound: 1\nrecords: 5\nselected: 1\nchanges: #\n\n"
+       "table: 1\nname: Customers\nfrom: 0\nrows:\n  record=4 ID=9 Name=\"Zo\u00EB \u00DCnal "
+       "\u20AC\"\n",
+       ""},
+  });
+  const CliOutcome json =
+      Clerk({"--json", "query", "Customers", "ID = 9", "+", "rows", "Customers", "Name"});
+  EXPECT_NE(json.out.find("\"Name\":\"Zo\u00EB \u00DCnal \u20AC\""), std::string::npos) << json.out;
+}
+
+// What does not fit is told naming the field and the value, and nothing
+// is written: the counts stay.
+TEST_F(CliDataEndToEndTest, RecordVerbsNameTheFieldAndValueThatDidNotFit) {
+  RunSteps({
+      {"an unknown field",
+       {"save", "Customers", "ID=9", "Nmae=\"Ann\""},
+       1,
+       "",
+       "save: no field named Nmae in Customers (Nmae=\"Ann\")"},
+      {"an unknown field number",
+       {"update", "Customers", "0", "9=1"},
+       1,
+       "",
+       "no field 9 in Customers"},
+      {"an unknown table", {"save", "Orders", "ID=1"}, 1, "", "save: no table named Orders"},
+      {"a text for a real",
+       {"save", "Customers", "Credit=\"lots\""},
+       2,
+       "",
+       "save: Credit (real) takes a number, not \"lots\""},
+      {"a number for a boolean",
+       {"update", "Customers", "0", "Active=1"},
+       2,
+       "",
+       "update: Active (boolean) takes true or false, not 1"},
+      {"a number for an alpha field",
+       {"save", "Customers", "Name=12"},
+       2,
+       "",
+       "save: Name (alpha) takes a text in quotes (\"...\"), not 12"},
+      {"an integer out of range",
+       {"save", "Invoices", "Lines=40000"},
+       2,
+       "",
+       "Lines (integer) takes an integer from -32768 to 32767, not 40000"},
+      {"longer than the field",
+       {"save", "Customers", "Name=\"" + std::string(41, 'x') + "\""},
+       2,
+       "",
+       "for Name is longer than 40 characters"},
+      {"a picture",
+       {"save", "Customers", "Photo=\"x\""},
+       2,
+       "",
+       "Photo (picture) is a kind of field"},
+      {"a field given twice",
+       {"save", "Customers", "Name=\"a\"", "2=\"b\""},
+       2,
+       "",
+       "save: Name is given twice"},
+      {"an update of no record",
+       {"update", "Customers", "99", "Name=\"x\""},
+       1,
+       "",
+       "update: Customers has no record 99"},
+      {"a delete of no record",
+       {"delete", "Customers", "99"},
+       1,
+       "",
+       "delete: Customers has no record 99"},
+      {"a delete of a deleted record",
+       {"delete", "Invoices", "2", "+", "delete", "Invoices", "2"},
+       1,
+       "table: 2\nname: Invoices\nrecord: 2\ndeleted: yes\n",
+       "delete: Invoices has no record 2"},
+      {"nothing else was written",
+       {"count", "Customers", "+", "count", "Invoices"},
+       0,
+       "table: 1\nname: Customers\nrecords: 4\n\ntable: 2\nname: Invoices\nrecords: 2\n",
+       ""},
+  });
+  // Ann unchanged by the refused update.
+  RunSteps({{"Ann as she was",
+             {"query", "Customers", "ID = 1", "+", "rows", "Customers", "Name", "Active"},
+             0,
+             "table: 1\nname: Customers\nfound: 1\nrecords: 4\nselected: 1\nchanges: #\n\n"
+             "table: 1\nname: Customers\nfrom: 0\nrows:\n  record=0 Name=Ann Active=true\n",
+             ""}});
+}
+
+// A record that another process holds is neither updated nor deleted, and
+// q7cli says so instead of reporting it done.
+TEST_F(CliDataEndToEndTest, ARecordAnotherProcessHoldsIsNeitherUpdatedNorDeleted) {
+  auto holder = harness_.ConnectAs("Designer");
+  q7client::Reply reply;
+  ASSERT_TRUE(holder->Request(2, q7client::LoadRecordBody(1, 1), &reply));
+  ASSERT_EQ(reply.error, 0);
+  ASSERT_GE(reply.data.size(), 2u);
+  ASSERT_EQ(reply.data[1], 0) << "the holder has the lock";
+  RunSteps({
+      {"update", {"update", "Customers", "1", "Credit=5"}, 1, "", "is locked by another process"},
+      {"delete", {"delete", "Customers", "1"}, 1, "", "it was not deleted"},
+      {"Bob as he was",
+       {"count", "Customers", "+", "query", "Customers", "ID = 2", "+", "rows", "Customers",
+        "Credit"},
+       0,
+       "table: 1\nname: Customers\nrecords: 4\n\n"
+       "table: 1\nname: Customers\nfound: 1\nrecords: 4\nselected: 1\nchanges: #\n\n"
+       "table: 1\nname: Customers\nfrom: 0\nrows:\n  record=1 Credit=0\n",
+       ""},
+  });
+  EXPECT_TRUE(holder->Close());
+  RunSteps({{"released, it updates",
+             {"update", "Customers", "1", "Credit=5"},
+             0,
+             "table: 1\nname: Customers\nrecord: 1\n",
+             ""}});
+}
+
+// The sample's customers may be deleted by the designers only: the Clerk's
+// delete is refused by the server (-9991) and the record stays.
+class CliRightsEndToEndTest : public CliDataEndToEndTest {
+ protected:
+  void PrepareDatabase() override {
+    harness_.PrepareCopy([](const std::string& folder) {
+      InitPseudoResources();
+      const SInt16 ref =
+          OpenPseudoResFile(platform::ColonPathFromPosix(folder + "/Sample.Q7B"), false);
+      if (ref <= 0) return false;
+      Handle prefs = Get1PseudoResource('PRQ7', 0);
+      const SInt32 at = TableListEntryOffset(1) + kTleDeleteGroup;
+      const bool fits = prefs != nullptr && GetHandleSize(prefs) >= at + 2;
+      if (fits) {
+        platform::WriteBE16(reinterpret_cast<UInt8*>(*prefs) + at, 15003);  // "Designers"
+        ChangedPseudoResource(prefs);
+      }
+      ClosePseudoResFile(ref, true);
+      return fits && PseudoResError() == noErr;
+    });
+  }
+};
+
+TEST_F(CliRightsEndToEndTest, ADeleteTheUsersGroupMayNotMakeIsRefused) {
+  RunSteps({
+      {"the Clerk's delete",
+       {"delete", "Customers", "1"},
+       1,
+       "",
+       "delete: the server answered error -9991 (not allowed for this user)"},
+      {"the record stays",
+       {"count", "Customers"},
+       0,
+       "table: 1\nname: Customers\nrecords: 4\n",
+       ""},
+      {"his save and update are not the delete group's",
+       {"save", "Customers", "ID=7", "+", "update", "Customers", "1", "Credit=3"},
+       0,
+       "table: 1\nname: Customers\nrecord: 4\n\ntable: 1\nname: Customers\nrecord: 1\n",
+       ""},
+  });
+  const CliOutcome designer = Designer({"delete", "Customers", "1", "+", "count", "Customers"});
+  EXPECT_EQ(designer.exit, 0) << designer.err << harness_.server().output();
+  EXPECT_EQ(designer.out,
+            "table: 1\nname: Customers\nrecord: 1\ndeleted: yes\n\n"
+            "table: 1\nname: Customers\nrecords: 4\n");
 }

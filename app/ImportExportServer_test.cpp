@@ -433,9 +433,9 @@ TEST_F(ImportExportServerTest, BooleansEmptyDatesAndPadsComeBackAsTheyLeft) {
   EXPECT_EQ(Value("<>vOK2").substr(0, 2), "1\n");
   const std::string fixed = customers();
   const std::string written = ReadWholeFile(harness_->folder() + "/customers.txt");
-  EXPECT_NE(fixed.find("ID=1 Name=Ann Since=2020-01-15 Active=yes\n"), std::string::npos)
+  EXPECT_NE(fixed.find("ID=1 Name=Ann Since=!2020-01-15! Active=true\n"), std::string::npos)
       << fixed << written;
-  EXPECT_NE(fixed.find("ID=2 Name=Bob Since=0000-00-00 Active=no\n"), std::string::npos)
+  EXPECT_NE(fixed.find("ID=2 Name=Bob Since=!0000-00-00! Active=false\n"), std::string::npos)
       << fixed << written;
 
   const std::string odbcFolder = platform::test::MakeTempFolder("q7ieodbcb.");
@@ -462,9 +462,10 @@ TEST_F(ImportExportServerTest, BooleansEmptyDatesAndPadsComeBackAsTheyLeft) {
       EXPECT_EQ(sql("SELECT id, active, since IS NULL FROM customers ORDER BY id;"),
                 "1|1|0\n2|0|1\n");
       const std::string back = customers();
-      EXPECT_NE(back.find("ID=1 Name=Ann Since=2020-01-15 Active=yes\n"), std::string::npos)
+      EXPECT_NE(back.find("ID=1 Name=Ann Since=!2020-01-15! Active=true\n"), std::string::npos)
           << back;
-      EXPECT_NE(back.find("ID=2 Name=Bob Since=0000-00-00 Active=no\n"), std::string::npos) << back;
+      EXPECT_NE(back.find("ID=2 Name=Bob Since=!0000-00-00! Active=false\n"), std::string::npos)
+          << back;
     }
   }
   platform::test::RemoveTempFolder(odbcFolder);

@@ -40,14 +40,14 @@ TEST_F(InputCommandsServerTest, CharacterSetsFontsKeysAndMenusRunInTheServer) {
   EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
   EXPECT_EQ(Value("<>vLength").substr(0, 3), "12\n");  // the carriage return gained its line feed
   EXPECT_EQ(Value("<>vWindowsCode").substr(0, 4), "252\n");
-  EXPECT_EQ(Value("<>vSame").substr(0, 4), "yes\n");
+  EXPECT_EQ(Value("<>vSame").substr(0, 5), "true\n");
   EXPECT_EQ(Value("<>vMacCode").substr(0, 4), "159\n");
   EXPECT_EQ(Value("<>vAccent").substr(0, 4), "142\n");
   EXPECT_EQ(Value("<>vFonts").substr(0, 2), "3\n");
   EXPECT_EQ(Value("<>vFirst").substr(0, 12), "DejaVu Sans\n");
   EXPECT_EQ(Value("<>vBack").substr(0, 12), "DejaVu Sans\n");
   for (const char* key : {"<>vShift", "<>vOption", "<>vCommand"})
-    EXPECT_EQ(Value(key).substr(0, 3), "no\n") << key;
+    EXPECT_EQ(Value(key).substr(0, 6), "false\n") << key;
   EXPECT_EQ(Value("<>vChoice").substr(0, 2), "0\n");
   EXPECT_TRUE(harness_->server().WaitFor("menu (PopUpMenuSelect)")) << Log();
 }

@@ -174,7 +174,7 @@ TEST_F(MethodTextServerTest, AUtf8TextReachesTheVariableAndSqliteAsWritten) {
   ASSERT_EQ(sql("CREATE TABLE words (word VARCHAR(40));"), "");
   ASSERT_NO_FATAL_FAILURE(ServeMethodTexts());
   RunsWithoutError("Umlaut");
-  EXPECT_EQ(Value("<>vUmlaut"), "M\x9Fller\n");
+  EXPECT_EQ(Value("<>vUmlaut"), "M\xC3\xBCller\n");
   EXPECT_EQ(Value("<>vUmlautLength"), "6\n");
   EXPECT_EQ(Value("<>vSqlOK"), "1\n");
   EXPECT_EQ(sql("SELECT word FROM words;"), "M\xC3\xBCller\n");

@@ -74,9 +74,9 @@ TEST_F(ProcessCommandsServerTest, ASemaphoreHeldByOneProcessIsRefusedToAnother) 
   const CliOutcome run = Cli({"run", "HoldTheLock"});
   EXPECT_EQ(run.exit, 0) << run.err << Log();
   EXPECT_EQ(RunEnding(run).substr(0, 20), "ended: yes\nerror: 0\n") << run.out << Log();
-  EXPECT_EQ(Value("<>vTaken"), "no\n") << "the holder got it";
-  EXPECT_EQ(Value("<>vTryAnswer"), "yes\n") << "the other process, not waiting, did not";
-  EXPECT_EQ(Value("<>vInUse"), "no\n") << "released";
+  EXPECT_EQ(Value("<>vTaken"), "false\n") << "the holder got it";
+  EXPECT_EQ(Value("<>vTryAnswer"), "true\n") << "the other process, not waiting, did not";
+  EXPECT_EQ(Value("<>vInUse"), "false\n") << "released";
 }
 
 TEST_F(ProcessCommandsServerTest, ExternalProgramsRunWithTheirInputAndEnvironment) {
@@ -94,7 +94,7 @@ TEST_F(ProcessCommandsServerTest, VariablesGoThroughADocumentAndBack) {
   EXPECT_EQ(RunEnding(run).substr(0, 20), "ended: yes\nerror: 0\n") << run.out << Log();
   EXPECT_EQ(Value("<>vText"), "kept\n");
   EXPECT_EQ(Value("<>vReal"), "2.5\n");
-  EXPECT_EQ(Value("<>vFlag"), "yes\n");
+  EXPECT_EQ(Value("<>vFlag"), "true\n");
 }
 
 TEST_F(ProcessCommandsServerTest, AnUnknownChannelNumberEndsTheMethod) {

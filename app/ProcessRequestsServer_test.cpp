@@ -521,14 +521,14 @@ TEST(ProcessVariableRightsServerTest, GuestSetsTheServersInterprocessVariableOnl
     const apptest::CliOutcome refusedOrNot = as("Guest", setFalse);
     if (anyUser) {
       EXPECT_EQ(refusedOrNot.exit, 0) << refusedOrNot.err;
-      EXPECT_NE(as("Guest", read).out.find("value: no\n"), std::string::npos);
+      EXPECT_NE(as("Guest", read).out.find("value: false\n"), std::string::npos);
     } else {
       EXPECT_EQ(refusedOrNot.exit, 1);
       EXPECT_NE(refusedOrNot.err.find("-9991"), std::string::npos) << refusedOrNot.err;
-      EXPECT_NE(as("Guest", read).out.find("value: yes\n"), std::string::npos);
+      EXPECT_NE(as("Guest", read).out.find("value: true\n"), std::string::npos);
       const apptest::CliOutcome admin = as("Administrator", setFalse);
       EXPECT_EQ(admin.exit, 0) << admin.err;
-      EXPECT_NE(as("Clerk", read).out.find("value: no\n"), std::string::npos);
+      EXPECT_NE(as("Clerk", read).out.find("value: false\n"), std::string::npos);
     }
     EXPECT_TRUE(harness.StopWithInterrupt());
   }

@@ -66,9 +66,9 @@ TEST_F(SampleMethodsServerTest, PointerCommandsRunInTheServer) {
   const CliOutcome run = Cli({"run", "CountTables"});
   EXPECT_EQ(run.exit, 0) << run.err << Log();
   EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
-  EXPECT_EQ(Value("<>vNil").substr(0, 4), "yes\n");
+  EXPECT_EQ(Value("<>vNil").substr(0, 5), "true\n");
   // The interprocess prefix as the structure keeps it (Mac Roman).
-  EXPECT_EQ(Value("<>vName").substr(0, 4), "\xD7vX\n");
+  EXPECT_EQ(Value("<>vName").substr(0, 6), "\xE2\x97\x8AvX\n");
   EXPECT_EQ(Value("<>vIndex").substr(0, 1), "3");
   EXPECT_EQ(Value("<>vTable").substr(0, 1), "1");
   EXPECT_EQ(Value("<>vTableField").substr(0, 1), "0");
@@ -101,10 +101,10 @@ TEST_F(SampleMethodsServerTest, RecordCommandsWalkTheSelectionInTheServer) {
   const CliOutcome run = Cli({"run", "CountTables"});
   EXPECT_EQ(run.exit, 0) << run.err << Log();
   EXPECT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
-  EXPECT_EQ(Value("<>vAll").substr(0, 4), "yes\n");
-  EXPECT_EQ(Value("<>vLast").substr(0, 4), "yes\n");
-  EXPECT_EQ(Value("<>vEnd").substr(0, 4), "yes\n");
-  EXPECT_EQ(Value("<>vLoaded").substr(0, 3), "no\n");
+  EXPECT_EQ(Value("<>vAll").substr(0, 5), "true\n");
+  EXPECT_EQ(Value("<>vLast").substr(0, 5), "true\n");
+  EXPECT_EQ(Value("<>vEnd").substr(0, 5), "true\n");
+  EXPECT_EQ(Value("<>vLoaded").substr(0, 6), "false\n");
   EXPECT_EQ(Value("<>vFirst").substr(0, 4), "Ann\n");
   EXPECT_EQ(Value("<>vKept").substr(0, 2), "1\n");
   EXPECT_EQ(Value("<>vNewNumber").substr(0, 2), "2\n") << "the second run's first record";
@@ -205,7 +205,7 @@ TEST_F(SampleMethodsServerTest, TheFirstCommandFamiliesRunFromAMethodsFolder) {
       {"<>vMonth", "2\n"},
       {"<>vReplaced", "bbbba\n"},
       {"<>vSubstring", "cde\n"},
-      {"<>vPointedName", "\xD7vX\n"},  // the interprocess prefix as the structure keeps it
+      {"<>vPointedName", "\xE2\x97\x8AvX\n"},  // the interprocess prefix, in UTF-8
       {"<>vType", "18\n"},
       {"<>vMethod", "NumbersTextsAndNames\n"},
   };
@@ -357,7 +357,7 @@ TEST_F(SampleMethodsServerTest, BlobResourceAndPictureCommandsRunFromAMethodsFol
     EXPECT_EQ(std::strtod(got.c_str(), nullptr), value) << name << ": " << got;
   }
   const std::vector<std::pair<std::string, std::string>> left = {
-      {"<>vSame", "yes\n"},
+      {"<>vSame", "true\n"},
       {"<>vWords", "alpha,beta,gamma\n"},
       {"<>vResource", "kept in a resource\n"},
   };
@@ -399,8 +399,8 @@ TEST_F(SampleMethodsServerTest, WindowScreenAndDialogCommandsRunFromAMethodsFold
 
   runs("ScreenAndFonts");
   EXPECT_EQ(number("<>vScreenWidth"), 1024);
-  EXPECT_EQ(Value("<>vRoundTrip").substr(0, 4), "yes\n");
-  EXPECT_EQ(Value("<>vFontBack").substr(0, 4), "yes\n");
+  EXPECT_EQ(Value("<>vRoundTrip").substr(0, 5), "true\n");
+  EXPECT_EQ(Value("<>vFontBack").substr(0, 5), "true\n");
 
   // Nobody can agree on the server's behalf: the confirmation is asked, and
   // cancelled.

@@ -148,7 +148,7 @@ TEST_F(WebMethodsEndToEnd, ActionUrlsRunTheirMethodWithTheSixParametersAndTheRul
 
   // A method reserved from the web does not run.
   EXPECT_EQ(Curl({web_->url("/Q7ACTION/WebHidden")}), "404");
-  EXPECT_EQ(Value("<>vWebHidden"), "no");
+  EXPECT_EQ(Value("<>vWebHidden"), "false");
 
   // A page that does not exist goes to the web-connection method.
   EXPECT_EQ(Curl({web_->url("/missing.html?a=1")}), "404");

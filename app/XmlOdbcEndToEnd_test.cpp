@@ -124,7 +124,7 @@ TEST_F(XmlOdbcEndToEndTest, AMethodParsesTransformsAndStoresXmlInSqlite) {
   EXPECT_EQ(Value("<>vRows").substr(0, 2), "2\n");
   EXPECT_EQ(Value("<>vSecondRow"), "B9/nut's\n");
   EXPECT_EQ(Value("<>vTotal").substr(0, 2), "8\n");
-  EXPECT_EQ(Value("<>vAtEnd").substr(0, 4), "yes\n");
+  EXPECT_EQ(Value("<>vAtEnd").substr(0, 5), "true\n");
   EXPECT_EQ(Value("<>vSummary"), "bolt x 3; nut's x 5\n");
   // xsltproc gives the same text from the same file.
   EXPECT_EQ(std::system(("xsltproc --stringparam sep '; ' -o " + files_ + "/xsltproc.txt " +

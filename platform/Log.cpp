@@ -48,18 +48,7 @@ void Log(LogLevel level, std::string_view message) {
   std::fflush(out);
 }
 
-std::string LogTextFromStructure(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const UniChar u = MacRomanToUnicode(UInt8(c));
-    UInt8 bytes[4];
-    SInt32 consumed = 0, produced = 0;
-    EncodeUTF8(&u, 1, &consumed, bytes, sizeof bytes, &produced);
-    out.append(reinterpret_cast<const char*>(bytes), size_t(produced));
-  }
-  return out;
-}
+std::string LogTextFromStructure(std::string_view text) { return MacRomanToUtf8(text); }
 
 void Logf(LogLevel level, const char* format, ...) {
   if (level < gMinimum) return;

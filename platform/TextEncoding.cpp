@@ -223,3 +223,40 @@ void EncodeUTF8(const UniChar* units, SInt32 unitCount, SInt32* consumed, UInt8*
   if (consumed) *consumed = in;
   if (produced) *produced = out;
 }
+
+std::string MacRomanToUtf8(std::string_view macRoman) {
+  std::string out;
+  out.reserve(macRoman.size());
+  for (const char c : macRoman) {
+    const UniChar u = MacRomanToUnicode(UInt8(c));
+    UInt8 bytes[4];
+    SInt32 consumed = 0, produced = 0;
+    EncodeUTF8(&u, 1, &consumed, bytes, sizeof bytes, &produced);
+    out.append(reinterpret_cast<const char*>(bytes), size_t(produced));
+  }
+  return out;
+}
+
+bool Utf8ToMacRoman(std::string_view utf8, std::string* out) {
+  out->clear();
+  out->reserve(utf8.size());
+  const auto* bytes = reinterpret_cast<const UInt8*>(utf8.data());
+  const auto size = SInt32(utf8.size());
+  bool whole = true;
+  for (SInt32 at = 0; at < size;) {
+    // One character at a time: two units hold any of them.
+    UniChar units[2];
+    SInt32 consumed = 0, produced = 0;
+    const SInt32 lead = bytes[at] >= 0xF0 ? 4 : bytes[at] >= 0xE0 ? 3 : bytes[at] >= 0xC0 ? 2 : 1;
+    UInt8 b = kUnmappedCharByte;
+    if (at + lead <= size && DecodeUTF8(bytes + at, lead, &consumed, units, 2, &produced) &&
+        consumed == lead && produced == 1 && UnicodeToMacRoman(units[0], &b)) {
+      at += lead;
+    } else {
+      whole = false;
+      at += at + lead <= size && consumed == lead ? lead : 1;
+    }
+    out->push_back(char(b));
+  }
+  return whole;
+}

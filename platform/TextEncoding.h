@@ -14,6 +14,9 @@
 //   number, so every Windows Latin byte survives a round trip through UTF-16.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/MacTypes.h"
 
 // Character-set codes of the text encoding converter that this layer knows.
@@ -51,3 +54,11 @@ bool DecodeUTF8(const UInt8* bytes, SInt32 byteCount, SInt32* consumed, UniChar*
 // written as U+FFFD. *consumed and *produced say how far it got.
 void EncodeUTF8(const UniChar* units, SInt32 unitCount, SInt32* consumed, UInt8* dest, SInt32 size,
                 SInt32* produced);
+
+// Whole texts between Mac Roman and UTF-8, for the program's edges that speak
+// UTF-8 (the log, command-line clients, drivers). Every Mac Roman byte has a
+// character, so the first always succeeds. The second answers false when the
+// bytes are no valid UTF-8 or hold a character Mac Roman lacks; each such
+// byte or character becomes kUnmappedCharByte in *out.
+std::string MacRomanToUtf8(std::string_view macRoman);
+bool Utf8ToMacRoman(std::string_view utf8, std::string* out);

@@ -100,4 +100,36 @@ TEST(TextEncodingTest, EncodeUTF8NeverSplitsACharacter) {
   EXPECT_EQ(out[0], 0xEF);
 }
 
+TEST(TextEncodingTest, WholeTextsBetweenMacRomanAndUtf8) {
+  // Every Mac Roman byte comes back from its UTF-8.
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(char(b));
+  std::string back;
+  ASSERT_TRUE(Utf8ToMacRoman(MacRomanToUtf8(all), &back));
+  EXPECT_EQ(back, all);
+  EXPECT_EQ(MacRomanToUtf8("Zo\x91 \x86nal \xDB"), "Zo\u00EB \u00DCnal \u20AC");
+
+  struct {
+    const char* what;
+    std::string utf8;
+    bool whole;
+    std::string mac;
+  } const kCases[] = {
+      {"plain ASCII", "Ann", true, "Ann"},
+      {"accents and the euro", "caf\u00E9 \u00DF \u20AC", true, "caf\x8E \xA7 \xDB"},
+      {"a letter Mac Roman lacks", "\u0391x", false, "?x"},
+      {"a character beyond 16 bits", "a\U0001F600b", false, "a?b"},
+      {"a byte that is no UTF-8",
+       "a\xFF"
+       "b",
+       false, "a?b"},
+      {"a sequence cut short", "a\xC3", false, "a?"},
+  };
+  for (const auto& c : kCases) {
+    std::string mac;
+    EXPECT_EQ(Utf8ToMacRoman(c.utf8, &mac), c.whole) << c.what;
+    EXPECT_EQ(mac, c.mac) << c.what;
+  }
+}
+
 }  // namespace

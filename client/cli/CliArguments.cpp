@@ -12,6 +12,8 @@ const std::vector<CliOptionSpec>& CliOptionTable() {
       {"--password-file", "F", "read the password from the first line of F", true},
       {"--api", nullptr, "connect as a programming-interface client, not a full client", true},
       {"--json", nullptr, "print JSON instead of text", true},
+      {"--quoted", nullptr, "print texts in quotes (\\\" and \\\\ inside), as values are typed",
+       true},
       {"--tls", nullptr, "connect over TLS, the server's certificate verified", true},
       {"--ca", "FILE", "with --tls: trust the certificates of FILE (PEM) as well", true},
       {"--insecure", nullptr,
@@ -63,6 +65,8 @@ bool ApplyCliOption(const std::string& name, const std::string& value, CliOption
     options->api = true;
   } else if (name == "--json") {
     options->json = true;
+  } else if (name == "--quoted") {
+    options->quoted = true;
   } else if (name == "--tls") {
     options->tls = true;
   } else if (name == "--ca") {

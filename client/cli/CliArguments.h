@@ -1,6 +1,6 @@
 // The command line of q7cli:
 //   q7cli [--host H] [--port P] [--user NAME] [--password-file F] [--api]
-//         [--json] [--tls [--ca FILE | --insecure]] VERB ...
+//         [--json] [--quoted] [--tls [--ca FILE | --insecure]] VERB ...
 // The global options come before the verb; what follows the verb is the
 // verb's own (see CliCommandTable.h). A password is never taken from the
 // command line, where other users of the machine can read it: it comes from
@@ -33,6 +33,7 @@ struct CliOptions {
   std::string passwordFile;  // empty: ask on the terminal
   bool api = false;          // log in as a programming-interface connection
   bool json = false;
+  bool quoted = false;  // texts printed in quotes, as the input takes them
   // TLS: the server's certificate is verified against the system's store
   // and caFile, and must name --host; `insecure` accepts any certificate
   // and prints its fingerprint.

@@ -60,6 +60,14 @@ const std::vector<CliCommand>& CliCommandTable() {
       {"rows", "TABLE FIELD... [--from N] [--count N]",
        "print the selection's records from position N (0 the first), at most --count of them",
        RunDataVerbs},
+      {"save", "TABLE FIELD=VALUE...",
+       "save a new record with the values given (the others empty) and show its number",
+       RunDataVerbs},
+      {"update", "TABLE RECORD FIELD=VALUE...",
+       "write the values into a record (by its number); the record becomes the table's "
+       "selection",
+       RunDataVerbs},
+      {"delete", "TABLE RECORD", "delete a record (by its number)", RunDataVerbs},
       {"resources", "TYPE",
        "the resources of a four-character TYPE in every open structure file: id, name and "
        "size (a full connection)",
@@ -99,13 +107,19 @@ void WriteCliUsage(std::ostream& out) {
         << "      " << command.summary << (command.run != nullptr ? "" : " (not yet available)")
         << '\n';
   }
-  out << "\nValues (run's arguments, setvar's VALUE): 12 a longint, 3.5 or 1e3 a real, "
-         "\"text\" a text\n(\\\" and \\\\ inside; quote it for the shell: '\"two words\"'), "
-         "!2026-12-15! a date, ?13:45:00? a time,\ntrue and false.\n";
+  out << "\nValues (run's arguments, setvar's VALUE, query's and save's values): 12 a longint, "
+         "3.5 or 1e3\na real, \"text\" a text (\\\" and \\\\ inside; quote it for the shell: "
+         "'\"two words\"'),\n!2026-12-15! a date, ?13:45:00? a time, true and false. Values "
+         "print in the same forms\n(getvar, rows: true, 100000, !2026-12-15!, ?13:45:00?; texts "
+         "in quotes with --quoted),\nso a value printed can be given back; --json keeps JSON's "
+         "own types. Texts are UTF-8\non the command line and in the output.\n";
   out << "\nThe data verbs work on the connection's own selection, which lasts as long as the "
          "run:\nchain them with + on one connection, as in\n  q7cli query Customers "
          "'Credit > 100' + sort Customers Name + rows Customers ID Name\nQuery values are "
-         "written as run's are; a field of another table as [TABLE]FIELD.\n";
+         "written as run's are; a field of another table as [TABLE]FIELD. save and update\n"
+         "take each field by its name or number with its value, as FIELD=VALUE; update and\n"
+         "delete take the record's number, as save and rows show it:\n  q7cli save Customers "
+         "ID=4 Name='\"Zo\xC3\xAB\"' Credit=250 Active=true Since='!2026-12-19!'\n";
   out << "\nThe password comes from --password-file or from a prompt, never from the command "
          "line.\nExit codes: 0 done, 1 the server answered an error, 2 usage, 3 no connection "
          "or a lost one.\n";

@@ -193,8 +193,12 @@ bool ParseCliCriteria(std::string_view text, std::vector<CliCriterionText>* line
   return true;
 }
 
-bool CliCriterionValue(std::string_view text, const CliFieldDefinition& field, FieldValue* value,
-                       std::string* message) {
+namespace {
+
+// The value of `text` for the field, a text or alpha value of at most
+// `textLimit` bytes (in the server's character set).
+bool CliTypedFieldValue(std::string_view text, const CliFieldDefinition& field, size_t textLimit,
+                        FieldValue* value, std::string* message) {
   using namespace q7client;
   if (field.type == kFieldInteger64) {
     int64_t n = 0;
@@ -204,15 +208,21 @@ bool CliCriterionValue(std::string_view text, const CliFieldDefinition& field, F
     return true;
   }
   CliTypedValue typed;
-  std::string unused;
-  const bool parsed = ParseCliTypedValue(text, &typed, &unused);
+  std::string why;
+  const bool parsed = ParseCliTypedValue(text, &typed, &why);
   switch (field.type) {
     case kFieldAlpha:
     case kFieldText:
+      if (!parsed && text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        // In quotes, yet no text: say why.
+        *message = "the value for " + field.name + ": " + why;
+        return false;
+      }
       if (!parsed || typed.type != kCliText)
         return CriterionValueMisfit(field, text, "a text in quotes (\"...\")", message);
-      if (typed.text.size() > 80) {
-        *message = "the value for " + field.name + " is longer than 80 bytes";
+      if (typed.text.size() > textLimit) {
+        *message = "the value " + std::string(text) + " for " + field.name + " is longer than " +
+                   std::to_string(textLimit) + " characters";
         return false;
       }
       *value = AlphaValue(typed.text);
@@ -248,11 +258,51 @@ bool CliCriterionValue(std::string_view text, const CliFieldDefinition& field, F
         return CriterionValueMisfit(field, text, "true or false", message);
       *value = IntegerValue(kFieldBoolean, typed.integer);
       return true;
-    default:
-      *message = field.name + " (" + CliFieldTypeName(field.type) +
-                 ") is a kind of field that a query does not compare";
-      return false;
+    default: return false;
   }
+}
+
+bool CliFieldTypeTyped(uint8_t type) {
+  using namespace q7client;
+  switch (type) {
+    case kFieldAlpha:
+    case kFieldText:
+    case kFieldReal:
+    case kFieldInteger:
+    case kFieldLongint:
+    case kFieldInteger64:
+    case kFieldDate:
+    case kFieldTime:
+    case kFieldBoolean: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool CliCriterionValue(std::string_view text, const CliFieldDefinition& field, FieldValue* value,
+                       std::string* message) {
+  if (!CliFieldTypeTyped(field.type)) {
+    *message = field.name + " (" + CliFieldTypeName(field.type) +
+               ") is a kind of field that a query does not compare";
+    return false;
+  }
+  // A query's value travels in a criterion line's 80 bytes.
+  return CliTypedFieldValue(text, field, 80, value, message);
+}
+
+bool CliSavedFieldValue(std::string_view text, const CliFieldDefinition& field, FieldValue* value,
+                        std::string* message) {
+  if (!CliFieldTypeTyped(field.type)) {
+    *message = field.name + " (" + CliFieldTypeName(field.type) +
+               ") is a kind of field that q7cli does not write";
+    return false;
+  }
+  // The server would cut a longer alpha value to the field's length.
+  const size_t limit = field.type == q7client::kFieldAlpha && field.length > 0
+                           ? size_t(field.length)
+                           : size_t(q7client::kFieldAlpha == field.type ? 255 : 32767);
+  return CliTypedFieldValue(text, field, limit, value, message);
 }
 
 bool ParseCliSortOrder(const std::vector<std::string>& args, std::vector<CliSortText>* levels,

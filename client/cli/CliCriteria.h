@@ -67,6 +67,14 @@ bool ParseCliCriteria(std::string_view text, std::vector<CliCriterionText>* line
 bool CliCriterionValue(std::string_view text, const CliFieldDefinition& field,
                        q7client::FieldValue* value, std::string* message);
 
+// The value a save gives `field`, typed by the field as a query's is. False,
+// with a message naming the field and the value, when the text is no value
+// of the field's type, is longer than the field holds (an alpha field's
+// length, 32767 bytes for a text), or the field is a picture, a BLOB or a
+// subtable, which q7cli does not write.
+bool CliSavedFieldValue(std::string_view text, const CliFieldDefinition& field,
+                        q7client::FieldValue* value, std::string* message);
+
 // One level of a sort as written.
 struct CliSortText {
   CliFieldName field;

@@ -167,7 +167,7 @@ TEST(CliCriteriaTest, ValuesTheFieldCannotTakeAreRefusedNamingTheField) {
       // An unquoted word or a number is never taken for a text.
       {kFieldAlpha, "Ann", "Name (alpha) takes a text in quotes"},
       {kFieldAlpha, "12", "not 12"},
-      {kFieldAlpha, nullptr, "longer than 80 bytes"},
+      {kFieldAlpha, nullptr, "longer than 80 characters"},
       {kFieldText, "!2020-01-01!", "a text in quotes"},
       {kFieldReal, "\"1\"", "Name (real) takes a number, not \"1\""},
       {kFieldReal, "true", "a number"},
@@ -190,6 +190,41 @@ TEST(CliCriteriaTest, ValuesTheFieldCannotTakeAreRefusedNamingTheField) {
     const std::string text = c.text != nullptr ? c.text : "\"" + std::string(81, 'x') + "\"";
     EXPECT_FALSE(CliCriterionValue(text, CriteriaField("Name", c.type), &value, &message)) << text;
     EXPECT_NE(message.find(c.message), std::string::npos) << text << ": " << message;
+  }
+}
+
+// A save's value takes its field's type as a query's does, and its
+// length: the server would cut a longer alpha value without a word.
+TEST(CliCriteriaTest, SavedValuesFitTheirFieldOrNameItAndTheValue) {
+  using namespace q7client;
+  CliFieldDefinition name = CriteriaField("Name", kFieldAlpha);
+  name.length = 5;
+  FieldValue value;
+  std::string message;
+  ASSERT_TRUE(CliSavedFieldValue("\"Zo\u00EB\"", name, &value, &message)) << message;
+  EXPECT_EQ(value, AlphaValue("Zo\x91"));
+  ASSERT_TRUE(CliSavedFieldValue("\"" + std::string(100, 'n') + "\"",
+                                 CriteriaField("Notes", kFieldText), &value, &message));
+  EXPECT_EQ(value.type, kFieldText);
+  EXPECT_EQ(value.text.size(), 100u);
+  ASSERT_TRUE(CliSavedFieldValue("250", CriteriaField("Credit", kFieldReal), &value, &message));
+  EXPECT_EQ(value, RealValue(250));
+  struct {
+    CliFieldDefinition field;
+    const char* text;
+    const char* message;
+  } const kCases[] = {
+      {name, "\"Annabel\"", "the value \"Annabel\" for Name is longer than 5 characters"},
+      {name, "12", "Name (alpha) takes a text in quotes (\"...\"), not 12"},
+      {name, "\"\u0391\"", "the value for Name: the text \"\u0391\" holds a character"},
+      {CriteriaField("Credit", kFieldReal), "\"1\"", "Credit (real) takes a number, not \"1\""},
+      {CriteriaField("Photo", kFieldPicture), "\"x\"",
+       "Photo (picture) is a kind of field that q7cli does not write"},
+      {CriteriaField("Scan", kFieldBlob), "\"x\"", "(blob) is a kind of field that q7cli"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_FALSE(CliSavedFieldValue(c.text, c.field, &value, &message)) << c.text;
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.text << ": " << message;
   }
 }
 

@@ -1,4 +1,5 @@
-// The data verbs: count, select-all, state, query, sort and rows. The
+// The data verbs: count, select-all, state, query, sort and rows, and the
+// record verbs save, update and delete. The
 // selection they work on belongs to the connection's process on the
 // server and lasts as long as the connection, so the data verbs of one run
 // share one connection and chain with "+":
@@ -12,6 +13,14 @@
 // answer to its next request). A run that sorts therefore connects as a
 // programming-interface client, which gets an answer to every sort; its
 // rows then come through request 91 instead of 189.
+//
+// The record verbs write through the record requests: save sends a new
+// record's field values (55); update makes the record the table's selection
+// with its lock (3), saves the values into it (54) and releases it (10);
+// delete looks whether the record is there (2, read-only), deletes it (8)
+// and looks again, since the server leaves a record that another process
+// holds in place without an error. Every value is checked against its field's type and length
+// before anything is written.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -124,6 +133,62 @@ int CheckCliRows(CliRun& run, const std::vector<std::string>& args, CliRowsArgum
   return kCliDone;
 }
 
+// FIELD=VALUE of the record verbs, the value written as run's are.
+struct CliAssignment {
+  CliFieldName field;
+  std::string value;
+  std::string text;  // as written, for the messages
+};
+
+struct CliRecordArguments {
+  std::string table;
+  int32_t record = -1;  // update and delete
+  std::vector<CliAssignment> values;
+};
+
+int CheckCliRecordArguments(CliRun& run, const std::string& verb,
+                            const std::vector<std::string>& args, CliRecordArguments* out) {
+  *out = CliRecordArguments();
+  const bool numbered = verb != "save";
+  const char* usage = verb == "save"     ? "takes TABLE FIELD=VALUE..."
+                      : verb == "update" ? "takes TABLE RECORD FIELD=VALUE..."
+                                         : "takes TABLE RECORD";
+  const size_t first = numbered ? 2 : 1;
+  if (args.size() < first || args[0].empty()) return CliDataUsage(run, verb, usage);
+  out->table = args[0];
+  long record = 0;
+  if (numbered && !ParseCliInteger(args[1], 0, INT32_MAX, &record))
+    return CliDataUsage(run, verb,
+                        std::string(usage) + ", RECORD a record number from 0 on, not " + args[1]);
+  out->record = int32_t(record);
+  if (verb == "delete") {
+    if (args.size() != 2) return CliDataUsage(run, verb, usage);
+    return kCliDone;
+  }
+  if (args.size() == first) return CliDataUsage(run, verb, std::string(usage) + ": no FIELD=VALUE");
+  for (size_t i = first; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const size_t equal = a.find('=');
+    if (equal == std::string::npos)
+      return CliDataUsage(run, verb, a + " is no FIELD=VALUE (as in Name='\"Ann\"' or Credit=250)");
+    CliAssignment assignment;
+    std::string message;
+    if (!ParseCliFieldName(a.substr(0, equal), &assignment.field, &message))
+      return CliDataUsage(run, verb, message + " in " + a);
+    if (!assignment.field.table.empty())
+      return CliDataUsage(run, verb,
+                          a + ": a record of " + out->table + " takes its own fields only");
+    assignment.value = a.substr(equal + 1);
+    assignment.text = a;
+    // The syntax now; the field's type once the structure is read.
+    CliTypedValue typed;
+    if (!ParseCliTypedValue(assignment.value, &typed, &message))
+      return CliDataUsage(run, verb, assignment.field.field + ": " + message);
+    out->values.push_back(std::move(assignment));
+  }
+  return kCliDone;
+}
+
 // ---- what the verbs share once connected ----
 
 // The verb's table by name or number, into the head of its result.
@@ -156,17 +221,17 @@ CliBytes CliTableBody(int16_t table) {
   return body;
 }
 
-// A value of a row as printed: texts as they are, dates and times in
-// q7cli's forms, pictures and BLOBs by their size.
+// A value of a row as printed: in the form q7cli's input takes, pictures
+// and BLOBs by their size.
 CliValue CliRowValue(const FieldValue& v) {
   using namespace q7client;
   switch (v.type) {
     case kFieldAlpha:
-    case kFieldText: return CliValue::String(v.text);
+    case kFieldText: return CliTextOfWire(v.text);
     case kFieldReal: return CliValue::Real(v.real);
-    case kFieldDate: return CliValue::String(CliDateText(v.date.day, v.date.month, v.date.year));
-    case kFieldTime: return CliValue::String(CliTimeText(int32_t(v.integer)));
-    case kFieldBoolean: return CliValue::Bool(v.integer != 0);
+    case kFieldDate: return CliValue::DateValue(CliDateText(v.date.day, v.date.month, v.date.year));
+    case kFieldTime: return CliValue::TimeValue(CliTimeText(int32_t(v.integer)));
+    case kFieldBoolean: return CliValue::BooleanValue(v.integer != 0);
     case kFieldPicture:
     case kFieldPictureColumn:
     case kFieldBlob:
@@ -419,6 +484,181 @@ int RunCliRows(CliDataContext& c, const std::vector<std::string>& args) {
   return kCliDone;
 }
 
+// The record verbs' table and values, resolved and typed: the body of a
+// save from field values (54 or 55) after the table, each item its field's
+// number and value. The table goes negated so that the answer brings the
+// record's number.
+int CliRecordValues(CliDataContext& c, const char* verb, const CliRecordArguments& args,
+                    int16_t* table, CliValue* result, CliBytes* body) {
+  if (const int exit = CliDataTable(c, verb, args.table, table, result); exit != kCliDone)
+    return exit;
+  body->clear();
+  AppendCliInt16(body, -*table);
+  std::vector<int16_t> given;
+  for (const CliAssignment& a : args.values) {
+    CliResolvedField field;
+    std::string message;
+    const int exit = c.structure.Resolve(*table, a.field, &field, &message);
+    if (exit != kCliDone) {
+      if (!message.empty())
+        *c.run.err << "q7cli: " << verb << ": " << message << " (" << a.text << ")\n";
+      return exit;
+    }
+    if (std::find(given.begin(), given.end(), field.field.number) != given.end())
+      return CliDataUsage(c.run, verb, field.field.name + " is given twice");
+    given.push_back(field.field.number);
+    FieldValue value;
+    if (!CliSavedFieldValue(a.value, field.field, &value, &message))
+      return CliDataUsage(c.run, verb, message);
+    AppendCliInt16(body, field.field.number);
+    q7client::AppendFieldValueItem(body, value);
+  }
+  return kCliDone;
+}
+
+// The record number a save answers with.
+int CliSavedRecord(CliDataContext& c, const char* verb, const Reply& reply, CliValue* result) {
+  if (reply.data.size() != 4)
+    return CliAnswerMisfit(c.run, verb,
+                           "an answer of " + std::to_string(reply.data.size()) + " bytes, not 4");
+  result->Set("record", CliValue::Integer(CliInt32At(reply.data.data())));
+  return kCliDone;
+}
+
+// A number that names no record of the table, told as such.
+bool CliRecordMissing(CliDataContext& c, const char* verb, int16_t table, int32_t record,
+                      const Reply& reply) {
+  if (reply.refused() || (reply.error != kCliRecordPastEnd && reply.error != kCliRecordDeleted &&
+                          reply.error != kCliNoSuchRecord))
+    return false;
+  *c.run.err << "q7cli: " << verb << ": " << c.structure.TableName(table) << " has no record "
+             << record << " (error " << reply.error << ")\n";
+  return true;
+}
+
+// 3: the record becomes the table's selection, at its position, with the
+// lock of this connection's process.
+int CliSelectRecord(CliDataContext& c, const char* verb, int16_t table, int32_t record) {
+  Reply reply;
+  if (!c.session.Request(kCliLoadAndSelectRecordRequest, q7client::LoadRecordBody(record, table),
+                         &reply))
+    return CliSessionLost(c.run, c.session);
+  if (CliRecordMissing(c, verb, table, record, reply)) return kCliServerError;
+  if (const int exit = CheckCliReply(c.run, kCliLoadAndSelectRecordRequest, verb, reply);
+      exit != kCliDone)
+    return exit;
+  if (reply.data.size() < 2)
+    return CliAnswerMisfit(c.run, verb,
+                           "a loaded record of " + std::to_string(reply.data.size()) + " bytes");
+  if (CliInt16At(reply.data.data()) != 0) {
+    *c.run.err << "q7cli: " << verb << ": record " << record << " of "
+               << c.structure.TableName(table)
+               << " is locked by another process: nothing was written\n";
+    return kCliServerError;
+  }
+  return kCliDone;
+}
+
+int RunCliSave(CliDataContext& c, const std::vector<std::string>& args) {
+  CliRecordArguments record;
+  if (const int exit = CheckCliRecordArguments(c.run, "save", args, &record); exit != kCliDone)
+    return exit;
+  int16_t table = 0;
+  CliValue result;
+  CliBytes body;
+  if (const int exit = CliRecordValues(c, "save", record, &table, &result, &body); exit != kCliDone)
+    return exit;
+  Reply reply;
+  if (const int exit =
+          AskCliServer(c.run, c.session, kCliSaveNewFieldValuesRequest, body, "save", &reply);
+      exit != kCliDone)
+    return exit;
+  if (const int exit = CliSavedRecord(c, "save", reply, &result); exit != kCliDone) return exit;
+  PrintCliDataResult(c, result);
+  return kCliDone;
+}
+
+int RunCliUpdate(CliDataContext& c, const std::vector<std::string>& args) {
+  CliRecordArguments record;
+  if (const int exit = CheckCliRecordArguments(c.run, "update", args, &record); exit != kCliDone)
+    return exit;
+  int16_t table = 0;
+  CliValue result;
+  CliBytes body;
+  if (const int exit = CliRecordValues(c, "update", record, &table, &result, &body);
+      exit != kCliDone)
+    return exit;
+  if (const int exit = CliSelectRecord(c, "update", table, record.record); exit != kCliDone)
+    return exit;
+  Reply reply;
+  int exit = AskCliServer(c.run, c.session, kCliSaveFieldValuesRequest, body, "update", &reply);
+  if (exit == kCliDone) exit = CliSavedRecord(c, "update", reply, &result);
+  // The lock goes whatever the save answered.
+  Reply released;
+  if (const int lost =
+          AskCliServer(c.run, c.session, kCliReleaseRecordRequest,
+                       q7client::LoadRecordBody(record.record, table), "update", &released);
+      lost != kCliDone && exit == kCliDone)
+    exit = lost;
+  if (exit != kCliDone) return exit;
+  PrintCliDataResult(c, result);
+  return kCliDone;
+}
+
+int RunCliDelete(CliDataContext& c, const std::vector<std::string>& args) {
+  CliRecordArguments record;
+  if (const int exit = CheckCliRecordArguments(c.run, "delete", args, &record); exit != kCliDone)
+    return exit;
+  int16_t table = 0;
+  CliValue result;
+  if (const int exit = CliDataTable(c, "delete", record.table, &table, &result); exit != kCliDone)
+    return exit;
+  // A programming-interface connection deletes only a record of the
+  // selection, at its position. Elsewhere a read-only load tells a deleted
+  // record from a live one first: the server answers a delete of a number
+  // whose record is gone as done.
+  if (c.session.api()) {
+    if (const int exit = CliSelectRecord(c, "delete", table, record.record); exit != kCliDone)
+      return exit;
+  } else {
+    Reply load;
+    if (!c.session.Request(kCliLoadRecordRequest,
+                           q7client::LoadRecordBody(record.record, int16_t(-table)), &load))
+      return CliSessionLost(c.run, c.session);
+    if (CliRecordMissing(c, "delete", table, record.record, load)) return kCliServerError;
+  }
+  // The table negated keeps the selection.
+  Reply reply;
+  if (!c.session.Request(kCliDeleteRecordRequest,
+                         q7client::LoadRecordBody(record.record, int16_t(-table)), &reply))
+    return CliSessionLost(c.run, c.session);
+  Reply released;
+  if (c.session.api() &&
+      !c.session.Request(kCliReleaseRecordRequest, q7client::LoadRecordBody(record.record, table),
+                         &released))
+    return CliSessionLost(c.run, c.session);
+  if (CliRecordMissing(c, "delete", table, record.record, reply)) return kCliServerError;
+  if (const int exit = CheckCliReply(c.run, kCliDeleteRecordRequest, "delete", reply);
+      exit != kCliDone)
+    return exit;
+  // A record that another process holds is left in place with no error:
+  // a read-only load tells whether it is gone.
+  Reply load;
+  if (!c.session.Request(kCliLoadRecordRequest,
+                         q7client::LoadRecordBody(record.record, int16_t(-table)), &load))
+    return CliSessionLost(c.run, c.session);
+  if (load.error == 0 && !load.refused()) {
+    *c.run.err << "q7cli: delete: record " << record.record << " of "
+               << c.structure.TableName(table)
+               << " is still there: another process holds it, and it was not deleted\n";
+    return kCliServerError;
+  }
+  result.Set("record", CliValue::Integer(record.record));
+  result.Set("deleted", CliValue::Bool(true));
+  PrintCliDataResult(c, result);
+  return kCliDone;
+}
+
 // ---- the chain ----
 
 struct CliDataVerb {
@@ -427,9 +667,11 @@ struct CliDataVerb {
 };
 
 const CliDataVerb kCliDataVerbs[] = {
-    {"count", RunCliCount}, {"select-all", RunCliSelectAll},
-    {"state", RunCliState}, {"query", RunCliQuery},
-    {"sort", RunCliSort},   {"rows", RunCliRows},
+    {"count", RunCliCount},   {"select-all", RunCliSelectAll},
+    {"state", RunCliState},   {"query", RunCliQuery},
+    {"sort", RunCliSort},     {"rows", RunCliRows},
+    {"save", RunCliSave},     {"update", RunCliUpdate},
+    {"delete", RunCliDelete},
 };
 
 const CliDataVerb* FindCliDataVerb(const std::string& verb) {
@@ -448,6 +690,10 @@ int CheckCliDataStep(CliRun& run, const std::string& verb, const std::vector<std
   if (verb == "sort") {
     std::vector<CliSortText> levels;
     return CheckCliSort(run, args, &levels);
+  }
+  if (verb == "save" || verb == "update" || verb == "delete") {
+    CliRecordArguments record;
+    return CheckCliRecordArguments(run, verb, args, &record);
   }
   CliRowsArguments rows;
   return CheckCliRows(run, args, &rows);
@@ -474,7 +720,7 @@ int ParseCliDataSteps(CliRun& run, std::vector<CliDataStep>* steps) {
     if (step.verb == nullptr)
       return CliUsageError(run, FindCliCommand(part[0]) != nullptr
                                     ? "only the data verbs (count, select-all, state, query, "
-                                      "sort, rows) chain with +, not " +
+                                      "sort, rows, save, update, delete) chain with +, not " +
                                           part[0]
                                     : "unknown verb " + part[0] + " after +");
     step.args.assign(part.begin() + 1, part.end());

@@ -34,6 +34,32 @@ CliValue CliValue::String(std::string_view s) {
   return v;
 }
 
+CliValue CliValue::BooleanValue(bool b) {
+  CliValue v = Bool(b);
+  v.value_ = true;
+  return v;
+}
+
+CliValue CliValue::TextValue(std::string_view s) {
+  CliValue v = String(s);
+  v.value_ = true;
+  return v;
+}
+
+CliValue CliValue::DateValue(std::string_view yearMonthDay) {
+  CliValue v = String(yearMonthDay);
+  v.kind_ = Kind::kDate;
+  v.value_ = true;
+  return v;
+}
+
+CliValue CliValue::TimeValue(std::string_view hoursMinutesSeconds) {
+  CliValue v = String(hoursMinutesSeconds);
+  v.kind_ = Kind::kTime;
+  v.value_ = true;
+  return v;
+}
+
 CliValue CliValue::Array() {
   CliValue v;
   v.kind_ = Kind::kArray;
@@ -116,40 +142,52 @@ void WriteTextString(std::ostream& out, std::string_view s) {
   }
 }
 
-void WriteRealNumber(std::ostream& out, double d) {
-  if (std::isnan(d)) {
-    out << "nan";
-    return;
+// A text as the input takes it: in quotes, a quote and a backslash escaped.
+void WriteQuotedText(std::ostream& out, std::string_view s) {
+  out.put('"');
+  for (const char c : s) {
+    if (c == '"' || c == '\\') out.put('\\');
+    out.put(c);
   }
-  if (std::isinf(d)) {
-    out << (d < 0 ? "-inf" : "inf");
-    return;
-  }
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, d);
-  out.write(text, result.ptr - text);
+  out.put('"');
+}
+
+bool IsQuotedText(const CliValue& v, const CliTextStyle& style) {
+  return style.quoted && v.isValue() && v.kind() == CliValue::Kind::kString;
 }
 
 bool IsScalar(const CliValue& v) {
   return v.kind() != CliValue::Kind::kArray && v.kind() != CliValue::Kind::kObject;
 }
 
-void WriteTextScalar(std::ostream& out, const CliValue& v) {
+void WriteTextScalar(std::ostream& out, const CliValue& v, const CliTextStyle& style) {
   switch (v.kind()) {
     case CliValue::Kind::kNull: out << "-"; break;
-    case CliValue::Kind::kBool: out << (v.boolean() ? "yes" : "no"); break;
+    case CliValue::Kind::kBool:
+      if (v.isValue())
+        out << (v.boolean() ? "true" : "false");
+      else
+        out << (v.boolean() ? "yes" : "no");
+      break;
     case CliValue::Kind::kInteger: out << v.integer(); break;
-    case CliValue::Kind::kReal: WriteRealNumber(out, v.real()); break;
-    case CliValue::Kind::kString: WriteTextString(out, v.string()); break;
+    case CliValue::Kind::kReal: out << CliRealText(v.real()); break;
+    case CliValue::Kind::kString:
+      if (IsQuotedText(v, style))
+        WriteQuotedText(out, v.string());
+      else
+        WriteTextString(out, v.string());
+      break;
+    case CliValue::Kind::kDate: out << '!' << v.string() << '!'; break;
+    case CliValue::Kind::kTime: out << '?' << v.string() << '?'; break;
     default: break;
   }
 }
 
 // An object on one line, for an item of a list: name=value pairs, a string
 // with a space or nothing in it quoted so that the fields stay apart.
-void WriteTextInline(std::ostream& out, const CliValue& v) {
+void WriteTextInline(std::ostream& out, const CliValue& v, const CliTextStyle& style) {
   if (v.kind() != CliValue::Kind::kObject) {
-    WriteTextScalar(out, v);
+    WriteTextScalar(out, v, style);
     return;
   }
   bool first = true;
@@ -157,42 +195,43 @@ void WriteTextInline(std::ostream& out, const CliValue& v) {
     if (!first) out << ' ';
     first = false;
     out << name << '=';
-    const bool quote = field.kind() == CliValue::Kind::kString &&
+    const bool quote = field.kind() == CliValue::Kind::kString && !IsQuotedText(field, style) &&
                        (field.string().empty() || field.string().find(' ') != std::string::npos);
     if (quote) out << '"';
     if (IsScalar(field))
-      WriteTextScalar(out, field);
+      WriteTextScalar(out, field, style);
     else
       out << "...";
     if (quote) out << '"';
   }
 }
 
-void WriteTextFields(std::ostream& out, const CliValue& object, int indent) {
+void WriteTextFields(std::ostream& out, const CliValue& object, int indent,
+                     const CliTextStyle& style) {
   const std::string pad(size_t(indent), ' ');
   for (const auto& [name, v] : object.fields()) {
     out << pad << name << ':';
     if (IsScalar(v)) {
       out << ' ';
-      WriteTextScalar(out, v);
+      WriteTextScalar(out, v, style);
       out << '\n';
     } else if (v.kind() == CliValue::Kind::kObject) {
       out << '\n';
-      WriteTextFields(out, v, indent + 2);
+      WriteTextFields(out, v, indent + 2, style);
     } else {
       bool scalars = true;
       for (const CliValue& item : v.items()) scalars &= IsScalar(item);
       if (scalars) {
         for (const CliValue& item : v.items()) {
           out << ' ';
-          WriteTextScalar(out, item);
+          WriteTextScalar(out, item, style);
         }
         out << '\n';
       } else {
         out << '\n';
         for (const CliValue& item : v.items()) {
           out << pad << "  ";
-          WriteTextInline(out, item);
+          WriteTextInline(out, item, style);
           out << '\n';
         }
       }
@@ -207,11 +246,13 @@ void WriteJsonValue(std::ostream& out, const CliValue& v) {
     case CliValue::Kind::kInteger: out << v.integer(); break;
     case CliValue::Kind::kReal:
       if (std::isfinite(v.real()))
-        WriteRealNumber(out, v.real());
+        out << CliRealText(v.real());
       else
         out << "null";
       break;
-    case CliValue::Kind::kString: WriteJsonString(out, v.string()); break;
+    case CliValue::Kind::kString:
+    case CliValue::Kind::kDate:
+    case CliValue::Kind::kTime: WriteJsonString(out, v.string()); break;
     case CliValue::Kind::kArray: {
       out << '[';
       bool first = true;
@@ -282,13 +323,26 @@ void WriteJson(std::ostream& out, const CliValue& value) {
   out << '\n';
 }
 
-void WriteText(std::ostream& out, const CliValue& value) {
+void WriteText(std::ostream& out, const CliValue& value, const CliTextStyle& style) {
   if (value.kind() == CliValue::Kind::kObject) {
-    WriteTextFields(out, value, 0);
+    WriteTextFields(out, value, 0, style);
   } else {
-    WriteTextInline(out, value);
+    WriteTextInline(out, value, style);
     out << '\n';
   }
+}
+
+std::string CliRealText(double d) {
+  if (std::isnan(d)) return "nan";
+  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+  // The shortest digits that read back as d, in plain notation where it
+  // stays short enough to read; an exponent beyond.
+  const double magnitude = std::fabs(d);
+  const bool plain = d == 0 || (magnitude >= 1e-5 && magnitude < 1e16);
+  char text[64];
+  const auto result = plain ? std::to_chars(text, text + sizeof text, d, std::chars_format::fixed)
+                            : std::to_chars(text, text + sizeof text, d);
+  return std::string(text, result.ptr);
 }
 
 std::string HexOf(const void* bytes, size_t length) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,6 +82,77 @@ TEST(CliOutputTest, OneTreePrintsAsJsonOrAsText) {
             "  kind=4 time=\"2026-12-15 18:00:00\"\n"
             "from:\n"
             "  name: tab\\there\n");
+}
+
+// The values of the database print as q7cli's input takes them; the
+// program's own flags keep yes and no; JSON keeps its types.
+TEST(CliOutputTest, ValuesPrintInTheFormsTheInputTakes) {
+  const CliValue row = CliValue::Object()
+                           .Set("Active", CliValue::BooleanValue(false))
+                           .Set("Since", CliValue::DateValue("2026-12-19"))
+                           .Set("At", CliValue::TimeValue("13:45:00"))
+                           .Set("Credit", CliValue::Real(100000))
+                           .Set("Name", CliValue::TextValue("Ann \"A\" \\ Lee"))
+                           .Set("Code", CliValue::TextValue("x"));
+  const CliValue result = CliValue::Object()
+                              .Set("masked", CliValue::Bool(true))
+                              .Set("value", CliValue::BooleanValue(true))
+                              .Set("text", CliValue::TextValue("two words"))
+                              .Set("rows", CliValue::Array().Append(row));
+  struct {
+    const char* what;
+    bool quoted;
+    const char* text;
+  } const kCases[] = {
+      {"plain", false,
+       "masked: yes\nvalue: true\ntext: two words\nrows:\n"
+       "  Active=false Since=!2026-12-19! At=?13:45:00? Credit=100000 Name=\"Ann \"A\" \\ Lee\" "
+       "Code=x\n"},
+      {"quoted", true,
+       "masked: yes\nvalue: true\ntext: \"two words\"\nrows:\n"
+       "  Active=false Since=!2026-12-19! At=?13:45:00? Credit=100000 "
+       "Name=\"Ann \\\"A\\\" \\\\ Lee\" Code=\"x\"\n"},
+  };
+  for (const auto& c : kCases) {
+    std::ostringstream text;
+    WriteText(text, result, CliTextStyle{c.quoted});
+    EXPECT_EQ(text.str(), c.text) << c.what;
+  }
+  std::ostringstream json;
+  WriteJson(json, result);
+  EXPECT_EQ(json.str(),
+            "{\"masked\":true,\"value\":true,\"text\":\"two words\",\"rows\":[{\"Active\":false,"
+            "\"Since\":\"2026-12-19\",\"At\":\"13:45:00\",\"Credit\":100000,"
+            "\"Name\":\"Ann \\\"A\\\" \\\\ Lee\",\"Code\":\"x\"}]}\n");
+}
+
+TEST(CliOutputTest, RealsPrintTheirShortestExactForm) {
+  struct {
+    double d;
+    const char* text;
+  } const kCases[] = {
+      {100000, "100000"},
+      {0, "0"},
+      {-0.5, "-0.5"},
+      {0.1, "0.1"},
+      {250.5, "250.5"},
+      {1.0 / 3, "0.3333333333333333"},
+      {1e-5, "0.00001"},
+      {9.5e-6, "9.5e-06"},
+      {1e15, "1000000000000000"},
+      {1e16, "1e+16"},
+      {-2.5e300, "-2.5e+300"},
+      {123456789012.0, "123456789012"},
+  };
+  for (const auto& c : kCases) {
+    const std::string text = CliRealText(c.d);
+    EXPECT_EQ(text, c.text) << c.d;
+    double back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    EXPECT_EQ(back, c.d) << text;
+  }
+  EXPECT_EQ(CliRealText(1.0 / 0.0), "inf");
+  EXPECT_EQ(CliRealText(-1.0 / 0.0), "-inf");
 }
 
 TEST(CliOutputTest, HexBothWays) {

@@ -3,10 +3,22 @@
 #include <algorithm>
 #include <variant>
 
+#include "platform/TextEncoding.h"
+
 namespace q7cli {
 
 using q7client::GetFieldString;
 using q7client::PutFieldString;
+
+namespace {
+
+// A name or text of the server's (kept in Mac Roman) in a fixed slot, in
+// UTF-8.
+std::string CliServerText(const uint8_t* slot, size_t size) {
+  return MacRomanToUtf8(GetFieldString(slot, size));
+}
+
+}  // namespace
 
 CliBytes DatabaseParameterBody(bool set, int16_t table, int32_t selector, int32_t value) {
   CliBytes body = {uint8_t(set ? 1 : 0), 0};
@@ -142,7 +154,7 @@ bool AppendCliUsersBlock(const CliBytes& data, size_t* at, bool second, CliValue
     const uint8_t* u = data.data() + pos;
     CliValue user = CliValue::Object();
     user.Set("number", CliValue::Integer(second ? -(10 + i) : i));
-    user.Set("name", CliValue::String(GetFieldString(u + 4, 32)));
+    user.Set("name", CliValue::String(CliServerText(u + 4, 32)));
     user.Set("state", CliValue::String(CliInt32At(u) == -4444 ? "deleted" : "live"));
     users->Append(std::move(user));
   }
@@ -165,7 +177,7 @@ bool AppendCliUsersBlock(const CliBytes& data, size_t* at, bool second, CliValue
     }
     CliValue group = CliValue::Object();
     group.Set("number", CliValue::Integer(second ? -(15000 + i) : 15000 + i));
-    group.Set("name", CliValue::String(GetFieldString(g, 32)));
+    group.Set("name", CliValue::String(CliServerText(g, 32)));
     group.Set("members", CliValue::String(list));
     groups->Append(std::move(group));
     pos += 2 + length;
@@ -187,9 +199,9 @@ bool ProcessListValue(const CliBytes& data, CliValue* value, std::string* messag
     const uint8_t* e = data.data() + 2 + size_t(i - 1) * kCliProcessEntryLength;
     CliValue process = CliValue::Object();
     process.Set("number", CliValue::Integer(i));
-    process.Set("name", CliValue::String(GetFieldString(e + 64, 32)));
-    process.Set("user", CliValue::String(GetFieldString(e, 32)));
-    process.Set("client", CliValue::String(GetFieldString(e + 32, 32)));
+    process.Set("name", CliValue::String(CliServerText(e + 64, 32)));
+    process.Set("user", CliValue::String(CliServerText(e, 32)));
+    process.Set("client", CliValue::String(CliServerText(e + 32, 32)));
     process.Set("ticks", CliValue::Integer(CliInt32At(e + 96)));
     process.Set("state", CliValue::String(CliProcessStateName(CliInt16At(e + 100))));
     list.Append(std::move(process));
@@ -246,7 +258,7 @@ bool TableFieldDefinitions(const CliBytes& data, std::vector<CliFieldDefinition>
     const uint8_t* f = data.data() + kHeader + size_t(i - 1) * kField;
     CliFieldDefinition field;
     field.number = int16_t(i);
-    field.name = GetFieldString(f, 32);
+    field.name = CliServerText(f, 32);
     field.type = f[32];
     field.length = CliInt16At(f + 34);
     field.indexed = (f[48] & 0x80) != 0;
@@ -319,7 +331,7 @@ bool TableNamesValue(const CliBytes& data, int16_t count, CliValue* value, std::
   for (int t = 1; t <= count; ++t) {
     CliValue table = CliValue::Object();
     table.Set("number", CliValue::Integer(t));
-    table.Set("name", CliValue::String(GetFieldString(data.data() + 32 * size_t(t - 1), 32)));
+    table.Set("name", CliValue::String(CliServerText(data.data() + 32 * size_t(t - 1), 32)));
     tables.Append(std::move(table));
   }
   *value = std::move(tables);
@@ -339,7 +351,7 @@ bool StartupValuesValue(const CliBytes& data, CliValue* value, std::string* mess
     numbers.Append(CliValue::Integer(CliInt32At(data.data() + at)));
   *value = CliValue::Object();
   value->Set("values", std::move(numbers));
-  value->Set("text", CliValue::String(GetFieldString(data.data() + 12, 256)));
+  value->Set("text", CliValue::String(CliServerText(data.data() + 12, 256)));
   return true;
 }
 
@@ -397,6 +409,11 @@ std::string DescribeCliServerError(int16_t error) {
     case -9972: return "no table of that number";
     case -9976: return "a backup holds the database";
     case -9991: return "not allowed for this user";
+    case -9967:
+    case -9986: return "the record is locked by another process";
+    case -9963: return "no record of that number";
+    case -10011: return "the record was deleted";
+    case -9954: return "no record at the selection's position";
     default: return "";
   }
 }

@@ -51,6 +51,20 @@ enum : int16_t {
   kCliApiColumnsRequest = 91,
   kCliTypedRowsRequest = 189,
 };
+// The record requests of the record verbs.
+enum : int16_t {
+  kCliLoadRecordRequest = 2,
+  kCliLoadAndSelectRecordRequest = 3,
+  kCliDeleteRecordRequest = 8,
+  kCliReleaseRecordRequest = 10,
+  kCliSaveFieldValuesRequest = 54,
+  kCliSaveNewFieldValuesRequest = 55,
+};
+// The answers that tell a record number names no record: past the table's
+// records (a load), deleted (a load), no such number (a delete).
+inline constexpr int16_t kCliRecordPastEnd = -39;
+inline constexpr int16_t kCliRecordDeleted = -10011;
+inline constexpr int16_t kCliNoSuchRecord = -9963;
 // Request 23's table that asks for every table's state at once.
 inline constexpr int16_t kCliAllTablesState = -1;
 

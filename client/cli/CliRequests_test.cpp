@@ -213,10 +213,11 @@ TEST(CliRequestsTest, TableDefinitionsListTheirFields) {
 TEST(CliRequestsTest, TableNamesAndStartupValues) {
   CliValue value;
   std::string message;
-  ASSERT_TRUE(TableNamesValue(CatBytes({NameField("Customers", 32), NameField("Orders", 32)}), 2,
+  // The names come in the structure's Mac Roman and show in UTF-8.
+  ASSERT_TRUE(TableNamesValue(CatBytes({NameField("Customers", 32), NameField("Caf\x8E", 32)}), 2,
                               &value, &message));
   EXPECT_EQ(RequestJsonOf(value),
-            "[{\"number\":1,\"name\":\"Customers\"},{\"number\":2,\"name\":\"Orders\"}]");
+            "[{\"number\":1,\"name\":\"Customers\"},{\"number\":2,\"name\":\"Caf\u00E9\"}]");
   EXPECT_FALSE(TableNamesValue(NameField("Customers", 32), 2, &value, &message));
 
   ASSERT_TRUE(StartupValuesValue({}, &value, &message));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/Extended80.h"
+#include "platform/TextEncoding.h"
 
 namespace q7cli {
 
@@ -96,12 +97,20 @@ bool ParseCliText(std::string_view quoted, CliTypedValue* value, std::string* me
     }
     text.push_back(c);
   }
-  if (text.size() > 32767) {
+  // The server keeps texts in Mac Roman; the command line is UTF-8.
+  std::string macRoman;
+  if (!Utf8ToMacRoman(text, &macRoman)) {
+    *message = "the text " + std::string(quoted) +
+               " holds a character that the server's character set (Mac Roman) lacks, or "
+               "bytes that are no UTF-8";
+    return false;
+  }
+  if (macRoman.size() > 32767) {
     *message = "a text is at most 32767 bytes";
     return false;
   }
   value->type = kCliText;
-  value->text = std::move(text);
+  value->text = std::move(macRoman);
   return true;
 }
 
@@ -216,6 +225,10 @@ class CliValueReader {
 
 }  // namespace
 
+CliValue CliTextOfWire(std::string_view macRoman) {
+  return CliValue::TextValue(MacRomanToUtf8(macRoman));
+}
+
 std::string CliDateText(int16_t day, int16_t month, int16_t year) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
@@ -270,14 +283,14 @@ bool ReadCliText(CliValueReader& in, CliValue* out) {
   int16_t length = 0;
   const uint8_t* p = nullptr;
   if (!in.Int16(&length) || length < 0 || !in.Bytes(size_t(length), &p)) return false;
-  *out = CliValue::String(std::string_view(reinterpret_cast<const char*>(p), size_t(length)));
+  *out = CliTextOfWire(std::string_view(reinterpret_cast<const char*>(p), size_t(length)));
   return true;
 }
 
 bool ReadCliDate(CliValueReader& in, CliValue* out) {
   int16_t day = 0, month = 0, year = 0;
   if (!in.Int16(&day) || !in.Int16(&month) || !in.Int16(&year)) return false;
-  *out = CliValue::String(CliDateText(day, month, year));
+  *out = CliValue::DateValue(CliDateText(day, month, year));
   return true;
 }
 
@@ -327,12 +340,11 @@ bool ReadCliArray(CliValueReader& in, uint8_t type, CliValue* value) {
         ok = in.Bytes(size_t(slot), &p);
         if (ok) {
           const size_t length = std::min<size_t>(p[0], size_t(slot) - 1);
-          element =
-              CliValue::String(std::string_view(reinterpret_cast<const char*>(p + 1), length));
+          element = CliTextOfWire(std::string_view(reinterpret_cast<const char*>(p + 1), length));
         }
         break;
       }
-      case kCliBooleanArray: element = CliValue::Bool((bits[i / 8] >> (i % 8)) & 1); break;
+      case kCliBooleanArray: element = CliValue::BooleanValue((bits[i / 8] >> (i % 8)) & 1); break;
       default: return false;
     }
     if (!ok) return false;
@@ -361,14 +373,14 @@ bool ReadCliValue(const CliBytes& bytes, size_t* offset, CliValue* value) {
     case kCliBoolean: {
       const uint8_t* p = nullptr;
       ok = in.Bytes(1, &p);
-      if (ok) v = CliValue::Bool(*p != 0);
+      if (ok) v = CliValue::BooleanValue(*p != 0);
       break;
     }
     case kCliLongint:
     case kCliTime: {
       int32_t n = 0;
       ok = in.Int32(&n);
-      v = type == kCliTime ? CliValue::String(CliTimeText(n)) : CliValue::Integer(n);
+      v = type == kCliTime ? CliValue::TimeValue(CliTimeText(n)) : CliValue::Integer(n);
       break;
     }
     case kCliPicture:
@@ -379,7 +391,7 @@ bool ReadCliValue(const CliBytes& bytes, size_t* offset, CliValue* value) {
       ok = in.Int16(&maximum) && in.Bytes(1, &p);
       const uint8_t* chars = nullptr;
       ok = ok && in.Bytes(*p, &chars);
-      if (ok) v = CliValue::String(std::string_view(reinterpret_cast<const char*>(chars), *p));
+      if (ok) v = CliTextOfWire(std::string_view(reinterpret_cast<const char*>(chars), *p));
       break;
     }
     case kCliRealArray:
@@ -425,11 +437,17 @@ bool ParseCliVariableName(std::string_view text, CliVariableName* variable, std:
         "an interprocess one (<>name)";
     return false;
   }
-  if (name.empty() || name.size() > 31) {
-    *message = "a variable name has 1 to 31 bytes";
+  std::string macRoman;
+  if (!Utf8ToMacRoman(name, &macRoman)) {
+    *message = "the name " + std::string(name) +
+               " holds a character that the server's character set (Mac Roman) lacks";
     return false;
   }
-  variable->name = std::string(name);
+  if (macRoman.empty() || macRoman.size() > 31) {
+    *message = "a variable name has 1 to 31 characters";
+    return false;
+  }
+  variable->name = std::move(macRoman);
   return true;
 }
 
@@ -445,7 +463,8 @@ void AppendCliDescriptor(CliBytes* bytes, const CliVariableName& variable) {
 
 std::string CliVariableNameOfDescriptor(const uint8_t* descriptor) {
   const size_t length = std::min<size_t>(descriptor[0], 31);
-  std::string name(reinterpret_cast<const char*>(descriptor + 1), length);
+  const std::string name =
+      MacRomanToUtf8(std::string_view(reinterpret_cast<const char*>(descriptor + 1), length));
   return descriptor[40] == 2 ? "<>" + name : name;
 }
 

@@ -91,6 +91,10 @@ void AppendCliDescriptor(CliBytes* bytes, const CliVariableName& variable);
 // The name as the user would write it back ("<>x" for an interprocess one).
 std::string CliVariableNameOfDescriptor(const uint8_t* descriptor);
 
+// A text of the wire (the server keeps texts in Mac Roman) as the text
+// value q7cli prints, in UTF-8.
+CliValue CliTextOfWire(std::string_view macRoman);
+
 // A date as "YYYY-MM-DD" (the empty date "0000-00-00") and a time in
 // seconds as "HH:MM:SS" (hours may pass 23; a negative time has a "-").
 std::string CliDateText(int16_t day, int16_t month, int16_t year);

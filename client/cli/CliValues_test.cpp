@@ -131,6 +131,28 @@ TEST(CliValuesTest, ValuesReadBackFromTheirWireForm) {
   }
 }
 
+// The command line and the output are UTF-8; the server keeps texts in
+// Mac Roman.
+TEST(CliValuesTest, TextsTravelInMacRomanAndPrintInUtf8) {
+  CliTypedValue value;
+  std::string message;
+  ASSERT_TRUE(ParseCliTypedValue("\"Zo\u00EB \u20AC\"", &value, &message)) << message;
+  CliBytes bytes;
+  AppendCliValue(&bytes, value);
+  EXPECT_EQ(bytes, (CliBytes{2, 0, 5, 'Z', 'o', 0x91, ' ', 0xDB}));
+  size_t at = 0;
+  CliValue read;
+  ASSERT_TRUE(ReadCliValue(bytes, &at, &read));
+  EXPECT_EQ(ValueJsonOf(read), "{\"type\":\"text\",\"value\":\"Zo\u00EB \u20AC\"}");
+  for (const char* refused : {"\"\u0391\"", "\"a\xFF\""}) {
+    EXPECT_FALSE(ParseCliTypedValue(refused, &value, &message)) << refused;
+    EXPECT_NE(message.find("(Mac Roman) lacks"), std::string::npos) << message;
+  }
+  CliVariableName name;
+  ASSERT_TRUE(ParseCliVariableName("<>v\u00E9", &name, &message)) << message;
+  EXPECT_EQ(name.name, "v\x8E");
+}
+
 TEST(CliValuesTest, VariableNamesAndTheirDescriptor) {
   struct {
     const char* text;

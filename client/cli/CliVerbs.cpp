@@ -17,6 +17,7 @@
 #include "client/cli/CliPassword.h"
 #include "client/cli/CliRequests.h"
 #include "client/cli/CliVerbSupport.h"
+#include "platform/TextEncoding.h"
 
 namespace q7cli {
 
@@ -72,7 +73,7 @@ void PrintCliResult(CliRun& run, const CliValue& value) {
   if (run.options.json)
     WriteJson(*run.out, value);
   else
-    WriteText(*run.out, value);
+    WriteText(*run.out, value, CliTextStyle{run.options.quoted});
   run.out->flush();
 }
 
@@ -222,8 +223,13 @@ int ConnectCli(CliRun& run, const std::string& password, bool logIn, ClientSessi
   q7client::HandshakeAnswer answer;
   if (!session->Handshake(true, &answer)) return CliSessionLost(run, *session);
   if (!logIn) return kCliDone;
+  // The structure keeps names and passwords in Mac Roman; one that holds a
+  // character Mac Roman lacks goes as typed, and the server refuses it.
+  std::string user = run.options.user, secret = password;
+  if (!Utf8ToMacRoman(run.options.user, &user)) user = run.options.user;
+  if (!Utf8ToMacRoman(password, &secret)) secret = password;
   SInt16 result = 0;
-  if (!session->Login(run.options.user, password, &result)) return CliSessionLost(run, *session);
+  if (!session->Login(user, secret, &result)) return CliSessionLost(run, *session);
   if (result != 0) {
     *run.err << "q7cli: the log-in was refused: " << DescribeLoginResult(result) << " (error "
              << result << ")\n";

@@ -29,7 +29,9 @@ int RunSetvarVerb(CliRun& run);    // setvar PROCESS NAME VALUE
 
 // The data verbs, chained with "+" on one connection (CliDataVerbs.cpp):
 // count TABLE, select-all TABLE, state [TABLE], query TABLE 'CRITERIA',
-// sort TABLE FIELD [>|<]..., rows TABLE FIELD... [--from N] [--count N].
+// sort TABLE FIELD [>|<]..., rows TABLE FIELD... [--from N] [--count N],
+// save TABLE FIELD=VALUE..., update TABLE RECORD FIELD=VALUE...,
+// delete TABLE RECORD.
 int RunDataVerbs(CliRun& run);
 
 // Structure resources, semaphores and discovery (CliResourceVerbs.cpp).

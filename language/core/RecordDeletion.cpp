@@ -232,7 +232,10 @@ bool DeleteOneRecord(SInt16 table, SInt32 record, bool reportLocked, bool checkR
   WaitWriteThrottle(table);
   const DeletionSection section;
   if (!CurrentUserBelongsToGroup(DeleteGroupOf(table))) {
+    // The language error for the commands, the engine's for the client
+    // requests, which answer with the engine's last error.
     ReportDeletionError(kErrNotInDeleteGroup, table, record);
+    RaiseEngineError(kErrNotInDeleteGroup);
     return false;
   }
   // A recursive deletion is reported (which leaves its code as the language

@@ -601,9 +601,14 @@ TEST_F(RecordDeletionTest, OnlyTheTablesDeleteGroupMayDelete) {
     SetDeleteGroup(c.group);
     process_.clientNumber = c.clientNumber;
     shell::LanguageErrorCode() = 0;
+    ClearEngineError();
     const size_t before = Remaining().size();
     EXPECT_EQ(DeleteRecord(table_, Remaining().front(), false, false), c.deleted);
     EXPECT_EQ(shell::LanguageErrorCode(), c.errorAfter);
+    // The client requests answer with the engine's error.
+    EXPECT_EQ(EngineErrorFlag(), c.errorAfter != 0);
+    if (c.errorAfter != 0) EXPECT_EQ(EngineErrorCode(), c.errorAfter);
+    ClearEngineError();
     shell::LanguageErrorCode() = 0;
     EXPECT_EQ(Remaining().size(), c.deleted ? before - 1 : before);
     EXPECT_EQ(shell::ExclusiveExecution().depth, 0);

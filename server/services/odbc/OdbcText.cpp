@@ -51,12 +51,7 @@ std::string OdbcUtf8OfUnits(const UniChar* units, SInt32 count) {
 
 }  // namespace
 
-std::string OdbcMacRomanToUtf8(std::string_view macRoman) {
-  std::vector<UniChar> units;
-  units.reserve(macRoman.size());
-  for (const char c : macRoman) units.push_back(MacRomanToUnicode(UInt8(c)));
-  return OdbcUtf8OfUnits(units.data(), SInt32(units.size()));
-}
+std::string OdbcMacRomanToUtf8(std::string_view macRoman) { return MacRomanToUtf8(macRoman); }
 
 std::string OdbcUtf8ToMacRoman(std::string_view utf8) {
   // ASCII is the same in both sets: most texts need no conversion at all.
