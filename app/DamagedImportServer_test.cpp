@@ -240,9 +240,9 @@ TEST_F(DamagedImportServerTest, ValuesThatDoNotConvertAreLeftEmptyCountedAndLogg
   const std::string rows =
       Clerk({"select-all", "Customers", "+", "rows", "Customers", "ID", "Name", "Since", "Credit"})
           .out;
-  EXPECT_NE(rows.find("ID=1 Name=Ann Since=2003-03-15 Credit=12.5\n"), std::string::npos) << rows;
-  EXPECT_NE(rows.find("ID=2 Name=Bob Since=0000-00-00 Credit=0\n"), std::string::npos) << rows;
-  EXPECT_NE(rows.find("ID=3 Name=Cy Since=0000-00-00 Credit=7\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("ID=1 Name=Ann Since=!2003-03-15! Credit=12.5\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("ID=2 Name=Bob Since=!0000-00-00! Credit=0\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("ID=3 Name=Cy Since=!0000-00-00! Credit=7\n"), std::string::npos) << rows;
   ASSERT_TRUE(harness_->server().WaitFor("did not convert")) << Log();
   const std::vector<std::string> lines = LogLines("did not convert");
   ASSERT_EQ(lines.size(), 1u) << Log();
