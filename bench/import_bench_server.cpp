@@ -1,20 +1,25 @@
 // The rows of import_bench that go through the release q7server, against the
 // sqlite3 shell with the same index, in the same run:
 //
-// - server-import/ours/N: IMPORT TEXT([Customers];...) run by a project
-//   method of a copy of the sample (q7sample --methods), started with q7cli
-//   `run` and timed from the request to the method's end; [Customers]'s
-//   first five fields (ID indexed, Name, Since, Credit, Active) take the N
-//   records of a comma-separated document;
+// - server-import/ours/N: IMPORT DATA("customers.txt";vNone) run by a
+//   project method of a copy of the sample (q7sample --methods), started
+//   with q7cli `run` and timed from the request to the method's end: without
+//   saved settings the document's columns go to the fields in order, so
+//   [Customers]'s first five fields (ID indexed, Name, Since, Credit,
+//   Active) take the N records of a comma-separated document. (IMPORT TEXT
+//   binds the columns to the input form's fields, and a server has no
+//   forms: it would make empty records.);
 // - server-import/sqlite3/N: the sqlite3 shell's ".mode csv" and ".import"
 //   of the same document into a table of the same five columns with an
 //   index on id, on a new database (WAL, synchronous=FULL, the cache and
 //   checkpoint budget of SqliteBenchSupport.h); the time is the shell's
 //   whole run;
-// - server-export/ours/N: ALL RECORDS and EXPORT TEXT of the imported table
-//   by another method;
+// - server-export/ours/N: ALL RECORDS and EXPORT DATA("exported.txt";vNone)
+//   of the imported table by another method: every field but the picture,
+//   the empty Notes last;
 // - server-export/sqlite3/N: the shell's ".mode csv" output of the same rows
-//   of the imported database into a file.
+//   of the imported database into a file, with an empty sixth column as
+//   ours has.
 //
 // Both sides write to a folder under /tmp (Q7_BENCH_FOLDER for another: a
 // memory-backed folder syncs for nothing). After the cases the program
@@ -103,13 +108,14 @@ std::string BenchParent() {
 void WriteMethods(const std::string& folder) {
   fs::create_directories(folder);
   std::ofstream(folder + "/ImportBench.txt")
-      << "FLDdelimit:=44\nRECdelimit:=13\n"
+      << "FLDdelimit:=44\nRECdelimit:=13\nSET DEFAULT TABLE([Customers])\nvNone:=0\n"
       << "<>vBefore:=RECORDS IN TABLE([Customers])\n"
-      << "IMPORT TEXT([Customers];\"customers.txt\")\n"
+      << "IMPORT DATA(\"customers.txt\";vNone)\n"
       << "<>vImportOK:=OK\n<>vCustomers:=RECORDS IN TABLE([Customers])\n";
   std::ofstream(folder + "/ExportBench.txt")
-      << "FLDdelimit:=44\nRECdelimit:=13\nALL RECORDS([Customers])\n"
-      << "EXPORT TEXT([Customers];\"exported.txt\")\n<>vExportOK:=OK\n";
+      << "FLDdelimit:=44\nRECdelimit:=13\nSET DEFAULT TABLE([Customers])\nvNone:=0\n"
+      << "ALL RECORDS([Customers])\n"
+      << "EXPORT DATA(\"exported.txt\";vNone)\n<>vExportOK:=OK\n";
 }
 
 // One copy of the sample with the bench's methods, served by the release
