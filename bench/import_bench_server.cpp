@@ -21,8 +21,12 @@
 //   of the imported database into a file, with an empty sixth column as
 //   ours has.
 //
+// Our rows also count the CPU seconds the server used for the case, every
+// thread of it (server-cpu-s): steadier than the wall time on a busy machine.
+//
 // Both sides write to a folder under /tmp (Q7_BENCH_FOLDER for another: a
-// memory-backed folder syncs for nothing). After the cases the program
+// memory-backed folder syncs for nothing); Q7_BENCH_SERVER names another
+// q7server to measure (an older build, to compare with). After the cases the program
 // prints each pair's ratio (the sqlite3 time over ours; the target is 1.0
 // or more).
 #include <benchmark/benchmark.h>
@@ -96,6 +100,13 @@ void WriteCustomersDocument(const std::string& path, long n) {
   bench::Check(bool(out.flush()), "the document");
 }
 
+// The server measured: Q7_BENCH_SERVER (an older build, to compare with),
+// else the one of this build tree.
+std::string ServerProgram() {
+  const char* server = std::getenv("Q7_BENCH_SERVER");
+  return server != nullptr && *server != 0 ? server : Q7SERVER_PATH;
+}
+
 // The scratch folder's parent: Q7_BENCH_FOLDER, else /tmp.
 std::string BenchParent() {
   const char* folder = std::getenv("Q7_BENCH_FOLDER");
@@ -137,7 +148,7 @@ class ServedCopy {
     chmod((dir_ + "/password").c_str(), 0600);
     fs::create_directories(dir_ + "/home");
     const std::string log = dir_ + "/q7server.log";
-    server_ = StartServerChild(Q7SERVER_PATH, dir_ + "/Sample.Q7B", dir_ + "/q7server.conf",
+    server_ = StartServerChild(ServerProgram(), dir_ + "/Sample.Q7B", dir_ + "/q7server.conf",
                                "client-server-address = 127.0.0.1\nclient-server-port = 0\n"
                                "create-data-file = yes\nweb = off\n",
                                log, dir_ + "/home");
@@ -157,6 +168,7 @@ class ServedCopy {
   ServedCopy& operator=(const ServedCopy&) = delete;
 
   const std::string& dir() const { return dir_; }
+  pid_t server() const { return server_; }
   long records() const { return n_; }
 
   // q7cli with `args` on the server as the Designer; its output, or a
@@ -228,9 +240,11 @@ void Record(benchmark::State& state, const std::string& name, double seconds) {
 void ServerImport(benchmark::State& state) {
   ServedCopy* copy = Served(long(state.range(0)));
   for (auto _ : state) {
+    const double cpu = bench::CpuSecondsOf(copy->server());
     const auto start = std::chrono::steady_clock::now();
     copy->RunMethod("ImportBench");
     Record(state, "import", bench::Seconds(start));
+    state.counters["server-cpu-s"] = bench::CpuSecondsOf(copy->server()) - cpu;
   }
   const long imported = copy->Variable("<>vCustomers") - copy->Variable("<>vBefore");
   if (copy->Variable("<>vImportOK") != 1 || imported != copy->records()) {
@@ -242,9 +256,11 @@ void ServerImport(benchmark::State& state) {
 void ServerExport(benchmark::State& state) {
   ServedCopy* copy = Served(long(state.range(0)));
   for (auto _ : state) {
+    const double cpu = bench::CpuSecondsOf(copy->server());
     const auto start = std::chrono::steady_clock::now();
     copy->RunMethod("ExportBench");
     Record(state, "export", bench::Seconds(start));
+    state.counters["server-cpu-s"] = bench::CpuSecondsOf(copy->server()) - cpu;
   }
   if (copy->Variable("<>vExportOK") != 1) state.SkipWithError("the export failed");
 }
