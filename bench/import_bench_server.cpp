@@ -138,13 +138,11 @@ class ServedCopy {
     bench::Check(mkdtemp(pattern.data()) != nullptr, "the scratch folder");
     dir_ = pattern;
     WriteMethods(dir_ + "/methods");
-    bench::Check(RunChild({Q7SAMPLE_PATH, "--methods", dir_ + "/methods", dir_},
-                          dir_ + "/q7sample.out"),
-                 "q7sample --methods");
+    bench::Check(
+        RunChild({Q7SAMPLE_PATH, "--methods", dir_ + "/methods", dir_}, dir_ + "/q7sample.out"),
+        "q7sample --methods");
     WriteCustomersDocument(dir_ + "/customers.txt", n);
-    {
-      std::ofstream(dir_ + "/password") << "design\n";
-    }
+    std::ofstream(dir_ + "/password") << "design\n";
     chmod((dir_ + "/password").c_str(), 0600);
     fs::create_directories(dir_ + "/home");
     const std::string log = dir_ + "/q7server.log";
@@ -174,8 +172,8 @@ class ServedCopy {
   // q7cli with `args` on the server as the Designer; its output, or a
   // failed step.
   std::string Cli(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {Q7CLI_PATH,       "--port", std::to_string(port_), "--user",
-                                    "Designer",       "--password-file", dir_ + "/password"};
+    std::vector<std::string> all = {Q7CLI_PATH, "--port",          std::to_string(port_), "--user",
+                                    "Designer", "--password-file", dir_ + "/password"};
     all.insert(all.end(), args.begin(), args.end());
     const std::string out = dir_ + "/q7cli.out";
     const bool ok = RunChild(all, out);
@@ -189,9 +187,9 @@ class ServedCopy {
     const std::string out = Cli({"run", name, "--wait", "3600"});
     if (out.find("ended: yes") == std::string::npos || out.find("error: 0") == std::string::npos)
       std::fprintf(stderr, "%s:\n%s", name.c_str(), out.c_str());
-    bench::Check(out.find("ended: yes") != std::string::npos &&
-                     out.find("error: 0") != std::string::npos,
-                 "the method ended without an error");
+    bench::Check(
+        out.find("ended: yes") != std::string::npos && out.find("error: 0") != std::string::npos,
+        "the method ended without an error");
   }
   // An interprocess variable's value as q7cli prints it.
   long Variable(const std::string& name) {

@@ -322,7 +322,8 @@ TEST_F(CritArrayTest, BulkCreationCommitsGroupsOfRecords) {
     EXPECT_EQ(CountTableRecords(table_), before + c.made);
     const std::vector<SInt32> sel = Selected(table_);
     ASSERT_EQ(SInt32(sel.size()), c.made);
-    for (SInt32 k = 0; k < c.made; ++k) EXPECT_EQ(ValueOf(sel[size_t(k)], kCount).longValue, 7001 + k);
+    for (SInt32 k = 0; k < c.made; ++k)
+      EXPECT_EQ(ValueOf(sel[size_t(k)], kCount).longValue, 7001 + k);
     UnloadCurrentRecord(table_);
     ClearEngineError();
   }
