@@ -27,7 +27,8 @@ namespace {
 CriterionVariableHook gVariableHook = nullptr;
 constexpr SInt32 kYieldEvery = 256;
 // New records saved as one engine step (one commit record in the journal
-// instead of one per record); a multiple of it divides kYieldEvery.
+// instead of one per record); it divides kYieldEvery, so that the yield
+// falls between two groups.
 constexpr SInt32 kNewRecordsPerStep = 32;
 
 // Copies field `field` of a record buffer into element `index` of an array.
