@@ -6,9 +6,9 @@
 //   with q7cli `run` and timed from the request to the method's end: without
 //   saved settings the document's columns go to the fields in order, so
 //   [Customers]'s first five fields (ID indexed, Name, Since, Credit,
-//   Active) take the N records of a comma-separated document. (IMPORT TEXT
+//   Active) take the N records of a comma-separated document (IMPORT TEXT
 //   binds the columns to the input form's fields, and a server has no
-//   forms: it would make empty records.);
+//   forms: it would make empty records);
 // - server-import/sqlite3/N: the sqlite3 shell's ".mode csv" and ".import"
 //   of the same document into a table of the same five columns with an
 //   index on id, on a new database (WAL, synchronous=FULL, the cache and
@@ -26,9 +26,9 @@
 //
 // Both sides write to a folder under /tmp (Q7_BENCH_FOLDER for another: a
 // memory-backed folder syncs for nothing); Q7_BENCH_SERVER names another
-// q7server to measure (an older build, to compare with). After the cases the program
-// prints each pair's ratio (the sqlite3 time over ours; the target is 1.0
-// or more).
+// q7server to measure (an older build, to compare with). After the cases
+// the program prints each pair's ratio (the sqlite3 time over ours; the
+// target is 1.0 or more).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
