@@ -332,15 +332,20 @@ void RegisterAll() {
 
 // import_bench_odbc.cpp
 void RegisterOdbcBenchmarks();
+// import_bench_server.cpp
+void RegisterServerBenchmarks();
+void PrintServerRatios();
 
 int main(int argc, char** argv) {
   setenv("Q7_RESOURCE_FILE", Q7_RESOURCE_FILE, 0);
   setenv("Q7_SOURCE_DIR", Q7_SOURCE_DIR, 0);
   RegisterAll();
   RegisterOdbcBenchmarks();
+  RegisterServerBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
+  PrintServerRatios();
   benchmark::Shutdown();
   return 0;
 }

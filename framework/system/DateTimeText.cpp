@@ -6,6 +6,7 @@
 #include "framework/system/DateTimeText.h"
 
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -42,10 +43,18 @@ std::string Word(SInt16 item) {
   return Text(s);
 }
 
+// printf's "%0*lld" (the sign first, then the zeros) without its format
+// parsing: an export writes a date or a time per record.
 std::string Padded(SInt64 v, int width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(v));
-  return buf;
+  char digits[24];
+  const UInt64 magnitude = v < 0 ? 0 - UInt64(v) : UInt64(v);
+  const char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  const size_t length = size_t(end - digits) + (v < 0 ? 1 : 0);
+  std::string out;
+  if (v < 0) out += '-';
+  if (width > 0 && length < size_t(width)) out.append(size_t(width) - length, '0');
+  out.append(digits, size_t(end - digits));
+  return out;
 }
 
 const Intl0Rec& Intl0() { return **reinterpret_cast<Intl0Hndl>(GetIntlResource(0)); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -248,8 +249,11 @@ void RealToText(const double* value, Str255 out, bool useDot) {
   } else {
     const double magnitude = std::fabs(x);
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.18e", magnitude);
-    const Text scientific = buffer;
+    // The same correctly rounded digits as printf's "%.18e", without its
+    // arbitrary-precision arithmetic: an export writes a real per record.
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 18);
+    const Text scientific(buffer, written.ptr);
     const size_t exponentAt = scientific.find('e');
     const int exponent = std::atoi(scientific.c_str() + exponentAt + 1);
     if (exponent < -15 || exponent > 15 || std::isinf(magnitude)) {

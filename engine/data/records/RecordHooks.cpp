@@ -13,11 +13,14 @@ RecordHooks gHooks;
 
 RecordHooks& RecordLayerHooks() { return gHooks; }
 
-OSErr RunTableTrigger(SInt16 table, SInt16 event, SInt32 record) {
-  if (!gHooks.tableTrigger || TableTriggersSuspended()) return noErr;
+bool TableTriggerRuns(SInt16 table, SInt16 event) {
+  if (!gHooks.tableTrigger || TableTriggersSuspended()) return false;
   const TableStructure* s = OpenTableStructures().Structure(table);
-  if (!s || !s->TriggerRunsOn(event)) return noErr;
-  return gHooks.tableTrigger(table, event, record);
+  return s != nullptr && s->TriggerRunsOn(event);
+}
+
+OSErr RunTableTrigger(SInt16 table, SInt16 event, SInt32 record) {
+  return TableTriggerRuns(table, event) ? gHooks.tableTrigger(table, event, record) : noErr;
 }
 
 void SuppressTableTriggers(bool on) {

@@ -16,6 +16,8 @@ using TableTriggerHook = OSErr (*)(SInt16 table, SInt16 event, SInt32 record);
 // Runs the trigger when the table's structure asks for that event and the
 // running process has its triggers on.
 [[nodiscard]] OSErr RunTableTrigger(SInt16 table, SInt16 event, SInt32 record);
+// True when RunTableTrigger would run a method for that event now.
+bool TableTriggerRuns(SInt16 table, SInt16 event);
 // Raises (on) or lowers the running process's triggers-suspended counter
 // (EngineProcessGlobals::triggersSuspended); while it is above 0 no trigger
 // of the process runs. Other processes keep theirs.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineProgress.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordHooks.h"
@@ -24,6 +26,10 @@ namespace {
 
 CriterionVariableHook gVariableHook = nullptr;
 constexpr SInt32 kYieldEvery = 256;
+// New records saved as one engine step (one commit record in the journal
+// instead of one per record); it divides kYieldEvery, so that the yield
+// falls between two groups.
+constexpr SInt32 kNewRecordsPerStep = 32;
 
 // Copies field `field` of a record buffer into element `index` of an array.
 void FieldToElement(const TableStructure& s, const RecordBuffer& b, SInt16 field,
@@ -304,12 +310,26 @@ OSErr ACVCritArray::WriteArrays(bool allNew) {
   OSErr err = noErr;
   // A stop keeps the records written so far, as an error would.
   EngineProgressScope progress(kUnlabelledProgressKind);
+  // New records are saved a group at a time in one step, each save joining
+  // it (a save that fails undoes its own changes and leaves the others). The
+  // step ends before the loop reports progress or yields: another process
+  // must not run while it is open, or its commit could carry this step's
+  // changes of a block both touched. A trigger runs a method inside the save
+  // (which may yield), so with one each record keeps its own step.
+  const bool grouped = allNew && !TableTriggerRuns(table_, 1);
+  const SInt32 every = grouped ? kNewRecordsPerStep : 1;
+  std::optional<EngineStep> group;
   for (SInt32 k = 0; k < n && !err; ++k) {
-    if (k % kYieldEvery == kYieldEvery - 1) EngineYield();
-    progress.Update(k + 1, n);
-    if (progress.StopRequested()) {
-      err = kErrOperationStopped;
-      break;
+    if (k % every == 0) {
+      group.reset();
+      // Once per kYieldEvery records: before the group that holds the last of them.
+      if (k % kYieldEvery + every > kYieldEvery - 1) EngineYield();
+      progress.Update(std::min(k + every, n), n);
+      if (progress.StopRequested()) {
+        err = kErrOperationStopped;
+        break;
+      }
+      if (grouped) group.emplace();
     }
     const bool existing = size_t(k) < records.size();
     err = GotoRecord(existing ? records[size_t(k)] : kNewCurrentRecord, table_, false, false);
@@ -331,6 +351,7 @@ OSErr ACVCritArray::WriteArrays(bool allNew) {
       if (!err) err = AddRecordToSelection(SelectionCount(table_), table_, state->currentRecord);
     }
   }
+  group.reset();
   UnloadCurrentRecord(table_);
   if (pushed)
     IgnoreError(PopRecord(table_),

@@ -6,11 +6,13 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineProgressTestSupport.h"
+#include "engine/data/cache/CacheJournal.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/ResetForTests.h"
 #include "engine/index/query/QueryByFormula.h"
 #include "engine/index/sort/KeyTableTestSupport.h"
+#include "engine/structure/TableStructureList.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VScalarArrays.h"
@@ -266,6 +268,68 @@ TEST_F(CritArrayTest, BulkCreationChecksTheRightToCreate) {
   EXPECT_EQ(crit.AddArrayBinding(&other, SInt32(99) << 16 | 1), kErrTableOutOfRange);
   EXPECT_EQ(crit.AddArrayBinding(&other, FieldRef(kPhoto)), kErrFieldTypeMismatch);
   EXPECT_EQ(crit.AddFieldArray(new VArrayLong, S(), 0), kErrFieldOutOfRange);
+}
+
+// The element whose save the index upkeep below refuses (its Count value).
+SInt32 gRefusedCount = 0;
+[[nodiscard]] OSErr RefuseOneCount(SInt16 table, SInt32, const RecordBuffer*,
+                                   const RecordBuffer* buffer) {
+  if (buffer == nullptr) return noErr;
+  FieldValue v;
+  const TableStructure& s = *OpenTableStructures().Structure(table);
+  if (GetRecordFieldValue(s, *buffer, keytest::kCount, &v) == noErr && v.longValue == gRefusedCount)
+    return kErrDuplicateKey;
+  return noErr;
+}
+
+// New records made from arrays commit a group at a time (one journal record
+// per group, not per record), a refused save in a group takes back only its
+// own record, and a table with a trigger keeps one commit per record, since
+// the trigger's method may let another process run inside the save.
+TEST_F(CritArrayTest, BulkCreationCommitsGroupsOfRecords) {
+  struct Case {
+    const char* what;
+    bool trigger;
+    SInt32 refused;  // the element whose save fails, 0 none
+    SInt32 made;
+    UInt64 mostCommits;
+    UInt64 fewestCommits;
+  };
+  constexpr SInt32 kNew = 100;
+  const Case cases[] = {
+      {"grouped", false, 0, kNew, 4, 4},
+      {"a save refused in the second group", false, 40, 39, 2, 2},
+      {"with a trigger", true, 0, kNew, kNew + 1, kNew},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const_cast<TableStructure&>(S()).SetTriggerRunsOn(1, c.trigger);
+    RecordLayerHooks().tableTrigger = [](SInt16, SInt16, SInt32) -> OSErr { return noErr; };
+    gRefusedCount = c.refused == 0 ? -1 : 7000 + c.refused;
+    RecordLayerHooks().indexUpkeep = RefuseOneCount;
+    ASSERT_EQ(ClearSelection(table_, 0), noErr);
+    const SInt32 before = CountTableRecords(table_);
+    ACVCritArray crit(table_);
+    VArrayLong* counts = new VArrayLong(kNew);
+    for (SInt32 k = 1; k <= kNew; ++k) counts->FromLong(7000 + k, k);
+    ASSERT_EQ(crit.AddFieldArray(counts, S(), kCount), 0);
+    const UInt64 first = LastCommittedSequence();
+    const OSErr err = crit.SelectInSelection(true, true);
+    const UInt64 commits = LastCommittedSequence() - first;
+    EXPECT_EQ(err, c.refused == 0 ? OSErr(noErr) : OSErr(kErrDuplicateKey));
+    EXPECT_LE(commits, c.mostCommits);
+    EXPECT_GE(commits, c.fewestCommits);
+    EXPECT_EQ(CountTableRecords(table_), before + c.made);
+    const std::vector<SInt32> sel = Selected(table_);
+    ASSERT_EQ(SInt32(sel.size()), c.made);
+    for (SInt32 k = 0; k < c.made; ++k)
+      EXPECT_EQ(ValueOf(sel[size_t(k)], kCount).longValue, 7001 + k);
+    UnloadCurrentRecord(table_);
+    ClearEngineError();
+  }
+  const_cast<TableStructure&>(S()).SetTriggerRunsOn(1, false);
+  RecordLayerHooks().tableTrigger = nullptr;
+  RecordLayerHooks().indexUpkeep = nullptr;
 }
 
 }  // namespace
