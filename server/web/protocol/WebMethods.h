@@ -63,7 +63,7 @@ VSecurityToken* AuthenticateWebUser(const std::string& userName, const std::stri
 
 // CheckWebAuthentication for the running web process's request, its
 // credentials taken from the request context; in a contextual session
-// (WebMethodHooks::sessionProcess) the check runs with the session's token.
+// (ServedSessionProcess) the check runs with the session's token.
 // Sets "method ran".
 bool AuthenticateWebRequest(const std::string& url, VSecurityToken** token);
 
@@ -154,9 +154,6 @@ struct WebMethodHooks {
   // the parameters (disposes them on failure). Answers its process number,
   // or -108. Null: contextual requests run the method as non-contextual.
   SInt32 (*startSession)(const std::string& url, Handle parameters, SInt16 count) = nullptr;
-  // The session process the running web process serves (0 none); the
-  // checks then run with the session's token.
-  SInt32 (*sessionProcess)() = nullptr;
   // A SOAP call of a published method: binds the call's parameters and runs
   // the method (RunWebProjectMethod), leaving $0's SOAP text in *resultText
   // and its type in *resultType; answers the language error. Null: refused
