@@ -28,8 +28,6 @@ struct DatabaseCreationHooks {
   // The services started at the end of every call (web server, published
   // methods, backup settings and journal).
   void (*endOfCallServices)(bool databaseOpen) = [](bool) {};
-  // The tool bar dialog and the text antialiasing after the first table.
-  void (*afterFirstTable)() = [] {};
 };
 DatabaseCreationHooks& CreationHooks();
 
