@@ -39,6 +39,7 @@ struct ServerOptions {
 int RunServerSession(const ServerOptions& options);
 
 // Where the later parts of the opening join the listener.
+// Installed by app/BackupModuleServices.cpp, app/DatabaseParameterServices.cpp.
 struct ServerSessionHooks {
   // Called in the listener once the database is open and the privileges are
   // dropped, before the server is published and the start-up method runs.

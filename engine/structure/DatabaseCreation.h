@@ -18,6 +18,7 @@
 
 // The stages the creation runs through on others' services, which answer
 // success until their subsystems connect them.
+// Installed by app/BackupModuleServices.cpp.
 struct DatabaseCreationHooks {
   // Sizes the database cache; a smaller cache does not stop a creation.
   void (*sizeCache)() = nullptr;

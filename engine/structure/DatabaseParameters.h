@@ -63,6 +63,8 @@ struct ProcessParameterFields {
 // What the parameters reach above the structure layer. An empty member
 // leaves its selector answering 0 and doing nothing, as a server without
 // that part does.
+// Installed by app/AdminRequestServices.cpp, app/DatabaseParameterServices.cpp,
+// app/DebugLogServices.cpp.
 struct DatabaseParameterHooks {
   // False when the process has no context for the table.
   bool (*tableFields)(SInt16 table, TableParameterFields* out) = nullptr;

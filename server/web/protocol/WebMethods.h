@@ -147,6 +147,8 @@ inline constexpr SInt16 kWebConnectionMethodEntry = 2;
 inline constexpr SInt16 kWebAuthenticationMethodEntry = 7;
 
 // What this file needs from above and beside it.
+// Installed by app/WebMethodServices.cpp, server/services/soap/SoapServer.cpp,
+// server/web/protocol/WebSessionDispatch.cpp.
 struct WebMethodHooks {
   // The code id of database method `entry` of 'DBPR' 0; -1 or 0 none.
   SInt16 (*databaseMethodId)(SInt16 entry) = nullptr;
