@@ -41,7 +41,7 @@ inline constexpr SInt16 kSerialChannelRef = 1;
 
 // The serial port as the channel sees it. The serial facility is available
 // while `open` is set. Every call takes the process's port key.
-// Installed by language/commands/ChannelCommands.cpp, language/commands/serial/SerialDriver.cpp.
+// Installed by language/commands/ChannelCommands.cpp.
 struct SerialChannelHooks {
   // Opens the port for the channel number with the settings word; answers
   // the driver's error item (0 none) and leaves its value in *code.

@@ -99,8 +99,7 @@ SInt32 CountedFreeStack();
 
 // What the method calls need from above the language core and from the
 // forms subsystem. An empty member does the neutral thing noted.
-// Installed by app/DatabaseMethodServices.cpp, language/core/MethodCalls.cpp,
-// language/core/Statements.cpp.
+// Installed by app/DatabaseMethodServices.cpp.
 struct MethodCallHooks {
   // The running process's free stack as the checks count it. Tests inject
   // a probe; empty, CountedFreeStack.

@@ -14,8 +14,7 @@ class VStream;
 
 namespace server {
 
-// Installed by backup/engine/BackupEngine.cpp, backup/engine/BackupModule.cpp,
-// backup/engine/BackupRequests.cpp.
+// Installed by backup/engine/BackupRequests.cpp.
 struct BackupHooks {
   // Asks the backup scheduler for a backup now; the cache flush process
   // starts it.
