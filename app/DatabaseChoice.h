@@ -32,6 +32,7 @@ enum DatabaseAnswer : SInt16 {
 
 // The services of other subsystems the choice calls; each does nothing
 // until its subsystem connects it.
+// Installed by app/BackupModuleServices.cpp, app/BackupRestoreServices.cpp.
 struct DatabaseChoiceHooks {
   // The database a restore asked to reopen, with its create flag, taken
   // (and forgotten) by a later call of ChooseAndOpenDatabase.

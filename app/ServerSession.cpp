@@ -18,6 +18,7 @@
 #include "app/OpeningChecks.h"
 #include "app/OpeningSteps.h"
 #include "app/ServerShutdown.h"
+#include "app/SoapServerServices.h"
 #include "app/ViewKitServices.h"
 #include "backup/engine/BackupRestore.h"
 #include "engine/data/cache/CacheFlush.h"
@@ -42,6 +43,7 @@
 #include "server/clients/RequestLogger.h"
 #include "server/clients/SslBundle.h"
 #include "server/clients/SslSecurity.h"
+#include "server/web/protocol/WebServer.h"
 #include "shell/AppFolders.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
@@ -343,8 +345,7 @@ void ServerWindowProcess() {
   SessionRunState& run = Run();
   while (!SessionStopRequested) {
     const SInt32 pass = ++run.housekeepingPasses;
-    if (pass % kResourceNoticePasses == 0)
-      if (auto deliver = CurrentServerSessionHooks().deliverResourceNotices) deliver();
+    if (pass % kResourceNoticePasses == 0) DeliverPrototypeNotices();
     AdoptListenerToken();
     SaveChangedUsersAndGroups();
     WriteChangedFiles();
@@ -553,7 +554,9 @@ int RunSession() {
     if (!SessionStopRequested) continue;
     if (!servicesStopped) {
       servicesStopped = true;
-      if (auto& stopping = CurrentServerSessionHooks().sessionStopping) stopping();
+      // The web server's processes end in order before what is left is
+      // ended by force.
+      server::StopWebServer();
     }
     // The listener sleeps while it is the hand-off's listener: withdrawn, it
     // runs again to see the stop.

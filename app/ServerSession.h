@@ -39,17 +39,11 @@ struct ServerOptions {
 int RunServerSession(const ServerOptions& options);
 
 // Where the later parts of the opening join the listener.
+// Installed by app/BackupModuleServices.cpp, app/DatabaseParameterServices.cpp.
 struct ServerSessionHooks {
   // Called in the listener once the database is open and the privileges are
   // dropped, before the server is published and the start-up method runs.
   void (*databaseOpened)() = nullptr;
-  // Called by the server window process every 100 passes: the resource
-  // changes queued for its listeners are delivered (nothing fills it yet).
-  void (*deliverResourceNotices)() = nullptr;
-  // Called on the main fiber once the session is to stop, before the
-  // processes left are ended: services that run processes of their own
-  // (the web server) end them in order.
-  void (*sessionStopping)() = nullptr;
 };
 ServerSessionHooks& CurrentServerSessionHooks();
 

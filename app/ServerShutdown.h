@@ -92,6 +92,7 @@ inline constexpr const char* kShutdownCancelButton = "bCancel";
 inline constexpr const char* kShutdownWindowName = "Shutting Down Server";
 inline constexpr SInt32 kShutdownCancelItem = 1;
 
+// Installed by app/ClientReplyServices.cpp, app/ShutdownServices.cpp.
 struct ServerShutdownHooks {
   // Connection groups that count as clients, the server's own group
   // included: groups whose first process has ended or is a background

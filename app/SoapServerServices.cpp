@@ -1,7 +1,6 @@
 #include "app/SoapServerServices.h"
 
 #include "app/OpeningSteps.h"
-#include "app/ServerSession.h"
 #include "framework/core/ResListeners.h"
 #include "server/services/soap/ProcInfo.h"
 #include "server/services/soap/SoapServer.h"
@@ -9,10 +8,6 @@
 
 namespace app {
 
-namespace {
-
-// Runs in the server window process: the first delivery registers the
-// 'PrTo' listener for that process, every delivery runs its queue.
 void DeliverPrototypeNotices() {
   VResListenerArray* registry = GetResListenerRegistry();
   bool registered = false;
@@ -28,8 +23,6 @@ void DeliverPrototypeNotices() {
   DispatchResMessages();
 }
 
-}  // namespace
-
 void InstallSoapServerServices() {
   server::InstallSoapServer();
   SetOpeningStep(OpeningStep::kBuildPublishedMethods, [] {
@@ -38,7 +31,6 @@ void InstallSoapServerServices() {
   });
   shell::SetQuitStep(shell::QuitStep::kDeletePublishedMethods,
                      [](bool) { server::DeletePublishedMethods(); });
-  CurrentServerSessionHooks().deliverResourceNotices = DeliverPrototypeNotices;
 }
 
 }  // namespace app

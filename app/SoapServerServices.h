@@ -7,5 +7,8 @@
 namespace app {
 
 void InstallSoapServerServices();
+// Run by the server window process every 100 passes: the first delivery
+// registers the 'PrTo' listener for that process, every one runs its queue.
+void DeliverPrototypeNotices();
 
 }  // namespace app

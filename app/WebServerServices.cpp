@@ -75,9 +75,6 @@ void InstallWebServerServices() {
     return OSErr(noErr);
   });
   shell::SetQuitStep(shell::QuitStep::kStopWebServer, [](bool) { server::StopWebServer(); });
-  // The session's stop ends the web processes and the listener before it
-  // ends what is left by force.
-  CurrentServerSessionHooks().sessionStopping = server::StopWebServer;
   shell::SetProcessEndStep(shell::ProcessEndStep::kReleaseWebGroup,
                            [](shell::taskuser* context, SInt16) { ReleaseWebGroup(context); });
   shell::CurrentShellServices().copyWebSettings = server::CopyWebSettingsToProcess;

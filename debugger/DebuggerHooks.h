@@ -13,6 +13,7 @@ class taskuser;
 
 namespace debugger {
 
+// Installed by app/DebuggerServices.cpp, app/LanguageServices.cpp, debugger/ui/ADebugWindow.cpp.
 struct DebuggerHooks {
   // Whether native code runs the methods: while it does, the call chain is
   // left untouched and no trace is requested.

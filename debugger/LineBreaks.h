@@ -22,6 +22,7 @@ namespace debugger {
 // The line mark of a step-out stop placed by the debugger window.
 inline constexpr SInt16 kStepOutMark = -3;
 
+// Installed by debugger/breaks/BreakManager.cpp, debugger/ui/ADebugWindow.cpp.
 struct LineBreakHooks {
   // The catches of the break manager, tested before every line; a catch
   // that fires requests a trace on the running chain.

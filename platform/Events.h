@@ -152,6 +152,7 @@ bool ReceiveNextEvent(UInt64 timeoutMicros, EventRecord* out);
 // Number of queued platform events.
 int CountQueuedEvents();
 
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct EventHooks {
   // The toolkit's dispatcher sees each received event first; true when it
   // handled the event, which then goes no further.

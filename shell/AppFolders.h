@@ -70,6 +70,7 @@ AppFolderPlaces& CurrentAppFolderPlaces();
 
 // The open structure's and data file's files, read at each call (the engine
 // sits above the shell; app/ installs both). False when none is open.
+// Installed by app/AppFolderServices.cpp.
 struct AppFolderHooks {
   bool (*structureFile)(FSRef* file) = nullptr;
   bool (*dataFile)(FSRef* file) = nullptr;

@@ -54,6 +54,7 @@ bool SizeCacheForOpening();
 
 // The cache pool's side: it receives the new block and gives it back before
 // the block is freed. Empty by default.
+// Installed by app/ServerStartup.cpp.
 struct CachePoolHooks {
   void (*adopt)(void* block, UInt32 bytes) = nullptr;
   void (*release)() = nullptr;

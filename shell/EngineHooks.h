@@ -12,6 +12,7 @@
 
 namespace shell {
 
+// Installed by app/ServerStartup.cpp, app/StructureStartup.cpp.
 struct EngineHooks {
   // Clears the marks of data-file I/O in progress: none can still be
   // running at start-up or once the quit sequence has ended the processes.

@@ -25,6 +25,7 @@ SInt16 ApplicationSetting(SInt16 position);
 
 // How start-up measures a line of text: the drawing layer's font metrics,
 // which app/ installs (the shell draws nothing). Unset, the lines stay 0.
+// Installed by app/PreferenceServices.cpp.
 struct TextMeasureHooks {
   MeasuredLine (*measureLine)(SInt16 font, SInt16 size) = nullptr;
 };

@@ -134,6 +134,7 @@ void PercentagesFromSplits(const DebugSplits& splits, SInt16 width, SInt16 heigh
 // What the window needs from above: whether the module manager lets the
 // code of a code id be shown, and the end of a printing job the process has
 // open. Empty hooks: usable, nothing to end.
+// Installed by app/DebugWindowServices.cpp.
 struct DebugWindowHooks {
   bool (*isCodeUsable)(SInt16 codeId) = nullptr;
   void (*endPrintingIfNeeded)() = nullptr;

@@ -63,6 +63,7 @@ enum : SInt16 {
 
 // What the server libraries tell the watch lists. The counting window is the
 // last complete one (180 ticks, about 3 seconds).
+// Installed by app/WatchActivityServices.cpp.
 struct WatchActivityHooks {
   // Client requests since the counter was last set, program-wide.
   UInt64 (*totalRequests)() = nullptr;

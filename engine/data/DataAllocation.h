@@ -59,6 +59,7 @@ using SegmentGrowthHook = bool (*)();
 // Told of every range FreeDataFileSpace frees: whatever the cache still
 // holds to write there belongs to nobody now. Null removes it.
 using DataSpaceFreedObserver = void (*)(SInt32 address, SInt32 size);
+// Installed by engine/data/cache/CacheJournal.cpp, engine/structure/DataFileOpening.cpp.
 struct DataAllocationHooks {
   SegmentGrowthHook segmentGrowth = nullptr;
   DataSpaceFreedObserver spaceFreed = nullptr;

@@ -338,6 +338,7 @@ using LockBitClearHook = void (*)(UInt8* bitmap, SInt32 bit);
 // The calls above, installed by the layers over the data file (the
 // interactive opening, the cache and its journal, the shell's scheduler);
 // null members are skipped.
+// Installed by app/OpeningAnswers.cpp, app/ServerStartup.cpp, engine/data/cache/CacheJournal.cpp.
 struct DataFileHooks {
   SegmentLocator locateSegment = nullptr;
   DataWriteInterceptor interceptWrite = nullptr;

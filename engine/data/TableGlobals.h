@@ -61,6 +61,7 @@ bool GiveBackSequenceNumber(SInt16 table, SInt32 number);
 // Told of every number TakeNextSequenceNumber draws (the transaction layer
 // keeps those of a transaction, to give them back when it is cancelled).
 using SequenceNumberDrawnHook = void (*)(SInt16 table, SInt32 number);
+// Installed by engine/data/txn/Transactions.cpp.
 struct TableGlobalsHooks {
   SequenceNumberDrawnHook sequenceNumberDrawn = nullptr;
 };

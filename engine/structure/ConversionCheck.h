@@ -38,6 +38,7 @@
 // unscrambled with the older key (kOlderUsersResourceKey, engine/structure/StructureKeys.h), a
 // sound stream of the older form.
 [[nodiscard]] bool OlderUsersAndGroupsAreSound();
+// Installed by app/StructureConversionServices.cpp.
 struct ConversionLanguageHooks {
   // True when every line of an older-form stored method walks inside its bytes with the older token
   // sizes.

@@ -31,6 +31,9 @@ enum PendingRestore : SInt16 {
   kPendingRestoreUnasked = 2,    // marked to be integrated without asking
 };
 
+// Installed by app/BackupRestoreServices.cpp, app/DatabaseChoice.cpp,
+// app/DatabaseCreationServices.cpp, app/DatabaseOpening.cpp, app/OpeningAnswers.cpp,
+// app/OpeningChecks.cpp, engine/structure/DataFileChoice.cpp, engine/structure/DataFileOpening.cpp.
 struct DataFileOpeningHooks {
   // Structure and data pairing: noErr to go on, 125 when the data file
   // belongs to another structure, 3 when refused and reported, other codes

@@ -138,7 +138,6 @@ void AddFirstTable() {
   OpeningAbortMark() = false;
   IgnoreError(FlushVolumes(), "the data file's own writes report their errors");
   WriteDefaultPreferences();
-  CreationHooks().afterFirstTable();
   if (!CreateDefaultMenuBar())
     platform::Logf(platform::LogLevel::kWarning, "the new database has no default menu bar");
   IgnoreError(WritePrefByte('QATZ', -1, 0), "a missing setting reads as its default");

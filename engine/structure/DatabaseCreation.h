@@ -18,6 +18,7 @@
 
 // The stages the creation runs through on others' services, which answer
 // success until their subsystems connect them.
+// Installed by app/BackupModuleServices.cpp.
 struct DatabaseCreationHooks {
   // Sizes the database cache; a smaller cache does not stop a creation.
   void (*sizeCache)() = nullptr;
@@ -28,8 +29,6 @@ struct DatabaseCreationHooks {
   // The services started at the end of every call (web server, published
   // methods, backup settings and journal).
   void (*endOfCallServices)(bool databaseOpen) = [](bool) {};
-  // The tool bar dialog and the text antialiasing after the first table.
-  void (*afterFirstTable)() = [] {};
 };
 DatabaseCreationHooks& CreationHooks();
 

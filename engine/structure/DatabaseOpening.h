@@ -66,6 +66,8 @@ void TakeStructureFilesIntoUse();
 // The older kind of structure file: tag 'DDUU' with 16-byte type entries.
 // Without a conversion installed, such a file is refused (kOpenVersionRefused,
 // logged).
+// Installed by app/CodeModuleServices.cpp, app/NetworkServices.cpp,
+// app/StructureConversionServices.cpp.
 struct OpeningStepHooks {
   // Converts the older-kind structure at the colon path in place; noErr
   // when the file is a current one afterwards.

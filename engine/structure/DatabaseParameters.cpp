@@ -202,11 +202,6 @@ void DiagnosticOutput(ConstStringPtr text) {
   std::fflush(stderr);
 }
 
-SInt32 TextDirectionSetting(SInt32 stored) {
-  return gParameterHooks.textDirectionSetting ? gParameterHooks.textDirectionSetting(stored)
-                                              : stored;
-}
-
 // Selectors 6 and 7: the stored value is also the one in force.
 SInt32 WebProcessesSelector(SInt16 id, SInt32 defaultValue, SInt32* inForce, UInt8 set,
                             SInt32 value) {
@@ -357,7 +352,9 @@ SInt32 GetSetDatabaseParameter(SInt16 table, SInt32 selector, UInt8 set, SInt32 
     case 37:
       if (!set) return ReadPrefLong('RTOL', -1, 0);
       StoreParameter('RTOL', -1, value);
-      p.textDirection = TextDirectionSetting(value);
+      // The stored value is the one in force: only a right-to-left system
+      // would turn 1 into 2, and a server has none.
+      p.textDirection = value;
       return 0;
     case 38: {
       if (h.getIdleInterval && h.setIdleInterval) {

@@ -63,6 +63,8 @@ struct ProcessParameterFields {
 // What the parameters reach above the structure layer. An empty member
 // leaves its selector answering 0 and doing nothing, as a server without
 // that part does.
+// Installed by app/AdminRequestServices.cpp, app/DatabaseParameterServices.cpp,
+// app/DebugLogServices.cpp.
 struct DatabaseParameterHooks {
   // False when the process has no context for the table.
   bool (*tableFields)(SInt16 table, TableParameterFields* out) = nullptr;
@@ -92,10 +94,6 @@ struct DatabaseParameterHooks {
   bool (*debugLogIsOpen)() = nullptr;
   void (*openDebugLog)(SInt32 level) = nullptr;
   void (*closeDebugLog)() = nullptr;
-  // The text direction in force for a stored 'RTOL' -1 value. Default: the
-  // stored value (a right-to-left system would turn 1 into 2; a server has
-  // no such system).
-  SInt32 (*textDirectionSetting)(SInt32 stored) = nullptr;
   // The network components' idle interval in microseconds (negative: no
   // limit). While empty, selector 38 keeps the value in
   // DatabaseParameters().networkPollInterval.

@@ -76,6 +76,7 @@ SInt16 ChoiceToUserNumber(SInt32 choice, bool withoutNone);
 // The network layer, which app/ connects: the machine's IPv4 addresses
 // (host order, loopback left out), at most capacity; the number written.
 // Empty: the machine has none to offer.
+// Installed by app/NetworkServices.cpp.
 struct DatabasePropertiesHooks {
   SInt32 (*localAddresses)(SInt32* addresses, SInt32 capacity) = nullptr;
 };
@@ -98,6 +99,7 @@ AddressChoiceList FillAddressChoiceList(UInt32 current);
 // installs here: set-up when the dialog opens (its form dialog), each
 // object event (the object's name; clearing *accept keeps the dialog open)
 // and accept. Empty: the dialog has no backup pages to fill.
+// Installed by app/BackupDialogServices.cpp.
 struct BackupPagesHooks {
   void (*setUp)(void* dialog) = nullptr;
   void (*objectEvent)(void* dialog, const std::string& object, bool* accept) = nullptr;

@@ -45,6 +45,7 @@ struct MenuBarEntry {
 // The bar table of the open structure as last loaded.
 const std::vector<MenuBarEntry>& LoadedMenuBars();
 
+// Installed by app/StructureStartup.cpp.
 struct MenuBarLoadingHooks {
   // Receives the bar table each time it changes (emptied, then loaded).
   void (*publishMenuBars)(const std::vector<MenuBarEntry>& bars) = nullptr;

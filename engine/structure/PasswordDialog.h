@@ -63,8 +63,9 @@ struct PasswordDialogEvent {
   std::string password;  // "password" as typed
 };
 
-// Installed by the forms layer with the dialog's window; empty, a round asks
-// the Responder (AskPasswordDialogRound) and a beep is only logged.
+// Installed by app/PasswordPluginServices.cpp with the dialog's window;
+// empty, a round asks the Responder (AskPasswordDialogRound) and a beep is
+// only logged.
 struct PasswordDialogHooks {
   // Runs the dialog until its next object event or its closing.
   PasswordDialogEvent (*runRound)(const PasswordDialogForm& form) = nullptr;

@@ -182,6 +182,7 @@ void DeleteSecurityManager();
 
 // The user number of the web server's default user ("WebGenUser"); the web
 // layer installs it. 0 (none) while empty; 0 or less: nobody.
+// Installed by server/web/protocol/WebMethods.cpp.
 struct SecurityManagerHooks {
   SInt16 (*webDefaultUser)() = nullptr;
 };

@@ -31,6 +31,7 @@ struct ServerFavourite {
   std::string address;
 };
 
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct ServerConnectionHooks {
   // Whether a network component of this key is registered. Default: the
   // TCP/IP component only.

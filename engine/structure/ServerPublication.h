@@ -78,6 +78,7 @@ PublicationSettings LoadPublicationIntoDialog();
 [[nodiscard]] OSErr SavePublicationFromDialog(const PublicationSettings& settings);
 
 // The opening hands the list to the network components and frees it.
+// Installed by app/DatabaseParameterServices.cpp.
 struct PublicationHooks {
   // The components keep their own copy of the list; null when there is none.
   void (*setNetComponentsAddressList)(char** list, SInt32 count) = nullptr;

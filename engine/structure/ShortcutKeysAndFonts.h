@@ -67,6 +67,7 @@ FontSettingsState& FontSettings();
 // What the font manager and the text metrics answer, installed by app/
 // (the screen models sit above this layer). Null entries: a line height of
 // 0, no names and no numbers.
+// Installed by app/PreferenceServices.cpp.
 struct FontSettingsHooks {
   SInt16 (*lineHeight)(SInt16 font, SInt16 size) = nullptr;
   std::string (*fontName)(SInt16 font) = nullptr;

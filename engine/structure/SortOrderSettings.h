@@ -54,6 +54,7 @@ SInt16 SelectSortOrderTables(bool database);
 // program's sorted lists are sorted again (SortOrderHooks().resortLists).
 void SelectSortOrder(bool structure);
 
+// Installed by app/LanguageTableServices.cpp.
 struct SortOrderHooks {
   void (*resortLists)() = nullptr;
 };

@@ -34,6 +34,7 @@ struct StructureWindowMetrics {
 StructureWindowMetrics& StructureMetrics();
 
 // What the building asks of the layers above the engine.
+// Installed by app/StructureBuildingServices.cpp.
 struct StructureBuildingHooks {
   // The width of `count` bytes of a name (Mac Roman) in the metrics' font
   // and size, bold or plain. Unset: every name measures 0, and boxes take

@@ -33,6 +33,7 @@ using ConfirmProc = bool (*)(const std::string& message);
 bool ConfirmWithUser(const std::string& message);
 
 // The services above as their owners install them; null keeps the default.
+// Installed by app/StructureStartup.cpp.
 struct StructureServiceHooks {
   // Replaces the framework's listener registry (ResListeners.h), which
   // hears every change by default.

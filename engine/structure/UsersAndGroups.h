@@ -234,6 +234,7 @@ inline constexpr SInt16 kNoUserItem = 13;
 // layer installs these; while they are empty the answers are those of a
 // database without a plug-in. Results are the plug-in's: 0 means success
 // or yes.
+// Installed by engine/structure/PasswordPlugin.cpp.
 struct PasswordPluginHooks {
   bool (*loaded)() = nullptr;
   // Request 7: the user has every right.

@@ -50,6 +50,7 @@ class IPResMessageArray : public VArray {
 
 // The process table as the registry sees it; the shell installs them.
 // Unset: no process runs (0) and none can be posted to.
+// Installed by shell/ResourceListening.cpp.
 struct ResListenerHooks {
   SInt16 (*currentProcess)() = nullptr;
   // The number of entries of the process table.
@@ -94,6 +95,7 @@ class AIconList : public VObject {
 };
 
 // The debugger views take the list as their current one when it is made.
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct IconListHooks {
   void (*setCurrentIconList)(AIconList* list) = nullptr;
 };

@@ -82,6 +82,9 @@ VChainListOf<VObject*>* OpenDialogList();
 // What the framework calls above itself. The host installs them: InitFramework
 // stores the host callback; the language core its display formats; the
 // plug-in host its structure-resource operations.
+// Installed by app/DisplayFormatServices.cpp, app/HostServices.cpp, app/ServerStartup.cpp,
+// framework/system/FrameworkGlobals.cpp, framework/ui/VSystemFonts.cpp,
+// framework/ui/views/VCursor.cpp, framework/ui/views/looks/FrameworkLooks.cpp.
 struct FrameworkHooks {
   HostCallbackProc hostCallback = nullptr;
   // Null leaves the text as it is (see LanguageBridge.h).

@@ -39,6 +39,7 @@ struct HandleBuffer {
 // data in place by template templateNumber and answer noErr or the reader's
 // error: swapByTemplate for bytes just read, swapToFileOrder for bytes about
 // to be written (the two differ in when a counted field is read).
+// Installed by engine/structure/UsersAndGroups.cpp.
 struct HandleBufferHooks {
   OSErr (*swapByTemplate)(SInt16 templateNumber, void* data, SInt32 count) = nullptr;
   OSErr (*swapToFileOrder)(SInt16 templateNumber, void* data, SInt32 count) = nullptr;

@@ -10,6 +10,7 @@
 
 class VFile;
 
+// Installed by app/PictureImportServices.cpp.
 struct ImageImportHooks {
   // Stores a new picture handle (the caller owns it) in *picture and answers
   // 0, or answers 100 (memory ran out) or another code with *picture null.

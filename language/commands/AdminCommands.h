@@ -49,6 +49,7 @@ inline constexpr UInt32 kSegmentFlushExtraTicks = 5000;
 
 // What the administration commands reach above the language, installed by
 // app/.
+// Installed by app/LanguageCommandServices.cpp.
 struct AdminCommandHooks {
   // Asks the server to quit in that quit mode (-1 without a number, else the
   // minutes given to the clients) and wakes the server window process,

@@ -41,6 +41,7 @@ inline constexpr SInt16 kSerialChannelRef = 1;
 
 // The serial port as the channel sees it. The serial facility is available
 // while `open` is set. Every call takes the process's port key.
+// Installed by language/commands/ChannelCommands.cpp.
 struct SerialChannelHooks {
   // Opens the port for the channel number with the settings word; answers
   // the driver's error item (0 none) and leaves its value in *code.
@@ -66,6 +67,7 @@ bool SerialFacilityAvailable();
 
 // How a waiting transfer gives the others their turn: 10 ticks asleep, then
 // a yield. Tests step the virtual clock instead.
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct ChannelWaitHooks {
   void (*pause)() = nullptr;  // empty: the process sleeps 10 ticks and yields
   void (*yield)() = nullptr;  // between pieces sent; empty: the process yields

@@ -48,6 +48,7 @@ std::string FolderPathText(const FSRef& folder);
 
 // What the web folder command needs of the web server; app/ installs them
 // once the web server runs. Without them no web root is set.
+// Installed by app/WebRequestCommandServices.cpp.
 struct WebFolderHooks {
   // The web root setting: '/'-separated folder names, empty or "/" for none.
   std::string (*rootSetting)() = nullptr;

@@ -13,6 +13,7 @@ namespace language::commands {
 
 // What the commands reach of the client registry of the client/server
 // layer; the application fills it.
+// Installed by app/LanguageCommandServices.cpp.
 struct ClientRegistryHooks {
   // int16 count, then per connected client 36 bytes: the name (32 bytes,
   // length-prefixed) and an int32 number, big-endian.

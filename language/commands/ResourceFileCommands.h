@@ -21,6 +21,7 @@ inline constexpr SInt16 kResourceFileOpenItem = 75;
 inline constexpr SInt16 kResourceFileCreateItem = 76;
 
 // What the opened database gives the commands.
+// Installed by app/LanguageCommandServices.cpp.
 struct ResourceFileHooks {
   // The structure's resource file; -1 when none is open.
   SInt16 (*structureResFile)() = nullptr;

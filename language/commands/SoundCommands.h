@@ -24,6 +24,7 @@ std::array<SndChannelPtr, kSoundChannelSlots>& SoundChannels();
 void DisposeSoundChannels();
 
 // What the sound command asks of other families.
+// Installed by app/LanguageCommandServices.cpp.
 struct SoundCommandHooks {
   // Makes the resource file the language's commands read current (the
   // innermost file methods opened, else the structure's). None: the current

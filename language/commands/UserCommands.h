@@ -48,6 +48,7 @@ struct PluginAccessEntry {
 // The plug-in table as the access commands reach it. app/ points these at
 // the plug-in host's registry (whose entries own their in-memory group);
 // until then they read the table below, which only tests fill.
+// Installed by app/PluginLoadingServices.cpp, language/commands/UserCommands.cpp.
 struct PluginAccessHooks {
   // The count of entries, and entry n from 1 in table order.
   SInt32 (*count)() = nullptr;

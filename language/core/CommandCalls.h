@@ -75,6 +75,7 @@ bool LoadCommandSyntax();
 
 // The seam through which a call runs its routine: the dispatcher's
 // ExecuteCommandByNumber, installed at start-up. Empty: nothing runs.
+// Installed by app/DispatcherServices.cpp.
 struct BuiltinCommandHooks {
   void (*execute)(CommandSlot* slots, SInt16 count) = nullptr;
 };

@@ -98,6 +98,7 @@ MethodFrame* EmptyStaticFrame();
 
 // Seam: the final yield, which defaults to the shell's. The debug log's
 // command lines go through DebugLog() (MethodCalls.h).
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct CommandDispatchHooks {
   void (*yieldIfSliceExpired)() = nullptr;  // null: shell::YieldIfSliceExpired
 };

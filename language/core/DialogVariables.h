@@ -91,6 +91,7 @@ struct SubstituteTableList {
   SInt16 count;
   const SubstituteTable* tables;
 };
+// Installed by app/DialogVariableServices.cpp.
 struct DialogVariableHooks {
   // The running process's substitute list, or nil when none is installed.
   const SubstituteTableList* (*substituteTables)() = nullptr;

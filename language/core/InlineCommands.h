@@ -38,6 +38,10 @@ bool IsDocumentFork(SInt16 reference);
 
 // Seams for the owners not built yet. An empty member does what the comment
 // says.
+// Installed by app/DispatcherServices.cpp, app/LanguageCommandServices.cpp,
+// app/NetworkServices.cpp, app/WebPagesServices.cpp, app/WebServerServices.cpp,
+// app/XmlStreamServices.cpp, language/commands/UserCommands.cpp, language/core/RecordDeletion.cpp,
+// server/services/soap/SoapServer.cpp.
 struct InlineCommandHooks {
   // 617: starts the web server; empty: it cannot start (false).
   bool (*startWebServer)(SInt16 mode) = nullptr;

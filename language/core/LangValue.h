@@ -105,6 +105,7 @@ bool IsArrayType(UInt8 type);
 
 // The language's program-wide seams.
 struct CompiledHostInterface;
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct LanguageHooks {
   // The native code module's entry for running compiled methods; never
   // installed on this platform. While it is set, undefined values may carry

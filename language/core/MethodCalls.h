@@ -99,6 +99,7 @@ SInt32 CountedFreeStack();
 
 // What the method calls need from above the language core and from the
 // forms subsystem. An empty member does the neutral thing noted.
+// Installed by app/DatabaseMethodServices.cpp.
 struct MethodCallHooks {
   // The running process's free stack as the checks count it. Tests inject
   // a probe; empty, CountedFreeStack.
@@ -125,6 +126,7 @@ MethodCallHooks& MethodCallSeams();
 
 // The debug log's begin and end lines of methods and error-handling runs.
 // Empty until the debug log exists: nothing is written.
+// Installed by app/DebugLogServices.cpp.
 struct DebugLogHooks {
   void (*beginMethod)(SInt16 methodId) = nullptr;
   void (*endMethod)(SInt16 methodId) = nullptr;

@@ -33,6 +33,7 @@ struct ProjectMethodListState {
 };
 ProjectMethodListState& ProjectMethodList();
 
+// Installed by plugins/host/ComponentModules.cpp.
 struct MethodLookupHooks {
   // The module manager: whether the method with this code id is visible.
   // Unset, every method is.

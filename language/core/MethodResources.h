@@ -41,6 +41,7 @@ bool WriteMethodResourceData(const MethodHeader* header, SInt16 count, Handle li
 
 // Seams filled later: the code runner of a native code module and the
 // debugger's break manager.
+// Installed by debugger/breaks/BreakManager.cpp, language/core/RecordDeletion.cpp.
 struct MethodResourceHooks {
   bool (*codeRunnerInstalled)() = nullptr;
   // Loaded text methods are registered with the debugger's break manager,

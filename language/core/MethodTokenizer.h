@@ -36,6 +36,7 @@ inline constexpr SInt16 kPluginRefIdLast = 14999;
 inline constexpr SInt16 kConstantRefIdLimit = 15000;
 
 // What the tokenizer asks of the layers above it.
+// Installed by server/web/pages/PageRendering.cpp.
 struct MethodTokenizerHooks {
   // The running process's default table number, given to a field of the
   // default table when keepTableZero is clear. Unset: the default table

@@ -47,6 +47,7 @@ bool IsFrontProcessWindow(OpaqueWindowPtr* window);
 // at all answers true.
 bool IsCurrentFormWindowBehind();
 
+// Installed by app/RuntimeLookupServices.cpp.
 struct RuntimeLookupHooks {
   // The windows front to back, visible or not: the first, and the one
   // behind a window; null at the end.

@@ -32,6 +32,7 @@ namespace shell {
 class taskuser;
 }
 
+// Installed by app/LanguageServices.cpp.
 struct VariableHooks {
   // The local table of the run with this call number in the running
   // process's call chain, or nil when the chain holds no such run. Filled by

@@ -45,6 +45,7 @@ struct VariableRef {
 // (RaiseArgumentError); outside any method frame nothing is recorded.
 void RaiseLineError(SInt16 code);
 
+// Installed by language/core/WatchTexts.cpp.
 struct VariableRefHooks {
   // Where the element checks raise their errors; tests replace it.
   void (*raiseError)(SInt16 code) = &RaiseLineError;

@@ -57,6 +57,7 @@ inline constexpr UInt8 kNoVariableKind = 255;
 
 // Where the host reads the module's resources. Empty members read the open
 // structure's pseudo-resources.
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct CompiledResourceHooks {
   // The resource, or null; the handle stays the resource file's.
   Handle (*get)(ResType type, SInt16 id) = nullptr;

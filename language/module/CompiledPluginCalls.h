@@ -36,6 +36,7 @@ struct CompiledPluginCall {
   bool resultRealAsIs = false;
 };
 
+// Installed by app/CodeModuleSeams.cpp.
 struct CompiledPluginHooks {
   // Calls the routine by the descriptor's 16-bit words at +6 and +8.
   void (*byNumber)(SInt16 plugin, SInt16 routine, CompiledPluginCall& call) = nullptr;

@@ -260,6 +260,7 @@ namespace platform::draw {
 // Where the virtual printer writes, filled by the application: the folder
 // for the printer destination (made when missing), and whether a file is
 // one of the open database's own (never overwritten by a print job).
+// Installed by app/PrintingServices.cpp.
 struct PrintingPlaceHooks {
   bool (*printedFolder)(FSRef* folder) = nullptr;
   bool (*isProtectedFile)(const FSRef& file) = nullptr;

@@ -415,6 +415,7 @@ namespace platform {
 // window) asks its owner for its rectangle and its place on the screens
 // through these; the owner hears when the port is disposed. The hooks record
 // must outlive the port.
+// Installed by platform/ui/WindowPorts.cpp.
 struct PortOwnerHooks {
   // The port rectangle in local coordinates (top-left 0,0).
   void (*portBounds)(void* owner, Rect* local);

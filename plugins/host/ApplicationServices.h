@@ -23,6 +23,7 @@ void RegisterApplicationServices(
 // The web server's calls behind 172 to 176. Until the web server fills them
 // it counts as not running: 172, 173 and 175 do nothing, 174 answers port 0
 // and no listener, 176 no session.
+// Installed by app/WebServerServices.cpp.
 struct WebServerHostSeams {
   void (*start)() = nullptr;
   void (*stop)() = nullptr;

@@ -38,6 +38,7 @@ inline constexpr OSType kNativeProcedureTag = 'MACH';
 
 // What 170 and 171 install, for the web server to take over. Each call
 // replaces all of its selector's hooks at once; they stay until replaced.
+// Installed by plugins/host/RegistrySelectors.cpp.
 struct ReplacementWebHooks {
   // The replacement network layer, in the order of its slots; polled is
   // the one the main loop polls (the block's pointer).

@@ -23,6 +23,7 @@ void RegisterSystemServices(
 // The calls of layers built later. While a seam is empty its selector does
 // what the interface allows without it (264 opens nothing, 565 answers no
 // checker), logged once.
+// Installed by app/WebServerServices.cpp.
 struct SystemServiceSeams {
   // Opens the URL in the browser; `normalise` asks for a file URL's path to
   // be put in the form a browser accepts, with `option` as its option.

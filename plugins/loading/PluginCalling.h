@@ -56,6 +56,7 @@ struct SavedGraphicsWorld {
   void* port = nullptr;
   void* device = nullptr;
 };
+// Installed by app/HostServices.cpp.
 struct PluginCallScreenHooks {
   SavedGraphicsWorld (*saveGraphicsWorld)() = nullptr;
   void (*restoreGraphicsWorld)(const SavedGraphicsWorld& world) = nullptr;

@@ -14,6 +14,7 @@
 namespace server {
 
 // What these requests need of the layers above, installed by app/.
+// Installed by app/AdminRequestServices.cpp.
 struct AdminRequestHooks {
   // True while a confirmed shut-down waits for its end: no backup starts
   // then.

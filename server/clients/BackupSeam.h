@@ -14,6 +14,7 @@ class VStream;
 
 namespace server {
 
+// Installed by backup/engine/BackupRequests.cpp.
 struct BackupHooks {
   // Asks the backup scheduler for a backup now; the cache flush process
   // starts it.
@@ -58,6 +59,7 @@ namespace server {
 // writes `source` (a file, or a folder with all it holds) as one archive at
 // `destination`, calling `progress` between files. Answers 0 or an error.
 // Until the module installs it, every archive fails.
+// Installed by app/ArchiveServices.cpp.
 struct ArchiveWriterHooks {
   OSErr (*writeArchive)(const FSRef& source, const FSRef& destination,
                         void (*progress)()) = nullptr;

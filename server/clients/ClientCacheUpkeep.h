@@ -16,6 +16,7 @@
 
 namespace server {
 
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct ClientCacheUpkeepHooks {
   // Called after every file read for a signature and between the archive
   // writer's files, so other processes run during a long upkeep.

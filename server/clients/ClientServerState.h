@@ -43,6 +43,7 @@ inline UInt8 DatabaseResFileChanged = 0;
 void SignalServerActivity(UInt8 kind);
 
 // What this layer needs of the layers above, installed by app/.
+// Installed by app/ClientMethodServices.cpp.
 struct ClientServerHooks {
   // Runs the database method of `slot` (4 connection open, 6 connection
   // close) in the running process with three longint parameters; answers

@@ -37,6 +37,7 @@ inline constexpr SInt16 kCompiledRunningRoutineName = 10;
 // What the log reads of the subsystems that call it and are not below it:
 // the plug-in host and the forms run time fill these when they land. Empty
 // members answer "none" (no plug-in, no form name, no object record).
+// Installed by plugins/loading/PluginCalling.cpp.
 struct DebugLogSubjectHooks {
   // The number of loaded plug-ins; plug-in n from 1 is valid up to it.
   SInt16 (*pluginCount)() = nullptr;

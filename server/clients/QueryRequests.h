@@ -83,6 +83,7 @@ inline constexpr SInt32 kIndexedValueNoCount = -1;
 // The language value of 184 as a key of the field's type: -9966 when the
 // value cannot stand for a value of that type. app/ installs it; without it
 // every value answers -9966.
+// Installed by app/QueryRequestServices.cpp.
 struct QueryRequestHooks {
   OSErr (*valueToKey)(const LangValue& value, UInt8 fieldType, FieldKey* key) = nullptr;
 };

@@ -66,6 +66,7 @@ struct PluginDataCall {
 
 // What these requests need of the plug-in host: unset, no plug-in is
 // loaded.
+// Installed by plugins/loading/PluginCalling.cpp.
 struct PluginHostHooks {
   // The plug-in table as the client gets it (158-byte entries, the enabled
   // byte set from the user's groups); empty when no plug-in is loaded.

@@ -70,6 +70,7 @@ void MakeDiscoveryPacket(UInt8* packet, const char* machine, const char* service
 // application's 'STR ' -16413. At most size - 1 bytes and a 0.
 void GetDiscoveryMachineName(char* name, SInt32 size);
 
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct DiscoveryHooks {
   // Replaces the system's host name (tests); false: none.
   bool (*machineName)(std::string* out) = nullptr;

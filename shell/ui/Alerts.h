@@ -21,6 +21,7 @@ namespace shell {
 // What the alerts need of the debugger, which installs it: hiding the
 // running process's debugger window before a modal alert. Empty: no
 // debugger window to hide.
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct AlertDebuggerHooks {
   void (*dismissDebugWindow)() = nullptr;
 };

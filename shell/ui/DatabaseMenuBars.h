@@ -78,6 +78,7 @@ inline std::vector<MenuBarTableEntry> MenuBarTable;
 inline unsigned char EmptyMenuItemText[4] = {1, ' ', 0, 0};
 
 // What this code needs of the structure and form layers.
+// Installed by app/MethodCodeServices.cpp, app/StructureStartup.cpp.
 struct DatabaseMenuHooks {
   // Resolves ":list,item" into the 'STR#' text.
   void (*resolveStringRef)(ConstStr255Param reference, StringPtr text) = nullptr;

@@ -59,6 +59,7 @@ void SetProcessMenuBar(SInt16 n, VQ7MenuBar* bar);
 
 // What routing needs of other subsystems: the runtime explorer (opened by
 // Command- or Control-Shift-F9) and the process pop-up menu's builder.
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct EventRoutingHooks {
   void (*openRuntimeExplorer)() = nullptr;
   bool (*showProcessMenu)(const EventRecord& event, WindowRef window) = nullptr;

@@ -94,6 +94,7 @@ struct ExternalWindowEntry {
 };
 
 // The plug-in host and form layers as this code needs them.
+// Installed by plugins/host/ui/PluginAreas.cpp.
 struct ExternalWindowHooks {
   // The loaded routine of that name: its number and its resource id.
   bool (*findPluginRoutine)(ConstStr255Param name, SInt16* routineNumber,

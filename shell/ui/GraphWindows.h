@@ -10,6 +10,7 @@
 
 namespace shell {
 
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct GraphWindowHooks {
   // The chart module's entry point: (selector, argument pointers, the global
   // record holder, out result) -> error.

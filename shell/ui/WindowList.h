@@ -98,6 +98,7 @@ struct WindowListState {
 // The list's state; DisposeWindowList frees the entries before a reset.
 WindowListState& WindowList();
 
+// Installed by shell/ui/ShellWindowServices.cpp.
 struct WindowListHooks {
   KindActivateProc kindActivate = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "platform/MacTypes.h"
 
+// Installed by app/StructureStartup.cpp.
 struct EngineErrorHooks {
   void (*showErrorMessage)(SInt16 kind, SInt16 code) = nullptr;
 };

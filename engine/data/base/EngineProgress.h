@@ -18,6 +18,7 @@ enum : UInt8 {
   kUnlabelledProgressKind = 0,
 };
 
+// Installed by app/RemoteProgressServices.cpp.
 struct EngineProgressHooks {
   // An operation of `kind` begins, ends, or has done `current` of `maximum`
   // (-1 keeps the maximum).

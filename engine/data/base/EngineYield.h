@@ -20,6 +20,7 @@ using EngineWaitFlagHook = bool (*)(SInt16* flag);
 
 // The scheduler's calls; a null member keeps the default described with the
 // call that uses it.
+// Installed by app/ColumnRequestServices.cpp, app/ServerStartup.cpp, app/StructureStartup.cpp.
 struct EngineYieldHooks {
   EngineYieldHook yieldIfSliceExpired = nullptr;
   EngineDelayHook delayTicks = nullptr;

@@ -73,6 +73,7 @@ constexpr UInt32 kCacheFlushSleepTicks = 600;
 // The shortest flush interval.
 constexpr UInt32 kMinimumFlushIntervalTicks = 3600;
 
+// Installed by app/BackupModuleServices.cpp, app/ServerStartup.cpp.
 struct CacheFlushHooks {
   // FlushInProgress of the scheduler.
   void (*setFlushInProgress)(UInt8 on) = nullptr;

@@ -191,6 +191,7 @@ bool CacheJournalSyncRunning();
 // on (the log: it must always hold everything the data file holds). A
 // failure keeps the journal from syncing. Null removes it.
 using JournalPreSyncHook = OSErr (*)();
+// Installed by engine/data/log/LogFile.cpp.
 struct CacheJournalHooks {
   JournalPreSyncHook preSync = nullptr;
   // Called before a checkpoint lets the journal forget what it holds (its

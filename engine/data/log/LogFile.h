@@ -61,6 +61,7 @@ using LogFileLocator = bool (*)(FSRef* file);
 
 // The calls above, installed by the start-up; null: no structure description
 // is written, and no log is named (OpenLogFile answers fnfErr).
+// Installed by app/ServerStartup.cpp.
 struct LogFileHooks {
   LogStructureWriter writeStructure = nullptr;
   LogFileLocator locate = nullptr;

@@ -80,6 +80,7 @@ using FormSaveHook = OSErr (*)(SInt16 table, void* formContext);
 // ask first. Each answers kRecordNotInTransaction when the running process
 // has no transaction, or (reads) when it holds no version of its own.
 enum : OSErr { kRecordNotInTransaction = 1 };
+// Installed by engine/data/txn/Transactions.cpp.
 struct TransactionRecordHooks {
   // The transaction's version of a record: its image, or kErrRecordDeleted
   // when it deleted it (records from 18,000,000 come only from here).
@@ -101,6 +102,9 @@ using RecordOperationHook = OSErr (*)(SInt16 operation, SInt16 table, SInt32 rec
                                         const std::vector<UInt8>* image);
 
 // The hooks above, installed by their owners (null: the neutral default).
+// Installed by app/ServerStartup.cpp, engine/data/txn/Transactions.cpp,
+// engine/index/btree/IndexUpkeep.cpp, engine/index/relations/Relations.cpp,
+// language/core/RecordDeletion.cpp.
 struct RecordHooks {
   TableTriggerHook tableTrigger = nullptr;
   IndexUpkeepHook indexUpkeep = nullptr;

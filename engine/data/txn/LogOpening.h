@@ -140,6 +140,7 @@ enum : SInt32 {
 platform::Question LogGapQuestion(const FSRef& log, UInt64 dataFileAction, UInt64 logFirst,
                                   UInt64 logEnd);
 
+// Installed by app/BackupRestoreServices.cpp, app/OpeningAnswers.cpp.
 struct LogOpeningHooks {
   // Answers OlderLogQuestion: true starts a new log beside the older one.
   // Null: the Responder is asked the question as it stands.

@@ -130,6 +130,7 @@ using TransactionIndexHook = OSErr (*)(SInt16 process,
                                        const std::vector<TransactionRenumbering>& map);
 
 // What the transaction layer calls above itself; null members are skipped.
+// Installed by app/ServerStartup.cpp, backup/engine/BackupEngine.cpp.
 struct TransactionHooks {
   // Tells the shell when the running process enters or leaves a transaction
   // (its in-transaction flag, which the end of a process reads).

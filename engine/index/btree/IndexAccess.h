@@ -62,6 +62,7 @@ QueryBoundPair* QueryBoundsForType(UInt8 type);
 // Transactions: the running process is inside one when the installed test
 // says so (the transaction layer installs it; none by default).
 using TransactionActiveTest = bool (*)();
+// Installed by app/ServerStartup.cpp.
 struct IndexAccessHooks {
   TransactionActiveTest transactionActive = nullptr;
 };

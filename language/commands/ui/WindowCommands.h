@@ -42,6 +42,7 @@ struct FormWindowInfo {
   Str255 title = {0};  // the form's window title, unexpanded
 };
 
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct WindowCommandHooks {
   // Loads the named form of the table; false when it has none of that name
   // or it cannot be loaded.

@@ -21,6 +21,7 @@ namespace language::commands {
 
 // The form layer as these commands need it; until forms are built the
 // empty members answer that no form is there.
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct WindowManagementHooks {
   // The window of the target form context (827, 890, and the default
   // window inside a form dialog); empty: none.

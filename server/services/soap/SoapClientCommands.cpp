@@ -8,6 +8,7 @@
 #include "platform/Memory.h"
 #include "server/services/soap/SoapClient.h"
 #include "server/services/soap/SoapHelpers.h"
+#include "server/services/soap/SoapServer.h"
 #include "server/services/xml/XmlLibrary.h"
 #include "server/services/xml/XmlReference.h"
 
@@ -103,11 +104,6 @@ void ConvertBase64Argument(CommandArgs* args, bool encode) {
 
 }  // namespace
 
-SoapServingHooks& CurrentSoapServingHooks() {
-  static SoapServingHooks hooks;
-  return hooks;
-}
-
 void Command777(CommandArgs* args, const CommandConstants&) {
   if (!SoapXmlLibraryReady()) return;
   SoapClient* client = CurrentSoapClient(true);
@@ -155,11 +151,9 @@ void Command780(CommandArgs* args, const CommandConstants&) {
 }
 
 void Command781(CommandArgs* args, const CommandConstants&) {
-  const SoapServingHooks& hooks = CurrentSoapServingHooks();
-  if (hooks.setFault == nullptr) return;
   Str255 text;
   language::ParamText(args, 2, text);
-  (void)hooks.setFault(language::ParamLong(args, 1),
+  (void)SetServedFault(language::ParamLong(args, 1),
                        std::string(reinterpret_cast<const char*>(text + 1), text[0]));
 }
 
@@ -167,10 +161,8 @@ void Command782(CommandArgs*, const CommandConstants&) {}
 
 void Command784(CommandArgs* args, const CommandConstants&) {
   if (!SoapXmlLibraryReady()) return;
-  const SoapServingHooks& hooks = CurrentSoapServingHooks();
   std::string text;
-  if (hooks.requestInfo != nullptr && hooks.requestInfo(language::ParamLong(args, 1), &text))
-    SetResultText(args, text);
+  if (ServedRequestInfo(language::ParamLong(args, 1), &text)) SetResultText(args, text);
 }
 
 void Command786(CommandArgs* args, const CommandConstants&) {

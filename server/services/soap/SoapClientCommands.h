@@ -1,8 +1,8 @@
 // The web-service commands of the language and the two Base64 commands.
 // The client commands (777 to 780, 786, 901) move arguments into the
 // running process's SoapClient and results out of it; 781 and 784 speak to
-// the SOAP request the process is serving, through hooks the SOAP server
-// fills; 782 does nothing; 895 and 896 encode and decode a BLOB or a text
+// the SOAP request the process is serving (server/services/soap/SoapServer);
+// 782 does nothing; 895 and 896 encode and decode a BLOB or a text
 // in place. Every command but 781, 782 and 901 first needs the XML library:
 // without it, 9932 and OK 0.
 #pragma once
@@ -15,17 +15,6 @@
 namespace server {
 
 inline constexpr SInt16 kXmlErrLibraryNotLoaded = 9932;
-
-// What 781 and 784 ask of the SOAP request being served. Both answer false
-// outside such a request.
-struct SoapServingHooks {
-  // kind 1 a client fault, any other a server fault, with the text.
-  bool (*setFault)(SInt32 kind, const std::string& text) = nullptr;
-  // kind 1 the method element's name, 2 empty, 3 the "SOAPAction" value;
-  // false for other kinds too (the result stays unchanged).
-  bool (*requestInfo)(SInt32 kind, std::string* text) = nullptr;
-};
-SoapServingHooks& CurrentSoapServingHooks();
 
 void Command777(language::CommandArgs* args,
                 const language::CommandConstants&);  // SOAP ADD PARAMETER

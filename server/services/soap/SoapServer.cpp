@@ -220,6 +220,10 @@ void ServedSendPool(WebTaskFields& web, Net_BufferPool& pool) {
 }  // namespace
 
 SOAP_Handlers* CurrentSoapCall() {
+  // A process that never had web fields serves no call: asking is no reason
+  // to give it some.
+  const shell::taskuser* self = shell::CurrentProcessRecord();
+  if (self == nullptr || self->webServer == nullptr) return nullptr;
   WebTaskFields* web = ServedRunningWeb();
   return web == nullptr ? nullptr : static_cast<SOAP_Handlers*>(web->soapContext);
 }
@@ -559,6 +563,8 @@ void ServedWriteStatusPageFault(WebTaskFields& web, SInt32 code, const char* tex
 
 bool ServingSoapRequest() { return CurrentSoapCall() != nullptr; }
 
+}  // namespace
+
 // SOAP SEND FAULT: kind 1 the caller's fault, any other the server's.
 bool SetServedFault(SInt32 kind, const std::string& text) {
   SOAP_Handlers* call = CurrentSoapCall();
@@ -571,8 +577,9 @@ bool SetServedFault(SInt32 kind, const std::string& text) {
 // "SOAPAction" field.
 bool ServedRequestInfo(SInt32 kind, std::string* text) {
   SOAP_Handlers* call = CurrentSoapCall();
+  if (call == nullptr) return false;
   WebTaskFields* web = ServedRunningWeb();
-  if (call == nullptr || web == nullptr || web->context == nullptr) return false;
+  if (web == nullptr || web->context == nullptr) return false;
   switch (kind) {
     case 1: *text = call->methodName; return true;
     case 2: text->clear(); return true;
@@ -584,8 +591,6 @@ bool ServedRequestInfo(SInt32 kind, std::string* text) {
   }
 }
 
-}  // namespace
-
 void InstallSoapServer() {
   WebDispatchSeams& seams = CurrentWebDispatchSeams();
   seams.handleSoapRequest = HandleSoapRequest;
@@ -593,8 +598,6 @@ void InstallSoapServer() {
   seams.writeSoapFault = ServedWriteStatusPageFault;
   CurrentWebMethodHooks().runSoapCall = RunSoapCall;
   language::InlineCommandSeams().servingSoapRequest = ServingSoapRequest;
-  CurrentSoapServingHooks().setFault = SetServedFault;
-  CurrentSoapServingHooks().requestInfo = ServedRequestInfo;
 }
 
 void RemoveSoapServer() {
@@ -604,7 +607,6 @@ void RemoveSoapServer() {
   seams.writeSoapFault = nullptr;
   CurrentWebMethodHooks().runSoapCall = nullptr;
   language::InlineCommandSeams().servingSoapRequest = nullptr;
-  CurrentSoapServingHooks() = SoapServingHooks{};
 }
 
 }  // namespace server

@@ -57,6 +57,14 @@ Handle ArrayElementToSoapText(const LangValue* array, SInt32 index);
 // The running web process's current SOAP call; null outside one.
 SOAP_Handlers* CurrentSoapCall();
 
+// SOAP SEND FAULT of the call being served: kind 1 a client fault, any
+// other a server fault, with the text. False outside a served call.
+bool SetServedFault(SInt32 kind, const std::string& text);
+// SOAP REQUEST INFO of the call being served: kind 1 the method element's
+// name, 2 empty, 3 the "SOAPAction" value; false outside a served call and
+// for other kinds (the result then stays unchanged).
+bool ServedRequestInfo(SInt32 kind, std::string* text);
+
 // The web method runner's SOAP branch: binds the current call's parameters
 // to $1...$N or to process variables as its matched method declares, runs
 // the project method at `position` and gives back $0's SOAP text and type.

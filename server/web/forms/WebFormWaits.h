@@ -30,6 +30,7 @@ struct WebTaskFields;
 // The language's abort code, which a closed session leaves.
 inline constexpr SInt16 kWebWaitAborted = -1000;
 
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct WebFormHooks {
   // Runs project method `method` with `count` parameters (`parameters`
   // holds count + 1 values, $0 first; may be null). Null: the method's code

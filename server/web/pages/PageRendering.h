@@ -36,6 +36,7 @@ struct PageSession {
   WebFolder webFolder;  // the session process's web folder (links are made absolute from it)
 };
 
+// Installed by server/web/protocol/WebSessionDispatch.cpp.
 struct PageRenderingHooks {
   // The running request's session; false (or empty): a non-contextual
   // request with cookies as the settings say.

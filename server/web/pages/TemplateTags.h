@@ -54,6 +54,7 @@ enum : SInt16 {
 
 // What the tags reach above this layer; app/ and the web layers install
 // them. An empty member answers as documented.
+// Installed by app/WebTemplateServices.cpp, server/web/protocol/WebSessionDispatch.cpp.
 struct TemplateTagHooks {
   // Runs the method of a Q7SCRIPT / Q7ACTION tag: `call` is the tag's text
   // without "<!--" and "-->" ("Q7SCRIPT/name/params"). Answers the text the

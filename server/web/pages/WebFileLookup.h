@@ -46,6 +46,7 @@ struct WebFileSettings {
 };
 
 // Seams filled by app/ and by the layers above.
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct WebFileHooks {
   // The database's own files (structure, its resource file, the data file
   // and its segments, the log, the settings file); never served. Without

@@ -32,6 +32,7 @@ SInt32 NextUniqueNumber();
 // The seed source (tests inject it; empty: ticks plus Random()) and the
 // Base64 encoder of the data: URLs (the HTTP helpers' one, installed by
 // app/; empty: a picture variable outside a session shows no picture).
+// Installed by app/WebTemplateServices.cpp.
 struct WebPictureHooks {
   SInt32 (*seed)() = nullptr;
   Handle (*encodeBase64)(Handle bytes) = nullptr;

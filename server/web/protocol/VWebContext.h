@@ -209,6 +209,8 @@ class VWebContext : public VObject {
 };
 
 // Hooks the request layer calls into what is built above it.
+// Installed by app/WebTemplateServices.cpp and
+// server/web/protocol/WebSessionDispatch.cpp.
 struct WebRequestHooks {
   // The live process whose session key is `key` (its number), 0 none.
   SInt32 (*findSessionProcess)(SInt32 key) = nullptr;

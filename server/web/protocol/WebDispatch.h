@@ -51,6 +51,7 @@ SInt16 StatusPageForResult(SInt16 result, bool replySent);
 // What the layers above build for the dispatch: app/WebTemplateServices.cpp
 // installs the pages and pictures, server/services/soap/SoapServer.cpp the
 // SOAP members; an empty member answers -43.
+// Installed by app/WebTemplateServices.cpp, server/services/soap/SoapServer.cpp.
 struct WebDispatchSeams {
   // The picture of a record's field as an image reply.
   SInt16 (*sendFieldPicture)(SInt16 table, SInt16 field, SInt32 record) = nullptr;

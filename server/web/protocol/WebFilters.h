@@ -24,6 +24,7 @@ namespace server {
 struct WebTaskFields;
 struct WebSession;
 
+// Installed by app/WebServerServices.cpp.
 struct WebFilterHooks {
   using Filter = char* (*)(const char* bytes, SInt32 length, SInt32* newLength);
   using Release = void (*)(char* bytes);
@@ -35,6 +36,7 @@ struct WebFilterHooks {
   bool raw = false;
 };
 
+// Installed by app/WebServerServices.cpp.
 struct WebFilterSeams {
   // The filters in force now; null: none.
   WebFilterHooks (*current)() = nullptr;

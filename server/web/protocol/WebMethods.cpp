@@ -49,6 +49,7 @@
 #include "server/web/protocol/WebDispatch.h"
 #include "server/web/protocol/WebPostedForms.h"
 #include "server/web/protocol/WebServer.h"
+#include "server/web/protocol/WebSessionDispatch.h"
 #include "server/web/protocol/WebSettings.h"
 #include "server/web/protocol/WebTaskFields.h"
 #include "shell/ErrorReporting.h"
@@ -444,8 +445,7 @@ bool AuthenticateWebRequest(const std::string& url, VSecurityToken** token) {
   RequestCredentials(&user, &password);
   MarkMethodRan();
   bool accepted = false;
-  auto* session = CurrentWebMethodHooks().sessionProcess;
-  const SInt32 sessionNumber = session ? session() : 0;
+  const SInt32 sessionNumber = ServedSessionProcess();
   if (sessionNumber > 0) {
     PrivilegeSwitcher privileges(sessionNumber);
     accepted = CheckWebAuthentication(user, password, parameters, count, token);
@@ -472,8 +472,7 @@ SInt16 RunWebMethod(const std::string& url, std::string* resultText, SInt16* res
     if (resultText != nullptr) *resultText = ErrorComment(url, 0, kReasonNotAllowed);
     return 0;
   }
-  auto* session = CurrentWebMethodHooks().sessionProcess;
-  const SInt32 sessionNumber = session ? session() : 0;
+  const SInt32 sessionNumber = ServedSessionProcess();
   // A session's methods run with the session's own user; a web process
   // takes the user the authentication gave.
   PrivilegeSwitcher privileges(sessionNumber);

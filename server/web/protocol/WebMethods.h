@@ -63,7 +63,7 @@ VSecurityToken* AuthenticateWebUser(const std::string& userName, const std::stri
 
 // CheckWebAuthentication for the running web process's request, its
 // credentials taken from the request context; in a contextual session
-// (WebMethodHooks::sessionProcess) the check runs with the session's token.
+// (ServedSessionProcess) the check runs with the session's token.
 // Sets "method ran".
 bool AuthenticateWebRequest(const std::string& url, VSecurityToken** token);
 
@@ -147,6 +147,8 @@ inline constexpr SInt16 kWebConnectionMethodEntry = 2;
 inline constexpr SInt16 kWebAuthenticationMethodEntry = 7;
 
 // What this file needs from above and beside it.
+// Installed by app/WebMethodServices.cpp, server/services/soap/SoapServer.cpp,
+// server/web/protocol/WebSessionDispatch.cpp.
 struct WebMethodHooks {
   // The code id of database method `entry` of 'DBPR' 0; -1 or 0 none.
   SInt16 (*databaseMethodId)(SInt16 entry) = nullptr;
@@ -154,9 +156,6 @@ struct WebMethodHooks {
   // the parameters (disposes them on failure). Answers its process number,
   // or -108. Null: contextual requests run the method as non-contextual.
   SInt32 (*startSession)(const std::string& url, Handle parameters, SInt16 count) = nullptr;
-  // The session process the running web process serves (0 none); the
-  // checks then run with the session's token.
-  SInt32 (*sessionProcess)() = nullptr;
   // A SOAP call of a published method: binds the call's parameters and runs
   // the method (RunWebProjectMethod), leaving $0's SOAP text in *resultText
   // and its type in *resultType; answers the language error. Null: refused

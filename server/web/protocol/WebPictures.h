@@ -42,6 +42,7 @@ Handle SessionRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record);
 
 // What the pictures of a contextual session need of the session; the
 // sessions install them. An empty member answers "none".
+// Installed by server/web/protocol/WebSessionDispatch.cpp.
 struct SessionPictureHooks {
   // The value of a variable of the session (scope 1 process, 2
   // interprocess), read in the session process; false when it has none.

@@ -106,6 +106,7 @@ WebServerState& WebServer();
 // What the server does at its start and stop besides the pool, filled by the
 // parts that own it (settings, web root, page cache, web log, plug-ins);
 // an empty member does nothing.
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct WebServerStartHooks {
   // The listener's own start and end: the web log opened and closed.
   void (*listenerStarts)() = nullptr;

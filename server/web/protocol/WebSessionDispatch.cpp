@@ -181,6 +181,11 @@ WebSession* ServedSession() {
   return FindSessionOfProcess(SInt16(web->sessionIndex));
 }
 
+SInt32 ServedSessionProcess() {
+  const WebSession* s = ServedSession();
+  return s != nullptr ? SInt32(s->process) : SInt32(0);
+}
+
 bool ServedSessionNumbers(SInt32* key, SInt32* counter) {
   const WebSession* session = ServedSession();
   if (session == nullptr) session = CurrentSession();
@@ -676,10 +681,6 @@ void InstallWebSessions() {
   RegisterWebSessionSettingKeys();
   CurrentWebRequestHooks().findSessionProcess = FindSessionProcess;
   CurrentWebMethodHooks().startSession = StartSessionProcess;
-  CurrentWebMethodHooks().sessionProcess = [] {
-    const WebSession* s = ServedSession();
-    return s != nullptr ? SInt32(s->process) : SInt32(0);
-  };
   PageRendering().currentSession = [](PageSession* out) {
     WebTaskFields* web = CurrentWebFields();
     const WebSession* s = ServedSession();

@@ -60,6 +60,9 @@ SInt16 CloseSessionProcess(WebTaskFields& web, WebSession& session);
 // The running process serves a session request (it is a web process holding
 // a session): its session, else null.
 WebSession* ServedSession();
+// The process of that session (0 outside one): the web methods' checks run
+// with its token.
+SInt32 ServedSessionProcess();
 
 // The suffix numbers of the session the running process serves (a web
 // process) or is (a session process): its key and page counter. False

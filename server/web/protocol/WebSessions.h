@@ -131,6 +131,7 @@ void ReadWebSessionSettings();
 
 // Hooks: the key source and what the session process runs, filled by the
 // web methods and the form waits (app/ installs them); tests replace them.
+// Installed by server/web/forms/WebFormWaits.cpp.
 struct WebSessionHooks {
   // A random 32-bit number; null: the operating system's random source.
   SInt32 (*drawKey)() = nullptr;

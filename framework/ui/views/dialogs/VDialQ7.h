@@ -155,6 +155,7 @@ struct DialogAreaParams {
 
 // The component view's event entry (a plug-in area frame), installed by the
 // subsystem that builds it; null: area frames receive no events.
+// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct DialogAreaHooks {
   void (*handleEventRecord)(VObject* frame, DialogAreaParams* params) = nullptr;
 };
