@@ -88,7 +88,14 @@ class FileCommandFixture : public PackCommandFixture {
   }
   std::string Text(std::string_view name) { return language::test::TextOf(Get(name)); }
   // A line's quoted text.
-  static std::string Q(const std::string& text) { return "\"" + text + "\""; }
+  // A string literal keeps 80 characters: a longer path (the scratch folder
+  // lies as deep as TMPDIR) goes as literals joined by "+".
+  static std::string Q(const std::string& text) {
+    std::string joined;
+    for (size_t at = 0; at == 0 || at < text.size(); at += 80)
+      joined += (at == 0 ? "\"" : "+\"") + text.substr(at, 80) + "\"";
+    return joined;
+  }
   // The text the last report chose, "" when none was shown.
   std::string LastReport() const { return texts_.shown.empty() ? "" : texts_.shown.back(); }
 
