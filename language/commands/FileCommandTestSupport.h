@@ -87,15 +87,8 @@ class FileCommandFixture : public PackCommandFixture {
     return out;
   }
   std::string Text(std::string_view name) { return language::test::TextOf(Get(name)); }
-  // A line's quoted text.
-  // A string literal keeps 80 characters: a longer path (the scratch folder
-  // lies as deep as TMPDIR) goes as literals joined by "+".
-  static std::string Q(const std::string& text) {
-    std::string joined;
-    for (size_t at = 0; at == 0 || at < text.size(); at += 80)
-      joined += (at == 0 ? "\"" : "+\"") + text.substr(at, 80) + "\"";
-    return joined;
-  }
+  // The text as a line's literal.
+  static std::string Q(const std::string& text) { return language::test::MethodLiteral(text); }
   // The text the last report chose, "" when none was shown.
   std::string LastReport() const { return texts_.shown.empty() ? "" : texts_.shown.back(); }
 
