@@ -242,11 +242,13 @@ inline bool HaveProgram(const std::string& name) {
 }
 
 // What a headless Chromium run needs of its own: a fresh profile folder,
-// and a temporary folder short enough for its singleton socket. Chromium
-// makes that socket in a folder of its own under TMPDIR
-// ("org.chromium.Chromium.XXXXXX/SingletonSocket"), a socket's path holds
-// at most 107 bytes, and under a deeper TMPDIR the browser ends at its
-// start ("Socket path too long"): it is then given a folder under /tmp.
+// which is also its HOME (it keeps crash reports and caches there, not in
+// the HOME of whoever runs the suite), and a temporary folder short enough
+// for its singleton socket. Chromium makes that socket in a folder of its
+// own under TMPDIR ("org.chromium.Chromium.XXXXXX/SingletonSocket"), a
+// socket's path holds at most 107 bytes, and under a deeper TMPDIR the
+// browser ends at its start ("Socket path too long"): it is then given a
+// folder under /tmp.
 class BrowserScratch {
  public:
   BrowserScratch() : profile_(platform::test::MakeTempFolder("q7chromium.")) {
@@ -266,9 +268,9 @@ class BrowserScratch {
 
   const std::string& profile() const { return profile_; }
   // The command line that runs args (Chromium, or what starts it) with
-  // that temporary folder as its TMPDIR.
+  // that temporary folder as its TMPDIR and the profile as its HOME.
   std::vector<std::string> Command(const std::vector<std::string>& args) const {
-    std::vector<std::string> line = {"env", "TMPDIR=" + temp_};
+    std::vector<std::string> line = {"env", "TMPDIR=" + temp_, "HOME=" + profile_};
     line.insert(line.end(), args.begin(), args.end());
     return line;
   }
