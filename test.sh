@@ -75,7 +75,7 @@ run_config() {
   local dir=$1
   shift
   phase_begin "build ${dir}"
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DQ7_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   phase_end
   phase_begin "tests ${dir}"

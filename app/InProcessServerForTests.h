@@ -37,6 +37,7 @@
 #include "platform/TestTempFolder.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/ResetForTests.h"
+#include "shell/AppFolders.h"
 #include "shell/CommandLine.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessEvents.h"
@@ -50,6 +51,11 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
  protected:
   void SetUp() override {
     SchedulerFixture::SetUp();
+    // The preferences and the list of recent databases the run writes go
+    // to a folder of the test's, never to the user's who runs the suite.
+    support_ = platform::test::MakeTempFolder("q7support.");
+    ASSERT_FALSE(support_.empty());
+    shell::CurrentAppFolderPlaces().userSupportRoot = support_;
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     cwd_ = cwd;
@@ -78,6 +84,7 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
     SchedulerFixture::TearDown();
     InitPseudoResources();
     if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
+    platform::test::RemoveTempFolder(support_);
   }
 
   // Builds the sample with the methods of app/`testMethods` and serves it
@@ -174,6 +181,7 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
   std::string dir_;
   std::string log_;
   std::string cwd_;
+  std::string support_;
   std::string savedConf_;
 };
 

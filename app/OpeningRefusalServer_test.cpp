@@ -76,7 +76,30 @@ class OpeningRefusalServerTest : public apptest::CreatedDatabaseFixture {
     f.seekp(at);
     f.put(char(c ^ mask));
   }
-  static off_t SizeOf(const std::string& path) { return off_t(fs::file_size(path)); }
+  // The file offset of the block whose address the header word at `at`
+  // holds.
+  static off_t AddressedBy(const std::string& path, off_t at) {
+    std::ifstream in(path, std::ios::binary);
+    UInt8 word[4] = {};
+    in.seekg(at).read(reinterpret_cast<char*>(word), 4);
+    return off_t(OffsetOfAddress(SInt32(platform::ReadBE32(word))));
+  }
+  static void WriteWord(const std::string& path, off_t at, UInt32 value) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    UInt8 word[4];
+    platform::WriteBE32(word, value);
+    f.seekp(at).write(reinterpret_cast<const char*>(word), 4);
+  }
+  // The used end the data file's segment table stores for its first
+  // segment. It may lag behind the file's end (a commit that only moved the
+  // end leaves the table as it was), and where it does depends on the
+  // blocks' order, which the stored structure path's length changes.
+  static off_t StoredUsedEnd(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    UInt8 word[4] = {};
+    in.seekg(AddressedBy(path, kHdrSegmentTable)).read(reinterpret_cast<char*>(word), 4);
+    return off_t(platform::ReadBE32(word));
+  }
 
   // Whether the journal of a data file owes it commits.
   static bool JournalOwes(const std::string& data) {
@@ -124,10 +147,22 @@ TEST_F(OpeningRefusalServerTest, ADamagedOrForeignFileIsRefusedAndLeftAsItWas) {
        [&] { ASSERT_EQ(truncate(Structure("Shop").c_str(), 5696), 0); },
        {Structure("Shop")},
        {"Shop.Q7B is damaged", "lies outside the file", "Restore it from a backup"}},
+      // A block short of what the segment table says is in use: cut from
+      // the file's end, the last block might be the table header's, whose
+      // address check would speak first.
       {"a data file cut short by a block",
-       [&] { ASSERT_EQ(truncate(Data("Shop").c_str(), SizeOf(Data("Shop")) - 128), 0); },
+       [&] { ASSERT_EQ(truncate(Data("Shop").c_str(), StoredUsedEnd(Data("Shop")) - 128), 0); },
        {Structure("Shop")},
        {"Shop.Q7D\" is damaged", "cut short"}},
+      {"a table whose count of record slots is out of range",
+       [&] {
+         WriteWord(
+             Data("Shop"),
+             AddressedBy(Data("Shop"), kHdrTableHeaders) + kTableHeaderHeadSize + kTblRecordSlots,
+             0x80000000u);
+       },
+       {Structure("Shop")},
+       {"Shop.Q7D\" is damaged", "record slots", "Restore it from a backup"}},
       {"a data file cut to the layout of a new one",
        [&] { ASSERT_EQ(truncate(Data("Shop").c_str(), 18048), 0); },
        {Structure("Shop")},

@@ -63,6 +63,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
+#include "shell/AppFolders.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/InitApplication.h"
@@ -131,6 +132,9 @@ class SampleOpeningTest : public SampleDatabaseTest {
   void SetUp() override {
     SampleDatabaseTest::SetUp();
     if (HasFatalFailure()) return;
+    // The preferences and the list of recent databases the openings write
+    // go to the test's folder, never to the user's who runs the suite.
+    shell::CurrentAppFolderPlaces().userSupportRoot = dir_ + "/support";
     platform::SetClock(&clock_);
     const std::string program = Q7SERVER_PATH;
     const std::string resources = program.substr(0, program.rfind("/app/")) + "/resources";
@@ -195,6 +199,7 @@ class SampleOpeningTest : public SampleDatabaseTest {
     shell::ResetServerSettingsForTests();
     app::ResetForTests();
     platform::SetClock(nullptr);
+    shell::ResetAppFoldersForTests();
     SampleDatabaseTest::TearDown();
   }
 

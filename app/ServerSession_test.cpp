@@ -38,6 +38,7 @@
 #include "server/clients/LoopbackComponent.h"
 #include "server/clients/NetComponentHost.h"
 #include "server/clients/ResetForTests.h"
+#include "shell/AppFolders.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ApplicationSteps.h"
 #include "shell/ProcessContextTable.h"
@@ -115,6 +116,11 @@ class ServerSessionTest : public shell::test::SchedulerFixture {
     SchedulerFixture::SetUp();
     dir_ = platform::test::MakeTempFolder("q7session.");
     ASSERT_FALSE(dir_.empty());
+    // The preferences and the list of recent databases the session writes
+    // go to a folder of the test's, never to the user's who runs the suite.
+    support_ = platform::test::MakeTempFolder("q7support.");
+    ASSERT_FALSE(support_.empty());
+    shell::CurrentAppFolderPlaces().userSupportRoot = support_;
     InitPseudoResources();
     std::string error;
     ASSERT_EQ(LoadByteSwapTemplates(
@@ -152,6 +158,7 @@ class ServerSessionTest : public shell::test::SchedulerFixture {
     SchedulerFixture::TearDown();
     InitPseudoResources();
     ASSERT_TRUE(platform::test::RemoveTempFolder(dir_));
+    ASSERT_TRUE(platform::test::RemoveTempFolder(support_));
   }
 
   // A structure and its data file in the test's folder; the session serves
@@ -172,6 +179,7 @@ class ServerSessionTest : public shell::test::SchedulerFixture {
   }
 
   std::string dir_;
+  std::string support_;
   ServerOptions options_;
   std::string log_;
   SInt16 appResFile_ = 0;

@@ -82,12 +82,12 @@ window.addEventListener('load', function () {
 // (with the flags of the other browser tests, colours left as the image
 // gives them). Empty when Chromium printed no "end".
 inline std::vector<std::string> ImagePixelLines(const std::string& url, std::string* dom) {
-  const std::string profile = platform::test::MakeTempFolder("q7chromium.");
-  const auto shown = RunProgram(
-      {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--force-color-profile=srgb",
-       "--virtual-time-budget=10000", "--user-data-dir=" + profile, "--dump-dom", url},
-      120000);
-  platform::test::RemoveTempFolder(profile);
+  const BrowserScratch scratch;
+  const auto shown =
+      RunProgram(scratch.Command({"chromium", "--headless", "--no-sandbox", "--disable-gpu",
+                                  "--force-color-profile=srgb", "--virtual-time-budget=10000",
+                                  "--user-data-dir=" + scratch.profile(), "--dump-dom", url}),
+                 120000);
   *dom = shown.out + shown.err;
   std::vector<std::string> lines;
   size_t at = shown.out.find("<pre id=\"pixels\">");

@@ -450,11 +450,11 @@ TEST_F(WebServerEndToEnd, PythonAndChromiumLoadThePages) {
             "image/gif\n/index.html 200 202 text/html\nsocket True\n");
 
   if (!apptest::HaveProgram("chromium")) GTEST_SKIP() << "chromium is not installed";
-  const std::string profile = platform::test::MakeTempFolder("q7chromium.");
-  const auto dom = RunProgram({"chromium", "--headless", "--no-sandbox", "--disable-gpu",
-                               "--user-data-dir=" + profile, "--dump-dom", web_.url("/")},
-                              120000);
-  platform::test::RemoveTempFolder(profile);
+  const apptest::BrowserScratch scratch;
+  const auto dom = RunProgram(
+      scratch.Command({"chromium", "--headless", "--no-sandbox", "--disable-gpu",
+                       "--user-data-dir=" + scratch.profile(), "--dump-dom", web_.url("/")}),
+      120000);
   EXPECT_NE(dom.out.find("Hello from the web folder"), std::string::npos) << dom.out << dom.err;
   ASSERT_TRUE(web_.harness().StopWithInterrupt()) << web_.server().output();
   const std::string log = apptest::ReadFileBytes(web_.servedFolder() + kWebLogName);

@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -239,6 +240,46 @@ inline std::string GetRequest(const std::string& path, const std::string& more =
 inline bool HaveProgram(const std::string& name) {
   return RunProgram({"sh", "-c", "command -v " + name + " >/dev/null"}).exit == 0;
 }
+
+// What a headless Chromium run needs of its own: a fresh profile folder,
+// which is also its HOME (it keeps crash reports and caches there, not in
+// the HOME of whoever runs the suite), and a temporary folder short enough
+// for its singleton socket. Chromium makes that socket in a folder of its
+// own under TMPDIR ("org.chromium.Chromium.XXXXXX/SingletonSocket"), a
+// socket's path holds at most 107 bytes, and under a deeper TMPDIR the
+// browser ends at its start ("Socket path too long"): it is then given a
+// folder under /tmp.
+class BrowserScratch {
+ public:
+  BrowserScratch() : profile_(platform::test::MakeTempFolder("q7chromium.")) {
+    constexpr size_t kSocketTail = sizeof "/org.chromium.Chromium.XXXXXX/SingletonSocket";
+    temp_ = platform::test::TempRoot();
+    if (temp_.size() + kSocketTail > sizeof(sockaddr_un{}.sun_path)) {
+      std::string pattern = "/tmp/q7chromium.XXXXXX";
+      if (mkdtemp(pattern.data())) temp_ = ownTemp_ = pattern;
+    }
+  }
+  ~BrowserScratch() {
+    platform::test::RemoveTempFolder(profile_);
+    platform::test::RemoveTempFolder(ownTemp_);
+  }
+  BrowserScratch(const BrowserScratch&) = delete;
+  BrowserScratch& operator=(const BrowserScratch&) = delete;
+
+  const std::string& profile() const { return profile_; }
+  // The command line that runs args (Chromium, or what starts it) with
+  // that temporary folder as its TMPDIR and the profile as its HOME.
+  std::vector<std::string> Command(const std::vector<std::string>& args) const {
+    std::vector<std::string> line = {"env", "TMPDIR=" + temp_, "HOME=" + profile_};
+    line.insert(line.end(), args.begin(), args.end());
+    return line;
+  }
+
+ private:
+  std::string profile_;
+  std::string temp_;
+  std::string ownTemp_;
+};
 
 // A q7server serving a copy of the sample (or of a folder the test made
 // from it) with the web server switched on, web-port 0 on 127.0.0.1 and

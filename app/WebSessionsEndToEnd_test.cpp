@@ -486,13 +486,13 @@ TEST_F(WebSessionsEndToEnd, ChromiumFollowsTheRewrittenLinksPostsAndClosesTheSes
     GTEST_SKIP() << "chromium or chromedriver is not installed";
   if (RunProgram({"/usr/bin/python3", "-c", "import selenium"}).exit != 0)
     GTEST_SKIP() << "python3-selenium is not installed";
-  const std::string profile = platform::test::MakeTempFolder("q7chromium.");
   const auto chromedriver = RunProgram({"sh", "-c", "command -v chromedriver"});
   std::string driver = chromedriver.out;
   while (!driver.empty() && (driver.back() == '\n' || driver.back() == '\r')) driver.pop_back();
-  const auto walk =
-      RunProgram({"/usr/bin/python3", "-c", kSeleniumWalk, web_->url(""), profile, driver}, 240000);
-  platform::test::RemoveTempFolder(profile);
+  const apptest::BrowserScratch scratch;
+  const auto walk = RunProgram(scratch.Command({"/usr/bin/python3", "-c", kSeleniumWalk,
+                                                web_->url(""), scratch.profile(), driver}),
+                               240000);
   ASSERT_EQ(walk.exit, 0) << walk.out << walk.err;
   EXPECT_EQ(walk.out.find("failed"), std::string::npos) << walk.out << web_->server().output();
   EXPECT_NE(walk.out.find("home /QNHome/%N%N.N\n"), std::string::npos) << walk.out;

@@ -13,6 +13,7 @@
 
 #include "app/MethodsServerForTests.h"
 #include "app/Q7cliRunForTests.h"
+#include "language/core/LanguageTestSupport.h"
 #include "platform/EnvironmentTestSupport.h"
 #include "platform/TestTempFolder.h"
 #include "server/services/odbc/OdbcTestSupport.h"
@@ -52,7 +53,7 @@ TEST_F(XmlOdbcEndToEndTest, AMethodParsesTransformsAndStoresXmlInSqlite) {
   const std::string& f = files_;
   std::string method;
   // The XML: parse the file, walk it, add an element, write it out.
-  method += "$ref:=DOM PARSE FILE(\"" + f + "/in.xml\")\n";
+  method += "$ref:=DOM PARSE FILE(" + language::test::MethodLiteral(f + "/in.xml") + ")\n";
   method += "<>vParsed:=OK\n";
   method += "$order:=DOM FIRST CHILD ELEMENT($ref;$name)\n";
   method += "<>vName:=$name\n";
@@ -65,12 +66,12 @@ TEST_F(XmlOdbcEndToEndTest, AMethodParsesTransformsAndStoresXmlInSqlite) {
   method +=
       "$new:=DOM CREATE ELEMENT BY PATH($ref;\"/orders/summary\";\"count\";VALUE AS "
       "TEXT(<>vOrders))\n";
-  method += "DOM EXPORT TO FILE($ref;\"" + f + "/out.xml\")\n";
+  method += "DOM EXPORT TO FILE($ref;" + language::test::MethodLiteral(f + "/out.xml") + ")\n";
   method += "<>vWritten:=OK\n";
   // XSLT with a parameter, the parsed document into a text.
   method += "DECLARE BLOB($xml)\n";
   method += "DOM EXPORT TO VARIABLE($ref;$xml)\n";
-  method += "DOCUMENT TO BLOB(\"" + f + "/orders.xsl\";$xsl)\n";
+  method += "DOCUMENT TO BLOB(" + language::test::MethodLiteral(f + "/orders.xsl") + ";$xsl)\n";
   method += "XSLT SET PARAMETER(\"sep\";\"'; '\")\n";
   method += "XSLT TRANSFORM($xml;$xsl;$res)\n";
   method += "<>vTransformed:=OK\n";

@@ -83,6 +83,31 @@ endfunction()
 function(q7_add_gtests exe environment)
   cmake_parse_arguments(Q7G "" "SHARDS" "" ${ARGN})
   target_link_libraries(${exe} PRIVATE GTest::gtest_main)
+  # The same environment is the program's own default, so that it runs alike
+  # by hand, under a debugger or from a script: what the caller sets wins.
+  set(assignments "")
+  foreach(entry ${environment})
+    string(FIND "${entry}" "=" at)
+    string(SUBSTRING "${entry}" 0 ${at} key)
+    math(EXPR from "${at} + 1")
+    string(SUBSTRING "${entry}" ${from} -1 value)
+    string(APPEND assignments "    ::setenv(\"${key}\", \"${value}\", 0);\n")
+  endforeach()
+  set(defaults ${CMAKE_CURRENT_BINARY_DIR}/${exe}_environment.cpp)
+  file(CONFIGURE OUTPUT ${defaults} CONTENT
+"// Made by q7_add_gtests: the environment CTest gives ${exe}.
+#include <stdlib.h>
+#include <time.h>
+namespace {
+struct DefaultEnvironment {
+  DefaultEnvironment() {
+${assignments}    ::tzset();
+  }
+};
+const DefaultEnvironment kDefaultEnvironment;
+}  // namespace
+" @ONLY)
+  target_sources(${exe} PRIVATE ${defaults})
   q7_use_test_pch(${exe})
   if(Q7_FUZZ)
     # The fuzzers need coverage of the libraries only; without it the test

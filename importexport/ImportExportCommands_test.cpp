@@ -317,7 +317,9 @@ TEST_F(ImportExportCommandsTest, DocumentNamesTablesAndRefusals) {
   const std::string posixFolder = dir_ + "/sub";
   std::filesystem::create_directory(posixFolder);
   ASSERT_EQ(Run("SET DEFAULT TABLE([People])"), 0);
-  ASSERT_EQ(RunCommand("EXPORT TEXT(\"" + posixFolder + "/out.txt\")"), 0);
+  ASSERT_EQ(
+      RunCommand("EXPORT TEXT(" + language::test::MethodLiteral(posixFolder + "/out.txt") + ")"),
+      0);
   EXPECT_EQ(ProcessOKValue(), 1);
   EXPECT_EQ(ReadFile("sub/out.txt"), "H\rR\rR\rR\rT\r");
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -82,7 +83,8 @@ TEST(FilesPaths, ColonPathsMapToPosixAndBadNamesAreRefused) {
   ASSERT_EQ(FSMakeRefFromColonPath(":sub:File", &rel), noErr);
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(rel.posixPath, std::string(cwd) + "/sub/File");
+  // (The current folder may be the root: no doubled slash then.)
+  EXPECT_EQ(rel.posixPath, (std::filesystem::path(cwd) / "sub/File").string());
   FSRef child;
   EXPECT_EQ(FSMakeChildRef(rel, "..", &child), bdNamErr);
   EXPECT_EQ(FSMakeChildRef(rel, "a:b", &child), bdNamErr);

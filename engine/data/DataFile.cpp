@@ -15,6 +15,7 @@
 #include "engine/data/SegmentAllocation.h"
 #include "engine/data/TableGlobals.h"
 #include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineProcessState.h"
 #include "engine/data/base/FileRetry.h"
 #include "framework/system/HandleUtilities.h"
@@ -381,6 +382,12 @@ std::string IndexCountsProblem(const UInt8* h) {
   if (OSErr err = ReadDataLayout(address, block.data(), size, kTableHeadersTemplate)) return err;
   for (SInt32 t = 1; t <= tables; ++t) {
     const UInt8* entry = block.data() + kTableHeaderHeadSize + (t - 1) * kTableHeaderEntrySize;
+    // The record layer sizes its tables by the count of record slots: one
+    // out of range would be taken for billions of records.
+    const SInt32 slots = SInt32(ReadBE32(entry + kTblRecordSlots));
+    if (slots < 0 || slots > kMaxRecordNumbers)
+      return Damaged("table " + Number(t) + " of the table header block at " + Number(offset) +
+                     " counts " + Number(slots) + " record slots");
     const SInt32 rat = SInt32(ReadBE32(entry + kTblAddressIndexBlock));
     if (rat == 0 || rat == kNoDataAddress) continue;  // none made yet
     if (std::string problem = BlockProblem(rat, kBlockCheckBytes); !problem.empty())

@@ -11,6 +11,7 @@
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/base/ByteSwap.h"
+#include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineProcessState.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
@@ -382,6 +383,20 @@ TEST_F(DataFileTest, DamagedLayoutsAreRefusedUntouchedWithThePlaceNamed) {
        "counts 300 tables"},
       {"a table header block without its mark", [&](auto& b) { b[size_t(head) + 27] = 0; },
        "names no table header block"},
+      // The record layer would size its tables by a count of slots out of range.
+      {"a table counting a negative number of record slots",
+       [&](auto& b) {
+         WriteBE16(&b[size_t(head)], 1);
+         WriteBE32(&b[size_t(head + kTableHeaderHeadSize + kTblRecordSlots)], 0x80000000u);
+       },
+       "table 1 of the table header block at 17920 counts -2147483648 record slots"},
+      {"a table counting more record slots than there are record numbers",
+       [&](auto& b) {
+         WriteBE16(&b[size_t(head)], 1);
+         WriteBE32(&b[size_t(head + kTableHeaderHeadSize + kTblRecordSlots)],
+                   UInt32(kMaxRecordNumbers + 1));
+       },
+       "counts 16777217 record slots"},
       {"a file cut short by a block", [](auto& b) { b.resize(18048 - 128); }, "cut short"},
       // The stored end agrees with the size; the bitmap's last block does not.
       {"a file cut short by a byte of the last block its bitmap marks",

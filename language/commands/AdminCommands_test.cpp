@@ -196,7 +196,7 @@ TEST_F(AdminEngineCommandsTest, SetIndexWaitsUntilTheIndexIsBuilt) {
 
 TEST_F(AdminEngineCommandsTest, SelectLogFileStartsAndStopsTheLog) {
   const std::string path = Folder() + "/Changes.Q7L";
-  ASSERT_EQ(Run("SELECT LOG FILE(\"" + path + "\")"), 0);
+  ASSERT_EQ(Run("SELECT LOG FILE(" + language::test::MethodLiteral(path) + ")"), 0);
   EXPECT_EQ(ProcessOKValue(), 1);
   EXPECT_TRUE(LogFileIsOpen());
   EXPECT_TRUE(std::filesystem::exists(path));
@@ -214,7 +214,9 @@ TEST_F(AdminEngineCommandsTest, SelectLogFileReportsAnythingButACancelledChoice)
   EXPECT_EQ(platform::gProcessGlobals.lastFileError, noErr);
   EXPECT_FALSE(LogFileIsOpen());
 
-  EXPECT_EQ(Run("SELECT LOG FILE(\"" + Folder() + "/none/Changes.Q7L\")"), fnfErr);
+  EXPECT_EQ(
+      Run("SELECT LOG FILE(" + language::test::MethodLiteral(Folder() + "/none/Changes.Q7L") + ")"),
+      fnfErr);
   EXPECT_EQ(ProcessOKValue(), 0);
   EXPECT_FALSE(LogFileIsOpen());
 }
@@ -236,13 +238,13 @@ TEST_F(AdminEngineCommandsTest, SelectLogFileLeavesTheLogInUseUntilItsSuccessorT
   const std::string other = Folder() + "/Other.Q7L";
   const Case cases[] = {
       {"a cancelled choice", "\"\"", false, noErr, 0, "Changes.Q7L"},
-      {"a folder that is not there", "\"" + Folder() + "/none/Other.Q7L\"", false, fnfErr, 0,
-       "Changes.Q7L"},
-      {"in a transaction", "\"" + other + "\"", true, 1405, 0, "Changes.Q7L"},
-      {"a new file", "\"" + other + "\"", false, noErr, 1, "Other.Q7L"},
-      {"a log that exists", "\"" + old + "\"", false, noErr, 1, "Changes.Q7L"},
+      {"a folder that is not there", language::test::MethodLiteral(Folder() + "/none/Other.Q7L"),
+       false, fnfErr, 0, "Changes.Q7L"},
+      {"in a transaction", language::test::MethodLiteral(other), true, 1405, 0, "Changes.Q7L"},
+      {"a new file", language::test::MethodLiteral(other), false, noErr, 1, "Other.Q7L"},
+      {"a log that exists", language::test::MethodLiteral(old), false, noErr, 1, "Changes.Q7L"},
   };
-  ASSERT_EQ(Run("SELECT LOG FILE(\"" + old + "\")"), 0);
+  ASSERT_EQ(Run("SELECT LOG FILE(" + language::test::MethodLiteral(old) + ")"), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.inTransaction) {

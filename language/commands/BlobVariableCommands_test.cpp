@@ -342,7 +342,7 @@ TEST_F(BlobVariableCommandsTest, ABlobGoesToADocumentAndBack) {
   // An existing document is rewritten whole, and takes the BLOB type.
   WriteFile("old.txt", "a much longer old content");
   PutBlob("b", "new");
-  ASSERT_EQ(Run("BLOB TO DOCUMENT(\"" + Posix("old.txt") + "\";b)"), 0);
+  ASSERT_EQ(Run("BLOB TO DOCUMENT(" + language::test::MethodLiteral(Posix("old.txt")) + ";b)"), 0);
   EXPECT_EQ(ReadFile("old.txt"), "new");
   EXPECT_EQ(Info("old.txt").fileType, kBlobDocumentType);
   EXPECT_EQ(FolderItems(), (std::vector<std::string>{"Base.Q7S", "old.txt", "v.blob"}));

@@ -87,8 +87,8 @@ class FileCommandFixture : public PackCommandFixture {
     return out;
   }
   std::string Text(std::string_view name) { return language::test::TextOf(Get(name)); }
-  // A line's quoted text.
-  static std::string Q(const std::string& text) { return "\"" + text + "\""; }
+  // The text as a line's literal.
+  static std::string Q(const std::string& text) { return language::test::MethodLiteral(text); }
   // The text the last report chose, "" when none was shown.
   std::string LastReport() const { return texts_.shown.empty() ? "" : texts_.shown.back(); }
 

@@ -54,7 +54,7 @@ class LogFileCommandsTest : public test::EngineCommandFixture {
     return texts;
   }
   void StartLog(const std::string& name) {
-    ASSERT_EQ(Run("SELECT LOG FILE(\"" + Path(name) + "\")"), 0);
+    ASSERT_EQ(Run("SELECT LOG FILE(" + language::test::MethodLiteral(Path(name)) + ")"), 0);
     ASSERT_EQ(ProcessOKValue(), 1);
   }
 };

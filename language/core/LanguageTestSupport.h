@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -76,6 +77,27 @@ inline std::string Str(ConstStr255Param s) {
 
 inline std::string HandleText(Handle h) {
   return h == nullptr ? std::string() : std::string(*h, GetHandleSize(h));
+}
+
+// The text as a method's string literal. A literal keeps 80 characters (the
+// tokenizer drops the rest), so a longer text, such as a path in a scratch
+// folder under a deep TMPDIR, goes as literals of at most 80 bytes joined by
+// "+", none cut inside a UTF-8 sequence. A literal has no escape: a text
+// with a double quote fails the case.
+inline std::string MethodLiteral(std::string_view text) {
+  constexpr size_t kLiteralLimit = 80;
+  if (text.find('"') != std::string_view::npos)
+    ADD_FAILURE() << "a method literal cannot hold a double quote: " << text;
+  auto continues = [&](size_t at) { return (UInt8(text[at]) & 0xC0) == 0x80; };
+  std::string joined;
+  size_t at = 0;
+  do {
+    size_t end = std::min(at + kLiteralLimit, text.size());
+    while (end < text.size() && end > at + 1 && continues(end)) --end;
+    joined += (at == 0 ? "\"" : "+\"") + std::string(text.substr(at, end - at)) + "\"";
+    at = end;
+  } while (at < text.size());
+  return joined;
 }
 
 inline Handle NewTextHandle(std::string_view s) {

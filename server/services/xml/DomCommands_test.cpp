@@ -246,13 +246,13 @@ TEST_F(DomCommandsTest, BytesFromAVariableReadNoOutsideFile) {
   // beside it.
   WriteFile("own.dtd", "<!ELEMENT a (#PCDATA)><!ENTITY who \"OWN\">");
   const std::string own = WritePath("own.xml", "<!DOCTYPE a SYSTEM \"own.dtd\"><a>&who;</a>");
-  Line("ref:=DOM PARSE FILE(\"" + own + "\";True)");
+  Line("ref:=DOM PARSE FILE(" + language::test::MethodLiteral(own) + ";True)");
   EXPECT_EQ(OK(), 1);
   Line("DOM GET ELEMENT VALUE(ref;v)");
   EXPECT_EQ(Text("v"), "OWN");
   // The same document read as a file the method names keeps its entities.
   const std::string file = WritePath("doc.xml", cases[0].xml);
-  Line("ref:=DOM PARSE FILE(\"" + file + "\")");
+  Line("ref:=DOM PARSE FILE(" + language::test::MethodLiteral(file) + ")");
   EXPECT_EQ(OK(), 1);
   Line("DOM GET ELEMENT VALUE(ref;v)");
   EXPECT_EQ(Text("v"), "TOPSECRET");
@@ -391,7 +391,7 @@ TEST_F(DomCommandsTest, EditsByPathAndExportsWhatParsesBack) {
 TEST_F(DomCommandsTest, ExportsToAFileThatXmllintReads) {
   ParseText("<r><c k=\"v\">t</c></r>");
   const std::string path = dir_ + "/out.xml";
-  Line("DOM EXPORT TO FILE(ref;\"" + path + "\")");
+  Line("DOM EXPORT TO FILE(ref;" + language::test::MethodLiteral(path) + ")");
   EXPECT_EQ(OK(), 1);
   EXPECT_EQ(Text("DOCUMENT"), path);
   EXPECT_EQ(std::system(("xmllint --noout " + path).c_str()), 0);

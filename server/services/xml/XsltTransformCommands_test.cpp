@@ -154,8 +154,8 @@ TEST_F(XsltCommandsTest, WhatNamesNoDocumentIsNeitherReadNorReplaced) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source + " -> " + c.result);
-    Line("in:=\"" + c.source + "\"");
-    Line("out:=\"" + c.result + "\"");
+    Line("in:=" + language::test::MethodLiteral(c.source));
+    Line("out:=" + language::test::MethodLiteral(c.result));
     EXPECT_EQ(Line("XSLT TRANSFORM(in;\"join.xsl\";out)"), 9980);
     EXPECT_EQ(ProcessOKValue(), 0);
     EXPECT_EQ(LastError(), c.message + "|0|0");
