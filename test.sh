@@ -60,8 +60,10 @@ if command -v ccache >/dev/null; then ccache -z >/dev/null; fi
 export CTEST_OUTPUT_ON_FAILURE=1
 # The tests' scratch folders go under TMPDIR; a memory-backed folder spares
 # the disk the many syncs of the file tests (those proving durability model a
-# lost disk cache themselves, so they hold on any medium).
-if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" = tmpfs ]; then
+# lost disk cache themselves, so they hold on any medium). A TMPDIR the
+# caller chose is kept: the tests hold wherever it lies, however deep.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] &&
+  [ "$(stat -f -c %T /dev/shm)" = tmpfs ]; then
   export TMPDIR=/dev/shm
 fi
 log=$(mktemp)
