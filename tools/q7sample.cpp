@@ -50,6 +50,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -971,6 +972,24 @@ bool LineWords(const std::string& line, std::vector<std::string>* words, std::st
   return true;
 }
 
+// Each line of a tables or users file that holds words, with its place
+// ("FILE, line N") for the faults; a line that cannot be cut into words
+// fails there.
+void ForEachWordLine(std::istream& in, const std::string& path,
+                     const std::function<void(const std::string& place,
+                                              const std::vector<std::string>& words)>& each) {
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const std::string place = path + ", line " + std::to_string(number);
+    std::vector<std::string> w;
+    std::string what;
+    if (!LineWords(line, &w, &what)) Fail(place + ": expected " + what);
+    if (!w.empty()) each(place, w);
+  }
+}
+
 std::string Lower(std::string text) {
   for (char& c : text) c = char(std::tolower(UInt8(c)));
   return text;
@@ -1042,15 +1061,7 @@ std::vector<NewTable> ReadTablesFile(const std::string& path) {
       if (Lower(t.name) == Lower(name)) return &t;
     return nullptr;
   };
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    const std::string place = path + ", line " + std::to_string(number);
-    std::vector<std::string> w;
-    std::string what;
-    if (!LineWords(line, &w, &what)) Fail(place + ": expected " + what);
-    if (w.empty()) continue;
+  ForEachWordLine(in, path, [&](const std::string& place, const std::vector<std::string>& w) {
     if (w.size() < 3)
       Fail(place + ": expected TABLE FIELD TYPE [LENGTH] [OPTION...], found " +
            std::to_string(w.size()) + " word" + (w.size() == 1 ? "" : "s"));
@@ -1132,7 +1143,7 @@ std::vector<NewTable> ReadTablesFile(const std::string& path) {
     if (table->fields.size() >= size_t(kMaxFieldsPerTable))
       Fail(place + ": a table holds at most " + std::to_string(kMaxFieldsPerTable) + " fields");
     table->fields.push_back(f);
-  }
+  });
   if (tables.empty()) Fail(path + ": expected at least one line TABLE FIELD TYPE, found none");
   return tables;
 }
@@ -1197,15 +1208,7 @@ NewUsers ReadUsersFile(const std::string& path) {
       if (Lower(out.groups[g].name) == Lower(name)) return SInt16(g + 1);
     return SInt16(0);
   };
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    const std::string place = path + ", line " + std::to_string(number);
-    std::vector<std::string> w;
-    std::string what;
-    if (!LineWords(line, &w, &what)) Fail(place + ": expected " + what);
-    if (w.empty()) continue;
+  ForEachWordLine(in, path, [&](const std::string& place, const std::vector<std::string>& w) {
     const std::string kind = Lower(w[0]);
     if (kind == "user") {
       if (w.size() < 2 || w.size() > 3)
@@ -1252,7 +1255,7 @@ NewUsers ReadUsersFile(const std::string& path) {
            "GROUP, found \"" +
            w[0] + "\"");
     }
-  }
+  });
   if (out.users.empty())
     Fail(path + ": expected at least one user line (the Designer), found none");
   return out;

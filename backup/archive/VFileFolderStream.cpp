@@ -234,14 +234,7 @@ SInt32 VFileFolderStream::TakeSnapshot(const std::string& folder) {
     OSErr err = FSMakeRefFromColonPath(path, &source);
     if (!err) err = FSMakeRefFromColonPath(entry.copyPath, &copy);
     if (!err) err = FSCopyFileData(source, copy, &bytes);
-    if (!err && bytes > kLargestFork) {
-      auto* error = new VFileError;
-      error->SetCode(-1);
-      error->SetMessage(kFileTooLargeText);
-      error->SetPath(path);
-      fErrors.Add(error);
-      return -1;
-    }
+    if (!err && bytes > kLargestFork) return AddTooLargeError(path);
     if (err) {
       const SInt32 status = MapOSErrToFileError(err, &fErrors);
       if (VFileError* newest = fErrors.GetLast()) newest->SetPath(path);
@@ -325,14 +318,7 @@ SInt32 VFileFolderStream::WriteFork(VFile* file, bool resourceFork, UInt32 decla
   std::string path;
   file->GetFullPath(&path);
   const SInt64 size = file->GetPlatformFile().GetSize(resourceFork ? 1 : 0);
-  if (size < 0 || size > kLargestFork) {
-    auto* error = new VFileError;
-    error->SetCode(-1);
-    error->SetMessage(kFileTooLargeText);
-    error->SetPath(path);
-    fErrors.Add(error);
-    return -1;
-  }
+  if (size < 0 || size > kLargestFork) return AddTooLargeError(path);
   // A fork its owner holds open is read from the start and given back at
   // the owner's place; a closed one is opened for this copy alone.
   const bool ownerHoldsIt = file->IsOpen();
@@ -388,6 +374,15 @@ SInt32 VFileFolderStream::SyncArchiveFolder() {
   OSErr err = FSMakeRefFromColonPath(fFirstSegmentPath, &ref);
   if (err == noErr) err = FSSyncParentFolder(ref);
   return err == noErr ? SInt32(kArchiveNoError) : SInt32(MapOSErrToFileError(err, &fErrors));
+}
+
+SInt32 VFileFolderStream::AddTooLargeError(const std::string& path) {
+  auto* error = new VFileError;
+  error->SetCode(-1);
+  error->SetMessage(kFileTooLargeText);
+  error->SetPath(path);
+  fErrors.Add(error);
+  return -1;
 }
 
 void VFileFolderStream::AddFileError(VFile* file) {

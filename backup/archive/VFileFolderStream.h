@@ -130,6 +130,8 @@ class VFileFolderStream : public VObject {
   SInt32 WriteFork(VFile* file, bool resourceFork, UInt32 declared, VStream* top, char* buffer);
   SInt32 SyncArchiveFolder();
   void AddFileError(VFile* file);
+  // A file larger than an archive entry holds: its error, and -1.
+  SInt32 AddTooLargeError(const std::string& path);
 
   OSType fCreator = 0;
   OSType fType = 0;
