@@ -18,6 +18,7 @@
 #include "engine/data/base/FileExtension.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileSelection.h"
 #include "engine/data/log/LogFileLocation.h"
 #include "engine/data/log/LogFormat.h"
 #include "engine/data/log/LogRotation.h"
