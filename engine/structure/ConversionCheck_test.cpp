@@ -3,6 +3,7 @@
 // and its abort, the report file, and the confirmation that only writes the
 // structure when it was accepted.
 #include "engine/structure/ConversionCheck.h"
+#include "engine/structure/ConversionReportFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
