@@ -47,7 +47,6 @@ bool TypeListWalksWhole(const std::vector<UInt8>& list, SInt64 length, SInt32 en
   return at == length;
 }
 
-
 // Old layouts, as the previous generation stored them.
 // 'PRQ7' 0 of the older file kind: the table count at 0, the 'FIQ7' id of
 // table t at 12 + 2t; at least 1,066 bytes, and a count above 100 would

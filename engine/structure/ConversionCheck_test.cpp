@@ -3,7 +3,6 @@
 // and its abort, the report file, and the confirmation that only writes the
 // structure when it was accepted.
 #include "engine/structure/ConversionCheck.h"
-#include "engine/structure/ConversionReportFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "engine/data/base/ResetForTests.h"
+#include "engine/structure/ConversionReportFile.h"
 #include "engine/structure/OlderStructureTestSupport.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"

@@ -28,10 +28,12 @@
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/Responder.h"
 #include "shell/ErrorReporting.h"
 #include "shell/FormulaFilter.h"
+#include "shell/InitApplication.h"
 #include "shell/OffscreenDrawing.h"
 #include "shell/SchedulerSettings.h"
 #include "shell/ServerSettings.h"
@@ -276,7 +278,6 @@ namespace {
 constexpr SInt16 kModuleTexts = 444;
 
 DatabaseRunSettings gRunSettings;
-
 
 }  // namespace
 
