@@ -1593,9 +1593,10 @@ OSErr RewriteCarriedLogWrites(LogWriter write) {
 
 // ---------------------------------------------------------------------------
 // The cache flush (CacheFlush.h). It is the journal's checkpoint: the journal
-// asks for one when its dirty blocks grow, before the data file closes and
-// when clean memory runs out, and the flush syncs the journal and writes the
-// checkpoint record that lets it start again; one mechanism, one file.
+// asks for one when the dirty blocks pass their share of the pool, before
+// the data file closes and when clean memory runs out, and the flush syncs
+// the journal and writes the checkpoint record that lets it start again; one
+// mechanism, one file.
 
 namespace {
 
