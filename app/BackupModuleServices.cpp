@@ -8,6 +8,7 @@
 #include "backup/engine/BackupRequests.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/log/LogFile.h"
+#include "engine/data/log/LogFileSelection.h"
 #include "engine/structure/DatabaseCreation.h"
 #include "language/core/LangValue.h"
 #include "platform/Responder.h"

@@ -19,6 +19,7 @@
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileLocation.h"
+#include "engine/data/log/LogFileSelection.h"
 #include "engine/data/log/LogFormat.h"
 #include "engine/data/log/LogRotation.h"
 #include "engine/data/records/RecordLayer.h"

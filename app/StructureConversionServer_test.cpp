@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ServerHarnessForTests.h"
+#include "engine/structure/ConversionCheck.h"
 #include "engine/structure/DatabaseOpening.h"
 #include "engine/structure/OlderStructureTestSupport.h"
 #include "platform/Resources.h"

@@ -16,7 +16,7 @@ check_layers = importlib.util.module_from_spec(_spec)
 _loader.exec_module(check_layers)
 
 
-def run_check(files, allowlist=None):
+def run_check(files, allowlist=None, circles_allowlist=None):
     """files: {path: [included headers]}. Returns (exit code, stderr)."""
     with tempfile.TemporaryDirectory() as root:
         for path, includes in files.items():
@@ -27,6 +27,10 @@ def run_check(files, allowlist=None):
             os.makedirs(os.path.join(root, "scripts"), exist_ok=True)
             with open(os.path.join(root, "scripts", "layer-allowlist.txt"), "w") as f:
                 f.write(allowlist)
+        if circles_allowlist is not None:
+            os.makedirs(os.path.join(root, "scripts"), exist_ok=True)
+            with open(os.path.join(root, "scripts", "engine-circles-allowlist.txt"), "w") as f:
+                f.write(circles_allowlist)
         err = io.StringIO()
         argv = sys.argv
         sys.argv = [CHECK, root]
@@ -100,6 +104,59 @@ class CheckLayersTest(unittest.TestCase):
         code, err = run_check(files, "platform/Log.cpp -> shell/Scheduler.h\n")
         self.assertNotEqual(code, 0, "a line names one file, not its folder")
         self.assertIn("platform/Memory.cpp:2: includes shell/Scheduler.h", err)
+
+
+    def test_files_of_one_engine_folder_include_each_other_one_way_only(self):
+        cache = "engine/data/cache/"
+        cases = [
+            # (files, the circle reported or None)
+            ({cache + "Flush.cpp": [cache + "Flush.h", cache + "Journal.h"],
+              cache + "Flush.h": [], cache + "Journal.h": []}, None),
+            # A header including the other's header closes the circle as well.
+            ({cache + "Flush.cpp": [cache + "Journal.h"], cache + "Flush.h": [],
+              cache + "Journal.cpp": [cache + "Journal.h"],
+              cache + "Journal.h": [cache + "Flush.h"]},
+             "engine/data/cache/Flush engine/data/cache/Journal"),
+            ({cache + "A.cpp": [cache + "B.h"], cache + "B.h": [cache + "C.h"],
+              cache + "C.cpp": [cache + "A.h"], cache + "A.h": [], cache + "C.h": [],
+              cache + "D.cpp": [cache + "A.h"]},
+             "engine/data/cache/A engine/data/cache/B engine/data/cache/C"),
+            # Another folder's files are judged by the layers, not here.
+            ({"engine/data/DataFile.cpp": [cache + "Flush.h"], cache + "Flush.h": [],
+              cache + "Flush.cpp": ["engine/data/DataFile.h"], "engine/data/DataFile.h": []},
+             None),
+            # Outside engine/ nothing is counted.
+            ({"shell/A.cpp": ["shell/B.h"], "shell/B.cpp": ["shell/A.h"],
+              "shell/A.h": [], "shell/B.h": []}, None),
+        ]
+        for files, circle in cases:
+            with self.subTest(files=sorted(files)):
+                code, err = run_check(files)
+                self.assertEqual(code == 0, circle is None, err)
+                if circle:
+                    self.assertIn("engine circle: " + circle, err)
+
+    def test_the_circle_allow_list_names_whole_circles_and_no_stale_ones(self):
+        cache = "engine/data/cache/"
+        files = {cache + "A.cpp": [cache + "B.h"], cache + "B.cpp": [cache + "A.h"],
+                 cache + "A.h": [], cache + "B.h": []}
+        code, err = run_check(files, circles_allowlist="# comment\n"
+                              "engine/data/cache/B engine/data/cache/A\n")
+        self.assertEqual(code, 0, err)
+
+        code, err = run_check(files, circles_allowlist="engine/data/cache/A engine/data/cache/B\n"
+                              "engine/data/cache/A engine/data/cache/Gone\n")
+        self.assertNotEqual(code, 0)
+        self.assertIn(":2: engine/data/cache/A engine/data/cache/Gone is no longer a circle", err)
+
+        grown = dict(files)
+        grown[cache + "B.cpp"] = [cache + "A.h", cache + "C.h"]
+        grown[cache + "C.cpp"] = [cache + "A.h"]
+        grown[cache + "C.h"] = []
+        code, err = run_check(grown, circles_allowlist="engine/data/cache/A engine/data/cache/B\n")
+        self.assertNotEqual(code, 0, "a line names the whole circle as it is")
+        self.assertIn("engine circle: engine/data/cache/A engine/data/cache/B engine/data/cache/C",
+                      err)
 
 
 if __name__ == "__main__":

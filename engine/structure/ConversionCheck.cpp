@@ -6,7 +6,6 @@
 
 #include "engine/structure/CPseudoResFile.h"
 #include "engine/structure/ConversionReportFile.h"
-#include "engine/structure/DatabaseOpening.h"
 #include "engine/structure/OlderLayouts.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureUpgrade.h"
@@ -24,6 +23,29 @@
 #include "shell/Progress.h"
 
 namespace {
+
+constexpr OSType kOlderStructureTag = 'DDUU';
+constexpr SInt64 kStructureHeaderBytes = 20;
+constexpr SInt32 kOlderTypeEntryBytes = 16;
+constexpr SInt32 kTypeEntryBytes = 20;
+
+// Whether a type list of `length` bytes walks whole with entries of
+// `entryBytes`: the count, then per type its entry count, the type and the
+// entries, ending exactly at the length.
+bool TypeListWalksWhole(const std::vector<UInt8>& list, SInt64 length, SInt32 entryBytes) {
+  if (length < 2 || SInt64(list.size()) < length) return false;
+  const SInt16 types = SInt16(platform::ReadBE16(list.data()));
+  if (types < 0) return false;
+  SInt64 at = 2;
+  for (SInt16 t = 0; t < types; ++t) {
+    if (at + 6 > length) return false;
+    const SInt16 entries = SInt16(platform::ReadBE16(list.data() + at));
+    if (entries < 0) return false;
+    at += 6 + SInt64(entries) * entryBytes;
+    if (at > length) return false;
+  }
+  return at == length;
+}
 
 // Old layouts, as the previous generation stored them.
 // 'PRQ7' 0 of the older file kind: the table count at 0, the 'FIQ7' id of
@@ -471,6 +493,30 @@ bool OlderUsersAndGroupsAreSound() {
   CPseudoResFile* file = CcStructureFile();
   return CcOlderUsersContentIsSound(CcLoad(file, kCcUsersType, 0)) &&
          CcOlderUsersContentIsSound(CcLoad(file, kCcUsersType, 1));
+}
+
+bool IsOlderKindStructure(const std::string& posixPath) {
+  SInt16 file = 0;
+  if (FSOpenFork(FSRef{posixPath}, fsRdPerm, &file) != noErr) return false;
+  bool older = false;
+  UInt8 header[kStructureHeaderBytes];
+  SInt32 read = 0;
+  SInt64 size = 0;
+  if (FSGetForkSize(file, &size) == noErr &&
+      FSReadFork(file, fsFromStart, 0, SInt32(sizeof header), header, &read) == noErr &&
+      read == SInt32(sizeof header) && platform::ReadBE32(header) == kOlderStructureTag) {
+    const SInt64 offset = platform::ReadBE32(header + 8);
+    const SInt64 length = platform::ReadBE32(header + 16);
+    if (length >= 2 && offset + length <= size) {
+      std::vector<UInt8> list(static_cast<size_t>(length));
+      if (FSReadFork(file, fsFromStart, offset, SInt32(length), list.data(), &read) == noErr &&
+          read == SInt32(length))
+        older = TypeListWalksWhole(list, length, kOlderTypeEntryBytes) &&
+                !TypeListWalksWhole(list, length, kTypeEntryBytes);
+    }
+  }
+  IgnoreError(FSCloseFork(file), "read only: nothing to lose");
+  return older;
 }
 
 OlderStructureKind CurrentOlderStructureKind() {

@@ -76,16 +76,17 @@ enum : SInt16 {
   kReportMethodListItem = 21,     // 'TPQ7' 0 (number: the whole entries it holds)
   kReportUnnamedMethodItem = 24,  // the name of a method nothing names
 };
-// STR# 8006 item 1: the report file's name.
-inline constexpr SInt16 kConversionReportNameList = 8006;
-inline constexpr OSType kConversionReportFileType = 'TEXT';
-inline constexpr OSType kConversionReportFileCreator = 'ttxt';
 // The report kept in the structure once the problems were accepted.
 inline constexpr ResType kConversionReportType = 'CvV6';
 
 // Which layout 'PRQ7' 0 has: the older file kind keeps the old record,
 // a current file of format 9 has the current one.
 enum class OlderStructureKind : UInt8 { kOlderFile, kFormatNine };
+// True when the file at the POSIX path is a structure of the older kind: its
+// header's tag, read big-endian, is 'DDUU' and its type list walks whole
+// with 16-byte entries while a walk with 20-byte entries does not. The tag
+// alone cannot tell (a converted file keeps it), nor can the file type.
+bool IsOlderKindStructure(const std::string& posixPath);
 // The kind of the current structure file: kOlderFile while its file on disk
 // is of the older kind (IsOlderKindStructure), else kFormatNine.
 OlderStructureKind CurrentOlderStructureKind();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/data/base/ResetForTests.h"
+#include "engine/structure/ConversionReportFile.h"
 #include "engine/structure/OlderStructureTestSupport.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "engine/structure/CPseudoResFile.h"
-#include "engine/structure/ConversionCheck.h"
 #include "framework/system/DateTimeText.h"
 #include "framework/system/VFile.h"
 #include "platform/Clock.h"

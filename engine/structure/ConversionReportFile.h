@@ -14,7 +14,11 @@
 
 class CPseudoResFile;
 
+// STR# 8006 item 1: the report file's name.
+inline constexpr SInt16 kConversionReportNameList = 8006;
 inline constexpr SInt16 kConversionReportHeaderItem = 2;  // STR# 8006
+inline constexpr OSType kConversionReportFileType = 'TEXT';
+inline constexpr OSType kConversionReportFileCreator = 'ttxt';
 
 // Opens (creating when missing) the report beside `structure` at its end and
 // writes the header; false when it cannot be opened (nothing is written

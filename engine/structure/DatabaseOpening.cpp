@@ -9,6 +9,7 @@
 #include "engine/data/DataResources.h"
 #include "engine/data/base/FileExtension.h"
 #include "engine/structure/CPseudoCustResFile.h"
+#include "engine/structure/ConversionCheck.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/Reindexing.h"
@@ -27,10 +28,12 @@
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/Responder.h"
 #include "shell/ErrorReporting.h"
 #include "shell/FormulaFilter.h"
+#include "shell/InitApplication.h"
 #include "shell/OffscreenDrawing.h"
 #include "shell/SchedulerSettings.h"
 #include "shell/ServerSettings.h"
@@ -273,60 +276,14 @@ void TakeStructureFilesIntoUse() {
 namespace {
 
 constexpr SInt16 kModuleTexts = 444;
-constexpr OSType kOlderStructureTag = 'DDUU';
-constexpr SInt64 kStructureHeaderBytes = 20;
-constexpr SInt32 kOlderTypeEntryBytes = 16;
-constexpr SInt32 kTypeEntryBytes = 20;
 
 DatabaseRunSettings gRunSettings;
-
-// Whether a type list of `length` bytes walks whole with entries of
-// `entryBytes`: the count, then per type its entry count, the type and the
-// entries, ending exactly at the length.
-bool TypeListWalksWhole(const std::vector<UInt8>& list, SInt64 length, SInt32 entryBytes) {
-  if (length < 2 || SInt64(list.size()) < length) return false;
-  const SInt16 types = SInt16(platform::ReadBE16(list.data()));
-  if (types < 0) return false;
-  SInt64 at = 2;
-  for (SInt16 t = 0; t < types; ++t) {
-    if (at + 6 > length) return false;
-    const SInt16 entries = SInt16(platform::ReadBE16(list.data() + at));
-    if (entries < 0) return false;
-    at += 6 + SInt64(entries) * entryBytes;
-    if (at > length) return false;
-  }
-  return at == length;
-}
 
 }  // namespace
 
 OpeningStepHooks& CurrentOpeningStepHooks() {
   static OpeningStepHooks hooks;
   return hooks;
-}
-
-bool IsOlderKindStructure(const std::string& posixPath) {
-  SInt16 file = 0;
-  if (FSOpenFork(FSRef{posixPath}, fsRdPerm, &file) != noErr) return false;
-  bool older = false;
-  UInt8 header[kStructureHeaderBytes];
-  SInt32 read = 0;
-  SInt64 size = 0;
-  if (FSGetForkSize(file, &size) == noErr &&
-      FSReadFork(file, fsFromStart, 0, SInt32(sizeof header), header, &read) == noErr &&
-      read == SInt32(sizeof header) && platform::ReadBE32(header) == kOlderStructureTag) {
-    const SInt64 offset = platform::ReadBE32(header + 8);
-    const SInt64 length = platform::ReadBE32(header + 16);
-    if (length >= 2 && offset + length <= size) {
-      std::vector<UInt8> list(static_cast<size_t>(length));
-      if (FSReadFork(file, fsFromStart, offset, SInt32(length), list.data(), &read) == noErr &&
-          read == SInt32(length))
-        older = TypeListWalksWhole(list, length, kOlderTypeEntryBytes) &&
-                !TypeListWalksWhole(list, length, kTypeEntryBytes);
-    }
-  }
-  IgnoreError(FSCloseFork(file), "read only: nothing to lose");
-  return older;
 }
 
 OSErr CheckStructureFileKind(const std::string& posixPath) {

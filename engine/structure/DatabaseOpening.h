@@ -81,11 +81,6 @@ struct OpeningStepHooks {
 };
 OpeningStepHooks& CurrentOpeningStepHooks();
 
-// True when the file at the POSIX path is a structure of the older kind: its
-// header's tag, read big-endian, is 'DDUU' and its type list walks whole
-// with 16-byte entries while a walk with 20-byte entries does not. The tag
-// alone cannot tell (a converted file keeps it), nor can the file type.
-bool IsOlderKindStructure(const std::string& posixPath);
 // The opening's look at the file before opening it: an older-kind structure
 // is converted (nothing else is opened meanwhile); noErr for a current file
 // or a converted one, else the conversion's error.

@@ -16,6 +16,9 @@
 // when asked or when the last flush is older than the interval, applies the
 // backup start rule in each pass and sleeps 600 ticks between passes. It
 // reaches the shell only through CacheFlushHooks, installed at start-up.
+//
+// The flush is the journal's checkpoint, so CacheJournal.cpp implements both
+// headers: the journal asks for a flush and the flush writes to the journal.
 #pragma once
 
 #include <cstddef>

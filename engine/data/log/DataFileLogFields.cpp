@@ -4,14 +4,10 @@
 
 #include "engine/data/DataAddress.h"
 #include "engine/data/DataFile.h"
-#include "engine/data/cache/CacheJournal.h"
-#include "engine/data/log/LogFile.h"
 #include "platform/Endian.h"
 
 using platform::ReadBE32;
 using platform::ReadBE64;
-using platform::WriteBE32;
-using platform::WriteBE64;
 
 DataFileLogFields GetDataFileLogFields() {
   DataFileLogFields f;
@@ -22,31 +18,6 @@ DataFileLogFields GetDataFileLogFields() {
   f.integratedPosition = ReadBE64(h + kHdrLogIntegrated);
   f.backedUp = h[kHdrLogBackedUp];
   return f;
-}
-
-OSErr SetDataFileLogFields(const DataFileLogFields& f) {
-  if (!DataFile().open) return noErr;
-  // The file never names an action the log holds only in memory: the log
-  // writes it first, so the journal carries it ahead of this change.
-  if (LogFileIsOpen() && f.currentAction > LogEndActionInFile())
-    if (OSErr err = WritePendingLogActions()) return err;
-  UInt8 h[kDataFileHeaderSize];
-  std::memcpy(h, DataFile().header, sizeof h);
-  WriteBE64(h + kHdrLogActionNumber, f.currentAction);
-  WriteBE32(h + kHdrLogNumber, UInt32(f.logNumber));
-  WriteBE64(h + kHdrLogIntegrated, f.integratedPosition);
-  h[kHdrLogBackedUp] = f.backedUp;
-  SetDataFileHeaderBytes(kHdrLogActionNumber, h + kHdrLogActionNumber,
-                         kHdrLogFieldsEnd - kHdrLogActionNumber);
-  // The header of a foreign file is converted on its way out; only a file
-  // in our own order can take the bytes as they stand into the journal.
-  if (CacheJournalIsOpen() && DataFile().nativeOrder) {
-    NoteDataFileChange(MakeDataAddress(1, 0), kHdrLogActionNumber,
-                       DataFile().header + kHdrLogActionNumber,
-                       kHdrLogFieldsEnd - kHdrLogActionNumber);
-    return noErr;
-  }
-  return WriteDataFileHeader();
 }
 
 OSErr ReadClosedDataFileLogFields(const FSRef& file, UInt64* identity, DataFileLogFields* fields) {

@@ -32,11 +32,7 @@ struct DataFileLogFields {
 
 // The fields of the open data file's header (all zero without one).
 DataFileLogFields GetDataFileLogFields();
-// Sets them in the header held in memory and notes the change: in the
-// running engine step when a journal is open, else by writing the header.
-// Actions of the open log they name that wait in memory are written first
-// (an error there changes nothing).
-[[nodiscard]] OSErr SetDataFileLogFields(const DataFileLogFields& fields);
+// (Setting them is the log's part: SetDataFileLogFields, LogFile.h.)
 
 // The identity and the fields above in the header of a data file that is
 // not open: one of ours, in this machine's byte order, of the version this

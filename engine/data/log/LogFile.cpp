@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/data/DataAddress.h"
+#include "engine/data/DataFile.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/cache/CacheJournal.h"
 #include "engine/data/log/DataFileLogFields.h"
-#include "engine/data/log/LogFileSelection.h"
 #include "engine/data/log/ResetForTests.h"
 #include "platform/Assert.h"
 #include "platform/Clock.h"
+#include "platform/Endian.h"
 #include "platform/Log.h"
 #include "platform/ProcessGlobals.h"
 
@@ -270,14 +272,6 @@ OSErr OpenNamedLogFile(const FSRef& file) {
 
 LogFileHooks& LogHooks() { return gHooks; }
 
-OSErr OpenLogFile(bool create, bool) {
-  FSRef file;
-  if (!gHooks.locate || !gHooks.locate(&file))
-    return create ? StartLogFileForDataFile() : Result(fnfErr);
-  if (FSRefExists(file) != noErr && !create) return Result(fnfErr);
-  return OpenNamedLogFile(file);
-}
-
 OSErr ShutLogFile() {
   if (!gLog.file) return Result(noErr);
   // After a failed sync the bytes it covered go out again (SyncLogFile).
@@ -525,3 +519,28 @@ void ResetForTests() {
   gHooks = LogFileHooks{};
 }
 }  // namespace engine_log
+
+OSErr SetDataFileLogFields(const DataFileLogFields& f) {
+  if (!DataFile().open) return noErr;
+  // The file never names an action the log holds only in memory: the log
+  // writes it first, so the journal carries it ahead of this change.
+  if (LogFileIsOpen() && f.currentAction > LogEndActionInFile())
+    if (OSErr err = WritePendingLogActions()) return err;
+  UInt8 h[kDataFileHeaderSize];
+  std::memcpy(h, DataFile().header, sizeof h);
+  platform::WriteBE64(h + kHdrLogActionNumber, f.currentAction);
+  platform::WriteBE32(h + kHdrLogNumber, UInt32(f.logNumber));
+  platform::WriteBE64(h + kHdrLogIntegrated, f.integratedPosition);
+  h[kHdrLogBackedUp] = f.backedUp;
+  SetDataFileHeaderBytes(kHdrLogActionNumber, h + kHdrLogActionNumber,
+                         kHdrLogFieldsEnd - kHdrLogActionNumber);
+  // The header of a foreign file is converted on its way out; only a file
+  // in our own order can take the bytes as they stand into the journal.
+  if (CacheJournalIsOpen() && DataFile().nativeOrder) {
+    NoteDataFileChange(MakeDataAddress(1, 0), kHdrLogActionNumber,
+                       DataFile().header + kHdrLogActionNumber,
+                       kHdrLogFieldsEnd - kHdrLogActionNumber);
+    return noErr;
+  }
+  return WriteDataFileHeader();
+}

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/log/DataFileLogFields.h"
 #include "engine/data/log/LogFormat.h"
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
@@ -51,13 +52,8 @@ using LogStructureWriter = OSErr (*)();
 // header, or an action count the file cannot hold) is refused with
 // kLogStatusBadData, and a missing one is created as CreateLogFile does.
 [[nodiscard]] OSErr OpenNamedLogFile(const FSRef& file);
-// Opens the log the data file names (through the locator installed by the
-// database opening, LogHooks().locate), creating it when create is set and
-// it does not exist. When the data file names none: with create set, a new
-// log is started for it (StartLogFileForDataFile, LogFileSelection.h);
-// otherwise fnfErr.
+// Names the log the data file names (OpenLogFile, LogFileSelection.h).
 using LogFileLocator = bool (*)(FSRef* file);
-[[nodiscard]] OSErr OpenLogFile(bool create, bool flag);
 
 // The calls above, installed by the start-up; null: no structure description
 // is written, and no log is named (OpenLogFile answers fnfErr).
@@ -143,3 +139,9 @@ LogFileMark MarkLogFile();
 // While suspended (log integration replays actions) nothing is logged.
 void SuspendLogging(bool suspend);
 bool LoggingSuspended();
+
+// Sets the data file's log fields (DataFileLogFields.h) in the header held
+// in memory and notes the change: in the running engine step when a journal
+// is open, else by writing the header. Actions of the open log they name
+// that wait in memory are written first (an error there changes nothing).
+[[nodiscard]] OSErr SetDataFileLogFields(const DataFileLogFields& fields);

@@ -95,6 +95,14 @@ OSErr StartLogFileForDataFile() {
   return Result(SetPendingLogFileName({}));
 }
 
+OSErr OpenLogFile(bool create, bool) {
+  FSRef file;
+  LogFileLocator locate = LogHooks().locate;
+  if (!locate || !locate(&file)) return create ? StartLogFileForDataFile() : Result(fnfErr);
+  if (FSRefExists(file) != noErr && !create) return Result(fnfErr);
+  return OpenNamedLogFile(file);
+}
+
 OSErr CloseLogFile() {
   if (!LogFileIsOpen()) return Result(noErr);
   OSErr err = ShutLogFile();

@@ -38,6 +38,11 @@ inline constexpr char kLogLocationInDataFolder[] = "\x01log location in the data
 // goes once the data file names the log. LastFileError and the result:
 // noErr or the error.
 [[nodiscard]] OSErr StartLogFileForDataFile();
+// Opens the log the data file names (through the locator installed by the
+// database opening, LogHooks().locate), creating it when create is set and
+// it does not exist. When the data file names none: with create set, a new
+// log is started for it (StartLogFileForDataFile); otherwise fnfErr.
+[[nodiscard]] OSErr OpenLogFile(bool create, bool flag);
 // Stops logging: the header written, the file closed, the database marked as
 // using no log, the cache flushed. noErr when no log is open.
 [[nodiscard]] OSErr CloseLogFile();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/data/txn/LogReplay.h"
 #include "platform/Clock.h"
 
 void LogOperationResult::Set(SInt16 newStatus) {
@@ -54,16 +53,4 @@ void LogFileHandle::CollectOpenTransactionsAt(UInt64 n, std::vector<OpenTransact
   if (!reader_ || n < first_) return;
   const UInt64 from = std::min(reader_->FirstActionAfterStructure(), n);
   if (reader_->GoToAction(from) == from - first_) reader_->CollectOpenTransactions(n, list);
-}
-
-OSErr LogFileHandle::ReplayTransaction(const OpenTransactionMark& mark, UInt64 end) {
-  OSErr err = noErr;
-  for (UInt64 a = mark.startAction; a <= end && err == noErr; ++a) {
-    if (!Reach(a)) break;
-    if (reader_->GetCurrentActionHeader().process != mark.process) continue;
-    const std::vector<UInt8>& p = reader_->GetCurrentPayload();
-    err =
-        ReplayLoggedRecordOperation(reader_->GetCurrentActionHeader(), p.data(), SInt32(p.size()));
-  }
-  return err;
 }

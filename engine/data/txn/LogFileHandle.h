@@ -53,9 +53,6 @@ class LogFileHandle {
   // The transactions open at action n, read from the first action after the
   // last description of kind 7 (nothing is open before it).
   void CollectOpenTransactionsAt(UInt64 n, std::vector<OpenTransactionMark>* list);
-  // Replays the actions of mark's process from its start to end (through
-  // ReplayLoggedRecordOperation); stops at the first failure and answers it.
-  [[nodiscard]] OSErr ReplayTransaction(const OpenTransactionMark& mark, UInt64 end);
 
   LogFileReader* Reader() { return reader_.get(); }
 

@@ -109,6 +109,18 @@ OSErr ReplayLoggedRecordOperation(const LogActionHeader& header, const UInt8* pa
   return CurrentLogReplayStacks().Replay(header, payload, length);
 }
 
+OSErr ReplayTransaction(LogFileHandle& handle, const OpenTransactionMark& mark, UInt64 end) {
+  OSErr err = noErr;
+  for (UInt64 a = mark.startAction; a <= end && err == noErr; ++a) {
+    const LogActionHeader* header = handle.GetActionHeaderAt(a);
+    if (!header) break;
+    if (header->process != mark.process) continue;
+    const std::vector<UInt8>& p = handle.Reader()->GetCurrentPayload();
+    err = ReplayLoggedRecordOperation(*header, p.data(), SInt32(p.size()));
+  }
+  return err;
+}
+
 bool LogHoldsActionsDataFileLacks(const FSRef& log) {
   LogFileReader reader(log);
   if (reader.Open() != 0) return false;
@@ -205,7 +217,7 @@ OSErr IntegrateLogFile(const FSRef& log, UInt64 endPosition, bool asked,
     std::vector<OpenTransactionMark> marks;
     handle.CollectOpenTransactionsAt(first, &marks);
     for (const OpenTransactionMark& m : marks)
-      if (!err) err = handle.ReplayTransaction(m, first);
+      if (!err) err = ReplayTransaction(handle, m, first);
   }
   UInt64 position = first;
   while (!err && position < last) {

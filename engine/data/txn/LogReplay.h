@@ -18,6 +18,7 @@
 
 #include "engine/data/log/LogFileReader.h"
 #include "engine/data/log/LogFormat.h"
+#include "engine/data/txn/LogFileHandle.h"
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
 
@@ -49,6 +50,11 @@ using VLogStackManager = LogReplayStacks;
 LogReplayStacks& CurrentLogReplayStacks();
 [[nodiscard]] OSErr ReplayLoggedRecordOperation(const LogActionHeader& header, const UInt8* payload,
                                                 SInt32 length);
+// Replays the actions of mark's process in the log open in handle, from its
+// start to end (through ReplayLoggedRecordOperation); stops at the first
+// failure and answers it.
+[[nodiscard]] OSErr ReplayTransaction(LogFileHandle& handle, const OpenTransactionMark& mark,
+                                      UInt64 end);
 
 struct LogIntegrationReport {
   UInt64 firstPosition = 0;  // what the data file held

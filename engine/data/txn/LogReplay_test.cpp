@@ -248,7 +248,7 @@ TEST_F(LogReplayTest, TheLogHandleReadsByNumberAndReplaysOneTransaction) {
   EXPECT_TRUE(marks.empty()) << "validated by the end";
 
   CurrentLogReplayStacks().Reset();
-  ASSERT_EQ(handle.ReplayTransaction({2, startAt}, handle.GetEndActionNumber()), noErr);
+  ASSERT_EQ(ReplayTransaction(handle, {2, startAt}, handle.GetEndActionNumber()), noErr);
   std::vector<SInt32> ids;
   for (const auto& [number, person] : Stored()) ids.push_back(person.id);
   EXPECT_EQ(ids, (std::vector<SInt32>{1, 2})) << "process 1's record is not the transaction's";

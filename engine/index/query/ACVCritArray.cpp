@@ -12,6 +12,7 @@
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/index/query/CriterionLine.h"
+#include "engine/index/query/QueryByCriteria.h"
 #include "engine/index/query/QueryByFormula.h"
 #include "engine/index/selection/Selection.h"
 #include "engine/index/selection/VisibleRecords.h"

@@ -13,7 +13,6 @@
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/TableState.h"
 #include "engine/index/query/IndexedCriteria.h"
-#include "engine/index/query/QueryByFormula.h"
 #include "engine/index/relations/RelationKeys.h"
 #include "engine/index/relations/Relations.h"
 #include "engine/index/selection/RecordBitmap.h"
@@ -452,4 +451,8 @@ OSErr SelectByIndexedValue(SInt16 table, SInt16 field, const std::vector<FieldKe
   }
   if (!err) err = SendToQueryDestination(table, found.stored, found.created);
   return err ? RaiseEngineError(err) : OSErr(noErr);
+}
+
+OSErr ApplyLockedSet(SInt16 table, const std::vector<SInt32>& records) {
+  return SetLockedSet(table, records);
 }

@@ -92,6 +92,9 @@ void SetQueryCountHook(QueryCountHook hook);
 // The found records (a bitmap of the table) another process holds locked,
 // once they were waited for up to waitTicks ticks.
 std::vector<SInt32> WaitForLockedRecords(SInt16 table, Handle found, SInt32 waitTicks);
+// Makes the records an operation found locked the table's "LockedSet"
+// (emptied when there are none).
+[[nodiscard]] OSErr ApplyLockedSet(SInt16 table, const std::vector<SInt32>& records);
 
 // Selects the records whose indexed field equals one of `values` (of the
 // field's type) into the process's query destination. -9951 when the field

@@ -8,7 +8,6 @@
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/selection/Selection.h"
 #include "engine/index/selection/VisibleRecords.h"
-#include "engine/index/sets/NamedSet.h"
 #include "engine/index/sort/RecordKeyReader.h"
 #include "engine/structure/TableStructureList.h"
 #include "platform/Memory.h"
@@ -64,10 +63,6 @@ class ReadOnlyVisit {
 }  // namespace
 
 void SetFormulaHook(FormulaHook hook) { gFormula = hook; }
-OSErr ApplyLockedSet(SInt16 table, const std::vector<SInt32>& records) {
-  return SetLockedSet(table, records);
-}
-
 OSErr QueryByFormula(const void* tokens, Handle selection, Handle transaction, SInt16 table) {
   ClearEngineError();
   if (!OpenTableStructures().Structure(table)) return RaiseEngineError(kErrTableOutOfRange);

@@ -31,7 +31,3 @@ void SetFormulaHook(FormulaHook hook);
 // The first save that fails stops the walk and is answered.
 [[nodiscard]] OSErr ApplyFormulaToSelection(const void* tokens, SInt16 table, bool flag,
                                             std::vector<SInt32>* locked = nullptr);
-
-// Makes the records an operation found locked the table's "LockedSet"
-// (emptied when there are none).
-[[nodiscard]] OSErr ApplyLockedSet(SInt16 table, const std::vector<SInt32>& records);
