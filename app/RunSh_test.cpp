@@ -141,12 +141,11 @@ TEST(RunSh, ChromiumShowsTheCustomersOnTheIndexPage) {
   ASSERT_TRUE(checkout.Start());
   ASSERT_TRUE(checkout.StoreTheReadmesCustomers());
   const auto dom = [&](const std::string& path) {
-    const std::string profile = platform::test::MakeTempFolder("q7chromium.");
-    const auto shown = RunProgram({"chromium", "--headless", "--no-sandbox", "--disable-gpu",
-                                   "--user-data-dir=" + profile, "--dump-dom", checkout.url(path)},
-                                  120000);
-    platform::test::RemoveTempFolder(profile);
-    return shown;
+    const apptest::BrowserScratch scratch;
+    return RunProgram(scratch.Command({"chromium", "--headless", "--no-sandbox", "--disable-gpu",
+                                       "--user-data-dir=" + scratch.profile(), "--dump-dom",
+                                       checkout.url(path)}),
+                      120000);
   };
   const auto shown = dom("/");
   EXPECT_EQ(ListedNames(shown.out), "Ann Anna Bob") << shown.out << shown.err;
