@@ -7,6 +7,7 @@
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodResources.h"
 #include "platform/Memory.h"
+#include "platform/PausePoints.h"
 #include "server/clients/ClientGroups.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/ProcessRequests.h"
@@ -102,6 +103,8 @@ void NotifyProcedureEnd(SInt16 error) {
 void RunClientProcedure() {
   const ClientProcedureHandOver taken = gProcedureHandOver;
   gProcedureHandOver = ClientProcedureHandOver{};
+  // Where a test takes the first sync of the procedure's own commits.
+  platform::PauseAt("procedure-start");
   shell::taskuser* self = shell::CurrentProcessRecord();
   if (self != nullptr) self->countedClientProcess = 1;
   ProcedureTakeRequesterPlace(self, taken.requesterSlot);

@@ -20,6 +20,7 @@
 #include "platform/Assert.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
+#include "platform/PausePoints.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/SyncWorker.h"
 
@@ -637,6 +638,9 @@ void AnswerDurableWaiters(OSErr err, UInt64 failedUpTo) {
 // Takes the result of the sync that ran on the platform's thread. What was
 // written after it started stays unsynced, kept for a rewrite.
 void EndFlight(OSErr err) {
+  // The sync ended, its commits not yet taken for durable: where a test
+  // looks at what was told of them before.
+  platform::PauseAt("journal-synced");
   Journal& j = gJournal;
   j.flight = 0;
   if (err == noErr) {
