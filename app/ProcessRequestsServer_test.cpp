@@ -372,9 +372,9 @@ TEST_F(ProcessRequestsServerTest, AStartedMethodReportsItsEndThroughANotice) {
 
 // A procedure's end told to its requester stands for its saves as a reply
 // stands for a request's: the server is held where it takes the end of
-// the first journal sync after the procedure started (until then the
-// procedure's commits are not durable and a power cut would lose them), and
-// nothing the client has by then may be the end notice.
+// the journal sync that covers the method's last commit (until then that
+// commit is not durable and a power cut would lose it), and nothing the
+// client has by then may be the end notice.
 class ProcedureEndDurableServerTest : public apptest::AdministratorServerFixture {
  protected:
   static int ServerHarnessWaitMs() { return apptest::ServerHarness::kClientWaitMs; }
@@ -388,7 +388,7 @@ class ProcedureEndDurableServerTest : public apptest::AdministratorServerFixture
 TEST_F(ProcedureEndDurableServerTest, AMethodsEndIsToldOnlyOnceItsSavesAreDurable) {
   ASSERT_NO_FATAL_FAILURE(
       StartOn("backup-methods", "q7procend.", nullptr,
-              {{platform::kPauseAtVariable, "procedure-start,journal-synced"}}));
+              {{platform::kPauseAtVariable, "procedure-ended,journal-sync,journal-synced"}}));
   std::unique_ptr<ClientSession> client = harness_->ConnectAsDesigner();
   Reply enabled;
   ASSERT_TRUE(client->EnableNotices(&enabled));
@@ -399,8 +399,12 @@ TEST_F(ProcedureEndDurableServerTest, AMethodsEndIsToldOnlyOnceItsSavesAreDurabl
   ASSERT_TRUE(client->pipe()->Send(q7client::EncodeRequestHeader(41, 0)));
   while (client->connection()->PendingOutput() > 0 && client->pipe()->Open())
     client->pipe()->Pump(ServerHarnessWaitMs());
-  ASSERT_TRUE(StoppedAtPausePoint()) << harness_->server().output();
-  harness_->server().Signal(SIGCONT);
+  // At the method's end, then where the sync that covers its last commit
+  // starts (the first to start after it), then where that sync ends.
+  for (int stop = 0; stop < 2; ++stop) {
+    ASSERT_TRUE(StoppedAtPausePoint()) << harness_->server().output();
+    harness_->server().Signal(SIGCONT);
+  }
   ASSERT_TRUE(StoppedAtPausePoint()) << harness_->server().output();
   // What the server sent before it stopped is in the socket already.
   Reply started;

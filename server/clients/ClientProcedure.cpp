@@ -103,8 +103,6 @@ void NotifyProcedureEnd(SInt16 error) {
 void RunClientProcedure() {
   const ClientProcedureHandOver taken = gProcedureHandOver;
   gProcedureHandOver = ClientProcedureHandOver{};
-  // Where a test takes the first sync of the procedure's own commits.
-  platform::PauseAt("procedure-start");
   shell::taskuser* self = shell::CurrentProcessRecord();
   if (self != nullptr) self->countedClientProcess = 1;
   ProcedureTakeRequesterPlace(self, taken.requesterSlot);
@@ -129,6 +127,9 @@ void RunClientProcedure() {
   shell::PopStackOverflowStep();
   if (code != nullptr) language::DisposeMethodLines(code);
   SInt16 error = shell::LanguageErrorCode();
+  // Every commit of the method made, none yet known durable: where a test
+  // takes the sync that covers them.
+  platform::PauseAt("procedure-ended");
   // The requester takes the end for "done", as it takes a reply: the
   // method's saves are durable before it hears of it, and a sync that
   // failed on them is how the method ended.

@@ -632,6 +632,9 @@ void AnswerDurableWaiters(OSErr err, UInt64 failedUpTo) {
   j.flightUpTo = j.bufferedUpTo;
   j.flightEnd = j.fileEnd;
   j.flightSizeChanges = j.sizeChanges;
+  // Written, the sync about to start: with "journal-synced" below, where a
+  // test takes one sync from its start to its end.
+  platform::PauseAt("journal-sync");
   return FSStartForkSync(j.file, j.needFullSync, &j.flight);
 }
 
