@@ -7,7 +7,10 @@
 // step on a connection that stays usable.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/AdministratorServerForTests.h"
 #include "app/NewStructureForTests.h"
 #include "app/Q7cliRunForTests.h"
 #include "app/ServerFixturesForTests.h"
@@ -36,6 +40,7 @@
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
+#include "platform/PausePoints.h"
 #include "platform/TestTempFolder.h"
 #include "server/clients/ProcessRequests.h"
 
@@ -363,6 +368,90 @@ TEST_F(ProcessRequestsServerTest, AStartedMethodReportsItsEndThroughANotice) {
   EXPECT_EQ(unknown.error, 0);
   ASSERT_EQ(unknown.data.size(), 4u);
   EXPECT_EQ(SInt32(platform::ReadBE32(unknown.data.data())), 0);
+}
+
+// A procedure's end told to its requester stands for its saves as a reply
+// stands for a request's: the server is held where it takes the end of
+// the journal sync that covers the method's last commit (until then that
+// commit is not durable and a power cut would lose it), and nothing the
+// client has by then may be the end notice.
+class ProcedureEndDurableServerTest : public apptest::AdministratorServerFixture {
+ protected:
+  static int ServerHarnessWaitMs() { return apptest::ServerHarness::kClientWaitMs; }
+  bool StoppedAtPausePoint() {
+    int status = 0;
+    const pid_t pid = harness_->server().pid();
+    return waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+  }
+};
+
+TEST_F(ProcedureEndDurableServerTest, AMethodsEndIsToldOnlyOnceItsSavesAreDurable) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartOn("backup-methods", "q7procend.", nullptr,
+              {{platform::kPauseAtVariable, "procedure-ended,journal-sync,journal-synced"}}));
+  std::unique_ptr<ClientSession> client = harness_->ConnectAsDesigner();
+  Reply enabled;
+  ASSERT_TRUE(client->EnableNotices(&enabled));
+  ASSERT_EQ(enabled.error, 0);
+  // Writer saves twenty customers.
+  ASSERT_TRUE(client->BeginRequest(kStart, ProcHeader("Writer", "Writer", 0, false)));
+  // A notice request right behind it, served as soon as the start is.
+  ASSERT_TRUE(client->pipe()->Send(q7client::EncodeRequestHeader(41, 0)));
+  while (client->connection()->PendingOutput() > 0 && client->pipe()->Open())
+    client->pipe()->Pump(ServerHarnessWaitMs());
+  // At the method's end, then where the sync that covers its last commit
+  // starts (the first to start after it), then where that sync ends.
+  for (int stop = 0; stop < 2; ++stop) {
+    ASSERT_TRUE(StoppedAtPausePoint()) << harness_->server().output();
+    harness_->server().Signal(SIGCONT);
+  }
+  ASSERT_TRUE(StoppedAtPausePoint()) << harness_->server().output();
+  // What the server sent before it stopped is in the socket already.
+  Reply started;
+  ClientSession::PollResult polled = ClientSession::PollResult::kPending;
+  for (int i = 0; i < 20 && polled == ClientSession::PollResult::kPending; ++i) {
+    client->pipe()->Pump(0);
+    polled = client->PollReply(&started);
+  }
+  ASSERT_NE(polled, ClientSession::PollResult::kFailed);
+  const bool startAnswered = polled == ClientSession::PollResult::kDone;
+  Reply asked;
+  polled = ClientSession::PollResult::kPending;
+  if (startAnswered) {
+    client->ExpectReply(41);
+    for (int i = 0; i < 20 && polled == ClientSession::PollResult::kPending; ++i) {
+      client->pipe()->Pump(0);
+      polled = client->PollReply(&asked);
+    }
+    ASSERT_NE(polled, ClientSession::PollResult::kFailed);
+    EXPECT_EQ(ProcEndOf(started), -12345) << "the method's end was told before it was durable";
+    EXPECT_EQ(ProcEndOf(asked), -12345) << "the method's end was told before it was durable";
+  }
+
+  harness_->server().Signal(SIGCONT);
+  // The answers go on being read where the reading stopped.
+  const auto finish = [&](Reply* reply) {
+    ClientSession::PollResult got = client->PollReply(reply);
+    for (int i = 0; i < 1000 && got == ClientSession::PollResult::kPending; ++i) {
+      client->pipe()->Pump(ServerHarnessWaitMs());
+      got = client->PollReply(reply);
+    }
+    return got == ClientSession::PollResult::kDone;
+  };
+  if (!startAnswered) {
+    ASSERT_TRUE(finish(&started));
+    client->ExpectReply(41);
+  }
+  if (polled != ClientSession::PollResult::kDone) ASSERT_TRUE(finish(&asked));
+  ASSERT_EQ(started.error, 0);
+  SInt16 end = ProcEndOf(started);
+  if (end == -12345) end = ProcEndOf(asked);
+  const auto giveUp = std::chrono::steady_clock::now() +
+                      std::chrono::milliseconds(apptest::ServerHarness::kClientWaitMs);
+  while (end == -12345 && std::chrono::steady_clock::now() < giveUp)
+    end = ProcEndOf(apptest::Ask(client.get(), 41));
+  EXPECT_EQ(end, 0);
+  EXPECT_TRUE(client->Close());
 }
 
 TEST_F(ProcessRequestsServerTest, VariablesOfAnotherProcessAreReadAndWritten) {

@@ -7,8 +7,10 @@
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodResources.h"
 #include "platform/Memory.h"
+#include "platform/PausePoints.h"
 #include "server/clients/ClientGroups.h"
 #include "server/clients/ClientReplies.h"
+#include "server/clients/ProcessRequests.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ProcessCreation.h"
@@ -124,7 +126,16 @@ void RunClientProcedure() {
   debugger::PopCodeDesc();
   shell::PopStackOverflowStep();
   if (code != nullptr) language::DisposeMethodLines(code);
-  const SInt16 error = shell::LanguageErrorCode();
+  SInt16 error = shell::LanguageErrorCode();
+  // Every commit of the method made, none yet known durable: where a test
+  // takes the sync that covers them.
+  platform::PauseAt("procedure-ended");
+  // The requester takes the end for "done", as it takes a reply: the
+  // method's saves are durable before it hears of it, and a sync that
+  // failed on them is how the method ended.
+  if (const OSErr durable = WaitForRunningProcessDurable(kStartProcedureRequest);
+      durable != noErr && error == 0)
+    error = durable;
   NotifyProcedureEnd(error);
 }
 

@@ -30,9 +30,10 @@ inline constexpr UInt8 kProcedureEndNoticeKind = 5;
 // component and node, its client group) and acts with the requester's
 // security token, so a procedure never has more rights than the user who
 // asked for it.
-// Then it runs the method with $1..$n, queues the end notice while the
-// requester is still there, disposes the parameters, leaves the group and
-// ends.
+// Then it runs the method with $1..$n, waits until the method's commits are
+// durable (a failed sync is the error the notice carries, as a reply would),
+// queues the end notice while the requester is still there, disposes the
+// parameters, leaves the group and ends.
 void RunClientProcedure();
 
 // Whether the running process answers a connection of its own. A

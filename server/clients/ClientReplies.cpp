@@ -210,6 +210,12 @@ void NoteDurability(OSErr durable, SInt16 request) {
 
 void ResetDurabilityRefusalsForTests() { gRefusals = DurabilityRefusals{}; }
 
+OSErr WaitForRunningProcessDurable(SInt16 request) {
+  const OSErr durable = WaitForDurableCommit(RunningProcessLastCommit());
+  NoteDurability(durable, request);
+  return durable;
+}
+
 SInt16 ReplyErrorWord(SInt16 error) {
   if (error < kNoticeMessageKind || error > kPendingDataKind) return error;
   return SInt16(-30000 - error);
@@ -229,8 +235,7 @@ void SendClientReply(const void* data, SInt32 length, SInt16 error) {
                    self->requestCode, error, word);
   // What the client is told has happened must survive a crash: a success
   // whose changes could not be made durable is answered with the error.
-  const OSErr durable = WaitForDurableCommit(RunningProcessLastCommit());
-  NoteDurability(durable, self->requestCode);
+  const OSErr durable = WaitForRunningProcessDurable(self->requestCode);
   if (durable != noErr) {
     if (word == noErr) {
       word = ReplyErrorWord(durable);

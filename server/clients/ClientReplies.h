@@ -22,6 +22,12 @@ enum : SInt16 {
 // bytes (0 none, -1 refused) and error. The caller's buffer is left as it
 // was. The send's outcome is left in LastNetworkError.
 void SendClientReply(const void* data, SInt32 length, SInt16 error);
+// Waits, while the other processes run, until every commit of the running
+// process is durable: what SendClientReply does before it answers, for
+// whatever else tells a client that its changes are done. noErr once a sync
+// covered them; else the sync's error, logged under `request` (a run of
+// refusals for one cause is counted rather than logged one by one).
+[[nodiscard]] OSErr WaitForRunningProcessDurable(SInt16 request);
 
 // Queues a notice for a group (nothing when the group does not want it or
 // already holds an equal one).

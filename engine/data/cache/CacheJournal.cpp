@@ -23,6 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
+#include "platform/PausePoints.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/SyncWorker.h"
 
@@ -634,12 +635,18 @@ void AnswerDurableWaiters(OSErr err, UInt64 failedUpTo) {
   j.flightUpTo = j.bufferedUpTo;
   j.flightEnd = j.fileEnd;
   j.flightSizeChanges = j.sizeChanges;
+  // Written, the sync about to start: with "journal-synced" below, where a
+  // test takes one sync from its start to its end.
+  platform::PauseAt("journal-sync");
   return FSStartForkSync(j.file, j.needFullSync, &j.flight);
 }
 
 // Takes the result of the sync that ran on the platform's thread. What was
 // written after it started stays unsynced, kept for a rewrite.
 void EndFlight(OSErr err) {
+  // The sync ended, its commits not yet taken for durable: where a test
+  // looks at what was told of them before.
+  platform::PauseAt("journal-synced");
   Journal& j = gJournal;
   j.flight = 0;
   if (err == noErr) {
