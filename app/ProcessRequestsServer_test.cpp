@@ -442,7 +442,9 @@ TEST_F(ProcedureEndDurableServerTest, AMethodsEndIsToldOnlyOnceItsSavesAreDurabl
     ASSERT_TRUE(finish(&started));
     client->ExpectReply(41);
   }
-  if (polled != ClientSession::PollResult::kDone) ASSERT_TRUE(finish(&asked));
+  if (polled != ClientSession::PollResult::kDone) {
+    ASSERT_TRUE(finish(&asked));
+  }
   ASSERT_EQ(started.error, 0);
   SInt16 end = ProcEndOf(started);
   if (end == -12345) end = ProcEndOf(asked);

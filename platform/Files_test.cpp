@@ -400,7 +400,9 @@ TEST_F(FilesTest, ACopyOfAFileHoldsItsBytesOfThatMoment) {
     EXPECT_EQ(FSGetForkSize(r, &size), noErr);
     std::string out(size_t(size), '\0');
     SInt32 n = 0;
-    if (size > 0) EXPECT_EQ(FSReadFork(r, fsFromStart, 0, SInt32(size), out.data(), &n), noErr);
+    if (size > 0) {
+      EXPECT_EQ(FSReadFork(r, fsFromStart, 0, SInt32(size), out.data(), &n), noErr);
+    }
     EXPECT_EQ(FSClose(r), noErr);
     return out;
   };

@@ -607,7 +607,9 @@ TEST_F(RecordDeletionTest, OnlyTheTablesDeleteGroupMayDelete) {
     EXPECT_EQ(shell::LanguageErrorCode(), c.errorAfter);
     // The client requests answer with the engine's error.
     EXPECT_EQ(EngineErrorFlag(), c.errorAfter != 0);
-    if (c.errorAfter != 0) EXPECT_EQ(EngineErrorCode(), c.errorAfter);
+    if (c.errorAfter != 0) {
+      EXPECT_EQ(EngineErrorCode(), c.errorAfter);
+    }
     ClearEngineError();
     shell::LanguageErrorCode() = 0;
     EXPECT_EQ(Remaining().size(), c.deleted ? before - 1 : before);

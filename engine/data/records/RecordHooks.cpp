@@ -20,7 +20,8 @@ bool TableTriggerRuns(SInt16 table, SInt16 event) {
 }
 
 OSErr RunTableTrigger(SInt16 table, SInt16 event, SInt32 record) {
-  return TableTriggerRuns(table, event) ? gHooks.tableTrigger(table, event, record) : noErr;
+  if (!TableTriggerRuns(table, event)) return noErr;
+  return gHooks.tableTrigger(table, event, record);
 }
 
 void SuppressTableTriggers(bool on) {
