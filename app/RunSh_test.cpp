@@ -142,10 +142,10 @@ TEST(RunSh, ChromiumShowsTheCustomersOnTheIndexPage) {
   ASSERT_TRUE(checkout.StoreTheReadmesCustomers());
   const auto dom = [&](const std::string& path) {
     const apptest::BrowserScratch scratch;
-    return RunProgram(scratch.Command({"chromium", "--headless", "--no-sandbox", "--disable-gpu",
-                                       "--user-data-dir=" + scratch.profile(), "--dump-dom",
-                                       checkout.url(path)}),
-                      120000);
+    return RunProgram(
+        scratch.Command({"chromium", "--headless", "--no-sandbox", "--disable-gpu",
+                         "--user-data-dir=" + scratch.profile(), "--dump-dom", checkout.url(path)}),
+        120000);
   };
   const auto shown = dom("/");
   EXPECT_EQ(ListedNames(shown.out), "Ann Anna Bob") << shown.out << shown.err;
