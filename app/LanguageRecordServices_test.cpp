@@ -59,8 +59,7 @@ TEST(LanguageRecordServicesTest, DeletionAndTriggersAreWiredToTheirSeams) {
   language::RecordDeletionHooks().endGuardedSection();
   EXPECT_EQ(RecordCallGuard(), 0);
   EXPECT_EQ(RecordLayerHooks().tableTrigger, language::TableTriggerForEngine);
-  ASSERT_NE(language::InlineCommandSeams().triggerDepth, nullptr);
-  EXPECT_EQ(language::InlineCommandSeams().triggerDepth(), 0);
+  EXPECT_EQ(language::CurrentTriggerDepth(), 0);
   EXPECT_EQ(language::GetMethodResourceHooks().forgetTriggerCode, language::ForgetTriggerCode);
   language::ResetForTests();
   RecordLayerHooks() = RecordHooks{};

@@ -1,7 +1,9 @@
 // The seam to the table's forms. Forms' layout objects and the form context
 // (loading a form, dispatching its events, saving a record through it) belong
-// to subsystems that install these hooks; until they do, a table has no form
-// objects and no form context, and a run that uses a form goes without.
+// to the forms, which the headless server does not load: nothing installs
+// these hooks in the running server (the import/export tests put stand-in
+// forms here), so a table has no form objects and no form context, and a run
+// that uses a form goes without.
 #pragma once
 
 #include <functional>

@@ -73,9 +73,9 @@ std::optional<BackupDataFileIdentity> LoadedDataFileIdentity() {
   return BackupDataFileIdentity{path.substr(0, colon + 1), path.substr(colon + 1)};
 }
 
+// The byte that says whether a missing Backup.xml is created with the weekly
+// defaults.
 UInt8 CreateDefaultsFromPreferences() {
-  if (BackupHooks().createDefaultsPreference != nullptr)
-    return BackupHooks().createDefaultsPreference();
   UInt8 flag = 0;
   if (ReadPreferencesFileResource('bprf', 130, &flag, 1) != noErr) flag = 0;
   return flag;

@@ -165,15 +165,14 @@ void ResetMissedBackups();
 // scheduler.
 bool GetNextBackupTime(DateRecord* date, SInt32* time);
 
-// Where the module reaches what lies outside it.
+// Where the module reaches what lies outside it. app/BackupModuleServices.cpp
+// installs openLogFile; runBackup is where the module's and the dialogs'
+// tests put a stand-in run.
 struct BackupModuleHooks {
   // Empty: the engine's RunBackup. Answers the backup's result.
   SInt16 (*runBackup)() = nullptr;
-  // The byte that says whether a missing Backup.xml is created with the
-  // weekly defaults (the program's preferences, 'bprf' 130).
-  UInt8 (*createDefaultsPreference)() = nullptr;
   // Opens or creates the database's log file when Backup.xml is created
-  // with its defaults.
+  // with its defaults; empty: no log file is made.
   void (*openLogFile)() = nullptr;
 };
 BackupModuleHooks& BackupHooks();

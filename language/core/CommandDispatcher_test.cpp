@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/data/records/TableState.h"
 #include "engine/structure/TableStructureList.h"
 #include "language/core/CommandParams.h"
 #include "language/core/InlineCommands.h"
@@ -681,8 +682,10 @@ TEST_F(CommandDispatcherTest, ClockCommandsReadTheVirtualClock) {
 }
 
 TEST_F(CommandDispatcherTest, TableCountAndTriggerDepthAnswer) {
-  InlineCommandSeams().triggerDepth = [] { return SInt16(2); };
-  InlineCommandSeams().triggerEvent = [] { return SInt16(3); };
+  // The process runs two triggers, the inner one for event 3.
+  EngineProcessGlobals& globals = GetEngineProcessGlobals();
+  globals.triggerStack.resize(2);
+  globals.triggerEvent = 3;
   struct Case {
     SInt16 number;
     SInt32 expected;
@@ -692,6 +695,8 @@ TEST_F(CommandDispatcherTest, TableCountAndTriggerDepthAnswer) {
     Run(c.number, {}, &result);
     EXPECT_EQ(result.longint, c.expected) << c.number;
   }
+  globals.triggerStack.clear();
+  globals.triggerEvent = 0;
 }
 
 // The command errors the inline commands report, with the first lines of the

@@ -20,6 +20,7 @@
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
 #include "language/core/MethodCalls.h"
+#include "language/core/RecordDeletion.h"
 #include "language/core/ValueNumbers.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Clock.h"
@@ -373,8 +374,8 @@ void RunInlineCommand(CommandArgs* args) {
       return;
     }
     case 335: SetNumber(args, shell::GetProcessCount()); return;
-    case 369: SetNumber(args, seams.triggerEvent ? seams.triggerEvent() : 0); return;
-    case 398: SetNumber(args, seams.triggerDepth ? seams.triggerDepth() : 0); return;
+    case 369: SetNumber(args, CurrentTriggerEvent()); return;
+    case 398: SetNumber(args, CurrentTriggerDepth()); return;
     case 375: {
       void* list = seams.newHierarchicalList ? seams.newHierarchicalList() : nullptr;
       SetNumber(args, list ? RegisterObjectId(list) : 0);

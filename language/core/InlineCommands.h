@@ -40,7 +40,7 @@ bool IsDocumentFork(SInt16 reference);
 // says.
 // Installed by app/DispatcherServices.cpp, app/LanguageCommandServices.cpp,
 // app/NetworkServices.cpp, app/WebPagesServices.cpp, app/WebServerServices.cpp,
-// app/XmlStreamServices.cpp, language/commands/UserCommands.cpp, language/core/RecordDeletion.cpp,
+// app/XmlStreamServices.cpp, language/commands/UserCommands.cpp,
 // server/services/soap/SoapServer.cpp.
 struct InlineCommandHooks {
   // 617: starts the web server; empty: it cannot start (false).
@@ -80,10 +80,6 @@ struct InlineCommandHooks {
   // 62: group membership of the current user for operator 2062; empty: the
   // structure's users and groups.
   bool (*userBelongsToGroup)(SInt16 group) = nullptr;
-  // 369 and 398: the running process's trigger event and the number of its
-  // running triggers; empty: 0.
-  SInt16 (*triggerEvent)() = nullptr;
-  SInt16 (*triggerDepth)() = nullptr;
   // 151 and 440: the system beep and the menu bar's height; empty: no beep,
   // no menu bar.
   void (*beep)(SInt16 duration) = nullptr;

@@ -356,10 +356,6 @@ class TriggerResult {
   Handle parameters_;
 };
 
-// The trigger event and depth for the inline commands.
-SInt16 TriggerEventForCommands() { return CurrentTriggerEvent(); }
-SInt16 TriggerDepthForCommands() { return CurrentTriggerDepth(); }
-
 // The index key of a value of an index's key type; false for another type.
 bool ValueAsIndexKey(const LangValue& value, IndexKey* key) {
   switch (value.type) {
@@ -600,8 +596,6 @@ void SelectAllRecords(SInt16 table) {
 void InstallRecordDeletion() {
   RecordLayerHooks().tableTrigger = TableTriggerForEngine;
   SetRelatedDeletionHook(DeleteRelatedRecord);
-  InlineCommandSeams().triggerEvent = TriggerEventForCommands;
-  InlineCommandSeams().triggerDepth = TriggerDepthForCommands;
   GetMethodResourceHooks().forgetTriggerCode = ForgetTriggerCode;
 }
 

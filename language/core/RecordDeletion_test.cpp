@@ -26,6 +26,7 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructureList.h"
+#include "language/core/CommandParams.h"
 #include "language/core/CommandStandIns.h"
 #include "language/core/InlineCommands.h"
 #include "language/core/LanguageTestSupport.h"
@@ -76,6 +77,16 @@ std::vector<TriggerVisit> gVisits;
 std::function<void()> gInsideTrigger;
 SInt16 gGuardDepth = 0;
 
+// What inline command `number` answers as a function.
+SInt16 InlineCommandAnswer(SInt16 number) {
+  LangValue result = MakeLongint(-1);
+  CommandArgs args;
+  args.command = number;
+  args.result = &result;
+  RunInlineCommand(&args);
+  return SInt16(result.longint);
+}
+
 void LookInsideTrigger(const CommandCallRecord&) {
   TriggerVisit v;
   v.event = CurrentTriggerEvent();
@@ -87,8 +98,8 @@ void LookInsideTrigger(const CommandCallRecord&) {
   if (!g.triggerStack.empty()) v.workWord = GetTableState(g.triggerStack.back().table)->workWord;
   v.exclusiveDepth = shell::ExclusiveExecution().depth;
   v.guardDepth = gGuardDepth;
-  v.commandEvent = InlineCommandSeams().triggerEvent ? InlineCommandSeams().triggerEvent() : -1;
-  v.commandDepth = InlineCommandSeams().triggerDepth ? InlineCommandSeams().triggerDepth() : -1;
+  v.commandEvent = InlineCommandAnswer(369);
+  v.commandDepth = InlineCommandAnswer(398);
   gVisits.push_back(v);
   if (gInsideTrigger) gInsideTrigger();
 }

@@ -18,7 +18,6 @@ void ResetUiForTests() {
   DisposeWindowList();
   WindowList() = WindowListState{};
   WindowUpdates() = WindowUpdateState{};
-  ListHooks() = WindowListHooks{};
   ResetExternalWindows();
   AppToolBar() = AppToolBarState{};
   Routing() = EventRoutingState{};

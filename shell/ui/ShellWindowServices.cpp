@@ -92,16 +92,16 @@ ShellWindowServices gServices;
 
 void InstallShellWindowServices() {
   if (GetWindowListCapacity() == 0) InitWindowList();
-  ListHooks().kindActivate = SendKindActivateMessage;
   SetWindowServices(&gServices);
   // Every process entry made from now on holds a menu bar of its own.
   MenuBarHooks().newMenuBar = []() -> VQ7MenuBar* { return new VQ7MenuBar; };
   MenuBarHooks().releaseMenuBar = [](VQ7MenuBar* bar) { bar->Release(); };
 }
 
+bool ShellWindowServicesInstalled() { return &CurrentWindowServices() == &gServices; }
+
 void RemoveShellWindowServices() {
   SetWindowServices(nullptr);
-  ListHooks().kindActivate = nullptr;
   DisposeWindowList();
   Routing().menuOwnerProcess = 0;
 }

@@ -9,5 +9,8 @@ namespace shell {
 void InstallShellWindowServices();
 // Restores the no-window stand-in and frees the window list.
 void RemoveShellWindowServices();
+// Whether these services are the installed ones: only then does a focus
+// event for the running process reach its window at once.
+bool ShellWindowServicesInstalled();
 
 }  // namespace shell

@@ -7,13 +7,14 @@
 #include "shell/ProcessEvents.h"
 #include "shell/ProcessTable.h"
 #include "shell/Q7Event.h"
+#include "shell/ui/AppWindows.h"
+#include "shell/ui/ShellWindowServices.h"
 #include "shell/ui/WindowUpdates.h"
 
 namespace shell {
 namespace {
 
 WindowListState gList;
-WindowListHooks gHooks;
 
 WindowListEntry* Find(WindowRef window) {
   if (!window) return nullptr;
@@ -33,8 +34,8 @@ void PostFocusEvent(WindowRef window, SInt16 owner, WindowRef other, bool gained
   record.message = WindowToMessage(window);
   record.when = WindowToMessage(other);
   record.modifiers = gained ? 1 : 0;
-  if (deliverNow && owner == GetCurrentProcessNumber() && gHooks.kindActivate) {
-    gHooks.kindActivate(window, &record);
+  if (deliverNow && owner == GetCurrentProcessNumber() && ShellWindowServicesInstalled()) {
+    SendKindActivateMessage(window, &record);
     return;
   }
   PostProcessEvent(record, owner);
@@ -74,7 +75,6 @@ bool Grow() {
 }  // namespace
 
 WindowListState& WindowList() { return gList; }
-WindowListHooks& ListHooks() { return gHooks; }
 
 void InitWindowList() {
   DisposeWindowList();

@@ -67,10 +67,6 @@ struct WindowListEntry {
 
 inline constexpr SInt16 kWindowListGrowth = 10;
 
-// Hands a focus event for the running process straight to the window's kind
-// activation (installed by the application's window code).
-using KindActivateProc = SInt32 (*)(WindowRef window, EventRecord* event);
-
 struct WindowListState {
   // Windows the rest of the program makes and the list must know: the
   // application's main window, the start-up splash window, the tip window and
@@ -97,12 +93,6 @@ struct WindowListState {
 
 // The list's state; DisposeWindowList frees the entries before a reset.
 WindowListState& WindowList();
-
-// Installed by shell/ui/ShellWindowServices.cpp.
-struct WindowListHooks {
-  KindActivateProc kindActivate = nullptr;
-};
-WindowListHooks& ListHooks();
 
 // Creates the empty list (room for 10); when the server window exists, every
 // platform window but those of class 9 is registered for process 1.
@@ -162,8 +152,9 @@ bool IsModalAppWindow(WindowRef window);
 // The modal window; else the first focused, activatable, visible entry.
 WindowRef GetFrontModalWindow();
 // Moves the application's focus to the window (see the rules in the .cpp);
-// true when it took it. With deliverNow, an event for the running process
-// goes straight to the window's kind activation instead of its queue.
+// true when it took it. With deliverNow, and the shell's window services
+// installed, an event for the running process goes straight to the window's
+// kind activation instead of its queue.
 bool ActivateAppWindow(WindowRef window, bool deliverNow, bool force);
 // With no modal window and no focused visible window: the first platform
 // window, front to back, that takes the focus (documentLayersOnly: layers
