@@ -24,6 +24,7 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/CachePool.h"
+#include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/TableState.h"
 #include "engine/structure/DatabaseCreation.h"
 #include "engine/structure/PrefResources.h"

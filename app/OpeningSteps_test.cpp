@@ -11,6 +11,7 @@
 #include "engine/data/DataResources.h"
 #include "engine/data/TableGlobals.h"
 #include "engine/data/locks/RecordLocks.h"
+#include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordLayer.h"
 #include "engine/data/records/TableState.h"
 #include "engine/structure/DataFileTables.h"

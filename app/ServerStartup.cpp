@@ -87,6 +87,7 @@
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileLocation.h"
+#include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBufferLists.h"
 #include "engine/data/records/RecordHooks.h"
 #include "engine/data/records/TableState.h"

@@ -13,7 +13,7 @@
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/LogFileSelection.h"
 #include "engine/data/txn/LogSelectors.h"
-#include "engine/index/btree/IndexUpkeep.h"
+#include "engine/index/btree/FieldIndexes.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/DatabaseProperties.h"
 #include "engine/structure/FieldDescriptor.h"

@@ -16,6 +16,7 @@
 #include "engine/data/records/TestTableAppend.h"
 #include "engine/data/txn/Transactions.h"
 #include "engine/index/aggregate/DistinctValues.h"
+#include "engine/index/btree/FieldIndexes.h"
 #include "engine/index/btree/IndexAccess.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"

@@ -19,6 +19,7 @@
 #include "engine/data/records/RecordStore.h"
 #include "engine/data/records/TableState.h"
 #include "engine/data/txn/Transactions.h"
+#include "engine/index/btree/FieldIndexes.h"
 #include "engine/index/btree/IndexAccess.h"
 #include "engine/index/btree/IndexKey.h"
 #include "engine/index/btree/IndexTable.h"

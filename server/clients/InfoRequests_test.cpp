@@ -20,6 +20,7 @@
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/log/LogFile.h"
 #include "engine/data/log/ResetForTests.h"
+#include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/TableState.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "engine/structure/CPseudoResManager.h"

@@ -16,6 +16,8 @@
 #include "engine/data/records/RecordStore.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
 #include "shell/RecordMarking.h"
 
 namespace {
@@ -168,6 +170,31 @@ void ReleaseTableStateRecords(TableState& state) {
   state.recordStack.clear();
   state.currentRecord = kNoCurrentRecord;
   state.loaded = state.lockedElsewhere = state.locked = state.modified = 0;
+}
+
+void FreeTableContexts(void* block) {
+  if (!block) return;
+  auto* b = static_cast<TableContextBlock*>(block);
+  // The record layer reads the running block; point it at the one being freed.
+  void* running = platform::gProcessGlobals.tableContexts;
+  platform::gProcessGlobals.tableContexts = b;
+  for (TableState*& state : b->tables) {
+    if (!state) continue;
+    RunTableStateReleaseHooks(*state);
+    ReleaseTableStateRecords(*state);
+    // What the language's query and sort commands left with the process:
+    // criteria lines not run and the formulas its sort levels own.
+    if (state->criteriaLines != nullptr) DisposeHandle(state->criteriaLines);
+    if (state->criteriaExtras != nullptr) DisposeHandle(state->criteriaExtras);
+    for (const SortLevel& level : state->sortLevels)
+      if (level.ownsFormula && level.formula != nullptr)
+        DisposeHandle(static_cast<Handle>(const_cast<void*>(level.formula)));
+    delete state;
+    state = nullptr;
+  }
+  platform::gProcessGlobals.tableContexts = running == block ? nullptr : running;
+  DisposeHandle(b->engine.imageCursor.handle);
+  delete b;
 }
 
 namespace {

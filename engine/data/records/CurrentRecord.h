@@ -42,6 +42,10 @@ void ReleaseProcessRecords();
 // Frees what a table state owns: the current record with its stored version
 // and the record stack (locks are left to the caller).
 void ReleaseTableStateRecords(TableState& state);
+// Frees a block made by MakeTableContexts: every table's record buffers and
+// record stack, then the states. The process's locks are the end of
+// process's to release (ReleaseProcessRecordLocks).
+void FreeTableContexts(void* block);
 
 // Takes a given number for a new record: beyond the slots, the skipped
 // numbers join the deleted chain; inside them, the slot must be empty or

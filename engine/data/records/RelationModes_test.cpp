@@ -6,6 +6,7 @@
 
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/base/ResetForTests.h"
+#include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/DisplayNames.h"
 #include "engine/data/records/RecordRegistrations.h"
 #include "engine/data/records/TableState.h"

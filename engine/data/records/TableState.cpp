@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "engine/data/TableGlobals.h"
-#include "engine/data/records/CurrentRecord.h"
 #include "engine/structure/TableStructure.h"
-#include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 
 namespace {
@@ -59,29 +57,8 @@ void* MakeTableContexts(void* block, SInt16 firstTable) {
   return b;
 }
 
-void FreeTableContexts(void* block) {
-  if (!block) return;
-  auto* b = static_cast<TableContextBlock*>(block);
-  // The record layer reads the running block; point it at the one being freed.
-  void* running = platform::gProcessGlobals.tableContexts;
-  platform::gProcessGlobals.tableContexts = b;
-  for (TableState*& state : b->tables) {
-    if (!state) continue;
-    for (TableStateReleaseHook hook : ReleaseHooks()) hook(*state);
-    ReleaseTableStateRecords(*state);
-    // What the language's query and sort commands left with the process:
-    // criteria lines not run and the formulas its sort levels own.
-    if (state->criteriaLines != nullptr) DisposeHandle(state->criteriaLines);
-    if (state->criteriaExtras != nullptr) DisposeHandle(state->criteriaExtras);
-    for (const SortLevel& level : state->sortLevels)
-      if (level.ownsFormula && level.formula != nullptr)
-        DisposeHandle(static_cast<Handle>(const_cast<void*>(level.formula)));
-    delete state;
-    state = nullptr;
-  }
-  platform::gProcessGlobals.tableContexts = running == block ? nullptr : running;
-  DisposeHandle(b->engine.imageCursor.handle);
-  delete b;
+void RunTableStateReleaseHooks(TableState& state) {
+  for (TableStateReleaseHook hook : ReleaseHooks()) hook(state);
 }
 
 void AddTableStateReleaseHook(TableStateReleaseHook hook) {

@@ -263,19 +263,16 @@ EngineProcessGlobals& GetEngineProcessGlobals();
 // from firstTable + 1 to the data file's table count. The shell installs
 // this as its table-context maker.
 void* MakeTableContexts(void* block, SInt16 firstTable);
-// Frees a block made by MakeTableContexts: every table's record buffers and
-// record stack, then the states. The process's locks are the end of
-// process's to release (ReleaseProcessRecordLocks).
-void FreeTableContexts(void* block);
-
 // What the layers above the record layer keep in a table state (the
 // selection and its page file, the user set) is freed by their own call,
-// run for each state before FreeTableContexts deletes it, while the block
+// run for each state before FreeTableContexts (CurrentRecord.h) deletes it, while the block
 // being freed is the running one. Several layers may register; a call
 // registered twice runs once.
 using TableStateReleaseHook = void (*)(TableState& state);
 void AddTableStateReleaseHook(TableStateReleaseHook hook);
 void RemoveTableStateReleaseHook(TableStateReleaseHook hook);
+// Runs the registered calls for one state (FreeTableContexts does, first).
+void RunTableStateReleaseHooks(TableState& state);
 
 // The program-wide counter that stamps record buffers.
 UInt16 NextRecordStamp();

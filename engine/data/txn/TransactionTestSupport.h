@@ -14,6 +14,7 @@
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/base/ResetForTests.h"
+#include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordStore.h"
 #include "engine/data/records/RecordStoreTestSupport.h"

@@ -40,7 +40,7 @@ constexpr SInt32 kMaxIndexPages = kIndexDirectoryEntries * kIndexAddressBlockPai
 // The mark in the leftmost-child word of a free page.
 constexpr SInt32 kFreeIndexPageMark = -2;
 
-class DataFilePageStore : public IndexPageStore {
+class DataFilePageStore : public IndexPageStore, public IndexBlockUndoTarget {
  public:
   // The store of an index whose directory lies at `directory` (-1: none yet;
   // the first NewPage makes it and reports its address through
@@ -68,8 +68,8 @@ class DataFilePageStore : public IndexPageStore {
   // Taking back changes (IndexChangeUndo.h): a block's bytes as they were
   // (a block no longer cached was never changed, so is left alone); a block
   // made since goes, its space freed; the counts as an old header gives them.
-  void PutBackBlock(IndexBlockKind kind, SInt32 number, const std::vector<UInt8>& bytes);
-  void DropNewBlock(IndexBlockKind kind, SInt32 number, SInt32 address, SInt32 size);
+  void PutBackBlock(IndexBlockKind kind, SInt32 number, const std::vector<UInt8>& bytes) override;
+  void DropNewBlock(IndexBlockKind kind, SInt32 number, SInt32 address, SInt32 size) override;
   void ResetCounts(SInt32 directory, SInt32 pagesInUse);
 
   // The pool blocks the store holds: its page cache directory and the

@@ -7,10 +7,10 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/index/btree/FieldIndexes.h"
 #include "engine/index/btree/IndexChangeUndo.h"
 #include "engine/index/btree/IndexSearch.h"
 #include "engine/index/btree/IndexTable.h"
-#include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/btree/ResetForTests.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"

@@ -8,8 +8,6 @@
 
 #include "engine/data/DataFile.h"
 #include "engine/data/base/EngineYield.h"
-#include "engine/index/btree/DataFilePageStore.h"
-#include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/ResetForTests.h"
 
 namespace {
@@ -18,7 +16,8 @@ namespace {
 // noted by nested scopes ends up with its oldest copy.
 struct Note {
   enum class What : UInt8 { kBytes, kNewBlock, kHeader } what;
-  DataFilePageStore* store = nullptr;  // kBytes, kNewBlock
+  IndexBlockUndoTarget* store = nullptr;  // kBytes, kNewBlock
+  IndexHeaderPutBack putBack = nullptr;   // kHeader
   IndexBlockKind kind = IndexBlockKind::kPage;
   SInt32 number = 0;             // page or address-block number; the index of a header
   SInt32 address = 0, size = 0;  // kNewBlock
@@ -86,7 +85,7 @@ void RestoreTo(IndexUndoState& u, std::size_t first) {
     switch (n.what) {
       case Note::What::kBytes: n.store->PutBackBlock(n.kind, n.number, n.bytes); break;
       case Note::What::kNewBlock: n.store->DropNewBlock(n.kind, n.number, n.address, n.size); break;
-      case Note::What::kHeader: RestoreIndexHeader(n.number, n.bytes.data()); break;
+      case Note::What::kHeader: n.putBack(n.number, n.bytes.data()); break;
     }
   }
   DropNotes(u, first);
@@ -121,7 +120,7 @@ void IndexChangeUndo::Restore() {
 
 bool KeepingIndexChanges() { return Running() != nullptr; }
 
-void KeepIndexBlockBytes(DataFilePageStore* store, IndexBlockKind kind, SInt32 number,
+void KeepIndexBlockBytes(IndexBlockUndoTarget* store, IndexBlockKind kind, SInt32 number,
                          const UInt8* bytes, SInt32 size) {
   IndexUndoState* u = Running();
   if (!u || !FirstInScope(*u, {store, UInt8(kind), number})) return;
@@ -133,8 +132,8 @@ void KeepIndexBlockBytes(DataFilePageStore* store, IndexBlockKind kind, SInt32 n
   u->notes.push_back(std::move(n));
 }
 
-void KeepNewIndexBlock(DataFilePageStore* store, IndexBlockKind kind, SInt32 number, SInt32 address,
-                       SInt32 size) {
+void KeepNewIndexBlock(IndexBlockUndoTarget* store, IndexBlockKind kind, SInt32 number,
+                       SInt32 address, SInt32 size) {
   IndexUndoState* u = Running();
   if (!u) return;
   Note n{Note::What::kNewBlock};
@@ -146,13 +145,13 @@ void KeepNewIndexBlock(DataFilePageStore* store, IndexBlockKind kind, SInt32 num
   u->notes.push_back(std::move(n));
 }
 
-void KeepIndexHeader(SInt32 index) {
-  const UInt8* h = IndexHeaderBytes(index);
+void KeepIndexHeader(SInt32 index, const UInt8* header, IndexHeaderPutBack putBack) {
   IndexUndoState* u = Running();
-  if (!h || !u || !FirstInScope(*u, {nullptr, 0xFF, index})) return;
+  if (!header || !u || !FirstInScope(*u, {nullptr, 0xFF, index})) return;
   Note n{Note::What::kHeader};
+  n.putBack = putBack;
   n.number = index;
-  n.bytes.assign(h, h + kIndexHeaderSize);
+  n.bytes.assign(header, header + kIndexHeaderSize);
   u->notes.push_back(std::move(n));
 }
 

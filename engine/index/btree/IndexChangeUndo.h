@@ -22,9 +22,9 @@
 // process's change to the same pages would be taken back with it.
 #pragma once
 
-#include "platform/MacTypes.h"
+#include <vector>
 
-class DataFilePageStore;
+#include "platform/MacTypes.h"
 
 class IndexChangeUndo {
  public:
@@ -51,11 +51,27 @@ void EndKeepingIndexChanges(bool restore);
 bool KeepingIndexChanges();
 // The kinds of store blocks the scope tells apart.
 enum class IndexBlockKind : UInt8 { kPage, kDirectory, kAddressBlock };
+// What a Restore puts a store's notes back into: the index's page store
+// (DataFilePageStore), which takes the notes of its own blocks.
+class IndexBlockUndoTarget {
+ public:
+  // A block's bytes as they were when first noted.
+  virtual void PutBackBlock(IndexBlockKind kind, SInt32 number,
+                            const std::vector<UInt8>& bytes) = 0;
+  // A block made since the note goes, its space freed.
+  virtual void DropNewBlock(IndexBlockKind kind, SInt32 number, SInt32 address, SInt32 size) = 0;
+
+ protected:
+  ~IndexBlockUndoTarget() = default;
+};
 // Copies a block's bytes before its first change in the innermost scope.
-void KeepIndexBlockBytes(DataFilePageStore* store, IndexBlockKind kind, SInt32 number,
+void KeepIndexBlockBytes(IndexBlockUndoTarget* store, IndexBlockKind kind, SInt32 number,
                          const UInt8* bytes, SInt32 size);
 // Notes a block the store made at address (of size bytes) in the scope.
-void KeepNewIndexBlock(DataFilePageStore* store, IndexBlockKind kind, SInt32 number, SInt32 address,
-                       SInt32 size);
-// Copies an index's header before its first change in the innermost scope.
-void KeepIndexHeader(SInt32 index);
+void KeepNewIndexBlock(IndexBlockUndoTarget* store, IndexBlockKind kind, SInt32 number,
+                       SInt32 address, SInt32 size);
+// Copies an index's header (its kIndexHeaderSize bytes at `header`) before
+// its first change in the innermost scope; a Restore hands the copy to
+// putBack, the index table's RestoreIndexHeader.
+using IndexHeaderPutBack = void (*)(SInt32 index, const UInt8* bytes);
+void KeepIndexHeader(SInt32 index, const UInt8* header, IndexHeaderPutBack putBack);

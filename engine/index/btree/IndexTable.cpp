@@ -306,7 +306,7 @@ void TakeIndexMark(SInt32 index) {
   r->markHolder = me;
   ++r->markDepth;
   // The writer is about to change the tree: its header as it stands, for an undo.
-  KeepIndexHeader(index);
+  KeepIndexHeader(index, IndexHeaderBytes(index), RestoreIndexHeader);
 }
 
 void ReleaseIndexMark(SInt32 index) {

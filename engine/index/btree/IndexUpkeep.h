@@ -14,15 +14,6 @@
 class RecordBuffer;
 class TableStructure;
 
-// The index number of an indexed field (its index built and attached), -1
-// otherwise.
-SInt32 GetFieldIndexNumber(const TableStructure& structure, SInt16 field);
-// True when the table or one of its subtables has an indexed field (text,
-// picture and BLOB fields carry no index).
-bool TableHasIndexedFields(const TableStructure& structure);
-// Clears a field's indexed flag in the structure.
-void ClearFieldIndexFlag(TableStructure& structure, SInt16 field);
-
 // The keys of record `record` move from oldVersion (null: a new record) to
 // buffer (null: a deletion). -9998 when a unique index already holds the new
 // key for another record; nothing changed then.

@@ -29,6 +29,7 @@
 #include "engine/data/txn/LogReplay.h"
 #include "engine/data/txn/TransactionTestSupport.h"
 #include "engine/index/btree/BTree.h"
+#include "engine/index/btree/FieldIndexes.h"
 #include "engine/index/btree/IndexAccess.h"
 #include "engine/index/btree/IndexKey.h"
 #include "engine/index/btree/IndexTable.h"

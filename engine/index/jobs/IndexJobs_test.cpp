@@ -17,6 +17,7 @@
 #include "engine/data/records/RecordStoreTestSupport.h"
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/data/records/ResetForTests.h"
+#include "engine/index/btree/FieldIndexes.h"
 #include "engine/index/btree/IndexTable.h"
 #include "engine/index/btree/IndexUpkeep.h"
 #include "engine/structure/DataFileTables.h"

@@ -5,11 +5,11 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineYield.h"
+#include "engine/index/btree/FieldIndexes.h"
 #include "engine/index/btree/IndexAccess.h"
 #include "engine/index/btree/IndexKey.h"
 #include "engine/index/btree/IndexSearch.h"
 #include "engine/index/btree/IndexTable.h"
-#include "engine/index/btree/IndexUpkeep.h"
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/structure/TableStructureList.h"
 #include "platform/Endian.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/data/records/TableState.h"
 #include "engine/structure/PseudoResTestSupport.h"
