@@ -27,7 +27,7 @@
 namespace {
 
 using apptest::CliOutcome;
-using importexport::test::ConvertWithSoffice;
+using importexport::test::ConvertCsvToDifAndSylk;
 using importexport::test::ReadWholeFile;
 using importexport::test::WriteWholeFile;
 
@@ -75,9 +75,7 @@ class DamagedImportServerTest : public apptest::MethodsServerFixture {
     WriteWholeFile(*peer_ + "/peers.py", kPeerScript);
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + *peer_ + "/peers.py' '" + *peer_ + "'").c_str()),
               0);
-    ASSERT_EQ(ConvertWithSoffice(*peer_, "dif", {"products.csv"}, true), 0)
-        << ReadWholeFile(*peer_ + "/soffice.log");
-    ASSERT_EQ(ConvertWithSoffice(*peer_, "slk", {"products.csv"}, true), 0)
+    ASSERT_EQ(ConvertCsvToDifAndSylk(*peer_, "products.csv"), 0)
         << ReadWholeFile(*peer_ + "/soffice.log");
   }
   static void TearDownTestSuite() {

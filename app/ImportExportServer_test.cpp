@@ -33,6 +33,7 @@ namespace {
 using apptest::CliOutcome;
 using apptest::SavedExport;
 using apptest::SavedProductsExport;
+using importexport::test::ConvertCsvToDifAndSylk;
 using importexport::test::ConvertWithSoffice;
 using importexport::test::ReadWholeFile;
 using importexport::test::WriteWholeFile;
@@ -91,9 +92,7 @@ class ImportExportServerTest : public apptest::MethodsServerFixture {
     ASSERT_FALSE(peer_->empty());
     ASSERT_TRUE(WriteWithPythonCsv(*peer_ + "/products.txt", "\\t", "\\r", "mac_roman", true));
     ASSERT_TRUE(WriteWithPythonCsv(*peer_ + "/products.csv", ",", "\\n", "utf-8", false));
-    ASSERT_EQ(ConvertWithSoffice(*peer_, "dif", {"products.csv"}, true), 0)
-        << ReadWholeFile(*peer_ + "/soffice.log");
-    ASSERT_EQ(ConvertWithSoffice(*peer_, "slk", {"products.csv"}, true), 0)
+    ASSERT_EQ(ConvertCsvToDifAndSylk(*peer_, "products.csv"), 0)
         << ReadWholeFile(*peer_ + "/soffice.log");
   }
   static void TearDownTestSuite() {

@@ -32,6 +32,19 @@
 
 namespace bench {
 
+// The name of row i of the import documents: 8 to 39 letters, the same in
+// every run, so that both sides of a comparison read the same bytes.
+inline std::string ImportDocumentName(long i) {
+  UInt32 x = UInt32(i) * 2654435761u + 12345u;
+  std::string name;
+  const int length = 8 + int(x % 32);
+  for (int k = 0; k < length; ++k) {
+    name.push_back(char('a' + x % 26));
+    x = x * 1103515245u + 12345u;
+  }
+  return name;
+}
+
 // Seconds since start on the monotonic clock.
 inline double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -79,13 +79,7 @@ void WriteDocument(const std::string& path, long n) {
   std::ofstream out(path, std::ios::binary);
   char line[160];
   for (long i = 0; i < n; ++i) {
-    UInt32 x = UInt32(i) * 2654435761u + 12345u;
-    std::string name;
-    const int length = 8 + int(x % 32);
-    for (int k = 0; k < length; ++k) {
-      name.push_back(char('a' + x % 26));
-      x = x * 1103515245u + 12345u;
-    }
+    const std::string name = bench::ImportDocumentName(i);
     const int n1 = std::snprintf(line, sizeof line, "%ld,%s,%ld.%02ld,%02ld/%02ld/%04ld,%s\r\n",
                                  i + 1, name.c_str(), (i * 37) % 1000, i % 100, 1 + i % 12,
                                  1 + i % 28, 2000 + i % 25, i % 3 == 0 ? "True" : "False");

@@ -85,13 +85,7 @@ void WriteCustomersDocument(const std::string& path, long n) {
   std::ofstream out(path, std::ios::binary);
   char line[160];
   for (long i = 0; i < n; ++i) {
-    UInt32 x = UInt32(i) * 2654435761u + 12345u;
-    std::string name;
-    const int length = 8 + int(x % 32);
-    for (int k = 0; k < length; ++k) {
-      name.push_back(char('a' + x % 26));
-      x = x * 1103515245u + 12345u;
-    }
+    const std::string name = bench::ImportDocumentName(i);
     const int n1 = std::snprintf(line, sizeof line, "%ld,%s,%02ld/%02ld/%04ld,%ld.%02ld,%s\r\n",
                                  i + 1, name.c_str(), 1 + i % 12, 1 + i % 28, 2000 + i % 25,
                                  (i * 37) % 1000, i % 100, i % 3 == 0 ? "True" : "False");

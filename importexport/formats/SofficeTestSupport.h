@@ -43,6 +43,13 @@ inline int ConvertWithSoffice(const std::string& folder, const std::string& targ
   return ConvertWithSofficeFilter(folder, csvInput ? "CSV:44,34,76,1" : "", target, files);
 }
 
+// LibreOffice's own DIF and SYLK documents of a comma-separated UTF-8 file
+// (folder/out/NAME.dif and NAME.slk): 0, else soffice's exit status.
+inline int ConvertCsvToDifAndSylk(const std::string& folder, const std::string& csv) {
+  const int dif = ConvertWithSoffice(folder, "dif", {csv}, true);
+  return dif != 0 ? dif : ConvertWithSoffice(folder, "slk", {csv}, true);
+}
+
 inline std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
