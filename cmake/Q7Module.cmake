@@ -193,6 +193,32 @@ function(q7_module target)
   endif()
 endfunction()
 
+# q7_join_folder(<target> <folder>)
+#
+# Some libraries keep their files in several folders because they are one
+# mechanism whose parts call each other (framework/core with framework/system,
+# the groups of framework/ui/controls). <folder>, relative to the repository
+# root, adds its *.cpp to <target>, its *_test.cpp to <target>_tests and its
+# headers to <target>'s include folder at their own path. Call it after
+# q7_module(<target>), which remakes that folder.
+function(q7_join_folder target folder)
+  set(src ${PROJECT_SOURCE_DIR}/${folder})
+  file(GLOB sources CONFIGURE_DEPENDS ${src}/*.cpp)
+  set(tests ${sources})
+  list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
+  target_sources(${target} PRIVATE ${sources})
+  file(GLOB headers CONFIGURE_DEPENDS ${src}/*.h)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/include/${target}/${folder})
+  foreach(header IN LISTS headers)
+    get_filename_component(name ${header} NAME)
+    file(CREATE_LINK ${header} ${CMAKE_BINARY_DIR}/include/${target}/${folder}/${name} SYMBOLIC)
+  endforeach()
+  if(TARGET ${target}_tests)
+    target_sources(${target}_tests PRIVATE ${tests})
+  endif()
+endfunction()
+
 # Unity builds: each library and each test program compiles its files in
 # batches, one translation unit per batch, so the headers and the templates
 # its files share (the standard library, GoogleTest, the engine's headers) are
