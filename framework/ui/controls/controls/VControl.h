@@ -23,12 +23,12 @@ class VResourceFile;
 
 // The box kinds controls draw with.
 enum : SInt32 {
-  kBoxListRow = 3,         // a row of a text list; the value of a text drop-down
-  kBoxEditFrame = 4,       // the frame of an edit box or a drop-down
-  kBoxMenuButton = 8,      // second rectangle: the bar it stands in
+  kBoxListRow = 3,     // a row of a text list; the value of a text drop-down
+  kBoxEditFrame = 4,   // the frame of an edit box or a drop-down
+  kBoxMenuButton = 8,  // second rectangle: the bar it stands in
   kBoxPushButton = 9,
   kBoxRolloverButton = 10,
-  kBoxButtonTitle = 11,    // the title beside a push button's icon
+  kBoxButtonTitle = 11,  // the title beside a push button's icon
   kBoxCheckBox = 13,
   kBoxDropDownArrow = 30,
 };
@@ -51,8 +51,8 @@ enum : SInt32 {
 
 // The tip states of a control.
 enum : UInt8 {
-  kTipIdle = 0,      // the mouse is not over the control
-  kTipWaiting = 1,   // waiting for the tip delay
+  kTipIdle = 0,     // the mouse is not over the control
+  kTipWaiting = 1,  // waiting for the tip delay
   kTipShown = 2,
   kTipFinished = 3,  // no further tip until the mouse moves or enters again
 };
