@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,9 +25,12 @@
 #include "framework/ui/views/VView.h"
 #include "framework/ui/views/VWindow.h"
 #include "framework/ui/views/ViewsTestFixture.h"
+#include "framework/ui/views/looks/FrameworkLooks.h"
+#include "framework/ui/views/looks/VCopLookHandler.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/Gestalt.h"
+#include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
 #include "platform/ui/Appearance.h"
 
@@ -140,19 +144,42 @@ class ControlsTest : public views::test::ViewsTest {
       tips_.push_back({std::string(reinterpret_cast<const char*>(block->text + 1), block->text[0]),
                        r->left, r->top, r->right, r->bottom});
     };
+    ASSERT_NO_FATAL_FAILURE(BeforeWindow());
     window_ = MakeShownWindow(kContentH, kContentV, 300, 200);
     host_ = new CommandHost(window_.get());
+  }
+  // Runs before the window is made (a fixture restarting the framework).
+  virtual void BeforeWindow() {}
+  // The framework started again with the program's looks, which find their
+  // pictures in the compiled application resources (for goldens). Call from
+  // BeforeWindow.
+  void StartWithLooks() {
+    looks::ResetForTests();
+    platform::sim::ResetTheme();
+    const char* resources = std::getenv("Q7_RESOURCE_FILE");
+    ASSERT_NE(resources, nullptr) << "CTest names the compiled application resources";
+    TermFramework();
+    appResFile_ = platform::OpenResFileAtPath(resources, fsRdPerm);
+    ASSERT_GT(appResFile_, 0) << resources;
+    FakeHost::Instance().handlers[kHostSelEnvironment] = [this](HostParamBlock* block) {
+      block->answer = appResFile_;
+    };
+    InstallFrameworkLookHooks();
+    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
   }
   void TearDown() override {
     window_.reset();
     platform::sim::ResetInputState();
     platform::sim::ResetGestalt();
+    platform::sim::ResetTheme();
+    looks::ResetForTests();
     platform::SetClock(nullptr);
     files_.clear();
-    platform::CloseAllResFiles();
-    if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
     framework_ui_controls::ResetForTests();
     views::test::ViewsTest::TearDown();
+    // The test's files and the application resources alike.
+    platform::CloseAllResFiles();
+    if (!dir_.empty()) platform::test::RemoveTempFolder(dir_);
   }
 
   // Every look draws through one recording look; answers its log.
@@ -190,15 +217,27 @@ class ControlsTest : public views::test::ViewsTest {
     platform::sim::SetMouse(GlobalAt(frame, h, v), false);
   }
 
-  // A resource file holding one record of the type.
+  // A new resource file holding one record of the type.
   VResourceFile* FileWith(ResType type, SInt16 id, const std::vector<UInt8>& bytes) {
     if (dir_.empty()) dir_ = platform::test::MakeTempFolder("q7controls-");
     auto file = std::make_unique<VMacResFile>(
         FSRef{dir_ + "/controls" + std::to_string(files_.size()) + ".rsrc"}, 1);
     EXPECT_TRUE(file->IsOpen());
-    EXPECT_EQ(file->AddResource(type, id, nullptr, bytes.data(), SInt32(bytes.size())), id);
     files_.push_back(std::move(file));
+    Add(files_.back().get(), type, id, bytes);
     return files_.back().get();
+  }
+  static void Add(VResourceFile* file, ResType type, SInt16 id, const std::vector<UInt8>& bytes) {
+    EXPECT_EQ(file->AddResource(type, id, nullptr, bytes.data(), SInt32(bytes.size())), id);
+  }
+  // An 'STR#' list of the items.
+  static std::vector<UInt8> StringList(const std::vector<std::string>& items) {
+    std::vector<UInt8> bytes = {UInt8(items.size() >> 8), UInt8(items.size())};
+    for (const std::string& item : items) {
+      bytes.push_back(UInt8(item.size()));
+      bytes.insert(bytes.end(), item.begin(), item.end());
+    }
+    return bytes;
   }
   // The head every control record begins with.
   static std::vector<UInt8> RecordHead(SInt32 command, SInt32 left, SInt32 top, SInt32 width,
@@ -213,6 +252,7 @@ class ControlsTest : public views::test::ViewsTest {
   }
 
   platform::ManualClock clock_;
+  SInt16 appResFile_ = -1;
   std::unique_ptr<VWindow> window_;
   CommandHost* host_ = nullptr;  // the window's child
   std::vector<ShownTip> tips_;

@@ -99,9 +99,13 @@ bool VCheckRadioButton::Click(VClic*) {
     shownInside = inside;
     DrawBox(painter, boxKind, inside ? pressed : value, nullptr, nullptr);
   }
-  // Where the button was let go.
+  // Where the button was let go: a release that took the mouse out also
+  // takes the pressed look away.
   const bool releasedInside = mouseInside();
-  if (releasedInside) DrawBox(painter, boxKind, next, nullptr, nullptr);
+  if (releasedInside)
+    DrawBox(painter, boxKind, next, nullptr, nullptr);
+  else if (shownInside)
+    DrawBox(painter, boxKind, value, nullptr, nullptr);
   painter->RestoreClip();
   ReleasePainter();
   if (releasedInside && next != value) {

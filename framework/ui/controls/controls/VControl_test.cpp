@@ -86,13 +86,25 @@ TEST_F(ControlTest, OnlyChangesThatShowRedrawTheControl) {
   };
   const Case cases[] = {
       {"binding to a disabled command: redrawn with mode 1",
-       [](ProbeControl* c) { c->SetCommand(6); }, {kInvalPending}, false, false},
-      {"binding to an enabled one: nothing to redraw", [](ProbeControl* c) { c->SetCommand(5); },
-       {}, false, true},
-      {"the flag it has already: nothing", [](ProbeControl* c) { c->SetCommandEnabled(true, 2); },
-       {}, false, true},
+       [](ProbeControl* c) { c->SetCommand(6); },
+       {kInvalPending},
+       false,
+       false},
+      {"binding to an enabled one: nothing to redraw",
+       [](ProbeControl* c) { c->SetCommand(5); },
+       {},
+       false,
+       true},
+      {"the flag it has already: nothing",
+       [](ProbeControl* c) { c->SetCommandEnabled(true, 2); },
+       {},
+       false,
+       true},
       {"a new flag: redrawn with the mode given",
-       [](ProbeControl* c) { c->SetCommandEnabled(false, kInvalNow); }, {kInvalNow}, false, false},
+       [](ProbeControl* c) { c->SetCommandEnabled(false, kInvalNow); },
+       {kInvalNow},
+       false,
+       false},
       {"a hidden control: the flag alone",
        [](ProbeControl* c) {
          c->SetVisible(false);
@@ -100,13 +112,17 @@ TEST_F(ControlTest, OnlyChangesThatShowRedrawTheControl) {
          c->SetCommandEnabled(false, kInvalPending);
        },
        // Hiding it marked it changed.
-       {}, true, false},
+       {},
+       true,
+       false},
       {"a value change: changed and redrawn with the command's mode",
        [save](ProbeControl* c) {
          c->SetCommand(5);
          save->SetLongValue(nullptr, 3, kInvalNow);
        },
-       {kInvalNow}, true, true},
+       {kInvalNow},
+       true,
+       true},
       {"a value change on a hidden control: changed only",
        [save](ProbeControl* c) {
          c->SetCommand(5);
@@ -114,7 +130,9 @@ TEST_F(ControlTest, OnlyChangesThatShowRedrawTheControl) {
          c->modes.clear();
          save->SetLongValue(nullptr, 4, kInvalNow);
        },
-       {}, true, true},
+       {},
+       true,
+       true},
       {"a value change on a disabled frame: changed only",
        [save](ProbeControl* c) {
          c->SetCommand(5);
@@ -122,22 +140,31 @@ TEST_F(ControlTest, OnlyChangesThatShowRedrawTheControl) {
          c->modes.clear();
          save->SetLongValue(nullptr, 5, kInvalPending);
        },
-       {}, true, true},
+       {},
+       true,
+       true},
       {"the command disabled: the flag with mode 0, then the clients told with its mode",
        [print](ProbeControl* c) {
          print->SetEnabled(true, 0);
          c->SetCommand(6);
          print->SetEnabled(false, kInvalPending);
        },
-       {kInvalNone, kInvalPending}, true, false},
+       {kInvalNone, kInvalPending},
+       true,
+       false},
       {"showing it again: redrawn and marked changed",
        [](ProbeControl* c) {
          c->SetVisible(false);
          c->modes.clear();
          c->SetVisible(true);
        },
-       {kInvalPending, kInvalPending}, true, true},
-      {"showing a shown control: nothing", [](ProbeControl* c) { c->SetVisible(true); }, {}, false,
+       {kInvalPending, kInvalPending},
+       true,
+       true},
+      {"showing a shown control: nothing",
+       [](ProbeControl* c) { c->SetVisible(true); },
+       {},
+       false,
        true},
   };
   for (const Case& c : cases) {
