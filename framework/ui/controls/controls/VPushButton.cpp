@@ -194,14 +194,7 @@ void VPushButton::DeleteIcons() {
 
 // ---- values ----
 
-void VPushButton::GetValueObject() {
-  if (!command) return;
-  VValue* old = command->GetValue();
-  if (IsLong(old)) return;
-  auto* value = new VLong(0);
-  if (old) value->FromValue(*old);
-  command->SetValue(this, value, true, kInvalPending);
-}
+void VPushButton::GetValueObject() { MakeValueLong(); }
 
 SInt32 VPushButton::GetLongValue() const {
   const VValue* value = command ? command->GetValue() : nullptr;
