@@ -955,17 +955,17 @@ TEST_F(PushButtonTest, ARolloverButtonHilitesWhileTheMouseIsOverIt) {
 
 class PushButtonSheetTest : public PushButtonTest {
  protected:
-  // A 200 x 100 window of the look: title buttons up, down, mixed, pressed
+  // A 200 x 132 window of the look: title buttons up, down, mixed, pressed
   // and disabled; rollover buttons hilited up, down and mixed, and two with
   // an icon; icon-and-title buttons up, down and disabled and an icon-only
-  // one. Frames draw with the Windows look (2 and 3) or the theme look (any
-  // other); the theme look of an appearance older than 1.1 is the classic
-  // one.
+  // one; a title in the small font and a plain icon with its margin. Frames draw with the Windows
+  // look (2 and 3) or the theme look (any other); the theme look of an appearance older than 1.1 is
+  // the classic one.
   void ExpectSheet(SInt16 look, SInt32 appearance, const std::string& name) {
     window_.reset();
     platform::sim::SetGestalt('apvr', appearance);
     ASSERT_NO_FATAL_FAILURE(StartWithLooks());
-    window_ = MakeShownWindow(kContentH, kContentV, 200, 100);
+    window_ = MakeShownWindow(kContentH, kContentV, 200, 132);
     host_ = new controls::test::CommandHost(window_.get());
     host_->SetLookIndex(look);
     buttons_ = new RecordingHost(host_);
@@ -995,6 +995,8 @@ class PushButtonSheetTest : public PushButtonTest {
         {52, 64, 1, true, false, kFamilyNormalOnly, fam, "Ab"},
         {100, 64, 0, false, false, kFamilyNormalOnly, fam, "Ab"},
         {150, 64, 0, true, false, kFamilyNormalOnly, UInt8(fam | kPushButtonIconOnly), ""},
+        {4, 98, 0, true, false, 0, kPushButtonSmallFont, "Ab"},
+        {52, 98, 1, true, false, kIcon8, 0, "Ab"},
     };
     SInt32 number = 1;
     for (const Cell& c : cells) {
