@@ -958,9 +958,10 @@ class PushButtonSheetTest : public PushButtonTest {
   // A 200 x 132 window of the look: title buttons up, down, mixed, pressed
   // and disabled; rollover buttons hilited up, down and mixed, and two with
   // an icon; icon-and-title buttons up, down and disabled and an icon-only
-  // one; a title in the small font and a plain icon with its margin. Frames draw with the Windows
-  // look (2 and 3) or the theme look (any other); the theme look of an appearance older than 1.1 is
-  // the classic one.
+  // one; a title in the small font and a plain icon with its margin.
+  // Frames draw with the Windows look (2 and 3) or the theme look (any
+  // other); the theme look of an appearance older than 1.1 is the classic
+  // one.
   void ExpectSheet(SInt16 look, SInt32 appearance, const std::string& name) {
     window_.reset();
     platform::sim::SetGestalt('apvr', appearance);
