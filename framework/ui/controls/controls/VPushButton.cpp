@@ -16,19 +16,20 @@
 namespace {
 
 // The system font kinds of the button's title.
-constexpr SInt32 kTitleFont = 2;
-constexpr SInt32 kSmallTitleFont = 3;
+constexpr SInt32 kButtonTitleFont = 2;
+constexpr SInt32 kButtonSmallTitleFont = 3;
 // Room around a plain icon, and between an icon and the title.
-constexpr SInt32 kIconMargin = 4;
-constexpr SInt32 kTitleMargin = 16;
+constexpr SInt32 kButtonIconMargin = 4;
+constexpr SInt32 kButtonTitleMargin = 16;
 // The size a dimension takes when neither content nor record gives one.
-constexpr SInt32 kSmallestSide = 16;
+constexpr SInt32 kButtonSmallestSide = 16;
 
-// Division rounded toward minus infinity: an icon larger than its button
-// is centred as far left as right.
-SInt32 FloorHalf(SInt32 n) { return n >= 0 ? n / 2 : -((1 - n) / 2); }
+// Half, rounded toward minus infinity: an icon wider than a button resized
+// under it overhangs by the odd pixel on the left, as on the right when
+// narrower.
+SInt32 ButtonFloorHalf(SInt32 n) { return n >= 0 ? n / 2 : -((1 - n) / 2); }
 
-bool IsLong(const VValue* value) { return value && value->GetValueKind() == kValueKindLong; }
+bool IsLongValue(const VValue* value) { return value && value->GetValueKind() == kValueKindLong; }
 
 }  // namespace
 
@@ -145,8 +146,8 @@ VPushButton::VPushButton(VView* parent, VPainter* painter, VResourceFile* file, 
   } else if (iconId != 0) {
     icon = new VIcon(painter, file, iconId);
     ownsIcons = true;
-    w = icon->GetWidth() + kIconMargin;
-    h = icon->GetHeight() + kIconMargin;
+    w = icon->GetWidth() + kButtonIconMargin;
+    h = icon->GetHeight() + kButtonIconMargin;
   }
 
   if (head.title.GetLength() > 0) {
@@ -155,13 +156,13 @@ VPushButton::VPushButton(VView* parent, VPainter* painter, VResourceFile* file, 
     std::optional<VComputingPainter> measurer;
     VPainter* measuring = painter;
     if (!measuring) measuring = &measurer.emplace();
-    measuring->SetSystemFont(kTitleFont);
-    w += kTitleMargin + SInt32(measuring->GetStringWidth(head.title));
+    measuring->SetSystemFont(kButtonTitleFont);
+    w += kButtonTitleMargin + SInt32(measuring->GetStringWidth(head.title));
     h = std::max<SInt32>(h, measuring->GetLineHeight() + 4);
   }
   w = std::max(w, head.width);
   h = std::max(h, head.height);
-  PlaceFromRecord(head, w == 0 ? kSmallestSide : w, h == 0 ? kSmallestSide : h);
+  PlaceFromRecord(head, w == 0 ? kButtonSmallestSide : w, h == 0 ? kButtonSmallestSide : h);
 }
 
 VPushButton::~VPushButton() {
@@ -221,11 +222,11 @@ void VPushButton::SetGroupCommand(SInt32 number) {
   groupCommand = FindCommand(number);
   if (!groupCommand) return;
   groupCommand->AddClient(this);
-  if (IsLong(groupCommand->GetValue())) return;
+  if (IsLongValue(groupCommand->GetValue())) return;
   groupCommand->SetValue(nullptr, new VLong(GetCommandNumber()), true, kInvalPending);
   if (!command) return;
   VValue* own = command->GetValue();
-  if (IsLong(own))
+  if (IsLongValue(own))
     own->FromLong(1);
   else
     own = new VLong(1);
@@ -244,7 +245,7 @@ SInt32 VPushButton::GetDrawState() const {
 void VPushButton::Draw(VPainter* painter) {
   if (!painter) return;
   const VString* title = fTitle && fTitle->GetLength() > 0 ? fTitle : nullptr;
-  if (title) painter->SetSystemFont(smallFont ? kSmallTitleFont : kTitleFont);
+  if (title) painter->SetSystemFont(smallFont ? kButtonSmallTitleFont : kButtonTitleFont);
   const SInt32 state = GetDrawState();
   if (!icon) {
     DrawBox(painter, kBoxPushButton, state, title, nullptr);
@@ -285,12 +286,12 @@ void VPushButton::Draw(VPainter* painter) {
       shift = 1;
     else if (state == kBoxStatePressedOn)
       shift = 2;
-    image->SetPosition(FloorHalf(fWidth - image->GetWidth()) + shift,
-                       FloorHalf(fHeight - image->GetHeight()) + shift);
+    image->SetPosition(ButtonFloorHalf(fWidth - image->GetWidth()) + shift,
+                       ButtonFloorHalf(fHeight - image->GetHeight()) + shift);
   }
   painter->DrawColorIcon(image, mode);
   if (title) {
-    const SInt32 left = icon->GetWidth() + kIconMargin;
+    const SInt32 left = icon->GetWidth() + kButtonIconMargin;
     const VRect beside(left, 0, fWidth - left, fHeight);
     DrawBox(painter, kBoxButtonTitle, state, title, &beside);
   }
@@ -397,7 +398,7 @@ bool VPushButton::TrackGroup(VClic*) {
   // The chain from its first button; a link that leads back here ends it.
   VPushButton* first = this;
   while (first->previousInGroup && first->previousInGroup != this) first = first->previousInGroup;
-  if (!IsLong(groupCommand->GetValue()))
+  if (!IsLongValue(groupCommand->GetValue()))
     groupCommand->SetValue(this, new VLong(first->GetCommandNumber()), true, kInvalPending);
   auto next = [first](VPushButton* b) {
     return b->nextInGroup == first ? nullptr : b->nextInGroup;
