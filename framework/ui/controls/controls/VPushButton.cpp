@@ -24,9 +24,8 @@ constexpr SInt32 kButtonTitleMargin = 16;
 // The size a dimension takes when neither content nor record gives one.
 constexpr SInt32 kButtonSmallestSide = 16;
 
-// Half, rounded toward minus infinity: an icon wider than a button resized
-// under it overhangs by the odd pixel on the left, as on the right when
-// narrower.
+// Half, rounded toward minus infinity (not toward zero): an icon wider than
+// a button resized under it is centred by the same rule as a narrower one.
 SInt32 ButtonFloorHalf(SInt32 n) { return n >= 0 ? n / 2 : -((1 - n) / 2); }
 
 bool IsLongValue(const VValue* value) { return value && value->GetValueKind() == kValueKindLong; }
