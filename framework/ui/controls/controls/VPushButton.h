@@ -30,7 +30,6 @@
 
 class VIcon;
 class VClic;
-class VRegion;
 
 // The 'XBUT' record: the head, icon id, reserved word, flags byte.
 constexpr SInt32 kPushButtonRecordSize = 57;
