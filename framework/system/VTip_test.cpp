@@ -25,8 +25,11 @@ TEST_F(VTipTest, ATipHandsTheHostItsTextRectangleAndPoint) {
   Seen seen{};
   FakeHost::Instance().handlers[kHostSelShowTip] = [&](HostParamBlock* b) {
     seen = {std::string(reinterpret_cast<const char*>(b->text + 1), b->text[0]),
-            SInt32(b->pointer), *static_cast<const Rect*>(b->handleOrPtr), b->longs[1],
-            b->longs[2], b->longs[3]};
+            SInt32(b->pointer),
+            *static_cast<const Rect*>(b->handleOrPtr),
+            b->longs[1],
+            b->longs[2],
+            b->longs[3]};
   };
   struct Case {
     const char* what;
@@ -58,9 +61,9 @@ TEST_F(VTipTest, ATipHandsTheHostItsTextRectangleAndPoint) {
     Framework().tip->Show(longer, c.frame, c.withPoint ? &c.point : nullptr);
     EXPECT_EQ(seen.text, c.shown);
     EXPECT_EQ(seen.tag, SInt32('TIPS'));
-    EXPECT_EQ((std::vector<SInt16>{seen.rect.top, seen.rect.left, seen.rect.bottom,
-                                   seen.rect.right}),
-              (std::vector<SInt16>{c.rect.top, c.rect.left, c.rect.bottom, c.rect.right}));
+    EXPECT_EQ(
+        (std::vector<SInt16>{seen.rect.top, seen.rect.left, seen.rect.bottom, seen.rect.right}),
+        (std::vector<SInt16>{c.rect.top, c.rect.left, c.rect.bottom, c.rect.right}));
     EXPECT_EQ(seen.place, c.place);
     EXPECT_EQ(seen.h, c.h);
     EXPECT_EQ(seen.v, c.v);

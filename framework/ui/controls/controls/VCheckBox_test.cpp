@@ -159,6 +159,46 @@ TEST_F(CheckBoxTest, AClickStepsTheValueOnlyWhenReleasedInside) {
   }
 }
 
+// The other behaviour of the base: a click leaves a checked button checked.
+class RadioButton : public VCheckRadioButton {
+ public:
+  RadioButton(VView* parent, SInt32 command)
+      : VCheckRadioButton(parent, nullptr, nullptr, 0, command) {
+    boxKind = kBoxCheckBox;
+    ResizeTo(60, 16, false);
+  }
+  bool KeepsCheckOnClick() override { return true; }
+};
+
+TEST_F(CheckBoxTest, ARadioBehaviourKeepsACheckedButtonChecked) {
+  struct Case {
+    const char* what;
+    SInt32 value;
+    bool threeState;
+    SInt32 after;
+    bool sent;
+    std::vector<DrawnBox> drawn;
+  };
+  const Case cases[] = {
+      {"on stays on, nothing sent", 1, false, 1, false, {Box(-99), Box(1)}},
+      {"three-state: on still goes mixed", 1, true, 2, true, {Box(-99), Box(2)}},
+      {"off goes on", 0, false, 1, true, {Box(-100), Box(1)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* radio = new RadioButton(host_, kBoxCommand);
+    radio->SetThreeState(c.threeState);
+    command_->SetLongValue(nullptr, c.value, 0);
+    boxes_->clear();
+    host_->sent.clear();
+    EXPECT_TRUE(Press(radio, 5, 5, {At(radio, 5, 5), At(radio, 5, 5, false)}));
+    EXPECT_EQ(command_->GetLongValue(), c.after);
+    EXPECT_EQ(host_->sent, c.sent ? std::vector<SInt32>{kBoxCommand} : std::vector<SInt32>{});
+    EXPECT_EQ(*boxes_, c.drawn);
+    delete radio;
+  }
+}
+
 TEST_F(CheckBoxTest, ADisabledOrUnboundBoxIgnoresClicks) {
   ProbeCheckBox* box = Make();
   command_->SetLongValue(nullptr, 1, 0);
