@@ -570,6 +570,8 @@ void VEngine::DisposeKeyboardMapping(void* mapping) {
 void VEngine::ShowTip(ConstStringPtr text, const Rect& frame, const Point* point) {
   HostParamBlock block;
   CopyPString(block.text, text);
+  // Without the tag the host shows the block's variable name instead.
+  block.pointer = SInt32('TIPS');
   Rect rect = frame;
   block.handleOrPtr = &rect;
   if (point) {

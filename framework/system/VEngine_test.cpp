@@ -308,6 +308,7 @@ TEST_F(VEngineTest, MoreHostCallsCarryTheirArguments) {
   const Point at = {5, 6};
   Framework().engine->ShowTip(P("tip"), frame, &at);
   EXPECT_EQ(S(seen.text), "tip");
+  EXPECT_EQ(SInt32(seen.pointer), SInt32('TIPS')) << "the host shows text only under this tag";
   EXPECT_EQ(seenRect.bottom, 30);
   EXPECT_EQ(seen.longs[1], SInt32('WHER'));
   EXPECT_EQ(seen.longs[2], at.h);
