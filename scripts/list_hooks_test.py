@@ -18,19 +18,20 @@ _loader.exec_module(list_hooks)
 
 HEADER = """#pragma once
 {comment}struct FooHooks {{
-  void (*bar)() = nullptr;
+  void (*bar)() = {value};
 }};
 FooHooks& FooCalls();
 """
 INSTALLER = "#include \"engine/Foo.h\"\nvoid Install() { FooCalls().bar = [] {}; }\n"
 
 
-def run_check(comment, installed=True, allowlist=""):
+def run_check(comment, installed=True, allowlist="", default=False):
     """The check's exit code and complaints for engine/Foo.h with that lead
     comment (lines without their "// "), installed by app/FooServices.cpp or
-    by nothing."""
+    by nothing, its member empty or with a default of its own."""
     files = {
-        "engine/Foo.h": HEADER.format(comment="".join(f"// {line}\n" for line in comment)),
+        "engine/Foo.h": HEADER.format(comment="".join(f"// {line}\n" for line in comment),
+                                      value="[] {}" if default else "nullptr"),
         "app/Other.cpp": "void Other() {}\n",
     }
     if installed:
@@ -51,12 +52,14 @@ def run_check(comment, installed=True, allowlist=""):
 
 TEST_SEAM = "FooHooks.bar test seam: tests count the calls (empty: nothing)\n"
 UNWIRED = "FooHooks.bar unwired: needs the forms (empty: nothing)\n"
+HERE = "FooHooks.bar to be made direct: only its default installs it\n"
 
 
 class LeadCommentTest(unittest.TestCase):
     def test_the_comment_must_name_an_installer_and_what_an_empty_member_does(self):
         cases = [
-            # (what the case shows, comment, installed, allow-list, complaint or None)
+            # (what the case shows, comment, installed, allow-list, complaint or None);
+            # the member has a default in its header where the allow-list is HERE.
             ("names its installer and what empty does",
              ["app/FooServices.cpp installs it. Empty: nothing."], True, "", None),
             ("the empty behaviour may read as null or unset",
@@ -82,10 +85,14 @@ class LeadCommentTest(unittest.TestCase):
              None),
             ("unwired, but claims tests only",
              ["Tests only. Empty: nothing."], False, UNWIRED, "\"installed nowhere\""),
+            ("only its default installs it, and it names its header",
+             ["The default in engine/Foo.h does nothing."], False, HERE, None),
+            ("only its default installs it, and it names no file",
+             ["The default does nothing."], False, HERE, "\"installed nowhere\""),
         ]
         for what, comment, installed, allowlist, complaint in cases:
             with self.subTest(what):
-                code, err = run_check(comment, installed, allowlist)
+                code, err = run_check(comment, installed, allowlist, default=allowlist == HERE)
                 if complaint is None:
                     self.assertEqual(code, 0, err)
                 else:
