@@ -339,7 +339,8 @@ using LockBitClearHook = void (*)(UInt8* bitmap, SInt32 bit);
 // finds a moved segment), engine/data/cache/CacheJournal.cpp the journal's interception of writes,
 // reads, checkpoints and the close, app/ServerStartup.cpp the scheduler's wait on and clearing of
 // in-use bits. Empty members are skipped: a missing segment stays missing, writes go straight to
-// the file, and the in-use bits are waited on and cleared by the data file's own loop.
+// the file, and the in-use bits are waited on and cleared by engine/data/DataInUseBitmaps.cpp's own
+// defaults.
 struct DataFileHooks {
   SegmentLocator locateSegment = nullptr;
   DataWriteInterceptor interceptWrite = nullptr;

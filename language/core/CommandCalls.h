@@ -74,8 +74,7 @@ bool LoadCommandSyntax();
 // --- The call.
 
 // The seam through which a call runs its routine: the dispatcher's ExecuteCommandByNumber, which
-// app/DispatcherServices.cpp installs at start-up (the dispatcher lies above the calls). Empty:
-// nothing runs.
+// app/DispatcherServices.cpp installs at start-up. Empty: nothing runs.
 struct BuiltinCommandHooks {
   void (*execute)(CommandSlot* slots, SInt16 count) = nullptr;
 };

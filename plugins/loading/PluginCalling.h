@@ -56,8 +56,8 @@ struct SavedGraphicsWorld {
   void* port = nullptr;
   void* device = nullptr;
 };
-// The graphics world saved and restored around a plug-in call (the drawing models sit above the
-// plug-in loader). app/HostServices.cpp installs both. Empty: nothing is saved or restored.
+// The graphics world saved and restored around a plug-in call. app/HostServices.cpp installs both.
+// Empty: nothing is saved or restored.
 struct PluginCallScreenHooks {
   SavedGraphicsWorld (*saveGraphicsWorld)() = nullptr;
   void (*restoreGraphicsWorld)(const SavedGraphicsWorld& world) = nullptr;

@@ -8,8 +8,8 @@
 
 #include "platform/MacTypes.h"
 
-// Where the engine shows an error message to the operator (the window layer lies above it).
-// app/StructureStartup.cpp installs it. Empty: nothing is shown.
+// Where the engine shows an error message to the operator. app/StructureStartup.cpp installs it.
+// Empty: nothing is shown.
 struct EngineErrorHooks {
   void (*showErrorMessage)(SInt16 kind, SInt16 code) = nullptr;
 };
