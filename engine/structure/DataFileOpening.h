@@ -32,10 +32,11 @@ enum PendingRestore : SInt16 {
 };
 
 // What the opening asks of the structure, the backup module and the operator.
-// ConnectStructureToDataFileOpening (app/StructureStartup.cpp) installs the structure's pairing,
-// sort-order and segment members; app/OpeningAnswers.cpp and app/OpeningChecks.cpp the questions,
-// alerts and table names; app/BackupRestoreServices.cpp the pending restore; app/DatabaseChoice.cpp
-// and app/DatabaseCreationServices.cpp the new data file's files; app/DatabaseOpening.cpp and
+// ConnectStructureToDataFileOpening (engine/structure/DataFileOpening.cpp), which
+// app/StructureStartup.cpp runs at start-up, installs the structure's pairing, sort-order and
+// segment members; app/OpeningAnswers.cpp and app/OpeningChecks.cpp the questions, alerts and table
+// names; app/BackupRestoreServices.cpp the pending restore; app/DatabaseChoice.cpp and
+// app/DatabaseCreationServices.cpp the new data file's files; app/DatabaseOpening.cpp and
 // engine/structure/DataFileChoice.cpp the checks before writing. A member starts as the default
 // written here, that of an opening without a structure to ask: pairing and sort order accepted, no
 // conversion allowed, no restore pending, no new segment; the comment of each says what it answers.
