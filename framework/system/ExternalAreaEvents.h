@@ -86,10 +86,9 @@ enum : size_t {
   kFormObjectTableNumber = 202,
 };
 
-// What area notification needs of the forms, appearance, plug-in host,
-// drawing and data layers. Unset hooks answer nothing (0, null, false), and
-// an unset sender sends nothing.
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// What area notification needs of the forms, appearance, plug-in host, drawing and data layers.
+// Installed nowhere yet: the headless server runs no form and window layer. Empty members answer
+// nothing (0, null, false), and an empty sender sends nothing.
 struct ExternalAreaHooks {
   // The object's font number, style and size.
   void (*objectText)(Handle object, SInt16* font, UInt8* style, SInt16* size) = nullptr;

@@ -153,9 +153,9 @@ struct DialogAreaParams {
   void** privateData = nullptr;             // address of the private data word
 };
 
-// The component view's event entry (a plug-in area frame), installed by the
-// subsystem that builds it; null: area frames receive no events.
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// The component view's event entry (a plug-in area frame), for the subsystem that builds it.
+// Installed nowhere yet: the headless server runs no form and window layer. Empty: area frames
+// receive no events.
 struct DialogAreaHooks {
   void (*handleEventRecord)(VObject* frame, DialogAreaParams* params) = nullptr;
 };
