@@ -188,7 +188,9 @@ class PlugInTest : public views::test::ViewsTest {
     AreaSetupRecord setup;
     setup.event = &event;
     setup.areaRect = &area;
-    static const unsigned char kName[] = "\x05" "vArea";
+    static const unsigned char kName[] =
+        "\x05"
+        "vArea";
     setup.areaName = kName;
     setup.areaSlot = &slot_;
     slot_ = nullptr;
@@ -229,7 +231,8 @@ TEST_F(PlugInTest, TheSetupRecordGivesTheAreaItsNumberPageFlagNameAndSize) {
     SInt32 height;
   } cases[] = {
       {"numbered init", kAreaKindInit, 5, 0, 3, 0x0301, 5, 3, true, "vArea", 60},
-      {"low 16 bits of the time", kAreaKindInit, 0x00070002, 0, 0, 0x0100, 2, 0, false, "vArea", 60},
+      {"low 16 bits of the time", kAreaKindInit, 0x00070002, 0, 0, 0x0100, 2, 0, false, "vArea",
+       60},
       {"time -1 gives no number", kAreaKindInit, 0xFFFFFFFF, 0, 3, 1, 0, -1, false, "", 61},
       {"time 0 gives no number", kAreaKindInit, 0, 0, 3, 1, 0, -1, false, "", 61},
       {"negative number: named, one pixel more", kAreaKindInit, 0xFFFE, 0, 2, 1, -2, 2, true,
@@ -455,9 +458,9 @@ TEST_F(PlugInTest, HoverDrawingFinishedAndModalMessages) {
   auto numbered = MakeInit(3, kArea);
   auto* frame = new TestFrame(numbered.get(), 5, 5, 30, 20);
   intptr_t cell = 0;
-  EXPECT_EQ(numbered->HandleMessage(nullptr, kFrameMsgQueryMouseOver,
-                                    reinterpret_cast<intptr_t>(&cell)),
-            1);
+  EXPECT_EQ(
+      numbered->HandleMessage(nullptr, kFrameMsgQueryMouseOver, reinterpret_cast<intptr_t>(&cell)),
+      1);
   EXPECT_EQ(cell, 0) << "no hover frame";
   EXPECT_EQ(numbered->HandleMessage(nullptr, kFrameMsgDrawSizeBox, 0), 1)
       << "a numbered area answers the drawing-finished message itself";
@@ -518,22 +521,86 @@ TEST_F(PlugInTest, EditCommandsFollowTheFocusedFrameAndTheHostsMenu) {
     SInt32 bits;
     const char *undo, *redo;
   } cases[] = {
-      {"undo from the frame", kEditBitUndo | kEditBitCopy, true, false, 0, {}, false,
-       kEditBitUndo | kEditBitCopy, "Undo", "Can't Redo"},
-      {"no undo", kEditBitCopy, true, false, 0, {}, false, kEditBitCopy, "Can't Undo",
+      {"undo from the frame",
+       kEditBitUndo | kEditBitCopy,
+       true,
+       false,
+       0,
+       {},
+       false,
+       kEditBitUndo | kEditBitCopy,
+       "Undo",
        "Can't Redo"},
-      {"redo from the frame", kEditBitRedo, true, false, 0, {}, false, kEditBitRedo, "Can't Undo",
+      {"no undo",
+       kEditBitCopy,
+       true,
+       false,
+       0,
+       {},
+       false,
+       kEditBitCopy,
+       "Can't Undo",
+       "Can't Redo"},
+      {"redo from the frame",
+       kEditBitRedo,
+       true,
+       false,
+       0,
+       {},
+       false,
+       kEditBitRedo,
+       "Can't Undo",
        "Redo"},
-      {"a frame without undo state: the component's", kEditBitUndo | kEditBitCut, false, true,
-       kEditBitRedo, {}, false, kEditBitCut | kEditBitRedo, "Can't Undo", "Redo"},
-      {"nobody's undo state", kEditBitUndo | kEditBitCut, false, false, kEditBitRedo, {}, false,
-       kEditBitCut, "Can't Undo", "Can't Redo"},
-      {"paste of an accepted flavour", kEditBitPaste, false, false, 0, {'TEXT'}, true,
-       kEditBitPaste, "Can't Undo", "Can't Redo"},
-      {"paste of a flavour not accepted", kEditBitPaste, false, false, 0, {'PICT'}, true, 0,
-       "Can't Undo", "Can't Redo"},
-      {"paste of an empty clipboard", kEditBitPaste, false, false, 0, {'TEXT'}, false, 0,
-       "Can't Undo", "Can't Redo"},
+      {"a frame without undo state: the component's",
+       kEditBitUndo | kEditBitCut,
+       false,
+       true,
+       kEditBitRedo,
+       {},
+       false,
+       kEditBitCut | kEditBitRedo,
+       "Can't Undo",
+       "Redo"},
+      {"nobody's undo state",
+       kEditBitUndo | kEditBitCut,
+       false,
+       false,
+       kEditBitRedo,
+       {},
+       false,
+       kEditBitCut,
+       "Can't Undo",
+       "Can't Redo"},
+      {"paste of an accepted flavour",
+       kEditBitPaste,
+       false,
+       false,
+       0,
+       {'TEXT'},
+       true,
+       kEditBitPaste,
+       "Can't Undo",
+       "Can't Redo"},
+      {"paste of a flavour not accepted",
+       kEditBitPaste,
+       false,
+       false,
+       0,
+       {'PICT'},
+       true,
+       0,
+       "Can't Undo",
+       "Can't Redo"},
+      {"paste of an empty clipboard",
+       kEditBitPaste,
+       false,
+       false,
+       0,
+       {'TEXT'},
+       false,
+       0,
+       "Can't Undo",
+       "Can't Redo"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
