@@ -152,8 +152,8 @@ TEST_F(DockViewTest, BarsOfABandMovePastTheBarsBeforeThem) {
        VRect(0, 50, 20, 60), 20, 50},
       {"left: a little into it, below", kToolBarLeft, 300, 200, VRect(0, 0, 20, 100),
        VRect(0, 90, 20, 60), 0, 101},
-      {"left: never in the last 30 pixels", kToolBarLeft, 300, 200,
-       VRect(0, 0, 20, 20), VRect(0, 190, 20, 60), 0, 170},
+      {"left: never in the last 30 pixels", kToolBarLeft, 300, 200, VRect(0, 0, 20, 20),
+       VRect(0, 190, 20, 60), 0, 170},
       {"right: far into it, left of it", kToolBarRight, 300, 200, VRect(0, 0, 20, 100),
        VRect(0, 50, 20, 60), 260, 50},
   };
@@ -208,8 +208,8 @@ TEST_F(DockViewTest, BarsKeepClearOfTheSizeBox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestDock* dock = MakeDock(300, 200, c.sizeBox ? static_cast<VView*>(sized.get()) : host_);
-    VFrame* bar = dock->AddBar(c.side, c.bar.GetLeft(), c.bar.GetTop(), c.bar.GetWidth(),
-                               c.bar.GetHeight());
+    VFrame* bar =
+        dock->AddBar(c.side, c.bar.GetLeft(), c.bar.GetTop(), c.bar.GetWidth(), c.bar.GetHeight());
     dock->Layout();
     EXPECT_EQ(bar->GetLeft(), c.left);
     EXPECT_EQ(bar->GetTop(), c.top);
