@@ -16,12 +16,16 @@
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
 
+// Sizes the database cache to the machine for the new database; a smaller
+// cache is logged and does not stop the creation.
+void SizeCacheForCreation();
+
 // The stages the creation runs through on others' services, which answer
 // success until their subsystems connect them.
 // Installed by app/BackupModuleServices.cpp.
 struct DatabaseCreationHooks {
   // Sizes the database cache; a smaller cache does not stop a creation.
-  void (*sizeCache)() = nullptr;
+  void (*sizeCache)() = &SizeCacheForCreation;
   // The services an opening brings up beside the database (plug-ins,
   // constants, help, looks, modules, XML, the resource commands, the
   // debugger's task switcher, tips); their failures do not stop a creation.

@@ -31,11 +31,14 @@ struct ServerFavourite {
   std::string address;
 };
 
+// Whether a network component of this key is registered: the TCP/IP
+// component is the only one the server has.
+bool TcpIpComponentOnly(SInt16 key);
+
 // Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct ServerConnectionHooks {
-  // Whether a network component of this key is registered. Default: the
-  // TCP/IP component only.
-  bool (*componentRegistered)(SInt16 key) = nullptr;
+  // Whether a network component of this key is registered.
+  bool (*componentRegistered)(SInt16 key) = &TcpIpComponentOnly;
 };
 ServerConnectionHooks& ConnectionDialogHooks();
 

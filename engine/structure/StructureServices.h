@@ -35,9 +35,6 @@ bool ConfirmWithUser(const std::string& message);
 // The services above as their owners install them; null keeps the default.
 // Installed by app/StructureStartup.cpp.
 struct StructureServiceHooks {
-  // Replaces the framework's listener registry (ResListeners.h), which
-  // hears every change by default.
-  ResourceListenerProc resourceListener = nullptr;
   NameEqualProc namesEqual = nullptr;
   ConfirmProc confirm = nullptr;
 };

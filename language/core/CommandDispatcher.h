@@ -20,6 +20,7 @@
 #include "language/core/LangValue.h"
 #include "language/core/MethodFrame.h"
 #include "platform/MacTypes.h"
+#include "shell/ProcessControl.h"
 
 namespace language {
 
@@ -100,7 +101,7 @@ MethodFrame* EmptyStaticFrame();
 // command lines go through DebugLog() (MethodCalls.h).
 // Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct CommandDispatchHooks {
-  void (*yieldIfSliceExpired)() = nullptr;  // null: shell::YieldIfSliceExpired
+  void (*yieldIfSliceExpired)() = &shell::YieldIfSliceExpired;
 };
 CommandDispatchHooks& CommandDispatchSeams();
 

@@ -36,6 +36,10 @@ void ReleaseObjectId(SInt32 id);
 void RememberDocumentFork(SInt16 reference);
 bool IsDocumentFork(SInt16 reference);
 
+// Whether the current user belongs to the group by the structure's users
+// and groups.
+bool CurrentUserInGroup(SInt16 group);
+
 // Seams for the owners not built yet. An empty member does what the comment
 // says.
 // Installed by app/DispatcherServices.cpp, app/LanguageCommandServices.cpp,
@@ -77,9 +81,8 @@ struct InlineCommandHooks {
   bool (*isValidUserId)(SInt32 id) = nullptr;
   // 144: releases the named semaphore the process holds; empty: nothing.
   void (*releaseSemaphore)(ConstStr255Param name) = nullptr;
-  // 62: group membership of the current user for operator 2062; empty: the
-  // structure's users and groups.
-  bool (*userBelongsToGroup)(SInt16 group) = nullptr;
+  // 62: group membership of the current user for operator 2062.
+  bool (*userBelongsToGroup)(SInt16 group) = &CurrentUserInGroup;
   // 151 and 440: the system beep and the menu bar's height; empty: no beep,
   // no menu bar.
   void (*beep)(SInt16 duration) = nullptr;

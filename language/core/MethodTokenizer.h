@@ -35,13 +35,15 @@ inline constexpr SInt16 kPluginRefIdLast = 14999;
 // Constant lists below this id are referred to by number, above by name.
 inline constexpr SInt16 kConstantRefIdLimit = 15000;
 
+// The default table structure's own number; 0 without one.
+SInt16 DefaultTableNumberOf(TableStructure* defaultTable);
+
 // What the tokenizer asks of the layers above it.
 // Installed by server/web/pages/PageRendering.cpp.
 struct MethodTokenizerHooks {
   // The running process's default table number, given to a field of the
-  // default table when keepTableZero is clear. Unset: the default table
-  // structure's own number.
-  SInt16 (*processDefaultTable)() = nullptr;
+  // default table (the structure passed) when keepTableZero is clear.
+  SInt16 (*processDefaultTable)(TableStructure* defaultTable) = &DefaultTableNumberOf;
   // Whether the running process is a web process tokenizing the expression
   // of a page template tag: methods with attribute bit 3 are hidden then.
   // Unset: never.

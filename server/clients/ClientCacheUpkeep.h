@@ -13,6 +13,7 @@
 
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
+#include "shell/ProcessControl.h"
 
 namespace server {
 
@@ -20,7 +21,7 @@ namespace server {
 struct ClientCacheUpkeepHooks {
   // Called after every file read for a signature and between the archive
   // writer's files, so other processes run during a long upkeep.
-  void (*yield)() = nullptr;  // null: shell::YieldIfSliceExpired
+  void (*yield)() = &shell::YieldIfSliceExpired;
 };
 ClientCacheUpkeepHooks& ClientCacheUpkeep();
 

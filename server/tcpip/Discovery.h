@@ -30,6 +30,7 @@
 #include <string>
 
 #include "platform/MacTypes.h"
+#include "platform/SystemInfo.h"
 #include "server/clients/NetComponentCallBlock.h"
 #include "server/tcpip/SocketLayer.h"
 #include "server/tcpip/TcpComponent.h"
@@ -72,8 +73,8 @@ void GetDiscoveryMachineName(char* name, SInt32 size);
 
 // Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct DiscoveryHooks {
-  // Replaces the system's host name (tests); false: none.
-  bool (*machineName)(std::string* out) = nullptr;
+  // The system's host name; false: none.
+  bool (*machineName)(std::string* out) = &platform::GetMachineName;
 };
 DiscoveryHooks& DiscoveryTestHooks();
 

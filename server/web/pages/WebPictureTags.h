@@ -29,12 +29,15 @@ namespace server {
 // count plus a random number, made positive; each call adds one; 0 becomes
 // 1.
 SInt32 NextUniqueNumber();
+// The tick count plus a random number, made positive: the counter's first
+// value.
+SInt32 TicksAndRandomSeed();
 // The seed source (tests inject it; empty: ticks plus Random()) and the
 // Base64 encoder of the data: URLs (the HTTP helpers' one, installed by
 // app/; empty: a picture variable outside a session shows no picture).
 // Installed by app/WebTemplateServices.cpp.
 struct WebPictureHooks {
-  SInt32 (*seed)() = nullptr;
+  SInt32 (*seed)() = &TicksAndRandomSeed;
   Handle (*encodeBase64)(Handle bytes) = nullptr;
 };
 WebPictureHooks& WebPictures();

@@ -25,6 +25,7 @@
 #include "framework/core/VObject.h"
 #include "platform/Clock.h"
 #include "platform/MacTypes.h"
+#include "shell/ProcessControl.h"
 
 namespace server {
 
@@ -218,9 +219,8 @@ struct WebRequestHooks {
   // plug-in); when null the connection's component is called.
   OSErr (*receive)(SInt32 connection, void* buffer, SInt32* length) = nullptr;
   OSErr (*send)(SInt32 connection, const void* data, SInt32 length) = nullptr;
-  // Gives way to other processes between blocks of a large reply; null:
-  // shell::YieldIfSliceExpired.
-  void (*yield)() = nullptr;
+  // Gives way to other processes between blocks of a large reply.
+  void (*yield)() = &shell::YieldIfSliceExpired;
   // Renders an HTML, XML or XSL text with its template tags into a new
   // handle (the page renderer installs it); null: the text goes as it is.
   Handle (*rewritePageUrls)(Handle page) = nullptr;

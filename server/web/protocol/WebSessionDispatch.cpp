@@ -128,24 +128,6 @@ std::string SessionName(SInt32 key) {
   return name;
 }
 
-// The session's start as the web methods make it: the opener's Basic
-// credentials checked, the token the session's, the web-connection method
-// run with the six parameters.
-bool StartSessionWithWebMethods(WebTaskFields& opener, const std::string& url, Handle parameters,
-                                SInt16 count) {
-  std::string user, password;
-  if (opener.context != nullptr) {
-    user = opener.context->GetUserName();
-    password = opener.context->GetPassword();
-  }
-  VSecurityToken* token = nullptr;
-  if (!CheckWebAuthentication(user, password, parameters, count, &token)) return false;
-  RunAsAcceptedUser(token);
-  if (token != nullptr) token->Release();
-  (void)RunWebConnectionMethod(url, parameters, count);
-  return true;
-}
-
 SInt16 HandToSession(WebSession& s, SInt16 command) {
   return HandSessionCommand(s, command) ? 0 : SInt16(-1);
 }
@@ -174,6 +156,21 @@ void NoteSessionRefusalOf(SInt32 address) {
 }
 
 }  // namespace
+
+bool StartSessionWithWebMethods(WebTaskFields& opener, const std::string& url, Handle parameters,
+                                SInt16 count) {
+  std::string user, password;
+  if (opener.context != nullptr) {
+    user = opener.context->GetUserName();
+    password = opener.context->GetPassword();
+  }
+  VSecurityToken* token = nullptr;
+  if (!CheckWebAuthentication(user, password, parameters, count, &token)) return false;
+  RunAsAcceptedUser(token);
+  if (token != nullptr) token->Release();
+  (void)RunWebConnectionMethod(url, parameters, count);
+  return true;
+}
 
 WebSession* ServedSession() {
   WebTaskFields* web = CurrentWebFields();
@@ -254,12 +251,10 @@ void RunSessionProcess(WebSession* session, std::string url, Handle parameters, 
     session->started = 0;
     return;
   }
-  const auto start = CurrentWebSessionHooks().startSession;
   WebTaskFields* opener = session->holderFields;
   bool accepted = false;
   if (opener != nullptr)
-    accepted = start != nullptr ? start(*opener, url, parameters, count)
-                                : StartSessionWithWebMethods(*opener, url, parameters, count);
+    accepted = CurrentWebSessionHooks().startSession(*opener, url, parameters, count);
   DisposeWebMethodParameters(parameters);
   if (!accepted) {
     session->startFailed = true;
