@@ -30,22 +30,6 @@ enum DatabaseAnswer : SInt16 {
   kDatabaseCreate = 3,
 };
 
-// The services of other subsystems the choice calls; each does nothing
-// until its subsystem connects it.
-// Installed by app/BackupModuleServices.cpp, app/BackupRestoreServices.cpp.
-struct DatabaseChoiceHooks {
-  // The database a restore asked to reopen, with its create flag, taken
-  // (and forgotten) by a later call of ChooseAndOpenDatabase.
-  std::optional<FSRef> (*takeDatabaseToReopen)(bool* create) = [](bool*) {
-    return std::optional<FSRef>();
-  };
-  // The date and time of the last restore, cleared before the question.
-  void (*clearRestoreDateTime)() = [] {};
-  // The backup scheduler, armed once a database is open.
-  void (*armBackupScheduler)() = [] {};
-};
-DatabaseChoiceHooks& CurrentDatabaseChoiceHooks();
-
 // The command line the choice answers from; the listener sets it before the
 // first call.
 void SetDatabaseChoiceCommandLine(const ServerOptions& options);

@@ -42,7 +42,9 @@ int RunServerSession(const ServerOptions& options);
 // Installed by app/BackupModuleServices.cpp, app/DatabaseParameterServices.cpp.
 struct ServerSessionHooks {
   // Called in the listener once the database is open and the privileges are
-  // dropped, before the server is published and the start-up method runs.
+  // dropped, before the opening's last steps (OpeningSteps.h), the server's
+  // publication and the start-up method. The session tests start their
+  // driver here; empty: nothing.
   void (*databaseOpened)() = nullptr;
 };
 ServerSessionHooks& CurrentServerSessionHooks();
