@@ -25,6 +25,8 @@
 #include <string>
 
 #include "platform/MacTypes.h"
+#include "server/clients/ClientReplies.h"
+#include "server/clients/NetComponentHost.h"
 
 namespace app {
 
@@ -92,20 +94,26 @@ inline constexpr const char* kShutdownCancelButton = "bCancel";
 inline constexpr const char* kShutdownWindowName = "Shutting Down Server";
 inline constexpr SInt32 kShutdownCancelItem = 1;
 
+// What the shut-down reads of the running server (ShutdownServices.cpp):
+// whether a process holds an exclusive transaction, and whether a database
+// is open.
+bool ExclusiveTransactionHeld();
+bool ServedDatabaseOpen();
+
 // Installed by app/ClientReplyServices.cpp, app/ShutdownServices.cpp.
 struct ServerShutdownHooks {
   // Connection groups that count as clients, the server's own group
   // included: groups whose first process has ended or is a background
   // process do not count. 1 means no client is connected.
-  SInt32 (*countClientGroups)() = [] { return SInt32(1); };
+  SInt32 (*countClientGroups)() = &server::CountConnectedClientGroups;
   // Tells every network component that the server goes down (true) or that
   // the shut-down was cancelled (false).
-  void (*notifyComponents)(bool goingDown) = [](bool) {};
+  void (*notifyComponents)(bool goingDown) = &server::NotifyNetComponentShutdown;
   // Whether a process holds the server through an exclusive transaction
   // (the quit is then refused).
-  bool (*exclusiveTransaction)() = [] { return false; };
+  bool (*exclusiveTransaction)() = &ExclusiveTransactionHeld;
   // Whether a database is open (without one the mode is 0: nothing to wait for).
-  bool (*databaseOpen)() = [] { return true; };
+  bool (*databaseOpen)() = &ServedDatabaseOpen;
 };
 ServerShutdownHooks& CurrentServerShutdownHooks();
 

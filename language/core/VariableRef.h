@@ -45,9 +45,14 @@ struct VariableRef {
 // (RaiseArgumentError); outside any method frame nothing is recorded.
 void RaiseLineError(SInt16 code);
 
+// Set while the element checks answer undefined quietly instead of raising
+// (StQuietElementErrors, WatchTexts.h).
+bool& ElementErrorsQuiet();
+
 // Installed by language/core/WatchTexts.cpp.
 struct VariableRefHooks {
-  // Where the element checks raise their errors; tests replace it.
+  // Where the element checks raise their errors (unless they are quiet);
+  // tests replace it.
   void (*raiseError)(SInt16 code) = &RaiseLineError;
 };
 VariableRefHooks& VariableRefErrorHooks();

@@ -39,7 +39,7 @@ inline constexpr OSType kNativeProcedureTag = 'MACH';
 // What 170 and 171 install, for the web server to take over. Each call
 // replaces all of its selector's hooks at once; they stay until replaced.
 // Installed by plugins/host/RegistrySelectors.cpp.
-struct ReplacementWebHooks {
+struct ReplacementWebLayer {
   // The replacement network layer, in the order of its slots; polled is
   // the one the main loop polls (the block's pointer).
   void* network[5] = {};
@@ -50,7 +50,7 @@ struct ReplacementWebHooks {
   // The filters get the bytes unconverted.
   UInt16 raw = 0;
 };
-ReplacementWebHooks& InstalledWebHooks();
+ReplacementWebLayer& InstalledWebLayer();
 
 // The program's version word that 56 answers (its low 16 bits the version).
 inline constexpr UInt32 kHostVersionWord = 0xF0010805u;

@@ -39,9 +39,13 @@ class Security {
   virtual bool SecureWebListenerEnabled() = 0;
 };
 
+// The loaded SSL bundle's `Security` object; null while none is loaded
+// (SslBundle.cpp).
+Security* LoadedSslSecurity();
+
 // Installed by LoadSslBundle (server/clients/SslBundle.h).
 struct SslBundleHooks {
-  Security* (*security)() = nullptr;
+  Security* (*security)() = &LoadedSslSecurity;
 };
 SslBundleHooks& SslBundle();
 

@@ -30,15 +30,19 @@ struct WebTaskFields;
 // The language's abort code, which a closed session leaves.
 inline constexpr SInt16 kWebWaitAborted = -1000;
 
+// Runs project method `method` with `count` parameters (`parameters` holds
+// count + 1 values, $0 first; may be null): its code is loaded and called on
+// the process's call chain.
+void RunSessionProjectMethod(SInt16 method, SInt16 count, Handle parameters);
+// Stores one posted value into a process variable (AssignFormVariable).
+void AssignPostedValue(const std::string& name, const std::string& value);
+
 // Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct WebFormHooks {
-  // Runs project method `method` with `count` parameters (`parameters`
-  // holds count + 1 values, $0 first; may be null). Null: the method's code
-  // is loaded and called on the process's call chain.
-  void (*runMethod)(SInt16 method, SInt16 count, Handle parameters) = nullptr;
-  // Stores one posted value into a process variable. Null: the web
-  // methods' AssignFormVariable.
-  void (*assignVariable)(const std::string& name, const std::string& value) = nullptr;
+  // Runs a project method of the session (its parameters as above).
+  void (*runMethod)(SInt16 method, SInt16 count, Handle parameters) = &RunSessionProjectMethod;
+  // Stores one posted value into a process variable.
+  void (*assignVariable)(const std::string& name, const std::string& value) = &AssignPostedValue;
   // The form pages: render the reply (head and page) of the shown form, or
   // of its display-selection page, into the buffer, which goes out as it is.
   // Null: nothing is rendered.

@@ -25,6 +25,7 @@
 #include "framework/core/VObject.h"
 #include "platform/Clock.h"
 #include "platform/MacTypes.h"
+#include "server/web/protocol/WebSessions.h"
 #include "shell/ProcessControl.h"
 
 namespace server {
@@ -214,7 +215,7 @@ class VWebContext : public VObject {
 // server/web/protocol/WebSessionDispatch.cpp.
 struct WebRequestHooks {
   // The live process whose session key is `key` (its number), 0 none.
-  SInt32 (*findSessionProcess)(SInt32 key) = nullptr;
+  SInt32 (*findSessionProcess)(SInt32 key) = &FindSessionProcess;
   // A replacement network layer's receive and send (installed by a
   // plug-in); when null the connection's component is called.
   OSErr (*receive)(SInt32 connection, void* buffer, SInt32* length) = nullptr;

@@ -672,9 +672,19 @@ SInt16 CloseSessionProcess(WebTaskFields& web, WebSession& session) {
   return 0;
 }
 
+bool SessionVariableValue(ConstStr255Param name, UInt8 scope, LangValue* out) {
+  const WebSession* s = ServedSession();
+  shell::taskuser* owner = s != nullptr ? shell::GetContextAt(s->process) : nullptr;
+  if (owner == nullptr) return false;
+  const LentProcessVariables lent(owner);
+  LangValue shared;
+  GetVariableByName(scope, name, &shared, 0);
+  CopyValue(&shared, out);
+  return out->type != kUndefinedType;
+}
+
 void InstallWebSessions() {
   RegisterWebSessionSettingKeys();
-  CurrentWebRequestHooks().findSessionProcess = FindSessionProcess;
   CurrentWebMethodHooks().startSession = StartSessionProcess;
   PageRendering().currentSession = [](PageSession* out) {
     WebTaskFields* web = CurrentWebFields();
@@ -702,18 +712,6 @@ void InstallWebSessions() {
     return owner != nullptr ? new LentProcessVariables(owner) : nullptr;
   };
   TemplateTags().leaveSession = [](void* lent) { delete static_cast<LentProcessVariables*>(lent); };
-  // A picture variable of the session, read with the session's variables.
-  SessionPictures().sessionVariable = [](ConstStr255Param name, UInt8 scope, LangValue* out) {
-    const WebSession* s = ServedSession();
-    shell::taskuser* owner = s != nullptr ? shell::GetContextAt(s->process) : nullptr;
-    if (owner == nullptr) return false;
-    const LentProcessVariables lent(owner);
-    LangValue shared;
-    GetVariableByName(scope, name, &shared, 0);
-    CopyValue(&shared, out);
-    return out->type != kUndefinedType;
-  };
-  SessionPictures().sessionFieldPicture = &SessionRecordFieldPicture;
   PageRendering().setSessionPageFolder = [](const WebFolder& folder) {
     const WebSession* s = ServedSession();
     shell::taskuser* owner = s != nullptr ? shell::GetContextAt(s->process) : nullptr;
