@@ -1,8 +1,7 @@
 #include "app/BackupModuleServices.h"
 
-#include "app/DatabaseChoice.h"
 #include "app/MethodRunner.h"
-#include "app/ServerSession.h"
+#include "app/OpeningSteps.h"
 #include "backup/engine/BackupEngine.h"
 #include "backup/engine/BackupModule.h"
 #include "backup/engine/BackupRequests.h"
@@ -18,7 +17,8 @@ namespace app {
 
 namespace {
 
-void (*gOpenedBefore)() = nullptr;
+// Whether InstallBackupModule ran (and RemoveBackupModule did not since).
+bool gModuleInstalled = false;
 void (*gCreationEndBefore)(bool) = nullptr;
 
 // The settings and the journal of the database just opened or created.
@@ -26,11 +26,6 @@ void TakeBackupModule() {
   IgnoreError(InitBackupModule(true), "a missing or damaged Backup.xml gives the defaults");
   OpenBackupJournal();
   ClearInterruptedBackup();
-}
-
-void BackupAfterOpening() {
-  if (gOpenedBefore != nullptr) gOpenedBefore();
-  TakeBackupModule();
 }
 
 void BackupAfterCreation(bool databaseOpen) {
@@ -67,6 +62,10 @@ SInt32 RunBackupDatabaseMethod(SInt16 kind, const SInt32* parameter) {
 
 }  // namespace
 
+void ArmBackupSchedulerOfModule() {
+  if (gModuleInstalled) ArmBackupScheduler();
+}
+
 void InstallBackupModule() {
   BackupEngineHooks().runDatabaseMethod = RunBackupDatabaseMethod;
   // A Backup.xml made with its defaults at creation comes with a log file.
@@ -77,12 +76,11 @@ void InstallBackupModule() {
   InstallBackupRequestSeam();
   BackupRequestServices().openDatabaseLogFileMode = AskLogFileMode;
   FlushHooks().backupStartRule = BackupStartRule;
-  CurrentDatabaseChoiceHooks().armBackupScheduler = [] { ArmBackupScheduler(); };
-  void (*&opened)() = CurrentServerSessionHooks().databaseOpened;
-  if (opened != BackupAfterOpening) {
-    gOpenedBefore = opened;
-    opened = BackupAfterOpening;
-  }
+  gModuleInstalled = true;
+  SetOpeningStep(OpeningStep::kTakeBackupModule, [] {
+    TakeBackupModule();
+    return OSErr(noErr);
+  });
   void (*&created)(bool) = CreationHooks().endOfCallServices;
   if (created != BackupAfterCreation) {
     gCreationEndBefore = created;
@@ -96,12 +94,10 @@ void RemoveBackupModule() {
   BackupHooks().openLogFile = nullptr;
   BackupRequestServices() = BackupRequestHooks{};
   FlushHooks().backupStartRule = nullptr;
-  CurrentDatabaseChoiceHooks().armBackupScheduler = [] {};
-  if (CurrentServerSessionHooks().databaseOpened == BackupAfterOpening)
-    CurrentServerSessionHooks().databaseOpened = gOpenedBefore;
+  gModuleInstalled = false;
+  SetOpeningStep(OpeningStep::kTakeBackupModule, nullptr);
   if (CreationHooks().endOfCallServices == BackupAfterCreation)
     CreationHooks().endOfCallServices = gCreationEndBefore;
-  gOpenedBefore = nullptr;
   gCreationEndBefore = nullptr;
 }
 

@@ -6,6 +6,10 @@
 
 namespace app {
 
+// Arms the backup scheduler once a database is open, while the module is
+// installed.
+void ArmBackupSchedulerOfModule();
+
 // Safe to call more than once.
 void InstallBackupModule();
 // Undoes the hooks (the server's end, tests); the module's objects go with

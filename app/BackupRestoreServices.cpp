@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/DatabaseChoice.h"
 #include "backup/dialogs/BackupDialogs.h"
 #include "backup/dialogs/BackupProgressDisplay.h"
 #include "backup/engine/BackupJournal.h"
@@ -18,6 +17,9 @@
 
 namespace app {
 namespace {
+
+// Whether InstallBackupRestore ran (and RemoveBackupRestore did not since).
+bool gRestoreInstalled = false;
 
 BackupMoment gIntegrationStart;
 
@@ -117,20 +119,6 @@ void NewLogInsteadOfIntegration() {
                 "the journal reports its own failure; the new log is made");
 }
 
-// The database a rollback asked to open again, with its data file named so
-// that the opening puts the rollback's files in place first.
-std::optional<FSRef> TakeDatabaseToReopen(bool* create) {
-  BackupRestoreState& restore = BackupRestore();
-  const std::optional<FSRef> structure = RefOfPath(restore.reopenStructurePath);
-  const std::optional<FSRef> data = RefOfPath(restore.reopenDataPath);
-  restore.reopenStructurePath.clear();
-  restore.reopenDataPath.clear();
-  if (!structure || !data) return std::nullopt;
-  *create = false;
-  DataFileChoiceServices().namedDataFile = *data;
-  return structure;
-}
-
 RestoreInsteadOfOpening gRestoreGivenAsDataFile;
 
 void RestoreFromBackup(const FSRef& archive) {
@@ -144,6 +132,27 @@ void RestoreFromBackup(const FSRef& archive) {
 }
 
 }  // namespace
+
+// The database a rollback asked to open again, with its data file named so
+// that the opening puts the rollback's files in place first.
+std::optional<FSRef> TakeDatabaseToReopen(bool* create) {
+  if (!gRestoreInstalled) return std::nullopt;
+  BackupRestoreState& restore = BackupRestore();
+  const std::optional<FSRef> structure = RefOfPath(restore.reopenStructurePath);
+  const std::optional<FSRef> data = RefOfPath(restore.reopenDataPath);
+  restore.reopenStructurePath.clear();
+  restore.reopenDataPath.clear();
+  if (!structure || !data) return std::nullopt;
+  *create = false;
+  DataFileChoiceServices().namedDataFile = *data;
+  return structure;
+}
+
+void ClearRestoreDateTime() {
+  if (!gRestoreInstalled) return;
+  BackupModule().lastRestoreDate = DateRecord{};
+  BackupModule().lastRestoreTime = 0;
+}
 
 const RestoreInsteadOfOpening& RestoreGivenAsDataFile() { return gRestoreGivenAsDataFile; }
 
@@ -169,11 +178,7 @@ void InstallBackupRestore() {
                    file.posixPath.c_str(), suffix.c_str());
   };
   choice.restoreFromBackup = RestoreFromBackup;
-  CurrentDatabaseChoiceHooks().takeDatabaseToReopen = TakeDatabaseToReopen;
-  CurrentDatabaseChoiceHooks().clearRestoreDateTime = [] {
-    BackupModule().lastRestoreDate = DateRecord{};
-    BackupModule().lastRestoreTime = 0;
-  };
+  gRestoreInstalled = true;
   LogOpeningHooks& log = LogOpeningAnswers();
   log.integrateWithoutAsking = IntegrateWithoutAsking;
   log.integrationStarting = IntegrationStarting;
@@ -199,9 +204,7 @@ void RemoveBackupRestore() {
   choice.currentLogFile = defaults.currentLogFile;
   choice.noteRollback = defaults.noteRollback;
   choice.restoreFromBackup = nullptr;
-  const DatabaseChoiceHooks choiceDefaults;
-  CurrentDatabaseChoiceHooks().takeDatabaseToReopen = choiceDefaults.takeDatabaseToReopen;
-  CurrentDatabaseChoiceHooks().clearRestoreDateTime = choiceDefaults.clearRestoreDateTime;
+  gRestoreInstalled = false;
   LogOpeningHooks& log = LogOpeningAnswers();
   log.integrateWithoutAsking = nullptr;
   log.integrationStarting = nullptr;

@@ -6,8 +6,10 @@
 // the progress of backups and restores.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "platform/Files.h"
 #include "platform/MacTypes.h"
 
 namespace app {
@@ -23,6 +25,14 @@ struct RestoreInsteadOfOpening {
   std::string folder;
 };
 const RestoreInsteadOfOpening& RestoreGivenAsDataFile();
+
+// The database a rollback asked to open again, with its create flag, taken
+// (and forgotten) by a later choice of the database; none while the
+// restores are not installed.
+std::optional<FSRef> TakeDatabaseToReopen(bool* create);
+// Clears the date and time of the last restore (while the restores are
+// installed), before the choice asks for a database.
+void ClearRestoreDateTime();
 
 // Safe to call more than once.
 void InstallBackupRestore();

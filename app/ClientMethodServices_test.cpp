@@ -108,7 +108,7 @@ class ClientMethodServicesTest : public server::test::ClientProcessFixture {
     gWindowsOfMethods.clear();
     shell::InitWindowList();
     structure_.Open();
-    language::MethodCallSeams().interpretedRunnerForTests = RunConnectionMethodLines;
+    language::MethodCallSeams().interpretedRunner = RunConnectionMethodLines;
     InstallClientMethodServices();
   }
   void TearDown() override {

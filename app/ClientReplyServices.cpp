@@ -1,6 +1,5 @@
 #include "app/ClientReplyServices.h"
 
-#include "app/ServerShutdown.h"
 #include "engine/index/jobs/IndexJobs.h"
 #include "server/clients/ClientReplies.h"
 #include "server/clients/RequestDispatcher.h"
@@ -18,7 +17,6 @@ void InstallClientReplyServices() {
   // An index attached to or detached from a field changes the table's
   // field definitions, which every client workstation reloads.
   IndexJobHooks().structureChanged = server::NotifyTableStructureChanged;
-  CurrentServerShutdownHooks().countClientGroups = server::CountConnectedClientGroups;
 }
 
 }  // namespace app

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "app/BackupModuleServices.h"
+#include "app/BackupRestoreServices.h"
 #include "app/DatabaseOpening.h"
 #include "app/SecurityServices.h"
 #include "engine/data/DataFile.h"
@@ -121,11 +123,6 @@ void NoteNothingOpened() {
 
 }  // namespace
 
-DatabaseChoiceHooks& CurrentDatabaseChoiceHooks() {
-  static DatabaseChoiceHooks hooks;
-  return hooks;
-}
-
 void SetDatabaseChoiceCommandLine(const ServerOptions& options) {
   DatabaseChoiceState& c = Choice();
   c = DatabaseChoiceState{};
@@ -240,7 +237,6 @@ DatabaseAnswer AskForDatabase(FSRef* structure, bool* create, SInt16 mode) {
 
 bool ChooseAndOpenDatabase() {
   DatabaseChoiceState& c = Choice();
-  DatabaseChoiceHooks& hooks = CurrentDatabaseChoiceHooks();
   ++c.calls;
   c.failed = false;
   c.served.clear();
@@ -252,7 +248,7 @@ bool ChooseAndOpenDatabase() {
     found = TakeStartupDocument(&structure);
     // A document that was there but is not a database ends the opening.
     if (!found && !OpeningRefusal().empty()) return false;
-  } else if (std::optional<FSRef> reopen = hooks.takeDatabaseToReopen(&create)) {
+  } else if (std::optional<FSRef> reopen = TakeDatabaseToReopen(&create)) {
     structure = *reopen;
     found = true;
   }
@@ -263,7 +259,7 @@ bool ChooseAndOpenDatabase() {
       OpenChosen(structure);
     if (DatabaseIsOpen() && VSecurityManager::CurrentProcessToken() == nullptr) c.failed = true;
   } else {
-    hooks.clearRestoreDateTime();
+    ClearRestoreDateTime();
     do {
       FSRef chosen;
       const DatabaseAnswer answer = AskForDatabase(&chosen, &create, 0);
@@ -277,7 +273,7 @@ bool ChooseAndOpenDatabase() {
     } while (!DatabaseIsOpen() && !c.failed);
   }
   if (DatabaseIsOpen()) {
-    hooks.armBackupScheduler();
+    ArmBackupSchedulerOfModule();
   } else {
     NoteNothingOpened();
   }

@@ -30,23 +30,6 @@ enum DatabaseAnswer : SInt16 {
   kDatabaseCreate = 3,
 };
 
-// The backup module's part of the choice of a database. app/BackupRestoreServices.cpp and
-// app/BackupModuleServices.cpp fill them as the module is installed and put the defaults back as it
-// is removed. The defaults, those of a server without the module: no database to reopen, nothing to
-// clear, no scheduler to arm.
-struct DatabaseChoiceHooks {
-  // The database a restore asked to reopen, with its create flag, taken
-  // (and forgotten) by a later call of ChooseAndOpenDatabase.
-  std::optional<FSRef> (*takeDatabaseToReopen)(bool* create) = [](bool*) {
-    return std::optional<FSRef>();
-  };
-  // The date and time of the last restore, cleared before the question.
-  void (*clearRestoreDateTime)() = [] {};
-  // The backup scheduler, armed once a database is open.
-  void (*armBackupScheduler)() = [] {};
-};
-DatabaseChoiceHooks& CurrentDatabaseChoiceHooks();
-
 // The command line the choice answers from; the listener sets it before the
 // first call.
 void SetDatabaseChoiceCommandLine(const ServerOptions& options);

@@ -72,7 +72,7 @@ class DatabaseMethodServicesTest : public shell::test::SchedulerFixture {
     gRuns = &runs_;
     structure_.Open();
     InstallDatabaseMethodServices();
-    language::MethodCallSeams().interpretedRunnerForTests = RecordRun;
+    language::MethodCallSeams().interpretedRunner = RecordRun;
   }
   void TearDown() override {
     RemoveDatabaseMethodServices();

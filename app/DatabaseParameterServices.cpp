@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ServerSession.h"
+#include "app/OpeningSteps.h"
 #include "engine/data/records/TableState.h"
 #include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/PrefResources.h"
@@ -98,9 +98,6 @@ void GiveAddressListToNetwork(char** list, SInt32 count) {
                    int(patterns.size()));
 }
 
-// What ran at the opening before these were connected (another part's step).
-void (*gOpenedBefore)() = nullptr;
-
 // The running process's client connection on the built-in component, whose
 // option 'ndel' the no-delay selector reads and sets; 0 when the process
 // serves no connection of that component.
@@ -128,10 +125,10 @@ void SetNoDelayOfRunningConnection(SInt32 value) {
 // Once the database is open: the scheduler runs with the structure's
 // settings ('schd' 2, written with preset 1 when it has none) and the network
 // components get the client address list.
-void TakeDatabaseSettings() {
-  if (gOpenedBefore) gOpenedBefore();
+OSErr TakeDatabaseSettings() {
   IgnoreError(shell::LoadSchedulerSettings(), "without settings preset 1 runs and is written");
   IgnoreError(HandAddressListToNetwork(), "without a list the components take every address");
+  return noErr;
 }
 
 }  // namespace
@@ -155,11 +152,7 @@ void ConnectDatabaseParameters() {
   shell::ShellServices& services = shell::CurrentShellServices();
   services.addPseudoResource = AddStructureBlock;
   services.saveStructurePreferences = TouchStructurePrefsResource;
-  void (*&opened)() = CurrentServerSessionHooks().databaseOpened;
-  if (opened != TakeDatabaseSettings) {
-    gOpenedBefore = opened;
-    opened = TakeDatabaseSettings;
-  }
+  SetOpeningStep(OpeningStep::kTakeDatabaseSettings, TakeDatabaseSettings);
   plugins::SetHostSelector(kHostSelDatabaseTimeout, ServeDatabaseTimeout);
   plugins::SetHostSelector(kHostSelServerConnection, ServeServerChoice);
 }
@@ -167,9 +160,7 @@ void ConnectDatabaseParameters() {
 void DisconnectDatabaseParameters() {
   ParameterHooks() = DatabaseParameterHooks{};
   ServerPublicationHooks() = PublicationHooks{};
-  if (CurrentServerSessionHooks().databaseOpened == TakeDatabaseSettings)
-    CurrentServerSessionHooks().databaseOpened = gOpenedBefore;
-  gOpenedBefore = nullptr;
+  SetOpeningStep(OpeningStep::kTakeDatabaseSettings, nullptr);
   shell::CurrentShellServices().addPseudoResource = nullptr;
   shell::CurrentShellServices().saveStructurePreferences = nullptr;
   plugins::SetHostSelector(kHostSelDatabaseTimeout, nullptr);

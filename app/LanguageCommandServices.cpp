@@ -75,8 +75,6 @@ void InstallLanguageCommands() {
   // PLAY SOUND looks for its sound from the language's resource file.
   language::commands::SoundHooks().useCurrentResourceFile =
       &language::commands::UseCurrentResourceFile;
-  // The serial channel goes through the serial driver.
-  language::commands::UseSerialDriver();
   // The dispatcher's tool bar commands and window drag act on the screen
   // models.
   language::InlineCommandSeams().showToolBar = &shell::ShowToolBarDialog;

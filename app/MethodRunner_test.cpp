@@ -125,7 +125,7 @@ class MethodRunnerTest : public shell::test::SchedulerFixture {
     gRunnerRuns = &runs_;
     gRunnerRaise = 0;
     structure_.Open();
-    language::MethodCallSeams().interpretedRunnerForTests = RecordRunnerRun;
+    language::MethodCallSeams().interpretedRunner = RecordRunnerRun;
   }
   void TearDown() override {
     language::ProjectMethodList() = language::ProjectMethodListState{};

@@ -35,8 +35,14 @@ enum class OpeningStep {
   kLoadBreakAndCatchLists,
   // Then the tips the designer stored in the structure.
   kCreateDesignTips,
-  // Last, once the server runs with the privileges it was asked to drop:
-  // the web server, when the database starts it as it opens. Its failure
+  // Once the server runs with the privileges it was asked to drop, before
+  // it is published: the structure's scheduler settings and the network
+  // components' client address list.
+  kTakeDatabaseSettings,
+  // Then the backup module's settings and journal, and what an interrupted
+  // backup left.
+  kTakeBackupModule,
+  // Last: the web server, when the database starts it as it opens. Its failure
   // is logged and leaves the opening as it is.
   kStartWebServer,
   kCount

@@ -459,6 +459,8 @@ void ListenerProcess() {
   server::SignalServerActivity(1);
 
   if (auto& opened = CurrentServerSessionHooks().databaseOpened) opened();
+  (void)RunOpeningStep(OpeningStep::kTakeDatabaseSettings);
+  (void)RunOpeningStep(OpeningStep::kTakeBackupModule);
   (void)RunOpeningStep(OpeningStep::kStartWebServer);
 
   server::LastNetworkError = 0;

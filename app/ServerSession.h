@@ -38,11 +38,14 @@ struct ServerOptions {
 // quit ran without its phases, QuitApplication(0)).
 int RunServerSession(const ServerOptions& options);
 
-// Where the later parts of the opening join the listener: app/BackupModuleServices.cpp and
-// app/DatabaseParameterServices.cpp chain their steps here. Empty: nothing more runs at that point.
+// A step the session tests put in the listener once the database is open. Tests only: the
+// opening's own later steps are numbered in app/OpeningSteps.h. Empty: nothing more runs at that
+// point.
 struct ServerSessionHooks {
   // Called in the listener once the database is open and the privileges are
-  // dropped, before the server is published and the start-up method runs.
+  // dropped, before the opening's last steps (OpeningSteps.h), the server's
+  // publication and the start-up method. The session tests start their
+  // driver here; empty: nothing.
   void (*databaseOpened)() = nullptr;
 };
 ServerSessionHooks& CurrentServerSessionHooks();

@@ -25,6 +25,8 @@
 #include <string>
 
 #include "platform/MacTypes.h"
+#include "server/clients/ClientReplies.h"
+#include "server/clients/NetComponentHost.h"
 
 namespace app {
 
@@ -92,23 +94,29 @@ inline constexpr const char* kShutdownCancelButton = "bCancel";
 inline constexpr const char* kShutdownWindowName = "Shutting Down Server";
 inline constexpr SInt32 kShutdownCancelItem = 1;
 
-// What the shut-down needs of the client groups, the components and the database.
-// app/ClientReplyServices.cpp installs countClientGroups, app/ShutdownServices.cpp the rest; the
-// shut-down tests answer for what they cannot connect. The defaults here: no client connected, no
-// component told, no exclusive transaction, a database open.
+// What the shut-down reads of the running server (ShutdownServices.cpp):
+// whether a process holds an exclusive transaction, and whether a database
+// is open.
+bool ExclusiveTransactionHeld();
+bool ServedDatabaseOpen();
+
+// What the shut-down needs of the client groups, the components and the database. The defaults
+// here are the running server's answers (app/ShutdownServices.cpp and app/ClientReplyServices.cpp);
+// the shut-down tests replace them for what they cannot connect. The members are called without a
+// check for empty: a test that replaces one puts the default back.
 struct ServerShutdownHooks {
   // Connection groups that count as clients, the server's own group
   // included: groups whose first process has ended or is a background
   // process do not count. 1 means no client is connected.
-  SInt32 (*countClientGroups)() = [] { return SInt32(1); };
+  SInt32 (*countClientGroups)() = &server::CountConnectedClientGroups;
   // Tells every network component that the server goes down (true) or that
   // the shut-down was cancelled (false).
-  void (*notifyComponents)(bool goingDown) = [](bool) {};
+  void (*notifyComponents)(bool goingDown) = &server::NotifyNetComponentShutdown;
   // Whether a process holds the server through an exclusive transaction
   // (the quit is then refused).
-  bool (*exclusiveTransaction)() = [] { return false; };
+  bool (*exclusiveTransaction)() = &ExclusiveTransactionHeld;
   // Whether a database is open (without one the mode is 0: nothing to wait for).
-  bool (*databaseOpen)() = [] { return true; };
+  bool (*databaseOpen)() = &ServedDatabaseOpen;
 };
 ServerShutdownHooks& CurrentServerShutdownHooks();
 

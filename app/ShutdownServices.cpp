@@ -12,10 +12,10 @@ void InstallShutdownServices() {
   shell::RegisterServerSettingKey(
       kServerQuitMinutesSetting,
       "minutes of notice the clients get when a quit asks how to treat them (10)");
-  ServerShutdownHooks& hooks = CurrentServerShutdownHooks();
-  hooks.notifyComponents = [](bool goingDown) { server::NotifyNetComponentShutdown(goingDown); };
-  hooks.exclusiveTransaction = [] { return TransactionGates().exclusiveProcess != 0; };
-  hooks.databaseOpen = [] { return shell::AppGlobals().databaseOpen != 0; };
 }
+
+bool ExclusiveTransactionHeld() { return TransactionGates().exclusiveProcess != 0; }
+
+bool ServedDatabaseOpen() { return shell::AppGlobals().databaseOpen != 0; }
 
 }  // namespace app

@@ -31,7 +31,8 @@ void ServerOwnFiles(std::vector<FSRef>* files) {
 
 void InstallWebPagesServices() {
   language::InlineCommandSeams().setProcessWebFolder = &SetProcessWebFolderCommand;
-  WebFolders().hooks.databaseFiles = &ServerOwnFiles;
+  WebFileHooks& hooks = WebFolders().hooks;
+  hooks.databaseFiles = &ServerOwnFiles;
 }
 
 }  // namespace app

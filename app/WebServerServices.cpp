@@ -109,7 +109,7 @@ void InstallWebServerServices() {
   // A plug-in may install or replace its filters at any time: they are read
   // at every call.
   server::CurrentWebFilterSeams().current = [] {
-    const plugins::ReplacementWebHooks& installed = plugins::InstalledWebHooks();
+    const plugins::ReplacementWebLayer& installed = plugins::InstalledWebLayer();
     server::WebFilterHooks hooks;
     hooks.requestFilter = reinterpret_cast<server::WebFilterHooks::Filter>(installed.requestFilter);
     hooks.replyFilter = reinterpret_cast<server::WebFilterHooks::Filter>(installed.replyFilter);

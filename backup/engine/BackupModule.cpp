@@ -33,6 +33,11 @@ std::unique_ptr<BackupModuleState>& ModuleStateHolder() {
 
 BackupModuleState& BackupModule() { return *ModuleStateHolder(); }
 
+SInt16 RunEngineBackup() {
+  RunBackup();
+  return BackupModule().lastResult;
+}
+
 void ResetBackupModuleForTests() {
   ModuleStateHolder() = std::make_unique<BackupModuleState>();
   BackupSlots() = BackupModuleSlots{};
@@ -232,11 +237,7 @@ SInt16 CallCodeRunner(SInt16 event) {
 constexpr SInt16 kCodeRunnerProcessStart = 11;
 constexpr SInt16 kCodeRunnerProcessEnd = 12;
 
-SInt16 RunOneBackup() {
-  if (BackupHooks().runBackup != nullptr) return BackupHooks().runBackup();
-  RunBackup();
-  return BackupModule().lastResult;
-}
+SInt16 RunOneBackup() { return BackupHooks().runBackup(); }
 
 bool ProgramQuitting() {
   const shell::ApplicationGlobals& app = shell::AppGlobals();

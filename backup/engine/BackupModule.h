@@ -165,12 +165,15 @@ void ResetMissedBackups();
 // scheduler.
 bool GetNextBackupTime(DateRecord* date, SInt32* time);
 
+// Runs the engine's backup (RunBackup) and answers its result.
+SInt16 RunEngineBackup();
+
 // Where the module reaches what lies outside it. app/BackupModuleServices.cpp installs openLogFile;
-// runBackup is where the module's and the dialogs' tests put a stand-in run. Empty runBackup: the
-// engine's RunBackup; empty openLogFile: no log file is made.
+// runBackup defaults to the engine's backup here, and the module's and the dialogs' tests put a
+// stand-in run. Empty openLogFile: no log file is made.
 struct BackupModuleHooks {
-  // Empty: the engine's RunBackup. Answers the backup's result.
-  SInt16 (*runBackup)() = nullptr;
+  // Runs a backup and answers its result.
+  SInt16 (*runBackup)() = &RunEngineBackup;
   // Opens or creates the database's log file when Backup.xml is created
   // with its defaults; empty: no log file is made.
   void (*openLogFile)() = nullptr;

@@ -157,6 +157,11 @@ void WriteEndOfCallSettings(bool made) {
 
 }  // namespace
 
+void SizeCacheForCreation() {
+  if (!shell::SizeCacheForOpening())
+    platform::Logf(platform::LogLevel::kWarning, "the new database runs on a smaller cache");
+}
+
 DatabaseCreationHooks& CreationHooks() {
   static DatabaseCreationHooks hooks;
   return hooks;
@@ -318,12 +323,7 @@ void CreateDatabase(const FSRef& chosen) {
             Undo(made);
             return false;
           }
-          if (CreationHooks().sizeCache) {
-            CreationHooks().sizeCache();
-          } else if (!shell::SizeCacheForOpening()) {
-            platform::Logf(platform::LogLevel::kWarning,
-                           "the new database runs on a smaller cache");
-          }
+          CreationHooks().sizeCache();
           if (ReplaceFileExtension(made.structure, "Q7D", &s.proposedDataFile) != noErr)
             s.proposedDataFile = FSRef{};
           LastFileError() = kCreateRequest;

@@ -16,13 +16,17 @@
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
 
+// Sizes the database cache to the machine for the new database; a smaller
+// cache is logged and does not stop the creation.
+void SizeCacheForCreation();
+
 // The stages the creation runs through on others' services. app/BackupModuleServices.cpp installs
 // endOfCallServices (the backup settings and journal after a creation); bringUpServices keeps its
-// default and sizeCache is a test seam. Empty sizeCache: shell::SizeCacheForOpening; the defaults
-// of the other two do nothing, so the creation goes on as if each succeeded.
+// default and sizeCache defaults to SizeCacheForCreation, which tests replace. The defaults of the
+// other two do nothing, so the creation goes on as if each succeeded.
 struct DatabaseCreationHooks {
   // Sizes the database cache; a smaller cache does not stop a creation.
-  void (*sizeCache)() = nullptr;
+  void (*sizeCache)() = &SizeCacheForCreation;
   // The services an opening brings up beside the database (plug-ins,
   // constants, help, looks, modules, XML, the resource commands, the
   // debugger's task switcher, tips); their failures do not stop a creation.

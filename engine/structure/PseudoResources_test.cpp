@@ -228,18 +228,22 @@ TEST_F(PseudoResCallsTest, PurgeReleasesOnlyPurgeableUnchangedData) {
 }
 
 TEST_F(PseudoResCallsTest, ListenersHearAddsChangesAndRemovals) {
+  ResListenerHooks& hooks = CurrentResListenerHooks();
+  hooks.currentProcess = [] { return SInt16(1); };
+  hooks.processCount = [] { return SInt16(1); };
   static std::vector<std::pair<SInt16, structure::ResourceEvent>> heard;
   heard.clear();
-  structure::ServiceHooks().resourceListener = [](ResType, SInt16 id,
-                                                  structure::ResourceEvent event) {
-    heard.push_back({id, event});
-  };
+  RegisterResListener('LSTN', [](ResType, SInt16 id, SInt16 change) {
+    heard.push_back({id, structure::ResourceEvent(change)});
+  });
   NewFile("Listen");
   AddPseudoResource(NewHandleWith(Bytes("a")), 'LSTN', 7);
   Handle h = GetPseudoResource('LSTN', 7, false);
   ChangedPseudoResource(h);
   RemovePseudoResource(h);
   DisposeHandle(h);
+  DispatchResMessages();
+  framework::ResetResListenersForTests();
   EXPECT_EQ(heard, (std::vector<std::pair<SInt16, structure::ResourceEvent>>{
                        {7, structure::kResourceAdded},
                        {7, structure::kResourceChanged},

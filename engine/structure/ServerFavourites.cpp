@@ -16,10 +16,7 @@ constexpr SInt32 kFavouriteSecondTextAt = 114;
 constexpr SInt32 kFavouriteKeyAt = 146;
 constexpr const char kFavouriteMask[] = "**************";  // 14 asterisks
 
-bool ComponentRegistered(SInt16 key) {
-  return gConnectionHooks.componentRegistered ? gConnectionHooks.componentRegistered(key)
-                                              : key == kTcpIpComponentKey;
-}
+bool ComponentRegistered(SInt16 key) { return gConnectionHooks.componentRegistered(key); }
 
 // Reads a whole favourite file; false when it cannot be opened or is short.
 bool ReadFavouriteBytes(const FSRef& file, UInt8 (&bytes)[kFavouriteFileBytes]) {
@@ -45,6 +42,8 @@ OSErr WriteFavouriteBytes(const FSRef& file, const UInt8* bytes) {
 }
 
 }  // namespace
+
+bool TcpIpComponentOnly(SInt16 key) { return key == kTcpIpComponentKey; }
 
 ServerConnectionHooks& ConnectionDialogHooks() { return gConnectionHooks; }
 

@@ -31,12 +31,16 @@ struct ServerFavourite {
   std::string address;
 };
 
-// Whether a network component of a key is registered. Tests only: tests register other network
-// components. Empty: the TCP/IP component only.
+// Whether a network component of this key is registered: the TCP/IP
+// component is the only one the server has.
+bool TcpIpComponentOnly(SInt16 key);
+
+// Whether a network component of a key is registered. The default here is TcpIpComponentOnly;
+// tests register other network components. Called without a check for empty: a test puts the
+// default back.
 struct ServerConnectionHooks {
-  // Whether a network component of this key is registered. Default: the
-  // TCP/IP component only.
-  bool (*componentRegistered)(SInt16 key) = nullptr;
+  // Whether a network component of this key is registered.
+  bool (*componentRegistered)(SInt16 key) = &TcpIpComponentOnly;
 };
 ServerConnectionHooks& ConnectionDialogHooks();
 

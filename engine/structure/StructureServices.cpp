@@ -18,11 +18,9 @@ StructureServiceHooks& ServiceHooks() { return gHooks; }
 
 SInt16 CurrentProcessNumber() { return EngineProcessNumber(); }
 
+// Every change goes to the framework's listener registry (ResListeners.h).
 void NotifyResourceListeners(ResType type, SInt16 id, ResourceEvent event) {
-  if (gHooks.resourceListener)
-    gHooks.resourceListener(type, id, event);
-  else
-    NotifyResListeners(type, id, event);
+  NotifyResListeners(type, id, event);
 }
 
 bool ResourceNamesEqual(ConstStringPtr a, ConstStringPtr b) {

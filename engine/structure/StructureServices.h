@@ -37,9 +37,6 @@ bool ConfirmWithUser(const std::string& message);
 // hears every change, names compare as the system's EqualString does, and a confirmation is
 // answered no (logged).
 struct StructureServiceHooks {
-  // Replaces the framework's listener registry (ResListeners.h), which
-  // hears every change by default.
-  ResourceListenerProc resourceListener = nullptr;
   NameEqualProc namesEqual = nullptr;
   ConfirmProc confirm = nullptr;
 };

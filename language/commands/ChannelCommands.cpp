@@ -61,23 +61,9 @@ SInt16 PortKeyOf(const shell::taskuser* process) {
 
 SInt16 PortKey() { return PortKeyOf(Process()); }
 
-void PauseForSerial() {
-  if (ChannelWait().pause != nullptr) {
-    ChannelWait().pause();
-    return;
-  }
-  if (shell::taskuser* process = Process()) {
-    shell::DelayProcess(process->processNumber, kSerialPauseTicks);
-    shell::YieldProcess();
-  }
-}
+void PauseForSerial() { ChannelWait().pause(); }
 
-void YieldForSerial() {
-  if (ChannelWait().yield != nullptr)
-    ChannelWait().yield();
-  else
-    shell::YieldProcess();
-}
+void YieldForSerial() { ChannelWait().yield(); }
 
 // Command, Option and Shift all held on the console.
 bool InterruptKeysDown() {
@@ -250,40 +236,43 @@ void SendSerial(const UInt8* bytes, SInt32 count) {
 
 }  // namespace
 
+void SleepForSerial() {
+  if (shell::taskuser* process = Process()) {
+    shell::DelayProcess(process->processNumber, kSerialPauseTicks);
+    shell::YieldProcess();
+  }
+}
+
 SerialChannelHooks& SerialChannel() { return State().serial; }
 bool SerialFacilityAvailable() {
   return SerialChannel().open != nullptr &&
          (SerialChannel().started == nullptr || SerialChannel().started());
 }
 
-void UseSerialDriver() {
-  namespace serial = language::serial;
-  SerialChannelHooks& hooks = SerialChannel();
-  hooks.error = [](SInt16, SInt16* code) -> SInt16 {
-    SInt32 item = 0, value = 0;
-    if (!serial::GetSerialError(&item, &value, nullptr)) return 0;
-    *code = SInt16(value);
-    return SInt16(item);
-  };
-  hooks.open = [](SInt16 key, SInt16 channel, SInt32 settings, SInt16* code) -> SInt16 {
-    serial::OpenSerialChannel(key, channel, settings);
-    *code = 0;
-    return SerialChannel().error(key, code);
-  };
-  hooks.close = [](SInt16 key) { serial::CloseSerialChannel(key); };
-  hooks.fill = [](SInt16 key) {
-    SInt32 count = 0;
-    return serial::FillSerialInputBuffer(key, &count);
-  };
-  hooks.take = [](SInt16 key, UInt8* bytes, SInt32 count) {
-    return serial::TakeSerialInput(key, count, bytes);
-  };
-  // A failed write moves nothing; the loop tries again until its time-out.
-  hooks.write = [](SInt16 key, const UInt8* bytes, SInt32 count) {
-    return std::max<SInt32>(serial::WriteSerialPort(key, count, bytes), 0);
-  };
-  hooks.started = &serial::SerialSupportStarted;
+SInt16 SerialDriverError(SInt16, SInt16* code) {
+  SInt32 item = 0, value = 0;
+  if (!serial::GetSerialError(&item, &value, nullptr)) return 0;
+  *code = SInt16(value);
+  return SInt16(item);
 }
+SInt16 SerialDriverOpen(SInt16 key, SInt16 channel, SInt32 settings, SInt16* code) {
+  serial::OpenSerialChannel(key, channel, settings);
+  *code = 0;
+  return SerialChannel().error(key, code);
+}
+void SerialDriverClose(SInt16 key) { serial::CloseSerialChannel(key); }
+SInt32 SerialDriverFill(SInt16 key) {
+  SInt32 count = 0;
+  return serial::FillSerialInputBuffer(key, &count);
+}
+SInt32 SerialDriverTake(SInt16 key, UInt8* bytes, SInt32 count) {
+  return serial::TakeSerialInput(key, count, bytes);
+}
+// A failed write moves nothing; the loop tries again until its time-out.
+SInt32 SerialDriverWrite(SInt16 key, const UInt8* bytes, SInt32 count) {
+  return std::max<SInt32>(serial::WriteSerialPort(key, count, bytes), 0);
+}
+bool SerialDriverStarted() { return serial::SerialSupportStarted(); }
 ChannelWaitHooks& ChannelWait() { return State().wait; }
 bool& ChannelAborted() { return State().aborted; }
 SInt32& ChannelLastReadCount() { return State().lastReadCount; }

@@ -14,6 +14,7 @@
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
 #include "platform/MacTypes.h"
+#include "shell/ProcessControl.h"
 
 namespace shell {
 class taskuser;
@@ -39,38 +40,49 @@ inline constexpr SInt32 kDelimitedTextLimit = 32000;
 // The serial channel's output reference.
 inline constexpr SInt16 kSerialChannelRef = 1;
 
+// The serial driver (language/commands/serial) as the channel calls it.
+SInt16 SerialDriverOpen(SInt16 key, SInt16 channel, SInt32 settings, SInt16* code);
+void SerialDriverClose(SInt16 key);
+SInt32 SerialDriverFill(SInt16 key);
+SInt32 SerialDriverTake(SInt16 key, UInt8* bytes, SInt32 count);
+SInt32 SerialDriverWrite(SInt16 key, const UInt8* bytes, SInt32 count);
+SInt16 SerialDriverError(SInt16 key, SInt16* code);
+bool SerialDriverStarted();
+
 // The serial port as the channel sees it. The serial facility is available while `open` is set.
-// Every call takes the process's port key. language/commands/ChannelCommands.cpp installs the real
-// driver; tests stand in for the device. Empty: no serial facility.
+// Every call takes the process's port key. The defaults here are the serial driver above; tests
+// stand in for the device. Empty open: no serial facility; the others are called only while it is
+// set.
 struct SerialChannelHooks {
   // Opens the port for the channel number with the settings word; answers
   // the driver's error item (0 none) and leaves its value in *code.
-  SInt16 (*open)(SInt16 key, SInt16 channel, SInt32 settings, SInt16* code) = nullptr;
-  void (*close)(SInt16 key) = nullptr;
+  SInt16 (*open)(SInt16 key, SInt16 channel, SInt32 settings, SInt16* code) = &SerialDriverOpen;
+  void (*close)(SInt16 key) = &SerialDriverClose;
   // Moves what the device holds into the port's input buffer; answers the
   // bytes the buffer holds.
-  SInt32 (*fill)(SInt16 key) = nullptr;
+  SInt32 (*fill)(SInt16 key) = &SerialDriverFill;
   // Takes at most count bytes from the input buffer; answers how many.
-  SInt32 (*take)(SInt16 key, UInt8* bytes, SInt32 count) = nullptr;
+  SInt32 (*take)(SInt16 key, UInt8* bytes, SInt32 count) = &SerialDriverTake;
   // Writes at most count bytes (a piece of at most 1024); answers how many
   // went out.
-  SInt32 (*write)(SInt16 key, const UInt8* bytes, SInt32 count) = nullptr;
+  SInt32 (*write)(SInt16 key, const UInt8* bytes, SInt32 count) = &SerialDriverWrite;
   // The driver's last error: its item (0 none) with its value in *code.
-  SInt16 (*error)(SInt16 key, SInt16* code) = nullptr;
-  // Whether the facility runs now; empty: it does while `open` is set.
-  bool (*started)() = nullptr;
+  SInt16 (*error)(SInt16 key, SInt16* code) = &SerialDriverError;
+  // Whether the facility runs now.
+  bool (*started)() = &SerialDriverStarted;
 };
 SerialChannelHooks& SerialChannel();
-// Fills SerialChannel() with the serial driver (language/commands/serial).
-void UseSerialDriver();
 bool SerialFacilityAvailable();
 
-// How a waiting transfer gives the others their turn: 10 ticks asleep, then a yield. Tests only:
-// the channel tests step the virtual clock and count the turns instead. Empty: the process sleeps
-// and yields through the shell.
+// The running process sleeps 10 ticks and yields.
+void SleepForSerial();
+
+// How a waiting transfer gives the others their turn: 10 ticks asleep, then a yield. The defaults
+// here sleep and yield through the shell; the channel tests step the virtual clock and count the
+// turns instead. Called without a check for empty: a test puts the defaults back.
 struct ChannelWaitHooks {
-  void (*pause)() = nullptr;  // empty: the process sleeps 10 ticks and yields
-  void (*yield)() = nullptr;  // between pieces sent; empty: the process yields
+  void (*pause)() = &SleepForSerial;
+  void (*yield)() = &shell::YieldProcess;  // between pieces sent
 };
 ChannelWaitHooks& ChannelWait();
 

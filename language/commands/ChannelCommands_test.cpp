@@ -290,7 +290,7 @@ TEST_F(ChannelCommandsTest, TheSerialDriverCarriesTheChannel) {
   cfmakeraw(&tio);
   ASSERT_EQ(tcsetattr(gHeldSlave, TCSANOW, &tio), 0);
   platform::sim::SetSerialDeviceList({path});
-  UseSerialDriver();
+  SerialChannel() = SerialChannelHooks{};  // the serial driver
   // Waiting is for the tty's input, never a sleep.
   ChannelWait().pause = [] {
     struct pollfd p = {gHeldSlave, POLLIN, 0};

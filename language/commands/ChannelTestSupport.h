@@ -42,6 +42,7 @@ inline void InstallScriptedPort() {
     return 0;
   };
   SerialChannel().close = [](SInt16) {};
+  SerialChannel().started = [] { return true; };
   SerialChannel().fill = [](SInt16) { return PortHeld(); };
   SerialChannel().take = [](SInt16, UInt8* bytes, SInt32 count) {
     SInt32 n = std::min(count, PortHeld());

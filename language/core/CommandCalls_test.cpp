@@ -588,7 +588,7 @@ TEST_F(CommandCallsTest, ACommandTokenReachesItsRoutineWhichWritesItsVariable) {
 // argument and a project method was called while one was parsed. The
 // running command's words are set just before its routine runs.
 TEST_F(CommandCallsTest, TheExtraFlagMarksAMethodCalledWhileCommand70ParsedAReference) {
-  MethodCallSeams().interpretedRunnerForTests = [](MethodFrame* frame, SInt16, Handle, SInt16) {
+  MethodCallSeams().interpretedRunner = [](MethodFrame* frame, SInt16, Handle, SInt16) {
     LangValue* p = reinterpret_cast<LangValue*>(*frame->parameters);
     p[0] = MakeLongint(42);
   };

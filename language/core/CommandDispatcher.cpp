@@ -270,10 +270,8 @@ void RunOperator(SInt16 number, CommandArgs& args) {
       LangValue* result = CurrentCommandResult();
       if (!first || !result) return;
       const SInt16 group = static_cast<SInt16>(ValueToLongint(first));
-      const auto belongs = InlineCommandSeams().userBelongsToGroup;
       result->type = kBooleanType;
-      result->boolean =
-          (belongs ? belongs(group) : CurrentUserBelongsToGroup(group, nullptr)) ? 1 : 0;
+      result->boolean = InlineCommandSeams().userBelongsToGroup(group) ? 1 : 0;
       return;
     }
     case 2063: return;
@@ -301,6 +299,8 @@ void HandOverError() {
 }
 
 }  // namespace
+
+bool CurrentUserInGroup(SInt16 group) { return CurrentUserBelongsToGroup(group, nullptr); }
 
 CommandFamily CommandFamilyOf(SInt16 number) {
   if (number >= 0 && number <= kLastCommandNumber) return Table().entries[number].family;
@@ -367,11 +367,7 @@ void ExecuteCommandByNumber(void** parameters, SInt16 count) {
   }
   HandOverError();
   if (yieldAtEnd) {
-    if (auto yield = CommandDispatchSeams().yieldIfSliceExpired) {
-      yield();
-    } else {
-      shell::YieldIfSliceExpired();
-    }
+    CommandDispatchSeams().yieldIfSliceExpired();
   }
 }
 

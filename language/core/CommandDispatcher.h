@@ -20,6 +20,7 @@
 #include "language/core/LangValue.h"
 #include "language/core/MethodFrame.h"
 #include "platform/MacTypes.h"
+#include "shell/ProcessControl.h"
 
 namespace language {
 
@@ -96,10 +97,11 @@ void RunRegisteredRoutine(CommandArgs* args);
 // for a command that failed under a code runner.
 MethodFrame* EmptyStaticFrame();
 
-// The dispatcher's final yield. Tests only: the dispatcher tests count the final yields. Empty:
-// shell::YieldIfSliceExpired. The debug log's command lines go through DebugLog() (MethodCalls.h).
+// The dispatcher's final yield. The default here is shell::YieldIfSliceExpired, which the
+// dispatcher tests replace to count the final yields; it is called without a check for empty. The
+// debug log's command lines go through DebugLog() (MethodCalls.h).
 struct CommandDispatchHooks {
-  void (*yieldIfSliceExpired)() = nullptr;  // null: shell::YieldIfSliceExpired
+  void (*yieldIfSliceExpired)() = &shell::YieldIfSliceExpired;
 };
 CommandDispatchHooks& CommandDispatchSeams();
 

@@ -972,8 +972,7 @@ class CalledMethodTest : public MethodCallTest {
   void SetUp() override {
     MethodCallTest::SetUp();
     gRuns.clear();
-    MethodCallSeams().interpretedRunnerForTests = [](MethodFrame* frame, SInt16 id, Handle,
-                                                     SInt16) {
+    MethodCallSeams().interpretedRunner = [](MethodFrame* frame, SInt16 id, Handle, SInt16) {
       MethodRun run;
       run.methodId = id;
       run.parameterCount = frame->parameterCount;

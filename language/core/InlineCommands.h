@@ -36,13 +36,17 @@ void ReleaseObjectId(SInt32 id);
 void RememberDocumentFork(SInt16 reference);
 bool IsDocumentFork(SInt16 reference);
 
+// Whether the current user belongs to the group by the structure's users
+// and groups.
+bool CurrentUserInGroup(SInt16 group);
+
 // The owners of inline commands above the language core: app/WebServerServices.cpp and
 // app/WebPagesServices.cpp the web server's, app/NetworkServices.cpp the SSL bundle's,
 // app/XmlStreamServices.cpp the XML close, app/DispatcherServices.cpp and
 // app/LanguageCommandServices.cpp the semaphores, beep and tool bar,
-// language/commands/UserCommands.cpp the users', server/services/soap/SoapServer.cpp the SOAP flag.
-// An empty member does what its comment says (mostly nothing, 0 or false); the form members wait
-// for the forms.
+// language/commands/UserCommands.cpp the users', server/services/soap/SoapServer.cpp the SOAP flag;
+// userBelongsToGroup defaults to CurrentUserInGroup. An empty member does what its comment says
+// (mostly nothing, 0 or false); the form members wait for the forms.
 struct InlineCommandHooks {
   // 617: starts the web server; empty: it cannot start (false).
   bool (*startWebServer)(SInt16 mode) = nullptr;
@@ -78,9 +82,8 @@ struct InlineCommandHooks {
   bool (*isValidUserId)(SInt32 id) = nullptr;
   // 144: releases the named semaphore the process holds; empty: nothing.
   void (*releaseSemaphore)(ConstStr255Param name) = nullptr;
-  // 62: group membership of the current user for operator 2062; empty: the
-  // structure's users and groups.
-  bool (*userBelongsToGroup)(SInt16 group) = nullptr;
+  // 62: group membership of the current user for operator 2062.
+  bool (*userBelongsToGroup)(SInt16 group) = &CurrentUserInGroup;
   // 151 and 440: the system beep and the menu bar's height; empty: no beep,
   // no menu bar.
   void (*beep)(SInt16 duration) = nullptr;

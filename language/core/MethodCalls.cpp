@@ -62,13 +62,8 @@ bool StopsErrorMethod(SInt16 code) {
   return code == kDebuggerAbortCode || code == kEditRequestCode || code == kLeaveMethodCode;
 }
 
-// The method body: the line interpreter, or a test's fake.
 void RunMethodBody(MethodFrame* frame, SInt16 methodId, Handle code, SInt16 lineCount) {
-  if (gMethodCallHooks.interpretedRunnerForTests) {
-    gMethodCallHooks.interpretedRunnerForTests(frame, methodId, code, lineCount);
-    return;
-  }
-  RunInterpretedMethod(frame, methodId, code, lineCount);
+  gMethodCallHooks.interpretedRunner(frame, methodId, code, lineCount);
 }
 
 // A method that runs neither interpreted (no code) nor compiled is not run.

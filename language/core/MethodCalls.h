@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "language/core/LineInterpreter.h"
 #include "language/core/MethodFrame.h"
 #include "platform/MacTypes.h"
 #include "platform/ProcessGlobals.h"
@@ -119,9 +120,9 @@ struct MethodCallHooks {
   // it has no table record). Empty: none, none, 1.
   void (*formObjectContext)(void* formObject, TableStructure** table, void** formContext,
                             SInt16* tableNumber) = nullptr;
-  // Tests only: a method body run in place of the line interpreter.
-  void (*interpretedRunnerForTests)(MethodFrame* frame, SInt16 methodId, Handle code,
-                                    SInt16 lineCount) = nullptr;
+  // Runs a method body: the line interpreter; tests run a stand-in.
+  void (*interpretedRunner)(MethodFrame* frame, SInt16 methodId, Handle code,
+                            SInt16 lineCount) = &RunInterpretedMethod;
 };
 MethodCallHooks& MethodCallSeams();
 

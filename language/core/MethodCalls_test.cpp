@@ -117,7 +117,7 @@ class MethodCallsTest : public shell::test::SchedulerFixture {
     shell::LanguageErrorCode() = 0;
     MethodCallSeams().freeStack = [] { return gRec->freeStack; };
     MethodCallSeams().stackOverflowAlert = RecordStackAlert;
-    MethodCallSeams().interpretedRunnerForTests = FakeBody;
+    MethodCallSeams().interpretedRunner = FakeBody;
     DebugLog().beginMethod = [](SInt16 id) { gRec->log.push_back("meth " + std::to_string(id)); };
     DebugLog().endMethod = [](SInt16 id) { gRec->log.push_back("end " + std::to_string(id)); };
     DebugLog().beginErrorHandler = [] { gRec->log.push_back("onErrCall"); };
@@ -332,8 +332,7 @@ TEST_F(MethodCallsTest, EveryWayOutRestoresTheFrameAndTheProgressFlag) {
            Row{"a nested call that fails",
                [](MethodFrame*, SInt16, Handle, SInt16) {
                  Running()->showProgress = 1;
-                 MethodCallSeams().interpretedRunnerForTests = [](MethodFrame* f, SInt16, Handle,
-                                                                  SInt16) {
+                 MethodCallSeams().interpretedRunner = [](MethodFrame* f, SInt16, Handle, SInt16) {
                    f->currentLine = reinterpret_cast<Handle>(f);
                    shell::LanguageErrorCode() = 55;
                  };
@@ -349,7 +348,7 @@ TEST_F(MethodCallsTest, EveryWayOutRestoresTheFrameAndTheProgressFlag) {
                true},
        }) {
     SCOPED_TRACE(row.name);
-    MethodCallSeams().interpretedRunnerForTests = row.body;
+    MethodCallSeams().interpretedRunner = row.body;
     MethodFrame outer;
     CurrentMethodFrame() = &outer;
     process_->showProgress = 1;
@@ -525,7 +524,7 @@ TEST_F(MethodCallsTest, RunErrorMethodRunsTheInstalledMethodBetweenItsLogLines) 
   const SInt16 codeId = StoreMethod();
   SetMethodList({{"OnErr", codeId, 0}});
   std::memcpy(ErrorMethodName(*process_), "\x05OnErr", 6);
-  MethodCallSeams().interpretedRunnerForTests = [](MethodFrame* f, SInt16 id, Handle c, SInt16 n) {
+  MethodCallSeams().interpretedRunner = [](MethodFrame* f, SInt16 id, Handle c, SInt16 n) {
     FakeBody(f, id, c, n);
     gRec->log.push_back("body");
   };
@@ -559,7 +558,7 @@ TEST_F(MethodCallsTest, DeepRecursionOnAFiberEndsInTheStackAlertNotACrash) {
   depth = deepest = 0;
   codeSeen = 0;
   frameRestored = false;
-  MethodCallSeams().interpretedRunnerForTests = [](MethodFrame*, SInt16, Handle code, SInt16) {
+  MethodCallSeams().interpretedRunner = [](MethodFrame*, SInt16, Handle code, SInt16) {
     // Roughly what an interpreter level keeps on the stack.
     volatile char lineBuffer[1500];
     lineBuffer[0] = char(depth);
@@ -595,7 +594,7 @@ TEST_F(MethodCallsTest, DeepRecursionOnAFiberEndsInTheStackAlertNotACrash) {
 // the method itself by name.
 TEST_F(MethodCallsTest, AMethodCallingItselfOnAFiberEndsInTheStackAlertNotACrash) {
   MethodCallSeams().freeStack = nullptr;
-  MethodCallSeams().interpretedRunnerForTests = nullptr;
+  MethodCallSeams().interpretedRunner = &RunInterpretedMethod;
   ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
   test::MethodBuilder method;
   method.Add(test::LineBuilder().Method("Recurse"));

@@ -152,8 +152,7 @@ OSErr SaveMethodResource(SInt16* methodId, Handle lines, SInt16 count, const Met
     }
     *methodId = id;
   }
-  if (GetMethodResourceHooks().forgetTriggerCode != nullptr)
-    GetMethodResourceHooks().forgetTriggerCode(*methodId);
+  GetMethodResourceHooks().forgetTriggerCode(*methodId);
   MakePseudoResourceNonPurgeable(data);
   if (!WriteMethodResourceData(header, count, lines, data)) {
     const OSErr err = MemError();

@@ -4,6 +4,7 @@
 // In memory a method is a handle of abs(N) line handles.
 #pragma once
 
+#include "language/core/RecordDeletion.h"
 #include "platform/MacTypes.h"
 
 namespace language {
@@ -52,7 +53,7 @@ struct MethodResourceHooks {
   void (*unregisterMethodCode)(Handle lines) = nullptr;
   bool (*applicationFormsMode)() = nullptr;
   // Tables whose trigger is this method drop their cached code.
-  void (*forgetTriggerCode)(SInt16 methodId) = nullptr;
+  void (*forgetTriggerCode)(SInt16 methodId) = &ForgetTriggerCode;
 };
 MethodResourceHooks& GetMethodResourceHooks();
 

@@ -311,10 +311,8 @@ void MakeFieldRefToken(CodeToken* tok, const FieldRef& ref, TableStructure* defa
   if (table == 0 && !keepTableZero) {
     if (gTokenizeTextTable >= 0)
       table = gTokenizeTextTable;
-    else if (auto process = MethodTokenizer().processDefaultTable)
-      table = process();
-    else if (defaultTable != nullptr)
-      table = defaultTable->TableNumber();
+    else
+      table = MethodTokenizer().processDefaultTable(defaultTable);
   }
   MakeFieldToken(tok, table, ref.field, ref.path.data(), SInt16(ref.path.size()));
 }
@@ -914,6 +912,10 @@ std::vector<UInt8> TextBytes(Handle text, SInt16 length) {
 }
 
 }  // namespace
+
+SInt16 DefaultTableNumberOf(TableStructure* defaultTable) {
+  return defaultTable != nullptr ? defaultTable->TableNumber() : 0;
+}
 
 MethodTokenizerHooks& MethodTokenizer() {
   static MethodTokenizerHooks hooks;

@@ -35,14 +35,17 @@ inline constexpr SInt16 kPluginRefIdLast = 14999;
 // Constant lists below this id are referred to by number, above by name.
 inline constexpr SInt16 kConstantRefIdLimit = 15000;
 
+// The default table structure's own number; 0 without one.
+SInt16 DefaultTableNumberOf(TableStructure* defaultTable);
+
 // What the tokenizer asks of the layers above it. server/web/pages/PageRendering.cpp installs
-// tokenizingTemplateTag; processDefaultTable is a test seam. Empty: the default table structure's
-// own number, and no method is hidden from template tags.
+// tokenizingTemplateTag; processDefaultTable defaults to DefaultTableNumberOf, which tests replace
+// (called without a check for empty). Empty tokenizingTemplateTag: no method is hidden from
+// template tags.
 struct MethodTokenizerHooks {
   // The running process's default table number, given to a field of the
-  // default table when keepTableZero is clear. Unset: the default table
-  // structure's own number.
-  SInt16 (*processDefaultTable)() = nullptr;
+  // default table (the structure passed) when keepTableZero is clear.
+  SInt16 (*processDefaultTable)(TableStructure* defaultTable) = &DefaultTableNumberOf;
   // Whether the running process is a web process tokenizing the expression
   // of a page template tag: methods with attribute bit 3 are hidden then.
   // Unset: never.

@@ -405,7 +405,7 @@ TEST_F(MethodTokenizerTest, FieldsOfTheDefaultTableComeFirst) {
     EXPECT_EQ(Describe(c.text, orders_, c.keepTableZero), c.tokens) << c.text;
   // The process's own default table, when one is installed, wins over the
   // structure's number.
-  MethodTokenizer().processDefaultTable = [] { return SInt16(7); };
+  MethodTokenizer().processDefaultTable = [](TableStructure*) { return SInt16(7); };
   EXPECT_EQ(Describe("Number", orders_, false), "field 7.1");
   // Without a default table the name is the command again.
   EXPECT_EQ(Describe("Number"), "cmd 5");
@@ -413,7 +413,7 @@ TEST_F(MethodTokenizerTest, FieldsOfTheDefaultTableComeFirst) {
 
 TEST_F(MethodTokenizerTest, TokenizeTextGivesTheTablesNumberToItsFields) {
   // The process's own default table does not count while TokenizeText runs.
-  MethodTokenizer().processDefaultTable = [] { return SInt16(7); };
+  MethodTokenizer().processDefaultTable = [](TableStructure*) { return SInt16(7); };
   OpenTableStructures().Structure(2)->AddField("Lines", kFieldLongint);
   const std::string text = "Lines+Number";
   Handle code = TokenizeText(customers_, text.data(), SInt16(text.size()));

@@ -597,7 +597,6 @@ void SelectAllRecords(SInt16 table) {
 void InstallRecordDeletion() {
   RecordLayerHooks().tableTrigger = TableTriggerForEngine;
   SetRelatedDeletionHook(DeleteRelatedRecord);
-  GetMethodResourceHooks().forgetTriggerCode = ForgetTriggerCode;
 }
 
 void ResetRecordDeletionForTests() {

@@ -437,7 +437,7 @@ TEST_F(StatementsTest, AssignmentsToParameters) {
 // A method whose result is a pointer, followed by the dereference, is the
 // target of the assignment; without the dereference the line ends at the call.
 TEST_F(StatementsTest, AssignmentThroughThePointerAMethodReturns) {
-  MethodCallSeams().interpretedRunnerForTests = [](MethodFrame* frame, SInt16, Handle, SInt16) {
+  MethodCallSeams().interpretedRunner = [](MethodFrame* frame, SInt16, Handle, SInt16) {
     LangValue* p = reinterpret_cast<LangValue*>(*frame->parameters);
     DisposeValue(&p[0]);
     PointerTarget target;

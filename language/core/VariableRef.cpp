@@ -21,6 +21,7 @@
 namespace {
 
 void RaiseRefError(SInt16 code) {
+  if (ElementErrorsQuiet()) return;
   if (auto raise = VariableRefErrorHooks().raiseError) raise(code);
 }
 
@@ -252,6 +253,11 @@ void RaiseLineError(SInt16 code) {
 VariableRefHooks& VariableRefErrorHooks() {
   static VariableRefHooks hooks;
   return hooks;
+}
+
+bool& ElementErrorsQuiet() {
+  static bool quiet = false;
+  return quiet;
 }
 
 void SetPendingAccess(const VariableRef* ref) {

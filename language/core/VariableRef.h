@@ -45,11 +45,16 @@ struct VariableRef {
 // (RaiseArgumentError); outside any method frame nothing is recorded.
 void RaiseLineError(SInt16 code);
 
-// Where the element checks raise their errors. The default here is the language's RaiseLineError;
-// language/core/WatchTexts.cpp swaps it while a watch text is read, and tests replace it. Empty:
-// the error is not raised.
+// Set while the element checks answer undefined quietly instead of raising
+// (StQuietElementErrors, WatchTexts.h).
+bool& ElementErrorsQuiet();
+
+// Where the element checks raise their errors. The default here is the language's RaiseLineError,
+// which tests replace; language/core/WatchTexts.cpp quiets it through ElementErrorsQuiet while a
+// watch text is read. Empty: the error is not raised.
 struct VariableRefHooks {
-  // Where the element checks raise their errors; tests replace it.
+  // Where the element checks raise their errors (unless they are quiet);
+  // tests replace it.
   void (*raiseError)(SInt16 code) = &RaiseLineError;
 };
 VariableRefHooks& VariableRefErrorHooks();

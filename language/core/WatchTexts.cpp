@@ -134,14 +134,10 @@ void FormatWatchValue(const LangValue* value, SInt32 element, StringPtr text, SI
   DisposeValue(&shown);
 }
 
-namespace {
-void WatchIgnoreElementError(SInt16) {}
-}  // namespace
-
-StQuietElementErrors::StQuietElementErrors() : saved_(VariableRefErrorHooks().raiseError) {
-  VariableRefErrorHooks().raiseError = &WatchIgnoreElementError;
+StQuietElementErrors::StQuietElementErrors() : saved_(ElementErrorsQuiet()) {
+  ElementErrorsQuiet() = true;
 }
 
-StQuietElementErrors::~StQuietElementErrors() { VariableRefErrorHooks().raiseError = saved_; }
+StQuietElementErrors::~StQuietElementErrors() { ElementErrorsQuiet() = saved_; }
 
 }  // namespace language

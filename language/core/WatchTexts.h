@@ -60,7 +60,7 @@ class StQuietElementErrors {
   StQuietElementErrors& operator=(const StQuietElementErrors&) = delete;
 
  private:
-  void (*saved_)(SInt16);
+  bool saved_;
 };
 
 }  // namespace language

@@ -159,10 +159,7 @@ bool LoadModule() {
   if (!FillCompiledRoutineTable()) return LoadFailed("no memory for the routine table", &image);
 
   if (Handle order = GetCompiledResource(kSegmentOrderType, 0)) {
-    if (host.resources.detach)
-      host.resources.detach(order);
-    else
-      DetachPseudoResource(order);
+    host.resources.detach(order);
     host.segmentOrder = order;
   }
   return true;
@@ -427,10 +424,11 @@ UInt32 CompiledHeaderWord(UInt32 offset) {
   return word == nullptr ? 0 : platform::ReadBE32(word);
 }
 
-Handle GetCompiledResource(ResType type, SInt16 id) {
-  if (auto get = HostState().resources.get) return get(type, id);
+Handle GetStructurePseudoResource(ResType type, SInt16 id) {
   return GetPseudoResource(type, id, false);
 }
+
+Handle GetCompiledResource(ResType type, SInt16 id) { return HostState().resources.get(type, id); }
 
 void ReadRunningRoutineName(UInt32 address, Str255 out) {
   out[0] = 0;

@@ -19,6 +19,7 @@
 // variable at an address. 0, 5 and above 18 do nothing.
 #pragma once
 
+#include "engine/structure/PseudoResources.h"
 #include "language/core/MethodCalls.h"
 #include "language/module/CompiledAddressMap.h"
 #include "language/module/CompiledHandleRegistry.h"
@@ -55,15 +56,19 @@ inline constexpr UInt8 kProcessVariableKind = 1;
 inline constexpr UInt8 kInterprocessVariableKind = 2;
 inline constexpr UInt8 kNoVariableKind = 255;
 
-// Where the host reads the module's resources. Tests only: the compiled-module tests serve a
-// module's resources from memory. Empty: the open structure's pseudo-resources.
+// The open structure's pseudo-resource, or null (hidden ones are not read).
+Handle GetStructurePseudoResource(ResType type, SInt16 id);
+
+// Where the host reads the module's resources. The defaults here read the open structure's
+// pseudo-resources; the compiled-module tests serve a module's resources from memory and put the
+// defaults back (the members are called without a check for empty).
 struct CompiledResourceHooks {
   // The resource, or null; the handle stays the resource file's.
-  Handle (*get)(ResType type, SInt16 id) = nullptr;
+  Handle (*get)(ResType type, SInt16 id) = &GetStructurePseudoResource;
   // Takes the handle from its file: it is the caller's from then on.
-  void (*detach)(Handle h) = nullptr;
+  void (*detach)(Handle h) = &DetachPseudoResource;
   // Lets the file drop the resource's bytes when memory runs short.
-  void (*makePurgeable)(Handle h) = nullptr;
+  void (*makePurgeable)(Handle h) = &MakePseudoResourcePurgeable;
 };
 
 // What the host keeps between requests; shared by every process.

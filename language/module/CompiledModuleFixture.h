@@ -148,18 +148,19 @@ class CompiledModuleFixture {
       handles_[key] = h;
     }
     Active() = this;
-    CompiledHost().resources.get = [](ResType type, SInt16 id) -> Handle {
+    CompiledResourceHooks& served = CompiledHost().resources;
+    served.get = [](ResType type, SInt16 id) -> Handle {
       auto it = Active()->handles_.find({type, id});
       return it == Active()->handles_.end() ? nullptr : it->second;
     };
-    CompiledHost().resources.detach = [](Handle h) {
+    served.detach = [](Handle h) {
       for (auto it = Active()->handles_.begin(); it != Active()->handles_.end(); ++it)
         if (it->second == h) {
           Active()->handles_.erase(it);
           return;
         }
     };
-    CompiledHost().resources.makePurgeable = [](Handle h) { Active()->purged.push_back(h); };
+    served.makePurgeable = [](Handle h) { Active()->purged.push_back(h); };
   }
 
   Handle ResourceHandle(ResType type, SInt16 id) const {

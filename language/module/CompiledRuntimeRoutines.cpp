@@ -597,9 +597,8 @@ CompiledOutcome CheckCompiledRoutineEntry(UInt32 /*ignored*/, SInt32 amount) {
   }
   UInt8* fields = area == 0 ? nullptr : CompiledAt(area, kAreaFixedBytes);
   if (fields == nullptr) return CompiledOutcome::kContinue;
-  auto freeStack = CompiledRuntimeSeams().freeStack ? CompiledRuntimeSeams().freeStack
-                                                    : MethodCallSeams().freeStack;
-  const SInt64 room = SInt64(freeStack()) + amount;
+  // Slot 39: the running process's free stack as the method calls count it.
+  const SInt64 room = SInt64(MethodCallSeams().freeStack()) + amount;
   if (room >= SInt64(platform::ReadBE32(fields + kAreaStackReserve)))
     return CompiledOutcome::kContinue;
   platform::WriteBE32(fields + kAreaStackReserve, kLoweredStackReserve);

@@ -59,9 +59,6 @@ struct CompiledRuntimeHooks {
   // Slot 39 with runtime checks on: the debug log's method call line for
   // the running routine's name. Empty: no line.
   void (*logMethodCall)(ConstStr255Param name) = nullptr;
-  // Slot 39: the running process's free stack. Empty: the method calls'
-  // probe (MethodCallSeams().freeStack).
-  SInt32 (*freeStack)() = nullptr;
   // The beep that goes with a fatal runtime error (SysBeep of the screen
   // models, which a headless build need not link). Empty: no sound.
   void (*beep)(SInt16 duration) = nullptr;

@@ -582,7 +582,7 @@ TEST_F(CompiledRuntimeTest, RoutineEntryChecksTheStackAndLogsTheCall) {
   static SInt32 freeStack = 0;
   static std::string logged;
   logged = "<none>";
-  CompiledRuntimeSeams().freeStack = [] { return freeStack; };
+  MethodCallSeams().freeStack = [] { return freeStack; };
   CompiledRuntimeSeams().logMethodCall = [](ConstStr255Param name) {
     logged.assign(reinterpret_cast<const char*>(name + 1), name[0]);
   };
@@ -619,7 +619,7 @@ TEST_F(CompiledRuntimeTest, RoutineEntryLogsOnlyWithChecksOn) {
   Load(false);
   static int logs = 0;
   logs = 0;
-  CompiledRuntimeSeams().freeStack = [] { return SInt32(1 << 20); };
+  MethodCallSeams().freeStack = [] { return SInt32(1 << 20); };
   CompiledRuntimeSeams().logMethodCall = [](ConstStr255Param) { ++logs; };
   EXPECT_EQ(CheckCompiledRoutineEntry(0, 0), CompiledOutcome::kContinue);
   EXPECT_EQ(logs, 0);

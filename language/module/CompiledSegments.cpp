@@ -170,10 +170,7 @@ void PurgeCompiledSegments(UInt32 argument) {
                                    UInt32(GetHandleSize(segment)), address))
       continue;
     HUnlock(segment);
-    if (host.resources.makePurgeable)
-      host.resources.makePurgeable(segment);
-    else
-      MakePseudoResourcePurgeable(segment);
+    host.resources.makePurgeable(segment);
     host.map.Unmap(address);
     platform::WriteBE32(slot, kCompiledSegmentStub);
   }

@@ -18,6 +18,7 @@
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
 #include "language/core/LangValue.h"
+#include "language/core/MethodCalls.h"
 #include "language/core/ValueOperators.h"
 #include "language/module/CompiledCodeHost.h"
 #include "language/module/CompiledModuleFixture.h"
@@ -82,6 +83,7 @@ class CompiledValuesTest : public ::testing::Test {
     ResetCompiledHost();
     module_.reset();
     CompiledRuntimeSeams() = CompiledRuntimeHooks{};
+    MethodCallSeams().freeStack = &CountedFreeStack;
     ResetCommandDispatcherForTests();
     platform::sim::ResetMemoryHooks();
     shell::ResetErrorReporting();

@@ -15,7 +15,7 @@
 namespace plugins {
 namespace {
 
-ReplacementWebHooks gWebHooks;
+ReplacementWebLayer gWebLayer;
 
 // The selector's tag says whether the procedures are a shared object's;
 // anything else would need generated code, which is never made.
@@ -94,17 +94,17 @@ void ServeReadFreeProcedure(HostParamBlock* block) {
 
 void ServeInstallNetworkLayer(HostParamBlock* block) {
   if (!TakesProcedures(170, TagInHandle(block))) return;
-  for (int i = 0; i < 4; ++i) gWebHooks.network[i] = block->longAddresses[i];
-  gWebHooks.network[4] = reinterpret_cast<void*>(block->position);
-  gWebHooks.polled = reinterpret_cast<void*>(block->pointer);
+  for (int i = 0; i < 4; ++i) gWebLayer.network[i] = block->longAddresses[i];
+  gWebLayer.network[4] = reinterpret_cast<void*>(block->position);
+  gWebLayer.polled = reinterpret_cast<void*>(block->pointer);
 }
 
 void ServeInstallWebFilters(HostParamBlock* block) {
   if (!TakesProcedures(171, TagInHandle(block))) return;
-  gWebHooks.requestFilter = block->longAddresses[0];
-  gWebHooks.replyFilter = block->longAddresses[1];
-  gWebHooks.release = block->longAddresses[2];
-  gWebHooks.raw = UInt16(UInt32(block->longs[3]) & 0xFFFFu);
+  gWebLayer.requestFilter = block->longAddresses[0];
+  gWebLayer.replyFilter = block->longAddresses[1];
+  gWebLayer.release = block->longAddresses[2];
+  gWebLayer.raw = UInt16(UInt32(block->longs[3]) & 0xFFFFu);
 }
 
 // Bits numbered from the high-order bit of the first byte.
@@ -182,7 +182,7 @@ void ServeCompiledName(HostParamBlock* block) {
 
 }  // namespace
 
-ReplacementWebHooks& InstalledWebHooks() { return gWebHooks; }
+ReplacementWebLayer& InstalledWebLayer() { return gWebLayer; }
 
 void RegisterRegistrySelectors(
     const std::function<void(SInt32, std::function<void(HostParamBlock*)>)>& add) {
@@ -198,6 +198,6 @@ void RegisterRegistrySelectors(
   add(532, ServeCompiledName);
 }
 
-void ResetRegistrySelectorsForTests() { gWebHooks = ReplacementWebHooks{}; }
+void ResetRegistrySelectorsForTests() { gWebLayer = ReplacementWebLayer{}; }
 
 }  // namespace plugins

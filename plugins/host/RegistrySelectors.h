@@ -40,7 +40,7 @@ inline constexpr OSType kNativeProcedureTag = 'MACH';
 // plugins/host/RegistrySelectors.cpp, which app/WebServerServices.cpp hands to the web filters.
 // Each call replaces all of its selector's hooks at once; they stay until replaced. Empty: no
 // replacement network layer and no filters.
-struct ReplacementWebHooks {
+struct ReplacementWebLayer {
   // The replacement network layer, in the order of its slots; polled is
   // the one the main loop polls (the block's pointer).
   void* network[5] = {};
@@ -51,7 +51,7 @@ struct ReplacementWebHooks {
   // The filters get the bytes unconverted.
   UInt16 raw = 0;
 };
-ReplacementWebHooks& InstalledWebHooks();
+ReplacementWebLayer& InstalledWebLayer();
 
 // The program's version word that 56 answers (its low 16 bits the version).
 inline constexpr UInt32 kHostVersionWord = 0xF0010805u;

@@ -142,7 +142,7 @@ TEST_F(RegistrySelectorTest, HooksTakeOnlySharedObjectProcedures) {
   layer.pointer = reinterpret_cast<intptr_t>(&e);
   layer.position = reinterpret_cast<intptr_t>(&f);
   Call(170, layer);
-  const ReplacementWebHooks& hooks = InstalledWebHooks();
+  const ReplacementWebLayer& hooks = InstalledWebLayer();
   EXPECT_EQ(hooks.network[0], &a);
   EXPECT_EQ(hooks.network[3], &d);
   EXPECT_EQ(hooks.network[4], &f);

@@ -53,13 +53,7 @@ CacheUpkeepState& CacheUpkeepGlobals() {
   return state;
 }
 
-void CacheYield() {
-  void (*yield)() = ClientCacheUpkeep().yield;
-  if (yield != nullptr)
-    yield();
-  else
-    shell::YieldIfSliceExpired();
-}
+void CacheYield() { ClientCacheUpkeep().yield(); }
 
 // Names compared as the file system of the workstations did: both through
 // the lower-case table.

@@ -13,15 +13,17 @@
 
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
+#include "shell/ProcessControl.h"
 
 namespace server {
 
-// The yield of a long upkeep of the client cache folders. Tests only: the upkeep tests count the
-// turns given. Empty: shell::YieldIfSliceExpired.
+// The yield of a long upkeep of the client cache folders. The default here is
+// shell::YieldIfSliceExpired, which the upkeep tests replace to count the turns given; it is called
+// without a check for empty.
 struct ClientCacheUpkeepHooks {
   // Called after every file read for a signature and between the archive
   // writer's files, so other processes run during a long upkeep.
-  void (*yield)() = nullptr;  // null: shell::YieldIfSliceExpired
+  void (*yield)() = &shell::YieldIfSliceExpired;
 };
 ClientCacheUpkeepHooks& ClientCacheUpkeep();
 

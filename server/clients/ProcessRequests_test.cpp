@@ -200,7 +200,7 @@ class ProcessRequestsTest : public test::ClientProcessFixture {
     // Every process gets its variable table, as in the running server.
     shell::CurrentShellServices().newVariableTable = NewProcessVariableTable;
     shell::CurrentShellServices().releaseVariableTable = ReleaseProcessVariableTable;
-    language::MethodCallSeams().interpretedRunnerForTests = RunStandInProcedure;
+    language::MethodCallSeams().interpretedRunner = RunStandInProcedure;
     workId_ = language::test::StoreOneLineMethod();
     SetMethods({{"Work", workId_}});
     InstallNoticeRequests();

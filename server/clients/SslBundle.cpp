@@ -112,8 +112,6 @@ SslBundleState& BundleState() {
   return state;
 }
 
-Security* LoadedSecurity() { return BundleState().security.get(); }
-
 template <typename Proc>
 bool Resolve(void* library, const char* name, Proc* proc) {
   *proc = reinterpret_cast<Proc>(platform::FindCodeSymbol(library, name, true));
@@ -166,10 +164,13 @@ bool LoadSslBundleFrom(const std::string& posixPath) {
   st.procs = procs;
   st.security = std::make_unique<BundleSecurity>(procs);
   st.loaded = true;
-  SslBundle().security = LoadedSecurity;
+  // Whatever stood in for the bundle gives way to it.
+  SslBundle() = SslBundleHooks{};
   platform::Log(platform::LogLevel::kInfo, "the SSL bundle is loaded");
   return true;
 }
+
+Security* LoadedSslSecurity() { return BundleState().security.get(); }
 
 bool LoadSslBundle() {
   if (BundleState().loaded) return false;
@@ -188,7 +189,7 @@ void UnloadSslBundle() {
   SslBundleState& st = BundleState();
   if (!st.loaded) return;
   st.procs.release();
-  SslBundle().security = nullptr;
+  SslBundle() = SslBundleHooks{};
   st.security.reset();
   Unload(st.library);
   st.library = nullptr;

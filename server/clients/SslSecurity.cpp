@@ -19,10 +19,7 @@ SslSecurityState& SslSecurityGlobals() {
 
 SslBundleHooks& SslBundle() { return SslSecurityGlobals().hooks; }
 
-Security* GetSslSecurity() {
-  auto* security = SslBundle().security;
-  return security != nullptr ? security() : nullptr;
-}
+Security* GetSslSecurity() { return SslBundle().security(); }
 
 bool IsSslBundleLoaded() { return GetSslSecurity() != nullptr; }
 

@@ -39,11 +39,15 @@ class Security {
   virtual bool SecureWebListenerEnabled() = 0;
 };
 
-// The TLS security of the loaded SSL bundle. LoadSslBundle (server/clients/SslBundle.cpp) installs
-// it when a bundle loads (app/NetworkServices.cpp loads it); tests put a stand-in. Empty: no
-// security, so no connection is encrypted.
+// The loaded SSL bundle's `Security` object; null while none is loaded
+// (SslBundle.cpp).
+Security* LoadedSslSecurity();
+
+// The TLS security of the loaded SSL bundle. The default here is LoadedSslSecurity, which
+// LoadSslBundle (server/clients/SslBundle.cpp) fills when a bundle loads (app/NetworkServices.cpp
+// loads it); tests put a stand-in. Empty: no security, so no connection is encrypted.
 struct SslBundleHooks {
-  Security* (*security)() = nullptr;
+  Security* (*security)() = &LoadedSslSecurity;
 };
 SslBundleHooks& SslBundle();
 

@@ -266,7 +266,7 @@ void StructFollowChange(CPseudoResFile* file, ResType type, SInt16 id, Handle da
     language::BuildMethodIndex(true);
   } else if (type == kMethodCodeType) {
     // The same drop as a method saved in the structure itself makes.
-    if (auto* forget = language::GetMethodResourceHooks().forgetTriggerCode) forget(id);
+    language::GetMethodResourceHooks().forgetTriggerCode(id);
   } else if (type == kFieldDefinitions) {
     if (const SInt16 t = StructTableOfDefinitions(id))
       IgnoreError(StructRelinkTable(t, reinterpret_cast<const UInt8*>(*data), GetHandleSize(data)),

@@ -163,9 +163,7 @@ void MakeDiscoveryPacket(UInt8* packet, const char* machine, const char* service
 void GetDiscoveryMachineName(char* name, SInt32 size) {
   if (size <= 0) return;
   std::string machine;
-  auto machineName = DiscoveryTestHooks().machineName;
-  if (!(machineName ? machineName(&machine) : platform::GetMachineName(&machine)) ||
-      machine.empty()) {
+  if (!DiscoveryTestHooks().machineName(&machine) || machine.empty()) {
     machine.clear();
     if (Handle fallback = GetResource(MakeOSType("STR "), kMachineNameFallbackId)) {
       const UInt8* text = reinterpret_cast<const UInt8*>(*fallback);

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "platform/MacTypes.h"
+#include "platform/SystemInfo.h"
 #include "server/clients/NetComponentCallBlock.h"
 #include "server/tcpip/SocketLayer.h"
 #include "server/tcpip/TcpComponent.h"
@@ -70,11 +71,11 @@ void MakeDiscoveryPacket(UInt8* packet, const char* machine, const char* service
 // application's 'STR ' -16413. At most size - 1 bytes and a 0.
 void GetDiscoveryMachineName(char* name, SInt32 size);
 
-// The host name the discovery answer carries. Tests only: tests replace it. Empty: the system's
-// host name.
+// The host name the discovery answer carries. The default here is the system's host name
+// (platform::GetMachineName), which tests replace; it is called without a check for empty.
 struct DiscoveryHooks {
-  // Replaces the system's host name (tests); false: none.
-  bool (*machineName)(std::string* out) = nullptr;
+  // The system's host name; false: none.
+  bool (*machineName)(std::string* out) = &platform::GetMachineName;
 };
 DiscoveryHooks& DiscoveryTestHooks();
 

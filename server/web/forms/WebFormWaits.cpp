@@ -52,10 +52,7 @@ std::string Decoded(const std::string& text) {
 }
 
 void AssignVariable(const std::string& name, const std::string& value) {
-  if (const auto assign = CurrentWebFormHooks().assignVariable)
-    assign(name, value);
-  else
-    AssignFormVariable(name, value, false, nullptr);
+  CurrentWebFormHooks().assignVariable(name, value);
 }
 
 void DisposeParameters(Handle parameters, SInt16 count) {
@@ -64,20 +61,6 @@ void DisposeParameters(Handle parameters, SInt16 count) {
   const Size room = GetHandleSize(parameters) / Size(sizeof(LangValue));
   for (Size i = 0; i <= count && i < room; ++i) DisposeValue(&values[i]);
   DisposeHandle(parameters);
-}
-
-// The project method run the way every method of a session runs: its code
-// loaded, its entry on the process's call chain.
-void RunProjectMethod(SInt16 method, SInt16 count, Handle parameters) {
-  SInt16 codeId = 0;
-  Str31 name;
-  if (!language::ProjectMethodAt(method, &codeId, name)) return;
-  SInt16 lines = 0;
-  Handle code = language::LoadMethodResource(codeId, &lines, nullptr);
-  debugger::PushProcDesc(method, false);
-  language::CallMethodChecked(code, lines, count, parameters, codeId);
-  debugger::PopCodeDesc();
-  if (code != nullptr) language::DisposeMethodLines(code);
 }
 
 void CopyOkVariable(const WebSession& s) {
@@ -104,6 +87,24 @@ void TakePendingPage(WebSession& s) {
 }
 
 }  // namespace
+
+// The project method run the way every method of a session runs: its code
+// loaded, its entry on the process's call chain.
+void RunSessionProjectMethod(SInt16 method, SInt16 count, Handle parameters) {
+  SInt16 codeId = 0;
+  Str31 name;
+  if (!language::ProjectMethodAt(method, &codeId, name)) return;
+  SInt16 lines = 0;
+  Handle code = language::LoadMethodResource(codeId, &lines, nullptr);
+  debugger::PushProcDesc(method, false);
+  language::CallMethodChecked(code, lines, count, parameters, codeId);
+  debugger::PopCodeDesc();
+  if (code != nullptr) language::DisposeMethodLines(code);
+}
+
+void AssignPostedValue(const std::string& name, const std::string& value) {
+  AssignFormVariable(name, value, false, nullptr);
+}
 
 WebFormHooks& CurrentWebFormHooks() {
   static WebFormHooks hooks;
@@ -163,10 +164,7 @@ void RunMethodForWebRequest(SInt16 command) {
   }
   const SInt16 method = s->method;
   if (method > 0) {
-    if (const auto run = CurrentWebFormHooks().runMethod)
-      run(method, count, parameters);
-    else
-      RunProjectMethod(method, count, parameters);
+    CurrentWebFormHooks().runMethod(method, count, parameters);
   }
   if (self != nullptr) self->selfReference = savedObject;
   DisposeParameters(parameters, count);

@@ -30,18 +30,22 @@ struct WebTaskFields;
 // The language's abort code, which a closed session leaves.
 inline constexpr SInt16 kWebWaitAborted = -1000;
 
-// The form waits' calls to the methods and the form pages. Installed nowhere yet: runMethod and
-// assignVariable are test seams, and the form pages wait for the form and window layer. Empty: the
-// method's code on the process's call chain, the web methods' AssignFormVariable, and nothing
-// rendered.
+// Runs project method `method` with `count` parameters (`parameters` holds
+// count + 1 values, $0 first; may be null): its code is loaded and called on
+// the process's call chain.
+void RunSessionProjectMethod(SInt16 method, SInt16 count, Handle parameters);
+// Stores one posted value into a process variable (AssignFormVariable).
+void AssignPostedValue(const std::string& name, const std::string& value);
+
+// The form waits' calls to the methods and the form pages. runMethod and assignVariable default to
+// the two functions above, which the form wait tests replace; the form pages are installed nowhere
+// yet: they wait for the form and window layer. The two defaults are called without a check for
+// empty; an empty form page member renders nothing.
 struct WebFormHooks {
-  // Runs project method `method` with `count` parameters (`parameters`
-  // holds count + 1 values, $0 first; may be null). Null: the method's code
-  // is loaded and called on the process's call chain.
-  void (*runMethod)(SInt16 method, SInt16 count, Handle parameters) = nullptr;
-  // Stores one posted value into a process variable. Null: the web
-  // methods' AssignFormVariable.
-  void (*assignVariable)(const std::string& name, const std::string& value) = nullptr;
+  // Runs a project method of the session (its parameters as above).
+  void (*runMethod)(SInt16 method, SInt16 count, Handle parameters) = &RunSessionProjectMethod;
+  // Stores one posted value into a process variable.
+  void (*assignVariable)(const std::string& name, const std::string& value) = &AssignPostedValue;
   // The form pages: render the reply (head and page) of the shown form, or
   // of its display-selection page, into the buffer, which goes out as it is.
   // Null: nothing is rendered.

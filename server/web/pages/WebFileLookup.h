@@ -45,8 +45,9 @@ struct WebFileSettings {
   std::string webPath;
 };
 
-// What the web file lookup needs of the sessions above it. Installed nowhere yet: databaseFiles is
-// a test seam, and the session members wait for InstallWebSessions to fill them. Empty: the open
+// What the web file lookup needs of the sessions above it. app/WebPagesServices.cpp installs
+// databaseFiles (tests name their own files); the session members wait for InstallWebSessions to
+// fill them. Empty: the open
 // structure's and data file's files are refused through the shell's folders, no session folder is
 // used, and SET WEB FOLDER always acts.
 struct WebFileHooks {

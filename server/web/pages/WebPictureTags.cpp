@@ -61,12 +61,17 @@ std::string ImagePrefix(const PictureSession& session) {
 
 WebPictureHooks& WebPictures() { return Numbers().hooks; }
 
+SInt32 TicksAndRandomSeed() {
+  const SInt64 sum = SInt64(TickCount()) + Random();
+  return SInt32((sum < 0 ? -sum : sum) & 0x7FFFFFFF);
+}
+
 void ResetWebPictureNumbers() { Numbers() = PictureNumbers{}; }
 
 SInt32 NextUniqueNumber() {
   PictureNumbers& n = Numbers();
   if (!n.seeded) {
-    const SInt64 seed = n.hooks.seed ? n.hooks.seed() : SInt64(TickCount()) + Random();
+    const SInt64 seed = n.hooks.seed();
     // Made positive whatever the sum: the magnitude's low 31 bits.
     n.counter = SInt32((seed < 0 ? -seed : seed) & 0x7FFFFFFF);
     n.seeded = true;

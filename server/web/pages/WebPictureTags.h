@@ -29,11 +29,15 @@ namespace server {
 // count plus a random number, made positive; each call adds one; 0 becomes
 // 1.
 SInt32 NextUniqueNumber();
-// The seed source of the picture names (a test seam) and the Base64 encoder of the data: URLs (the
-// HTTP helpers' one, installed by app/WebTemplateServices.cpp). Empty seed: ticks plus Random();
-// empty encoder: a picture variable outside a session shows no picture.
+// The tick count plus a random number, made positive: the counter's first
+// value.
+SInt32 TicksAndRandomSeed();
+// The seed source of the picture names (default TicksAndRandomSeed, which tests replace) and the
+// Base64 encoder of the data: URLs (the HTTP helpers' one, installed by
+// app/WebTemplateServices.cpp). The seed is called without a check for empty; an empty encoder: a
+// picture variable outside a session shows no picture.
 struct WebPictureHooks {
-  SInt32 (*seed)() = nullptr;
+  SInt32 (*seed)() = &TicksAndRandomSeed;
   Handle (*encodeBase64)(Handle bytes) = nullptr;
 };
 WebPictureHooks& WebPictures();

@@ -323,8 +323,7 @@ void VWebContext::TakeSessionSuffix() {
   const SInt32 key = ReadSuffixNumber(tail, &i);
   sessionKey_ = key;
   if (key != -2) {
-    const auto find = CurrentWebRequestHooks().findSessionProcess;
-    sessionIndex_ = find != nullptr ? find(key) : 0;
+    sessionIndex_ = CurrentWebRequestHooks().findSessionProcess(key);
   }
   if (i < tail.size() && tail[i] == '.') {
     ++i;

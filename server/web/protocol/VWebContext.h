@@ -25,6 +25,8 @@
 #include "framework/core/VObject.h"
 #include "platform/Clock.h"
 #include "platform/MacTypes.h"
+#include "server/web/protocol/WebSessions.h"
+#include "shell/ProcessControl.h"
 
 namespace server {
 
@@ -215,14 +217,13 @@ class VWebContext : public VObject {
 // shell::YieldIfSliceExpired, the text as it is, -43.
 struct WebRequestHooks {
   // The live process whose session key is `key` (its number), 0 none.
-  SInt32 (*findSessionProcess)(SInt32 key) = nullptr;
+  SInt32 (*findSessionProcess)(SInt32 key) = &FindSessionProcess;
   // A replacement network layer's receive and send (installed by a
   // plug-in); when null the connection's component is called.
   OSErr (*receive)(SInt32 connection, void* buffer, SInt32* length) = nullptr;
   OSErr (*send)(SInt32 connection, const void* data, SInt32 length) = nullptr;
-  // Gives way to other processes between blocks of a large reply; null:
-  // shell::YieldIfSliceExpired.
-  void (*yield)() = nullptr;
+  // Gives way to other processes between blocks of a large reply.
+  void (*yield)() = &shell::YieldIfSliceExpired;
   // Renders an HTML, XML or XSL text with its template tags into a new
   // handle (the page renderer installs it); null: the text goes as it is.
   Handle (*rewritePageUrls)(Handle page) = nullptr;

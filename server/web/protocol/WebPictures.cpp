@@ -111,8 +111,7 @@ OSErr SendSessionFieldPicture(WebTaskFields& web, const std::string& segment) {
   const SInt16 field = SegmentNumber(segment.substr(second + 1, star - second - 1));
   SInt32 record = -1;
   if (star != std::string::npos) record = std::atol(segment.c_str() + star + 1);
-  const auto hook = PictureHookRecord().sessionFieldPicture;
-  Handle picture = hook ? hook(table, field, record) : nullptr;
+  Handle picture = PictureHookRecord().sessionFieldPicture(table, field, record);
   const OSErr err = SendPictureBytes(web, picture, true);
   if (picture) DisposeHandle(picture);
   return err;
@@ -131,8 +130,7 @@ OSErr SendSessionVariablePicture(WebTaskFields& web, const std::string& segment)
     coded[0] = UInt8(std::min<size_t>(segment.size() - at - 1, 31));
     std::memcpy(coded + 1, segment.data() + at + 1, coded[0]);
     HexPStringToBytes(coded, name);
-    const auto hook = PictureHookRecord().sessionVariable;
-    found = hook && hook(name, interprocess ? 2 : 1, &value);
+    found = PictureHookRecord().sessionVariable(name, interprocess ? 2 : 1, &value);
   }
   OSErr err = noErr;
   if (found && value.type == kPictureType)

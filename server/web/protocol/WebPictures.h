@@ -40,19 +40,27 @@ SInt16 SendRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record);
 // pages', which are not served, and give none.
 Handle SessionRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record);
 
-// What the pictures of a contextual session need of the session.
-// server/web/protocol/WebSessionDispatch.cpp installs the session's variables and pictures
-// (InstallWebSessions); menuPictureFolder waits for the menu bar pages' setting. An empty member
-// answers "none".
+// The value of a variable of the served contextual session (scope 1
+// process, 2 interprocess), read with the session process's variables;
+// false outside a session or when it has none. The value is the caller's
+// (WebSessionDispatch.cpp).
+bool SessionVariableValue(ConstStr255Param name, UInt8 scope, LangValue* out);
+
+// What the pictures of a contextual session need of the session. The defaults here take the
+// session's variables and pictures from server/web/protocol/WebSessionDispatch.cpp's answers
+// (SessionVariableValue, SessionRecordFieldPicture), called without a check for empty;
+// menuPictureFolder waits for the menu bar pages' setting, and empty it answers "none".
 struct SessionPictureHooks {
   // The value of a variable of the session (scope 1 process, 2
   // interprocess), read in the session process; false when it has none.
   // The value is the caller's.
-  bool (*sessionVariable)(ConstStr255Param name, UInt8 scope, LangValue* out) = nullptr;
+  bool (*sessionVariable)(ConstStr255Param name, UInt8 scope,
+                          LangValue* out) = &SessionVariableValue;
   // The picture of a field of the session's record: table 0 the session's
   // form record, else the table's current record in the session process, or
   // the record given (-1: the current one). A new handle, or nil.
-  Handle (*sessionFieldPicture)(SInt16 table, SInt16 field, SInt32 record) = nullptr;
+  Handle (*sessionFieldPicture)(SInt16 table, SInt16 field,
+                                SInt32 record) = &SessionRecordFieldPicture;
   // The POSIX path of the folder that holds "menu.gif".
   std::string (*menuPictureFolder)() = nullptr;
 };

@@ -29,13 +29,7 @@ OSErr SendWebBytesOnce(WebTaskFields& web, const void* bytes, SInt32 length) {
                          : SendStreamData(web.connection, bytes, length, web.component);
 }
 
-void GiveWayBetweenBlocks() {
-  const auto yield = CurrentWebRequestHooks().yield;
-  if (yield != nullptr)
-    yield();
-  else
-    shell::YieldIfSliceExpired();
-}
+void GiveWayBetweenBlocks() { CurrentWebRequestHooks().yield(); }
 
 OSErr SendWebConverted(WebTaskFields& web, const void* bytes, SInt32 length) {
   Handle converted = WebConvertOutgoing(bytes, length);

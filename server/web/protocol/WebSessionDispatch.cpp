@@ -128,24 +128,6 @@ std::string SessionName(SInt32 key) {
   return name;
 }
 
-// The session's start as the web methods make it: the opener's Basic
-// credentials checked, the token the session's, the web-connection method
-// run with the six parameters.
-bool StartSessionWithWebMethods(WebTaskFields& opener, const std::string& url, Handle parameters,
-                                SInt16 count) {
-  std::string user, password;
-  if (opener.context != nullptr) {
-    user = opener.context->GetUserName();
-    password = opener.context->GetPassword();
-  }
-  VSecurityToken* token = nullptr;
-  if (!CheckWebAuthentication(user, password, parameters, count, &token)) return false;
-  RunAsAcceptedUser(token);
-  if (token != nullptr) token->Release();
-  (void)RunWebConnectionMethod(url, parameters, count);
-  return true;
-}
-
 SInt16 HandToSession(WebSession& s, SInt16 command) {
   return HandSessionCommand(s, command) ? 0 : SInt16(-1);
 }
@@ -174,6 +156,21 @@ void NoteSessionRefusalOf(SInt32 address) {
 }
 
 }  // namespace
+
+bool StartSessionWithWebMethods(WebTaskFields& opener, const std::string& url, Handle parameters,
+                                SInt16 count) {
+  std::string user, password;
+  if (opener.context != nullptr) {
+    user = opener.context->GetUserName();
+    password = opener.context->GetPassword();
+  }
+  VSecurityToken* token = nullptr;
+  if (!CheckWebAuthentication(user, password, parameters, count, &token)) return false;
+  RunAsAcceptedUser(token);
+  if (token != nullptr) token->Release();
+  (void)RunWebConnectionMethod(url, parameters, count);
+  return true;
+}
 
 WebSession* ServedSession() {
   WebTaskFields* web = CurrentWebFields();
@@ -254,12 +251,10 @@ void RunSessionProcess(WebSession* session, std::string url, Handle parameters, 
     session->started = 0;
     return;
   }
-  const auto start = CurrentWebSessionHooks().startSession;
   WebTaskFields* opener = session->holderFields;
   bool accepted = false;
   if (opener != nullptr)
-    accepted = start != nullptr ? start(*opener, url, parameters, count)
-                                : StartSessionWithWebMethods(*opener, url, parameters, count);
+    accepted = CurrentWebSessionHooks().startSession(*opener, url, parameters, count);
   DisposeWebMethodParameters(parameters);
   if (!accepted) {
     session->startFailed = true;
@@ -677,9 +672,19 @@ SInt16 CloseSessionProcess(WebTaskFields& web, WebSession& session) {
   return 0;
 }
 
+bool SessionVariableValue(ConstStr255Param name, UInt8 scope, LangValue* out) {
+  const WebSession* s = ServedSession();
+  shell::taskuser* owner = s != nullptr ? shell::GetContextAt(s->process) : nullptr;
+  if (owner == nullptr) return false;
+  const LentProcessVariables lent(owner);
+  LangValue shared;
+  GetVariableByName(scope, name, &shared, 0);
+  CopyValue(&shared, out);
+  return out->type != kUndefinedType;
+}
+
 void InstallWebSessions() {
   RegisterWebSessionSettingKeys();
-  CurrentWebRequestHooks().findSessionProcess = FindSessionProcess;
   CurrentWebMethodHooks().startSession = StartSessionProcess;
   PageRendering().currentSession = [](PageSession* out) {
     WebTaskFields* web = CurrentWebFields();
@@ -707,18 +712,6 @@ void InstallWebSessions() {
     return owner != nullptr ? new LentProcessVariables(owner) : nullptr;
   };
   TemplateTags().leaveSession = [](void* lent) { delete static_cast<LentProcessVariables*>(lent); };
-  // A picture variable of the session, read with the session's variables.
-  SessionPictures().sessionVariable = [](ConstStr255Param name, UInt8 scope, LangValue* out) {
-    const WebSession* s = ServedSession();
-    shell::taskuser* owner = s != nullptr ? shell::GetContextAt(s->process) : nullptr;
-    if (owner == nullptr) return false;
-    const LentProcessVariables lent(owner);
-    LangValue shared;
-    GetVariableByName(scope, name, &shared, 0);
-    CopyValue(&shared, out);
-    return out->type != kUndefinedType;
-  };
-  SessionPictures().sessionFieldPicture = &SessionRecordFieldPicture;
   PageRendering().setSessionPageFolder = [](const WebFolder& folder) {
     const WebSession* s = ServedSession();
     shell::taskuser* owner = s != nullptr ? shell::GetContextAt(s->process) : nullptr;

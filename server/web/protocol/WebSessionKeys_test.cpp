@@ -58,7 +58,7 @@ TEST_F(WebSessionKeyTest, ASourceThatGivesNothingUsableGivesNoSession) {
 }
 
 TEST_F(WebSessionKeyTest, TheSystemSourceGivesDistinctPositiveKeys) {
-  CurrentWebSessionHooks().drawKey = nullptr;
+  CurrentWebSessionHooks().drawKey = &SystemRandomKey;
   std::vector<SInt32> keys;
   for (SInt16 p = 1; p <= 50; ++p) {
     WebSession* s = NewSessionRecord(p);

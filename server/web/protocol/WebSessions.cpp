@@ -37,15 +37,6 @@ SessionPool& Pool() {
   return pool;
 }
 
-SInt32 SystemRandom() {
-  SInt32 value = 0;
-  if (getrandom(&value, sizeof value, 0) != SInt32(sizeof value)) {
-    // Without the random source no key can be trusted; the caller refuses.
-    return 0;
-  }
-  return value;
-}
-
 bool KeyInUse(SInt32 key) { return FindSessionByKey(key) != nullptr; }
 
 void DisposeWork(WebSession& s) {
@@ -65,6 +56,14 @@ SInt16 RunningSlot() {
 }
 
 }  // namespace
+
+SInt32 SystemRandomKey() {
+  SInt32 value = 0;
+  if (getrandom(&value, sizeof value, 0) != SInt32(sizeof value)) {
+    return 0;
+  }
+  return value;
+}
 
 WebSessionSettings& CurrentWebSessionSettings() { return Pool().settings; }
 WebSessionHooks& CurrentWebSessionHooks() { return Pool().hooks; }
@@ -117,7 +116,7 @@ void ReadWebSessionSettings() {
 }
 
 SInt32 DrawSessionKey() {
-  SInt32 (*draw)() = Pool().hooks.drawKey ? Pool().hooks.drawKey : SystemRandom;
+  SInt32 (*draw)() = Pool().hooks.drawKey;
   // A bounded number of draws: a source that keeps failing gives no key.
   for (int tries = 0; tries < 1000; ++tries) {
     SInt32 key = draw();

@@ -129,18 +129,28 @@ void RegisterWebSessionSettingKeys();
 // Reads both keys (registering them), logging refused values.
 void ReadWebSessionSettings();
 
+// A random 32-bit number from the operating system's random source; 0 when
+// it fails (no key can be trusted then).
+SInt32 SystemRandomKey();
+// The session's start as the web methods make it: the opener's Basic
+// credentials checked, the token the session's, the web-connection method
+// run with the six parameters (WebSessionDispatch.cpp).
+bool StartSessionWithWebMethods(WebTaskFields& opener, const std::string& url, Handle parameters,
+                                SInt16 count);
+
 // The key source and what the session process runs. server/web/forms/WebFormWaits.cpp installs
-// serveCommands and askForFormPage; drawKey and startSession are test seams. Empty: the operating
-// system's random source, the web methods' start, a session that ends after its start, and -43.
+// serveCommands and askForFormPage; drawKey and startSession default to the two functions above,
+// which tests replace and put back (they are called without a check for empty). Empty
+// serveCommands: a session that ends after its start; empty askForFormPage: -43.
 struct WebSessionHooks {
-  // A random 32-bit number; null: the operating system's random source.
-  SInt32 (*drawKey)() = nullptr;
+  // A random 32-bit number.
+  SInt32 (*drawKey)() = &SystemRandomKey;
   // In the new session process: checks the opener's credentials, makes the
   // accepted user's token the session's and runs the web-connection method
   // with the URL and the six parameters (owned by the caller). False:
-  // authentication refused. Null: the web methods do it.
+  // authentication refused.
   bool (*startSession)(WebTaskFields& opener, const std::string& url, Handle parameters,
-                       SInt16 count) = nullptr;
+                       SInt16 count) = &StartSessionWithWebMethods;
   // The session's command loop (returns when the session ends); null: the
   // session ends after its start.
   void (*serveCommands)(WebSession& session) = nullptr;
