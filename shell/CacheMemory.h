@@ -52,9 +52,10 @@ bool ResizeCacheMemory(bool useGivenMinimum, UInt32 minimum);
 // did not accept it).
 bool SizeCacheForOpening();
 
-// The cache pool's side: it receives the new block and gives it back before
-// the block is freed. Empty by default.
-// Installed by app/ServerStartup.cpp.
+// The cache pool's side of the cache block, and the question of a smaller cache.
+// app/ServerStartup.cpp installs adopt and release (the pool lies in the engine, above the shell).
+// Empty adopt and release: nobody takes the block; empty confirmSmallCache: the headless answer
+// (logged, and no).
 struct CachePoolHooks {
   void (*adopt)(void* block, UInt32 bytes) = nullptr;
   void (*release)() = nullptr;
