@@ -9,7 +9,6 @@
 
 #include "engine/data/DataFile.h"
 #include "engine/data/SegmentAllocation.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Files.h"
 #include "platform/TestTempFolder.h"

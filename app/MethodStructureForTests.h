@@ -8,7 +8,6 @@
 #include "debugger/ProcessDebugger.h"
 #include "debugger/breaks/DebuggerMethodsForTests.h"
 #include "engine/data/base/ResetForTests.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"

@@ -19,7 +19,6 @@
 #include "app/NewStructureForTests.h"
 #include "app/ServerFixturesForTests.h"
 #include "engine/data/base/EngineErrors.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PasswordPlugin.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Endian.h"

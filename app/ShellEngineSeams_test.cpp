@@ -22,7 +22,6 @@
 #include "engine/data/records/RecordStoreTestSupport.h"
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/data/records/ResetForTests.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PictureLibrary.h"
 #include "engine/structure/PictureLibraryTestSupport.h"
 #include "engine/structure/PseudoResStorage.h"

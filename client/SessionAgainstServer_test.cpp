@@ -11,7 +11,6 @@
 
 #include "client/ClientSession.h"
 #include "client/SessionTestSupport.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/SecurityManager.h"

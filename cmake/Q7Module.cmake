@@ -247,6 +247,7 @@ set(Q7_UNITY_SKIP
   app/ServerShutdown.cpp
   app/ShellEngineSeams_test.cpp
   engine/data/DataFile.cpp
+  engine/data/DataFileIO.cpp
   engine/data/TableGlobals.cpp
   engine/data/base/BlockBitmap.cpp
   engine/data/cache/CacheJournal.cpp

@@ -6,7 +6,6 @@
 
 #include "FuzzSupport.h"
 #include "engine/structure/CPseudoResFile.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "platform/Memory.h"

@@ -21,7 +21,6 @@
 #include "debugger/ui/TreeCalls.h"
 #include "debugger/ui/TreeListViewForTests.h"
 #include "engine/data/base/ResetForTests.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"

@@ -20,7 +20,6 @@
 #include "debugger/ui/AWindowDesc.h"
 #include "debugger/ui/TipWindow.h"
 #include "engine/data/base/ResetForTests.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"

@@ -23,7 +23,6 @@
 #include "debugger/ui/AStaticTextView.h"
 #include "debugger/ui/AWatchView.h"
 #include "engine/data/base/ResetForTests.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"

@@ -8,9 +8,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <map>
 
-#include "engine/data/DataFile.h"
+#include "engine/data/DataFileIO.h"
 #include "engine/data/SegmentAllocation.h"
 #include "engine/data/base/BlockBitmap.h"
 #include "engine/data/base/ByteSwap.h"
@@ -528,6 +529,49 @@ OSErr FlushDataFileAllocation() {
     ForgetSegmentEndsMoved();
   if (DataFile().segmentTableChanged)
     if (OSErr err = WriteSegmentTable()) return err;
+  return LastFileError() = noErr;
+}
+
+OSErr WriteSegmentTable() {
+  const DataFileState& file = DataFile();
+  const SInt32 size = GetSegmentTableSize();
+  std::vector<UInt8> table(size_t(size), 0);
+  for (size_t i = 0; i < file.segments.size(); ++i) {
+    const DataSegmentDescriptor& d = file.segments[i];
+    UInt8* e = table.data() + i * kSegmentEntrySize;
+    platform::WriteBE32(e + kSegLogicalEnd, UInt32(d.logicalEnd));
+    size_t len = std::min<size_t>(d.path.size(), 255);
+    e[kSegPathLength] = UInt8(len);
+    std::memcpy(e + kSegPath, d.path.data(), len);
+    platform::WriteBE32(e + kSegBlockSize, UInt32(d.blockSize));
+    platform::WriteBE16(e + kSegBlockShift, UInt16(d.blockShift));
+    platform::WriteBE32(e + kSegMaximumSize, UInt32(d.maximumSize));
+    if (i == 0) platform::WriteBE32(e + kSegGeneration, file.generation);
+  }
+  SInt32 address = DataFileHeaderLong(kHdrSegmentTable);
+  bool moved = address == -1;
+  if (moved) {
+    address = AllocateSegmentTableSpace(size);
+    if (address == kNoDataAddress) return LastFileError() = dskFulErr;
+  }
+  if (!file.nativeOrder)
+    for (size_t i = 0; i < file.segments.size(); ++i)
+      if (OSErr err = SwapToFileOrder(kSegmentEntryTemplate, table.data() + i * kSegmentEntrySize,
+                                      1, nullptr, kSegmentEntrySize))
+        return LastFileError() = err;
+  if (OSErr err = WriteDataAt(address, table.data(), size)) return err;
+  if (moved) {
+    SetDataFileHeaderLong(kHdrSegmentTable, address);
+    SetDataFileHeaderLong(kHdrSegmentCount, SInt32(file.segments.size()));
+    if (OSErr err = WriteDataFileHeader()) return err;
+    if (OSErr err = FlushVolumes()) return LastFileError() = err;
+    if (file.oldSegmentTableAddress != -1) {
+      IgnoreError(FreeDataFileSpace(file.oldSegmentTableAddress, file.oldSegmentTableSize),
+                  "the new table is written; a failed free only leaves the old one's space unused");
+      ForgetOldSegmentTable();
+    }
+  }
+  NoteSegmentTableWritten();
   return LastFileError() = noErr;
 }
 

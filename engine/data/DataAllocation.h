@@ -80,6 +80,11 @@ DataAllocationHooks& AllocationHooks();
 // when it changed; into a commit (a write interceptor installed) not for a
 // moved logical end alone, which the opening finds in the bitmaps.
 [[nodiscard]] OSErr FlushDataFileAllocation();
+// Writes the segment table. When the header's table address is -1 a new
+// block is allocated first, the header is written pointing to it, and the
+// old block (if any) is freed only then: the flush above writes the table
+// this way, and so does every change of the segment list.
+[[nodiscard]] OSErr WriteSegmentTable();
 
 // Freed-address lists kept for the callers that read them.
 void RememberFreedAddress(SInt32 address, SInt16 table);

@@ -1,7 +1,6 @@
-// The data file's fixed layout is written here and nowhere else. Stored
-// structures go through ReadDataLayout/WriteDataLayout, which apply the
-// byte-order templates for a foreign file, so no other code needs to know
-// which order the open file is in.
+// The opening reads and checks every stored layout before anything is
+// written, and closing writes what the allocation changed before the file's
+// state is emptied.
 //
 // The segment table must be readable before the other segments are open, so
 // it always lives in segment 1: a rewrite allocates its new block there.
@@ -23,16 +22,9 @@
 
 namespace {
 
-DataFileState gDataFile;
-
 bool gFindMovedSegments = false;
-DataFileHooks gHooks;
 // What the last AttachDataFile found wrong, in words; empty when nothing.
 std::string gDamage;
-// The journal's writes not replayed yet, while a file is checked before them.
-const std::vector<PendingDataFileWrite>* gPending = nullptr;
-// The opening is checking the file: no write reaches it.
-bool gWritesHeld = false;
 // The version AttachDataFile takes: the current one, or 0 for a conversion.
 SInt16 gAttachedVersion = kDataFileVersion;
 
@@ -41,21 +33,10 @@ using platform::ReadBE32;
 using platform::WriteBE16;
 using platform::WriteBE32;
 
-constexpr SInt16 kHeaderTemplate = 44;
-constexpr SInt16 kSegmentEntryTemplate = 45;
-constexpr SInt16 kTableHeadTemplate = 46;
-constexpr SInt16 kTableHeadersTemplate = 48;
-constexpr SInt16 kIndexHeaderTemplate = 49;
-
 OSErr Fail(OSErr err) { return LastFileError() = err; }
 
-SInt32 HeaderLong(SInt32 offset) { return SInt32(ReadBE32(gDataFile.header + offset)); }
-void SetHeaderLong(SInt32 offset, SInt32 v) { WriteBE32(gDataFile.header + offset, UInt32(v)); }
-
-DataSegmentDescriptor* Segment(SInt32 n) {
-  if (n < 1 || n > SInt32(gDataFile.segments.size())) return nullptr;
-  return &gDataFile.segments[n - 1];
-}
+// The state the opening fills and the closing empties.
+DataFileState& Opened() { return DataFileForOpening(); }
 
 // The most tables a data file can hold, as the structure can.
 constexpr SInt32 kMaxDataTables = 255;
@@ -85,26 +66,9 @@ constexpr SInt32 kBlockCheckBytes = 64;
 // The bytes a segment's file holds, with what the pending writes add.
 [[nodiscard]] OSErr HeldBytes(SInt16 fork, const FSRef& file, SInt64* held) {
   if (OSErr err = FSGetForkSize(fork, held)) return err;
-  if (gPending)
-    *held = std::max(*held, OverlayPendingDataFileWrites(*gPending, file, 0, nullptr, 0));
+  if (const std::vector<PendingDataFileWrite>* pending = PendingDataFileWrites())
+    *held = std::max(*held, OverlayPendingDataFileWrites(*pending, file, 0, nullptr, 0));
   return noErr;
-}
-
-// Reads count bytes at position of a segment's file as the pending writes
-// will leave it; without any, a plain read with retry. eofErr when the bytes
-// reach past what the file will hold.
-[[nodiscard]] OSErr ReadSegmentFile(SInt16 fork, const FSRef& file, SInt64 position, void* buffer,
-                                    SInt32 count) {
-  if (!gPending) return ReadFileAtRetry(fork, position, buffer, count);
-  SInt64 size = 0;
-  if (OSErr err = FSGetForkSize(fork, &size)) return err;
-  UInt8* bytes = static_cast<UInt8*>(buffer);
-  const SInt32 onDisk = SInt32(std::clamp<SInt64>(size - position, 0, count));
-  if (onDisk > 0)
-    if (OSErr err = ReadFileAtRetry(fork, position, bytes, onDisk)) return err;
-  std::memset(bytes + onDisk, 0, std::size_t(count - onDisk));
-  const SInt64 written = OverlayPendingDataFileWrites(*gPending, file, position, bytes, count);
-  return position + count > std::max(size, written) ? OSErr(eofErr) : OSErr(noErr);
 }
 
 // Refuses the file being attached as damaged, saying what is wrong.
@@ -115,17 +79,10 @@ OSErr Damaged(std::string what) {
 
 std::string Number(SInt64 value) { return std::to_string(value); }
 
-// The file behind a symbolic link at the end of the path; the path itself
-// when it is no link or the link cannot be followed.
-FSRef Behind(const FSRef& file) {
-  FSRef itself;
-  return FSItemBehindLink(file, &itself) == noErr ? itself : file;
-}
-
 // A segment takes its file, resolved once for its companions (DataFileItself).
 void TakeSegmentFile(DataSegmentDescriptor& d, const FSRef& file) {
   d.file = file;
-  d.itself = Behind(file);
+  d.itself = FileBehindLink(file);
 }
 
 // The checks on a block the header or a table names, before anything reads
@@ -135,10 +92,10 @@ void TakeSegmentFile(DataSegmentDescriptor& d, const FSRef& file) {
 std::string BlockProblem(SInt32 address, SInt64 size) {
   if (address < 0) return "is not an address (" + Number(address) + ")";
   const SInt32 n = SegmentOfAddress(address);
-  const DataSegmentDescriptor* d = Segment(n);
+  const DataSegmentDescriptor* d = DataSegmentForUpdate(n);
   const SInt64 offset = OffsetOfAddress(address);
   if (d == nullptr)
-    return "names segment " + Number(n) + " of a file of " + Number(gDataFile.segments.size());
+    return "names segment " + Number(n) + " of a file of " + Number(Opened().segments.size());
   if (d->blockSize > 0 && offset % d->blockSize != 0)
     return "(" + Number(offset) + ") is not on a block boundary";
   if (n == 1 && offset < kDataFileHeaderSize)
@@ -180,7 +137,7 @@ OSErr CheckSegmentLength(const DataSegmentDescriptor& d, SInt32 n) {
 // takes back the growth of the blocks taken since the last checkpoint, and
 // the replay brings their bytes.)
 OSErr CheckAllocatedBlocksHeld(const DataSegmentDescriptor& d, SInt32 n, SInt64 allocatedEnd) {
-  if (gPending) return noErr;
+  if (PendingDataFileWrites()) return noErr;
   SInt64 size = 0;
   if (OSErr err = HeldBytes(d.openFile, d.file, &size)) return err;
   if (size >= allocatedEnd) return noErr;
@@ -194,8 +151,8 @@ void CloseAll() {
   // What lives beside the segments (the journal) closes with them.
   // (Also when the file is no longer marked open: whatever was kept for it
   // must not reach the next one.)
-  if (gHooks.closed) gHooks.closed();
-  for (DataSegmentDescriptor& d : gDataFile.segments)
+  if (DataFileHooks& hooks = DataFileIOHooks(); hooks.closed) hooks.closed();
+  for (DataSegmentDescriptor& d : Opened().segments)
     if (d.openFile) {
       // Room the allocator set aside beyond the logical end goes back, so a
       // closed file ends where its data does.
@@ -205,7 +162,7 @@ void CloseAll() {
       IgnoreError(CloseFileRef(d.openFile), "closing: nothing is left to do about a failed close");
       d.openFile = 0;
     }
-  gDataFile = DataFileState{};
+  Opened() = DataFileState{};
   ResetTableDescriptors();
   ClearDataInUseBitmaps();
   EngineProcess().dataSegmentFile = 0;
@@ -215,7 +172,7 @@ void CloseAll() {
 // A stored segment path in colon form; a path written with backslashes reads
 // with ':' in their place.
 std::string StoredPath(const UInt8* entry) {
-  std::string path(reinterpret_cast<const char*>(entry + 41), entry[40]);
+  std::string path(reinterpret_cast<const char*>(entry + kSegPath), entry[kSegPathLength]);
   if (!path.empty() && path[0] == '\\') std::replace(path.begin(), path.end(), '\\', ':');
   return path;
 }
@@ -253,12 +210,12 @@ std::string StoredPath(const UInt8* entry) {
 }
 
 [[nodiscard]] OSErr ReadSegmentTable(SInt32 count) {
-  SInt32 address = HeaderLong(kHdrSegmentTable);
+  SInt32 address = DataFileHeaderLong(kHdrSegmentTable);
   if (SegmentOfAddress(address) != 1 || address < 0)
     return Damaged("the segment table address at offset " + Number(kHdrSegmentTable) +
                    " of its header (" + Number(address) + ") does not name a place in the file");
   SInt64 size = 0;
-  if (OSErr err = HeldBytes(gDataFile.segments[0].openFile, gDataFile.segments[0].file, &size))
+  if (OSErr err = HeldBytes(Opened().segments[0].openFile, Opened().segments[0].file, &size))
     return err;
   const SInt64 offset = OffsetOfAddress(address);
   if (offset < kDataFileHeaderSize || offset + SInt64(count) * kSegmentEntrySize > size)
@@ -269,32 +226,32 @@ std::string StoredPath(const UInt8* entry) {
   if (OSErr err = ReadDataAt(address, table.data(), SInt32(table.size()))) return err;
   for (SInt32 i = 0; i < count; ++i) {
     UInt8* e = table.data() + i * kSegmentEntrySize;
-    if (!gDataFile.nativeOrder)
+    if (!Opened().nativeOrder)
       if (OSErr err = SwapByTemplate(kSegmentEntryTemplate, e, 1, nullptr, kSegmentEntrySize))
         return err;
-    DataSegmentDescriptor& d = gDataFile.segments[i];
-    d.logicalEnd = SInt64(ReadBE32(e + 0));
+    DataSegmentDescriptor& d = Opened().segments[i];
+    d.logicalEnd = SInt64(ReadBE32(e + kSegLogicalEnd));
     d.path = StoredPath(e);
-    d.blockSize = SInt32(ReadBE32(e + 300));
-    d.blockShift = SInt16(ReadBE16(e + 304));
-    d.maximumSize = SInt32(ReadBE32(e + 322));
-    if (i == 0) gDataFile.generation = ReadBE32(e + kSegGeneration);
+    d.blockSize = SInt32(ReadBE32(e + kSegBlockSize));
+    d.blockShift = SInt16(ReadBE16(e + kSegBlockShift));
+    d.maximumSize = SInt32(ReadBE32(e + kSegMaximumSize));
+    if (i == 0) Opened().generation = ReadBE32(e + kSegGeneration);
   }
   return noErr;
 }
 
 [[nodiscard]] OSErr OpenOtherSegments(bool readOnly) {
-  for (SInt32 n = 2; n <= SInt32(gDataFile.segments.size()); ++n) {
-    DataSegmentDescriptor& d = gDataFile.segments[n - 1];
+  for (SInt32 n = 2; n <= SInt32(Opened().segments.size()); ++n) {
+    DataSegmentDescriptor& d = Opened().segments[n - 1];
     if (d.blockShift != 7 || d.blockSize != 128) return kErrBadSegment;
     FSRef stored;
-    if (OSErr err = ResolveSegmentPath(d.path, gDataFile.segments[0].file, &stored)) return err;
+    if (OSErr err = ResolveSegmentPath(d.path, Opened().segments[0].file, &stored)) return err;
     TakeSegmentFile(d, stored);
     bool ro = false;
     OSErr openErr = OpenSegmentFile(d.file, readOnly, &d.openFile, &ro);
     FSRef elsewhere;
     if ((openErr == fnfErr || openErr == dirNFErr) && gFindMovedSegments &&
-        FSGetParentRef(gDataFile.segments[0].file, &elsewhere) == noErr &&
+        FSGetParentRef(Opened().segments[0].file, &elsewhere) == noErr &&
         FSMakeChildRef(elsewhere, FSRefGetName(d.file), &elsewhere) == noErr &&
         OpenSegmentFile(elsewhere, readOnly, &d.openFile, &ro) == noErr) {
       openErr = noErr;  // moved beside the data file: its new path is kept
@@ -302,7 +259,8 @@ std::string StoredPath(const UInt8* entry) {
       d.path = FSRefGetColonPath(elsewhere);
       MarkSegmentTableChanged();
     }
-    if (openErr != noErr && gHooks.locateSegment && gHooks.locateSegment(n, &elsewhere) &&
+    if (openErr != noErr && DataFileIOHooks().locateSegment &&
+        DataFileIOHooks().locateSegment(n, &elsewhere) &&
         OpenSegmentFile(elsewhere, readOnly, &d.openFile, &ro) == noErr) {
       openErr = noErr;
       TakeSegmentFile(d, elsewhere);
@@ -311,8 +269,8 @@ std::string StoredPath(const UInt8* entry) {
     }
     if (openErr != noErr) return openErr;
     UInt8 number[2] = {};
-    const bool read = ReadSegmentFile(d.openFile, d.file, 0, number, 2) == noErr;
-    if (!gDataFile.nativeOrder) Swap16InPlace(number);
+    const bool read = ReadDataSegmentFile(d.openFile, d.file, 0, number, 2) == noErr;
+    if (!Opened().nativeOrder) Swap16InPlace(number);
     if (!read || SInt16(ReadBE16(number)) != n) return kErrBadSegment;
     if (OSErr err = CheckSegmentLength(d, n)) return err;
     d.readOnly = ro;
@@ -359,14 +317,15 @@ std::string IndexCountsProblem(const UInt8* h) {
 // before it is followed: a damaged header must be refused here, never read
 // as a file of no tables that the opening would then "complete".
 [[nodiscard]] OSErr ReadTableHeaders() {
-  SInt32 address = HeaderLong(kHdrTableHeaders);
+  SInt32 address = DataFileHeaderLong(kHdrTableHeaders);
   const std::string where =
       "the table header address at offset " + Number(kHdrTableHeaders) + " of its header ";
   if (std::string problem = BlockProblem(address, kTableHeaderHeadSize); !problem.empty())
     return Damaged(where + problem);
-  std::vector<UInt8>& block = gDataFile.tableHeaders;
+  std::vector<UInt8>& block = Opened().tableHeaders;
   block.assign(kTableHeaderHeadSize, 0);
-  if (OSErr err = ReadDataLayout(address, block.data(), kTableHeaderHeadSize, kTableHeadTemplate))
+  if (OSErr err =
+          ReadDataLayout(address, block.data(), kTableHeaderHeadSize, kDataTableHeadTemplate))
     return err;
   const SInt16 tables = SInt16(ReadBE16(block.data()));
   const SInt64 offset = OffsetOfAddress(address);
@@ -379,7 +338,8 @@ std::string IndexCountsProblem(const UInt8* h) {
   if (std::string problem = BlockProblem(address, size); !problem.empty())
     return Damaged("the table header block of " + Number(tables) + " tables " + problem);
   block.assign(size_t(size), 0);
-  if (OSErr err = ReadDataLayout(address, block.data(), size, kTableHeadersTemplate)) return err;
+  if (OSErr err = ReadDataLayout(address, block.data(), size, kDataTableHeadersTemplate))
+    return err;
   for (SInt32 t = 1; t <= tables; ++t) {
     const UInt8* entry = block.data() + kTableHeaderHeadSize + (t - 1) * kTableHeaderEntrySize;
     // The record layer sizes its tables by the count of record slots: one
@@ -396,18 +356,18 @@ std::string IndexCountsProblem(const UInt8* h) {
 
   SInt32 indexAddress = SInt32(ReadBE32(block.data() + 2));
   SInt16 indexCount = SInt16(ReadBE16(block.data() + 6));
-  gDataFile.indexHeaders.clear();
+  Opened().indexHeaders.clear();
   if (indexAddress == -1 || indexCount <= 0) return noErr;
   if (std::string problem = BlockProblem(indexAddress, SInt64(indexCount) * kIndexHeaderSize);
       !problem.empty())
     return Damaged("the index header table of " + Number(indexCount) + " indexes " + problem);
-  gDataFile.indexHeaders.assign(size_t(indexCount) * kIndexHeaderSize, 0);
-  if (OSErr err = ReadDataAt(indexAddress, gDataFile.indexHeaders.data(),
-                             SInt32(gDataFile.indexHeaders.size())))
+  Opened().indexHeaders.assign(size_t(indexCount) * kIndexHeaderSize, 0);
+  if (OSErr err = ReadDataAt(indexAddress, Opened().indexHeaders.data(),
+                             SInt32(Opened().indexHeaders.size())))
     return err;
   for (SInt32 i = 0; i < indexCount; ++i) {
-    UInt8* h = gDataFile.indexHeaders.data() + i * kIndexHeaderSize;
-    if (!gDataFile.nativeOrder)
+    UInt8* h = Opened().indexHeaders.data() + i * kIndexHeaderSize;
+    if (!Opened().nativeOrder)
       if (OSErr err = SwapByTemplate(kIndexHeaderTemplate, h, 1, nullptr, kIndexHeaderSize))
         return err;
     // An index of a table the file does not have says the table count is
@@ -454,75 +414,18 @@ void SetFindMovedSegmentsByName(bool on) { gFindMovedSegments = on; }
 OSErr ResolveDataSegmentPath(const std::string& storedPath, const FSRef& dataFile, FSRef* out) {
   return ResolveSegmentPath(storedPath, dataFile, out);
 }
-DataFileHooks& DataFileIOHooks() { return gHooks; }
-
-OSErr ReadDataAt(SInt32 address, void* buffer, SInt32 count) {
-  return ReadDataWithin(address, 0, buffer, count);
-}
-
-OSErr ReadDataWithin(SInt32 address, SInt32 offset, void* buffer, SInt32 count) {
-  DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
-  if (!d || !d->openFile || address < 0 || offset < 0) return Fail(kErrBadSegment);
-  const SInt64 position = OffsetOfAddress(address) + offset;
-  OSErr err = ReadSegmentFile(d->openFile, d->file, position, buffer, count);
-  if (err == noErr && gHooks.patchRead)
-    gHooks.patchRead(SegmentOfAddress(address), position, static_cast<UInt8*>(buffer), count);
-  return err;
-}
-
-OSErr WriteDataWithin(SInt32 address, SInt32 offset, const void* data, SInt32 count) {
-  if (offset < 0) return Fail(kErrBadSegment);
-  if (offset == 0) return WriteDataAt(address, data, count);
-  DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
-  if (!d || !d->openFile || address < 0) return Fail(kErrBadSegment);
-  if (d->readOnly || gWritesHeld) return Fail(wrPermErr);
-  if (gHooks.interceptWrite) {
-    if (offset % 64) return Fail(paramErr);
-    return Fail(gHooks.interceptWrite(SInt32(UInt32(address) + UInt32(offset)), data, count));
-  }
-  if (gHooks.directWrite)
-    if (OSErr err = gHooks.directWrite(address, offset, data, count)) return Fail(err);
-  OSErr err = WriteFileAtRetry(d->openFile, OffsetOfAddress(address) + offset, data, count);
-  if (err != noErr) d->errorMark = true;
-  return err;
-}
-
-OSErr WriteDataAt(SInt32 address, const void* data, SInt32 count) {
-  DataSegmentDescriptor* d = Segment(SegmentOfAddress(address));
-  if (!d || !d->openFile || address < 0) return Fail(kErrBadSegment);
-  if (d->readOnly || gWritesHeld) return Fail(wrPermErr);
-  if (gHooks.interceptWrite) return Fail(gHooks.interceptWrite(address, data, count));
-  if (gHooks.directWrite)
-    if (OSErr err = gHooks.directWrite(address, 0, data, count)) return Fail(err);
-  OSErr err = WriteFileAtRetry(d->openFile, OffsetOfAddress(address), data, count);
-  if (err != noErr) d->errorMark = true;
-  return err;
-}
-
-OSErr ReadDataLayout(SInt32 address, void* buffer, SInt32 count, SInt16 templateNumber) {
-  if (OSErr err = ReadDataAt(address, buffer, count)) return err;
-  if (gDataFile.nativeOrder) return noErr;
-  return Fail(SwapByTemplate(templateNumber, buffer, 1, nullptr, count));
-}
-
-OSErr WriteDataLayout(SInt32 address, const void* data, SInt32 count, SInt16 templateNumber) {
-  if (gDataFile.nativeOrder) return WriteDataAt(address, data, count);
-  std::vector<UInt8> copy(static_cast<const UInt8*>(data), static_cast<const UInt8*>(data) + count);
-  if (OSErr err = SwapToFileOrder(templateNumber, copy.data(), 1, nullptr, count)) return Fail(err);
-  return WriteDataAt(address, copy.data(), count);
-}
 
 OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& specs, SInt16 sortOrder,
                         SInt32 identifier) {
   // What the open file changed is written first; the file goes either way.
-  if (gDataFile.open) IgnoreError(CloseDataSegments(), "the file being replaced goes anyway");
+  if (Opened().open) IgnoreError(CloseDataSegments(), "the file being replaced goes anyway");
   CloseAll();
   if (specs.empty() || SInt32(specs.size()) > kMaxSegments) return Fail(paramErr);
-  gDataFile.open = true;
-  gDataFile.nativeOrder = true;
-  gDataFile.segments.resize(specs.size());
+  Opened().open = true;
+  Opened().nativeOrder = true;
+  Opened().segments.resize(specs.size());
   for (size_t i = 0; i < specs.size(); ++i) {
-    DataSegmentDescriptor& d = gDataFile.segments[i];
+    DataSegmentDescriptor& d = Opened().segments[i];
     TakeSegmentFile(d, specs[i].file);
     d.path = FSRefGetColonPath(specs[i].file);
     d.maximumSize = specs[i].maximumSize;
@@ -545,24 +448,24 @@ OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& specs, SInt16 sortOrd
   const SInt32 p3 = p2 + rd(b + count * kSegmentEntrySize - 1);
   const SInt32 p4 = p3 + rd(b + 41);
 
-  std::memset(gDataFile.header, 0, sizeof gDataFile.header);
-  SetHeaderLong(kHdrMagic, -1);
-  WriteBE16(gDataFile.header + kHdrStateValue, UInt16(-1));
-  SetHeaderLong(kHdrTableHeaders, p3);
-  SetHeaderLong(kHdrSegmentCount, count);
-  SetHeaderLong(kHdrSegmentTable, p2);
-  WriteBE16(gDataFile.header + kHdrIndexValidity, 1);
-  WriteBE16(gDataFile.header + kHdrVersion, kDataFileVersion);
-  SetHeaderLong(kHdrPrefsAddress, -1);
+  std::memset(Opened().header, 0, sizeof Opened().header);
+  SetDataFileHeaderLong(kHdrMagic, -1);
+  WriteBE16(Opened().header + kHdrStateValue, UInt16(-1));
+  SetDataFileHeaderLong(kHdrTableHeaders, p3);
+  SetDataFileHeaderLong(kHdrSegmentCount, count);
+  SetDataFileHeaderLong(kHdrSegmentTable, p2);
+  WriteBE16(Opened().header + kHdrIndexValidity, 1);
+  WriteBE16(Opened().header + kHdrVersion, kDataFileVersion);
+  SetDataFileHeaderLong(kHdrPrefsAddress, -1);
 
-  gDataFile.tableHeaders.assign(kTableHeaderHeadSize, 0);
-  UInt8* t = gDataFile.tableHeaders.data();
+  Opened().tableHeaders.assign(kTableHeaderHeadSize, 0);
+  UInt8* t = Opened().tableHeaders.data();
   WriteBE32(t + 2, UInt32(-1));
   WriteBE32(t + 8, UInt32(identifier));
   WriteBE16(t + 12, UInt16(sortOrder));
   t[27] = 1;
 
-  DataSegmentDescriptor& first = gDataFile.segments[0];
+  DataSegmentDescriptor& first = Opened().segments[0];
   first.logicalEnd = p4;
   first.usable = true;
   UInt8 word[4];
@@ -589,12 +492,12 @@ OSErr FormatNewDataFile(const std::vector<NewSegmentSpec>& specs, SInt16 sortOrd
 
 OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   // What the open file changed is written first; the file goes either way.
-  if (gDataFile.open) IgnoreError(CloseDataSegments(), "the file being replaced goes anyway");
+  if (Opened().open) IgnoreError(CloseDataSegments(), "the file being replaced goes anyway");
   CloseAll();
   if (version) *version = -1;
   gDamage.clear();
-  gDataFile.segments.resize(1);
-  DataSegmentDescriptor& first = gDataFile.segments[0];
+  Opened().segments.resize(1);
+  DataSegmentDescriptor& first = Opened().segments[0];
   TakeSegmentFile(first, file);
   first.path = FSRefGetColonPath(file);
   bool ro = false;
@@ -602,37 +505,38 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
     CloseAll();
     return Fail(err);
   }
-  gDataFile.open = true;
+  Opened().open = true;
   auto fail = [](OSErr err) {
     // A refused file is left as it was: nothing is cut or written at the close.
     ForgetDataFileUnchanged();
     return Fail(err);
   };
-  if (OSErr err = ReadSegmentFile(first.openFile, file, 0, gDataFile.header, kDataFileHeaderSize))
+  if (OSErr err =
+          ReadDataSegmentFile(first.openFile, file, 0, Opened().header, kDataFileHeaderSize))
     return fail(err == eofErr ? OSErr(kErrRefusedDataFile) : err);
-  SInt32 magic = HeaderLong(kHdrMagic);
+  SInt32 magic = DataFileHeaderLong(kHdrMagic);
   if (magic >= 0) return fail(kErrRefusedDataFile);
-  gDataFile.nativeOrder = magic == -1;
-  if (!gDataFile.nativeOrder)
-    if (OSErr err = SwapByTemplate(kHeaderTemplate, gDataFile.header, 1, nullptr, 64))
+  Opened().nativeOrder = magic == -1;
+  if (!Opened().nativeOrder)
+    if (OSErr err = SwapByTemplate(kDataFileHeaderTemplate, Opened().header, 1, nullptr, 64))
       return fail(err);
-  SInt16 v = SInt16(ReadBE16(gDataFile.header + kHdrVersion));
+  SInt16 v = SInt16(ReadBE16(Opened().header + kHdrVersion));
   if (version) *version = v;
   if (v != gAttachedVersion) return fail(kErrRefusedDataFile);
-  SInt32 count = HeaderLong(kHdrSegmentCount);
+  SInt32 count = DataFileHeaderLong(kHdrSegmentCount);
   if (count < 1 || count > kMaxSegments)
     return fail(Damaged("its header (at offset " + Number(kHdrSegmentCount) + ") gives " +
                         Number(count) + " segments, where a data file has 1 to " +
                         Number(kMaxSegments)));
-  gDataFile.segments.resize(size_t(count));
-  DataSegmentDescriptor& one = gDataFile.segments[0];  // the vector may have moved
+  Opened().segments.resize(size_t(count));
+  DataSegmentDescriptor& one = Opened().segments[0];  // the vector may have moved
   if (OSErr err = ReadSegmentTable(count)) return fail(err);
   if (!((one.blockShift == 6 && one.blockSize == 64) ||
         (one.blockShift == 7 && one.blockSize == 128)))
     return fail(kErrBadFirstSegment);
   if (OSErr err = CheckSegmentLength(one, 1)) return fail(err);
   {
-    const SInt32 table = HeaderLong(kHdrSegmentTable);
+    const SInt32 table = DataFileHeaderLong(kHdrSegmentTable);
     const std::string problem = BlockProblem(table, SInt64(count) * kSegmentEntrySize);
     if (!problem.empty())
       return fail(Damaged("the segment table at offset " + Number(kHdrSegmentTable) +
@@ -648,7 +552,7 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
   // cannot be read keeps the stored end; the allocator refuses it later.)
   for (SInt32 n = 1; n <= count; ++n) {
     SInt64 allocated = 0;
-    DataSegmentDescriptor& d = gDataFile.segments[size_t(n - 1)];
+    DataSegmentDescriptor& d = Opened().segments[size_t(n - 1)];
     if (ReadAllocatedEnd(n, &allocated) != noErr) continue;
     if (allocated > d.logicalEnd) d.logicalEnd = allocated;
     if (OSErr err = CheckAllocatedBlocksHeld(d, n, allocated)) return fail(err);
@@ -662,7 +566,7 @@ OSErr AttachDataFile(const FSRef& file, bool readOnly, SInt16* version) {
 }
 
 OSErr HoldRoomOfUsedBlocks() {
-  for (DataSegmentDescriptor& d : gDataFile.segments) {
+  for (DataSegmentDescriptor& d : Opened().segments) {
     if (d.openFile == 0 || d.readOnly) continue;
     SInt64 size = 0;
     if (OSErr err = FSGetForkSize(d.openFile, &size)) return Fail(err);
@@ -680,58 +584,23 @@ OSErr AttachVersion0DataFile(const FSRef& file, bool readOnly) {
   // Words 24 and 28 mean nothing in format 0: no preferences text is read
   // through them while the file is checked.
   if (err == noErr) {
-    SetHeaderLong(kHdrPrefsLength, 0);
-    SetHeaderLong(kHdrPrefsAddress, kNoDataAddress);
+    SetDataFileHeaderLong(kHdrPrefsLength, 0);
+    SetDataFileHeaderLong(kHdrPrefsAddress, kNoDataAddress);
   }
   return err;
 }
 
 const std::string& DataFileDamage() { return gDamage; }
 
-UInt16 DataFileRecordTag() {
-  UInt16 tag = 0x7151;
-  if (gDataFile.tableHeaders.size() >= size_t(kTableHeaderHeadSize))
-    tag = UInt16(ReadBE32(gDataFile.tableHeaders.data() + 8));
-  if (tag == 0 || tag == kAnyFileRecordTag) tag ^= 0x0101;
-  return tag;
-}
-
-bool IsRecordTagValid(UInt16 tag) {
-  const UInt16 own = DataFileRecordTag();
-  return tag == own || tag == platform::Swap16(own) || tag == kAnyFileRecordTag;
-}
-
-SInt64 OverlayPendingDataFileWrites(const std::vector<PendingDataFileWrite>& writes,
-                                    const FSRef& file, SInt64 position, UInt8* buffer,
-                                    SInt32 count) {
-  SInt64 end = 0;
-  for (const PendingDataFileWrite& w : writes) {
-    if (!(w.file == file)) continue;
-    end = std::max(end, w.position + w.count);
-    const SInt64 from = std::max(position, w.position);
-    const SInt64 to = std::min(position + count, w.position + w.count);
-    if (buffer && from < to)
-      std::memcpy(buffer + (from - position), w.bytes + (from - w.position),
-                  std::size_t(to - from));
-  }
-  return end;
-}
-
-void SetPendingDataFileWrites(const std::vector<PendingDataFileWrite>* writes) {
-  gPending = writes && !writes->empty() ? writes : nullptr;
-}
-
-void HoldDataFileWrites(bool held) { gWritesHeld = held; }
-
 void ForgetDataFileUnchanged() {
-  for (DataSegmentDescriptor& d : gDataFile.segments) d.readOnly = true;
+  for (DataSegmentDescriptor& d : Opened().segments) d.readOnly = true;
   CloseAll();
 }
 
 OSErr CloseDataSegments() {
   OSErr err = noErr;
-  if (gDataFile.open && !gDataFile.segments.empty() && !gDataFile.segments[0].readOnly) {
-    if (gHooks.checkpoint) err = gHooks.checkpoint();
+  if (Opened().open && !Opened().segments.empty() && !Opened().segments[0].readOnly) {
+    if (DataFileIOHooks().checkpoint) err = DataFileIOHooks().checkpoint();
     const OSErr written = FlushDataFileAllocation();
     if (err == noErr) err = written;
   }
@@ -750,127 +619,19 @@ OSErr ProbeDataFile(const FSRef& file, SInt16* version) {
   if (err != noErr) return Fail(kErrRefusedDataFile);
   if (SInt32(ReadBE32(h)) >= 0) return Fail(kErrRefusedDataFile);
   if (SInt32(ReadBE32(h)) != -1)
-    IgnoreError(SwapByTemplate(kHeaderTemplate, h, 1, nullptr, 64),
+    IgnoreError(SwapByTemplate(kDataFileHeaderTemplate, h, 1, nullptr, 64),
                 "an unreadable header fails the version check below");
   if (version) *version = SInt16(ReadBE16(h + kHdrVersion));
   return Fail(ReadBE16(h + kHdrVersion) == kDataFileVersion ? OSErr(noErr)
                                                             : OSErr(kErrRefusedDataFile));
 }
 
-OSErr SelectDataSegment(SInt32 value) {
-  SInt32 n = (value & 63) + 1;
-  DataSegmentDescriptor* d = Segment(n);
-  if (!d || !d->openFile) return eofErr;
-  EngineProcess().dataSegmentFile = d->openFile;
-  EngineProcess().dataSegmentNumber = n;
-  return noErr;
-}
-
-OSErr SetDataFileState(UInt8 state, SInt16 value) {
-  if (!gDataFile.open) return Fail(paramErr);
-  gDataFile.header[kHdrState] = state;
-  gDataFile.header[kHdrState + 1] = 0;
-  WriteBE16(gDataFile.header + kHdrStateValue, UInt16(value));
-  UInt8 word[4];
-  std::memcpy(word, gDataFile.header + kHdrState, 4);
-  if (!gDataFile.nativeOrder) Swap16InPlace(word + 2);
-  DataSegmentDescriptor& first = gDataFile.segments[0];
-  if (first.readOnly || gWritesHeld) return Fail(wrPermErr);
-  if (OSErr err = WriteFileAtRetry(first.openFile, kHdrState, word, 4)) {
-    first.errorMark = true;
-    return err;
-  }
-  return Fail(FlushVolumes());
-}
-
-UInt32 NextDataFileGeneration(UInt32 g) { return g + 1 == 0 ? 1 : g + 1; }
-
-OSErr WriteDataFileGeneration(UInt32 generation) {
-  if (!gDataFile.open || gDataFile.segments.empty()) return Fail(paramErr);
-  DataSegmentDescriptor& first = gDataFile.segments[0];
-  if (first.readOnly || gWritesHeld) return Fail(wrPermErr);
-  const SInt32 address = HeaderLong(kHdrSegmentTable);
-  if (address < 0 || SegmentOfAddress(address) != 1) return Fail(kErrBadSegment);
-  UInt8 bytes[4];
-  WriteBE32(bytes, generation);
-  if (OSErr err =
-          WriteFileAtRetry(first.openFile, OffsetOfAddress(address) + kSegGeneration, bytes, 4)) {
-    first.errorMark = true;
-    return err;
-  }
-  gDataFile.generation = generation;
-  return Fail(noErr);
-}
-
-void PatchDataFileGeneration(SInt32 segment, SInt64 position, UInt8* bytes, SInt32 count) {
-  const SInt32 address = HeaderLong(kHdrSegmentTable);
-  if (segment != 1 || address < 0 || SegmentOfAddress(address) != 1) return;
-  UInt8 field[4];
-  WriteBE32(field, gDataFile.generation);
-  const SInt64 at = OffsetOfAddress(address) + kSegGeneration;
-  for (SInt64 k = std::max(at, position); k < std::min(at + 4, position + count); ++k)
-    bytes[k - position] = field[k - at];
-}
-
-SInt32 GetSegmentTableSize() { return SInt32(gDataFile.segments.size()) * kSegmentEntrySize; }
-
-OSErr WriteSegmentTable() {
-  const SInt32 size = GetSegmentTableSize();
-  std::vector<UInt8> table(size_t(size), 0);
-  for (size_t i = 0; i < gDataFile.segments.size(); ++i) {
-    const DataSegmentDescriptor& d = gDataFile.segments[i];
-    UInt8* e = table.data() + i * kSegmentEntrySize;
-    WriteBE32(e + 0, UInt32(d.logicalEnd));
-    size_t len = std::min<size_t>(d.path.size(), 255);
-    e[40] = UInt8(len);
-    std::memcpy(e + 41, d.path.data(), len);
-    WriteBE32(e + 300, UInt32(d.blockSize));
-    WriteBE16(e + 304, UInt16(d.blockShift));
-    WriteBE32(e + 322, UInt32(d.maximumSize));
-    if (i == 0) WriteBE32(e + kSegGeneration, gDataFile.generation);
-  }
-  SInt32 address = HeaderLong(kHdrSegmentTable);
-  bool moved = address == -1;
-  if (moved) {
-    address = AllocateSegmentTableSpace(size);
-    if (address == kNoDataAddress) return Fail(dskFulErr);
-  }
-  if (!gDataFile.nativeOrder)
-    for (size_t i = 0; i < gDataFile.segments.size(); ++i)
-      if (OSErr err = SwapToFileOrder(kSegmentEntryTemplate, table.data() + i * kSegmentEntrySize,
-                                      1, nullptr, kSegmentEntrySize))
-        return Fail(err);
-  if (OSErr err = WriteDataAt(address, table.data(), size)) return err;
-  if (moved) {
-    SetHeaderLong(kHdrSegmentTable, address);
-    SetHeaderLong(kHdrSegmentCount, SInt32(gDataFile.segments.size()));
-    if (OSErr err = WriteDataFileHeader()) return err;
-    if (OSErr err = FlushVolumes()) return Fail(err);
-    if (gDataFile.oldSegmentTableAddress != -1) {
-      IgnoreError(
-          FreeDataFileSpace(gDataFile.oldSegmentTableAddress, gDataFile.oldSegmentTableSize),
-          "the new table is written; a failed free only leaves the old one's space unused");
-      gDataFile.oldSegmentTableAddress = -1;
-    }
-  }
-  gDataFile.segmentTableChanged = false;
-  gDataFile.segmentListChanged = false;
-  return Fail(noErr);
-}
-
-void PrepareSegmentTableMove() {
-  if (HeaderLong(kHdrSegmentTable) == -1) return;
-  gDataFile.oldSegmentTableAddress = HeaderLong(kHdrSegmentTable);
-  gDataFile.oldSegmentTableSize = GetSegmentTableSize();
-  SetHeaderLong(kHdrSegmentTable, -1);
-}
-
 OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
-  if (!gDataFile.open) return Fail(paramErr);
-  if (SInt32(gDataFile.segments.size()) >= kMaxSegments) return Fail(dskFulErr);
-  for (const DataSegmentDescriptor& d : gDataFile.segments)
+  if (!Opened().open) return Fail(paramErr);
+  if (SInt32(Opened().segments.size()) >= kMaxSegments) return Fail(dskFulErr);
+  for (const DataSegmentDescriptor& d : Opened().segments)
     if (d.file == file) return Fail(dupFNErr);  // the open data file itself
-  SInt16 number = SInt16(gDataFile.segments.size() + 1);
+  SInt16 number = SInt16(Opened().segments.size() + 1);
   DataSegmentDescriptor d;
   TakeSegmentFile(d, file);
   d.path = FSRefGetColonPath(file);
@@ -880,7 +641,7 @@ OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
       IgnoreError(CloseFileRef(d.openFile), "cleaning up after a failure the caller hears");
     return Fail(err);
   }
-  if (!gDataFile.nativeOrder) {
+  if (!Opened().nativeOrder) {
     OSErr err = SetFPos(d.openFile, fsFromStart, 0);
     if (err == noErr) err = WriteSegmentNumber(number, d.openFile, false);
     if (err == noErr) err = FSFlushFork(d.openFile);
@@ -891,36 +652,36 @@ OSErr AddDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
   }
   SetFileGrowsOnSeek(d.openFile, true);
   PrepareSegmentTableMove();
-  gDataFile.segments.push_back(std::move(d));
+  Opened().segments.push_back(std::move(d));
   OSErr err = InitSegmentAllocation(number);
   if (err == noErr) err = WriteSegmentTable();
   if (err != noErr) {
-    IgnoreError(CloseFileRef(gDataFile.segments.back().openFile),
+    IgnoreError(CloseFileRef(Opened().segments.back().openFile),
                 "cleaning up after a failure the caller hears");
     // Nothing names the file: left behind, it would only push the next
     // segment's proposed name along.
     IgnoreError(FSDeleteObject(file), "cleaning up after a failure the caller hears");
-    gDataFile.segments.pop_back();
-    SetHeaderLong(kHdrSegmentTable, gDataFile.oldSegmentTableAddress);
-    gDataFile.oldSegmentTableAddress = -1;
+    Opened().segments.pop_back();
+    SetDataFileHeaderLong(kHdrSegmentTable, Opened().oldSegmentTableAddress);
+    Opened().oldSegmentTableAddress = -1;
     return Fail(err);
   }
   return Fail(noErr);
 }
 
 OSErr AddPendingDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
-  if (!gDataFile.open) return Fail(paramErr);
-  if (SInt32(gDataFile.segments.size()) >= kMaxSegments) return Fail(dskFulErr);
-  for (const DataSegmentDescriptor& d : gDataFile.segments)
+  if (!Opened().open) return Fail(paramErr);
+  if (SInt32(Opened().segments.size()) >= kMaxSegments) return Fail(dskFulErr);
+  for (const DataSegmentDescriptor& d : Opened().segments)
     if (d.file == file) return Fail(dupFNErr);
-  SInt16 number = SInt16(gDataFile.segments.size() + 1);
+  SInt16 number = SInt16(Opened().segments.size() + 1);
   DataSegmentDescriptor d;
   TakeSegmentFile(d, file);
   d.path = FSRefGetColonPath(file);
   d.maximumSize = maximumSize;
   d.logicalEnd = 0x4200;
   OSErr err = CreateSegmentFile(file, number, &d.openFile);
-  if (err == noErr && !gDataFile.nativeOrder) {
+  if (err == noErr && !Opened().nativeOrder) {
     err = SetFPos(d.openFile, fsFromStart, 0);
     if (err == noErr) err = WriteSegmentNumber(number, d.openFile, false);
     if (err == noErr) err = FSFlushFork(d.openFile);
@@ -931,14 +692,14 @@ OSErr AddPendingDataSegmentFile(const FSRef& file, SInt32 maximumSize) {
     return Fail(err);
   }
   SetFileGrowsOnSeek(d.openFile, true);
-  gDataFile.segments.push_back(std::move(d));
+  Opened().segments.push_back(std::move(d));
   return Fail(noErr);
 }
 
 OSErr RemoveDataSegment(bool deleteFile, SInt32 n) {
-  if (n < 2 || n > SInt32(gDataFile.segments.size()) || gDataFile.segments[size_t(n - 1)].usable)
+  if (n < 2 || n > SInt32(Opened().segments.size()) || Opened().segments[size_t(n - 1)].usable)
     return Fail(paramErr);
-  DataSegmentDescriptor& gone = gDataFile.segments[size_t(n - 1)];
+  DataSegmentDescriptor& gone = Opened().segments[size_t(n - 1)];
   OSErr err = noErr;
   if (gone.openFile)
     IgnoreError(CloseFileRef(gone.openFile), "the segment is dropped whatever its close says");
@@ -946,33 +707,33 @@ OSErr RemoveDataSegment(bool deleteFile, SInt32 n) {
     OSErr del = FSDeleteObject(gone.file);
     if (del != noErr && del != fnfErr) err = del;
   }
-  gDataFile.segments.erase(gDataFile.segments.begin() + (n - 1));
+  Opened().segments.erase(Opened().segments.begin() + (n - 1));
   // Every later segment moves down one place and its file must say so, or
   // the next opening refuses it as the wrong segment.
-  for (SInt32 i = n; i <= SInt32(gDataFile.segments.size()); ++i) {
-    DataSegmentDescriptor& d = gDataFile.segments[size_t(i - 1)];
+  for (SInt32 i = n; i <= SInt32(Opened().segments.size()); ++i) {
+    DataSegmentDescriptor& d = Opened().segments[size_t(i - 1)];
     if (!d.openFile) continue;
     OSErr w = SetFPos(d.openFile, fsFromStart, 0);
-    if (w == noErr) w = WriteSegmentNumber(SInt16(i), d.openFile, gDataFile.nativeOrder);
+    if (w == noErr) w = WriteSegmentNumber(SInt16(i), d.openFile, Opened().nativeOrder);
     if (err == noErr) err = w;
   }
   return Fail(err);
 }
 
 OSErr InitNewSegments(SInt32 first, bool deleteFiles, bool abandon) {
-  SInt32 count = SInt32(gDataFile.segments.size());
+  SInt32 count = SInt32(Opened().segments.size());
   if (first < 1 || first > count) return Fail(paramErr);
   if (first == count) return Fail(noErr);
   auto drop = [](SInt32 from, bool remove) {
-    while (SInt32(gDataFile.segments.size()) >= from) {
-      DataSegmentDescriptor& d = gDataFile.segments.back();
+    while (SInt32(Opened().segments.size()) >= from) {
+      DataSegmentDescriptor& d = Opened().segments.back();
       if (d.openFile)
         IgnoreError(CloseFileRef(d.openFile),
                     "abandoning segments: nothing is left to do about a failed close");
       if (remove)
         IgnoreError(FSDeleteObject(d.file),
                     "abandoning segments: a file that stays only takes disk space");
-      gDataFile.segments.pop_back();
+      Opened().segments.pop_back();
     }
   };
   if (abandon) {
@@ -981,154 +742,26 @@ OSErr InitNewSegments(SInt32 first, bool deleteFiles, bool abandon) {
   }
   // The stored table still lists the first segments only: it moves to a
   // block of the new size, and its old block of that smaller size is freed.
-  SInt32 oldAddress = HeaderLong(kHdrSegmentTable);
+  SInt32 oldAddress = DataFileHeaderLong(kHdrSegmentTable);
   OSErr err = noErr;
   for (SInt32 n = first + 1; n <= count; ++n)
     if ((err = InitSegmentAllocation(n)) != noErr) {
       drop(n, false);  // segments that did not become usable stay out of the table
       break;
     }
-  if (SInt32(gDataFile.segments.size()) == first) return Fail(err);
+  if (SInt32(Opened().segments.size()) == first) return Fail(err);
   if (oldAddress != -1) {
-    gDataFile.oldSegmentTableAddress = oldAddress;
-    gDataFile.oldSegmentTableSize = first * kSegmentEntrySize;
-    SetHeaderLong(kHdrSegmentTable, -1);
+    Opened().oldSegmentTableAddress = oldAddress;
+    Opened().oldSegmentTableSize = first * kSegmentEntrySize;
+    SetDataFileHeaderLong(kHdrSegmentTable, -1);
   }
   OSErr written = WriteSegmentTable();
   return Fail(err != noErr ? err : written);
 }
 
-OSErr WriteSegmentNumber(SInt16 number, SInt16 file, bool nativeOrder) {
-  UInt8 word[2];
-  WriteBE16(word, UInt16(number));
-  if (!nativeOrder) Swap16InPlace(word);
-  return WriteFileRetry(word, 2, file);
-}
-
-OSErr WriteDataFileHeader() {
-  return WriteDataLayout(MakeDataAddress(1, 0), gDataFile.header, kDataFileHeaderSize,
-                         kHeaderTemplate);
-}
-
-OSErr WriteDataFileTableHeaders() {
-  IgnoreError(SelectDataSegment(0),
-              "the write below addresses its segment itself and fails on its own");
-  OSErr err = WriteDataLayout(HeaderLong(kHdrTableHeaders), gDataFile.tableHeaders.data(),
-                              SInt32(gDataFile.tableHeaders.size()), kTableHeadersTemplate);
-  if (err == noErr) gDataFile.tableHeadersChanged[0] = gDataFile.tableHeadersChanged[1] = 0;
-  return err;
-}
-
-void MarkDataTableHeaderDirty(SInt16 table) {
-  SInt32 tables = gDataFile.tableHeaders.size() >= 2 ? ReadBE16(gDataFile.tableHeaders.data()) : 0;
-  if (table < 1 || table > tables) return;
-  gDataFile.tableHeaders[kTableHeaderHeadSize + (table - 1) * kTableHeaderEntrySize + kTblChanged] =
-      1;
-  gDataFile.tableHeadersChanged[0] = gDataFile.tableHeadersChanged[1] = 1;
-}
-
-SInt32 GetDeletedRecordChainHead(SInt16 table) {
-  SInt32 tables = gDataFile.tableHeaders.size() >= 2 ? ReadBE16(gDataFile.tableHeaders.data()) : 0;
-  if (table < 1 || table > tables) return kEndOfDeletedChain;
-  return SInt32(ReadBE32(gDataFile.tableHeaders.data() + kTableHeaderHeadSize +
-                         (table - 1) * kTableHeaderEntrySize + kTblDeletedChainHead));
-}
-
-bool IsFileForkReadOnly(const FSRef& file, bool) {
-  SInt16 ref = 0;
-  if (FSOpenFork(file, fsRdWrPerm, &ref) != noErr) return true;
-  IgnoreError(FSCloseFork(ref), "read-write probe: the open decides");
-  return false;
-}
-
-bool IsFileWriteProtected(const FSRef& file, bool) {
-  SInt16 ref = 0;
-  OSErr err = FSOpenFork(file, fsRdWrPerm, &ref);
-  if (err == noErr) IgnoreError(FSCloseFork(ref), "read-write probe: the open decides");
-  return err == permErr || err == wrPermErr || err == wPrErr || err == vLckdErr || err == fLckdErr;
-}
-
-const DataFileState& DataFile() { return gDataFile; }
-
-FSRef DataFileItself(const FSRef& file) {
-  for (const DataSegmentDescriptor& d : gDataFile.segments)
-    if (d.file == file && !d.itself.posixPath.empty()) return d.itself;
-  return Behind(file);
-}
-
-bool OpenDataFileFolder(FSRef* folder) {
-  return gDataFile.open && !gDataFile.segments.empty() &&
-         FSGetParentRef(DataFileItself(gDataFile.segments[0].file), folder) == noErr;
-}
-
-void SetDataFileHeaderBytes(SInt32 offset, const void* bytes, SInt32 count) {
-  if (offset < 0 || count < 0 || offset + count > kDataFileHeaderSize) return;
-  std::memcpy(gDataFile.header + offset, bytes, std::size_t(count));
-}
-
-void SetDataFileHeaderLong(SInt32 offset, SInt32 value) { SetHeaderLong(offset, value); }
-
-void SetDataFileHeaderWord(SInt32 offset, SInt16 value) {
-  WriteBE16(gDataFile.header + offset, UInt16(value));
-}
-
-void ReplaceDataFileTableHeaders(std::vector<UInt8> bytes) {
-  gDataFile.tableHeaders = std::move(bytes);
-}
-
-void SetDataFileTableHeadWord(SInt32 offset, SInt16 value) {
-  if (gDataFile.tableHeaders.size() < std::size_t(kTableHeaderHeadSize)) return;
-  WriteBE16(gDataFile.tableHeaders.data() + offset, UInt16(value));
-}
-
-void SetDataFileTableHeadLong(SInt32 offset, SInt32 value) {
-  if (gDataFile.tableHeaders.size() < std::size_t(kTableHeaderHeadSize)) return;
-  WriteBE32(gDataFile.tableHeaders.data() + offset, UInt32(value));
-}
-
-void MarkDataTableHeadersChanged() {
-  gDataFile.tableHeadersChanged[0] = gDataFile.tableHeadersChanged[1] = 1;
-}
-
-UInt8* DataFileTableEntryForUpdate(SInt16 table) {
-  if (table < 1 || table > DataTableCount()) return nullptr;
-  return gDataFile.tableHeaders.data() + kTableHeaderHeadSize + (table - 1) * kTableHeaderEntrySize;
-}
-
-void ReplaceDataFileIndexHeaders(std::vector<UInt8> bytes) {
-  gDataFile.indexHeaders = std::move(bytes);
-}
-
-UInt8* DataFileIndexHeaderForUpdate(SInt32 index) {
-  if (index < 1 || index > SInt32(gDataFile.indexHeaders.size() / kIndexHeaderSize)) return nullptr;
-  return gDataFile.indexHeaders.data() + std::size_t(index - 1) * kIndexHeaderSize;
-}
-
-DataSegmentDescriptor* DataSegmentForUpdate(SInt32 n) { return Segment(n); }
-
-void MarkSegmentTableChanged() {
-  gDataFile.segmentTableChanged = true;
-  gDataFile.segmentListChanged = true;
-}
-
-void MarkSegmentEndMoved() { gDataFile.segmentTableChanged = true; }
-
-void ForgetSegmentEndsMoved() {
-  if (!gDataFile.segmentListChanged) gDataFile.segmentTableChanged = false;
-}
-
-void AdoptDataFilePrefsObject(std::unique_ptr<VObject> prefs) {
-  gDataFile.prefsXml = std::move(prefs);
-}
-
 namespace engine_data {
 void ResetForTests() {
-  gDataFile = DataFileState{};
-  gHooks = DataFileHooks{};
+  ResetDataFileIOForTests();
   gFindMovedSegments = false;
-  gPending = nullptr;
-  gWritesHeld = false;
 }
-
-DataFileState& DataFileForTests() { return gDataFile; }
 }  // namespace engine_data

@@ -10,6 +10,7 @@
 
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFileTestSupport.h"
+#include "engine/data/SegmentAllocation.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/base/EngineProcessState.h"

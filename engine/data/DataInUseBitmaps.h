@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "engine/data/DataFile.h"
+#include "engine/data/DataFileIO.h"
 #include "platform/MacTypes.h"
 
 // Allocation pages per segment (its allocation page table has 4096 entries).
@@ -23,7 +23,7 @@ struct DataInUseBitmaps {
 extern DataInUseBitmaps gDataInUseBitmaps;
 
 // The scheduler's lock-bit calls are the members waitLockBit and clearLockBit
-// of DataFileIOHooks() (DataFile.h); null members keep the defaults (yield
+// of DataFileIOHooks() (DataFileIO.h); null members keep the defaults (yield
 // while the bit is set, then set it; clear it).
 
 // Bit number of allocation page `page` (0-based) of segment `segment` (1-based).

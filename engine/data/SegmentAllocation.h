@@ -1,7 +1,7 @@
 // The in-memory allocation state of one segment: its page table, the bitmap
 // pages read so far, a summary per page of its clear runs, and the pages
 // changed since they were last written. Private to the data file layer
-// (DataFile.cpp, DataAllocation.cpp).
+// (DataFileIO.cpp, DataFile.cpp, DataAllocation.cpp).
 //
 // A summary is kept up to date as runs are set and cleared, so taking space
 // costs a few word steps, not a pass over the page. Its leading and trailing

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "engine/data/DataFile.h"
+#include "engine/data/DataFileIO.h"
 #include "engine/data/base/EngineErrors.h"
 #include "platform/Endian.h"
 
@@ -24,16 +24,6 @@ UInt8* TableEntry(SInt16 table) { return DataFileTableEntryForUpdate(table); }
 }  // namespace
 
 UInt8* DataTableEntry(SInt16 table) { return TableEntry(table); }
-
-SInt32 DataTableCount() {
-  if (DataFile().tableHeaders.size() < size_t(kTableHeaderHeadSize)) return 0;
-  SInt32 count = SInt16(ReadBE16(DataFile().tableHeaders.data()));
-  // A block shorter than its count says answers only the entries it holds.
-  SInt64 held =
-      (SInt64(DataFile().tableHeaders.size()) - kTableHeaderHeadSize) / kTableHeaderEntrySize;
-  if (count < 0) return 0;
-  return SInt32(count < held ? count : held);
-}
 
 SInt32 RecordSlotCount(SInt16 table) {
   const UInt8* e = TableEntry(table);

@@ -9,12 +9,13 @@
 #include <array>
 #include <vector>
 
+#include "engine/data/DataFileIO.h"
 #include "platform/MacTypes.h"
 
-// Number of tables in the table header block (0 when no data file is open).
-SInt32 DataTableCount();
+// The number of tables is DataTableCount (DataFileIO.h): the table header
+// block it counts is the data file's.
 // A table's 32-byte entry in the table header block (big-endian, offsets
-// kTbl... of DataFile.h), or null when the table is out of range. Whoever
+// kTbl... of DataFileIO.h), or null when the table is out of range. Whoever
 // changes it marks it dirty (MarkDataTableHeaderDirty).
 UInt8* DataTableEntry(SInt16 table);
 // Record slots of a table: its record numbers run from 0 to the count - 1.

@@ -39,7 +39,8 @@ bool CPseudoCustResFile::EnsureCreated() {
 
 CPseudoCustResFile* GetAlternateFile(CPseudoResFile* structure, OSType creator) {
   if (!structure) return nullptr;
-  if (CPseudoCustResFile* existing = structure->AlternateFile()) return existing;
+  if (CPseudoResFile* existing = structure->AlternateFile())
+    return static_cast<CPseudoCustResFile*>(existing);
   auto* alternate = new CPseudoCustResFile(structure->FilePath(), creator);
   structure->SetAlternateFile(alternate);
   alternate->SetOwner(structure);
@@ -52,7 +53,7 @@ CPseudoCustResFile* GetAlternateFile(CPseudoResFile* structure, OSType creator) 
     return nullptr;
   }
   alternate->SetKindTag('AlDB');
-  return structure->AlternateFile();
+  return static_cast<CPseudoCustResFile*>(structure->AlternateFile());
 }
 
 CPseudoCustResFile* TakeAlternateFile(CPseudoResFile* structure, OSType creator) {

@@ -24,9 +24,6 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/structure/CPseudoCustResFile.h"
-#include "engine/structure/CPseudoResManager.h"
-#include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResourceByteOrder.h"
 #include "engine/structure/StructureKeys.h"
 #include "engine/structure/StructureServices.h"
@@ -35,6 +32,7 @@
 #include "platform/FixedMath.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
 #include "shell/InitApplication.h"
 
 using namespace pseudores;
@@ -55,6 +53,13 @@ SInt32 NowStamp() {
 }
 
 SInt64 RoundUp(SInt64 value, SInt64 unit) { return (value + unit - 1) / unit * unit; }
+
+// The version of the structure whose preferences ('PRQ7' 0) are loaded in
+// the chain, for the users resource's scrambling; -1 when none are. Nothing
+// is read from a file: a resource is being read or written.
+SInt16 LoadedStructureVersion() {
+  return StructureVersionOf(PseudoResManager().GetEntryHandle('PRQ7', 0));
+}
 
 bool Result(OSErr err) {
   SetPseudoResError(err);
@@ -628,7 +633,7 @@ bool CPseudoResFile::MarkOpenForWriting() {
 
 void CPseudoResFile::Close(bool writeFirst) {
   if (alternate_) {
-    CPseudoCustResFile* alternate = alternate_;
+    CPseudoResFile* alternate = alternate_;
     alternate_ = nullptr;
     alternate->Close(true);
   }
@@ -858,12 +863,12 @@ OSErr CPseudoResFile::WriteEntryData(ResType type, PseudoResEntry* e) {
 }
 
 void CPseudoResFile::ConvertFromFileOrder(ResType type, SInt16 id, SInt32 size, void* data) {
-  ConvertResourceFromFile(true, type, size, data);
+  ConvertResourceFromFile(true, type, size, data, LoadedStructureVersion);
   if (ConversionOverrun()) NoteConversionStop(type, id);
 }
 
 void CPseudoResFile::ConvertToFileOrder(ResType type, SInt16 id, SInt32 size, void* data) {
-  ConvertResourceToFile(true, type, size, data);
+  ConvertResourceToFile(true, type, size, data, LoadedStructureVersion);
   if (ConversionOverrun()) NoteConversionStop(type, id);
 }
 
@@ -1267,7 +1272,7 @@ bool CPseudoResFile::DeleteEntry(ResType type, SInt16 id) {
 }
 
 SInt16 CPseudoResFile::GetNamedResource(ResType type, ConstStringPtr name, bool includeHidden) {
-  Handle list = GetPseudoResource(kNameListType, kNameListId, true);
+  Handle list = PseudoResManager().GetResource(kNameListType, kNameListId, true);
   if (list) {
     for (const NameGroup& g : ParseNames(list)) {
       if (g.type != type) continue;
@@ -1814,4 +1819,207 @@ SInt64 CPseudoResFile::Purge(SInt64 want) {
     }
   }
   return freed;
+}
+
+// ---------------------------------------------------------------------------
+// The manager and the program-wide values the files keep
+
+namespace {
+
+CPseudoResManager* gManager = nullptr;
+CPseudoResFile* gBaseFile = nullptr;
+bool gLoading = true;
+SInt16 gNextRefNum = 1;
+
+}  // namespace
+
+CPseudoResManager& PseudoResManager() {
+  if (!gManager) gManager = new CPseudoResManager;
+  return *gManager;
+}
+
+// The result word is one of the values each process keeps as its own.
+OSErr PseudoResError() { return platform::gProcessGlobals.resourceError; }
+void SetPseudoResError(OSErr err) { platform::gProcessGlobals.resourceError = err; }
+
+void SetBaseFile(CPseudoResFile* file) {
+  gBaseFile = file;
+  if (file) file->SetKindTag('BAS5');
+}
+
+CPseudoResFile* GetBaseFile() { return gBaseFile; }
+
+SInt16 NextPseudoResRefNum() {
+  if (gNextRefNum <= 0) gNextRefNum = 1;
+  // Numbers still held by a registered file are skipped.
+  while (PseudoResManager().FindByRefNum(gNextRefNum))
+    gNextRefNum = SInt16(gNextRefNum == 32767 ? 1 : gNextRefNum + 1);
+  SInt16 number = gNextRefNum;
+  gNextRefNum = SInt16(gNextRefNum == 32767 ? 1 : gNextRefNum + 1);
+  return number;
+}
+
+bool SetPseudoResLoad(bool on) {
+  bool previous = gLoading;
+  gLoading = on;
+  return previous;
+}
+
+bool PseudoResLoadEnabled() { return gLoading; }
+
+// CPseudoResManager
+
+bool CPseudoResManager::InChain(const CPseudoResFile* file) const {
+  for (CPseudoResFile* f = head_; f; f = f->Next())
+    if (f == file) return true;
+  return false;
+}
+
+void CPseudoResManager::Link(CPseudoResFile* file) {
+  if (InChain(file)) Unlink(file);
+  file->SetNext(head_);
+  head_ = file;
+  current_ = file;
+}
+
+void CPseudoResManager::Unlink(CPseudoResFile* file) {
+  CPseudoResFile* previous = nullptr;
+  CPseudoResFile* f = head_;
+  while (f && f != file) {
+    previous = f;
+    f = f->Next();
+  }
+  if (!f) return;
+  if (current_ == file) current_ = file->Next() ? file->Next() : previous;
+  if (previous)
+    previous->SetNext(file->Next());
+  else
+    head_ = file->Next();
+  file->SetNext(nullptr);
+}
+
+void CPseudoResManager::Unregister(CPseudoResFile* file) {
+  all_.erase(std::remove(all_.begin(), all_.end(), file), all_.end());
+}
+
+CPseudoResFile* CPseudoResManager::FindByRefNum(SInt16 refNum) const {
+  if (refNum == 0) return nullptr;
+  for (auto it = all_.rbegin(); it != all_.rend(); ++it)
+    if ((*it)->RefNum() == refNum) return *it;
+  return nullptr;
+}
+
+CPseudoResFile* CPseudoResManager::FindFileOfHandle(Handle data) {
+  SInt32 ti = 0, ei = 0;
+  if (data) {
+    for (auto it = all_.rbegin(); it != all_.rend(); ++it)
+      if ((*it)->FindHandle(data, &ti, &ei)) return *it;
+  }
+  SetPseudoResError(kPseudoResNotAResourceErr);
+  return nullptr;
+}
+
+CPseudoResFile* CPseudoResManager::FindFileWithEntry(ResType type, SInt16 id) {
+  SInt32 ti = 0, ei = 0;
+  for (CPseudoResFile* f = current_; f; f = f->Next())
+    if (f->FindEntry(type, id, &ti, &ei, true)) return f;
+  SetPseudoResError(kPseudoResNotFoundErr);
+  return nullptr;
+}
+
+bool CPseudoResManager::AddResource(Handle data, ResType type, SInt16 id) {
+  CPseudoResFile* file = CurrentOrFail(kPseudoResNoFileErr);
+  return file && file->AddResource(data, type, id);
+}
+
+bool CPseudoResManager::WriteResourceData(const void* data, SInt32 length, ResType type, SInt16 id,
+                                          SInt32 stamp) {
+  CPseudoResFile* file = CurrentOrFail(kPseudoResNoFileErr);
+  return file && file->WriteResourceData(data, length, type, id, stamp);
+}
+
+Handle CPseudoResManager::GetResource(ResType type, SInt16 id, bool includeHidden) {
+  SInt32 ti = 0, ei = 0;
+  for (CPseudoResFile* f = current_; f; f = f->Next())
+    if (f->FindEntry(type, id, &ti, &ei, includeHidden))
+      return f->GetResource(type, id, includeHidden);
+  SetPseudoResError(kPseudoResNotFoundErr);
+  return nullptr;
+}
+
+bool CPseudoResManager::VisitResource(ResType type, SInt16 id, bool includeHidden,
+                                      PseudoResVisitor* visitor) {
+  SetPseudoResError(kPseudoResNotFoundErr);
+  for (CPseudoResFile* f = current_; f; f = f->Next()) {
+    if (f->VisitResource(type, id, includeHidden, visitor)) return true;
+    if (PseudoResError() != kPseudoResNotFoundErr) return false;
+  }
+  return false;
+}
+
+SInt16 CPseudoResManager::GetNamedResource(ResType type, ConstStringPtr name, bool includeHidden) {
+  SetPseudoResError(kPseudoResNotFoundErr);
+  for (CPseudoResFile* f = current_; f; f = f->Next()) {
+    // The file reads the names list through the chain: keep the walk's
+    // own position.
+    if (SInt16 id = f->GetNamedResource(type, name, includeHidden)) return id;
+  }
+  return 0;
+}
+
+bool CPseudoResManager::GetResourceName(ResType type, SInt16 id, StringPtr name32) {
+  std::memset(name32, 0, 32);
+  SetPseudoResError(kPseudoResNotFoundErr);
+  for (CPseudoResFile* f = current_; f; f = f->Next())
+    if (f->GetResourceName(type, id, name32)) return true;
+  return false;
+}
+
+bool CPseudoResManager::SetResourceName(ResType type, SInt16 id, ConstStringPtr name) {
+  for (CPseudoResFile* f = current_; f; f = f->Next())
+    if (f->GetResource(type, id, true)) return f->SetResourceName(type, id, name);
+  SetPseudoResError(kPseudoResNotFoundErr);
+  return false;
+}
+
+Handle CPseudoResManager::GetResourceNames(ResType type) {
+  CPseudoResFile* file = CurrentOrFail(kPseudoResNoFileErr);
+  return file ? file->GetResourceNames(type) : nullptr;
+}
+
+std::vector<SInt16> CPseudoResManager::GetResourceIds(ResType type) {
+  CPseudoResFile* file = CurrentOrFail(kPseudoResNoFileErr);
+  return file ? file->GetResourceIds(type) : std::vector<SInt16>{};
+}
+
+std::vector<ResType> CPseudoResManager::GetTypes() {
+  CPseudoResFile* file = CurrentOrFail(kPseudoResNoFileErr);
+  return file ? file->GetTypes() : std::vector<ResType>{};
+}
+
+SInt32 CPseudoResManager::GetResourceSize(ResType type, SInt16 id) {
+  SetPseudoResError(kPseudoResNotFoundErr);
+  for (CPseudoResFile* f = current_; f; f = f->Next()) {
+    SInt32 size = f->GetResourceSize(type, id);
+    if (size >= 0) {
+      SetPseudoResError(noErr);
+      return size;
+    }
+  }
+  return -1;
+}
+
+bool CPseudoResManager::ChangedResource(Handle data) {
+  CPseudoResFile* file = FindFileOfHandle(data);
+  return file && file->ChangedResource(data, 0, 0);
+}
+
+Handle CPseudoResManager::GetEntryHandle(ResType type, SInt16 id) {
+  CPseudoResFile* file = FindFileWithEntry(type, id);
+  return file ? file->GetEntryHandle(type, id) : nullptr;
+}
+
+CPseudoResFile* CPseudoResManager::CurrentOrFail(OSErr err) {
+  if (!current_) SetPseudoResError(err);
+  return current_;
 }

@@ -9,11 +9,15 @@
 // of a foreign (little-endian) file to the big-endian order the program reads
 // and back, and records which process holds the editing lock of a resource.
 //
-// Every operation leaves its result in PseudoResError() (PseudoResources.h);
-// "success" results are true exactly when that code is 0. No operation
-// yields, so each one is atomic with respect to the cooperative processes.
-// Objects register themselves in the manager's list of all files on
-// construction; Open and Create put them at the head of the chain.
+// Every operation leaves its result in PseudoResError() (below); "success"
+// results are true exactly when that code is 0. No operation yields, so each
+// one is atomic with respect to the cooperative processes.
+//
+// The files and their manager (below) are one mechanism: the chain of open
+// files runs through the files themselves, each object registers itself in
+// the manager's list of all files on construction, Open and Create put it at
+// the head of the chain, and a file reads its resource names through the
+// chain. The program-wide calls over the chain are in PseudoResources.h.
 #pragma once
 
 #include <map>
@@ -27,7 +31,6 @@
 #include "platform/MacTypes.h"
 
 class CPseudoResFile;
-class CPseudoCustResFile;
 
 // One entry of the type list, in host order. `data` is the file's handle of
 // the resource's bytes (big-endian, unscrambled), or null when not loaded.
@@ -221,8 +224,10 @@ class CPseudoResFile {
   void SetKeyProvider(PseudoResKeyProvider* provider) { keyProvider_ = provider; }
   CPseudoResFile* Next() const { return next_; }
   void SetNext(CPseudoResFile* next) { next_ = next; }
-  CPseudoCustResFile* AlternateFile() const { return alternate_; }
-  void SetAlternateFile(CPseudoCustResFile* file) { alternate_ = file; }
+  // The structure's alternate file (a CPseudoCustResFile, which sets it):
+  // it closes with this file and goes when this file does.
+  CPseudoResFile* AlternateFile() const { return alternate_; }
+  void SetAlternateFile(CPseudoResFile* file) { alternate_ = file; }
   const std::vector<PseudoResTypeRecord>& TypeList() const { return types_; }
 
  protected:
@@ -322,7 +327,7 @@ class CPseudoResFile {
   std::vector<PseudoResTypeRecord> types_;
   bool typeListChanged_ = false;
   CPseudoResFile* next_ = nullptr;
-  CPseudoCustResFile* alternate_ = nullptr;
+  CPseudoResFile* alternate_ = nullptr;
   bool readOnly_;
   bool headerWritable_ = true;
   bool mapTableChanged_ = false;
@@ -339,3 +344,73 @@ class CPseudoResFile {
   std::vector<std::pair<SInt32, SInt32>> pendingFrees_;  // address, length
   std::set<std::pair<ResType, SInt16>> conversionStopsSaid_;
 };
+
+// CPseudoResManager: the one manager of pseudo-resource files. It keeps the
+// chain of open files (newest first) with a current file, and the list of
+// every constructed file object. A search for a resource starts at the
+// current file and walks the chain to its end, so files opened after the
+// current one are hidden until made current. The list of all files (in
+// order of construction) traces a data handle back to its file.
+//
+// The current file is program-wide, not per process: code that changes it
+// for a moment restores it before it yields.
+class CPseudoResManager {
+ public:
+  // From the current file along the chain; -4 when there is no current file.
+  bool AddResource(Handle data, ResType type, SInt16 id);
+  bool WriteResourceData(const void* data, SInt32 length, ResType type, SInt16 id, SInt32 stamp);
+  Handle GetResource(ResType type, SInt16 id, bool includeHidden);
+  bool VisitResource(ResType type, SInt16 id, bool includeHidden, PseudoResVisitor* visitor);
+  SInt16 GetNamedResource(ResType type, ConstStringPtr name, bool includeHidden);
+  bool GetResourceName(ResType type, SInt16 id, StringPtr name32);
+  bool SetResourceName(ResType type, SInt16 id, ConstStringPtr name);
+  Handle GetResourceNames(ResType type);
+  std::vector<SInt16> GetResourceIds(ResType type);
+  std::vector<ResType> GetTypes();
+  SInt32 GetResourceSize(ResType type, SInt16 id);
+  bool ChangedResource(Handle data);
+  Handle GetEntryHandle(ResType type, SInt16 id);
+  // The file that holds a data handle, last registered first; -3 when none.
+  CPseudoResFile* FindFileOfHandle(Handle data);
+  // The first file from the current one that has the entry (hidden included).
+  CPseudoResFile* FindFileWithEntry(ResType type, SInt16 id);
+
+  CPseudoResFile* Current() const { return current_; }
+  // The current file; null, with err left in PseudoResError, when none is.
+  CPseudoResFile* CurrentOrFail(OSErr err);
+  void SetCurrent(CPseudoResFile* file) { current_ = file; }
+  CPseudoResFile* Head() const { return head_; }
+  bool InChain(const CPseudoResFile* file) const;
+  // Puts the file at the head of the chain and makes it current.
+  void Link(CPseudoResFile* file);
+  // Takes the file out of the chain; the current file moves to the next
+  // file, or to the previous one when the file was the last.
+  void Unlink(CPseudoResFile* file);
+
+  void Register(CPseudoResFile* file) { all_.push_back(file); }
+  void Unregister(CPseudoResFile* file);
+  const std::vector<CPseudoResFile*>& AllFiles() const { return all_; }
+  // Last registered first; null (without error) for 0.
+  CPseudoResFile* FindByRefNum(SInt16 refNum) const;
+
+ private:
+  CPseudoResFile* current_ = nullptr;
+  CPseudoResFile* head_ = nullptr;
+  std::vector<CPseudoResFile*> all_;
+};
+
+// The manager; made by InitPseudoResources (or on first use).
+CPseudoResManager& PseudoResManager();
+
+// The values every file and every program-wide call shares (PseudoResources.h
+// has the calls). The result of the last call: 0 or the codes listed there.
+[[nodiscard]] OSErr PseudoResError();
+void SetPseudoResError(OSErr err);
+// Records the structure's file object (kind tag 'BAS5'); null clears it.
+void SetBaseFile(CPseudoResFile* file);
+CPseudoResFile* GetBaseFile();
+// A reference number no registered file holds.
+SInt16 NextPseudoResRefNum();
+// Resource loading for every file; answers the previous setting.
+bool SetPseudoResLoad(bool on);
+bool PseudoResLoadEnabled();

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PasswordPlugin.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"

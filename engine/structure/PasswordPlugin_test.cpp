@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/data/base/EngineErrors.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/UsersAndGroups.h"

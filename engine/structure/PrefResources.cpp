@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResources.h"
 #include "framework/system/ApplicationPreferencesFile.h"
 #include "platform/Endian.h"

@@ -11,7 +11,6 @@
 
 #include "engine/data/base/EngineYield.h"
 #include "engine/data/base/ResetForTests.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResFormat.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"

@@ -21,9 +21,9 @@
 
 #include "engine/structure/CPseudoResFile.h"
 
-// Result of the last call.
-[[nodiscard]] OSErr PseudoResError();
-void SetPseudoResError(OSErr err);
+// The result of the last call (PseudoResError), the structure's file object,
+// the reference numbers and the loading switch are the files' own
+// (CPseudoResFile.h), as is the manager whose chain these calls walk.
 
 // Makes the manager and resets the program-wide values; called once at
 // start-up before any file is opened (tests call it between cases after
@@ -48,10 +48,6 @@ void ClosePseudoResFile(SInt16 refNum, bool writeFirst);
 CPseudoResFile* FindPseudoResFile(SInt16 refNum);
 bool IsOpenPseudoResFile(const CPseudoResFile* file);
 bool IsNativePseudoResFile(SInt16 refNum);
-// Records the structure's file object (kind tag 'BAS5'); null clears it.
-void SetBaseFile(CPseudoResFile* file);
-CPseudoResFile* GetBaseFile();
-SInt16 NextPseudoResRefNum();
 // int16 count, then per file (last registered first): 32-bit identity, kind
 // tag, int16 reference number, Pascal file name; big-endian.
 Handle DescribePseudoResFiles();
@@ -103,9 +99,6 @@ void ReleasePseudoResourceLock(ResType type, SInt16 id);
 void ReleasePseudoResourceLockByHandle(Handle data);
 // Called when a process ends.
 void ReleaseEditLocksOfProcess(SInt16 processNumber);
-// Resource loading for every file; answers the previous setting.
-bool SetPseudoResLoad(bool on);
-bool PseudoResLoadEnabled();
 // Releases purgeable, unchanged data of every file (last registered first)
 // until more than four times `bytes` is freed; answers the bytes freed.
 SInt64 PurgePseudoResources(SInt64 bytes);

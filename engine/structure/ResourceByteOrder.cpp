@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "engine/data/base/ByteSwap.h"
-#include "engine/structure/UsersAndGroups.h"
+#include "engine/structure/UsersStream.h"
 #include "platform/Endian.h"
 
 namespace {
@@ -96,12 +96,16 @@ class Walker {
 };
 
 // Users and groups: the whole content is scrambled bytewise, so it is
-// unscrambled around the walk. A tagged stream has a 6-byte head and 112-byte
-// users, an untagged one a 4-byte head and 96-byte users; then each group is
-// its member count and its record, whose own count sits 34 bytes on.
-void ConvertUsersAndGroups(Walker& w) {
+// unscrambled around the walk, by the rules of the structure's version as the
+// caller finds it (never read from the file here: a resource is being read). A tagged stream has a
+// 6-byte head and 112-byte users, an untagged one a 4-byte head and 96-byte users; then each group
+// is its member count and its record, whose own count sits 34 bytes on.
+SInt16 NoStructureVersion() { return -1; }
+
+void ConvertUsersAndGroups(Walker& w, StructureVersionSource version) {
   if (w.length() < 6) return;
-  ScrambleUsersContentInPlace(w.data(), w.length());
+  if (version == nullptr) version = NoStructureVersion;
+  ScrambleUsersContent(w.data(), w.length(), version, false);
   const bool tagged = platform::ReadBE16(w.data()) == UInt16(kUsersStreamTag);
   SInt64 pos = tagged ? 6 : 4;
   if (tagged) w.W16(0);
@@ -121,7 +125,7 @@ void ConvertUsersAndGroups(Walker& w) {
     pos += 2 + w.Template(kGroupRecordTemplate, pos + 2);
   }
   if (w.ok() && pos < w.length()) w.Overrun();
-  ScrambleUsersContentInPlace(w.data(), w.length());
+  ScrambleUsersContent(w.data(), w.length(), version, false);
 }
 
 SInt64 RoundEven(SInt64 n) { return (n + 1) & ~SInt64(1); }
@@ -535,7 +539,7 @@ const Rule* RuleFor(ResType type, SInt32 length) {
   return nullptr;
 }
 
-void Convert(const Rule& rule, Walker& w) {
+void Convert(const Rule& rule, Walker& w, StructureVersionSource version) {
   switch (rule.kind) {
     case Kind::kAll16: Swap16Array(w.data(), w.length()); break;
     case Kind::kAll32: Swap32Array(w.data(), w.length()); break;
@@ -567,7 +571,7 @@ void Convert(const Rule& rule, Walker& w) {
     case Kind::kForm: ConvertForm(w); break;
     case Kind::kFontList: ConvertFontList(w); break;
     case Kind::kNameList: ConvertNameList(w); break;
-    case Kind::kUsers: ConvertUsersAndGroups(w); break;
+    case Kind::kUsers: ConvertUsersAndGroups(w, version); break;
     case Kind::kPictureIndex: ConvertPictureIndex(w); break;
     case Kind::kColourTable: ConvertColourTable(w); break;
     case Kind::kStyles: ConvertStyles(w); break;
@@ -596,26 +600,29 @@ void Convert(const Rule& rule, Walker& w) {
   }
 }
 
-bool ConvertResource(bool convert, ResType type, SInt32 length, void* data, Direction direction) {
+bool ConvertResource(bool convert, ResType type, SInt32 length, void* data, Direction direction,
+                     StructureVersionSource version) {
   gOverrun = false;
   gLackedTemplate = false;
   const Rule* rule = RuleFor(type, length);
   if (!rule) return false;
   if (convert && length > 0 && data) {
     Walker w(static_cast<UInt8*>(data), length, direction);
-    Convert(*rule, w);
+    Convert(*rule, w, version);
   }
   return true;
 }
 
 }  // namespace
 
-bool ConvertResourceFromFile(bool convert, ResType type, SInt32 length, void* data) {
-  return ConvertResource(convert, type, length, data, Direction::kFromFile);
+bool ConvertResourceFromFile(bool convert, ResType type, SInt32 length, void* data,
+                             StructureVersionSource structureVersion) {
+  return ConvertResource(convert, type, length, data, Direction::kFromFile, structureVersion);
 }
 
-bool ConvertResourceToFile(bool convert, ResType type, SInt32 length, void* data) {
-  return ConvertResource(convert, type, length, data, Direction::kToFile);
+bool ConvertResourceToFile(bool convert, ResType type, SInt32 length, void* data,
+                           StructureVersionSource structureVersion) {
+  return ConvertResource(convert, type, length, data, Direction::kToFile, structureVersion);
 }
 
 bool ConversionOverrun() { return gOverrun; }

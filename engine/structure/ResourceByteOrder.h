@@ -12,13 +12,19 @@
 // ConversionOverrun(); what was converted stays converted.
 #pragma once
 
+#include "engine/structure/UsersStream.h"
 #include "platform/MacTypes.h"
 
 // Converts data read from a foreign file to big-endian, in place. Nothing is
-// done when `convert` is false. Answers whether the type is known.
-bool ConvertResourceFromFile(bool convert, ResType type, SInt32 length, void* data);
+// done when `convert` is false. Answers whether the type is known. The users
+// resource is scrambled by the rules of the structure's version, which
+// structureVersion answers when it is asked (the resource file gives the
+// version of the loaded structure preferences); null: no structure's.
+bool ConvertResourceFromFile(bool convert, ResType type, SInt32 length, void* data,
+                             StructureVersionSource structureVersion = nullptr);
 // Converts big-endian data to the foreign order before a write, in place.
-bool ConvertResourceToFile(bool convert, ResType type, SInt32 length, void* data);
+bool ConvertResourceToFile(bool convert, ResType type, SInt32 length, void* data,
+                           StructureVersionSource structureVersion = nullptr);
 // Set by the last conversion when the data was shorter than its walk needed.
 bool ConversionOverrun();
 // Set with it when what stopped the walk was a byte-order template that is

@@ -91,6 +91,14 @@ VSecurityToken* SecTokenOf(const shell::taskuser* context) {
 // Process 1's token when processes exist and it has not ended.
 VSecurityToken* SecFirstProcessToken() { return SecTokenOf(shell::GetContextAt(1)); }
 
+// The token that answers for the running process in the membership
+// questions (no reference added); null when the process has none.
+VSecurityToken* SecTokenForMembership() {
+  if (VSecurityToken* token = VSecurityManager::CurrentProcessToken()) return token;
+  if (shell::CurrentProcessRecord() != nullptr) return nullptr;
+  return SecFirstProcessToken();
+}
+
 }  // namespace
 
 // VSecurityToken_Q7Info.
@@ -442,4 +450,37 @@ bool CheckPassword(ConstStr255Param password, bool alreadyScrambled) {
   Str255 cut;
   std::memcpy(cut, password, size_t(password[0]) + 1);
   return token->CheckPassword(cut, alreadyScrambled);
+}
+
+bool CurrentUserBelongsToGroup(SInt16 accessGroup, VSecurityToken* token) {
+  if (token == nullptr) token = SecTokenForMembership();
+  // Without a token a process serving a client or a web request is nobody,
+  // never the Designer.
+  if (token == nullptr)
+    return !SecServesAPeerProcess(shell::CurrentProcessRecord()) || accessGroup == 0;
+  if (PasswordPluginLoaded()) {
+    const PasswordPluginHooks& plugin = CurrentPasswordPluginHooks();
+    if (accessGroup == 0) return true;
+    if (plugin.allRights && plugin.allRights(token->GetUserNumber()) == 0) return true;
+    return plugin.membership && plugin.membership(GetCurrentUserID(), accessGroup) == 0;
+  }
+  return token->BelongsToGroup(accessGroup);
+}
+
+bool ProcessUserBelongsToGroup(SInt16 accessGroup, SInt16 processNumber) {
+  shell::taskuser* context = shell::GetContextAt(processNumber);
+  if (context == nullptr) return false;
+  VSecurityToken* token = SecTokenOf(context);
+  if (token == nullptr) return !SecServesAPeerProcess(context);
+  return CurrentUserBelongsToGroup(accessGroup, token);
+}
+
+bool CurrentUserHasDesignAccess() {
+  SInt32 group = 0;
+  if (!GetDesignAccessGroup(&group)) return false;
+  if (PasswordPluginLoaded()) {
+    auto* allRights = CurrentPasswordPluginHooks().allRights;
+    if (allRights && allRights(GetCurrentUserID()) == 0) return true;
+  }
+  return CurrentUserBelongsToGroup(SInt16(group));
 }

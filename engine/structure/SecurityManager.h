@@ -189,6 +189,15 @@ struct SecurityManagerHooks {
 SecurityManagerHooks& CurrentSecurityManagerHooks();
 
 // Short forms the rest of the program calls.
+// Membership of the running process's user (or of token when given) in an
+// access group; who a process without a token is: see the top of this file.
+bool CurrentUserBelongsToGroup(SInt16 accessGroup, VSecurityToken* token = nullptr);
+// The same for the user of a process; false for a number outside the
+// process table or an ended process.
+bool ProcessUserBelongsToGroup(SInt16 accessGroup, SInt16 processNumber);
+// Membership of the design access group (GetDesignAccessGroup,
+// UsersAndGroups.h); false without structure preferences.
+bool CurrentUserHasDesignAccess();
 bool PasswordsOff();
 SInt16 GetCurrentUserID();
 bool CurrentUserIsAdmin();

@@ -20,7 +20,6 @@
 #include "engine/data/cache/CrashChildSupport.h"
 #include "engine/data/cache/JournalRecovery.h"
 #include "engine/structure/CPseudoResFile.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/DataFileTables.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"

@@ -1,6 +1,5 @@
 #include "engine/structure/StructureObjects.h"
 
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResources.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Memory.h"

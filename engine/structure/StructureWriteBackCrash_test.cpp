@@ -15,7 +15,6 @@
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/cache/CrashChildSupport.h"
 #include "engine/structure/CPseudoResFile.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"

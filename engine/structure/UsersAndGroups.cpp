@@ -12,7 +12,6 @@
 #include "engine/data/base/EngineErrorHooks.h"
 #include "engine/data/base/EngineErrors.h"
 #include "engine/structure/PseudoResources.h"
-#include "engine/structure/SecurityManager.h"
 #include "engine/structure/StructureKeys.h"
 #include "engine/structure/TableStructureLoading.h"
 #include "framework/system/PStrings.h"
@@ -20,16 +19,11 @@
 #include "framework/system/StringLists.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
-#include "shell/ProcessContextTable.h"
-#include "shell/TaskUser.h"
 
 namespace {
 
 constexpr ResType UgkUsersResType = 'PAQ7';
 constexpr ResType UgkStructurePrefsType = 'PRQ7';
-constexpr SInt32 UgkPrefsVersionOffset = 4;
-constexpr UInt8 UgkCurrentStructureVersion = 15;
-constexpr UInt8 UgkVersionWithOlderUsersKey = 9;
 constexpr SInt16 UgkUnreadableUsersMessage = 7;
 
 UInt8* UgRecordBytes(Handle h) { return reinterpret_cast<UInt8*>(*h); }
@@ -41,32 +35,13 @@ SInt16 UgStructureVersionByte(bool mayRead = true) {
   const bool loadedHere = prefs == nullptr && mayRead;
   if (loadedHere) prefs = GetPseudoResource(UgkStructurePrefsType, 0, false);
   if (prefs == nullptr) return -1;
-  SInt16 version = -1;
-  if (GetHandleSize(prefs) > UgkPrefsVersionOffset)
-    version = UgRecordBytes(prefs)[UgkPrefsVersionOffset];
+  const SInt16 version = StructureVersionOf(prefs);
   if (loadedHere) ReleasePseudoResource(prefs);
   return version;
 }
 
-bool UgOldStructureRuleApplies(bool mayRead = true) {
-  SInt8& rule = UsersAndGroups().oldStructureRule;
-  if (rule < 0) {
-    const SInt16 version = UgStructureVersionByte(mayRead);
-    if (version < 0 && !mayRead) return false;
-    rule = version < UgkCurrentStructureVersion ? 1 : 0;
-  }
-  return rule == 1;
-}
-
-// The one scrambling of a 'PAQ7' content, its own inverse.
-void UgScrambleContent(void* bytes, SInt32 length, bool mayRead) {
-  if (UgStructureVersionByte(mayRead) == UgkVersionWithOlderUsersKey) {
-    ScrambleBytes(bytes, length, OlderUsersResourceScrambleKey());
-    return;
-  }
-  if (UgOldStructureRuleApplies(mayRead) && length > kLargestScrambledOldContent) return;
-  ScrambleBytes(bytes, length, UsersResourceScrambleKey());
-}
+SInt16 UgStructureVersionRead() { return UgStructureVersionByte(true); }
+SInt16 UgStructureVersionLoaded() { return UgStructureVersionByte(false); }
 
 void UgFreeHandles(std::vector<Handle>* list) {
   for (Handle h : *list) DisposeHandle(h);
@@ -157,26 +132,9 @@ OSErr UgLoadOneTable(SInt16 id, UserGroupTable* out) {
   std::vector<UInt8> copy(UgRecordBytes(stored), UgRecordBytes(stored) + length);
   // Structures of format 9 come from a converter that reads a 0-byte
   // 'PAQ7' as an empty list.
-  if (length == 0 && UgStructureVersionByte() == UgkVersionWithOlderUsersKey) return noErr;
+  if (length == 0 && UgStructureVersionByte() == kStructureVersionWithOlderUsersKey) return noErr;
   UnscrambleUsersContent(copy.data(), length);
   return ReadUsersAndGroupsBytes(copy.data(), length, false, out);
-}
-
-// The token that answers for the running process in the membership
-// questions (no reference added); null when the process has none.
-VSecurityToken* UgTokenForMembership() {
-  if (VSecurityToken* token = VSecurityManager::CurrentProcessToken()) return token;
-  if (shell::CurrentProcessRecord() != nullptr) return nullptr;
-  if (shell::taskuser* first = shell::GetContextAt(1))
-    return static_cast<VSecurityToken*>(first->securityToken);
-  return nullptr;
-}
-
-// Whether the running process serves a client or a web request: without a
-// token such a process is nobody, never the Designer.
-bool UgServesAPeer() {
-  const shell::taskuser* context = shell::CurrentProcessRecord();
-  return context != nullptr && (context->clientNumber > 0 || context->webProcess != 0);
 }
 
 // Names compare by the database's sort order (case and marks folded) but
@@ -229,6 +187,7 @@ void ResetUsersAndGroups() {
   FreeUserGroupTable(&UsersAndGroups().main);
   FreeUserGroupTable(&UsersAndGroups().second);
   UsersAndGroups() = UsersAndGroupsState{};
+  ResetOldStructureRule();
 }
 
 void ReplaceUsersAndGroups(UserGroupTable* main, UserGroupTable* second, bool stampChange) {
@@ -291,22 +250,6 @@ Handle NewGroupRecord(ConstStr255Param name, SInt16 owner) {
   return group;
 }
 
-void ScrambleBytes(void* bytes, SInt32 length, ConstStr255Param key) {
-  const SInt32 keyLength = key[0];
-  if (keyLength == 0) return;
-  auto* p = static_cast<UInt8*>(bytes);
-  for (SInt32 j = 0; j < length; ++j) p[j] ^= key[1 + j % keyLength];
-}
-
-void ScramblePassword(Str255 out, ConstStr255Param password) {
-  std::memcpy(out, password, size_t(password[0]) + 1);
-  ScrambleBytes(out + 1, out[0], PasswordScrambleKey());
-}
-
-const UInt8* PasswordScrambleKey() { return structurekeys::kPasswordKey; }
-const UInt8* UsersResourceScrambleKey() { return structurekeys::kUsersResourceKey; }
-const UInt8* OlderUsersResourceScrambleKey() { return structurekeys::kOlderUsersResourceKey; }
-
 OSErr ReadUsersAndGroupsStream(HandleBuffer* buffer, UserGroupTable* out) {
   FreeUserGroupTable(out);
   OSErr err = noErr;
@@ -342,13 +285,13 @@ OSErr ReadUsersAndGroupsBytes(const void* bytes, SInt32 length, bool swapped, Us
   return err;
 }
 
-void UnscrambleUsersContent(void* bytes, SInt32 length) { UgScrambleContent(bytes, length, true); }
-
-void ScrambleUsersContentInPlace(void* bytes, SInt32 length) {
-  UgScrambleContent(bytes, length, false);
+void UnscrambleUsersContent(void* bytes, SInt32 length) {
+  ScrambleUsersContent(bytes, length, UgStructureVersionRead, true);
 }
 
-void ResetOldStructureRule() { UsersAndGroups().oldStructureRule = -1; }
+void ScrambleUsersContentInPlace(void* bytes, SInt32 length) {
+  ScrambleUsersContent(bytes, length, UgStructureVersionLoaded, false);
+}
 
 OSErr LoadUsersAndGroups() {
   UserGroupTable main, second;
@@ -418,41 +361,11 @@ bool CheckUserPassword(SInt16 userNumber, ConstStr255Param password, bool alread
   return ComparePStringsBinary(typed, UserPassword(user)) == 0;
 }
 
-bool CurrentUserBelongsToGroup(SInt16 accessGroup, VSecurityToken* token) {
-  if (token == nullptr) token = UgTokenForMembership();
-  if (token == nullptr) return !UgServesAPeer() || accessGroup == 0;
-  if (PasswordPluginLoaded()) {
-    const PasswordPluginHooks& plugin = CurrentPasswordPluginHooks();
-    if (accessGroup == 0) return true;
-    if (plugin.allRights && plugin.allRights(token->GetUserNumber()) == 0) return true;
-    return plugin.membership && plugin.membership(GetCurrentUserID(), accessGroup) == 0;
-  }
-  return token->BelongsToGroup(accessGroup);
-}
-
-bool ProcessUserBelongsToGroup(SInt16 accessGroup, SInt16 processNumber) {
-  shell::taskuser* context = shell::GetContextAt(processNumber);
-  if (context == nullptr) return false;
-  VSecurityToken* token = static_cast<VSecurityToken*>(context->securityToken);
-  if (token == nullptr) return context->clientNumber <= 0 && context->webProcess == 0;
-  return CurrentUserBelongsToGroup(accessGroup, token);
-}
-
 bool GetDesignAccessGroup(SInt32* group) {
   Handle prefs = GetLoadedPseudoResource(UgkStructurePrefsType, 0);
   if (prefs == nullptr || GetHandleSize(prefs) < kDesignAccessGroupOffset + 4) return false;
   *group = SInt32(platform::ReadBE32(UgRecordBytes(prefs) + kDesignAccessGroupOffset));
   return true;
-}
-
-bool CurrentUserHasDesignAccess() {
-  SInt32 group = 0;
-  if (!GetDesignAccessGroup(&group)) return false;
-  if (PasswordPluginLoaded()) {
-    auto* allRights = CurrentPasswordPluginHooks().allRights;
-    if (allRights && allRights(GetCurrentUserID()) == 0) return true;
-  }
-  return CurrentUserBelongsToGroup(SInt16(group));
 }
 
 bool CurrentUserHasExtraAccess() { return true; }

@@ -1,7 +1,10 @@
-// Users and groups of the open database: the record layouts, the four
-// program-wide lists and their numbering, the users-and-groups stream that
-// 'PAQ7' 0 (main table) and 'PAQ7' 1 (second table) hold, its scrambling,
-// and the program-wide questions the rest of the server asks about users.
+// Users and groups of the open database: the four program-wide lists and
+// their numbering, the users-and-groups stream that 'PAQ7' 0 (main table)
+// and 'PAQ7' 1 (second table) hold, and the program-wide questions the rest
+// of the server asks about users. The record layouts and the scrambling are
+// in UsersStream.h, below the resource files that convert the stream; the
+// questions that need a process's token are the security manager's
+// (SecurityManager.h).
 //
 // Numbering (signed 16-bit): users 1..n of the main table and -11, -12, ...
 // of the second (-10 - i); groups 15001.. of the main table and -15001.. of
@@ -25,52 +28,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/structure/UsersStream.h"
 #include "framework/system/HandleBuffer.h"
 #include "platform/MacTypes.h"
 
-class VSecurityToken;
-
-// UserRecord, 112 bytes.
-inline constexpr SInt32 kUserRecordSize = 112;
-inline constexpr SInt32 kOldUserRecordSize = 96;
-inline constexpr SInt32 kUserStateOffset = 0;           // int32: 0 live, -4444 deleted
-inline constexpr SInt32 kUserNameOffset = 4;            // 32 bytes, at most 31 characters
-inline constexpr SInt32 kUserPasswordOffset = 36;       // 16 bytes, characters scrambled
-inline constexpr SInt32 kUserMethodOffset = 52;         // 32 bytes, start-up method name
-inline constexpr SInt32 kUserFirstRectOffset = 84;      // 4 x int16, -1 when new
-inline constexpr SInt32 kUserSecondRectOffset = 92;     // 4 x int16, -1 when new
-inline constexpr SInt32 kUserLoginCountOffset = 100;    // int16, wraps
-inline constexpr SInt32 kUserLoginDateOffset = 102;     // day, month, year as int16
-inline constexpr SInt32 kUserDefaultOwnerOffset = 108;  // int32
-inline constexpr SInt32 kOldUserMethodOffset = 52;      // 16 bytes, at most 15 characters
-inline constexpr SInt32 kOldUserTailOffset = 68;        // the 28 bytes of +84 in the current form
-inline constexpr SInt32 kUserTailSize = 28;
-inline constexpr SInt32 kUserNameMax = 31;
-inline constexpr SInt32 kUserPasswordMax = 15;
-inline constexpr SInt32 kDeletedUserState = -4444;
-
-// GroupRecord, 36 + 2n bytes.
-inline constexpr SInt32 kGroupRecordHeadSize = 36;
-inline constexpr SInt32 kGroupNameOffset = 0;
-inline constexpr SInt32 kGroupCountOffset = 32;
-inline constexpr SInt32 kGroupOwnerOffset = 34;
-inline constexpr SInt32 kGroupMembersOffset = 36;
-
-inline constexpr SInt16 kUsersStreamTag = SInt16(0xA0A0);
 inline constexpr SInt16 kFirstMainGroupNumber = 15001;
 inline constexpr SInt16 kDesignerUser = 1;
 inline constexpr SInt16 kAdministratorUser = 2;
 inline constexpr SInt16 kSecondTableUserBase = -10;
 inline constexpr SInt16 kGroupNumberBase = 15000;
-
-// Byte-swap templates of the records.
-inline constexpr SInt16 kUserRecordTemplate = 38;
-inline constexpr SInt16 kGroupRecordTemplate = 40;
-inline constexpr SInt16 kOldUserRecordTemplate = 107;
-
-// Contents of 'PAQ7' 0 or 1 larger than this were stored plain by old
-// structures.
-inline constexpr SInt32 kLargestScrambledOldContent = 32767;
 
 // One table's users and groups: owning lists of record handles.
 struct UserGroupTable {
@@ -93,9 +59,6 @@ struct UsersAndGroupsState {
   SInt32 changeStamp = 0;
   // Set when 'PAQ7' could not be read at the last load.
   bool unreadable = false;
-  // The old-structure rule: -1 undecided (decided at the next load), 0 no,
-  // 1 yes.
-  SInt8 oldStructureRule = -1;
 };
 UsersAndGroupsState& UsersAndGroups();
 // Frees the lists and puts every value back to its start.
@@ -126,17 +89,6 @@ Handle NewUserRecord(ConstStr255Param name);
 // A new group record with no members; null when memory fails.
 Handle NewGroupRecord(ConstStr255Param name, SInt16 owner);
 
-// Scrambling: byte j XOR key[j mod key length] (key length-prefixed; a key of
-// length 0 changes nothing). Its own inverse.
-void ScrambleBytes(void* bytes, SInt32 length, ConstStr255Param key);
-// out = the password (at most 255 characters) with its characters scrambled
-// by the password key; the length byte stays plain.
-void ScramblePassword(Str255 out, ConstStr255Param password);
-// The keys of StructureKeys.h as length-prefixed strings.
-const UInt8* PasswordScrambleKey();
-const UInt8* UsersResourceScrambleKey();
-const UInt8* OlderUsersResourceScrambleKey();
-
 // Reads one table's stream (either form) from the buffer's position. Through
 // a swapping buffer the records are converted by templates 38, 40 and 107.
 // On any error *out is empty: -108 memory, the buffer's error for a read past
@@ -162,9 +114,6 @@ void UnscrambleUsersContent(void* bytes, SInt32 length);
 // is being read: it never reads 'PRQ7' 0 itself, and without it loaded and
 // the rule undecided it uses the resource key.
 void ScrambleUsersContentInPlace(void* bytes, SInt32 length);
-// Makes the next load decide the old-structure rule again (after a
-// conversion wrote version 15 and scrambled 'PAQ7' with the resource key).
-void ResetOldStructureRule();
 
 // Program-wide questions.
 // The UserRecord of a number of either table, deleted ones included; null
@@ -185,22 +134,12 @@ bool FindUserByName(ConstStr255Param name, SInt16* number);
 // scrambled unless alreadyScrambled, compared byte for byte. False for no
 // record and for a deleted user.
 bool CheckUserPassword(SInt16 userNumber, ConstStr255Param password, bool alreadyScrambled);
-// Membership of the running process's user (or of token when given) in an
-// access group. See the security manager for who a process without a token
-// is.
-bool CurrentUserBelongsToGroup(SInt16 accessGroup, VSecurityToken* token = nullptr);
-// The same for the user of a process; false for a number outside the
-// process table or an ended process.
-bool ProcessUserBelongsToGroup(SInt16 accessGroup, SInt16 processNumber);
 // Where the structure preferences ('PRQ7' 0) keep the access group of the
 // design environment, an int32 access-group number (0: everybody).
 inline constexpr SInt32 kDesignAccessGroupOffset = 48;
 // The design access group of the loaded structure preferences; false, and
 // *group untouched, when none are loaded.
 bool GetDesignAccessGroup(SInt32* group);
-// Membership of the design access group; false without structure
-// preferences.
-bool CurrentUserHasDesignAccess();
 bool CurrentUserHasExtraAccess();
 // The attention alert of STR# 56 items 5 and 6; the command error -9991.
 void ReportAccessDenied();

@@ -342,6 +342,55 @@ TEST_F(UsersLoadingTest, AForeignStructureLoadsTheSameUsersAndGroups) {
   }
 }
 
+// A foreign structure's users resource is converted as the file reads it,
+// so the walk must unscramble it by the rules of that structure's version
+// (its preferences are loaded with it): the older key of format 9, a large
+// content stored plain by an old structure, the resource key otherwise.
+TEST_F(UsersLoadingTest, AForeignStructureOfEachVersionLoadsItsUsers) {
+  const std::vector<User> many = ManyUsers();
+  struct Case {
+    const char* what;
+    UInt8 version;
+    const std::vector<User>* users;
+    bool scrambled;
+    const UInt8* key;
+  } cases[] = {
+      {"format 9: the older key", 9, &kUsers, true, structurekeys::kOlderUsersResourceKey},
+      {"old: a large content is plain", 14, &many, false, nullptr},
+      {"current: a large content is scrambled", 15, &many, true, structurekeys::kUsersResourceKey},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<UInt8> prefs(78, 0);
+    prefs[4] = c.version;
+    const std::vector<UInt8> foreign = Foreign(Stream(*c.users, {}), *c.users, {}, false);
+    const std::vector<UInt8> empty = Foreign(Stream({}, {}), {}, {}, false);
+    ImgOptions le;
+    le.littleEndian = true;
+    const std::string path = "Disk:ForeignVersion" + std::to_string(++n);
+    volume_.SetContents(
+        path,
+        BuildImage({{'PRQ7', {{0, prefs}}},
+                    {'PAQ7',
+                     {{0, c.scrambled ? Scrambled(foreign, c.key) : foreign},
+                      {1, Scrambled(empty, c.version == 9 ? structurekeys::kOlderUsersResourceKey
+                                                          : structurekeys::kUsersResourceKey)}}}},
+                   le));
+    const SInt16 ref = OpenPseudoResFile(path, false);
+    ASSERT_NE(ref, 0) << PseudoResError();
+    // The structure's preferences stay loaded while it is open.
+    ASSERT_NE(Get1PseudoResource('PRQ7', 0), nullptr);
+    ResetOldStructureRule();
+    ASSERT_EQ(LoadUsersAndGroups(), noErr);
+    ASSERT_EQ(size_t(UsersAndGroups().main.UserCount()), c.users->size());
+    for (size_t i = 0; i < c.users->size(); ++i)
+      EXPECT_EQ(Bytes(UsersAndGroups().main.users[i]), UserBytes((*c.users)[i])) << i;
+    EXPECT_FALSE(ConversionOverrun());
+    ClosePseudoResFile(ref, false);
+  }
+}
+
 TEST_F(UsersLoadingTest, AnUnreadableTableKeepsTheOldListsAndReports) {
   PutVersion(15);
   Put('PAQ7', 0, Scrambled(Stream(kUsers, kGroups), structurekeys::kUsersResourceKey));

@@ -9,7 +9,6 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PictureLibrary.h"
 #include "engine/structure/PictureLibraryTestSupport.h"
 #include "engine/structure/PseudoResStorage.h"

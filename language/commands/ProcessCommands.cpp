@@ -13,6 +13,7 @@
 #include "engine/data/records/RecordStore.h"
 #include "engine/data/records/TableState.h"
 #include "engine/index/jobs/IndexJobs.h"
+#include "engine/structure/SecurityManager.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/HandleBuffer.h"
 #include "language/commands/CommandConventions.h"

@@ -13,7 +13,6 @@
 
 #include "engine/data/base/ResetForTests.h"
 #include "engine/data/cache/CrashChildSupport.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/DatabaseOpening.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResTestSupport.h"

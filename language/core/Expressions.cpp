@@ -19,6 +19,7 @@
 
 #include "debugger/ProcessDebugger.h"
 #include "engine/data/base/EngineErrors.h"
+#include "engine/structure/SecurityManager.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/HandleUtilities.h"

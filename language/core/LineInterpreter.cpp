@@ -6,6 +6,7 @@
 
 #include "debugger/LineBreaks.h"
 #include "debugger/ProcessDebugger.h"
+#include "engine/structure/SecurityManager.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/Int64Words.h"
 #include "framework/system/RealFunctions.h"

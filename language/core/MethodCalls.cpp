@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "debugger/ProcessDebugger.h"
+#include "engine/structure/SecurityManager.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/HandleUtilities.h"
 #include "language/core/LangValue.h"

@@ -29,6 +29,7 @@
 #include "engine/index/selection/Selection.h"
 #include "engine/index/sets/NamedSet.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/SecurityManager.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/UsersAndGroups.h"

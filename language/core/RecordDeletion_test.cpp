@@ -21,7 +21,6 @@
 #include "engine/index/btree/ResetForTests.h"
 #include "engine/index/selection/SelectionTestSupport.h"
 #include "engine/index/sets/NamedSet.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"

@@ -16,7 +16,6 @@
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/cache/CacheFlush.h"
 #include "engine/data/txn/Transactions.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"

@@ -9,7 +9,6 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/log/LogFile.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/ServerPublication.h"

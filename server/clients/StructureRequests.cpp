@@ -9,7 +9,6 @@
 #include "engine/data/log/LogFile.h"
 #include "engine/data/txn/Transactions.h"
 #include "engine/index/jobs/IndexJobs.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/DataFileTables.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/PseudoResources.h"

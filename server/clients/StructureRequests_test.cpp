@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/TableStructure.h"

@@ -13,7 +13,6 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/txn/Transactions.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/SecurityManager.h"

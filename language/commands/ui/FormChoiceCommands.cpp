@@ -5,6 +5,7 @@
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/records/TableState.h"
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/SecurityManager.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/UsersAndGroups.h"

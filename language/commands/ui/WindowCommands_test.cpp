@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResTestSupport.h"
 #include "engine/structure/PseudoResources.h"

@@ -19,6 +19,7 @@
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/TableState.h"
 #include "engine/index/selection/Selection.h"
+#include "engine/structure/SecurityManager.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/DateTimeText.h"
 #include "framework/system/PStrings.h"

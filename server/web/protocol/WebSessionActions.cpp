@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/structure/SecurityManager.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/PStrings.h"
 #include "language/core/LangValue.h"

@@ -1,27 +1,16 @@
-// The manager of pseudo-resource files and the program-wide resource calls.
-#include "engine/structure/CPseudoResManager.h"
+// The program-wide resource calls over the manager's chain of files.
+#include "engine/structure/PseudoResources.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/structure/PseudoResources.h"
 #include "framework/system/LowMemoryHandler.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
-#include "platform/ProcessGlobals.h"
 
 namespace {
 
-CPseudoResManager* gManager = nullptr;
-CPseudoResFile* gBaseFile = nullptr;
-bool gLoading = true;
-SInt16 gNextRefNum = 1;
-
-CPseudoResFile* CurrentOr(OSErr err) {
-  CPseudoResFile* file = PseudoResManager().Current();
-  if (!file) SetPseudoResError(err);
-  return file;
-}
+CPseudoResFile* CurrentOr(OSErr err) { return PseudoResManager().CurrentOrFail(err); }
 
 CPseudoResFile* Holder(Handle data) { return PseudoResManager().FindFileOfHandle(data); }
 
@@ -34,176 +23,14 @@ Handle NewHandleFrom(const std::vector<UInt8>& bytes) {
 
 }  // namespace
 
-CPseudoResManager& PseudoResManager() {
-  if (!gManager) gManager = new CPseudoResManager;
-  return *gManager;
-}
-
-// The result word is one of the values each process keeps as its own.
-OSErr PseudoResError() { return platform::gProcessGlobals.resourceError; }
-void SetPseudoResError(OSErr err) { platform::gProcessGlobals.resourceError = err; }
-
 void InitPseudoResources() {
   PseudoResManager();
   SetPseudoResError(noErr);
   CurrentLowMemoryStages().purgePseudoResCache = [](SInt32 bytes) {
     return SInt32(std::min<SInt64>(PurgePseudoResources(bytes), 0x7FFFFFFF));
   };
-  gBaseFile = nullptr;
-  gLoading = true;
-}
-
-// ---------------------------------------------------------------------------
-// CPseudoResManager
-
-bool CPseudoResManager::InChain(const CPseudoResFile* file) const {
-  for (CPseudoResFile* f = head_; f; f = f->Next())
-    if (f == file) return true;
-  return false;
-}
-
-void CPseudoResManager::Link(CPseudoResFile* file) {
-  if (InChain(file)) Unlink(file);
-  file->SetNext(head_);
-  head_ = file;
-  current_ = file;
-}
-
-void CPseudoResManager::Unlink(CPseudoResFile* file) {
-  CPseudoResFile* previous = nullptr;
-  CPseudoResFile* f = head_;
-  while (f && f != file) {
-    previous = f;
-    f = f->Next();
-  }
-  if (!f) return;
-  if (current_ == file) current_ = file->Next() ? file->Next() : previous;
-  if (previous)
-    previous->SetNext(file->Next());
-  else
-    head_ = file->Next();
-  file->SetNext(nullptr);
-}
-
-void CPseudoResManager::Unregister(CPseudoResFile* file) {
-  all_.erase(std::remove(all_.begin(), all_.end(), file), all_.end());
-}
-
-CPseudoResFile* CPseudoResManager::FindByRefNum(SInt16 refNum) const {
-  if (refNum == 0) return nullptr;
-  for (auto it = all_.rbegin(); it != all_.rend(); ++it)
-    if ((*it)->RefNum() == refNum) return *it;
-  return nullptr;
-}
-
-CPseudoResFile* CPseudoResManager::FindFileOfHandle(Handle data) {
-  SInt32 ti = 0, ei = 0;
-  if (data) {
-    for (auto it = all_.rbegin(); it != all_.rend(); ++it)
-      if ((*it)->FindHandle(data, &ti, &ei)) return *it;
-  }
-  SetPseudoResError(kPseudoResNotAResourceErr);
-  return nullptr;
-}
-
-CPseudoResFile* CPseudoResManager::FindFileWithEntry(ResType type, SInt16 id) {
-  SInt32 ti = 0, ei = 0;
-  for (CPseudoResFile* f = current_; f; f = f->Next())
-    if (f->FindEntry(type, id, &ti, &ei, true)) return f;
-  SetPseudoResError(kPseudoResNotFoundErr);
-  return nullptr;
-}
-
-bool CPseudoResManager::AddResource(Handle data, ResType type, SInt16 id) {
-  CPseudoResFile* file = CurrentOr(kPseudoResNoFileErr);
-  return file && file->AddResource(data, type, id);
-}
-
-bool CPseudoResManager::WriteResourceData(const void* data, SInt32 length, ResType type, SInt16 id,
-                                          SInt32 stamp) {
-  CPseudoResFile* file = CurrentOr(kPseudoResNoFileErr);
-  return file && file->WriteResourceData(data, length, type, id, stamp);
-}
-
-Handle CPseudoResManager::GetResource(ResType type, SInt16 id, bool includeHidden) {
-  SInt32 ti = 0, ei = 0;
-  for (CPseudoResFile* f = current_; f; f = f->Next())
-    if (f->FindEntry(type, id, &ti, &ei, includeHidden))
-      return f->GetResource(type, id, includeHidden);
-  SetPseudoResError(kPseudoResNotFoundErr);
-  return nullptr;
-}
-
-bool CPseudoResManager::VisitResource(ResType type, SInt16 id, bool includeHidden,
-                                      PseudoResVisitor* visitor) {
-  SetPseudoResError(kPseudoResNotFoundErr);
-  for (CPseudoResFile* f = current_; f; f = f->Next()) {
-    if (f->VisitResource(type, id, includeHidden, visitor)) return true;
-    if (PseudoResError() != kPseudoResNotFoundErr) return false;
-  }
-  return false;
-}
-
-SInt16 CPseudoResManager::GetNamedResource(ResType type, ConstStringPtr name, bool includeHidden) {
-  SetPseudoResError(kPseudoResNotFoundErr);
-  for (CPseudoResFile* f = current_; f; f = f->Next()) {
-    // The file reads the names list through the chain: keep the walk's
-    // own position.
-    if (SInt16 id = f->GetNamedResource(type, name, includeHidden)) return id;
-  }
-  return 0;
-}
-
-bool CPseudoResManager::GetResourceName(ResType type, SInt16 id, StringPtr name32) {
-  std::memset(name32, 0, 32);
-  SetPseudoResError(kPseudoResNotFoundErr);
-  for (CPseudoResFile* f = current_; f; f = f->Next())
-    if (f->GetResourceName(type, id, name32)) return true;
-  return false;
-}
-
-bool CPseudoResManager::SetResourceName(ResType type, SInt16 id, ConstStringPtr name) {
-  for (CPseudoResFile* f = current_; f; f = f->Next())
-    if (f->GetResource(type, id, true)) return f->SetResourceName(type, id, name);
-  SetPseudoResError(kPseudoResNotFoundErr);
-  return false;
-}
-
-Handle CPseudoResManager::GetResourceNames(ResType type) {
-  CPseudoResFile* file = CurrentOr(kPseudoResNoFileErr);
-  return file ? file->GetResourceNames(type) : nullptr;
-}
-
-std::vector<SInt16> CPseudoResManager::GetResourceIds(ResType type) {
-  CPseudoResFile* file = CurrentOr(kPseudoResNoFileErr);
-  return file ? file->GetResourceIds(type) : std::vector<SInt16>{};
-}
-
-std::vector<ResType> CPseudoResManager::GetTypes() {
-  CPseudoResFile* file = CurrentOr(kPseudoResNoFileErr);
-  return file ? file->GetTypes() : std::vector<ResType>{};
-}
-
-SInt32 CPseudoResManager::GetResourceSize(ResType type, SInt16 id) {
-  SetPseudoResError(kPseudoResNotFoundErr);
-  for (CPseudoResFile* f = current_; f; f = f->Next()) {
-    SInt32 size = f->GetResourceSize(type, id);
-    if (size >= 0) {
-      SetPseudoResError(noErr);
-      return size;
-    }
-  }
-  return -1;
-}
-
-bool CPseudoResManager::ChangedResource(Handle data) {
-  CPseudoResFile* file = FindFileOfHandle(data);
-  return file && file->ChangedResource(data, 0, 0);
-}
-
-Handle CPseudoResManager::GetEntryHandle(ResType type, SInt16 id) {
-  CPseudoResFile* file = FindFileWithEntry(type, id);
-  return file ? file->GetEntryHandle(type, id) : nullptr;
+  SetBaseFile(nullptr);
+  SetPseudoResLoad(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -298,23 +125,6 @@ bool IsOpenPseudoResFile(const CPseudoResFile* file) {
 bool IsNativePseudoResFile(SInt16 refNum) {
   CPseudoResFile* file = FindPseudoResFile(refNum);
   return file && file->IsNative();
-}
-
-void SetBaseFile(CPseudoResFile* file) {
-  gBaseFile = file;
-  if (file) file->SetKindTag('BAS5');
-}
-
-CPseudoResFile* GetBaseFile() { return gBaseFile; }
-
-SInt16 NextPseudoResRefNum() {
-  if (gNextRefNum <= 0) gNextRefNum = 1;
-  // Numbers still held by a registered file are skipped.
-  while (PseudoResManager().FindByRefNum(gNextRefNum))
-    gNextRefNum = SInt16(gNextRefNum == 32767 ? 1 : gNextRefNum + 1);
-  SInt16 number = gNextRefNum;
-  gNextRefNum = SInt16(gNextRefNum == 32767 ? 1 : gNextRefNum + 1);
-  return number;
 }
 
 Handle DescribePseudoResFiles() {
@@ -536,14 +346,6 @@ void ReleasePseudoResourceLockByHandle(Handle data) {
 void ReleaseEditLocksOfProcess(SInt16 processNumber) {
   for (CPseudoResFile* f : PseudoResManager().AllFiles()) f->ReleaseEditLocksOf(processNumber);
 }
-
-bool SetPseudoResLoad(bool on) {
-  bool previous = gLoading;
-  gLoading = on;
-  return previous;
-}
-
-bool PseudoResLoadEnabled() { return gLoading; }
 
 SInt64 PurgePseudoResources(SInt64 bytes) {
   const SInt64 target = 4 * bytes;
