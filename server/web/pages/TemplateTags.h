@@ -73,13 +73,13 @@ struct TemplateTagHooks {
   bool (*contextual)() = nullptr;
   void* (*enterSession)() = nullptr;
   void (*leaveSession)(void* saved) = nullptr;
-  // Whether the running user may read a table (its load group) or run a
-  // method (its access group). Empty: allowed.
+  // Whether the request's visitor may read a table (its load group): a web
+  // process's own token is its creator's and says nothing about him. Empty:
+  // the running process's user (a session's, or a test's).
   bool (*mayReadTable)(SInt16 table) = nullptr;
   // The syntax in force ('wvar': 1 comment tags, 0 brackets); empty: the
   // settings record's.
   SInt32 (*syntax)() = nullptr;
-  bool (*mayRunMethod)(SInt16 method) = nullptr;
 };
 TemplateTagHooks& TemplateTags();
 

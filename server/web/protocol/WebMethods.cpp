@@ -37,6 +37,7 @@
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
+#include "language/core/RecordDeletion.h"
 #include "language/core/RuntimeErrors.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Log.h"
@@ -461,6 +462,21 @@ void RunAsAcceptedUser(VSecurityToken* token) {
     (void)SecurityManager().SetCurrentToken(token);
   else
     SecurityManager().Logout();
+}
+
+bool WebVisitorReadsTable(SInt16 table) {
+  const SInt16 group = language::TableLoadGroup(table);
+  WebTaskFields* web = CurrentWebFields();
+  if (web == nullptr) return CurrentUserBelongsToGroup(group);
+  VSecurityToken* token = nullptr;
+  const std::string url = web->context ? web->context->GetFullUrl() : std::string();
+  bool reader = AuthenticateWebRequest(url, &token);
+  if (reader) reader = token != nullptr ? CurrentUserBelongsToGroup(group, token) : group == 0;
+  if (token != nullptr) token->Release();
+  if (!reader)
+    platform::Logf(platform::LogLevel::kInfo,
+                   "web: table %d refused: the user is outside its load group", int(table));
+  return reader;
 }
 
 SInt16 RunWebMethod(const std::string& url, std::string* resultText, SInt16* resultType) {

@@ -73,6 +73,14 @@ bool AuthenticateWebRequest(const std::string& url, VSecurityToken** token);
 // its reference.
 void RunAsAcceptedUser(VSecurityToken* token);
 
+// Whether the running web request's visitor reads a table (its load group):
+// the user its authentication accepts, or the web's default user; nobody
+// when neither. A web process's own token is its creator's and says nothing
+// about the visitor. Outside a web request, the running process's user.
+// Runs the authentication as AuthenticateWebRequest does; a refusal is
+// logged.
+bool WebVisitorReadsTable(SInt16 table);
+
 // Results of RunWebMethod besides 0.
 inline constexpr SInt16 kWebMethodRefused = -43;
 
