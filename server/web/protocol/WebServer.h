@@ -108,9 +108,6 @@ WebServerState& WebServer();
 // an empty member does nothing.
 // Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
 struct WebServerStartHooks {
-  // The listener's own start and end: the web log opened and closed.
-  void (*listenerStarts)() = nullptr;
-  void (*listenerEnds)() = nullptr;
   // Tells the plug-ins' replacement network layer of the start (3) and the
   // stop (4).
   void (*notifyPlugins)(SInt32 code) = nullptr;
