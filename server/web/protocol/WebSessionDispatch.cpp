@@ -729,7 +729,8 @@ void InstallWebSessions() {
   // The files of a session's requests are looked up from that page folder
   // (the session process's web folder), which only a page shown in the
   // session moves: SET WEB FOLDER in the session's methods does nothing.
-  WebFolders().hooks.sessionStartFolder = [](WebFolder* folder) {
+  WebFileHooks& files = WebFolders().hooks;
+  files.sessionStartFolder = [](WebFolder* folder) {
     const WebSession* s = ServedSession();
     const shell::taskuser* owner = s != nullptr ? shell::GetContextAt(s->process) : nullptr;
     if (owner == nullptr) return false;
@@ -738,7 +739,7 @@ void InstallWebSessions() {
     *folder = own;
     return true;
   };
-  WebFolders().hooks.inContextualSession = [] {
+  files.inContextualSession = [] {
     return CurrentSession() != nullptr || ServedSession() != nullptr;
   };
 }
