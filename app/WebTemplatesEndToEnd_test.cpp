@@ -48,6 +48,13 @@ const char* const kShout = "$0:=\"<b>\"+$1+\"</b>\"\n";
 // A loop's method: $1 counts the turns, vTurn shows it to the body.
 const char* const kUpToThree = "vTurn:=$1\n$0:=($1<=3)\n";
 
+// Methods whose results are a date, a real and a boolean.
+const char* const kSince = "$0:=!01/15/2020!\n";
+const char* const kQuarter = "$0:=1/4\n";
+const char* const kSure = "$0:=True\n";
+const char* const kResultsPage =
+    "<!--Q7SCRIPT/Since/-->|<!--Q7SCRIPT/Quarter/-->|<!--Q7SCRIPT/Sure/-->|";
+
 const char* const kPage =
     "<html><body><!--Q7VAR SelectProducts-->"
     "<h1><!--Q7VAR Greeting--></h1><ul>"
@@ -122,6 +129,9 @@ class WebTemplatesEndToEnd : public ::testing::Test {
     ASSERT_TRUE(apptest::WriteFileBytes(methods + "/Shout.txt", kShout));
     ASSERT_TRUE(apptest::WriteFileBytes(methods + "/UpToThree.txt", kUpToThree));
     ASSERT_TRUE(apptest::WriteFileBytes(methods + "/LoadPicture.txt", kLoadPicture));
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/Since.txt", kSince));
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/Quarter.txt", kQuarter));
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/Sure.txt", kSure));
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(methods, dir_));
     web_ = std::make_unique<WebServerHarness>("", dir_);
     web_->PrepareCopy([this](const std::string& folder) {
@@ -131,6 +141,7 @@ class WebTemplatesEndToEnd : public ::testing::Test {
                  folder + "/WebFolder/pictures.shtml",
                  std::string(kPicturesPage) + apptest::kImagePixelsScript + "</body></html>") &&
              apptest::WriteFileBytes(folder + "/WebFolder/rights.shtml", kRightsPage) &&
+             apptest::WriteFileBytes(folder + "/WebFolder/results.shtml", kResultsPage) &&
              (loadGroup_ == 0 || SetTableLoadGroup(folder + "/Sample.Q7B", 1, loadGroup_)) &&
              (methodGroup_ == 0 ||
               SetMethodAccessGroup(folder + "/Sample.Q7B", "UpToThree", methodGroup_));
@@ -250,6 +261,15 @@ TEST_F(WebTemplatesEndToEnd, LoopsOutsideTheWebUsersGroupsAreRefused) {
   EXPECT_EQ(page.out, "LampChairDesk|&lt;!--Q7LOOP [Customers]" + refused +
                           "|&lt;!--Q7LOOP UpToThree" + refused)
       << web_->server().output();
+}
+
+// A script tag shows its method's result as a variable tag would: a date
+// in the default date format, a real as the language writes it, and a
+// boolean, which a variable tag without a format shows as nothing.
+TEST_F(WebTemplatesEndToEnd, ScriptTagsShowTheirMethodsResultsAsVariableTagsDo) {
+  Start();
+  const auto page = RunProgram({"curl", "-s", web_->url("/results.shtml")});
+  EXPECT_EQ(page.out, "1/15/20|0.25||") << web_->server().output();
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "platform/Resources.h"
 #include "server/clients/ClientLogin.h"
 #include "server/clients/DebugLog.h"
+#include "server/web/pages/TemplateTags.h"
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebDispatch.h"
@@ -241,38 +242,13 @@ SInt16 MethodCodeId(SInt16 position) {
   return language::ProjectMethodAt(position, &codeId, name) ? codeId : 0;
 }
 
-std::string FallbackWebText(const LangValue* value) {
-  switch (value->type) {
-    case kTextType:
-    case kFixedStringType:
-    case kAlphaType: {
-      Handle text = ValueTextToHandle(value);
-      if (text == nullptr) return {};
-      std::string out(*text, size_t(GetHandleSize(text)));
-      DisposeHandle(text);
-      return out;
-    }
-    case kLongintType: return std::to_string(value->longint);
-    case kIntegerType: return std::to_string(value->integer);
-    case kRealType: {
-      char text[40];
-      std::snprintf(text, sizeof text, "%.15g", value->real);
-      return text;
-    }
-    case kBooleanType: return IndexedText(9003, value->boolean ? 1 : 2);
-    default: return {};
-  }
-}
-
+// A method's result as a variable tag without a format shows it.
 std::string ResultWebText(const LangValue* value) {
-  if (auto* convert = CurrentWebMethodHooks().valueToWebText) {
-    Handle text = convert(value);
-    if (text == nullptr) return {};
-    std::string out(*text, size_t(GetHandleSize(text)));
-    DisposeHandle(text);
-    return out;
-  }
-  return FallbackWebText(value);
+  Handle text = ValueToWebText(value, false, {});
+  if (text == nullptr) return {};
+  std::string out(*text, size_t(GetHandleSize(text)));
+  DisposeHandle(text);
+  return out;
 }
 
 // The comment a tag shows in place of a method that did not run.
@@ -415,7 +391,7 @@ bool CheckWebAuthentication(const std::string& userName, const std::string& pass
     SetParameterText(parameters, 6, keepPassword ? password : std::string());
     std::string url;
     if (ParameterAt(parameters, 1)->type == kTextType)
-      url = FallbackWebText(ParameterAt(parameters, 1));
+      url = ResultWebText(ParameterAt(parameters, 1));
     Handle logged = UrlHandle(url);
     if (logged != nullptr) VDebugLogger::BeginWebAuthenticationCall(logged);
     const SInt16 error =

@@ -173,10 +173,6 @@ struct WebMethodHooks {
   // Whether a native code module is loaded (an undefined variable then
   // takes no posted value).
   bool (*nativeCodeLoaded)() = nullptr;
-  // The text of a method's result (ValueToWebText, without a format), a
-  // new handle. Null: texts, numbers and booleans as the language writes
-  // them.
-  Handle (*valueToWebText)(const LangValue* value) = nullptr;
 };
 WebMethodHooks& CurrentWebMethodHooks();
 
