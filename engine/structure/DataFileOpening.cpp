@@ -370,7 +370,9 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
     resetState = true;
   }
 
-  if (hooks.readOnlySegmentsAllowed() == 0) {
+  // The structure's 'RWDB' -1 at 0 refuses a data file with a segment that
+  // opened read-only (no such preference: allowed).
+  if (ReadPrefLong('RWDB', -1, 1) == 0) {
     for (const DataSegmentDescriptor& d : DataFile().segments)
       if (d.readOnly) {
         Alert(400, {18});

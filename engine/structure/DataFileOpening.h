@@ -63,8 +63,6 @@ struct DataFileOpeningHooks {
   // State words other than 0, 2 and 3, with a restore pending: true when
   // the backup module integrated it (the opening then starts again).
   bool (*integratePendingRestore)() = [] { return false; };
-  // 'RWDB' -1: 0 refuses a data file with a read-only segment.
-  SInt16 (*readOnlySegmentsAllowed)() = [] { return SInt16(1); };
   std::string (*tableName)(SInt16 table) = [](SInt16 t) { return "table " + std::to_string(t); };
   // An alert made of items of a 'STR#' list, with a text for its marker.
   void (*alert)(SInt16 list, std::vector<SInt16> items, const std::string& text) = nullptr;

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/DataResources.h"
+#include "engine/structure/PrefResources.h"
+#include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -84,6 +88,48 @@ TEST_F(DataFileOpeningTest, StateWordDecidesWhetherTheOpeningGoesOn) {
     f = FileBytes("Base.Q7D");
     EXPECT_EQ(f[4], c.reset || c.state == 0 ? 0 : c.state);
     EXPECT_EQ(index, 0);  // no index header 1 exists here
+  }
+}
+
+// A segment that opens only for reading (writes refused): the structure's
+// 'RWDB' -1 at 0 refuses the data file with alert 400/18 before anything
+// is written; without the preference, or at 1, the check lets it through.
+TEST_F(DataFileOpeningTest, AReadOnlySegmentIsRefusedWhenTheStructureSaysSo) {
+  struct Case {
+    const char* name;
+    SInt32 setting;  // -1: no preference
+    bool refused;
+  } cases[] = {
+      {"no preference", -1, false},
+      {"allowed", 1, false},
+      {"refused", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts_.clear();
+    ASSERT_EQ(FormatOne(), noErr);
+    ASSERT_EQ(CloseDataSegments(), noErr);
+    InitPseudoResources();
+    const SInt16 structure = CreatePseudoResFile(
+        platform::ColonPathFromPosix(Ref("Base.Q7B").posixPath), 'Q706', 'BAS5');
+    ASSERT_GT(structure, 0);
+    SetBaseFile(FindPseudoResFile(structure));
+    if (c.setting >= 0) ASSERT_EQ(WritePrefLong('RWDB', -1, c.setting), noErr);
+    const std::vector<UInt8> before = FileBytes("Base.Q7D");
+    platform::sim::RefuseWriteOpens(true);
+    const OSErr err = Open();
+    platform::sim::RefuseWriteOpens(false);
+    const bool alerted = std::find(alerts_.begin(), alerts_.end(),
+                                   std::pair<SInt16, SInt16>{400, 18}) != alerts_.end();
+    EXPECT_EQ(alerted, c.refused);
+    if (c.refused) {
+      EXPECT_EQ(err, kOpenRefused);
+      EXPECT_FALSE(DataFile().open);
+    }
+    IgnoreError(CloseDataSegments(), "the next case formats the file again");
+    EXPECT_EQ(FileBytes("Base.Q7D"), before);
+    SetBaseFile(nullptr);
+    ClosePseudoResFile(structure, false);
   }
 }
 

@@ -22,10 +22,6 @@
 struct DatabaseCreationHooks {
   // Sizes the database cache; a smaller cache does not stop a creation.
   void (*sizeCache)() = nullptr;
-  // The services an opening brings up beside the database (plug-ins,
-  // constants, help, looks, modules, XML, the resource commands, the
-  // debugger's task switcher, tips); their failures do not stop a creation.
-  void (*bringUpServices)() = [] {};
   // The services started at the end of every call (web server, published
   // methods, backup settings and journal).
   void (*endOfCallServices)(bool databaseOpen) = [](bool) {};
