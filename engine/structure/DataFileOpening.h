@@ -48,9 +48,6 @@ struct DataFileOpeningHooks {
   void (*storePairingKey)() = [] {};
   // The keys' sort order: 0 go on, 1 refuse the opening, 2 rebuild every index.
   SInt16 (*checkSortOrderChange)(bool dataFileConverted) = [](bool) { return SInt16(0); };
-  // After a conversion: the sort order the keys were built with (table
-  // header block offset 12), for a structure that has none yet.
-  void (*adoptSortOrder)(SInt16 sortOrder) = [](SInt16) {};
   // May a data file of an older format (0, 1 or 2) be converted? Asked
   // before anything is written to it. Format 0 is asked with the form
   // "ConvertDatafile", formats 1 and 2 with "ConvertConfirm".

@@ -12,6 +12,7 @@
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
+#include "engine/structure/SortOrderSettings.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
@@ -30,6 +31,7 @@ class DataFileOpeningTest : public DataFileTest {
     };
   }
   void TearDown() override {
+    CloseStructure();
     engine_structure::ResetForTests();
     AllocationHooks().segmentGrowth = nullptr;
     DataFileTest::TearDown();
@@ -40,6 +42,21 @@ class DataFileOpeningTest : public DataFileTest {
     OSErr err = OpenDataFile(Ref("Base.Q7D"), false, rebuild ? rebuild : &r, index ? index : &i);
     return err;
   }
+  // A structure file beside the data file: the base file whose preferences
+  // the opening reads and writes.
+  void MakeStructure() {
+    InitPseudoResources();
+    structure_ = CreatePseudoResFile(platform::ColonPathFromPosix(Ref("Base.Q7B").posixPath),
+                                     'Q706', 'BAS5');
+    ASSERT_GT(structure_, 0);
+    SetBaseFile(FindPseudoResFile(structure_));
+  }
+  void CloseStructure() {
+    if (structure_ <= 0) return;
+    SetBaseFile(nullptr);
+    ClosePseudoResFile(structure_, false);
+    structure_ = 0;
+  }
   void PatchHeader16(SInt32 offset, SInt16 value) {
     std::vector<UInt8> f = FileBytes("Base.Q7D");
     platform::WriteBE16(f.data() + offset, UInt16(value));
@@ -47,6 +64,7 @@ class DataFileOpeningTest : public DataFileTest {
   }
 
   std::vector<std::pair<SInt16, SInt16>> alerts_;  // list, last item
+  SInt16 structure_ = 0;
   // The test running, for the hooks (plain functions).
   static inline DataFileOpeningTest* current_ = nullptr;
 };
@@ -109,11 +127,7 @@ TEST_F(DataFileOpeningTest, AReadOnlySegmentIsRefusedWhenTheStructureSaysSo) {
     alerts_.clear();
     ASSERT_EQ(FormatOne(), noErr);
     ASSERT_EQ(CloseDataSegments(), noErr);
-    InitPseudoResources();
-    const SInt16 structure = CreatePseudoResFile(
-        platform::ColonPathFromPosix(Ref("Base.Q7B").posixPath), 'Q706', 'BAS5');
-    ASSERT_GT(structure, 0);
-    SetBaseFile(FindPseudoResFile(structure));
+    MakeStructure();
     if (c.setting >= 0) ASSERT_EQ(WritePrefLong('RWDB', -1, c.setting), noErr);
     const std::vector<UInt8> before = FileBytes("Base.Q7D");
     platform::sim::RefuseWriteOpens(true);
@@ -128,8 +142,7 @@ TEST_F(DataFileOpeningTest, AReadOnlySegmentIsRefusedWhenTheStructureSaysSo) {
     }
     IgnoreError(CloseDataSegments(), "the next case formats the file again");
     EXPECT_EQ(FileBytes("Base.Q7D"), before);
-    SetBaseFile(nullptr);
-    ClosePseudoResFile(structure, false);
+    CloseStructure();
   }
 }
 
@@ -186,11 +199,13 @@ TEST_F(DataFileOpeningTest, OlderFormatsAreConvertedOnlyWhenAccepted) {
   EXPECT_EQ(Open(), kOpenRefused);  // nobody accepted: the file is left alone
   EXPECT_EQ(FileBytes("Base.Q7D"), before);
   OpeningHooks().confirmConversion = [](SInt16 v) { return v == 2; };
-  static SInt16 adopted;
-  adopted = -1;
-  OpeningHooks().adoptSortOrder = [](SInt16 s) { adopted = s; };
+  // A structure without a sort order of its own takes the one the
+  // converted keys were built with.
+  MakeStructure();
+  ASSERT_EQ(WritePrefWord('TRI2', -3, -1), noErr);
   EXPECT_EQ(Open(), noErr);
-  EXPECT_EQ(adopted, 2);
+  EXPECT_EQ(CurrentSortOrderCode(true), 2);
+  CloseStructure();
   ASSERT_EQ(CloseDataSegments(), noErr);
   std::vector<UInt8> f = FileBytes("Base.Q7D");
   EXPECT_EQ(platform::ReadBE16(f.data() + kHdrVersion), 3);
