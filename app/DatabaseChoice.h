@@ -30,9 +30,10 @@ enum DatabaseAnswer : SInt16 {
   kDatabaseCreate = 3,
 };
 
-// The services of other subsystems the choice calls; each does nothing
-// until its subsystem connects it.
-// Installed by app/BackupModuleServices.cpp, app/BackupRestoreServices.cpp.
+// The backup module's part of the choice of a database. app/BackupRestoreServices.cpp and
+// app/BackupModuleServices.cpp fill them as the module is installed and put the defaults back as it
+// is removed. The defaults, those of a server without the module: no database to reopen, nothing to
+// clear, no scheduler to arm.
 struct DatabaseChoiceHooks {
   // The database a restore asked to reopen, with its create flag, taken
   // (and forgotten) by a later call of ChooseAndOpenDatabase.

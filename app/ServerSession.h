@@ -38,8 +38,8 @@ struct ServerOptions {
 // quit ran without its phases, QuitApplication(0)).
 int RunServerSession(const ServerOptions& options);
 
-// Where the later parts of the opening join the listener.
-// Installed by app/BackupModuleServices.cpp, app/DatabaseParameterServices.cpp.
+// Where the later parts of the opening join the listener: app/BackupModuleServices.cpp and
+// app/DatabaseParameterServices.cpp chain their steps here. Empty: nothing more runs at that point.
 struct ServerSessionHooks {
   // Called in the listener once the database is open and the privileges are
   // dropped, before the server is published and the start-up method runs.

@@ -92,7 +92,10 @@ inline constexpr const char* kShutdownCancelButton = "bCancel";
 inline constexpr const char* kShutdownWindowName = "Shutting Down Server";
 inline constexpr SInt32 kShutdownCancelItem = 1;
 
-// Installed by app/ClientReplyServices.cpp, app/ShutdownServices.cpp.
+// What the shut-down needs of the client groups, the components and the database.
+// app/ClientReplyServices.cpp installs countClientGroups, app/ShutdownServices.cpp the rest; the
+// shut-down tests answer for what they cannot connect. The defaults here: no client connected, no
+// component told, no exclusive transaction, a database open.
 struct ServerShutdownHooks {
   // Connection groups that count as clients, the server's own group
   // included: groups whose first process has ended or is a background

@@ -13,7 +13,11 @@ class taskuser;
 
 namespace debugger {
 
-// Installed by app/DebuggerServices.cpp, app/LanguageServices.cpp, debugger/ui/ADebugWindow.cpp.
+// What the debugger reads of the language and the structure above it. app/LanguageServices.cpp
+// installs the call chain, method and form members; app/DebuggerServices.cpp the table and field
+// members; debugger/ui/ADebugWindow.cpp releaseDebugWindow; the self record, the loaded code and
+// the application dialog's file wait for the forms and the debugger window. Empty: none, 0 or false
+// (no code, no table, no name), and nothing is released.
 struct DebuggerHooks {
   // Whether native code runs the methods: while it does, the call chain is
   // left untouched and no trace is requested.

@@ -22,7 +22,9 @@ namespace debugger {
 // The line mark of a step-out stop placed by the debugger window.
 inline constexpr SInt16 kStepOutMark = -3;
 
-// Installed by debugger/breaks/BreakManager.cpp, debugger/ui/ADebugWindow.cpp.
+// The debugger's break manager and window as the line interpreter's marks reach them:
+// debugger/breaks/BreakManager.cpp installs the breaks and catches, debugger/ui/ADebugWindow.cpp
+// stopAtLine and dismissDebugWindow. Empty: no catch, no break, and nothing stops.
 struct LineBreakHooks {
   // The catches of the break manager, tested before every line; a catch
   // that fires requests a trace on the running chain.

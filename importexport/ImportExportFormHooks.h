@@ -26,6 +26,9 @@ struct ImportExportFormObject {
   Str255 displayFormat = {0};
 };
 
+// The forms a form-based import or export runs with. Installed nowhere yet: the headless server
+// loads no forms' layout objects; the import/export tests give stand-in forms. Empty: a form gives
+// no columns, the run goes without a form, no event is sent, and the record layer saves the record.
 struct ImportExportFormHooks {
   // The objects of form formIndex of the table, in form order.
   std::function<std::vector<ImportExportFormObject>(SInt16 table, SInt16 formIndex)> formObjects;

@@ -8,6 +8,9 @@
 
 #include "platform/MacTypes.h"
 
+// What the import and export commands need of the server above them: the menus and a new table.
+// app/ImportExportServices.cpp installs both. Empty: the menus stay as they are, and a new table is
+// refused (kIENoCreateRight).
 struct ImportExportServerHooks {
   // Enables every menu of the running process's menu bar and asks for its
   // redraw when it is the one shown.

@@ -152,7 +152,8 @@ bool ReceiveNextEvent(UInt64 timeoutMicros, EventRecord* out);
 // Number of queued platform events.
 int CountQueuedEvents();
 
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// A UI toolkit's dispatcher, which sees each received event first. Installed nowhere yet: the
+// headless server runs no toolkit. Empty: every event goes on to the program's own routing.
 struct EventHooks {
   // The toolkit's dispatcher sees each received event first; true when it
   // handled the event, which then goes no further.

@@ -68,9 +68,9 @@ struct AppFolderPlaces {
 };
 AppFolderPlaces& CurrentAppFolderPlaces();
 
-// The open structure's and data file's files, read at each call (the engine
-// sits above the shell; app/ installs both). False when none is open.
-// Installed by app/AppFolderServices.cpp.
+// The open structure's and data file's files, read at each call (the engine sits above the shell).
+// app/AppFolderServices.cpp installs both. Empty, like a false answer: no such file is open, and
+// the callers leave it out.
 struct AppFolderHooks {
   bool (*structureFile)(FSRef* file) = nullptr;
   bool (*dataFile)(FSRef* file) = nullptr;

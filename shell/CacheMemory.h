@@ -57,9 +57,10 @@ inline constexpr SInt32 kCacheAlertOpenItem = 1;
 inline constexpr SInt32 kCacheAlertRefuseItem = 2;
 bool SizeCacheForOpening();
 
-// The cache pool's side: it receives the new block and gives it back before
-// the block is freed. Empty by default.
-// Installed by app/ServerStartup.cpp.
+// The cache pool's side of the cache block, and the question of a smaller cache.
+// app/ServerStartup.cpp installs adopt and release (the pool lies in the engine, above the shell).
+// Empty adopt and release: nobody takes the block; empty confirmSmallCache: the headless answer
+// (logged, and no).
 struct CachePoolHooks {
   void (*adopt)(void* block, UInt32 bytes) = nullptr;
   void (*release)() = nullptr;

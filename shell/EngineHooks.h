@@ -12,7 +12,10 @@
 
 namespace shell {
 
-// Installed by app/ServerStartup.cpp, app/StructureStartup.cpp.
+// What the shell needs of the engine above it: clearing the data file's busy marks, giving back a
+// drawn sequence number, a table's name. app/ServerStartup.cpp installs the first two,
+// app/StructureStartup.cpp tableName. Empty: nothing is cleared or given back, and a window title
+// shows no table name.
 struct EngineHooks {
   // Clears the marks of data-file I/O in progress: none can still be
   // running at start-up or once the quit sequence has ended the processes.

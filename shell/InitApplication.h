@@ -23,9 +23,8 @@ void ReadApplicationSettings();
 // Setting at position `position` (1 to 17) of the last read; 0 outside.
 SInt16 ApplicationSetting(SInt16 position);
 
-// How start-up measures a line of text: the drawing layer's font metrics,
-// which app/ installs (the shell draws nothing). Unset, the lines stay 0.
-// Installed by app/PreferenceServices.cpp.
+// How start-up measures a line of text: the drawing layer's font metrics, which
+// app/PreferenceServices.cpp installs (the shell draws nothing). Empty: the lines stay 0.
 struct TextMeasureHooks {
   MeasuredLine (*measureLine)(SInt16 font, SInt16 size) = nullptr;
 };

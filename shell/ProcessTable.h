@@ -72,10 +72,9 @@ struct ProcessEntry {
 
 using ProcessEntryProc = std::function<void()>;
 
-// The menu bar every entry holds belongs to the window code (shell/ui), which
-// installs these with its services; entries made before that have none. Both
-// are installed together and stay installed, so a bar is always released.
-// Installed by shell/ui/ShellWindowServices.cpp.
+// The menu bar every entry holds belongs to the window code, which installs these with its services
+// (shell/ui/ShellWindowServices.cpp); entries made before that have none. Both are installed
+// together and stay installed, so a bar is always released. Empty: entries get no menu bar.
 struct ProcessMenuBarHooks {
   VQ7MenuBar* (*newMenuBar)() = nullptr;  // one reference, the entry's
   void (*releaseMenuBar)(VQ7MenuBar* bar) = nullptr;

@@ -80,7 +80,9 @@ inline constexpr SInt16 kSelectedRowTextColor = 28;
 inline constexpr SInt16 kRowTextColor = 10;
 inline constexpr SInt32 kLogColumnDefaultWidth = 100;
 
-// What the viewer asks of the rest of the program; app/ fills them.
+// What the log viewer asks of the rest of the program: table names, user names and its column menu.
+// app/BackupDialogServices.cpp installs them. Empty: no table name, the user names of host selector
+// 112, and no menu choice (0).
 struct LogReaderHooks {
   // The name of a table (empty when it has none).
   std::string (*tableName)(SInt16 table) = nullptr;

@@ -165,9 +165,9 @@ void ResetMissedBackups();
 // scheduler.
 bool GetNextBackupTime(DateRecord* date, SInt32* time);
 
-// Where the module reaches what lies outside it. app/BackupModuleServices.cpp
-// installs openLogFile; runBackup is where the module's and the dialogs'
-// tests put a stand-in run.
+// Where the module reaches what lies outside it. app/BackupModuleServices.cpp installs openLogFile;
+// runBackup is where the module's and the dialogs' tests put a stand-in run. Empty runBackup: the
+// engine's RunBackup; empty openLogFile: no log file is made.
 struct BackupModuleHooks {
   // Empty: the engine's RunBackup. Answers the backup's result.
   SInt16 (*runBackup)() = nullptr;

@@ -38,6 +38,8 @@ void BackupStartRule();
 // Fills server::Backup() with the module's answers.
 void InstallBackupRequestSeam();
 
+// What the backup requests need of the open-database dialog (command 918's log-file mode).
+// app/BackupModuleServices.cpp installs it. Empty: no log file is chosen (false).
 struct BackupRequestHooks {
   // Command 918: the log-file mode of the open-database dialog; true when
   // it ended with a log file chosen or made.

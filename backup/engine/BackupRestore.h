@@ -59,7 +59,9 @@ struct BackupRestoreState {
 };
 BackupRestoreState& BackupRestore();
 
-// What the restore reaches outside this file.
+// What the restore reaches outside this file: the unpacking's progress display and the dialogs of
+// the two restores. app/BackupRestoreServices.cpp installs them. Empty progress: no display; empty
+// dialogs: the restores run at once with the default choices.
 struct BackupRestoreHooks {
   // The progress display of the unpacking (RestoreProgressCallback).
   ArchiveProgressCallback progress = nullptr;

@@ -131,10 +131,9 @@ DebugSplits SplitsFromPercentages(const SInt16 percent[3], SInt16 width, SInt16 
 void PercentagesFromSplits(const DebugSplits& splits, SInt16 width, SInt16 height,
                            SInt16 percent[3]);
 
-// What the window needs from above: whether the module manager lets the
-// code of a code id be shown, and the end of a printing job the process has
-// open. Empty hooks: usable, nothing to end.
-// Installed by app/DebugWindowServices.cpp.
+// What the window needs from above: whether the module manager lets the code of a code id be shown
+// (app/DebugWindowServices.cpp installs it), and the end of a printing job the process has open
+// (not wired: the headless server opens no debugger window). Empty: usable, nothing to end.
 struct DebugWindowHooks {
   bool (*isCodeUsable)(SInt16 codeId) = nullptr;
   void (*endPrintingIfNeeded)() = nullptr;

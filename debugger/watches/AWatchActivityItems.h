@@ -61,9 +61,9 @@ enum : SInt16 {
   kWatchWebProcessesItem = 31
 };
 
-// What the server libraries tell the watch lists. The counting window is the
-// last complete one (180 ticks, about 3 seconds).
-// Installed by app/WatchActivityServices.cpp.
+// What the server libraries tell the watch lists. The counting window is the last complete one (180
+// ticks, about 3 seconds). app/WatchActivityServices.cpp installs them. Empty: 0 for every figure,
+// the web server not running, and no page to send.
 struct WatchActivityHooks {
   // Client requests since the counter was last set, program-wide.
   UInt64 (*totalRequests)() = nullptr;

@@ -59,7 +59,10 @@ using SegmentGrowthHook = bool (*)();
 // Told of every range FreeDataFileSpace frees: whatever the cache still
 // holds to write there belongs to nobody now. Null removes it.
 using DataSpaceFreedObserver = void (*)(SInt32 address, SInt32 size);
-// Installed by engine/data/cache/CacheJournal.cpp, engine/structure/DataFileOpening.cpp.
+// The calls above the allocation: engine/structure/DataFileOpening.cpp installs segmentGrowth (a
+// full file grows by a new segment, as the structure allows), engine/data/cache/CacheJournal.cpp
+// spaceFreed (the journal hears of freed space). Empty: a full file stays full (dskFulErr), and
+// nobody hears of freed space.
 struct DataAllocationHooks {
   SegmentGrowthHook segmentGrowth = nullptr;
   DataSpaceFreedObserver spaceFreed = nullptr;

@@ -335,10 +335,12 @@ using DataDirectWriteHook = OSErr (*)(SInt32 address, SInt32 offset, const void*
 // bit is set, then set it; clear it).
 using LockBitWaitHook = void (*)(UInt8* bitmap, SInt32 bit);
 using LockBitClearHook = void (*)(UInt8* bitmap, SInt32 bit);
-// The calls above, installed by the layers over the data file (the
-// interactive opening, the cache and its journal, the shell's scheduler);
-// null members are skipped.
-// Installed by app/OpeningAnswers.cpp, app/ServerStartup.cpp, engine/data/cache/CacheJournal.cpp.
+// The calls above the data file's I/O: app/OpeningAnswers.cpp installs locateSegment (the operator
+// finds a moved segment), engine/data/cache/CacheJournal.cpp the journal's interception of writes,
+// reads, checkpoints and the close, app/ServerStartup.cpp the scheduler's wait on and clearing of
+// in-use bits. Empty members are skipped: a missing segment stays missing, writes go straight to
+// the file, and the in-use bits are waited on and cleared by engine/data/DataInUseBitmaps.cpp's own
+// defaults.
 struct DataFileHooks {
   SegmentLocator locateSegment = nullptr;
   DataWriteInterceptor interceptWrite = nullptr;

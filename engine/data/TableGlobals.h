@@ -61,7 +61,8 @@ bool GiveBackSequenceNumber(SInt16 table, SInt32 number);
 // Told of every number TakeNextSequenceNumber draws (the transaction layer
 // keeps those of a transaction, to give them back when it is cancelled).
 using SequenceNumberDrawnHook = void (*)(SInt16 table, SInt32 number);
-// Installed by engine/data/txn/Transactions.cpp.
+// Who hears that a sequence number was drawn: engine/data/txn/Transactions.cpp installs it, so a
+// cancelled transaction can give its numbers back. Empty: nobody.
 struct TableGlobalsHooks {
   SequenceNumberDrawnHook sequenceNumberDrawn = nullptr;
 };

@@ -38,7 +38,10 @@
 // unscrambled with the older key (kOlderUsersResourceKey, engine/structure/StructureKeys.h), a
 // sound stream of the older form.
 [[nodiscard]] bool OlderUsersAndGroupsAreSound();
-// Installed by app/StructureConversionServices.cpp.
+// The language's part of a conversion of an older structure: checking and rebuilding its stored
+// methods (the language lies above the structure). app/StructureConversionServices.cpp installs
+// both. Empty: every older method counts as sound, and the conversion is refused with a logged
+// error.
 struct ConversionLanguageHooks {
   // True when every line of an older-form stored method walks inside its bytes with the older token
   // sizes.

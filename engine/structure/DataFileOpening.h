@@ -31,9 +31,15 @@ enum PendingRestore : SInt16 {
   kPendingRestoreUnasked = 2,    // marked to be integrated without asking
 };
 
-// Installed by app/BackupRestoreServices.cpp, app/DatabaseChoice.cpp,
-// app/DatabaseCreationServices.cpp, app/DatabaseOpening.cpp, app/OpeningAnswers.cpp,
-// app/OpeningChecks.cpp, engine/structure/DataFileChoice.cpp, engine/structure/DataFileOpening.cpp.
+// What the opening asks of the structure, the backup module and the operator.
+// ConnectStructureToDataFileOpening (engine/structure/DataFileOpening.cpp), which
+// app/StructureStartup.cpp runs at start-up, installs the structure's pairing, sort-order and
+// segment members; app/OpeningAnswers.cpp and app/OpeningChecks.cpp the questions, alerts and table
+// names; app/BackupRestoreServices.cpp the pending restore; app/DatabaseChoice.cpp and
+// app/DatabaseCreationServices.cpp the new data file's files; app/DatabaseOpening.cpp and
+// engine/structure/DataFileChoice.cpp the checks before writing. A member starts as the default
+// written here, that of an opening without a structure to ask: pairing and sort order accepted, no
+// conversion allowed, no restore pending, no new segment; the comment of each says what it answers.
 struct DataFileOpeningHooks {
   // Structure and data pairing: noErr to go on, 125 when the data file
   // belongs to another structure, 3 when refused and reported, other codes

@@ -16,9 +16,10 @@
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
 
-// The stages the creation runs through on others' services, which answer
-// success until their subsystems connect them.
-// Installed by app/BackupModuleServices.cpp.
+// The stages the creation runs through on others' services. app/BackupModuleServices.cpp installs
+// endOfCallServices (the backup settings and journal after a creation); bringUpServices keeps its
+// default and sizeCache is a test seam. Empty sizeCache: shell::SizeCacheForOpening; the defaults
+// of the other two do nothing, so the creation goes on as if each succeeded.
 struct DatabaseCreationHooks {
   // Sizes the database cache; a smaller cache does not stop a creation.
   void (*sizeCache)() = nullptr;

@@ -63,11 +63,11 @@ void TakeStructureFilesIntoUse();
 // ---------------------------------------------------------------------------
 // The rest of the opening's steps around those checks.
 
-// The older kind of structure file: tag 'DDUU' with 16-byte type entries.
-// Without a conversion installed, such a file is refused (kOpenVersionRefused,
-// logged).
-// Installed by app/CodeModuleServices.cpp, app/NetworkServices.cpp,
-// app/StructureConversionServices.cpp.
+// The steps of an opening that belong above the structure layer:
+// app/StructureConversionServices.cpp installs the conversion of an older structure (tag 'DDUU'
+// with 16-byte type entries), app/CodeModuleServices.cpp the compiled modules,
+// app/NetworkServices.cpp the built-in component's options. Empty: an older structure is refused
+// (kOpenVersionRefused, logged), there are no modules to load, and the component keeps its options.
 struct OpeningStepHooks {
   // Converts the older-kind structure at the colon path in place; noErr
   // when the file is a current one afterwards.

@@ -60,11 +60,10 @@ struct ProcessParameterFields {
   SInt32* nextReadTimeout = nullptr;  // receive timeout of the next client/server read
 };
 
-// What the parameters reach above the structure layer. An empty member
-// leaves its selector answering 0 and doing nothing, as a server without
-// that part does.
-// Installed by app/AdminRequestServices.cpp, app/DatabaseParameterServices.cpp,
-// app/DebugLogServices.cpp.
+// What the parameters reach above the structure layer: app/DatabaseParameterServices.cpp installs
+// the process, scheduler, cache, network and request-log members, app/DebugLogServices.cpp the
+// debug log's, app/AdminRequestServices.cpp the components' time-out and idle interval. An empty
+// member leaves its selector answering 0 and doing nothing, as a server without that part does.
 struct DatabaseParameterHooks {
   // False when the process has no context for the table.
   bool (*tableFields)(SInt16 table, TableParameterFields* out) = nullptr;

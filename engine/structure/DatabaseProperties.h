@@ -73,10 +73,9 @@ UserChoiceList FillUserChoiceList(SInt16 user, bool withoutNone);
 // builds it now: 0 for the "none" item or a position beyond the list.
 SInt16 ChoiceToUserNumber(SInt32 choice, bool withoutNone);
 
-// The network layer, which app/ connects: the machine's IPv4 addresses
-// (host order, loopback left out), at most capacity; the number written.
-// Empty: the machine has none to offer.
-// Installed by app/NetworkServices.cpp.
+// The network layer, which app/NetworkServices.cpp connects: the machine's IPv4 addresses (host
+// order, loopback left out), at most capacity; the number written. Empty: the machine has none to
+// offer.
 struct DatabasePropertiesHooks {
   SInt32 (*localAddresses)(SInt32* addresses, SInt32 capacity) = nullptr;
 };
@@ -95,11 +94,10 @@ struct AddressChoiceList {
 };
 AddressChoiceList FillAddressChoiceList(UInt32 current);
 
-// The backup pages of the dialog belong to the backup module, which app/
-// installs here: set-up when the dialog opens (its form dialog), each
-// object event (the object's name; clearing *accept keeps the dialog open)
-// and accept. Empty: the dialog has no backup pages to fill.
-// Installed by app/BackupDialogServices.cpp.
+// The backup pages of the dialog belong to the backup module, which app/BackupDialogServices.cpp
+// installs here: set-up when the dialog opens (its form dialog), each object event (the object's
+// name; clearing *accept keeps the dialog open) and accept. Empty: the dialog has no backup pages
+// to fill.
 struct BackupPagesHooks {
   void (*setUp)(void* dialog) = nullptr;
   void (*objectEvent)(void* dialog, const std::string& object, bool* accept) = nullptr;

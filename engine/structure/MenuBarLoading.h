@@ -45,7 +45,8 @@ struct MenuBarEntry {
 // The bar table of the open structure as last loaded.
 const std::vector<MenuBarEntry>& LoadedMenuBars();
 
-// Installed by app/StructureStartup.cpp.
+// Where the loaded menu bars go: the shell's menu models. app/StructureStartup.cpp installs both.
+// Empty: nobody receives the bar table, and nothing shared is released.
 struct MenuBarLoadingHooks {
   // Receives the bar table each time it changes (emptied, then loaded).
   void (*publishMenuBars)(const std::vector<MenuBarEntry>& bars) = nullptr;

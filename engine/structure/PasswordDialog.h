@@ -63,9 +63,9 @@ struct PasswordDialogEvent {
   std::string password;  // "password" as typed
 };
 
-// Installed by app/PasswordPluginServices.cpp with the dialog's window;
-// empty, a round asks the Responder (AskPasswordDialogRound) and a beep is
-// only logged.
+// The password dialog's window. app/PasswordPluginServices.cpp installs beep; runRound waits for
+// the form and window layer. Empty: a round asks the Responder (AskPasswordDialogRound) and a beep
+// is only logged.
 struct PasswordDialogHooks {
   // Runs the dialog until its next object event or its closing.
   PasswordDialogEvent (*runRound)(const PasswordDialogForm& form) = nullptr;

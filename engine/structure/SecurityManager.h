@@ -180,9 +180,9 @@ class VSecurityManager : public VObject {
 VSecurityManager& SecurityManager();
 void DeleteSecurityManager();
 
-// The user number of the web server's default user ("WebGenUser"); the web
-// layer installs it. 0 (none) while empty; 0 or less: nobody.
-// Installed by server/web/protocol/WebMethods.cpp.
+// The user number of the web server's default user ("WebGenUser").
+// server/web/protocol/WebMethods.cpp installs it (the web layer lies above the structure). Empty:
+// 0, none; 0 or less leaves a request as nobody.
 struct SecurityManagerHooks {
   SInt16 (*webDefaultUser)() = nullptr;
 };

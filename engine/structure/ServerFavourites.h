@@ -31,7 +31,8 @@ struct ServerFavourite {
   std::string address;
 };
 
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// Whether a network component of a key is registered. Tests only: tests register other network
+// components. Empty: the TCP/IP component only.
 struct ServerConnectionHooks {
   // Whether a network component of this key is registered. Default: the
   // TCP/IP component only.

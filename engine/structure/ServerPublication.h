@@ -77,8 +77,8 @@ PublicationSettings LoadPublicationIntoDialog();
 // Writes the three values back (the server name cut to 30 characters).
 [[nodiscard]] OSErr SavePublicationFromDialog(const PublicationSettings& settings);
 
-// The opening hands the list to the network components and frees it.
-// Installed by app/DatabaseParameterServices.cpp.
+// The opening hands the address list to the network components (above the structure) and frees it.
+// app/DatabaseParameterServices.cpp installs it. Empty: the components are not told.
 struct PublicationHooks {
   // The components keep their own copy of the list; null when there is none.
   void (*setNetComponentsAddressList)(char** list, SInt32 count) = nullptr;

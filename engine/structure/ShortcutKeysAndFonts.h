@@ -64,10 +64,8 @@ struct FontSettingsState {
 };
 FontSettingsState& FontSettings();
 
-// What the font manager and the text metrics answer, installed by app/
-// (the screen models sit above this layer). Null entries: a line height of
-// 0, no names and no numbers.
-// Installed by app/PreferenceServices.cpp.
+// What the font manager and the text metrics answer (the screen models sit above this layer).
+// app/PreferenceServices.cpp installs them. Empty: a line height of 0, no names and no numbers.
 struct FontSettingsHooks {
   SInt16 (*lineHeight)(SInt16 font, SInt16 size) = nullptr;
   std::string (*fontName)(SInt16 font) = nullptr;

@@ -54,7 +54,8 @@ SInt16 SelectSortOrderTables(bool database);
 // program's sorted lists are sorted again (SortOrderHooks().resortLists).
 void SelectSortOrder(bool structure);
 
-// Installed by app/LanguageTableServices.cpp.
+// A change of sort order resorts the language's lists (the language lies above the structure).
+// app/LanguageTableServices.cpp installs it. Empty: nothing is resorted.
 struct SortOrderHooks {
   void (*resortLists)() = nullptr;
 };

@@ -33,8 +33,9 @@ struct StructureWindowMetrics {
 };
 StructureWindowMetrics& StructureMetrics();
 
-// What the building asks of the layers above the engine.
-// Installed by app/StructureBuildingServices.cpp.
+// What the building asks of the layers above the engine: the width of a name.
+// app/StructureBuildingServices.cpp installs it. Empty: every name measures 0, and boxes take their
+// least sizes.
 struct StructureBuildingHooks {
   // The width of `count` bytes of a name (Mac Roman) in the metrics' font
   // and size, bold or plain. Unset: every name measures 0, and boxes take

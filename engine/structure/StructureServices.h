@@ -32,8 +32,10 @@ bool ResourceNamesEqual(ConstStringPtr a, ConstStringPtr b);
 using ConfirmProc = bool (*)(const std::string& message);
 bool ConfirmWithUser(const std::string& message);
 
-// The services above as their owners install them; null keeps the default.
-// Installed by app/StructureStartup.cpp.
+// The services above the structure as their owners install them: app/StructureStartup.cpp installs
+// namesEqual and confirm; resourceListener is a test seam. Empty: the framework's listener registry
+// hears every change, names compare as the system's EqualString does, and a confirmation is
+// answered no (logged).
 struct StructureServiceHooks {
   // Replaces the framework's listener registry (ResListeners.h), which
   // hears every change by default.

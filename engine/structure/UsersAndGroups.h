@@ -230,11 +230,10 @@ inline constexpr SInt16 kUsersStrList = 132;
 inline constexpr SInt16 kEverybodyGroupItem = 12;
 inline constexpr SInt16 kNoUserItem = 13;
 
-// The external password plug-in, as this layer asks it. The plug-in's own
-// layer installs these; while they are empty the answers are those of a
-// database without a plug-in. Results are the plug-in's: 0 means success
-// or yes.
-// Installed by engine/structure/PasswordPlugin.cpp.
+// The external password plug-in, as this layer asks it. engine/structure/PasswordPlugin.cpp
+// installs the loaded library's calls (app/PasswordPluginServices.cpp connects it); tests put a
+// stand-in plug-in here. Empty: the answers of a database without a plug-in. Results are the
+// plug-in's: 0 means success or yes.
 struct PasswordPluginHooks {
   bool (*loaded)() = nullptr;
   // Request 7: the user has every right.

@@ -48,9 +48,8 @@ class IPResMessageArray : public VArray {
   ~IPResMessageArray() override;
 };
 
-// The process table as the registry sees it; the shell installs them.
-// Unset: no process runs (0) and none can be posted to.
-// Installed by shell/ResourceListening.cpp.
+// The process table as the registry sees it; the shell installs them (shell/ResourceListening.cpp).
+// Empty: no process runs (0) and none can be posted to.
 struct ResListenerHooks {
   SInt16 (*currentProcess)() = nullptr;
   // The number of entries of the process table.
@@ -94,8 +93,8 @@ class AIconList : public VObject {
   SInt32 fState = 0;  // the debugger views' own word
 };
 
-// The debugger views take the list as their current one when it is made.
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// The debugger views take the list as their current one when it is made. Installed nowhere yet: the
+// headless server opens no debugger window. Empty: nobody takes it.
 struct IconListHooks {
   void (*setCurrentIconList)(AIconList* list) = nullptr;
 };

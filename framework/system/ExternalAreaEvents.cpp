@@ -10,9 +10,13 @@ namespace {
 
 namespace rec = area_event_record;
 
-// Records named by the 602 and 607 messages while their calls run. Ids are
-// never 0 and not reused soon, so a stale message finds nothing.
-std::map<UInt32, UInt8*> gLiveRecords;
+struct LiveRecord {
+  UInt8* bytes;
+  size_t size;
+};
+
+// Records named by area event messages while their calls run.
+std::map<UInt32, LiveRecord> gLiveRecords;
 UInt32 gNextRecordId = 1;
 
 void WriteAddress(UInt8* p, const void* address) {
@@ -37,19 +41,6 @@ UInt32 ObjectLong(Handle object, size_t offset) {
   return HasField(object, offset, 4) ? platform::ReadBE32(*object + offset) : 0;
 }
 
-class RecordId {
- public:
-  explicit RecordId(UInt8* record) : id_(gNextRecordId++) {
-    if (gNextRecordId == 0) gNextRecordId = 1;
-    gLiveRecords[id_] = record;
-  }
-  ~RecordId() { gLiveRecords.erase(id_); }
-  UInt32 id() const { return id_; }
-
- private:
-  UInt32 id_;
-};
-
 }  // namespace
 
 ExternalAreaHooks& CurrentExternalAreaHooks() {
@@ -57,9 +48,28 @@ ExternalAreaHooks& CurrentExternalAreaHooks() {
   return hooks;
 }
 
-UInt8* AreaEventRecordFromMessage(UInt32 message) {
+ScopedAreaHostRecord::ScopedAreaHostRecord(void* bytes, size_t size) {
+  // Past a wrap, an id still held by an older call is skipped.
+  do {
+    id_ = gNextRecordId++;
+    if (gNextRecordId == 0) gNextRecordId = 1;
+  } while (gLiveRecords.count(id_) != 0);
+  gLiveRecords[id_] = LiveRecord{static_cast<UInt8*>(bytes), bytes ? size : 0};
+}
+
+ScopedAreaHostRecord::~ScopedAreaHostRecord() { gLiveRecords.erase(id_); }
+
+UInt8* AreaHostRecordFromMessage(UInt32 message, size_t* size) {
   const auto it = gLiveRecords.find(message);
-  return it == gLiveRecords.end() ? nullptr : it->second;
+  const bool live = it != gLiveRecords.end() && it->second.bytes != nullptr;
+  if (size) *size = live ? it->second.size : 0;
+  return live ? it->second.bytes : nullptr;
+}
+
+UInt8* AreaEventRecordFromMessage(UInt32 message) {
+  size_t size = 0;
+  UInt8* record = AreaHostRecordFromMessage(message, &size);
+  return record && size >= rec::kRecordSize ? record : nullptr;
 }
 
 void FillAreaEventRecord(Handle object, AreaEventRecord record) {
@@ -116,7 +126,7 @@ void NotifyExternalArea(Handle object, UInt8 code, UInt8 flag, SInt16 number, SI
     platform::WriteBE16(record + area_event_record::kCallerValue, UInt16(value));
     platform::WriteBE16(record + area_event_record::kCallerNumber, UInt16(number));
     {
-      const RecordId id(record);
+      const ScopedAreaHostRecord id(record, sizeof record);
       ExternalAreaEvent.message = id.id();
       ExternalAreaEvent.what = kAreaEventExtended;
       send(1);

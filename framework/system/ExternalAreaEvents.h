@@ -30,7 +30,8 @@
 //
 // An event record's message is 32 bits wide, too narrow for an address on
 // such a host: events 602 and 607 carry a record id instead, and the plug-in
-// host finds the record with AreaEventRecordFromMessage while the call runs.
+// host finds the record with AreaEventRecordFromMessage while the call runs
+// (one registry for every record an area event names, below).
 #pragma once
 
 #include <cstddef>
@@ -85,10 +86,9 @@ enum : size_t {
   kFormObjectTableNumber = 202,
 };
 
-// What area notification needs of the forms, appearance, plug-in host,
-// drawing and data layers. Unset hooks answer nothing (0, null, false), and
-// an unset sender sends nothing.
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// What area notification needs of the forms, appearance, plug-in host, drawing and data layers.
+// Installed nowhere yet: the headless server runs no form and window layer. Empty members answer
+// nothing (0, null, false), and an empty sender sends nothing.
 struct ExternalAreaHooks {
   // The object's font number, style and size.
   void (*objectText)(Handle object, SInt16* font, UInt8* style, SInt16* size) = nullptr;
@@ -130,5 +130,28 @@ void FillAreaEventRecord(Handle object, AreaEventRecord record);
 void NotifyExternalArea(Handle object, UInt8 code, UInt8 flag, SInt16 number, SInt16 value);
 
 // The record that a 602 or 607 message names while the call runs; null for
-// any other message.
+// any other message (and for a live record too short to be one).
 UInt8* AreaEventRecordFromMessage(UInt32 message);
+
+// The host records that area events name in their 32-bit messages: the
+// records above, and those a host hands a component view with its events
+// (a host area record, a drag record). A host registers the record for the
+// length of the call and puts the id into the message; the receiver finds
+// it with AreaHostRecordFromMessage. Ids are never 0 and not reused soon, so
+// a message naming a record that has gone (or never was) finds nothing, and
+// the size a record was registered with bounds every read of it.
+class ScopedAreaHostRecord {
+ public:
+  ScopedAreaHostRecord(void* bytes, size_t size);
+  ~ScopedAreaHostRecord();
+  ScopedAreaHostRecord(const ScopedAreaHostRecord&) = delete;
+  ScopedAreaHostRecord& operator=(const ScopedAreaHostRecord&) = delete;
+  UInt32 id() const { return id_; }
+
+ private:
+  UInt32 id_;
+};
+
+// The live record a message names and its size; null (and a size of 0)
+// when the message names none.
+UInt8* AreaHostRecordFromMessage(UInt32 message, size_t* size = nullptr);

@@ -213,3 +213,51 @@ TEST_F(ExternalAreaEventsTest, AValidTableNumberRefreshesTheObjectsTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records named in area event messages: found with their size while
+// registered, never once their scope ended, never under an id nobody gave.
+TEST(AreaHostRecordRegistry, MessagesNameOnlyLiveRecordsWithTheirSize) {
+  UInt8 drag[36] = {};
+  UInt8 area[rec::kRecordSize] = {};
+  UInt32 dragId = 0, areaId = 0;
+  {
+    const ScopedAreaHostRecord outer(drag, sizeof drag);
+    dragId = outer.id();
+    {
+      const ScopedAreaHostRecord inner(area, sizeof area);
+      areaId = inner.id();
+      EXPECT_NE(areaId, dragId);
+      struct Case {
+        UInt32 message;
+        const UInt8* record;
+        size_t size;
+        const UInt8* asAreaEventRecord;
+      };
+      const Case cases[] = {
+          {dragId, drag, sizeof drag, nullptr},  // too short to be a 602 record
+          {areaId, area, sizeof area, area},
+          {0, nullptr, 0, nullptr},
+          {areaId + 1000, nullptr, 0, nullptr},
+      };
+      for (const Case& c : cases) {
+        size_t size = 99;
+        EXPECT_EQ(AreaHostRecordFromMessage(c.message, &size), c.record) << c.message;
+        EXPECT_EQ(size, c.size) << c.message;
+        EXPECT_EQ(AreaEventRecordFromMessage(c.message), c.asAreaEventRecord) << c.message;
+      }
+    }
+    EXPECT_EQ(AreaHostRecordFromMessage(areaId), nullptr);
+    EXPECT_EQ(AreaHostRecordFromMessage(dragId), drag);
+  }
+  size_t size = 99;
+  EXPECT_EQ(AreaHostRecordFromMessage(dragId, &size), nullptr);
+  EXPECT_EQ(size, 0u);
+  // A record registered without bytes names nothing.
+  const ScopedAreaHostRecord none(nullptr, 40);
+  EXPECT_NE(none.id(), 0u);
+  EXPECT_EQ(AreaHostRecordFromMessage(none.id()), nullptr);
+}
+
+}  // namespace

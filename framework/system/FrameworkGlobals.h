@@ -79,12 +79,13 @@ FrameworkState& Framework();
 // Framework().openDialogList: null while the framework is not started.
 VChainListOf<VObject*>* OpenDialogList();
 
-// What the framework calls above itself. The host installs them: InitFramework
-// stores the host callback; the language core its display formats; the
-// plug-in host its structure-resource operations.
-// Installed by app/DisplayFormatServices.cpp, app/HostServices.cpp, app/ServerStartup.cpp,
-// framework/system/FrameworkGlobals.cpp, framework/ui/VSystemFonts.cpp,
-// framework/ui/views/VCursor.cpp, framework/ui/views/looks/FrameworkLooks.cpp.
+// What the framework calls above itself. app/ServerStartup.cpp gives InitFramework the host
+// callback (stored by framework/system/FrameworkGlobals.cpp) and installs the cache pool's calls;
+// app/DisplayFormatServices.cpp the language's display formats and real text; app/HostServices.cpp
+// the design resources; framework/ui/VSystemFonts.cpp, framework/ui/views/looks/FrameworkLooks.cpp,
+// framework/ui/views/VCursor.cpp and framework/ui/controls/commands/ControlsStartup.cpp the window
+// code's start-up members. Empty members do what each one's comment says: a host call answers -1,
+// texts stay as they are, handles are plain handles, a start or end step is skipped.
 struct FrameworkHooks {
   HostCallbackProc hostCallback = nullptr;
   // Null leaves the text as it is (see LanguageBridge.h).
@@ -104,6 +105,10 @@ struct FrameworkHooks {
   // see framework/ui/views/VCursor.h); null: there are none.
   void (*startViews)() = nullptr;
   void (*endViews)() = nullptr;
+  // Start and end the controls library's program-wide state (see
+  // framework/ui/controls/commands/ControlsStartup.h); null: nothing to do.
+  void (*startControls)() = nullptr;
+  void (*endControls)() = nullptr;
   // The database cache pool's calls (see HandleUtilities.h); null: handles
   // are measured by the Memory Manager and copies are plain handles.
   Size (*getCacheHandleSize)(Handle h) = nullptr;

@@ -35,11 +35,10 @@ struct HandleBuffer {
   SInt16 error = 0;       // sticky: 0, -1 after a read past the end, else a memory error
 };
 
-// The byte-swap template reader of the engine. Both convert count bytes at
-// data in place by template templateNumber and answer noErr or the reader's
-// error: swapByTemplate for bytes just read, swapToFileOrder for bytes about
-// to be written (the two differ in when a counted field is read).
-// Installed by engine/structure/UsersAndGroups.cpp.
+// The byte-swap template reader of the engine (above the framework). Both convert count bytes at
+// data in place by template templateNumber and answer noErr or the reader's error: swapByTemplate
+// for bytes just read, swapToFileOrder for bytes about to be written (the two differ in when a
+// counted field is read). engine/structure/UsersAndGroups.cpp installs both. Empty: paramErr.
 struct HandleBufferHooks {
   OSErr (*swapByTemplate)(SInt16 templateNumber, void* data, SInt32 count) = nullptr;
   OSErr (*swapToFileOrder)(SInt16 templateNumber, void* data, SInt32 count) = nullptr;

@@ -10,7 +10,8 @@
 
 class VFile;
 
-// Installed by app/PictureImportServices.cpp.
+// The picture import of the drawing layer above the framework. app/PictureImportServices.cpp
+// installs it. Empty: every import fails (kImageImportFailed).
 struct ImageImportHooks {
   // Stores a new picture handle (the caller owns it) in *picture and answers
   // 0, or answers 100 (memory ran out) or another code with *picture null.

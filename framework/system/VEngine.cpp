@@ -61,6 +61,7 @@ void VEngine::ReloadEnvironment() {
   fNativeCode = (second >> 27) & 1;
   fFlagZero = (second >> 26) & 1;
   fFlagOne = (second >> 25) & 1;
+  fHostVersionWord = second;
   fEnvironmentValue = block.longs[2];
   CopyPString(fDatabaseName, block.text);
   CopyPString(fSecondName, block.text2, 81);
@@ -331,16 +332,42 @@ bool VEngine::ConfirmFromResource(VResourceFile* file, SInt16 list, SInt16 index
   return text[0] ? Confirm(text) : false;
 }
 
-void VEngine::GotoVariableObject(ConstStringPtr name, SInt16 mode) {
-  HostParamBlock block;
+namespace {
+
+// The block of selector 306: the name with its interprocess prefix
+// recognised, long 1 whether it named an interprocess variable.
+void FillVariableObjectBlock(HostParamBlock& block, ConstStringPtr name, SInt16 mode) {
   const SInt16 kind = ConvertInterprocessVarName(block.text, name, mode);
   block.longs[0] = kind == kInterprocessVarName ? 1 : 0;
+}
+
+}  // namespace
+
+void VEngine::GotoVariableObject(ConstStringPtr name, SInt16 mode) {
+  HostParamBlock block;
+  FillVariableObjectBlock(block, name, mode);
+  CallHost(kHostSelGotoVariableObject, &block);
+}
+
+void VEngine::NotifyAreaFocus(ConstStringPtr areaVariable, SInt32 value) {
+  HostParamBlock block;
+  FillVariableObjectBlock(block, areaVariable, 10);
+  block.longs[1] = value;
   CallHost(kHostSelGotoVariableObject, &block);
 }
 
 void VEngine::EnableStandardMenuItems(SInt32 mask) {
   HostParamBlock block;
   block.longs[0] = mask;
+  CallHost(kHostSelEnableMenuItems, &block);
+}
+
+void VEngine::UpdateEditMenu(SInt32 bits, ConstStringPtr undoName, ConstStringPtr redoName) {
+  HostParamBlock block;
+  block.longs[0] = bits;
+  static constexpr unsigned char kNoName[1] = {0};
+  CopyPString(block.text, undoName ? undoName : kNoName);
+  CopyPString(block.text2, redoName ? redoName : kNoName, 80);
   CallHost(kHostSelEnableMenuItems, &block);
 }
 
@@ -543,6 +570,8 @@ void VEngine::DisposeKeyboardMapping(void* mapping) {
 void VEngine::ShowTip(ConstStringPtr text, const Rect& frame, const Point* point) {
   HostParamBlock block;
   CopyPString(block.text, text);
+  // Without the tag the host shows the block's variable name instead.
+  block.pointer = SInt32('TIPS');
   Rect rect = frame;
   block.handleOrPtr = &rect;
   if (point) {

@@ -36,6 +36,9 @@ class VEngine : public VObject {
   bool GetFlagB() const { return fFlagB; }
   bool HasNativeCode() const { return fNativeCode; }
   SInt32 GetEnvironmentValue() const { return fEnvironmentValue; }
+  // The host's version word of the environment (selector 56's second
+  // long); its low 16 bits say which drag events the host sends.
+  UInt32 GetHostVersionWord() const { return fHostVersionWord; }
   ConstStringPtr GetDatabaseName() const { return fDatabaseName; }
   ConstStringPtr GetSecondName() const { return fSecondName; }
   VMacResFile* GetApplicationResFile() const { return fAppResFile; }
@@ -133,12 +136,20 @@ class VEngine : public VObject {
   // False, with no call, when the string is empty.
   bool ConfirmFromResource(VResourceFile* file, SInt16 list, SInt16 index);
   void GotoVariableObject(ConstStringPtr name, SInt16 mode);
+  // Asks the host to move the form's focus to the object of the area
+  // variable (value 1, or 2 for the area's flagged form): selector 306 with
+  // the name filled as GotoVariableObject fills it and the value in long 2.
+  void NotifyAreaFocus(ConstStringPtr areaVariable, SInt32 value);
   // A help tip over the frame's rectangle (in window coordinates), at point
   // (already offset by the frame's origin) when one is given. The host reads
   // the rectangle through the block's pointer slot.
   void ShowTip(ConstStringPtr text, const Rect& frame, const Point* point);
   void SetWindowActivatable(void* window, bool activatable);
   void EnableStandardMenuItems(SInt32 mask);
+  // The host's Edit menu (selector 307): the edit-command bits (kEditBit...
+  // of VCommandMgr.h) in long 1, the undo name (at most 255 characters) in
+  // the text, the redo name (at most 80) in the second text.
+  void UpdateEditMenu(SInt32 bits, ConstStringPtr undoName, ConstStringPtr redoName);
   void SetNextWindowKind(SInt32 code);
   // -1 when none applies.
   SInt32 GetDefaultLook();
@@ -172,6 +183,9 @@ class VEngine : public VObject {
   // The two calls the host answers without effect (selectors 143 and 144).
   void CallNoEffectA();
   void CallNoEffectB();
+  // A pop-up's tracking begins and ends: the two calls above.
+  void BeginPopUp() { CallNoEffectA(); }
+  void EndPopUp() { CallNoEffectB(); }
 
   // Conversions served by the host.
   SInt32 TextToTime(ConstStringPtr text);
@@ -197,6 +211,8 @@ class VEngine : public VObject {
   void GetCenturyPivot(SInt32* pivot, SInt32* century);
   void GetMemoryLimits(SInt32* a, SInt32* b);
   bool IsDesignMode();
+  // The host's state query: true when it answers 2 (IsDesignMode).
+  bool GetHostState() { return IsDesignMode(); }
 
   // Keyboard settings and the keyboard mapping (handles of the host).
   void* NewKeyboardSettings();
@@ -207,6 +223,7 @@ class VEngine : public VObject {
   void DisposeKeyboardMapping(void* mapping);
 
  private:
+  UInt32 fHostVersionWord = 0;
   bool fFlagA = false;
   bool fFlagB = false;
   bool fNativeCode = false;

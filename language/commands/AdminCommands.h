@@ -47,9 +47,9 @@ inline constexpr SInt16 kFirstPropertiesPage = 1;
 // flush look old, so that the next pass of the flush process flushes.
 inline constexpr UInt32 kSegmentFlushExtraTicks = 5000;
 
-// What the administration commands reach above the language, installed by
-// app/.
-// Installed by app/LanguageCommandServices.cpp.
+// What the administration commands reach above the language: the server's quit.
+// app/LanguageCommandServices.cpp installs it. Empty: no server runs, so nothing is asked and the
+// quit does nothing.
 struct AdminCommandHooks {
   // Asks the server to quit in that quit mode (-1 without a number, else the
   // minutes given to the clients) and wakes the server window process,

@@ -39,9 +39,9 @@ inline constexpr SInt32 kDelimitedTextLimit = 32000;
 // The serial channel's output reference.
 inline constexpr SInt16 kSerialChannelRef = 1;
 
-// The serial port as the channel sees it. The serial facility is available
-// while `open` is set. Every call takes the process's port key.
-// Installed by language/commands/ChannelCommands.cpp.
+// The serial port as the channel sees it. The serial facility is available while `open` is set.
+// Every call takes the process's port key. language/commands/ChannelCommands.cpp installs the real
+// driver; tests stand in for the device. Empty: no serial facility.
 struct SerialChannelHooks {
   // Opens the port for the channel number with the settings word; answers
   // the driver's error item (0 none) and leaves its value in *code.
@@ -65,9 +65,9 @@ SerialChannelHooks& SerialChannel();
 void UseSerialDriver();
 bool SerialFacilityAvailable();
 
-// How a waiting transfer gives the others their turn: 10 ticks asleep, then
-// a yield. Tests step the virtual clock instead.
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// How a waiting transfer gives the others their turn: 10 ticks asleep, then a yield. Tests only:
+// the channel tests step the virtual clock and count the turns instead. Empty: the process sleeps
+// and yields through the shell.
 struct ChannelWaitHooks {
   void (*pause)() = nullptr;  // empty: the process sleeps 10 ticks and yields
   void (*yield)() = nullptr;  // between pieces sent; empty: the process yields

@@ -46,9 +46,8 @@ std::string ApplicationPackagePathText();
 // The path of a folder reference, with exactly one ':' at its end.
 std::string FolderPathText(const FSRef& folder);
 
-// What the web folder command needs of the web server; app/ installs them
-// once the web server runs. Without them no web root is set.
-// Installed by app/WebRequestCommandServices.cpp.
+// What the web folder command needs of the web server; app/WebRequestCommandServices.cpp installs
+// them. Empty: no web root is set (fnfErr).
 struct WebFolderHooks {
   // The web root setting: '/'-separated folder names, empty or "/" for none.
   std::string (*rootSetting)() = nullptr;

@@ -11,9 +11,9 @@
 
 namespace language::commands {
 
-// What the commands reach of the client registry of the client/server
-// layer; the application fills it.
-// Installed by app/LanguageCommandServices.cpp.
+// What the commands reach of the client registry of the client/server layer (above the language).
+// app/LanguageCommandServices.cpp installs them. Empty: no client is connected (an empty list) and
+// a queued procedure goes nowhere.
 struct ClientRegistryHooks {
   // int16 count, then per connected client 36 bytes: the name (32 bytes,
   // length-prefixed) and an int32 number, big-endian.

@@ -20,8 +20,8 @@ namespace language::commands {
 inline constexpr SInt16 kResourceFileOpenItem = 75;
 inline constexpr SInt16 kResourceFileCreateItem = 76;
 
-// What the opened database gives the commands.
-// Installed by app/LanguageCommandServices.cpp.
+// What the opened database gives the commands: the structure's resource file.
+// app/LanguageCommandServices.cpp installs it. Empty: -1, none is open.
 struct ResourceFileHooks {
   // The structure's resource file; -1 when none is open.
   SInt16 (*structureResFile)() = nullptr;

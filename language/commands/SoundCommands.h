@@ -23,8 +23,8 @@ std::array<SndChannelPtr, kSoundChannelSlots>& SoundChannels();
 // Disposes every channel left in the slots (the quit sequence).
 void DisposeSoundChannels();
 
-// What the sound command asks of other families.
-// Installed by app/LanguageCommandServices.cpp.
+// What the sound command asks of other families: making the commands' resource file current.
+// app/LanguageCommandServices.cpp installs it. Empty: the current file stays.
 struct SoundCommandHooks {
   // Makes the resource file the language's commands read current (the
   // innermost file methods opened, else the structure's). None: the current

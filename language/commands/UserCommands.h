@@ -45,10 +45,10 @@ struct PluginAccessEntry {
   SInt16 accessResource = 0;
   SInt32 accessGroup = 0;
 };
-// The plug-in table as the access commands reach it. app/ points these at
+// The plug-in table as the access commands reach it. app/PluginLoadingServices.cpp points these at
 // the plug-in host's registry (whose entries own their in-memory group);
-// until then they read the table below, which only tests fill.
-// Installed by app/PluginLoadingServices.cpp, language/commands/UserCommands.cpp.
+// language/commands/UserCommands.cpp installs the defaults, which read the table below that only
+// tests fill. Empty: no plug-in, and a group is set nowhere.
 struct PluginAccessHooks {
   // The count of entries, and entry n from 1 in table order.
   SInt32 (*count)() = nullptr;

@@ -73,9 +73,8 @@ bool LoadCommandSyntax();
 
 // --- The call.
 
-// The seam through which a call runs its routine: the dispatcher's
-// ExecuteCommandByNumber, installed at start-up. Empty: nothing runs.
-// Installed by app/DispatcherServices.cpp.
+// The seam through which a call runs its routine: the dispatcher's ExecuteCommandByNumber, which
+// app/DispatcherServices.cpp installs at start-up. Empty: nothing runs.
 struct BuiltinCommandHooks {
   void (*execute)(CommandSlot* slots, SInt16 count) = nullptr;
 };

@@ -96,9 +96,8 @@ void RunRegisteredRoutine(CommandArgs* args);
 // for a command that failed under a code runner.
 MethodFrame* EmptyStaticFrame();
 
-// Seam: the final yield, which defaults to the shell's. The debug log's
-// command lines go through DebugLog() (MethodCalls.h).
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// The dispatcher's final yield. Tests only: the dispatcher tests count the final yields. Empty:
+// shell::YieldIfSliceExpired. The debug log's command lines go through DebugLog() (MethodCalls.h).
 struct CommandDispatchHooks {
   void (*yieldIfSliceExpired)() = nullptr;  // null: shell::YieldIfSliceExpired
 };

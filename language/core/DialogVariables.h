@@ -91,7 +91,10 @@ struct SubstituteTableList {
   SInt16 count;
   const SubstituteTable* tables;
 };
-// Installed by app/DialogVariableServices.cpp.
+// What the dialog variables read of the running process and the screen's menus.
+// app/DialogVariableServices.cpp installs installedMenuItems; the substitute tables and the design
+// process wait for the forms. Empty: no substitute list, not the design process, and the menus are
+// read from their 'MENU' resources.
 struct DialogVariableHooks {
   // The running process's substitute list, or nil when none is installed.
   const SubstituteTableList* (*substituteTables)() = nullptr;

@@ -36,12 +36,13 @@ void ReleaseObjectId(SInt32 id);
 void RememberDocumentFork(SInt16 reference);
 bool IsDocumentFork(SInt16 reference);
 
-// Seams for the owners not built yet. An empty member does what the comment
-// says.
-// Installed by app/DispatcherServices.cpp, app/LanguageCommandServices.cpp,
-// app/NetworkServices.cpp, app/WebPagesServices.cpp, app/WebServerServices.cpp,
-// app/XmlStreamServices.cpp, language/commands/UserCommands.cpp,
-// server/services/soap/SoapServer.cpp.
+// The owners of inline commands above the language core: app/WebServerServices.cpp and
+// app/WebPagesServices.cpp the web server's, app/NetworkServices.cpp the SSL bundle's,
+// app/XmlStreamServices.cpp the XML close, app/DispatcherServices.cpp and
+// app/LanguageCommandServices.cpp the semaphores, beep and tool bar,
+// language/commands/UserCommands.cpp the users', server/services/soap/SoapServer.cpp the SOAP flag.
+// An empty member does what its comment says (mostly nothing, 0 or false); the form members wait
+// for the forms.
 struct InlineCommandHooks {
   // 617: starts the web server; empty: it cannot start (false).
   bool (*startWebServer)(SInt16 mode) = nullptr;

@@ -105,7 +105,9 @@ bool IsArrayType(UInt8 type);
 
 // The language's program-wide seams.
 struct CompiledHostInterface;
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// The language values' calls out. Installed nowhere yet: codeRunner belongs to a native code
+// module, never installed on this platform (empty: interpreted code); yieldIfSliceExpired keeps its
+// default, the shell's YieldIfSliceExpired, which tests replace.
 struct LanguageHooks {
   // The native code module's entry for running compiled methods; never
   // installed on this platform. While it is set, undefined values may carry

@@ -97,9 +97,10 @@ inline constexpr SInt32 kUncountedStack = 64 * 1024;
 // kUncountedStack, 0 when less is left.
 SInt32 CountedFreeStack();
 
-// What the method calls need from above the language core and from the
-// forms subsystem. An empty member does the neutral thing noted.
-// Installed by app/DatabaseMethodServices.cpp.
+// What the method calls need from above the language core and from the forms subsystem.
+// app/DatabaseMethodServices.cpp installs stackOverflowAlert; freeStack keeps its default
+// (CountedFreeStack) and, like interpretedRunnerForTests, is a test seam; the form members wait for
+// the forms. An empty member does the neutral thing its comment notes.
 struct MethodCallHooks {
   // The running process's free stack as the checks count it. Tests inject
   // a probe; empty, CountedFreeStack.
@@ -124,9 +125,9 @@ struct MethodCallHooks {
 };
 MethodCallHooks& MethodCallSeams();
 
-// The debug log's begin and end lines of methods and error-handling runs.
-// Empty until the debug log exists: nothing is written.
-// Installed by app/DebugLogServices.cpp.
+// The debug log's begin and end lines of methods, commands, triggers and error-handling runs.
+// app/DebugLogServices.cpp installs them (the log lies in server/clients, above the language).
+// Empty: nothing is written.
 struct DebugLogHooks {
   void (*beginMethod)(SInt16 methodId) = nullptr;
   void (*endMethod)(SInt16 methodId) = nullptr;

@@ -33,7 +33,8 @@ struct ProjectMethodListState {
 };
 ProjectMethodListState& ProjectMethodList();
 
-// Installed by plugins/host/ComponentModules.cpp.
+// The module manager's say on which methods are visible. plugins/host/ComponentModules.cpp installs
+// it. Empty: every method is.
 struct MethodLookupHooks {
   // The module manager: whether the method with this code id is visible.
   // Unset, every method is.

@@ -39,9 +39,10 @@ bool WriteMethodResourceData(const MethodHeader* header, SInt16 count, Handle li
 [[nodiscard]] OSErr SaveMethodResource(SInt16* methodId, Handle lines, SInt16 count,
                                        const MethodHeader* header);
 
-// Seams filled later: the code runner of a native code module and the
-// debugger's break manager.
-// Installed by debugger/breaks/BreakManager.cpp, language/core/RecordDeletion.cpp.
+// What the method resources tell or ask of others: language/core/RecordDeletion.cpp installs
+// forgetTriggerCode (the trigger cache), debugger/breaks/BreakManager.cpp the break manager's
+// registration of loaded methods; the native code runner and the application forms mode are never
+// set here. Empty: nobody is told, no native code runs, and the forms mode is off.
 struct MethodResourceHooks {
   bool (*codeRunnerInstalled)() = nullptr;
   // Loaded text methods are registered with the debugger's break manager,

@@ -35,8 +35,9 @@ inline constexpr SInt16 kPluginRefIdLast = 14999;
 // Constant lists below this id are referred to by number, above by name.
 inline constexpr SInt16 kConstantRefIdLimit = 15000;
 
-// What the tokenizer asks of the layers above it.
-// Installed by server/web/pages/PageRendering.cpp.
+// What the tokenizer asks of the layers above it. server/web/pages/PageRendering.cpp installs
+// tokenizingTemplateTag; processDefaultTable is a test seam. Empty: the default table structure's
+// own number, and no method is hidden from template tags.
 struct MethodTokenizerHooks {
   // The running process's default table number, given to a field of the
   // default table when keepTableZero is clear. Unset: the default table

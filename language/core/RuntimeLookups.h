@@ -47,7 +47,9 @@ bool IsFrontProcessWindow(OpaqueWindowPtr* window);
 // at all answers true.
 bool IsCurrentFormWindowBehind();
 
-// Installed by app/RuntimeLookupServices.cpp.
+// The windows and forms as the runtime lookups read them. app/RuntimeLookupServices.cpp installs
+// the window list members; the form members wait for the forms. Empty: no window list, no form
+// dialog and no form window.
 struct RuntimeLookupHooks {
   // The windows front to back, visible or not: the first, and the one
   // behind a window; null at the end.

@@ -32,7 +32,9 @@ namespace shell {
 class taskuser;
 }
 
-// Installed by app/LanguageServices.cpp.
+// What variable access needs of the call chain and of plug-in variable providers.
+// app/LanguageServices.cpp installs findRunLocals; the providers wait for the plug-in host's
+// variable providers. Empty: no run's locals are found, and no provider answers.
 struct VariableHooks {
   // The local table of the run with this call number in the running
   // process's call chain, or nil when the chain holds no such run. Filled by

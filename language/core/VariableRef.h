@@ -45,7 +45,9 @@ struct VariableRef {
 // (RaiseArgumentError); outside any method frame nothing is recorded.
 void RaiseLineError(SInt16 code);
 
-// Installed by language/core/WatchTexts.cpp.
+// Where the element checks raise their errors. The default here is the language's RaiseLineError;
+// language/core/WatchTexts.cpp swaps it while a watch text is read, and tests replace it. Empty:
+// the error is not raised.
 struct VariableRefHooks {
   // Where the element checks raise their errors; tests replace it.
   void (*raiseError)(SInt16 code) = &RaiseLineError;

@@ -55,9 +55,8 @@ inline constexpr UInt8 kProcessVariableKind = 1;
 inline constexpr UInt8 kInterprocessVariableKind = 2;
 inline constexpr UInt8 kNoVariableKind = 255;
 
-// Where the host reads the module's resources. Empty members read the open
-// structure's pseudo-resources.
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// Where the host reads the module's resources. Tests only: the compiled-module tests serve a
+// module's resources from memory. Empty: the open structure's pseudo-resources.
 struct CompiledResourceHooks {
   // The resource, or null; the handle stays the resource file's.
   Handle (*get)(ResType type, SInt16 id) = nullptr;

@@ -36,7 +36,9 @@ struct CompiledPluginCall {
   bool resultRealAsIs = false;
 };
 
-// Installed by app/CodeModuleSeams.cpp.
+// How compiled code calls a plug-in routine, by number or by name: app/CodeModuleSeams.cpp installs
+// the plug-in host's calls (the host lies above the language). Empty: no routine is called, and the
+// log says so.
 struct CompiledPluginHooks {
   // Calls the routine by the descriptor's 16-bit words at +6 and +8.
   void (*byNumber)(SInt16 plugin, SInt16 routine, CompiledPluginCall& call) = nullptr;

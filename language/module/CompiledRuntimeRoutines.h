@@ -48,9 +48,9 @@ inline constexpr UInt32 kLoweredStackReserve = 4096;
 // Longest text a routine produces.
 inline constexpr UInt32 kCompiledTextLimit = 32767;
 
-// Seams to what lies above the language core or needs module memory read as
-// a command's argument list. Empty members do the neutral thing noted.
-// Installed by app/CodeModuleSeams.cpp.
+// Seams to what lies above the language core or needs module memory read as a command's argument
+// list. app/CodeModuleSeams.cpp installs callCommand, logMethodCall and beep; freeStack is a test
+// seam. Empty members do the neutral thing each one's comment notes.
 struct CompiledRuntimeHooks {
   // Slots 0 and 46: runs command `number` with the `count` arguments of the
   // call block at model address `block`. Empty: nothing runs, and the log

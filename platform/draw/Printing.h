@@ -257,10 +257,9 @@ OSStatus PMGetItemProc(PMDialog dialog, PMItemProcPtr* proc);
 
 namespace platform::draw {
 
-// Where the virtual printer writes, filled by the application: the folder
-// for the printer destination (made when missing), and whether a file is
-// one of the open database's own (never overwritten by a print job).
-// Installed by app/PrintingServices.cpp.
+// Where the virtual printer writes: the folder for the printer destination (made when missing), and
+// whether a file is one of the open database's own (never overwritten by a print job).
+// app/PrintingServices.cpp installs both. Empty: no folder (fnfErr), and no file is protected.
 struct PrintingPlaceHooks {
   bool (*printedFolder)(FSRef* folder) = nullptr;
   bool (*isProtectedFile)(const FSRef& file) = nullptr;

@@ -411,11 +411,11 @@ void GlobalToLocal(Point* pt);
 void GetMouse(Point* mouseLoc);
 
 namespace platform {
-// A port drawn for something of a layer above (a window's port for its
-// window) asks its owner for its rectangle and its place on the screens
-// through these; the owner hears when the port is disposed. The hooks record
-// must outlive the port.
-// Installed by platform/ui/WindowPorts.cpp.
+// A port drawn for something of a layer above (a window's port for its window) asks its owner for
+// its rectangle and its place on the screens through these; the owner hears when the port is
+// disposed. platform/ui/WindowPorts.cpp gives its windows' ports these hooks. The hooks record must
+// outlive the port. A port with an owner needs portBounds and globalOrigin filled; an empty
+// portDisposed leaves the owner untold. A port without an owner keeps its own rectangle and origin.
 struct PortOwnerHooks {
   // The port rectangle in local coordinates (top-left 0,0).
   void (*portBounds)(void* owner, Rect* local);

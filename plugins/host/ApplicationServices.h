@@ -20,10 +20,9 @@ namespace plugins {
 void RegisterApplicationServices(
     const std::function<void(SInt32, std::function<void(HostParamBlock*)>)>& add);
 
-// The web server's calls behind 172 to 176. Until the web server fills them
-// it counts as not running: 172, 173 and 175 do nothing, 174 answers port 0
-// and no listener, 176 no session.
-// Installed by app/WebServerServices.cpp.
+// The web server's calls behind 172 to 176; app/WebServerServices.cpp installs them. Empty: the web
+// server counts as not running: 172, 173 and 175 do nothing, 174 answers port 0 and no listener,
+// 176 no session.
 struct WebServerHostSeams {
   void (*start)() = nullptr;
   void (*stop)() = nullptr;

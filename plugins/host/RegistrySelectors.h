@@ -36,9 +36,10 @@ namespace plugins {
 
 inline constexpr OSType kNativeProcedureTag = 'MACH';
 
-// What 170 and 171 install, for the web server to take over. Each call
-// replaces all of its selector's hooks at once; they stay until replaced.
-// Installed by plugins/host/RegistrySelectors.cpp.
+// What 170 and 171 install, for the web server to take over: plain data a plug-in gives, kept by
+// plugins/host/RegistrySelectors.cpp, which app/WebServerServices.cpp hands to the web filters.
+// Each call replaces all of its selector's hooks at once; they stay until replaced. Empty: no
+// replacement network layer and no filters.
 struct ReplacementWebHooks {
   // The replacement network layer, in the order of its slots; polled is
   // the one the main loop polls (the block's pointer).

@@ -20,10 +20,8 @@ namespace plugins {
 void RegisterSystemServices(
     const std::function<void(SInt32, std::function<void(HostParamBlock*)>)>& add);
 
-// The calls of layers built later. While a seam is empty its selector does
-// what the interface allows without it (264 opens nothing, 565 answers no
-// checker), logged once.
-// Installed by app/WebServerServices.cpp.
+// The calls of layers built later. app/WebServerServices.cpp installs openUrl. While a seam is
+// empty its selector does what the interface allows without it (264 opens nothing), logged once.
 struct SystemServiceSeams {
   // Opens the URL in the browser; `normalise` asks for a file URL's path to
   // be put in the form a browser accepts, with `option` as its option.

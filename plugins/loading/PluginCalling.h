@@ -56,7 +56,8 @@ struct SavedGraphicsWorld {
   void* port = nullptr;
   void* device = nullptr;
 };
-// Installed by app/HostServices.cpp.
+// The graphics world saved and restored around a plug-in call. app/HostServices.cpp installs both.
+// Empty: nothing is saved or restored.
 struct PluginCallScreenHooks {
   SavedGraphicsWorld (*saveGraphicsWorld)() = nullptr;
   void (*restoreGraphicsWorld)(const SavedGraphicsWorld& world) = nullptr;

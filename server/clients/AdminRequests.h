@@ -13,8 +13,8 @@
 
 namespace server {
 
-// What these requests need of the layers above, installed by app/.
-// Installed by app/AdminRequestServices.cpp.
+// What these requests need of the layers above: whether a shut-down is under way.
+// app/AdminRequestServices.cpp installs it. Empty: never shutting down, so a backup may start.
 struct AdminRequestHooks {
   // True while a confirmed shut-down waits for its end: no backup starts
   // then.

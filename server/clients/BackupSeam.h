@@ -14,7 +14,11 @@ class VStream;
 
 namespace server {
 
-// Installed by backup/engine/BackupRequests.cpp.
+// The backup module as the client requests and the file requests reach it. InstallBackupRequestSeam
+// (backup/engine/BackupRequests.cpp) fills every member when app/BackupModuleServices.cpp installs
+// the module; removing the module empties them. Empty: no backup module, so BackupModulePresent()
+// is false, the backup requests answer that no module is there, nothing counts as the module's file
+// and no backup has run.
 struct BackupHooks {
   // Asks the backup scheduler for a backup now; the cache flush process
   // starts it.
@@ -55,11 +59,9 @@ inline bool BackupRunning() {
 
 namespace server {
 
-// The backup module's archive writer, used for the client cache folders:
-// writes `source` (a file, or a folder with all it holds) as one archive at
-// `destination`, calling `progress` between files. Answers 0 or an error.
-// Until the module installs it, every archive fails.
-// Installed by app/ArchiveServices.cpp.
+// The backup module's archive writer, used for the client cache folders: writes `source` (a file,
+// or a folder with all it holds) as one archive at `destination`, calling `progress` between files.
+// Answers 0 or an error. app/ArchiveServices.cpp installs it. Empty: every archive fails.
 struct ArchiveWriterHooks {
   OSErr (*writeArchive)(const FSRef& source, const FSRef& destination,
                         void (*progress)()) = nullptr;

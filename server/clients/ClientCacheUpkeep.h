@@ -16,7 +16,8 @@
 
 namespace server {
 
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// The yield of a long upkeep of the client cache folders. Tests only: the upkeep tests count the
+// turns given. Empty: shell::YieldIfSliceExpired.
 struct ClientCacheUpkeepHooks {
   // Called after every file read for a signature and between the archive
   // writer's files, so other processes run during a long upkeep.

@@ -42,8 +42,8 @@ inline UInt8 DatabaseResFileChanged = 0;
 // activity flag (and, with a kind, the info flag) and wakes that process.
 void SignalServerActivity(UInt8 kind);
 
-// What this layer needs of the layers above, installed by app/.
-// Installed by app/ClientMethodServices.cpp.
+// What this layer needs of the language above it: running the connection database methods.
+// app/ClientMethodServices.cpp installs it. Empty: no method runs and the answer is 0.
 struct ClientServerHooks {
   // Runs the database method of `slot` (4 connection open, 6 connection
   // close) in the running process with three longint parameters; answers

@@ -34,10 +34,10 @@ inline constexpr SInt16 kDebugLogEventNames = 483;
 // The native code module's request for the name of the routine it runs.
 inline constexpr SInt16 kCompiledRunningRoutineName = 10;
 
-// What the log reads of the subsystems that call it and are not below it:
-// the plug-in host and the forms run time fill these when they land. Empty
-// members answer "none" (no plug-in, no form name, no object record).
-// Installed by plugins/loading/PluginCalling.cpp.
+// What the log reads of the subsystems that call it and are not below it.
+// plugins/loading/PluginCalling.cpp installs the plug-in members; the form members wait for the
+// forms run time. Empty members answer "none" (no plug-in, no form name, no object record), and the
+// lines that need them are left out.
 struct DebugLogSubjectHooks {
   // The number of loaded plug-ins; plug-in n from 1 is valid up to it.
   SInt16 (*pluginCount)() = nullptr;

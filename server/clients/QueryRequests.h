@@ -80,10 +80,8 @@ inline constexpr SInt32 kIndexedValueNoCount = -1;
 [[nodiscard]] OSErr RunIndexedValueQuery(SInt16 table, SInt16 field, const FieldKey& key,
                                          SInt32* found);
 
-// The language value of 184 as a key of the field's type: -9966 when the
-// value cannot stand for a value of that type. app/ installs it; without it
-// every value answers -9966.
-// Installed by app/QueryRequestServices.cpp.
+// The language value of 184 as a key of the field's type: -9966 when the value cannot stand for a
+// value of that type. app/QueryRequestServices.cpp installs it. Empty: every value answers -9966.
 struct QueryRequestHooks {
   OSErr (*valueToKey)(const LangValue& value, UInt8 fieldType, FieldKey* key) = nullptr;
 };

@@ -64,9 +64,8 @@ struct PluginDataCall {
   SInt32 length = 0;
 };
 
-// What these requests need of the plug-in host: unset, no plug-in is
-// loaded.
-// Installed by plugins/loading/PluginCalling.cpp.
+// What these requests need of the plug-in host above them. plugins/loading/PluginCalling.cpp
+// installs them. Empty: no plug-in is loaded (an empty table, no plug-in found, nothing to reload).
 struct PluginHostHooks {
   // The plug-in table as the client gets it (158-byte entries, the enabled
   // byte set from the user's groups); empty when no plug-in is loaded.

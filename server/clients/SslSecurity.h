@@ -39,7 +39,9 @@ class Security {
   virtual bool SecureWebListenerEnabled() = 0;
 };
 
-// Installed by LoadSslBundle (server/clients/SslBundle.h).
+// The TLS security of the loaded SSL bundle. LoadSslBundle (server/clients/SslBundle.cpp) installs
+// it when a bundle loads (app/NetworkServices.cpp loads it); tests put a stand-in. Empty: no
+// security, so no connection is encrypted.
 struct SslBundleHooks {
   Security* (*security)() = nullptr;
 };

@@ -70,7 +70,8 @@ void MakeDiscoveryPacket(UInt8* packet, const char* machine, const char* service
 // application's 'STR ' -16413. At most size - 1 bytes and a 0.
 void GetDiscoveryMachineName(char* name, SInt32 size);
 
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// The host name the discovery answer carries. Tests only: tests replace it. Empty: the system's
+// host name.
 struct DiscoveryHooks {
   // Replaces the system's host name (tests); false: none.
   bool (*machineName)(std::string* out) = nullptr;

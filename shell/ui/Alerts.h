@@ -18,10 +18,9 @@
 
 namespace shell {
 
-// What the alerts need of the debugger, which installs it: hiding the
-// running process's debugger window before a modal alert. Empty: no
-// debugger window to hide.
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// What the alerts need of the debugger: hiding the running process's debugger window before a modal
+// alert. Installed nowhere yet: the headless server opens no debugger window
+// (scripts/hooks-allowlist.txt). Empty: there is nothing to hide and the alert shows as it is.
 struct AlertDebuggerHooks {
   void (*dismissDebugWindow)() = nullptr;
 };

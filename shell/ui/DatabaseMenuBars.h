@@ -77,8 +77,10 @@ inline std::vector<MenuBarTableEntry> MenuBarTable;
 // Placeholder for items with an empty text (at most 3 characters).
 inline unsigned char EmptyMenuItemText[4] = {1, ' ', 0, 0};
 
-// What this code needs of the structure and form layers.
-// Installed by app/MethodCodeServices.cpp, app/StructureStartup.cpp.
+// What the menu bars need of the structure and method layers above the shell.
+// app/MethodCodeServices.cpp installs resolveStringRef, app/StructureStartup.cpp
+// rebuildMenuBarTable; menuIdReleased waits for a tool bar. Empty: a ":list,item" text stays as it
+// is, no tool bar hears of a freed id, and the table is not rebuilt.
 struct DatabaseMenuHooks {
   // Resolves ":list,item" into the 'STR#' text.
   void (*resolveStringRef)(ConstStr255Param reference, StringPtr text) = nullptr;

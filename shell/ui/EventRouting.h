@@ -57,9 +57,9 @@ VQ7MenuBar* GetProcessMenuBar(SInt16 n);
 // n owns the shown bar, releases the old one.
 void SetProcessMenuBar(SInt16 n, VQ7MenuBar* bar);
 
-// What routing needs of other subsystems: the runtime explorer (opened by
-// Command- or Control-Shift-F9) and the process pop-up menu's builder.
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// What routing needs of other subsystems: the runtime explorer (opened by Command- or
+// Control-Shift-F9) and the process pop-up menu's builder. Installed nowhere yet: both need the
+// desktop windows. Empty: the key does nothing and no menu is shown.
 struct EventRoutingHooks {
   void (*openRuntimeExplorer)() = nullptr;
   bool (*showProcessMenu)(const EventRecord& event, WindowRef window) = nullptr;

@@ -93,8 +93,8 @@ struct ExternalWindowEntry {
   ExternalAreaNotifiers* notifiers;
 };
 
-// The plug-in host and form layers as this code needs them.
-// Installed by plugins/host/ui/PluginAreas.cpp.
+// The plug-in host and form layers as external windows need them. plugins/host/ui/PluginAreas.cpp
+// installs them. Empty: no plug-in routine is found, so no external window opens.
 struct ExternalWindowHooks {
   // The loaded routine of that name: its number and its resource id.
   bool (*findPluginRoutine)(ConstStr255Param name, SInt16* routineNumber,

@@ -10,7 +10,8 @@
 
 namespace shell {
 
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// The chart plug-in's entry point and area routine. Installed nowhere yet: the chart plug-in is not
+// shipped. Empty: the chart commands answer 0 and open nothing.
 struct GraphWindowHooks {
   // The chart module's entry point: (selector, argument pointers, the global
   // record holder, out result) -> error.

@@ -21,7 +21,9 @@ enum : SInt32 { kHelpFileFinder = 1, kHelpFileHTML = 2, kHelpFileSystem = 3 };
 // Entry kinds of the help list.
 enum : SInt32 { kHelpEntrySeparator = 1, kHelpEntryDatabase = 2 };
 
-// Installed by app/AppFolderServices.cpp, app/OpeningSteps.cpp, app/WebServerServices.cpp.
+// What help needs above the shell's windows: app/AppFolderServices.cpp installs appFolderPath,
+// app/OpeningSteps.cpp databaseName, app/WebServerServices.cpp openUrl; openInFinder needs a
+// desktop. Empty: no folder, no name, and nothing is opened.
 struct HelpHooks {
   // The colon path of the application folder of a kind (0, 3, 10, 12, 8),
   // ending with ':'; empty when there is none.

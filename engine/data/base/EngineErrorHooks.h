@@ -8,7 +8,8 @@
 
 #include "platform/MacTypes.h"
 
-// Installed by app/StructureStartup.cpp.
+// Where the engine shows an error message to the operator. app/StructureStartup.cpp installs it.
+// Empty: nothing is shown.
 struct EngineErrorHooks {
   void (*showErrorMessage)(SInt16 kind, SInt16 code) = nullptr;
 };

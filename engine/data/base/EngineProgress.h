@@ -18,7 +18,9 @@ enum : UInt8 {
   kUnlabelledProgressKind = 0,
 };
 
-// Installed by app/RemoteProgressServices.cpp.
+// The progress of a long engine operation, as the remote progress of a client shows it.
+// app/RemoteProgressServices.cpp installs them. Empty: no progress is shown and nothing asks to
+// stop.
 struct EngineProgressHooks {
   // An operation of `kind` begins, ends, or has done `current` of `maximum`
   // (-1 keeps the maximum).

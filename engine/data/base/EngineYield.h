@@ -18,9 +18,10 @@ using EngineLongLoopHook = void (*)(UInt32* stamp);
 // the caller cannot wait so (it is not a process).
 using EngineWaitFlagHook = bool (*)(SInt16* flag);
 
-// The scheduler's calls; a null member keeps the default described with the
-// call that uses it.
-// Installed by app/ColumnRequestServices.cpp, app/ServerStartup.cpp, app/StructureStartup.cpp.
+// The scheduler's calls the engine makes. app/ServerStartup.cpp installs them
+// (app/StructureStartup.cpp also sets processNumber, to the shell's current process),
+// app/ColumnRequestServices.cpp longLoopStep. Empty: no yield (a long loop's step is a plain
+// yield), a delay sleeps the thread, a flag is not waited on, and the process number is 1.
 struct EngineYieldHooks {
   EngineYieldHook yieldIfSliceExpired = nullptr;
   EngineDelayHook delayTicks = nullptr;

@@ -76,7 +76,10 @@ constexpr UInt32 kCacheFlushSleepTicks = 600;
 // The shortest flush interval.
 constexpr UInt32 kMinimumFlushIntervalTicks = 3600;
 
-// Installed by app/BackupModuleServices.cpp, app/ServerStartup.cpp.
+// What the cache flush needs of the scheduler and of the backup module. app/ServerStartup.cpp
+// installs the scheduler's members (the flush flag, waking the flush process, its process number);
+// app/BackupModuleServices.cpp the backup start rule. Empty: the flag is not told, nobody is woken,
+// the flush runs under the caller's own number and no backup starts from the flush process.
 struct CacheFlushHooks {
   // FlushInProgress of the scheduler.
   void (*setFlushInProgress)(UInt8 on) = nullptr;

@@ -191,7 +191,9 @@ bool CacheJournalSyncRunning();
 // on (the log: it must always hold everything the data file holds). A
 // failure keeps the journal from syncing. Null removes it.
 using JournalPreSyncHook = OSErr (*)();
-// Installed by engine/data/log/LogFile.cpp.
+// The log's part in the journal's syncs: engine/data/log/LogFile.cpp installs both when a log opens
+// (its uncarried writes synced before the journal's sync, the whole log before a checkpoint) and
+// empties them when it goes. Empty: no log, nothing to sync first.
 struct CacheJournalHooks {
   JournalPreSyncHook preSync = nullptr;
   // Called before a checkpoint lets the journal forget what it holds (its

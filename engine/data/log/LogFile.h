@@ -55,9 +55,9 @@ using LogStructureWriter = OSErr (*)();
 // Names the log the data file names (OpenLogFile, LogFileSelection.h).
 using LogFileLocator = bool (*)(FSRef* file);
 
-// The calls above, installed by the start-up; null: no structure description
-// is written, and no log is named (OpenLogFile answers fnfErr).
-// Installed by app/ServerStartup.cpp.
+// The calls above the log file: writing the structure's description into a new log, and finding the
+// log the data file names. app/ServerStartup.cpp installs both at start-up. Empty: no structure
+// description is written, and no log is named (OpenLogFile answers fnfErr).
 struct LogFileHooks {
   LogStructureWriter writeStructure = nullptr;
   LogFileLocator locate = nullptr;

@@ -80,7 +80,10 @@ using FormSaveHook = OSErr (*)(SInt16 table, void* formContext);
 // ask first. Each answers kRecordNotInTransaction when the running process
 // has no transaction, or (reads) when it holds no version of its own.
 enum : OSErr { kRecordNotInTransaction = 1 };
-// Installed by engine/data/txn/Transactions.cpp.
+// The transaction's version of the records, as the record layer reads and writes it.
+// InstallTransactionLayer (engine/data/txn/Transactions.cpp), which app/ServerStartup.cpp runs at
+// start-up, installs them; RemoveTransactionLayer empties them. Empty: no transaction layer, so
+// records are read and written in the data file.
 struct TransactionRecordHooks {
   // The transaction's version of a record: its image, or kErrRecordDeleted
   // when it deleted it (records from 18,000,000 come only from here).
@@ -101,10 +104,13 @@ using RecordOperationHook = OSErr (*)(SInt16 operation, SInt16 table, SInt32 rec
 [[nodiscard]] OSErr NoteRecordOperation(SInt16 operation, SInt16 table, SInt32 record,
                                         const std::vector<UInt8>* image);
 
-// The hooks above, installed by their owners (null: the neutral default).
-// Installed by app/ServerStartup.cpp, engine/data/txn/Transactions.cpp,
-// engine/index/btree/IndexUpkeep.cpp, engine/index/relations/Relations.cpp,
-// language/core/RecordDeletion.cpp.
+// What the record layer calls above itself: language/core/RecordDeletion.cpp installs the table
+// triggers, engine/index/btree/IndexUpkeep.cpp the index upkeep,
+// engine/index/relations/Relations.cpp the automatic relations, engine/data/txn/Transactions.cpp
+// the transaction's records and operations (app/ServerStartup.cpp empties the index upkeep and the
+// relations at the end); access and formSave wait for the forms. Empty: the neutral default (no
+// trigger, no index kept, access allowed, no relations, no form save, records outside a
+// transaction).
 struct RecordHooks {
   TableTriggerHook tableTrigger = nullptr;
   IndexUpkeepHook indexUpkeep = nullptr;

@@ -140,7 +140,10 @@ enum : SInt32 {
 platform::Question LogGapQuestion(const FSRef& log, UInt64 dataFileAction, UInt64 logFirst,
                                   UInt64 logEnd);
 
-// Installed by app/BackupRestoreServices.cpp, app/OpeningAnswers.cpp.
+// The questions of a log's opening and the backup module's part in an integration.
+// app/OpeningAnswers.cpp installs the three confirmations (the settings' answers),
+// app/BackupRestoreServices.cpp the integration members. Empty: the Responder is asked each
+// question as it stands, and an integration does nothing more than replay.
 struct LogOpeningHooks {
   // Answers OlderLogQuestion: true starts a new log beside the older one.
   // Null: the Responder is asked the question as it stands.

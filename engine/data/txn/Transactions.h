@@ -129,8 +129,11 @@ using TransactionValidatedHook = void (*)(const std::vector<TransactionRenumberi
 using TransactionIndexHook = OSErr (*)(SInt16 process,
                                        const std::vector<TransactionRenumbering>& map);
 
-// What the transaction layer calls above itself; null members are skipped.
-// Installed by app/ServerStartup.cpp, backup/engine/BackupEngine.cpp.
+// What the transaction layer calls above itself: app/ServerStartup.cpp installs the shell's flag,
+// the validation, the index upkeep and the discard; backup/engine/BackupEngine.cpp the freeze's
+// wait while a backup runs. Null members are skipped; without applyIndexes the record layer's index
+// upkeep runs for each record written, and without freezeWait the freeze waits its own default
+// length.
 struct TransactionHooks {
   // Tells the shell when the running process enters or leaves a transaction
   // (its in-transaction flag, which the end of a process reads).

@@ -62,7 +62,8 @@ QueryBoundPair* QueryBoundsForType(UInt8 type);
 // Transactions: the running process is inside one when the installed test
 // says so (the transaction layer installs it; none by default).
 using TransactionActiveTest = bool (*)();
-// Installed by app/ServerStartup.cpp.
+// Whether the running process is inside a transaction, as the index access asks it.
+// app/ServerStartup.cpp installs it. Empty: never inside one.
 struct IndexAccessHooks {
   TransactionActiveTest transactionActive = nullptr;
 };

@@ -176,6 +176,16 @@ void VFocusMgr::FocusNext(bool shift) {
 
 bool VFocusMgr::CanResignFocus() { return !fFocus || fFocus->CanResignTarget(); }
 
+void VFocusMgr::KeyUp() {
+  if (!fFocus) return;
+  StFocusPort port(fFocus);
+  fFocus->KeyUp();
+}
+
+void VFocusMgr::SignalInput(SInt32 param) {
+  if (fFocus) fFocus->MarkModified(param);
+}
+
 SInt32 VFocusMgr::HandleKey(const VKeySwitch& key, bool tabMoves) {
   SInt32 result = kFocusKeyNotHandled;
   if (fFocus) {

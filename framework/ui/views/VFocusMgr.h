@@ -47,6 +47,12 @@ class VFocusMgr : public VObject {
   // the Shift flag matters only to such a nested manager.
   void FocusNext(bool shift);
   bool CanResignFocus();
+  // Hands a key-up to the focused frame (VFrame::KeyUp); nothing without a
+  // focus.
+  void KeyUp();
+  // Tells the focused frame that input was committed into it
+  // (VFrame::MarkModified with param); nothing without a focus.
+  void SignalInput(SInt32 param);
   // Offers the key to the focused frame's key chain; an unhandled Tab moves
   // the focus (tabMoves) or leaves the component (answers 2 or 3).
   SInt32 HandleKey(const VKeySwitch& key, bool tabMoves);

@@ -454,6 +454,11 @@ void VFrame::CopyFrom(VView* newParent, const VFrame& source, SInt32) {
 bool VFrame::AcceptsScrapFlavor(OSType) { return false; }
 UInt32 VFrame::GetEditCommandFlags() { return 0; }
 bool VFrame::CanUndo(SInt32, SInt32) { return false; }
+void VFrame::KeyUp() {}
+void VFrame::MarkModified(SInt32) {}
+bool VFrame::WantsStillDownTracking() { return false; }
+void VFrame::MouseDragged(VClic*) {}
+bool VFrame::HandlesEditCommands() { return false; }
 
 void VFrame::GetDefaultText(VString& out) {
   out.SetEmpty(false);
@@ -597,6 +602,7 @@ void VFrame::GetScreenOrigin(VPoint& out) const {
 
 void VFrame::SetParentHidden(bool hidden) { fHiddenByParent = hidden; }
 bool VFrame::IsScrollingView() const { return false; }
+bool VFrame::IsControl() const { return false; }
 bool VFrame::IsPopUpChooser() const { return false; }
 bool VFrame::IsWindow() const { return false; }
 bool VFrame::GetDestroying() const { return fDestroying; }

@@ -191,6 +191,9 @@ class VFrame : public VObject {
   virtual void GetMouse(SInt32* h, SInt32* v);
   virtual void SetParentHidden(bool hidden);
   virtual bool IsScrollingView() const;
+  // True for the framework's controls (framework/ui/controls), false for
+  // every other frame.
+  virtual bool IsControl() const;
   virtual bool IsPopUpChooser() const;
   virtual bool IsWindow() const;
   virtual bool GetDestroying() const;
@@ -199,8 +202,26 @@ class VFrame : public VObject {
   virtual void InvalidateWindowRect(WindowRef window, const VRect* windowRect, bool validate);
   // The scroll offsets of a scrolling view; (0, 0) for any other frame.
   virtual void GetScrollOffsets(SInt32* h, SInt32* v) const;
+  // A key went up; nothing in the base.
+  virtual void KeyUp();
+  // The frame's text was changed by committed input; nothing in the base.
+  virtual void MarkModified(SInt32 value);
+  // Whether the frame follows the mouse while the button is held over it
+  // (its component then sends it MouseDragged); false in the base.
+  virtual bool WantsStillDownTracking();
+  // The mouse moved with the button down over a frame that follows it;
+  // nothing in the base.
+  virtual void MouseDragged(VClic* clic);
+  // Whether the frame supplies its own undo and redo state; false in the
+  // base.
+  virtual bool HandlesEditCommands();
 
   // -- non-virtual --
+  // The edit commands the frame can do now (kEditBit... of VCommandMgr.h)
+  // and whether it pastes a clipboard flavour: the slots above by the names
+  // the component views use.
+  UInt32 GetEditCommandBits() { return GetEditCommandFlags(); }
+  bool AcceptsScrapType(OSType flavor) { return AcceptsScrapFlavor(flavor); }
   void GetOrigin(SInt32* h, SInt32* v) const {
     *h = fWindowH;
     *v = fWindowV;

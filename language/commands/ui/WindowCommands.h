@@ -42,7 +42,9 @@ struct FormWindowInfo {
   Str255 title = {0};  // the form's window title, unexpanded
 };
 
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// The form windows as the window commands need them. Installed nowhere yet: the headless server
+// runs no form and window layer. Empty: no form is there (false, null), no look is selected, and
+// interfaceSettingsByte reads 'PRQ7' 0 of the open structure.
 struct WindowCommandHooks {
   // Loads the named form of the table; false when it has none of that name
   // or it cannot be loaded.

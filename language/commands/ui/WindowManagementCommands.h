@@ -19,9 +19,9 @@
 
 namespace language::commands {
 
-// The form layer as these commands need it; until forms are built the
-// empty members answer that no form is there.
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// The form layer as these commands need it. Installed nowhere yet: the headless server runs no form
+// and window layer. Empty: no form is there, nothing is told of a resize, and there is no size
+// limit.
 struct WindowManagementHooks {
   // The window of the target form context (827, 890, and the default
   // window inside a form dialog); empty: none.

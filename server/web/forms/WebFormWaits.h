@@ -30,7 +30,10 @@ struct WebTaskFields;
 // The language's abort code, which a closed session leaves.
 inline constexpr SInt16 kWebWaitAborted = -1000;
 
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// The form waits' calls to the methods and the form pages. Installed nowhere yet: runMethod and
+// assignVariable are test seams, and the form pages wait for the form and window layer. Empty: the
+// method's code on the process's call chain, the web methods' AssignFormVariable, and nothing
+// rendered.
 struct WebFormHooks {
   // Runs project method `method` with `count` parameters (`parameters`
   // holds count + 1 values, $0 first; may be null). Null: the method's code

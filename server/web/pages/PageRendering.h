@@ -36,7 +36,9 @@ struct PageSession {
   WebFolder webFolder;  // the session process's web folder (links are made absolute from it)
 };
 
-// Installed by server/web/protocol/WebSessionDispatch.cpp.
+// What page rendering needs of the web sessions above it.
+// server/web/protocol/WebSessionDispatch.cpp installs both (InstallWebSessions). Empty: a
+// non-contextual request with cookies as the settings say, and no session page folder is set.
 struct PageRenderingHooks {
   // The running request's session; false (or empty): a non-contextual
   // request with cookies as the settings say.

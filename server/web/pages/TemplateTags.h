@@ -52,9 +52,10 @@ enum : SInt16 {
   kLoopMethodError = 6,
 };
 
-// What the tags reach above this layer; app/ and the web layers install
-// them. An empty member answers as documented.
-// Installed by app/WebTemplateServices.cpp, server/web/protocol/WebSessionDispatch.cpp.
+// What the tags reach above this layer: app/WebTemplateServices.cpp installs the web methods, the
+// loop authentication and the syntax; server/web/protocol/WebSessionDispatch.cpp the contextual
+// session's members. An empty member answers as its comment documents; empty mayReadTable and
+// mayRunMethod leave the decision to the running user's groups.
 struct TemplateTagHooks {
   // Runs the method of a Q7SCRIPT / Q7ACTION tag: `call` is the tag's text
   // without "<!--" and "-->" ("Q7SCRIPT/name/params"). Answers the text the

@@ -29,10 +29,9 @@ namespace server {
 // count plus a random number, made positive; each call adds one; 0 becomes
 // 1.
 SInt32 NextUniqueNumber();
-// The seed source (tests inject it; empty: ticks plus Random()) and the
-// Base64 encoder of the data: URLs (the HTTP helpers' one, installed by
-// app/; empty: a picture variable outside a session shows no picture).
-// Installed by app/WebTemplateServices.cpp.
+// The seed source of the picture names (a test seam) and the Base64 encoder of the data: URLs (the
+// HTTP helpers' one, installed by app/WebTemplateServices.cpp). Empty seed: ticks plus Random();
+// empty encoder: a picture variable outside a session shows no picture.
 struct WebPictureHooks {
   SInt32 (*seed)() = nullptr;
   Handle (*encodeBase64)(Handle bytes) = nullptr;

@@ -208,9 +208,11 @@ class VWebContext : public VObject {
   bool secure_ = false;
 };
 
-// Hooks the request layer calls into what is built above it.
-// Installed by app/WebTemplateServices.cpp and
-// server/web/protocol/WebSessionDispatch.cpp.
+// What the request layer calls into what is built above it: app/WebTemplateServices.cpp installs
+// the page renderer and the static sender, server/web/protocol/WebSessionDispatch.cpp
+// findSessionProcess; a plug-in's replacement network layer would give receive and send. Empty
+// members do what each one's comment says: no session, the connection's component,
+// shell::YieldIfSliceExpired, the text as it is, -43.
 struct WebRequestHooks {
   // The live process whose session key is `key` (its number), 0 none.
   SInt32 (*findSessionProcess)(SInt32 key) = nullptr;

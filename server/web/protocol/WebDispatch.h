@@ -48,10 +48,9 @@ inline constexpr SInt16 kWebNotFound = -43;
 // The status page a result leads to when nothing was sent; 0: none.
 SInt16 StatusPageForResult(SInt16 result, bool replySent);
 
-// What the layers above build for the dispatch: app/WebTemplateServices.cpp
-// installs the pages and pictures, server/services/soap/SoapServer.cpp the
-// SOAP members; an empty member answers -43.
-// Installed by app/WebTemplateServices.cpp, server/services/soap/SoapServer.cpp.
+// What the layers above build for the dispatch: app/WebTemplateServices.cpp installs the pages and
+// pictures, server/services/soap/SoapServer.cpp the SOAP members. Empty: the request answers -43
+// (not found); a page by name goes as a static file, and a SOAP fault becomes a status page.
 struct WebDispatchSeams {
   // The picture of a record's field as an image reply.
   SInt16 (*sendFieldPicture)(SInt16 table, SInt16 field, SInt32 record) = nullptr;

@@ -24,7 +24,8 @@ namespace server {
 struct WebTaskFields;
 struct WebSession;
 
-// Installed by app/WebServerServices.cpp.
+// The web filters in force: a plug-in's request and reply filters, as app/WebServerServices.cpp
+// builds them from what plugins/host keeps. Empty: no filter, the bytes go as they are.
 struct WebFilterHooks {
   using Filter = char* (*)(const char* bytes, SInt32 length, SInt32* newLength);
   using Release = void (*)(char* bytes);
@@ -36,7 +37,8 @@ struct WebFilterHooks {
   bool raw = false;
 };
 
-// Installed by app/WebServerServices.cpp.
+// The filters in force now, read at each request. app/WebServerServices.cpp installs it. Empty:
+// none.
 struct WebFilterSeams {
   // The filters in force now; null: none.
   WebFilterHooks (*current)() = nullptr;

@@ -154,9 +154,11 @@ SInt32 PrivilegeSwitchDepth();
 inline constexpr SInt16 kWebConnectionMethodEntry = 2;
 inline constexpr SInt16 kWebAuthenticationMethodEntry = 7;
 
-// What this file needs from above and beside it.
-// Installed by app/WebMethodServices.cpp, server/services/soap/SoapServer.cpp,
-// server/web/protocol/WebSessionDispatch.cpp.
+// What the web methods need from above and beside them: app/WebMethodServices.cpp installs
+// databaseMethodId, server/web/protocol/WebSessionDispatch.cpp startSession,
+// server/services/soap/SoapServer.cpp runSoapCall. Empty members do what each one's comment says:
+// no database method, contextual URLs as one-shot calls, SOAP calls refused, no native code, and
+// the language's own texts.
 struct WebMethodHooks {
   // The code id of database method `entry` of 'DBPR' 0; -1 or 0 none.
   SInt16 (*databaseMethodId)(SInt16 entry) = nullptr;

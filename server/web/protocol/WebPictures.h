@@ -40,9 +40,10 @@ SInt16 SendRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record);
 // pages', which are not served, and give none.
 Handle SessionRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record);
 
-// What the pictures of a contextual session need of the session; the
-// sessions install them. An empty member answers "none".
-// Installed by server/web/protocol/WebSessionDispatch.cpp.
+// What the pictures of a contextual session need of the session.
+// server/web/protocol/WebSessionDispatch.cpp installs the session's variables and pictures
+// (InstallWebSessions); menuPictureFolder waits for the menu bar pages' setting. An empty member
+// answers "none".
 struct SessionPictureHooks {
   // The value of a variable of the session (scope 1 process, 2
   // interprocess), read in the session process; false when it has none.

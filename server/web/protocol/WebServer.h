@@ -103,10 +103,9 @@ struct WebServerState {
 };
 WebServerState& WebServer();
 
-// What the server does at its start and stop besides the pool, filled by the
-// parts that own it (settings, web root, page cache, web log, plug-ins);
-// an empty member does nothing.
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// What the server does at its start and stop besides the pool (the web log, the plug-ins'
+// replacement network layer). Installed nowhere yet: the web log and selectors 170 and 171 are not
+// wired to it. An empty member does nothing.
 struct WebServerStartHooks {
   // Tells the plug-ins' replacement network layer of the start (3) and the
   // stop (4).

@@ -129,9 +129,9 @@ void RegisterWebSessionSettingKeys();
 // Reads both keys (registering them), logging refused values.
 void ReadWebSessionSettings();
 
-// Hooks: the key source and what the session process runs, filled by the
-// web methods and the form waits (app/ installs them); tests replace them.
-// Installed by server/web/forms/WebFormWaits.cpp.
+// The key source and what the session process runs. server/web/forms/WebFormWaits.cpp installs
+// serveCommands and askForFormPage; drawKey and startSession are test seams. Empty: the operating
+// system's random source, the web methods' start, a session that ends after its start, and -43.
 struct WebSessionHooks {
   // A random 32-bit number; null: the operating system's random source.
   SInt32 (*drawKey)() = nullptr;
