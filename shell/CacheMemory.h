@@ -57,10 +57,8 @@ inline constexpr SInt32 kCacheAlertOpenItem = 1;
 inline constexpr SInt32 kCacheAlertRefuseItem = 2;
 bool SizeCacheForOpening();
 
-// The cache pool's side of the cache block, and the question of a smaller cache.
-// app/ServerStartup.cpp installs adopt and release (the pool lies in the engine, above the shell).
-// Empty adopt and release: nobody takes the block; empty confirmSmallCache: the headless answer
-// (logged, and no).
+// The cache pool's side of the cache block. app/ServerStartup.cpp installs adopt and release (the
+// pool lies in the engine, above the shell). Empty: nobody takes the block.
 struct CachePoolHooks {
   void (*adopt)(void* block, UInt32 bytes) = nullptr;
   void (*release)() = nullptr;

@@ -17,9 +17,9 @@
 #include "platform/MacTypes.h"
 
 // The stages the creation runs through on others' services. app/BackupModuleServices.cpp installs
-// endOfCallServices (the backup settings and journal after a creation); bringUpServices keeps its
-// default and sizeCache is a test seam. Empty sizeCache: shell::SizeCacheForOpening; the defaults
-// of the other two do nothing, so the creation goes on as if each succeeded.
+// endOfCallServices (the backup settings and journal after a creation); sizeCache is a test seam.
+// Empty sizeCache: shell::SizeCacheForOpening; the default of endOfCallServices does nothing, so
+// the creation goes on as if it succeeded.
 struct DatabaseCreationHooks {
   // Sizes the database cache; a smaller cache does not stop a creation.
   void (*sizeCache)() = nullptr;

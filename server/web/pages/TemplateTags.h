@@ -53,9 +53,10 @@ enum : SInt16 {
 };
 
 // What the tags reach above this layer: app/WebTemplateServices.cpp installs the web methods, the
-// loop authentication and the syntax; server/web/protocol/WebSessionDispatch.cpp the contextual
-// session's members. An empty member answers as its comment documents; empty mayReadTable and
-// mayRunMethod leave the decision to the running user's groups.
+// loop authentication, the visitor's table rights and the syntax;
+// server/web/protocol/WebSessionDispatch.cpp the contextual session's members. An empty member
+// answers as its comment documents; an empty mayReadTable leaves the decision to the running
+// process's user.
 struct TemplateTagHooks {
   // Runs the method of a Q7SCRIPT / Q7ACTION tag: `call` is the tag's text
   // without "<!--" and "-->" ("Q7SCRIPT/name/params"). Answers the text the

@@ -157,8 +157,7 @@ inline constexpr SInt16 kWebAuthenticationMethodEntry = 7;
 // What the web methods need from above and beside them: app/WebMethodServices.cpp installs
 // databaseMethodId, server/web/protocol/WebSessionDispatch.cpp startSession,
 // server/services/soap/SoapServer.cpp runSoapCall. Empty members do what each one's comment says:
-// no database method, contextual URLs as one-shot calls, SOAP calls refused, no native code, and
-// the language's own texts.
+// no database method, contextual URLs as one-shot calls, SOAP calls refused, and no native code.
 struct WebMethodHooks {
   // The code id of database method `entry` of 'DBPR' 0; -1 or 0 none.
   SInt16 (*databaseMethodId)(SInt16 entry) = nullptr;

@@ -103,9 +103,9 @@ struct WebServerState {
 };
 WebServerState& WebServer();
 
-// What the server does at its start and stop besides the pool (the web log, the plug-ins'
-// replacement network layer). Installed nowhere yet: the web log and selectors 170 and 171 are not
-// wired to it. An empty member does nothing.
+// What the server does at its start and stop besides the pool and its log: the plug-ins'
+// replacement network layer. Installed nowhere yet: selectors 170 and 171 are not wired to it. An
+// empty member does nothing.
 struct WebServerStartHooks {
   // Tells the plug-ins' replacement network layer of the start (3) and the
   // stop (4).
