@@ -55,5 +55,3 @@ bool VPlugIn::AnswerHostQuery(SInt32, SInt32) { return false; }
 bool VPlugIn::HandleUnboundShortcut(SInt32) { return false; }
 void VPlugIn::UpdateEditCommands(SInt32) {}
 
-void VPlugIn::SetDeadline() {}
-void VPlugIn::HideTips() {}
