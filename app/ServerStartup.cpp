@@ -17,6 +17,7 @@
 #include "app/ClientLoginServices.h"
 #include "app/ClientMethodServices.h"
 #include "app/ClientReplyServices.h"
+#include "app/ComponentAreaServices.h"
 #include "app/CodeModuleServices.h"
 #include "app/ColumnRequestServices.h"
 #include "app/CommandServices.h"
@@ -398,8 +399,10 @@ void InstallFrameworkHooks() {
   InstallFrameworkUiHooks();
   // ... the views framework's mouse cursor ...
   InstallFrameworkViewsHooks();
-  // ... and the look handlers of the look table.
+  // ... the look handlers of the look table ...
   InstallFrameworkLookHooks();
+  // ... and the component views that form dialogs' plug-in areas hold.
+  InstallComponentAreaServices();
 }
 
 int RunServer(const shell::CommandLine& commandLine) {

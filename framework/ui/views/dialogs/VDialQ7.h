@@ -148,14 +148,14 @@ enum : SInt16 { kAreaEventStart = 16, kAreaEventStartAlt = 602, kAreaEventEnd = 
 // What NewAreaFrame and the area's frame receive.
 struct DialogAreaParams {
   HostAreaEvent* event = nullptr;
-  intptr_t hostValue = 0;
+  intptr_t hostValue = 0;                   // the address of the area's rectangle
   const unsigned char* areaName = nullptr;  // length-prefixed
   void** privateData = nullptr;             // address of the private data word
 };
 
-// The component view's event entry (a plug-in area frame), installed by the
-// subsystem that builds it; null: area frames receive no events.
-// Installed by nothing but the tests yet (scripts/hooks-allowlist.txt says why).
+// The component view's event entry (a plug-in area frame); null: area
+// frames receive no events.
+// Installed by app/ComponentAreaServices.cpp.
 struct DialogAreaHooks {
   void (*handleEventRecord)(VObject* frame, DialogAreaParams* params) = nullptr;
 };
