@@ -16,6 +16,15 @@ resource 'STR#' (149, "Time units") {
   "PM"           # 10 what parsing looks for to recognise an evening time
 }
 
+# The names a component gives its undo and redo commands, as they stand
+# and when there is nothing to undo or redo.
+resource 'STR#' (9002, "Edit command names") {
+  "Undo"         # 1 undo
+  "Redo"         # 2 redo
+  "Can't Undo"   # 3 undo, nothing to undo
+  "Can't Redo"   # 4 redo, nothing to redo
+}
+
 # The words of booleans written and read as text.
 resource 'STR#' (9003, "Boolean words") {
   "False"        # 1

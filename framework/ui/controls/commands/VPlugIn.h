@@ -302,4 +302,9 @@ class VPlugIn : public VDockView {
   bool drawsFrameBox = true;
   SInt32 replyMode = kReplyMouseAndKeys;
   SInt32 nextReplyMode = kReplyMouseAndKeys;
+
+ private:
+  // An edit command is on its way to the focused frame: the same command
+  // climbing back from it is not sent down again.
+  bool forwardingEditCommand = false;
 };

@@ -90,12 +90,6 @@ VRegion PortClip(CGrafPtr port) {
 
 // ---- The steps the kinds share.
 
-void VPlugIn::SetDeadline() { updateDeadline = SysTickCount() + UInt32(updateDelay); }
-
-void VPlugIn::HideTips() {
-  if (Framework().tip) Framework().tip->SetTag(1);
-}
-
 void VPlugIn::MakeWhereGlobal(EventRecord& event) {
   WindowRef ref = window ? window->GetWindowRef() : nullptr;
   if (!ref) return;

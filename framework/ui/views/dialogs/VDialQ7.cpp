@@ -191,6 +191,12 @@ void VDialQ7::AddAreaFrame(VObject* frame) {
   if (frame && fAreaFrames.Find(frame) == 0) fAreaFrames.AddTail(frame);
 }
 
+void VDialQ7::RemoveAreaFrame(VObject* frame) {
+  if (frame) fAreaFrames.Remove(frame, true);
+}
+
+SInt32 VDialQ7::HandleCommand(VFrame*, SInt32, intptr_t) { return 0; }
+
 // ---- Hooks with a behaviour of their own.
 
 bool VDialQ7::OnCancel(const VString&, SInt16) { return true; }

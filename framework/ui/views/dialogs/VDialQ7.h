@@ -222,6 +222,9 @@ class VDialQ7 : public VObject {
   virtual void ShowDialogWindow(bool show);
   virtual bool IsPersistent() { return false; }
   virtual OSType GetDialogType() { return kDialogKindQ7; }
+  // The command handler of the dialog's area components: a command number
+  // one of them sends up (sender, number, param); answers 0 in the base.
+  virtual SInt32 HandleCommand(VFrame* sender, SInt32 command, intptr_t param);
 
   // ---- Lifetime and window.
   // Only while no window exists; kinds outside 1..7 leave the type alone.
@@ -251,6 +254,8 @@ class VDialQ7 : public VObject {
   // The dialog takes (owns) the object.
   void AttachObject(VObject* object);
   void AddAreaFrame(VObject* frame);
+  // Unlists an area frame without deleting it (a component going away).
+  void RemoveAreaFrame(VObject* frame);
 
   // ---- Pages, timer, batches.
   SInt16 GetCurrentPage();
