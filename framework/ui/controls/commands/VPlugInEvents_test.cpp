@@ -17,7 +17,18 @@
 #include "framework/ui/controls/commands/VPlugIn.h"
 #include "framework/ui/views/VDragDropProperties.h"
 #include "framework/ui/views/ViewsTestFixture.h"
+#include "framework/ui/views/VClic.h"
+#include "framework/ui/views/VCommand.h"
+#include "framework/ui/views/VCommandMgr.h"
+#include "framework/ui/views/VFocusMgr.h"
+#include "framework/ui/views/VKeySwitch.h"
+#include "framework/ui/views/VWindow.h"
+#include "platform/Clock.h"
 #include "platform/Endian.h"
+#include "platform/Events.h"
+#include "platform/Script.h"
+#include "platform/draw/Regions.h"
+#include "platform/ui/Windows.h"
 
 namespace {
 
@@ -274,6 +285,424 @@ TEST_F(PlugInEventsTest, AcceptedDragOverAnswersOk) {
   UInt8 record[24] = {};
   EXPECT_EQ(host_.SendWithRecord(&component_, kAreaKindDragOver, record, sizeof record).word,
             0x4F4B);
+}
+
+// ---- A component in a window, as a host holds one.
+
+using Log = std::vector<std::string>;
+
+// A child frame that writes down what reaches it.
+class TraceFrame : public VFrame {
+ public:
+  TraceFrame(VView* parent, std::string name, const VRect& rect, Log* log)
+      : VFrame(parent, &rect), name_(std::move(name)), log_(log) {}
+  ~TraceFrame() override { HandleMessage(this, kFrameMsgLeaving, 0); }
+  bool Click(VClic* clic) override { return Note("click", clic), true; }
+  bool ClickReleased(VClic* clic) override { return Note("release", clic), true; }
+  void MouseWheel(VClic* wheel) override {
+    log_->push_back(name_ + " wheel " + std::to_string(wheel->wheelDelta));
+  }
+  void TrackMouse(const VPoint& point, bool entering) override {
+    log_->push_back(name_ + (entering ? " enter " : " within ") + std::to_string(point.GetX()) +
+                    "," + std::to_string(point.GetY()));
+  }
+  void MouseLeave() override { log_->push_back(name_ + " leave"); }
+  bool WantsStillDownTracking() override { return followsDrag; }
+  void MouseDragged(VClic* clic) override { Note("dragged", clic); }
+  void Idle(bool) override { ++idles; }
+  bool CanBecomeTarget() override { return true; }
+  bool CanResignTarget() override { return resigns; }
+  SInt32 HandleKey(const VKeySwitch&) override { return 1; }
+  void KeyUp() override { log_->push_back(name_ + " key up"); }
+  void MarkModified(SInt32 value) override {
+    log_->push_back(name_ + " modified " + std::to_string(value));
+  }
+  bool HandlesEditCommands() override { return handlesEdit; }
+  SInt32 HandleMessage(VFrame* sender, SInt32 message, intptr_t param) override {
+    if (message >= kCommandUndo && message <= kCommandSelectAll) {
+      log_->push_back(name_ + " command " + std::to_string(message));
+      return 1;
+    }
+    return VFrame::HandleMessage(sender, message, param);
+  }
+
+  bool followsDrag = false;
+  bool resigns = true;
+  bool handlesEdit = false;
+  int idles = 0;
+
+ private:
+  void Note(const char* what, VClic* clic) {
+    log_->push_back(name_ + " " + what + " " + std::to_string(clic->GetX()) + "," +
+                    std::to_string(clic->GetY()));
+  }
+  std::string name_;
+  Log* log_;
+};
+
+// A component that writes down the commands it is sent.
+class WindowComponent : public VPlugIn {
+ public:
+  WindowComponent(const char* name, Log* log, AreaSetupRecord* setup)
+      : VPlugIn(nullptr, VStr<40>(name), setup), log_(log) {}
+  SInt32 DoCommand(VFrame*, SInt32 command, intptr_t) override {
+    const VCommand* c = FindCommand(command);
+    log_->push_back("command " + std::to_string(command) + " value " +
+                    std::to_string(c ? c->GetLongValue() : -1));
+    return 1;
+  }
+  bool HandleUnboundShortcut(SInt32 command) override {
+    log_->push_back("unbound " + std::to_string(command));
+    return unboundAnswer;
+  }
+  bool HandlesEditCommands() override { return handlesEdit; }
+  bool CanBecomeTarget() override { return true; }
+  SInt32 HandleMessage(VFrame* sender, SInt32 message, intptr_t param) override {
+    if (message >= kCommandUndo && message <= kCommandSelectAll && sender == this &&
+        handlesEdit) {
+      log_->push_back("component command " + std::to_string(message));
+      return 1;
+    }
+    return VPlugIn::HandleMessage(sender, message, param);
+  }
+  void Idle(bool) override { ++idles; }
+
+  bool unboundAnswer = false;
+  bool handlesEdit = false;
+  int idles = 0;
+
+ private:
+  Log* log_;
+};
+
+// The window's content at (50, 40) on the screen; the component's area at
+// (20, 10), 200 x 100; frame A at (5, 5) and B at (100, 5), 50 x 30 each.
+class WindowedPlugInTest : public PlugInEventsTest {
+ protected:
+  void SetUp() override {
+    PlugInEventsTest::SetUp();
+    platform::SetClock(&clock_);
+    clock_.AdvanceTicks(1000);
+    window_ = MakeShownWindow(50, 40, 300, 200);
+    host_ = std::make_unique<ComponentHost>(window_->GetWindowRef(), Rect{10, 20, 110, 220},
+                                            "vArea");
+    component_ = host_->Make<WindowComponent>(ComponentHost::InitEvent(0, 0, 0), "Windowed", &log_);
+    a_ = new TraceFrame(component_.get(), "A", VRect(5, 5, 50, 30), &log_);
+    b_ = new TraceFrame(component_.get(), "B", VRect(100, 5, 50, 30), &log_);
+  }
+  void TearDown() override {
+    component_.reset();
+    window_.reset();
+    platform::sim::ResetInputState();
+    platform::SetClock(nullptr);
+    PlugInEventsTest::TearDown();
+  }
+  // A point of the window's content (the host's where is window-local).
+  static Point At(SInt16 h, SInt16 v) { return Point{v, h}; }
+  // The global point of a window-local one.
+  static Point Global(SInt16 h, SInt16 v) { return Point{SInt16(v + 40), SInt16(h + 50)}; }
+  ComponentHost::Answer Send(UInt16 kind, UInt32 message = 0, UInt32 when = 0, Point where = {0, 0},
+                             UInt16 modifiers = 0) {
+    return host_->Send(component_.get(), kind, message, when, where, modifiers);
+  }
+  void Focus(TraceFrame* frame) {
+    frame->SetActive(true);
+    ASSERT_TRUE(frame->RequestTarget());
+  }
+  static EventRecord Key(UInt8 character, UInt8 keyCode, UInt16 modifiers = 0) {
+    EventRecord e;
+    e.what = kAreaKindKeyDown;
+    e.message = UInt32(keyCode) << 8 | character;
+    e.modifiers = modifiers;
+    return e;
+  }
+
+  platform::ManualClock clock_;
+  Log log_;
+  std::unique_ptr<VWindow> window_;
+  std::unique_ptr<ComponentHost> host_;
+  std::unique_ptr<WindowComponent> component_;
+  TraceFrame* a_ = nullptr;
+  TraceFrame* b_ = nullptr;
+};
+
+TEST_F(WindowedPlugInTest, ClicksReachTheFrameUnderThemInItsOwnCoordinates) {
+  // (20 + 5 + 4, 10 + 5 + 3) of the window is (4, 3) of A.
+  EXPECT_EQ(Send(kAreaKindMouseDown, 0, clock_.MonotonicMicroseconds() / 16667, At(29, 18)).reply,
+            301u);
+  EXPECT_EQ(Send(kAreaKindMouseUp, 0, 0, At(29, 18)).reply, 0u);
+  // B, with the Shift key of the event.
+  Send(kAreaKindMouseDown, 0, 0, At(131, 34), shiftKey);
+  EXPECT_EQ(log_, (Log{"A click 4,3", "A release 4,3", "B click 11,19"}));
+  EXPECT_EQ(host_->FormEvents(), 2);
+  // Where the component keeps the frame's window rectangle: the area's.
+  EXPECT_EQ(component_->GetLeft(), 20);
+  EXPECT_EQ(component_->GetTop(), 10);
+}
+
+TEST_F(WindowedPlugInTest, TheHoverFrameIsToldOfEnterWithinAndLeaveInOrder) {
+  struct Step {
+    SInt16 h, v;
+    Log expected;
+  };
+  const Step steps[] = {
+      {30, 20, {"A enter 5,5"}},
+      {31, 22, {"A within 6,7"}},
+      {31, 22, {}},  // the same point again: nothing
+      {125, 20, {"A leave", "B enter 5,5"}},
+      {200, 90, {"B leave"}},  // over the component itself
+  };
+  for (const Step& s : steps) {
+    log_.clear();
+    Send(kAreaKindMouseMoved, 0, 0, At(s.h, s.v));
+    EXPECT_EQ(log_, s.expected) << s.h << "," << s.v;
+  }
+  EXPECT_EQ(component_->GetLastMouseH(), 200);
+  EXPECT_EQ(component_->GetLastMouseV(), 90);
+  // Mouse moves answer 301 only in reply mode 1.
+  component_->SetReplyMode(kReplyAlsoMouseMoves);
+  EXPECT_EQ(Send(kAreaKindMouseMoved, 0, 0, At(30, 20)).reply, 301u);
+  EXPECT_EQ(Send(kAreaKindMouseMoved, 7, 0, At(31, 20)).reply, 7u);
+}
+
+TEST_F(WindowedPlugInTest, AFrameThatFollowsAHeldButtonIsDragged) {
+  a_->followsDrag = true;
+  Send(kAreaKindMouseMoved, 0, 0, At(30, 20));
+  log_.clear();
+  platform::sim::SetMouse(Global(33, 21), true);
+  Send(kAreaKindMouseMoved, 0, 0, At(32, 21));
+  // The drag gets the point in A's coordinates, then the step goes on
+  // from where the mouse is now.
+  ASSERT_FALSE(log_.empty());
+  EXPECT_EQ(log_[0], "A dragged 7,6");
+  EXPECT_EQ(log_.back(), "A within 8,6");
+  EXPECT_TRUE(component_->IsMouseDown());
+}
+
+TEST_F(WindowedPlugInTest, TheHoverFrameLeavesWhenTheMouseLeavesTheComponentEdgesIncluded) {
+  Send(kAreaKindMouseMoved, 0, 0, At(30, 20));
+  struct Case {
+    SInt16 h, v;  // window-local
+    bool leaves;
+  };
+  // The component covers (20, 10) to (220, 111) (the extra row of a
+  // component drawn on its own); its edges count as inside.
+  const Case cases[] = {{220, 50, false}, {20, 10, false}, {221, 50, true}};
+  for (const Case& c : cases) {
+    log_.clear();
+    platform::sim::SetMouse(Global(c.h, c.v), false);
+    Send(kAreaKindIdle);
+    EXPECT_EQ(log_ == Log{"A leave"}, c.leaves) << c.h << "," << c.v;
+    EXPECT_EQ(component_->GetHoverFrame() == nullptr, c.leaves) << c.h << "," << c.v;
+  }
+  EXPECT_EQ(component_->GetLastMouseH(), -1);
+}
+
+TEST_F(WindowedPlugInTest, PendingUpdatesReachTheWindowOnceTheDeadlinePasses) {
+  // Drain what the set-up made pending.
+  clock_.AdvanceTicks(10);
+  Send(kAreaKindIdle);
+  ValidWindowRect(window_->GetWindowRef(), nullptr);
+  const Rect all{0, 0, 200, 300};
+  ValidWindowRect(window_->GetWindowRef(), &all);
+  component_->InvalidateFrame(a_);
+  ASSERT_FALSE(component_->GetPendingUpdate().IsEmpty());
+  RgnHandle update = NewRgn();
+  Rect bounds;
+  clock_.AdvanceTicks(1);
+  Send(kAreaKindIdle);
+  GetWindowUpdateRgn(window_->GetWindowRef(), update);
+  EXPECT_TRUE(EmptyRgn(update)) << "before the deadline";
+  EXPECT_FALSE(component_->GetPendingUpdate().IsEmpty());
+  clock_.AdvanceTicks(1);
+  Send(kAreaKindIdle);
+  GetWindowUpdateRgn(window_->GetWindowRef(), update);
+  GetRegionBounds(update, &bounds);
+  EXPECT_EQ((std::vector<SInt16>{bounds.left, bounds.top, bounds.right, bounds.bottom}),
+            (std::vector<SInt16>{25, 15, 75, 45}));
+  EXPECT_TRUE(component_->GetPendingUpdate().IsEmpty());
+  EXPECT_EQ(component_->GetUpdateDeadline(), 0u);
+  DisposeRgn(update);
+}
+
+TEST_F(WindowedPlugInTest, WhileAKeyIsHeldIdleEventsWaitAndTheKeyUpReachesTheFocus) {
+  Focus(a_);
+  component_->InvalidateFrame(a_);
+  EXPECT_EQ(host_->Deliver(component_.get(), Key('x', 7)).reply, 112u);  // nobody takes 'x'
+  ASSERT_TRUE(component_->IsKeyHeld());
+  platform::sim::SetKeyDown(7, true);
+  const int idles = a_->idles;
+  for (int i = 0; i < 3; ++i) {
+    clock_.AdvanceTicks(5);
+    Send(kAreaKindIdle);
+  }
+  EXPECT_EQ(a_->idles, idles);
+  EXPECT_FALSE(component_->GetPendingUpdate().IsEmpty());
+  EXPECT_TRUE(log_.empty());
+  // Released: the idle event tells the focused frame and goes on.
+  platform::sim::SetKeyDown(7, false);
+  clock_.AdvanceTicks(5);
+  Send(kAreaKindIdle);
+  EXPECT_EQ(log_, (Log{"A key up"}));
+  EXPECT_GT(a_->idles, idles);
+  // Every held idle moved the deadline on: the update waits for it.
+  EXPECT_FALSE(component_->GetPendingUpdate().IsEmpty());
+  clock_.AdvanceTicks(2);
+  Send(kAreaKindIdle);
+  EXPECT_TRUE(component_->GetPendingUpdate().IsEmpty());
+  // The host's own key-up event does the same.
+  log_.clear();
+  host_->Deliver(component_.get(), Key('x', 7));
+  Send(kAreaKindKeyUp);
+  EXPECT_EQ(log_, (Log{"A key up"}));
+  EXPECT_FALSE(component_->IsKeyHeld());
+}
+
+TEST_F(WindowedPlugInTest, ShortcutsSendEnabledCommandsAndConsumeDisabledOnes) {
+  // 'K' (key code 40) bound to command 20; Command-T (17) toggles 21.
+  component_->SetCommand(20, VStr<40>("Twenty"));
+  component_->SetCommand(21, VStr<40>("Toggle"));
+  component_->GetShortcuts().Add(new VShortcut(20, 'K', false, false, false, false));
+  component_->GetShortcuts().Add(new VShortcut(21, 'T', true, false, false, true));
+  struct Case {
+    const char* what;
+    EventRecord key;
+    bool enabled;
+    SInt32 hostState;  // the answer to selector 535
+    bool unboundAnswer;
+    SInt32 valueBefore;
+    UInt32 reply;
+    Log expected;
+  };
+  const Case cases[] = {
+      {"enabled", Key('k', 40), true, 0, false, 0, 301, {"command 20 value 0"}},
+      {"disabled", Key('k', 40), false, 0, true, 0, 301, {}},
+      {"disabled in state 2, taken", Key('k', 40), false, 2, true, 0, 112, {"unbound 20"}},
+      {"disabled in state 2, refused", Key('k', 40), false, 2, false, 0, 301, {"unbound 20"}},
+      {"toggle from 5", Key('t', 17, cmdKey), true, 0, false, 5, 301, {"command 21 value 0"}},
+      {"toggle from 0", Key('t', 17, cmdKey), true, 0, false, 0, 301, {"command 21 value 1"}},
+      {"no shortcut", Key('q', 12), true, 0, false, 0, 112, {}},
+  };
+  for (const Case& c : cases) {
+    log_.clear();
+    const SInt32 state = c.hostState;
+    FakeHost::Instance().handlers[535] = [state](HostParamBlock* b) { b->longs[0] = state; };
+    component_->unboundAnswer = c.unboundAnswer;
+    for (SInt32 n : {20, 21}) {
+      VCommand* command = component_->FindCommand(n);
+      ASSERT_NE(command, nullptr);
+      command->SetEnabled(c.enabled, 0);
+      command->SetLongValue(nullptr, c.valueBefore, 0);
+    }
+    EXPECT_EQ(host_->Deliver(component_.get(), c.key).reply, c.reply) << c.what;
+    EXPECT_EQ(log_, c.expected) << c.what;
+    Send(kAreaKindKeyUp);
+  }
+}
+
+TEST_F(WindowedPlugInTest, TabLeavesTheComponentAndTheManagerKeepsTheFrame) {
+  struct Case {
+    UInt16 modifiers;
+    UInt32 reply;
+  };
+  b_->SetActive(true);
+  for (const Case& c : {Case{0, 110}, Case{shiftKey, 111}}) {
+    Focus(a_);
+    ASSERT_TRUE(a_->IsTarget());
+    EXPECT_EQ(host_->Deliver(component_.get(), Key(9, 48, c.modifiers)).reply, c.reply);
+    // A gave up the target; the manager keeps it for the next entry.
+    EXPECT_FALSE(a_->IsTarget());
+    EXPECT_EQ(component_->GetFocusManager()->GetFocus(), a_);
+    Send(kAreaKindKeyUp);
+    component_->GetFocusManager()->Deactivate();
+  }
+  // With tabMoves the Tab stays inside: the focus moves on to B.
+  component_->SetTabMoves(true);
+  Focus(a_);
+  EXPECT_EQ(host_->Deliver(component_.get(), Key(9, 48)).reply, 301u);
+  EXPECT_EQ(component_->GetFocusManager()->GetFocus(), b_);
+}
+
+TEST_F(WindowedPlugInTest, TheFirstByteOfATwoByteCharacterWritesNoReply) {
+  platform::sim::SetDoubleByteScript(true);
+  EXPECT_EQ(host_->Deliver(component_.get(), Key(0x81, 0, 0)).reply, 0x81u);
+  EXPECT_FALSE(component_->IsKeyHeld());
+  platform::sim::SetDoubleByteScript(false);
+}
+
+TEST_F(WindowedPlugInTest, EditCommandsGoWhereTheyAreTakenOnlyWhenEnabled) {
+  Focus(a_);
+  struct Case {
+    const char* what;
+    UInt16 kind;
+    bool exists, enabled, frameHandles, componentHandles;
+    Log expected;
+  };
+  const Case cases[] = {
+      {"cut", kAreaKindCut, true, true, false, false, {"A command 3"}},
+      {"cut disabled", kAreaKindCut, true, false, false, false, {}},
+      {"cut missing", kAreaKindCut, false, true, false, false, {}},
+      {"select all", kAreaKindSelectAll, true, true, false, false, {"A command 7"}},
+      {"undo by the frame", kAreaKindUndo, true, true, true, true, {"A command 1"}},
+      {"undo by the component", kAreaKindUndo, true, true, false, true, {"component command 1"}},
+      {"undo nowhere", kAreaKindUndo, true, true, false, false, {}},
+      {"redo by the frame", kAreaKindRedo, true, true, true, false, {"A command 2"}},
+  };
+  for (const Case& c : cases) {
+    log_.clear();
+    const SInt32 n = c.kind == kAreaKindRedo ? 2 : c.kind == kAreaKindUndo ? 1 : c.kind - 28;
+    component_->RemoveCommand(n);
+    if (c.exists) component_->SetCommand(n, VStr<40>("Edit"))->SetEnabled(c.enabled, 0);
+    a_->handlesEdit = c.frameHandles;
+    component_->handlesEdit = c.componentHandles;
+    Send(c.kind);
+    EXPECT_EQ(log_, c.expected) << c.what;
+  }
+}
+
+TEST_F(WindowedPlugInTest, FocusGivenTakesTheTargetAndCommittedInputReachesTheFocus) {
+  EXPECT_EQ(Send(kAreaKindFocusGiven, 0, 1).reply, 0u);
+  EXPECT_TRUE(component_->IsTarget());
+  Focus(a_);
+  Send(kAreaKindInputCommitted, 4);
+  EXPECT_EQ(log_, (Log{"A modified 4"}));
+  // Kind 38 with the set flag takes the target back after a resign.
+  Send(kAreaKindFocusTaken, 2);
+  EXPECT_FALSE(component_->IsTarget());
+  Send(kAreaKindFocusSet, 0, 0, {0, 0}, 1);
+  EXPECT_TRUE(component_->IsTarget());
+}
+
+TEST_F(WindowedPlugInTest, AWheelTurnReachesTheFrameUnderIt) {
+  Send(kAreaKindWheel, UInt32(UInt16(SInt16(-3))), 0, At(30, 20));
+  EXPECT_EQ(log_, (Log{"A wheel -3"}));
+}
+
+TEST_F(WindowedPlugInTest, MovedOrResizedTakesTheNewArea) {
+  host_->Area() = Rect{30, 40, 80, 140};
+  Send(kAreaKindMovedOrResized);
+  EXPECT_EQ((std::vector<SInt32>{component_->GetLeft(), component_->GetTop(),
+                                 component_->GetWidth(), component_->GetHeight()}),
+            (std::vector<SInt32>{40, 30, 100, 50}));
+}
+
+// Page changes show or hide a numbered area's component by its page.
+TEST_F(PlugInEventsTest, APageShowsTheComponentOfItsPageOnly) {
+  auto window = MakeShownWindow(50, 40, 300, 200);
+  struct Case {
+    SInt16 page;
+    UInt32 shownPage;
+    bool visibleAfter;
+  };
+  const Case cases[] = {{3, 3, true}, {3, 2, false}, {3, 0x10003, true}, {0, 2, true}};
+  for (const Case& c : cases) {
+    ComponentHost host(window->GetWindowRef(), Rect{0, 0, 50, 50}, "vPaged");
+    auto component = host.Make<ProbeComponent>(ComponentHost::InitEvent(1, c.page, 0), "Paged");
+    ASSERT_EQ(component->GetAreaPage(), c.page);
+    component->SetVisible(true);
+    host.Send(component.get(), kAreaKindPageShown, 0, c.shownPage);
+    EXPECT_EQ(component->GetOwnVisible(), c.visibleAfter) << c.page << " " << c.shownPage;
+  }
 }
 
 }  // namespace
