@@ -24,7 +24,10 @@
 #include "framework/ui/views/VKeySwitch.h"
 #include "framework/ui/views/VWindow.h"
 #include "platform/Clock.h"
+#include "framework/ui/views/dialogs/VDialQ7.h"
+#include "framework/ui/views/looks/FrameworkLooks.h"
 #include "platform/Endian.h"
+#include "platform/draw/GoldenImages.h"
 #include "platform/Events.h"
 #include "platform/Script.h"
 #include "platform/draw/Regions.h"
@@ -702,6 +705,118 @@ TEST_F(PlugInEventsTest, APageShowsTheComponentOfItsPageOnly) {
     component->SetVisible(true);
     host.Send(component.get(), kAreaKindPageShown, 0, c.shownPage);
     EXPECT_EQ(component->GetOwnVisible(), c.visibleAfter) << c.page << " " << c.shownPage;
+  }
+}
+
+// ---- Drawing.
+
+// A component that counts its drawings and the drawing-finished messages.
+class DrawnComponent : public VPlugIn {
+ public:
+  DrawnComponent(VDialQ7* dialog, AreaSetupRecord* setup)
+      : VPlugIn(dialog, VStr<40>("Drawn"), setup) {}
+  void Draw(VPainter* p) override {
+    ++draws;
+    VPlugIn::Draw(p);
+  }
+  SInt32 HandleMessage(VFrame* sender, SInt32 message, intptr_t param) override {
+    if (message == kFrameMsgDrawSizeBox) ++finished;
+    return VPlugIn::HandleMessage(sender, message, param);
+  }
+  int draws = 0;
+  int finished = 0;
+};
+
+// A frame that fills itself black, so goldens show where children land.
+class BlackFrame : public VFrame {
+ public:
+  BlackFrame(VView* parent, const VRect& rect) : VFrame(parent, &rect) {}
+  void Draw(VPainter* p) override {
+    p->SetFillColorRGB(0);
+    p->FillRectCoords(0, 0, fWidth, fHeight);
+  }
+};
+
+class PlugInDrawingTest : public PlugInEventsTest {
+ protected:
+  void SetUp() override {
+    PlugInEventsTest::SetUp();
+    TermFramework();
+    InstallFrameworkLookHooks();
+    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+    window_ = MakeShownWindow(50, 40, 160, 100);
+  }
+  void TearDown() override {
+    window_.reset();
+    PlugInEventsTest::TearDown();
+  }
+  std::unique_ptr<VWindow> window_;
+};
+
+// An update with a time field is the host's business; without one the
+// area's rectangle is taken, one pixel wider and higher only for a
+// component that draws on its own (no number, no dialog, noOwner clear).
+TEST_F(PlugInDrawingTest, UpdatesTakeTheAreaWithTheExtraPixelOfAComponentOnItsOwn) {
+  struct Case {
+    const char* what;
+    SInt16 areaNumber;
+    bool dialog;
+    bool noOwner;
+    SInt32 width, height;
+    int finished;  // drawing-finished messages: only with its own painter
+  };
+  const Case cases[] = {
+      {"on its own", 0, false, false, 101, 51, 1},
+      {"numbered", 2, false, false, 100, 50, 0},
+      {"in a dialog", 0, true, false, 100, 50, 0},
+      {"noOwner set", 0, false, true, 100, 50, 0},
+  };
+  for (const Case& c : cases) {
+    ComponentHost host(window_->GetWindowRef(), Rect{20, 30, 70, 130}, "vDrawn");
+    std::unique_ptr<VDialQ7> dialog(c.dialog ? new VDialQ7(nullptr, "Form", true) : nullptr);
+    auto component =
+        host.Make<DrawnComponent>(ComponentHost::InitEvent(c.areaNumber, 0, 0), dialog.get());
+    component->SetNoOwner(c.noOwner);
+    const int before = component->draws;
+    EXPECT_EQ(host.Send(component.get(), kAreaKindUpdate, 9, 1).reply, 112u) << c.what;
+    EXPECT_EQ(component->draws, before) << c.what;
+    EXPECT_EQ(host.Send(component.get(), kAreaKindUpdate, 9, 0).reply, 9u) << c.what;
+    EXPECT_EQ(component->draws, before + 1) << c.what;
+    EXPECT_EQ((std::vector<SInt32>{component->GetLeft(), component->GetTop(),
+                                   component->GetWidth(), component->GetHeight()}),
+              (std::vector<SInt32>{30, 20, c.width, c.height}))
+        << c.what;
+    EXPECT_EQ(component->finished, c.finished) << c.what;
+    EXPECT_FALSE(component->IsPainterInUse()) << c.what;
+    component.reset();
+  }
+}
+
+// Both ways of drawing an update give the same picture: the component's
+// look box over its area with its children inside, in the window.
+TEST_F(PlugInDrawingTest, AnUpdateDrawsTheComponentThroughEitherPainter) {
+  struct Case {
+    const char* golden;
+    bool noOwner;
+  };
+  for (const Case& c : {Case{"plugin-update-own-painter", false},
+                        Case{"plugin-update-temporary-painter", true}}) {
+    ComponentHost host(window_->GetWindowRef(), Rect{20, 30, 70, 130}, "vDrawn");
+    auto component = host.Make<DrawnComponent>(ComponentHost::InitEvent(0, 0, 0), nullptr);
+    component->SetNoOwner(c.noOwner);
+    new BlackFrame(component.get(), VRect(10, 10, 20, 12));
+    {
+      CGrafPtr saved;
+      GDHandle device;
+      GetGWorld(&saved, &device);
+      SetPortWindowPort(window_->GetWindowRef());
+      const Rect all{0, 0, 100, 160};
+      EraseRect(&all);
+      SetGWorld(saved, device);
+    }
+    host.Send(component.get(), kAreaKindUpdate);
+    platform::draw::test::ExpectPortMatchesGolden(GetWindowPort(window_->GetWindowRef()), c.golden,
+                                                  "framework/ui/controls/testdata/golden");
   }
 }
 
