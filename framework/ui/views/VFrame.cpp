@@ -602,6 +602,7 @@ void VFrame::GetScreenOrigin(VPoint& out) const {
 
 void VFrame::SetParentHidden(bool hidden) { fHiddenByParent = hidden; }
 bool VFrame::IsScrollingView() const { return false; }
+bool VFrame::IsControl() const { return false; }
 bool VFrame::IsPopUpChooser() const { return false; }
 bool VFrame::IsWindow() const { return false; }
 bool VFrame::GetDestroying() const { return fDestroying; }

@@ -191,6 +191,9 @@ class VFrame : public VObject {
   virtual void GetMouse(SInt32* h, SInt32* v);
   virtual void SetParentHidden(bool hidden);
   virtual bool IsScrollingView() const;
+  // True for the framework's controls (framework/ui/controls), false for
+  // every other frame.
+  virtual bool IsControl() const;
   virtual bool IsPopUpChooser() const;
   virtual bool IsWindow() const;
   virtual bool GetDestroying() const;
