@@ -20,6 +20,7 @@
 #include "framework/ui/controls/commands/VPlugIn.h"
 #include "platform/Events.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/draw/Regions.h"
 #include "platform/ui/Windows.h"
 
 namespace controls::test {
@@ -109,20 +110,35 @@ class ComponentHost {
   Rect& Area() { return area_; }
 
  private:
-  // The window's port current while the component runs, as a host calls it.
+  // The window's port current while the component runs, as a host calls
+  // it, clipped to the whole port (as a host that draws its window is); the
+  // port's own clip comes back afterwards.
   class PortScope {
    public:
     explicit PortScope(WindowRef window) {
       GetGWorld(&port_, &device_);
-      if (window) SetPortWindowPort(window);
+      if (!window) return;
+      SetPortWindowPort(window);
+      savedClip_ = NewRgn();
+      GetClip(savedClip_);
+      Rect bounds;
+      GetPortBounds(GetWindowPort(window), &bounds);
+      ClipRect(&bounds);
     }
-    ~PortScope() { SetGWorld(port_, device_); }
+    ~PortScope() {
+      if (savedClip_) {
+        SetClip(savedClip_);
+        DisposeRgn(savedClip_);
+      }
+      SetGWorld(port_, device_);
+    }
     PortScope(const PortScope&) = delete;
     PortScope& operator=(const PortScope&) = delete;
 
    private:
     CGrafPtr port_ = nullptr;
     GDHandle device_ = nullptr;
+    RgnHandle savedClip_ = nullptr;
   };
 
   WindowRef window_;
