@@ -155,7 +155,8 @@ struct DialogAreaParams {
 
 // The component view's event entry (a plug-in area frame); null: area
 // frames receive no events.
-// Installed by app/ComponentAreaServices.cpp.
+// Installed by app/ComponentAreaServices.cpp (with HandleDialogAreaEvent,
+// framework/ui/controls/commands/DialogAreaEvents.h).
 struct DialogAreaHooks {
   void (*handleEventRecord)(VObject* frame, DialogAreaParams* params) = nullptr;
 };
