@@ -3,6 +3,7 @@
 #include "framework/core/VUniString.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
+#include "framework/system/VTip.h"
 #include "framework/ui/views/PainterKinds.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VFocusMgr.h"
@@ -12,6 +13,12 @@
 #include "platform/draw/Regions.h"
 
 namespace {
+
+// The user acts: the next tip waits the whole tip delay from the mouse's
+// last movement.
+void HoldTips() {
+  if (Framework().tip) Framework().tip->SetTag(1);
+}
 
 VChainListPtrOf<VObject*>* gFrameworkWindowList = nullptr;
 
@@ -300,6 +307,7 @@ void VWindow::SetVisible(bool visible) {
 bool VWindow::IsInActiveWindow() { return fWindowRef && IsWindowHilited(fWindowRef); }
 
 SInt32 VWindow::HandleKey(const VKeySwitch& key) {
+  HoldTips();
   return fFocusManager ? fFocusManager->HandleKey(key, true) : 1;
 }
 
@@ -402,6 +410,7 @@ void VWindow::IdleTree(bool eventPending) {
 
 bool VWindow::DispatchClick(VClic* clic) {
   if (!clic) return false;
+  if (!clic->released) HoldTips();
   VFrame* focus = fFocusManager ? fFocusManager->GetFocus() : nullptr;
   if (fCheckFocusOnClick && !clic->released && focus) {
     bool inside = false;

@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/VTip.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VFocusMgr.h"
+#include "framework/ui/views/VKeySwitch.h"
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "platform/draw/Regions.h"
@@ -808,6 +811,40 @@ TEST_F(WindowFocusTest, AFocusedFrameThatDiesIsForgottenByTheManager) {
   delete b;
   EXPECT_EQ(Manager()->GetDefaultFocus(), nullptr);
   EXPECT_TRUE(Manager()->GetChain().empty());
+}
+
+TEST_F(FrameworkWindowTest, PressesAndKeysTheWindowTakesHoldTheTips) {
+  auto window = ShownWindow();
+  struct Case {
+    const char* what;
+    std::function<void(VWindow*)> act;
+    SInt32 tag;
+  };
+  const Case cases[] = {
+      {"a press",
+       [](VWindow* w) {
+         VClic clic;
+         clic.released = false;
+         clic.Set(10, 10);
+         w->DispatchClick(&clic);
+       },
+       1},
+      {"a release",
+       [](VWindow* w) {
+         VClic clic;
+         clic.released = true;
+         clic.Set(10, 10);
+         w->DispatchClick(&clic);
+       },
+       0},
+      {"a key", [](VWindow* w) { w->HandleKey(VKeySwitch('a', 'A', false, false, false)); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Framework().tip->SetTag(0);
+    c.act(window.get());
+    EXPECT_EQ(Framework().tip->GetTag(), c.tag);
+  }
 }
 
 }  // namespace

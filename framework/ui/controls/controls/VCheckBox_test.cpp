@@ -108,11 +108,26 @@ TEST_F(CheckBoxTest, AClickStepsTheValueOnlyWhenReleasedInside) {
       {"mixed, three-state: off", 2, true, kInside, 0, true, {Box(-97), Box(0)}},
       {"mixed, two-state: off", 2, false, kInside, 0, true, {Box(-97), Box(0)}},
       {"7 is taken as off", 7, false, kInside, 1, true, {Box(-100), Box(1)}},
-      {"7 released outside: drawn off, left as it was", 7, false, kOutside, 7, false,
+      {"7 released outside: drawn off, left as it was",
+       7,
+       false,
+       kOutside,
+       7,
+       false,
        {Box(-100), Box(0)}},
-      {"out and back in: only changes of the inside state draw", 0, false, kOutAndBack, 1, true,
+      {"out and back in: only changes of the inside state draw",
+       0,
+       false,
+       kOutAndBack,
+       1,
+       true,
        {Box(-100), Box(0), Box(-100), Box(1)}},
-      {"in, out, in and released outside", 1, false, kInOutIn, 1, false,
+      {"in, out, in and released outside",
+       1,
+       false,
+       kInOutIn,
+       1,
+       false,
        {Box(-99), Box(1), Box(-99), Box(1)}},
   };
   auto* other = new ProbeCheckBox(host_, nullptr, nullptr, 0, kBoxCommand);
@@ -141,6 +156,46 @@ TEST_F(CheckBoxTest, AClickStepsTheValueOnlyWhenReleasedInside) {
     EXPECT_EQ(*boxes_, c.drawn);
     EXPECT_EQ(box->GetTipState(), kTipFinished);
     delete box;
+  }
+}
+
+// The other behaviour of the base: a click leaves a checked button checked.
+class RadioButton : public VCheckRadioButton {
+ public:
+  RadioButton(VView* parent, SInt32 command)
+      : VCheckRadioButton(parent, nullptr, nullptr, 0, command) {
+    boxKind = kBoxCheckBox;
+    ResizeTo(60, 16, false);
+  }
+  bool KeepsCheckOnClick() override { return true; }
+};
+
+TEST_F(CheckBoxTest, ARadioBehaviourKeepsACheckedButtonChecked) {
+  struct Case {
+    const char* what;
+    SInt32 value;
+    bool threeState;
+    SInt32 after;
+    bool sent;
+    std::vector<DrawnBox> drawn;
+  };
+  const Case cases[] = {
+      {"on stays on, nothing sent", 1, false, 1, false, {Box(-99), Box(1)}},
+      {"three-state: on still goes mixed", 1, true, 2, true, {Box(-99), Box(2)}},
+      {"off goes on", 0, false, 1, true, {Box(-100), Box(1)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* radio = new RadioButton(host_, kBoxCommand);
+    radio->SetThreeState(c.threeState);
+    command_->SetLongValue(nullptr, c.value, 0);
+    boxes_->clear();
+    host_->sent.clear();
+    EXPECT_TRUE(Press(radio, 5, 5, {At(radio, 5, 5), At(radio, 5, 5, false)}));
+    EXPECT_EQ(command_->GetLongValue(), c.after);
+    EXPECT_EQ(host_->sent, c.sent ? std::vector<SInt32>{kBoxCommand} : std::vector<SInt32>{});
+    EXPECT_EQ(*boxes_, c.drawn);
+    delete radio;
   }
 }
 
@@ -175,15 +230,15 @@ TEST_F(CheckBoxTest, TheStateDrawnFollowsTheValueAndTheEnabledFlag) {
     SInt32 state;
   };
   const Case cases[] = {
-      {true, true, 0, 0},    {true, true, 1, 1},     {true, true, 2, 2},
-      {true, true, 7, 7},    {true, false, 0, -96},  {true, false, 1, -95},
-      {true, false, 2, -94}, {true, false, 7, -96},  {false, true, 1, -96},
+      {true, true, 0, 0},    {true, true, 1, 1},    {true, true, 2, 2},
+      {true, true, 7, 7},    {true, false, 0, -96}, {true, false, 1, -95},
+      {true, false, 2, -94}, {true, false, 7, -96}, {false, true, 1, -96},
   };
   VPainter painter(MakeWorld(80, 40), true);
   painter.SetLookHandler(1);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "bound " << c.bound << ", enabled " << c.enabled
-                                    << ", value " << c.value);
+    SCOPED_TRACE(testing::Message()
+                 << "bound " << c.bound << ", enabled " << c.enabled << ", value " << c.value);
     command_->SetEnabled(c.enabled, 0);
     command_->SetLongValue(nullptr, c.value, 0);
     auto* box = new ProbeCheckBox(host_, nullptr, nullptr, 0, c.bound ? kBoxCommand : 0);
@@ -191,7 +246,8 @@ TEST_F(CheckBoxTest, TheStateDrawnFollowsTheValueAndTheEnabledFlag) {
     box->SetTitle(Str("Bold"));
     boxes_->clear();
     box->Draw(&painter);
-    EXPECT_EQ(*boxes_, (std::vector<DrawnBox>{{kBoxCheckBox, c.state, 0, 0, 60, 16, true, "Bold"}}));
+    EXPECT_EQ(*boxes_,
+              (std::vector<DrawnBox>{{kBoxCheckBox, c.state, 0, 0, 60, 16, true, "Bold"}}));
     delete box;
   }
 }
@@ -210,23 +266,70 @@ TEST_F(CheckBoxTest, TheRecordGivesPlaceSizeTitleCommandAndThreeState) {
     bool threeState;
   };
   const Case cases[] = {
-      {"a 100-pixel title beats a width of 80", Record(40, 5, 6, 80, 18, wide, 0x80), 128, 0,
-       {5, 6, 124, 18}, wide, 40, true},
-      {"a width beyond the title's stays", Record(40, 5, 6, 200, 18, wide, 0), 128, 0,
-       {5, 6, 200, 18}, wide, 40, false},
-      {"an empty title and no size: 120 x 20", Record(40, 7, 8, 0, 0, "", 0), 128, 0,
-       {7, 8, 120, 20}, "", 40, false},
-      {"the constructor's command wins", Record(40, 7, 8, 50, 10, "", 0x7F), 128, kBoxCommand,
-       {7, 8, 50, 10}, "", kBoxCommand, false},
-      {"a title naming a string list item", Record(40, 0, 0, 300, 10, ":300,2", 0), 128, 0,
-       {0, 0, 300, 10}, "Second", 40, false},
-      {"no record of the id: 120 x 20 at (0, 0), unbound", {}, 128, 0, {0, 0, 120, 20}, "", 0,
+      {"a 100-pixel title beats a width of 80",
+       Record(40, 5, 6, 80, 18, wide, 0x80),
+       128,
+       0,
+       {5, 6, 124, 18},
+       wide,
+       40,
+       true},
+      {"a width beyond the title's stays",
+       Record(40, 5, 6, 200, 18, wide, 0),
+       128,
+       0,
+       {5, 6, 200, 18},
+       wide,
+       40,
+       false},
+      {"an empty title and no size: 120 x 20",
+       Record(40, 7, 8, 0, 0, "", 0),
+       128,
+       0,
+       {7, 8, 120, 20},
+       "",
+       40,
+       false},
+      {"the constructor's command wins",
+       Record(40, 7, 8, 50, 10, "", 0x7F),
+       128,
+       kBoxCommand,
+       {7, 8, 50, 10},
+       "",
+       kBoxCommand,
+       false},
+      {"a title naming a string list item",
+       Record(40, 0, 0, 300, 10, ":300,2", 0),
+       128,
+       0,
+       {0, 0, 300, 10},
+       "Second",
+       40,
+       false},
+      {"no record of the id: 120 x 20 at (0, 0), unbound",
+       {},
+       128,
+       0,
+       {0, 0, 120, 20},
+       "",
+       0,
        false},
       {"a record without its flags byte counts as missing",
        WithoutLastByte(Record(40, 5, 6, 80, 18, "Cut", 0x80)),
-       128, 0, {0, 0, 120, 20}, "", 0, false},
-      {"resource id 0: the view's geometry", Record(40, 5, 6, 80, 18, "Cut", 0), 0, kBoxCommand,
-       {0, 0, 300, 200}, "", kBoxCommand, false},
+       128,
+       0,
+       {0, 0, 120, 20},
+       "",
+       0,
+       false},
+      {"resource id 0: the view's geometry",
+       Record(40, 5, 6, 80, 18, "Cut", 0),
+       0,
+       kBoxCommand,
+       {0, 0, 300, 200},
+       "",
+       kBoxCommand,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -127,11 +127,4 @@ void VCheckRadioButton::CopyFrom(VView* newParent, const VFrame& source, SInt32 
   }
 }
 
-void VCheckRadioButton::GetValueObject() {
-  if (!command) return;
-  VValue* old = command->GetValue();
-  if (old && old->GetValueKind() == kValueKindLong) return;
-  auto* converted = new VLong(0);
-  if (old) converted->FromValue(*old);
-  command->SetValue(this, converted, true, kInvalPending);
-}
+void VCheckRadioButton::GetValueObject() { MakeValueLong(); }

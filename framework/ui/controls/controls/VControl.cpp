@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/core/VLong.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/SystemServices.h"
 #include "framework/system/VResourceFile.h"
@@ -113,6 +114,15 @@ bool VControl::IsControl() const { return true; }
 
 void VControl::GetValueObject() {
   if (command && !command->GetValue()) command->SetLongValue(nullptr, 0, kInvalPending);
+}
+
+void VControl::MakeValueLong() {
+  if (!command) return;
+  VValue* old = command->GetValue();
+  if (old && old->GetValueKind() == kValueKindLong) return;
+  auto* converted = new VLong(0);
+  if (old) converted->FromValue(*old);
+  command->SetValue(this, converted, true, kInvalPending);
 }
 
 void VControl::GetValue(VString& out) {

@@ -145,6 +145,10 @@ class VControl : public VView, public VCommandClient {
   void BindTo(VCommand* target, SInt32 mode);
   // Leaves the bound command's clients.
   void Unbind();
+  // Brings the command's value to a long: a value of another kind is
+  // converted, none becomes 0 (the command told, sender this control).
+  // The GetValueObject of the controls whose value is a long.
+  void MakeValueLong();
 
   VCommand* command = nullptr;  // not owned; cleared when the command goes
   UInt32 tipStartTick = 0;
