@@ -20,7 +20,12 @@
 #include "framework/ui/controls/ControlsState.h"
 #include "framework/ui/controls/commands/ComponentHostForTests.h"
 #include "framework/ui/controls/commands/VPlugIn.h"
+#include "framework/system/ScriptedHostForTests.h"
+#include "framework/ui/ScriptedFormToolkitForTests.h"
+#include "framework/ui/controls/commands/DialogAreaEvents.h"
 #include "framework/ui/controls/controls/VCheckBox.h"
+#include "framework/ui/controls/controls/VPushButton.h"
+#include "framework/ui/views/dialogs/VDialQ7.h"
 #include "framework/ui/views/VCommandMgr.h"
 #include "framework/ui/views/VWindow.h"
 #include "platform/Clock.h"
@@ -164,6 +169,10 @@ TEST_F(ComponentEntryPointTest, AComponentRunsItsControlsShortcutsEditMenuAndTip
   for (SInt32 n = kCommandUndo; n <= kCommandSelectAll; ++n)
     component->SetCommand(n, VStr<40>("Edit"));
   component->LoadShortcuts(ShortcutFile(), 128);
+  auto* button = new VPushButton(component.get(), nullptr, nullptr, 0, kRunCommand);
+  button->MoveTo(10, 10, false);
+  button->ResizeTo(60, 20, false);
+  button->SetTitle(VStr<40>("Run"));
   auto* check = new VCheckBox(component.get(), nullptr, nullptr, 0, kFlagCommand);
   check->MoveTo(10, 40, false);
   check->ResizeTo(80, 16, false);
@@ -171,7 +180,19 @@ TEST_F(ComponentEntryPointTest, AComponentRunsItsControlsShortcutsEditMenuAndTip
   auto* editor = new EditingFrame(component.get(), VRect(10, 70, 100, 20), &log);
   EXPECT_EQ(host.Slot(), component.get());
 
+  // A click on the button: its command reaches the component, and the
+  // host hears that the area handled the event.
+  const Point onButton{SInt16(10 + 10 + 5), SInt16(10 + 10 + 5)};
+  const Point buttonGlobal{SInt16(onButton.v + 50), SInt16(onButton.h + 60)};
+  platform::sim::SetMouse(buttonGlobal, true);
+  platform::sim::QueueMousePath({{buttonGlobal, true, 1}, {buttonGlobal, false, 1}});
+  EXPECT_EQ(host.Send(component.get(), kAreaKindMouseDown, 0, 0, onButton).reply, 301u);
+  host.Send(component.get(), kAreaKindMouseUp, 0, 0, onButton);
+  EXPECT_EQ(log, (Log{"do 100"}));
+  EXPECT_EQ(host.FormEvents(), 1);
+
   // A click on the check box: its command reaches the component.
+  log.clear();
   const Point onCheck{SInt16(10 + 40 + 5), SInt16(10 + 10 + 5)};
   const Point global{SInt16(onCheck.v + 50), SInt16(onCheck.h + 60)};
   platform::sim::SetMouse(global, true);
@@ -219,9 +240,109 @@ TEST_F(ComponentEntryPointTest, AComponentRunsItsControlsShortcutsEditMenuAndTip
 
   // The window as the component drew it.
   host.Send(component.get(), kAreaKindUpdate);
+  EXPECT_EQ(button->GetCommand()->GetLongValue(), 0);
   platform::draw::test::ExpectPortMatchesGolden(GetWindowPort(ref), "component-entry-point",
                                                 "app/testdata/golden");
   component.reset();
+}
+
+// ---- A component in a form dialog's plug-in area.
+
+// The dialog of a form with a plug-in area "vArea": its NewAreaFrame makes a
+// component with a push button; the dialog writes down the commands its
+// components send it.
+class AreaDialog : public VDialQ7 {
+ public:
+  AreaDialog() : VDialQ7(nullptr, "Area Form", true) {}
+  VObject* NewAreaFrame(const VString& name, DialogAreaParams* params) override {
+    EventRecord event;
+    AreaSetupRecord setup = DialogAreaSetup(*params, event);
+    auto* component = new VPlugIn(this, name, &setup);
+    component->SetCommand(kRunCommand, VStr<40>("Run"));
+    auto* button = new VPushButton(component, nullptr, nullptr, 0, kRunCommand);
+    button->MoveTo(10, 10, false);
+    button->ResizeTo(60, 20, false);
+    made.push_back(component);
+    return component;
+  }
+  SInt32 HandleCommand(VFrame*, SInt32 command, intptr_t) override {
+    commands.push_back(command);
+    return 1;
+  }
+  // The form's plug-in area as the host runs it while the dialog is open:
+  // it starts, is clicked on the button and ends.
+  bool OnLoad() override {
+    SetPortWindowPort(GetWindow());
+    Rect area{20, 30, 80, 130};
+    const unsigned char name[] = "\x05vArea";
+    void* privateData = nullptr;
+    auto send = [&](UInt16 what, Point where) {
+      HostAreaEvent e{};
+      e.what = what;
+      e.whereV = where.v;
+      e.whereH = where.h;
+      AreaEventProc(&privateData, name, reinterpret_cast<intptr_t>(&area), &e);
+      return e.message;
+    };
+    send(kAreaKindInit, Point{0, 0});
+    slotHeldComponent = !made.empty() && privateData == made.front();
+    Point onButton{SInt16(20 + 10 + 5), SInt16(30 + 10 + 5)};
+    Point global = onButton;
+    LocalToGlobal(&global);
+    platform::sim::SetMouse(global, true);
+    platform::sim::QueueMousePath({{global, true, 1}, {global, false, 1}});
+    replies.push_back(send(kAreaKindMouseDown, onButton));
+    replies.push_back(send(kAreaKindMouseUp, onButton));
+    send(kAreaKindClose, Point{0, 0});
+    areaFramesAfterClose = CountAreaFrames();
+    return true;
+  }
+
+  std::vector<VObject*> made;
+  std::vector<SInt32> commands;
+  std::vector<UInt32> replies;
+  SInt32 areaFramesAfterClose = -1;
+  bool slotHeldComponent = false;
+};
+
+class ComponentDialogEntryPointTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    framework::ResetForTests();
+    framework_ui_controls::ResetForTests();
+    InstallFrameworkHooks();
+    ASSERT_EQ(InitFramework(nullptr, 0), noErr);
+    HostHooks().hostCallback = plugins::HostEntryPoint;
+    InstallHostServices();
+  }
+  void TearDown() override {
+    RemoveHostServices();
+    plugins::ResetHostSelectorsForTests();
+    framework_ui_controls::ResetForTests();
+    framework::ResetForTests();
+    platform::sim::ResetInputState();
+    platform::sim::ResetWindows();
+  }
+};
+
+TEST_F(ComponentDialogEntryPointTest, AClickInADialogsPlugInAreaReachesTheButtonsCommand) {
+  hosttest::ScriptedHost host(hosttest::ScriptedHost::kNotInstalled);
+  hosttest::ScriptedFormToolkit toolkit(host);
+  toolkit.AddForm("Area Form");
+  hosttest::ScriptedFormToolkit::Step step;
+  step.object = "bOK";
+  step.closing = true;
+  toolkit.AddStep(step);
+  for (SInt32 s : host.ScriptedSelectors()) plugins::SetHostSelector(s, host.ServiceFor(s));
+
+  AreaDialog dialog;
+  EXPECT_TRUE(dialog.Run());
+  ASSERT_EQ(dialog.made.size(), 1u);
+  EXPECT_TRUE(dialog.slotHeldComponent);
+  EXPECT_EQ(dialog.commands, (std::vector<SInt32>{kRunCommand}));
+  EXPECT_EQ(dialog.replies, (std::vector<UInt32>{301, 0}));
+  EXPECT_EQ(dialog.areaFramesAfterClose, 0);
+  EXPECT_TRUE(host.Unexpected().empty());
 }
 
 }  // namespace
