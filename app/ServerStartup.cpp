@@ -111,6 +111,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/ui/VSystemFonts.h"
+#include "framework/ui/controls/commands/ControlsStartup.h"
 #include "framework/ui/views/VCursor.h"
 #include "framework/ui/views/looks/FrameworkLooks.h"
 #include "platform/Clock.h"
@@ -399,6 +400,8 @@ void InstallFrameworkHooks() {
   InstallFrameworkUiHooks();
   // ... the views framework's mouse cursor ...
   InstallFrameworkViewsHooks();
+  // ... the controls library's program-wide state ...
+  InstallFrameworkControlsHooks();
   // ... the look handlers of the look table ...
   InstallFrameworkLookHooks();
   // ... and the component views that form dialogs' plug-in areas hold.

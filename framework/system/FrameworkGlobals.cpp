@@ -131,6 +131,7 @@ OSErr InitFramework(HostCallbackProc callback, SInt16 forcedDialect) {
   InitQuickTimeVersion();
   InitLookHandlerTable();
   if (HostHooks().startViews) HostHooks().startViews();
+  if (HostHooks().startControls) HostHooks().startControls();
   return noErr;
 }
 
@@ -146,6 +147,7 @@ void TermFramework() {
     Framework().openDialogList = nullptr;
     delete dialogs;
   }
+  if (HostHooks().endControls) HostHooks().endControls();
   if (HostHooks().endViews) HostHooks().endViews();
   ReleaseLookHandlerTable();
   delete Framework().clipScrap;

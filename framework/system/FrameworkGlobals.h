@@ -84,7 +84,8 @@ VChainListOf<VObject*>* OpenDialogList();
 // plug-in host its structure-resource operations.
 // Installed by app/DisplayFormatServices.cpp, app/HostServices.cpp, app/ServerStartup.cpp,
 // framework/system/FrameworkGlobals.cpp, framework/ui/VSystemFonts.cpp,
-// framework/ui/views/VCursor.cpp, framework/ui/views/looks/FrameworkLooks.cpp.
+// framework/ui/views/VCursor.cpp, framework/ui/views/looks/FrameworkLooks.cpp,
+// framework/ui/controls/commands/ControlsStartup.cpp.
 struct FrameworkHooks {
   HostCallbackProc hostCallback = nullptr;
   // Null leaves the text as it is (see LanguageBridge.h).
@@ -104,6 +105,10 @@ struct FrameworkHooks {
   // see framework/ui/views/VCursor.h); null: there are none.
   void (*startViews)() = nullptr;
   void (*endViews)() = nullptr;
+  // Start and end the controls library's program-wide state (see
+  // framework/ui/controls/commands/ControlsStartup.h); null: nothing to do.
+  void (*startControls)() = nullptr;
+  void (*endControls)() = nullptr;
   // The database cache pool's calls (see HandleUtilities.h); null: handles
   // are measured by the Memory Manager and copies are plain handles.
   Size (*getCacheHandleSize)(Handle h) = nullptr;

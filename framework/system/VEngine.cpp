@@ -367,7 +367,7 @@ void VEngine::UpdateEditMenu(SInt32 bits, ConstStringPtr undoName, ConstStringPt
   block.longs[0] = bits;
   static constexpr unsigned char kNoName[1] = {0};
   CopyPString(block.text, undoName ? undoName : kNoName);
-  CopyPString(block.text2, redoName ? redoName : kNoName, 81);
+  CopyPString(block.text2, redoName ? redoName : kNoName, 80);
   CallHost(kHostSelEnableMenuItems, &block);
 }
 

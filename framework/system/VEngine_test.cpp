@@ -226,6 +226,61 @@ TEST_F(VEngineTest, PathsUsersAndExternalCalls) {
   EXPECT_EQ(Framework().engine->GetDefaultLook(), -1);
 }
 
+// What a component view asks of its host: move the form's focus to its
+// area, set the Edit menu, the host's state, pop-up tracking and the
+// version word that says which drag events come.
+TEST_F(VEngineTest, ComponentServicesFillTheirBlocks) {
+  struct Focus {
+    std::string text;
+    SInt32 interprocess, value;
+  };
+  std::vector<Focus> focus;
+  host().handlers[kHostSelGotoVariableObject] = [&](HostParamBlock* b) {
+    focus.push_back({S(b->text), b->longs[0], b->longs[1]});
+  };
+  Framework().engine->NotifyAreaFocus(P("vArea"), 2);
+  Framework().engine->NotifyAreaFocus(P("<>vShared"), 1);
+  ASSERT_EQ(focus.size(), 2u);
+  EXPECT_EQ(focus[0].text, "vArea");
+  EXPECT_EQ(focus[0].interprocess, 0);
+  EXPECT_EQ(focus[0].value, 2);
+  EXPECT_EQ(focus[1].text, "vShared") << "the interprocess prefix is recognised";
+  EXPECT_EQ(focus[1].interprocess, 1);
+  EXPECT_EQ(focus[1].value, 1);
+
+  SInt32 bits = -1;
+  std::string undo, redo;
+  host().handlers[kHostSelEnableMenuItems] = [&](HostParamBlock* b) {
+    bits = b->longs[0];
+    undo = S(b->text);
+    redo = S(b->text2);
+  };
+  const std::string longName(120, 'r');
+  Framework().engine->UpdateEditMenu(0x15, P("Undo Typing"), P(longName.c_str()));
+  EXPECT_EQ(bits, 0x15);
+  EXPECT_EQ(undo, "Undo Typing");
+  EXPECT_EQ(redo, longName.substr(0, 80)) << "the redo name is cut at 80 characters";
+  Framework().engine->UpdateEditMenu(0, nullptr, nullptr);
+  EXPECT_EQ(bits, 0);
+  EXPECT_EQ(undo, "");
+
+  for (SInt32 answer : {2, 1, 0}) {
+    host().handlers[kHostSelDesignMode] = [answer](HostParamBlock* b) { b->longs[0] = answer; };
+    EXPECT_EQ(Framework().engine->GetHostState(), answer == 2) << answer;
+  }
+
+  host().calls.clear();
+  Framework().engine->BeginPopUp();
+  Framework().engine->EndPopUp();
+  EXPECT_EQ(host().calls, (std::vector<SInt32>{-143, -144}));
+
+  host().handlers[kHostSelEnvironment] = [](HostParamBlock* b) {
+    b->longs[1] = SInt32(0xF0010805);
+  };
+  Framework().engine->ReloadEnvironment();
+  EXPECT_EQ(Framework().engine->GetHostVersionWord(), 0xF0010805u);
+}
+
 TEST_F(VEngineTest, SuspendAndResumeCarryTheirTags) {
   std::vector<UInt32> tags;
   auto record = [&](HostParamBlock* b) { tags.push_back(UInt32(b->longs[0])); };

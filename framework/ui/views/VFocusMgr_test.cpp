@@ -29,6 +29,10 @@ class FocusFrame : public VFrame {
   bool CanBecomeTarget() override { return takes; }
   bool CanResignTarget() override { return resigns; }
   SInt32 HandleKey(const VKeySwitch&) override { return keyAnswer; }
+  void KeyUp() override { log_->push_back(name_ + ":keyup"); }
+  void MarkModified(SInt32 value) override {
+    log_->push_back(name_ + ":input " + std::to_string(value));
+  }
   void TargetChanged(VFrame* oldTarget, VFrame* newTarget) override {
     log_->push_back(name_ + ":" + NameOf(oldTarget) + ">" + NameOf(newTarget));
     if (onNotify) onNotify();
@@ -133,6 +137,29 @@ TEST_F(FocusMgrTest, KeysGoToTheFocusedFrameFirst) {
   F(0).keyAnswer = kFocusKeyHandled;
   EXPECT_EQ(manager_.HandleKey(kTab, true), kFocusKeyHandled);
   EXPECT_EQ(Focus(), "A") << "a Tab the frame takes moves nothing";
+}
+
+// Key-ups and committed input go to the frame focused when they arrive,
+// never to one that had the focus before; without a focus nobody hears them.
+TEST_F(FocusMgrTest, KeyUpsAndInputReachTheFrameFocusedNow) {
+  MakeChain();
+  manager_.KeyUp();
+  manager_.SignalInput(1);
+  EXPECT_TRUE(log_.empty()) << "no focus: nothing is told";
+
+  Give(0);
+  Give(1);
+  log_.clear();
+  manager_.KeyUp();
+  manager_.SignalInput(7);
+  EXPECT_EQ(log_, (Log{"B:keyup", "B:input 7"}));
+
+  ASSERT_TRUE(F(1).resigns);
+  manager_.Deactivate();
+  log_.clear();
+  manager_.KeyUp();
+  manager_.SignalInput(1);
+  EXPECT_TRUE(log_.empty()) << "after the focus left nobody is told";
 }
 
 TEST_F(FocusMgrTest, ListenersHearEachMoveOnceAndMayLeaveWhileTold) {

@@ -223,8 +223,8 @@ void VDockView::PlaceMainView() {
     return;
   }
   auto invalidateAround = [this](const VFrame& view) {
-    InvalidateRect(view.GetLeft() - 2, view.GetTop() - 2, view.GetWidth() + 4,
-                   view.GetHeight() + 4, kInvalPending);
+    InvalidateRect(view.GetLeft() - 2, view.GetTop() - 2, view.GetWidth() + 4, view.GetHeight() + 4,
+                   kInvalPending);
   };
   invalidateAround(*mainView);
   mainView->MoveTo(leftBand, topBand, true);

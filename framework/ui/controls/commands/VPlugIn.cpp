@@ -104,7 +104,8 @@ VPlugIn::~VPlugIn() {
   mainView = nullptr;
   if (focusManager) {
     intptr_t users = 0;
-    focusManager->HandleMessage(this, kFrameMsgQueryFocusMgrUsers, reinterpret_cast<intptr_t>(&users));
+    focusManager->HandleMessage(this, kFrameMsgQueryFocusMgrUsers,
+                                reinterpret_cast<intptr_t>(&users));
     if (users <= 1)
       delete focusManager;
     else
@@ -123,7 +124,20 @@ VPlugIn::~VPlugIn() {
     home->HandleMessage(this, kFrameMsgLeaving, 0);
     AttachToParent(nullptr);
     if (WindowRef ref = home->GetWindowRef()) VWindow::InvalidateWindowArea(ref, nullptr, true);
-    if (ownsWindow && home->CountChildren() == 0) delete home;
+    if (ownsWindow) {
+      if (home->CountChildren() == 0) {
+        delete home;
+      } else {
+        // Another component still lives in the window this one made: it
+        // takes the window over, so the last to go deletes it.
+        for (VFrame* child = home->GetFirstChild(); child; child = home->GetNextChild(child)) {
+          if (auto* other = dynamic_cast<VPlugIn*>(child)) {
+            other->ownsWindow = true;
+            break;
+          }
+        }
+      }
+    }
   }
 }
 
@@ -350,8 +364,7 @@ bool VPlugIn::HandleUnboundShortcut(SInt32) { return false; }
 
 void VPlugIn::UpdateEditCommands(SInt32 mode) {
   VFrame* frame = nullptr;
-  if (focusManager)
-    frame = fTarget ? focusManager->GetFocus() : focusManager->GetDefaultFocus();
+  if (focusManager) frame = fTarget ? focusManager->GetFocus() : focusManager->GetDefaultFocus();
   SInt32 bits = 0;
   if (frame) {
     bits = SInt32(frame->GetEditCommandBits() & kEditBitsAll);
