@@ -60,6 +60,10 @@ class ProbeComponent : public VPlugIn {
     return queryAnswer;
   }
   void OnBeforeDrop(void*) override { hooks.push_back("before drop"); }
+  void DrawDragFeedback(VDragger*, const VPoint& point, SInt32 phase, VPainter*, void*) override {
+    hooks.push_back("feedback at " + std::to_string(point.GetX()) + "," +
+                    std::to_string(point.GetY()) + " mode " + std::to_string(phase));
+  }
   VDragDropProperties* GetDragDropProperties() override { return properties; }
   bool CanAcceptDrag(VDragger*, void*) override {
     hooks.push_back("can accept?");
@@ -281,6 +285,36 @@ TEST_F(PlugInEventsTest, DragKindsAskForAVersionPropertiesAndALiveRecord) {
   EXPECT_TRUE(component_.hooks.empty());
 }
 
+// The feedback record gives the point and the mode; the area's feedback
+// rectangle goes back into it unless the mode only draws.
+TEST_F(PlugInEventsTest, DragFeedbackWritesTheRectangleBackUnlessTheModeOnlyDraws) {
+  SetHostVersion(0xF0010805);
+  component_.properties = new VDragDropProperties;
+  for (SInt16 mode : {0, 1, 2}) {
+    component_.hooks.clear();
+    UInt8 record[22];
+    std::memset(record, 0x77, sizeof record);
+    platform::WriteBE16(record + 16, 40);  // v
+    platform::WriteBE16(record + 18, 30);  // h
+    platform::WriteBE16(record + 20, UInt16(mode));
+    const ComponentHost::Answer a =
+        host_.SendWithRecord(&component_, kAreaKindDragFeedback, record, sizeof record);
+    EXPECT_EQ(a.word, 0x4F4B) << mode;
+    EXPECT_EQ(component_.hooks,
+              (std::vector<std::string>{"feedback at 30,40 mode " + std::to_string(mode)}));
+    const bool written = platform::ReadBE16(record + 8) != 0x7777;
+    EXPECT_EQ(written, mode != 1) << mode;
+  }
+  // A record too short for the mode word is not read.
+  UInt8 shortRecord[20] = {};
+  component_.hooks.clear();
+  EXPECT_EQ(host_.SendWithRecord(&component_, kAreaKindDragFeedback, shortRecord,
+                                 sizeof shortRecord)
+                .reply,
+            112u);
+  EXPECT_TRUE(component_.hooks.empty());
+}
+
 TEST_F(PlugInEventsTest, AcceptedDragOverAnswersOk) {
   SetHostVersion(0xF0010805);
   component_.properties = new VDragDropProperties;
@@ -499,6 +533,29 @@ TEST_F(WindowedPlugInTest, TheHoverFrameLeavesWhenTheMouseLeavesTheComponentEdge
     EXPECT_EQ(component_->GetHoverFrame() == nullptr, c.leaves) << c.h << "," << c.v;
   }
   EXPECT_EQ(component_->GetLastMouseH(), -1);
+}
+
+// Idle events give the focus to the chain only while the component holds
+// the target in the active window.
+TEST_F(WindowedPlugInTest, IdleEnsuresAFocusOnlyInTheActiveWindowWithTheTarget) {
+  struct Case {
+    bool active, target;
+    bool focused;
+  };
+  const Case cases[] = {
+      {true, true, true}, {false, true, false}, {true, false, false}, {false, false, false}};
+  a_->SetActive(true);
+  for (const Case& c : cases) {
+    component_->GetFocusManager()->Deactivate();
+    HiliteWindow(window_->GetWindowRef(), c.active);
+    component_->ResignTarget(nullptr);
+    if (c.target) component_->BecomeTarget();
+    component_->GetFocusManager()->Deactivate();
+    ASSERT_EQ(component_->GetFocusManager()->GetFocus(), nullptr);
+    Send(kAreaKindIdle);
+    EXPECT_EQ(component_->GetFocusManager()->GetFocus() == a_, c.focused)
+        << c.active << " " << c.target;
+  }
 }
 
 TEST_F(WindowedPlugInTest, PendingUpdatesReachTheWindowOnceTheDeadlinePasses) {
