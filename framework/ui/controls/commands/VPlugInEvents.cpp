@@ -242,14 +242,16 @@ void VPlugIn::HandleKeyEvent(AreaSetupRecord* setup) {
   IdleTree(true);
   HideTips();
   SInt32 result = focusManager->HandleKey(lastKey, tabMoves);
-  if (result == kFocusKeyNotHandled && focusManager->GetFocus() != this) result = HandleKey(lastKey);
+  if (result == kFocusKeyNotHandled && focusManager->GetFocus() != this)
+    result = HandleKey(lastKey);
   if (result == kFocusKeyNotHandled) {
     if (VShortcut* shortcut = FindShortcutForKey(lastKey)) {
       result = kFocusKeyHandled;
       const SInt32 number = shortcut->commandNumber;
       VCommand* command = FindCommand(number);
       if (command && command->IsEnabled()) {
-        if (shortcut->toggles) command->SetLongValue(nullptr, command->GetLongValue() == 0 ? 1 : 0, 1);
+        if (shortcut->toggles)
+          command->SetLongValue(nullptr, command->GetLongValue() == 0 ? 1 : 0, 1);
         HandleMessage(this, number, 0);
       } else if (Framework().engine && Framework().engine->GetHostState() &&
                  HandleUnboundShortcut(number)) {
@@ -532,7 +534,8 @@ void VPlugIn::HandleDragOverEvent(AreaSetupRecord* setup) {
   SInt32 h = 0, v = 0;
   GetScreenOrigin(&h, &v);
   const VPoint point(event.where.h - h, event.where.v - v);
-  event.modifiers = CanAcceptDrag(&drag, const_cast<VPoint*>(&point)) ? kAreaDragAccepted : kAreaDragRefused;
+  event.modifiers =
+      CanAcceptDrag(&drag, const_cast<VPoint*>(&point)) ? kAreaDragAccepted : kAreaDragRefused;
 }
 
 void VPlugIn::HandleDropEvent(AreaSetupRecord* setup) {

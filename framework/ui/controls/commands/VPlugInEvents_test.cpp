@@ -15,21 +15,21 @@
 #include "framework/system/VTip.h"
 #include "framework/ui/controls/commands/ComponentHostForTests.h"
 #include "framework/ui/controls/commands/VPlugIn.h"
-#include "framework/ui/views/VDragDropProperties.h"
-#include "framework/ui/views/ViewsTestFixture.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VCommand.h"
 #include "framework/ui/views/VCommandMgr.h"
+#include "framework/ui/views/VDragDropProperties.h"
 #include "framework/ui/views/VFocusMgr.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "framework/ui/views/VWindow.h"
-#include "platform/Clock.h"
+#include "framework/ui/views/ViewsTestFixture.h"
 #include "framework/ui/views/dialogs/VDialQ7.h"
 #include "framework/ui/views/looks/FrameworkLooks.h"
+#include "platform/Clock.h"
 #include "platform/Endian.h"
-#include "platform/draw/GoldenImages.h"
 #include "platform/Events.h"
 #include "platform/Script.h"
+#include "platform/draw/GoldenImages.h"
 #include "platform/draw/Regions.h"
 #include "platform/ui/Windows.h"
 
@@ -168,7 +168,8 @@ TEST_F(PlugInEventsTest, FocusTakenHandsBackOrRefuses) {
     UInt32 reply;
     const char* hook;
   };
-  const Case cases[] = {{true, 1, 1, "handed back"}, {true, 2, 2, nullptr}, {false, 1, 103, nullptr}};
+  const Case cases[] = {
+      {true, 1, 1, "handed back"}, {true, 2, 2, nullptr}, {false, 1, 103, nullptr}};
   for (const Case& c : cases) {
     component_.hooks.clear();
     component_.resigns = c.resigns;
@@ -213,9 +214,9 @@ TEST_F(PlugInEventsTest, EventsAfterACloseAnswerNotHandledWithoutTouchingTheTree
   host_.Send(&component_, kAreaKindClose, 130);
   ASSERT_TRUE(component_.IsClosed());
   component_.hooks.clear();
-  for (UInt16 kind : {kAreaKindIdle, kAreaKindMouseDown, kAreaKindKeyDown, kAreaKindUpdate,
-                      kAreaKindFocusQuery, kAreaKindHostQuery, kAreaKindPageShown,
-                      kAreaKindFocusGiven, kAreaKindIgnored}) {
+  for (UInt16 kind :
+       {kAreaKindIdle, kAreaKindMouseDown, kAreaKindKeyDown, kAreaKindUpdate, kAreaKindFocusQuery,
+        kAreaKindHostQuery, kAreaKindPageShown, kAreaKindFocusGiven, kAreaKindIgnored}) {
     const ComponentHost::Answer a = host_.Send(&component_, kind, 0x44);
     EXPECT_EQ(a.reply, 112u) << kind;
     EXPECT_EQ(a.word, 0) << kind;
@@ -308,10 +309,10 @@ TEST_F(PlugInEventsTest, DragFeedbackWritesTheRectangleBackUnlessTheModeOnlyDraw
   // A record too short for the mode word is not read.
   UInt8 shortRecord[20] = {};
   component_.hooks.clear();
-  EXPECT_EQ(host_.SendWithRecord(&component_, kAreaKindDragFeedback, shortRecord,
-                                 sizeof shortRecord)
-                .reply,
-            112u);
+  EXPECT_EQ(
+      host_.SendWithRecord(&component_, kAreaKindDragFeedback, shortRecord, sizeof shortRecord)
+          .reply,
+      112u);
   EXPECT_TRUE(component_.hooks.empty());
 }
 
@@ -395,8 +396,7 @@ class WindowComponent : public VPlugIn {
   bool HandlesEditCommands() override { return handlesEdit; }
   bool CanBecomeTarget() override { return true; }
   SInt32 HandleMessage(VFrame* sender, SInt32 message, intptr_t param) override {
-    if (message >= kCommandUndo && message <= kCommandSelectAll && sender == this &&
-        handlesEdit) {
+    if (message >= kCommandUndo && message <= kCommandSelectAll && sender == this && handlesEdit) {
       log_->push_back("component command " + std::to_string(message));
       return 1;
     }
@@ -421,8 +421,8 @@ class WindowedPlugInTest : public PlugInEventsTest {
     platform::SetClock(&clock_);
     clock_.AdvanceTicks(1000);
     window_ = MakeShownWindow(50, 40, 300, 200);
-    host_ = std::make_unique<ComponentHost>(window_->GetWindowRef(), Rect{10, 20, 110, 220},
-                                            "vArea");
+    host_ =
+        std::make_unique<ComponentHost>(window_->GetWindowRef(), Rect{10, 20, 110, 220}, "vArea");
     component_ = host_->Make<WindowComponent>(ComponentHost::InitEvent(0, 0, 0), "Windowed", &log_);
     a_ = new TraceFrame(component_.get(), "A", VRect(5, 5, 50, 30), &log_);
     b_ = new TraceFrame(component_.get(), "B", VRect(100, 5, 50, 30), &log_);
@@ -839,8 +839,8 @@ TEST_F(PlugInDrawingTest, UpdatesTakeTheAreaWithTheExtraPixelOfAComponentOnItsOw
     EXPECT_EQ(component->draws, before) << c.what;
     EXPECT_EQ(host.Send(component.get(), kAreaKindUpdate, 9, 0).reply, 9u) << c.what;
     EXPECT_EQ(component->draws, before + 1) << c.what;
-    EXPECT_EQ((std::vector<SInt32>{component->GetLeft(), component->GetTop(),
-                                   component->GetWidth(), component->GetHeight()}),
+    EXPECT_EQ((std::vector<SInt32>{component->GetLeft(), component->GetTop(), component->GetWidth(),
+                                   component->GetHeight()}),
               (std::vector<SInt32>{30, 20, c.width, c.height}))
         << c.what;
     EXPECT_EQ(component->finished, c.finished) << c.what;
@@ -856,8 +856,8 @@ TEST_F(PlugInDrawingTest, AnUpdateDrawsTheComponentThroughEitherPainter) {
     const char* golden;
     bool noOwner;
   };
-  for (const Case& c : {Case{"plugin-update-own-painter", false},
-                        Case{"plugin-update-temporary-painter", true}}) {
+  for (const Case& c :
+       {Case{"plugin-update-own-painter", false}, Case{"plugin-update-temporary-painter", true}}) {
     ComponentHost host(window_->GetWindowRef(), Rect{20, 30, 70, 130}, "vDrawn");
     auto component = host.Make<DrawnComponent>(ComponentHost::InitEvent(0, 0, 0), nullptr);
     component->SetNoOwner(c.noOwner);
