@@ -8,7 +8,6 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/SystemServices.h"
 #include "framework/system/VEngine.h"
-#include "framework/system/VTip.h"
 #include "framework/ui/controls/commands/VPlugIn.h"
 #include "framework/ui/views/PainterKinds.h"
 #include "framework/ui/views/VClic.h"
