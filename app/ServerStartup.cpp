@@ -20,6 +20,7 @@
 #include "app/CodeModuleServices.h"
 #include "app/ColumnRequestServices.h"
 #include "app/CommandServices.h"
+#include "app/ComponentAreaServices.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/DatabaseFiles.h"
 #include "app/DatabaseMethodServices.h"
@@ -401,8 +402,10 @@ void InstallFrameworkHooks() {
   InstallFrameworkViewsHooks();
   // ... the controls library's program-wide state ...
   InstallFrameworkControlsHooks();
-  // ... and the look handlers of the look table.
+  // ... the look handlers of the look table ...
   InstallFrameworkLookHooks();
+  // ... and the component views that form dialogs' plug-in areas hold.
+  InstallComponentAreaServices();
 }
 
 int RunServer(const shell::CommandLine& commandLine) {
