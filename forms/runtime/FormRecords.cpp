@@ -1,0 +1,248 @@
+#include "forms/runtime/FormRecords.h"
+
+#include "framework/system/HandleUtilities.h"
+#include "framework/system/SortOrder.h"
+
+namespace forms {
+
+namespace {
+
+// A cleared record of `size` bytes of that kind; null with the memory error
+// in LastFileError.
+Handle NewRecord(Size size, UInt8 kind) {
+  Handle record = NewHandleClear(size);
+  LastFileError() = MemError();
+  if (record == nullptr) return nullptr;
+  FormObjectRecord::kind::Set(record, kind);
+  return record;
+}
+
+// A rectangle record turned into one of the other plain shapes.
+Handle NewShapeOfKind(UInt8 kind) {
+  Handle record = NewRectObjectRecord();
+  if (record == nullptr) return nullptr;
+  FormObjectRecord::kind::Set(record, kind);
+  ShapeObjectRecord::foreColor::Set(record, 0);
+  ShapeObjectRecord::backColor::Set(record, 0);
+  return record;
+}
+
+}  // namespace
+
+namespace FormObjectRecord {
+
+Rect GetRect(Handle record) {
+  UInt8 b[8];
+  rect::Get(record, b);
+  return Rect{SInt16(platform::ReadBE16(b)), SInt16(platform::ReadBE16(b + 2)),
+              SInt16(platform::ReadBE16(b + 4)), SInt16(platform::ReadBE16(b + 6))};
+}
+
+void SetRect(Handle record, const Rect& r) {
+  UInt8 b[8];
+  platform::WriteBE16(b, UInt16(r.top));
+  platform::WriteBE16(b + 2, UInt16(r.left));
+  platform::WriteBE16(b + 4, UInt16(r.bottom));
+  platform::WriteBE16(b + 6, UInt16(r.right));
+  rect::Set(record, b);
+}
+
+}  // namespace FormObjectRecord
+
+namespace FormRecord {
+
+namespace {
+Size FirstOffset(SInt32 page) { return kPageTableOffset + Size(page) * kFormPageEntryBytes; }
+}  // namespace
+
+SInt32 PageEntries(Handle form) {
+  if (!detail::Inside(form, kPageTableOffset, 0)) return 0;
+  return SInt32((GetHandleSize(form) - kPageTableOffset) / kFormPageEntryBytes);
+}
+
+Handle PageFirst(Handle form, SInt32 page) {
+  if (page < 0 || page >= PageEntries(form)) return nullptr;
+  return static_cast<Handle>(
+      FormSlotObject(SInt32(platform::ReadBE32(detail::At(form, FirstOffset(page))))));
+}
+
+Handle PageLast(Handle form, SInt32 page) {
+  if (page < 0 || page >= PageEntries(form)) return nullptr;
+  return static_cast<Handle>(
+      FormSlotObject(SInt32(platform::ReadBE32(detail::At(form, FirstOffset(page) + 4)))));
+}
+
+void SetPageFirst(Handle form, SInt32 page, Handle record) {
+  if (page < 0 || page >= PageEntries(form)) return;
+  platform::WriteBE32(detail::At(form, FirstOffset(page)), UInt32(FormSlotId(record)));
+}
+
+void SetPageLast(Handle form, SInt32 page, Handle record) {
+  if (page < 0 || page >= PageEntries(form)) return;
+  platform::WriteBE32(detail::At(form, FirstOffset(page) + 4), UInt32(FormSlotId(record)));
+}
+
+}  // namespace FormRecord
+
+void ResetObjectRecordHeader(Handle record) {
+  using namespace FormObjectRecord;
+  next::Set(record, nullptr);
+  runtimeObject::Set(record, nullptr);
+  rowCondition::Set(record, 0);
+  inheritedTable::Set(record, 0);
+  inheritedFormId::Set(record, 0);
+  flags::Set(record, UInt8(flags::Get(record) & 0x3F));
+  const Str255 empty = {0};
+  name::Set(record, empty);
+}
+
+// The handles are cleared, so only the defaults that are not zero are set.
+Handle NewFieldObjectRecord() {
+  Handle record = NewRecord(kFieldRecordBytes, kFieldObject);
+  if (record != nullptr) FieldObjectRecord::dialect::Set(record, -2);
+  return record;
+}
+
+Handle NewRectObjectRecord() { return NewRecord(kShapeRecordBytes, kRectObject); }
+Handle NewRoundRectObjectRecord() { return NewShapeOfKind(kRoundRectObject); }
+Handle NewOvalObjectRecord() { return NewShapeOfKind(kOvalObject); }
+Handle NewLineObjectRecord() { return NewShapeOfKind(kLineObject); }
+
+Handle NewTextObjectRecord() {
+  Handle record = NewRecord(kTextRecordBytes, kTextObject);
+  if (record != nullptr) TextObjectRecord::opaque::Set(record, 1);
+  return record;
+}
+
+Handle NewPictureObjectRecord() { return NewRecord(kPictureRecordBytes, kPictureObject); }
+Handle NewSubformObjectRecord() { return NewRecord(kSubformRecordBytes, kSubformObject); }
+
+Handle NewVariableObjectRecord() {
+  Handle record = NewRecord(kVariableRecordBytes, kVariableObject);
+  if (record == nullptr) return nullptr;
+  VariableObjectRecord::pictureStepTime::Set(record, -1);
+  VariableObjectRecord::dialect::Set(record, -2);
+  return record;
+}
+
+Handle NewFormRecord() {
+  Handle form = NewRecord(kFormRecordBytes, kFormObject);
+  if (form == nullptr) return nullptr;
+  using namespace FormRecord;
+  eventMask1::Set(form, 0x1EBD3FFF);
+  sizeFollowsWindow::Set(form, 1);
+  widthProperty::Set(form, -1);
+  heightProperty::Set(form, -1);
+  maxWidth::Set(form, 32767);
+  maxHeight::Set(form, 32767);
+  return form;
+}
+
+Handle NewGroupObjectRecord() { return NewRecord(kGroupRecordBytes, kGroupObject); }
+Handle NewMatrixObjectRecord() { return NewRecord(kMatrixRecordBytes, kMatrixObject); }
+
+namespace {
+
+// Takes a handle out of the registry and frees it.
+void DisposeRegistered(Handle h) {
+  if (h == nullptr) return;
+  ForgetFormSlotObject(h);
+  DisposeHandle(h);
+}
+
+}  // namespace
+
+void DisposeObjectRecord(Handle record) {
+  if (record == nullptr) return;
+  switch (FormObjectRecord::kind::Get(record)) {
+    case kFieldObject: DisposeRegistered(FieldObjectRecord::extraRecord::GetHandle(record)); break;
+    case kVariableObject:
+      DisposeRegistered(VariableObjectRecord::extraRecord::GetHandle(record));
+      DisposeRegistered(VariableObjectRecord::designData::GetHandle(record));
+      break;
+    case kTextObject:
+    case kGroupBoxObject: DisposeRegistered(TextObjectRecord::text::GetHandle(record)); break;
+    case kPictureObject: DisposeRegistered(PictureObjectRecord::picture::GetHandle(record)); break;
+    case kGroupObject: DisposeObjectList(GroupObjectRecord::groupMembers::GetHandle(record)); break;
+    case kFormObject: {
+      // Page 0's tail may still be linked into a page: cut it first so the
+      // page's records are disposed once, with their own list.
+      const SInt32 entries = FormRecord::PageEntries(record);
+      if (Handle last0 = FormRecord::PageLast(record, 0)) FormObjectRecord::next::Set(last0, nullptr);
+      for (SInt32 page = 0; page < entries; ++page) {
+        // A compact form's next word points at page 1's first record too.
+        DisposeObjectList(FormRecord::PageFirst(record, page));
+      }
+      break;
+    }
+    default: break;
+  }
+  DisposeRegistered(record);
+}
+
+void DisposeObjectList(Handle first) {
+  Handle record = first;
+  while (record != nullptr) {
+    Handle next = FormObjectRecord::next::GetHandle(record);
+    // A form record's own next word repeats page 1's head, which its pages
+    // dispose of.
+    if (FormObjectRecord::kind::Get(record) == kFormObject) next = nullptr;
+    DisposeObjectRecord(record);
+    record = next;
+  }
+}
+
+Handle GetFormPageObjects(Handle form, SInt16 page) {
+  if (form == nullptr || page < 0 || page > FormRecord::pageCount::Get(form) ||
+      page >= FormRecord::PageEntries(form))
+    return nullptr;
+  Handle first0 = FormRecord::PageFirst(form, 0);
+  Handle last0 = FormRecord::PageLast(form, 0);
+  if (page == 0) {
+    if (last0 != nullptr) FormObjectRecord::next::Set(last0, nullptr);
+    return first0;
+  }
+  Handle firstN = FormRecord::PageFirst(form, page);
+  if (first0 == nullptr) return firstN;
+  FormObjectRecord::next::Set(last0, firstN);
+  return first0;
+}
+
+SInt16 GetObjectsRight(Handle first) {
+  SInt16 right = 0;
+  for (Handle r = first; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
+    const Rect box = FormObjectRecord::GetRect(r);
+    if (box.right > right) right = box.right;
+  }
+  return right;
+}
+
+SInt16 GetObjectsBottom(Handle first) {
+  SInt16 bottom = 0;
+  for (Handle r = first; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
+    const Rect box = FormObjectRecord::GetRect(r);
+    if (box.bottom > bottom) bottom = box.bottom;
+  }
+  return bottom;
+}
+
+Handle FindObjectByName(Handle first, ConstStr255Param name) {
+  for (Handle r = first; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
+    Str255 own;
+    FormObjectRecord::name::Get(r, own);
+    if (CompareVariableNames(own, name) == kCompareEqual) return r;
+  }
+  return nullptr;
+}
+
+Handle FindVariableObjectByName(Handle first, ConstStr255Param name) {
+  for (Handle r = first; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
+    if (FormObjectRecord::kind::Get(r) != kVariableObject) continue;
+    Str255 own;
+    VariableObjectRecord::variableName::Get(r, own);
+    if (CompareVariableNames(own, name) == kCompareEqual) return r;
+  }
+  return nullptr;
+}
+
+}  // namespace forms
