@@ -168,7 +168,8 @@ void DisposeObjectRecord(Handle record) {
       // Page 0's tail may still be linked into a page: cut it first so the
       // page's records are disposed once, with their own list.
       const SInt32 entries = FormRecord::PageEntries(record);
-      if (Handle last0 = FormRecord::PageLast(record, 0)) FormObjectRecord::next::Set(last0, nullptr);
+      if (Handle last0 = FormRecord::PageLast(record, 0))
+        FormObjectRecord::next::Set(last0, nullptr);
       for (SInt32 page = 0; page < entries; ++page) {
         // A compact form's next word points at page 1's first record too.
         DisposeObjectList(FormRecord::PageFirst(record, page));

@@ -95,10 +95,12 @@ struct RecordBytes {
   // Copies the bytes to `out` (zeros past the record's end).
   static void Get(Handle record, UInt8* out) {
     std::memset(out, 0, kWidth);
-    if (detail::Inside(record, kOffset, kWidth)) std::memcpy(out, detail::At(record, kOffset), kWidth);
+    if (detail::Inside(record, kOffset, kWidth))
+      std::memcpy(out, detail::At(record, kOffset), kWidth);
   }
   static void Set(Handle record, const UInt8* bytes) {
-    if (detail::Inside(record, kOffset, kWidth)) std::memcpy(detail::At(record, kOffset), bytes, kWidth);
+    if (detail::Inside(record, kOffset, kWidth))
+      std::memcpy(detail::At(record, kOffset), bytes, kWidth);
   }
 };
 

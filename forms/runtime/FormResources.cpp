@@ -38,7 +38,7 @@ struct CompactReader {
   SInt64 length = 0;
   SInt64 at = 0;
   OSErr error = noErr;
-  SInt32 depth = 0;            // groups open around the list being read
+  SInt32 depth = 0;              // groups open around the list being read
   Handle scrollChain = nullptr;  // head of the current chain of scrollable areas
   bool applicationForms = false;
   bool keepReferences = false;
@@ -472,8 +472,18 @@ Handle NewRecordForOpcode(UInt8 opcode) {
 
 bool IsObjectOpcode(UInt8 opcode) {
   switch (opcode) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 9: case 10: case 11:
-    case 18: case 19: case 20: return true;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 9:
+    case 10:
+    case 11:
+    case 18:
+    case 19:
+    case 20: return true;
     default: return false;
   }
 }
@@ -522,13 +532,15 @@ Handle ReadCompactForm(const UInt8* data, Size length, SInt16 formId, OSErr* err
   reader.data = data;
   reader.length = SInt64(length);
   reader.at = 4;
-  if (auto mode = language::GetMethodResourceHooks().applicationFormsMode) reader.applicationForms = mode();
+  if (auto mode = language::GetMethodResourceHooks().applicationFormsMode)
+    reader.applicationForms = mode();
   if (auto keep = GetFormLoadingHooks().keepUnresolvedReferences) reader.keepReferences = keep();
   const SInt16 pages = SInt16(platform::ReadBE16(data + 2));
   // Every page takes at least its end step: a count the bytes cannot hold
   // is refused before the page table is made.
   if (pages < 0 || SInt64(pages) * 2 > reader.length - reader.at) {
-    platform::Logf(platform::LogLevel::kError, "form %d: damaged compact form (error 9001)", formId);
+    platform::Logf(platform::LogLevel::kError, "form %d: damaged compact form (error 9001)",
+                   formId);
     return nullptr;
   }
   Handle form = NewFormRecord();
@@ -558,7 +570,8 @@ Handle ReadCompactForm(const UInt8* data, Size length, SInt16 formId, OSErr* err
     LastFileError() = *err;
     DisposeObjectList(form);
     if (*err == kBadFormError)
-      platform::Logf(platform::LogLevel::kError, "form %d: damaged compact form (error 9001)", formId);
+      platform::Logf(platform::LogLevel::kError, "form %d: damaged compact form (error 9001)",
+                     formId);
     return nullptr;
   }
   *err = noErr;
@@ -569,8 +582,9 @@ SInt16 LoadFormResource(SInt16 formId, FormIdList* visited, bool mergeInherited)
   FormsRuntime().lastLoadedForm = nullptr;
   LastFileError() = noErr;
   if (formId == 0) return 0;
-  const bool applicationForms = language::GetMethodResourceHooks().applicationFormsMode != nullptr &&
-                                language::GetMethodResourceHooks().applicationFormsMode();
+  const bool applicationForms =
+      language::GetMethodResourceHooks().applicationFormsMode != nullptr &&
+      language::GetMethodResourceHooks().applicationFormsMode();
   Handle data = nullptr;
   SInt16 home = 0;
   if (applicationForms) {
@@ -601,8 +615,8 @@ SInt16 LoadFormResource(SInt16 formId, FormIdList* visited, bool mergeInherited)
       static FormIdList logged;
       if (std::find(logged.begin(), logged.end(), formId) == logged.end()) {
         logged.push_back(formId);
-        platform::Logf(platform::LogLevel::kError, "form %d: a layout stream, which no reader loads yet",
-                       formId);
+        platform::Logf(platform::LogLevel::kError,
+                       "form %d: a layout stream, which no reader loads yet", formId);
       }
     }
   } else {

@@ -72,8 +72,23 @@ Bytes ShapeItem(UInt8 opcode, SInt16 t, SInt16 l, SInt16 bo, SInt16 r, SInt16 pe
 // A field: the 28-byte body, a format, optional parts.
 Bytes FieldItem(UInt8 maskChoice, const std::string& format, bool tipValue, const Bytes* extra) {
   Bytes s;
-  s.Step(1).Rect4(10, 20, 30, 120).U8(1).U8(0xEE).W(3).W(9).W(7).U8(0x11).U8(2).U8(maskChoice)
-      .U8(1).U8(1).U8(0x22).W(2).W(5).W(123).PStr(format);
+  s.Step(1)
+      .Rect4(10, 20, 30, 120)
+      .U8(1)
+      .U8(0xEE)
+      .W(3)
+      .W(9)
+      .W(7)
+      .U8(0x11)
+      .U8(2)
+      .U8(maskChoice)
+      .U8(1)
+      .U8(1)
+      .U8(0x22)
+      .W(2)
+      .W(5)
+      .W(123)
+      .PStr(format);
   if (tipValue) s.W(-2).W(77);
   if (extra) {
     s.W(1).Append(*extra);
@@ -88,8 +103,24 @@ Bytes VariableItem(const std::string& name, UInt8 displayKind, SInt16 fontSize, 
   Bytes s;
   s.Step(9).Rect4(top, 5, bottom, 50).U8(UInt8(name.size()));
   for (size_t i = 0; i < 11; ++i) s.U8(i < name.size() ? UInt8(name[i]) : 0);
-  s.W(font).U8(2).U8(0).W(fontSize).U8(0x33).U8(1).W(4).W(6).U8(displayKind).U8(12).W(321)
-      .U8(1).U8(maskChoice).U8('K').U8(16).W(0x0100).PStr(format).W(0);
+  s.W(font)
+      .U8(2)
+      .U8(0)
+      .W(fontSize)
+      .U8(0x33)
+      .U8(1)
+      .W(4)
+      .W(6)
+      .U8(displayKind)
+      .U8(12)
+      .W(321)
+      .U8(1)
+      .U8(maskChoice)
+      .U8('K')
+      .U8(16)
+      .W(0x0100)
+      .PStr(format)
+      .W(0);
   return s;
 }
 
@@ -114,7 +145,8 @@ class CompactFormTest : public ::testing::Test {
     GetFormLoadingHooks() = FormLoadingHooks{};
     GetFormLoadingHooks().paletteColor = TestPalette;
     handlesBefore = platform::sim::LiveHandleCount();
-    platform::SetLogSink([this](platform::LogLevel, std::string_view line) { log.emplace_back(line); });
+    platform::SetLogSink(
+        [this](platform::LogLevel, std::string_view line) { log.emplace_back(line); });
   }
   void TearDown() override {
     if (form) DisposeObjectList(form);
@@ -185,7 +217,8 @@ TEST_F(CompactFormTest, FieldItemLandsAtItsOffsets) {
   Handle f = Page(1).at(0);
   using namespace FieldObjectRecord;
   const Rect r = FormObjectRecord::GetRect(f);
-  EXPECT_EQ((std::vector<int>{r.top, r.left, r.bottom, r.right}), (std::vector<int>{10, 20, 30, 120}));
+  EXPECT_EQ((std::vector<int>{r.top, r.left, r.bottom, r.right}),
+            (std::vector<int>{10, 20, 30, 120}));
   struct Expect {
     const char* name;
     SInt64 got, want;
@@ -238,8 +271,21 @@ TEST_F(CompactFormTest, FieldItemLandsAtItsOffsets) {
 TEST_F(CompactFormTest, DefaultEventMasksAndExtraRecordsOfDefaults) {
   // The default record's bytes, as stored: dropped on reading.
   Bytes defaults;
-  defaults.W(-1).U8(0).U8(0).W(-1).U8(0).U8(0).W(-1).U8(5).Zeros(11).U8(5).Zeros(11).U8(1).U8(0)
-      .Zeros(32).PStr("");
+  defaults.W(-1)
+      .U8(0)
+      .U8(0)
+      .W(-1)
+      .U8(0)
+      .U8(0)
+      .W(-1)
+      .U8(5)
+      .Zeros(11)
+      .U8(5)
+      .Zeros(11)
+      .U8(1)
+      .U8(0)
+      .Zeros(32)
+      .PStr("");
   struct Case {
     Bytes item;
     UInt32 mask;
@@ -254,8 +300,9 @@ TEST_F(CompactFormTest, DefaultEventMasksAndExtraRecordsOfDefaults) {
     ASSERT_NE(Read(FormHead(1).Append(c.item).Step(0)), nullptr) << err;
     Handle r = Page(1).at(0);
     const bool field = FormObjectRecord::kind::Get(r) == kFieldObject;
-    EXPECT_EQ(field ? FieldObjectRecord::eventMask1::Get(r) : VariableObjectRecord::eventMask1::Get(r),
-              c.mask);
+    EXPECT_EQ(
+        field ? FieldObjectRecord::eventMask1::Get(r) : VariableObjectRecord::eventMask1::Get(r),
+        c.mask);
     if (field) EXPECT_EQ(FieldObjectRecord::extraRecord::Id(r), 0) << "a default extra record goes";
   }
 }
@@ -330,15 +377,15 @@ TEST_F(CompactFormTest, LinesAndShapes) {
     Rect want;
   };
   const Case cases[] = {
-      {{40, 10, 10, 30}, 1, 1, 1, {10, 10, 40, 30}},
-      {{10, 10, 40, 30}, 1, 1, 0, {10, 10, 40, 30}},
+      {{40, 10, 10, 30}, 1, 1, 1, {10, 10, 40, 30}}, {{10, 10, 40, 30}, 1, 1, 0, {10, 10, 40, 30}},
       {{10, 10, 10, 40}, 1, 2, 0, {10, 10, 12, 40}},  // no height: the pen height
       {{10, 30, 40, 30}, 3, 1, 0, {10, 30, 40, 33}},  // no width: the pen width
       {{10, 30, 40, 10}, 1, 1, 1, {10, 10, 40, 30}},
   };
   for (const Case& c : cases) {
     const Rect& s = c.stored;
-    ASSERT_NE(Read(FormHead(1).Append(ShapeItem(6, s.top, s.left, s.bottom, s.right, c.penW, c.penH))
+    ASSERT_NE(Read(FormHead(1)
+                       .Append(ShapeItem(6, s.top, s.left, s.bottom, s.right, c.penW, c.penH))
                        .Step(0)),
               nullptr);
     Handle line = Page(1).at(0);
@@ -351,7 +398,8 @@ TEST_F(CompactFormTest, LinesAndShapes) {
   ASSERT_NE(Read(FormHead(1).Append(ShapeItem(2, 40, 30, 10, 10, 2, 3)).Step(0)), nullptr);
   Handle rect = Page(1).at(0);
   const Rect r = FormObjectRecord::GetRect(rect);
-  EXPECT_EQ((std::vector<int>{r.top, r.left, r.bottom, r.right}), (std::vector<int>{10, 10, 40, 30}));
+  EXPECT_EQ((std::vector<int>{r.top, r.left, r.bottom, r.right}),
+            (std::vector<int>{10, 10, 40, 30}));
   EXPECT_EQ(ShapeObjectRecord::penWidth::Get(rect), 2);
   EXPECT_EQ(ShapeObjectRecord::penHeight::Get(rect), 3);
   EXPECT_EQ(ShapeObjectRecord::filled::Get(rect), 0x55) << "a rectangle's byte stays as stored";
@@ -401,7 +449,10 @@ TEST_F(CompactFormTest, StringLengthsAndPadding) {
 
 TEST_F(CompactFormTest, ListEndsAndPages) {
   // "2, a 34-byte body, 0" is one rectangle; the next page starts after it.
-  ASSERT_NE(Read(FormHead(2).Append(ShapeItem(2, 0, 0, 5, 5)).Step(0).Append(ShapeItem(4, 1, 1, 6, 6))
+  ASSERT_NE(Read(FormHead(2)
+                     .Append(ShapeItem(2, 0, 0, 5, 5))
+                     .Step(0)
+                     .Append(ShapeItem(4, 1, 1, 6, 6))
                      .Step(0)),
             nullptr);
   ASSERT_EQ(Page(1).size(), 1u);
@@ -410,7 +461,10 @@ TEST_F(CompactFormTest, ListEndsAndPages) {
   // Opcodes without a kind end the list; what was read stays and the next
   // page follows the step.
   for (UInt8 end : {7, 8, 12, 17, 21, 200}) {
-    ASSERT_NE(Read(FormHead(2).Append(ShapeItem(2, 0, 0, 5, 5)).Step(end).Append(ShapeItem(3, 0, 0, 5, 5))
+    ASSERT_NE(Read(FormHead(2)
+                       .Append(ShapeItem(2, 0, 0, 5, 5))
+                       .Step(end)
+                       .Append(ShapeItem(3, 0, 0, 5, 5))
                        .Step(0)),
               nullptr)
         << int(end);
@@ -437,8 +491,8 @@ TEST_F(CompactFormTest, RefusedWhole) {
       {"no room for the pages", FormHead(3).Step(0), kBadFormError},
       {"a negative page count", FormHead(-1).Step(0), kBadFormError},
       {"a huge page count", FormHead(32767).Step(0), kBadFormError},
-      {"a picture longer than the bytes", FormHead(1).Step(10).Rect4(0, 0, 1, 1).L(0x7FFFFFF0).Step(0),
-       kBadFormError},
+      {"a picture longer than the bytes",
+       FormHead(1).Step(10).Rect4(0, 0, 1, 1).L(0x7FFFFFF0).Step(0), kBadFormError},
       {"a text longer than the bytes", FormHead(1).Step(5).Zeros(28).W(-1).Step(0), kBadFormError},
       {"groups too deep", deep, kBadFormError},
   };
@@ -468,7 +522,8 @@ Bytes SampleForm() {
       .Append(FieldItem(0, "###", true, &extra))
       .Append(VariableItem("v1", 2, 12, 0, "x"))
       .Append(TextItem(5, "Label"))
-      .Step(18).Rect4(0, 0, 100, 100)
+      .Step(18)
+      .Rect4(0, 0, 100, 100)
       .Append(VariableItem("a1", 6, 9, 0, ""))
       .Append(VariableItem("a2", 6, 12, 0, ""))
       .Step(0)
@@ -528,7 +583,8 @@ TEST_F(CompactFormTest, GroupsOfScrollableAreas) {
   auto group = [] {
     return FormHead(1)
         .Append(ShapeItem(2, 0, 0, 1, 1))
-        .Step(18).Rect4(0, 0, 300, 300)
+        .Step(18)
+        .Rect4(0, 0, 300, 300)
         .Append(VariableItem("a9", 6, 9, 0, "", 10, 40))
         .Append(VariableItem("a12", 6, 12, 0, "", 10, 70))
         .Append(VariableItem("a10", 6, 10, 0, "", 10, 50))
@@ -560,15 +616,17 @@ TEST_F(CompactFormTest, GroupsOfScrollableAreas) {
   EXPECT_EQ(members, 3);
   // A group without members simply goes.
   FormsRuntime().keepFormGroups = false;
-  ASSERT_NE(Read(FormHead(1).Step(18).Rect4(0, 0, 1, 1).Step(0).Append(ShapeItem(2, 0, 0, 1, 1)).Step(0)),
-            nullptr);
+  ASSERT_NE(
+      Read(FormHead(1).Step(18).Rect4(0, 0, 1, 1).Step(0).Append(ShapeItem(2, 0, 0, 1, 1)).Step(0)),
+      nullptr);
   ASSERT_EQ(Page(1).size(), 1u);
   EXPECT_EQ(FormObjectRecord::kind::Get(Page(1)[0]), kRectObject);
 }
 
 TEST_F(CompactFormTest, ApplicationFormsShrinkTwelvePointFontOne) {
   language::GetMethodResourceHooks().applicationFormsMode = [] { return true; };
-  ASSERT_NE(Read(FormHead(1).Append(VariableItem("v", 1, 12, 0, "", 0, 20, 1))
+  ASSERT_NE(Read(FormHead(1)
+                     .Append(VariableItem("v", 1, 12, 0, "", 0, 20, 1))
                      .Append(VariableItem("w", 1, 12, 0, "", 0, 20, 2))
                      .Step(0)),
             nullptr);
@@ -577,7 +635,10 @@ TEST_F(CompactFormTest, ApplicationFormsShrinkTwelvePointFontOne) {
 }
 
 TEST_F(CompactFormTest, PageListsAndStaleIds) {
-  ASSERT_NE(Read(FormHead(2).Append(ShapeItem(2, 0, 0, 5, 5)).Step(0).Append(ShapeItem(3, 0, 0, 7, 9))
+  ASSERT_NE(Read(FormHead(2)
+                     .Append(ShapeItem(2, 0, 0, 5, 5))
+                     .Step(0)
+                     .Append(ShapeItem(3, 0, 0, 7, 9))
                      .Step(0)),
             nullptr);
   // A hand-made page 0 object: page n's list is page 0's then its own.
