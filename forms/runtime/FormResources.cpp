@@ -8,12 +8,15 @@
 #include <cstring>
 
 #include "engine/structure/PseudoResources.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormsRuntimeState.h"
 #include "framework/system/DrawingUtilities.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/StructureHelpers.h"
 #include "language/core/MethodResources.h"
+#include "language/core/StructureLookups.h"
 #include "platform/Endian.h"
 #include "platform/Extended80.h"
 #include "platform/Log.h"
@@ -646,9 +649,85 @@ SInt16 LoadFormResource(SInt16 formId, FormIdList* visited, bool mergeInherited)
   return home;
 }
 
+namespace {
+
+// The id of the form a form record inherits from; 0 for none.
+SInt16 InheritedFormId(Handle form) {
+  Str255 name;
+  FormRecord::inheritedFormName::Get(form, name);
+  if (name[0] == 0) return 0;
+  const SInt16 table = FormRecord::inheritedTableNumber::Get(form);
+  const auto mode = language::GetMethodResourceHooks().applicationFormsMode;
+  if (mode != nullptr && mode()) {
+    Handle found = GetNamedResource(kFormResourceType, name);
+    if (found == nullptr) return 0;
+    SInt16 id = 0;
+    ResType type = 0;
+    Str255 ignored;
+    GetResInfo(found, &id, &type, ignored);
+    return id;
+  }
+  if (table < 1 || table > OpenTableStructures().Count()) return 0;
+  const TableStructure* structure = OpenTableStructures().Structure(table);
+  const SInt16 position = language::FindFormByName(structure, name);
+  if (position < 1) return 0;
+  const UInt8* entry = language::FormListEntryAt(structure->formList.data(),
+                                                 SInt32(structure->formList.size()), position);
+  return entry != nullptr ? language::FormEntryId(entry) : SInt16(0);
+}
+
+}  // namespace
+
 void MergeInheritedForm(Handle form, FormIdList* visited) {
-  (void)form;
-  (void)visited;
+  const SInt16 id = InheritedFormId(form);
+  if (id == 0 || std::find(visited->begin(), visited->end(), id) != visited->end()) return;
+  const SInt16 table = FormRecord::inheritedTableNumber::Get(form);
+  // The inherited form's own load leaves its result where this one's goes:
+  // what this load had there is put back after it.
+  const OSErr ownError = LastFileError();
+  (void)LoadFormResource(id, visited, true);
+  Handle inherited = FormsRuntime().lastLoadedForm;
+  FormsRuntime().lastLoadedForm = nullptr;
+  LastFileError() = ownError;
+  if (inherited == nullptr) return;
+  // Its run-time list of page 1: its page 0 (with what it inherited itself),
+  // then page 1; a leading form record stays with the inherited form.
+  Handle head = GetFormPageObjects(inherited, 1);
+  Handle leading = nullptr;
+  if (head != nullptr && FormObjectRecord::kind::Get(head) == kFormObject) {
+    leading = head;
+    head = FormObjectRecord::next::GetHandle(head);
+  }
+  Handle tail = nullptr;
+  for (Handle r = head; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
+    if (FormObjectRecord::inheritedTable::Get(r) == 0) {
+      FormObjectRecord::inheritedTable::Set(r, table);
+      FormObjectRecord::inheritedFormId::Set(r, id);
+    }
+    tail = r;
+  }
+  // Cut them from the inherited form, which is then disposed of.
+  if (leading != nullptr) FormObjectRecord::next::Set(leading, nullptr);
+  for (SInt32 page : {0, 1}) {
+    if (FormRecord::PageFirst(inherited, page) == leading && leading != nullptr) continue;
+    FormRecord::SetPageFirst(inherited, page, nullptr);
+    FormRecord::SetPageLast(inherited, page, nullptr);
+  }
+  if (leading != nullptr) FormRecord::SetPageLast(inherited, 0, leading);
+  FormObjectRecord::next::Set(inherited, nullptr);
+  DisposeObjectList(inherited);
+  if (head == nullptr) return;
+  // In front of this form's page 0, after a leading form record.
+  Handle first0 = FormRecord::PageFirst(form, 0);
+  if (first0 != nullptr && FormObjectRecord::kind::Get(first0) == kFormObject) {
+    FormObjectRecord::next::Set(tail, FormObjectRecord::next::GetHandle(first0));
+    FormObjectRecord::next::Set(first0, head);
+    if (FormRecord::PageLast(form, 0) == first0) FormRecord::SetPageLast(form, 0, tail);
+    return;
+  }
+  FormObjectRecord::next::Set(tail, first0);
+  FormRecord::SetPageFirst(form, 0, head);
+  if (first0 == nullptr) FormRecord::SetPageLast(form, 0, tail);
 }
 
 }  // namespace forms

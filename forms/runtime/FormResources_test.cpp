@@ -689,3 +689,168 @@ TEST_F(CompactFormTest, ConstructorsSetTheirDefaults) {
 
 }  // namespace
 }  // namespace forms
+
+#include "platform/Resources.h"
+#include "platform/TestTempFolder.h"
+#include "shell/ApplicationTestFiles.h"
+
+namespace forms {
+namespace {
+
+// Forms loaded by id from an application resource file. A layout chunk
+// stream stands in for subsystem 20's reader with a small one of its own:
+// "FORM", the inherited table, the inherited form's name (padded), then a
+// compact form.
+Handle TestLayoutReader(const UInt8* data, Size length, OSErr* err) {
+  if (length < 6) return nullptr;
+  const Size nameEnd = 6 + data[5];
+  const Size compactAt = (nameEnd + 1) / 2 * 2;
+  if (compactAt > length) return nullptr;
+  Handle form = ReadCompactForm(data + compactAt, length - compactAt, 0, err);
+  if (form == nullptr) return nullptr;
+  Str255 name;
+  name[0] = data[5];
+  std::memcpy(name + 1, data + 6, name[0]);
+  FormRecord::inheritedTableNumber::Set(form, data[4]);
+  FormRecord::inheritedFormName::Set(form, name);
+  return form;
+}
+
+Bytes Inheriting(const std::string& parent, const Bytes& compact) {
+  return Bytes().Raw("FORM").U8(3).PStr(parent).Append(compact);
+}
+
+class FormResourceTest : public CompactFormTest {
+ protected:
+  void SetUp() override {
+    CompactFormTest::SetUp();
+    language::GetMethodResourceHooks().applicationFormsMode = [] { return true; };
+    GetFormLoadingHooks().readLayoutStream = TestLayoutReader;
+    file = folder.Path("Forms.rsrc");
+    ASSERT_EQ(platform::CreateResFileAtPath(file), noErr);
+    ref = platform::OpenResFileAtPath(file, fsRdWrPerm);
+    ASSERT_GT(ref, 0);
+    Add('STR#', 300, "", shell::test::MakeStringList({"first", "second"}));
+    AddForm(2001, "Base", FormHead(1).Append(ShapeItem(2, 0, 0, 5, 5)).Step(0));
+    AddForm(2002, "Middle",
+            Inheriting("Base", FormHead(1).Append(ShapeItem(4, 0, 0, 5, 5)).Step(0)));
+    AddForm(2003, "Top",
+            Inheriting("Middle", FormHead(1).Append(ShapeItem(6, 0, 0, 5, 9)).Step(0)));
+    AddForm(2004, "Self", Inheriting("Self", FormHead(1).Append(ShapeItem(3, 0, 0, 5, 5)).Step(0)));
+    AddForm(2005, "Refs",
+            FormHead(1)
+                .Append(FieldItem(0, ":300,2", false, nullptr))
+                .Append(TextItem(5, ":300,1"))
+                .Step(0));
+    AddForm(2006, "Stream", Bytes().Raw("MROF").Zeros(8));
+    AddForm(2007, "Damaged", FormHead(1).Append(ShapeItem(2, 0, 0, 5, 5)));
+    handlesBefore = platform::sim::LiveHandleCount();
+  }
+  void TearDown() override {
+    if (form) DisposeObjectList(form);
+    form = nullptr;
+    EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore) << "a handle leaked";
+    CloseResFile(ref);
+    handlesBefore = platform::sim::LiveHandleCount();
+    CompactFormTest::TearDown();
+  }
+  void Add(ResType type, SInt16 id, const std::string& name, Handle data) {
+    Str255 pname;
+    pname[0] = UInt8(name.size());
+    std::memcpy(pname + 1, name.data(), name.size());
+    AddResource(data, type, id, pname);
+    ASSERT_EQ(ResError(), noErr);
+  }
+  void AddForm(SInt16 id, const std::string& name, const Bytes& bytes) {
+    Handle h = nullptr;
+    ASSERT_EQ(PtrToHand(bytes.b.data(), &h, Size(bytes.b.size())), noErr);
+    Add(kFormResourceType, id, name, h);
+  }
+  Handle Load(SInt16 id) {
+    if (form) DisposeObjectList(form);
+    (void)LoadFormResource(id, nullptr, true);
+    form = LastLoadedForm();
+    return form;
+  }
+  shell::test::ScratchFolder folder;
+  std::string file;
+  SInt16 ref = 0;
+};
+
+TEST_F(FormResourceTest, InheritedFormsGoInFrontOfPageZero) {
+  struct Case {
+    SInt16 id;
+    std::vector<UInt8> kinds;           // page 1 as the run time walks it
+    std::vector<SInt16> inheritedFrom;  // inheritedFormId of each
+  };
+  const Case cases[] = {
+      {2001, {kRectObject}, {0}},
+      {2002, {kRectObject, kOvalObject}, {2001, 0}},
+      {2003, {kRectObject, kOvalObject, kLineObject}, {2001, 2002, 0}},
+      {2004, {kRoundRectObject}, {0}},  // inherits from itself: merged once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_NE(Load(c.id), nullptr) << LastFileError();
+    EXPECT_EQ(LastFileError(), noErr);
+    std::vector<UInt8> kinds;
+    std::vector<SInt16> from;
+    for (Handle r : Page(1)) {
+      kinds.push_back(FormObjectRecord::kind::Get(r));
+      from.push_back(FormObjectRecord::inheritedFormId::Get(r));
+      EXPECT_EQ(FormObjectRecord::inheritedTable::Get(r), from.back() ? 3 : 0);
+    }
+    EXPECT_EQ(kinds, c.kinds);
+    EXPECT_EQ(from, c.inheritedFrom);
+    EXPECT_EQ(Page(0).size(), c.kinds.size() - 1) << "the inherited objects are page 0's";
+  }
+}
+
+TEST_F(FormResourceTest, StringReferencesAreResolvedAtLoad) {
+  ASSERT_NE(Load(2005), nullptr) << LastFileError();
+  Str255 format;
+  FieldObjectRecord::format::Get(Page(1).at(0), format);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(format + 1), format[0]), "second");
+  EXPECT_EQ(GetHandleSize(Page(1).at(0)), 143 + 6);
+  Handle text = TextObjectRecord::text::GetHandle(Page(1).at(1));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::string(*text, size_t(GetHandleSize(text))), "first");
+  // A process that keeps references gets them as stored.
+  GetFormLoadingHooks().keepUnresolvedReferences = [] { return true; };
+  ASSERT_NE(Load(2005), nullptr);
+  FieldObjectRecord::format::Get(Page(1).at(0), format);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(format + 1), format[0]), ":300,2");
+}
+
+TEST_F(FormResourceTest, FormsThatDoNotLoad) {
+  struct Case {
+    SInt16 id;
+    OSErr err;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {0, noErr, nullptr},
+      {2999, resNotFound, nullptr},
+      {2007, kBadFormError, "form 2007"},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    EXPECT_EQ(Load(c.id), nullptr) << c.id;
+    EXPECT_EQ(LastFileError(), c.err) << c.id;
+    if (c.logged) {
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_NE(log[0].find(c.logged), std::string::npos) << log[0];
+    }
+  }
+  // A chunk stream without a layout reader: -4, logged once per form.
+  GetFormLoadingHooks().readLayoutStream = nullptr;
+  log.clear();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Load(2006), nullptr);
+    EXPECT_EQ(LastFileError(), kNoLayoutReaderError);
+  }
+  EXPECT_EQ(log.size(), 1u);
+}
+
+}  // namespace
+}  // namespace forms
