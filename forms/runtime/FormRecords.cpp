@@ -1,5 +1,8 @@
 #include "forms/runtime/FormRecords.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/SortOrder.h"
 
@@ -152,8 +155,10 @@ void DisposeRegistered(Handle h) {
 
 }  // namespace
 
-void DisposeObjectRecord(Handle record) {
-  if (record == nullptr) return;
+namespace {
+
+// Frees what a record owns besides other records.
+void DisposeOwnedHandles(Handle record) {
   switch (FormObjectRecord::kind::Get(record)) {
     case kFieldObject: DisposeRegistered(FieldObjectRecord::extraRecord::GetHandle(record)); break;
     case kVariableObject:
@@ -163,34 +168,55 @@ void DisposeObjectRecord(Handle record) {
     case kTextObject:
     case kGroupBoxObject: DisposeRegistered(TextObjectRecord::text::GetHandle(record)); break;
     case kPictureObject: DisposeRegistered(PictureObjectRecord::picture::GetHandle(record)); break;
-    case kGroupObject: DisposeObjectList(GroupObjectRecord::groupMembers::GetHandle(record)); break;
-    case kFormObject: {
-      // Page 0's tail may still be linked into a page: cut it first so the
-      // page's records are disposed once, with their own list.
-      const SInt32 entries = FormRecord::PageEntries(record);
-      if (Handle last0 = FormRecord::PageLast(record, 0))
-        FormObjectRecord::next::Set(last0, nullptr);
-      for (SInt32 page = 0; page < entries; ++page) {
-        // A compact form's next word points at page 1's first record too.
-        DisposeObjectList(FormRecord::PageFirst(record, page));
-      }
-      break;
-    }
     default: break;
   }
-  DisposeRegistered(record);
+}
+
+// Every record reachable from `start` (along next unless it is the start and
+// followStartNext is clear, a group's members, a form's pages) is gathered
+// first and then freed once: page 0's tail linked into a page, a form record
+// heading its own page 0 or a damaged chain that loops never frees a record
+// twice or walks without end.
+void DisposeReachable(Handle start, bool followStartNext) {
+  std::vector<Handle> work{start};
+  std::unordered_set<Handle> seen;
+  std::vector<Handle> records;
+  while (!work.empty()) {
+    Handle record = work.back();
+    work.pop_back();
+    if (record == nullptr || !seen.insert(record).second) continue;
+    records.push_back(record);
+    if (record != start || followStartNext)
+      work.push_back(FormObjectRecord::next::GetHandle(record));
+    switch (FormObjectRecord::kind::Get(record)) {
+      case kGroupObject: work.push_back(GroupObjectRecord::groupMembers::GetHandle(record)); break;
+      case kFormObject: {
+        // A compact form's next word is page 1's head, which it owns.
+        work.push_back(FormObjectRecord::next::GetHandle(record));
+        const SInt32 entries = FormRecord::PageEntries(record);
+        for (SInt32 page = 0; page < entries; ++page) {
+          work.push_back(FormRecord::PageFirst(record, page));
+          work.push_back(FormRecord::PageLast(record, page));
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  for (Handle record : records) {
+    DisposeOwnedHandles(record);
+    DisposeRegistered(record);
+  }
+}
+
+}  // namespace
+
+void DisposeObjectRecord(Handle record) {
+  if (record != nullptr) DisposeReachable(record, false);
 }
 
 void DisposeObjectList(Handle first) {
-  Handle record = first;
-  while (record != nullptr) {
-    Handle next = FormObjectRecord::next::GetHandle(record);
-    // A form record's own next word repeats page 1's head, which its pages
-    // dispose of.
-    if (FormObjectRecord::kind::Get(record) == kFormObject) next = nullptr;
-    DisposeObjectRecord(record);
-    record = next;
-  }
+  if (first != nullptr) DisposeReachable(first, true);
 }
 
 Handle GetFormPageObjects(Handle form, SInt16 page) {

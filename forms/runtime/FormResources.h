@@ -27,7 +27,10 @@ using FormIdList = std::vector<SInt16>;
 
 // The services of other subsystems the loading needs. An empty member does
 // what its comment says.
-// Installed by app/FormsRuntimeServices.cpp.
+// Installed by app/FormsRuntimeServices.cpp (paletteColor); the others stay
+// empty until their owners fill them from app/: the layout reader
+// (subsystem 20), the process record's picture numbering and
+// kept-references flags, and the break manager's registration of forms.
 struct FormLoadingHooks {
   // The packed colours of a foreground and a background palette index.
   // Empty: both are -1 (automatic).

@@ -536,6 +536,47 @@ TEST_F(CompactFormTest, PageListsAndStaleIds) {
   DisposeHandle(kept);
 }
 
+// Records shared between lists, a form heading its own page 0 and a chain
+// that loops are each freed once (the fixture checks that nothing stays).
+TEST_F(CompactFormTest, DisposalFreesEveryRecordOnce) {
+  struct Case {
+    const char* what;
+    void (*damage)(Handle form, const std::vector<Handle>& page1);
+  };
+  const Case cases[] = {
+      {"page 0's tail linked into page 1",
+       [](Handle form, const std::vector<Handle>& page1) {
+         Handle extra = NewRectObjectRecord();
+         FormRecord::SetPageFirst(form, 0, extra);
+         FormRecord::SetPageLast(form, 0, extra);
+         FormObjectRecord::next::Set(extra, page1[0]);
+       }},
+      {"the form heads its own page 0",
+       [](Handle form, const std::vector<Handle>&) {
+         FormRecord::SetPageFirst(form, 0, form);
+         FormRecord::SetPageLast(form, 0, form);
+       }},
+      {"a chain that loops",
+       [](Handle, const std::vector<Handle>& page1) {
+         FormObjectRecord::next::Set(page1.back(), page1.front());
+       }},
+      {"a group that holds its own list",
+       [](Handle, const std::vector<Handle>& page1) {
+         Handle group = NewGroupObjectRecord();
+         FormObjectRecord::next::Set(page1.back(), group);
+         GroupObjectRecord::groupMembers::Set(group, page1.front());
+       }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(Read(SampleForm()), nullptr) << c.what;
+    c.damage(form, Page(1));
+    DisposeObjectList(form);
+    form = nullptr;
+    EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore) << c.what;
+    EXPECT_EQ(LiveFormSlotCount(), 0) << c.what;
+  }
+}
+
 TEST_F(CompactFormTest, ConstructorsSetTheirDefaults) {
   Handle form = NewFormRecord();
   ASSERT_NE(form, nullptr);
