@@ -1,5 +1,6 @@
 #include "forms/runtime/FormRecords.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -219,57 +220,85 @@ void DisposeObjectList(Handle first) {
   if (first != nullptr) DisposeReachable(first, true);
 }
 
-Handle GetFormPageObjects(Handle form, SInt16 page) {
-  if (form == nullptr || page < 0 || page > FormRecord::pageCount::Get(form) ||
-      page >= FormRecord::PageEntries(form))
+Handle GetFormPageObjects(Handle record, SInt16 page) {
+  if (record == nullptr) return nullptr;
+  if (FormObjectRecord::kind::Get(record) != kFormObject) return record;
+  if (page < 0 || page > FormRecord::pageCount::Get(record) ||
+      page >= FormRecord::PageEntries(record))
     return nullptr;
-  Handle first0 = FormRecord::PageFirst(form, 0);
-  Handle last0 = FormRecord::PageLast(form, 0);
+  Handle first0 = FormRecord::PageFirst(record, 0);
+  Handle last0 = FormRecord::PageLast(record, 0);
   if (page == 0) {
     if (last0 != nullptr) FormObjectRecord::next::Set(last0, nullptr);
     return first0;
   }
-  Handle firstN = FormRecord::PageFirst(form, page);
+  Handle firstN = FormRecord::PageFirst(record, page);
   if (first0 == nullptr) return firstN;
   FormObjectRecord::next::Set(last0, firstN);
   return first0;
 }
 
-SInt16 GetObjectsRight(Handle first) {
-  SInt16 right = 0;
-  for (Handle r = first; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
+namespace {
+
+// The extent of a list: lines by their larger edge, the form's own record
+// skipped, from 1. (The scroll bars of run-time objects are added by the
+// run-time objects' own extent, which the context asks for.)
+SInt16 ObjectsExtent(Handle first, bool horizontal) {
+  SInt16 extent = 1;
+  std::unordered_set<Handle> seen;
+  for (Handle r = first; r != nullptr && seen.insert(r).second;
+       r = FormObjectRecord::next::GetHandle(r)) {
+    if (FormObjectRecord::kind::Get(r) == kFormObject) continue;
     const Rect box = FormObjectRecord::GetRect(r);
-    if (box.right > right) right = box.right;
+    SInt16 edge = horizontal ? box.right : box.bottom;
+    if (FormObjectRecord::kind::Get(r) == kLineObject)
+      edge = horizontal ? std::max(box.left, box.right) : std::max(box.top, box.bottom);
+    extent = std::max(extent, edge);
   }
-  return right;
+  return extent;
 }
 
-SInt16 GetObjectsBottom(Handle first) {
-  SInt16 bottom = 0;
-  for (Handle r = first; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
-    const Rect box = FormObjectRecord::GetRect(r);
-    if (box.bottom > bottom) bottom = box.bottom;
+// Searches a form's pages 0 to n, or the chain from any other record.
+template <typename Matches>
+Handle FindInForm(Handle record, Matches matches) {
+  if (record == nullptr) return nullptr;
+  std::vector<Handle> starts;
+  if (FormObjectRecord::kind::Get(record) == kFormObject) {
+    const SInt32 pages =
+        std::min<SInt32>(FormRecord::pageCount::Get(record), FormRecord::PageEntries(record) - 1);
+    for (SInt32 page = 0; page <= pages; ++page)
+      starts.push_back(FormRecord::PageFirst(record, page));
+  } else {
+    starts.push_back(record);
   }
-  return bottom;
+  std::unordered_set<Handle> seen;
+  for (Handle start : starts)
+    for (Handle r = start; r != nullptr && seen.insert(r).second;
+         r = FormObjectRecord::next::GetHandle(r))
+      if (matches(r)) return r;
+  return nullptr;
 }
 
-Handle FindObjectByName(Handle first, ConstStr255Param name) {
-  for (Handle r = first; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
+}  // namespace
+
+SInt16 GetObjectsRight(Handle first) { return ObjectsExtent(first, true); }
+SInt16 GetObjectsBottom(Handle first) { return ObjectsExtent(first, false); }
+
+Handle FindObjectByName(Handle record, ConstStr255Param name) {
+  return FindInForm(record, [name](Handle r) {
     Str255 own;
     FormObjectRecord::name::Get(r, own);
-    if (CompareVariableNames(own, name) == kCompareEqual) return r;
-  }
-  return nullptr;
+    return CompareVariableNames(own, name) == kCompareEqual;
+  });
 }
 
-Handle FindVariableObjectByName(Handle first, ConstStr255Param name) {
-  for (Handle r = first; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
-    if (FormObjectRecord::kind::Get(r) != kVariableObject) continue;
+Handle FindVariableObjectByName(Handle record, ConstStr255Param name) {
+  return FindInForm(record, [name](Handle r) {
+    if (FormObjectRecord::kind::Get(r) != kVariableObject) return false;
     Str255 own;
     VariableObjectRecord::variableName::Get(r, own);
-    if (CompareVariableNames(own, name) == kCompareEqual) return r;
-  }
-  return nullptr;
+    return CompareVariableNames(own, name) == kCompareEqual;
+  });
 }
 
 }  // namespace forms

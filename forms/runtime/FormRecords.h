@@ -418,16 +418,17 @@ void DisposeObjectRecord(Handle record);
 // the page's own. Links page 0's last record to the page's first and
 // answers page 0's first (or the page's first when page 0 is empty); asked
 // for page 0 it cuts page 0's last record loose first. Null for a page past
-// the count.
-Handle GetFormPageObjects(Handle form, SInt16 page);
-// The rightmost right edge and the lowest bottom edge of a list (0 when
-// empty).
+// the count; any record but a form record is its own list.
+Handle GetFormPageObjects(Handle record, SInt16 page);
+// The rightmost right edge and the lowest bottom edge of a list, at least
+// 1: a line by its larger edge, a form record skipped.
 SInt16 GetObjectsRight(Handle first);
 SInt16 GetObjectsBottom(Handle first);
-// The first record of the list with that object name (compared as the
-// language compares names), or the first variable record with that
-// variable name; null when none.
-Handle FindObjectByName(Handle first, ConstStr255Param name);
-Handle FindVariableObjectByName(Handle first, ConstStr255Param name);
+// The first record with that object name, or the first variable record with
+// that variable name (compared as the language compares names): over pages
+// 0 to n of a form record, or along the chain from any other record; null
+// when none or when no record is given.
+Handle FindObjectByName(Handle record, ConstStr255Param name);
+Handle FindVariableObjectByName(Handle record, ConstStr255Param name);
 
 }  // namespace forms

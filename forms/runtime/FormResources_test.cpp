@@ -577,6 +577,58 @@ TEST_F(CompactFormTest, DisposalFreesEveryRecordOnce) {
   }
 }
 
+TEST_F(CompactFormTest, RecordHelpersOverPagesAndLists) {
+  ASSERT_NE(Read(FormHead(2)
+                     .Append(ShapeItem(2, 0, 0, 30, 20))
+                     .Append(VariableItem("vTotal", 1, 9, 0, "", 5, 50))
+                     .Step(0)
+                     .Append(ShapeItem(6, 40, 90, 10, 60))
+                     .Append(VariableItem("vTotal", 1, 9, 0, "", 0, 20))
+                     .Step(0)),
+            nullptr);
+  const std::vector<Handle> one = Page(1), two = Page(2);
+  const Str255 objectName = {5, 'T', 'i', 't', 'l', 'e'};
+  FormObjectRecord::name::Set(two[1], objectName);
+  struct Case {
+    const char* what;
+    Handle got, want;
+  };
+  const Str255 total = {6, 'v', 't', 'o', 't', 'a', 'l'};  // names compare without case
+  const Str255 none = {4, 'n', 'o', 'n', 'e'};
+  const Case finds[] = {
+      {"a variable over the form's pages", FindVariableObjectByName(form, total), one[1]},
+      {"a variable along page 2's chain", FindVariableObjectByName(two[0], total), two[1]},
+      {"an object name over the pages", FindObjectByName(form, objectName), two[1]},
+      {"no such name", FindObjectByName(form, none), nullptr},
+      {"no record", FindVariableObjectByName(nullptr, total), nullptr},
+      {"a record is its own list", GetFormPageObjects(one[0], 2), one[0]},
+      {"a page past the count", GetFormPageObjects(form, 3), nullptr},
+  };
+  for (const Case& c : finds) EXPECT_EQ(c.got, c.want) << c.what;
+  FormObjectRecord::SetRect(form, Rect{0, 0, 500, 500});
+  struct Extent {
+    const char* what;
+    SInt16 got, want;
+  };
+  const Extent extents[] = {
+      {"right of page 1", GetObjectsRight(one[0]), 50},
+      {"bottom of page 1", GetObjectsBottom(one[0]), 50},
+      {"a line by its larger edge", GetObjectsRight(two[0]), 90},
+      {"a form record is skipped, its chain counted", GetObjectsBottom(form), 50},
+      {"an empty list", GetObjectsBottom(nullptr), 1},
+  };
+  for (const Extent& e : extents) EXPECT_EQ(e.got, e.want) << e.what;
+  // A page-0 object: asking for page 2 and then page 0 leaves page 0's list
+  // ending where it ended.
+  Handle shared = NewRectObjectRecord();
+  FormRecord::SetPageFirst(form, 0, shared);
+  FormRecord::SetPageLast(form, 0, shared);
+  ASSERT_EQ(GetFormPageObjects(form, 2), shared);
+  EXPECT_EQ(FormObjectRecord::next::GetHandle(shared), two[0]);
+  ASSERT_EQ(GetFormPageObjects(form, 0), shared);
+  EXPECT_EQ(FormObjectRecord::next::Id(shared), 0);
+}
+
 TEST_F(CompactFormTest, ConstructorsSetTheirDefaults) {
   Handle form = NewFormRecord();
   ASSERT_NE(form, nullptr);
