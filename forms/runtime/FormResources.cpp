@@ -679,6 +679,8 @@ SInt16 InheritedFormId(Handle form) {
 }  // namespace
 
 void MergeInheritedForm(Handle form, FormIdList* visited) {
+  FormIdList own;
+  if (visited == nullptr) visited = &own;
   const SInt16 id = InheritedFormId(form);
   if (id == 0 || std::find(visited->begin(), visited->end(), id) != visited->end()) return;
   const SInt16 table = FormRecord::inheritedTableNumber::Get(form);
