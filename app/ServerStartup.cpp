@@ -32,6 +32,7 @@
 #include "app/DispatcherServices.h"
 #include "app/DisplayFormatServices.h"
 #include "app/DrawingServices.h"
+#include "app/FormsRuntimeServices.h"
 #include "app/FormulaServices.h"
 #include "app/HostServices.h"
 #include "app/ImportExportServices.h"
@@ -491,6 +492,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallXmlServices();
   InstallDrawingServices();
   InstallImportExportServices();
+  InstallFormsRuntimeServices();
   InstallSoapClientServices();
   InstallTextReferenceServices();
   InstallLanguageTableServices();
@@ -553,6 +555,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   RemovePrintingServices();
   RemoveBackupDialogs();
   RemoveCommandServices();
+  RemoveFormsRuntimeServices();
   CloseDatabaseFiles();
   RemoveAppFolderServices();
   RemoveHostServices();
