@@ -17,18 +17,24 @@
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/HandleUtilities.h"
+#include "framework/system/StringLists.h"
 #include "language/core/RecordDeletion.h"
+#include "platform/Log.h"
 #include "platform/Memory.h"
 #include "shell/ErrorReporting.h"
-#include "shell/ui/Alerts.h"
 
 namespace {
 
 void ShowListAlert(SInt16 list, SInt16 item) {
-  const std::string text = shell::FormatAlertText(list, item, {});
-  Str255 message = {UInt8(std::min<size_t>(text.size(), 255))};
-  std::copy_n(text.begin(), message[0], message + 1);
-  shell::ShowAlert(message);
+  Str255 message = {0};
+  GetIndStringText(message, list, item);
+  if (TableContextServices().showAlert) {
+    TableContextServices().showAlert(message);
+    return;
+  }
+  platform::Log(
+      platform::LogLevel::kWarning,
+      "alert (attention): " + std::string(reinterpret_cast<const char*>(message + 1), message[0]));
 }
 
 // Deletes one record of the selection for the contexts: the language error
@@ -39,6 +45,11 @@ bool DeleteSelectedRecord(SInt16 table, SInt32 record) {
 }
 
 }  // namespace
+
+TableContextServicesTable& TableContextServices() {
+  static TableContextServicesTable services;
+  return services;
+}
 
 VDBTableContext::VDBTableContext(TableStructure* table, SInt16 tableNumber, SInt16 index)
     : table_(table), tableNumber_(tableNumber), index_(index) {}
@@ -108,8 +119,8 @@ bool VDBTableContext_Table::DeleteRow(SInt32 row, bool clearSelection) {
   if (shell::LanguageErrorCode() == language::kErrDeleteLocked)
     ShowListAlert(kTableContextDeleteAlertList, kRecordLockedItem);
   if (deleted) {
-    const OSErr err =
-        clearSelection ? ClearSelection(tableNumber_, 0) : RemoveSelectionPosition(tableNumber_, row);
+    const OSErr err = clearSelection ? ClearSelection(tableNumber_, 0)
+                                     : RemoveSelectionPosition(tableNumber_, row);
     // The record is gone but the selection still shows it: the operation
     // failed, and the engine error says why.
     if (err != noErr) deleted = false;

@@ -36,6 +36,14 @@ enum : SInt16 {
   kNotInCreationGroupItem = 5,  // the user may not add records to the table
 };
 
+// What the table contexts need of the screen; app/ installs it
+// (app/TableContextServices.cpp). Empty, an alert's text goes to the log.
+struct TableContextServicesTable {
+  // The attention alert (the shell's ShowAlert).
+  void (*showAlert)(ConstStr255Param message) = nullptr;
+};
+TableContextServicesTable& TableContextServices();
+
 class VDBTableContext : public VObject, public IRefCountable {
  public:
   ~VDBTableContext() override;

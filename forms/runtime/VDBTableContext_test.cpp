@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/data/base/EngineProgressTestSupport.h"
 #include "engine/data/locks/RecordLocks.h"
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
@@ -14,9 +15,9 @@
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/selection/SelectionTestSupport.h"
 #include "engine/index/sets/VUserSet.h"
+#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
-#include "engine/structure/CPseudoResManager.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/core/FrameworkTestFixture.h"
@@ -24,11 +25,9 @@
 #include "language/core/ResetForTests.h"
 #include "platform/Endian.h"
 #include "platform/ProcessGlobals.h"
-#include "platform/ResponderTestSupport.h"
 #include "shell/ErrorReporting.h"
 #include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
-#include "shell/ui/Alerts.h"
 
 using namespace recordtest;
 
@@ -55,12 +54,17 @@ class TableContextTest : public SelectionTest {
     AddPseudoResource(tableList_, 'PRQ7', 0);
     process_.mayInteract = 0;
     platform::gProcessGlobals.processContext = &process_;
+    alerts_.clear();
+    TableContextServices().showAlert = [](ConstStr255Param message) {
+      alerts_.emplace_back(reinterpret_cast<const char*>(message + 1), message[0]);
+    };
     strings_.SetStringList(kTableContextDeleteAlertList, {kSomeNotDeletedText, kLockedText});
     strings_.SetStringList(kTableContextAddAlertList, {"", "", "", "", kMayNotAddText});
     NewTable();
   }
   void TearDown() override {
     LeaveTable();
+    TableContextServices() = TableContextServicesTable{};
     RemoveTransactionLayer();
     engine_txn::ResetForTests();
     engine_records::ResetForTests();
@@ -110,9 +114,9 @@ class TableContextTest : public SelectionTest {
     ASSERT_EQ(GotoRecord(kNewCurrentRecord, table_), noErr);
     FieldValue v;
     v.longValue = id;
-    ASSERT_EQ(SetRecordFieldValue(*OpenTableStructures().Structure(table_), *State().record,
-                                  kLongint, v),
-              noErr);
+    ASSERT_EQ(
+        SetRecordFieldValue(*OpenTableStructures().Structure(table_), *State().record, kLongint, v),
+        noErr);
     ASSERT_EQ(SaveNewRecord(table_), noErr);
   }
   void SelectList(const std::vector<SInt32>& records) {
@@ -166,6 +170,8 @@ class TableContextTest : public SelectionTest {
   shell::taskuser process_;
   FakeResourceStore strings_;
   VDBTableContext* context_ = nullptr;
+  // The alerts shown, in order (app/ shows them through the shell's alert).
+  static inline std::vector<std::string> alerts_;
 };
 
 TEST_F(TableContextTest, TheCurrentRowAndItsNeighboursFollowTheStoredPosition) {
@@ -176,11 +182,11 @@ TEST_F(TableContextTest, TheCurrentRowAndItsNeighboursFollowTheStoredPosition) {
     bool next;
   };
   const Case cases[] = {
-      {0, 0, false, true},         // row 0 has no previous row
-      {1, 1, true, true},          //
-      {4, 4, true, false},         // the last row has no next one
-      {5, -1, false, false},       // at the count: outside the selection
-      {7, -1, false, false},       // past it
+      {0, 0, false, true},    // row 0 has no previous row
+      {1, 1, true, true},     //
+      {4, 4, true, false},    // the last row has no next one
+      {5, -1, false, false},  // at the count: outside the selection
+      {7, -1, false, false},  // past it
       {kNoMoreRecords, -1, false, false},
       {-3, -1, false, false},
   };
@@ -232,7 +238,8 @@ TEST_F(TableContextTest, LoadingAndMovingRowsGoThroughTheCurrentRecord) {
     SInt32 row;
   };
   SelectList({4, 2, 0});
-  for (const Find& f : {Find{4, 0}, Find{0, 2}, Find{3, -1}}) EXPECT_EQ(t.FindRowOfRecord(f.record), f.row);
+  for (const Find& f : {Find{4, 0}, Find{0, 2}, Find{3, -1}})
+    EXPECT_EQ(t.FindRowOfRecord(f.record), f.row);
   SelectBitmap({1, 3, 4});
   for (const Find& f : {Find{1, 0}, Find{4, 2}, Find{2, -1}, Find{kFirstTransactionRecord, -1}})
     EXPECT_EQ(t.FindRowOfRecord(f.record), f.row);
@@ -255,7 +262,13 @@ TEST_F(TableContextTest, DeletingARowTakesItOutOfTheSelection) {
       {"clearing the selection", false, 0, true, -1, true, {}, {1, 2, 3, 4}},
       {"a row past the count", false, 5, false, -1, false, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}},
       {"a negative row", false, -1, false, -1, false, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}},
-      {"a record another process holds", false, 2, false, 2, false, {0, 1, 2, 3, 4},
+      {"a record another process holds",
+       false,
+       2,
+       false,
+       2,
+       false,
+       {0, 1, 2, 3, 4},
        {0, 1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
@@ -263,12 +276,10 @@ TEST_F(TableContextTest, DeletingARowTakesItOutOfTheSelection) {
     SetUpAgain();
     if (c.bitmap) SelectBitmap({0, 1, 2, 3, 4});
     if (c.lockedByOther >= 0) LockByOtherProcess(c.lockedByOther);
-    platform::test::ScriptedResponder script;
-    if (c.lockedByOther >= 0)
-      script.Expect(platform::QuestionKind::kAlert, kLockedText,
-                    platform::ItemAnswer(shell::kAlertOKItem));
+    alerts_.clear();
     EXPECT_EQ(Table().DeleteRow(c.row, c.clearSelection), c.deleted);
-    script.Check();
+    EXPECT_EQ(alerts_, c.lockedByOther >= 0 ? std::vector<std::string>{kLockedText}
+                                            : std::vector<std::string>{});
     EXPECT_EQ(shell::LanguageErrorCode(), 0);
     EXPECT_EQ(Selected(table_), c.selected);
     EXPECT_EQ(Stored(), c.stored);
@@ -293,8 +304,10 @@ TEST_F(TableContextTest, AddingARecordAppendsItAsTheCurrentLastRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUpAgain();
-    if (c.bitmap) SelectBitmap({0, 2, 3});
-    else SelectList({3, 0, 2});
+    if (c.bitmap)
+      SelectBitmap({0, 2, 3});
+    else
+      SelectList({3, 0, 2});
     const std::vector<SInt32> before = Selected(table_);
     if (c.inTransaction) {
       InstallTransactionLayer();
@@ -318,11 +331,8 @@ TEST_F(TableContextTest, AddingARecordAppendsItAsTheCurrentLastRow) {
 TEST_F(TableContextTest, AddingWithoutTheCreationGroupShowsTheAlertAndSavesNothing) {
   SetGroup(kTleLoadGroup + 4, 5);
   BecomeClientOutsideGroups();
-  platform::test::ScriptedResponder script;
-  script.Expect(platform::QuestionKind::kAlert, kMayNotAddText,
-                platform::ItemAnswer(shell::kAlertOKItem));
   EXPECT_FALSE(Table().AddRow());
-  script.Check();
+  EXPECT_EQ(alerts_, std::vector<std::string>{kMayNotAddText});
   EXPECT_EQ(Selected(table_), (std::vector<SInt32>{0, 1, 2, 3, 4}));
   EXPECT_EQ(State().currentRecord, kNoCurrentRecord);
   IgnoreError(GotoRecord(5, table_), "no record 5 was saved");
@@ -344,10 +354,24 @@ TEST_F(TableContextTest, DeletingASetDeletesItsStoredRecordsOfTheSelection) {
   const Case cases[] = {
       {"two of five", {1, 3}, {0, 1, 2, 3, 4}, -1, false, {0, 2, 4}, {0, 2, 4}, 0, false},
       {"only the selection's", {1, 3}, {0, 3}, -1, false, {0}, {0, 1, 2, 4}, 0, false},
-      {"one held by another process", {1, 2, 3}, {0, 1, 2, 3, 4}, 2, false, {0, 2, 4},
-       {0, 2, 4}, 0, true},
-      {"without the delete group", {1, 3}, {0, 1, 2, 3, 4}, -1, true, {0, 1, 2, 3, 4},
-       {0, 1, 2, 3, 4}, language::kErrNotInDeleteGroup, false},
+      {"one held by another process",
+       {1, 2, 3},
+       {0, 1, 2, 3, 4},
+       2,
+       false,
+       {0, 2, 4},
+       {0, 2, 4},
+       0,
+       true},
+      {"without the delete group",
+       {1, 3},
+       {0, 1, 2, 3, 4},
+       -1,
+       true,
+       {0, 1, 2, 3, 4},
+       {0, 1, 2, 3, 4},
+       language::kErrNotInDeleteGroup,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -363,12 +387,10 @@ TEST_F(TableContextTest, DeletingASetDeletesItsStoredRecordsOfTheSelection) {
     for (SInt32 r : c.set) ASSERT_EQ(set->Add(r), noErr);
     State().position = 1;
     const SInt32 counter = State().changeCounter;
-    platform::test::ScriptedResponder script;
-    if (c.failureAlert)
-      script.Expect(platform::QuestionKind::kAlert, kSomeNotDeletedText,
-                    platform::ItemAnswer(shell::kAlertOKItem));
+    alerts_.clear();
     EXPECT_TRUE(Table().DeleteRecordsOfSet(set));
-    script.Check();
+    EXPECT_EQ(alerts_, c.failureAlert ? std::vector<std::string>{kSomeNotDeletedText}
+                                      : std::vector<std::string>{});
     EXPECT_EQ(shell::LanguageErrorCode(), c.errorAfter);
     shell::LanguageErrorCode() = 0;
     EXPECT_EQ(Selected(table_), c.selectedAfter);
@@ -382,6 +404,40 @@ TEST_F(TableContextTest, DeletingASetDeletesItsStoredRecordsOfTheSelection) {
   }
 }
 
+TEST_F(TableContextTest, DeletingASetShowsOneErrorDialogAndStopsWhenAsked) {
+  static int dialogs = 0;
+  dialogs = 0;
+  shell::CurrentErrorReportingServices().runErrorDialog = [](const shell::ErrorDialogRequest&) {
+    ++dialogs;
+    return shell::ErrorDialogAnswer{};
+  };
+  shell::ErrorReports().errorDialogsOn = 1;
+  VUserSet* set = GetUserSet(table_);
+  for (SInt32 r : {0, 1, 2, 3, 4}) ASSERT_EQ(set->Add(r), noErr);
+  LockByOtherProcess(3);
+  LockByOtherProcess(1);
+  EXPECT_TRUE(Table().DeleteRecordsOfSet(set));
+  EXPECT_EQ(alerts_, std::vector<std::string>{kSomeNotDeletedText});
+  EXPECT_EQ(dialogs, 1) << "the first failure is reported, the walk goes on quietly";
+  EXPECT_EQ(shell::ErrorReports().errorDialogsOn, 1);
+  EXPECT_EQ(Selected(table_), (std::vector<SInt32>{1, 3}));
+  shell::ErrorReports().errorDialogsOn = 0;
+  shell::CurrentErrorReportingServices() = shell::ErrorReportingServices{};
+
+  // A stop asked during the walk (from the last row up) leaves the rows not
+  // reached.
+  SetUpAgain();
+  set = GetUserSet(table_);
+  for (SInt32 r : {0, 1, 2, 3, 4}) ASSERT_EQ(set->Add(r), noErr);
+  enginetest::RecordedProgress progress(2);
+  EXPECT_TRUE(Table().DeleteRecordsOfSet(set));
+  EXPECT_EQ(Selected(table_), (std::vector<SInt32>{0, 1, 2}));
+  EXPECT_EQ(Stored(), (std::vector<SInt32>{0, 1, 2}));
+  EXPECT_EQ(enginetest::RecordedProgressState().begins, 1);
+  EXPECT_EQ(enginetest::RecordedProgressState().ends, 1);
+  EXPECT_EQ(set->Count(), 0);
+}
+
 TEST_F(TableContextTest, DeletingASetOfTheTransactionsOwnRecordsDeletesNothing) {
   InstallTransactionLayer();
   ASSERT_EQ(StartTransaction(), noErr);
@@ -393,7 +449,8 @@ TEST_F(TableContextTest, DeletingASetOfTheTransactionsOwnRecordsDeletesNothing) 
                                            kFirstTransactionRecord + 1}));
   VUserSet* set = GetUserSet(table_);
   ASSERT_NE(set, nullptr);
-  for (SInt32 r : {kFirstTransactionRecord, kFirstTransactionRecord + 1}) ASSERT_EQ(set->Add(r), noErr);
+  for (SInt32 r : {kFirstTransactionRecord, kFirstTransactionRecord + 1})
+    ASSERT_EQ(set->Add(r), noErr);
   ASSERT_TRUE(set->Contains(kFirstTransactionRecord));
   EXPECT_TRUE(Table().DeleteRecordsOfSet(set));
   EXPECT_EQ(Selected(table_), selected);
