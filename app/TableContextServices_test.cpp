@@ -39,9 +39,8 @@ TEST(TableContextServicesTest, AddingWithoutTheCreationGroupAsksTheResponder) {
   structure->AddField("Name", kFieldAlpha);
   const SInt16 table = OpenTableStructures().Append(std::move(structure), "People");
   // The add group is the third of the table's four access groups.
-  platform::WriteBE16(reinterpret_cast<UInt8*>(*tableList) + TableListEntryOffset(table) +
-                          kTleLoadGroup + 4,
-                      5);
+  platform::WriteBE16(
+      reinterpret_cast<UInt8*>(*tableList) + TableListEntryOffset(table) + kTleLoadGroup + 4, 5);
   // A client's process without a user token belongs to no group but 0.
   shell::taskuser process;
   process.mayInteract = 0;

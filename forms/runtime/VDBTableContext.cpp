@@ -67,7 +67,7 @@ SInt32 VDBTableContext_Table::GetRowCount() { return SelectionCount(tableNumber_
 
 SInt32 VDBTableContext_Table::GetChangeStamp() {
   TableState* s = State();
-  return s ? s->changeCounter : 0;
+  return s ? s->selectionCounter : 0;
 }
 
 RecordBuffer* VDBTableContext_Table::GetCurrentRecord() {

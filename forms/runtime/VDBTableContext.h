@@ -57,7 +57,7 @@ class VDBTableContext : public VObject, public IRefCountable {
   SInt16 GetTableNumber() const { return tableNumber_; }
 
   virtual SInt32 GetRowCount() = 0;
-  // Moves whenever the rows change.
+  // Moves whenever the rows change (not when a row's record is loaded).
   virtual SInt32 GetChangeStamp() = 0;
   // The current record (or subrecord); null when none is loaded.
   virtual RecordBuffer* GetCurrentRecord() = 0;

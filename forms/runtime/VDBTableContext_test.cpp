@@ -212,9 +212,10 @@ TEST_F(TableContextTest, LoadingAndMovingRowsGoThroughTheCurrentRecord) {
   ASSERT_NE(t.GetCurrentRecord(), nullptr);
   EXPECT_EQ(t.GetCurrentRecord()->recordNumber, 1);
   EXPECT_FALSE(OtherProcessCanLock(1)) << "a loaded row's record is locked for the process";
-  const SInt32 stamp = t.GetChangeStamp();
+  const UInt16 stamp = GetContextRecordStamp(State());
   EXPECT_TRUE(t.LoadRow(1, true, false));
-  EXPECT_EQ(t.GetChangeStamp(), stamp) << "the row was current and loaded: nothing reloads";
+  EXPECT_EQ(GetContextRecordStamp(State()), stamp)
+      << "the row was current and loaded: its buffer stays";
 
   // The same row again changes nothing; another releases the record first
   // and takes the row without loading it.
@@ -314,6 +315,7 @@ TEST_F(TableContextTest, AddingARecordAppendsItAsTheCurrentLastRow) {
       ASSERT_EQ(StartTransaction(), noErr);
     }
     const SInt32 counter = State().changeCounter;
+    const SInt32 stamp = Table().GetChangeStamp();
     ASSERT_TRUE(Table().AddRow());
     const SInt32 added = State().currentRecord;
     EXPECT_EQ(added, c.inTransaction ? kFirstTransactionRecord : 5);
@@ -325,6 +327,7 @@ TEST_F(TableContextTest, AddingARecordAppendsItAsTheCurrentLastRow) {
     EXPECT_FALSE(Table().HasNextRow());
     EXPECT_NE(Table().GetCurrentRecord(), nullptr);
     EXPECT_GT(State().changeCounter, counter);
+    EXPECT_NE(Table().GetChangeStamp(), stamp) << "the rows changed";
   }
 }
 
