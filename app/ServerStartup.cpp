@@ -69,6 +69,7 @@
 #include "app/StructureConversionServices.h"
 #include "app/StructureRequestServices.h"
 #include "app/StructureStartup.h"
+#include "app/TableContextServices.h"
 #include "app/TextReferenceServices.h"
 #include "app/TransactionRequestServices.h"
 #include "app/UserRequestServices.h"
@@ -256,6 +257,7 @@ void ConnectEngineToScheduler() {
   YieldHooks().waitForFlag = shell::WaitUntilFlagCleared;
   ConnectStructureServices();
   ConnectSecurityServices();
+  ConnectTableContextServices();
   // A process's selections (and their page files) go with its table states.
   ConnectSelectionRelease();
   ConnectUserSetRelease();
