@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/data/records/TableState.h"
-#include "engine/structure/CPseudoResManager.h"
+#include "engine/structure/CPseudoResFile.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"

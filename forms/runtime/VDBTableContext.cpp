@@ -13,6 +13,7 @@
 #include "engine/index/relations/Relations.h"
 #include "engine/index/selection/Selection.h"
 #include "engine/index/sets/VUserSet.h"
+#include "engine/structure/SecurityManager.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/UsersAndGroups.h"

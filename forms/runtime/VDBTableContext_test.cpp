@@ -15,7 +15,7 @@
 #include "engine/index/selection/RecordBitmap.h"
 #include "engine/index/selection/SelectionTestSupport.h"
 #include "engine/index/sets/VUserSet.h"
-#include "engine/structure/CPseudoResManager.h"
+#include "engine/structure/CPseudoResFile.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
