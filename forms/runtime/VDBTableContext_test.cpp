@@ -95,6 +95,8 @@ class TableContextTest : public SelectionTest {
     ReleaseProcessRecordLocks(table_, 2);
     running_ = 1;
     UnloadCurrentRecord(table_);
+    // The process's table states outlive the case; its user set is the case's.
+    if (TableState* state = GetTableState(table_)) ReleaseTableUserSet(*state);
     process_.clientNumber = 0;
     shell::LanguageErrorCode() = 0;
   }
