@@ -24,8 +24,7 @@ constexpr KindWord kKinds[] = {
     {"line", kItemLine, "rect pen colours"},
     {"text", kItemText, "rect font justify colours text"},
     {"groupbox", kItemGroupBox, "rect font justify colours text"},
-    {"variable", kItemVariable,
-     "rect name font justify colours display action mask format method"},
+    {"variable", kItemVariable, "rect name font justify colours display action mask format method"},
     {"picture", kItemPicture, "rect data"},
     {"subform", kItemSubform, "rect source form"},
     {"matrix", kItemMatrix, "rect colours"},
@@ -188,7 +187,7 @@ bool SetKey(FormObjectText* o, const std::string& key, const std::string& value,
       *fault = key + (key == "mask" ? "=0 or 1 expected" : "=0 to 255 expected");
       return false;
     }
-    (key == "justify" ? o->justification
+    (key == "justify"   ? o->justification
      : key == "display" ? o->displayKind
      : key == "action"  ? o->action
                         : o->maskChoice) = b;
@@ -275,8 +274,8 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
       const size_t eq = words[w].find('=');
       const std::string key = words[w].substr(0, eq);
       if (eq == std::string::npos || !TakesKey(*kind, key))
-        return fail(std::string("a ") + kind->word + " takes " + kind->keys + ", each KEY=VALUE; \"" +
-                    words[w] + "\" is none of them");
+        return fail(std::string("a ") + kind->word + " takes " + kind->keys +
+                    ", each KEY=VALUE; \"" + words[w] + "\" is none of them");
       if (!SetKey(&o, key, words[w].substr(eq + 1), &fault)) return fail(fault);
       hasRect |= key == "rect";
     }
@@ -416,9 +415,7 @@ void WriteObject(Writer& w, const FormObjectText& o) {
       w.W(0);
       w.W(0);
       break;
-    case kItemGroup:
-      WriteList(w, o.members);
-      break;
+    case kItemGroup: WriteList(w, o.members); break;
     default:  // the shapes
       w.W(o.penWidth);
       w.W(o.penHeight);

@@ -163,7 +163,8 @@ TEST_F(FormTextTest, EveryKindRoundTripsThroughTheReader) {
       {"roundrect rect=5,6,25,46", kRoundRectObject, [](Handle r) { ExpectRect(r, 5, 6, 25, 46); }},
       {"oval rect=5,6,25,46", kOvalObject, [](Handle r) { ExpectRect(r, 5, 6, 25, 46); }},
       // A line of no height gets the pen height at its bottom.
-      {"line rect=10,10,10,40 pen=1,2", kLineObject, [](Handle r) { ExpectRect(r, 10, 10, 12, 40); }},
+      {"line rect=10,10,10,40 pen=1,2", kLineObject,
+       [](Handle r) { ExpectRect(r, 10, 10, 12, 40); }},
       {"picture rect=0,0,5,5 data=010203", kPictureObject,
        [](Handle r) {
          Handle p = PictureObjectRecord::picture::GetHandle(r);
@@ -198,22 +199,22 @@ TEST_F(FormTextTest, EveryKindRoundTripsThroughTheReader) {
 // Pages keep their objects in order; a group's members take its place, and
 // the list after a group goes on.
 TEST_F(FormTextTest, PagesAndGroupsKeepTheirOrder) {
-  ASSERT_TRUE(Load(
-      "# a comment\n"
-      "table People\nform F\n"
-      "page\n"
-      "  text rect=0,0,10,10 text=A\n"
-      "  group rect=0,0,100,100\n"
-      "    variable rect=0,0,20,20 name=a1 display=6 font=3,9\n"
-      "    group rect=0,0,50,50\n"
-      "      oval rect=1,1,2,2\n"
-      "    end\n"
-      "    variable rect=30,0,40,20 name=a2 display=6 font=3,12\n"
-      "  end\n"
-      "  line rect=0,0,0,9\n"
-      "page\n"
-      "page\n"
-      "  rectangle rect=1,1,2,2\n"));
+  ASSERT_TRUE(
+      Load("# a comment\n"
+           "table People\nform F\n"
+           "page\n"
+           "  text rect=0,0,10,10 text=A\n"
+           "  group rect=0,0,100,100\n"
+           "    variable rect=0,0,20,20 name=a1 display=6 font=3,9\n"
+           "    group rect=0,0,50,50\n"
+           "      oval rect=1,1,2,2\n"
+           "    end\n"
+           "    variable rect=30,0,40,20 name=a2 display=6 font=3,12\n"
+           "  end\n"
+           "  line rect=0,0,0,9\n"
+           "page\n"
+           "page\n"
+           "  rectangle rect=1,1,2,2\n"));
   ASSERT_EQ(FormRecord::pageCount::Get(form_), 3);
   std::vector<UInt8> kinds;
   for (Handle r : Page(1)) kinds.push_back(FormObjectRecord::kind::Get(r));
@@ -230,14 +231,17 @@ TEST(FormTextParse, FaultsNameTheLineAndWhatWasExpected) {
     const char* fault;
   } cases[] = {
       {"table T\nform F\npage\nbutton rect=1,2,3,4\n", "t.form:4: \"button\" is no kind"},
-      {"table T\nform F\nfield rect=1,2,3,4 source=[T]F\n", "t.form:3: an object before the first page"},
-      {"table T\nform F\npage\nfield rect=1,2,3 source=[T]F\n", "t.form:4: rect=TOP,LEFT,BOTTOM,RIGHT"},
+      {"table T\nform F\nfield rect=1,2,3,4 source=[T]F\n",
+       "t.form:3: an object before the first page"},
+      {"table T\nform F\npage\nfield rect=1,2,3 source=[T]F\n",
+       "t.form:4: rect=TOP,LEFT,BOTTOM,RIGHT"},
       {"table T\nform F\npage\nfield rect=1,2,3,4\n", "t.form:4: a field needs source="},
       {"table T\nform F\npage\nfield rect=1,2,3,4 source=T.F\n", "t.form:4: source=[Table]Field"},
       {"table T\nform F\npage\nvariable rect=1,2,3,4\n", "t.form:4: a variable needs name="},
       {"table T\nform F\npage\nvariable rect=1,2,3,4 name=abcdefghijkl\n", "1 to 11 characters"},
       {"table T\nform F\npage\ntext rect=1,2,3,4 name=x\n", "t.form:4: a text takes rect font"},
-      {"table T\nform F\npage\ntext rect=1,2,3,4 text=\"open\n", "t.form:4: a quoted value does not end"},
+      {"table T\nform F\npage\ntext rect=1,2,3,4 text=\"open\n",
+       "t.form:4: a quoted value does not end"},
       {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v mask=2\n", "mask=0 or 1"},
       {"table T\nform F\npage\npicture rect=1,2,3,4 data=ABC\n", "data=HEX"},
       {"table T\nform F\npage\nrectangle pen=1,1\n", "t.form:4: a rectangle needs rect="},
