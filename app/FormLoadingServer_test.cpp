@@ -1,10 +1,14 @@
 // Forms checked by the language as the running server loads them: a sample
-// structure built by the real q7sample, given a form list and compact forms
-// here, served by the real q7server; a method run with the real q7cli checks
-// each form with CHECK FORM and leaves OK in variables read with getvar.
+// structure built by the real q7sample, its forms given here as compact bytes
+// or compiled by q7sample from the form texts of app/form-loading-forms,
+// served by the real q7server; a method run with the real q7cli checks each
+// form with CHECK FORM and leaves OK in variables read with getvar.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/TableStructure.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
+#include "language/core/StructureLookups.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
@@ -34,17 +39,24 @@ class FormLoadingServerTest : public apptest::MethodsServerFixture {
  protected:
   // The sample with the methods of app/form-loading-methods, and
   // [Customers] given the forms: name and stored bytes (ids from 5001).
-  void ServeWithForms(const std::vector<std::pair<std::string, ft::Bytes>>& forms) {
-    ASSERT_TRUE(apptest::GenerateFromTestMethods("form-loading-methods", "q7forms.", &dir_));
+  // Opens the generated structure for changes; 0 when it does not open.
+  SInt16 OpenStructure() {
     InitPseudoResources();
-    const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(dir_ + "/Sample.Q7B"), false);
-    ASSERT_GT(ref, 0);
-    // [Customers] is table 1: its structure names the form list.
+    return OpenPseudoResFile(platform::ColonPathFromPosix(dir_ + "/Sample.Q7B"), false);
+  }
+  // The structure of [Customers] (table 1), which names its form list.
+  Handle CustomersStructure() {
     Handle tables = Get1PseudoResource('PRQ7', 0);
-    ASSERT_NE(tables, nullptr);
+    if (tables == nullptr) return nullptr;
     const SInt16 structureId =
         SInt16(platform::ReadBE16(reinterpret_cast<UInt8*>(*tables) + 64 + 14));
-    Handle customers = Get1PseudoResource('FIQ7', structureId);
+    return Get1PseudoResource('FIQ7', structureId);
+  }
+  void ServeWithForms(const std::vector<std::pair<std::string, ft::Bytes>>& forms) {
+    ASSERT_TRUE(apptest::GenerateFromTestMethods("form-loading-methods", "q7forms.", &dir_));
+    const SInt16 ref = OpenStructure();
+    ASSERT_GT(ref, 0);
+    Handle customers = CustomersStructure();
     ASSERT_NE(customers, nullptr);
     platform::WriteBE16(reinterpret_cast<UInt8*>(*customers) + 4, UInt16(kFormList));
     ChangedPseudoResource(customers);
@@ -87,6 +99,72 @@ TEST_F(FormLoadingServerTest, CheckFormLoadsTheFormAndRefusesADamagedOne) {
   EXPECT_TRUE(harness_->server().WaitFor("form 5003: damaged compact form (error 9001)")) << Log();
   EXPECT_TRUE(harness_->server().WaitFor("-9750")) << Log();
   EXPECT_EQ(Log().find("form 5001"), std::string::npos) << "a sound form was refused";
+}
+
+// The same check over forms written as text: `q7sample --methods --forms`
+// compiles app/form-loading-forms (a form of three pages with object
+// methods, one of every kind the text allows, and one whose stored bytes
+// are cut short here) into the structure, its listing prints each form's
+// objects, and the served forms pass CHECK FORM as they were written.
+TEST_F(FormLoadingServerTest, FormsWrittenAsTextLoadInTheRunningServer) {
+  const char* source = std::getenv("Q7_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  dir_ = platform::test::MakeTempFolder("q7formtexts.");
+  ASSERT_FALSE(dir_.empty());
+  ASSERT_TRUE(
+      apptest::RunQ7sample({"--methods", std::string(source) + "/app/form-loading-methods",
+                            "--forms", std::string(source) + "/app/form-loading-forms", dir_}));
+  std::ifstream in(dir_ + "/Sample.txt");
+  const std::string listing((std::istreambuf_iterator<char>(in)), {});
+  for (const char* line :
+       {"[Customers] form \"Main\", 'FOQ7' ", ", 3 pages\n",
+        "  page 1: field (10, 90, 26, 300) [Customers]Name, method 'CCQ7' ",
+        "  page 3: variable (10, 10, 30, 120) vTotal, display kind 1, method 'CCQ7' ",
+        "  page 2: line (40, 10, 42, 300)\n", "[Customers] form \"Sample\", 'FOQ7' ",
+        "  page 2: subform (10, 0, 60, 50) table 2 form \"Lines\"\n",
+        "  page 1: variable (50, 200, 90, 300) a2, display kind 6\n"})
+    EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+
+  // The damaged form: found through [Customers]' form list, its bytes cut
+  // inside an item.
+  const SInt16 ref = OpenStructure();
+  ASSERT_GT(ref, 0);
+  Handle customers = CustomersStructure();
+  ASSERT_NE(customers, nullptr);
+  Handle list = Get1PseudoResource(
+      'TFQ7', SInt16(platform::ReadBE16(reinterpret_cast<UInt8*>(*customers) + 4)));
+  ASSERT_NE(list, nullptr);
+  const auto* bytes = reinterpret_cast<const UInt8*>(*list);
+  const SInt32 size = SInt32(GetHandleSize(list));
+  std::vector<SInt16> ids;
+  for (const char* name : {"Main", "Sample", "Damaged"}) {
+    Str255 pname;
+    pname[0] = UInt8(std::strlen(name));
+    std::memcpy(pname + 1, name, pname[0]);
+    const SInt16 at = language::FindFormInFormList(pname, -1, bytes, size);
+    ASSERT_GT(at, 0) << name << " is not in the form list";
+    ids.push_back(language::FormEntryId(language::FormListEntryAt(bytes, size, at)));
+  }
+  const SInt16 damagedId = ids[2];
+  Handle damaged = Get1PseudoResource('FOQ7', damagedId);
+  ASSERT_NE(damaged, nullptr);
+  SetHandleSize(damaged, GetHandleSize(damaged) - 20);
+  ChangedPseudoResource(damaged);
+  ClosePseudoResFile(ref, true);
+
+  ServeFolder();
+  const apptest::CliOutcome run = Cli({"run", "CheckForms"});
+  EXPECT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
+  EXPECT_EQ(Value("<>vMain"), "1\n");
+  EXPECT_EQ(Value("<>vSample"), "1\n");
+  EXPECT_EQ(Value("<>vDamaged"), "0\n");
+  EXPECT_EQ(Value("<>vErrors"), "-9750;\n");
+  EXPECT_TRUE(harness_->server().WaitFor("form " + std::to_string(damagedId) +
+                                         ": damaged compact form (error 9001)"))
+      << Log();
+  for (size_t i = 0; i < 2; ++i)
+    EXPECT_EQ(Log().find("form " + std::to_string(ids[i]) + ":"), std::string::npos)
+        << "a sound form was refused";
 }
 
 }  // namespace

@@ -75,11 +75,14 @@
 #include "engine/structure/TableStructureLoading.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "engine/structure/UsersSaving.h"
+#include "forms/runtime/FormRecords.h"
+#include "forms/runtime/FormResources.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodLineChecks.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
 #include "language/core/MethodTokenizer.h"
+#include "language/core/StructureLookups.h"
 #include "language/core/TokenizedCode.h"
 #include "language/core/TokensToText.h"
 #include "platform/Clock.h"
@@ -100,6 +103,7 @@
 #include "shell/PluginTrust.h"
 #include "shell/ServerSettings.h"
 #include "shell/ShellServices.h"
+#include "tools/form/FormText.h"
 
 namespace {
 
@@ -531,7 +535,151 @@ void CheckMethods(const std::string& methodsFolder, const std::vector<MethodSpec
   }
 }
 
-void BuildMethods(const std::string& methodsFolder, const std::vector<MethodSpec>& specs) {
+// The tables of the open structure as a form's text names them: number,
+// structure id and the field names (Mac Roman).
+struct StructureTable {
+  std::string name;
+  SInt16 number = 0;
+  SInt16 structureId = 0;
+  std::vector<std::string> fields;
+};
+
+std::vector<StructureTable> StructureTables() {
+  Handle prefs = Get1PseudoResource('PRQ7', 0);
+  Handle names = Get1PseudoResource('WNQ7', 0);
+  if (!prefs || !names) Fail("the table list");
+  const auto* p = reinterpret_cast<const UInt8*>(*prefs);
+  const SInt32 count = TableListCount(p, GetHandleSize(prefs));
+  std::vector<StructureTable> tables;
+  for (SInt32 t = 1; t <= count; ++t) {
+    StructureTable table;
+    table.number = SInt16(t);
+    table.name = TableNameAt(reinterpret_cast<const UInt8*>(*names), GetHandleSize(names), t);
+    table.structureId = SInt16(platform::ReadBE16(p + TableListEntryOffset(t)));
+    Handle h = Get1PseudoResource('FIQ7', table.structureId);
+    if (!h) Fail("a table structure");
+    const TableStructure structure(std::vector<UInt8>(*h, *h + GetHandleSize(h)));
+    for (SInt16 f = 1; f <= structure.FieldCount(); ++f)
+      table.fields.push_back(structure.Field(f).Name());
+    tables.push_back(std::move(table));
+  }
+  return tables;
+}
+
+// A form's texts in the structure's character set.
+std::string MacRomanOf(const std::string& utf8, const std::string& where) {
+  std::string out;
+  if (!MacRomanOfUtf8(utf8, &out))
+    Fail(where + ": \"" + utf8 + "\" has no place in the structure's character set (Mac Roman)");
+  return out;
+}
+
+void ResolveFormObjects(std::vector<toolsform::FormObjectText>& objects,
+                        const std::vector<StructureTable>& tables, const std::string& folder,
+                        const std::string& file) {
+  for (toolsform::FormObjectText& o : objects) {
+    const std::string where = folder + "/" + file + ":" + std::to_string(o.line);
+    o.name = MacRomanOf(o.name, where);
+    o.format = MacRomanOf(o.format, where);
+    o.text = MacRomanOf(o.text, where);
+    if (!o.sourceText.empty()) {
+      const std::string source = MacRomanOf(o.sourceText, where);
+      const size_t close = source.find(']');
+      const std::string tableName = source.substr(1, close - 1);
+      const std::string fieldName = source.substr(close + 1);
+      const auto table = std::find_if(tables.begin(), tables.end(),
+                                      [&](const StructureTable& t) { return t.name == tableName; });
+      if (table == tables.end()) Fail(where + ": no table [" + o.sourceText.substr(1));
+      const auto field = std::find(table->fields.begin(), table->fields.end(), fieldName);
+      if (field == table->fields.end())
+        Fail(where + ": [" + table->name + "] has no field " + fieldName);
+      o.table = table->number;
+      o.field = SInt16(field - table->fields.begin() + 1);
+    }
+    if (!o.methodFile.empty()) {
+      // The object's method: its text beside the form's, tokenized as a
+      // project method's is and saved as method code of its own.
+      const std::vector<std::string> lines =
+          MethodTextLines(MethodText(folder + "/" + o.methodFile));
+      Handle code = TokenizedMethod(lines);
+      SInt16 id = 0;
+      const OSErr err =
+          language::SaveMethodResource(&id, code, SInt16(-SInt16(lines.size())), nullptr);
+      language::DisposeMethodLines(code);
+      Check(err, where + ": the method " + o.methodFile);
+      o.methodId = id;
+    }
+    ResolveFormObjects(o.members, tables, folder, file);
+  }
+}
+
+// The forms of a folder: every "<name>.form" (docs/formats/form-text.md),
+// in the order of the file names, written as a compact 'FOQ7' under a new
+// id and entered in its table's form list, with its objects' methods.
+void BuildForms(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) Fail(folder + " is not a folder of form texts");
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+    if (entry.path().extension() == ".form" && entry.is_regular_file(ec))
+      files.push_back(entry.path().filename().string());
+  if (ec) Fail("cannot read the folder " + folder + ": " + ec.message());
+  std::sort(files.begin(), files.end());
+  const std::vector<StructureTable> tables = StructureTables();
+  // Each table's entries, in the files' order.
+  std::map<SInt16, std::vector<std::pair<std::string, SInt16>>> lists;
+  for (const std::string& file : files) {
+    toolsform::FormText form;
+    std::string error;
+    if (!toolsform::ParseFormText(ReadFile(folder + "/" + file), folder + "/" + file, &form,
+                                  &error))
+      Fail(error);
+    const std::string where = folder + "/" + file;
+    const std::string tableName = MacRomanOf(form.table, where);
+    const auto table = std::find_if(tables.begin(), tables.end(),
+                                    [&](const StructureTable& t) { return t.name == tableName; });
+    if (table == tables.end()) Fail(where + ": no table [" + form.table + "]");
+    const std::string name = MacRomanOf(form.name, where);
+    auto& entries = lists[table->number];
+    for (const auto& [other, id] : entries)
+      if (other == name)
+        Fail(where + ": [" + form.table + "] has a form " + form.name + " already");
+    for (auto& page : form.pages) ResolveFormObjects(page, tables, folder, file);
+    OSErr err = noErr;
+    const SInt16 id = AddPseudoResourceUnderNewId('FOQ7', toolsform::WriteCompactForm(form), &err);
+    Check(err, where);
+    entries.emplace_back(name, id);
+  }
+  for (const auto& [number, entries] : lists) {
+    const StructureTable& table = tables[size_t(number - 1)];
+    Handle h = GetPseudoResource('FIQ7', table.structureId, false);
+    if (!h) Fail("a table structure", PseudoResError());
+    const SInt16 listId =
+        SInt16(platform::ReadBE16(reinterpret_cast<const UInt8*>(*h) + kTsFormListId));
+    Handle list = GetPseudoResource('TFQ7', listId, false);
+    if (!list) Fail("the form list of [" + table.name + "]", PseudoResError());
+    std::vector<UInt8> bytes(size_t(kFormListHeadSize + kFormListEntrySize * entries.size()), 0);
+    platform::WriteBE16(bytes.data(), UInt16(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+      UInt8* entry = bytes.data() + kFormListHeadSize + i * kFormListEntrySize;
+      Str255 name;
+      PString(entries[i].first, name);
+      std::memcpy(entry, name, size_t(name[0]) + 1);
+      platform::WriteBE16(entry + kFormListEntryId, UInt16(entries[i].second));
+    }
+    SetHandleSize(list, Size(bytes.size()));
+    Check(MemError(), "the form list of [" + table.name + "]");
+    std::memcpy(*list, bytes.data(), bytes.size());
+    ChangedPseudoResource(list);
+    Check(PseudoResError(), "the form list of [" + table.name + "]");
+  }
+}
+
+// The methods of `specs` and, when `formsFolder` is not empty, the forms of
+// that folder, whose methods may call the project methods.
+void BuildMethods(const std::string& methodsFolder, const std::vector<MethodSpec>& specs,
+                  const std::string& formsFolder = "") {
   std::vector<std::vector<std::string>> texts;
   for (const MethodSpec& m : specs)
     texts.push_back(MethodTextLines(MethodText(methodsFolder + "/" + MethodFile(m))));
@@ -602,6 +750,7 @@ void BuildMethods(const std::string& methodsFolder, const std::vector<MethodSpec
       Check(PseudoResError(), "the database methods");
     }
   }
+  if (!formsFolder.empty()) BuildForms(formsFolder);
   language::BuildMethodIndex(false);
   methods = language::ProjectMethodListState{};
 }
@@ -647,6 +796,85 @@ void WritePreferences(SInt16 file) {
   Check(PseudoResError(), "'PRQ7' 0");
   UpdatePseudoResFile(file);
   Check(PseudoResError(), "writing the structure");
+}
+
+// The forms of the structure's form lists, each object as the forms' own
+// reader reads it back (a group's members in its place). Nothing when no
+// table has a form.
+void ListForms(std::ostringstream& out) {
+  bool any = false;
+  const std::vector<StructureTable> tables = StructureTables();
+  for (const StructureTable& table : tables) {
+    Handle h = Get1PseudoResource('FIQ7', table.structureId);
+    const SInt16 listId =
+        SInt16(platform::ReadBE16(reinterpret_cast<const UInt8*>(*h) + kTsFormListId));
+    Handle list = Get1PseudoResource('TFQ7', listId);
+    if (!list) continue;
+    const auto* l = reinterpret_cast<const UInt8*>(*list);
+    const SInt32 size = SInt32(GetHandleSize(list));
+    for (SInt16 position = 1;; ++position) {
+      const UInt8* entry = language::FormListEntryAt(l, size, position);
+      if (entry == nullptr) break;
+      const SInt16 id = language::FormEntryId(entry);
+      if (id == 0) continue;
+      if (!any) out << "\n## Forms\n";
+      any = true;
+      out << "[" << table.name << "] form \"" << Utf8OfMacRoman(FromPString(entry, 31))
+          << "\", 'FOQ7' " << id;
+      Handle data = Get1PseudoResource('FOQ7', id);
+      OSErr err = noErr;
+      Handle form = data ? forms::ReadCompactForm(reinterpret_cast<const UInt8*>(*data),
+                                                  GetHandleSize(data), id, &err)
+                         : nullptr;
+      if (form == nullptr) {
+        out << ", does not load (error " << err << ")\n";
+        continue;
+      }
+      const SInt16 pages = forms::FormRecord::pageCount::Get(form);
+      out << ", " << pages << " page" << (pages == 1 ? "" : "s") << "\n";
+      for (SInt16 page = 1; page <= pages; ++page) {
+        for (Handle r = forms::FormRecord::PageFirst(form, page); r;
+             r = forms::FormObjectRecord::next::GetHandle(r)) {
+          using namespace forms;
+          const UInt8 kind = FormObjectRecord::kind::Get(r);
+          const Rect box = FormObjectRecord::GetRect(r);
+          out << "  page " << page << ": " << toolsform::FormItemKindName(kind) << " (" << box.top
+              << ", " << box.left << ", " << box.bottom << ", " << box.right << ")";
+          Str255 text;
+          SInt16 method = 0;
+          if (kind == kFieldObject) {
+            const SInt16 t = FieldObjectRecord::tableNumber::Get(r);
+            const SInt16 f = FieldObjectRecord::fieldNumber::Get(r);
+            if (t >= 1 && size_t(t) <= tables.size() && f >= 1 &&
+                size_t(f) <= tables[size_t(t - 1)].fields.size())
+              out << " [" << Utf8OfMacRoman(tables[size_t(t - 1)].name) << "]"
+                  << Utf8OfMacRoman(tables[size_t(t - 1)].fields[size_t(f - 1)]);
+            else
+              out << " table " << t << " field " << f;
+            method = FieldObjectRecord::methodId::Get(r);
+          } else if (kind == kVariableObject) {
+            VariableObjectRecord::variableName::Get(r, text);
+            out << " " << Utf8OfMacRoman(FromPString(text)) << ", display kind "
+                << int(VariableObjectRecord::displayKind::Get(r));
+            method = VariableObjectRecord::methodId::Get(r);
+          } else if (kind == kTextObject || kind == kGroupBoxObject) {
+            if (Handle t = TextObjectRecord::text::GetHandle(r)) {
+              std::string s(*t, *t + GetHandleSize(t));
+              s = s.substr(0, std::min(s.find('\0'), size_t(40)));
+              out << " \"" << Utf8OfMacRoman(s) << "\"";
+            }
+          } else if (kind == kSubformObject) {
+            SubformObjectRecord::secondFormName::Get(r, text);
+            out << " table " << SubformObjectRecord::source::Get(r) << " form \""
+                << Utf8OfMacRoman(FromPString(text)) << "\"";
+          }
+          if (method != 0) out << ", method 'CCQ7' " << method;
+          out << "\n";
+        }
+      }
+      forms::DisposeObjectList(form);
+    }
+  }
 }
 
 // The listing, read back from the finished structure.
@@ -789,6 +1017,7 @@ std::string Listing(const std::string& structurePath, const std::vector<MethodSp
     }
     if (code) language::DisposeMethodLines(code);
   }
+  ListForms(out);
   ClosePseudoResFile(file, false);
   return out.str();
 }
@@ -812,7 +1041,7 @@ void LoadPluginCommands(const std::string& folder) {
 // methods may call the plug-in commands of `pluginsFolder`.
 void Generate(const std::string& folder, const std::string& methodsFolder,
               const std::vector<MethodSpec>& specs = kSampleMethods,
-              const std::string& pluginsFolder = "") {
+              const std::string& pluginsFolder = "", const std::string& formsFolder = "") {
   const std::string structure = folder + "/" + kStructureName;
   const std::string companion = folder + "/" + kCompanionName;
   for (const std::string& path : {structure, companion, folder + "/" + kListingName})
@@ -831,7 +1060,7 @@ void Generate(const std::string& folder, const std::string& methodsFolder,
     // tables, so they are loaded as an opening loads them before any method
     // is tokenized.
     Check(LoadTableStructures(), "the tables");
-    BuildMethods(methodsFolder, specs);
+    BuildMethods(methodsFolder, specs, formsFolder);
   } catch (const Failure&) {
     // A refused structure is not left behind half made.
     OpenTableStructures().Clear();
@@ -1316,7 +1545,8 @@ void BuildNewTables(SInt16 file, const std::vector<NewTable>& tables) {
 // output and take their own only when whole, so a failed or killed run
 // leaves no database behind, and an existing one is never written over.
 void GenerateNew(const std::string& structure, const std::vector<NewTable>& tables,
-                 const NewUsers* users, const std::string& methodsFolder) {
+                 const NewUsers* users, const std::string& methodsFolder,
+                 const std::string& formsFolder) {
   const std::vector<MethodSpec> specs =
       methodsFolder.empty() ? std::vector<MethodSpec>{} : MethodsOfFolder(methodsFolder);
   const std::string companion = structure.substr(0, structure.size() - 4) + ".RSR";
@@ -1348,7 +1578,7 @@ void GenerateNew(const std::string& structure, const std::vector<NewTable>& tabl
                         users ? users->groups : std::vector<GroupSpec>{});
     if (users != nullptr) WriteDesignAccessGroup(users->designGroup);
     Check(LoadTableStructures(), "the tables");
-    if (!specs.empty()) BuildMethods(methodsFolder, specs);
+    if (!specs.empty() || !formsFolder.empty()) BuildMethods(methodsFolder, specs, formsFolder);
     OpenTableStructures().Clear();
     UpdatePseudoResFile(file);
     Check(PseudoResError(), "writing the structure");
@@ -1410,6 +1640,7 @@ int main(int argc, char** argv) {
   std::string output;
   std::string tablesFile;
   std::string usersFile;
+  std::string formsFolder;
   bool usage = false;
   std::vector<std::string> folders;
   for (int i = 1; i < argc && !usage; ++i) {
@@ -1425,6 +1656,8 @@ int main(int argc, char** argv) {
       output = argv[++i];
     } else if (arg == "--tables" && valued && tablesFile.empty()) {
       tablesFile = argv[++i];
+    } else if (arg == "--forms" && valued && formsFolder.empty()) {
+      formsFolder = argv[++i];
     } else if (arg == "--users" && valued && usersFile.empty()) {
       usersFile = argv[++i];
     } else if (!arg.empty() && arg[0] != '-') {
@@ -1438,14 +1671,15 @@ int main(int argc, char** argv) {
     usage |= !folders.empty() || check || !plugins.empty() || tablesFile.empty();
   else
     usage |= folders.size() != 1 || (check && !methods.empty()) ||
-             (methods.empty() && !plugins.empty()) || !tablesFile.empty() || !usersFile.empty();
+             (methods.empty() && (!plugins.empty() || !formsFolder.empty())) ||
+             !tablesFile.empty() || !usersFile.empty();
   if (usage) {
     std::fprintf(stderr,
                  "usage: q7sample [--check] samples_folder\n"
                  "       q7sample --methods methods_folder [--plugins plugins_folder] "
-                 "output_folder\n"
-                 "       q7sample --new OUTPUT.Q7B --tables FILE [--methods FOLDER] [--users "
-                 "FILE]\n"
+                 "[--forms forms_folder] output_folder\n"
+                 "       q7sample --new OUTPUT.Q7B --tables FILE [--methods FOLDER] [--forms "
+                 "FOLDER] [--users FILE]\n"
                  "(the passwords come from the users file, which must be its owner's alone; "
                  "docs/own-database.md)\n");
     return 2;
@@ -1469,7 +1703,8 @@ int main(int argc, char** argv) {
       std::filesystem::create_directories(structure.parent_path(), ec);
       if (ec) Fail("cannot make " + structure.parent_path().string() + ": " + ec.message());
       GenerateNew(structure.string(), tables, usersFile.empty() ? nullptr : &users,
-                  methods.empty() ? "" : absolute(methods));
+                  methods.empty() ? "" : absolute(methods),
+                  formsFolder.empty() ? "" : absolute(formsFolder));
       size_t fields = 0;
       for (const NewTable& t : tables) fields += t.fields.size();
       std::printf("q7sample: made %s: %zu table%s, %zu field%s, %zu user%s\n",
@@ -1488,7 +1723,8 @@ int main(int argc, char** argv) {
       std::error_code ec;
       std::filesystem::create_directories(folder, ec);
       if (ec) Fail("cannot make " + folder + ": " + ec.message());
-      Generate(folder, from, specs, plugins.empty() ? "" : absolute(plugins));
+      Generate(folder, from, specs, plugins.empty() ? "" : absolute(plugins),
+               formsFolder.empty() ? "" : absolute(formsFolder));
     } else {
       Generate(folder, folder + "/methods");
     }

@@ -1,0 +1,83 @@
+// Forms written as text (docs/formats/form-text.md) and the writer of the
+// compact form format (docs/formats/compact-form.md) that turns one into the
+// bytes of a 'FOQ7' resource. The writer writes exactly what the forms'
+// compact reader reads; names a form gives (its table, a field's source, a
+// method's file) are resolved by the caller, which fills the numbers in.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/MacTypes.h"
+
+namespace toolsform {
+
+// Opcodes of the compact format's object items.
+enum FormItemKind : UInt8 {
+  kItemField = 1,
+  kItemRectangle = 2,
+  kItemRoundRectangle = 3,
+  kItemOval = 4,
+  kItemText = 5,
+  kItemLine = 6,
+  kItemVariable = 9,
+  kItemPicture = 10,
+  kItemSubform = 11,
+  kItemGroup = 18,
+  kItemMatrix = 19,
+  kItemGroupBox = 20,
+};
+
+struct FormObjectText {
+  UInt8 kind = kItemRectangle;
+  SInt16 top = 0, left = 0, bottom = 0, right = 0;
+  // A variable's name (variables and active objects only: the format keeps
+  // no other object's name); at most 11 characters.
+  std::string name;
+  // A field's source as written ("[Table]Field") and as numbers.
+  std::string sourceText;
+  SInt16 table = 0;
+  SInt16 field = 0;
+  // A subform's source table.
+  SInt16 source = 0;
+  UInt8 displayKind = 0;
+  UInt8 action = 0;
+  std::string format;
+  SInt16 fontNumber = 0, fontSize = 0;
+  UInt8 fontStyle = 0;
+  UInt8 justification = 0;
+  // Palette indexes; 1000 is none.
+  SInt16 foreground = 1000, background = 1000;
+  UInt8 maskChoice = 0;
+  SInt16 penWidth = 1, penHeight = 1;
+  // A static text's or group box's text; a subform's form name.
+  std::string text;
+  std::vector<UInt8> pictureData;
+  // The method's file as written (beside the form's text) and its 'CCQ7' id.
+  std::string methodFile;
+  SInt16 methodId = 0;
+  // A group's members.
+  std::vector<FormObjectText> members;
+  // The line of the text the object was written on.
+  SInt32 line = 0;
+};
+
+struct FormText {
+  std::string table;
+  std::string name;
+  // Pages 1 to n; compact forms have no page 0.
+  std::vector<std::vector<FormObjectText>> pages;
+};
+
+// Reads a form's text. False with `*error` naming `fileName`, the line and
+// what was expected.
+bool ParseFormText(const std::string& text, const std::string& fileName, FormText* form,
+                   std::string* error);
+
+// The compact bytes of a form whose numbers are filled in.
+std::vector<UInt8> WriteCompactForm(const FormText& form);
+
+// The word a kind is written with ("field", "variable", ...).
+const char* FormItemKindName(UInt8 kind);
+
+}  // namespace toolsform

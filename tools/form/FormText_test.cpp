@@ -1,0 +1,263 @@
+// Forms written as text go through the compact writer and come back through
+// the forms' own compact reader: every kind of object the text allows lands
+// in the record fields its words name.
+#include "tools/form/FormText.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "forms/runtime/FormRecords.h"
+#include "forms/runtime/FormResources.h"
+#include "forms/runtime/FormsRuntimeState.h"
+#include "platform/Memory.h"
+
+namespace toolsform {
+namespace {
+
+using namespace forms;
+
+// Recognisable colours, so that a foreground and background swapped or a
+// palette index lost shows.
+void TestPalette(SInt16 fore, SInt16 back, SInt32* f, SInt32* b) {
+  *f = fore == 1000 ? -1 : 0x100000 + fore;
+  *b = back == 1000 ? -1 : 0x200000 + back;
+}
+
+class FormTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetFormsRuntime();
+    GetFormLoadingHooks() = FormLoadingHooks{};
+    GetFormLoadingHooks().paletteColor = TestPalette;
+  }
+  void TearDown() override {
+    if (form_) DisposeObjectList(form_);
+    GetFormLoadingHooks() = FormLoadingHooks{};
+  }
+  // Parses, fills the numbers a caller would resolve, writes and reads back.
+  ::testing::AssertionResult Load(const std::string& text) {
+    FormText parsed;
+    std::string error;
+    if (!ParseFormText(text, "t.form", &parsed, &error))
+      return ::testing::AssertionFailure() << error;
+    for (auto& page : parsed.pages)
+      for (FormObjectText& o : page) {
+        if (o.kind == kItemField) o.table = 2, o.field = 3;
+        if (!o.methodFile.empty()) o.methodId = 4321;
+      }
+    const std::vector<UInt8> bytes = WriteCompactForm(parsed);
+    OSErr err = noErr;
+    if (form_) DisposeObjectList(form_);
+    form_ = ReadCompactForm(bytes.data(), Size(bytes.size()), 77, &err);
+    if (form_ == nullptr) return ::testing::AssertionFailure() << "not read back: " << err;
+    return ::testing::AssertionSuccess();
+  }
+  std::vector<Handle> Page(SInt16 page) {
+    std::vector<Handle> out;
+    for (Handle r = GetFormPageObjects(form_, page); r; r = FormObjectRecord::next::GetHandle(r))
+      out.push_back(r);
+    return out;
+  }
+  Handle form_ = nullptr;
+};
+
+std::string Str(Handle record, void (*get)(Handle, Str255)) {
+  Str255 s;
+  get(record, s);
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
+
+void ExpectRect(Handle r, SInt16 t, SInt16 l, SInt16 b, SInt16 ri) {
+  const Rect got = FormObjectRecord::GetRect(r);
+  EXPECT_EQ(got.top, t);
+  EXPECT_EQ(got.left, l);
+  EXPECT_EQ(got.bottom, b);
+  EXPECT_EQ(got.right, ri);
+}
+
+struct KindCase {
+  const char* line;
+  UInt8 kind;
+  std::function<void(Handle)> check;
+};
+
+TEST_F(FormTextTest, EveryKindRoundTripsThroughTheReader) {
+  const KindCase cases[] = {
+      {"field rect=10,20,30,120 source=[People]Name font=3,9,1 justify=2 colours=4,5 mask=1 "
+       "format=\"###\" method=F.txt",
+       kFieldObject,
+       [](Handle r) {
+         using namespace FieldObjectRecord;
+         ExpectRect(r, 10, 20, 30, 120);
+         EXPECT_EQ(tableNumber::Get(r), 2);
+         EXPECT_EQ(fieldNumber::Get(r), 3);
+         EXPECT_EQ(fontNumber::Get(r), 3);
+         EXPECT_EQ(fontSize::Get(r), 9);
+         EXPECT_EQ(fontStyle::Get(r), 1);
+         EXPECT_EQ(justification::Get(r), 2);
+         EXPECT_EQ(foreColor::Get(r), 0x100004);
+         EXPECT_EQ(backColor::Get(r), 0x200005);
+         EXPECT_EQ(maskChoice::Get(r), 1);
+         EXPECT_EQ(eventMask1::Get(r), 0x009801F0u);
+         EXPECT_EQ(methodId::Get(r), 4321);
+         EXPECT_EQ(Str(r, format::Get), "###");
+         EXPECT_EQ(extraRecord::Get(r), nullptr);
+       }},
+      {"variable rect=0,5,20,50 name=vTotal font=4,12,2 justify=1 colours=6,7 display=1 "
+       "action=12 format=\"0.00\" method=V.txt",
+       kVariableObject,
+       [](Handle r) {
+         using namespace VariableObjectRecord;
+         ExpectRect(r, 0, 5, 20, 50);
+         EXPECT_EQ(Str(r, variableName::Get), "vTotal");
+         EXPECT_EQ(fontNumber::Get(r), 4);
+         EXPECT_EQ(fontSize::Get(r), 12);
+         EXPECT_EQ(fontStyle::Get(r), 2);
+         EXPECT_EQ(justification::Get(r), 1);
+         EXPECT_EQ(foreColor::Get(r), 0x100006);
+         EXPECT_EQ(backColor::Get(r), 0x200007);
+         EXPECT_EQ(displayKind::Get(r), 1);
+         EXPECT_EQ(standardAction::Get(r), 12);
+         EXPECT_EQ(methodId::Get(r), 4321);
+         EXPECT_EQ(maskChoice::Get(r), 0);
+         EXPECT_EQ(eventMask1::Get(r), 0x009801F0u);
+         EXPECT_EQ(Str(r, format::Get), "0.00");
+       }},
+      // The longest name the format keeps.
+      {"variable rect=1,2,3,4 name=abcdefghijk mask=1", kVariableObject,
+       [](Handle r) {
+         EXPECT_EQ(Str(r, VariableObjectRecord::variableName::Get), "abcdefghijk");
+         EXPECT_EQ(VariableObjectRecord::eventMask1::Get(r), 0x009801FAu);
+         EXPECT_EQ(VariableObjectRecord::foreColor::Get(r), -1);
+       }},
+      {"text rect=1,2,3,4 font=4,10,1 justify=2 colours=1,7 text=\"Name: \\\"x\\\"\"", kTextObject,
+       [](Handle r) {
+         using namespace TextObjectRecord;
+         ExpectRect(r, 1, 2, 3, 4);
+         EXPECT_EQ(fontNumber::Get(r), 4);
+         EXPECT_EQ(fontSize::Get(r), 10);
+         EXPECT_EQ(fontStyle::Get(r), 1);
+         EXPECT_EQ(justification::Get(r), 2);
+         EXPECT_EQ(foreColor::Get(r), 0x100001);
+         EXPECT_EQ(backColor::Get(r), 0x200007);
+         Handle t = text::GetHandle(r);
+         ASSERT_NE(t, nullptr);
+         EXPECT_EQ(std::string(*t, *t + GetHandleSize(t)).substr(0, 11), "Name: \"x\"");
+       }},
+      {"groupbox rect=0,0,80,90 text=Box", kGroupBoxObject,
+       [](Handle r) {
+         Handle t = TextObjectRecord::text::GetHandle(r);
+         ASSERT_NE(t, nullptr);
+         EXPECT_EQ(std::string(*t, *t + 3), "Box");
+       }},
+      {"rectangle rect=5,6,25,46 pen=2,3 colours=3,1000", kRectObject,
+       [](Handle r) {
+         ExpectRect(r, 5, 6, 25, 46);
+         EXPECT_EQ(ShapeObjectRecord::penWidth::Get(r), 2);
+         EXPECT_EQ(ShapeObjectRecord::penHeight::Get(r), 3);
+         EXPECT_EQ(ShapeObjectRecord::foreColor::Get(r), 0x100003);
+       }},
+      {"roundrect rect=5,6,25,46", kRoundRectObject, [](Handle r) { ExpectRect(r, 5, 6, 25, 46); }},
+      {"oval rect=5,6,25,46", kOvalObject, [](Handle r) { ExpectRect(r, 5, 6, 25, 46); }},
+      // A line of no height gets the pen height at its bottom.
+      {"line rect=10,10,10,40 pen=1,2", kLineObject,
+       [](Handle r) { ExpectRect(r, 10, 10, 12, 40); }},
+      {"picture rect=0,0,5,5 data=010203", kPictureObject,
+       [](Handle r) {
+         Handle p = PictureObjectRecord::picture::GetHandle(r);
+         ASSERT_NE(p, nullptr);
+         EXPECT_EQ(std::vector<UInt8>(*p, *p + GetHandleSize(p)), (std::vector<UInt8>{1, 2, 3}));
+       }},
+      {"picture rect=0,0,5,5", kPictureObject,
+       [](Handle r) { EXPECT_EQ(PictureObjectRecord::picture::Get(r), nullptr); }},
+      {"subform rect=0,0,50,60 source=3 form=Lines", kSubformObject,
+       [](Handle r) {
+         ExpectRect(r, 0, 0, 50, 60);
+         EXPECT_EQ(SubformObjectRecord::source::Get(r), 3);
+         EXPECT_EQ(Str(r, SubformObjectRecord::secondFormName::Get), "Lines");
+       }},
+      {"matrix rect=0,0,5,5 colours=2,9", kMatrixObject,
+       [](Handle r) {
+         ExpectRect(r, 0, 0, 5, 5);
+         EXPECT_EQ(ShapeObjectRecord::foreColor::Get(r), 0x100002);
+         EXPECT_EQ(ShapeObjectRecord::backColor::Get(r), 0x200009);
+       }},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_TRUE(Load(std::string("table People\nform F\npage\n") + c.line + "\n"));
+    const std::vector<Handle> objects = Page(1);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(FormObjectRecord::kind::Get(objects[0]), c.kind);
+    c.check(objects[0]);
+  }
+}
+
+// Pages keep their objects in order; a group's members take its place, and
+// the list after a group goes on.
+TEST_F(FormTextTest, PagesAndGroupsKeepTheirOrder) {
+  ASSERT_TRUE(
+      Load("# a comment\n"
+           "table People\nform F\n"
+           "page\n"
+           "  text rect=0,0,10,10 text=A\n"
+           "  group rect=0,0,100,100\n"
+           "    variable rect=0,0,20,20 name=a1 display=6 font=3,9\n"
+           "    group rect=0,0,50,50\n"
+           "      oval rect=1,1,2,2\n"
+           "    end\n"
+           "    variable rect=30,0,40,20 name=a2 display=6 font=3,12\n"
+           "  end\n"
+           "  line rect=0,0,0,9\n"
+           "page\n"
+           "page\n"
+           "  rectangle rect=1,1,2,2\n"));
+  ASSERT_EQ(FormRecord::pageCount::Get(form_), 3);
+  std::vector<UInt8> kinds;
+  for (Handle r : Page(1)) kinds.push_back(FormObjectRecord::kind::Get(r));
+  EXPECT_EQ(kinds, (std::vector<UInt8>{kTextObject, kVariableObject, kOvalObject, kVariableObject,
+                                       kLineObject}));
+  EXPECT_TRUE(Page(2).empty());
+  ASSERT_EQ(Page(3).size(), 1u);
+  EXPECT_EQ(FormObjectRecord::kind::Get(Page(3)[0]), kRectObject);
+}
+
+TEST(FormTextParse, FaultsNameTheLineAndWhatWasExpected) {
+  const struct {
+    const char* text;
+    const char* fault;
+  } cases[] = {
+      {"table T\nform F\npage\nbutton rect=1,2,3,4\n", "t.form:4: \"button\" is no kind"},
+      {"table T\nform F\nfield rect=1,2,3,4 source=[T]F\n",
+       "t.form:3: an object before the first page"},
+      {"table T\nform F\npage\nfield rect=1,2,3 source=[T]F\n",
+       "t.form:4: rect=TOP,LEFT,BOTTOM,RIGHT"},
+      {"table T\nform F\npage\nfield rect=1,2,3,4\n", "t.form:4: a field needs source="},
+      {"table T\nform F\npage\nfield rect=1,2,3,4 source=T.F\n", "t.form:4: source=[Table]Field"},
+      {"table T\nform F\npage\nvariable rect=1,2,3,4\n", "t.form:4: a variable needs name="},
+      {"table T\nform F\npage\nvariable rect=1,2,3,4 name=abcdefghijkl\n", "1 to 11 characters"},
+      {"table T\nform F\npage\ntext rect=1,2,3,4 name=x\n", "t.form:4: a text takes rect font"},
+      {"table T\nform F\npage\ntext rect=1,2,3,4 text=\"open\n",
+       "t.form:4: a quoted value does not end"},
+      {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v mask=2\n", "mask=0 or 1"},
+      {"table T\nform F\npage\npicture rect=1,2,3,4 data=ABC\n", "data=HEX"},
+      {"table T\nform F\npage\nrectangle pen=1,1\n", "t.form:4: a rectangle needs rect="},
+      {"table T\nform F\npage\ngroup rect=1,2,3,4\n", "t.form:5: a group is not closed"},
+      {"table T\nform F\npage\nend\n", "t.form:4: end closes a group"},
+      {"table T\npage\n", "t.form:3: table NAME and form NAME expected"},
+      {"table T\nform F\n", "a form needs a page line"},
+      {"table T\ntable U\n", "t.form:2: table NAME expected once"},
+  };
+  for (const auto& c : cases) {
+    FormText form;
+    std::string error;
+    EXPECT_FALSE(ParseFormText(c.text, "t.form", &form, &error)) << c.text;
+    EXPECT_NE(error.find(c.fault), std::string::npos) << c.text << "\n got: " << error;
+  }
+}
+
+}  // namespace
+}  // namespace toolsform
