@@ -7,7 +7,9 @@
 #include "framework/system/SortOrder.h"
 #include "language/core/DisplayTexts.h"
 #include "language/core/Expressions.h"
+#include "language/core/TokenizedCode.h"
 #include "language/core/ValueOperators.h"
+#include "language/core/VariableAccess.h"
 
 namespace language::commands {
 
@@ -56,6 +58,57 @@ FormObjectArgument ReadRedrawObjectArgument(const CommandArgs* args) {
   return argument;
 }
 
+namespace {
+
+PointerRecord FieldRecord(const FieldRefWords& field) {
+  PointerTarget target;
+  target.kind = kFieldPointerKind;
+  // Fields have no scope: the byte stays 0 as in the records the objects
+  // give for their own fields.
+  target.scope = 0;
+  target.field = field;
+  return MakePointerRecord(target);
+}
+
+PointerRecord VariableRecord(ConstStr255Param name, UInt8 scope, SInt32 element,
+                             SInt32 localTableKey) {
+  PointerTarget target;
+  target.kind = kVariablePointerKind;
+  target.scope = scope;
+  ResolveObjectVariableName(name, target.name, scope == kInterprocessScope);
+  target.elementIndex = element;
+  target.localTableKey = localTableKey;
+  return MakePointerRecord(target);
+}
+
+PointerRecord ArgumentRecord(const CommandParam* argument, SInt16 defaultTable) {
+  if (argument != nullptr && argument->kind == kParamField) {
+    FieldRefWords field = argument->field;
+    if (field.table == 0) field.table = defaultTable;
+    return FieldRecord(field);
+  }
+  if (argument != nullptr && argument->kind == kParamVariable)
+    return VariableRecord(argument->name, argument->scope, argument->elementIndex,
+                          argument->localTableKey);
+  return PointerRecord{};
+}
+
+PointerRecord TableFieldRecord(TableStructure* table, SInt16 field) {
+  CodeToken token;
+  MakeFieldRefArgument(table, field, &token);
+  return FieldRecord(FieldRefFromToken(token.bytes));
+}
+
+}  // namespace
+
+VQ7Pointer::VQ7Pointer(const CommandParam* argument, SInt16 defaultTable)
+    : VPointer(ArgumentRecord(argument, defaultTable)) {}
+
+VQ7Pointer::VQ7Pointer(TableStructure* table, SInt16 field)
+    : VPointer(TableFieldRecord(table, field)) {}
+
+VQ7Pointer::~VQ7Pointer() = default;
+
 VFormObjectRef::VFormObjectRef(const CommandParam* reference, ConstStr255Param name,
                                SInt16 defaultTable) {
   ++gLiveFormObjectRefs;
@@ -63,23 +116,11 @@ VFormObjectRef::VFormObjectRef(const CommandParam* reference, ConstStr255Param n
     if (name != nullptr) CopyPatternName(name, fPattern, kObjectPatternLength);
     return;
   }
-  PointerTarget target;
-  if (reference->kind == kParamField) {
-    target.kind = kFieldPointerKind;
-    target.field = reference->field;
-    if (target.field.table == 0) target.field.table = defaultTable;
-  } else if (reference->kind == kParamVariable) {
-    target.kind = kVariablePointerKind;
-    target.scope = reference->scope;
-    std::memcpy(target.name, reference->name, size_t(std::min<UInt8>(reference->name[0], 31)) + 1);
-    target.name[0] = std::min<UInt8>(target.name[0], 31);
-    target.elementIndex = reference->elementIndex;
-    target.localTableKey = reference->localTableKey;
-  } else {
-    // An operator or a method parameter shows on no form object.
-    return;
-  }
-  fSource = MakePointerRecord(target);
+  // An operator or a method parameter shows on no form object: no source,
+  // rather than the cleared record, which an object showing nothing gives
+  // too.
+  if (reference->kind != kParamField && reference->kind != kParamVariable) return;
+  fSource = VQ7Pointer(reference, defaultTable).GetRecord();
   fHasSource = true;
 }
 
@@ -97,10 +138,25 @@ VFormObjectRef* VFormObjectRef::FromObjectName(ConstStr255Param name) {
   return new VFormObjectRef(nullptr, name);
 }
 
+VFormObjectRef* VFormObjectRef::FromVariableName(ConstStr255Param name, bool interprocess) {
+  auto* ref = new VFormObjectRef(nullptr, nullptr);
+  ref->fSource = VariableRecord(name, interprocess ? kInterprocessScope : kProcessScope, -1, 0);
+  ref->fHasSource = true;
+  return ref;
+}
+
 VFormObjectRef::~VFormObjectRef() { --gLiveFormObjectRefs; }
 
-bool VFormObjectRef::IsByVariable() const {
-  return fHasSource && fSource.bytes[0] == kVariablePointerKind;
+SInt16 VFormObjectRef::SourceKind() const {
+  return fHasSource ? VPointer(fSource).GetPointerKind() : SInt16(kPointerToNothing);
+}
+
+bool VFormObjectRef::IsByVariable() const { return SourceKind() == kPointerToVariable; }
+
+bool VFormObjectRef::IsFieldRef() const { return SourceKind() == kPointerToField; }
+
+void VFormObjectRef::GetName(StringPtr name) const {
+  std::memcpy(name, fPattern, size_t(fPattern[0]) + 1);
 }
 
 SInt32 VFormObjectRef::LiveCountForTests() { return gLiveFormObjectRefs; }

@@ -22,6 +22,8 @@
 #include "language/core/CommandParams.h"
 #include "platform/MacTypes.h"
 
+class TableStructure;
+
 namespace language::commands {
 
 // The longest object name pattern, and the text its expression is first
@@ -50,6 +52,22 @@ FormObjectArgument ReadObjectArgument(const CommandArgs* args);
 // name (a variable's), matched as an object name pattern.
 FormObjectArgument ReadRedrawObjectArgument(const CommandArgs* args);
 
+// The data source a reference carries, as a pointer value: from a command's
+// field or variable argument, or from a field of a table or subtable as a
+// form object shows it. It is the plain pointer otherwise.
+class VQ7Pointer : public VPointer {
+ public:
+  // A field argument gives a field record (table 0 means `defaultTable`; the
+  // subtable path is kept), a variable argument a variable record with its
+  // scope, element and local-table key; nil or any other argument the
+  // cleared record, which points at nothing.
+  explicit VQ7Pointer(const CommandParam* argument, SInt16 defaultTable = 0);
+  // The field of a table, or of a subtable by the path from its table down
+  // to it (MakeFieldRefArgument).
+  VQ7Pointer(TableStructure* table, SInt16 field);
+  ~VQ7Pointer() override;
+};
+
 // What a form object command's object argument designates: a name pattern,
 // or a data source (a language pointer record of kind 0 field or 1
 // variable). Reference-counted: the creator holds the first reference.
@@ -64,12 +82,25 @@ class VFormObjectRef : public VObject, public IRefCountable {
   static VFormObjectRef* FromObjectRecord(ConstStr255Param objectName,
                                           const PointerRecord* dataSource);
   static VFormObjectRef* FromObjectName(ConstStr255Param name);
+  // The objects that show a process variable, or an interprocess one, as a
+  // whole (element -1), whatever their names.
+  static VFormObjectRef* FromVariableName(ConstStr255Param name, bool interprocess);
 
   bool IsByName() const { return fPattern[0] != 0; }
+  // A data source that points at a variable.
   bool IsByVariable() const;
+  // A data source that points at a field: table and field both set.
+  bool IsFieldRef() const;
   ConstStringPtr GetPattern() const { return fPattern; }
   // The data-source record; nil when the reference carries none.
   const PointerRecord* GetDataSource() const { return fHasSource ? &fSource : nullptr; }
+
+  // The names the run-time form objects and the input contexts use for the
+  // queries above.
+  bool HasName() const { return IsByName(); }
+  // The pattern, or the empty string.
+  void GetName(StringPtr name) const;
+  bool IsVariableRef() const { return IsByVariable(); }
   // References alive now (created and not yet destroyed).
   static SInt32 LiveCountForTests();
 
@@ -79,6 +110,8 @@ class VFormObjectRef : public VObject, public IRefCountable {
 
  private:
   VFormObjectRef() = default;
+  // The kind query of the data source: 0 without one.
+  SInt16 SourceKind() const;
   Str31 fPattern = {0};
   PointerRecord fSource{};
   bool fHasSource = false;

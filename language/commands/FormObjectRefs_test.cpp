@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
 #include "framework/system/TextSettings.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/FormObjectCommands.h"
@@ -188,6 +193,155 @@ TEST(FormObjectRefTest, KeepsThePatternOrTheDataSource) {
   EXPECT_TRUE((*fromRecord).IsByVariable());
 }
 
+std::string Bytes(const PointerRecord* record) {
+  if (record == nullptr) return "none";
+  return std::string(reinterpret_cast<const char*>(record->bytes), kPointerRecordSize);
+}
+
+// Each way of making a reference, and what it answers: its name, whether it
+// goes by a variable or a field, and the data-source bytes as an object
+// showing the same thing gives them (a field's scope byte 0 included).
+TEST(FormObjectRefTest, AnswersItsQueriesForEachWayItIsMade) {
+  const CommandParam field = TableParam(2, 4);
+  const CommandParam defaultField = TableParam(0, 4);
+  const CommandParam variable = VariableParam("vTotal");
+  CommandParam interprocess = VariableParam("vShared");
+  interprocess.scope = kInterprocessScope;
+  CommandParam dollar;
+  dollar.kind = kParamMethodParameter;
+  dollar.parameterNumber = 1;
+  const PointerRecord fieldShown = FieldSource(2, 4);
+  const PointerRecord variableShown = VariableSource("vTotal");
+  struct Case {
+    const char* label;
+    std::function<VFormObjectRef*()> make;
+    std::string name;
+    bool byVariable, byField;
+    std::string source;
+  } cases[] = {
+      {"a name", [] { return VFormObjectRef::FromObjectName(PStr("bOK")); }, "bOK", false, false,
+       "none"},
+      {"a field argument", [&] { return new VFormObjectRef(&field, PStr("ignored"), 7); }, "",
+       false, true, Bytes(&fieldShown)},
+      {"a field of the default table",
+       [&] { return new VFormObjectRef(&defaultField, nullptr, 2); }, "", false, true,
+       Bytes(&fieldShown)},
+      // Without a default table the record names no table: no field.
+      {"a field with no table", [&] { return new VFormObjectRef(&defaultField, nullptr, 0); }, "",
+       false, false,
+       [] {
+         const PointerRecord r = FieldSource(0, 4);
+         return Bytes(&r);
+       }()},
+      {"a variable argument", [&] { return new VFormObjectRef(&variable, nullptr); }, "", true,
+       false, Bytes(&variableShown)},
+      {"an interprocess variable argument",
+       [&] { return new VFormObjectRef(&interprocess, nullptr); }, "", true, false,
+       [] {
+         const PointerRecord r = language::test::MakeVariablePointerRecord("vShared", 2);
+         return Bytes(&r);
+       }()},
+      {"a process variable's name",
+       [] { return VFormObjectRef::FromVariableName(PStr("vTotal"), false); }, "", true, false,
+       Bytes(&variableShown)},
+      {"an interprocess variable's name",
+       [] { return VFormObjectRef::FromVariableName(PStr("vShared"), true); }, "", true, false,
+       [] {
+         const PointerRecord r = language::test::MakeVariablePointerRecord("vShared", 2);
+         return Bytes(&r);
+       }()},
+      {"a method parameter", [&] { return new VFormObjectRef(&dollar, PStr("ignored")); }, "",
+       false, false, "none"},
+      {"an object showing a field",
+       [&] { return VFormObjectRef::FromObjectRecord(PStr("fTotal"), &fieldShown); }, "fTotal",
+       false, true, Bytes(&fieldShown)},
+  };
+  const SInt32 before = VFormObjectRef::LiveCountForTests();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Held ref{c.make()};
+    Str31 name;
+    std::memset(name, 0x55, sizeof name);
+    (*ref).GetName(name);
+    EXPECT_EQ(PString(name), c.name);
+    EXPECT_EQ((*ref).HasName(), !c.name.empty());
+    EXPECT_EQ((*ref).IsVariableRef(), c.byVariable);
+    EXPECT_EQ((*ref).IsFieldRef(), c.byField);
+    EXPECT_EQ(Bytes((*ref).GetDataSource()), c.source);
+  }
+  EXPECT_EQ(VFormObjectRef::LiveCountForTests(), before);
+}
+
+// The pointer a command argument or a shown field makes: a field of a table
+// alone, a subtable's field by the path from its table, the cleared record
+// for anything else.
+class FormObjectPointerTest : public language::test::LanguageFixture {
+ protected:
+  // [Orders] (1): Number, Lines (subtable: Price, Parts (subtable: Code)).
+  void SetUp() override {
+    LanguageFixture::SetUp();
+    auto parts = std::make_unique<TableStructure>();
+    parts->AddField("Code", kFieldAlpha);
+    auto lines = std::make_unique<TableStructure>();
+    lines->AddField("Price", kFieldLongint);
+    lines->AddField("Parts", kFieldSubtable);
+    auto orders = std::make_unique<TableStructure>();
+    orders->AddField("Number", kFieldLongint);
+    orders->AddField("Lines", kFieldSubtable);
+    parts_ = parts.get();
+    lines_ = lines.get();
+    orders_ = orders.get();
+    lines->SetSubtable(2, std::move(parts));
+    orders->SetSubtable(2, std::move(lines));
+    OpenTableStructures().Append(std::move(orders), "Orders");
+  }
+  void TearDown() override {
+    OpenTableStructures().Clear();
+    LanguageFixture::TearDown();
+  }
+  TableStructure *orders_ = nullptr, *lines_ = nullptr, *parts_ = nullptr;
+};
+
+TEST_F(FormObjectPointerTest, PointsAtFieldsOfTablesAndSubtables) {
+  const CommandParam subfield = [] {
+    CommandParam p = TableParam(1, 2);
+    p.field.pathCount = 1;
+    p.field.path[0] = 1;
+    return p;
+  }();
+  CommandParam dollar;
+  dollar.kind = kParamMethodParameter;
+  struct Case {
+    const char* label;
+    std::function<VQ7Pointer()> make;
+    SInt16 kind;
+    PointerRecord record;
+  } cases[] = {
+      {"a table's field", [&] { return VQ7Pointer(orders_, 1); }, kPointerToField,
+       FieldSource(1, 1)},
+      {"a subtable's field", [&] { return VQ7Pointer(lines_, 1); }, kPointerToField,
+       FieldSource(1, 2, {1})},
+      {"two levels down", [&] { return VQ7Pointer(parts_, 1); }, kPointerToField,
+       FieldSource(1, 2, {2, 1})},
+      {"a field argument", [&] { return VQ7Pointer(&subfield); }, kPointerToField,
+       FieldSource(1, 2, {1})},
+      {"a method parameter", [&] { return VQ7Pointer(&dollar); }, kPointerToNothing,
+       PointerRecord{}},
+      {"no argument", [] { return VQ7Pointer(nullptr); }, kPointerToNothing, PointerRecord{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const VQ7Pointer pointer = c.make();
+    EXPECT_EQ(pointer.GetPointerKind(), c.kind);
+    EXPECT_EQ(Bytes(&pointer.GetRecord()), Bytes(&c.record));
+  }
+  // What a subtable's field object shows is what the argument naming that
+  // field designates.
+  Held ref{new VFormObjectRef(&subfield, nullptr)};
+  const VQ7Pointer shown(lines_, 1);
+  EXPECT_TRUE(FormObjectMatchesRef(PStr("fPrice"), &shown.GetRecord(), *ref));
+}
+
 class FormObjectMatchingTest : public ::testing::Test {
  protected:
   void TearDown() override { TextSettings().wildcardOnlyAtEnds = saved_; }
@@ -250,6 +404,64 @@ TEST_F(FormObjectMatchingTest, DataSourcesMatchByEqualPointerRecords) {
     SCOPED_TRACE(c.label);
     Held ref{VFormObjectRef::FromObjectRecord(PStr(""), c.wanted)};
     EXPECT_EQ(FormObjectMatchesRef(PStr("anything"), c.shown, *ref), c.matches);
+  }
+}
+
+// Over the objects of a form: a name designates every object of that name,
+// whatever it shows, under the variable-name comparison; a variable every
+// object that shows it and no field object; a field its objects; a
+// reference with neither name nor source nothing.
+TEST_F(FormObjectMatchingTest, ReferencesPickTheirObjectsOutOfAForm) {
+  const PointerRecord total = VariableSource("vTotal");
+  const PointerRecord other = VariableSource("vOther");
+  const PointerRecord shared = language::test::MakeVariablePointerRecord("vTotal", 2);
+  const PointerRecord field = FieldSource(1, 2);
+  // A field record whose words read like the variable record's first ones.
+  const PointerRecord lookalike = [&] {
+    PointerRecord r = total;
+    r.bytes[0] = kFieldPointerKind;
+    return r;
+  }();
+  struct Object {
+    const char* label;
+    const char* name;
+    const PointerRecord* source;
+  } form[] = {
+      {"A", "vTotal", &total},    {"B", "VTOTAL", &other},   {"C", "fTotal", &field},
+      {"D", "bOK", nullptr},      {"E", "vTotal2", &total},  {"F", "vTotal", &field},
+      {"G", "fLook", &lookalike}, {"H", "vShared", &shared},
+  };
+  CommandParam variable = VariableParam("vTotal");
+  CommandParam interprocess = VariableParam("vTotal");
+  interprocess.scope = kInterprocessScope;
+  const CommandParam fieldArgument = TableParam(0, 2);
+  CommandParam dollar;
+  dollar.kind = kParamMethodParameter;
+  struct Case {
+    const char* label;
+    std::function<VFormObjectRef*()> make;
+    std::string matched;
+  } cases[] = {
+      {"a name", [] { return VFormObjectRef::FromObjectName(PStr("vTotal")); }, "A B F"},
+      {"a pattern", [] { return VFormObjectRef::FromObjectName(PStr("vTotal@")); }, "A B E F"},
+      {"a variable argument", [&] { return new VFormObjectRef(&variable, nullptr); }, "A E"},
+      {"a variable's name", [] { return VFormObjectRef::FromVariableName(PStr("vTotal"), false); },
+       "A E"},
+      {"the interprocess one", [&] { return new VFormObjectRef(&interprocess, nullptr); }, "H"},
+      {"a field argument", [&] { return new VFormObjectRef(&fieldArgument, nullptr, 1); }, "C F"},
+      {"an empty name", [] { return VFormObjectRef::FromObjectName(PStr("")); }, ""},
+      {"a method parameter", [&] { return new VFormObjectRef(&dollar, PStr("vTotal")); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Held ref{c.make()};
+    std::string matched;
+    for (const Object& object : form) {
+      if (!FormObjectMatchesRef(PStr(object.name), object.source, *ref)) continue;
+      if (!matched.empty()) matched += ' ';
+      matched += object.label;
+    }
+    EXPECT_EQ(matched, c.matched);
   }
 }
 
