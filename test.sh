@@ -232,6 +232,9 @@ run_fuzz fuzz_archive "${Q7_FUZZ_ARCHIVE_SECONDS:-12}"
 # Documents imported by every reader over the real engine: whatever the
 # bytes, a reader refuses them or imports exactly the records it read.
 run_fuzz fuzz_import_documents "${Q7_FUZZ_IMPORT_SECONDS:-14}"
+# The compact form reader: damaged forms are refused within their bytes, and
+# nothing of a refused form stays behind.
+run_fuzz fuzz_compact_form "${Q7_FUZZ_COMPACT_FORM_SECONDS:-12}"
 finish_fuzz
 
 finish

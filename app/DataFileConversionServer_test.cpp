@@ -17,9 +17,13 @@
 #include "engine/data/DataFile.h"
 #include "engine/data/base/CachePool.h"
 #include "engine/data/records/RecordStore.h"
+#include "engine/structure/PrefResources.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/SortOrderSettings.h"
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/Version0DataFileTestSupport.h"
 #include "platform/Endian.h"
+#include "platform/Files.h"
 #include "platform/TestTempFolder.h"
 
 namespace {
@@ -27,6 +31,22 @@ namespace {
 std::vector<UInt8> ConversionFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<UInt8>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The structure's own sort order ('TRI2' -3), written when `write`, else
+// read; false when the file cannot be opened or written.
+bool StructureSortOrder(const std::string& structure, bool write, SInt16* code) {
+  InitPseudoResources();
+  const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), false);
+  if (ref <= 0) return false;
+  UsePseudoResFile(ref);
+  bool done = true;
+  if (write)
+    done = WritePrefWord('TRI2', -3, *code) == noErr;
+  else
+    *code = ReadPrefWord('TRI2', -3, 0);
+  ClosePseudoResFile(ref, write);
+  return done;
 }
 
 class DataFileConversionServerTest : public apptest::DatabaseFolderTest {
@@ -50,6 +70,10 @@ TEST_F(DataFileConversionServerTest, AFormat0DataFileIsServedOnlyOnceItsConversi
     ASSERT_TRUE(server.WaitFor("the index of [People]Id was built")) << server.output();
     EXPECT_EQ(server.Stop(), 0) << server.output();
   }
+  // The structure has no sort order of its own yet: the conversion gives it
+  // the one the converted keys were built with.
+  SInt16 none = -1;
+  ASSERT_TRUE(StructureSortOrder(Structure(), true, &none));
   ASSERT_TRUE(apptest::PrepareEngineForDataFiles());
   ASSERT_TRUE(version0test::MakeVersion0DataFile(FSRef{Data()}));
   IgnoreError(SetCachePoolLimits(0), "the pool is only released");
@@ -95,6 +119,9 @@ TEST_F(DataFileConversionServerTest, AFormat0DataFileIsServedOnlyOnceItsConversi
   const std::vector<UInt8> converted = ConversionFileBytes(harness.folder() + "/Base.Q7D");
   ASSERT_GT(converted.size(), size_t(kDataFileHeaderSize));
   EXPECT_EQ(platform::ReadBE16(converted.data() + kHdrVersion), kDataFileVersion);
+  SInt16 adopted = 0;
+  ASSERT_TRUE(StructureSortOrder(harness.folder() + "/Base.Q7B", false, &adopted));
+  EXPECT_EQ(adopted, kDefaultSortOrderCode) << harness.server().output();
 }
 
 }  // namespace

@@ -63,30 +63,30 @@ void WindowProcess(HostParamBlock* block) {
 }
 
 // 249 and 250: the length-prefixed text at the address in value1.
-ConstStringPtr AlertText(const HostParamBlock* block) {
+ConstStringPtr BlockAlertText(const HostParamBlock* block) {
   return static_cast<ConstStringPtr>(block->longAddresses[0]);
 }
 
 // 249: the application's alert form from a process while a database is
 // open; else the system's standard alert.
 void ShowAlertCall(HostParamBlock* block) {
-  if (AlertText(block) == nullptr) {
+  if (BlockAlertText(block) == nullptr) {
     block->error = -2;
     return;
   }
   if (shell::CurrentProcessRecord() != nullptr && shell::AppGlobals().databaseOpen != 0)
-    shell::ShowAlert(AlertText(block));
+    shell::ShowAlert(BlockAlertText(block));
   else
-    shell::ShowStandardAlert(AlertText(block));
+    shell::ShowStandardAlert(BlockAlertText(block));
 }
 
 // 250: value2 1 when the confirmation is accepted.
 void ConfirmCall(HostParamBlock* block) {
-  if (AlertText(block) == nullptr) {
+  if (BlockAlertText(block) == nullptr) {
     block->error = -2;
     return;
   }
-  block->longs[1] = shell::ShowConfirmDialog(nullptr, AlertText(block)) ? 1 : 0;
+  block->longs[1] = shell::ShowConfirmDialog(nullptr, BlockAlertText(block)) ? 1 : 0;
 }
 
 // 136: the plug-in quits the server. The quit is asked for as the

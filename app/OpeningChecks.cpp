@@ -32,7 +32,7 @@ void SayAlert(SInt16 list, const std::vector<SInt16>& items, const std::string& 
   note.kind = platform::QuestionKind::kAlert;
   note.label = "note";
   note.source = source;
-  note.texts = {AlertText(list, items, text)};
+  note.texts = {app::AlertText(list, items, text)};
   IgnoreStatus(platform::Ask(note).result, "a note has only its OK button");
 }
 

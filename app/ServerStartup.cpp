@@ -20,6 +20,7 @@
 #include "app/CodeModuleServices.h"
 #include "app/ColumnRequestServices.h"
 #include "app/CommandServices.h"
+#include "app/ComponentAreaServices.h"
 #include "app/DatabaseCreationServices.h"
 #include "app/DatabaseFiles.h"
 #include "app/DatabaseMethodServices.h"
@@ -31,6 +32,7 @@
 #include "app/DispatcherServices.h"
 #include "app/DisplayFormatServices.h"
 #include "app/DrawingServices.h"
+#include "app/FormsRuntimeServices.h"
 #include "app/FormulaServices.h"
 #include "app/HostServices.h"
 #include "app/ImportExportServices.h"
@@ -67,6 +69,7 @@
 #include "app/StructureConversionServices.h"
 #include "app/StructureRequestServices.h"
 #include "app/StructureStartup.h"
+#include "app/TableContextServices.h"
 #include "app/TextReferenceServices.h"
 #include "app/TransactionRequestServices.h"
 #include "app/UserRequestServices.h"
@@ -254,6 +257,7 @@ void ConnectEngineToScheduler() {
   YieldHooks().waitForFlag = shell::WaitUntilFlagCleared;
   ConnectStructureServices();
   ConnectSecurityServices();
+  ConnectTableContextServices();
   // A process's selections (and their page files) go with its table states.
   ConnectSelectionRelease();
   ConnectUserSetRelease();
@@ -401,8 +405,10 @@ void InstallFrameworkHooks() {
   InstallFrameworkViewsHooks();
   // ... the controls library's program-wide state ...
   InstallFrameworkControlsHooks();
-  // ... and the look handlers of the look table.
+  // ... the look handlers of the look table ...
   InstallFrameworkLookHooks();
+  // ... and the component views that form dialogs' plug-in areas hold.
+  InstallComponentAreaServices();
 }
 
 int RunServer(const shell::CommandLine& commandLine) {
@@ -488,6 +494,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallXmlServices();
   InstallDrawingServices();
   InstallImportExportServices();
+  InstallFormsRuntimeServices();
   InstallSoapClientServices();
   InstallTextReferenceServices();
   InstallLanguageTableServices();
@@ -550,6 +557,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   RemovePrintingServices();
   RemoveBackupDialogs();
   RemoveCommandServices();
+  RemoveFormsRuntimeServices();
   CloseDatabaseFiles();
   RemoveAppFolderServices();
   RemoveHostServices();

@@ -1,10 +1,12 @@
-// The running server with the views framework in it: the sample served, a
-// method run through q7cli, and an interrupt that ends the server cleanly.
-// The server draws through no frame yet (the dialogs and forms answer
-// headless), so what this shows is that the framework's start-up and end
-// leave nothing behind: the sanitizer-built server exits 0, which it cannot
-// do after an error or a leak report, and its end finds no form dialog left
-// in the list of open dialogs that its start made.
+// The running server with the views framework and the controls library in
+// it: the sample served, a method run through q7cli, and an interrupt that
+// ends the server cleanly. The server draws through no frame yet (the
+// dialogs and forms answer headless, and no wire path reaches a component
+// view), so what this shows is that the frameworks' start-up and end, the
+// controls' steps and the dialog area hook among them, leave nothing
+// behind: the sanitizer-built server exits 0, which it cannot do after an
+// error or a leak report, and its end finds no form dialog left in the list
+// of open dialogs that its start made.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

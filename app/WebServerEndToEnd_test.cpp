@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Q7cliRunForTests.h"
@@ -520,6 +521,37 @@ TEST(WebServerCommands, AMethodStopsAndStartsTheWebServer) {
         UInt16(std::atoi(log.c_str() + second + std::strlen(apptest::kWebListeningLogText)));
     ASSERT_TRUE(HttpExchange(port, apptest::GetRequest("/"), &reply));
     EXPECT_EQ(reply.status, 200);
+  }
+  platform::test::RemoveTempFolder(dir);
+}
+
+// A web process still at work when a method stops the web server is asked
+// to end: what it had to send stays unsent, its browser sees the
+// connection close with no reply, and the stop ends.
+TEST(WebServerCommands, NothingIsSentWhileTheWebServerStops) {
+  std::string dir;
+  ASSERT_TRUE(apptest::GenerateFromTestMethods("web-server-methods", "q7webcmd.", &dir));
+  {
+    WebServerHarness web("", dir);
+    ASSERT_TRUE(web.Start());
+    const std::string password = dir + "/password";
+    std::ofstream(password) << apptest::SampleUserPassword("Designer") << "\n";
+    chmod(password.c_str(), 0600);
+    HttpReply held;
+    bool answered = true;
+    std::thread browser([&] {
+      answered = HttpExchange(web.port(), apptest::GetRequest("/Q7ACTION/HoldWeb"), &held);
+    });
+    const bool holds = web.server().WaitFor("a web request holds");
+    const apptest::CliOutcome stop =
+        apptest::RunQ7cli({"--port", std::to_string(web.harness().port()), "--user", "Designer",
+                           "--password-file", password, "run", "StopWeb"});
+    browser.join();
+    ASSERT_TRUE(holds) << web.server().output();
+    EXPECT_EQ(stop.exit, 0) << stop.out << stop.err;
+    EXPECT_TRUE(web.server().WaitFor("the method stopped the web server"));
+    EXPECT_FALSE(answered) << held.statusLine << held.body;
+    EXPECT_EQ(held.body.find("held"), std::string::npos);
   }
   platform::test::RemoveTempFolder(dir);
 }

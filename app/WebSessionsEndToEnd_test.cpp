@@ -52,6 +52,9 @@ std::string PicturesPage(const std::string& barPicture) {
          "<!--Q7VAR [Customers]Photo--><!--Q7ENDLOOP-->" +
          apptest::kImagePixelsScript + "</body></html>";
 }
+// A page of a sub-folder linking a file beside it, which the web folder
+// itself does not hold.
+constexpr const char* kDeepPage = "<html><body><a href=\"near.html\">Near</a></body></html>";
 constexpr const char* kOtherPage =
     "<html><body><p id=\"other\">Other page</p>"
     "<form method=\"post\" action=\"/Q7METHOD/SetName\">"
@@ -178,6 +181,7 @@ class WebSessionsEndToEnd : public ::testing::Test {
     ASSERT_EQ(::mkdir(methods.c_str(), 0755), 0);
     std::ofstream(methods + "/SetName.txt") << "<>vWebName:=vName\n";
     std::ofstream(methods + "/Mark.txt") << "<>vWebMark:=\"menu\"\n";
+    std::ofstream(methods + "/MoveFolder.txt") << "SET WEB FOLDER(\"away\")\n<>vMoved:=1\n";
     std::ofstream(methods + "/SelectCustomers.txt") << "ALL RECORDS([Customers])\n$0:=\"\"\n";
     std::ofstream(methods + "/LoadPic.txt") << "READ PICTURE FILE(\"pic.gif\";vPic)\n"
                                             << "<>vPicOK:=OK\n";
@@ -203,6 +207,11 @@ class WebSessionsEndToEnd : public ::testing::Test {
              apptest::WriteFileBytes(folder + "/WebFolder/other.html", kOtherPage) &&
              apptest::WriteFileBytes(folder + "/WebFolder/shown.html", kShownPage) &&
              apptest::WriteFileBytes(folder + "/WebFolder/photo.html", kPhotoPage) &&
+             ::mkdir((folder + "/WebFolder/pages").c_str(), 0755) == 0 &&
+             ::mkdir((folder + "/WebFolder/pages/away").c_str(), 0755) == 0 &&
+             apptest::WriteFileBytes(folder + "/WebFolder/pages/deep.html", kDeepPage) &&
+             apptest::WriteFileBytes(folder + "/WebFolder/pages/near.html", "near in sub") &&
+             apptest::WriteFileBytes(folder + "/WebFolder/pages/away/near.html", "near away") &&
 
              apptest::WriteFileBytes(folder + "/pic.gif", StripesGif());
     });
@@ -331,6 +340,39 @@ TEST_F(WebSessionsEndToEnd, CurlWalksASessionByItsSuffixAndPostsToAMethod) {
   const auto again = Curl({web_->url("/Q7Home/%23%23" + key + ".4")});
   EXPECT_EQ(Field(again.out, "Location").find("/%23%23" + key + "."), std::string::npos)
       << again.out;
+}
+
+// A session's files are looked up from the folder of the last page it
+// showed: a page of a sub-folder links a file beside it, which the web
+// folder does not hold. A method of the session cannot move that folder.
+TEST_F(WebSessionsEndToEnd, ASessionsFilesComeFromTheFolderOfItsPage) {
+  const auto root = Curl({web_->url("/")});
+  const std::string home = Field(root.out, "Location");
+  ASSERT_EQ(home.rfind("/Q7Home/%23%23", 0), 0u) << root.out << web_->server().output();
+  const std::string key = home.substr(14, home.find('.') - 14);
+  const auto at = [&](const std::string& path, int counter) {
+    return web_->url(path + "/%23%23" + key + "." + std::to_string(counter));
+  };
+  (void)Curl({web_->url(home)});
+  const auto deep = Curl({at("/Q7file/pages/deep.html", 0)});
+  // The link as the server rewrote it, and the name beside the page.
+  const std::string href = "<a href=\"";
+  const size_t from = deep.out.find(href);
+  ASSERT_NE(from, std::string::npos) << deep.out;
+  const std::string link = deep.out.substr(
+      from + href.size(), deep.out.find('"', from + href.size()) - from - href.size());
+  EXPECT_NE(link.find("/%23%23" + key + ".1"), std::string::npos) << link;
+  for (const std::string& url : {web_->url(link), at("/Q7file/near.html", 2)}) {
+    const auto near = Curl({url});
+    EXPECT_EQ(near.out.rfind("HTTP/1.1 200 ", 0), 0u) << url << "\n" << near.out;
+    EXPECT_EQ(Body(near.out).rfind("near in sub", 0), 0u) << url << "\n" << near.out;
+  }
+
+  const auto moved = Curl({at("/Q7METHOD/MoveFolder", 3)});
+  EXPECT_EQ(moved.out.rfind("HTTP/1.1 200 ", 0), 0u) << moved.out;
+  EXPECT_EQ(Variable("<>vMoved"), "1");
+  const auto still = Curl({at("/Q7file/near.html", 4)});
+  EXPECT_EQ(Body(still.out).rfind("near in sub", 0), 0u) << still.out;
 }
 
 // One address opening session after session (200 bare requests for "/" at

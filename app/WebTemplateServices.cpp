@@ -119,6 +119,7 @@ void InstallWebTemplateServices() {
   tags.authenticateLoopMethod = &AuthenticateLoopMethod;
   tags.releaseToken = &ReleaseLoopToken;
   tags.syntax = &TagSyntax;
+  tags.mayReadTable = &server::WebVisitorReadsTable;
   server::WebPictures().encodeBase64 = &server::EncodeBase64Handle;
   server::WebRequestHooks& requests = server::CurrentWebRequestHooks();
   requests.rewritePageUrls = &RenderText;

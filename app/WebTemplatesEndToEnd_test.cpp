@@ -11,6 +11,8 @@
 #include "app/WebPreferencesForTests.h"
 #include "app/WebServerForTests.h"
 #include "engine/structure/TableStructureList.h"
+#include "language/core/MethodCalls.h"
+#include "language/core/MethodLookup.h"
 #include "platform/Endian.h"
 #include "platform/TestTempFolder.h"
 
@@ -46,6 +48,13 @@ const char* const kShout = "$0:=\"<b>\"+$1+\"</b>\"\n";
 // A loop's method: $1 counts the turns, vTurn shows it to the body.
 const char* const kUpToThree = "vTurn:=$1\n$0:=($1<=3)\n";
 
+// Methods whose results are a date, a real and a boolean.
+const char* const kSince = "$0:=!01/15/2020!\n";
+const char* const kQuarter = "$0:=1/4\n";
+const char* const kSure = "$0:=True\n";
+const char* const kResultsPage =
+    "<!--Q7SCRIPT/Since/-->|<!--Q7SCRIPT/Quarter/-->|<!--Q7SCRIPT/Sure/-->|";
+
 const char* const kPage =
     "<html><body><!--Q7VAR SelectProducts-->"
     "<h1><!--Q7VAR Greeting--></h1><ul>"
@@ -78,6 +87,35 @@ bool SetTableLoadGroup(const std::string& structure, SInt16 table, SInt16 group)
   return fits;
 }
 
+// Gives the structure's project method of this name an access group (its
+// entry in 'TPQ7' 0).
+bool SetMethodAccessGroup(const std::string& structure, const std::string& name, SInt16 group) {
+  InitPseudoResources();
+  const SInt16 ref = OpenPseudoResFile(platform::ColonPathFromPosix(structure), false);
+  if (ref <= 0) return false;
+  UsePseudoResFile(ref);
+  Handle list = Get1PseudoResource('TPQ7', 0);
+  bool found = false;
+  for (SInt32 at = 0;
+       list != nullptr && !found && at + language::kMethodEntrySize <= GetHandleSize(list);
+       at += language::kMethodEntrySize) {
+    UInt8* entry = reinterpret_cast<UInt8*>(*list) + at;
+    if (std::string(reinterpret_cast<char*>(entry + 1), entry[0]) != name) continue;
+    platform::WriteBE16(entry + language::kMethodEntryAccessGroup, UInt16(group));
+    ChangedPseudoResource(list);
+    found = true;
+  }
+  ClosePseudoResFile(ref, true);
+  return found;
+}
+
+// A loop over a table and one over a method's answers, each with a loop
+// over products (which everybody may read) beside it.
+const char* const kRightsPage =
+    "<!--Q7VAR SelectProducts--><!--Q7LOOP [Products]--><!--Q7VAR [Products]Label-->"
+    "<!--Q7ENDLOOP-->|<!--Q7LOOP [Customers]-->c<!--Q7ENDLOOP-->|"
+    "<!--Q7LOOP UpToThree-->(<!--Q7VAR vTurn-->)<!--Q7ENDLOOP-->";
+
 class WebTemplatesEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -91,6 +129,9 @@ class WebTemplatesEndToEnd : public ::testing::Test {
     ASSERT_TRUE(apptest::WriteFileBytes(methods + "/Shout.txt", kShout));
     ASSERT_TRUE(apptest::WriteFileBytes(methods + "/UpToThree.txt", kUpToThree));
     ASSERT_TRUE(apptest::WriteFileBytes(methods + "/LoadPicture.txt", kLoadPicture));
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/Since.txt", kSince));
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/Quarter.txt", kQuarter));
+    ASSERT_TRUE(apptest::WriteFileBytes(methods + "/Sure.txt", kSure));
     ASSERT_TRUE(apptest::GenerateFromMethodsFolder(methods, dir_));
     web_ = std::make_unique<WebServerHarness>("", dir_);
     web_->PrepareCopy([this](const std::string& folder) {
@@ -99,7 +140,11 @@ class WebTemplatesEndToEnd : public ::testing::Test {
              apptest::WriteFileBytes(
                  folder + "/WebFolder/pictures.shtml",
                  std::string(kPicturesPage) + apptest::kImagePixelsScript + "</body></html>") &&
-             (loadGroup_ == 0 || SetTableLoadGroup(folder + "/Sample.Q7B", 1, loadGroup_));
+             apptest::WriteFileBytes(folder + "/WebFolder/rights.shtml", kRightsPage) &&
+             apptest::WriteFileBytes(folder + "/WebFolder/results.shtml", kResultsPage) &&
+             (loadGroup_ == 0 || SetTableLoadGroup(folder + "/Sample.Q7B", 1, loadGroup_)) &&
+             (methodGroup_ == 0 ||
+              SetMethodAccessGroup(folder + "/Sample.Q7B", "UpToThree", methodGroup_));
     });
   }
   void Start() { ASSERT_TRUE(web_->Start()); }
@@ -126,7 +171,8 @@ class WebTemplatesEndToEnd : public ::testing::Test {
 
   std::string dir_;
   std::unique_ptr<WebServerHarness> web_;
-  SInt16 loadGroup_ = 0;
+  SInt16 loadGroup_ = 0;    // of table 1, [Customers]
+  SInt16 methodGroup_ = 0;  // of the method UpToThree
 };
 
 TEST_F(WebTemplatesEndToEnd, APageLoopsOverRecordsAndShowsWhatMethodsGive) {
@@ -200,6 +246,30 @@ TEST_F(WebTemplatesEndToEnd, AFieldPictureOfATableOutsideTheUsersLoadGroupIsNotF
   // The next request is served.
   EXPECT_EQ(Status("/Q7ImgField/1.2.0-5"), "404");
   EXPECT_EQ(Status("/list.shtml").substr(0, 3), "200");
+}
+
+// The page's loops run as the web's anonymous user: a table outside its
+// load groups and a method outside its access groups are refused with the
+// access error in the page, and the loop over products beside them runs
+// (with every group open the same page shows "LampChairDesk|cc|(1)(2)(3)").
+TEST_F(WebTemplatesEndToEnd, LoopsOutsideTheWebUsersGroupsAreRefused) {
+  loadGroup_ = 15001;  // "Sales"
+  methodGroup_ = 15001;
+  StartWithCustomers();
+  const std::string refused = "--&gt; : Access refused: you are not allowed to do this.";
+  const auto page = RunProgram({"curl", "-s", web_->url("/rights.shtml")});
+  EXPECT_EQ(page.out, "LampChairDesk|&lt;!--Q7LOOP [Customers]" + refused +
+                          "|&lt;!--Q7LOOP UpToThree" + refused)
+      << web_->server().output();
+}
+
+// A script tag shows its method's result as a variable tag would: a date
+// in the default date format, a real as the language writes it, and a
+// boolean, which a variable tag without a format shows as nothing.
+TEST_F(WebTemplatesEndToEnd, ScriptTagsShowTheirMethodsResultsAsVariableTagsDo) {
+  Start();
+  const auto page = RunProgram({"curl", "-s", web_->url("/results.shtml")});
+  EXPECT_EQ(page.out, "1/15/20|0.25||") << web_->server().output();
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "shell/CacheMemory.h"
 
 #include <cmath>
+#include <string>
 
 #include "platform/Endian.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
+#include "platform/Responder.h"
 #include "platform/SystemInfo.h"
 #include "platform/VirtualMemory.h"
 #include "shell/ApplicationGlobals.h"
@@ -147,10 +149,19 @@ bool SizeCacheForOpening() {
     return false;
   }
   const UInt32 requiredMB = UInt32(required / kMB), obtainedMB = UInt32(got / kMB);
-  if (gHooks.confirmSmallCache) return gHooks.confirmSmallCache(requiredMB, obtainedMB);
+  platform::Question question;
+  question.kind = platform::QuestionKind::kModalDialog;
+  question.source = "CacheAlert";
+  question.texts = {"The cache needs " + std::to_string(requiredMB) + " MB but only " +
+                    std::to_string(obtainedMB) + " MB could be allocated."};
+  question.defaultItem = kCacheAlertRefuseItem;
+  question.cancelItem = kCacheAlertRefuseItem;
+  const platform::Answer answer = platform::Ask(question);
+  if (answer.result == noErr && answer.item == kCacheAlertOpenItem) return true;
   platform::Logf(platform::LogLevel::kError,
                  "CacheAlert: the cache needs %u MB but only %u MB could be allocated; "
-                 "the database is not opened",
+                 "the database is not opened (give the server more memory or lower the "
+                 "cache size)",
                  unsigned(requiredMB), unsigned(obtainedMB));
   return false;
 }

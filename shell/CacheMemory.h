@@ -49,19 +49,19 @@ void ReleaseCacheMemory();
 bool ResizeCacheMemory(bool useGivenMinimum, UInt32 minimum);
 // Sizes the cache before a database is opened; false when the database must
 // not be opened (nothing obtained, or less than required and the operator
-// did not accept it).
+// did not accept it). Less than required puts the "CacheAlert" dialog to
+// the Responder: its item 1 opens with the smaller cache, its default item
+// 2 (what the daemon answers) refuses, so a server never runs a database
+// slower than its settings ask without someone saying so.
+inline constexpr SInt32 kCacheAlertOpenItem = 1;
+inline constexpr SInt32 kCacheAlertRefuseItem = 2;
 bool SizeCacheForOpening();
 
-// The cache pool's side of the cache block, and the question of a smaller cache.
-// app/ServerStartup.cpp installs adopt and release (the pool lies in the engine, above the shell).
-// Empty adopt and release: nobody takes the block; empty confirmSmallCache: the headless answer
-// (logged, and no).
+// The cache pool's side of the cache block. app/ServerStartup.cpp installs adopt and release (the
+// pool lies in the engine, above the shell). Empty: nobody takes the block.
 struct CachePoolHooks {
   void (*adopt)(void* block, UInt32 bytes) = nullptr;
   void (*release)() = nullptr;
-  // Asked when less than the required size was obtained ("CacheAlert"); true
-  // to open anyway. Headless default: logs and answers no.
-  bool (*confirmSmallCache)(UInt32 requiredMB, UInt32 obtainedMB) = nullptr;
 };
 CachePoolHooks& CurrentCachePoolHooks();
 

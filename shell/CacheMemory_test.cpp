@@ -9,6 +9,7 @@
 
 #include "platform/Endian.h"
 #include "platform/Log.h"
+#include "platform/ResponderTestSupport.h"
 #include "platform/SystemInfo.h"
 #include "platform/VirtualMemory.h"
 #include "shell/ApplicationGlobals.h"
@@ -211,18 +212,18 @@ TEST_F(CacheMemoryTest, OpeningNeedsAtLeastTheSmallestSize) {
     SCOPED_TRACE(c.name);
     platform::sim::ResetVirtualMemoryHooks();
     platform::sim::SetVirtualBlockLimit(c.limit);
-    static bool asked, confirm;
-    asked = false;
+    platform::test::ScriptedResponder responder;
+    // Only a cache smaller than required, but not empty, is put to the
+    // question; unanswered by a person it refuses, as the daemon does.
+    static bool confirm;
     confirm = c.confirm;
-    CurrentCachePoolHooks().confirmSmallCache = [](UInt32 required, UInt32 obtained) {
-      asked = true;
-      EXPECT_EQ(required, 6u);
-      EXPECT_LT(obtained, 6u);
-      return confirm;
-    };
+    if (c.limit > page)
+      platform::sim::ExpectQuestionCall(
+          platform::QuestionKind::kModalDialog, "CacheAlert", [](const platform::Question& q) {
+            EXPECT_EQ(q.texts.at(0).rfind("The cache needs 6 MB but only ", 0), 0u) << q.texts[0];
+            return confirm ? platform::ItemAnswer(kCacheAlertOpenItem) : platform::PolicyAnswer(q);
+          });
     EXPECT_EQ(SizeCacheForOpening(), c.expected);
-    // Only a cache smaller than required, but not empty, is put to the question.
-    EXPECT_EQ(asked, c.limit > page);
   }
 }
 

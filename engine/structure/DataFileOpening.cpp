@@ -19,6 +19,7 @@
 #include "engine/structure/DataFileConversion.h"
 #include "engine/structure/PrefResources.h"
 #include "engine/structure/Reindexing.h"
+#include "engine/structure/SortOrderSettings.h"
 #include "engine/structure/StructureDataPairing.h"
 #include "engine/structure/VPrefsXMLData.h"
 #include "framework/system/HandleUtilities.h"
@@ -204,6 +205,21 @@ void StoreSegmentBaseName(const std::string& base) {
                    int(err));
 }
 
+// A converted file's keys were built with the sort order its table header
+// block names: a structure without a sort order of its own yet ('TRI2' -3
+// at -1) takes that one, so the keys need no rebuilding.
+void AdoptSortOrder(SInt16 sortOrder) {
+  if (CurrentSortOrderCode(true) != -1) return;
+  if (OSErr err = WritePrefWord('TRI2', -3, sortOrder)) {
+    platform::Logf(platform::LogLevel::kWarning,
+                   "the structure does not keep the converted data file's sort order %d (error "
+                   "%d)",
+                   int(sortOrder), int(err));
+    return;
+  }
+  SelectSortOrder(true);
+}
+
 }  // namespace
 
 DataFileOpeningHooks& OpeningHooks() {
@@ -362,8 +378,7 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   if (indexesInvalid) *rebuildAllIndexes = true;
 
   if (pairingChecked && !convertVersion0) RecordPairing(file);
-  if (converted)
-    hooks.adoptSortOrder(SInt16(platform::ReadBE16(DataFile().tableHeaders.data() + 12)));
+  if (converted) AdoptSortOrder(SInt16(platform::ReadBE16(DataFile().tableHeaders.data() + 12)));
 
   switch (hooks.checkSortOrderChange(converted)) {
     case 1: return refuse(kOpenRefused);
@@ -390,7 +405,9 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
     resetState = true;
   }
 
-  if (hooks.readOnlySegmentsAllowed() == 0) {
+  // The structure's 'RWDB' -1 at 0 refuses a data file with a segment that
+  // opened read-only (no such preference: allowed).
+  if (ReadPrefLong('RWDB', -1, 1) == 0) {
     for (const DataSegmentDescriptor& d : DataFile().segments)
       if (d.readOnly) {
         Alert(400, {18});

@@ -57,9 +57,6 @@ struct DataFileOpeningHooks {
   OSErr (*checkPairing)(bool oldFormat, const FSRef& file) = &CheckPairingWithStructure;
   // The keys' sort order: 0 go on, 1 refuse the opening, 2 rebuild every index.
   SInt16 (*checkSortOrderChange)(bool dataFileConverted) = &CheckSortOrderWithStructure;
-  // After a conversion: the sort order the keys were built with (table
-  // header block offset 12), for a structure that has none yet.
-  void (*adoptSortOrder)(SInt16 sortOrder) = [](SInt16) {};
   // May a data file of an older format (0, 1 or 2) be converted? Asked
   // before anything is written to it. Format 0 is asked with the form
   // "ConvertDatafile", formats 1 and 2 with "ConvertConfirm".
@@ -72,8 +69,6 @@ struct DataFileOpeningHooks {
   // State words other than 0, 2 and 3, with a restore pending: true when
   // the backup module integrated it (the opening then starts again).
   bool (*integratePendingRestore)() = [] { return false; };
-  // 'RWDB' -1: 0 refuses a data file with a read-only segment.
-  SInt16 (*readOnlySegmentsAllowed)() = [] { return SInt16(1); };
   std::string (*tableName)(SInt16 table) = [](SInt16 t) { return "table " + std::to_string(t); };
   // An alert made of items of a 'STR#' list, with a text for its marker.
   void (*alert)(SInt16 list, std::vector<SInt16> items, const std::string& text) = nullptr;

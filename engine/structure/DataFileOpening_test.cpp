@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "engine/data/DataAllocation.h"
 #include "engine/data/DataFileTestSupport.h"
 #include "engine/data/DataResources.h"
+#include "engine/structure/PrefResources.h"
+#include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
+#include "engine/structure/SortOrderSettings.h"
 #include "framework/system/HandleUtilities.h"
 #include "platform/Endian.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -26,6 +31,7 @@ class DataFileOpeningTest : public DataFileTest {
     };
   }
   void TearDown() override {
+    CloseStructure();
     engine_structure::ResetForTests();
     AllocationHooks().segmentGrowth = nullptr;
     DataFileTest::TearDown();
@@ -36,6 +42,21 @@ class DataFileOpeningTest : public DataFileTest {
     OSErr err = OpenDataFile(Ref("Base.Q7D"), false, rebuild ? rebuild : &r, index ? index : &i);
     return err;
   }
+  // A structure file beside the data file: the base file whose preferences
+  // the opening reads and writes.
+  void MakeStructure() {
+    InitPseudoResources();
+    structure_ = CreatePseudoResFile(platform::ColonPathFromPosix(Ref("Base.Q7B").posixPath),
+                                     'Q706', 'BAS5');
+    ASSERT_GT(structure_, 0);
+    SetBaseFile(FindPseudoResFile(structure_));
+  }
+  void CloseStructure() {
+    if (structure_ <= 0) return;
+    SetBaseFile(nullptr);
+    ClosePseudoResFile(structure_, false);
+    structure_ = 0;
+  }
   void PatchHeader16(SInt32 offset, SInt16 value) {
     std::vector<UInt8> f = FileBytes("Base.Q7D");
     platform::WriteBE16(f.data() + offset, UInt16(value));
@@ -43,6 +64,7 @@ class DataFileOpeningTest : public DataFileTest {
   }
 
   std::vector<std::pair<SInt16, SInt16>> alerts_;  // list, last item
+  SInt16 structure_ = 0;
   // The test running, for the hooks (plain functions).
   static inline DataFileOpeningTest* current_ = nullptr;
 };
@@ -84,6 +106,43 @@ TEST_F(DataFileOpeningTest, StateWordDecidesWhetherTheOpeningGoesOn) {
     f = FileBytes("Base.Q7D");
     EXPECT_EQ(f[4], c.reset || c.state == 0 ? 0 : c.state);
     EXPECT_EQ(index, 0);  // no index header 1 exists here
+  }
+}
+
+// A segment that opens only for reading (writes refused): the structure's
+// 'RWDB' -1 at 0 refuses the data file with alert 400/18 before anything
+// is written; without the preference, or at 1, the check lets it through.
+TEST_F(DataFileOpeningTest, AReadOnlySegmentIsRefusedWhenTheStructureSaysSo) {
+  struct Case {
+    const char* name;
+    SInt32 setting;  // -1: no preference
+    bool refused;
+  } cases[] = {
+      {"no preference", -1, false},
+      {"allowed", 1, false},
+      {"refused", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts_.clear();
+    ASSERT_EQ(FormatOne(), noErr);
+    ASSERT_EQ(CloseDataSegments(), noErr);
+    MakeStructure();
+    if (c.setting >= 0) ASSERT_EQ(WritePrefLong('RWDB', -1, c.setting), noErr);
+    const std::vector<UInt8> before = FileBytes("Base.Q7D");
+    platform::sim::RefuseWriteOpens(true);
+    const OSErr err = Open();
+    platform::sim::RefuseWriteOpens(false);
+    const bool alerted = std::find(alerts_.begin(), alerts_.end(),
+                                   std::pair<SInt16, SInt16>{400, 18}) != alerts_.end();
+    EXPECT_EQ(alerted, c.refused);
+    if (c.refused) {
+      EXPECT_EQ(err, kOpenRefused);
+      EXPECT_FALSE(DataFile().open);
+    }
+    IgnoreError(CloseDataSegments(), "the next case formats the file again");
+    EXPECT_EQ(FileBytes("Base.Q7D"), before);
+    CloseStructure();
   }
 }
 
@@ -140,11 +199,13 @@ TEST_F(DataFileOpeningTest, OlderFormatsAreConvertedOnlyWhenAccepted) {
   EXPECT_EQ(Open(), kOpenRefused);  // nobody accepted: the file is left alone
   EXPECT_EQ(FileBytes("Base.Q7D"), before);
   OpeningHooks().confirmConversion = [](SInt16 v) { return v == 2; };
-  static SInt16 adopted;
-  adopted = -1;
-  OpeningHooks().adoptSortOrder = [](SInt16 s) { adopted = s; };
+  // A structure without a sort order of its own takes the one the
+  // converted keys were built with.
+  MakeStructure();
+  ASSERT_EQ(WritePrefWord('TRI2', -3, -1), noErr);
   EXPECT_EQ(Open(), noErr);
-  EXPECT_EQ(adopted, 2);
+  EXPECT_EQ(CurrentSortOrderCode(true), 2);
+  CloseStructure();
   ASSERT_EQ(CloseDataSegments(), noErr);
   std::vector<UInt8> f = FileBytes("Base.Q7D");
   EXPECT_EQ(platform::ReadBE16(f.data() + kHdrVersion), 3);

@@ -345,10 +345,13 @@ void CreateDatabase(const FSRef& chosen) {
 
   if (databaseMade) {
     // Step 12: the database comes up as after an opening. Its alternate
-    // file is made now that nothing undoes the creation.
+    // file is made now that nothing undoes the creation. The services an
+    // opening brings up beside it (plug-ins, constants, XML, tips...) are
+    // not started here: the server closes what it created and opens it
+    // again through the opening (app/DatabaseChoice.cpp), which starts them
+    // once, as on every later run.
     TakeAlternateFile(FindPseudoResFile(s.structureRef), shell::kApplicationCreator);
     shell::AppGlobals().databaseOpen = 1;
-    CreationHooks().bringUpServices();
     OpeningAbortMark() = false;
     PrepareTableStructures(OpenTableStructures());
     LastFileError() = noErr;

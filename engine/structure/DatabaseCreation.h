@@ -21,16 +21,12 @@
 void SizeCacheForCreation();
 
 // The stages the creation runs through on others' services. app/BackupModuleServices.cpp installs
-// endOfCallServices (the backup settings and journal after a creation); bringUpServices keeps its
-// default and sizeCache defaults to SizeCacheForCreation, which tests replace. The defaults of the
-// other two do nothing, so the creation goes on as if each succeeded.
+// endOfCallServices (the backup settings and journal after a creation); sizeCache defaults to
+// SizeCacheForCreation, which tests replace (it is called without a check for empty). The default
+// of endOfCallServices does nothing, so the creation goes on as if it succeeded.
 struct DatabaseCreationHooks {
   // Sizes the database cache; a smaller cache does not stop a creation.
   void (*sizeCache)() = &SizeCacheForCreation;
-  // The services an opening brings up beside the database (plug-ins,
-  // constants, help, looks, modules, XML, the resource commands, the
-  // debugger's task switcher, tips); their failures do not stop a creation.
-  void (*bringUpServices)() = [] {};
   // The services started at the end of every call (web server, published
   // methods, backup settings and journal).
   void (*endOfCallServices)(bool databaseOpen) = [](bool) {};

@@ -392,6 +392,9 @@ enum : SInt32 {
   kHostSelConfirm = 250,
   kHostSelCheckStack = 255,
   kHostSelHasVirtualStructure = 301,
+  // A tip over the rectangle at value 1: the text area's text when the
+  // pointer slot holds kHostTipTextTag (else the variable name's), at the
+  // point in values 3 and 4 when value 2 holds kHostTipPlaceTag.
   kHostSelShowTip = 305,
   kHostSelGotoVariableObject = 306,
   kHostSelEnableMenuItems = 307,
@@ -442,6 +445,7 @@ enum : SInt32 {
   kHostSelReadKeyboardMapping = 598,
   kHostSelDisposeKeyboardMapping = 599,
 };
+enum { kHostTipTextTag = 'TIPS', kHostTipPlaceTag = 'WHER' };
 
 // The name of a variable or object a call carries: `name` for the program's
 // own callers (internalCall set), cut at 255 bytes when it has no terminator

@@ -569,13 +569,14 @@ void VEngine::DisposeKeyboardMapping(void* mapping) {
 
 void VEngine::ShowTip(ConstStringPtr text, const Rect& frame, const Point* point) {
   HostParamBlock block;
+  // The host takes the tip from the text area only when the pointer slot
+  // says so; a caller without the tag has it read the variable name.
   CopyPString(block.text, text);
-  // Without the tag the host shows the block's variable name instead.
-  block.pointer = SInt32('TIPS');
+  block.pointer = kHostTipTextTag;
   Rect rect = frame;
-  block.handleOrPtr = &rect;
+  block.longAddresses[0] = &rect;
   if (point) {
-    block.longs[1] = SInt32('WHER');
+    block.longs[1] = kHostTipPlaceTag;
     block.longs[2] = point->h;
     block.longs[3] = point->v;
   }

@@ -141,8 +141,9 @@ class VEngine : public VObject {
   // the name filled as GotoVariableObject fills it and the value in long 2.
   void NotifyAreaFocus(ConstStringPtr areaVariable, SInt32 value);
   // A help tip over the frame's rectangle (in window coordinates), at point
-  // (already offset by the frame's origin) when one is given. The host reads
-  // the rectangle through the block's pointer slot.
+  // (already offset by the frame's origin) when one is given. The
+  // rectangle's address goes in value 1, the tag kHostTipTextTag in the pointer
+  // slot (the host reads the text area only then).
   void ShowTip(ConstStringPtr text, const Rect& frame, const Point* point);
   void SetWindowActivatable(void* window, bool activatable);
   void EnableStandardMenuItems(SInt32 mask);

@@ -342,7 +342,7 @@ TEST_F(VEngineTest, MoreHostCallsCarryTheirArguments) {
     host().handlers[sel] = record;
   host().handlers[kHostSelShowTip] = [&](HostParamBlock* b) {
     seen = *b;
-    seenRect = *static_cast<Rect*>(b->handleOrPtr);
+    seenRect = *static_cast<Rect*>(b->longAddresses[0]);
   };
   host().handlers[kHostSelPreferencesFolder] = [&](HostParamBlock* b) {
     seen = *b;
@@ -363,7 +363,7 @@ TEST_F(VEngineTest, MoreHostCallsCarryTheirArguments) {
   const Point at = {5, 6};
   Framework().engine->ShowTip(P("tip"), frame, &at);
   EXPECT_EQ(S(seen.text), "tip");
-  EXPECT_EQ(SInt32(seen.pointer), SInt32('TIPS')) << "the host shows text only under this tag";
+  EXPECT_EQ(seen.pointer, kHostTipTextTag);
   EXPECT_EQ(seenRect.bottom, 30);
   EXPECT_EQ(seen.longs[1], SInt32('WHER'));
   EXPECT_EQ(seen.longs[2], at.h);

@@ -26,7 +26,7 @@ TEST_F(VTipTest, ATipHandsTheHostItsTextRectangleAndPoint) {
   FakeHost::Instance().handlers[kHostSelShowTip] = [&](HostParamBlock* b) {
     seen = {std::string(reinterpret_cast<const char*>(b->text + 1), b->text[0]),
             SInt32(b->pointer),
-            *static_cast<const Rect*>(b->handleOrPtr),
+            *static_cast<const Rect*>(b->longAddresses[0]),
             b->longs[1],
             b->longs[2],
             b->longs[3]};

@@ -97,8 +97,6 @@ SInt16 TableGroupAt(SInt16 table, SInt32 offset) {
   return SInt16(platform::ReadBE16(reinterpret_cast<const UInt8*>(*prefs) + at));
 }
 
-SInt16 DeleteGroupOf(SInt16 table) { return TableGroupAt(table, kTleDeleteGroup); }
-
 // Exclusive execution and the guarded section for a deletion's whole length,
 // given back on every way out. An unwinding process gives them back without
 // yielding.
@@ -233,7 +231,7 @@ bool DeleteOneRecord(SInt16 table, SInt32 record, bool reportLocked, bool checkR
   // outside a transaction another process's write suspension.
   WaitWriteThrottle(table);
   const DeletionSection section;
-  if (!CurrentUserBelongsToGroup(DeleteGroupOf(table))) {
+  if (!CurrentUserBelongsToGroup(TableDeleteGroup(table))) {
     // The language error for the commands, the engine's for the client
     // requests, which answer with the engine's last error.
     ReportDeletionError(kErrNotInDeleteGroup, table, record);
@@ -395,6 +393,11 @@ void ClearDeletedChainBits(Handle bitmap, SInt16 table) {
 }  // namespace
 
 SInt16 TableLoadGroup(SInt16 table) { return TableGroupAt(table, kTleLoadGroup); }
+
+// The four groups are load, save, add and delete, two bytes each.
+SInt16 TableAddGroup(SInt16 table) { return TableGroupAt(table, kTleLoadGroup + 4); }
+
+SInt16 TableDeleteGroup(SInt16 table) { return TableGroupAt(table, kTleDeleteGroup); }
 
 RecordDeletionHooksTable& RecordDeletionHooks() {
   static RecordDeletionHooksTable hooks;

@@ -67,6 +67,10 @@ void SaveCurrentRecordIfLoaded(SInt16 table);
 // The table's load group (who may read its records): the first of the four
 // access groups of its table list entry; 0 (everybody) without one.
 SInt16 TableLoadGroup(SInt16 table);
+// The groups that may add records to the table and delete them (the third
+// and fourth); 0 (everybody) without one.
+SInt16 TableAddGroup(SInt16 table);
+SInt16 TableDeleteGroup(SInt16 table);
 // Makes a record current (-1: none); with select the selection becomes that
 // record alone (empty when none could be loaded).
 void GotoRecordAndSelect(SInt32 record, SInt16 table, bool select);

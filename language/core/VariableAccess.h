@@ -32,9 +32,9 @@ namespace shell {
 class taskuser;
 }
 
-// What variable access needs of the call chain and of plug-in variable providers.
-// app/LanguageServices.cpp installs findRunLocals; the providers wait for the plug-in host's
-// variable providers. Empty: no run's locals are found, and no provider answers.
+// What variable access needs of the call chain and of variable providers (form dialogs' contexts).
+// app/LanguageServices.cpp installs findRunLocals; the providers wait for the form and window
+// layer. Empty: no run's locals are found, and no provider answers.
 struct VariableHooks {
   // The local table of the run with this call number in the running
   // process's call chain, or nil when the chain holds no such run. Filled by

@@ -93,6 +93,7 @@ std::vector<UInt8> FreshFormList(const TableStructure& structure) {
 // checks its chunks once it exists; until then a missing or empty resource
 // fails, and nothing passes unread.
 bool FormResourceReadable(SInt16 formId) {
+  if (auto loads = GetFormChoiceHooks().formLoads) return loads(formId);
   Handle form = GetPseudoResource(kFormType, formId, false);
   if (form == nullptr) return false;
   const bool readable = *form != nullptr && GetHandleSize(form) > 0;
@@ -128,6 +129,11 @@ void Command5(CommandArgs* args, const CommandConstants& constants) {
       (void)RaiseArgumentError(kUnknownCommandError);
       break;
   }
+}
+
+FormChoiceHooks& GetFormChoiceHooks() {
+  static FormChoiceHooks hooks;
+  return hooks;
 }
 
 void Command807(CommandArgs* args, const CommandConstants&) {

@@ -47,4 +47,13 @@ enum : SInt16 {
 void Command5(CommandArgs* args, const CommandConstants& constants);
 void Command807(CommandArgs* args, const CommandConstants& constants);
 
+// The forms' loader, which lives above the language. app/FormsRuntimeServices.cpp installs it.
+// Empty: a form resource that is there and not empty passes.
+struct FormChoiceHooks {
+  // Whether the form of that id loads into records (it is loaded and
+  // disposed of). Empty: a form resource that is there and not empty passes.
+  bool (*formLoads)(SInt16 formId) = nullptr;
+};
+FormChoiceHooks& GetFormChoiceHooks();
+
 }  // namespace language::commands

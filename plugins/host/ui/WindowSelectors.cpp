@@ -33,8 +33,6 @@ namespace plugins {
 namespace {
 
 constexpr SInt16 kAreaWindowKind = 8;
-constexpr SInt32 kTipTextTag = 'TIPS';
-constexpr SInt32 kTipPlaceTag = 'WHER';
 constexpr SInt16 kTipMouseOffset = 16;
 constexpr SInt16 kPointerCommand = 304;
 constexpr size_t kVariableNameLimit = 31;
@@ -123,12 +121,12 @@ void ShowTipSelector(HostParamBlock* b) {
   const auto* frame = static_cast<const Rect*>(b->longAddresses[0]);
   if (!TipsOn() || frame == nullptr) return;
   Str255 text;
-  if (SInt32(b->pointer) == kTipTextTag)
+  if (SInt32(b->pointer) == kHostTipTextTag)
     std::memcpy(text, b->text, size_t(b->text[0]) + 1);
   else
     VariableNameText(b, text);
   Point at;
-  if (b->longs[1] == kTipPlaceTag) {
+  if (b->longs[1] == kHostTipPlaceTag) {
     at = Point{SInt16(b->longs[3]), SInt16(b->longs[2])};
   } else {
     GetGlobalMouse(&at);

@@ -53,9 +53,10 @@ enum : SInt16 {
 };
 
 // What the tags reach above this layer: app/WebTemplateServices.cpp installs the web methods, the
-// loop authentication and the syntax; server/web/protocol/WebSessionDispatch.cpp the contextual
-// session's members. An empty member answers as its comment documents; empty mayReadTable and
-// mayRunMethod leave the decision to the running user's groups.
+// loop authentication, the visitor's table rights and the syntax;
+// server/web/protocol/WebSessionDispatch.cpp the contextual session's members. An empty member
+// answers as its comment documents; an empty mayReadTable leaves the decision to the running
+// process's user.
 struct TemplateTagHooks {
   // Runs the method of a Q7SCRIPT / Q7ACTION tag: `call` is the tag's text
   // without "<!--" and "-->" ("Q7SCRIPT/name/params"). Answers the text the
@@ -74,13 +75,13 @@ struct TemplateTagHooks {
   bool (*contextual)() = nullptr;
   void* (*enterSession)() = nullptr;
   void (*leaveSession)(void* saved) = nullptr;
-  // Whether the running user may read a table (its load group) or run a
-  // method (its access group). Empty: allowed.
+  // Whether the request's visitor may read a table (its load group): a web
+  // process's own token is its creator's and says nothing about him. Empty:
+  // the running process's user (a session's, or a test's).
   bool (*mayReadTable)(SInt16 table) = nullptr;
   // The syntax in force ('wvar': 1 comment tags, 0 brackets); empty: the
   // settings record's.
   SInt32 (*syntax)() = nullptr;
-  bool (*mayRunMethod)(SInt16 method) = nullptr;
 };
 TemplateTagHooks& TemplateTags();
 

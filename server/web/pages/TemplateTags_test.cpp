@@ -6,9 +6,13 @@
 #include <string>
 
 #include "engine/data/records/RecordTestSupport.h"
+#include "engine/structure/PseudoResStorage.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/SecurityManager.h"
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/AppResourcesFixture.h"
 #include "language/core/LanguageTestSupport.h"
+#include "platform/Endian.h"
 #include "platform/Resources.h"
 #include "server/web/pages/PageRendering.h"
 #include "server/web/pages/WebPictureTags.h"
@@ -173,23 +177,66 @@ TEST_F(TemplateTagsTest, LoopsRepeatTheirBodyOverArrays) {
   EXPECT_EQ(Get("vFive").array.current, 5);
 }
 
-bool gMayRead = true;
-bool MayReadForTest(SInt16) { return gMayRead; }
+// A web user who belongs to every group but 9.
+class NotInGroupNine : public VSecurityToken {
+ public:
+  NotInGroupNine() : VSecurityToken(5, nullptr) {}
+  bool IsDesigner() const override { return false; }
+  bool IsAdministrator() const override { return false; }
+  SInt32 GetDefaultOwner() const override { return 0; }
+  bool CheckPassword(ConstStr255Param, bool) const override { return true; }
+  bool SetPassword(ConstStr255Param) override { return true; }
+  bool BelongsToGroup(SInt16 group) override { return group != 9; }
+};
+
+// A structure in memory whose table list gives a table its load group.
+class TableListStructure {
+ public:
+  TableListStructure() {
+    SetPseudoResVolume(&volume_);
+    InitPseudoResources();
+    ref_ = CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5');
+    SetBaseFile(FindPseudoResFile(ref_));
+    list_ = NewHandleClear(TableListEntryOffset(8));
+    AddPseudoResource(list_, 'PRQ7', 0);
+  }
+  ~TableListStructure() {
+    SetBaseFile(nullptr);
+    ClosePseudoResFile(ref_, false);
+    SetPseudoResVolume(nullptr);
+  }
+  void SetLoadGroup(SInt16 table, SInt16 group) {
+    platform::WriteBE16(
+        reinterpret_cast<UInt8*>(*list_) + TableListEntryOffset(table) + kTleLoadGroup,
+        UInt16(group));
+  }
+  SInt16 ref() const { return ref_; }
+
+ private:
+  MemoryPseudoResVolume volume_;
+  SInt16 ref_ = 0;
+  Handle list_ = nullptr;
+};
 
 // A table of the open structure without records: its selection is empty;
 // a user outside its load group gets the refusal.
 TEST_F(TemplateTagsTest, LoopsOverTablesAskForTheLoadGroupFirst) {
+  TableListStructure structure;
+  ASSERT_GT(structure.ref(), 0);
   const SInt16 table = OpenTableStructures().Append(recordtest::SixFieldTable(0), "Shelf");
-  TemplateTags().mayReadTable = &MayReadForTest;
-  gMayRead = true;
+  ASSERT_GT(table, 0);
+  NotInGroupNine* user = new NotInGroupNine;
+  process_.securityToken = user;
+  structure.SetLoadGroup(table, 4);
   EXPECT_EQ(Render("a<!--Q7LOOP [Shelf]-->x<!--Q7ENDLOOP-->b"), "ab");
-  gMayRead = false;
+  structure.SetLoadGroup(table, 9);
   EXPECT_EQ(Render("<!--Q7LOOP [Shelf]-->x<!--Q7ENDLOOP-->"),
             "&lt;!--Q7LOOP [Shelf]--&gt; : " + Text(90, 31));
   EXPECT_EQ(Render("<!--Q7LOOP [Shelf]Name-->x<!--Q7ENDLOOP-->"),
             "&lt;!--Q7LOOP [Shelf]Name--&gt; : " + Text(29, 52));
+  process_.securityToken = nullptr;
+  user->Release();
   OpenTableStructures().Clear();
-  EXPECT_GT(table, 0);
 }
 
 TEST_F(TemplateTagsTest, ScriptTagsInsertWhatTheMethodSent) {

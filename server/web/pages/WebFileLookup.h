@@ -45,11 +45,11 @@ struct WebFileSettings {
   std::string webPath;
 };
 
-// What the web file lookup needs of the sessions above it. app/WebPagesServices.cpp installs
-// databaseFiles (tests name their own files); the session members wait for InstallWebSessions to
-// fill them. Empty: the open
-// structure's and data file's files are refused through the shell's folders, no session folder is
-// used, and SET WEB FOLDER always acts.
+// What the web file lookup needs of the sessions above it.
+// server/web/protocol/WebSessionDispatch.cpp (InstallWebSessions) installs the session members;
+// app/WebPagesServices.cpp installs databaseFiles, where tests name their own files. Empty: the
+// open structure's and data file's files are refused through the shell's folders, no session folder
+// is used, and SET WEB FOLDER always acts.
 struct WebFileHooks {
   // The database's own files (structure, its resource file, the data file
   // and its segments, the log, the settings file); never served. Without

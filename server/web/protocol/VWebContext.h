@@ -231,8 +231,6 @@ struct WebRequestHooks {
   Handle (*renderPageByName)(std::string_view name) = nullptr;
   // Sends a file of the web folder as it is (the static sender).
   OSErr (*sendStaticFile)(WebTaskFields& web, std::string_view name) = nullptr;
-  // Set while the web server stops: nothing more is sent.
-  bool stopping = false;
 };
 WebRequestHooks& CurrentWebRequestHooks();
 

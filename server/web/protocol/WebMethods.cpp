@@ -38,6 +38,7 @@
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/MethodResources.h"
+#include "language/core/RecordDeletion.h"
 #include "language/core/RuntimeErrors.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Log.h"
@@ -45,6 +46,7 @@
 #include "platform/Resources.h"
 #include "server/clients/ClientLogin.h"
 #include "server/clients/DebugLog.h"
+#include "server/web/pages/TemplateTags.h"
 #include "server/web/pages/WebTextConversions.h"
 #include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebDispatch.h"
@@ -241,38 +243,13 @@ SInt16 MethodCodeId(SInt16 position) {
   return language::ProjectMethodAt(position, &codeId, name) ? codeId : 0;
 }
 
-std::string FallbackWebText(const LangValue* value) {
-  switch (value->type) {
-    case kTextType:
-    case kFixedStringType:
-    case kAlphaType: {
-      Handle text = ValueTextToHandle(value);
-      if (text == nullptr) return {};
-      std::string out(*text, size_t(GetHandleSize(text)));
-      DisposeHandle(text);
-      return out;
-    }
-    case kLongintType: return std::to_string(value->longint);
-    case kIntegerType: return std::to_string(value->integer);
-    case kRealType: {
-      char text[40];
-      std::snprintf(text, sizeof text, "%.15g", value->real);
-      return text;
-    }
-    case kBooleanType: return IndexedText(9003, value->boolean ? 1 : 2);
-    default: return {};
-  }
-}
-
+// A method's result as a variable tag without a format shows it.
 std::string ResultWebText(const LangValue* value) {
-  if (auto* convert = CurrentWebMethodHooks().valueToWebText) {
-    Handle text = convert(value);
-    if (text == nullptr) return {};
-    std::string out(*text, size_t(GetHandleSize(text)));
-    DisposeHandle(text);
-    return out;
-  }
-  return FallbackWebText(value);
+  Handle text = ValueToWebText(value, false, {});
+  if (text == nullptr) return {};
+  std::string out(*text, size_t(GetHandleSize(text)));
+  DisposeHandle(text);
+  return out;
 }
 
 // The comment a tag shows in place of a method that did not run.
@@ -415,7 +392,7 @@ bool CheckWebAuthentication(const std::string& userName, const std::string& pass
     SetParameterText(parameters, 6, keepPassword ? password : std::string());
     std::string url;
     if (ParameterAt(parameters, 1)->type == kTextType)
-      url = FallbackWebText(ParameterAt(parameters, 1));
+      url = ResultWebText(ParameterAt(parameters, 1));
     Handle logged = UrlHandle(url);
     if (logged != nullptr) VDebugLogger::BeginWebAuthenticationCall(logged);
     const SInt16 error =
@@ -462,6 +439,21 @@ void RunAsAcceptedUser(VSecurityToken* token) {
     (void)SecurityManager().SetCurrentToken(token);
   else
     SecurityManager().Logout();
+}
+
+bool WebVisitorReadsTable(SInt16 table) {
+  const SInt16 group = language::TableLoadGroup(table);
+  WebTaskFields* web = CurrentWebFields();
+  if (web == nullptr) return CurrentUserBelongsToGroup(group);
+  VSecurityToken* token = nullptr;
+  const std::string url = web->context ? web->context->GetFullUrl() : std::string();
+  bool reader = AuthenticateWebRequest(url, &token);
+  if (reader) reader = token != nullptr ? CurrentUserBelongsToGroup(group, token) : group == 0;
+  if (token != nullptr) token->Release();
+  if (!reader)
+    platform::Logf(platform::LogLevel::kInfo,
+                   "web: table %d refused: the user is outside its load group", int(table));
+  return reader;
 }
 
 SInt16 RunWebMethod(const std::string& url, std::string* resultText, SInt16* resultType) {

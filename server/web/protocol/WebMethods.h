@@ -73,6 +73,14 @@ bool AuthenticateWebRequest(const std::string& url, VSecurityToken** token);
 // its reference.
 void RunAsAcceptedUser(VSecurityToken* token);
 
+// Whether the running web request's visitor reads a table (its load group):
+// the user its authentication accepts, or the web's default user; nobody
+// when neither. A web process's own token is its creator's and says nothing
+// about the visitor. Outside a web request, the running process's user.
+// Runs the authentication as AuthenticateWebRequest does; a refusal is
+// logged.
+bool WebVisitorReadsTable(SInt16 table);
+
 // Results of RunWebMethod besides 0.
 inline constexpr SInt16 kWebMethodRefused = -43;
 
@@ -149,8 +157,7 @@ inline constexpr SInt16 kWebAuthenticationMethodEntry = 7;
 // What the web methods need from above and beside them: app/WebMethodServices.cpp installs
 // databaseMethodId, server/web/protocol/WebSessionDispatch.cpp startSession,
 // server/services/soap/SoapServer.cpp runSoapCall. Empty members do what each one's comment says:
-// no database method, contextual URLs as one-shot calls, SOAP calls refused, no native code, and
-// the language's own texts.
+// no database method, contextual URLs as one-shot calls, SOAP calls refused, and no native code.
 struct WebMethodHooks {
   // The code id of database method `entry` of 'DBPR' 0; -1 or 0 none.
   SInt16 (*databaseMethodId)(SInt16 entry) = nullptr;
@@ -167,10 +174,6 @@ struct WebMethodHooks {
   // Whether a native code module is loaded (an undefined variable then
   // takes no posted value).
   bool (*nativeCodeLoaded)() = nullptr;
-  // The text of a method's result (ValueToWebText, without a format), a
-  // new handle. Null: texts, numbers and booleans as the language writes
-  // them.
-  Handle (*valueToWebText)(const LangValue* value) = nullptr;
 };
 WebMethodHooks& CurrentWebMethodHooks();
 

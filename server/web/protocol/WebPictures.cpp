@@ -195,23 +195,6 @@ bool IsPictureField(SInt16 table, SInt16 field) {
 
 namespace {
 
-// Whether the running request's own user (or the web's default one) is a
-// reader of the table: a web process's own token says nothing about the
-// visitor.
-bool RequestReadsTable(const WebTaskFields& web, SInt16 table) {
-  const SInt16 group = language::TableLoadGroup(table);
-  VSecurityToken* token = nullptr;
-  const std::string url = web.context ? web.context->GetFullUrl() : std::string();
-  bool reader = AuthenticateWebRequest(url, &token);
-  if (reader) reader = token != nullptr ? CurrentUserBelongsToGroup(group, token) : group == 0;
-  if (token != nullptr) token->Release();
-  if (!reader)
-    platform::Logf(platform::LogLevel::kInfo,
-                   "web: a picture of table %d refused: the user is outside its load group",
-                   int(table));
-  return reader;
-}
-
 // The field's value in the record, which is loaded and unloaded again.
 bool RecordFieldValue(SInt16 table, SInt16 field, SInt32 record, LangValue* value) {
   if (GotoRecord(record, table) != noErr) return false;
@@ -226,7 +209,7 @@ bool RecordFieldValue(SInt16 table, SInt16 field, SInt32 record, LangValue* valu
 SInt16 SendRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record) {
   WebTaskFields* web = CurrentWebFields();
   if (web == nullptr || !IsPictureField(table, field)) return -43;
-  if (!RequestReadsTable(*web, table)) return -43;
+  if (!WebVisitorReadsTable(table)) return -43;
   LangValue value;
   if (!RecordFieldValue(table, field, record, &value)) return -43;
   Handle bytes = value.type == kPictureType ? value.handle : nullptr;
@@ -241,7 +224,7 @@ SInt16 SendRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record) {
 Handle SessionRecordFieldPicture(SInt16 table, SInt16 field, SInt32 record) {
   WebTaskFields* web = CurrentWebFields();
   if (web == nullptr || table < 1 || record < 0 || !IsPictureField(table, field) ||
-      !RequestReadsTable(*web, table))
+      !WebVisitorReadsTable(table))
     return nullptr;
   LangValue value;
   if (!RecordFieldValue(table, field, record, &value)) return nullptr;

@@ -13,6 +13,7 @@
 #include "server/web/protocol/VWebContext.h"
 #include "server/web/protocol/WebFilters.h"
 #include "server/web/protocol/WebRequestSettings.h"
+#include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebTaskFields.h"
 #include "shell/ProcessControl.h"
 
@@ -94,7 +95,7 @@ OSErr SendWebReplyHead(WebTaskFields& web) {
 
 OSErr SendRaw(WebTaskFields& web, const void* data, SInt32 length) {
   if (web.lastWebError != 0) return OSErr(web.lastWebError);
-  if (CurrentWebRequestHooks().stopping) return OSErr(web.lastWebError = kNetErrChannelClosed);
+  if (WebServer().stopping) return OSErr(web.lastWebError = kNetErrChannelClosed);
   const auto* bytes = static_cast<const UInt8*>(data);
   SInt32 localCounter = 0;
   SInt32& counter = web.context != nullptr ? web.context->PriorityCounter() : localCounter;
@@ -115,7 +116,7 @@ OSErr SendRaw(WebTaskFields& web, const void* data, SInt32 length) {
 
 OSErr SendRawOnce(WebTaskFields& web, const void* bytes, SInt32 length) {
   if (web.lastWebError != 0) return OSErr(web.lastWebError);
-  if (CurrentWebRequestHooks().stopping) return OSErr(web.lastWebError = kNetErrChannelClosed);
+  if (WebServer().stopping) return OSErr(web.lastWebError = kNetErrChannelClosed);
   const OSErr err = SendWebBytesOnce(web, bytes, length);
   web.lastWebError = err;
   return err;

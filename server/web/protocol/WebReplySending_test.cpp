@@ -8,6 +8,7 @@
 
 #include "platform/Memory.h"
 #include "server/web/protocol/VHTTPHeader.h"
+#include "server/web/protocol/WebServer.h"
 #include "server/web/protocol/WebStreamTestSupport.h"
 
 namespace server {
@@ -63,10 +64,10 @@ TEST_F(WebReplySendingTest, NothingGoesOutAfterAnErrorOrWhileTheServerStops) {
   EXPECT_EQ(SendRaw(web_, "abc", 3), -10002);
   EXPECT_EQ(SendRawOnce(web_, "abc", 3), -10002);
   web_.lastWebError = 0;
-  CurrentWebRequestHooks().stopping = true;
+  WebServer().stopping = 1;
   EXPECT_NE(SendRaw(web_, "abc", 3), noErr);
   EXPECT_TRUE(LoopbackStreamWriteLengths(stream_).empty());
-  CurrentWebRequestHooks().stopping = false;
+  WebServer().stopping = 0;
   // A failed send stops the rest and stays.
   web_.lastWebError = 0;
   CloseLoopbackChannel(stream_);

@@ -590,7 +590,6 @@ void WebListenerProcess() {
       hand.busy = 0;
       if (listening) (void)StopWebListeners(kWebServiceName, WebComponentNumber());
       if (WebStartHooks().notifyPlugins) WebStartHooks().notifyPlugins(4);
-      if (WebStartHooks().listenerEnds) WebStartHooks().listenerEnds();
       CloseWebLog();
       WebPageCache().serverRunning = false;
       (void)PurgeWebCache();
@@ -606,7 +605,6 @@ void WebListenerProcess() {
   WebPageCache().serverStartSeconds = st.statistics.startTime;
   if (OpenWebLogInDatabaseFolder() != noErr)
     platform::Log(platform::LogLevel::kError, "the web log cannot be opened: nothing is logged");
-  if (WebStartHooks().listenerStarts) WebStartHooks().listenerStarts();
   if (WebStartHooks().notifyPlugins) WebStartHooks().notifyPlugins(3);
   StartListening(WebComponentNumber());
   end.listening = st.listenError == 0;

@@ -103,13 +103,10 @@ struct WebServerState {
 };
 WebServerState& WebServer();
 
-// What the server does at its start and stop besides the pool (the web log, the plug-ins'
-// replacement network layer). Installed nowhere yet: the web log and selectors 170 and 171 are not
-// wired to it. An empty member does nothing.
+// What the server does at its start and stop besides the pool and its log: the plug-ins'
+// replacement network layer. Installed nowhere yet: selectors 170 and 171 are not wired to it. An
+// empty member does nothing.
 struct WebServerStartHooks {
-  // The listener's own start and end: the web log opened and closed.
-  void (*listenerStarts)() = nullptr;
-  void (*listenerEnds)() = nullptr;
   // Tells the plug-ins' replacement network layer of the start (3) and the
   // stop (4).
   void (*notifyPlugins)(SInt32 code) = nullptr;

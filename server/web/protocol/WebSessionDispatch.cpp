@@ -719,6 +719,22 @@ void InstallWebSessions() {
     owner->webFolderVolume = folder.volume;
     owner->webFolderDirectory = folder.directory;
   };
+  // The files of a session's requests are looked up from that page folder
+  // (the session process's web folder), which only a page shown in the
+  // session moves: SET WEB FOLDER in the session's methods does nothing.
+  WebFileHooks& files = WebFolders().hooks;
+  files.sessionStartFolder = [](WebFolder* folder) {
+    const WebSession* s = ServedSession();
+    const shell::taskuser* owner = s != nullptr ? shell::GetContextAt(s->process) : nullptr;
+    if (owner == nullptr) return false;
+    const WebFolder own{owner->webFolderVolume, owner->webFolderDirectory};
+    if (!own.IsSet()) return false;
+    *folder = own;
+    return true;
+  };
+  files.inContextualSession = [] {
+    return CurrentSession() != nullptr || ServedSession() != nullptr;
+  };
 }
 
 }  // namespace server

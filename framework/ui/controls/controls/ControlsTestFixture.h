@@ -140,7 +140,7 @@ class ControlsTest : public views::test::ViewsTest {
     framework_ui_controls::ResetForTests();
     platform::SetClock(&clock_);
     FakeHost::Instance().handlers[kHostSelShowTip] = [this](HostParamBlock* block) {
-      const Rect* r = static_cast<const Rect*>(block->handleOrPtr);
+      const Rect* r = static_cast<const Rect*>(block->longAddresses[0]);
       tips_.push_back({std::string(reinterpret_cast<const char*>(block->text + 1), block->text[0]),
                        r->left, r->top, r->right, r->bottom});
     };

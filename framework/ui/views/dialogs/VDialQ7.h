@@ -148,14 +148,14 @@ enum : SInt16 { kAreaEventStart = 16, kAreaEventStartAlt = 602, kAreaEventEnd = 
 // What NewAreaFrame and the area's frame receive.
 struct DialogAreaParams {
   HostAreaEvent* event = nullptr;
-  intptr_t hostValue = 0;
+  intptr_t hostValue = 0;                   // the address of the area's rectangle
   const unsigned char* areaName = nullptr;  // length-prefixed
   void** privateData = nullptr;             // address of the private data word
 };
 
-// The component view's event entry (a plug-in area frame), for the subsystem that builds it.
-// Installed nowhere yet: the headless server runs no form and window layer. Empty: area frames
-// receive no events.
+// The component view's event entry (a plug-in area frame). app/ComponentAreaServices.cpp installs
+// it (with HandleDialogAreaEvent,
+// framework/ui/controls/commands/DialogAreaEvents.h). Empty: area frames receive no events.
 struct DialogAreaHooks {
   void (*handleEventRecord)(VObject* frame, DialogAreaParams* params) = nullptr;
 };

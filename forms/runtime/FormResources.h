@@ -1,0 +1,74 @@
+// Loading a form resource ('FOQ7') into records (FormRecords.h): a layout
+// chunk stream goes to the layout reader through FormLoadingHooks; the
+// compact form format (docs/formats/compact-form.md) is read here.
+//
+// The compact bytes come from a stored file, so every count and length in
+// them is checked against the bytes left (in 64 bits) before anything is read
+// or allocated. A form whose bytes end inside an item, or whose groups nest
+// deeper than kMaxCompactGroupDepth, is refused whole: no form, error 9001,
+// and a log line naming the form's id.
+#pragma once
+
+#include <vector>
+
+#include "platform/MacTypes.h"
+
+namespace forms {
+
+inline constexpr ResType kFormResourceType = 'FOQ7';
+inline constexpr UInt8 kCompactFormVersion = 13;
+inline constexpr OSErr kBadFormError = 9001;
+// No layout reader is installed: a chunk stream does not load.
+inline constexpr OSErr kNoLayoutReaderError = -4;
+inline constexpr SInt32 kMaxCompactGroupDepth = 32;
+
+// Form ids already merged in one load (stops cycles of inheritance).
+using FormIdList = std::vector<SInt16>;
+
+// The services of other subsystems the loading needs. An empty member does
+// what its comment says.
+// Installed by app/FormsRuntimeServices.cpp (paletteColor); the others stay
+// empty until their owners fill them from app/: the layout reader
+// (subsystem 20), the process record's picture numbering and
+// kept-references flags, and the break manager's registration of forms.
+struct FormLoadingHooks {
+  // The packed colours of a foreground and a background palette index.
+  // Empty: both are -1 (automatic).
+  void (*paletteColor)(SInt16 foreground, SInt16 background, SInt32* foregroundOut,
+                       SInt32* backgroundOut) = nullptr;
+  // Reads a whole layout chunk stream into a form record. Empty: no form.
+  Handle (*readLayoutStream)(const UInt8* data, Size length, OSErr* err) = nullptr;
+  // A picture's unique number, when the running process numbers pictures.
+  // Empty: pictures keep 0.
+  SInt32 (*pictureNumber)() = nullptr;
+  // The running process keeps string references as they stand. Empty: no.
+  bool (*keepUnresolvedReferences)() = nullptr;
+  // A loaded form handed to the debugger's break manager under its id.
+  // Empty: nothing.
+  void (*registerForm)(SInt16 formId, Handle form) = nullptr;
+};
+FormLoadingHooks& GetFormLoadingHooks();
+
+// Reads a compact form from its stored bytes. The form record, or null with
+// the error in *err (9001 for bytes that are not a sound compact form, or
+// the memory error); nothing of a refused form is left behind. `formId`
+// names the form in the log.
+Handle ReadCompactForm(const UInt8* data, Size length, SInt16 formId, OSErr* err);
+
+// Loads the form of that id from the structure (in application-forms mode
+// from the application's resources) and, with mergeInherited, merges its
+// inherited forms; `visited` may be null. Leaves the form in
+// LastLoadedForm (null on failure) and the error in LastFileError (0, a
+// resource or memory error, 9001, or -4 for a chunk stream without a layout
+// reader). Answers the form's home resource file in application-forms mode,
+// else 0. An id of 0 loads nothing.
+SInt16 LoadFormResource(SInt16 formId, FormIdList* visited, bool mergeInherited);
+
+// Merges the pages 0 and 1 of the form this one inherits from in front of
+// its page 0.
+void MergeInheritedForm(Handle form, FormIdList* visited);
+
+// `LastLoadedForm`.
+Handle LastLoadedForm();
+
+}  // namespace forms
