@@ -11,7 +11,6 @@ void ConnectPasswordPlugin() {
   shell::RegisterServerSettingKey(
       kTrustedPluginFolderSetting,
       "a folder (absolute path, writable by its owner alone) that \"PassCode.ppc\" may load from");
-  InstallPasswordPluginHooks();
   CurrentPasswordDialogHooks().beep = [] { SysBeep(8); };
 }
 

@@ -37,7 +37,6 @@ static_assert(kMenuItemRecordBytes == shell::kMenuItemRecordSize);
 
 void ConnectStructureServices() {
   YieldHooks().processNumber = &shell::GetCurrentProcessNumber;
-  ConnectStructureToDataFileOpening();
   // A full data file grows by a new segment when the database allows it.
   InstallSegmentGrowth();
   // The shell serves database menu bars and reads database settings from

@@ -36,7 +36,6 @@ class DataFileChoiceTest : public DataFileTest {
     SetBaseFile(FindPseudoResFile(structure));
     DataFileChoiceServices() = ChoiceServices{};
     engine_structure::ResetForTests();
-    ConnectStructureToDataFileOpening();
     OpeningHooks().chooseNewDataFile = [](std::vector<NewSegmentSpec>* segments) {
       segments->push_back({current_->Ref("New.Q7D"), 0});
       return OSErr(noErr);

@@ -152,14 +152,58 @@ class CheckingWithoutWriting {
   return Result(goOn ? OSErr(noErr) : OSErr(kOpenCancelled));
 }
 
-}  // namespace
+// Whether a structure is open to pair the data file with; without one (a
+// data file opened on its own) there is nothing to check or record.
+bool StructureIsOpen() { return !OpenStructurePath().empty(); }
 
-DataFileOpeningHooks& OpeningHooks() {
-  static DataFileOpeningHooks hooks;
-  return hooks;
+// After a conversion: moves the key into the data file's preferences.
+void RecordPairing(const FSRef& file) {
+  if (!StructureIsOpen()) return;
+  IgnoreError(RecordStructureDataPairing(file),
+              "the opening goes on as before: the key stays where it was");
 }
 
-namespace {
+// A new data file: stores the structure's key and identity in it.
+void StorePairingKey() {
+  if (!StructureIsOpen()) return;
+  std::string key;
+  if (ReadPairingKey(&key) == noErr)
+    IgnoreError(SetDataPairingKey(key),
+                "the creation goes on as before: the new data file has no key");
+  if (OSErr err = RecordStructureIdentity())
+    platform::Logf(platform::LogLevel::kWarning,
+                   "the new data file does not record its structure's identity (error %d); "
+                   "the next opening records it",
+                   int(err));
+}
+
+// Records the structure's path in the data file's preferences.
+void RecordPathAndIdentity() {
+  if (!StructureIsOpen()) return;
+  IgnoreError(RecordStructurePath(),
+              "the opening goes on as before: the path is recorded at a later opening");
+  // Only a data file that passed every check gets here: from now on its
+  // identity proves it belongs to this structure.
+  if (OSErr err = RecordStructureIdentity())
+    platform::Logf(platform::LogLevel::kWarning,
+                   "the data file does not record its structure's identity (error %d); the "
+                   "next opening records it",
+                   int(err));
+}
+
+// Keeps the base name derived when none was stored, so later segments'
+// names follow the first one's rather than each other's.
+void StoreSegmentBaseName(const std::string& base) {
+  if (!StructureIsOpen()) return;
+  Str255 name;
+  name[0] = UInt8(std::min<size_t>(base.size(), 255));
+  std::memcpy(name + 1, base.data(), name[0]);
+  if (OSErr err = WritePrefString('SGAN', -1, name))
+    platform::Logf(platform::LogLevel::kWarning,
+                   "the base name of new segment files is not kept (error %d): the next "
+                   "segment's name is derived again",
+                   int(err));
+}
 
 // A converted file's keys were built with the sort order its table header
 // block names: a structure without a sort order of its own yet ('TRI2' -3
@@ -178,56 +222,28 @@ void AdoptSortOrder(SInt16 sortOrder) {
 
 }  // namespace
 
-void ConnectStructureToDataFileOpening() {
-  DataFileOpeningHooks& hooks = OpeningHooks();
-  hooks.checkPairing = [](bool oldFormat, const FSRef& file) {
-    return CheckStructureDataPairing(oldFormat, file) ? OSErr(noErr) : LastFileError();
-  };
-  hooks.recordPairing = [](const FSRef& file) {
-    IgnoreError(RecordStructureDataPairing(file),
-                "the opening hook returns nothing; the opening goes on as before");
-  };
-  hooks.storePairingKey = [] {
-    std::string key;
-    if (ReadPairingKey(&key) == noErr)
-      IgnoreError(SetDataPairingKey(key),
-                  "the opening hook returns nothing; the opening goes on as before");
-    if (OSErr err = RecordStructureIdentity())
-      platform::Logf(platform::LogLevel::kWarning,
-                     "the new data file does not record its structure's identity (error %d); "
-                     "the next opening records it",
-                     int(err));
-  };
-  hooks.recordStructurePath = [] {
-    IgnoreError(RecordStructurePath(),
-                "the opening hook returns nothing; the opening goes on as before");
-    // Only a data file that passed every check gets here: from now on its
-    // identity proves it belongs to this structure.
-    if (OSErr err = RecordStructureIdentity())
-      platform::Logf(platform::LogLevel::kWarning,
-                     "the data file does not record its structure's identity (error %d); the "
-                     "next opening records it",
-                     int(err));
-  };
-  hooks.checkSortOrderChange = [](bool converted) { return CheckSortOrderChange(converted); };
-  // The database's own settings: whether a full data file may grow by a new
-  // segment (off unless set), and the base name of new segment files.
-  hooks.growByNewSegment = [] { return ReadPrefByte('SGGA', -1, 0) != 0; };
-  hooks.segmentBaseName = [] {
-    Str255 name;
-    if (ReadPrefString('SGAN', -1, name) != noErr) return std::string();
-    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
-  };
-  hooks.storeSegmentBaseName = [](const std::string& base) {
-    Str255 name;
-    name[0] = UInt8(std::min<size_t>(base.size(), 255));
-    std::memcpy(name + 1, base.data(), name[0]);
-    if (OSErr err = WritePrefString('SGAN', -1, name))
-      platform::Logf(platform::LogLevel::kWarning,
-                     "the base name of new segment files is not kept (error %d): the next "
-                     "segment's name is derived again",
-                     int(err));
-  };
+DataFileOpeningHooks& OpeningHooks() {
+  static DataFileOpeningHooks hooks;
+  return hooks;
+}
+
+OSErr CheckPairingWithStructure(bool oldFormat, const FSRef& file) {
+  if (!StructureIsOpen()) return noErr;
+  return CheckStructureDataPairing(oldFormat, file) ? OSErr(noErr) : LastFileError();
+}
+
+SInt16 CheckSortOrderWithStructure(bool dataFileConverted) {
+  return StructureIsOpen() ? CheckSortOrderChange(dataFileConverted) : SInt16(0);
+}
+
+// The database's own settings: whether a full data file may grow by a new
+// segment (off unless set), and the base name of new segment files.
+bool StructureAllowsNewSegment() { return StructureIsOpen() && ReadPrefByte('SGGA', -1, 0) != 0; }
+
+std::string StructureSegmentBaseName() {
+  Str255 name;
+  if (!StructureIsOpen() || ReadPrefString('SGAN', -1, name) != noErr) return std::string();
+  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
 OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
@@ -361,7 +377,7 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   const bool indexesInvalid = platform::ReadBE16(DataFile().header + kHdrIndexValidity) != 1;
   if (indexesInvalid) *rebuildAllIndexes = true;
 
-  if (pairingChecked && !convertVersion0) hooks.recordPairing(file);
+  if (pairingChecked && !convertVersion0) RecordPairing(file);
   if (converted) AdoptSortOrder(SInt16(platform::ReadBE16(DataFile().tableHeaders.data() + 12)));
 
   switch (hooks.checkSortOrderChange(converted)) {
@@ -415,7 +431,7 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
     // Whatever was read of preferences through the old header is dropped:
     // the converted file has none yet, and the pairing goes there now.
     AdoptDataFilePrefsObject(nullptr);
-    hooks.recordPairing(file);
+    RecordPairing(file);
     // Its index pages were made for another page layout: every index is
     // built again.
     *rebuildAllIndexes = true;
@@ -430,7 +446,7 @@ OSErr OpenDataFile(const FSRef& file, bool interactive, bool* rebuildAllIndexes,
   }
   if (resetState && !DataFile().segments.empty() && !DataFile().segments[0].readOnly)
     if ((err = SetDataFileState(0, -1)) != noErr) return failAfterWriting(err);
-  hooks.recordStructurePath();
+  RecordPathAndIdentity();
   return Result(CacheJournalIsOpen() ? OSErr(noErr) : StartJournal(file));
 }
 
@@ -468,7 +484,7 @@ OSErr CreateDataFile() {
     return Result(err);
   }
   CloseResFile(res);
-  hooks.storePairingKey();
+  StorePairingKey();
   if (OSErr err = FlushVolumes()) return Result(err);
   return Result(StartJournal(segments[0].file));
 }
@@ -484,7 +500,7 @@ OSErr NewSegmentFilePath(SInt32 n, FSRef* path) {
     base = FSRefGetName(DataFileItself(DataFile().segments.back().file));
     size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.resize(dot);
-    OpeningHooks().storeSegmentBaseName(base);
+    StoreSegmentBaseName(base);
   }
   for (SInt32 i = n; i < n + 10000; ++i) {
     std::string name = base + (i > 1 ? std::to_string(i) : std::string()) + ".Q7S";

@@ -1,11 +1,12 @@
 // Opening and creating the data file of a database: the checks, questions
 // and repairs around the engine's AttachDataFile and FormatNewDataFile, which
-// alone know the file's bytes. What belongs to other parts of the opening
-// (pairing the structure with its data, the sort order of the keys, alerts,
-// dialogs, the backup module's recovery, database settings) is reached
-// through DataFileOpeningHooks, whose defaults suit a server with nobody at
-// the console: nothing is converted or repaired without an answer, every
-// alert goes to the log.
+// alone know the file's bytes. The structure's own part (pairing it with its
+// data, the sort order of the keys, its segment settings) is called directly
+// or is a hook's default; what belongs to other parts of the opening (alerts,
+// dialogs, the backup module's recovery) is reached through
+// DataFileOpeningHooks, whose defaults suit a server with nobody at the
+// console: nothing is converted or repaired without an answer, every alert
+// goes to the log.
 #pragma once
 
 #include <functional>
@@ -31,29 +32,31 @@ enum PendingRestore : SInt16 {
   kPendingRestoreUnasked = 2,    // marked to be integrated without asking
 };
 
+// The structure's answers an opening asks for (engine/structure/DataFileOpening.cpp), the
+// defaults of the hooks below that tests replace. Without an open structure each answers as a
+// data file with nothing to be paired with: pairing and sort order accepted, no new segment, no
+// base name.
+[[nodiscard]] OSErr CheckPairingWithStructure(bool oldFormat, const FSRef& file);
+SInt16 CheckSortOrderWithStructure(bool dataFileConverted);
+bool StructureAllowsNewSegment();
+std::string StructureSegmentBaseName();
+
 // What the opening asks of the structure, the backup module and the operator.
-// ConnectStructureToDataFileOpening (engine/structure/DataFileOpening.cpp), which
-// app/StructureStartup.cpp runs at start-up, installs the structure's pairing, sort-order and
-// segment members; app/OpeningAnswers.cpp and app/OpeningChecks.cpp the questions, alerts and table
+// The structure's pairing, sort-order and segment answers are the defaults here (the functions
+// above); app/OpeningAnswers.cpp and app/OpeningChecks.cpp install the questions, alerts and table
 // names; app/BackupRestoreServices.cpp the pending restore; app/DatabaseChoice.cpp and
 // app/DatabaseCreationServices.cpp the new data file's files; app/DatabaseOpening.cpp and
 // engine/structure/DataFileChoice.cpp the checks before writing. A member starts as the default
-// written here, that of an opening without a structure to ask: pairing and sort order accepted, no
-// conversion allowed, no restore pending, no new segment; the comment of each says what it answers.
+// written here, that of an opening with nobody to ask: no conversion allowed, no restore pending,
+// alerts logged; the comment of each says what it answers.
 struct DataFileOpeningHooks {
   // Structure and data pairing: noErr to go on, 125 when the data file
   // belongs to another structure, 3 when refused and reported, other codes
   // pending. oldFormat: the data file is of format 0 to 2 (its key is in
   // its companion resource file).
-  OSErr (*checkPairing)(bool oldFormat, const FSRef& file) = [](bool, const FSRef&) {
-    return OSErr(noErr);
-  };
-  // After a conversion: moves the key into the data file's preferences.
-  void (*recordPairing)(const FSRef& file) = [](const FSRef&) {};
-  // CreateDataFile: stores the structure's key in the new data file.
-  void (*storePairingKey)() = [] {};
+  OSErr (*checkPairing)(bool oldFormat, const FSRef& file) = &CheckPairingWithStructure;
   // The keys' sort order: 0 go on, 1 refuse the opening, 2 rebuild every index.
-  SInt16 (*checkSortOrderChange)(bool dataFileConverted) = [](bool) { return SInt16(0); };
+  SInt16 (*checkSortOrderChange)(bool dataFileConverted) = &CheckSortOrderWithStructure;
   // May a data file of an older format (0, 1 or 2) be converted? Asked
   // before anything is written to it. Format 0 is asked with the form
   // "ConvertDatafile", formats 1 and 2 with "ConvertConfirm".
@@ -69,18 +72,13 @@ struct DataFileOpeningHooks {
   std::string (*tableName)(SInt16 table) = [](SInt16 t) { return "table " + std::to_string(t); };
   // An alert made of items of a 'STR#' list, with a text for its marker.
   void (*alert)(SInt16 list, std::vector<SInt16> items, const std::string& text) = nullptr;
-  // Records the structure's path in the data file's preferences.
-  void (*recordStructurePath)() = [] {};
   // CreateDataFile: the files of the new data file (segment 1 first); 0, or
   // 1 when the user cancelled.
   OSErr (*chooseNewDataFile)(std::vector<NewSegmentSpec>* segments) = nullptr;
   // Whether a full data file may grow by a new segment ('SGGA').
-  bool (*growByNewSegment)() = [] { return false; };
+  bool (*growByNewSegment)() = &StructureAllowsNewSegment;
   // The segment base name ('SGAN' -1); empty when none is stored.
-  std::string (*segmentBaseName)() = [] { return std::string(); };
-  // Keeps the base name derived when none was stored, so later segments'
-  // names follow the first one's rather than each other's.
-  void (*storeSegmentBaseName)(const std::string& name) = [](const std::string&) {};
+  std::string (*segmentBaseName)() = &StructureSegmentBaseName;
   // State words other than 0, 2 and 3: the restore the backup settings
   // ('BXPP' 1) hold pending. Default: none.
   PendingRestore (*pendingRestore)() = [] { return kNoPendingRestore; };
@@ -96,10 +94,6 @@ struct DataFileOpeningHooks {
 
 // The hooks in force; the database layer replaces members at start-up.
 DataFileOpeningHooks& OpeningHooks();
-// Installs the structure's own services in the hooks: the pairing check and
-// its recording, the structure path kept in the data file, and the sort
-// order check of the index keys.
-void ConnectStructureToDataFileOpening();
 
 // Opens and checks the data file, every check before the first write: the
 // journal a crash left is read first and the file checked as its replay

@@ -199,17 +199,22 @@ TEST_F(DataFileOpeningTest, OlderFormatsAreConvertedOnlyWhenAccepted) {
   EXPECT_EQ(Open(), kOpenRefused);  // nobody accepted: the file is left alone
   EXPECT_EQ(FileBytes("Base.Q7D"), before);
   OpeningHooks().confirmConversion = [](SInt16 v) { return v == 2; };
+  // Opened on its own, nothing but the conversion writes to it: the header
+  // is of the current format and holds no preferences yet.
+  EXPECT_EQ(Open(), noErr);
+  ASSERT_EQ(CloseDataSegments(), noErr);
+  std::vector<UInt8> f = FileBytes("Base.Q7D");
+  EXPECT_EQ(platform::ReadBE16(f.data() + kHdrVersion), 3);
+  EXPECT_EQ(SInt32(platform::ReadBE32(f.data() + kHdrPrefsAddress)), -1);
   // A structure without a sort order of its own takes the one the
   // converted keys were built with.
+  PatchHeader16(kHdrVersion, 2);
   MakeStructure();
   ASSERT_EQ(WritePrefWord('TRI2', -3, -1), noErr);
   EXPECT_EQ(Open(), noErr);
   EXPECT_EQ(CurrentSortOrderCode(true), 2);
   CloseStructure();
   ASSERT_EQ(CloseDataSegments(), noErr);
-  std::vector<UInt8> f = FileBytes("Base.Q7D");
-  EXPECT_EQ(platform::ReadBE16(f.data() + kHdrVersion), 3);
-  EXPECT_EQ(SInt32(platform::ReadBE32(f.data() + kHdrPrefsAddress)), -1);
   PatchHeader16(kHdrVersion, 0);
   EXPECT_EQ(Open(), kOpenRefused);  // format 0 is asked for on its own, and declined here
   ASSERT_FALSE(alerts_.empty());

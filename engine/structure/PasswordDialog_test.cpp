@@ -66,7 +66,7 @@ class LogInTest : public shell::test::SchedulerFixture {
     ASSERT_EQ(ReadUsersAndGroupsBytes(a.data(), SInt32(a.size()), false, &main), noErr);
     ASSERT_EQ(ReadUsersAndGroupsBytes(b.data(), SInt32(b.size()), false, &second), noErr);
     ReplaceUsersAndGroups(&main, &second, true);
-    InstallPasswordPluginHooks();
+    CurrentPasswordPluginHooks() = PasswordPluginHooks{};
     ASSERT_EQ(SecurityManager().InstallProvider(false), noErr);
     shell::AppGlobals().databaseOpen = 1;
     gLogInBeeps = 0;

@@ -15,7 +15,6 @@
 #include "engine/data/base/EngineErrors.h"
 #include "engine/structure/CPseudoResFile.h"
 #include "engine/structure/PseudoResources.h"
-#include "engine/structure/UsersAndGroups.h"
 #include "platform/CodeLibraries.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
@@ -224,23 +223,28 @@ void ClosePasswordPlugin() {
   ForgetPlugin();
 }
 
-void InstallPasswordPluginHooks() {
-  PasswordPluginHooks& hooks = CurrentPasswordPluginHooks();
-  hooks.loaded = [] { return PluginState().loaded; };
-  hooks.allRights = [](SInt16 user) {
-    return PluginQuestion(kPasswordPluginHasAllRights, user, 0);
-  };
-  hooks.membership = [](SInt16 user, SInt16 group) {
-    return PluginQuestion(kPasswordPluginIsMember, user, group);
-  };
-  hooks.entryCount = [] { return ExternalCountEntries(); };
-  hooks.readEntry = [](SInt16 position, Str255 name, SInt16* number) {
-    return SInt16(ExternalGetUserName(position, name, number) ? 0 : 1);
-  };
-  // The hook does not say whether the database is new; an existing one is
-  // the only kind the server opens today.
-  hooks.load = [] { return LoadPasswordPlugin(false); };
-  hooks.close = [] { ClosePasswordPlugin(); };
+bool PasswordPluginInUse() { return PluginState().loaded; }
+
+SInt16 PasswordPluginAllRights(SInt16 user) {
+  return PluginQuestion(kPasswordPluginHasAllRights, user, 0);
+}
+
+SInt16 PasswordPluginMembership(SInt16 user, SInt16 group) {
+  return PluginQuestion(kPasswordPluginIsMember, user, group);
+}
+
+SInt16 PasswordPluginReadEntry(SInt16 position, Str255 name, SInt16* number) {
+  return SInt16(ExternalGetUserName(position, name, number) ? 0 : 1);
+}
+
+PasswordPluginHooks& CurrentPasswordPluginHooks() {
+  static PasswordPluginHooks hooks;
+  return hooks;
+}
+
+bool PasswordPluginLoaded() {
+  auto* loaded = CurrentPasswordPluginHooks().loaded;
+  return loaded != nullptr && loaded();
 }
 
 std::string PasswordPluginFolder() {

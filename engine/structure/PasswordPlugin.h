@@ -37,13 +37,9 @@ using shell::kTrustedPluginFolderSetting;
 [[nodiscard]] OSErr LoadPasswordPlugin(bool newDatabase);
 // Sends the close request, then unloads the plug-in. Nothing when none is loaded.
 void ClosePasswordPlugin();
-// Whether a plug-in is in use (it answered its open request and its
-// identifier was accepted) is PasswordPluginLoaded (UsersAndGroups.h), once
-// InstallPasswordPluginHooks has connected the security layer to this one.
-// Installs the plug-in's answers into the security layer's hooks
-// (CurrentPasswordPluginHooks): loaded, all rights, membership, the entries,
-// and the loading and closing that install and uninstall the provider.
-void InstallPasswordPluginHooks();
+// Whether a plug-in is in use: it answered its open request and its
+// identifier was accepted.
+bool PasswordPluginInUse();
 // The folder the loaded plug-in came from (colon path); empty when none.
 std::string PasswordPluginFolder();
 
@@ -72,6 +68,31 @@ SInt16 ExternalLogIn(SInt16* user);
 // code; -1 without a loaded plug-in.
 SInt16 ExternalClientMessage(const void* data, SInt16 length, PasswordPluginBlock* reply);
 void ExternalReleaseReply(PasswordPluginBlock* reply);
+// The questions in the plug-in's own results (0 success or yes, any other
+// value no, as without a loaded plug-in): all rights, membership, entry
+// `position` (into name and number, as ExternalGetUserName).
+SInt16 PasswordPluginAllRights(SInt16 user);
+SInt16 PasswordPluginMembership(SInt16 user, SInt16 group);
+SInt16 PasswordPluginReadEntry(SInt16 position, Str255 name, SInt16* number);
+
+// The external password plug-in, as the security layer asks it. Each default here is this file's
+// own call into the loaded library, which answers as a database without a plug-in while none is
+// loaded; tests put a stand-in plug-in in its place. Results are the plug-in's: 0 means success
+// or yes.
+struct PasswordPluginHooks {
+  bool (*loaded)() = &PasswordPluginInUse;
+  // Request 7: the user has every right.
+  SInt16 (*allRights)(SInt16 userNumber) = &PasswordPluginAllRights;
+  // Request 4: the user belongs to the access group.
+  SInt16 (*membership)(SInt16 userNumber, SInt16 accessGroup) = &PasswordPluginMembership;
+  // Request 5: the number of entries of its group list.
+  SInt16 (*entryCount)() = &ExternalCountEntries;
+  // Request 6: entry position (1-based) into name and number.
+  SInt16 (*readEntry)(SInt16 position, Str255 name, SInt16* number) = &PasswordPluginReadEntry;
+};
+PasswordPluginHooks& CurrentPasswordPluginHooks();
+// Whether a plug-in (or the stand-in a test put) is in use.
+bool PasswordPluginLoaded();
 
 namespace password_plugin {
 // Forgets the plug-in (unloading it) without sending the close request.

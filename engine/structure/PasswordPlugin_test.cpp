@@ -44,7 +44,7 @@ class PasswordPluginTest : public ::testing::Test {
         CreatePseudoResFile(platform::ColonPathFromPosix(root_ + "/db/Base.Q7B"), 'Q706', 'BAS5');
     ASSERT_GT(structure_, 0);
     SetBaseFile(FindPseudoResFile(structure_));
-    InstallPasswordPluginHooks();
+    CurrentPasswordPluginHooks() = PasswordPluginHooks{};
   }
   void TearDown() override {
     CurrentPasswordPluginHooks() = PasswordPluginHooks{};

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/structure/PasswordPlugin.h"
 #include "engine/structure/StructureObjects.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/PStrings.h"
@@ -273,8 +274,9 @@ void VSecurityProvider_Q7::RecordLogin(VSecurityToken* token) {
 VSecurityManager::~VSecurityManager() { UninstallSecurityProvider(); }
 
 OSErr VSecurityManager::InstallProvider(bool newDatabase) {
-  OSErr err = noErr;
-  if (auto* load = CurrentPasswordPluginHooks().load) err = load();
+  // The plug-in is loaded as for an existing database, its binding read: a
+  // new structure has none yet, which reads as unbound.
+  OSErr err = LoadPasswordPlugin(false);
   InstallProviderObject(new VSecurityProvider_Q7(newDatabase));
   return err;
 }
@@ -296,8 +298,7 @@ void VSecurityManager::UninstallSecurityProvider() {
     UserGroupTable none, noneSecond;
     ReplaceUsersAndGroups(&none, &noneSecond, true);
   }
-  if (PasswordPluginLoaded())
-    if (auto* close = CurrentPasswordPluginHooks().close) close();
+  if (PasswordPluginLoaded()) ClosePasswordPlugin();
 }
 
 VSecurityToken* VSecurityManager::GetToken(SInt16 userNumber, ConstStr255Param password,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/data/base/EngineErrors.h"
+#include "engine/structure/PasswordPlugin.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "engine/structure/UsersAndGroupsTestSupport.h"
 #include "platform/Endian.h"

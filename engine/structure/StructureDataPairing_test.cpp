@@ -177,7 +177,6 @@ TEST_F(PairingTest, OpeningRefusesADataFileOfAnotherStructure) {
   ASSERT_EQ(CloseDataSegments(), noErr);
   ASSERT_EQ(WritePairingKey("mine"), noErr);
   OpeningHooks() = DataFileOpeningHooks{};
-  ConnectStructureToDataFileOpening();
   bool rebuild = false;
   SInt16 index = 0;
   EXPECT_EQ(OpenDataFile(Ref("Base.Q7D"), false, &rebuild, &index), 125);
@@ -269,7 +268,6 @@ TEST_F(PairingTest, WithoutKeysTheRecordedIdentityDecides) {
   ASSERT_EQ(FormatOne(), noErr);
   ASSERT_EQ(CloseDataSegments(), noErr);
   OpeningHooks() = DataFileOpeningHooks{};
-  ConnectStructureToDataFileOpening();
   const auto setStructureIdentity = [](const std::string& id) {
     Str255 s = {UInt8(id.size())};
     std::memcpy(s + 1, id.data(), id.size());

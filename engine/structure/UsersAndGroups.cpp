@@ -11,6 +11,7 @@
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/EngineErrorHooks.h"
 #include "engine/data/base/EngineErrors.h"
+#include "engine/structure/PasswordPlugin.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/StructureKeys.h"
 #include "engine/structure/TableStructureLoading.h"
@@ -484,14 +485,4 @@ UsersAndGroupsServices& CurrentUsersAndGroupsServices() {
 OSErr SaveUsersAndGroupsThroughHook() {
   auto* save = CurrentUsersAndGroupsServices().saveUsersAndGroups;
   return save ? save() : OSErr(noErr);
-}
-
-PasswordPluginHooks& CurrentPasswordPluginHooks() {
-  static PasswordPluginHooks hooks;
-  return hooks;
-}
-
-bool PasswordPluginLoaded() {
-  auto* loaded = CurrentPasswordPluginHooks().loaded;
-  return loaded != nullptr && loaded();
 }

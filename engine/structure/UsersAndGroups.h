@@ -169,29 +169,6 @@ inline constexpr SInt16 kUsersStrList = 132;
 inline constexpr SInt16 kEverybodyGroupItem = 12;
 inline constexpr SInt16 kNoUserItem = 13;
 
-// The external password plug-in, as this layer asks it. engine/structure/PasswordPlugin.cpp
-// installs the loaded library's calls (app/PasswordPluginServices.cpp connects it); tests put a
-// stand-in plug-in here. Empty: the answers of a database without a plug-in. Results are the
-// plug-in's: 0 means success or yes.
-struct PasswordPluginHooks {
-  bool (*loaded)() = nullptr;
-  // Request 7: the user has every right.
-  SInt16 (*allRights)(SInt16 userNumber) = nullptr;
-  // Request 4: the user belongs to the access group.
-  SInt16 (*membership)(SInt16 userNumber, SInt16 accessGroup) = nullptr;
-  // Request 5: the number of entries of its group list.
-  SInt16 (*entryCount)() = nullptr;
-  // Request 6: entry position (1-based) into name and number.
-  SInt16 (*readEntry)(SInt16 position, Str255 name, SInt16* number) = nullptr;
-  // Loads the plug-in for the structure being opened (InstallProvider):
-  // 0, -9936 or the plug-in's own error.
-  OSErr (*load)() = nullptr;
-  // Request 2 and unload (UninstallSecurityProvider).
-  void (*close)() = nullptr;
-};
-PasswordPluginHooks& CurrentPasswordPluginHooks();
-bool PasswordPluginLoaded();
-
 // What this layer needs from above or beside it; each is installed by its
 // owner and does nothing while empty.
 struct UsersAndGroupsServices {

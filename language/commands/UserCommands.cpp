@@ -6,6 +6,7 @@
 
 #include "engine/structure/DatabaseOpening.h"
 #include "engine/structure/PasswordDialog.h"
+#include "engine/structure/PasswordPlugin.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/StructureObjects.h"

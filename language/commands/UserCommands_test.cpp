@@ -14,6 +14,7 @@
 #include "engine/data/base/ResetForTests.h"
 #include "engine/data/cache/CrashChildSupport.h"
 #include "engine/structure/DatabaseOpening.h"
+#include "engine/structure/PasswordPlugin.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResTestSupport.h"
 #include "engine/structure/PseudoResources.h"

@@ -5,6 +5,7 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/txn/Transactions.h"
+#include "engine/structure/PasswordPlugin.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/UsersAndGroups.h"

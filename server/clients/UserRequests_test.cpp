@@ -13,6 +13,7 @@
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/txn/Transactions.h"
+#include "engine/structure/PasswordPlugin.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/SecurityManager.h"

@@ -157,7 +157,6 @@ TEST_F(DamagedDataFileTest, TheWholeOpeningRefusesUntouchedOrMatchesWithoutAddin
     platform::test::RemoveTempFolder(dir_);
     dir_ = shm;
   }
-  ConnectStructureToDataFileOpening();
   static SInt32 deletions;
   StructureIndexServices().queueIndexDeletion = [](SInt32) { ++deletions; };
   StructureIndexServices().queueIndexBuild = [](SInt16, const std::vector<SInt16>&) {};

@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "debugger/ProcessDebugger.h"
+#include "engine/structure/PasswordPlugin.h"
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "framework/system/HandleBuffer.h"
