@@ -804,7 +804,11 @@ TEST_F(FormResourceTest, InheritedFormsGoInFrontOfPageZero) {
 // leave the registry (a stale entry would name whatever is allocated at
 // that address next).
 TEST_F(FormResourceTest, LoadedFormsAreRegisteredWithTheBreakManagerWhileTheyLive) {
-  debugger::CreateBreakManager();
+  // Deleted however the case ends, so that no later case meets it.
+  struct ManagerScope {
+    ManagerScope() { debugger::CreateBreakManager(); }
+    ~ManagerScope() { debugger::DeleteBreakManager(); }
+  } scope;
   const debugger::ABreakManager& manager = *debugger::BreakManager();
   struct Case {
     SInt16 id;
@@ -823,7 +827,6 @@ TEST_F(FormResourceTest, LoadedFormsAreRegisteredWithTheBreakManagerWhileTheyLiv
   // A form that does not load is not registered.
   EXPECT_EQ(Load(2007), nullptr);
   EXPECT_EQ(manager.FormRegistry().Count(), 0);
-  debugger::DeleteBreakManager();
 }
 
 TEST_F(FormResourceTest, StringReferencesAreResolvedAtLoad) {
