@@ -171,6 +171,12 @@ struct ApplicationGlobals {
   // Service mode: the server was started as a service ("-s"); changes the
   // structure needs are made without asking where the application allows it.
   UInt8 serviceMode = 0;
+
+  // `MethodReloadProcess`: while not 0 (a process number), form methods,
+  // table triggers and object methods are read again from the structure
+  // before each call, so that a method edited while its form is open runs
+  // in its new form at the next event. Program dialogs keep their code.
+  SInt16 methodReloadProcess = 0;
 };
 
 // The one record.

@@ -45,6 +45,21 @@ taskuser* CurrentProcessRecord() {
   return static_cast<taskuser*>(platform::gProcessGlobals.processContext);
 }
 
+bool ProcessUsesApplicationForms() {
+  const taskuser* process = CurrentProcessRecord();
+  return process != nullptr && process->useApplicationForms != 0;
+}
+
+bool ProcessKeepsUnresolvedReferences() {
+  const taskuser* process = CurrentProcessRecord();
+  return process != nullptr && process->keepUnresolvedReferences != 0;
+}
+
+bool ProcessNumbersPictures() {
+  const taskuser* process = CurrentProcessRecord();
+  return process != nullptr && process->numberPictures != 0;
+}
+
 SInt16 TakeContextSlot() {
   SInt16 slot = 0;
   for (SInt16 i = 1; i <= GetContextCount(); ++i) {

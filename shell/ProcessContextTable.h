@@ -32,6 +32,11 @@ taskuser* GetContextAt(SInt16 slot);
 
 // The running process's context (CurrentProcessRecord), null on the main fiber.
 taskuser* CurrentProcessRecord();
+// The form flags of the running process's record; all false on the main
+// fiber, which loads the structure's forms as they stand.
+bool ProcessUsesApplicationForms();
+bool ProcessKeepsUnresolvedReferences();
+bool ProcessNumbersPictures();
 
 // Takes the lowest reusable slot (ended and not held) or a new one, with a
 // new context in it, held and not ended. 0 with LastFileError set when memory

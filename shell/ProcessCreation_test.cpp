@@ -112,6 +112,64 @@ TEST_F(ProcessCreationTest, ANewContextStartsWithItsDefaults) {
   token->Release();  // the contexts release theirs when they are freed
 }
 
+// The form flags belong to the process that sets them: a process started
+// by one that set them, and one running beside it, read them clear, and so
+// does the main fiber.
+TEST_F(ProcessCreationTest, FormFlagsAreEachProcesssOwn) {
+  struct Seen {
+    bool applicationForms = false, keepReferences = false, numberPictures = false;
+  };
+  auto read = [] {
+    return Seen{ProcessUsesApplicationForms(), ProcessKeepsUnresolvedReferences(),
+                ProcessNumbersPictures()};
+  };
+  Seen setter, child, beside;
+  StartProcess(
+      [&] {
+        taskuser* self = CurrentProcessRecord();
+        self->useApplicationForms = 1;
+        self->keepUnresolvedReferences = 1;
+        self->numberPictures = 1;
+        ClearWaitForStart();
+        StartProcess(
+            [&] {
+              child = read();
+              ClearWaitForStart();
+              for (;;) YieldProcess();
+            },
+            1, 0, P("child"), 0, kDefaultProcessKind);
+        YieldProcess();
+        setter = read();
+        for (;;) YieldProcess();
+      },
+      1, 0, P("setter"), 0, kDefaultProcessKind);
+  StartProcess(
+      [&] {
+        ClearWaitForStart();
+        YieldProcess();
+        beside = read();
+        for (;;) YieldProcess();
+      },
+      1, 0, P("beside"), 0, kDefaultProcessKind);
+  Walk(4);
+  const struct {
+    const char* who;
+    Seen seen;
+    bool want;
+  } cases[] = {
+      {"the process that set them", setter, true},
+      {"the process it started", child, false},
+      {"a process beside it", beside, false},
+      {"the main fiber", read(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    EXPECT_EQ(c.seen.applicationForms, c.want);
+    EXPECT_EQ(c.seen.keepReferences, c.want);
+    EXPECT_EQ(c.seen.numberPictures, c.want);
+  }
+}
+
 TEST_F(ProcessCreationTest, NamesAreCutTo30CharactersNeverInsideADoubleByteCharacter) {
   const std::string long40(40, 'x');
   StartProcess(Idle(), 1, 0, P(long40.c_str()), 0, kDefaultProcessKind);

@@ -111,6 +111,18 @@ class taskuser : public TaskUserBasic {
   // Set while the process is stopped in the debugger (SetProcessInDebugger).
   UInt8 inDebugger = 0;
 
+  // Forms. `UseApplicationForms`: the process runs the program's own
+  // dialogs, so forms and methods are read by id from the application's
+  // resources instead of the structure's. `KeepUnresolvedReferences`: the
+  // form reader leaves ":list,item" texts as they stand. `numberPictures`:
+  // the form reader gives each picture it loads a fresh unique number, so
+  // that a browser never shows an old copy of it. All clear at start; the
+  // process's table trigger pointer is the engine's (triggerDescriptor of
+  // the process's table contexts).
+  UInt8 useApplicationForms = 0;
+  UInt8 keepUnresolvedReferences = 0;
+  UInt8 numberPictures = 0;
+
   // Progress indicators.
   UInt8 showProgress = 1;
   // Where the process's progress window goes (top, left, bottom, right);

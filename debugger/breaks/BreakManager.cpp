@@ -592,6 +592,14 @@ void UnregisterMethodCode(Handle code) {
   if (gBreakManager) gBreakManager->UnregisterMethodCode(code);
 }
 
+void RegisterFormHandle(SInt16 formId, Handle form) {
+  if (gBreakManager) gBreakManager->RegisterFormHandle(formId, form);
+}
+
+void UnregisterFormHandle(Handle form) {
+  if (gBreakManager) gBreakManager->UnregisterFormHandle(form);
+}
+
 std::unique_ptr<ACatchDesc> NewCatchFromText(const void* text, SInt16 length) {
   ABreakManager* manager = BreakManager();
   if (!manager || length <= 0) return nullptr;

@@ -105,6 +105,7 @@ class ABreakManager : public VObject {
   void UnregisterFormHandle(Handle form) { forms_.Unregister(form); }
   SInt16 FindFormId(Handle form) const;
   const AHandleRegistrator& CodeRegistry() const { return code_; }
+  const AHandleRegistrator& FormRegistry() const { return forms_; }
 
   // --- Breakpoints.
   SInt32 AddBreak(const ACodeDesc& descriptor, SInt16 line, bool persistent);
@@ -185,6 +186,12 @@ void ClearBreakAndCatchLists();
 // The code-loading hooks' answers.
 void RegisterMethodCode(SInt16 codeId, Handle code);
 void UnregisterMethodCode(Handle code);
+// Loaded forms, registered by the form loading under their ids and
+// unregistered as their records are disposed (a handle freed while still
+// registered would let a later allocation at the same address pass for
+// that form). Nothing without a manager.
+void RegisterFormHandle(SInt16 formId, Handle form);
+void UnregisterFormHandle(Handle form);
 
 // A catch from text: null for empty text or a single token that is neither
 // a command, a method, nor a process or interprocess variable; more tokens

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "debugger/breaks/BreakManager.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/SortOrder.h"
 
@@ -169,6 +170,8 @@ void DisposeOwnedHandles(Handle record) {
     case kTextObject:
     case kGroupBoxObject: DisposeRegistered(TextObjectRecord::text::GetHandle(record)); break;
     case kPictureObject: DisposeRegistered(PictureObjectRecord::picture::GetHandle(record)); break;
+    // The loading registered the form with the break manager under its id.
+    case kFormObject: debugger::UnregisterFormHandle(record); break;
     default: break;
   }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "debugger/breaks/BreakManager.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
@@ -23,6 +24,8 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/draw/TextMetrics.h"
+#include "server/web/pages/WebPictureTags.h"
+#include "shell/ProcessContextTable.h"
 
 namespace forms {
 
@@ -346,8 +349,8 @@ void ReadPicture(CompactReader& reader, Handle record) {
     std::memcpy(*picture, bytes, size_t(length));
     PictureObjectRecord::picture::Set(record, picture);
   }
-  if (auto number = GetFormLoadingHooks().pictureNumber)
-    PictureObjectRecord::uniqueNumber::Set(record, number());
+  if (shell::ProcessNumbersPictures())
+    PictureObjectRecord::uniqueNumber::Set(record, server::NextUniqueNumber());
 }
 
 void ReadSubform(CompactReader& reader, Handle record) {
@@ -535,9 +538,8 @@ Handle ReadCompactForm(const UInt8* data, Size length, SInt16 formId, OSErr* err
   reader.data = data;
   reader.length = SInt64(length);
   reader.at = 4;
-  if (auto mode = language::GetMethodResourceHooks().applicationFormsMode)
-    reader.applicationForms = mode();
-  if (auto keep = GetFormLoadingHooks().keepUnresolvedReferences) reader.keepReferences = keep();
+  reader.applicationForms = shell::ProcessUsesApplicationForms();
+  reader.keepReferences = shell::ProcessKeepsUnresolvedReferences();
   const SInt16 pages = SInt16(platform::ReadBE16(data + 2));
   // Every page takes at least its end step: a count the bytes cannot hold
   // is refused before the page table is made.
@@ -585,9 +587,7 @@ SInt16 LoadFormResource(SInt16 formId, FormIdList* visited, bool mergeInherited)
   FormsRuntime().lastLoadedForm = nullptr;
   LastFileError() = noErr;
   if (formId == 0) return 0;
-  const bool applicationForms =
-      language::GetMethodResourceHooks().applicationFormsMode != nullptr &&
-      language::GetMethodResourceHooks().applicationFormsMode();
+  const bool applicationForms = shell::ProcessUsesApplicationForms();
   Handle data = nullptr;
   SInt16 home = 0;
   if (applicationForms) {
@@ -643,7 +643,7 @@ SInt16 LoadFormResource(SInt16 formId, FormIdList* visited, bool mergeInherited)
     FormRecord::maxWidth::Set(form, FormRecord::minWidth::Get(form));
   if (FormRecord::maxHeight::Get(form) < FormRecord::minHeight::Get(form))
     FormRecord::maxHeight::Set(form, FormRecord::minHeight::Get(form));
-  if (auto registerForm = GetFormLoadingHooks().registerForm) registerForm(formId, form);
+  debugger::RegisterFormHandle(formId, form);
   FormsRuntime().lastLoadedForm = form;
   LastFileError() = noErr;
   return home;
@@ -657,8 +657,7 @@ SInt16 InheritedFormId(Handle form) {
   FormRecord::inheritedFormName::Get(form, name);
   if (name[0] == 0) return 0;
   const SInt16 table = FormRecord::inheritedTableNumber::Get(form);
-  const auto mode = language::GetMethodResourceHooks().applicationFormsMode;
-  if (mode != nullptr && mode()) {
+  if (shell::ProcessUsesApplicationForms()) {
     Handle found = GetNamedResource(kFormResourceType, name);
     if (found == nullptr) return 0;
     SInt16 id = 0;

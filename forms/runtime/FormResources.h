@@ -27,10 +27,9 @@ using FormIdList = std::vector<SInt16>;
 
 // The services of other subsystems the loading needs. An empty member does
 // what its comment says.
-// Installed by app/FormsRuntimeServices.cpp (paletteColor); the others stay
-// empty until their owners fill them from app/: the layout reader
-// (subsystem 20), the process record's picture numbering and
-// kept-references flags, and the break manager's registration of forms.
+// Installed by app/FormsRuntimeServices.cpp (paletteColor); the layout
+// reader stays empty until subsystem 20 fills it from app/. The process
+// record's flags and the break manager lie below and are called directly.
 struct FormLoadingHooks {
   // The packed colours of a foreground and a background palette index.
   // Empty: both are -1 (automatic).
@@ -38,18 +37,13 @@ struct FormLoadingHooks {
                        SInt32* backgroundOut) = nullptr;
   // Reads a whole layout chunk stream into a form record. Empty: no form.
   Handle (*readLayoutStream)(const UInt8* data, Size length, OSErr* err) = nullptr;
-  // A picture's unique number, when the running process numbers pictures.
-  // Empty: pictures keep 0.
-  SInt32 (*pictureNumber)() = nullptr;
-  // The running process keeps string references as they stand. Empty: no.
-  bool (*keepUnresolvedReferences)() = nullptr;
-  // A loaded form handed to the debugger's break manager under its id.
-  // Empty: nothing.
-  void (*registerForm)(SInt16 formId, Handle form) = nullptr;
 };
 FormLoadingHooks& GetFormLoadingHooks();
 
-// Reads a compact form from its stored bytes. The form record, or null with
+// Reads a compact form from its stored bytes, as the running process's
+// record asks: in application-forms mode font 1 at 12 points becomes 10,
+// references are resolved unless the process keeps them, and pictures take
+// a unique number when the process numbers them. The form record, or null with
 // the error in *err (9001 for bytes that are not a sound compact form, or
 // the memory error); nothing of a refused form is left behind. `formId`
 // names the form in the log.
@@ -61,7 +55,8 @@ Handle ReadCompactForm(const UInt8* data, Size length, SInt16 formId, OSErr* err
 // LastLoadedForm (null on failure) and the error in LastFileError (0, a
 // resource or memory error, 9001, or -4 for a chunk stream without a layout
 // reader). Answers the form's home resource file in application-forms mode,
-// else 0. An id of 0 loads nothing.
+// else 0. An id of 0 loads nothing. The loaded form is registered with the
+// break manager under its id; disposing of its records unregisters it.
 SInt16 LoadFormResource(SInt16 formId, FormIdList* visited, bool mergeInherited);
 
 // Merges the pages 0 and 1 of the form this one inherits from in front of

@@ -17,7 +17,10 @@
 #include "platform/Extended80.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
 #include "platform/draw/TextMetrics.h"
+#include "server/web/pages/WebPictureTags.h"
+#include "shell/TaskUser.h"
 
 namespace forms {
 namespace {
@@ -36,6 +39,7 @@ class CompactFormTest : public ::testing::Test {
     ResetFormsRuntime();
     GetFormLoadingHooks() = FormLoadingHooks{};
     GetFormLoadingHooks().paletteColor = TestPalette;
+    platform::gProcessGlobals.processContext = &process;
     handlesBefore = platform::sim::LiveHandleCount();
     platform::SetLogSink(
         [this](platform::LogLevel, std::string_view line) { log.emplace_back(line); });
@@ -46,7 +50,7 @@ class CompactFormTest : public ::testing::Test {
     EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore) << "a handle leaked";
     EXPECT_EQ(LiveFormSlotCount(), 0) << "an id of a disposed record is still live";
     GetFormLoadingHooks() = FormLoadingHooks{};
-    language::GetMethodResourceHooks().applicationFormsMode = nullptr;
+    platform::gProcessGlobals.processContext = nullptr;
     platform::SetLogSink(nullptr);
   }
   Handle Read(const Bytes& bytes) {
@@ -64,6 +68,8 @@ class CompactFormTest : public ::testing::Test {
   Handle form = nullptr;
   OSErr err = 0;
   SInt32 handlesBefore = 0;
+  // The running process: the reader follows its form flags.
+  shell::taskuser process;
   std::vector<std::string> log;
 };
 
@@ -495,7 +501,7 @@ TEST_F(CompactFormTest, GroupsOfScrollableAreas) {
 }
 
 TEST_F(CompactFormTest, ApplicationFormsShrinkTwelvePointFontOne) {
-  language::GetMethodResourceHooks().applicationFormsMode = [] { return true; };
+  process.useApplicationForms = 1;
   ASSERT_NE(Read(FormHead(1)
                      .Append(VariableItem("v", 1, 12, 0, "", 0, 20, 1))
                      .Append(VariableItem("w", 1, 12, 0, "", 0, 20, 2))
@@ -503,6 +509,28 @@ TEST_F(CompactFormTest, ApplicationFormsShrinkTwelvePointFontOne) {
             nullptr);
   EXPECT_EQ(VariableObjectRecord::fontSize::Get(Page(1)[0]), 10);
   EXPECT_EQ(VariableObjectRecord::fontSize::Get(Page(1)[1]), 12);
+}
+
+// Pictures take the program's unique numbers (those of the web's image
+// tags) only while the running process asks for them.
+TEST_F(CompactFormTest, PicturesAreNumberedWhenTheProcessAsks) {
+  server::ResetWebPictureNumbers();
+  server::WebPictures().seed = [] { return SInt32(41); };
+  const Bytes picture = Bytes().Step(10).Rect4(0, 0, 5, 5).L(3).U8(1).U8(2).U8(3).U8(0);
+  struct Case {
+    UInt8 numberPictures;
+    SInt32 first, second;
+  };
+  const Case cases[] = {{0, 0, 0}, {1, 41, 42}, {0, 0, 0}, {1, 43, 44}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.numberPictures));
+    process.numberPictures = c.numberPictures;
+    ASSERT_NE(Read(FormHead(1).Append(picture).Append(picture).Step(0)), nullptr) << err;
+    ASSERT_EQ(Page(1).size(), 2u);
+    EXPECT_EQ(PictureObjectRecord::uniqueNumber::Get(Page(1)[0]), c.first);
+    EXPECT_EQ(PictureObjectRecord::uniqueNumber::Get(Page(1)[1]), c.second);
+  }
+  server::ResetWebPictureNumbers();
 }
 
 TEST_F(CompactFormTest, PageListsAndStaleIds) {
@@ -654,6 +682,7 @@ TEST_F(CompactFormTest, ConstructorsSetTheirDefaults) {
 }  // namespace
 }  // namespace forms
 
+#include "debugger/breaks/BreakManager.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
 #include "shell/ApplicationTestFiles.h"
@@ -688,7 +717,7 @@ class FormResourceTest : public CompactFormTest {
  protected:
   void SetUp() override {
     CompactFormTest::SetUp();
-    language::GetMethodResourceHooks().applicationFormsMode = [] { return true; };
+    process.useApplicationForms = 1;
     GetFormLoadingHooks().readLayoutStream = TestLayoutReader;
     file = folder.Path("Forms.rsrc");
     ASSERT_EQ(platform::CreateResFileAtPath(file), noErr);
@@ -770,6 +799,36 @@ TEST_F(FormResourceTest, InheritedFormsGoInFrontOfPageZero) {
   }
 }
 
+// A loaded form is known to the break manager by its id while its records
+// live: the inherited forms merged into it, and the form once disposed,
+// leave the registry (a stale entry would name whatever is allocated at
+// that address next).
+TEST_F(FormResourceTest, LoadedFormsAreRegisteredWithTheBreakManagerWhileTheyLive) {
+  // Deleted however the case ends, so that no later case meets it.
+  struct ManagerScope {
+    ManagerScope() { debugger::CreateBreakManager(); }
+    ~ManagerScope() { debugger::DeleteBreakManager(); }
+  } scope;
+  const debugger::ABreakManager& manager = *debugger::BreakManager();
+  struct Case {
+    SInt16 id;
+    const char* what;
+  };
+  const Case cases[] = {{2001, "no inheritance"}, {2003, "a chain of three"}, {2004, "itself"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(Load(c.id), nullptr) << LastFileError();
+    EXPECT_EQ(manager.FormRegistry().Count(), 1);
+    EXPECT_EQ(manager.FindFormId(form), c.id);
+    DisposeObjectList(form);
+    form = nullptr;
+    EXPECT_EQ(manager.FormRegistry().Count(), 0);
+  }
+  // A form that does not load is not registered.
+  EXPECT_EQ(Load(2007), nullptr);
+  EXPECT_EQ(manager.FormRegistry().Count(), 0);
+}
+
 TEST_F(FormResourceTest, StringReferencesAreResolvedAtLoad) {
   ASSERT_NE(Load(2005), nullptr) << LastFileError();
   Str255 format;
@@ -780,7 +839,7 @@ TEST_F(FormResourceTest, StringReferencesAreResolvedAtLoad) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(std::string(*text, size_t(GetHandleSize(text))), "first");
   // A process that keeps references gets them as stored.
-  GetFormLoadingHooks().keepUnresolvedReferences = [] { return true; };
+  process.keepUnresolvedReferences = 1;
   ASSERT_NE(Load(2005), nullptr);
   FieldObjectRecord::format::Get(Page(1).at(0), format);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(format + 1), format[0]), ":300,2");

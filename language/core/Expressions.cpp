@@ -1100,8 +1100,7 @@ bool ExFindCalledMethod(ConstStr255Param name, LineCursor* cursor, Handle* code,
   *lineCount = 0;
   *codeId = 0;
   *kept = false;
-  const MethodResourceHooks& hooks = GetMethodResourceHooks();
-  if (hooks.applicationFormsMode != nullptr && hooks.applicationFormsMode()) {
+  if (shell::ProcessUsesApplicationForms()) {
     *code = FindApplicationMethod(ApplicationMethods().table, name, lineCount, codeId);
     *kept = true;
   } else {

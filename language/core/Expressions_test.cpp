@@ -1049,7 +1049,7 @@ TEST_F(CalledMethodTest, AMethodCalledFromAnObjectsMethodRunsForThatObject) {
 }
 
 TEST_F(CalledMethodTest, ARefusedUserDoesNotRunTheMethod) {
-  GetMethodResourceHooks().applicationFormsMode = nullptr;
+  process_.useApplicationForms = 0;
   AddMethod("m", 7, 2);
   process_.clientNumber = 1;
   LangValue v = Eval({Method("m"), kOpen, Long(1), kClose});

@@ -32,6 +32,7 @@
 #include "platform/Script.h"
 #include "platform/TestTempFolder.h"
 #include "shell/ErrorReporting.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ResetForTests.h"
 #include "shell/TaskUser.h"
 
@@ -68,7 +69,7 @@ inline void InstallApplicationMethodM() {
   m.lineCount = -1;
   m.code = NewHandleClear(sizeof(Handle));
   ApplicationMethods().table->entries.push_back(m);
-  GetMethodResourceHooks().applicationFormsMode = [] { return true; };
+  shell::CurrentProcessRecord()->useApplicationForms = 1;
 }
 
 inline std::string Str(ConstStr255Param s) {

@@ -10,6 +10,7 @@
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "shell/ProcessContextTable.h"
 
 namespace language {
 
@@ -87,7 +88,7 @@ Handle ParseLockedMethodData(Handle data, SInt16* outCount, MethodHeader* outHea
 Handle LoadMethodResource(SInt16 methodId, SInt16* outCount, MethodHeader* outHeader) {
   *outCount = 0;
   const MethodResourceHooks& hooks = GetMethodResourceHooks();
-  if (hooks.applicationFormsMode != nullptr && hooks.applicationFormsMode())
+  if (shell::ProcessUsesApplicationForms())
     return LoadApplicationMethodResource(methodId, outCount, outHeader);
   if (CodeRunnerActive() || (hooks.codeRunnerInstalled != nullptr && hooks.codeRunnerInstalled())) {
     *outCount = 1;  // the native code module runs the method

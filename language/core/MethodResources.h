@@ -42,8 +42,9 @@ bool WriteMethodResourceData(const MethodHeader* header, SInt16 count, Handle li
 
 // What the method resources tell or ask of others: language/core/RecordDeletion.cpp installs
 // forgetTriggerCode (the trigger cache), debugger/breaks/BreakManager.cpp the break manager's
-// registration of loaded methods; the native code runner and the application forms mode are never
-// set here. Empty: nobody is told, no native code runs, and the forms mode is off.
+// registration of loaded methods; the native code runner is never set here. Empty: nobody is
+// told and no native code runs. (The application forms mode is the running process's
+// UseApplicationForms, read from the shell.)
 struct MethodResourceHooks {
   bool (*codeRunnerInstalled)() = nullptr;
   // Loaded text methods are registered with the debugger's break manager,
@@ -51,7 +52,6 @@ struct MethodResourceHooks {
   // unregistered first, so that nothing is ever written into freed lines.
   void (*registerMethodCode)(SInt16 methodId, Handle lines) = nullptr;
   void (*unregisterMethodCode)(Handle lines) = nullptr;
-  bool (*applicationFormsMode)() = nullptr;
   // Tables whose trigger is this method drop their cached code.
   void (*forgetTriggerCode)(SInt16 methodId) = &ForgetTriggerCode;
 };

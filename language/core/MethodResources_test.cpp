@@ -9,7 +9,9 @@
 #include "language/core/TokenizedCode.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/ProcessGlobals.h"
 #include "shell/ApplicationTestFiles.h"
+#include "shell/TaskUser.h"
 
 namespace language {
 namespace {
@@ -218,11 +220,12 @@ TEST_F(MethodResourcesTest, ApplicationFormsModeReadsTheApplicationsCodeInstead)
   const SInt16 appFile = platform::OpenResFileAtPath(folder.Path("App.rsrc"), fsRdPerm);
   ASSERT_GT(appFile, 0);
 
-  static bool formsMode = false;
+  // The mode is the running process's: a process record of the case's own.
+  shell::taskuser process;
+  platform::gProcessGlobals.processContext = &process;
   static bool runner = false;
   static int registered = 0;
   MethodResourceHooks& hooks = GetMethodResourceHooks();
-  hooks.applicationFormsMode = [] { return formsMode; };
   hooks.codeRunnerInstalled = [] { return runner; };
   hooks.registerMethodCode = [](SInt16, Handle) { ++registered; };
   struct Case {
@@ -239,7 +242,7 @@ TEST_F(MethodResourcesTest, ApplicationFormsModeReadsTheApplicationsCodeInstead)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    formsMode = c.formsMode;
+    process.useApplicationForms = c.formsMode ? 1 : 0;
     runner = c.runner;
     registered = 0;
     SInt16 count = 0;
@@ -257,6 +260,7 @@ TEST_F(MethodResourcesTest, ApplicationFormsModeReadsTheApplicationsCodeInstead)
     EXPECT_EQ(TokenWord(tok.bytes, 2), c.firstCommand);
     DisposeMethodLines(lines);
   }
+  platform::gProcessGlobals.processContext = nullptr;
   CloseResFile(appFile);
 }
 
