@@ -3,7 +3,7 @@
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormSlotRegistry.h"
 
-namespace forms {
+using namespace forms;
 
 VFormObject::VFormObject(VFormContext* ctx, Handle record, SInt32 page)
     : objectRecord(record), context(ctx), pageNumber(page) {
@@ -147,4 +147,3 @@ UInt8 VFormObject::GetKind() const { return FormObjectRecord::kind::Get(objectRe
 SInt16 VFormObject::FrameThickness(SInt32) { return 0; }
 bool VFormObject::SuppressedByRowDisplay() const { return false; }
 
-}  // namespace forms

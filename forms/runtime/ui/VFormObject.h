@@ -36,9 +36,6 @@ class VPainter;
 class VString;
 class VIntlMgr;
 class VFormObjectRef;
-
-namespace forms {
-
 class VFormContext;
 
 // A saved clip and the port it belongs to (SaveClip / RestoreClip).
@@ -210,7 +207,7 @@ class VFormObject : public VObject {
   UInt8 GetKind() const;
   Handle GetOriginalText() const { return originalText; }
   const Rect& GetWindowRect() const { return windowRect; }
-  VCVCache& GetRowCache() { return rowCache; }
+  forms::VCVCache& GetRowCache() { return rowCache; }
 
   // The border thickness of a border style (0 for none or unknown).
   static SInt16 FrameThickness(SInt32 borderStyle);
@@ -225,7 +222,7 @@ class VFormObject : public VObject {
   VFormContext* context = nullptr;
   Handle entryFilter = nullptr;
   LangValue* scratchValue = nullptr;
-  VCVCache rowCache;
+  forms::VCVCache rowCache;
   SInt32 pageNumber = 0;
   bool needsRedraw = false;
   bool mouseInside = false;
@@ -241,5 +238,3 @@ class VFormObject : public VObject {
   SInt16 runDepth = 0;
   VIntlMgr* intlMgr = nullptr;
 };
-
-}  // namespace forms
