@@ -35,7 +35,9 @@ class VLookHandler;
 class VPainter;
 class VString;
 class VIntlMgr;
+namespace language::commands {
 class VFormObjectRef;
+}
 class VFormContext;
 
 // A saved clip and the port it belongs to (SaveClip / RestoreClip).
@@ -78,7 +80,7 @@ class VFormObject : public VObject {
   virtual Rect GetOuterBounds(bool withFocusFrame);
   // `via` is the reference through which a command addressed the object,
   // passed through to HiddenChanged.
-  virtual void SetHidden(bool hidden, bool noRedraw, const VFormObjectRef* via);
+  virtual void SetHidden(bool hidden, bool noRedraw, const language::commands::VFormObjectRef* via);
   virtual void GetText(VString& out);
   virtual void SetText(const VString& text);
   virtual bool IsButtonLike();
@@ -102,7 +104,7 @@ class VFormObject : public VObject {
   virtual void SetScrollBars(bool horizontal, bool vertical);
   virtual void GoToRow(SInt32 row);
   virtual void RequestScroll(SInt32 line, bool flag);
-  virtual bool MatchesReference(const VFormObjectRef* reference);
+  virtual bool MatchesReference(const language::commands::VFormObjectRef* reference);
   virtual void SetDrawingColors(SInt32 fore, SInt32 back, VLookHandler* look);
   virtual void GetFormKeys(std::set<SInt16>& out);
   virtual void GetEditMenuState(FormEditMenuState& out);
@@ -144,7 +146,7 @@ class VFormObject : public VObject {
   virtual void ResetForRecord(bool loadDefaults);
   virtual void Attach(SInt32 previousPage);
   virtual void Detach(SInt32 nextPage);
-  virtual void HiddenChanged(bool hidden, const VFormObjectRef* via);
+  virtual void HiddenChanged(bool hidden, const language::commands::VFormObjectRef* via);
   virtual void MoveResize(const Rect& oldRect, const Rect& newRect);
   virtual bool HitTest(Point point, SInt32 row);
   virtual bool CanHaveFocus();
@@ -217,6 +219,17 @@ class VFormObject : public VObject {
   // overlaps the list's detail band: such an object is neither marked nor
   // invalidated.
   bool SuppressedByRowDisplay() const;
+  // On page 0 or the page the context shows.
+  bool IsOnShownPage() const;
+  // The change rule of the text and colour setters: an equal value (when
+  // `same`) does nothing; otherwise the value is stored and the object
+  // marked unless hidden (only stored while a list row is displayed).
+  template <typename Store>
+  void StoreWithChangeRule(bool same, Store store) {
+    if (same) return;
+    if (!SuppressedByRowDisplay() && !IsHidden()) needsRedraw = true;
+    store();
+  }
 
   Handle objectRecord = nullptr;
   VFormContext* context = nullptr;
