@@ -10,10 +10,13 @@
 #include "forms/runtime/VDBTableContext.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/system/LookHandlerTable.h"
+#include "framework/system/PictureResources.h"
 #include "framework/system/StructureHelpers.h"
 #include "framework/system/VIntlMgr.h"
 #include "language/commands/FormObjectRefs.h"
 #include "platform/Memory.h"
+#include "platform/ui/Windows.h"
+#include "shell/ui/AppWindowHelpers.h"
 
 using namespace forms;
 
@@ -276,7 +279,10 @@ bool VFormObject::CanHaveFocus() { return false; }
 bool VFormObject::CanHaveFocusInRow(SInt32) { return false; }
 bool VFormObject::AcceptsFocus(SInt32) { return true; }
 bool VFormObject::AcceptsFocusInRow(SInt32, SInt32) { return false; }
-void VFormObject::AdjustCursor(Point) {}
+void VFormObject::AdjustCursor(Point) {
+  VFormWindow* owner = context != nullptr ? context->GetOwnerFrame() : nullptr;
+  shell::SetCursorOverWindow(nullptr, owner != nullptr ? owner->GetWindowRef() : nullptr);
+}
 bool VFormObject::RefreshContent(bool) {
   if (!IsTextKind(GetKind())) return false;
   bool changed = false;
@@ -302,8 +308,37 @@ Rect VFormObject::GetClipRect() const {
   context->GetFormBounds(&bounds, true);
   return bounds;
 }
-void VFormObject::SaveClip(ClipSaver&, bool) const {}
-void VFormObject::RestoreClip(ClipSaver&) const {}
+void VFormObject::SaveClip(ClipSaver& saver, bool intersect) const {
+  if (!intersect && context != nullptr) {
+    if (VFormWindow* owner = context->GetOwnerFrame())
+      SetPort(GrafPtr(GetWindowPort(owner->GetWindowRef())));
+  }
+  GetPort(&saver.port);
+  saver.savedClip = NewRgn();
+  if (saver.savedClip == nullptr) return;
+  GetClip(saver.savedClip);
+  const Rect clip = GetClipRect();
+  if (intersect) {
+    RgnHandle narrowed = NewRgn();
+    if (narrowed == nullptr) return;
+    RectRgn(narrowed, &clip);
+    SectRgn(narrowed, saver.savedClip, narrowed);
+    SetClip(narrowed);
+    DisposeRgn(narrowed);
+  } else {
+    ClipRect(&clip);
+  }
+}
+void VFormObject::RestoreClip(ClipSaver& saver) const {
+  if (saver.savedClip == nullptr) return;
+  GrafPtr current = nullptr;
+  GetPort(&current);
+  if (current != saver.port) SetPort(saver.port);
+  SetClip(saver.savedClip);
+  if (current != saver.port) SetPort(current);
+  DisposeRgn(saver.savedClip);
+  saver.savedClip = nullptr;
+}
 bool VFormObject::IsInHeaderBand(bool) const { return false; }
 bool VFormObject::IsInDetailBand(bool) const { return false; }
 bool VFormObject::IsInBreakBand(bool, bool) const { return false; }
@@ -527,12 +562,14 @@ VIntlMgr* VFormObject::RetainIntlMgr() const {
   if (intlMgr != nullptr) intlMgr->Retain();
   return intlMgr;
 }
-SInt32 VFormObject::GetScriptCode() const { return 0; }
+SInt32 VFormObject::GetScriptCode() const { return intlMgr != nullptr ? intlMgr->GetScript() : 0; }
 void VFormObject::ReleaseLookInfo() {
   if (lookInfo != nullptr) lookInfo->Release();
   lookInfo = nullptr;
 }
-void VFormObject::DrawPictureInRect(Handle, const Rect&, bool) {}
+void VFormObject::DrawPictureInRect(Handle picture, const Rect& r, bool transparent) {
+  if (picture != nullptr) DrawPictureTransparent(PicHandle(picture), &r, transparent);
+}
 
 bool VFormObject::IsHidden() const {
   return (FormObjectRecord::flags::Get(objectRecord) & FormObjectRecord::kHiddenFlag) != 0;
