@@ -98,26 +98,29 @@ SInt16 VFormObject::GetVScrollBarWidth() { return 0; }
 SInt16 VFormObject::GetHScrollBarHeight() { return 0; }
 Rect VFormObject::GetOuterBounds(bool) {
   Rect r = GetRectInWindow(-1);
-  if (GetKind() == kLineObject) {
-    const SInt32 height = SInt32(r.bottom) - r.top;
-    const SInt32 width = SInt32(r.right) - r.left;
-    const bool rising = ShapeObjectRecord::lineDirection::Get(objectRecord) != 0;
-    if (height > 1 && width <= 1) {
-      const SInt32 thickness = std::max<SInt32>(ShapeObjectRecord::penWidth::Get(objectRecord), 1);
-      if (rising)
-        r.left = Saturate(r.right - thickness);
-      else
-        r.right = Saturate(r.left + thickness);
-    } else if (height <= 1) {
-      const SInt32 thickness = std::max<SInt32>(ShapeObjectRecord::penHeight::Get(objectRecord), 1);
-      if (rising)
-        r.top = Saturate(r.bottom - thickness);
-      else
-        r.bottom = Saturate(r.top + thickness);
-    }
-  }
+  if (GetKind() == kLineObject) ThickenLine(r);
   OutsetByFrame(r);
   return r;
+}
+// A vertical or horizontal line is as thick as its pen, growing away from
+// the end it is drawn from; a diagonal one keeps its rectangle.
+void VFormObject::ThickenLine(Rect& r) const {
+  const SInt32 height = SInt32(r.bottom) - r.top;
+  const SInt32 width = SInt32(r.right) - r.left;
+  const bool rising = ShapeObjectRecord::lineDirection::Get(objectRecord) != 0;
+  if (height > 1 && width <= 1) {
+    const SInt32 thickness = std::max<SInt32>(ShapeObjectRecord::penWidth::Get(objectRecord), 1);
+    if (rising)
+      r.left = Saturate(r.right - thickness);
+    else
+      r.right = Saturate(r.left + thickness);
+  } else if (height <= 1) {
+    const SInt32 thickness = std::max<SInt32>(ShapeObjectRecord::penHeight::Get(objectRecord), 1);
+    if (rising)
+      r.top = Saturate(r.bottom - thickness);
+    else
+      r.bottom = Saturate(r.top + thickness);
+  }
 }
 void VFormObject::SetHidden(bool hidden, bool noRedraw,
                             const language::commands::VFormObjectRef* via) {
@@ -133,7 +136,83 @@ void VFormObject::SetHidden(bool hidden, bool noRedraw,
 void VFormObject::GetText(VString&) {}
 void VFormObject::SetText(const VString&) {}
 bool VFormObject::IsButtonLike() { return false; }
-void VFormObject::AddToCoverRegion(RgnHandle, RgnHandle) {}
+void VFormObject::AddToCoverRegion(RgnHandle objectRegion, RgnHandle coverage) {
+  enum { kLeave, kAdd, kRemove } action = kLeave;
+  const Rect r = GetRecordRect();
+  const UInt8 kind = GetKind();
+  switch (kind) {
+    case kRectObject:
+      if (ShapeObjectRecord::filled::Get(objectRecord) == 0) {
+        // An empty rectangle covers only its frame.
+        const SInt32 look = ShapeObjectRecord::lookNumber::Get(objectRecord);
+        const SInt32 least = look == 3 || look == 4 ? 2 : 1;
+        const SInt32 v = std::max<SInt32>(ShapeObjectRecord::penHeight::Get(objectRecord), least);
+        const SInt32 h = std::max<SInt32>(ShapeObjectRecord::penWidth::Get(objectRecord), least);
+        const Rect strips[4] = {
+            {r.top, r.left, Saturate(r.top + v), r.right},
+            {Saturate(r.bottom - v), r.left, r.bottom, r.right},
+            {r.top, r.left, r.bottom, Saturate(r.left + h)},
+            {r.top, Saturate(r.right - h), r.bottom, r.right},
+        };
+        SetEmptyRgn(objectRegion);
+        RgnHandle strip = NewRgn();
+        if (strip == nullptr) return;
+        for (const Rect& s : strips) {
+          RectRgn(strip, &s);
+          UnionRgn(objectRegion, strip, objectRegion);
+        }
+        DisposeRgn(strip);
+      }
+      action = kAdd;
+      break;
+    case kRoundRectObject:
+      action = ShapeObjectRecord::filled::Get(objectRecord) != 0 ? kAdd : kLeave;
+      break;
+    case kTextObject:
+      action = TextObjectRecord::opaque::Get(objectRecord) != 0 ? kAdd : kLeave;
+      break;
+    case kLineObject: {
+      if (SInt32(r.bottom) - r.top > 1 && SInt32(r.right) - r.left > 1) break;
+      Rect thick = r;
+      ThickenLine(thick);
+      RectRgn(objectRegion, &thick);
+      action = kAdd;
+      break;
+    }
+    case kVariableObject: {
+      const UInt8 display = VariableObjectRecord::displayKind::Get(objectRecord);
+      if (display == 29) {
+        Rect bar = r;
+        if (SInt32(r.bottom) - r.top <= 1)
+          bar.bottom = Saturate(bar.top + 2);
+        else if (SInt32(r.right) - r.left <= 1)
+          bar.right = Saturate(bar.left + 2);
+        RectRgn(objectRegion, &bar);
+        action = kAdd;
+      } else if (display == 0 || display == 1) {
+        action = !IsInDetailBand(false) ? kRemove
+                 : VariableObjectRecord::transparentPlain::Get(objectRecord) != 0 ? kAdd
+                                                                                  : kLeave;
+      }
+      break;
+    }
+    case kFieldObject:
+      action = !IsInDetailBand(false) ? kRemove
+               : FieldObjectRecord::transparentPlain::Get(objectRecord) != 0 ? kAdd
+                                                                             : kLeave;
+      break;
+    case kPictureObject:
+    case kLibraryPictureObject:
+      action = !IsInDetailBand(false) ? kRemove
+               : PictureObjectRecord::transparent::Get(objectRecord) != 0 ? kAdd
+                                                                          : kLeave;
+      break;
+    default:
+      break;
+  }
+  if (action == kAdd) UnionRgn(coverage, objectRegion, coverage);
+  if (action == kRemove) DiffRgn(coverage, objectRegion, coverage);
+}
 bool VFormObject::HitTestIfVisible(Point point, SInt32 row) {
   return !IsHidden() && HitTest(point, row);
 }

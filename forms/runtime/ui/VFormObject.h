@@ -219,6 +219,8 @@ class VFormObject : public VObject {
   // overlaps the list's detail band: such an object is neither marked nor
   // invalidated.
   bool SuppressedByRowDisplay() const;
+  // Gives a degenerate line its pen's thickness.
+  void ThickenLine(Rect& r) const;
   // On page 0 or the page the context shows.
   bool IsOnShownPage() const;
   // The change rule of the text and colour setters: an equal value (when
