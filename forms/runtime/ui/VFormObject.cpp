@@ -26,9 +26,7 @@ void VFormObject::GetText(VString&) {}
 void VFormObject::SetText(const VString&) {}
 bool VFormObject::IsButtonLike() { return false; }
 void VFormObject::AddToCoverRegion(RgnHandle, RgnHandle) {}
-bool VFormObject::HitTestIfVisible(Point point, SInt32 row) {
-  return !IsHidden() && HitTest(point, row);
-}
+bool VFormObject::HitTestIfVisible(Point point, SInt32 row) { return !IsHidden() && HitTest(point, row); }
 void VFormObject::SetAlignment(SInt16) {}
 SInt16 VFormObject::GetAlignment() { return 0; }
 void VFormObject::GetFormat(Str255 out, bool) { out[0] = 0; }
