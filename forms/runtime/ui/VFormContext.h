@@ -13,8 +13,6 @@
 // object record of a form, page 0 first, each record once.
 #pragma once
 
-#include <vector>
-
 #include "framework/core/VObject.h"
 #include "framework/ui/views/VWindow.h"
 #include "platform/MacTypes.h"
@@ -22,8 +20,6 @@
 
 class TableStructure;
 class VDBTableContext;
-class VFormObject;
-class VFormScroller;
 class VQ7Variables;
 class VRegion;
 struct EventRecord;
@@ -35,7 +31,11 @@ namespace shell {
 class taskuser;
 }
 
+namespace forms {
+
 class VFormContext;
+class VFormObject;
+class VFormScroller;
 class saisierec;
 
 // A window that shows a form. Its visible region is the window's cut to the
@@ -246,6 +246,9 @@ class VFormContext : public VObject {
 
  private:
   void Init(TableStructure* givenTable, VFormContext* givenParent, bool givenListMode);
+  SInt32 PageListLength() const;
+  // Deletes the run-time objects, then the records.
+  void DisposeForm();
   // The page set-up that follows every load.
   bool TakeCurrentPage();
 };
@@ -272,3 +275,5 @@ class VFormObjectIterator : public VObject {
   Handle end_ = nullptr;
   SInt32 page_ = -1;
 };
+
+}  // namespace forms
