@@ -18,7 +18,7 @@
 #include "platform/ui/Windows.h"
 #include "shell/ui/AppWindowHelpers.h"
 
-using namespace forms;
+namespace forms {
 
 namespace {
 
@@ -190,25 +190,24 @@ void VFormObject::AddToCoverRegion(RgnHandle objectRegion, RgnHandle coverage) {
         RectRgn(objectRegion, &bar);
         action = kAdd;
       } else if (display == 0 || display == 1) {
-        action = !IsInDetailBand(false) ? kRemove
+        action = !IsInDetailBand(false)                                           ? kRemove
                  : VariableObjectRecord::transparentPlain::Get(objectRecord) != 0 ? kAdd
                                                                                   : kLeave;
       }
       break;
     }
     case kFieldObject:
-      action = !IsInDetailBand(false) ? kRemove
+      action = !IsInDetailBand(false)                                        ? kRemove
                : FieldObjectRecord::transparentPlain::Get(objectRecord) != 0 ? kAdd
                                                                              : kLeave;
       break;
     case kPictureObject:
     case kLibraryPictureObject:
-      action = !IsInDetailBand(false) ? kRemove
+      action = !IsInDetailBand(false)                                     ? kRemove
                : PictureObjectRecord::transparent::Get(objectRecord) != 0 ? kAdd
                                                                           : kLeave;
       break;
-    default:
-      break;
+    default: break;
   }
   if (action == kAdd) UnionRgn(coverage, objectRegion, coverage);
   if (action == kRemove) DiffRgn(coverage, objectRegion, coverage);
@@ -664,3 +663,5 @@ bool VFormObject::SuppressedByRowDisplay() const { return false; }
 bool VFormObject::IsOnShownPage() const {
   return pageNumber == 0 || (context != nullptr && pageNumber == context->currentPage);
 }
+
+}  // namespace forms

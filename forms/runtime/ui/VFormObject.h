@@ -38,6 +38,8 @@ class VIntlMgr;
 namespace language::commands {
 class VFormObjectRef;
 }
+namespace forms {
+
 class VFormContext;
 
 // A saved clip and the port it belongs to (SaveClip / RestoreClip).
@@ -209,7 +211,7 @@ class VFormObject : public VObject {
   UInt8 GetKind() const;
   Handle GetOriginalText() const { return originalText; }
   const Rect& GetWindowRect() const { return windowRect; }
-  forms::VCVCache& GetRowCache() { return rowCache; }
+  VCVCache& GetRowCache() { return rowCache; }
 
   // The border thickness of a border style (0 for none or unknown).
   static SInt16 FrameThickness(SInt32 borderStyle);
@@ -237,7 +239,7 @@ class VFormObject : public VObject {
   VFormContext* context = nullptr;
   Handle entryFilter = nullptr;
   LangValue* scratchValue = nullptr;
-  forms::VCVCache rowCache;
+  VCVCache rowCache;
   SInt32 pageNumber = 0;
   bool needsRedraw = false;
   bool mouseInside = false;
@@ -253,3 +255,5 @@ class VFormObject : public VObject {
   SInt16 runDepth = 0;
   VIntlMgr* intlMgr = nullptr;
 };
+
+}  // namespace forms
