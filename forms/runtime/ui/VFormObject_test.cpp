@@ -623,5 +623,72 @@ TEST_F(FormObjectTest, PassiveKindsDrawThroughTheLayoutDrawers) {
   EXPECT_TRUE(gDrawn.empty()) << "without drawers a passive object draws nothing";
 }
 
+TEST_F(FormObjectTest, EntryInfoIsMadeOnlyWhenAskedAndOnlyForFieldsAndVariables) {
+  struct Case {
+    const char* name;
+    Handle (*make)();
+    bool hasEntryInfo;
+  };
+  const Case cases[] = {
+      {"field", NewFieldObjectRecord, true},
+      {"variable", NewVariableObjectRecord, true},
+      {"static text", NewTextObjectRecord, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Handle r = Record(c.make, {10, 10, 30, 30});
+    VFormObject* o = Object(r);
+    EXPECT_EQ(o->GetEntryInfo(false), nullptr);
+    Handle made = o->GetEntryInfo(true);
+    EXPECT_EQ(made != nullptr, c.hasEntryInfo);
+    EXPECT_EQ(o->GetEntryInfo(false), made) << "kept in the record";
+  }
+}
+
+TEST_F(FormObjectTest, PackedColoursGoToThePortAndLookColoursLeaveIt) {
+  // Made and disposed here: the fixture's worlds outlive the handle count.
+  const Rect bounds{0, 0, 20, 20};
+  GWorldPtr world = nullptr;
+  ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+  CGrafPtr savedPort;
+  GDHandle savedDevice;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(world, nullptr);
+  const RGBColor black = {0, 0, 0}, white = {0xFFFF, 0xFFFF, 0xFFFF};
+  RGBForeColor(&black);
+  RGBBackColor(&white);
+
+  Handle r = Record(NewRectObjectRecord, {10, 10, 30, 30});
+  VFormObject* o = Object(r);
+  o->SetDrawingColors(-1, 0x102030, nullptr);
+  RGBColor fore, back;
+  GetForeColor(&fore);
+  GetBackColor(&back);
+  EXPECT_EQ(fore.red, 0) << "an automatic colour is the look's choice";
+  EXPECT_EQ(back.red, 0xFFFF);
+
+  ShapeObjectRecord::foreColor::Set(r, 0x12AB34);
+  ShapeObjectRecord::backColor::Set(r, 0xFF0080);
+  o->ApplyColors(false);
+  GetForeColor(&fore);
+  GetBackColor(&back);
+  EXPECT_EQ(fore.red, 0x1212);
+  EXPECT_EQ(fore.green, 0xABAB);
+  EXPECT_EQ(fore.blue, 0x3434);
+  EXPECT_EQ(back.red, 0xFFFF);
+  EXPECT_EQ(back.green, 0x0000);
+  EXPECT_EQ(back.blue, 0x8080);
+  SetGWorld(savedPort, savedDevice);
+  DisposeGWorld(world);
+}
+
+TEST_F(FormObjectTest, ObjectsThatDoNotDrawThemselvesCutNothingOutOfTheForm) {
+  Handle r = Record(NewFieldObjectRecord, {10, 10, 30, 30});
+  RgnHandle excluded = NewRgn();
+  Object(r)->AddToExcludedRegion(excluded);
+  EXPECT_TRUE(EmptyRgn(excluded));
+  DisposeRgn(excluded);
+}
+
 }  // namespace
 }  // namespace forms
