@@ -1,0 +1,279 @@
+// VFormContext: a form in use. One form of one table loaded from the
+// structure, one run-time object per object record, a current page, a place
+// in a window, scroll positions and, for a subform, the context that holds
+// it. Data-entry windows, program dialogs, list forms, subforms, printing and
+// the commands that only need a form's objects each build one.
+//
+// The context owns its form records (and through them the run-time objects,
+// which live as long as their records), its method code, its window and its
+// opaque region; it holds one reference on its table context and one on its
+// scroller. Everything runs in the cooperative process that built it.
+//
+// VFormWindow is a window showing a context; VFormObjectIterator walks every
+// object record of a form, page 0 first, each record once.
+#pragma once
+
+#include "framework/core/VObject.h"
+#include "framework/ui/views/VWindow.h"
+#include "platform/MacTypes.h"
+#include "platform/draw/Regions.h"
+
+class TableStructure;
+class VDBTableContext;
+class VQ7Variables;
+class VRegion;
+struct EventRecord;
+struct TableState;
+namespace language {
+struct TableFormRef;
+}
+namespace shell {
+class taskuser;
+}
+
+namespace forms {
+
+class VFormContext;
+class VFormObject;
+class VFormScroller;
+class saisierec;
+
+// A window that shows a form. Its visible region is the window's cut to the
+// form bounds of the context it shows.
+class VFormWindow : public VWindow {
+ public:
+  VFormWindow(VFrame* ownerFrame, SInt16 type, bool sizeBox, bool zoomBox, bool closeBox);
+  ~VFormWindow() override;
+
+  void GetVisibleRegion(VRegion& out) override;
+
+  VFormContext* GetFormContext() const { return formContext_; }
+  // Set by VFormContext::SetFormWindow only.
+  void SetFormContextLink(VFormContext* context) { formContext_ = context; }
+
+ private:
+  VFormContext* formContext_ = nullptr;
+};
+
+// The number of list-form area markers and their order in `markers`.
+enum : SInt32 {
+  kFooterMarker = 0,
+  kHeaderMarker = 1,
+  kDetailMarker = 2,
+  kBreakMarker = 3,
+  kFormMarkerCount = 4,
+};
+
+// A form entry of a table's form list, its settings copied by list
+// contexts.
+inline constexpr SInt32 kFormListSettingsBytes = 38;
+
+// The program dialog record a data-entry context runs (forms/entry); opaque
+// here.
+struct FormDialogRecord;
+
+class VFormContext : public VObject {
+ public:
+  // A context for the table (null: the open structure's first table, when
+  // there is one) with nothing loaded.
+  VFormContext(TableStructure* table, bool listMode);
+  // A subform's context inside `parent`, in list mode.
+  VFormContext(TableStructure* table, VFormContext* parent);
+  ~VFormContext() override;
+  VFormContext(const VFormContext&) = delete;
+  VFormContext& operator=(const VFormContext&) = delete;
+
+  // -- virtual operations, in their table's order --
+
+  // The nearest enclosing data-entry context: this one when it is one, else
+  // the parent's answer; null at the top.
+  virtual saisierec* GetEnclosingInputContext();
+  // The program dialog a data-entry context runs; null here.
+  virtual FormDialogRecord* GetFormDialog();
+  // The part of the window that scrolls in the asked direction, in window
+  // coordinates; here the form bounds without clipping for any direction.
+  virtual void GetScrollArea(Rect* out, bool horizontal, bool vertical);
+  // The largest size over pages 1 to n, less the room of the scroll bars.
+  virtual void GetLargestPageSize(SInt32* width, SInt32* height);
+  // Before the form area changes size by (dh, dv); nothing here.
+  virtual void AreaResizing(SInt16 dh, SInt16 dv);
+  // Pixels per scroll line.
+  virtual SInt16 GetScrollStepH();
+  virtual SInt16 GetScrollStepV();
+  virtual SInt16 GetVisibleWidth();
+  virtual SInt16 GetVisibleHeight();
+  // Scrolls so that the form rectangle of that row comes into view (10
+  // pixels of margin), each direction through SetScrollH/SetScrollV.
+  virtual void ScrollToShow(const Rect& rect, SInt32 row);
+  // The objects must take their values from their row cache rather than the
+  // live record: the parent's answer, false at the top.
+  virtual bool AskParent();
+  // Draws the current page into the port, within `area` when given.
+  virtual void DrawForm(RgnHandle area);
+  // Form coordinates to window coordinates (row unused here).
+  virtual void MapFormRect(Rect* out, const Rect& rect, SInt32 row);
+  // Orders the markers: header >= 0, detail > header, break >= detail,
+  // footer >= break.
+  virtual void ClampBounds(SInt16 markers[kFormMarkerCount]);
+  // After a scroll by (dx, dy): objects recompute their window rectangles
+  // and the moved scroll area goes to the window's pending update.
+  virtual void Scrolled(SInt32 dx, SInt32 dy, bool redrawNow);
+
+  // -- construction and loading --
+
+  // Loads the referenced form of the table once (a second call only takes
+  // the current page's list again); with loadMethods also the trigger and
+  // form method code. True when the current page has objects.
+  bool LoadForm(const language::TableFormRef* ref, bool loadMethods);
+  // Loads a form by id for the program's own dialogs: the style sheets of
+  // the id's block, references always resolved.
+  bool LoadFormById(SInt16 formId, SInt16 methodId, SInt16* homeFile);
+  // Disposes of a loaded form and loads the same id again with its objects.
+  bool ReloadForm(bool unused);
+  bool HasForm() const { return form != nullptr; }
+  // The factory: one run-time object per object record of every page; a
+  // record whose object cannot be allocated keeps none.
+  void BuildFormObjects(Handle formRecord);
+  // Deletes the window attached before and attaches this one (null: none).
+  void SetFormWindow(VFormWindow* newWindow);
+  // This form's 270-byte entry of the table's form list; false and zeros
+  // when absent.
+  bool GetFormEntry(UInt8 entry[270]);
+
+  // -- pages and objects --
+
+  void SetCurrentPage(SInt32 page);
+  // The current page's own objects in reading order (rows top to bottom,
+  // left to right within a row of 1 pixel's tolerance).
+  void SortPageObjects();
+  Handle NextRecordInPage(Handle record, bool wrap);
+  Handle PreviousRecordInPage(Handle record, bool wrap);
+  bool RecordAcceptsFocus(Handle record, SInt16 reason);
+  bool GetTableParent(TableState** state, SInt16* field);
+  Handle NextTabObject(Handle record, bool wrap);
+  VFormObject* NextTabFormObject(VFormObject* object, bool wrap);
+  VFormObject* PreviousTabFormObject(VFormObject* object, bool wrap);
+  // The topmost object of the current page under the point (window
+  // coordinates).
+  VFormObject* FindObjectAtPoint(Point point, bool focusableOnly);
+  // The variable object whose keyboard shortcut the key-down or auto-key
+  // event names; with withDefaultButton the first default button.
+  VFormObject* FindShortcutObject(const EventRecord& event, bool withDefaultButton);
+  void ResetObjects();
+  void InitPluginAreas(bool flag);
+  void DeinitPluginAreas(SInt16 eventCode);
+  // Scope 0 the building process's locals, 1 a process-variable table, 2
+  // the interprocess table; null for any other scope.
+  VQ7Variables* GetVariableTable(SInt16 scope);
+  bool UsesRightToLeft();
+
+  // -- geometry and scrolling --
+
+  // The form's drawing rectangle in window coordinates; with clipToParent
+  // cut to the parent's bounds.
+  void GetFormBounds(Rect* out, bool clipToParent);
+  SInt32 GetMaxScrollH();
+  SInt32 GetMaxScrollV();
+  // Clamps to 0..max; the current value does nothing at all.
+  void SetScrollH(SInt32 value, bool updateScroller, bool redrawNow);
+  void SetScrollV(SInt32 value, bool updateScroller, bool redrawNow);
+  void SetAreaWidth(SInt16 width) { areaWidth = width; }
+  void SetAreaHeight(SInt16 height) { areaHeight = height; }
+  void UpdateFormScrollLimits(bool force);
+  void MarkSizeChanged() { ++sizeStamp; }
+  bool AllowsScrollBars();
+  bool WantsHorizontalScrollBar();
+  bool WantsVerticalScrollBar();
+  SInt16 GetVScrollBarWidth();
+  SInt16 GetHScrollBarHeight();
+  void SetScroller(VFormScroller* newScroller);
+
+  // -- window helpers (the nearest window up the parent chain) --
+
+  VFormWindow* GetOwnerFrame();
+  bool IsOwnerWindowActive();
+  bool OwnerWindowIsModal();
+  void UpdateOwnerWindowNow();
+  void InvalidateOwnerRect(const Rect& rect);
+  void InvalidateOwnerRegion(RgnHandle region);
+  void LockOwnerWindowUpdates(bool release);
+
+  // -- drawing --
+
+  void DrawObjectsInRect(const Rect& rect, bool flag, SInt32 areaFlags);
+  void DrawObjectsInRegion(RgnHandle region, bool flag, SInt32 areaFlags);
+  // The idle refresh: every marked object redraws once.
+  void UpdateObjects();
+
+  // -- fields, in the order of the form context's layout --
+  VFormContext* parent = nullptr;
+  VFormWindow* window = nullptr;
+  TableStructure* table = nullptr;
+  VDBTableContext* tableContext = nullptr;
+  Handle form = nullptr;
+  SInt16 formId = 0;
+  Handle formMethod = nullptr;
+  SInt16 formMethodLines = 0;
+  SInt16 formMethodId = 0;
+  Handle triggerCode = nullptr;
+  SInt16 triggerLines = 0;
+  SInt16 triggerId = 0;
+  SInt32 currentPage = 0;
+  Handle pageObjects = nullptr;
+  shell::taskuser* processRecord = nullptr;
+  UInt8 listMode = 0;
+  SInt16 listSetting1 = 0;
+  SInt16 listSetting2 = 0;
+  SInt16 markers[kFormMarkerCount] = {0, 0, 0, 0};
+  UInt8 listSettings[kFormListSettingsBytes] = {};
+  SInt32 scrollH = 0;
+  SInt32 scrollV = 0;
+  SInt16 areaWidth = 32767;
+  SInt16 areaHeight = 32767;
+  SInt16 areaLeft = 0;
+  SInt16 areaTop = 0;
+  SInt32 scrollWidth = 0;
+  SInt32 scrollHeight = 0;
+  SInt32 sizeStampSeen = 0;
+  SInt32 sizeStamp = -1;
+  UInt8 hScrollBarMode = 0;
+  UInt8 vScrollBarMode = 0;
+  SInt32 activeHolds = 0;
+  SInt32 updateDepth = 0;
+  VFormScroller* scroller = nullptr;
+  Str31 formName = {0};
+  RgnHandle opaqueRegion = nullptr;
+
+ private:
+  void Init(TableStructure* givenTable, VFormContext* givenParent, bool givenListMode);
+  SInt32 PageListLength() const;
+  // Deletes the run-time objects, then the records.
+  void DisposeForm();
+  // The page set-up that follows every load.
+  bool TakeCurrentPage();
+};
+
+// Walks every object record of a form: page 0's, then pages 1 to n, each
+// exactly once although page 0's last record may be linked onward.
+class VFormObjectIterator : public VObject {
+ public:
+  explicit VFormObjectIterator(VFormContext* context);
+  explicit VFormObjectIterator(Handle formRecord);
+  ~VFormObjectIterator() override;
+
+  // Takes the next step; Current() is null when the walk is over.
+  void Next();
+  Handle Current() const { return current_; }
+  // The page of the current record.
+  SInt32 Page() const { return page_; }
+
+ private:
+  void Start(Handle formRecord);
+
+  Handle form_ = nullptr;
+  Handle current_ = nullptr;
+  Handle end_ = nullptr;
+  SInt32 page_ = -1;
+};
+
+}  // namespace forms

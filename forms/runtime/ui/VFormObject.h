@@ -1,0 +1,259 @@
+// VFormObject: the run-time side of one object of a loaded form.
+//
+// The object owns no geometry: its rectangle, flags, colours, fonts and
+// texts stay in its record (forms/runtime/FormRecords.h), read and written in
+// place. It adds behaviour: the virtual operations through which the form
+// context, the form window and the form-object commands drive every kind
+// alike, and the shared machinery for geometry in window coordinates, list
+// bands, visibility, deferred redraw, colours and the passive kinds' drawing.
+//
+// Redraws are deferred: a change sets needsRedraw or adds the object's window
+// area to the owner window's pending update region, and the form's idle
+// refresh (VFormContext::UpdateObjects) calls UpdateIfNeeded on every object
+// once.
+//
+// The constructor stores the object into its record's runtimeObject slot
+// (an id of the form slot registry); the destructor takes it out of the
+// registry, so a record that outlives its object reads no object.
+#pragma once
+
+#include <set>
+
+#include "forms/runtime/VCVCache.h"
+#include "framework/core/IRefCountable.h"
+#include "framework/core/VObject.h"
+#include "framework/system/VPointer.h"
+#include "language/core/LangValue.h"
+#include "platform/Events.h"
+#include "platform/MacTypes.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/Regions.h"
+
+class VClic;
+class VKeySwitch;
+class VLookHandler;
+class VPainter;
+class VString;
+class VIntlMgr;
+namespace language::commands {
+class VFormObjectRef;
+}
+namespace forms {
+
+class VFormContext;
+
+// A saved clip and the port it belongs to (SaveClip / RestoreClip).
+struct ClipSaver {
+  RgnHandle savedClip = nullptr;
+  GrafPtr port = nullptr;
+};
+
+// What the edit menu may offer for the object (GetEditMenuState).
+struct FormEditMenuState {
+  bool canUndo = false;
+  bool canRedo = false;
+  bool canCut = false;
+  bool canCopy = false;
+  bool canPaste = false;
+  bool canClear = false;
+  bool canSelectAll = false;
+};
+
+class VFormObject : public VObject {
+ public:
+  // The object of `objectRecord` on `page` of `context`'s form; stores itself
+  // in the record's runtimeObject slot.
+  VFormObject(VFormContext* context, Handle objectRecord, SInt32 page);
+  ~VFormObject() override;
+  VFormObject(const VFormObject&) = delete;
+  VFormObject& operator=(const VFormObject&) = delete;
+
+  // The object a record's runtimeObject slot names; null for none or a dead
+  // id.
+  static VFormObject* OfRecord(Handle objectRecord);
+
+  // ---- Virtual operations, in the order every kind shares.
+  virtual SInt16 GetMinWidth();
+  virtual SInt16 GetMinHeight();
+  virtual SInt16 GetVScrollBarWidth();
+  virtual SInt16 GetHScrollBarHeight();
+  // The window area the object paints: its mapped rectangle, a degenerate
+  // line given its pen's thickness, widened by its border style's frame.
+  virtual Rect GetOuterBounds(bool withFocusFrame);
+  // `via` is the reference through which a command addressed the object,
+  // passed through to HiddenChanged.
+  virtual void SetHidden(bool hidden, bool noRedraw, const language::commands::VFormObjectRef* via);
+  virtual void GetText(VString& out);
+  virtual void SetText(const VString& text);
+  virtual bool IsButtonLike();
+  virtual void AddToCoverRegion(RgnHandle objectRegion, RgnHandle coverage);
+  virtual bool HitTestIfVisible(Point point, SInt32 row);
+  virtual void SetAlignment(SInt16 justification);
+  virtual SInt16 GetAlignment();
+  virtual void GetFormat(Str255 out, bool forDisplay);
+  virtual void SetFormat(ConstStr255Param format);
+  virtual void GetFormatForCommand(Str255 out);
+  virtual void SetFormatForCommand(ConstStr255Param format);
+  virtual void SetFont(SInt16 fontNumber);
+  virtual void SetFontSize(SInt16 fontSize);
+  virtual void SetFontStyle(UInt8 fontStyle);
+  // Packed 0x00RRGGBB; negative values leave the choice to the look.
+  virtual void SetColors(SInt32 fore, SInt32 ignored, SInt32 back);
+  virtual bool IsEnterable();
+  virtual void SetEnterable(bool enterable);
+  virtual void SetEntryFilter(ConstStr255Param filter);
+  virtual void SetEntryCode(SInt16 code);
+  virtual void SetScrollBars(bool horizontal, bool vertical);
+  virtual void GoToRow(SInt32 row);
+  virtual void RequestScroll(SInt32 line, bool flag);
+  virtual bool MatchesReference(const language::commands::VFormObjectRef* reference);
+  virtual void SetDrawingColors(SInt32 fore, SInt32 back, VLookHandler* look);
+  virtual void GetFormKeys(std::set<SInt16>& out);
+  virtual void GetEditMenuState(FormEditMenuState& out);
+  virtual void UpdateIfNeeded();
+  virtual void MouseDown(const VClic& click);
+  virtual SInt32 RunObjectMethod(SInt32 event);
+  virtual bool IsEventEnabled(SInt32 event, UInt8* reportedAs);
+  virtual void GetDataSource(PointerRecord& out);
+  virtual void ShowHelpTip(Point point, SInt32 row);
+  virtual SInt16 GetObjectMethodId();
+  virtual bool GetObjectEventMask(UInt32 out[2]);
+  virtual bool IsInSameGroup(VFormObject* other);
+  virtual void Undo();
+  virtual void Redo();
+  virtual void Cut();
+  virtual void Copy();
+  virtual void Paste();
+  virtual void Clear();
+  virtual void SelectAll();
+  virtual void SetSelection(SInt32 start, SInt32 end);
+  virtual bool HasTextEditor();
+  virtual void Draw(VPainter* painter, bool drawValueOnly);
+  virtual void Redraw(VPainter* painter);
+  virtual VObject* GetTextEditor();
+  virtual bool IsTextDragSource();
+  virtual void SetDialect(SInt32 dialect);
+  virtual void PressByKeyboard(const VKeySwitch& key);
+  virtual void SetFocusActive(bool active, bool flag);
+  virtual bool ValidateEntry(bool flag);
+  virtual void Idle();
+  virtual void Click(const VClic& click);
+  virtual void MouseWheel(const EventRecord& wheel);
+  virtual void MouseEnter(Point point, SInt32 row);
+  virtual void MouseLeave(Point point);
+  virtual void MouseMoved(Point point);
+  virtual bool HandleKey(const VKeySwitch& key);
+  virtual void GotFocus(SInt32 reason);
+  virtual bool LostFocus(bool raise);
+  virtual void ResetForRecord(bool loadDefaults);
+  virtual void Attach(SInt32 previousPage);
+  virtual void Detach(SInt32 nextPage);
+  virtual void HiddenChanged(bool hidden, const language::commands::VFormObjectRef* via);
+  virtual void MoveResize(const Rect& oldRect, const Rect& newRect);
+  virtual bool HitTest(Point point, SInt32 row);
+  virtual bool CanHaveFocus();
+  virtual bool CanHaveFocusInRow(SInt32 row);
+  virtual bool AcceptsFocus(SInt32 reason);
+  virtual bool AcceptsFocusInRow(SInt32 reason, SInt32 row);
+  virtual void AdjustCursor(Point point);
+  // Brings what the object shows up to date; true when that redrew it.
+  virtual bool RefreshContent(bool taken);
+  virtual void UpdateOffPage();
+
+  // ---- Shared operations.
+  Rect GetRecordRect() const;
+  // The record rectangle in window coordinates for a list row (-1: the
+  // list's drawing row).
+  Rect GetRectInWindow(SInt32 row) const;
+  Rect GetClipRect() const;
+  void SaveClip(ClipSaver& saver, bool intersect) const;
+  void RestoreClip(ClipSaver& saver) const;
+  bool IsInHeaderBand(bool byTop) const;
+  bool IsInDetailBand(bool overlapOnly) const;
+  bool IsInBreakBand(bool byBottom, bool ignoreFooter) const;
+  bool MatchesBandFilter(UInt32 filter) const;
+  bool IsOpaqueKind() const;
+  bool IsShownInCurrentRow() const;
+  void MarkDirty(bool force);
+  void Invalidate(bool force);
+  // Moves or resizes the object; false when the rectangle is the same.
+  bool SetRect(const Rect& newRect, bool invalidate);
+  void SyncWindowRect();
+  void AttachInWindow(SInt32 page);
+  void DetachInWindow(SInt32 page);
+  void AddToExcludedRegion(RgnHandle region) const;
+  void ScrollToShowObject();
+  // Re-resolves the references of a static text or group box; `changed`
+  // tells whether the record's text changed.
+  void ResolveTextReferences(bool* changed);
+  void OutsetByFrame(Rect& r) const;
+  SInt32 GetFrameKind() const;
+  VLookHandler* GetLookHandler() const;
+  void ApplyColors(bool rowHighlight);
+  bool GetRowHighlightColors(RGBColor* back, RGBColor* other, RGBColor* text) const;
+  Handle GetEntryInfo(bool create);
+  void* GetDragSettings() const;
+  bool IsPaneSplitter(bool* horizontal) const;
+  bool IsFocusedObject() const;
+  bool IsHovered() const;
+  VIntlMgr* RetainIntlMgr() const;
+  SInt32 GetScriptCode() const;
+  void ReleaseLookInfo();
+  void CallResetForRecord(bool loadDefaults) { ResetForRecord(loadDefaults); }
+  void DrawPictureInRect(Handle picture, const Rect& r, bool transparent);
+
+  // ---- Read access for the context and the tests.
+  Handle GetObjectRecord() const { return objectRecord; }
+  VFormContext* GetContext() const { return context; }
+  SInt32 GetPageNumber() const { return pageNumber; }
+  bool NeedsRedraw() const { return needsRedraw; }
+  bool IsHidden() const;
+  UInt8 GetKind() const;
+  Handle GetOriginalText() const { return originalText; }
+  const Rect& GetWindowRect() const { return windowRect; }
+  VCVCache& GetRowCache() { return rowCache; }
+
+  // The border thickness of a border style (0 for none or unknown).
+  static SInt16 FrameThickness(SInt32 borderStyle);
+
+ protected:
+  // True while the running process displays one list row and the object
+  // overlaps the list's detail band: such an object is neither marked nor
+  // invalidated.
+  bool SuppressedByRowDisplay() const;
+  // Gives a degenerate line its pen's thickness.
+  void ThickenLine(Rect& r) const;
+  // On page 0 or the page the context shows.
+  bool IsOnShownPage() const;
+  // The change rule of the text and colour setters: an equal value (when
+  // `same`) does nothing; otherwise the value is stored and the object
+  // marked unless hidden (only stored while a list row is displayed).
+  template <typename Store>
+  void StoreWithChangeRule(bool same, Store store) {
+    if (same) return;
+    if (!SuppressedByRowDisplay() && !IsHidden()) needsRedraw = true;
+    store();
+  }
+
+  Handle objectRecord = nullptr;
+  VFormContext* context = nullptr;
+  Handle entryFilter = nullptr;
+  LangValue* scratchValue = nullptr;
+  VCVCache rowCache;
+  SInt32 pageNumber = 0;
+  bool needsRedraw = false;
+  bool mouseInside = false;
+  bool wantsIdle = false;
+  bool drawsItself = false;
+  Handle originalText = nullptr;
+  Rect windowRect = {0, 0, 0, 0};
+  SInt32 sourceStamp = -1;
+  UInt32 rowPassMask = 0;
+  IRefCountable* lookInfo = nullptr;
+  Handle* methodCode = nullptr;
+  SInt16 methodCodeCount = 0;
+  SInt16 runDepth = 0;
+  VIntlMgr* intlMgr = nullptr;
+};
+
+}  // namespace forms
