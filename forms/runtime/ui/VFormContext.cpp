@@ -6,6 +6,7 @@
 
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/runtime/FormDrawingServices.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/VDBTableContext.h"
@@ -13,6 +14,7 @@
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/PStrings.h"
 #include "framework/system/VRegion.h"
+#include "framework/ui/views/VPainter.h"
 #include "language/core/MethodResources.h"
 #include "language/core/StructureLookups.h"
 #include "language/core/TableFormRefs.h"
@@ -20,6 +22,7 @@
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
+#include "shell/OffscreenDrawing.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
@@ -621,9 +624,107 @@ void VFormContext::LockOwnerWindowUpdates(bool release) {
 
 // ---- drawing
 
-void VFormContext::DrawForm(RgnHandle) {}
-void VFormContext::DrawObjectsInRect(const Rect&, bool, SInt32) {}
-void VFormContext::DrawObjectsInRegion(RgnHandle, bool, SInt32) {}
+void VFormContext::DrawForm(RgnHandle area) {
+  GrafPtr port = nullptr;
+  GetPort(&port);
+  if (port == nullptr) return;
+  RgnHandle region = NewRgn();
+  RgnHandle savedClip = NewRgn();
+  RgnHandle formRegion = NewRgn();
+  if (region == nullptr || savedClip == nullptr || formRegion == nullptr) {
+    if (region) DisposeRgn(region);
+    if (savedClip) DisposeRgn(savedClip);
+    if (formRegion) DisposeRgn(formRegion);
+    return;
+  }
+  GetPortVisibleRegion(port, region);
+  if (area != nullptr) SectRgn(region, area, region);
+  if (!EmptyRgn(region)) {
+    GetClip(savedClip);
+    // Objects that paint themselves (native controls) are left out, so the
+    // form never paints over them.
+    SetEmptyRgn(opaqueRegion);
+    for (Handle r = pageObjects; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
+      VFormObject* object = VFormObject::OfRecord(r);
+      if (object != nullptr && !object->IsHidden()) object->AddToExcludedRegion(opaqueRegion);
+    }
+    DiffRgn(region, opaqueRegion, region);
+    SetClip(region);
+    Rect bounds;
+    GetFormBounds(&bounds, true);
+    RectRgn(formRegion, &bounds);
+    SectRgn(formRegion, region, formRegion);
+    if (!EmptyRgn(formRegion)) {
+      Rect box;
+      GetRegionBounds(formRegion, &box);
+      shell::BeginOffscreenDraw(&box);
+      if (auto paint = GetFormLookServices().drawInterfaceRect)
+        paint(form != nullptr ? FormRecord::formLook::Get(form) : nullptr, 0, bounds);
+      // List forms draw their rows through their own context (DrawList);
+      // here every object of the page is drawn once.
+      DrawObjectsInRegion(formRegion, false, -1);
+      shell::EndOffscreenDraw();
+    }
+    SetClip(savedClip);
+  }
+  DisposeRgn(formRegion);
+  DisposeRgn(savedClip);
+  DisposeRgn(region);
+}
+
+void VFormContext::DrawObjectsInRect(const Rect& rect, bool valueOnly, SInt32 areaFlags) {
+  RgnHandle region = NewRgn();
+  if (region == nullptr) return;
+  RectRgn(region, &rect);
+  DrawObjectsInRegion(region, valueOnly, areaFlags);
+  DisposeRgn(region);
+}
+
+void VFormContext::DrawObjectsInRegion(RgnHandle region, bool valueOnly, SInt32 areaFlags) {
+  GrafPtr port = nullptr;
+  GetPort(&port);
+  RgnHandle savedClip = NewRgn();
+  RgnHandle clip = NewRgn();
+  if (port == nullptr || savedClip == nullptr || clip == nullptr) {
+    if (savedClip) DisposeRgn(savedClip);
+    if (clip) DisposeRgn(clip);
+    return;
+  }
+  GetClip(savedClip);
+  SectRgn(savedClip, region, clip);
+  SetClip(clip);
+  const SInt16 font = GetPortTextFont(port);
+  const SInt16 size = GetPortTextSize(port);
+  const Style face = GetPortTextFace(port);
+  PenNormal();
+  // Objects that edit text share one painter of the port while they follow
+  // each other; another kind of object ends it.
+  VPainter* painter = nullptr;
+  for (Handle r = pageObjects; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
+    VFormObject* object = VFormObject::OfRecord(r);
+    if (object == nullptr || object->IsHidden()) continue;
+    if (areaFlags != -1 && !object->MatchesBandFilter(UInt32(areaFlags))) continue;
+    Rect outer = object->GetOuterBounds(false);
+    // A line without width or height still covers a pixel's thickness.
+    if (outer.right == outer.left) ++outer.right;
+    if (outer.bottom == outer.top) ++outer.bottom;
+    if (!RectInRgn(&outer, clip)) continue;
+    if (object->HasTextEditor()) {
+      if (painter == nullptr) painter = new VPainter(port, false);
+    } else if (painter != nullptr) {
+      delete painter;
+      painter = nullptr;
+    }
+    object->Draw(painter, valueOnly);
+  }
+  delete painter;
+  TextFont(font);
+  TextSize(size);
+  TextFace(face);
+  SetClip(savedClip);
+  DisposeRgn(clip);
+  DisposeRgn(savedClip);
+}
 
 void VFormContext::UpdateObjects() {
   if (updateDepth != 0) return;

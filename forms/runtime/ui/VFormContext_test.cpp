@@ -8,17 +8,20 @@
 
 #include "engine/structure/TableStructure.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
+#include "forms/runtime/FormDrawingServices.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/FormsRuntimeState.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/VFormObject.h"
+#include "framework/ui/views/ViewsTestFixture.h"
 #include "language/core/MethodResources.h"
 #include "language/core/TableFormRefs.h"
 #include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/draw/GoldenImages.h"
 #include "shell/ApplicationTestFiles.h"
 
 namespace forms {
@@ -55,8 +58,8 @@ Handle BuildForm(const std::vector<std::vector<Obj>>& pages) {
   for (size_t p = 0; p < pages.size(); ++p) {
     Handle previous = nullptr;
     for (const Obj& o : pages[p]) {
-      Handle r = o.kind == kVariableObject ? NewVariableObjectRecord()
-                 : o.kind == kFieldObject  ? NewFieldObjectRecord()
+      Handle r = o.kind == kVariableObject  ? NewVariableObjectRecord()
+                 : o.kind == kFieldObject   ? NewFieldObjectRecord()
                  : o.kind == kSubformObject ? NewSubformObjectRecord()
                                             : NewRectObjectRecord();
       FormObjectRecord::kind::Set(r, o.kind);
@@ -286,7 +289,8 @@ TEST_F(FormContextTest, SetScrollClampsAndTheSameValueDoesNothing) {
   };
   // Area 100 high over 300 of content: at most 200.
   const Case cases[] = {
-      {50, -5, 0, 1}, {50, 500, 200, 1}, {50, 50, 50, 0}, {0, -5, 0, 0}, {200, 201, 200, 0}, {50, 120, 120, 1},
+      {50, -5, 0, 1}, {50, 500, 200, 1},  {50, 50, 50, 0},
+      {0, -5, 0, 0},  {200, 201, 200, 0}, {50, 120, 120, 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.asked);
@@ -352,12 +356,18 @@ TEST_F(FormContextTest, SortPageObjectsPutsRowsInReadingOrder) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"same top, left first", {{"right", 10, 50, 20, 60}, {"left", 10, 20, 20, 30}}, {"left", "right"}},
-      {"one pixel lower is the same row", {{"right", 10, 50, 20, 60}, {"left", 11, 20, 21, 30}}, {"left", "right"}},
+      {"same top, left first",
+       {{"right", 10, 50, 20, 60}, {"left", 10, 20, 20, 30}},
+       {"left", "right"}},
+      {"one pixel lower is the same row",
+       {{"right", 10, 50, 20, 60}, {"left", 11, 20, 21, 30}},
+       {"left", "right"}},
       {"two pixels lower is the next row",
        {{"upper", 10, 50, 20, 60}, {"lower", 12, 20, 22, 30}},
        {"upper", "lower"}},
-      {"entirely above", {{"below", 100, 10, 120, 20}, {"above", 10, 200, 20, 210}}, {"above", "below"}},
+      {"entirely above",
+       {{"below", 100, 10, 120, 20}, {"above", 10, 200, 20, 210}},
+       {"above", "below"}},
       {"rows of two",
        {{"c", 50, 0, 60, 10}, {"b", 10, 60, 20, 70}, {"a", 10, 0, 20, 10}, {"d", 50, 60, 60, 70}},
        {"a", "b", "c", "d"}},
@@ -517,7 +527,8 @@ class FormLoadingTest : public FormContextTest {
     FormContextTest::TearDown();
   }
   void Entry(int i, const std::string& name, SInt16 id, SInt16 methodId) {
-    UInt8* e = table.formList.data() + language::kFormListHeaderSize + i * language::kFormListEntrySize;
+    UInt8* e =
+        table.formList.data() + language::kFormListHeaderSize + i * language::kFormListEntrySize;
     e[0] = UInt8(name.size());
     std::memcpy(e + 1, name.data(), name.size());
     platform::WriteBE16(e + 32, UInt16(id));
@@ -629,6 +640,123 @@ TEST_F(FormLoadingTest, ReloadFormRebuildsRecordsAndObjects) {
   EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << "the old records were disposed";
   EXPECT_EQ(LiveFormSlotCount(), slots);
   EXPECT_EQ(FormObjectRecord::kind::Get(context->pageObjects), kRoundRectObject);
+}
+
+}  // namespace
+}  // namespace forms
+
+// ---- drawing
+
+namespace forms {
+namespace {
+
+constexpr const char* kFormGoldenFolder = "forms/runtime/ui/testdata/golden";
+constexpr UInt32 kBackground = 0xDDDDDD, kWhite = 0xFFFFFF;
+
+void ForeRGB(UInt32 rgb) {
+  const RGBColor c{UInt16(((rgb >> 16) & 0xFF) * 0x101), UInt16(((rgb >> 8) & 0xFF) * 0x101),
+                   UInt16((rgb & 0xFF) * 0x101)};
+  RGBForeColor(&c);
+}
+
+// Stands for the layout drawers: paints each object's window rectangle in
+// a colour of its kind.
+class PaintingObject : public VFormObject {
+ public:
+  using VFormObject::VFormObject;
+  void Draw(VPainter*, bool) override {
+    ++drawn;
+    switch (GetKind()) {
+      case kRectObject: ForeRGB(0xFF0000); break;
+      case kOvalObject: ForeRGB(0x0000FF); break;
+      case kRoundRectObject: ForeRGB(0x00A000); break;
+      default: ForeRGB(0x000000); break;
+    }
+    const Rect r = GetOuterBounds(false);
+    PaintRect(&r);
+  }
+  static int drawn;
+};
+int PaintingObject::drawn = 0;
+
+VFormObject* MakePainting(VFormContext* c, Handle record, SInt32 page) {
+  return new PaintingObject(c, record, page);
+}
+
+void PaintBackground(void*, SInt32 part, const Rect& r) {
+  if (part != 0) return;
+  ForeRGB(kBackground);
+  PaintRect(&r);
+}
+
+class FormDrawingTest : public views::test::ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    ResetFormsRuntime();
+    ResetFormObjectFactory();
+    FormObjectFactory().makers[size_t(FormObjectClass::kPlain)] = MakePainting;
+    GetFormLookServices().drawInterfaceRect = PaintBackground;
+    PaintingObject::drawn = 0;
+    world = MakeWorld(64, 48);
+    context = new VFormContext(nullptr, false);
+    context->areaLeft = 4;
+    context->areaTop = 4;
+    context->areaWidth = 50;
+    context->areaHeight = 36;
+  }
+  void TearDown() override {
+    delete context;
+    ResetFormObjectFactory();
+    GetFormLookServices() = FormLookServices{};
+    EXPECT_EQ(LiveFormSlotCount(), 0);
+    ViewsTest::TearDown();
+  }
+  void ShowPage() {
+    Handle form = BuildForm({{{"shared", 0, 0, 20, 20, kRectObject}},
+                             {{"over", 10, 10, 30, 40, kOvalObject},
+                              {"hidden", 5, 30, 15, 45, kRoundRectObject},
+                              {"cut", 30, 40, 60, 70, kRoundRectObject}}});
+    context->BuildFormObjects(form);
+    context->form = form;
+    context->SetCurrentPage(1);
+    Handle hidden = FormObjectRecord::next::GetHandle(FormRecord::PageFirst(form, 1));
+    FormObjectRecord::flags::Set(hidden, FormObjectRecord::kHiddenFlag);
+    context->scrollV = 6;
+  }
+  GWorldPtr world = nullptr;
+  VFormContext* context = nullptr;
+};
+
+TEST_F(FormDrawingTest, DrawsPageZeroThenThePageClippedAndScrolled) {
+  ShowPage();
+  SetGWorld(world, nullptr);
+  context->DrawForm(nullptr);
+  EXPECT_EQ(PaintingObject::drawn, 3) << "the hidden object is skipped";
+  platform::draw::test::ExpectPortMatchesGolden(world, "form-context-page", kFormGoldenFolder);
+}
+
+TEST_F(FormDrawingTest, DrawsOnlyInsideTheAreaGiven) {
+  ShowPage();
+  SetGWorld(world, nullptr);
+  RgnHandle area = NewRgn();
+  const Rect left{0, 0, 48, 24};
+  RectRgn(area, &left);
+  context->DrawForm(area);
+  DisposeRgn(area);
+  EXPECT_EQ(PixelRGB(world, 20, 20), 0x0000FFu) << "the oval, inside the area";
+  EXPECT_EQ(PixelRGB(world, 30, 20), kWhite) << "the oval, outside the area";
+  EXPECT_EQ(PixelRGB(world, 2, 20), kWhite) << "outside the form bounds";
+}
+
+TEST_F(FormDrawingTest, AFormNeverLoadedDrawsOnlyItsBackground) {
+  SetGWorld(world, nullptr);
+  context->DrawForm(nullptr);
+  EXPECT_EQ(PaintingObject::drawn, 0);
+  EXPECT_EQ(PixelRGB(world, 4, 4), kBackground);
+  EXPECT_EQ(PixelRGB(world, 53, 39), kBackground);
+  EXPECT_EQ(PixelRGB(world, 54, 40), kWhite) << "the background stays in the form bounds";
+  EXPECT_EQ(PixelRGB(world, 3, 3), kWhite);
 }
 
 }  // namespace
