@@ -18,6 +18,7 @@
 #include "language/core/MethodResources.h"
 #include "language/core/StructureLookups.h"
 #include "language/core/TableFormRefs.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
@@ -500,7 +501,19 @@ void VFormContext::ResetObjects() {
 void VFormContext::InitPluginAreas(bool) {}
 void VFormContext::DeinitPluginAreas(SInt16) {}
 
-VQ7Variables* VFormContext::GetVariableTable(SInt16) { return nullptr; }
+VQ7Variables* VFormContext::GetVariableTable(SInt16 scope) {
+  switch (scope) {
+    case kLocalScope:
+      // Locals belong to the building process's running method: another
+      // process running meanwhile must not lend the form its own.
+      if (processRecord != nullptr && processRecord != shell::CurrentProcessRecord())
+        return nullptr;
+      return LocalVariableTable();
+    case kProcessScope: return ProcessVariableTable();
+    case kInterprocessScope: return InterprocessVariableTable();
+    default: return nullptr;
+  }
+}
 
 bool VFormContext::UsesRightToLeft() { return false; }
 

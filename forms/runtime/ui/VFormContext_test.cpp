@@ -17,6 +17,8 @@
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "language/core/MethodResources.h"
 #include "language/core/TableFormRefs.h"
+#include "language/core/VQ7Variables.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
@@ -483,6 +485,30 @@ TEST_F(FormContextTest, FormBoundsAndMappingFollowAreaAndScroll) {
   c.MapFormRect(&mapped, Rect{32000, -32000, 32000, 0}, -1);
   EXPECT_EQ(mapped.bottom, 32767) << "clamped, never wrapped";
   EXPECT_EQ(mapped.left, -32768);
+}
+
+TEST_F(FormContextTest, VariableTablesByScope) {
+  VQ7Variables* locals = new VQ7Variables();
+  VQ7Variables* process = new VQ7Variables();
+  VQ7Variables* savedLocals = LocalVariableTable();
+  VQ7Variables* savedProcess = ProcessVariableTable();
+  SetLocalVariableTable(locals);
+  SetProcessVariableTable(process);
+  CreateInterprocessVariables();
+  VFormContext c(nullptr, false);
+  struct Case {
+    SInt16 scope;
+    VQ7Variables* expected;
+  };
+  const Case cases[] = {
+      {0, locals}, {1, process}, {2, InterprocessVariableTable()}, {3, nullptr}, {-1, nullptr}};
+  for (const Case& k : cases) EXPECT_EQ(c.GetVariableTable(k.scope), k.expected) << k.scope;
+  EXPECT_NE(InterprocessVariableTable(), nullptr);
+  ReleaseInterprocessVariables();
+  SetLocalVariableTable(savedLocals);
+  SetProcessVariableTable(savedProcess);
+  locals->Release();
+  process->Release();
 }
 
 // ---- loading from the structure's resources
