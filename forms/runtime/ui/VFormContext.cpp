@@ -519,11 +519,25 @@ bool VFormContext::UsesRightToLeft() { return false; }
 
 // ---- geometry and scrolling
 
-void VFormContext::GetFormBounds(Rect* out, bool) {
-  out->left = areaLeft;
-  out->top = areaTop;
-  out->right = Clamp16(SInt32(areaLeft) + areaWidth);
-  out->bottom = Clamp16(SInt32(areaTop) + areaHeight);
+VFormObject* VFormContext::GetParentSubformObject() { return nullptr; }
+
+void VFormContext::GetFormBounds(Rect* out, bool clipToParent) {
+  VFormObject* subform = parent != nullptr ? GetParentSubformObject() : nullptr;
+  if (subform == nullptr) {
+    out->left = areaLeft;
+    out->top = areaTop;
+    out->right = Clamp16(SInt32(areaLeft) + areaWidth);
+    out->bottom = Clamp16(SInt32(areaTop) + areaHeight);
+    return;
+  }
+  Rect r = subform->GetRecordRect();
+  r.right = Clamp16(SInt32(r.left) + areaWidth);
+  r.bottom = Clamp16(SInt32(r.top) + areaHeight);
+  parent->MapFormRect(out, r, -1);
+  if (!clipToParent) return;
+  Rect outer;
+  parent->GetFormBounds(&outer, false);
+  if (!SectRect(out, &outer, out)) *out = Rect{0, 0, 0, 0};
 }
 
 SInt32 VFormContext::GetMaxScrollH() {

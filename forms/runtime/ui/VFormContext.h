@@ -112,6 +112,9 @@ class VFormContext : public VObject {
   virtual void DrawForm(RgnHandle area);
   // Form coordinates to window coordinates (row unused here).
   virtual void MapFormRect(Rect* out, const Rect& rect, SInt32 row);
+  // A subform's context answers the subform object of its parent's form
+  // that it shows in; the base is no subform and answers none.
+  virtual VFormObject* GetParentSubformObject();
   // Orders the markers: header >= 0, detail > header, break >= detail,
   // footer >= break.
   virtual void ClampBounds(SInt16 markers[kFormMarkerCount]);
@@ -169,8 +172,9 @@ class VFormContext : public VObject {
 
   // -- geometry and scrolling --
 
-  // The form's drawing rectangle in window coordinates; with clipToParent
-  // cut to the parent's bounds.
+  // The form's drawing rectangle in window coordinates: the form area, or
+  // for a subform its object's rectangle sized to the area and mapped by the
+  // parent; with clipToParent cut to the parent's bounds.
   void GetFormBounds(Rect* out, bool clipToParent);
   SInt32 GetMaxScrollH();
   SInt32 GetMaxScrollV();

@@ -511,6 +511,54 @@ TEST_F(FormContextTest, VariableTablesByScope) {
   process->Release();
 }
 
+// A subform's context over one object of its parent's page.
+class SubformContext : public VFormContext {
+ public:
+  SubformContext(VFormContext* parentContext, VFormObject* object)
+      : VFormContext(nullptr, parentContext), subform(object) {}
+  VFormObject* GetParentSubformObject() override { return subform; }
+  VFormObject* subform;
+};
+
+TEST_F(FormContextTest, SubformBoundsAreItsObjectMappedByTheParent) {
+  Show({{}, {{"sub", 20, 30, 60, 90, kSubformObject}}});
+  context->areaLeft = 10;
+  context->areaTop = 5;
+  context->areaWidth = 100;
+  context->areaHeight = 70;
+  context->scrollV = 10;
+  SubformContext sub(context, VFormObject::OfRecord(context->pageObjects));
+  struct Case {
+    SInt16 width, height;
+    bool clip;
+    Rect expected;
+  };
+  // The object's top left (20, 30) maps to (15, 40); the parent's area is
+  // (5, 10) to (75, 110).
+  const Case cases[] = {
+      {40, 30, false, {15, 40, 45, 80}},
+      {40, 30, true, {15, 40, 45, 80}},
+      {200, 100, false, {15, 40, 115, 240}},
+      {200, 100, true, {15, 40, 75, 110}},
+  };
+  for (const Case& k : cases) {
+    sub.areaWidth = k.width;
+    sub.areaHeight = k.height;
+    Rect r;
+    sub.GetFormBounds(&r, k.clip);
+    EXPECT_EQ(
+        (std::vector<SInt16>{r.top, r.left, r.bottom, r.right}),
+        (std::vector<SInt16>{k.expected.top, k.expected.left, k.expected.bottom, k.expected.right}))
+        << k.width << " x " << k.height << (k.clip ? " clipped" : "");
+  }
+  Rect own;
+  VFormContext temporary(nullptr, context);
+  temporary.areaWidth = 10;
+  temporary.areaHeight = 10;
+  temporary.GetFormBounds(&own, true);
+  EXPECT_EQ(own.right, 10) << "a context with a parent but no subform object has its own area";
+}
+
 // ---- loading from the structure's resources
 
 class FormLoadingTest : public FormContextTest {
