@@ -25,6 +25,7 @@
 #include "platform/Resources.h"
 #include "platform/draw/GoldenImages.h"
 #include "shell/ApplicationTestFiles.h"
+#include "shell/ui/WindowUpdates.h"
 
 namespace forms {
 namespace {
@@ -821,6 +822,45 @@ TEST_F(FormDrawingTest, DrawsOnlyInsideTheAreaGiven) {
   EXPECT_EQ(PixelRGB(world, 20, 20), 0x0000FFu) << "the oval, inside the area";
   EXPECT_EQ(PixelRGB(world, 30, 20), kWhite) << "the oval, outside the area";
   EXPECT_EQ(PixelRGB(world, 2, 20), kWhite) << "outside the form bounds";
+}
+
+TEST_F(FormDrawingTest, ScrollingInvalidatesTheWindowOnlyWhenItMoves) {
+  ShowPage();
+  context->scrollHeight = 200;
+  context->SetFormWindow(new VFormWindow(nullptr, VWindow::kDocument, false, false, false));
+  VFormWindow* window = context->window;
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetFormContext(), context);
+  WindowRef ref = window->GetWindowRef();
+  shell::DropWindowUpdateRecord(ref);
+  struct Case {
+    SInt32 asked;
+    SInt32 expected;
+    bool pending;
+  };
+  const Case cases[] = {
+      {6, 6, false}, {-5, 0, true}, {0, 0, false}, {999, 164, true}, {164, 164, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.asked);
+    Rect before = VFormObject::OfRecord(context->pageObjects)->GetWindowRect();
+    context->SetScrollV(k.asked, true, false);
+    EXPECT_EQ(context->scrollV, k.expected);
+    EXPECT_EQ(shell::WindowHasPendingUpdate(ref), k.pending);
+    if (k.pending) {
+      RgnHandle pending = shell::GetPendingUpdateRegion(ref);
+      ASSERT_NE(pending, nullptr);
+      Rect box;
+      GetRegionBounds(pending, &box);
+      EXPECT_EQ((std::vector<SInt16>{box.top, box.left, box.bottom, box.right}),
+                (std::vector<SInt16>{4, 4, 40, 54}))
+          << "the scroll area is redrawn";
+      EXPECT_NE(VFormObject::OfRecord(context->pageObjects)->GetWindowRect().top, before.top)
+          << "the objects follow the scroll";
+    }
+    shell::DropWindowUpdateRecord(ref);
+  }
+  context->SetFormWindow(nullptr);
+  EXPECT_EQ(context->window, nullptr);
 }
 
 TEST_F(FormDrawingTest, AFormNeverLoadedDrawsOnlyItsBackground) {
