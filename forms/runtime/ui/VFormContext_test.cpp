@@ -512,6 +512,40 @@ TEST_F(FormContextTest, VariableTablesByScope) {
   process->Release();
 }
 
+// Counts its idle refreshes; the first one refreshes its form again, which
+// must not nest.
+class RefreshingObject : public VFormObject {
+ public:
+  using VFormObject::VFormObject;
+  void UpdateIfNeeded() override {
+    ++refreshes;
+    GetContext()->UpdateObjects();
+  }
+  int refreshes = 0;
+};
+
+VFormObject* MakeRefreshing(VFormContext* c, Handle record, SInt32 page) {
+  return new RefreshingObject(c, record, page);
+}
+
+TEST_F(FormContextTest, IdleRefreshReachesEveryObjectOnceAndSizesTheScroll) {
+  FormObjectFactory().makers[size_t(FormObjectClass::kPlain)] = MakeRefreshing;
+  Show({{{"shared", 0, 0, 10, 10}}, {{"a", 0, 0, 300, 120}}, {{"b", 0, 0, 80, 250}}});
+  context->areaWidth = 100;
+  context->areaHeight = 100;
+  context->UpdateObjects();
+  for (VFormObjectIterator it(context); it.Current(); it.Next())
+    EXPECT_EQ(static_cast<RefreshingObject*>(VFormObject::OfRecord(it.Current()))->refreshes, 1)
+        << NameOf(it.Current()) << ": every page, each once";
+  EXPECT_EQ(context->scrollHeight, 300) << "the largest page's height";
+  EXPECT_EQ(context->scrollWidth, 250) << "the largest page's width";
+  EXPECT_EQ(context->sizeStampSeen, context->sizeStamp);
+  EXPECT_EQ(context->updateDepth, 0);
+  EXPECT_EQ(context->currentPage, 1) << "the current page comes back";
+  EXPECT_EQ(NameOf(context->pageObjects), "shared");
+  EXPECT_EQ(NameOf(FormObjectRecord::next::GetHandle(context->pageObjects)), "a");
+}
+
 // A subform's context over one object of its parent's page.
 class SubformContext : public VFormContext {
  public:
@@ -590,6 +624,10 @@ class FormLoadingTest : public FormContextTest {
     for (int i = 0; i < 4; ++i) platform::WriteBE16(e + 222 + 2 * i, UInt16(marks[i]));
     e[230] = 0xAB;
     Entry(1, "Empty", 3002, 0);
+    // The form method 77 of two lines and the table's trigger 78 of one.
+    AddMethod(77, {"a", "bc"});
+    AddMethod(78, {"xyz"});
+    table.SetTriggerMethodId(78);
     handlesBefore = platform::sim::LiveHandleCount();
   }
   void TearDown() override {
@@ -613,6 +651,18 @@ class FormLoadingTest : public FormContextTest {
     Handle h = nullptr;
     ASSERT_EQ(PtrToHand(bytes.b.data(), &h, Size(bytes.b.size())), noErr);
     AddResource(h, kFormResourceType, id, reinterpret_cast<ConstStr255Param>("\0"));
+    ASSERT_EQ(ResError(), noErr);
+  }
+  void AddMethod(SInt16 id, const std::vector<std::string>& lines) {
+    test::Bytes b;
+    b.Zeros(language::kMethodHeaderSize).W(SInt16(lines.size()));
+    for (const std::string& line : lines) {
+      b.W(SInt16(line.size()));
+      b.b.insert(b.b.end(), line.begin(), line.end());
+    }
+    Handle h = nullptr;
+    ASSERT_EQ(PtrToHand(b.b.data(), &h, Size(b.b.size())), noErr);
+    AddResource(h, language::kMethodCodeType, id, reinterpret_cast<ConstStr255Param>("\0"));
     ASSERT_EQ(ResError(), noErr);
   }
   language::TableFormRef Ref(SInt16 id, const std::string& name) {
@@ -657,6 +707,26 @@ TEST_F(FormLoadingTest, LoadFormTwiceLoadsOnce) {
   EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << "nothing loaded again";
   EXPECT_EQ(LiveFormSlotCount(), slots);
   EXPECT_EQ(ObjectCount(), 3);
+}
+
+TEST_F(FormLoadingTest, MethodsLoadOnlyWhenAsked) {
+  for (bool loadMethods : {false, true}) {
+    SCOPED_TRACE(loadMethods);
+    VFormContext c(&table, false);
+    const language::TableFormRef r = Ref(3001, "Three");
+    ASSERT_TRUE(c.LoadForm(&r, loadMethods));
+    EXPECT_EQ(c.formMethodId, 77);
+    EXPECT_EQ(c.triggerId, 78);
+    EXPECT_EQ(c.formMethod != nullptr, loadMethods);
+    EXPECT_EQ(c.triggerCode != nullptr, loadMethods);
+    EXPECT_EQ(c.formMethodLines, loadMethods ? 2 : 0);
+    EXPECT_EQ(c.triggerLines, loadMethods ? 1 : 0);
+    if (loadMethods) {
+      ASSERT_EQ(language::MethodLineCount(c.formMethod), 2);
+      Handle second = language::MethodLines(c.formMethod)[1];
+      EXPECT_EQ(std::string(*second, size_t(GetHandleSize(second))), "bc");
+    }
+  }
 }
 
 TEST_F(FormLoadingTest, ListModeCopiesTheEntrySettingsAndClampsTheMarkers) {
