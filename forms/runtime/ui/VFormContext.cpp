@@ -25,6 +25,7 @@
 #include "platform/draw/QuickDraw.h"
 #include "shell/OffscreenDrawing.h"
 #include "shell/ProcessContextTable.h"
+#include "shell/ui/EventRouting.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
 
@@ -608,7 +609,10 @@ bool VFormContext::IsOwnerWindowActive() {
   VFormContext* top = this;
   while (top->parent != nullptr) top = top->parent;
   if (top->window == nullptr) return true;
+  // In the background no window of the program is active.
+  if (shell::Routing().appSuspended) return false;
   WindowRef ref = top->window->GetWindowRef();
+  if (ref == shell::GetFrontModalWindow()) return true;
   if (shell::IsFloatingLayerWindow(ref) || shell::IsModalAppWindow(ref)) return true;
   return top->activeHolds != 0;
 }

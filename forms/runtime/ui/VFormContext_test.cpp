@@ -25,6 +25,8 @@
 #include "platform/Resources.h"
 #include "platform/draw/GoldenImages.h"
 #include "shell/ApplicationTestFiles.h"
+#include "shell/ui/EventRouting.h"
+#include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
 
 namespace forms {
@@ -931,6 +933,37 @@ TEST_F(FormDrawingTest, ScrollingInvalidatesTheWindowOnlyWhenItMoves) {
   }
   context->SetFormWindow(nullptr);
   EXPECT_EQ(context->window, nullptr);
+}
+
+TEST_F(FormDrawingTest, OwnerWindowIsActiveWhenModalOrHeld) {
+  EXPECT_TRUE(context->IsOwnerWindowActive()) << "no window: nothing to be inactive";
+  context->SetFormWindow(new VFormWindow(nullptr, VWindow::kDocument, false, false, false));
+  WindowRef ref = context->window->GetWindowRef();
+  VFormContext child(nullptr, context);
+  struct Case {
+    const char* what;
+    SInt32 holds;
+    bool modal;
+    bool suspended;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"a plain window behind", 0, false, false, false},
+      {"held by a plug-in call", 1, false, false, true},
+      {"the modal window", 0, true, false, true},
+      {"the program in the background", 1, true, true, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    context->activeHolds = k.holds;
+    shell::SetModalWindow(k.modal ? ref : nullptr);
+    shell::Routing().appSuspended = k.suspended ? 1 : 0;
+    EXPECT_EQ(context->IsOwnerWindowActive(), k.expected);
+    EXPECT_EQ(child.IsOwnerWindowActive(), k.expected) << "a subform asks its top context";
+    EXPECT_EQ(context->OwnerWindowIsModal(), k.modal);
+  }
+  shell::SetModalWindow(nullptr);
+  shell::Routing().appSuspended = 0;
 }
 
 TEST_F(FormDrawingTest, AFormNeverLoadedDrawsOnlyItsBackground) {
