@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/data/records/RecordBuffer.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/runtime/FormDrawingServices.h"
@@ -493,7 +494,12 @@ VFormObject* VFormContext::FindShortcutObject(const EventRecord& event, bool wit
 }
 
 void VFormContext::ResetObjects() {
-  const bool fresh = false;
+  // Only a data-entry form of a record just created loads its objects'
+  // default values.
+  RecordBuffer* current = !listMode && GetFormDialog() == nullptr && tableContext != nullptr
+                              ? tableContext->GetCurrentRecord()
+                              : nullptr;
+  const bool fresh = current != nullptr && current->IsNew();
   for (VFormObjectIterator it(form); it.Current() != nullptr; it.Next())
     if (VFormObject* object = VFormObject::OfRecord(it.Current()))
       object->CallResetForRecord(fresh);

@@ -548,6 +548,27 @@ TEST_F(FormContextTest, IdleRefreshReachesEveryObjectOnceAndSizesTheScroll) {
   EXPECT_EQ(NameOf(FormObjectRecord::next::GetHandle(context->pageObjects)), "a");
 }
 
+class ResettingObject : public VFormObject {
+ public:
+  using VFormObject::VFormObject;
+  void ResetForRecord(bool loadDefaults) override { resets.push_back(loadDefaults); }
+  std::vector<bool> resets;
+};
+
+VFormObject* MakeResetting(VFormContext* c, Handle record, SInt32 page) {
+  return new ResettingObject(c, record, page);
+}
+
+TEST_F(FormContextTest, ResetObjectsReachesEveryPageWithoutDefaultsWhenNoNewRecord) {
+  FormObjectFactory().makers[size_t(FormObjectClass::kPlain)] = MakeResetting;
+  Show({{{"shared"}}, {{"a"}}, {{"b"}}});
+  context->ResetObjects();
+  for (VFormObjectIterator it(context); it.Current(); it.Next())
+    EXPECT_EQ(static_cast<ResettingObject*>(VFormObject::OfRecord(it.Current()))->resets,
+              std::vector<bool>{false})
+        << NameOf(it.Current());
+}
+
 // A subform's context over one object of its parent's page.
 class SubformContext : public VFormContext {
  public:
