@@ -293,6 +293,36 @@ bool VFormContext::LoadForm(const language::TableFormRef* ref, bool loadMethods)
   return TakeCurrentPage();
 }
 
+bool VFormContext::LoadFormById(SInt16 id, SInt16 methodId, SInt16* homeFile) {
+  if (homeFile != nullptr) *homeFile = 0;
+  if (form == nullptr) {
+    formId = id;
+    triggerId = 0;
+    formMethodId = methodId;
+    // The program's own dialogs always show their texts resolved, whatever
+    // the running process keeps.
+    FormLoadingHooks& hooks = GetFormLoadingHooks();
+    const auto keep = hooks.keepUnresolvedReferences;
+    hooks.keepUnresolvedReferences = nullptr;
+    const SInt16 home = LoadFormResource(id, nullptr, true);
+    hooks.keepUnresolvedReferences = keep;
+    if (homeFile != nullptr) *homeFile = home;
+    Handle loaded = LastLoadedForm();
+    if (loaded != nullptr && FormObjectRecord::kind::Get(loaded) != kFormObject) {
+      DisposeObjectList(loaded);
+      loaded = nullptr;
+    }
+    if (loaded != nullptr) {
+      BuildFormObjects(loaded);
+      form = loaded;
+    }
+    if (formMethodId != 0 && formMethod == nullptr)
+      formMethod = language::LoadMethodResource(formMethodId, &formMethodLines, nullptr);
+    if (formMethod == nullptr) formMethodId = 0;
+  }
+  return TakeCurrentPage();
+}
+
 bool VFormContext::ReloadForm(bool) {
   if (form != nullptr) {
     DisposeForm();

@@ -635,6 +635,10 @@ class FormLoadingTest : public FormContextTest {
                       .Append(test::ShapeItem(3, 0, 0, 5, 5))
                       .Step(0));
     AddForm(3002, test::FormHead(1).Step(0));
+    AddForm(3003, test::FormHead(1).Append(test::TextItem(5, ":300,2")).Step(0));
+    Handle list = shell::test::MakeStringList({"first", "second"});
+    AddResource(list, 'STR#', 300, reinterpret_cast<ConstStr255Param>("\0"));
+    ASSERT_EQ(ResError(), noErr);
     // The form list: two forms; the first with list settings and markers
     // footer 30, header 20, detail 10, break 5.
     table.formList.assign(language::kFormListHeaderSize + 2 * language::kFormListEntrySize, 0);
@@ -750,6 +754,30 @@ TEST_F(FormLoadingTest, MethodsLoadOnlyWhenAsked) {
       EXPECT_EQ(std::string(*second, size_t(GetHandleSize(second))), "bc");
     }
   }
+}
+
+TEST_F(FormLoadingTest, LoadFormByIdResolvesReferencesWhateverTheProcessKeeps) {
+  GetFormLoadingHooks().keepUnresolvedReferences = [] { return true; };
+  struct Case {
+    SInt16 methodId;
+    SInt16 expectedMethodId;
+  };
+  for (const Case& k : {Case{77, 77}, Case{99, 0}, Case{0, 0}}) {
+    SCOPED_TRACE(k.methodId);
+    VFormContext c(&table, false);
+    SInt16 home = -1;
+    ASSERT_TRUE(c.LoadFormById(3003, k.methodId, &home));
+    EXPECT_EQ(home, ref) << "the form's resource file";
+    EXPECT_EQ(c.formId, 3003);
+    EXPECT_EQ(c.triggerId, 0) << "no trigger for the program's dialogs";
+    EXPECT_EQ(c.formMethodId, k.expectedMethodId) << "0 when the method does not load";
+    EXPECT_EQ(c.formMethod != nullptr, k.expectedMethodId != 0);
+    Handle text = TextObjectRecord::text::GetHandle(c.pageObjects);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(*text, size_t(GetHandleSize(text))), "second");
+    EXPECT_NE(GetFormLoadingHooks().keepUnresolvedReferences, nullptr) << "the flag comes back";
+  }
+  GetFormLoadingHooks().keepUnresolvedReferences = nullptr;
 }
 
 TEST_F(FormLoadingTest, ListModeCopiesTheEntrySettingsAndClampsTheMarkers) {
