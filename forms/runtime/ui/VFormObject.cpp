@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/index/relations/TextReferences.h"
+#include "forms/runtime/FormLayoutServices.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/VDBTableContext.h"
@@ -327,7 +328,30 @@ void VFormObject::Clear() {}
 void VFormObject::SelectAll() {}
 void VFormObject::SetSelection(SInt32, SInt32) {}
 bool VFormObject::HasTextEditor() { return false; }
-void VFormObject::Draw(VPainter*, bool) {}
+void VFormObject::Draw(VPainter*, bool) {
+  const FormLayoutServicesTable& layout = FormLayoutServices();
+  FormLayoutServicesTable::Drawer drawer = nullptr;
+  switch (GetKind()) {
+    case kRectObject: drawer = layout.drawRectObject; break;
+    case kRoundRectObject: drawer = layout.drawRoundRectObject; break;
+    case kOvalObject: drawer = layout.drawOvalObject; break;
+    case kTextObject:
+      ResolveTextReferences(nullptr);
+      drawer = layout.drawTextObject;
+      break;
+    case kLineObject: drawer = layout.drawLineObject; break;
+    case kPictureObject:
+    case kLibraryPictureObject: drawer = layout.drawPictureObject; break;
+    case kGroupObject: drawer = layout.drawGroupObject; break;
+    case kMatrixObject: drawer = layout.drawMatrixObject; break;
+    case kGroupBoxObject:
+      ResolveTextReferences(nullptr);
+      drawer = layout.drawGroupBoxObject;
+      break;
+    default: break;
+  }
+  if (drawer != nullptr) drawer(objectRecord);
+}
 void VFormObject::Redraw(VPainter* painter) { Draw(painter, true); }
 VObject* VFormObject::GetTextEditor() { return nullptr; }
 bool VFormObject::IsTextDragSource() { return false; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/index/relations/TextReferences.h"
+#include "forms/runtime/FormLayoutServices.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/ui/VFormContext.h"
@@ -68,6 +69,7 @@ class FormObjectTest : public views::test::ViewsTest {
     delete context;
     DiscardAllWindowUpdateRecords();
     SetTextReferenceResolver(nullptr);
+    FormLayoutServices() = FormLayoutServicesTable{};
     EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore) << "a handle leaked";
     EXPECT_EQ(LiveFormSlotCount(), 0) << "an id outlived its object or record";
     ViewsTest::TearDown();
@@ -135,7 +137,8 @@ TEST_F(FormObjectTest, SetHiddenChangesOnlyWhatItMust) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Handle r = Record(NewRectObjectRecord, {10, 10, 20, 20});
-    FormObjectRecord::flags::Set(r, UInt8(0x01 | (c.startHidden ? FormObjectRecord::kHiddenFlag : 0)));
+    FormObjectRecord::flags::Set(r,
+                                 UInt8(0x01 | (c.startHidden ? FormObjectRecord::kHiddenFlag : 0)));
     ProbeObject* o = Object(r);
     o->SetHidden(c.hide, c.noRedraw, nullptr);
     EXPECT_EQ(o->IsHidden(), c.hide);
@@ -156,23 +159,86 @@ TEST_F(FormObjectTest, OuterBoundsThickenLinesAndWidenByTheBorderStyle) {
     Rect outer;
   };
   const Case cases[] = {
-      {"horizontal line, pen 3", NewLineObjectRecord, {10, 10, 10, 50}, 1, 3, 0, 0, {10, 10, 13, 50}},
-      {"horizontal line, pen 0", NewLineObjectRecord, {10, 10, 10, 50}, 1, 0, 0, 0, {10, 10, 11, 50}},
-      {"horizontal line drawn upwards", NewLineObjectRecord, {10, 10, 11, 50}, 1, 3, 1, 0,
+      {"horizontal line, pen 3",
+       NewLineObjectRecord,
+       {10, 10, 10, 50},
+       1,
+       3,
+       0,
+       0,
+       {10, 10, 13, 50}},
+      {"horizontal line, pen 0",
+       NewLineObjectRecord,
+       {10, 10, 10, 50},
+       1,
+       0,
+       0,
+       0,
+       {10, 10, 11, 50}},
+      {"horizontal line drawn upwards",
+       NewLineObjectRecord,
+       {10, 10, 11, 50},
+       1,
+       3,
+       1,
+       0,
        {8, 10, 11, 50}},
       {"vertical line, pen 2", NewLineObjectRecord, {10, 10, 60, 10}, 2, 1, 0, 0, {10, 10, 60, 12}},
-      {"vertical line drawn upwards", NewLineObjectRecord, {10, 10, 60, 11}, 4, 1, 1, 0,
+      {"vertical line drawn upwards",
+       NewLineObjectRecord,
+       {10, 10, 60, 11},
+       4,
+       1,
+       1,
+       0,
        {10, 7, 60, 11}},
-      {"diagonal line keeps its rectangle", NewLineObjectRecord, {10, 10, 60, 40}, 5, 5, 0, 0,
+      {"diagonal line keeps its rectangle",
+       NewLineObjectRecord,
+       {10, 10, 60, 40},
+       5,
+       5,
+       0,
+       0,
        {10, 10, 60, 40}},
-      {"line with border style 1", NewLineObjectRecord, {10, 10, 10, 50}, 1, 3, 0, 1, {8, 8, 15, 52}},
-      {"rectangle, border style 5", NewRectObjectRecord, {20, 20, 40, 40}, 1, 1, 0, 5,
+      {"line with border style 1",
+       NewLineObjectRecord,
+       {10, 10, 10, 50},
+       1,
+       3,
+       0,
+       1,
+       {8, 8, 15, 52}},
+      {"rectangle, border style 5",
+       NewRectObjectRecord,
+       {20, 20, 40, 40},
+       1,
+       1,
+       0,
+       5,
        {16, 16, 44, 44}},
-      {"rectangle, border style 8", NewRectObjectRecord, {20, 20, 40, 40}, 1, 1, 0, 8,
+      {"rectangle, border style 8",
+       NewRectObjectRecord,
+       {20, 20, 40, 40},
+       1,
+       1,
+       0,
+       8,
        {20, 20, 40, 40}},
-      {"rectangle, border style 3", NewRectObjectRecord, {20, 20, 40, 40}, 1, 1, 0, 3,
+      {"rectangle, border style 3",
+       NewRectObjectRecord,
+       {20, 20, 40, 40},
+       1,
+       1,
+       0,
+       3,
        {17, 17, 43, 43}},
-      {"rectangle, border style -1", NewRectObjectRecord, {20, 20, 40, 40}, 1, 1, 0, -1,
+      {"rectangle, border style -1",
+       NewRectObjectRecord,
+       {20, 20, 40, 40},
+       1,
+       1,
+       0,
+       -1,
        {20, 20, 40, 40}},
   };
   for (const Case& c : cases) {
@@ -289,10 +355,10 @@ TEST_F(FormObjectTest, SettersMarkOnlyForAChange) {
       {"the same font", NewTextObjectRecord, false, [](VFormObject* o) { o->SetFont(4); }, false},
       {"a new font size", NewTextObjectRecord, false, [](VFormObject* o) { o->SetFontSize(18); },
        true},
-      {"a new font style", NewTextObjectRecord, false,
-       [](VFormObject* o) { o->SetFontStyle(1); }, true},
-      {"a font for a rectangle", NewRectObjectRecord, false,
-       [](VFormObject* o) { o->SetFont(9); }, false},
+      {"a new font style", NewTextObjectRecord, false, [](VFormObject* o) { o->SetFontStyle(1); },
+       true},
+      {"a font for a rectangle", NewRectObjectRecord, false, [](VFormObject* o) { o->SetFont(9); },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -437,7 +503,6 @@ TEST_F(FormObjectTest, OpaqueKindsAndBandFiltersOutsideListForms) {
   }
 }
 
-
 TEST_F(FormObjectTest, CoverRegionsByKind) {
   struct Case {
     const char* name;
@@ -447,20 +512,31 @@ TEST_F(FormObjectTest, CoverRegionsByKind) {
     std::vector<Rect> covered;  // the coverage after, starting from none
   };
   const Case cases[] = {
-      {"empty rectangle, look 4, pen 1: 2-point strips", NewRectObjectRecord, {10, 10, 30, 40},
+      {"empty rectangle, look 4, pen 1: 2-point strips",
+       NewRectObjectRecord,
+       {10, 10, 30, 40},
        [](Handle r) {
          ShapeObjectRecord::lookNumber::Set(r, 4);
          ShapeObjectRecord::penWidth::Set(r, 1);
          ShapeObjectRecord::penHeight::Set(r, 1);
        },
        {{10, 10, 12, 40}, {12, 10, 28, 12}, {12, 38, 28, 40}, {28, 10, 30, 40}}},
-      {"filled rectangle", NewRectObjectRecord, {10, 10, 30, 40},
-       [](Handle r) { ShapeObjectRecord::filled::Set(r, 1); }, {{10, 10, 30, 40}}},
+      {"filled rectangle",
+       NewRectObjectRecord,
+       {10, 10, 30, 40},
+       [](Handle r) { ShapeObjectRecord::filled::Set(r, 1); },
+       {{10, 10, 30, 40}}},
       {"diagonal line", NewLineObjectRecord, {10, 10, 30, 40}, [](Handle) {}, {}},
-      {"horizontal line, pen 3", NewLineObjectRecord, {10, 10, 10, 40},
-       [](Handle r) { ShapeObjectRecord::penHeight::Set(r, 3); }, {{10, 10, 13, 40}}},
-      {"transparent text", NewTextObjectRecord, {10, 10, 30, 40},
-       [](Handle r) { TextObjectRecord::opaque::Set(r, 0); }, {}},
+      {"horizontal line, pen 3",
+       NewLineObjectRecord,
+       {10, 10, 10, 40},
+       [](Handle r) { ShapeObjectRecord::penHeight::Set(r, 3); },
+       {{10, 10, 13, 40}}},
+      {"transparent text",
+       NewTextObjectRecord,
+       {10, 10, 30, 40},
+       [](Handle r) { TextObjectRecord::opaque::Set(r, 0); },
+       {}},
       {"oval", NewOvalObjectRecord, {10, 10, 30, 40}, [](Handle) {}, {}},
   };
   for (const Case& c : cases) {
@@ -494,6 +570,124 @@ TEST_F(FormObjectTest, FieldsOutsideAListBandUncoverTheirRectangle) {
   EXPECT_TRUE(RectInRgn(&elsewhere, coverage));
   DisposeRgn(object);
   DisposeRgn(coverage);
+}
+
+// Each drawer notes the kind and the record's text (or "-").
+std::vector<std::string> gDrawn;
+void NoteDrawn(Handle record) {
+  std::string note = std::to_string(FormObjectRecord::kind::Get(record));
+  const UInt8 kind = FormObjectRecord::kind::Get(record);
+  if (kind == kTextObject || kind == kGroupBoxObject) {
+    Handle text = TextObjectRecord::text::GetHandle(record);
+    note += ":" + (text ? std::string(*text, size_t(GetHandleSize(text))) : std::string("-"));
+  }
+  gDrawn.push_back(note);
+}
+
+TEST_F(FormObjectTest, PassiveKindsDrawThroughTheLayoutDrawers) {
+  FormLayoutServicesTable& layout = FormLayoutServices();
+  layout = FormLayoutServicesTable{NoteDrawn, NoteDrawn, NoteDrawn, NoteDrawn, NoteDrawn,
+                                   NoteDrawn, NoteDrawn, NoteDrawn, NoteDrawn};
+  SetTextReferenceResolver(ResolveForTest);
+  gResolved = "7";
+  gDrawn.clear();
+  const auto groupBox = [] {
+    Handle h = NewTextObjectRecord();
+    FormObjectRecord::kind::Set(h, kGroupBoxObject);
+    return h;
+  };
+  const auto libraryPicture = [] {
+    Handle h = NewPictureObjectRecord();
+    FormObjectRecord::kind::Set(h, kLibraryPictureObject);
+    return h;
+  };
+  Handle (*const makers[])() = {
+      NewRectObjectRecord,     NewRoundRectObjectRecord, NewOvalObjectRecord,
+      NewLineObjectRecord,     NewPictureObjectRecord,   libraryPicture,
+      NewGroupObjectRecord,    NewMatrixObjectRecord,    NewFieldObjectRecord,
+      NewVariableObjectRecord, NewSubformObjectRecord};
+  for (auto make : makers) Object(Record(make, {10, 10, 30, 30}))->Draw(nullptr, false);
+  Handle text = Record(NewTextObjectRecord, {10, 10, 30, 30});
+  SetText(text, "n=<x>");
+  Object(text)->Redraw(nullptr);
+  Handle box = Record(groupBox, {10, 10, 30, 30});
+  SetText(box, "<x> items");
+  Object(box)->Draw(nullptr, true);
+  EXPECT_EQ(gDrawn, (std::vector<std::string>{"2", "3", "4", "6", "10", "21", "18", "19", "5:n=7",
+                                              "20:7 items"}))
+      << "fields, variables and subforms draw nothing here; texts resolve first";
+
+  layout = FormLayoutServicesTable{};
+  gDrawn.clear();
+  Object(Record(NewRectObjectRecord, {10, 10, 30, 30}))->Draw(nullptr, false);
+  EXPECT_TRUE(gDrawn.empty()) << "without drawers a passive object draws nothing";
+}
+
+TEST_F(FormObjectTest, EntryInfoIsMadeOnlyWhenAskedAndOnlyForFieldsAndVariables) {
+  struct Case {
+    const char* name;
+    Handle (*make)();
+    bool hasEntryInfo;
+  };
+  const Case cases[] = {
+      {"field", NewFieldObjectRecord, true},
+      {"variable", NewVariableObjectRecord, true},
+      {"static text", NewTextObjectRecord, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Handle r = Record(c.make, {10, 10, 30, 30});
+    VFormObject* o = Object(r);
+    EXPECT_EQ(o->GetEntryInfo(false), nullptr);
+    Handle made = o->GetEntryInfo(true);
+    EXPECT_EQ(made != nullptr, c.hasEntryInfo);
+    EXPECT_EQ(o->GetEntryInfo(false), made) << "kept in the record";
+  }
+}
+
+TEST_F(FormObjectTest, PackedColoursGoToThePortAndLookColoursLeaveIt) {
+  // Made and disposed here: the fixture's worlds outlive the handle count.
+  const Rect bounds{0, 0, 20, 20};
+  GWorldPtr world = nullptr;
+  ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+  CGrafPtr savedPort;
+  GDHandle savedDevice;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(world, nullptr);
+  const RGBColor black = {0, 0, 0}, white = {0xFFFF, 0xFFFF, 0xFFFF};
+  RGBForeColor(&black);
+  RGBBackColor(&white);
+
+  Handle r = Record(NewRectObjectRecord, {10, 10, 30, 30});
+  VFormObject* o = Object(r);
+  o->SetDrawingColors(-1, 0x102030, nullptr);
+  RGBColor fore, back;
+  GetForeColor(&fore);
+  GetBackColor(&back);
+  EXPECT_EQ(fore.red, 0) << "an automatic colour is the look's choice";
+  EXPECT_EQ(back.red, 0xFFFF);
+
+  ShapeObjectRecord::foreColor::Set(r, 0x12AB34);
+  ShapeObjectRecord::backColor::Set(r, 0xFF0080);
+  o->ApplyColors(false);
+  GetForeColor(&fore);
+  GetBackColor(&back);
+  EXPECT_EQ(fore.red, 0x1212);
+  EXPECT_EQ(fore.green, 0xABAB);
+  EXPECT_EQ(fore.blue, 0x3434);
+  EXPECT_EQ(back.red, 0xFFFF);
+  EXPECT_EQ(back.green, 0x0000);
+  EXPECT_EQ(back.blue, 0x8080);
+  SetGWorld(savedPort, savedDevice);
+  DisposeGWorld(world);
+}
+
+TEST_F(FormObjectTest, ObjectsThatDoNotDrawThemselvesCutNothingOutOfTheForm) {
+  Handle r = Record(NewFieldObjectRecord, {10, 10, 30, 30});
+  RgnHandle excluded = NewRgn();
+  Object(r)->AddToExcludedRegion(excluded);
+  EXPECT_TRUE(EmptyRgn(excluded));
+  DisposeRgn(excluded);
 }
 
 }  // namespace

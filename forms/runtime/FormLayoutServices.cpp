@@ -1,0 +1,10 @@
+#include "forms/runtime/FormLayoutServices.h"
+
+namespace forms {
+
+FormLayoutServicesTable& FormLayoutServices() {
+  static FormLayoutServicesTable table;
+  return table;
+}
+
+}  // namespace forms

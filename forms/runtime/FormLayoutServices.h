@@ -1,0 +1,27 @@
+// The drawing primitives of the passive form objects (rectangles, rounded
+// rectangles, ovals, static texts, lines, pictures, groups, matrices, group
+// boxes), each given the object's record. They belong to the layout objects'
+// library, which sits above the forms' run time: app/ fills this table when
+// that library is linked in. Empty, a passive object draws nothing, while its
+// redraw, clip and region bookkeeping still runs.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+namespace forms {
+
+struct FormLayoutServicesTable {
+  using Drawer = void (*)(Handle record);
+  Drawer drawRectObject = nullptr;       // kind 2
+  Drawer drawRoundRectObject = nullptr;  // kind 3
+  Drawer drawOvalObject = nullptr;       // kind 4
+  Drawer drawTextObject = nullptr;       // kind 5
+  Drawer drawLineObject = nullptr;       // kind 6
+  Drawer drawPictureObject = nullptr;    // kinds 10 and 21
+  Drawer drawGroupObject = nullptr;      // kind 18
+  Drawer drawMatrixObject = nullptr;     // kind 19
+  Drawer drawGroupBoxObject = nullptr;   // kind 20
+};
+FormLayoutServicesTable& FormLayoutServices();
+
+}  // namespace forms
