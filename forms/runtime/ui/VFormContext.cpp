@@ -7,7 +7,7 @@
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
-#include "forms/runtime/FormDrawingServices.h"
+#include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/VDBTableContext.h"
@@ -725,7 +725,7 @@ void VFormContext::DrawForm(RgnHandle area) {
       Rect box;
       GetRegionBounds(formRegion, &box);
       shell::BeginOffscreenDraw(&box);
-      if (auto paint = GetFormLookServices().drawInterfaceRect)
+      if (auto paint = FormLookServices().drawInterfaceRect)
         paint(form != nullptr ? FormRecord::formLook::Get(form) : nullptr, 0, bounds);
       // List forms draw their rows through their own context (DrawList);
       // here every object of the page is drawn once.

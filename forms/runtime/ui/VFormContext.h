@@ -6,8 +6,8 @@
 //
 // The context owns its form records (and through them the run-time objects,
 // which live as long as their records), its method code, its window and its
-// opaque region; it holds one reference on its table context and one on its
-// scroller. Everything runs in the cooperative process that built it.
+// opaque region; it holds one reference on its table context. Everything
+// runs in the cooperative process that built it.
 //
 // VFormWindow is a window showing a context; VFormObjectIterator walks every
 // object record of a form, page 0 first, each record once.
@@ -128,8 +128,9 @@ class VFormContext : public VObject {
   // the current page's list again); with loadMethods also the trigger and
   // form method code. True when the current page has objects.
   bool LoadForm(const language::TableFormRef* ref, bool loadMethods);
-  // Loads a form by id for the program's own dialogs: the style sheets of
-  // the id's block, references always resolved.
+  // Loads a form by id for the program's own dialogs, its references always
+  // resolved; no trigger. formMethodId is 0 when the method does not load.
+  // *homeFile: the form's resource file in application-forms mode, else 0.
   bool LoadFormById(SInt16 formId, SInt16 methodId, SInt16* homeFile);
   // Disposes of a loaded form and loads the same id again with its objects.
   bool ReloadForm(bool unused);
@@ -190,6 +191,8 @@ class VFormContext : public VObject {
   bool WantsVerticalScrollBar();
   SInt16 GetVScrollBarWidth();
   SInt16 GetHScrollBarHeight();
+  // Stores the scroll bars' object; it is not reference counted yet and the
+  // bar widths answer 0 until the form scroll bars land.
   void SetScroller(VFormScroller* newScroller);
 
   // -- window helpers (the nearest window up the parent chain) --

@@ -8,7 +8,8 @@
 
 #include "engine/structure/TableStructure.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
-#include "forms/runtime/FormDrawingServices.h"
+#include "forms/runtime/FormLayoutServices.h"
+#include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/FormsRuntimeState.h"
@@ -855,29 +856,18 @@ void ForeRGB(UInt32 rgb) {
   RGBForeColor(&c);
 }
 
-// Stands for the layout drawers: paints each object's window rectangle in
-// a colour of its kind.
-class PaintingObject : public VFormObject {
- public:
-  using VFormObject::VFormObject;
-  void Draw(VPainter*, bool) override {
-    ++drawn;
-    switch (GetKind()) {
-      case kRectObject: ForeRGB(0xFF0000); break;
-      case kOvalObject: ForeRGB(0x0000FF); break;
-      case kRoundRectObject: ForeRGB(0x00A000); break;
-      default: ForeRGB(0x000000); break;
-    }
-    const Rect r = GetOuterBounds(false);
-    PaintRect(&r);
-  }
-  static int drawn;
-};
-int PaintingObject::drawn = 0;
-
-VFormObject* MakePainting(VFormContext* c, Handle record, SInt32 page) {
-  return new PaintingObject(c, record, page);
+// The test drawers standing for the layout objects' primitives: each
+// paints its object's window rectangle in a colour of its kind.
+int gContextDrawn = 0;
+void ContextPaintObject(Handle record, UInt32 rgb) {
+  ++gContextDrawn;
+  ForeRGB(rgb);
+  const Rect r = VFormObject::OfRecord(record)->GetOuterBounds(false);
+  PaintRect(&r);
 }
+void ContextDrawRect(Handle record) { ContextPaintObject(record, 0xFF0000); }
+void ContextDrawOval(Handle record) { ContextPaintObject(record, 0x0000FF); }
+void ContextDrawRoundRect(Handle record) { ContextPaintObject(record, 0x00A000); }
 
 void PaintBackground(void*, SInt32 part, const Rect& r) {
   if (part != 0) return;
@@ -891,9 +881,11 @@ class FormDrawingTest : public views::test::ViewsTest {
     ViewsTest::SetUp();
     ResetFormsRuntime();
     ResetFormObjectFactory();
-    FormObjectFactory().makers[size_t(FormObjectClass::kPlain)] = MakePainting;
-    GetFormLookServices().drawInterfaceRect = PaintBackground;
-    PaintingObject::drawn = 0;
+    FormLookServices().drawInterfaceRect = PaintBackground;
+    FormLayoutServices().drawRectObject = ContextDrawRect;
+    FormLayoutServices().drawOvalObject = ContextDrawOval;
+    FormLayoutServices().drawRoundRectObject = ContextDrawRoundRect;
+    gContextDrawn = 0;
     world = MakeWorld(64, 48);
     context = new VFormContext(nullptr, false);
     context->areaLeft = 4;
@@ -904,7 +896,8 @@ class FormDrawingTest : public views::test::ViewsTest {
   void TearDown() override {
     delete context;
     ResetFormObjectFactory();
-    GetFormLookServices() = FormLookServices{};
+    FormLookServices() = FormLookServicesTable{};
+    FormLayoutServices() = FormLayoutServicesTable{};
     EXPECT_EQ(LiveFormSlotCount(), 0);
     ViewsTest::TearDown();
   }
@@ -928,7 +921,7 @@ TEST_F(FormDrawingTest, DrawsPageZeroThenThePageClippedAndScrolled) {
   ShowPage();
   SetGWorld(world, nullptr);
   context->DrawForm(nullptr);
-  EXPECT_EQ(PaintingObject::drawn, 3) << "the hidden object is skipped";
+  EXPECT_EQ(gContextDrawn, 3) << "the hidden object is skipped";
   platform::draw::test::ExpectPortMatchesGolden(world, "form-context-page", kFormGoldenFolder);
 }
 
@@ -1018,7 +1011,7 @@ TEST_F(FormDrawingTest, OwnerWindowIsActiveWhenModalOrHeld) {
 TEST_F(FormDrawingTest, AFormNeverLoadedDrawsOnlyItsBackground) {
   SetGWorld(world, nullptr);
   context->DrawForm(nullptr);
-  EXPECT_EQ(PaintingObject::drawn, 0);
+  EXPECT_EQ(gContextDrawn, 0);
   EXPECT_EQ(PixelRGB(world, 4, 4), kBackground);
   EXPECT_EQ(PixelRGB(world, 53, 39), kBackground);
   EXPECT_EQ(PixelRGB(world, 54, 40), kWhite) << "the background stays in the form bounds";
