@@ -1008,6 +1008,25 @@ TEST_F(FormDrawingTest, OwnerWindowIsActiveWhenModalOrHeld) {
   shell::Routing().appSuspended = 0;
 }
 
+TEST_F(FormDrawingTest, ScrollingWithRedrawNowDrawsTheWindowAtOnce) {
+  ShowPage();
+  context->scrollHeight = 200;
+  context->SetFormWindow(new VFormWindow(nullptr, VWindow::kDocument, false, false, false));
+  WindowRef ref = context->window->GetWindowRef();
+  context->window->ResizeTo(64, 48, false);
+  shell::DropWindowUpdateRecord(ref);
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  context->SetScrollV(0, true, true);
+  GrafPtr after = nullptr;
+  GetPort(&after);
+  EXPECT_EQ(after, saved) << "the port comes back";
+  EXPECT_EQ(gContextDrawn, 3) << "drawn at once";
+  CGrafPtr port = GetWindowPort(ref);
+  EXPECT_EQ(PixelRGB(port, 10, 10), 0xFF0000u) << "page 0's rectangle, scrolled back to the top";
+  EXPECT_FALSE(shell::WindowHasPendingUpdate(ref));
+}
+
 TEST_F(FormDrawingTest, AFormNeverLoadedDrawsOnlyItsBackground) {
   SetGWorld(world, nullptr);
   context->DrawForm(nullptr);
