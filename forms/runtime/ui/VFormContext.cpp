@@ -4,8 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/data/records/RecordBuffer.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/VDBTableContext.h"
@@ -13,14 +15,18 @@
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/PStrings.h"
 #include "framework/system/VRegion.h"
+#include "framework/ui/views/VPainter.h"
 #include "language/core/MethodResources.h"
 #include "language/core/StructureLookups.h"
 #include "language/core/TableFormRefs.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
+#include "shell/OffscreenDrawing.h"
 #include "shell/ProcessContextTable.h"
+#include "shell/ui/EventRouting.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
 
@@ -287,6 +293,36 @@ bool VFormContext::LoadForm(const language::TableFormRef* ref, bool loadMethods)
   return TakeCurrentPage();
 }
 
+bool VFormContext::LoadFormById(SInt16 id, SInt16 methodId, SInt16* homeFile) {
+  if (homeFile != nullptr) *homeFile = 0;
+  if (form == nullptr) {
+    formId = id;
+    triggerId = 0;
+    formMethodId = methodId;
+    // The program's own dialogs always show their texts resolved, whatever
+    // the running process keeps.
+    FormLoadingHooks& hooks = GetFormLoadingHooks();
+    const auto keep = hooks.keepUnresolvedReferences;
+    hooks.keepUnresolvedReferences = nullptr;
+    const SInt16 home = LoadFormResource(id, nullptr, true);
+    hooks.keepUnresolvedReferences = keep;
+    if (homeFile != nullptr) *homeFile = home;
+    Handle loaded = LastLoadedForm();
+    if (loaded != nullptr && FormObjectRecord::kind::Get(loaded) != kFormObject) {
+      DisposeObjectList(loaded);
+      loaded = nullptr;
+    }
+    if (loaded != nullptr) {
+      BuildFormObjects(loaded);
+      form = loaded;
+    }
+    if (formMethodId != 0 && formMethod == nullptr)
+      formMethod = language::LoadMethodResource(formMethodId, &formMethodLines, nullptr);
+    if (formMethod == nullptr) formMethodId = 0;
+  }
+  return TakeCurrentPage();
+}
+
 bool VFormContext::ReloadForm(bool) {
   if (form != nullptr) {
     DisposeForm();
@@ -488,7 +524,12 @@ VFormObject* VFormContext::FindShortcutObject(const EventRecord& event, bool wit
 }
 
 void VFormContext::ResetObjects() {
-  const bool fresh = false;
+  // Only a data-entry form of a record just created loads its objects'
+  // default values.
+  RecordBuffer* current = !listMode && GetFormDialog() == nullptr && tableContext != nullptr
+                              ? tableContext->GetCurrentRecord()
+                              : nullptr;
+  const bool fresh = current != nullptr && current->IsNew();
   for (VFormObjectIterator it(form); it.Current() != nullptr; it.Next())
     if (VFormObject* object = VFormObject::OfRecord(it.Current()))
       object->CallResetForRecord(fresh);
@@ -497,17 +538,43 @@ void VFormContext::ResetObjects() {
 void VFormContext::InitPluginAreas(bool) {}
 void VFormContext::DeinitPluginAreas(SInt16) {}
 
-VQ7Variables* VFormContext::GetVariableTable(SInt16) { return nullptr; }
+VQ7Variables* VFormContext::GetVariableTable(SInt16 scope) {
+  switch (scope) {
+    case kLocalScope:
+      // Locals belong to the building process's running method: another
+      // process running meanwhile must not lend the form its own.
+      if (processRecord != nullptr && processRecord != shell::CurrentProcessRecord())
+        return nullptr;
+      return LocalVariableTable();
+    case kProcessScope: return ProcessVariableTable();
+    case kInterprocessScope: return InterprocessVariableTable();
+    default: return nullptr;
+  }
+}
 
 bool VFormContext::UsesRightToLeft() { return false; }
 
 // ---- geometry and scrolling
 
-void VFormContext::GetFormBounds(Rect* out, bool) {
-  out->left = areaLeft;
-  out->top = areaTop;
-  out->right = Clamp16(SInt32(areaLeft) + areaWidth);
-  out->bottom = Clamp16(SInt32(areaTop) + areaHeight);
+VFormObject* VFormContext::GetParentSubformObject() { return nullptr; }
+
+void VFormContext::GetFormBounds(Rect* out, bool clipToParent) {
+  VFormObject* subform = parent != nullptr ? GetParentSubformObject() : nullptr;
+  if (subform == nullptr) {
+    out->left = areaLeft;
+    out->top = areaTop;
+    out->right = Clamp16(SInt32(areaLeft) + areaWidth);
+    out->bottom = Clamp16(SInt32(areaTop) + areaHeight);
+    return;
+  }
+  Rect r = subform->GetRecordRect();
+  r.right = Clamp16(SInt32(r.left) + areaWidth);
+  r.bottom = Clamp16(SInt32(r.top) + areaHeight);
+  parent->MapFormRect(out, r, -1);
+  if (!clipToParent) return;
+  Rect outer;
+  parent->GetFormBounds(&outer, false);
+  if (!SectRect(out, &outer, out)) *out = Rect{0, 0, 0, 0};
 }
 
 SInt32 VFormContext::GetMaxScrollH() {
@@ -578,7 +645,10 @@ bool VFormContext::IsOwnerWindowActive() {
   VFormContext* top = this;
   while (top->parent != nullptr) top = top->parent;
   if (top->window == nullptr) return true;
+  // In the background no window of the program is active.
+  if (shell::Routing().appSuspended) return false;
   WindowRef ref = top->window->GetWindowRef();
+  if (ref == shell::GetFrontModalWindow()) return true;
   if (shell::IsFloatingLayerWindow(ref) || shell::IsModalAppWindow(ref)) return true;
   return top->activeHolds != 0;
 }
@@ -621,9 +691,107 @@ void VFormContext::LockOwnerWindowUpdates(bool release) {
 
 // ---- drawing
 
-void VFormContext::DrawForm(RgnHandle) {}
-void VFormContext::DrawObjectsInRect(const Rect&, bool, SInt32) {}
-void VFormContext::DrawObjectsInRegion(RgnHandle, bool, SInt32) {}
+void VFormContext::DrawForm(RgnHandle area) {
+  GrafPtr port = nullptr;
+  GetPort(&port);
+  if (port == nullptr) return;
+  RgnHandle region = NewRgn();
+  RgnHandle savedClip = NewRgn();
+  RgnHandle formRegion = NewRgn();
+  if (region == nullptr || savedClip == nullptr || formRegion == nullptr) {
+    if (region) DisposeRgn(region);
+    if (savedClip) DisposeRgn(savedClip);
+    if (formRegion) DisposeRgn(formRegion);
+    return;
+  }
+  GetPortVisibleRegion(port, region);
+  if (area != nullptr) SectRgn(region, area, region);
+  if (!EmptyRgn(region)) {
+    GetClip(savedClip);
+    // Objects that paint themselves (native controls) are left out, so the
+    // form never paints over them.
+    SetEmptyRgn(opaqueRegion);
+    for (Handle r = pageObjects; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
+      VFormObject* object = VFormObject::OfRecord(r);
+      if (object != nullptr && !object->IsHidden()) object->AddToExcludedRegion(opaqueRegion);
+    }
+    DiffRgn(region, opaqueRegion, region);
+    SetClip(region);
+    Rect bounds;
+    GetFormBounds(&bounds, true);
+    RectRgn(formRegion, &bounds);
+    SectRgn(formRegion, region, formRegion);
+    if (!EmptyRgn(formRegion)) {
+      Rect box;
+      GetRegionBounds(formRegion, &box);
+      shell::BeginOffscreenDraw(&box);
+      if (auto paint = FormLookServices().drawInterfaceRect)
+        paint(form != nullptr ? FormRecord::formLook::Get(form) : nullptr, 0, bounds);
+      // List forms draw their rows through their own context (DrawList);
+      // here every object of the page is drawn once.
+      DrawObjectsInRegion(formRegion, false, -1);
+      shell::EndOffscreenDraw();
+    }
+    SetClip(savedClip);
+  }
+  DisposeRgn(formRegion);
+  DisposeRgn(savedClip);
+  DisposeRgn(region);
+}
+
+void VFormContext::DrawObjectsInRect(const Rect& rect, bool valueOnly, SInt32 areaFlags) {
+  RgnHandle region = NewRgn();
+  if (region == nullptr) return;
+  RectRgn(region, &rect);
+  DrawObjectsInRegion(region, valueOnly, areaFlags);
+  DisposeRgn(region);
+}
+
+void VFormContext::DrawObjectsInRegion(RgnHandle region, bool valueOnly, SInt32 areaFlags) {
+  GrafPtr port = nullptr;
+  GetPort(&port);
+  RgnHandle savedClip = NewRgn();
+  RgnHandle clip = NewRgn();
+  if (port == nullptr || savedClip == nullptr || clip == nullptr) {
+    if (savedClip) DisposeRgn(savedClip);
+    if (clip) DisposeRgn(clip);
+    return;
+  }
+  GetClip(savedClip);
+  SectRgn(savedClip, region, clip);
+  SetClip(clip);
+  const SInt16 font = GetPortTextFont(port);
+  const SInt16 size = GetPortTextSize(port);
+  const Style face = GetPortTextFace(port);
+  PenNormal();
+  // Objects that edit text share one painter of the port while they follow
+  // each other; another kind of object ends it.
+  VPainter* painter = nullptr;
+  for (Handle r = pageObjects; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
+    VFormObject* object = VFormObject::OfRecord(r);
+    if (object == nullptr || object->IsHidden()) continue;
+    if (areaFlags != -1 && !object->MatchesBandFilter(UInt32(areaFlags))) continue;
+    Rect outer = object->GetOuterBounds(false);
+    // A line without width or height still covers a pixel's thickness.
+    if (outer.right == outer.left) ++outer.right;
+    if (outer.bottom == outer.top) ++outer.bottom;
+    if (!RectInRgn(&outer, clip)) continue;
+    if (object->HasTextEditor()) {
+      if (painter == nullptr) painter = new VPainter(port, false);
+    } else if (painter != nullptr) {
+      delete painter;
+      painter = nullptr;
+    }
+    object->Draw(painter, valueOnly);
+  }
+  delete painter;
+  TextFont(font);
+  TextSize(size);
+  TextFace(face);
+  SetClip(savedClip);
+  DisposeRgn(clip);
+  DisposeRgn(savedClip);
+}
 
 void VFormContext::UpdateObjects() {
   if (updateDepth != 0) return;

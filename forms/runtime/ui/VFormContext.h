@@ -6,8 +6,8 @@
 //
 // The context owns its form records (and through them the run-time objects,
 // which live as long as their records), its method code, its window and its
-// opaque region; it holds one reference on its table context and one on its
-// scroller. Everything runs in the cooperative process that built it.
+// opaque region; it holds one reference on its table context. Everything
+// runs in the cooperative process that built it.
 //
 // VFormWindow is a window showing a context; VFormObjectIterator walks every
 // object record of a form, page 0 first, each record once.
@@ -112,6 +112,9 @@ class VFormContext : public VObject {
   virtual void DrawForm(RgnHandle area);
   // Form coordinates to window coordinates (row unused here).
   virtual void MapFormRect(Rect* out, const Rect& rect, SInt32 row);
+  // A subform's context answers the subform object of its parent's form
+  // that it shows in; the base is no subform and answers none.
+  virtual VFormObject* GetParentSubformObject();
   // Orders the markers: header >= 0, detail > header, break >= detail,
   // footer >= break.
   virtual void ClampBounds(SInt16 markers[kFormMarkerCount]);
@@ -125,8 +128,9 @@ class VFormContext : public VObject {
   // the current page's list again); with loadMethods also the trigger and
   // form method code. True when the current page has objects.
   bool LoadForm(const language::TableFormRef* ref, bool loadMethods);
-  // Loads a form by id for the program's own dialogs: the style sheets of
-  // the id's block, references always resolved.
+  // Loads a form by id for the program's own dialogs, its references always
+  // resolved; no trigger. formMethodId is 0 when the method does not load.
+  // *homeFile: the form's resource file in application-forms mode, else 0.
   bool LoadFormById(SInt16 formId, SInt16 methodId, SInt16* homeFile);
   // Disposes of a loaded form and loads the same id again with its objects.
   bool ReloadForm(bool unused);
@@ -169,8 +173,9 @@ class VFormContext : public VObject {
 
   // -- geometry and scrolling --
 
-  // The form's drawing rectangle in window coordinates; with clipToParent
-  // cut to the parent's bounds.
+  // The form's drawing rectangle in window coordinates: the form area, or
+  // for a subform its object's rectangle sized to the area and mapped by the
+  // parent; with clipToParent cut to the parent's bounds.
   void GetFormBounds(Rect* out, bool clipToParent);
   SInt32 GetMaxScrollH();
   SInt32 GetMaxScrollV();
@@ -186,6 +191,8 @@ class VFormContext : public VObject {
   bool WantsVerticalScrollBar();
   SInt16 GetVScrollBarWidth();
   SInt16 GetHScrollBarHeight();
+  // Stores the scroll bars' object; it is not reference counted yet and the
+  // bar widths answer 0 until the form scroll bars land.
   void SetScroller(VFormScroller* newScroller);
 
   // -- window helpers (the nearest window up the parent chain) --

@@ -8,18 +8,27 @@
 
 #include "engine/structure/TableStructure.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
+#include "forms/runtime/FormLayoutServices.h"
+#include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/FormsRuntimeState.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/VFormObject.h"
+#include "framework/ui/views/ViewsTestFixture.h"
 #include "language/core/MethodResources.h"
 #include "language/core/TableFormRefs.h"
+#include "language/core/VQ7Variables.h"
+#include "language/core/VariableAccess.h"
 #include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/draw/GoldenImages.h"
 #include "shell/ApplicationTestFiles.h"
+#include "shell/ui/EventRouting.h"
+#include "shell/ui/WindowList.h"
+#include "shell/ui/WindowUpdates.h"
 
 namespace forms {
 namespace {
@@ -55,8 +64,8 @@ Handle BuildForm(const std::vector<std::vector<Obj>>& pages) {
   for (size_t p = 0; p < pages.size(); ++p) {
     Handle previous = nullptr;
     for (const Obj& o : pages[p]) {
-      Handle r = o.kind == kVariableObject ? NewVariableObjectRecord()
-                 : o.kind == kFieldObject  ? NewFieldObjectRecord()
+      Handle r = o.kind == kVariableObject  ? NewVariableObjectRecord()
+                 : o.kind == kFieldObject   ? NewFieldObjectRecord()
                  : o.kind == kSubformObject ? NewSubformObjectRecord()
                                             : NewRectObjectRecord();
       FormObjectRecord::kind::Set(r, o.kind);
@@ -286,7 +295,8 @@ TEST_F(FormContextTest, SetScrollClampsAndTheSameValueDoesNothing) {
   };
   // Area 100 high over 300 of content: at most 200.
   const Case cases[] = {
-      {50, -5, 0, 1}, {50, 500, 200, 1}, {50, 50, 50, 0}, {0, -5, 0, 0}, {200, 201, 200, 0}, {50, 120, 120, 1},
+      {50, -5, 0, 1}, {50, 500, 200, 1},  {50, 50, 50, 0},
+      {0, -5, 0, 0},  {200, 201, 200, 0}, {50, 120, 120, 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.asked);
@@ -352,12 +362,18 @@ TEST_F(FormContextTest, SortPageObjectsPutsRowsInReadingOrder) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"same top, left first", {{"right", 10, 50, 20, 60}, {"left", 10, 20, 20, 30}}, {"left", "right"}},
-      {"one pixel lower is the same row", {{"right", 10, 50, 20, 60}, {"left", 11, 20, 21, 30}}, {"left", "right"}},
+      {"same top, left first",
+       {{"right", 10, 50, 20, 60}, {"left", 10, 20, 20, 30}},
+       {"left", "right"}},
+      {"one pixel lower is the same row",
+       {{"right", 10, 50, 20, 60}, {"left", 11, 20, 21, 30}},
+       {"left", "right"}},
       {"two pixels lower is the next row",
        {{"upper", 10, 50, 20, 60}, {"lower", 12, 20, 22, 30}},
        {"upper", "lower"}},
-      {"entirely above", {{"below", 100, 10, 120, 20}, {"above", 10, 200, 20, 210}}, {"above", "below"}},
+      {"entirely above",
+       {{"below", 100, 10, 120, 20}, {"above", 10, 200, 20, 210}},
+       {"above", "below"}},
       {"rows of two",
        {{"c", 50, 0, 60, 10}, {"b", 10, 60, 20, 70}, {"a", 10, 0, 20, 10}, {"d", 50, 60, 60, 70}},
        {"a", "b", "c", "d"}},
@@ -475,6 +491,133 @@ TEST_F(FormContextTest, FormBoundsAndMappingFollowAreaAndScroll) {
   EXPECT_EQ(mapped.left, -32768);
 }
 
+TEST_F(FormContextTest, VariableTablesByScope) {
+  VQ7Variables* locals = new VQ7Variables();
+  VQ7Variables* process = new VQ7Variables();
+  VQ7Variables* savedLocals = LocalVariableTable();
+  VQ7Variables* savedProcess = ProcessVariableTable();
+  SetLocalVariableTable(locals);
+  SetProcessVariableTable(process);
+  CreateInterprocessVariables();
+  VFormContext c(nullptr, false);
+  struct Case {
+    SInt16 scope;
+    VQ7Variables* expected;
+  };
+  const Case cases[] = {
+      {0, locals}, {1, process}, {2, InterprocessVariableTable()}, {3, nullptr}, {-1, nullptr}};
+  for (const Case& k : cases) EXPECT_EQ(c.GetVariableTable(k.scope), k.expected) << k.scope;
+  EXPECT_NE(InterprocessVariableTable(), nullptr);
+  ReleaseInterprocessVariables();
+  SetLocalVariableTable(savedLocals);
+  SetProcessVariableTable(savedProcess);
+  locals->Release();
+  process->Release();
+}
+
+// Counts its idle refreshes; the first one refreshes its form again, which
+// must not nest.
+class RefreshingObject : public VFormObject {
+ public:
+  using VFormObject::VFormObject;
+  void UpdateIfNeeded() override {
+    ++refreshes;
+    GetContext()->UpdateObjects();
+  }
+  int refreshes = 0;
+};
+
+VFormObject* MakeRefreshing(VFormContext* c, Handle record, SInt32 page) {
+  return new RefreshingObject(c, record, page);
+}
+
+TEST_F(FormContextTest, IdleRefreshReachesEveryObjectOnceAndSizesTheScroll) {
+  FormObjectFactory().makers[size_t(FormObjectClass::kPlain)] = MakeRefreshing;
+  Show({{{"shared", 0, 0, 10, 10}}, {{"a", 0, 0, 300, 120}}, {{"b", 0, 0, 80, 250}}});
+  context->areaWidth = 100;
+  context->areaHeight = 100;
+  context->UpdateObjects();
+  for (VFormObjectIterator it(context); it.Current(); it.Next())
+    EXPECT_EQ(static_cast<RefreshingObject*>(VFormObject::OfRecord(it.Current()))->refreshes, 1)
+        << NameOf(it.Current()) << ": every page, each once";
+  EXPECT_EQ(context->scrollHeight, 300) << "the largest page's height";
+  EXPECT_EQ(context->scrollWidth, 250) << "the largest page's width";
+  EXPECT_EQ(context->sizeStampSeen, context->sizeStamp);
+  EXPECT_EQ(context->updateDepth, 0);
+  EXPECT_EQ(context->currentPage, 1) << "the current page comes back";
+  EXPECT_EQ(NameOf(context->pageObjects), "shared");
+  EXPECT_EQ(NameOf(FormObjectRecord::next::GetHandle(context->pageObjects)), "a");
+}
+
+class ResettingObject : public VFormObject {
+ public:
+  using VFormObject::VFormObject;
+  void ResetForRecord(bool loadDefaults) override { resets.push_back(loadDefaults); }
+  std::vector<bool> resets;
+};
+
+VFormObject* MakeResetting(VFormContext* c, Handle record, SInt32 page) {
+  return new ResettingObject(c, record, page);
+}
+
+TEST_F(FormContextTest, ResetObjectsReachesEveryPageWithoutDefaultsWhenNoNewRecord) {
+  FormObjectFactory().makers[size_t(FormObjectClass::kPlain)] = MakeResetting;
+  Show({{{"shared"}}, {{"a"}}, {{"b"}}});
+  context->ResetObjects();
+  for (VFormObjectIterator it(context); it.Current(); it.Next())
+    EXPECT_EQ(static_cast<ResettingObject*>(VFormObject::OfRecord(it.Current()))->resets,
+              std::vector<bool>{false})
+        << NameOf(it.Current());
+}
+
+// A subform's context over one object of its parent's page.
+class SubformContext : public VFormContext {
+ public:
+  SubformContext(VFormContext* parentContext, VFormObject* object)
+      : VFormContext(nullptr, parentContext), subform(object) {}
+  VFormObject* GetParentSubformObject() override { return subform; }
+  VFormObject* subform;
+};
+
+TEST_F(FormContextTest, SubformBoundsAreItsObjectMappedByTheParent) {
+  Show({{}, {{"sub", 20, 30, 60, 90, kSubformObject}}});
+  context->areaLeft = 10;
+  context->areaTop = 5;
+  context->areaWidth = 100;
+  context->areaHeight = 70;
+  context->scrollV = 10;
+  SubformContext sub(context, VFormObject::OfRecord(context->pageObjects));
+  struct Case {
+    SInt16 width, height;
+    bool clip;
+    Rect expected;
+  };
+  // The object's top left (20, 30) maps to (15, 40); the parent's area is
+  // (5, 10) to (75, 110).
+  const Case cases[] = {
+      {40, 30, false, {15, 40, 45, 80}},
+      {40, 30, true, {15, 40, 45, 80}},
+      {200, 100, false, {15, 40, 115, 240}},
+      {200, 100, true, {15, 40, 75, 110}},
+  };
+  for (const Case& k : cases) {
+    sub.areaWidth = k.width;
+    sub.areaHeight = k.height;
+    Rect r;
+    sub.GetFormBounds(&r, k.clip);
+    EXPECT_EQ(
+        (std::vector<SInt16>{r.top, r.left, r.bottom, r.right}),
+        (std::vector<SInt16>{k.expected.top, k.expected.left, k.expected.bottom, k.expected.right}))
+        << k.width << " x " << k.height << (k.clip ? " clipped" : "");
+  }
+  Rect own;
+  VFormContext temporary(nullptr, context);
+  temporary.areaWidth = 10;
+  temporary.areaHeight = 10;
+  temporary.GetFormBounds(&own, true);
+  EXPECT_EQ(own.right, 10) << "a context with a parent but no subform object has its own area";
+}
+
 // ---- loading from the structure's resources
 
 class FormLoadingTest : public FormContextTest {
@@ -493,6 +636,10 @@ class FormLoadingTest : public FormContextTest {
                       .Append(test::ShapeItem(3, 0, 0, 5, 5))
                       .Step(0));
     AddForm(3002, test::FormHead(1).Step(0));
+    AddForm(3003, test::FormHead(1).Append(test::TextItem(5, ":300,2")).Step(0));
+    Handle list = shell::test::MakeStringList({"first", "second"});
+    AddResource(list, 'STR#', 300, reinterpret_cast<ConstStr255Param>("\0"));
+    ASSERT_EQ(ResError(), noErr);
     // The form list: two forms; the first with list settings and markers
     // footer 30, header 20, detail 10, break 5.
     table.formList.assign(language::kFormListHeaderSize + 2 * language::kFormListEntrySize, 0);
@@ -505,6 +652,10 @@ class FormLoadingTest : public FormContextTest {
     for (int i = 0; i < 4; ++i) platform::WriteBE16(e + 222 + 2 * i, UInt16(marks[i]));
     e[230] = 0xAB;
     Entry(1, "Empty", 3002, 0);
+    // The form method 77 of two lines and the table's trigger 78 of one.
+    AddMethod(77, {"a", "bc"});
+    AddMethod(78, {"xyz"});
+    table.SetTriggerMethodId(78);
     handlesBefore = platform::sim::LiveHandleCount();
   }
   void TearDown() override {
@@ -517,7 +668,8 @@ class FormLoadingTest : public FormContextTest {
     FormContextTest::TearDown();
   }
   void Entry(int i, const std::string& name, SInt16 id, SInt16 methodId) {
-    UInt8* e = table.formList.data() + language::kFormListHeaderSize + i * language::kFormListEntrySize;
+    UInt8* e =
+        table.formList.data() + language::kFormListHeaderSize + i * language::kFormListEntrySize;
     e[0] = UInt8(name.size());
     std::memcpy(e + 1, name.data(), name.size());
     platform::WriteBE16(e + 32, UInt16(id));
@@ -527,6 +679,18 @@ class FormLoadingTest : public FormContextTest {
     Handle h = nullptr;
     ASSERT_EQ(PtrToHand(bytes.b.data(), &h, Size(bytes.b.size())), noErr);
     AddResource(h, kFormResourceType, id, reinterpret_cast<ConstStr255Param>("\0"));
+    ASSERT_EQ(ResError(), noErr);
+  }
+  void AddMethod(SInt16 id, const std::vector<std::string>& lines) {
+    test::Bytes b;
+    b.Zeros(language::kMethodHeaderSize).W(SInt16(lines.size()));
+    for (const std::string& line : lines) {
+      b.W(SInt16(line.size()));
+      b.b.insert(b.b.end(), line.begin(), line.end());
+    }
+    Handle h = nullptr;
+    ASSERT_EQ(PtrToHand(b.b.data(), &h, Size(b.b.size())), noErr);
+    AddResource(h, language::kMethodCodeType, id, reinterpret_cast<ConstStr255Param>("\0"));
     ASSERT_EQ(ResError(), noErr);
   }
   language::TableFormRef Ref(SInt16 id, const std::string& name) {
@@ -571,6 +735,50 @@ TEST_F(FormLoadingTest, LoadFormTwiceLoadsOnce) {
   EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << "nothing loaded again";
   EXPECT_EQ(LiveFormSlotCount(), slots);
   EXPECT_EQ(ObjectCount(), 3);
+}
+
+TEST_F(FormLoadingTest, MethodsLoadOnlyWhenAsked) {
+  for (bool loadMethods : {false, true}) {
+    SCOPED_TRACE(loadMethods);
+    VFormContext c(&table, false);
+    const language::TableFormRef r = Ref(3001, "Three");
+    ASSERT_TRUE(c.LoadForm(&r, loadMethods));
+    EXPECT_EQ(c.formMethodId, 77);
+    EXPECT_EQ(c.triggerId, 78);
+    EXPECT_EQ(c.formMethod != nullptr, loadMethods);
+    EXPECT_EQ(c.triggerCode != nullptr, loadMethods);
+    EXPECT_EQ(c.formMethodLines, loadMethods ? 2 : 0);
+    EXPECT_EQ(c.triggerLines, loadMethods ? 1 : 0);
+    if (loadMethods) {
+      ASSERT_EQ(language::MethodLineCount(c.formMethod), 2);
+      Handle second = language::MethodLines(c.formMethod)[1];
+      EXPECT_EQ(std::string(*second, size_t(GetHandleSize(second))), "bc");
+    }
+  }
+}
+
+TEST_F(FormLoadingTest, LoadFormByIdResolvesReferencesWhateverTheProcessKeeps) {
+  GetFormLoadingHooks().keepUnresolvedReferences = [] { return true; };
+  struct Case {
+    SInt16 methodId;
+    SInt16 expectedMethodId;
+  };
+  for (const Case& k : {Case{77, 77}, Case{99, 0}, Case{0, 0}}) {
+    SCOPED_TRACE(k.methodId);
+    VFormContext c(&table, false);
+    SInt16 home = -1;
+    ASSERT_TRUE(c.LoadFormById(3003, k.methodId, &home));
+    EXPECT_EQ(home, ref) << "the form's resource file";
+    EXPECT_EQ(c.formId, 3003);
+    EXPECT_EQ(c.triggerId, 0) << "no trigger for the program's dialogs";
+    EXPECT_EQ(c.formMethodId, k.expectedMethodId) << "0 when the method does not load";
+    EXPECT_EQ(c.formMethod != nullptr, k.expectedMethodId != 0);
+    Handle text = TextObjectRecord::text::GetHandle(c.pageObjects);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(*text, size_t(GetHandleSize(text))), "second");
+    EXPECT_NE(GetFormLoadingHooks().keepUnresolvedReferences, nullptr) << "the flag comes back";
+  }
+  GetFormLoadingHooks().keepUnresolvedReferences = nullptr;
 }
 
 TEST_F(FormLoadingTest, ListModeCopiesTheEntrySettingsAndClampsTheMarkers) {
@@ -629,6 +837,204 @@ TEST_F(FormLoadingTest, ReloadFormRebuildsRecordsAndObjects) {
   EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << "the old records were disposed";
   EXPECT_EQ(LiveFormSlotCount(), slots);
   EXPECT_EQ(FormObjectRecord::kind::Get(context->pageObjects), kRoundRectObject);
+}
+
+}  // namespace
+}  // namespace forms
+
+// ---- drawing
+
+namespace forms {
+namespace {
+
+constexpr const char* kFormGoldenFolder = "forms/runtime/ui/testdata/golden";
+constexpr UInt32 kBackground = 0xDDDDDD, kWhite = 0xFFFFFF;
+
+void ForeRGB(UInt32 rgb) {
+  const RGBColor c{UInt16(((rgb >> 16) & 0xFF) * 0x101), UInt16(((rgb >> 8) & 0xFF) * 0x101),
+                   UInt16((rgb & 0xFF) * 0x101)};
+  RGBForeColor(&c);
+}
+
+// The test drawers standing for the layout objects' primitives: each
+// paints its object's window rectangle in a colour of its kind.
+int gContextDrawn = 0;
+void ContextPaintObject(Handle record, UInt32 rgb) {
+  ++gContextDrawn;
+  ForeRGB(rgb);
+  const Rect r = VFormObject::OfRecord(record)->GetOuterBounds(false);
+  PaintRect(&r);
+}
+void ContextDrawRect(Handle record) { ContextPaintObject(record, 0xFF0000); }
+void ContextDrawOval(Handle record) { ContextPaintObject(record, 0x0000FF); }
+void ContextDrawRoundRect(Handle record) { ContextPaintObject(record, 0x00A000); }
+
+void PaintBackground(void*, SInt32 part, const Rect& r) {
+  if (part != 0) return;
+  ForeRGB(kBackground);
+  PaintRect(&r);
+}
+
+class FormDrawingTest : public views::test::ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    ResetFormsRuntime();
+    ResetFormObjectFactory();
+    FormLookServices().drawInterfaceRect = PaintBackground;
+    FormLayoutServices().drawRectObject = ContextDrawRect;
+    FormLayoutServices().drawOvalObject = ContextDrawOval;
+    FormLayoutServices().drawRoundRectObject = ContextDrawRoundRect;
+    gContextDrawn = 0;
+    world = MakeWorld(64, 48);
+    context = new VFormContext(nullptr, false);
+    context->areaLeft = 4;
+    context->areaTop = 4;
+    context->areaWidth = 50;
+    context->areaHeight = 36;
+  }
+  void TearDown() override {
+    delete context;
+    ResetFormObjectFactory();
+    FormLookServices() = FormLookServicesTable{};
+    FormLayoutServices() = FormLayoutServicesTable{};
+    EXPECT_EQ(LiveFormSlotCount(), 0);
+    ViewsTest::TearDown();
+  }
+  void ShowPage() {
+    Handle form = BuildForm({{{"shared", 0, 0, 20, 20, kRectObject}},
+                             {{"over", 10, 10, 30, 40, kOvalObject},
+                              {"hidden", 5, 30, 15, 45, kRoundRectObject},
+                              {"cut", 30, 40, 60, 70, kRoundRectObject}}});
+    context->BuildFormObjects(form);
+    context->form = form;
+    context->SetCurrentPage(1);
+    Handle hidden = FormObjectRecord::next::GetHandle(FormRecord::PageFirst(form, 1));
+    FormObjectRecord::flags::Set(hidden, FormObjectRecord::kHiddenFlag);
+    context->scrollV = 6;
+  }
+  GWorldPtr world = nullptr;
+  VFormContext* context = nullptr;
+};
+
+TEST_F(FormDrawingTest, DrawsPageZeroThenThePageClippedAndScrolled) {
+  ShowPage();
+  SetGWorld(world, nullptr);
+  context->DrawForm(nullptr);
+  EXPECT_EQ(gContextDrawn, 3) << "the hidden object is skipped";
+  platform::draw::test::ExpectPortMatchesGolden(world, "form-context-page", kFormGoldenFolder);
+}
+
+TEST_F(FormDrawingTest, DrawsOnlyInsideTheAreaGiven) {
+  ShowPage();
+  SetGWorld(world, nullptr);
+  RgnHandle area = NewRgn();
+  const Rect left{0, 0, 48, 24};
+  RectRgn(area, &left);
+  context->DrawForm(area);
+  DisposeRgn(area);
+  EXPECT_EQ(PixelRGB(world, 20, 20), 0x0000FFu) << "the oval, inside the area";
+  EXPECT_EQ(PixelRGB(world, 30, 20), kWhite) << "the oval, outside the area";
+  EXPECT_EQ(PixelRGB(world, 2, 20), kWhite) << "outside the form bounds";
+}
+
+TEST_F(FormDrawingTest, ScrollingInvalidatesTheWindowOnlyWhenItMoves) {
+  ShowPage();
+  context->scrollHeight = 200;
+  context->SetFormWindow(new VFormWindow(nullptr, VWindow::kDocument, false, false, false));
+  VFormWindow* window = context->window;
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetFormContext(), context);
+  WindowRef ref = window->GetWindowRef();
+  shell::DropWindowUpdateRecord(ref);
+  struct Case {
+    SInt32 asked;
+    SInt32 expected;
+    bool pending;
+  };
+  const Case cases[] = {
+      {6, 6, false}, {-5, 0, true}, {0, 0, false}, {999, 164, true}, {164, 164, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.asked);
+    Rect before = VFormObject::OfRecord(context->pageObjects)->GetWindowRect();
+    context->SetScrollV(k.asked, true, false);
+    EXPECT_EQ(context->scrollV, k.expected);
+    EXPECT_EQ(shell::WindowHasPendingUpdate(ref), k.pending);
+    if (k.pending) {
+      RgnHandle pending = shell::GetPendingUpdateRegion(ref);
+      ASSERT_NE(pending, nullptr);
+      Rect box;
+      GetRegionBounds(pending, &box);
+      EXPECT_EQ((std::vector<SInt16>{box.top, box.left, box.bottom, box.right}),
+                (std::vector<SInt16>{4, 4, 40, 54}))
+          << "the scroll area is redrawn";
+      EXPECT_NE(VFormObject::OfRecord(context->pageObjects)->GetWindowRect().top, before.top)
+          << "the objects follow the scroll";
+    }
+    shell::DropWindowUpdateRecord(ref);
+  }
+  context->SetFormWindow(nullptr);
+  EXPECT_EQ(context->window, nullptr);
+}
+
+TEST_F(FormDrawingTest, OwnerWindowIsActiveWhenModalOrHeld) {
+  EXPECT_TRUE(context->IsOwnerWindowActive()) << "no window: nothing to be inactive";
+  context->SetFormWindow(new VFormWindow(nullptr, VWindow::kDocument, false, false, false));
+  WindowRef ref = context->window->GetWindowRef();
+  VFormContext child(nullptr, context);
+  struct Case {
+    const char* what;
+    SInt32 holds;
+    bool modal;
+    bool suspended;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"a plain window behind", 0, false, false, false},
+      {"held by a plug-in call", 1, false, false, true},
+      {"the modal window", 0, true, false, true},
+      {"the program in the background", 1, true, true, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    context->activeHolds = k.holds;
+    shell::SetModalWindow(k.modal ? ref : nullptr);
+    shell::Routing().appSuspended = k.suspended ? 1 : 0;
+    EXPECT_EQ(context->IsOwnerWindowActive(), k.expected);
+    EXPECT_EQ(child.IsOwnerWindowActive(), k.expected) << "a subform asks its top context";
+    EXPECT_EQ(context->OwnerWindowIsModal(), k.modal);
+  }
+  shell::SetModalWindow(nullptr);
+  shell::Routing().appSuspended = 0;
+}
+
+TEST_F(FormDrawingTest, ScrollingWithRedrawNowDrawsTheWindowAtOnce) {
+  ShowPage();
+  context->scrollHeight = 200;
+  context->SetFormWindow(new VFormWindow(nullptr, VWindow::kDocument, false, false, false));
+  WindowRef ref = context->window->GetWindowRef();
+  context->window->ResizeTo(64, 48, false);
+  shell::DropWindowUpdateRecord(ref);
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  context->SetScrollV(0, true, true);
+  GrafPtr after = nullptr;
+  GetPort(&after);
+  EXPECT_EQ(after, saved) << "the port comes back";
+  EXPECT_EQ(gContextDrawn, 3) << "drawn at once";
+  CGrafPtr port = GetWindowPort(ref);
+  EXPECT_EQ(PixelRGB(port, 10, 10), 0xFF0000u) << "page 0's rectangle, scrolled back to the top";
+  EXPECT_FALSE(shell::WindowHasPendingUpdate(ref));
+}
+
+TEST_F(FormDrawingTest, AFormNeverLoadedDrawsOnlyItsBackground) {
+  SetGWorld(world, nullptr);
+  context->DrawForm(nullptr);
+  EXPECT_EQ(gContextDrawn, 0);
+  EXPECT_EQ(PixelRGB(world, 4, 4), kBackground);
+  EXPECT_EQ(PixelRGB(world, 53, 39), kBackground);
+  EXPECT_EQ(PixelRGB(world, 54, 40), kWhite) << "the background stays in the form bounds";
+  EXPECT_EQ(PixelRGB(world, 3, 3), kWhite);
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+#include "forms/runtime/FormLookServices.h"
+
+namespace forms {
+
+FormLookServicesTable& FormLookServices() {
+  static FormLookServicesTable services;
+  return services;
+}
+
+}  // namespace forms

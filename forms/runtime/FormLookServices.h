@@ -1,0 +1,19 @@
+// What drawing a form needs of the looks (the appearance handlers), which
+// sit above the forms' run time: app/ fills this table when that library is
+// linked in, and nothing installs it before. Empty, a look paints nothing
+// and answers none; the form's redraw, clip and opaque-region bookkeeping
+// runs all the same. (The passive objects' drawers are FormLayoutServices.h.)
+#pragma once
+
+#include "platform/MacTypes.h"
+
+namespace forms {
+
+struct FormLookServicesTable {
+  // Paints `r` (window coordinates, current port) as the look handler draws
+  // the part; part 0 is a form's background. Empty: nothing.
+  void (*drawInterfaceRect)(void* lookHandler, SInt32 part, const Rect& r) = nullptr;
+};
+FormLookServicesTable& FormLookServices();
+
+}  // namespace forms
