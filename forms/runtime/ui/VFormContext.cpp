@@ -301,11 +301,11 @@ bool VFormContext::LoadFormById(SInt16 id, SInt16 methodId, SInt16* homeFile) {
     formMethodId = methodId;
     // The program's own dialogs always show their texts resolved, whatever
     // the running process keeps.
-    FormLoadingHooks& hooks = GetFormLoadingHooks();
-    const auto keep = hooks.keepUnresolvedReferences;
-    hooks.keepUnresolvedReferences = nullptr;
+    shell::taskuser* process = shell::CurrentProcessRecord();
+    const UInt8 keep = process != nullptr ? process->keepUnresolvedReferences : 0;
+    if (process != nullptr) process->keepUnresolvedReferences = 0;
     const SInt16 home = LoadFormResource(id, nullptr, true);
-    hooks.keepUnresolvedReferences = keep;
+    if (process != nullptr) process->keepUnresolvedReferences = keep;
     if (homeFile != nullptr) *homeFile = home;
     Handle loaded = LastLoadedForm();
     if (loaded != nullptr && FormObjectRecord::kind::Get(loaded) != kFormObject) {

@@ -26,6 +26,7 @@
 #include "platform/Resources.h"
 #include "platform/draw/GoldenImages.h"
 #include "shell/ApplicationTestFiles.h"
+#include "shell/TaskUser.h"
 #include "shell/ui/EventRouting.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
@@ -624,7 +625,10 @@ class FormLoadingTest : public FormContextTest {
  protected:
   void SetUp() override {
     FormContextTest::SetUp();
-    language::GetMethodResourceHooks().applicationFormsMode = [] { return true; };
+    // The forms come from the program's own resource file.
+    formsProcess.useApplicationForms = 1;
+    savedProcess = platform::gProcessGlobals.processContext;
+    platform::gProcessGlobals.processContext = &formsProcess;
     file = folder.Path("Forms.rsrc");
     ASSERT_EQ(platform::CreateResFileAtPath(file), noErr);
     ref = platform::OpenResFileAtPath(file, fsRdWrPerm);
@@ -664,7 +668,7 @@ class FormLoadingTest : public FormContextTest {
     EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore) << "a handle leaked";
     CloseResFile(ref);
     handlesBefore = platform::sim::LiveHandleCount();
-    language::GetMethodResourceHooks().applicationFormsMode = nullptr;
+    platform::gProcessGlobals.processContext = savedProcess;
     FormContextTest::TearDown();
   }
   void Entry(int i, const std::string& name, SInt16 id, SInt16 methodId) {
@@ -710,6 +714,8 @@ class FormLoadingTest : public FormContextTest {
   std::string file;
   SInt16 ref = 0;
   TableStructure table;
+  shell::taskuser formsProcess;
+  void* savedProcess = nullptr;
 };
 
 TEST_F(FormLoadingTest, LoadFormTwiceLoadsOnce) {
@@ -758,7 +764,7 @@ TEST_F(FormLoadingTest, MethodsLoadOnlyWhenAsked) {
 }
 
 TEST_F(FormLoadingTest, LoadFormByIdResolvesReferencesWhateverTheProcessKeeps) {
-  GetFormLoadingHooks().keepUnresolvedReferences = [] { return true; };
+  formsProcess.keepUnresolvedReferences = 1;
   struct Case {
     SInt16 methodId;
     SInt16 expectedMethodId;
@@ -776,9 +782,8 @@ TEST_F(FormLoadingTest, LoadFormByIdResolvesReferencesWhateverTheProcessKeeps) {
     Handle text = TextObjectRecord::text::GetHandle(c.pageObjects);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string(*text, size_t(GetHandleSize(text))), "second");
-    EXPECT_NE(GetFormLoadingHooks().keepUnresolvedReferences, nullptr) << "the flag comes back";
+    EXPECT_EQ(formsProcess.keepUnresolvedReferences, 1) << "the flag comes back";
   }
-  GetFormLoadingHooks().keepUnresolvedReferences = nullptr;
 }
 
 TEST_F(FormLoadingTest, ListModeCopiesTheEntrySettingsAndClampsTheMarkers) {
