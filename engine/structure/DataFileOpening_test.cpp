@@ -128,7 +128,9 @@ TEST_F(DataFileOpeningTest, AReadOnlySegmentIsRefusedWhenTheStructureSaysSo) {
     ASSERT_EQ(FormatOne(), noErr);
     ASSERT_EQ(CloseDataSegments(), noErr);
     MakeStructure();
-    if (c.setting >= 0) ASSERT_EQ(WritePrefLong('RWDB', -1, c.setting), noErr);
+    if (c.setting >= 0) {
+      ASSERT_EQ(WritePrefLong('RWDB', -1, c.setting), noErr);
+    }
     const std::vector<UInt8> before = FileBytes("Base.Q7D");
     platform::sim::RefuseWriteOpens(true);
     const OSErr err = Open();

@@ -201,7 +201,9 @@ TEST_F(CompactFormTest, DefaultEventMasksAndExtraRecordsOfDefaults) {
     EXPECT_EQ(
         field ? FieldObjectRecord::eventMask1::Get(r) : VariableObjectRecord::eventMask1::Get(r),
         c.mask);
-    if (field) EXPECT_EQ(FieldObjectRecord::extraRecord::Id(r), 0) << "a default extra record goes";
+    if (field) {
+      EXPECT_EQ(FieldObjectRecord::extraRecord::Id(r), 0) << "a default extra record goes";
+    }
   }
 }
 

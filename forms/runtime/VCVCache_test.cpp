@@ -102,8 +102,12 @@ TEST_F(RowCacheTest, PutPlacesRowsAndGrowsTheArrays) {
       EXPECT_EQ(found, step.value.has_value());
       if (step.value) {
         EXPECT_EQ(got.type, step.value->type);
-        if (got.type == kLongintType) EXPECT_EQ(got.longint, step.value->longint);
-        if (got.type == kAlphaType) EXPECT_EQ(AlphaText(got), AlphaText(*step.value));
+        if (got.type == kLongintType) {
+          EXPECT_EQ(got.longint, step.value->longint);
+        }
+        if (got.type == kAlphaType) {
+          EXPECT_EQ(AlphaText(got), AlphaText(*step.value));
+        }
       } else {
         EXPECT_EQ(got.type, kUndefinedType);
       }

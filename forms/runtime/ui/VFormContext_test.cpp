@@ -312,12 +312,16 @@ TEST_F(FormContextTest, SetScrollClampsAndTheSameValueDoesNothing) {
     c.SetScrollV(k.asked, true, false);
     EXPECT_EQ(c.scrollV, k.expected);
     EXPECT_EQ(c.scrolls, k.scrolls);
-    if (k.scrolls) EXPECT_EQ(c.lastDy, k.expected - k.start);
+    if (k.scrolls) {
+      EXPECT_EQ(c.lastDy, k.expected - k.start);
+    }
     c.scrolls = 0;
     c.SetScrollH(k.asked, true, false);
     EXPECT_EQ(c.scrollH, k.expected);
     EXPECT_EQ(c.scrolls, k.scrolls);
-    if (k.scrolls) EXPECT_EQ(c.lastDx, k.expected - k.start);
+    if (k.scrolls) {
+      EXPECT_EQ(c.lastDx, k.expected - k.start);
+    }
   }
   CountingContext small;
   small.areaHeight = 100;

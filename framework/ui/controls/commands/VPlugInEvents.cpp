@@ -401,7 +401,7 @@ void VPlugIn::HandleMouseMovedEvent(AreaSetupRecord* setup) {
 }
 
 void VPlugIn::HandleFocusQueryEvent(AreaSetupRecord* setup) {
-  setup->event->message = CanBecomeTarget() ? kAreaReplyCanFocus : 0;
+  setup->event->message = CanBecomeTarget() ? UInt32(kAreaReplyCanFocus) : 0;
 }
 
 void VPlugIn::HandleFocusGivenEvent(AreaSetupRecord* setup) {

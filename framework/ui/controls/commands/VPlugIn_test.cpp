@@ -313,7 +313,9 @@ TEST_F(PlugInTest, APainterIsHandedOutOnceAndKeptOnlyForAnUnnumberedArea) {
     EXPECT_EQ(plugIn->HeldPainter() != nullptr, c.kept);
     VPainter* again = plugIn->GetPainter();
     ASSERT_NE(again, nullptr);
-    if (c.kept) EXPECT_EQ(again, first);
+    if (c.kept) {
+      EXPECT_EQ(again, first);
+    }
     EXPECT_EQ(again->GetOriginX(), 20) << "the origin is set afresh, not stacked";
     plugIn->ReleasePainter();
   }
@@ -605,7 +607,9 @@ TEST_F(PlugInTest, EditCommandsFollowTheFocusedFrameAndTheHostsMenu) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ClearCurrentScrap();
-    if (c.textOnClipboard) ASSERT_TRUE(Framework().clipScrap->PutText(Str(text)));
+    if (c.textOnClipboard) {
+      ASSERT_TRUE(Framework().clipScrap->PutText(Str(text)));
+    }
     auto plugIn = MakeInit(0, kArea);
     for (SInt32 n = 1; n <= 7; ++n) plugIn->SetCommand(n, Str("edit"));
     plugIn->handlesEdit = c.componentHandles;
