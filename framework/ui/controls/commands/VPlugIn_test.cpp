@@ -20,6 +20,7 @@
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "framework/ui/views/dialogs/VDialQ7.h"
 #include "framework/ui/views/looks/FrameworkLooks.h"
+#include "framework/ui/views/looks/LooksTestFixture.h"
 #include "framework/ui/views/looks/VCopLookHandler.h"
 #include "platform/Endian.h"
 #include "platform/Resources.h"
@@ -133,19 +134,11 @@ class PlugInTest : public views::test::ViewsTest {
 
   void SetUp() override {
     views::test::ViewsTest::SetUp();
-    looks::ResetForTests();
-    platform::sim::ResetTheme();
     // The application's resources hold the edit command names and the
     // looks' pictures.
-    const char* resources = std::getenv("Q7_RESOURCE_FILE");
-    ASSERT_NE(resources, nullptr) << "CTest names the compiled application resources";
-    TermFramework();
-    appResFile_ = platform::OpenResFileAtPath(resources, fsRdPerm);
-    ASSERT_GT(appResFile_, 0) << resources;
+    appResFile_ = looks::test::OpenApplicationResourcesForHost();
+    ASSERT_GT(appResFile_, 0);
     FakeHost& host = FakeHost::Instance();
-    host.handlers[kHostSelEnvironment] = [this](HostParamBlock* block) {
-      block->answer = appResFile_;
-    };
     host.handlers[kHostSelGotoVariableObject] = [this](HostParamBlock* block) {
       focusAsks_.push_back(
           {std::string(reinterpret_cast<const char*>(block->text + 1), block->text[0]),

@@ -26,6 +26,7 @@
 #include "framework/ui/views/VWindow.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "framework/ui/views/looks/FrameworkLooks.h"
+#include "framework/ui/views/looks/LooksTestFixture.h"
 #include "framework/ui/views/looks/VCopLookHandler.h"
 #include "platform/Clock.h"
 #include "platform/Events.h"
@@ -154,16 +155,8 @@ class ControlsTest : public views::test::ViewsTest {
   // pictures in the compiled application resources (for goldens). Call from
   // BeforeWindow.
   void StartWithLooks() {
-    looks::ResetForTests();
-    platform::sim::ResetTheme();
-    const char* resources = std::getenv("Q7_RESOURCE_FILE");
-    ASSERT_NE(resources, nullptr) << "CTest names the compiled application resources";
-    TermFramework();
-    appResFile_ = platform::OpenResFileAtPath(resources, fsRdPerm);
-    ASSERT_GT(appResFile_, 0) << resources;
-    FakeHost::Instance().handlers[kHostSelEnvironment] = [this](HostParamBlock* block) {
-      block->answer = appResFile_;
-    };
+    appResFile_ = looks::test::OpenApplicationResourcesForHost();
+    ASSERT_GT(appResFile_, 0);
     InstallFrameworkLookHooks();
     ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
   }

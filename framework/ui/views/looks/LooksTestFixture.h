@@ -21,22 +21,33 @@
 
 namespace looks::test {
 
+// Stops the framework and opens the compiled application resources (the
+// looks' pictures and the framework's texts are there), which the test host
+// then names as the application's file. The caller installs its hooks and
+// starts the framework. Answers the file's reference, or -1 with a test
+// failure when CTest named none or it did not open.
+inline SInt16 OpenApplicationResourcesForHost() {
+  looks::ResetForTests();
+  platform::sim::ResetTheme();
+  const char* resources = std::getenv("Q7_RESOURCE_FILE");
+  EXPECT_NE(resources, nullptr) << "CTest names the compiled application resources";
+  if (resources == nullptr) return -1;
+  TermFramework();
+  const SInt16 ref = platform::OpenResFileAtPath(resources, fsRdPerm);
+  EXPECT_GT(ref, 0) << resources;
+  if (ref <= 0) return -1;
+  FakeHost::Instance().handlers[kHostSelEnvironment] = [ref](HostParamBlock* block) {
+    block->answer = ref;
+  };
+  return ref;
+}
+
 class LooksTest : public views::test::ViewsTest {
  protected:
   void SetUp() override {
     views::test::ViewsTest::SetUp();
-    looks::ResetForTests();
-    platform::sim::ResetTheme();
-    // The looks find their pictures in the application's resources, the
-    // file the host names as the application's.
-    const char* resources = std::getenv("Q7_RESOURCE_FILE");
-    ASSERT_NE(resources, nullptr) << "CTest names the compiled application resources";
-    TermFramework();
-    appResFile_ = platform::OpenResFileAtPath(resources, fsRdPerm);
-    ASSERT_GT(appResFile_, 0) << resources;
-    FakeHost::Instance().handlers[kHostSelEnvironment] = [this](HostParamBlock* block) {
-      block->answer = appResFile_;
-    };
+    appResFile_ = OpenApplicationResourcesForHost();
+    ASSERT_GT(appResFile_, 0);
     InstallFrameworkLookHooks();
     ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
   }
