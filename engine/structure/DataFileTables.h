@@ -65,8 +65,6 @@ struct NewTableInfo {
 struct TableCreationServices {
   // STR# 22 item 15: the prefix of a new table's name.
   std::string (*defaultNamePrefix)() = [] { return std::string("Table "); };
-  // The structure editor's line height.
-  SInt16 (*lineHeight)() = [] { return SInt16(13); };
   // The running user's default owner group, when the process is a user
   // process holding a token; otherwise 1.
   SInt16 (*defaultOwnerGroup)() = [] { return SInt16(1); };
