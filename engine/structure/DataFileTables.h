@@ -61,7 +61,9 @@ struct NewTableInfo {
   SInt16 visibleLines = 0;  // field lines that fit in the box
 };
 
-// What CreateTable needs of its neighbours.
+// What CreateTable needs of its neighbours: app/DatabaseCreationServices.cpp,
+// app/SecurityServices.cpp and app/OpeningSteps.cpp install them; until then
+// the default here answers ("Table ", group 1, nobody told).
 struct TableCreationServices {
   // STR# 22 item 15: the prefix of a new table's name.
   std::string (*defaultNamePrefix)() = [] { return std::string("Table "); };

@@ -169,8 +169,9 @@ inline constexpr SInt16 kUsersStrList = 132;
 inline constexpr SInt16 kEverybodyGroupItem = 12;
 inline constexpr SInt16 kNoUserItem = 13;
 
-// What this layer needs from above or beside it; each is installed by its
-// owner and does nothing while empty.
+// What this layer needs from above or beside it: engine/structure/UsersSaving.cpp
+// installs the saving (InstallUsersSaving, from app/ServerStartup.cpp) and
+// app/SecurityServices.cpp the alert; each does nothing while empty.
 struct UsersAndGroupsServices {
   // Writes both lists back to 'PAQ7' 0 and 1, scrambled (the users saving
   // code installs it).
