@@ -148,6 +148,10 @@ class OtherNamesTest(unittest.TestCase):
              "FooHookTable.bar: installed nowhere outside tests"),
             ("a services table that nothing fills", "FooServices", NOTHING,
              "FooServices.bar: installed nowhere outside tests"),
+            ("an older structure of calls read by its own name", "LowMemoryStages",
+             BY_PARAMETER, None),
+            ("an older structure of calls that nothing fills", "LowMemoryStages", NOTHING,
+             "LowMemoryStages.bar: installed nowhere outside tests"),
         ]
         for what, name, installer, complaint in cases:
             with self.subTest(what):
