@@ -166,7 +166,6 @@ class SampleOpeningTest : public SampleDatabaseTest {
     app::ConnectOpeningSteps();
     app::InstallRuntimeLookupServices();
     app::InstallLanguageRecordServices();
-    InstallUsersSaving();
   }
   void TearDown() override {
     app::CloseDatabaseFiles();

@@ -513,7 +513,6 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallPluginLoadingServices();
   InstallRuntimeLookupServices();
   InstallLanguageRecordServices();
-  InstallUsersSaving();
   InstallStructureBuildingServices();
   InstallClientReplyServices();
   InstallClientMethodServices();

@@ -100,5 +100,72 @@ class LeadCommentTest(unittest.TestCase):
                     self.assertIn(complaint, err)
 
 
+SERVICES_HEADER = """#pragma once
+// {comment}
+struct {name} {{
+  void (*bar)() = nullptr;
+  bool busy = false;
+}};
+{name}& CurrentFoo();
+"""
+
+
+def run_named(name, installer):
+    """The check's exit code, complaints and listing for engine/Foo.h holding
+    the structure of that name, filled by app/FooFill.cpp with that text."""
+    files = {
+        "engine/Foo.h": SERVICES_HEADER.format(
+            name=name, comment="app/FooFill.cpp fills it. Empty: nothing."),
+        "app/FooFill.cpp": installer.replace("NAME", name),
+    }
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(root, path), "w") as f:
+                f.write(text)
+        os.makedirs(os.path.join(root, "scripts"))
+        open(os.path.join(root, "scripts", "hooks-allowlist.txt"), "w").close()
+        err, out = io.StringIO(), io.StringIO()
+        with contextlib.redirect_stderr(err), contextlib.redirect_stdout(out):
+            code = list_hooks.main(["--check", root])
+        return code, err.getvalue(), out.getvalue()
+
+
+BY_PARAMETER = "#include \"engine/Foo.h\"\nvoid FillFoo(NAME& services) { services.bar = [] {}; }\n"
+BY_ACCESSOR = "#include \"engine/Foo.h\"\nvoid FillFoo() { CurrentFoo().bar = [] {}; }\n"
+NOTHING = "#include \"engine/Foo.h\"\nvoid FillFoo() {}\n"
+
+
+class OtherNamesTest(unittest.TestCase):
+    def test_structures_of_calls_by_other_names_are_checked_too(self):
+        cases = [
+            # (what the case shows, structure name, installer text, complaint or None)
+            ("a services table filled through a parameter", "FooServices", BY_PARAMETER, None),
+            ("a services table filled through its accessor", "FooServicesTable", BY_ACCESSOR,
+             None),
+            ("a hook set filled through a parameter", "FooHookSet", BY_PARAMETER, None),
+            ("a hook table that nothing fills", "FooHookTable", NOTHING,
+             "FooHookTable.bar: installed nowhere outside tests"),
+            ("a services table that nothing fills", "FooServices", NOTHING,
+             "FooServices.bar: installed nowhere outside tests"),
+            ("an older structure of calls read by its own name", "LowMemoryStages",
+             BY_PARAMETER, None),
+            ("an older structure of calls that nothing fills", "LowMemoryStages", NOTHING,
+             "LowMemoryStages.bar: installed nowhere outside tests"),
+        ]
+        for what, name, installer, complaint in cases:
+            with self.subTest(what):
+                code, err, out = run_named(name, installer)
+                self.assertIn(name + "  engine/Foo.h", out)
+                # The flag beside the calls is state, not a member to install.
+                self.assertNotIn("busy", out + err)
+                if complaint is None:
+                    self.assertEqual(code, 0, err)
+                    self.assertIn("bar: app/FooFill.cpp", out)
+                else:
+                    self.assertEqual(code, 1, err)
+                    self.assertIn(complaint, err)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -127,6 +127,9 @@ struct DrawnSequenceNumber {
 // that is not a step: the ending context's unused sequence numbers, each
 // table's record-lock pages, the web processes that are left, and the
 // native code module's stop request for a process that ignores the end.
+// app/ShellEngineSeams.cpp, app/WebServerServices.cpp,
+// app/DatabaseMethodServices.cpp and app/NetworkServices.cpp install them;
+// an empty member answers none (no numbers, no pages, 0) or does nothing.
 struct ApplicationQueries {
   std::vector<DrawnSequenceNumber> (*unusedSequenceNumbers)(taskuser* context) = nullptr;
   std::vector<Handle>* (*recordLockPages)(SInt16 table) = nullptr;

@@ -43,6 +43,9 @@ struct ErrorDialogAnswer {
   bool endedByAdd = false;  // the "bAdd" object: add data segments
 };
 
+// Installed nowhere yet: the headless server shows no dialog. Empty: a
+// dialog is not shown (not accepted), the names are empty, and damage is not
+// noted or repaired here.
 struct ErrorReportingServices {
   ErrorDialogAnswer (*runErrorDialog)(const ErrorDialogRequest&) = nullptr;
   // The compiled-code host's message dialog ("MessageComp").

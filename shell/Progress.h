@@ -26,6 +26,11 @@ inline UInt8& InterruptFlag = platform::gProcessGlobals.interruptFlag;
 // Flag bit that only the window indicator receives.
 inline constexpr UInt32 kProgressScreenOnlyFlag = 0x40;
 
+// What the indicators ask of the layers above: app/RemoteProgressServices.cpp,
+// app/ProcessRequestServices.cpp and app/ClientReplyServices.cpp install the
+// client's side; the screen indicator and the external callback are
+// installed nowhere yet. An empty member does as its comment says (no reply
+// is sent while sendEmptyClientReply is empty).
 struct ProgressServices {
   // The client's indicator (ACadran_Reseau) and the screen's (ACadran_Ecran);
   // null when it cannot be made. Empty: never made.

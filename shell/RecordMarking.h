@@ -10,6 +10,8 @@
 
 namespace shell {
 
+// The data layer installs it (engine/data/records/RecordMarkingServices.cpp).
+// Empty: no subrecords, and no bits are marked.
 struct RecordMarkingServices {
   // The record's first subrecord of a subtable field, and the one after a
   // subrecord in its chain; nil at the end.

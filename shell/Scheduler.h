@@ -38,6 +38,10 @@ struct ServerListenerHandOff {
 };
 
 // Hand-off of web connections to the web listener process.
+// server/web/protocol/WebServer.cpp installs heldConnectionsReady while its
+// listener runs; the plug-in's alternative listener is installed nowhere
+// yet. Empty: no held connection is ready, and connections come the usual
+// way.
 struct WebListenerHandOff {
   SInt16 process = 0;  // WebListenerNumber; 0 = none
   UInt8 stop = 0;      // set when the web server stops

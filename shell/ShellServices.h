@@ -13,6 +13,12 @@ namespace shell {
 
 class taskuser;
 
+// Installed by app/OpeningSteps.cpp, app/ShellEngineSeams.cpp,
+// app/ServerStartup.cpp, app/StructureStartup.cpp,
+// app/DatabaseParameterServices.cpp, app/ServerSession.cpp,
+// app/WebServerServices.cpp, app/LanguageServices.cpp,
+// app/XmlStreamServices.cpp and plugins/loading/PluginCalling.cpp. An empty
+// call does nothing and answers 0 or false.
 struct ShellServices {
   // Whether a database is open (selects the base resource file).
   bool (*isDatabaseOpen)() = nullptr;

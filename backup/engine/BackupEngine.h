@@ -17,7 +17,9 @@
 
 #include "platform/MacTypes.h"
 
-// What the engine calls above itself; app/ installs it.
+// What the engine calls above itself; app/BackupModuleServices.cpp installs
+// it. Empty, no database method runs: the backup goes ahead (0) and nothing
+// hears of its end.
 struct BackupEngineHookTable {
   // Runs database method `kind` (9 before a backup, 10 after it) with one
   // longint parameter when parameter is not null, and answers its longint

@@ -107,7 +107,8 @@ BackupModuleState& BackupModule();
 // A fresh state, empty slots and hooks.
 void ResetBackupModuleForTests();
 
-// Slots the module's dialogs fill. Empty, the module goes on without them.
+// Slots the module's dialogs fill: app/BackupRestoreServices.cpp and
+// app/BackupDialogServices.cpp. Empty, the module goes on without them.
 struct BackupModuleSlots {
   // The display of a progress callback (phase 0 start, 1 progress, 2 end;
   // byte counts); answers true to stop. Empty: the caller only yields.

@@ -9,6 +9,9 @@
 
 namespace debugger {
 
+// Installed nowhere yet: the headless server has no dial window and runs no
+// form dialog through the view kit. An empty member does nothing (no dial
+// window, no dialog open, the event left unhandled).
 struct AKitHookSet {
   // Whether window is the server's activity dial window.
   bool (*isServerDialWindow)(WindowRef window) = nullptr;

@@ -24,6 +24,10 @@ enum DataFileAnswer : SInt16 {
   kDataFileCreate = 3,
 };
 
+// What choosing the data file asks of the layers above:
+// app/DatabaseChoice.cpp, app/OpeningAnswers.cpp, app/OpeningChecks.cpp and
+// app/BackupRestoreServices.cpp fill it. A member with a default here works
+// before its owner is wired in; an empty askForDataFile answers cancelled.
 struct ChoiceServices {
   // The data file named at start-up or by a restore; cleared by the opening.
   std::optional<FSRef> namedDataFile;

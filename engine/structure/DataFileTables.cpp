@@ -259,8 +259,10 @@ OSErr CreateTable(const Rect* givenBox, NewTableInfo* out) {
   TableCreationServices& services = StructureTableCreationServices();
   const SInt16 n = SInt16(tables.Count() + 1);
   if (n > kMaxTables) return kErrNoSuchTable;
-  const SInt16 lineHeight = services.lineHeight() > 0 ? services.lineHeight() : 13;
-  Rect box{20, 30, SInt16(22 + 9 * lineHeight), 90};
+  // The structure editor's line height: the server has no editor to measure
+  // one, so a new table's box takes the editor's standard.
+  constexpr SInt16 kLineHeight = 13;
+  Rect box{20, 30, SInt16(22 + 9 * kLineHeight), 90};
   if (givenBox != nullptr && givenBox->bottom > givenBox->top && givenBox->right > givenBox->left)
     box = *givenBox;
   const std::string name = (services.defaultNamePrefix() + std::to_string(n)).substr(0, 31);
@@ -304,7 +306,7 @@ OSErr CreateTable(const Rect* givenBox, NewTableInfo* out) {
     out->structureId = structureId;
     out->formListId = formListId;
     out->name = name;
-    out->visibleLines = SInt16((box.bottom - box.top - lineHeight - 2) / lineHeight);
+    out->visibleLines = SInt16((box.bottom - box.top - kLineHeight - 2) / kLineHeight);
   }
   tables.Append(std::move(table), name);
   services.tableAdded(n);

@@ -61,12 +61,12 @@ struct NewTableInfo {
   SInt16 visibleLines = 0;  // field lines that fit in the box
 };
 
-// What CreateTable needs of its neighbours.
+// What CreateTable needs of its neighbours: app/DatabaseCreationServices.cpp,
+// app/SecurityServices.cpp and app/OpeningSteps.cpp install them; until then
+// the default here answers ("Table ", group 1, nobody told).
 struct TableCreationServices {
   // STR# 22 item 15: the prefix of a new table's name.
   std::string (*defaultNamePrefix)() = [] { return std::string("Table "); };
-  // The structure editor's line height.
-  SInt16 (*lineHeight)() = [] { return SInt16(13); };
   // The running user's default owner group, when the process is a user
   // process holding a token; otherwise 1.
   SInt16 (*defaultOwnerGroup)() = [] { return SInt16(1); };

@@ -23,8 +23,11 @@ enum ReindexAnswer : SInt16 {
   kReindexRebuild = 2,   // every index is rebuilt
 };
 
-// What re-indexing needs of the index layer and the settings; each has a
-// default that works before its owner is wired in.
+// What re-indexing needs of the index layer and the settings:
+// engine/index/jobs/IndexJobs.cpp installs the queueing, and
+// app/PreferenceServices.cpp, app/StructureStartup.cpp and
+// app/OpeningAnswers.cpp the rest. Each has a default that works before its
+// owner is wired in.
 struct IndexServices {
   // Queues the deletion of index header n (from 1). Default: none (logged).
   void (*queueIndexDeletion)(SInt32 index) = nullptr;

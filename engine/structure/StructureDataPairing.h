@@ -18,6 +18,9 @@
 #include "platform/Files.h"
 #include "platform/MacTypes.h"
 
+// app/DatabaseOpening.cpp, app/SecurityServices.cpp, app/OpeningAnswers.cpp
+// and app/OpeningChecks.cpp fill it. A member at its default here, or empty,
+// answers no: nothing is confirmed, no key typed, no alert shown.
 struct PairingServices {
   // Gives the running process the Designer's token unless already given
   // during this opening; true when the process then holds a token.

@@ -169,15 +169,22 @@ inline constexpr SInt16 kUsersStrList = 132;
 inline constexpr SInt16 kEverybodyGroupItem = 12;
 inline constexpr SInt16 kNoUserItem = 13;
 
-// What this layer needs from above or beside it; each is installed by its
-// owner and does nothing while empty.
+// Writes the main table to 'PAQ7' 0 and then the second to 'PAQ7' 1 of the
+// current structure, scrambled with the resource key, without flushing. A
+// resource whose rebuilding runs out of memory is detached (the disk copy
+// stays the previous one) and message 9 is shown. Answers the first error.
+// (engine/structure/UsersSaving.cpp)
+[[nodiscard]] OSErr SaveUsersAndGroups();
+
+// What this layer needs from above or beside it: the saving is the default
+// here (tests put a stand-in there), and app/SecurityServices.cpp installs
+// the alert; an empty member does nothing.
 struct UsersAndGroupsServices {
-  // Writes both lists back to 'PAQ7' 0 and 1, scrambled (the users saving
-  // code installs it).
-  OSErr (*saveUsersAndGroups)() = nullptr;
+  // Writes both lists back to 'PAQ7' 0 and 1, scrambled.
+  OSErr (*saveUsersAndGroups)() = &SaveUsersAndGroups;
   // The attention alert (app installs the shell's).
   void (*showAlert)(ConstStr255Param message) = nullptr;
 };
 UsersAndGroupsServices& CurrentUsersAndGroupsServices();
-// Saves through the hook: noErr while none is installed.
+// Saves through the hook: noErr while it is empty.
 [[nodiscard]] OSErr SaveUsersAndGroupsThroughHook();

@@ -450,7 +450,3 @@ OSErr ImportUsersAndGroups(Handle blob) {
   if (err == noErr) err = touchErr;
   return err;
 }
-
-void InstallUsersSaving() {
-  CurrentUsersAndGroupsServices().saveUsersAndGroups = SaveUsersAndGroups;
-}

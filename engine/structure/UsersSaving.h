@@ -30,11 +30,8 @@ inline constexpr SInt16 kUsersImportFailedMessage = 74;
 inline constexpr OSType kUsersExportFileType = 'Q7UG';
 inline constexpr OSType kUsersExportFileCreator = 'Q706';
 
-// Writes the main table to 'PAQ7' 0 and then the second to 'PAQ7' 1 of the
-// current structure, scrambled with the resource key, without flushing. A
-// resource whose rebuilding runs out of memory is detached (the disk copy
-// stays the previous one) and message 9 is shown. Answers the first error.
-[[nodiscard]] OSErr SaveUsersAndGroups();
+// SaveUsersAndGroups, the lists' saving, is declared in UsersAndGroups.h, whose
+// saving member it is the default of.
 
 // The stored content of table exactly as SaveUsersAndGroups writes it (the
 // stream scrambled with the resource key) in a new handle the caller owns,
@@ -90,6 +87,3 @@ Handle StoredUsersContent(const UserGroupTable& table);
 // the first, removes second-table users beyond secondUsers and second-table
 // groups beyond secondGroups.
 void RemoveMembersBeyondSecondTable(UserGroupTable* main, SInt16 secondUsers, SInt16 secondGroups);
-
-// Installs SaveUsersAndGroups as the lists' saving hook.
-void InstallUsersSaving();

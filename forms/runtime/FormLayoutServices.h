@@ -10,6 +10,8 @@
 
 namespace forms {
 
+// Installed nowhere yet: the layout objects' library is not built. Empty: the
+// object draws nothing.
 struct FormLayoutServicesTable {
   using Drawer = void (*)(Handle record);
   Drawer drawRectObject = nullptr;       // kind 2

@@ -9,6 +9,8 @@
 
 namespace forms {
 
+// Installed nowhere yet: the looks' library is not built. Empty: nothing is
+// painted.
 struct FormLookServicesTable {
   // Paints `r` (window coordinates, current port) as the look handler draws
   // the part; part 0 is a form's background. Empty: nothing.

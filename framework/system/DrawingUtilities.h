@@ -58,6 +58,11 @@ struct InterfaceDrawDescription {
   bool isGauge = false;
 };
 
+// What the drawing utilities ask of the layers above: app/DrawingServices.cpp
+// installs the tool bar, look and process answers; the appearance handlers'
+// members are installed nowhere yet, as the looks are not built. Empty: no
+// tool bar (0), no look (-1), the face background allowed, nothing drawn
+// (false) and no colours applied.
 struct DrawingUtilityHookSet {
   // The application tool bar's height (0 when it does not exist).
   SInt16 (*toolBarHeight)() = nullptr;

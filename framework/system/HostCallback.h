@@ -483,8 +483,8 @@ void CallHostExternal(SInt32 selector, HostParamBlock* block);
 
 // The host's structure-resource operations that the framework calls directly
 // rather than by selector. The plug-in host installs them in
-// HostHooks().designResources (FrameworkGlobals.h); until it has, each call
-// answers error -1 in the block.
+// HostHooks().designResources (plugins/host/ResourceSelectors.cpp); until it
+// has, an empty call answers error -1 in the block.
 struct DesignResourceEntries {
   // Count of resources of resType into resCount.
   void (*countResources)(HostParamBlock*) = nullptr;

@@ -16,6 +16,10 @@
 
 #include "platform/MacTypes.h"
 
+// app/ShellEngineSeams.cpp, app/WebServerServices.cpp,
+// engine/structure/PseudoResources.cpp, plugins/loading/PluginCalling.cpp,
+// debugger/breaks/BreakManager.cpp and shell/Scheduler.cpp install the
+// stages. An empty stage frees nothing.
 struct LowMemoryStages {
   // a. cached pictures; b. unused entries of the record layer's image cache;
   // c. and d. the structure's resource cache. Each returns the bytes freed.

@@ -12,6 +12,7 @@
 #include "platform/MacTypes.h"
 #include "platform/draw/Pictures.h"
 
+// app/ShellEngineSeams.cpp installs it. Empty: no picture (null, -1).
 struct StructurePictureAccess {
   // The structure's 'PICT' of the id, owned by the structure (never
   // disposed by the caller); null when there is none.

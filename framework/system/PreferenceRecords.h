@@ -22,6 +22,8 @@ struct DatabasePreferenceRecord {
   UInt8 showCustomisation;  // 'SHCW'
 };
 
+// app/PreferenceServices.cpp installs them. Empty: each value takes its
+// default.
 struct PreferenceRecordSources {
   // 'ZRNT' 1 (two words: 48 and 0 by default) and 'SHDT' 1 (0 by default),
   // each from the database when it has them, else the application.

@@ -8,6 +8,8 @@
 #include "platform/MacTypes.h"
 #include "platform/draw/QuickDraw.h"
 
+// Installed nowhere yet: nothing in the server prints. Empty: no print port
+// (null), not printing.
 struct PrintPortAccess {
   // The port of the program's print port record; null when there is none.
   CGrafPtr (*printingPort)() = nullptr;
@@ -16,6 +18,8 @@ struct PrintPortAccess {
 };
 PrintPortAccess& CurrentPrintPortAccess();
 
+// Installed nowhere yet: it needs the form and window layer. Empty: no
+// current form (false).
 struct FormAppearanceAccess {
   // The port colours of the current form's appearance handler for the
   // background (code -3) and foreground (code -2); false when the current

@@ -10,6 +10,8 @@
 
 #include "platform/MacTypes.h"
 
+// The data layer installs it (engine/data/records/RecordMarkingServices.cpp).
+// Empty: no fields.
 struct FieldArrayAccess {
   SInt16 (*fieldCount)(Handle fields) = nullptr;
   // The type of field n (from 1); 7 for a subtable field.

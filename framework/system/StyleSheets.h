@@ -44,8 +44,9 @@ inline constexpr SInt16 kDefaultStyleSheetId = 803;
 // replaces the structure's table when the table is loaded.
 inline constexpr const char* kStyleResourceFileName = "Styles.RSR";
 
-// How the table reaches the open structure; the structure layer installs
-// these when it starts. Empty calls: no structure (nothing read or written).
+// How the table reaches the open structure; app/PreferenceServices.cpp
+// installs these when it starts. Empty calls: no structure (nothing read or
+// written).
 struct StyleSheetSources {
   // A resource of the structure (the structure keeps it), null when missing.
   Handle (*getResource)(ResType type, SInt16 id) = nullptr;

@@ -59,7 +59,8 @@ bool& MovingSelectionStart();
 
 namespace framework::sim {
 // The TextEdit calls the navigation makes for keys it passes on and for
-// showing the caret; tests record them. Null: TextEdit's own.
+// showing the caret; framework/system/TEKeyNavigation.cpp fills them with
+// TextEdit's own, tests record them. Null: TextEdit's own.
 struct TENavigationCalls {
   void (*key)(SInt16 key, TEHandle hTE);
   void (*idle)(TEHandle hTE);

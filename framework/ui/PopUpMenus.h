@@ -15,6 +15,8 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 
+// Installed nowhere yet: the form objects that own pop-up menus are not
+// built. Empty: no window (null) and no text style (false).
 struct PopUpMenuHookSet {
   // The window of the object's owning frame; null when it has none.
   WindowRef (*objectWindow)(void* object) = nullptr;

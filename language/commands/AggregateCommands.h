@@ -28,7 +28,8 @@ void Command1(CommandArgs* args, const CommandConstants& constants);
 void Command26(CommandArgs* args, const CommandConstants& constants);
 
 // The engine's two ways of aggregating over a selection, called through
-// here so that a test can see which one answered (null: the engine's own).
+// here so that a test can see which one answered. Tests only: null runs the
+// engine's own.
 struct AggregateEngineCalls {
   OSErr (*viaIndex)(SInt16 index, SInt16 kind, UInt8 type, SInt16 table, SInt32 leaveOut,
                     double start, double* result) = nullptr;

@@ -116,7 +116,6 @@ class UserCommandsTest : public PackCommandFixture {
                          UcGroup("D", {15003})};
     state.second.users = {UcUser("Carl", "z")};
     state.second.groups = {UcGroup("Guests", {-11})};
-    InstallUsersSaving();
     SecurityManager().InstallProviderObject(new VSecurityProvider_Q7(false));
     gSleeps.clear();
     LoginThrottleSleeper() = &RecordSleep;

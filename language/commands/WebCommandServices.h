@@ -17,6 +17,9 @@
 
 namespace language::commands {
 
+// app/WebReplyCommandServices.cpp and app/WebRequestCommandServices.cpp fill
+// it (from app/LanguageCommandServices.cpp); a null member acts as outside a
+// web process.
 struct WebCommandServices {
   // -- The running process.
   // The process serves web requests: a pooled web process or a contextual

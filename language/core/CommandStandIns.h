@@ -32,6 +32,10 @@ void CallPluginCommandAsStatement(const UInt8* token, LineCursor* cursor);
 // The same as a function: the routine's result goes into *operand.
 void CallPluginCommandAsFunction(const UInt8* token, LangValue* operand, LineCursor* cursor);
 
+// The real calls behind the stand-ins: app/CommandServices.cpp installs the
+// built-in commands, language/core/PluginCalls.cpp the plug-in calls
+// (InstallPluginCalls, from app/LanguageRecordServices.cpp). An empty member
+// falls back to the recording stand-in below.
 struct CommandCallHooksTable {
   void (*builtin)(LangValue* result, MethodFrame* frame, LineCursor* cursor) = nullptr;
   void (*pluginStatement)(const UInt8* token, LineCursor* cursor) = nullptr;

@@ -62,6 +62,9 @@ SInt32 PluginBufferSize(SInt8 kind);
 // 12, 13 and 14; routines returning a handle leave it there.
 using PluginRoutineCall = OSErr (*)(SInt16 routine, void** parameters, SInt16 count,
                                     uintptr_t* result);
+// plugins/loading/PluginCalling.cpp installs the call (InstallPluginCalls)
+// and empties it again when the plug-ins go. Empty: the routine is not
+// called.
 struct PluginCallHooksTable {
   PluginRoutineCall call = nullptr;  // none: the routine is not called
 };

@@ -83,7 +83,8 @@ SInt32 FindRecordByIndexedValue(const LangValue* value, SInt16 field, SInt16 tab
 void SelectAllRecords(SInt16 table);
 
 // What deletion and triggers ask of the layers above the language core;
-// empty members do nothing.
+// app/LanguageRecordServices.cpp installs them, and empty members do
+// nothing.
 struct RecordDeletionHooksTable {
   // The record-call guard of the plug-in interface, raised for a deletion's
   // whole length (framework/ui's BeginGuardedSection and EndGuardedSection).

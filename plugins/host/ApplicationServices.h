@@ -60,7 +60,8 @@ ApplicationHookState& ApplicationHooks();
 // the LZSS codec. Compressors take (source, destination, length), expanders
 // (source, destination, expected length, source length); each answers the
 // bytes written or a negative code (-108: memory is short). The codecs'
-// owner installs them; while none are, nothing compresses (the answer is 0).
+// owner installs them (app/LanguageCommandServices.cpp); while they are
+// empty, nothing compresses (the answer is 0).
 struct CompressionCodecs {
   SInt32 (*lz77Compress)(const void* source, void* destination, SInt32 length) = nullptr;
   SInt32 (*lz77Expand)(const void* source, void* destination, SInt32 expected,

@@ -34,7 +34,8 @@ void SetHostSelector(SInt32 selector, std::function<void(HostParamBlock*)> serve
 
 // What the entry point reads of the layers it may not include: the
 // guarded-section counter (framework/ui's BeginGuardedSection), which it
-// saves and puts back around every call. app/ installs it.
+// saves and puts back around every call. app/HostServices.cpp installs it;
+// null, nothing is saved or put back.
 struct HostEntryHookTable {
   SInt16* guardedSection = nullptr;
 };

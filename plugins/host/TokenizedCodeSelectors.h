@@ -43,7 +43,8 @@ OSErr SwapExternalCode(Handle external);
 
 // What the code runs reach of the screen models: holding the running
 // process's window updates while its code runs (shell/ui's
-// HoldProcessUpdates, installed by app/). Empty: nothing is held.
+// HoldProcessUpdates, installed by app/HostServices.cpp). Empty: nothing is
+// held.
 struct CodeRunHookTable {
   void (*holdProcessUpdates)(SInt16 process, bool release) = nullptr;
 };

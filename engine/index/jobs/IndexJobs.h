@@ -75,6 +75,10 @@ const IndexJob* RunningIndexJob();
 SInt16& BackgroundIndexProcessNumber();
 UInt8& BackgroundIndexWaitFlag();
 
+// What the index jobs ask of the layers above: app/ServerStartup.cpp,
+// app/ServerSession.cpp and app/ClientReplyServices.cpp install it. Empty: no
+// background process starts, no notice is sent, no progress is shown, and a
+// build never hears of an end.
 struct IndexJobServices {
   // Starts the background index process when jobs are queued and none runs
   // (installed by the shell; by default nothing, and jobs wait for a caller

@@ -49,8 +49,9 @@ ThemeButtonDrawInfo ListHeaderInfo(SInt32 state, SInt32 flags);
 void DrawThemeListHeader(VLookHandler* handler, VPainter* painter, void* unused, SInt32 state,
                          SInt32 flags, SInt32 x, SInt32 y, SInt32 width, SInt32 height);
 
-// The theme drawing context a look handler draws its theme elements in;
-// the theme look fills these, empty ones do nothing.
+// The theme drawing context a look handler draws its theme elements in.
+// Installed nowhere yet: the theme look, which is to fill it, is not built.
+// Empty members do nothing.
 struct ThemeButtonHookSet {
   void (*beginContext)(VLookHandler* handler, VPainter* painter) = nullptr;
   void (*endContext)(VLookHandler* handler, VPainter* painter) = nullptr;

@@ -21,7 +21,10 @@ struct WebRequestOutcome {
   bool reusable = true;         // the process may wait for another connection
 };
 
-// Filled by the request and dispatch layer; tests replace them.
+// server/web/protocol/WebDispatch.cpp installs serveRequest
+// (InstallWebDispatch); the start, end and 503 head members are installed
+// nowhere. Empty: no request is served (the connection closes), nothing
+// happens at the start and end, and the server writes its own 503 head.
 struct WebProcessHookSet {
   // Serves one request on the running process's connection (reads, parses,
   // dispatches, answers, logs).
