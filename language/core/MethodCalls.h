@@ -100,9 +100,10 @@ inline constexpr SInt32 kUncountedStack = 64 * 1024;
 SInt32 CountedFreeStack();
 
 // What the method calls need from above the language core and from the forms subsystem.
-// app/DatabaseMethodServices.cpp installs stackOverflowAlert; freeStack keeps its default
-// (CountedFreeStack) and, like interpretedRunnerForTests, is a test seam; the form members wait for
-// the forms. An empty member does the neutral thing its comment notes.
+// app/DatabaseMethodServices.cpp installs stackOverflowAlert and app/FormsRuntimeServices.cpp the
+// form members (the forms pass their contexts and objects as VObject pointers); freeStack keeps its
+// default (CountedFreeStack) and, like interpretedRunnerForTests, is a test seam. An empty member
+// does the neutral thing its comment notes.
 struct MethodCallHooks {
   // The running process's free stack as the checks count it. Tests inject
   // a probe; empty, CountedFreeStack.
