@@ -197,8 +197,8 @@ bool VFormContext::TriggerMayRun() {
 SInt32 VFormContext::CallTableTrigger(UInt8 event, SInt16 parameterCount, Handle parameters) {
   TriggerPointerCleared cleared;
   debugger::PushFileFormulaDesc(table);
-  const SInt32 answer = CallWithResult(triggerCode, triggerLines, this, event, parameterCount,
-                                       parameters, triggerId);
+  const SInt32 answer =
+      CallWithResult(triggerCode, triggerLines, this, event, parameterCount, parameters, triggerId);
   debugger::PopCodeDesc();
   return answer;
 }

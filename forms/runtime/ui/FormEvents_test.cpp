@@ -97,7 +97,7 @@ class FormEventsTest : public language::commands::test::PackCommandFixture {
     language::DisposeMethodLines(lines);
     return id;
   }
-  // A method that logs its name and event, and answers `result`.
+  // A method that logs its name and event, then runs `extra`.
   SInt16 Logger(const std::string& name, const std::string& extra = "", SInt16 id = 0) {
     std::vector<std::string> text = {"<>vLog:=<>vLog+\"" + name +
                                      "\"+VALUE AS TEXT(FORM EVENT)+\";\""};
@@ -184,8 +184,7 @@ TEST_F(FormEventsTest, DispatchRunsObjectsThenTriggerThenFormMethodByTheMasks) {
 
 TEST_F(FormEventsTest, TheTriggerRunsOnlyWhereTheDatabaseAndTheContextAllowIt) {
   const SInt16 a = Logger("A"), f = Logger("F"), t = Logger("T");
-  const std::vector<std::vector<Obj>> pages = {{{"A", 0, 0, 10, 10, kVariableObject, 0, a, 0}},
-                                               {}};
+  const std::vector<std::vector<Obj>> pages = {{{"A", 0, 0, 10, 10, kVariableObject, 0, a, 0}}, {}};
   struct Case {
     const char* what;
     bool option, skipTrigger, listMode, dialog;
@@ -266,11 +265,7 @@ TEST_F(FormEventsTest, AreaAndBandVariantsReachTheirObjectsAndStopOnAnError) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {0, 5, "A2;"},
-      {10, 10, "A2;"},
-      {11, 19, ""},
-      {35, 60, "C2;"},
-      {0, 60, "A2;B2;"},
+      {0, 5, "A2;"}, {10, 10, "A2;"}, {11, 19, ""}, {35, 60, "C2;"}, {0, 60, "A2;B2;"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.top) + ".." + std::to_string(k.bottom));
