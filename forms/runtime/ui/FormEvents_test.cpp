@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "debugger/ACodeDesc.h"
+#include "debugger/AStack.h"
+#include "debugger/ProcessDebugger.h"
 #include "engine/data/base/ResetForTests.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
@@ -234,12 +237,27 @@ TEST_F(FormEventsTest, APageWithoutObjectsGetsNothingNotEvenTheFormMethod) {
   EXPECT_EQ(Log(), "A0;T0;F0;");
 }
 
-TEST_F(FormEventsTest, TheDebugLogFramesTheFormEventAroundTheFormMethod) {
-  const SInt16 a = Logger("A"), f = Logger("F");
-  Show({{{"A", 0, 0, 10, 10, kVariableObject, 0, a, Bit(4)}}, {}}, 1, Bit(4), f, 0);
+// The kind of the call chain's top descriptor as each method starts.
+std::string gChainKinds;
+
+TEST_F(FormEventsTest, TheDebugLogAndTheCallChainFrameEachRun) {
+  const SInt16 a = Logger("A"), f = Logger("F"), t = Logger("T");
+  gChainKinds.clear();
+  language::DebugLog().beginMethod = [](SInt16) {
+    debugger::AStack* chain = debugger::RunningCallChain();
+    debugger::AStackEntry top;
+    if (chain != nullptr && chain->GetEntry(chain->Count() - 1, &top) && top.descriptor != nullptr)
+      gChainKinds += std::to_string(top.descriptor->Kind()) + " ";
+  };
+  Show({{{"A", 0, 0, 10, 10, kVariableObject, 0, a, Bit(4)}}, {}}, 1, Bit(4), f, t);
+  const SInt32 depth = debugger::RunningCallChain()->Count();
   context->DispatchFormEvent(13, false);
-  EXPECT_EQ(Log(), "A4;F4;");
+  EXPECT_EQ(Log(), "A4;T4;F4;");
   EXPECT_EQ(gDebugLog, "(13)[13]") << "the object's line, then the form event's";
+  EXPECT_EQ(gChainKinds, std::to_string(debugger::kScriptDynaDescKind) + " " +
+                             std::to_string(debugger::kFileFormulaDescKind) + " " +
+                             std::to_string(debugger::kLayoutDescKind) + " ");
+  EXPECT_EQ(debugger::RunningCallChain()->Count(), depth) << "every descriptor popped";
 }
 
 TEST_F(FormEventsTest, FormMethodAloneAnswersItsResult) {
