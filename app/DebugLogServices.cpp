@@ -31,6 +31,10 @@ void InstallDebugLogServices() {
   log.endCall = server::VDebugLogger::EndCall;
   log.beginTrigger = server::VDebugLogger::BeginTrigger;
   log.endTrigger = server::VDebugLogger::EndTrigger;
+  log.beginFormEvent = server::VDebugLogger::BeginFormEvent;
+  log.endFormEvent = server::VDebugLogger::EndFormEvent;
+  log.beginObjectEvent = server::VDebugLogger::BeginObjectEvent;
+  log.endObjectEvent = server::VDebugLogger::EndObjectEvent;
 }
 
 }  // namespace app

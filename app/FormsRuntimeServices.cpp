@@ -1,9 +1,15 @@
 #include "app/FormsRuntimeServices.h"
 
+#include "engine/structure/TableStructure.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
+#include "forms/runtime/ui/VFormContext.h"
+#include "forms/runtime/ui/VFormObject.h"
+#include "framework/system/PStrings.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "language/commands/ui/FormChoiceCommands.h"
+#include "language/core/MethodCalls.h"
+#include "server/clients/DebugLog.h"
 
 namespace app {
 
@@ -27,16 +33,66 @@ bool FormLoads(SInt16 formId) {
   return true;
 }
 
+// The forms hand their contexts and objects to the method calls and the
+// debug log as VObject pointers (forms/runtime/ui/FormEvents.cpp).
+forms::VFormContext* AsContext(void* subject) {
+  return dynamic_cast<forms::VFormContext*>(static_cast<VObject*>(subject));
+}
+forms::VFormObject* AsObject(void* subject) {
+  return dynamic_cast<forms::VFormObject*>(static_cast<VObject*>(subject));
+}
+// The context a method's object runs in: an object's form, or the form
+// itself for its form method and trigger.
+forms::VFormContext* ContextOf(void* subject) {
+  if (forms::VFormObject* object = AsObject(subject)) return object->GetContext();
+  return AsContext(subject);
+}
+
+void* TargetFormContext(void* subject) { return static_cast<VObject*>(ContextOf(subject)); }
+
+void FormObjectContext(void* subject, TableStructure** table, void** formContext,
+                       SInt16* tableNumber) {
+  forms::VFormContext* context = ContextOf(subject);
+  *table = context != nullptr ? context->table : nullptr;
+  *formContext = context != nullptr ? static_cast<VObject*>(context) : nullptr;
+  *tableNumber = *table != nullptr && (*table)->TableNumber() > 0 ? (*table)->TableNumber() : 1;
+}
+
+void FormDescription(void* subject, SInt16* table, Str255 name) {
+  forms::VFormContext* context = AsContext(subject);
+  *table = context != nullptr && context->table != nullptr && context->tableContext != nullptr
+               ? context->table->TableNumber()
+               : 1;
+  name[0] = 0;
+  if (context != nullptr && context->form != nullptr) CopyPString(context->formName, name, 255);
+}
+
+bool ObjectName(void* subject, Str255 name) {
+  forms::VFormObject* object = AsObject(subject);
+  name[0] = 0;
+  if (object == nullptr || object->GetObjectRecord() == nullptr) return false;
+  forms::FormObjectRecord::name::Get(object->GetObjectRecord(), name);
+  return true;
+}
+
 }  // namespace
 
 void InstallFormsRuntimeServices() {
   forms::GetFormLoadingHooks().paletteColor = PaletteColor;
   language::commands::GetFormChoiceHooks().formLoads = FormLoads;
+  language::MethodCallSeams().targetFormContext = TargetFormContext;
+  language::MethodCallSeams().formObjectContext = FormObjectContext;
+  server::DebugLogSubjects().formDescription = FormDescription;
+  server::DebugLogSubjects().objectName = ObjectName;
 }
 
 void RemoveFormsRuntimeServices() {
   forms::GetFormLoadingHooks().paletteColor = nullptr;
   language::commands::GetFormChoiceHooks().formLoads = nullptr;
+  language::MethodCallSeams().targetFormContext = nullptr;
+  language::MethodCallSeams().formObjectContext = nullptr;
+  server::DebugLogSubjects().formDescription = nullptr;
+  server::DebugLogSubjects().objectName = nullptr;
 }
 
 }  // namespace app

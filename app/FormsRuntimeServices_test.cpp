@@ -4,10 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
+#include "engine/structure/TableStructure.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
+#include "forms/runtime/ui/FormTestSupport.h"
+#include "forms/runtime/ui/VFormContext.h"
+#include "forms/runtime/ui/VFormObject.h"
 #include "framework/ui/ToolboxHelpers.h"
+#include "language/core/MethodCalls.h"
+#include "server/clients/DebugLog.h"
 
 namespace app {
 namespace {
@@ -33,6 +42,48 @@ TEST(FormsRuntimeServicesTest, ObjectColoursComeFromThePalette) {
     EXPECT_EQ(forms::ShapeObjectRecord::foreColor::Get(rect), SInt32(fore)) << c.fore;
     EXPECT_EQ(forms::ShapeObjectRecord::backColor::Get(rect), SInt32(back)) << c.back;
     forms::DisposeObjectList(loaded);
+  }
+  RemoveFormsRuntimeServices();
+}
+
+// A form or object method runs with the form's context and table, and the
+// debug log names the form and the object, whichever of the two the method
+// runs for.
+TEST(FormsRuntimeServicesTest, MethodsAndTheDebugLogSeeTheFormsContextsAndObjects) {
+  InstallFormsRuntimeServices();
+  TableStructure table;
+  table.SetTableNumber(3);
+  for (TableStructure* t : {&table, static_cast<TableStructure*>(nullptr)}) {
+    SCOPED_TRACE(t != nullptr ? "with a table" : "without a table");
+    forms::VFormContext context(t, false);
+    Handle form = ft::BuildForm({{{"Name", 0, 0, 10, 10, forms::kVariableObject}}, {}});
+    context.BuildFormObjects(form);
+    context.form = form;
+    context.SetCurrentPage(1);
+    context.formName[0] = 5;
+    std::memcpy(context.formName + 1, "Entry", 5);
+    void* asContext = static_cast<VObject*>(&context);
+    void* asObject =
+        static_cast<VObject*>(forms::VFormObject::OfRecord(forms::FormRecord::PageFirst(form, 0)));
+    ASSERT_NE(asObject, nullptr);
+    for (void* subject : {asObject, asContext}) {
+      TableStructure* seenTable = nullptr;
+      void* seenContext = nullptr;
+      SInt16 number = 0;
+      language::MethodCallSeams().formObjectContext(subject, &seenTable, &seenContext, &number);
+      EXPECT_EQ(seenTable, t);
+      EXPECT_EQ(seenContext, asContext);
+      EXPECT_EQ(number, t != nullptr ? 3 : 1);
+      EXPECT_EQ(language::MethodCallSeams().targetFormContext(subject), asContext);
+    }
+    Str255 name = {0};
+    ASSERT_TRUE(server::DebugLogSubjects().objectName(asObject, name));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "Name");
+    EXPECT_FALSE(server::DebugLogSubjects().objectName(asContext, name)) << "a form is no object";
+    SInt16 tableNumber = 0;
+    server::DebugLogSubjects().formDescription(asContext, &tableNumber, name);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "Entry");
+    EXPECT_EQ(tableNumber, 1) << "no table context: the table is not open";
   }
   RemoveFormsRuntimeServices();
 }

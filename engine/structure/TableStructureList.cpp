@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "engine/data/TableGlobals.h"
+#include "engine/structure/PseudoResources.h"
 #include "platform/Endian.h"
+#include "platform/Memory.h"
 
 SInt32 TableListCount(const UInt8* prefs, SInt64 size) {
   if (prefs == nullptr || size < 2) return -1;
@@ -15,6 +17,12 @@ SInt32 TableListCount(const UInt8* prefs, SInt64 size) {
   if (size < std::max<SInt64>(kStructurePrefsHeaderSize, TableListEntryOffset(count + 1)))
     return -1;
   return count;
+}
+
+bool RunTableTriggersOnFormEvents() {
+  Handle prefs = Get1PseudoResource('PRQ7', 0);
+  return prefs != nullptr && GetHandleSize(prefs) > kPrFormEventOption &&
+         (*prefs)[kPrFormEventOption] != 0;
 }
 
 bool TableListEntryInvisible(const UInt8* prefs, SInt64 size, SInt32 t) {

@@ -54,6 +54,9 @@ SInt32 TableListCount(const UInt8* prefs, SInt64 size);
 // kTleListed is non-zero (a table made by CreateTable holds 0 there). False
 // when t is out of range.
 bool TableListEntryInvisible(const UInt8* prefs, SInt64 size, SInt32 t);
+// Whether the open structure runs table triggers on form events: byte
+// kPrFormEventOption of its 'PRQ7' 0 is not 0. False without a structure.
+bool RunTableTriggersOnFormEvents();
 // Table t's name from a 'WNQ7' 0 image; empty when out of range.
 std::string TableNameAt(const UInt8* names, SInt64 size, SInt32 t);
 

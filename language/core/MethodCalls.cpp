@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "debugger/ProcessDebugger.h"
 #include "engine/structure/SecurityManager.h"
@@ -123,6 +124,18 @@ void DebugLogBeginTrigger(SInt16 table, SInt16 event) {
 void DebugLogEndTrigger() {
   if (gDebugLogHooks.endTrigger) gDebugLogHooks.endTrigger();
 }
+void DebugLogBeginFormEvent(void* formContext, SInt16 event) {
+  if (gDebugLogHooks.beginFormEvent) gDebugLogHooks.beginFormEvent(formContext, event);
+}
+void DebugLogEndFormEvent() {
+  if (gDebugLogHooks.endFormEvent) gDebugLogHooks.endFormEvent();
+}
+void DebugLogBeginObjectEvent(void* object, UInt8 event) {
+  if (gDebugLogHooks.beginObjectEvent) gDebugLogHooks.beginObjectEvent(object, event);
+}
+void DebugLogEndObjectEvent() {
+  if (gDebugLogHooks.endObjectEvent) gDebugLogHooks.endObjectEvent();
+}
 
 SInt16 ProjectMethodAccessGroup(SInt16 position) {
   const ProjectMethodListState& list = ProjectMethodList();
@@ -180,6 +193,15 @@ void CallMethodWithParams(Handle code, SInt16 lineCount, TableStructure* default
   if (object && gMethodCallHooks.objectBase) object = gMethodCallHooks.objectBase(object);
   InvokeMethod(code, lineCount, defaultTable, object, formContext, tableNumber, formEvent,
                parameterCount, parameters, methodId);
+}
+
+MethodResult::MethodResult() : parameters_(NewHandleClear(sizeof(LangValue))) {
+  if (parameters_ != nullptr) new (*parameters_) LangValue;
+}
+MethodResult::~MethodResult() {
+  if (parameters_ == nullptr) return;
+  DisposeValue(Value());
+  DisposeHandle(parameters_);
 }
 
 void CallObjectMethod(Handle code, SInt16 lineCount, void* formObject, UInt8 formEvent,

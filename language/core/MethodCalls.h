@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "language/core/LangValue.h"
 #include "language/core/LineInterpreter.h"
 #include "language/core/MethodFrame.h"
 #include "platform/MacTypes.h"
@@ -99,9 +100,10 @@ inline constexpr SInt32 kUncountedStack = 64 * 1024;
 SInt32 CountedFreeStack();
 
 // What the method calls need from above the language core and from the forms subsystem.
-// app/DatabaseMethodServices.cpp installs stackOverflowAlert; freeStack keeps its default
-// (CountedFreeStack) and, like interpretedRunnerForTests, is a test seam; the form members wait for
-// the forms. An empty member does the neutral thing its comment notes.
+// app/DatabaseMethodServices.cpp installs stackOverflowAlert and app/FormsRuntimeServices.cpp the
+// form members (the forms pass their contexts and objects as VObject pointers); freeStack keeps its
+// default (CountedFreeStack) and, like interpretedRunnerForTests, is a test seam. An empty member
+// does the neutral thing its comment notes.
 struct MethodCallHooks {
   // The running process's free stack as the checks count it. Tests inject
   // a probe; empty, CountedFreeStack.
@@ -140,6 +142,13 @@ struct DebugLogHooks {
   void (*endCall)() = nullptr;
   void (*beginTrigger)(SInt16 table, SInt16 event) = nullptr;
   void (*endTrigger)() = nullptr;
+  // Form events (the form context's dispatch, around its form method) and
+  // object events (a form object, around its object method). The subjects
+  // are the forms' own objects, passed as VObject pointers.
+  void (*beginFormEvent)(void* formContext, SInt16 event) = nullptr;
+  void (*endFormEvent)() = nullptr;
+  void (*beginObjectEvent)(void* object, UInt8 event) = nullptr;
+  void (*endObjectEvent)() = nullptr;
 };
 DebugLogHooks& DebugLog();
 void DebugLogBeginMethod(SInt16 methodId);
@@ -150,6 +159,10 @@ void DebugLogBeginCommand(SInt16 number);
 void DebugLogEndCall();
 void DebugLogBeginTrigger(SInt16 table, SInt16 event);
 void DebugLogEndTrigger();
+void DebugLogBeginFormEvent(void* formContext, SInt16 event);
+void DebugLogEndFormEvent();
+void DebugLogBeginObjectEvent(void* object, UInt8 event);
+void DebugLogEndObjectEvent();
 
 // Per-process words of the method calls (the process context's).
 // The installed error-handling method's name (length-prefixed, at most 31).
@@ -186,6 +199,20 @@ void CallMethodChecked(Handle code, SInt16 lineCount, SInt16 parameterCount, Han
 void CallMethodWithParams(Handle code, SInt16 lineCount, TableStructure* defaultTable,
                           void* formContext, SInt16 tableNumber, UInt8 formEvent, void* object,
                           SInt16 parameterCount, Handle parameters, SInt16 methodId);
+// The parameter handle of a call that wants only the method's result: one
+// undefined value, element 0. A null Parameters() means it could not be made.
+class MethodResult {
+ public:
+  MethodResult();
+  ~MethodResult();
+  MethodResult(const MethodResult&) = delete;
+  MethodResult& operator=(const MethodResult&) = delete;
+  Handle Parameters() const { return parameters_; }
+  LangValue* Value() const { return reinterpret_cast<LangValue*>(*parameters_); }
+
+ private:
+  Handle parameters_;
+};
 // Runs a form or object method with the form object's context.
 void CallObjectMethod(Handle code, SInt16 lineCount, void* formObject, UInt8 formEvent,
                       SInt16 parameterCount, Handle parameters, SInt16 methodId);

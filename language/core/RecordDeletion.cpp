@@ -337,24 +337,6 @@ class TriggerScope {
 
 // The trigger's result value handed to the method as element 0 of its
 // parameters, and disposed on every way out.
-class TriggerResult {
- public:
-  TriggerResult() : parameters_(NewHandleClear(sizeof(LangValue))) {
-    if (parameters_ != nullptr) new (*parameters_) LangValue;
-  }
-  ~TriggerResult() {
-    if (parameters_ == nullptr) return;
-    DisposeValue(Value());
-    DisposeHandle(parameters_);
-  }
-  TriggerResult(const TriggerResult&) = delete;
-  TriggerResult& operator=(const TriggerResult&) = delete;
-  Handle Parameters() const { return parameters_; }
-  LangValue* Value() const { return reinterpret_cast<LangValue*>(*parameters_); }
-
- private:
-  Handle parameters_;
-};
 
 // The index key of a value of an index's key type; false for another type.
 bool ValueAsIndexKey(const LangValue& value, IndexKey* key) {
@@ -475,7 +457,7 @@ bool RunLanguageTableTrigger(SInt16 event, SInt16 table) {
       code = cached->code;
       lineCount = cached->lineCount;
     }
-    TriggerResult result;
+    MethodResult result;
     if (result.Parameters() == nullptr) {
       shell::LanguageErrorCode() = memFullErr;
       return false;

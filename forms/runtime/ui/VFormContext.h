@@ -171,6 +171,27 @@ class VFormContext : public VObject {
   VQ7Variables* GetVariableTable(SInt16 scope);
   bool UsesRightToLeft();
 
+  // -- form events --
+
+  // Sends a form event through the form: every object's method (page 0
+  // first, all pages), then, unless skipTrigger, the table trigger, then
+  // the form method. The form's mask gives the code the trigger and the
+  // form method see; a page without objects gets nothing. An error left by
+  // an object method ends the object walk only.
+  void DispatchFormEvent(SInt32 event, bool skipTrigger);
+  // The form method alone with those arguments (count -1: none); its
+  // result as a 32-bit integer, 0 when the form has no method.
+  SInt32 RunFormMethod(SInt32 event, SInt16 parameterCount, Handle parameters);
+  // The table trigger alone, under the dispatch's conditions; 0 when it
+  // does not run.
+  SInt32 RunTableTrigger(SInt32 event, SInt16 parameterCount, Handle parameters);
+  // The event to the objects of the current page in the list-form areas of
+  // the flags (1 header, 2 detail, 4 break, 8 footer), stopping at an error.
+  void DispatchEventToArea(SInt32 event, UInt32 areaFlags);
+  // The event to the objects of the current page whose rectangle meets the
+  // band from top to bottom, stopping at an error.
+  void DispatchEventToBand(SInt32 event, SInt16 top, SInt16 bottom);
+
   // -- geometry and scrolling --
 
   // The form's drawing rectangle in window coordinates: the form area, or
@@ -258,6 +279,10 @@ class VFormContext : public VObject {
   void DisposeForm();
   // The page set-up that follows every load.
   bool TakeCurrentPage();
+  // The trigger and the form method of a dispatch, with the code to run.
+  bool TriggerMayRun();
+  SInt32 CallTableTrigger(UInt8 event, SInt16 parameterCount, Handle parameters);
+  SInt32 CallFormMethod(UInt8 event, SInt16 parameterCount, Handle parameters);
 };
 
 // Walks every object record of a form: page 0's, then pages 1 to n, each

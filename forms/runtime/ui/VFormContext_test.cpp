@@ -14,6 +14,7 @@
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/FormsRuntimeState.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
+#include "forms/runtime/ui/FormTestSupport.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "language/core/MethodResources.h"
@@ -40,49 +41,9 @@ std::string NameOf(Handle record) {
   return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
-void SetName(Handle record, const std::string& name) {
-  Str255 p;
-  p[0] = UInt8(name.size());
-  std::memcpy(p + 1, name.data(), name.size());
-  FormObjectRecord::name::Set(record, p);
-}
-
-// One object of a hand-built form.
-struct Obj {
-  std::string name;
-  SInt16 top = 0, left = 0, bottom = 10, right = 10;
-  UInt8 kind = kRectObject;
-  UInt8 displayKind = 0;
-};
-
-// Builds a form record whose page i (0 first) holds pages[i], linked in
-// order, with the page table set; page 0 is the shared page.
-Handle BuildForm(const std::vector<std::vector<Obj>>& pages) {
-  Handle form = NewFormRecord();
-  SetHandleSize(form, Size(FormRecord::kPageTableOffset + kFormPageEntryBytes * pages.size()));
-  std::memset(*form + FormRecord::kPageTableOffset, 0, kFormPageEntryBytes * pages.size());
-  FormRecord::pageCount::Set(form, SInt16(pages.size() - 1));
-  for (size_t p = 0; p < pages.size(); ++p) {
-    Handle previous = nullptr;
-    for (const Obj& o : pages[p]) {
-      Handle r = o.kind == kVariableObject  ? NewVariableObjectRecord()
-                 : o.kind == kFieldObject   ? NewFieldObjectRecord()
-                 : o.kind == kSubformObject ? NewSubformObjectRecord()
-                                            : NewRectObjectRecord();
-      FormObjectRecord::kind::Set(r, o.kind);
-      SetName(r, o.name);
-      FormObjectRecord::SetRect(r, Rect{o.top, o.left, o.bottom, o.right});
-      if (o.kind == kVariableObject) VariableObjectRecord::displayKind::Set(r, o.displayKind);
-      if (previous == nullptr)
-        FormRecord::SetPageFirst(form, SInt32(p), r);
-      else
-        FormObjectRecord::next::Set(previous, r);
-      FormRecord::SetPageLast(form, SInt32(p), r);
-      previous = r;
-    }
-  }
-  return form;
-}
+using test::BuildForm;
+using test::Obj;
+using test::SetName;
 
 class FormContextTest : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include "framework/system/StructureHelpers.h"
 #include "framework/system/VIntlMgr.h"
 #include "language/commands/FormObjectRefs.h"
+#include "language/core/MethodResources.h"
 #include "platform/Memory.h"
 #include "platform/ui/Windows.h"
 #include "shell/ui/AppWindowHelpers.h"
@@ -76,8 +77,7 @@ VFormObject::VFormObject(VFormContext* ctx, Handle record, SInt32 page)
 // Touches nothing of the record: the form may have disposed of it first.
 VFormObject::~VFormObject() {
   ForgetFormSlotObject(this);
-  for (SInt16 i = 0; i < methodCodeCount; ++i) DisposeHandle(methodCode[i]);
-  delete[] methodCode;
+  if (methodCode != nullptr) language::DisposeMethodLines(methodCode);
   if (scratchValue != nullptr) {
     DisposeValue(scratchValue);
     std::free(scratchValue);
@@ -306,15 +306,8 @@ void VFormObject::UpdateIfNeeded() {
   }
 }
 void VFormObject::MouseDown(const VClic&) {}
-SInt32 VFormObject::RunObjectMethod(SInt32) { return 0; }
-bool VFormObject::IsEventEnabled(SInt32, UInt8*) { return false; }
 void VFormObject::GetDataSource(PointerRecord& out) { out = PointerRecord{}; }
 void VFormObject::ShowHelpTip(Point, SInt32) {}
-SInt16 VFormObject::GetObjectMethodId() { return 0; }
-bool VFormObject::GetObjectEventMask(UInt32 out[2]) {
-  out[0] = out[1] = 0;
-  return false;
-}
 bool VFormObject::IsInSameGroup(VFormObject*) { return false; }
 void VFormObject::Undo() {}
 void VFormObject::Redo() {}
@@ -453,10 +446,7 @@ bool VFormObject::MatchesBandFilter(UInt32 filter) const {
     const UInt32 passes = filter >> 16;
     matches = (rowPassMask & passes) == passes;
   }
-  if (matches && (filter & 0x40) != 0 && GetKind() == kVariableObject) {
-    const UInt8 display = VariableObjectRecord::displayKind::Get(objectRecord);
-    if (display == 10 || display == 11) matches = false;
-  }
+  if (matches && (filter & 0x40) != 0 && IsExternalAreaObject(objectRecord)) matches = false;
   if (!matches && (filter & 0x80) != 0 && IsOpaqueKind()) matches = true;
   return matches;
 }

@@ -112,11 +112,18 @@ class VFormObject : public VObject {
   virtual void GetEditMenuState(FormEditMenuState& out);
   virtual void UpdateIfNeeded();
   virtual void MouseDown(const VClic& click);
+  // Runs the object method for the form event when the object's mask takes
+  // it (a double click falling back to the click); the method's result as
+  // a 32-bit integer, 0 when nothing ran.
   virtual SInt32 RunObjectMethod(SInt32 event);
+  // TestObjectEventMask on the object's record.
   virtual bool IsEventEnabled(SInt32 event, UInt8* reportedAs);
   virtual void GetDataSource(PointerRecord& out);
   virtual void ShowHelpTip(Point point, SInt32 row);
+  // The method id of a field or variable record; 0 for other kinds.
   virtual SInt16 GetObjectMethodId();
+  // A field's or variable's two mask words and whether it has a method;
+  // other kinds: zeros and false.
   virtual bool GetObjectEventMask(UInt32 out[2]);
   virtual bool IsInSameGroup(VFormObject* other);
   virtual void Undo();
@@ -202,6 +209,9 @@ class VFormObject : public VObject {
   void CallResetForRecord(bool loadDefaults) { ResetForRecord(loadDefaults); }
   void DrawPictureInRect(Handle picture, const Rect& r, bool transparent);
 
+  // Method code loaded and not yet dropped (for the reload rule's tests).
+  bool HasMethodCode() const { return methodCode != nullptr; }
+
   // ---- Read access for the context and the tests.
   Handle GetObjectRecord() const { return objectRecord; }
   VFormContext* GetContext() const { return context; }
@@ -250,10 +260,30 @@ class VFormObject : public VObject {
   SInt32 sourceStamp = -1;
   UInt32 rowPassMask = 0;
   IRefCountable* lookInfo = nullptr;
-  Handle* methodCode = nullptr;
+  // The object method's lines (a handle of line handles) and their count
+  // as the method reader gives them, read at the first event the method
+  // takes; runDepth counts the runs in progress, during which the code is
+  // never dropped.
+  Handle methodCode = nullptr;
   SInt16 methodCodeCount = 0;
   SInt16 runDepth = 0;
   VIntlMgr* intlMgr = nullptr;
 };
+
+// The form event mask tests. Codes 0 and 2 pass every mask; code n is
+// enabled by bit (n mod 32) of mask word (n div 32); codes from 64 on lie
+// outside the masks and are never enabled (no caller raises one).
+//
+// The form's own test: false without a record, the form record's mask for a
+// form record (a disabled double click answering for the click), true for a
+// record of any other kind.
+bool IsFormEventEnabled(Handle record, SInt32 event);
+// The test that also gives the code to run: a form record's mask, or the
+// run-time object's (an object without a method, or without a run-time
+// object, fails); a disabled double click answers for the click and
+// reports 4. *reportedAs, when given, starts as the event itself.
+bool TestObjectEventMask(Handle record, SInt32 event, UInt8* reportedAs);
+// A variable record showing a plug-in area (display kind 10 or 11).
+bool IsExternalAreaObject(Handle record);
 
 }  // namespace forms
