@@ -31,6 +31,7 @@
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/RecordDeletion.h"
 #include "server/services/xml/XmlLibrary.h"
+#include "shell/ErrorReporting.h"
 #include "shell/Progress.h"
 #include "shell/Scheduler.h"
 
@@ -83,6 +84,8 @@ class ImportFuzzProcess : public language::commands::test::EngineCommandFixture 
     settings.inputStream = &input;
     IE* reader = MakeImportExportFormat(format, &settings, SInt32(document.size()));
     settings.formatObject = reader;
+    SInt32 left = 0;
+    SInt32 stopError = 0;
     const SInt16 probe = reader->BeginRead();
     Check(probe == 0 || probe == kIENotThisFormat || probe == kIEEndOfData,
           "a probe answers 0, -1 or -39");
@@ -109,9 +112,15 @@ class ImportFuzzProcess : public language::commands::test::EngineCommandFixture 
       if (done)
         Check(created == (reader->total < 0 ? -reader->total : reader->total),
               "a finished import created every record it read");
-      (void)language::DeleteSelection(table_, false);
+      left = language::DeleteSelection(table_, false);
+      stopError = shell::LanguageErrorCode();
     }
     settings.inputStream = nullptr;  // the input is this function's
+    if (CountTableRecords(table_) != before)
+      std::fprintf(stderr,
+                   "fuzz_import_documents: %d records before, %d after; the clean-up's delete left "
+                   "%d held by others and raised %d\n",
+                   int(before), int(CountTableRecords(table_)), int(left), int(stopError));
     Check(CountTableRecords(table_) == before, "a refused document imports nothing");
   }
 
