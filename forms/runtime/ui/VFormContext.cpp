@@ -265,14 +265,7 @@ bool VFormContext::LoadForm(const language::TableFormRef* ref, bool loadMethods)
       formName[0] = n;
       std::memcpy(formName + 1, ref->name + 1, n);
       (void)LoadFormResource(formId, nullptr, true);
-      Handle loaded = LastLoadedForm();
-      if (loaded != nullptr && FormObjectRecord::kind::Get(loaded) != kFormObject) {
-        DisposeObjectList(loaded);
-        loaded = nullptr;
-      }
-      if (loaded != nullptr) {
-        BuildFormObjects(loaded);
-        form = loaded;
+      if (TakeLoadedForm()) {
         if (loadMethods) {
           if (triggerId != 0)
             triggerCode = language::LoadMethodResource(triggerId, &triggerLines, nullptr);
@@ -307,15 +300,7 @@ bool VFormContext::LoadFormById(SInt16 id, SInt16 methodId, SInt16* homeFile) {
     const SInt16 home = LoadFormResource(id, nullptr, true);
     if (process != nullptr) process->keepUnresolvedReferences = keep;
     if (homeFile != nullptr) *homeFile = home;
-    Handle loaded = LastLoadedForm();
-    if (loaded != nullptr && FormObjectRecord::kind::Get(loaded) != kFormObject) {
-      DisposeObjectList(loaded);
-      loaded = nullptr;
-    }
-    if (loaded != nullptr) {
-      BuildFormObjects(loaded);
-      form = loaded;
-    }
+    (void)TakeLoadedForm();
     if (formMethodId != 0 && formMethod == nullptr)
       formMethod = language::LoadMethodResource(formMethodId, &formMethodLines, nullptr);
     if (formMethod == nullptr) formMethodId = 0;
@@ -327,17 +312,21 @@ bool VFormContext::ReloadForm(bool) {
   if (form != nullptr) {
     DisposeForm();
     (void)LoadFormResource(formId, nullptr, true);
-    Handle loaded = LastLoadedForm();
-    if (loaded != nullptr && FormObjectRecord::kind::Get(loaded) != kFormObject) {
-      DisposeObjectList(loaded);
-      loaded = nullptr;
-    }
-    if (loaded != nullptr) {
-      BuildFormObjects(loaded);
-      form = loaded;
-    }
+    (void)TakeLoadedForm();
   }
   return TakeCurrentPage();
+}
+
+bool VFormContext::TakeLoadedForm() {
+  Handle loaded = LastLoadedForm();
+  if (loaded == nullptr) return false;
+  if (FormObjectRecord::kind::Get(loaded) != kFormObject) {
+    DisposeObjectList(loaded);
+    return false;
+  }
+  BuildFormObjects(loaded);
+  form = loaded;
+  return true;
 }
 
 void VFormContext::BuildFormObjects(Handle formRecord) {

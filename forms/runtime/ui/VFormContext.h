@@ -138,6 +138,10 @@ class VFormContext : public VObject {
   // The factory: one run-time object per object record of every page; a
   // record whose object cannot be allocated keeps none.
   void BuildFormObjects(Handle formRecord);
+  // Takes the form the last load left (LastLoadedForm) as this context's,
+  // with its objects; a record that is not a form is disposed of. False
+  // without a form.
+  bool TakeLoadedForm();
   // Deletes the window attached before and attaches this one (null: none).
   void SetFormWindow(VFormWindow* newWindow);
   // This form's 270-byte entry of the table's form list; false and zeros
