@@ -52,6 +52,24 @@ class FormLoadingServerTest : public apptest::MethodsServerFixture {
         SInt16(platform::ReadBE16(reinterpret_cast<UInt8*>(*tables) + 64 + 14));
     return Get1PseudoResource('FIQ7', structureId);
   }
+  // Runs CheckForms (app/form-loading-methods) through q7cli: the two sound
+  // forms load, the damaged one (damagedId) gives -9750 and a log line
+  // naming it, and no sound form (soundIds) is named in the log.
+  void ExpectCheckFormsRefusesOnlyTheDamaged(SInt16 damagedId, std::vector<SInt16> soundIds) {
+    const apptest::CliOutcome run = Cli({"run", "CheckForms"});
+    EXPECT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
+    EXPECT_EQ(Value("<>vMain"), "1\n");
+    EXPECT_EQ(Value("<>vSample"), "1\n");
+    EXPECT_EQ(Value("<>vDamaged"), "0\n");
+    EXPECT_EQ(Value("<>vErrors"), "-9750;\n");
+    EXPECT_TRUE(harness_->server().WaitFor("form " + std::to_string(damagedId) +
+                                           ": damaged compact form (error 9001)"))
+        << Log();
+    EXPECT_TRUE(harness_->server().WaitFor("-9750")) << Log();
+    for (SInt16 id : soundIds)
+      EXPECT_EQ(Log().find("form " + std::to_string(id) + ":"), std::string::npos)
+          << "a sound form was refused";
+  }
   void ServeWithForms(const std::vector<std::pair<std::string, ft::Bytes>>& forms) {
     ASSERT_TRUE(apptest::GenerateFromTestMethods("form-loading-methods", "q7forms.", &dir_));
     const SInt16 ref = OpenStructure();
@@ -90,15 +108,7 @@ TEST_F(FormLoadingServerTest, CheckFormLoadsTheFormAndRefusesADamagedOne) {
   ft::Bytes damaged = threePages;
   damaged.b.resize(damaged.b.size() - 20);
   ServeWithForms({{"Main", threePages}, {"Sample", ft::SampleForm()}, {"Damaged", damaged}});
-  const apptest::CliOutcome run = Cli({"run", "CheckForms"});
-  EXPECT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
-  EXPECT_EQ(Value("<>vMain"), "1\n");
-  EXPECT_EQ(Value("<>vSample"), "1\n");
-  EXPECT_EQ(Value("<>vDamaged"), "0\n");
-  EXPECT_EQ(Value("<>vErrors"), "-9750;\n");
-  EXPECT_TRUE(harness_->server().WaitFor("form 5003: damaged compact form (error 9001)")) << Log();
-  EXPECT_TRUE(harness_->server().WaitFor("-9750")) << Log();
-  EXPECT_EQ(Log().find("form 5001"), std::string::npos) << "a sound form was refused";
+  ExpectCheckFormsRefusesOnlyTheDamaged(5003, {5001, 5002});
 }
 
 // The same check over forms written as text: `q7sample --methods --forms`
@@ -153,18 +163,7 @@ TEST_F(FormLoadingServerTest, FormsWrittenAsTextLoadInTheRunningServer) {
   ClosePseudoResFile(ref, true);
 
   ServeFolder();
-  const apptest::CliOutcome run = Cli({"run", "CheckForms"});
-  EXPECT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
-  EXPECT_EQ(Value("<>vMain"), "1\n");
-  EXPECT_EQ(Value("<>vSample"), "1\n");
-  EXPECT_EQ(Value("<>vDamaged"), "0\n");
-  EXPECT_EQ(Value("<>vErrors"), "-9750;\n");
-  EXPECT_TRUE(harness_->server().WaitFor("form " + std::to_string(damagedId) +
-                                         ": damaged compact form (error 9001)"))
-      << Log();
-  for (size_t i = 0; i < 2; ++i)
-    EXPECT_EQ(Log().find("form " + std::to_string(ids[i]) + ":"), std::string::npos)
-        << "a sound form was refused";
+  ExpectCheckFormsRefusesOnlyTheDamaged(damagedId, {ids[0], ids[1]});
 }
 
 }  // namespace
