@@ -161,7 +161,6 @@ void VColorMenu::DrawItems(VPainter* painter, SInt16 width, SInt16 height) {
 
 SInt16 VColorMenu::FindItem(VPainter* painter, SInt16 width, SInt16 height, SInt16 h, SInt16 v,
                             SInt16 currentItem, SInt16* item) {
-  (void)item;
   if (!hasPalette || !GetCommand()) return 0;
   const Metrics m = GetMetrics();
   const SInt32 grid = m.GridHeight();
@@ -179,6 +178,7 @@ SInt16 VColorMenu::FindItem(VPainter* painter, SInt16 width, SInt16 height, SInt
     // A cell the palette has no colour for is no item.
     index = GetCellColor(SInt16(cell)) != kNoPainterColor ? SInt16(cell) : 0;
   }
+  if (item) *item = index;
   if (index == currentItem || !painter) return index;
 
   const SInt16 savedMode = painter->SetDrawingMode(kXorMode);

@@ -142,7 +142,7 @@ void VPatternMenu::DrawItems(VPainter* painter, SInt16, SInt16) {
 }
 
 SInt16 VPatternMenu::FindItem(VPainter* painter, SInt16 width, SInt16 height, SInt16 h, SInt16 v,
-                              SInt16 currentItem, SInt16*) {
+                              SInt16 currentItem, SInt16* item) {
   if (!hasPatterns) return 0;
   const Metrics m = GetMetrics();
   SInt16 index = 0;
@@ -152,6 +152,7 @@ SInt16 VPatternMenu::FindItem(VPainter* painter, SInt16 width, SInt16 height, SI
     // Past the grid or past the patterns is no cell.
     if (cell >= 1 && cell <= kPatternMenuCellCount && HasCell(SInt16(cell))) index = SInt16(cell);
   }
+  if (item) *item = index;
   if (index == currentItem || !painter) return index;
 
   VCommand* command = GetCommand();
