@@ -38,13 +38,12 @@ class GridMenuTest : public controls::test::ControlsTest {
   }
 
   // Builds the menu for a pop-up and answers its bounds, at (0, 0) and of
-  // the size its definition gave it.
+  // the size its definition gave it while it was built.
   static Rect Built(VMenu& menu) {
     menu.Build(nullptr, true, false);
     MenuRef ref = menu.GetMenuRef();
     EXPECT_NE(ref, nullptr);
     if (!ref) return Rect{};
-    CalcMenuSize(ref);
     return Rect{0, 0, GetMenuHeight(ref), GetMenuWidth(ref)};
   }
   // Draws the built menu into a new white world of its size, which stays

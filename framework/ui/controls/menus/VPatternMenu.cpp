@@ -48,26 +48,28 @@ VPatternMenu::VPatternMenu(VMenu* parent, SInt32 commandNumber)
 
 VPatternMenu::~VPatternMenu() = default;
 
-void VPatternMenu::LoadContent() {
-  patterns.clear();
-  VResourceFile* file = Framework().resFile;
+bool ReadMenuPatterns(VResourceFile* file, SInt32 most, std::vector<Pattern>* out) {
+  out->clear();
   Handle resource =
       file ? file->GetResource(kPatternMenuPatternsType, kPatternMenuPatternsId, nullptr) : nullptr;
-  if (!resource) return;
+  if (!resource) return false;
   const SInt32 size = file->GetResourceSize(resource);
   if (const auto* bytes = static_cast<const UInt8*>(file->LockResource(resource))) {
-    // The patterns the count names and the resource holds, one a cell.
     const SInt32 count = size >= 2 ? platform::ReadBE16(bytes) : 0;
-    for (SInt32 k = 0;
-         k < count && k < kPatternMenuCellCount - 1 && 2 + (k + 1) * kPatternSize <= size; ++k) {
+    for (SInt32 k = 0; k < count && k < most && 2 + (k + 1) * kPatternSize <= size; ++k) {
       Pattern pattern;
       std::memcpy(&pattern, bytes + 2 + k * kPatternSize, kPatternSize);
-      patterns.push_back(pattern);
+      out->push_back(pattern);
     }
     file->UnlockResource(resource);
   }
   file->ReleaseResource(resource);
-  hasPatterns = true;
+  return true;
+}
+
+void VPatternMenu::LoadContent() {
+  // One pattern a cell past the first.
+  hasPatterns = ReadMenuPatterns(Framework().resFile, kPatternMenuCellCount - 1, &patterns);
 }
 
 void VPatternMenu::ReleaseContent() {

@@ -17,12 +17,18 @@
 #include "platform/draw/PixelTypes.h"
 
 class VIcon;
+class VResourceFile;
 
 inline constexpr ResType kPatternMenuPatternsType = 0x50415423;  // 'PAT#'
 inline constexpr SInt16 kPatternMenuPatternsId = 9000;
 inline constexpr SInt16 kPatternMenuNoneIconId = 9016;
 inline constexpr SInt16 kPatternMenuSmallNoneIconId = 9017;
 inline constexpr SInt16 kPatternMenuCellCount = 36;
+
+// Reads up to `most` patterns of the file's 'PAT#' 9000 into *out: those the
+// count names and the resource holds whole. False, with *out empty, when
+// the file has no such resource.
+bool ReadMenuPatterns(VResourceFile* file, SInt32 most, std::vector<Pattern>* out);
 
 class VPatternMenu : public VCustomMenu {
  public:
