@@ -89,8 +89,7 @@ void VSystemFonts::BuildFontLists() {
 
 namespace {
 
-std::shared_ptr<VArrayString> NewNameArray(const std::vector<std::string>& names,
-                                           SInt32 charSet) {
+std::shared_ptr<VArrayString> NewNameArray(const std::vector<std::string>& names, SInt32 charSet) {
   auto array = std::make_shared<VArrayString>();
   for (const std::string& name : names) {
     auto* text = new VStr<255>;

@@ -583,11 +583,11 @@ FrameMenuHookSet& FrameMenuHooks() {
   return hooks;
 }
 
-void VFrame::PopUpMenu(VResourceFile* file, SInt16 menuID, SInt32 h, SInt32 v, bool shiftLeft) {
+void VFrame::PopUpMenu(VResourceFile* file, SInt16 menuID, SInt32 h, SInt32 v, bool small) {
   if (!FrameMenuHooks().popUpTextMenu) return;
   SInt32 originH, originV;
   GetScreenOrigin(&originH, &originV);
-  FrameMenuHooks().popUpTextMenu(this, file, menuID, originH + h, originV + v, shiftLeft);
+  FrameMenuHooks().popUpTextMenu(this, file, menuID, originH + h, originV + v, small);
 }
 
 void VFrame::GetMouse(SInt32* h, SInt32* v) {

@@ -189,11 +189,11 @@ class VFrame : public VObject {
   virtual void AttachToParent(VView* parent);
   virtual void ReleasePainter();
   virtual void ScrollContent(SInt32 dh, SInt32 dv, VRegion& updateOut);
-  // Pops up the text menu 'XMNU' menuID of the file with its top-left at
-  // (h, v) of the frame (shiftLeft: that far left of it as the menu's items
-  // are wide, so that their text starts there); the chosen item's command
-  // goes up this frame's message chain. Nothing without FrameMenuHooks().
-  virtual void PopUpMenu(VResourceFile* file, SInt16 menuID, SInt32 h, SInt32 v, bool shiftLeft);
+  // Pops up the text menu 'XMNU' menuID of the file, in the look of the
+  // frame's painter (small: in the small system font), with its top-left at
+  // (h, v) of the frame; the chosen item's command goes up this frame's
+  // message chain. Nothing without FrameMenuHooks().
+  virtual void PopUpMenu(VResourceFile* file, SInt16 menuID, SInt32 h, SInt32 v, bool small);
   virtual void GetMouse(SInt32* h, SInt32* v);
   virtual void SetParentHidden(bool hidden);
   virtual bool IsScrollingView() const;
@@ -315,6 +315,6 @@ struct FrameMenuHookSet {
   // Builds the text menu of owner frame, file and id, pops it up at the
   // global point and deletes it.
   void (*popUpTextMenu)(VFrame* owner, VResourceFile* file, SInt16 menuID, SInt32 globalH,
-                        SInt32 globalV, bool shiftLeft) = nullptr;
+                        SInt32 globalV, bool small) = nullptr;
 };
 FrameMenuHookSet& FrameMenuHooks();

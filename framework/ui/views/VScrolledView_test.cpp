@@ -343,14 +343,14 @@ TEST_F(ScrolledViewWindowTest, APopUpMenuPointInContentCoordinatesGoesUpAsAScree
     VResourceFile* file;
     SInt16 id;
     SInt32 h, v;
-    bool shiftLeft;
+    bool small;
   };
   static std::vector<Popped> popped;
   popped.clear();
   const FrameMenuHookSet saved = FrameMenuHooks();
   FrameMenuHooks().popUpTextMenu = [](VFrame* owner, VResourceFile* file, SInt16 id, SInt32 h,
-                                      SInt32 v, bool shiftLeft) {
-    popped.push_back({owner, file, id, h, v, shiftLeft});
+                                      SInt32 v, bool small) {
+    popped.push_back({owner, file, id, h, v, small});
   };
   // The window's content is at (40, 60) on the screen, the view at (10, 10)
   // in it; a plain frame inside the window is a frame without scrolling.
@@ -359,7 +359,7 @@ TEST_F(ScrolledViewWindowTest, APopUpMenuPointInContentCoordinatesGoesUpAsAScree
   struct Case {
     VFrame* frame;
     SInt32 scrollH, scrollV, h, v;
-    bool shiftLeft;
+    bool small;
     SInt32 globalH, globalV;
   } cases[] = {
       {view_, 0, 0, 5, 7, false, 55, 77},
@@ -370,14 +370,14 @@ TEST_F(ScrolledViewWindowTest, APopUpMenuPointInContentCoordinatesGoesUpAsAScree
   for (const Case& c : cases) {
     popped.clear();
     view_->ScrollTo(c.scrollH, c.scrollV, false, 0);
-    c.frame->PopUpMenu(file, 301, c.h, c.v, c.shiftLeft);
+    c.frame->PopUpMenu(file, 301, c.h, c.v, c.small);
     ASSERT_EQ(popped.size(), 1u);
     EXPECT_EQ(popped[0].owner, c.frame);
     EXPECT_EQ(popped[0].file, file);
     EXPECT_EQ(popped[0].id, 301);
     EXPECT_EQ(popped[0].h, c.globalH) << c.h << "," << c.v;
     EXPECT_EQ(popped[0].v, c.globalV) << c.h << "," << c.v;
-    EXPECT_EQ(popped[0].shiftLeft, c.shiftLeft);
+    EXPECT_EQ(popped[0].small, c.small);
   }
   // Without the menus installed nothing is shown.
   FrameMenuHooks() = FrameMenuHookSet{};
