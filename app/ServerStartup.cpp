@@ -114,6 +114,7 @@
 #include "framework/system/HandleUtilities.h"
 #include "framework/ui/VSystemFonts.h"
 #include "framework/ui/controls/commands/ControlsStartup.h"
+#include "framework/ui/controls/menus/VTextMenu.h"
 #include "framework/ui/views/VCursor.h"
 #include "framework/ui/views/looks/FrameworkLooks.h"
 #include "platform/Clock.h"
@@ -405,6 +406,8 @@ void InstallFrameworkHooks() {
   InstallFrameworkViewsHooks();
   // ... the controls library's program-wide state ...
   InstallFrameworkControlsHooks();
+  // ... the text menus that frames pop up from resources ...
+  InstallFrameworkMenusHooks();
   // ... the look handlers of the look table ...
   InstallFrameworkLookHooks();
   // ... and the component views that form dialogs' plug-in areas hold.

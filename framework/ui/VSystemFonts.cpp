@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "framework/core/VObjectArrays.h"
+#include "framework/core/VUniString.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VIntlMgr.h"
 #include "framework/ui/ToolboxHelpers.h"
@@ -53,6 +55,8 @@ void SortAndDeduplicate(std::vector<std::string>& names, Partners&... partners) 
 }  // namespace
 
 void VSystemFonts::BuildFontLists() {
+  fNameArray.reset();
+  fNameArray2.reset();
   fFontNames.clear();
   fFontNames2.clear();
   fFontNumbers.clear();
@@ -81,6 +85,31 @@ void VSystemFonts::BuildFontLists() {
   FMDisposeFontFamilyIterator(&it);
   SortAndDeduplicate(fFontNames, fFontNames2, fFontNumbers);
   SortAndDeduplicate(fHiddenFontNames, fHiddenFontNumbers);
+}
+
+namespace {
+
+std::shared_ptr<VArrayString> NewNameArray(const std::vector<std::string>& names, SInt32 charSet) {
+  auto array = std::make_shared<VArrayString>();
+  for (const std::string& name : names) {
+    auto* text = new VStr<255>;
+    text->FromCString(name.c_str(), charSet);
+    array->AppendStringObject(text, false);
+  }
+  return array;
+}
+
+}  // namespace
+
+const VArrayString& VSystemFonts::GetFontNameArray() {
+  if (!fNameArray) fNameArray = NewNameArray(fFontNames, kCharSetMacRoman);
+  return *fNameArray;
+}
+
+// The type system names its families in UTF-8.
+const VArrayString& VSystemFonts::GetFontNameArray2() {
+  if (!fNameArray2) fNameArray2 = NewNameArray(fFontNames2, kCharSetUTF8);
+  return *fNameArray2;
 }
 
 SInt16 VSystemFonts::GetFontNumber(const std::string& name) const {

@@ -7,10 +7,13 @@
 // once InstallFrameworkUiHooks has run: the framework itself knows no fonts.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/MacTypes.h"
+
+class VArrayString;
 
 class VSystemFonts {
  public:
@@ -23,6 +26,11 @@ class VSystemFonts {
   // gives the same families.
   const std::vector<std::string>& GetFontNames() const { return fFontNames; }
   const std::vector<std::string>& GetFontNames2() const { return fFontNames2; }
+  // The same two lists as string arrays, as the menus and drop-downs show
+  // them: made on the first call after the lists were built and kept, the
+  // same object, until BuildFontLists runs again (which invalidates them).
+  const VArrayString& GetFontNameArray();
+  const VArrayString& GetFontNameArray2();
   // The number of the first listed name equal to it, else of the first equal
   // hidden name, else the platform's GetFNum (0 when unknown).
   SInt16 GetFontNumber(const std::string& name) const;
@@ -37,6 +45,8 @@ class VSystemFonts {
   std::vector<std::string> fHiddenFontNames;
   std::vector<SInt16> fFontNumbers;
   std::vector<SInt16> fHiddenFontNumbers;
+  std::shared_ptr<VArrayString> fNameArray;
+  std::shared_ptr<VArrayString> fNameArray2;
 };
 
 // The framework's font lists, built at start-up (see above).

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/core/VObjectArrays.h"
+#include "framework/core/VUniString.h"
 #include "platform/draw/Fonts.h"
 
 namespace {
@@ -74,6 +76,36 @@ TEST_F(VSystemFontsTest, HiddenFamiliesAreNamedButNotListed) {
     sys.GetFontName(c.number, &name);
     EXPECT_EQ(name, c.name);
   }
+}
+
+// The texts of an array, read back through the value interface.
+Names Texts(const VArrayString& array) {
+  Names out;
+  for (SInt32 i = 1; i <= array.GetCount(); ++i) {
+    VStr<255> text;
+    array.GetFormattedString(text, nullptr, i);
+    char bytes[256];
+    text.ToCString(bytes, sizeof bytes, kCharSetUTF8, nullptr);
+    out.push_back(bytes);
+  }
+  return out;
+}
+
+TEST_F(VSystemFontsTest, TheNameArraysFollowTheListsAndAreKeptUntilTheyAreBuiltAgain) {
+  platform::sim::RegisterFontFamily(302, "Alpha", "Alpha \xC3\xA9");
+  VSystemFonts sys;
+  sys.BuildFontLists();
+  const VArrayString& first = sys.GetFontNameArray();
+  EXPECT_EQ(Texts(first), sys.GetFontNames());
+  // The type system's names are UTF-8 and stay so.
+  EXPECT_EQ(Texts(sys.GetFontNameArray2()), sys.GetFontNames2());
+  EXPECT_EQ(&sys.GetFontNameArray(), &first) << "made once";
+
+  platform::sim::RegisterFontFamily(303, "Beta");
+  EXPECT_EQ(Texts(sys.GetFontNameArray()).size(), 4u) << "kept until the lists are rebuilt";
+  sys.BuildFontLists();
+  EXPECT_EQ(Texts(sys.GetFontNameArray()),
+            (Names{"Alpha", "Beta", "DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"}));
 }
 
 TEST_F(VSystemFontsTest, DuplicateNamesKeepOneEntryAndLateFamiliesFallBackToThePlatform) {

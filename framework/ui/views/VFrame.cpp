@@ -578,6 +578,18 @@ void VFrame::ScrollContent(SInt32 dh, SInt32 dv, VRegion& updateOut) {
   SetGWorld(savedPort, savedDevice);
 }
 
+FrameMenuHookSet& FrameMenuHooks() {
+  static FrameMenuHookSet hooks;
+  return hooks;
+}
+
+void VFrame::PopUpMenu(VResourceFile* file, SInt16 menuID, SInt32 h, SInt32 v, bool small) {
+  if (!FrameMenuHooks().popUpTextMenu) return;
+  SInt32 originH, originV;
+  GetScreenOrigin(&originH, &originV);
+  FrameMenuHooks().popUpTextMenu(this, file, menuID, originH + h, originV + v, small);
+}
+
 void VFrame::GetMouse(SInt32* h, SInt32* v) {
   Point global;
   GetGlobalMouse(&global);

@@ -35,6 +35,7 @@ class VString;
 class VDragger;
 class VDragDropProperties;
 class VLookHandler;
+class VResourceFile;
 
 // The framework's frame messages. Negative numbers are the framework's own;
 // positive numbers are command numbers.
@@ -188,6 +189,11 @@ class VFrame : public VObject {
   virtual void AttachToParent(VView* parent);
   virtual void ReleasePainter();
   virtual void ScrollContent(SInt32 dh, SInt32 dv, VRegion& updateOut);
+  // Pops up the text menu 'XMNU' menuID of the file, in the look of the
+  // frame's painter (small: in the small system font), with its top-left at
+  // (h, v) of the frame; the chosen item's command goes up this frame's
+  // message chain. Nothing without FrameMenuHooks().
+  virtual void PopUpMenu(VResourceFile* file, SInt16 menuID, SInt32 h, SInt32 v, bool small);
   virtual void GetMouse(SInt32* h, SInt32* v);
   virtual void SetParentHidden(bool hidden);
   virtual bool IsScrollingView() const;
@@ -300,3 +306,15 @@ class VFrame : public VObject {
   VString* fTitle = nullptr;
   VFrame* fNextKeyHandler = nullptr;
 };
+
+// How a frame pops up a text menu: the menus (framework/ui/controls/menus)
+// sit above the views. Filled at start-up by InstallFrameworkMenusHooks
+// (framework/ui/controls/menus/VTextMenu.cpp), which the program runs before
+// InitFramework; empty, VFrame::PopUpMenu shows nothing.
+struct FrameMenuHookSet {
+  // Builds the text menu of owner frame, file and id, pops it up at the
+  // global point and deletes it.
+  void (*popUpTextMenu)(VFrame* owner, VResourceFile* file, SInt16 menuID, SInt32 globalH,
+                        SInt32 globalV, bool small) = nullptr;
+};
+FrameMenuHookSet& FrameMenuHooks();

@@ -324,6 +324,10 @@ void VScrolledView::ScrollContent(SInt32 dh, SInt32 dv, VRegion& updateOut) {
   updateOut.SetPosition(updateOut.GetLeft() + fScrollH, updateOut.GetTop() + fScrollV);
 }
 
+void VScrolledView::PopUpMenu(VResourceFile* file, SInt16 menuID, SInt32 h, SInt32 v, bool small) {
+  VView::PopUpMenu(file, menuID, h - fScrollH, v - fScrollV, small);
+}
+
 void VScrolledView::GetMouse(SInt32* h, SInt32* v) {
   VView::GetMouse(h, v);
   *h += fScrollH;

@@ -76,6 +76,8 @@ class VScrolledView : public VView {
   // The painter draws in content coordinates.
   VPainter* GetPainter() override;
   void ScrollContent(SInt32 dh, SInt32 dv, VRegion& updateOut) override;
+  // The point is in content coordinates.
+  void PopUpMenu(VResourceFile* file, SInt16 menuID, SInt32 h, SInt32 v, bool small) override;
   void GetMouse(SInt32* h, SInt32* v) override;
   bool IsScrollingView() const override;
   void GetScrollOffsets(SInt32* h, SInt32* v) const override;

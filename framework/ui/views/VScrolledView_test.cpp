@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/system/KeyCodes.h"
 #include "framework/ui/views/ScrollingForTests.h"
@@ -334,6 +335,57 @@ TEST_F(ScrolledViewWindowTest, CopiesKeepThePositionAndTheSwitches) {
   EXPECT_EQ(scrolled->GetContentWidth(), 100);
   EXPECT_TRUE(scrolled->GetWidthFollowsView());
   EXPECT_FALSE(scrolled->GetHeightFollowsView());
+}
+
+TEST_F(ScrolledViewWindowTest, APopUpMenuPointInContentCoordinatesGoesUpAsAScreenPoint) {
+  struct Popped {
+    VFrame* owner;
+    VResourceFile* file;
+    SInt16 id;
+    SInt32 h, v;
+    bool small;
+  };
+  static std::vector<Popped> popped;
+  popped.clear();
+  const FrameMenuHookSet saved = FrameMenuHooks();
+  FrameMenuHooks().popUpTextMenu = [](VFrame* owner, VResourceFile* file, SInt16 id, SInt32 h,
+                                      SInt32 v, bool small) {
+    popped.push_back({owner, file, id, h, v, small});
+  };
+  // The window's content is at (40, 60) on the screen, the view at (10, 10)
+  // in it; a plain frame inside the window is a frame without scrolling.
+  const VRect plainRect(120, 20, 50, 50);
+  auto* plain = new VFrame(window_.get(), &plainRect);
+  struct Case {
+    VFrame* frame;
+    SInt32 scrollH, scrollV, h, v;
+    bool small;
+    SInt32 globalH, globalV;
+  } cases[] = {
+      {view_, 0, 0, 5, 7, false, 55, 77},
+      {view_, 100, 200, 105, 210, true, 55, 80},
+      {plain, 100, 200, 3, 4, false, 163, 84},
+  };
+  auto* file = reinterpret_cast<VResourceFile*>(view_);  // passed through, never read
+  for (const Case& c : cases) {
+    popped.clear();
+    view_->ScrollTo(c.scrollH, c.scrollV, false, 0);
+    c.frame->PopUpMenu(file, 301, c.h, c.v, c.small);
+    ASSERT_EQ(popped.size(), 1u);
+    EXPECT_EQ(popped[0].owner, c.frame);
+    EXPECT_EQ(popped[0].file, file);
+    EXPECT_EQ(popped[0].id, 301);
+    EXPECT_EQ(popped[0].h, c.globalH) << c.h << "," << c.v;
+    EXPECT_EQ(popped[0].v, c.globalV) << c.h << "," << c.v;
+    EXPECT_EQ(popped[0].small, c.small);
+  }
+  // Without the menus installed nothing is shown.
+  FrameMenuHooks() = FrameMenuHookSet{};
+  popped.clear();
+  view_->PopUpMenu(file, 301, 0, 0, false);
+  EXPECT_TRUE(popped.empty());
+  FrameMenuHooks() = saved;
+  delete plain;
 }
 
 }  // namespace
