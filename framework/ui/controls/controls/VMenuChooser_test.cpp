@@ -15,8 +15,10 @@
 #include "framework/core/VObjectArrays.h"
 #include "framework/system/VIcon.h"
 #include "framework/ui/controls/menus/GridMenusTestFixture.h"
+#include "framework/ui/controls/menus/TextMenusTestFixture.h"
 #include "framework/ui/controls/menus/VColorMenu.h"
 #include "framework/ui/controls/menus/VPatternMenu.h"
+#include "framework/ui/controls/menus/VTextMenu.h"
 #include "platform/ResponderTestSupport.h"
 
 namespace menu_chooser_test {
@@ -264,6 +266,153 @@ TEST_F(MenuChooserTest, AClonesSharesTheIconAndTheMenuId) {
   EXPECT_FALSE(clone->OwnsIcon());
   EXPECT_EQ(clone->GetMenuId(), 12);
   EXPECT_EQ(clone->GetPatternCount(), source.GetPatternCount());
+}
+
+// ---- line widths ----
+
+constexpr SInt32 kWidthCommand = 540;
+constexpr SInt32 kWidthMenuCommand = 541;
+constexpr SInt16 kWidthMenuId = 320;
+
+class LineWidthChooserTest : public MenuChooserTest {
+ protected:
+  void SetUp() override {
+    MenuChooserTest::SetUp();
+    widths_ = host_->Add(kWidthCommand, "Line width");
+    host_->Add(kWidthMenuCommand, "Widths");
+    for (SInt32 n = 1; n <= 5; ++n) host_->Add(kWidthMenuCommand + n, "Width " + std::to_string(n));
+  }
+  // A chooser 40 x `height` whose width menu has the items (tag, text):
+  // the menu's command is its record's.
+  std::unique_ptr<VLineWidthChooser> Make(const std::vector<std::pair<SInt16, std::string>>& items,
+                                          SInt32 height = 20,
+                                          SInt32 menuCommand = kWidthMenuCommand) {
+    std::vector<menus::test::MenuEntry> entries;
+    for (size_t i = 0; i < items.size(); ++i)
+      entries.push_back({items[i].second, menus::test::Kind("TEXT"),
+                         kWidthMenuCommand + 1 + SInt32(i), items[i].first});
+    VResourceFile* file = FileWith(kMenuChooserRecordType, kRecordId,
+                                   Record(kWidthCommand, 0, 0, 40, height, 0, kWidthMenuId));
+    Add(file, menus::test::Kind("XMNU"), kWidthMenuId,
+        menus::test::MenuRecord("Widths", menuCommand, entries));
+    return std::make_unique<VLineWidthChooser>(host_, nullptr, file, kRecordId, 0);
+  }
+  const std::vector<std::pair<SInt16, std::string>> kWidths = {
+      {0, "None"}, {1, "1 pt"}, {2, "2 pt"}, {4, "4 pt"}, {100, "More..."}};
+  // The rows of the swatch's middle column that the line covers.
+  SInt32 LineRows(VLineWidthChooser& chooser) {
+    GWorldPtr world = DrawnChooser(chooser);
+    const VRect swatch = chooser.GetSwatchRect();
+    const SInt16 h = SInt16(swatch.GetLeft() + swatch.GetWidth() / 2);
+    const UInt32 background = PixelRGB(world, h, SInt16(swatch.GetTop()));
+    SInt32 rows = 0;
+    for (SInt32 v = swatch.GetTop(); v < swatch.GetBottom(); ++v)
+      if (PixelRGB(world, h, SInt16(v)) != background) ++rows;
+    return rows;
+  }
+  VCommand* widths_ = nullptr;
+};
+
+// The width menu is read from the record's menu id; a null width starts
+// at 1, drawn as a 1-pixel line; a line never gets thicker than the swatch
+// less 2.
+TEST_F(LineWidthChooserTest, TheWidthMenuTheNoneLabelAndTheLine) {
+  auto chooser = Make(kWidths, 12);
+  ASSERT_NE(chooser->GetWidthMenu(), nullptr);
+  EXPECT_TRUE(chooser->OwnsWidthMenu());
+  EXPECT_EQ(chooser->GetWidthMenu()->GetItemCount(), 5);
+  EXPECT_EQ(widths_->GetLongValue(), 1);
+  EXPECT_EQ(LineRows(*chooser), 1);
+  struct Case {
+    SInt32 width, rows;
+  };
+  // The swatch is 6 high: at most 4.
+  for (const Case& c : {Case{2, 2}, Case{4, 4}, Case{10, 4}}) {
+    widths_->SetLongValue(nullptr, c.width, 0);
+    EXPECT_EQ(LineRows(*chooser), c.rows) << c.width;
+  }
+}
+
+// A click marks the item tagged with the current width (the menu's command
+// holds its command number, 0 when no item carries the width or the menu
+// has none); the width chosen becomes the value and the chooser's command
+// climbs; a param of 100 or more climbs as it is.
+TEST_F(LineWidthChooserTest, AClickMarksTheCurrentWidthAndTakesTheChosenOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<SInt16, std::string>> items;
+    SInt32 width;
+    SInt32 marked;
+    SInt16 answer;  // the item chosen, 0 none
+    SInt32 widthAfter;
+    std::vector<SInt32> sent;
+  };
+  const std::vector<Case> cases = {
+      {"2 marked, 4 chosen", kWidths, 2, kWidthMenuCommand + 3, 4, 4, {kWidthCommand}},
+      {"3 is no item's", kWidths, 3, 0, 0, 3, {}},
+      {"no items", {}, 2, 0, 0, 2, {}},
+      {"a param of 100", kWidths, 1, kWidthMenuCommand + 2, 5, 1, {kWidthMenuCommand + 5}},
+  };
+  for (const Case& c : cases) {
+    auto chooser = Make(c.items);
+    widths_->SetLongValue(nullptr, c.width, 0);
+    host_->sent.clear();
+    VCommand* own = chooser->GetWidthMenu()->GetCommand();
+    ASSERT_NE(own, nullptr) << c.name;
+    {
+      platform::test::ScriptedResponder responder;
+      const MenuID id = NextMenuId();
+      platform::sim::ExpectQuestionCall(
+          platform::QuestionKind::kMenu, "PopUpMenuSelect",
+          [&c, own, id](const platform::Question&) {
+            EXPECT_EQ(own->GetLongValue(), c.marked) << c.name;
+            return platform::Answer{noErr, c.answer ? SInt32(id) << 16 | c.answer : 0, {}};
+          });
+      EXPECT_TRUE(Press(chooser.get(), 5, 5, {}));
+    }
+    EXPECT_EQ(widths_->GetLongValue(), c.widthAfter) << c.name;
+    EXPECT_EQ(host_->sent, c.sent) << c.name;
+  }
+}
+
+// Nothing pops up for a disabled command or a width menu without a
+// command of its own.
+TEST_F(LineWidthChooserTest, ADisabledChooserOrACommandlessMenuPopsUpNothing) {
+  auto commandless = Make(kWidths, 20, 9999);
+  EXPECT_EQ(commandless->GetWidthMenu()->GetCommand(), nullptr);
+  auto chooser = Make(kWidths);
+  {
+    platform::test::ScriptedResponder responder;  // no question
+    EXPECT_TRUE(Press(commandless.get(), 5, 5, {}));
+    widths_->SetEnabled(false, 0);
+    EXPECT_TRUE(Press(chooser.get(), 5, 5, {}));
+  }
+}
+
+// A copy shares the width menu without owning it; once the source has
+// gone, the menu has no owner frame and a choice through the copy sends
+// nothing.
+TEST_F(LineWidthChooserTest, ACopySharesTheWidthMenuAndSendsNothingOnceItsSourceWent) {
+  auto source = Make(kWidths);
+  VTextMenu* menu = source->GetWidthMenu();
+  std::unique_ptr<VFrame> frame(source->Clone(host_, 0));
+  auto* copy = dynamic_cast<VLineWidthChooser*>(frame.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetWidthMenu(), menu);
+  EXPECT_FALSE(copy->OwnsWidthMenu());
+  EXPECT_EQ(copy->GetCommand(), widths_);
+  source.reset();
+  EXPECT_EQ(menu->GetOwnerFrame(), nullptr);
+  host_->sent.clear();
+  {
+    platform::test::ScriptedResponder responder;
+    const MenuID id = NextMenuId();
+    platform::sim::ExpectQuestion(platform::QuestionKind::kMenu, "PopUpMenuSelect",
+                                  platform::Answer{noErr, SInt32(id) << 16 | 4, {}});
+    EXPECT_TRUE(Press(copy, 5, 5, {}));
+  }
+  EXPECT_TRUE(host_->sent.empty());
+  EXPECT_EQ(widths_->GetLongValue(), 1);
 }
 
 }  // namespace menu_chooser_test
