@@ -50,7 +50,8 @@ class RowMenu : public VMenu {
     MenuRef menu = CreatePlatformMenu(popUp, hierarchical);
     if (!menu) return;
     if (!popUp && !hierarchical) JoinCommandMenus();
-    for (size_t i = 0; i < rows_.size(); ++i) AppendMenu(menu, reinterpret_cast<ConstStr255Param>("\x01V"));
+    for (size_t i = 0; i < rows_.size(); ++i)
+      AppendMenu(menu, reinterpret_cast<ConstStr255Param>("\x01V"));
     if (sub) sub->Build(painter, popUp, true);
     if (recordOnBuild)
       (void)SetMenuItemProperty(menu, 0, kFrameworkMenuCreator, kChosenItemTag,
@@ -81,8 +82,7 @@ class RowMenu : public VMenu {
     *item = SInt16(row + 1);
     return rows_[size_t(row)] ? rows_[size_t(row)] : *item;
   }
-  void GetItemRect(SInt16 item, SInt16* left, SInt16* top, SInt16* width,
-                   SInt16* height) override {
+  void GetItemRect(SInt16 item, SInt16* left, SInt16* top, SInt16* width, SInt16* height) override {
     *left = 0;
     *top = SInt16((item - 1) * kRowHeight);
     *width = 100;
@@ -111,8 +111,8 @@ class MenuTest : public ControlsTest {
                            SInt16 item) {
     (void)script;
     platform::sim::ExpectQuestionCall(platform::QuestionKind::kMenu, "", [menu, item](const auto&) {
-      return platform::ItemAnswer(SInt32(UInt32(UInt16(GetMenuID(menu->GetMenuRef()))) << 16 |
-                                         UInt16(item)));
+      return platform::ItemAnswer(
+          SInt32(UInt32(UInt16(GetMenuID(menu->GetMenuRef()))) << 16 | UInt16(item)));
     });
   }
 };
