@@ -333,6 +333,21 @@ TEST_F(LineWidthChooserTest, TheWidthMenuTheNoneLabelAndTheLine) {
   }
 }
 
+// The item tagged 0 names the widths below 1: its text shows for them.
+TEST_F(LineWidthChooserTest, TheItemTaggedZeroNamesTheWidthsBelowOne) {
+  auto chooser = Make({{1, "1 pt"}, {0, "None"}, {0, "Other"}});
+  VStr<255> label;
+  chooser->GetNoneLabel(label);
+  EXPECT_EQ(controls::test::TextOf(label), "None");
+  widths_->SetLongValue(nullptr, 0, 0);
+  GWorldPtr world = DrawnChooser(*chooser);
+  EXPECT_GT(ColorsIn(world, chooser->GetSwatchRect()).size(), 1u);
+  EXPECT_FALSE(SameAsChecker(world, chooser->GetSwatchRect()));
+  auto unnamed = Make({{1, "1 pt"}});
+  unnamed->GetNoneLabel(label);
+  EXPECT_EQ(controls::test::TextOf(label), "");
+}
+
 // A click marks the item tagged with the current width (the menu's command
 // holds its command number, 0 when no item carries the width or the menu
 // has none); the width chosen becomes the value and the chooser's command
