@@ -38,7 +38,9 @@ bool ColorIsLong(const VValue* value) { return value && value->GetValueKind() ==
 // The table's geometry of the two sizes.
 struct VColorMenu::Metrics {
   SInt16 cell, gap, band;
-  SInt16 GridHeight() const { return SInt16(kColorGridColumns * cell + (kColorGridColumns + 1) * gap); }
+  SInt16 GridHeight() const {
+    return SInt16(kColorGridColumns * cell + (kColorGridColumns + 1) * gap);
+  }
   // Where the text rows begin, in item coordinates.
   SInt16 TextRowsTop() const {
     return SInt16(kColorGridColumns * cell + (kColorGridColumns + 2) * gap + band);
@@ -92,8 +94,8 @@ PainterColor VColorMenu::GetCellColor(SInt16 cell) const {
 
 VRect VColorMenu::CellRect(const Metrics& m, SInt16 cell) const {
   const SInt32 pitch = m.cell + m.gap;
-  return VRect(m.gap + (cell - 1) % kColorGridColumns * pitch, m.gap + (cell - 1) / kColorGridColumns * pitch,
-               m.cell, m.cell);
+  return VRect(m.gap + (cell - 1) % kColorGridColumns * pitch,
+               m.gap + (cell - 1) / kColorGridColumns * pitch, m.cell, m.cell);
 }
 
 void VColorMenu::Measure(VPainter* painter, SInt16* width, SInt16* height) {
@@ -122,8 +124,8 @@ void VColorMenu::DrawExtraRow(VPainter* painter, const Metrics& m, SInt16 width,
   extraList->GetFormattedString(text, nullptr, row);
   const SInt32 top = m.TextRowsTop() + (row - 1) * extraRowHeight;
   const SInt32 extra[5] = {0, 0, 0, width, m.GridHeight()};
-  painter->DrawBox(IsSmall() ? kColorSmallTextRowBox : kColorTextRowBox, hilited ? kColorTextRowHilited : 0, 0,
-                   top, width, extraRowHeight, &text, extra);
+  painter->DrawBox(IsSmall() ? kColorSmallTextRowBox : kColorTextRowBox,
+                   hilited ? kColorTextRowHilited : 0, 0, top, width, extraRowHeight, &text, extra);
 }
 
 void VColorMenu::DrawItems(VPainter* painter, SInt16 width, SInt16 height) {
@@ -216,7 +218,8 @@ void VColorMenu::GetItemRect(SInt16 item, SInt16* left, SInt16* top, SInt16* wid
               kColorGridColumns * m.cell + (kColorGridColumns - 1) * m.gap, extraRowHeight);
   } else if (item > 0) {
     const SInt32 pitch = m.cell + m.gap;
-    r = VRect((item - 1) % kColorGridColumns * pitch, (item - 1) / kColorGridColumns * pitch, m.cell, m.cell);
+    r = VRect((item - 1) % kColorGridColumns * pitch, (item - 1) / kColorGridColumns * pitch,
+              m.cell, m.cell);
   }
   if (left) *left = SInt16(r.GetLeft());
   if (top) *top = SInt16(r.GetTop());

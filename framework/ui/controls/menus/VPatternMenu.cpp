@@ -32,8 +32,12 @@ bool PatternIsLong(const VValue* value) { return value && value->GetValueKind() 
 
 struct VPatternMenu::Metrics {
   SInt16 cellWidth, cellHeight, gap;
-  SInt16 Width() const { return SInt16(kPatternGridColumns * cellWidth + (kPatternGridColumns + 1) * gap); }
-  SInt16 Height() const { return SInt16(kPatternGridColumns * cellHeight + (kPatternGridColumns + 1) * gap); }
+  SInt16 Width() const {
+    return SInt16(kPatternGridColumns * cellWidth + (kPatternGridColumns + 1) * gap);
+  }
+  SInt16 Height() const {
+    return SInt16(kPatternGridColumns * cellHeight + (kPatternGridColumns + 1) * gap);
+  }
 };
 
 VPatternMenu::Metrics VPatternMenu::GetMetrics() const {
@@ -149,8 +153,8 @@ SInt16 VPatternMenu::FindItem(VPainter* painter, SInt16 width, SInt16 height, SI
   const Metrics m = GetMetrics();
   SInt16 index = 0;
   if (h > 0 && h < width && v > 0 && v < height) {
-    const SInt32 cell =
-        (h - 1) / (m.cellWidth + m.gap) + (v - 1) / (m.cellHeight + m.gap) * kPatternGridColumns + 1;
+    const SInt32 cell = (h - 1) / (m.cellWidth + m.gap) +
+                        (v - 1) / (m.cellHeight + m.gap) * kPatternGridColumns + 1;
     // Past the grid or past the patterns is no cell.
     if (cell >= 1 && cell <= kPatternMenuCellCount && HasCell(SInt16(cell))) index = SInt16(cell);
   }

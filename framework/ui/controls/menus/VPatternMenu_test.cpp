@@ -107,8 +107,9 @@ TEST_F(PatternMenuTest, ChoosingSetsTheCellAndTheHeldCellIsFramed) {
   command_->SetValue(nullptr, nullptr, false, 0);
   GWorldPtr white = Drawn(menu, Built(menu));
   EXPECT_EQ(command_->GetLongValue(), kCustomMenuNoValue);
-  for (SInt16 cell = 1; cell <= kPatternMenuCellCount; ++cell)
+  for (SInt16 cell = 1; cell <= kPatternMenuCellCount; ++cell) {
     EXPECT_FALSE(HeldFrameAround(white, cell)) << cell;
+  }
 }
 
 // A list shorter than the grid: the cells past it are neither found nor
