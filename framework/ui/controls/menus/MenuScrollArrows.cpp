@@ -69,9 +69,9 @@ void DrawThemeMenuRowBackground(VPainter* painter, SInt32 left, SInt32 top, SInt
   context.End();
 }
 
-void DrawThemeMenuArrowBand(VPainter* painter, SInt16 width, SInt16 height, bool down,
-                            bool hilited, bool enabled, bool small) {
-  const SInt16 state = !enabled ? kThemeMenuDisabled
+void DrawThemeMenuArrowBand(VPainter* painter, SInt16 width, SInt16 height, bool down, bool hilited,
+                            bool enabled, bool small) {
+  const SInt16 state = !enabled  ? kThemeMenuDisabled
                        : hilited ? kThemeMenuSelected
                                  : kThemeMenuActive;
   DrawThemeMenuRow(painter, 0, 0, width, height, state, kThemeMenuItemPlain);

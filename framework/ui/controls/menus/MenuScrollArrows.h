@@ -35,5 +35,5 @@ void DrawThemeMenuRowBackground(VPainter* painter, SInt32 left, SInt32 top, SInt
 // active, and U+25BC (down) or U+25B2 (up) centred in the theme menu item
 // font (the small system font when small), white when selected, grey when
 // disabled, black otherwise.
-void DrawThemeMenuArrowBand(VPainter* painter, SInt16 width, SInt16 height, bool down,
-                            bool hilited, bool enabled, bool small);
+void DrawThemeMenuArrowBand(VPainter* painter, SInt16 width, SInt16 height, bool down, bool hilited,
+                            bool enabled, bool small);
