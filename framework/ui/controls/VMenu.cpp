@@ -10,6 +10,7 @@
 #include "framework/ui/views/PainterKinds.h"
 #include "framework/ui/views/VFrame.h"
 #include "framework/ui/views/looks/VMacThemeDrawContext.h"
+#include "platform/Log.h"
 #include "platform/ui/Appearance.h"
 
 namespace {
@@ -259,12 +260,18 @@ SInt16 VMenu::TakeChosenItem() {
   return item;
 }
 
+// Both say so in the log: the one sign outside the process that the
+// framework's start and end reached the menus.
 void InitMenus() {
   ++gMenuStarts.inits;
-  (void)MenuPropertiesAvailable();
+  platform::Logf(platform::LogLevel::kInfo, "menus started (menu item properties: %s)",
+                 MenuPropertiesAvailable() ? "yes" : "no");
 }
 
-void TermMenus() { ++gMenuStarts.terms; }
+void TermMenus() {
+  ++gMenuStarts.terms;
+  platform::Log(platform::LogLevel::kInfo, "menus ended");
+}
 
 namespace framework {
 SInt32 InitMenusCount() { return gMenuStarts.inits; }

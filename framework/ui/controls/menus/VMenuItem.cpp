@@ -54,8 +54,8 @@ VMenuItemLine::VMenuItemLine(VMenu* menu, SInt16 position) : VMenuItem(menu, 0, 
 
 bool VMenuItemLine::IsSeparator() { return true; }
 
-SInt16 VMenuItemLine::Measure(VPainter*, SInt16 defaultHeight, SInt16* markWidth,
-                              SInt16* textWidth, SInt16* keyWidth, SInt16* keyGlyphWidth) {
+SInt16 VMenuItemLine::Measure(VPainter*, SInt16 defaultHeight, SInt16* markWidth, SInt16* textWidth,
+                              SInt16* keyWidth, SInt16* keyGlyphWidth) {
   fHeight = SInt16(defaultHeight / 2);
   *markWidth = *textWidth = *keyWidth = *keyGlyphWidth = 0;
   return fHeight;
@@ -64,8 +64,7 @@ SInt16 VMenuItemLine::Measure(VPainter*, SInt16 defaultHeight, SInt16* markWidth
 void VMenuItemLine::Draw(VPainter*, bool, SInt16, SInt16, SInt16, SInt16, SInt16) {}
 
 VMenuItemText::VMenuItemText(VMenu* menu, SInt32 commandNumber, VResourceFile* file,
-                             ConstStr255Param text, SInt16 iconID, bool checkable,
-                             SInt16 position)
+                             ConstStr255Param text, SInt16 iconID, bool checkable, SInt16 position)
     : VMenuItem(menu, commandNumber, position) {
   fCheckable = checkable;
   (void)file;
@@ -85,8 +84,7 @@ bool VMenuItemText::HasText() { return true; }
 
 SInt16 VMenuItemText::Measure(VPainter* painter, SInt16 defaultHeight, SInt16* markWidth,
                               SInt16* textWidth, SInt16* keyWidth, SInt16* keyGlyphWidth) {
-  return VMenuItem::Measure(painter, defaultHeight, markWidth, textWidth, keyWidth,
-                            keyGlyphWidth);
+  return VMenuItem::Measure(painter, defaultHeight, markWidth, textWidth, keyWidth, keyGlyphWidth);
 }
 
 void VMenuItemText::Draw(VPainter*, bool, SInt16, SInt16, SInt16, SInt16, SInt16) {}
@@ -102,8 +100,7 @@ UInt16 VMenuItemText::GetMark(const VValue*, const VValue*, SInt32) { return kMe
 UInt16 VMenuItemText::GetCurrentMark() { return kMenuGlyphNone; }
 
 VMenuItemName::VMenuItemName(VMenu* menu, SInt32 commandNumber, VResourceFile* file,
-                             ConstStr255Param text, SInt16 iconID, bool checkable,
-                             SInt16 position)
+                             ConstStr255Param text, SInt16 iconID, bool checkable, SInt16 position)
     : VMenuItemText(menu, commandNumber, file, text, iconID, checkable, position) {}
 
 void VMenuItemName::GetText(VString& out) {

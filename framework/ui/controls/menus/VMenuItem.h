@@ -156,8 +156,7 @@ class VMenuItemText : public VMenuItem {
   // when it has no group) and its number: a group value of -97 the dash, one
   // equal to the number the check; else, when checkable, an own value of 1
   // the check and 2 the dash; else kMenuGlyphNone.
-  virtual UInt16 GetMark(const VValue* ownValue, const VValue* groupValue,
-                         SInt32 commandNumber);
+  virtual UInt16 GetMark(const VValue* ownValue, const VValue* groupValue, SInt32 commandNumber);
 
   // -- non-virtual --
   VIcon* GetIcon() const { return fIcon; }

@@ -35,24 +35,24 @@ class VMenuItemSub : public VMenuItemText {
 // A colour grid (VColorMenu) under the item's command.
 class VMenuItemSubColor : public VMenuItemSub {
  public:
-  VMenuItemSubColor(VMenu* menu, SInt32 commandNumber, VResourceFile* file,
-                    ConstStr255Param text, SInt16 iconID);
+  VMenuItemSubColor(VMenu* menu, SInt32 commandNumber, VResourceFile* file, ConstStr255Param text,
+                    SInt16 iconID);
   VMenu* CreateSubMenu(VPainter* painter) override;
 };
 
 // A pattern grid (VPatternMenu) under the item's command.
 class VMenuItemSubPattern : public VMenuItemSub {
  public:
-  VMenuItemSubPattern(VMenu* menu, SInt32 commandNumber, VResourceFile* file,
-                      ConstStr255Param text, SInt16 iconID);
+  VMenuItemSubPattern(VMenu* menu, SInt32 commandNumber, VResourceFile* file, ConstStr255Param text,
+                      SInt16 iconID);
   VMenu* CreateSubMenu(VPainter* painter) override;
 };
 
 // The font list (VFontMenu) of the font kind (1 for 'FONT', 0 for 'FNTT').
 class VMenuItemSubFont : public VMenuItemSub {
  public:
-  VMenuItemSubFont(VMenu* menu, SInt32 commandNumber, VResourceFile* file,
-                   ConstStr255Param text, SInt16 iconID, UInt8 fontKind);
+  VMenuItemSubFont(VMenu* menu, SInt32 commandNumber, VResourceFile* file, ConstStr255Param text,
+                   SInt16 iconID, UInt8 fontKind);
   VMenu* CreateSubMenu(VPainter* painter) override;
   UInt8 GetFontKind() const { return fFontKind; }
 
