@@ -5,6 +5,7 @@
 #pragma once
 
 class VControl;
+class VMenu;
 class VPushButton;
 
 struct ControlsState {
@@ -12,6 +13,10 @@ struct ControlsState {
   VControl* tipOwner = nullptr;
   // Set while a chain of group buttons is being cloned; null otherwise.
   VPushButton* lastClonedGroupButton = nullptr;
+  // The width menu a line-width chooser has popped up; null otherwise. A
+  // menu's message reaches its owner frame without a sender: this tells
+  // the chooser that it comes from its menu.
+  VMenu* poppedUpWidthMenu = nullptr;
 };
 ControlsState& Controls();
 

@@ -23,6 +23,9 @@ void VCustomMenu::Build(VPainter*, bool popUp, bool hierarchical) {
   if (!menu) return;
   AttachToPlatformMenu(menu);
   LoadContent();
+  // The size the Menu Manager asked for when the menu was made found no
+  // object linked to it yet.
+  CalcMenuSize(menu);
 }
 
 void VCustomMenu::DisposeMenu(bool removeFromMenuList) {
