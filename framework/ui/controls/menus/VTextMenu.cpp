@@ -33,12 +33,14 @@ constexpr UInt8 kEntryCheckable = 0x80;
 constexpr UInt8 kLongestText = 31;
 
 enum : OSType {
-  kEntryText = 0x54455854,      // 'TEXT'
-  kEntryName = 0x4E414D45,      // 'NAME'
-  kEntryLine = 0x4C494E45,      // 'LINE'
-  kEntrySubText = 0x48494552,   // 'HIER'
-  kEntrySubFont = 0x464F4E54,   // 'FONT'
-  kEntrySubFontT = 0x464E5454,  // 'FNTT'
+  kEntryText = 0x54455854,        // 'TEXT'
+  kEntryName = 0x4E414D45,        // 'NAME'
+  kEntryLine = 0x4C494E45,        // 'LINE'
+  kEntrySubText = 0x48494552,     // 'HIER'
+  kEntrySubColor = 0x48434F4C,    // 'HCOL'
+  kEntrySubPattern = 0x48504154,  // 'HPAT'
+  kEntrySubFont = 0x464F4E54,     // 'FONT'
+  kEntrySubFontT = 0x464E5454,    // 'FNTT'
 };
 
 // The platform item that stands for each item: its text is never shown.
@@ -188,6 +190,10 @@ void VTextMenu::LoadFromResource(VPainter* painter, VResourceFile* file, SInt16 
       case kEntryLine: item = new VMenuItemLine(this, 0); break;
       case kEntrySubText:
         item = new VMenuItemSubText(this, painter, command, file, text, iconID, MenuIDOfText(text));
+        break;
+      case kEntrySubColor: item = new VMenuItemSubColor(this, command, file, text, iconID); break;
+      case kEntrySubPattern:
+        item = new VMenuItemSubPattern(this, command, file, text, iconID);
         break;
       case kEntrySubFont: item = new VMenuItemSubFont(this, command, file, text, iconID, 1); break;
       case kEntrySubFontT: item = new VMenuItemSubFont(this, command, file, text, iconID, 0); break;

@@ -66,7 +66,7 @@ class FixedItem : public VMenuItem {
 TEST_F(TextMenusTest, EachEntryKindMakesItsItemAndOnlyTheEntriesTheRecordHolds) {
   for (SInt32 n = 500; n <= 509; ++n) menuHost_->Add(n, "Command " + std::to_string(n));
   VResourceFile* file = FileWith('STR#', 128, StringList({"First", "Resolved title"}));
-  // The count claims twelve entries; the record holds eight.
+  // The count claims fourteen entries; the record holds ten.
   Add(file, kTextMenuResType, 200,
       MenuRecord(":128,2", 500,
                  {{"Plain", Kind("TEXT"), 501, 7, true},
@@ -76,8 +76,10 @@ TEST_F(TextMenusTest, EachEntryKindMakesItsItemAndOnlyTheEntriesTheRecordHolds) 
                   {"Fonts", Kind("FONT"), 504, 5},
                   {"Type fonts", Kind("FNTT"), 505, 6},
                   {"Unknown", Kind("ZZZZ"), 506, 8},
+                  {"Colours", Kind("HCOL"), 506, 9},
+                  {"Patterns", Kind("HPAT"), 506, 10},
                   {"Last", Kind("TEXT"), 507, 32767}},
-                 12));
+                 14));
   Add(file, kTextMenuResType, 201, MenuRecord("Sub", 0, {{"Inner", Kind("TEXT"), 508}}));
 
   VTextMenu menu(menuHost_, nullptr, 0, file, 200);
@@ -116,6 +118,10 @@ TEST_F(TextMenusTest, EachEntryKindMakesItsItemAndOnlyTheEntriesTheRecordHolds) 
        },
        505, 6, false},
       // The unknown kind made nothing.
+      {"HCOL", [](VMenuItem* i) { return dynamic_cast<VMenuItemSubColor*>(i) != nullptr; }, 506, 9,
+       false},
+      {"HPAT", [](VMenuItem* i) { return dynamic_cast<VMenuItemSubPattern*>(i) != nullptr; }, 506,
+       10, false},
       {"TEXT", [](VMenuItem* i) { return dynamic_cast<VMenuItemText*>(i) != nullptr; }, 507, 32767,
        false},
   };
