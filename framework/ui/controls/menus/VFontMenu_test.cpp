@@ -68,6 +68,20 @@ TEST_F(FontMenuTest, RowsThatDoNotFitLeaveTheLastForTheDownBand) {
   menu.DisposeMenu(true);
 }
 
+TEST_F(FontMenuTest, TheThemeDrawsTheRowsAndTheBandsWithTheMenuCalls) {
+  VFontMenu menu(menuHost_, 1000, 1);
+  command_->SetStringValue(nullptr, controls::test::Str(Name(2)), 0);
+  auto painter = MeasuringPainter(menu);
+  menu.Build(painter.get(), true, false);
+  // 60 allowed: four rows and the down band; then row 3 hilited.
+  auto drawn = Draw(menu, 60);
+  EXPECT_EQ(drawn.height, 60);
+  EXPECT_EQ(Find(menu, drawn, 20, 2 * 12 + 5, 0), 3);
+  platform::draw::test::ExpectPortMatchesGolden(drawn.world, "font-menu-theme",
+                                                menus::test::kMenusGoldenFolder);
+  menu.DisposeMenu(true);
+}
+
 TEST_F(FontMenuTest, TheCheckedRowFollowsTheCommandsText) {
   struct Case {
     const char* what;

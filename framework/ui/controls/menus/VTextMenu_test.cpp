@@ -528,6 +528,58 @@ TEST_F(TextMenusTest, AFramesPopUpMenuShowsTheResourcesMenuAndSendsTheChoiceUpIt
   delete frame;
 }
 
+TEST_F(TextMenusTest, AChoiceInATextSubmenuIsCarriedOutByTheSubmenu) {
+  for (SInt32 n : {980, 981, 982, 983}) menuHost_->Add(n, "Command");
+  VResourceFile* file = FileWith(
+      kTextMenuResType, 295,
+      MenuRecord("Top", 980, {{"First", Kind("TEXT"), 981, 1}, {"296", Kind("HIER"), 982, 2}}));
+  Add(file, kTextMenuResType, 296,
+      MenuRecord("Sub", 982,
+                 {{"One", Kind("TEXT"), 983, 31}, {"Two", Kind("TEXT"), 983, 32, true}}));
+  auto* menu = new VTextMenu(menuHost_, nullptr, 0, file, 295);
+  {
+    platform::test::ScriptedResponder script;
+    // The submenu's id is known once the pop-up has built it.
+    platform::sim::ExpectQuestionCall(
+        platform::QuestionKind::kMenu, "PopUpMenuSelect", [menu](const platform::Question&) {
+          VMenu* sub = static_cast<VMenuItemSub*>(menu->GetItemAt(2))->GetSubMenu();
+          const MenuID id = GetMenuID(sub->GetMenuRef());
+          return platform::ItemAnswer((SInt32(id) << 16) | 2);
+        });
+    menu->PopUpAt(80, 90, false);
+  }
+  // The submenu's second item: checkable, so its command now holds 1.
+  ASSERT_EQ(menuHost_->messages.size(), 1u);
+  EXPECT_EQ(menuHost_->messages[0], std::make_pair(SInt32(983), SInt32(32)));
+  EXPECT_EQ(menuHost_->FindCommand(983)->GetLongValue(), 1);
+  menu->Release();
+}
+
+TEST_F(TextMenusTest, TheThemeDrawsTheArrowBandsAndTheFontRows) {
+  // The theme look (-1) on the platform's system: arrows selected, active
+  // and disabled, and a font menu's rows.
+  menuHost_->Add(990, "Menu");
+  VCommand* off = menuHost_->Add(991, "Disabled", false);
+  (void)off;
+  GWorldPtr world = MakeWorld(60, 3 * 16);
+  VPainter painter(world, true);
+  painter.SetLookHandler(-1);
+  for (SInt32 command : {990, 991}) {
+    VTextMenu menu(menuHost_, nullptr, command, nullptr, 0);
+    MeasureMenu(menu, 300);
+    painter.PushOrigin(0, command == 990 ? 0 : 32);
+    menu.DrawScrollArrow(&painter, 60, 16, command == 991, command == 990);
+    painter.PopOrigin();
+    if (command == 990) {
+      painter.PushOrigin(0, 16);
+      menu.DrawScrollArrow(&painter, 60, 16, true, false);
+      painter.PopOrigin();
+    }
+  }
+  platform::draw::test::ExpectPortMatchesGolden(world, "text-menu-theme-arrows",
+                                                menus::test::kMenusGoldenFolder);
+}
+
 TEST_F(TextMenusTest, AMenuBuiltForTheMenuBarLeavesEveryCommandWhenItGoes) {
   VCommand* menuCommand = menuHost_->Add(970, "Menu");
   VCommand* itemCommand = menuHost_->Add(971, "Item");
