@@ -27,6 +27,31 @@ const VStr<8>& SymbolFontName() {
 
 }  // namespace
 
+StHilitedRowText::StHilitedRowText(VPainter* painter, bool active, bool theme,
+                                   SInt32 classicBackColor)
+    : painter_(painter), active_(active) {
+  if (!active_) return;
+  savedBack_ = painter_->GetBackColor();
+  RGBColor selected{};
+  if (theme &&
+      GetThemeBrushAsColor(kThemeBrushMenuBackgroundSelected, 32, true, &selected) == noErr)
+    painter_->SetBackColorRGB(PainterColor((selected.red >> 8) | ((selected.green >> 8) << 8) |
+                                           ((selected.blue >> 8) << 16)));
+  else
+    painter_->SetBackColor(classicBackColor);
+  painter_->SetCurrentPort();
+  painter_->ApplyEraseState();
+  painter_->SetTextMode(0);
+}
+
+StHilitedRowText::~StHilitedRowText() {
+  if (!active_) return;
+  painter_->SetTextMode(1);
+  painter_->SetCurrentPort();
+  painter_->RestoreAfterErase();
+  painter_->SetBackColorRGB(savedBack_);
+}
+
 void DrawMenuGlyph(VPainter* painter, UInt16 glyph, SInt32 x, SInt32 baseline) {
   VStr<80> saved;
   painter->GetFontName(saved);
@@ -69,9 +94,9 @@ void DrawThemeMenuRowBackground(VPainter* painter, SInt32 left, SInt32 top, SInt
   context.End();
 }
 
-void DrawThemeMenuArrowBand(VPainter* painter, SInt16 width, SInt16 height, bool down,
-                            bool hilited, bool enabled, bool small) {
-  const SInt16 state = !enabled ? kThemeMenuDisabled
+void DrawThemeMenuArrowBand(VPainter* painter, SInt16 width, SInt16 height, bool down, bool hilited,
+                            bool enabled, bool small) {
+  const SInt16 state = !enabled  ? kThemeMenuDisabled
                        : hilited ? kThemeMenuSelected
                                  : kThemeMenuActive;
   DrawThemeMenuRow(painter, 0, 0, width, height, state, kThemeMenuItemPlain);
@@ -90,5 +115,6 @@ void DrawThemeMenuArrowBand(VPainter* painter, SInt16 width, SInt16 height, bool
                                                          : kThemeText);
   VStr<4> arrow;
   arrow.FromUniChar(down ? kThemeDownArrow : kThemeUpArrow);
+  const StHilitedRowText text(painter, state == kThemeMenuSelected, true, 0);
   painter->DrawThemeTextInBox(arrow, 1, 1, 0, 0, width, height, true);
 }

@@ -7,6 +7,23 @@
 
 class VPainter;
 
+// White text on a hilited row: the drawing layer's srcOr paints white ink
+// as nothing on a colour, so while one of these lives (and is active) text
+// is copied with the row's colour behind it instead: the look colour of the
+// classic drawing, or the theme's selected menu background.
+class StHilitedRowText {
+ public:
+  StHilitedRowText(VPainter* painter, bool active, bool theme, SInt32 classicBackColor);
+  ~StHilitedRowText();
+  StHilitedRowText(const StHilitedRowText&) = delete;
+  StHilitedRowText& operator=(const StHilitedRowText&) = delete;
+
+ private:
+  VPainter* painter_;
+  bool active_;
+  SInt32 savedBack_ = 0;
+};
+
 // The painter's system font kinds of a menu and of a small menu.
 inline constexpr SInt32 kMenuSystemFontKind = 0;
 inline constexpr SInt32 kMenuSmallSystemFontKind = 1;
@@ -35,5 +52,5 @@ void DrawThemeMenuRowBackground(VPainter* painter, SInt32 left, SInt32 top, SInt
 // active, and U+25BC (down) or U+25B2 (up) centred in the theme menu item
 // font (the small system font when small), white when selected, grey when
 // disabled, black otherwise.
-void DrawThemeMenuArrowBand(VPainter* painter, SInt16 width, SInt16 height, bool down,
-                            bool hilited, bool enabled, bool small);
+void DrawThemeMenuArrowBand(VPainter* painter, SInt16 width, SInt16 height, bool down, bool hilited,
+                            bool enabled, bool small);

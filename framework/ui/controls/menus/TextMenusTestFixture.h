@@ -170,9 +170,8 @@ class TextMenusTest : public controls::test::ControlsTest {
   // The log lines written from now on.
   std::shared_ptr<std::vector<std::string>> CaptureLog() {
     auto lines = std::make_shared<std::vector<std::string>>();
-    platform::SetLogSink([lines](platform::LogLevel, std::string_view text) {
-      lines->emplace_back(text);
-    });
+    platform::SetLogSink(
+        [lines](platform::LogLevel, std::string_view text) { lines->emplace_back(text); });
     return lines;
   }
 

@@ -130,6 +130,7 @@ void VFontMenu::DrawRowBackground(VPainter* painter, SInt16 width, bool hilited)
 void VFontMenu::DrawFontRow(VPainter* painter, const VString& name, SInt16 width, bool hilited,
                             bool marked) {
   DrawRowBackground(painter, width, hilited);
+  const StHilitedRowText text(painter, hilited, IsThemeDrawn(), kFontRowHiliteBackColor);
   const SInt16 baseline = painter->GetFontAscent();
   if (marked) DrawMenuGlyph(painter, kMenuGlyphCheck, kFontMarkLeft, baseline);
   // Every name in the menu's own font, not in the font it names.
@@ -139,6 +140,7 @@ void VFontMenu::DrawFontRow(VPainter* painter, const VString& name, SInt16 width
 
 void VFontMenu::DrawScrollArrow(VPainter* painter, SInt16 width, bool down, bool hilited) {
   DrawRowBackground(painter, width, hilited);
+  const StHilitedRowText text(painter, hilited, IsThemeDrawn(), kFontRowHiliteBackColor);
   const UInt16 glyph = down ? kMenuGlyphDown : kMenuGlyphUp;
   const SInt16 glyphWidth = MenuGlyphWidth(painter, glyph);
   DrawMenuGlyph(painter, glyph, (width - glyphWidth) / 2, painter->GetFontAscent());

@@ -35,16 +35,14 @@ class VFontMenu : public VMenu {
   // are hidden).
   SInt16 FindItem(VPainter* painter, SInt16 width, SInt16 height, SInt16 h, SInt16 v,
                   SInt16 currentItem, SInt16* item) override;
-  void GetItemRect(SInt16 item, SInt16* left, SInt16* top, SInt16* width,
-                   SInt16* height) override;
+  void GetItemRect(SInt16 item, SInt16* left, SInt16* top, SInt16* width, SInt16* height) override;
   bool CanHiliteItems() override;
   SInt16 GetItemCount() override;
 
   // -- non-virtual --
   // One row in row coordinates: the background, the check when marked, the
   // name in the menu's font.
-  void DrawFontRow(VPainter* painter, const VString& name, SInt16 width, bool hilited,
-                   bool marked);
+  void DrawFontRow(VPainter* painter, const VString& name, SInt16 width, bool hilited, bool marked);
   void DrawScrollArrow(VPainter* painter, SInt16 width, bool down, bool hilited);
 
   SInt16 GetCurrentFont() const { return fCurrentFont; }

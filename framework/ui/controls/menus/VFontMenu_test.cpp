@@ -68,6 +68,20 @@ TEST_F(FontMenuTest, RowsThatDoNotFitLeaveTheLastForTheDownBand) {
   menu.DisposeMenu(true);
 }
 
+TEST_F(FontMenuTest, TheThemeDrawsTheRowsAndTheBandsWithTheMenuCalls) {
+  VFontMenu menu(menuHost_, 1000, 1);
+  command_->SetStringValue(nullptr, controls::test::Str(Name(2)), 0);
+  auto painter = MeasuringPainter(menu);
+  menu.Build(painter.get(), true, false);
+  // 60 allowed: four rows and the down band; then row 3 hilited.
+  auto drawn = Draw(menu, 60);
+  EXPECT_EQ(drawn.height, 60);
+  EXPECT_EQ(Find(menu, drawn, 20, 2 * 12 + 5, 0), 3);
+  platform::draw::test::ExpectPortMatchesGolden(drawn.world, "font-menu-theme",
+                                                menus::test::kMenusGoldenFolder);
+  menu.DisposeMenu(true);
+}
+
 TEST_F(FontMenuTest, TheCheckedRowFollowsTheCommandsText) {
   struct Case {
     const char* what;
@@ -137,14 +151,13 @@ TEST_F(FontMenuTest, TheRowUnderThePointerIsFoundAndTheBandsScroll) {
     SInt16 v, current;
     SInt16 found, first, last;
   } steps[] = {
-      {1, 0, 1, 1, 15},        // row 1
-      {12 * 6 + 3, 1, 7, 1, 15},
-      {0, 7, 0, 1, 15},        // the menu's edge is outside
-      {185, 7, 0, 2, 16},      // the band's upper half: one row
-      {191, 0, 0, 5, 19},      // its lower half with more than three hidden: three
-      {12 + 3, 0, 5, 5, 19},   // below the up band: the first row shown
-      {2, 5, 0, 2, 16},        // the up band's outer half: three rows
-      {2, 0, 1, 1, 15},        // and one more reaches the top
+      {1, 0, 1, 1, 15},                             // row 1
+      {12 * 6 + 3, 1, 7, 1, 15}, {0, 7, 0, 1, 15},  // the menu's edge is outside
+      {185, 7, 0, 2, 16},                           // the band's upper half: one row
+      {191, 0, 0, 5, 19},     // its lower half with more than three hidden: three
+      {12 + 3, 0, 5, 5, 19},  // below the up band: the first row shown
+      {2, 5, 0, 2, 16},       // the up band's outer half: three rows
+      {2, 0, 1, 1, 15},       // and one more reaches the top
   };
   for (const Step& s : steps) {
     EXPECT_EQ(Find(menu, drawn, 20, s.v, s.current), s.found) << "at " << s.v;

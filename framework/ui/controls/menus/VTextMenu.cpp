@@ -37,6 +37,8 @@ enum : OSType {
   kEntryName = 0x4E414D45,        // 'NAME'
   kEntryLine = 0x4C494E45,        // 'LINE'
   kEntrySubText = 0x48494552,     // 'HIER'
+  kEntrySubColor = 0x48434F4C,    // 'HCOL'
+  kEntrySubPattern = 0x48504154,  // 'HPAT'
   kEntrySubFont = 0x464F4E54,     // 'FONT'
   kEntrySubFontT = 0x464E5454,    // 'FNTT'
 };
@@ -82,8 +84,8 @@ class StLoadingMenu {
 // Whether the submenu 'XMNU' menuID of the file may be loaded now.
 bool SubMenuMayLoad(const VResourceFile* file, SInt16 menuID) {
   const auto& loading = gSubMenuChain.loading;
-  const bool loops = std::find(loading.begin(), loading.end(), std::make_pair(file, menuID)) !=
-                     loading.end();
+  const bool loops =
+      std::find(loading.begin(), loading.end(), std::make_pair(file, menuID)) != loading.end();
   const bool tooDeep = SInt32(loading.size()) >= kMaxSubMenuDepth;
   if (!loops && !tooDeep) return true;
   if (!gSubMenuChain.logged) {
@@ -187,13 +189,14 @@ void VTextMenu::LoadFromResource(VPainter* painter, VResourceFile* file, SInt16 
         break;
       case kEntryLine: item = new VMenuItemLine(this, 0); break;
       case kEntrySubText:
-        item = new VMenuItemSubText(this, painter, command, file, text, iconID,
-                                    MenuIDOfText(text));
+        item = new VMenuItemSubText(this, painter, command, file, text, iconID, MenuIDOfText(text));
+        break;
+      case kEntrySubColor: item = new VMenuItemSubColor(this, command, file, text, iconID); break;
+      case kEntrySubPattern:
+        item = new VMenuItemSubPattern(this, command, file, text, iconID);
         break;
       case kEntrySubFont: item = new VMenuItemSubFont(this, command, file, text, iconID, 1); break;
-      case kEntrySubFontT:
-        item = new VMenuItemSubFont(this, command, file, text, iconID, 0);
-        break;
+      case kEntrySubFontT: item = new VMenuItemSubFont(this, command, file, text, iconID, 0); break;
       default: break;  // a kind this framework does not know makes no item
     }
     if (item) item->SetTag(SInt16(platform::ReadBE16(entry + kEntryTagOffset)));
@@ -325,8 +328,8 @@ void VTextMenu::Measure(VPainter* painter, SInt16* width, SInt16* height) {
     fItemHeight += 2;
     if (VSystem::GetSystemVersion() >= kFirstThemeMenuSystem) fItemHeight += 3;
   }
-  const SInt16 checkWidth = SInt16(painter->GetCharWidth(kMenuCheckWidthChar,
-                                                         VPainter::kMacRomanChars));
+  const SInt16 checkWidth =
+      SInt16(painter->GetCharWidth(kMenuCheckWidthChar, VPainter::kMacRomanChars));
   fMarkWidth = fTextWidth = fKeyWidth = 0;
   fKeyGlyphWidth = checkWidth;
   fTotalHeight = 0;
@@ -528,9 +531,9 @@ void VTextMenu::DrawScrollArrow(VPainter* painter, SInt16 width, SInt16 bandHeig
   }
   painter->SetFillColor(hilited ? kArrowHiliteBackColor : kArrowBackColor);
   painter->FillRectCoords(0, 0, width, bandHeight);
-  painter->SetTextColor(hilited ? kArrowHiliteTextColor
-                                : enabled ? kArrowTextColor
-                                          : kArrowDisabledTextColor);
+  painter->SetTextColor(hilited   ? kArrowHiliteTextColor
+                        : enabled ? kArrowTextColor
+                                  : kArrowDisabledTextColor);
   DrawMenuGlyph(painter, down ? kMenuGlyphDown : kMenuGlyphUp, 2 * fMarkWidth, -1);
   SetMenuFont(painter);
 }

@@ -70,8 +70,7 @@ class VTextMenu : public VMenu {
   SInt16 FindItem(VPainter* painter, SInt16 width, SInt16 height, SInt16 h, SInt16 v,
                   SInt16 currentItem, SInt16* item) override;
   // *width is left as it is.
-  void GetItemRect(SInt16 item, SInt16* left, SInt16* top, SInt16* width,
-                   SInt16* height) override;
+  void GetItemRect(SInt16 item, SInt16* left, SInt16* top, SInt16* width, SInt16* height) override;
   // The look goes to every item (and through them to the submenus).
   void SetLook(SInt8 look) override;
   bool CanHiliteItems() override;
@@ -93,8 +92,7 @@ class VTextMenu : public VMenu {
   // resource holds reads those it holds.
   void LoadFromResource(VPainter* painter, VResourceFile* file, SInt16 menuID);
   // An arrow band (the up arrow, or the down arrow) at the painter's origin.
-  void DrawScrollArrow(VPainter* painter, SInt16 width, SInt16 bandHeight, bool down,
-                       bool hilited);
+  void DrawScrollArrow(VPainter* painter, SInt16 width, SInt16 bandHeight, bool down, bool hilited);
   // Empties the item list, deleting the items when asked.
   void DeleteItems(bool deleteThem);
 

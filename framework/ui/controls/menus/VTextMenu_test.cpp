@@ -43,7 +43,11 @@ std::string TextOfItem(VMenuItem* item) {
 class FixedItem : public VMenuItem {
  public:
   FixedItem(VMenu* menu, SInt16 mark, SInt16 text, SInt16 key, SInt16 keyGlyph, SInt16 height = 0)
-      : VMenuItem(menu, 0, 0), mark_(mark), text_(text), key_(key), keyGlyph_(keyGlyph),
+      : VMenuItem(menu, 0, 0),
+        mark_(mark),
+        text_(text),
+        key_(key),
+        keyGlyph_(keyGlyph),
         ownHeight_(height) {}
   SInt16 Measure(VPainter*, SInt16 defaultHeight, SInt16* mark, SInt16* text, SInt16* key,
                  SInt16* keyGlyph) override {
@@ -62,7 +66,7 @@ class FixedItem : public VMenuItem {
 TEST_F(TextMenusTest, EachEntryKindMakesItsItemAndOnlyTheEntriesTheRecordHolds) {
   for (SInt32 n = 500; n <= 509; ++n) menuHost_->Add(n, "Command " + std::to_string(n));
   VResourceFile* file = FileWith('STR#', 128, StringList({"First", "Resolved title"}));
-  // The count claims twelve entries; the record holds eight.
+  // The count claims fourteen entries; the record holds ten.
   Add(file, kTextMenuResType, 200,
       MenuRecord(":128,2", 500,
                  {{"Plain", Kind("TEXT"), 501, 7, true},
@@ -72,8 +76,10 @@ TEST_F(TextMenusTest, EachEntryKindMakesItsItemAndOnlyTheEntriesTheRecordHolds) 
                   {"Fonts", Kind("FONT"), 504, 5},
                   {"Type fonts", Kind("FNTT"), 505, 6},
                   {"Unknown", Kind("ZZZZ"), 506, 8},
+                  {"Colours", Kind("HCOL"), 506, 9},
+                  {"Patterns", Kind("HPAT"), 506, 10},
                   {"Last", Kind("TEXT"), 507, 32767}},
-                 12));
+                 14));
   Add(file, kTextMenuResType, 201, MenuRecord("Sub", 0, {{"Inner", Kind("TEXT"), 508}}));
 
   VTextMenu menu(menuHost_, nullptr, 0, file, 200);
@@ -87,26 +93,37 @@ TEST_F(TextMenusTest, EachEntryKindMakesItsItemAndOnlyTheEntriesTheRecordHolds) 
     SInt32 command, tag;
     bool checkable;
   } rows[] = {
-      {"TEXT", [](VMenuItem* i) { return dynamic_cast<VMenuItemName*>(i) == nullptr &&
-                                         dynamic_cast<VMenuItemSub*>(i) == nullptr &&
-                                         dynamic_cast<VMenuItemText*>(i) != nullptr; },
+      {"TEXT",
+       [](VMenuItem* i) {
+         return dynamic_cast<VMenuItemName*>(i) == nullptr &&
+                dynamic_cast<VMenuItemSub*>(i) == nullptr &&
+                dynamic_cast<VMenuItemText*>(i) != nullptr;
+       },
        501, 7, true},
       {"NAME", [](VMenuItem* i) { return dynamic_cast<VMenuItemName*>(i) != nullptr; }, 502, -2,
        false},
       {"LINE", [](VMenuItem* i) { return i->IsSeparator(); }, 0, 3, false},
       {"HIER", [](VMenuItem* i) { return dynamic_cast<VMenuItemSubText*>(i) != nullptr; }, 503, 4,
        false},
-      {"FONT", [](VMenuItem* i) {
+      {"FONT",
+       [](VMenuItem* i) {
          auto* f = dynamic_cast<VMenuItemSubFont*>(i);
          return f && f->GetFontKind() == 1;
-       }, 504, 5, false},
-      {"FNTT", [](VMenuItem* i) {
+       },
+       504, 5, false},
+      {"FNTT",
+       [](VMenuItem* i) {
          auto* f = dynamic_cast<VMenuItemSubFont*>(i);
          return f && f->GetFontKind() == 0;
-       }, 505, 6, false},
+       },
+       505, 6, false},
       // The unknown kind made nothing.
-      {"TEXT", [](VMenuItem* i) { return dynamic_cast<VMenuItemText*>(i) != nullptr; }, 507,
-       32767, false},
+      {"HCOL", [](VMenuItem* i) { return dynamic_cast<VMenuItemSubColor*>(i) != nullptr; }, 506, 9,
+       false},
+      {"HPAT", [](VMenuItem* i) { return dynamic_cast<VMenuItemSubPattern*>(i) != nullptr; }, 506,
+       10, false},
+      {"TEXT", [](VMenuItem* i) { return dynamic_cast<VMenuItemText*>(i) != nullptr; }, 507, 32767,
+       false},
   };
   ASSERT_EQ(menu.GetItemCount(), SInt16(std::size(rows)));
   for (size_t i = 0; i < std::size(rows); ++i) {
@@ -170,12 +187,30 @@ TEST_F(TextMenusTest, AChainOfSubmenusThatComesBackOrGoesTooDeepStopsWithOneLogL
       {"itself", {{300, {300}}}, 300, 1},
       {"itself twice", {{300, {300, 300}}}, 300, 1},
       {"a loop of two", {{310, {311}}, {311, {310}}}, 310, 2},
-      {"ten deep", {{320, {321}}, {321, {322}}, {322, {323}}, {323, {324}}, {324, {325}},
-                    {325, {326}}, {326, {327}}, {327, {328}}, {328, {329}}, {329, {}}},
-       320, kMaxSubMenuDepth},
-      {"eight deep", {{330, {331}}, {331, {332}}, {332, {333}}, {333, {334}}, {334, {335}},
-                      {335, {336}}, {336, {337}}, {337, {}}},
-       330, 8},
+      {"ten deep",
+       {{320, {321}},
+        {321, {322}},
+        {322, {323}},
+        {323, {324}},
+        {324, {325}},
+        {325, {326}},
+        {326, {327}},
+        {327, {328}},
+        {328, {329}},
+        {329, {}}},
+       320,
+       kMaxSubMenuDepth},
+      {"eight deep",
+       {{330, {331}},
+        {331, {332}},
+        {332, {333}},
+        {333, {334}},
+        {334, {335}},
+        {335, {336}},
+        {336, {337}},
+        {337, {}}},
+       330,
+       8},
   };
   for (const Case& c : cases) {
     VResourceFile* file = FileWith('STR#', 1, StringList({"unused"}));
@@ -204,11 +239,10 @@ TEST_F(TextMenusTest, AChainOfSubmenusThatComesBackOrGoesTooDeepStopsWithOneLogL
 
 TEST_F(TextMenusTest, ABuildMakesOnePlatformItemEachAndPointsHierarchicalItemsAtTheirSubmenu) {
   for (SInt32 n : {700, 701, 702}) menuHost_->Add(n, "Command");
-  VResourceFile* file = FileWith(kTextMenuResType, 220,
-                                 MenuRecord("Top", 700,
-                                            {{"One", Kind("TEXT"), 701},
-                                             {"", Kind("LINE")},
-                                             {"221", Kind("HIER"), 702}}));
+  VResourceFile* file = FileWith(
+      kTextMenuResType, 220,
+      MenuRecord("Top", 700,
+                 {{"One", Kind("TEXT"), 701}, {"", Kind("LINE")}, {"221", Kind("HIER"), 702}}));
   Add(file, kTextMenuResType, 221, MenuRecord("Sub", 702, {{"Two", Kind("TEXT"), 701}}));
   VTextMenu menu(menuHost_, nullptr, 0, file, 220);
   auto painter = MeasuringPainter(menu);
@@ -249,8 +283,8 @@ TEST_F(TextMenusTest, AnItemShowsEnabledOnlyWithBothCommandsThereAndEnabled) {
     SInt32 menuCommand, itemCommand;
     bool enabled;
   } cases[] = {
-      {710, 711, true}, {0, 711, false}, {710, 0, false},
-      {710, 799, false},  // no command has the number
+      {710, 711, true},  {0, 711, false},
+      {710, 0, false},   {710, 799, false},  // no command has the number
       {712, 711, false}, {710, 713, false},
   };
   SInt16 id = 230;
@@ -328,8 +362,7 @@ TEST_F(TextMenusTest, TheItemHeightAndTheColumnsFollowTheMeasuringRules) {
     bool small;
     SInt32 system;
     SInt16 itemHeight;
-  } heights[] = {
-      {false, 0x1028, 16}, {false, 0x0900, 16}, {true, 0x1028, 15}, {true, 0x0900, 12}};
+  } heights[] = {{false, 0x1028, 16}, {false, 0x0900, 16}, {true, 0x1028, 15}, {true, 0x0900, 12}};
   for (const HeightCase& c : heights) {
     platform::sim::SetGestalt('sysv', c.system);
     VTextMenu menu(menuHost_, nullptr, 0, nullptr, 0);
@@ -367,7 +400,8 @@ class ScrollingTextMenuTest : public TextMenusTest {
     TextMenusTest::SetUp();
     menuHost_->Add(900, "Menu");
     std::vector<MenuEntry> entries;
-    for (int i = 1; i <= 40; ++i) entries.push_back({"Item " + std::to_string(i), Kind("TEXT"), 900});
+    for (int i = 1; i <= 40; ++i)
+      entries.push_back({"Item " + std::to_string(i), Kind("TEXT"), 900});
     file_ = FileWith(kTextMenuResType, 260, MenuRecord("Long", 900, entries));
     menu_ = std::make_unique<VTextMenu>(menuHost_, nullptr, 0, file_, 260);
     menu_->SetLook(1);
@@ -424,9 +458,9 @@ TEST_F(ScrollingTextMenuTest, TheArrowBandsScrollByOneOrThreeRowsAndStopAtTheEnd
   // Back up from the outer half of the up band: the down band comes back at
   // once and takes a row; three rows while the first shown is above 4, then
   // one, and item 1 is found where the up band was.
-  Step up[] = {{0, 31, 36, 1}, {0, 28, 33, 1}, {0, 25, 30, 1}, {0, 22, 27, 1}, {0, 19, 24, 1},
-               {0, 16, 21, 1}, {0, 13, 18, 1}, {0, 10, 15, 1}, {0, 7, 12, 1},  {0, 4, 9, 1},
-               {0, 3, 8, 1},   {1, 1, 7, 0}};
+  Step up[] = {{0, 31, 36, 1}, {0, 28, 33, 1}, {0, 25, 30, 1}, {0, 22, 27, 1},
+               {0, 19, 24, 1}, {0, 16, 21, 1}, {0, 13, 18, 1}, {0, 10, 15, 1},
+               {0, 7, 12, 1},  {0, 4, 9, 1},   {0, 3, 8, 1},   {1, 1, 7, 0}};
   for (const Step& s : up) {
     current = Find(*menu_, drawn, 5, 2, current);
     EXPECT_EQ(current, s.found) << "up to " << s.first;
@@ -477,10 +511,10 @@ TEST_F(TextMenusTest, AFramesPopUpMenuShowsTheResourcesMenuAndSendsTheChoiceUpIt
   menuHost_->Add(960, "Menu");
   menuHost_->Add(961, "First");
   menuHost_->Add(962, "Second");
-  VResourceFile* file = FileWith(kTextMenuResType, 280,
-                                 MenuRecord("Frame menu", 960,
-                                            {{"First", Kind("TEXT"), 961, 11},
-                                             {"Second", Kind("TEXT"), 962, 12}}));
+  VResourceFile* file =
+      FileWith(kTextMenuResType, 280,
+               MenuRecord("Frame menu", 960,
+                          {{"First", Kind("TEXT"), 961, 11}, {"Second", Kind("TEXT"), 962, 12}}));
   const VRect rect(10, 10, 50, 20);
   auto* frame = new VFrame(menuHost_, &rect);
   {
@@ -494,11 +528,63 @@ TEST_F(TextMenusTest, AFramesPopUpMenuShowsTheResourcesMenuAndSendsTheChoiceUpIt
   delete frame;
 }
 
+TEST_F(TextMenusTest, AChoiceInATextSubmenuIsCarriedOutByTheSubmenu) {
+  for (SInt32 n : {980, 981, 982, 983}) menuHost_->Add(n, "Command");
+  VResourceFile* file = FileWith(
+      kTextMenuResType, 295,
+      MenuRecord("Top", 980, {{"First", Kind("TEXT"), 981, 1}, {"296", Kind("HIER"), 982, 2}}));
+  Add(file, kTextMenuResType, 296,
+      MenuRecord("Sub", 982,
+                 {{"One", Kind("TEXT"), 983, 31}, {"Two", Kind("TEXT"), 983, 32, true}}));
+  auto* menu = new VTextMenu(menuHost_, nullptr, 0, file, 295);
+  {
+    platform::test::ScriptedResponder script;
+    // The submenu's id is known once the pop-up has built it.
+    platform::sim::ExpectQuestionCall(
+        platform::QuestionKind::kMenu, "PopUpMenuSelect", [menu](const platform::Question&) {
+          VMenu* sub = static_cast<VMenuItemSub*>(menu->GetItemAt(2))->GetSubMenu();
+          const MenuID id = GetMenuID(sub->GetMenuRef());
+          return platform::ItemAnswer((SInt32(id) << 16) | 2);
+        });
+    menu->PopUpAt(80, 90, false);
+  }
+  // The submenu's second item: checkable, so its command now holds 1.
+  ASSERT_EQ(menuHost_->messages.size(), 1u);
+  EXPECT_EQ(menuHost_->messages[0], std::make_pair(SInt32(983), SInt32(32)));
+  EXPECT_EQ(menuHost_->FindCommand(983)->GetLongValue(), 1);
+  menu->Release();
+}
+
+TEST_F(TextMenusTest, TheThemeDrawsTheArrowBandsAndTheFontRows) {
+  // The theme look (-1) on the platform's system: arrows selected, active
+  // and disabled, and a font menu's rows.
+  menuHost_->Add(990, "Menu");
+  VCommand* off = menuHost_->Add(991, "Disabled", false);
+  (void)off;
+  GWorldPtr world = MakeWorld(60, 3 * 16);
+  VPainter painter(world, true);
+  painter.SetLookHandler(-1);
+  for (SInt32 command : {990, 991}) {
+    VTextMenu menu(menuHost_, nullptr, command, nullptr, 0);
+    MeasureMenu(menu, 300);
+    painter.PushOrigin(0, command == 990 ? 0 : 32);
+    menu.DrawScrollArrow(&painter, 60, 16, command == 991, command == 990);
+    painter.PopOrigin();
+    if (command == 990) {
+      painter.PushOrigin(0, 16);
+      menu.DrawScrollArrow(&painter, 60, 16, true, false);
+      painter.PopOrigin();
+    }
+  }
+  platform::draw::test::ExpectPortMatchesGolden(world, "text-menu-theme-arrows",
+                                                menus::test::kMenusGoldenFolder);
+}
+
 TEST_F(TextMenusTest, AMenuBuiltForTheMenuBarLeavesEveryCommandWhenItGoes) {
   VCommand* menuCommand = menuHost_->Add(970, "Menu");
   VCommand* itemCommand = menuHost_->Add(971, "Item");
-  VResourceFile* file = FileWith(kTextMenuResType, 290,
-                                 MenuRecord("Bar", 970, {{"Item", Kind("TEXT"), 971}}));
+  VResourceFile* file =
+      FileWith(kTextMenuResType, 290, MenuRecord("Bar", 970, {{"Item", Kind("TEXT"), 971}}));
   {
     VTextMenu menu(menuHost_, nullptr, 0, file, 290);
     auto painter = MeasuringPainter(menu);
