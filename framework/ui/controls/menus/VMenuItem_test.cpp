@@ -69,7 +69,8 @@ class MenuItemTest : public ControlsTest {
   void SetUp() override {
     ControlsTest::SetUp();
     menu_ = std::make_unique<ItemMenu>(host_);
-    icons_ = FileWith('cicn', kIconID, controls::test::SolidIconBytes(16, {0xC000, 0x2000, 0x2000}, 20));
+    icons_ =
+        FileWith('cicn', kIconID, controls::test::SolidIconBytes(16, {0xC000, 0x2000, 0x2000}, 20));
   }
   void TearDown() override {
     menu_.reset();
@@ -95,7 +96,8 @@ class MenuItemTest : public ControlsTest {
   static SInt16 TextWidth(VPainter* painter, const std::string& text) {
     painter->SetSystemFont(0);
     SInt16 width = 0;
-    for (char c : text) width = SInt16(width + platform::TestFontAdvance(SInt16(painter->GetFontSize()), UInt8(c)));
+    for (char c : text)
+      width = SInt16(width + platform::TestFontAdvance(SInt16(painter->GetFontSize()), UInt8(c)));
     return width;
   }
 
@@ -158,7 +160,10 @@ TEST_F(MenuItemTest, AnItemIsEnabledOnlyWithAnEnabledCommandAndItsFlag) {
     SInt32 command;
     bool flag;
     bool enabled;
-  } cases[] = {{500, true, true}, {500, false, false}, {501, true, false}, {999, true, false},
+  } cases[] = {{500, true, true},
+               {500, false, false},
+               {501, true, false},
+               {999, true, false},
                {0, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -248,8 +253,8 @@ TEST_F(MenuItemTest, ItemsJoinAndLeaveTheirMenusList) {
 
 // A sheet of items, one column per look: classic (1), etched (3) and theme
 // (-1). Rows: plain, hilited, disabled, checked, dash, shortcut with
-// option, shift and command, the submenu arrow, an icon, a separator, and a
-// disabled hilited icon.
+// option, shift and command, the submenu arrow, an icon, a separator, a
+// disabled hilited icon, and a small item plain and hilited.
 class MenuItemSheetTest : public MenuItemTest {
  protected:
   void BeforeWindow() override { StartWithLooks(); }
@@ -278,7 +283,10 @@ TEST_F(MenuItemSheetTest, ItemsInTheClassicEtchedAndThemeLooks) {
       {Text(500, "Ab", false, kIconID), false},
       {new VMenuItemLine(menu_.get(), 0), false},
       {Text(501, "Ab", false, kIconID), true},
+      {Text(502, "Ab", true), false},
+      {Text(502, "Ab", true), true},
   };
+  for (size_t i = rows.size() - 2; i < rows.size(); ++i) rows[i].item->SetSmall(true);
   constexpr SInt16 kColumn = 84;
   GWorldPtr world = MakeWorld(kColumn * 3, 256);
   VScreenPainter painter(world);
@@ -289,7 +297,7 @@ TEST_F(MenuItemSheetTest, ItemsInTheClassicEtchedAndThemeLooks) {
     SInt16 columns[4] = {};
     for (const Row& row : rows) {
       row.item->SetLook(look);
-      painter.SetSystemFont(0);
+      painter.SetSystemFont(row.item->IsSmall() ? 1 : 0);
       SInt16 widths[4];
       row.item->Measure(&painter, 18, &widths[0], &widths[1], &widths[2], &widths[3]);
       for (int i = 0; i < 4; ++i) columns[i] = std::max(columns[i], widths[i]);
