@@ -106,6 +106,8 @@ void VPatternMenu::Measure(VPainter*, SInt16* width, SInt16* height) {
 }
 
 void VPatternMenu::DrawCell(VPainter* painter, const Metrics& m, SInt16 cell) {
+  // A cell the list holds no pattern for is not drawn at all.
+  if (!HasCell(cell)) return;
   const VRect r = CellRect(m, cell);
   painter->EraseRect(r);
   if (cell == 1) {
@@ -115,7 +117,7 @@ void VPatternMenu::DrawCell(VPainter* painter, const Metrics& m, SInt16 cell) {
                         r.GetTop() + (r.GetHeight() - icon->GetHeight()) / 2 + 1);
       painter->DrawColorIcon(icon, VPainter::kIconNormal);
     }
-  } else if (HasCell(cell)) {
+  } else {
     painter->SetFillPatternData(patterns[size_t(cell - 2)]);
     painter->FillRect(r);
   }
