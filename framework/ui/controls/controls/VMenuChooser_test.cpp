@@ -20,6 +20,8 @@
 #include "framework/ui/controls/menus/VPatternMenu.h"
 #include "framework/ui/controls/menus/VTextMenu.h"
 #include "platform/ResponderTestSupport.h"
+#include "platform/draw/Fonts.h"
+#include "platform/ui/ScreenSnapshots.h"
 
 namespace menu_chooser_test {
 
@@ -428,6 +430,67 @@ TEST_F(LineWidthChooserTest, ACopySharesTheWidthMenuAndSendsNothingOnceItsSource
   }
   EXPECT_TRUE(host_->sent.empty());
   EXPECT_EQ(widths_->GetLongValue(), 1);
+}
+
+// A sheet of choosers in the theme look, the test font drawing every
+// family: colours (none, packed, an entry's text), patterns (none, the
+// word for none, a pattern, one past the list), line widths (1, 4 of a
+// 10 asked in a 6-pixel swatch, the none label) and a disabled chooser
+// whose icon is dimmed.
+TEST_F(LineWidthChooserTest, ASheetOfSwatchesGolden) {
+  platform::sim::RegisterTestFont();
+  platform::sim::DrawEveryFamilyWithTestFont(true);
+  struct Item {
+    int kind;      // 0 colour, 1 pattern, 2 width
+    SInt32 value;  // kNoValue: none
+    SInt32 height;
+  };
+  constexpr SInt32 kNoValue = 0x7FFFFFFF;
+  const Item items[] = {{0, kNoValue, 20}, {0, 0x000000FF, 20}, {0, SInt32(0xFF000002), 20},
+                        {1, kNoValue, 20}, {1, 1, 20},          {1, 12, 20},
+                        {1, 40, 20},       {2, 1, 20},          {2, 10, 12},
+                        {2, 0, 20}};
+  SInt32 number = 900;
+  SInt32 at = 0;
+  for (const Item& item : items) {
+    VCommand* command = host_->Add(++number, "Swatch");
+    if (item.kind == 0) command->SetTarget(Texts(3), false);
+    std::unique_ptr<VMenuChooser> made;
+    if (item.kind == 2) {
+      auto chooser = Make({{0, "None"}, {1, "1 pt"}}, item.height);
+      chooser->SetCommand(number);
+      made = std::move(chooser);
+    } else if (item.kind == 1) {
+      made = std::make_unique<VPatternChooser>(host_, number);
+    } else {
+      made = std::make_unique<VColorChooser>(host_, number);
+    }
+    if (item.value != kNoValue) command->SetLongValue(nullptr, item.value, 0);
+    // Five a row.
+    made->MoveTo(4 + at % 5 * 48, 4 + at / 5 * 24, false);
+    made->ResizeTo(40, item.height, false);
+    ++at;
+    made.release();  // the host's child from now on
+  }
+  VResourceFile* file =
+      FileWith(kMenuChooserRecordType, kRecordId, Record(kColorCommand, 4, 52, 0, 0, 9016, 0));
+  new VColorChooser(host_, nullptr, file, kRecordId, 0);
+  colors_->SetLongValue(nullptr, 0x0000FF00, 0);
+  colors_->SetEnabled(false, 0);
+  host_->Invalidate(kInvalNow);
+  platform::RGBImage screen;
+  ASSERT_EQ(platform::sim::ScreenImage(&screen), noErr);
+  platform::RGBImage part;
+  part.width = 256;
+  part.height = 76;
+  for (SInt32 v = 0; v < part.height; ++v) {
+    const auto row = screen.rgb.begin() + ((kContentV + v) * screen.width + kContentH) * 3;
+    part.rgb.insert(part.rgb.end(), row, row + part.width * 3);
+  }
+  platform::draw::test::ExpectImageMatchesGolden(part, "menu-choosers",
+                                                 "framework/ui/controls/controls/testdata/golden");
+  platform::sim::DrawEveryFamilyWithTestFont(false);
+  platform::sim::ResetFonts();
 }
 
 }  // namespace menu_chooser_test
