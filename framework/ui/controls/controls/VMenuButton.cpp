@@ -20,7 +20,9 @@ constexpr SInt32 kMenuButtonTitleFont = 1;
 // Room a bar keeps beside a button that spans it.
 constexpr SInt32 kMenuButtonBarMargin = 8;
 
-bool OpensToTheRight(UInt8 direction) { return direction == 0 || direction == 1 || direction == 3; }
+bool MenuOpensToTheRight(UInt8 direction) {
+  return direction == 0 || direction == 1 || direction == 3;
+}
 
 }  // namespace
 
@@ -107,7 +109,7 @@ bool VMenuButton::Click(VClic*) {
     // The menu may be released by a handler of the choice: hold it.
     VMenu* shown = menu;
     shown->Retain();
-    if (OpensToTheRight(popUpDirection))
+    if (MenuOpensToTheRight(popUpDirection))
       shown->PopUpAt(h + fWidth, v, false);
     else
       shown->PopUpAt(h, v + fHeight, false);
@@ -123,7 +125,8 @@ void VMenuButton::SetPopUpDirection(UInt8 direction) {
   if (direction == popUpDirection) return;
   popUpDirection = direction;
   SInt32 wanted = minWidth;
-  if (OpensToTheRight(direction) && fParent) wanted = fParent->GetWidth() - kMenuButtonBarMargin;
+  if (MenuOpensToTheRight(direction) && fParent)
+    wanted = fParent->GetWidth() - kMenuButtonBarMargin;
   wanted = std::max<SInt32>(wanted, minWidth);
   if (wanted != fWidth) ResizeTo(wanted, fHeight, true);
 }

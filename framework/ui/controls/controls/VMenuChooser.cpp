@@ -12,11 +12,11 @@
 namespace {
 
 // The swatch's text and line.
-constexpr SInt32 kSwatchFont = 5;
-constexpr SInt32 kSolidFillPattern = 6;
+constexpr SInt32 kChooserSwatchFont = 5;
+constexpr SInt32 kChooserSolidFillPattern = 6;
 // The margins of the swatch and of the icon in the button.
-constexpr SInt32 kSwatchInset = 3;
-constexpr SInt32 kIconInset = 2;
+constexpr SInt32 kChooserSwatchInset = 3;
+constexpr SInt32 kChooserIconInset = 2;
 
 // The 'XCCH' record.
 struct ChooserRecord {
@@ -86,9 +86,11 @@ bool VMenuChooser::HasNoValue() const { return !command || command->IsValueNull(
 
 VRect VMenuChooser::GetSwatchRect() const {
   if (!icon)
-    return VRect(kSwatchInset, kSwatchInset, fWidth - 2 * kSwatchInset, fHeight - 2 * kSwatchInset);
+    return VRect(kChooserSwatchInset, kChooserSwatchInset, fWidth - 2 * kChooserSwatchInset,
+                 fHeight - 2 * kChooserSwatchInset);
   const SInt32 left = icon->GetWidth() + 5;
-  return VRect(left, kSwatchInset, fWidth - left - kSwatchInset, fHeight - 2 * kSwatchInset);
+  return VRect(left, kChooserSwatchInset, fWidth - left - kChooserSwatchInset,
+               fHeight - 2 * kChooserSwatchInset);
 }
 
 void VMenuChooser::Draw(VPainter* painter) {
@@ -100,7 +102,7 @@ void VMenuChooser::Draw(VPainter* painter) {
     DrawSwatch(painter, swatch);
     return;
   }
-  icon->SetPosition(kIconInset, kIconInset);
+  icon->SetPosition(kChooserIconInset, kChooserIconInset);
   painter->DrawColorIcon(icon, commandEnabled ? VPainter::kIconNormal : VPainter::kIconDimmed);
   DrawSwatch(painter, swatch);
   DrawBox(painter, kBoxChooserSwatchFrame, kBoxStateOff, nullptr, &swatch);
@@ -108,7 +110,7 @@ void VMenuChooser::Draw(VPainter* painter) {
 
 void VMenuChooser::DrawSwatchText(VPainter* painter, const VRect& rect, const VString& text) {
   painter->PushFont();
-  painter->SetSystemFont(kSwatchFont);
+  painter->SetSystemFont(kChooserSwatchFont);
   painter->SetTextColor(kChooserSwatchColor);
   painter->DrawTextBox(text, 0, 1, rect, false);
   painter->PopFont();
@@ -209,7 +211,7 @@ void VPatternChooser::DrawSwatch(VPainter* painter, const VRect& rect) {
   painter->SetLineColor(kChooserSwatchColor);
   painter->SetLineWidth(1);
   painter->DrawRect(rect);
-  painter->SetFillPattern(kSolidFillPattern);
+  painter->SetFillPattern(kChooserSolidFillPattern);
 }
 
 bool VPatternChooser::Click(VClic*) {
