@@ -360,19 +360,24 @@ TEST_F(TextMenusTest, TheItemHeightAndTheColumnsFollowTheMeasuringRules) {
   // font). The Appearance Manager is present, so only small menus grow.
   struct HeightCase {
     bool small;
+    SInt8 look;
     SInt32 system;
     SInt16 itemHeight;
-  } heights[] = {{false, 0x1028, 16}, {false, 0x0900, 16}, {true, 0x1028, 15}, {true, 0x0900, 12}};
+  } heights[] = {
+      {false, 1, 0x1028, 16}, {false, 1, 0x0900, 16}, {false, 3, 0x1028, 16},
+      {true, 1, 0x1028, 15},  {true, 1, 0x0900, 12},  {true, -1, 0x1028, 15},
+  };
   for (const HeightCase& c : heights) {
     platform::sim::SetGestalt('sysv', c.system);
     VTextMenu menu(menuHost_, nullptr, 0, nullptr, 0);
-    menu.SetLook(1);
+    menu.SetLook(c.look);
     menu.SetSmall(c.small);
     new FixedItem(&menu, 0, 40, 0, 0);
     new FixedItem(&menu, 0, 40, 0, 0);
     const auto [width, height] = MeasureMenu(menu, 300);
-    EXPECT_EQ(menu.GetDefaultItemHeight(), c.itemHeight) << c.small << " " << c.system;
-    EXPECT_EQ(height, 2 * c.itemHeight) << c.small << " " << c.system;
+    EXPECT_EQ(menu.GetDefaultItemHeight(), c.itemHeight)
+        << c.small << " " << int(c.look) << " " << c.system;
+    EXPECT_EQ(height, 2 * c.itemHeight) << c.small << " " << int(c.look) << " " << c.system;
   }
   platform::sim::ResetGestalt();
 
@@ -594,7 +599,16 @@ TEST_F(TextMenusTest, AMenuBuiltForTheMenuBarLeavesEveryCommandWhenItGoes) {
   // A disposed menu would be called here (the sanitizer sees it).
   itemCommand->SetName(controls::test::Str("Renamed item"));
   menuCommand->SetName(controls::test::Str("Renamed menu"));
-  SUCCEED();
+
+  // A command that goes while the menu is built is forgotten by its items,
+  // so the menu's disposal touches it no more.
+  VTextMenu menu(menuHost_, nullptr, 0, file, 290);
+  auto painter = MeasuringPainter(menu);
+  menu.Build(painter.get(), false, false);
+  menuHost_->Remove(itemCommand);
+  EXPECT_EQ(menu.GetItemAt(1)->GetCommand(), nullptr);
+  menu.DisposeMenu(true);
+  EXPECT_EQ(menu.GetMenuRef(), nullptr);
 }
 
 }  // namespace
