@@ -19,6 +19,7 @@ class VIcon;
 class VMenu;
 class VPainter;
 class VResourceFile;
+class VShortcut;
 class VString;
 class VValue;
 
@@ -165,8 +166,17 @@ class VMenuItemText : public VMenuItem {
   UInt16 GetCurrentMark();
 
  protected:
+  // The shortcut of the item's command through its menu; null when none.
+  const VShortcut* FindShortcut() const;
+
   VStr<255> fText;
   VIcon* fIcon = nullptr;
+
+ private:
+  void DrawClassic(VPainter* painter, bool hilited, SInt16 width, SInt16 markWidth,
+                   SInt16 textWidth, SInt16 keyWidth, SInt16 keyGlyphWidth);
+  void DrawTheme(VPainter* painter, bool hilited, SInt16 width, SInt16 textWidth, SInt16 keyWidth,
+                 SInt16 keyGlyphWidth);
 };
 
 // An item showing its command's name.

@@ -50,7 +50,8 @@ class RowMenu : public VMenu {
     MenuRef menu = CreatePlatformMenu(popUp, hierarchical);
     if (!menu) return;
     if (!popUp && !hierarchical) JoinCommandMenus();
-    for (size_t i = 0; i < rows_.size(); ++i) AppendMenu(menu, reinterpret_cast<ConstStr255Param>("\x01V"));
+    for (size_t i = 0; i < rows_.size(); ++i)
+      AppendMenu(menu, reinterpret_cast<ConstStr255Param>("\x01V"));
     if (sub) sub->Build(painter, popUp, true);
     if (recordOnBuild)
       (void)SetMenuItemProperty(menu, 0, kFrameworkMenuCreator, kChosenItemTag,
@@ -81,14 +82,14 @@ class RowMenu : public VMenu {
     *item = SInt16(row + 1);
     return rows_[size_t(row)] ? rows_[size_t(row)] : *item;
   }
-  void GetItemRect(SInt16 item, SInt16* left, SInt16* top, SInt16* width,
-                   SInt16* height) override {
+  void GetItemRect(SInt16 item, SInt16* left, SInt16* top, SInt16* width, SInt16* height) override {
     *left = 0;
     *top = SInt16((item - 1) * kRowHeight);
     *width = 100;
     *height = kRowHeight;
   }
   SInt16 GetItemCount() override { return SInt16(rows_.size()); }
+  SInt16 GetPopUpOffset() override { return 30; }
 
   std::vector<SInt16> rows_;
   RowMenu* sub = nullptr;
@@ -111,8 +112,8 @@ class MenuTest : public ControlsTest {
                            SInt16 item) {
     (void)script;
     platform::sim::ExpectQuestionCall(platform::QuestionKind::kMenu, "", [menu, item](const auto&) {
-      return platform::ItemAnswer(SInt32(UInt32(UInt16(GetMenuID(menu->GetMenuRef()))) << 16 |
-                                         UInt16(item)));
+      return platform::ItemAnswer(
+          SInt32(UInt32(UInt16(GetMenuID(menu->GetMenuRef()))) << 16 | UInt16(item)));
     });
   }
 };
@@ -150,12 +151,13 @@ TEST_F(MenuTest, APopUpCarriesOutTheFoundItemAndLeavesNoPlatformMenu) {
     (void)GetMenuHandle(1);  // the menu list, made on first use, is a menu too
     const SInt32 liveBefore = platform::sim::LiveMenuCount();
     bool shown = false;
+    Rect bounds{};
     {
       platform::test::ScriptedResponder script;
       if (c.answer == Case::kScript) {
         platform::sim::ExpectQuestionCall(
             platform::QuestionKind::kMenu, "", [&](const platform::Question&) {
-              shown = platform::sim::PoppedUpMenuWorld(nullptr) != nullptr;
+              shown = platform::sim::PoppedUpMenuWorld(&bounds) != nullptr;
               const UInt16 id = UInt16(GetMenuID(menu.GetMenuRef()));
               return platform::ItemAnswer(SInt32(UInt32(id) << 16 | UInt16(c.answeredItem)));
             });
@@ -172,9 +174,14 @@ TEST_F(MenuTest, APopUpCarriesOutTheFoundItemAndLeavesNoPlatformMenu) {
                                             return platform::PolicyAnswer(q);
                                           });
       }
-      menu.PopUpAt(200, 150, false);
+      // Shifted left by the menu's offset: the menu's left edge at 170.
+      menu.PopUpAt(200, 150, c.answer == Case::kScript);
     }
     EXPECT_TRUE(shown);
+    if (c.answer == Case::kScript) {
+      EXPECT_EQ(bounds.left, 170);
+      EXPECT_EQ(bounds.top, 150);
+    }
     EXPECT_EQ(menu.chosen, c.chosen);
     EXPECT_EQ(menu.GetMenuRef(), nullptr);
     EXPECT_EQ(platform::sim::LiveMenuCount(), liveBefore);
