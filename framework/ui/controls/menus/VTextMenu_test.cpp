@@ -78,7 +78,7 @@ TEST_F(TextMenusTest, EachEntryKindMakesItsItemAndOnlyTheEntriesTheRecordHolds) 
                   {"Unknown", Kind("ZZZZ"), 506, 8},
                   {"Colours", Kind("HCOL"), 506, 9},
                   {"Patterns", Kind("HPAT"), 506, 10},
-                  {"Last", Kind("TEXT"), 507, 32767}},
+                  {":128,1", Kind("TEXT"), 507, 32767}},
                  14));
   Add(file, kTextMenuResType, 201, MenuRecord("Sub", 0, {{"Inner", Kind("TEXT"), 508}}));
 
@@ -134,6 +134,9 @@ TEST_F(TextMenusTest, EachEntryKindMakesItsItemAndOnlyTheEntriesTheRecordHolds) 
     EXPECT_EQ(item->GetTag(), rows[i].tag) << "item " << i + 1 << ": the tag is sign-extended";
     EXPECT_EQ(item->IsCheckable(), rows[i].checkable) << "item " << i + 1;
   }
+  // A string reference in an entry names its text.
+  EXPECT_EQ(TextOfItem(menu.GetItemAt(9)), "First");
+  EXPECT_EQ(TextOfItem(menu.GetItemAt(1)), "Plain");
   // The 'HIER' entry's text menu was loaded at once; the item shows its
   // title.
   auto* hier = static_cast<VMenuItemSub*>(menu.GetItemAt(4));
