@@ -28,10 +28,6 @@ struct MenuStartCounts {
 };
 MenuStartCounts gMenuStarts;
 
-// The menu types of DrawThemeMenuBackground.
-constexpr ThemeMenuItemType kThemeMenuTypePullDown = 0;
-constexpr ThemeMenuItemType kThemeMenuTypePopUp = 1;
-
 // Platform menu ids are taken from 1 upward, the first the Menu Manager
 // does not know (the shell's menu bars hold theirs).
 MenuID FirstFreeMenuID() {
@@ -111,7 +107,7 @@ void VMenu::DrawBackground(VPainter* painter, SInt16 width, SInt16 height) {
     VMacThemeDrawContext context;
     (void)context.Begin(painter, r);
     // The theme draws both menu types; nothing it is given here can fail.
-    (void)DrawThemeMenuBackground(&r, fSmall ? kThemeMenuTypePopUp : kThemeMenuTypePullDown);
+    (void)DrawThemeMenuBackground(&r, fSmall ? kMenuThemeTypePopUp : kMenuThemeTypePullDown);
     context.End();
     return;
   }

@@ -11,13 +11,13 @@ namespace {
 
 // A theme string of the text (at most 255 characters), released by the
 // caller.
-CFStringRef ThemeStringOf(const VString& text) {
+CFStringRef MenuThemeStringOf(const VString& text) {
   UniChar units[256];
   const SInt32 n = text.ToUniBuffer(units, 0, 256);
   return CFStringCreateWithCharacters(nullptr, units, n);
 }
 
-Point ThemeTextBounds(CFStringRef string, ThemeFontID font) {
+Point MenuThemeTextBounds(CFStringRef string, ThemeFontID font) {
   Point bounds{0, 0};
   // Every role the menus pass is one of the theme's font table.
   (void)GetThemeTextDimensions(string, font, kThemeStateActive, false, &bounds, nullptr);
@@ -58,15 +58,15 @@ UniChar MenuThemeCharOf(UInt16 glyph) {
 
 void DrawMenuThemeText(VPainter* painter, const VString& text, ThemeFontID font, SInt16 just,
                        const Rect& box) {
-  CFStringRef string = ThemeStringOf(text);
+  CFStringRef string = MenuThemeStringOf(text);
   painter->SetCurrentPort();
   (void)DrawThemeTextBox(string, font, kThemeStateActive, false, &box, just, nullptr);
   CFRelease(string);
 }
 
 SInt16 MenuThemeTextWidth(const VString& text, ThemeFontID font) {
-  CFStringRef string = ThemeStringOf(text);
-  const Point bounds = ThemeTextBounds(string, font);
+  CFStringRef string = MenuThemeStringOf(text);
+  const Point bounds = MenuThemeTextBounds(string, font);
   CFRelease(string);
   return bounds.h;
 }
@@ -74,7 +74,7 @@ SInt16 MenuThemeTextWidth(const VString& text, ThemeFontID font) {
 SInt16 MenuThemeFontHeight(ThemeFontID font) {
   const UniChar letter = u'A';
   CFStringRef string = CFStringCreateWithCharacters(nullptr, &letter, 1);
-  const Point bounds = ThemeTextBounds(string, font);
+  const Point bounds = MenuThemeTextBounds(string, font);
   CFRelease(string);
   return bounds.v;
 }
@@ -90,7 +90,7 @@ void DrawMenuThemeBand(VPainter* painter, SInt16 width, SInt16 height, bool smal
   VMacThemeDrawContext context;
   (void)context.Begin(painter, band);
   // The theme draws every menu and item type the menus pass.
-  (void)DrawThemeMenuBackground(&background, kThemeMenuItemPlain);
+  (void)DrawThemeMenuBackground(&background, small ? kMenuThemeTypePopUp : kMenuThemeTypePullDown);
   (void)DrawThemeMenuItem(&band, &band, band.top, band.bottom, state, type, nullptr, 0);
   context.End();
 }

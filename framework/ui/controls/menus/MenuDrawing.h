@@ -26,6 +26,10 @@ enum : SInt32 {
   kMenuLightEdgeColor = 0,
   kMenuDarkEdgeColor = 42,
 };
+// The menu types of the theme's menu background: a pull-down menu, and a
+// small menu's pop-up.
+inline constexpr ThemeMenuItemType kMenuThemeTypePullDown = 0;
+inline constexpr ThemeMenuItemType kMenuThemeTypePopUp = 1;
 // Text colours of the theme drawing (0x00BBGGRR): enabled, hilited,
 // disabled.
 inline constexpr SInt32 kMenuThemeTextColor = 0x000000;

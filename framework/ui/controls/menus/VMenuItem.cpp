@@ -18,9 +18,9 @@
 namespace {
 
 // The look whose disabled items are etched.
-constexpr SInt16 kEtchedLook = 3;
+constexpr SInt16 kItemEtchedLook = 3;
 // The look box of a separator line.
-constexpr SInt32 kMenuSeparatorBox = 7;
+constexpr SInt32 kItemSeparatorBox = 7;
 
 }  // namespace
 
@@ -81,7 +81,7 @@ SInt16 VMenuItemLine::Measure(VPainter*, SInt16 defaultHeight, SInt16* markWidth
 void VMenuItemLine::Draw(VPainter* painter, bool, SInt16 width, SInt16, SInt16, SInt16, SInt16) {
   // The theme's background shows through as the separator.
   if (IsThemeMenuLook(fLook)) return;
-  painter->DrawBox(kMenuSeparatorBox, 0, 0, fHeight / 2, width, 0, nullptr, nullptr);
+  painter->DrawBox(kItemSeparatorBox, 0, 0, fHeight / 2, width, 0, nullptr, nullptr);
 }
 
 VMenuItemText::VMenuItemText(VMenu* menu, SInt32 commandNumber, VResourceFile* file,
@@ -118,12 +118,12 @@ namespace {
 
 // The modifier glyphs of a shortcut in drawing order: option, shift,
 // command, each when its key is part of it.
-struct ModifierGlyphs {
+struct ItemModifierGlyphs {
   UInt16 glyphs[3] = {};
   int count = 0;
 };
-ModifierGlyphs ModifiersOf(const VShortcut& shortcut) {
-  ModifierGlyphs m;
+ItemModifierGlyphs ItemModifiersOf(const VShortcut& shortcut) {
+  ItemModifierGlyphs m;
   if (shortcut.optionKey) m.glyphs[m.count++] = kMenuGlyphOption;
   if (shortcut.shiftKey) m.glyphs[m.count++] = kMenuGlyphShift;
   if (shortcut.commandKey) m.glyphs[m.count++] = kMenuGlyphCommand;
@@ -182,7 +182,7 @@ SInt16 VMenuItemText::Measure(VPainter* painter, SInt16 defaultHeight, SInt16* m
     UseMenuItemFont(painter, fSmall);
   } else if (const VShortcut* shortcut = FindShortcut()) {
     UseMenuSymbolFont(painter);
-    const ModifierGlyphs modifiers = ModifiersOf(*shortcut);
+    const ItemModifierGlyphs modifiers = ItemModifiersOf(*shortcut);
     for (int i = 0; i < modifiers.count; ++i)
       *keyWidth = SInt16(*keyWidth + MenuGlyphWidth(painter, modifiers.glyphs[i]));
     if (const SInt16 index = shortcut->GetKeyNameIndex(); index != 0) {
@@ -224,7 +224,7 @@ void VMenuItemText::DrawClassic(VPainter* painter, bool hilited, SInt16 width, S
       SInt16(painter->GetFontAscent() + (fHeight - painter->GetLineHeight()) / 2);
   // Look 3 etches what a disabled, unhilited item shows: a light copy one
   // pixel down and right, then the text colour in place.
-  const bool etched = fLook == kEtchedLook && !enabled && !hilited;
+  const bool etched = fLook == kItemEtchedLook && !enabled && !hilited;
   const auto twice = [&](SInt32 x, SInt32 y, const auto& draw) {
     if (etched) {
       painter->SetTextColor(kMenuEtchColor);
@@ -272,7 +272,7 @@ void VMenuItemText::DrawClassic(VPainter* painter, bool hilited, SInt16 width, S
     UseMenuItemFont(painter, fSmall);
   } else if (const VShortcut* shortcut = FindShortcut()) {
     UseMenuSymbolFont(painter);
-    const ModifierGlyphs modifiers = ModifiersOf(*shortcut);
+    const ItemModifierGlyphs modifiers = ItemModifiersOf(*shortcut);
     SInt32 modifiersWidth = 0;
     for (int i = 0; i < modifiers.count; ++i)
       modifiersWidth += MenuGlyphWidth(painter, modifiers.glyphs[i]);
@@ -349,7 +349,7 @@ void VMenuItemText::DrawTheme(VPainter* painter, bool hilited, SInt16 width, SIn
   if (!shortcut) return;
   const SInt32 keyStart = width - 11;
   VStr<8> modifiers;
-  const ModifierGlyphs m = ModifiersOf(*shortcut);
+  const ItemModifierGlyphs m = ItemModifiersOf(*shortcut);
   for (int i = 0; i < m.count; ++i) modifiers.AppendUniChar(MenuThemeCharOf(m.glyphs[i]));
   if (m.count > 0) {
     const SInt32 lower = fSmall ? 0 : 2;
