@@ -6,7 +6,9 @@
 #include "framework/system/VResourceFile.h"
 #include "framework/ui/VSystemScreens.h"
 #include "framework/ui/controls/menus/VColorMenu.h"
+#include "framework/ui/controls/menus/VFontMenu.h"
 #include "framework/ui/controls/menus/VPatternMenu.h"
+#include "framework/ui/controls/menus/VTextMenu.h"
 #include "framework/ui/views/PainterKinds.h"
 #include "framework/ui/views/VPainter.h"
 #include "platform/Endian.h"
@@ -49,6 +51,11 @@ VMenuButton::VMenuButton(VView* parent, VPainter* painter, VResourceFile* file, 
   const OSType kind = platform::ReadBE32(rest + 4);
   const SInt32 menuCommand = head.commandNumber;
   switch (kind) {
+    case kMenuKindText:
+      menu = new VTextMenu(this, painter, menuCommand, file, SInt16(platform::ReadBE16(rest + 8)));
+      break;
+    case kMenuKindFont: menu = new VFontMenu(this, menuCommand, 1); break;
+    case kMenuKindFontTitle: menu = new VFontMenu(this, menuCommand, 0); break;
     case kMenuKindColor: menu = new VColorMenu(this, menuCommand); break;
     case kMenuKindPattern: menu = new VPatternMenu(this, menuCommand); break;
     default: break;

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "framework/ui/controls/menus/GridMenusTestFixture.h"
+#include "framework/ui/controls/menus/TextMenusTestFixture.h"
 #include "framework/ui/controls/menus/VColorMenu.h"
+#include "framework/ui/controls/menus/VFontMenu.h"
 #include "framework/ui/controls/menus/VPatternMenu.h"
+#include "framework/ui/controls/menus/VTextMenu.h"
 #include "platform/Endian.h"
 #include "platform/ResponderTestSupport.h"
 
@@ -154,6 +157,46 @@ TEST_F(MenuButtonTest, TheButtonIsTheTitlesWidthAndFourSpacesByTheMenuBarHeight)
   EXPECT_EQ(menu->GetCommand(), command_);
   EXPECT_EQ(menu->GetOwnerFrame(), &button);
   EXPECT_EQ(button.GetFrameType(), kMenuButtonFrameType);
+}
+
+// Each kind makes its menu, small and on the record's command: a text menu
+// of the record's 'XMNU' id, the font menus of either kind.
+TEST_F(MenuButtonTest, EachKindMakesItsMenu) {
+  struct Case {
+    OSType kind;
+    std::function<bool(VMenu*)> is;
+  };
+  const Case cases[] = {
+      {kMenuKindText,
+       [](VMenu* m) {
+         auto* text = dynamic_cast<VTextMenu*>(m);
+         return text && text->GetItemCount() == 2;
+       }},
+      {kMenuKindFont,
+       [](VMenu* m) {
+         auto* font = dynamic_cast<VFontMenu*>(m);
+         return font && font->GetFontKind() == 1;
+       }},
+      {kMenuKindFontTitle,
+       [](VMenu* m) {
+         auto* font = dynamic_cast<VFontMenu*>(m);
+         return font && font->GetFontKind() == 0;
+       }},
+      {kMenuKindColor, [](VMenu* m) { return dynamic_cast<VColorMenu*>(m) != nullptr; }},
+      {kMenuKindPattern, [](VMenu* m) { return dynamic_cast<VPatternMenu*>(m) != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    VResourceFile* file = File(Record(kButtonCommand, "Edit", c.kind, 40));
+    Add(file, menus::test::Kind("XMNU"), 40,
+        menus::test::MenuRecord("Edit", kButtonCommand,
+                                {{"Cut", menus::test::Kind("TEXT"), kButtonCommand, 1},
+                                 {"Copy", menus::test::Kind("TEXT"), kButtonCommand, 2}}));
+    VMenuButton button(host_, nullptr, file, kRecordId, 0);
+    EXPECT_TRUE(c.is(button.GetMenu())) << std::hex << c.kind;
+    ASSERT_NE(button.GetMenu(), nullptr);
+    EXPECT_TRUE(button.GetMenu()->IsSmall());
+    EXPECT_EQ(button.GetMenu()->GetCommand(), command_);
+  }
 }
 
 // Records that make no menu, or no button.

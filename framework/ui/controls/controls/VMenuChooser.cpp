@@ -13,7 +13,6 @@ namespace {
 
 // The swatch's text and line.
 constexpr SInt32 kSwatchFont = 5;
-constexpr SInt32 kSwatchColor = 10;
 constexpr SInt32 kSolidFillPattern = 6;
 // The margins of the swatch and of the icon in the button.
 constexpr SInt32 kSwatchInset = 3;
@@ -110,7 +109,7 @@ void VMenuChooser::Draw(VPainter* painter) {
 void VMenuChooser::DrawSwatchText(VPainter* painter, const VRect& rect, const VString& text) {
   painter->PushFont();
   painter->SetSystemFont(kSwatchFont);
-  painter->SetTextColor(kSwatchColor);
+  painter->SetTextColor(kChooserSwatchColor);
   painter->DrawTextBox(text, 0, 1, rect, false);
   painter->PopFont();
 }
@@ -205,9 +204,9 @@ void VPatternChooser::DrawSwatch(VPainter* painter, const VRect& rect) {
   }
   painter->SetBackColor(0);
   painter->EraseRect(rect);
-  painter->SetFillColor(kSwatchColor);
+  painter->SetFillColor(kChooserSwatchColor);
   painter->SetFillPatternData(patterns[size_t(v - 2)]);
-  painter->SetLineColor(kSwatchColor);
+  painter->SetLineColor(kChooserSwatchColor);
   painter->SetLineWidth(1);
   painter->DrawRect(rect);
   painter->SetFillPattern(kSolidFillPattern);

@@ -41,6 +41,8 @@ constexpr SInt32 kMenuChooserDefaultSide = 20;
 // The box kinds of the button and of the swatch's frame beside an icon.
 constexpr SInt32 kBoxChooserButton = 9;
 constexpr SInt32 kBoxChooserSwatchFrame = 17;
+// The look colour of a swatch's text and lines.
+constexpr SInt32 kChooserSwatchColor = 10;
 // The application's word for no pattern.
 inline constexpr SInt16 kNoPatternStringId = 9016;
 // A width menu's message whose param is this or more is no width.

@@ -15,9 +15,13 @@
 #include "framework/core/VObjectArrays.h"
 #include "framework/system/VIcon.h"
 #include "framework/ui/controls/menus/GridMenusTestFixture.h"
+#include "framework/ui/controls/menus/TextMenusTestFixture.h"
 #include "framework/ui/controls/menus/VColorMenu.h"
 #include "framework/ui/controls/menus/VPatternMenu.h"
+#include "framework/ui/controls/menus/VTextMenu.h"
 #include "platform/ResponderTestSupport.h"
+#include "platform/draw/Fonts.h"
+#include "platform/ui/ScreenSnapshots.h"
 
 namespace menu_chooser_test {
 
@@ -264,6 +268,229 @@ TEST_F(MenuChooserTest, AClonesSharesTheIconAndTheMenuId) {
   EXPECT_FALSE(clone->OwnsIcon());
   EXPECT_EQ(clone->GetMenuId(), 12);
   EXPECT_EQ(clone->GetPatternCount(), source.GetPatternCount());
+}
+
+// ---- line widths ----
+
+constexpr SInt32 kWidthCommand = 540;
+constexpr SInt32 kWidthMenuCommand = 541;
+constexpr SInt16 kWidthMenuId = 320;
+
+class LineWidthChooserTest : public MenuChooserTest {
+ protected:
+  void SetUp() override {
+    MenuChooserTest::SetUp();
+    widths_ = host_->Add(kWidthCommand, "Line width");
+    host_->Add(kWidthMenuCommand, "Widths");
+    for (SInt32 n = 1; n <= 5; ++n) host_->Add(kWidthMenuCommand + n, "Width " + std::to_string(n));
+  }
+  // A chooser 40 x `height` whose width menu has the items (tag, text):
+  // the menu's command is its record's.
+  std::unique_ptr<VLineWidthChooser> Make(const std::vector<std::pair<SInt16, std::string>>& items,
+                                          SInt32 height = 20,
+                                          SInt32 menuCommand = kWidthMenuCommand) {
+    std::vector<menus::test::MenuEntry> entries;
+    for (size_t i = 0; i < items.size(); ++i)
+      entries.push_back({items[i].second, menus::test::Kind("TEXT"),
+                         kWidthMenuCommand + 1 + SInt32(i), items[i].first});
+    VResourceFile* file = FileWith(kMenuChooserRecordType, kRecordId,
+                                   Record(kWidthCommand, 0, 0, 40, height, 0, kWidthMenuId));
+    Add(file, menus::test::Kind("XMNU"), kWidthMenuId,
+        menus::test::MenuRecord("Widths", menuCommand, entries));
+    return std::make_unique<VLineWidthChooser>(host_, nullptr, file, kRecordId, 0);
+  }
+  const std::vector<std::pair<SInt16, std::string>> kWidths = {
+      {0, "None"}, {1, "1 pt"}, {2, "2 pt"}, {4, "4 pt"}, {100, "More..."}};
+  // The rows of the swatch's middle column that the line covers.
+  SInt32 LineRows(VLineWidthChooser& chooser) {
+    GWorldPtr world = DrawnChooser(chooser);
+    const VRect swatch = chooser.GetSwatchRect();
+    const SInt16 h = SInt16(swatch.GetLeft() + swatch.GetWidth() / 2);
+    const UInt32 background = PixelRGB(world, h, SInt16(swatch.GetTop()));
+    SInt32 rows = 0;
+    for (SInt32 v = swatch.GetTop(); v < swatch.GetBottom(); ++v)
+      if (PixelRGB(world, h, SInt16(v)) != background) ++rows;
+    return rows;
+  }
+  VCommand* widths_ = nullptr;
+};
+
+// The width menu is read from the record's menu id; a null width starts
+// at 1, drawn as a 1-pixel line; a line never gets thicker than the swatch
+// less 2.
+TEST_F(LineWidthChooserTest, TheWidthMenuTheNoneLabelAndTheLine) {
+  auto chooser = Make(kWidths, 12);
+  ASSERT_NE(chooser->GetWidthMenu(), nullptr);
+  EXPECT_TRUE(chooser->OwnsWidthMenu());
+  EXPECT_EQ(chooser->GetWidthMenu()->GetItemCount(), 5);
+  EXPECT_EQ(widths_->GetLongValue(), 1);
+  EXPECT_EQ(LineRows(*chooser), 1);
+  struct Case {
+    SInt32 width, rows;
+  };
+  // The swatch is 6 high: at most 4.
+  for (const Case& c : {Case{2, 2}, Case{4, 4}, Case{10, 4}}) {
+    widths_->SetLongValue(nullptr, c.width, 0);
+    EXPECT_EQ(LineRows(*chooser), c.rows) << c.width;
+  }
+}
+
+// The item tagged 0 names the widths below 1: its text shows for them.
+TEST_F(LineWidthChooserTest, TheItemTaggedZeroNamesTheWidthsBelowOne) {
+  auto chooser = Make({{1, "1 pt"}, {0, "None"}, {0, "Other"}});
+  VStr<255> label;
+  chooser->GetNoneLabel(label);
+  EXPECT_EQ(controls::test::TextOf(label), "None");
+  widths_->SetLongValue(nullptr, 0, 0);
+  GWorldPtr world = DrawnChooser(*chooser);
+  EXPECT_GT(ColorsIn(world, chooser->GetSwatchRect()).size(), 1u);
+  EXPECT_FALSE(SameAsChecker(world, chooser->GetSwatchRect()));
+  auto unnamed = Make({{1, "1 pt"}});
+  unnamed->GetNoneLabel(label);
+  EXPECT_EQ(controls::test::TextOf(label), "");
+}
+
+// A click marks the item tagged with the current width (the menu's command
+// holds its command number, 0 when no item carries the width or the menu
+// has none); the width chosen becomes the value and the chooser's command
+// climbs; a param of 100 or more climbs as it is.
+TEST_F(LineWidthChooserTest, AClickMarksTheCurrentWidthAndTakesTheChosenOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<SInt16, std::string>> items;
+    SInt32 width;
+    SInt32 marked;
+    SInt16 answer;  // the item chosen, 0 none
+    SInt32 widthAfter;
+    std::vector<SInt32> sent;
+  };
+  const std::vector<Case> cases = {
+      {"2 marked, 4 chosen", kWidths, 2, kWidthMenuCommand + 3, 4, 4, {kWidthCommand}},
+      {"3 is no item's", kWidths, 3, 0, 0, 3, {}},
+      {"no items", {}, 2, 0, 0, 2, {}},
+      {"a param of 100", kWidths, 1, kWidthMenuCommand + 2, 5, 1, {kWidthMenuCommand + 5}},
+  };
+  for (const Case& c : cases) {
+    auto chooser = Make(c.items);
+    widths_->SetLongValue(nullptr, c.width, 0);
+    host_->sent.clear();
+    VCommand* own = chooser->GetWidthMenu()->GetCommand();
+    ASSERT_NE(own, nullptr) << c.name;
+    {
+      platform::test::ScriptedResponder responder;
+      const MenuID id = NextMenuId();
+      platform::sim::ExpectQuestionCall(
+          platform::QuestionKind::kMenu, "PopUpMenuSelect",
+          [&c, own, id](const platform::Question&) {
+            EXPECT_EQ(own->GetLongValue(), c.marked) << c.name;
+            return platform::Answer{noErr, c.answer ? SInt32(id) << 16 | c.answer : 0, {}};
+          });
+      EXPECT_TRUE(Press(chooser.get(), 5, 5, {}));
+    }
+    EXPECT_EQ(widths_->GetLongValue(), c.widthAfter) << c.name;
+    EXPECT_EQ(host_->sent, c.sent) << c.name;
+  }
+}
+
+// Nothing pops up for a disabled command or a width menu without a
+// command of its own.
+TEST_F(LineWidthChooserTest, ADisabledChooserOrACommandlessMenuPopsUpNothing) {
+  auto commandless = Make(kWidths, 20, 9999);
+  EXPECT_EQ(commandless->GetWidthMenu()->GetCommand(), nullptr);
+  auto chooser = Make(kWidths);
+  {
+    platform::test::ScriptedResponder responder;  // no question
+    EXPECT_TRUE(Press(commandless.get(), 5, 5, {}));
+    widths_->SetEnabled(false, 0);
+    EXPECT_TRUE(Press(chooser.get(), 5, 5, {}));
+  }
+}
+
+// A copy shares the width menu without owning it; once the source has
+// gone, the menu has no owner frame and a choice through the copy sends
+// nothing.
+TEST_F(LineWidthChooserTest, ACopySharesTheWidthMenuAndSendsNothingOnceItsSourceWent) {
+  auto source = Make(kWidths);
+  VTextMenu* menu = source->GetWidthMenu();
+  std::unique_ptr<VFrame> frame(source->Clone(host_, 0));
+  auto* copy = dynamic_cast<VLineWidthChooser*>(frame.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetWidthMenu(), menu);
+  EXPECT_FALSE(copy->OwnsWidthMenu());
+  EXPECT_EQ(copy->GetCommand(), widths_);
+  source.reset();
+  EXPECT_EQ(menu->GetOwnerFrame(), nullptr);
+  host_->sent.clear();
+  {
+    platform::test::ScriptedResponder responder;
+    const MenuID id = NextMenuId();
+    platform::sim::ExpectQuestion(platform::QuestionKind::kMenu, "PopUpMenuSelect",
+                                  platform::Answer{noErr, SInt32(id) << 16 | 4, {}});
+    EXPECT_TRUE(Press(copy, 5, 5, {}));
+  }
+  EXPECT_TRUE(host_->sent.empty());
+  EXPECT_EQ(widths_->GetLongValue(), 1);
+}
+
+// A sheet of choosers in the theme look, the test font drawing every
+// family: colours (none, packed, an entry's text), patterns (none, the
+// word for none, a pattern, one past the list), line widths (1, 4 of a
+// 10 asked in a 6-pixel swatch, the none label) and a disabled chooser
+// whose icon is dimmed.
+TEST_F(LineWidthChooserTest, ASheetOfSwatchesGolden) {
+  platform::sim::RegisterTestFont();
+  platform::sim::DrawEveryFamilyWithTestFont(true);
+  struct Item {
+    int kind;      // 0 colour, 1 pattern, 2 width
+    SInt32 value;  // kNoValue: none
+    SInt32 height;
+  };
+  constexpr SInt32 kNoValue = 0x7FFFFFFF;
+  const Item items[] = {{0, kNoValue, 20}, {0, 0x000000FF, 20}, {0, SInt32(0xFF000002), 20},
+                        {1, kNoValue, 20}, {1, 1, 20},          {1, 12, 20},
+                        {1, 40, 20},       {2, 1, 20},          {2, 10, 12},
+                        {2, 0, 20}};
+  SInt32 number = 900;
+  SInt32 at = 0;
+  for (const Item& item : items) {
+    VCommand* command = host_->Add(++number, "Swatch");
+    if (item.kind == 0) command->SetTarget(Texts(3), false);
+    std::unique_ptr<VMenuChooser> made;
+    if (item.kind == 2) {
+      auto chooser = Make({{0, "None"}, {1, "1 pt"}}, item.height);
+      chooser->SetCommand(number);
+      made = std::move(chooser);
+    } else if (item.kind == 1) {
+      made = std::make_unique<VPatternChooser>(host_, number);
+    } else {
+      made = std::make_unique<VColorChooser>(host_, number);
+    }
+    if (item.value != kNoValue) command->SetLongValue(nullptr, item.value, 0);
+    // Five a row.
+    made->MoveTo(4 + at % 5 * 48, 4 + at / 5 * 24, false);
+    made->ResizeTo(40, item.height, false);
+    ++at;
+    made.release();  // the host's child from now on
+  }
+  VResourceFile* file =
+      FileWith(kMenuChooserRecordType, kRecordId, Record(kColorCommand, 4, 52, 0, 0, 9016, 0));
+  new VColorChooser(host_, nullptr, file, kRecordId, 0);
+  colors_->SetLongValue(nullptr, 0x0000FF00, 0);
+  colors_->SetEnabled(false, 0);
+  host_->Invalidate(kInvalNow);
+  platform::RGBImage screen;
+  ASSERT_EQ(platform::sim::ScreenImage(&screen), noErr);
+  platform::RGBImage part;
+  part.width = 256;
+  part.height = 76;
+  for (SInt32 v = 0; v < part.height; ++v) {
+    const auto row = screen.rgb.begin() + ((kContentV + v) * screen.width + kContentH) * 3;
+    part.rgb.insert(part.rgb.end(), row, row + part.width * 3);
+  }
+  platform::draw::test::ExpectImageMatchesGolden(part, "menu-choosers",
+                                                 "framework/ui/controls/controls/testdata/golden");
+  platform::sim::DrawEveryFamilyWithTestFont(false);
+  platform::sim::ResetFonts();
 }
 
 }  // namespace menu_chooser_test

@@ -13,35 +13,37 @@
 namespace {
 
 // The palette's layout.
-constexpr SInt32 kPaletteHeaderSize = 16;
-constexpr SInt32 kPaletteEntrySize = 16;
-constexpr SInt32 kGridColumns = 16;
+constexpr SInt32 kColorPaletteHeaderSize = 16;
+constexpr SInt32 kColorPaletteEntrySize = 16;
+constexpr SInt32 kColorGridColumns = 16;
 
 // Look colours.
-constexpr SInt32 kHeldFrameColor = 10;
-constexpr SInt32 kHoverFrameColor = 33;
+constexpr SInt32 kColorHeldFrameColor = 10;
+constexpr SInt32 kColorHoverFrameColor = 33;
 // Box kinds of the text rows.
-constexpr SInt32 kTextRowBox = 5;
-constexpr SInt32 kSmallTextRowBox = 6;
-constexpr SInt32 kTextRowHilited = -100;
+constexpr SInt32 kColorTextRowBox = 5;
+constexpr SInt32 kColorSmallTextRowBox = 6;
+constexpr SInt32 kColorTextRowHilited = -100;
 // The system font kinds the text rows are measured in.
-constexpr SInt32 kMenuSystemFont = 0;
-constexpr SInt32 kMenuSmallSystemFont = 1;
+constexpr SInt32 kColorMenuSystemFont = 0;
+constexpr SInt32 kColorMenuSmallSystemFont = 1;
 // The painter's modes: the hover frame is drawn and undrawn by exclusive or.
-constexpr SInt16 kCopyMode = 0;
-constexpr SInt16 kXorMode = 2;
+constexpr SInt16 kColorCopyMode = 0;
+constexpr SInt16 kColorXorMode = 2;
 
-bool IsLong(const VValue* value) { return value && value->GetValueKind() == kValueKindLong; }
+bool ColorIsLong(const VValue* value) { return value && value->GetValueKind() == kValueKindLong; }
 
 }  // namespace
 
 // The table's geometry of the two sizes.
 struct VColorMenu::Metrics {
   SInt16 cell, gap, band;
-  SInt16 GridHeight() const { return SInt16(kGridColumns * cell + (kGridColumns + 1) * gap); }
+  SInt16 GridHeight() const {
+    return SInt16(kColorGridColumns * cell + (kColorGridColumns + 1) * gap);
+  }
   // Where the text rows begin, in item coordinates.
   SInt16 TextRowsTop() const {
-    return SInt16(kGridColumns * cell + (kGridColumns + 2) * gap + band);
+    return SInt16(kColorGridColumns * cell + (kColorGridColumns + 2) * gap + band);
   }
 };
 
@@ -65,9 +67,9 @@ void VColorMenu::LoadContent() {
   const SInt32 size = file->GetResourceSize(resource);
   if (const auto* bytes = static_cast<const UInt8*>(file->LockResource(resource))) {
     // Only the whole entries the resource holds, at most one a cell.
-    for (SInt32 at = kPaletteHeaderSize;
-         at + kPaletteEntrySize <= size && colors.size() < size_t(kColorMenuCellCount);
-         at += kPaletteEntrySize) {
+    for (SInt32 at = kColorPaletteHeaderSize;
+         at + kColorPaletteEntrySize <= size && colors.size() < size_t(kColorMenuCellCount);
+         at += kColorPaletteEntrySize) {
       const UInt32 red = platform::ReadBE16(bytes + at) >> 8;
       const UInt32 green = platform::ReadBE16(bytes + at + 2) >> 8;
       const UInt32 blue = platform::ReadBE16(bytes + at + 4) >> 8;
@@ -92,8 +94,8 @@ PainterColor VColorMenu::GetCellColor(SInt16 cell) const {
 
 VRect VColorMenu::CellRect(const Metrics& m, SInt16 cell) const {
   const SInt32 pitch = m.cell + m.gap;
-  return VRect(m.gap + (cell - 1) % kGridColumns * pitch, m.gap + (cell - 1) / kGridColumns * pitch,
-               m.cell, m.cell);
+  return VRect(m.gap + (cell - 1) % kColorGridColumns * pitch,
+               m.gap + (cell - 1) / kColorGridColumns * pitch, m.cell, m.cell);
 }
 
 void VColorMenu::Measure(VPainter* painter, SInt16* width, SInt16* height) {
@@ -106,7 +108,7 @@ void VColorMenu::Measure(VPainter* painter, SInt16* width, SInt16* height) {
   extraList = list;
   if (list) extraCount = list->GetCount();
   if (painter) {
-    painter->SetSystemFont(IsSmall() ? kMenuSmallSystemFont : kMenuSystemFont);
+    painter->SetSystemFont(IsSmall() ? kColorMenuSmallSystemFont : kColorMenuSystemFont);
     extraRowHeight = painter->GetLineHeight() + 2;
   }
   SInt32 h = m.GridHeight() + m.band;
@@ -122,8 +124,8 @@ void VColorMenu::DrawExtraRow(VPainter* painter, const Metrics& m, SInt16 width,
   extraList->GetFormattedString(text, nullptr, row);
   const SInt32 top = m.TextRowsTop() + (row - 1) * extraRowHeight;
   const SInt32 extra[5] = {0, 0, 0, width, m.GridHeight()};
-  painter->DrawBox(IsSmall() ? kSmallTextRowBox : kTextRowBox, hilited ? kTextRowHilited : 0, 0,
-                   top, width, extraRowHeight, &text, extra);
+  painter->DrawBox(IsSmall() ? kColorSmallTextRowBox : kColorTextRowBox,
+                   hilited ? kColorTextRowHilited : 0, 0, top, width, extraRowHeight, &text, extra);
 }
 
 void VColorMenu::DrawItems(VPainter* painter, SInt16 width, SInt16 height) {
@@ -146,7 +148,7 @@ void VColorMenu::DrawItems(VPainter* painter, SInt16 width, SInt16 height) {
     painter->FillRect(r);
     if (!framed && color == current) {
       framed = true;
-      painter->SetLineColor(kHeldFrameColor);
+      painter->SetLineColor(kColorHeldFrameColor);
       painter->SetLineWidth(1);
       painter->FrameRect(VRect(r.GetLeft() - m.gap, r.GetTop() - m.gap, r.GetWidth() + 2 * m.gap,
                                r.GetHeight() + 2 * m.gap));
@@ -155,7 +157,7 @@ void VColorMenu::DrawItems(VPainter* painter, SInt16 width, SInt16 height) {
   // The band's left half shows the held colour (a text row's low bits).
   painter->SetFillColorRGB(current & 0x00FFFFFF);
   painter->FillRect(
-      VRect(m.gap, kGridColumns * (m.cell + m.gap) + m.gap, 8 * m.cell + 7 * m.gap, m.band));
+      VRect(m.gap, kColorGridColumns * (m.cell + m.gap) + m.gap, 8 * m.cell + 7 * m.gap, m.band));
   for (SInt32 row = 1; row <= extraCount; ++row) DrawExtraRow(painter, m, width, row, false);
 }
 
@@ -174,16 +176,16 @@ SInt16 VColorMenu::FindItem(VPainter* painter, SInt16 width, SInt16 height, SInt
     index = row >= 1 && row <= extraCount ? SInt16(kColorMenuCellCount + row) : 0;
   } else {
     const SInt32 pitch = m.cell + m.gap;
-    const SInt32 cell = (h - 1) / pitch + (v - 1) / pitch * kGridColumns + 1;
+    const SInt32 cell = (h - 1) / pitch + (v - 1) / pitch * kColorGridColumns + 1;
     // A cell the palette has no colour for is no item.
     index = GetCellColor(SInt16(cell)) != kNoPainterColor ? SInt16(cell) : 0;
   }
   if (item) *item = index;
   if (index == currentItem || !painter) return index;
 
-  const SInt16 savedMode = painter->SetDrawingMode(kXorMode);
+  const SInt16 savedMode = painter->SetDrawingMode(kColorXorMode);
   painter->SetLineWidth(m.gap);
-  painter->SetLineColor(kHoverFrameColor);
+  painter->SetLineColor(kColorHoverFrameColor);
   const auto toggleFrame = [&](SInt16 cell) {
     const VRect r = CellRect(m, cell);
     painter->FrameRect(VRect(r.GetLeft() - m.gap, r.GetTop() - m.gap, r.GetWidth() + 2 * m.gap,
@@ -194,11 +196,11 @@ SInt16 VColorMenu::FindItem(VPainter* painter, SInt16 width, SInt16 height, SInt
   else if (currentItem > 0)
     toggleFrame(currentItem);
   if (index > kColorMenuCellCount) {
-    painter->SetDrawingMode(kCopyMode);
+    painter->SetDrawingMode(kColorCopyMode);
     DrawExtraRow(painter, m, width, index - kColorMenuCellCount, true);
   } else if (index > 0) {
     toggleFrame(index);
-    painter->SetDrawingMode(kCopyMode);
+    painter->SetDrawingMode(kColorCopyMode);
     painter->SetFillColorRGB(GetCellColor(index));
     painter->FillRect(VRect(8 * m.cell + 9 * m.gap, grid, 8 * m.cell, m.band));
   }
@@ -213,10 +215,11 @@ void VColorMenu::GetItemRect(SInt16 item, SInt16* left, SInt16* top, SInt16* wid
   VRect r;
   if (item > kColorMenuCellCount) {
     r = VRect(m.gap, m.TextRowsTop() + (item - kColorMenuCellCount - 1) * extraRowHeight,
-              kGridColumns * m.cell + (kGridColumns - 1) * m.gap, extraRowHeight);
+              kColorGridColumns * m.cell + (kColorGridColumns - 1) * m.gap, extraRowHeight);
   } else if (item > 0) {
     const SInt32 pitch = m.cell + m.gap;
-    r = VRect((item - 1) % kGridColumns * pitch, (item - 1) / kGridColumns * pitch, m.cell, m.cell);
+    r = VRect((item - 1) % kColorGridColumns * pitch, (item - 1) / kColorGridColumns * pitch,
+              m.cell, m.cell);
   }
   if (left) *left = SInt16(r.GetLeft());
   if (top) *top = SInt16(r.GetTop());
@@ -236,7 +239,7 @@ void VColorMenu::ItemChosen(SInt16 item) {
     if (chosen == kNoPainterColor) return;
   }
   VValue* value = command->GetValue();
-  const bool made = !IsLong(value);
+  const bool made = !ColorIsLong(value);
   if (made) value = new VLong(-1);
   if (value->GetLong() == chosen) {
     if (made) delete value;

@@ -65,9 +65,10 @@ TEST_F(ColorMenuTest, TheShippedPaletteIsTheStandardTableWhileTheMenuIsBuilt) {
   EXPECT_FALSE(menu.HasPalette());
   Built(menu);
   ASSERT_TRUE(menu.HasPalette());
-  for (SInt16 cell = 1; cell <= kColorMenuCellCount; ++cell)
+  for (SInt16 cell = 1; cell <= kColorMenuCellCount; ++cell) {
     EXPECT_EQ(menu.GetCellColor(cell), PackedOf(platform::draw::StandardColor(8, UInt32(cell - 1))))
         << cell;
+  }
   EXPECT_EQ(menu.GetCellColor(257), kNoPainterColor);
   menu.DisposeMenu(true);
   EXPECT_FALSE(menu.HasPalette());

@@ -13,27 +13,31 @@
 
 namespace {
 
-constexpr SInt32 kGridColumns = 6;
-constexpr SInt32 kPatternSize = 8;
+constexpr SInt32 kPatternGridColumns = 6;
+constexpr SInt32 kPatternPatternSize = 8;
 // Look colours: the cells' frame, the held pattern's and the hovered one's.
-constexpr SInt32 kCellFrameColor = 10;
-constexpr SInt32 kHeldFrameColor = 11;
-constexpr SInt32 kHoverFrameColor = 13;
+constexpr SInt32 kPatternCellFrameColor = 10;
+constexpr SInt32 kPatternHeldFrameColor = 11;
+constexpr SInt32 kPatternHoverFrameColor = 13;
 // The painter's modes and the fill pattern kind cells leave behind.
-constexpr SInt16 kCopyMode = 0;
-constexpr SInt16 kOrMode = 1;
-constexpr SInt32 kSolidFillPattern = 6;
+constexpr SInt16 kPatternCopyMode = 0;
+constexpr SInt16 kPatternOrMode = 1;
+constexpr SInt32 kPatternSolidFillPattern = 6;
 // The item rectangles the definition procedure records, at every size.
-constexpr SInt16 kItemPitchH = 26, kItemPitchV = 18;
+constexpr SInt16 kPatternItemPitchH = 26, kPatternItemPitchV = 18;
 
-bool IsLong(const VValue* value) { return value && value->GetValueKind() == kValueKindLong; }
+bool PatternIsLong(const VValue* value) { return value && value->GetValueKind() == kValueKindLong; }
 
 }  // namespace
 
 struct VPatternMenu::Metrics {
   SInt16 cellWidth, cellHeight, gap;
-  SInt16 Width() const { return SInt16(kGridColumns * cellWidth + (kGridColumns + 1) * gap); }
-  SInt16 Height() const { return SInt16(kGridColumns * cellHeight + (kGridColumns + 1) * gap); }
+  SInt16 Width() const {
+    return SInt16(kPatternGridColumns * cellWidth + (kPatternGridColumns + 1) * gap);
+  }
+  SInt16 Height() const {
+    return SInt16(kPatternGridColumns * cellHeight + (kPatternGridColumns + 1) * gap);
+  }
 };
 
 VPatternMenu::Metrics VPatternMenu::GetMetrics() const {
@@ -56,9 +60,9 @@ bool ReadMenuPatterns(VResourceFile* file, SInt32 most, std::vector<Pattern>* ou
   const SInt32 size = file->GetResourceSize(resource);
   if (const auto* bytes = static_cast<const UInt8*>(file->LockResource(resource))) {
     const SInt32 count = size >= 2 ? platform::ReadBE16(bytes) : 0;
-    for (SInt32 k = 0; k < count && k < most && 2 + (k + 1) * kPatternSize <= size; ++k) {
+    for (SInt32 k = 0; k < count && k < most && 2 + (k + 1) * kPatternPatternSize <= size; ++k) {
       Pattern pattern;
-      std::memcpy(&pattern, bytes + 2 + k * kPatternSize, kPatternSize);
+      std::memcpy(&pattern, bytes + 2 + k * kPatternPatternSize, kPatternPatternSize);
       out->push_back(pattern);
     }
     file->UnlockResource(resource);
@@ -90,8 +94,8 @@ VIcon* VPatternMenu::FirstCellIcon(VPainter* painter) {
 }
 
 VRect VPatternMenu::CellRect(const Metrics& m, SInt16 cell) const {
-  return VRect(m.gap + (cell - 1) % kGridColumns * (m.cellWidth + m.gap),
-               m.gap + (cell - 1) / kGridColumns * (m.cellHeight + m.gap), m.cellWidth,
+  return VRect(m.gap + (cell - 1) % kPatternGridColumns * (m.cellWidth + m.gap),
+               m.gap + (cell - 1) / kPatternGridColumns * (m.cellHeight + m.gap), m.cellWidth,
                m.cellHeight);
 }
 
@@ -102,6 +106,8 @@ void VPatternMenu::Measure(VPainter*, SInt16* width, SInt16* height) {
 }
 
 void VPatternMenu::DrawCell(VPainter* painter, const Metrics& m, SInt16 cell) {
+  // A cell the list holds no pattern for is not drawn at all.
+  if (!HasCell(cell)) return;
   const VRect r = CellRect(m, cell);
   painter->EraseRect(r);
   if (cell == 1) {
@@ -111,11 +117,11 @@ void VPatternMenu::DrawCell(VPainter* painter, const Metrics& m, SInt16 cell) {
                         r.GetTop() + (r.GetHeight() - icon->GetHeight()) / 2 + 1);
       painter->DrawColorIcon(icon, VPainter::kIconNormal);
     }
-  } else if (HasCell(cell)) {
+  } else {
     painter->SetFillPatternData(patterns[size_t(cell - 2)]);
     painter->FillRect(r);
   }
-  painter->SetLineColor(kCellFrameColor);
+  painter->SetLineColor(kPatternCellFrameColor);
   painter->FrameRect(r);
 }
 
@@ -125,22 +131,22 @@ void VPatternMenu::DrawItems(VPainter* painter, SInt16, SInt16) {
   VCommand* command = GetCommand();
   const SInt32 current = command && command->GetValue() ? command->GetLongValue() : 0;
   painter->SetBackColor(0);
-  painter->SetFillColor(kCellFrameColor);
-  const SInt16 savedMode = painter->SetDrawingMode(kOrMode);
+  painter->SetFillColor(kPatternCellFrameColor);
+  const SInt16 savedMode = painter->SetDrawingMode(kPatternOrMode);
   painter->SetLineWidth(1);
   for (SInt16 cell = 1; cell <= kPatternMenuCellCount; ++cell) {
     DrawCell(painter, m, cell);
     if (cell == current) {
       const VRect r = CellRect(m, cell);
       const SInt32 out = IsSmall() ? 0 : 1;
-      painter->SetLineColor(kHeldFrameColor);
+      painter->SetLineColor(kPatternHeldFrameColor);
       painter->FrameRect(VRect(r.GetLeft() - out, r.GetTop() - out, r.GetWidth() + 2 * out,
                                r.GetHeight() + 2 * out));
     }
   }
-  painter->SetLineColor(kCellFrameColor);
+  painter->SetLineColor(kPatternCellFrameColor);
   painter->SetDrawingMode(savedMode);
-  painter->SetFillPattern(kSolidFillPattern);
+  painter->SetFillPattern(kPatternSolidFillPattern);
 }
 
 SInt16 VPatternMenu::FindItem(VPainter* painter, SInt16 width, SInt16 height, SInt16 h, SInt16 v,
@@ -149,8 +155,8 @@ SInt16 VPatternMenu::FindItem(VPainter* painter, SInt16 width, SInt16 height, SI
   const Metrics m = GetMetrics();
   SInt16 index = 0;
   if (h > 0 && h < width && v > 0 && v < height) {
-    const SInt32 cell =
-        (h - 1) / (m.cellWidth + m.gap) + (v - 1) / (m.cellHeight + m.gap) * kGridColumns + 1;
+    const SInt32 cell = (h - 1) / (m.cellWidth + m.gap) +
+                        (v - 1) / (m.cellHeight + m.gap) * kPatternGridColumns + 1;
     // Past the grid or past the patterns is no cell.
     if (cell >= 1 && cell <= kPatternMenuCellCount && HasCell(SInt16(cell))) index = SInt16(cell);
   }
@@ -165,8 +171,8 @@ SInt16 VPatternMenu::FindItem(VPainter* painter, SInt16 width, SInt16 height, SI
                  r.GetHeight() + 2 * out);
   };
   painter->SetBackColor(0);
-  painter->SetFillColor(kCellFrameColor);
-  const SInt16 savedMode = painter->SetDrawingMode(kOrMode);
+  painter->SetFillColor(kPatternCellFrameColor);
+  const SInt16 savedMode = painter->SetDrawingMode(kPatternOrMode);
   painter->SetLineWidth(1);
   for (const SInt16 cell : {currentItem, index}) {
     if (cell <= 0) continue;
@@ -179,7 +185,7 @@ SInt16 VPatternMenu::FindItem(VPainter* painter, SInt16 width, SInt16 height, SI
       painter->ClipToRect(
           VRect(r.GetLeft() - 1, r.GetTop() - 1, r.GetWidth() + 2, r.GetHeight() + 2), false);
       painter->PushOrigin(-1, -1);
-      const SInt16 saved = painter->SetDrawingMode(kCopyMode);
+      const SInt16 saved = painter->SetDrawingMode(kPatternCopyMode);
       DrawBackground(painter, SInt16(m.Width() + 2), SInt16(m.Height() + 2));
       painter->SetDrawingMode(saved);
       painter->PopOrigin();
@@ -187,26 +193,26 @@ SInt16 VPatternMenu::FindItem(VPainter* painter, SInt16 width, SInt16 height, SI
     }
     DrawCell(painter, m, cell);
     if (cell == held) {
-      painter->SetLineColor(kHeldFrameColor);
+      painter->SetLineColor(kPatternHeldFrameColor);
       painter->FrameRect(grown(r));
     }
     if (cell == index) {
-      painter->SetLineColor(kHoverFrameColor);
+      painter->SetLineColor(kPatternHoverFrameColor);
       painter->FrameRect(grown(r));
     }
   }
-  painter->SetLineColor(kCellFrameColor);
+  painter->SetLineColor(kPatternCellFrameColor);
   painter->SetDrawingMode(savedMode);
-  painter->SetFillPattern(kSolidFillPattern);
+  painter->SetFillPattern(kPatternSolidFillPattern);
   return index;
 }
 
 void VPatternMenu::GetItemRect(SInt16 item, SInt16* left, SInt16* top, SInt16* width,
                                SInt16* height) {
-  if (left) *left = SInt16(1 + (item - 1) % kGridColumns * kItemPitchH);
-  if (top) *top = SInt16(1 + (item - 1) / kGridColumns * kItemPitchV);
-  if (width) *width = kItemPitchH;
-  if (height) *height = kItemPitchV;
+  if (left) *left = SInt16(1 + (item - 1) % kPatternGridColumns * kPatternItemPitchH);
+  if (top) *top = SInt16(1 + (item - 1) / kPatternGridColumns * kPatternItemPitchV);
+  if (width) *width = kPatternItemPitchH;
+  if (height) *height = kPatternItemPitchV;
 }
 
 void VPatternMenu::ItemChosen(SInt16 item) {
@@ -215,7 +221,7 @@ void VPatternMenu::ItemChosen(SInt16 item) {
   // Without the list, or for a cell it holds no pattern for, nothing.
   if (!hasPatterns || !HasCell(item)) return;
   VValue* value = command->GetValue();
-  const bool made = !IsLong(value);
+  const bool made = !PatternIsLong(value);
   if (made) {
     value = new VLong(item);
   } else if (value->GetLong() == item) {

@@ -5,8 +5,8 @@
 // a long, the cell number.
 //
 // The patterns are read while the menu is built. A list of fewer patterns
-// than cells leaves the cells past it empty: drawn as an empty frame, never
-// hit, never chosen. The menu frames the hovered cell itself in FindItem;
+// than cells leaves the cells past it empty: not drawn, never hit, never
+// chosen. The menu frames the hovered cell itself in FindItem;
 // the definition procedure's highlight is not used.
 #pragma once
 

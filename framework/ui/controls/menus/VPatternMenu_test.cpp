@@ -107,8 +107,9 @@ TEST_F(PatternMenuTest, ChoosingSetsTheCellAndTheHeldCellIsFramed) {
   command_->SetValue(nullptr, nullptr, false, 0);
   GWorldPtr white = Drawn(menu, Built(menu));
   EXPECT_EQ(command_->GetLongValue(), kCustomMenuNoValue);
-  for (SInt16 cell = 1; cell <= kPatternMenuCellCount; ++cell)
+  for (SInt16 cell = 1; cell <= kPatternMenuCellCount; ++cell) {
     EXPECT_FALSE(HeldFrameAround(white, cell)) << cell;
+  }
 }
 
 // A list shorter than the grid: the cells past it are neither found nor
@@ -123,13 +124,23 @@ TEST_F(PatternMenuTest, AShortPatternListLeavesTheCellsPastItEmpty) {
       {Patterns(36, 3, 5), 4},  // the count says more than the resource holds
       {Patterns(2, 5), 3},      // the count says fewer
   };
+  // The menu's background alone: a menu without a list draws no cell.
+  UseResources(FileWith('STR ', 1, {0}));
+  VPatternMenu empty(host_, kPatternCommand);
+  GWorldPtr background = Drawn(empty, Built(empty));
   for (const Case& c : cases) {
     UseResources(FileWith(kPatternMenuPatternsType, kPatternMenuPatternsId, c.bytes));
     VPatternMenu menu(host_, kPatternCommand);
     const Rect bounds = Built(menu);
     ASSERT_TRUE(menu.HasPatterns());
-    Drawn(menu, bounds);
+    GWorldPtr world = Drawn(menu, bounds);
     const SInt16 pitch = 26;
+    // The first empty cell is not drawn: its frame's pixels are the
+    // background's.
+    const SInt16 emptyLeft = SInt16(1 + 2 + c.lastCell * pitch);
+    for (SInt16 h = emptyLeft; h < emptyLeft + 24; ++h) {
+      EXPECT_EQ(PixelRGB(world, h, 3), PixelRGB(background, h, 3)) << c.lastCell + 1 << " at " << h;
+    }
     EXPECT_EQ(Find(menu, bounds, SInt16(5 + (c.lastCell - 1) * pitch), 5), c.lastCell);
     EXPECT_EQ(Find(menu, bounds, SInt16(5 + c.lastCell * pitch), 5), 0);
     host_->sent.clear();
