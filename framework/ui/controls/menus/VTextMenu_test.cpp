@@ -351,7 +351,9 @@ TEST_F(TextMenusTest, ChoosingAnItemSetsItsCommandAsItsKindSaysAndSendsTheTag) {
       EXPECT_EQ(command->GetValue()->GetValueKind(), kValueKindLong) << c.what;
       EXPECT_EQ(command->GetLongValue(), c.after) << c.what;
     }
-    if (c.inGroup) EXPECT_EQ(group->GetLongValue(), 801) << "the group holds its chosen member";
+    if (c.inGroup) {
+      EXPECT_EQ(group->GetLongValue(), 801) << "the group holds its chosen member";
+    }
     menu.reset();
     command->LeaveGroups();
     menuHost_->Remove(command);
