@@ -7,6 +7,7 @@
 #include "framework/core/VLong.h"
 #include "framework/system/VSystem.h"
 #include "framework/ui/controls/FrameworkMenuDef.h"
+#include "framework/ui/controls/menus/MenuDrawing.h"
 #include "framework/ui/views/PainterKinds.h"
 #include "framework/ui/views/VFrame.h"
 #include "framework/ui/views/looks/VMacThemeDrawContext.h"
@@ -26,15 +27,6 @@ struct MenuStartCounts {
   SInt32 terms = 0;
 };
 MenuStartCounts gMenuStarts;
-
-// Look colours of the classic background.
-constexpr SInt32 kBackgroundColor = 33;
-constexpr SInt32 kLightEdgeColor = 0;
-constexpr SInt32 kDarkEdgeColor = 42;
-
-// The menu types of DrawThemeMenuBackground.
-constexpr ThemeMenuItemType kThemeMenuTypePullDown = 0;
-constexpr ThemeMenuItemType kThemeMenuTypePopUp = 1;
 
 // Platform menu ids are taken from 1 upward, the first the Menu Manager
 // does not know (the shell's menu bars hold theirs).
@@ -115,16 +107,16 @@ void VMenu::DrawBackground(VPainter* painter, SInt16 width, SInt16 height) {
     VMacThemeDrawContext context;
     (void)context.Begin(painter, r);
     // The theme draws both menu types; nothing it is given here can fail.
-    (void)DrawThemeMenuBackground(&r, fSmall ? kThemeMenuTypePopUp : kThemeMenuTypePullDown);
+    (void)DrawThemeMenuBackground(&r, fSmall ? kMenuThemeTypePopUp : kMenuThemeTypePullDown);
     context.End();
     return;
   }
-  painter->SetFillColor(kBackgroundColor);
+  painter->SetFillColor(kMenuBackgroundColor);
   painter->FillRectCoords(0, 0, width, height);
-  painter->SetLineColor(kLightEdgeColor);
+  painter->SetLineColor(kMenuLightEdgeColor);
   painter->DrawLine(0, height - 1, 0, 0);
   painter->DrawLine(0, 0, width - 1, 0);
-  painter->SetLineColor(kDarkEdgeColor);
+  painter->SetLineColor(kMenuDarkEdgeColor);
   painter->DrawLine(width - 1, 0, width - 1, height - 1);
   painter->DrawLine(width - 1, height - 1, 0, height - 1);
 }

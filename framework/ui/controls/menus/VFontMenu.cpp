@@ -5,6 +5,7 @@
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VUniString.h"
 #include "framework/ui/VSystemFonts.h"
+#include "framework/ui/controls/menus/MenuDrawing.h"
 #include "framework/ui/controls/menus/MenuScrollArrows.h"
 #include "framework/ui/controls/menus/VMenuItem.h"
 #include "framework/ui/controls/menus/VMenuItemSub.h"
@@ -14,12 +15,6 @@
 
 namespace {
 
-// Look colours of the rows (classic drawing; the text colours serve the
-// theme drawing too).
-constexpr SInt32 kFontRowBackColor = 33;
-constexpr SInt32 kFontRowHiliteBackColor = 34;
-constexpr SInt32 kFontRowTextColor = 25;
-constexpr SInt32 kFontRowHiliteTextColor = 32;
 constexpr SInt16 kFontMarkLeft = 4;
 enum : SInt16 { kFontNoScroll = 0, kFontScrollUp = 1, kFontScrollDown = 2 };
 
@@ -88,9 +83,7 @@ void VFontMenu::ItemChosen(SInt16 item) {
   SendCommand(this, fCommand->GetNumber(), 0);
 }
 
-void VFontMenu::SetMenuFont(VPainter* painter) const {
-  painter->SetSystemFont(fSmall ? kMenuSmallSystemFontKind : kMenuSystemFontKind);
-}
+void VFontMenu::SetMenuFont(VPainter* painter) const { UseMenuItemFont(painter, fSmall); }
 
 void VFontMenu::Measure(VPainter* painter, SInt16* width, SInt16* height) {
   SetMenuFont(painter);
@@ -121,18 +114,24 @@ void VFontMenu::DrawRowBackground(VPainter* painter, SInt16 width, bool hilited)
     DrawThemeMenuRow(painter, 0, 0, width, fRowHeight,
                      hilited ? kThemeMenuSelected : kThemeMenuActive, kThemeMenuItemPlain);
   } else {
-    painter->SetFillColor(hilited ? kFontRowHiliteBackColor : kFontRowBackColor);
+    painter->SetFillColor(hilited ? kMenuHiliteColor : kMenuBackgroundColor);
     painter->FillRectCoords(0, 0, width, fRowHeight);
   }
-  painter->SetTextColor(hilited ? kFontRowHiliteTextColor : kFontRowTextColor);
+  // The look's text colours in the theme drawing too.
+  painter->SetTextColor(hilited ? kMenuHiliteTextColor : kMenuTextColor);
 }
 
 void VFontMenu::DrawFontRow(VPainter* painter, const VString& name, SInt16 width, bool hilited,
                             bool marked) {
   DrawRowBackground(painter, width, hilited);
-  const StHilitedRowText text(painter, hilited, IsThemeDrawn(), kFontRowHiliteBackColor);
+  const StHilitedRowText text(painter, hilited, IsThemeDrawn(), kMenuHiliteColor);
   const SInt16 baseline = painter->GetFontAscent();
-  if (marked) DrawMenuGlyph(painter, kMenuGlyphCheck, kFontMarkLeft, baseline);
+  if (marked) {
+    UseMenuSymbolFont(painter);
+    painter->SetTextPosition(kFontMarkLeft, baseline);
+    DrawMenuGlyph(painter, kMenuGlyphCheck);
+    SetMenuFont(painter);
+  }
   // Every name in the menu's own font, not in the font it names.
   painter->SetTextPosition(fMarkWidth + 4, baseline);
   painter->DrawString(name);
@@ -140,10 +139,12 @@ void VFontMenu::DrawFontRow(VPainter* painter, const VString& name, SInt16 width
 
 void VFontMenu::DrawScrollArrow(VPainter* painter, SInt16 width, bool down, bool hilited) {
   DrawRowBackground(painter, width, hilited);
-  const StHilitedRowText text(painter, hilited, IsThemeDrawn(), kFontRowHiliteBackColor);
+  const StHilitedRowText text(painter, hilited, IsThemeDrawn(), kMenuHiliteColor);
   const UInt16 glyph = down ? kMenuGlyphDown : kMenuGlyphUp;
-  const SInt16 glyphWidth = MenuGlyphWidth(painter, glyph);
-  DrawMenuGlyph(painter, glyph, (width - glyphWidth) / 2, painter->GetFontAscent());
+  UseMenuSymbolFont(painter);
+  painter->SetTextPosition((width - MenuGlyphWidth(painter, glyph)) / 2, painter->GetFontAscent());
+  DrawMenuGlyph(painter, glyph);
+  SetMenuFont(painter);
 }
 
 void VFontMenu::DrawRow(VPainter* painter, SInt16 index, SInt32 top, SInt16 width, bool hilited) {

@@ -7,6 +7,7 @@
 #include "framework/system/VIcon.h"
 #include "framework/system/VResourceFile.h"
 #include "framework/ui/controls/VMenu.h"
+#include "framework/ui/controls/menus/MenuDrawing.h"
 #include "framework/ui/views/VCommand.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "framework/ui/views/VPainter.h"
@@ -16,21 +17,10 @@
 
 namespace {
 
-// Look colours of the classic drawing.
-constexpr SInt32 kItemBackgroundColor = 33;
-constexpr SInt32 kItemHiliteColor = 34;
-constexpr SInt32 kItemTextColor = 25;
-constexpr SInt32 kItemHiliteTextColor = 32;
-constexpr SInt32 kItemDisabledTextColor = 29;
-constexpr SInt32 kItemEtchColor = 20;
 // The look whose disabled items are etched.
-constexpr SInt16 kEtchedLook = 3;
+constexpr SInt16 kItemEtchedLook = 3;
 // The look box of a separator line.
-constexpr SInt32 kMenuSeparatorBox = 7;
-// Text colours of the theme drawing (0x00BBGGRR).
-constexpr PainterColor kThemeItemTextColor = 0x000000;
-constexpr PainterColor kThemeItemHiliteTextColor = 0xFFFFFF;
-constexpr PainterColor kThemeItemDisabledTextColor = 0x888888;
+constexpr SInt32 kItemSeparatorBox = 7;
 
 }  // namespace
 
@@ -91,7 +81,7 @@ SInt16 VMenuItemLine::Measure(VPainter*, SInt16 defaultHeight, SInt16* markWidth
 void VMenuItemLine::Draw(VPainter* painter, bool, SInt16 width, SInt16, SInt16, SInt16, SInt16) {
   // The theme's background shows through as the separator.
   if (IsThemeMenuLook(fLook)) return;
-  painter->DrawBox(kMenuSeparatorBox, 0, 0, fHeight / 2, width, 0, nullptr, nullptr);
+  painter->DrawBox(kItemSeparatorBox, 0, 0, fHeight / 2, width, 0, nullptr, nullptr);
 }
 
 VMenuItemText::VMenuItemText(VMenu* menu, SInt32 commandNumber, VResourceFile* file,
@@ -126,80 +116,18 @@ bool VMenuItemText::HasText() { return true; }
 
 namespace {
 
-// The painter's font for the menu's symbols, and back to the items' own.
-void UseSymbolFont(VPainter* painter) {
-  VStr<8> name;
-  name.FromCString(kMenuSymbolFontName, 0);
-  painter->SetFontName(name);
-}
-void UseItemFont(VPainter* painter, bool small) { painter->SetSystemFont(small ? 1 : 0); }
-
-SInt16 GlyphWidth(VPainter* painter, UInt16 glyph) {
-  return SInt16(painter->GetCharWidth(glyph, VPainter::kMacRomanChars));
-}
-
-void DrawGlyph(VPainter* painter, UInt16 glyph) {
-  const UInt8 byte = UInt8(glyph);
-  painter->DrawText(&byte, 1, VPainter::kMacRomanChars, 1.0);
-}
-
 // The modifier glyphs of a shortcut in drawing order: option, shift,
 // command, each when its key is part of it.
-struct ModifierGlyphs {
+struct ItemModifierGlyphs {
   UInt16 glyphs[3] = {};
   int count = 0;
 };
-ModifierGlyphs ModifiersOf(const VShortcut& shortcut) {
-  ModifierGlyphs m;
+ItemModifierGlyphs ItemModifiersOf(const VShortcut& shortcut) {
+  ItemModifierGlyphs m;
   if (shortcut.optionKey) m.glyphs[m.count++] = kMenuGlyphOption;
   if (shortcut.shiftKey) m.glyphs[m.count++] = kMenuGlyphShift;
   if (shortcut.commandKey) m.glyphs[m.count++] = kMenuGlyphCommand;
   return m;
-}
-
-// The theme's characters for the symbol glyphs.
-UniChar ThemeCharOf(UInt16 glyph) {
-  switch (glyph) {
-    case kMenuGlyphCheck: return 0x2713;
-    case kMenuGlyphDash: return u'-';
-    case kMenuGlyphCommand: return 0x2318;
-    case kMenuGlyphShift: return 0x21E7;
-    case kMenuGlyphOption: return 0x2325;
-    default: return 0;
-  }
-}
-
-// One line of text in a theme font role, in a box whose bottom is the
-// baseline's descent below it (left-justified unless flush right).
-void DrawThemeString(VPainter* painter, const VString& text, ThemeFontID font, SInt16 just,
-                     const Rect& box) {
-  UniChar units[256];
-  const SInt32 n = text.ToUniBuffer(units, 0, 256);
-  CFStringRef string = CFStringCreateWithCharacters(nullptr, units, n);
-  painter->SetCurrentPort();
-  // Every role passed here is one of the theme's font table.
-  (void)DrawThemeTextBox(string, font, kThemeStateActive, false, &box, just, nullptr);
-  CFRelease(string);
-}
-
-// The ascent and descent of a theme font role.
-SInt16 ThemeFontHeight(ThemeFontID font) {
-  const UniChar letter = u'A';
-  CFStringRef string = CFStringCreateWithCharacters(nullptr, &letter, 1);
-  Point bounds{0, 0};
-  (void)GetThemeTextDimensions(string, font, kThemeStateActive, false, &bounds, nullptr);
-  CFRelease(string);
-  return bounds.v;
-}
-
-SInt16 ThemeStringWidth(const VString& text, ThemeFontID font) {
-  UniChar units[256];
-  const SInt32 n = text.ToUniBuffer(units, 0, 256);
-  CFStringRef string = CFStringCreateWithCharacters(nullptr, units, n);
-  Point bounds{0, 0};
-  (void)GetThemeTextDimensions(string, font, kThemeStateActive, false, &bounds, nullptr);
-  CFRelease(string);
-  return bounds.h;
 }
 
 }  // namespace
@@ -232,9 +160,9 @@ SInt16 VMenuItemText::Measure(VPainter* painter, SInt16 defaultHeight, SInt16* m
   SInt16 height = defaultHeight;
   *markWidth = 0;
   if (const UInt16 mark = GetCurrentMark(); mark != kMenuGlyphNone) {
-    UseSymbolFont(painter);
-    *markWidth = GlyphWidth(painter, mark);
-    UseItemFont(painter, fSmall);
+    UseMenuSymbolFont(painter);
+    *markWidth = MenuGlyphWidth(painter, mark);
+    UseMenuItemFont(painter, fSmall);
   }
   SInt16 iconExtra = 0;
   if (fIcon) {
@@ -249,19 +177,19 @@ SInt16 VMenuItemText::Measure(VPainter* painter, SInt16 defaultHeight, SInt16* m
   *keyWidth = 0;
   *keyGlyphWidth = 0;
   if (HasSubMenu()) {
-    UseSymbolFont(painter);
-    *keyWidth = GlyphWidth(painter, kMenuGlyphSubMenu);
-    UseItemFont(painter, fSmall);
+    UseMenuSymbolFont(painter);
+    *keyWidth = MenuGlyphWidth(painter, kMenuGlyphSubMenu);
+    UseMenuItemFont(painter, fSmall);
   } else if (const VShortcut* shortcut = FindShortcut()) {
-    UseSymbolFont(painter);
-    const ModifierGlyphs modifiers = ModifiersOf(*shortcut);
+    UseMenuSymbolFont(painter);
+    const ItemModifierGlyphs modifiers = ItemModifiersOf(*shortcut);
     for (int i = 0; i < modifiers.count; ++i)
-      *keyWidth = SInt16(*keyWidth + GlyphWidth(painter, modifiers.glyphs[i]));
+      *keyWidth = SInt16(*keyWidth + MenuGlyphWidth(painter, modifiers.glyphs[i]));
     if (const SInt16 index = shortcut->GetKeyNameIndex(); index != 0) {
-      *keyGlyphWidth = GlyphWidth(painter, UInt16(index));
-      UseItemFont(painter, fSmall);
+      *keyGlyphWidth = MenuGlyphWidth(painter, UInt16(index));
+      UseMenuItemFont(painter, fSmall);
     } else {
-      UseItemFont(painter, fSmall);
+      UseMenuItemFont(painter, fSmall);
       VStr<80> name;
       shortcut->GetKeyName(name);
       *keyGlyphWidth = SInt16(painter->GetStringWidth(name));
@@ -287,19 +215,19 @@ void VMenuItemText::Draw(VPainter* painter, bool hilited, SInt16 width, SInt16 m
 void VMenuItemText::DrawClassic(VPainter* painter, bool hilited, SInt16 width, SInt16 markWidth,
                                 SInt16 textWidth, SInt16 keyWidth, SInt16 keyGlyphWidth) {
   const bool enabled = DrawsEnabled();
-  painter->SetFillColor(hilited ? kItemHiliteColor : kItemBackgroundColor);
+  painter->SetFillColor(hilited ? kMenuHiliteColor : kMenuBackgroundColor);
   painter->FillRectCoords(0, 0, width, fHeight);
   const SInt32 textColor =
-      !enabled ? kItemDisabledTextColor : (hilited ? kItemHiliteTextColor : kItemTextColor);
-  UseItemFont(painter, fSmall);
+      !enabled ? kMenuDisabledTextColor : (hilited ? kMenuHiliteTextColor : kMenuTextColor);
+  UseMenuItemFont(painter, fSmall);
   const SInt16 baseline =
       SInt16(painter->GetFontAscent() + (fHeight - painter->GetLineHeight()) / 2);
   // Look 3 etches what a disabled, unhilited item shows: a light copy one
   // pixel down and right, then the text colour in place.
-  const bool etched = fLook == kEtchedLook && !enabled && !hilited;
+  const bool etched = fLook == kItemEtchedLook && !enabled && !hilited;
   const auto twice = [&](SInt32 x, SInt32 y, const auto& draw) {
     if (etched) {
-      painter->SetTextColor(kItemEtchColor);
+      painter->SetTextColor(kMenuEtchColor);
       painter->SetTextPosition(x + 1, y + 1);
       draw();
     }
@@ -309,9 +237,9 @@ void VMenuItemText::DrawClassic(VPainter* painter, bool hilited, SInt16 width, S
   };
 
   if (const UInt16 mark = GetCurrentMark(); mark != kMenuGlyphNone) {
-    UseSymbolFont(painter);
-    twice(4, baseline, [&] { DrawGlyph(painter, mark); });
-    UseItemFont(painter, fSmall);
+    UseMenuSymbolFont(painter);
+    twice(4, baseline, [&] { DrawMenuGlyph(painter, mark); });
+    UseMenuItemFont(painter, fSmall);
   }
   VStr<255> text;
   GetText(text);
@@ -335,29 +263,29 @@ void VMenuItemText::DrawClassic(VPainter* painter, bool hilited, SInt16 width, S
 
   const SInt32 keyEnd = markWidth + textWidth + keyWidth + 16;
   if (HasSubMenu()) {
-    UseSymbolFont(painter);
-    const SInt32 arrowWidth = GlyphWidth(painter, kMenuGlyphSubMenu);
+    UseMenuSymbolFont(painter);
+    const SInt32 arrowWidth = MenuGlyphWidth(painter, kMenuGlyphSubMenu);
     const bool lower = !fSmall && (painter->GetLookIndex() == 4 || painter->GetLookIndex() == 5 ||
                                    VPainter::IsAppearancePresent());
     twice(keyEnd - arrowWidth, baseline + (lower ? 1 : 0),
-          [&] { DrawGlyph(painter, kMenuGlyphSubMenu); });
-    UseItemFont(painter, fSmall);
+          [&] { DrawMenuGlyph(painter, kMenuGlyphSubMenu); });
+    UseMenuItemFont(painter, fSmall);
   } else if (const VShortcut* shortcut = FindShortcut()) {
-    UseSymbolFont(painter);
-    const ModifierGlyphs modifiers = ModifiersOf(*shortcut);
+    UseMenuSymbolFont(painter);
+    const ItemModifierGlyphs modifiers = ItemModifiersOf(*shortcut);
     SInt32 modifiersWidth = 0;
     for (int i = 0; i < modifiers.count; ++i)
-      modifiersWidth += GlyphWidth(painter, modifiers.glyphs[i]);
+      modifiersWidth += MenuGlyphWidth(painter, modifiers.glyphs[i]);
     SInt32 pen = keyEnd - modifiersWidth;
     for (int i = 0; i < modifiers.count; ++i) {
-      twice(pen, baseline, [&] { DrawGlyph(painter, modifiers.glyphs[i]); });
-      pen += GlyphWidth(painter, modifiers.glyphs[i]);
+      twice(pen, baseline, [&] { DrawMenuGlyph(painter, modifiers.glyphs[i]); });
+      pen += MenuGlyphWidth(painter, modifiers.glyphs[i]);
     }
     if (const SInt16 index = shortcut->GetKeyNameIndex(); index != 0) {
-      twice(pen, baseline, [&] { DrawGlyph(painter, UInt16(index)); });
-      UseItemFont(painter, fSmall);
+      twice(pen, baseline, [&] { DrawMenuGlyph(painter, UInt16(index)); });
+      UseMenuItemFont(painter, fSmall);
     } else {
-      UseItemFont(painter, fSmall);
+      UseMenuItemFont(painter, fSmall);
       VStr<80> name;
       shortcut->GetKeyName(name);
       twice(pen, baseline, [&] { painter->DrawString(name); });
@@ -369,31 +297,16 @@ void VMenuItemText::DrawTheme(VPainter* painter, bool hilited, SInt16 width, SIn
                               SInt16 keyWidth, SInt16 keyGlyphWidth) {
   const bool enabled = DrawsEnabled();
   ThemeMenuState menuState = kThemeMenuActive;
-  PainterColor textColor = kThemeItemTextColor;
+  PainterColor textColor = kMenuThemeTextColor;
   if (!enabled) {
     menuState = kThemeMenuDisabled;
-    textColor = kThemeItemDisabledTextColor;
+    textColor = kMenuThemeDisabledTextColor;
   } else if (hilited) {
     menuState = kThemeMenuSelected;
-    textColor = kThemeItemHiliteTextColor;
+    textColor = kMenuThemeHiliteTextColor;
   }
-  // The item's band, in port coordinates.
-  const SInt32 top = fSmall ? 3 : 1;
-  const SInt32 bottom = fSmall ? fHeight : fHeight + 2;
-  const Rect band = painter->PortRect(0, top, width, bottom - top);
-  Rect background = band;
-  background.top = SInt16(background.top + 4);
-  background.bottom = SInt16(background.bottom - 4);
-  {
-    VMacThemeDrawContext context;
-    (void)context.Begin(painter, band);
-    // The theme draws every menu and item type given here.
-    (void)DrawThemeMenuBackground(&background, kThemeMenuItemPlain);
-    (void)DrawThemeMenuItem(&band, &band, band.top, band.bottom, menuState,
-                            HasSubMenu() ? kThemeMenuItemHierarchical : kThemeMenuItemPlain,
-                            nullptr, 0);
-    context.End();
-  }
+  DrawMenuThemeBand(painter, width, fHeight, fSmall, menuState,
+                    HasSubMenu() ? kThemeMenuItemHierarchical : kThemeMenuItemPlain);
   const ThemeFontID itemFont = fSmall ? kThemeSmallSystemFont : kThemeMenuItemFont;
   const ThemeFontID markFont = fSmall ? kThemeSmallSystemFont : kThemeMenuItemMarkFont;
   const ThemeFontID keyFont = fSmall ? kThemeSmallSystemFont : kThemeMenuItemCmdKeyFont;
@@ -402,14 +315,14 @@ void VMenuItemText::DrawTheme(VPainter* painter, bool hilited, SInt16 width, SIn
 
   VStr<4> check;
   check.FromUniChar(0x2713);
-  const SInt16 checkWidth = ThemeStringWidth(check, markFont);
-  const SInt16 fontHeight = ThemeFontHeight(itemFont);
+  const SInt16 checkWidth = MenuThemeTextWidth(check, markFont);
+  const SInt16 fontHeight = MenuThemeFontHeight(itemFont);
   const SInt32 baseline = fHeight - (fHeight - fontHeight) / 2;
   if (const UInt16 mark = GetCurrentMark(); mark != kMenuGlyphNone) {
     VStr<4> glyph;
-    glyph.FromUniChar(ThemeCharOf(mark));
-    DrawThemeString(painter, glyph, markFont, 0,
-                    painter->PortRect(4, baseline - fontHeight, checkWidth, fontHeight));
+    glyph.FromUniChar(MenuThemeCharOf(mark));
+    DrawMenuThemeText(painter, glyph, markFont, 0,
+                      painter->PortRect(4, baseline - fontHeight, checkWidth, fontHeight));
   }
   VStr<255> text;
   GetText(text);
@@ -426,8 +339,8 @@ void VMenuItemText::DrawTheme(VPainter* painter, bool hilited, SInt16 width, SIn
       painter->PopOrigin();
       x += fIcon->GetWidth() + 4;
     }
-    DrawThemeString(painter, text, itemFont, 0,
-                    painter->PortRect(x, baseline - fontHeight, width - x, fontHeight));
+    DrawMenuThemeText(painter, text, itemFont, 0,
+                      painter->PortRect(x, baseline - fontHeight, width - x, fontHeight));
   } else {
     DrawContent(painter, hilited, width, checkWidth, textWidth, keyWidth, keyGlyphWidth);
   }
@@ -436,22 +349,22 @@ void VMenuItemText::DrawTheme(VPainter* painter, bool hilited, SInt16 width, SIn
   if (!shortcut) return;
   const SInt32 keyStart = width - 11;
   VStr<8> modifiers;
-  const ModifierGlyphs m = ModifiersOf(*shortcut);
-  for (int i = 0; i < m.count; ++i) modifiers.AppendUniChar(ThemeCharOf(m.glyphs[i]));
+  const ItemModifierGlyphs m = ItemModifiersOf(*shortcut);
+  for (int i = 0; i < m.count; ++i) modifiers.AppendUniChar(MenuThemeCharOf(m.glyphs[i]));
   if (m.count > 0) {
     const SInt32 lower = fSmall ? 0 : 2;
-    DrawThemeString(painter, modifiers, keyFont, -1,
-                    painter->PortRect(0, baseline - fontHeight + lower, keyStart, fontHeight));
+    DrawMenuThemeText(painter, modifiers, keyFont, -1,
+                      painter->PortRect(0, baseline - fontHeight + lower, keyStart, fontHeight));
   }
   if (const SInt16 index = shortcut->GetKeyNameIndex(); index != 0) {
-    UseSymbolFont(painter);
+    UseMenuSymbolFont(painter);
     painter->SetTextPosition(keyStart, baseline);
-    DrawGlyph(painter, UInt16(index));
+    DrawMenuGlyph(painter, UInt16(index));
   } else {
     VStr<80> name;
     shortcut->GetKeyName(name);
-    DrawThemeString(painter, name, itemFont, 0,
-                    painter->PortRect(keyStart, baseline - fontHeight, 11, fontHeight));
+    DrawMenuThemeText(painter, name, itemFont, 0,
+                      painter->PortRect(keyStart, baseline - fontHeight, 11, fontHeight));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "framework/core/VLong.h"
 #include "framework/system/VResourceFile.h"
 #include "framework/system/VSystem.h"
+#include "framework/ui/controls/menus/MenuDrawing.h"
 #include "framework/ui/controls/menus/MenuScrollArrows.h"
 #include "framework/ui/controls/menus/VMenuItem.h"
 #include "framework/ui/controls/menus/VMenuItemSub.h"
@@ -48,14 +49,8 @@ constexpr unsigned char kPlatformItemText[] = "\001V";
 // What the Menu Manager's hierarchical items hold as their command key.
 constexpr UInt16 kHierarchicalItemCmd = 0x1B;
 
-// The arrows' look colours (classic drawing).
-constexpr SInt32 kArrowBackColor = 33;
-constexpr SInt32 kArrowHiliteBackColor = 34;
-constexpr SInt32 kArrowTextColor = 25;
+// The text colour of a hilited arrow (classic drawing).
 constexpr SInt32 kArrowHiliteTextColor = 28;
-constexpr SInt32 kArrowDisabledTextColor = 29;
-// What the menu's own rows lie on between the items (classic drawing).
-constexpr SInt32 kTextRowBackColor = 33;
 // The arrow bands' scroll states.
 enum : SInt16 { kTextNoScroll = 0, kTextScrollUp = 1, kTextScrollDown = 2 };
 
@@ -316,9 +311,7 @@ void VTextMenu::SetSmall(bool small) {
   for (VMenuItem* item : fItems) item->SetSmall(small);
 }
 
-void VTextMenu::SetMenuFont(VPainter* painter) const {
-  painter->SetSystemFont(fSmall ? kMenuSmallSystemFontKind : kMenuSystemFontKind);
-}
+void VTextMenu::SetMenuFont(VPainter* painter) const { UseMenuItemFont(painter, fSmall); }
 
 void VTextMenu::Measure(VPainter* painter, SInt16* width, SInt16* height) {
   SetMenuFont(painter);
@@ -404,7 +397,7 @@ void VTextMenu::DrawRowsBackground(VPainter* painter, SInt16 width, SInt16 top, 
     DrawThemeMenuRowBackground(painter, 0, top, width, height, fSmall);
     return;
   }
-  painter->SetFillColor(kTextRowBackColor);
+  painter->SetFillColor(kMenuBackgroundColor);
   painter->FillRectCoords(0, top, width, height);
 }
 
@@ -529,12 +522,14 @@ void VTextMenu::DrawScrollArrow(VPainter* painter, SInt16 width, SInt16 bandHeig
     DrawThemeMenuArrowBand(painter, width, bandHeight, down, hilited, enabled, fSmall);
     return;
   }
-  painter->SetFillColor(hilited ? kArrowHiliteBackColor : kArrowBackColor);
+  painter->SetFillColor(hilited ? kMenuHiliteColor : kMenuBackgroundColor);
   painter->FillRectCoords(0, 0, width, bandHeight);
   painter->SetTextColor(hilited   ? kArrowHiliteTextColor
-                        : enabled ? kArrowTextColor
-                                  : kArrowDisabledTextColor);
-  DrawMenuGlyph(painter, down ? kMenuGlyphDown : kMenuGlyphUp, 2 * fMarkWidth, -1);
+                        : enabled ? kMenuTextColor
+                                  : kMenuDisabledTextColor);
+  UseMenuSymbolFont(painter);
+  painter->SetTextPosition(2 * fMarkWidth, painter->GetFontAscent());
+  DrawMenuGlyph(painter, down ? kMenuGlyphDown : kMenuGlyphUp);
   SetMenuFont(painter);
 }
 

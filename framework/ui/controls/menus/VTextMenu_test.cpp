@@ -78,7 +78,7 @@ TEST_F(TextMenusTest, EachEntryKindMakesItsItemAndOnlyTheEntriesTheRecordHolds) 
                   {"Unknown", Kind("ZZZZ"), 506, 8},
                   {"Colours", Kind("HCOL"), 506, 9},
                   {"Patterns", Kind("HPAT"), 506, 10},
-                  {"Last", Kind("TEXT"), 507, 32767}},
+                  {":128,1", Kind("TEXT"), 507, 32767}},
                  14));
   Add(file, kTextMenuResType, 201, MenuRecord("Sub", 0, {{"Inner", Kind("TEXT"), 508}}));
 
@@ -134,6 +134,9 @@ TEST_F(TextMenusTest, EachEntryKindMakesItsItemAndOnlyTheEntriesTheRecordHolds) 
     EXPECT_EQ(item->GetTag(), rows[i].tag) << "item " << i + 1 << ": the tag is sign-extended";
     EXPECT_EQ(item->IsCheckable(), rows[i].checkable) << "item " << i + 1;
   }
+  // A string reference in an entry names its text.
+  EXPECT_EQ(TextOfItem(menu.GetItemAt(9)), "First");
+  EXPECT_EQ(TextOfItem(menu.GetItemAt(1)), "Plain");
   // The 'HIER' entry's text menu was loaded at once; the item shows its
   // title.
   auto* hier = static_cast<VMenuItemSub*>(menu.GetItemAt(4));
@@ -348,7 +351,9 @@ TEST_F(TextMenusTest, ChoosingAnItemSetsItsCommandAsItsKindSaysAndSendsTheTag) {
       EXPECT_EQ(command->GetValue()->GetValueKind(), kValueKindLong) << c.what;
       EXPECT_EQ(command->GetLongValue(), c.after) << c.what;
     }
-    if (c.inGroup) EXPECT_EQ(group->GetLongValue(), 801) << "the group holds its chosen member";
+    if (c.inGroup) {
+      EXPECT_EQ(group->GetLongValue(), 801) << "the group holds its chosen member";
+    }
     menu.reset();
     command->LeaveGroups();
     menuHost_->Remove(command);
@@ -360,19 +365,24 @@ TEST_F(TextMenusTest, TheItemHeightAndTheColumnsFollowTheMeasuringRules) {
   // font). The Appearance Manager is present, so only small menus grow.
   struct HeightCase {
     bool small;
+    SInt8 look;
     SInt32 system;
     SInt16 itemHeight;
-  } heights[] = {{false, 0x1028, 16}, {false, 0x0900, 16}, {true, 0x1028, 15}, {true, 0x0900, 12}};
+  } heights[] = {
+      {false, 1, 0x1028, 16}, {false, 1, 0x0900, 16}, {false, 3, 0x1028, 16},
+      {true, 1, 0x1028, 15},  {true, 1, 0x0900, 12},  {true, -1, 0x1028, 15},
+  };
   for (const HeightCase& c : heights) {
     platform::sim::SetGestalt('sysv', c.system);
     VTextMenu menu(menuHost_, nullptr, 0, nullptr, 0);
-    menu.SetLook(1);
+    menu.SetLook(c.look);
     menu.SetSmall(c.small);
     new FixedItem(&menu, 0, 40, 0, 0);
     new FixedItem(&menu, 0, 40, 0, 0);
     const auto [width, height] = MeasureMenu(menu, 300);
-    EXPECT_EQ(menu.GetDefaultItemHeight(), c.itemHeight) << c.small << " " << c.system;
-    EXPECT_EQ(height, 2 * c.itemHeight) << c.small << " " << c.system;
+    EXPECT_EQ(menu.GetDefaultItemHeight(), c.itemHeight)
+        << c.small << " " << int(c.look) << " " << c.system;
+    EXPECT_EQ(height, 2 * c.itemHeight) << c.small << " " << int(c.look) << " " << c.system;
   }
   platform::sim::ResetGestalt();
 
@@ -594,7 +604,16 @@ TEST_F(TextMenusTest, AMenuBuiltForTheMenuBarLeavesEveryCommandWhenItGoes) {
   // A disposed menu would be called here (the sanitizer sees it).
   itemCommand->SetName(controls::test::Str("Renamed item"));
   menuCommand->SetName(controls::test::Str("Renamed menu"));
-  SUCCEED();
+
+  // A command that goes while the menu is built is forgotten by its items,
+  // so the menu's disposal touches it no more.
+  VTextMenu menu(menuHost_, nullptr, 0, file, 290);
+  auto painter = MeasuringPainter(menu);
+  menu.Build(painter.get(), false, false);
+  menuHost_->Remove(itemCommand);
+  EXPECT_EQ(menu.GetItemAt(1)->GetCommand(), nullptr);
+  menu.DisposeMenu(true);
+  EXPECT_EQ(menu.GetMenuRef(), nullptr);
 }
 
 }  // namespace
