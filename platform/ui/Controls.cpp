@@ -670,10 +670,10 @@ ControlPartCode TrackScrollBarThumb(ControlRef c, Point start, ControlActionUPP 
     const Point mouse = MouseInWindow(c);
     const SInt32 moved = (horizontal ? mouse.h : mouse.v) - pressAlong;
     const SInt32 value =
-        travel > 0 ? std::clamp<SInt32>(
-                         valueAtPress + SInt32(std::lround(double(moved) * range / travel)),
-                         c->min, c->max)
-                   : valueAtPress;
+        travel > 0
+            ? std::clamp<SInt32>(valueAtPress + SInt32(std::lround(double(moved) * range / travel)),
+                                 c->min, c->max)
+            : valueAtPress;
     if (value == (live ? SInt32(c->value) : pending)) continue;
     if (!live) {
       pending = value;

@@ -21,6 +21,8 @@
 class TableStructure;
 class VDBTableContext;
 class VQ7Variables;
+class VClic;
+class VKeySwitch;
 class VRegion;
 struct EventRecord;
 struct TableState;
@@ -216,9 +218,22 @@ class VFormContext : public VObject {
   bool WantsVerticalScrollBar();
   SInt16 GetVScrollBarWidth();
   SInt16 GetHScrollBarHeight();
-  // Stores the scroll bars' object; it is not reference counted yet and the
-  // bar widths answer 0 until the form scroll bars land.
+  // Takes a reference on the new scroll bars' object and releases the old.
   void SetScroller(VFormScroller* newScroller);
+
+  // -- form scroll bars (VFormScroller.cpp) --
+
+  // Makes the scroller of the bars the form wants in the owner window,
+  // replacing any, and sizes the scroll to them; no scroller when the form
+  // wants no bar or no window shows it.
+  void MakeScrollBars(bool visible);
+  // A click in one of the bars, tracked: false when it is in none.
+  bool ClickScrollBars(const VClic& click);
+  // The wheel to the bars: false without a scroller.
+  bool WheelScrollBars(const EventRecord& wheel);
+  // A navigation key (Home to the down arrow) to the bars: false without a
+  // scroller or for another key.
+  bool KeyScrollBars(const VKeySwitch& key);
 
   // -- window helpers (the nearest window up the parent chain) --
 
