@@ -696,12 +696,12 @@ ControlPartCode TrackScrollBarPart(ControlRef c, ControlPartCode part, ControlAc
   bool inside = true;
   while (IsValidControlHandle(c) && Button()) {
     inside = ScrollBarPartAt(c, MouseInWindow(c)) == part;
-    HiliteControl(c, inside ? part : kControlNoPart);
+    HiliteControl(c, inside ? part : ControlPartCode(kControlNoPart));
     if (inside && action != nullptr) action(c, part);
   }
   if (!IsValidControlHandle(c)) return kControlNoPart;
   HiliteControl(c, kControlNoPart);
-  return inside ? part : kControlNoPart;
+  return inside ? part : ControlPartCode(kControlNoPart);
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ Rect VFormScroller::BarRect(bool horizontal) {
   Rect bounds{0, 0, 0, 0};
   if (context != nullptr) context->GetFormBounds(&bounds, false);
   const SInt16 w = GetScrollBarWidth();
-  if (horizontal) return Rect{bounds.bottom, bounds.left, Pin16(SInt32(bounds.bottom) + w), bounds.right};
+  if (horizontal)
+    return Rect{bounds.bottom, bounds.left, Pin16(SInt32(bounds.bottom) + w), bounds.right};
   return Rect{bounds.top, bounds.right, bounds.bottom, Pin16(SInt32(bounds.right) + w)};
 }
 
@@ -174,7 +175,8 @@ bool VFormScroller::HitTest(Point point) {
 bool VFormScroller::Click(const VClic& click) {
   if (context == nullptr || !IsValidWindowPtr(window)) return false;
   PortSaver port(window);
-  Point where = click.hasEvent ? click.event.where : Point{Pin16(click.clickV), Pin16(click.clickH)};
+  Point where =
+      click.hasEvent ? click.event.where : Point{Pin16(click.clickV), Pin16(click.clickH)};
   GlobalToLocal(&where);
   ControlRef found = nullptr;
   FindControl(where, window, &found);

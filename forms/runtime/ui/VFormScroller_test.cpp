@@ -196,8 +196,9 @@ TEST_F(FormScrollerTest, NoBarsWithoutAWindowOrWhenTheFormAllowsNone) {
     VFormScroller* s = context->scroller;
     EXPECT_EQ(s != nullptr && s->verticalBar != nullptr, k.vertical);
     EXPECT_EQ(s != nullptr && s->horizontalBar != nullptr, k.horizontal);
-    if (s != nullptr && s->verticalBar != nullptr)
+    if (s != nullptr && s->verticalBar != nullptr) {
       EXPECT_FALSE(IsControlVisible(s->verticalBar)) << "made hidden";
+    }
   }
 }
 
@@ -206,8 +207,8 @@ TEST_F(FormScrollerTest, ClicksInTheBarsScrollTheFormAlongTheMouse) {
     const char* what;
     SInt16 stepV;
     SInt32 startV;
-    Point press;                  // in the window
-    std::vector<Point> held;      // further polls with the button down
+    Point press;              // in the window
+    std::vector<Point> held;  // further polls with the button down
     SInt32 expectedV;
     bool windowOfAnotherProcess;  // the window belongs to process 1
   };
@@ -215,14 +216,28 @@ TEST_F(FormScrollerTest, ClicksInTheBarsScrollTheFormAlongTheMouse) {
   const Case cases[] = {
       {"the up arrow at 5 with a step of 16 stops at 0", 16, 5, {6, barH}, {}, 0, false},
       {"the down arrow, one step", 16, 0, {81, barH}, {}, 16, false},
-      {"the down arrow held for two more polls", 16, 0, {81, barH}, {{81, barH}, {81, barH}},
-       48, false},
-      {"the mouse leaves the arrow: no more steps", 16, 0, {81, barH}, {{40, 40}, {40, 40}},
-       16, false},
-      {"the page below the thumb scrolls by the visible height", 16, 0, {60, barH}, {}, 80,
+      {"the down arrow held for two more polls",
+       16,
+       0,
+       {81, barH},
+       {{81, barH}, {81, barH}},
+       48,
        false},
-      {"tracking in another process than the window's scrolls nothing", 16, 5, {6, barH}, {},
-       5, true},
+      {"the mouse leaves the arrow: no more steps",
+       16,
+       0,
+       {81, barH},
+       {{40, 40}, {40, 40}},
+       16,
+       false},
+      {"the page below the thumb scrolls by the visible height", 16, 0, {60, barH}, {}, 80, false},
+      {"tracking in another process than the window's scrolls nothing",
+       16,
+       5,
+       {6, barH},
+       {},
+       5,
+       true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -314,11 +329,16 @@ TEST_F(FormScrollerTest, NavigationKeysMoveTheBarsAndOtherKeysNothing) {
   };
   // Each starts at 30, 100.
   const Case cases[] = {
-      {kKeyCharEnd, 30, maxV, true},       {kKeyCharHome, 30, 0, true},
-      {kKeyCharPageUp, 30, 20, true},      {kKeyCharPageDown, 30, 180, true},
-      {kKeyCharLeftArrow, 20, 100, true},  {kKeyCharRightArrow, 40, 100, true},
-      {kKeyCharUpArrow, 30, 90, true},     {kKeyCharDownArrow, 30, 110, true},
-      {146, 30, 100, false},               {137, 30, 100, false},
+      {kKeyCharEnd, 30, maxV, true},
+      {kKeyCharHome, 30, 0, true},
+      {kKeyCharPageUp, 30, 20, true},
+      {kKeyCharPageDown, 30, 180, true},
+      {kKeyCharLeftArrow, 20, 100, true},
+      {kKeyCharRightArrow, 40, 100, true},
+      {kKeyCharUpArrow, 30, 90, true},
+      {kKeyCharDownArrow, 30, 110, true},
+      {146, 30, 100, false},
+      {137, 30, 100, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.key);
