@@ -389,6 +389,23 @@ TEST_F(FormScrollerTest, ShrinkingContentClampsTheOffsetBeforeTheBar) {
   EXPECT_TRUE(PtInRgn(newBar, pending));
 }
 
+TEST_F(FormScrollerTest, AScrollerKeptPastItsContextScrollsNothing) {
+  // A pane layout may hold the scroller while the window closes.
+  VFormScroller* kept = MakeBars();
+  kept->Retain();
+  delete context;
+  context = nullptr;
+  EXPECT_EQ(kept->context, nullptr);
+  EventRecord wheel;
+  wheel.what = kWheelEventKind;
+  wheel.message = 1;
+  kept->Wheel(wheel);
+  kept->Scroll(VKeySwitch(0, kKeyCharEnd, false, false, false));
+  kept->Relayout();
+  kept->UpdateVertical();
+  kept->Release();
+}
+
 TEST_F(FormScrollerTest, BothBarsAreDrawnWithTheForm) {
   MakeBars();
   // The near object, scrolled, is cut to the form's top left.
