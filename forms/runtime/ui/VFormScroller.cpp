@@ -43,6 +43,8 @@ VFormScroller::VFormScroller(VFormContext* givenContext, bool vertical, bool hor
     : context(givenContext) {
   VFormWindow* owner = context != nullptr ? context->GetOwnerFrame() : nullptr;
   window = owner != nullptr ? owner->GetWindowRef() : nullptr;
+  // Bars belong in a window; without one the scroller stays empty.
+  if (!IsValidWindowPtr(window)) return;
   if (vertical) MakeBar(&verticalBar, false, visible);
   if (horizontal) MakeBar(&horizontalBar, true, visible);
 }
