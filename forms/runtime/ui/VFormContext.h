@@ -135,6 +135,8 @@ class VFormContext : public VObject {
   // none.
   virtual Handle GetFocusObject();
   virtual void SetFocusObject(Handle record);
+  // The object under the mouse at the window's last idle; null for none.
+  virtual VFormObject* GetHoveredObject();
   // Forgets which object held the focus when the current event began.
   virtual void ClearFocusAtEventStart();
   // The window's buttons and menus are to be recomputed.

@@ -641,7 +641,6 @@ void* VFormObject::GetDragSettings() const {
   return nullptr;
 }
 bool VFormObject::IsPaneSplitter(bool*) const { return false; }
-bool VFormObject::IsHovered() const { return false; }
 VIntlMgr* VFormObject::RetainIntlMgr() const {
   if (intlMgr != nullptr) intlMgr->Retain();
   return intlMgr;

@@ -27,7 +27,8 @@ constexpr SInt32 kMouseEnterEvent = 35;
 constexpr SInt32 kMouseLeaveEvent = 36;
 constexpr SInt32 kMouseMovedEvent = 37;
 constexpr SInt32 kClickFocusReason = 1;
-// The control characters a form window may keep for itself.
+// Keys below this are control characters, the only ones GetFormKeys can
+// keep for the window.
 constexpr UniChar kFirstPrintable = 32;
 
 // The clip-and-call of every dispatcher: the owner window's port clipped
@@ -91,6 +92,11 @@ bool VFormObject::CanHaveFocus() {
 bool VFormObject::IsFocusedObject() const {
   VFormContext* input = InputOf(context);
   return input != nullptr && input->GetFocusObject() == objectRecord;
+}
+
+bool VFormObject::IsHovered() const {
+  VFormContext* input = InputOf(context);
+  return input != nullptr && input->GetHoveredObject() == this;
 }
 
 bool VFormObject::CanFocusAt(SInt32) {
@@ -263,6 +269,7 @@ VFormContext* VFormContext::GetInputFormContext() {
 }
 Handle VFormContext::GetFocusObject() { return nullptr; }
 void VFormContext::SetFocusObject(Handle) {}
+VFormObject* VFormContext::GetHoveredObject() { return nullptr; }
 void VFormContext::ClearFocusAtEventStart() {}
 void VFormContext::MarkControlsDirty() {}
 void VFormContext::ClearUndoText() {}

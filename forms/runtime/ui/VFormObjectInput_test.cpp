@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/structure/TableStructure.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/VDBTableContext.h"
@@ -30,10 +32,10 @@ namespace {
 // through the data-entry context when it has one.
 class StandingInputTableContext : public VDBTableContext {
  public:
-  StandingInputTableContext() : VDBTableContext(nullptr, 1, 0) {}
+  explicit StandingInputTableContext(TableStructure* table) : VDBTableContext(table, 1, 0) {}
   SInt32 GetRowCount() override { return 0; }
   SInt32 GetChangeStamp() override { return 0; }
-  RecordBuffer* GetCurrentRecord() override { return nullptr; }
+  RecordBuffer* GetCurrentRecord() override { return &current; }
   SInt32 GetCurrentRow() override { return -1; }
   SInt32 SetCurrentRow(SInt32) override { return -1; }
   bool LoadRow(SInt32, bool, bool) override { return false; }
@@ -43,6 +45,8 @@ class StandingInputTableContext : public VDBTableContext {
   bool GetParent(TableState**, SInt16*) override { return false; }
   bool HasPreviousRow() override { return false; }
   bool HasNextRow() override { return false; }
+
+  RecordBuffer current;
 };
 
 // The window's data-entry context: it holds the focus and logs what it is
@@ -53,6 +57,7 @@ class EntryWindowContext : public VFormContext {
   using VFormContext::VFormContext;
   VFormContext* GetInputFormContext() override { return this; }
   Handle GetFocusObject() override { return focus; }
+  VFormObject* GetHoveredObject() override { return hovered; }
   void SetFocusObject(Handle record) override {
     focus = record;
     log += "focus;";
@@ -82,6 +87,7 @@ class EntryWindowContext : public VFormContext {
   }
 
   Handle focus = nullptr;
+  VFormObject* hovered = nullptr;
   std::string log;
   bool losing = false;
   bool allowMove = true;
@@ -189,7 +195,8 @@ class FormObjectInputTest : public views::test::ViewsTest {
     context->areaTop = 20;
     context->SetAreaWidth(300);
     context->SetAreaHeight(200);
-    context->tableContext = new StandingInputTableContext;
+    standing = new StandingInputTableContext(&table);
+    context->tableContext = standing;
     auto* window = new VFormWindow(nullptr, VWindow::kDocument, false, false, false);
     window->MoveTo(40, 60, false);
     window->ResizeTo(400, 300, false);
@@ -241,6 +248,8 @@ class FormObjectInputTest : public views::test::ViewsTest {
   static VKeySwitch Key(UniChar c) { return VKeySwitch(c, 0, false, false, false); }
 
   Size handlesBefore = 0;
+  TableStructure table;
+  StandingInputTableContext* standing = nullptr;
   EntryWindowContext* context = nullptr;
   InputSubformContext* subformContext = nullptr;
   VFormContext* plainContext = nullptr;
@@ -318,7 +327,8 @@ TEST_F(FormObjectInputTest, TabReturnAndEnterStayWithTheWindowUnderTheBaseFormKe
   }
 }
 
-TEST_F(FormObjectInputTest, TakingTheFocusMakesTheObjectTheWindowsFocusAndRaisesFifteen) {
+TEST_F(FormObjectInputTest,
+       TakingTheFocusRaisesFifteenAndTheWindowNamesItsFocusedAndHoveredObjects) {
   InputProbe* a = Variable();
   InputProbe* b = Variable();
   a->TakeFocus(1);
@@ -326,6 +336,9 @@ TEST_F(FormObjectInputTest, TakingTheFocusMakesTheObjectTheWindowsFocusAndRaises
   EXPECT_EQ(context->log, "focus;E15;undo;dirty;");
   EXPECT_TRUE(a->IsFocusedObject());
   EXPECT_FALSE(b->IsFocusedObject());
+  context->hovered = b;
+  EXPECT_TRUE(b->IsHovered());
+  EXPECT_FALSE(a->IsHovered());
 }
 
 TEST_F(FormObjectInputTest, ReleaseFocusLosesOnlyAFocusItHoldsAndOnlyWhenEverythingAgrees) {
@@ -494,17 +507,25 @@ TEST_F(FormObjectInputTest, TheMouseEnteringLeavingAndMovingRaiseTheirEvents) {
 TEST_F(FormObjectInputTest, ObjectEventsGoThroughTheDataEntryContextWithTheirSync) {
   InputProbe* o = Variable();
   context->eventAnswer = 7;
+  // sync 1 clears the form table's current record's marks itself; sync 2
+  // leaves the marks of the change to the data-entry context.
   struct Case {
     SInt32 event, sync;
     std::string log;
+    bool marksCleared;
   };
-  const std::vector<Case> cases = {
-      {4, 0, "E4;"}, {20, 1, "E20;"}, {20, 2, "marks;E20;"}, {14, 0, "E14!;"}};
+  const std::vector<Case> cases = {{4, 0, "E4;", false},
+                                   {20, 1, "E20;", true},
+                                   {20, 2, "marks;E20;", false},
+                                   {14, 0, "E14!;", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.event) + "/" + std::to_string(c.sync));
     context->log.clear();
+    standing->current.fieldCount = 3;
+    MarkFieldChanged(standing->current, 2);
     EXPECT_EQ(o->RunObjectEvent(c.event, c.sync), 7) << "the object method's answer";
     EXPECT_EQ(context->log, c.log);
+    EXPECT_EQ(!IsFieldChanged(standing->current, 2), c.marksCleared);
     EXPECT_FALSE(context->losing);
   }
 
