@@ -433,7 +433,7 @@ Handle VFormContext::PreviousRecordInPage(Handle record, bool wrap) {
 bool VFormContext::RecordAcceptsFocus(Handle record, SInt16 reason) {
   if (record == nullptr) return false;
   VFormObject* object = VFormObject::OfRecord(record);
-  return object != nullptr && object->AcceptsFocusInRow(reason, -1);
+  return object != nullptr && object->AcceptsFocusAt(reason, -1);
 }
 
 bool VFormContext::GetTableParent(TableState** state, SInt16* field) {
@@ -482,7 +482,7 @@ VFormObject* VFormContext::FindObjectAtPoint(Point point, bool focusableOnly) {
   for (Handle r = pageObjects; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
     VFormObject* object = VFormObject::OfRecord(r);
     if (object == nullptr || !object->HitTestIfVisible(point, -1)) continue;
-    if (focusableOnly && !object->CanHaveFocusInRow(-1)) continue;
+    if (focusableOnly && !object->CanFocusAt(-1)) continue;
     found = object;
   }
   return found;

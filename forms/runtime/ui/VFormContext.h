@@ -19,6 +19,7 @@
 #include "platform/draw/Regions.h"
 
 class TableStructure;
+class VClic;
 class VDBTableContext;
 class VQ7Variables;
 class VClic;
@@ -123,6 +124,45 @@ class VFormContext : public VObject {
   // After a scroll by (dx, dy): objects recompute their window rectangles
   // and the moved scroll area goes to the window's pending update.
   virtual void Scrolled(SInt32 dx, SInt32 dy, bool redrawNow);
+
+  // -- the data-entry context's part in focus, mouse and keys --
+  // The data-entry context of a window (forms/entry) answers these for its
+  // window; objects ask them of GetInputFormContext's answer. The base
+  // answers as a context that holds no focus: none, false, 0, nothing.
+
+  // The enclosing data-entry context seen as a form context: this one when
+  // it is one, else the parent's answer; null at the top.
+  virtual VFormContext* GetInputFormContext();
+  // The record of the object holding the window's keyboard focus; null for
+  // none.
+  virtual Handle GetFocusObject();
+  virtual void SetFocusObject(Handle record);
+  // The object under the mouse at the window's last idle; null for none.
+  virtual VFormObject* GetHoveredObject();
+  // Forgets which object held the focus when the current event began.
+  virtual void ClearFocusAtEventStart();
+  // The window's buttons and menus are to be recomputed.
+  virtual void MarkControlsDirty();
+  // Discards the text kept for Undo.
+  virtual void ClearUndoText();
+  // Set for the run of a losing-focus event (14).
+  virtual void SetInLosingFocusEvent(bool on);
+  // Clears the modified-field marks that the object's change touches: its
+  // record's, the window table's current record's and its related tables'.
+  virtual void ClearEventChangeMarks(VFormObject* object);
+  // The window's focus rule: the object holding the focus releases it,
+  // validating, then this object takes it; false when that was refused.
+  virtual bool MoveFocusToObject(VFormObject* object, SInt32 reason);
+  // Raises one form event for the object: its method, then the form
+  // methods (subformContext: the list subform the object lies in); the
+  // object method's answer.
+  virtual SInt32 RunObjectAndFormEvent(SInt32 event, VFormObject* object,
+                                       VFormContext* subformContext, bool refresh);
+  // Whether the object's drag settings let it be dragged from the point.
+  virtual bool IsObjectDraggable(VFormObject* object, Point where);
+  // Drags the object while the button stays down; 0 when no drag took
+  // place.
+  virtual SInt32 StartObjectDrag(VFormObject* object, const VClic& click, bool textDrag);
 
   // -- construction and loading --
 

@@ -209,6 +209,41 @@ class VFormObject : public VObject {
   void CallResetForRecord(bool loadDefaults) { ResetForRecord(loadDefaults); }
   void DrawPictureInRect(Handle picture, const Rect& r, bool transparent);
 
+  // ---- Focus, mouse and keys: the dispatchers the form window and the
+  // focus rules of its data-entry context call. Each calls its virtual
+  // operation inside the object's clip, in the owner window's port.
+
+  // Raises the form event for the object through its data-entry context
+  // (nothing and 0 without one). sync 1 first clears the modified-field
+  // marks of the form table's current record, sync 2 has the data-entry
+  // context clear the marks the object's change touches.
+  SInt32 RunObjectEvent(SInt32 event, SInt32 sync);
+  // The form window's key step: a control character that GetFormKeys
+  // leaves to the window never reaches the object (false); any other key
+  // goes to DispatchKey.
+  bool OfferKey(const VKeySwitch& key);
+  bool DispatchKey(const VKeySwitch& key);
+  void DispatchWheel(const EventRecord& wheel);
+  // Idle, only for an object that wants it, visible and on a shown page.
+  void DispatchIdle();
+  void DispatchPress(const VKeySwitch& key);
+  // SetFocusActive; then, both flags set and the object holding the focus,
+  // the keyboard follows a field's, variable's or list box's dialect.
+  void DispatchFocusActive(bool active, bool switchScript);
+  void DispatchMouseEnter(Point point, SInt32 row);
+  void DispatchMouseLeave(Point point);
+  void DispatchMouseMoved(Point point);
+  bool AcceptEntry(bool flag);
+  // The object becomes its window's focus and gets GotFocus.
+  void TakeFocus(SInt32 reason);
+  // Validates when asked; only the object holding the focus then loses it
+  // (LostFocus), the focus going to the subform object that shows its form
+  // or to none. False keeps the focus where it is.
+  bool ReleaseFocus(bool validate, bool restoreScript);
+  // Visible on a shown page and able to hold the focus.
+  bool CanFocusAt(SInt32 row);
+  bool AcceptsFocusAt(SInt32 reason, SInt32 row);
+
   // Method code loaded and not yet dropped (for the reload rule's tests).
   bool HasMethodCode() const { return methodCode != nullptr; }
 
@@ -285,5 +320,9 @@ bool IsFormEventEnabled(Handle record, SInt32 event);
 bool TestObjectEventMask(Handle record, SInt32 event, UInt8* reportedAs);
 // A variable record showing a plug-in area (display kind 10 or 11).
 bool IsExternalAreaObject(Handle record);
+
+// The keyboard back to the default dialect and the framework's text input,
+// when an object that switched them gives up the focus.
+void RestoreDefaultKeyboardScript();
 
 }  // namespace forms
