@@ -22,7 +22,6 @@ class TableStructure;
 class VClic;
 class VDBTableContext;
 class VQ7Variables;
-class VClic;
 class VKeySwitch;
 class VRegion;
 struct EventRecord;
