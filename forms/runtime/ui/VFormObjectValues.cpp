@@ -161,7 +161,8 @@ bool VFormObject::GetFieldRef(TableStructure** fieldTable, SInt16* field, Record
     *record = language::GetCurrentRecordBufferOf(*fieldTable);
   } else if (context != nullptr) {
     *fieldTable = context->table;
-    *record = context->tableContext != nullptr ? context->tableContext->GetCurrentRecord() : nullptr;
+    *record =
+        context->tableContext != nullptr ? context->tableContext->GetCurrentRecord() : nullptr;
   }
   *field = FieldObjectRecord::fieldNumber::Get(objectRecord);
   return true;
@@ -374,8 +375,8 @@ bool VFormObject::HasNoValue() {
   VariableObjectRecord::variableName::Get(objectRecord, name);
   LangValue value;
   UInt8 mark = 0;
-  GetTypedVariable(ProviderOf(context),
-                   VariableScopeOf(objectRecord), name, &value, nullptr, &mark, nullptr);
+  GetTypedVariable(ProviderOf(context), VariableScopeOf(objectRecord), name, &value, nullptr, &mark,
+                   nullptr);
   return mark != 0;
 }
 
@@ -383,8 +384,8 @@ void VFormObject::SetVariableFlag(UInt8 mark) {
   if (GetKind() != kVariableObject) return;
   Str255 name;
   VariableObjectRecord::variableName::Get(objectRecord, name);
-  SetTypedVariable(ProviderOf(context),
-                   VariableScopeOf(objectRecord), name, nullptr, &mark, nullptr);
+  SetTypedVariable(ProviderOf(context), VariableScopeOf(objectRecord), name, nullptr, &mark,
+                   nullptr);
 }
 
 }  // namespace forms

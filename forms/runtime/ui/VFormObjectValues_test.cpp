@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/data/records/CurrentRecord.h"
@@ -16,6 +17,7 @@
 #include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/ui/FormTestSupport.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/VUniString.h"
@@ -166,7 +168,9 @@ class FormObjectValuesTest : public language::commands::test::EngineCommandFixtu
   TableStructure* Structure(SInt16 table = 0) {
     return OpenTableStructures().Structure(table == 0 ? table_ : table);
   }
-  RecordBuffer& Current(SInt16 table = 0) { return *GetTableState(table == 0 ? table_ : table)->record; }
+  RecordBuffer& Current(SInt16 table = 0) {
+    return *GetTableState(table == 0 ? table_ : table)->record;
+  }
   // Stores a value of the field's type, which the record copies; the value
   // is disposed.
   void Store(SInt16 field, LangValue value) {
@@ -479,8 +483,8 @@ TEST_F(FormObjectValuesTest, TextsGoThroughTheObjectsFormatAndAlignment) {
       {"the separator first: an empty true text", MakeBoolean(true), ";No", "", "", 0},
       {"a date with control code 3, plain format 4", date, "\x03", DateText(date, 3),
        DateText(date, 4), 0},
-      {"a longint through its format, aligned right", MakeLongint(1234), "###,##0", "1,234",
-       "1234", 9},
+      {"a longint through its format, aligned right", MakeLongint(1234), "###,##0", "1,234", "1234",
+       9},
       {"a text as it is", MakeText("abc"), "", "abc", "abc", 0},
   };
   for (const Case& c : cases) {
@@ -531,9 +535,10 @@ TEST_F(FormObjectValuesTest, NoValueIsTheDrawnKindsOrAVariablesMark) {
   const struct {
     UInt8 kind;
     bool noValue;
-  } kinds[] = {{kFieldObject, false}, {kSubformObject, false}, {kListBoxObject, false},
-               {30, false},          {kRectObject, true},     {kTextObject, true},
-               {kPictureObject, true}, {kGroupObject, true}};
+  } kinds[] = {{kFieldObject, false},   {kSubformObject, false},
+               {kListBoxObject, false}, {30, false},
+               {kRectObject, true},     {kTextObject, true},
+               {kPictureObject, true},  {kGroupObject, true}};
   for (const auto& k : kinds) {
     SCOPED_TRACE(int(k.kind));
     Held object(context_, KindRecord(k.kind));
@@ -547,6 +552,34 @@ TEST_F(FormObjectValuesTest, NoValueIsTheDrawnKindsOrAVariablesMark) {
   EXPECT_EQ(Get("vButton").longint, 0) << "the value stays";
   other->SetVariableFlag(0);
   EXPECT_FALSE(variable->HasNoValue());
+}
+
+TEST_F(FormObjectValuesTest, ADisabledButtonsShortcutGoesToTheNextMatch) {
+  Put("vFirst", MakeLongint(0));
+  Put("vSecond", MakeLongint(0));
+  Handle form = test::BuildForm({{},
+                                 {test::Obj{"first", 0, 0, 10, 10, kVariableObject, 1},
+                                  test::Obj{"second", 20, 0, 30, 10, kVariableObject, 1}}});
+  context_->BuildFormObjects(form);
+  context_->form = form;
+  context_->SetCurrentPage(1);
+  Handle first = FormRecord::PageFirst(form, 1);
+  Handle second = FormObjectRecord::next::GetHandle(first);
+  Str255 name;
+  for (const auto& [record, variable] :
+       {std::pair{first, "vFirst"}, std::pair{second, "vSecond"}}) {
+    VariableObjectRecord::shortcutChar::Set(record, 'k');
+    SetPString(name, variable);
+    VariableObjectRecord::variableName::Set(record, name);
+  }
+  EventRecord key{};
+  key.what = keyDown;
+  key.message = 'k';
+  EXPECT_EQ(context_->FindShortcutObject(key, false), VFormObject::OfRecord(first));
+  VFormObject::OfRecord(first)->SetVariableFlag(1);
+  EXPECT_EQ(context_->FindShortcutObject(key, false), VFormObject::OfRecord(second));
+  VFormObject::OfRecord(second)->SetVariableFlag(1);
+  EXPECT_EQ(context_->FindShortcutObject(key, false), nullptr);
 }
 
 TEST_F(FormObjectValuesTest, AQueryEditorShowsItsCriteriaForTheFieldsOfItsTable) {
@@ -570,12 +603,10 @@ TEST_F(FormObjectValuesTest, AQueryEditorShowsItsCriteriaForTheFieldsOfItsTable)
       {"a boolean field's entry as a longint", &editor, FieldRecord(kBoolean), kLongintType, "1"},
       {"a text field's entry as the criteria text", &editor, FieldRecord(kText), kTextType,
        ">= 10"},
-      {"a field without an entry is an empty text", &editor, FieldRecord(kLongint), kTextType,
-       ""},
+      {"a field without an entry is an empty text", &editor, FieldRecord(kLongint), kTextType, ""},
       {"a field of another table reads its record, numbers as reals", &subform,
        FieldRecord(2, UInt8(people_)), kRealType, "0"},
-      {"outside a query the field's own kind", context_, FieldRecord(kLongint), kLongintType,
-       "12"},
+      {"outside a query the field's own kind", context_, FieldRecord(kLongint), kLongintType, "12"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
