@@ -142,6 +142,10 @@ bool ReadFieldValue(VFormObject& object, LangValue*& scratch, LangValue* out) {
   const OSErr err = language::ReadFieldOperand(fieldTable, record, field, out, !querying);
   CopyValueShallow(out, scratch);
   if (err != noErr) {
+    // What a failed copy left is no value of the field: a row cached from
+    // this read must not show it as one.
+    DisposeValue(scratch);
+    *out = LangValue{};
     LastFileError() = err;
     return false;
   }

@@ -22,6 +22,7 @@
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/DateTimeText.h"
+#include "framework/system/HandleUtilities.h"
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/FieldOperands.h"
 #include "language/core/LanguageTestSupport.h"
@@ -552,6 +553,48 @@ TEST_F(FormObjectValuesTest, NoValueIsTheDrawnKindsOrAVariablesMark) {
   EXPECT_EQ(Get("vButton").longint, 0) << "the value stays";
   other->SetVariableFlag(0);
   EXPECT_FALSE(variable->HasNoValue());
+}
+
+// Each allocation of a text field's read, cached for a list row, fails in
+// turn: the read reports the memory error or gives the whole text, the row
+// cache holds the row's text or no value, and nothing is left behind.
+TEST_F(FormObjectValuesTest, AFailedAllocationLosesOnlyThatValue) {
+  Store(kText, MakeText("criteria"));
+  ListRowContext list(Structure(), false);
+  list.row = 3;
+  for (SInt32 n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    const SInt32 handles = platform::sim::LiveHandleCount();
+    const SInt32 pointers = platform::sim::LivePtrCount();
+    bool failed = false;
+    {
+      Held field(&list, FieldRecord(kText));
+      LastFileError() = noErr;
+      const SInt64 before = platform::sim::AllocationRequests();
+      platform::sim::FailAllocationAfter(n);
+      LangValue out;
+      const bool read = field->GetValue(&out, nullptr, true);
+      failed = platform::sim::AllocationRequests() - before >= n;
+      platform::sim::FailAllocationAfter(0);
+      if (read) {
+        EXPECT_EQ(TextOf(out), "criteria");
+      } else {
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(LastFileError(), memFullErr);
+      }
+      list.fromCache = true;
+      LangValue cached;
+      field->GetValue(&cached, nullptr, true);
+      if (cached.type != kUndefinedType) {
+        EXPECT_TRUE(read) << "a failed read is cached as no value";
+        EXPECT_EQ(TextOf(cached), "criteria");
+      }
+      list.fromCache = false;
+    }
+    EXPECT_EQ(platform::sim::LiveHandleCount(), handles);
+    EXPECT_EQ(platform::sim::LivePtrCount(), pointers);
+    if (!failed) break;
+  }
 }
 
 TEST_F(FormObjectValuesTest, ADisabledButtonsShortcutGoesToTheNextMatch) {
