@@ -17,6 +17,7 @@
 #include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/VDBTableContext.h"
 #include "forms/runtime/ui/FormTestSupport.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
@@ -301,6 +302,34 @@ TEST_F(FormObjectValuesTest, TypedReadsConvertByTheCurrentType) {
   ASSERT_EQ(GetRecordFieldValue(*Structure(), Current(), kText, &stored), noErr);
   EXPECT_NE(out.handle, stored.handle);
   EXPECT_EQ(language::test::HandleText(stored.handle), "12");
+}
+
+// A subform over a subtable reads and stores the field of the subrecord its
+// table context has current.
+TEST_F(FormObjectValuesTest, ASubformsFieldIsItsCurrentSubrecords) {
+  TableStructure* lines = Structure()->Subtable(kLines);
+  for (SInt32 qty : {10, 20}) {
+    RecordBuffer* line = AddSubrecord(Current(), kLines);
+    ASSERT_NE(line, nullptr);
+    FieldValue v;
+    v.longValue = qty;
+    ASSERT_EQ(SetRecordFieldValue(*lines, *line, kLineCount, v), noErr);
+  }
+  {
+    VFormContext subform(lines, context_);
+    ASSERT_NE(subform.tableContext, nullptr);
+    Held quantity(&subform, FieldRecord(kLineCount));
+    quantity->SetLongValue(99);
+    EXPECT_EQ(quantity->GetLongValue(), 0) << "no subrecord current: nothing read or stored";
+    subform.tableContext->SetCurrentRow(1);
+    EXPECT_EQ(quantity->GetLongValue(), 20);
+    quantity->SetLongValue(25);
+    subform.tableContext->SetCurrentRow(0);
+    EXPECT_EQ(quantity->GetLongValue(), 10);
+    subform.tableContext->SetCurrentRow(1);
+    EXPECT_EQ(quantity->GetLongValue(), 25);
+  }
+  ResetSubtableStates(table_);
 }
 
 TEST_F(FormObjectValuesTest, StoringConvertsIntoTheFieldsType) {
