@@ -31,11 +31,11 @@ namespace forms {
 namespace {
 
 // The alignment code of values shown right-aligned.
-constexpr SInt32 kRightAlignment = 9;
+constexpr SInt32 kValueRightAlignment = 9;
 // The text-direction option that turns the right-to-left defaults off.
-constexpr SInt32 kNoRightToLeftDefaults = 2;
+constexpr SInt32 kValueNoRightToLeftDefaults = 2;
 
-SInt32 RoundedLongint(double real) {
+SInt32 ValueRoundedLongint(double real) {
   if (std::isnan(real)) return 0;
   const double r = std::rint(real);
   if (r <= double(std::numeric_limits<SInt32>::min())) return std::numeric_limits<SInt32>::min();
@@ -44,13 +44,13 @@ SInt32 RoundedLongint(double real) {
 }
 
 // Releases a retained manager at the end of a scope.
-struct RetainedIntlMgr {
-  explicit RetainedIntlMgr(VIntlMgr* m) : manager(m) {}
-  ~RetainedIntlMgr() {
+struct ValueIntlMgrHold {
+  explicit ValueIntlMgrHold(VIntlMgr* m) : manager(m) {}
+  ~ValueIntlMgrHold() {
     if (manager != nullptr) manager->Release();
   }
-  RetainedIntlMgr(const RetainedIntlMgr&) = delete;
-  RetainedIntlMgr& operator=(const RetainedIntlMgr&) = delete;
+  ValueIntlMgrHold(const ValueIntlMgrHold&) = delete;
+  ValueIntlMgrHold& operator=(const ValueIntlMgrHold&) = delete;
   VIntlMgr* manager;
 };
 
@@ -71,25 +71,25 @@ namespace {
 
 // A variable object's scope: non-zero in the record is an interprocess
 // variable, zero a process variable.
-UInt8 VariableScopeOf(Handle record) {
+UInt8 ValueVariableScope(Handle record) {
   return VariableObjectRecord::scope::Get(record) != 0 ? UInt8(kInterprocessScope)
                                                        : UInt8(kProcessScope);
 }
 
-VariableProvider* ProviderOf(VFormContext* context) {
+VariableProvider* ValueProviderOf(VFormContext* context) {
   return context != nullptr ? context->AsVariableProvider() : nullptr;
 }
 
-bool IsTextLike(UInt8 type) {
+bool IsValueTextType(UInt8 type) {
   return type == kAlphaType || type == kTextType || type == kFixedStringType;
 }
 
 // Converts the value into the type the target has. The language converts
 // no number, date or time into characters; an object showing characters
 // takes such a value as its plain text instead.
-bool ConvertForSource(const LangValue& value, LangValue* target, VIntlMgr* manager) {
+bool ConvertValueForSource(const LangValue& value, LangValue* target, VIntlMgr* manager) {
   if (ConvertValueToType(&value, target, true)) return true;
-  if (!IsTextLike(target->type) || IsTextLike(value.type)) return false;
+  if (!IsValueTextType(target->type) || IsValueTextType(value.type)) return false;
   VStr<255> text;
   if (!FormatValueToString(value, nullptr, nullptr, text, manager)) return false;
   LangValue characters;
@@ -100,7 +100,7 @@ bool ConvertForSource(const LangValue& value, LangValue* target, VIntlMgr* manag
 
 // A field object's value from its record buffer into out, kept by the
 // object's scratch value (allocated on the first read) until the next.
-bool ReadFieldValue(VFormObject& object, LangValue*& scratch, LangValue* out) {
+bool ReadFieldObjectValue(VFormObject& object, LangValue*& scratch, LangValue* out) {
   // The last value read goes: the caller of that read was done with it.
   if (scratch != nullptr) {
     DisposeValue(scratch);
@@ -182,12 +182,12 @@ bool VFormObject::GetValue(LangValue* out, UInt8* flag, bool useRowCache) {
   bool answer = false;
   if (kind == kFieldObject) {
     if (flag != nullptr) *flag = 0;
-    if (out != nullptr) answer = ReadFieldValue(*this, scratchValue, out);
+    if (out != nullptr) answer = ReadFieldObjectValue(*this, scratchValue, out);
   } else {
     LangValue local;
     Str255 name;
     VariableObjectRecord::variableName::Get(objectRecord, name);
-    answer = GetTypedVariable(ProviderOf(context), VariableScopeOf(objectRecord), name,
+    answer = GetTypedVariable(ValueProviderOf(context), ValueVariableScope(objectRecord), name,
                               out != nullptr ? out : &local, nullptr, flag, nullptr);
   }
   if (useRowCache) rowCache.Put(row, out, flag);
@@ -195,11 +195,11 @@ bool VFormObject::GetValue(LangValue* out, UInt8* flag, bool useRowCache) {
 }
 
 void VFormObject::SetValue(const LangValue& value, bool bumpStamp) {
-  const RetainedIntlMgr manager(RetainIntlMgr());
+  const ValueIntlMgrHold manager(RetainIntlMgr());
   const UInt8 kind = GetKind();
   if (kind == kVariableObject) {
-    VariableProvider* provider = ProviderOf(context);
-    const UInt8 scope = VariableScopeOf(objectRecord);
+    VariableProvider* provider = ValueProviderOf(context);
+    const UInt8 scope = ValueVariableScope(objectRecord);
     Str255 name;
     VariableObjectRecord::variableName::Get(objectRecord, name);
     // current shares the variable's storage, which the assignment reuses
@@ -209,7 +209,7 @@ void VFormObject::SetValue(const LangValue& value, bool bumpStamp) {
     GetTypedVariable(provider, scope, name, &current, nullptr, nullptr, &stamp);
     if (current.type == kUndefinedType) InitArrayValue(&current);
     if (!AssignValueInPlace(&value, &current) &&
-        !ConvertForSource(value, &current, manager.manager)) {
+        !ConvertValueForSource(value, &current, manager.manager)) {
       if (CodeRunnerActive()) return;
       LangValue copy;
       CopyValue(&value, &copy);
@@ -251,7 +251,7 @@ void VFormObject::SetValue(const LangValue& value, bool bumpStamp) {
     LangValue converted;
     converted.type = fieldType;
     err = language::ReadFieldOperand(fieldTable, record, field, &converted, true);
-    if (err == noErr && ConvertForSource(value, &converted, manager.manager))
+    if (err == noErr && ConvertValueForSource(value, &converted, manager.manager))
       err = language::SetFieldValueExactType(fieldTable, record, field, converted);
     DisposeValue(&converted);
   }
@@ -270,7 +270,7 @@ SInt32 VFormObject::GetLongValue() {
   LangValue value;
   GetValue(&value, nullptr, true);
   switch (value.type) {
-    case kRealType: return RoundedLongint(value.real);
+    case kRealType: return ValueRoundedLongint(value.real);
     case kBooleanType: return value.boolean != 0 ? 1 : 0;
     case kIntegerType: return value.integer;
     case kLongintType: return value.longint;
@@ -315,7 +315,7 @@ void VFormObject::SetLongValue(SInt32 number) {
 void VFormObject::SetFlagValue(bool on) { SetLongValue(on ? 1 : 0); }
 
 bool VFormObject::GetValueText(VString& out) {
-  const RetainedIntlMgr manager(RetainIntlMgr());
+  const ValueIntlMgrHold manager(RetainIntlMgr());
   LangValue value;
   GetValue(&value, nullptr, true);
   Str255 filter = {0};
@@ -338,8 +338,8 @@ bool VFormObject::GetDisplayText(VString& out, SInt32* alignment, bool useRowCac
     if (own != 0) {
       *alignment = own;
     } else if (GetSystemScript() != smRoman && GetSysDirection() == -1 &&
-               DatabaseParameters().textDirection != kNoRightToLeftDefaults) {
-      *alignment = kRightAlignment;
+               DatabaseParameters().textDirection != kValueNoRightToLeftDefaults) {
+      *alignment = kValueRightAlignment;
     }
   }
   return answer;
@@ -359,8 +359,8 @@ bool VFormObject::HasSourceChanged(bool remember) {
     VariableObjectRecord::variableName::Get(objectRecord, name);
     LangValue value;
     UInt32 counter = 0;
-    if (GetTypedVariable(ProviderOf(context), VariableScopeOf(objectRecord), name, &value, nullptr,
-                         nullptr, &counter))
+    if (GetTypedVariable(ValueProviderOf(context), ValueVariableScope(objectRecord), name, &value,
+                         nullptr, nullptr, &counter))
       stamp = SInt32(counter);
   } else {
     // Only fields and variables have a source to watch.
@@ -379,8 +379,8 @@ bool VFormObject::HasNoValue() {
   VariableObjectRecord::variableName::Get(objectRecord, name);
   LangValue value;
   UInt8 mark = 0;
-  GetTypedVariable(ProviderOf(context), VariableScopeOf(objectRecord), name, &value, nullptr, &mark,
-                   nullptr);
+  GetTypedVariable(ValueProviderOf(context), ValueVariableScope(objectRecord), name, &value,
+                   nullptr, &mark, nullptr);
   return mark != 0;
 }
 
@@ -388,7 +388,7 @@ void VFormObject::SetVariableFlag(UInt8 mark) {
   if (GetKind() != kVariableObject) return;
   Str255 name;
   VariableObjectRecord::variableName::Get(objectRecord, name);
-  SetTypedVariable(ProviderOf(context), VariableScopeOf(objectRecord), name, nullptr, &mark,
+  SetTypedVariable(ValueProviderOf(context), ValueVariableScope(objectRecord), name, nullptr, &mark,
                    nullptr);
 }
 

@@ -46,24 +46,24 @@ using language::test::MakeText;
 using language::test::TextOf;
 using namespace recordtest;
 
-void SetPString(Str255 out, const std::string& s) {
+void SetValuesPString(Str255 out, const std::string& s) {
   out[0] = UInt8(s.size());
   std::memcpy(out + 1, s.data(), s.size());
 }
 
-std::string Text(const VString& s) {
+std::string ValuesText(const VString& s) {
   std::string out(size_t(s.GetLength()) * 2 + 1, '\0');
   out.resize(size_t(s.ToBlock(out.data(), SInt32(out.size()), kCharSetMacRoman)));
   return out;
 }
 
-std::string DateText(const LangValue& date, SInt16 format) {
+std::string ValuesDateText(const LangValue& date, SInt16 format) {
   Str255 s;
   DateToText(date.date, s, format);
   return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
 }
 
-LangValue Time(SInt32 seconds) {
+LangValue ValuesTime(SInt32 seconds) {
   LangValue v;
   v.type = kTimeType;
   v.longint = seconds;
@@ -72,7 +72,7 @@ LangValue Time(SInt32 seconds) {
 
 // An object that shows its record's format, as the control objects do;
 // the base object has no display format of its own.
-class FormattedObject : public VFormObject {
+class ValuesFormattedObject : public VFormObject {
  public:
   using VFormObject::VFormObject;
   void GetFormat(Str255 out, bool) override {
@@ -85,7 +85,7 @@ class FormattedObject : public VFormObject {
 
 // A context standing for a list form: the row it draws and whether it
 // draws that row from the row cache.
-class ListRowContext : public VFormContext {
+class ValuesListContext : public VFormContext {
  public:
   using VFormContext::VFormContext;
   SInt32 GetValueRow() override { return row; }
@@ -96,7 +96,7 @@ class ListRowContext : public VFormContext {
 
 // A context standing for a query editor of `queryTable` that keeps the
 // criteria entries below.
-class QueryContext : public VFormContext {
+class ValuesQueryContext : public VFormContext {
  public:
   using VFormContext::VFormContext;
   bool GetQueryFieldEntry(const TableStructure* t, SInt16 field, QueryFieldEntry* entry) override {
@@ -113,16 +113,16 @@ class QueryContext : public VFormContext {
 };
 
 // One object over a record of its own, both disposed together.
-class Held {
+class HeldValueObject {
  public:
-  Held(VFormContext* context, Handle record)
-      : record_(record), object_(new FormattedObject(context, record, 0)) {}
-  ~Held() {
+  HeldValueObject(VFormContext* context, Handle record)
+      : record_(record), object_(new ValuesFormattedObject(context, record, 0)) {}
+  ~HeldValueObject() {
     delete object_;
     DisposeObjectRecord(record_);
   }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
+  HeldValueObject(const HeldValueObject&) = delete;
+  HeldValueObject& operator=(const HeldValueObject&) = delete;
   VFormObject* operator->() const { return object_; }
   VFormObject& operator*() const { return *object_; }
   Handle Record() const { return record_; }
@@ -191,7 +191,7 @@ class FormObjectValuesTest : public language::commands::test::EngineCommandFixtu
     FieldObjectRecord::fieldNumber::Set(r, field);
     FieldObjectRecord::tableNumber::Set(r, table);
     Str255 f;
-    SetPString(f, format);
+    SetValuesPString(f, format);
     FieldObjectRecord::format::Set(r, f);
     return r;
   }
@@ -199,10 +199,10 @@ class FormObjectValuesTest : public language::commands::test::EngineCommandFixtu
                         const std::string& format = "") {
     Handle r = NewVariableObjectRecord();
     Str255 p;
-    SetPString(p, name);
+    SetValuesPString(p, name);
     VariableObjectRecord::variableName::Set(r, p);
     VariableObjectRecord::scope::Set(r, interprocess ? 1 : 0);
-    SetPString(p, format);
+    SetValuesPString(p, format);
     VariableObjectRecord::format::Set(r, p);
     return r;
   }
@@ -240,7 +240,7 @@ TEST_F(FormObjectValuesTest, OnlyFieldsAndVariablesWithAValidSourceHaveAValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Held object(context_, c.record);
+    HeldValueObject object(context_, c.record);
     LangValue out = MakeLongint(99);
     UInt8 flag = 77;
     EXPECT_EQ(object->GetValue(&out, &flag, false), c.answer);
@@ -251,7 +251,7 @@ TEST_F(FormObjectValuesTest, OnlyFieldsAndVariablesWithAValidSourceHaveAValue) {
                         : 0);
   }
   // Without out a field is not read.
-  Held field(context_, FieldRecord(kLongint));
+  HeldValueObject field(context_, FieldRecord(kLongint));
   UInt8 flag = 5;
   EXPECT_FALSE(field->GetValue(nullptr, &flag, false));
   EXPECT_EQ(flag, 0);
@@ -276,20 +276,20 @@ TEST_F(FormObjectValuesTest, TypedReadsConvertByTheCurrentType) {
       {"an integer", kInteger, MakeInteger(-12), -12, -12.0, true},
       {"a longint", kLongint, MakeLongint(70000), 70000, 70000.0, true},
       {"an 8-byte integer", kWide, MakeInt64(5000000000LL), SInt32(705032704), 5e9, true},
-      {"a time reads as 0", kTime, Time(3600), 0, 0.0, false},
+      {"a time reads as 0", kTime, ValuesTime(3600), 0, 0.0, false},
       {"a date reads as 0", kDate, MakeDate(9, 3, 2026), 0, 0.0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Store(c.field, c.value);
-    Held object(context_, FieldRecord(c.field));
+    HeldValueObject object(context_, FieldRecord(c.field));
     EXPECT_EQ(object->GetValueType(), c.value.type);
     EXPECT_EQ(object->GetLongValue(), c.longValue);
     EXPECT_DOUBLE_EQ(object->GetRealValue(), c.realValue);
     EXPECT_EQ(object->GetBoolValue(), c.boolValue);
   }
   Store(kText, MakeText("12"));
-  Held text(context_, FieldRecord(kText));
+  HeldValueObject text(context_, FieldRecord(kText));
   EXPECT_EQ(text->GetLongValue(), 0) << "a text is no number here";
   // Each read replaces the object's copy of the last one; the record's own
   // text stays.
@@ -318,7 +318,7 @@ TEST_F(FormObjectValuesTest, ASubformsFieldIsItsCurrentSubrecords) {
   {
     VFormContext subform(lines, context_);
     ASSERT_NE(subform.tableContext, nullptr);
-    Held quantity(&subform, FieldRecord(kLineCount));
+    HeldValueObject quantity(&subform, FieldRecord(kLineCount));
     quantity->SetLongValue(99);
     EXPECT_EQ(quantity->GetLongValue(), 0) << "no subrecord current: nothing read or stored";
     subform.tableContext->SetCurrentRow(1);
@@ -346,22 +346,22 @@ TEST_F(FormObjectValuesTest, StoringConvertsIntoTheFieldsType) {
       {"a text into an alpha field", kAlpha, MakeAlpha("old"), MakeText("new"), "new"},
       {"a number into a text field as its text", kText, MakeText("old"), MakeLongint(5), "5"},
       {"a text into a date field is not stored", kDate, MakeDate(1, 2, 2003), MakeText("x"),
-       DateText(MakeDate(1, 2, 2003), 4)},
+       ValuesDateText(MakeDate(1, 2, 2003), 4)},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     Store(c.field, c.before);
-    Held object(context_, FieldRecord(c.field));
+    HeldValueObject object(context_, FieldRecord(c.field));
     object->SetValue(c.value, false);
     DisposeValue(&c.value);
     VStr<255> text;
     EXPECT_TRUE(object->GetValueText(text));
-    EXPECT_EQ(Text(text), c.after);
+    EXPECT_EQ(ValuesText(text), c.after);
     EXPECT_TRUE(IsFieldChanged(Current(), c.field) || c.field == kDate);
   }
   // A field of a table without a current record stores nothing.
   UnloadCurrentRecord(people_);
-  Held other(context_, FieldRecord(2, UInt8(people_)));
+  HeldValueObject other(context_, FieldRecord(2, UInt8(people_)));
   other->SetLongValue(5);
   EXPECT_EQ(other->GetLongValue(), 0);
 }
@@ -386,18 +386,18 @@ TEST_F(FormObjectValuesTest, VariablesKeepTheirTypeWhenTheValueConverts) {
     SCOPED_TRACE(c.what);
     const UInt8 scope = c.interprocess ? kInterprocessScope : kProcessScope;
     Assign("vValue", c.before, scope);
-    Held object(context_, VariableRecord("vValue", c.interprocess));
+    HeldValueObject object(context_, VariableRecord("vValue", c.interprocess));
     object->SetLongValue(5);
     EXPECT_EQ(Get("vValue", scope).type, c.type);
     EXPECT_EQ(object->GetLongValue(), c.type == kTextType ? 0 : c.type == kBooleanType ? 1 : 5);
     VStr<255> text;
     EXPECT_EQ(object->GetValueText(text), !c.text.empty());
-    EXPECT_EQ(Text(text), c.text);
+    EXPECT_EQ(ValuesText(text), c.text);
     Assign("vValue", LangValue{}, scope);
   }
   // A flag is a longint 0 or 1 into the variable's type.
   Put("vFlag", MakeBoolean(true));
-  Held flag(context_, VariableRecord("vFlag"));
+  HeldValueObject flag(context_, VariableRecord("vFlag"));
   flag->SetFlagValue(false);
   EXPECT_EQ(Get("vFlag").type, kBooleanType);
   EXPECT_FALSE(flag->GetBoolValue());
@@ -405,7 +405,7 @@ TEST_F(FormObjectValuesTest, VariablesKeepTheirTypeWhenTheValueConverts) {
 
 TEST_F(FormObjectValuesTest, SourceStampsReportChangesSinceTheLastRemembered) {
   Put("vCount", MakeLongint(1));
-  Held variable(context_, VariableRecord("vCount"));
+  HeldValueObject variable(context_, VariableRecord("vCount"));
   EXPECT_TRUE(variable->HasSourceChanged(false)) << "a new object";
   EXPECT_TRUE(variable->HasSourceChanged(true));
   EXPECT_FALSE(variable->HasSourceChanged(true));
@@ -417,20 +417,20 @@ TEST_F(FormObjectValuesTest, SourceStampsReportChangesSinceTheLastRemembered) {
   EXPECT_FALSE(variable->HasSourceChanged(true)) << "the object stored what it shows";
   EXPECT_EQ(Get("vCount").longint, 4);
   // Another object of the same variable sees the store.
-  Held second(context_, VariableRecord("vCount"));
+  HeldValueObject second(context_, VariableRecord("vCount"));
   EXPECT_TRUE(second->HasSourceChanged(true));
   variable->SetValue(MakeLongint(5), false);
   EXPECT_TRUE(second->HasSourceChanged(true));
 
   // A field's stamp is its reference code in the current record.
-  Held field(context_, FieldRecord(kLongint));
+  HeldValueObject field(context_, FieldRecord(kLongint));
   EXPECT_TRUE(field->HasSourceChanged(true));
   EXPECT_FALSE(field->HasSourceChanged(true));
 
   // While a list draws from the row cache, nothing is remembered.
-  ListRowContext list(Structure(), false);
+  ValuesListContext list(Structure(), false);
   list.fromCache = true;
-  Held listed(&list, VariableRecord("vCount"));
+  HeldValueObject listed(&list, VariableRecord("vCount"));
   EXPECT_TRUE(listed->HasSourceChanged(true));
   EXPECT_TRUE(listed->HasSourceChanged(true));
   list.fromCache = false;
@@ -439,9 +439,9 @@ TEST_F(FormObjectValuesTest, SourceStampsReportChangesSinceTheLastRemembered) {
 }
 
 TEST_F(FormObjectValuesTest, ListRowsAreCachedWhileReadAndReadBackWhileDrawnFromTheCache) {
-  ListRowContext list(Structure(), false);
+  ValuesListContext list(Structure(), false);
   Put("vRow", MakeLongint(50));
-  Held object(&list, VariableRecord("vRow"));
+  HeldValueObject object(&list, VariableRecord("vRow"));
   VCVCache& cache = object->GetRowCache();
   LangValue out;
 
@@ -492,9 +492,9 @@ TEST_F(FormObjectValuesTest, ListRowsAreCachedWhileReadAndReadBackWhileDrawnFrom
   list.row = 25;
   VStr<255> text;
   EXPECT_TRUE(object->GetDisplayText(text, nullptr, true));
-  EXPECT_EQ(Text(text), "twenty-five");
+  EXPECT_EQ(ValuesText(text), "twenty-five");
   EXPECT_TRUE(object->GetDisplayText(text, nullptr, false));
-  EXPECT_EQ(Text(text), "-1") << "without the cache, the variable";
+  EXPECT_EQ(ValuesText(text), "-1") << "without the cache, the variable";
 }
 
 TEST_F(FormObjectValuesTest, TextsGoThroughTheObjectsFormatAndAlignment) {
@@ -511,8 +511,8 @@ TEST_F(FormObjectValuesTest, TextsGoThroughTheObjectsFormatAndAlignment) {
       {"true shows the text before the separator", MakeBoolean(true), "Yes;No", "Yes", "", 0},
       {"false the text after it", MakeBoolean(false), "Yes;No", "No", "", 0},
       {"the separator first: an empty true text", MakeBoolean(true), ";No", "", "", 0},
-      {"a date with control code 3, plain format 4", date, "\x03", DateText(date, 3),
-       DateText(date, 4), 0},
+      {"a date with control code 3, plain format 4", date, "\x03", ValuesDateText(date, 3),
+       ValuesDateText(date, 4), 0},
       {"a longint through its format, aligned right", MakeLongint(1234), "###,##0", "1,234", "1234",
        9},
       {"a text as it is", MakeText("abc"), "", "abc", "abc", 0},
@@ -520,33 +520,33 @@ TEST_F(FormObjectValuesTest, TextsGoThroughTheObjectsFormatAndAlignment) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Assign("vShown", c.value);
-    Held object(context_, VariableRecord("vShown", false, c.format));
+    HeldValueObject object(context_, VariableRecord("vShown", false, c.format));
     VStr<255> display, plain;
     SInt32 alignment = -1;
     EXPECT_TRUE(object->GetDisplayText(display, &alignment, false));
-    EXPECT_EQ(Text(display), c.display);
+    EXPECT_EQ(ValuesText(display), c.display);
     EXPECT_EQ(alignment, c.alignment);
     EXPECT_EQ(object->GetValueText(plain), !c.plain.empty());
-    EXPECT_EQ(Text(plain), c.plain);
+    EXPECT_EQ(ValuesText(plain), c.plain);
   }
   // A date field shown with an entry filter of eight input positions takes
   // date format 7 as its plain text.
   Store(kDate, date);
-  Held field(context_, FieldRecord(kDate));
+  HeldValueObject field(context_, FieldRecord(kDate));
   Handle extra = field->GetEntryInfo(true);
   ASSERT_NE(extra, nullptr);
   Str255 filter;
-  SetPString(filter, "##/##/####");
+  SetValuesPString(filter, "##/##/####");
   // The record holds its filter text whole, as the form reader sizes it.
   SetHandleSize(extra, Size(ObjectExtraRecord::filterText::offset + 1 + filter[0]));
   ObjectExtraRecord::filterText::Set(extra, filter);
   VStr<255> plain;
   EXPECT_TRUE(field->GetValueText(plain));
-  EXPECT_EQ(Text(plain), DateText(date, 7));
+  EXPECT_EQ(ValuesText(plain), ValuesDateText(date, 7));
 
   // A right-to-left system with a two-byte script aligns every value
   // right, unless the text-direction option turns that off.
-  Held text(context_, VariableRecord("vShown"));
+  HeldValueObject text(context_, VariableRecord("vShown"));
   VStr<255> out;
   SInt32 alignment = -1;
   platform::sim::SetSysDirection(-1);
@@ -571,11 +571,11 @@ TEST_F(FormObjectValuesTest, NoValueIsTheDrawnKindsOrAVariablesMark) {
                {kPictureObject, true},  {kGroupObject, true}};
   for (const auto& k : kinds) {
     SCOPED_TRACE(int(k.kind));
-    Held object(context_, KindRecord(k.kind));
+    HeldValueObject object(context_, KindRecord(k.kind));
     EXPECT_EQ(object->HasNoValue(), k.noValue);
   }
-  Held variable(context_, VariableRecord("vButton"));
-  Held other(context_, VariableRecord("vButton"));
+  HeldValueObject variable(context_, VariableRecord("vButton"));
+  HeldValueObject other(context_, VariableRecord("vButton"));
   EXPECT_FALSE(variable->HasNoValue());
   variable->SetVariableFlag(1);
   EXPECT_TRUE(other->HasNoValue()) << "the mark is the variable's";
@@ -589,7 +589,7 @@ TEST_F(FormObjectValuesTest, NoValueIsTheDrawnKindsOrAVariablesMark) {
 // cache holds the row's text or no value, and nothing is left behind.
 TEST_F(FormObjectValuesTest, AFailedAllocationLosesOnlyThatValue) {
   Store(kText, MakeText("criteria"));
-  ListRowContext list(Structure(), false);
+  ValuesListContext list(Structure(), false);
   list.row = 3;
   for (SInt32 n = 1;; ++n) {
     SCOPED_TRACE(n);
@@ -597,7 +597,7 @@ TEST_F(FormObjectValuesTest, AFailedAllocationLosesOnlyThatValue) {
     const SInt32 pointers = platform::sim::LivePtrCount();
     bool failed = false;
     {
-      Held field(&list, FieldRecord(kText));
+      HeldValueObject field(&list, FieldRecord(kText));
       LastFileError() = noErr;
       const SInt64 before = platform::sim::AllocationRequests();
       platform::sim::FailAllocationAfter(n);
@@ -641,7 +641,7 @@ TEST_F(FormObjectValuesTest, ADisabledButtonsShortcutGoesToTheNextMatch) {
   for (const auto& [record, variable] :
        {std::pair{first, "vFirst"}, std::pair{second, "vSecond"}}) {
     VariableObjectRecord::shortcutChar::Set(record, 'k');
-    SetPString(name, variable);
+    SetValuesPString(name, variable);
     VariableObjectRecord::variableName::Set(record, name);
   }
   EventRecord key{};
@@ -659,7 +659,7 @@ TEST_F(FormObjectValuesTest, AQueryEditorShowsItsCriteriaForTheFieldsOfItsTable)
   Store(kText, MakeText("stored"));
   Store(kLongint, MakeLongint(12));
   Handle criteria = language::test::NewTextHandle(">= 10");
-  QueryContext editor(Structure(), false);
+  ValuesQueryContext editor(Structure(), false);
   editor.queryTable = Structure();
   editor.criteria = criteria;
   // A subform inside the editor answers as the editor does.
@@ -682,13 +682,13 @@ TEST_F(FormObjectValuesTest, AQueryEditorShowsItsCriteriaForTheFieldsOfItsTable)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Held object(c.context, c.record);
+    HeldValueObject object(c.context, c.record);
     LangValue out;
     EXPECT_TRUE(object->GetValue(&out, nullptr, false));
     EXPECT_EQ(out.type, c.type);
     VStr<255> text;
     object->GetValueText(text);
-    EXPECT_EQ(Text(text), c.text);
+    EXPECT_EQ(ValuesText(text), c.text);
   }
   EXPECT_EQ(language::test::HandleText(criteria), ">= 10") << "the editor keeps its entry";
   DisposeHandle(criteria);
