@@ -510,6 +510,8 @@ VFormObject* VFormContext::FindShortcutObject(const EventRecord& event, bool wit
       continue;
     if (ch == kFunctionKeyChar && VariableObjectRecord::shortcutKeyCode::Get(r) != keyCode)
       continue;
+    // A disabled object's shortcut does nothing; a later one may match.
+    if (object->HasNoValue()) continue;
     return object;
   }
   return nullptr;

@@ -26,6 +26,7 @@ class VKeySwitch;
 class VRegion;
 struct EventRecord;
 struct TableState;
+struct VariableProvider;
 namespace language {
 struct TableFormRef;
 }
@@ -290,6 +291,29 @@ class VFormContext : public VObject {
   void DrawObjectsInRegion(RgnHandle region, bool flag, SInt32 areaFlags);
   // The idle refresh: every marked object redraws once.
   void UpdateObjects();
+
+  // -- values of the objects (VFormObjectValues.cpp) --
+
+  // What a query editor keeps for a field: its criteria entry, a number
+  // for a boolean field, else a text handle (null for none), which the
+  // editor owns.
+  struct QueryFieldEntry {
+    bool hasEntry = false;
+    SInt32 number = 0;
+    Handle text = nullptr;
+  };
+  // The list row whose values the objects read and cache: a list
+  // context's drawing row; -1 (no list row) here.
+  virtual SInt32 GetValueRow();
+  // Whether the enclosing data-entry context is a query editor (the
+  // parent's answer, false at the top); when it is, *entry tells what it
+  // keeps for field `field` of `table` (no entry for another table).
+  virtual bool GetQueryFieldEntry(const TableStructure* table, SInt16 field,
+                                  QueryFieldEntry* entry);
+  // The context as the variable provider its objects read variables
+  // through (VariableAccessHooks' providerTable and providerGet receive
+  // it).
+  VariableProvider* AsVariableProvider() { return reinterpret_cast<VariableProvider*>(this); }
 
   // -- fields, in the order of the form context's layout --
   VFormContext* parent = nullptr;
