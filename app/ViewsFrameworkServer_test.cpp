@@ -6,7 +6,9 @@
 // controls' steps and the dialog area hook among them, leave nothing
 // behind: the sanitizer-built server exits 0, which it cannot do after an
 // error or a leak report, and its end finds no form dialog left in the list
-// of open dialogs that its start made.
+// of open dialogs that its start made. The menus' start and end, which the
+// controls' steps run, say so in the log, the start before serving and the
+// end after the interrupt.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -25,6 +27,10 @@ TEST(ViewsFrameworkServerTest, TheSampleRunsAMethodAndTheServerEndsCleanlyOnInte
   ASSERT_TRUE(harness.Start());
   ASSERT_TRUE(harness.server().WaitFor("serving " + harness.structure()))
       << harness.server().output();
+  const std::string started = harness.server().output();
+  EXPECT_NE(started.find("menus started (menu item properties: yes)"), std::string::npos)
+      << started;
+  EXPECT_EQ(started.find("menus ended"), std::string::npos) << started;
 
   const std::string password = harness.folder() + "/password";
   std::ofstream(password) << apptest::SampleUserPassword("Designer") << "\n";
@@ -39,6 +45,12 @@ TEST(ViewsFrameworkServerTest, TheSampleRunsAMethodAndTheServerEndsCleanlyOnInte
   const std::string& log = harness.server().output();
   for (const char* report : {"Sanitizer", "runtime error:", "leak", "were still open"})
     EXPECT_EQ(log.find(report), std::string::npos) << report << " in\n" << log;
+  const size_t startLine = log.find("menus started");
+  EXPECT_NE(startLine, std::string::npos) << log;
+  EXPECT_EQ(log.find("menus started", startLine + 1), std::string::npos) << "started once\n" << log;
+  const size_t endLine = log.find("menus ended");
+  EXPECT_NE(endLine, std::string::npos) << log;
+  EXPECT_EQ(log.find("menus ended", endLine + 1), std::string::npos) << "ended once\n" << log;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "framework/system/VShape.h"
 
 class VFolder;
+class VString;
 class VResourceFile;
 class VTSMTEDoc;
 
@@ -100,6 +101,12 @@ class VSystem : public VObject {
   SInt32 CountClicks(SInt32 h, SInt32 v, UInt32 when);
   // The 'sysv' answer of Gestalt (0 when it has none).
   static SInt32 GetSystemVersion();
+  // Font names and numbers over the platform's font table, its hidden
+  // families included (the framework's symbol font "%Menu" among them): the
+  // number of a name, 0 when unknown; the name of a number, empty when
+  // unknown.
+  static SInt16 GetFontNumber(const VString& name);
+  static void GetFontName(SInt16 number, VString& out);
   // The running program's file; null when it cannot be found.
   static class VFile* GetApplicationFile();
   // Whether any key is down; with ignoreModifiers, keys 56 to 63 and 65 are

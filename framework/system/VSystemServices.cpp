@@ -1,10 +1,11 @@
 // VSystem's answers about the machine: random numbers in a range, the
-// character classes of 8-bit text, click counting, the system version and
-// the program's own file.
+// character classes of 8-bit text, click counting, the system version, font
+// names and numbers and the program's own file.
 
 #include <cstdlib>
 #include <string>
 
+#include "framework/core/VString.h"
 #include "framework/system/SystemServices.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VSystem.h"
@@ -12,6 +13,7 @@
 #include "platform/FixedMath.h"
 #include "platform/Gestalt.h"
 #include "platform/SystemInfo.h"
+#include "platform/draw/Fonts.h"
 
 SInt32 VSystem::RandomInRange(SInt32 a, SInt32 b) {
   const SInt64 r = SInt64(Random()) + 32768;  // 0 .. 65,535
@@ -50,6 +52,20 @@ SInt32 VSystem::CountClicks(SInt32 h, SInt32 v, UInt32 when) {
 SInt32 VSystem::GetSystemVersion() {
   SInt32 answer = 0;
   return Gestalt(MakeOSType("sysv"), &answer) == noErr ? answer : 0;
+}
+
+SInt16 VSystem::GetFontNumber(const VString& name) {
+  Str255 pascal{};
+  name.ToPString(pascal, 255, 0);
+  SInt16 number = 0;
+  GetFNum(pascal, &number);
+  return number;
+}
+
+void VSystem::GetFontName(SInt16 number, VString& out) {
+  Str255 pascal{};
+  ::GetFontName(number, pascal);
+  out.FromPString(pascal);
 }
 
 VFile* VSystem::GetApplicationFile() {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/core/VUniString.h"
 #include "framework/system/SystemServices.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VSystem.h"
@@ -13,6 +14,7 @@
 #include "platform/Gestalt.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/draw/Fonts.h"
 
 namespace {
 
@@ -101,6 +103,33 @@ TEST_F(VSystemServicesTest, MachineFactsAndNobodyAtTheKeyboard) {
   VSystem sys;
   EXPECT_FALSE(sys.PickColor(&color));
   EXPECT_EQ(color, 0x00112233u);
+}
+
+// Names and numbers both ways, the hidden menu symbol family and the
+// system font's number 0 included.
+TEST_F(VSystemServicesTest, FontNamesAndNumbers) {
+  struct Case {
+    const char* name;
+    SInt16 number;
+    const char* nameOfNumber;
+  } cases[] = {
+      {"%Menu", kMenuSymbolFamily, "%Menu"},
+      {"DejaVu Serif", 20, "DejaVu Serif"},
+      {"Geneva", 3, "DejaVu Sans"},   // a classic name: its kind's family
+      {"Nowhere", 0, "DejaVu Sans"},  // unknown: 0, which names the system font
+  };
+  for (const Case& c : cases) {
+    VStr<255> name;
+    name.FromCString(c.name, 0);
+    EXPECT_EQ(VSystem::GetFontNumber(name), c.number) << c.name;
+    VStr<255> back;
+    VSystem::GetFontName(c.number, back);
+    EXPECT_EQ(back.CompareWithCString(c.nameOfNumber, 0, true), 0) << c.name;
+  }
+  VStr<255> none;
+  none.FromCString("x", 0);
+  VSystem::GetFontName(12345, none);
+  EXPECT_EQ(none.GetLength(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/TextEncoding.h"
+
 namespace {
 
 struct Family {
@@ -19,6 +21,7 @@ const std::vector<Family>& FixedFamilies() {
       {kSansFamily, "DejaVu Sans", "DejaVu Sans"},
       {4, "DejaVu Sans Mono", "DejaVu Sans Mono"},
       {20, "DejaVu Serif", "DejaVu Serif"},
+      {kMenuSymbolFamily, "%Menu", "%Menu"},
   };
   return families;
 }
@@ -175,7 +178,36 @@ namespace platform {
 
 bool UsesTestFont(SInt16 family) {
   if (gEveryFamilyWithTestFont) return true;
-  return family == kTestFontFamily && FindByNumber(kTestFontFamily) != nullptr;
+  return (family == kTestFontFamily || family == kMenuSymbolFamily) &&
+         FindByNumber(kTestFontFamily) != nullptr;
+}
+
+namespace {
+struct MenuSymbol {
+  UInt8 code;
+  UniChar character;
+};
+constexpr MenuSymbol kMenuSymbols[] = {
+    {1, 0x25B6},  {2, 0x2318},  {3, 0x21E7},  {4, 0x2325},
+    {48, 0x2713}, {50, 0x2013}, {64, 0x25B2}, {65, 0x25BC},
+};
+}  // namespace
+
+UniChar FamilyByteToUnicode(SInt16 family, UInt8 byte) {
+  if (family != kMenuSymbolFamily) return MacRomanToUnicode(byte);
+  for (const MenuSymbol& s : kMenuSymbols)
+    if (s.code == byte) return s.character;
+  return 0;
+}
+
+UInt8 MenuSymbolCode(UniChar c) {
+  for (const MenuSymbol& s : kMenuSymbols)
+    if (s.character == c) return s.code;
+  return 0;
+}
+
+UInt8 TestFontByte(SInt16 family, UInt8 byte) {
+  return family == kMenuSymbolFamily && byte < 224 ? UInt8(byte + 32) : byte;
 }
 
 void TestFontMetrics(SInt16 size, SInt16* ascent, SInt16* descent, SInt16* widMax,

@@ -31,6 +31,16 @@ enum : SInt16 { systemFont = 0, applicationFont = 1 };
 // platform::sim::RegisterTestFont; never in a running server.
 inline constexpr SInt16 kTestFontFamily = 32000;
 
+// The framework's menu symbol font "%Menu": a hidden family (its name starts
+// with '%', so the framework's font lists leave it out) whose byte codes are
+// the menus' symbols, drawn from DejaVu Sans: 1 the submenu arrow U+25B6, 2
+// the command key U+2318, 3 shift U+21E7, 4 option U+2325, 48 the check
+// U+2713, 50 the dash U+2013, 64 and 65 the up and down arrows U+25B2 and
+// U+25BC; every other code has no glyph. Once the test font is registered
+// the family measures and draws with it, each code as the byte 32 + code, so
+// menu pictures in tests need no FreeType either.
+inline constexpr SInt16 kMenuSymbolFamily = 32001;
+
 enum : OSStatus {
   kFMIterationCompleted = -980,
   kFMInvalidFontFamilyErr = -981,
@@ -93,6 +103,15 @@ void DrawEveryFamilyWithTestFont(bool on);
 namespace platform {
 // Whether text in this family measures and draws with the test font.
 bool UsesTestFont(SInt16 family);
+// The character a byte of the family stands for: Mac Roman in every family
+// but the menu symbol family, whose codes answer their symbols (0 for a code
+// without one).
+UniChar FamilyByteToUnicode(SInt16 family, UInt8 byte);
+// The menu symbol code of a character, 0 when it is none of the symbols.
+UInt8 MenuSymbolCode(UniChar c);
+// The byte the test font draws for a byte of the family (32 + code in the
+// menu symbol family, the byte itself elsewhere).
+UInt8 TestFontByte(SInt16 family, UInt8 byte);
 // The test font's table at a size (0: the default 12). Ascent is
 // ceil(3s/4), descent s - ascent, leading 1. Control bytes (below 32) have
 // no advance, the space s/2, every other byte s/2 + (b mod 3) - 1, at least 2.

@@ -84,12 +84,15 @@ FT_Face FaceAt(const std::string& path) {
   return face;
 }
 
-void RenderFaceGlyph(FT_Face face, SInt16 size, UInt8 byte, platform::draw::GlyphImage* g) {
+void RenderFaceGlyph(FT_Face face, SInt16 font, SInt16 size, UInt8 byte,
+                     platform::draw::GlyphImage* g) {
   // Control bytes have no ink (and no advance); a byte the face lacks
-  // draws the face's missing-glyph shape (glyph 0).
-  if (!face || byte < 0x20) return;
+  // draws the face's missing-glyph shape (glyph 0). A symbol code without
+  // a symbol has neither.
+  const UniChar c = platform::FamilyByteToUnicode(font, byte);
+  if (!face || c < 0x20) return;
   if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(size)) != 0) return;
-  const FT_UInt index = FT_Get_Char_Index(face, MacRomanToUnicode(byte));
+  const FT_UInt index = FT_Get_Char_Index(face, c);
   if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_TARGET_MONO) != 0) return;
   if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0) return;
   const FT_Bitmap& bm = face->glyph->bitmap;
@@ -206,7 +209,10 @@ std::vector<UInt64> BorderOf(const TextMask& m) {
 // The glyph set of a font, size and face (only the bold bit counts).
 GlyphSet& GlyphSetFor(SInt16 font, SInt16 size, Style face) {
   const bool test = platform::UsesTestFont(font);
-  const UInt64 key = (test ? UInt64(1) << 40 : UInt64(UInt16(font)) << 24) |
+  // The test font's sets are shared by every family it stands in for, but
+  // the symbol family draws other bytes of it.
+  const UInt64 testKey = (UInt64(1) << 40) | (font == kMenuSymbolFamily ? UInt64(1) << 41 : 0);
+  const UInt64 key = (test ? testKey : UInt64(UInt16(font)) << 24) |
                      (!test && (face & bold) ? UInt64(1) << 23 : 0) | UInt64(UInt16(size));
   std::unique_ptr<GlyphSet>& set = Faces().sets[key];
   if (!set) set = std::make_unique<GlyphSet>();
@@ -219,9 +225,9 @@ const platform::draw::GlyphImage& GlyphIn(GlyphSet& set, SInt16 font, SInt16 siz
   if (set.made[byte]) return g;
   set.made[byte] = true;
   if (platform::UsesTestFont(font))
-    DrawTestGlyph(size, byte, &g);
+    DrawTestGlyph(size, platform::TestFontByte(font, byte), &g);
   else
-    RenderFaceGlyph(FaceAt(platform::FacePathFor(font, face)), size, byte, &g);
+    RenderFaceGlyph(FaceAt(platform::FacePathFor(font, face)), font, size, byte, &g);
   PackGlyphBits(&g);
   g.advance = platform::TextWidthFor(font, size, Style(face & bold), &byte, 1);
   return g;

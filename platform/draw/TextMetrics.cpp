@@ -56,7 +56,7 @@ std::string FaceFileFor(SInt16 family, bool boldFace) {
   }
 }
 
-void ReadFace(const std::string& path, FaceMeasures* m) {
+void ReadFace(const std::string& path, SInt16 family, FaceMeasures* m) {
   TextMetricsState& state = MetricsState();
   if (!state.library && FT_Init_FreeType(&state.library) != 0) return;
   FT_Face face = nullptr;
@@ -67,10 +67,11 @@ void ReadFace(const std::string& path, FaceMeasures* m) {
   m->lineHeight = face->height;
   m->maxAdvance = face->max_advance_width;
   for (int b = 0; b < 256; ++b) {
-    const FT_UInt glyph = FT_Get_Char_Index(face, MacRomanToUnicode(UInt8(b)));
+    const UniChar c = platform::FamilyByteToUnicode(family, UInt8(b));
+    const FT_UInt glyph = c != 0 ? FT_Get_Char_Index(face, c) : 0;
     FT_Fixed units = 0;
     // Control characters have no ink and no advance.
-    if (b >= 0x20 && glyph != 0 &&
+    if (c >= 0x20 && glyph != 0 &&
         FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &units) == 0)
       m->advance[b] = SInt32(units);
   }
@@ -85,10 +86,11 @@ FaceMeasures& MeasuresFor(SInt16 font, Style face) {
   TextMetricsState& state = MetricsState();
   if (state.last && state.lastFamily == font && state.lastBold == boldFace) return *state.last;
   const std::string file = FaceFileFor(font, boldFace);
-  auto& slot = state.faces[file];
+  // The symbol family reads its face through its own byte table.
+  auto& slot = state.faces[font == kMenuSymbolFamily ? file + "#symbols" : file];
   if (!slot) {
     slot = std::make_unique<FaceMeasures>();
-    ReadFace(kDejaVuFolder + file, slot.get());
+    ReadFace(kDejaVuFolder + file, font, slot.get());
   }
   state.lastFamily = font;
   state.lastBold = boldFace;
@@ -154,7 +156,7 @@ SInt32 TextWidthFor(SInt16 font, SInt16 size, Style face, const UInt8* text, SIn
   if (!text || count <= 0) return 0;
   if (UsesTestFont(font)) {
     SInt32 width = 0;
-    for (SInt32 i = 0; i < count; ++i) width += TestFontAdvance(size, text[i]);
+    for (SInt32 i = 0; i < count; ++i) width += TestFontAdvance(size, TestFontByte(font, text[i]));
     return width;
   }
   const std::array<SInt32, 256>& advance =

@@ -512,7 +512,67 @@ TEST(FontNames, ClassicNamesAnswerTheBundledFamilyOfTheirKind) {
   int count = 0;
   while (FMGetNextFontFamily(&it, &family) == noErr) ++count;
   FMDisposeFontFamilyIterator(&it);
-  EXPECT_EQ(count, 3);
+  // The three faces and the menu symbol family (hidden by its '%').
+  EXPECT_EQ(count, 4);
+}
+
+// The menu symbol family: its codes are the menus' symbols from DejaVu Sans,
+// every other code nothing; with the test font registered each code measures
+// and draws as the test font's byte 32 + code.
+TEST_F(TextDrawTest, TheMenuSymbolFamilyDrawsItsCodesAsSymbols) {
+  SInt16 number = 0;
+  GetFNum(Pascal("%Menu").data(), &number);
+  EXPECT_EQ(number, kMenuSymbolFamily);
+  const UInt8 symbols[] = {1, 2, 3, 4, 48, 50, 64, 65};
+  const UInt8 others[] = {5, 'B', 49, 200};
+  for (UInt8 code : symbols) {
+    SCOPED_TRACE(int(code));
+    DisposeGWorld(world_);
+    MakeWorld(40, 30);
+    UseFont(kMenuSymbolFamily, 12, normal);
+    const char symbol[] = {char(code)};
+    const SInt16 width = TextWidth(symbol, 0, 1);
+    EXPECT_EQ(width, platform::TestFontAdvance(12, UInt8(32 + code)));
+    MoveTo(5, 20);
+    DrawText(symbol, 0, 1);
+    const std::vector<std::string> drawn = Picture(0, 0, 30, 40);
+    const Rect oneInk = InkBox();
+    DisposeGWorld(world_);
+    MakeWorld(40, 30);
+    UseFont(kTestFontFamily, 12, normal);
+    const char stand[] = {char(32 + code)};
+    MoveTo(5, 20);
+    DrawText(stand, 0, 1);
+    EXPECT_EQ(Picture(0, 0, 30, 40), drawn);
+    EXPECT_LT(oneInk.left, oneInk.right);
+  }
+  // Without the test font: DejaVu's symbols, with ink and an advance.
+  platform::sim::ResetFonts();
+  for (UInt8 code : symbols) {
+    SCOPED_TRACE(int(code));
+    DisposeGWorld(world_);
+    MakeWorld(40, 30);
+    UseFont(kMenuSymbolFamily, 12, normal);
+    const char symbol[] = {char(code)};
+    EXPECT_GT(TextWidth(symbol, 0, 1), 0);
+    MoveTo(5, 20);
+    DrawText(symbol, 0, 1);
+    EXPECT_LT(InkBox().left, InkBox().right);
+  }
+  for (UInt8 code : others) {
+    SCOPED_TRACE(int(code));
+    DisposeGWorld(world_);
+    MakeWorld(40, 30);
+    UseFont(kMenuSymbolFamily, 12, normal);
+    const char other[] = {char(code)};
+    EXPECT_EQ(TextWidth(other, 0, 1), 0);
+    MoveTo(5, 20);
+    DrawText(other, 0, 1);
+    EXPECT_GT(InkBox().left, InkBox().right);
+  }
+  // The same byte in the sans family is still its Mac Roman character.
+  UseFont(3, 12, normal);
+  EXPECT_GT(TextWidth("A", 0, 1), 0);
 }
 
 }  // namespace

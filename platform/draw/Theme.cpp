@@ -72,6 +72,24 @@ std::string MacRomanOf(CFStringRef text) {
   return bytes;
 }
 
+// The bytes a theme text call draws: the text in Mac Roman, or, for a text
+// made only of the menus' symbols that Mac Roman lacks (the check, the
+// modifier keys, the arrows), their codes in the menu symbol family.
+std::string ThemeBytesOf(CFStringRef text, ThemeText* t) {
+  const CFIndex n = text ? CFStringGetLength(text) : 0;
+  std::string codes;
+  for (CFIndex i = 0; i < n; ++i) {
+    const UniChar c = CFStringGetCharacterAtIndex(text, i);
+    UInt8 b = 0;
+    const UInt8 code = platform::MenuSymbolCode(c);
+    if (code == 0 || UnicodeToMacRoman(c, &b)) return MacRomanOf(text);
+    codes.push_back(char(code));
+  }
+  if (codes.empty()) return MacRomanOf(text);
+  t->font = kMenuSymbolFamily;
+  return codes;
+}
+
 SInt32 ThemeTextWidth(const ThemeText& t, const std::string& bytes, size_t from, size_t count) {
   return platform::TextWidthFor(t.font, t.size, t.face,
                                 reinterpret_cast<const UInt8*>(bytes.data()) + from, SInt32(count));
@@ -132,7 +150,7 @@ OSStatus GetThemeTextDimensions(CFStringRef text, ThemeFontID fontID, ThemeDrawS
                                 Boolean wrapToWidth, Point* ioBounds, SInt16* outBaseline) {
   ThemeText t;
   if (!text || !ioBounds || !ThemeTextOf(fontID, &t)) return paramErr;
-  const std::string bytes = MacRomanOf(text);
+  const std::string bytes = ThemeBytesOf(text, &t);
   FontInfo info{};
   platform::FontMetricsFor(t.font, t.size, t.face, &info);
   std::vector<SInt32> lines;
@@ -161,7 +179,7 @@ OSStatus DrawThemeTextBox(CFStringRef text, ThemeFontID fontID, ThemeDrawState, 
   ThemeText t;
   GrafPtr port = platform::draw::CurrentPort();
   if (!text || !box || !port || !ThemeTextOf(fontID, &t)) return paramErr;
-  const std::string bytes = MacRomanOf(text);
+  const std::string bytes = ThemeBytesOf(text, &t);
   FontInfo info{};
   platform::FontMetricsFor(t.font, t.size, t.face, &info);
   std::vector<SInt32> lines;

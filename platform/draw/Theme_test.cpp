@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextEncoding.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/PixelOps.h"
 #include "platform/draw/TextMetrics.h"
@@ -45,6 +46,12 @@ class ThemeTextTest : public ::testing::Test {
           box.right = std::max<SInt16>(box.right, SInt16(x + 1));
         }
     return box;
+  }
+  std::vector<UInt32> Pixels() const {
+    std::vector<UInt32> all;
+    for (SInt16 y = 0; y < 60; ++y)
+      for (SInt16 x = 0; x < 100; ++x) all.push_back(At(x, y));
+    return all;
   }
   GWorldPtr world_ = nullptr;
 };
@@ -166,6 +173,45 @@ TEST_F(ThemeTextTest, BoxedTextIsJustifiedWrappedAndClippedToTheBox) {
     GetPen(&pen);
     EXPECT_EQ(pen.h, 3);
     EXPECT_EQ(pen.v, 4);
+  }
+}
+
+// The menus' symbols that Mac Roman lacks reach the theme text calls as
+// characters and are drawn in the menu symbol family (the test font's byte
+// 32 + code here); the en dash, which Mac Roman has, stays in the role's font.
+TEST_F(ThemeTextTest, MenuSymbolsAreDrawnInTheMenuSymbolFamily) {
+  struct Case {
+    UniChar character;
+    UInt8 standIn;  // the test font's byte drawn for it
+  } cases[] = {
+      {0x2713, 48 + 32}, {0x2318, 2 + 32},  {0x21E7, 3 + 32}, {0x2325, 4 + 32},
+      {0x25B2, 64 + 32}, {0x25BC, 65 + 32}, {0x2013, 0xD0},  // Mac Roman's en dash
+  };
+  const Rect box{10, 20, 50, 80};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.character));
+    CFStringRef text = CFStringCreateWithCharacters(nullptr, &c.character, 1);
+    Point bounds{0, 0};
+    ASSERT_EQ(GetThemeTextDimensions(text, kThemeMenuItemFont, kThemeStateActive, false, &bounds,
+                                     nullptr),
+              noErr);
+    EXPECT_EQ(bounds.h, platform::TestFontAdvance(12, c.standIn));
+    Clear();
+    ASSERT_EQ(
+        DrawThemeTextBox(text, kThemeMenuItemFont, kThemeStateActive, false, &box, 0, nullptr),
+        noErr);
+    CFRelease(text);
+    const std::vector<UInt32> symbol = Pixels();
+    const Rect symbolInk = InkBox();
+    EXPECT_LT(symbolInk.left, symbolInk.right);
+    Clear();
+    const UniChar standInCharacter = MacRomanToUnicode(c.standIn);
+    CFStringRef standIn = CFStringCreateWithCharacters(nullptr, &standInCharacter, 1);
+    ASSERT_EQ(
+        DrawThemeTextBox(standIn, kThemeMenuItemFont, kThemeStateActive, false, &box, 0, nullptr),
+        noErr);
+    CFRelease(standIn);
+    EXPECT_EQ(Pixels(), symbol);
   }
 }
 

@@ -162,6 +162,69 @@ TEST_F(CustomMenusTest, AnAnswerTheProcedureNeverFindsChoosesNothing) {
   EXPECT_EQ(PopUpMenuSelect(menu, 40, 60, 1), 0);
 }
 
+// An answer naming a submenu of the hierarchical list chooses in it: the
+// submenu is placed at the menu's right edge and its own hit test and
+// highlight run; an id that names no custom menu chooses nothing.
+TEST_F(CustomMenusTest, AnAnswerNamingASubmenuChoosesInTheSubmenu) {
+  AppendMenu(menu, PStr("One;Two"));
+  const MenuDefSpec spec{kMenuDefProcPtr, TestDef};
+  MenuRef sub = nullptr;
+  ASSERT_EQ(CreateCustomMenu(&spec, 301, 0, &sub), noErr);
+  AppendMenu(sub, PStr("A;B;C"));
+  InsertMenu(sub, -1);
+  MenuRef plain = NewMenu(302, PStr("Plain"));
+  AppendMenu(plain, PStr("X"));
+  InsertMenu(plain, -1);
+  struct Case {
+    SInt32 answer, result;
+  } cases[] = {
+      {(301 << 16) | 3, (301 << 16) | 3},
+      {(300 << 16) | 2, (300 << 16) | 2},
+      {(302 << 16) | 1, 0},  // not a custom menu
+      {(999 << 16) | 1, 0},  // no menu
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    gSent.clear();
+    {
+      platform::test::ScriptedResponder script;
+      script.Expect(platform::QuestionKind::kMenu, "One", platform::ItemAnswer(c.answer));
+      EXPECT_EQ(PopUpMenuSelect(menu, 40, 60, 1), c.result);
+    }
+    if (c.answer >> 16 == 301) {
+      // The submenu's placement at the top right of the menu (top 40, left
+      // 60 + 50), then its own find and highlight of the third row.
+      const Sent& placed = gSent[3];
+      EXPECT_EQ(placed.message, kMenuPopUpMsg);
+      EXPECT_EQ(placed.bounds.top, 40);
+      EXPECT_EQ(placed.bounds.left, 110);
+      EXPECT_EQ(gSent.back().message, kMenuHiliteItemMsg);
+      EXPECT_EQ(gSent.back().item, 3);
+      EXPECT_EQ(gSent[gSent.size() - 2].bounds.left, 110);
+    }
+  }
+  DeleteMenu(301);
+  DeleteMenu(302);
+  DisposeMenu(sub);
+  DisposeMenu(plain);
+}
+
+// Every menu made is counted until its last reference goes.
+TEST_F(CustomMenusTest, LiveMenusAreCountedUntilTheirLastRelease) {
+  (void)GetMenuHandle(400);  // the menu list, made on first use, is a menu too
+  const SInt32 before = platform::sim::LiveMenuCount();
+  MenuRef made = NewMenu(400, PStr("Made"));
+  MenuRef copy = nullptr;
+  ASSERT_EQ(DuplicateMenu(made, &copy), noErr);
+  EXPECT_EQ(platform::sim::LiveMenuCount(), before + 2);
+  InsertMenu(made, 0);
+  DisposeMenu(made);
+  EXPECT_EQ(platform::sim::LiveMenuCount(), before + 2) << "the menu bar keeps its reference";
+  DeleteMenu(400);
+  DisposeMenu(copy);
+  EXPECT_EQ(platform::sim::LiveMenuCount(), before);
+}
+
 TEST_F(CustomMenusTest, PropertiesExistOnlyWhileGestaltMenuHasBitZero) {
   AppendMenu(menu, PStr("One"));
   const UInt32 value = 0x12345678;

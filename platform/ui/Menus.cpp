@@ -150,9 +150,15 @@ void SetCommandEnabled(MenuRef menu, MenuCommand command, bool enabled) {
 
 }  // namespace
 
+namespace {
+// Menus made and not yet freed, for tests that look for one left behind.
+SInt32 gLiveMenus = 0;
+}  // namespace
+
 MenuRef NewMenu(MenuID menuID, ConstStr255Param title) {
   MenuRef m = new (std::nothrow) OpaqueMenuRef;
   if (!m) return nullptr;
+  ++gLiveMenus;
   m->id = menuID;
   m->title = FromPascal(title);
   return m;
@@ -164,6 +170,7 @@ OSStatus DuplicateMenu(MenuRef source, MenuRef* outMenu) {
   if (!source) return paramErr;
   MenuRef m = new (std::nothrow) OpaqueMenuRef(*source);
   if (!m) return memFullErr;
+  ++gLiveMenus;
   m->refCount = 1;
   for (auto& it : m->items)
     if (it.submenu) RetainMenu(it.submenu);
@@ -181,6 +188,7 @@ void ReleaseMenu(MenuRef menu) {
   for (auto& it : menu->items) ReleaseMenu(it.submenu);
   for (MenuRef h : menu->hierMenus) ReleaseMenu(h);
   delete menu;
+  --gLiveMenus;
 }
 
 void DisposeMenu(MenuRef menu) { ReleaseMenu(menu); }
@@ -368,7 +376,9 @@ void AppendResMenu(MenuRef menu, ResType theType) {
   FMFontFamily family = 0;
   while (FMGetNextFontFamily(&walk, &family) == noErr) {
     Str255 name;
-    if (FMGetFontFamilyName(family, name) == noErr && name[0] > 0)
+    // Names starting with '%' or '.' are the system's private families.
+    if (FMGetFontFamilyName(family, name) == noErr && name[0] > 0 && name[1] != '%' &&
+        name[1] != '.')
       names.push_back(FromPascal(name));
   }
   (void)FMDisposeFontFamilyIterator(&walk);
@@ -663,26 +673,43 @@ SInt32 PopUpCustomMenu(MenuRef menu, SInt16 top, SInt16 left, SInt16 popUpItem,
   }
   const SInt32 answer = platform::Ask(question).item;
   const MenuItemIndex wanted = MenuItemIndex(answer & 0xFFFF);
-  MenuTrackingData track{menu, 0, 0, {0, 0, 0, 0}, bounds.top, bounds.bottom};
-  if (wanted != 0) {
+  // An answer naming another menu's id chooses in that submenu (a custom
+  // menu of the hierarchical list), opened beside this one's right edge.
+  const MenuID answeredID = MenuID(SInt16(UInt32(answer) >> 16));
+  MenuRef target = menu;
+  Rect targetBounds = bounds;
+  if (wanted != 0 && answeredID != 0 && answeredID != menu->id) {
+    target = GetMenuHandle(answeredID);
+    if (target && target->defProc) {
+      SInt16 first = 1;
+      // The top travels in h and the left in v.
+      CallDef(target, kMenuPopUpMsg, &targetBounds, Point{bounds.right, bounds.top}, &first);
+    } else {
+      target = nullptr;
+    }
+  }
+  MenuTrackingData track{target, 0, 0, {0, 0, 0, 0}, targetBounds.top, targetBounds.bottom};
+  if (wanted != 0 && target) {
     // The first point, down the middle of the menu, that the procedure
     // finds under the answered item.
-    const SInt16 h = SInt16((bounds.left + bounds.right) / 2);
-    for (SInt16 v = bounds.top; v < bounds.bottom; ++v) {
+    const SInt16 h = SInt16((targetBounds.left + targetBounds.right) / 2);
+    for (SInt16 v = targetBounds.top; v < targetBounds.bottom; ++v) {
       track.itemSelected = 0;
       track.itemUnderMouse = 0;
-      CallDef(menu, kMenuFindItemMsg, &bounds, Point{v, h}, reinterpret_cast<SInt16*>(&track));
+      CallDef(target, kMenuFindItemMsg, &targetBounds, Point{v, h},
+              reinterpret_cast<SInt16*>(&track));
       if (track.itemUnderMouse == wanted) break;
     }
     if (track.itemUnderMouse != wanted) track.itemSelected = 0;
     HiliteMenuItemData hilite{0, track.itemSelected};
     if (track.itemSelected != 0)
-      CallDef(menu, kMenuHiliteItemMsg, &bounds, Point{0, 0}, reinterpret_cast<SInt16*>(&hilite));
+      CallDef(target, kMenuHiliteItemMsg, &targetBounds, Point{0, 0},
+              reinterpret_cast<SInt16*>(&hilite));
   }
   gPoppedWorld = nullptr;
   if (world) DisposeGWorld(world);
   SetPort(savedPort);
-  return track.itemSelected ? SInt32((UInt32(UInt16(menu->id)) << 16) | track.itemSelected) : 0;
+  return track.itemSelected ? SInt32((UInt32(UInt16(target->id)) << 16) | track.itemSelected) : 0;
 }
 
 bool PropertiesAvailable() {
@@ -814,6 +841,10 @@ void* GetMenuTailData(MenuRef menu) { return menu ? menu->tailData : nullptr; }
 void SetMenuTailData(MenuRef menu, void* data) {
   if (menu) menu->tailData = data;
 }
+
+namespace platform::sim {
+SInt32 LiveMenuCount() { return gLiveMenus; }
+}  // namespace platform::sim
 
 namespace platform::sim {
 GWorldPtr PoppedUpMenuWorld(Rect* globalBounds) {

@@ -91,7 +91,7 @@ OSStatus ChangeMenuItemAttributes(MenuRef menu, MenuItemIndex item, UInt32 setTh
                                   UInt32 clearTheseAttributes);
 // Appends one item per resource of the type, sorted by name. Only 'FONT'
 // has resources here: the font families of platform/draw/Fonts.h, taken
-// literally.
+// literally, but for the private ones whose names start with '%' or '.'.
 void AppendResMenu(MenuRef menu, ResType theType);
 
 // Enabling: item 0 is the menu itself.
@@ -190,7 +190,10 @@ OSStatus SetMenuItemTextWithCFString(MenuRef menu, MenuItemIndex item, CFStringR
 // (when sizes are stale), 3, 0 and 7 before the question and, for the item
 // answered, finds the point the procedure maps to that item (10, scanning
 // the bounds) and highlights it (11). The answer is the menu id in the
-// high word and the procedure's selected item in the low word.
+// high word and the procedure's selected item in the low word. An answer
+// naming the id of another custom menu (a submenu in the hierarchical
+// list) places that menu beside the right edge (3) and finds and highlights
+// the item in it; an id no custom menu has chooses nothing.
 enum : SInt16 {
   kMenuDrawMsg = 0,
   kMenuSizeMsg = 2,
@@ -263,4 +266,7 @@ int MenuBarRedraws();
 MenuID HilitedMenu();
 // Empties the menu bar and the root menu and clears the answers.
 void ResetMenus();
+// The menus made (NewMenu, DuplicateMenu, CreateCustomMenu) and not yet
+// freed by their last release.
+SInt32 LiveMenuCount();
 }  // namespace platform::sim

@@ -176,6 +176,8 @@ TEST_F(MenusTest, ItemAttributesSetAndClear) {
 TEST_F(MenusTest, FontMenuListsTheFamiliesByName) {
   // An added family, its name taken literally, sorts among the table's.
   platform::sim::RegisterFontFamily(300, "Courier;(x");
+  // Private families (the menu symbol family among them) are not listed.
+  platform::sim::RegisterFontFamily(302, ".Hidden");
   MenuRef m = NewMenu(301, P(""));
   AppendResMenu(m, 'DRVR');  // nothing of another type
   EXPECT_EQ(CountMenuItems(m), 0);

@@ -24,9 +24,6 @@ constexpr SInt32 kNormalFirstColor = 0;
 constexpr SInt32 kNormalSecondColor = 42;
 constexpr SInt32 kHiliteFirstColor = 57;
 constexpr SInt32 kHiliteSecondColor = 58;
-// Looks that highlight their items through the theme.
-bool IsThemeLook(SInt8 look) { return look == -1 || look == 4 || look == 5; }
-constexpr SInt32 kFirstThemeSystem = 0x1000;
 
 // The current port's text and colours, put back when it goes.
 class StPortTextAndColors {
@@ -118,7 +115,7 @@ void Draw(VMenu* object, const Rect& bounds) {
   const SInt16 width = SInt16(bounds.right - bounds.left);
   const SInt16 height = SInt16(bounds.bottom - bounds.top);
   painter->PushOrigin(bounds.left, bounds.top);
-  object->DrawFrame(painter.get(), width, height);
+  object->DrawBackground(painter.get(), width, height);
   painter->PushOrigin(1, 1);
   object->DrawItems(painter.get(), SInt16(width - 2), SInt16(height - 2));
 }
@@ -137,7 +134,7 @@ void HitTest(VMenu* object, MenuRef menu, const Rect& bounds, Point point,
   track->itemSelected = MenuItemIndex(selected);
   track->itemUnderMouse = MenuItemIndex(under);
   SInt16 x = 0, y = 0, w = 0, h = 0;
-  object->GetItemBounds(under, &x, &y, &w, &h);
+  object->GetItemRect(under, &x, &y, &w, &h);
   // The item's own width: the menu's right plus x would reach past it.
   track->itemRect = Rect{SInt16(bounds.top + y), SInt16(bounds.left + x),
                          SInt16(bounds.top + y + h), SInt16(bounds.left + x + w)};
@@ -154,12 +151,12 @@ void HitTest(VMenu* object, MenuRef menu, const Rect& bounds, Point point,
 void ClassicItemLines(VMenu* object, VPainter* painter, SInt16 item, SInt16 menuWidth,
                       SInt32 firstColor, SInt32 secondColor) {
   SInt16 x = 0, y = 0, w = 0, h = 0;
-  object->GetItemBounds(item, &x, &y, &w, &h);
+  object->GetItemRect(item, &x, &y, &w, &h);
   const SInt32 right = menuWidth - 1;
   if (item == 1) {
     painter->SetLineColor(firstColor);
     painter->DrawLine(x, y, right, y);
-  } else if (item == object->GetLastItem()) {
+  } else if (item == object->GetItemCount()) {
     painter->SetLineColor(secondColor);
     painter->DrawLine(x + 1, y + h + 1, right, y + h + 1);
   }
@@ -170,20 +167,18 @@ void ClassicItemLines(VMenu* object, VPainter* painter, SInt16 item, SInt16 menu
 }
 
 void Hilite(VMenu* object, const Rect& bounds, const HiliteMenuItemData& data) {
-  if (!object->HasHilite() || data.previousItem == data.newItem) return;
-  SInt32 system = 0;
-  const bool theme = IsThemeLook(object->GetLook()) && Gestalt('sysv', &system) == noErr &&
-                     system >= kFirstThemeSystem;
+  if (!object->CanHiliteItems() || data.previousItem == data.newItem) return;
+  const bool theme = object->IsThemeDrawn();
   StPortTextAndColors saved;
   auto painter = PainterOf(object, new VScreenPainter(CurrentPort()));
   const SInt16 width = SInt16(bounds.right - bounds.left);
   if (theme) {
-    if (!object->UsesThemeHilite()) return;
+    if (!object->HasThemeItemDrawing()) return;
     painter->PushOrigin(bounds.left + 1, bounds.top + 1);
     if (data.previousItem != 0)
-      object->DrawItemHilite(painter.get(), SInt16(width - 2), SInt16(data.previousItem), false);
+      object->DrawItem(painter.get(), SInt16(width - 2), SInt16(data.previousItem), false);
     if (data.newItem != 0)
-      object->DrawItemHilite(painter.get(), SInt16(width - 2), SInt16(data.newItem), true);
+      object->DrawItem(painter.get(), SInt16(width - 2), SInt16(data.newItem), true);
     return;
   }
   painter->PushOrigin(bounds.left, bounds.top);

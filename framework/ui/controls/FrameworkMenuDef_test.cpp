@@ -25,7 +25,18 @@ using views::test::ViewsTest;
 // Items are 20 high and span the menu; the frame and items paint nothing.
 class TestMenu : public VMenu {
  public:
-  explicit TestMenu(SInt8 look) : VMenu(look) {}
+  explicit TestMenu(SInt8 look) : VMenu(static_cast<VFrame*>(nullptr), 0) { fLook = look; }
+  // The platform menu, linked and sized as a menu's Build leaves it.
+  bool Make() {
+    Build(nullptr, true, false);
+    return GetMenuRef() != nullptr;
+  }
+  void Build(VPainter*, bool popUp, bool hierarchical) override {
+    MenuRef menu = CreatePlatformMenu(popUp, hierarchical);
+    if (!menu) return;
+    AttachToPlatformMenu(menu);
+    CalcMenuSize(menu);
+  }
   void Measure(VPainter*, SInt16* width, SInt16* height) override {
     measuredFrom = {*width, *height};
     *width = 100;
@@ -35,12 +46,12 @@ class TestMenu : public VMenu {
     calls.push_back("items " + std::to_string(width) + "x" + std::to_string(height) + " at " +
                     Origin(painter));
   }
-  void DrawItemHilite(VPainter* painter, SInt16 width, SInt16 item, bool on) override {
+  void DrawItem(VPainter* painter, SInt16 width, SInt16 item, bool on) override {
     calls.push_back("hilite " + std::to_string(item) + (on ? " on " : " off ") +
                     std::to_string(width) + " at " + Origin(painter));
   }
-  void DrawFrame(VPainter* painter, SInt16 width, SInt16 height) override {
-    calls.push_back("frame " + std::to_string(width) + "x" + std::to_string(height) + " at " +
+  void DrawBackground(VPainter* painter, SInt16 width, SInt16 height) override {
+    calls.push_back("background " + std::to_string(width) + "x" + std::to_string(height) + " at " +
                     Origin(painter));
   }
   SInt16 FindItem(VPainter*, SInt16 width, SInt16 height, SInt16 x, SInt16 y, SInt16 current,
@@ -51,15 +62,15 @@ class TestMenu : public VMenu {
     *under = SInt16(y / 20 + 1);
     return *under;
   }
-  void GetItemBounds(SInt16 item, SInt16* x, SInt16* y, SInt16* width, SInt16* height) override {
+  void GetItemRect(SInt16 item, SInt16* x, SInt16* y, SInt16* width, SInt16* height) override {
     *x = 1;
     *y = SInt16((item - 1) * 20 + 1);
     *width = 100;
     *height = 20;
   }
-  bool HasHilite() override { return hasHilite; }
-  SInt16 GetLastItem() override { return 3; }
-  bool UsesThemeHilite() override { return themeHilite; }
+  bool CanHiliteItems() override { return hasHilite; }
+  SInt16 GetItemCount() override { return 3; }
+  bool HasThemeItemDrawing() override { return themeHilite; }
 
   static std::string Origin(VPainter* painter) {
     return std::to_string(painter->GetOriginX()) + "," + std::to_string(painter->GetOriginY());
@@ -132,23 +143,23 @@ TEST_F(FrameworkMenuDefTest, AMenuWithoutALiveObjectAnswersNothingToAnyMessage) 
 
 TEST_F(FrameworkMenuDefTest, SizeIsTheMeasureOfTheDesktopLessTheMenuBarPlusTheFrame) {
   TestMenu menu(1);
-  ASSERT_EQ(menu.MakeSystemMenu(702), noErr);
+  ASSERT_TRUE(menu.Make());
   EXPECT_EQ(menu.measuredFrom.first, 1024);
   // The desktop (below the menu bar) less the menu bar's height less 4.
   const VRect desktop = VSystemScreens::GetDeviceBoundsAt(nullptr);
   EXPECT_EQ(desktop.GetHeight(), 768 - GetMBarHeight());
   EXPECT_EQ(menu.measuredFrom.second, desktop.GetHeight() - GetMBarHeight() - 4);
-  EXPECT_EQ(GetMenuWidth(menu.GetSystemMenu()), 102);
-  EXPECT_EQ(GetMenuHeight(menu.GetSystemMenu()), 62);
+  EXPECT_EQ(GetMenuWidth(menu.GetMenuRef()), 102);
+  EXPECT_EQ(GetMenuHeight(menu.GetMenuRef()), 62);
   SInt16 item = 0;
-  Send(kMenuThemeSavvyMsg, menu.GetSystemMenu(), nullptr, Point{0, 0}, &item);
+  Send(kMenuThemeSavvyMsg, menu.GetMenuRef(), nullptr, Point{0, 0}, &item);
   EXPECT_EQ(item, 0x7473);
 }
 
 TEST_F(FrameworkMenuDefTest, APopUpIsFittedOnTheScreenItsCornerIsOn) {
   TestMenu menu(1);
-  ASSERT_EQ(menu.MakeSystemMenu(703), noErr);
-  MenuRef m = menu.GetSystemMenu();
+  ASSERT_TRUE(menu.Make());
+  MenuRef m = menu.GetMenuRef();
   struct Case {
     SInt16 width, height, top, left;
     Rect expected;
@@ -178,12 +189,12 @@ TEST_F(FrameworkMenuDefTest, DrawingAndHitTestingGoThroughTheObjectAtTheMenusPla
   GWorldPtr world = MakeWorld(300, 200);
   SetGWorld(world, nullptr);
   TestMenu menu(1);
-  ASSERT_EQ(menu.MakeSystemMenu(704), noErr);
-  MenuRef m = menu.GetSystemMenu();
+  ASSERT_TRUE(menu.Make());
+  MenuRef m = menu.GetMenuRef();
   Rect bounds{20, 30, 82, 132};
   Send(kMenuDrawMsg, m, &bounds, Point{0, 0}, nullptr);
   EXPECT_EQ(menu.calls,
-            (std::vector<std::string>{"frame 102x62 at 30,20", "items 100x60 at 31,21"}));
+            (std::vector<std::string>{"background 102x62 at 30,20", "items 100x60 at 31,21"}));
 
   menu.calls.clear();
   MenuTrackingData track{m, 2, 0, {0, 0, 0, 0}, 0, 0};
@@ -205,8 +216,8 @@ TEST_F(FrameworkMenuDefTest, WithoutMenuPropertiesTheLinkAndTheChoiceUseTheRecor
   framework::ResetFrameworkMenusForTests();
   ASSERT_FALSE(MenuPropertiesAvailable());
   TestMenu menu(1);
-  ASSERT_EQ(menu.MakeSystemMenu(705), noErr);
-  MenuRef m = menu.GetSystemMenu();
+  ASSERT_TRUE(menu.Make());
+  MenuRef m = menu.GetMenuRef();
   EXPECT_EQ(GetMenuTailData(m), &menu);
   EXPECT_EQ(GetMenuWidth(m), 102);
   Rect bounds{20, 30, 82, 132};
@@ -222,8 +233,8 @@ TEST_F(FrameworkMenuDefTest, ThemeHighlightsCallTheObjectAndEqualItemsDrawNothin
   GWorldPtr world = MakeWorld(300, 200);
   SetGWorld(world, nullptr);
   TestMenu menu(4);
-  ASSERT_EQ(menu.MakeSystemMenu(706), noErr);
-  MenuRef m = menu.GetSystemMenu();
+  ASSERT_TRUE(menu.Make());
+  MenuRef m = menu.GetMenuRef();
   Rect bounds{20, 30, 82, 132};
   struct Case {
     bool hasHilite, themeHilite;
@@ -254,10 +265,10 @@ TEST_F(FrameworkMenuDefTest, ClassicHighlightsRedrawTheFrameLinesInTheLooksColou
   GWorldPtr world = MakeWorld(150, 100);
   SetGWorld(world, nullptr);
   TestMenu menu(1);
-  ASSERT_EQ(menu.MakeSystemMenu(707), noErr);
+  ASSERT_TRUE(menu.Make());
   Rect bounds{10, 20, 72, 122};  // W = 102: the right line at x 101
   HiliteMenuItemData data{1, 2};
-  Send(kMenuHiliteItemMsg, menu.GetSystemMenu(), &bounds, Point{0, 0}, &data);
+  Send(kMenuHiliteItemMsg, menu.GetMenuRef(), &bounds, Point{0, 0}, &data);
   EXPECT_TRUE(menu.calls.empty());
   // Item 1 (y 1, h 20) in the normal colours: its top line and its left
   // side in colour 0, its right side in 42. Item 2 (y 21) in the highlight
@@ -270,24 +281,25 @@ TEST_F(FrameworkMenuDefTest, ClassicHighlightsRedrawTheFrameLinesInTheLooksColou
   EXPECT_EQ(PixelRGB(world, right, 10 + 30), 0xFFFF00u);  // item 2's right side
   // Item 3 is the last: its line below in the second colour.
   data = HiliteMenuItemData{0, 3};
-  Send(kMenuHiliteItemMsg, menu.GetSystemMenu(), &bounds, Point{0, 0}, &data);
+  Send(kMenuHiliteItemMsg, menu.GetMenuRef(), &bounds, Point{0, 0}, &data);
   EXPECT_EQ(PixelRGB(world, 60, 10 + 41 + 20 + 1), 0xFFFF00u);
 }
 
 TEST_F(FrameworkMenuDefTest, APopUpOfTheSystemMenuGivesTheObjectTheItemTheResponderChose) {
   TestMenu menu(1);
-  ASSERT_EQ(menu.MakeSystemMenu(708), noErr);
-  MenuRef m = menu.GetSystemMenu();
+  ASSERT_TRUE(menu.Make());
+  MenuRef m = menu.GetMenuRef();
   Str255 items = {5, 'A', ';', 'B', ';', 'C'};
   AppendMenu(m, items);
+  const SInt32 chosen = (SInt32(GetMenuID(m)) << 16) | 2;
   {
     platform::test::ScriptedResponder script;
-    script.Expect(platform::QuestionKind::kMenu, "B", platform::ItemAnswer((708 << 16) | 2));
-    EXPECT_EQ(PopUpMenuSelect(m, 100, 200, 1), (708 << 16) | 2);
+    script.Expect(platform::QuestionKind::kMenu, "B", platform::ItemAnswer(chosen));
+    EXPECT_EQ(PopUpMenuSelect(m, 100, 200, 1), chosen);
   }
   EXPECT_EQ(menu.TakeChosenItem(), 2);
   // Drawn at the placed bounds: the frame at the corner, the items inside.
-  EXPECT_EQ(menu.calls[0], "frame 102x62 at 200,100");
+  EXPECT_EQ(menu.calls[0], "background 102x62 at 200,100");
   // The daemon chooses nothing, and nothing is left to take.
   EXPECT_EQ(PopUpMenuSelect(m, 100, 200, 1), 0);
   EXPECT_EQ(menu.TakeChosenItem(), 0);

@@ -2,8 +2,15 @@
 
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/ui/controls/ControlsState.h"
+#include "framework/ui/controls/VMenu.h"
 
 void InstallFrameworkControlsHooks() {
-  HostHooks().startControls = [] { Controls() = ControlsState{}; };
-  HostHooks().endControls = [] { Controls() = ControlsState{}; };
+  HostHooks().startControls = [] {
+    Controls() = ControlsState{};
+    InitMenus();
+  };
+  HostHooks().endControls = [] {
+    TermMenus();
+    Controls() = ControlsState{};
+  };
 }

@@ -5,6 +5,9 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/ui/controls/ControlsState.h"
+#include "framework/ui/controls/FrameworkMenuDef.h"
+#include "framework/ui/controls/VMenu.h"
+#include "platform/Gestalt.h"
 
 namespace {
 
@@ -33,6 +36,29 @@ TEST_F(ControlsStartupTest, TheFrameworksEndForgetsTheTipOwnerAndTheClonedChain)
   Controls().tipOwner = reinterpret_cast<VControl*>(stand);
   ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
   EXPECT_EQ(Controls().tipOwner, nullptr) << "the start begins afresh";
+}
+
+// The menus start and end once with the framework, and the start asks once
+// whether the Menu Manager keeps menu item properties: a later change of
+// the answer is not seen until the process starts again.
+TEST_F(ControlsStartupTest, TheFrameworksStartAndEndRunTheMenusOnce) {
+  TermFramework();
+  InstallFrameworkControlsHooks();
+  framework::ResetFrameworkMenusForTests();
+  platform::sim::SetGestalt('menu', 0);
+  const SInt32 inits = framework::InitMenusCount();
+  const SInt32 terms = framework::TermMenusCount();
+  ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+  EXPECT_EQ(framework::InitMenusCount(), inits + 1);
+  EXPECT_EQ(framework::TermMenusCount(), terms);
+  platform::sim::SetGestalt('menu', 1);
+  EXPECT_FALSE(MenuPropertiesAvailable());
+  TermFramework();
+  EXPECT_EQ(framework::InitMenusCount(), inits + 1);
+  EXPECT_EQ(framework::TermMenusCount(), terms + 1);
+  platform::sim::ResetGestalt();
+  framework::ResetFrameworkMenusForTests();
+  ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
 }
 
 }  // namespace

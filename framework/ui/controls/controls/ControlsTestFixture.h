@@ -3,7 +3,7 @@
 // component view does, and records the command messages that reach it), a
 // look that records every box it is asked to draw with its title, the tips
 // the host is asked to show, mouse steps at points of a frame, and resource
-// files to read control records from.
+// files to read control records from (and the icons they name).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,6 +29,7 @@
 #include "framework/ui/views/looks/LooksTestFixture.h"
 #include "framework/ui/views/looks/VCopLookHandler.h"
 #include "platform/Clock.h"
+#include "platform/ColorIconTestSupport.h"
 #include "platform/Events.h"
 #include "platform/Gestalt.h"
 #include "platform/Resources.h"
@@ -48,6 +49,23 @@ inline VStr<255> Str(const std::string& text) {
   VStr<255> out;
   out.FromCString(text.c_str(), kCharSetMacRoman);
   return out;
+}
+
+// An 8-bit 'cicn' of one colour over its whole box, side pixels wide and as
+// high (height high when given).
+inline std::vector<UInt8> SolidIconBytes(SInt16 side, RGBColor color, SInt16 height = 0) {
+  if (height == 0) height = side;
+  platform::test::ColorIconSpec s;
+  s.width = side;
+  s.height = height;
+  s.pixelSize = 8;
+  s.rowBytes = SInt16((side + 1) & ~1);
+  s.bitsRowBytes = SInt16(((side + 15) / 16) * 2);
+  s.mask.assign(size_t(s.bitsRowBytes) * size_t(height), 0xFF);
+  s.image.assign(size_t(s.bitsRowBytes) * size_t(height), 0xFF);
+  s.colors = {{0xFFFF, 0xFFFF, 0xFFFF}, color};
+  s.pixels.assign(size_t(s.rowBytes) * size_t(height), 1);
+  return platform::test::BuildColorIconResource(s);
 }
 
 struct DrawnBox {

@@ -73,20 +73,7 @@ std::vector<UInt8> IconFamilyBytes(SInt16 normal, SInt16 pressed, SInt16 mixed, 
   return b;
 }
 
-// An 8-bit 'cicn' of one colour over its whole box.
-std::vector<UInt8> SolidIconBytes(SInt16 side, RGBColor color) {
-  platform::test::ColorIconSpec s;
-  s.width = side;
-  s.height = side;
-  s.pixelSize = 8;
-  s.rowBytes = SInt16((side + 1) & ~1);
-  s.bitsRowBytes = SInt16(((side + 15) / 16) * 2);
-  s.mask.assign(size_t(s.bitsRowBytes) * size_t(side), 0xFF);
-  s.image.assign(size_t(s.bitsRowBytes) * size_t(side), 0xFF);
-  s.colors = {{0xFFFF, 0xFFFF, 0xFFFF}, color};
-  s.pixels.assign(size_t(s.rowBytes) * size_t(side), 1);
-  return platform::test::BuildColorIconResource(s);
-}
+using controls::test::SolidIconBytes;
 
 // The icons of the tests: each state's image has a size of its own, so the
 // draw log tells which one was drawn.
