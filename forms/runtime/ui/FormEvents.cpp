@@ -50,6 +50,13 @@ void FormMask(Handle form, UInt32 out[2]) {
   out[1] = FormRecord::eventMask2::Get(form);
 }
 
+// The object's own mask test once codes 0 and 2 are settled: an object
+// without a method takes nothing.
+bool ObjectMaskTakes(VFormObject& object, SInt32 event, UInt8* reportedAs) {
+  UInt32 mask[2] = {0, 0};
+  return object.GetObjectEventMask(mask) && MaskTakes(mask, event, reportedAs);
+}
+
 bool MethodReloading() { return shell::AppGlobals().methodReloadProcess != 0; }
 
 // The running process's current-trigger pointer is cleared while a form's
@@ -135,13 +142,12 @@ bool TestObjectEventMask(Handle record, SInt32 event, UInt8* reportedAs) {
   if (reportedAs != nullptr) *reportedAs = UInt8(event);
   if (event == kLoadEvent || event == kAlwaysEvent) return true;
   if (record == nullptr) return false;
-  UInt32 mask[2] = {0, 0};
-  if (FormObjectRecord::kind::Get(record) == kFormObject) {
-    FormMask(record, mask);
-  } else {
+  if (FormObjectRecord::kind::Get(record) != kFormObject) {
     VFormObject* object = VFormObject::OfRecord(record);
-    if (object == nullptr || !object->GetObjectEventMask(mask)) return false;
+    return object != nullptr && ObjectMaskTakes(*object, event, reportedAs);
   }
+  UInt32 mask[2];
+  FormMask(record, mask);
   return MaskTakes(mask, event, reportedAs);
 }
 
@@ -185,8 +191,10 @@ SInt32 VFormObject::RunObjectMethod(SInt32 event) {
   const bool runner = CodeRunnerActive();
   if (!runner && methodCode == nullptr && id != 0)
     methodCode = language::LoadMethodResource(id, &methodCodeCount, nullptr);
+  if (methodCode == nullptr && !runner) return 0;
+  // The record's object is this one: the mask test asks it directly.
   UInt8 toRun = UInt8(event);
-  if ((methodCode == nullptr && !runner) || !TestObjectEventMask(objectRecord, event, &toRun))
+  if (event != kLoadEvent && event != kAlwaysEvent && !ObjectMaskTakes(*this, event, &toRun))
     return 0;
 
   ++runDepth;
