@@ -13,8 +13,10 @@
 #include "forms/runtime/VDBTableContext.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/VFormObject.h"
+#include "forms/runtime/ui/VFormScroller.h"
 #include "framework/system/PStrings.h"
 #include "framework/system/VRegion.h"
+#include "framework/ui/WindowRects.h"
 #include "framework/ui/views/VPainter.h"
 #include "language/core/MethodResources.h"
 #include "language/core/StructureLookups.h"
@@ -110,6 +112,7 @@ void VFormContext::Init(TableStructure* givenTable, VFormContext* givenParent, b
 }
 
 VFormContext::~VFormContext() {
+  if (scroller != nullptr) scroller->ForgetContext();
   SetScroller(nullptr);
   if (triggerCode != nullptr) language::DisposeMethodLines(triggerCode);
   if (formMethod != nullptr) language::DisposeMethodLines(formMethod);
@@ -430,7 +433,7 @@ Handle VFormContext::PreviousRecordInPage(Handle record, bool wrap) {
 bool VFormContext::RecordAcceptsFocus(Handle record, SInt16 reason) {
   if (record == nullptr) return false;
   VFormObject* object = VFormObject::OfRecord(record);
-  return object != nullptr && object->AcceptsFocusInRow(reason, -1);
+  return object != nullptr && object->AcceptsFocusAt(reason, -1);
 }
 
 bool VFormContext::GetTableParent(TableState** state, SInt16* field) {
@@ -479,7 +482,7 @@ VFormObject* VFormContext::FindObjectAtPoint(Point point, bool focusableOnly) {
   for (Handle r = pageObjects; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
     VFormObject* object = VFormObject::OfRecord(r);
     if (object == nullptr || !object->HitTestIfVisible(point, -1)) continue;
-    if (focusableOnly && !object->CanHaveFocusInRow(-1)) continue;
+    if (focusableOnly && !object->CanFocusAt(-1)) continue;
     found = object;
   }
   return found;
@@ -507,6 +510,8 @@ VFormObject* VFormContext::FindShortcutObject(const EventRecord& event, bool wit
       continue;
     if (ch == kFunctionKeyChar && VariableObjectRecord::shortcutKeyCode::Get(r) != keyCode)
       continue;
+    // A disabled object's shortcut does nothing; a later one may match.
+    if (object->HasNoValue()) continue;
     return object;
   }
   return nullptr;
@@ -573,7 +578,7 @@ SInt32 VFormContext::GetMaxScrollV() {
   return std::max<SInt32>(0, scrollHeight - GetVisibleHeight());
 }
 
-void VFormContext::SetScrollH(SInt32 value, bool, bool redrawNow) {
+void VFormContext::SetScrollH(SInt32 value, bool updateScroller, bool redrawNow) {
   value = std::clamp<SInt32>(value, 0, GetMaxScrollH());
   if (value == scrollH) return;
   VFormWindow* owner = GetOwnerFrame();
@@ -581,10 +586,11 @@ void VFormContext::SetScrollH(SInt32 value, bool, bool redrawNow) {
     UpdateOwnerWindowNow();
   const SInt32 old = scrollH;
   scrollH = value;
+  if (updateScroller && scroller != nullptr) scroller->UpdateHorizontal();
   Scrolled(value - old, 0, redrawNow);
 }
 
-void VFormContext::SetScrollV(SInt32 value, bool, bool redrawNow) {
+void VFormContext::SetScrollV(SInt32 value, bool updateScroller, bool redrawNow) {
   value = std::clamp<SInt32>(value, 0, GetMaxScrollV());
   if (value == scrollV) return;
   VFormWindow* owner = GetOwnerFrame();
@@ -592,6 +598,7 @@ void VFormContext::SetScrollV(SInt32 value, bool, bool redrawNow) {
     UpdateOwnerWindowNow();
   const SInt32 old = scrollV;
   scrollV = value;
+  if (updateScroller && scroller != nullptr) scroller->UpdateVertical();
   Scrolled(0, value - old, redrawNow);
 }
 
@@ -601,6 +608,7 @@ void VFormContext::UpdateFormScrollLimits(bool force) {
   GetLargestPageSize(&w, &h);
   scrollWidth = std::max<SInt32>(w, 0);
   scrollHeight = std::max<SInt32>(h, 0);
+  if (scroller != nullptr) scroller->Relayout();
   sizeStampSeen = sizeStamp;
 }
 
@@ -610,17 +618,34 @@ bool VFormContext::AllowsScrollBars() {
 bool VFormContext::WantsHorizontalScrollBar() {
   if (!AllowsScrollBars()) return false;
   if (hScrollBarMode != 0) return hScrollBarMode == 1;
-  return true;
+  return scroller == nullptr || scroller->horizontalBar == nullptr;
 }
 bool VFormContext::WantsVerticalScrollBar() {
   if (!AllowsScrollBars()) return false;
   if (vScrollBarMode != 0) return vScrollBarMode == 1;
-  return true;
+  return scroller == nullptr || scroller->verticalBar == nullptr;
 }
-SInt16 VFormContext::GetVScrollBarWidth() { return 0; }
-SInt16 VFormContext::GetHScrollBarHeight() { return 0; }
+// The room the scroller's bars take. Without a scroller, the bars a
+// data-entry context asks for will count once data entry lands; until then
+// there are none.
+SInt16 VFormContext::GetVScrollBarWidth() {
+  return parent == nullptr && scroller != nullptr && scroller->verticalBar != nullptr
+             ? GetScrollBarWidth()
+             : SInt16(0);
+}
+SInt16 VFormContext::GetHScrollBarHeight() {
+  return parent == nullptr && scroller != nullptr && scroller->horizontalBar != nullptr
+             ? GetScrollBarWidth()
+             : SInt16(0);
+}
 
-void VFormContext::SetScroller(VFormScroller* newScroller) { scroller = newScroller; }
+void VFormContext::SetScroller(VFormScroller* newScroller) {
+  if (newScroller == scroller) return;
+  if (newScroller != nullptr) newScroller->Retain();
+  VFormScroller* old = scroller;
+  scroller = newScroller;
+  if (old != nullptr) old->Release();
+}
 
 // ---- window helpers
 
@@ -721,6 +746,7 @@ void VFormContext::DrawForm(RgnHandle area) {
       DrawObjectsInRegion(formRegion, false, -1);
       shell::EndOffscreenDraw();
     }
+    if (scroller != nullptr) scroller->Draw();
     SetClip(savedClip);
   }
   DisposeRgn(formRegion);

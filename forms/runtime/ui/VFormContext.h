@@ -19,11 +19,14 @@
 #include "platform/draw/Regions.h"
 
 class TableStructure;
+class VClic;
 class VDBTableContext;
 class VQ7Variables;
+class VKeySwitch;
 class VRegion;
 struct EventRecord;
 struct TableState;
+struct VariableProvider;
 namespace language {
 struct TableFormRef;
 }
@@ -122,6 +125,45 @@ class VFormContext : public VObject {
   // and the moved scroll area goes to the window's pending update.
   virtual void Scrolled(SInt32 dx, SInt32 dy, bool redrawNow);
 
+  // -- the data-entry context's part in focus, mouse and keys --
+  // The data-entry context of a window (forms/entry) answers these for its
+  // window; objects ask them of GetInputFormContext's answer. The base
+  // answers as a context that holds no focus: none, false, 0, nothing.
+
+  // The enclosing data-entry context seen as a form context: this one when
+  // it is one, else the parent's answer; null at the top.
+  virtual VFormContext* GetInputFormContext();
+  // The record of the object holding the window's keyboard focus; null for
+  // none.
+  virtual Handle GetFocusObject();
+  virtual void SetFocusObject(Handle record);
+  // The object under the mouse at the window's last idle; null for none.
+  virtual VFormObject* GetHoveredObject();
+  // Forgets which object held the focus when the current event began.
+  virtual void ClearFocusAtEventStart();
+  // The window's buttons and menus are to be recomputed.
+  virtual void MarkControlsDirty();
+  // Discards the text kept for Undo.
+  virtual void ClearUndoText();
+  // Set for the run of a losing-focus event (14).
+  virtual void SetInLosingFocusEvent(bool on);
+  // Clears the modified-field marks that the object's change touches: its
+  // record's, the window table's current record's and its related tables'.
+  virtual void ClearEventChangeMarks(VFormObject* object);
+  // The window's focus rule: the object holding the focus releases it,
+  // validating, then this object takes it; false when that was refused.
+  virtual bool MoveFocusToObject(VFormObject* object, SInt32 reason);
+  // Raises one form event for the object: its method, then the form
+  // methods (subformContext: the list subform the object lies in); the
+  // object method's answer.
+  virtual SInt32 RunObjectAndFormEvent(SInt32 event, VFormObject* object,
+                                       VFormContext* subformContext, bool refresh);
+  // Whether the object's drag settings let it be dragged from the point.
+  virtual bool IsObjectDraggable(VFormObject* object, Point where);
+  // Drags the object while the button stays down; 0 when no drag took
+  // place.
+  virtual SInt32 StartObjectDrag(VFormObject* object, const VClic& click, bool textDrag);
+
   // -- construction and loading --
 
   // Loads the referenced form of the table once (a second call only takes
@@ -216,9 +258,22 @@ class VFormContext : public VObject {
   bool WantsVerticalScrollBar();
   SInt16 GetVScrollBarWidth();
   SInt16 GetHScrollBarHeight();
-  // Stores the scroll bars' object; it is not reference counted yet and the
-  // bar widths answer 0 until the form scroll bars land.
+  // Takes a reference on the new scroll bars' object and releases the old.
   void SetScroller(VFormScroller* newScroller);
+
+  // -- form scroll bars (VFormScroller.cpp) --
+
+  // Makes the scroller of the bars the form wants in the owner window,
+  // replacing any, and sizes the scroll to them; no scroller when the form
+  // wants no bar or no window shows it.
+  void MakeScrollBars(bool visible);
+  // A click in one of the bars, tracked: false when it is in none.
+  bool ClickScrollBars(const VClic& click);
+  // The wheel to the bars: false without a scroller.
+  bool WheelScrollBars(const EventRecord& wheel);
+  // A navigation key (Home to the down arrow) to the bars: false without a
+  // scroller or for another key.
+  bool KeyScrollBars(const VKeySwitch& key);
 
   // -- window helpers (the nearest window up the parent chain) --
 
@@ -236,6 +291,29 @@ class VFormContext : public VObject {
   void DrawObjectsInRegion(RgnHandle region, bool flag, SInt32 areaFlags);
   // The idle refresh: every marked object redraws once.
   void UpdateObjects();
+
+  // -- values of the objects (VFormObjectValues.cpp) --
+
+  // What a query editor keeps for a field: its criteria entry, a number
+  // for a boolean field, else a text handle (null for none), which the
+  // editor owns.
+  struct QueryFieldEntry {
+    bool hasEntry = false;
+    SInt32 number = 0;
+    Handle text = nullptr;
+  };
+  // The list row whose values the objects read and cache: a list
+  // context's drawing row; -1 (no list row) here.
+  virtual SInt32 GetValueRow();
+  // Whether the enclosing data-entry context is a query editor (the
+  // parent's answer, false at the top); when it is, *entry tells what it
+  // keeps for field `field` of `table` (no entry for another table).
+  virtual bool GetQueryFieldEntry(const TableStructure* table, SInt16 field,
+                                  QueryFieldEntry* entry);
+  // The context as the variable provider its objects read variables
+  // through (VariableAccessHooks' providerTable and providerGet receive
+  // it).
+  VariableProvider* AsVariableProvider() { return reinterpret_cast<VariableProvider*>(this); }
 
   // -- fields, in the order of the form context's layout --
   VFormContext* parent = nullptr;
