@@ -220,9 +220,9 @@ class VFormContext : public VObject {
   // -- form events --
 
   // Sends a form event through the form: every object's method (page 0
-  // first, all pages), then, unless skipTrigger, the table trigger, then
-  // the form method. The form's mask gives the code the trigger and the
-  // form method see; a page without objects gets nothing. An error left by
+  // first, all pages; a subform over a subtable field once per subrecord),
+  // then, unless skipTrigger, the table trigger, then the form method. The form's mask gives the
+  // code the trigger and the form method see; a page without objects gets nothing. An error left by
   // an object method ends the object walk only.
   void DispatchFormEvent(SInt32 event, bool skipTrigger);
   // The form method alone with those arguments (count -1: none); its
@@ -365,6 +365,16 @@ class VFormContext : public VObject {
   bool TriggerMayRun();
   SInt32 CallTableTrigger(UInt8 event, SInt16 parameterCount, Handle parameters);
   SInt32 CallFormMethod(UInt8 event, SInt16 parameterCount, Handle parameters);
+
+  // -- the subform walk of a form event --
+  // DispatchFormEvent answering the error that ended its object walk (0:
+  // none), which the dispatch itself clears before the trigger.
+  SInt16 DispatchFormEventWalk(SInt32 event, bool skipTrigger);
+  // For a subform over a subtable field: the event goes to the subform's
+  // form once per subrecord of the current record, each current in turn,
+  // until an error; then no subrecord is current. False for any other
+  // record, which runs its own method.
+  bool DispatchToSubformRows(Handle record, SInt32 event, bool skipTrigger);
 };
 
 // Walks every object record of a form: page 0's, then pages 1 to n, each
