@@ -1,14 +1,16 @@
 #include "app/FormsRuntimeServices.h"
 
 #include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/PStrings.h"
 #include "framework/ui/ToolboxHelpers.h"
-#include "language/commands/ui/FormChoiceCommands.h"
+#include "language/commands/FormChoiceHooks.h"
 #include "language/core/MethodCalls.h"
+#include "language/core/TableFormRefs.h"
 #include "server/clients/DebugLog.h"
 
 namespace app {
@@ -24,12 +26,25 @@ void PaletteColor(SInt16 foreground, SInt16 background, SInt32* foregroundOut,
 }
 
 // A form passes the commands' check only when it loads whole, inherited
-// forms merged.
-bool FormLoads(SInt16 formId) {
-  (void)forms::LoadFormResource(formId, nullptr, true);
-  Handle form = forms::LastLoadedForm();
-  if (form == nullptr) return false;
-  forms::DisposeObjectList(form);
+// forms merged. The form query asks a context of the table about it, as a
+// window showing the form would.
+bool FormLoads(SInt16 table, SInt16 formId, bool* usesRightToLeft) {
+  if (usesRightToLeft == nullptr) {
+    (void)forms::LoadFormResource(formId, nullptr, true);
+    Handle form = forms::LastLoadedForm();
+    if (form == nullptr) return false;
+    forms::DisposeObjectList(form);
+    return true;
+  }
+  *usesRightToLeft = false;
+  TableStructureList& tables = OpenTableStructures();
+  if (table < 1 || table > tables.Count()) return false;
+  language::TableFormRef ref;
+  ref.formId = formId;
+  forms::VFormContext context(tables.Structure(table), false);
+  (void)context.LoadForm(&ref, false);
+  if (!context.HasForm()) return false;
+  *usesRightToLeft = context.UsesRightToLeft();
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/data/records/RecordBuffer.h"
+#include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/runtime/FormLookServices.h"
@@ -44,6 +45,10 @@ constexpr SInt32 kEntryMarkersOffset = 222;
 
 // The focus reason of the Tab key.
 constexpr SInt16 kTabFocusReason = 2;
+
+// The database's text direction (its 'RTOL' setting in force) that sets
+// forms right to left.
+constexpr SInt32 kRightToLeftText = 2;
 
 SInt16 Clamp16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
@@ -541,7 +546,13 @@ VQ7Variables* VFormContext::GetVariableTable(SInt16 scope) {
   }
 }
 
-bool VFormContext::UsesRightToLeft() { return false; }
+bool VFormContext::UsesRightToLeft() {
+  // A program dialog keeps the program's own direction: no program-wide
+  // switch lets it take the database's.
+  if (GetFormDialog() != nullptr) return false;
+  if (DatabaseParameters().textDirection != kRightToLeftText) return false;
+  return form != nullptr && FormRecord::directionOption::Get(form) == 0;
+}
 
 // ---- geometry and scrolling
 

@@ -173,6 +173,9 @@ class VFormContext : public VObject {
   // Scope 0 the building process's locals, 1 a process-variable table, 2
   // the interprocess table; null for any other scope.
   VQ7Variables* GetVariableTable(SInt16 scope);
+  // True when the database sets text right to left (its text direction 2)
+  // and the loaded form does not opt out; false for a program dialog and
+  // without a form.
   bool UsesRightToLeft();
 
   // -- form events --

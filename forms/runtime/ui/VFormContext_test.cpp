@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/TableStructure.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormLayoutServices.h"
@@ -807,6 +808,30 @@ TEST_F(FormLoadingTest, ReloadFormRebuildsRecordsAndObjects) {
   EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << "the old records were disposed";
   EXPECT_EQ(LiveFormSlotCount(), slots);
   EXPECT_EQ(FormObjectRecord::kind::Get(context->pageObjects), kRoundRectObject);
+}
+
+// Right to left only while the database says so (text direction 2) and the
+// loaded form does not opt out; a context without a form never is.
+TEST_F(FormLoadingTest, RightToLeftFollowsTheDatabaseUnlessTheFormOptsOut) {
+  const SInt32 savedDirection = DatabaseParameters().textDirection;
+  struct Case {
+    SInt32 direction;
+    UInt8 optOut;
+    bool load, want;
+  };
+  for (const Case& c : {Case{2, 0, true, true}, Case{2, 1, true, false}, Case{1, 0, true, false},
+                        Case{0, 0, true, false}, Case{2, 0, false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.direction << " " << int(c.optOut) << " " << c.load);
+    DatabaseParameters().textDirection = c.direction;
+    VFormContext context(&table, false);
+    const language::TableFormRef r = Ref(3001, "Three");
+    if (c.load) {
+      ASSERT_TRUE(context.LoadForm(&r, false));
+      FormRecord::directionOption::Set(context.form, c.optOut);
+    }
+    EXPECT_EQ(context.UsesRightToLeft(), c.want);
+  }
+  DatabaseParameters().textDirection = savedDirection;
 }
 
 }  // namespace
