@@ -90,6 +90,23 @@ bool ObjectName(void* subject, Str255 name) {
   return true;
 }
 
+// The form object commands' walk: every record of the form once, page 0
+// first, each run-time object deciding whether the reference designates it.
+void WalkMatchingFormObjects(void* formContext, const language::commands::VFormObjectRef* reference,
+                             language::FormObjectWalkVisit visit, void* data) {
+  forms::VFormContext* context = AsContext(formContext);
+  if (context == nullptr || context->form == nullptr) return;
+  for (forms::VFormObjectIterator it(context); it.Current() != nullptr; it.Next()) {
+    Handle record = it.Current();
+    forms::VFormObject* object = forms::VFormObject::OfRecord(record);
+    if (object == nullptr || !object->MatchesReference(reference)) continue;
+    const bool shown = it.Page() == 0 || it.Page() == context->currentPage;
+    if (!visit(record, static_cast<VObject*>(object), forms::FormObjectRecord::kind::Get(record),
+               shown, data))
+      return;
+  }
+}
+
 }  // namespace
 
 void InstallFormsRuntimeServices() {
@@ -97,6 +114,7 @@ void InstallFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().formLoads = FormLoads;
   language::MethodCallSeams().targetFormContext = TargetFormContext;
   language::MethodCallSeams().formObjectContext = FormObjectContext;
+  language::MethodCallSeams().walkMatchingFormObjects = WalkMatchingFormObjects;
   server::DebugLogSubjects().formDescription = FormDescription;
   server::DebugLogSubjects().objectName = ObjectName;
 }
@@ -106,6 +124,7 @@ void RemoveFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().formLoads = nullptr;
   language::MethodCallSeams().targetFormContext = nullptr;
   language::MethodCallSeams().formObjectContext = nullptr;
+  language::MethodCallSeams().walkMatchingFormObjects = nullptr;
   server::DebugLogSubjects().formDescription = nullptr;
   server::DebugLogSubjects().objectName = nullptr;
 }

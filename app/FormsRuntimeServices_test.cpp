@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/structure/TableStructure.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
@@ -15,6 +16,7 @@
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/ui/ToolboxHelpers.h"
+#include "language/commands/FormObjectRefs.h"
 #include "language/core/MethodCalls.h"
 #include "server/clients/DebugLog.h"
 
@@ -85,6 +87,74 @@ TEST(FormsRuntimeServicesTest, MethodsAndTheDebugLogSeeTheFormsContextsAndObject
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "Entry");
     EXPECT_EQ(tableNumber, 1) << "no table context: the table is not open";
   }
+  RemoveFormsRuntimeServices();
+}
+
+// The form object commands walk the method's form: page 0, then every
+// page in order (an empty one adds nothing), each object deciding by its
+// own matching; the visitor learns which objects the context shows. The
+// list box getters take the first matching list box in that order.
+TEST(FormsRuntimeServicesTest, FormObjectCommandsWalkTheFormsPagesInOrder) {
+  InstallFormsRuntimeServices();
+  using forms::test::Obj;
+  forms::VFormContext context(nullptr, false);
+  const UInt8 var = forms::kVariableObject, list = forms::kListBoxObject;
+  Handle form = ft::BuildForm(
+      {{{"vShared", 0, 0, 10, 10, var}},
+       {{"vFirst", 0, 0, 10, 10, var}, {"Lines", 20, 0, 40, 10, list}, {"Frame", 0, 0, 50, 50}},
+       {},
+       {{"vLast", 0, 0, 10, 10, var}, {"Lines2", 20, 0, 40, 10, list}}});
+  context.BuildFormObjects(form);
+  context.form = form;
+  context.SetCurrentPage(3);
+  void* asContext = static_cast<VObject*>(&context);
+  auto objectOf = [&](SInt32 page, int index) -> void* {
+    Handle r = forms::FormRecord::PageFirst(form, page);
+    for (int i = 0; i < index; ++i) r = forms::FormObjectRecord::next::GetHandle(r);
+    return static_cast<VObject*>(forms::VFormObject::OfRecord(r));
+  };
+
+  struct Seen {
+    std::vector<std::string> names;
+  } seen;
+  int passed = 0;
+  const language::commands::FormObjectVisitor record = [](void* objectRecord, bool shown,
+                                                          void* first, void* second, void* third,
+                                                          language::commands::VFormObjectRef* ref) {
+    Str255 name;
+    forms::FormObjectRecord::name::Get(static_cast<Handle>(objectRecord), name);
+    static_cast<Seen*>(first)->names.push_back(
+        std::string(reinterpret_cast<const char*>(name + 1), name[0]) + (shown ? "+" : "-"));
+    ++*static_cast<int*>(second);
+    EXPECT_EQ(third, nullptr);
+    EXPECT_NE(ref, nullptr);
+  };
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> visited;
+    void* listBox;
+  };
+  const Case cases[] = {
+      {"v@", {"vShared+", "vFirst-", "vLast+"}, nullptr},
+      {"Lines@", {"Lines-", "Lines2+"}, objectOf(1, 1)},
+      {"lines2", {"Lines2+"}, objectOf(3, 1)},
+      {"Frame", {"Frame-"}, nullptr},
+      {"Nothing", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    Str255 pattern;
+    pattern[0] = UInt8(std::strlen(c.pattern));
+    std::memcpy(pattern + 1, c.pattern, pattern[0]);
+    seen.names.clear();
+    passed = 0;
+    language::commands::ForEachMatchingFormObject(asContext, nullptr, pattern, record, &seen,
+                                                  &passed, nullptr);
+    EXPECT_EQ(seen.names, c.visited);
+    EXPECT_EQ(passed, int(c.visited.size()));
+    EXPECT_EQ(language::commands::FindFirstMatchingListBox(asContext, nullptr, pattern), c.listBox);
+  }
+  EXPECT_EQ(language::commands::VFormObjectRef::LiveCountForTests(), 0) << "a reference leaked";
   RemoveFormsRuntimeServices();
 }
 
