@@ -1,5 +1,7 @@
 #include "app/FormsRuntimeServices.h"
 
+#include <cstring>
+
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/runtime/FormRecords.h"
@@ -7,10 +9,12 @@
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/PStrings.h"
+#include "framework/system/VPointer.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "language/commands/FormChoiceHooks.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/TableFormRefs.h"
+#include "language/core/VariableAccess.h"
 #include "server/clients/DebugLog.h"
 
 namespace app {
@@ -107,6 +111,34 @@ void WalkMatchingFormObjects(void* formContext, const language::commands::VFormO
   }
 }
 
+// A form context as a variable provider names the table of each scope; it
+// holds no variable of its own, so its tables answer every read.
+VQ7Variables* ProviderTable(VariableProvider* provider, UInt8 scope) {
+  forms::VFormContext* context = AsContext(provider);
+  return context != nullptr ? context->GetVariableTable(scope) : nullptr;
+}
+bool ProviderGet(VariableProvider*, UInt8, ConstStr255Param, LangValue*, UInt8*, UInt8*, UInt32*) {
+  return false;
+}
+
+bool FormObjectIdentity(const void* subject, Str255 name, SInt16* sourceKind, SInt16* table,
+                        SInt16* field) {
+  forms::VFormObject* object = AsObject(const_cast<void*>(subject));
+  name[0] = 0;
+  *sourceKind = *table = *field = 0;
+  if (object == nullptr || object->GetObjectRecord() == nullptr) return false;
+  forms::FormObjectRecord::name::Get(object->GetObjectRecord(), name);
+  PointerRecord source;
+  object->GetDataSource(source);
+  *sourceKind = VPointer(source).GetPointerKind();
+  if (*sourceKind == kPointerToField) {
+    // The unnamed pointer record's host-order field and table words.
+    std::memcpy(field, source.bytes + 2, sizeof *field);
+    std::memcpy(table, source.bytes + 4, sizeof *table);
+  }
+  return true;
+}
+
 }  // namespace
 
 void InstallFormsRuntimeServices() {
@@ -115,6 +147,9 @@ void InstallFormsRuntimeServices() {
   language::MethodCallSeams().targetFormContext = TargetFormContext;
   language::MethodCallSeams().formObjectContext = FormObjectContext;
   language::MethodCallSeams().walkMatchingFormObjects = WalkMatchingFormObjects;
+  language::MethodCallSeams().formObjectIdentity = FormObjectIdentity;
+  VariableAccessHooks().providerTable = ProviderTable;
+  VariableAccessHooks().providerGet = ProviderGet;
   server::DebugLogSubjects().formDescription = FormDescription;
   server::DebugLogSubjects().objectName = ObjectName;
 }
@@ -125,6 +160,9 @@ void RemoveFormsRuntimeServices() {
   language::MethodCallSeams().targetFormContext = nullptr;
   language::MethodCallSeams().formObjectContext = nullptr;
   language::MethodCallSeams().walkMatchingFormObjects = nullptr;
+  language::MethodCallSeams().formObjectIdentity = nullptr;
+  VariableAccessHooks().providerTable = nullptr;
+  VariableAccessHooks().providerGet = nullptr;
   server::DebugLogSubjects().formDescription = nullptr;
   server::DebugLogSubjects().objectName = nullptr;
 }

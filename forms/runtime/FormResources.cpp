@@ -645,11 +645,14 @@ SInt16 LoadFormResource(SInt16 formId, FormIdList* visited, bool mergeInherited)
     FormRecord::maxWidth::Set(form, FormRecord::minWidth::Get(form));
   if (FormRecord::maxHeight::Get(form) < FormRecord::minHeight::Get(form))
     FormRecord::maxHeight::Set(form, FormRecord::minHeight::Get(form));
+  BindFormVariablesToCompiledCode(form);
   debugger::RegisterFormHandle(formId, form);
   FormsRuntime().lastLoadedForm = form;
   LastFileError() = noErr;
   return home;
 }
+
+void BindFormVariablesToCompiledCode(Handle) {}
 
 namespace {
 

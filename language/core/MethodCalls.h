@@ -137,6 +137,11 @@ struct MethodCallHooks {
   // the walk. Empty: no object is visited.
   void (*walkMatchingFormObjects)(void* formContext, const commands::VFormObjectRef* reference,
                                   FormObjectWalkVisit visit, void* data) = nullptr;
+  // A form object's name and data source (its pointer kind, and the table
+  // and field of a field source), which the editors and the debugger show.
+  // False for what is no form object. Empty: false.
+  bool (*formObjectIdentity)(const void* formObject, Str255 name, SInt16* sourceKind, SInt16* table,
+                             SInt16* field) = nullptr;
   // Runs a method body: the line interpreter; tests run a stand-in.
   void (*interpretedRunner)(MethodFrame* frame, SInt16 methodId, Handle code,
                             SInt16 lineCount) = &RunInterpretedMethod;
