@@ -15,6 +15,7 @@
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/PStrings.h"
+#include "framework/system/StyleSheets.h"
 #include "framework/system/VRegion.h"
 #include "framework/ui/views/VPainter.h"
 #include "language/core/MethodResources.h"
@@ -49,6 +50,10 @@ constexpr SInt16 kTabFocusReason = 2;
 // The database's text direction (its 'RTOL' setting in force) that sets
 // forms right to left.
 constexpr SInt32 kRightToLeftText = 2;
+
+// The program's own forms come in blocks of ids, each with style sheets of
+// its own.
+constexpr SInt16 kFormIdBlock = 3000;
 
 SInt16 Clamp16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
@@ -298,11 +303,13 @@ bool VFormContext::LoadFormById(SInt16 id, SInt16 methodId, SInt16* homeFile) {
     triggerId = 0;
     formMethodId = methodId;
     // The program's own dialogs always show their texts resolved, whatever
-    // the running process keeps.
+    // the running process keeps, in the style sheets of their block of ids.
     shell::taskuser* process = shell::CurrentProcessRecord();
     const UInt8 keep = process != nullptr ? process->keepUnresolvedReferences : 0;
     if (process != nullptr) process->keepUnresolvedReferences = 0;
+    Handle sheets = SelectStyleSheets(SInt16(id / kFormIdBlock * kFormIdBlock));
     const SInt16 home = LoadFormResource(id, nullptr, true);
+    RestoreStyleSheets(sheets);
     if (process != nullptr) process->keepUnresolvedReferences = keep;
     if (homeFile != nullptr) *homeFile = home;
     (void)TakeLoadedForm();

@@ -129,7 +129,8 @@ class VFormContext : public VObject {
   // form method code. True when the current page has objects.
   bool LoadForm(const language::TableFormRef* ref, bool loadMethods);
   // Loads a form by id for the program's own dialogs, its references always
-  // resolved; no trigger. formMethodId is 0 when the method does not load.
+  // resolved and the style sheets of its block of 3000 ids current while it
+  // loads; no trigger. formMethodId is 0 when the method does not load.
   // *homeFile: the form's resource file in application-forms mode, else 0.
   bool LoadFormById(SInt16 formId, SInt16 methodId, SInt16* homeFile);
   // Disposes of a loaded form and loads the same id again with its objects.
