@@ -82,8 +82,9 @@ class FormLoadingServerTest : public apptest::MethodsServerFixture {
                                                           {"<>vAskDamaged", "1\n"},
                                                           {"<>vAskMissing", "7\n"},
                                                           {"<>vAskSelector", "7\n"},
-                                                          {"<>vAskLeftToRight", "1\n"}})
+                                                          {"<>vAskLeftToRight", "1\n"}}) {
       EXPECT_EQ(Value(variable), value) << variable;
+    }
   }
   void ServeWithForms(const std::vector<std::pair<std::string, ft::Bytes>>& forms) {
     ASSERT_TRUE(apptest::GenerateFromTestMethods("form-loading-methods", "q7forms.", &dir_));

@@ -793,7 +793,9 @@ TEST_F(FormLoadingTest, LoadFormByIdReadsInTheStyleSheetsOfItsBlock) {
   }
   hooks = saved;
   ASSERT_FALSE(seen.empty()) << "the reader read no colour";
-  for (const SInt16 size : seen) EXPECT_EQ(size, 17) << "the block's sheet while the form loads";
+  for (const SInt16 size : seen) {
+    EXPECT_EQ(size, 17) << "the block's sheet while the form loads";
+  }
   EXPECT_EQ(StyleSheetTable(), before) << "the previous sheets come back";
 }
 
