@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/data/records/RecordBuffer.h"
+#include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/runtime/FormLookServices.h"
@@ -15,6 +16,7 @@
 #include "forms/runtime/ui/VFormObject.h"
 #include "forms/runtime/ui/VFormScroller.h"
 #include "framework/system/PStrings.h"
+#include "framework/system/StyleSheets.h"
 #include "framework/system/VRegion.h"
 #include "framework/ui/WindowRects.h"
 #include "framework/ui/views/VPainter.h"
@@ -46,6 +48,14 @@ constexpr SInt32 kEntryMarkersOffset = 222;
 
 // The focus reason of the Tab key.
 constexpr SInt16 kTabFocusReason = 2;
+
+// The database's text direction (its 'RTOL' setting in force) that sets
+// forms right to left.
+constexpr SInt32 kRightToLeftText = 2;
+
+// The program's own forms come in blocks of ids, each with style sheets of
+// its own.
+constexpr SInt16 kFormIdBlock = 3000;
 
 SInt16 Clamp16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
@@ -296,11 +306,13 @@ bool VFormContext::LoadFormById(SInt16 id, SInt16 methodId, SInt16* homeFile) {
     triggerId = 0;
     formMethodId = methodId;
     // The program's own dialogs always show their texts resolved, whatever
-    // the running process keeps.
+    // the running process keeps, in the style sheets of their block of ids.
     shell::taskuser* process = shell::CurrentProcessRecord();
     const UInt8 keep = process != nullptr ? process->keepUnresolvedReferences : 0;
     if (process != nullptr) process->keepUnresolvedReferences = 0;
+    Handle sheets = SelectStyleSheets(SInt16(id / kFormIdBlock * kFormIdBlock));
     const SInt16 home = LoadFormResource(id, nullptr, true);
+    RestoreStyleSheets(sheets);
     if (process != nullptr) process->keepUnresolvedReferences = keep;
     if (homeFile != nullptr) *homeFile = home;
     (void)TakeLoadedForm();
@@ -546,7 +558,13 @@ VQ7Variables* VFormContext::GetVariableTable(SInt16 scope) {
   }
 }
 
-bool VFormContext::UsesRightToLeft() { return false; }
+bool VFormContext::UsesRightToLeft() {
+  // A program dialog keeps the program's own direction: no program-wide
+  // switch lets it take the database's.
+  if (GetFormDialog() != nullptr) return false;
+  if (DatabaseParameters().textDirection != kRightToLeftText) return false;
+  return form != nullptr && FormRecord::directionOption::Get(form) == 0;
+}
 
 // ---- geometry and scrolling
 

@@ -171,7 +171,8 @@ class VFormContext : public VObject {
   // form method code. True when the current page has objects.
   bool LoadForm(const language::TableFormRef* ref, bool loadMethods);
   // Loads a form by id for the program's own dialogs, its references always
-  // resolved; no trigger. formMethodId is 0 when the method does not load.
+  // resolved and the style sheets of its block of 3000 ids current while it
+  // loads; no trigger. formMethodId is 0 when the method does not load.
   // *homeFile: the form's resource file in application-forms mode, else 0.
   bool LoadFormById(SInt16 formId, SInt16 methodId, SInt16* homeFile);
   // Disposes of a loaded form and loads the same id again with its objects.
@@ -215,6 +216,9 @@ class VFormContext : public VObject {
   // Scope 0 the building process's locals, 1 a process-variable table, 2
   // the interprocess table; null for any other scope.
   VQ7Variables* GetVariableTable(SInt16 scope);
+  // True when the database sets text right to left (its text direction 2)
+  // and the loaded form does not opt out; false for a program dialog and
+  // without a form.
   bool UsesRightToLeft();
 
   // -- form events --
