@@ -54,7 +54,8 @@ class FormLoadingServerTest : public apptest::MethodsServerFixture {
   }
   // Runs CheckForms (app/form-loading-methods) through q7cli: the two sound
   // forms load, the damaged one (damagedId) gives -9750 and a log line
-  // naming it, and no sound form (soundIds) is named in the log.
+  // naming it, and no sound form (soundIds) is named in the log. Then
+  // AskForms asks the form query about them.
   void ExpectCheckFormsRefusesOnlyTheDamaged(SInt16 damagedId, std::vector<SInt16> soundIds) {
     const apptest::CliOutcome run = Cli({"run", "CheckForms"});
     EXPECT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
@@ -69,6 +70,21 @@ class FormLoadingServerTest : public apptest::MethodsServerFixture {
     for (SInt16 id : soundIds)
       EXPECT_EQ(Log().find("form " + std::to_string(id) + ":"), std::string::npos)
           << "a sound form was refused";
+
+    // AskForms: the form query loads the form into a context of
+    // [Customers]; with the database's text set right to left (parameter
+    // 37 at 2) a form that loads answers 0, the damaged one 1; a name no
+    // form has and selector 1 write nothing; left to right again, 1.
+    const apptest::CliOutcome ask = Cli({"run", "AskForms"});
+    EXPECT_NE(ask.out.find("ended: yes"), std::string::npos) << ask.out << ask.err << Log();
+    for (const auto& [variable, value] :
+         std::vector<std::pair<const char*, const char*>>{{"<>vAskMain", "0\n"},
+                                                          {"<>vAskDamaged", "1\n"},
+                                                          {"<>vAskMissing", "7\n"},
+                                                          {"<>vAskSelector", "7\n"},
+                                                          {"<>vAskLeftToRight", "1\n"}}) {
+      EXPECT_EQ(Value(variable), value) << variable;
+    }
   }
   void ServeWithForms(const std::vector<std::pair<std::string, ft::Bytes>>& forms) {
     ASSERT_TRUE(apptest::GenerateFromTestMethods("form-loading-methods", "q7forms.", &dir_));

@@ -1,14 +1,20 @@
 #include "app/FormsRuntimeServices.h"
 
+#include <cstring>
+
 #include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/PStrings.h"
+#include "framework/system/VPointer.h"
 #include "framework/ui/ToolboxHelpers.h"
-#include "language/commands/ui/FormChoiceCommands.h"
+#include "language/commands/FormChoiceHooks.h"
 #include "language/core/MethodCalls.h"
+#include "language/core/TableFormRefs.h"
+#include "language/core/VariableAccess.h"
 #include "server/clients/DebugLog.h"
 
 namespace app {
@@ -24,12 +30,25 @@ void PaletteColor(SInt16 foreground, SInt16 background, SInt32* foregroundOut,
 }
 
 // A form passes the commands' check only when it loads whole, inherited
-// forms merged.
-bool FormLoads(SInt16 formId) {
-  (void)forms::LoadFormResource(formId, nullptr, true);
-  Handle form = forms::LastLoadedForm();
-  if (form == nullptr) return false;
-  forms::DisposeObjectList(form);
+// forms merged. The form query asks a context of the table about it, as a
+// window showing the form would.
+bool FormLoads(SInt16 table, SInt16 formId, bool* usesRightToLeft) {
+  if (usesRightToLeft == nullptr) {
+    (void)forms::LoadFormResource(formId, nullptr, true);
+    Handle form = forms::LastLoadedForm();
+    if (form == nullptr) return false;
+    forms::DisposeObjectList(form);
+    return true;
+  }
+  *usesRightToLeft = false;
+  TableStructureList& tables = OpenTableStructures();
+  if (table < 1 || table > tables.Count()) return false;
+  language::TableFormRef ref;
+  ref.formId = formId;
+  forms::VFormContext context(tables.Structure(table), false);
+  (void)context.LoadForm(&ref, false);
+  if (!context.HasForm()) return false;
+  *usesRightToLeft = context.UsesRightToLeft();
   return true;
 }
 
@@ -75,6 +94,51 @@ bool ObjectName(void* subject, Str255 name) {
   return true;
 }
 
+// The form object commands' walk: every record of the form once, page 0
+// first, each run-time object deciding whether the reference designates it.
+void WalkMatchingFormObjects(void* formContext, const language::commands::VFormObjectRef* reference,
+                             language::FormObjectWalkVisit visit, void* data) {
+  forms::VFormContext* context = AsContext(formContext);
+  if (context == nullptr || context->form == nullptr) return;
+  for (forms::VFormObjectIterator it(context); it.Current() != nullptr; it.Next()) {
+    Handle record = it.Current();
+    forms::VFormObject* object = forms::VFormObject::OfRecord(record);
+    if (object == nullptr || !object->MatchesReference(reference)) continue;
+    const bool shown = it.Page() == 0 || it.Page() == context->currentPage;
+    if (!visit(record, static_cast<VObject*>(object), forms::FormObjectRecord::kind::Get(record),
+               shown, data))
+      return;
+  }
+}
+
+// A form context as a variable provider names the table of each scope; it
+// holds no variable of its own, so its tables answer every read.
+VQ7Variables* ProviderTable(VariableProvider* provider, UInt8 scope) {
+  forms::VFormContext* context = AsContext(provider);
+  return context != nullptr ? context->GetVariableTable(scope) : nullptr;
+}
+bool ProviderGet(VariableProvider*, UInt8, ConstStr255Param, LangValue*, UInt8*, UInt8*, UInt32*) {
+  return false;
+}
+
+bool FormObjectIdentity(const void* subject, Str255 name, SInt16* sourceKind, SInt16* table,
+                        SInt16* field) {
+  forms::VFormObject* object = AsObject(const_cast<void*>(subject));
+  name[0] = 0;
+  *sourceKind = *table = *field = 0;
+  if (object == nullptr || object->GetObjectRecord() == nullptr) return false;
+  forms::FormObjectRecord::name::Get(object->GetObjectRecord(), name);
+  PointerRecord source;
+  object->GetDataSource(source);
+  *sourceKind = VPointer(source).GetPointerKind();
+  if (*sourceKind == kPointerToField) {
+    // The unnamed pointer record's host-order field and table words.
+    std::memcpy(field, source.bytes + 2, sizeof *field);
+    std::memcpy(table, source.bytes + 4, sizeof *table);
+  }
+  return true;
+}
+
 }  // namespace
 
 void InstallFormsRuntimeServices() {
@@ -82,6 +146,10 @@ void InstallFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().formLoads = FormLoads;
   language::MethodCallSeams().targetFormContext = TargetFormContext;
   language::MethodCallSeams().formObjectContext = FormObjectContext;
+  language::MethodCallSeams().walkMatchingFormObjects = WalkMatchingFormObjects;
+  language::MethodCallSeams().formObjectIdentity = FormObjectIdentity;
+  VariableAccessHooks().providerTable = ProviderTable;
+  VariableAccessHooks().providerGet = ProviderGet;
   server::DebugLogSubjects().formDescription = FormDescription;
   server::DebugLogSubjects().objectName = ObjectName;
 }
@@ -91,6 +159,10 @@ void RemoveFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().formLoads = nullptr;
   language::MethodCallSeams().targetFormContext = nullptr;
   language::MethodCallSeams().formObjectContext = nullptr;
+  language::MethodCallSeams().walkMatchingFormObjects = nullptr;
+  language::MethodCallSeams().formObjectIdentity = nullptr;
+  VariableAccessHooks().providerTable = nullptr;
+  VariableAccessHooks().providerGet = nullptr;
   server::DebugLogSubjects().formDescription = nullptr;
   server::DebugLogSubjects().objectName = nullptr;
 }

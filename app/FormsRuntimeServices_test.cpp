@@ -6,7 +6,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormRecords.h"
@@ -14,8 +16,13 @@
 #include "forms/runtime/ui/FormTestSupport.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
+#include "framework/system/VPointer.h"
 #include "framework/ui/ToolboxHelpers.h"
+#include "language/commands/FormObjectRefs.h"
+#include "language/core/EditorServices.h"
 #include "language/core/MethodCalls.h"
+#include "language/core/VQ7Variables.h"
+#include "language/core/VariableAccess.h"
 #include "server/clients/DebugLog.h"
 
 namespace app {
@@ -85,6 +92,168 @@ TEST(FormsRuntimeServicesTest, MethodsAndTheDebugLogSeeTheFormsContextsAndObject
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "Entry");
     EXPECT_EQ(tableNumber, 1) << "no table context: the table is not open";
   }
+  RemoveFormsRuntimeServices();
+}
+
+// The form object commands walk the method's form: page 0, then every
+// page in order (an empty one adds nothing), each object deciding by its
+// own matching; the visitor learns which objects the context shows. The
+// list box getters take the first matching list box in that order.
+TEST(FormsRuntimeServicesTest, FormObjectCommandsWalkTheFormsPagesInOrder) {
+  InstallFormsRuntimeServices();
+  using forms::test::Obj;
+  forms::VFormContext context(nullptr, false);
+  const UInt8 var = forms::kVariableObject, list = forms::kListBoxObject;
+  Handle form = ft::BuildForm(
+      {{{"vShared", 0, 0, 10, 10, var}},
+       {{"vFirst", 0, 0, 10, 10, var}, {"Lines", 20, 0, 40, 10, list}, {"Frame", 0, 0, 50, 50}},
+       {},
+       {{"vLast", 0, 0, 10, 10, var}, {"Lines2", 20, 0, 40, 10, list}}});
+  context.BuildFormObjects(form);
+  context.form = form;
+  context.SetCurrentPage(3);
+  void* asContext = static_cast<VObject*>(&context);
+  auto objectOf = [&](SInt32 page, int index) -> void* {
+    Handle r = forms::FormRecord::PageFirst(form, page);
+    for (int i = 0; i < index; ++i) r = forms::FormObjectRecord::next::GetHandle(r);
+    return static_cast<VObject*>(forms::VFormObject::OfRecord(r));
+  };
+
+  struct Seen {
+    std::vector<std::string> names;
+  } seen;
+  int passed = 0;
+  const language::commands::FormObjectVisitor record = [](void* objectRecord, bool shown,
+                                                          void* first, void* second, void* third,
+                                                          language::commands::VFormObjectRef* ref) {
+    Str255 name;
+    forms::FormObjectRecord::name::Get(static_cast<Handle>(objectRecord), name);
+    static_cast<Seen*>(first)->names.push_back(
+        std::string(reinterpret_cast<const char*>(name + 1), name[0]) + (shown ? "+" : "-"));
+    ++*static_cast<int*>(second);
+    EXPECT_EQ(third, nullptr);
+    EXPECT_NE(ref, nullptr);
+  };
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> visited;
+    void* listBox;
+  };
+  const Case cases[] = {
+      {"v@", {"vShared+", "vFirst-", "vLast+"}, nullptr},
+      {"Lines@", {"Lines-", "Lines2+"}, objectOf(1, 1)},
+      {"lines2", {"Lines2+"}, objectOf(3, 1)},
+      {"Frame", {"Frame-"}, nullptr},
+      {"Nothing", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    Str255 pattern;
+    pattern[0] = UInt8(std::strlen(c.pattern));
+    std::memcpy(pattern + 1, c.pattern, pattern[0]);
+    seen.names.clear();
+    passed = 0;
+    language::commands::ForEachMatchingFormObject(asContext, nullptr, pattern, record, &seen,
+                                                  &passed, nullptr);
+    EXPECT_EQ(seen.names, c.visited);
+    EXPECT_EQ(passed, int(c.visited.size()));
+    EXPECT_EQ(language::commands::FindFirstMatchingListBox(asContext, nullptr, pattern), c.listBox);
+  }
+  EXPECT_EQ(language::commands::VFormObjectRef::LiveCountForTests(), 0) << "a reference leaked";
+  RemoveFormsRuntimeServices();
+}
+
+// A form context given to the variable layer as a provider names the
+// table of each scope, as the context itself answers them.
+TEST(FormsRuntimeServicesTest, AFormContextNamesTheTablesOfItsVariables) {
+  InstallFormsRuntimeServices();
+  VQ7Variables* locals = new VQ7Variables();
+  VQ7Variables* process = new VQ7Variables();
+  VQ7Variables* savedLocals = LocalVariableTable();
+  VQ7Variables* savedProcess = ProcessVariableTable();
+  SetLocalVariableTable(locals);
+  SetProcessVariableTable(process);
+  forms::VFormContext context(nullptr, false);
+  auto* provider = reinterpret_cast<VariableProvider*>(static_cast<VObject*>(&context));
+  for (const UInt8 scope : {UInt8(kLocalScope), UInt8(kProcessScope), UInt8(3)}) {
+    SCOPED_TRACE(int(scope));
+    EXPECT_EQ(GetVariableTable(provider, scope), context.GetVariableTable(scope));
+  }
+  LangValue value{};
+  value.type = kLongintType;
+  value.longint = 42;
+  Str255 name = {6, 'v', 'C', 'o', 'u', 'n', 't'};
+  ASSERT_TRUE(SetTypedVariable(provider, kProcessScope, name, &value, nullptr, nullptr));
+  LangValue read{};
+  ASSERT_TRUE(process->GetValue(name, &read, nullptr, nullptr, nullptr)) << "the process's table";
+  EXPECT_EQ(read.longint, 42);
+  read = LangValue{};
+  ASSERT_TRUE(GetTypedVariable(provider, kProcessScope, name, &read, nullptr, nullptr, nullptr));
+  EXPECT_EQ(read.longint, 42);
+  EXPECT_FALSE(SetTypedVariable(provider, 3, name, &value, nullptr, nullptr)) << "no such scope";
+  SetLocalVariableTable(savedLocals);
+  SetProcessVariableTable(savedProcess);
+  locals->Release();
+  process->Release();
+  RemoveFormsRuntimeServices();
+}
+
+// The editors and the debugger name a form object and its data source; an
+// object without a name is named by the field it shows; what is no form
+// object has neither.
+TEST(FormsRuntimeServicesTest, EditorsNameTheFormObjectAndItsSource) {
+  InstallFormsRuntimeServices();
+  class FieldShown : public forms::VFormObject {
+   public:
+    using VFormObject::VFormObject;
+    void GetDataSource(PointerRecord& out) override {
+      out = PointerRecord{};
+      const SInt16 field = 2, table = 3;
+      std::memcpy(out.bytes + 2, &field, sizeof field);
+      std::memcpy(out.bytes + 4, &table, sizeof table);
+    }
+  };
+  TableStructure table;
+  table.SetTableNumber(3);
+  (void)table.AddField("Name", kFieldAlpha);
+  (void)table.AddField("City", kFieldAlpha);
+  forms::VFormContext context(&table, false);
+  struct Case {
+    const char* objectName;
+    const char* named;
+  };
+  for (const Case& c : {Case{"Town", "Town"}, Case{"", "City"}}) {
+    SCOPED_TRACE(c.named);
+    Handle record = forms::NewFieldObjectRecord();
+    ASSERT_NE(record, nullptr);
+    Str255 objectName;
+    objectName[0] = UInt8(std::strlen(c.objectName));
+    std::memcpy(objectName + 1, c.objectName, objectName[0]);
+    forms::FormObjectRecord::name::Set(record, objectName);
+    {
+      FieldShown object(&context, record, 1);
+      const void* asObject = static_cast<VObject*>(&object);
+      language::FormDataSource source;
+      language::GetContextDataSource(asObject, &source);
+      EXPECT_EQ(source.kind, kPointerToField);
+      EXPECT_EQ(source.table, 3);
+      EXPECT_EQ(source.field, 2);
+      Str255 name;
+      language::CodeObjectName(&table, asObject, name, 32);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), c.named);
+      language::CodeObjectName(&table, asObject, name, 3);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]),
+                std::string(c.named, 2))
+          << "cut to the buffer";
+    }
+    DisposeHandle(record);
+  }
+  language::FormDataSource source{1, 2, 3};
+  language::GetContextDataSource(static_cast<VObject*>(&context), &source);
+  EXPECT_EQ(source.kind + source.table + source.field, 0) << "a form is no form object";
+  Str255 name = {3, 'o', 'l', 'd'};
+  language::CodeObjectName(&table, static_cast<VObject*>(&context), name, 32);
+  EXPECT_EQ(name[0], 0);
   RemoveFormsRuntimeServices();
 }
 

@@ -1,14 +1,12 @@
 #include "app/LanguageRecordServices.h"
 
 #include "framework/ui/ToolboxHelpers.h"
-#include "language/core/PluginCalls.h"
 #include "language/core/RecordDeletion.h"
 #include "language/core/TableFormRefs.h"
 
 namespace app {
 
 void InstallLanguageRecordServices() {
-  language::InstallPluginCalls();
   language::InstallRecordDeletion();
   // A deletion keeps the plug-in interface's record calls out for its whole
   // length.

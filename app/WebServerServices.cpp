@@ -64,7 +64,6 @@ void OpenUrlForPlugin(const std::string& url, bool normalise, SInt32 option) {
 
 void InstallWebServerServices() {
   server::RegisterWebServerSettingKeys();
-  server::InstallWebDispatch();
   server::InstallWebSessions();
   server::InstallWebFormWaits();
   SetOpeningStep(OpeningStep::kStartWebServer, [] {

@@ -46,7 +46,6 @@ class LineRunner : public language::commands::test::PackCommandFixture {
                                    reinterpret_cast<const UInt8*>("\x12"
                                                                   "PluginSum(&L;&L):L"));
     plugins::InstallPluginCalls();
-    language::InstallPluginCalls();
     plugin_ = language::test::TokenizePackLine("vTotal:=PluginSum(20;22)", nullptr);
     builtIn_ = language::test::TokenizePackLine("vTotal:=Modulo(20;22)", nullptr);
     shell::LanguageErrorCode() = 0;

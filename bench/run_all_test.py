@@ -292,6 +292,22 @@ class RealOutput(unittest.TestCase):
                                      {"allocate/free pairs, bitmaps only",
                                       "allocate/free pairs with the blocks' bytes"})
 
+    def test_forms_benchmark(self):
+        # The forms benchmark at its shortest: the cases of the calls table
+        # are there, and under the sanitizers the run ends clean.
+        if not BINARIES:
+            self.skipTest("no folder of built benchmarks given")
+        path = os.path.join(BINARIES, "forms_bench")
+        if not os.path.exists(path):
+            self.skipTest("forms_bench is not built")
+        done = subprocess.run([path, "--benchmark_min_time=0.01", "--benchmark_format=json"],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              timeout=600)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(set(run_all.parse_calls(done.stdout)),
+                         {"BM_LoadForm", "BM_DispatchFormEvent", "BM_InterpreterAlone"},
+                         done.stdout)
+
     def test_serving_drivers(self):
         # The serving drivers at a tiny size against the q7server they were
         # built with: the rows the serving table reads are there (a driver

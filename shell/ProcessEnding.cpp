@@ -17,24 +17,6 @@ constexpr SInt32 kEndOfProcessPluginMessage = -4;
 
 }  // namespace
 
-void RemoveSlotFromLockPages(std::vector<Handle>* pages, SInt16 slot) {
-  if (!pages || slot == 0) return;
-  for (Handle& page : *pages) {
-    if (!page || !*page) continue;
-    auto* entries = reinterpret_cast<SInt16*>(*page);
-    const SInt32 count = SInt32(GetHandleSize(page) / SInt32(sizeof(SInt16)));
-    bool empty = true;
-    for (SInt32 i = 0; i < count; ++i) {
-      if (entries[i] == slot || entries[i] == -slot) entries[i] = 0;
-      if (entries[i] != 0) empty = false;
-    }
-    if (empty) {
-      DisposeHandle(page);
-      page = nullptr;
-    }
-  }
-}
-
 void EndProcess(SInt16 slot) {
   taskuser* const ctx = GetContextAt(slot);
   if (slot == 0 || !ctx || ctx->held > 1) return;
@@ -80,11 +62,6 @@ void EndProcess(SInt16 slot) {
   RunProcessEndStep(ProcessEndStep::kClearStructureEditMarks, ctx, slot);
   ForgetProcessResListeners();
   RunProcessEndStep(ProcessEndStep::kReleaseTableContexts, ctx, slot);
-  if (queries.recordLockPages && queries.tableCount) {
-    const SInt16 tables = queries.tableCount();
-    for (SInt16 table = 1; table <= tables; ++table)
-      RemoveSlotFromLockPages(queries.recordLockPages(table), slot);
-  }
   RunProcessEndStep(ProcessEndStep::kReleaseWebGroup, ctx, slot);
   RunProcessEndStep(ProcessEndStep::kReleaseXmlState, ctx, slot);
 

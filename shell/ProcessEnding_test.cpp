@@ -25,38 +25,6 @@ const unsigned char* P(const char* s) {
   return buf;
 }
 
-Handle MakeLockPage(std::initializer_list<std::pair<int, SInt16>> entries) {
-  Handle page = NewHandleClear(kRecordLockPageEntries * 2);
-  for (auto [at, value] : entries) reinterpret_cast<SInt16*>(*page)[at] = value;
-  return page;
-}
-
-std::vector<SInt16> Entries(Handle page, std::initializer_list<int> at) {
-  std::vector<SInt16> out;
-  for (int i : at) out.push_back(reinterpret_cast<SInt16*>(*page)[i]);
-  return out;
-}
-
-TEST(RecordLockPages, TheSlotAndItsNegativeAreClearedAndEmptyPagesFreed) {
-  const SInt32 handlesBefore = platform::sim::LiveHandleCount();
-  std::vector<Handle> pages = {
-      MakeLockPage({{0, 3}, {5, -3}, {9, 4}}),  // keeps the other process's lock
-      MakeLockPage({{0, 3}, {511, -3}}),        // only this process: freed
-      nullptr,                                  // already freed: skipped
-      MakeLockPage({{1, 33}, {2, -30}}),        // similar numbers stay
-  };
-  RemoveSlotFromLockPages(&pages, 3);
-  ASSERT_NE(pages[0], nullptr);
-  EXPECT_EQ(Entries(pages[0], {0, 5, 9}), (std::vector<SInt16>{0, 0, 4}));
-  EXPECT_EQ(pages[1], nullptr);
-  EXPECT_EQ(pages[2], nullptr);
-  ASSERT_NE(pages[3], nullptr);
-  EXPECT_EQ(Entries(pages[3], {1, 2}), (std::vector<SInt16>{33, -30}));
-  for (Handle h : pages)
-    if (h) DisposeHandle(h);
-  EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore);
-}
-
 class EndProcessTest : public test::SchedulerFixture {
  protected:
   void SetUp() override {
@@ -136,18 +104,12 @@ TEST_F(EndProcessTest, StepsSeeTheEndingContextAsCurrentAndATransactionIsCancell
   EXPECT_EQ(CurrentProcessRecord(), nullptr);
 }
 
-TEST_F(EndProcessTest, UnusedSequenceNumbersAndRecordLocksGoWithTheProcess) {
+TEST_F(EndProcessTest, UnusedSequenceNumbersGoBackWithTheProcess) {
   const SInt16 a = StartProcess(Idle(), 1, 0, P("a"), 0, kDefaultProcessKind);
-  static std::vector<std::vector<Handle>> locks;
-  locks.assign(2, {});
-  locks[0].push_back(MakeLockPage({{7, a}}));
-  locks[1].push_back(MakeLockPage({{7, SInt16(-a)}, {8, SInt16(a + 1)}}));
   ApplicationQueries& q = CurrentApplicationQueries();
   q.unusedSequenceNumbers = [](taskuser*) {
     return std::vector<DrawnSequenceNumber>{{1, 40}, {2, 5}};
   };
-  q.tableCount = [] { return SInt16(2); };
-  q.recordLockPages = [](SInt16 table) { return &locks[size_t(table - 1)]; };
   static std::vector<std::pair<SInt16, SInt32>> givenBack;
   givenBack.clear();
   EngineCalls().giveBackSequenceNumber = [](SInt16 table, SInt32 number) {
@@ -158,10 +120,6 @@ TEST_F(EndProcessTest, UnusedSequenceNumbersAndRecordLocksGoWithTheProcess) {
   EndProcess(a);
   EXPECT_EQ(givenBack, (std::vector<std::pair<SInt16, SInt32>>{{1, 40}, {2, 5}}))
       << "each unused number is offered back to the engine, which decides";
-  EXPECT_EQ(locks[0][0], nullptr);
-  ASSERT_NE(locks[1][0], nullptr);
-  EXPECT_EQ(Entries(locks[1][0], {7, 8}), (std::vector<SInt16>{0, SInt16(a + 1)}));
-  DisposeHandle(locks[1][0]);
 }
 
 TEST_F(EndProcessTest, WithoutTheEngineNothingIsGivenBackAndTheProcessStillEnds) {

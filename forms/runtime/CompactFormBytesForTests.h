@@ -89,7 +89,7 @@ inline Bytes FieldItem(UInt8 maskChoice, const std::string& format, bool tipValu
 
 inline Bytes VariableItem(const std::string& name, UInt8 displayKind, SInt16 fontSize,
                           UInt8 maskChoice, const std::string& format, SInt16 top = 0,
-                          SInt16 bottom = 20, SInt16 font = 3) {
+                          SInt16 bottom = 20, SInt16 font = 3, SInt16 methodId = 321) {
   Bytes s;
   s.Step(9).Rect4(top, 5, bottom, 50).U8(UInt8(name.size()));
   for (size_t i = 0; i < 11; ++i) s.U8(i < name.size() ? UInt8(name[i]) : 0);
@@ -103,7 +103,7 @@ inline Bytes VariableItem(const std::string& name, UInt8 displayKind, SInt16 fon
       .W(6)
       .U8(displayKind)
       .U8(12)
-      .W(321)
+      .W(methodId)
       .U8(1)
       .U8(maskChoice)
       .U8('K')

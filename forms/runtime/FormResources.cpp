@@ -252,10 +252,12 @@ bool ReadVariable(CompactReader& reader, Handle record, bool insideGroup) {
   shortcutChar::Set(record, body[38]);
   shortcutKeyCode::Set(record, body[39]);
   shortcutModifiers::Set(record, platform::ReadBE16(body + 40));
-  if (kindByte == 0 || kindByte == 11) {
-    takesFocus::Set(record, 1);
-    takesTabFocus::Set(record, 1);
-  }
+  // The name's bytes at 62 cover the two focus flags: once the name is
+  // taken they get their own values, or a name's 4th and 5th characters
+  // would decide whether the object takes the focus.
+  const UInt8 focus = kindByte == 0 || kindByte == 11 ? 1 : 0;
+  takesFocus::Set(record, focus);
+  takesTabFocus::Set(record, focus);
   dragProperties::Set(record, nullptr);
   ResolveReference(reader, format);
   SetHandleSize(record, 219 + Size(format[0]));
@@ -643,11 +645,14 @@ SInt16 LoadFormResource(SInt16 formId, FormIdList* visited, bool mergeInherited)
     FormRecord::maxWidth::Set(form, FormRecord::minWidth::Get(form));
   if (FormRecord::maxHeight::Get(form) < FormRecord::minHeight::Get(form))
     FormRecord::maxHeight::Set(form, FormRecord::minHeight::Get(form));
+  BindFormVariablesToCompiledCode(form);
   debugger::RegisterFormHandle(formId, form);
   FormsRuntime().lastLoadedForm = form;
   LastFileError() = noErr;
   return home;
 }
+
+void BindFormVariablesToCompiledCode(Handle) {}
 
 namespace {
 

@@ -63,6 +63,14 @@ SInt16 LoadFormResource(SInt16 formId, FormIdList* visited, bool mergeInherited)
 // its page 0.
 void MergeInheritedForm(Handle form, FormIdList* visited);
 
+// Gives the variable objects of a loaded form (plug-in areas apart) the
+// compiled references of their names, for methods that run as native code.
+// Such code runs only through a native code module's runner, which this
+// platform never installs (foreign executable code never runs), so every
+// variable keeps its name: it changes nothing. LoadFormResource calls it on
+// every form it loads.
+void BindFormVariablesToCompiledCode(Handle form);
+
 // `LastLoadedForm`.
 Handle LastLoadedForm();
 

@@ -256,16 +256,24 @@ TEST_F(CompactFormTest, DisplayKindsThatChangeOnReading) {
   const Case cases[] = {
       {15, "", 0, 1, 0},  // 15 is read as 0, which takes the focus
       {11, "", 11, 1, 0},
-      {23, "!", 23, 'l', 'l'},  // the name's 4th character stands at 66
-      {23, "!!", 23, 'l', 0},
+      // The name's 4th and 5th characters stand at 66 and 67: neither is
+      // read as a focus flag.
+      {23, "!", 23, 0, 0},
+      {23, "!!", 23, 0, 0},
+      {1, "", 1, 0, 0},
   };
   for (const Case& c : cases) {
     ASSERT_NE(Read(FormHead(1).Append(VariableItem("vHello", c.stored, 9, 0, c.format)).Step(0)),
               nullptr);
+    SCOPED_TRACE(int(c.stored));
     Handle v = Page(1).at(0);
     EXPECT_EQ(VariableObjectRecord::displayKind::Get(v), c.kind);
     EXPECT_EQ(VariableObjectRecord::takesFocus::Get(v), c.focus);
+    EXPECT_EQ(VariableObjectRecord::takesTabFocus::Get(v), c.focus);
     EXPECT_EQ(VariableObjectRecord::listOption::Get(v), c.listOption);
+    Str255 name;
+    VariableObjectRecord::variableName::Get(v, name);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "vHello");
   }
 }
 

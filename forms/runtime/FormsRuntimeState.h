@@ -4,15 +4,43 @@
 #pragma once
 
 #include <unordered_map>
+#include <vector>
 
 #include "platform/MacTypes.h"
 
 namespace forms {
 
+// The live objects by id, which every read of a record's slot looks up: an
+// open-addressed table of a power-of-two size at most half full, probed
+// linearly from the slot the id's hash names, so that a lookup reads one
+// entry or a few neighbours. Ids are positive and objects never null.
+class FormSlotTable {
+ public:
+  // The object of the id; null when the table does not hold it.
+  void* Find(SInt32 id) const;
+  // Adds an id the table does not hold yet.
+  void Insert(SInt32 id, void* object);
+  // Takes the id out; nothing when the table does not hold it.
+  void Erase(SInt32 id);
+  SInt32 Count() const { return count_; }
+
+ private:
+  struct Entry {
+    SInt32 id = 0;  // 0: free
+    void* object = nullptr;
+  };
+  size_t Home(SInt32 id) const;
+  void Grow();
+
+  std::vector<Entry> entries_;
+  SInt32 count_ = 0;
+  unsigned shift_ = 32;  // 32 - log2 of the size
+};
+
 struct FormSlotRegistryState {
   SInt32 nextId = 1;
   std::unordered_map<void*, SInt32> ids;
-  std::unordered_map<SInt32, void*> objects;
+  FormSlotTable objects;
 };
 
 struct FormsRuntimeState {

@@ -283,6 +283,10 @@ void SetStyleSheetTable(Handle table) {
   ClearLookupCache();
 }
 
+Handle SelectStyleSheets(SInt16 idBlock) { return LoadStyleSheetsFromResources(idBlock); }
+
+void RestoreStyleSheets(Handle previous) { SetStyleSheetTable(previous); }
+
 Handle StyleSheetTable() { return gStyleSheets.table; }
 
 void DisposeStyleSheets() {

@@ -74,6 +74,12 @@ SInt16 GetStyleSheetLineHeight(SInt16 id);
 Handle LoadStyleSheetsFromResources(SInt16 id);
 // Makes the handle the table; the table it replaces is disposed.
 void SetStyleSheetTable(Handle table);
+// The style sheets of a block of form ids (the block's first id) made the
+// table while forms of that block load, read as LoadStyleSheetsFromResources
+// reads them; answers the previous table, which RestoreStyleSheets puts
+// back (the block's table is then disposed).
+Handle SelectStyleSheets(SInt16 idBlock);
+void RestoreStyleSheets(Handle previous);
 // The table (null until loaded).
 Handle StyleSheetTable();
 // A table of the newer kind: the same handle when it is one, a new handle

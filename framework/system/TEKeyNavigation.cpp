@@ -10,7 +10,7 @@ namespace {
 TESelectionAnchor gSelectionAnchor;
 bool gMovingSelectionStart = false;
 
-const framework::sim::TENavigationCalls kTextEditCalls = {TEKey, TEIdle};
+const framework::sim::TENavigationCalls kTextEditCalls;
 const framework::sim::TENavigationCalls* gNavigationCalls = &kTextEditCalls;
 
 const UInt8* NavigationText(const TERec& te) {

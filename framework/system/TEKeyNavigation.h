@@ -59,11 +59,11 @@ bool& MovingSelectionStart();
 
 namespace framework::sim {
 // The TextEdit calls the navigation makes for keys it passes on and for
-// showing the caret; framework/system/TEKeyNavigation.cpp fills them with
-// TextEdit's own, tests record them. Null: TextEdit's own.
+// showing the caret. TextEdit's own are the default here; tests record them
+// through SetTENavigationCalls. Null (no table): TextEdit's own.
 struct TENavigationCalls {
-  void (*key)(SInt16 key, TEHandle hTE);
-  void (*idle)(TEHandle hTE);
+  void (*key)(SInt16 key, TEHandle hTE) = TEKey;
+  void (*idle)(TEHandle hTE) = TEIdle;
 };
 void SetTENavigationCalls(const TENavigationCalls* calls);
 // Forgets the anchor and the vertical flag.

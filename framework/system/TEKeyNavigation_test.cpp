@@ -21,7 +21,7 @@ void RecordKey(SInt16 key, TEHandle hTE) {
 
 void RecordIdle(TEHandle) { ++gIdleCalls; }
 
-const framework::sim::TENavigationCalls kRecordingCalls = {RecordKey, RecordIdle};
+const framework::sim::TENavigationCalls kRecordingCalls = {.key = RecordKey, .idle = RecordIdle};
 
 class TEKeyNavigationTest : public ::testing::Test {
  protected:

@@ -215,13 +215,11 @@ void SelectionAggregate(CommandArgs* args, SInt16 command, const FieldRefWords& 
   double result = 0;
   OSErr err = kErrNoUsableIndex;
   if (byIndex)
-    err = (calls.viaIndex != nullptr ? calls.viaIndex : &AggregateViaIndex)(
-        field.IndexNumber(), command, type, table, leaveOut, start, &result);
+    err = calls.viaIndex(field.IndexNumber(), command, type, table, leaveOut, start, &result);
   // An index that cannot be walked (being rebuilt, damaged) still leaves
   // the records to read.
   if (err == kErrNoUsableIndex)
-    err = (calls.selection != nullptr ? calls.selection : &AggregateSelection)(
-        command, table, ref.field, leaveOut, start, &result);
+    err = calls.selection(command, table, ref.field, leaveOut, start, &result);
   if (err != noErr) {
     // The engine could not read the selection: a made-up 0 would pass for
     // an answer, so the error is reported and the result left as it was.

@@ -5,6 +5,7 @@
 // values the report keeps per break.
 #pragma once
 
+#include "engine/index/aggregate/AggregateSelection.h"
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
 #include "platform/MacTypes.h"
@@ -28,13 +29,14 @@ void Command1(CommandArgs* args, const CommandConstants& constants);
 void Command26(CommandArgs* args, const CommandConstants& constants);
 
 // The engine's two ways of aggregating over a selection, called through
-// here so that a test can see which one answered. Tests only: null runs the
-// engine's own.
+// here so that a test can see which one answered. The engine's own
+// (engine/index/aggregate/AggregateSelection.h) are the default here; the
+// aggregate tests put counting stand-ins in their place.
 struct AggregateEngineCalls {
   OSErr (*viaIndex)(SInt16 index, SInt16 kind, UInt8 type, SInt16 table, SInt32 leaveOut,
-                    double start, double* result) = nullptr;
+                    double start, double* result) = AggregateViaIndex;
   OSErr (*selection)(SInt16 kind, SInt16 table, SInt16 field, SInt32 leaveOut, double start,
-                     double* result) = nullptr;
+                     double* result) = AggregateSelection;
 };
 AggregateEngineCalls& AggregateEngine();
 

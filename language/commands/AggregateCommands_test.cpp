@@ -60,7 +60,8 @@ class AggregateCommandsTest : public test::KeyTableCommandTest {
  protected:
   void SetUp() override {
     KeyTableCommandTest::SetUp();
-    AggregateEngine() = {&CountingViaIndex, &CountingSelection};
+    AggregateEngine().viaIndex = &CountingViaIndex;
+    AggregateEngine().selection = &CountingSelection;
     gAggregateLog = {};
   }
   void TearDown() override {

@@ -20,7 +20,8 @@ SInt16 FrameTableOf(const CommandArgs* args) {
 }
 
 // The change a command makes is an operation of each run-time form object,
-// which the forms run time provides; the walk reaches no object before it.
+// which the forms run time provides; until the commands reach those
+// operations the matching objects are walked and keep what they are.
 void ApplyToFormObject(void*, bool, void*, void*, void*, VFormObjectRef*) {}
 
 // Reads the object argument and walks the matching objects of the method's
@@ -193,9 +194,12 @@ void* FirstMatchingListBox(const CommandArgs* args) {
                                   FrameTableOf(args));
 }
 
-// A number the first matching list box answers; 0 when there is none.
+// A number the first matching list box answers; 0 when there is none, and
+// from a plain form object standing for a list box whose grid class is not
+// registered.
 void AnswerListBoxNumber(CommandArgs* args) {
-  if (FirstMatchingListBox(args) == nullptr) SetNumber(args, 0);
+  (void)FirstMatchingListBox(args);
+  SetNumber(args, 0);
 }
 
 }  // namespace
@@ -211,9 +215,11 @@ void Command915(CommandArgs* args, const CommandConstants&) { AnswerListBoxNumbe
 void Command917(CommandArgs* args, const CommandConstants&) { AnswerListBoxNumber(args); }
 
 void Command832(CommandArgs* args, const CommandConstants&) {
-  // The six arrays are made from the list box; without one none is, and
-  // the variables keep what they hold.
-  if (FirstMatchingListBox(args) == nullptr) SetOK(0);
+  // The six arrays are made from the list box's grid; without one (or
+  // with a plain form object standing for it) none is, and the variables
+  // keep what they hold.
+  (void)FirstMatchingListBox(args);
+  SetOK(0);
 }
 
 void Command837(CommandArgs* args, const CommandConstants&) {

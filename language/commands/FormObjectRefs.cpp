@@ -7,6 +7,7 @@
 #include "framework/system/SortOrder.h"
 #include "language/core/DisplayTexts.h"
 #include "language/core/Expressions.h"
+#include "language/core/MethodCalls.h"
 #include "language/core/TokenizedCode.h"
 #include "language/core/ValueOperators.h"
 #include "language/core/VariableAccess.h"
@@ -209,27 +210,41 @@ void ForEachMatchingFormObject(void* formContext, const CommandParam* reference,
                                void* second, void* third, SInt16 defaultTable) {
   if (formContext == nullptr) return;
   auto* ref = new VFormObjectRef(reference, pattern, defaultTable);
-  // The pages of a displayed form are walked by the forms run time, which
-  // gives every object of page 0 and then of pages 1 to the count to
-  // FormObjectMatchesRef or ListBoxMatchesRef; until it exists a form
-  // context holds no object to visit.
-  (void)visitor;
-  (void)first;
-  (void)second;
-  (void)third;
+  if (const auto walk = MethodCallSeams().walkMatchingFormObjects) {
+    struct Visit {
+      FormObjectVisitor visitor;
+      void *first, *second, *third;
+      VFormObjectRef* ref;
+    } visit{visitor, first, second, third, ref};
+    walk(
+        formContext, ref,
+        [](void* record, void*, UInt8, bool onDisplayedPage, void* data) {
+          const Visit& v = *static_cast<Visit*>(data);
+          v.visitor(record, onDisplayedPage, v.first, v.second, v.third, v.ref);
+          return true;
+        },
+        &visit);
+  }
   ref->Release();
 }
 
 void* FindFirstMatchingListBox(void* formContext, const CommandParam* reference,
                                ConstStr255Param pattern, SInt16 defaultTable) {
   if (formContext == nullptr) return nullptr;
-  // The form record's objects are iterated by the forms run time, which
-  // keeps the first of kind kListBoxObjectKind that ListBoxMatchesRef
-  // designates; until it exists a form context holds no list box.
-  (void)reference;
-  (void)pattern;
-  (void)defaultTable;
-  return nullptr;
+  const auto walk = MethodCallSeams().walkMatchingFormObjects;
+  if (walk == nullptr) return nullptr;
+  auto* ref = new VFormObjectRef(reference, pattern, defaultTable);
+  void* found = nullptr;
+  walk(
+      formContext, ref,
+      [](void*, void* object, UInt8 kind, bool, void* data) {
+        if (kind != kListBoxObjectKind) return true;
+        *static_cast<void**>(data) = object;
+        return false;
+      },
+      &found);
+  ref->Release();
+  return found;
 }
 
 }  // namespace language::commands

@@ -10,8 +10,10 @@
 // the objects call them with their own name and data source.
 //
 // A method that does not run for a displayed form has no form context: the
-// walk then returns at once. No method of this server runs for a form until
-// the forms run time exists, so every walk finds no form.
+// walk then returns at once. The walk over a form's pages is the forms run
+// time's (MethodCallSeams().walkMatchingFormObjects, which
+// app/FormsRuntimeServices.cpp installs), each run-time object deciding by
+// the rules here.
 #pragma once
 
 #include <vector>
@@ -159,9 +161,9 @@ using FormObjectVisitor = void (*)(void* objectRecord, bool onDisplayedPage, voi
                                    void* second, void* third, VFormObjectRef* ref);
 
 // Visits every object of the context's form that the reference (or, when it
-// is nil, the pattern) designates. Without a form context it returns at once
-// and calls nothing; the walk over a displayed form's pages comes with the
-// forms run time, so no object is visited yet.
+// is nil, the pattern) designates: page 0's objects, then those of pages 1
+// to the count, each page in its stacking order. Without a form context it
+// returns at once and calls nothing.
 void ForEachMatchingFormObject(void* formContext, const CommandParam* reference,
                                ConstStr255Param pattern, FormObjectVisitor visitor, void* first,
                                void* second, void* third, SInt16 defaultTable = 0);
@@ -169,11 +171,11 @@ void ForEachMatchingFormObject(void* formContext, const CommandParam* reference,
 // The object kind of a list box in a form record.
 inline constexpr UInt8 kListBoxObjectKind = 22;
 
-// The grid of the first list box (object kind 22) of the context's form
-// record, in walk order, that the reference (or, when it is nil, the
-// pattern) designates: what the list box getters ask. Nil without a form
-// context or a match; like the walk, it finds no object before the forms
-// run time gives a displayed form its records.
+// The run-time object of the first list box (object kind 22) of the
+// context's form, in walk order, that the reference (or, when it is nil,
+// the pattern) designates: the list box's grid, what the list box getters
+// ask (until the grid class is registered, a plain form object stands for
+// it). Nil without a form context or a match.
 void* FindFirstMatchingListBox(void* formContext, const CommandParam* reference,
                                ConstStr255Param pattern, SInt16 defaultTable = 0);
 

@@ -18,6 +18,7 @@
 #include "framework/system/PStrings.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
+#include "language/commands/FormChoiceHooks.h"
 #include "language/commands/PointerCommands.h"
 #include "language/core/Expressions.h"
 #include "language/core/FormulaTokenizer.h"
@@ -533,10 +534,17 @@ void Command969(CommandArgs* args, const CommandConstants&) {
   const SInt16 table = ScParameterTable(args, &next);
   Str255 form;
   ParamName(args, next, form, kFormNameLength);
-  if (FindFormByName(ScTableAt(table), form) < 1) return;
-  // Forms are not loaded in this server yet: the question is answered as
-  // for a form that did not load.
-  const bool loadedAndChecked = false;
+  const TableStructure* structure = ScTableAt(table);
+  const SInt16 position = FindFormByName(structure, form);
+  if (position < 1) return;
+  // The form is loaded whatever the selector, as the question is asked.
+  const std::vector<UInt8>& list = structure->formList;
+  const UInt8* entry = FormListEntryAt(list.data(), SInt32(list.size()), position);
+  bool usesRightToLeft = false;
+  const auto loads = GetFormChoiceHooks().formLoads;
+  const bool loadedAndChecked = loads != nullptr && entry != nullptr &&
+                                loads(table, FormEntryId(entry), &usesRightToLeft) &&
+                                usesRightToLeft;
   if (ParamLong(args, SInt16(next + 1)) != 0) return;
   const SInt16 variable = SInt16(next + 2);
   const UInt8 type = GetArgumentType(*args, variable);

@@ -44,6 +44,10 @@ void Command803(CommandArgs* args, const CommandConstants& constants);
 void Command804(CommandArgs* args, const CommandConstants& constants);
 // 642 (set) and 643 (get).
 void Command642(CommandArgs* args, const CommandConstants& constants);
+// The form query: a form of the table found by name is loaded through
+// FormChoiceHooks into a context of its own; selector 0 writes 0 into the
+// variable when it loaded and its context reads right to left, else 1; no
+// form of that name writes nothing.
 void Command969(CommandArgs* args, const CommandConstants& constants);
 
 // The table and field that 258, 685 and 686 start with: two numbers

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/data/base/EngineYield.h"
@@ -18,6 +19,7 @@
 #include "engine/structure/TableStructureList.h"
 #include "framework/system/HandleUtilities.h"
 #include "language/commands/CommandTestSupport.h"
+#include "language/commands/FormChoiceHooks.h"
 #include "language/core/Expressions.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
@@ -634,6 +636,59 @@ TEST_F(StructureCommandsTest, FormQuestionAnswersOnlySelectorZero) {
     }
   }
   process_.defaultTable = 0;
+}
+
+// The form found by name is loaded through the forms' loader (its id from
+// the entry, with the table), whatever the selector; only a form that
+// loaded and reads right to left answers 0.
+TEST_F(StructureCommandsTest, FormQuestionLoadsTheFormThroughTheFormsLoader) {
+  std::vector<UInt8>& forms = S(kThings).formList;
+  forms.assign(size_t(kFormListHeadSize + 2 * kFormListEntrySize), 0);
+  platform::WriteBE16(forms.data(), 2);
+  UInt8* second = forms.data() + kFormListHeadSize + kFormListEntrySize;
+  std::memcpy(second,
+              "\x05"
+              "Entry",
+              6);
+  platform::WriteBE16(second + 32, 5002);
+  static struct Loader {
+    bool loads = false, rightToLeft = false;
+    std::vector<std::pair<SInt16, SInt16>> calls;
+  } loader;
+  FormChoiceHooks& hooks = GetFormChoiceHooks();
+  const FormChoiceHooks saved = hooks;
+  hooks.formLoads = [](SInt16 table, SInt16 formId, bool* rightToLeft) {
+    loader.calls.emplace_back(table, formId);
+    if (rightToLeft == nullptr) return false;
+    *rightToLeft = loader.rightToLeft;
+    return loader.loads;
+  };
+  struct Case {
+    const char* line;
+    bool loads, rightToLeft;
+    SInt32 after;  // -1: unchanged
+    size_t calls;
+  } cases[] = {
+      {"FORM USES INHERITANCE([Things];\"Entry\";0;v)", true, true, 0, 1},
+      {"FORM USES INHERITANCE([Things];\"Entry\";0;v)", true, false, 1, 1},
+      {"FORM USES INHERITANCE([Things];\"Entry\";0;v)", false, true, 1, 1},
+      {"FORM USES INHERITANCE([Things];\"Entry\";1;v)", true, true, -1, 1},
+      {"FORM USES INHERITANCE([Things];\"Other\";0;v)", true, true, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.line << " loads " << c.loads << " rtl " << c.rightToLeft);
+    loader.loads = c.loads;
+    loader.rightToLeft = c.rightToLeft;
+    loader.calls.clear();
+    Put("v", MakeLongint(7));
+    EXPECT_EQ(Run(c.line), 0);
+    EXPECT_EQ(Number("v"), c.after >= 0 ? c.after : 7);
+    ASSERT_EQ(loader.calls.size(), c.calls);
+    if (c.calls > 0) {
+      EXPECT_EQ(loader.calls[0], std::make_pair(SInt16(kThings), SInt16(5002)));
+    }
+  }
+  hooks = saved;
 }
 
 // A memory failure while the listing is filled reports STR# 91 item 62 with

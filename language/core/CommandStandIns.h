@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "language/core/LangValue.h"
+#include "language/core/PluginCalls.h"
 #include "platform/MacTypes.h"
 
 namespace language {
@@ -33,15 +34,16 @@ void CallPluginCommandAsStatement(const UInt8* token, LineCursor* cursor);
 void CallPluginCommandAsFunction(const UInt8* token, LangValue* operand, LineCursor* cursor);
 
 // The real calls behind the stand-ins: app/CommandServices.cpp installs the
-// built-in commands, language/core/PluginCalls.cpp the plug-in calls
-// (InstallPluginCalls, from app/LanguageRecordServices.cpp). An empty member
-// falls back to the recording stand-in below.
+// built-in commands (the command layer sits above the language core). The
+// plug-in calls of language/core/PluginCalls.h are the default here; tests
+// that record plug-in calls put the recording stand-ins below in their place.
+// An empty member falls back to the recording stand-in.
 struct CommandCallHooksTable {
   void (*builtin)(LangValue* result, MethodFrame* frame, LineCursor* cursor) = nullptr;
-  void (*pluginStatement)(const UInt8* token, LineCursor* cursor) = nullptr;
-  void (*pluginFunction)(const UInt8* token, LangValue* operand, LineCursor* cursor) = nullptr;
+  void (*pluginStatement)(const UInt8* token, LineCursor* cursor) = RunPluginStatement;
+  void (*pluginFunction)(const UInt8* token, LangValue* operand,
+                         LineCursor* cursor) = RunPluginFunction;
 };
-// Empty members fall back to the recording stand-ins below.
 CommandCallHooksTable& CommandCallHooks();
 
 // --- The recording stand-ins.

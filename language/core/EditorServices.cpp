@@ -1,10 +1,15 @@
 #include "language/core/EditorServices.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "debugger/AStack.h"
 #include "debugger/ProcessDebugger.h"
+#include "engine/structure/FieldDescriptor.h"
+#include "engine/structure/TableStructure.h"
+#include "framework/system/VPointer.h"
+#include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/SafeTipCommands.h"
 #include "language/core/Statements.h"
@@ -199,11 +204,34 @@ SInt16 RunCodeForDebugger(const debugger::AStackEntry* level, Handle code, LangV
   return state.TakeRunError();
 }
 
-void GetContextDataSource(const void* /*context*/, FormDataSource* out) { *out = FormDataSource{}; }
+void GetContextDataSource(const void* context, FormDataSource* out) {
+  *out = FormDataSource{};
+  Str255 name;
+  const auto identity = MethodCallSeams().formObjectIdentity;
+  if (context == nullptr || identity == nullptr) return;
+  if (!identity(context, name, &out->kind, &out->table, &out->field)) *out = FormDataSource{};
+}
 
-void CodeObjectName(TableStructure* /*table*/, const void* /*codeLocation*/, StringPtr buffer,
+void CodeObjectName(TableStructure* table, const void* codeLocation, StringPtr buffer,
                     SInt16 size) {
-  if (buffer != nullptr && size > 0) buffer[0] = 0;
+  if (buffer == nullptr || size <= 0) return;
+  buffer[0] = 0;
+  const auto identity = MethodCallSeams().formObjectIdentity;
+  if (codeLocation == nullptr || identity == nullptr) return;
+  Str255 name;
+  FormDataSource source;
+  if (!identity(codeLocation, name, &source.kind, &source.table, &source.field)) return;
+  // An object without a name of its own is named by the field it shows.
+  if (name[0] == 0 && source.kind == kPointerToField && table != nullptr &&
+      source.table == table->TableNumber() && source.field >= 1 &&
+      source.field <= table->FieldCount()) {
+    const std::string fieldName = table->Field(source.field).Name();
+    name[0] = UInt8(std::min<size_t>(fieldName.size(), 255));
+    std::memcpy(name + 1, fieldName.data(), name[0]);
+  }
+  const UInt8 n = UInt8(std::min<SInt32>(name[0], size - 1));
+  buffer[0] = n;
+  std::memcpy(buffer + 1, name + 1, n);
 }
 
 }  // namespace language

@@ -72,14 +72,17 @@ struct FormDataSource {
   SInt16 field = 0;
 };
 
-// The data source of the form object the context holds. No forms run time
-// runs form objects in this server, so every context answers "no form
-// object": all zero.
+// The data source of the form object the context holds (a form object as
+// the forms pass it, its VObject pointer): kind as GetPointerKind answers (0
+// none, 1 variable, 3 field) with the table and field of a field. All zero
+// without a context or for what is no form object. The forms answer through
+// MethodCallSeams().formObjectIdentity.
 void GetContextDataSource(const void* context, FormDataSource* out);
 
-// The name of the form object or field a code location belongs to, cut to
-// size - 1 characters (size counts the length byte). No form object is known
-// here (see above): the name is empty.
+// The name of the form object a code location (the object, as above)
+// belongs to, or for an object without a name the name of the field of
+// `table` it shows; cut to size - 1 characters (size counts the length
+// byte). Empty for what is no form object.
 void CodeObjectName(TableStructure* table, const void* codeLocation, StringPtr buffer, SInt16 size);
 
 }  // namespace language

@@ -27,6 +27,9 @@
 #include "shell/TaskUser.h"
 
 class TableStructure;
+namespace language::commands {
+class VFormObjectRef;
+}
 
 // The native code module's host block: its single argument on every call of
 // the module's entry (LangHooks().codeRunner). A request is made by setting
@@ -99,6 +102,10 @@ inline constexpr SInt32 kUncountedStack = 64 * 1024;
 // kUncountedStack, 0 when less is left.
 SInt32 CountedFreeStack();
 
+// What the form object walk gives for each object it visits (below).
+using FormObjectWalkVisit = bool (*)(void* objectRecord, void* object, UInt8 kind,
+                                     bool onDisplayedPage, void* data);
+
 // What the method calls need from above the language core and from the forms subsystem.
 // app/DatabaseMethodServices.cpp installs stackOverflowAlert and app/FormsRuntimeServices.cpp the
 // form members (the forms pass their contexts and objects as VObject pointers); freeStack keeps its
@@ -122,6 +129,19 @@ struct MethodCallHooks {
   // it has no table record). Empty: none, none, 1.
   void (*formObjectContext)(void* formObject, TableStructure** table, void** formContext,
                             SInt16* tableNumber) = nullptr;
+  // The form object commands' walk over a form context's form: page 0, then
+  // pages 1 to the count, each page's objects first to last, each record
+  // once; every object whose run-time object the reference designates goes
+  // to visit with its record, its run-time object, its kind and whether it
+  // lies on page 0 or the page the context shows. A false from visit ends
+  // the walk. Empty: no object is visited.
+  void (*walkMatchingFormObjects)(void* formContext, const commands::VFormObjectRef* reference,
+                                  FormObjectWalkVisit visit, void* data) = nullptr;
+  // A form object's name and data source (its pointer kind, and the table
+  // and field of a field source), which the editors and the debugger show.
+  // False for what is no form object. Empty: false.
+  bool (*formObjectIdentity)(const void* formObject, Str255 name, SInt16* sourceKind, SInt16* table,
+                             SInt16* field) = nullptr;
   // Runs a method body: the line interpreter; tests run a stand-in.
   void (*interpretedRunner)(MethodFrame* frame, SInt16 methodId, Handle code,
                             SInt16 lineCount) = &RunInterpretedMethod;

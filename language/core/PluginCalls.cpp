@@ -542,11 +542,6 @@ void RunPluginFunction(const UInt8* token, LangValue* operand, LineCursor* curso
   CallPluginRoutine(token, operand, cursor);
 }
 
-void InstallPluginCalls() {
-  CommandCallHooks().pluginStatement = RunPluginStatement;
-  CommandCallHooks().pluginFunction = RunPluginFunction;
-}
-
 void ResetPluginCallsForTests() { PluginCallHooks() = PluginCallHooksTable{}; }
 
 }  // namespace language

@@ -82,9 +82,6 @@ void RunPluginFunction(const UInt8* token, LangValue* operand, LineCursor* curso
 // empty).
 void ReportPluginNotFound(ConstStr255Param detail);
 
-// Installs RunPluginStatement and RunPluginFunction in CommandCallHooks().
-void InstallPluginCalls();
-
 void ResetPluginCallsForTests();
 
 }  // namespace language

@@ -55,7 +55,6 @@ class PluginCallsTest : public test::ProcessLanguageFixture {
   void SetUp() override {
     ProcessLanguageFixture::SetUp();
     gHost = FakeHost{};
-    InstallPluginCalls();
     PluginCallHooks().call = FakeCall;
   }
   void TearDown() override {

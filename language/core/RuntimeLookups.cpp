@@ -5,6 +5,7 @@
 #include "engine/data/records/TableState.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessTable.h"
 
 namespace language {
@@ -105,7 +106,8 @@ bool IsFrontProcessWindow(OpaqueWindowPtr* window) {
 
 bool IsCurrentFormWindowBehind() {
   const RuntimeLookupHooks& hooks = GetRuntimeLookupHooks();
-  if (hooks.inFormDialog && hooks.inFormDialog()) return false;
+  const shell::taskuser* process = shell::CurrentProcessRecord();
+  if (process != nullptr && process->inFormDialog != 0) return false;
   if (!hooks.firstWindow || !hooks.nextWindow || !hooks.windowOwner) return true;
   OpaqueWindowPtr* current = hooks.currentFormWindow ? hooks.currentFormWindow() : nullptr;
   OpaqueWindowPtr* standard = hooks.defaultFormWindow ? hooks.defaultFormWindow() : nullptr;

@@ -41,15 +41,16 @@ RecordBuffer* CurrentSubrecordOf(RecordBuffer* record, const TableStructure& str
 // Whether, walking the windows from the front, `window` comes before any
 // other window registered for the running process.
 bool IsFrontProcessWindow(OpaqueWindowPtr* window);
-// False while the running process works in a form dialog. Otherwise walks
+// False while the running process works in a form dialog (its record's
+// inFormDialog, which the form dialogs set). Otherwise walks
 // the windows from the front: the process's current form window first
 // answers false; its default form window, another of its windows, or none
 // at all answers true.
 bool IsCurrentFormWindowBehind();
 
 // The windows and forms as the runtime lookups read them. app/RuntimeLookupServices.cpp installs
-// the window list members; the form members wait for the forms. Empty: no window list, no form
-// dialog and no form window.
+// the window list members; the form window members wait for the data-entry windows. Empty: no
+// window list and no form window.
 struct RuntimeLookupHooks {
   // The windows front to back, visible or not: the first, and the one
   // behind a window; null at the end.
@@ -58,9 +59,8 @@ struct RuntimeLookupHooks {
   // The process a window is registered for in the window list; 0 when it is
   // not registered.
   SInt16 (*windowOwner)(OpaqueWindowPtr* window) = nullptr;
-  // The forms: whether the running process works in a form dialog, and its
-  // current and default form windows (null for none).
-  bool (*inFormDialog)() = nullptr;
+  // The running process's current and default form windows (null for
+  // none).
   OpaqueWindowPtr* (*currentFormWindow)() = nullptr;
   OpaqueWindowPtr* (*defaultFormWindow)() = nullptr;
 };

@@ -125,7 +125,6 @@ struct FakeWindows {
   static inline std::vector<std::pair<OpaqueWindowPtr*, SInt16>> list;
   static inline OpaqueWindowPtr* current = nullptr;
   static inline OpaqueWindowPtr* standard = nullptr;
-  static inline bool dialog = false;
 
   static OpaqueWindowPtr* First() { return list.empty() ? nullptr : list.front().first; }
   static OpaqueWindowPtr* Next(OpaqueWindowPtr* w) {
@@ -155,16 +154,21 @@ class WindowOrderTest : public test::LanguageFixture {
                          {LookupWindow(4), 3},
                          {LookupWindow(5), 2}};
     FakeWindows::current = FakeWindows::standard = nullptr;
-    FakeWindows::dialog = false;
     RuntimeLookupHooks& hooks = GetRuntimeLookupHooks();
     hooks.firstWindow = FakeWindows::First;
     hooks.nextWindow = FakeWindows::Next;
     hooks.windowOwner = FakeWindows::Owner;
     hooks.currentFormWindow = [] { return FakeWindows::current; };
     hooks.defaultFormWindow = [] { return FakeWindows::standard; };
-    hooks.inFormDialog = [] { return FakeWindows::dialog; };
     shell::SetCurrentProcessNumber(3);
+    platform::gProcessGlobals.processContext = &process;
   }
+  void TearDown() override {
+    platform::gProcessGlobals.processContext = nullptr;
+    test::LanguageFixture::TearDown();
+  }
+  // The running process's record, whose form dialog flag the walk reads.
+  shell::taskuser process;
 };
 
 TEST_F(WindowOrderTest, FrontProcessWindowIsReachedBeforeTheProcesssOthers) {
@@ -197,7 +201,7 @@ TEST_F(WindowOrderTest, CurrentFormWindowBehindFollowsTheOrder) {
   for (const Case& c : cases) {
     FakeWindows::current = c.current ? LookupWindow(c.current) : nullptr;
     FakeWindows::standard = c.standard ? LookupWindow(c.standard) : nullptr;
-    FakeWindows::dialog = c.dialog;
+    process.inFormDialog = c.dialog ? 1 : 0;
     EXPECT_EQ(IsCurrentFormWindowBehind(), c.behind)
         << "current " << c.current << " default " << c.standard << " dialog " << c.dialog;
   }

@@ -40,6 +40,9 @@ class StatementsTest : public test::ProcessLanguageFixture {
  protected:
   void SetUp() override {
     ProcessLanguageFixture::SetUp();
+    // These cases look at what a plug-in call was given, not at a plug-in.
+    CommandCallHooks().pluginStatement = RecordPluginStatement;
+    CommandCallHooks().pluginFunction = RecordPluginFunction;
     debugger::CurrentDebuggerHooks().currentLocalTable = [] {
       return static_cast<void*>(LocalVariableTable());
     };

@@ -27,14 +27,16 @@ enum VariableScope : UInt8 {
   kInterprocessScope = 2,
 };
 
-struct VariableProvider;  // a form dialog's context, owned by the form layer
+// A form context (forms/runtime/ui's VFormContext, passed as its VObject
+// pointer) that names the tables of its variables; owned by the form layer.
+struct VariableProvider;
 namespace shell {
 class taskuser;
 }
 
-// What variable access needs of the call chain and of variable providers (form dialogs' contexts).
-// app/LanguageServices.cpp installs findRunLocals; the providers wait for the form and window
-// layer. Empty: no run's locals are found, and no provider answers.
+// What variable access needs of the call chain and of variable providers (form contexts).
+// app/LanguageServices.cpp installs findRunLocals, app/FormsRuntimeServices.cpp the provider
+// members. Empty: no run's locals are found, and no provider answers.
 struct VariableHooks {
   // The local table of the run with this call number in the running
   // process's call chain, or nil when the chain holds no such run. Filled by

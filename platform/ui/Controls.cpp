@@ -1,11 +1,14 @@
 #include "platform/ui/Controls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/Events.h"
 #include "platform/Responder.h"
 #include "platform/draw/Fonts.h"
+#include "platform/draw/Regions.h"
 #include "platform/draw/TextMetrics.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Menus.h"
@@ -31,6 +34,8 @@ struct OpaqueControlRef {
   SInt16 procID = 0;
   SInt32 refCon = 0;
   SInt16 popupMenuID = 0;  // pop-up buttons
+  SInt32 viewSize = 0;     // scroll bars: the visible amount
+  ControlActionUPP action = nullptr;
   ControlUserPaneDrawProcPtr drawProc = nullptr;
   std::vector<platform::sim::ControlDraw> draws;
   std::vector<EventHandlerRef> handlers;
@@ -165,13 +170,37 @@ void DrawControlTitle(const Rect* bounds, ThemeButtonKind kind, const ThemeButto
   DrawText(c->title + 1, 0, c->title[0]);
 }
 
+bool IsScrollBar(ControlRef c) { return LookOfProcID(c->procID) == ControlLook::kScrollBar; }
+
+bool IsHorizontalBar(ControlRef c) {
+  return c->bounds.right - c->bounds.left > c->bounds.bottom - c->bounds.top;
+}
+
+ThemeTrackEnableState EnableStateOf(ControlRef c) {
+  if (c->hilite == kControlInactivePart) return kThemeTrackInactive;
+  if (c->max <= c->min) return kThemeTrackNothingToScroll;
+  return kThemeTrackActive;
+}
+
+// The track of a scroll bar as the theme draws and hit-tests it: the bar
+// less its arrows, with the bar's range, value and view size.
+ThemeTrackDrawInfo TrackInfoOf(ControlRef c, const Rect& track, ThemeTrackPressState press) {
+  const bool horizontal = IsHorizontalBar(c);
+  ThemeTrackDrawInfo info{};
+  info.bounds = track;
+  info.kind = kThemeMediumScrollBar;
+  info.min = c->min;
+  info.max = c->max;
+  info.value = c->value;
+  info.attributes =
+      ThemeTrackAttributes(kThemeTrackShowThumb | (horizontal ? kThemeTrackHorizontal : 0));
+  info.enableState = EnableStateOf(c);
+  info.trackInfo.scrollbar.viewsize = c->viewSize;
+  info.trackInfo.scrollbar.pressState = press;
+  return info;
+}
+
 void DrawScrollBarControl(ControlRef c) {
-  const bool horizontal = c->bounds.right - c->bounds.left > c->bounds.bottom - c->bounds.top;
-  ThemeTrackEnableState enable = kThemeTrackActive;
-  if (c->hilite == kControlInactivePart)
-    enable = kThemeTrackInactive;
-  else if (c->max <= c->min)
-    enable = kThemeTrackNothingToScroll;
   ThemeTrackPressState press = 0;
   switch (c->hilite) {
     case kAppearancePartUpButton: press = kThemeLeftOutsideArrowPressed; break;
@@ -181,17 +210,24 @@ void DrawScrollBarControl(ControlRef c) {
     case kAppearancePartIndicator: press = kThemeThumbPressed; break;
     default: break;
   }
-  ThemeTrackDrawInfo info{};
-  DrawThemeScrollBarArrows(&c->bounds, enable, press, horizontal, &info.bounds);
-  info.kind = kThemeMediumScrollBar;
-  info.min = c->min;
-  info.max = c->max;
-  info.value = c->value;
-  info.attributes =
-      ThemeTrackAttributes(kThemeTrackShowThumb | (horizontal ? kThemeTrackHorizontal : 0));
-  info.enableState = enable;
-  info.trackInfo.scrollbar.pressState = press;
+  Rect track{0, 0, 0, 0};
+  DrawThemeScrollBarArrows(&c->bounds, EnableStateOf(c), press, IsHorizontalBar(c), &track);
+  const ThemeTrackDrawInfo info = TrackInfoOf(c, track, press);
   DrawThemeTrack(&info, nullptr, nullptr, 0);
+}
+
+// The scroll bar's part under a point of its window: an arrow, a page area
+// or the thumb.
+ControlPartCode ScrollBarPartAt(ControlRef c, Point pt) {
+  Rect track{0, 0, 0, 0};
+  ControlPartCode part = kControlNoPart;
+  if (HitTestThemeScrollBarArrows(&c->bounds, EnableStateOf(c), 0, IsHorizontalBar(c), pt, &track,
+                                  &part))
+    return part;
+  const ThemeTrackDrawInfo info = TrackInfoOf(c, track, 0);
+  AppearancePartCode hit = kAppearancePartMetaNone;
+  if (!HitTestThemeTrack(&info, pt, &hit)) return kControlNoPart;
+  return ControlPartCode(hit);
 }
 
 // Draws the control's pixels into the current port through the theme, or
@@ -547,6 +583,155 @@ ControlPartCode TrackControl(ControlRef control, Point startPt, void* actionProc
   q.texts = {std::string(reinterpret_cast<const char*>(control->title + 1), control->title[0])};
   const platform::Answer a = platform::Ask(q);
   return a.result == noErr ? ControlPartCode(a.item) : ControlPartCode(kControlNoPart);
+}
+
+OSStatus CreateScrollBarControl(WindowRef window, const Rect* bounds, SInt32 value, SInt32 minimum,
+                                SInt32 maximum, SInt32 viewSize, Boolean liveTracking,
+                                ControlActionUPP action, ControlRef* outControl) {
+  if (outControl == nullptr) return paramErr;
+  *outControl = nullptr;
+  if (!IsValidWindowPtr(window)) return paramErr;
+  const auto pin = [](SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); };
+  ControlRef c = NewControl(window, bounds, nullptr, true, pin(value), pin(minimum), pin(maximum),
+                            liveTracking ? kControlScrollBarLiveProc : kControlScrollBarProc, 0);
+  if (c == nullptr) return memFullErr;
+  c->viewSize = std::max<SInt32>(viewSize, 0);
+  c->action = action;
+  *outControl = c;
+  return noErr;
+}
+
+void SetControlAction(ControlRef control, ControlActionUPP action) {
+  if (IsValidControlHandle(control)) control->action = action;
+}
+
+ControlActionUPP GetControlAction(ControlRef control) {
+  return IsValidControlHandle(control) ? control->action : nullptr;
+}
+
+SInt32 GetControlViewSize(ControlRef control) {
+  return IsValidControlHandle(control) ? control->viewSize : 0;
+}
+
+void SetControlViewSize(ControlRef control, SInt32 viewSize) {
+  if (!IsValidControlHandle(control)) return;
+  const SInt32 next = std::max<SInt32>(viewSize, 0);
+  if (control->viewSize == next) return;
+  control->viewSize = next;
+  Redraw(control);
+}
+
+ControlPartCode TestControl(ControlRef control, Point localPoint) {
+  if (!IsValidControlHandle(control) || !IsShown(control) || control->root) return kControlNoPart;
+  if (control->hilite == kControlInactivePart) return kControlNoPart;
+  if (!PtInRect(localPoint, &control->bounds)) return kControlNoPart;
+  return IsScrollBar(control) ? ScrollBarPartAt(control, localPoint) : ControlPartCode(1);
+}
+
+namespace {
+
+// Every control of the list and what it embeds, in drawing order.
+void CollectControls(const std::vector<ControlRef>& list, std::vector<ControlRef>& out) {
+  for (ControlRef c : list) {
+    out.push_back(c);
+    CollectControls(c->subs, out);
+  }
+}
+
+// The mouse in the coordinates of the control's window.
+Point MouseInWindow(ControlRef c) {
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPortWindowPort(c->owner);
+  Point mouse{0, 0};
+  GetMouse(&mouse);
+  SetPort(saved);
+  return mouse;
+}
+
+// The thumb follows the mouse along the track from where it was pressed.
+ControlPartCode TrackScrollBarThumb(ControlRef c, Point start, ControlActionUPP action) {
+  Rect track{0, 0, 0, 0};
+  ControlPartCode ignored = kControlNoPart;
+  const bool horizontal = IsHorizontalBar(c);
+  HitTestThemeScrollBarArrows(&c->bounds, EnableStateOf(c), 0, horizontal, start, &track, &ignored);
+  const ThemeTrackDrawInfo info = TrackInfoOf(c, track, 0);
+  Rect thumb{0, 0, 0, 0};
+  GetThemeTrackThumbBounds(&info, &thumb);
+  const SInt32 travel = horizontal ? (track.right - track.left) - (thumb.right - thumb.left)
+                                   : (track.bottom - track.top) - (thumb.bottom - thumb.top);
+  const SInt32 range = SInt32(c->max) - c->min;
+  const SInt32 valueAtPress = c->value;
+  const SInt32 pressAlong = horizontal ? start.h : start.v;
+  const bool live = c->procID == kControlScrollBarLiveProc;
+  SInt32 pending = c->value;
+  HiliteControl(c, kControlIndicatorPart);
+  while (Button()) {
+    const Point mouse = MouseInWindow(c);
+    const SInt32 moved = (horizontal ? mouse.h : mouse.v) - pressAlong;
+    const SInt32 value =
+        travel > 0
+            ? std::clamp<SInt32>(valueAtPress + SInt32(std::lround(double(moved) * range / travel)),
+                                 c->min, c->max)
+            : valueAtPress;
+    if (value == (live ? SInt32(c->value) : pending)) continue;
+    if (!live) {
+      pending = value;
+      continue;
+    }
+    SetControlValue(c, SInt16(value));
+    if (action != nullptr) action(c, kControlIndicatorPart);
+    if (!IsValidControlHandle(c)) return kControlNoPart;
+  }
+  if (!live) SetControlValue(c, SInt16(pending));
+  HiliteControl(c, kControlNoPart);
+  return kControlIndicatorPart;
+}
+
+// An arrow or a page area: the action at once, then a poll at a time while
+// the mouse stays in the part.
+ControlPartCode TrackScrollBarPart(ControlRef c, ControlPartCode part, ControlActionUPP action) {
+  HiliteControl(c, part);
+  if (action != nullptr) action(c, part);
+  bool inside = true;
+  while (IsValidControlHandle(c) && Button()) {
+    inside = ScrollBarPartAt(c, MouseInWindow(c)) == part;
+    HiliteControl(c, inside ? part : ControlPartCode(kControlNoPart));
+    if (inside && action != nullptr) action(c, part);
+  }
+  if (!IsValidControlHandle(c)) return kControlNoPart;
+  HiliteControl(c, kControlNoPart);
+  return inside ? part : ControlPartCode(kControlNoPart);
+}
+
+}  // namespace
+
+ControlPartCode FindControl(Point localPoint, WindowRef window, ControlRef* outControl) {
+  if (outControl) *outControl = nullptr;
+  WindowControls* wc = IsValidWindowPtr(window) ? ControlsOf(window, false) : nullptr;
+  if (!wc) return kControlNoPart;
+  std::vector<ControlRef> all;
+  if (wc->root) CollectControls({wc->root}, all);
+  CollectControls(wc->top, all);
+  // The last drawn lies on top.
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    const ControlPartCode part = TestControl(*it, localPoint);
+    if (part == kControlNoPart) continue;
+    if (outControl) *outControl = *it;
+    return part;
+  }
+  return kControlNoPart;
+}
+
+ControlPartCode HandleControlClick(ControlRef control, Point localPoint, UInt16,
+                                   ControlActionUPP action) {
+  if (!IsValidControlHandle(control)) return kControlNoPart;
+  if (!IsScrollBar(control)) return TrackControl(control, localPoint, nullptr);
+  if (action == ControlOwnAction()) action = control->action;
+  const ControlPartCode part = TestControl(control, localPoint);
+  if (part == kControlNoPart) return kControlNoPart;
+  if (part == kControlIndicatorPart) return TrackScrollBarThumb(control, localPoint, action);
+  return TrackScrollBarPart(control, part, action);
 }
 
 SInt16 GetControlPopupMenuID(ControlRef control) {

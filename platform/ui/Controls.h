@@ -139,6 +139,63 @@ inline constexpr ControlPartCode kControlMenuPart = 2;
 // The menu id a pop-up button was made with; 0 for other controls.
 SInt16 GetControlPopupMenuID(ControlRef control);
 
+// ---- Scroll bars and clicks tracked in the model ----
+//
+// A scroll bar made by CreateScrollBarControl keeps a view size (the
+// visible amount, which sizes its thumb) and an action procedure. Its parts
+// are the theme's (platform/ui/Appearance.h): 20 and 21 the arrows, 22 and
+// 23 the page areas before and after the thumb, 129 the thumb.
+//
+// HandleControlClick follows the mouse from the press until the button is
+// released, one step of the mouse a poll (the scripted paths of
+// platform::sim::QueueMousePath). On an arrow or a page area the action
+// procedure runs at once and then once a poll while the mouse stays in the
+// part pressed; the part shows pressed meanwhile. On the thumb of a bar with
+// live tracking the value follows the mouse along the track and the action
+// runs with part 129 at each change; without live tracking the value is set
+// once, at the release. Other controls are tracked as TrackControl does.
+
+using ControlActionProcPtr = void (*)(ControlRef control, ControlPartCode part);
+using ControlActionUPP = ControlActionProcPtr;
+inline ControlActionUPP NewControlActionUPP(ControlActionProcPtr proc) { return proc; }
+inline void DisposeControlActionUPP(ControlActionUPP) {}
+// HandleControlClick's action argument that names the control's own.
+inline ControlActionUPP ControlOwnAction() { return reinterpret_cast<ControlActionUPP>(-1); }
+
+// The scroll bar definitions: without and with live tracking.
+inline constexpr SInt16 kControlScrollBarProc = 384;
+inline constexpr SInt16 kControlScrollBarLiveProc = 386;
+enum : ControlPartCode {
+  kControlUpButtonPart = 20,
+  kControlDownButtonPart = 21,
+  kControlPageUpPart = 22,
+  kControlPageDownPart = 23,
+  kControlIndicatorPart = 129,
+};
+
+// A visible scroll bar of the window; the values are pinned into 16 bits.
+// paramErr for an invalid window or no out argument, memFullErr when it
+// cannot be made (the out control is then null).
+OSStatus CreateScrollBarControl(WindowRef window, const Rect* bounds, SInt32 value, SInt32 minimum,
+                                SInt32 maximum, SInt32 viewSize, Boolean liveTracking,
+                                ControlActionUPP action, ControlRef* outControl);
+void SetControlAction(ControlRef control, ControlActionUPP action);
+ControlActionUPP GetControlAction(ControlRef control);
+SInt32 GetControlViewSize(ControlRef control);
+void SetControlViewSize(ControlRef control, SInt32 viewSize);
+// The part of the control under the point (local to its window): for a
+// scroll bar the theme's part, for other controls 1 anywhere in their
+// bounds; 0 outside, for a control that is not shown or inactive.
+ControlPartCode TestControl(ControlRef control, Point localPoint);
+// The topmost shown control of the window under the point (local) with a
+// part there; 0 and a null control when there is none.
+ControlPartCode FindControl(Point localPoint, WindowRef window, ControlRef* outControl);
+// Tracks a press at the point (local) as described above; the action is
+// null, a procedure, or ControlOwnAction(). Answers the part the button was
+// released in, 0 when the mouse left it.
+ControlPartCode HandleControlClick(ControlRef control, Point localPoint, UInt16 modifiers,
+                                   ControlActionUPP action);
+
 // Installs a handler for the event types on the control; it goes with the
 // control. paramErr for an invalid control or no handler.
 OSStatus InstallControlEventHandler(ControlRef control, EventHandlerUPP handler, UInt32 numTypes,

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/Events.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Menus.h"
@@ -379,3 +381,180 @@ TEST_F(ControlsTest, ADrawHandlerDrawsInsteadOfTheModelUntilItIsRemoved) {
 }
 
 }  // namespace
+
+// ---- scroll bars tracked along a mouse path
+
+struct ActionCall {
+  ControlPartCode part;
+  SInt16 value;  // the bar's value when the action ran
+};
+std::vector<ActionCall> gActions;
+void RecordAction(ControlRef control, ControlPartCode part) {
+  gActions.push_back({part, GetControlValue(control)});
+}
+// An action that moves the bar as a scrolling owner would: a line is 5.
+void StepByFive(ControlRef control, ControlPartCode part) {
+  RecordAction(control, part);
+  const SInt16 value = GetControlValue(control);
+  if (part == kControlUpButtonPart) SetControlValue(control, SInt16(value - 5));
+  if (part == kControlDownButtonPart) SetControlValue(control, SInt16(value + 5));
+  if (part == kControlPageUpPart) SetControlValue(control, SInt16(value - 50));
+  if (part == kControlPageDownPart) SetControlValue(control, SInt16(value + 50));
+}
+
+class ScrollBarTrackingTest : public ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    gActions.clear();
+    platform::sim::ResetInputState();
+  }
+  void TearDown() override {
+    platform::sim::ResetInputState();
+    ControlsTest::TearDown();
+  }
+  // A vertical bar 15 wide and 150 long at the window's (10, 100).
+  ControlRef MakeBar(bool live, SInt32 value, SInt32 viewSize = 50) {
+    const Rect r{10, 100, 160, 115};
+    ControlRef bar = nullptr;
+    EXPECT_EQ(CreateScrollBarControl(window, &r, value, 0, 100, viewSize, live, StepByFive, &bar),
+              noErr);
+    return bar;
+  }
+  Point Global(SInt16 h, SInt16 v) {
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPortWindowPort(window);
+    Point p{v, h};
+    LocalToGlobal(&p);
+    SetPort(saved);
+    return p;
+  }
+  // The thumb's middle in the window.
+  Point ThumbMiddle(ControlRef bar) {
+    for (SInt16 v = 10; v < 160; ++v)
+      if (TestControl(bar, Point{v, 107}) == kControlIndicatorPart) {
+        SInt16 end = v;
+        while (TestControl(bar, Point{end, 107}) == kControlIndicatorPart) ++end;
+        return Point{SInt16((v + end) / 2), 107};
+      }
+    ADD_FAILURE() << "no thumb";
+    return Point{0, 0};
+  }
+};
+
+TEST_F(ScrollBarTrackingTest, PartsByPointAndTheTopmostControl) {
+  ControlRef bar = MakeBar(true, 0);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(GetControlViewSize(bar), 50);
+  EXPECT_EQ(GetControlAction(bar), &StepByFive);
+  struct Case {
+    Point at;
+    ControlPartCode part;
+  };
+  const Case cases[] = {
+      {{12, 107}, kControlUpButtonPart},  {{157, 107}, kControlDownButtonPart},
+      {{140, 107}, kControlPageDownPart}, {{9, 107}, kControlNoPart},
+      {{80, 116}, kControlNoPart},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.at.v << "," << k.at.h);
+    ControlRef found = nullptr;
+    EXPECT_EQ(FindControl(k.at, window, &found), k.part);
+    EXPECT_EQ(found, k.part == kControlNoPart ? nullptr : bar);
+  }
+  EXPECT_EQ(TestControl(bar, ThumbMiddle(bar)), kControlIndicatorPart) << "the thumb at the top";
+  HiliteControl(bar, kControlInactivePart);
+  EXPECT_EQ(TestControl(bar, Point{12, 107}), kControlNoPart) << "an inactive bar has no part";
+  HiliteControl(bar, kControlNoPart);
+  SetControlVisibility(bar, false, false);
+  ControlRef found = bar;
+  EXPECT_EQ(FindControl(Point{12, 107}, window, &found), kControlNoPart);
+  EXPECT_EQ(found, nullptr) << "a hidden bar is not found";
+}
+
+TEST_F(ScrollBarTrackingTest, ArrowsAndPagesRunTheActionWhileTheMouseStaysInThePart) {
+  struct Case {
+    const char* what;
+    SInt32 value;
+    Point press;
+    std::vector<Point> path;  // window points, button held
+    ControlPartCode released;
+    std::vector<ControlPartCode> actions;
+    SInt16 finalValue;
+  };
+  const Case cases[] = {
+      {"a click on the down arrow",
+       0,
+       {157, 107},
+       {},
+       kControlDownButtonPart,
+       {kControlDownButtonPart},
+       5},
+      {"held for two polls",
+       0,
+       {157, 107},
+       {{157, 107}, {156, 108}},
+       kControlDownButtonPart,
+       {kControlDownButtonPart, kControlDownButtonPart, kControlDownButtonPart},
+       15},
+      {"the mouse leaves the arrow and comes back",
+       50,
+       {12, 107},
+       {{12, 107}, {80, 140}, {12, 107}},
+       kControlUpButtonPart,
+       {kControlUpButtonPart, kControlUpButtonPart, kControlUpButtonPart},
+       35},
+      {"released outside", 50, {12, 107}, {{80, 140}}, kControlNoPart, {kControlUpButtonPart}, 45},
+      {"paging stops under the thumb",
+       0,
+       {135, 107},
+       {{135, 107}, {135, 107}, {135, 107}},
+       kControlNoPart,
+       {kControlPageDownPart, kControlPageDownPart},
+       100},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ControlRef bar = MakeBar(true, k.value);
+    gActions.clear();
+    std::vector<platform::sim::MouseStep> steps;
+    for (Point p : k.path) steps.push_back({Global(p.h, p.v), true, 1});
+    platform::sim::QueueMousePath(steps);
+    EXPECT_EQ(HandleControlClick(bar, k.press, 0, ControlOwnAction()), k.released);
+    std::vector<ControlPartCode> parts;
+    for (const ActionCall& a : gActions) parts.push_back(a.part);
+    EXPECT_EQ(parts, k.actions);
+    EXPECT_EQ(GetControlValue(bar), k.finalValue);
+    EXPECT_EQ(GetControlHilite(bar), kControlNoPart) << "nothing stays pressed";
+    DisposeControl(bar);
+  }
+}
+
+TEST_F(ScrollBarTrackingTest, TheThumbFollowsTheMouseLiveOrAtTheRelease) {
+  for (bool live : {true, false}) {
+    SCOPED_TRACE(live ? "live" : "not live");
+    ControlRef bar = MakeBar(live, 0);
+    gActions.clear();
+    SetControlValue(bar, 100);
+    const SInt32 bottom = ThumbMiddle(bar).v;
+    SetControlValue(bar, 0);
+    const Point thumb = ThumbMiddle(bar);
+    // 40 pixels of the thumb's travel down the track.
+    const SInt16 expected = SInt16(std::lround(40.0 * 100 / (bottom - thumb.v)));
+    platform::sim::QueueMousePath({{Global(thumb.h, SInt16(thumb.v + 40)), true, 1},
+                                   {Global(thumb.h, SInt16(thumb.v + 40)), true, 1},
+                                   {Global(thumb.h, SInt16(thumb.v + 500)), true, 1}});
+    EXPECT_EQ(HandleControlClick(bar, thumb, 0, ControlOwnAction()), kControlIndicatorPart);
+    EXPECT_EQ(GetControlValue(bar), 100) << "pinned at the bottom";
+    if (live) {
+      ASSERT_EQ(gActions.size(), 2u) << "once per change of value";
+      EXPECT_EQ(gActions[0].part, kControlIndicatorPart);
+      EXPECT_EQ(gActions[0].value, expected);
+      EXPECT_EQ(gActions[1].value, 100);
+    } else {
+      EXPECT_TRUE(gActions.empty()) << "without live tracking the thumb runs no action";
+    }
+    DisposeControl(bar);
+  }
+}

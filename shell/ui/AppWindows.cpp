@@ -483,6 +483,14 @@ void SetControlInactive(ControlRef control, bool inactive) {
   }
 }
 
+void ControlTrackingDepth(bool end) {
+  if (end) {
+    if (AppWindows().controlTracking > 0) --AppWindows().controlTracking;
+  } else {
+    ++AppWindows().controlTracking;
+  }
+}
+
 bool ControlHasMarkerTitle(ControlRef control) {
   static const UInt8 kMarker[] = {0xC5, 0xB9, 0xBE};
   Str255 title;

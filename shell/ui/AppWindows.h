@@ -46,6 +46,8 @@ struct AppWindowState {
   UInt8 mainWindowResized = 0;
   UInt16 floatingSwitchDelay = 0;  // ticks
   FloatingWindowState floating;
+  // Controls being tracked now (ControlTrackingDepth).
+  SInt32 controlTracking = 0;
 };
 AppWindowState& AppWindows();
 
@@ -121,6 +123,9 @@ void DrawControlIfVisible(ControlRef control);
 // highlighted the change itself draws nothing and the control is drawn
 // once afterwards (as DrawControlIfVisible).
 void SetControlInactive(ControlRef control, bool inactive);
+// Raised (end false) before a control is tracked and lowered (end true)
+// after, so the program can tell that a tracking loop runs.
+void ControlTrackingDepth(bool end);
 // Whether the title is exactly the three-byte marker C5 B9 BE (Mac Roman).
 bool ControlHasMarkerTitle(ControlRef control);
 

@@ -1,6 +1,8 @@
 // Form events: the mask tests, an object running its method for an event,
 // and the form context's dispatch of one event to its objects, the table
 // trigger and the form method.
+#include <cstring>
+
 #include "debugger/LineBreaks.h"
 #include "debugger/ProcessDebugger.h"
 #include "engine/data/records/RecordBuffer.h"
@@ -13,6 +15,8 @@
 #include "forms/runtime/ui/VFormObject.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodResources.h"
+#include "language/core/StructureLookups.h"
+#include "language/core/TableFormRefs.h"
 #include "language/core/ValueNumbers.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
@@ -44,6 +48,13 @@ bool MaskTakes(const UInt32 mask[2], SInt32 event, UInt8* reportedAs) {
 void FormMask(Handle form, UInt32 out[2]) {
   out[0] = FormRecord::eventMask1::Get(form);
   out[1] = FormRecord::eventMask2::Get(form);
+}
+
+// The object's own mask test once codes 0 and 2 are settled: an object
+// without a method takes nothing.
+bool ObjectMaskTakes(VFormObject& object, SInt32 event, UInt8* reportedAs) {
+  UInt32 mask[2] = {0, 0};
+  return object.GetObjectEventMask(mask) && MaskTakes(mask, event, reportedAs);
 }
 
 bool MethodReloading() { return shell::AppGlobals().methodReloadProcess != 0; }
@@ -83,6 +94,39 @@ SInt32 CallWithResult(Handle code, SInt16 lines, VFormContext* context, UInt8 ev
   return ValueToLongint(result.Value());
 }
 
+// The subtable a subform record shows: a subform whose source is a
+// subtable field of the form's table. Null for every other record.
+TableStructure* SubtableShownBy(const TableStructure* table, Handle record) {
+  if (table == nullptr || record == nullptr ||
+      FormObjectRecord::kind::Get(record) != kSubformObject)
+    return nullptr;
+  const SInt16 field = SubformObjectRecord::source::Get(record);
+  if (field < 1 || field > table->FieldCount() || !table->Field(field).IsSubtable()) return nullptr;
+  return table->Subtable(field);
+}
+
+// The form a subform shows its subrecords with: the one its record names
+// among the subtable's forms, else the subtable's current output form where
+// the process keeps one. False when there is none.
+bool FindSubformForm(const TableStructure& rows, Handle record, language::TableFormRef* out) {
+  Str255 name;
+  SubformObjectRecord::listFormName::Get(record, name);
+  const SInt16 position = language::FindFormByName(&rows, name);
+  if (const UInt8* entry =
+          language::FormListEntryAt(rows.formList.data(), SInt32(rows.formList.size()), position)) {
+    out->formId = language::FormEntryId(entry);
+    std::memcpy(out->name, name, size_t(name[0]) + 1);
+    return out->formId != 0;
+  }
+  // Current forms live in a table's state; a subtable has no state of its
+  // own, so for it there is none and the subform is skipped.
+  if (TableState* state = GetTableContext(rows)) {
+    *out = *language::TableOutputForm(*state);
+    return out->formId != 0;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsFormEventEnabled(Handle record, SInt32 event) {
@@ -98,13 +142,12 @@ bool TestObjectEventMask(Handle record, SInt32 event, UInt8* reportedAs) {
   if (reportedAs != nullptr) *reportedAs = UInt8(event);
   if (event == kLoadEvent || event == kAlwaysEvent) return true;
   if (record == nullptr) return false;
-  UInt32 mask[2] = {0, 0};
-  if (FormObjectRecord::kind::Get(record) == kFormObject) {
-    FormMask(record, mask);
-  } else {
+  if (FormObjectRecord::kind::Get(record) != kFormObject) {
     VFormObject* object = VFormObject::OfRecord(record);
-    if (object == nullptr || !object->GetObjectEventMask(mask)) return false;
+    return object != nullptr && ObjectMaskTakes(*object, event, reportedAs);
   }
+  UInt32 mask[2];
+  FormMask(record, mask);
   return MaskTakes(mask, event, reportedAs);
 }
 
@@ -148,8 +191,10 @@ SInt32 VFormObject::RunObjectMethod(SInt32 event) {
   const bool runner = CodeRunnerActive();
   if (!runner && methodCode == nullptr && id != 0)
     methodCode = language::LoadMethodResource(id, &methodCodeCount, nullptr);
+  if (methodCode == nullptr && !runner) return 0;
+  // The record's object is this one: the mask test asks it directly.
   UInt8 toRun = UInt8(event);
-  if ((methodCode == nullptr && !runner) || !TestObjectEventMask(objectRecord, event, &toRun))
+  if (event != kLoadEvent && event != kAlwaysEvent && !ObjectMaskTakes(*this, event, &toRun))
     return 0;
 
   ++runDepth;
@@ -217,19 +262,25 @@ SInt32 VFormContext::CallFormMethod(UInt8 event, SInt16 parameterCount, Handle p
 }
 
 void VFormContext::DispatchFormEvent(SInt32 event, bool skipTrigger) {
+  (void)DispatchFormEventWalk(event, skipTrigger);
+}
+
+SInt16 VFormContext::DispatchFormEventWalk(SInt32 event, bool skipTrigger) {
   shell::LanguageErrorCode() = 0;
-  if (pageObjects == nullptr || form == nullptr) return;
+  if (pageObjects == nullptr || form == nullptr) return 0;
   UInt8 toRun = UInt8(event);
-  if (!TestObjectEventMask(form, event, &toRun)) return;
+  if (!TestObjectEventMask(form, event, &toRun)) return 0;
 
   for (VFormObjectIterator it(this); it.Current() != nullptr && shell::LanguageErrorCode() == 0;
        it.Next()) {
+    if (DispatchToSubformRows(it.Current(), event, skipTrigger)) continue;
     if (VFormObject* object = VFormObject::OfRecord(it.Current())) object->RunObjectMethod(event);
   }
 
   // An object's error has been reported where it happened and ends only the
   // walk: left pending, it would stop the trigger and the form method at
   // their first line.
+  const SInt16 walkError = shell::LanguageErrorCode();
   shell::LanguageErrorCode() = 0;
 
   const bool dialog = GetFormDialog() != nullptr;
@@ -244,6 +295,34 @@ void VFormContext::DispatchFormEvent(SInt32 event, bool skipTrigger) {
   if (formMethodId != 0) CallFormMethod(toRun, -1, nullptr);
   language::DebugLogEndFormEvent();
   debugger::DismissDebugWindow();
+  return walkError;
+}
+
+bool VFormContext::DispatchToSubformRows(Handle record, SInt32 event, bool skipTrigger) {
+  TableStructure* rows = SubtableShownBy(table, record);
+  if (rows == nullptr) return false;
+  language::TableFormRef ref;
+  if (!FindSubformForm(*rows, record, &ref)) return true;
+  // The subform's own context lives for this walk only; its table context
+  // holds the rows of the parent's current record in that field.
+  VFormContext subform(rows, this);
+  if (subform.tableContext == nullptr) return true;
+  (void)subform.LoadForm(&ref, true);
+  if (!subform.HasForm()) return true;
+  VDBTableContext& subrecords = *subform.tableContext;
+  // Rows are counted afresh at each step: a method may add or delete
+  // subrecords while the walk runs.
+  SInt16 walkError = 0;
+  for (SInt32 row = 0;
+       walkError == 0 && shell::LanguageErrorCode() == 0 && subrecords.LoadRow(row, false, false);
+       ++row)
+    walkError = subform.DispatchFormEventWalk(event, skipTrigger);
+  (void)subrecords.ReleaseRow(false);
+  // The error that ended a subrecord's object walk ends the parent's walk
+  // too; the dispatch that saw it has already cleared it for its own form
+  // method.
+  if (shell::LanguageErrorCode() == 0) shell::LanguageErrorCode() = walkError;
+  return true;
 }
 
 SInt32 VFormContext::RunFormMethod(SInt32 event, SInt16 parameterCount, Handle parameters) {

@@ -3,6 +3,7 @@
 // reads the order and the codes of every run afterwards.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,20 @@
 #include "debugger/AStack.h"
 #include "debugger/ProcessDebugger.h"
 #include "engine/data/base/ResetForTests.h"
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordBuffer.h"
+#include "engine/data/records/RecordTestSupport.h"
+#include "engine/data/records/TableState.h"
+#include "engine/data/records/TestTableAppend.h"
+#include "engine/index/selection/SelectionTestSupport.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/FormResources.h"
 #include "forms/runtime/FormsRuntimeState.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormTestSupport.h"
@@ -25,6 +34,8 @@
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/MethodResources.h"
+#include "language/core/TableFormRefs.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
@@ -116,7 +127,7 @@ class FormEventsTest : public language::commands::test::PackCommandFixture {
   VFormContext* Show(const std::vector<std::vector<Obj>>& pages, SInt32 page, UInt32 formMask,
                      SInt16 formMethodId, SInt16 triggerId, bool listMode = false) {
     delete context;
-    context = new Context(&table, listMode);
+    context = new Context(formTable, listMode);
     Handle form = BuildForm(pages);
     FormRecord::eventMask1::Set(form, formMask);
     FormRecord::eventMask2::Set(form, 0);
@@ -129,7 +140,7 @@ class FormEventsTest : public language::commands::test::PackCommandFixture {
           language::LoadMethodResource(formMethodId, &context->formMethodLines, nullptr);
     }
     if (triggerId != 0) {
-      table.SetTriggerMethodId(triggerId);
+      formTable->SetTriggerMethodId(triggerId);
       context->triggerId = triggerId;
       context->triggerCode =
           language::LoadMethodResource(triggerId, &context->triggerLines, nullptr);
@@ -144,6 +155,8 @@ class FormEventsTest : public language::commands::test::PackCommandFixture {
 
   MemoryPseudoResVolume volume_;
   TableStructure table;
+  // The table the contexts of Show are for.
+  TableStructure* formTable = &table;
   VFormContext* context = nullptr;
 };
 
@@ -412,6 +425,149 @@ TEST_F(FormEventsTest, MethodReloadReadsAnEditedMethodAtTheNextEvent) {
     Logger("G", "", f);
     context->RunFormMethod(2, -1, nullptr);
     EXPECT_EQ(Log(), c.expected);
+  }
+}
+
+// Table [Every] of a data file. Record 0 holds three subrecords in Lines,
+// Item a, b and c; record 1 none. The subtable's form "Rows" shows one
+// variable whose method S logs the current subrecord's Item and fails on
+// the Item that <>vFail names; its form method is G.
+class SubformEventsTest : public FormEventsTest {
+ protected:
+  class EngineTables : public SelectionTest {
+   public:
+    void TestBody() override {}
+    void Start() { SetUp(); }
+    void Stop() { TearDown(); }
+  };
+  static constexpr SInt16 kRowsFormId = 5001;
+
+  void SetUp() override {
+    engine_.Start();
+    FormEventsTest::SetUp();
+    every_ = AppendTestTable(recordtest::EveryTypeTable(0), "Every");
+    formTable = OpenTableStructures().Structure(every_);
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, every_), noErr);
+    for (const char* item : {"a", "b", "c"}) {
+      RecordBuffer* sub = AddSubrecord(Record(), recordtest::kLines);
+      ASSERT_NE(sub, nullptr);
+      FieldValue v;
+      v.alpha[0] = 1;
+      v.alpha[1] = UInt8(item[0]);
+      ASSERT_EQ(SetRecordFieldValue(Lines(), *sub, recordtest::kLineName, v), noErr);
+    }
+    ASSERT_EQ(SaveNewRecord(every_), noErr);
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, every_), noErr);
+    ASSERT_EQ(SaveNewRecord(every_), noErr);
+    UnloadCurrentRecord(every_);
+
+    Put("vFail", language::test::MakeText(""), kInterprocessScope);
+    const SInt16 s =
+        StoreMethod({"<>vLog:=<>vLog+\"S\"+[Every]Lines'Item+VALUE AS TEXT(FORM EVENT)+\";\"",
+                     "If ([Every]Lines'Item=<>vFail)", "$0:=1+\"a\"", "End if"});
+    const test::Bytes rows =
+        test::FormHead(1).Append(test::VariableItem("vS", 0, 12, 0, "", 0, 20, 3, s)).Step(0);
+    Handle h = nullptr;
+    ASSERT_EQ(PtrToHand(rows.b.data(), &h, Size(rows.b.size())), noErr);
+    AddPseudoResource(h, kFormResourceType, kRowsFormId);
+    std::vector<UInt8>& list = Lines().formList;
+    list.assign(language::kFormListHeaderSize + language::kFormListEntrySize, 0);
+    platform::WriteBE16(list.data(), 1);
+    UInt8* entry = list.data() + language::kFormListHeaderSize;
+    entry[0] = 4;
+    std::memcpy(entry + 1, "Rows", 4);
+    platform::WriteBE16(entry + 32, UInt16(kRowsFormId));
+    platform::WriteBE16(entry + 40, UInt16(Logger("G")));
+  }
+  void TearDown() override {
+    delete context;
+    context = nullptr;
+    UnloadCurrentRecord(every_);
+    FormEventsTest::TearDown();
+    engine_.Stop();
+  }
+
+  RecordBuffer& Record() { return *GetTableState(every_)->record; }
+  TableStructure& Lines() { return *formTable->Subtable(recordtest::kLines); }
+  SubtableState& LinesState() {
+    TableState& state = *GetTableState(every_);
+    if (state.subtables.size() < size_t(recordtest::kLines))
+      state.subtables.resize(size_t(recordtest::kLines));
+    return state.subtables[recordtest::kLines - 1];
+  }
+
+  EngineTables engine_;
+  SInt16 every_ = 0;
+};
+
+// A on page 0; on page 1 a subform, then B.
+TEST_F(SubformEventsTest, ASubformRunsItsFormOncePerSubrecordUntilAnError) {
+  const SInt16 a = Logger("A"), b = Logger("B"), f = Logger("F"), t = Logger("T");
+  struct Case {
+    const char* what;
+    SInt32 record;
+    SInt16 source;
+    std::string formName, fail;
+    std::string expected;
+    SInt32 changes;  // of the subtable's current subrecord
+  };
+  const std::vector<Case> cases = {
+      {"each subrecord current in turn", 0, recordtest::kLines, "Rows", "",
+       "A2;Sa2;G2;Sb2;G2;Sc2;G2;B2;T2;F2;", 4},
+      {"an error in the second ends the subrecords and the parent's walk", 0, recordtest::kLines,
+       "Rows", "b", "A2;Sa2;G2;Sb2;G2;T2;F2;", 3},
+      {"an error in the last", 0, recordtest::kLines, "Rows", "c", "A2;Sa2;G2;Sb2;G2;Sc2;G2;T2;F2;",
+       4},
+      {"a record without subrecords", 1, recordtest::kLines, "Rows", "", "A2;B2;T2;F2;", 0},
+      {"a form the subtable does not have", 0, recordtest::kLines, "Other", "", "A2;B2;T2;F2;", 0},
+      {"a source that is no subtable field", 0, recordtest::kAlpha, "Rows", "", "A2;B2;T2;F2;", 0},
+      {"a source past the fields", 0, 40, "Rows", "", "A2;B2;T2;F2;", 0},
+      {"no source", 0, 0, "Rows", "", "A2;B2;T2;F2;", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(GotoRecord(c.record, every_), noErr);
+    Show({{{"A", 0, 0, 10, 10, kVariableObject, 0, a, 0}},
+          {{"Sub", 0, 0, 40, 100, kSubformObject}, {"B", 50, 0, 60, 10, kVariableObject, 0, b, 0}}},
+         1, 0, f, t);
+    Handle subform = FormRecord::PageFirst(context->form, 1);
+    SubformObjectRecord::source::Set(subform, c.source);
+    Str255 name;
+    name[0] = UInt8(c.formName.size());
+    std::memcpy(name + 1, c.formName.data(), c.formName.size());
+    SubformObjectRecord::listFormName::Set(subform, name);
+    Put("vFail", language::test::MakeText(c.fail), kInterprocessScope);
+    const SInt32 before = LinesState().changes;
+    ClearLog();
+    context->DispatchFormEvent(2, false);
+    EXPECT_EQ(Log(), c.expected);
+    EXPECT_EQ(LinesState().current, nullptr) << "no subrecord is current afterwards";
+    EXPECT_EQ(LinesState().changes - before, c.changes);
+    EXPECT_EQ(shell::LanguageErrorCode(), 0);
+    UnloadCurrentRecord(every_);
+  }
+}
+
+TEST_F(SubformEventsTest, OnlyAContextWithoutAProgramDialogClearsTheModifiedFields) {
+  const SInt16 a = Logger("A");
+  for (bool dialog : {false, true}) {
+    SCOPED_TRACE(dialog ? "a program dialog" : "a data-entry form");
+    ASSERT_EQ(GotoRecord(1, every_), noErr);
+    FieldValue v;
+    v.longValue = 7;
+    ASSERT_EQ(SetRecordFieldValue(*formTable, Record(), recordtest::kLongint, v), noErr);
+    ASSERT_TRUE(HasModifiedFields(Record()));
+    const std::vector<std::vector<Obj>> pages = {{},
+                                                 {{"A", 0, 0, 10, 10, kVariableObject, 0, a, 0}}};
+    if (dialog)
+      Show<DialogContext>(pages, 1, 0, 0, 0);
+    else
+      Show(pages, 1, 0, 0, 0);
+    ClearLog();
+    context->DispatchFormEvent(2, false);
+    EXPECT_EQ(Log(), "A2;");
+    EXPECT_EQ(HasModifiedFields(Record()), dialog);
+    UnloadCurrentRecord(every_);
   }
 }
 

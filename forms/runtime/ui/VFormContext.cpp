@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/data/records/RecordBuffer.h"
+#include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/runtime/FormLookServices.h"
@@ -13,8 +14,11 @@
 #include "forms/runtime/VDBTableContext.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/VFormObject.h"
+#include "forms/runtime/ui/VFormScroller.h"
 #include "framework/system/PStrings.h"
+#include "framework/system/StyleSheets.h"
 #include "framework/system/VRegion.h"
+#include "framework/ui/WindowRects.h"
 #include "framework/ui/views/VPainter.h"
 #include "language/core/MethodResources.h"
 #include "language/core/StructureLookups.h"
@@ -44,6 +48,14 @@ constexpr SInt32 kEntryMarkersOffset = 222;
 
 // The focus reason of the Tab key.
 constexpr SInt16 kTabFocusReason = 2;
+
+// The database's text direction (its 'RTOL' setting in force) that sets
+// forms right to left.
+constexpr SInt32 kRightToLeftText = 2;
+
+// The program's own forms come in blocks of ids, each with style sheets of
+// its own.
+constexpr SInt16 kFormIdBlock = 3000;
 
 SInt16 Clamp16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
@@ -110,6 +122,7 @@ void VFormContext::Init(TableStructure* givenTable, VFormContext* givenParent, b
 }
 
 VFormContext::~VFormContext() {
+  if (scroller != nullptr) scroller->ForgetContext();
   SetScroller(nullptr);
   if (triggerCode != nullptr) language::DisposeMethodLines(triggerCode);
   if (formMethod != nullptr) language::DisposeMethodLines(formMethod);
@@ -293,11 +306,13 @@ bool VFormContext::LoadFormById(SInt16 id, SInt16 methodId, SInt16* homeFile) {
     triggerId = 0;
     formMethodId = methodId;
     // The program's own dialogs always show their texts resolved, whatever
-    // the running process keeps.
+    // the running process keeps, in the style sheets of their block of ids.
     shell::taskuser* process = shell::CurrentProcessRecord();
     const UInt8 keep = process != nullptr ? process->keepUnresolvedReferences : 0;
     if (process != nullptr) process->keepUnresolvedReferences = 0;
+    Handle sheets = SelectStyleSheets(SInt16(id / kFormIdBlock * kFormIdBlock));
     const SInt16 home = LoadFormResource(id, nullptr, true);
+    RestoreStyleSheets(sheets);
     if (process != nullptr) process->keepUnresolvedReferences = keep;
     if (homeFile != nullptr) *homeFile = home;
     (void)TakeLoadedForm();
@@ -430,7 +445,7 @@ Handle VFormContext::PreviousRecordInPage(Handle record, bool wrap) {
 bool VFormContext::RecordAcceptsFocus(Handle record, SInt16 reason) {
   if (record == nullptr) return false;
   VFormObject* object = VFormObject::OfRecord(record);
-  return object != nullptr && object->AcceptsFocusInRow(reason, -1);
+  return object != nullptr && object->AcceptsFocusAt(reason, -1);
 }
 
 bool VFormContext::GetTableParent(TableState** state, SInt16* field) {
@@ -479,7 +494,7 @@ VFormObject* VFormContext::FindObjectAtPoint(Point point, bool focusableOnly) {
   for (Handle r = pageObjects; r != nullptr; r = FormObjectRecord::next::GetHandle(r)) {
     VFormObject* object = VFormObject::OfRecord(r);
     if (object == nullptr || !object->HitTestIfVisible(point, -1)) continue;
-    if (focusableOnly && !object->CanHaveFocusInRow(-1)) continue;
+    if (focusableOnly && !object->CanFocusAt(-1)) continue;
     found = object;
   }
   return found;
@@ -507,6 +522,8 @@ VFormObject* VFormContext::FindShortcutObject(const EventRecord& event, bool wit
       continue;
     if (ch == kFunctionKeyChar && VariableObjectRecord::shortcutKeyCode::Get(r) != keyCode)
       continue;
+    // A disabled object's shortcut does nothing; a later one may match.
+    if (object->HasNoValue()) continue;
     return object;
   }
   return nullptr;
@@ -541,7 +558,13 @@ VQ7Variables* VFormContext::GetVariableTable(SInt16 scope) {
   }
 }
 
-bool VFormContext::UsesRightToLeft() { return false; }
+bool VFormContext::UsesRightToLeft() {
+  // A program dialog keeps the program's own direction: no program-wide
+  // switch lets it take the database's.
+  if (GetFormDialog() != nullptr) return false;
+  if (DatabaseParameters().textDirection != kRightToLeftText) return false;
+  return form != nullptr && FormRecord::directionOption::Get(form) == 0;
+}
 
 // ---- geometry and scrolling
 
@@ -573,7 +596,7 @@ SInt32 VFormContext::GetMaxScrollV() {
   return std::max<SInt32>(0, scrollHeight - GetVisibleHeight());
 }
 
-void VFormContext::SetScrollH(SInt32 value, bool, bool redrawNow) {
+void VFormContext::SetScrollH(SInt32 value, bool updateScroller, bool redrawNow) {
   value = std::clamp<SInt32>(value, 0, GetMaxScrollH());
   if (value == scrollH) return;
   VFormWindow* owner = GetOwnerFrame();
@@ -581,10 +604,11 @@ void VFormContext::SetScrollH(SInt32 value, bool, bool redrawNow) {
     UpdateOwnerWindowNow();
   const SInt32 old = scrollH;
   scrollH = value;
+  if (updateScroller && scroller != nullptr) scroller->UpdateHorizontal();
   Scrolled(value - old, 0, redrawNow);
 }
 
-void VFormContext::SetScrollV(SInt32 value, bool, bool redrawNow) {
+void VFormContext::SetScrollV(SInt32 value, bool updateScroller, bool redrawNow) {
   value = std::clamp<SInt32>(value, 0, GetMaxScrollV());
   if (value == scrollV) return;
   VFormWindow* owner = GetOwnerFrame();
@@ -592,6 +616,7 @@ void VFormContext::SetScrollV(SInt32 value, bool, bool redrawNow) {
     UpdateOwnerWindowNow();
   const SInt32 old = scrollV;
   scrollV = value;
+  if (updateScroller && scroller != nullptr) scroller->UpdateVertical();
   Scrolled(0, value - old, redrawNow);
 }
 
@@ -601,6 +626,7 @@ void VFormContext::UpdateFormScrollLimits(bool force) {
   GetLargestPageSize(&w, &h);
   scrollWidth = std::max<SInt32>(w, 0);
   scrollHeight = std::max<SInt32>(h, 0);
+  if (scroller != nullptr) scroller->Relayout();
   sizeStampSeen = sizeStamp;
 }
 
@@ -610,17 +636,34 @@ bool VFormContext::AllowsScrollBars() {
 bool VFormContext::WantsHorizontalScrollBar() {
   if (!AllowsScrollBars()) return false;
   if (hScrollBarMode != 0) return hScrollBarMode == 1;
-  return true;
+  return scroller == nullptr || scroller->horizontalBar == nullptr;
 }
 bool VFormContext::WantsVerticalScrollBar() {
   if (!AllowsScrollBars()) return false;
   if (vScrollBarMode != 0) return vScrollBarMode == 1;
-  return true;
+  return scroller == nullptr || scroller->verticalBar == nullptr;
 }
-SInt16 VFormContext::GetVScrollBarWidth() { return 0; }
-SInt16 VFormContext::GetHScrollBarHeight() { return 0; }
+// The room the scroller's bars take. Without a scroller, the bars a
+// data-entry context asks for will count once data entry lands; until then
+// there are none.
+SInt16 VFormContext::GetVScrollBarWidth() {
+  return parent == nullptr && scroller != nullptr && scroller->verticalBar != nullptr
+             ? GetScrollBarWidth()
+             : SInt16(0);
+}
+SInt16 VFormContext::GetHScrollBarHeight() {
+  return parent == nullptr && scroller != nullptr && scroller->horizontalBar != nullptr
+             ? GetScrollBarWidth()
+             : SInt16(0);
+}
 
-void VFormContext::SetScroller(VFormScroller* newScroller) { scroller = newScroller; }
+void VFormContext::SetScroller(VFormScroller* newScroller) {
+  if (newScroller == scroller) return;
+  if (newScroller != nullptr) newScroller->Retain();
+  VFormScroller* old = scroller;
+  scroller = newScroller;
+  if (old != nullptr) old->Release();
+}
 
 // ---- window helpers
 
@@ -721,6 +764,7 @@ void VFormContext::DrawForm(RgnHandle area) {
       DrawObjectsInRegion(formRegion, false, -1);
       shell::EndOffscreenDraw();
     }
+    if (scroller != nullptr) scroller->Draw();
     SetClip(savedClip);
   }
   DisposeRgn(formRegion);

@@ -19,11 +19,14 @@
 #include "platform/draw/Regions.h"
 
 class TableStructure;
+class VClic;
 class VDBTableContext;
 class VQ7Variables;
+class VKeySwitch;
 class VRegion;
 struct EventRecord;
 struct TableState;
+struct VariableProvider;
 namespace language {
 struct TableFormRef;
 }
@@ -122,6 +125,45 @@ class VFormContext : public VObject {
   // and the moved scroll area goes to the window's pending update.
   virtual void Scrolled(SInt32 dx, SInt32 dy, bool redrawNow);
 
+  // -- the data-entry context's part in focus, mouse and keys --
+  // The data-entry context of a window (forms/entry) answers these for its
+  // window; objects ask them of GetInputFormContext's answer. The base
+  // answers as a context that holds no focus: none, false, 0, nothing.
+
+  // The enclosing data-entry context seen as a form context: this one when
+  // it is one, else the parent's answer; null at the top.
+  virtual VFormContext* GetInputFormContext();
+  // The record of the object holding the window's keyboard focus; null for
+  // none.
+  virtual Handle GetFocusObject();
+  virtual void SetFocusObject(Handle record);
+  // The object under the mouse at the window's last idle; null for none.
+  virtual VFormObject* GetHoveredObject();
+  // Forgets which object held the focus when the current event began.
+  virtual void ClearFocusAtEventStart();
+  // The window's buttons and menus are to be recomputed.
+  virtual void MarkControlsDirty();
+  // Discards the text kept for Undo.
+  virtual void ClearUndoText();
+  // Set for the run of a losing-focus event (14).
+  virtual void SetInLosingFocusEvent(bool on);
+  // Clears the modified-field marks that the object's change touches: its
+  // record's, the window table's current record's and its related tables'.
+  virtual void ClearEventChangeMarks(VFormObject* object);
+  // The window's focus rule: the object holding the focus releases it,
+  // validating, then this object takes it; false when that was refused.
+  virtual bool MoveFocusToObject(VFormObject* object, SInt32 reason);
+  // Raises one form event for the object: its method, then the form
+  // methods (subformContext: the list subform the object lies in); the
+  // object method's answer.
+  virtual SInt32 RunObjectAndFormEvent(SInt32 event, VFormObject* object,
+                                       VFormContext* subformContext, bool refresh);
+  // Whether the object's drag settings let it be dragged from the point.
+  virtual bool IsObjectDraggable(VFormObject* object, Point where);
+  // Drags the object while the button stays down; 0 when no drag took
+  // place.
+  virtual SInt32 StartObjectDrag(VFormObject* object, const VClic& click, bool textDrag);
+
   // -- construction and loading --
 
   // Loads the referenced form of the table once (a second call only takes
@@ -129,7 +171,8 @@ class VFormContext : public VObject {
   // form method code. True when the current page has objects.
   bool LoadForm(const language::TableFormRef* ref, bool loadMethods);
   // Loads a form by id for the program's own dialogs, its references always
-  // resolved; no trigger. formMethodId is 0 when the method does not load.
+  // resolved and the style sheets of its block of 3000 ids current while it
+  // loads; no trigger. formMethodId is 0 when the method does not load.
   // *homeFile: the form's resource file in application-forms mode, else 0.
   bool LoadFormById(SInt16 formId, SInt16 methodId, SInt16* homeFile);
   // Disposes of a loaded form and loads the same id again with its objects.
@@ -173,14 +216,17 @@ class VFormContext : public VObject {
   // Scope 0 the building process's locals, 1 a process-variable table, 2
   // the interprocess table; null for any other scope.
   VQ7Variables* GetVariableTable(SInt16 scope);
+  // True when the database sets text right to left (its text direction 2)
+  // and the loaded form does not opt out; false for a program dialog and
+  // without a form.
   bool UsesRightToLeft();
 
   // -- form events --
 
   // Sends a form event through the form: every object's method (page 0
-  // first, all pages), then, unless skipTrigger, the table trigger, then
-  // the form method. The form's mask gives the code the trigger and the
-  // form method see; a page without objects gets nothing. An error left by
+  // first, all pages; a subform over a subtable field once per subrecord),
+  // then, unless skipTrigger, the table trigger, then the form method. The form's mask gives the
+  // code the trigger and the form method see; a page without objects gets nothing. An error left by
   // an object method ends the object walk only.
   void DispatchFormEvent(SInt32 event, bool skipTrigger);
   // The form method alone with those arguments (count -1: none); its
@@ -216,9 +262,22 @@ class VFormContext : public VObject {
   bool WantsVerticalScrollBar();
   SInt16 GetVScrollBarWidth();
   SInt16 GetHScrollBarHeight();
-  // Stores the scroll bars' object; it is not reference counted yet and the
-  // bar widths answer 0 until the form scroll bars land.
+  // Takes a reference on the new scroll bars' object and releases the old.
   void SetScroller(VFormScroller* newScroller);
+
+  // -- form scroll bars (VFormScroller.cpp) --
+
+  // Makes the scroller of the bars the form wants in the owner window,
+  // replacing any, and sizes the scroll to them; no scroller when the form
+  // wants no bar or no window shows it.
+  void MakeScrollBars(bool visible);
+  // A click in one of the bars, tracked: false when it is in none.
+  bool ClickScrollBars(const VClic& click);
+  // The wheel to the bars: false without a scroller.
+  bool WheelScrollBars(const EventRecord& wheel);
+  // A navigation key (Home to the down arrow) to the bars: false without a
+  // scroller or for another key.
+  bool KeyScrollBars(const VKeySwitch& key);
 
   // -- window helpers (the nearest window up the parent chain) --
 
@@ -236,6 +295,29 @@ class VFormContext : public VObject {
   void DrawObjectsInRegion(RgnHandle region, bool flag, SInt32 areaFlags);
   // The idle refresh: every marked object redraws once.
   void UpdateObjects();
+
+  // -- values of the objects (VFormObjectValues.cpp) --
+
+  // What a query editor keeps for a field: its criteria entry, a number
+  // for a boolean field, else a text handle (null for none), which the
+  // editor owns.
+  struct QueryFieldEntry {
+    bool hasEntry = false;
+    SInt32 number = 0;
+    Handle text = nullptr;
+  };
+  // The list row whose values the objects read and cache: a list
+  // context's drawing row; -1 (no list row) here.
+  virtual SInt32 GetValueRow();
+  // Whether the enclosing data-entry context is a query editor (the
+  // parent's answer, false at the top); when it is, *entry tells what it
+  // keeps for field `field` of `table` (no entry for another table).
+  virtual bool GetQueryFieldEntry(const TableStructure* table, SInt16 field,
+                                  QueryFieldEntry* entry);
+  // The context as the variable provider its objects read variables
+  // through (VariableAccessHooks' providerTable and providerGet receive
+  // it).
+  VariableProvider* AsVariableProvider() { return reinterpret_cast<VariableProvider*>(this); }
 
   // -- fields, in the order of the form context's layout --
   VFormContext* parent = nullptr;
@@ -287,6 +369,16 @@ class VFormContext : public VObject {
   bool TriggerMayRun();
   SInt32 CallTableTrigger(UInt8 event, SInt16 parameterCount, Handle parameters);
   SInt32 CallFormMethod(UInt8 event, SInt16 parameterCount, Handle parameters);
+
+  // -- the subform walk of a form event --
+  // DispatchFormEvent answering the error that ended its object walk (0:
+  // none), which the dispatch itself clears before the trigger.
+  SInt16 DispatchFormEventWalk(SInt32 event, bool skipTrigger);
+  // For a subform over a subtable field: the event goes to the subform's
+  // form once per subrecord of the current record, each current in turn,
+  // until an error; then no subrecord is current. False for any other
+  // record, which runs its own method.
+  bool DispatchToSubformRows(Handle record, SInt32 event, bool skipTrigger);
 };
 
 // Walks every object record of a form: page 0's, then pages 1 to n, each

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/structure/DatabaseParameters.h"
 #include "engine/structure/TableStructure.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormLayoutServices.h"
@@ -16,6 +17,7 @@
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormTestSupport.h"
 #include "forms/runtime/ui/VFormObject.h"
+#include "framework/system/StyleSheets.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "language/core/MethodResources.h"
 #include "language/core/TableFormRefs.h"
@@ -751,6 +753,52 @@ TEST_F(FormLoadingTest, LoadFormByIdResolvesReferencesWhateverTheProcessKeeps) {
   }
 }
 
+// The program's own forms load in the style sheets of their block of 3000
+// ids (what the reader sees while it reads), and the previous ones come
+// back afterwards.
+TEST_F(FormLoadingTest, LoadFormByIdReadsInTheStyleSheetsOfItsBlock) {
+  // 'Stlx' 3000: one sheet, id 5, its variants at 17 points.
+  Handle sheets = NewHandleClear(kStyleSheetTableHeaderBytes + kStyleSheetEntryBytes);
+  auto* bytes = reinterpret_cast<UInt8*>(*sheets);
+  platform::WriteBE16(bytes, 1);
+  UInt8* entry = bytes + kStyleSheetTableHeaderBytes;
+  platform::WriteBE16(entry + kStyleSheetEntryIdOffset, 5);
+  platform::WriteBE16(entry + kStyleSheetEntryVariantCountOffset, UInt16(kStyleSheetVariantCount));
+  for (SInt16 v = 0; v < kStyleSheetVariantCount; ++v) {
+    UInt8* spec = entry + kStyleSheetEntryVariantsOffset + v * kStyleFontSpecBytes;
+    std::memcpy(spec,
+                "\x0C"
+                "DejaVu Serif",
+                13);
+    spec[kStyleFontSpecSizeOffset] = 17;
+  }
+  AddResource(sheets, kStyleSheetTableType, 3000, reinterpret_cast<ConstStr255Param>("\0"));
+  ASSERT_EQ(ResError(), noErr);
+  handlesBefore = platform::sim::LiveHandleCount();
+
+  static std::vector<SInt16> seen;
+  seen.clear();
+  FormLoadingHooks& hooks = GetFormLoadingHooks();
+  const FormLoadingHooks saved = hooks;
+  hooks.paletteColor = [](SInt16, SInt16, SInt32* fore, SInt32* back) {
+    SInt16 size = 0;
+    GetStyleSheetFont(5, nullptr, &size, nullptr);
+    seen.push_back(size);
+    *fore = *back = -1;
+  };
+  Handle before = StyleSheetTable();
+  {
+    VFormContext c(&table, false);
+    ASSERT_TRUE(c.LoadFormById(3001, 0, nullptr));
+  }
+  hooks = saved;
+  ASSERT_FALSE(seen.empty()) << "the reader read no colour";
+  for (const SInt16 size : seen) {
+    EXPECT_EQ(size, 17) << "the block's sheet while the form loads";
+  }
+  EXPECT_EQ(StyleSheetTable(), before) << "the previous sheets come back";
+}
+
 TEST_F(FormLoadingTest, ListModeCopiesTheEntrySettingsAndClampsTheMarkers) {
   context = new VFormContext(&table, true);
   const language::TableFormRef r = Ref(3001, "Three");
@@ -807,6 +855,30 @@ TEST_F(FormLoadingTest, ReloadFormRebuildsRecordsAndObjects) {
   EXPECT_EQ(platform::sim::LiveHandleCount(), handles) << "the old records were disposed";
   EXPECT_EQ(LiveFormSlotCount(), slots);
   EXPECT_EQ(FormObjectRecord::kind::Get(context->pageObjects), kRoundRectObject);
+}
+
+// Right to left only while the database says so (text direction 2) and the
+// loaded form does not opt out; a context without a form never is.
+TEST_F(FormLoadingTest, RightToLeftFollowsTheDatabaseUnlessTheFormOptsOut) {
+  const SInt32 savedDirection = DatabaseParameters().textDirection;
+  struct Case {
+    SInt32 direction;
+    UInt8 optOut;
+    bool load, want;
+  };
+  for (const Case& c : {Case{2, 0, true, true}, Case{2, 1, true, false}, Case{1, 0, true, false},
+                        Case{0, 0, true, false}, Case{2, 0, false, false}}) {
+    SCOPED_TRACE(testing::Message() << c.direction << " " << int(c.optOut) << " " << c.load);
+    DatabaseParameters().textDirection = c.direction;
+    VFormContext context(&table, false);
+    const language::TableFormRef r = Ref(3001, "Three");
+    if (c.load) {
+      ASSERT_TRUE(context.LoadForm(&r, false));
+      FormRecord::directionOption::Set(context.form, c.optOut);
+    }
+    EXPECT_EQ(context.UsesRightToLeft(), c.want);
+  }
+  DatabaseParameters().textDirection = savedDirection;
 }
 
 }  // namespace

@@ -305,7 +305,6 @@ void VFormObject::UpdateIfNeeded() {
     UpdateOffPage();
   }
 }
-void VFormObject::MouseDown(const VClic&) {}
 void VFormObject::GetDataSource(PointerRecord& out) { out = PointerRecord{}; }
 void VFormObject::ShowHelpTip(Point, SInt32) {}
 bool VFormObject::IsInSameGroup(VFormObject*) { return false; }
@@ -355,12 +354,7 @@ bool VFormObject::ValidateEntry(bool) { return true; }
 void VFormObject::Idle() {}
 void VFormObject::Click(const VClic&) {}
 void VFormObject::MouseWheel(const EventRecord&) {}
-void VFormObject::MouseEnter(Point, SInt32) {}
-void VFormObject::MouseLeave(Point) {}
-void VFormObject::MouseMoved(Point) {}
 bool VFormObject::HandleKey(const VKeySwitch&) { return false; }
-void VFormObject::GotFocus(SInt32) {}
-bool VFormObject::LostFocus(bool) { return true; }
 void VFormObject::ResetForRecord(bool) {}
 void VFormObject::Attach(SInt32) {}
 void VFormObject::Detach(SInt32) {}
@@ -370,7 +364,6 @@ bool VFormObject::HitTest(Point point, SInt32 row) {
   const Rect r = GetRectInWindow(row);
   return PtInRect(point, &r);
 }
-bool VFormObject::CanHaveFocus() { return false; }
 bool VFormObject::CanHaveFocusInRow(SInt32) { return false; }
 bool VFormObject::AcceptsFocus(SInt32) { return true; }
 bool VFormObject::AcceptsFocusInRow(SInt32, SInt32) { return false; }
@@ -648,8 +641,6 @@ void* VFormObject::GetDragSettings() const {
   return nullptr;
 }
 bool VFormObject::IsPaneSplitter(bool*) const { return false; }
-bool VFormObject::IsFocusedObject() const { return false; }
-bool VFormObject::IsHovered() const { return false; }
 VIntlMgr* VFormObject::RetainIntlMgr() const {
   if (intlMgr != nullptr) intlMgr->Retain();
   return intlMgr;

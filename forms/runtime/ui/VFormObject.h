@@ -29,6 +29,8 @@
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
 
+class RecordBuffer;
+class TableStructure;
 class VClic;
 class VKeySwitch;
 class VLookHandler;
@@ -209,6 +211,94 @@ class VFormObject : public VObject {
   void CallResetForRecord(bool loadDefaults) { ResetForRecord(loadDefaults); }
   void DrawPictureInRect(Handle picture, const Rect& r, bool transparent);
 
+  // ---- Focus, mouse and keys: the dispatchers the form window and the
+  // focus rules of its data-entry context call. Each calls its virtual
+  // operation inside the object's clip, in the owner window's port.
+
+  // Raises the form event for the object through its data-entry context
+  // (nothing and 0 without one). sync 1 first clears the modified-field
+  // marks of the form table's current record, sync 2 has the data-entry
+  // context clear the marks the object's change touches.
+  SInt32 RunObjectEvent(SInt32 event, SInt32 sync);
+  // The form window's key step: a control character that GetFormKeys
+  // leaves to the window never reaches the object (false); any other key
+  // goes to DispatchKey.
+  bool OfferKey(const VKeySwitch& key);
+  bool DispatchKey(const VKeySwitch& key);
+  void DispatchWheel(const EventRecord& wheel);
+  // Idle, only for an object that wants it, visible and on a shown page.
+  void DispatchIdle();
+  void DispatchPress(const VKeySwitch& key);
+  // SetFocusActive; then, both flags set and the object holding the focus,
+  // the keyboard follows a field's, variable's or list box's dialect.
+  void DispatchFocusActive(bool active, bool switchScript);
+  void DispatchMouseEnter(Point point, SInt32 row);
+  void DispatchMouseLeave(Point point);
+  void DispatchMouseMoved(Point point);
+  bool AcceptEntry(bool flag);
+  // The object becomes its window's focus and gets GotFocus.
+  void TakeFocus(SInt32 reason);
+  // Validates when asked; only the object holding the focus then loses it
+  // (LostFocus), the focus going to the subform object that shows its form
+  // or to none. False keeps the focus where it is.
+  bool ReleaseFocus(bool validate, bool restoreScript);
+  // Visible on a shown page and able to hold the focus.
+  bool CanFocusAt(SInt32 row);
+  bool AcceptsFocusAt(SInt32 reason, SInt32 row);
+
+  // ---- Values of field and variable objects (VFormObjectValues.cpp).
+  // Other kinds have no value: reads answer false (or 0) and writes do
+  // nothing.
+
+  // The current value into *out (when given): the row cache's when
+  // useRowCache is set and the context draws from the cache; else the
+  // field of the current record, or the variable, then put in the row
+  // cache when useRowCache is set. A field's value shares its handles with
+  // the object's scratch value until the next read, a variable's with the
+  // variable: the caller never disposes them. *flag: 0 for a field, the
+  // variable's mark. True when there is a value; a field without out
+  // answers false.
+  bool GetValue(LangValue* out, UInt8* flag, bool useRowCache);
+  // Stores the value into the field or the variable: converted to the
+  // field's type (a value that does not convert is not stored), or to the
+  // variable's type (a variable takes the value's own type when it does
+  // not convert). The variable's change counts for every object showing
+  // it; with bumpStamp this object's next HasSourceChanged reports it too.
+  void SetValue(const LangValue& value, bool bumpStamp);
+  // The type of the current value (row cache allowed); 5 when none.
+  UInt8 GetValueType();
+  // The current value as a number: reals rounded to the nearest, booleans
+  // 0 or 1, integers as they are; every other type 0.
+  SInt32 GetLongValue();
+  double GetRealValue();
+  bool GetBoolValue();
+  // SetValue of a longint (the flag as 0 or 1), with bumpStamp.
+  void SetLongValue(SInt32 value);
+  void SetFlagValue(bool on);
+  // The value as plain text (entry filter and format choose only a date's
+  // form); false for a type without a text.
+  bool GetValueText(VString& out);
+  // The value through the object's display format (GetFormat), and in
+  // *alignment the object's alignment, else 9 where values align right by
+  // default, else the format's (9 for numbers, 0 otherwise).
+  bool GetDisplayText(VString& out, SInt32* alignment, bool useRowCache);
+  // Whether the source changed since the stamp last remembered; with
+  // remember (and the context not drawing from the row cache) the new
+  // stamp is kept. A new object reports a change.
+  bool HasSourceChanged(bool remember);
+  // The structure, field number and record buffer behind a field object
+  // (table 0: the context's table and its table context's current record,
+  // else that table's current record in the running process). True for
+  // every field object, also with the field number out of range; false
+  // and none for other kinds.
+  bool GetFieldRef(TableStructure** table, SInt16* field, RecordBuffer** record);
+  // No enterable value: false for fields, subforms and kinds from list
+  // boxes on, the variable's mark for a variable object, true for the
+  // drawn kinds.
+  bool HasNoValue();
+  // Sets (non-zero) or clears the mark of a variable object's variable.
+  void SetVariableFlag(UInt8 mark);
+
   // Method code loaded and not yet dropped (for the reload rule's tests).
   bool HasMethodCode() const { return methodCode != nullptr; }
 
@@ -285,5 +375,9 @@ bool IsFormEventEnabled(Handle record, SInt32 event);
 bool TestObjectEventMask(Handle record, SInt32 event, UInt8* reportedAs);
 // A variable record showing a plug-in area (display kind 10 or 11).
 bool IsExternalAreaObject(Handle record);
+
+// The keyboard back to the default dialect and the framework's text input,
+// when an object that switched them gives up the focus.
+void RestoreDefaultKeyboardScript();
 
 }  // namespace forms

@@ -92,8 +92,8 @@ std::vector<UInt8> FreshFormList(const TableStructure& structure) {
 // Whether the form's resource can be read as a form. The layout reader
 // checks its chunks once it exists; until then a missing or empty resource
 // fails, and nothing passes unread.
-bool FormResourceReadable(SInt16 formId) {
-  if (auto loads = GetFormChoiceHooks().formLoads) return loads(formId);
+bool FormResourceReadable(SInt16 table, SInt16 formId) {
+  if (auto loads = GetFormChoiceHooks().formLoads) return loads(table, formId, nullptr);
   Handle form = GetPseudoResource(kFormType, formId, false);
   if (form == nullptr) return false;
   const bool readable = *form != nullptr && GetHandleSize(form) > 0;
@@ -109,7 +109,7 @@ SInt16 CheckForm(ConstStr255Param name, SInt16 table) {
   const UInt8* entry = FormListEntryAt(list.data(), SInt32(list.size()), position);
   if (entry == nullptr) return kErrNoSuchForm;
   if (!CurrentUserBelongsToGroup(FormEntryAccessGroup(entry))) return kErrFormRefused;
-  if (!FormResourceReadable(FormEntryId(entry))) return kErrFormNotReadable;
+  if (!FormResourceReadable(table, FormEntryId(entry))) return kErrFormNotReadable;
   return noErr;
 }
 
@@ -129,11 +129,6 @@ void Command5(CommandArgs* args, const CommandConstants& constants) {
       (void)RaiseArgumentError(kUnknownCommandError);
       break;
   }
-}
-
-FormChoiceHooks& GetFormChoiceHooks() {
-  static FormChoiceHooks hooks;
-  return hooks;
 }
 
 void Command807(CommandArgs* args, const CommandConstants&) {

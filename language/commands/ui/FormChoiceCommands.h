@@ -17,11 +17,13 @@
 // `Command807` checks a form: no table or an empty name -9753, no form of
 // that name -9753, the current user outside the form's access group -9751,
 // a form whose 'FOQ7' cannot be read -9750, each through ReportFormError
-// with OK 0; else OK 1. The form list is read afresh from the structure,
+// with OK 0; else OK 1. The form is read through FormChoiceHooks (its
+// records only). The form list is read afresh from the structure,
 // names compared as variable names. A form is never passed without its
 // resource having been read.
 #pragma once
 
+#include "language/commands/FormChoiceHooks.h"
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
 #include "platform/MacTypes.h"
@@ -46,14 +48,5 @@ enum : SInt16 {
 
 void Command5(CommandArgs* args, const CommandConstants& constants);
 void Command807(CommandArgs* args, const CommandConstants& constants);
-
-// The forms' loader, which lives above the language. app/FormsRuntimeServices.cpp installs it.
-// Empty: a form resource that is there and not empty passes.
-struct FormChoiceHooks {
-  // Whether the form of that id loads into records (it is loaded and
-  // disposed of). Empty: a form resource that is there and not empty passes.
-  bool (*formLoads)(SInt16 formId) = nullptr;
-};
-FormChoiceHooks& GetFormChoiceHooks();
 
 }  // namespace language::commands

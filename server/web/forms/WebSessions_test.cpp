@@ -183,7 +183,6 @@ class WebSessionTest : public shell::test::SchedulerFixture {
     ASSERT_EQ(RegisterNetComponent(kNetComponentKind, TcpComponentEntry, nullptr, nullptr), 0);
     InstallNetworkHost();
     shell::ParseServerSettings("web-port = 0\nweb-listen-address = 127.0.0.1\n" + Settings());
-    InstallWebDispatch();
     InstallWebSessions();
     InstallWebFormWaits();
     CurrentWebSessionHooks().startSession = TestStart;

@@ -549,9 +549,4 @@ WebRequestOutcome ServeWebRequest() {
   return outcome;
 }
 
-void InstallWebDispatch() {
-  WebProcessHookSet& hooks = WebProcessHooks();
-  hooks.serveRequest = ServeWebRequest;
-}
-
 }  // namespace server

@@ -88,10 +88,4 @@ SInt16 SendPendingReply(WebTaskFields& web);
 // settings' default.
 std::string ProcessHomePage(const shell::taskuser* process);
 
-// Serves one request on the running process's connection.
-WebRequestOutcome ServeWebRequest();
-
-// Makes ServeWebRequest the web processes' request server.
-void InstallWebDispatch();
-
 }  // namespace server

@@ -595,9 +595,7 @@ SInt32 RunWebConnection(const std::string& url) {
   Handle parameters = BuildWebMethodParameters(url, &count);
   if (parameters == nullptr) return -108;
   WebTaskFields* web = CurrentWebFields();
-  auto* startSession = CurrentWebMethodHooks().startSession;
-  if (web != nullptr && web->nonContextual == 0 && startSession != nullptr)
-    return startSession(url, parameters, count);
+  if (web != nullptr && web->nonContextual == 0) return StartSessionProcess(url, parameters, count);
   // A one-shot call: the web process itself authenticates and runs the
   // method, as a session would at its start.
   if (shell::taskuser* self = shell::CurrentProcessRecord()) self->kind = shell::kWebProcessKind;

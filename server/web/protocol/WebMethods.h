@@ -119,8 +119,9 @@ SInt16 RunActionUrl(const std::string& url, const std::string& formData, Handle 
 
 // The web-connection method for a URL. In a non-contextual request it runs
 // in the running web process (authentication, then the method) and answers
-// 0; a contextual request hands the parameters to WebMethodHooks::
-// startSession, which answers the new session process's number (or -108).
+// 0; a contextual request hands the parameters to StartSessionProcess
+// (WebSessionDispatch.h), which answers the new session process's number
+// (or -108).
 SInt32 RunWebConnection(const std::string& url);
 
 // The web-connection method of the database with the six parameters, in the
@@ -155,16 +156,11 @@ inline constexpr SInt16 kWebConnectionMethodEntry = 2;
 inline constexpr SInt16 kWebAuthenticationMethodEntry = 7;
 
 // What the web methods need from above and beside them: app/WebMethodServices.cpp installs
-// databaseMethodId, server/web/protocol/WebSessionDispatch.cpp startSession,
-// server/services/soap/SoapServer.cpp runSoapCall. Empty members do what each one's comment says:
-// no database method, contextual URLs as one-shot calls, SOAP calls refused, and no native code.
+// databaseMethodId, server/services/soap/SoapServer.cpp runSoapCall. Empty members do what each
+// one's comment says: no database method, SOAP calls refused, and no native code.
 struct WebMethodHooks {
   // The code id of database method `entry` of 'DBPR' 0; -1 or 0 none.
   SInt16 (*databaseMethodId)(SInt16 entry) = nullptr;
-  // Starts a contextual session process for a URL that opens one; takes
-  // the parameters (disposes them on failure). Answers its process number,
-  // or -108. Null: contextual requests run the method as non-contextual.
-  SInt32 (*startSession)(const std::string& url, Handle parameters, SInt16 count) = nullptr;
   // A SOAP call of a published method: binds the call's parameters and runs
   // the method (RunWebProjectMethod), leaving $0's SOAP text in *resultText
   // and its type in *resultType; answers the language error. Null: refused

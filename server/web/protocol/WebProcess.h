@@ -21,14 +21,18 @@ struct WebRequestOutcome {
   bool reusable = true;         // the process may wait for another connection
 };
 
-// server/web/protocol/WebDispatch.cpp installs serveRequest
-// (InstallWebDispatch); the start, end and 503 head members are installed
-// nowhere. Empty: no request is served (the connection closes), nothing
-// happens at the start and end, and the server writes its own 503 head.
+// Serves one request on the running process's connection (reads, parses,
+// dispatches, answers, logs): server/web/protocol/WebDispatch.cpp.
+WebRequestOutcome ServeWebRequest();
+
+// serveRequest has its default here (ServeWebRequest); the web server's pool
+// tests put a stand-in there. The start, end and 503 head members are
+// installed nowhere. Empty: no request is served (the connection closes),
+// nothing happens at the start and end, and the server writes its own 503 head.
 struct WebProcessHookSet {
   // Serves one request on the running process's connection (reads, parses,
   // dispatches, answers, logs).
-  WebRequestOutcome (*serveRequest)() = nullptr;
+  WebRequestOutcome (*serveRequest)() = ServeWebRequest;
   // The process's first request is near (its request context is made
   // there) and its last is over (context deleted, web log flushed).
   void (*processStarts)() = nullptr;

@@ -685,7 +685,6 @@ bool SessionVariableValue(ConstStr255Param name, UInt8 scope, LangValue* out) {
 
 void InstallWebSessions() {
   RegisterWebSessionSettingKeys();
-  CurrentWebMethodHooks().startSession = StartSessionProcess;
   PageRendering().currentSession = [](PageSession* out) {
     WebTaskFields* web = CurrentWebFields();
     const WebSession* s = ServedSession();

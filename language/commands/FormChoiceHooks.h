@@ -1,0 +1,23 @@
+// How the commands that ask about a table's form (CHECK FORM, 807 to 810,
+// and the form query, 969) have the form loaded: the forms' loader lives
+// above the language.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+namespace language::commands {
+
+// The forms' loader. app/FormsRuntimeServices.cpp installs it. Empty: 807
+// passes a form resource that is there and not empty, and 969 answers as for
+// a form that did not load.
+struct FormChoiceHooks {
+  // Whether the form of that id loads whole (inherited forms merged); it is
+  // disposed of afterwards. With usesRightToLeft null only its records are
+  // read. Given, the form is loaded into a form context of the table (list
+  // mode off), as the form query asks, and *usesRightToLeft receives that
+  // context's answer (false when the form did not load).
+  bool (*formLoads)(SInt16 table, SInt16 formId, bool* usesRightToLeft) = nullptr;
+};
+FormChoiceHooks& GetFormChoiceHooks();
+
+}  // namespace language::commands
