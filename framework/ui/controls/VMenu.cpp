@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "framework/core/VLong.h"
@@ -140,7 +141,9 @@ void VMenu::InsertItem(VMenuItem*, SInt16) {}
 void VMenu::RemoveItem(VMenuItem*) {}
 
 void VMenu::CommandGone(VCommand* command) {
-  if (fCommand == command) fCommand = nullptr;
+  if (fCommand != command) return;
+  fCommand = nullptr;
+  fJoinedCommand = false;
 }
 
 void VMenu::PopUpAt(SInt32 h, SInt32 v, bool shiftLeft) {
@@ -226,11 +229,13 @@ MenuRef VMenu::CreatePlatformMenu(bool popUp, bool hierarchical) {
 }
 
 void VMenu::JoinCommandMenus() {
-  if (fCommand) fCommand->AddMenu(this);
+  if (!fCommand) return;
+  fCommand->AddMenu(this);
+  fJoinedCommand = true;
 }
 
 void VMenu::LeaveCommandMenus() {
-  if (fCommand) fCommand->RemoveMenu(this);
+  if (fCommand && std::exchange(fJoinedCommand, false)) fCommand->RemoveMenu(this);
 }
 
 SInt16 VMenu::TakeChosenItem() {

@@ -171,13 +171,16 @@ class VMenu : public VObject, public IRefCountable, public VCommandMenu {
   // in the menu bar's (0). The field holds it; null when it cannot be made.
   // The caller links it (AttachToPlatformMenu) when its content is in.
   MenuRef CreatePlatformMenu(bool popUp, bool hierarchical);
-  // Joins or leaves the command's menus (no command: nothing).
+  // Joins or leaves the command's menus (no command: nothing). Only a
+  // menu that joined leaves: the command of one that never joined may be
+  // gone without telling it.
   void JoinCommandMenus();
   void LeaveCommandMenus();
 
   VFrame* fOwnerFrame = nullptr;
   VMenu* fParentMenu = nullptr;
   VCommand* fCommand = nullptr;
+  bool fJoinedCommand = false;
   VStr<255> fTitle;
   MenuRef fMenuRef = nullptr;
   SInt8 fLook = -1;

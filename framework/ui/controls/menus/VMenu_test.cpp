@@ -272,6 +272,14 @@ TEST_F(MenuTest, OnlyMenuBarMenusHearTheirCommandAndNotAfterTheyGo) {
   }
   command->SetName(Str("After"));
   command->SetLongValue(nullptr, 4, 1);
+  {
+    // A pop-up never joined its command, so the command can go without
+    // telling it; the menu going afterwards must not reach the command.
+    RowMenu popUp(host_, 500, {0});
+    popUp.Build(&painter, true, false);
+    popUp.DisposeMenu(true);
+    host_->Remove(command);
+  }
   DisposeGWorld(world);
 }
 
