@@ -235,8 +235,8 @@ TEST_F(TextObjectsTest, InsertedTextTakesTheAttributesBeforeItAndMixedRunsAreNot
     UInt32 size, face;
     TXNContinuousFlags flags;
   };
-  const TXNContinuousFlags all = kTXNFontContinuousMask | kTXNSizeContinuousMask |
-                                 kTXNStyleContinuousMask;
+  const TXNContinuousFlags all =
+      kTXNFontContinuousMask | kTXNSizeContinuousMask | kTXNStyleContinuousMask;
   for (const Case& c : {
            Case{0, 3, "Q7 Test Font", 12, bold, all},
            Case{3, 6, "Helvetica", 14, 0, all},
@@ -322,8 +322,8 @@ TEST_F(TextObjectsTest, KeysMoveAndEditByUserPerceivedCharacters) {
            Case{u"abc", 0, 0, u"\x7F", 0, u"bc", 0, 0},
            Case{u"abc", 1, 3, u"\x7F", 0, u"a", 1, 1},
            Case{u"abc", 1, 2, u"X", 0, u"aXc", 2, 2},
-           Case{u"abc", 1, 2, u"\x1C", 0, u"abc", 1, 1},      // left collapses to the start
-           Case{u"abc", 1, 2, u"\x1D", 0, u"abc", 2, 2},      // right to the end
+           Case{u"abc", 1, 2, u"\x1C", 0, u"abc", 1, 1},  // left collapses to the start
+           Case{u"abc", 1, 2, u"\x1D", 0, u"abc", 2, 2},  // right to the end
            Case{u"abc", 1, 1, u"\x1D\x1D", shiftKey, u"abc", 1, 3},
            Case{u"abc", 2, 2, u"\x1C\x1C", shiftKey, u"abc", 0, 2},
            Case{decomposed, 1, 1, u"\x1D", 0, decomposed, 3, 3},  // over e and its mark
@@ -404,8 +404,14 @@ TEST_F(TextObjectsTest, UndoAndRedoWalkEveryKindOfChangeBothWays) {
         {'r', u"", u"adefbc"},
         {'r', u"", u"adefbc"}}},
       {"a change after an undo drops the redo",
-       {{'d', u"one", u"one"}, {'d', u"two", u"two"}, {'u', u"", u"one"}, {'s', u"0", u"one"},
-        {'t', u"!", u"!one"}, {'r', u"", u"!one"}, {'u', u"", u"one"}, {'u', u"", u""},
+       {{'d', u"one", u"one"},
+        {'d', u"two", u"two"},
+        {'u', u"", u"one"},
+        {'s', u"0", u"one"},
+        {'t', u"!", u"!one"},
+        {'r', u"", u"!one"},
+        {'u', u"", u"one"},
+        {'u', u"", u""},
         {'u', u"", u""}}},
       {"attributes undo without touching the text",
        {{'d', u"abc", u"abc"}, {'b', u"", u"abc"}, {'u', u"", u"abc"}, {'r', u"", u"abc"}}},
@@ -424,7 +430,9 @@ TEST_F(TextObjectsTest, UndoAndRedoWalkEveryKindOfChangeBothWays) {
         case 'x': ASSERT_EQ(TXNCut(o), noErr); break;
         case 'v': ASSERT_EQ(TXNPaste(o), noErr); break;
         case 'd': Set(o, st.arg); break;
-        case 'b': ASSERT_EQ(SetAttr(o, kTXNQDFontStyleAttribute, bold, 0, kTXNEndOffset, 1), noErr); break;
+        case 'b':
+          ASSERT_EQ(SetAttr(o, kTXNQDFontStyleAttribute, bold, 0, kTXNEndOffset, 1), noErr);
+          break;
         case 'u': TXNUndo(o); break;
         case 'r': TXNRedo(o); break;
       }
@@ -578,13 +586,13 @@ TEST_F(TextObjectsTest, OffsetsAndPointsMapBothWays) {
     TXNOffset offset;
   };
   for (const ToOffset& c : {
-           ToOffset{34, 12, 2},    // left of the third a's middle
-           ToOffset{35, 12, 3},    // at its middle
-           ToOffset{100, 12, 3},   // past the line: before its hanging blank
-           ToOffset{0, 12, 0},     // left of the line
-           ToOffset{25, -50, 1},   // above the text: the first line
-           ToOffset{25, 300, 5},   // below: the last
-           ToOffset{100, 30, 7},   // past the last line: the end
+           ToOffset{34, 12, 2},   // left of the third a's middle
+           ToOffset{35, 12, 3},   // at its middle
+           ToOffset{100, 12, 3},  // past the line: before its hanging blank
+           ToOffset{0, 12, 0},    // left of the line
+           ToOffset{25, -50, 1},  // above the text: the first line
+           ToOffset{25, 300, 5},  // below: the last
+           ToOffset{100, 30, 7},  // past the last line: the end
        }) {
     TXNOffset off = 99;
     ASSERT_EQ(TXNPointToOffset(o, Point{c.v, c.h}, &off), noErr);
@@ -631,7 +639,7 @@ TEST_F(TextObjectsTest, LineMetricsFollowTheTallestRunAndTheTextRectangleItsLine
 
 TEST_F(TextObjectsTest, ScrollingIsPinnedToTheTextAndShowsTheSelection) {
   TXNObject o = Make(30, kTXNSingleLineOnlyMask);  // view 30 wide
-  Set(o, u"aaaaaaaaaa");                             // 60 wide
+  Set(o, u"aaaaaaaaaa");                           // 60 wide
   SInt32 dv = 5, dh = 100;
   ASSERT_EQ(TXNScroll(o, kTXNScrollUnitsInPixels, kTXNScrollUnitsInPixels, &dv, &dh), noErr);
   EXPECT_EQ(dv, 0);   // one line shows whole: nothing to scroll
@@ -682,8 +690,8 @@ TEST_F(TextObjectsTest, ClicksPlaceSelectWordsExtendAndFollowTheMouse) {
   click.when = 1000;
   click.modifiers = 0;
   click.where = Point{15, 20};
-  platform::sim::QueueMousePath({{Point{15, 40}, true, 1}, {Point{15, 50}, true, 1},
-                                 {Point{15, 50}, false, 1}});
+  platform::sim::QueueMousePath(
+      {{Point{15, 40}, true, 1}, {Point{15, 50}, true, 1}, {Point{15, 50}, false, 1}});
   TXNClick(o, &click);
   EXPECT_EQ(Sel(o), std::make_pair(TXNOffset(0), TXNOffset(5)));
   EXPECT_EQ(platform::sim::PendingMouseSteps(), 0u);
@@ -775,19 +783,35 @@ TEST_F(TextObjectsTest, TextBoxesMeasureAndPlaceTheirLinesByFlushnessAndWrap) {
     TXNTextBoxOptions options;
     Fract flush;
     Rect box;
-    Rect bounds;  // what the box becomes
+    Rect bounds;               // what the box becomes
     std::vector<SInt16> pens;  // where each line drew
   };
   for (const Case& c : {
-           Case{"natural width, whatever the box", kTXNDontWrapTextMask | kTXNDontDrawTextMask, 0,
-                Rect{0, 0, 0, 0}, Rect{0, 0, 13, 42}, {}},
+           Case{"natural width, whatever the box",
+                kTXNDontWrapTextMask | kTXNDontDrawTextMask,
+                0,
+                Rect{0, 0, 0, 0},
+                Rect{0, 0, 13, 42},
+                {}},
            Case{"wrapped", kTXNDontDrawTextMask, 0, Rect{5, 5, 100, 35}, Rect{5, 5, 31, 23}, {}},
-           Case{"flush right, blanks hang past the edge", kTXNSetFlushnessMask | kTXNDontWrapTextMask,
-                kATSUEndAlignment, Rect{0, 10, 20, 110}, Rect{0, 10, 13, 52}, {68}},
-           Case{"centred", kTXNSetFlushnessMask | kTXNDontWrapTextMask, kATSUCenterAlignment,
-                Rect{0, 10, 20, 110}, Rect{0, 10, 13, 52}, {39}},
-           Case{"the box kept", kTXNDontUpdateBoxRectMask | kTXNDontWrapTextMask, 0,
-                Rect{0, 10, 20, 110}, Rect{0, 10, 20, 110}, {10}},
+           Case{"flush right, blanks hang past the edge",
+                kTXNSetFlushnessMask | kTXNDontWrapTextMask,
+                kATSUEndAlignment,
+                Rect{0, 10, 20, 110},
+                Rect{0, 10, 13, 52},
+                {68}},
+           Case{"centred",
+                kTXNSetFlushnessMask | kTXNDontWrapTextMask,
+                kATSUCenterAlignment,
+                Rect{0, 10, 20, 110},
+                Rect{0, 10, 13, 52},
+                {39}},
+           Case{"the box kept",
+                kTXNDontUpdateBoxRectMask | kTXNDontWrapTextMask,
+                0,
+                Rect{0, 10, 20, 110},
+                Rect{0, 10, 20, 110},
+                {10}},
        }) {
     platform::sim::ClearPortDrawLog(world_);
     TXNTextBoxOptionsData options{c.options, c.flush, 0, 0, nullptr};
@@ -871,9 +895,9 @@ TEST_F(TextObjectsTest, TheEngineStartsOnceAndObjectsAreCheckedOnEveryCall) {
   EXPECT_EQ(TXNGetLineCount(o, &n), paramErr);
   const Rect frame{0, 0, 10, 10};
   TXNObject made = nullptr;
-  EXPECT_EQ(TXNNewObject(&frame, nullptr, &frame, 0, 1, kTXNTextensionFile, 2, &made, nullptr,
-                         nullptr),
-            paramErr);  // no files
+  EXPECT_EQ(
+      TXNNewObject(&frame, nullptr, &frame, 0, 1, kTXNTextensionFile, 2, &made, nullptr, nullptr),
+      paramErr);  // no files
   EXPECT_EQ(made, nullptr);
   const TXNControlTag tags[] = {kTXNJustificationTag, 0x78787878};
   TXNControlData data[2] = {};
