@@ -478,6 +478,21 @@ TEST_F(TextObjectsTest, CopyPutsBothFlavoursAndPastePrefersUnicode) {
   ASSERT_EQ(TXNSetSelection(o, 0, kTXNEndOffset), noErr);
   ASSERT_EQ(TXNPaste(o), noErr);
   EXPECT_EQ(Text(o), u"o\u00E4");
+  // A decomposed e and acute stay as pasted (composing is the caller's):
+  // one character to the keys, as wide as the e.
+  const char16_t decomposed[] = u"e\u0301";
+  std::vector<UInt8> bytes(4);
+  std::memcpy(bytes.data(), decomposed, 4);
+  platform::sim::ReplaceScrapFromOutside({{kTXNUnicodeTextData, bytes}});
+  TXNObject line = Make(200, kTXNSingleLineOnlyMask);
+  ASSERT_EQ(TXNPaste(line), noErr);
+  EXPECT_EQ(Text(line), u"e\u0301");
+  EXPECT_EQ(Sel(line), std::make_pair(TXNOffset(2), TXNOffset(2)));
+  Type(line, u"\x1C");
+  EXPECT_EQ(Sel(line), std::make_pair(TXNOffset(0), TXNOffset(0)));
+  Fixed width = 0;
+  ASSERT_EQ(TXNGetLineMetrics(line, 0, &width, nullptr), noErr);
+  EXPECT_EQ(width >> 16, platform::TestFontAdvance(12, 'e'));
   platform::sim::ReplaceScrapFromOutside({});
   EXPECT_FALSE(TXNIsScrapPastable());
   EXPECT_EQ(TXNPaste(o), noScrapFlavorErr);
