@@ -437,9 +437,11 @@ void TXNKeyDown(TXNObject iTXNObject, const EventRecord* iEvent);
 // view: background, text, then the selection or caret as the state shows it.
 void TXNDraw(TXNObject iTXNObject, GWorldPtr iDrawPort);
 
-// Scrolls by *ioVerticalDelta and *ioHorizontalDelta units (positive: the
-// text moves up, left), pinned so no more than the text's end passes the
-// view's top or left; on return the deltas are what was scrolled.
+// Scrolls by *ioVerticalDelta and *ioHorizontalDelta units (pixels, the
+// line at the view's top, or the view's size; positive: the text moves up,
+// left), pinned between the text's start at the view's top-left and its end
+// at the view's bottom (and one pixel past its widest line, for the caret,
+// at the view's right); on return the deltas are the pixels scrolled.
 OSStatus TXNScroll(TXNObject iTXNObject, TXNScrollUnit iVerticalScrollUnit,
                    TXNScrollUnit iHorizontalScrollUnit, SInt32* ioVerticalDelta,
                    SInt32* ioHorizontalDelta);
