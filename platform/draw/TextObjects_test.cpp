@@ -539,6 +539,13 @@ TEST_F(TextObjectsTest, LinesBreakAtOpportunitiesThatFitTheWidth) {
     EXPECT_EQ(LineStarts(o), c.starts) << c.name;
     EXPECT_EQ(Lines(o), c.starts.size()) << c.name;
   }
+  // A narrower destination lays the text out again.
+  TXNObject o = Make(42);
+  Set(o, u"aaa aaa");
+  EXPECT_EQ(LineStarts(o), std::vector<TXNOffset>{0});
+  const TXNLongRect narrow{10, 20, 90, 50};
+  ASSERT_EQ(TXNSetRectBounds(o, nullptr, &narrow, false), noErr);
+  EXPECT_EQ(LineStarts(o), (std::vector<TXNOffset>{0, 4}));
 }
 
 TEST_F(TextObjectsTest, EditsLayOutAsAFreshObjectWould) {
@@ -780,6 +787,54 @@ TEST_F(TextObjectsTest, WhatTheObjectDrawsFollowsVisibilityFocusAndEcho) {
   TXNFocus(other, false);
   EXPECT_EQ(platform::TXNGetFocusedObject(window), o);
   EXPECT_EQ(platform::TXNGetWindow(o), window);
+}
+
+TEST_F(TextObjectsTest, TheSelectionShowsAsTheObjectsStateAsks) {
+  // What TXNDraw inverts after the text: highlighted selections (hilite
+  // mode) and the one-pixel caret.
+  TXNObject o = Make(100);
+  Set(o, u"abc\rde");
+  auto inverted = [&] {
+    platform::sim::ClearPortDrawLog(world_);
+    TXNDraw(o, world_);
+    std::vector<std::tuple<SInt16, SInt16, SInt16, SInt16>> out;
+    for (const auto& op : platform::sim::PortDrawLog(world_))
+      if (op.kind == platform::sim::DrawKind::kRect && op.verb == kQDGrafVerbInvert)
+        out.emplace_back(op.rect.top, op.rect.left, op.rect.bottom, op.rect.right);
+    return out;
+  };
+  using Rects = std::vector<std::tuple<SInt16, SInt16, SInt16, SInt16>>;
+  struct Case {
+    const char* name;
+    bool active, focused;
+    UInt32 dsln;
+    TXNOffset start, end;
+    Rects rects;
+  };
+  for (const Case& c : {
+           Case{"focused: the selection", true, true, 0, 1, 2, Rects{{10, 26, 23, 33}}},
+           Case{"across a return: to the edge, then on", true, true, 0, 2, 5,
+                Rects{{10, 33, 23, 120}, {23, 20, 36, 26}}},
+           Case{"a caret", true, true, 0, 3, 3, Rects{{10, 38, 23, 39}}},
+           Case{"unfocused: nothing", true, false, 0, 1, 2, Rects{}},
+           Case{"unfocused with 'dsln'", true, false, 1, 1, 2, Rects{{10, 26, 23, 33}}},
+           Case{"unfocused with 'dsln': still no caret", true, false, 1, 3, 3, Rects{}},
+           Case{"not activated", false, true, 0, 1, 2, Rects{}},
+       }) {
+    TXNObject fresh = Make(100);
+    Set(fresh, u"abc\rde");
+    if (c.active) {
+      ASSERT_EQ(TXNActivate(fresh, 0, kScrollBarsAlwaysActive), noErr);
+    }
+    TXNFocus(fresh, c.focused);
+    const TXNControlTag tag = kTXNDrawSelectionWhenInactiveTag;
+    TXNControlData d{};
+    d.uValue = c.dsln;
+    ASSERT_EQ(TXNSetTXNObjectControls(fresh, false, 1, &tag, &d), noErr);
+    ASSERT_EQ(TXNSetSelection(fresh, c.start, c.end), noErr);
+    o = fresh;
+    EXPECT_EQ(inverted(), c.rects) << c.name;
+  }
 }
 
 TEST_F(TextObjectsTest, TextBoxesMeasureAndPlaceTheirLinesByFlushnessAndWrap) {
