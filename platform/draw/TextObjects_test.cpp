@@ -789,6 +789,44 @@ TEST_F(TextObjectsTest, WhatTheObjectDrawsFollowsVisibilityFocusAndEcho) {
   EXPECT_EQ(platform::TXNGetWindow(o), window);
 }
 
+TEST_F(TextObjectsTest, ControlsReadBackWhatWasSetAndClearAllRestoresTheDefaults) {
+  TXNObject o = Make(100);
+  Set(o, u"abc");
+  struct Control {
+    TXNControlTag tag;
+    UInt32 defaultValue, set;
+  };
+  const std::vector<Control> controls = {
+      {kTXNIOPrivilegesTag, kTXNReadWrite, kTXNReadOnly},
+      {kTXNSelectionStateTag, 1, 0},
+      {kTXNLineDirectionTag, kTXNLeftToRight, kTXNRightToLeft},  // kept; layout stays left to right
+      {kTXNJustificationTag, UInt32(kTXNFlushDefault), UInt32(kTXNCenter)},
+      {kTXNWordWrapStateTag, kTXNAutoWrap, kTXNNoAutoWrap},
+      {kTXNVisibilityTag, 1, 0},
+      {kTXNDrawSelectionWhenInactiveTag, 0, 1},
+      {kTXNNoKeyboardSyncTag, 0, 1},
+  };
+  auto read = [&](TXNControlTag tag) {
+    TXNControlData d{};
+    EXPECT_EQ(TXNGetTXNObjectControls(o, 1, &tag, &d), noErr);
+    return d.uValue;
+  };
+  Point before{0, 0};
+  ASSERT_EQ(TXNOffsetToPoint(o, 2, &before), noErr);
+  for (const Control& c : controls) {
+    EXPECT_EQ(read(c.tag), c.defaultValue) << std::hex << c.tag;
+    TXNControlData d{};
+    d.uValue = c.set;
+    ASSERT_EQ(TXNSetTXNObjectControls(o, false, 1, &c.tag, &d), noErr);
+    EXPECT_EQ(read(c.tag), c.set) << std::hex << c.tag;
+  }
+  ASSERT_EQ(TXNSetTXNObjectControls(o, true, 0, nullptr, nullptr), noErr);
+  for (const Control& c : controls) EXPECT_EQ(read(c.tag), c.defaultValue) << std::hex << c.tag;
+  Point after{0, 0};
+  ASSERT_EQ(TXNOffsetToPoint(o, 2, &after), noErr);
+  EXPECT_EQ(std::make_pair(after.h, after.v), std::make_pair(before.h, before.v));
+}
+
 TEST_F(TextObjectsTest, TheSelectionShowsAsTheObjectsStateAsks) {
   // What TXNDraw inverts after the text: highlighted selections (hilite
   // mode) and the one-pixel caret.
@@ -895,6 +933,16 @@ TEST_F(TextObjectsTest, TextBoxesMeasureAndPlaceTheirLinesByFlushnessAndWrap) {
       if (op.kind == platform::sim::DrawKind::kText) pens.push_back(op.pen.pnLoc.h);
     EXPECT_EQ(pens, c.pens) << c.name;
   }
+  // Underlined, the hanging blanks show and count.
+  const Boolean on = true;
+  const ATSUAttributeTag underlineTag[] = {kATSUQDUnderlineTag};
+  const ByteCount underlineSize[] = {sizeof on};
+  const ATSUAttributeValuePtr underlineValue[] = {const_cast<Boolean*>(&on)};
+  ASSERT_EQ(ATSUSetAttributes(style, 1, underlineTag, underlineSize, underlineValue), noErr);
+  TXNTextBoxOptionsData measure{kTXNDontWrapTextMask | kTXNDontDrawTextMask, 0, 0, 0, nullptr};
+  Rect underlined{0, 0, 0, 0};
+  ASSERT_EQ(TXNDrawUnicodeTextBox(text.data(), text.size(), &underlined, style, &measure), noErr);
+  EXPECT_EQ(underlined.right, 42 + 2 * 6);
   EXPECT_EQ(TXNDrawUnicodeTextBox(text.data(), text.size(), nullptr, style, nullptr), paramErr);
   ASSERT_EQ(ATSUDisposeStyle(style), noErr);
   Rect box{0, 0, 0, 0};
