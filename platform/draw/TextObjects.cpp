@@ -1694,6 +1694,11 @@ OSStatus TXNSetTypeAttributes(TXNObject iTXNObject, ItemCount iAttrCount,
   if (ReadOnly(o)) return permErr;
   SInt32 start = 0, end = 0;
   RangeOf(o, iStartOffset, iEndOffset, &start, &end);
+  if (o.options & kTXNMonostyledTextMask) {
+    // One style for the whole text, whatever range was asked.
+    start = 0;
+    end = TextLength(o);
+  }
   if (start == end) {
     // An empty range: the attributes the next character typed here takes.
     TextAttrs attrs = InsertionAttrs(o, start, end);

@@ -346,7 +346,9 @@ void TXNTerminateTextension();
 // iWindow's port (none: windowless, drawn only by TXNDraw with a port).
 // kTXNSingleLineOnlyMask keeps the text on one line that never wraps;
 // kTXNWantVScrollBarMask narrows nothing (the caller keeps room for bars);
-// kTXNReadOnlyMask starts read-only. iFileSpec must be null (no file); the
+// kTXNReadOnlyMask starts read-only; with kTXNMonostyledTextMask the text
+// keeps one style (attributes set over any range go to the whole text and
+// to what is typed next). iFileSpec must be null (no file); the
 // file type and encoding are kept. iRefCon is the caller's.
 OSStatus TXNNewObject(const void* iFileSpec, WindowRef iWindow, const Rect* iFrame,
                       TXNFrameOptions iFrameOptions, TXNFrameType iFrameType, TXNFileType iFileType,

@@ -270,6 +270,21 @@ TEST_F(TextObjectsTest, InsertedTextTakesTheAttributesBeforeItAndMixedRunsAreNot
   EXPECT_EQ(AttrsOver(o, 0, 1).face, UInt32(bold));
 }
 
+TEST_F(TextObjectsTest, AMonostyledObjectKeepsOneStyleForTheWholeText) {
+  TXNObject o = Make(200, kTXNMonostyledTextMask);
+  Set(o, u"abcdef");
+  ASSERT_EQ(SetAttr(o, kTXNQDFontStyleAttribute, bold, 2, 3, 1), noErr);
+  EXPECT_EQ(AttrsOver(o, 0, 6).face, UInt32(bold));
+  EXPECT_TRUE(AttrsOver(o, 0, 6).flags & kTXNStyleContinuousMask);
+  ASSERT_EQ(TXNSetSelection(o, 6, 6), noErr);
+  ASSERT_EQ(
+      SetAttr(o, kTXNQDFontSizeAttribute, 9, kTXNUseCurrentSelection, kTXNUseCurrentSelection, 2),
+      noErr);
+  Type(o, u"g");
+  EXPECT_EQ(AttrsOver(o, 0, 7).size, 9u);
+  EXPECT_TRUE(AttrsOver(o, 0, 7).flags & kTXNSizeContinuousMask);
+}
+
 TEST_F(TextObjectsTest, AnEmptiedTextKeepsItsFontForTheNextTypedCharacter) {
   TXNObject o = Make(200);
   Set(o, u"gone");
