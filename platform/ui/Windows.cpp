@@ -9,6 +9,7 @@
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/draw/TextObjects.h"
 
 struct OpaqueWindowGroupRef {
   int level;  // higher comes in front
@@ -119,6 +120,9 @@ WindowRef MakeWindow(WindowClass windowClass, WindowAttributes attributes, const
                      SInt16 procID) {
   auto* w = new (std::nothrow) OpaqueWindowPtr;
   if (!w) return nullptr;
+  // Text objects made for a window draw into its port; the text engine
+  // sits below the window models, so it learns how from the first window.
+  platform::TextObjectWindows().windowPort = GetWindowPort;
   w->updateRgn = NewRgn();
   if (!w->updateRgn) {
     delete w;
