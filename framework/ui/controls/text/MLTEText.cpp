@@ -39,8 +39,8 @@ struct RecordWindowRegistration {
 
 bool RecordReadRegistration(WindowRef window, RecordWindowRegistration* reg) {
   UInt64 size = 0;
-  return GetWindowProperty(window, kMLTEWindowPropertyCreator, kMLTEWindowPropertyTag,
-                           sizeof *reg, &size, reg) == noErr &&
+  return GetWindowProperty(window, kMLTEWindowPropertyCreator, kMLTEWindowPropertyTag, sizeof *reg,
+                           &size, reg) == noErr &&
          size == sizeof *reg;
 }
 
@@ -244,28 +244,28 @@ void MLTEInitText(MLTEText* t, const Rect* frame, WindowRef window, UInt32 f) {
   }
   t->horizontalScrollBar = (f & kMLTECreateHScrollBar) ? 1 : 0;
   if (t->horizontalScrollBar) options |= kTXNWantHScrollBarMask;
-  t->ownDrawUnfocused = (f & kMLTECreateOwnDrawUnfocused) &&
-                        !(f & (kMLTECreateHScrollBar | kMLTECreateVScrollBar));
+  t->ownDrawUnfocused =
+      (f & kMLTECreateOwnDrawUnfocused) && !(f & (kMLTECreateHScrollBar | kMLTECreateVScrollBar));
 
   t->object = nullptr;
   const OSStatus made =
-      TXNNewObject(nullptr, window, frame, options, kTXNTextEditStyleFrameType,
-                   kTXNTextensionFile, kTXNUnicodeEncoding, &t->object, &t->frameID, t);
+      TXNNewObject(nullptr, window, frame, options, kTXNTextEditStyleFrameType, kTXNTextensionFile,
+                   kTXNUnicodeEncoding, &t->object, &t->frameID, t);
   if (made != noErr) t->object = nullptr;
   if (t->object) {
     MLTESetOption(t, 23, SInt32(f & kMLTECreateNoDraw));
     (void)TXNActivate(t->object, t->frameID, kScrollBarsAlwaysActive);
     TXNLongRect dest{};
     if (TXNGetRectBounds(t->object, nullptr, &dest, nullptr) == noErr)
-      t->destRect = Rect{SInt16(dest.top), SInt16(dest.left), SInt16(dest.bottom),
-                         SInt16(dest.right)};
+      t->destRect =
+          Rect{SInt16(dest.top), SInt16(dest.left), SInt16(dest.bottom), SInt16(dest.right)};
     static constexpr struct {
       SInt32 index;
       UInt32 bit;
-    } kFromFlags[] = {{3, 0x8},       {5, 0x20},       {6, 0x40},       {7, 0x80},
-                      {8, 0x100},     {9, 0x200},      {10, 0x400},     {11, 0x800},
-                      {12, 0x1000},   {13, 0x2000},    {15, 0x8000},    {16, 0x10000},
-                      {17, 0x20000},  {18, 0x40000},   {20, 0x100000},  {19, 0x80000}};
+    } kFromFlags[] = {{3, 0x8},      {5, 0x20},     {6, 0x40},      {7, 0x80},
+                      {8, 0x100},    {9, 0x200},    {10, 0x400},    {11, 0x800},
+                      {12, 0x1000},  {13, 0x2000},  {15, 0x8000},   {16, 0x10000},
+                      {17, 0x20000}, {18, 0x40000}, {20, 0x100000}, {19, 0x80000}};
     for (const auto& o : kFromFlags) MLTESetOption(t, o.index, SInt32(f & o.bit));
   }
   t->ownerProcess = 0;
@@ -366,7 +366,11 @@ SInt32 MLTEGetOption(MLTEText* t, SInt32 index) {
     case 20: return t->option20;
     case 22: return t->dragEnabled;
     case 23: return t->noDraw ? 1 : 0;
-    case 6: case 12: case 16: case 17: case 21: return 0;
+    case 6:
+    case 12:
+    case 16:
+    case 17:
+    case 21: return 0;
     default: return 1;  // 14 and indexes outside 1 to 23
   }
 }
@@ -390,10 +394,9 @@ void MLTESetFocus(MLTEText* t, bool on) {
     if (RecordReadRegistration(t->window, &reg) && reg.count != 0) {
       if (on && !reg.handler) {
         const UInt32 count = RecordGlobals().modernSystem ? 2 : 5;
-        (void)InstallEventHandler(GetWindowEventTarget(t->window), RecordGlobals().windowHandlerProc,
-                                  count, kTypes,
-                                  reinterpret_cast<void*>(intptr_t(t->ownerProcess)),
-                                  &reg.handler);
+        (void)InstallEventHandler(GetWindowEventTarget(t->window),
+                                  RecordGlobals().windowHandlerProc, count, kTypes,
+                                  reinterpret_cast<void*>(intptr_t(t->ownerProcess)), &reg.handler);
       } else if (!on && reg.handler) {
         (void)RemoveEventHandler(reg.handler);
         reg.handler = nullptr;

@@ -32,7 +32,6 @@ class DragDropInfo;
 class VPainter;
 class VScrap;
 
-
 struct MLTEText;
 
 // Called with a copy of the dropped bytes followed by two zero bytes, their
@@ -205,8 +204,7 @@ SInt32 MLTEFindLineBreak(MLTEText* t, const UInt8* text, SInt32 length, SInt32 w
 SInt32 MLTEFitChars(MLTEText* t, SInt32 length, const UInt8* text, SInt16* widths, SInt32 width);
 // kind 0 enter, 1 leave, 2 within; point in window coordinates.
 void MLTETrackDrag(MLTEText* t, VDragger* dragger, Point where, SInt32 kind, VPainter* painter);
-void MLTEDrawDropCaret(MLTEText* t, VDragger* dragger, Point where, SInt32 kind,
-                       VPainter* painter);
+void MLTEDrawDropCaret(MLTEText* t, VDragger* dragger, Point where, SInt32 kind, VPainter* painter);
 // The drag is from this frame when its source is the frame dropRefCon
 // names (the text frame passes itself).
 SInt32 MLTEReceiveDrop(MLTEText* t, VDragger* dragger, Point where, const DragDropInfo* info);

@@ -76,7 +76,7 @@ void DrawingSetUnderline(MLTEText* t, bool on) {
 }
 
 OSStatus DrawingBoxCall(MLTEText* t, const UniChar* chars, UInt32 count, Rect* box, UInt32 options,
-                 Fract flushness) {
+                        Fract flushness) {
   TXNTextBoxOptionsData data{};
   data.optionTags = options;
   data.flushness = flushness;
@@ -87,9 +87,9 @@ OSStatus DrawingBoxCall(MLTEText* t, const UniChar* chars, UInt32 count, Rect* b
 SInt32 DrawingNaturalWidth(MLTEText* t, const UniChar* chars, UInt32 count) {
   Rect box{0, 0, 32767, 32767};
   if (DrawingBoxCall(t, chars, count, &box,
-              kTXNSetFlushnessMask | kTXNSetJustificationMask | kTXNUseFontFallBackMask |
-                  kTXNDontWrapTextMask | kTXNDontDrawTextMask,
-              kATSUStartAlignment) != noErr)
+                     kTXNSetFlushnessMask | kTXNSetJustificationMask | kTXNUseFontFallBackMask |
+                         kTXNDontWrapTextMask | kTXNDontDrawTextMask,
+                     kATSUStartAlignment) != noErr)
     return 0;
   return box.right - box.left;
 }
@@ -116,8 +116,8 @@ void MLTEBuildStyle(MLTEText* t) {
   TXNContinuousFlags flags = 0;
   (void)platform::TXNGetContinuousTypeAttributesInRange(t->object, 0, kTXNEndOffset, &flags, 4, a);
   const UInt8* family = t->requestedFontName[0] ? t->requestedFontName : name;
-  Fixed size = t->requestedFontSize != -1 ? Fixed(t->requestedFontSize << 16)
-                                          : Fixed(a[2].data.dataValue);
+  Fixed size =
+      t->requestedFontSize != -1 ? Fixed(t->requestedFontSize << 16) : Fixed(a[2].data.dataValue);
   const auto face = FMFontStyle(a[3].data.dataValue & 0xFF);
   FMFont font = 0;
   FMFontStyle intrinsic = 0;
@@ -538,7 +538,7 @@ SInt32 MLTEReceiveDrop(MLTEText* t, VDragger* dragger, Point where, const DragDr
   }
   auto* dd = dynamic_cast<VDragDropDragger*>(dragger);
   VScrap* scrap = dd ? dd->GetScrap() : nullptr;
-  const bool same = dragger->GetSource() &&
-                    static_cast<void*>(dragger->GetSource()) == t->dropRefCon;
+  const bool same =
+      dragger->GetSource() && static_cast<void*>(dragger->GetSource()) == t->dropRefCon;
   return MLTEReceiveDropFrom(t, scrap, same, where, info);
 }

@@ -85,7 +85,7 @@ void EditingSetWholeFace(MLTEText* t, UInt8 bit, bool on) {
   // the face is one over the whole text; over mixed faces the text ends
   // with this one style alone.
   TXNTypeAttributes a = EditingFaceAttribute(on ? UInt8((continuous ? face : 0) | bit)
-                                         : UInt8(continuous ? face & ~bit : 0));
+                                                : UInt8(continuous ? face & ~bit : 0));
   (void)TXNSetTypeAttributes(t->object, 1, &a, 0, kTXNEndOffset);
 }
 
@@ -204,8 +204,7 @@ void MLTESetText(MLTEText* t, UInt64 byteCount, const UniChar* text, bool replac
   const bool centred =
       t->window && !t->multiLine && MLTEGetControl(t, kTXNJustificationTag) == UInt32(kTXNCenter);
   SInt32 countBefore = 0;
-  const TXNLongRect dest{t->destRect.top, t->destRect.left, t->destRect.bottom,
-                         t->destRect.right};
+  const TXNLongRect dest{t->destRect.top, t->destRect.left, t->destRect.bottom, t->destRect.right};
   if (centred) {
     countBefore = MLTEGetTextLength(t, 3);
     (void)TXNSetRectBounds(t->object, nullptr, &dest, false);
@@ -248,7 +247,8 @@ void MLTESetText(MLTEText* t, UInt64 byteCount, const UniChar* text, bool replac
     if (trackView && MLTEGetLineCount(t) == linesBefore) {
       MLTEOffsetToPoint(t, 0, &h, &topAfter);
       SInt32 dv = topBefore - topAfter, dh = 0;
-      if (dv) (void)TXNScroll(t->object, kTXNScrollUnitsInPixels, kTXNScrollUnitsInPixels, &dv, &dh);
+      if (dv)
+        (void)TXNScroll(t->object, kTXNScrollUnitsInPixels, kTXNScrollUnitsInPixels, &dv, &dh);
     } else if (t->multiLine || MLTEGetControl(t, kTXNJustificationTag) != UInt32(kTXNFlushLeft)) {
       MLTEScrollToSelection(t, true, !t->multiLine, true);
     }
@@ -360,7 +360,8 @@ void MLTESetFont(MLTEText* t, const char* name, SInt32 size, SInt32 charset) {
   SInt32 reportedSize = -1;
   (void)MLTEGetFont(t, reported, &reportedSize, nullptr);
   t->requestedFontName[0] = 0;
-  if (name && std::strcmp(name, reported) != 0) EditingCopyCStringToPascal(name, t->requestedFontName);
+  if (name && std::strcmp(name, reported) != 0)
+    EditingCopyCStringToPascal(name, t->requestedFontName);
   t->requestedFontSize = size != -1 && size != reportedSize ? size : -1;
 }
 
@@ -449,12 +450,18 @@ void MLTESetSelectionColor(MLTEText* t, PackedRGB color) {
 }
 
 void MLTESetSelectionBold(MLTEText* t, bool on) { EditingSetSelectionFace(t, kEditingBold, on); }
-void MLTESetSelectionItalic(MLTEText* t, bool on) { EditingSetSelectionFace(t, kEditingItalic, on); }
-void MLTESetSelectionUnderline(MLTEText* t, bool on) { EditingSetSelectionFace(t, kEditingUnderline, on); }
+void MLTESetSelectionItalic(MLTEText* t, bool on) {
+  EditingSetSelectionFace(t, kEditingItalic, on);
+}
+void MLTESetSelectionUnderline(MLTEText* t, bool on) {
+  EditingSetSelectionFace(t, kEditingUnderline, on);
+}
 void MLTESetSelectionOutline(MLTEText* t, bool) { MLTEReadOnlyLift lift(t); }
 SInt32 MLTEGetSelectionBold(MLTEText* t) { return EditingFaceState(t, kEditingBold, true); }
 SInt32 MLTEGetSelectionItalic(MLTEText* t) { return EditingFaceState(t, kEditingItalic, true); }
-SInt32 MLTEGetSelectionUnderline(MLTEText* t) { return EditingFaceState(t, kEditingUnderline, true); }
+SInt32 MLTEGetSelectionUnderline(MLTEText* t) {
+  return EditingFaceState(t, kEditingUnderline, true);
+}
 
 void MLTESetBackground(MLTEText* t, PackedRGB color) {
   if (t->object) {
@@ -472,14 +479,16 @@ TextEncoding CharsetToTextEncoding(SInt32 charset) {
     case 0: return 0;
     case 2: return 33;
     case 128: return 1;
-    case 129: case 130: return 3;
+    case 129:
+    case 130: return 3;
     case 136: return 2;
     case 161: return 6;
     case 162: return 35;
     case 163: return 30;
     case 177: return 5;
     case 178: return 4;
-    case 186: case 238: return 29;
+    case 186:
+    case 238: return 29;
     case 204: return 7;
     case 222: return 21;
     default: return kEditingApplicationTextEncoding;
