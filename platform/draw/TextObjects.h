@@ -158,10 +158,10 @@ union TXNControlData {
 };
 
 // Attributes of text runs.
-inline constexpr TXNTypeRunAttributes kTXNQDFontNameAttribute = 0x666E746E;   // 'fntn'
-inline constexpr TXNTypeRunAttributes kTXNQDFontSizeAttribute = 0x73697A65;   // 'size'
-inline constexpr TXNTypeRunAttributes kTXNQDFontStyleAttribute = 0x66616365;  // 'face'
-inline constexpr TXNTypeRunAttributes kTXNQDFontColorAttribute = 0x6B6C6F72;  // 'klor'
+inline constexpr TXNTypeRunAttributes kTXNQDFontNameAttribute = 0x666E746E;    // 'fntn'
+inline constexpr TXNTypeRunAttributes kTXNQDFontSizeAttribute = 0x73697A65;    // 'size'
+inline constexpr TXNTypeRunAttributes kTXNQDFontStyleAttribute = 0x66616365;   // 'face'
+inline constexpr TXNTypeRunAttributes kTXNQDFontColorAttribute = 0x6B6C6F72;   // 'klor'
 inline constexpr TXNTypeRunAttributes kTXNTextEncodingAttribute = 0x656E6364;  // 'encd'
 // Attribute sizes: the name is a length-prefixed string in a Str255; the
 // size is 16.16 fixed points in 4 bytes or whole points in 2 (reading
@@ -177,8 +177,8 @@ enum : ByteCount {
 };
 
 union TXNAttributeData {
-  void* dataPtr;       // name (Str255), colour (RGBColor)
-  UInt32 dataValue;    // fixed size, face, encoding
+  void* dataPtr;     // name (Str255), colour (RGBColor)
+  UInt32 dataValue;  // fixed size, face, encoding
 };
 
 struct TXNTypeAttributes {
@@ -323,10 +323,12 @@ struct TXNTextBoxOptionsData {
 // Lays iText out in *ioBox in iStyle (null: the defaults), wrapped at the
 // box's width unless kTXNDontWrapTextMask (then carriage returns alone end
 // lines), each line placed by the flushness, and draws it into the current
-// port (its clip applies, not the box), unless kTXNDontDrawTextMask. Unless kTXNDontUpdateBoxRectMask, *ioBox becomes the
-// laid-out text's bounds (top and left kept, right = left + the widest line,
-// bottom = top + the lines' heights). paramErr for a null text with a count,
-// or a null box.
+// port (its clip applies, not the box), unless kTXNDontDrawTextMask.
+// Unless kTXNDontUpdateBoxRectMask, *ioBox becomes the laid-out text's
+// bounds: top and left kept, right = left + the widest line, bottom = top +
+// the lines' heights. Blanks hanging at a line's end count in its width only
+// when the style underlines (the underline shows them). paramErr for a null
+// text with a count, or a null box.
 OSStatus TXNDrawUnicodeTextBox(const UniChar iText[], UniCharCount iLen, Rect* ioBox,
                                ATSUStyle iStyle, const TXNTextBoxOptionsData* iOptions);
 
@@ -347,14 +349,13 @@ void TXNTerminateTextension();
 // kTXNReadOnlyMask starts read-only. iFileSpec must be null (no file); the
 // file type and encoding are kept. iRefCon is the caller's.
 OSStatus TXNNewObject(const void* iFileSpec, WindowRef iWindow, const Rect* iFrame,
-                      TXNFrameOptions iFrameOptions, TXNFrameType iFrameType,
-                      TXNFileType iFileType, TXNPermanentTextEncodingType iPermanentEncoding,
-                      TXNObject* oTXNObject, TXNFrameID* oTXNFrameID, TXNObjectRefcon iRefCon);
+                      TXNFrameOptions iFrameOptions, TXNFrameType iFrameType, TXNFileType iFileType,
+                      TXNPermanentTextEncodingType iPermanentEncoding, TXNObject* oTXNObject,
+                      TXNFrameID* oTXNFrameID, TXNObjectRefcon iRefCon);
 void TXNDeleteObject(TXNObject iTXNObject);
 
 // Active objects show their selection (hilite) and take clicks and keys.
-OSStatus TXNActivate(TXNObject iTXNObject, TXNFrameID iTXNFrameID,
-                     TXNScrollBarState iActiveState);
+OSStatus TXNActivate(TXNObject iTXNObject, TXNFrameID iTXNFrameID, TXNScrollBarState iActiveState);
 // Focus on shows the caret (and the selection) of an active object.
 void TXNFocus(TXNObject iTXNObject, Boolean iBecomingFocused);
 
@@ -367,8 +368,7 @@ OSStatus TXNSetTXNObjectControls(TXNObject iTXNObject, Boolean iClearAll, ItemCo
                                  const TXNControlTag iControlTags[],
                                  const TXNControlData iControlData[]);
 OSStatus TXNGetTXNObjectControls(TXNObject iTXNObject, ItemCount iControlCount,
-                                 const TXNControlTag iControlTags[],
-                                 TXNControlData oControlData[]);
+                                 const TXNControlTag iControlTags[], TXNControlData oControlData[]);
 
 // Echo mode: with iOn the object shows (and measures) iEchoCharacter for
 // every character, and copy and cut are refused
@@ -426,7 +426,8 @@ Boolean TXNCanRedo(TXNObject iTXNObject, TXNActionKey* oTXNActionKey);
 // while the button stays down (platform/Events.h Button and GetGlobalMouse,
 // so a platform::sim mouse path drags the selection).
 void TXNClick(TXNObject iTXNObject, const EventRecord* iEvent);
-// The I-beam inside the view, the arrow outside (none: nothing to set).
+// Does nothing: the engine keeps no cursor of its own (the frame that holds
+// the object sets it through the framework's cursor).
 void TXNAdjustCursor(TXNObject iTXNObject, RgnHandle ioCursorRgn);
 // A key-down or auto-key event: its character code (Mac Roman) as
 // TXNTypeCharacters takes it.
@@ -444,8 +445,8 @@ OSStatus TXNScroll(TXNObject iTXNObject, TXNScrollUnit iVerticalScrollUnit,
                    SInt32* ioHorizontalDelta);
 
 // Any of the outputs may be null.
-OSStatus TXNGetRectBounds(TXNObject iTXNObject, Rect* oViewRect,
-                          TXNLongRect* oDestinationRect, TXNLongRect* oTextRect);
+OSStatus TXNGetRectBounds(TXNObject iTXNObject, Rect* oViewRect, TXNLongRect* oDestinationRect,
+                          TXNLongRect* oTextRect);
 // Either input may be null (unchanged). iUpdate redraws.
 OSStatus TXNSetRectBounds(TXNObject iTXNObject, const Rect* iViewRect,
                           const TXNLongRect* iDestinationRect, Boolean iUpdate);
@@ -511,8 +512,9 @@ void TXNTypeCharacters(TXNObject object, const UniChar* chars, UniCharCount coun
 // An input method's update of the active input area: the text it is
 // composing now replaces what it showed before; with fixedLength -1 or the
 // whole count, the text is confirmed (typed, one undoable step) and the
-// area ends; otherwise it shows underlined at the caret and is no part of
-// the text (TXNGetDataEncoded does not return it).
+// area ends; otherwise its first fixedLength characters are confirmed and
+// the rest is kept aside, no part of the text (neither drawn nor returned by
+// TXNGetDataEncoded) until an update confirms it.
 void TXNUpdateActiveInputArea(TXNObject object, const UniChar* chars, UniCharCount count,
                               SInt32 fixedLength);
 

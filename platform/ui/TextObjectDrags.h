@@ -9,8 +9,9 @@
 // Takes the dropped text of the drag's first item ('utxt', else 'TEXT')
 // into the object at the offset under the drag's mouse (converted to the
 // window's local coordinates), selected afterwards, as one undoable step
-// (kTXNDropAction). The engine starts no drags of its own, so every drop
-// copies; iDifferentObjectSameWindow is kept for the caller's sake.
+// (TXNSetData's). The engine starts no drags of its own, so every drop
+// copies; iDifferentObjectSameWindow is not needed for that. A sender that
+// delivers fewer bytes than it announced gives those; more is refused.
 // dragNotAcceptedErr when the drag holds neither flavour or the object is
 // read-only; the Drag Manager's error when a flavour cannot be read.
 OSErr TXNDragReceiver(TXNObject iTXNObject, TXNFrameID iTXNFrameID, WindowRef iWindow,
