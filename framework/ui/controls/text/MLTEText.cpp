@@ -55,11 +55,14 @@ void RecordSetVisibility(MLTEText* t, bool on) {
   MLTESetControl(t, kTXNVisibilityTag, on ? 1 : 0);
 }
 
-// With no-draw on, a window's scroll bars would still flash while 'visb'
-// changes: the port's clip is emptied meanwhile.
-void RecordSetVisibilityUnseen(MLTEText* t, bool on) {
+// While 'visb' changes for no-draw the window's port clip is emptied, so
+// nothing is drawn or erased: always while no-draw is lifted to measure or
+// scroll (the engine would draw the object the moment 'visb' turns on), and
+// for the option itself when the object has scroll bars, which the engine
+// would flash; the frame redraws them.
+void RecordSetVisibilityUnseen(MLTEText* t, bool on, bool always) {
   CGrafPtr port = t->window ? GetWindowPort(t->window) : nullptr;
-  if (!port || !(t->verticalScrollBar || t->horizontalScrollBar)) {
+  if (!port || !(always || t->verticalScrollBar || t->horizontalScrollBar)) {
     RecordSetVisibility(t, on);
     return;
   }
@@ -77,9 +80,9 @@ void RecordSetVisibilityUnseen(MLTEText* t, bool on) {
   SetPort(saved);
 }
 
-void RecordSetNoDraw(MLTEText* t, bool on) {
+void RecordSetNoDraw(MLTEText* t, bool on, bool lifting = false) {
   t->noDraw = on;
-  if (t->visible) RecordSetVisibilityUnseen(t, !on);
+  if (t->visible) RecordSetVisibilityUnseen(t, !on, lifting);
 }
 
 SInt32 RecordEngineJustification(MLTEText* t) {
@@ -109,9 +112,9 @@ void RecordApplyJustification(MLTEText* t, SInt32 j, bool force) {
     if (keepView) {
       TXNGetSelection(t->object, &selStart, &selEnd);
       const bool wasNoDraw = t->noDraw;
-      RecordSetNoDraw(t, true);
+      RecordSetNoDraw(t, true, true);
       TXNSelectAll(t->object);
-      RecordSetNoDraw(t, wasNoDraw);
+      RecordSetNoDraw(t, wasNoDraw, true);
     }
   }
   if (t->window && !t->multiLine) {
@@ -189,11 +192,11 @@ MLTEReadOnlyLift::~MLTEReadOnlyLift() {
 }
 
 MLTENoDrawLift::MLTENoDrawLift(MLTEText* t) : fText(t), fWasNoDraw(t->noDraw) {
-  if (fWasNoDraw) RecordSetNoDraw(t, false);
+  if (fWasNoDraw) RecordSetNoDraw(t, false, true);
 }
 
 MLTENoDrawLift::~MLTENoDrawLift() {
-  if (fWasNoDraw) RecordSetNoDraw(fText, true);
+  if (fWasNoDraw) RecordSetNoDraw(fText, true, true);
 }
 
 bool MLTEModernSystem() { return RecordGlobals().modernSystem; }
@@ -496,7 +499,6 @@ SInt32 MLTEGetFirstVisibleOffset(MLTEText* t) {
 void MLTEScrollToSelection(MLTEText* t, bool useEnd, bool horizontally, bool vertically) {
   if (!t->object) return;
   const bool wasNoDraw = t->noDraw;
-  MLTENoDrawLift lift(t);
   TXNOffset start = 0, end = 0;
   TXNGetSelection(t->object, &start, &end);
   Point p{};
@@ -517,7 +519,10 @@ void MLTEScrollToSelection(MLTEText* t, bool useEnd, bool horizontally, bool ver
     empty = NewRgn();
     SetClip(empty);
   }
-  (void)TXNScroll(t->object, kTXNScrollUnitsInPixels, kTXNScrollUnitsInPixels, &dv, &dh);
+  {
+    MLTENoDrawLift lift(t);
+    (void)TXNScroll(t->object, kTXNScrollUnitsInPixels, kTXNScrollUnitsInPixels, &dv, &dh);
+  }
   if (port) {
     SetClip(clip);
     DisposeRgn(empty);

@@ -82,6 +82,7 @@ enum : UInt32 {
   kMLTECreateHScrollBar = 0x10,
   kMLTECreateOwnDrawUnfocused = 0x80,
   kMLTECreatePassword = 0x400,
+  kMLTECreateEnterable = 0x40000,  // without it the object is read-only
   kMLTECreateStyled = 0x200000,
   kMLTECreateDragAndDrop = 0x400000,
   kMLTECreateNoDraw = 0x800000,

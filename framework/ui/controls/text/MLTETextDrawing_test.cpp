@@ -46,11 +46,11 @@ TEST_F(MLTEMacTextTest, FitCharsAndFindLineBreakByWidth) {
     SInt32 lineBreak;  // what the line takes
   };
   const Row rows[] = {
-      {0, 1, 1},    // never less than one byte
-      {13, 3, 1},   // a width it only reaches is not below it: back to "a"
-      {14, 3, 2},   // no space to go back to: "ab"
-      {30, 6, 3},   // back to after the last space: "ab "
-      {48, 8, 8},   // the whole text fits
+      {0, 1, 1},   // never less than one byte
+      {13, 3, 1},  // a width it only reaches is not below it: back to "a"
+      {14, 3, 2},  // no space to go back to: "ab"
+      {30, 6, 3},  // back to after the last space: "ab "
+      {48, 8, 8},  // the whole text fits
       {100, 8, 8},
   };
   for (const Row& r : rows) {
@@ -73,13 +73,21 @@ TEST_F(MLTEMacTextTest, TheMacTextBoxDrawsLinesOrOneLineCutAtTheFirstReturn) {
     std::vector<platform::test::DrawnLine> lines;
   };
   const Case cases[] = {
-      {"lower than 1.5 lines: one line up to the return", "ab\rcd", Rect{10, 0, 29, 100},
+      {"lower than 1.5 lines: one line up to the return",
+       "ab\rcd",
+       Rect{10, 0, 29, 100},
        {{"ab", 1, 19}}},
-      {"one line wider than the box keeps what fits", "abcdef", Rect{10, 0, 25, 20},
+      {"one line wider than the box keeps what fits",
+       "abcdef",
+       Rect{10, 0, 25, 20},
        {{"abc", 1, 19}}},
-      {"lines broken at returns and after spaces", "ab\rcd ef", Rect{0, 0, 60, 25},
+      {"lines broken at returns and after spaces",
+       "ab\rcd ef",
+       Rect{0, 0, 60, 25},
        {{"ab", 1, 9}, {"cd ", 1, 22}, {"ef", 1, 35}}},
-      {"the lines end at the box's bottom", "ab\rcd\ref", Rect{0, 0, 26, 100},
+      {"the lines end at the box's bottom",
+       "ab\rcd\ref",
+       Rect{0, 0, 26, 100},
        {{"ab", 1, 9}, {"cd", 1, 22}}},
       {"an empty text draws nothing", "", Rect{0, 0, 60, 100}, {}},
   };
@@ -135,8 +143,8 @@ std::vector<Drop> gDrops;
 SInt32 RecordDrop(MLTEText*, const void* data, UInt64 count, SInt32 kind, Point, bool same,
                   const DragDropInfo* info, void* refCon) {
   const auto* b = static_cast<const UInt8*>(data);
-  gDrops.push_back({std::vector<UInt8>(b, b + count + 2), count, kind, same,
-                    info && info->optionDown != 0});
+  gDrops.push_back(
+      {std::vector<UInt8>(b, b + count + 2), count, kind, same, info && info->optionDown != 0});
   return refCon ? 7 : 0;
 }
 
@@ -159,7 +167,10 @@ TEST_F(MLTETextTest, DropsHandTheUnicodeOrElseTheMacTextWithTwoZerosAfterIt) {
        {{kTXNUnicodeTextData, utxt}, {kTXNTextData, mac}},
        {},
        {{{0, 'h', 0, 'i', 0, 0}, 4, 2, false, true}}},
-      {"Mac text alone: kind 3", {{kTXNTextData, mac}}, {}, {{{'h', 'o', 0, 0}, 2, 3, false, true}}},
+      {"Mac text alone: kind 3",
+       {{kTXNTextData, mac}},
+       {},
+       {{{'h', 'o', 0, 0}, 2, 3, false, true}}},
       {"neither: nothing is called", {{'PICT', mac}}, {}, {}},
       {"a declared size past the bytes handed over copies nothing",
        {{kTXNUnicodeTextData, utxt}},

@@ -1,4 +1,5 @@
-// Test support for text object records: a window on the virtual clock, the
+// Test support for text object records: the framework started (so pasted
+// text composes), every family drawing with the test font, a window, the
 // engine and the records' program-wide state reset around each test, and
 // records made and disposed by the fixture.
 #pragma once
@@ -9,14 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/FrameworkTestFixture.h"
 #include "framework/ui/controls/text/MLTEText.h"
+#include "platform/Scrap.h"
+#include "platform/draw/Fonts.h"
 #include "platform/ui/Windows.h"
 
 namespace mlte::test {
 
-class MLTETextTest : public ::testing::Test {
+class MLTETextTest : public FrameworkTest {
  protected:
   void SetUp() override {
+    FrameworkTest::SetUp();
+    platform::sim::DrawEveryFamilyWithTestFont(true);
     platform::sim::ResetTextObjects();
     MLTEResetProgramState();
     Rect bounds{100, 100, 400, 500};
@@ -29,11 +35,18 @@ class MLTETextTest : public ::testing::Test {
     DisposeWindow(window_);
     MLTEResetProgramState();
     platform::sim::ResetTextObjects();
+    platform::sim::ResetScrap();
+    platform::sim::DrawEveryFamilyWithTestFont(false);
+    platform::sim::ResetFonts();
+    platform::sim::ResetWindows();
+    FrameworkTest::TearDown();
   }
-  // A record over frame in the window (windowless with window false).
+  // An enterable record over frame in the window (windowless with inWindow
+  // false).
   MLTEText* Make(UInt32 flags, Rect frame = Rect{10, 10, 30, 210}, bool inWindow = true) {
     texts_.push_back(std::make_unique<MLTEText>());
-    MLTEInitText(texts_.back().get(), &frame, inWindow ? window_ : nullptr, flags);
+    MLTEInitText(texts_.back().get(), &frame, inWindow ? window_ : nullptr,
+                 flags | kMLTECreateEnterable);
     return texts_.back().get();
   }
   void Dispose(MLTEText* t) {
