@@ -10,6 +10,7 @@
 #include "framework/ui/controls/text/MLTETextTestFixture.h"
 #include "framework/ui/views/VDragger.h"
 #include "platform/Memory.h"
+#include "platform/draw/GoldenImages.h"
 #include "platform/draw/TextMetrics.h"
 #include "platform/draw/TextWorldForTests.h"
 
@@ -197,6 +198,136 @@ TEST_F(MLTETextTest, DropsHandTheUnicodeOrElseTheMacTextWithTwoZerosAfterIt) {
     EXPECT_EQ(result, c.drops.empty() ? 0 : 7);
     EXPECT_EQ(t->dropCaretShown, -1);
     EXPECT_EQ(t->dropCaretTarget, -1);
+  }
+}
+
+// Own-drawn unfocused single-line fields, drawn into a world as labels.
+class MLTEOwnDrawTest : public MLTETextTest {
+ protected:
+  void SetUp() override {
+    MLTETextTest::SetUp();
+    const Rect bounds{0, 0, 44, 120};
+    ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
+    SetGWorld(world_, nullptr);
+    EraseRect(&bounds);
+  }
+  void TearDown() override {
+    DisposeGWorld(world_);
+    platform::sim::ResetPorts();
+    MLTETextTest::TearDown();
+  }
+  MLTEText* Field(const Rect& frame, const std::u16string& text, SInt32 justification) {
+    MLTEText* t = Make(kMLTECreateOwnDrawUnfocused, frame, false);
+    SetText(t, text);
+    MLTESetJustification(t, justification, true);
+    MLTESetBackground(t, PackedRGB(0xFFFFFF));
+    return t;
+  }
+  // The characters the world was drawn with, in order.
+  std::string DrawnText() const {
+    std::string all;
+    for (const auto& line : platform::test::DrawnLines(world_)) all += line.text;
+    return all;
+  }
+  GWorldPtr world_ = nullptr;
+};
+
+TEST_F(MLTEOwnDrawTest, RightAlignedFieldsShowTheStartOfALongTextAndKeepTrailingSpaces) {
+  MLTEText* longText = Field(Rect{4, 10, 20, 70}, u"abcdefghijklmnop", 2);
+  MLTEText* spaces = Field(Rect{24, 10, 40, 70}, u"ab  ", 2);
+  MLTEText* plain = Field(Rect{24, 10, 40, 70}, u"ab", 2);
+  platform::sim::ClearPortDrawLog(world_);
+  MLTEDraw(longText, world_);
+  auto lines = platform::test::DrawnLines(world_);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().h, 10);  // the text's start at the left edge
+
+  // "ab" alone ends at the right edge; followed by two blanks it ends two
+  // blanks' width before it.
+  SInt32 plainWidth = 0, height = 0, spacedWidth = 0;
+  MLTEMeasure(plain, &plainWidth, &height, reinterpret_cast<const UniChar*>(u"ab"), 2);
+  MLTEMeasure(plain, &spacedWidth, &height, reinterpret_cast<const UniChar*>(u"a  "), 3);
+  SInt32 aWidth = 0;
+  MLTEMeasure(plain, &aWidth, &height, reinterpret_cast<const UniChar*>(u"a"), 1);
+  platform::sim::ClearPortDrawLog(world_);
+  MLTEDraw(plain, world_);
+  lines = platform::test::DrawnLines(world_);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().h, 70 - plainWidth);
+  platform::sim::ClearPortDrawLog(world_);
+  const Rect all{0, 0, 44, 120};
+  EraseRect(&all);
+  MLTEDraw(longText, world_);
+  MLTEDraw(spaces, world_);
+  lines = platform::test::DrawnLines(world_);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LT(lines.back().h, 70 - plainWidth);
+  platform::draw::test::ExpectPortMatchesGolden(world_, "text-object-right-aligned-labels",
+                                                "framework/ui/controls/testdata/golden");
+}
+
+TEST_F(MLTEOwnDrawTest, ALongSingleLineLaysOutAtMostSixteenThousandOverItsSize) {
+  // 667 "a", 666 "b", 667 "c": 16000 / 12 = 1333 characters are drawn.
+  const std::u16string text =
+      std::u16string(667, u'a') + std::u16string(666, u'b') + std::u16string(667, u'c');
+  struct Row {
+    SInt32 justification;
+    bool hasA, hasC;  // which end is cut
+  };
+  for (const Row& r : {Row{1, true, false}, Row{2, false, true}, Row{3, true, true}}) {
+    SCOPED_TRACE(r.justification);
+    MLTEText* t = Field(Rect{4, 10, 20, 70}, text, r.justification);
+    platform::sim::ClearPortDrawLog(world_);
+    MLTEDraw(t, world_);
+    const std::string drawn = DrawnText();
+    EXPECT_LE(drawn.size(), 1333u);
+    EXPECT_EQ(drawn.find('a') != std::string::npos, r.hasA);
+    EXPECT_EQ(drawn.find('c') != std::string::npos, r.hasC);
+    EXPECT_NE(drawn.find('b'), std::string::npos);
+  }
+}
+
+TEST_F(MLTEOwnDrawTest, MeasuringATextThatDoesNotWrapGivesItsNaturalWidth) {
+  MLTEText* wide = Field(Rect{4, 10, 20, 110}, u"", 1);
+  MLTEText* narrow = Field(Rect{24, 10, 40, 20}, u"", 1);
+  const std::u16string text = u"abc def";
+  SInt32 w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  MLTEMeasure(wide, &w1, &h1, reinterpret_cast<const UniChar*>(text.data()), UInt32(text.size()));
+  MLTEMeasure(narrow, &w2, &h2, reinterpret_cast<const UniChar*>(text.data()), UInt32(text.size()));
+  EXPECT_GT(w1, 10);
+  EXPECT_EQ(w1, w2);
+  EXPECT_EQ(h1, h2);
+}
+
+TEST_F(MLTETextTest, DraggingOntoTheOwnSelectionDropsNothingAndJustBeforeItDrops) {
+  MLTEText* t = Make(kMLTECreateDragAndDrop, Rect{10, 10, 30, 210});
+  SetText(t, u"hello world");
+  MLTESetSelection(t, 6, 11);
+  MLTESetDropCallback(t, RecordDrop, nullptr);
+  MemoryScrap scrap;
+  scrap.flavors[kTXNUnicodeTextData] = {0, 'w'};
+  SInt32 sh = 0, sv = 0, eh = 0, ev = 0;
+  MLTEOffsetToPoint(t, 6, &sh, &sv);
+  MLTEOffsetToPoint(t, 11, &eh, &ev);
+  DragDropInfo info;
+  struct Case {
+    const char* what;
+    bool fromSameSource;
+    SInt32 h;  // from the view's left
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"inside the selection", true, (sh + eh) / 2, false},
+      {"just before the selection's start", true, sh - 1, true},
+      {"before the text's middle", true, 2, true},
+      {"from another frame, inside", false, (sh + eh) / 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gDrops.clear();
+    (void)MLTEReceiveDropFrom(t, &scrap, c.fromSameSource,
+                              Point{SInt16(10 + sv + 5), SInt16(10 + c.h)}, &info);
+    EXPECT_EQ(gDrops.size(), c.dropped ? 1u : 0u);
   }
 }
 
