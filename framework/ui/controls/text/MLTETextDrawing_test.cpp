@@ -9,6 +9,9 @@
 #include "framework/ui/controls/text/MLTEText.h"
 #include "framework/ui/controls/text/MLTETextTestFixture.h"
 #include "framework/ui/views/VDragger.h"
+#include "framework/ui/views/VPainter.h"
+#include "platform/Clock.h"
+#include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/TextMetrics.h"
@@ -329,6 +332,46 @@ TEST_F(MLTETextTest, DraggingOntoTheOwnSelectionDropsNothingAndJustBeforeItDrops
                               Point{SInt16(10 + sv + 5), SInt16(10 + c.h)}, &info);
     EXPECT_EQ(gDrops.size(), c.dropped ? 1u : 0u);
   }
+}
+
+TEST_F(MLTETextTest, ADragHeldInsideTheRightEdgeScrollsInShorteningStepsUntilTheEndShows) {
+  platform::ManualClock clock;
+  platform::SetClock(&clock);
+  ShowWindow(window_);
+  MLTEText* t = Make(kMLTECreateDragAndDrop, Rect{10, 10, 30, 110});
+  MLTESetOption(t, 5, 1);  // may scroll horizontally
+  SetText(t, std::u16string(40, u'a'));
+  MLTESetSelection(t, 0, 0);
+  SInt32 endH = 0, endV = 0;
+  MLTEOffsetToPoint(t, 40, &endH, &endV);
+  ASSERT_GT(endH, 100);
+  // Held still 5 pixels inside the right edge, one tick a poll of the button.
+  Point global{};
+  GetGlobalMouse(&global);
+  std::vector<platform::sim::MouseStep> path(400, platform::sim::MouseStep{global, true, 1});
+  platform::sim::QueueMousePath(path);
+  VPainter painter(GetWindowPort(window_), false);
+  VDragger dragger;
+  const UInt32 start = TickCount();
+  MLTETrackDrag(t, &dragger, Point{20, 105}, 2, &painter);
+  const UInt32 elapsed = TickCount() - start;
+  MLTEOffsetToPoint(t, 40, &endH, &endV);
+  EXPECT_LE(endH, 100);  // the end shows
+  // Steps of 5 pixels; waits of 5, 4, 3, then 2 ticks from one scroll to
+  // the next, each followed by the one poll that asks whether the button is
+  // still down.
+  const SInt32 scrolled = MLTEGetFirstVisibleOffset(t);
+  EXPECT_GT(scrolled, 0);
+  SInt32 h0 = 0, v0 = 0;
+  MLTEOffsetToPoint(t, 0, &h0, &v0);
+  const SInt32 steps = -h0 / 5;
+  ASSERT_GE(steps, 4);
+  EXPECT_EQ(-h0 % 5, 0);
+  UInt32 expected = 0;
+  for (SInt32 i = 0; i < steps; ++i) expected += UInt32(std::max<SInt32>(5 - i, 2)) + 1;
+  EXPECT_EQ(elapsed, expected);
+  platform::sim::ResetInputState();
+  platform::SetClock(nullptr);
 }
 
 }  // namespace
