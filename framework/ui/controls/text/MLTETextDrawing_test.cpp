@@ -325,8 +325,16 @@ TEST_F(MLTETextTest, DraggingOntoTheOwnSelectionDropsNothingAndJustBeforeItDrops
       {"before the text's middle", true, 2, true},
       {"from another frame, inside", false, (sh + eh) / 2, true},
   };
+  VPainter painter(GetWindowPort(window_), false);
+  VDragger dragger;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const Point where{SInt16(10 + sv + 5), SInt16(10 + c.h)};
+    // The caret shows where a drop would land, never inside the selection.
+    MLTEDrawDropCaret(t, &dragger, where, 0, &painter);
+    if (c.fromSameSource) EXPECT_EQ(t->dropCaretShown != -1, c.dropped);
+    MLTEDrawDropCaret(t, &dragger, where, 1, &painter);
+    EXPECT_EQ(t->dropCaretShown, -1);
     gDrops.clear();
     (void)MLTEReceiveDropFrom(t, &scrap, c.fromSameSource,
                               Point{SInt16(10 + sv + 5), SInt16(10 + c.h)}, &info);
