@@ -250,6 +250,8 @@ int CountQueuedEvents() {
 
 EventHooks& EventDispatchHooks() { return gHooks; }
 bool SendEventToDispatcher(const EventRecord& event) {
+  const bool key = event.what == keyDown || event.what == autoKey || event.what == keyUp;
+  if (key && gHooks.windowKeys && gHooks.windowKeys(event)) return true;
   return gHooks.dispatcher && gHooks.dispatcher(event);
 }
 

@@ -158,9 +158,14 @@ struct EventHooks {
   // The toolkit's dispatcher sees each received event first; true when it
   // handled the event, which then goes no further.
   bool (*dispatcher)(const EventRecord& event) = nullptr;
+  // Keys offered to the front window's event handlers before they become
+  // classic events (key-down, auto-key, key-up); true when one was taken.
+  // Installed by platform/ui/CarbonEvents.cpp when a handler is first put on
+  // a window's event target.
+  bool (*windowKeys)(const EventRecord& key) = nullptr;
 };
 EventHooks& EventDispatchHooks();
-// None installed: false.
+// Keys go to windowKeys first. None installed: false.
 bool SendEventToDispatcher(const EventRecord& event);
 
 // Routes SIGINT, SIGTERM, SIGHUP and SIGQUIT (the quit signals) and SIGUSR1

@@ -1,9 +1,11 @@
 // The part of the Carbon event model the program uses: handlers installed
 // on a control for event kinds of a class, called by the Control Manager
-// model when it sends that event. An event is a class and a kind; the
-// model sends only the control's draw event ('cntl', 4).
+// model when it sends that event (only the control's draw event, ('cntl',
+// 4)); handlers on a window's event target for the keyboard and text input
+// events the platform makes from each key; events with typed parameters.
 #pragma once
 
+#include "platform/Events.h"
 #include "platform/MacTypes.h"
 
 struct OpaqueEventRef;
@@ -51,4 +53,78 @@ OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, UIn
 namespace platform::sim {
 // Handlers installed on the window's event target now.
 UInt32 WindowEventHandlerCount(OpaqueWindowPtr* window);
+}  // namespace platform::sim
+
+// ---- Events with parameters, sent to window targets. ----
+//
+// An event carries typed parameters by name and, when the platform made it
+// from a classic event, that record. Events are reference counted; whoever
+// makes one or retains it releases it.
+using EventParamName = OSType;
+using EventParamType = OSType;
+using EventTime = double;  // seconds
+using EventAttributes = UInt32;
+
+inline constexpr OSStatus eventParameterNotFoundErr = -9870;
+
+inline constexpr EventParamName kEventParamKeyMacCharCodes = 0x6B636872;  // 'kchr'
+inline constexpr EventParamName kEventParamKeyCode = 0x6B636F64;          // 'kcod'
+inline constexpr EventParamName kEventParamKeyModifiers = 0x6B6D6F64;     // 'kmod'
+inline constexpr EventParamName kEventParamKeyUnicodes = 0x6B756E69;      // 'kuni'
+inline constexpr EventParamName kEventParamTextInputSendKeyboardEvent = 0x74736B65;  // 'tske'
+inline constexpr EventParamName kEventParamTextInputSendText = 0x74737478;           // 'tstx'
+inline constexpr EventParamName kEventParamTextInputSendFixLen = 0x74736678;         // 'tsfx'
+inline constexpr EventParamType typeChar = 0x54455854;         // 'TEXT'
+inline constexpr EventParamType typeUInt32 = 0x6D61676E;       // 'magn'
+inline constexpr EventParamType typeLongInteger = 0x6C6F6E67;  // 'long'
+inline constexpr EventParamType typeUnicodeText = 0x75747874;  // 'utxt'
+inline constexpr EventParamType typeEventRef = 0x65767266;     // 'evrf'
+
+// A new event with one reference and no parameters.
+OSStatus CreateEvent(void* allocator, UInt32 eventClass, UInt32 eventKind, EventTime when,
+                     EventAttributes flags, EventRef* outEvent);
+EventRef RetainEvent(EventRef event);
+void ReleaseEvent(EventRef event);
+// Replaces the parameter's type and bytes. An 'evrf' parameter holds the
+// event whose reference its bytes are; the event retains it.
+OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, UInt32 size,
+                           const void* data);
+// Copies at most bufferSize bytes; eventParameterNotFoundErr when the event
+// has no such parameter, or it has another type than desiredType.
+OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType desiredType,
+                           EventParamType* outActualType, UInt32 bufferSize, UInt32* outActualSize,
+                           void* outData);
+// The classic record of a keyboard event (from its character, key code and
+// modifier parameters) or of an event made from a classic record; false for
+// any other.
+bool ConvertEventRefToEventRecord(EventRef event, EventRecord* outEvent);
+// Offers the event to the target's handlers for its class and kind, the
+// newest first; a handler answering eventNotHandledErr passes it on. When
+// every one passes, a window's text object with the focus
+// (platform/draw/TextObjects.h) takes keyboard and text input events: the
+// engine's own handling, always the last. Answers the handler's result, or
+// eventNotHandledErr when nothing took the event.
+OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target);
+
+// How each key the platform receives reaches the front window. A key-down,
+// auto-key or key-up is offered as the raw key event ('keyb', 1 to 3, with
+// 'kchr', 'kcod', 'kmod' and 'kuni') to the window's handlers alone, then
+// (key-down and auto-key) as the Unicode-for-key event ('text', 2) carrying
+// that keyboard event in 'tske' and the character in 'tstx', sent as
+// SendEventToEventTarget does. A key taken there goes no further; others
+// become classic events. With the Option key, a key-down whose character is
+// one of 0xAB (acute), 0xAC (diaeresis), '^', '`' and '~' is a dead key: it
+// is offered as a raw key event only and the next key-down's Unicode event
+// carries the composed character (its raw key event is not sent).
+// platform/Events.cpp calls it through EventHooks::windowKeys, which the
+// first handler installed on a window sets.
+bool OfferKeyToFrontWindow(const EventRecord& key);
+
+namespace platform::sim {
+// An input method's update of the front window's active input area
+// ('text', 1 with 'tstx' and 'tsfx'), sent at once; fixedLength -1 or the
+// whole count confirms the text. Answers what SendEventToEventTarget did.
+OSStatus PostInputMethodUpdate(const UniChar* text, UInt32 count, SInt32 fixedLength);
+// Forgets a pending dead key.
+void ResetKeyComposition();
 }  // namespace platform::sim

@@ -11,6 +11,7 @@
 #include "platform/draw/Regions.h"
 #include "platform/draw/TextMetrics.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/CarbonEventsInternal.h"
 #include "platform/ui/Menus.h"
 
 namespace {
@@ -49,10 +50,6 @@ struct OpaqueEventHandlerRef {
   void* userData = nullptr;
 };
 
-struct OpaqueEventRef {
-  UInt32 eventClass = 0;
-  UInt32 eventKind = 0;
-};
 
 namespace {
 
@@ -98,7 +95,9 @@ bool IsShown(ControlRef c) {
 // Sends an event to the control's handlers, last installed first; true when
 // one handled it.
 bool SendControlEvent(ControlRef c, UInt32 eventClass, UInt32 eventKind) {
-  OpaqueEventRef event{eventClass, eventKind};
+  OpaqueEventRef event;
+  event.eventClass = eventClass;
+  event.eventKind = eventKind;
   for (auto it = c->handlers.rbegin(); it != c->handlers.rend(); ++it) {
     EventHandlerRef h = *it;
     for (const EventTypeSpec& t : h->types)
@@ -777,8 +776,25 @@ OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, UIn
   h->userData = userData;
   it->second.push_back(h);
   if (outRef) *outRef = h;
+  platform::EventDispatchHooks().windowKeys = OfferKeyToFrontWindow;
   return noErr;
 }
+
+namespace platform::ui_internal {
+
+const std::vector<EventHandlerRef>* WindowHandlers(WindowRef window) {
+  auto it = gWindowHandlers.find(window);
+  return it == gWindowHandlers.end() ? nullptr : &it->second;
+}
+
+OSStatus CallHandlerFor(EventHandlerRef handler, EventRef event, bool* takes) {
+  *takes = false;
+  for (const EventTypeSpec& t : handler->types)
+    if (t.eventClass == event->eventClass && t.eventKind == event->eventKind) *takes = true;
+  return *takes ? handler->proc(nullptr, event, handler->userData) : eventNotHandledErr;
+}
+
+}  // namespace platform::ui_internal
 
 OSStatus RemoveEventHandler(EventHandlerRef handler) {
   if (!handler) return paramErr;
