@@ -59,8 +59,7 @@ EventRef MakeKeyboardEvent(const EventRecord& key, UniChar c) {
                       : key.what == autoKey ? kEventRawKeyRepeat
                                             : kEventRawKeyUp;
   EventRef e = MakeEvent(kEventClassKeyboard, kind);
-  e->when = key.when;
-  e->record = key;  // where the key was, for the conversion back
+  platform::SetEventRecord(e, key);  // when and where the key was
   const UInt8 macChar = UInt8(key.message & charCodeMask);
   const UInt32 code = (key.message & keyCodeMask) >> 8;
   const UInt32 modifiers = key.modifiers;
@@ -131,86 +130,6 @@ OSStatus SendToWindow(EventRef event, WindowRef window, bool engine) {
 
 }  // namespace
 
-OSStatus CreateEvent(void*, UInt32 eventClass, UInt32 eventKind, EventTime when, EventAttributes,
-                     EventRef* outEvent) {
-  if (!outEvent) return paramErr;
-  auto* e = new OpaqueEventRef;
-  e->eventClass = eventClass;
-  e->eventKind = eventKind;
-  e->when = when;
-  *outEvent = e;
-  return noErr;
-}
-
-EventRef RetainEvent(EventRef event) {
-  if (event) event->refCount += 1;
-  return event;
-}
-
-void ReleaseEvent(EventRef event) {
-  if (!event || --event->refCount > 0) return;
-  for (auto& [name, p] : event->parameters) ReleaseEvent(p.event);
-  delete event;
-}
-
-OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, UInt32 size,
-                           const void* data) {
-  if (!event || (size && !data)) return paramErr;
-  OpaqueEventRef::Parameter p;
-  p.type = type;
-  p.bytes.assign(static_cast<const UInt8*>(data), static_cast<const UInt8*>(data) + size);
-  if (type == typeEventRef) {
-    if (size != sizeof(EventRef)) return paramErr;
-    std::memcpy(&p.event, data, sizeof p.event);
-    RetainEvent(p.event);
-  }
-  auto it = event->parameters.find(name);
-  if (it != event->parameters.end()) ReleaseEvent(it->second.event);
-  event->parameters[name] = std::move(p);
-  return noErr;
-}
-
-OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType desiredType,
-                           EventParamType* outActualType, UInt32 bufferSize, UInt32* outActualSize,
-                           void* outData) {
-  if (!event) return paramErr;
-  auto it = event->parameters.find(name);
-  if (it == event->parameters.end() || it->second.type != desiredType)
-    return eventParameterNotFoundErr;
-  const std::vector<UInt8>& bytes = it->second.bytes;
-  if (outActualType) *outActualType = it->second.type;
-  if (outActualSize) *outActualSize = UInt32(bytes.size());
-  if (outData && !bytes.empty())
-    std::memcpy(outData, bytes.data(), std::min<size_t>(bufferSize, bytes.size()));
-  return noErr;
-}
-
-bool ConvertEventRefToEventRecord(EventRef event, EventRecord* out) {
-  if (!event || !out) return false;
-  if (event->eventClass == kEventClassKeyboard) {
-    UInt8 macChar = 0;
-    UInt32 code = 0, modifiers = 0;
-    if (GetEventParameter(event, kEventParamKeyMacCharCodes, typeChar, nullptr, 1, nullptr,
-                          &macChar) != noErr)
-      return false;
-    (void)GetEventParameter(event, kEventParamKeyCode, typeUInt32, nullptr, 4, nullptr, &code);
-    (void)GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, 4, nullptr,
-                            &modifiers);
-    *out = EventRecord{};
-    out->what = event->eventKind == kEventRawKeyDown     ? keyDown
-                : event->eventKind == kEventRawKeyRepeat ? autoKey
-                                                         : keyUp;
-    out->message = ((code & 0xFF) << 8) | macChar;
-    out->modifiers = UInt16(modifiers);
-    out->when = event->record.when;
-    out->where = event->record.where;
-    return true;
-  }
-  if (!event->hasRecord) return false;
-  *out = event->record;
-  return true;
-}
-
 OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target) {
   if (!event || !target) return paramErr;
   return SendToWindow(event, reinterpret_cast<WindowRef>(target), true);
@@ -243,7 +162,6 @@ bool OfferKeyToFrontWindow(const EventRecord& key) {
   bool taken = false;
   if (key.what != keyUp) {
     EventRef text = MakeEvent(kEventClassTextInput, kEventTextInputUnicodeForKeyEvent);
-    text->when = key.when;
     (void)SetEventParameter(text, kEventParamTextInputSendKeyboardEvent, typeEventRef,
                             sizeof raw, &raw);
     (void)SetEventParameter(text, kEventParamTextInputSendText, typeUnicodeText, 2, &c);
@@ -262,9 +180,10 @@ OSStatus PostInputMethodUpdate(const UniChar* text, UInt32 count, SInt32 fixedLe
   EventRef e = MakeEvent(kEventClassTextInput, kEventTextInputUpdateActiveInputArea);
   // The input method's own key, for what converts the update to a classic
   // event.
-  e->hasRecord = true;
-  e->record.what = keyDown;
-  e->record.when = TickCount();
+  EventRecord key{};
+  key.what = keyDown;
+  key.when = TickCount();
+  platform::SetEventRecord(e, key);
   (void)SetEventParameter(e, kEventParamTextInputSendText, typeUnicodeText, count * 2, text);
   (void)SetEventParameter(e, kEventParamTextInputSendFixLen, typeLongInteger, 4, &fixedLength);
   const OSStatus result = SendToWindow(e, window, true);

@@ -5,11 +5,10 @@
 // events the platform makes from each key; events with typed parameters.
 #pragma once
 
+#include "platform/EventRefs.h"
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
 
-struct OpaqueEventRef;
-using EventRef = OpaqueEventRef*;
 struct OpaqueEventHandlerCallRef;
 using EventHandlerCallRef = OpaqueEventHandlerCallRef*;
 struct OpaqueEventHandlerRef;
@@ -27,8 +26,6 @@ inline constexpr UInt32 kEventControlDraw = 4;
 // A handler that does not handle the event answers eventNotHandledErr
 // (MacTypes.h); the default behaviour follows.
 
-UInt32 GetEventClass(EventRef event);
-UInt32 GetEventKind(EventRef event);
 // Removes an installed handler; paramErr when it is not installed.
 OSStatus RemoveEventHandler(EventHandlerRef handler);
 
@@ -37,13 +34,6 @@ OSStatus RemoveEventHandler(EventHandlerRef handler);
 struct OpaqueWindowPtr;
 struct OpaqueEventTargetRef;
 using EventTargetRef = OpaqueEventTargetRef*;
-inline constexpr UInt32 kEventClassKeyboard = 0x6B657962;   // 'keyb'
-inline constexpr UInt32 kEventClassTextInput = 0x74657874;  // 'text'
-inline constexpr UInt32 kEventRawKeyDown = 1;
-inline constexpr UInt32 kEventRawKeyRepeat = 2;
-inline constexpr UInt32 kEventRawKeyUp = 3;
-inline constexpr UInt32 kEventTextInputUpdateActiveInputArea = 1;
-inline constexpr UInt32 kEventTextInputUnicodeForKeyEvent = 2;
 // Null for no window.
 EventTargetRef GetWindowEventTarget(OpaqueWindowPtr* window);
 // paramErr for no target or no handler.
@@ -55,49 +45,6 @@ namespace platform::sim {
 UInt32 WindowEventHandlerCount(OpaqueWindowPtr* window);
 }  // namespace platform::sim
 
-// ---- Events with parameters, sent to window targets. ----
-//
-// An event carries typed parameters by name and, when the platform made it
-// from a classic event, that record. Events are reference counted; whoever
-// makes one or retains it releases it.
-using EventParamName = OSType;
-using EventParamType = OSType;
-using EventTime = double;  // seconds
-using EventAttributes = UInt32;
-
-inline constexpr OSStatus eventParameterNotFoundErr = -9870;
-
-inline constexpr EventParamName kEventParamKeyMacCharCodes = 0x6B636872;  // 'kchr'
-inline constexpr EventParamName kEventParamKeyCode = 0x6B636F64;          // 'kcod'
-inline constexpr EventParamName kEventParamKeyModifiers = 0x6B6D6F64;     // 'kmod'
-inline constexpr EventParamName kEventParamKeyUnicodes = 0x6B756E69;      // 'kuni'
-inline constexpr EventParamName kEventParamTextInputSendKeyboardEvent = 0x74736B65;  // 'tske'
-inline constexpr EventParamName kEventParamTextInputSendText = 0x74737478;           // 'tstx'
-inline constexpr EventParamName kEventParamTextInputSendFixLen = 0x74736678;         // 'tsfx'
-inline constexpr EventParamType typeChar = 0x54455854;         // 'TEXT'
-inline constexpr EventParamType typeUInt32 = 0x6D61676E;       // 'magn'
-inline constexpr EventParamType typeLongInteger = 0x6C6F6E67;  // 'long'
-inline constexpr EventParamType typeUnicodeText = 0x75747874;  // 'utxt'
-inline constexpr EventParamType typeEventRef = 0x65767266;     // 'evrf'
-
-// A new event with one reference and no parameters.
-OSStatus CreateEvent(void* allocator, UInt32 eventClass, UInt32 eventKind, EventTime when,
-                     EventAttributes flags, EventRef* outEvent);
-EventRef RetainEvent(EventRef event);
-void ReleaseEvent(EventRef event);
-// Replaces the parameter's type and bytes. An 'evrf' parameter holds the
-// event whose reference its bytes are; the event retains it.
-OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, UInt32 size,
-                           const void* data);
-// Copies at most bufferSize bytes; eventParameterNotFoundErr when the event
-// has no such parameter, or it has another type than desiredType.
-OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType desiredType,
-                           EventParamType* outActualType, UInt32 bufferSize, UInt32* outActualSize,
-                           void* outData);
-// The classic record of a keyboard event (from its character, key code and
-// modifier parameters) or of an event made from a classic record; false for
-// any other.
-bool ConvertEventRefToEventRecord(EventRef event, EventRecord* outEvent);
 // Offers the event to the target's handlers for its class and kind, the
 // newest first; a handler answering eventNotHandledErr passes it on. When
 // every one passes, a window's text object with the focus

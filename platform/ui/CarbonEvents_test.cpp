@@ -87,6 +87,7 @@ class CarbonEventsTest : public ::testing::Test {
     platform::sim::ResetTextObjects();
     platform::sim::ResetWindows();
     platform::sim::ResetEvents();
+    platform::sim::ResetFonts();
   }
   void Install(EventHandlerUPP h, UInt32 count = 5) {
     ASSERT_EQ(InstallEventHandler(GetWindowEventTarget(window_), h, count, kKeyTypes, nullptr,

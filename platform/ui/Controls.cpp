@@ -95,16 +95,18 @@ bool IsShown(ControlRef c) {
 // Sends an event to the control's handlers, last installed first; true when
 // one handled it.
 bool SendControlEvent(ControlRef c, UInt32 eventClass, UInt32 eventKind) {
-  OpaqueEventRef event;
-  event.eventClass = eventClass;
-  event.eventKind = eventKind;
+  EventRef event = nullptr;
+  (void)CreateEvent(nullptr, eventClass, eventKind, 0, 0, &event);
   for (auto it = c->handlers.rbegin(); it != c->handlers.rend(); ++it) {
     EventHandlerRef h = *it;
     for (const EventTypeSpec& t : h->types)
       if (t.eventClass == eventClass && t.eventKind == eventKind &&
-          h->proc(nullptr, &event, h->userData) != eventNotHandledErr)
+          h->proc(nullptr, event, h->userData) != eventNotHandledErr) {
+        ReleaseEvent(event);
         return true;
+      }
   }
+  ReleaseEvent(event);
   return false;
 }
 
@@ -790,7 +792,7 @@ const std::vector<EventHandlerRef>* WindowHandlers(WindowRef window) {
 OSStatus CallHandlerFor(EventHandlerRef handler, EventRef event, bool* takes) {
   *takes = false;
   for (const EventTypeSpec& t : handler->types)
-    if (t.eventClass == event->eventClass && t.eventKind == event->eventKind) *takes = true;
+    if (t.eventClass == GetEventClass(event) && t.eventKind == GetEventKind(event)) *takes = true;
   return *takes ? handler->proc(nullptr, event, handler->userData) : eventNotHandledErr;
 }
 
@@ -815,8 +817,6 @@ OSStatus RemoveEventHandler(EventHandlerRef handler) {
   return paramErr;
 }
 
-UInt32 GetEventClass(EventRef event) { return event ? event->eventClass : 0; }
-UInt32 GetEventKind(EventRef event) { return event ? event->eventKind : 0; }
 
 namespace platform::sim {
 
