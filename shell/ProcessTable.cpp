@@ -169,6 +169,7 @@ SInt16 NewProcessEntry(ProcessEntryProc entry, SInt32 sliceTicks, SInt32 stackBy
   e.lastEventTick = e.switchInTick;
   e.sliceTicks = sliceTicks;
   e.eventQueue = new VQ7EventQueue;
+  e.eventQueue->handledEvent = &e.currentEvent;
   if (gMenuBarHooks.newMenuBar) e.menuBar = gMenuBarHooks.newMenuBar();
 
   if (!keepResFile) MakeBaseResourceFileCurrent();

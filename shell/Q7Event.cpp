@@ -22,6 +22,21 @@ VQ7Event::VQ7Event(const EventRecord& record)
       modifiers(record.modifiers),
       serial(++gEventSerial) {}
 
+VQ7Event::VQ7Event(::VQ7Event* node) : serial(++gEventSerial), frameworkNode(node) {
+  ::RetainEventNode(node);
+  EventRecord r{};
+  if (node && (node->HasRecord() || ConvertEventRefToEventRecord(node->GetEventRef(), &r))) {
+    if (node->HasRecord()) r = node->GetRecord();
+    what = r.what;
+    message = r.message;
+    when = r.when;
+    where = r.where;
+    modifiers = r.modifiers;
+  }
+}
+
+VQ7Event::~VQ7Event() { ::ReleaseEventNode(frameworkNode); }
+
 bool VQ7Event::HandleInProcess(SInt16) { return false; }
 
 EventRecord VQ7Event::ToRecord() const {
@@ -41,6 +56,10 @@ SInt32 ReleaseEventNode(VQ7Event* event) {
   const SInt32 left = --event->refCount;
   if (left == 0) delete event;
   return left;
+}
+
+::VQ7Event* VQ7EventQueue::GetHandledEventNode() const {
+  return handledEvent && *handledEvent ? (*handledEvent)->frameworkNode : nullptr;
 }
 
 VQ7EventQueue::~VQ7EventQueue() {

@@ -7,6 +7,7 @@
 // kQ7CommandEvent (message = a four-character command; modifiers = its value).
 #pragma once
 
+#include "framework/system/VQ7Event.h"
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
 
@@ -27,7 +28,11 @@ class VQ7Event {
   // A null event (kind 0) with one reference.
   VQ7Event();
   explicit VQ7Event(const EventRecord& record);
-  virtual ~VQ7Event() = default;
+  // The node's record, or the one its platform event converts to (a null
+  // event without either); retains the node.
+  explicit VQ7Event(::VQ7Event* node);
+  // Releases the framework node it carries.
+  virtual ~VQ7Event();
   VQ7Event(const VQ7Event&) = delete;
   VQ7Event& operator=(const VQ7Event&) = delete;
 
@@ -46,6 +51,9 @@ class VQ7Event {
   SInt32 refCount = 1;
   UInt8 handled = 0;  // offered to HandleInProcess
   UInt32 serial = 0;  // from a program-wide counter, one per event made
+  // The framework's event node posted with this event (VEngine::QueueEvent),
+  // one reference; null for the events the shell makes itself.
+  ::VQ7Event* frameworkNode = nullptr;
 };
 
 // Adds a reference; returns the new count. Null is ignored (0).
@@ -54,11 +62,13 @@ SInt32 RetainEventNode(VQ7Event* event);
 // is ignored.
 SInt32 ReleaseEventNode(VQ7Event* event);
 
-class VQ7EventQueue {
+class VQ7EventQueue final : public ::VQ7EventNodeSource {
  public:
   VQ7EventQueue() = default;
   // Releases every queued event.
   ~VQ7EventQueue();
+  // The node of the event its process handles now (*handledEvent).
+  ::VQ7Event* GetHandledEventNode() const override;
   VQ7EventQueue(const VQ7EventQueue&) = delete;
   VQ7EventQueue& operator=(const VQ7EventQueue&) = delete;
 
@@ -69,6 +79,9 @@ class VQ7EventQueue {
   void Unlink(VQ7Event* previous, VQ7Event* event);
   VQ7Event* Head() const { return head_; }
   SInt32 CountEvents() const;
+
+  // The owning process's current event (ProcessEntry::currentEvent).
+  VQ7Event* const* handledEvent = nullptr;
 
  private:
   VQ7Event* head_ = nullptr;

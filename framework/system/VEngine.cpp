@@ -8,6 +8,7 @@
 #include "framework/system/HostCallback.h"
 #include "framework/system/LanguageBridge.h"
 #include "framework/system/VDesignResFile.h"
+#include "framework/system/VQ7Event.h"
 #include "framework/system/VFolder.h"
 #include "framework/system/VMacResFile.h"
 #include "framework/system/VResourceFile.h"
@@ -292,17 +293,18 @@ void VEngine::ReleaseUpdates() {
   CallHost(kHostSelReleaseUpdates, &block);
 }
 
-void VEngine::QueueEvent(void* node, SInt32 process) {
+void VEngine::QueueEvent(VQ7Event* node, SInt32 process) {
   HostParamBlock block;
   block.handleOrPtr = node;
   block.longs[0] = process;
   CallHost(kHostSelQueueEvent, &block);
 }
 
-void* VEngine::GetCurrentEventNode() {
+VQ7Event* VEngine::GetCurrentEventNode() {
   HostParamBlock block;
   CallHost(kHostSelCurrentEventNode, &block);
-  return block.error == 0 ? block.handleOrPtr : nullptr;
+  if (block.error != 0 || block.handleOrPtr == nullptr) return nullptr;
+  return static_cast<const VQ7EventNodeSource*>(block.handleOrPtr)->GetHandledEventNode();
 }
 
 void VEngine::Alert(ConstStringPtr text) {

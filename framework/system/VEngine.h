@@ -22,6 +22,7 @@ class VResourceFile;
 // user sees it (the database's virtual table order).
 constexpr SInt32 kVirtualStructureFlag = 911;
 
+class VQ7Event;
 class VEngine : public VObject {
  public:
   // Reloads the environment at once.
@@ -125,8 +126,12 @@ class VEngine : public VObject {
   void HoldUpdates();
   // Releases the held updates and yields.
   void ReleaseUpdates();
-  void QueueEvent(void* node, SInt32 process);
-  void* GetCurrentEventNode();
+  // Hands a reference of the node to process `process`'s queue (560); the
+  // caller keeps its own.
+  void QueueEvent(VQ7Event* node, SInt32 process);
+  // The node of the event the running process is handling, taken from its
+  // event queue (561); no reference added; null when there is none.
+  VQ7Event* GetCurrentEventNode();
 
   // Dialogs and messages.
   void Alert(ConstStringPtr text);

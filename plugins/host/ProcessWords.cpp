@@ -5,6 +5,7 @@
 #include "language/commands/UserCommands.h"
 #include "plugins/loading/PluginCalling.h"
 #include "shell/ProcessControl.h"
+#include "shell/Q7Event.h"
 #include "shell/ProcessTable.h"
 
 namespace plugins {
@@ -23,7 +24,9 @@ void RunningUserName(HostParamBlock* block) {
 void EventQueue(HostParamBlock* block) {
   const SInt16 self = shell::GetCurrentProcessNumber();
   shell::ProcessEntry* entry = self > 0 ? shell::GetProcessEntry(self) : nullptr;
-  block->handleOrPtr = entry != nullptr ? static_cast<void*>(entry->eventQueue) : nullptr;
+  // As the framework's node source, which VEngine::GetCurrentEventNode reads.
+  ::VQ7EventNodeSource* queue = entry != nullptr ? entry->eventQueue : nullptr;
+  block->handleOrPtr = queue;
 }
 
 }  // namespace

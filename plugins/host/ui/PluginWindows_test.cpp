@@ -469,12 +469,14 @@ TEST_F(PluginWindowsTest, AKeyGoesToTheOwnerOfTheWindowItWouldReach) {
   ClearQueue(3);
   ClearQueue(4);
   const auto post = [](UInt16 what, SInt32 process) {
-    auto* node = new shell::VQ7Event(EventRecord{what, 'a', 0, Point{0, 0}, 0});
+    const EventRecord record{what, 'a', 0, Point{0, 0}, 0};
+    auto* node = new ::VQ7Event(nullptr, &record);
     HostParamBlock b;
     b.handleOrPtr = node;
     b.longs[0] = process;
     HostEntryPoint(560, &b);
-    shell::ReleaseEventNode(node);
+    EXPECT_EQ(node->refCount, 2);  // the queued event carries it
+    ::ReleaseEventNode(node);
   };
   post(keyDown, 0);
   ASSERT_EQ(Queue(3).size(), 1u);

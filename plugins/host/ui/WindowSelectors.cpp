@@ -268,17 +268,22 @@ void DialogStateSelector(HostParamBlock* b) {
   b->longs[0] = self != nullptr && self->recordCallBlocked != 0 ? 0 : 2;
 }
 
-// 560: a key goes to the process owning the window it would reach, unless
-// addressed to the front process.
+// 560: a framework event node, queued as a process event carrying it; a key
+// goes to the process owning the window it would reach, unless addressed to
+// the front process.
 void PostEventSelector(HostParamBlock* b) {
-  auto* node = static_cast<shell::VQ7Event*>(b->handleOrPtr);
+  auto* node = static_cast<::VQ7Event*>(b->handleOrPtr);
   if (node == nullptr) return;
+  // The process reads the node's record; the node rides along for the
+  // text object that asks for it again (selector 561).
+  auto* event = new shell::VQ7Event(node);
   SInt16 process = SInt16(b->longs[0]);
-  if (node->what == keyDown && (process == 0 || process != shell::GetFrontProcessNumber())) {
-    const SInt16 owner = shell::GetWindowProcess(shell::GetKeyEventWindow(node->ToRecord()));
+  if (event->what == keyDown && (process == 0 || process != shell::GetFrontProcessNumber())) {
+    const SInt16 owner = shell::GetWindowProcess(shell::GetKeyEventWindow(event->ToRecord()));
     if (owner > 0) process = owner;
   }
-  shell::QueueEventForProcess(node, process);
+  shell::QueueEventForProcess(event, process);
+  shell::ReleaseEventNode(event);
 }
 
 void DoNothing(HostParamBlock*) {}

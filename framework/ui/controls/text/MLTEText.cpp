@@ -202,7 +202,10 @@ MLTENoDrawLift::~MLTENoDrawLift() {
 bool MLTEModernSystem() { return RecordGlobals().modernSystem; }
 bool MLTETwoByteScript() { return RecordGlobals().twoByteScript != 0; }
 bool& MLTEInlineInputPending() { return RecordGlobals().inlineInputPending; }
-void MLTEResetProgramState() { RecordGlobals() = RecordMLTEGlobals{}; }
+void MLTEResetProgramState() {
+  RecordGlobals() = RecordMLTEGlobals{};
+  MLTEDeadKeyPending() = false;
+}
 
 void MLTEFitDestToText(MLTEText* t) {
   Rect view{};

@@ -28,6 +28,7 @@
 #include "platform/ui/CarbonEvents.h"
 
 class VDragger;
+class VKeySwitch;
 class DragDropInfo;
 class VPainter;
 class VScrap;
@@ -134,9 +135,13 @@ void MLTEResetProgramState();
 // 1 to 3) events of windows holding text objects; userData is the owner
 // process number.
 OSStatus MLTEWindowKeyboardHandler(EventHandlerCallRef call, EventRef event, void* userData);
-// A key that the framework's key path brought to the focused text frame;
-// true when the object took it.
-bool MLTEHandleKey(MLTEText* t, const EventRecord* event);
+// A key that the framework's key path brought to the focused text frame:
+// the event node the running process handles (VEngine::GetCurrentEventNode)
+// goes back to the engine, marked, with the key switch's character.
+void MLTEHandleKey(MLTEText* t, const VKeySwitch& key);
+// Set while a dead key went through to the system on a system before 10.3;
+// the next Unicode-for-key event is then posted.
+bool& MLTEDeadKeyPending();
 
 // ---- Text, selection, clipboard, undo, attributes. ----
 
