@@ -380,8 +380,6 @@ TEST_F(ControlsTest, ADrawHandlerDrawsInsteadOfTheModelUntilItIsRemoved) {
   DisposeControl(c);
 }
 
-}  // namespace
-
 // ---- scroll bars tracked along a mouse path
 
 struct ActionCall {
@@ -558,3 +556,5 @@ TEST_F(ScrollBarTrackingTest, TheThumbFollowsTheMouseLiveOrAtTheRelease) {
     DisposeControl(bar);
   }
 }
+
+}  // namespace
