@@ -8,6 +8,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/SortOrder.h"
 #include "framework/system/VSystem.h"
+#include "framework/ui/controls/spelling/VNLSAPISpellState.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/VariableAccess.h"
@@ -248,16 +249,19 @@ void PassBlockToComponent(HostParamBlock* block) {
   block->longs[2] = call->result;
 }
 
-// ---- 565: the spell checker. None is built into this server: no bundle,
-// session or state, whatever language was asked for.
+// ---- 565 ('USID'): the spelling state, loaded for the language asked for
+// (0: the default one) when no bundle is loaded yet: the bundle, session,
+// personal dictionary id and current language.
 
 void SpellCheckerState(HostParamBlock* block) {
-  static bool logged = false;
-  LogOnce(&logged, "565 (spell checker)");
-  block->handleOrPtr = nullptr;
-  block->longs[0] = 0;
-  block->longs[1] = 0;
-  block->longs[2] = 0;
+  SInt32 session = 0, personal = 0, language = 0;
+  block->handleOrPtr =
+      block->longs[0] == SInt32('USID')
+          ? AnswerSpellStateRequest(block->longs[2], &session, &personal, &language)
+          : nullptr;
+  block->longs[0] = session;
+  block->longs[1] = personal;
+  block->longs[2] = language;
 }
 
 // ---- 566: whether two names name one variable.

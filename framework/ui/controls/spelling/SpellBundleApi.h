@@ -40,9 +40,9 @@ struct SRS {
   uint16_t result = 0;      // the codes below
   uint16_t count = 0;       // suggestions in the work buffer
   uint16_t zero = 0;
-  uint16_t areaSize = 0;          // 3600
-  uint8_t* buffer = nullptr;      // the work buffer, kSpellWorkBufferSize bytes
-  uint8_t* areaEnd = nullptr;     // buffer + areaSize
+  uint16_t areaSize = 0;       // 3600
+  uint8_t* buffer = nullptr;   // the work buffer, kSpellWorkBufferSize bytes
+  uint8_t* areaEnd = nullptr;  // buffer + areaSize
 };
 
 enum : uint16_t {
@@ -82,8 +82,8 @@ Q7_SPELL_ENTRY Spell_Get_Supported_Options(uint32_t session, uint32_t* first, ui
 Q7_SPELL_ENTRY Spell_Get_Options(uint32_t session, uint32_t* first, uint32_t* second);
 Q7_SPELL_ENTRY Spell_Set_Options(uint32_t session, uint32_t first, uint32_t second);
 Q7_SPELL_ENTRY Spell_Open_Main_Dictionary(uint32_t session, uint32_t language,
-                                          const SpellFileRef* file, uint16_t* id,
-                                          uint16_t* kind, uint8_t* buffer, uint32_t bufferSize);
+                                          const SpellFileRef* file, uint16_t* id, uint16_t* kind,
+                                          uint8_t* buffer, uint32_t bufferSize);
 Q7_SPELL_ENTRY Spell_Close_Main_Dictionary(uint32_t session, uint16_t id);
 Q7_SPELL_ENTRY Spell_Open_User_Dictionary(uint32_t session, uint32_t language,
                                           const SpellFileRef* file, uint16_t one, uint16_t kind,
@@ -170,8 +170,8 @@ using SpellSetOptionsProc = uint16_t (*)(uint32_t, uint32_t, uint32_t);
 using SpellOpenMainProc = uint16_t (*)(uint32_t, uint32_t, const SpellFileRef*, uint16_t*,
                                        uint16_t*, uint8_t*, uint32_t);
 using SpellCloseMainProc = uint16_t (*)(uint32_t, uint16_t);
-using SpellOpenUserProc = uint16_t (*)(uint32_t, uint32_t, const SpellFileRef*, uint16_t,
-                                       uint16_t, uint16_t*);
+using SpellOpenUserProc = uint16_t (*)(uint32_t, uint32_t, const SpellFileRef*, uint16_t, uint16_t,
+                                       uint16_t*);
 using SpellCloseUserProc = uint16_t (*)(uint32_t, uint16_t, uint32_t);
 using SpellAddUserProc = uint16_t (*)(uint32_t, uint16_t, uint8_t*, uint8_t*);
 using SpellCheckProc = uint16_t (*)(uint32_t, uint16_t, SIS*, SRS*);

@@ -16,8 +16,7 @@ SInt32 MacLength(const VString& text) { return VMacText(text).GetLength(); }
 
 }  // namespace
 
-VNLSAPISpellChecker::VNLSAPISpellChecker(VNLSAPISpellCheckerCom* callback)
-    : fCallback(callback) {
+VNLSAPISpellChecker::VNLSAPISpellChecker(VNLSAPISpellCheckerCom* callback) : fCallback(callback) {
   if (fCallback) fCallback->Retain();
 }
 

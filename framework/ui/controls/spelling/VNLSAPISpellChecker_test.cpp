@@ -39,7 +39,8 @@ std::string MacBytes(const VString& text) {
 // An owner of plain Mac Roman text, recording what the checker does to it.
 class TextOwner : public VNLSAPISpellCheckerCom {
  public:
-  explicit TextOwner(std::string text, SInt32 chunk = 32000) : text_(std::move(text)), chunk_(chunk) {
+  explicit TextOwner(std::string text, SInt32 chunk = 32000)
+      : text_(std::move(text)), chunk_(chunk) {
     end_ = SInt32(text_.size());
   }
   bool ReplaceRange(const VString& with, SInt32 start, SInt32 end) override {
@@ -87,17 +88,15 @@ class SpellCheckerTest : public FrameworkTest, public ScratchFolder {
     host_ = std::make_unique<ScriptedHost>();
     toolkit_ = std::make_unique<ScriptedFormToolkit>(*host_);
     toolkit_->AddForm("Spelling");
-    host_->On(551, [this](HostParamBlock* b) {
-      b->handleOrPtr = new VFolder(Colon(extensions_));
-    });
-    host_->On(115, [this](HostParamBlock* b) {
-      const std::string path = Colon("db:");
+    host_->On(551, [this](HostParamBlock* b) { b->handleOrPtr = new VFolder(Colon(extensions_)); });
+    host_->On(411, [this](HostParamBlock* b) {
+      const std::string path = Colon("db:Base.Q7S");
       b->text[0] = UInt8(path.size());
       std::memcpy(b->text + 1, path.data(), path.size());
     });
     host_->On(565, [](HostParamBlock* b) {
-      b->handleOrPtr = AnswerSpellStateRequest(b->longs[2], &b->longs[0], &b->longs[1],
-                                               &b->longs[2]);
+      b->handleOrPtr =
+          AnswerSpellStateRequest(b->longs[2], &b->longs[0], &b->longs[1], &b->longs[2]);
     });
     host_->On(93);  // yields while files are read
     // The suggestion list as the form keeps it.
@@ -123,7 +122,8 @@ class SpellCheckerTest : public FrameworkTest, public ScratchFolder {
   using HostCall = hosttest::HostCall;
 
   // A step that ends with an object event on name (a button).
-  void Press(const std::string& name, std::function<void(ScriptedFormToolkit::Record&)> during = {}) {
+  void Press(const std::string& name,
+             std::function<void(ScriptedFormToolkit::Record&)> during = {}) {
     ScriptedFormToolkit::Step step;
     step.object = name;
     step.during = std::move(during);

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/StringLists.h"
 #include "framework/system/VEngine.h"
-#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VFile.h"
 #include "framework/system/VFolder.h"
 #include "framework/system/VLibrary.h"
@@ -26,12 +26,11 @@ constexpr size_t kMaxMainDictionaries = 20;
 constexpr size_t kMaxUserDictionaries = 50;
 
 const char* const kFamilyFolders[] = {
-    "",           "English",    "German",     "Spanish",       "French",     "Italian",
-    "Portuguese", "Dutch",      "Danish",     "Norsk",         "Finnish",    "Swedish",
-    "Icelandic",  "Lithuanian", "Estonian",   "Latvian",       "Russian",    "Czech",
-    "Polish",     "CroatoSerbian", "Slovak",  "Sloven",        "Bulgarian",  "Rumanian",
-    "Byelorussian", "Ukrainian", "Albanian",  "Greek",         "Turkish",    "Catalan",
-    "Basque",     "Macedonian", "Bosnian",    "Armenian",
+    "",         "English",   "German",   "Spanish",      "French",    "Italian",       "Portuguese",
+    "Dutch",    "Danish",    "Norsk",    "Finnish",      "Swedish",   "Icelandic",     "Lithuanian",
+    "Estonian", "Latvian",   "Russian",  "Czech",        "Polish",    "CroatoSerbian", "Slovak",
+    "Sloven",   "Bulgarian", "Rumanian", "Byelorussian", "Ukrainian", "Albanian",      "Greek",
+    "Turkish",  "Catalan",   "Basque",   "Macedonian",   "Bosnian",   "Armenian",
 };
 
 bool IsNorwegian(SInt32 code) { return (code >> 16) == 9; }
@@ -129,8 +128,8 @@ bool DictionaryLanguage(VFile& file, SInt32* language) {
   if (file.Open(fsRdPerm) != 0) return false;
   UInt8 bytes[4] = {0};
   SInt32 size = 4;
-  const bool read = file.GetDataAt(SInt32(kSpellDictionaryLanguageOffset), bytes, &size) == 0 &&
-                    size == 4;
+  const bool read =
+      file.GetDataAt(SInt32(kSpellDictionaryLanguageOffset), bytes, &size) == 0 && size == 4;
   (void)file.Close(false);
   if (!read) return false;
   *language = SInt32(UInt32(bytes[0]) << 24 | UInt32(bytes[1]) << 16 | UInt32(bytes[2]) << 8 |
@@ -198,11 +197,11 @@ SpellCheckProc SpellCheckEntry() { return Entry<SpellCheckProc>(kSpellCheck); }
 SpellAddUserProc SpellAddEntry() { return Entry<SpellAddUserProc>(kSpellAddUserDictionary); }
 
 bool IsSupportedSpellLanguage(SInt32 code) {
-  static const SInt32 kSingles[] = {
-      0x10000, 0x10040, 0x10080, 0x10090, 0x10100, 0x10180, 0x10200, 0x10280, 0x10290, 0x11000,
-      0x20000, 0x20001, 0x20010, 0x20011, 0x20020, 0x20030, 0x20100, 0x20120, 0x20200, 0x20220,
-      0x30000, 0x30201, 0x40000, 0x40010, 0x40011, 0x40020, 0x40021, 0x40030, 0x40040, 0x40050,
-      0x40060, 0x40070, 0x90000, 0x90100, 0x90200};
+  static const SInt32 kSingles[] = {0x10000, 0x10040, 0x10080, 0x10090, 0x10100, 0x10180, 0x10200,
+                                    0x10280, 0x10290, 0x11000, 0x20000, 0x20001, 0x20010, 0x20011,
+                                    0x20020, 0x20030, 0x20100, 0x20120, 0x20200, 0x20220, 0x30000,
+                                    0x30201, 0x40000, 0x40010, 0x40011, 0x40020, 0x40021, 0x40030,
+                                    0x40040, 0x40050, 0x40060, 0x40070, 0x90000, 0x90100, 0x90200};
   if (std::find(std::begin(kSingles), std::end(kSingles), code) != std::end(kSingles)) return true;
   return (code >= 0x30100 && code <= 0x30113) || (code >= 0x40080 && code <= 0x40091);
 }
@@ -235,8 +234,8 @@ bool EnsureSpellState() {
 void AskHostForSpellState(SInt32 language) {
   VEngine* engine = Framework().engine;
   SInt32 session = 0, personal = 0, answered = 0;
-  void* bundle = engine ? engine->GetSpellChecker(language, &session, &personal, &answered)
-                        : nullptr;
+  void* bundle =
+      engine ? engine->GetSpellChecker(language, &session, &personal, &answered) : nullptr;
   if (!bundle) {
     UnloadSpellBundle();
     return;
@@ -363,9 +362,13 @@ UInt16 OpenSpellDictionaries(VFolder* folder, SInt32 language) {
 UInt16 OpenPersonalDictionary(SInt32 language) {
   gState.personalDictionary = 0;
   VEngine* engine = Framework().engine;
-  std::unique_ptr<VFolder> folder(engine ? engine->NewPreferencesFolder() : nullptr);
-  if (!folder || !gState.resolved) return kSpellStatusMissing;
-  VFile file(*folder, "perso" + std::to_string(language) + ".dic");
+  if (!engine || !gState.resolved) return kSpellStatusMissing;
+  // The folder of the open structure file.
+  Str255 folderPath = {0};
+  engine->GetStructureFolderPath(folderPath);
+  if (folderPath[0] == 0) return kSpellStatusMissing;
+  const VFolder folder(std::string(reinterpret_cast<const char*>(folderPath + 1), folderPath[0]));
+  VFile file(folder, "perso" + std::to_string(language) + ".dic");
   if (!file.CheckExists() && file.Create(false) != 0) return kSpellStatusMissing;
   const std::string path = PosixPathOf(file);
   const SpellFileRef ref{path.c_str()};

@@ -34,9 +34,9 @@ struct SpellState {
   bool asked = false;
   // The Norwegian bundle answers plain names and a 16-bit identifier.
   bool norwegianBundle = false;
-  std::vector<UInt16> mainDictionaries;            // at most 20
-  std::vector<UInt16> folderUserDictionaries;      // at most 50
-  std::vector<UInt16> languageUserDictionaries;    // at most 50
+  std::vector<UInt16> mainDictionaries;          // at most 20
+  std::vector<UInt16> folderUserDictionaries;    // at most 50
+  std::vector<UInt16> languageUserDictionaries;  // at most 50
   void* entries[kSpellEntryCount] = {};
   bool resolved = false;
 };

@@ -20,12 +20,11 @@
 #include <unicode/uchar.h>
 #include <unistd.h>
 
-#include <hunspell/hunspell.hxx>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <hunspell/hunspell.hxx>
 #include <map>
 #include <memory>
 #include <set>
@@ -81,7 +80,7 @@ struct MainDictionary {
 };
 
 struct UserDictionary {
-  std::string path;  // empty for the session's own lists
+  std::string path;                // empty for the session's own lists
   std::vector<std::string> words;  // in file order
   std::set<std::string> lookup;
   std::map<std::string, std::string> changes;  // 0xFFFD
