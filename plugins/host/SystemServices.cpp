@@ -8,7 +8,6 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/SortOrder.h"
 #include "framework/system/VSystem.h"
-#include "framework/ui/controls/spelling/VNLSAPISpellState.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodLookup.h"
 #include "language/core/VariableAccess.h"
@@ -249,19 +248,17 @@ void PassBlockToComponent(HostParamBlock* block) {
   block->longs[2] = call->result;
 }
 
-// ---- 565 ('USID'): the spelling state, loaded for the language asked for
-// (0: the default one) when no bundle is loaded yet: the bundle, session,
-// personal dictionary id and current language.
+// ---- 565: the spell checker. The plug-in host alone has none: no bundle,
+// session or state, whatever language was asked for. The running server
+// serves the spelling state in its place (app/SpellingServices.cpp).
 
 void SpellCheckerState(HostParamBlock* block) {
-  SInt32 session = 0, personal = 0, language = 0;
-  block->handleOrPtr =
-      block->longs[0] == SInt32('USID')
-          ? AnswerSpellStateRequest(block->longs[2], &session, &personal, &language)
-          : nullptr;
-  block->longs[0] = session;
-  block->longs[1] = personal;
-  block->longs[2] = language;
+  static bool logged = false;
+  LogOnce(&logged, "565 (spell checker)");
+  block->handleOrPtr = nullptr;
+  block->longs[0] = 0;
+  block->longs[1] = 0;
+  block->longs[2] = 0;
 }
 
 // ---- 566: whether two names name one variable.

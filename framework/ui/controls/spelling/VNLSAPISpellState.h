@@ -77,6 +77,6 @@ void TerminateSpellSession();
 // The host's side of selector 565 ('USID'): a language other than -1 is
 // taken (0: the default); without a bundle LoadSpellBundle runs; then the
 // bundle, session, personal dictionary id and current language are
-// answered. plugins/host serves selector 565 with it.
+// answered. app/SpellingServices.cpp serves selector 565 with it.
 void* AnswerSpellStateRequest(SInt32 language, SInt32* session, SInt32* personalDictionary,
                               SInt32* currentLanguage);
