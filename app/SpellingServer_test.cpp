@@ -1,37 +1,54 @@
 // The spelling state in the real q7server over the spelling folder the
 // build puts beside it: command 904 opens the dictionaries of a language
 // (the personal dictionary made beside the structure), refuses a language
-// it has no dictionaries for, switches to the Norwegian bundle and back,
-// and the quit sequence unloads the bundle before a clean exit.
+// it has no dictionaries for, switches to the Norwegian bundle and back; a
+// plug-in asking selector 565 gets the loaded state; the quit sequence
+// unloads the bundle before a clean exit.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/MethodsServerForTests.h"
 #include "app/SampleWithMethodsForTests.h"
 #include "app/ServerHarnessForTests.h"
-#include "platform/TestTempFolder.h"
 
 namespace {
 
-class SpellingServerTest : public apptest::MethodsServerFixture {};
+class SpellingServerTest : public apptest::MethodsServerFixture {
+ protected:
+  void TearDown() override {
+    MethodsServerFixture::TearDown();
+    unsetenv("Q7_TEST_PLUGIN_RECORD");
+  }
+};
 
-TEST_F(SpellingServerTest, TheSpellingLanguageCommandOpensTheDictionariesOfTheLanguage) {
-  ASSERT_TRUE(apptest::GenerateFromTestMethods("spelling-methods", "q7spelling.", &dir_));
-  ASSERT_NO_FATAL_FAILURE(ServeFolder());
-  const apptest::CliOutcome run = Cli({"run", "SpellLanguages"});
-  ASSERT_EQ(run.exit, 0) << run.err << Log();
-  ASSERT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+TEST_F(SpellingServerTest, TheSpellingLanguageCommandAndAPluginReachTheSpellingState) {
+  MakeFolderWithTrustedPlugin("q7spelling.",
+                              std::string(Q7_TEST_PLUGIN_FOLDER) + "/SumPlugin.bundle");
+  const std::string record = dir_ + "/record.txt";
+  setenv("Q7_TEST_PLUGIN_RECORD", record.c_str(), 1);
+  ASSERT_TRUE(apptest::GenerateFromMethodsFolder(
+      std::string(std::getenv("Q7_SOURCE_DIR")) + "/app/spelling-methods", dir_ + "/db"));
+  ASSERT_NO_FATAL_FAILURE(ServeFolder("trusted-plugin-folder = " + trusted_ + "\n", dir_ + "/db"));
+  for (const char* method : {"SpellLanguages", "AskSpellState"}) {
+    const apptest::CliOutcome run = Cli({"run", method});
+    ASSERT_EQ(run.exit, 0) << run.err << Log();
+    ASSERT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  }
+  const bool norwegian = std::filesystem::exists(Q7_SPELL_FOLDER "/nlsapinb.bundle");
   const struct {
     const char* variable;
     const char* value;
   } expected[] = {
       {"<>vEnglish", "1"},
-      // No Italian dictionary is in the spelling folder.
+      // No Italian dictionary is in the spelling folder: the English ones stay.
       {"<>vItalian", "0"},
-      {"<>vNorwegian", std::filesystem::exists(Q7_SPELL_FOLDER "/nlsapinb.bundle") ? "1" : "0"},
+      {"<>vNorwegian", norwegian ? "1" : "0"},
       {"<>vBack", "1"},
+      // The plug-in's answer: the current language.
+      {"<>vState", "65536"},
   };
   for (const auto& e : expected) {
     const apptest::CliOutcome value = Cli({"getvar", "1", e.variable});
@@ -40,7 +57,13 @@ TEST_F(SpellingServerTest, TheSpellingLanguageCommandOpensTheDictionariesOfTheLa
   }
   const std::filesystem::path folder = std::filesystem::path(harness_->structure()).parent_path();
   EXPECT_TRUE(std::filesystem::exists(folder / "perso65536.dic")) << folder;
+  EXPECT_EQ(std::filesystem::exists(folder / "perso589824.dic"), norwegian) << folder;
+  std::ifstream in(record);
+  const std::string lines((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(lines.find("spell-state 1 1 1 65536\n"), std::string::npos) << lines;
+
   ASSERT_TRUE(harness_->StopWithInterrupt()) << Log();
+  EXPECT_NE(Log().find("the spelling bundle is unloaded"), std::string::npos) << Log();
   harness_.reset();
 }
 

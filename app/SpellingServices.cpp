@@ -3,6 +3,7 @@
 #include "framework/system/HostCallback.h"
 #include "framework/ui/controls/spelling/VNLSAPISpellState.h"
 #include "language/commands/AdminCommands.h"
+#include "platform/Log.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "shell/ApplicationSteps.h"
 
@@ -29,7 +30,11 @@ void ServeSpellState(HostParamBlock* block) {
 void InstallSpellingServices() {
   plugins::SetHostSelector(kHostSelSpellChecker, ServeSpellState);
   language::commands::AdminHooks().setSpellLanguage = &SetSpellLanguage;
-  shell::SetQuitStep(shell::QuitStep::kCloseSpellChecker, [](bool) { UnloadSpellBundle(); });
+  shell::SetQuitStep(shell::QuitStep::kCloseSpellChecker, [](bool) {
+    if (!GetSpellState().bundle) return;
+    UnloadSpellBundle();
+    platform::Logf(platform::LogLevel::kInfo, "the spelling bundle is unloaded");
+  });
 }
 
 void RemoveSpellingServices() {
