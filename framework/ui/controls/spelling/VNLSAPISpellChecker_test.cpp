@@ -13,6 +13,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VByteString.h"
 #include "framework/system/FileTestFolder.h"
+#include "framework/system/VFile.h"
 #include "framework/system/VFolder.h"
 #include "framework/system/VLibrary.h"
 #include "framework/ui/ScriptedFormToolkitForTests.h"
@@ -309,6 +310,44 @@ TEST_F(SpellCheckerTest, ABundleMissingAnEntryPointLeavesNoBundleUntilAskedAgain
   Cancel();
   CheckText(owner);
   EXPECT_EQ(owner->ends, std::vector<bool>{false});
+  owner->Release();
+  owner->Release();
+}
+
+// A faulty bundle: the word it finds lies past the chunk, and it claims
+// more suggestions than the work buffer holds whole.
+uint16_t FaultyCheck(uint32_t, uint16_t mode, SIS*, SRS* result) {
+  if (mode == 0) {
+    result->wordOffset = 500;
+    result->wordLength = 300;
+    result->result = kSpellResultMisspelled;
+    return 0;
+  }
+  std::memset(result->buffer, 'x', kSpellWorkBufferSize);
+  std::memcpy(result->buffer, "one\0two\0", 8);
+  result->count = 50;
+  result->result = kSpellResultNoMoreSuggestions;
+  return 0;
+}
+uint16_t FaultyTerminate(uint32_t) { return 0; }
+
+TEST_F(SpellCheckerTest, WhatAFaultyBundleAnswersStaysInsideTheText) {
+  SpellState& state = GetSpellState();
+  state.bundle = new VLibrary(VFile(Colon("no-bundle")));
+  state.resolved = true;
+  state.asked = true;
+  state.session = 1;
+  state.entries[kSpellCheck] = reinterpret_cast<void*>(&FaultyCheck);
+  state.entries[kSpellTerminate] = reinterpret_cast<void*>(&FaultyTerminate);
+  Press("butChange");
+  auto* owner = new TextOwner("abcdefghij");
+  owner->Retain();
+  // The word is cut to the chunk's last byte; only the two whole strings
+  // are suggestions, and the first replaces the word.
+  EXPECT_EQ(CheckText(owner), "abcdefghione");
+  EXPECT_EQ(owner->selections, std::vector<std::string>{"j"});
+  EXPECT_EQ(list_, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(owner->ends, std::vector<bool>{true});
   owner->Release();
   owner->Release();
 }
