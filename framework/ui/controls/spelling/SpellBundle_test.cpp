@@ -21,8 +21,8 @@ class SpellBundleFileTest : public FileTestFolder {
  protected:
   void SetUp() override {
     FileTestFolder::SetUp();
-    library_ = platform::LoadCodeLibrary(Q7_SPELL_TEST_FOLDER
-                                         "/Q7Spell.bundle/Contents/Linux/Q7Spell.so");
+    library_ =
+        platform::LoadCodeLibrary(Q7_SPELL_TEST_FOLDER "/Q7Spell.bundle/Contents/Linux/Q7Spell.so");
     ASSERT_NE(library_, nullptr);
     const auto find = [this](SpellEntry e) {
       return platform::FindCodeSymbol(library_, kSpellEncodedNames[e], true);

@@ -90,6 +90,11 @@ struct Session {
   uint32_t applicationId = 0;
   uint32_t options[2] = {0, 0};
   char32_t macRoman[256] = {};
+  // By Mac Roman byte, kept in step with the main dictionaries: word
+  // characters, letters, and the UTF-8 form.
+  bool wordChar[256] = {};
+  bool letter[256] = {};
+  std::string utf8[256];
   std::map<uint16_t, MainDictionary> mains;
   std::map<uint16_t, UserDictionary> users;
   uint16_t nextId = 1;
@@ -110,16 +115,22 @@ Session* Find(uint32_t session) {
 
 bool IsApostrophe(char32_t c) { return c == U'\'' || c == U'\u2019'; }
 
-bool IsWordChar(const Session& s, char32_t c) {
-  if (u_isalpha(UChar32(c))) return true;
-  for (const auto& [id, main] : s.mains)
-    if (main.wordChars.count(c)) return true;
-  return false;
+// Fills the byte tables from the code points and the dictionaries' word
+// characters.
+void UpdateByteTables(Session& s) {
+  for (int i = 0; i < 256; ++i) {
+    const char32_t c = s.macRoman[i];
+    s.letter[i] = u_isalpha(UChar32(c));
+    s.wordChar[i] = s.letter[i];
+    for (const auto& [id, main] : s.mains) s.wordChar[i] = s.wordChar[i] || main.wordChars.count(c);
+    s.utf8[i].clear();
+    AppendUtf8(c, &s.utf8[i]);
+  }
 }
 
 bool HasLetter(const Session& s, const uint8_t* word, size_t length) {
   for (size_t i = 0; i < length; ++i)
-    if (u_isalpha(UChar32(s.macRoman[word[i]]))) return true;
+    if (s.letter[word[i]]) return true;
   return false;
 }
 
@@ -127,7 +138,8 @@ bool HasLetter(const Session& s, const uint8_t* word, size_t length) {
 bool ForDictionary(const Session& s, const MainDictionary& d, const std::string& macRoman,
                    std::string* out) {
   std::string utf8;
-  for (unsigned char c : macRoman) AppendUtf8(s.macRoman[c], &utf8);
+  utf8.reserve(macRoman.size() * 2);
+  for (unsigned char c : macRoman) utf8 += s.utf8[c];
   if (d.utf8) {
     *out = std::move(utf8);
     return true;
@@ -201,13 +213,27 @@ bool WriteWordList(const UserDictionary& d) {
   return synced;
 }
 
-bool IsKnown(const Session& s, const std::string& word) {
+bool InUserDictionary(const Session& s, const std::string& word) {
   for (const auto& [id, user] : s.users)
     if (user.lookup.count(word)) return true;
+  return false;
+}
+
+// Whether a main dictionary knows the word at text (Mac Roman); scratch
+// holds its encoded form, kept between calls to spare an allocation a word.
+bool InMainDictionary(const Session& s, const uint8_t* text, size_t length, std::string* scratch) {
   if (s.mains.empty()) return true;  // nothing to check against
+  scratch->clear();
+  for (size_t i = 0; i < length; ++i) *scratch += s.utf8[text[i]];
   for (const auto& [id, main] : s.mains) {
+    if (main.utf8) {
+      if (main.hunspell->spell(*scratch)) return true;
+      continue;
+    }
     std::string encoded;
-    if (ForDictionary(s, main, word, &encoded) && main.hunspell->spell(encoded)) return true;
+    if (Convert("UTF-8", main.encoding.c_str(), *scratch, &encoded) &&
+        main.hunspell->spell(encoded))
+      return true;
   }
   return false;
 }
@@ -238,32 +264,39 @@ uint16_t FillBuffer(const std::vector<std::string>& strings, size_t from, SRS* r
 }
 
 uint16_t FindWord(Session& s, const SIS& input, SRS* result) {
+  bool userWords = false;
+  for (const auto& [id, user] : s.users)
+    userWords = userWords || !user.lookup.empty() || !user.changes.empty();
+  std::string scratch;
   const uint8_t* text = input.next;
   const size_t length = input.length;
   size_t i = 0;
   while (i < length) {
-    if (!IsWordChar(s, s.macRoman[text[i]])) {
+    if (!s.wordChar[text[i]]) {
       ++i;
       continue;
     }
     size_t start = i;
     size_t end = i;
     // Apostrophes join a word only between word characters.
-    while (end < length && (IsWordChar(s, s.macRoman[text[end]]) ||
-                            (IsApostrophe(s.macRoman[text[end]]) && end + 1 < length &&
-                             IsWordChar(s, s.macRoman[text[end + 1]]))))
+    while (end < length &&
+           (s.wordChar[text[end]] ||
+            (IsApostrophe(s.macRoman[text[end]]) && end + 1 < length && s.wordChar[text[end + 1]])))
       ++end;
     i = end;
     if (!HasLetter(s, text + start, end - start)) continue;
-    const std::string word(reinterpret_cast<const char*>(text + start), end - start);
     result->wordOffset = uint16_t(start);
     result->wordLength = int16_t(end - start);
-    if (const std::string* change = AutomaticChange(s, word)) {
-      result->count = FillBuffer({*change}, 0, result);
-      result->result = kSpellResultAutoChange;
-      return 0;
+    if (userWords) {
+      const std::string word(reinterpret_cast<const char*>(text + start), end - start);
+      if (const std::string* change = AutomaticChange(s, word)) {
+        result->count = FillBuffer({*change}, 0, result);
+        result->result = kSpellResultAutoChange;
+        return 0;
+      }
+      if (InUserDictionary(s, word)) continue;
     }
-    if (IsKnown(s, word)) continue;
+    if (InMainDictionary(s, text + start, end - start, &scratch)) continue;
     result->count = 0;
     result->result = kSpellResultMisspelled;
     return 0;
@@ -323,6 +356,7 @@ Q7_SPELL_ENTRY Spell_Initialize(uint32_t* session, uint32_t applicationId) {
   if (!Convert("MACINTOSH", "UTF-32LE", all, &utf32) || utf32.size() != 256 * 4)
     return kSpellStatusFailed;
   std::memcpy(s->macRoman, utf32.data(), utf32.size());
+  UpdateByteTables(*s);
   uint32_t id = 1;
   while (Sessions().count(id)) ++id;
   Sessions()[id] = std::move(s);
@@ -333,7 +367,7 @@ Q7_SPELL_ENTRY Spell_Initialize(uint32_t* session, uint32_t applicationId) {
 Q7_SPELL_ENTRY Spell_Character_Definitions(uint32_t session, uint8_t* definitions) {
   Session* s = Find(session);
   if (!s || !definitions) return kSpellStatusFailed;
-  for (int i = 0; i < 256; ++i) definitions[i] = IsWordChar(*s, s->macRoman[i]) ? 1 : 0;
+  for (int i = 0; i < 256; ++i) definitions[i] = s->wordChar[i] ? 1 : 0;
   return 0;
 }
 
@@ -393,6 +427,7 @@ Q7_SPELL_ENTRY Spell_Open_Main_Dictionary(uint32_t session, uint32_t /*language*
     }
   const uint16_t newId = s->nextId++;
   s->mains[newId] = std::move(d);
+  UpdateByteTables(*s);
   *id = newId;
   if (kind) *kind = 0;
   return 0;
@@ -401,6 +436,7 @@ Q7_SPELL_ENTRY Spell_Open_Main_Dictionary(uint32_t session, uint32_t /*language*
 Q7_SPELL_ENTRY Spell_Close_Main_Dictionary(uint32_t session, uint16_t id) {
   Session* s = Find(session);
   if (!s || !s->mains.erase(id)) return kSpellStatusFailed;
+  UpdateByteTables(*s);
   return 0;
 }
 
