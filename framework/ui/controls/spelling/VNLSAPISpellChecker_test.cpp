@@ -352,4 +352,57 @@ TEST_F(SpellCheckerTest, WhatAFaultyBundleAnswersStaysInsideTheText) {
   owner->Release();
 }
 
+// A main dictionary file of the language, standing for the shipped pair.
+std::string DictionaryFile(UInt32 language) {
+  std::string bytes(kSpellDictionaryNameOffset, '\0');
+  std::memcpy(bytes.data(), kSpellDictionaryMagic, sizeof kSpellDictionaryMagic);
+  for (int i = 0; i < 4; ++i)
+    bytes[kSpellDictionaryLanguageOffset + size_t(i)] = char((language >> (24 - 8 * i)) & 0xFF);
+  return bytes + "Hunspell/en_US" + std::string(1, '\0');
+}
+
+TEST_F(SpellCheckerTest, ALanguageOpensTheMainDictionariesItsRuleChooses) {
+  WriteFile("ext/Spelling/Variant.dic", DictionaryFile(0x10040));
+  WriteFile("ext/Spelling/German.dic", DictionaryFile(0x20010));
+  WriteFile("ext/Spelling/norsk.dic", DictionaryFile(0x30000));
+  const bool norwegian = Exists("ext/Spelling/nlsapinb.bundle");
+  // The language and how many main dictionaries it opens: English by the
+  // exact code, another family by the family, Norwegian the bundle's own
+  // and the folder's "norsk.dic" whatever its language.
+  const struct {
+    SInt32 language;
+    size_t mains;
+    bool norwegianBundle;
+  } cases[] = {
+      {0x10000, 1, false}, {0x10040, 1, false}, {0x10080, 0, false}, {0x20000, 1, false},
+      {0x20010, 1, false}, {0x90000, 2, true},  {0x10000, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    if (c.norwegianBundle && !norwegian) continue;
+    EXPECT_TRUE(SetSpellLanguage(c.language));
+    EXPECT_EQ(GetSpellState().mainDictionaries.size(), c.mains);
+    EXPECT_EQ(GetSpellState().norwegianBundle, c.norwegianBundle);
+    ASSERT_NE(GetSpellState().bundle, nullptr);
+    std::string bundle;
+    GetSpellState().bundle->GetFile()->GetFullPath(&bundle);
+    EXPECT_NE(bundle.find(c.norwegianBundle ? "nlsapinb.bundle" : "Q7Spell.bundle"),
+              std::string::npos)
+        << bundle;
+  }
+}
+
+TEST_F(SpellCheckerTest, AddWithoutAPersonalDictionaryOnlySkips) {
+  ASSERT_TRUE(SetSpellLanguage(0x10000));
+  ClosePersonalDictionary();
+  Press("butAdd");
+  auto* owner = new TextOwner("One qzxjvwq.");
+  owner->Retain();
+  EXPECT_EQ(CheckText(owner), "One qzxjvwq.");
+  EXPECT_EQ(owner->ends, std::vector<bool>{true});
+  EXPECT_EQ(ReadFile("db/perso65536.dic"), "");
+  owner->Release();
+  owner->Release();
+}
+
 }  // namespace
