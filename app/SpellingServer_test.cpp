@@ -2,7 +2,8 @@
 // build puts beside it: command 904 opens the dictionaries of a language
 // (the personal dictionary made beside the structure), refuses a language
 // it has no dictionaries for, switches to the Norwegian bundle and back; a
-// plug-in asking selector 565 gets the loaded state; the quit sequence
+// plug-in asking selector 565 loads the default bundle or gets the loaded
+// state; the quit sequence
 // unloads the bundle before a clean exit.
 #include <gtest/gtest.h>
 
@@ -32,7 +33,9 @@ TEST_F(SpellingServerTest, TheSpellingLanguageCommandAndAPluginReachTheSpellingS
   ASSERT_TRUE(apptest::GenerateFromMethodsFolder(
       std::string(std::getenv("Q7_SOURCE_DIR")) + "/app/spelling-methods", dir_ + "/db"));
   ASSERT_NO_FATAL_FAILURE(ServeFolder("trusted-plugin-folder = " + trusted_ + "\n", dir_ + "/db"));
-  for (const char* method : {"SpellLanguages", "AskSpellState"}) {
+  // The plug-in's first request loads the default bundle; its second finds
+  // the state the language commands left.
+  for (const char* method : {"AskSpellState", "SpellLanguages", "AskSpellState"}) {
     const apptest::CliOutcome run = Cli({"run", method});
     ASSERT_EQ(run.exit, 0) << run.err << Log();
     ASSERT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
@@ -60,7 +63,9 @@ TEST_F(SpellingServerTest, TheSpellingLanguageCommandAndAPluginReachTheSpellingS
   EXPECT_EQ(std::filesystem::exists(folder / "perso589824.dic"), norwegian) << folder;
   std::ifstream in(record);
   const std::string lines((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_NE(lines.find("spell-state 1 1 1 65536\n"), std::string::npos) << lines;
+  const size_t first = lines.find("spell-state 1 1 1 65536\n");
+  ASSERT_NE(first, std::string::npos) << lines;
+  EXPECT_NE(lines.find("spell-state 1 1 1 65536\n", first + 1), std::string::npos) << lines;
 
   ASSERT_TRUE(harness_->StopWithInterrupt()) << Log();
   EXPECT_NE(Log().find("the spelling bundle is unloaded"), std::string::npos) << Log();
