@@ -405,4 +405,34 @@ TEST_F(SpellCheckerTest, AddWithoutAPersonalDictionaryOnlySkips) {
   owner->Release();
 }
 
+TEST_F(SpellCheckerTest, ADialogThatCannotOpenEndsTheCheckNotCompleted) {
+  // As in the running server until the form toolkit is served there.
+  toolkit_->SetOpenError(-1);
+  auto* owner = new TextOwner("One teh.");
+  owner->Retain();
+  EXPECT_EQ(CheckText(owner), "One teh.");
+  EXPECT_EQ(owner->ends, std::vector<bool>{false});
+  owner->Release();
+  owner->Release();
+}
+
+TEST_F(SpellCheckerTest, WordsOfTheUserDictionariesAreNotMisspelled) {
+  // A word list of the folder for every language, one of the English folder
+  // for English only.
+  WriteFile("ext/Spelling/Names.txt", "qzxjvwq\r\n");
+  fs::create_directories(Posix("ext/Spelling/English"));
+  WriteFile("ext/Spelling/English/Terms.txt", "vwqzxj\n");
+  fs::create_directories(Posix("ext/Spelling/German"));
+  WriteFile("ext/Spelling/German/Terms.txt", "jxzqwv\n");
+  auto* owner = new TextOwner("The qzxjvwq and vwqzxj and jxzqwv.");
+  owner->Retain();
+  Press("butIgnore");
+  CheckText(owner);
+  EXPECT_EQ(owner->selections, std::vector<std::string>{"jxzqwv"});
+  EXPECT_EQ(GetSpellState().folderUserDictionaries.size(), 1u);
+  EXPECT_EQ(GetSpellState().languageUserDictionaries.size(), 1u);
+  owner->Release();
+  owner->Release();
+}
+
 }  // namespace
