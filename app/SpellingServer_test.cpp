@@ -1,7 +1,7 @@
 // The spelling state in the real q7server over the spelling folder the
 // build puts beside it: command 904 opens the dictionaries of a language
 // (the personal dictionary made beside the structure), refuses a language
-// it has no dictionaries for, switches to the Norwegian bundle and back; a
+// it does not know, switches to the Norwegian bundle and back; a
 // plug-in asking selector 565 loads the default bundle or gets the loaded
 // state; the quit sequence
 // unloads the bundle before a clean exit.
@@ -46,7 +46,7 @@ TEST_F(SpellingServerTest, TheSpellingLanguageCommandAndAPluginReachTheSpellingS
     const char* value;
   } expected[] = {
       {"<>vEnglish", "1"},
-      // No Italian dictionary is in the spelling folder: the English ones stay.
+      // Italian is no language of the spell checker: the English ones stay.
       {"<>vItalian", "0"},
       {"<>vNorwegian", norwegian ? "1" : "0"},
       {"<>vBack", "1"},
