@@ -4,11 +4,11 @@
 // Hunspell's spell called on the same words, the library alone. The
 // target: the check within 1.3 times the peer.
 #include <benchmark/benchmark.h>
-#include <hunspell/hunspell.hxx>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <hunspell/hunspell.hxx>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,9 +79,8 @@ void BenchHost(SInt32 selector, HostParamBlock* block) {
       std::memcpy(block->text + 1, gStructure.data(), gStructure.size());
       break;
     case 565:
-      block->handleOrPtr =
-          AnswerSpellStateRequest(block->longs[2], &block->longs[0], &block->longs[1],
-                                  &block->longs[2]);
+      block->handleOrPtr = AnswerSpellStateRequest(block->longs[2], &block->longs[0],
+                                                   &block->longs[1], &block->longs[2]);
       break;
     case 93: break;
     default: block->error = -1;
@@ -93,7 +92,8 @@ bool StartSpelling() {
   if (started) return true;
   if (InitFramework(&BenchHost, 0) != noErr) return false;
   if (platform::OpenResFileAtPath(Q7_RESOURCE_FILE, fsRdPerm) <= 0) return false;
-  gExtensions = platform::ColonPathFromPosix(std::filesystem::path(Q7_SPELL_FOLDER).parent_path().string());
+  gExtensions =
+      platform::ColonPathFromPosix(std::filesystem::path(Q7_SPELL_FOLDER).parent_path().string());
   const std::string scratch = std::filesystem::temp_directory_path() / "q7spellbench";
   std::filesystem::create_directories(scratch);
   gStructure = platform::ColonPathFromPosix(scratch) + ":Bench.Q7S";
