@@ -435,4 +435,20 @@ TEST_F(SpellCheckerTest, WordsOfTheUserDictionariesAreNotMisspelled) {
   owner->Release();
 }
 
+TEST_F(SpellCheckerTest, AnAutomaticChangeReplacesTheWordWithoutTheDialogAndGoesOn) {
+  ASSERT_TRUE(SetSpellLanguage(0x10000));
+  std::string word = "teh", with = "the";
+  ASSERT_EQ(SpellAddEntry()(GetSpellState().session, kSpellChangeList,
+                            reinterpret_cast<uint8_t*>(word.data()),
+                            reinterpret_cast<uint8_t*>(with.data())),
+            0);
+  auto* owner = new TextOwner("See teh cat, teh end.");
+  owner->Retain();
+  EXPECT_EQ(CheckText(owner), "See the cat, the end.");
+  EXPECT_EQ(owner->ends, std::vector<bool>{true});
+  EXPECT_EQ(host_->Count(201), 0u);
+  owner->Release();
+  owner->Release();
+}
+
 }  // namespace
