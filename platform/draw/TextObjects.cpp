@@ -2,7 +2,7 @@
 //
 // An object's text is one UTF-16 string; its attributes are runs whose
 // lengths add up to the text's. Every change goes through one primitive,
-// Replace, that swaps a range of text and runs for another and records the
+// ReplaceText, that swaps a range of text and runs for another and records the
 // swap as an undo step, so undo and redo of typing, pasting, dropping and
 // attribute changes are the same operation run backwards or forwards.
 //
@@ -39,16 +39,18 @@
 #include "platform/draw/TextMetrics.h"
 #include "platform/draw/Theme.h"
 
-namespace {
+// The engine's own records, in a namespace of their own: the objects the
+// header declares hold them.
+namespace platform::text_engine {
 
-constexpr Fixed kDefaultSize = 12 << 16;
-constexpr size_t kUndoDepth = 100;
+constexpr Fixed kTextObjectDefaultSize = 12 << 16;
+constexpr size_t kTextObjectUndoDepth = 100;
 // Offsets and sizes are kept in 32 bits: a text is at most this many units.
-constexpr SInt64 kMaxTextLength = 0x3FFFFFFF;
+constexpr SInt64 kTextObjectMaxLength = 0x3FFFFFFF;
 
 struct TextAttrs {
   std::string name;  // Mac Roman, at most 255 bytes
-  Fixed size = kDefaultSize;
+  Fixed size = kTextObjectDefaultSize;
   Style face = 0;
   RGBColor color{0, 0, 0};
   TextEncoding encoding = 0;
@@ -58,21 +60,21 @@ struct TextAttrs {
   }
 };
 
-struct Run {
+struct TextRun {
   SInt32 length = 0;
   TextAttrs attrs;
 };
 
-// A range's content: what Replace swaps and what undo steps keep.
-struct Content {
+// A range's content: what ReplaceText swaps and what undo steps keep.
+struct TextContent {
   std::u16string text;
-  std::vector<Run> runs;
+  std::vector<TextRun> runs;
 };
 
-struct UndoStep {
+struct TextUndoStep {
   TXNActionKey action = kTXNSetDataAction;
   SInt32 start = 0;
-  Content before, after;
+  TextContent before, after;
 };
 
 struct TextLine {
@@ -85,12 +87,12 @@ struct TextLine {
 
 // The measures of one font, size and face: the advance of every Mac Roman
 // byte and the font's metrics.
-struct Measures {
+struct TextMeasures {
   std::array<SInt32, 256> advance{};
   FontInfo info{};
 };
 
-struct EngineState {
+struct TextEngineState {
   bool ready = false;
   TextAttrs defaults;  // the attributes of an object's empty text
   std::vector<OpaqueTXNObject*> objects;
@@ -98,11 +100,26 @@ struct EngineState {
   UInt64 changeCalls = 0;
   UInt64 draws = 0;
   TXNFrameID nextFrameID = 1;
-  std::map<std::tuple<SInt16, SInt16, Style>, std::unique_ptr<Measures>> measures;
+  std::map<std::tuple<SInt16, SInt16, Style>, std::unique_ptr<TextMeasures>> measures;
 };
 
-EngineState& Engine() {
-  static EngineState state;
+}  // namespace platform::text_engine
+
+using platform::text_engine::kTextObjectDefaultSize;
+using platform::text_engine::kTextObjectMaxLength;
+using platform::text_engine::kTextObjectUndoDepth;
+using platform::text_engine::TextAttrs;
+using platform::text_engine::TextContent;
+using platform::text_engine::TextEngineState;
+using platform::text_engine::TextLine;
+using platform::text_engine::TextMeasures;
+using platform::text_engine::TextRun;
+using platform::text_engine::TextUndoStep;
+
+namespace {
+
+TextEngineState& TheEngine() {
+  static TextEngineState state;
   return state;
 }
 
@@ -118,13 +135,13 @@ SInt16 FamilyOf(const std::string& name) {
   return family;
 }
 
-const Measures& MeasuresOf(const TextAttrs& a) {
+const TextMeasures& MeasuresOf(const TextAttrs& a) {
   const SInt16 family = FamilyOf(a.name);
   const SInt16 size = PointSize(a.size);
   const Style face = Style(a.face & bold);
-  auto& slot = Engine().measures[{family, size, face}];
+  auto& slot = TheEngine().measures[{family, size, face}];
   if (!slot) {
-    slot = std::make_unique<Measures>();
+    slot = std::make_unique<TextMeasures>();
     for (int b = 0; b < 256; ++b) {
       const UInt8 byte = UInt8(b);
       slot->advance[size_t(b)] = platform::TextWidthFor(family, size, face, &byte, 1);
@@ -158,7 +175,7 @@ std::string PascalToString(const void* p) {
 
 struct OpaqueTXNObject {
   std::u16string text;
-  std::vector<Run> runs;
+  std::vector<TextRun> runs;
   TextAttrs typing;  // what a character typed into the empty text takes
   // Attributes set at a caret: the next character typed there takes them.
   bool caretAttrsSet = false;
@@ -167,7 +184,7 @@ struct OpaqueTXNObject {
 
   SInt32 selStart = 0, selEnd = 0;
   SInt32 anchor = 0;  // the fixed end while Shift extends
-  std::vector<UndoStep> undo;
+  std::vector<TextUndoStep> undo;
   size_t undoDone = 0;  // steps [0, undoDone) can be undone, the rest redone
   bool typingOpen = false;
 
@@ -202,25 +219,25 @@ namespace {
 
 using Obj = OpaqueTXNObject;
 
-bool Live(TXNObject o) {
+bool LiveObject(TXNObject o) {
   if (!o) return false;
-  const auto& all = Engine().objects;
+  const auto& all = TheEngine().objects;
   return std::find(all.begin(), all.end(), o) != all.end();
 }
 
-SInt32 Length(const Obj& o) { return SInt32(o.text.size()); }
+SInt32 TextLength(const Obj& o) { return SInt32(o.text.size()); }
 
 SInt32 PinOffset(const Obj& o, TXNOffset offset) {
-  return offset >= TXNOffset(Length(o)) ? Length(o) : SInt32(offset);
+  return offset >= TXNOffset(TextLength(o)) ? TextLength(o) : SInt32(offset);
 }
 
-void Count() { ++Engine().changeCalls; }
+void CountChange() { ++TheEngine().changeCalls; }
 
 // ---- Runs ----
 
 const TextAttrs& AttrsAt(const Obj& o, SInt32 offset) {
   SInt32 at = 0;
-  for (const Run& r : o.runs) {
+  for (const TextRun& r : o.runs) {
     if (offset < at + r.length) return r.attrs;
     at += r.length;
   }
@@ -235,9 +252,9 @@ TextAttrs InsertionAttrs(const Obj& o, SInt32 start, SInt32 end) {
   return AttrsAt(o, 0);
 }
 
-void Coalesce(std::vector<Run>& runs) {
-  std::vector<Run> out;
-  for (Run& r : runs) {
+void CoalesceRuns(std::vector<TextRun>& runs) {
+  std::vector<TextRun> out;
+  for (TextRun& r : runs) {
     if (r.length <= 0) continue;
     if (!out.empty() && out.back().attrs == r.attrs)
       out.back().length += r.length;
@@ -247,10 +264,10 @@ void Coalesce(std::vector<Run>& runs) {
   runs = std::move(out);
 }
 
-std::vector<Run> RunsOf(const Obj& o, SInt32 start, SInt32 end) {
-  std::vector<Run> out;
+std::vector<TextRun> RunsOf(const Obj& o, SInt32 start, SInt32 end) {
+  std::vector<TextRun> out;
   SInt32 at = 0;
-  for (const Run& r : o.runs) {
+  for (const TextRun& r : o.runs) {
     const SInt32 from = std::max(start, at), to = std::min(end, at + r.length);
     if (from < to) out.push_back({to - from, r.attrs});
     at += r.length;
@@ -258,23 +275,23 @@ std::vector<Run> RunsOf(const Obj& o, SInt32 start, SInt32 end) {
   return out;
 }
 
-Content ContentOf(const Obj& o, SInt32 start, SInt32 end) {
+TextContent ContentOf(const Obj& o, SInt32 start, SInt32 end) {
   return {o.text.substr(size_t(start), size_t(end - start)), RunsOf(o, start, end)};
 }
 
 // ---- Layout ----
 
-SInt32 AdvanceOf(const Obj& o, UniChar c, const Measures& m) {
+SInt32 AdvanceOf(const Obj& o, UniChar c, const TextMeasures& m) {
   if (TakesNoRoom(c)) return 0;
   return m.advance[ByteOf(o.echo ? o.echoChar : c)];
 }
 
 void MeasureRange(Obj& o, SInt32 start, SInt32 end) {
   SInt32 at = 0;
-  for (const Run& r : o.runs) {
+  for (const TextRun& r : o.runs) {
     const SInt32 from = std::max(start, at), to = std::min(end, at + r.length);
     if (from < to) {
-      const Measures& m = MeasuresOf(r.attrs);
+      const TextMeasures& m = MeasuresOf(r.attrs);
       for (SInt32 i = from; i < to; ++i) o.advances[size_t(i)] = AdvanceOf(o, o.text[size_t(i)], m);
     }
     at += r.length;
@@ -300,7 +317,7 @@ void FillLineMetrics(const Obj& o, TextLine& line) {
     return;
   }
   SInt32 at = 0;
-  for (const Run& r : o.runs) {
+  for (const TextRun& r : o.runs) {
     if (at < line.end && at + r.length > line.start) take(r.attrs);
     at += r.length;
     if (at >= line.end) break;
@@ -325,7 +342,7 @@ void ComputeTops(Obj& o, size_t from) {
 // Lays out again after [start, start + oldLength) became
 // [start, start + newLength); everything with start 0 and oldLength -1.
 void Relayout(Obj& o, SInt32 start, SInt32 oldLength, SInt32 newLength) {
-  const SInt32 length = Length(o);
+  const SInt32 length = TextLength(o);
   const bool full = oldLength < 0 || o.lines.empty();
   const SInt32 delta = full ? 0 : newLength - oldLength;
   const SInt32 oldEnd = start + std::max(oldLength, 0);
@@ -386,8 +403,8 @@ void Relayout(Obj& o, SInt32 start, SInt32 oldLength, SInt32 newLength) {
 
 void RelayoutAll(Obj& o) {
   o.advances.assign(o.text.size(), 0);
-  MeasureRange(o, 0, Length(o));
-  Relayout(o, 0, -1, Length(o));
+  MeasureRange(o, 0, TextLength(o));
+  Relayout(o, 0, -1, TextLength(o));
 }
 
 size_t LineOf(const Obj& o, SInt32 offset) {
@@ -438,7 +455,7 @@ SInt32 OffsetAt(Obj& o, SInt32 h, SInt32 v) {
     if (last > line.start && o.text[size_t(last)] == 0x0A && o.text[size_t(last - 1)] == 0x0D)
       --last;
   }
-  platform::UnicodeBreaks breaks(o.text.data(), Length(o));
+  platform::UnicodeBreaks breaks(o.text.data(), TextLength(o));
   SInt32 x = LineLeft(o, line);
   SInt32 at = line.start;
   while (at < last) {
@@ -469,7 +486,7 @@ void DrawLineText(const Obj& o, const TextLine& line, SInt32 left, SInt32 baseli
   SInt32 x = left;
   SInt32 at = 0;
   std::string bytes;
-  for (const Run& r : o.runs) {
+  for (const TextRun& r : o.runs) {
     const SInt32 from = std::max(line.start, at), to = std::min(line.end, at + r.length);
     at += r.length;
     if (from >= to) continue;
@@ -493,7 +510,7 @@ void DrawLineText(const Obj& o, const TextLine& line, SInt32 left, SInt32 baseli
   }
 }
 
-void Highlight(const Rect& r) {
+void HighlightRect(const Rect& r) {
   LMSetHiliteMode(UInt8(LMGetHiliteMode() & ~(1u << pHiliteBit)));
   InvertRect(&r);
 }
@@ -525,14 +542,14 @@ void DrawSelection(const Obj& o) {
       SInt32 ignored = 0;
       PointOf(o, std::min(o.selEnd, line.end), &h2, &ignored);
     }
-    if (h2 > h1) Highlight(ClampRect(v, h1, v + line.Height(), h2));
+    if (h2 > h1) HighlightRect(ClampRect(v, h1, v + line.Height(), h2));
     if (line.end >= o.selEnd) break;
   }
 }
 
 void DrawInto(Obj& o, CGrafPtr port) {
   if (!port || !o.visb) return;
-  ++Engine().draws;
+  ++TheEngine().draws;
   GrafPtr saved = nullptr;
   GetPort(&saved);
   SetPort(port);
@@ -565,18 +582,18 @@ void DrawInto(Obj& o, CGrafPtr port) {
   SetPort(saved);
 }
 
-void Redraw(Obj& o) { DrawInto(o, PortOf(o)); }
+void RedrawObject(Obj& o) { DrawInto(o, PortOf(o)); }
 
 // ---- Changes ----
 
-void Forget(Obj& o) {
+void ForgetTyping(Obj& o) {
   o.typingOpen = false;
   o.caretAttrsSet = false;
 }
 
-void Select(Obj& o, SInt32 start, SInt32 end) {
-  start = std::clamp(start, 0, Length(o));
-  end = std::clamp(end, 0, Length(o));
+void SelectRange(Obj& o, SInt32 start, SInt32 end) {
+  start = std::clamp(start, 0, TextLength(o));
+  end = std::clamp(end, 0, TextLength(o));
   if (start > end) std::swap(start, end);
   if (o.selStart != start || o.selEnd != end) o.caretAttrsSet = false;
   o.selStart = start;
@@ -586,16 +603,16 @@ void Select(Obj& o, SInt32 start, SInt32 end) {
 
 // Swaps [start, end) for `with` (whose runs cover its text) and lays out
 // again; no undo step.
-void Swap(Obj& o, SInt32 start, SInt32 end, const Content& with) {
+void SwapText(Obj& o, SInt32 start, SInt32 end, const TextContent& with) {
   const SInt32 oldLength = end - start;
   const SInt32 newLength = SInt32(with.text.size());
-  if (start == 0 && end == Length(o) && newLength == 0 && !o.runs.empty())
+  if (start == 0 && end == TextLength(o) && newLength == 0 && !o.runs.empty())
     o.typing = o.runs.front().attrs;  // an emptied text keeps its first attributes
-  std::vector<Run> runs = RunsOf(o, 0, start);
+  std::vector<TextRun> runs = RunsOf(o, 0, start);
   runs.insert(runs.end(), with.runs.begin(), with.runs.end());
-  std::vector<Run> tail = RunsOf(o, end, Length(o));
+  std::vector<TextRun> tail = RunsOf(o, end, TextLength(o));
   runs.insert(runs.end(), tail.begin(), tail.end());
-  Coalesce(runs);
+  CoalesceRuns(runs);
   o.text.replace(size_t(start), size_t(oldLength), with.text);
   o.runs = std::move(runs);
   o.advances.erase(o.advances.begin() + start, o.advances.begin() + end);
@@ -604,31 +621,31 @@ void Swap(Obj& o, SInt32 start, SInt32 end, const Content& with) {
   Relayout(o, start, oldLength, newLength);
 }
 
-void Record(Obj& o, UndoStep step) {
+void RecordStep(Obj& o, TextUndoStep step) {
   o.undo.resize(o.undoDone);
   o.undo.push_back(std::move(step));
-  if (o.undo.size() > kUndoDepth) o.undo.erase(o.undo.begin());
+  if (o.undo.size() > kTextObjectUndoDepth) o.undo.erase(o.undo.begin());
   o.undoDone = o.undo.size();
 }
 
 // The one change: [start, end) becomes `with`, recorded as one step, the
 // caret after it.
-void Replace(Obj& o, SInt32 start, SInt32 end, Content with, TXNActionKey action) {
-  UndoStep step;
+void ReplaceText(Obj& o, SInt32 start, SInt32 end, TextContent with, TXNActionKey action) {
+  TextUndoStep step;
   step.action = action;
   step.start = start;
   step.before = ContentOf(o, start, end);
   step.after = with;
-  Swap(o, start, end, with);
-  Record(o, std::move(step));
+  SwapText(o, start, end, with);
+  RecordStep(o, std::move(step));
   o.typingOpen = false;
   o.caretAttrsSet = false;
   const SInt32 caret = start + SInt32(with.text.size());
-  Select(o, caret, caret);
+  SelectRange(o, caret, caret);
 }
 
-Content Uniform(std::u16string text, const TextAttrs& attrs) {
-  Content c;
+TextContent UniformText(std::u16string text, const TextAttrs& attrs) {
+  TextContent c;
   const SInt32 length = SInt32(text.size());
   c.text = std::move(text);
   if (length > 0) c.runs.push_back({length, attrs});
@@ -637,24 +654,24 @@ Content Uniform(std::u16string text, const TextAttrs& attrs) {
 
 void SetTextOver(Obj& o, SInt32 start, SInt32 end, std::u16string text, TXNActionKey action) {
   const TextAttrs attrs = InsertionAttrs(o, start, end);
-  Replace(o, start, end, Uniform(std::move(text), attrs), action);
+  ReplaceText(o, start, end, UniformText(std::move(text), attrs), action);
 }
 
 // Typed text: joins the open typing step when it continues it.
-void Type(Obj& o, const std::u16string& chars) {
+void TypeText(Obj& o, const std::u16string& chars) {
   if (chars.empty()) return;
   if (o.typingOpen && o.undoDone == o.undo.size() && !o.undo.empty() && o.selStart == o.selEnd) {
-    UndoStep& step = o.undo.back();
+    TextUndoStep& step = o.undo.back();
     if (step.action == kTXNTypingAction &&
         o.selStart == step.start + SInt32(step.after.text.size())) {
       const TextAttrs attrs = InsertionAttrs(o, o.selStart, o.selEnd);
-      const Content piece = Uniform(chars, attrs);
-      Swap(o, o.selStart, o.selEnd, piece);
+      const TextContent piece = UniformText(chars, attrs);
+      SwapText(o, o.selStart, o.selEnd, piece);
       step.after.text += chars;
       step.after.runs.push_back(piece.runs.front());
-      Coalesce(step.after.runs);
+      CoalesceRuns(step.after.runs);
       const SInt32 caret = o.selStart + SInt32(chars.size());
-      Select(o, caret, caret);
+      SelectRange(o, caret, caret);
       return;
     }
   }
@@ -665,28 +682,28 @@ void Type(Obj& o, const std::u16string& chars) {
 void DeleteRange(Obj& o, SInt32 start, SInt32 end) {
   if (start >= end) return;
   if (o.typingOpen && o.undoDone == o.undo.size() && !o.undo.empty()) {
-    UndoStep& step = o.undo.back();
+    TextUndoStep& step = o.undo.back();
     const SInt32 typedEnd = step.start + SInt32(step.after.text.size());
     if (step.action == kTXNTypingAction && end == typedEnd && start >= step.start) {
-      Swap(o, start, end, Content{});
+      SwapText(o, start, end, TextContent{});
       step.after = ContentOf(o, step.start, start);
-      Select(o, start, start);
+      SelectRange(o, start, start);
       return;
     }
   }
-  Replace(o, start, end, Content{}, kTXNTypingAction);
+  ReplaceText(o, start, end, TextContent{}, kTXNTypingAction);
   o.typingOpen = true;
 }
 
 void MoveCaret(Obj& o, UniChar key, bool extend) {
-  platform::UnicodeBreaks breaks(o.text.data(), Length(o));
+  platform::UnicodeBreaks breaks(o.text.data(), TextLength(o));
   const bool collapsed = o.selStart == o.selEnd;
   SInt32 moving = o.selStart == o.anchor ? o.selEnd : o.selStart;
   if (!extend && !collapsed) {
     // Left and up go from the start, right and down from the end.
     moving = key == 28 || key == 30 ? o.selStart : o.selEnd;
     if (key == 28 || key == 29) {
-      Select(o, moving, moving);
+      SelectRange(o, moving, moving);
       return;
     }
   }
@@ -701,17 +718,17 @@ void MoveCaret(Obj& o, UniChar key, bool extend) {
       if (key == 30) {
         target = li == 0 ? 0 : OffsetAt(o, h, o.dest.top + o.lineTops[li - 1]);
       } else {
-        target =
-            li + 1 >= o.lines.size() ? Length(o) : OffsetAt(o, h, o.dest.top + o.lineTops[li + 1]);
+        target = li + 1 >= o.lines.size() ? TextLength(o)
+                                          : OffsetAt(o, h, o.dest.top + o.lineTops[li + 1]);
       }
     }
   }
   if (extend) {
     const SInt32 anchor = o.selStart == o.anchor ? o.selStart : o.selEnd;
-    Select(o, std::min(anchor, target), std::max(anchor, target));
+    SelectRange(o, std::min(anchor, target), std::max(anchor, target));
     o.anchor = anchor;
   } else {
-    Select(o, target, target);
+    SelectRange(o, target, target);
   }
 }
 
@@ -809,7 +826,7 @@ bool DecodeData(TXNDataType type, const void* data, ByteCount size, std::u16stri
   }
   if (!data || size == 0) return true;
   const UInt64 units = type == kTXNUnicodeTextData ? size / 2 : size;
-  if ((type == kTXNUnicodeTextData && size % 2) || units > UInt64(kMaxTextLength)) {
+  if ((type == kTXNUnicodeTextData && size % 2) || units > UInt64(kTextObjectMaxLength)) {
     *err = paramErr;
     return false;
   }
@@ -849,7 +866,7 @@ bool ApplyAttribute(TextAttrs& a, const TXNTypeAttributes& t) {
   }
 }
 
-bool Same(const TextAttrs& a, const TextAttrs& b, TXNTypeRunAttributes tag) {
+bool SameAttribute(const TextAttrs& a, const TextAttrs& b, TXNTypeRunAttributes tag) {
   switch (tag) {
     case kTXNQDFontNameAttribute: return a.name == b.name;
     case kTXNQDFontSizeAttribute: return a.size == b.size;
@@ -880,14 +897,14 @@ OSStatus ReadAttributes(const Obj& o, SInt32 start, SInt32 end, TXNContinuousFla
   if (start >= end) {
     over.push_back(InsertionAttrs(o, start, end));
   } else {
-    for (const Run& r : RunsOf(o, start, end)) over.push_back(r.attrs);
+    for (const TextRun& r : RunsOf(o, start, end)) over.push_back(r.attrs);
   }
   TXNContinuousFlags continuous = 0;
   for (ItemCount i = 0; i < count; ++i) {
     TXNTypeAttributes& t = attrs[i];
     const TextAttrs& first = over.front();
     bool same = true;
-    for (const TextAttrs& a : over) same = same && Same(first, a, t.tag);
+    for (const TextAttrs& a : over) same = same && SameAttribute(first, a, t.tag);
     switch (t.tag) {
       case kTXNQDFontNameAttribute: {
         if (!t.data.dataPtr) return paramErr;
@@ -918,7 +935,7 @@ OSStatus ReadAttributes(const Obj& o, SInt32 start, SInt32 end, TXNContinuousFla
   return noErr;
 }
 
-void Range(const Obj& o, TXNOffset start, TXNOffset end, SInt32* s, SInt32* e) {
+void RangeOf(const Obj& o, TXNOffset start, TXNOffset end, SInt32* s, SInt32* e) {
   if (start == kTXNUseCurrentSelection && end == kTXNUseCurrentSelection) {
     *s = o.selStart;
     *e = o.selEnd;
@@ -937,7 +954,7 @@ struct OpaqueATSUStyle {
   bool fontSet = false, sizeSet = false, colorSet = false;
   bool boldSet = false, italicSet = false, underlineSet = false;
   ATSUFontID font = 0;
-  Fixed size = kDefaultSize;
+  Fixed size = kTextObjectDefaultSize;
   RGBColor color{0, 0, 0};
   Boolean isBold = false, isItalic = false, isUnderline = false;
 };
@@ -1108,7 +1125,7 @@ OSStatus FMGetFontFromFontFamilyInstance(FMFontFamily iFontFamily, FMFontStyle i
 OSStatus TXNDrawUnicodeTextBox(const UniChar iText[], UniCharCount iLen, Rect* ioBox,
                                ATSUStyle iStyle, const TXNTextBoxOptionsData* iOptions) {
   if (!ioBox || (iLen > 0 && !iText)) return paramErr;
-  if (iLen > UniCharCount(kMaxTextLength)) return paramErr;
+  if (iLen > UniCharCount(kTextObjectMaxLength)) return paramErr;
   if (iStyle && !LiveStyle(iStyle)) return kATSUInvalidStyleErr;
   const TXNTextBoxOptions tags = iOptions ? iOptions->optionTags : 0;
   OpaqueTXNObject box;
@@ -1171,7 +1188,7 @@ OSStatus TXNDrawUnicodeTextBox(const UniChar iText[], UniCharCount iLen, Rect* i
 
 OSStatus TXNInitTextension(const TXNMacOSPreferredFontDescription iDefaultFonts[],
                            ItemCount iCountDefaultFonts, TXNInitOptions) {
-  EngineState& e = Engine();
+  TextEngineState& e = TheEngine();
   if (e.ready) return kTXNAlreadyInitializedErr;
   e.defaults = TextAttrs{};
   if (iDefaultFonts && iCountDefaultFonts > 0) {
@@ -1189,7 +1206,7 @@ OSStatus TXNInitTextension(const TXNMacOSPreferredFontDescription iDefaultFonts[
   return noErr;
 }
 
-void TXNTerminateTextension() { Engine().ready = false; }
+void TXNTerminateTextension() { TheEngine().ready = false; }
 
 OSStatus TXNNewObject(const void* iFileSpec, WindowRef iWindow, const Rect* iFrame,
                       TXNFrameOptions iFrameOptions, TXNFrameType, TXNFileType,
@@ -1198,7 +1215,7 @@ OSStatus TXNNewObject(const void* iFileSpec, WindowRef iWindow, const Rect* iFra
   if (!oTXNObject) return paramErr;
   *oTXNObject = nullptr;
   if (iFileSpec || !iFrame) return paramErr;
-  EngineState& e = Engine();
+  TextEngineState& e = TheEngine();
   if (!e.ready) {
     // An engine nobody started works on its defaults.
     Str255 name;
@@ -1224,31 +1241,31 @@ OSStatus TXNNewObject(const void* iFileSpec, WindowRef iWindow, const Rect* iFra
 }
 
 void TXNDeleteObject(TXNObject iTXNObject) {
-  if (!Live(iTXNObject)) return;
-  auto& all = Engine().objects;
+  if (!LiveObject(iTXNObject)) return;
+  auto& all = TheEngine().objects;
   all.erase(std::find(all.begin(), all.end(), iTXNObject));
   delete iTXNObject;
 }
 
 OSStatus TXNActivate(TXNObject iTXNObject, TXNFrameID, TXNScrollBarState) {
-  if (!Live(iTXNObject)) return paramErr;
+  if (!LiveObject(iTXNObject)) return paramErr;
   iTXNObject->active = true;
-  Redraw(*iTXNObject);
+  RedrawObject(*iTXNObject);
   return noErr;
 }
 
 void TXNFocus(TXNObject iTXNObject, Boolean iBecomingFocused) {
-  if (!Live(iTXNObject)) return;
+  if (!LiveObject(iTXNObject)) return;
   iTXNObject->focused = iBecomingFocused;
-  if (iBecomingFocused) iTXNObject->focusSerial = ++Engine().focusSerial;
-  Redraw(*iTXNObject);
+  if (iBecomingFocused) iTXNObject->focusSerial = ++TheEngine().focusSerial;
+  RedrawObject(*iTXNObject);
 }
 
 OSStatus TXNSetTXNObjectControls(TXNObject iTXNObject, Boolean iClearAll, ItemCount iControlCount,
                                  const TXNControlTag iControlTags[],
                                  const TXNControlData iControlData[]) {
-  Count();
-  if (!Live(iTXNObject)) return paramErr;
+  CountChange();
+  if (!LiveObject(iTXNObject)) return paramErr;
   if (iControlCount > 0 && (!iControlTags || !iControlData)) return paramErr;
   Obj& o = *iTXNObject;
   const bool wasVisible = o.visb != 0;
@@ -1292,14 +1309,14 @@ OSStatus TXNSetTXNObjectControls(TXNObject iTXNObject, Boolean iClearAll, ItemCo
     }
   }
   if (relayout) RelayoutAll(o);
-  if ((o.visb && !wasVisible) || (o.visb && (redraw || relayout))) Redraw(o);
+  if ((o.visb && !wasVisible) || (o.visb && (redraw || relayout))) RedrawObject(o);
   return noErr;
 }
 
 OSStatus TXNGetTXNObjectControls(TXNObject iTXNObject, ItemCount iControlCount,
                                  const TXNControlTag iControlTags[],
                                  TXNControlData oControlData[]) {
-  if (!Live(iTXNObject)) return paramErr;
+  if (!LiveObject(iTXNObject)) return paramErr;
   if (iControlCount > 0 && (!iControlTags || !oControlData)) return paramErr;
   const Obj& o = *iTXNObject;
   for (ItemCount i = 0; i < iControlCount; ++i) {
@@ -1321,30 +1338,31 @@ OSStatus TXNGetTXNObjectControls(TXNObject iTXNObject, ItemCount iControlCount,
 }
 
 OSStatus TXNEchoMode(TXNObject iTXNObject, UniChar iEchoCharacter, TextEncoding, Boolean iOn) {
-  Count();
-  if (!Live(iTXNObject)) return paramErr;
+  CountChange();
+  if (!LiveObject(iTXNObject)) return paramErr;
   Obj& o = *iTXNObject;
   o.echo = iOn;
   o.echoChar = iEchoCharacter;
   RelayoutAll(o);
-  Redraw(o);
+  RedrawObject(o);
   return noErr;
 }
 
 OSStatus TXNSetData(TXNObject iTXNObject, TXNDataType iDataType, const void* iDataPtr,
                     ByteCount iDataSize, TXNOffset iStartOffset, TXNOffset iEndOffset) {
-  Count();
-  if (!Live(iTXNObject)) return paramErr;
+  CountChange();
+  if (!LiveObject(iTXNObject)) return paramErr;
   Obj& o = *iTXNObject;
   std::u16string text;
   OSStatus err = noErr;
   if (!DecodeData(iDataType, iDataPtr, iDataSize, &text, &err)) return err;
   if (ReadOnly(o)) return permErr;
   SInt32 start = 0, end = 0;
-  Range(o, iStartOffset, iEndOffset, &start, &end);
-  if (SInt64(Length(o)) - (end - start) + SInt64(text.size()) > kMaxTextLength) return memFullErr;
+  RangeOf(o, iStartOffset, iEndOffset, &start, &end);
+  if (SInt64(TextLength(o)) - (end - start) + SInt64(text.size()) > kTextObjectMaxLength)
+    return memFullErr;
   SetTextOver(o, start, end, std::move(text), kTXNSetDataAction);
-  Redraw(o);
+  RedrawObject(o);
   return noErr;
 }
 
@@ -1352,12 +1370,12 @@ OSStatus TXNGetDataEncoded(TXNObject iTXNObject, TXNOffset iStartOffset, TXNOffs
                            Handle* oDataHandle, TXNDataType iEncoding) {
   if (!oDataHandle) return paramErr;
   *oDataHandle = nullptr;
-  if (!Live(iTXNObject)) return paramErr;
+  if (!LiveObject(iTXNObject)) return paramErr;
   if (iEncoding != kTXNUnicodeTextData && iEncoding != kTXNTextData)
     return kTXNDataTypeNotAllowedErr;
   const Obj& o = *iTXNObject;
   SInt32 start = 0, end = 0;
-  Range(o, iStartOffset, iEndOffset, &start, &end);
+  RangeOf(o, iStartOffset, iEndOffset, &start, &end);
   const SInt64 units = end - start;
   const SInt64 bytes = iEncoding == kTXNUnicodeTextData ? units * 2 : units;
   if (bytes > 0x7FFFFFFF) return memFullErr;
@@ -1373,22 +1391,22 @@ OSStatus TXNGetDataEncoded(TXNObject iTXNObject, TXNOffset iStartOffset, TXNOffs
 }
 
 ByteCount TXNDataSize(TXNObject iTXNObject) {
-  return Live(iTXNObject) ? ByteCount(iTXNObject->text.size()) * 2 : 0;
+  return LiveObject(iTXNObject) ? ByteCount(iTXNObject->text.size()) * 2 : 0;
 }
 
 void TXNGetSelection(TXNObject iTXNObject, TXNOffset* oStartOffset, TXNOffset* oEndOffset) {
-  const bool live = Live(iTXNObject);
+  const bool live = LiveObject(iTXNObject);
   if (oStartOffset) *oStartOffset = live ? TXNOffset(iTXNObject->selStart) : 0;
   if (oEndOffset) *oEndOffset = live ? TXNOffset(iTXNObject->selEnd) : 0;
 }
 
 OSStatus TXNSetSelection(TXNObject iTXNObject, TXNOffset iStartOffset, TXNOffset iEndOffset) {
-  if (!Live(iTXNObject)) return paramErr;
+  if (!LiveObject(iTXNObject)) return paramErr;
   Obj& o = *iTXNObject;
   const SInt32 start = PinOffset(o, iStartOffset), end = PinOffset(o, iEndOffset);
   if (start != o.selStart || end != o.selEnd) o.typingOpen = false;
-  Select(o, start, end);
-  Redraw(o);
+  SelectRange(o, start, end);
+  RedrawObject(o);
   return noErr;
 }
 
@@ -1397,50 +1415,50 @@ void TXNSelectAll(TXNObject iTXNObject) {
 }
 
 void TXNShowSelection(TXNObject iTXNObject, Boolean iShowEnd) {
-  if (!Live(iTXNObject)) return;
+  if (!LiveObject(iTXNObject)) return;
   Obj& o = *iTXNObject;
   ShowOffset(o, iShowEnd ? o.selEnd : o.selStart);
-  Redraw(o);
+  RedrawObject(o);
 }
 
 OSStatus TXNCut(TXNObject iTXNObject) {
-  Count();
-  if (!Live(iTXNObject)) return paramErr;
+  CountChange();
+  if (!LiveObject(iTXNObject)) return paramErr;
   Obj& o = *iTXNObject;
   if (ReadOnly(o)) return permErr;
   if (OSStatus err = PutOnScrap(o); err != noErr) return err;
   if (o.selStart == o.selEnd) return noErr;
-  Replace(o, o.selStart, o.selEnd, Content{}, kTXNCutAction);
-  Redraw(o);
+  ReplaceText(o, o.selStart, o.selEnd, TextContent{}, kTXNCutAction);
+  RedrawObject(o);
   return noErr;
 }
 
 OSStatus TXNCopy(TXNObject iTXNObject) {
-  if (!Live(iTXNObject)) return paramErr;
+  if (!LiveObject(iTXNObject)) return paramErr;
   return PutOnScrap(*iTXNObject);
 }
 
 OSStatus TXNPaste(TXNObject iTXNObject) {
-  Count();
-  if (!Live(iTXNObject)) return paramErr;
+  CountChange();
+  if (!LiveObject(iTXNObject)) return paramErr;
   Obj& o = *iTXNObject;
   if (ReadOnly(o)) return permErr;
   std::u16string text;
   if (OSStatus err = TextOnScrap(&text); err != noErr) return err;
-  if (SInt64(Length(o)) + SInt64(text.size()) > kMaxTextLength) return memFullErr;
+  if (SInt64(TextLength(o)) + SInt64(text.size()) > kTextObjectMaxLength) return memFullErr;
   SetTextOver(o, o.selStart, o.selEnd, std::move(text), kTXNPasteAction);
-  Redraw(o);
+  RedrawObject(o);
   return noErr;
 }
 
 OSStatus TXNClear(TXNObject iTXNObject) {
-  Count();
-  if (!Live(iTXNObject)) return paramErr;
+  CountChange();
+  if (!LiveObject(iTXNObject)) return paramErr;
   Obj& o = *iTXNObject;
   if (ReadOnly(o)) return permErr;
   if (o.selStart == o.selEnd) return noErr;
-  Replace(o, o.selStart, o.selEnd, Content{}, kTXNClearAction);
-  Redraw(o);
+  ReplaceText(o, o.selStart, o.selEnd, TextContent{}, kTXNClearAction);
+  RedrawObject(o);
   return noErr;
 }
 
@@ -1453,44 +1471,45 @@ Boolean TXNIsScrapPastable() {
 }
 
 void TXNUndo(TXNObject iTXNObject) {
-  Count();
-  if (!Live(iTXNObject)) return;
+  CountChange();
+  if (!LiveObject(iTXNObject)) return;
   Obj& o = *iTXNObject;
   if (ReadOnly(o) || o.undoDone == 0) return;
-  const UndoStep& step = o.undo[--o.undoDone];
-  Swap(o, step.start, step.start + SInt32(step.after.text.size()), step.before);
-  Forget(o);
-  Select(o, step.start, step.start + SInt32(step.before.text.size()));
-  Redraw(o);
+  const TextUndoStep& step = o.undo[--o.undoDone];
+  SwapText(o, step.start, step.start + SInt32(step.after.text.size()), step.before);
+  ForgetTyping(o);
+  SelectRange(o, step.start, step.start + SInt32(step.before.text.size()));
+  RedrawObject(o);
 }
 
 void TXNRedo(TXNObject iTXNObject) {
-  Count();
-  if (!Live(iTXNObject)) return;
+  CountChange();
+  if (!LiveObject(iTXNObject)) return;
   Obj& o = *iTXNObject;
   if (ReadOnly(o) || o.undoDone >= o.undo.size()) return;
-  const UndoStep& step = o.undo[o.undoDone++];
-  Swap(o, step.start, step.start + SInt32(step.before.text.size()), step.after);
-  Forget(o);
-  Select(o, step.start, step.start + SInt32(step.after.text.size()));
-  Redraw(o);
+  const TextUndoStep& step = o.undo[o.undoDone++];
+  SwapText(o, step.start, step.start + SInt32(step.before.text.size()), step.after);
+  ForgetTyping(o);
+  SelectRange(o, step.start, step.start + SInt32(step.after.text.size()));
+  RedrawObject(o);
 }
 
 Boolean TXNCanUndo(TXNObject iTXNObject, TXNActionKey* oTXNActionKey) {
-  if (!Live(iTXNObject) || ReadOnly(*iTXNObject) || iTXNObject->undoDone == 0) return false;
+  if (!LiveObject(iTXNObject) || ReadOnly(*iTXNObject) || iTXNObject->undoDone == 0) return false;
   if (oTXNActionKey) *oTXNActionKey = iTXNObject->undo[iTXNObject->undoDone - 1].action;
   return true;
 }
 
 Boolean TXNCanRedo(TXNObject iTXNObject, TXNActionKey* oTXNActionKey) {
-  if (!Live(iTXNObject) || ReadOnly(*iTXNObject) || iTXNObject->undoDone >= iTXNObject->undo.size())
+  if (!LiveObject(iTXNObject) || ReadOnly(*iTXNObject) ||
+      iTXNObject->undoDone >= iTXNObject->undo.size())
     return false;
   if (oTXNActionKey) *oTXNActionKey = iTXNObject->undo[iTXNObject->undoDone].action;
   return true;
 }
 
 void TXNClick(TXNObject iTXNObject, const EventRecord* iEvent) {
-  if (!Live(iTXNObject) || !iEvent) return;
+  if (!LiveObject(iTXNObject) || !iEvent) return;
   Obj& o = *iTXNObject;
   if (!o.slst) return;
   o.typingOpen = false;
@@ -1506,7 +1525,7 @@ void TXNClick(TXNObject iTXNObject, const EventRecord* iEvent) {
   // What the drag extends from: the anchor (a word on a double click).
   SInt32 anchorStart = offset, anchorEnd = offset;
   if (doubleClick) {
-    platform::UnicodeBreaks breaks(o.text.data(), Length(o));
+    platform::UnicodeBreaks breaks(o.text.data(), TextLength(o));
     breaks.WordAround(offset, &anchorStart, &anchorEnd);
   } else if (extend) {
     anchorStart = anchorEnd = o.anchor;
@@ -1516,14 +1535,14 @@ void TXNClick(TXNObject iTXNObject, const EventRecord* iEvent) {
   auto extendTo = [&](SInt32 to) {
     SInt32 from = to, upTo = to;
     if (doubleClick) {
-      platform::UnicodeBreaks breaks(o.text.data(), Length(o));
+      platform::UnicodeBreaks breaks(o.text.data(), TextLength(o));
       breaks.WordAround(to, &from, &upTo);
     }
-    Select(o, std::min(anchorStart, from), std::max(anchorEnd, upTo));
+    SelectRange(o, std::min(anchorStart, from), std::max(anchorEnd, upTo));
     o.anchor = to < anchorStart ? anchorEnd : anchorStart;
   };
   extendTo(offset);
-  Redraw(o);
+  RedrawObject(o);
   // Follow the mouse while the button stays down.
   CGrafPtr port = PortOf(o);
   GrafPtr saved = nullptr;
@@ -1534,7 +1553,7 @@ void TXNClick(TXNObject iTXNObject, const EventRecord* iEvent) {
     GetGlobalMouse(&mouse);
     GlobalToLocal(&mouse);
     extendTo(OffsetAt(o, mouse.h, mouse.v));
-    Redraw(o);
+    RedrawObject(o);
   }
   SetPort(saved);
 }
@@ -1548,15 +1567,15 @@ void TXNKeyDown(TXNObject iTXNObject, const EventRecord* iEvent) {
 }
 
 void TXNDraw(TXNObject iTXNObject, GWorldPtr iDrawPort) {
-  if (!Live(iTXNObject)) return;
+  if (!LiveObject(iTXNObject)) return;
   DrawInto(*iTXNObject, iDrawPort ? iDrawPort : PortOf(*iTXNObject));
 }
 
 OSStatus TXNScroll(TXNObject iTXNObject, TXNScrollUnit iVerticalScrollUnit,
                    TXNScrollUnit iHorizontalScrollUnit, SInt32* ioVerticalDelta,
                    SInt32* ioHorizontalDelta) {
-  Count();
-  if (!Live(iTXNObject) || !ioVerticalDelta || !ioHorizontalDelta) return paramErr;
+  CountChange();
+  if (!LiveObject(iTXNObject) || !ioVerticalDelta || !ioHorizontalDelta) return paramErr;
   Obj& o = *iTXNObject;
   auto pixels = [&](TXNScrollUnit unit, SInt32 delta, bool vertical) -> SInt64 {
     switch (unit) {
@@ -1575,17 +1594,18 @@ OSStatus TXNScroll(TXNObject iTXNObject, TXNScrollUnit iVerticalScrollUnit,
   const SInt64 dv = pixels(iVerticalScrollUnit, *ioVerticalDelta, true);
   const SInt64 dh = pixels(iHorizontalScrollUnit, *ioHorizontalDelta, false);
   SInt32 didV = 0, didH = 0;
-  ScrollBy(o, SInt32(std::clamp<SInt64>(dv, -kMaxTextLength, kMaxTextLength)),
-           SInt32(std::clamp<SInt64>(dh, -kMaxTextLength, kMaxTextLength)), &didV, &didH);
+  ScrollBy(o, SInt32(std::clamp<SInt64>(dv, -kTextObjectMaxLength, kTextObjectMaxLength)),
+           SInt32(std::clamp<SInt64>(dh, -kTextObjectMaxLength, kTextObjectMaxLength)), &didV,
+           &didH);
   *ioVerticalDelta = didV;
   *ioHorizontalDelta = didH;
-  if (didV || didH) Redraw(o);
+  if (didV || didH) RedrawObject(o);
   return noErr;
 }
 
 OSStatus TXNGetRectBounds(TXNObject iTXNObject, Rect* oViewRect, TXNLongRect* oDestinationRect,
                           TXNLongRect* oTextRect) {
-  if (!Live(iTXNObject)) return paramErr;
+  if (!LiveObject(iTXNObject)) return paramErr;
   const Obj& o = *iTXNObject;
   if (oViewRect) *oViewRect = o.view;
   if (oDestinationRect) *oDestinationRect = o.dest;
@@ -1606,31 +1626,31 @@ OSStatus TXNGetRectBounds(TXNObject iTXNObject, Rect* oViewRect, TXNLongRect* oD
 
 OSStatus TXNSetRectBounds(TXNObject iTXNObject, const Rect* iViewRect,
                           const TXNLongRect* iDestinationRect, Boolean iUpdate) {
-  Count();
-  if (!Live(iTXNObject)) return paramErr;
+  CountChange();
+  if (!LiveObject(iTXNObject)) return paramErr;
   Obj& o = *iTXNObject;
   const SInt32 oldWidth = WrapWidth(o);
   if (iViewRect) o.view = *iViewRect;
   if (iDestinationRect) o.dest = *iDestinationRect;
-  if (WrapWidth(o) != oldWidth) Relayout(o, 0, -1, Length(o));
-  if (iUpdate) Redraw(o);
+  if (WrapWidth(o) != oldWidth) Relayout(o, 0, -1, TextLength(o));
+  if (iUpdate) RedrawObject(o);
   return noErr;
 }
 
 void TXNGetViewRect(TXNObject iTXNObject, Rect* oViewRect) {
   if (!oViewRect) return;
-  *oViewRect = Live(iTXNObject) ? iTXNObject->view : Rect{0, 0, 0, 0};
+  *oViewRect = LiveObject(iTXNObject) ? iTXNObject->view : Rect{0, 0, 0, 0};
 }
 
 OSStatus TXNGetLineCount(TXNObject iTXNObject, ItemCount* oLineTotal) {
-  if (!Live(iTXNObject) || !oLineTotal) return paramErr;
+  if (!LiveObject(iTXNObject) || !oLineTotal) return paramErr;
   *oLineTotal = iTXNObject->lines.size();
   return noErr;
 }
 
 OSStatus TXNGetLineMetrics(TXNObject iTXNObject, UInt32 iLineNumber, Fixed* oLineWidth,
                            Fixed* oLineHeight) {
-  if (!Live(iTXNObject)) return paramErr;
+  if (!LiveObject(iTXNObject)) return paramErr;
   const Obj& o = *iTXNObject;
   if (iLineNumber >= o.lines.size()) return kTXNOutsideOfLineErr;
   const TextLine& l = o.lines[iLineNumber];
@@ -1640,13 +1660,13 @@ OSStatus TXNGetLineMetrics(TXNObject iTXNObject, UInt32 iLineNumber, Fixed* oLin
 }
 
 OSStatus TXNRecalcTextLayout(TXNObject iTXNObject) {
-  if (!Live(iTXNObject)) return paramErr;
+  if (!LiveObject(iTXNObject)) return paramErr;
   RelayoutAll(*iTXNObject);
   return noErr;
 }
 
 OSStatus TXNOffsetToPoint(TXNObject iTXNObject, TXNOffset iOffset, Point* oPoint) {
-  if (!Live(iTXNObject) || !oPoint) return paramErr;
+  if (!LiveObject(iTXNObject) || !oPoint) return paramErr;
   SInt32 h = 0, v = 0;
   PointOf(*iTXNObject, PinOffset(*iTXNObject, iOffset), &h, &v);
   *oPoint = Point{platform::PinCoordinate(v), platform::PinCoordinate(h)};
@@ -1654,7 +1674,7 @@ OSStatus TXNOffsetToPoint(TXNObject iTXNObject, TXNOffset iOffset, Point* oPoint
 }
 
 OSStatus TXNPointToOffset(TXNObject iTXNObject, Point iPoint, TXNOffset* oOffset) {
-  if (!Live(iTXNObject) || !oOffset) return paramErr;
+  if (!LiveObject(iTXNObject) || !oOffset) return paramErr;
   *oOffset = TXNOffset(OffsetAt(*iTXNObject, iPoint.h, iPoint.v));
   return noErr;
 }
@@ -1662,8 +1682,8 @@ OSStatus TXNPointToOffset(TXNObject iTXNObject, Point iPoint, TXNOffset* oOffset
 OSStatus TXNSetTypeAttributes(TXNObject iTXNObject, ItemCount iAttrCount,
                               const TXNTypeAttributes iAttributes[], TXNOffset iStartOffset,
                               TXNOffset iEndOffset) {
-  Count();
-  if (!Live(iTXNObject)) return paramErr;
+  CountChange();
+  if (!LiveObject(iTXNObject)) return paramErr;
   if (iAttrCount > 0 && !iAttributes) return paramErr;
   Obj& o = *iTXNObject;
   {
@@ -1673,7 +1693,12 @@ OSStatus TXNSetTypeAttributes(TXNObject iTXNObject, ItemCount iAttrCount,
   }
   if (ReadOnly(o)) return permErr;
   SInt32 start = 0, end = 0;
-  Range(o, iStartOffset, iEndOffset, &start, &end);
+  RangeOf(o, iStartOffset, iEndOffset, &start, &end);
+  if (o.options & kTXNMonostyledTextMask) {
+    // One style for the whole text, whatever range was asked.
+    start = 0;
+    end = TextLength(o);
+  }
   if (start == end) {
     // An empty range: the attributes the next character typed here takes.
     TextAttrs attrs = InsertionAttrs(o, start, end);
@@ -1688,37 +1713,37 @@ OSStatus TXNSetTypeAttributes(TXNObject iTXNObject, ItemCount iAttrCount,
     o.caretAttrsAt = start;
     return noErr;
   }
-  Content with = ContentOf(o, start, end);
-  for (Run& r : with.runs)
+  TextContent with = ContentOf(o, start, end);
+  for (TextRun& r : with.runs)
     for (ItemCount i = 0; i < iAttrCount; ++i) ApplyAttribute(r.attrs, iAttributes[i]);
-  Coalesce(with.runs);
+  CoalesceRuns(with.runs);
   const SInt32 selStart = o.selStart, selEnd = o.selEnd;
-  UndoStep step;
+  TextUndoStep step;
   step.action = kTXNChangeStyleAction;
   step.start = start;
   step.before = ContentOf(o, start, end);
   step.after = with;
-  Swap(o, start, end, with);
-  Record(o, std::move(step));
+  SwapText(o, start, end, with);
+  RecordStep(o, std::move(step));
   o.typingOpen = false;
-  Select(o, selStart, selEnd);
-  Redraw(o);
+  SelectRange(o, selStart, selEnd);
+  RedrawObject(o);
   return noErr;
 }
 
 OSStatus TXNGetContinuousTypeAttributes(TXNObject iTXNObject, TXNContinuousFlags* oContinuousFlags,
                                         ItemCount iCount, TXNTypeAttributes ioTypeAttributes[]) {
-  if (!Live(iTXNObject)) return paramErr;
+  if (!LiveObject(iTXNObject)) return paramErr;
   return ReadAttributes(*iTXNObject, iTXNObject->selStart, iTXNObject->selEnd, oContinuousFlags,
                         iCount, ioTypeAttributes);
 }
 
 OSStatus TXNSetBackground(TXNObject iTXNObject, const TXNBackground* iBackgroundInfo) {
-  Count();
-  if (!Live(iTXNObject) || !iBackgroundInfo) return paramErr;
+  CountChange();
+  if (!LiveObject(iTXNObject) || !iBackgroundInfo) return paramErr;
   if (iBackgroundInfo->bgType != kTXNBackgroundTypeRGB) return paramErr;
   iTXNObject->background = iBackgroundInfo->color;
-  Redraw(*iTXNObject);
+  RedrawObject(*iTXNObject);
   return noErr;
 }
 
@@ -1727,19 +1752,19 @@ namespace platform {
 OSStatus TXNGetContinuousTypeAttributesInRange(TXNObject object, TXNOffset start, TXNOffset end,
                                                TXNContinuousFlags* oContinuousFlags,
                                                ItemCount count, TXNTypeAttributes ioAttributes[]) {
-  if (!Live(object)) return paramErr;
+  if (!LiveObject(object)) return paramErr;
   SInt32 s = 0, e = 0;
-  Range(*object, start, end, &s, &e);
+  RangeOf(*object, start, end, &s, &e);
   return ReadAttributes(*object, s, e, oContinuousFlags, count, ioAttributes);
 }
 
 void TXNTypeCharacters(TXNObject object, const UniChar* chars, UniCharCount count,
                        UInt16 modifiers) {
-  if (!Live(object) || (count > 0 && !chars)) return;
+  if (!LiveObject(object) || (count > 0 && !chars)) return;
   Obj& o = *object;
   std::u16string pending;
   auto flush = [&] {
-    if (!pending.empty()) Type(o, pending);
+    if (!pending.empty()) TypeText(o, pending);
     pending.clear();
   };
   for (UniCharCount i = 0; i < count; ++i) {
@@ -1758,10 +1783,10 @@ void TXNTypeCharacters(TXNObject object, const UniChar* chars, UniCharCount coun
       if (o.selStart != o.selEnd) {
         DeleteRange(o, o.selStart, o.selEnd);
       } else {
-        UnicodeBreaks breaks(o.text.data(), Length(o));
+        UnicodeBreaks breaks(o.text.data(), TextLength(o));
         if (c == 8 && o.selStart > 0)
           DeleteRange(o, breaks.PreviousCharacter(o.selStart), o.selStart);
-        if (c == 127 && o.selEnd < Length(o))
+        if (c == 127 && o.selEnd < TextLength(o))
           DeleteRange(o, o.selEnd, breaks.NextCharacter(o.selEnd));
       }
       continue;
@@ -1771,12 +1796,12 @@ void TXNTypeCharacters(TXNObject object, const UniChar* chars, UniCharCount coun
   }
   flush();
   ShowOffset(o, o.selEnd);
-  Redraw(o);
+  RedrawObject(o);
 }
 
 void TXNUpdateActiveInputArea(TXNObject object, const UniChar* chars, UniCharCount count,
                               SInt32 fixedLength) {
-  if (!Live(object) || (count > 0 && !chars)) return;
+  if (!LiveObject(object) || (count > 0 && !chars)) return;
   Obj& o = *object;
   const UniCharCount confirmed =
       fixedLength < 0 ? count : std::min<UniCharCount>(UniCharCount(fixedLength), count);
@@ -1784,14 +1809,16 @@ void TXNUpdateActiveInputArea(TXNObject object, const UniChar* chars, UniCharCou
   if (confirmed > 0) TXNTypeCharacters(object, chars, confirmed, 0);
 }
 
-WindowRef TXNGetWindow(TXNObject object) { return Live(object) ? object->window : nullptr; }
+WindowRef TXNGetWindow(TXNObject object) { return LiveObject(object) ? object->window : nullptr; }
 
-TXNObjectRefcon TXNGetRefCon(TXNObject object) { return Live(object) ? object->refCon : nullptr; }
+TXNObjectRefcon TXNGetRefCon(TXNObject object) {
+  return LiveObject(object) ? object->refCon : nullptr;
+}
 
 TXNObject TXNGetFocusedObject(WindowRef window) {
   if (!window) return nullptr;
   TXNObject best = nullptr;
-  for (TXNObject o : Engine().objects)
+  for (TXNObject o : TheEngine().objects)
     if (o->window == window && o->focused && (!best || o->focusSerial > best->focusSerial))
       best = o;
   return best;
@@ -1807,7 +1834,7 @@ TextObjectWindowHooks& TextObjectWindows() {
 namespace platform::sim {
 
 void ResetTextObjects() {
-  EngineState& e = Engine();
+  TextEngineState& e = TheEngine();
   e.ready = false;
   e.defaults = TextAttrs{};
   e.changeCalls = 0;
@@ -1815,8 +1842,8 @@ void ResetTextObjects() {
   e.measures.clear();
 }
 
-UInt64 TextObjectChangeCalls() { return Engine().changeCalls; }
+UInt64 TextObjectChangeCalls() { return TheEngine().changeCalls; }
 
-UInt64 TextObjectDraws() { return Engine().draws; }
+UInt64 TextObjectDraws() { return TheEngine().draws; }
 
 }  // namespace platform::sim

@@ -346,7 +346,9 @@ void TXNTerminateTextension();
 // iWindow's port (none: windowless, drawn only by TXNDraw with a port).
 // kTXNSingleLineOnlyMask keeps the text on one line that never wraps;
 // kTXNWantVScrollBarMask narrows nothing (the caller keeps room for bars);
-// kTXNReadOnlyMask starts read-only. iFileSpec must be null (no file); the
+// kTXNReadOnlyMask starts read-only; with kTXNMonostyledTextMask the text
+// keeps one style (attributes set over any range go to the whole text and
+// to what is typed next). iFileSpec must be null (no file); the
 // file type and encoding are kept. iRefCon is the caller's.
 OSStatus TXNNewObject(const void* iFileSpec, WindowRef iWindow, const Rect* iFrame,
                       TXNFrameOptions iFrameOptions, TXNFrameType iFrameType, TXNFileType iFileType,
@@ -437,9 +439,11 @@ void TXNKeyDown(TXNObject iTXNObject, const EventRecord* iEvent);
 // view: background, text, then the selection or caret as the state shows it.
 void TXNDraw(TXNObject iTXNObject, GWorldPtr iDrawPort);
 
-// Scrolls by *ioVerticalDelta and *ioHorizontalDelta units (positive: the
-// text moves up, left), pinned so no more than the text's end passes the
-// view's top or left; on return the deltas are what was scrolled.
+// Scrolls by *ioVerticalDelta and *ioHorizontalDelta units (pixels, the
+// line at the view's top, or the view's size; positive: the text moves up,
+// left), pinned between the text's start at the view's top-left and its end
+// at the view's bottom (and one pixel past its widest line, for the caret,
+// at the view's right); on return the deltas are the pixels scrolled.
 OSStatus TXNScroll(TXNObject iTXNObject, TXNScrollUnit iVerticalScrollUnit,
                    TXNScrollUnit iHorizontalScrollUnit, SInt32* ioVerticalDelta,
                    SInt32* ioHorizontalDelta);

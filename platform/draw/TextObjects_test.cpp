@@ -270,6 +270,21 @@ TEST_F(TextObjectsTest, InsertedTextTakesTheAttributesBeforeItAndMixedRunsAreNot
   EXPECT_EQ(AttrsOver(o, 0, 1).face, UInt32(bold));
 }
 
+TEST_F(TextObjectsTest, AMonostyledObjectKeepsOneStyleForTheWholeText) {
+  TXNObject o = Make(200, kTXNMonostyledTextMask);
+  Set(o, u"abcdef");
+  ASSERT_EQ(SetAttr(o, kTXNQDFontStyleAttribute, bold, 2, 3, 1), noErr);
+  EXPECT_EQ(AttrsOver(o, 0, 6).face, UInt32(bold));
+  EXPECT_TRUE(AttrsOver(o, 0, 6).flags & kTXNStyleContinuousMask);
+  ASSERT_EQ(TXNSetSelection(o, 6, 6), noErr);
+  ASSERT_EQ(
+      SetAttr(o, kTXNQDFontSizeAttribute, 9, kTXNUseCurrentSelection, kTXNUseCurrentSelection, 2),
+      noErr);
+  Type(o, u"g");
+  EXPECT_EQ(AttrsOver(o, 0, 7).size, 9u);
+  EXPECT_TRUE(AttrsOver(o, 0, 7).flags & kTXNSizeContinuousMask);
+}
+
 TEST_F(TextObjectsTest, AnEmptiedTextKeepsItsFontForTheNextTypedCharacter) {
   TXNObject o = Make(200);
   Set(o, u"gone");
@@ -478,6 +493,21 @@ TEST_F(TextObjectsTest, CopyPutsBothFlavoursAndPastePrefersUnicode) {
   ASSERT_EQ(TXNSetSelection(o, 0, kTXNEndOffset), noErr);
   ASSERT_EQ(TXNPaste(o), noErr);
   EXPECT_EQ(Text(o), u"o\u00E4");
+  // A decomposed e and acute stay as pasted (composing is the caller's):
+  // one character to the keys, as wide as the e.
+  const char16_t decomposed[] = u"e\u0301";
+  std::vector<UInt8> bytes(4);
+  std::memcpy(bytes.data(), decomposed, 4);
+  platform::sim::ReplaceScrapFromOutside({{kTXNUnicodeTextData, bytes}});
+  TXNObject line = Make(200, kTXNSingleLineOnlyMask);
+  ASSERT_EQ(TXNPaste(line), noErr);
+  EXPECT_EQ(Text(line), u"e\u0301");
+  EXPECT_EQ(Sel(line), std::make_pair(TXNOffset(2), TXNOffset(2)));
+  Type(line, u"\x1C");
+  EXPECT_EQ(Sel(line), std::make_pair(TXNOffset(0), TXNOffset(0)));
+  Fixed width = 0;
+  ASSERT_EQ(TXNGetLineMetrics(line, 0, &width, nullptr), noErr);
+  EXPECT_EQ(width >> 16, platform::TestFontAdvance(12, 'e'));
   platform::sim::ReplaceScrapFromOutside({});
   EXPECT_FALSE(TXNIsScrapPastable());
   EXPECT_EQ(TXNPaste(o), noScrapFlavorErr);
@@ -524,6 +554,13 @@ TEST_F(TextObjectsTest, LinesBreakAtOpportunitiesThatFitTheWidth) {
     EXPECT_EQ(LineStarts(o), c.starts) << c.name;
     EXPECT_EQ(Lines(o), c.starts.size()) << c.name;
   }
+  // A narrower destination lays the text out again.
+  TXNObject o = Make(42);
+  Set(o, u"aaa aaa");
+  EXPECT_EQ(LineStarts(o), std::vector<TXNOffset>{0});
+  const TXNLongRect narrow{10, 20, 90, 50};
+  ASSERT_EQ(TXNSetRectBounds(o, nullptr, &narrow, false), noErr);
+  EXPECT_EQ(LineStarts(o), (std::vector<TXNOffset>{0, 4}));
 }
 
 TEST_F(TextObjectsTest, EditsLayOutAsAFreshObjectWould) {
@@ -767,6 +804,92 @@ TEST_F(TextObjectsTest, WhatTheObjectDrawsFollowsVisibilityFocusAndEcho) {
   EXPECT_EQ(platform::TXNGetWindow(o), window);
 }
 
+TEST_F(TextObjectsTest, ControlsReadBackWhatWasSetAndClearAllRestoresTheDefaults) {
+  TXNObject o = Make(100);
+  Set(o, u"abc");
+  struct Control {
+    TXNControlTag tag;
+    UInt32 defaultValue, set;
+  };
+  const std::vector<Control> controls = {
+      {kTXNIOPrivilegesTag, kTXNReadWrite, kTXNReadOnly},
+      {kTXNSelectionStateTag, 1, 0},
+      {kTXNLineDirectionTag, kTXNLeftToRight, kTXNRightToLeft},  // kept; layout stays left to right
+      {kTXNJustificationTag, UInt32(kTXNFlushDefault), UInt32(kTXNCenter)},
+      {kTXNWordWrapStateTag, kTXNAutoWrap, kTXNNoAutoWrap},
+      {kTXNVisibilityTag, 1, 0},
+      {kTXNDrawSelectionWhenInactiveTag, 0, 1},
+      {kTXNNoKeyboardSyncTag, 0, 1},
+  };
+  auto read = [&](TXNControlTag tag) {
+    TXNControlData d{};
+    EXPECT_EQ(TXNGetTXNObjectControls(o, 1, &tag, &d), noErr);
+    return d.uValue;
+  };
+  Point before{0, 0};
+  ASSERT_EQ(TXNOffsetToPoint(o, 2, &before), noErr);
+  for (const Control& c : controls) {
+    EXPECT_EQ(read(c.tag), c.defaultValue) << std::hex << c.tag;
+    TXNControlData d{};
+    d.uValue = c.set;
+    ASSERT_EQ(TXNSetTXNObjectControls(o, false, 1, &c.tag, &d), noErr);
+    EXPECT_EQ(read(c.tag), c.set) << std::hex << c.tag;
+  }
+  ASSERT_EQ(TXNSetTXNObjectControls(o, true, 0, nullptr, nullptr), noErr);
+  for (const Control& c : controls) EXPECT_EQ(read(c.tag), c.defaultValue) << std::hex << c.tag;
+  Point after{0, 0};
+  ASSERT_EQ(TXNOffsetToPoint(o, 2, &after), noErr);
+  EXPECT_EQ(std::make_pair(after.h, after.v), std::make_pair(before.h, before.v));
+}
+
+TEST_F(TextObjectsTest, TheSelectionShowsAsTheObjectsStateAsks) {
+  // What TXNDraw inverts after the text: highlighted selections (hilite
+  // mode) and the one-pixel caret.
+  TXNObject o = Make(100);
+  Set(o, u"abc\rde");
+  auto inverted = [&] {
+    platform::sim::ClearPortDrawLog(world_);
+    TXNDraw(o, world_);
+    std::vector<std::tuple<SInt16, SInt16, SInt16, SInt16>> out;
+    for (const auto& op : platform::sim::PortDrawLog(world_))
+      if (op.kind == platform::sim::DrawKind::kRect && op.verb == kQDGrafVerbInvert)
+        out.emplace_back(op.rect.top, op.rect.left, op.rect.bottom, op.rect.right);
+    return out;
+  };
+  using Rects = std::vector<std::tuple<SInt16, SInt16, SInt16, SInt16>>;
+  struct Case {
+    const char* name;
+    bool active, focused;
+    UInt32 dsln;
+    TXNOffset start, end;
+    Rects rects;
+  };
+  for (const Case& c : {
+           Case{"focused: the selection", true, true, 0, 1, 2, Rects{{10, 26, 23, 33}}},
+           Case{"across a return: to the edge, then on", true, true, 0, 2, 5,
+                Rects{{10, 33, 23, 120}, {23, 20, 36, 26}}},
+           Case{"a caret", true, true, 0, 3, 3, Rects{{10, 38, 23, 39}}},
+           Case{"unfocused: nothing", true, false, 0, 1, 2, Rects{}},
+           Case{"unfocused with 'dsln'", true, false, 1, 1, 2, Rects{{10, 26, 23, 33}}},
+           Case{"unfocused with 'dsln': still no caret", true, false, 1, 3, 3, Rects{}},
+           Case{"not activated", false, true, 0, 1, 2, Rects{}},
+       }) {
+    TXNObject fresh = Make(100);
+    Set(fresh, u"abc\rde");
+    if (c.active) {
+      ASSERT_EQ(TXNActivate(fresh, 0, kScrollBarsAlwaysActive), noErr);
+    }
+    TXNFocus(fresh, c.focused);
+    const TXNControlTag tag = kTXNDrawSelectionWhenInactiveTag;
+    TXNControlData d{};
+    d.uValue = c.dsln;
+    ASSERT_EQ(TXNSetTXNObjectControls(fresh, false, 1, &tag, &d), noErr);
+    ASSERT_EQ(TXNSetSelection(fresh, c.start, c.end), noErr);
+    o = fresh;
+    EXPECT_EQ(inverted(), c.rects) << c.name;
+  }
+}
+
 TEST_F(TextObjectsTest, TextBoxesMeasureAndPlaceTheirLinesByFlushnessAndWrap) {
   ATSUStyle style = nullptr;
   ASSERT_EQ(ATSUCreateStyle(&style), noErr);
@@ -825,6 +948,16 @@ TEST_F(TextObjectsTest, TextBoxesMeasureAndPlaceTheirLinesByFlushnessAndWrap) {
       if (op.kind == platform::sim::DrawKind::kText) pens.push_back(op.pen.pnLoc.h);
     EXPECT_EQ(pens, c.pens) << c.name;
   }
+  // Underlined, the hanging blanks show and count.
+  const Boolean on = true;
+  const ATSUAttributeTag underlineTag[] = {kATSUQDUnderlineTag};
+  const ByteCount underlineSize[] = {sizeof on};
+  const ATSUAttributeValuePtr underlineValue[] = {const_cast<Boolean*>(&on)};
+  ASSERT_EQ(ATSUSetAttributes(style, 1, underlineTag, underlineSize, underlineValue), noErr);
+  TXNTextBoxOptionsData measure{kTXNDontWrapTextMask | kTXNDontDrawTextMask, 0, 0, 0, nullptr};
+  Rect underlined{0, 0, 0, 0};
+  ASSERT_EQ(TXNDrawUnicodeTextBox(text.data(), text.size(), &underlined, style, &measure), noErr);
+  EXPECT_EQ(underlined.right, 42 + 2 * 6);
   EXPECT_EQ(TXNDrawUnicodeTextBox(text.data(), text.size(), nullptr, style, nullptr), paramErr);
   ASSERT_EQ(ATSUDisposeStyle(style), noErr);
   Rect box{0, 0, 0, 0};
