@@ -123,6 +123,15 @@ TEST_F(MLTETextTest, PasswordReadOnlyAndEnterableOptionsActOnTheEngine) {
   MLTEText* secret = Make(kMLTECreatePassword);
   EXPECT_NE(MLTEGetOption(secret, 10), 0);
   EXPECT_EQ(MLTEGetOption(Make(0), 10), 0);
+  // The read-only creation bit (0x800) and the inactive selection (0x8000),
+  // without the enterable bit, which would lift read-only again.
+  MLTEText shown;
+  const Rect frame{10, 10, 30, 210};
+  MLTEInitText(&shown, &frame, window_, 0x800 | 0x8000);
+  EXPECT_EQ(MLTEGetOption(&shown, 11), 1);
+  EXPECT_EQ(MLTEGetOption(&shown, 15), 1);
+  EXPECT_EQ(MLTEGetOption(&shown, 18), 0);
+  MLTEDisposeText(&shown);
 
   struct Row {
     const char* what;
