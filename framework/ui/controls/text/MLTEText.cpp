@@ -4,6 +4,7 @@
 // once, at the first creation.
 #include "framework/ui/controls/text/MLTEText.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "framework/system/FrameworkGlobals.h"
