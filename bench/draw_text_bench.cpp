@@ -17,6 +17,19 @@
 //
 // Boxes: MeasureTextLines and DrawTextInBox of a paragraph of 2,000
 // characters (words of 2 to 9 letters) wrapped to 400 pixels: ours alone.
+//
+// Typing into a long text: 1,000 characters typed one at a time in the
+// middle of a 32,000-character text wrapped to 400 pixels, in DejaVu Sans
+// 12, the layout kept after each:
+//   - a text object (platform/draw/TextObjects.h), windowless;
+//   - the peer: a TextEdit record (platform/draw/TextEdit.h) with TEKey,
+//     its port taken away so that it does not redraw either.
+// Goal: the text object within 1.5 times TextEdit.
+// The same 1,000 insertions through the text object record of the text
+// frames (framework/ui/controls/text/MLTEText.h): each a selection and
+// MLTESetText of one character over it, as the frame inserts text, against
+// the same peer. And MLTEMeasure of 10,000 short strings (the paragraph's
+// words in turn) on one record.
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -30,9 +43,12 @@
 #include <vector>
 
 #include "framework/system/TextBoxes.h"
+#include "framework/ui/controls/text/MLTEText.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/draw/TextEdit.h"
 #include "platform/draw/TextMetrics.h"
+#include "platform/draw/TextObjects.h"
 
 namespace {
 
@@ -268,6 +284,136 @@ void BM_OursDrawTextInBox(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * SInt64(text.size()));
 }
 
+// --- 1,000 characters typed into the middle of 32,000.
+
+constexpr int kLongText = 32000;
+constexpr int kTyped = 1000;
+
+// The paragraph's words repeated to 32,000 characters, a return now and
+// then so the text has paragraphs too.
+const std::string& LongText() {
+  static const std::string text = [] {
+    std::string s;
+    while (s.size() < size_t(kLongText)) s += Paragraph() + "\r";
+    s.resize(size_t(kLongText));
+    return s;
+  }();
+  return text;
+}
+
+void BM_TextObjectTyping(benchmark::State& state) {
+  TextWorld world;
+  static const bool started = [] {
+    const TXNMacOSPreferredFontDescription font{UInt32(kSansFamily), kSize << 16, 0, 0};
+    return TXNInitTextension(&font, 1, 0) == noErr;
+  }();
+  if (!started) Fail("no text engine");
+  const Rect frame{0, 0, kHeight, kBoxWidth};
+  ItemCount lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TXNObject object = nullptr;
+    if (TXNNewObject(nullptr, nullptr, &frame, 0, kTXNTextEditStyleFrameType, kTXNTextensionFile,
+                     kTXNUnicodeEncoding, &object, nullptr, nullptr) != noErr)
+      Fail("no text object");
+    const std::string& text = LongText();
+    if (TXNSetData(object, kTXNTextData, text.data(), text.size(), 0, kTXNEndOffset) != noErr ||
+        TXNSetSelection(object, kLongText / 2, kLongText / 2) != noErr)
+      Fail("no text");
+    state.ResumeTiming();
+    for (int i = 0; i < kTyped; ++i) {
+      const UniChar c = UniChar('a' + i % 26);
+      platform::TXNTypeCharacters(object, &c, 1, 0);
+    }
+    state.PauseTiming();
+    if (TXNGetLineCount(object, &lines) != noErr) Fail("no lines");
+    TXNDeleteObject(object);
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = double(lines);
+  state.SetItemsProcessed(state.iterations() * kTyped);
+}
+
+void BM_TextEditTyping(benchmark::State& state) {
+  TextWorld world;
+  const Rect frame{0, 0, kHeight, kBoxWidth};
+  SInt16 lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TEHandle te = TENew(&frame, &frame);
+    if (!te) Fail("no TextEdit record");
+    const std::string& text = LongText();
+    TESetText(text.data(), SInt32(text.size()), te);
+    (*te)->inPort = nullptr;  // no redrawing: the text object draws nothing either
+    TESetSelect(kLongText / 2, kLongText / 2, te);
+    state.ResumeTiming();
+    for (int i = 0; i < kTyped; ++i) TEKey(SInt16('a' + i % 26), te);
+    state.PauseTiming();
+    lines = (*te)->nLines;
+    TEDispose(te);
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = double(lines);
+  state.SetItemsProcessed(state.iterations() * kTyped);
+}
+
+void BM_TextObjectRecordInsertion(benchmark::State& state) {
+  TextWorld world;
+  const Rect frame{0, 0, kHeight, kBoxWidth};
+  const std::string& bytes = LongText();
+  const std::u16string text(bytes.begin(), bytes.end());
+  MLTEText t;
+  SInt32 lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MLTEInitText(&t, &frame, nullptr, kMLTECreateMultiLine | kMLTECreateEnterable | 0x80000);
+    MLTESetText(&t, text.size() * 2, reinterpret_cast<const UniChar*>(text.data()), false);
+    state.ResumeTiming();
+    for (int i = 0; i < kTyped; ++i) {
+      const UniChar c = UniChar('a' + i % 26);
+      MLTESetSelection(&t, kLongText / 2 + i, kLongText / 2 + i);
+      MLTESetText(&t, 2, &c, true);
+    }
+    state.PauseTiming();
+    lines = MLTEGetLineCount(&t);
+    MLTEDisposeText(&t);
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = double(lines);
+  state.SetItemsProcessed(state.iterations() * kTyped);
+}
+
+void BM_TextObjectMeasureShortStrings(benchmark::State& state) {
+  TextWorld world;
+  const Rect frame{0, 0, 20, kBoxWidth};
+  MLTEText t;
+  MLTEInitText(&t, &frame, nullptr, kMLTECreateEnterable);
+  std::vector<std::u16string> words;
+  std::u16string word;
+  for (char c : Paragraph()) {
+    if (c != ' ') {
+      word.push_back(char16_t(c));
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  constexpr int kStrings = 10000;
+  SInt64 total = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kStrings; ++i) {
+      const std::u16string& s = words[size_t(i) % words.size()];
+      SInt32 width = 0, height = 0;
+      MLTEMeasure(&t, &width, &height, reinterpret_cast<const UniChar*>(s.data()),
+                  UInt32(s.size()));
+      total += width;
+    }
+  }
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(state.iterations() * kStrings);
+  MLTEDisposeText(&t);
+}
+
 }  // namespace
 
 BENCHMARK(BM_OursDrawString)->Unit(benchmark::kMillisecond);
@@ -275,3 +421,7 @@ BENCHMARK(BM_CairoShowText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeBlit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursMeasureTextLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OursDrawTextInBox)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextObjectTyping)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextEditTyping)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextObjectRecordInsertion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextObjectMeasureShortStrings)->Unit(benchmark::kMillisecond);

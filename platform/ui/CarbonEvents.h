@@ -29,3 +29,26 @@ UInt32 GetEventClass(EventRef event);
 UInt32 GetEventKind(EventRef event);
 // Removes an installed handler; paramErr when it is not installed.
 OSStatus RemoveEventHandler(EventHandlerRef handler);
+
+// Handlers on a window's event target, for the keyboard and text input
+// classes that text objects take. They go with the window.
+struct OpaqueWindowPtr;
+struct OpaqueEventTargetRef;
+using EventTargetRef = OpaqueEventTargetRef*;
+inline constexpr UInt32 kEventClassKeyboard = 0x6B657962;   // 'keyb'
+inline constexpr UInt32 kEventClassTextInput = 0x74657874;  // 'text'
+inline constexpr UInt32 kEventRawKeyDown = 1;
+inline constexpr UInt32 kEventRawKeyRepeat = 2;
+inline constexpr UInt32 kEventRawKeyUp = 3;
+inline constexpr UInt32 kEventTextInputUpdateActiveInputArea = 1;
+inline constexpr UInt32 kEventTextInputUnicodeForKeyEvent = 2;
+// Null for no window.
+EventTargetRef GetWindowEventTarget(OpaqueWindowPtr* window);
+// paramErr for no target or no handler.
+OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, UInt32 numTypes,
+                             const EventTypeSpec* list, void* userData, EventHandlerRef* outRef);
+
+namespace platform::sim {
+// Handlers installed on the window's event target now.
+UInt32 WindowEventHandlerCount(OpaqueWindowPtr* window);
+}  // namespace platform::sim

@@ -43,6 +43,7 @@ struct OpaqueControlRef {
 
 struct OpaqueEventHandlerRef {
   ControlRef control = nullptr;
+  WindowRef window = nullptr;  // a handler on a window's event target
   EventHandlerUPP proc = nullptr;
   std::vector<EventTypeSpec> types;
   void* userData = nullptr;
@@ -62,6 +63,7 @@ struct WindowControls {
 
 std::unordered_map<WindowRef, WindowControls> gWindows;
 std::vector<ControlRef> gControls;
+std::unordered_map<WindowRef, std::vector<EventHandlerRef>> gWindowHandlers;
 
 WindowControls* ControlsOf(WindowRef window, bool make) {
   auto it = gWindows.find(window);
@@ -752,8 +754,41 @@ OSStatus InstallControlEventHandler(ControlRef control, EventHandlerUPP handler,
   return noErr;
 }
 
+EventTargetRef GetWindowEventTarget(WindowRef window) {
+  return IsValidWindowPtr(window) ? reinterpret_cast<EventTargetRef>(window) : nullptr;
+}
+
+OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, UInt32 numTypes,
+                             const EventTypeSpec* list, void* userData, EventHandlerRef* outRef) {
+  auto window = reinterpret_cast<WindowRef>(target);
+  if (!IsValidWindowPtr(window) || !handler || (numTypes && !list)) return paramErr;
+  auto [it, made] = gWindowHandlers.try_emplace(window);
+  if (made)
+    InstallWindowClosedHandler(window, [](WindowRef w) {
+      auto gone = gWindowHandlers.find(w);
+      if (gone == gWindowHandlers.end()) return;
+      for (EventHandlerRef h : gone->second) delete h;
+      gWindowHandlers.erase(gone);
+    });
+  auto* h = new OpaqueEventHandlerRef;
+  h->window = window;
+  h->proc = handler;
+  h->types.assign(list, list + numTypes);
+  h->userData = userData;
+  it->second.push_back(h);
+  if (outRef) *outRef = h;
+  return noErr;
+}
+
 OSStatus RemoveEventHandler(EventHandlerRef handler) {
   if (!handler) return paramErr;
+  for (auto& [window, handlers] : gWindowHandlers) {
+    auto it = std::find(handlers.begin(), handlers.end(), handler);
+    if (it == handlers.end()) continue;
+    handlers.erase(it);
+    delete handler;
+    return noErr;
+  }
   for (ControlRef c : gControls) {
     auto it = std::find(c->handlers.begin(), c->handlers.end(), handler);
     if (it == c->handlers.end()) continue;
@@ -768,6 +803,11 @@ UInt32 GetEventClass(EventRef event) { return event ? event->eventClass : 0; }
 UInt32 GetEventKind(EventRef event) { return event ? event->eventKind : 0; }
 
 namespace platform::sim {
+
+UInt32 WindowEventHandlerCount(WindowRef window) {
+  auto it = gWindowHandlers.find(window);
+  return it == gWindowHandlers.end() ? 0 : UInt32(it->second.size());
+}
 
 std::vector<ControlDraw> ControlDrawLog(ControlRef control) {
   return IsValidControlHandle(control) ? control->draws : std::vector<ControlDraw>{};

@@ -380,6 +380,28 @@ TEST_F(ControlsTest, ADrawHandlerDrawsInsteadOfTheModelUntilItIsRemoved) {
   DisposeControl(c);
 }
 
+TEST_F(ControlsTest, WindowHandlersAreInstalledAndRemovedOneByOneAndGoWithTheWindow) {
+  Rect bounds{50, 50, 250, 350};
+  WindowRef other = nullptr;
+  ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &bounds, &other), noErr);
+  const EventTypeSpec text{kEventClassTextInput, kEventTextInputUnicodeForKeyEvent};
+  EventHandlerRef first = nullptr, second = nullptr;
+  ASSERT_EQ(
+      InstallEventHandler(GetWindowEventTarget(other), DrawNothing, 1, &text, nullptr, &first),
+      noErr);
+  ASSERT_EQ(
+      InstallEventHandler(GetWindowEventTarget(other), DrawNothing, 1, &text, nullptr, &second),
+      noErr);
+  EXPECT_EQ(platform::sim::WindowEventHandlerCount(other), 2u);
+  ASSERT_EQ(RemoveEventHandler(first), noErr);
+  EXPECT_EQ(RemoveEventHandler(first), paramErr);
+  EXPECT_EQ(platform::sim::WindowEventHandlerCount(other), 1u);
+  EXPECT_EQ(InstallEventHandler(nullptr, DrawNothing, 1, &text, nullptr, nullptr), paramErr);
+  DisposeWindow(other);
+  EXPECT_EQ(platform::sim::WindowEventHandlerCount(other), 0u);
+  EXPECT_EQ(RemoveEventHandler(second), paramErr);
+}
+
 // ---- scroll bars tracked along a mouse path
 
 struct ActionCall {

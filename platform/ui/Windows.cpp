@@ -9,6 +9,7 @@
 #include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/draw/TextObjects.h"
 
 struct OpaqueWindowGroupRef {
   int level;  // higher comes in front
@@ -35,6 +36,7 @@ struct OpaqueWindowPtr {
   RgnHandle updateRgn = nullptr;
   WindowRef sheetParent = nullptr;
   std::vector<WindowClosedHandler> closedHandlers;
+  std::map<std::pair<OSType, OSType>, std::vector<UInt8>> properties;
 };
 
 namespace {
@@ -119,6 +121,9 @@ WindowRef MakeWindow(WindowClass windowClass, WindowAttributes attributes, const
                      SInt16 procID) {
   auto* w = new (std::nothrow) OpaqueWindowPtr;
   if (!w) return nullptr;
+  // Text objects made for a window draw into its port; the text engine
+  // sits below the window models, so it learns how from the first window.
+  platform::TextObjectWindows().windowPort = GetWindowPort;
   w->updateRgn = NewRgn();
   if (!w->updateRgn) {
     delete w;
@@ -201,6 +206,35 @@ void DisposeWindow(WindowRef window) {
 
 void InstallWindowClosedHandler(WindowRef window, WindowClosedHandler handler) {
   if (IsValidWindowPtr(window) && handler) window->closedHandlers.push_back(std::move(handler));
+}
+
+OSStatus SetWindowProperty(WindowRef window, PropertyCreator creator, PropertyTag tag, UInt64 size,
+                           const void* buffer) {
+  if (!IsValidWindowPtr(window) || (size && !buffer)) return paramErr;
+  const auto* bytes = static_cast<const UInt8*>(buffer);
+  window->properties[{creator, tag}].assign(bytes, bytes + size);
+  return noErr;
+}
+
+OSStatus GetWindowProperty(WindowRef window, PropertyCreator creator, PropertyTag tag,
+                           UInt64 bufferSize, UInt64* actualSize, void* buffer) {
+  if (!IsValidWindowPtr(window) || (bufferSize && !buffer)) return paramErr;
+  auto it = window->properties.find({creator, tag});
+  if (it == window->properties.end()) return errWindowPropertyNotFound;
+  const UInt64 n = std::min<UInt64>(bufferSize, it->second.size());
+  if (n) std::memcpy(buffer, it->second.data(), n);
+  if (actualSize) *actualSize = it->second.size();
+  return noErr;
+}
+
+OSStatus GetWindowPropertySize(WindowRef window, PropertyCreator creator, PropertyTag tag,
+                               UInt64* size) {
+  return GetWindowProperty(window, creator, tag, 0, size, nullptr);
+}
+
+OSStatus RemoveWindowProperty(WindowRef window, PropertyCreator creator, PropertyTag tag) {
+  if (!IsValidWindowPtr(window)) return paramErr;
+  return window->properties.erase({creator, tag}) ? noErr : errWindowPropertyNotFound;
 }
 
 UInt32 WindowToMessage(WindowRef window) { return IsValidWindowPtr(window) ? window->number : 0; }

@@ -121,6 +121,21 @@ void DisposeWindow(WindowRef window);
 using WindowClosedHandler = std::function<void(WindowRef)>;
 void InstallWindowClosedHandler(WindowRef window, WindowClosedHandler handler);
 
+// Window properties: bytes a caller keeps with a window under a creator
+// code and a tag, gone with the window. GetWindowProperty copies at most
+// bufferSize bytes and answers the property's size in *actualSize (may be
+// null); errWindowPropertyNotFound when the window has none under the pair.
+inline constexpr OSStatus errWindowPropertyNotFound = -5604;
+using PropertyCreator = OSType;
+using PropertyTag = OSType;
+OSStatus SetWindowProperty(WindowRef window, PropertyCreator creator, PropertyTag tag, UInt64 size,
+                           const void* buffer);
+OSStatus GetWindowProperty(WindowRef window, PropertyCreator creator, PropertyTag tag,
+                           UInt64 bufferSize, UInt64* actualSize, void* buffer);
+OSStatus GetWindowPropertySize(WindowRef window, PropertyCreator creator, PropertyTag tag,
+                               UInt64* size);
+OSStatus RemoveWindowProperty(WindowRef window, PropertyCreator creator, PropertyTag tag);
+
 // The window's port, drawing its content (made on first use, gone with the
 // window); null for no window.
 CGrafPtr GetWindowPort(WindowRef window);

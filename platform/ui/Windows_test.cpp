@@ -91,6 +91,29 @@ TEST_F(WindowsTest, MessagesNameWindowsUntilTheyAreGone) {
 
 // An object that serves a window is kept in its reference constant: the
 // whole pointer comes back, not its low 32 bits.
+TEST_F(WindowsTest, PropertiesAreKeptByCreatorAndTagUntilRemovedOrTheWindowGoes) {
+  WindowRef w = Make(kDocumentWindowClass);
+  const UInt8 bytes[] = {1, 2, 3, 4, 5};
+  ASSERT_EQ(SetWindowProperty(w, 'Q7TX', 'CNTR', sizeof bytes, bytes), noErr);
+  ASSERT_EQ(SetWindowProperty(w, 'Q7TX', 'OTHR', 1, bytes + 4), noErr);
+  UInt8 got[8] = {};
+  UInt64 size = 0;
+  // A short buffer takes what fits and still learns the whole size.
+  ASSERT_EQ(GetWindowProperty(w, 'Q7TX', 'CNTR', 2, &size, got), noErr);
+  EXPECT_EQ(size, 5u);
+  EXPECT_EQ(got[1], 2);
+  EXPECT_EQ(got[2], 0);
+  ASSERT_EQ(GetWindowPropertySize(w, 'Q7TX', 'OTHR', &size), noErr);
+  EXPECT_EQ(size, 1u);
+  EXPECT_EQ(GetWindowProperty(w, 'XXXX', 'CNTR', sizeof got, &size, got),
+            errWindowPropertyNotFound);
+  ASSERT_EQ(RemoveWindowProperty(w, 'Q7TX', 'CNTR'), noErr);
+  EXPECT_EQ(RemoveWindowProperty(w, 'Q7TX', 'CNTR'), errWindowPropertyNotFound);
+  EXPECT_EQ(GetWindowPropertySize(w, 'Q7TX', 'OTHR', &size), noErr);
+  DisposeWindow(w);
+  EXPECT_EQ(GetWindowPropertySize(w, 'Q7TX', 'OTHR', &size), paramErr);
+}
+
 TEST_F(WindowsTest, ReferenceConstantHoldsAPointer) {
   WindowRef w = Make(kDocumentWindowClass);
   int object = 0;
