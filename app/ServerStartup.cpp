@@ -65,6 +65,7 @@
 #include "app/ShutdownServices.h"
 #include "app/SoapClientServices.h"
 #include "app/SoapServerServices.h"
+#include "app/SpellingServices.h"
 #include "app/StructureBuildingServices.h"
 #include "app/StructureConversionServices.h"
 #include "app/StructureRequestServices.h"
@@ -503,6 +504,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   InstallLanguageTableServices();
   InstallPrintingServices();
   InstallDebugLoggerSteps();
+  InstallSpellingServices();
   shell::InitApplication();
   ConnectEngineToScheduler();
   ConnectDatabaseParameters();
@@ -560,6 +562,7 @@ int RunServer(const shell::CommandLine& commandLine) {
   RemoveBackupDialogs();
   RemoveCommandServices();
   RemoveFormsRuntimeServices();
+  RemoveSpellingServices();
   CloseDatabaseFiles();
   RemoveAppFolderServices();
   RemoveHostServices();

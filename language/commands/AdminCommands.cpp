@@ -239,7 +239,11 @@ void Command903(CommandArgs* args, const CommandConstants&) {
   SetOK(ShowDatabasePropertiesDialog(FindPropertiesPageByName(name), false) ? 1 : 0);
 }
 
-void Command904(CommandArgs*, const CommandConstants&) { SetOK(0); }
+// The spelling language: OK 1 when the dictionaries of the code were opened.
+void Command904(CommandArgs* args, const CommandConstants&) {
+  const auto set = AdminHooks().setSpellLanguage;
+  SetOK(set && set(ParamLong(args, 1)) ? 1 : 0);
+}
 
 // The id the loaded module of that name gives the resource, else the id.
 void Command699(CommandArgs* args, const CommandConstants&) {

@@ -47,15 +47,19 @@ inline constexpr SInt16 kFirstPropertiesPage = 1;
 // flush look old, so that the next pass of the flush process flushes.
 inline constexpr UInt32 kSegmentFlushExtraTicks = 5000;
 
-// What the administration commands reach above the language: the server's quit.
-// app/LanguageCommandServices.cpp installs it. Empty: no server runs, so nothing is asked and the
-// quit does nothing.
+// What the administration commands reach above the language: the server's quit
+// and the spelling language. app/LanguageCommandServices.cpp installs the quit,
+// app/SpellingServices.cpp the spelling language. Empty: no server runs, so
+// nothing is asked and the quit does nothing; the spelling language answers OK 0.
 struct AdminCommandHooks {
   // Asks the server to quit in that quit mode (-1 without a number, else the
   // minutes given to the clients) and wakes the server window process,
   // which carries it out. False, with nothing asked, while a quit is under
   // way already or when no server runs (null: never).
   bool (*requestServerQuit)(SInt16 mode) = nullptr;
+  // Command 904: opens the spelling dictionaries of the language code; true
+  // when the language was taken.
+  bool (*setSpellLanguage)(SInt32 code) = nullptr;
 };
 AdminCommandHooks& AdminHooks();
 

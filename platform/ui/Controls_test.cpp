@@ -402,8 +402,6 @@ TEST_F(ControlsTest, WindowHandlersAreInstalledAndRemovedOneByOneAndGoWithTheWin
   EXPECT_EQ(RemoveEventHandler(second), paramErr);
 }
 
-}  // namespace
-
 // ---- scroll bars tracked along a mouse path
 
 struct ActionCall {
@@ -580,3 +578,5 @@ TEST_F(ScrollBarTrackingTest, TheThumbFollowsTheMouseLiveOrAtTheRelease) {
     DisposeControl(bar);
   }
 }
+
+}  // namespace

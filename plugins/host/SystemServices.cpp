@@ -248,8 +248,9 @@ void PassBlockToComponent(HostParamBlock* block) {
   block->longs[2] = call->result;
 }
 
-// ---- 565: the spell checker. None is built into this server: no bundle,
-// session or state, whatever language was asked for.
+// ---- 565: the spell checker. The plug-in host alone has none: no bundle,
+// session or state, whatever language was asked for. The running server
+// serves the spelling state in its place (app/SpellingServices.cpp).
 
 void SpellCheckerState(HostParamBlock* block) {
   static bool logged = false;

@@ -26,7 +26,12 @@
  *   1 Sum(&L;&L):L      the sum of its two longints
  *   2 Twice(&L)         doubles its longint in place
  *   3 CallHost(&L):L    calls the host entry point with that selector;
- *                       answers the block's error word (-1 without entry) */
+ *                       answers the block's error word (-1 without entry)
+ *   4 SpellState(&L):L  asks the host for the spelling state (565, 'USID')
+ *                       with that language, records "spell-state <bundle
+ *                       given 0/1> <session given 0/1> <personal dictionary
+ *                       given 0/1> <language>" and answers the language
+ *                       (-1 without entry) */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -89,6 +94,23 @@ static void Command(int32_t selector, void** params, int32_t* result) {
       memset(&block, 0, sizeof block);
       gHostEntry(Long(params, 0), &block);
       HostSetResultNumber(result, block.error);
+      break;
+    }
+    case 4: {
+      if (!gHostEntry) {
+        HostSetResultNumber(result, -1);
+        break;
+      }
+      HostParamBlock block;
+      memset(&block, 0, sizeof block);
+      block.longs[0] = (int32_t)0x55534944; /* 'USID' */
+      block.longs[2] = Long(params, 0);
+      gHostEntry(565, &block);
+      char line[96];
+      snprintf(line, sizeof line, "spell-state %d %d %d %d", block.handleOrPtr != NULL,
+               block.longs[0] != 0, block.longs[1] != 0, (int)block.longs[2]);
+      Record(line);
+      HostSetResultNumber(result, block.longs[2]);
       break;
     }
     default: break;

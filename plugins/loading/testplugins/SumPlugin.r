@@ -5,6 +5,7 @@ resource 'STR#' (15100, "Commands") {
   "Sum(&L;&L):L"
   "Twice(&L)"
   "CallHost(&L):L"
+  "SpellState(&L):L"
 }
 resource 'THM#' (15100) { word 2 pstring "Arithmetic" pstring "Host" }
 resource 'FON#' (15100) { byte 1 1 2 }

@@ -4,6 +4,7 @@
 // once, at the first creation.
 #include "framework/ui/controls/text/MLTEText.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "framework/system/FrameworkGlobals.h"
@@ -148,6 +149,7 @@ void RecordSetPasswordEcho(MLTEText* t, SInt32 value) {
 
 void RecordSetEnterable(MLTEText* t, SInt32 value) {
   if (!t->window) value = 1;
+  value = value ? 1 : 0;  // creation passes the masked bit
   MLTESetControl(t, kTXNSelectionStateTag, UInt32(value));
   const bool readOnly = MLTEGetControl(t, kTXNIOPrivilegesTag) == kTXNReadOnly;
   if (readOnly && value == 1) MLTESetControl(t, kTXNIOPrivilegesTag, kTXNReadWrite);
@@ -325,10 +327,13 @@ SInt32 MLTESetOption(MLTEText* t, SInt32 index, SInt32 value) {
       break;
     }
     case 10: RecordSetPasswordEcho(t, value); break;
-    case 11:
-      if (MLTEGetControl(t, kTXNIOPrivilegesTag) != UInt32(value))
-        MLTESetControl(t, kTXNIOPrivilegesTag, UInt32(value));
+    case 11: {
+      // Creation passes the masked bit: any value but 0 is read-only.
+      const UInt32 wanted = value ? kTXNReadOnly : kTXNReadWrite;
+      if (MLTEGetControl(t, kTXNIOPrivilegesTag) != wanted)
+        MLTESetControl(t, kTXNIOPrivilegesTag, wanted);
       break;
+    }
     case 12: {
       MLTEReadOnlyLift lift(t);
       break;
@@ -340,7 +345,7 @@ SInt32 MLTESetOption(MLTEText* t, SInt32 index, SInt32 value) {
     }
     case 15: {
       MLTEReadOnlyLift lift(t);
-      MLTESetControl(t, kTXNDrawSelectionWhenInactiveTag, UInt32(value));
+      MLTESetControl(t, kTXNDrawSelectionWhenInactiveTag, value ? 1 : 0);
       break;
     }
     case 17: t->option17 = value; break;

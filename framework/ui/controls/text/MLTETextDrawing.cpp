@@ -13,6 +13,7 @@
 #include "framework/system/SystemServices.h"
 #include "framework/system/VScrap.h"
 #include "framework/ui/controls/text/MLTETextInternal.h"
+#include "framework/ui/views/VCursor.h"
 #include "framework/ui/views/VDragDropDragger.h"
 #include "framework/ui/views/VDragScrap.h"
 #include "framework/ui/views/VDragger.h"
@@ -422,6 +423,13 @@ void MLTEDrawDropCaret(MLTEText* t, VDragger* dragger, Point where, SInt32 kind,
 void MLTETrackDrag(MLTEText* t, VDragger* dragger, Point where, SInt32 kind, VPainter* painter) {
   const bool canH = MLTEGetOption(t, 4) || MLTEGetOption(t, 5);
   const bool canV = MLTEGetOption(t, 2) || MLTEGetOption(t, 3);
+  if (VCursor* cursor = TheCursor()) {
+    // A drop from elsewhere, or from this frame with Option, copies.
+    const bool fromHere =
+        dragger->GetSource() && static_cast<void*>(dragger->GetSource()) == t->dropRefCon;
+    const bool copies = kind != 1 && (!fromHere || SysIsOptionKeyDown());
+    cursor->Set(copies ? kDragDropCursor : 0);
+  }
   Rect view{};
   MLTEGetViewRect(t, &view);
   UInt32 delay = kDrawingDragStartDelay;

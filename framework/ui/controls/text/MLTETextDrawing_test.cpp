@@ -8,6 +8,8 @@
 #include "framework/system/VScrap.h"
 #include "framework/ui/controls/text/MLTEText.h"
 #include "framework/ui/controls/text/MLTETextTestFixture.h"
+#include "framework/ui/views/VCursor.h"
+#include "framework/ui/views/VDragDropDragger.h"
 #include "framework/ui/views/VDragger.h"
 #include "framework/ui/views/VPainter.h"
 #include "platform/Clock.h"
@@ -332,7 +334,9 @@ TEST_F(MLTETextTest, DraggingOntoTheOwnSelectionDropsNothingAndJustBeforeItDrops
     const Point where{SInt16(10 + sv + 5), SInt16(10 + c.h)};
     // The caret shows where a drop would land, never inside the selection.
     MLTEDrawDropCaret(t, &dragger, where, 0, &painter);
-    if (c.fromSameSource) EXPECT_EQ(t->dropCaretShown != -1, c.dropped);
+    if (c.fromSameSource) {
+      EXPECT_EQ(t->dropCaretShown != -1, c.dropped);
+    }
     MLTEDrawDropCaret(t, &dragger, where, 1, &painter);
     EXPECT_EQ(t->dropCaretShown, -1);
     gDrops.clear();
@@ -380,6 +384,22 @@ TEST_F(MLTETextTest, ADragHeldInsideTheRightEdgeScrollsInShorteningStepsUntilThe
   EXPECT_EQ(elapsed, expected);
   platform::sim::ResetInputState();
   platform::SetClock(nullptr);
+}
+
+TEST_F(MLTETextTest, ADragFromElsewhereShowsTheCopyCursorAndLeavingShowsTheArrow) {
+  TermFramework();
+  InstallFrameworkViewsHooks();
+  ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+  ASSERT_NE(TheCursor(), nullptr);
+  MLTEText* t = Make(kMLTECreateDragAndDrop, Rect{10, 10, 30, 210});
+  SetText(t, u"hello");
+  VPainter painter(GetWindowPort(window_), false);
+  VDragger foreign;  // no source frame: not this one
+  MLTETrackDrag(t, &foreign, Point{20, 100}, 0, &painter);
+  EXPECT_EQ(TheCursor()->GetCurrent(), kDragDropCursor);
+  MLTETrackDrag(t, &foreign, Point{20, 100}, 1, &painter);
+  EXPECT_EQ(TheCursor()->GetCurrent(), 0);
+  EXPECT_EQ(t->dropCaretShown, -1);
 }
 
 }  // namespace

@@ -123,6 +123,15 @@ TEST_F(MLTETextTest, PasswordReadOnlyAndEnterableOptionsActOnTheEngine) {
   MLTEText* secret = Make(kMLTECreatePassword);
   EXPECT_NE(MLTEGetOption(secret, 10), 0);
   EXPECT_EQ(MLTEGetOption(Make(0), 10), 0);
+  // The read-only creation bit (0x800) and the inactive selection (0x8000),
+  // without the enterable bit, which would lift read-only again.
+  MLTEText shown;
+  const Rect frame{10, 10, 30, 210};
+  MLTEInitText(&shown, &frame, window_, 0x800 | 0x8000);
+  EXPECT_EQ(MLTEGetOption(&shown, 11), 1);
+  EXPECT_EQ(MLTEGetOption(&shown, 15), 1);
+  EXPECT_EQ(MLTEGetOption(&shown, 18), 0);
+  MLTEDisposeText(&shown);
 
   struct Row {
     const char* what;
@@ -229,6 +238,43 @@ TEST_F(MLTETextTest, ScrollingToTheSelectionOfASingleLineMovesItHorizontally) {
   EXPECT_LT(h, 100);
   EXPECT_EQ(v, vBefore);
   EXPECT_GT(MLTEGetFirstVisibleOffset(t), 0);
+}
+
+TEST_F(MLTETextTest, ResizingFollowsTheViewAndKeepsTheDestinationsOffset) {
+  MLTEText* t = Make(kMLTECreateMultiLine, Rect{10, 10, 60, 210});
+  SetText(t, u"some text");
+  TXNLongRect dest{};
+  ASSERT_EQ(TXNGetRectBounds(t->object, nullptr, &dest, nullptr), noErr);
+  const Rect moved{15, 20, 75, 240};  // 5 down, 10 right, 20 wider, 10 taller
+  MLTEResizeDest(t, &moved);
+  Rect view{};
+  MLTEGetViewRect(t, &view);
+  EXPECT_EQ(view.top, 15);
+  EXPECT_EQ(view.right, 240);
+  TXNLongRect after{};
+  ASSERT_EQ(TXNGetRectBounds(t->object, nullptr, &after, nullptr), noErr);
+  EXPECT_EQ(after.top, dest.top + 5);
+  EXPECT_EQ(after.left, dest.left + 10);
+  EXPECT_EQ(after.right, dest.right + 30);
+  EXPECT_EQ(t->destRect.left, 20);
+  EXPECT_EQ(t->destRect.right, 240);
+}
+
+TEST_F(MLTETextTest, ObjectsRememberNoFontWhenTheEngineReportsTheOneAskedFor) {
+  MLTEText* windowless = Make(kMLTECreateStyled, Rect{0, 0, 20, 100}, false);
+  MLTEText* inWindow = Make(kMLTECreateStyled);
+  for (MLTEText* t : {windowless, inWindow}) {
+    SetText(t, u"text");
+    MLTESetFont(t, "Helvetica", 14, -1);
+    char name[256] = {};
+    SInt32 size = 0;
+    ASSERT_EQ(MLTEGetFont(t, name, &size, nullptr), 0);
+    EXPECT_STREQ(name, "Helvetica");
+    EXPECT_EQ(size, 14);
+    // The engine keeps what it was given: nothing to remember.
+    EXPECT_EQ(t->requestedFontName[0], 0);
+    EXPECT_EQ(t->requestedFontSize, -1);
+  }
 }
 
 }  // namespace
