@@ -7,5 +7,6 @@
 // Fills HostHooks().startControls and endControls: the library starts with
 // no tip owner and no group chain being cloned, and forgets both when the
 // framework ends (the tip object and the controls they name go with it);
-// the start runs InitMenus once and the end TermMenus once.
+// the start runs InitMenus once and installs the text frames' drop test,
+// the end runs TermMenus once.
 void InstallFrameworkControlsHooks();

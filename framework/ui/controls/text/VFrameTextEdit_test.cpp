@@ -1,0 +1,382 @@
+#include "framework/ui/controls/text/VFrameTextEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/VUniString.h"
+#include "framework/system/HostCallback.h"
+#include "framework/system/VQ7Event.h"
+#include "framework/ui/views/VDragger.h"
+#include "framework/ui/views/VKeySwitch.h"
+#include "framework/ui/views/VWindow.h"
+#include "framework/ui/views/ViewsTestFixture.h"
+#include "platform/Memory.h"
+#include "platform/draw/TextObjects.h"
+
+// Text frames in a shown framework window: options, recreation between one
+// and several lines, styles, insertion, ranges, keys through the window's
+// focus manager, drops and the spell checker's chunks.
+namespace {
+
+// The host's process queue and current node: what the window's keyboard
+// handler posts comes back as the node being handled.
+class NodeQueue : public VQ7EventNodeSource {
+ public:
+  VQ7Event* GetHandledEventNode() const override { return handled; }
+  VQ7Event* handled = nullptr;
+  std::vector<VQ7Event*> posted;  // one reference each
+};
+
+class VFrameTextEditTest : public views::test::ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    platform::sim::ResetTextObjects();
+    MLTEResetProgramState();
+    FakeHost& host = FakeHost::Instance();
+    host.handlers[kHostSelQueueEvent] = [this](HostParamBlock* b) {
+      auto* node = static_cast<VQ7Event*>(b->handleOrPtr);
+      RetainEventNode(node);
+      queue_.posted.push_back(node);
+    };
+    host.handlers[kHostSelCurrentEventNode] = [this](HostParamBlock* b) {
+      b->handleOrPtr = static_cast<VQ7EventNodeSource*>(&queue_);
+    };
+    host.handlers[kHostSelFrontProcess] = [](HostParamBlock* b) { b->longs[0] = 1; };
+    window_ = MakeShownWindow(50, 50, 400, 300);
+  }
+  void TearDown() override {
+    window_.reset();
+    for (VQ7Event* n : queue_.posted) ReleaseEventNode(n);
+    MLTEResetProgramState();
+    platform::sim::ResetTextObjects();
+    platform::sim::ResetEvents();
+    ViewsTest::TearDown();
+  }
+  VFrameTextEdit* Make(UInt32 options, const VRect& r = VRect(10, 10, 200, 60)) {
+    auto* f = new VFrameTextEdit(window_.get(), options | kFrameTextVisible, &r);
+    f->SetActive(true);
+    return f;
+  }
+  static std::u16string Text(VFrameTextEdit* f) {
+    VText t;
+    f->GetTextRange(t, 0, -1);
+    std::u16string s;
+    for (SInt32 i = 1; i <= t.GetLength(); ++i) s.push_back(char16_t(t.GetUniChar(i)));
+    return s;
+  }
+  static void Set(VFrameTextEdit* f, const char* text) { f->SetText(VStr<255>(text), false); }
+  // A key typed by the user: the platform offers it to the window, the
+  // window's handler posts it, the window's key path brings it to the
+  // focused frame with the node current.
+  void Type(UInt8 c, UInt8 keyCode = 0) {
+    EventRecord e{};
+    e.what = keyDown;
+    e.message = (UInt32(keyCode) << 8) | c;
+    const size_t before = queue_.posted.size();
+    ASSERT_TRUE(platform::SendEventToDispatcher(e));
+    ASSERT_EQ(queue_.posted.size(), before + 1);
+    VQ7Event* node = queue_.posted.back();
+    EventRecord r{};
+    if (node->HasRecord())
+      r = node->GetRecord();
+    else
+      ASSERT_TRUE(ConvertEventRefToEventRecord(node->GetEventRef(), &r));
+    queue_.handled = node;
+    window_->HandleKey(VKeySwitch(r, false));
+    queue_.handled = nullptr;
+  }
+
+  std::unique_ptr<VWindow> window_;
+  NodeQueue queue_;
+};
+
+TEST_F(VFrameTextEditTest, CreationFlagsAndTheOptionWordAsTables) {
+  struct {
+    UInt32 options, creation;
+  } flags[] = {
+      {0x1, 0x2},         {0x2, 0x4},          {0x400, 0x800},       {0x20000, 0x40000},
+      {0x40000, 0},       {0x80000, 0x80000},  {0x800000, 0x800000}, {0x1 | 0x2 | 0x400, 0x806},
+      {0x200000, 0x200000}, {0x400000, 0x400000},
+  };
+  for (const auto& c : flags) EXPECT_EQ(VFrameTextEdit::MakeCreationFlags(c.options), c.creation)
+                                  << std::hex << c.options;
+
+  // What a frame created with a word reads back: visible (Make adds it) and
+  // 0x2000 (not supported, always reported) added, word wrap never reported.
+  struct {
+    UInt32 options, read;
+  } words[] = {
+      {0x1 | 0x2 | 0x400, 0x1 | 0x2 | 0x400},
+      {0x20000 | 0x10, 0x20000 | 0x10},
+      {0x200 | 0x20000, 0x200 | 0x20000},
+      {0x80000 | 0x20000 | 0x1, 0x20000 | 0x1},
+  };
+  for (const auto& c : words) {
+    VFrameTextEdit* f = Make(c.options);
+    EXPECT_EQ(f->GetOptionFlags(), c.read | 0x40000 | 0x2000) << std::hex << c.options;
+    delete f;
+  }
+  VFrameTextEdit* f = Make(0x20000);
+  EXPECT_EQ(f->TestOption(0x3), 0);  // not one bit
+  EXPECT_NE(f->SetOption(0x3, true), 0);
+  EXPECT_EQ(f->TestOption(0x2000), 1);  // not supported: always reported set
+}
+
+TEST_F(VFrameTextEditTest, AReadOnlyMultiLineFrameWithAScrollBarTakesNoTypedText) {
+  VFrameTextEdit* f = Make(0x1 | 0x2 | 0x400);
+  EXPECT_EQ(f->TestOption(0x400), 1);
+  EXPECT_EQ(f->TestOption(0x1), 1);
+  EXPECT_EQ(f->TestOption(0x2), 1);
+  ASSERT_TRUE(f->RequestTarget());
+  Type('a', 0);
+  EXPECT_EQ(Text(f), u"");
+}
+
+TEST_F(VFrameTextEditTest, KeysThroughTheWindowInsertOnceAndOnlyNonNavigationMarksChanged) {
+  VFrameTextEdit* f = Make(0x20000);
+  ASSERT_TRUE(f->RequestTarget());
+  Set(f, "ab");
+  f->SetSelection(2, 2);
+  f->SetChanged(false);
+  Type(28, 0x7B);  // left arrow
+  EXPECT_FALSE(f->IsChanged());
+  SInt32 s = -1, e = -1;
+  f->GetSelection(&s, &e);
+  EXPECT_EQ(s, 1);
+  Type('x');
+  EXPECT_TRUE(f->IsChanged());
+  EXPECT_EQ(Text(f), u"axb");
+}
+
+TEST_F(VFrameTextEditTest, GoingToOneLineKeepsTextStylesFocusSelectionAndChanged) {
+  VFrameTextEdit* f = Make(0x1 | 0x4 | 0x80 | 0x80000 | 0x20000 | 0x200000);
+  ASSERT_TRUE(f->RequestTarget());
+  Set(f, "Some styled text");
+  f->SetFontSize(14, 0);
+  f->SetBold(true, 0);
+  f->SetTextColor(PackedRGB(0x0000FF), 0);
+  f->SetBackgroundColor(PackedRGB(0x00FF00));
+  f->SetJustification(2, false);
+  f->SetSelection(2, 6);
+  f->SetChanged(true);
+  MLTEText* before = f->GetTextObject();
+
+  EXPECT_EQ(f->SetOption(0x1, false), 0);
+  MLTEText* t = f->GetTextObject();
+  EXPECT_EQ(f->TestOption(0x1), 0);
+  EXPECT_EQ(f->TestOption(0x10), 1);
+  EXPECT_EQ(Text(f), u"Some styled text");
+  char name[256] = {0};
+  SInt32 size = 0, charset = 0;
+  EXPECT_EQ(MLTEGetFont(t, name, &size, &charset), 0);
+  EXPECT_EQ(size, 14);
+  SInt16 bold = 0;
+  EXPECT_EQ(f->GetBold(&bold, 0), 0);
+  EXPECT_EQ(bold, 1);
+  EXPECT_EQ(MLTEGetColor(t), PackedRGB(0x0000FF));
+  EXPECT_EQ(MLTEGetBackground(t), PackedRGB(0x00FF00));
+  EXPECT_EQ(f->GetJustification(), 2);
+  EXPECT_TRUE(MLTEIsVisible(t));
+  EXPECT_TRUE(t->focused);
+  SInt32 s = 0, e = 0;
+  f->GetSelection(&s, &e);
+  EXPECT_EQ(s, 2);
+  EXPECT_EQ(e, 6);
+  EXPECT_TRUE(f->IsChanged());
+  (void)before;
+  // The same value again recreates nothing.
+  f->SetOption(0x1, false);
+  EXPECT_EQ(f->GetTextObject(), t);
+}
+
+TEST_F(VFrameTextEditTest, NoDrawByFlagsByOptionAndByNestedGuards) {
+  VFrameTextEdit* a = Make(0x20000);
+  VFrameTextEdit* b = Make(0x20000);
+  a->SetOptionFlags(a->GetOptionFlags() | 0x800000);
+  b->SetOption(0x800000, true);
+  for (VFrameTextEdit* f : {a, b}) {
+    EXPECT_EQ(f->TestOption(0x800000), 1);
+    const UInt64 draws = platform::sim::TextObjectDraws();
+    Set(f, "nothing shows");
+    EXPECT_EQ(platform::sim::TextObjectDraws(), draws);
+  }
+  b->SetOption(0x800000, false);
+  {
+    VNoDrawFrameTextEdit outer(b);
+    {
+      VNoDrawFrameTextEdit inner(b);
+      EXPECT_EQ(b->TestOption(0x800000), 1);
+    }
+    EXPECT_EQ(b->TestOption(0x800000), 1);  // the outer guard still holds
+  }
+  EXPECT_EQ(b->TestOption(0x800000), 0);
+  VNoDrawFrameTextEdit none(nullptr);  // nothing happens without a frame
+}
+
+TEST_F(VFrameTextEditTest, ThePasswordFontEchoesBulletsAndJustificationAppliesOncePerValue) {
+  VFrameTextEdit* f = Make(0x20000);
+  f->SetFont(kPasswordFontNumber, 0);
+  EXPECT_EQ(f->TestOption(0x200), 1);
+  f->SetFont(0, 0);
+  EXPECT_EQ(f->TestOption(0x200), 0);
+
+  const UInt64 c0 = platform::sim::TextObjectChangeCalls();
+  f->SetJustification(2, false);
+  const UInt64 c1 = platform::sim::TextObjectChangeCalls();
+  f->SetJustification(2, false);
+  EXPECT_GT(c1, c0);
+  EXPECT_EQ(platform::sim::TextObjectChangeCalls(), c1);  // the second changes nothing
+  f->SetJustification(2, true);
+  const UInt64 c2 = platform::sim::TextObjectChangeCalls();
+  f->SetJustification(2, true);
+  EXPECT_GT(platform::sim::TextObjectChangeCalls(), c2);  // forced: both apply
+  EXPECT_GT(c2, c1);
+}
+
+TEST_F(VFrameTextEditTest, InsertionsAndRanges) {
+  VFrameTextEdit* f = Make(0x20000);
+  Set(f, "0123456789");
+  f->SetSelection(2, 4);
+  f->InsertTextAt(VStr<8>("xy"), 5, true, 0, false);
+  EXPECT_EQ(Text(f), u"014xy56789");  // [2, 4) moved: xy at 3 of what is left
+  SInt32 s = 0, e = 0;
+  f->GetSelection(&s, &e);
+  EXPECT_EQ(s, 3);
+  EXPECT_EQ(e, 5);
+  EXPECT_TRUE(f->IsChanged());
+
+  f->SetChanged(false);
+  f->InsertTextAt(VStr<8>("ab"), 1, false, 0, false);
+  EXPECT_EQ(Text(f), u"0ab14xy56789");
+  f->GetSelection(&s, &e);
+  EXPECT_EQ(s, 1);
+  EXPECT_EQ(e, 3);
+  EXPECT_TRUE(f->IsChanged());
+
+  Set(f, "abcd");
+  VText out;
+  out.FromCString("stale", 0);
+  EXPECT_EQ(f->GetTextRange(out, 10, -1), 0);
+  EXPECT_EQ(out.GetLength(), 0);
+  EXPECT_EQ(f->GetTextRange(out, 1, 3), 2);
+  EXPECT_EQ(out.GetUniChar(1), 'b');  // positions count from 1
+}
+
+SInt32 gDrops = 0;
+SInt32 gDropOffset = -1, gDropKind = -1, gDropLength = -1;
+bool gDropSame = false;
+std::u16string gDropText;
+SInt32 TakeDrop(VFrameTextEdit*, VFrameTextEditDropInfo* info, void* refCon) {
+  ++gDrops;
+  gDropOffset = info->GetOffset();
+  gDropKind = info->kind;
+  gDropLength = info->length;
+  gDropSame = info->fromSameSource;
+  VText t;
+  info->GetText(t);
+  gDropText.clear();
+  for (SInt32 i = 1; i <= t.GetLength(); ++i) gDropText.push_back(char16_t(t.GetUniChar(i)));
+  return *static_cast<SInt32*>(refCon);
+}
+
+TEST_F(VFrameTextEditTest, TheDropHandlerSeesOffsetDataKindAndSourceBeforeTheText) {
+  VFrameTextEdit* f = Make(0x20000 | 0x400000);
+  Set(f, "abcdef");
+  SInt32 answer = 1;
+  EXPECT_EQ(f->SetDropHandler(TakeDrop, &answer), nullptr);
+  gDrops = 0;
+  MLTEText* t = f->GetTextObject();
+  Rect view{};
+  MLTEGetViewRect(t, &view);
+  SInt32 h = 0, v = 0;
+  MLTEOffsetToPoint(t, 3, &h, &v);
+  const Point where{SInt16(view.top + v + 2), SInt16(view.left + h)};
+  const UniChar units[2] = {'x', 'y'};
+  DragDropInfo keys;
+  keys.optionDown = 1;
+  ASSERT_NE(t->dropCallback, nullptr);
+  EXPECT_EQ(t->dropCallback(t, units, 4, 2, where, true, &keys, t->dropRefCon), 1);
+  EXPECT_EQ(gDrops, 1);
+  EXPECT_EQ(gDropOffset, 3);
+  EXPECT_EQ(gDropKind, 2);
+  EXPECT_EQ(gDropLength, 4);
+  EXPECT_TRUE(gDropSame);
+  EXPECT_EQ(gDropText, u"xy");
+  const char bytes[] = "pq";
+  EXPECT_EQ(t->dropCallback(t, bytes, 2, 3, where, false, nullptr, t->dropRefCon), 1);
+  EXPECT_EQ(gDropKind, 3);
+  EXPECT_EQ(gDropText, u"pq");
+  EXPECT_EQ(f->SetDropHandler(nullptr, nullptr), TakeDrop);
+  EXPECT_EQ(t->dropCallback(t, bytes, 2, 3, where, false, nullptr, t->dropRefCon), 0);
+  EXPECT_EQ(gDrops, 2);
+}
+
+TEST_F(VFrameTextEditTest, TheDropLocatorKnowsTextFramesOnceTheControlsStart) {
+  VFrameTextEdit* f = Make(0x20000);
+  VDropFrameLocatorVFrameTextEdit::SetTextEditTest(nullptr);
+  InstallTextFrameDropTest();
+  ASSERT_NE(VDropFrameLocatorVFrameTextEdit::GetTextEditTest(), nullptr);
+  EXPECT_TRUE(VDropFrameLocatorVFrameTextEdit::GetTextEditTest()(f));
+  EXPECT_FALSE(VDropFrameLocatorVFrameTextEdit::GetTextEditTest()(window_.get()));
+}
+
+// The spell checker's chunks: what GetTextRange hands out from each start.
+class ChunkReader : public VFrameTextEditSpellCheckerCom {
+ public:
+  using VFrameTextEditSpellCheckerCom::VFrameTextEditSpellCheckerCom;
+};
+
+TEST_F(VFrameTextEditTest, SpellCheckChunksStopAfterASentenceEndAndStayWithin32000) {
+  VFrameTextEdit* f = Make(0x1 | 0x20000);
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::vector<SInt32> chunks;  // lengths, from offset 0 on
+  };
+  std::u16string sentences;
+  while (sentences.size() < 40000) sentences += u"Words and more words here. ";
+  sentences.resize(40000);
+  std::u16string noEnd(40000, u'a');
+  std::u16string shortText = u"Short. Text without end";
+  // 27 characters a sentence: the last end before 32,000 is at 31,993.
+  const Case cases[] = {
+      {"sentences", sentences, {31994, 8006}},
+      {"no sentence end", noEnd, {32000, 8000}},
+      {"short", shortText, {23}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f->SetText(VText(), false);
+    std::vector<UniChar> units(c.text.begin(), c.text.end());
+    MLTESetText(f->GetTextObject(), units.size() * 2, units.data(), false);
+    auto* com = new ChunkReader(f);
+    SInt32 start = 0, end = 0;
+    com->GetCheckRange(&start, &end);
+    EXPECT_EQ(end, SInt32(c.text.size()));
+    std::vector<SInt32> got;
+    while (start < end) {
+      VText chunk;
+      com->GetTextRange(start, end, chunk);
+      ASSERT_GT(chunk.GetLength(), 0);
+      ASSERT_LE(chunk.GetLength(), 32000);
+      got.push_back(chunk.GetLength());
+      start += chunk.GetLength();
+    }
+    EXPECT_EQ(got, c.chunks);
+    com->Release();
+  }
+  // A unit above 255 reads '*'.
+  const UniChar kana[3] = {'a', 0x304B, 'b'};
+  MLTESetText(f->GetTextObject(), 6, kana, false);
+  auto* com = new ChunkReader(f);
+  VText chunk;
+  com->GetTextRange(0, 3, chunk);
+  EXPECT_EQ(chunk.GetUniChar(2), '*');
+  com->Release();
+}
+
+}  // namespace
