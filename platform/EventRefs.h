@@ -28,18 +28,18 @@ using EventAttributes = UInt32;
 
 inline constexpr OSStatus eventParameterNotFoundErr = -9870;
 
-inline constexpr EventParamName kEventParamKeyMacCharCodes = 0x6B636872;  // 'kchr'
-inline constexpr EventParamName kEventParamKeyCode = 0x6B636F64;          // 'kcod'
-inline constexpr EventParamName kEventParamKeyModifiers = 0x6B6D6F64;     // 'kmod'
-inline constexpr EventParamName kEventParamKeyUnicodes = 0x6B756E69;      // 'kuni'
+inline constexpr EventParamName kEventParamKeyMacCharCodes = 0x6B636872;             // 'kchr'
+inline constexpr EventParamName kEventParamKeyCode = 0x6B636F64;                     // 'kcod'
+inline constexpr EventParamName kEventParamKeyModifiers = 0x6B6D6F64;                // 'kmod'
+inline constexpr EventParamName kEventParamKeyUnicodes = 0x6B756E69;                 // 'kuni'
 inline constexpr EventParamName kEventParamTextInputSendKeyboardEvent = 0x74736B65;  // 'tske'
 inline constexpr EventParamName kEventParamTextInputSendText = 0x74737478;           // 'tstx'
 inline constexpr EventParamName kEventParamTextInputSendFixLen = 0x74736678;         // 'tsfx'
-inline constexpr EventParamType typeChar = 0x54455854;         // 'TEXT'
-inline constexpr EventParamType typeUInt32 = 0x6D61676E;       // 'magn'
-inline constexpr EventParamType typeLongInteger = 0x6C6F6E67;  // 'long'
-inline constexpr EventParamType typeUnicodeText = 0x75747874;  // 'utxt'
-inline constexpr EventParamType typeEventRef = 0x65767266;     // 'evrf'
+inline constexpr EventParamType typeChar = 0x54455854;                               // 'TEXT'
+inline constexpr EventParamType typeUInt32 = 0x6D61676E;                             // 'magn'
+inline constexpr EventParamType typeLongInteger = 0x6C6F6E67;                        // 'long'
+inline constexpr EventParamType typeUnicodeText = 0x75747874;                        // 'utxt'
+inline constexpr EventParamType typeEventRef = 0x65767266;                           // 'evrf'
 
 // A new event with one reference and no parameters.
 OSStatus CreateEvent(void* allocator, UInt32 eventClass, UInt32 eventKind, EventTime when,

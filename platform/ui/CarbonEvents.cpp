@@ -55,7 +55,7 @@ EventRef MakeEvent(UInt32 eventClass, UInt32 eventKind) {
 
 // The raw key event of a classic key record; its character is c.
 EventRef MakeKeyboardEvent(const EventRecord& key, UniChar c) {
-  const UInt32 kind = key.what == keyDown  ? kEventRawKeyDown
+  const UInt32 kind = key.what == keyDown   ? kEventRawKeyDown
                       : key.what == autoKey ? kEventRawKeyRepeat
                                             : kEventRawKeyUp;
   EventRef e = MakeEvent(kEventClassKeyboard, kind);
@@ -73,7 +73,8 @@ EventRef MakeKeyboardEvent(const EventRecord& key, UniChar c) {
 // Sends to the window's handlers, newest first; with `engine`, the focused
 // text object takes what they all passed.
 OSStatus SendToWindow(EventRef event, WindowRef window, bool engine) {
-  if (const std::vector<EventHandlerRef>* handlers = platform::ui_internal::WindowHandlers(window)) {
+  if (const std::vector<EventHandlerRef>* handlers =
+          platform::ui_internal::WindowHandlers(window)) {
     // A handler may remove itself or others while it runs: walk a copy and
     // skip what is gone.
     const std::vector<EventHandlerRef> order(handlers->rbegin(), handlers->rend());
@@ -99,7 +100,8 @@ OSStatus SendToWindow(EventRef event, WindowRef window, bool engine) {
       return eventNotHandledErr;
     (void)GetEventParameter(event, kEventParamTextInputSendFixLen, typeLongInteger, nullptr, 4,
                             nullptr, &fixed);
-    platform::TXNUpdateActiveInputArea(object, text, std::min<UInt32>(size, sizeof text) / 2, fixed);
+    platform::TXNUpdateActiveInputArea(object, text, std::min<UInt32>(size, sizeof text) / 2,
+                                       fixed);
     return noErr;
   }
   EventRef keys = event;
@@ -117,9 +119,8 @@ OSStatus SendToWindow(EventRef event, WindowRef window, bool engine) {
   if (keys) {
     (void)GetEventParameter(keys, kEventParamKeyModifiers, typeUInt32, nullptr, 4, nullptr,
                             &modifiers);
-    if (size == 0 &&
-        GetEventParameter(keys, kEventParamKeyUnicodes, typeUnicodeText, nullptr, sizeof text,
-                          &size, text) != noErr)
+    if (size == 0 && GetEventParameter(keys, kEventParamKeyUnicodes, typeUnicodeText, nullptr,
+                                       sizeof text, &size, text) != noErr)
       size = 0;
   }
   size = std::min<UInt32>(size, sizeof text);
@@ -162,8 +163,8 @@ bool OfferKeyToFrontWindow(const EventRecord& key) {
   bool taken = false;
   if (key.what != keyUp) {
     EventRef text = MakeEvent(kEventClassTextInput, kEventTextInputUnicodeForKeyEvent);
-    (void)SetEventParameter(text, kEventParamTextInputSendKeyboardEvent, typeEventRef,
-                            sizeof raw, &raw);
+    (void)SetEventParameter(text, kEventParamTextInputSendKeyboardEvent, typeEventRef, sizeof raw,
+                            &raw);
     (void)SetEventParameter(text, kEventParamTextInputSendText, typeUnicodeText, 2, &c);
     taken = SendToWindow(text, window, true) != eventNotHandledErr;
     ReleaseEvent(text);

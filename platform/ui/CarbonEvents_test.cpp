@@ -90,9 +90,9 @@ class CarbonEventsTest : public ::testing::Test {
     platform::sim::ResetFonts();
   }
   void Install(EventHandlerUPP h, UInt32 count = 5) {
-    ASSERT_EQ(InstallEventHandler(GetWindowEventTarget(window_), h, count, kKeyTypes, nullptr,
-                                  nullptr),
-              noErr);
+    ASSERT_EQ(
+        InstallEventHandler(GetWindowEventTarget(window_), h, count, kKeyTypes, nullptr, nullptr),
+        noErr);
   }
   std::u16string Text() {
     Handle h = nullptr;
@@ -129,9 +129,9 @@ TEST_F(CarbonEventsTest, ParametersAreTypedAndAnInnerEventLivesAsLongAsItsHolder
   EXPECT_EQ(GetEventParameter(outer, kEventParamTextInputSendFixLen, typeUInt32, nullptr, 4,
                               nullptr, &got),
             eventParameterNotFoundErr);
-  EXPECT_EQ(GetEventParameter(outer, kEventParamKeyModifiers, typeUInt32, nullptr, 4, nullptr,
-                              &got),
-            eventParameterNotFoundErr);
+  EXPECT_EQ(
+      GetEventParameter(outer, kEventParamKeyModifiers, typeUInt32, nullptr, 4, nullptr, &got),
+      eventParameterNotFoundErr);
   EventRef back = nullptr;
   ASSERT_EQ(GetEventParameter(outer, kEventParamTextInputSendKeyboardEvent, typeEventRef, nullptr,
                               sizeof back, nullptr, &back),
@@ -227,12 +227,8 @@ TEST_F(CarbonEventsTest, ADeadKeyComposesWithTheNextKey) {
     UInt8 next;
     std::u16string typed;
   } cases[] = {
-      {0xAB, 'e', u"\u00E9"},
-      {0xAC, 'u', u"\u00FC"},
-      {'^', 'o', u"\u00F4"},
-      {'`', 'a', u"\u00E0"},
-      {'~', 'n', u"\u00F1"},
-      {0xAB, 'q', u"q"},  // nothing to compose: the key alone
+      {0xAB, 'e', u"\u00E9"}, {0xAC, 'u', u"\u00FC"}, {'^', 'o', u"\u00F4"}, {'`', 'a', u"\u00E0"},
+      {'~', 'n', u"\u00F1"},  {0xAB, 'q', u"q"},  // nothing to compose: the key alone
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.dead));

@@ -50,7 +50,6 @@ struct OpaqueEventHandlerRef {
   void* userData = nullptr;
 };
 
-
 namespace {
 
 struct WindowControls {
@@ -816,7 +815,6 @@ OSStatus RemoveEventHandler(EventHandlerRef handler) {
   }
   return paramErr;
 }
-
 
 namespace platform::sim {
 

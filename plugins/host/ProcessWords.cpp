@@ -5,8 +5,8 @@
 #include "language/commands/UserCommands.h"
 #include "plugins/loading/PluginCalling.h"
 #include "shell/ProcessControl.h"
-#include "shell/Q7Event.h"
 #include "shell/ProcessTable.h"
+#include "shell/Q7Event.h"
 
 namespace plugins {
 namespace {

@@ -58,8 +58,8 @@ UniChar ConvertWithDefault(UInt8 c) {
 
 OSStatus HandleInputArea(EventRef event, SInt16 owner) {
   SInt32 fixed = 0;
-  if (GetEventParameter(event, kEventParamTextInputSendFixLen, typeLongInteger, nullptr, 4,
-                        nullptr, &fixed) != noErr)
+  if (GetEventParameter(event, kEventParamTextInputSendFixLen, typeLongInteger, nullptr, 4, nullptr,
+                        &fixed) != noErr)
     return eventNotHandledErr;
   if (fixed > 0 || fixed == -1) {
     EventRecord r{};

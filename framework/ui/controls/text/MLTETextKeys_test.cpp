@@ -120,7 +120,7 @@ TEST_P(MLTETextKeysTest, ATypedKeyIsTakenOnceAndInsertedOnceWithTheFrameworksCha
   MLTEText* t = Focused();
   EXPECT_TRUE(platform::SendEventToDispatcher(Key('a')));
   ASSERT_EQ(posted_.size(), 1u);
-  EXPECT_EQ(Text(t), u"");  // taken away from the engine
+  EXPECT_EQ(Text(t), u"");           // taken away from the engine
   EXPECT_EQ(posted_[0].process, 3);  // the front process
   const UInt32 expectedClass = Modern() ? kEventClassTextInput : kEventClassKeyboard;
   EXPECT_EQ(GetEventClass(posted_[0].node->GetEventRef()), expectedClass);

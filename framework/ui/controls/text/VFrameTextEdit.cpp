@@ -31,7 +31,9 @@ SInt32 IndexOfBit(UInt32 bit) {
 
 UInt32 BitOfIndex(SInt32 index) { return index <= 18 ? 1u << (index - 1) : 1u << index; }
 
-bool IsNavigation(UInt8 c) { return c == 1 || c == 4 || c == 11 || c == 12 || (c >= 28 && c <= 31); }
+bool IsNavigation(UInt8 c) {
+  return c == 1 || c == 4 || c == 11 || c == 12 || (c >= 28 && c <= 31);
+}
 
 }  // namespace
 
@@ -390,8 +392,8 @@ void VFrameTextEdit::SetMultiLine(bool multi) {
   Rect view{};
   MLTEGetViewRect(textObject, &view);
   UInt32 word = GetOptionFlags();
-  constexpr UInt32 kMultiBits = kFrameTextMultiLine | kFrameTextScrollsVertically | 0x80 |
-                                kFrameTextWordWrap;
+  constexpr UInt32 kMultiBits =
+      kFrameTextMultiLine | kFrameTextScrollsVertically | 0x80 | kFrameTextWordWrap;
   word = multi ? (word | kMultiBits) : ((word & ~kMultiBits) | kFrameTextScrollsHorizontally);
 
   char fontName[256] = {0};
@@ -426,8 +428,10 @@ void VFrameTextEdit::SetMultiLine(bool multi) {
   MLTEInitText(textObject, &view, window, MakeCreationFlags(word));
   MLTESetDropCallback(textObject, EngineDrop, this);
 
-  if (fontKnown) MLTESetFont(textObject, fontName, size, -1);
-  else MLTESetFont(textObject, nullptr, size, -1);
+  if (fontKnown)
+    MLTESetFont(textObject, fontName, size, -1);
+  else
+    MLTESetFont(textObject, nullptr, size, -1);
   MLTESetBold(textObject, bold != 0);
   MLTESetItalic(textObject, italic != 0);
   MLTESetUnderline(textObject, underline != 0);
@@ -520,4 +524,6 @@ bool IsFrameTextEdit(const VFrame* frame) {
   return dynamic_cast<const VFrameTextEdit*>(frame) != nullptr;
 }
 
-void InstallTextFrameDropTest() { VDropFrameLocatorVFrameTextEdit::SetTextEditTest(IsFrameTextEdit); }
+void InstallTextFrameDropTest() {
+  VDropFrameLocatorVFrameTextEdit::SetTextEditTest(IsFrameTextEdit);
+}

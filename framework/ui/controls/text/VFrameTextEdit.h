@@ -80,8 +80,8 @@ class VFrameTextEdit : public VFrame {
   void ResignTarget(VFrame* newTarget) override;
   void BecomeTarget() override;
   void Idle(bool eventPending) override;
-  void DrawDragFeedback(VDragger* dragger, const VPoint& point, SInt32 phase,
-                        VPainter* painter, void* data) override;
+  void DrawDragFeedback(VDragger* dragger, const VPoint& point, SInt32 phase, VPainter* painter,
+                        void* data) override;
   bool CanAcceptDrag(VDragger* drag, void* data) override;
   void ReceiveDrop(VDragger* dragger, const VPoint& point, void* data) override;
   VDragDropProperties* GetDragDropProperties() override;
@@ -107,7 +107,9 @@ class VFrameTextEdit : public VFrame {
   virtual void AdjustCursor();
   virtual void ReplaceSelection(const VString& text, bool replaceSelection);
 
-  void SetText(const VString& text, bool replaceSelection) { ReplaceSelection(text, replaceSelection); }
+  void SetText(const VString& text, bool replaceSelection) {
+    ReplaceSelection(text, replaceSelection);
+  }
   void GetSelection(SInt32* start, SInt32* end);
   void SetSelection(SInt32 start, SInt32 end);
   void SelectAll();

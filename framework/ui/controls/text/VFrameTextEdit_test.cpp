@@ -98,12 +98,12 @@ TEST_F(VFrameTextEditTest, CreationFlagsAndTheOptionWordAsTables) {
   struct {
     UInt32 options, creation;
   } flags[] = {
-      {0x1, 0x2},         {0x2, 0x4},          {0x400, 0x800},       {0x20000, 0x40000},
-      {0x40000, 0},       {0x80000, 0x80000},  {0x800000, 0x800000}, {0x1 | 0x2 | 0x400, 0x806},
+      {0x1, 0x2},           {0x2, 0x4},           {0x400, 0x800},       {0x20000, 0x40000},
+      {0x40000, 0},         {0x80000, 0x80000},   {0x800000, 0x800000}, {0x1 | 0x2 | 0x400, 0x806},
       {0x200000, 0x200000}, {0x400000, 0x400000},
   };
-  for (const auto& c : flags) EXPECT_EQ(VFrameTextEdit::MakeCreationFlags(c.options), c.creation)
-                                  << std::hex << c.options;
+  for (const auto& c : flags)
+    EXPECT_EQ(VFrameTextEdit::MakeCreationFlags(c.options), c.creation) << std::hex << c.options;
 
   // What a frame created with a word reads back: visible (Make adds it) and
   // 0x2000 (not supported, always reported) added, word wrap never reported.
