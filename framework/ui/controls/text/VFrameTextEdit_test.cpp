@@ -102,8 +102,9 @@ TEST_F(VFrameTextEditTest, CreationFlagsAndTheOptionWordAsTables) {
       {0x40000, 0},         {0x80000, 0x80000},   {0x800000, 0x800000}, {0x1 | 0x2 | 0x400, 0x806},
       {0x200000, 0x200000}, {0x400000, 0x400000},
   };
-  for (const auto& c : flags)
+  for (const auto& c : flags) {
     EXPECT_EQ(VFrameTextEdit::MakeCreationFlags(c.options), c.creation) << std::hex << c.options;
+  }
 
   // What a frame created with a word reads back: visible (Make adds it) and
   // 0x2000 (not supported, always reported) added, word wrap never reported.
