@@ -265,6 +265,36 @@ void VFrameTextEdit::ScrollToSelection(bool useEnd, bool horizontally, bool vert
   MLTEScrollToSelection(textObject, useEnd, horizontally, vertically);
 }
 
+void VFrameTextEdit::SetMacText(const UInt8* bytes, SInt32 count, bool replaceSelection) {
+  VText text;
+  if (bytes && count > 0) text.FromBlock(bytes, 0, count, 0, intlMgr);
+  ReplaceSelection(text, replaceSelection);
+}
+
+SInt32 VFrameTextEdit::GetFirstVisibleOffset() { return MLTEGetFirstVisibleOffset(textObject); }
+
+SInt32 VFrameTextEdit::PointToOffset(SInt32 h, SInt32 v) {
+  return MLTEPointToOffset(textObject, h, v);
+}
+
+void VFrameTextEdit::OffsetToPoint(SInt32 offset, SInt32* h, SInt32* v) {
+  MLTEOffsetToPoint(textObject, offset, h, v);
+}
+
+void VFrameTextEdit::MeasureText(SInt32* width, SInt32* height, const VString* text) {
+  if (!text) {
+    MLTEMeasure(textObject, width, height, nullptr, 0);
+    return;
+  }
+  const std::vector<UniChar> units = ToUnits(*text);
+  MLTEMeasure(textObject, width, height, units.data(), UInt32(units.size()));
+}
+
+void VFrameTextEdit::SetTextEncoding(SInt32 dialect) {
+  if (intlMgr) intlMgr->Release();
+  intlMgr = VIntlMgr::GetForDialect(dialect);
+}
+
 // -- Options. --
 
 SInt32 VFrameTextEdit::SetOption(UInt32 bit, bool value) {
@@ -343,6 +373,28 @@ void VFrameTextEdit::SetUnderline(bool on, SInt32 target) {
   if (target == 0) MLTESetUnderline(textObject, on);
   if (target == 1) MLTESetSelectionUnderline(textObject, on);
 }
+void VFrameTextEdit::SetOutline(bool on, SInt32 target) {
+  if (target == 0) MLTESetOutline(textObject, on);
+  if (target == 1) MLTESetSelectionOutline(textObject, on);
+}
+
+namespace {
+// Each channel divided by 257: 0x0100 becomes 0, where the high byte
+// (PackRGBColor of SystemColors.h) would give 1.
+PackedRGB ReduceTo8Bits(const RGBColor& c) {
+  return PackedRGB(UInt32(c.red / 257) | (UInt32(c.green / 257) << 8) |
+                   (UInt32(c.blue / 257) << 16));
+}
+}  // namespace
+
+void VFrameTextEdit::SetTextRGBColor(const RGBColor& color, SInt32 target) {
+  SetTextColor(ReduceTo8Bits(color), target);
+}
+
+void VFrameTextEdit::SetBackgroundRGBColor(const RGBColor& color) {
+  SetBackgroundColor(ReduceTo8Bits(color));
+}
+
 void VFrameTextEdit::SetTextColor(PackedRGB color, SInt32 target) {
   if (target == 0) MLTESetColor(textObject, color);
   if (target == 1) MLTESetSelectionColor(textObject, color);

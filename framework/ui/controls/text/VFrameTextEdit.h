@@ -110,10 +110,21 @@ class VFrameTextEdit : public VFrame {
   void SetText(const VString& text, bool replaceSelection) {
     ReplaceSelection(text, replaceSelection);
   }
+  // The bytes as Mac Roman text (character set 0).
+  void SetMacText(const UInt8* bytes, SInt32 count, bool replaceSelection);
   void GetSelection(SInt32* start, SInt32* end);
   void SetSelection(SInt32 start, SInt32 end);
   void SelectAll();
   void ScrollToSelection(bool useEnd, bool horizontally, bool vertically);
+  SInt32 GetFirstVisibleOffset();
+  // (h, v) relative to the frame; -1 when no character is there.
+  SInt32 PointToOffset(SInt32 h, SInt32 v);
+  void OffsetToPoint(SInt32 offset, SInt32* h, SInt32* v);
+  // The string's size as the frame would lay it out; without one, the
+  // frame's own text.
+  void MeasureText(SInt32* width, SInt32* height, const VString* text);
+  // Takes the manager of the dialect instead of the current one.
+  void SetTextEncoding(SInt32 dialect);
 
   // Options by public bit: SetOption answers the engine's result (non-zero
   // for a value that is not one bit of the word); TestOption 0 for those.
@@ -130,7 +141,11 @@ class VFrameTextEdit : public VFrame {
   void SetBold(bool on, SInt32 target);
   void SetItalic(bool on, SInt32 target);
   void SetUnderline(bool on, SInt32 target);
+  void SetOutline(bool on, SInt32 target);  // no visible effect
+  void SetPlainStyle(SInt32) {}             // accepted, no effect
   void SetTextColor(PackedRGB color, SInt32 target);
+  // 16-bit channels reduced to 8 (divided by 257).
+  void SetTextRGBColor(const RGBColor& color, SInt32 target);
   // 0 with *out set, or 1 for a mixed style (out untouched).
   SInt32 GetBold(SInt16* out, SInt32 target);
   SInt32 GetItalic(SInt16* out, SInt32 target);
@@ -139,6 +154,11 @@ class VFrameTextEdit : public VFrame {
   void SetJustification(SInt32 j, bool force);
   SInt32 GetJustification();
   void SetBackgroundColor(PackedRGB color);
+  void SetBackgroundRGBColor(const RGBColor& color);
+  // The data-entry layer's calls that change nothing.
+  VFrameTextEdit* IgnoreValue(SInt16, SInt32) { return this; }
+  VFrameTextEdit* IgnoreFlag(bool) { return this; }
+  VFrameTextEdit* IgnorePointer(void*) { return this; }
   VFrameTextEditDropHandler SetDropHandler(VFrameTextEditDropHandler handler, void* refCon);
   void SetMultiLine(bool multi);
   void CheckSpelling();

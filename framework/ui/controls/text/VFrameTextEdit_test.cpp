@@ -267,6 +267,29 @@ TEST_F(VFrameTextEditTest, InsertionsAndRanges) {
   EXPECT_EQ(out.GetUniChar(1), 'b');  // positions count from 1
 }
 
+TEST_F(VFrameTextEditTest, MacTextAndSixteenBitColoursAsTheFrameTakesThem) {
+  VFrameTextEdit* f = Make(0x20000);
+  const UInt8 bytes[] = {'c', 0x8E, 't', 0xA5};  // Mac Roman: e acute, bullet
+  f->SetMacText(bytes, 4, false);
+  EXPECT_EQ(Text(f), u"c\u00E9t\u2022");
+  struct {
+    RGBColor color;
+    UInt32 packed;
+  } colours[] = {
+      {{0xFFFF, 0, 0}, 0x0000FF},
+      {{0, 0x8080, 0}, 0x008000},
+      {{0x0101, 0x0202, 0xFFFF}, 0xFF0201},
+      {{0x0100, 0, 0}, 0x000000},  // below 257: 0
+  };
+  for (const auto& c : colours) {
+    f->SetTextRGBColor(c.color, 0);
+    EXPECT_EQ(UInt32(MLTEGetColor(f->GetTextObject())), c.packed);
+    f->SetBackgroundRGBColor(c.color);
+    EXPECT_EQ(UInt32(MLTEGetBackground(f->GetTextObject())), c.packed);
+  }
+  EXPECT_EQ(f->IgnoreValue(1, 2)->IgnoreFlag(true)->IgnorePointer(nullptr), f);
+}
+
 SInt32 gDrops = 0;
 SInt32 gDropOffset = -1, gDropKind = -1, gDropLength = -1;
 bool gDropSame = false;
