@@ -26,6 +26,17 @@ struct OpaqueDragRef {
   bool foreign = false;
   bool tracking = false;
   Rect trackedBounds = {0, 0, 0, 0};
+  CGImageRef image = nullptr;  // one reference
+  HIPoint imageOffset;
+  ~OpaqueDragRef() { CGImageRelease(image); }
+};
+
+struct OpaqueCGImageRef {
+  SInt32 refCount = 1;
+  size_t width = 0;
+  size_t height = 0;
+  std::vector<UInt32> pixels;
+  std::vector<UInt32> mask;
 };
 
 namespace {
@@ -435,6 +446,76 @@ void ResetDrags() {
   gDragTrackingHandlers.clear();
   gDragReceiveHandlers.clear();
   gDragWatchedWindows.clear();
+}
+
+}  // namespace platform::sim
+
+namespace {
+
+bool CopyPixels(PixMapHandle pm, size_t* width, size_t* height, std::vector<UInt32>* out) {
+  if (!pm || GetPixDepth(pm) != 32) return false;
+  Rect bounds{};
+  GetPixBounds(pm, &bounds);
+  *width = size_t(bounds.right - bounds.left);
+  *height = size_t(bounds.bottom - bounds.top);
+  const SInt32 rowBytes = GetPixRowBytes(pm);
+  const Ptr base = GetPixBaseAddr(pm);
+  if (!base && *width && *height) return false;
+  out->resize(*width * *height);
+  // Pixel maps hold big-endian xRGB; the image keeps host-order values.
+  for (size_t row = 0; row < *height; ++row) {
+    const auto* p = reinterpret_cast<const UInt8*>(base + SInt64(row) * rowBytes);
+    for (size_t x = 0; x < *width; ++x, p += 4)
+      (*out)[row * *width + x] =
+          (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | UInt32(p[3]);
+  }
+  return true;
+}
+
+}  // namespace
+
+CGImageRef CreateCGImageFromPixMaps(PixMapHandle image, PixMapHandle mask) {
+  auto made = std::make_unique<OpaqueCGImageRef>();
+  size_t mw = 0, mh = 0;
+  if (!CopyPixels(image, &made->width, &made->height, &made->pixels) ||
+      !CopyPixels(mask, &mw, &mh, &made->mask) || mw != made->width || mh != made->height)
+    return nullptr;
+  return made.release();
+}
+
+CGImageRef CGImageRetain(CGImageRef image) {
+  if (image) ++image->refCount;
+  return image;
+}
+
+void CGImageRelease(CGImageRef image) {
+  if (image && --image->refCount == 0) delete image;
+}
+
+size_t CGImageGetWidth(CGImageRef image) { return image ? image->width : 0; }
+size_t CGImageGetHeight(CGImageRef image) { return image ? image->height : 0; }
+
+OSStatus SetDragImageWithCGImage(DragRef drag, CGImageRef image, const HIPoint* offset,
+                                 DragImageFlags) {
+  OpaqueDragRef* d = LiveDrag(drag);
+  if (d == nullptr) return badDragRefErr;
+  CGImageRetain(image);
+  CGImageRelease(d->image);
+  d->image = image;
+  d->imageOffset = offset ? *offset : HIPoint{};
+  return noErr;
+}
+
+namespace platform::sim {
+
+const std::vector<UInt32>* ImagePixels(CGImageRef image) {
+  return image ? &image->pixels : nullptr;
+}
+const std::vector<UInt32>* ImageMask(CGImageRef image) { return image ? &image->mask : nullptr; }
+
+CGImageRef GetDragImage(DragRef drag) {
+  OpaqueDragRef* d = LiveDrag(drag);
+  return d ? d->image : nullptr;
 }
 
 }  // namespace platform::sim

@@ -180,3 +180,36 @@ size_t CountLiveDrags();
 void ResetDrags();
 
 }  // namespace platform::sim
+
+// ---- Drag images. ----
+//
+// A platform image: width, height, 32-bit pixels and a mask of the same
+// size, reference counted. A drag keeps the image it is given (retained)
+// until it is disposed of; a later image replaces it.
+struct OpaqueCGImageRef;
+using CGImageRef = OpaqueCGImageRef*;
+struct CGPoint {
+  double x = 0;
+  double y = 0;
+};
+using HIPoint = CGPoint;
+using DragImageFlags = UInt32;
+
+// A copy of a 32-bit pixel map with a mask map of the same size (often the
+// same map); null for any other depth, a mask of another size, or null maps.
+CGImageRef CreateCGImageFromPixMaps(PixMapHandle image, PixMapHandle mask);
+CGImageRef CGImageRetain(CGImageRef image);
+void CGImageRelease(CGImageRef image);
+size_t CGImageGetWidth(CGImageRef image);
+size_t CGImageGetHeight(CGImageRef image);
+OSStatus SetDragImageWithCGImage(DragRef drag, CGImageRef image, const HIPoint* offset,
+                                 DragImageFlags flags);
+
+namespace platform::sim {
+// The image's pixels, row after row, each 0xXXRRGGBB in host order, and
+// its mask's; null for no image.
+const std::vector<UInt32>* ImagePixels(CGImageRef image);
+const std::vector<UInt32>* ImageMask(CGImageRef image);
+// The image a drag keeps; null when it has none.
+CGImageRef GetDragImage(DragRef drag);
+}  // namespace platform::sim

@@ -310,4 +310,45 @@ TEST_F(DragTest, ForeignDragsArriveAndGoAway) {
   EXPECT_EQ(platform::sim::CountLiveDrags(), 0u);
 }
 
+TEST_F(DragTest, ImagesAreMadeFrom32BitMapsOfOneSizeAndKeptByTheDrag) {
+  const Rect r{0, 0, 2, 3}, other{0, 0, 3, 3};
+  GWorldPtr a = nullptr, b = nullptr, grey = nullptr;
+  ASSERT_EQ(NewGWorld(&a, 32, &r, nullptr, nullptr, 0), noErr);
+  ASSERT_EQ(NewGWorld(&b, 32, &other, nullptr, nullptr, 0), noErr);
+  ASSERT_EQ(NewGWorld(&grey, 8, &r, nullptr, nullptr, 0), noErr);
+  PixMapHandle pa = GetGWorldPixMap(a);
+  auto* first = reinterpret_cast<UInt8*>(GetPixBaseAddr(pa));
+  first[0] = 0, first[1] = 0x12, first[2] = 0x34, first[3] = 0x56;  // big-endian xRGB
+  struct {
+    PixMapHandle image, mask;
+    bool made;
+  } cases[] = {
+      {pa, pa, true},
+      {pa, GetGWorldPixMap(b), false},  // the mask of another size
+      {GetGWorldPixMap(grey), GetGWorldPixMap(grey), false},
+      {nullptr, pa, false},
+  };
+  for (const auto& c : cases) {
+    CGImageRef image = CreateCGImageFromPixMaps(c.image, c.mask);
+    EXPECT_EQ(image != nullptr, c.made);
+    CGImageRelease(image);
+  }
+  CGImageRef image = CreateCGImageFromPixMaps(pa, pa);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(CGImageGetWidth(image), 3u);
+  EXPECT_EQ(CGImageGetHeight(image), 2u);
+  EXPECT_EQ((*platform::sim::ImagePixels(image))[0], 0x00123456u);
+  EXPECT_EQ((*platform::sim::ImagePixels(image))[1] & 0x00FFFFFF, 0x00FFFFFFu);  // white
+  DragRef drag = nullptr;
+  ASSERT_EQ(NewDrag(&drag), noErr);
+  EXPECT_EQ(SetDragImageWithCGImage(nullptr, image, nullptr, 0), badDragRefErr);
+  ASSERT_EQ(SetDragImageWithCGImage(drag, image, nullptr, 0), noErr);
+  CGImageRelease(image);
+  EXPECT_EQ(CGImageGetHeight(platform::sim::GetDragImage(drag)), 2u);  // kept alive
+  EXPECT_EQ(DisposeDrag(drag), noErr);
+  DisposeGWorld(a);
+  DisposeGWorld(b);
+  DisposeGWorld(grey);
+}
+
 }  // namespace

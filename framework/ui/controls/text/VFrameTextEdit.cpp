@@ -13,6 +13,7 @@
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/VView.h"
 #include "platform/Memory.h"
+#include "platform/draw/Regions.h"
 
 namespace {
 
@@ -248,6 +249,54 @@ bool VFrameTextEdit::ClickText(VClic* clic) {
 
 void VFrameTextEdit::SetFocus(bool on) { MLTESetFocus(textObject, on); }
 void VFrameTextEdit::AdjustCursor() { MLTEAdjustCursor(textObject); }
+
+CGImageRef VFrameTextEdit::MakeDragImage() {
+  constexpr SInt32 kScrollBarWidth = 16;
+  SInt32 h0 = 0, v0 = 0, hf = 0, vf = 0;
+  OffsetToPoint(0, &h0, &v0);
+  OffsetToPoint(GetFirstVisibleOffset(), &hf, &vf);
+  SInt32 width = GetWidth(), height = GetHeight();
+  if (TestOption(kFrameTextVScrollBar)) width -= kScrollBarWidth;
+  if (TestOption(kFrameTextHScrollBar)) height -= kScrollBarWidth;
+  if (width <= 0 || height <= 0) return nullptr;
+  const Rect bounds{SInt16(v0 - vf), SInt16(h0 - hf), SInt16(v0 - vf + height),
+                    SInt16(h0 - hf + width)};
+  GWorldPtr world = nullptr;
+  if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr) return nullptr;
+
+  Fixed lineWidth = 0, lineHeight = 0;
+  (void)MLTEGetLineMetrics(textObject, 0, &lineWidth, &lineHeight);
+  const SInt32 high = (lineHeight + 0xFFFF) >> 16;
+  SInt32 s = 0, e = 0;
+  GetSelection(&s, &e);
+  RgnHandle selection = NewRgn();
+  RgnHandle one = NewRgn();
+  for (SInt32 i = s; i < e; ++i) {
+    SInt32 h = 0, v = 0, hn = 0, vn = 0;
+    OffsetToPoint(i, &h, &v);
+    OffsetToPoint(i + 1, &hn, &vn);
+    if (vn != v) hn = h + 1;  // the line ends after it
+    const Rect r{SInt16(v), SInt16(h), SInt16(v + high), SInt16(hn)};
+    RectRgn(one, &r);
+    UnionRgn(selection, one, selection);
+  }
+  RectRgn(one, &bounds);
+  SectRgn(selection, one, selection);
+
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(world, nullptr);
+  SetClip(selection);
+  MLTEDrawClipped(textObject, world, &bounds, nullptr, 0);
+  SetGWorld(savedPort, savedDevice);
+  PixMapHandle pixels = GetGWorldPixMap(world);
+  CGImageRef image = CreateCGImageFromPixMaps(pixels, pixels);
+  DisposeGWorld(world);
+  DisposeRgn(one);
+  DisposeRgn(selection);
+  return image;
+}
 
 void VFrameTextEdit::ReplaceSelection(const VString& text, bool replaceSelection) {
   const std::vector<UniChar> units = ToUnits(text);

@@ -17,6 +17,7 @@
 #include "framework/ui/controls/text/MLTEText.h"
 #include "framework/ui/views/VDragDropProperties.h"
 #include "framework/ui/views/VFrame.h"
+#include "platform/ui/Drag.h"
 
 class VIntlMgr;
 class VString;
@@ -105,6 +106,10 @@ class VFrameTextEdit : public VFrame {
   virtual bool ClickText(VClic* clic);
   virtual void SetFocus(bool on);
   virtual void AdjustCursor();
+  // The selected characters as the program draws them, on white, in an
+  // image as large as the frame less its scroll bars (16 each); null when
+  // no image could be made. The caller releases it.
+  virtual CGImageRef MakeDragImage();
   virtual void ReplaceSelection(const VString& text, bool replaceSelection);
 
   void SetText(const VString& text, bool replaceSelection) {

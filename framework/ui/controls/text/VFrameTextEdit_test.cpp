@@ -290,6 +290,45 @@ TEST_F(VFrameTextEditTest, MacTextAndSixteenBitColoursAsTheFrameTakesThem) {
   EXPECT_EQ(f->IgnoreValue(1, 2)->IgnoreFlag(true)->IgnorePointer(nullptr), f);
 }
 
+TEST_F(VFrameTextEditTest, TheDragImageShowsTheSelectedCharactersOnly) {
+  struct Case {
+    UInt32 options;
+    SInt32 width, height;  // the frame's 200 x 60 less its bars
+  } cases[] = {{0x20000, 200, 60}, {0x20000 | 0x1 | 0x2, 184, 60}, {0x20000 | 0x8, 200, 44}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    VFrameTextEdit* f = Make(c.options);
+    Set(f, "MMMM WWWW");
+    f->SetSelection(5, 9);  // WWWW
+    CGImageRef image = f->MakeDragImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(CGImageGetWidth(image), size_t(c.width));
+    EXPECT_EQ(CGImageGetHeight(image), size_t(c.height));
+    SInt32 h5 = 0, v5 = 0, h9 = 0, v9 = 0;
+    f->OffsetToPoint(5, &h5, &v5);
+    f->OffsetToPoint(9, &h9, &v9);
+    const std::vector<UInt32>& px = *platform::sim::ImagePixels(image);
+    // Ink only inside the selected characters' columns.
+    size_t inside = 0, outside = 0;
+    for (SInt32 y = 0; y < c.height; ++y)
+      for (SInt32 x = 0; x < c.width; ++x) {
+        if ((px[size_t(y * c.width + x)] & 0x00FFFFFF) == 0x00FFFFFF) continue;
+        (x >= h5 && x < h9 ? inside : outside) += 1;
+      }
+    EXPECT_GT(inside, 0u);
+    EXPECT_EQ(outside, 0u);
+    EXPECT_EQ(*platform::sim::ImageMask(image), px);
+    // A drag keeps the image after the frame's reference is gone.
+    DragRef drag = nullptr;
+    ASSERT_EQ(NewDrag(&drag), noErr);
+    ASSERT_EQ(SetDragImageWithCGImage(drag, image, nullptr, 0), noErr);
+    CGImageRelease(image);
+    EXPECT_EQ(CGImageGetWidth(platform::sim::GetDragImage(drag)), size_t(c.width));
+    EXPECT_EQ(DisposeDrag(drag), noErr);
+    delete f;
+  }
+}
+
 SInt32 gDrops = 0;
 SInt32 gDropOffset = -1, gDropKind = -1, gDropLength = -1;
 bool gDropSame = false;
