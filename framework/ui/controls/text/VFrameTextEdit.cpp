@@ -339,6 +339,34 @@ void VFrameTextEdit::MeasureText(SInt32* width, SInt32* height, const VString* t
   MLTEMeasure(textObject, width, height, units.data(), UInt32(units.size()));
 }
 
+void VFrameTextEdit::DrawStyledText(VPainter* painter, const VRect& rect, bool,
+                                    const VString* text) {
+  SInt32 dh = 0, dv = 0;
+  CGrafPtr port = nullptr;
+  if (painter) {
+    SInt32 lh = 0, lv = 0, oh = 0, ov = 0;
+    painter->GetLocalOrigin(&lh, &lv);
+    painter->GetOrigin(&oh, &ov);
+    dh = lh - oh;
+    dv = lv - ov;
+    port = painter->GetOwnPort();
+  } else {
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+  }
+  if (!port) return;
+  const Rect box{SInt16(rect.GetTop() + dv), SInt16(rect.GetLeft() + dh),
+                 SInt16(rect.GetTop() + dv + rect.GetHeight()),
+                 SInt16(rect.GetLeft() + dh + rect.GetWidth())};
+  if (!text) {
+    MLTEDrawClipped(textObject, reinterpret_cast<GWorldPtr>(port), &box, nullptr, 0);
+    return;
+  }
+  const std::vector<UniChar> units = ToUnits(*text);
+  MLTEDrawClipped(textObject, reinterpret_cast<GWorldPtr>(port), &box, units.data(),
+                  UInt32(units.size()));
+}
+
 void VFrameTextEdit::SetTextEncoding(SInt32 dialect) {
   if (intlMgr) intlMgr->Release();
   intlMgr = VIntlMgr::GetForDialect(dialect);

@@ -128,6 +128,11 @@ class VFrameTextEdit : public VFrame {
   // The string's size as the frame would lay it out; without one, the
   // frame's own text.
   void MeasureText(SInt32* width, SInt32* height, const VString* text);
+  // Draws the string (none: the frame's own text) laid out in the rectangle
+  // of the painter's port (moved by its local origin less its origin), or of
+  // the current port without a painter. Printing draws the same way: the
+  // program has no print text switch.
+  void DrawStyledText(VPainter* painter, const VRect& rect, bool printing, const VString* text);
   // Takes the manager of the dialect instead of the current one.
   void SetTextEncoding(SInt32 dialect);
 

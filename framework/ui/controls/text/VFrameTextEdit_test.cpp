@@ -329,6 +329,46 @@ TEST_F(VFrameTextEditTest, TheDragImageShowsTheSelectedCharactersOnly) {
   }
 }
 
+TEST_F(VFrameTextEditTest, StyledTextIsDrawnInTheRectangleOfThePort) {
+  VFrameTextEdit* f = Make(0x20000);
+  Set(f, "MMMM");
+  const Rect bounds{0, 0, 40, 120};
+  GWorldPtr world = nullptr;
+  ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+  CGrafPtr savedPort = nullptr;
+  GDHandle savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(world, nullptr);
+  const auto inkColumns = [&] {
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const auto* base = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
+    const SInt32 rowBytes = GetPixRowBytes(pm);
+    SInt32 first = -1, last = -1;
+    for (SInt32 y = 0; y < 40; ++y)
+      for (SInt32 x = 0; x < 120; ++x) {
+        const UInt8* p = base + y * rowBytes + x * 4;
+        if (p[1] == 0xFF && p[2] == 0xFF && p[3] == 0xFF) continue;
+        if (first < 0 || x < first) first = x;
+        if (x > last) last = x;
+      }
+    return std::pair<SInt32, SInt32>(first, last);
+  };
+  // The frame's own text from the rectangle's left edge on.
+  f->DrawStyledText(nullptr, VRect(60, 5, 60, 30), false, nullptr);
+  const auto own = inkColumns();
+  EXPECT_GE(own.first, 60);
+  // Another string, printing: drawn the same way.
+  EraseRect(&bounds);
+  const VStr<8> w("W");
+  f->DrawStyledText(nullptr, VRect(10, 5, 40, 30), true, &w);
+  const auto other = inkColumns();
+  EXPECT_GE(other.first, 10);
+  EXPECT_LT(other.second, 50);  // one character, inside its rectangle
+  EXPECT_EQ(Text(f), u"MMMM");
+  SetGWorld(savedPort, savedDevice);
+  DisposeGWorld(world);
+}
+
 SInt32 gDrops = 0;
 SInt32 gDropOffset = -1, gDropKind = -1, gDropLength = -1;
 bool gDropSame = false;
