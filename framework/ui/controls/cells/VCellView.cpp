@@ -274,6 +274,15 @@ void VCellView::GetCellRect(SInt32 column, SInt32 row, VRect* rect, bool zoomed)
   rect->SetSize(GetColumnWidth(column, zoomed), GetRowHeight(row, zoomed));
 }
 
+void VCellView::GetVisibleRange(VCellScrolledView* view, VCellRange* range) {
+  const SInt32 h = view->GetScrollH(), v = view->GetScrollV();
+  const SInt32 lastColumn = GetColumnAt(HeldAtSheetEnd(SInt64(h) + view->GetWidth()), true);
+  const SInt32 lastRow = GetRowAt(HeldAtSheetEnd(SInt64(v) + view->GetHeight()), true);
+  range->SetBounds(GetColumnAt(h, true), GetRowAt(v, true),
+                   lastColumn ? lastColumn : fLaidOutColumnCount,
+                   lastRow ? lastRow : fLaidOutRowCount);
+}
+
 bool VCellView::IsColumnVisible(SInt32 column) const {
   if (column < 1 || column > fLaidOutColumnCount) return false;
   const VCellColumn* record = GetColumnRecord(column);

@@ -11,6 +11,7 @@
 
 #include "framework/system/VShape.h"
 #include "framework/ui/controls/cells/VCell.h"
+#include "framework/ui/controls/cells/VCellScrolledView.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 
 namespace {
@@ -73,6 +74,11 @@ class CellViewTest : public views::test::ViewsTest {
 };
 
 using Ints = std::vector<SInt32>;
+
+std::string Show(const VCellRange& r) {
+  return "(" + std::to_string(r.GetFirstColumn()) + "," + std::to_string(r.GetFirstRow()) + "," +
+         std::to_string(r.GetLastColumn()) + "," + std::to_string(r.GetLastRow()) + ")";
+}
 
 TEST_F(CellViewTest, DefaultColumnsHiddenColumnsAndRecordsAtTheirDefaults) {
   CountingCellView* view = MakeView(3, 5);
@@ -203,6 +209,33 @@ TEST_F(CellViewTest, InsertionAndDeletionMoveSizesTheCurrentCellAndTheSelection)
   EXPECT_EQ(view->GetRowCount(), 2);
   EXPECT_TRUE(*static_cast<VCellRange*>(view->GetSelection()->GetFirst()) ==
               VCellRange(1, 1, 5, 8));
+}
+
+TEST_F(CellViewTest, AScrolledPaneViewShowsTheCellsUnderItsRectangle) {
+  struct Case {
+    SInt32 width, height, scrollH, scrollV;
+    double zoom;
+    VCellRange shown;
+  };
+  const Case cases[] = {
+      {200, 100, 50, 30, 1.0, VCellRange(1, 2, 3, 7)},  // the right edge past the sheet
+      {100, 100, 80, 0, 1.0, VCellRange(2, 1, 3, 6)},   // edges on column edges
+      {100, 40, 0, 170, 1.0, VCellRange(1, 9, 2, 10)},  // the bottom past the sheet
+      // Zoomed cells of 160 x 40; the row starting at the bottom edge counts.
+      {100, 40, 100, 40, 2.0, VCellRange(1, 2, 2, 3)},
+  };
+  for (const Case& c : cases) {
+    MakeView(3, 10);
+    view_->SetZoom(c.zoom);
+    auto* pane = new VCellScrolledView(view_, view_, VCellScrolledView::kBody);
+    pane->ResizeTo(c.width, c.height, false);
+    pane->SetContentSize(1000, 1000, false, 0);
+    pane->ScrollTo(c.scrollH, c.scrollV, false, 0);
+    VCellRange shown;
+    view_->GetVisibleRange(pane, &shown);
+    EXPECT_EQ(Show(shown), Show(c.shown)) << c.width << "x" << c.height << " at " << c.scrollH
+                                          << "," << c.scrollV << " zoom " << c.zoom;
+  }
 }
 
 TEST_F(CellViewTest, CountsAndNestedChangesLayOutOnlyWhenTheyShould) {
