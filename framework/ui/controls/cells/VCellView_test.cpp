@@ -14,7 +14,7 @@
 #include "framework/ui/controls/cells/VCellScrolledView.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 
-namespace {
+namespace cell_view_test {
 
 constexpr SInt32 kLast = VCellView::kLastNumber;
 
@@ -118,7 +118,9 @@ TEST_F(CellViewTest, DefaultColumnsHiddenColumnsAndRecordsAtTheirDefaults) {
   EXPECT_EQ(view->GetColumnWidth(2, false), 0);
   EXPECT_EQ(ColumnPositions(3), (Ints{0, 80, 80}));
   EXPECT_EQ(view->GetColumnAt(100, false), 3);
-  for (SInt32 x = 0; x < 160; ++x) ASSERT_NE(view->GetColumnAt(x, false), 2) << x;
+  for (SInt32 x = 0; x < 160; ++x) {
+    ASSERT_NE(view->GetColumnAt(x, false), 2) << x;
+  }
   view->SetColumnVisible(2, true, false);
   EXPECT_EQ(view->CountColumnRecords(), 0);
   EXPECT_EQ(ColumnPositions(3), (Ints{0, 80, 160}));
@@ -442,8 +444,11 @@ TEST_F(CellViewTest, AMillionRowsAnswerAsAPrefixSum) {
   for (SInt32 r : rows) {
     ASSERT_EQ(view->GetRowPosition(r, false), top[r]) << r;
     ASSERT_EQ(view->GetRowEnd(r, false), top[r + 1]) << r;
-    for (SInt64 y : {top[r] - 1, top[r], top[r + 1] - 1, top[r + 1]})
-      if (y >= 0) ASSERT_EQ(view->GetRowAt(SInt32(y), false), rowAt(y)) << "y " << y;
+    for (SInt64 y : {top[r] - 1, top[r], top[r + 1] - 1, top[r + 1]}) {
+      if (y >= 0) {
+        ASSERT_EQ(view->GetRowAt(SInt32(y), false), rowAt(y)) << "y " << y;
+      }
+    }
   }
   for (int i = 0; i < 5000; ++i) {
     const SInt64 y = SInt64(random() % UInt32(top[kRows + 1] + 100));
@@ -451,4 +456,4 @@ TEST_F(CellViewTest, AMillionRowsAnswerAsAPrefixSum) {
   }
 }
 
-}  // namespace
+}  // namespace cell_view_test
