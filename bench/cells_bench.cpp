@@ -72,8 +72,8 @@ void WithCellView(benchmark::State& state, Body body) {
     window.ResizeTo(400, 300, false);
     window.SetVisible(true);
     const VRect whole(0, 0, 400, 300);
-    auto* view = new VCellView(&window, true, true, false, false, 3, kRows, false, false, false,
-                               &whole);
+    auto* view =
+        new VCellView(&window, true, true, false, false, 3, kRows, false, false, false, &whole);
     view->BeginChanges();
     for (SInt32 r : sheet.explicitRows) view->SetRowHeight(SInt16(sheet.height[r]), r, false);
     view->EndChanges();
