@@ -179,11 +179,14 @@ SInt32 VCellView::Zoomed(SInt32 size, bool zoomed) const {
 }
 
 VCellColumn* VCellView::GetColumnRecord(SInt32 column) const {
-  return column >= 1 ? static_cast<VCellColumn*>(fColumnRecords->GetAt(column)) : nullptr;
+  // Null once BeginDestroy has released the records, while the panes go.
+  if (column < 1 || !fColumnRecords) return nullptr;
+  return static_cast<VCellColumn*>(fColumnRecords->GetAt(column));
 }
 
 VCellRow* VCellView::GetRowRecord(SInt32 row) const {
-  return row >= 1 ? static_cast<VCellRow*>(fRowRecords->GetAt(row)) : nullptr;
+  if (row < 1 || !fRowRecords) return nullptr;
+  return static_cast<VCellRow*>(fRowRecords->GetAt(row));
 }
 
 SInt16 VCellView::GetColumnWidth(SInt32 column, bool zoomed) const {
