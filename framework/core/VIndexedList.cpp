@@ -232,7 +232,8 @@ void VIndexedList::RemoveSlots(SInt32 at, SInt32 n, bool keepEntries) {
   if (!fRoot) return;
   Rebuild(fDepth, [at, n, keepEntries](SInt32 i, VObject* entry) {
     if (i < at) return i;
-    if (i < at + n) {
+    // In 64 bits: a block reaching the largest index ends past 32.
+    if (SInt64(i) < SInt64(at) + n) {
       if (!keepEntries) delete entry;
       return 0;
     }

@@ -10,6 +10,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/draw/TextObjects.h"
+#include "platform/ui/Drag.h"
 
 struct OpaqueWindowGroupRef {
   int level;  // higher comes in front
