@@ -288,6 +288,11 @@ class VCellView : public VPaneSplitter {
   }
   friend class VCellScrolledView;
 
+  // -- clicks (VCellViewMouse.cpp) --
+  // Each pane's body and strips in turn, the pre-click hooks passing over a
+  // view; a mouse-down in another pane makes it current.
+  bool DispatchClick(VClic* clic) override;
+
   SInt32 GetCurrentColumn() const { return fCurrentCellColumn; }
   SInt32 GetCurrentRow() const { return fCurrentCellRow; }
   VCellRangeList* GetSelection() { return &fSelection; }
