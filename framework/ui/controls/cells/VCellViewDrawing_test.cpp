@@ -267,9 +267,14 @@ TEST_F(CellDrawingTest, TheHeaderCursorsMarkTheResizeZones) {
   };
   const Case cases[] = {
       {0, false, 0, 0},  // column 1's left edge: never
-      {2, false, 0, 0},      {40, false, 0, 0},    {77, false, 0, 9008},  // 3 pixels inside column
-                                                                          // 1's right edge
-      {76, false, 0, 0},     {80, false, 0, 9008}, {83, false, 0, 9008}, {84, false, 0, 0},
+      {2, false, 0, 0},
+      {40, false, 0, 0},
+      {77, false, 0, 9008},  // 3 pixels inside column
+                             // 1's right edge
+      {76, false, 0, 0},
+      {80, false, 0, 9008},
+      {83, false, 0, 9008},
+      {84, false, 0, 0},
       {238, false, 0, 9008},  // the last column's right edge
       {238, true, 0, 0},      // ... not when it fills the view
       {238, false, 1, 0},     // ... nor when the columns fit the view
