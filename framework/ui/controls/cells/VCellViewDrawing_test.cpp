@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,9 +11,12 @@
 #include "framework/ui/controls/cells/VCellScrolledView.h"
 #include "framework/ui/controls/cells/VCellView.h"
 #include "framework/ui/views/VClic.h"
+#include "framework/ui/views/VCursor.h"
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "framework/ui/views/splitters/VSplittedPane.h"
+#include "platform/Resources.h"
+#include "platform/ui/Windows.h"
 
 namespace cell_drawing_test {
 
@@ -294,6 +298,38 @@ TEST_F(CellDrawingTest, TheHeaderCursorsMarkTheResizeZones) {
   EXPECT_EQ(view_->GetRowHeaderCursor(nullptr, VPoint(5, 10)), 0);
   EXPECT_EQ(view_->GetRowHeaderCursor(nullptr, VPoint(5, 1)), 0);
   EXPECT_EQ(view_->GetRowHeaderCursor(nullptr, VPoint(5, 98)), 9009);
+}
+
+TEST_F(CellDrawingTest, TheHeadersShowTheApplicationsResizeCursorsAtTheEdges) {
+  ASSERT_NO_FATAL_FAILURE(RestartFrameworkWithViews());
+  const char* resources = std::getenv("Q7_RESOURCE_FILE");
+  ASSERT_NE(resources, nullptr) << "CTest names the compiled application resources";
+  const SInt16 file = platform::OpenResFileAtPath(resources, fsRdPerm);
+  ASSERT_GT(file, 0) << resources;
+  ASSERT_NE(TheCursor(), nullptr);
+  MakeView(3, 5);
+  auto* columns = new VCellScrolledView(window_.get(), view_, VCellScrolledView::kColumnHeader);
+  auto* rows = new VCellScrolledView(window_.get(), view_, VCellScrolledView::kRowHeader);
+  columns->ResizeTo(240, 20, false);
+  rows->ResizeTo(50, 100, false);
+  struct Case {
+    VCellScrolledView* strip;
+    SInt32 x, y;
+    SInt32 cursor;
+  };
+  const Case cases[] = {
+      {columns, 81, 5, VCellView::kColumnResizeCursor},
+      {columns, 40, 5, 0},
+      {rows, 5, 41, VCellView::kRowResizeCursor},
+      {rows, 5, 30, 0},
+  };
+  for (const Case& c : cases) {
+    c.strip->TrackMouse(VPoint(c.x, c.y), true);
+    EXPECT_EQ(TheCursor()->GetCurrent(), c.cursor) << c.x << "," << c.y;
+    // The application's image, not the arrow a missing resource gives.
+    EXPECT_EQ(platform::sim::CursorIsArrow(), c.cursor == 0) << c.x << "," << c.y;
+  }
+  CloseResFile(file);
 }
 
 TEST_F(CellDrawingTest, TheWheelScrollsAtAnyHeightAndStillDownReachesTheHook) {
