@@ -10,12 +10,14 @@
 #include "framework/system/VShape.h"
 #include "framework/ui/controls/cells/VCellScrolledView.h"
 #include "framework/ui/controls/cells/VCellView.h"
+#include "framework/ui/controls/controls/ControlsTestFixture.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VCursor.h"
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "framework/ui/views/splitters/VSplittedPane.h"
 #include "platform/Resources.h"
+#include "platform/draw/GoldenImages.h"
 #include "platform/ui/Windows.h"
 
 namespace cell_drawing_test {
@@ -357,6 +359,45 @@ TEST_F(CellDrawingTest, TheWheelScrollsAtAnyHeightAndStillDownReachesTheHook) {
   VClic drag = ClickAt(3, 4);
   Body()->MouseDragged(&drag);
   EXPECT_EQ(view_->log, (Log{"still 10,13"}));
+}
+
+// The base hooks drawn with the program's looks and the test font.
+class CellGoldenTest : public controls::test::ControlsTest {
+ protected:
+  void BeforeWindow() override { ASSERT_NO_FATAL_FAILURE(StartWithLooks()); }
+};
+
+TEST_F(CellGoldenTest, TheBaseHooksDrawAGridWithLetteredAndNumberedHeaders) {
+  const VRect rect(0, 0, 200, 100);
+  auto* view = new VCellView(host_, false, false, false, false, 5, 8, false, false, false, &rect);
+  view->SetColumnWidth(40, 2, false);
+  view->SetHeaderHighlight(true);
+  view->SetCurrentCellFrameShown(true);
+  view->SelectRange(VCellRange(3, 1, 3, VCellView::kLastNumber), 0, 0, 0, false);
+  view->SelectRange(VCellRange(1, 2, 2, 3), 1, 1, 2, false);
+  view->SetSelectionShown(true);
+  auto* columns = new VCellScrolledView(host_, view, VCellScrolledView::kColumnHeader);
+  columns->ResizeTo(200, 20, false);
+  auto* rows = new VCellScrolledView(host_, view, VCellScrolledView::kRowHeader);
+  rows->ResizeTo(50, 100, false);
+
+  // Row header, column header and body side by side, as a pane lays them.
+  GWorldPtr world = MakeWorld(250, 120);
+  VPainter painter(world, true);
+  const struct {
+    VCellScrolledView* view;
+    SInt32 h, v;
+  } parts[] = {{columns, 50, 0}, {rows, 0, 20}, {view->GetPaneBody(1, 1), 50, 20}};
+  for (const auto& part : parts) {
+    painter.PushOrigin(part.h, part.v);
+    painter.SaveClip(false);
+    painter.ClipToRect(VRect(0, 0, part.view->GetWidth(), part.view->GetHeight()), false);
+    part.view->DrawCells(&painter, nullptr);
+    painter.RestoreClip();
+    painter.PopOrigin();
+  }
+  platform::draw::test::ExpectPortMatchesGolden(world, "cell-view-base-hooks",
+                                                "framework/ui/controls/cells/testdata/golden");
 }
 
 }  // namespace cell_drawing_test
