@@ -62,8 +62,8 @@ class VPaneSplitter : public VView {
   // side the pane margin (minPaneSize), the right side plus the scroll bar
   // width in the last column when its bar shows, the bottom likewise in
   // the last row. Subclasses add the room of their strips.
-  virtual void GetPaneMargins(SInt16 column, SInt16 row, SInt32* left, SInt32* top,
-                              SInt32* right, SInt32* bottom);
+  virtual void GetPaneMargins(SInt16 column, SInt16 row, SInt32* left, SInt32* top, SInt32* right,
+                              SInt32* bottom);
 
   // -- VFrame slots replaced --
   // When the size changed, shares the change among the rows and columns.
