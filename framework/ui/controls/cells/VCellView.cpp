@@ -93,18 +93,8 @@ void VCellView::BeginDestroy() {
 
 // ---- the virtual slots' base answers ----
 
-SInt32 VCellView::SnapVerticalScroll(VCellScrolledView*, SInt32 delta) { return delta; }
-SInt32 VCellView::SnapHorizontalScroll(VCellScrolledView*, SInt32 delta) { return delta; }
 SInt16 VCellView::GetOptimalColumnWidth(SInt32, bool, SInt16) { return fDefaultWidth; }
 SInt16 VCellView::GetOptimalRowHeight(SInt32, bool, SInt16) { return fDefaultHeight; }
-
-void VCellView::UpdateColumnLayout(bool redraw) {
-  if (redraw) Invalidate(1);
-}
-
-void VCellView::UpdateRowLayout(bool redraw) {
-  if (redraw) Invalidate(1);
-}
 
 VCell* VCellView::NewBodyCell() { return new VCell(); }
 VCell* VCellView::NewAuxCell1() { return new VCell(); }
@@ -617,17 +607,3 @@ void VCellView::DeleteRows(SInt32 p, SInt32 k, bool deleteCellFrames, bool adjus
   fLaidOutRowCount = fRowCount;
   UpdateRowLayout(true);
 }
-
-// ---- strips ----
-
-void VCellView::SetColumnHeaderShown(bool shown, bool force) {
-  if (shown == fColumnHeaderShown && !force) return;
-  fColumnHeaderShown = shown;
-}
-
-void VCellView::SetRowHeaderShown(bool shown, bool force) {
-  if (shown == fRowHeaderShown && !force) return;
-  fRowHeaderShown = shown;
-}
-
-void VCellView::SetFooterShown(bool shown) { fFooterShown = shown; }
