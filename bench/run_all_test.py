@@ -308,6 +308,23 @@ class RealOutput(unittest.TestCase):
                          {"BM_LoadForm", "BM_DispatchFormEvent", "BM_InterpreterAlone"},
                          done.stdout)
 
+    def test_cells_benchmark(self):
+        # The cell view's lookups at their shortest: the four cases of the
+        # calls table are there and the run ends clean.
+        if not BINARIES:
+            self.skipTest("no folder of built benchmarks given")
+        path = os.path.join(BINARIES, "cells_bench")
+        if not os.path.exists(path):
+            self.skipTest("cells_bench is not built")
+        done = subprocess.run([path, "--benchmark_min_time=0.01", "--benchmark_format=json"],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              timeout=600)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(set(run_all.parse_calls(done.stdout)),
+                         {"BM_CellViewGetRowAt", "BM_PrefixSumUpperBound",
+                          "BM_CellViewGetRowPosition", "BM_PrefixSumRead"},
+                         done.stdout)
+
     def test_serving_drivers(self):
         # The serving drivers at a tiny size against the q7server they were
         # built with: the rows the serving table reads are there (a driver

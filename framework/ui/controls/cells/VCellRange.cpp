@@ -4,14 +4,14 @@
 
 namespace {
 
-using Node = VChainNode<VObject*>;
+using RangeNode = VChainNode<VObject*>;
 
-VCellRange* RangeOf(Node* node) { return static_cast<VCellRange*>(node->element); }
+VCellRange* RangeAtNode(RangeNode* node) { return static_cast<VCellRange*>(node->element); }
 
 // A range from 64-bit bounds; one that cannot be a block of the sheet (a
 // bound below 1 or above the last number, or inverted) comes back empty so
 // the callers can skip it.
-VCellRange Piece(SInt64 firstColumn, SInt64 firstRow, SInt64 lastColumn, SInt64 lastRow) {
+VCellRange RangePiece(SInt64 firstColumn, SInt64 firstRow, SInt64 lastColumn, SInt64 lastRow) {
   if (firstColumn < 1 || firstRow < 1 || lastColumn > VCellRange::kToTheEnd ||
       lastRow > VCellRange::kToTheEnd || lastColumn < firstColumn || lastRow < firstRow)
     return VCellRange();
@@ -19,7 +19,7 @@ VCellRange Piece(SInt64 firstColumn, SInt64 firstRow, SInt64 lastColumn, SInt64 
 }
 
 // The deletion shift on one axis: first and last are the range's bounds.
-void ShiftForRemoval(SInt32* first, SInt32* last, SInt32 position, SInt32 count) {
+void ShiftRangeForRemoval(SInt32* first, SInt32* last, SInt32 position, SInt32 count) {
   const SInt64 end = SInt64(position) + count;
   const bool open = *last == VCellRange::kToTheEnd;
   if (*first >= end) {
@@ -43,7 +43,7 @@ void ShiftForRemoval(SInt32* first, SInt32* last, SInt32 position, SInt32 count)
 // The insertion shift on one axis, carried in 64 bits: a last bound pushed
 // past the last number is held at it; a range whose first bound is pushed
 // past it has left the sheet and becomes empty.
-void ShiftForInsertion(SInt32* first, SInt32* last, SInt32 position, SInt32 count) {
+void ShiftRangeForInsertion(SInt32* first, SInt32* last, SInt32 position, SInt32 count) {
   const bool open = *last == VCellRange::kToTheEnd;
   auto grown = [count](SInt32 v) {
     return SInt32(std::min<SInt64>(SInt64(v) + count, VCellRange::kToTheEnd));
@@ -61,15 +61,15 @@ void ShiftForInsertion(SInt32* first, SInt32* last, SInt32 position, SInt32 coun
   }
 }
 
-void AddPiece(const VCellRange& piece, VCellRangeList* list) {
+void AddRangePiece(const VCellRange& piece, VCellRangeList* list) {
   if (!piece.IsEmpty()) piece.AddToList(list);
 }
 
-void SubtractPiece(const VCellRange& piece, VCellRangeList* list) {
+void SubtractRangePiece(const VCellRange& piece, VCellRangeList* list) {
   if (!piece.IsEmpty()) piece.SubtractFromList(list);
 }
 
-void AppendPiece(const VCellRange& piece, VCellRangeList* list) {
+void AppendRangePiece(const VCellRange& piece, VCellRangeList* list) {
   if (!piece.IsEmpty()) list->Add(new VCellRange(piece));
 }
 
@@ -84,31 +84,31 @@ void VCellRange::IntersectWith(const VCellRange& other) {
 }
 
 void VCellRange::RemoveColumns(SInt32 position, SInt32 count) {
-  ShiftForRemoval(&fFirstColumn, &fLastColumn, position, count);
+  ShiftRangeForRemoval(&fFirstColumn, &fLastColumn, position, count);
 }
 
 void VCellRange::RemoveRows(SInt32 position, SInt32 count) {
-  ShiftForRemoval(&fFirstRow, &fLastRow, position, count);
+  ShiftRangeForRemoval(&fFirstRow, &fLastRow, position, count);
 }
 
 void VCellRange::InsertColumns(SInt32 position, SInt32 count) {
-  ShiftForInsertion(&fFirstColumn, &fLastColumn, position, count);
+  ShiftRangeForInsertion(&fFirstColumn, &fLastColumn, position, count);
 }
 
 void VCellRange::InsertRows(SInt32 position, SInt32 count) {
-  ShiftForInsertion(&fFirstRow, &fLastRow, position, count);
+  ShiftRangeForInsertion(&fFirstRow, &fLastRow, position, count);
 }
 
 void VCellRange::AddToList(VCellRangeList* list) const {
   const VCellRange& r = *this;
   // Elements this range holds whole go first: the range replaces them.
-  for (Node* node = list->GetFirstNode(); node;) {
-    Node* next = node->next;
-    if (r.Contains(*RangeOf(node))) list->Remove(node->element, false);
+  for (RangeNode* node = list->GetFirstNode(); node;) {
+    RangeNode* next = node->next;
+    if (r.Contains(*RangeAtNode(node))) list->Remove(node->element, false);
     node = next;
   }
-  for (Node* node = list->GetFirstNode(); node; node = node->next) {
-    VCellRange* e = RangeOf(node);
+  for (RangeNode* node = list->GetFirstNode(); node; node = node->next) {
+    VCellRange* e = RangeAtNode(node);
     if (e->Contains(r)) return;
     const bool sameRows = e->fFirstRow == r.fFirstRow && e->fLastRow == r.fLastRow;
     const bool sameColumns = e->fFirstColumn == r.fFirstColumn && e->fLastColumn == r.fLastColumn;
@@ -140,7 +140,7 @@ void VCellRange::AddToList(VCellRangeList* list) const {
         side.fFirstColumn = e->fLastColumn + 1;
       else
         side.fLastColumn = e->fFirstColumn - 1;
-      AddPiece(side, list);
+      AddRangePiece(side, list);
       return;
     }
     if (e->fFirstColumn <= r.fFirstColumn && r.fLastColumn <= e->fLastColumn &&
@@ -150,22 +150,26 @@ void VCellRange::AddToList(VCellRangeList* list) const {
         side.fFirstRow = e->fLastRow + 1;
       else
         side.fLastRow = e->fFirstRow - 1;
-      AddPiece(side, list);
+      AddRangePiece(side, list);
       return;
     }
     // Overlapping on both axes or passing through: the pieces of r around
     // e, which may overlap one another; their own adds sort that out.
     const VCellRange saved(*e);
     if (r.fFirstColumn < saved.fFirstColumn)
-      AddPiece(Piece(r.fFirstColumn, r.fFirstRow, SInt64(saved.fFirstColumn) - 1, r.fLastRow),
-               list);
+      AddRangePiece(
+          RangePiece(r.fFirstColumn, r.fFirstRow, SInt64(saved.fFirstColumn) - 1, r.fLastRow),
+          list);
     if (r.fFirstRow < saved.fFirstRow)
-      AddPiece(Piece(r.fFirstColumn, r.fFirstRow, r.fLastColumn, SInt64(saved.fFirstRow) - 1),
-               list);
+      AddRangePiece(
+          RangePiece(r.fFirstColumn, r.fFirstRow, r.fLastColumn, SInt64(saved.fFirstRow) - 1),
+          list);
     if (saved.fLastColumn < r.fLastColumn)
-      AddPiece(Piece(SInt64(saved.fLastColumn) + 1, r.fFirstRow, r.fLastColumn, r.fLastRow), list);
+      AddRangePiece(
+          RangePiece(SInt64(saved.fLastColumn) + 1, r.fFirstRow, r.fLastColumn, r.fLastRow), list);
     if (saved.fLastRow < r.fLastRow)
-      AddPiece(Piece(r.fFirstColumn, SInt64(saved.fLastRow) + 1, r.fLastColumn, r.fLastRow), list);
+      AddRangePiece(
+          RangePiece(r.fFirstColumn, SInt64(saved.fLastRow) + 1, r.fLastColumn, r.fLastRow), list);
     return;
   }
   list->Add(new VCellRange(r));
@@ -173,34 +177,36 @@ void VCellRange::AddToList(VCellRangeList* list) const {
 
 void VCellRange::SubtractFromList(VCellRangeList* list) const {
   VCellRange s(*this);
-  Node* previous = nullptr;
-  for (Node* node = list->GetFirstNode(); node && !s.IsEmpty();) {
-    VCellRange* e = RangeOf(node);
+  RangeNode* previous = nullptr;
+  for (RangeNode* node = list->GetFirstNode(); node && !s.IsEmpty();) {
+    VCellRange* e = RangeAtNode(node);
     if (s.Contains(*e)) {
       const VCellRange taken(*e);
       list->Remove(e, true);
-      SubtractPiece(Piece(s.fFirstColumn, s.fFirstRow, SInt64(taken.fFirstColumn) - 1, s.fLastRow),
-                    list);
-      SubtractPiece(
-          Piece(taken.fFirstColumn, s.fFirstRow, taken.fLastColumn, SInt64(taken.fFirstRow) - 1),
+      SubtractRangePiece(
+          RangePiece(s.fFirstColumn, s.fFirstRow, SInt64(taken.fFirstColumn) - 1, s.fLastRow),
           list);
-      SubtractPiece(
-          Piece(taken.fFirstColumn, SInt64(taken.fLastRow) + 1, taken.fLastColumn, s.fLastRow),
+      SubtractRangePiece(RangePiece(taken.fFirstColumn, s.fFirstRow, taken.fLastColumn,
+                                    SInt64(taken.fFirstRow) - 1),
+                         list);
+      SubtractRangePiece(
+          RangePiece(taken.fFirstColumn, SInt64(taken.fLastRow) + 1, taken.fLastColumn, s.fLastRow),
           list);
-      SubtractPiece(Piece(SInt64(taken.fLastColumn) + 1, s.fFirstRow, s.fLastColumn, s.fLastRow),
-                    list);
+      SubtractRangePiece(
+          RangePiece(SInt64(taken.fLastColumn) + 1, s.fFirstRow, s.fLastColumn, s.fLastRow), list);
       delete e;
       return;
     }
     if (e->Contains(s)) {
       list->Remove(e, true);
-      AppendPiece(Piece(e->fFirstColumn, e->fFirstRow, SInt64(s.fFirstColumn) - 1, e->fLastRow),
-                  list);
-      AppendPiece(Piece(s.fFirstColumn, e->fFirstRow, s.fLastColumn, SInt64(s.fFirstRow) - 1),
-                  list);
-      AppendPiece(Piece(s.fFirstColumn, SInt64(s.fLastRow) + 1, s.fLastColumn, e->fLastRow), list);
-      AppendPiece(Piece(SInt64(s.fLastColumn) + 1, e->fFirstRow, e->fLastColumn, e->fLastRow),
-                  list);
+      AppendRangePiece(
+          RangePiece(e->fFirstColumn, e->fFirstRow, SInt64(s.fFirstColumn) - 1, e->fLastRow), list);
+      AppendRangePiece(
+          RangePiece(s.fFirstColumn, e->fFirstRow, s.fLastColumn, SInt64(s.fFirstRow) - 1), list);
+      AppendRangePiece(
+          RangePiece(s.fFirstColumn, SInt64(s.fLastRow) + 1, s.fLastColumn, e->fLastRow), list);
+      AppendRangePiece(
+          RangePiece(SInt64(s.fLastColumn) + 1, e->fFirstRow, e->fLastColumn, e->fLastRow), list);
       delete e;
       return;
     }
@@ -237,17 +243,17 @@ void VCellRange::SubtractFromList(VCellRangeList* list) const {
     }
     VCellRange inside(s);
     inside.IntersectWith(*e);
-    SubtractPiece(inside, list);
-    SubtractPiece(Piece(s.fFirstColumn, s.fFirstRow, SInt64(inside.fFirstColumn) - 1, s.fLastRow),
-                  list);
-    SubtractPiece(
-        Piece(inside.fFirstColumn, s.fFirstRow, inside.fLastColumn, SInt64(inside.fFirstRow) - 1),
-        list);
-    SubtractPiece(
-        Piece(inside.fFirstColumn, SInt64(inside.fLastRow) + 1, inside.fLastColumn, s.fLastRow),
-        list);
-    SubtractPiece(Piece(SInt64(inside.fLastColumn) + 1, s.fFirstRow, s.fLastColumn, s.fLastRow),
-                  list);
+    SubtractRangePiece(inside, list);
+    SubtractRangePiece(
+        RangePiece(s.fFirstColumn, s.fFirstRow, SInt64(inside.fFirstColumn) - 1, s.fLastRow), list);
+    SubtractRangePiece(RangePiece(inside.fFirstColumn, s.fFirstRow, inside.fLastColumn,
+                                  SInt64(inside.fFirstRow) - 1),
+                       list);
+    SubtractRangePiece(RangePiece(inside.fFirstColumn, SInt64(inside.fLastRow) + 1,
+                                  inside.fLastColumn, s.fLastRow),
+                       list);
+    SubtractRangePiece(
+        RangePiece(SInt64(inside.fLastColumn) + 1, s.fFirstRow, s.fLastColumn, s.fLastRow), list);
     return;
   }
 }

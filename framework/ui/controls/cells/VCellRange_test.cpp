@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace cell_range_test {
 
 constexpr SInt32 kEnd = VCellRange::kToTheEnd;
 
@@ -230,4 +230,4 @@ TEST(CellRangeList, RandomAddsAndSubtractsMatchASetOfCells) {
   }
 }
 
-}  // namespace
+}  // namespace cell_range_test

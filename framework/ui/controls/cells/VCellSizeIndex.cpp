@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr SInt16 kDefaultSize = -1;
-constexpr SInt16 kHiddenSize = -2;
+constexpr SInt16 kCellIndexDefaultSize = -1;
+constexpr SInt16 kCellIndexHiddenSize = -2;
 
 }  // namespace
 
@@ -21,13 +21,13 @@ void VCellSizeIndex::Refresh(const VIndexedList& records, bool zoomed, double zo
     SInt64 sum = 0;
     SInt32 explicitCount = 0;
     while (VObject* record = it.Next()) {
-      SInt16 size = kDefaultSize;
+      SInt16 size = kCellIndexDefaultSize;
       bool visible = true;
       fSizeOf(record, &size, &visible);
       if (!visible) {
-        size = kHiddenSize;
+        size = kCellIndexHiddenSize;
         ++explicitCount;
-      } else if (size != kDefaultSize) {
+      } else if (size != kCellIndexDefaultSize) {
         sum += size;
         ++explicitCount;
       }
@@ -78,7 +78,9 @@ SInt64 VCellSizeIndex::NumberAt(const VIndexedList& records, SInt64 x, bool zoom
   if (low > 0) {
     const size_t k = low - 1;
     const SInt16 size = fSizes[k];
-    const SInt64 width = size == kHiddenSize ? 0 : size == kDefaultSize ? d : sums[k + 1] - sums[k];
+    const SInt64 width = size == kCellIndexHiddenSize    ? 0
+                         : size == kCellIndexDefaultSize ? d
+                                                         : sums[k + 1] - sums[k];
     last = fNumbers[k];
     pos = edge(k) + width;
     if (pos > x) return last;

@@ -10,27 +10,29 @@
 
 namespace {
 
-constexpr SInt16 kCellLimitCap = 32000;
+constexpr SInt16 kCellViewLimitCap = 32000;
 
-void ColumnSizeOf(VObject* record, SInt16* size, bool* visible) {
+void CellViewColumnSizeOf(VObject* record, SInt16* size, bool* visible) {
   auto* column = static_cast<VCellColumn*>(record);
   *size = column->GetWidth();
   *visible = column->IsVisible();
 }
 
-void RowSizeOf(VObject* record, SInt16* size, bool* visible) {
+void CellViewRowSizeOf(VObject* record, SInt16* size, bool* visible) {
   auto* row = static_cast<VCellRow*>(record);
   *size = row->GetHeight();
   *visible = row->IsVisible();
 }
 
-SInt32 HeldAtSheetEnd(SInt64 v) { return SInt32(std::min<SInt64>(v, VCellView::kLastNumber)); }
+SInt32 CellViewHeldAtSheetEnd(SInt64 v) {
+  return SInt32(std::min<SInt64>(v, VCellView::kLastNumber));
+}
 
-SInt16 AsSize(SInt64 v) { return SInt16(std::clamp<SInt64>(v, 0, 32767)); }
+SInt16 CellViewAsSize(SInt64 v) { return SInt16(std::clamp<SInt64>(v, 0, 32767)); }
 
 // The record numbers of a list from first to last, taken before the list
 // changes under a walk.
-std::vector<SInt32> NumbersIn(VIndexedList* records, SInt64 first, SInt64 last) {
+std::vector<SInt32> CellViewNumbersIn(VIndexedList* records, SInt64 first, SInt64 last) {
   std::vector<SInt32> out;
   VIndexedIterator it(records);
   while (it.Next()) {
@@ -48,8 +50,8 @@ VCellView::VCellView(VView* parent, bool verticalBar, bool horizontalBar, bool v
     : VPaneSplitter(parent, rect),
       fColumnRecords(new VIndexedList(kLastNumber)),
       fRowRecords(new VIndexedList(kLastNumber)),
-      fColumnIndex(&ColumnSizeOf),
-      fRowIndex(&RowSizeOf) {
+      fColumnIndex(&CellViewColumnSizeOf),
+      fRowIndex(&CellViewRowSizeOf) {
   fMinPaneSize = 16;
   auto* pane =
       new VSplittedPane(this, verticalBar, horizontalBar, verticalSplitBox, horizontalSplitBox);
@@ -167,11 +169,14 @@ SInt32 VCellView::Zoomed(SInt32 size, bool zoomed) const {
 }
 
 VCellColumn* VCellView::GetColumnRecord(SInt32 column) const {
-  return column >= 1 ? static_cast<VCellColumn*>(fColumnRecords->GetAt(column)) : nullptr;
+  // Null once BeginDestroy has released the records, while the panes go.
+  if (column < 1 || !fColumnRecords) return nullptr;
+  return static_cast<VCellColumn*>(fColumnRecords->GetAt(column));
 }
 
 VCellRow* VCellView::GetRowRecord(SInt32 row) const {
-  return row >= 1 ? static_cast<VCellRow*>(fRowRecords->GetAt(row)) : nullptr;
+  if (row < 1 || !fRowRecords) return nullptr;
+  return static_cast<VCellRow*>(fRowRecords->GetAt(row));
 }
 
 SInt16 VCellView::GetColumnWidth(SInt32 column, bool zoomed) const {
@@ -201,23 +206,24 @@ SInt16 VCellView::GetRowHeight(SInt32 row, bool zoomed) const {
 SInt32 VCellView::GetColumnPosition(SInt32 column, bool zoomed) {
   if (column < 0 || column > fLaidOutColumnCount) return 0;
   const SInt64 d = GetColumnWidth(0, zoomed);
-  if (fColumnRecords->IsEmpty()) return HeldAtSheetEnd((SInt64(column) - 1) * d);
-  return HeldAtSheetEnd(fColumnIndex.Position(*fColumnRecords, column, zoomed, fZoom, d));
+  if (fColumnRecords->IsEmpty()) return CellViewHeldAtSheetEnd((SInt64(column) - 1) * d);
+  return CellViewHeldAtSheetEnd(fColumnIndex.Position(*fColumnRecords, column, zoomed, fZoom, d));
 }
 
 SInt32 VCellView::GetRowPosition(SInt32 row, bool zoomed) {
   if (row < 0 || row > fLaidOutRowCount) return 0;
   const SInt64 d = GetRowHeight(0, zoomed);
-  if (fRowRecords->IsEmpty()) return HeldAtSheetEnd((SInt64(row) - 1) * d);
-  return HeldAtSheetEnd(fRowIndex.Position(*fRowRecords, row, zoomed, fZoom, d));
+  if (fRowRecords->IsEmpty()) return CellViewHeldAtSheetEnd((SInt64(row) - 1) * d);
+  return CellViewHeldAtSheetEnd(fRowIndex.Position(*fRowRecords, row, zoomed, fZoom, d));
 }
 
 SInt32 VCellView::GetColumnEnd(SInt32 column, bool zoomed) {
-  return HeldAtSheetEnd(SInt64(GetColumnPosition(column, zoomed)) + GetColumnWidth(column, zoomed));
+  return CellViewHeldAtSheetEnd(SInt64(GetColumnPosition(column, zoomed)) +
+                                GetColumnWidth(column, zoomed));
 }
 
 SInt32 VCellView::GetRowEnd(SInt32 row, bool zoomed) {
-  return HeldAtSheetEnd(SInt64(GetRowPosition(row, zoomed)) + GetRowHeight(row, zoomed));
+  return CellViewHeldAtSheetEnd(SInt64(GetRowPosition(row, zoomed)) + GetRowHeight(row, zoomed));
 }
 
 SInt32 VCellView::GetColumnAt(SInt32 x, bool zoomed) {
@@ -235,10 +241,12 @@ SInt32 VCellView::GetRowAt(SInt32 y, bool zoomed) {
 
 namespace {
 
-void ZoomLimits(SInt16* minimum, SInt16* maximum, bool zoomed, double zoom) {
+void CellViewZoomLimits(SInt16* minimum, SInt16* maximum, bool zoomed, double zoom) {
   if (!zoomed) return;
-  if (*minimum != -1) *minimum = SInt16(std::min<double>(double(*minimum) * zoom, kCellLimitCap));
-  if (*maximum != -1) *maximum = SInt16(std::min<double>(double(*maximum) * zoom, kCellLimitCap));
+  if (*minimum != -1)
+    *minimum = SInt16(std::min<double>(double(*minimum) * zoom, kCellViewLimitCap));
+  if (*maximum != -1)
+    *maximum = SInt16(std::min<double>(double(*maximum) * zoom, kCellViewLimitCap));
 }
 
 }  // namespace
@@ -248,7 +256,7 @@ void VCellView::GetColumnWidthLimits(SInt16* minimum, SInt16* maximum, SInt32 co
   const VCellColumn* record = GetColumnRecord(column);
   *minimum = record ? record->GetMinimumWidth() : fDefaultMinimumWidth;
   *maximum = record ? record->GetMaximumWidth() : fDefaultMaximumWidth;
-  ZoomLimits(minimum, maximum, zoomed, fZoom);
+  CellViewZoomLimits(minimum, maximum, zoomed, fZoom);
 }
 
 void VCellView::GetRowHeightLimits(SInt16* minimum, SInt16* maximum, SInt32 row,
@@ -256,12 +264,21 @@ void VCellView::GetRowHeightLimits(SInt16* minimum, SInt16* maximum, SInt32 row,
   const VCellRow* record = GetRowRecord(row);
   *minimum = record ? record->GetMinimumHeight() : fDefaultMinimumHeight;
   *maximum = record ? record->GetMaximumHeight() : fDefaultMaximumHeight;
-  ZoomLimits(minimum, maximum, zoomed, fZoom);
+  CellViewZoomLimits(minimum, maximum, zoomed, fZoom);
 }
 
 void VCellView::GetCellRect(SInt32 column, SInt32 row, VRect* rect, bool zoomed) {
   rect->SetPosition(GetColumnPosition(column, zoomed), GetRowPosition(row, zoomed));
   rect->SetSize(GetColumnWidth(column, zoomed), GetRowHeight(row, zoomed));
+}
+
+void VCellView::GetVisibleRange(VCellScrolledView* view, VCellRange* range) {
+  const SInt32 h = view->GetScrollH(), v = view->GetScrollV();
+  const SInt32 lastColumn = GetColumnAt(CellViewHeldAtSheetEnd(SInt64(h) + view->GetWidth()), true);
+  const SInt32 lastRow = GetRowAt(CellViewHeldAtSheetEnd(SInt64(v) + view->GetHeight()), true);
+  range->SetBounds(GetColumnAt(h, true), GetRowAt(v, true),
+                   lastColumn ? lastColumn : fLaidOutColumnCount,
+                   lastRow ? lastRow : fLaidOutRowCount);
 }
 
 bool VCellView::IsColumnVisible(SInt32 column) const {
@@ -414,7 +431,7 @@ void VCellView::DistributeFitColumns(SInt32 first, SInt32 delta) {
     const SInt64 w = GetColumnWidth(j, false);
     if (j == count || (remaining < 0 && remaining > share) ||
         (remaining > 0 && remaining < share)) {
-      SetColumnWidth(AsSize(w + remaining), j, false);
+      SetColumnWidth(CellViewAsSize(w + remaining), j, false);
       break;
     }
     share = total == 0 ? 0 : remaining * w / total;
@@ -427,7 +444,7 @@ void VCellView::DistributeFitColumns(SInt32 first, SInt32 delta) {
       SetColumnWidth(maximum, j, false);
       remaining -= maximum - w;
     } else {
-      SetColumnWidth(AsSize(w + share), j, false);
+      SetColumnWidth(CellViewAsSize(w + share), j, false);
       remaining -= share;
     }
     share = remaining / (count - j);
@@ -449,7 +466,7 @@ void VCellView::DistributeFitRows(SInt32 first, SInt32 delta) {
     const SInt64 h = GetRowHeight(j, false);
     if (j == count || (remaining < 0 && remaining > share) ||
         (remaining > 0 && remaining < share)) {
-      SetRowHeight(AsSize(h + remaining), j, false);
+      SetRowHeight(CellViewAsSize(h + remaining), j, false);
       break;
     }
     share = total == 0 ? 0 : remaining * h / total;
@@ -462,7 +479,7 @@ void VCellView::DistributeFitRows(SInt32 first, SInt32 delta) {
       SetRowHeight(maximum, j, false);
       remaining -= maximum - h;
     } else {
-      SetRowHeight(AsSize(h + share), j, false);
+      SetRowHeight(CellViewAsSize(h + share), j, false);
       remaining -= share;
     }
     share = remaining / (count - j);
@@ -566,7 +583,7 @@ void VCellView::DeleteColumns(SInt32 p, SInt32 k, bool deleteCellFrames, bool ad
     else
       StoreCurrentCell(0, 0);
   }
-  for (SInt32 c : NumbersIn(fColumnRecords, p, end - 1)) {
+  for (SInt32 c : CellViewNumbersIn(fColumnRecords, p, end - 1)) {
     auto* column = GetColumnRecord(c);
     if (!deleteCellFrames) column->DetachFrames();
     column->ReleaseCells(this, c);
@@ -589,7 +606,7 @@ void VCellView::DeleteRows(SInt32 p, SInt32 k, bool deleteCellFrames, bool adjus
     else
       StoreCurrentCell(0, 0);
   }
-  for (SInt32 r : NumbersIn(fRowRecords, p, end - 1)) {
+  for (SInt32 r : CellViewNumbersIn(fRowRecords, p, end - 1)) {
     auto* row = GetRowRecord(r);
     if (!deleteCellFrames) row->DetachFrames();
     row->ReleaseCell(this, r);
@@ -598,7 +615,7 @@ void VCellView::DeleteRows(SInt32 p, SInt32 k, bool deleteCellFrames, bool adjus
   RowRecordsChanged();
   // The body cells of the rows go with their frames whatever the flag: no
   // pane view can keep a frame for a row that is gone.
-  for (SInt32 c : NumbersIn(fColumnRecords, 1, kLastNumber)) {
+  for (SInt32 c : CellViewNumbersIn(fColumnRecords, 1, kLastNumber)) {
     GetColumnRecord(c)->DeleteRows(this, c, p, k);
     DropColumnRecordIfDefault(c);
   }

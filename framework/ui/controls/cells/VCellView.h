@@ -178,6 +178,9 @@ class VCellView : public VPaneSplitter {
   void GetColumnWidthLimits(SInt16* minimum, SInt16* maximum, SInt32 column, bool zoomed) const;
   void GetRowHeightLimits(SInt16* minimum, SInt16* maximum, SInt32 row, bool zoomed) const;
   void GetCellRect(SInt32 column, SInt32 row, VRect* rect, bool zoomed);
+  // The cells a pane view shows at its scroll position, zoomed; where its
+  // right (bottom) edge lies past the sheet, up to the last column (row).
+  void GetVisibleRange(VCellScrolledView* view, VCellRange* range);
   // False past the laid-out count, otherwise the record's flag.
   bool IsColumnVisible(SInt32 column) const;
   SInt16 GetHeaderHeight(bool zoomed) const;

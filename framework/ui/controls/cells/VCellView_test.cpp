@@ -11,9 +11,10 @@
 
 #include "framework/system/VShape.h"
 #include "framework/ui/controls/cells/VCell.h"
+#include "framework/ui/controls/cells/VCellScrolledView.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 
-namespace {
+namespace cell_view_test {
 
 constexpr SInt32 kLast = VCellView::kLastNumber;
 
@@ -74,6 +75,11 @@ class CellViewTest : public views::test::ViewsTest {
 
 using Ints = std::vector<SInt32>;
 
+std::string Show(const VCellRange& r) {
+  return "(" + std::to_string(r.GetFirstColumn()) + "," + std::to_string(r.GetFirstRow()) + "," +
+         std::to_string(r.GetLastColumn()) + "," + std::to_string(r.GetLastRow()) + ")";
+}
+
 TEST_F(CellViewTest, DefaultColumnsHiddenColumnsAndRecordsAtTheirDefaults) {
   CountingCellView* view = MakeView(3, 5);
   EXPECT_EQ(ColumnPositions(4), (Ints{0, 80, 160, 0}));
@@ -112,7 +118,9 @@ TEST_F(CellViewTest, DefaultColumnsHiddenColumnsAndRecordsAtTheirDefaults) {
   EXPECT_EQ(view->GetColumnWidth(2, false), 0);
   EXPECT_EQ(ColumnPositions(3), (Ints{0, 80, 80}));
   EXPECT_EQ(view->GetColumnAt(100, false), 3);
-  for (SInt32 x = 0; x < 160; ++x) ASSERT_NE(view->GetColumnAt(x, false), 2) << x;
+  for (SInt32 x = 0; x < 160; ++x) {
+    ASSERT_NE(view->GetColumnAt(x, false), 2) << x;
+  }
   view->SetColumnVisible(2, true, false);
   EXPECT_EQ(view->CountColumnRecords(), 0);
   EXPECT_EQ(ColumnPositions(3), (Ints{0, 80, 160}));
@@ -203,6 +211,33 @@ TEST_F(CellViewTest, InsertionAndDeletionMoveSizesTheCurrentCellAndTheSelection)
   EXPECT_EQ(view->GetRowCount(), 2);
   EXPECT_TRUE(*static_cast<VCellRange*>(view->GetSelection()->GetFirst()) ==
               VCellRange(1, 1, 5, 8));
+}
+
+TEST_F(CellViewTest, AScrolledPaneViewShowsTheCellsUnderItsRectangle) {
+  struct Case {
+    SInt32 width, height, scrollH, scrollV;
+    double zoom;
+    VCellRange shown;
+  };
+  const Case cases[] = {
+      {200, 100, 50, 30, 1.0, VCellRange(1, 2, 3, 7)},  // the right edge past the sheet
+      {100, 100, 80, 0, 1.0, VCellRange(2, 1, 3, 6)},   // edges on column edges
+      {100, 40, 0, 170, 1.0, VCellRange(1, 9, 2, 10)},  // the bottom past the sheet
+      // Zoomed cells of 160 x 40; the row starting at the bottom edge counts.
+      {100, 40, 100, 40, 2.0, VCellRange(1, 2, 2, 3)},
+  };
+  for (const Case& c : cases) {
+    MakeView(3, 10);
+    view_->SetZoom(c.zoom);
+    auto* pane = new VCellScrolledView(view_, view_, VCellScrolledView::kBody);
+    pane->ResizeTo(c.width, c.height, false);
+    pane->SetContentSize(1000, 1000, false, 0);
+    pane->ScrollTo(c.scrollH, c.scrollV, false, 0);
+    VCellRange shown;
+    view_->GetVisibleRange(pane, &shown);
+    EXPECT_EQ(Show(shown), Show(c.shown)) << c.width << "x" << c.height << " at " << c.scrollH
+                                          << "," << c.scrollV << " zoom " << c.zoom;
+  }
 }
 
 TEST_F(CellViewTest, CountsAndNestedChangesLayOutOnlyWhenTheyShould) {
@@ -409,8 +444,11 @@ TEST_F(CellViewTest, AMillionRowsAnswerAsAPrefixSum) {
   for (SInt32 r : rows) {
     ASSERT_EQ(view->GetRowPosition(r, false), top[r]) << r;
     ASSERT_EQ(view->GetRowEnd(r, false), top[r + 1]) << r;
-    for (SInt64 y : {top[r] - 1, top[r], top[r + 1] - 1, top[r + 1]})
-      if (y >= 0) ASSERT_EQ(view->GetRowAt(SInt32(y), false), rowAt(y)) << "y " << y;
+    for (SInt64 y : {top[r] - 1, top[r], top[r + 1] - 1, top[r + 1]}) {
+      if (y >= 0) {
+        ASSERT_EQ(view->GetRowAt(SInt32(y), false), rowAt(y)) << "y " << y;
+      }
+    }
   }
   for (int i = 0; i < 5000; ++i) {
     const SInt64 y = SInt64(random() % UInt32(top[kRows + 1] + 100));
@@ -418,4 +456,4 @@ TEST_F(CellViewTest, AMillionRowsAnswerAsAPrefixSum) {
   }
 }
 
-}  // namespace
+}  // namespace cell_view_test
