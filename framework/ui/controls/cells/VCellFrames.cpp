@@ -62,7 +62,7 @@ namespace {
 // A frame that leaves a cell: destroyed, or hidden and taken from the view
 // (which takes it out of the cell through the view's child removal).
 // Answers the frame when it still exists.
-VFrame* DropPlacedFrame(VFrame* frame, VCellScrolledView* view, bool destroy) {
+VFrame* DropCellPlacedFrame(VFrame* frame, VCellScrolledView* view, bool destroy) {
   if (destroy) {
     frame->BeginDestroy();
     delete frame;
@@ -84,7 +84,7 @@ VFrame* VCellView::PlaceFrameInCell(VCellScrolledView* view, SInt32 column, SInt
   VCell* cell = record ? record->GetBodyCell(row) : nullptr;
   if (!frame) {
     VFrame* previous = cell ? cell->FindFrameOfView(view) : nullptr;
-    return previous ? DropPlacedFrame(previous, view, deletePrevious) : nullptr;
+    return previous ? DropCellPlacedFrame(previous, view, deletePrevious) : nullptr;
   }
   // Already this view's frame of the cell: nothing to do.
   if (cell && cell->FindFrameOfView(view) == frame) return nullptr;
@@ -104,7 +104,7 @@ VFrame* VCellView::PlaceFrameInCell(VCellScrolledView* view, SInt32 column, SInt
   GetCellRect(column, row, &rect, true);
   frame->MoveTo(rect.GetLeft(), rect.GetTop(), true);
   frame->ResizeTo(rect.GetWidth(), rect.GetHeight(), true);
-  return previous ? DropPlacedFrame(previous, view, deletePrevious) : nullptr;
+  return previous ? DropCellPlacedFrame(previous, view, deletePrevious) : nullptr;
 }
 
 void VCellView::SetCellFrame(SInt32 column, SInt32 row, VFrame* frame, bool currentPaneOnly,

@@ -102,19 +102,17 @@ TEST_F(CellPaneViewTest, SnapHorizontalScrollRoundsADeltaToWholeColumns) {
   const struct {
     SInt32 position, delta, answer;
   } cases[] = {
-      {50, 1, 100},      // inside column 1: the whole column
-      {50, -1, -100},    // the column under position - 1
-      {100, -1, -100},   // at column 2's edge: column 1
-      {120, 61, 160},    // columns 2 and 3
-      {200, -101, -160}, // columns 3 then 2
-      {0, -1, 0},        // nothing before the sheet
-      {50, 0, 0},
-      {340, 500, 0},     // past the last column
+      {50, 1, 100},                      // inside column 1: the whole column
+      {50, -1, -100},                    // the column under position - 1
+      {100, -1, -100},                   // at column 2's edge: column 1
+      {120, 61, 160},                    // columns 2 and 3
+      {200, -101, -160},                 // columns 3 then 2
+      {0, -1, 0},                        // nothing before the sheet
+      {50, 0, 0},        {340, 500, 0},  // past the last column
   };
   for (const auto& c : cases) {
     body->ShiftScrollPosition(c.position - body->GetScrollH(), 0);
-    EXPECT_EQ(view_->SnapHorizontalScroll(body, c.delta), c.answer)
-        << c.position << " " << c.delta;
+    EXPECT_EQ(view_->SnapHorizontalScroll(body, c.delta), c.answer) << c.position << " " << c.delta;
   }
   // Rows the same way.
   view_->SetRowHeight(30, 2, false);
@@ -169,7 +167,7 @@ TEST_F(CellPaneViewTest, AFirstScrolledColumnKeepsTheColumnsBeforeItInPlace) {
   const struct {
     SInt32 scroll, value, position;
   } cases[] = {
-      {0, 0, 200},      // raised to column 3's edge
+      {0, 0, 200},  // raised to column 3's edge
       {250, 50, 250},
       {498, 298, 498},
       {700, 298, 498},  // lowered to the range's end
@@ -338,8 +336,12 @@ TEST_F(CellPaneViewTest, ASplitGridGivesStripsToTheFirstRowAndColumnAndMarginsTo
       auto* rowHeader = dynamic_cast<VCellScrolledView*>(pane->GetLeftFrame());
       EXPECT_EQ(header != nullptr, r == 1) << c << "," << r;
       EXPECT_EQ(rowHeader != nullptr, c == 1) << c << "," << r;
-      if (header) EXPECT_EQ(header->GetKind(), VCellScrolledView::kColumnHeader);
-      if (rowHeader) EXPECT_EQ(rowHeader->GetKind(), VCellScrolledView::kRowHeader);
+      if (header) {
+        EXPECT_EQ(header->GetKind(), VCellScrolledView::kColumnHeader);
+      }
+      if (rowHeader) {
+        EXPECT_EQ(rowHeader->GetKind(), VCellScrolledView::kRowHeader);
+      }
       ASSERT_NE(Body(c, r), nullptr) << c << "," << r;
       EXPECT_EQ(Body(c, r)->GetCellView(), view_);
     }

@@ -14,18 +14,16 @@
 
 namespace {
 
-using Kind = VCellScrolledView::Kind;
-
-VCellScrolledView* StripOf(const VSplittedPane* pane, VViewSplitter::SideSlot slot) {
+VCellScrolledView* LayoutStripOf(const VSplittedPane* pane, VViewSplitter::SideSlot slot) {
   return pane ? dynamic_cast<VCellScrolledView*>(pane->GetSideFrame(slot)) : nullptr;
 }
 
-constexpr VViewSplitter::SideSlot kColumnHeaderSlot = VViewSplitter::kTopFrame;
-constexpr VViewSplitter::SideSlot kRowHeaderSlot = VViewSplitter::kLeftFrame;
-constexpr VViewSplitter::SideSlot kFooterSlot = VViewSplitter::kBottomFrame;
+constexpr VViewSplitter::SideSlot kLayoutColumnHeaderSlot = VViewSplitter::kTopFrame;
+constexpr VViewSplitter::SideSlot kLayoutRowHeaderSlot = VViewSplitter::kLeftFrame;
+constexpr VViewSplitter::SideSlot kLayoutFooterSlot = VViewSplitter::kBottomFrame;
 
 // Every frame of a cell, moved along one axis.
-void MoveCellFrames(VCell* cell, bool vertical, SInt32 position, SInt32 size) {
+void MoveLayoutCellFrames(VCell* cell, bool vertical, SInt32 position, SInt32 size) {
   if (!cell) return;
   for (auto* node = cell->GetFrames()->GetFirstNode(); node; node = node->next) {
     auto* frame = static_cast<VFrame*>(node->element);
@@ -50,8 +48,8 @@ void VCellView::ForEachPaneView(Fn fn) const {
   for (SInt32 i = 1; i <= CountPanes(); ++i) {
     const VSplittedPane* pane = GetPaneAt(i);
     if (VCellScrolledView* body = GetBodyView(pane)) fn(body);
-    for (auto slot : {kColumnHeaderSlot, kRowHeaderSlot, kFooterSlot})
-      if (VCellScrolledView* strip = StripOf(pane, slot)) fn(strip);
+    for (auto slot : {kLayoutColumnHeaderSlot, kLayoutRowHeaderSlot, kLayoutFooterSlot})
+      if (VCellScrolledView* strip = LayoutStripOf(pane, slot)) fn(strip);
   }
 }
 
@@ -110,11 +108,12 @@ void VCellView::UpdateColumnLayout(bool redraw) {
     auto* column = static_cast<VCellColumn*>(record);
     const SInt32 left = GetColumnPosition(it.GetIndex(), true);
     const SInt32 w = GetColumnWidth(it.GetIndex(), true);
-    MoveCellFrames(column->GetHeaderCell(), false, left, w);
-    MoveCellFrames(column->GetFooterCell(), false, left, w);
+    MoveLayoutCellFrames(column->GetHeaderCell(), false, left, w);
+    MoveLayoutCellFrames(column->GetFooterCell(), false, left, w);
     if (VIndexedList* cells = column->GetBodyCells()) {
       VIndexedIterator body(cells);
-      while (VObject* cell = body.Next()) MoveCellFrames(static_cast<VCell*>(cell), false, left, w);
+      while (VObject* cell = body.Next())
+        MoveLayoutCellFrames(static_cast<VCell*>(cell), false, left, w);
     }
   }
   if (redraw) Invalidate(kInvalPending);
@@ -134,13 +133,14 @@ void VCellView::UpdateRowLayout(bool redraw) {
     if (!cells) continue;
     VIndexedIterator body(cells);
     while (VObject* cell = body.Next())
-      MoveCellFrames(static_cast<VCell*>(cell), true, GetRowPosition(body.GetIndex(), true),
-                     GetRowHeight(body.GetIndex(), true));
+      MoveLayoutCellFrames(static_cast<VCell*>(cell), true, GetRowPosition(body.GetIndex(), true),
+                           GetRowHeight(body.GetIndex(), true));
   }
   VIndexedIterator rows(fRowRecords);
   while (VObject* record = rows.Next())
-    MoveCellFrames(static_cast<VCellRow*>(record)->GetHeaderCell(), true,
-                   GetRowPosition(rows.GetIndex(), true), GetRowHeight(rows.GetIndex(), true));
+    MoveLayoutCellFrames(static_cast<VCellRow*>(record)->GetHeaderCell(), true,
+                         GetRowPosition(rows.GetIndex(), true),
+                         GetRowHeight(rows.GetIndex(), true));
   if (redraw) Invalidate(kInvalPending);
 }
 
@@ -210,8 +210,8 @@ SInt32 VCellView::SnapVerticalScroll(VCellScrolledView* view, SInt32 delta) {
 
 // ---- margins ----
 
-void VCellView::GetPaneMargins(SInt16 column, SInt16 row, SInt32* left, SInt32* top,
-                               SInt32* right, SInt32* bottom) {
+void VCellView::GetPaneMargins(SInt16 column, SInt16 row, SInt32* left, SInt32* top, SInt32* right,
+                               SInt32* bottom) {
   VPaneSplitter::GetPaneMargins(column, row, left, top, right, bottom);
   if (column == 1 && fRowHeaderShown) *left += fRowHeaderWidth;
   if (row == 1 && fColumnHeaderShown) *top += fColumnHeaderHeight;
@@ -220,12 +220,12 @@ void VCellView::GetPaneMargins(SInt16 column, SInt16 row, SInt32* left, SInt32* 
 // ---- strips ----
 
 bool VCellView::IsHeaderVisible() const {
-  const VCellScrolledView* strip = StripOf(FindPane(1, 1), kColumnHeaderSlot);
+  const VCellScrolledView* strip = LayoutStripOf(FindPane(1, 1), kLayoutColumnHeaderSlot);
   return strip && strip->IsVisible();
 }
 
 bool VCellView::IsRowHeaderVisible() const {
-  const VCellScrolledView* strip = StripOf(FindPane(1, 1), kRowHeaderSlot);
+  const VCellScrolledView* strip = LayoutStripOf(FindPane(1, 1), kLayoutRowHeaderSlot);
   return strip && strip->IsVisible();
 }
 
@@ -236,7 +236,8 @@ SInt16 VCellView::GetRowHeaderWidth(bool zoomed) const {
 namespace {
 
 // A new strip of the kind scrolled where the pane's body is along its axis.
-VCellScrolledView* NewStrip(VCellView* cells, VSplittedPane* pane, Kind kind) {
+VCellScrolledView* NewLayoutStrip(VCellView* cells, VSplittedPane* pane,
+                                  VCellScrolledView::Kind kind) {
   auto* strip = new VCellScrolledView(nullptr, cells, kind);
   if (const VCellScrolledView* body = VCellView::GetBodyView(pane)) {
     if (kind == VCellScrolledView::kRowHeader)
@@ -254,13 +255,13 @@ void VCellView::SetColumnHeaderShown(bool shown, bool force) {
   for (SInt32 i = 1; i <= CountPanes(); ++i) {
     VSplittedPane* pane = GetPaneAt(i);
     if (pane->GetRow() != 1) continue;
-    if (shown && !StripOf(pane, kColumnHeaderSlot)) {
-      VCellScrolledView* strip = NewStrip(this, pane, VCellScrolledView::kColumnHeader);
+    if (shown && !LayoutStripOf(pane, kLayoutColumnHeaderSlot)) {
+      VCellScrolledView* strip = NewLayoutStrip(this, pane, VCellScrolledView::kColumnHeader);
       strip->ResizeTo(strip->GetWidth(), GetHeaderHeight(true), false);
       pane->SetTopFrame(strip, true);
       NotifyColumnHeaderView(strip);
     }
-    if (StripOf(pane, kColumnHeaderSlot)) pane->ShowTopFrame(shown, true);
+    if (LayoutStripOf(pane, kLayoutColumnHeaderSlot)) pane->ShowTopFrame(shown, true);
   }
   fColumnHeaderShown = shown;
 }
@@ -270,13 +271,13 @@ void VCellView::SetRowHeaderShown(bool shown, bool force) {
   for (SInt32 i = 1; i <= CountPanes(); ++i) {
     VSplittedPane* pane = GetPaneAt(i);
     if (pane->GetColumn() != 1) continue;
-    if (shown && !StripOf(pane, kRowHeaderSlot)) {
-      VCellScrolledView* strip = NewStrip(this, pane, VCellScrolledView::kRowHeader);
+    if (shown && !LayoutStripOf(pane, kLayoutRowHeaderSlot)) {
+      VCellScrolledView* strip = NewLayoutStrip(this, pane, VCellScrolledView::kRowHeader);
       strip->ResizeTo(GetRowHeaderWidth(true), strip->GetHeight(), false);
       pane->SetLeftFrame(strip, true);
       NotifyRowHeaderView(strip);
     }
-    if (StripOf(pane, kRowHeaderSlot)) pane->ShowLeftFrame(shown, true);
+    if (LayoutStripOf(pane, kLayoutRowHeaderSlot)) pane->ShowLeftFrame(shown, true);
   }
   fRowHeaderShown = shown;
 }
@@ -286,13 +287,13 @@ void VCellView::SetFooterShown(bool shown) {
   for (SInt32 i = 1; i <= CountPanes(); ++i) {
     VSplittedPane* pane = GetPaneAt(i);
     if (pane->GetRow() != VPaneSplitter::GetRowCount()) continue;
-    if (shown && !StripOf(pane, kFooterSlot)) {
-      VCellScrolledView* strip = NewStrip(this, pane, VCellScrolledView::kFooter);
+    if (shown && !LayoutStripOf(pane, kLayoutFooterSlot)) {
+      VCellScrolledView* strip = NewLayoutStrip(this, pane, VCellScrolledView::kFooter);
       strip->ResizeTo(strip->GetWidth(), fFooterHeight, false);
       pane->SetBottomFrame(strip, true);
       NotifyFooterView(strip);
     }
-    if (StripOf(pane, kFooterSlot)) pane->ShowBottomFrame(shown, true);
+    if (LayoutStripOf(pane, kLayoutFooterSlot)) pane->ShowBottomFrame(shown, true);
   }
   fFooterShown = shown;
 }
@@ -301,7 +302,7 @@ void VCellView::SetHeaderHeight(SInt16 height) {
   fColumnHeaderHeight = height;
   for (SInt32 i = 1; i <= CountPanes(); ++i) {
     VSplittedPane* pane = GetPaneAt(i);
-    if (VCellScrolledView* strip = StripOf(pane, kColumnHeaderSlot)) {
+    if (VCellScrolledView* strip = LayoutStripOf(pane, kLayoutColumnHeaderSlot)) {
       strip->ResizeTo(strip->GetWidth(), height, true);
       pane->Layout(kInvalPending);
     }
