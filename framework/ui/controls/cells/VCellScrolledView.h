@@ -7,9 +7,13 @@
 // draw and answer for it.
 #pragma once
 
+#include "framework/ui/controls/cells/VCellRange.h"
 #include "framework/ui/views/VScrolledView.h"
 
 class VCellView;
+class VPainter;
+class VRect;
+class VRegion;
 
 class VCellScrolledView : public VScrolledView {
  public:
@@ -19,6 +23,13 @@ class VCellScrolledView : public VScrolledView {
 
   VCellView* GetCellView() const { return fCells; }
   Kind GetKind() const { return fKind; }
+
+  // -- drawing the visible cells (VCellScrolledViewDrawing.cpp) --
+  // Every pass over the visible cells, through the cell view's hooks of the
+  // view's kind; a region keeps the walk to the cells meeting it.
+  void DrawCells(VPainter* painter, VRegion* region);
+  // The cells of the ranges that the view shows, range by range.
+  void RedrawRanges(VPainter* painter, VCellRangeList* ranges, VRegion* region);
 
   // -- the pane view's scrolling, sizing and copies --
   // Deletes its children while it is still a pane view, so that each frame
@@ -56,6 +67,11 @@ class VCellScrolledView : public VScrolledView {
   void RaiseDrawingStamp() { ++fDrawingStamp; }
 
  private:
+  // The passes over columns first .. last and rows first .. last; the fill
+  // with empty rows and the stretched last column belong to fullDrawing.
+  void WalkCells(VPainter* painter, VRegion* region, SInt32 firstColumn, SInt32 lastColumn,
+                 SInt32 firstRow, SInt32 lastRow, bool fullDrawing, const VRect& area);
+
   VCellView* fCells;
   Kind fKind;
   SInt32 fFirstScrolledColumn = 1;

@@ -103,38 +103,23 @@ VCell* VCellView::NewAuxCell1() { return new VCell(); }
 VCell* VCellView::NewAuxCell2() { return new VCell(); }
 VCell* VCellView::NewAuxCell3() { return new VCell(); }
 
-void VCellView::SelectRange(const VCellRange&, SInt16, SInt32, SInt32, bool) {}
-void VCellView::SelectRanges(VCellRangeList*, SInt16, SInt32, SInt32, bool) {}
-
 void VCellView::StoreCurrentCell(SInt32 column, SInt32 row) {
   fCurrentCellColumn = column;
   fCurrentCellRow = row;
 }
 
-void VCellView::DrawBodyBackground(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32, SInt32,
-                                   SInt32, SInt16, bool) {}
-void VCellView::DrawBodyForeground(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32, SInt32,
-                                   SInt32, SInt16, bool) {}
-void VCellView::DrawBodyCell(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32, SInt32,
-                             SInt32, SInt32, SInt32, bool, SInt16, bool) {}
 void VCellView::DrawColumnHeaderBackground(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32,
                                            SInt32, SInt32, SInt16, bool) {}
 void VCellView::DrawColumnHeaderForeground(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32,
                                            SInt32, SInt32, SInt16, bool) {}
-void VCellView::DrawColumnHeaderCell(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32,
-                                     SInt32, SInt32, SInt32, SInt16, bool) {}
 void VCellView::DrawFooterBackground(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32,
                                      SInt32, SInt32, SInt16, bool) {}
 void VCellView::DrawFooterForeground(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32,
                                      SInt32, SInt32, SInt16, bool) {}
-void VCellView::DrawFooterCell(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32, SInt32,
-                               SInt32, SInt32, SInt16, bool) {}
 void VCellView::DrawRowHeaderBackground(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32,
                                         SInt32, SInt32, SInt16, bool) {}
 void VCellView::DrawRowHeaderForeground(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32,
                                         SInt32, SInt32, SInt16, bool) {}
-void VCellView::DrawRowHeaderCell(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32, SInt32,
-                                  SInt32, SInt32, SInt16, bool) {}
 
 bool VCellView::WantsColumnHeaderNotices() { return false; }
 bool VCellView::WantsRowHeaderNotices() { return false; }
@@ -156,11 +141,7 @@ void VCellView::StillDownInColumnHeader(VCellScrolledView*, const VPoint&) {}
 void VCellView::StillDownInRowHeader(VCellScrolledView*, const VPoint&) {}
 void VCellView::StillDownInFooter(VCellScrolledView*, const VPoint&) {}
 SInt32 VCellView::GetBodyCursor(VCellScrolledView*, const VPoint&) { return 0; }
-SInt32 VCellView::GetColumnHeaderCursor(VCellScrolledView*, const VPoint&) { return 0; }
-SInt32 VCellView::GetRowHeaderCursor(VCellScrolledView*, const VPoint&) { return 0; }
 SInt32 VCellView::GetFooterCursor(VCellScrolledView*, const VPoint&) { return 0; }
-void VCellView::DrawSelection(VCellScrolledView*, VCellRangeList*, VPainter*, VRegion*) {}
-void VCellView::DrawCurrentCell(VPainter*, SInt32, SInt32, const VRect&) {}
 
 // ---- geometry ----
 

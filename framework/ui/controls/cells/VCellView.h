@@ -237,6 +237,62 @@ class VCellView : public VPaneSplitter {
   void SetFillWithEmptyRows(bool on) { fFillWithEmptyRows = on; }
   void SetLastColumnFillsView(bool on) { fLastColumnFills = on; }
 
+  // -- the selection and the current cell (VCellViewSelection.cpp) --
+  // Mode 1 adds, 2 removes; the current cell moves quietly to (column, row).
+  void AddToSelection(const VCellRange& range, SInt32 column, SInt32 row, bool redraw);
+  void RemoveFromSelection(const VCellRange& range, SInt32 column, SInt32 row, bool redraw);
+  // Onto a selected cell (or (0, 0)) the selection stays; onto another the
+  // selection becomes that cell. scroll brings it into the current pane.
+  void SetCurrentCell(SInt32 column, SInt32 row, bool scroll, bool redraw);
+  void MoveCurrentCell(SInt32 column, SInt32 row);
+  // No painting; (-1, -1) picks the selected range nearest the top left.
+  void SetCurrentCellQuiet(SInt32 column, SInt32 row);
+  bool IsCurrentCell(SInt32 column, SInt32 row) const {
+    return column == fCurrentCellColumn && row == fCurrentCellRow;
+  }
+  // Mode 0 scrolls the least, 1 puts the cell top left, 2 centres it.
+  void ScrollToCurrentCell(SInt16 mode, bool force, bool redraw);
+  void SetSelectionShown(bool shown);
+  bool IsSelectionShown() const { return fSelectionShown; }
+  void SetCurrentCellFrameShown(bool shown) { fCurrentCellFrameShown = shown; }
+  void SetHeaderHighlight(bool on) { fHeaderHighlight = on; }
+  // A column (row) counts as selected only when every row (column) to the
+  // sheet's end is.
+  bool IsRangeSelected(const VCellRange& range) const;
+  bool IsCellSelected(SInt32 column, SInt32 row) const;
+  bool IsColumnSelected(SInt32 column) const;
+  bool IsRowSelected(SInt32 row) const;
+  // Ranges past the counts go; ends past them are cut (kLastNumber stays).
+  void ClipSelection();
+  // Repaints the cells of list in every pane and moves the current cell
+  // outline from (oldColumn, oldRow) to (newColumn, newRow).
+  void RedrawSelectionChanges(VCellRangeList* list, SInt32 oldColumn, SInt32 oldRow,
+                              SInt32 newColumn, SInt32 newRow);
+  // In the view's content coordinates.
+  void GetSelectionRegion(VCellScrolledView* view, VCellRangeList* list, VRegion* region);
+  void GetCurrentCellRect(VCellScrolledView* view, SInt32 column, SInt32 row, VRect* rect,
+                          bool zoomed);
+  // The columns and rows the view shows, from its scroll position and size.
+  void GetVisibleRange(VCellScrolledView* view, VCellRange* range, bool zoomed);
+  // scope 0: every pane; 1: the current pane; 2: every pane but it.
+  void RedrawRangesInStrips(VCellRangeList* list, bool body, bool columnHeader, bool rowHeader,
+                            SInt16 scope);
+  // The column and row header ranges whose highlight a change of the
+  // selection by range in mode turns on or off.
+  void CollectHeaderChanges(const VCellRange& range, SInt16 mode, VCellRangeList* columns,
+                            VCellRangeList* rows) const;
+  // The body view of pane (column, row), or null.
+  VCellScrolledView* GetPaneBody(SInt16 column, SInt16 row) const;
+  // The column letters of a column number: 1 "A", 26 "Z", 27 "AA".
+  static void GetColumnTitle(SInt32 column, char* out, SInt32 size);
+  void SetOptimalWidthOnDoubleClick(bool on) { fOptimalWidthOnDoubleClick = on; }
+  void SetPassCount(SInt16 count, SInt16 firstCellPass, SInt16 lastCellPass) {
+    fPassCount = count;
+    fFirstCellPass = firstCellPass;
+    fLastCellPass = lastCellPass;
+  }
+  friend class VCellScrolledView;
+
   SInt32 GetCurrentColumn() const { return fCurrentCellColumn; }
   SInt32 GetCurrentRow() const { return fCurrentCellRow; }
   VCellRangeList* GetSelection() { return &fSelection; }
