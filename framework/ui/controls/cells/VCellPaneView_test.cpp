@@ -297,6 +297,50 @@ TEST_F(CellPaneViewTest, StripsAreMadeOnceAndShownOrHidden) {
   EXPECT_EQ(pane->GetBottomFrame(), view_->footerStrips[0]);
 }
 
+// Hears of every column (row) an insertion adds, one at a time.
+class NoticeCellView : public StripCellView {
+ public:
+  using StripCellView::StripCellView;
+  bool WantsColumnHeaderNotices() override { return wantsColumns; }
+  bool WantsRowHeaderNotices() override { return wantsRows; }
+  void NotifyColumnHeaderView(VCellScrolledView* strip) override {
+    log.push_back("header " + std::to_string(GetColumnCount()) + Kind(strip));
+  }
+  void NotifyFooterView(VCellScrolledView* strip) override {
+    log.push_back("footer " + std::to_string(GetColumnCount()) + Kind(strip));
+  }
+  void NotifyRowHeaderView(VCellScrolledView* strip) override {
+    log.push_back("rows " + std::to_string(GetRowCount()) + Kind(strip));
+  }
+  static std::string Kind(const VCellScrolledView* strip) {
+    return strip->GetKind() == VCellScrolledView::kBody ? " body" : "";
+  }
+  bool wantsColumns = false, wantsRows = false;
+  std::vector<std::string> log;
+};
+
+TEST_F(CellPaneViewTest, InsertionsReportTheStripsAfterEveryColumnWhenAsked) {
+  window_ = MakeShownWindow(40, 60, 400, 300);
+  const VRect rect(0, 0, 400, 300);
+  auto* view = new NoticeCellView(window_.get(), true, 2, 2, &rect);
+  view->SetColumnHeaderShown(true, false);
+  view->SetFooterShown(true);
+  view->SetRowHeaderShown(true, false);
+  ASSERT_EQ(view->log.size(), 3u);  // each strip once when it was made
+  view->log.clear();
+  view->AppendColumns(2, true);
+  view->AppendRows(2, true);
+  EXPECT_TRUE(view->log.empty());
+  view->wantsColumns = true;
+  view->wantsRows = true;
+  view->InsertColumns(1, 2, true);
+  view->AppendRows(2, true);
+  EXPECT_EQ(view->log, (std::vector<std::string>{"header 5", "footer 5", "header 6", "footer 6",
+                                                 "rows 5", "rows 6"}));
+  EXPECT_EQ(view->GetColumnCount(), 6);
+  EXPECT_EQ(view->GetRowCount(), 6);
+}
+
 TEST_F(CellPaneViewTest, ASplitGridGivesStripsToTheFirstRowAndColumnAndMarginsToEach) {
   MakeView(400, 300, 5, 20, true);
   view_->SetColumnHeaderShown(true, false);

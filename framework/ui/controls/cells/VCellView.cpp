@@ -510,7 +510,7 @@ void VCellView::InsertColumns(SInt32 p, SInt32 k, bool adjustSelection) {
       static_cast<VCellRange*>(node->element)->InsertColumns(p, k);
     if (fCurrentCellColumn >= p) fCurrentCellColumn += k;
   }
-  fColumnCount += k;
+  GrowColumnCount(k);
   fLaidOutColumnCount = fColumnCount;
   UpdateColumnLayout(true);
 }
@@ -531,7 +531,7 @@ void VCellView::InsertRows(SInt32 p, SInt32 k, bool adjustSelection) {
       static_cast<VCellRange*>(node->element)->InsertRows(p, k);
     if (fCurrentCellRow >= p) fCurrentCellRow += k;
   }
-  fRowCount += k;
+  GrowRowCount(k);
   fLaidOutRowCount = fRowCount;
   UpdateRowLayout(true);
 }

@@ -376,6 +376,10 @@ class VCellView : public VPaneSplitter {
   // snapping so that the largest scroll position is a column (row) edge.
   SInt32 LaidOutContentWidth();
   SInt32 LaidOutContentHeight();
+  // The count grows by k; when the strips want to hear of it, one column
+  // (row) at a time with every pane's strips reported after each.
+  void GrowColumnCount(SInt32 k);
+  void GrowRowCount(SInt32 k);
 
  protected:
   double fZoom = 1.0;

@@ -166,6 +166,37 @@ void VCellView::FitRowsToPane(SInt32 delta, bool redraw) {
   UpdateRowLayout(redraw);
 }
 
+// ---- counts the strips hear of ----
+
+void VCellView::GrowColumnCount(SInt32 k) {
+  if (!WantsColumnHeaderNotices() && !WantsFooterNotices()) {
+    fColumnCount += k;
+    return;
+  }
+  for (SInt32 i = 0; i < k; ++i) {
+    ++fColumnCount;
+    for (SInt32 p = 1; p <= CountPanes(); ++p) {
+      if (VCellScrolledView* strip = LayoutStripOf(GetPaneAt(p), kLayoutColumnHeaderSlot))
+        NotifyColumnHeaderView(strip);
+      if (VCellScrolledView* strip = LayoutStripOf(GetPaneAt(p), kLayoutFooterSlot))
+        NotifyFooterView(strip);
+    }
+  }
+}
+
+void VCellView::GrowRowCount(SInt32 k) {
+  if (!WantsRowHeaderNotices()) {
+    fRowCount += k;
+    return;
+  }
+  for (SInt32 i = 0; i < k; ++i) {
+    ++fRowCount;
+    for (SInt32 p = 1; p <= CountPanes(); ++p)
+      if (VCellScrolledView* strip = LayoutStripOf(GetPaneAt(p), kLayoutRowHeaderSlot))
+        NotifyRowHeaderView(strip);
+  }
+}
+
 // ---- snapping ----
 
 SInt32 VCellView::SnapHorizontalScroll(VCellScrolledView* view, SInt32 delta) {
