@@ -179,6 +179,43 @@ TEST_F(CellFramesTest, EveryPaneShowsAClonePlacedInTheSameCellFollowingTheLayout
   EXPECT_EQ(gone_.size(), 3u);
 }
 
+// A pane that goes takes its frames out of their cells: no cell keeps a
+// frame that is gone, and later layouts touch only the frames left.
+TEST_F(CellFramesTest, ARemovedPaneTakesItsClonesOutOfTheirCells) {
+  MakeView(6, 10);
+  ASSERT_TRUE(view_->SplitPane(false, 1, 200, false, false));
+  TrackedFrame* frame = NewFrame("f");
+  view_->SetCellFrame(2, 2, frame, false, false);
+  VCell* cell = view_->GetColumnRecord(2)->GetBodyCell(2);
+  ASSERT_EQ(cell->GetFrames()->GetCount(), 2);
+  view_->RemoveSplit(false, 1);
+  ASSERT_EQ(view_->CountPanes(), 1);
+  EXPECT_EQ(gone_.size(), 1u);
+  cell = view_->GetColumnRecord(2)->GetBodyCell(2);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(cell->GetFrames()->GetCount(), 1);
+  auto* left = static_cast<TrackedFrame*>(cell->GetFrames()->GetFirst());
+  EXPECT_EQ(left->GetParent(), Body());
+  view_->SetColumnWidth(50, 1, true);
+  ExpectOverCell(left, 2, 2);
+}
+
+// A pane view deleted outright (no BeginDestroy first) still takes the
+// clones it holds out of their cells.
+TEST_F(CellFramesTest, ADeletedCopyOfAPaneViewLeavesNoFrameInACell) {
+  MakeView(6, 10);
+  TrackedFrame* frame = NewFrame("f");
+  view_->PlaceFrameInCell(Body(), 2, 2, frame, false);
+  VCell* cell = view_->GetColumnRecord(2)->GetBodyCell(2);
+  VFrame* copy = Body()->Clone(nullptr, 0);
+  ASSERT_EQ(cell->GetFrames()->GetCount(), 2);
+  delete copy;
+  EXPECT_EQ(gone_, (std::set<std::string>{"f'"}));
+  ASSERT_EQ(cell->GetFrames()->GetCount(), 1);
+  view_->SetColumnWidth(50, 1, true);
+  ExpectOverCell(frame, 2, 2);
+}
+
 TEST_F(CellFramesTest, SplittingAPaneClonesItsPlacedFramesIntoTheNewPane) {
   MakeView(6, 10);
   TrackedFrame* placed = NewFrame("placed");
