@@ -230,6 +230,26 @@ TEST_F(CellPaneViewTest, AResizedPaneSpreadsTheChangeOverTheColumnsWithFitOn) {
   EXPECT_EQ(view_->GetRowHeight(1, false), 70);
 }
 
+// A pane change times a width passes 32 bits long before either does: the
+// shares are taken in 64 bits, and a width is held at the largest size.
+TEST_F(CellPaneViewTest, FitSharesOfLargeChangesDoNotWrap) {
+  MakeView(400, 100, 2, 2);
+  view_->SetColumnWidth(30000, 1, false);
+  view_->SetColumnWidth(30000, 2, false);
+  view_->SetFitColumns(1);
+  view_->FitColumnsToPane(100000, false);
+  EXPECT_EQ(Widths(), (Ints{32767, 32767}));
+  view_->SetColumnWidth(30000, 1, false);
+  view_->SetColumnWidth(30000, 2, false);
+  view_->FitColumnsToPane(-100000, false);
+  EXPECT_EQ(Widths(), (Ints{0, 0}));
+  // Without the option nothing is spread.
+  view_->SetFitColumns(0);
+  view_->SetColumnWidth(100, 1, false);
+  view_->FitColumnsToPane(50, false);
+  EXPECT_EQ(view_->GetColumnWidth(1, false), 100);
+}
+
 TEST_F(CellPaneViewTest, TheLayoutGivesEveryPaneViewTheSheetsExtent) {
   MakeView(300, 200, 5, 30, true);
   view_->SetColumnHeaderShown(true, false);
