@@ -124,8 +124,13 @@ void VCellScrolledView::WalkCells(VPainter* painter, VRegion* region, SInt32 fir
   }
 }
 
+void VCellScrolledView::Draw(VPainter* painter) {
+  if (painter && fCells) DrawCells(painter, nullptr);
+}
+
 void VCellScrolledView::DrawCells(VPainter* painter, VRegion* region) {
   VCellView* cells = fCells;
+  RaiseDrawingStamp();
   const SInt32 x = GetScrollH(), y = GetScrollV();
   const auto end = [](SInt32 at, SInt32 size) {
     return SInt32(std::min<SInt64>(SInt64(at) + size, VCellView::kLastNumber));
@@ -172,6 +177,7 @@ void VCellScrolledView::RedrawRanges(VPainter* painter, VCellRangeList* ranges, 
     }
     shown.IntersectWith(visible);
     if (shown.IsEmpty()) continue;
+    RaiseDrawingStamp();
     VCellRangeList one;
     one.Add(new VCellRange(shown.GetFirstColumn(), shown.GetFirstRow(), shown.GetLastColumn(),
                            shown.GetLastRow()));

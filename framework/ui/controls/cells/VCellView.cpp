@@ -95,18 +95,8 @@ void VCellView::BeginDestroy() {
 
 // ---- the virtual slots' base answers ----
 
-SInt32 VCellView::SnapVerticalScroll(VCellScrolledView*, SInt32 delta) { return delta; }
-SInt32 VCellView::SnapHorizontalScroll(VCellScrolledView*, SInt32 delta) { return delta; }
 SInt16 VCellView::GetOptimalColumnWidth(SInt32, bool, SInt16) { return fDefaultWidth; }
 SInt16 VCellView::GetOptimalRowHeight(SInt32, bool, SInt16) { return fDefaultHeight; }
-
-void VCellView::UpdateColumnLayout(bool redraw) {
-  if (redraw) Invalidate(1);
-}
-
-void VCellView::UpdateRowLayout(bool redraw) {
-  if (redraw) Invalidate(1);
-}
 
 VCell* VCellView::NewBodyCell() { return new VCell(); }
 VCell* VCellView::NewAuxCell1() { return new VCell(); }
@@ -520,7 +510,7 @@ void VCellView::InsertColumns(SInt32 p, SInt32 k, bool adjustSelection) {
       static_cast<VCellRange*>(node->element)->InsertColumns(p, k);
     if (fCurrentCellColumn >= p) fCurrentCellColumn += k;
   }
-  fColumnCount += k;
+  GrowColumnCount(k);
   fLaidOutColumnCount = fColumnCount;
   UpdateColumnLayout(true);
 }
@@ -541,7 +531,7 @@ void VCellView::InsertRows(SInt32 p, SInt32 k, bool adjustSelection) {
       static_cast<VCellRange*>(node->element)->InsertRows(p, k);
     if (fCurrentCellRow >= p) fCurrentCellRow += k;
   }
-  fRowCount += k;
+  GrowRowCount(k);
   fLaidOutRowCount = fRowCount;
   UpdateRowLayout(true);
 }
@@ -615,17 +605,3 @@ void VCellView::DeleteRows(SInt32 p, SInt32 k, bool deleteCellFrames, bool adjus
   fLaidOutRowCount = fRowCount;
   UpdateRowLayout(true);
 }
-
-// ---- strips ----
-
-void VCellView::SetColumnHeaderShown(bool shown, bool force) {
-  if (shown == fColumnHeaderShown && !force) return;
-  fColumnHeaderShown = shown;
-}
-
-void VCellView::SetRowHeaderShown(bool shown, bool force) {
-  if (shown == fRowHeaderShown && !force) return;
-  fRowHeaderShown = shown;
-}
-
-void VCellView::SetFooterShown(bool shown) { fFooterShown = shown; }

@@ -31,6 +31,7 @@ class VPainter;
 class VPoint;
 class VRect;
 class VRegion;
+class VSplittedPane;
 
 class VCellView : public VPaneSplitter {
  public:
@@ -221,7 +222,8 @@ class VCellView : public VPaneSplitter {
   void SetColumnHeaderShown(bool shown, bool force);
   void SetRowHeaderShown(bool shown, bool force);
   void SetFooterShown(bool shown);
-  void SetHeaderHeight(SInt16 height) { fColumnHeaderHeight = height; }
+  // Stores the height and resizes the column header strips made so far.
+  void SetHeaderHeight(SInt16 height);
 
   // Settings nothing in the framework changes; subclasses and tests set
   // them.
@@ -312,6 +314,52 @@ class VCellView : public VPaneSplitter {
   SInt32 CountColumnRecords() const { return fColumnRecords->GetCount(); }
   SInt32 CountRowRecords() const { return fRowRecords->GetCount(); }
 
+  // -- layout, strips and pane views --
+  // The splitter's margins, plus the row header's width on the left of
+  // pane column 1 and the column header's height on top of pane row 1
+  // while they are shown (unzoomed).
+  void GetPaneMargins(SInt16 column, SInt16 row, SInt32* left, SInt32* top, SInt32* right,
+                      SInt32* bottom) override;
+  // Whether pane (1, 1) shows its column (row) header strip.
+  bool IsHeaderVisible() const;
+  bool IsRowHeaderVisible() const;
+  SInt16 GetRowHeaderWidth(bool zoomed) const;
+  SInt16 GetFooterHeight() const { return fFooterHeight; }
+  SInt16 GetFitColumns() const { return fFitColumns; }
+  SInt16 GetFitRows() const { return fFitRows; }
+  bool IsSnappingHorizontally() const { return fSnapHorizontal; }
+  bool IsSnappingVertically() const { return fSnapVertical; }
+  // A pane's body view grew by delta pixels across (down) while the fit
+  // option is on: the change is spread over every column (row) from the
+  // first, then the layout runs.
+  void FitColumnsToPane(SInt32 delta, bool redraw);
+  void FitRowsToPane(SInt32 delta, bool redraw);
+  // The pane's body view (its scrolled view), or null.
+  static VCellScrolledView* GetBodyView(const VSplittedPane* pane);
+
+  // -- frames in cells --
+  // Puts frame in body cell (column, row) for one pane view, making the
+  // cell and the column record when needed; the frame becomes the view's
+  // child placed over the cell. A frame the view had there before goes:
+  // destroyed with deletePrevious, else hidden and detached from the view.
+  // Without a frame, the view's frame in the cell goes the same way.
+  // Answers the previous frame, or null (also when it was destroyed).
+  VFrame* PlaceFrameInCell(VCellScrolledView* view, SInt32 column, SInt32 row, VFrame* frame,
+                           bool deletePrevious);
+  // The same for the current pane's body view only (pane (1, 1) when none
+  // is current), or for every pane: the frame in the first, in each other
+  // a clone of the frame placed in the one before.
+  void SetCellFrame(SInt32 column, SInt32 row, VFrame* frame, bool currentPaneOnly,
+                    bool deletePrevious);
+  // Takes the frame out of whichever cell holds it (the frame itself is
+  // left alone); a cell left empty goes, and a record back at its defaults.
+  void RemoveFrame(VFrame* frame);
+  // Deletes body cell (column, row) when it holds no frame, then the column
+  // record when back at its defaults.
+  void PruneCell(SInt32 column, SInt32 row);
+  // The body cell holding the frame: true with its column and row.
+  bool FindBodyCellOfFrame(const VFrame* frame, SInt32* column, SInt32* row) const;
+
  protected:
   // The records changed: the cumulative index is rebuilt at its next use.
   void ColumnRecordsChanged() { fColumnIndex.MarkStale(); }
@@ -332,6 +380,18 @@ class VCellView : public VPaneSplitter {
   // then added back when not empty.
   void AdjustSelectionForRemoval(bool rows, SInt32 p, SInt32 k);
   SInt32 Zoomed(SInt32 size, bool zoomed) const;
+  // Every pane view of every pane: the body, then the column header, row
+  // header and footer strips that exist.
+  template <typename Fn>
+  void ForEachPaneView(Fn fn) const;
+  // The layout's content extent of the sheet across (down), padded with
+  // snapping so that the largest scroll position is a column (row) edge.
+  SInt32 LaidOutContentWidth();
+  SInt32 LaidOutContentHeight();
+  // The count grows by k; when the strips want to hear of it, one column
+  // (row) at a time with every pane's strips reported after each.
+  void GrowColumnCount(SInt32 k);
+  void GrowRowCount(SInt32 k);
 
  protected:
   double fZoom = 1.0;
