@@ -35,7 +35,7 @@ void VCellScrolledView::WalkCells(VPainter* painter, VRegion* region, SInt32 fir
       SInt32 last = lastRow;
       if (fullDrawing && cells->fFillWithEmptyRows && (fKind == kBody || fKind == kRowHeader) &&
           cells->fDefaultHeight > 0) {
-        if (VCellScrolledView* first = cells->GetPaneBody(1, 1)) {
+        if (VCellScrolledView* first = VCellView::GetBodyView(cells->FindPane(1, 1))) {
           const SInt64 d = cells->fDefaultHeight;
           const SInt64 extra = (SInt64(first->GetHeight()) - SInt64(last) * d) / d;
           if (extra >= 0) last = SInt32(std::min<SInt64>(last + extra + 1, VCellView::kLastNumber));
@@ -156,7 +156,7 @@ void VCellScrolledView::DrawCells(VPainter* painter, VRegion* region) {
 void VCellScrolledView::RedrawRanges(VPainter* painter, VCellRangeList* ranges, VRegion* region) {
   VCellView* cells = fCells;
   VCellRange visible;
-  cells->GetVisibleRange(this, &visible, true);
+  cells->GetVisibleRange(this, &visible);
   if (fKind == kColumnHeader || fKind == kFooter) {
     visible.SetFirstRow(1);
     visible.SetLastRow(1);

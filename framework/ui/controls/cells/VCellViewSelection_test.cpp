@@ -83,7 +83,7 @@ class CellSelectionTest : public views::test::ViewsTest {
     view_ = new RecordingCellView(window_.get(), columns, rows, &whole);
     return view_;
   }
-  VCellScrolledView* Body() { return view_->GetPaneBody(1, 1); }
+  VCellScrolledView* Body() { return VCellView::GetBodyView(view_->FindPane(1, 1)); }
   Ranges Selection() { return RangesOf(view_->GetSelection()); }
   void Select(const Ranges& ranges) {
     for (const auto& [c1, r1, c2, r2] : ranges)
