@@ -184,6 +184,13 @@ void VCellScrolledView::RedrawRanges(VPainter* painter, VCellRangeList* ranges, 
     VRegion area;
     cells->GetSelectionRegion(this, &one, &area);
     one.RemoveAll(false);
+    if (area.IsEmpty()) continue;
+    // A strip's cells span it across: the region of its row 1 (column 1)
+    // takes the strip's own height (width).
+    if (fKind == kColumnHeader || fKind == kFooter)
+      area.SetRect(area.GetLeft(), GetScrollV(), area.GetWidth(), GetHeight());
+    else if (fKind == kRowHeader)
+      area.SetRect(GetScrollH(), area.GetTop(), GetWidth(), area.GetHeight());
     painter->SaveClip(false);
     painter->ClipToRegionAtOrigin(area, true);
     const VRect bounds(area.GetLeft(), area.GetTop(), area.GetWidth(), area.GetHeight());
