@@ -19,6 +19,7 @@
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/splitters/VSplittedPane.h"
 #include "platform/Events.h"
+#include "platform/draw/GoldenImages.h"
 
 namespace cell_in_process_test {
 
@@ -104,7 +105,7 @@ TEST_F(CellInProcessTest, ClicksADragTheWheelAndPageDownOnTwoPaneRows) {
   ASSERT_NE(body, nullptr);
   auto* header = dynamic_cast<VCellScrolledView*>(top->GetTopFrame());
   ASSERT_NE(header, nullptr);
-  sheetWindow_->Invalidate(kInvalNow);
+  sheet->Invalidate(kInvalNow);
 
   // Cell (2, 3) in the bottom pane, then a shift-click on (4, 6).
   auto [x1, y1] = InWindow(body, 40 + 10, 40 + 5);
@@ -155,6 +156,11 @@ TEST_F(CellInProcessTest, ClicksADragTheWheelAndPageDownOnTwoPaneRows) {
   EXPECT_EQ(sheet->GetCurrentColumn(), 2);
   EXPECT_EQ(sheet->GetCurrentRow(), 3);
   EXPECT_FALSE(sheet->IsColumnSelected(2));
+
+  sheet->Invalidate(kInvalNow);
+  platform::draw::test::ExpectPortMatchesGolden(GetWindowPort(sheetWindow_->GetWindowRef()),
+                                                "cell-view-in-window",
+                                                "framework/ui/controls/cells/testdata/golden");
 }
 
 }  // namespace cell_in_process_test
