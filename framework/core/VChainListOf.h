@@ -201,6 +201,25 @@ class VChainListOf : public VListOf<T> {
     }
   }
 
+  // Moves every element of other to the end of this list, node by node
+  // relinked (nothing is allocated, copied or deleted), leaving other empty.
+  // A view sets its child list aside this way while a copy of it runs and
+  // puts it back afterwards. The elements keep other's order; this list's
+  // uniqueness rule is not applied to them.
+  void TakeElements(VChainListOf<T>& other) {
+    if (&other == this || other.fCount == 0) return;
+    if (fLast) {
+      fLast->next = other.fFirst;
+      other.fFirst->previous = fLast;
+    } else {
+      fFirst = other.fFirst;
+    }
+    fLast = other.fLast;
+    fCount += other.fCount;
+    other.fFirst = other.fLast = nullptr;
+    other.fCount = 0;
+  }
+
   Node* GetFirstNode() const { return fFirst; }
   Node* GetLastNode() const { return fLast; }
   // The node at 1 <= pos <= count, walking from the nearer end.

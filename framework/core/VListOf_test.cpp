@@ -548,6 +548,69 @@ TEST_F(ChainListTest, NodeAllocationFailureLeavesTheListUnchanged) {
   EXPECT_EQ(Values(l), (std::vector<long>{1, 9, 2}));
 }
 
+std::vector<long> ValuesBackwards(const VChainListOf<long>& l) {
+  std::vector<long> v;
+  for (auto* node = l.GetLastNode(); node; node = node->previous) v.push_back(node->element);
+  return v;
+}
+
+// A view sets its children aside in an empty list and takes them back: both
+// lists must be whole chains afterwards, walkable both ways and changeable
+// at either end.
+TEST_F(ChainListTest, TakeElementsMovesTheChainAndLeavesTheOtherEmpty) {
+  struct Case {
+    std::vector<long> into, from, result;
+  };
+  const Case cases[] = {
+      {{}, {1, 2, 3}, {1, 2, 3}},
+      {{7}, {1, 2}, {7, 1, 2}},
+      {{7, 8}, {}, {7, 8}},
+      {{}, {}, {}},
+  };
+  for (const Case& cs : cases) {
+    VChainListOf<long> into, from;
+    for (long v : cs.into) into.Add(v);
+    for (long v : cs.from) from.Add(v);
+    into.TakeElements(from);
+    EXPECT_EQ(Values(into), cs.result);
+    std::vector<long> backwards(cs.result.rbegin(), cs.result.rend());
+    EXPECT_EQ(ValuesBackwards(into), backwards);
+    EXPECT_EQ(into.GetCount(), SInt32(cs.result.size()));
+    EXPECT_TRUE(from.IsEmpty());
+    EXPECT_EQ(from.GetFirstNode(), nullptr);
+    EXPECT_EQ(from.GetLastNode(), nullptr);
+    // Both lists stay usable at both ends.
+    from.Add(5);
+    into.AddHead(0);
+    into.Add(9);
+    EXPECT_EQ(Values(from), (std::vector<long>{5}));
+    EXPECT_EQ(into.GetFirst(), 0);
+    EXPECT_EQ(into.GetLast(), 9);
+    EXPECT_EQ(ValuesBackwards(into).front(), 9);
+    EXPECT_EQ(ValuesBackwards(into).back(), 0);
+  }
+  // Taking from itself changes nothing.
+  VChainListOf<long> self;
+  for (long v : {1, 2}) self.Add(v);
+  self.TakeElements(self);
+  EXPECT_EQ(Values(self), (std::vector<long>{1, 2}));
+}
+
+TEST_F(ChainListTest, TakeElementsBetweenOwningListsDeletesNothing) {
+  Log log;
+  VChainListPtrOf<Thing*> children, aside;
+  children.Add(new Thing("p", &log));
+  children.Add(new Thing("q", &log));
+  aside.TakeElements(children);
+  EXPECT_TRUE(log.deleted.empty());
+  children.TakeElements(aside);
+  EXPECT_TRUE(log.deleted.empty());
+  ASSERT_EQ(children.GetCount(), 2);
+  EXPECT_EQ(children.GetFirst()->name, "p");
+  children.RemoveAll(false);
+  EXPECT_EQ(log.deleted, (std::vector<std::string>{"p", "q"}));
+}
+
 TEST_F(ChainListTest, KindComesFromTheConstructor) {
   VChainListOf<long> l(7);
   EXPECT_EQ(l.GetKind(), 7);

@@ -57,6 +57,17 @@ class VCellColumn : public VObject {
   // No cell, sizes and limits -1, visible.
   bool IsDefault() const;
 
+  // -- frames in cells --
+  // The row of the body cell holding the frame, or 0.
+  SInt32 FindRowOfFrame(const VFrame* frame) const;
+  // Takes the frame out of the header, footer or a body cell (in that
+  // order); a cell left empty is deleted, and an index left empty. False
+  // when no cell of the column held it.
+  bool RemoveFrame(VFrame* frame);
+  // Deletes the body cell of the row when it holds no frame, then the index
+  // when empty.
+  void PruneBodyCell(SInt32 row);
+
  private:
   SInt16 fWidth;
   SInt16 fMinimumWidth = -1;
@@ -87,6 +98,9 @@ class VCellRow : public VObject {
   }
 
   void DetachFrames();
+  // Takes the frame out of the row header cell, deleting the cell when it
+  // is left empty; false when the cell did not hold it.
+  bool RemoveFrame(VFrame* frame);
   // Releases and deletes the row header cell (column kRowHeaderColumn).
   void ReleaseCell(VCellView* view, SInt32 row);
   bool IsDefault() const;

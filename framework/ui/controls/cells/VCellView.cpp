@@ -95,56 +95,31 @@ void VCellView::BeginDestroy() {
 
 // ---- the virtual slots' base answers ----
 
-SInt32 VCellView::SnapVerticalScroll(VCellScrolledView*, SInt32 delta) { return delta; }
-SInt32 VCellView::SnapHorizontalScroll(VCellScrolledView*, SInt32 delta) { return delta; }
 SInt16 VCellView::GetOptimalColumnWidth(SInt32, bool, SInt16) { return fDefaultWidth; }
 SInt16 VCellView::GetOptimalRowHeight(SInt32, bool, SInt16) { return fDefaultHeight; }
-
-void VCellView::UpdateColumnLayout(bool redraw) {
-  if (redraw) Invalidate(1);
-}
-
-void VCellView::UpdateRowLayout(bool redraw) {
-  if (redraw) Invalidate(1);
-}
 
 VCell* VCellView::NewBodyCell() { return new VCell(); }
 VCell* VCellView::NewAuxCell1() { return new VCell(); }
 VCell* VCellView::NewAuxCell2() { return new VCell(); }
 VCell* VCellView::NewAuxCell3() { return new VCell(); }
 
-void VCellView::SelectRange(const VCellRange&, SInt16, SInt32, SInt32, bool) {}
-void VCellView::SelectRanges(VCellRangeList*, SInt16, SInt32, SInt32, bool) {}
-
 void VCellView::StoreCurrentCell(SInt32 column, SInt32 row) {
   fCurrentCellColumn = column;
   fCurrentCellRow = row;
 }
 
-void VCellView::DrawBodyBackground(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32, SInt32,
-                                   SInt32, SInt16, bool) {}
-void VCellView::DrawBodyForeground(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32, SInt32,
-                                   SInt32, SInt16, bool) {}
-void VCellView::DrawBodyCell(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32, SInt32,
-                             SInt32, SInt32, SInt32, bool, SInt16, bool) {}
 void VCellView::DrawColumnHeaderBackground(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32,
                                            SInt32, SInt32, SInt16, bool) {}
 void VCellView::DrawColumnHeaderForeground(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32,
                                            SInt32, SInt32, SInt16, bool) {}
-void VCellView::DrawColumnHeaderCell(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32,
-                                     SInt32, SInt32, SInt32, SInt16, bool) {}
 void VCellView::DrawFooterBackground(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32,
                                      SInt32, SInt32, SInt16, bool) {}
 void VCellView::DrawFooterForeground(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32,
                                      SInt32, SInt32, SInt16, bool) {}
-void VCellView::DrawFooterCell(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32, SInt32,
-                               SInt32, SInt32, SInt16, bool) {}
 void VCellView::DrawRowHeaderBackground(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32,
                                         SInt32, SInt32, SInt16, bool) {}
 void VCellView::DrawRowHeaderForeground(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32,
                                         SInt32, SInt32, SInt16, bool) {}
-void VCellView::DrawRowHeaderCell(VPainter*, VRegion*, VCellScrolledView*, SInt32, SInt32, SInt32,
-                                  SInt32, SInt32, SInt16, bool) {}
 
 bool VCellView::WantsColumnHeaderNotices() { return false; }
 bool VCellView::WantsRowHeaderNotices() { return false; }
@@ -166,11 +141,7 @@ void VCellView::StillDownInColumnHeader(VCellScrolledView*, const VPoint&) {}
 void VCellView::StillDownInRowHeader(VCellScrolledView*, const VPoint&) {}
 void VCellView::StillDownInFooter(VCellScrolledView*, const VPoint&) {}
 SInt32 VCellView::GetBodyCursor(VCellScrolledView*, const VPoint&) { return 0; }
-SInt32 VCellView::GetColumnHeaderCursor(VCellScrolledView*, const VPoint&) { return 0; }
-SInt32 VCellView::GetRowHeaderCursor(VCellScrolledView*, const VPoint&) { return 0; }
 SInt32 VCellView::GetFooterCursor(VCellScrolledView*, const VPoint&) { return 0; }
-void VCellView::DrawSelection(VCellScrolledView*, VCellRangeList*, VPainter*, VRegion*) {}
-void VCellView::DrawCurrentCell(VPainter*, SInt32, SInt32, const VRect&) {}
 
 // ---- geometry ----
 
@@ -539,7 +510,7 @@ void VCellView::InsertColumns(SInt32 p, SInt32 k, bool adjustSelection) {
       static_cast<VCellRange*>(node->element)->InsertColumns(p, k);
     if (fCurrentCellColumn >= p) fCurrentCellColumn += k;
   }
-  fColumnCount += k;
+  GrowColumnCount(k);
   fLaidOutColumnCount = fColumnCount;
   UpdateColumnLayout(true);
 }
@@ -560,7 +531,7 @@ void VCellView::InsertRows(SInt32 p, SInt32 k, bool adjustSelection) {
       static_cast<VCellRange*>(node->element)->InsertRows(p, k);
     if (fCurrentCellRow >= p) fCurrentCellRow += k;
   }
-  fRowCount += k;
+  GrowRowCount(k);
   fLaidOutRowCount = fRowCount;
   UpdateRowLayout(true);
 }
@@ -634,17 +605,3 @@ void VCellView::DeleteRows(SInt32 p, SInt32 k, bool deleteCellFrames, bool adjus
   fLaidOutRowCount = fRowCount;
   UpdateRowLayout(true);
 }
-
-// ---- strips ----
-
-void VCellView::SetColumnHeaderShown(bool shown, bool force) {
-  if (shown == fColumnHeaderShown && !force) return;
-  fColumnHeaderShown = shown;
-}
-
-void VCellView::SetRowHeaderShown(bool shown, bool force) {
-  if (shown == fRowHeaderShown && !force) return;
-  fRowHeaderShown = shown;
-}
-
-void VCellView::SetFooterShown(bool shown) { fFooterShown = shown; }

@@ -31,6 +31,7 @@ class VPainter;
 class VPoint;
 class VRect;
 class VRegion;
+class VSplittedPane;
 
 class VCellView : public VPaneSplitter {
  public:
@@ -221,7 +222,8 @@ class VCellView : public VPaneSplitter {
   void SetColumnHeaderShown(bool shown, bool force);
   void SetRowHeaderShown(bool shown, bool force);
   void SetFooterShown(bool shown);
-  void SetHeaderHeight(SInt16 height) { fColumnHeaderHeight = height; }
+  // Stores the height and resizes the column header strips made so far.
+  void SetHeaderHeight(SInt16 height);
 
   // Settings nothing in the framework changes; subclasses and tests set
   // them.
@@ -235,6 +237,70 @@ class VCellView : public VPaneSplitter {
   void SetFillWithEmptyRows(bool on) { fFillWithEmptyRows = on; }
   void SetLastColumnFillsView(bool on) { fLastColumnFills = on; }
 
+  // -- the selection and the current cell (VCellViewSelection.cpp) --
+  // Mode 1 adds, 2 removes; the current cell moves quietly to (column, row).
+  void AddToSelection(const VCellRange& range, SInt32 column, SInt32 row, bool redraw);
+  void RemoveFromSelection(const VCellRange& range, SInt32 column, SInt32 row, bool redraw);
+  // Onto a selected cell (or (0, 0)) the selection stays; onto another the
+  // selection becomes that cell. scroll brings it into the current pane.
+  void SetCurrentCell(SInt32 column, SInt32 row, bool scroll, bool redraw);
+  void MoveCurrentCell(SInt32 column, SInt32 row);
+  // No painting; (-1, -1) picks the selected range nearest the top left.
+  void SetCurrentCellQuiet(SInt32 column, SInt32 row);
+  bool IsCurrentCell(SInt32 column, SInt32 row) const {
+    return column == fCurrentCellColumn && row == fCurrentCellRow;
+  }
+  // Mode 0 scrolls the least, 1 puts the cell top left, 2 centres it.
+  void ScrollToCurrentCell(SInt16 mode, bool force, bool redraw);
+  void SetSelectionShown(bool shown);
+  bool IsSelectionShown() const { return fSelectionShown; }
+  void SetCurrentCellFrameShown(bool shown) { fCurrentCellFrameShown = shown; }
+  void SetHeaderHighlight(bool on) { fHeaderHighlight = on; }
+  // A column (row) counts as selected only when every row (column) to the
+  // sheet's end is.
+  bool IsRangeSelected(const VCellRange& range) const;
+  bool IsCellSelected(SInt32 column, SInt32 row) const;
+  bool IsColumnSelected(SInt32 column) const;
+  bool IsRowSelected(SInt32 row) const;
+  // Ranges past the counts go; ends past them are cut (kLastNumber stays).
+  void ClipSelection();
+  // Repaints the cells of list in every pane and moves the current cell
+  // outline from (oldColumn, oldRow) to (newColumn, newRow).
+  void RedrawSelectionChanges(VCellRangeList* list, SInt32 oldColumn, SInt32 oldRow,
+                              SInt32 newColumn, SInt32 newRow);
+  // In the view's content coordinates.
+  void GetSelectionRegion(VCellScrolledView* view, VCellRangeList* list, VRegion* region);
+  void GetCurrentCellRect(VCellScrolledView* view, SInt32 column, SInt32 row, VRect* rect,
+                          bool zoomed);
+  // scope 0: every pane; 1: the current pane; 2: every pane but it.
+  void RedrawRangesInStrips(VCellRangeList* list, bool body, bool columnHeader, bool rowHeader,
+                            SInt16 scope);
+  // The column and row header ranges whose highlight a change of the
+  // selection by range in mode turns on or off.
+  void CollectHeaderChanges(const VCellRange& range, SInt16 mode, VCellRangeList* columns,
+                            VCellRangeList* rows) const;
+  // The column letters of a column number: 1 "A", 26 "Z", 27 "AA".
+  static void GetColumnTitle(SInt32 column, char* out, SInt32 size);
+  void SetOptimalWidthOnDoubleClick(bool on) { fOptimalWidthOnDoubleClick = on; }
+  void SetPassCount(SInt16 count, SInt16 firstCellPass, SInt16 lastCellPass) {
+    fPassCount = count;
+    fFirstCellPass = firstCellPass;
+    fLastCellPass = lastCellPass;
+  }
+  friend class VCellScrolledView;
+
+  // -- clicks (VCellViewMouse.cpp) --
+  // Each pane's body and strips in turn, the pre-click hooks passing over a
+  // view; a mouse-down in another pane makes it current.
+  bool DispatchClick(VClic* clic) override;
+
+  // -- the column sizer (VCellRowColSizer.cpp) --
+  // For a click in the column header (sheet coordinates): the column whose
+  // edge it took and its new width, -1 for the default after a double
+  // click on the edge; the optimal width for a double click elsewhere when
+  // that option is on. False when the click resizes nothing.
+  bool TrackColumnResize(VCellScrolledView* strip, VClic* click, SInt32* column, SInt16* width);
+
   SInt32 GetCurrentColumn() const { return fCurrentCellColumn; }
   SInt32 GetCurrentRow() const { return fCurrentCellRow; }
   VCellRangeList* GetSelection() { return &fSelection; }
@@ -243,6 +309,52 @@ class VCellView : public VPaneSplitter {
   VCellRow* GetRowRecord(SInt32 row) const;
   SInt32 CountColumnRecords() const { return fColumnRecords->GetCount(); }
   SInt32 CountRowRecords() const { return fRowRecords->GetCount(); }
+
+  // -- layout, strips and pane views --
+  // The splitter's margins, plus the row header's width on the left of
+  // pane column 1 and the column header's height on top of pane row 1
+  // while they are shown (unzoomed).
+  void GetPaneMargins(SInt16 column, SInt16 row, SInt32* left, SInt32* top, SInt32* right,
+                      SInt32* bottom) override;
+  // Whether pane (1, 1) shows its column (row) header strip.
+  bool IsHeaderVisible() const;
+  bool IsRowHeaderVisible() const;
+  SInt16 GetRowHeaderWidth(bool zoomed) const;
+  SInt16 GetFooterHeight() const { return fFooterHeight; }
+  SInt16 GetFitColumns() const { return fFitColumns; }
+  SInt16 GetFitRows() const { return fFitRows; }
+  bool IsSnappingHorizontally() const { return fSnapHorizontal; }
+  bool IsSnappingVertically() const { return fSnapVertical; }
+  // A pane's body view grew by delta pixels across (down) while the fit
+  // option is on: the change is spread over every column (row) from the
+  // first, then the layout runs.
+  void FitColumnsToPane(SInt32 delta, bool redraw);
+  void FitRowsToPane(SInt32 delta, bool redraw);
+  // The pane's body view (its scrolled view), or null.
+  static VCellScrolledView* GetBodyView(const VSplittedPane* pane);
+
+  // -- frames in cells --
+  // Puts frame in body cell (column, row) for one pane view, making the
+  // cell and the column record when needed; the frame becomes the view's
+  // child placed over the cell. A frame the view had there before goes:
+  // destroyed with deletePrevious, else hidden and detached from the view.
+  // Without a frame, the view's frame in the cell goes the same way.
+  // Answers the previous frame, or null (also when it was destroyed).
+  VFrame* PlaceFrameInCell(VCellScrolledView* view, SInt32 column, SInt32 row, VFrame* frame,
+                           bool deletePrevious);
+  // The same for the current pane's body view only (pane (1, 1) when none
+  // is current), or for every pane: the frame in the first, in each other
+  // a clone of the frame placed in the one before.
+  void SetCellFrame(SInt32 column, SInt32 row, VFrame* frame, bool currentPaneOnly,
+                    bool deletePrevious);
+  // Takes the frame out of whichever cell holds it (the frame itself is
+  // left alone); a cell left empty goes, and a record back at its defaults.
+  void RemoveFrame(VFrame* frame);
+  // Deletes body cell (column, row) when it holds no frame, then the column
+  // record when back at its defaults.
+  void PruneCell(SInt32 column, SInt32 row);
+  // The body cell holding the frame: true with its column and row.
+  bool FindBodyCellOfFrame(const VFrame* frame, SInt32* column, SInt32* row) const;
 
  protected:
   // The records changed: the cumulative index is rebuilt at its next use.
@@ -264,6 +376,18 @@ class VCellView : public VPaneSplitter {
   // then added back when not empty.
   void AdjustSelectionForRemoval(bool rows, SInt32 p, SInt32 k);
   SInt32 Zoomed(SInt32 size, bool zoomed) const;
+  // Every pane view of every pane: the body, then the column header, row
+  // header and footer strips that exist.
+  template <typename Fn>
+  void ForEachPaneView(Fn fn) const;
+  // The layout's content extent of the sheet across (down), padded with
+  // snapping so that the largest scroll position is a column (row) edge.
+  SInt32 LaidOutContentWidth();
+  SInt32 LaidOutContentHeight();
+  // The count grows by k; when the strips want to hear of it, one column
+  // (row) at a time with every pane's strips reported after each.
+  void GrowColumnCount(SInt32 k);
+  void GrowRowCount(SInt32 k);
 
  protected:
   double fZoom = 1.0;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/system/VShape.h"
 #include "framework/ui/controls/menus/VCustomMenu.h"
 #include "platform/draw/PixelTypes.h"
 

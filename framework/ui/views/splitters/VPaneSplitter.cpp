@@ -138,6 +138,13 @@ void VPaneSplitter::GetPaneMinimumSizes(SInt16 column, SInt16 row, SInt32* minWi
   if (row == fRowCount && IsRowScrollBarVisible()) *minHeightBar += ScrollBarWidth(this);
 }
 
+void VPaneSplitter::GetPaneMargins(SInt16 column, SInt16 row, SInt32* left, SInt32* top,
+                                   SInt32* right, SInt32* bottom) {
+  *left = *top = *right = *bottom = fMinPaneSize;
+  if (column == fColumnCount && IsColumnScrollBarVisible()) *right += ScrollBarWidth(this);
+  if (row == fRowCount && IsRowScrollBarVisible()) *bottom += ScrollBarWidth(this);
+}
+
 SInt32 VPaneSplitter::AdjustSplitPosition(bool, SInt16, SInt32 position) { return position; }
 void VPaneSplitter::SplitBarDragged() {}
 void VPaneSplitter::SplitsChanged() {}

@@ -58,6 +58,12 @@ class VPaneSplitter : public VView {
   virtual void GetPaneMinimumSizes(SInt16 column, SInt16 row, SInt32* minWidth, SInt32* minHeight,
                                    SInt32* minWidthBar, SInt32* minHeightBar);
   virtual void SetCurrentPane(VSplittedPane* pane);
+  // The room kept around the content of the pane at (column, row): each
+  // side the pane margin (minPaneSize), the right side plus the scroll bar
+  // width in the last column when its bar shows, the bottom likewise in
+  // the last row. Subclasses add the room of their strips.
+  virtual void GetPaneMargins(SInt16 column, SInt16 row, SInt32* left, SInt32* top, SInt32* right,
+                              SInt32* bottom);
 
   // -- VFrame slots replaced --
   // When the size changed, shares the change among the rows and columns.

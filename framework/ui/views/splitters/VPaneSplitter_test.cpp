@@ -244,6 +244,38 @@ TEST_F(PaneSplitterTest, ASplitGivesTheNewPaneTheTopBarsOnlyWhereTheGridWantsThe
   EXPECT_EQ(splitter_->FindPane(1, 1)->GetScrolledView()->GetScrollV(), 0);
 }
 
+// Only the far panes make room for the bars, and only while they show.
+TEST_F(PaneSplitterTest, PaneMarginsAddTheBarWidthOnTheLastColumnAndRowOnly) {
+  struct Margins {
+    SInt32 left, top, right, bottom;
+  };
+  for (bool bars : {true, false}) {
+    MakeGrid(300, 200, bars);
+    splitter_->SetMinPaneSize(12);
+    ASSERT_TRUE(splitter_->SplitPane(true, 1, 80, false, false));
+    ASSERT_TRUE(splitter_->SplitPane(false, 1, 120, false, false));
+    const SInt32 bar = bars ? VPaneSplitter::ScrollBarWidth(splitter_) : 0;
+    ASSERT_GT(VPaneSplitter::ScrollBarWidth(splitter_), 0);
+    const struct {
+      SInt16 column, row;
+      Margins want;
+    } cases[] = {
+        {1, 1, {12, 12, 12, 12}},
+        {2, 1, {12, 12, 12 + bar, 12}},
+        {1, 2, {12, 12, 12, 12 + bar}},
+        {2, 2, {12, 12, 12 + bar, 12 + bar}},
+    };
+    for (const auto& c : cases) {
+      Margins got{};
+      splitter_->GetPaneMargins(c.column, c.row, &got.left, &got.top, &got.right, &got.bottom);
+      EXPECT_EQ(got.left, c.want.left) << bars << " " << c.column << "," << c.row;
+      EXPECT_EQ(got.top, c.want.top) << bars << " " << c.column << "," << c.row;
+      EXPECT_EQ(got.right, c.want.right) << bars << " " << c.column << "," << c.row;
+      EXPECT_EQ(got.bottom, c.want.bottom) << bars << " " << c.column << "," << c.row;
+    }
+  }
+}
+
 TEST_F(PaneSplitterTest, ASplitHandsTheHeaderToTheNewPaneAndKeepsTheContentInPlace) {
   MakeGrid(300, 200);
   VSplittedPane* pane = splitter_->FindPane(1, 1);
