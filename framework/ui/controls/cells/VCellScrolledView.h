@@ -11,6 +11,8 @@
 #include "framework/ui/views/VScrolledView.h"
 
 class VCellView;
+class VClic;
+class VPoint;
 class VPainter;
 class VRect;
 class VRegion;
@@ -66,6 +68,18 @@ class VCellScrolledView : public VScrolledView {
   SInt32 GetDrawingStamp() const { return fDrawingStamp; }
   void RaiseDrawingStamp() { ++fDrawingStamp; }
 
+  // -- the mouse (VCellViewMouse.cpp): handed to the cell view's
+  // hooks of the view's kind, in sheet coordinates --
+  // A frame placed in a cell first, else the click hook of the cell there.
+  bool DispatchClick(VClic* clic) override;
+  // Scrolls at any height of the view.
+  void MouseWheel(VClic* wheel) override;
+  bool WantsStillDownTracking() override { return true; }
+  void MouseDragged(VClic* clic) override;
+  void TrackMouse(const VPoint& point, bool entering) override;
+  // The cursor hook's answer at the last point the mouse was tracked at.
+  SInt32 GetCursorId() override;
+
  private:
   // The passes over columns first .. last and rows first .. last; the fill
   // with empty rows and the stretched last column belong to fullDrawing.
@@ -76,6 +90,7 @@ class VCellScrolledView : public VScrolledView {
   Kind fKind;
   SInt32 fFirstScrolledColumn = 1;
   SInt32 fDrawingStamp = TakeDrawingStamp();
+  SInt32 fMouseH = 0, fMouseV = 0;
 
   static SInt32 TakeDrawingStamp();
 };

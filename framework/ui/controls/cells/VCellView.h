@@ -293,6 +293,18 @@ class VCellView : public VPaneSplitter {
   }
   friend class VCellScrolledView;
 
+  // -- clicks (VCellViewMouse.cpp) --
+  // Each pane's body and strips in turn, the pre-click hooks passing over a
+  // view; a mouse-down in another pane makes it current.
+  bool DispatchClick(VClic* clic) override;
+
+  // -- the column sizer (VCellRowColSizer.cpp) --
+  // For a click in the column header (sheet coordinates): the column whose
+  // edge it took and its new width, -1 for the default after a double
+  // click on the edge; the optimal width for a double click elsewhere when
+  // that option is on. False when the click resizes nothing.
+  bool TrackColumnResize(VCellScrolledView* strip, VClic* click, SInt32* column, SInt16* width);
+
   SInt32 GetCurrentColumn() const { return fCurrentCellColumn; }
   SInt32 GetCurrentRow() const { return fCurrentCellRow; }
   VCellRangeList* GetSelection() { return &fSelection; }

@@ -174,7 +174,6 @@ void VCellView::MoveCurrentCell(SInt32 column, SInt32 row) {
   body->GetVisibleRegion(shown);
   painter->SaveClip(false);
   painter->ClipToRegion(&shown, false);
-  painter->PushOrigin(-body->GetScrollH(), -body->GetScrollV());
   if (fSelectionStyle == 2) {
     VCellRangeList cells;
     if (oldColumn > 0 && oldRow > 0)
@@ -195,7 +194,6 @@ void VCellView::MoveCurrentCell(SInt32 column, SInt32 row) {
       DrawCurrentCell(painter, fCurrentCellColumn, fCurrentCellRow, rect);
     }
   }
-  painter->PopOrigin();
   painter->RestoreClip();
   body->ReleasePainter();
 }
@@ -430,6 +428,8 @@ void VCellView::SetSelectionShown(bool shown) {
 }
 
 // ---- painting ----
+//
+// A pane view's painter has its origin at the view's content (0, 0).
 
 void VCellView::GetVisibleRange(VCellScrolledView* view, VCellRange* range, bool zoomed) {
   const SInt32 x = view->GetScrollH(), y = view->GetScrollV();
@@ -509,7 +509,6 @@ void VCellView::RedrawSelectionChanges(VCellRangeList* list, SInt32 oldColumn, S
     body->GetVisibleRegion(shown);
     painter->SaveClip(false);
     painter->ClipToRegion(&shown, false);
-    painter->PushOrigin(-body->GetScrollH(), -body->GetScrollV());
     VCellRange visible;
     GetVisibleRange(body, &visible, true);
     const bool current = IsPaneCurrent(pane);
@@ -527,7 +526,6 @@ void VCellView::RedrawSelectionChanges(VCellRangeList* list, SInt32 oldColumn, S
       GetCellRect(newColumn, newRow, &rect, true);
       DrawCurrentCell(painter, newColumn, newRow, rect);
     }
-    painter->PopOrigin();
     painter->RestoreClip();
     body->ReleasePainter();
   }
@@ -552,9 +550,7 @@ void VCellView::RedrawRangesInStrips(VCellRangeList* list, bool body, bool colum
       view->GetVisibleRegion(shown);
       painter->SaveClip(false);
       painter->ClipToRegion(&shown, false);
-      painter->PushOrigin(-view->GetScrollH(), -view->GetScrollV());
       view->RedrawRanges(painter, list, nullptr);
-      painter->PopOrigin();
       painter->RestoreClip();
       view->ReleasePainter();
     }

@@ -274,6 +274,22 @@ TEST_F(CellSelectionTest, ChangingTheShownSelectionPaintsExactlyTheChangedCells)
   EXPECT_EQ(WindowPixels(), before);
 }
 
+TEST_F(CellSelectionTest, TheSelectionIsPaintedWhereTheScrolledBodyShowsIt) {
+  MakeView(10, 20);
+  window_->Invalidate(kInvalNow);
+  CGrafPtr port = GetWindowPort(window_->GetWindowRef());
+  const UInt32 blank = PixelRGB(port, 5, 5);
+  ASSERT_EQ(PixelRGB(port, 85, 25), blank);
+  Body()->ShiftScrollPosition(80, 20);
+  Select({{2, 2, 2, 2}});
+  view_->SetSelectionShown(true);
+  // Cell (2, 2) is the body's top-left cell now.
+  EXPECT_NE(PixelRGB(port, 5, 5), blank);
+  EXPECT_EQ(PixelRGB(port, 85, 25), blank);
+  view_->SetSelectionShown(false);
+  EXPECT_EQ(PixelRGB(port, 5, 5), blank);
+}
+
 TEST_F(CellSelectionTest, TheCurrentCellOutlineIsAnInversionThatMovesWithTheCell) {
   MakeView(10, 20);
   window_->Invalidate(kInvalNow);
