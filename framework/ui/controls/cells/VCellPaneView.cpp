@@ -16,6 +16,11 @@ VCellScrolledView::~VCellScrolledView() {
   while (VFrame* child = GetLastChild()) delete child;
 }
 
+void VCellScrolledView::Draw(VPainter* painter) {
+  RaiseDrawingStamp();
+  DrawCells(painter, nullptr);
+}
+
 void VCellScrolledView::ResizeTo(SInt32 width, SInt32 height, bool redraw) {
   const SInt32 oldWidth = fWidth, oldHeight = fHeight;
   VScrolledView::ResizeTo(width, height, redraw);

@@ -412,6 +412,28 @@ TEST_F(CellPaneViewTest, ASplitGridGivesStripsToTheFirstRowAndColumnAndMarginsTo
   }
 }
 
+// Counts the body cells drawn.
+class DrawnCellView : public StripCellView {
+ public:
+  using StripCellView::StripCellView;
+  void DrawBodyCell(VPainter*, VRegion*, VCellScrolledView*, SInt32 column, SInt32 row, SInt32,
+                    SInt32, SInt32, SInt32, bool, SInt16, bool) override {
+    drawn.push_back(std::to_string(column) + "," + std::to_string(row));
+  }
+  std::vector<std::string> drawn;
+};
+
+TEST_F(CellPaneViewTest, DrawingAPaneViewRaisesItsStampAndDrawsItsCells) {
+  window_ = MakeShownWindow(40, 60, 400, 300);
+  const VRect rect(0, 0, 300, 200);
+  auto* view = new DrawnCellView(window_.get(), false, 2, 3, &rect);
+  VCellScrolledView* body = VCellView::GetBodyView(view->FindPane(1, 1));
+  const SInt32 stamp = body->GetDrawingStamp();
+  body->Invalidate(kInvalNow);
+  EXPECT_EQ(body->GetDrawingStamp(), stamp + 1);
+  EXPECT_EQ(view->drawn, (std::vector<std::string>{"1,1", "2,1", "1,2", "2,2", "1,3", "2,3"}));
+}
+
 TEST_F(CellPaneViewTest, DrawingStampsNeverStartEqualAndClonesCopyTheirView) {
   MakeView(300, 200, 5, 5);
   VCellScrolledView* body = Body();

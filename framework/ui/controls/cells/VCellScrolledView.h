@@ -37,6 +37,8 @@ class VCellScrolledView : public VScrolledView {
   // Deletes its children while it is still a pane view, so that each frame
   // leaves the cell it was placed in.
   ~VCellScrolledView() override;
+  // Raises the drawing stamp, then draws every visible cell.
+  void Draw(VPainter* painter) override;
   // The panes' fit options spread a width (height) change over the columns
   // (rows); with snapping the padded content extent is computed again.
   void ResizeTo(SInt32 width, SInt32 height, bool redraw) override;
