@@ -17,6 +17,11 @@ VCellScrolledView::~VCellScrolledView() {
 }
 
 void VCellScrolledView::Draw(VPainter* painter) {
+  if (fDrawingUncovered) {
+    // The scroll raised the stamp; only what came into view is walked.
+    DrawCells(painter, &fUncovered);
+    return;
+  }
   RaiseDrawingStamp();
   DrawCells(painter, nullptr);
 }
@@ -101,7 +106,9 @@ void VCellScrolledView::ScrollContentBy(VPainter* painter, SInt32 dh, SInt32 dv)
   if (dh == 0 && dv == 0) return;
   RaiseDrawingStamp();
   ShiftScrollPosition(dh, dv);
+  fDrawingUncovered = true;
   MoveDrawnContent(painter, dh, dv);
+  fDrawingUncovered = false;
 }
 
 void VCellScrolledView::GetHorizontalScrollInfo(SInt32* value, SInt32* max, SInt32* page) {

@@ -434,6 +434,24 @@ TEST_F(CellPaneViewTest, DrawingAPaneViewRaisesItsStampAndDrawsItsCells) {
   EXPECT_EQ(view->drawn, (std::vector<std::string>{"1,1", "2,1", "1,2", "2,2", "1,3", "2,3"}));
 }
 
+// A scroll that keeps its pixels draws only the cells that came into view.
+TEST_F(CellPaneViewTest, AScrollThatMovesPixelsDrawsOnlyTheUncoveredCells) {
+  window_ = MakeShownWindow(40, 60, 400, 300);
+  const VRect rect(0, 0, 160, 100);
+  auto* view = new DrawnCellView(window_.get(), false, 4, 20, &rect);
+  VSplittedPane* pane = view->FindPane(1, 1);
+  VCellScrolledView* body = VCellView::GetBodyView(pane);
+  pane->SetMovesPixels(true);
+  body->Invalidate(kInvalNow);
+  view->drawn.clear();
+  const SInt32 stamp = body->GetDrawingStamp();
+  pane->ScrollBy(0, 20, kInvalNow);
+  EXPECT_EQ(body->GetScrollV(), 20);
+  EXPECT_EQ(body->GetDrawingStamp(), stamp + 1);
+  // Rows 2 to 5 were on screen; row 6 came into view.
+  EXPECT_EQ(view->drawn, (std::vector<std::string>{"1,6", "2,6"}));
+}
+
 TEST_F(CellPaneViewTest, DrawingStampsNeverStartEqualAndClonesCopyTheirView) {
   MakeView(300, 200, 5, 5);
   VCellScrolledView* body = Body();

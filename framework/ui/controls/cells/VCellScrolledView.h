@@ -37,7 +37,8 @@ class VCellScrolledView : public VScrolledView {
   // Deletes its children while it is still a pane view, so that each frame
   // leaves the cell it was placed in.
   ~VCellScrolledView() override;
-  // Raises the drawing stamp, then draws every visible cell.
+  // Raises the drawing stamp, then draws every visible cell (while a
+  // scroll draws what came into view: the cells meeting it only).
   void Draw(VPainter* painter) override;
   // The panes' fit options spread a width (height) change over the columns
   // (rows); with snapping the padded content extent is computed again.
@@ -57,7 +58,7 @@ class VCellScrolledView : public VScrolledView {
   SInt32 AdjustScrollDeltaV(SInt32 delta, SInt32 current) override;
   SInt32 AdjustScrollDeltaH(SInt32 delta, SInt32 current) override;
   // Raises the drawing stamp, moves the position and the pixels still
-  // shown, and draws what came into view.
+  // shown, and draws the cells and frames that came into view.
   void ScrollContentBy(VPainter* painter, SInt32 dh, SInt32 dv) override;
   // With a first scrolled column f above 1 the range starts at column f's
   // left edge: the columns before f never scroll out.
@@ -93,6 +94,7 @@ class VCellScrolledView : public VScrolledView {
   SInt32 fFirstScrolledColumn = 1;
   SInt32 fDrawingStamp = TakeDrawingStamp();
   SInt32 fMouseH = 0, fMouseV = 0;
+  bool fDrawingUncovered = false;
 
   static SInt32 TakeDrawingStamp();
 };
