@@ -16,16 +16,6 @@ VCellScrolledView::~VCellScrolledView() {
   while (VFrame* child = GetLastChild()) delete child;
 }
 
-void VCellScrolledView::Draw(VPainter* painter) {
-  if (fDrawingUncovered) {
-    // The scroll raised the stamp; only what came into view is walked.
-    DrawCells(painter, &fUncovered);
-    return;
-  }
-  RaiseDrawingStamp();
-  DrawCells(painter, nullptr);
-}
-
 void VCellScrolledView::ResizeTo(SInt32 width, SInt32 height, bool redraw) {
   const SInt32 oldWidth = fWidth, oldHeight = fHeight;
   VScrolledView::ResizeTo(width, height, redraw);
@@ -104,11 +94,9 @@ SInt32 VCellScrolledView::AdjustScrollDeltaH(SInt32 delta, SInt32) {
 
 void VCellScrolledView::ScrollContentBy(VPainter* painter, SInt32 dh, SInt32 dv) {
   if (dh == 0 && dv == 0) return;
-  RaiseDrawingStamp();
+  // Drawing what came into view raises the drawing stamp.
   ShiftScrollPosition(dh, dv);
-  fDrawingUncovered = true;
   MoveDrawnContent(painter, dh, dv);
-  fDrawingUncovered = false;
 }
 
 void VCellScrolledView::GetHorizontalScrollInfo(SInt32* value, SInt32* max, SInt32* page) {

@@ -29,7 +29,7 @@ class CellSizerTest : public views::test::ViewsTest {
                           false, &whole);
     return view_;
   }
-  VCellScrolledView* Body() { return view_->GetPaneBody(1, 1); }
+  VCellScrolledView* Body() { return VCellView::GetBodyView(view_->FindPane(1, 1)); }
   // A press at x of the header (the body stands in for the strip: both sit
   // at the pane's top left), moves by the offsets, a release at the last.
   bool Resize(SInt32 x, std::vector<SInt32> moves, SInt16 count, SInt32* column, SInt16* width) {

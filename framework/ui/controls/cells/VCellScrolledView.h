@@ -32,14 +32,25 @@ class VCellScrolledView : public VScrolledView {
   void DrawCells(VPainter* painter, VRegion* region);
   // The cells of the ranges that the view shows, range by range.
   void RedrawRanges(VPainter* painter, VCellRangeList* ranges, VRegion* region);
+  // The view's own drawing: every visible cell.
+  void Draw(VPainter* painter) override;
+
+  // -- the mouse (VCellViewMouse.cpp): handed to the cell view's
+  // hooks of the view's kind, in sheet coordinates --
+  // A frame placed in a cell first, else the click hook of the cell there.
+  bool DispatchClick(VClic* clic) override;
+  // Scrolls at any height of the view.
+  void MouseWheel(VClic* wheel) override;
+  bool WantsStillDownTracking() override { return true; }
+  void MouseDragged(VClic* clic) override;
+  void TrackMouse(const VPoint& point, bool entering) override;
+  // The cursor hook's answer at the last point the mouse was tracked at.
+  SInt32 GetCursorId() override;
 
   // -- the pane view's scrolling, sizing and copies --
   // Deletes its children while it is still a pane view, so that each frame
   // leaves the cell it was placed in.
   ~VCellScrolledView() override;
-  // Raises the drawing stamp, then draws every visible cell (while a
-  // scroll draws what came into view: the cells meeting it only).
-  void Draw(VPainter* painter) override;
   // The panes' fit options spread a width (height) change over the columns
   // (rows); with snapping the padded content extent is computed again.
   void ResizeTo(SInt32 width, SInt32 height, bool redraw) override;
@@ -58,7 +69,7 @@ class VCellScrolledView : public VScrolledView {
   SInt32 AdjustScrollDeltaV(SInt32 delta, SInt32 current) override;
   SInt32 AdjustScrollDeltaH(SInt32 delta, SInt32 current) override;
   // Raises the drawing stamp, moves the position and the pixels still
-  // shown, and draws the cells and frames that came into view.
+  // shown, and draws what came into view.
   void ScrollContentBy(VPainter* painter, SInt32 dh, SInt32 dv) override;
   // With a first scrolled column f above 1 the range starts at column f's
   // left edge: the columns before f never scroll out.
@@ -71,18 +82,6 @@ class VCellScrolledView : public VScrolledView {
   SInt32 GetDrawingStamp() const { return fDrawingStamp; }
   void RaiseDrawingStamp() { ++fDrawingStamp; }
 
-  // -- the mouse (VCellViewMouse.cpp): handed to the cell view's
-  // hooks of the view's kind, in sheet coordinates --
-  // A frame placed in a cell first, else the click hook of the cell there.
-  bool DispatchClick(VClic* clic) override;
-  // Scrolls at any height of the view.
-  void MouseWheel(VClic* wheel) override;
-  bool WantsStillDownTracking() override { return true; }
-  void MouseDragged(VClic* clic) override;
-  void TrackMouse(const VPoint& point, bool entering) override;
-  // The cursor hook's answer at the last point the mouse was tracked at.
-  SInt32 GetCursorId() override;
-
  private:
   // The passes over columns first .. last and rows first .. last; the fill
   // with empty rows and the stretched last column belong to fullDrawing.
@@ -91,10 +90,9 @@ class VCellScrolledView : public VScrolledView {
 
   VCellView* fCells;
   Kind fKind;
+  SInt32 fMouseH = 0, fMouseV = 0;
   SInt32 fFirstScrolledColumn = 1;
   SInt32 fDrawingStamp = TakeDrawingStamp();
-  SInt32 fMouseH = 0, fMouseV = 0;
-  bool fDrawingUncovered = false;
 
   static SInt32 TakeDrawingStamp();
 };

@@ -35,7 +35,7 @@ void VCellScrolledView::WalkCells(VPainter* painter, VRegion* region, SInt32 fir
       SInt32 last = lastRow;
       if (fullDrawing && cells->fFillWithEmptyRows && (fKind == kBody || fKind == kRowHeader) &&
           cells->fDefaultHeight > 0) {
-        if (VCellScrolledView* first = cells->GetPaneBody(1, 1)) {
+        if (VCellScrolledView* first = VCellView::GetBodyView(cells->FindPane(1, 1))) {
           const SInt64 d = cells->fDefaultHeight;
           const SInt64 extra = (SInt64(first->GetHeight()) - SInt64(last) * d) / d;
           if (extra >= 0) last = SInt32(std::min<SInt64>(last + extra + 1, VCellView::kLastNumber));
@@ -124,8 +124,13 @@ void VCellScrolledView::WalkCells(VPainter* painter, VRegion* region, SInt32 fir
   }
 }
 
+void VCellScrolledView::Draw(VPainter* painter) {
+  if (painter && fCells) DrawCells(painter, nullptr);
+}
+
 void VCellScrolledView::DrawCells(VPainter* painter, VRegion* region) {
   VCellView* cells = fCells;
+  RaiseDrawingStamp();
   const SInt32 x = GetScrollH(), y = GetScrollV();
   const auto end = [](SInt32 at, SInt32 size) {
     return SInt32(std::min<SInt64>(SInt64(at) + size, VCellView::kLastNumber));
@@ -151,7 +156,7 @@ void VCellScrolledView::DrawCells(VPainter* painter, VRegion* region) {
 void VCellScrolledView::RedrawRanges(VPainter* painter, VCellRangeList* ranges, VRegion* region) {
   VCellView* cells = fCells;
   VCellRange visible;
-  cells->GetVisibleRange(this, &visible, true);
+  cells->GetVisibleRange(this, &visible);
   if (fKind == kColumnHeader || fKind == kFooter) {
     visible.SetFirstRow(1);
     visible.SetLastRow(1);
@@ -172,12 +177,20 @@ void VCellScrolledView::RedrawRanges(VPainter* painter, VCellRangeList* ranges, 
     }
     shown.IntersectWith(visible);
     if (shown.IsEmpty()) continue;
+    RaiseDrawingStamp();
     VCellRangeList one;
     one.Add(new VCellRange(shown.GetFirstColumn(), shown.GetFirstRow(), shown.GetLastColumn(),
                            shown.GetLastRow()));
     VRegion area;
     cells->GetSelectionRegion(this, &one, &area);
     one.RemoveAll(false);
+    if (area.IsEmpty()) continue;
+    // A strip's cells span it across: the region of its row 1 (column 1)
+    // takes the strip's own height (width).
+    if (fKind == kColumnHeader || fKind == kFooter)
+      area.SetRect(area.GetLeft(), GetScrollV(), area.GetWidth(), GetHeight());
+    else if (fKind == kRowHeader)
+      area.SetRect(GetScrollH(), area.GetTop(), GetWidth(), area.GetHeight());
     painter->SaveClip(false);
     painter->ClipToRegionAtOrigin(area, true);
     const VRect bounds(area.GetLeft(), area.GetTop(), area.GetWidth(), area.GetHeight());

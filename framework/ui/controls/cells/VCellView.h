@@ -272,8 +272,6 @@ class VCellView : public VPaneSplitter {
   void GetSelectionRegion(VCellScrolledView* view, VCellRangeList* list, VRegion* region);
   void GetCurrentCellRect(VCellScrolledView* view, SInt32 column, SInt32 row, VRect* rect,
                           bool zoomed);
-  // The columns and rows the view shows, from its scroll position and size.
-  void GetVisibleRange(VCellScrolledView* view, VCellRange* range, bool zoomed);
   // scope 0: every pane; 1: the current pane; 2: every pane but it.
   void RedrawRangesInStrips(VCellRangeList* list, bool body, bool columnHeader, bool rowHeader,
                             SInt16 scope);
@@ -281,8 +279,6 @@ class VCellView : public VPaneSplitter {
   // selection by range in mode turns on or off.
   void CollectHeaderChanges(const VCellRange& range, SInt16 mode, VCellRangeList* columns,
                             VCellRangeList* rows) const;
-  // The body view of pane (column, row), or null.
-  VCellScrolledView* GetPaneBody(SInt16 column, SInt16 row) const;
   // The column letters of a column number: 1 "A", 26 "Z", 27 "AA".
   static void GetColumnTitle(SInt32 column, char* out, SInt32 size);
   void SetOptimalWidthOnDoubleClick(bool on) { fOptimalWidthOnDoubleClick = on; }

@@ -27,11 +27,6 @@ void DrawTitledBox(VPainter* painter, SInt32 box, SInt32 state, const char* titl
 
 }  // namespace
 
-VCellScrolledView* VCellView::GetPaneBody(SInt16 column, SInt16 row) const {
-  VSplittedPane* pane = FindPane(column, row);
-  return pane ? dynamic_cast<VCellScrolledView*>(pane->GetScrolledView()) : nullptr;
-}
-
 void VCellView::GetColumnTitle(SInt32 column, char* out, SInt32 size) {
   // Bijective base 26, digits from the right.
   char reversed[8];

@@ -97,7 +97,7 @@ class CellDrawingTest : public views::test::ViewsTest {
     view_ = new HookCellView(window_.get(), columns, rows, &rect);
     return view_;
   }
-  VCellScrolledView* Body() { return view_->GetPaneBody(1, 1); }
+  VCellScrolledView* Body() { return VCellView::GetBodyView(view_->FindPane(1, 1)); }
   // Paints in the body as its pane does: clipped to it, from its content.
   template <typename Paint>
   void InBody(Paint paint) {
@@ -387,7 +387,8 @@ TEST_F(CellGoldenTest, TheBaseHooksDrawAGridWithLetteredAndNumberedHeaders) {
   const struct {
     VCellScrolledView* view;
     SInt32 h, v;
-  } parts[] = {{columns, 50, 0}, {rows, 0, 20}, {view->GetPaneBody(1, 1), 50, 20}};
+  } parts[] = {
+      {columns, 50, 0}, {rows, 0, 20}, {VCellView::GetBodyView(view->FindPane(1, 1)), 50, 20}};
   for (const auto& part : parts) {
     painter.PushOrigin(part.h, part.v);
     painter.SaveClip(false);

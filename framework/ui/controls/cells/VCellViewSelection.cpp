@@ -49,10 +49,6 @@ void AppendSymmetricDifference(const VCellRangeList& a, const VCellRangeList& b,
   MoveRanges(&onlyB, out);
 }
 
-VCellScrolledView* BodyOf(VSplittedPane* pane) {
-  return pane ? dynamic_cast<VCellScrolledView*>(pane->GetScrolledView()) : nullptr;
-}
-
 bool InRange(const VCellRange& visible, SInt32 column, SInt32 row) {
   return column > 0 && row > 0 && column >= visible.GetFirstColumn() &&
          column <= visible.GetLastColumn() && row >= visible.GetFirstRow() &&
@@ -161,10 +157,10 @@ void VCellView::MoveCurrentCell(SInt32 column, SInt32 row) {
   }
   const SInt32 oldColumn = fCurrentCellColumn, oldRow = fCurrentCellRow;
   SetCurrentCellQuiet(column, row);
-  VCellScrolledView* body = BodyOf(GetCurrentPane());
+  VCellScrolledView* body = GetBodyView(GetCurrentPane());
   if (!body) return;
   VCellRange visible;
-  GetVisibleRange(body, &visible, true);
+  GetVisibleRange(body, &visible);
   const bool oldIn = InRange(visible, oldColumn, oldRow);
   const bool newIn = InRange(visible, fCurrentCellColumn, fCurrentCellRow);
   if (!oldIn && !newIn) return;
@@ -201,7 +197,7 @@ void VCellView::MoveCurrentCell(SInt32 column, SInt32 row) {
 void VCellView::ScrollToCurrentCell(SInt16 mode, bool force, bool redraw) {
   if (fCurrentCellColumn <= 0 || fCurrentCellRow <= 0) return;
   VSplittedPane* pane = GetCurrentPane();
-  VCellScrolledView* body = BodyOf(pane);
+  VCellScrolledView* body = GetBodyView(pane);
   if (!body) return;
   const SInt64 x = body->GetScrollH(), y = body->GetScrollV();
   const SInt64 w = body->GetWidth(), h = body->GetHeight();
@@ -431,23 +427,10 @@ void VCellView::SetSelectionShown(bool shown) {
 //
 // A pane view's painter has its origin at the view's content (0, 0).
 
-void VCellView::GetVisibleRange(VCellScrolledView* view, VCellRange* range, bool zoomed) {
-  const SInt32 x = view->GetScrollH(), y = view->GetScrollV();
-  const SInt32 firstColumn = std::max<SInt32>(GetColumnAt(x, zoomed), 1);
-  SInt32 lastColumn =
-      GetColumnAt(SInt32(std::min<SInt64>(SInt64(x) + view->GetWidth(), kLastNumber)), zoomed);
-  if (lastColumn == 0) lastColumn = fLaidOutColumnCount;
-  const SInt32 firstRow = std::max<SInt32>(GetRowAt(y, zoomed), 1);
-  SInt32 lastRow =
-      GetRowAt(SInt32(std::min<SInt64>(SInt64(y) + view->GetHeight(), kLastNumber)), zoomed);
-  if (lastRow == 0) lastRow = fLaidOutRowCount;
-  range->SetBounds(firstColumn, firstRow, lastColumn, lastRow);
-}
-
 void VCellView::GetSelectionRegion(VCellScrolledView* view, VCellRangeList* list, VRegion* region) {
   region->SetEmpty();
   VCellRange visible;
-  GetVisibleRange(view, &visible, true);
+  GetVisibleRange(view, &visible);
   const SInt64 x = view->GetScrollH(), y = view->GetScrollV();
   for (auto* node = list->GetFirstNode(); node; node = node->next) {
     const VCellRange* r = SelectionRangeOf(node);
@@ -477,7 +460,7 @@ void VCellView::GetCurrentCellRect(VCellScrolledView* view, SInt32 column, SInt3
   rect->SetEmpty();
   if (!fSelectionShown || column == 0 || row == 0) return;
   VCellRange visible;
-  GetVisibleRange(view, &visible, zoomed);
+  GetVisibleRange(view, &visible);
   if (InRange(visible, column, row)) GetCellRect(column, row, rect, zoomed);
 }
 
@@ -501,7 +484,7 @@ void VCellView::RedrawSelectionChanges(VCellRangeList* list, SInt32 oldColumn, S
   const bool outline = fCurrentCellFrameShown && fSelectionStyle == 1;
   for (SInt32 i = 1; i <= CountPanes(); ++i) {
     VSplittedPane* pane = GetPaneAt(i);
-    VCellScrolledView* body = BodyOf(pane);
+    VCellScrolledView* body = GetBodyView(pane);
     if (!body) continue;
     VPainter* painter = body->GetPainter();
     if (!painter) continue;
@@ -510,7 +493,7 @@ void VCellView::RedrawSelectionChanges(VCellRangeList* list, SInt32 oldColumn, S
     painter->SaveClip(false);
     painter->ClipToRegion(&shown, false);
     VCellRange visible;
-    GetVisibleRange(body, &visible, true);
+    GetVisibleRange(body, &visible);
     const bool current = IsPaneCurrent(pane);
     VRect rect;
     if (current && outline && oldValid && InRange(visible, oldColumn, oldRow)) {
@@ -539,7 +522,7 @@ void VCellView::RedrawRangesInStrips(VCellRangeList* list, bool body, bool colum
     const bool current = IsPaneCurrent(pane);
     if ((scope == 1 && !current) || (scope == 2 && current)) continue;
     VCellScrolledView* views[3] = {
-        body ? BodyOf(pane) : nullptr,
+        body ? GetBodyView(pane) : nullptr,
         columnHeader ? dynamic_cast<VCellScrolledView*>(pane->GetTopFrame()) : nullptr,
         rowHeader ? dynamic_cast<VCellScrolledView*>(pane->GetLeftFrame()) : nullptr};
     for (VCellScrolledView* view : views) {

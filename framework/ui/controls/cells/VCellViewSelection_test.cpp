@@ -55,8 +55,25 @@ std::multiset<Cell> SymmetricDifference(const Ranges& a, const Ranges& b) {
 // base does.
 class RecordingCellView : public VCellView {
  public:
-  RecordingCellView(VView* parent, SInt32 columns, SInt32 rows, const VRect* rect)
-      : VCellView(parent, false, false, false, false, columns, rows, false, false, false, rect) {}
+  RecordingCellView(VView* parent, SInt32 columns, SInt32 rows, const VRect* rect,
+                    bool headers = false)
+      : VCellView(parent, false, false, false, false, columns, rows, headers, headers, false,
+                  rect) {}
+  void DrawColumnHeaderCell(VPainter* painter, VRegion* region, VCellScrolledView* pane,
+                            SInt32 column, SInt32 left, SInt32 top, SInt32 width, SInt32 height,
+                            SInt16 pass, bool zoomed) override {
+    headerColumns.push_back(column);
+    VCellView::DrawColumnHeaderCell(painter, region, pane, column, left, top, width, height, pass,
+                                    zoomed);
+  }
+  void DrawRowHeaderCell(VPainter* painter, VRegion* region, VCellScrolledView* pane, SInt32 row,
+                         SInt32 left, SInt32 top, SInt32 width, SInt32 height, SInt16 pass,
+                         bool zoomed) override {
+    headerRows.push_back(row);
+    VCellView::DrawRowHeaderCell(painter, region, pane, row, left, top, width, height, pass,
+                                 zoomed);
+  }
+  std::vector<SInt32> headerColumns, headerRows;
   void DrawSelection(VCellScrolledView* view, VCellRangeList* ranges, VPainter* painter,
                      VRegion* region) override {
     const Ranges got = RangesOf(ranges);
@@ -77,13 +94,13 @@ class CellSelectionTest : public views::test::ViewsTest {
     window_.reset();
     ViewsTest::TearDown();
   }
-  RecordingCellView* MakeView(SInt32 columns, SInt32 rows) {
+  RecordingCellView* MakeView(SInt32 columns, SInt32 rows, bool headers = false) {
     window_ = MakeShownWindow(40, 60, 400, 300);
     const VRect whole(0, 0, 400, 300);
-    view_ = new RecordingCellView(window_.get(), columns, rows, &whole);
+    view_ = new RecordingCellView(window_.get(), columns, rows, &whole, headers);
     return view_;
   }
-  VCellScrolledView* Body() { return view_->GetPaneBody(1, 1); }
+  VCellScrolledView* Body() { return VCellView::GetBodyView(view_->FindPane(1, 1)); }
   Ranges Selection() { return RangesOf(view_->GetSelection()); }
   void Select(const Ranges& ranges) {
     for (const auto& [c1, r1, c2, r2] : ranges)
@@ -272,6 +289,37 @@ TEST_F(CellSelectionTest, ChangingTheShownSelectionPaintsExactlyTheChangedCells)
   // Style 1 inverts: hiding it leaves the window as it was before.
   view_->SetSelectionShown(false);
   EXPECT_EQ(WindowPixels(), before);
+}
+
+TEST_F(CellSelectionTest, TheHeaderStripsRepaintExactlyTheHeadersWhoseStateChanged) {
+  MakeView(10, 20, true);
+  view_->SetHeaderHighlight(true);
+  view_->SetSelectionShown(true);
+  using Numbers = std::vector<SInt32>;
+  struct Step {
+    Range range;
+    SInt16 mode;
+    Numbers columns, rows;
+  };
+  const Step steps[] = {
+      {{2, 1, 2, kEnd}, 0, {2}, {}},
+      // Column 2 stays selected: only column 3 changes.
+      {{2, 1, 3, kEnd}, 0, {3}, {}},
+      {{2, 1, 3, kEnd}, 2, {2, 3}, {}},
+      {{1, 4, kEnd, 5}, 1, {}, {4, 5}},
+      // A block changes no header.
+      {{5, 5, 6, 6}, 1, {}, {}},
+      {{1, 1, 1, 1}, 0, {}, {4, 5}},
+  };
+  for (const Step& step : steps) {
+    view_->headerColumns.clear();
+    view_->headerRows.clear();
+    const auto [c1, r1, c2, r2] = step.range;
+    view_->SelectRange(VCellRange(c1, r1, c2, r2), step.mode, c1, r1, true);
+    SCOPED_TRACE(testing::Message() << "mode " << step.mode << " at " << c1 << "," << r1);
+    EXPECT_EQ(view_->headerColumns, step.columns);
+    EXPECT_EQ(view_->headerRows, step.rows);
+  }
 }
 
 TEST_F(CellSelectionTest, TheSelectionIsPaintedWhereTheScrolledBodyShowsIt) {
