@@ -410,6 +410,15 @@ TEST_F(CellPaneViewTest, ASplitGridGivesStripsToTheFirstRowAndColumnAndMarginsTo
       EXPECT_EQ(Body(c, r)->GetCellView(), view_);
     }
   }
+  // A footer shown now goes to the panes of the last pane row only.
+  view_->SetFooterShown(true);
+  EXPECT_EQ(view_->footerStrips.size(), 2u);
+  for (SInt16 c = 1; c <= 2; ++c) {
+    EXPECT_EQ(view_->FindPane(c, 1)->GetBottomFrame(), nullptr) << c;
+    auto* footer = dynamic_cast<VCellScrolledView*>(view_->FindPane(c, 2)->GetBottomFrame());
+    ASSERT_NE(footer, nullptr) << c;
+    EXPECT_EQ(footer->GetKind(), VCellScrolledView::kFooter);
+  }
 }
 
 // Counts the body cells drawn.
