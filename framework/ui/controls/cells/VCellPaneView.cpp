@@ -94,7 +94,7 @@ SInt32 VCellScrolledView::AdjustScrollDeltaH(SInt32 delta, SInt32) {
 
 void VCellScrolledView::ScrollContentBy(VPainter* painter, SInt32 dh, SInt32 dv) {
   if (dh == 0 && dv == 0) return;
-  RaiseDrawingStamp();
+  // Drawing what came into view raises the drawing stamp.
   ShiftScrollPosition(dh, dv);
   MoveDrawnContent(painter, dh, dv);
 }

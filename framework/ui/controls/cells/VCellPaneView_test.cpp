@@ -410,6 +410,55 @@ TEST_F(CellPaneViewTest, ASplitGridGivesStripsToTheFirstRowAndColumnAndMarginsTo
       EXPECT_EQ(Body(c, r)->GetCellView(), view_);
     }
   }
+  // A footer shown now goes to the panes of the last pane row only.
+  view_->SetFooterShown(true);
+  EXPECT_EQ(view_->footerStrips.size(), 2u);
+  for (SInt16 c = 1; c <= 2; ++c) {
+    EXPECT_EQ(view_->FindPane(c, 1)->GetBottomFrame(), nullptr) << c;
+    auto* footer = dynamic_cast<VCellScrolledView*>(view_->FindPane(c, 2)->GetBottomFrame());
+    ASSERT_NE(footer, nullptr) << c;
+    EXPECT_EQ(footer->GetKind(), VCellScrolledView::kFooter);
+  }
+}
+
+// Counts the body cells drawn.
+class DrawnCellView : public StripCellView {
+ public:
+  using StripCellView::StripCellView;
+  void DrawBodyCell(VPainter*, VRegion*, VCellScrolledView*, SInt32 column, SInt32 row, SInt32,
+                    SInt32, SInt32, SInt32, bool, SInt16, bool) override {
+    drawn.push_back(std::to_string(column) + "," + std::to_string(row));
+  }
+  std::vector<std::string> drawn;
+};
+
+TEST_F(CellPaneViewTest, DrawingAPaneViewRaisesItsStampAndDrawsItsCells) {
+  window_ = MakeShownWindow(40, 60, 400, 300);
+  const VRect rect(0, 0, 300, 200);
+  auto* view = new DrawnCellView(window_.get(), false, 2, 3, &rect);
+  VCellScrolledView* body = VCellView::GetBodyView(view->FindPane(1, 1));
+  const SInt32 stamp = body->GetDrawingStamp();
+  body->Invalidate(kInvalNow);
+  EXPECT_EQ(body->GetDrawingStamp(), stamp + 1);
+  EXPECT_EQ(view->drawn, (std::vector<std::string>{"1,1", "2,1", "1,2", "2,2", "1,3", "2,3"}));
+}
+
+// A scroll that keeps its pixels draws only the cells that came into view.
+TEST_F(CellPaneViewTest, AScrollThatMovesPixelsDrawsOnlyTheUncoveredCells) {
+  window_ = MakeShownWindow(40, 60, 400, 300);
+  const VRect rect(0, 0, 160, 100);
+  auto* view = new DrawnCellView(window_.get(), false, 4, 20, &rect);
+  VSplittedPane* pane = view->FindPane(1, 1);
+  VCellScrolledView* body = VCellView::GetBodyView(pane);
+  pane->SetMovesPixels(true);
+  body->Invalidate(kInvalNow);
+  view->drawn.clear();
+  const SInt32 stamp = body->GetDrawingStamp();
+  pane->ScrollBy(0, 20, kInvalNow);
+  EXPECT_EQ(body->GetScrollV(), 20);
+  EXPECT_EQ(body->GetDrawingStamp(), stamp + 1);
+  // Rows 2 to 5 were on screen; row 6 came into view.
+  EXPECT_EQ(view->drawn, (std::vector<std::string>{"1,6", "2,6"}));
 }
 
 TEST_F(CellPaneViewTest, DrawingStampsNeverStartEqualAndClonesCopyTheirView) {
