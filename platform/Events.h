@@ -152,16 +152,18 @@ bool ReceiveNextEvent(UInt64 timeoutMicros, EventRecord* out);
 // Number of queued platform events.
 int CountQueuedEvents();
 
-// A UI toolkit's dispatcher, which sees each received event first. Installed nowhere yet: the
-// headless server runs no toolkit. Empty: every event goes on to the program's own routing.
+// What the screen models above the platform's core see of received events.
+// The toolkit's dispatcher is installed nowhere yet: the headless server runs
+// no toolkit; empty, every event goes on to the program's own routing.
+// windowKeys is installed by platform/ui/Controls.cpp when a handler is first
+// put on a window's event target; empty, keys go straight to the classic
+// events.
 struct EventHooks {
   // The toolkit's dispatcher sees each received event first; true when it
   // handled the event, which then goes no further.
   bool (*dispatcher)(const EventRecord& event) = nullptr;
   // Keys offered to the front window's event handlers before they become
   // classic events (key-down, auto-key, key-up); true when one was taken.
-  // Installed by platform/ui/CarbonEvents.cpp when a handler is first put on
-  // a window's event target.
   bool (*windowKeys)(const EventRecord& key) = nullptr;
 };
 EventHooks& EventDispatchHooks();
