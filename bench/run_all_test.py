@@ -309,8 +309,8 @@ class RealOutput(unittest.TestCase):
                          done.stdout)
 
     def test_cells_benchmark(self):
-        # The cell view's lookups at their shortest: the four cases of the
-        # calls table are there and the run ends clean.
+        # The cell view's lookups, drawing and selection at their shortest:
+        # every case of the calls table is there and the run ends clean.
         if not BINARIES:
             self.skipTest("no folder of built benchmarks given")
         path = os.path.join(BINARIES, "cells_bench")
@@ -322,7 +322,9 @@ class RealOutput(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(set(run_all.parse_calls(done.stdout)),
                          {"BM_CellViewGetRowAt", "BM_PrefixSumUpperBound",
-                          "BM_CellViewGetRowPosition", "BM_PrefixSumRead"},
+                          "BM_CellViewGetRowPosition", "BM_PrefixSumRead",
+                          "BM_CellViewDrawCells", "BM_PlatformCellErasesAndLines",
+                          "BM_CellViewReplaceSelection"},
                          done.stdout)
 
     def test_serving_drivers(self):
