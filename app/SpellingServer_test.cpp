@@ -153,4 +153,24 @@ TEST_F(SpellingServerTest, WithoutTheNorwegianBundleItsLanguageLeavesNoBundleUnt
   harness_.reset();
 }
 
+TEST_F(SpellingServerTest, AfterADefaultBundleThatFailsToStartTheNorwegianLanguageLoadsItsOwn) {
+  if (!fs::exists(Q7_SPELL_FOLDER "/nlsapinb.bundle"))
+    GTEST_SKIP() << "the Norwegian bundle is built with nb_NO only";
+  ASSERT_NO_FATAL_FAILURE(PrepareSpellingMethods());
+  const std::string program =
+      CopyProgramTree({"English.dic", "Hunspell", "nlsapinb.bundle", "Q7Spell.bundle"});
+  // A default bundle with every entry point whose session never starts.
+  fs::copy_file(Q7_FAILING_SPELL_BUNDLE,
+                fs::path(program).parent_path().parent_path() /
+                    "Q7 Extensions/Spelling/Q7Spell.bundle/Contents/Linux/Q7Spell.so",
+                fs::copy_options::overwrite_existing);
+  ASSERT_NO_FATAL_FAILURE(ServeSpellingMethods(program));
+  EXPECT_EQ(RunAndRead({"NorwegianAfterAFailedLoad"}, "<>vEnglish"), "0\n");
+  EXPECT_EQ(Value("<>vNorwegian"), "1\n");
+  EXPECT_TRUE(fs::exists(fs::path(harness_->structure()).parent_path() / "perso589824.dic"));
+  ASSERT_TRUE(harness_->StopWithInterrupt()) << Log();
+  EXPECT_NE(Log().find("the spelling bundle is unloaded"), std::string::npos) << Log();
+  harness_.reset();
+}
+
 }  // namespace
