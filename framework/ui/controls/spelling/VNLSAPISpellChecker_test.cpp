@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -312,6 +313,54 @@ TEST_F(SpellCheckerTest, ABundleMissingAnEntryPointLeavesNoBundleUntilAskedAgain
   EXPECT_EQ(owner->ends, std::vector<bool>{false});
   owner->Release();
   owner->Release();
+}
+
+TEST_F(SpellCheckerTest, ABundleWhoseInitialisationFailsLeavesNoBundleUntilAskedOrSwitched) {
+  // Every entry point is there: only the initialisation fails.
+  void* faulty = platform::LoadCodeLibrary(Q7_FAILING_SPELL_BUNDLE);
+  ASSERT_NE(faulty, nullptr);
+  for (const char* name : kSpellEncodedNames)
+    EXPECT_NE(platform::FindCodeSymbol(faulty, name, true), nullptr) << name;
+  EXPECT_TRUE(platform::UnloadCodeLibrary(faulty));
+  const bool norwegian = fs::exists(Q7_SPELL_TEST_FOLDER "/nlsapinb.bundle");
+  const struct {
+    const char* way;
+    std::function<void()> load;
+  } cases[] = {
+      {"the host's request", [] { AskHostForSpellState(0); }},
+      // The Norwegian bundle is built with nb_NO only.
+      {"a switch to Norwegian", norwegian ? std::function<void()>([] {
+         EXPECT_TRUE(SetSpellLanguage(kSpellLanguageNorwegian));
+       })
+                                          : nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    if (c.load == nullptr) continue;
+    ResetSpellStateForTests();
+    fs::remove_all(Posix("bad"));
+    fs::create_directories(Posix("bad/Spelling/Q7Spell.bundle/Contents/Linux"));
+    fs::copy(Q7_FAILING_SPELL_BUNDLE,
+             Posix("bad/Spelling/Q7Spell.bundle/Contents/Linux/Q7Spell.so"));
+    extensions_ = "bad";
+    auto* owner = new TextOwner("teh");
+    owner->Retain();
+    CheckText(owner);
+    EXPECT_EQ(GetSpellState().bundle, nullptr);
+    EXPECT_EQ(GetSpellState().session, 0u);
+    // A later check, even with a good folder, asks nobody.
+    extensions_ = "ext";
+    CheckText(owner);
+    EXPECT_EQ(GetSpellState().bundle, nullptr);
+    EXPECT_TRUE(owner->ends.empty());
+    c.load();
+    EXPECT_TRUE(SpellSessionReady());
+    Cancel();
+    CheckText(owner);
+    EXPECT_EQ(owner->ends, std::vector<bool>{false});
+    owner->Release();
+    owner->Release();
+  }
 }
 
 // A faulty bundle: the word it finds lies past the chunk, and it claims

@@ -304,7 +304,9 @@ void UnloadSpellBundle() {
 }
 
 bool SetSpellLanguage(SInt32 code) {
-  if (gState.bundle && IsNorwegian(code) != IsNorwegian(gState.currentLanguage)) {
+  // Without a bundle the current language is 0, so a Norwegian code asks
+  // for its own bundle: the way back after a load that failed.
+  if (IsNorwegian(code) != IsNorwegian(gState.currentLanguage)) {
     UnloadSpellBundle();
     AskHostForSpellState(code);
     gState.asked = true;

@@ -14,6 +14,8 @@
 #include "framework/ui/views/VWindow.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "platform/Memory.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/GoldenImages.h"
 #include "platform/draw/TextObjects.h"
 
 // Text frames in a shown framework window: options, recreation between one
@@ -327,6 +329,28 @@ TEST_F(VFrameTextEditTest, TheDragImageShowsTheSelectedCharactersOnly) {
     EXPECT_EQ(DisposeDrag(drag), noErr);
     delete f;
   }
+}
+
+// The image a drag of a selection over two lines shows: the selected
+// characters of each line where they stand in the frame, the rest white.
+TEST_F(VFrameTextEditTest, TheDragImageOfASelectionOverTwoLinesMatchesItsGolden) {
+  platform::sim::DrawEveryFamilyWithTestFont(true);
+  VFrameTextEdit* f = Make(0x20000 | 0x1, VRect(10, 10, 120, 40));
+  Set(f, "Hello drag\rsecond line");
+  f->SetSelection(6, 17);  // "drag", the return and "second"
+  CGImageRef image = f->MakeDragImage();
+  ASSERT_NE(image, nullptr);
+  const std::vector<UInt32>& px = *platform::sim::ImagePixels(image);
+  platform::RGBImage rgb;
+  rgb.width = SInt32(CGImageGetWidth(image));
+  rgb.height = SInt32(CGImageGetHeight(image));
+  for (const UInt32 p : px)
+    rgb.rgb.insert(rgb.rgb.end(), {UInt8(p >> 16), UInt8(p >> 8), UInt8(p)});
+  platform::draw::test::ExpectImageMatchesGolden(rgb, "text-frame-drag-image",
+                                                 "framework/ui/controls/testdata/golden");
+  CGImageRelease(image);
+  delete f;
+  platform::sim::DrawEveryFamilyWithTestFont(false);
 }
 
 TEST_F(VFrameTextEditTest, StyledTextIsDrawnInTheRectangleOfThePort) {
