@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/LanguageBenchSupport.h"
 #include "debugger/ACodeDesc.h"
 #include "debugger/DebuggerHooks.h"
 #include "debugger/LineBreaks.h"
@@ -47,10 +48,7 @@ constexpr SInt16 kAlertCommand = 41;
 
 // A structure in memory with the measured method and ten others of ten
 // lines, one process with its call chain and variable tables.
-struct World {
-  MemoryPseudoResVolume volume;
-  shell::taskuser process;
-  VQ7Variables* locals = new VQ7Variables;
+struct World : BenchLanguageProcess {
   Handle methods = nullptr;
   Handle code = nullptr;
   SInt16 count = 0;
@@ -81,18 +79,6 @@ struct World {
     language::ProjectMethodList().count = SInt16(n + 1);
   }
   World() {
-    InitFramework(nullptr, 0);
-    SetPseudoResVolume(&volume);
-    InitPseudoResources();
-    CreatePseudoResFile("Disk:Bench.Q7B", 'Q706', 'BAS5');
-    process.mayInteract = 0;
-    process.variables = NewProcessVariableTable();
-    platform::gProcessGlobals.processContext = &process;
-    debugger::InitCallChainOwner();
-    debugger::InitProcessDebugger(&process);
-    CreateInterprocessVariables();
-    SetLocalVariableTable(locals);
-    LangHooks().yieldIfSliceExpired = nullptr;
     debugger::CurrentDebuggerHooks().projectMethod = language::ProjectMethodAt;
     methods = NewHandle(0);
     Store("Measured", kMethodId, kLines);

@@ -19,6 +19,7 @@
 
 #include "app/DebugLogServices.h"
 #include "app/FormsRuntimeServices.h"
+#include "bench/LanguageBenchSupport.h"
 #include "debugger/ProcessDebugger.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
@@ -48,32 +49,17 @@ constexpr UInt8 kClickEvent = 4;
 // run prepared: the form loaded into a context whose objects have run once
 // (so they hold their methods, as after a form's first event), and the same
 // methods loaded for the peer. An empty `failure` says all went well.
-struct World {
+struct World : BenchLanguageProcess {
   struct Method {
     SInt16 id;
     Handle code;
     SInt16 lines;
   };
-  MemoryPseudoResVolume volume;
-  shell::taskuser process;
-  VQ7Variables* locals = new VQ7Variables;
   forms::VFormContext* context = nullptr;
   std::vector<Method> methods;
   std::string failure;
 
   World() {
-    InitFramework(nullptr, 0);
-    SetPseudoResVolume(&volume);
-    InitPseudoResources();
-    CreatePseudoResFile("Disk:Bench.Q7B", 'Q706', 'BAS5');
-    process.mayInteract = 0;
-    process.variables = NewProcessVariableTable();
-    platform::gProcessGlobals.processContext = &process;
-    debugger::InitCallChainOwner();
-    debugger::InitProcessDebugger(&process);
-    CreateInterprocessVariables();
-    SetLocalVariableTable(locals);
-    LangHooks().yieldIfSliceExpired = nullptr;
     app::InstallDebugLogServices();
     app::InstallFormsRuntimeServices();
 
@@ -112,14 +98,7 @@ struct World {
       if (m.code != nullptr) language::DisposeMethodLines(m.code);
     app::RemoveFormsRuntimeServices();
     language::DebugLog() = language::DebugLogHooks{};
-    SetLocalVariableTable(nullptr);
-    locals->Release();
-    debugger::ReleaseProcessDebugger(&process);
-    ReleaseProcessVariableTable(process.variables);
-    platform::gProcessGlobals.processVariables = nullptr;
-    platform::gProcessGlobals.processContext = nullptr;
-    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
-    SetPseudoResVolume(nullptr);
+    Release();
   }
   World(const World&) = delete;
   World& operator=(const World&) = delete;

@@ -1,0 +1,51 @@
+// One process over a structure in memory, with its call chain and its
+// variable tables, as the benchmarks that run methods need it: the framework
+// started, a pseudo-resource file to store methods and forms in, the
+// process current, its debugger state, the interprocess and local variables,
+// and no time slices (a benchmark's process never yields).
+#pragma once
+
+#include "debugger/ProcessDebugger.h"
+#include "engine/structure/PseudoResStorage.h"
+#include "engine/structure/PseudoResources.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "language/core/LangValue.h"
+#include "language/core/VQ7Variables.h"
+#include "language/core/VariableAccess.h"
+#include "platform/ProcessGlobals.h"
+#include "shell/TaskUser.h"
+
+struct BenchLanguageProcess {
+  MemoryPseudoResVolume volume;
+  shell::taskuser process;
+  VQ7Variables* locals = new VQ7Variables;
+
+  BenchLanguageProcess() {
+    InitFramework(nullptr, 0);
+    SetPseudoResVolume(&volume);
+    InitPseudoResources();
+    CreatePseudoResFile("Disk:Bench.Q7B", 'Q706', 'BAS5');
+    process.mayInteract = 0;
+    process.variables = NewProcessVariableTable();
+    platform::gProcessGlobals.processContext = &process;
+    debugger::InitCallChainOwner();
+    debugger::InitProcessDebugger(&process);
+    CreateInterprocessVariables();
+    SetLocalVariableTable(locals);
+    LangHooks().yieldIfSliceExpired = nullptr;
+  }
+  // What the constructor set up goes again. A benchmark whose world lives
+  // until the program ends need not call it.
+  void Release() {
+    SetLocalVariableTable(nullptr);
+    locals->Release();
+    debugger::ReleaseProcessDebugger(&process);
+    ReleaseProcessVariableTable(process.variables);
+    platform::gProcessGlobals.processVariables = nullptr;
+    platform::gProcessGlobals.processContext = nullptr;
+    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+    SetPseudoResVolume(nullptr);
+  }
+  BenchLanguageProcess(const BenchLanguageProcess&) = delete;
+  BenchLanguageProcess& operator=(const BenchLanguageProcess&) = delete;
+};
