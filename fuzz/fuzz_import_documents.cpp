@@ -66,6 +66,9 @@ class ImportFuzzProcess : public language::commands::test::EngineCommandFixture 
   }
 
   void Feed(const uint8_t* data, size_t size) {
+    // Each input stands for a method of its own: an error a refused import
+    // left pending for the last one would stop this one's clean-up delete.
+    shell::LanguageErrorCode() = 0;
     const UInt8 mode = size > 0 ? data[0] : 0;
     const std::string document(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0),
                                size > 0 ? size - 1 : 0);
