@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/LanguageBenchSupport.h"
 #include "debugger/ProcessDebugger.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "language/commands/ArrayCommands.h"
@@ -62,24 +63,11 @@ const Data& Source() {
   return data;
 }
 
-// One process with its variable tables, for the whole program.
-struct Process {
-  shell::taskuser process;
-  VQ7Variables* locals = new VQ7Variables;
+// One process with its variable tables, for the whole program (the long
+// merges have no other process to give turns to).
+struct Process : BenchLanguageProcess {
   language::MethodFrame frame;
-  Process() {
-    InitFramework(nullptr, 0);
-    process.mayInteract = 0;
-    process.variables = NewProcessVariableTable();
-    platform::gProcessGlobals.processContext = &process;
-    debugger::InitCallChainOwner();
-    debugger::InitProcessDebugger(&process);
-    CreateInterprocessVariables();
-    SetLocalVariableTable(locals);
-    language::CurrentMethodFrame() = &frame;
-    // One process: the long merges have no other process to give turns to.
-    LangHooks().yieldIfSliceExpired = nullptr;
-  }
+  Process() { language::CurrentMethodFrame() = &frame; }
 };
 Process& TheProcess() {
   static Process process;
