@@ -292,40 +292,30 @@ class RealOutput(unittest.TestCase):
                                      {"allocate/free pairs, bitmaps only",
                                       "allocate/free pairs with the blocks' bytes"})
 
-    def test_forms_benchmark(self):
-        # The forms benchmark at its shortest: the cases of the calls table
-        # are there, and under the sanitizers the run ends clean.
-        if not BINARIES:
-            self.skipTest("no folder of built benchmarks given")
-        path = os.path.join(BINARIES, "forms_bench")
-        if not os.path.exists(path):
-            self.skipTest("forms_bench is not built")
-        done = subprocess.run([path, "--benchmark_min_time=0.01", "--benchmark_format=json"],
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                              timeout=600)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(set(run_all.parse_calls(done.stdout)),
-                         {"BM_LoadForm", "BM_DispatchFormEvent", "BM_InterpreterAlone"},
-                         done.stdout)
+    # Google Benchmark programs of the calls table run at their shortest:
+    # every case is there, and under the sanitizers the run ends clean.
+    CALL_RUNS = [
+        ("forms_bench", {"BM_LoadForm", "BM_DispatchFormEvent", "BM_InterpreterAlone"}),
+        ("cells_bench", {"BM_CellViewGetRowAt", "BM_PrefixSumUpperBound",
+                         "BM_CellViewGetRowPosition", "BM_PrefixSumRead",
+                         "BM_CellViewDrawCells", "BM_PlatformCellErasesAndLines",
+                         "BM_CellViewReplaceSelection"}),
+    ]
 
-    def test_cells_benchmark(self):
-        # The cell view's lookups, drawing and selection at their shortest:
-        # every case of the calls table is there and the run ends clean.
+    def test_call_benchmarks(self):
         if not BINARIES:
             self.skipTest("no folder of built benchmarks given")
-        path = os.path.join(BINARIES, "cells_bench")
-        if not os.path.exists(path):
-            self.skipTest("cells_bench is not built")
-        done = subprocess.run([path, "--benchmark_min_time=0.01", "--benchmark_format=json"],
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                              timeout=600)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(set(run_all.parse_calls(done.stdout)),
-                         {"BM_CellViewGetRowAt", "BM_PrefixSumUpperBound",
-                          "BM_CellViewGetRowPosition", "BM_PrefixSumRead",
-                          "BM_CellViewDrawCells", "BM_PlatformCellErasesAndLines",
-                          "BM_CellViewReplaceSelection"},
-                         done.stdout)
+        for name, cases in self.CALL_RUNS:
+            with self.subTest(name):
+                path = os.path.join(BINARIES, name)
+                if not os.path.exists(path):
+                    self.skipTest(name + " is not built")
+                done = subprocess.run([path, "--benchmark_min_time=0.01",
+                                       "--benchmark_format=json"],
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                      timeout=600)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(set(run_all.parse_calls(done.stdout)), cases, done.stdout)
 
     def test_serving_drivers(self):
         # The serving drivers at a tiny size against the q7server they were
