@@ -37,8 +37,8 @@ OSStatus WheelHandler(EventHandlerCallRef, EventRef e, void* userData) {
                               &size, t.where),
             noErr);
   EXPECT_EQ(size, 8u);
-  EXPECT_EQ(GetEventParameter(e, kEventParamMouseWheelAxis, typeMouseWheelAxis, nullptr, 2,
-                              nullptr, &t.axis),
+  EXPECT_EQ(GetEventParameter(e, kEventParamMouseWheelAxis, typeMouseWheelAxis, nullptr, 2, nullptr,
+                              &t.axis),
             noErr);
   gTurns.push_back(t);
   return gAnswer;
@@ -96,8 +96,14 @@ TEST_F(WheelEventsTest, ATurnGoesToTheHandlersOfTheWindowUnderItElseItBecomesACl
       {"horizontal, taken", {70, 150}, 2, kEventMouseWheelAxisX, noErr, kFront, false, 0},
       {"the other window", {70, 450}, 1, kEventMouseWheelAxisY, noErr, kBack, false, 0},
       {"passed on", {70, 150}, -1, kEventMouseWheelAxisY, eventNotHandledErr, kFront, true, 0},
-      {"passed on, horizontal", {70, 150}, 4, kEventMouseWheelAxisX, eventNotHandledErr, kFront,
-       true, shiftKey},
+      {"passed on, horizontal",
+       {70, 150},
+       4,
+       kEventMouseWheelAxisX,
+       eventNotHandledErr,
+       kFront,
+       true,
+       shiftKey},
       {"over no window", {70, 350}, 5, kEventMouseWheelAxisY, noErr, 0, true, 0},
   };
   for (const Case& c : cases) {

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -42,8 +42,8 @@ VKeySwitch Key(SInt16 keyNumber, UniChar character = 0, bool command = false) {
 }
 VKeySwitch Char(char c) { return Key(SInt16(UInt8(c)), UniChar(UInt8(c))); }
 
-const std::vector<std::string> kFruits = {"apple",  "banana", "bar",   "cherry",
-                                          "date",   "fig",    "grape", "kiwi"};
+const std::vector<std::string> kFruits = {"apple", "banana", "bar",   "cherry",
+                                          "date",  "fig",    "grape", "kiwi"};
 
 class TextListTest : public controls::test::ControlsTest {
  protected:
@@ -107,8 +107,8 @@ TEST_F(TextListTest, TheBarShowsExactlyWhenTheRowsDoNotFit) {
     SInt32 rows, height;
     bool bar;
   };
-  for (const Case& c : {Case{5, 70, false}, Case{5, 69, true}, Case{0, 0, false},
-                        Case{1, 13, true}, Case{8, 200, false}}) {
+  for (const Case& c : {Case{5, 70, false}, Case{5, 69, true}, Case{0, 0, false}, Case{1, 13, true},
+                        Case{8, 200, false}}) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.height) + " high");
     items_->SetCount(0, true);
     delete recorder_;
@@ -180,7 +180,8 @@ TEST_F(TextListTest, UpAndDownMoveOneRowAndTellTheOwnerOnlyWhenTheyMove) {
     Sent().clear();
     EXPECT_EQ(list_->HandleKey(Key(c.key)), 0);
     EXPECT_EQ(Current(), c.to);
-    EXPECT_EQ(Sent(), c.told ? std::vector<SInt32>{kFrameMsgListMovedByKey} : std::vector<SInt32>{});
+    EXPECT_EQ(Sent(),
+              c.told ? std::vector<SInt32>{kFrameMsgListMovedByKey} : std::vector<SInt32>{});
   }
 }
 
