@@ -135,8 +135,9 @@ TEST_F(TextListTest, DrawingWalksTheRowsFromOneAboveToOneBelowTheVisiblePart) {
   EXPECT_EQ(std::get<0>(rows.front()), "row 7");
   EXPECT_EQ(std::get<0>(rows.back()), "row 14");
   EXPECT_EQ(rows.size(), 8u);
-  for (const auto& [title, state, top] : rows)
+  for (const auto& [title, state, top] : rows) {
     EXPECT_EQ(state, title == "row 9" ? kBoxStatePressed : kBoxStateOff) << title;
+  }
 }
 
 TEST_F(TextListTest, HoveringRedrawsOnlyTheTwoRowsWhoseHighlightChanges) {
@@ -298,8 +299,9 @@ TEST_F(TextListTest, ADetachedListPassesEveryKeyOn) {
   VTextDropDownList detached(nullptr, items_.get(), false);
   for (const std::string& t : kFruits) items_->AppendString(controls::test::Str(t), false);
   clock_.AdvanceTicks(50);
-  for (const VKeySwitch& key : {Char('b'), Key(kKeyCharDownArrow), Key(kKeyCharHome)})
+  for (const VKeySwitch& key : {Char('b'), Key(kKeyCharDownArrow), Key(kKeyCharHome)}) {
     EXPECT_EQ(detached.HandleKey(key), 1);
+  }
   EXPECT_EQ(items_->GetCurrentElement(), 0);
   EXPECT_EQ(detached.GetLastKeyTime(), 0);
 }
