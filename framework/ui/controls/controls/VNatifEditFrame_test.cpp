@@ -119,7 +119,7 @@ TEST_F(NatifEditFrameTest, EditCommandFlagsAsATable) {
     bool modified;
     UInt32 bits;
   } cases[] = {
-      {"", 0, 0, false, 0x10},   {"", 0, 0, true, 0x11},   {"abc", 3, 3, false, 0x70},
+      {"", 0, 0, false, 0x10},     {"", 0, 0, true, 0x11},     {"abc", 3, 3, false, 0x70},
       {"abc", -1, 0, false, 0x3C}, {"abc", 0, 0, false, 0x70}, {"abc", 1, 2, false, 0x7C},
       {"abc", 3, 3, true, 0x71},
   };
