@@ -1792,6 +1792,9 @@ void TXNTypeCharacters(TXNObject object, const UniChar* chars, UniCharCount coun
       continue;
     }
     if (o.singleLine && IsHardLineBreak(c)) continue;
+    // The other control characters are keys (Escape, Home, End, the page
+    // keys, Enter, the function keys), never text.
+    if (c < 0x20 && c != 9 && !IsHardLineBreak(c)) continue;
     pending.push_back(c);
   }
   flush();

@@ -229,8 +229,10 @@ TEST_F(EditBoxTest, FilterCodesAsATable) {
     SInt16 code;
     const std::type_info* filter;  // null: none
   } cases[] = {
-      {-1, &typeid(VIntegerInputFilter)},     {-2, &typeid(VPositiveIntegerInputFilter)},
-      {-3, &typeid(VRealInputFilter)},        {-4, &typeid(VPositiveRealInputFilter)},
+      {-1, &typeid(VIntegerInputFilter)},
+      {-2, &typeid(VPositiveIntegerInputFilter)},
+      {-3, &typeid(VRealInputFilter)},
+      {-4, &typeid(VPositiveRealInputFilter)},
       {0, nullptr},
       {-5, nullptr},
       {1, nullptr},
@@ -266,10 +268,10 @@ TEST_F(EditBoxTest, FilterCodesAsATable) {
 TEST_F(EditBoxTest, TheRecordPlacesTheBoxAndAShortOneCountsAsMissing) {
   struct Case {
     const char* name;
-    size_t size;        // bytes of the record kept
-    SInt32 command;     // given to the constructor
-    bool placed;        // at the record's place and size
-    SInt32 boundTo;     // the command bound
+    size_t size;     // bytes of the record kept
+    SInt32 command;  // given to the constructor
+    bool placed;     // at the record's place and size
+    SInt32 boundTo;  // the command bound
     bool filtered;
   } cases[] = {
       {"whole, no command given", kEditBoxRecordSize, 0, true, 100, true},
@@ -324,17 +326,20 @@ TEST_F(EditBoxTest, DrawingAsATable) {
   unbound->ResizeTo(80, 20, false);
   boxes->clear();
   unbound->Draw(&painter);
-  EXPECT_EQ(*boxes, (std::vector<DrawnBox>{{kBoxEditFrame, kBoxStateDisabled, 0, 0, 80, 20, false, ""}}));
+  EXPECT_EQ(*boxes,
+            (std::vector<DrawnBox>{{kBoxEditFrame, kBoxStateDisabled, 0, 0, 80, 20, false, ""}}));
 
   boxes->clear();
   a_->Draw(&painter);
-  EXPECT_EQ(*boxes, (std::vector<DrawnBox>{{kBoxEditFrame, kBoxStateOff, 0, 0, 120, 22, true, "one"}}));
+  EXPECT_EQ(*boxes,
+            (std::vector<DrawnBox>{{kBoxEditFrame, kBoxStateOff, 0, 0, 120, 22, true, "one"}}));
   EXPECT_FALSE(a_->IsChanged());
 
   first_->SetEnabled(false, 0);
   boxes->clear();
   a_->Draw(&painter);
-  EXPECT_EQ(*boxes, (std::vector<DrawnBox>{{kBoxEditFrame, kBoxStateDisabled, 0, 0, 120, 22, false, ""}}));
+  EXPECT_EQ(*boxes,
+            (std::vector<DrawnBox>{{kBoxEditFrame, kBoxStateDisabled, 0, 0, 120, 22, false, ""}}));
   first_->SetEnabled(true, 0);
 
   // Focused: untitled, the edit frame draws the text; a changed value is
@@ -344,7 +349,8 @@ TEST_F(EditBoxTest, DrawingAsATable) {
   EXPECT_TRUE(a_->IsChanged());
   boxes->clear();
   a_->Draw(&painter);
-  EXPECT_EQ(*boxes, (std::vector<DrawnBox>{{kBoxEditFrame, kBoxStateOff, 0, 0, 120, 22, false, ""}}));
+  EXPECT_EQ(*boxes,
+            (std::vector<DrawnBox>{{kBoxEditFrame, kBoxStateOff, 0, 0, 120, 22, false, ""}}));
   EXPECT_EQ(EditText(a_), "new");
 }
 

@@ -69,7 +69,7 @@ TEST_F(NatifEditFrameTest, KeysPassedOnOrConsumedAsATable) {
     SInt32 caret;  // the selection is (caret, caret) when typed; -1 all
     SInt32 answer;
     bool modified;
-    const char* text;  // null: what the text engine makes of the key
+    const char* text;
     std::pair<SInt32, SInt32> selection;
   } cases[] = {
       {"Tab", controls::test::kTab, 3, 1, false, "abc", {3, 3}},
@@ -79,7 +79,7 @@ TEST_F(NatifEditFrameTest, KeysPassedOnOrConsumedAsATable) {
       {"Down", controls::test::kDown, 3, 1, false, "abc", {3, 3}},
       {"Left", controls::test::kLeft, 3, 0, true, "abc", {2, 2}},
       {"Right", controls::test::kRight, 1, 0, true, "abc", {2, 2}},
-      {"Escape", controls::test::kEscape, 3, 0, true, nullptr, {}},
+      {"Escape", controls::test::kEscape, 3, 0, true, "abc", {3, 3}},
       {"a character", CharKey('x'), 3, 0, true, "abcx", {4, 4}},
       {"Delete", controls::test::kDelete, 3, 0, true, "ab", {2, 2}},
       {"Command-x", CharKey('x', cmdKey), -1, 1, false, "abc", {0, 3}},
@@ -96,10 +96,8 @@ TEST_F(NatifEditFrameTest, KeysPassedOnOrConsumedAsATable) {
     frame->SetModified(false);
     EXPECT_EQ(Type(frame, c.key), c.answer);
     EXPECT_EQ(frame->IsModified(), c.modified);
-    if (c.text) {
-      EXPECT_EQ(Text(frame), c.text);
-      EXPECT_EQ(Selection(frame), c.selection);
-    }
+    EXPECT_EQ(Text(frame), c.text);
+    EXPECT_EQ(Selection(frame), c.selection);
     delete frame;
   }
 }
