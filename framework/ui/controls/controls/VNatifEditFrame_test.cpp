@@ -46,16 +46,15 @@ class NatifEditFrameTest : public EditFrameTest {
     frame->GetSelection(&start, &end);
     return {start, end};
   }
-  // A click on the frame's text at (h, v), button already up. The text
-  // engine reads the event's point in its window's port coordinates.
+  // A click on the frame's text at (h, v), button already up; the event's
+  // point is global, as the platform's are.
   static bool ClickAt(VNatifEditFrame* frame, SInt32 h, SInt32 v) {
-    platform::sim::SetMouse(GlobalAt(frame, h, v), false);
-    SInt32 originH = 0, originV = 0;
-    frame->GetOrigin(&originH, &originV);
+    const Point global = GlobalAt(frame, h, v);
+    platform::sim::SetMouse(global, false);
     VClic clic;
     clic.Set(h, v);
     clic.event.what = mouseDown;
-    clic.event.where = Point{SInt16(originV + v), SInt16(originH + h)};
+    clic.event.where = global;
     clic.released = false;
     clic.clickCount = 1;
     return frame->Click(&clic);
