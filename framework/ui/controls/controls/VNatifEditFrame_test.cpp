@@ -109,6 +109,20 @@ TEST_F(NatifEditFrameTest, AFrameNotShownAndFocusedPassesEveryKeyOn) {
   EXPECT_FALSE(frame->IsModified());
 }
 
+TEST_F(NatifEditFrameTest, InputPendingInAnInputMethodCountsAsModifiedOnce) {
+  VNatifEditFrame* frame = Make();
+  frame->SetModified(false);
+  EXPECT_FALSE(frame->IsModified());
+  MLTEInlineInputPending() = true;
+  EXPECT_TRUE(frame->IsModified());
+  EXPECT_FALSE(MLTEInlineInputPending()) << "read and cleared";
+  EXPECT_TRUE(frame->GetEditor()->IsChanged());
+  frame->SetModified(false);
+  EXPECT_FALSE(frame->IsModified()) << "the owner loaded the text";
+  frame->MarkModified(0);
+  EXPECT_TRUE(frame->IsModified()) << "committed input";
+}
+
 TEST_F(NatifEditFrameTest, EditCommandFlagsAsATable) {
   struct Case {
     const char* text;
