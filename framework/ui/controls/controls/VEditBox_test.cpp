@@ -222,6 +222,34 @@ TEST_F(EditBoxTest, ClicksAskForTheFocusUnlessInactiveOrDisabled) {
   ASSERT_NE(a_->GetEditFrame(), nullptr);
 }
 
+TEST_F(EditBoxTest, AClickFromTheWindowFocusesTheBoxAndPlacesTheCaret) {
+  a_->SetTitle(Str(""));
+  first_->SetValue(nullptr, new VStr<255>(Str("abcdef")), true, 0);
+  // A mouse-down at the box's inside, left of its first character, as the
+  // platform delivers it: the point global, the click found by the window.
+  auto clickAt = [&](SInt32 h, SInt32 v) {
+    EventRecord event{};
+    event.what = mouseDown;
+    event.where = GlobalAt(a_, h, v);
+    platform::sim::SetMouse(event.where, false);
+    VClic clic(event, window_->GetWindowRef());
+    clic.clickCount = 1;
+    return window_->DispatchClick(&clic);
+  };
+  EXPECT_TRUE(clickAt(3, 11));
+  EXPECT_EQ(Focus(), a_);
+  ASSERT_NE(a_->GetEditFrame(), nullptr);
+  SInt32 start = -1, end = -1;
+  a_->GetEditFrame()->GetSelection(&start, &end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 0);
+  // A second click far right of the text puts the caret at its end.
+  EXPECT_TRUE(clickAt(110, 11));
+  a_->GetEditFrame()->GetSelection(&start, &end);
+  EXPECT_EQ(start, 6);
+  EXPECT_EQ(end, 6);
+}
+
 // ---- the record and the filters ----
 
 TEST_F(EditBoxTest, FilterCodesAsATable) {
