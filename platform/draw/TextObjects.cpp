@@ -1513,7 +1513,13 @@ void TXNClick(TXNObject iTXNObject, const EventRecord* iEvent) {
   Obj& o = *iTXNObject;
   if (!o.slst) return;
   o.typingOpen = false;
-  const Point at = iEvent->where;
+  // The event's point is global, as the tracking below reads the mouse.
+  CGrafPtr port = PortOf(o);
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  if (port) SetPort(port);
+  Point at = iEvent->where;
+  GlobalToLocal(&at);
   const bool extend = (iEvent->modifiers & shiftKey) != 0;
   const bool doubleClick = o.lastClickValid && iEvent->when - o.lastClickTime <= GetDblTime() &&
                            std::abs(at.h - o.lastClick.h) <= 4 &&
@@ -1544,9 +1550,6 @@ void TXNClick(TXNObject iTXNObject, const EventRecord* iEvent) {
   extendTo(offset);
   RedrawObject(o);
   // Follow the mouse while the button stays down.
-  CGrafPtr port = PortOf(o);
-  GrafPtr saved = nullptr;
-  GetPort(&saved);
   if (port) SetPort(port);
   while (Button()) {
     Point mouse{0, 0};
@@ -1792,6 +1795,9 @@ void TXNTypeCharacters(TXNObject object, const UniChar* chars, UniCharCount coun
       continue;
     }
     if (o.singleLine && IsHardLineBreak(c)) continue;
+    // The other control characters are keys (Escape, Home, End, the page
+    // keys, Enter, the function keys), never text.
+    if (c < 0x20 && c != 9 && !IsHardLineBreak(c)) continue;
     pending.push_back(c);
   }
   flush();
