@@ -122,7 +122,7 @@ TEST_F(TextEditFieldsTest, TheTextServicesAnswersAreReadOnce) {
       {0x1028, 0x0F, true, true},
       {0x0900, 0x01, true, true},
       {0x08FF, 0x0E, false, false},  // bit 0 clear
-      {-1, 0x0F, false, true},        // a negative version is no version
+      {-1, 0x0F, false, true},       // a negative version is no version
   };
   for (const Case& c : cases) {
     ResetTextServiceAnswersForTests();
