@@ -21,6 +21,7 @@
 #include "framework/system/LanguageBridge.h"
 #include "framework/system/VStreamVIT.h"
 #include "platform/DateTimeUtils.h"
+#include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
@@ -169,6 +170,9 @@ class FrameworkTest : public ::testing::Test {
     platform::sim::ResetMemoryHooks();
     platform::sim::ResetIntlResources();
     framework::ResetForTests();
+    // A path a test queued but its tracking never took would press the
+    // next test's button.
+    platform::sim::ResetInputState();
   }
 };
 
