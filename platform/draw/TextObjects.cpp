@@ -1196,7 +1196,8 @@ OSStatus TXNInitTextension(const TXNMacOSPreferredFontDescription iDefaultFonts[
     GetFontName(SInt16(iDefaultFonts[0].fontID), name);
     e.defaults.name = PascalToString(name);
     if (iDefaultFonts[0].pointSize > 0) e.defaults.size = iDefaultFonts[0].pointSize;
-    e.defaults.face = iDefaultFonts[0].fontStyle;
+    if (iDefaultFonts[0].fontStyle != kTXNDefaultFontStyle)
+      e.defaults.face = iDefaultFonts[0].fontStyle;
   } else {
     Str255 name;
     GetFontName(applicationFont, name);

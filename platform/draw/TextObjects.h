@@ -234,7 +234,9 @@ struct TXNBackground {
   RGBColor color;
 };
 
-// The default font of TXNInitTextension.
+// The default font of TXNInitTextension. A point size of 0 or less and the
+// style kTXNDefaultFontStyle keep the engine's own size and face.
+enum : Style { kTXNDefaultFontStyle = 255 };
 struct TXNMacOSPreferredFontDescription {
   UInt32 fontID;  // a family number (0 and 1: the system and application fonts)
   Fixed pointSize;

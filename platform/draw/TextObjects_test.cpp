@@ -1038,6 +1038,20 @@ TEST_F(TextObjectsTest, TheEngineStartsOnceAndObjectsAreCheckedOnEveryCall) {
   EXPECT_EQ(TXNGetTXNObjectControls(o, 2, tags, data), paramErr);
 }
 
+// A description with the default size and style keeps the engine's own, as
+// the framework's start-up asks: a new object types plain 12-point text.
+TEST_F(TextObjectsTest, TheDefaultSizeAndStyleOfTheDescriptionKeepTheEnginesOwn) {
+  TXNTerminateTextension();
+  const TXNMacOSPreferredFontDescription font{UInt32(kTestFontFamily), Fixed(-1), 0xFFFFFFFD,
+                                              kTXNDefaultFontStyle};
+  ASSERT_EQ(TXNInitTextension(&font, 1, 0), noErr);
+  TXNObject o = Make(100);
+  Set(o, u"abc", 0, 0);
+  const Attrs a = AttrsOver(o, 0, 3);
+  EXPECT_EQ(a.size, 12u);
+  EXPECT_EQ(a.face, 0u);
+}
+
 // ---- ICU's break rules for UTF-16 text ----
 
 TEST(UnicodeBreaksTest, WordsAndCharactersFollowIcu) {
