@@ -6,13 +6,13 @@
 #include "framework/system/VTSMTEDoc.h"
 
 VTSMTEDoc* VSystem::GetTextInputDocument() {
-  if (!fTextInputDoc) fTextInputDoc = new VTSMTEDoc;
+  if (!fTextInputDoc) fTextInputDoc = new VTSMTEDoc(false);
   return fTextInputDoc;
 }
 
 void VSystem::ActivateTextInput(bool force) {
   VTSMTEDoc* doc = GetTextInputDocument();
-  if (!force && (VTSMTEDoc::AnyDocumentActive() || doc->IsActive())) return;
+  if (!force && (VTSMTEDoc::IsAnyDocumentActive() || doc->IsActive())) return;
   doc->Activate();
 }
 

@@ -25,7 +25,7 @@ TEST_F(VSystemTextInputTest, ActivationLeavesAnotherActiveDocumentAlone) {
   };
   for (const Case& c : cases) {
     VSystem sys;
-    VTSMTEDoc other;
+    VTSMTEDoc other(false);
     VTSMTEDoc* mine = sys.GetTextInputDocument();
     const auto set = [&](int which) {
       mine->Deactivate();
@@ -43,10 +43,10 @@ TEST_F(VSystemTextInputTest, ActivationLeavesAnotherActiveDocumentAlone) {
   }
   // A document that goes away is no longer the active one.
   {
-    VTSMTEDoc temporary;
+    VTSMTEDoc temporary(false);
     temporary.Activate();
   }
-  EXPECT_FALSE(VTSMTEDoc::AnyDocumentActive());
+  EXPECT_FALSE(VTSMTEDoc::IsAnyDocumentActive());
 }
 
 }  // namespace

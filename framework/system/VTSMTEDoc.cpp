@@ -1,19 +1,35 @@
 #include "framework/system/VTSMTEDoc.h"
 
 namespace {
-const VTSMTEDoc* gActiveDocument = nullptr;
+VTSMTEDoc* gActiveInstance = nullptr;
 }  // namespace
 
-VTSMTEDoc::~VTSMTEDoc() {
-  if (gActiveDocument == this) gActiveDocument = nullptr;
+VTSMTEDoc::VTSMTEDoc(bool useInputWindow) : fUseInputWindow(useInputWindow ? 1 : 0) {
+  const OSType types[] = {kUnicodeDocument};
+  if (NewTSMDocument(1, types, &fDocument, 0) != noErr) fDocument = nullptr;
 }
 
-void VTSMTEDoc::Activate() { gActiveDocument = this; }
+VTSMTEDoc::~VTSMTEDoc() {
+  if (fDocument) (void)DeleteTSMDocument(fDocument);
+  if (gActiveInstance == this) gActiveInstance = nullptr;
+}
+
+void VTSMTEDoc::Activate() {
+  if (!fDocument) return;
+  (void)ActivateTSMDocument(fDocument);
+  (void)UseInputWindow(fDocument, fUseInputWindow != 0);
+  gActiveInstance = this;
+}
 
 void VTSMTEDoc::Deactivate() {
-  if (gActiveDocument == this) gActiveDocument = nullptr;
+  if (!fDocument) return;
+  (void)FixTSMDocument(fDocument);
+  (void)DeactivateTSMDocument(fDocument);
+  gActiveInstance = nullptr;
 }
 
-bool VTSMTEDoc::IsActive() const { return gActiveDocument == this; }
+bool VTSMTEDoc::IsActive() const { return fDocument && TSMGetActiveDocument() == fDocument; }
 
-bool VTSMTEDoc::AnyDocumentActive() { return gActiveDocument != nullptr; }
+bool VTSMTEDoc::IsAnyDocumentActive() { return TSMGetActiveDocument() != nullptr; }
+
+VTSMTEDoc* VTSMTEDoc::GetActiveInstance() { return gActiveInstance; }

@@ -1,27 +1,42 @@
-// VTSMTEDoc: a text-input document of the platform's text services, the
-// place where inline input (composed characters of input methods) goes
-// while a text field has the focus.
+// VTSMTEDoc: a text-input document of the platform's text services
+// (platform/ui/TextServices.h), the place where inline input (composed
+// characters of input methods) goes while a text field has the focus.
 //
-// A server has no input methods: a document here only records whether it
-// is the active one. At most one document is active program-wide, as the
-// platform kept it; activating one makes it that, deactivating the active
-// one leaves none.
+// The document is a Unicode one ('udoc'). At most one document is active
+// program-wide; the instance activated last is remembered as the active
+// VTSMTEDoc. When the platform could not make the document, every operation
+// does nothing.
 #pragma once
 
 #include "framework/core/VObject.h"
+#include "platform/ui/TextServices.h"
 
 class VTSMTEDoc : public VObject {
  public:
-  VTSMTEDoc() = default;
+  // useInputWindow: whether input goes through the input window rather than
+  // inline, set on each activation.
+  explicit VTSMTEDoc(bool useInputWindow);
+  // Deletes the document; forgets being the active instance.
   ~VTSMTEDoc() override;
+  VTSMTEDoc(const VTSMTEDoc&) = delete;
+  VTSMTEDoc& operator=(const VTSMTEDoc&) = delete;
 
-  // Makes this the active document (with its inline input choice).
+  // Activates the document and becomes the active instance.
   void Activate();
-  // Fixes pending input and deactivates; the active record is cleared when
-  // this was the active document.
+  // Fixes pending input, deactivates the document and leaves no active
+  // instance.
   void Deactivate();
-  // Whether this is the platform's active document.
+  // There is a document and it is the platform's active one.
   bool IsActive() const;
-  // Whether any document is active.
-  static bool AnyDocumentActive();
+  // The platform reports an active document (any, not only ours).
+  static bool IsAnyDocumentActive();
+
+  TSMDocumentID GetDocument() const { return fDocument; }
+  bool GetUseInputWindow() const { return fUseInputWindow; }
+  // The instance activated last; null when none.
+  static VTSMTEDoc* GetActiveInstance();
+
+ private:
+  TSMDocumentID fDocument = nullptr;
+  UInt8 fUseInputWindow = 0;
 };

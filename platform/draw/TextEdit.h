@@ -57,6 +57,9 @@ struct TERec {
   SInt16 nLines = 0;
   // nLines + 1 entries: the first offset of each line, then teLength.
   std::vector<SInt16> lineStarts;
+  // -- styled records (TEStyleNew) --
+  struct TEStyleRec* styleRec = nullptr;  // null: monostyled; owned
+  bool (*clickLoop)(TERec*) = nullptr;    // TESetClickLoop
 };
 using TEPtr = TERec*;
 using TEHandle = TERec**;
@@ -113,6 +116,156 @@ void TESetAlignment(SInt16 just, TEHandle hTE);
 void TEScroll(SInt16 dh, SInt16 dv, TEHandle hTE);
 // With fAuto, a change of selection or text scrolls the caret into view.
 void TEAutoView(bool fAuto, TEHandle hTE);
+
+// ---- Styled TextEdit ----
+//
+// A record made by TEStyleNew keeps runs of styles (font, face, size,
+// colour) over its text: a table of the distinct styles with reference
+// counts, the runs that point into it, and one height and ascent per line
+// (the tallest style on the line). Lines break and measure as in a
+// monostyled record, each character in its own run's style, so the one
+// layout serves both kinds; drawing goes run by run in each run's style and
+// colour. Typed and inserted text takes the style before the insertion point,
+// or the style TESetStyle gave an empty selection (the null style) until the
+// selection moves. The monostyled calls above work on styled records too.
+//
+// The style scrap ('styl', a handle of big-endian bytes as stored on the
+// clipboard and in resources): a 16-bit count, then count elements of 20
+// bytes: 32-bit start offset, 16-bit line height, 16-bit ascent, 16-bit font,
+// 8-bit face, 8-bit pad, 16-bit size, three 16-bit colour components. A
+// style table element where stored is the same less the start offset, after
+// a 16-bit reference count: 18 bytes. TECut and TECopy of a styled record
+// keep the selection's style scrap beside the text of the TextEdit scrap;
+// TEToScrap and TEFromScrap move it as flavour 'styl'.
+
+// TESetStyle's and TEContinuousStyle's mode bits.
+enum : SInt16 {
+  doFont = 1,
+  doFace = 2,
+  doSize = 4,
+  doColor = 8,
+  doAll = 15,
+  addSize = 16,   // the size is added to each style's
+  doToggle = 32,  // with doFace: the face bits set in every character of the range go off, else on
+};
+
+struct TextStyle {
+  SInt16 tsFont = 0;
+  Style tsFace = 0;
+  SInt16 tsSize = 0;
+  RGBColor tsColor{0, 0, 0};
+};
+
+// A style of the record's style table (host order).
+struct STElement {
+  SInt16 stCount = 0;  // runs using it
+  SInt16 stHeight = 0;
+  SInt16 stAscent = 0;
+  SInt16 stFont = 0;
+  Style stFace = 0;
+  SInt16 stSize = 0;
+  RGBColor stColor{0, 0, 0};
+};
+
+struct StyleRun {
+  SInt16 startChar = 0;
+  SInt16 styleIndex = 0;
+};
+
+struct TEStyleRec {
+  SInt16 nRuns = 0;    // runs in use; runs has nRuns + 1 entries, the last starting at teLength + 1
+  SInt16 nStyles = 0;  // entries of styleTab
+  std::vector<STElement> styleTab;
+  // One entry per line: its height and ascent, the tallest run's.
+  std::vector<SInt16> lhTab;
+  std::vector<SInt16> ascentTab;
+  std::vector<StyleRun> runs;
+  TextStyle nullStyle;  // the style set on an empty selection
+  bool nullStyleSet = false;
+};
+using TEStyleHandle = TEStyleRec**;
+
+// The style scrap ('styl') handle: stored bytes, big-endian.
+using StScrpHandle = Handle;
+enum : SInt32 { kScrpSTElementSize = 20, kSTElementSize = 18, kStyleScrapHeaderSize = 2 };
+
+// One element of a style scrap, host order.
+struct ScrpSTElement {
+  SInt32 scrpStartChar = 0;
+  SInt16 scrpHeight = 0;
+  SInt16 scrpAscent = 0;
+  SInt16 scrpFont = 0;
+  Style scrpFace = 0;
+  UInt8 scrpPad = 0;  // the byte after the face, kept as read
+  SInt16 scrpSize = 0;
+  RGBColor scrpColor{0, 0, 0};
+};
+
+// A styled record for the current port, its text state the first style;
+// null without a port.
+TEHandle TEStyleNew(const Rect* destRect, const Rect* viewRect);
+// The record's style record; null for a monostyled record.
+TEStyleHandle TEGetStyleHandle(TEHandle hTE);
+// Sets the mode's attributes of newStyle on the selection (on the null
+// style when the selection is empty); with fRedraw the lines are computed
+// again and drawn, else only computed. Nothing for a monostyled record.
+void TESetStyle(SInt16 mode, const TextStyle* newStyle, bool fRedraw, TEHandle hTE);
+// Whether each attribute of *mode is the same over the whole selection (for
+// an empty selection, the style typing would take); the bits of the ones
+// that are not are cleared from *mode, the others' values go to *aStyle.
+// True when every asked attribute is continuous. A monostyled record has
+// one style: always true.
+bool TEContinuousStyle(SInt16* mode, TextStyle* aStyle, TEHandle hTE);
+// The style of the character at offset, with its line's height and ascent.
+void TEGetStyle(SInt32 offset, TextStyle* theStyle, SInt16* lineHeight, SInt16* fontAscent,
+                TEHandle hTE);
+// A new style scrap (the caller disposes it) of the selection's styles, its
+// offsets from the selection's start; for an empty selection, the one style
+// typing would take. A monostyled record gives its one style.
+StScrpHandle TEGetStyleScrapHandle(TEHandle hTE);
+// Applies the scrap's styles to [rangeStart, rangeEnd) (offsets of the
+// scrap from rangeStart; the last element runs to rangeEnd). A scrap whose
+// count runs past its bytes changes nothing.
+void TEUseStyleScrap(SInt32 rangeStart, SInt32 rangeEnd, StScrpHandle newStyles, bool fRedraw,
+                     TEHandle hTE);
+// Inserts before the selection as TEInsert, the text taking the scrap's
+// styles (no scrap, or one that runs past its bytes: the style typing
+// would take).
+void TEStyleInsert(const void* text, SInt32 length, StScrpHandle hST, TEHandle hTE);
+// TEPaste with the TextEdit scrap's styles when it holds some.
+void TEStylePaste(TEHandle hTE);
+// The style scrap kept with the TextEdit scrap; null when the scrap text
+// came without styles. Do not dispose.
+StScrpHandle TEGetScrapStyles();
+// Sum of the heights of lines startLine..endLine (0-based, clamped).
+SInt32 TEGetHeight(SInt32 endLine, SInt32 startLine, TEHandle hTE);
+// The height and ascent of one line (0-based); 0 past the last line.
+SInt16 TEGetLineHeight(SInt32 line, TEHandle hTE);
+// Scrolls the destination rectangle so the selection's end shows in the
+// view, when automatic scrolling is on (TEAutoView).
+void TESelView(TEHandle hTE);
+// Moves the text as TEScroll, never past its first line's top or its last
+// line's bottom.
+void TEPinScroll(SInt16 dh, SInt16 dv, TEHandle hTE);
+// Called by TEClick after each step while the button stays down; false
+// ends the click.
+using TEClickLoopProcPtr = bool (*)(TEPtr pTE);
+using TEClickLoopUPP = TEClickLoopProcPtr;
+void TESetClickLoop(TEClickLoopUPP clikProc, TEHandle hTE);
+// Runs of distinct styles in [rangeStart, rangeEnd) (1 for a monostyled
+// record).
+SInt32 TENumStyles(SInt32 rangeStart, SInt32 rangeEnd, TEHandle hTE);
+
+namespace platform {
+// The scrap's elements; false (nothing read) when the bytes are fewer than
+// its count says, or fewer than its header.
+bool ReadStyleScrap(const void* bytes, SInt32 length, std::vector<ScrpSTElement>* out);
+// A new handle holding the elements as a stored scrap.
+StScrpHandle NewStyleScrap(const std::vector<ScrpSTElement>& elements);
+// The same of one element at offset.
+void ReadScrapElement(const UInt8* at, ScrpSTElement* out);
+void WriteScrapElement(const ScrpSTElement& element, UInt8* at);
+}  // namespace platform
 
 namespace platform {
 // The offset (a character boundary) nearest to pt in the record's layout.

@@ -310,10 +310,3 @@ void VViewScroller::RedrawChildNow(VFrame* child) {
   const VRect rect = child->GetRect();
   painter->CopyOffscreenRect(&rect, true);
 }
-
-// ---- text editor ----
-
-void VTextEditorImp::SetModified(bool modified) {
-  fModified = modified;
-  if (modified && fChangeCommand != 0 && fParent) fParent->HandleMessage(this, fChangeCommand, 0);
-}

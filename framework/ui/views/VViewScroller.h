@@ -11,7 +11,11 @@
 // the pixels the view already drew and redraws only what it marks.
 #pragma once
 
+#include "framework/core/VStack.h"
 #include "framework/ui/views/VView.h"
+
+class VResourceFile;
+class VString;
 
 class VScrolledView;
 class VScrollBar;
@@ -93,20 +97,80 @@ class VViewScroller : public VView {
   void CloseBatch();
 };
 
-// The framework's text editor over a scroller: it tells its parent when
-// its text becomes modified.
+// VTextEditorImp: the abstract base of the framework's styled text editors
+// (VTeTextEditor, framework/ui/controls/text). An editor is a scroller
+// around one scrolled text zone. The base keeps the changed state and tells
+// the parent of it, keeps a stack of saved selections, and loads, sets and
+// reads the text once for every editor, over the operations the concrete
+// editor supplies (PutTextBytes, CopyTextHandle, PutStyleScrap,
+// SetSelection, GetSelection).
+//
+// LoadFromResource reads three stored formats, all big-endian: 'TEXT' (with
+// 'styl', its style scrap, for type 'styl'), and the editor's own styled
+// text under a type with "HE" in either half: a block format (version word
+// 1 in its high half: text, a TextEdit style record image, 18-byte style
+// elements) and a stream format (marker, version 128, style scrap, text,
+// selection). A resource whose lengths or counts run past its end loads
+// nothing: the editor is emptied and false answered, nothing past the
+// resource is read.
 class VTextEditorImp : public VViewScroller {
  public:
-  using VViewScroller::VViewScroller;
-  // The command sent to the parent when the text becomes modified; 0: none.
-  void SetChangeCommand(SInt32 command) { fChangeCommand = command; }
-  SInt32 GetChangeCommand() const { return fChangeCommand; }
-  // Becoming modified sends the change command (param 0) to the parent;
-  // becoming unmodified sends nothing.
-  virtual void SetModified(bool modified);
-  bool IsModified() const { return fModified; }
+  // The scroll bars: vertical first, then horizontal.
+  VTextEditorImp(VView* parent, bool verticalBar, bool horizontalBar);
+  // Saved selections are dropped without being restored.
+  ~VTextEditorImp() override;
 
- private:
-  SInt32 fChangeCommand = 0;
-  bool fModified = false;
+  // -- new virtual slots, in their order --
+  virtual bool IsChanged() const;
+  // Every call with true sends the change message (when not 0) to the
+  // parent, also when the editor was already changed.
+  virtual void SetChanged(bool changed);
+  // Kept for the owner; nothing here reads them.
+  virtual bool GetOwnerFlag1() const;
+  virtual void SetOwnerFlag1(bool on);
+  virtual bool GetOwnerFlag2() const;
+  virtual void SetOwnerFlag2(bool on);
+  // Puts the string's bytes (Mac Roman) through PutTextBytes and answers it.
+  virtual bool SetText(const VString& text, bool replaceAll);
+  virtual bool SetTextFrom(const VString& text, bool replaceAll);
+  virtual bool ReservedOp1();
+  // Loads the resource (type 'TEXT', 'styl', or "HE" in either half);
+  // false and an emptied editor when nothing was loaded.
+  virtual bool LoadFromResource(VResourceFile* file, ResType type, SInt16 id, bool replaceAll);
+  // The whole text or the selection, as Mac Roman.
+  virtual void GetText(VString& out, bool wholeText);
+  virtual void ReservedOp2();
+  virtual SInt32 ReservedOp3();
+  // Null here; the concrete editor answers CopyTextHandle's.
+  virtual Handle GetTextHandle(bool wholeText);
+  // False here; the concrete editor answers PutTextBytes'.
+  virtual bool SetTextBytes(const char* text, SInt32 length, bool replaceAll);
+
+  // -- supplied by the concrete editor (VTeTextEditor's slots) --
+  // Replaces the text (replaceAll) or the selection; false when refused.
+  virtual bool PutTextBytes(const char* text, SInt32 length, bool replaceAll) = 0;
+  // A new framework-memory handle (the caller's) with the text's bytes.
+  virtual Handle CopyTextHandle(bool whole) = 0;
+  // Applies a style scrap (kStyleScrapHeaderSize + 20-byte elements).
+  virtual bool PutStyleScrap(const void* scrap, SInt32 length, bool wholeText) = 0;
+  virtual void SetSelection(SInt32 start, SInt32 end) = 0;
+  virtual void GetSelection(SInt32* start, SInt32* end) = 0;
+  // Saves the selection (start and end on their stacks) / restores the
+  // latest saved one through SetSelection.
+  virtual void PushSelection();
+  virtual void PopSelection();
+
+  // -- non-virtual --
+  // The frame message sent to the parent on SetChanged (true); 0: none.
+  void SetChangeMessage(SInt32 message) { fChangeMessage = message; }
+  SInt32 GetChangeMessage() const { return fChangeMessage; }
+  SInt32 GetSavedSelectionCount() const;
+
+ protected:
+  VLongStack fSelectionStarts;
+  VLongStack fSelectionEnds;
+  SInt32 fChangeMessage = 0;
+  bool fChanged = false;
+  bool fOwnerFlag1 = true;
+  bool fOwnerFlag2 = true;
 };

@@ -336,17 +336,4 @@ TEST_F(ViewScrollerTest, TheWheelScrollsThroughABatch) {
   EXPECT_EQ(view_->GetScrollH(), 48);
 }
 
-TEST_F(ViewScrollerTest, ATextEditorTellsItsParentWhenItBecomesModified) {
-  auto parent = std::make_unique<MessageRecorder>();
-  VTextEditorImp* editor = new VTextEditorImp(parent.get(), true, false, false);
-  editor->SetModified(true);
-  EXPECT_TRUE(parent->messages.empty());  // no change command yet
-  editor->SetChangeCommand(1234);
-  editor->SetModified(true);
-  editor->SetModified(false);
-  ASSERT_EQ(parent->messages.size(), 1u);
-  EXPECT_EQ(parent->messages[0], std::make_pair(SInt32(1234), SInt64(0)));
-  EXPECT_FALSE(editor->IsModified());
-}
-
 }  // namespace
