@@ -9,6 +9,7 @@
 #include "platform/Scrap.h"
 #include "platform/Script.h"
 #include "platform/WordCharacters.h"
+#include "platform/draw/TextEditInternal.h"
 #include "platform/draw/TextMetrics.h"
 
 namespace {
@@ -67,7 +68,26 @@ SInt32 PrevBoundary(const TERec& te, SInt32 offset) {
 SInt32 WidthOf(const TERec& te, SInt32 from, SInt32 count) {
   const UInt8* text = TextBytes(te);
   if (!text || count <= 0) return 0;
+  if (te.styleRec) return platform::te::StyledWidth(te, from, count);
   return platform::TextWidthFor(te.txFont, te.txSize, te.txFace, text + from, count);
+}
+
+}  // namespace
+
+namespace platform::te {
+
+SInt32 LineHeight(const TERec& te, SInt32 line) {
+  if (!te.styleRec) return te.lineHeight;
+  const auto& heights = te.styleRec->lhTab;
+  if (heights.empty()) return te.lineHeight;
+  return heights[size_t(std::clamp<SInt32>(line, 0, SInt32(heights.size()) - 1))];
+}
+
+SInt32 LineTop(const TERec& te, SInt32 line) {
+  if (!te.styleRec) return SInt32(te.destRect.top) + line * te.lineHeight;
+  SInt32 top = te.destRect.top;
+  for (SInt32 i = 0; i < line; ++i) top += LineHeight(te, i);
+  return top;
 }
 
 void CalcLines(TERec& te) {
@@ -113,6 +133,7 @@ void CalcLines(TERec& te) {
   te.nLines = SInt16(te.lineStarts.size() - 1);
   // The last entry is the text's end; an empty text has one empty line.
   te.lineStarts.back() = te.teLength;
+  LineMetrics(te);
 }
 
 SInt32 LineOf(const TERec& te, SInt32 offset) {
@@ -123,6 +144,15 @@ SInt32 LineOf(const TERec& te, SInt32 offset) {
     if (te.lineStarts[i] <= offset) line = i;
   return line;
 }
+
+}  // namespace platform::te
+
+namespace {
+
+using platform::te::CalcLines;
+using platform::te::LineHeight;
+using platform::te::LineOf;
+using platform::te::LineTop;
 
 // Width of the line's text that counts for justification: without the
 // trailing blanks and carriage return.
@@ -141,10 +171,6 @@ SInt32 LineLeft(const TERec& te, SInt32 line) {
     case teFlushRight: return te.destRect.right - JustifiedWidth(te, line);
     default: return te.destRect.left;
   }
-}
-
-SInt32 LineTop(const TERec& te, SInt32 line) {
-  return SInt32(te.destRect.top) + line * te.lineHeight;
 }
 
 // Sets the port to the record's with its text state for the scope; restores
@@ -201,7 +227,7 @@ class PortScope {
 Rect CaretRect(const TERec& te, SInt32 offset) {
   TEPtr p = const_cast<TERec*>(&te);
   const Point at = platform::TEPointOfOffset(SInt16(offset), &p);
-  return Rect{at.v, SInt16(at.h - 1), SInt16(at.v + te.lineHeight), at.h};
+  return Rect{at.v, SInt16(at.h - 1), SInt16(at.v + LineHeight(te, LineOf(te, offset))), at.h};
 }
 
 // Inverts the selection's rectangles, line by line (the port is set).
@@ -218,8 +244,8 @@ void InvertSelection(TERec& te) {
     // A selection running on to the next line covers to the rectangle's edge.
     if (line < last) right = std::max<SInt32>(right, te.destRect.right);
     if (right <= left) continue;
-    const Rect r{SInt16(LineTop(te, line)), SInt16(left), SInt16(LineTop(te, line) + te.lineHeight),
-                 SInt16(right)};
+    const Rect r{SInt16(LineTop(te, line)), SInt16(left),
+                 SInt16(LineTop(te, line) + LineHeight(te, line)), SInt16(right)};
     InvertRect(&r);
   }
 }
@@ -256,17 +282,26 @@ void ShowSelection(TERec& te) {
 
 void DrawLines(TERec& te, const Rect& update) {
   const UInt8* text = TextBytes(te);
-  for (SInt32 line = 0; line < te.nLines; ++line) {
-    const SInt32 top = LineTop(te, line);
-    if (top >= update.bottom || top + te.lineHeight <= update.top) continue;
+  SInt32 top = te.destRect.top;
+  for (SInt32 line = 0; line < te.nLines; top += LineHeight(te, line), ++line) {
+    if (top >= update.bottom || top + LineHeight(te, line) <= update.top) continue;
     SInt32 from = te.lineStarts[line];
     SInt32 to = te.lineStarts[line + 1];
     if (to > from && text[to - 1] == '\r') --to;
     if (to <= from) continue;
+    if (te.styleRec) {
+      MoveTo(SInt16(LineLeft(te, line)), SInt16(top + te.styleRec->ascentTab[size_t(line)]));
+      platform::te::DrawRuns(te, from, to);
+      continue;
+    }
     MoveTo(SInt16(LineLeft(te, line)), SInt16(top + te.fontAscent));
     DrawText(text, SInt16(from), SInt16(to - from));
   }
 }
+
+}  // namespace
+
+namespace platform::te {
 
 // Erases the view and draws everything again (after an edit or a scroll).
 void Redraw(TERec& te) {
@@ -281,18 +316,26 @@ void Redraw(TERec& te) {
 }
 
 // Scrolls the destination so the caret's line shows in the view.
-void ScrollToSelection(TERec& te) {
-  if (!te.autoView) return;
+bool ScrollToSelection(TERec& te) {
+  if (!te.autoView) return false;
   const SInt32 line = LineOf(te, te.selEnd);
   const SInt32 top = LineTop(te, line);
   SInt32 dv = 0;
   if (top < te.viewRect.top)
     dv = te.viewRect.top - top;
-  else if (top + te.lineHeight > te.viewRect.bottom)
-    dv = te.viewRect.bottom - (top + te.lineHeight);
-  if (dv == 0) return;
+  else if (top + LineHeight(te, line) > te.viewRect.bottom)
+    dv = te.viewRect.bottom - (top + LineHeight(te, line));
+  if (dv == 0) return false;
   OffsetRect(&te.destRect, 0, SInt16(dv));
+  return true;
 }
+
+}  // namespace platform::te
+
+namespace {
+
+using platform::te::Redraw;
+using platform::te::ScrollToSelection;
 
 // Replaces bytes [from, to) with count bytes; false (nothing changed) when
 // the result would be too long or memory is short.
@@ -306,9 +349,14 @@ bool Replace(TERec& te, SInt32 from, SInt32 to, const UInt8* bytes, SInt32 count
   if (MemError() != noErr) return false;
   if (newLength > 0) std::memcpy(*te.hText, text.data(), size_t(newLength));
   te.teLength = SInt16(newLength);
+  platform::te::ReplaceRuns(te, from, to, count);
   CalcLines(te);
   return true;
 }
+
+}  // namespace
+
+namespace platform::te {
 
 // Replaces [from, to) with bytes and redraws, caret after them.
 void ReplaceRange(TERec& te, SInt32 from, SInt32 to, const UInt8* bytes, SInt32 count) {
@@ -322,23 +370,29 @@ void ReplaceRange(TERec& te, SInt32 from, SInt32 to, const UInt8* bytes, SInt32 
   }
 }
 
-void ReplaceSelection(TERec& te, const UInt8* bytes, SInt32 count) {
-  ReplaceRange(te, te.selStart, te.selEnd, bytes, count);
-}
-
 void SetSelection(TERec& te, SInt32 start, SInt32 end) {
   start = BoundaryAtOrBefore(te, start);
   end = BoundaryAtOrBefore(te, end);
   if (start > end) std::swap(start, end);
+  if (start != te.selStart || end != te.selEnd) SelectionMoved(te);
   HideSelection(te);
   te.selStart = SInt16(start);
   te.selEnd = SInt16(end);
-  const SInt32 before = te.destRect.top;
-  ScrollToSelection(te);
-  if (before != te.destRect.top)
+  if (ScrollToSelection(te))
     Redraw(te);
   else
     ShowSelection(te);
+}
+
+}  // namespace platform::te
+
+namespace {
+
+using platform::te::ReplaceRange;
+using platform::te::SetSelection;
+
+void ReplaceSelection(TERec& te, const UInt8* bytes, SInt32 count) {
+  ReplaceRange(te, te.selStart, te.selEnd, bytes, count);
 }
 
 // The caret's offset on the line above (-1) or below (+1), at the same
@@ -381,9 +435,16 @@ namespace platform {
 
 SInt16 TEOffsetOfPoint(Point pt, TEHandle hTE) {
   const TERec& te = **hTE;
-  if (te.lineHeight <= 0) return 0;
-  SInt32 line = (SInt32(pt.v) - te.destRect.top);
-  line = line < 0 ? -1 : line / te.lineHeight;
+  if (te.lineHeight <= 0 && !te.styleRec) return 0;
+  SInt32 line = 0;
+  if (te.styleRec) {
+    if (pt.v < te.destRect.top) return 0;
+    SInt32 top = te.destRect.top;
+    while (line < te.nLines && top + LineHeight(te, line) <= pt.v) top += LineHeight(te, line++);
+  } else {
+    line = (SInt32(pt.v) - te.destRect.top);
+    line = line < 0 ? -1 : line / te.lineHeight;
+  }
   if (line < 0) return 0;
   if (line >= te.nLines) return te.teLength;
   SInt32 x = LineLeft(te, line);
@@ -442,6 +503,7 @@ TEHandle TENew(const Rect* destRect, const Rect* viewRect) {
 void TEDispose(TEHandle hTE) {
   if (!hTE) return;
   DisposeHandle((*hTE)->hText);
+  platform::te::DisposeStyles(**hTE);
   delete *hTE;
   delete hTE;
 }
@@ -453,8 +515,11 @@ void TESetText(const void* text, SInt32 length, TEHandle hTE) {
   SetHandleSize(te.hText, length);
   if (MemError() != noErr) return;
   if (length > 0) std::memcpy(*te.hText, text, size_t(length));
+  const SInt32 oldLength = te.teLength;
   te.teLength = SInt16(length);
+  platform::te::ReplaceRuns(te, 0, oldLength, length);
   te.selStart = te.selEnd = te.teLength;
+  platform::te::SelectionMoved(te);
   CalcLines(te);
 }
 
@@ -583,19 +648,33 @@ void TEClick(Point pt, bool extend, TEHandle hTE) {
     te.clickLoc = -1;
     return;
   }
+  SInt32 anchor = offset;
   if (extend) {
     // The end nearer the click stays where it was.
-    if (offset < te.selStart)
-      SetSelection(te, offset, te.selEnd);
-    else if (offset > te.selEnd)
-      SetSelection(te, te.selStart, offset);
-    else if (offset - te.selStart < te.selEnd - offset)
-      SetSelection(te, offset, te.selEnd);
-    else
-      SetSelection(te, te.selStart, offset);
-    return;
+    if (offset < te.selStart) {
+      anchor = te.selEnd;
+    } else if (offset > te.selEnd) {
+      anchor = te.selStart;
+    } else {
+      anchor = offset - te.selStart < te.selEnd - offset ? te.selEnd : te.selStart;
+    }
   }
-  SetSelection(te, offset, offset);
+  SetSelection(te, std::min(anchor, offset), std::max(anchor, offset));
+  if (!te.clickLoop) return;
+  // With a click loop the selection follows the mouse while the button is
+  // held, the loop running after each step (it may scroll the record).
+  while (Button()) {
+    Point mouse{0, 0};
+    GetGlobalMouse(&mouse);
+    {
+      PortScope scope(te);
+      GlobalToLocal(&mouse);
+    }
+    const SInt32 at = platform::TEOffsetOfPoint(mouse, hTE);
+    if (std::min(anchor, at) != te.selStart || std::max(anchor, at) != te.selEnd)
+      SetSelection(te, std::min(anchor, at), std::max(anchor, at));
+    if (!te.clickLoop(&te)) break;
+  }
 }
 
 void TEInsert(const void* text, SInt32 length, TEHandle hTE) {
@@ -626,6 +705,7 @@ void TECopy(TEHandle hTE) {
   SetHandleSize(scrap, count);
   if (MemError() != noErr) return;
   if (count > 0) std::memcpy(*scrap, TextBytes(te) + te.selStart, size_t(count));
+  platform::te::KeepScrapStyles(&te);
 }
 
 void TECut(TEHandle hTE) {
@@ -652,6 +732,7 @@ OSErr TEToScrap() {
   if (err == noErr)
     err = PutScrapFlavor(current, kTextFlavor, kScrapFlavorMaskNone, GetHandleSize(scrap),
                          *scrap ? static_cast<const void*>(*scrap) : "");
+  if (err == noErr) err = platform::te::StylesToClipboard();
   return OSErr(err);
 }
 
@@ -670,6 +751,7 @@ OSErr TEFromScrap() {
   err = GetScrapFlavorData(current, kTextFlavor, &size, *incoming);
   OSErr result = err != noErr ? OSErr(err) : PtrToXHand(*incoming, scrap, size);
   DisposeHandle(incoming);
+  if (result == noErr) platform::te::StylesFromClipboard();
   return result;
 }
 
@@ -701,6 +783,7 @@ namespace platform::sim {
 void ResetTEScrap() {
   if (gTEScrapText) DisposeHandle(gTEScrapText);
   gTEScrapText = nullptr;
+  platform::te::ResetScrapStyles();
 }
 
 }  // namespace platform::sim

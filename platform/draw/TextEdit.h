@@ -92,7 +92,8 @@ void TEIdle(TEHandle hTE);
 // selection.
 void TEKey(SInt16 key, TEHandle hTE);
 // A click at pt (local): places the caret, extends the selection with
-// extend, selects a word on a double click.
+// extend, selects a word on a double click. A record with a click loop
+// (TESetClickLoop) then follows the mouse while the button is held.
 void TEClick(Point pt, bool extend, TEHandle hTE);
 // Inserts before the selection (which moves with its text); the scrap is
 // untouched.
