@@ -725,4 +725,7 @@ void VTeTextEditor::VTeTextZone::CreateInlineDocument() {
   (**record).postUpdateProc = GetZonePostUpdateHook();
   (**record).updateFlag = kTSMTEAutoScroll;
   (**record).refCon = reinterpret_cast<intptr_t>(this);
+  // A document made again while the zone has the target (the whole text
+  // replaced) takes the input at once, as the one it replaces did.
+  if (IsTargetAndVisible()) (void)ActivateTSMDocument(fInlineDocument);
 }
