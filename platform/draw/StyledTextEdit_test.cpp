@@ -104,12 +104,29 @@ TEST_F(StyledTextEditTest, EditsKeepTheRunsOfTheTextAroundThem) {
     std::vector<StyledRun> runs;
   };
   const Case cases[] = {
-      {"typing inside the bold run is bold", 4, 4, "X", "abcdXefgh", {{0, 0, 0, 12}, {2, 0, 1, 12}, {7, 0, 0, 12}}},
-      {"typing after the bold run takes the bold before it", 6, 6, "X", "abcdefXgh",
+      {"typing inside the bold run is bold",
+       4,
+       4,
+       "X",
+       "abcdXefgh",
        {{0, 0, 0, 12}, {2, 0, 1, 12}, {7, 0, 0, 12}}},
-      {"typing at 0 takes the first character's style", 0, 0, "X", "Xabcdefgh",
+      {"typing after the bold run takes the bold before it",
+       6,
+       6,
+       "X",
+       "abcdefXgh",
+       {{0, 0, 0, 12}, {2, 0, 1, 12}, {7, 0, 0, 12}}},
+      {"typing at 0 takes the first character's style",
+       0,
+       0,
+       "X",
+       "Xabcdefgh",
        {{0, 0, 0, 12}, {3, 0, 1, 12}, {7, 0, 0, 12}}},
-      {"replacing a selection across runs takes the style before it", 1, 5, "X", "aXfgh",
+      {"replacing a selection across runs takes the style before it",
+       1,
+       5,
+       "X",
+       "aXfgh",
        {{0, 0, 0, 12}, {2, 0, 1, 12}, {3, 0, 0, 12}}},
       {"deleting the whole bold run joins its neighbours", 2, 6, "\b", "abgh", {{0, 0, 0, 12}}},
       {"deleting everything keeps the first deleted style", 2, 8, "\b", "ab", {{0, 0, 0, 12}}},
@@ -171,12 +188,26 @@ TEST_F(StyledTextEditTest, SetStyleModesAndContinuousStyle) {
   TextStyle font;
   font.tsFont = 3;
   const Case cases[] = {
-      {"font", doFont, font, {{0, 0, 0, 12}, {1, 3, 0, 12}, {2, 3, bold, 12}, {4, 3, 0, 12}, {5, 0, 0, 12}}},
-      {"face replaces the face", doFace, Face(italic), {{0, 0, 0, 12}, {1, 0, italic, 12}, {5, 0, 0, 12}}},
-      {"toggle on a partly bold range makes it all bold", SInt16(doFace | doToggle), Face(bold),
+      {"font",
+       doFont,
+       font,
+       {{0, 0, 0, 12}, {1, 3, 0, 12}, {2, 3, bold, 12}, {4, 3, 0, 12}, {5, 0, 0, 12}}},
+      {"face replaces the face",
+       doFace,
+       Face(italic),
+       {{0, 0, 0, 12}, {1, 0, italic, 12}, {5, 0, 0, 12}}},
+      {"toggle on a partly bold range makes it all bold",
+       SInt16(doFace | doToggle),
+       Face(bold),
        {{0, 0, 0, 12}, {1, 0, bold, 12}, {5, 0, 0, 12}}},
-      {"size", doSize, Sized(20), {{0, 0, 0, 12}, {1, 0, 0, 20}, {2, 0, bold, 20}, {4, 0, 0, 20}, {5, 0, 0, 12}}},
-      {"added size", addSize, Sized(2), {{0, 0, 0, 12}, {1, 0, 0, 14}, {2, 0, bold, 14}, {4, 0, 0, 14}, {5, 0, 0, 12}}},
+      {"size",
+       doSize,
+       Sized(20),
+       {{0, 0, 0, 12}, {1, 0, 0, 20}, {2, 0, bold, 20}, {4, 0, 0, 20}, {5, 0, 0, 12}}},
+      {"added size",
+       addSize,
+       Sized(2),
+       {{0, 0, 0, 12}, {1, 0, 0, 14}, {2, 0, bold, 14}, {4, 0, 0, 14}, {5, 0, 0, 12}}},
   };
   for (const Case& c : cases) {
     TEHandle h = Make("abcdef");
@@ -221,8 +252,8 @@ TEST_F(StyledTextEditTest, SetStyleModesAndContinuousStyle) {
 
 TEST_F(StyledTextEditTest, LinesBreakAndStandByTheStylesOnThem) {
   const std::string text = "aaa bbb ccc ddd eee fff";
-  const SInt32 width = platform::TextWidthFor(0, 12, 0,
-                                              reinterpret_cast<const UInt8*>("aaa bbb ccc"), 11);
+  const SInt32 width =
+      platform::TextWidthFor(0, 12, 0, reinterpret_cast<const UInt8*>("aaa bbb ccc"), 11);
   // One style everywhere: the same layout as a monostyled record.
   TEHandle mono = Make(text, width, false);
   TEHandle styled = Make(text, width);
@@ -248,9 +279,11 @@ TEST_F(StyledTextEditTest, LinesBreakAndStandByTheStylesOnThem) {
   TEUpdate(&(*styled)->viewRect, styled);
   std::vector<std::pair<std::string, SInt16>> drawn;
   for (const auto& op : platform::sim::PortDrawLog(world_))
-    if (op.kind == platform::sim::DrawKind::kText && op.pen.pnLoc.v < 20 + TEGetLineHeight(0, styled))
+    if (op.kind == platform::sim::DrawKind::kText &&
+        op.pen.pnLoc.v < 20 + TEGetLineHeight(0, styled))
       drawn.push_back({op.text, op.textState.size});
-  EXPECT_EQ(drawn, (std::vector<std::pair<std::string, SInt16>>{{"aaa ", 12}, {"bbb", 24}, {" ", 12}}));
+  EXPECT_EQ(drawn,
+            (std::vector<std::pair<std::string, SInt16>>{{"aaa ", 12}, {"bbb", 24}, {" ", 12}}));
 }
 
 TEST_F(StyledTextEditTest, TheStyleScrapIsStoredBigEndian) {
@@ -270,9 +303,11 @@ TEST_F(StyledTextEditTest, TheStyleScrapIsStoredBigEndian) {
   const UInt8 ph = UInt8(plain.ascent + plain.descent + plain.leading), pa = UInt8(plain.ascent);
   const UInt8 th = UInt8(three.ascent + three.descent + three.leading), ta = UInt8(three.ascent);
   const std::vector<UInt8> expected = {
-      0, 2,                                                          // two elements
-      0, 0, 0, 0, 0, ph, 0, pa, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0,  // at 0: plain 12, black
-      0, 0, 0, 1, 0, th, 0, ta, 0, 3, 1, 0, 0, 10, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC,
+      0, 2,  // two elements
+      0, 0, 0, 0,  0,    ph,   0,    pa,   0,    0,
+      0, 0, 0, 12, 0,    0,    0,    0,    0,    0,  // at 0: plain 12, black
+      0, 0, 0, 1,  0,    th,   0,    ta,   0,    3,
+      1, 0, 0, 10, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC,
   };
   EXPECT_EQ(Bytes(scrap), expected);
   // Applied to a plain text it gives the same runs.

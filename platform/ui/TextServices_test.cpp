@@ -127,9 +127,9 @@ TEST_F(TextServicesTest, InlineInputGoesIntoTheRecordBetweenItsHooks) {
   EXPECT_EQ(start, end);
   EXPECT_EQ(Text(), "aKANc");
   const std::vector<std::string> expected = {
-      "pre 1", "post fix 0 area 1..3 pin 1..3 'akkc'",   "pre 1",
-      "post fix 1 area 2..4 pin 1..4 'aKANc'",          "pre 1",
-      "post fix 2 area 0..0 pin 2..4 'aKANc'",
+      "pre 1", "post fix 0 area 1..3 pin 1..3 'akkc'",
+      "pre 1", "post fix 1 area 2..4 pin 1..4 'aKANc'",
+      "pre 1", "post fix 2 area 0..0 pin 2..4 'aKANc'",
   };
   EXPECT_EQ(log_, expected);
   // Fixing with nothing pending calls no hook.
