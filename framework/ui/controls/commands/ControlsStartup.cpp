@@ -10,14 +10,14 @@ void InstallFrameworkControlsHooks() {
   HostHooks().startControls = [] {
     Controls() = ControlsState{};
     InitMenus();
-    InstallTextFrameDropTest();
     // The text steps: zone hooks, text engine, field hooks.
     StartFrameworkText();
+    InstallTextFrameDropTest();
   };
   HostHooks().endControls = [] {
-    // The text steps' ends, in the same order as their starts.
-    EndFrameworkText();
     TermMenus();
+    // The text steps' ends, in the order of their starts.
+    EndFrameworkText();
     Controls() = ControlsState{};
   };
 }
