@@ -1,5 +1,5 @@
 // VTSMTEDoc: a text-input document of the platform's text services
-// (platform/ui/TextServices.h), the place where inline input (composed
+// (platform/draw/TextServices.h), the place where inline input (composed
 // characters of input methods) goes while a text field has the focus.
 //
 // The document is a Unicode one ('udoc'). At most one document is active
@@ -9,7 +9,7 @@
 #pragma once
 
 #include "framework/core/VObject.h"
-#include "platform/ui/TextServices.h"
+#include "platform/draw/TextServices.h"
 
 class VTSMTEDoc : public VObject {
  public:

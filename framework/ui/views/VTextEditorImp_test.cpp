@@ -24,8 +24,8 @@ VStr<255> Uni(const char16_t* text) {
   return s;
 }
 
-constexpr ResType kText = 0x54455854;  // 'TEXT'
-constexpr ResType kStyl = 0x7374796C;  // 'styl'
+constexpr ResType kText = 0x54455854;     // 'TEXT'
+constexpr ResType kStyl = 0x7374796C;     // 'styl'
 constexpr ResType kOwnHigh = 0x48457478;  // 'HEtx': "HE" in the high half
 constexpr ResType kOwnLow = 0x74784845;   // 'txHE': in the low half
 
@@ -144,8 +144,7 @@ TEST_F(TextEditorImpTest, EveryChangeToChangedTellsTheParent) {
   editor_->SetChanged(true);
   editor_->SetChanged(true);  // already changed: sent again
   editor_->SetChanged(false);
-  EXPECT_EQ(parent_->messages,
-            (std::vector<std::pair<SInt32, SInt64>>{{1234, 0}, {1234, 0}}));
+  EXPECT_EQ(parent_->messages, (std::vector<std::pair<SInt32, SInt64>>{{1234, 0}, {1234, 0}}));
   EXPECT_FALSE(editor_->IsChanged());
 }
 
@@ -228,39 +227,93 @@ TEST_F(TextEditorImpTest, ResourcesLoadInTheirThreeFormatsOrNotAtAll) {
   };
   const Case cases[] = {
       {"TEXT", {{kText, {'a', 'b'}}, {kStyl, blockScrap}}, kText, true, "ab", {}, {}},
-      {"TEXT with styl", {{kText, {'a', 'b', 'c'}}, {kStyl, blockScrap}}, kStyl, true, "abc",
-       {blockScrap}, {}},
+      {"TEXT with styl",
+       {{kText, {'a', 'b', 'c'}}, {kStyl, blockScrap}},
+       kStyl,
+       true,
+       "abc",
+       {blockScrap},
+       {}},
       {"styl without its own styles", {{kText, {'a'}}}, kStyl, true, "a", {}, {}},
       {"styl without TEXT", {{kStyl, blockScrap}}, kStyl, false, "", {}, {}},
-      {"styl counting more elements than it holds", {{kText, {'a'}}, {kStyl, overcountedScrap}},
-       kStyl, false, "", {}, {}},
+      {"styl counting more elements than it holds",
+       {{kText, {'a'}}, {kStyl, overcountedScrap}},
+       kStyl,
+       false,
+       "",
+       {},
+       {}},
       {"another type", {{0x50494354, {'a'}}}, 0x50494354, false, "", {}, {}},
       {"block", {{kOwnHigh, Block().Make()}}, kOwnHigh, true, "Hello", {blockScrap}, {}},
-      {"block with an odd text", {{kOwnLow, oddText.Make()}}, kOwnLow, true, "Hey", {blockScrap},
+      {"block with an odd text",
+       {{kOwnLow, oddText.Make()}},
+       kOwnLow,
+       true,
+       "Hey",
+       {blockScrap},
        {}},
       {"block without runs", {{kOwnHigh, noRuns.Make()}}, kOwnHigh, true, "Hello", {{0, 0}}, {}},
       {"block of 4 bytes", {{kOwnHigh, {0, 1, 0, 0}}}, kOwnHigh, false, "", {}, {}},
-      {"first word 0 in its high half", {{kOwnHigh, Stream(0x0000FFFF, 128, {}, "x", 0, 0)}},
-       kOwnHigh, false, "", {}, {}},
+      {"first word 0 in its high half",
+       {{kOwnHigh, Stream(0x0000FFFF, 128, {}, "x", 0, 0)}},
+       kOwnHigh,
+       false,
+       "",
+       {},
+       {}},
       {"block text past the end", {{kOwnHigh, shortText.Make()}}, kOwnHigh, false, "", {}, {}},
       {"block runs past their block", {{kOwnHigh, manyRuns.Make()}}, kOwnHigh, false, "", {}, {}},
-      {"block style index past the table", {{kOwnHigh, badIndex.Make()}}, kOwnHigh, false, "", {},
+      {"block style index past the table",
+       {{kOwnHigh, badIndex.Make()}},
+       kOwnHigh,
+       false,
+       "",
+       {},
        {}},
-      {"block style table past the end", {{kOwnHigh, longTable.Make()}}, kOwnHigh, false, "", {},
+      {"block style table past the end",
+       {{kOwnHigh, longTable.Make()}},
+       kOwnHigh,
+       false,
+       "",
+       {},
        {}},
-      {"stream", {{kOwnHigh, Stream(0x74784845, 128, padded, "text", 1, 3)}}, kOwnHigh, true,
-       "text", {paddedRead}, {{1, 3}}},
-      {"stream without styles", {{kOwnHigh, Stream(0x48450000, 128, {}, "t", 0, 1)}}, kOwnHigh,
-       true, "t", {}, {{0, 1}}},
-      {"stream of another marker", {{kOwnHigh, Stream(0x12340000, 128, {}, "t", 0, 1)}}, kOwnHigh,
-       false, "", {}, {}},
-      {"stream version 127", {{kOwnHigh, Stream(0x74784845, 127, {}, "t", 0, 1)}}, kOwnHigh, false,
-       "", {}, {}},
+      {"stream",
+       {{kOwnHigh, Stream(0x74784845, 128, padded, "text", 1, 3)}},
+       kOwnHigh,
+       true,
+       "text",
+       {paddedRead},
+       {{1, 3}}},
+      {"stream without styles",
+       {{kOwnHigh, Stream(0x48450000, 128, {}, "t", 0, 1)}},
+       kOwnHigh,
+       true,
+       "t",
+       {},
+       {{0, 1}}},
+      {"stream of another marker",
+       {{kOwnHigh, Stream(0x12340000, 128, {}, "t", 0, 1)}},
+       kOwnHigh,
+       false,
+       "",
+       {},
+       {}},
+      {"stream version 127",
+       {{kOwnHigh, Stream(0x74784845, 127, {}, "t", 0, 1)}},
+       kOwnHigh,
+       false,
+       "",
+       {},
+       {}},
       {"stream cut short", {{kOwnHigh, truncatedStream}}, kOwnHigh, false, "", {}, {}},
       {"stream scrap past the end", {{kOwnHigh, streamPastEnd}}, kOwnHigh, false, "", {}, {}},
       {"stream scrap counting more than it holds",
-       {{kOwnHigh, Stream(0x74784845, 128, overcountedScrap, "text", 0, 0)}}, kOwnHigh, false, "",
-       {}, {}},
+       {{kOwnHigh, Stream(0x74784845, 128, overcountedScrap, "text", 0, 0)}},
+       kOwnHigh,
+       false,
+       "",
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     MemoryResourceFile file;

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "platform/draw/TextEdit.h"
-#include "platform/ui/TextServices.h"
+#include "platform/draw/TextServices.h"
 
 class VFrame;
 class VString;

@@ -1,4 +1,4 @@
-#include "platform/ui/TextServices.h"
+#include "platform/draw/TextServices.h"
 
 #include <gtest/gtest.h>
 
