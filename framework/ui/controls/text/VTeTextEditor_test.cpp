@@ -24,8 +24,10 @@
 #include "framework/ui/views/VScrollBar.h"
 #include "platform/Memory.h"
 #include "platform/Scrap.h"
+#include "platform/draw/Fonts.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/PortImages.h"
+#include "platform/draw/TextMetrics.h"
 #include "platform/ui/TextServices.h"
 #include "platform/ui/Windows.h"
 
@@ -544,6 +546,45 @@ TEST_F(TeTextEditorTest, TheStyleScrapOfAStyledTextAppliedToPlainTextGivesTheSam
   EXPECT_FALSE(plain->PutStyleScrap(*scrap, SInt32(GetHandleSize(scrap)), true));
   DisposeHandle(scrap);
   delete plain;
+}
+
+// The selection's style scrap is the stored 'styl' layout byte for byte: a
+// count, then per run its offset from the selection's start, the run's line
+// height and ascent, font, face and pad, size and colour, big-endian.
+TEST_F(TeTextEditorTest, TheStyleScrapOfTheSelectionHasTheStoredLayout) {
+  Put("abcdefgh");
+  const SInt16 font = VSystem::GetFontNumber(Str("Monaco"));
+  editor_->SelectAll();
+  editor_->SetFont(font);
+  editor_->SetSize(12);
+  editor_->SetTextColorRGB(0x11, 0x22, 0x33);
+  editor_->SetSelection(3, 5);
+  editor_->SetBold(true);
+  editor_->SetSelection(1, 7);
+  Handle scrap = editor_->CopyStyleScrap();
+  ASSERT_NE(scrap, nullptr);
+  std::vector<UInt8> expected = {0, 3};
+  auto word = [&](SInt32 n) {
+    expected.push_back(UInt8(UInt32(n) >> 8));
+    expected.push_back(UInt8(n));
+  };
+  for (const auto& [start, face] : {std::pair{0, 0}, {2, bold}, {4, 0}}) {
+    FontInfo info{};
+    platform::FontMetricsFor(font, 12, Style(face), &info);
+    word(0);
+    word(start);
+    word(info.ascent + info.descent + info.leading);
+    word(info.ascent);
+    word(font);
+    expected.push_back(UInt8(face));
+    expected.push_back(0);
+    word(12);
+    for (UInt8 c : {0x11, 0x22, 0x33}) word(c * 257);
+  }
+  const std::vector<UInt8> got(reinterpret_cast<UInt8*>(*scrap),
+                               reinterpret_cast<UInt8*>(*scrap) + GetHandleSize(scrap));
+  EXPECT_EQ(got, expected);
+  DisposeHandle(scrap);
 }
 
 // ---- mouse ----
