@@ -153,9 +153,9 @@ OSErr ReadStyles(std::vector<StructureTextStyle>* styles) {
   const SInt64 count = std::min<SInt64>(std::max<SInt16>(SInt16(platform::ReadBE16(*h)), 0), fit);
   for (SInt64 i = 0; i < count; ++i) {
     const UInt8* entry = reinterpret_cast<const UInt8*>(*h) + 2 + i * kStyleEntryBytes;
-    styles->push_back(StructureTextStyle{StyleField(entry, kStyleNameField),
-                                StyleField(entry + kStyleDefinitionAt, kStyleDefinitionField),
-                                entry[kStyleFlagAt]});
+    styles->push_back(StructureTextStyle{
+        StyleField(entry, kStyleNameField),
+        StyleField(entry + kStyleDefinitionAt, kStyleDefinitionField), entry[kStyleFlagAt]});
   }
   return noErr;
 }

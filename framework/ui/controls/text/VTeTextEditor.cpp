@@ -119,8 +119,9 @@ SInt32 VTeTextEditor::HandleMessage(VFrame* sender, SInt32 message, intptr_t par
     case kTeCommandBold:
     case kTeCommandItalic:
     case kTeCommandUnderline: {
-      const UInt8 bit = message == kTeCommandBold ? bold : message == kTeCommandItalic ? italic
-                                                                                       : underline;
+      const UInt8 bit = message == kTeCommandBold     ? bold
+                        : message == kTeCommandItalic ? italic
+                                                      : underline;
       // The menu's item toggled the command's value, which says the new
       // state; without the command the face bit toggles.
       bool on = false;
@@ -148,8 +149,7 @@ SInt32 VTeTextEditor::HandleMessage(VFrame* sender, SInt32 message, intptr_t par
         return 1;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return VTextEditorImp::HandleMessage(sender, message, param);
 }
@@ -528,7 +528,8 @@ bool VTeTextEditor::PutStyleScrap(const void* scrap, SInt32 length, bool wholeTe
     PushSelection();
     for (size_t i = 0; i < elements.size(); ++i) {
       const ScrpSTElement& e = elements[i];
-      const SInt32 runEnd = i + 1 < elements.size() ? elements[i + 1].scrpStartChar : kEditorWholeText;
+      const SInt32 runEnd =
+          i + 1 < elements.size() ? elements[i + 1].scrpStartChar : kEditorWholeText;
       (*te)->selStart = SInt16(std::clamp<SInt32>(e.scrpStartChar, 0, (*te)->teLength));
       (*te)->selEnd = SInt16(std::clamp<SInt32>(runEnd, (*te)->selStart, (*te)->teLength));
       TextStyle style;

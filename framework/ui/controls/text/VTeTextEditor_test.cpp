@@ -14,8 +14,8 @@
 #include "framework/system/VSystem.h"
 #include "framework/ui/controls/commands/ControlsStartup.h"
 #include "framework/ui/controls/controls/ControlsTestFixture.h"
-#include "framework/ui/controls/menus/VTextMenu.h"
 #include "framework/ui/controls/menus/VMenuItem.h"
+#include "framework/ui/controls/menus/VTextMenu.h"
 #include "framework/ui/controls/text/TextEditFields.h"
 #include "framework/ui/controls/text/VTeTextZone.h"
 #include "framework/ui/views/VClic.h"
@@ -80,7 +80,9 @@ class TeTextEditorTest : public controls::test::ControlsTest {
   SInt32 Key(SInt16 keyNumber, bool shift = false, bool command = false) {
     return zone()->HandleKey(VKeySwitch(0, keyNumber, command, false, shift));
   }
-  SInt32 Type(char c) { return zone()->HandleKey(VKeySwitch(UniChar(UInt8(c)), 0, false, false, false)); }
+  SInt32 Type(char c) {
+    return zone()->HandleKey(VKeySwitch(UniChar(UInt8(c)), 0, false, false, false));
+  }
   SInt32 ChangeMessages() const {
     return SInt32(std::count(host_->sent.begin(), host_->sent.end(), kChanged));
   }
@@ -186,13 +188,10 @@ TEST_F(TeTextEditorTest, ShiftArrowsGrowAndShrinkTheSelectionFromTheMovingEnd) {
       {kKeyCharLeftArrow, true, 4, 5},   // the start moves back
       {kKeyCharRightArrow, true, 5, 5},  // and forward again
       {kKeyCharRightArrow, true, 5, 6},  // from an insertion point the end moves
-      {kKeyCharRightArrow, true, 5, 7},
-      {kKeyCharLeftArrow, true, 5, 6},   // the end comes back
+      {kKeyCharRightArrow, true, 5, 7},  {kKeyCharLeftArrow, true, 5, 6},  // the end comes back
       {kKeyCharLeftArrow, false, 4, 4},  // without Shift: before the start
-      {kKeyCharRightArrow, false, 5, 5},
-      {kKeyCharHome, true, 0, 5},
-      {kKeyCharEnd, false, 10, 10},
-      {kKeyCharHome, false, 0, 0},
+      {kKeyCharRightArrow, false, 5, 5}, {kKeyCharHome, true, 0, 5},
+      {kKeyCharEnd, false, 10, 10},      {kKeyCharHome, false, 0, 0},
       {kKeyCharEnd, true, 0, 10},
   };
   for (const Step& s : steps) {
@@ -292,8 +291,8 @@ TEST_F(TeTextEditorTest, EmptyTextTakesTheThemeFontOfKindSixAgain) {
   SInt16 themeSize = 12;
   bool themeBold = false, themeItalic = false;
   VLookHandler* look = editor_->GetLookHandler();
-  if (!look || !look->GetSystemFont(GetWindowPort(window_->GetWindowRef()), 6, themeName,
-                                    themeSize, themeBold, themeItalic)) {
+  if (!look || !look->GetSystemFont(GetWindowPort(window_->GetWindowRef()), 6, themeName, themeSize,
+                                    themeBold, themeItalic)) {
     themeName.FromCString("Geneva", 0);
     themeSize = 12;
   }
@@ -607,8 +606,9 @@ TEST_F(TeTextEditorTest, AClickPlacesTheCaretAndADragBelowTheViewScrollsByLines)
   ASSERT_TRUE(editor_->GetVerticalBar() && editor_->GetVerticalBar()->IsVisible());
   ASSERT_GT(zone()->GetContentHeight(), zone()->GetHeight() + 3 * step);
   const SInt32 below = zone()->GetHeight() + 20;
-  EXPECT_TRUE(Press(zone(), 3, 3, {At(zone(), 3, below), At(zone(), 3, below), At(zone(), 3, below),
-                                   At(zone(), 3, below, false)}));
+  EXPECT_TRUE(Press(zone(), 3, 3,
+                    {At(zone(), 3, below), At(zone(), 3, below), At(zone(), 3, below),
+                     At(zone(), 3, below, false)}));
   EXPECT_EQ(zone()->GetScrollV(), 3 * step);
   EXPECT_EQ(Selection().first, 0);
   EXPECT_GT(Selection().second, 0);

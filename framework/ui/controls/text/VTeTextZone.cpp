@@ -129,8 +129,8 @@ VTeTextEditor::VTeTextZone* VTeTextEditor::VTeTextZone::TrackingZone() { return 
 void VTeTextEditor::VTeTextZone::ComputeRectangles(Rect* dest, Rect* view) const {
   const SInt32 left = fWindowH + 1, top = fWindowV + 1;
   const SInt32 right = fWindowH + fWidth - 2, bottom = fWindowV + fHeight - 2;
-  *view = Rect{SInt16(top), SInt16(left), SInt16(std::max(bottom, top)),
-               SInt16(std::max(right, left))};
+  *view =
+      Rect{SInt16(top), SInt16(left), SInt16(std::max(bottom, top)), SInt16(std::max(right, left))};
   *dest = Rect{SInt16(top - fScrollV), SInt16(left - fScrollH), kZoneWholeText,
                SInt16(std::max(right, left) - fScrollH)};
 }
@@ -313,20 +313,12 @@ SInt32 VTeTextEditor::VTeTextZone::HandleKey(const VKeySwitch& key) {
   const SInt32 length = r.teLength;
   SInt32 answer = 0;
   switch (key.key) {
-    case kKeyCharHome:
-      TESetSelect(0, key.shiftKey ? r.selEnd : 0, fText);
-      break;
-    case kKeyCharEnd:
-      TESetSelect(key.shiftKey ? r.selStart : length, length, fText);
-      break;
+    case kKeyCharHome: TESetSelect(0, key.shiftKey ? r.selEnd : 0, fText); break;
+    case kKeyCharEnd: TESetSelect(key.shiftKey ? r.selStart : length, length, fText); break;
     case kKeyCharPageUp:
-    case kKeyCharPageDown:
-      answer = HandleScrollKey(key) ? 0 : 1;
-      break;
+    case kKeyCharPageDown: answer = HandleScrollKey(key) ? 0 : 1; break;
     case kKeyCharLeftArrow:
-    case kKeyCharRightArrow:
-      MoveHorizontally(key.key == kKeyCharLeftArrow, key.shiftKey);
-      break;
+    case kKeyCharRightArrow: MoveHorizontally(key.key == kKeyCharLeftArrow, key.shiftKey); break;
     case kKeyCharUpArrow:
     case kKeyCharDownArrow: {
       const bool up = key.key == kKeyCharUpArrow;
@@ -360,9 +352,7 @@ SInt32 VTeTextEditor::VTeTextZone::HandleKey(const VKeySwitch& key) {
         fEditor->SetChanged(true);
       }
       break;
-    default:
-      answer = TypeKey(key);
-      break;
+    default: answer = TypeKey(key); break;
   }
   EndAutoView();
   return answer;
@@ -535,11 +525,8 @@ SInt32 VTeTextEditor::VTeTextZone::HandleMessage(VFrame* sender, SInt32 message,
         fEditor->SetChanged(true);
       }
       break;
-    case kZoneCommandSelectAll:
-      TESetSelect(0, kZoneWholeText, fText);
-      break;
-    default:
-      break;
+    case kZoneCommandSelectAll: TESetSelect(0, kZoneWholeText, fText); break;
+    default: break;
   }
   return 1;
 }
