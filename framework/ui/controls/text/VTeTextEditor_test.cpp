@@ -586,6 +586,30 @@ TEST_F(TeTextEditorTest, TheStyleScrapOfTheSelectionHasTheStoredLayout) {
   DisposeHandle(scrap);
 }
 
+TEST_F(TeTextEditorTest, AlignmentsMapOntoTextEditsAndDeletingAllScrollsBackToTheTop) {
+  Put("aligned");
+  struct Case {
+    SInt32 alignment;
+    SInt16 just;
+  };
+  for (const Case& c : {Case{1, teCenter}, Case{2, teFlushRight}, Case{3, teFlushLeft},
+                        Case{0, teFlushDefault}, Case{7, teFlushDefault}}) {
+    editor_->SetAlignment(c.alignment);
+    EXPECT_EQ((**zone()->GetTE()).just, c.just) << c.alignment;
+  }
+
+  std::string lines;
+  for (int i = 1; i <= 40; ++i) lines += "line " + std::to_string(i) + "\r";
+  Put(lines);
+  EXPECT_EQ(zone()->GetContentHeight(), zone()->GetTextHeight());
+  EXPECT_EQ(Key(kKeyCharPageDown), 0);
+  EXPECT_GT(zone()->GetScrollV(), 0);
+  editor_->DeleteText(true);
+  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(zone()->GetScrollV(), 0);
+  EXPECT_EQ(zone()->GetContentHeight(), zone()->GetHeight()) << "at least the zone's height";
+}
+
 // ---- mouse ----
 
 TEST_F(TeTextEditorTest, AClickPlacesTheCaretAndADragBelowTheViewScrollsByLines) {
