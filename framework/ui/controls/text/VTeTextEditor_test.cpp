@@ -610,6 +610,24 @@ TEST_F(TeTextEditorTest, AlignmentsMapOntoTextEditsAndDeletingAllScrollsBackToTh
   EXPECT_EQ(zone()->GetContentHeight(), zone()->GetHeight()) << "at least the zone's height";
 }
 
+// The window going inactive keeps the selection, and coming back restores
+// it whatever moved it meanwhile; the record is active only while shown so.
+TEST_F(TeTextEditorTest, TheSelectionOutlivesTheWindowsDeactivation) {
+  Put("0123456789");
+  editor_->SetSelection(2, 4);
+  zone()->ShowActivationTree(false);
+  EXPECT_EQ((**zone()->GetTE()).active, 0);
+  editor_->SetSelection(7, 7);
+  zone()->ShowActivationTree(true);
+  EXPECT_NE((**zone()->GetTE()).active, 0);
+  EXPECT_EQ(Selection(), std::make_pair(SInt32(2), SInt32(4)));
+  // A zone without the target is not touched.
+  zone()->ResignTarget(nullptr);
+  EXPECT_EQ((**zone()->GetTE()).active, 0);
+  zone()->ShowActivationTree(true);
+  EXPECT_EQ((**zone()->GetTE()).active, 0);
+}
+
 // ---- mouse ----
 
 TEST_F(TeTextEditorTest, AClickPlacesTheCaretAndADragBelowTheViewScrollsByLines) {
