@@ -243,9 +243,9 @@ void APropertyMenuHandler::FillFormatMenu(MenuRef menu, MenuItemIndex item, Menu
   if (category == 1 || category == 5) {
     // The structure's named formats: "|" and the name, as a display format
     // names one.
-    std::vector<StructureTextStyle> styles;
+    std::vector<DatabaseTextStyle> styles;
     IgnoreError(ReadStyles(&styles), "without a structure there are no named formats to offer");
-    for (const StructureTextStyle& style : styles) {
+    for (const DatabaseTextStyle& style : styles) {
       text[0] = UInt8(std::min<size_t>(style.name.size() + 1, 255));
       text[1] = '|';
       std::memcpy(text + 2, style.name.data(), text[0] - 1u);

@@ -134,7 +134,7 @@ std::vector<PropertiesPage> BuildPropertiesPageList(bool fullMode) {
   return ParsePropertiesPageList(items, fullMode);
 }
 
-OSErr ReadStyles(std::vector<StructureTextStyle>* styles) {
+OSErr ReadStyles(std::vector<DatabaseTextStyle>* styles) {
   styles->clear();
   Handle h = GetPseudoResource(kStylesType, 0, true);
   if (!h) {
@@ -153,14 +153,14 @@ OSErr ReadStyles(std::vector<StructureTextStyle>* styles) {
   const SInt64 count = std::min<SInt64>(std::max<SInt16>(SInt16(platform::ReadBE16(*h)), 0), fit);
   for (SInt64 i = 0; i < count; ++i) {
     const UInt8* entry = reinterpret_cast<const UInt8*>(*h) + 2 + i * kStyleEntryBytes;
-    styles->push_back(StructureTextStyle{
+    styles->push_back(DatabaseTextStyle{
         StyleField(entry, kStyleNameField),
         StyleField(entry + kStyleDefinitionAt, kStyleDefinitionField), entry[kStyleFlagAt]});
   }
   return noErr;
 }
 
-OSErr WriteStyles(const std::vector<StructureTextStyle>& styles) {
+OSErr WriteStyles(const std::vector<DatabaseTextStyle>& styles) {
   const Size size = Size(2 + kStyleEntryBytes * styles.size());
   Handle h = GetPseudoResource(kStylesType, 0, true);
   const bool added = h == nullptr;

@@ -46,7 +46,7 @@ inline constexpr ResType kStylesType = 'STQ7';
 inline constexpr SInt32 kStyleEntryBytes = 114;
 inline constexpr SInt32 kMaxStyleName = 30;
 inline constexpr SInt32 kMaxStyleDefinition = 80;
-struct StructureTextStyle {
+struct DatabaseTextStyle {
   std::string name;
   std::string definition;
   UInt8 flag = 0;
@@ -54,9 +54,9 @@ struct StructureTextStyle {
 // Reads the styles of the current structure; a missing 'STQ7' 0 is created
 // with count 0. A count beyond the resource's entries is held to them and a
 // length byte to its field. Answers the storage's error.
-[[nodiscard]] OSErr ReadStyles(std::vector<StructureTextStyle>* styles);
+[[nodiscard]] OSErr ReadStyles(std::vector<DatabaseTextStyle>* styles);
 // Writes them (names cut to 30, definitions to 80) and writes the file back.
-[[nodiscard]] OSErr WriteStyles(const std::vector<StructureTextStyle>& styles);
+[[nodiscard]] OSErr WriteStyles(const std::vector<DatabaseTextStyle>& styles);
 
 // The user choice lists ("DftDBUser", "WebGenUser"): the live users of the
 // main table, then of the second table (numbers -11, -12, ...), after the

@@ -183,7 +183,7 @@ TEST(AddressChoiceTest, TheMachinesAddressesFollowAnyAddress) {
 }
 
 TEST_F(StylesTest, AMissingResourceIsCreatedEmptyOnDisk) {
-  std::vector<StructureTextStyle> styles{{"stale", "", 0}};
+  std::vector<DatabaseTextStyle> styles{{"stale", "", 0}};
   ASSERT_EQ(ReadStyles(&styles), noErr);
   EXPECT_TRUE(styles.empty());
   Reopen();
@@ -201,7 +201,7 @@ TEST_F(StylesTest, WrittenEntriesAreCutToTheirFieldsAndReadBack) {
     expected.insert(expected.end(), e.begin(), e.end());
   EXPECT_EQ(Stored(), expected);
 
-  std::vector<StructureTextStyle> styles;
+  std::vector<DatabaseTextStyle> styles;
   ASSERT_EQ(ReadStyles(&styles), noErr);
   ASSERT_EQ(styles.size(), 2u);
   EXPECT_EQ(styles[0].name, "Title");
@@ -222,7 +222,7 @@ TEST_F(StylesTest, ACountOrLengthByteBeyondTheResourceIsHeldToIt) {
   Handle h = NewHandle(Size(bytes.size()));
   std::copy(bytes.begin(), bytes.end(), reinterpret_cast<UInt8*>(*h));
   AddPseudoResource(h, kStylesType, 0);
-  std::vector<StructureTextStyle> styles;
+  std::vector<DatabaseTextStyle> styles;
   ASSERT_EQ(ReadStyles(&styles), noErr);
   ASSERT_EQ(styles.size(), 1u);
   EXPECT_EQ(styles[0].name.size(), 31u);

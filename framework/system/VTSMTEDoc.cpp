@@ -25,7 +25,8 @@ void VTSMTEDoc::Deactivate() {
   if (!fDocument) return;
   (void)FixTSMDocument(fDocument);
   (void)DeactivateTSMDocument(fDocument);
-  gActiveInstance = nullptr;
+  // Another instance activated since stays the active one.
+  if (gActiveInstance == this) gActiveInstance = nullptr;
 }
 
 bool VTSMTEDoc::IsActive() const { return fDocument && TSMGetActiveDocument() == fDocument; }

@@ -23,8 +23,8 @@ class VTSMTEDoc : public VObject {
 
   // Activates the document and becomes the active instance.
   void Activate();
-  // Fixes pending input, deactivates the document and leaves no active
-  // instance.
+  // Fixes pending input and deactivates the document; this instance is no
+  // longer the active one.
   void Deactivate();
   // There is a document and it is the platform's active one.
   bool IsActive() const;

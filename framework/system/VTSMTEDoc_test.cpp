@@ -44,6 +44,13 @@ TEST_F(VTSMTEDocTest, AnyActiveDocumentCountsNotOnlyTheFrameworks) {
   mine.Deactivate();
   EXPECT_FALSE(VTSMTEDoc::IsAnyDocumentActive());
   EXPECT_EQ(DeleteTSMDocument(other), noErr);
+  // Deactivating one instance leaves another active one as it is, its
+  // pending input included.
+  VTSMTEDoc second(false);
+  second.Activate();
+  mine.Deactivate();
+  EXPECT_TRUE(second.IsActive());
+  EXPECT_EQ(VTSMTEDoc::GetActiveInstance(), &second);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/Scrap.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/GoldenImages.h"
 #include "platform/draw/TextEdit.h"
 #include "platform/draw/TextMetrics.h"
 
@@ -423,6 +425,40 @@ TEST_F(StyledTextEditTest, ScrollingToTheSelectionAndPinnedScrolls) {
   EXPECT_EQ((*h)->destRect.top, 20);
   TEPinScroll(0, -30000, h);
   EXPECT_EQ((*h)->destRect.top + TEGetHeight(999, 0, h), 80);
+}
+
+TEST_F(StyledTextEditTest, ARecordOfRunsDrawsLikeTheGolden) {
+  platform::sim::RegisterTestFont();
+  GWorldPtr small = nullptr;
+  const Rect bounds{0, 0, 80, 120};
+  ASSERT_EQ(NewGWorld(&small, 32, &bounds, nullptr, nullptr, 0), noErr);
+  SetGWorld(small, nullptr);
+  TextFont(kTestFontFamily);
+  TextSize(12);
+  const Rect r{4, 4, 76, 116};
+  TEHandle h = TEStyleNew(&r, &r);
+  records_.push_back(h);
+  const std::string text = "plain BIG bold red\rcentred";
+  TESetText(text.data(), SInt32(text.size()), h);
+  Apply(h, 6, 9, doSize, Sized(20));
+  Apply(h, 10, 14, doFace, Face(bold));
+  TextStyle red;
+  red.tsColor = RGBColor{0xFFFF, 0, 0};
+  Apply(h, 15, 18, doColor, red);
+  TESetAlignment(teCenter, h);
+  TECalText(h);
+  TEActivate(h);
+  TESetSelect(0, 5, h);
+  const Rect all{0, 0, 80, 120};
+  ClipRect(&all);
+  EraseRect(&all);
+  TEUpdate(&r, h);
+  platform::draw::test::ExpectPortMatchesGolden(small, "styled-textedit-runs-and-selection");
+  TEDispose(h);
+  records_.pop_back();
+  SetGWorld(world_, nullptr);
+  DisposeGWorld(small);
+  platform::sim::ResetFonts();
 }
 
 }  // namespace

@@ -80,7 +80,9 @@ TEST_F(TextServicesTest, DocumentsTakeTheInterfaceTypesTheyKnow) {
     // Only TextEdit documents carry an input record.
     EXPECT_EQ(GetTSMTERecHandle(doc) != nullptr,
               c.result == noErr && c.types.front() == kTSMTEInterfaceType);
-    if (doc) EXPECT_EQ(DeleteTSMDocument(doc), noErr);
+    if (doc) {
+      EXPECT_EQ(DeleteTSMDocument(doc), noErr);
+    }
   }
   EXPECT_EQ(platform::sim::TSMDocumentCount(), 0);
   EXPECT_EQ(NewTSMDocument(1, nullptr, nullptr, 0), paramErr);
