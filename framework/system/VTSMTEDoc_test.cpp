@@ -53,4 +53,21 @@ TEST_F(VTSMTEDocTest, AnyActiveDocumentCountsNotOnlyTheFrameworks) {
   EXPECT_EQ(VTSMTEDoc::GetActiveInstance(), &second);
 }
 
+TEST_F(VTSMTEDocTest, WithoutADocumentEveryOperationDoesNothing) {
+  const OSType types[] = {kUnicodeDocument};
+  TSMDocumentID other = nullptr;
+  ASSERT_EQ(NewTSMDocument(1, types, &other, 0), noErr);
+  ASSERT_EQ(ActivateTSMDocument(other), noErr);
+  platform::sim::FailNextTSMDocuments(1);
+  VTSMTEDoc failed(true);
+  EXPECT_EQ(failed.GetDocument(), nullptr);
+  failed.Activate();
+  EXPECT_FALSE(failed.IsActive());
+  EXPECT_EQ(VTSMTEDoc::GetActiveInstance(), nullptr);
+  failed.Deactivate();
+  // The platform's active document is left alone.
+  EXPECT_EQ(TSMGetActiveDocument(), other);
+  EXPECT_EQ(DeleteTSMDocument(other), noErr);
+}
+
 }  // namespace

@@ -22,6 +22,7 @@ std::vector<TSMDocumentID>& Documents() {
 }
 
 TSMDocumentID gActive = nullptr;
+SInt32 gFailingDocuments = 0;
 
 bool Known(TSMDocumentID doc) {
   const auto& all = Documents();
@@ -74,6 +75,10 @@ OSErr NewTSMDocument(SInt16 numOfInterface, InterfaceTypeList supportedInterface
         supportedInterfaceTypes[i] == kUnicodeDocument)
       type = supportedInterfaceTypes[i];
   if (!type) return tsmUnsupportedTypeErr;
+  if (gFailingDocuments > 0) {
+    --gFailingDocuments;
+    return memFullErr;
+  }
   auto* doc = new OpaqueTSMDocumentID;
   doc->type = type;
   doc->refCon = refCon;
@@ -153,8 +158,11 @@ bool UsesInputWindow(TSMDocumentID idocID) { return Known(idocID) && idocID->use
 
 SInt32 TSMDocumentCount() { return SInt32(Documents().size()); }
 
+void FailNextTSMDocuments(SInt32 count) { gFailingDocuments = count; }
+
 void ResetTextServices() {
   gActive = nullptr;
+  gFailingDocuments = 0;
   for (TSMDocumentID doc : Documents()) delete doc;
   Documents().clear();
 }

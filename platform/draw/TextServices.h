@@ -96,6 +96,8 @@ void GetPendingInput(TSMDocumentID idocID, SInt32* start, SInt32* end);
 // Whether the document uses the input window; documents alive now.
 bool UsesInputWindow(TSMDocumentID idocID);
 SInt32 TSMDocumentCount();
+// The next count NewTSMDocument calls fail with memFullErr, making nothing.
+void FailNextTSMDocuments(SInt32 count);
 // Deletes every document (between test cases).
 void ResetTextServices();
 }  // namespace platform::sim

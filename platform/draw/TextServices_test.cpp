@@ -86,6 +86,16 @@ TEST_F(TextServicesTest, DocumentsTakeTheInterfaceTypesTheyKnow) {
   }
   EXPECT_EQ(platform::sim::TSMDocumentCount(), 0);
   EXPECT_EQ(NewTSMDocument(1, nullptr, nullptr, 0), paramErr);
+  // A document that cannot be made leaves no id and no record.
+  platform::sim::FailNextTSMDocuments(1);
+  const OSType text[] = {kTSMTEInterfaceType};
+  TSMDocumentID doc = reinterpret_cast<TSMDocumentID>(1);
+  TSMTERecHandle rec = nullptr;
+  EXPECT_EQ(NewTSMDocument(1, text, &doc, reinterpret_cast<intptr_t>(&rec)), memFullErr);
+  EXPECT_EQ(doc, nullptr);
+  EXPECT_EQ(rec, nullptr);
+  EXPECT_EQ(NewTSMDocument(1, text, &doc, 0), noErr);
+  EXPECT_EQ(DeleteTSMDocument(doc), noErr);
 }
 
 TEST_F(TextServicesTest, OneDocumentIsActiveAtATime) {

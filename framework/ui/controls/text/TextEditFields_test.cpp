@@ -101,6 +101,18 @@ TEST_F(TextEditFieldsTest, SettingTheTextGivesTheFieldANewInlineDocument) {
   EXPECT_EQ(field_.changed, 1);
 }
 
+TEST_F(TextEditFieldsTest, WithoutADocumentTheTextIsStillSet) {
+  SetTextEditFieldText(&frame_, &field_, VMacText(Uni(u"first")));
+  ASSERT_NE(field_.document, nullptr);
+  platform::sim::FailNextTSMDocuments(1);
+  SetTextEditFieldText(&frame_, &field_, VMacText(Uni(u"second")));
+  // The old document went; the field has no inline input now.
+  EXPECT_EQ(field_.document, nullptr);
+  EXPECT_EQ(platform::sim::TSMDocumentCount(), 0);
+  EXPECT_EQ(Text(), "second");
+  EXPECT_EQ(frame_.modes, (std::vector<SInt32>{1, 1}));
+}
+
 TEST_F(TextEditFieldsTest, ReadingAFieldGivesItsTextAndNeverNull) {
   VStr<255> out = Uni(u"was here");
   out.SetNull(true);
