@@ -707,6 +707,22 @@ TEST_F(TeTextEditorInlineTest, InlineInputIsOneUndoableChangeOfTheZoneThatHasThe
   EXPECT_EQ(Text(), "abz");
 }
 
+// A document the text services cannot make leaves the zone without inline
+// input; the text is set and typed all the same.
+TEST_F(TeTextEditorInlineTest, WithoutItsDocumentTheZoneStillTakesTextAndKeys) {
+  platform::sim::FailNextTSMDocuments(1);
+  Put("ab");
+  EXPECT_EQ(zone()->GetInlineDocument(), nullptr);
+  EXPECT_EQ(Text(), "ab");
+  EXPECT_EQ(platform::sim::PostInlineInput("xy", 2, -1), paramErr) << "nothing takes input";
+  editor_->CollapseSelection(true);
+  EXPECT_EQ(Type('c'), 0);
+  EXPECT_EQ(Text(), "abc");
+  // The next whole text makes it.
+  Put("de");
+  EXPECT_NE(zone()->GetInlineDocument(), nullptr);
+}
+
 // ---- drawing ----
 
 TEST_F(TeTextEditorTest, StyledTextDrawsWithItsRunsAndTheScrolledLines) {
