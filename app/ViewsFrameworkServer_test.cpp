@@ -8,7 +8,9 @@
 // error or a leak report, and its end finds no form dialog left in the list
 // of open dialogs that its start made. The menus' start and end, which the
 // controls' steps run, say so in the log, the start before serving and the
-// end after the interrupt.
+// end after the interrupt; so do the text steps among them (the editors'
+// and fields' input-method hooks and the text engine), made once and
+// released once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -31,6 +33,10 @@ TEST(ViewsFrameworkServerTest, TheSampleRunsAMethodAndTheServerEndsCleanlyOnInte
   EXPECT_NE(started.find("menus started (menu item properties: yes)"), std::string::npos)
       << started;
   EXPECT_EQ(started.find("menus ended"), std::string::npos) << started;
+  EXPECT_NE(started.find("text hooks made (text engine: yes, inline TextEdit input: yes)"),
+            std::string::npos)
+      << started;
+  EXPECT_EQ(started.find("text hooks released"), std::string::npos) << started;
 
   const std::string password = harness.folder() + "/password";
   std::ofstream(password) << apptest::SampleUserPassword("Designer") << "\n";
@@ -51,6 +57,12 @@ TEST(ViewsFrameworkServerTest, TheSampleRunsAMethodAndTheServerEndsCleanlyOnInte
   const size_t endLine = log.find("menus ended");
   EXPECT_NE(endLine, std::string::npos) << log;
   EXPECT_EQ(log.find("menus ended", endLine + 1), std::string::npos) << "ended once\n" << log;
+  for (const char* line : {"text hooks made", "text hooks released"}) {
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << line << " in\n" << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << line << " once in\n" << log;
+  }
+  EXPECT_GT(log.find("text hooks released"), log.find("serving ")) << log;
 }
 
 }  // namespace

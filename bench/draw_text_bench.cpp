@@ -30,6 +30,14 @@
 // MLTESetText of one character over it, as the frame inserts text, against
 // the same peer. And MLTEMeasure of 10,000 short strings (the paragraph's
 // words in turn) on one record.
+//
+// Styled typing: 1,000 characters typed one at a time with TEKey in the
+// middle of a 30,000-byte text wrapped to 400 pixels, its port taken away:
+//   - a styled TextEdit record (TEStyleNew) whose style changes every 50
+//     bytes (faces, sizes 10 to 14 and two fonts in turn), so each line
+//     measures several runs;
+//   - the peer: a monostyled record (TENew) of the same text.
+// Goal: styled within 2 times monostyled.
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -59,6 +67,7 @@ constexpr int kLineLength = 40;
 constexpr int kLinesOnScreen = 50;
 constexpr int kLineStep = 15;  // DejaVu Sans 12: ascent 12, descent 3
 constexpr SInt16 kSansFamily = 3;
+constexpr SInt16 kSerifFamily = 20;
 constexpr SInt16 kSize = 12;
 constexpr const char* kSansFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -357,6 +366,48 @@ void BM_TextEditTyping(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kTyped);
 }
 
+// --- 1,000 characters typed into the middle of a 30,000-byte styled text.
+
+constexpr int kStyledText = 30000;
+constexpr int kStyledRun = 50;
+
+void TypeIntoTextEdit(benchmark::State& state, bool styled) {
+  TextWorld world;
+  const Rect frame{0, 0, kHeight, kBoxWidth};
+  SInt32 lines = 0, runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TEHandle te = styled ? TEStyleNew(&frame, &frame) : TENew(&frame, &frame);
+    if (!te) Fail("no TextEdit record");
+    TESetText(LongText().data(), kStyledText, te);
+    if (styled) {
+      for (SInt32 start = 0, n = 0; start < kStyledText; start += kStyledRun, ++n) {
+        TESetSelect(start, start + kStyledRun, te);
+        TextStyle style;
+        style.tsFont = SInt16(n % 3 == 2 ? kSerifFamily : kSansFamily);
+        style.tsFace = Style(n % 4);
+        style.tsSize = SInt16(10 + (n % 3) * 2);
+        TESetStyle(doFont | doFace | doSize, &style, false, te);
+      }
+      runs = TENumStyles(0, kStyledText, te);
+    }
+    (*te)->inPort = nullptr;  // no redrawing, as the monostyled peer
+    TESetSelect(kStyledText / 2, kStyledText / 2, te);
+    state.ResumeTiming();
+    for (int i = 0; i < kTyped; ++i) TEKey(SInt16('a' + i % 26), te);
+    state.PauseTiming();
+    lines = (*te)->nLines;
+    TEDispose(te);
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = double(lines);
+  if (styled) state.counters["runs"] = double(runs);
+  state.SetItemsProcessed(state.iterations() * kTyped);
+}
+
+void BM_StyledTextEditTyping(benchmark::State& state) { TypeIntoTextEdit(state, true); }
+void BM_MonostyledTextEditTyping(benchmark::State& state) { TypeIntoTextEdit(state, false); }
+
 void BM_TextObjectRecordInsertion(benchmark::State& state) {
   TextWorld world;
   const Rect frame{0, 0, kHeight, kBoxWidth};
@@ -423,5 +474,7 @@ BENCHMARK(BM_OursMeasureTextLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OursDrawTextInBox)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextObjectTyping)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextEditTyping)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyledTextEditTyping)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonostyledTextEditTyping)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextObjectRecordInsertion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextObjectMeasureShortStrings)->Unit(benchmark::kMillisecond);

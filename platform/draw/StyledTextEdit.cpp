@@ -253,7 +253,20 @@ SInt32 StyledWidth(const TERec& te, SInt32 from, SInt32 count) {
   const UInt8* text = reinterpret_cast<const UInt8*>(*te.hText);
   SInt32 width = 0;
   const SInt32 end = from + count;
-  for (SInt32 i = RunAt(rec, from); i < rec.nRuns && from < end; ++i) {
+  // The layout measures character after character: the run found last
+  // (or the one after it) most often holds the next one, so it is tried
+  // before the search. The hint is checked against the runs each time.
+  static SInt32 runHint = 0;
+  SInt32 first = -1;
+  for (SInt32 h = runHint; h <= runHint + 1 && h + 1 < SInt32(rec.runs.size()); ++h)
+    if (h >= 0 && h < rec.nRuns && rec.runs[size_t(h)].startChar <= from &&
+        (h + 1 >= rec.nRuns || rec.runs[size_t(h) + 1].startChar > from)) {
+      first = h;
+      break;
+    }
+  if (first < 0) first = RunAt(rec, from);
+  runHint = first;
+  for (SInt32 i = first; i < rec.nRuns && from < end; ++i) {
     const SInt32 runEnd = std::min<SInt32>(rec.runs[size_t(i) + 1].startChar, end);
     if (runEnd <= from) continue;
     const STElement& e = rec.styleTab[size_t(rec.runs[size_t(i)].styleIndex)];

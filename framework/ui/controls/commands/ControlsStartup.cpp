@@ -3,16 +3,21 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/ui/controls/ControlsState.h"
 #include "framework/ui/controls/VMenu.h"
+#include "framework/ui/controls/text/TextStartup.h"
 #include "framework/ui/controls/text/VFrameTextEdit.h"
 
 void InstallFrameworkControlsHooks() {
   HostHooks().startControls = [] {
     Controls() = ControlsState{};
     InitMenus();
+    // The text steps: zone hooks, text engine, field hooks.
+    StartFrameworkText();
     InstallTextFrameDropTest();
   };
   HostHooks().endControls = [] {
     TermMenus();
+    // The text steps' ends, in the order of their starts.
+    EndFrameworkText();
     Controls() = ControlsState{};
   };
 }
