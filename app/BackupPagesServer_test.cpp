@@ -214,7 +214,7 @@ TEST_F(BackupPagesServer, TheLogViewerShowsTheActionsTheClientsMade) {
     return gPagesMenuChoice;
   };
   {
-    LogReaderListView view;
+    LogReaderListModel view;
     ASSERT_EQ(view.Open(FSRef{log}), 0);
     gPagesMenuChoice = SInt32(kLogColumnMenu) << 16 | 1;  // a field column
     view.ClickCell(1, 1);
