@@ -39,9 +39,9 @@ SInt16 LogReaderListView::Open(const FSRef& log) {
   return status;
 }
 
-void LogReaderListView::DrawBodyCell(VPainter* painter, VRegion*, VCellScrolledView*,
-                                     SInt32 column, SInt32 row, SInt32 left, SInt32 top,
-                                     SInt32 width, SInt32 height, bool, SInt16, bool) {
+void LogReaderListView::DrawBodyCell(VPainter* painter, VRegion*, VCellScrolledView*, SInt32 column,
+                                     SInt32 row, SInt32 left, SInt32 top, SInt32 width,
+                                     SInt32 height, bool, SInt16, bool) {
   const LogReaderCellStyle style = model_.CellStyle(row);
   painter->SetBackColor(style.backColor);
   painter->SetTextColor(style.textColor);
@@ -66,22 +66,21 @@ void LogReaderListView::DrawRowHeaderCell(VPainter* painter, VRegion*, VCellScro
   painter->DrawBox(kTitleBox, 0, left, top, width, height, &title, 0);
 }
 
-void LogReaderListView::SelectRange(const VCellRange& range, SInt16 mode, SInt32 column,
-                                    SInt32 row, bool redraw) {
+void LogReaderListView::SelectRange(const VCellRange& range, SInt16 mode, SInt32 column, SInt32 row,
+                                    bool redraw) {
   VCellView::SelectRange(range, mode, column, row, redraw);
   SelectionChanged(redraw);
 }
 
-void LogReaderListView::SelectRanges(VCellRangeList* ranges, SInt16 mode, SInt32 column,
-                                     SInt32 row, bool redraw) {
+void LogReaderListView::SelectRanges(VCellRangeList* ranges, SInt16 mode, SInt32 column, SInt32 row,
+                                     bool redraw) {
   VCellView::SelectRanges(ranges, mode, column, row, redraw);
   SelectionChanged(redraw);
 }
 
 void LogReaderListView::ClickBody(VCellScrolledView*, SInt32 column, SInt32 row, VClic*) {
   if (row < 1 || row > model_.RowCount()) return;
-  SelectRange(VCellRange(1, row, std::max<SInt32>(1, GetColumnCount()), row), 0, column, row,
-              true);
+  SelectRange(VCellRange(1, row, std::max<SInt32>(1, GetColumnCount()), row), 0, column, row, true);
 }
 
 void LogReaderListView::ClickColumnHeader(VCellScrolledView* strip, SInt32 column, SInt32,

@@ -54,8 +54,7 @@ class LogReaderListView : public VCellView {
   // model takes the width; any other click on a title is the model's (the
   // field chooser of a field column, else the column menu), after which
   // the view takes the model's columns again.
-  void ClickColumnHeader(VCellScrolledView* view, SInt32 column, SInt32 row,
-                         VClic* click) override;
+  void ClickColumnHeader(VCellScrolledView* view, SInt32 column, SInt32 row, VClic* click) override;
 
  private:
   // The model's selected row from the sheet's selection.
