@@ -404,6 +404,11 @@ TEST_F(BackupPagesServer, TheLogViewersCellViewShowsTheClientsActionsAndItsSizer
                     platform::Answer{noErr, (1 << 16) | 1, {}});
       EXPECT_TRUE(ClickViewerWindow(window, title(6)));
     }
+    // The daemon picks no field either: the column keeps the one it has.
+    EXPECT_TRUE(ClickViewerWindow(window, title(6)));
+    const auto& field = static_cast<const LogReaderFieldColumn&>(list.Model().Column(6));
+    EXPECT_EQ(field.Table(), 1);
+    EXPECT_EQ(field.Field(), 1);
     std::vector<SInt16> kinds;
     for (SInt32 c = 1; c <= list.Model().ColumnCount(); ++c)
       kinds.push_back(list.Model().Column(c).Kind());
@@ -448,6 +453,17 @@ TEST_F(BackupPagesServer, TheLogViewersCellViewShowsTheClientsActionsAndItsSizer
     list.Invalidate(kInvalNow);
     platform::draw::test::ExpectPortMatchesGoldenTiles(
         GetWindowPort(window.GetWindowRef()), "log-viewer-cell-view", "app/testdata/golden");
+
+    // Removing a column through the menu narrows the sheet with the model:
+    // the widths move with the columns.
+    platform::sim::MenuChoices() = {SInt32(kLogColumnMenu) << 16 | 2};
+    EXPECT_TRUE(ClickViewerWindow(window, title(2)));
+    ASSERT_EQ(list.Model().ColumnCount(), 5);
+    EXPECT_EQ(list.GetColumnCount(), 5);
+    EXPECT_EQ(list.Model().Column(2).Kind(), kLogColumnUser);
+    for (SInt32 c = 1; c <= 5; ++c)
+      EXPECT_EQ(list.GetColumnWidth(c, false), list.Model().ColumnWidth(c)) << c;
+    EXPECT_EQ(list.GetColumnWidth(1, false), kLogColumnDefaultWidth + 30);
     frame.reset();
   }
   LogViewerHooks() = LogReaderHooks{};
