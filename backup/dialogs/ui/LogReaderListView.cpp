@@ -25,6 +25,9 @@ LogReaderListView::LogReaderListView(VView* parent, const VRect* rect)
   SetSelectionShown(false);
   SetCurrentCellFrameShown(false);
   SetOptimalWidthOnDoubleClick(false);
+  // The model's width is the sheet's default: a double click on a border
+  // brings a column back to it.
+  SetColumnWidth(SInt16(kLogColumnDefaultWidth), 0, false);
   TakeModelColumns();
 }
 
