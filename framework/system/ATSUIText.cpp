@@ -34,8 +34,8 @@ ATSUStyle PortStyle(CGrafPtr port) {
   // font, and QuickDraw still draws it bold.
   Boolean boldOn = (face & bold) != 0, italicOn = (face & italic) != 0,
           underlineOn = (face & underline) != 0;
-  const ATSUAttributeTag tags[] = {kATSUSizeTag,        kATSUColorTag, kATSUQDBoldfaceTag,
-                                   kATSUQDItalicTag,    kATSUQDUnderlineTag, kATSUFontTag};
+  const ATSUAttributeTag tags[] = {kATSUSizeTag,     kATSUColorTag,       kATSUQDBoldfaceTag,
+                                   kATSUQDItalicTag, kATSUQDUnderlineTag, kATSUFontTag};
   const ByteCount sizes[] = {sizeof size,     sizeof color,       sizeof boldOn,
                              sizeof italicOn, sizeof underlineOn, sizeof fontId};
   const ATSUAttributeValuePtr values[] = {&size, &color, &boldOn, &italicOn, &underlineOn, &fontId};

@@ -36,7 +36,8 @@ class ATSUITextTest : public FrameworkTest {
     return image;
   }
   static size_t Inked(const platform::RGBImage& image) {
-    return size_t(std::count_if(image.rgb.begin(), image.rgb.end(), [](UInt8 b) { return b != 255; }));
+    return size_t(
+        std::count_if(image.rgb.begin(), image.rgb.end(), [](UInt8 b) { return b != 255; }));
   }
 
   static constexpr Rect kBounds{0, 0, 40, 240};
@@ -55,9 +56,19 @@ TEST_F(ATSUITextTest, MacRomanTextDrawsAsDrawTextDoesInThePortsFontSizeFaceAndCo
   };
   const Row rows[] = {
       {"the system font", "Hello, world", 0, 12, 0, {0, 0, 0}},
-      {"accents, 14-point bold", "\x80rger \x9F" "ber caf\x8E", 3, 14, bold, {0, 0, 0}},
+      {"accents, 14-point bold",
+       "\x80rger \x9F"
+       "ber caf\x8E",
+       3,
+       14,
+       bold,
+       {0, 0, 0}},
       {"bold in a family the fonts do not know", "unknown family", 21, 12, bold, {0, 0, 0}},
-      {"10-point italic underlined in red", "slanted line", 22, 10, italic | underline,
+      {"10-point italic underlined in red",
+       "slanted line",
+       22,
+       10,
+       italic | underline,
        {0xFFFF, 0, 0}},
       {"the default size", "size 0", 4, 0, 0, {0, 0, 0xFFFF}},
   };
