@@ -81,13 +81,15 @@ void LogReaderListView::SelectRanges(VCellRangeList* ranges, SInt16 mode, SInt32
   SelectionChanged(redraw);
 }
 
-void LogReaderListView::ClickBody(VCellScrolledView*, SInt32 column, SInt32 row, VClic*) {
-  if (row < 1 || row > model_.RowCount()) return;
+void LogReaderListView::ClickBody(VCellScrolledView*, SInt32 column, SInt32 row, VClic* click) {
+  if ((click && click->released) || row < 1 || row > model_.RowCount()) return;
   SelectRange(VCellRange(1, row, std::max<SInt32>(1, GetColumnCount()), row), 0, column, row, true);
 }
 
 void LogReaderListView::ClickColumnHeader(VCellScrolledView* strip, SInt32 column, SInt32,
                                           VClic* click) {
+  // The press acts; the release of the same click must not ask again.
+  if (click && click->released) return;
   SInt32 resized = 0;
   SInt16 width = 0;
   if (TrackColumnResize(strip, click, &resized, &width)) {

@@ -48,7 +48,8 @@ class LogReaderListView : public VCellView {
                    bool redraw) override;
   void SelectRanges(VCellRangeList* ranges, SInt16 mode, SInt32 column, SInt32 row,
                     bool redraw) override;
-  // A click in a row selects the whole row.
+  // A click in a row selects the whole row. Here and on the titles only
+  // the press acts, never the release.
   void ClickBody(VCellScrolledView* view, SInt32 column, SInt32 row, VClic* click) override;
   // A click on a column border resizes the column along the mouse and the
   // model takes the width; any other click on a title is the model's (the

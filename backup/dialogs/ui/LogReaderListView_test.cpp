@@ -45,11 +45,12 @@ class LogReaderListViewTest : public controls::test::ControlsTest {
     return kinds;
   }
   // A press on the column header at a point of the sheet, then the path.
-  bool PressHeader(SInt32 x, std::vector<platform::sim::MouseStep> path, SInt16 clicks = 1) {
+  bool PressHeader(SInt32 x, std::vector<platform::sim::MouseStep> path, SInt16 clicks = 1,
+                   bool released = false) {
     const VRect r = header_->GetWindowRect();
     VClic clic;
     clic.Set(r.GetLeft() + x, r.GetTop() + 10);
-    clic.released = false;
+    clic.released = released;
     clic.clickCount = clicks;
     platform::sim::QueueMousePath(std::move(path));
     return window_->DispatchClick(&clic);
@@ -85,6 +86,10 @@ TEST_F(LogReaderListViewTest, TitleClicksChangeTheModelsColumnsAndTheSheetFollow
     for (SInt32 col = 1; col <= list_->GetColumnCount(); ++col)
       EXPECT_EQ(list_->GetColumnWidth(col, false), list_->Model().ColumnWidth(col)) << col;
   }
+  // The release of a click asks nothing again.
+  gMenuChoice = SInt32(kLogColumnMenu) << 16 | 1;
+  PressHeader(list_->GetColumnPosition(1, true) + 40, {}, 0, true);
+  EXPECT_EQ(Kinds(), (std::vector<SInt16>{7, 3, 4, 5, 9}));
 }
 
 TEST_F(LogReaderListViewTest, TheSizerSetsTheModelsWidthAndADoubleClickItsDefault) {
