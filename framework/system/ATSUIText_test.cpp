@@ -7,6 +7,11 @@
 #include <string>
 
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/system/ConversionFilesForTests.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/VIntlConverterData.h"
+#include "framework/system/VIntlMgr.h"
+#include "platform/TestTempFolder.h"
 #include "platform/draw/PictFrames.h"
 #include "platform/draw/PortImages.h"
 #include "platform/draw/QuickDraw.h"
@@ -112,6 +117,56 @@ TEST_F(ATSUITextTest, MacRomanTextDrawsAsDrawTextDoesInThePortsFontSizeFaceAndCo
   DrawTextATSUI("abc", 0, 10, 28);
   DrawTextATSUI(nullptr, 3, 10, 28);
   EXPECT_EQ(Inked(Image()), 0u);
+}
+
+// In a two-byte script a lead byte and its trail byte are one character:
+// the layout draws what the system script makes of the pair, where
+// QuickDraw's DrawText would draw two Mac Roman characters.
+TEST_F(ATSUITextTest, InATwoByteScriptALeadAndATrailByteAreOneCharacter) {
+  const std::string folder = platform::test::MakeTempFolder("q7atsui-");
+  ASSERT_FALSE(folder.empty());
+  ASSERT_TRUE(intltest::WriteConversionFile(
+      folder + "/mac_japanese",
+      intltest::TwoByteConversionFile(1, {{0x82A0, 0x00E9}, {0x82A2, 0x00FC}})));
+  SetLanguageSupportFolder(FSRef{folder});
+  TermFramework();
+  ASSERT_EQ(InitFramework(&FakeHost::Callback, 1041), noErr);
+  ASSERT_TRUE(VIntlMgr::IsTwoByteScript(-2));
+  struct Row {
+    const char* what;
+    const char* twoByte;   // in the system script
+    const char* macRoman;  // the same characters in Mac Roman
+  };
+  const Row rows[] = {
+      {"one pair", "\x82\xA0", "\x8E"},
+      {"pairs among single bytes",
+       "a\x82\xA0"
+       "b\x82\xA2",
+       "a\x8E"
+       "b\x9F"},
+  };
+  TextFont(3);
+  TextSize(12);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EraseRect(&kBounds);
+    MoveTo(10, 28);
+    DrawText(r.macRoman, 0, SInt16(std::strlen(r.macRoman)));
+    const platform::RGBImage expected = Image();
+    EraseRect(&kBounds);
+    MoveTo(10, 28);
+    DrawText(r.twoByte, 0, SInt16(std::strlen(r.twoByte)));
+    const platform::RGBImage asBytes = Image();
+    EraseRect(&kBounds);
+    DrawTextATSUI(r.twoByte, SInt32(std::strlen(r.twoByte)), 10, 28);
+    const platform::RGBImage byLayout = Image();
+    EXPECT_TRUE(byLayout.rgb == expected.rgb);
+    EXPECT_FALSE(asBytes.rgb == expected.rgb);
+  }
+  TermFramework();
+  ClearLanguageSupportFolder();
+  platform::test::RemoveTempFolder(folder);
+  ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
 }
 
 }  // namespace

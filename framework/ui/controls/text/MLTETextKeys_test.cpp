@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "framework/system/ConversionFilesForTests.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
 #include "framework/system/VIntlConverterData.h"
@@ -13,7 +12,6 @@
 #include "framework/ui/controls/text/MLTETextInternal.h"
 #include "framework/ui/controls/text/MLTETextTestFixture.h"
 #include "framework/ui/views/VKeySwitch.h"
-#include "platform/Endian.h"
 #include "platform/Gestalt.h"
 #include "platform/TestTempFolder.h"
 #include "platform/ui/CarbonEvents.h"
@@ -232,17 +230,8 @@ TEST_P(MLTETextKeysTest, InATwoByteScriptReturnEnterAndCommandSpaceStayWithTheSy
   // Japanese's converter (number 1) from a conversion file of width 2.
   const std::string folder = platform::test::MakeTempFolder("q7twobyte-");
   ASSERT_FALSE(folder.empty());
-  {
-    constexpr SInt64 kHeader = 12, kToUni = kHeader + 512 + 131072, kFromUni = kHeader + 131072;
-    std::vector<UInt8> file(size_t(44 + 2 * kToUni + 2 * kFromUni), 0);
-    std::memcpy(file.data(), "UCVT", 4);
-    platform::WriteBE32(file.data() + 8, 1);
-    const SInt64 offsets[4] = {44, 44 + kToUni, 44 + kToUni + kFromUni, 44 + 2 * kToUni + kFromUni};
-    for (int i = 0; i < 4; ++i) platform::WriteBE32(file.data() + 12 + 4 * i, UInt32(offsets[i]));
-    platform::WriteBE16(file.data() + offsets[1] + 8, 2);
-    std::ofstream out(folder + "/mac_japanese", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-  }
+  ASSERT_TRUE(intltest::WriteConversionFile(folder + "/mac_japanese",
+                                            intltest::TwoByteConversionFile(1, {})));
   SetLanguageSupportFolder(FSRef{folder});
   TermFramework();
   ASSERT_EQ(InitFramework(&FakeHost::Callback, 1041), noErr);
