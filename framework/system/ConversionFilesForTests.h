@@ -17,8 +17,8 @@ namespace intltest {
 // A width-2 file of converter `number`. Its Mac table gives each code of
 // `macCodes` (a lead byte << 8 | trail byte, or a single byte) its unit and
 // marks the lead bytes; every other code answers 0.
-inline std::vector<UInt8> TwoByteConversionFile(SInt32 number,
-                                                const std::vector<std::pair<UInt16, UniChar>>& macCodes) {
+inline std::vector<UInt8> TwoByteConversionFile(
+    SInt32 number, const std::vector<std::pair<UInt16, UniChar>>& macCodes) {
   constexpr SInt64 kHeader = 12, kToUni = kHeader + 512 + 131072, kFromUni = kHeader + 131072;
   std::vector<UInt8> file(size_t(44 + 2 * kToUni + 2 * kFromUni), 0);
   std::memcpy(file.data(), "UCVT", 4);
