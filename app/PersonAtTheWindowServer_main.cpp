@@ -44,7 +44,7 @@ bool WatchMenuFifo() {
 
 void SelectRowAndRollBack(BackupLogReaderDialog& dialog) {
   const char* row = std::getenv("Q7TEST_VIEWER_ROW");
-  LogReaderListView& list = dialog.NewAreaFrame().MainView();
+  LogReaderListModel& list = dialog.NewAreaList();
   platform::Logf(platform::LogLevel::kInfo,
                  "the person at the window: the log viewer shows %d actions after action %llu",
                  int(list.RowCount()), (unsigned long long)list.FirstAction());

@@ -166,7 +166,7 @@ LogReaderColumn::LogReaderColumn(SInt16 kind)
 LogReaderFieldColumn::LogReaderFieldColumn(SInt16 table, SInt16 field)
     : LogReaderColumn(kLogColumnField), table_(table), field_(field) {}
 
-LogReaderListView::LogReaderListView() {
+LogReaderListModel::LogReaderListModel() {
   for (SInt16 kind = kLogColumnAction; kind <= kLogColumnTime; ++kind) {
     columns_.push_back(std::make_unique<LogReaderColumn>(kind));
     widths_.push_back(kLogColumnDefaultWidth);
@@ -176,9 +176,9 @@ LogReaderListView::LogReaderListView() {
   restore.rollbackFiles.clear();
 }
 
-LogReaderListView::~LogReaderListView() = default;
+LogReaderListModel::~LogReaderListModel() = default;
 
-SInt16 LogReaderListView::Open(const FSRef& log) {
+SInt16 LogReaderListModel::Open(const FSRef& log) {
   LogOperationResult result;
   log_.OpenAndParse(&result, log);
   first_ = log_.IsOpen() ? log_.GetFirstActionNumber() : 0;
@@ -187,16 +187,16 @@ SInt16 LogReaderListView::Open(const FSRef& log) {
   return result.status;
 }
 
-SInt32 LogReaderListView::ColumnWidth(SInt32 column) const {
+SInt32 LogReaderListModel::ColumnWidth(SInt32 column) const {
   return column >= 1 && column <= ColumnCount() ? widths_[size_t(column - 1)] : 0;
 }
 
-void LogReaderListView::SetColumnWidth(SInt32 column, SInt32 width) {
+void LogReaderListModel::SetColumnWidth(SInt32 column, SInt32 width) {
   if (column >= 1 && column <= ColumnCount())
     widths_[size_t(column - 1)] = std::max<SInt32>(0, width);
 }
 
-const std::vector<std::string>& LogReaderListView::UserNames() {
+const std::vector<std::string>& LogReaderListModel::UserNames() {
   if (!namesRead_) {
     namesRead_ = true;
     userNames_ = LogViewerHooks().userNames ? LogViewerHooks().userNames() : HostUserNames();
@@ -204,7 +204,7 @@ const std::vector<std::string>& LogReaderListView::UserNames() {
   return userNames_;
 }
 
-std::string LogReaderListView::CellText(SInt32 row, SInt32 column) {
+std::string LogReaderListModel::CellText(SInt32 row, SInt32 column) {
   if (row < 1 || row > rows_ || column < 1 || column > ColumnCount()) return {};
   const UInt64 action = first_ + UInt64(row);
   const LogActionHeader* found = log_.GetActionHeaderAt(action);
@@ -242,7 +242,7 @@ std::string LogReaderListView::CellText(SInt32 row, SInt32 column) {
   }
 }
 
-LogReaderCellStyle LogReaderListView::CellStyle(SInt32 row) const {
+LogReaderCellStyle LogReaderListModel::CellStyle(SInt32 row) const {
   LogReaderCellStyle style;
   if (row != 0 && row == selected_) {
     style.backColor = kSelectedRowBackColor;
@@ -254,25 +254,25 @@ LogReaderCellStyle LogReaderListView::CellStyle(SInt32 row) const {
   return style;
 }
 
-std::string LogReaderListView::ColumnTitle(SInt32 column) const {
+std::string LogReaderListModel::ColumnTitle(SInt32 column) const {
   return column >= 1 && column <= ColumnCount() ? Column(column).Title() : std::string();
 }
 
-std::string LogReaderListView::RowTitle(SInt32 row) const {
+std::string LogReaderListModel::RowTitle(SInt32 row) const {
   return std::to_string(first_ + UInt64(std::max<SInt32>(0, row)));
 }
 
-void LogReaderListView::SelectRow(SInt32 row) { selected_ = row >= 1 && row <= rows_ ? row : 0; }
+void LogReaderListModel::SelectRow(SInt32 row) { selected_ = row >= 1 && row <= rows_ ? row : 0; }
 
-UInt64 LogReaderListView::RollbackPosition() const {
+UInt64 LogReaderListModel::RollbackPosition() const {
   return selected_ != 0 ? first_ + UInt64(selected_) : 0;
 }
 
-void LogReaderListView::ClickColumnBorder(SInt32 column, SInt32 width) {
+void LogReaderListModel::ClickColumnBorder(SInt32 column, SInt32 width) {
   SetColumnWidth(column, width);
 }
 
-void LogReaderListView::ClickCell(SInt32 /*row*/, SInt32 column) {
+void LogReaderListModel::ClickCell(SInt32 /*row*/, SInt32 column) {
   if (column < 1 || column > ColumnCount()) return;
   const size_t index = size_t(column - 1);
   if (columns_[index]->Kind() == kLogColumnField) {
@@ -334,12 +334,12 @@ BackupLogReaderDialog::BackupLogReaderDialog()
 
 BackupLogReaderDialog::~BackupLogReaderDialog() = default;
 
-LogReaderFrame& BackupLogReaderDialog::NewAreaFrame() {
-  if (!frame_) frame_ = std::make_unique<LogReaderFrame>();
-  return *frame_;
+LogReaderListModel& BackupLogReaderDialog::NewAreaList() {
+  if (!list_) list_ = std::make_unique<LogReaderListModel>();
+  return *list_;
 }
 
-void BackupLogReaderDialog::OnInit() { NewAreaFrame(); }
+void BackupLogReaderDialog::OnInit() { NewAreaList(); }
 
 void BackupLogReaderDialog::OnLoad() {
   std::string archive;
@@ -347,7 +347,7 @@ void BackupLogReaderDialog::OnLoad() {
   archiveExists_ = FindLastBackupArchive(&archive) == 0 && !archive.empty() &&
                    FSMakeRefFromColonPath(archive, &archiveRef) == noErr;
   EnableButton("b_Integrate", false);
-  LogReaderListView& list = NewAreaFrame().MainView();
+  LogReaderListModel& list = NewAreaList();
   FSRef log;
   SInt16 status = kLogStatusNoFile;
   if (GetLogFileRef(&log) || LogFileNamedByDataFile(&log)) status = list.Open(log);
@@ -356,7 +356,7 @@ void BackupLogReaderDialog::OnLoad() {
 }
 
 void BackupLogReaderDialog::OnObjectEvent(const std::string& object) {
-  LogReaderListView& list = NewAreaFrame().MainView();
+  LogReaderListModel& list = NewAreaList();
   if (object == kLogViewerArea) {
     EnableButton("b_Integrate", list.SelectedRow() != 0 && archiveExists_ != 0);
   } else if (object == "b_Integrate") {

@@ -1,9 +1,11 @@
 // The log viewer: the actions of the database's log, one row per counted
 // action, in columns the person adds, removes and changes, and the rollback
 // to a chosen action (the last full backup restored, then the log replayed
-// up to it at the next opening). Without the forms' cell view and painter
-// the list is a model: its columns, rows, selection and widths, and for
-// each cell its text, its colours and its insets, which the drawing reads.
+// up to it at the next opening). The list is a model here: its columns,
+// rows, selection and widths, and for each cell its text, its colours and
+// its insets. The cell view that draws it on the screen, and the component
+// frame holding that view, are in backup/dialogs/ui (LogReaderListView.h);
+// the headless dialog keeps the model alone.
 #pragma once
 
 #include <memory>
@@ -100,13 +102,13 @@ LogReaderHooks& LogViewerHooks();
 // such field; pictures, BLOBs and subtables show nothing.
 std::string LogActionFieldText(const UInt8* payload, SInt32 length, SInt16 field);
 
-class LogReaderListView {
+class LogReaderListModel {
  public:
   // Columns of kinds 1 to 5. Clears the rollback target and its file list.
-  LogReaderListView();
-  ~LogReaderListView();
-  LogReaderListView(const LogReaderListView&) = delete;
-  LogReaderListView& operator=(const LogReaderListView&) = delete;
+  LogReaderListModel();
+  ~LogReaderListModel();
+  LogReaderListModel(const LogReaderListModel&) = delete;
+  LogReaderListModel& operator=(const LogReaderListModel&) = delete;
 
   // Reads the log: the reader's status (0 when whole).
   SInt16 Open(const FSRef& log);
@@ -150,25 +152,16 @@ class LogReaderListView {
   std::vector<std::string> userNames_;
 };
 
-// The component frame placed in the form's area: owns the list view, its
-// main view.
-class LogReaderFrame {
- public:
-  LogReaderFrame() : view_(std::make_unique<LogReaderListView>()) {}
-  LogReaderListView& MainView() { return *view_; }
-
- private:
-  std::unique_ptr<LogReaderListView> view_;
-};
-
 class BackupLogReaderDialog : public BackupDialogModel {
  public:
   BackupLogReaderDialog();
   ~BackupLogReaderDialog() override;
 
-  // The frame for the form's area (made on the first call).
-  LogReaderFrame& NewAreaFrame();
-  LogReaderFrame* Frame() { return frame_.get(); }
+  // The list of the form's area (made on the first call). Headless, the
+  // area holds the model alone; on the screen a LogReaderFrame of
+  // backup/dialogs/ui shows one.
+  LogReaderListModel& NewAreaList();
+  LogReaderListModel* List() { return list_.get(); }
   bool ArchiveExists() const { return archiveExists_ != 0; }
 
   // Where the forms (and tests) act as the person once the list is filled:
@@ -183,7 +176,7 @@ class BackupLogReaderDialog : public BackupDialogModel {
   void OnObjectEvent(const std::string& object) override;
 
  private:
-  std::unique_ptr<LogReaderFrame> frame_;
+  std::unique_ptr<LogReaderListModel> list_;
   UInt8 archiveExists_ = 0;
 };
 

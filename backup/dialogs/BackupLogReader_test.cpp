@@ -99,12 +99,12 @@ class LogViewerTest : public TransactionTest {
     UnloadCurrentRecord(people_);
     ASSERT_EQ(WritePendingLogActions(), noErr);
   }
-  std::vector<std::string> Row(LogReaderListView& view, SInt32 row) {
+  std::vector<std::string> Row(LogReaderListModel& view, SInt32 row) {
     std::vector<std::string> cells;
     for (SInt32 c = 1; c <= view.ColumnCount(); ++c) cells.push_back(view.CellText(row, c));
     return cells;
   }
-  std::vector<SInt16> Kinds(const LogReaderListView& view) {
+  std::vector<SInt16> Kinds(const LogReaderListModel& view) {
     std::vector<SInt16> kinds;
     for (SInt32 c = 1; c <= view.ColumnCount(); ++c) kinds.push_back(view.Column(c).Kind());
     return kinds;
@@ -115,7 +115,7 @@ class LogViewerTest : public TransactionTest {
 // counted action, cell for cell.
 TEST_F(LogViewerTest, TheRowsShowTheLoggedActionsCellForCell) {
   WriteActions();
-  LogReaderListView view;
+  LogReaderListModel view;
   EXPECT_EQ(Kinds(view), (std::vector<SInt16>{1, 2, 3, 4, 5}));
   ASSERT_EQ(view.Open(Ref("Base.Q7L")), 0);
   ASSERT_EQ(view.RowCount(), 7);
@@ -198,7 +198,7 @@ TEST_F(LogViewerTest, TheRowsShowTheLoggedActionsCellForCell) {
 // table whose kind is not 2; the chooser gives it its table and field.
 TEST_F(LogViewerTest, AFieldColumnShowsTheFieldOfTheActionsImage) {
   WriteActions();
-  LogReaderListView view;
+  LogReaderListModel view;
   ASSERT_EQ(view.Open(Ref("Base.Q7L")), 0);
   gMenuChoices = {ColumnMenuChoice(kLogColumnMenu, 1)};
   view.ClickCell(2, 3);
@@ -290,7 +290,7 @@ TEST_F(LogViewerTest, ADamagedImageGivesAnEmptyCell) {
 
 TEST_F(LogViewerTest, RowsAreColouredByTheSelectionAndAlternately) {
   WriteActions();
-  LogReaderListView view;
+  LogReaderListModel view;
   ASSERT_EQ(view.Open(Ref("Base.Q7L")), 0);
   view.SelectRow(3);
   struct Case {
@@ -328,7 +328,7 @@ TEST_F(LogViewerTest, TheColumnMenuAddsRemovesAndChangesColumns) {
        5,
        {8, 7, 4, 5, 9}},  // a field column asks the chooser
   };
-  LogReaderListView view;
+  LogReaderListModel view;
   int shown = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.choice << " on " << c.column);
@@ -350,7 +350,7 @@ TEST_F(LogViewerTest, TheColumnMenuAddsRemovesAndChangesColumns) {
 TEST_F(LogViewerTest, ANewListClearsTheRollbackTarget) {
   BackupRestore().rollbackTarget = 42;
   BackupRestore().rollbackFiles = {"Disk:Base.Q7D"};
-  LogReaderListView view;
+  LogReaderListModel view;
   EXPECT_EQ(BackupRestore().rollbackTarget, 0u);
   EXPECT_TRUE(BackupRestore().rollbackFiles.empty());
 }
@@ -365,7 +365,7 @@ TEST_F(LogViewerTest, TheDialogOffersTheRollbackOnlyWithARowAndAnArchive) {
   };
   static Seen seen;
   BackupLogReaderDialog::onLoaded = [](BackupLogReaderDialog& d) {
-    LogReaderListView& list = d.Frame()->MainView();
+    LogReaderListModel& list = *d.List();
     seen.rows = list.RowCount();
     list.SelectRow(1);
     d.ObjectEvent(kLogViewerArea);
@@ -425,7 +425,7 @@ TEST_F(LogViewerTest, OnlyAPersonsYesStartsTheRollbackAtTheSelectedAction) {
   WriteActions();
   static UInt64 first = 0;
   BackupLogReaderDialog::onLoaded = [](BackupLogReaderDialog& d) {
-    LogReaderListView& list = d.Frame()->MainView();
+    LogReaderListModel& list = *d.List();
     first = list.FirstAction();
     d.ObjectEvent("b_Integrate");  // no row selected: nothing asked
     list.SelectRow(3);

@@ -20,6 +20,7 @@
 #include "platform/Gestalt.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
+#include "platform/Resources.h"
 #include "platform/Responder.h"
 #include "platform/draw/ImageCodecs.h"
 #include "platform/draw/QuickDraw.h"

@@ -39,6 +39,7 @@ VIntlMgr* VIntlManagerRoot::GetManager(SInt32 dialect) {
 }
 
 VIntlMgr* VIntlManagerRoot::MakeDefaultManager(SInt32 forcedDialect) {
+  fForcedDialect = forcedDialect >= 0 ? forcedDialect : -1;
   auto* mgr = new VIntlMgr;
   if (mgr->Init(forcedDialect > 0 ? forcedDialect : 0) == kIntlTableMissingErr) mgr->Init(1033);
   auto it = fManagers.find(0);

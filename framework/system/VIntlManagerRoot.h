@@ -60,6 +60,10 @@ class VIntlManagerRoot : public VObject {
   // forced dialect (or the system's), kept under 0.
   VIntlMgr* MakeDefaultManager(SInt32 forcedDialect);
   VIntlMgr* GetDefaultManager() const { return fDefault; }
+  // The dialect the keyboard-mapping file forces (the one the framework
+  // started with), -1 when none is forced. Text objects made while one is
+  // forced leave the keyboard alone.
+  SInt32 GetForcedDialect() const { return fForcedDialect; }
 
  private:
   std::map<SInt32, VIntlMgr*> fManagers;
@@ -67,4 +71,5 @@ class VIntlManagerRoot : public VObject {
   VIntlMgr* fCurrent = nullptr;
   VIntlConverterData* fConverters[kConverterCount] = {};
   VKeyboardManager* fKeyboards = nullptr;
+  SInt32 fForcedDialect = -1;
 };

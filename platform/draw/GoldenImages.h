@@ -146,4 +146,25 @@ inline void ExpectPortMatchesGolden(CGrafPtr port, const std::string& name,
   ExpectImageMatchesGolden(image, name, folder);
 }
 
+// A port larger than a golden, compared in tiles of at most 256 x 256 from
+// its top left: golden "name-C-R" holds tile column C and row R (from 1).
+inline void ExpectPortMatchesGoldenTiles(CGrafPtr port, const std::string& name,
+                                         const std::string& folder = kDrawGoldenFolder) {
+  RGBImage image;
+  ASSERT_EQ(ReadPortImage(port, &image), noErr) << name;
+  for (SInt32 top = 0, row = 1; top < image.height; top += kLargestGolden, ++row)
+    for (SInt32 left = 0, column = 1; left < image.width; left += kLargestGolden, ++column) {
+      RGBImage tile;
+      tile.width = std::min(kLargestGolden, image.width - left);
+      tile.height = std::min(kLargestGolden, image.height - top);
+      for (SInt32 y = 0; y < tile.height; ++y) {
+        const auto from =
+            image.rgb.begin() + (size_t(top + y) * size_t(image.width) + size_t(left)) * 3;
+        tile.rgb.insert(tile.rgb.end(), from, from + ptrdiff_t(tile.width) * 3);
+      }
+      ExpectImageMatchesGolden(
+          tile, name + "-" + std::to_string(column) + "-" + std::to_string(row), folder);
+    }
+}
+
 }  // namespace platform::draw::test

@@ -33,8 +33,8 @@ VDragDropDragger::VDragDropDragger(VFrame* source, const VClic* click, UInt32 dr
 VDragDropDragger::VDragDropDragger(Handle tableBlock, UInt32 dropActions, const VPoint& topLeft,
                                    const VPoint& bottomRight)
     : VDragDropDragger(tableBlock, dropActions) {
-  fItemRect = VRect(topLeft.GetX(), topLeft.GetY(), bottomRight.GetX() - topLeft.GetX(),
-                    bottomRight.GetY() - topLeft.GetY());
+  fTargetRect = VRect(topLeft.GetX(), topLeft.GetY(), bottomRight.GetX() - topLeft.GetX(),
+                      bottomRight.GetY() - topLeft.GetY());
 }
 
 VDragDropDragger::VDragDropDragger(Handle tableBlock, UInt32 dropActions)
@@ -121,7 +121,7 @@ void VDragDropDragger::MoveFeedback(VPainter* painter, VFrame* oldTarget, VFrame
                                     SInt32 dh, SInt32 dv, DragDropInfo* info) {
   if (GetFeedbackFlag()) DrawFeedback(painter, true);
   const VPoint current = CurrentPoint();
-  if (oldTarget == newTarget && newTarget != nullptr && fItemRect.ContainsPoint(current)) {
+  if (oldTarget == newTarget && newTarget != nullptr && fTargetRect.ContainsPoint(current)) {
     TargetFeedback(newTarget, current, kFeedbackMove, painter, info);
   } else {
     if (oldTarget != nullptr) {

@@ -38,7 +38,7 @@ class VDragDropDragger : public VDragger {
   // asked), no scrap; feedback and clip flags set.
   VDragDropDragger(VFrame* source, const VClic* click, UInt32 dropActions);
   // A plug-in's drag: the table is a copy of the block (an empty table when
-  // there is none or it is refused); the item rectangle runs between the
+  // there is none or it is refused); the target rectangle runs between the
   // two global corners. Feedback and clip flags clear, no drag yet.
   VDragDropDragger(Handle tableBlock, UInt32 dropActions, const VPoint& topLeft,
                    const VPoint& bottomRight);
@@ -66,7 +66,6 @@ class VDragDropDragger : public VDragger {
   // The drag's own table; null for a drag from a click.
   VDragDropProperties* GetProperties() const { return fProperties; }
   UInt32 GetDropActions() const { return fDropActions; }
-  const VRect& GetItemRect() const { return fItemRect; }
   bool GetFeedbackFlag() const { return fEraseWhileScrolling; }
   bool GetClipFlag() const { return fScreenCoordinates; }
 
@@ -83,7 +82,6 @@ class VDragDropDragger : public VDragger {
   void TargetFeedback(VFrame* target, const VPoint& global, SInt32 phase, VPainter* painter,
                       DragDropInfo* info);
 
-  VRect fItemRect;
   UInt32 fDropActions = 0;
   VDragDropProperties* fProperties = nullptr;
   VDragScrap* fScrap = nullptr;

@@ -135,15 +135,15 @@ TEST_F(DragDropDraggerTest, EachWayInMakesItsOwnTable) {
   ASSERT_NE(fromPlugin.GetProperties(), nullptr);
   EXPECT_NE(fromPlugin.GetProperties()->GetBlock(), described.GetBlock());
   EXPECT_EQ(fromPlugin.GetProperties()->FindFlavor(VStr<32>("PICT")), 1);
-  EXPECT_EQ(fromPlugin.GetItemRect().GetLeft(), 10);
-  EXPECT_EQ(fromPlugin.GetItemRect().GetHeight(), 60);
+  EXPECT_EQ(fromPlugin.GetTargetRect().GetLeft(), 10);
+  EXPECT_EQ(fromPlugin.GetTargetRect().GetHeight(), 60);
   EXPECT_FALSE(fromPlugin.GetFeedbackFlag());
   EXPECT_FALSE(fromPlugin.GetClipFlag());
   EXPECT_EQ(fromPlugin.GetDragRef(), nullptr);
   VDragDropDragger noBlock(nullptr, 4);
   ASSERT_NE(noBlock.GetProperties(), nullptr);
   EXPECT_EQ(noBlock.GetProperties()->GetCount(), 0);
-  EXPECT_TRUE(noBlock.GetItemRect().IsEmpty());
+  EXPECT_TRUE(noBlock.GetTargetRect().IsEmpty());
 
   DragRef foreign = nullptr;
   ASSERT_EQ(NewDrag(&foreign), noErr);

@@ -175,6 +175,13 @@ class VDragger : public VObject {
   void SetTarget(VFrame* frame, const VPoint& grab);
   void SetEraseWhileScrolling(bool erase) { fEraseWhileScrolling = erase; }
   void SetScreenCoordinates(bool screen) { fScreenCoordinates = screen; }
+  // The target rectangle (screen coordinates): a move whose target frame
+  // is unchanged and whose point lies inside it is a move within that
+  // frame; any other move leaves the old frame and enters the new one. A
+  // frame sets it when a drag enters it; empty, every move leaves and
+  // enters.
+  void SetTargetRect(const VRect& rect) { fTargetRect = rect; }
+  const VRect& GetTargetRect() const { return fTargetRect; }
 
   // -- getters --
   VDropFrameLocator* GetLocator() const { return fLocator; }
@@ -268,6 +275,7 @@ class VDragger : public VObject {
   bool fScreenCoordinates = true;
   bool fOwnsDrag = true;
   DragRef fDragRef = nullptr;
+  VRect fTargetRect;
 
  private:
   void RunOwnLoop();

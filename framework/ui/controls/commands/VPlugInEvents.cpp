@@ -568,7 +568,7 @@ void VPlugIn::HandleDragFeedbackEvent(AreaSetupRecord* setup) {
   delete plain;
   if (mode != kFeedbackModeDrawOnly) {
     Rect r;
-    drag.GetItemRect().ToQDRect(&r);
+    drag.GetTargetRect().ToQDRect(&r);
     platform::WriteBE16(record + kFeedbackRect, UInt16(r.top));
     platform::WriteBE16(record + kFeedbackRect + 2, UInt16(r.left));
     platform::WriteBE16(record + kFeedbackRect + 4, UInt16(r.bottom));

@@ -9,6 +9,7 @@
 
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
+#include "framework/system/VIntlManagerRoot.h"
 #include "framework/system/VIntlMgr.h"
 #include "framework/system/VSystem.h"
 #include "framework/ui/controls/text/MLTETextInternal.h"
@@ -276,6 +277,10 @@ void MLTEInitText(MLTEText* t, const Rect* frame, WindowRef window, UInt32 f) {
                       {17, 0x20000}, {18, 0x40000}, {20, 0x100000}, {19, 0x80000}};
     for (const auto& o : kFromFlags) MLTESetOption(t, o.index, SInt32(f & o.bit));
   }
+  // A dialect forced by the keyboard mapping: the engine does not make the
+  // keyboard follow the text (a forced value of 1 lets it).
+  const SInt32 forced = Framework().intlRoot ? Framework().intlRoot->GetForcedDialect() : -1;
+  if (forced >= 0) MLTESetControl(t, kTXNNoKeyboardSyncTag, forced == 1 ? 0 : 1);
   t->ownerProcess = 0;
   t->dropCallback = nullptr;
   t->dropRefCon = nullptr;

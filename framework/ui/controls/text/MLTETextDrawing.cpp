@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/system/ATSUIText.h"
 #include "framework/system/SystemServices.h"
 #include "framework/system/VScrap.h"
 #include "framework/ui/controls/text/MLTETextInternal.h"
@@ -340,8 +341,7 @@ void MLTEDrawMacTextBox(MLTEText* t, GWorldPtr port, const Rect* box, const Rect
       if ((just == kTXNFlushRight || just == kTXNCenter) && (at + len != n || !first))
         while (shown > 0 && text[at + shown - 1] == ' ') --shown;
       const SInt32 w = TextWidth(text + at, 0, SInt16(shown));
-      MoveTo(SInt16(xFor(w)), SInt16(top + info.ascent));
-      DrawText(text + at, 0, SInt16(shown));
+      DrawTextATSUI(text + at, shown, SInt16(xFor(w)), SInt16(top + info.ascent));
       at += len;
       if (at < n && text[at] == 13) {
         ++at;
@@ -362,8 +362,7 @@ void MLTEDrawMacTextBox(MLTEText* t, GWorldPtr port, const Rect* box, const Rect
       len = std::max<SInt32>(fit, 1);
     }
     const SInt32 w = TextWidth(text, 0, SInt16(len));
-    MoveTo(SInt16(xFor(w)), SInt16(r.top + info.ascent));
-    DrawText(text, 0, SInt16(len));
+    DrawTextATSUI(text, len, SInt16(xFor(w)), SInt16(r.top + info.ascent));
   }
   SetPort(saved);
 }

@@ -3,11 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "framework/system/ConversionFilesForTests.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
+#include "framework/system/VIntlConverterData.h"
+#include "framework/system/VIntlMgr.h"
 #include "framework/system/VQ7Event.h"
+#include "framework/ui/controls/text/MLTETextInternal.h"
 #include "framework/ui/controls/text/MLTETextTestFixture.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "platform/Gestalt.h"
+#include "platform/TestTempFolder.h"
 #include "platform/ui/CarbonEvents.h"
 
 // Keys of focused text objects: taken from the engine by the window's
@@ -212,6 +218,65 @@ TEST_P(MLTETextKeysTest, UnfocusedObjectsLeaveKeysToTheClassicPath) {
   EXPECT_FALSE(platform::SendEventToDispatcher(Key('a')));
   EXPECT_TRUE(posted_.empty());
   EXPECT_EQ(Text(t), u"");
+}
+
+// With a two-byte script (the framework started on Japanese), no key is a
+// dead key, and before 10.3 Return, Enter and Command-space are left to the
+// engine and the system's input method (never posted to the process) while
+// other keys, space included, take the path of every key. From 10.3 on the
+// raw keys never reach the handler, and the same keys go the way of every
+// typed key.
+TEST_P(MLTETextKeysTest, InATwoByteScriptReturnEnterAndCommandSpaceStayWithTheSystem) {
+  // Japanese's converter (number 1) from a conversion file of width 2.
+  const std::string folder = platform::test::MakeTempFolder("q7twobyte-");
+  ASSERT_FALSE(folder.empty());
+  ASSERT_TRUE(intltest::WriteConversionFile(folder + "/mac_japanese",
+                                            intltest::TwoByteConversionFile(1, {})));
+  SetLanguageSupportFolder(FSRef{folder});
+  TermFramework();
+  ASSERT_EQ(InitFramework(&FakeHost::Callback, 1041), noErr);
+  MLTEResetProgramState();
+  ASSERT_TRUE(VIntlMgr::IsTwoByteScript(-2));
+  struct Case {
+    const char* name;
+    EventRecord key;
+    bool takenBefore103;  // posted to the process before 10.3
+    std::u16string inserted;
+  };
+  const Case cases[] = {
+      {"a letter", Key('a'), true, u"a"},
+      {"a space", Key(' '), true, u" "},
+      {"'^', no dead key here", Key('^'), true, u"^"},
+      {"Return", Key(13), false, u"\r"},
+      {"Enter", Key(3), false, u"\x03"},
+      {"Command-space", Key(' ', cmdKey), false, u" "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MLTEText* t = Focused();
+    EXPECT_TRUE(MLTETwoByteScript());
+    const size_t before = posted_.size();
+    gResent.clear();
+    EXPECT_TRUE(platform::SendEventToDispatcher(c.key));
+    EXPECT_FALSE(MLTEDeadKeyPending());
+    const bool posted = Modern() || c.takenBefore103;
+    ASSERT_EQ(posted_.size(), before + (posted ? 1 : 0));
+    if (posted) {
+      EXPECT_EQ(Text(t), u"");  // taken from the engine, back through the process
+      const UInt32 cls = GetEventClass(posted_.back().node->GetEventRef());
+      EXPECT_EQ(cls, Modern() ? kEventClassTextInput : kEventClassKeyboard);
+      Handle(t);
+      EXPECT_EQ(gResent.size(), 1u);
+    } else {
+      EXPECT_TRUE(gResent.empty());  // the engine took it at once
+    }
+    EXPECT_EQ(Text(t), c.inserted);
+    Dispose(t);
+  }
+  TermFramework();
+  ClearLanguageSupportFolder();
+  platform::test::RemoveTempFolder(folder);
+  ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
 }
 
 // 0x1028: the system the server reports (before 10.3); 0x1030 the current.

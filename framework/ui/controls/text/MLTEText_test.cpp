@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/VIntlManagerRoot.h"
 #include "framework/ui/controls/text/MLTETextInternal.h"
 #include "framework/ui/controls/text/MLTETextTestFixture.h"
 #include "platform/draw/PictFrames.h"
@@ -164,6 +166,39 @@ TEST_F(MLTETextTest, PasswordReadOnlyAndEnterableOptionsActOnTheEngine) {
   MLTESetBold(locked, true);
   EXPECT_EQ(MLTEGetBold(locked), 1);
   EXPECT_EQ(MLTEGetOption(locked, 11), 1);
+}
+
+// A dialect forced by the keyboard mapping (the value the framework started
+// with) stops the engine's keyboard synchronisation, except a forced 1; with
+// none forced the engine keeps its own setting, the password echo's
+// included.
+TEST_F(MLTETextTest, AForcedKeyboardDialectSetsTheEnginesKeyboardSync) {
+  struct Row {
+    const char* what;
+    SInt16 forced;  // as the keyboard-mapping file gives it (-2: none)
+    UInt32 flags;
+    UInt32 kbsy;
+  };
+  const Row rows[] = {
+      {"none forced", -2, 0, 0},
+      {"dialect 0", 0, 0, 1},
+      {"dialect 1", 1, 0, 0},
+      {"French", 1036, 0, 1},
+      {"a password field, none forced", -2, kMLTECreatePassword, 1},
+      {"a password field, dialect 1", 1, kMLTECreatePassword, 0},
+      {"a multi-line field, Japanese", 1041, kMLTECreateMultiLine, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TermFramework();
+    ASSERT_EQ(InitFramework(&FakeHost::Callback, r.forced), noErr);
+    EXPECT_EQ(Framework().intlRoot->GetForcedDialect(), r.forced < 0 ? -1 : r.forced);
+    MLTEText* t = Make(r.flags);
+    EXPECT_EQ(MLTEGetControl(t, kTXNNoKeyboardSyncTag), r.kbsy);
+    Dispose(t);
+  }
+  TermFramework();
+  ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
 }
 
 TEST_F(MLTETextTest, ACentredSingleLineFieldIsEditedLeftAlignedWhileFocused) {

@@ -8,6 +8,7 @@
 #include "framework/core/VUniString.h"
 #include "framework/system/VIntlMgr.h"
 #include "framework/system/VSystem.h"
+#include "framework/ui/views/VDragDropDragger.h"
 #include "framework/ui/views/VDragger.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "framework/ui/views/VPainter.h"
@@ -142,6 +143,13 @@ void VFrameTextEdit::Idle(bool) { MLTEIdle(textObject); }
 
 void VFrameTextEdit::DrawDragFeedback(VDragger* dragger, const VPoint& point, SInt32 phase,
                                       VPainter* painter, void*) {
+  // Entering: later moves inside the frame are moves within it, so the
+  // drop caret and the auto-scroll go on instead of starting again.
+  if (phase == VDragDropDragger::kFeedbackEnter && dragger) {
+    SInt32 screenH = 0, screenV = 0;
+    GetScreenOrigin(&screenH, &screenV);
+    dragger->SetTargetRect(VRect(screenH, screenV, GetWidth(), GetHeight()));
+  }
   SInt32 h = 0, v = 0;
   GetOrigin(&h, &v);
   const Point where{SInt16(v + point.GetY()), SInt16(h + point.GetX())};

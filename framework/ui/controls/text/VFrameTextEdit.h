@@ -81,6 +81,8 @@ class VFrameTextEdit : public VFrame {
   void ResignTarget(VFrame* newTarget) override;
   void BecomeTarget() override;
   void Idle(bool eventPending) override;
+  // Entering (phase 0) makes the frame's screen rectangle the drag's target
+  // rectangle; then the text object's drag tracking.
   void DrawDragFeedback(VDragger* dragger, const VPoint& point, SInt32 phase, VPainter* painter,
                         void* data) override;
   bool CanAcceptDrag(VDragger* drag, void* data) override;

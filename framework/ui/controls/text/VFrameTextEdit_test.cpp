@@ -9,6 +9,8 @@
 #include "framework/core/VUniString.h"
 #include "framework/system/HostCallback.h"
 #include "framework/system/VQ7Event.h"
+#include "framework/ui/views/VDragDropDragger.h"
+#include "framework/ui/views/VDragScrap.h"
 #include "framework/ui/views/VDragger.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "framework/ui/views/VWindow.h"
@@ -17,6 +19,7 @@
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/TextObjects.h"
+#include "platform/ui/Drag.h"
 
 // Text frames in a shown framework window: options, recreation between one
 // and several lines, styles, insertion, ranges, keys through the window's
@@ -449,6 +452,93 @@ TEST_F(VFrameTextEditTest, TheDropLocatorKnowsTextFramesOnceTheControlsStart) {
   ASSERT_NE(VDropFrameLocatorVFrameTextEdit::GetTextEditTest(), nullptr);
   EXPECT_TRUE(VDropFrameLocatorVFrameTextEdit::GetTextEditTest()(f));
   EXPECT_FALSE(VDropFrameLocatorVFrameTextEdit::GetTextEditTest()(window_.get()));
+}
+
+// A text frame that writes down the feedback phases it is given.
+class PhaseLoggingTextFrame : public VFrameTextEdit {
+ public:
+  PhaseLoggingTextFrame(VView* parent, UInt32 options, const VRect* bounds,
+                        std::vector<SInt32>* log)
+      : VFrameTextEdit(parent, options, bounds), log_(log) {}
+  void DrawDragFeedback(VDragger* dragger, const VPoint& point, SInt32 phase, VPainter* painter,
+                        void* data) override {
+    log_->push_back(phase);
+    VFrameTextEdit::DrawDragFeedback(dragger, point, phase, painter, data);
+  }
+
+ private:
+  std::vector<SInt32>* log_;
+};
+
+// A text drag entering a text frame sets the drag's target rectangle to
+// the frame's rectangle on the screen: the moves inside it are moves
+// within the frame (phase 2), not a leave and an enter at every step; a
+// move into another frame leaves the old one and enters the new one.
+TEST_F(VFrameTextEditTest, ADragEnteringATextFrameMakesItsMovesMovesWithin) {
+  ASSERT_NO_FATAL_FAILURE(RestartFrameworkWithViews());
+  InstallTextFrameDropTest();
+  ASSERT_EQ(InstallTrackingHandler(VDragger::TrackingHandler, nullptr, nullptr), noErr);
+  constexpr UInt32 kDraggable = kFrameTextEnterable | kFrameTextVisible | kFrameTextDragAndDrop;
+  constexpr UInt32 kTextDropAction = 1024;  // the action text frames accept
+  std::vector<SInt32> sourceLog, leftLog, rightLog;
+  const VRect sourceRect(10, 10, 150, 40), leftRect(10, 100, 150, 60), rightRect(200, 100, 150, 60);
+  auto* source = new PhaseLoggingTextFrame(window_.get(), kDraggable, &sourceRect, &sourceLog);
+  auto* left = new PhaseLoggingTextFrame(window_.get(), kDraggable, &leftRect, &leftLog);
+  auto* right = new PhaseLoggingTextFrame(window_.get(), kDraggable, &rightRect, &rightLog);
+  for (VFrameTextEdit* f :
+       {static_cast<VFrameTextEdit*>(source), static_cast<VFrameTextEdit*>(left),
+        static_cast<VFrameTextEdit*>(right)}) {
+    f->SetActive(true);
+    Set(f, "some text to drag");
+  }
+  auto at = [](const VFrame* frame, SInt32 h, SInt32 v, bool down = true) {
+    SInt32 oh = 0, ov = 0;
+    frame->GetScreenOrigin(&oh, &ov);
+    return platform::sim::MouseStep{Point{SInt16(ov + v), SInt16(oh + h)}, down, 1};
+  };
+  struct Case {
+    const char* name;
+    std::vector<platform::sim::MouseStep> path;  // after the press in the source
+    // The phases each frame was given: the release and the end's last
+    // move are moves as well.
+    std::vector<SInt32> left, right;
+  };
+  const Case cases[] = {
+      {"three moves inside one frame",
+       {at(left, 20, 20), at(left, 30, 22), at(left, 40, 25), at(left, 40, 25, false)},
+       {0, 2, 2, 2, 2, 1},
+       {}},
+      {"from one frame into another",
+       {at(left, 20, 20), at(left, 30, 22), at(right, 20, 20), at(right, 30, 20),
+        at(right, 30, 20, false)},
+       {0, 2, 1},
+       {0, 2, 2, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    leftLog.clear();
+    rightLog.clear();
+    VClic click;
+    click.Set(15, 15);
+    click.released = false;
+    VDragDropDragger dragger(source, &click, kTextDropAction);
+    dragger.SetLocator(new VDropFrameLocatorVFrameTextEdit);
+    ASSERT_TRUE(dragger.GetScrap()->PutFlavor('TEXT', "xy", 2));
+    std::vector<platform::sim::MouseStep> path = {at(source, 15, 15)};
+    path.insert(path.end(), c.path.begin(), c.path.end());
+    platform::sim::QueueMousePath(std::move(path));
+    dragger.TrackDrag();
+    EXPECT_EQ(leftLog, c.left);
+    EXPECT_EQ(rightLog, c.right);
+    VFrame* last = c.right.empty() ? static_cast<VFrame*>(left) : right;
+    SInt32 h = 0, v = 0;
+    last->GetScreenOrigin(&h, &v);
+    const VRect& target = dragger.GetTargetRect();
+    EXPECT_EQ((std::vector<SInt32>{target.GetLeft(), target.GetTop(), target.GetWidth(),
+                                   target.GetHeight()}),
+              (std::vector<SInt32>{h, v, last->GetWidth(), last->GetHeight()}));
+  }
+  platform::sim::ResetDrags();
 }
 
 // The spell checker's chunks: what GetTextRange hands out from each start.
