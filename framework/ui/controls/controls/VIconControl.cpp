@@ -24,8 +24,8 @@ constexpr SInt32 kIconControlSmallestSide = 16;
 
 }  // namespace
 
-VIconControl::VIconControl(VView* parent, VPainter* painter, VResourceFile* file,
-                           SInt16 resourceId, SInt32 commandNumber)
+VIconControl::VIconControl(VView* parent, VPainter* painter, VResourceFile* file, SInt16 resourceId,
+                           SInt32 commandNumber)
     : VControl(parent, 0) {
   if (resourceId == 0 || !file) return;
   std::vector<UInt8> record;
@@ -40,8 +40,7 @@ VIconControl::VIconControl(VView* parent, VPainter* painter, VResourceFile* file
 
   // Only the whole entries the record holds are read, whatever its count.
   const SInt32 counted = SInt16(platform::ReadBE16(bytes + 54));
-  const SInt32 held =
-      (SInt32(record.size()) - kIconControlRecordHeadSize) / kIconControlEntrySize;
+  const SInt32 held = (SInt32(record.size()) - kIconControlRecordHeadSize) / kIconControlEntrySize;
   const SInt32 n = std::clamp(counted, SInt32(0), held);
   iconValues = std::make_shared<VArrayWord>(n);
   iconIds = std::make_shared<VArrayWord>(n);
@@ -104,7 +103,8 @@ void VIconControl::Draw(VPainter* painter) {
   }
   const SInt32 state = GetDrawState();
   VString* title = GetTitle();
-  if (painter) painter->DrawBox(kBoxDisplayBackground, state, 0, 0, fWidth, fHeight, title, nullptr);
+  if (painter)
+    painter->DrawBox(kBoxDisplayBackground, state, 0, 0, fWidth, fHeight, title, nullptr);
   DrawBox(painter, kBoxDisplayFrame, kBoxStateOff, nullptr, nullptr);
   if (!icon || !painter) return;
   const SInt32 iconWidth = icon->GetWidth(), iconHeight = icon->GetHeight();

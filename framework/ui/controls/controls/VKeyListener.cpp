@@ -19,8 +19,8 @@ constexpr SInt32 kKeyListenerFont = 5;
 
 }  // namespace
 
-VKeyListener::VKeyListener(VView* parent, VPainter* painter, VResourceFile* file,
-                           SInt16 resourceId, SInt32 commandNumber)
+VKeyListener::VKeyListener(VView* parent, VPainter* painter, VResourceFile* file, SInt16 resourceId,
+                           SInt32 commandNumber)
     : VControl(parent, 0) {
   SetSpare(resourceId);
   if (resourceId == 0 || !file) return;
