@@ -33,7 +33,7 @@
 //
 // Styled text boxes: MeasureStyledTextBox and DrawStyledTextBox, with
 // truncation, of 10,000 short labels (one to three of the paragraph's words
-// in turn, about a third wider than the 80-pixel box) through the shared
+// in turn, about four in ten wider than the 80-pixel box) through the shared
 // text frames, against the peer: the same labels measured with TextWidth,
 // shortened by a binary search over TextWidth to the most characters that
 // fit beside "...", and drawn with DrawText, the platform's text calls
@@ -533,12 +533,13 @@ void BM_PlatformTextLabels(benchmark::State& state) {
   const std::vector<std::string>& labels = Labels();
   FontInfo info{};
   GetFontInfo(&info);
-  SInt64 total = 0;
+  SInt64 total = 0, shortened = 0;
   std::string shown;
   for (auto _ : state) {
     for (int i = 0; i < kLabels; ++i) {
       const std::string& label = labels[size_t(i)];
       total += PlatformFitting(label, kLabelBoxWidth, shown);
+      shortened += shown.size() != label.size();
       (void)PlatformFitting(label, kLabelBoxWidth, shown);
       MoveTo(10, SInt16(10 + (i % 40) * kLabelBoxHeight + info.ascent));
       DrawText(shown.data(), 0, SInt16(shown.size()));
@@ -546,6 +547,7 @@ void BM_PlatformTextLabels(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(total);
   state.counters["width"] = double(total) / double(state.iterations());
+  state.counters["shortened"] = double(shortened) / double(state.iterations()) / kLabels;
   state.SetItemsProcessed(state.iterations() * kLabels);
 }
 
