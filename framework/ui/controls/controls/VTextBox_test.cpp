@@ -249,7 +249,9 @@ TEST_F(KeyListenerTest, DrawsTheBoxByTheKeyStateAndNothingForAnUnknownKey) {
     VPainter painter(world, true);
     indicator->Draw(&painter);
     EXPECT_EQ(*boxes_, c.boxes) << c.id << " " << int(c.key);
-    if (c.boxes.empty()) EXPECT_TRUE(platform::sim::PortDrawLog(world).empty());
+    if (c.boxes.empty()) {
+      EXPECT_TRUE(platform::sim::PortDrawLog(world).empty());
+    }
     EXPECT_EQ(indicator->GetShownState(), !c.boxes.empty() && c.boxes[0].state == 0);
     delete indicator;
   }

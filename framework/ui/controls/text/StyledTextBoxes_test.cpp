@@ -257,8 +257,9 @@ TEST_F(StyledTextBoxesTest, VerticalPlacementByAlignmentAndCentring) {
       {7, false, 0},
       {kBoxAlignBottom, true, 20 - line / 2 - 1},  // centring decides alone
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(baseline(c.alignment, c.centre) - top, c.below) << c.alignment << " " << c.centre;
+  }
   // A 16-pixel line in a 40-pixel box, centred, starts 13 below the top:
   // the size whose lines are 16 high.
   SInt16 size = 0;
