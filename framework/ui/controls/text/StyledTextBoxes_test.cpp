@@ -99,6 +99,8 @@ TEST_F(StyledTextBoxesTest, OutsideTheFramesLifeEveryRequestReturnsAtOnce) {
 TEST_F(StyledTextBoxesTest, TheFrameworksStartMakesTheFramesAndItsEndDisposesThem) {
   DisposeSharedTextFrames();
   TermFramework();
+  const auto startBefore = HostHooks().startControls;
+  const auto endBefore = HostHooks().endControls;
   InstallFrameworkControlsHooks();
   ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
   ASSERT_TRUE(HasSharedTextFrames());
@@ -112,7 +114,12 @@ TEST_F(StyledTextBoxesTest, TheFrameworksStartMakesTheFramesAndItsEndDisposesThe
   EXPECT_FALSE(HasSharedTextFrames());
   ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
   EXPECT_TRUE(HasSharedTextFrames());
-  // The fixture's start made them; its end disposes them.
+  TermFramework();
+  EXPECT_FALSE(HasSharedTextFrames());
+  // The framework started again as the fixture had it, without the hooks.
+  HostHooks().startControls = startBefore;
+  HostHooks().endControls = endBefore;
+  ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
 }
 
 TEST_F(StyledTextBoxesTest, TheBoxHeightAndSingleLineChooseTheFrame) {
