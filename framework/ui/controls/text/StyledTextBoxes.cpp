@@ -116,25 +116,11 @@ void ApplyStyle(VFrameTextEdit* frame, const StyledTextBoxStyle& style) {
   applied.known = true;
 }
 
-constexpr UniChar kPasswordBullet = 0x2022;
-
-// What the frame shows of count units: with password echo on (font 102),
-// as many bullets; the program draws and measures the boxes itself, past
-// the engine's echo.
-const UniChar* ShownUnits(VFrameTextEdit* frame, const UniChar* units, size_t count,
-                          BoxUnits& bullets) {
-  if (frame->TestOption(kFrameTextPassword) == 0) return units;
-  bullets.assign(count, kPasswordBullet);
-  return bullets.data();
-}
-
 // The size of the first count units laid out in the frame's box and style.
 void Measure(VFrameTextEdit* frame, const UniChar* units, size_t count, SInt32* width,
              SInt32* height) {
   SInt32 w = 0, h = 0;
-  BoxUnits bullets;
-  MLTEMeasure(frame->GetTextObject(), &w, &h, ShownUnits(frame, units, count, bullets),
-              UInt32(count));
+  MLTEMeasure(frame->GetTextObject(), &w, &h, units, UInt32(count));
   *width = w;
   *height = h;
 }
@@ -412,10 +398,8 @@ void DrawStyledTextBox(VPainter* painter, const VString& text, SInt32 justificat
   } else if (verticalAlignment == kBoxAlignBottom) {
     drawing.SetPosition(box.GetLeft(), box.GetTop() + (box.GetHeight() - h));
   }
-  BoxUnits bullets;
   VText shown;
-  const UniChar* units = ShownUnits(frame, measured.data(), measured.size(), bullets);
-  shown.FromUniText(units, 0, SInt32(measured.size()), nullptr);
+  FromUnits(shown, measured);
   frame->DrawStyledText(painter, drawing, printing, &shown);
 }
 
