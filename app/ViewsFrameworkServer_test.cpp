@@ -9,8 +9,8 @@
 // of open dialogs that its start made. The menus' start and end, which the
 // controls' steps run, say so in the log, the start before serving and the
 // end after the interrupt; so do the text steps among them (the editors'
-// and fields' input-method hooks and the text engine), made once and
-// released once.
+// and fields' input-method hooks and the text engine) and the styled text
+// boxes' shared frames, each made once and released once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -37,6 +37,9 @@ TEST(ViewsFrameworkServerTest, TheSampleRunsAMethodAndTheServerEndsCleanlyOnInte
             std::string::npos)
       << started;
   EXPECT_EQ(started.find("text hooks released"), std::string::npos) << started;
+  // The styled text boxes' shared frames.
+  EXPECT_NE(started.find("shared text frames made"), std::string::npos) << started;
+  EXPECT_EQ(started.find("shared text frames released"), std::string::npos) << started;
 
   const std::string password = harness.folder() + "/password";
   std::ofstream(password) << apptest::SampleUserPassword("Designer") << "\n";
@@ -63,6 +66,12 @@ TEST(ViewsFrameworkServerTest, TheSampleRunsAMethodAndTheServerEndsCleanlyOnInte
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << line << " once in\n" << log;
   }
   EXPECT_GT(log.find("text hooks released"), log.find("serving ")) << log;
+  // The styled text boxes' shared frames: made once, released once.
+  for (const char* line : {"shared text frames made", "shared text frames released"}) {
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << line << " in\n" << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << line << " once\n" << log;
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -184,7 +185,9 @@ struct OpaqueTXNObject {
 
   SInt32 selStart = 0, selEnd = 0;
   SInt32 anchor = 0;  // the fixed end while Shift extends
-  std::vector<TextUndoStep> undo;
+  // A full history drops its oldest step at each change: a deque does so
+  // without moving the others.
+  std::deque<TextUndoStep> undo;
   size_t undoDone = 0;  // steps [0, undoDone) can be undone, the rest redone
   bool typingOpen = false;
 
@@ -624,7 +627,7 @@ void SwapText(Obj& o, SInt32 start, SInt32 end, const TextContent& with) {
 void RecordStep(Obj& o, TextUndoStep step) {
   o.undo.resize(o.undoDone);
   o.undo.push_back(std::move(step));
-  if (o.undo.size() > kTextObjectUndoDepth) o.undo.erase(o.undo.begin());
+  if (o.undo.size() > kTextObjectUndoDepth) o.undo.pop_front();
   o.undoDone = o.undo.size();
 }
 

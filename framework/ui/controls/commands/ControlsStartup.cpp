@@ -3,6 +3,7 @@
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/ui/controls/ControlsState.h"
 #include "framework/ui/controls/VMenu.h"
+#include "framework/ui/controls/text/StyledTextBoxes.h"
 #include "framework/ui/controls/text/TextStartup.h"
 #include "framework/ui/controls/text/VFrameTextEdit.h"
 
@@ -13,8 +14,12 @@ void InstallFrameworkControlsHooks() {
     // The text steps: zone hooks, text engine, field hooks.
     StartFrameworkText();
     InstallTextFrameDropTest();
+    // The styled text boxes' shared frames, last of the start.
+    CreateSharedTextFrames();
   };
   HostHooks().endControls = [] {
+    // The styled text boxes' shared frames go while the text engine runs.
+    DisposeSharedTextFrames();
     TermMenus();
     // The text steps' ends, in the order of their starts.
     EndFrameworkText();

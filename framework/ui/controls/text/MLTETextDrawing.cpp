@@ -142,6 +142,9 @@ void MLTEBuildStyle(MLTEText* t) {
   }
 }
 
+// The character echoed for each of a password's.
+constexpr UniChar kDrawingPasswordBullet = 0x2022;
+
 void MLTEDrawTextBox(MLTEText* t, Rect* box, const UniChar* text, UInt32 count, bool draw) {
   if (!t->object) return;
   UInt32 options = kTXNSetFlushnessMask | kTXNSetJustificationMask | kTXNUseFontFallBackMask;
@@ -185,6 +188,12 @@ void MLTEDrawTextBox(MLTEText* t, Rect* box, const UniChar* text, UInt32 count, 
     own = DrawingObjectText(t);
     chars = own.data();
     count = UInt32(own.size());
+  }
+  // With password echo on the program shows and measures bullets, as the
+  // engine does: a field drawn while unfocused never shows its text.
+  if (t->passwordOn) {
+    own.assign(count, kDrawingPasswordBullet);
+    chars = own.data();
   }
   if (draw && noWrap) {
     if (just == kTXNFlushRight) {

@@ -292,6 +292,30 @@ TEST_F(MLTEOwnDrawTest, ALongSingleLineLaysOutAtMostSixteenThousandOverItsSize) 
   }
 }
 
+TEST_F(MLTEOwnDrawTest, APasswordFieldShowsAndMeasuresBulletsWhenTheProgramDrawsIt) {
+  MLTEText* secret = Field(Rect{4, 10, 20, 110}, u"abc", 1);
+  MLTEText* bullets = Field(Rect{24, 10, 40, 110}, u"\u2022\u2022\u2022", 1);
+  MLTESetOption(secret, 10, 1);
+  platform::sim::ClearPortDrawLog(world_);
+  MLTEDraw(secret, world_);
+  const std::string shown = DrawnText();
+  EXPECT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown.find_first_of("abc"), std::string::npos) << shown;
+  platform::sim::ClearPortDrawLog(world_);
+  MLTEDraw(bullets, world_);
+  EXPECT_EQ(DrawnText(), shown);
+  // Measured as shown, a string given or the field's own text.
+  SInt32 w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  MLTEMeasure(secret, &w1, &h1, reinterpret_cast<const UniChar*>(u"xyz"), 3);
+  MLTEMeasure(bullets, &w2, &h2, reinterpret_cast<const UniChar*>(u"\u2022\u2022\u2022"), 3);
+  EXPECT_EQ(w1, w2);
+  // Echo off: the characters again.
+  MLTESetOption(secret, 10, 0);
+  platform::sim::ClearPortDrawLog(world_);
+  MLTEDraw(secret, world_);
+  EXPECT_EQ(DrawnText(), "abc");
+}
+
 TEST_F(MLTEOwnDrawTest, MeasuringATextThatDoesNotWrapGivesItsNaturalWidth) {
   MLTEText* wide = Field(Rect{4, 10, 20, 110}, u"", 1);
   MLTEText* narrow = Field(Rect{24, 10, 40, 20}, u"", 1);
