@@ -20,6 +20,8 @@ inline constexpr UInt32 kEventRawKeyRepeat = 2;
 inline constexpr UInt32 kEventRawKeyUp = 3;
 inline constexpr UInt32 kEventTextInputUpdateActiveInputArea = 1;
 inline constexpr UInt32 kEventTextInputUnicodeForKeyEvent = 2;
+inline constexpr UInt32 kEventClassMouse = 0x6D6F7573;  // 'mous'
+inline constexpr UInt32 kEventMouseWheelMoved = 10;
 
 using EventParamName = OSType;
 using EventParamType = OSType;
@@ -35,6 +37,16 @@ inline constexpr EventParamName kEventParamKeyUnicodes = 0x6B756E69;            
 inline constexpr EventParamName kEventParamTextInputSendKeyboardEvent = 0x74736B65;  // 'tske'
 inline constexpr EventParamName kEventParamTextInputSendText = 0x74737478;           // 'tstx'
 inline constexpr EventParamName kEventParamTextInputSendFixLen = 0x74736678;         // 'tsfx'
+// A wheel turn ('mous', 10): the steps ('long'), the mouse in global
+// coordinates (two 4-byte floats, h then v) and the axis (2 bytes,
+// kEventMouseWheelAxisX or kEventMouseWheelAxisY).
+inline constexpr EventParamName kEventParamMouseWheelDelta = 0x6D77646C;  // 'mwdl'
+inline constexpr EventParamName kEventParamMouseLocation = 0x6D6C6F63;    // 'mloc'
+inline constexpr EventParamName kEventParamMouseWheelAxis = 0x6D776178;   // 'mwax'
+inline constexpr EventParamType typeHIPoint = 0x68697074;                 // 'hipt'
+inline constexpr EventParamType typeMouseWheelAxis = 0x6D776178;          // 'mwax'
+inline constexpr UInt16 kEventMouseWheelAxisX = 0;
+inline constexpr UInt16 kEventMouseWheelAxisY = 1;
 inline constexpr EventParamType typeChar = 0x54455854;                               // 'TEXT'
 inline constexpr EventParamType typeUInt32 = 0x6D61676E;                             // 'magn'
 inline constexpr EventParamType typeLongInteger = 0x6C6F6E67;                        // 'long'

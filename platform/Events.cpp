@@ -5,6 +5,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/EventRefs.h"
 #include "platform/Log.h"
 
 namespace platform {
@@ -223,6 +225,31 @@ int FindQueued(UInt16 mask) {
   return -1;
 }
 
+// Wheel turns posted and not yet offered to the window under the mouse,
+// with their axes. Needs the lock.
+struct PendingWheelTurn {
+  EventRecord record;
+  UInt16 axis = 0;
+};
+std::vector<PendingWheelTurn> gPendingWheelTurns;
+
+// Offers each posted wheel turn to the window under it; the ones nobody
+// takes join the queue as classic events. The hook runs without the lock:
+// a handler draws and may post.
+void OfferPendingWheelTurns() {
+  std::vector<PendingWheelTurn> turns;
+  {
+    std::lock_guard<std::mutex> lock(gQueueLock);
+    if (gPendingWheelTurns.empty()) return;
+    turns.swap(gPendingWheelTurns);
+  }
+  for (const PendingWheelTurn& turn : turns) {
+    if (gHooks.windowWheel && gHooks.windowWheel(turn.record, turn.axis)) continue;
+    std::lock_guard<std::mutex> lock(gQueueLock);
+    gQueue.push_back(turn.record);
+  }
+}
+
 bool TakeQueued(UInt16 mask, EventRecord* out) {
   std::lock_guard<std::mutex> lock(gQueueLock);
   const int i = FindQueued(mask);
@@ -238,8 +265,10 @@ EventSource& CurrentEventSource() { return gSource ? *gSource : Headless(); }
 void SetEventSource(EventSource* source) { gSource = source; }
 
 bool ReceiveNextEvent(UInt64 timeoutMicros, EventRecord* out) {
+  OfferPendingWheelTurns();
   if (TakeQueued(everyEvent, out)) return true;
   CurrentEventSource().Wait(timeoutMicros);
+  OfferPendingWheelTurns();
   return TakeQueued(everyEvent, out);
 }
 
@@ -319,6 +348,22 @@ void QueueMousePath(std::vector<MouseStep> steps) {
 
 size_t PendingMouseSteps() { return gMousePath.size(); }
 
+void PostWheelTurn(Point where, SInt32 delta, UInt16 axis) {
+  PendingWheelTurn turn;
+  turn.record.what = kWheelEventKind;
+  turn.record.message = UInt16(SInt16(std::clamp<SInt32>(delta, -32768, 32767)));
+  turn.record.when = TickCount();
+  turn.record.where = where;
+  turn.record.modifiers = UInt16(GetCurrentKeyModifiers());
+  if (axis != kEventMouseWheelAxisY) turn.record.modifiers |= shiftKey;
+  turn.axis = axis;
+  {
+    std::lock_guard<std::mutex> lock(gQueueLock);
+    gPendingWheelTurns.push_back(turn);
+  }
+  CurrentEventSource().Wake();
+}
+
 void PostInput(UInt16 what, UInt32 message, UInt16 modifiers, Point where) {
   EventRecord e;
   e.what = what;
@@ -362,6 +407,7 @@ void ResetEvents() {
   {
     std::lock_guard<std::mutex> lock(gQueueLock);
     gQueue.clear();
+    gPendingWheelTurns.clear();
   }
   gHooks = EventHooks{};
   gDescriptorReady = false;
@@ -455,9 +501,11 @@ OSErr PostEventRecord(const EventRecord& event) {
 }
 
 bool WaitNextEvent(UInt16 mask, EventRecord* out, UInt32 sleep, void*) {
+  platform::OfferPendingWheelTurns();
   if (platform::TakeQueued(mask, out)) return true;
   if (sleep > 0) {
     platform::CurrentEventSource().Wait(UInt64(sleep) * 1000000 / 60);
+    platform::OfferPendingWheelTurns();
     if (platform::TakeQueued(mask, out)) return true;
   }
   *out = EventRecord{};

@@ -31,6 +31,11 @@ enum : UInt16 {
   kHighLevelEvent = 23,
 };
 
+// The program's wheel event: the message's low 16 bits are the signed number
+// of wheel steps (positive: towards the top), the Shift bit marks a turn
+// about any axis but the vertical one. No mask selects it.
+inline constexpr UInt16 kWheelEventKind = 39;
+
 // Event masks: bit k selects kind k; highLevelEventMask selects kind 23.
 enum : UInt16 {
   mDownMask = 0x0002,
@@ -155,9 +160,9 @@ int CountQueuedEvents();
 // What the screen models above the platform's core see of received events.
 // The toolkit's dispatcher is installed nowhere yet: the headless server runs
 // no toolkit; empty, every event goes on to the program's own routing.
-// windowKeys is installed by platform/ui/Controls.cpp when a handler is first
-// put on a window's event target; empty, keys go straight to the classic
-// events.
+// windowKeys and windowWheel are installed by platform/ui/Controls.cpp when
+// a handler is first put on a window's event target; empty, keys and wheel
+// turns go straight to the classic events.
 struct EventHooks {
   // The toolkit's dispatcher sees each received event first; true when it
   // handled the event, which then goes no further.
@@ -165,6 +170,10 @@ struct EventHooks {
   // Keys offered to the front window's event handlers before they become
   // classic events (key-down, auto-key, key-up); true when one was taken.
   bool (*windowKeys)(const EventRecord& key) = nullptr;
+  // A wheel turn offered to the handlers of the window under the mouse
+  // before it becomes a classic event (kWheelEventKind); true when one took
+  // it. Installed beside windowKeys.
+  bool (*windowWheel)(const EventRecord& wheel, UInt16 axis) = nullptr;
 };
 EventHooks& EventDispatchHooks();
 // Keys go to windowKeys first. None installed: false.
@@ -218,6 +227,13 @@ void PostInput(UInt16 what, UInt32 message, UInt16 modifiers, Point where);
 // Empties the platform queue, forgets the dispatcher and the descriptor
 // readiness mark.
 void ResetEvents();
+// Posts a turn of the wheel by delta steps (positive: towards the top) about
+// the axis (kEventMouseWheelAxisX or kEventMouseWheelAxisY of
+// platform/EventRefs.h), with the mouse at the global point and the keys as held. The
+// next WaitNextEvent or ReceiveNextEvent offers it to the handlers of the
+// window under the point (EventHooks::windowWheel) while it waits; when none
+// takes it, it joins the queue as a kWheelEventKind event.
+void PostWheelTurn(Point where, SInt32 delta, UInt16 axis);
 // Holds key code k down (or releases it) in the key map.
 void SetKeyDown(UInt8 keyCode, bool down);
 // Puts the mouse at a global point, with the (primary) button down or up.

@@ -173,6 +173,22 @@ bool OfferKeyToFrontWindow(const EventRecord& key) {
   return taken;
 }
 
+bool OfferWheelToWindowUnderMouse(const EventRecord& wheel, UInt16 axis) {
+  WindowRef window = nullptr;
+  FindWindow(wheel.where, &window);
+  if (!window || !GetWindowEventTarget(window)) return false;
+  EventRef e = MakeEvent(kEventClassMouse, kEventMouseWheelMoved);
+  platform::SetEventRecord(e, wheel);
+  const SInt32 delta = SInt16(UInt16(wheel.message & 0xFFFF));
+  const float where[2] = {float(wheel.where.h), float(wheel.where.v)};
+  (void)SetEventParameter(e, kEventParamMouseWheelDelta, typeLongInteger, 4, &delta);
+  (void)SetEventParameter(e, kEventParamMouseLocation, typeHIPoint, sizeof where, where);
+  (void)SetEventParameter(e, kEventParamMouseWheelAxis, typeMouseWheelAxis, 2, &axis);
+  const bool taken = SendToWindow(e, window, false) != eventNotHandledErr;
+  ReleaseEvent(e);
+  return taken;
+}
+
 namespace platform::sim {
 
 OSStatus PostInputMethodUpdate(const UniChar* text, UInt32 count, SInt32 fixedLength) {

@@ -2,7 +2,8 @@
 // on a control for event kinds of a class, called by the Control Manager
 // model when it sends that event (only the control's draw event, ('cntl',
 // 4)); handlers on a window's event target for the keyboard and text input
-// events the platform makes from each key; events with typed parameters.
+// events the platform makes from each key, and for the wheel turns posted
+// over the window; events with typed parameters.
 #pragma once
 
 #include "platform/EventRefs.h"
@@ -66,6 +67,13 @@ OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target);
 // platform/Events.cpp calls it through EventHooks::windowKeys, which the
 // first handler installed on a window sets.
 bool OfferKeyToFrontWindow(const EventRecord& key);
+
+// How a wheel turn that platform::sim posted reaches a window: offered as
+// ('mous', 10) with 'mwdl', 'mloc' and 'mwax' to the handlers of the window
+// under the turn's point alone, newest first (no engine handling). True when
+// one took it; otherwise it becomes a classic event. platform/Events.cpp
+// calls it through EventHooks::windowWheel, set beside windowKeys.
+bool OfferWheelToWindowUnderMouse(const EventRecord& wheel, UInt16 axis);
 
 namespace platform::sim {
 // An input method's update of the front window's active input area

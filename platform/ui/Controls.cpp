@@ -778,6 +778,7 @@ OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, UIn
   it->second.push_back(h);
   if (outRef) *outRef = h;
   platform::EventDispatchHooks().windowKeys = OfferKeyToFrontWindow;
+  platform::EventDispatchHooks().windowWheel = OfferWheelToWindowUnderMouse;
   return noErr;
 }
 

@@ -9,9 +9,8 @@
 #include "platform/MacTypes.h"
 #include "platform/ui/Windows.h"
 
-// The framework's wheel event: the message's low 16 bits are the signed
-// number of wheel steps.
-constexpr UInt16 kWheelEventKind = 39;
+// The framework's wheel event is the platform's kWheelEventKind
+// (platform/Events.h).
 
 class VClic : public VPoint {
  public:

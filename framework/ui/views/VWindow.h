@@ -93,6 +93,9 @@ class VWindow : public VView {
   bool IsZoomed() const { return fZoomed; }
   bool IsForeign() const { return fForeignWindow; }
   SInt16 GetWindowType() const { return fWindowType; }
+  // The frame beyond the tree that gets the messages and command searches
+  // nobody in it answers; null for none.
+  VFrame* GetOwnerFrame() const { return fOwnerFrame; }
   VFrame* GetMouseOverFrame() const { return fMouseOverFrame; }
   VFocusMgr* GetFocusManager() const { return fFocusManager; }
   VWindow* GetOlderWrapper() const { return fOlderWrapper; }
