@@ -80,8 +80,8 @@ class VTextDropDownList : public VScrolledView {
   void ShowItem(SInt32 index);
   // One row: its box (kind 3, the state) in the system font of kind 5, or
   // in font mode in the font the text names.
-  void DrawRow(VPainter* painter, bool fontMode, const VString& text, const VRect& row,
-               SInt32 state);
+  static void DrawRow(VPainter* painter, bool fontMode, const VString& text, const VRect& row,
+                      SInt32 state);
   // The text of row i (1-based).
   void GetRowText(SInt32 row, VString& out) const;
 
