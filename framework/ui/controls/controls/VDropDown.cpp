@@ -68,8 +68,7 @@ void TellHostDropSpan(SInt32 selector) {
 VDropDown::VDropDown(VView* parent, SInt32 commandNumber) : VListControl(parent, commandNumber) {}
 
 VDropDown::~VDropDown() {
-  delete dropWindow;
-  dropWindow = nullptr;
+  DestroyDropWindow();
   delete editFrame;
   editFrame = nullptr;
 }
@@ -325,11 +324,13 @@ void VDropDown::TrackDropList(VClic* clic) {
   EndDrop();
   ReleasePainter();
   dropPainter = nullptr;
-  if (dropWindow) {
-    VDropWindow* window = dropWindow;
-    dropWindow = nullptr;
-    window->BeginDestroy();
-    delete window;
+  {
+    // The window gives the target back to a control that lost it, whose
+    // BecomeTarget clears the flags: how the list closed must survive it.
+    const bool wasDismissed = dismissed, wasCommitted = committed;
+    DestroyDropWindow();
+    dismissed = wasDismissed;
+    committed = wasCommitted;
   }
   FlushEvents(kDropFlushMask, 0);
   FlushEvents(kDropFlushMask, 0);
@@ -404,13 +405,20 @@ SInt32 VDropDown::HandleMessage(VFrame* sender, SInt32 message, intptr_t param) 
 
 void VDropDown::ShowActivation(bool) { listOpen = false; }
 
+void VDropDown::DestroyDropWindow() {
+  if (!dropWindow) return;
+  VDropWindow* window = dropWindow;
+  dropWindow = nullptr;
+  window->BeginDestroy();
+  // The focus manager is the owner window's: the pop-up window lets go of
+  // it before it goes, or its destruction would deactivate it and take the
+  // focus from the control.
+  window->SetFocusManager(nullptr);
+  delete window;
+}
+
 void VDropDown::BeginDestroy() {
-  if (dropWindow) {
-    VDropWindow* window = dropWindow;
-    dropWindow = nullptr;
-    window->BeginDestroy();
-    delete window;
-  }
+  DestroyDropWindow();
   DeleteEditFrame();
 }
 

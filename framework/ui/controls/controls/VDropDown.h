@@ -126,6 +126,9 @@ class VDropDown : public VListControl {
   void GetDropListTexts(std::vector<std::string>& out);
   // The edit frame resigns the focus, is told BeginDestroy and is deleted.
   void DeleteEditFrame();
+  // The pop-up window is told BeginDestroy, lets go of the shared focus
+  // manager and is deleted; dropWindow is null.
+  void DestroyDropWindow();
   // Redraws the control at once through the painter of the open list.
   void RedrawWhileOpen();
 

@@ -191,8 +191,10 @@ VTextDropDown::VTextDropDown(VView* parent, VPainter*, VResourceFile* file, SInt
       list->SetCurrentElement(1);
       command->SetTarget(list, notOwned);
       list->GetFormattedString(valueText, nullptr, -1);
-    } else {
+    } else if (record.kind == kDropListStringList) {
       valueText.AssignString(key);
+    } else {
+      valueText.AssignString(record.head.title);
     }
     command->SetValue(this, &valueText, false, 1);
   }
