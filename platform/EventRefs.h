@@ -47,11 +47,11 @@ inline constexpr EventParamType typeHIPoint = 0x68697074;                 // 'hi
 inline constexpr EventParamType typeMouseWheelAxis = 0x6D776178;          // 'mwax'
 inline constexpr UInt16 kEventMouseWheelAxisX = 0;
 inline constexpr UInt16 kEventMouseWheelAxisY = 1;
-inline constexpr EventParamType typeChar = 0x54455854;                               // 'TEXT'
-inline constexpr EventParamType typeUInt32 = 0x6D61676E;                             // 'magn'
-inline constexpr EventParamType typeLongInteger = 0x6C6F6E67;                        // 'long'
-inline constexpr EventParamType typeUnicodeText = 0x75747874;                        // 'utxt'
-inline constexpr EventParamType typeEventRef = 0x65767266;                           // 'evrf'
+inline constexpr EventParamType typeChar = 0x54455854;         // 'TEXT'
+inline constexpr EventParamType typeUInt32 = 0x6D61676E;       // 'magn'
+inline constexpr EventParamType typeLongInteger = 0x6C6F6E67;  // 'long'
+inline constexpr EventParamType typeUnicodeText = 0x75747874;  // 'utxt'
+inline constexpr EventParamType typeEventRef = 0x65767266;     // 'evrf'
 
 // A new event with one reference and no parameters.
 OSStatus CreateEvent(void* allocator, UInt32 eventClass, UInt32 eventKind, EventTime when,

@@ -9,4 +9,6 @@
 // framework ends (the tip object and the controls they name go with it);
 // the start runs InitMenus once and installs the text frames' drop test,
 // the end runs TermMenus once.
+// The start then makes the styled text boxes' shared frames
+// (CreateSharedTextFrames) and the end first disposes of them.
 void InstallFrameworkControlsHooks();

@@ -46,8 +46,8 @@ OSStatus VDropWindow::HandleWheelEvent(EventHandlerCallRef, EventRef event, void
                         nullptr, &delta) != noErr ||
       GetEventParameter(event, kEventParamMouseLocation, typeHIPoint, nullptr, sizeof where,
                         nullptr, where) != noErr ||
-      GetEventParameter(event, kEventParamMouseWheelAxis, typeMouseWheelAxis, nullptr,
-                        sizeof axis, nullptr, &axis) != noErr)
+      GetEventParameter(event, kEventParamMouseWheelAxis, typeMouseWheelAxis, nullptr, sizeof axis,
+                        nullptr, &axis) != noErr)
     return noErr;
   WindowRef window = self->GetWindowRef();
   GrafPtr saved = nullptr;

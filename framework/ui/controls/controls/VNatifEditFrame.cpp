@@ -27,7 +27,8 @@ namespace {
 class NatifEditorHost : public VView {
  public:
   explicit NatifEditorHost(VNatifEditFrame* frame) : VView(nullptr, nullptr), frame_(frame) {
-    if (VWindow* window = frame->GetWindow()) ResizeTo(window->GetWidth(), window->GetHeight(), false);
+    if (VWindow* window = frame->GetWindow())
+      ResizeTo(window->GetWidth(), window->GetHeight(), false);
   }
   VWindow* GetWindow() override { return frame_->GetWindow(); }
   VPainter* GetPainter() override {
@@ -279,7 +280,7 @@ void VNatifEditFrame::DoEditCommand(SInt32 command) {
         text.FromValue(*owned->GetValue());
         SetText(text);
       }
-      modified = false;
+      SetModified(false);
       return;
     }
     case kEditRedo: return;
@@ -341,6 +342,11 @@ bool VNatifEditFrame::IsModified() {
     if (wasPending) editor->SetChanged(true);
   }
   return editor->IsChanged();
+}
+
+void VNatifEditFrame::SetModified(bool value) {
+  modified = value;
+  if (!value) editor->SetChanged(false);
 }
 
 void VNatifEditFrame::SetText(const VString& text) {

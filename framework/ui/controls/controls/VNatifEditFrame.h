@@ -119,7 +119,9 @@ class VNatifEditFrame : public VFrame, public VFilteredEditFrame {
   // Modified, or the editor's changed flag (which input still pending in
   // an input method sets: that flag is read and cleared here).
   bool IsModified();
-  void SetModified(bool value) { modified = value; }
+  // Cleared, the editor's changed flag is cleared too: the owner loaded
+  // the text, or undo put the value back, and nothing is left to validate.
+  void SetModified(bool value);
   // Through the filter when one is attached, else the editor's whole text.
   void SetText(const VString& text);
   void GetText(VString& out);

@@ -18,6 +18,7 @@
 #include "framework/ui/views/VPainter.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
+#include "platform/draw/TextWorldForTests.h"
 
 namespace text_box_test {
 
@@ -47,23 +48,7 @@ std::vector<UInt8> XkliBytes(SInt32 key, SInt32 left, SInt32 top, SInt32 width, 
   return b;
 }
 
-// A text drawn into the port: its bytes and where its baseline starts.
-struct DrawnText {
-  std::string text;
-  SInt16 h, v;
-  bool operator==(const DrawnText&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const DrawnText& t) {
-  return out << "\"" << t.text << "\"@" << t.h << "," << t.v;
-}
-
-std::vector<DrawnText> TextsOf(CGrafPtr port) {
-  std::vector<DrawnText> out;
-  for (const auto& op : platform::sim::PortDrawLog(port))
-    if (op.kind == platform::sim::DrawKind::kText)
-      out.push_back({op.text, op.pen.pnLoc.h, op.pen.pnLoc.v});
-  return out;
-}
+using platform::test::DrawnLines;
 
 class TextBoxTest : public controls::test::ControlsTest {
  protected:
@@ -118,7 +103,7 @@ TEST_F(TextBoxTest, DrawsTheValueInColumnsOnTheBaseline) {
   struct Case {
     const char* name;
     VValue* value;  // adopted; null: the command has no value
-    std::vector<DrawnText> texts;
+    std::vector<platform::test::DrawnLine> texts;
   } cases[] = {
       {"two columns", new VStr<255>(Str("a\tb")), {{"a", 5, 17}, {"b", 45, 17}}},
       {"a closing tab draws no empty column",
@@ -135,7 +120,7 @@ TEST_F(TextBoxTest, DrawsTheValueInColumnsOnTheBaseline) {
     platform::sim::ClearPortDrawLog(world);
     VPainter painter(world, true);
     box->Draw(&painter);
-    EXPECT_EQ(TextsOf(world), c.texts) << c.name;
+    EXPECT_EQ(DrawnLines(world), c.texts) << c.name;
     EXPECT_EQ(*boxes_, (std::vector<DrawnBox>{{0, 0, 0, 0, 150, 20, false, ""},
                                               {17, 0, 0, 0, 150, 20, false, ""}}))
         << c.name;
@@ -151,7 +136,7 @@ TEST_F(TextBoxTest, TheTextColourFollowsTheEnabledFlagAndNoCommandDrawsOnlyTheBo
   {
     VPainter painter(world, true);
     box->Draw(&painter);
-    EXPECT_TRUE(TextsOf(world).empty()) << "unbound";
+    EXPECT_TRUE(DrawnLines(world).empty()) << "unbound";
     EXPECT_EQ(boxes_->size(), 2u);
   }
   box->SetCommand(30);

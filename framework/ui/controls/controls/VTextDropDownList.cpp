@@ -62,8 +62,8 @@ void VTextDropDownList::DrawRow(VPainter* painter, bool fontMode, const VString&
   painter->ClipToRect(row, true);
   painter->SetSystemFont(kListRowFont);
   if (fontMode) painter->SetFontName(text);
-  painter->DrawBox(kBoxListRow, state, row.GetLeft(), row.GetTop(), row.GetWidth(),
-                   row.GetHeight(), &text, nullptr);
+  painter->DrawBox(kBoxListRow, state, row.GetLeft(), row.GetTop(), row.GetWidth(), row.GetHeight(),
+                   &text, nullptr);
   painter->RestoreClip();
 }
 

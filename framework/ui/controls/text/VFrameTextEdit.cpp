@@ -349,7 +349,7 @@ void VFrameTextEdit::DrawStyledText(VPainter* painter, const VRect& rect, bool,
     painter->GetOrigin(&oh, &ov);
     dh = lh - oh;
     dv = lv - ov;
-    port = painter->GetOwnPort();
+    port = painter->GetCurrentPort();  // an offscreen while redirected
   } else {
     GDHandle device = nullptr;
     GetGWorld(&port, &device);
