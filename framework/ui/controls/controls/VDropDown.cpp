@@ -2,6 +2,8 @@
 
 #include "framework/core/VArrayValue.h"
 #include "framework/system/HostCallback.h"
+#include "framework/system/VEngine.h"
+#include "framework/system/VQ7Event.h"
 #include "framework/ui/VSystemScreens.h"
 #include "framework/ui/controls/controls/VDropWindow.h"
 #include "framework/ui/controls/controls/VNatifEditFrame.h"
@@ -254,7 +256,15 @@ void VDropDown::TrackDropList(VClic* clic) {
         case keyDown:
         case autoKey: {
           VKeySwitch key;
-          if (key.SetFromEvent(event, true)) HandleKey(key);
+          if (key.SetFromEvent(event, true)) {
+            // The key is the event being handled: an edit frame's text
+            // engine reads it as the current one.
+            auto* node = new VQ7Event(nullptr, &event);
+            VQ7Event* outer = VEngine::SetLoopEventNode(node);
+            HandleKey(key);
+            VEngine::SetLoopEventNode(outer);
+            ReleaseEventNode(node);
+          }
           break;
         }
         case updateEvt:

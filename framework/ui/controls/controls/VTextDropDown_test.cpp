@@ -284,6 +284,32 @@ TEST_F(TextDropDownTest, TabCommitsClosesTheOpenListAndPassesTheKeyOn) {
   EXPECT_EQ(control->HandleKey(KeyOf(controls::test::kVirtualKeyTab, '\t')), 1);
 }
 
+TEST_F(TextDropDownTest, TypingInAnEditableFontDropDownMovesTheOpenListToTheFirstFamilyBegun) {
+  for (const auto& [number, name] : std::vector<std::pair<SInt16, std::string>>{
+           {300, "Arial"}, {301, "Gentium"}, {302, "Georgia"}, {303, "Zapf"}})
+    platform::sim::RegisterFontFamily(number, name);
+  SystemFonts().BuildFontLists();
+  controls::test::DropRecordSpec spec;
+  spec.command = kDropCommand;
+  spec.kind = "FONT";
+  spec.flags = 0x80;
+  auto* control = MakeTextDropDown(spec);
+  Focus(control);
+  ASSERT_NE(control->GetEditFrame(), nullptr);
+  std::string shown;
+  OpenWithDown(control, {[] { PostKey(controls::test::kVirtualKeyG, 'G', shiftKey); },
+                         [] { PostKey(controls::test::kVirtualKeyE, 'e'); },
+                         [] { PostKey(controls::test::kVirtualKeyN, 'n'); },
+                         [&] {
+                           const SInt32 at = control->GetList()->GetCurrentElement();
+                           shown = at > 0 ? TextOfList(control->GetList(), at) : "";
+                         }});
+  EXPECT_EQ(shown, "Gentium");
+  VStr<255> typed;
+  control->GetEditFrame()->GetText(typed);
+  EXPECT_EQ(controls::test::TextOf(typed), "Gen");
+}
+
 TEST_F(TextDropDownTest, AnOwnerRefusingATypedValueKeepsTheFocusAndGetsThePreviousValueBack) {
   auto* owner = new RefusingOwner(host_);
   auto* control = MakeLetters(0x80, owner);
