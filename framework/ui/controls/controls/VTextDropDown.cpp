@@ -365,6 +365,9 @@ bool VTextDropDown::CommitValue() {
   command->SetValue(this, &typed, false, 1);
   const SInt32 answer = HandleMessage(this, command->GetNumber(), 0);
   if (answer == 0) {
+    // A refused value was not handed over: the next attempt to leave asks
+    // the owner again instead of letting the focus go on the old value.
+    committed = false;
     command->SetStringValue(this, old, 1);
     if (editFrame) editFrame->BecomeTarget();
     return false;
@@ -411,6 +414,9 @@ SInt32 VTextDropDown::HandleKey(const VKeySwitch& key) {
   if (fHiddenByParent || !IsVisible()) return 1;
   tipState = kTipFinished;
   committed = false;
+  // A key after a dismissal starts a new entry: left set, the focus could
+  // leave without the owner ever seeing what was typed.
+  dismissed = false;
   switch (key.key) {
     case kKeyCharHome:
     case kKeyCharEnd:

@@ -318,10 +318,32 @@ TEST_F(TextDropDownTest, AnOwnerRefusingATypedValueKeepsTheFocusAndGetsThePrevio
   EXPECT_EQ(control->HandleKey(KeyOf(0x06, 'z')), 0);
   EXPECT_FALSE(control->CanResignTarget());
   EXPECT_EQ(owner->refused, 1);
+  // Tab commits (refused again) and passes the key on; the focus manager
+  // then asks again and is refused once more: the focus cannot leave.
+  EXPECT_EQ(control->HandleKey(KeyOf(controls::test::kVirtualKeyTab, '\t')), 1);
+  EXPECT_FALSE(control->CanResignTarget());
+  EXPECT_EQ(owner->refused, 3);
   EXPECT_EQ(ValueText(), "a");
   EXPECT_TRUE(control->IsTarget());
   ASSERT_NE(control->GetEditFrame(), nullptr);
   EXPECT_TRUE(control->GetEditFrame()->IsTarget());
+}
+
+TEST_F(TextDropDownTest, AValueTypedAfterADismissedListIsStillHandedToTheOwner) {
+  auto* owner = new RefusingOwner(host_);
+  auto* control = MakeLetters(0x80, owner);
+  Focus(control);
+  OnWaits({});
+  control->HandleKey(KeyOf(controls::test::kVirtualKeyDown, 0x1F));
+  ASSERT_TRUE(control->IsDismissed());
+  // Leaving at once after the dismissal asks nobody.
+  EXPECT_TRUE(control->CanResignTarget());
+  EXPECT_EQ(owner->refused, 0);
+  // A value typed afterwards is the owner's to refuse.
+  EXPECT_EQ(control->HandleKey(KeyOf(0x06, 'z')), 0);
+  EXPECT_FALSE(control->CanResignTarget());
+  EXPECT_EQ(owner->refused, 1);
+  EXPECT_EQ(ValueText(), "a");
 }
 
 TEST_F(TextDropDownTest, ACloneOpensTheSameList) {
