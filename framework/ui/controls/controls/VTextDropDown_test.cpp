@@ -346,6 +346,69 @@ TEST_F(TextDropDownTest, AValueTypedAfterADismissedListIsStillHandedToTheOwner) 
   EXPECT_EQ(ValueText(), "a");
 }
 
+TEST_F(TextDropDownTest, TheWheelScrollsTheOpenListByWholeRows) {
+  controls::test::DropRecordSpec spec;
+  spec.command = kDropCommand;
+  for (int i = 0; i < 12; ++i) spec.items.push_back("row " + std::to_string(i));
+  auto* control = MakeTextDropDown(spec);
+  SInt32 before = -1, after = -1;
+  OnWaits({[&] {
+    before = control->GetListView()->GetScrollV();
+    VClic wheel;
+    wheel.wheelDelta = -1;  // one step towards the end
+    control->MouseWheel(&wheel);
+    after = control->GetListView()->GetScrollV();
+  }});
+  Press(control, 90, 10, {});
+  EXPECT_EQ(before, 0);
+  EXPECT_EQ(after, kDropListLineHeight);
+}
+
+TEST_F(TextDropDownTest, TheEditFrameFollowsTheTextRectangleAndTheIBeamShowsOverIt) {
+  auto* control = MakeLetters(0x80);
+  Focus(control);
+  ASSERT_NE(control->GetEditFrame(), nullptr);
+  control->ResizeTo(150, 24, false);
+  VRect text;
+  control->GetTextRect(text);
+  const VFrame* frame = control->GetEditFrame();
+  EXPECT_EQ(frame->GetLeft(), text.GetLeft());
+  EXPECT_EQ(frame->GetTop(), text.GetTop());
+  EXPECT_EQ(frame->GetWidth(), text.GetWidth());
+  EXPECT_EQ(frame->GetHeight(), text.GetHeight());
+  struct CursorCase {
+    SInt32 h;
+    SInt32 cursor;
+  };
+  for (const CursorCase c : {CursorCase{20, 1}, CursorCase{140, 0}}) {
+    MoveMouse(control, c.h, 10);
+    EXPECT_EQ(control->GetCursorId(), c.cursor) << c.h;
+  }
+  auto* plain = MakeLetters();
+  MoveMouse(plain, 20, 10);
+  EXPECT_EQ(plain->GetCursorId(), 0);
+}
+
+TEST_F(TextDropDownTest, AFontValueIsDrawnByItsTypeSystemName) {
+  platform::sim::RegisterFontFamily(300, "Gentium", "Gentium Book");
+  SystemFonts().BuildFontLists();
+  auto boxes = RecordBoxes();
+  controls::test::DropRecordSpec spec;
+  spec.command = kDropCommand;
+  spec.kind = "FONT";
+  auto* control = MakeTextDropDown(spec);
+  host_->FindCommand(kDropCommand)->SetStringValue(nullptr, controls::test::Str("Gentium"), 0);
+  boxes->clear();
+  VPainter* painter = control->GetPainter();
+  ASSERT_NE(painter, nullptr);
+  control->Draw(painter);
+  control->ReleasePainter();
+  std::vector<std::string> titles;
+  for (const auto& box : *boxes)
+    if (box.type == kBoxListRow) titles.push_back(box.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Gentium Book"}));
+}
+
 TEST_F(TextDropDownTest, ACloneOpensTheSameList) {
   auto* control = MakeLetters();
   auto* clone = static_cast<VTextDropDown*>(control->Clone(host_, 0));
