@@ -8,7 +8,8 @@
 // error or a leak report, and its end finds no form dialog left in the list
 // of open dialogs that its start made. The menus' start and end, which the
 // controls' steps run, say so in the log, the start before serving and the
-// end after the interrupt.
+// end after the interrupt. So do the styled text boxes' shared frames,
+// made once by the start and released once by the end.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -31,6 +32,9 @@ TEST(ViewsFrameworkServerTest, TheSampleRunsAMethodAndTheServerEndsCleanlyOnInte
   EXPECT_NE(started.find("menus started (menu item properties: yes)"), std::string::npos)
       << started;
   EXPECT_EQ(started.find("menus ended"), std::string::npos) << started;
+  // The styled text boxes' shared frames.
+  EXPECT_NE(started.find("shared text frames made"), std::string::npos) << started;
+  EXPECT_EQ(started.find("shared text frames released"), std::string::npos) << started;
 
   const std::string password = harness.folder() + "/password";
   std::ofstream(password) << apptest::SampleUserPassword("Designer") << "\n";
@@ -51,6 +55,12 @@ TEST(ViewsFrameworkServerTest, TheSampleRunsAMethodAndTheServerEndsCleanlyOnInte
   const size_t endLine = log.find("menus ended");
   EXPECT_NE(endLine, std::string::npos) << log;
   EXPECT_EQ(log.find("menus ended", endLine + 1), std::string::npos) << "ended once\n" << log;
+  // The styled text boxes' shared frames: made once, released once.
+  for (const char* line : {"shared text frames made", "shared text frames released"}) {
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << line << " in\n" << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << line << " once\n" << log;
+  }
 }
 
 }  // namespace

@@ -30,6 +30,14 @@
 // MLTESetText of one character over it, as the frame inserts text, against
 // the same peer. And MLTEMeasure of 10,000 short strings (the paragraph's
 // words in turn) on one record.
+//
+// Styled text boxes: MeasureStyledTextBox and DrawStyledTextBox, with
+// truncation, of 10,000 short labels (one to three of the paragraph's words
+// in turn, about four in ten wider than the 80-pixel box) through the shared
+// text frames, against the peer: the same labels measured with TextWidth,
+// shortened by a binary search over TextWidth to the most characters that
+// fit beside "...", and drawn with DrawText, the platform's text calls
+// alone. Goal: the boxes within 3 times the peer.
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -42,8 +50,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
+#include "framework/system/HostCallback.h"
 #include "framework/system/TextBoxes.h"
 #include "framework/ui/controls/text/MLTEText.h"
+#include "framework/ui/controls/text/StyledTextBoxes.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextEdit.h"
@@ -414,6 +426,131 @@ void BM_TextObjectMeasureShortStrings(benchmark::State& state) {
   MLTEDisposeText(&t);
 }
 
+// --- 10,000 short labels in boxes, shortened with "..." when too wide.
+
+constexpr int kLabels = 10000;
+constexpr SInt16 kLabelBoxWidth = 80;
+constexpr SInt16 kLabelBoxHeight = 16;
+
+// One to three of the paragraph's words in turn.
+const std::vector<std::string>& Labels() {
+  static const std::vector<std::string> labels = [] {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : Paragraph()) {
+      if (c != ' ') {
+        word.push_back(c);
+      } else if (!word.empty()) {
+        words.push_back(word);
+        word.clear();
+      }
+    }
+    std::vector<std::string> all;
+    size_t next = 0;
+    for (int i = 0; i < kLabels; ++i) {
+      std::string label;
+      for (int k = 0; k <= i % 3; ++k) {
+        if (!label.empty()) label.push_back(' ');
+        label += words[next++ % words.size()];
+      }
+      all.push_back(label);
+    }
+    return all;
+  }();
+  return labels;
+}
+
+void NoHost(SInt32, HostParamBlock* block) { block->error = -1; }
+
+// The framework started with the shared frames, the labels as strings.
+struct StartedBoxes {
+  std::vector<VText> labels;
+  bool started = false;
+  StartedBoxes() {
+    started = InitFramework(&NoHost, 0) == noErr;
+    if (!started) return;
+    CreateSharedTextFrames();
+    for (const std::string& label : Labels()) {
+      VText text;
+      text.FromCString(label.c_str(), kCharSetMacRoman);
+      labels.push_back(text);
+    }
+  }
+  ~StartedBoxes() {
+    if (!started) return;
+    labels.clear();
+    DisposeSharedTextFrames();
+    TermFramework();
+  }
+};
+
+void BM_StyledTextBoxes(benchmark::State& state) {
+  TextWorld world;
+  StartedBoxes boxes;
+  if (!boxes.started) Fail("no framework");
+  SInt64 total = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kLabels; ++i) {
+      const VText& label = boxes.labels[size_t(i)];
+      const VRect box(10, 10 + (i % 40) * kLabelBoxHeight, kLabelBoxWidth, kLabelBoxHeight);
+      SInt32 width = 0, height = 0;
+      MeasureStyledTextBox(nullptr, label, kBoxJustifyLeft, box, true, &width, &height, false,
+                           false);
+      DrawStyledTextBox(nullptr, label, kBoxJustifyLeft, kBoxAlignTop, box, true, false, false,
+                        nullptr, false);
+      total += width;
+    }
+  }
+  benchmark::DoNotOptimize(total);
+  state.counters["width"] = double(total) / double(state.iterations());
+  state.SetItemsProcessed(state.iterations() * kLabels);
+}
+
+// The label's bytes that fit the width, with "..." after them when the
+// whole does not: the most characters that fit beside it, at least one.
+SInt32 PlatformFitting(const std::string& label, SInt32 width, std::string& shown) {
+  const SInt32 whole = TextWidth(label.data(), 0, SInt16(label.size()));
+  if (whole <= width) {
+    shown = label;
+    return whole;
+  }
+  const SInt32 available = width - TextWidth("...", 0, 3);
+  SInt32 fits = 0, tooWide = SInt32(label.size()) + 1;
+  while (tooWide - fits > 1) {
+    const SInt32 middle = (fits + tooWide) / 2;
+    if (TextWidth(label.data(), 0, SInt16(middle)) > available)
+      tooWide = middle;
+    else
+      fits = middle;
+  }
+  shown.assign(label, 0, size_t(fits > 0 ? fits : 1));
+  shown += "...";
+  return TextWidth(shown.data(), 0, SInt16(shown.size()));
+}
+
+void BM_PlatformTextLabels(benchmark::State& state) {
+  TextWorld world;
+  const std::vector<std::string>& labels = Labels();
+  FontInfo info{};
+  GetFontInfo(&info);
+  SInt64 total = 0, shortened = 0;
+  std::string shown;
+  for (auto _ : state) {
+    for (int i = 0; i < kLabels; ++i) {
+      const std::string& label = labels[size_t(i)];
+      total += PlatformFitting(label, kLabelBoxWidth, shown);
+      shortened += shown.size() != label.size();
+      (void)PlatformFitting(label, kLabelBoxWidth, shown);
+      MoveTo(10, SInt16(10 + (i % 40) * kLabelBoxHeight + info.ascent));
+      DrawText(shown.data(), 0, SInt16(shown.size()));
+    }
+  }
+  benchmark::DoNotOptimize(total);
+  state.counters["width"] = double(total) / double(state.iterations());
+  state.counters["shortened"] = double(shortened) / double(state.iterations()) / kLabels;
+  state.SetItemsProcessed(state.iterations() * kLabels);
+}
+
 }  // namespace
 
 BENCHMARK(BM_OursDrawString)->Unit(benchmark::kMillisecond);
@@ -425,3 +562,5 @@ BENCHMARK(BM_TextObjectTyping)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextEditTyping)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextObjectRecordInsertion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextObjectMeasureShortStrings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyledTextBoxes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlatformTextLabels)->Unit(benchmark::kMillisecond);

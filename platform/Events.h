@@ -229,10 +229,12 @@ void PostInput(UInt16 what, UInt32 message, UInt16 modifiers, Point where);
 void ResetEvents();
 // Posts a turn of the wheel by delta steps (positive: towards the top) about
 // the axis (kEventMouseWheelAxisX or kEventMouseWheelAxisY of
-// platform/EventRefs.h), with the mouse at the global point and the keys as held. The
-// next WaitNextEvent or ReceiveNextEvent offers it to the handlers of the
-// window under the point (EventHooks::windowWheel) while it waits; when none
-// takes it, it joins the queue as a kWheelEventKind event.
+// platform/EventRefs.h) at the global point, with the keys as held; the
+// mouse itself stays where it is (SetMouse moves it). The next WaitNextEvent
+// or ReceiveNextEvent offers the turn to the handlers of the window under
+// the point (EventHooks::windowWheel), also after a wait it ended; when none
+// takes it, it joins the queue as a kWheelEventKind event, behind what is
+// queued already.
 void PostWheelTurn(Point where, SInt32 delta, UInt16 axis);
 // Holds key code k down (or releases it) in the key map.
 void SetKeyDown(UInt8 keyCode, bool down);

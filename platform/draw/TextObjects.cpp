@@ -25,6 +25,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -184,7 +185,9 @@ struct OpaqueTXNObject {
 
   SInt32 selStart = 0, selEnd = 0;
   SInt32 anchor = 0;  // the fixed end while Shift extends
-  std::vector<TextUndoStep> undo;
+  // A full history drops its oldest step at each change: a deque does so
+  // without moving the others.
+  std::deque<TextUndoStep> undo;
   size_t undoDone = 0;  // steps [0, undoDone) can be undone, the rest redone
   bool typingOpen = false;
 
@@ -624,7 +627,7 @@ void SwapText(Obj& o, SInt32 start, SInt32 end, const TextContent& with) {
 void RecordStep(Obj& o, TextUndoStep step) {
   o.undo.resize(o.undoDone);
   o.undo.push_back(std::move(step));
-  if (o.undo.size() > kTextObjectUndoDepth) o.undo.erase(o.undo.begin());
+  if (o.undo.size() > kTextObjectUndoDepth) o.undo.pop_front();
   o.undoDone = o.undo.size();
 }
 
@@ -1513,7 +1516,13 @@ void TXNClick(TXNObject iTXNObject, const EventRecord* iEvent) {
   Obj& o = *iTXNObject;
   if (!o.slst) return;
   o.typingOpen = false;
-  const Point at = iEvent->where;
+  // The event's point is global, as the tracking below reads the mouse.
+  CGrafPtr port = PortOf(o);
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  if (port) SetPort(port);
+  Point at = iEvent->where;
+  GlobalToLocal(&at);
   const bool extend = (iEvent->modifiers & shiftKey) != 0;
   const bool doubleClick = o.lastClickValid && iEvent->when - o.lastClickTime <= GetDblTime() &&
                            std::abs(at.h - o.lastClick.h) <= 4 &&
@@ -1544,9 +1553,6 @@ void TXNClick(TXNObject iTXNObject, const EventRecord* iEvent) {
   extendTo(offset);
   RedrawObject(o);
   // Follow the mouse while the button stays down.
-  CGrafPtr port = PortOf(o);
-  GrafPtr saved = nullptr;
-  GetPort(&saved);
   if (port) SetPort(port);
   while (Button()) {
     Point mouse{0, 0};
@@ -1792,6 +1798,9 @@ void TXNTypeCharacters(TXNObject object, const UniChar* chars, UniCharCount coun
       continue;
     }
     if (o.singleLine && IsHardLineBreak(c)) continue;
+    // The other control characters are keys (Escape, Home, End, the page
+    // keys, Enter, the function keys), never text.
+    if (c < 0x20 && c != 9 && !IsHardLineBreak(c)) continue;
     pending.push_back(c);
   }
   flush();

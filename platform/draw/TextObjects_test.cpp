@@ -207,6 +207,21 @@ TEST_F(TextObjectsTest, ReadOnlyObjectsRefuseEveryChangeButKeepTheirSelection) {
   EXPECT_EQ(Sel(o), std::make_pair(TXNOffset(2), TXNOffset(2)));
 }
 
+TEST_F(TextObjectsTest, ControlKeysTypeNoCharacters) {
+  struct Case {
+    const char16_t* typed;
+    const char16_t* text;
+  } cases[] = {
+      {u"a\x1B", u"a"}, {u"a\x01", u"a"}, {u"a\x04", u"a"},   {u"a\x0B", u"a"},   {u"a\x0C", u"a"},
+      {u"a\x03", u"a"}, {u"a\x10", u"a"}, {u"a\tb", u"a\tb"}, {u"a\rb", u"a\rb"},
+  };
+  for (const Case& c : cases) {
+    TXNObject o = Make(100);
+    Type(o, c.typed);
+    EXPECT_EQ(Text(o), c.text) << int(c.typed[1]);
+  }
+}
+
 TEST_F(TextObjectsTest, FortyThousandCharactersStayWhole) {
   TXNObject o = Make(100);
   std::u16string text(40000, u'a');

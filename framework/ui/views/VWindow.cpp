@@ -3,6 +3,7 @@
 #include "framework/core/VUniString.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/VEngine.h"
+#include "framework/system/VSystem.h"
 #include "framework/system/VTip.h"
 #include "framework/ui/views/PainterKinds.h"
 #include "framework/ui/views/VClic.h"
@@ -76,7 +77,10 @@ VWindow::VWindow(VFrame* ownerFrame, SInt16 type, bool sizeBox, bool zoomBox, bo
       fMovable = true;
       break;
     case kHelpLayer:
-    case kHelpLayerPopUp: windowClass = kHelpWindowClass; break;
+    case kHelpLayerPopUp:
+      // Systems before 0x1000 have no help class: a plain window stands in.
+      windowClass = VSystem::GetSystemVersion() <= 0x0FFF ? kPlainWindowClass : kHelpWindowClass;
+      break;
     default: break;
   }
   VEngine* engine = Engine();

@@ -60,7 +60,7 @@ OSStatus VDropWindow::HandleWheelEvent(EventHandlerCallRef, EventRef event, void
   // 'mloc' is global already, the place the framework record keeps.
   record.where.h = SInt16(std::trunc(where[0]));
   record.where.v = SInt16(std::trunc(where[1]));
-  record.modifiers = axis == kEventMouseWheelAxisY ? 0 : shiftKey;
+  record.modifiers = axis == kEventMouseWheelAxisY ? UInt16(0) : UInt16(shiftKey);
   // The click comes in the window's coordinates: the window's own frame
   // origin is (0, 0).
   VClic clic(record, window);

@@ -136,6 +136,23 @@ TEST_F(DropWindowTest, ItIsAHiddenInactiveHelpLayerWindowWithOneWheelHandler) {
   EXPECT_EQ(drop_->GetOwnerFrame(), owner_);
 }
 
+TEST_F(DropWindowTest, BeforeSystem0x1000APlainWindowStandsInForTheHelpClass) {
+  struct Case {
+    SInt32 system;
+    WindowClass windowClass;
+  };
+  for (const Case& c : {Case{0x0FFF, kPlainWindowClass}, Case{0x0922, kPlainWindowClass},
+                        Case{0x1000, kHelpWindowClass}, Case{0x1030, kHelpWindowClass}}) {
+    SCOPED_TRACE(c.system);
+    platform::sim::SetGestalt('sysv', c.system);
+    VDropWindow drop(owner_);
+    WindowClass windowClass = 0;
+    ASSERT_EQ(GetWindowClass(drop.GetWindowRef(), &windowClass), noErr);
+    EXPECT_EQ(windowClass, c.windowClass);
+    EXPECT_NE(drop.GetWheelHandler(), nullptr);
+  }
+}
+
 TEST_F(DropWindowTest, AWheelTurnOverTheListScrollsItWhileALoopWaitsAndAHorizontalOneMovesNothing) {
   Open();
   struct Case {

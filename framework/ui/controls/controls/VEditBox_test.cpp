@@ -222,6 +222,34 @@ TEST_F(EditBoxTest, ClicksAskForTheFocusUnlessInactiveOrDisabled) {
   ASSERT_NE(a_->GetEditFrame(), nullptr);
 }
 
+TEST_F(EditBoxTest, AClickFromTheWindowFocusesTheBoxAndPlacesTheCaret) {
+  a_->SetTitle(Str(""));
+  first_->SetValue(nullptr, new VStr<255>(Str("abcdef")), true, 0);
+  // A mouse-down at the box's inside, left of its first character, as the
+  // platform delivers it: the point global, the click found by the window.
+  auto clickAt = [&](SInt32 h, SInt32 v) {
+    EventRecord event{};
+    event.what = mouseDown;
+    event.where = GlobalAt(a_, h, v);
+    platform::sim::SetMouse(event.where, false);
+    VClic clic(event, window_->GetWindowRef());
+    clic.clickCount = 1;
+    return window_->DispatchClick(&clic);
+  };
+  EXPECT_TRUE(clickAt(3, 11));
+  EXPECT_EQ(Focus(), a_);
+  ASSERT_NE(a_->GetEditFrame(), nullptr);
+  SInt32 start = -1, end = -1;
+  a_->GetEditFrame()->GetSelection(&start, &end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 0);
+  // A second click far right of the text puts the caret at its end.
+  EXPECT_TRUE(clickAt(110, 11));
+  a_->GetEditFrame()->GetSelection(&start, &end);
+  EXPECT_EQ(start, 6);
+  EXPECT_EQ(end, 6);
+}
+
 // ---- the record and the filters ----
 
 TEST_F(EditBoxTest, FilterCodesAsATable) {
@@ -229,8 +257,10 @@ TEST_F(EditBoxTest, FilterCodesAsATable) {
     SInt16 code;
     const std::type_info* filter;  // null: none
   } cases[] = {
-      {-1, &typeid(VIntegerInputFilter)},     {-2, &typeid(VPositiveIntegerInputFilter)},
-      {-3, &typeid(VRealInputFilter)},        {-4, &typeid(VPositiveRealInputFilter)},
+      {-1, &typeid(VIntegerInputFilter)},
+      {-2, &typeid(VPositiveIntegerInputFilter)},
+      {-3, &typeid(VRealInputFilter)},
+      {-4, &typeid(VPositiveRealInputFilter)},
       {0, nullptr},
       {-5, nullptr},
       {1, nullptr},
@@ -266,10 +296,10 @@ TEST_F(EditBoxTest, FilterCodesAsATable) {
 TEST_F(EditBoxTest, TheRecordPlacesTheBoxAndAShortOneCountsAsMissing) {
   struct Case {
     const char* name;
-    size_t size;        // bytes of the record kept
-    SInt32 command;     // given to the constructor
-    bool placed;        // at the record's place and size
-    SInt32 boundTo;     // the command bound
+    size_t size;     // bytes of the record kept
+    SInt32 command;  // given to the constructor
+    bool placed;     // at the record's place and size
+    SInt32 boundTo;  // the command bound
     bool filtered;
   } cases[] = {
       {"whole, no command given", kEditBoxRecordSize, 0, true, 100, true},
@@ -324,17 +354,20 @@ TEST_F(EditBoxTest, DrawingAsATable) {
   unbound->ResizeTo(80, 20, false);
   boxes->clear();
   unbound->Draw(&painter);
-  EXPECT_EQ(*boxes, (std::vector<DrawnBox>{{kBoxEditFrame, kBoxStateDisabled, 0, 0, 80, 20, false, ""}}));
+  EXPECT_EQ(*boxes,
+            (std::vector<DrawnBox>{{kBoxEditFrame, kBoxStateDisabled, 0, 0, 80, 20, false, ""}}));
 
   boxes->clear();
   a_->Draw(&painter);
-  EXPECT_EQ(*boxes, (std::vector<DrawnBox>{{kBoxEditFrame, kBoxStateOff, 0, 0, 120, 22, true, "one"}}));
+  EXPECT_EQ(*boxes,
+            (std::vector<DrawnBox>{{kBoxEditFrame, kBoxStateOff, 0, 0, 120, 22, true, "one"}}));
   EXPECT_FALSE(a_->IsChanged());
 
   first_->SetEnabled(false, 0);
   boxes->clear();
   a_->Draw(&painter);
-  EXPECT_EQ(*boxes, (std::vector<DrawnBox>{{kBoxEditFrame, kBoxStateDisabled, 0, 0, 120, 22, false, ""}}));
+  EXPECT_EQ(*boxes,
+            (std::vector<DrawnBox>{{kBoxEditFrame, kBoxStateDisabled, 0, 0, 120, 22, false, ""}}));
   first_->SetEnabled(true, 0);
 
   // Focused: untitled, the edit frame draws the text; a changed value is
@@ -344,7 +377,8 @@ TEST_F(EditBoxTest, DrawingAsATable) {
   EXPECT_TRUE(a_->IsChanged());
   boxes->clear();
   a_->Draw(&painter);
-  EXPECT_EQ(*boxes, (std::vector<DrawnBox>{{kBoxEditFrame, kBoxStateOff, 0, 0, 120, 22, false, ""}}));
+  EXPECT_EQ(*boxes,
+            (std::vector<DrawnBox>{{kBoxEditFrame, kBoxStateOff, 0, 0, 120, 22, false, ""}}));
   EXPECT_EQ(EditText(a_), "new");
 }
 

@@ -46,16 +46,15 @@ class NatifEditFrameTest : public EditFrameTest {
     frame->GetSelection(&start, &end);
     return {start, end};
   }
-  // A click on the frame's text at (h, v), button already up. The text
-  // engine reads the event's point in its window's port coordinates.
+  // A click on the frame's text at (h, v), button already up; the event's
+  // point is global, as the platform's are.
   static bool ClickAt(VNatifEditFrame* frame, SInt32 h, SInt32 v) {
-    platform::sim::SetMouse(GlobalAt(frame, h, v), false);
-    SInt32 originH = 0, originV = 0;
-    frame->GetOrigin(&originH, &originV);
+    const Point global = GlobalAt(frame, h, v);
+    platform::sim::SetMouse(global, false);
     VClic clic;
     clic.Set(h, v);
     clic.event.what = mouseDown;
-    clic.event.where = Point{SInt16(originV + v), SInt16(originH + h)};
+    clic.event.where = global;
     clic.released = false;
     clic.clickCount = 1;
     return frame->Click(&clic);
@@ -69,7 +68,7 @@ TEST_F(NatifEditFrameTest, KeysPassedOnOrConsumedAsATable) {
     SInt32 caret;  // the selection is (caret, caret) when typed; -1 all
     SInt32 answer;
     bool modified;
-    const char* text;  // null: what the text engine makes of the key
+    const char* text;
     std::pair<SInt32, SInt32> selection;
   } cases[] = {
       {"Tab", controls::test::kTab, 3, 1, false, "abc", {3, 3}},
@@ -79,7 +78,7 @@ TEST_F(NatifEditFrameTest, KeysPassedOnOrConsumedAsATable) {
       {"Down", controls::test::kDown, 3, 1, false, "abc", {3, 3}},
       {"Left", controls::test::kLeft, 3, 0, true, "abc", {2, 2}},
       {"Right", controls::test::kRight, 1, 0, true, "abc", {2, 2}},
-      {"Escape", controls::test::kEscape, 3, 0, true, nullptr, {}},
+      {"Escape", controls::test::kEscape, 3, 0, true, "abc", {3, 3}},
       {"a character", CharKey('x'), 3, 0, true, "abcx", {4, 4}},
       {"Delete", controls::test::kDelete, 3, 0, true, "ab", {2, 2}},
       {"Command-x", CharKey('x', cmdKey), -1, 1, false, "abc", {0, 3}},
@@ -96,10 +95,8 @@ TEST_F(NatifEditFrameTest, KeysPassedOnOrConsumedAsATable) {
     frame->SetModified(false);
     EXPECT_EQ(Type(frame, c.key), c.answer);
     EXPECT_EQ(frame->IsModified(), c.modified);
-    if (c.text) {
-      EXPECT_EQ(Text(frame), c.text);
-      EXPECT_EQ(Selection(frame), c.selection);
-    }
+    EXPECT_EQ(Text(frame), c.text);
+    EXPECT_EQ(Selection(frame), c.selection);
     delete frame;
   }
 }
@@ -110,6 +107,20 @@ TEST_F(NatifEditFrameTest, AFrameNotShownAndFocusedPassesEveryKeyOn) {
   EXPECT_EQ(frame->HandleKey(VKeySwitch('x', 'X', false, false, false)), 1);
   EXPECT_EQ(Text(frame), "abc");
   EXPECT_FALSE(frame->IsModified());
+}
+
+TEST_F(NatifEditFrameTest, InputPendingInAnInputMethodCountsAsModifiedOnce) {
+  VNatifEditFrame* frame = Make();
+  frame->SetModified(false);
+  EXPECT_FALSE(frame->IsModified());
+  MLTEInlineInputPending() = true;
+  EXPECT_TRUE(frame->IsModified());
+  EXPECT_FALSE(MLTEInlineInputPending()) << "read and cleared";
+  EXPECT_TRUE(frame->GetEditor()->IsChanged());
+  frame->SetModified(false);
+  EXPECT_FALSE(frame->IsModified()) << "the owner loaded the text";
+  frame->MarkModified(0);
+  EXPECT_TRUE(frame->IsModified()) << "committed input";
 }
 
 TEST_F(NatifEditFrameTest, EditCommandFlagsAsATable) {

@@ -17,6 +17,8 @@
 #include "framework/ui/VSystemFonts.h"
 #include "framework/ui/controls/controls/ControlsTestFixture.h"
 #include "framework/ui/views/VViewScroller.h"
+#include "platform/draw/GoldenImages.h"
+#include "platform/draw/QuickDraw.h"
 
 namespace text_list_test {
 
@@ -133,8 +135,9 @@ TEST_F(TextListTest, DrawingWalksTheRowsFromOneAboveToOneBelowTheVisiblePart) {
   EXPECT_EQ(std::get<0>(rows.front()), "row 7");
   EXPECT_EQ(std::get<0>(rows.back()), "row 14");
   EXPECT_EQ(rows.size(), 8u);
-  for (const auto& [title, state, top] : rows)
+  for (const auto& [title, state, top] : rows) {
     EXPECT_EQ(state, title == "row 9" ? kBoxStatePressed : kBoxStateOff) << title;
+  }
 }
 
 TEST_F(TextListTest, HoveringRedrawsOnlyTheTwoRowsWhoseHighlightChanges) {
@@ -296,8 +299,9 @@ TEST_F(TextListTest, ADetachedListPassesEveryKeyOn) {
   VTextDropDownList detached(nullptr, items_.get(), false);
   for (const std::string& t : kFruits) items_->AppendString(controls::test::Str(t), false);
   clock_.AdvanceTicks(50);
-  for (const VKeySwitch& key : {Char('b'), Key(kKeyCharDownArrow), Key(kKeyCharHome)})
+  for (const VKeySwitch& key : {Char('b'), Key(kKeyCharDownArrow), Key(kKeyCharHome)}) {
     EXPECT_EQ(detached.HandleKey(key), 1);
+  }
   EXPECT_EQ(items_->GetCurrentElement(), 0);
   EXPECT_EQ(detached.GetLastKeyTime(), 0);
 }
@@ -350,6 +354,66 @@ TEST_F(TextListTest, InFontModeTheRowsAreTheSecondFontNames) {
   names.GetValue(name, 1);
   EXPECT_EQ(controls::test::TextOf(row), controls::test::TextOf(name));
   scroller_->RemoveChild(&fonts);
+}
+
+// ---- drawn by the program's looks ----
+
+class TextListLookTest : public TextListTest {
+ protected:
+  void BeforeWindow() override {
+    platform::sim::SetGestalt('apvr', 0x0110);
+    ASSERT_NO_FATAL_FAILURE(StartWithLooks());
+  }
+  CGrafPtr Port() const { return GetWindowPort(window_->GetWindowRef()); }
+  // Row i of the list in port coordinates (the list unscrolled).
+  Rect RowInPort(SInt32 i) const {
+    SInt32 h, v;
+    list_->GetOrigin(&h, &v);
+    const SInt32 top = v + (i - 1) * 14;
+    return Rect{SInt16(top), SInt16(h), SInt16(top + 14), SInt16(h + list_->GetWidth())};
+  }
+};
+
+TEST_F(TextListLookTest, HoveringDrawsNothingOutsideTheTwoRowsThatChange) {
+  MakeList(kFruits);
+  items_->SetCurrentElement(1);
+  scroller_->Invalidate(kInvalNow);
+  platform::sim::ClearPortDrawLog(Port());
+  list_->MouseWithin(VPoint(5, 2 * 14 + 3));
+  const Rect first = RowInPort(1), third = RowInPort(3);
+  const auto inside = [](const Rect& r, const Rect& row) {
+    return r.left >= row.left && r.right <= row.right && r.top >= row.top && r.bottom <= row.bottom;
+  };
+  const auto log = platform::sim::PortDrawLog(Port());
+  ASSERT_FALSE(log.empty());
+  bool drewFirst = false, drewThird = false;
+  for (const platform::sim::DrawOperation& op : log) {
+    if (op.kind == platform::sim::DrawKind::kComment) continue;
+    // What reaches the port is what the clip lets through.
+    Rect drawn = op.kind == platform::sim::DrawKind::kText ? op.clip.front() : op.rect;
+    for (const Rect& c : op.clip) SectRect(&drawn, &c, &drawn);
+    if (EmptyRect(&drawn)) continue;
+    const bool inFirst = inside(drawn, first), inThird = inside(drawn, third);
+    EXPECT_TRUE(inFirst || inThird)
+        << drawn.left << "," << drawn.top << " " << drawn.right << "," << drawn.bottom;
+    drewFirst |= inFirst;
+    drewThird |= inThird;
+  }
+  EXPECT_TRUE(drewFirst);
+  EXPECT_TRUE(drewThird);
+}
+
+TEST_F(TextListLookTest, AListWithItsBarAndTheCurrentRowMatchesItsGolden) {
+  window_.reset();
+  window_ = MakeShownWindow(kContentH, kContentV, 140, 90);
+  host_ = new controls::test::CommandHost(window_.get());
+  host_->SetLookIndex(6);
+  MakeList(kFruits);
+  items_->SetCurrentElement(3);
+  list_->ScrollTo(0, 14, true, kInvalNone);
+  host_->Invalidate(kInvalNow);
+  platform::draw::test::ExpectPortMatchesGolden(Port(), "text-list-theme",
+                                                "framework/ui/controls/controls/testdata/golden");
 }
 
 }  // namespace text_list_test

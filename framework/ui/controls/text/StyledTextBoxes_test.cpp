@@ -181,43 +181,49 @@ TEST_F(StyledTextBoxesTest, TheStyleComesFromThePainterOrThePort) {
 }
 
 TEST_F(StyledTextBoxesTest, ShortensToTheMostCharactersThatFitWithTheEllipsis) {
-  std::string hundred;
+  // Letters of different widths; and words, whose blanks do not count at
+  // the end of a measured piece.
+  std::string hundred, words;
   for (int i = 0; i < 100; ++i) hundred.push_back(char('a' + i % 6));
+  for (int i = 0; i < 100; ++i) words.push_back(i % 4 == 3 ? ' ' : char('a' + i % 5));
   const SInt32 ellipsis = NaturalWidth("...");
   ASSERT_GT(ellipsis, 0);
-  // Box widths: too narrow for 20 characters, for 1, for "..." alone, and
-  // wide enough for all but a few.
-  const SInt32 twenty = NaturalWidth(hundred.substr(0, 20));
-  const SInt32 widths[] = {
-      twenty - 1, twenty / 2, ellipsis + 3, ellipsis, ellipsis - 2, 1, NaturalWidth(hundred) - 1};
-  for (const SInt32 width : widths) {
-    // Brute force: the longest prefix whose width fits beside "...", at
-    // least one character.
-    size_t n = 0;
-    for (size_t k = hundred.size(); k > 0; --k)
-      if (NaturalWidth(hundred.substr(0, k)) <= width - ellipsis) {
-        n = k;
-        break;
-      }
-    if (n == 0) n = 1;
-    const std::string expected = hundred.substr(0, n) + "...";
+  for (const std::string& text : {hundred, words}) {
+    // Box widths: too narrow for 20 characters, for 1, for "..." alone,
+    // and wide enough for all but a few.
+    const SInt32 twenty = NaturalWidth(text.substr(0, 20));
+    std::vector<SInt32> widths = {twenty - 1,   twenty / 2, ellipsis + 3,          ellipsis,
+                                  ellipsis - 2, 1,          NaturalWidth(text) - 1};
+    for (SInt32 w = twenty - 12; w <= twenty + 12; ++w) widths.push_back(w);
+    for (const SInt32 width : widths) {
+      // Brute force: the longest prefix whose width fits beside "...", at
+      // least one character.
+      size_t n = 0;
+      for (size_t k = text.size(); k > 0; --k)
+        if (NaturalWidth(text.substr(0, k)) <= width - ellipsis) {
+          n = k;
+          break;
+        }
+      if (n == 0) n = 1;
+      const std::string expected = text.substr(0, n) + "...";
 
-    SInt32 w = -1, h = -1;
-    MeasureStyledTextBox(nullptr, MacText(hundred), 0, VRect(0, 0, width, 13), true, &w, &h, false,
-                         false);
-    EXPECT_EQ(FrameText(GetCurrentSharedFrame()), expected) << width;
-    EXPECT_EQ(w, NaturalWidth(expected)) << width;
+      SInt32 w = -1, h = -1;
+      MeasureStyledTextBox(nullptr, MacText(text), 0, VRect(0, 0, width, 13), true, &w, &h, false,
+                           false);
+      EXPECT_EQ(FrameText(GetCurrentSharedFrame()), expected) << width;
+      EXPECT_EQ(w, NaturalWidth(expected)) << width;
 
-    VText text = MacText(hundred);
-    TruncateWithEllipsis(text, width, kTestFontFamily);
-    EXPECT_EQ(Bytes(text), expected) << width;
+      VText shortened = MacText(text);
+      TruncateWithEllipsis(shortened, width, kTestFontFamily);
+      EXPECT_EQ(Bytes(shortened), expected) << width;
 
-    platform::sim::ClearPortDrawLog(world_);
-    DrawStyledTextBox(nullptr, MacText(hundred), 0, 0, VRect(0, 0, width, 13), true, false, false,
-                      nullptr, false);
-    std::string drawn;
-    for (const auto& line : DrawnLines(world_)) drawn += line.text;
-    EXPECT_EQ(drawn, expected) << width;
+      platform::sim::ClearPortDrawLog(world_);
+      DrawStyledTextBox(nullptr, MacText(text), 0, 0, VRect(0, 0, width, 13), true, false, false,
+                        nullptr, false);
+      std::string drawn;
+      for (const auto& line : DrawnLines(world_)) drawn += line.text;
+      EXPECT_EQ(drawn, expected) << width;
+    }
   }
   // A text that fits is left whole.
   SInt32 w = 0, h = 0;

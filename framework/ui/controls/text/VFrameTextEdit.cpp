@@ -1,5 +1,6 @@
 #include "framework/ui/controls/text/VFrameTextEdit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -86,10 +87,22 @@ UInt32 VFrameTextEdit::MakeCreationFlags(UInt32 options) {
   return ((options & 0x3FFFF) << 1) | (options & 0xF80000);
 }
 
-std::vector<UniChar> VFrameTextEdit::ToUnits(const VString& text) const {
-  std::vector<UniChar> units(size_t(text.GetLength()));
-  for (SInt32 i = 0; i < text.GetLength(); ++i) units[size_t(i)] = text.GetUniChar(i + 1);
+std::vector<UniChar> TextFrameUnits(const VString& text) {
+  const SInt32 length = text.GetLength();
+  std::vector<UniChar> units(size_t(length > 0 ? length : 0));
+  if (length <= 0) return units;
+  if (text.IsUniCode()) {
+    const auto* chars = static_cast<const UniChar*>(text.LockBuffer());
+    std::copy(chars, chars + length, units.begin());
+    text.UnlockBuffer();
+  } else {
+    for (SInt32 i = 0; i < length; ++i) units[size_t(i)] = text.GetUniChar(i + 1);
+  }
   return units;
+}
+
+std::vector<UniChar> VFrameTextEdit::ToUnits(const VString& text) const {
+  return TextFrameUnits(text);
 }
 
 void VFrameTextEdit::UpdateEngineRect() {

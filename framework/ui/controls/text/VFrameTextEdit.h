@@ -230,6 +230,10 @@ class VFrameTextEditSpellCheckerCom : public VNLSAPISpellCheckerCom {
   SInt32 savedSelectionShown_ = 0;
 };
 
+// The UTF-16 units of a string as the text frames hand it to the text
+// object, read in one pass when the string keeps its text so.
+std::vector<UniChar> TextFrameUnits(const VString& text);
+
 // Whether a frame is a text frame; what the text drop locator asks
 // (VDropFrameLocatorVFrameTextEdit::SetTextEditTest, installed by
 // InstallTextFrameDropTest at the controls' start).
