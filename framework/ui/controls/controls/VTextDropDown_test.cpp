@@ -130,7 +130,9 @@ TEST_F(TextDropDownTest, ListKinds) {
     EXPECT_EQ(TextsOf(list), c.rows) << c.name;
     EXPECT_EQ(ValueText(), c.value) << c.name;
     EXPECT_EQ(control->CanDrop(), c.makesList) << c.name;
-    if (list) EXPECT_EQ(list->GetCurrentElement(), 1) << c.name;
+    if (list) {
+      EXPECT_EQ(list->GetCurrentElement(), 1) << c.name;
+    }
     if (c.kind == "LONG") {
       ASSERT_NE(dynamic_cast<VArrayLong*>(list), nullptr);
       EXPECT_EQ(list->GetLong(3), 30);
