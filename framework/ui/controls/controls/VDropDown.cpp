@@ -165,7 +165,12 @@ void VDropDown::GetDropListTexts(std::vector<std::string>& out) {
 
 void VDropDown::TrackDropList(VClic* clic) {
   dropPainter = GetPainter();
-  if (!dropPainter) return;
+  if (!dropPainter) {
+    // The list never opened: nothing was chosen, and the subclass must not
+    // take the element it showed at the start as a choice.
+    dismissed = true;
+    return;
+  }
 
   VRect arrow;
   GetArrowRect(arrow);

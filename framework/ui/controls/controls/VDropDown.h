@@ -87,7 +87,8 @@ class VDropDown : public VListControl {
   virtual void GetTextRect(VRect& out);
   // Opens the pop-up window and runs the drop loop until the list closes
   // (the click's point in the control's coordinates; (-32000, -32000) for
-  // one from the keyboard). Nothing without a painter.
+  // one from the keyboard). Without a painter it does not open and counts
+  // as dismissed.
   virtual void TrackDropList(VClic* clic);
   // Puts the list views into the open pop-up window.
   virtual void FillDropWindow(VDropWindow* window) = 0;

@@ -411,6 +411,22 @@ TEST_F(TextDropDownTest, AFontValueIsDrawnByItsTypeSystemName) {
   EXPECT_EQ(titles, (std::vector<std::string>{"Gentium Book"}));
 }
 
+TEST_F(TextDropDownTest, AListThatCannotOpenChoosesNothing) {
+  auto* control = MakeLetters();
+  Focus(control);
+  // A drawing session already open: the control gets no painter.
+  VPainter* session = window_->GetPainter();
+  ASSERT_NE(session, nullptr);
+  OnWaits({});
+  EXPECT_EQ(control->HandleKey(KeyOf(controls::test::kVirtualKeyDown, 0x1F)), 0);
+  window_->ReleasePainter();
+  EXPECT_TRUE(control->IsDismissed());
+  EXPECT_EQ(WaitsSoFar(), 0u);
+  EXPECT_TRUE(hostCalls_.empty());
+  EXPECT_TRUE(host_->sent.empty());
+  EXPECT_EQ(ValueText(), "a");
+}
+
 TEST_F(TextDropDownTest, ACloneOpensTheSameList) {
   auto* control = MakeLetters();
   auto* clone = static_cast<VTextDropDown*>(control->Clone(host_, 0));
