@@ -223,6 +223,9 @@ void VDropDown::TrackDropList(VClic* clic) {
   SInt32 lastH = 0, lastV = 0;
   dropWindow->GetMouse(&lastH, &lastV);
   VFrame* hovered = nullptr;
+  // Updates of other windows wait for the loop to end: nothing makes them
+  // again from the windows' update areas, so they go back into the queue.
+  std::vector<EventRecord> waitingUpdates;
 
   while (listOpen && dropWindow) {
     EventRecord event;
@@ -273,10 +276,12 @@ void VDropDown::TrackDropList(VClic* clic) {
           break;
         }
         case updateEvt:
-          if (reinterpret_cast<WindowRef>(uintptr_t(event.message)) == popUpWindow) {
+          if (MessageToWindow(event.message) == popUpWindow) {
             BeginUpdate(popUpWindow);
             DrawDropWindowNow(dropWindow, false);
             EndUpdate(popUpWindow);
+          } else {
+            waitingUpdates.push_back(event);
           }
           break;
         default: break;
@@ -349,6 +354,7 @@ void VDropDown::TrackDropList(VClic* clic) {
   }
   FlushEvents(kDropFlushMask, 0);
   FlushEvents(kDropFlushMask, 0);
+  for (const EventRecord& update : waitingUpdates) (void)PostEventRecord(update);
 }
 
 // ---- clicks, keys, focus and messages ----

@@ -427,6 +427,31 @@ TEST_F(TextDropDownTest, AListThatCannotOpenChoosesNothing) {
   EXPECT_EQ(ValueText(), "a");
 }
 
+TEST_F(TextDropDownTest, AnUpdateOfThePopUpWindowRedrawsItAndOthersWaitForTheLoopsEnd) {
+  auto boxes = RecordBoxes();
+  auto* control = MakeLetters();
+  std::vector<std::string> redrawn;
+  OnWaits({[&] {
+             boxes->clear();
+             platform::sim::PostInput(updateEvt,
+                                      WindowToMessage(control->GetDropWindow()->GetWindowRef()), 0,
+                                      Point{0, 0});
+           },
+           [&] {
+             for (const auto& box : *boxes)
+               if (box.type == kBoxListRow) redrawn.push_back(box.title);
+             platform::sim::PostInput(updateEvt, WindowToMessage(window_->GetWindowRef()), 0,
+                                      Point{0, 0});
+           },
+           [&] { EXPECT_EQ(platform::CountQueuedEvents(), 0); }});
+  Press(control, 90, 10, {});
+  EXPECT_EQ(redrawn, (std::vector<std::string>{"a", "b", "c", "d"}));
+  // The owner window's update is queued again once the list has closed.
+  EventRecord waiting;
+  ASSERT_TRUE(EventAvail(updateMask, &waiting));
+  EXPECT_EQ(MessageToWindow(waiting.message), window_->GetWindowRef());
+}
+
 TEST_F(TextDropDownTest, ACloneOpensTheSameList) {
   auto* control = MakeLetters();
   auto* clone = static_cast<VTextDropDown*>(control->Clone(host_, 0));
