@@ -452,6 +452,26 @@ TEST_F(TextDropDownTest, AnUpdateOfThePopUpWindowRedrawsItAndOthersWaitForTheLoo
   EXPECT_EQ(MessageToWindow(waiting.message), window_->GetWindowRef());
 }
 
+TEST_F(TextDropDownTest, TheHighlightFollowsTheRestingMouseOverTheOpenList) {
+  auto* control = MakeLetters();
+  std::vector<SInt32> highlighted;
+  auto rest = [&](SInt32 row) {
+    return [&, row] {
+      highlighted.push_back(control->GetList()->GetCurrentElement());
+      platform::sim::SetMouse(RowOfOpenList(*control, row), false);
+    };
+  };
+  OnWaits({rest(3), rest(2), [&] {
+             highlighted.push_back(control->GetList()->GetCurrentElement());
+             PostClickAt(RowOfOpenList(*control, 2));
+           }});
+  Press(control, 90, 10, {});
+  // At opening the value's row; then the rows under the mouse.
+  EXPECT_EQ(highlighted, (std::vector<SInt32>{1, 3, 2}));
+  EXPECT_EQ(ValueText(), "b");
+  EXPECT_EQ(host_->sent, (std::vector<SInt32>{kDropCommand}));
+}
+
 TEST_F(TextDropDownTest, ACloneOpensTheSameList) {
   auto* control = MakeLetters();
   auto* clone = static_cast<VTextDropDown*>(control->Clone(host_, 0));
