@@ -15,6 +15,7 @@
 #include "framework/ui/controls/controls/VTextDropDownList.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VKeySwitch.h"
+#include "framework/ui/views/PainterKinds.h"
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/VScrolledView.h"
 #include "framework/ui/views/VViewScroller.h"
