@@ -15,6 +15,7 @@
 #include "framework/ui/views/looks/VCopLookHandler.h"
 #include "platform/Events.h"
 #include "platform/Responder.h"
+#include "platform/draw/QuickDraw.h"
 #include "platform/ui/Windows.h"
 
 namespace {
@@ -58,6 +59,19 @@ bool DropOwnerWindowGone(WindowRef window) {
   VRegion uncovered;
   VWindow::GetUncoveredContentRegion(window, uncovered);
   return uncovered.IsEmpty();
+}
+
+// The pop-up window's port clips to the whole window again before its views
+// take a click or the mouse: a drawing of the list may have left it smaller.
+void ResetDropWindowClip(WindowRef window) {
+  if (!window) return;
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPortWindowPort(window);
+  Rect bounds;
+  GetWindowPortBounds(window, &bounds);
+  ClipRect(&bounds);
+  SetPort(saved);
 }
 
 void TellHostDropSpan(SInt32 selector) {
@@ -238,6 +252,7 @@ void VDropDown::TrackDropList(VClic* clic) {
             VClic click;
             click.SetFromEvent(event, popUpWindow);
             click.ComputeClickCount();
+            ResetDropWindowClip(popUpWindow);
             dropWindow->DispatchClick(&click);
             if (dropWindow) dropWindow->GetMouse(&lastH, &lastV);
           } else {
@@ -256,6 +271,7 @@ void VDropDown::TrackDropList(VClic* clic) {
           if (where && where == popUpWindow) {
             VClic click;
             click.SetFromEvent(event, popUpWindow);
+            ResetDropWindowClip(popUpWindow);
             dropWindow->DispatchClick(&click);
             if (dropWindow) dropWindow->GetMouse(&lastH, &lastV);
           }
@@ -302,6 +318,7 @@ void VDropDown::TrackDropList(VClic* clic) {
           arrowPressed = false;
         }
       }
+      ResetDropWindowClip(popUpWindow);
       lastH = mouseH;
       lastV = mouseV;
       const VPoint at(mouseH, mouseV);
