@@ -515,8 +515,13 @@ TEST_F(EntryAndListControlsTest, AnEditBoxAFontDropDownAndAnIconControlDriveTheC
   // The box with filter -2 refuses "-": the command keeps its value.
   component->refuse = 0;
   log.clear();
-  ASSERT_TRUE(positive->RequestTarget() || positive->IsTarget());
+  ASSERT_TRUE(positive->RequestTarget());
+  ASSERT_NE(positive->GetEditFrame(), nullptr);
   Type(host, component.get(), 0x1B, '-');
+  VStr<255> shown;
+  positive->GetEditFrame()->GetText(shown);
+  EXPECT_EQ(shown.GetLength(), 1);
+  EXPECT_EQ(shown.GetUniChar(1), UniChar('5'));
   Type(host, component.get(), 0x30, '\t');
   EXPECT_EQ(CommandText(component.get(), kPositiveCommand), "5");
   // The icon control still shows the icon of the number's 12.
