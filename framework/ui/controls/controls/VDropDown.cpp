@@ -441,7 +441,13 @@ SInt32 VDropDown::HandleMessage(VFrame* sender, SInt32 message, intptr_t param) 
   return fParent ? fParent->HandleMessage(sender, message, param) : 0;
 }
 
-void VDropDown::ShowActivation(bool) { listOpen = false; }
+void VDropDown::ShowActivation(bool) {
+  if (!listOpen) return;
+  // Nobody chose: the window came or went from under the list. Taken as a
+  // choice, the highlighted element would be handed to the owner.
+  listOpen = false;
+  dismissed = true;
+}
 
 void VDropDown::DestroyDropWindow() {
   if (!dropWindow) return;

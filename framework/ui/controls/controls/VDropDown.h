@@ -64,7 +64,7 @@ class VDropDown : public VListControl {
   // -1000 takes the list's element and redraws at once, -994 ends the loop,
   // 3 to 7 go to the edit frame; the rest climbs.
   SInt32 HandleMessage(VFrame* sender, SInt32 message, intptr_t param) override;
-  // Any change of activation closes an open list.
+  // Any change of activation closes an open list, dismissed.
   void ShowActivation(bool active) override;
   // Deletes the open pop-up window and the edit frame (the view's version
   // is not called).

@@ -311,8 +311,11 @@ TEST_F(DropDownLoopTest, AChangeOfActivationClosesTheList) {
   OnWaits({[&] { control->ShowActivation(false); }});
   Press(control, 20, 10, {});
   EXPECT_FALSE(control->IsListOpen());
-  EXPECT_FALSE(control->IsDismissed());
+  EXPECT_TRUE(control->IsDismissed());
   EXPECT_TRUE(platform::sim::TakeUnexpectedQuestions().empty());
+  // A closed list's control keeps its flags through activation changes.
+  control->ShowActivation(true);
+  EXPECT_TRUE(control->IsDismissed());
 }
 
 }  // namespace

@@ -472,6 +472,17 @@ TEST_F(TextDropDownTest, TheHighlightFollowsTheRestingMouseOverTheOpenList) {
   EXPECT_EQ(host_->sent, (std::vector<SInt32>{kDropCommand}));
 }
 
+TEST_F(TextDropDownTest, HidingTheOwnerWindowClosesTheListWithoutAChoice) {
+  auto* control = MakeLetters();
+  Focus(control);
+  OpenWithDown(control, {[] { PostKey(controls::test::kVirtualKeyDown, 0x1F); },
+                         [&] { window_->SetVisible(false); }});
+  EXPECT_FALSE(control->IsListOpen());
+  EXPECT_TRUE(control->IsDismissed());
+  EXPECT_TRUE(host_->sent.empty());
+  EXPECT_EQ(control->GetList()->GetCurrentElement(), 1);
+}
+
 TEST_F(TextDropDownTest, ACloneOpensTheSameList) {
   auto* control = MakeLetters();
   auto* clone = static_cast<VTextDropDown*>(control->Clone(host_, 0));
