@@ -7,28 +7,40 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/HostServices.h"
 #include "app/ServerStartup.h"
+#include "framework/core/VArrayValue.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/FrameworkGlobals.h"
 #include "framework/system/HostCallback.h"
 #include "framework/system/ScriptedHostForTests.h"
+#include "framework/system/VEngine.h"
 #include "framework/system/VMacResFile.h"
+#include "framework/system/VQ7Event.h"
 #include "framework/ui/ScriptedFormToolkitForTests.h"
+#include "framework/ui/VSystemFonts.h"
 #include "framework/ui/controls/ControlsState.h"
 #include "framework/ui/controls/commands/ComponentHostForTests.h"
 #include "framework/ui/controls/commands/DialogAreaEvents.h"
 #include "framework/ui/controls/commands/VPlugIn.h"
 #include "framework/ui/controls/controls/VCheckBox.h"
+#include "framework/ui/controls/controls/VDropWindow.h"
+#include "framework/ui/controls/controls/VEditBox.h"
+#include "framework/ui/controls/controls/VIconControl.h"
+#include "framework/ui/controls/controls/VNatifEditFrame.h"
 #include "framework/ui/controls/controls/VPushButton.h"
+#include "framework/ui/controls/controls/VTextDropDown.h"
 #include "framework/ui/views/VCommandMgr.h"
 #include "framework/ui/views/VWindow.h"
 #include "framework/ui/views/dialogs/VDialQ7.h"
 #include "platform/Clock.h"
+#include "platform/ColorIconTestSupport.h"
 #include "platform/Events.h"
 #include "platform/Resources.h"
 #include "platform/TestTempFolder.h"
@@ -243,6 +255,278 @@ TEST_F(ComponentEntryPointTest, AComponentRunsItsControlsShortcutsEditMenuAndTip
   EXPECT_EQ(button->GetCommand()->GetLongValue(), 0);
   platform::draw::test::ExpectPortMatchesGolden(GetWindowPort(ref), "component-entry-point",
                                                 "app/testdata/golden");
+  component.reset();
+}
+
+// ---- Entry and list controls in a component over the server's entry point.
+
+// The entry point the framework calls in this case: the server's own, with
+// the selectors around an open list written down with the error the entry
+// point left, and selector 561 answered as the shell's process queue does
+// while its process handles a key (the key's node is the event being
+// handled, which the text engine reads).
+struct EntryRecorder : VQ7EventNodeSource {
+  VQ7Event* GetHandledEventNode() const override { return handled; }
+  VQ7Event* handled = nullptr;
+  std::vector<std::pair<SInt32, OSErr>> spans;
+};
+EntryRecorder* gEntryRecorder = nullptr;
+
+void RecordingEntryPoint(SInt32 selector, HostParamBlock* block) {
+  const SInt32 plain = selector < 0 ? -selector : selector;
+  if (plain == kHostSelCurrentEventNode && gEntryRecorder && gEntryRecorder->handled) {
+    block->error = 0;
+    block->handleOrPtr = static_cast<VQ7EventNodeSource*>(gEntryRecorder);
+    return;
+  }
+  plugins::HostEntryPoint(selector, block);
+  if ((plain == kHostSelNoEffectA || plain == kHostSelNoEffectB) && gEntryRecorder)
+    gEntryRecorder->spans.emplace_back(plain, block->error);
+}
+
+constexpr SInt32 kNumberCommand = 200;
+constexpr SInt32 kFontCommand = 201;
+constexpr SInt32 kPositiveCommand = 203;
+
+// Writes down each command with the value it carries; refuses the command
+// it is told to refuse.
+class ChoicesComponent : public VPlugIn {
+ public:
+  ChoicesComponent(Log* log, AreaSetupRecord* setup)
+      : VPlugIn(nullptr, VStr<40>("Choices"), setup), log_(log) {}
+  SInt32 DoCommand(VFrame*, SInt32 command, intptr_t) override {
+    VStr<255> text;
+    if (VCommand* c = FindCommand(command)) c->GetValueText(text);
+    char bytes[256] = {};
+    text.ToCString(bytes, sizeof bytes, kCharSetMacRoman);
+    log_->push_back("do " + std::to_string(command) + " " + bytes);
+    return command == refuse ? 0 : 1;
+  }
+  SInt32 refuse = 0;
+
+ private:
+  Log* log_;
+};
+
+// The 52-byte head of a control record.
+std::vector<UInt8> ControlHead(SInt32 command, SInt32 left, SInt32 top, SInt32 width,
+                               SInt32 height) {
+  std::vector<UInt8> bytes;
+  for (SInt32 n : {command, left, top, width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(UInt8(UInt32(n) >> shift));
+  bytes.resize(52, 0);
+  return bytes;
+}
+
+std::vector<UInt8> EditBoxRecord(SInt32 command, SInt32 top, SInt16 filter) {
+  std::vector<UInt8> bytes = ControlHead(command, 10, top, 80, 20);
+  bytes.insert(bytes.end(), {0, 0, UInt8(UInt16(filter) >> 8), UInt8(filter)});
+  return bytes;
+}
+
+std::vector<UInt8> SolidIcon(RGBColor color) {
+  platform::test::ColorIconSpec s;
+  s.width = s.height = 16;
+  s.pixelSize = 8;
+  s.rowBytes = 16;
+  s.bitsRowBytes = 2;
+  s.mask.assign(32, 0xFF);
+  s.image.assign(32, 0xFF);
+  s.colors = {{0xFFFF, 0xFFFF, 0xFFFF}, color};
+  s.pixels.assign(256, 1);
+  return platform::test::BuildColorIconResource(s);
+}
+
+std::string CommandText(VPlugIn* component, SInt32 number) {
+  VStr<255> text;
+  component->FindCommand(number)->GetValueText(text);
+  char bytes[256] = {};
+  text.ToCString(bytes, sizeof bytes, kCharSetMacRoman);
+  return bytes;
+}
+
+class EntryAndListControlsTest : public ComponentEntryPointTest {
+ protected:
+  void SetUp() override {
+    ComponentEntryPointTest::SetUp();
+    for (const auto& [number, name] : std::vector<std::pair<SInt16, std::string>>{
+             {300, "Arial"}, {301, "Gentium"}, {302, "Georgia"}, {303, "Zapf"}})
+      platform::sim::RegisterFontFamily(number, name);
+    SystemFonts().BuildFontLists();
+    gEntryRecorder = &recorder_;
+    savedEntry_ = HostHooks().hostCallback;
+    HostHooks().hostCallback = RecordingEntryPoint;
+    platform::SetEventSource(&source_);
+    source_.SetScript([this](size_t wait) {
+      if (wait < steps_.size() && steps_[wait]) steps_[wait]();
+    });
+  }
+  void TearDown() override {
+    platform::SetEventSource(nullptr);
+    HostHooks().hostCallback = savedEntry_;
+    gEntryRecorder = nullptr;
+    platform::sim::ResetEvents();
+    framework_ui::ResetForTests();
+    ComponentEntryPointTest::TearDown();
+  }
+
+  // The file of the controls' records and icons.
+  VResourceFile* ControlsFile() {
+    folder_ = platform::test::MakeTempFolder("q7choices-");
+    file_ = std::make_unique<VMacResFile>(FSRef{folder_ + "/choices.rsrc"}, 1);
+    auto add = [this](ResType type, SInt16 id, const std::vector<UInt8>& bytes) {
+      EXPECT_EQ(file_->AddResource(type, id, nullptr, bytes.data(), SInt32(bytes.size())), id);
+    };
+    add('XEDT', 128, EditBoxRecord(kNumberCommand, 10, -1));
+    add('XEDT', 129, EditBoxRecord(kPositiveCommand, 70, -2));
+    std::vector<UInt8> drop = ControlHead(kFontCommand, 10, 40, 120, 20);
+    drop.insert(drop.end(), {0, 0, 0, 0, 0, 0, 'F', 'O', 'N', 'T', 0, 0x80, 0, 0, 0, 0});
+    add('XDRP', 130, drop);
+    std::vector<UInt8> icons = ControlHead(kNumberCommand, 100, 10, 0, 0);
+    icons.resize(54, 0);
+    icons.insert(icons.end(), {0, 2, 0, 12, 0x01, 0x2C, 0, 0, 0x01, 0x2D});
+    add('XICO', 131, icons);
+    add('cicn', 300, SolidIcon({0, 0, 0xFFFF}));
+    add('cicn', 301, SolidIcon({0xFFFF, 0, 0}));
+    return file_.get();
+  }
+
+  // A key as the window's handler posts it and the process then handles
+  // it: its node current while the component takes the key.
+  void Type(ComponentHost& host, VPlugIn* component, UInt8 keyCode, char c, UInt16 modifiers = 0) {
+    EventRecord key{};
+    key.what = keyDown;
+    key.message = UInt32(keyCode) << 8 | UInt8(c);
+    key.modifiers = modifiers;
+    auto* node = new VQ7Event(nullptr, &key);
+    recorder_.handled = node;
+    key.what = kAreaKindKeyDown;
+    host.Deliver(component, key);
+    recorder_.handled = nullptr;
+    ReleaseEventNode(node);
+    host.Send(component, kAreaKindKeyUp);
+  }
+  // What the drop loop's waits do: step i before wait i.
+  void OnWaits(std::vector<std::function<void()>> steps) {
+    steps_ = std::move(steps);
+    source_.ClearWaits();
+  }
+  static void PostKey(UInt8 keyCode, char c, UInt16 modifiers = 0) {
+    platform::sim::PostInput(keyDown, UInt32(keyCode) << 8 | UInt8(c), modifiers, Point{0, 0});
+  }
+
+  EntryRecorder recorder_;
+  HostCallbackProc savedEntry_ = nullptr;
+  platform::sim::ManualEventSource source_{clock_};
+  std::vector<std::function<void()>> steps_;
+};
+
+TEST_F(EntryAndListControlsTest, AnEditBoxAFontDropDownAndAnIconControlDriveTheComponentsCommands) {
+  auto window = std::make_unique<VWindow>(nullptr, VWindow::kDocument, false, false, false);
+  window->MoveTo(60, 50, false);
+  window->ResizeTo(220, 120, false);
+  window->SetVisible(true);
+  WindowRef ref = window->GetWindowRef();
+  SelectWindow(ref);
+  window->SetActive(true);
+  Log log;
+  ComponentHost host(ref, Rect{0, 0, 120, 220}, "vChoices");
+  auto component = host.Make<ChoicesComponent>(ComponentHost::InitEvent(0, 0, 0), &log);
+  for (SInt32 n : {kNumberCommand, kFontCommand, kPositiveCommand})
+    component->SetCommand(n, VStr<40>("Choice"));
+  component->FindCommand(kPositiveCommand)->SetStringValue(nullptr, VStr<40>("5"), 0);
+  VResourceFile* file = ControlsFile();
+  auto* number = new VEditBox(component.get(), nullptr, file, 128, 0);
+  auto* fonts = new VTextDropDown(component.get(), nullptr, file, 130, 0);
+  auto* icon = new VIconControl(component.get(), nullptr, file, 131, 0);
+  auto* positive = new VEditBox(component.get(), nullptr, file, 129, 0);
+  // Tab moves among the component's own controls.
+  component->SetTabMoves(true);
+  host.Send(component.get(), kAreaKindFocusGiven, 0, 1);
+
+  // "12a" in the box with filter -1 leaves "12"; Tab validates it into the
+  // command through the component, and the focus moves to the drop-down.
+  ASSERT_TRUE(number->RequestTarget());
+
+  Type(host, component.get(), 0x12, '1');
+  Type(host, component.get(), 0x13, '2');
+  Type(host, component.get(), 0x00, 'a');
+  Type(host, component.get(), 0x30, '\t');
+  EXPECT_EQ(log, (Log{"do 200 12"}));
+
+  EXPECT_EQ(CommandText(component.get(), kNumberCommand), "12");
+  ASSERT_TRUE(fonts->IsTarget());
+  ASSERT_NE(fonts->GetEditFrame(), nullptr);
+  EXPECT_EQ(icon->LookUpIconId(), 300);
+
+  // Down opens the list in its pop-up window; "Gen" moves it to the first
+  // family beginning so, Up and Down bring that family into the value and
+  // Return commits it. The daemon's policy then closes the list.
+  log.clear();
+  std::string atGen;
+  OnWaits({[] { PostKey(0x05, 'G', shiftKey); }, [] { PostKey(0x0E, 'e'); },
+           [] { PostKey(0x2D, 'n'); },
+           [&] {
+             VArrayValue* list = fonts->GetList();
+             VStr<255> text;
+             list->GetString(text, list->GetCurrentElement());
+             char bytes[256] = {};
+             text.ToCString(bytes, sizeof bytes, kCharSetMacRoman);
+             atGen = bytes;
+             platform::draw::test::ExpectPortMatchesGolden(
+                 GetWindowPort(fonts->GetDropWindow()->GetWindowRef()), "text-drop-down-open-list",
+                 "app/testdata/golden");
+             PostKey(0x7E, 0x1E);
+           },
+           [] { PostKey(0x7D, 0x1F); }, [] { PostKey(0x24, '\r'); }});
+  Type(host, component.get(), 0x7D, 0x1F);
+  EXPECT_EQ(atGen, "Gentium");
+
+  EXPECT_EQ(log, (Log{"do 201 Gentium"}));
+  EXPECT_EQ(CommandText(component.get(), kFontCommand), "Gentium");
+  EXPECT_TRUE(fonts->IsDismissed());
+  EXPECT_EQ(recorder_.spans, (std::vector<std::pair<SInt32, OSErr>>{{kHostSelNoEffectA, 0},
+                                                                    {kHostSelNoEffectB, 0}}));
+
+  // Nobody touches a list opened again: the daemon's policy closes it as
+  // dismissed within one idle pass, inside the host's 143 and 144.
+  recorder_.spans.clear();
+  OnWaits({});
+  Type(host, component.get(), 0x7D, 0x1F);
+  EXPECT_EQ(source_.Waits().size(), 1u);
+  EXPECT_TRUE(fonts->IsDismissed());
+  EXPECT_FALSE(fonts->IsListOpen());
+  EXPECT_EQ(recorder_.spans, (std::vector<std::pair<SInt32, OSErr>>{{kHostSelNoEffectA, 0},
+                                                                    {kHostSelNoEffectB, 0}}));
+
+  // A typed value the component refuses: the previous value comes back and
+  // the focus stays (after the dismissal too: the key starts a new entry).
+  log.clear();
+  component->refuse = kFontCommand;
+  fonts->GetEditFrame()->SelectAll();  // as a double click on the text would
+  Type(host, component.get(), 0x06, 'z');
+  Type(host, component.get(), 0x30, '\t');
+  // Refused by Tab's commit, and again when the focus manager asks whether
+  // the focus may leave.
+  EXPECT_EQ(log, (Log{"do 201 z", "do 201 z"}));
+  EXPECT_EQ(CommandText(component.get(), kFontCommand), "Gentium");
+  EXPECT_TRUE(fonts->IsTarget());
+
+  // The box with filter -2 refuses "-": the command keeps its value.
+  component->refuse = 0;
+  log.clear();
+  ASSERT_TRUE(positive->RequestTarget());
+  ASSERT_NE(positive->GetEditFrame(), nullptr);
+  Type(host, component.get(), 0x1B, '-');
+  VStr<255> shown;
+  positive->GetEditFrame()->GetText(shown);
+  EXPECT_EQ(shown.GetLength(), 1);
+  EXPECT_EQ(shown.GetUniChar(1), UniChar('5'));
+  Type(host, component.get(), 0x30, '\t');
+  EXPECT_EQ(CommandText(component.get(), kPositiveCommand), "5");
+  // The icon control still shows the icon of the number's 12.
+  EXPECT_EQ(icon->LookUpIconId(), 300);
+
   component.reset();
 }
 

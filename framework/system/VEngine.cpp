@@ -300,7 +300,19 @@ void VEngine::QueueEvent(VQ7Event* node, SInt32 process) {
   CallHost(kHostSelQueueEvent, &block);
 }
 
+namespace {
+// The node a framework modal loop is handling (SetLoopEventNode).
+VQ7Event* gLoopEventNode = nullptr;
+}  // namespace
+
+VQ7Event* VEngine::SetLoopEventNode(VQ7Event* node) {
+  VQ7Event* previous = gLoopEventNode;
+  gLoopEventNode = node;
+  return previous;
+}
+
 VQ7Event* VEngine::GetCurrentEventNode() {
+  if (gLoopEventNode) return gLoopEventNode;
   HostParamBlock block;
   CallHost(kHostSelCurrentEventNode, &block);
   if (block.error != 0 || block.handleOrPtr == nullptr) return nullptr;

@@ -132,6 +132,12 @@ class VEngine : public VObject {
   // The node of the event the running process is handling, taken from its
   // event queue (561); no reference added; null when there is none.
   VQ7Event* GetCurrentEventNode();
+  // The framework's own modal loops (the drop-down's): while a loop hands
+  // one of the events it read itself to a frame, that event's node is the
+  // one being handled, and GetCurrentEventNode answers it instead of asking
+  // the host. Not retained; null ends the override. Answers the node it
+  // replaces, which the loop puts back.
+  static VQ7Event* SetLoopEventNode(VQ7Event* node);
 
   // Dialogs and messages.
   void Alert(ConstStringPtr text);
