@@ -388,6 +388,9 @@ enum : SInt32 {
   // answer (0 on failure).
   kHostSelNewProcess = 158,
   kHostSelDefaultLook = 164,
+  // Whether the application's tool bar is shown (longs[0] 1) and its height
+  // (longs[1]).
+  kHostSelToolBarInfo = 178,
   kHostSelAlert = 249,
   kHostSelConfirm = 250,
   kHostSelCheckStack = 255,
