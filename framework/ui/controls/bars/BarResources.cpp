@@ -9,13 +9,13 @@
 namespace {
 
 // A stored text field: its length byte (at most 31) and characters.
-void ReadTextField(const UInt8* field, Str255 out) {
+void ReadBarTextField(const UInt8* field, Str255 out) {
   out[0] = std::min<UInt8>(field[0], kBarTextFieldSize - 1);
   std::memcpy(out + 1, field + 1, out[0]);
 }
 
 // The whole entries of a count at offset that the bytes hold.
-void ReadItems(const UInt8* bytes, SInt32 size, SInt32 countOffset,
+void ReadBarItems(const UInt8* bytes, SInt32 size, SInt32 countOffset,
                std::vector<BarItemEntry>& items) {
   const SInt32 count = SInt16(platform::ReadBE16(bytes + countOffset));
   const SInt32 present = (size - countOffset - 2) / kBarItemEntrySize;
@@ -64,13 +64,13 @@ bool ReadBarResource(VResourceFile* file, ResType type, SInt16 id, BarResourceHe
     head.flags = bytes[kBarFlagsOffset];
     head.left = SInt32(platform::ReadBE32(bytes + kBarLeftOffset));
     head.top = SInt32(platform::ReadBE32(bytes + kBarTopOffset));
-    ReadTextField(bytes + kBarTitleOffset, head.title);
+    ReadBarTextField(bytes + kBarTitleOffset, head.title);
     if (menuBar) {
-      ReadTextField(bytes + kMenuBarSecondTextOffset, head.secondText);
-      ReadTextField(bytes + kMenuBarThirdTextOffset, head.thirdText);
+      ReadBarTextField(bytes + kMenuBarSecondTextOffset, head.secondText);
+      ReadBarTextField(bytes + kMenuBarThirdTextOffset, head.thirdText);
     }
     items.clear();
-    ReadItems(bytes, size, countOffset, items);
+    ReadBarItems(bytes, size, countOffset, items);
   }
   file->UnlockResource(resource);
   file->ReleaseResource(resource);
