@@ -16,7 +16,7 @@ void ReadBarTextField(const UInt8* field, Str255 out) {
 
 // The whole entries of a count at offset that the bytes hold.
 void ReadBarItems(const UInt8* bytes, SInt32 size, SInt32 countOffset,
-               std::vector<BarItemEntry>& items) {
+                  std::vector<BarItemEntry>& items) {
   const SInt32 count = SInt16(platform::ReadBE16(bytes + countOffset));
   const SInt32 present = (size - countOffset - 2) / kBarItemEntrySize;
   const SInt32 n = std::clamp(count, SInt32(0), std::max(present, SInt32(0)));

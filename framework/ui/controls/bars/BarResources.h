@@ -38,8 +38,8 @@ enum : UInt8 {
   kBarFlagShown = 0x80,
   kBarFlagReserved = 0x40,
   kBarFlagGrip = 0x20,
-  kBarFlagFullLength = 0x10,      // 'XBAR'
-  kBarFlagMenuBarButton = 0x10,   // 'XMBA'
+  kBarFlagFullLength = 0x10,     // 'XBAR'
+  kBarFlagMenuBarButton = 0x10,  // 'XMBA'
 };
 
 // Offsets of the two bar formats.
@@ -50,7 +50,7 @@ enum : SInt32 {
   kBarTopOffset = 6,
   kBarTitleOffset = 10,
   kBarTextFieldSize = 32,
-  kToolBarItemsOffset = 42,     // 'XBAR': count, then the items
+  kToolBarItemsOffset = 42,       // 'XBAR': count, then the items
   kMenuBarSecondTextOffset = 42,  // 'XMBA'
   kMenuBarThirdTextOffset = 74,
   kMenuToolBarItemsOffset = 106,

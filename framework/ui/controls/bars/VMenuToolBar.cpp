@@ -14,13 +14,14 @@
 
 namespace {
 
-bool IsMenuButtonFrame(const VFrame* frame) { return frame->GetFrameType() == kMenuButtonFrameType; }
+bool IsMenuButtonFrame(const VFrame* frame) {
+  return frame->GetFrameType() == kMenuButtonFrameType;
+}
 
 // The button's command takes the value (the button as sender), and the
 // button is drawn again at once.
 void ShowPressed(VMenuButton* button, SInt32 value) {
-  if (VCommand* command = button->GetCommand())
-    command->SetLongValue(button, value, kInvalPending);
+  if (VCommand* command = button->GetCommand()) command->SetLongValue(button, value, kInvalPending);
   button->Invalidate(kInvalNow);
 }
 
@@ -31,8 +32,7 @@ VMenuToolBar::VMenuToolBar(VDockView* dock, VPainter* painter, VResourceFile* fi
   BuildFromResource(dock, painter, file);
 }
 
-VMenuToolBar::VMenuToolBar(VView* newParent, VPainter*, const VMenuToolBar& source,
-                           SInt32 process)
+VMenuToolBar::VMenuToolBar(VView* newParent, VPainter*, const VMenuToolBar& source, SInt32 process)
     : VToolBar(nullptr, source.resourceId, Unbuilt{}) {
   // Joins the new parent as the copy constructor of a tool bar does.
   ownerProcess = process;
@@ -50,8 +50,8 @@ void VMenuToolBar::ItemsBuilt(const BarResourceHead& head, VResourceFile* file) 
   ResolveBarText(file, head.secondText, secondText);
   ResolveBarText(file, head.thirdText, thirdText);
   if (hasMenuBarButton)
-    menuBarButton =
-        new VPushButton(this, nullptr, Framework().ownResFile, kMenuBarButtonId, kMenuBarButtonCommand);
+    menuBarButton = new VPushButton(this, nullptr, Framework().ownResFile, kMenuBarButtonId,
+                                    kMenuBarButtonCommand);
 }
 
 OSType VMenuToolBar::GetFrameType() const { return kMenuToolBarFrameType; }
@@ -94,7 +94,8 @@ void VMenuToolBar::TrackMenuClick(VClic* clic) {
     // The menu may be released by a handler of the choice: hold it.
     menu->Retain();
     if (side == kToolBarTop || side == kToolBarBottom) {
-      const SInt32 lower = VSystem::GetSystemVersion() >= kMenuDropSystemVersion ? kMenuDropOffset : 0;
+      const SInt32 lower =
+          VSystem::GetSystemVersion() >= kMenuDropSystemVersion ? kMenuDropOffset : 0;
       menu->PopUpAt(h, v + pressed->GetHeight() + lower, false);
     } else {
       menu->PopUpAt(h + pressed->GetWidth(), v, false);
@@ -104,8 +105,9 @@ void VMenuToolBar::TrackMenuClick(VClic* clic) {
   ShowPressed(pressed, 0);
   if (VTip* tip = Framework().tip) tip->SetTag(1);
   intptr_t tracked = 0;
-  if (fParent && fParent->HandleMessage(this, kFrameMsgQueryMouseOver,
-                                        reinterpret_cast<intptr_t>(&tracked)) != 0 &&
+  if (fParent &&
+      fParent->HandleMessage(this, kFrameMsgQueryMouseOver, reinterpret_cast<intptr_t>(&tracked)) !=
+          0 &&
       tracked != 0)
     reinterpret_cast<VFrame*>(tracked)->MouseLeave();
 }
@@ -148,8 +150,7 @@ void VMenuToolBar::SaveState(VResourceFile* file) { VToolBar::SaveState(file); }
 
 void VMenuToolBar::Arrange() {
   VToolBar::Arrange();
-  if (menuBarButton)
-    menuBarButton->MoveTo(fWidth - menuBarButton->GetWidth() - 4, 3, false);
+  if (menuBarButton) menuBarButton->MoveTo(fWidth - menuBarButton->GetWidth() - 4, 3, false);
 }
 
 const VFrame* VMenuToolBar::SkippedBySizes() const { return menuBarButton; }

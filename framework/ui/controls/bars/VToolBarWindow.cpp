@@ -55,9 +55,10 @@ void VToolBar::Float(SInt32 h, SInt32 v) {
   auto* painter = new VComputingPainter();
   window->SetTask(task);
   const SInt32 process = task ? task->GetProcessNumber() : 0;
-  VToolBar* copy = IsMenuToolBar() ? static_cast<VToolBar*>(new VMenuToolBar(
-                                         window, painter, static_cast<VMenuToolBar&>(*this), process))
-                                   : new VToolBar(window, painter, *this, process);
+  VToolBar* copy = IsMenuToolBar()
+                       ? static_cast<VToolBar*>(new VMenuToolBar(
+                             window, painter, static_cast<VMenuToolBar&>(*this), process))
+                       : new VToolBar(window, painter, *this, process);
   delete painter;
 
   copy->hasGrip = 0;

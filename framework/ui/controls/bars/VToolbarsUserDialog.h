@@ -28,6 +28,8 @@ class VToolbarsUserDialog : public VDialQ7 {
   bool OnInit() override;
 
   VCheckList* GetCheckList() const { return checkList; }
+  VArrayBoolean* GetFlags() const { return flags; }
+  VArrayString* GetNames() const { return names; }
 
  private:
   VArrayString* names;
