@@ -77,6 +77,14 @@ inline std::vector<UInt8> DockBytes(SInt16 menuBar, SInt16 statusBar,
   return bytes;
 }
 
+// The frame ids of a side list's bars.
+inline std::vector<SInt32> IdsOf(const VChainListPtrOf<VObject*>& list) {
+  std::vector<SInt32> ids;
+  for (auto* node = list.GetFirstNode(); node; node = node->next)
+    ids.push_back(dynamic_cast<VFrame*>(node->element)->GetSpare());
+  return ids;
+}
+
 // A view that records every message climbing to it and answers commands.
 class MessageRecorder : public CommandHost {
  public:
@@ -107,7 +115,9 @@ class BarsTest : public ControlsTest {
     savedMenus_ = FrameMenuHooks();
     PoppedMenus().clear();
     FrameMenuHooks().popUpTextMenu = [](VFrame*, VResourceFile*, SInt16 id, SInt32 h, SInt32 v,
-                                        bool) { PoppedMenus().push_back({id, h, v}); };
+                                        bool) {
+      PoppedMenus().push_back({id, h, v});
+    };
     savedFrameworkFile_ = Framework().ownResFile;
   }
   void TearDown() override {

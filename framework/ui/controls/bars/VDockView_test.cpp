@@ -289,12 +289,6 @@ class DockBarsTest : public BarsTest {
     Add(file_, kToolBarResType, 700, BarBytes(0, shown, 0, 0, "", {{kBarItemButton, 1}}));
     Add(file_, kMenuToolBarResType, 600, MenuBarBytes(kToolBarTop, shown, 0, 0, {}));
   }
-  std::vector<SInt32> IdsOf(const VChainListPtrOf<VObject*>& list) {
-    std::vector<SInt32> ids;
-    for (auto* node = list.GetFirstNode(); node; node = node->next)
-      ids.push_back(dynamic_cast<VFrame*>(node->element)->GetSpare());
-    return ids;
-  }
   VResourceFile* file_ = nullptr;
 };
 

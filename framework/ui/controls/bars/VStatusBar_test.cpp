@@ -61,7 +61,8 @@ TEST_F(StatusBarTest, ItemsLieInOneLineFromBothEdges) {
 // edge instead of 4.
 TEST_F(StatusBarTest, TheSizeBoxKeepsTheRightItemsClear) {
   auto sized = MakeShownWindow(kContentH, kContentV, 300, 200, nullptr, true);
-  VStatusBar* bar = MakeStatusBar({{kBarItemTab, 0}, {kBarItemButton, 1}}, kBarFlagShown, sized.get());
+  VStatusBar* bar =
+      MakeStatusBar({{kBarItemTab, 0}, {kBarItemButton, 1}}, kBarFlagShown, sized.get());
   EXPECT_EQ(bar->GetChild(1)->GetLeft() + 20, 300 - 20);
   delete dock_;
 }

@@ -111,10 +111,10 @@ void VToolBar::Idle(bool) {
   if (code != kToolBarMsgHide && code != kToolBarMsgDockBack && code != kToolBarMsgCloseBox) return;
   CloseFloatingWindow();
   dock->RemoveToolBar(this, false);
-  if (code == kToolBarMsgDockBack) {
-    VView::SetVisible(true);
-    SetEnabled(true);
-  }
+  // Shown and enabled stay equal: back hidden unless docked back with 32.
+  const bool shown = code == kToolBarMsgDockBack;
+  VView::SetVisible(shown);
+  SetEnabled(shown);
   SetParentHidden(false);
   dock->InsertToolBar(this, previousSide, dockedH, dockedV, false);
   HandleMessage(this, kToolBarMsgArrangementChanged, 0);

@@ -42,8 +42,8 @@ class ToolBarTest : public BarsTest {
 // a separator as high as the tallest item; the grip sits along the leading
 // edge, across the bar's height at the top and its width at the left.
 TEST_F(ToolBarTest, ItemsAndTheGripArePlacedForTheSide) {
-  VToolBar* bar = MakeBar(kToolBarTop, kBarFlagShown,
-                          {{kSpace, 0}, {kButton, 1}, {kSpace, 0}, {kButton, 2}});
+  VToolBar* bar =
+      MakeBar(kToolBarTop, kBarFlagShown, {{kSpace, 0}, {kButton, 1}, {kSpace, 0}, {kButton, 2}});
   ASSERT_EQ(bar->CountChildren(), 5);
   EXPECT_EQ(Child(bar, 1), static_cast<VFrame*>(bar->GetGrip()));
   EXPECT_FALSE(bar->GetGrip()->GetOwnVisible()) << "no grip flag: the grip is hidden";
@@ -69,8 +69,8 @@ TEST_F(ToolBarTest, ItemsAndTheGripArePlacedForTheSide) {
 
 // The sizes the dock view lays out and drags with, and their minimums.
 TEST_F(ToolBarTest, SizesCountTheGripSpacersAndItems) {
-  VToolBar* bar = MakeBar(kToolBarTop, kBarFlagShown | kBarFlagGrip,
-                          {{kButton, 1}, {kSpace, 0}, {kButton, 1}});
+  VToolBar* bar =
+      MakeBar(kToolBarTop, kBarFlagShown | kBarFlagGrip, {{kButton, 1}, {kSpace, 0}, {kButton, 1}});
   EXPECT_EQ(bar->GetHorizontalWidth(), 4 + 10 + 20 + 8 + 20);
   EXPECT_EQ(bar->GetHorizontalHeight(), 24);
   EXPECT_EQ(bar->GetVerticalWidth(), 24);
@@ -113,8 +113,9 @@ TEST_F(ToolBarTest, AFullLengthBarSpansItsSide) {
 // another kind ends the group.
 TEST_F(ToolBarTest, AGroupEntryChainsTheButtonsAfterIt) {
   recorder_->Add(50, "Align");
-  VToolBar* bar = MakeBar(kToolBarTop, kBarFlagShown,
-                          {{kBarItemGroup, 50}, {kButton, 1}, {kButton, 1}, {kSpace, 0}, {kButton, 1}});
+  VToolBar* bar =
+      MakeBar(kToolBarTop, kBarFlagShown,
+              {{kBarItemGroup, 50}, {kButton, 1}, {kButton, 1}, {kSpace, 0}, {kButton, 1}});
   auto* a = dynamic_cast<VPushButton*>(Child(bar, 2));
   auto* b = dynamic_cast<VPushButton*>(Child(bar, 3));
   auto* c = dynamic_cast<VPushButton*>(Child(bar, 5));
@@ -182,7 +183,10 @@ TEST_F(ToolBarTest, AContextualClickPopsUpTheBarMenu) {
     bool listed;
     std::vector<PoppedMenu> menus;
   } cases[] = {
-      {"a grip", kBarFlagShown | kBarFlagGrip, true, {{kDockedBarMenuId, kContentH + 12, kContentV + 6}}},
+      {"a grip",
+       kBarFlagShown | kBarFlagGrip,
+       true,
+       {{kDockedBarMenuId, kContentH + 12, kContentV + 6}}},
       {"no grip", kBarFlagShown, true, {}},
       {"not listed", kBarFlagShown | kBarFlagGrip, false, {}},
   };
@@ -223,8 +227,9 @@ TEST_F(ToolBarTest, SavingWritesTheShownStateSideAndPosition) {
 
 // Counts beyond the bytes read only the whole entries present.
 TEST_F(ToolBarTest, ACountBeyondTheBytesReadsTheWholeEntries) {
-  std::vector<UInt8> bytes = BarBytes(kToolBarTop, kBarFlagShown, 0, 0, "", {{kButton, 1}, {kButton, 1}});
-  bytes[43] = 40;      // 40 items claimed
+  std::vector<UInt8> bytes =
+      BarBytes(kToolBarTop, kBarFlagShown, 0, 0, "", {{kButton, 1}, {kButton, 1}});
+  bytes[43] = 40;                  // 40 items claimed
   bytes.resize(bytes.size() - 3);  // the second entry cut
   VResourceFile* file = NewFile();
   AddButton(file, 1, 0, 20, 20);
@@ -293,9 +298,9 @@ TEST(ToolBarMessagesTest, TheRelayedMessages) {
   struct Case {
     SInt32 message;
     bool relayed;
-  } cases[] = {{1, true},      {31, true},     {209, false},  {0, false},    {-1992, true},
-               {-1990, true},  {-1989, true},  {-994, true},  {-1991, false}, {-970, false},
-               {-993, false},  {-2000, false}};
+  } cases[] = {{1, true},      {31, true},    {209, false},  {0, false},
+               {-1992, true},  {-1990, true}, {-1989, true}, {-994, true},
+               {-1991, false}, {-970, false}, {-993, false}, {-2000, false}};
   for (const Case& c : cases) EXPECT_EQ(IsRelayedToolBarMessage(c.message), c.relayed) << c.message;
 }
 
