@@ -368,6 +368,9 @@ enum : SInt32 {
   kHostSelDelayProcess = 89,
   kHostSelReplayLogAction = 106,
   kHostSelCurrentProcess = 91,
+  // The name (text2), state (longs[1]) and ticks of process longs[0]; nothing
+  // for a number out of range.
+  kHostSelProcessInfo = 94,
   // The window (handleOrPtr) belongs to process longs[0].
   kHostSelWindowProcess = 92,
   kHostSelYield = 93,

@@ -41,6 +41,12 @@ class FiberHost {
       platform::Fiber::Yield();
     };
     host.handlers[kHostSelEndProcess] = [](HostParamBlock*) {};
+    // A process's state: -1 once it ended, 0 while it runs.
+    host.handlers[kHostSelProcessInfo] = [this](HostParamBlock* b) {
+      const SInt32 n = b->longs[0];
+      if (n < 1 || n > SInt32(fibers_.size())) return;
+      b->longs[1] = IsEnded(n) ? -1 : 0;
+    };
     host.handlers[kHostSelDelayProcess] = [this](HostParamBlock* b) {
       delays.emplace_back(b->longs[0], b->longs[1]);
     };
@@ -50,12 +56,20 @@ class FiberHost {
     fibers_.push_back(std::make_unique<platform::Fiber>(std::move(body), stackBytes));
     return SInt32(fibers_.size());
   }
+  // Ends process n before the next process runs, as a process killed
+  // while it waits: its stack is unwound, what it held on the side is left.
+  void End(SInt32 n) { ending_.push_back(n); }
+  bool IsEnded(SInt32 n) const {
+    return !fibers_[size_t(n - 1)] || fibers_[size_t(n - 1)]->IsFinished();
+  }
   // Turns until every process has ended (or the limit is reached).
   void Run(int limit = 1000) {
     for (int turn = 0; turn < limit; ++turn) {
       bool any = false;
       for (size_t i = 0; i < fibers_.size(); ++i) {
-        if (fibers_[i]->IsFinished()) continue;
+        for (SInt32 n : ending_) fibers_[size_t(n - 1)].reset();
+        ending_.clear();
+        if (!fibers_[i] || fibers_[i]->IsFinished()) continue;
         any = true;
         current_ = SInt32(i + 1);
         fibers_[i]->Resume();
@@ -75,6 +89,7 @@ class FiberHost {
 
  private:
   std::vector<std::unique_ptr<platform::Fiber>> fibers_;
+  std::vector<SInt32> ending_;
   SInt32 current_ = 0;
 };
 

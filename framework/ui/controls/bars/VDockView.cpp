@@ -12,6 +12,7 @@
 #include "framework/ui/controls/bars/VMenuToolBar.h"
 #include "framework/ui/controls/bars/VStatusBar.h"
 #include "framework/ui/controls/bars/VToolBar.h"
+#include "framework/ui/controls/bars/VToolBarWindow.h"
 #include "framework/ui/controls/bars/VToolbarsUserDialog.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VDragger.h"
@@ -80,6 +81,9 @@ void ClampSideBarTop(VFrame* bar, SInt32 height, SInt32 topBand, SInt32 bottomBa
 VDockView::VDockView(VView* parent) : VView(parent) {}
 
 VDockView::~VDockView() {
+  // The floating windows leave the floater task before it goes.
+  for (const BarNode* node = floatingBars.GetFirstNode(); node; node = node->next)
+    if (auto* bar = dynamic_cast<VToolBar*>(node->element)) bar->CloseFloatingWindow();
   DropFloaterTask();
   // The bars are children: they go with the view, not with the lists.
   for (VChainListPtrOf<VObject*>* list :
@@ -443,6 +447,11 @@ void VDockView::DropFloaterTask() {
     if (code != kToolBarMsgCloseBox && fParent) fParent->HandleMessage(this, code, param1);
     delete message;
   }
+  // A window still attached leaves the task before it goes.
+  for (const BarNode* node = floatingBars.GetFirstNode(); node; node = node->next)
+    if (auto* bar = dynamic_cast<VToolBar*>(node->element))
+      if (VToolBarWindow* window = bar->GetFloatingWindow(); window && window->GetTask() == task)
+        window->SetTask(nullptr);
   delete task;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "framework/system/FrameworkGlobals.h"
+#include "framework/system/HostCallback.h"
 #include "framework/system/VEngine.h"
 #include "framework/system/VResourceFile.h"
 #include "framework/ui/VTask.h"
@@ -93,8 +94,17 @@ VToolBar::VToolBar(VView* newParent, VPainter*, const VToolBar& source, SInt32 p
 }
 
 VToolBar::~VToolBar() {
-  delete pendingMessage;
+  // A message still pending belongs to its sender, which sees the bar gone
+  // and frees it.
+  *alive = false;
   pendingMessage = nullptr;
+  // A bar deleted without BeginDestroy still takes its window along.
+  if (floatingWindow) {
+    VToolBarWindow* window = floatingWindow;
+    floatingWindow = nullptr;
+    window->BeginDestroy();
+    delete window;
+  }
 }
 
 void VToolBar::BuildItems(VPainter* painter, VResourceFile* file,
@@ -137,6 +147,18 @@ SInt32 VToolBar::RunningProcess() {
 
 void VToolBar::YieldOnce() {
   if (Framework().engine) Framework().engine->Yield(-1);
+}
+
+bool VToolBar::IsProcessRunning(SInt32 n) {
+  if (n <= 0) return true;
+  constexpr SInt32 kStateUnknown = 1000;
+  HostParamBlock block{};
+  block.longs[0] = n;
+  block.longs[1] = kStateUnknown;
+  CallHost(kHostSelProcessInfo, &block);
+  if (block.error != 0 || block.longs[1] == kStateUnknown) return true;
+  // -1: ended; -100: no such process.
+  return block.longs[1] != -1 && block.longs[1] != -100;
 }
 
 VDockView* VToolBar::GetDockView() const { return dynamic_cast<VDockView*>(fParent); }

@@ -15,6 +15,7 @@
 // them through pendingMessage when they arrive in another process.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "framework/ui/controls/bars/BarResources.h"
@@ -142,13 +143,19 @@ class VToolBar : public VView {
   // through the framework's engine.
   static SInt32 RunningProcess();
   static void YieldOnce();
+  // Whether process n still runs, as the host tells (true when it does not
+  // know, and for 0, no process).
+  static bool IsProcessRunning(SInt32 n);
+  // False once the bar is gone: a sender waiting on its relay holds it.
+  std::shared_ptr<const bool> GetLiveness() const { return alive; }
 
   // The relay of a floating window's message from another process: the
   // message and, beside it, the frame that sent it (a VMessage holds 32-bit
   // values only).
-  void SetPendingMessage(VMessage* message, VFrame* sender) {
+  void SetPendingMessage(VMessage* message, VFrame* sender, SInt32 process) {
     pendingMessage = message;
     pendingSender = sender;
+    pendingProcess = process;
   }
   void AddRelayDepth(SInt32 delta) { relayDepth = SInt8(relayDepth + delta); }
 
@@ -177,6 +184,8 @@ class VToolBar : public VView {
   SInt32 ownerProcess = 0;
   VMessage* pendingMessage = nullptr;
   VFrame* pendingSender = nullptr;
+  // The process of the sender waiting on pendingMessage, which owns it.
+  SInt32 pendingProcess = 0;
   SInt8 relayDepth = 0;
   UInt8 hasGrip = 0;
   UInt8 fullLength = 0;
@@ -191,6 +200,7 @@ class VToolBar : public VView {
   // Set while the grip is being made (so that its joining the bar does
   // not make another).
   bool makingGrip = false;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
   friend class VToolBarWindow;
 };

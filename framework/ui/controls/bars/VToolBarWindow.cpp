@@ -1,5 +1,7 @@
 #include "framework/ui/controls/bars/VToolBarWindow.h"
 
+#include <memory>
+
 #include "framework/ui/VTask.h"
 #include "framework/ui/controls/bars/VDockView.h"
 #include "framework/ui/controls/bars/VMenuToolBar.h"
@@ -17,15 +19,24 @@ SInt32 VToolBarWindow::HandleMessage(VFrame* sender, SInt32 message, intptr_t pa
   if (!IsRelayedToolBarMessage(message) || VToolBar::RunningProcess() == bar->GetOwnerProcess())
     return bar->HandleMessage(sender, message, param);
   // One relayed message at a time: the master bar answers it from its idle
-  // pass in its own process.
-  while (bar->GetRelayDepth() != 0) VToolBar::YieldOnce();
+  // pass in its own process. Both waits end when the master bar or its
+  // process is gone: the sender then gets 0. This window may go meanwhile
+  // (the master bar closes it), so after a wait only the locals are used.
+  const std::shared_ptr<const bool> alive = bar->GetLiveness();
+  const SInt32 masterProcess = bar->GetOwnerProcess();
+  auto gone = [&] { return !*alive || !VToolBar::IsProcessRunning(masterProcess); };
+  while (!gone() && bar->GetRelayDepth() != 0) VToolBar::YieldOnce();
+  if (gone()) return 0;
   bar->AddRelayDepth(1);
   auto* relayed = new VMessage(message, bar->GetResourceId(), 0, 0);
-  bar->SetPendingMessage(relayed, sender);
-  while (!relayed->IsAnswered()) VToolBar::YieldOnce();
-  const SInt32 answer = relayed->GetAnswer();
+  bar->SetPendingMessage(relayed, sender, VToolBar::RunningProcess());
+  while (!relayed->IsAnswered() && !gone()) VToolBar::YieldOnce();
+  const SInt32 answer = relayed->IsAnswered() ? relayed->GetAnswer() : 0;
+  if (*alive) {
+    if (bar->GetPendingMessage() == relayed) bar->SetPendingMessage(nullptr, nullptr, 0);
+    bar->AddRelayDepth(-1);
+  }
   delete relayed;
-  bar->AddRelayDepth(-1);
   return answer;
 }
 
@@ -96,18 +107,33 @@ void VToolBar::Idle(bool) {
   if (side != kToolBarFloating || !pendingMessage || !dock) return;
   VMessage* message = pendingMessage;
   VFrame* sender = pendingSender;
-  pendingMessage = nullptr;
-  pendingSender = nullptr;
+  const SInt32 senderProcess = pendingProcess;
+  SetPendingMessage(nullptr, nullptr, 0);
   const SInt32 code = message->GetCode();
   const SInt32 param = message->GetParam1();
-  if (code == kToolBarMsgHide || code == kToolBarMsgDockBack)
-    message->SetAnswer(1);
-  else
-    message->SetAnswer(UInt8(dock->HandleMessage(sender, code, param) & 0xFF));
-  // The window's side takes the answer before the bar goes on.
-  AddRelayDepth(1);
-  while (relayDepth > 1) YieldOnce();
-  AddRelayDepth(-1);
+  // The answer may be taken while the parents handle the message: the
+  // sender may go meanwhile, and with it the message. The master bar
+  // holds its own liveness in case the handling destroys it.
+  const std::shared_ptr<const bool> self = alive;
+  UInt8 answer = 1;
+  if (code != kToolBarMsgHide && code != kToolBarMsgDockBack)
+    answer = UInt8(dock->HandleMessage(sender, code, param) & 0xFF);
+  if (!*self) return;
+  const bool senderGone = !IsProcessRunning(senderProcess);
+  if (senderGone) {
+    // Nobody will take the answer: the message is freed here, and the
+    // sender's share of the relay goes with it.
+    delete message;
+    relayDepth = 0;
+  } else {
+    message->SetAnswer(answer);
+    // The window's side takes the answer before the bar goes on.
+    AddRelayDepth(1);
+    while (relayDepth > 1 && IsProcessRunning(senderProcess)) YieldOnce();
+    if (!*self) return;
+    AddRelayDepth(-1);
+    if (relayDepth > 0 && !IsProcessRunning(senderProcess)) relayDepth = 0;
+  }
   if (code != kToolBarMsgHide && code != kToolBarMsgDockBack && code != kToolBarMsgCloseBox) return;
   CloseFloatingWindow();
   dock->RemoveToolBar(this, false);

@@ -205,12 +205,81 @@ TEST_F(ClosingFloatingBarTest, DockingBackPutsTheBarBackShown) {
   CloseWith(kToolBarMsgDockBack, true);
 }
 
+// A relay whose other side is gone ends: the sender gets 0 when the master
+// bar is destroyed or its process ends while it waits; the master bar frees
+// the message when the sender's process ends before taking the answer, and
+// the next message goes through. Nothing leaks.
+class GoneRelayTest : public FloatingBarTest {
+ protected:
+  // Process 1 floats the bar and, once a message is pending, runs `then`.
+  void StartMasterThen(std::function<void()> then) {
+    fibers_->Spawn([this, then] {
+      dock_ = MakeDock(300, 200, parent_);
+      bar_ = new VToolBar(dock_, nullptr, file_, 500);
+      dock_->Layout();
+      dock_->RemoveToolBar(bar_, false);
+      dock_->InsertToolBar(bar_, kToolBarFloating, 400, 320, true);
+      floated_ = true;
+      while (!bar_->GetPendingMessage()) VToolBar::YieldOnce();
+      then();
+    });
+  }
+};
+
+TEST_F(GoneRelayTest, TheSenderGetsZeroWhenTheMasterBarIsDestroyed) {
+  SInt32 answer = -1;
+  StartMasterThen([this] {
+    delete dock_;
+    dock_ = nullptr;
+  });
+  Sender([&] { answer = bar_->GetFloatingWindow()->HandleMessage(CopyButton(), 61, 0); });
+  fibers_->Run();
+  EXPECT_EQ(answer, 0);
+  EXPECT_TRUE(parent_->log.empty());
+}
+
+TEST_F(GoneRelayTest, TheSenderGetsZeroWhenTheMasterBarsProcessEnds) {
+  SInt32 answer = -1;
+  StartMasterThen([] {});
+  Sender([&] {
+    answer = bar_->GetFloatingWindow()->HandleMessage(CopyButton(), 61, 0);
+    EXPECT_EQ(bar_->GetPendingMessage(), nullptr);
+    EXPECT_EQ(bar_->GetRelayDepth(), 0);
+    dock_->DropFloaterTask();
+  });
+  fibers_->Run();
+  EXPECT_EQ(answer, 0);
+  EXPECT_TRUE(parent_->log.empty());
+}
+
+TEST_F(GoneRelayTest, TheMasterBarFreesTheMessageOfASenderThatEnded) {
+  SInt32 second = -1;
+  StartMasterThen([this, &second] {
+    // The sender, process 2, ends while it waits for the answer.
+    fibers_->End(2);
+    VToolBar::YieldOnce();
+    dock_->IdleTree(false);
+    EXPECT_EQ(bar_->GetRelayDepth(), 0);
+    fibers_->Spawn([&] { second = bar_->GetFloatingWindow()->HandleMessage(CopyButton(), 62, 0); });
+    while (second < 0) {
+      dock_->IdleTree(false);
+      VToolBar::YieldOnce();
+    }
+    dock_->DropFloaterTask();
+  });
+  Sender([this] { bar_->GetFloatingWindow()->HandleMessage(CopyButton(), 61, 0); });
+  fibers_->Run();
+  EXPECT_EQ(parent_->log, (std::vector<std::string>{"handled 61 in 1", "handled 62 in 1"}));
+  EXPECT_EQ(second, 1);
+}
+
 // The floater task goes at the next idle pass after its last window, and
 // what is still queued on it reaches the dock view's parent, all but -994.
 TEST_F(BarsTest, TheFloaterTaskGoesWithItsLastWindowHandingOnItsMessages) {
   VResourceFile* file = NewFile();
   AddButton(file, 1, 0, 20, 20);
-  Add(file, kToolBarResType, 500, BarBytes(kToolBarTop, kBarFlagShown, 0, 0, "", {{kBarItemButton, 1}}));
+  Add(file, kToolBarResType, 500,
+      BarBytes(kToolBarTop, kBarFlagShown, 0, 0, "", {{kBarItemButton, 1}}));
   VDockView* dock = MakeDock(300, 200);
   auto* bar = new VToolBar(dock, nullptr, file, 500);
   dock->RemoveToolBar(bar, false);
