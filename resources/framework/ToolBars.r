@@ -2,10 +2,12 @@
 #
 # A tool bar's contextual menu: items send their command to the bar, which
 # hides itself (31), docks back from floating (32) or has its dock view run
-# the tool bars dialog (33). 'XMNU' layout: docs/formats/xmnu.md.
+# the tool bars dialog (33). The menus' own command, which enables their
+# items, is 31: the bar answers 31 to 33 when its owner has none of them.
+# 'XMNU' layout: docs/formats/xmnu.md.
 resource 'XMNU' (9000, "Floating tool bar") {
   pstring 32 ""
-  long 0
+  long 31
   word 4
   pstring 32 "Hide Tool Bar"
   word 0 0
@@ -35,7 +37,7 @@ resource 'XMNU' (9000, "Floating tool bar") {
 
 resource 'XMNU' (9001, "Docked tool bar") {
   pstring 32 ""
-  long 0
+  long 31
   word 3
   pstring 32 "Hide Tool Bar"
   word 0 0

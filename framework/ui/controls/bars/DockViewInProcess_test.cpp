@@ -48,7 +48,8 @@ class DockInProcessTest : public BarsTest {
     FakeHost::Instance().handlers[kHostSelResumeProcess] = [](HostParamBlock*) {};
     file_ = NewFile();
     // Buttons: 1 Run (61), 2 and 3 a group on 50 (51, 52), 4 Stop (62).
-    const std::pair<SInt32, const char*> buttons[] = {{61, "Run"}, {51, "L"}, {52, "R"}, {62, "Stop"}};
+    const std::pair<SInt32, const char*> buttons[] = {
+        {61, "Run"}, {51, "L"}, {52, "R"}, {62, "Stop"}};
     for (SInt16 i = 0; i < 4; ++i) {
       std::vector<UInt8> bytes = RecordHead(buttons[i].first, 0, 0, 0, 20, buttons[i].second);
       bytes.resize(57, 0);
@@ -74,16 +75,22 @@ class DockInProcessTest : public BarsTest {
     PutText(keys, "CAPS");
     Add(file_, 'XKLI', 1, keys);
     const UInt8 shown = kBarFlagShown;
-    Add(file_, kMenuToolBarResType, 600, MenuBarBytes(kToolBarTop, shown, 0, 0, {{kBarItemMenuButton, 1}}));
+    Add(file_, kMenuToolBarResType, 600,
+        MenuBarBytes(kToolBarTop, shown, 0, 0, {{kBarItemMenuButton, 1}}));
     Add(file_, kToolBarResType, 500,
         BarBytes(kToolBarTop, shown | kBarFlagGrip, 0, 0, "Tools",
-                 {{kBarItemButton, 1}, {kBarItemGroup, 50}, {kBarItemButton, 2}, {kBarItemButton, 3},
-                  {kBarItemSpace, 0}, {kBarItemColorChooser, 1}}));
+                 {{kBarItemButton, 1},
+                  {kBarItemGroup, 50},
+                  {kBarItemButton, 2},
+                  {kBarItemButton, 3},
+                  {kBarItemSpace, 0},
+                  {kBarItemColorChooser, 1}}));
     Add(file_, kToolBarResType, 501,
         BarBytes(kToolBarTop, shown | kBarFlagGrip, 200, 0, "Second",
                  {{kBarItemButton, 4}, {kBarItemTextBox, 1}}));
     Add(file_, kToolBarResType, 700,
-        BarBytes(0, shown, 0, 0, "", {{kBarItemTextBox, 1}, {kBarItemTab, 0}, {kBarItemKeyState, 1}}));
+        BarBytes(0, shown, 0, 0, "",
+                 {{kBarItemTextBox, 1}, {kBarItemTab, 0}, {kBarItemKeyState, 1}}));
     Add(file_, kDockResType, 128, DockBytes(600, 700, {500, 501}));
   }
   void TearDown() override {
@@ -218,8 +225,8 @@ TEST_F(DockInProcessTest, BarsAreDraggedFloatedClickedClosedAndWrittenBack) {
     EXPECT_EQ(a->FindToolBar(501)->GetSide(), kToolBarLeft);
     EXPECT_FALSE(a->FindToolBar(501)->IsVisible());
     std::vector<Box> boxesAfter;
-    for (VToolBar* bar : {a->FindToolBar(500), a->FindToolBar(501),
-                          static_cast<VToolBar*>(a->GetMenuToolBar())})
+    for (VToolBar* bar :
+         {a->FindToolBar(500), a->FindToolBar(501), static_cast<VToolBar*>(a->GetMenuToolBar())})
       boxesAfter.push_back(BoxOf(bar));
     boxesAfter.push_back(BoxOf(a->GetMainView()));
     EXPECT_EQ(boxesAfter, boxesBefore);

@@ -16,6 +16,7 @@
 #include "framework/ui/controls/controls/VDragArea.h"
 #include "framework/ui/controls/controls/VPushButton.h"
 #include "framework/ui/views/VClic.h"
+#include "framework/ui/views/VCommand.h"
 #include "platform/Endian.h"
 
 namespace {
@@ -287,6 +288,15 @@ void VToolBar::CopyFrom(VView* newParent, const VFrame& source, SInt32 options) 
   makingGrip = false;
   grip = dynamic_cast<VDragArea*>(GetFirstChild());
   if (bar) SetEnabled(bar->fEnabled);
+}
+
+VCommand* VToolBar::FindCommand(SInt32 number) {
+  if (VCommand* found = VView::FindCommand(number)) return found;
+  if (number < kToolBarMsgHide || number > kToolBarMsgBarsDialog) return nullptr;
+  for (const auto& command : menuCommands)
+    if (command->GetNumber() == number) return command.get();
+  menuCommands.push_back(std::make_unique<VCommand>(number, VStr<1>(), false));
+  return menuCommands.back().get();
 }
 
 void VToolBar::AddChild(VFrame* child) {

@@ -22,6 +22,7 @@
 #include "framework/ui/views/VView.h"
 #include "platform/MacTypes.h"
 
+class VCommand;
 class VDockView;
 class VDragArea;
 class VMessage;
@@ -89,6 +90,9 @@ class VToolBar : public VView {
   void DispatchMouseWheel(VClic* wheel) override;
   VFrame* Clone(VView* newParent, SInt32 options) override;
   void CopyFrom(VView* newParent, const VFrame& source, SInt32 options) override;
+  // The commands of the bar's own menu (31 to 33), which no owner need
+  // hold: the parents' when they have them, else the bar's.
+  VCommand* FindCommand(SInt32 number) override;
   // -- VView slot replaced --
   // The items are arranged again unless the bar is building.
   void AddChild(VFrame* child) override;
@@ -201,6 +205,8 @@ class VToolBar : public VView {
   // not make another).
   bool makingGrip = false;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // Made on first use by FindCommand.
+  std::vector<std::unique_ptr<VCommand>> menuCommands;
 
   friend class VToolBarWindow;
 };

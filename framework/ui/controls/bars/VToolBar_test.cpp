@@ -11,7 +11,9 @@
 #include "framework/ui/controls/controls/VDragArea.h"
 #include "framework/ui/controls/controls/VMenuButton.h"
 #include "framework/ui/controls/controls/VPushButton.h"
+#include "framework/ui/controls/menus/VTextMenu.h"
 #include "platform/Endian.h"
+#include "platform/ResponderTestSupport.h"
 
 namespace controls::test {
 namespace {
@@ -202,6 +204,34 @@ TEST_F(ToolBarTest, AContextualClickPopsUpTheBarMenu) {
     EXPECT_TRUE(bar->ContextualClick(&clic));
     EXPECT_EQ(PoppedMenus(), c.menus);
   }
+}
+
+// The docked bar's menu as the framework pops it up: its first item hides
+// the bar although no owner holds the bar menu's commands.
+TEST_F(ToolBarTest, TheFirstItemOfTheDockedBarMenuHidesTheBar) {
+  InstallFrameworkMenusHooks();
+  VToolBar* bar = MakeBar(kToolBarTop, kBarFlagShown | kBarFlagGrip, {{kButton, 1}});
+  std::vector<UInt8> menu(38 + 48, 0);
+  menu[35] = kToolBarMsgHide;  // the menu's command, which enables its items
+  menu[37] = 1;
+  UInt8* entry = menu.data() + 38;
+  entry[0] = 4;
+  std::memcpy(entry + 1, "Hide", 4);
+  entry[39] = kToolBarMsgHide;
+  std::memcpy(entry + 40, "TEXT", 4);
+  Add(file_, kTextMenuResType, kDockedBarMenuId, menu);
+  Framework().ownResFile = file_;
+  dock_->Layout();
+  VClic clic;
+  clic.Set(3, 3);
+  clic.contextual = true;
+  {
+    platform::test::ScriptedResponder script;
+    script.Expect(platform::QuestionKind::kMenu, "PopUpMenuSelect", platform::ItemAnswer(1));
+    EXPECT_TRUE(bar->ContextualClick(&clic));
+  }
+  EXPECT_FALSE(bar->IsVisible());
+  EXPECT_FALSE(bar->IsEnabled());
 }
 
 // The state written back: the shown flag in bit 7 with the other bits
