@@ -22,10 +22,13 @@ class FiberHost {
     host.handlers[kHostSelYieldOnce] = [](HostParamBlock*) { platform::Fiber::Yield(); };
     host.handlers[kHostSelCurrentProcess] = [this](HostParamBlock* b) { b->longs[0] = current_; };
     host.handlers[kHostSelNewProcess] = [this](HostParamBlock* b) {
-      names.emplace_back(reinterpret_cast<char*>(b->text + 1), b->text[0]);
-      stackSizes.push_back(-b->longs[1]);
+      // As the host reads a framework task's request: the name in the
+      // second text area, the stack negated in long 3, the number answered
+      // in long 1.
+      names.emplace_back(reinterpret_cast<const char*>(b->text2));
+      stackSizes.push_back(-b->longs[2]);
       auto entry = reinterpret_cast<void (*)()>(b->handleOrPtr);
-      b->answer = Spawn([entry] { entry(); });
+      b->longs[0] = Spawn([entry] { entry(); });
     };
     host.handlers[kHostSelNextProcessEvent] = [this](HostParamBlock* b) {
       auto* out = static_cast<EventRecord*>(b->handleOrPtr);
