@@ -447,7 +447,9 @@ TEST_F(DockBarsTest, TheToolBarsDialogShowsAndHidesTheBars) {
     EXPECT_EQ(dock->HandleMessage(dock, kToolBarMsgBarsDialog, 0), 1);
     EXPECT_EQ(toolkit.PendingSteps(), 0u) << "the dialog ran";
     EXPECT_EQ(names.size(), c.bars.size());
-    if (!c.bars.empty()) EXPECT_EQ(names, (std::vector<std::string>{"Tools", "501"}));
+    if (!c.bars.empty()) {
+      EXPECT_EQ(names, (std::vector<std::string>{"Tools", "501"}));
+    }
     for (size_t i = 0; i < bars.size(); ++i) {
       EXPECT_EQ(bars[i]->IsVisible(), c.shownAfter[i]) << i;
       EXPECT_EQ(bars[i]->IsEnabled(), c.shownAfter[i]) << i;

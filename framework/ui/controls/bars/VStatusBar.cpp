@@ -82,8 +82,8 @@ void VStatusBar::SaveState(VResourceFile* file) {
   if (!resource) return;
   auto* bytes = static_cast<UInt8*>(file->LockResource(resource));
   if (bytes && file->GetResourceSize(resource) > kBarFlagsOffset)
-    bytes[kBarFlagsOffset] =
-        UInt8((bytes[kBarFlagsOffset] & ~kBarFlagShown) | (GetOwnVisible() ? kBarFlagShown : 0));
+    bytes[kBarFlagsOffset] = UInt8((bytes[kBarFlagsOffset] & ~kBarFlagShown) |
+                                   (GetOwnVisible() ? UInt8(kBarFlagShown) : UInt8(0)));
   file->UnlockResource(resource);
   file->WriteResource(resource);
   file->ReleaseResource(resource);

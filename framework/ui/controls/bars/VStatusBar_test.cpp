@@ -50,8 +50,9 @@ TEST_F(StatusBarTest, ItemsLieInOneLineFromBothEdges) {
     EXPECT_EQ(dock_->GetStatusBar(), bar);
     EXPECT_EQ(bar->GetHeight(), 35);
     ASSERT_EQ(bar->CountChildren(), SInt32(c.places.size()));
-    for (SInt32 i = 0; i < bar->CountChildren(); ++i)
+    for (SInt32 i = 0; i < bar->CountChildren(); ++i) {
       EXPECT_EQ(BoxOf(bar->GetChild(i + 1)), c.places[size_t(i)]) << "item " << i + 1;
+    }
     EXPECT_EQ(BoxOf(bar), (Box{0, 200 - 35, 300, 35})) << "at the dock view's bottom";
     EXPECT_EQ(dock_->GetBottomBand(), 35);
   }

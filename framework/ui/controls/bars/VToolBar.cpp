@@ -321,8 +321,8 @@ void VToolBar::SaveState(VResourceFile* file) {
   auto* bytes = static_cast<UInt8*>(file->LockResource(resource));
   // A resource too short for its position keeps its bytes.
   if (bytes && file->GetResourceSize(resource) >= kBarTitleOffset) {
-    bytes[kBarFlagsOffset] =
-        UInt8((bytes[kBarFlagsOffset] & ~kBarFlagShown) | (fEnabled ? kBarFlagShown : 0));
+    bytes[kBarFlagsOffset] = UInt8((bytes[kBarFlagsOffset] & ~kBarFlagShown) |
+                                   (fEnabled ? UInt8(kBarFlagShown) : UInt8(0)));
     const bool floating = side == kToolBarFloating;
     bytes[kBarSideOffset] = floating ? previousSide : side;
     platform::WriteBE32(bytes + kBarLeftOffset, UInt32(floating ? dockedH : fLeft));

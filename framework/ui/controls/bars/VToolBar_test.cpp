@@ -95,8 +95,9 @@ TEST_F(ToolBarTest, AFloatingBarTakesThePackingClosestToFourByThree) {
   EXPECT_EQ(w, 104);
   EXPECT_EQ(h, 68);
   EXPECT_TRUE(bar->HasGrip()) << "the grip flag comes back";
-  for (auto [cw, ch] : {std::pair{124, 46}, std::pair{84, 90}})
+  for (auto [cw, ch] : {std::pair{124, 46}, std::pair{84, 90}}) {
     EXPECT_LT(std::fabs(104.0 / 68 - 1.33), std::fabs(double(cw) / ch - 1.33));
+  }
 }
 
 // A full-length bar at the top takes the parent's width and h = 0 whatever
@@ -331,7 +332,9 @@ TEST(ToolBarMessagesTest, TheRelayedMessages) {
   } cases[] = {{1, true},      {31, true},    {209, false},  {0, false},
                {-1992, true},  {-1990, true}, {-1989, true}, {-994, true},
                {-1991, false}, {-970, false}, {-993, false}, {-2000, false}};
-  for (const Case& c : cases) EXPECT_EQ(IsRelayedToolBarMessage(c.message), c.relayed) << c.message;
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsRelayedToolBarMessage(c.message), c.relayed) << c.message;
+  }
 }
 
 }  // namespace
