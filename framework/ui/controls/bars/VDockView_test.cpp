@@ -324,6 +324,21 @@ TEST_F(DockBarsTest, TheDockResourceBuildsTheBarsAroundTheMainView) {
   EXPECT_EQ(main_->GetLeft(), 7) << "no layout ran";
 }
 
+// An 'XDOK' whose count runs past its bytes builds the whole ids present.
+TEST_F(DockBarsTest, ADockCountBeyondItsBytesBuildsTheIdsPresent) {
+  std::vector<UInt8> bytes = DockBytes(0, 0, {500, 501});
+  bytes[5] = 9;           // nine bars claimed
+  bytes.push_back(0x01);  // half an id
+  Add(file_, kDockResType, 130, bytes);
+  VDockView* dock = MakeDock(300, 200);
+  dock->BuildFromResource(nullptr, file_, 130);
+  EXPECT_EQ(dock->CountBars(), 2);
+  Add(file_, kDockResType, 131, std::vector<UInt8>(5, 0));
+  VDockView* cut = MakeDock(300, 200);
+  cut->BuildFromResource(nullptr, file_, 131);
+  EXPECT_EQ(cut->CountBars(), 0);
+}
+
 // Bars inserted at a place keep each side ordered from the window edge.
 TEST_F(DockBarsTest, InsertedBarsKeepTheirSideOrderedFromTheEdge) {
   VDockView* dock = MakeDock(300, 200);

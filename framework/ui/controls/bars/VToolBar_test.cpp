@@ -314,6 +314,47 @@ TEST_F(MenuToolBarTest, TheMenuBarButtonSitsAtTheRightAndMenusSpanAVerticalBar) 
   EXPECT_EQ(menu->GetPopUpDirection(), kToolBarLeft);
 }
 
+// A plain click on a menu button of a menu tool bar presses it (-100)
+// while its menu is up and releases it after; the click does not reach the
+// button itself.
+TEST_F(MenuToolBarTest, APressOnAMenuButtonHoldsItPressedWhileItsMenuIsUp) {
+  InstallFrameworkMenusHooks();
+  VMenuToolBar* bar = MakeMenuBar(kToolBarTop, kBarFlagShown);
+  // The first menu button's command and menu: 'XMNU' 7 of one item.
+  recorder_->Add(80, "File");
+  std::vector<UInt8> menuButton = RecordHead(80, 0, 0, 50, 18, "File");
+  menuButton.resize(62, 0);
+  std::memcpy(menuButton.data() + 56, "TEXT", 4);
+  menuButton[61] = 7;
+  Add(file_, kMenuButtonRecordType, 2, menuButton);
+  std::vector<UInt8> menu(38 + 48, 0);
+  menu[35] = 80;
+  menu[37] = 1;
+  menu[38] = 3;
+  std::memcpy(menu.data() + 39, "New", 3);
+  menu[38 + 39] = 80;
+  std::memcpy(menu.data() + 38 + 40, "TEXT", 4);
+  Add(file_, kTextMenuResType, 7, menu);
+  auto* button = new VMenuButton(bar, nullptr, file_, 2, 0);
+  bar->Arrange();
+  ASSERT_NE(button->GetCommand(), nullptr);
+  ASSERT_NE(button->GetMenu(), nullptr);
+  SInt32 during = 0;
+  VClic clic;
+  clic.Set(button->GetLeft() + 3, button->GetTop() + 3);
+  clic.released = false;
+  clic.clickCount = 1;
+  {
+    platform::test::ScriptedResponder script;
+    script.ExpectThenCall(
+        platform::QuestionKind::kMenu, "PopUpMenuSelect",
+        [&](const platform::Question&) { during = button->GetCommand()->GetLongValue(); });
+    EXPECT_TRUE(bar->DispatchClick(&clic));
+  }
+  EXPECT_EQ(during, kPushButtonPressedValue);
+  EXPECT_EQ(button->GetCommand()->GetLongValue(), 0);
+}
+
 // ---- spacers ----
 
 TEST(SpaceTest, BothKindsAreSpacersAndOnlyTheSeparatorDraws) {
