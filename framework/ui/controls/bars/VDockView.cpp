@@ -80,10 +80,17 @@ void ClampSideBarTop(VFrame* bar, SInt32 height, SInt32 topBand, SInt32 bottomBa
 
 VDockView::VDockView(VView* parent) : VView(parent) {}
 
+VToolBar* VDockView::LiveBar(const VChainNode<VObject*>* node) const {
+  if (!node || fChildren.Find(node->element) <= 0) return nullptr;
+  return dynamic_cast<VToolBar*>(node->element);
+}
+
 VDockView::~VDockView() {
-  // The floating windows leave the floater task before it goes.
+  // The floating windows leave the floater task before it goes. A tree
+  // destroyed from above has deleted the bars already (they left the
+  // children, not the lists).
   for (const BarNode* node = floatingBars.GetFirstNode(); node; node = node->next)
-    if (auto* bar = dynamic_cast<VToolBar*>(node->element)) bar->CloseFloatingWindow();
+    if (VToolBar* bar = LiveBar(node)) bar->CloseFloatingWindow();
   DropFloaterTask();
   // The bars are children: they go with the view, not with the lists.
   for (VChainListPtrOf<VObject*>* list :
@@ -449,7 +456,7 @@ void VDockView::DropFloaterTask() {
   }
   // A window still attached leaves the task before it goes.
   for (const BarNode* node = floatingBars.GetFirstNode(); node; node = node->next)
-    if (auto* bar = dynamic_cast<VToolBar*>(node->element))
+    if (VToolBar* bar = LiveBar(node))
       if (VToolBarWindow* window = bar->GetFloatingWindow(); window && window->GetTask() == task)
         window->SetTask(nullptr);
   delete task;

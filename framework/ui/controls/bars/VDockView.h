@@ -131,6 +131,9 @@ class VDockView : public VView {
 
  protected:
   VChainListPtrOf<VObject*>& BarsOf(UInt8 side);
+  // The bar of a side list's node while it is still a child (null once it
+  // was deleted).
+  VToolBar* LiveBar(const VChainNode<VObject*>* node) const;
   // The tool bars dialog (command 33); answers 1.
   SInt32 RunToolBarsDialog();
 

@@ -33,11 +33,9 @@ VMenuToolBar::VMenuToolBar(VDockView* dock, VPainter* painter, VResourceFile* fi
 }
 
 VMenuToolBar::VMenuToolBar(VView* newParent, VPainter*, const VMenuToolBar& source, SInt32 process)
-    : VToolBar(nullptr, source.resourceId, Unbuilt{}) {
-  // Joins the new parent as the copy constructor of a tool bar does.
+    : VToolBar(newParent, source.resourceId, Unbuilt{}) {
   ownerProcess = process;
   building = kBuildingBar;
-  if (newParent) newParent->AddChild(this);
   CopyFrom(newParent, source, 0);
   building = 0;
   Arrange();

@@ -44,8 +44,8 @@ bool IsRelayedToolBarMessage(SInt32 message) {
 
 // ---- construction ----
 
-VToolBar::VToolBar(VDockView* dock, SInt16 id, Unbuilt)
-    : VView(dock), ownerProcess(RunningProcess()), resourceId(id) {
+VToolBar::VToolBar(VView* parent, SInt16 id, Unbuilt)
+    : VView(parent), ownerProcess(RunningProcess()), resourceId(id) {
   // The frame id: the dock view finds its bars by it.
   SetSpare(id);
 }

@@ -167,7 +167,7 @@ class VToolBar : public VView {
   // The fields of a bar of the id before anything is read: the menu tool
   // bar reads its own format (BuildFromResource after).
   struct Unbuilt {};
-  VToolBar(VDockView* dock, SInt16 id, Unbuilt);
+  VToolBar(VView* parent, SInt16 id, Unbuilt);
   // Construction from the bar's resource ('XBAR', or 'XMBA' for a menu tool
   // bar): head, title, items, arrangement, shown state, then the bar goes
   // into its side of the dock view. Nothing more when it is missing.

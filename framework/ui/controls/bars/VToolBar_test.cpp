@@ -314,6 +314,27 @@ TEST_F(MenuToolBarTest, TheMenuBarButtonSitsAtTheRightAndMenusSpanAVerticalBar) 
   EXPECT_EQ(menu->GetPopUpDirection(), kToolBarLeft);
 }
 
+// A floating menu tool bar shows as a menu tool bar copy in its window, one
+// column wide, without its menu-bar button; docked back it spans its side.
+TEST_F(MenuToolBarTest, AFloatingMenuToolBarIsCopiedAsAMenuToolBar) {
+  VMenuToolBar* bar = MakeMenuBar(kToolBarTop, kBarFlagShown | kBarFlagMenuBarButton);
+  dock_->RemoveToolBar(bar, false);
+  dock_->InsertToolBar(bar, kToolBarFloating, 400, 320, true);
+  ASSERT_NE(bar->GetFloatingWindow(), nullptr);
+  auto* copy = dynamic_cast<VMenuToolBar*>(bar->GetFloatingWindow()->GetFirstChild());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetParent(), bar->GetFloatingWindow());
+  EXPECT_EQ(copy->GetSide(), kToolBarFloating);
+  EXPECT_EQ(copy->GetOwnerProcess(), bar->GetOwnerProcess());
+  ASSERT_NE(copy->GetMenuBarButton(), nullptr);
+  EXPECT_FALSE(copy->GetMenuBarButton()->GetOwnVisible());
+  SInt32 w = 0, h = 0;
+  copy->GetFloatingSize(w, h);
+  EXPECT_EQ(w, copy->GetVerticalWidth());
+  EXPECT_EQ(BoxOf(copy), (Box{0, 0, w, h}));
+  EXPECT_EQ(TextOf(copy->GetSecondText()), "second");
+}
+
 // A plain click on a menu button of a menu tool bar presses it (-100)
 // while its menu is up and releases it after; the click does not reach the
 // button itself.
