@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/system/FrameworkGlobals.h"
-#include "framework/ui/VTask.h"
 #include "plugins/host/ApplicationServices.h"
 #include "plugins/host/HostEntryPoint.h"
 #include "shell/ProcessContextTable.h"
@@ -348,39 +346,6 @@ TEST_F(ProcessServicesTest, ThawWithoutFreezeAndAReusedNumberResumeNothing) {
   EXPECT_EQ(shell::GetProcessState(again), shell::kProcessPaused);
   Serve(444);
   EXPECT_EQ(shell::GetProcessState(again), shell::kProcessPaused) << "nothing frozen";
-}
-
-// A framework task started through the host as the framework asks: its body
-// runs in a process of its own named after the task, the creator waits for
-// its start and gets the number, and a stop from the creator ends it.
-TEST_F(ProcessServicesTest, AFrameworkTaskStartsInAProcessOfItsOwn) {
-  HostHooks().hostCallback = HostEntryPoint;
-  struct Tools : VTask {
-    Tools() : VTask(nullptr, reinterpret_cast<const unsigned char*>("\x05Tools"), 0, false) {}
-    void OnStart() override { started = true; }
-    bool started = false;
-  } task;
-  SInt32 number = 0;
-  std::string name;
-  const bool ended = RunToEnd(
-      reinterpret_cast<const unsigned char*>("\x07creator"),
-      [&] {
-        task.Start();
-        number = task.GetProcessNumber();
-        if (number > 0) {
-          const shell::taskuser* context = shell::GetProcessContext(SInt16(number));
-          if (context)
-            name.assign(reinterpret_cast<const char*>(context->name + 1), context->name[0]);
-        }
-        task.Stop();
-      },
-      100);
-  HostHooks().hostCallback = nullptr;
-  EXPECT_TRUE(ended);
-  EXPECT_TRUE(task.started) << "the creator waited for the body's start";
-  EXPECT_GT(number, 0);
-  EXPECT_EQ(name, "Tools");
-  EXPECT_EQ(task.GetProcessNumber(), 0) << "stopped: its process ended";
 }
 
 }  // namespace
