@@ -336,44 +336,70 @@ TEST_F(MenuToolBarTest, AFloatingMenuToolBarIsCopiedAsAMenuToolBar) {
 }
 
 // A plain click on a menu button of a menu tool bar presses it (-100)
-// while its menu is up and releases it after; the click does not reach the
-// button itself.
+// while its menu is up, below the button on a top bar (5 pixels lower from
+// system 0x1000 on) and beside it on a vertical bar, and releases it after.
 TEST_F(MenuToolBarTest, APressOnAMenuButtonHoldsItPressedWhileItsMenuIsUp) {
+  struct Case {
+    const char* what;
+    UInt8 side;
+    SInt32 system;
+    bool beside;
+    SInt32 lower;
+  } cases[] = {{"top, older system", kToolBarTop, 0x0922, false, 0},
+               {"top, 0x1000", kToolBarTop, 0x1000, false, 5},
+               {"left", kToolBarLeft, 0x1000, true, 0}};
   InstallFrameworkMenusHooks();
-  VMenuToolBar* bar = MakeMenuBar(kToolBarTop, kBarFlagShown);
-  // The first menu button's command and menu: 'XMNU' 7 of one item.
-  recorder_->Add(80, "File");
-  std::vector<UInt8> menuButton = RecordHead(80, 0, 0, 50, 18, "File");
-  menuButton.resize(62, 0);
-  std::memcpy(menuButton.data() + 56, "TEXT", 4);
-  menuButton[61] = 7;
-  Add(file_, kMenuButtonRecordType, 2, menuButton);
-  std::vector<UInt8> menu(38 + 48, 0);
-  menu[35] = 80;
-  menu[37] = 1;
-  menu[38] = 3;
-  std::memcpy(menu.data() + 39, "New", 3);
-  menu[38 + 39] = 80;
-  std::memcpy(menu.data() + 38 + 40, "TEXT", 4);
-  Add(file_, kTextMenuResType, 7, menu);
-  auto* button = new VMenuButton(bar, nullptr, file_, 2, 0);
-  bar->Arrange();
-  ASSERT_NE(button->GetCommand(), nullptr);
-  ASSERT_NE(button->GetMenu(), nullptr);
-  SInt32 during = 0;
-  VClic clic;
-  clic.Set(button->GetLeft() + 3, button->GetTop() + 3);
-  clic.released = false;
-  clic.clickCount = 1;
-  {
-    platform::test::ScriptedResponder script;
-    script.ExpectThenCall(
-        platform::QuestionKind::kMenu, "PopUpMenuSelect",
-        [&](const platform::Question&) { during = button->GetCommand()->GetLongValue(); });
-    EXPECT_TRUE(bar->DispatchClick(&clic));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::sim::SetGestalt('sysv', c.system);
+    VMenuToolBar* bar = MakeMenuBar(c.side, kBarFlagShown);
+    // The button's command and menu: 'XMNU' 7 of one item.
+    recorder_->Add(80, "File");
+    std::vector<UInt8> menuButton = RecordHead(80, 0, 0, 50, 18, "File");
+    menuButton.resize(62, 0);
+    std::memcpy(menuButton.data() + 56, "TEXT", 4);
+    menuButton[61] = 7;
+    Add(file_, kMenuButtonRecordType, 2, menuButton);
+    std::vector<UInt8> menu(38 + 48, 0);
+    menu[35] = 80;
+    menu[37] = 1;
+    menu[38] = 3;
+    std::memcpy(menu.data() + 39, "New", 3);
+    menu[38 + 39] = 80;
+    std::memcpy(menu.data() + 38 + 40, "TEXT", 4);
+    Add(file_, kTextMenuResType, 7, menu);
+    auto* button = new VMenuButton(bar, nullptr, file_, 2, 0);
+    button->SetPopUpDirection(c.side);
+    bar->Arrange();
+    ASSERT_NE(button->GetCommand(), nullptr);
+    ASSERT_NE(button->GetMenu(), nullptr);
+    SInt32 during = 0;
+    Rect popped{};
+    VClic clic;
+    clic.Set(button->GetLeft() + 3, button->GetTop() + 3);
+    clic.released = false;
+    clic.clickCount = 1;
+    {
+      platform::test::ScriptedResponder script;
+      script.ExpectThenCall(platform::QuestionKind::kMenu, "PopUpMenuSelect",
+                            [&](const platform::Question&) {
+                              during = button->GetCommand()->GetLongValue();
+                              platform::sim::PoppedUpMenuWorld(&popped);
+                            });
+      EXPECT_TRUE(bar->DispatchClick(&clic));
+    }
+    EXPECT_EQ(during, kPushButtonPressedValue);
+    EXPECT_EQ(button->GetCommand()->GetLongValue(), 0);
+    SInt32 h = 0, v = 0;
+    button->GetScreenOrigin(&h, &v);
+    if (c.beside) {
+      EXPECT_EQ(popped.left, h + button->GetWidth());
+      EXPECT_EQ(popped.top, v);
+    } else {
+      EXPECT_EQ(popped.left, h);
+      EXPECT_EQ(popped.top, v + button->GetHeight() + c.lower);
+    }
   }
-  EXPECT_EQ(during, kPushButtonPressedValue);
-  EXPECT_EQ(button->GetCommand()->GetLongValue(), 0);
 }
 
 // ---- spacers ----
