@@ -368,6 +368,9 @@ enum : SInt32 {
   kHostSelDelayProcess = 89,
   kHostSelReplayLogAction = 106,
   kHostSelCurrentProcess = 91,
+  // The name (text2), state (longs[1]) and ticks of process longs[0]; nothing
+  // for a number out of range.
+  kHostSelProcessInfo = 94,
   // The window (handleOrPtr) belongs to process longs[0].
   kHostSelWindowProcess = 92,
   kHostSelYield = 93,
@@ -388,6 +391,9 @@ enum : SInt32 {
   // answer (0 on failure).
   kHostSelNewProcess = 158,
   kHostSelDefaultLook = 164,
+  // Whether the application's tool bar is shown (longs[0] 1) and its height
+  // (longs[1]).
+  kHostSelToolBarInfo = 178,
   kHostSelAlert = 249,
   kHostSelConfirm = 250,
   kHostSelCheckStack = 255,

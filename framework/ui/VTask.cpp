@@ -198,11 +198,20 @@ void VTask::Start() {
   auto* runner = new VEngineTaskRunner(this);
   HostParamBlock block;
   block.handleOrPtr = reinterpret_cast<void*>(&RunTaskBody);
+  // 'MACH' in long 1, the stack size negated in long 3, the name in the
+  // second text area (zero-terminated), as the host reads them.
   block.longs[0] = SInt32(kNativeCodeKind);
-  block.longs[1] = -fStackSize;
-  GetProcessName(block.text);
+  block.longs[2] = -fStackSize;
+  Str255 name;
+  GetProcessName(name);
+  const size_t length = std::min<size_t>(name[0], sizeof block.text2 - 1);
+  std::memcpy(block.text2, name + 1, length);
+  block.text2[length] = 0;
   CallHost(kHostSelNewProcess, &block);
-  fProcess = block.error == 0 ? block.answer : 0;
+  // The process's number comes back in long 1, 0 when none was made; a host
+  // that does not serve the selector leaves the block as it was.
+  const SInt32 number = block.longs[0];
+  fProcess = block.error == 0 && number != SInt32(kNativeCodeKind) ? number : 0;
   if (fProcess != 0) runner->WaitForSignal();
   delete runner;
 }

@@ -4,71 +4,11 @@
 #include <string>
 
 #include "framework/core/FrameworkTestFixture.h"
-#include "platform/Fiber.h"
+#include "framework/ui/FiberHostForTests.h"
 
 namespace {
 
-// A host that runs processes on fibers in turn, as the scheduler does: a
-// yield goes back to the loop, which resumes the next process.
-class FiberHost {
- public:
-  explicit FiberHost(FakeHost& host) {
-    host.handlers[kHostSelYieldOnce] = [](HostParamBlock*) { platform::Fiber::Yield(); };
-    host.handlers[kHostSelCurrentProcess] = [this](HostParamBlock* b) { b->longs[0] = current_; };
-    host.handlers[kHostSelNewProcess] = [this](HostParamBlock* b) {
-      names.emplace_back(reinterpret_cast<char*>(b->text + 1), b->text[0]);
-      stackSizes.push_back(-b->longs[1]);
-      auto entry = reinterpret_cast<void (*)()>(b->handleOrPtr);
-      b->answer = Spawn([entry] { entry(); });
-    };
-    host.handlers[kHostSelNextProcessEvent] = [this](HostParamBlock* b) {
-      auto* out = static_cast<EventRecord*>(b->handleOrPtr);
-      if (events.empty()) {
-        *out = EventRecord{};
-        b->answer = 0;
-      } else {
-        *out = events.front();
-        events.erase(events.begin());
-        b->answer = 1;
-      }
-      waits.push_back(b->longs[1]);
-      platform::Fiber::Yield();
-    };
-    host.handlers[kHostSelEndProcess] = [](HostParamBlock*) {};
-    host.handlers[kHostSelDelayProcess] = [this](HostParamBlock* b) {
-      delays.emplace_back(b->longs[0], b->longs[1]);
-    };
-  }
-  // A process; its number is its place from 1.
-  SInt32 Spawn(std::function<void()> body) {
-    fibers_.push_back(std::make_unique<platform::Fiber>(std::move(body), 64 * 1024));
-    return SInt32(fibers_.size());
-  }
-  // Turns until every process has ended (or the limit is reached).
-  void Run(int limit = 1000) {
-    for (int turn = 0; turn < limit; ++turn) {
-      bool any = false;
-      for (size_t i = 0; i < fibers_.size(); ++i) {
-        if (fibers_[i]->IsFinished()) continue;
-        any = true;
-        current_ = SInt32(i + 1);
-        fibers_[i]->Resume();
-        current_ = 0;
-      }
-      if (!any) return;
-    }
-  }
-
-  std::vector<std::string> names;
-  std::vector<SInt32> stackSizes;
-  std::vector<EventRecord> events;
-  std::vector<SInt32> waits;
-  std::vector<std::pair<SInt32, SInt32>> delays;
-
- private:
-  std::vector<std::unique_ptr<platform::Fiber>> fibers_;
-  SInt32 current_ = 0;
-};
+using uitest::FiberHost;
 
 class CountingTask : public VTask {
  public:

@@ -1,6 +1,9 @@
 #include "framework/ui/WindowRects.h"
 
+#include <algorithm>
+
 #include "framework/system/DrawingUtilities.h"
+#include "framework/system/HostCallback.h"
 #include "platform/Gestalt.h"
 #include "platform/draw/Devices.h"
 #include "platform/draw/Regions.h"
@@ -137,4 +140,49 @@ SInt16 GetScrollBarWidth() {
   if (GetThemeMetric(kThemeMetricScrollBarWidth, &width) != noErr || width <= 0)
     return kClassicScrollBarWidth;
   return SInt16(width);
+}
+
+// ---- the screens and the application's tool bar ----
+
+namespace {
+
+SInt64 OverlapArea(const Rect& a, const Rect& b) {
+  const SInt64 width = SInt64(std::min(a.right, b.right)) - std::max(a.left, b.left);
+  const SInt64 height = SInt64(std::min(a.bottom, b.bottom)) - std::max(a.top, b.top);
+  return width > 0 && height > 0 ? width * height : 0;
+}
+
+}  // namespace
+
+bool GetUsableScreenBounds(WindowRef window, Rect* r) {
+  if (!window || !r) return false;
+  Rect structure{}, content{};
+  if (GetWindowBounds(window, kWindowStructureRgn, &structure) != noErr ||
+      GetWindowBounds(window, kWindowContentRgn, &content) != noErr)
+    return false;
+  GDHandle best = nullptr;
+  SInt64 bestArea = 0;
+  for (GDHandle device = GetDeviceList(); device; device = GetNextDevice(device)) {
+    if (!*device) continue;
+    const SInt64 area = OverlapArea((**device).gdRect, structure);
+    if (area > bestArea) {
+      best = device;
+      bestArea = area;
+    }
+  }
+  if (!best) best = GetMainDevice();
+  if (!best || !*best) return false;
+  const Rect screen = (**best).gdRect;
+  *r = Rect{SInt16(screen.top + (content.top - structure.top)),
+            SInt16(screen.left + (content.left - structure.left)),
+            SInt16(screen.bottom - (structure.bottom - content.bottom)),
+            SInt16(screen.right - (structure.right - content.right))};
+  return true;
+}
+
+void GetHostToolBarInfo(bool* shown, SInt16* height) {
+  HostParamBlock block{};
+  CallHost(kHostSelToolBarInfo, &block);
+  if (shown) *shown = (block.longs[0] & 0xFF) != 0;
+  if (height) *height = SInt16(block.longs[1]);
 }

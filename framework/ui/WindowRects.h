@@ -36,3 +36,14 @@ bool FlushWindowPort(WindowRef window);
 void InvalidateAllWindows();
 // 16, or the theme's scroll bar width when the Appearance Manager is there.
 SInt16 GetScrollBarWidth();
+
+// The screens and the application's tool bar as the dock views place
+// floating tool bars.
+// The rectangle (global) of the screen that shows the largest part of the
+// window, its edges moved in by the window's frame insets (its structure
+// beyond its content); the main screen when the window meets none. False,
+// and *r left as it was, without a window or a screen.
+bool GetUsableScreenBounds(WindowRef window, Rect* r);
+// Whether the application's tool bar is shown and its height, as the host
+// answers them (selector 178); not shown and 0 without a host.
+void GetHostToolBarInfo(bool* shown, SInt16* height);

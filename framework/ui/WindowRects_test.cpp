@@ -7,6 +7,7 @@
 
 #include "framework/system/DrawingUtilities.h"
 #include "framework/system/FrameworkGlobals.h"
+#include "framework/system/HostCallback.h"
 #include "platform/Gestalt.h"
 #include "platform/draw/Devices.h"
 #include "platform/draw/Regions.h"
@@ -144,6 +145,61 @@ TEST_F(WindowRectsTest, TheScrollBarWidthIsTheThemesWhenTheAppearanceManagerIsTh
   platform::sim::SetGestalt('appr', 0);
   EXPECT_EQ(GetScrollBarWidth(), 16);
   platform::sim::ResetTheme();
+}
+
+// The screen a window shows most on, less the window's frame insets; the
+// main screen when it meets none; nothing without a window.
+TEST_F(WindowRectsTest, TheUsableScreenIsTheOneShowingMostOfTheWindow) {
+  platform::sim::SetMainScreenBounds(Rect{0, 0, 600, 800});
+  platform::sim::AddScreenDevice(Rect{0, 800, 600, 1600});
+  struct Case {
+    const char* what;
+    Rect content;
+    Rect screen;  // before the insets
+  } cases[] = {
+      {"on the main screen", {60, 40, 260, 340}, {0, 0, 600, 800}},
+      {"mostly on the second", {60, 700, 260, 1000}, {0, 800, 600, 1600}},
+      {"on none", {900, 2000, 1000, 2100}, {0, 0, 600, 800}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &c.content, &window), noErr);
+    Rect structure{}, content{};
+    GetWindowBounds(window, kWindowStructureRgn, &structure);
+    GetWindowBounds(window, kWindowContentRgn, &content);
+    Rect usable{1, 2, 3, 4};
+    ASSERT_TRUE(GetUsableScreenBounds(window, &usable));
+    const Rect expected{SInt16(c.screen.top + content.top - structure.top),
+                        SInt16(c.screen.left + content.left - structure.left),
+                        SInt16(c.screen.bottom - (structure.bottom - content.bottom)),
+                        SInt16(c.screen.right - (structure.right - content.right))};
+    EXPECT_TRUE(Same(usable, expected)) << Show(usable);
+    EXPECT_GT(content.top - structure.top, 0) << "a titled window has a top inset";
+    DisposeWindow(window);
+  }
+  Rect untouched{1, 2, 3, 4};
+  EXPECT_FALSE(GetUsableScreenBounds(nullptr, &untouched));
+  EXPECT_TRUE(Same(untouched, Rect{1, 2, 3, 4}));
+}
+
+// The application's tool bar as the host answers selector 178; without a
+// host: not shown, 0 high.
+TEST_F(WindowRectsTest, TheHostToolBarInfoComesFromTheHost) {
+  bool shown = true;
+  SInt16 height = 9;
+  GetHostToolBarInfo(&shown, &height);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(height, 0);
+  HostHooks().hostCallback = [](SInt32 selector, HostParamBlock* block) {
+    if (selector != -kHostSelToolBarInfo) return;
+    block->longs[0] = 1;
+    block->longs[1] = 46;
+  };
+  GetHostToolBarInfo(&shown, &height);
+  HostHooks().hostCallback = nullptr;
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(height, 46);
 }
 
 }  // namespace

@@ -170,6 +170,18 @@ void VWindow::TaskFrame::Activate(bool active) {
     fWindow->ResignTarget(nullptr);
 }
 
+void VWindow::TaskFrame::HandleEvent(const EventRecord& event) {
+  if (event.what != mouseDown && event.what != mouseUp) return;
+  VClic clic(event, fWindow->fWindowRef);
+  if (event.what == mouseDown) clic.ComputeClickCount();
+  fWindow->DispatchClick(&clic);
+}
+
+UInt8 VWindow::TaskFrame::HandleMessage(SInt32 code, SInt32, SInt32) {
+  if (code != kWindowMsgCloseBox) return 0;
+  return UInt8(fWindow->HandleMessage(fWindow, kWindowMsgCloseBox, 0) & 0xFF);
+}
+
 // ---- the live-window list ----
 
 void VWindow::Register() {

@@ -18,6 +18,9 @@
 
 class VFocusMgr;
 
+// The message a window of a task gets when the user clicks its close box.
+constexpr SInt32 kWindowMsgCloseBox = -994;
+
 class VWindow : public VView {
  public:
   // The framework window types.
@@ -128,6 +131,11 @@ class VWindow : public VView {
     explicit TaskFrame(VWindow* window) : fWindow(window) {}
     WindowRef GetWindow() override { return fWindow->fWindowRef; }
     void Activate(bool active) override;
+    // A task's windows take their mouse-downs and mouse-ups from the task's
+    // loop as clicks in window coordinates.
+    void HandleEvent(const EventRecord& event) override;
+    // The close box the task tracked reaches the window as message -994.
+    UInt8 HandleMessage(SInt32 code, SInt32 param1, SInt32 param2) override;
 
    private:
     VWindow* fWindow;

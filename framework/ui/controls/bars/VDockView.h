@@ -17,9 +17,11 @@
 #include "framework/ui/views/VView.h"
 #include "platform/MacTypes.h"
 
+class VClic;
 class VFloaterTask;
 class VMenuToolBar;
 class VStatusBar;
+class VToolBar;
 class VPainter;
 class VResourceFile;
 
@@ -39,6 +41,9 @@ enum : SInt32 {
   kDockBoxMainView = 4,
   kDockBoxFace = 17,
 };
+
+// The position InsertToolBar takes for none.
+constexpr SInt32 kNoBarPosition = -10000;
 
 // The margin bottom and right bars keep from a size box.
 constexpr SInt32 kDockSizeBoxMargin = 17;
@@ -69,6 +74,36 @@ class VDockView : public VView {
                                  SInt16 itemId);
   virtual VFloaterTask* GetFloaterTask() const { return floaterTask; }
 
+  // Builds the menu tool bar, the status bar and the tool bars the 'XDOK'
+  // id of the file names, then lays them out; a missing 'XDOK' builds
+  // nothing and runs no layout. The painter measures.
+  void BuildFromResource(VPainter* painter, VResourceFile* file, SInt16 id);
+  // The first bar of that frame id, searching the top, bottom, left, right
+  // and floating lists in that order; null when none.
+  VToolBar* FindToolBar(SInt32 id) const;
+  // Puts the bar into the side (0 floats it at the screen point (h, v));
+  // h = v = -10000 appends it at (0, 0), otherwise it goes before the first
+  // bar further from the window edge.
+  void InsertToolBar(VToolBar* bar, UInt8 side, SInt32 h, SInt32 v, bool relayoutNow);
+  // Takes the bar out of its side's list (a floating bar's window closes).
+  void RemoveToolBar(VToolBar* bar, bool relayoutNow);
+  // The drag of a bar by its grip, from the click in the bar's coordinates:
+  // to another side, to another place of its side, or out to float.
+  void DragToolBar(VToolBar* bar, VClic* click);
+  // Stops the floater task and hands the messages still queued on it, all
+  // but -994, to the parent; then deletes it.
+  void DropFloaterTask();
+  // The floater task, made and started by the first bar that floats.
+  VFloaterTask* StartFloaterTask();
+  // The status bar made for this dock view replaces (and deletes) the one
+  // there is, then the dock view is laid out.
+  void InstallStatusBar(VStatusBar* bar);
+  VStatusBar* GetStatusBar() const { return statusBar; }
+  // The side list of a side code (0: the floating bars).
+  const VChainListPtrOf<VObject*>& GetBars(UInt8 side) const;
+  // Each bar and the status bar write their state into the file.
+  void SaveBars(VResourceFile* file);
+
   // Deletes the main view there is (BeginDestroy first); view, already a
   // child, becomes the main view and is placed.
   void SetMainView(VView* view);
@@ -95,6 +130,13 @@ class VDockView : public VView {
   bool HasStatusBar() const { return statusBar != nullptr; }
 
  protected:
+  VChainListPtrOf<VObject*>& BarsOf(UInt8 side);
+  // The bar of a side list's node while it is still a child (null once it
+  // was deleted).
+  VToolBar* LiveBar(const VChainNode<VObject*>* node) const;
+  // The tool bars dialog (command 33); answers 1.
+  SInt32 RunToolBarsDialog();
+
   VFloaterTask* floaterTask = nullptr;
   VChainListPtrOf<VObject*> topBars;
   VChainListPtrOf<VObject*> bottomBars;

@@ -5,7 +5,17 @@
 #include <memory>
 #include <vector>
 
+#include "framework/core/VObjectArrays.h"
+#include "framework/core/VScalarArrays.h"
+#include "framework/system/ScriptedHostForTests.h"
+#include "framework/ui/ScriptedFormToolkitForTests.h"
+#include "framework/ui/controls/bars/BarsTestFixture.h"
+#include "framework/ui/controls/bars/VMenuToolBar.h"
+#include "framework/ui/controls/bars/VStatusBar.h"
+#include "framework/ui/controls/bars/VToolBarWindow.h"
+#include "framework/ui/controls/bars/VToolbarsUserDialog.h"
 #include "framework/ui/controls/controls/ControlsTestFixture.h"
+#include "framework/ui/controls/controls/VDragArea.h"
 #include "framework/ui/views/VPainter.h"
 #include "framework/ui/views/VWindow.h"
 
@@ -255,6 +265,240 @@ TEST_F(DockViewTest, ANewMainViewReplacesTheOldOne) {
   EXPECT_FALSE(secondGone) << "setting the same view again keeps it";
   delete dock;
   EXPECT_TRUE(secondGone);
+}
+
+// ---- the dock view with its bars ----
+
+class DockBarsTest : public BarsTest {
+ protected:
+  // A file with buttons 1 (20 x 20) and bars 500 (top, grip), 501 (left),
+  // 502 (bottom), 503 (right), the status bar 700 and the menu tool bar 600.
+  void SetUp() override {
+    BarsTest::SetUp();
+    file_ = NewFile();
+    AddButton(file_, 1, 0, 20, 20);
+    const UInt8 shown = kBarFlagShown;
+    Add(file_, kToolBarResType, 500,
+        BarBytes(kToolBarTop, shown | kBarFlagGrip, 0, 0, "Tools", {{kBarItemButton, 1}}));
+    Add(file_, kToolBarResType, 501,
+        BarBytes(kToolBarLeft, shown, 0, 0, "", {{kBarItemButton, 1}}));
+    Add(file_, kToolBarResType, 502,
+        BarBytes(kToolBarBottom, shown, 0, 0, "", {{kBarItemButton, 1}}));
+    Add(file_, kToolBarResType, 503,
+        BarBytes(kToolBarRight, shown, 0, 0, "", {{kBarItemButton, 1}}));
+    Add(file_, kToolBarResType, 700, BarBytes(0, shown, 0, 0, "", {{kBarItemButton, 1}}));
+    Add(file_, kMenuToolBarResType, 600, MenuBarBytes(kToolBarTop, shown, 0, 0, {}));
+  }
+  VResourceFile* file_ = nullptr;
+};
+
+// 'XDOK' names the bars; each joins its side, and after the layout the
+// children are the main view, then left, right, top and bottom bars, the
+// status bar last. A missing 'XDOK' builds nothing and lays nothing out.
+TEST_F(DockBarsTest, TheDockResourceBuildsTheBarsAroundTheMainView) {
+  Add(file_, kDockResType, 128, DockBytes(600, 700, {500, 501, 502, 503}));
+  VDockView* dock = MakeDock(300, 200);
+  dock->BuildFromResource(nullptr, file_, 128);
+  EXPECT_EQ(dock->GetSpare(), 128);
+  ASSERT_NE(dock->GetMenuToolBar(), nullptr);
+  ASSERT_NE(dock->GetStatusBar(), nullptr);
+  EXPECT_EQ(IdsOf(dock->GetBars(kToolBarTop)), (std::vector<SInt32>{600, 500}));
+  EXPECT_EQ(IdsOf(dock->GetBars(kToolBarLeft)), std::vector<SInt32>{501});
+  EXPECT_EQ(dock->CountBars(), 6);
+  EXPECT_EQ(dock->FindToolBar(503), dock->GetChild(3));
+  EXPECT_EQ(dock->FindToolBar(504), nullptr);
+  std::vector<SInt32> order;
+  for (SInt32 i = 1; i <= dock->CountChildren(); ++i)
+    order.push_back(dock->GetChild(i)->GetSpare());
+  EXPECT_EQ(order, (std::vector<SInt32>{0, 501, 503, 600, 500, 502, 700}));
+  const SInt32 menuHeight = dock->GetMenuToolBar()->GetHeight();
+  EXPECT_EQ(dock->GetTopBand(), menuHeight + 24) << "the tool bar below the menu tool bar";
+  EXPECT_EQ(dock->GetStatusHeight(), 25);
+  EXPECT_EQ(dock->GetBottomBand(), 25 + 24);
+  EXPECT_EQ(BoxOf(main_), (Box{24, menuHeight + 24, 300 - 48, 200 - menuHeight - 24 - 49}));
+
+  VDockView* bare = MakeDock(300, 200);
+  main_->MoveTo(7, 7, false);
+  bare->BuildFromResource(nullptr, file_, 129);
+  EXPECT_EQ(bare->CountBars(), 0);
+  EXPECT_EQ(main_->GetLeft(), 7) << "no layout ran";
+}
+
+// An 'XDOK' whose count runs past its bytes builds the whole ids present.
+TEST_F(DockBarsTest, ADockCountBeyondItsBytesBuildsTheIdsPresent) {
+  std::vector<UInt8> bytes = DockBytes(0, 0, {500, 501});
+  bytes[5] = 9;           // nine bars claimed
+  bytes.push_back(0x01);  // half an id
+  Add(file_, kDockResType, 130, bytes);
+  VDockView* dock = MakeDock(300, 200);
+  dock->BuildFromResource(nullptr, file_, 130);
+  EXPECT_EQ(dock->CountBars(), 2);
+  Add(file_, kDockResType, 131, std::vector<UInt8>(5, 0));
+  VDockView* cut = MakeDock(300, 200);
+  cut->BuildFromResource(nullptr, file_, 131);
+  EXPECT_EQ(cut->CountBars(), 0);
+}
+
+// Bars inserted at a place keep each side ordered from the window edge.
+TEST_F(DockBarsTest, InsertedBarsKeepTheirSideOrderedFromTheEdge) {
+  VDockView* dock = MakeDock(300, 200);
+  auto* a = new VToolBar(dock, nullptr, file_, 501);
+  auto* b = new VToolBar(dock, nullptr, file_, 501);
+  auto* c = new VToolBar(dock, nullptr, file_, 501);
+  for (VToolBar* bar : {a, b, c}) dock->RemoveToolBar(bar, false);
+  a->SetSpare(1);
+  b->SetSpare(2);
+  c->SetSpare(3);
+  dock->InsertToolBar(a, kToolBarLeft, 0, 30, false);
+  dock->InsertToolBar(b, kToolBarLeft, 100, 30, false);
+  dock->InsertToolBar(c, kToolBarLeft, 50, 30, false);
+  EXPECT_EQ(IdsOf(dock->GetBars(kToolBarLeft)), (std::vector<SInt32>{1, 3, 2}));
+  EXPECT_TRUE(dock->IsLayoutNeeded());
+  dock->IdleTree(false);
+  EXPECT_FALSE(dock->IsLayoutNeeded());
+  EXPECT_EQ(dock->GetLeftBand(), 3 * 24);
+}
+
+// The grip's drag: into the left zone the bar docks at the left where the
+// mouse left it; let go where it started nothing changes; out of every zone
+// it floats, never above the screen's top (20, 66 with the application's
+// tool bar shown, less the outline's 2 pixels).
+TEST_F(DockBarsTest, DraggingABarByItsGrip) {
+  struct Case {
+    const char* what;
+    SInt32 h, v;  // where the mouse is let go, in the dock view (global when offScreen)
+    bool global;
+    bool appToolBar;
+    UInt8 side;
+    SInt32 left, top;  // the bar's place after (the window's, floating)
+  } cases[] = {
+      // The grip hands on the click in its own coordinates, (1, 1): the
+      // dragger takes it as where the bar was grabbed.
+      {"into the left zone", 5, 100, false, false, kToolBarLeft, 0, 100 - 1 - 2},
+      {"where it began", 1, 1, false, false, kToolBarTop, 0, 0},
+      {"out of every zone", 150, 100, false, false, kToolBarFloating, kContentH + 150 - 1 - 2,
+       kContentV + 100 - (1 - 10) - 2},
+      {"above the screen", 150, -40, true, false, kToolBarFloating, 150 - 1 - 2, 20 - 2},
+      {"above the screen, app tool bar", 150, -40, true, true, kToolBarFloating, 150 - 1 - 2,
+       66 - 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost::Instance().handlers[178] = [&c](HostParamBlock* b) {
+      b->longs[0] = c.appToolBar ? 1 : 0;
+      b->longs[1] = 40;
+    };
+    VDockView* dock = MakeDock(300, 200);
+    auto* bar = new VToolBar(dock, nullptr, file_, 500);
+    dock->Layout();
+    VFrame* grip = bar->GetGrip();
+    const Point to = c.global ? Point{SInt16(c.v), SInt16(c.h)} : GlobalAt(dock, c.h, c.v);
+    EXPECT_TRUE(Press(grip, 1, 1, {{to, true, 0}, {to, false, 0}}));
+    EXPECT_EQ(bar->GetSide(), c.side);
+    if (c.side == kToolBarFloating) {
+      ASSERT_NE(bar->GetFloatingWindow(), nullptr);
+      VFrame* window = bar->GetFloatingWindow();
+      EXPECT_EQ(window->GetLeft(), c.left);
+      EXPECT_EQ(window->GetTop(), c.top);
+      EXPECT_EQ(IdsOf(dock->GetBars(kToolBarFloating)), std::vector<SInt32>{500});
+      EXPECT_FALSE(bar->GetOwnVisible());
+      EXPECT_TRUE(bar->IsHiddenByParent());
+      EXPECT_EQ(bar->GetWidth(), 0);
+      SInt32 h = 0, v = 0;
+      bar->GetDockedPosition(&h, &v);
+      EXPECT_EQ(bar->GetPreviousSide(), kToolBarTop);
+      EXPECT_EQ(std::make_pair(h, v), std::make_pair(0, 0));
+      EXPECT_EQ(dock->GetTopBand(), 0);
+    } else {
+      EXPECT_EQ(bar->GetLeft(), c.left);
+      EXPECT_EQ(bar->GetTop(), c.top);
+      EXPECT_TRUE(bar->IsVisible());
+    }
+    delete dock;
+  }
+  FakeHost::Instance().handlers.erase(178);
+}
+
+// Command 33 runs the tool bars dialog and answers 1, also with no bar
+// listed; accepted, each bar's shown and enabled flags follow its check box
+// and the parents hear that the arrangement changed.
+TEST_F(DockBarsTest, TheToolBarsDialogShowsAndHidesTheBars) {
+  struct Case {
+    const char* what;
+    std::vector<SInt16> bars;
+    bool accept;
+    std::vector<bool> shownAfter;
+  } cases[] = {
+      {"no bars", {}, true, {}},
+      {"accepted", {500, 501}, true, {false, true}},
+      {"cancelled", {500, 501}, false, {true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hosttest::ScriptedHost host;
+    host.SetFailOnUnexpected(false);
+    hosttest::ScriptedFormToolkit toolkit(host);
+    toolkit.AddForm(kToolbarsUserForm);
+    std::vector<std::string> names;
+    hosttest::ScriptedFormToolkit::Step step;
+    step.closing = true;
+    step.cancelled = !c.accept;
+    step.during = [&names](hosttest::ScriptedFormToolkit::Record&) {
+      auto* dialog = dynamic_cast<VToolbarsUserDialog*>(OpenDialogList()->GetLast());
+      ASSERT_NE(dialog, nullptr);
+      for (SInt32 i = 1; i <= dialog->GetNames()->GetCount(); ++i) {
+        VStr<255> name;
+        dialog->GetNames()->GetString(name, i);
+        names.push_back(TextOf(name));
+      }
+      if (dialog->GetFlags()->GetCount() > 0) dialog->GetFlags()->FromBoolean(false, 1);
+    };
+    toolkit.AddStep(std::move(step));
+    VDockView* dock = MakeDock(300, 200);
+    std::vector<VToolBar*> bars;
+    for (SInt16 id : c.bars) bars.push_back(new VToolBar(dock, nullptr, file_, id));
+    dock->Layout();
+    recorder_->messages.clear();
+    EXPECT_EQ(dock->HandleMessage(dock, kToolBarMsgBarsDialog, 0), 1);
+    EXPECT_EQ(toolkit.PendingSteps(), 0u) << "the dialog ran";
+    EXPECT_EQ(names.size(), c.bars.size());
+    if (!c.bars.empty()) {
+      EXPECT_EQ(names, (std::vector<std::string>{"Tools", "501"}));
+    }
+    for (size_t i = 0; i < bars.size(); ++i) {
+      EXPECT_EQ(bars[i]->IsVisible(), c.shownAfter[i]) << i;
+      EXPECT_EQ(bars[i]->IsEnabled(), c.shownAfter[i]) << i;
+    }
+    const bool told = std::find(recorder_->messages.begin(), recorder_->messages.end(),
+                                kToolBarMsgArrangementChanged) != recorder_->messages.end();
+    EXPECT_EQ(told, c.accept);
+    delete dock;
+  }
+}
+
+// Each bar and the status bar write their state back; built again from the
+// same file the dock view has the same arrangement.
+TEST_F(DockBarsTest, TheArrangementWrittenBackIsReadAgain) {
+  Add(file_, kDockResType, 128, DockBytes(0, 700, {500, 501}));
+  VDockView* dock = MakeDock(300, 200);
+  dock->BuildFromResource(nullptr, file_, 128);
+  VToolBar* bar = dock->FindToolBar(500);
+  dock->RemoveToolBar(bar, false);
+  dock->InsertToolBar(bar, kToolBarRight, 250, 60, true);
+  dock->GetStatusBar()->SetVisible(false);
+  dock->Layout();
+  const Box before = BoxOf(bar);
+  const Box mainBefore = BoxOf(main_);
+  dock->SaveBars(file_);
+  delete dock;
+
+  VDockView* again = MakeDock(300, 200);
+  again->BuildFromResource(nullptr, file_, 128);
+  ASSERT_NE(again->FindToolBar(500), nullptr);
+  EXPECT_EQ(again->FindToolBar(500)->GetSide(), kToolBarRight);
+  EXPECT_EQ(BoxOf(again->FindToolBar(500)), before);
+  EXPECT_FALSE(again->GetStatusBar()->IsVisible());
+  EXPECT_EQ(BoxOf(main_), mainBefore);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "framework/system/VIntlMgr.h"
 #include "framework/system/VMacResFile.h"
 #include "framework/system/VPicture.h"
+#include "framework/ui/WindowRects.h"
 #include "framework/ui/views/VFrame.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "platform/Gestalt.h"
@@ -997,12 +998,7 @@ void VDialQ7::SetObjectHandler(const char* name, HostAreaEventProc procedure, SI
   Call(kDialogSelSetObjectHandler, block);
 }
 
-void VDialQ7::GetToolBarInfo(bool& shown, SInt16& height) {
-  HostParamBlock block;
-  Call(kDialogSelToolBarInfo, block);
-  shown = (block.longs[0] & 0xFF) != 0;
-  height = SInt16(block.longs[1]);
-}
+void VDialQ7::GetToolBarInfo(bool& shown, SInt16& height) { GetHostToolBarInfo(&shown, &height); }
 
 // ---- Handles.
 
