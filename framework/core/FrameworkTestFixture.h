@@ -24,6 +24,7 @@
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/Resources.h"
+#include "platform/Scrap.h"
 #include "platform/TestTempFolder.h"
 
 // The host side of the host callback, as tests see it. Every call is recorded;
@@ -171,8 +172,10 @@ class FrameworkTest : public ::testing::Test {
     platform::sim::ResetIntlResources();
     framework::ResetForTests();
     // A path a test queued but its tracking never took would press the
-    // next test's button.
+    // next test's button; a flavour a test copied would refuse the next
+    // test's copy of the same type.
     platform::sim::ResetInputState();
+    platform::sim::ResetScrap();
   }
 };
 

@@ -248,7 +248,8 @@ TEST_P(MLTETextKeysTest, InATwoByteScriptReturnEnterAndCommandSpaceStayWithTheSy
       {"a space", Key(' '), true, u" "},
       {"'^', no dead key here", Key('^'), true, u"^"},
       {"Return", Key(13), false, u"\r"},
-      {"Enter", Key(3), false, u"\x03"},
+      // The engine takes Enter and types no control character for it.
+      {"Enter", Key(3), false, u""},
       {"Command-space", Key(' ', cmdKey), false, u" "},
   };
   for (const Case& c : cases) {
