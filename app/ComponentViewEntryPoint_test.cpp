@@ -514,8 +514,8 @@ TEST_F(EntryAndListControlsTest, AnEditBoxAFontDropDownAndAnIconControlDriveTheC
 
   // The box with filter -2 refuses "-": the command keeps its value.
   component->refuse = 0;
-  log.clear();
   ASSERT_TRUE(positive->RequestTarget());
+  log.clear();
   ASSERT_NE(positive->GetEditFrame(), nullptr);
   Type(host, component.get(), 0x1B, '-');
   VStr<255> shown;
@@ -523,6 +523,9 @@ TEST_F(EntryAndListControlsTest, AnEditBoxAFontDropDownAndAnIconControlDriveTheC
   EXPECT_EQ(shown.GetLength(), 1);
   EXPECT_EQ(shown.GetUniChar(1), UniChar('5'));
   Type(host, component.get(), 0x30, '\t');
+  // Tab validates what the box shows: the component reads "5" from the
+  // command, and so does the test afterwards.
+  EXPECT_EQ(log, (Log{"do 203 5"}));
   EXPECT_EQ(CommandText(component.get(), kPositiveCommand), "5");
   // The icon control still shows the icon of the number's 12.
   EXPECT_EQ(icon->LookUpIconId(), 300);

@@ -80,6 +80,9 @@ struct Block {
   std::vector<std::pair<UInt16, UInt16>> runs = {{0, 0}, {2, 1}};
   std::vector<Bytes> styles = {StyleElement(0, 0, 12, 0), StyleElement(3, 1, 10, 0xFFFF)};
   SInt64 textLength = -1, runCount = -1, tableLength = -1;
+  // A byte after the runs makes the run block's length odd: a pad byte
+  // follows it.
+  bool oddRunBlock = false;
   Bytes Make() const {
     Bytes b;
     Put32(b, 0x00010000);
@@ -93,8 +96,10 @@ struct Block {
       Put16(runBlock, start);
       Put16(runBlock, index);
     }
+    if (oddRunBlock) runBlock.push_back(0xEE);
     Put32(b, UInt32(runBlock.size()));
     b.insert(b.end(), runBlock.begin(), runBlock.end());
+    if (runBlock.size() & 1) b.push_back(0);
     Put32(b, UInt32(tableLength >= 0 ? tableLength : SInt64(styles.size() * 18)));
     for (const Bytes& s : styles) b.insert(b.end(), s.begin(), s.end());
     return b;
@@ -205,6 +210,14 @@ TEST_F(TextEditorImpTest, ResourcesLoadInTheirThreeFormatsOrNotAtAll) {
   longTable.tableLength = 18 * 3;
   Block noRuns;
   noRuns.runs = {};
+  Block oddRuns;
+  oddRuns.oddRunBlock = true;
+  // The block format keeps a style's pad byte as it stands (only the stream
+  // format reads it as the face).
+  Block paddedStyle;
+  paddedStyle.styles[1][9] = 4;
+  const Bytes paddedStyleScrap =
+      Scrap({ScrapElement(0, 0, 0, 12, 0), ScrapElement(2, 3, 1, 10, 0xFFFF, 4)});
   // A stream scrap whose pad byte stands for its face.
   const Bytes padded = Scrap({ScrapElement(0, 0, 0, 12, 0, 4)});
   const Bytes paddedRead = Scrap({ScrapElement(0, 0, 4, 12, 0, 4)});
@@ -253,6 +266,20 @@ TEST_F(TextEditorImpTest, ResourcesLoadInTheirThreeFormatsOrNotAtAll) {
        {blockScrap},
        {}},
       {"block without runs", {{kOwnHigh, noRuns.Make()}}, kOwnHigh, true, "Hello", {{0, 0}}, {}},
+      {"block with an odd run block",
+       {{kOwnHigh, oddRuns.Make()}},
+       kOwnHigh,
+       true,
+       "Hello",
+       {blockScrap},
+       {}},
+      {"block with a style's pad byte",
+       {{kOwnHigh, paddedStyle.Make()}},
+       kOwnHigh,
+       true,
+       "Hello",
+       {paddedStyleScrap},
+       {}},
       {"block of 4 bytes", {{kOwnHigh, {0, 1, 0, 0}}}, kOwnHigh, false, "", {}, {}},
       {"first word 0 in its high half",
        {{kOwnHigh, Stream(0x0000FFFF, 128, {}, "x", 0, 0)}},

@@ -169,6 +169,38 @@ TEST_F(DropDownLoopTest, OpensAboveAtTheBottomOfTheScreen) {
   EXPECT_EQ(control->GetDropWindow(), nullptr);
 }
 
+// The list may take the larger of the room below (screen height - top -
+// height - 4) and above (top - 4 - the menu bar); it opens below while it
+// fits there with 2 pixels to spare.
+TEST_F(DropDownLoopTest, TheListTakesTheLargerRoomAndOpensBelowWhileItFits) {
+  const SInt32 menuBar = VSystemScreens::GetMenuBarHeight(false);
+  struct Case {
+    const char* name;
+    SInt16 screenHeight;
+    SInt32 v, listHeight;
+    SInt32 maxHeight, top;
+  } cases[] = {
+      {"more room above", 768, 700, 70, 700 - 4 - menuBar, 628},
+      {"a list as high as the room below", 768, 700, 44, 700 - 4 - menuBar, 722},
+      {"more room below", 768, 100, 70, 768 - 100 - 20 - 4, 122},
+      {"the room below of 44 is the larger", 118, 50, 40, 44, 72},
+  };
+  auto* control = MakeBound<OpeningDropDown>(10, 10, 100, 20);
+  for (const Case& c : cases) {
+    platform::sim::SetMainScreenBounds(Rect{0, 0, c.screenHeight, 1024});
+    window_->MoveTo(90, c.v - 10, false);
+    control->listHeight = c.listHeight;
+    control->fills = 0;
+    OnWaits({});
+    EXPECT_TRUE(Press(control, 90, 10, {})) << c.name;
+    ASSERT_EQ(control->fills, 1) << c.name;
+    EXPECT_EQ(control->askedMaxHeight, c.maxHeight) << c.name;
+    EXPECT_EQ(control->filled.GetLeft(), 102) << c.name;
+    EXPECT_EQ(control->filled.GetTop(), c.top) << c.name;
+    EXPECT_EQ(control->filled.GetHeight(), c.listHeight) << c.name;
+  }
+}
+
 TEST_F(DropDownLoopTest, HostCallsBracketEveryOpenList) {
   auto* control = MakeBound<OpeningDropDown>();
   std::vector<SInt32> whileOpen;
@@ -222,8 +254,23 @@ TEST_F(DropDownLoopTest, TheArrowIsDrawnPressedUntilTheNextMouseUpOrTheMouseLeav
   }
 }
 
+// A view that counts the clicks it is given.
+class CountingView : public VView {
+ public:
+  using VView::VView;
+  bool Click(VClic* clic) override {
+    ++clicks;
+    return VView::Click(clic);
+  }
+  int clicks = 0;
+};
+
 TEST_F(DropDownLoopTest, AMouseDownInAnotherWindowDismissesAndReachesNobody) {
   auto other = MakeShownWindow(400, 300, 100, 100);
+  auto* inOther = new CountingView(other.get());
+  inOther->MoveTo(0, 0, false);
+  inOther->ResizeTo(100, 100, false);
+  SelectWindow(window_->GetWindowRef());
   auto* control = MakeBound<OpeningDropDown>();
   OnWaits({[&] {
     platform::sim::PostInput(mouseDown, 0, 0, Point{350, 450});
@@ -234,6 +281,8 @@ TEST_F(DropDownLoopTest, AMouseDownInAnotherWindowDismissesAndReachesNobody) {
   EXPECT_FALSE(control->IsListOpen());
   EXPECT_TRUE(control->IsDismissed());
   EXPECT_EQ(platform::CountQueuedEvents(), 0);
+  EXPECT_EQ(inOther->clicks, 0);
+  EXPECT_EQ(FrontWindow(), window_->GetWindowRef()) << "the other window was not brought forward";
 }
 
 TEST_F(DropDownLoopTest, AHiddenOrCoveredOwnerWindowClosesTheListWithin2TicksOfRest) {

@@ -91,8 +91,12 @@ SInt16 VIconControl::LookUpIconId() const {
 
 SInt32 VIconControl::GetDrawState() const {
   if (!command || !commandEnabled) return kBoxStateDisabled;
+  // The value picks an icon and may be any number (12, -100...); only 1 and 2
+  // are box states of their own, so that a value never asks the look for a
+  // pressed, hilited or unknown box.
   const VValue* value = command->GetValue();
-  return value ? value->GetLong() : 0;
+  const SInt32 v = value ? value->GetLong() : 0;
+  return v == kBoxStateOn || v == kBoxStateMixed ? v : SInt32(kBoxStateOff);
 }
 
 void VIconControl::Draw(VPainter* painter) {

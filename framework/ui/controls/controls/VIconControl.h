@@ -54,7 +54,8 @@ class VIconControl : public VControl {
   // no value, no entry, or an entry of id 0).
   SInt16 LookUpIconId() const;
   // The box state Draw gives the look: -96 without a command or when it is
-  // disabled, else the command's value as a long (0 without one).
+  // disabled, else 1 (on) or 2 (mixed) for those values and 0 (off) for any
+  // other value or none.
   SInt32 GetDrawState() const;
   VIcon* GetIcon() const { return icon.get(); }
   bool OwnsIcon() const { return ownsIcon; }

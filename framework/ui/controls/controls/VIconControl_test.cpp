@@ -186,8 +186,18 @@ TEST_F(IconControlTest, TheBoxStateAndTheIconFormFollowTheValueAndTheEnabledFlag
     SInt32 state;
     const char* form;  // "normal", "selected" (darker) or "dimmed" (lighter)
   } cases[] = {
-      {0, true, 0, "normal"},    {1, true, 1, "normal"},    {2, true, 2, "selected"},
-      {0, false, -96, "dimmed"}, {2, false, -96, "dimmed"},
+      {0, true, 0, "normal"},
+      {1, true, 1, "normal"},
+      {2, true, 2, "selected"},
+      {0, false, -96, "dimmed"},
+      {2, false, -96, "dimmed"},
+      // Values that are not box states of a display box draw it off.
+      {12, true, 0, "normal"},
+      {3, true, 0, "normal"},
+      {-100, true, 0, "normal"},
+      {-96, true, 0, "normal"},
+      {-95, true, 0, "normal"},
+      {12, false, -96, "dimmed"},
   };
   for (const Case& c : cases) {
     command_->SetLongValue(nullptr, c.value, kInvalNone);
@@ -278,19 +288,21 @@ class IconControlGoldenTest : public IconControlTest {
   bool RecordsBoxes() const override { return false; }
 };
 
-// Values 0, 1 and 2, disabled, and a labelled control, in the classic look
-// with the test font.
+// Values 0, 1 and 2, disabled, and labelled controls, in the classic look
+// with the test font. The last value, -96, is an icon's value and not the
+// disabled state: its icon and label are drawn plain.
 TEST_F(IconControlGoldenTest, StatesAndLabel) {
   window_.reset();
-  window_ = MakeShownWindow(kContentH, kContentV, 200, 60);
+  window_ = MakeShownWindow(kContentH, kContentV, 256, 60);
   host_ = new controls::test::CommandHost(window_.get());
   host_->SetLookIndex(1);
-  const std::vector<Entry> table = {{0, kIcon12}, {1, kIcon12}, {2, kIcon12}};
+  const std::vector<Entry> table = {{0, kIcon12}, {1, kIcon12}, {2, kIcon12}, {-96, kIcon12}};
   const struct {
     SInt32 value;
     bool enabled;
     std::string label;
-  } cells[] = {{0, true, ""}, {1, true, ""}, {2, true, ""}, {0, false, ""}, {1, true, "Sync"}};
+  } cells[] = {{0, true, ""},  {1, true, ""},     {2, true, ""},
+               {0, false, ""}, {1, true, "Sync"}, {-96, true, "Sync"}};
   SInt16 id = 700;
   SInt32 left = 4;
   for (const auto& cell : cells) {
@@ -299,6 +311,7 @@ TEST_F(IconControlGoldenTest, StatesAndLabel) {
     Add(file_, 'XICO', id, XicoBytes(id, left, 4, 24, 24, cell.label, table));
     auto* control = new VIconControl(host_, nullptr, file_, id, 0);
     left += control->GetWidth() + 4;
+    EXPECT_LE(left, 256) << "each cell in the window";
     ++id;
   }
   host_->Invalidate(kInvalNow);

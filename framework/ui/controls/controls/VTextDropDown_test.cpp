@@ -152,6 +152,10 @@ TEST_F(TextDropDownTest, FontsAreTheSystemListNotOwnedAndRealsAreReadAsReals) {
     auto* control = MakeTextDropDown(spec);
     EXPECT_TRUE(control->IsFontList()) << kind;
     EXPECT_EQ(control->GetList(), &SystemFonts().GetFontNameArray()) << kind;
+    // The value is the first family's name, as for every list made.
+    EXPECT_EQ(control->GetList()->GetCurrentElement(), 1) << kind;
+    EXPECT_EQ(ValueText(), TextOfList(control->GetList(), 1)) << kind;
+    EXPECT_FALSE(ValueText().empty()) << kind;
     delete control;
     // The command does not delete the system's list.
     host_->Remove(host_->FindCommand(kDropCommand));
