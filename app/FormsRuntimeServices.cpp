@@ -4,6 +4,7 @@
 
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/ui/VFormContext.h"
@@ -16,6 +17,7 @@
 #include "language/core/TableFormRefs.h"
 #include "language/core/VariableAccess.h"
 #include "server/clients/DebugLog.h"
+#include "shell/ui/AppWindows.h"
 
 namespace app {
 
@@ -152,6 +154,10 @@ void InstallFormsRuntimeServices() {
   VariableAccessHooks().providerGet = ProviderGet;
   server::DebugLogSubjects().formDescription = FormDescription;
   server::DebugLogSubjects().objectName = ObjectName;
+  // A window whose list entry carries an input form context is served by
+  // the form window's handler.
+  shell::CurrentWindowKindHandlers().formContextActivate = forms::FormContextActivate;
+  shell::CurrentWindowKindHandlers().formContextIsDialog = forms::FormContextIsDialog;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -165,6 +171,8 @@ void RemoveFormsRuntimeServices() {
   VariableAccessHooks().providerGet = nullptr;
   server::DebugLogSubjects().formDescription = nullptr;
   server::DebugLogSubjects().objectName = nullptr;
+  shell::CurrentWindowKindHandlers().formContextActivate = nullptr;
+  shell::CurrentWindowKindHandlers().formContextIsDialog = nullptr;
 }
 
 }  // namespace app
