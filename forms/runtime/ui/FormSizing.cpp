@@ -46,8 +46,8 @@ SInt16 MinimumFormSize(VFormContext* context, SInt32 page, bool vertical) {
                             : std::max<SInt32>(context->GetVisibleHeight(), context->scrollHeight);
   const SInt32 property =
       vertical ? FormRecord::widthProperty::Get(form) : FormRecord::heightProperty::Get(form);
-  const bool fixed = (vertical ? FormRecord::fixedWidth::Get(form)
-                               : FormRecord::fixedHeight::Get(form)) != 0;
+  const bool fixed =
+      (vertical ? FormRecord::fixedWidth::Get(form) : FormRecord::fixedHeight::Get(form)) != 0;
   const SInt32 minimum =
       vertical ? FormRecord::minWidth::Get(form) : FormRecord::minHeight::Get(form);
   const SInt32 maximum =

@@ -342,8 +342,7 @@ void AdjustObjectForSplitter(VFormContext* context, Handle splitterRecord, const
     }
   } else if (a.CLo(r) >= a.CLo(s) && a.CHi(r) <= a.CHi(s) && a.Lo(r) < a.Lo(s) &&
              a.Hi(r) > a.Hi(s)) {
-    if (adjustNear && moves && !cut(a.Lo(r), a.Lo(s), a.CLo(r), a.CHi(r), true))
-      shift(a.Lo(moved));
+    if (adjustNear && moves && !cut(a.Lo(r), a.Lo(s), a.CLo(r), a.CHi(r), true)) shift(a.Lo(moved));
     if (adjustFar && (push || !cut(a.Hi(s), a.Hi(r), a.CLo(r), a.CHi(r), true)) &&
         (push || (!moves && !grows)))
       shift(a.Hi(moved));
@@ -378,7 +377,7 @@ void MoveSplitter(VFormObject* splitter, bool vertical, bool push, SInt16 delta)
   if (delta == 0) return;
   VFormContext* context = splitter->GetContext();
   const Axis a{vertical};
-  AdjustObjectsForSplitter(splitter, vertical, push, delta, delta < 0, delta > 0);
+  AdjustObjectsForSplitter(splitter, vertical, push, delta, delta<0, delta> 0);
   const Rect s = FormObjectRecord::GetRect(splitter->GetObjectRecord());
   std::vector<Handle> onIt;
   ForEachInList(context->pageObjects, [&](Handle r) {
@@ -478,7 +477,8 @@ void TrackSplitter(VFormObject* splitter, bool push) {
         last.v = SInt16(last.v + d);
       if (d != 0) {
         // The window's own events wait while the objects move.
-        const shell::WindowEventHandler saved = shell::SetWindowEventHandler(window, nullptr, nullptr);
+        const shell::WindowEventHandler saved =
+            shell::SetWindowEventHandler(window, nullptr, nullptr);
         MoveSplitter(splitter, vertical, push, SInt16(d));
         splitter->SetLongValue(SInt32(d));
         context->RunSplitterClick(splitter);

@@ -1,10 +1,11 @@
-// Panes and splitters on hand-built forms: which objects a moved splitter or
-// a moved form edge moves or grows, how far a splitter may go, and a drag
-// that follows a queued mouse path.
-#include "forms/runtime/ui/VPanesArray.h"
-
+// Form geometry on hand-built forms: panes and splitters (which objects a
+// moved splitter or a moved form edge moves or grows, how far a splitter may
+// go, a drag that follows a queued mouse path), the window size a form's
+// size properties give, its smallest size, and the moves and measures of
+// objects by reference.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,13 @@
 #include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/FormsRuntimeState.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
+#include "forms/runtime/ui/FormSizing.h"
 #include "forms/runtime/ui/FormTestSupport.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
+#include "forms/runtime/ui/VPanesArray.h"
 #include "framework/ui/views/ViewsTestFixture.h"
+#include "language/commands/FormObjectRefs.h"
 #include "platform/Events.h"
 #include "platform/draw/QuickDraw.h"
 #include "shell/ui/WindowList.h"
@@ -64,7 +68,7 @@ Obj Splitter(const std::string& name, SInt16 top, SInt16 left, SInt16 bottom, SI
 
 void EventProcForTest(EventRecord*, void*) {}
 
-class PanesTest : public views::test::ViewsTest {
+class FormGeometryTest : public views::test::ViewsTest {
  protected:
   void SetUp() override {
     ViewsTest::SetUp();
@@ -112,7 +116,7 @@ class PanesTest : public views::test::ViewsTest {
   Handle form = nullptr;
 };
 
-TEST_F(PanesTest, SplittersAreVariablesOfTheSplitterOrButtonKindsAndTallOnesAreVertical) {
+TEST_F(FormGeometryTest, SplittersAreVariablesOfTheSplitterOrButtonKindsAndTallOnesAreVertical) {
   Load({{},
         {Splitter("tall", 0, 100, 200, 106), Splitter("square", 0, 0, 6, 6),
          Splitter("wide", 50, 0, 56, 200), Obj{"button", 0, 300, 40, 306, kVariableObject, 2},
@@ -136,7 +140,7 @@ TEST_F(PanesTest, SplittersAreVariablesOfTheSplitterOrButtonKindsAndTallOnesAreV
   }
 }
 
-TEST_F(PanesTest, SplittersCutThePageIntoPanesWithTheirIds) {
+TEST_F(FormGeometryTest, SplittersCutThePageIntoPanesWithTheirIds) {
   // A vertical splitter down the middle, a horizontal one in its right half
   // and one outside every pane, which gets no id.
   Load({{},
@@ -176,7 +180,7 @@ TEST_F(PanesTest, SplittersCutThePageIntoPanesWithTheirIds) {
 
 // A vertical splitter at 100..106 with a moving object at 150..200 beyond
 // it: without push the object stops the splitter, with push it goes along.
-TEST_F(PanesTest, WithoutPushAMovingObjectStopsTheSplitterWithPushItIsPushed) {
+TEST_F(FormGeometryTest, WithoutPushAMovingObjectStopsTheSplitterWithPushItIsPushed) {
   struct {
     bool push;
     std::vector<SInt16> splitter, mover;
@@ -196,7 +200,7 @@ TEST_F(PanesTest, WithoutPushAMovingObjectStopsTheSplitterWithPushItIsPushed) {
   }
 }
 
-TEST_F(PanesTest, AGrowingObjectBeforeTheSplitterKeepsItsMinimumAndItsScrollBar) {
+TEST_F(FormGeometryTest, AGrowingObjectBeforeTheSplitterKeepsItsMinimumAndItsScrollBar) {
   Load({{}, {Splitter("s", 0, 100, 200, 106), Obj{"grower", 20, 10, 60, 90}}});
   Options("grower", kGrowsHorizontally);
   Resize("grower", 30, 16);
@@ -210,7 +214,7 @@ TEST_F(PanesTest, AGrowingObjectBeforeTheSplitterKeepsItsMinimumAndItsScrollBar)
 
 // Growing objects left of a splitter on each page; the splitter on page 0
 // reaches every page, the one on page 2 its page and page 0.
-TEST_F(PanesTest, ASplitterOnPageZeroMovesEveryPagesObjects) {
+TEST_F(FormGeometryTest, ASplitterOnPageZeroMovesEveryPagesObjects) {
   struct {
     const char* splitter;
     SInt16 page0, page1, page2;
@@ -218,7 +222,8 @@ TEST_F(PanesTest, ASplitterOnPageZeroMovesEveryPagesObjects) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.splitter);
     std::vector<Obj> zero{Obj{"z", 10, 10, 20, 50}}, two{Obj{"p2", 50, 10, 60, 50}};
-    (std::string(c.splitter) == "s0" ? zero : two).push_back(Splitter(c.splitter, 0, 100, 200, 106));
+    (std::string(c.splitter) == "s0" ? zero : two)
+        .push_back(Splitter(c.splitter, 0, 100, 200, 106));
     Load({zero, {Obj{"p1", 30, 10, 40, 50}}, two}, 2);
     for (const char* name : {"z", "p1", "p2"}) Options(name, kGrowsHorizontally);
     MoveSplitter(O(c.splitter), true, false, 20);
@@ -231,7 +236,7 @@ TEST_F(PanesTest, ASplitterOnPageZeroMovesEveryPagesObjects) {
   }
 }
 
-TEST_F(PanesTest, ASecondSplitterShieldsTheObjectsBehindIt) {
+TEST_F(FormGeometryTest, ASecondSplitterShieldsTheObjectsBehindIt) {
   Load({{},
         {Obj{"behind", 20, 10, 60, 40}, Splitter("inner", 0, 60, 200, 66),
          Obj{"between", 20, 70, 60, 90}, Splitter("s", 0, 100, 200, 106)}});
@@ -245,8 +250,9 @@ TEST_F(PanesTest, ASecondSplitterShieldsTheObjectsBehindIt) {
 
 // The form's right edge moving as a window grows: objects anchored right
 // move, growing ones grow, the others stay.
-TEST_F(PanesTest, AMovedFormEdgeFollowsTheResizingOptions) {
-  Load({{}, {Obj{"fixed", 0, 10, 10, 50}, Obj{"mover", 0, 60, 10, 90}, Obj{"grower", 20, 10, 30, 90}}});
+TEST_F(FormGeometryTest, AMovedFormEdgeFollowsTheResizingOptions) {
+  Load({{},
+        {Obj{"fixed", 0, 10, 10, 50}, Obj{"mover", 0, 60, 10, 90}, Obj{"grower", 20, 10, 30, 90}}});
   Options("mover", kMovesHorizontally);
   Options("grower", kGrowsHorizontally);
   MoveVerticalEdge(context, 100, 1, 30, -1);
@@ -260,7 +266,7 @@ TEST_F(PanesTest, AMovedFormEdgeFollowsTheResizingOptions) {
 // A drag along a queued mouse path: each step moves the splitter by the
 // mouse's movement with the window's handler suspended, runs its click with
 // the step as its value, and the registry is kept out for the whole drag.
-TEST_F(PanesTest, ADragFollowsTheMousePathStepByStep) {
+TEST_F(FormGeometryTest, ADragFollowsTheMousePathStepByStep) {
   Load({{}, {Splitter("s", 0, 100, 200, 106), Obj{"grower", 20, 10, 60, 90}}});
   Options("grower", kGrowsHorizontally);
   context->SetFormWindow(new VFormWindow(nullptr, VWindow::kDocument, false, false, false));
@@ -287,13 +293,132 @@ TEST_F(PanesTest, ADragFollowsTheMousePathStepByStep) {
   EXPECT_EQ(RectOf("grower"), (std::vector<SInt16>{20, 10, 60, 80}));
   EXPECT_EQ(context->clicks, (std::vector<SInt32>{110, 90}));
   EXPECT_EQ(context->trackingCalls, (std::vector<bool>{false, true}));
-  EXPECT_EQ(context->handlerDuringClick,
-            (std::vector<shell::WindowEventProc>{nullptr, nullptr}));
+  EXPECT_EQ(context->handlerDuringClick, (std::vector<shell::WindowEventProc>{nullptr, nullptr}));
   shell::WindowListEntry entry;
   ASSERT_TRUE(shell::GetWindowListEntryCopy(ref, &entry));
   EXPECT_EQ(entry.eventProc, &EventProcForTest) << "restored after each step";
   EXPECT_EQ(platform::sim::PendingMouseSteps(), 0u);
   shell::DisposeWindowList();
+}
+
+// The window size of a page from the form's size properties.
+TEST_F(FormGeometryTest, TheWindowSizeFollowsTheSizeProperties) {
+  struct {
+    const char* what;
+    SInt16 widthProperty;
+    const char* sizeObject;
+    UInt8 resizable, fixedWidth;
+    SInt16 minWidth, maxWidth;
+    SInt16 width;
+  } cases[] = {
+      {"a margin of 20", -20, "", 0, 0, 0, 32767, 220},
+      {"a margin clamped when resizable", -20, "", 1, 0, 0, 150, 150},
+      {"not clamped when fixed", -20, "", 1, 1, 0, 150, 220},
+      {"not clamped when not resizable", -20, "", 0, 0, 0, 150, 220},
+      {"a fixed size", 300, "", 0, 0, 0, 32767, 300},
+      {"a maximum below the minimum is the minimum", -20, "", 1, 0, 400, 100, 400},
+      {"the size object's right edge plus the margin", -20, "box", 0, 0, 0, 32767, 140},
+      {"an absent size object: the extent plus 5", -20, "gone", 0, 0, 0, 32767, 205},
+      {"an absent size object whatever the property", 300, "gone", 0, 0, 0, 32767, 205},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load({{}, {Obj{"box", 10, 10, 50, 120}, Obj{"far", 60, 100, 90, 200}}});
+    FormRecord::widthProperty::Set(form, c.widthProperty);
+    Str255 name;
+    name[0] = UInt8(std::strlen(c.sizeObject));
+    std::memcpy(name + 1, c.sizeObject, name[0]);
+    FormRecord::sizeObjectName::Set(form, name);
+    FormRecord::resizable::Set(form, c.resizable);
+    FormRecord::fixedWidth::Set(form, c.fixedWidth);
+    FormRecord::minWidth::Set(form, c.minWidth);
+    FormRecord::maxWidth::Set(form, c.maxWidth);
+    SInt16 width = 0, height = 0;
+    ComputeFormWindowSize(form, context->pageObjects, &width, &height);
+    EXPECT_EQ(width, c.width);
+    // The height keeps the record's own margin of 1.
+    const std::string sizeObject = c.sizeObject;
+    EXPECT_EQ(height, sizeObject == "box" ? 51 : sizeObject == "gone" ? 95 : 91);
+    delete context;
+    context = new DragContext;
+  }
+  // Only a form record has size properties.
+  Load({{}, {Obj{"box", 10, 10, 50, 120}}});
+  SInt16 width = 0;
+  ComputeFormWindowSize(R("box"), context->pageObjects, &width, nullptr);
+  EXPECT_EQ(width, 5);
+}
+
+TEST_F(FormGeometryTest, RelativeMovesKeepALinesDirectionAndGrowFromTheRightEdge) {
+  Load({{}, {Obj{"box", 10, 10, 50, 120}, Obj{"line", 0, 0, 0, 0, kLineObject}}});
+  bool changed = false;
+  MoveObjectRecord(R("box"), Rect{0, 0, 0, 10}, false, &changed);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(RectOf("box"), (std::vector<SInt16>{10, 10, 50, 130}));
+  MoveObjectRecord(R("box"), Rect{0, 0, 0, 0}, false, &changed);
+  EXPECT_FALSE(changed);
+  // A line drawn from bottom-left to top-right, set absolutely.
+  MoveObjectRecord(R("line"), Rect{40, 10, 10, 60}, true, &changed);
+  EXPECT_EQ(RectOf("line"), (std::vector<SInt16>{10, 10, 40, 60}));
+  EXPECT_EQ(ShapeObjectRecord::lineDirection::Get(R("line")) & 0x06, 0x04);
+  // Moved and lengthened to the right, it still rises.
+  MoveObjectRecord(R("line"), Rect{5, 5, 0, 10}, false, &changed);
+  EXPECT_EQ(RectOf("line"), (std::vector<SInt16>{15, 15, 45, 75}));
+  EXPECT_EQ(ShapeObjectRecord::lineDirection::Get(R("line")) & 0x06, 0x04);
+  // Its drawn bottom (the record's top) moved 40 down, past its top: it
+  // turns over.
+  MoveObjectRecord(R("line"), Rect{0, 0, 40, 0}, false, &changed);
+  EXPECT_EQ(RectOf("line"), (std::vector<SInt16>{45, 15, 55, 75}));
+  EXPECT_EQ(ShapeObjectRecord::lineDirection::Get(R("line")) & 0x06, 0x00);
+}
+
+TEST_F(FormGeometryTest, ReferencesMoveAndMeasureTheirObjectsOnEveryPage) {
+  Load({{Obj{"b", 0, 0, 10, 10}},
+        {Obj{"b", 20, 30, 40, 50}, Obj{"c", 0, 0, 5, 5}},
+        {Obj{"b", 100, 5, 120, 25}}});
+  Str255 b = {1, 'b'}, none = {1, 'x'};
+  auto* ref = language::commands::VFormObjectRef::FromObjectName(b);
+  auto* nothing = language::commands::VFormObjectRef::FromObjectName(none);
+  Rect r;
+  GetObjectsRectByReference(context, ref, &r);
+  EXPECT_EQ((std::vector<SInt16>{r.top, r.left, r.bottom, r.right}),
+            (std::vector<SInt16>{0, 0, 120, 50}));
+  GetObjectsRectByReference(context, nothing, &r);
+  EXPECT_EQ((std::vector<SInt16>{r.top, r.left, r.bottom, r.right}),
+            (std::vector<SInt16>{0, 0, 0, 0}));
+  MoveObjectsByReference(context, ref, Rect{1, 2, 0, 0}, false);
+  GetObjectsRectByReference(context, ref, &r);
+  EXPECT_EQ((std::vector<SInt16>{r.top, r.left, r.bottom, r.right}),
+            (std::vector<SInt16>{1, 2, 121, 52}));
+  EXPECT_EQ(RectOf("c"), (std::vector<SInt16>{0, 0, 5, 5}));
+  MoveObjectsByReference(context, nothing, Rect{1, 2, 0, 0}, false);
+  ref->Release();
+  nothing->Release();
+}
+
+// The smallest width of a form with a margin of 20: fixed objects bound it,
+// objects that move or grow with the edge do not (to their minimum).
+TEST_F(FormGeometryTest, TheSmallestFormWidthIsBoundByTheFixedObjects) {
+  Load({{},
+        {Obj{"fixed", 0, 10, 10, 150}, Obj{"mover", 20, 200, 30, 260},
+         Obj{"grower", 40, 10, 50, 250}},
+        {Obj{"small", 0, 10, 10, 60}}});
+  Options("mover", kMovesHorizontally);
+  Options("grower", kGrowsHorizontally);
+  Resize("grower", 100, 0);
+  FormRecord::widthProperty::Set(form, -20);
+  context->areaWidth = 300;
+  EXPECT_EQ(GetMinimumFormWidth(context, 1), 170);
+  EXPECT_EQ(GetMinimumFormWidth(context, 2), 80);
+  EXPECT_EQ(GetMinimumWindowWidth(context), 170);
+  EXPECT_EQ(context->currentPage, 1) << "the shown page is put back";
+  // The minimum clamps unless the width is fixed; a maximum below it is
+  // raised to it.
+  FormRecord::minWidth::Set(form, 200);
+  FormRecord::maxWidth::Set(form, 100);
+  EXPECT_EQ(GetMinimumFormWidth(context, 1), 200);
+  FormRecord::fixedWidth::Set(form, 1);
+  EXPECT_EQ(GetMinimumFormWidth(context, 1), 170);
 }
 
 }  // namespace
