@@ -3,6 +3,8 @@
 // vLog, so a case reads which form events an event raised, in order. The
 // window is a framework window on the simulated screen; time is the manual
 // clock and the mouse the simulated one.
+#include "forms/entry/ui/FormWindowEventHandler.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,8 +18,8 @@
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
-#include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/runtime/FormLayoutServices.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/FormSlotRegistry.h"
@@ -35,6 +37,7 @@
 #include "platform/Clock.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
+#include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Windows.h"
@@ -182,8 +185,8 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
     context->SetFormWindow(window);
     context->withScrollBars = withScrollBars ? 1 : 0;
     context->entryAllowed = 1;
-    EXPECT_TRUE(shell::RegisterAppWindow(window->GetWindowRef(), 0, shell::kLayerDocument, nullptr,
-                                         0));
+    EXPECT_TRUE(
+        shell::RegisterAppWindow(window->GetWindowRef(), 0, shell::kLayerDocument, nullptr, 0));
     Send(context, kFormEventOpenForm);
     return context;
   }
@@ -197,8 +200,8 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
     e.when = TickCount();
     return e;
   }
-  static EventRecord Send(saisierec* context, UInt16 what, UInt32 message = 0,
-                          UInt16 modifiers = 0, Point where = {0, 0}) {
+  static EventRecord Send(saisierec* context, UInt16 what, UInt32 message = 0, UInt16 modifiers = 0,
+                          Point where = {0, 0}) {
     EventRecord e = Event(what, message, modifiers, where);
     FormWindowEventHandler(context, &e);
     return e;
@@ -210,6 +213,7 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
     GetWindowBounds(contexts.back()->windowRef, kWindowContentRgn, &content);
     return Point{SInt16(content.top + v), SInt16(content.left + h)};
   }
+  SInt32 TableNumberOf() { return table.TableNumber(); }
   VFormObject* Object(saisierec* context, SInt32 page, int index) {
     Handle r = FormRecord::PageFirst(context->form, page);
     for (int i = 0; i < index; ++i) r = FormObjectRecord::next::GetHandle(r);
@@ -228,8 +232,8 @@ constexpr UInt32 kWatched = Bit(1) | Bit(10) | Bit(11) | Bit(12) | Bit(24) | Bit
 
 TEST_F(FormWindowTest, OpeningLoadsTheFormInstallsTheProceduresAndRaisesTheLoadEvent) {
   const SInt16 a = Logger("A"), f = Logger("F");
-  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(1) | Bit(24)}}},
-                            kWatched, f);
+  saisierec* context =
+      Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(1) | Bit(24)}}}, kWatched, f);
   EXPECT_EQ(Log(), "A1;F1;");
   EXPECT_EQ(context->live, 1);
   EXPECT_EQ(context->closeRequested, 0);
@@ -325,7 +329,8 @@ TEST_F(FormWindowTest, EachInternalTypeActsAsItsTableSays) {
 
 TEST_F(FormWindowTest, AFormEventNoMaskTakesRunsNothingAndTouchesNeitherClipNorNesting) {
   const SInt16 a = Logger("A"), f = Logger("F");
-  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(1)}}}, Bit(1), f);
+  saisierec* context =
+      Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(1)}}}, Bit(1), f);
   ClearLog();
   SetPortWindowPort(context->windowRef);
   const Rect narrow{1, 2, 3, 4};
@@ -346,7 +351,8 @@ TEST_F(FormWindowTest, AFormEventNoMaskTakesRunsNothingAndTouchesNeitherClipNorN
 }
 
 TEST_F(FormWindowTest, AMethodThatPushesWindowsFindsTheStackUnwoundToOneAboveItsDepthAtLoad) {
-  const SInt16 f = Logger("F", {"$w:=OPEN WINDOW(10;10;100;100)", "$w:=OPEN WINDOW(20;20;120;120)"});
+  const SInt16 f =
+      Logger("F", {"$w:=OPEN WINDOW(10;10;100;100)", "$w:=OPEN WINDOW(20;20;120;120)"});
   const Rect bounds{0, 0, 50, 50};
   const unsigned char title[1] = {0};
   WindowRef below = NewCWindow(nullptr, &bounds, title, true, 0, nullptr, false, 0);
@@ -466,10 +472,11 @@ TEST_F(FormWindowTest, TheTimerFiresOnceItsPeriodHasPassedOnTheClock) {
 
 TEST_F(FormWindowTest, IdleMouseMovesRaiseEnterAndLeaveOnTheObjectsAndTheObjectsGetTheirIdle) {
   const SInt16 a = Logger("A"), b = Logger("B");
-  saisierec* context = Open({{},
-                             {{"A", 10, 10, 30, 60, kVariableObject, 0, a, 0, Bit(35 - 32) | Bit(36 - 32)},
-                              {"B", 50, 10, 70, 60, kVariableObject, 0, b, 0, Bit(35 - 32) | Bit(36 - 32)}}},
-                            0, 0);
+  saisierec* context =
+      Open({{},
+            {{"A", 10, 10, 30, 60, kVariableObject, 0, a, 0, Bit(35 - 32) | Bit(36 - 32)},
+             {"B", 50, 10, 70, 60, kVariableObject, 0, b, 0, Bit(35 - 32) | Bit(36 - 32)}}},
+           0, 0);
   ClearLog();
   platform::sim::SetMouse(Global(20, 20), false);
   Send(context, kFormEventIdle);
@@ -511,8 +518,7 @@ TEST_F(FormWindowTest, ActivationTellsTheObjectsAndTheRootControlAndOnlyAnActiva
 }
 
 TEST_F(FormWindowTest, TheWheelGoesToTheObjectUnderTheMouseElseToTheScrollBars) {
-  saisierec* context =
-      Open({{}, {{"A", 10, 10, 30, 60}, {"Far", 300, 10, 320, 60}}}, 0, 0, true);
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}, {"Far", 300, 10, 320, 60}}}, 0, 0, true);
   ASSERT_NE(context->scroller, nullptr);
   // The window's size check fits the area to the window.
   context->SetAreaHeight(80);
@@ -543,9 +549,8 @@ TEST_F(FormWindowTest, TheWheelOnAZeroSizedPageScrollsNothing) {
 TEST_F(FormWindowTest, AClickMethodThatClosesItsOwnWindowLeavesTheHandlerTouchingNothing) {
   const SInt16 a = Logger("A", {"CLOSE WINDOW"});
   const SInt16 f = Logger("F");
-  saisierec* context =
-      Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(4) | Bit(24)}}},
-           Bit(4) | Bit(24) | Bit(29), f);
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(4) | Bit(24)}}},
+                            Bit(4) | Bit(24) | Bit(29), f);
   ASSERT_EQ(language::PushProcessWindow(context->windowRef, 0, true), noErr);
   WindowRef window = context->windowRef;
   context->resizePending = 0;
@@ -566,6 +571,74 @@ TEST_F(FormWindowTest, AClickMethodThatClosesItsOwnWindowLeavesTheHandlerTouchin
   ClearLog();
   Send(context, kFormEventCloseForm);
   EXPECT_EQ(Log(), "") << "closing a form that went away runs nothing";
+}
+
+TEST_F(FormWindowTest, OfTwoWindowsOnOneTableOnlyTheFirstClearsTheTablesBitWhenItCloses) {
+  const UInt8* bits = shell::CurrentProcessRecord()->inputTableBits;
+  const SInt32 table = TableNumberOf();
+  auto bitSet = [&] { return (bits[31 - table / 8] >> (table % 8) & 1) != 0; };
+  saisierec* first = Open({{}, {{"A", 10, 10, 30, 60}}}, 0, 0);
+  EXPECT_EQ(first->tableWasOpen, 0);
+  EXPECT_TRUE(bitSet());
+  saisierec* second = Open({{}, {{"A", 10, 10, 30, 60}}}, 0, 0);
+  EXPECT_EQ(second->tableWasOpen, 1);
+  Send(second, kFormEventCloseForm);
+  EXPECT_TRUE(bitSet()) << "the first window still shows the table";
+  Send(first, kFormEventCloseForm);
+  EXPECT_FALSE(bitSet());
+}
+
+// The test drawer standing for the layout objects' rectangles.
+void PaintObjectRect(Handle record) {
+  const RGBColor red{0xFFFF, 0, 0};
+  RGBForeColor(&red);
+  const Rect r = VFormObject::OfRecord(record)->GetOuterBounds(false);
+  PaintRect(&r);
+}
+
+TEST_F(FormWindowTest, AnUpdateDrawsTheFormInsideTheWindowsUpdateAndOtherWindowsOnlyEndTheirs) {
+  FormLayoutServices().drawRectObject = PaintObjectRect;
+  saisierec* context =
+      Open({{{"Shared", 2, 2, 8, 190, kRectObject}},
+            {{"A", 20, 10, 40, 60, kRectObject}, {"B", 50, 80, 90, 150, kRectObject}},
+            {{"Other page", 20, 100, 40, 190, kRectObject}}},
+           0, 0);
+  const Rect other{0, 0, 30, 30};
+  const unsigned char title[1] = {0};
+  WindowRef elsewhere = NewCWindow(nullptr, &other, title, true, 0, nullptr, false, 0);
+  ASSERT_TRUE(shell::RegisterAppWindow(elsewhere, 0, shell::kLayerDocument, nullptr, 0));
+  for (WindowRef w : {context->windowRef, elsewhere}) {
+    Rect port;
+    GetWindowPortBounds(w, &port);
+    shell::AddWindowUpdateRect(w, &port);
+  }
+  Send(context, updateEvt, WindowToMessage(elsewhere));
+  EXPECT_FALSE(shell::WindowHasPendingUpdate(elsewhere));
+  EXPECT_TRUE(shell::WindowHasPendingUpdate(context->windowRef));
+  Send(context, updateEvt, WindowMessage(context));
+  EXPECT_FALSE(shell::WindowHasPendingUpdate(context->windowRef));
+  platform::draw::test::ExpectPortMatchesGolden(
+      GetWindowPort(context->windowRef), "form-window-update", "forms/entry/ui/testdata/golden");
+  FormLayoutServices() = FormLayoutServicesTable{};
+}
+
+TEST_F(FormWindowTest, SplitterMovesRegisteredDuringAnEventAreTakenAfterItAndNoneDuringADrag) {
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}}, 0, 0);
+  Handle record = FormRecord::PageFirst(context->form, 1);
+  context->splitterTracking = 1;
+  RegisterSplitterMove(context, record, 3 << 16);
+  EXPECT_EQ(context->slides, nullptr) << "a drag's own moves are not recorded";
+  context->splitterTracking = 0;
+  RegisterSplitterMove(context, record, 3 << 16);
+  RegisterSplitterMove(context, record, 4 << 16);
+  ASSERT_NE(context->slides, nullptr);
+  EXPECT_EQ(context->slides->Count(), 1) << "the later move of a record replaces the earlier";
+  context->eventNesting = 1;
+  Send(context, kFormEventApplyPending);
+  EXPECT_NE(context->slides, nullptr) << "kept while a form event runs";
+  context->eventNesting = 0;
+  Send(context, kFormEventApplyPending);
+  EXPECT_EQ(context->slides, nullptr) << "applied and deleted after the event";
 }
 
 }  // namespace

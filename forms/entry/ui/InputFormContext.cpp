@@ -196,6 +196,21 @@ SInt32 saisierec::RunObjectAndFormEvent(SInt32 event, VFormObject* object,
   return forms::RunObjectAndFormEvent(this, event, 0, object, subformContext, refresh);
 }
 
+// No list row opens in this window yet (list forms come with their own
+// context): nothing ends, nothing refuses.
+bool saisierec::EndOpenRowForSplitter() { return true; }
+
+void saisierec::SplitterTracking(bool end) {
+  if (end)
+    --splitterTracking;
+  else
+    ++splitterTracking;
+}
+
+void saisierec::RunSplitterClick(VFormObject* splitter) {
+  (void)forms::RunObjectAndFormEvent(this, 4, 0, splitter, nullptr, true);
+}
+
 saisierec* InitInputFormContext(saisierec* context) {
   context->tableNumber = context->table != nullptr ? context->table->TableNumber() : 1;
   context->endingAtCreation = IsProcessEndingForForms() ? 1 : 0;
