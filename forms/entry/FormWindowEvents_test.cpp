@@ -1,12 +1,13 @@
 // The rules of form windows that need no screen: the idle wait, the timer,
 // the silent errors and the splitter registry.
+#include "forms/entry/FormWindowEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "forms/entry/ASlidesArray.h"
-#include "forms/entry/FormWindowEvents.h"
 
 namespace forms {
 namespace {
@@ -19,11 +20,10 @@ TEST(FormWindowRulesTest, TheIdleWaitAndTheTimerFollowThePeriod) {
     SInt32 wait;
   };
   const std::vector<Case> cases = {
-      {0, 0, 1000, false, 5},    // no timer
+      {0, 0, 1000, false, 5},     // no timer
       {-1, 1000, 1000, true, 0},  // every pass
-      {10, 100, 110, false, 5},  // exactly the period: not yet
-      {10, 100, 111, true, 5},
-      {3, 100, 104, true, 3},
+      {10, 100, 110, false, 5},   // exactly the period: not yet
+      {10, 100, 111, true, 5},   {3, 100, 104, true, 3},
       {10, 500, 100, true, 5},  // the clock went back past the period
       {10, 105, 100, false, 5},
   };

@@ -30,11 +30,13 @@
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "language/commands/CommandTestSupport.h"
+#include "language/commands/ui/FormChoiceCommands.h"
 #include "language/commands/ui/UiCommands.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/MethodResources.h"
 #include "language/ui/ProcessWindowStack.h"
 #include "platform/Clock.h"
+#include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/draw/GoldenImages.h"
@@ -178,6 +180,12 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
       context->formMethod =
           language::LoadMethodResource(formMethod, &context->formMethodLines, nullptr);
     }
+    AttachWindow(context, withScrollBars);
+    Send(context, kFormEventOpenForm);
+    return context;
+  }
+  // A shown, registered window for the context, its content 200 x 100.
+  static void AttachWindow(saisierec* context, bool withScrollBars) {
     auto* window = new VFormWindow(nullptr, VWindow::kDocument, withScrollBars, false, true);
     window->MoveTo(50, 40, false);
     window->ResizeTo(200, 100, false);
@@ -187,8 +195,6 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
     context->entryAllowed = 1;
     EXPECT_TRUE(
         shell::RegisterAppWindow(window->GetWindowRef(), 0, shell::kLayerDocument, nullptr, 0));
-    Send(context, kFormEventOpenForm);
-    return context;
   }
   static EventRecord Event(UInt16 what, UInt32 message = 0, UInt16 modifiers = 0,
                            Point where = {0, 0}) {
@@ -639,6 +645,48 @@ TEST_F(FormWindowTest, SplitterMovesRegisteredDuringAnEventAreTakenAfterItAndNon
   context->eventNesting = 0;
   Send(context, kFormEventApplyPending);
   EXPECT_EQ(context->slides, nullptr) << "applied and deleted after the event";
+}
+
+TEST_F(FormWindowTest, AFormOutsideTheUsersGroupEndsAsACancelledCloseThatLaterTouchesNothing) {
+  // One form in the table's list, open to a group the user is not in.
+  table.formList.assign(size_t(kFormListHeadSize + kFormListEntrySize), 0);
+  platform::WriteBE16(table.formList.data(), 1);
+  UInt8* entry = table.formList.data() + kFormListHeadSize;
+  entry[0] = 6;
+  std::memcpy(entry + 1, "Secret", 6);
+  platform::WriteBE16(entry + kFormListEntryId, 11);
+  platform::WriteBE16(entry + kFormListEntryAccessGroup, 15001);
+  const UInt8* bits = shell::CurrentProcessRecord()->inputTableBits;
+  const SInt32 number = TableNumberOf();
+  auto bitSet = [&] { return (bits[31 - number / 8] >> (number % 8) & 1) != 0; };
+  saisierec* other = Open({{}, {{"A", 10, 10, 30, 60}}}, 0, 0);
+  ASSERT_TRUE(bitSet());
+
+  auto* context = new saisierec(&table);
+  contexts.push_back(context);
+  context->formIndex = 1;
+  AttachWindow(context, false);
+  process_.clientNumber = 1;  // a client's process: its user is in no group
+  Send(context, kFormEventOpenForm);
+  process_.clientNumber = 0;
+  EXPECT_EQ(context->live, 0);
+  EXPECT_EQ(context->closeRequested, 1);
+  EXPECT_EQ(context->cancelled, 1);
+  EXPECT_FALSE(context->HasForm());
+  EXPECT_EQ(shell::LanguageErrorCode(), language::commands::kErrFormRefused);
+  shell::LanguageErrorCode() = 0;
+
+  context->menuBar = 77;  // would be released by the close of a loaded form
+  Send(context, mouseDown, 0, 0, Global(20, 20));
+  Send(context, kFormEventCloseForm);
+  EXPECT_EQ(context->menuBar, 77) << "no menu bar of a form that never loaded";
+  EXPECT_TRUE(bitSet()) << "the table bit belongs to the other window";
+  shell::WindowListEntry* listed = nullptr;
+  ASSERT_TRUE(shell::GetWindowListEntry(context->windowRef, &listed, false));
+  EXPECT_EQ(listed->attachedObject, nullptr);
+  EXPECT_EQ(listed->eventProc, nullptr) << "the window's own procedures are back";
+  Send(other, kFormEventCloseForm);
+  EXPECT_FALSE(bitSet());
 }
 
 }  // namespace
