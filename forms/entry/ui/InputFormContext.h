@@ -227,6 +227,12 @@ void CheckRecordPosition(saisierec* context, bool finish);
 // the process's current input form context.
 saisierec* GetTargetFormContext(saisierec* context);
 
+// REQUEST ENTRY for the running method's form window: the whole record
+// (field 0) or one field of a table is refused for the current form event.
+// False when the method runs for no input context (RecordEntryHooks'
+// requestEntry, installed by app/).
+bool RequestEntryForRunningMethod(SInt16 table, SInt16 field);
+
 // Undo text of the focused object.
 void SaveUndoText(saisierec* context, Handle text);
 void ClearUndoText(saisierec* context);
