@@ -5,6 +5,7 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
+#include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/ui/VFormContext.h"
@@ -13,6 +14,7 @@
 #include "framework/system/VPointer.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "language/commands/FormChoiceHooks.h"
+#include "language/commands/ui/RecordEntryCommands.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/TableFormRefs.h"
 #include "language/core/VariableAccess.h"
@@ -158,6 +160,7 @@ void InstallFormsRuntimeServices() {
   // the form window's handler.
   shell::CurrentWindowKindHandlers().formContextActivate = forms::FormContextActivate;
   shell::CurrentWindowKindHandlers().formContextIsDialog = forms::FormContextIsDialog;
+  language::commands::RecordEntryHooks().requestEntry = forms::RequestEntryForRunningMethod;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -173,6 +176,7 @@ void RemoveFormsRuntimeServices() {
   server::DebugLogSubjects().objectName = nullptr;
   shell::CurrentWindowKindHandlers().formContextActivate = nullptr;
   shell::CurrentWindowKindHandlers().formContextIsDialog = nullptr;
+  language::commands::RecordEntryHooks().requestEntry = nullptr;
 }
 
 }  // namespace app

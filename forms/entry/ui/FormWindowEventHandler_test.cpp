@@ -31,6 +31,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/ui/FormChoiceCommands.h"
+#include "language/commands/ui/RecordEntryCommands.h"
 #include "language/commands/ui/UiCommands.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/MethodResources.h"
@@ -687,6 +688,40 @@ TEST_F(FormWindowTest, AFormOutsideTheUsersGroupEndsAsACancelledCloseThatLaterTo
   EXPECT_EQ(listed->eventProc, nullptr) << "the window's own procedures are back";
   Send(other, kFormEventCloseForm);
   EXPECT_FALSE(bitSet());
+}
+
+// The accept key (Enter) and the cancel key (Escape) request the close; the
+// form method sees event 4 first and REQUEST ENTRY there withdraws it.
+TEST_F(FormWindowTest, TheAcceptAndCancelKeysCloseUnlessTheFormMethodRequestsEntry) {
+  language::commands::RecordEntryHooks().requestEntry = RequestEntryForRunningMethod;
+  const SInt16 accepting = Logger("F");
+  const SInt16 refusing = Logger("F", {"REQUEST ENTRY"});
+  struct Case {
+    const char* what;
+    UInt32 key;
+    SInt16 method;
+    UInt8 closeRequested, cancelled, closingAction;
+  };
+  const std::vector<Case> cases = {
+      {"accept", 0x4C03, accepting, 1, 0, kClosingAccept},
+      {"accept refused by the form method", 0x4C03, refusing, 0, 0, kClosingAccept},
+      {"cancel", 0x351B, accepting, 1, 1, kClosingCancel},
+      {"cancel refused by the form method", 0x351B, refusing, 0, 1, kClosingCancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}}, Bit(4), c.method);
+    ClearLog();
+    Send(context, keyDown, c.key);
+    EXPECT_EQ(Log(), "F4;");
+    EXPECT_EQ(shell::LanguageErrorCode(), 0);
+    EXPECT_EQ(context->closeRequested, c.closeRequested);
+    EXPECT_EQ(context->cancelled, c.cancelled);
+    EXPECT_EQ(context->closingAction, c.closingAction);
+  }
+  ClearLog();
+  EXPECT_EQ(Run("REQUEST ENTRY"), 1004) << "outside a form event it still refuses";
+  language::commands::RecordEntryHooks().requestEntry = nullptr;
 }
 
 }  // namespace

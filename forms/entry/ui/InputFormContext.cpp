@@ -18,6 +18,7 @@
 #include "language/commands/FormObjectRefs.h"
 #include "language/commands/ui/FormChoiceCommands.h"
 #include "language/core/MethodCalls.h"
+#include "language/core/MethodFrame.h"
 #include "language/core/MethodResources.h"
 #include "language/core/StructureLookups.h"
 #include "language/core/TableFormRefs.h"
@@ -86,6 +87,28 @@ class MethodDrawingScope {
  private:
   GrafPtr savedPort_ = nullptr;
   RgnHandle clip_ = nullptr;
+};
+
+// The process runs a form event for the span of the scope (the entry
+// commands refuse outside one).
+class InFormEvent {
+ public:
+  InFormEvent() : process_(shell::CurrentProcessRecord()) {
+    if (process_ != nullptr) {
+      saved_ = process_->inFormEvent;
+      process_->inFormEvent = 1;
+    }
+  }
+  ~InFormEvent() {
+    if (process_ != nullptr && shell::CurrentProcessRecord() == process_)
+      process_->inFormEvent = saved_;
+  }
+  InFormEvent(const InFormEvent&) = delete;
+  InFormEvent& operator=(const InFormEvent&) = delete;
+
+ private:
+  shell::taskuser* process_;
+  UInt8 saved_ = 0;
 };
 
 // After a method call: false when the context is gone or its window was
@@ -240,6 +263,7 @@ SInt32 RunObjectAndFormEvent(saisierec* context, SInt32 code, SInt16 methodId, V
   context->rejectedField = 0;
   if (refresh) context->focusAtEventStart = context->focusObject;
   ++context->eventNesting;
+  InFormEvent inEvent;
 
   // Each step may close the window or end the process: nothing of the
   // context is touched once that happened.
@@ -513,7 +537,26 @@ void CheckRecordPosition(saisierec* context, bool finish) {
 }
 
 saisierec* GetTargetFormContext(saisierec* context) {
-  return context != nullptr ? context : CurrentInputFormContext();
+  if (context != nullptr) return context;
+  // A method run for a form records the form's context (a VObject) in its
+  // frame.
+  if (const language::MethodFrame* frame = language::CurrentMethodFrame())
+    if (frame->targetFormContext != nullptr)
+      if (auto* form = dynamic_cast<VFormContext*>(static_cast<VObject*>(frame->targetFormContext)))
+        if (saisierec* input = form->GetEnclosingInputContext()) return input;
+  return CurrentInputFormContext();
+}
+
+bool RequestEntryForRunningMethod(SInt16 table, SInt16 field) {
+  saisierec* context = GetTargetFormContext(nullptr);
+  if (context == nullptr || context->eventNesting == 0) return false;
+  if (field == 0) {
+    context->rejected = 1;
+  } else {
+    context->rejectedTable = table;
+    context->rejectedField = field;
+  }
+  return true;
 }
 
 void SaveUndoText(saisierec* context, Handle text) {
