@@ -3,6 +3,8 @@
 // vLog, so a case reads which form events an event raised, in order. The
 // window is a framework window on the simulated screen; time is the manual
 // clock and the mouse the simulated one.
+#include "forms/entry/ui/FormWindowEventHandler.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,7 +18,6 @@
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
-#include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -182,8 +183,8 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
     context->SetFormWindow(window);
     context->withScrollBars = withScrollBars ? 1 : 0;
     context->entryAllowed = 1;
-    EXPECT_TRUE(shell::RegisterAppWindow(window->GetWindowRef(), 0, shell::kLayerDocument, nullptr,
-                                         0));
+    EXPECT_TRUE(
+        shell::RegisterAppWindow(window->GetWindowRef(), 0, shell::kLayerDocument, nullptr, 0));
     Send(context, kFormEventOpenForm);
     return context;
   }
@@ -197,8 +198,8 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
     e.when = TickCount();
     return e;
   }
-  static EventRecord Send(saisierec* context, UInt16 what, UInt32 message = 0,
-                          UInt16 modifiers = 0, Point where = {0, 0}) {
+  static EventRecord Send(saisierec* context, UInt16 what, UInt32 message = 0, UInt16 modifiers = 0,
+                          Point where = {0, 0}) {
     EventRecord e = Event(what, message, modifiers, where);
     FormWindowEventHandler(context, &e);
     return e;
@@ -228,8 +229,8 @@ constexpr UInt32 kWatched = Bit(1) | Bit(10) | Bit(11) | Bit(12) | Bit(24) | Bit
 
 TEST_F(FormWindowTest, OpeningLoadsTheFormInstallsTheProceduresAndRaisesTheLoadEvent) {
   const SInt16 a = Logger("A"), f = Logger("F");
-  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(1) | Bit(24)}}},
-                            kWatched, f);
+  saisierec* context =
+      Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(1) | Bit(24)}}}, kWatched, f);
   EXPECT_EQ(Log(), "A1;F1;");
   EXPECT_EQ(context->live, 1);
   EXPECT_EQ(context->closeRequested, 0);
@@ -325,7 +326,8 @@ TEST_F(FormWindowTest, EachInternalTypeActsAsItsTableSays) {
 
 TEST_F(FormWindowTest, AFormEventNoMaskTakesRunsNothingAndTouchesNeitherClipNorNesting) {
   const SInt16 a = Logger("A"), f = Logger("F");
-  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(1)}}}, Bit(1), f);
+  saisierec* context =
+      Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(1)}}}, Bit(1), f);
   ClearLog();
   SetPortWindowPort(context->windowRef);
   const Rect narrow{1, 2, 3, 4};
@@ -346,7 +348,8 @@ TEST_F(FormWindowTest, AFormEventNoMaskTakesRunsNothingAndTouchesNeitherClipNorN
 }
 
 TEST_F(FormWindowTest, AMethodThatPushesWindowsFindsTheStackUnwoundToOneAboveItsDepthAtLoad) {
-  const SInt16 f = Logger("F", {"$w:=OPEN WINDOW(10;10;100;100)", "$w:=OPEN WINDOW(20;20;120;120)"});
+  const SInt16 f =
+      Logger("F", {"$w:=OPEN WINDOW(10;10;100;100)", "$w:=OPEN WINDOW(20;20;120;120)"});
   const Rect bounds{0, 0, 50, 50};
   const unsigned char title[1] = {0};
   WindowRef below = NewCWindow(nullptr, &bounds, title, true, 0, nullptr, false, 0);
@@ -466,10 +469,11 @@ TEST_F(FormWindowTest, TheTimerFiresOnceItsPeriodHasPassedOnTheClock) {
 
 TEST_F(FormWindowTest, IdleMouseMovesRaiseEnterAndLeaveOnTheObjectsAndTheObjectsGetTheirIdle) {
   const SInt16 a = Logger("A"), b = Logger("B");
-  saisierec* context = Open({{},
-                             {{"A", 10, 10, 30, 60, kVariableObject, 0, a, 0, Bit(35 - 32) | Bit(36 - 32)},
-                              {"B", 50, 10, 70, 60, kVariableObject, 0, b, 0, Bit(35 - 32) | Bit(36 - 32)}}},
-                            0, 0);
+  saisierec* context =
+      Open({{},
+            {{"A", 10, 10, 30, 60, kVariableObject, 0, a, 0, Bit(35 - 32) | Bit(36 - 32)},
+             {"B", 50, 10, 70, 60, kVariableObject, 0, b, 0, Bit(35 - 32) | Bit(36 - 32)}}},
+           0, 0);
   ClearLog();
   platform::sim::SetMouse(Global(20, 20), false);
   Send(context, kFormEventIdle);
@@ -511,8 +515,7 @@ TEST_F(FormWindowTest, ActivationTellsTheObjectsAndTheRootControlAndOnlyAnActiva
 }
 
 TEST_F(FormWindowTest, TheWheelGoesToTheObjectUnderTheMouseElseToTheScrollBars) {
-  saisierec* context =
-      Open({{}, {{"A", 10, 10, 30, 60}, {"Far", 300, 10, 320, 60}}}, 0, 0, true);
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}, {"Far", 300, 10, 320, 60}}}, 0, 0, true);
   ASSERT_NE(context->scroller, nullptr);
   // The window's size check fits the area to the window.
   context->SetAreaHeight(80);
@@ -543,9 +546,8 @@ TEST_F(FormWindowTest, TheWheelOnAZeroSizedPageScrollsNothing) {
 TEST_F(FormWindowTest, AClickMethodThatClosesItsOwnWindowLeavesTheHandlerTouchingNothing) {
   const SInt16 a = Logger("A", {"CLOSE WINDOW"});
   const SInt16 f = Logger("F");
-  saisierec* context =
-      Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(4) | Bit(24)}}},
-           Bit(4) | Bit(24) | Bit(29), f);
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(4) | Bit(24)}}},
+                            Bit(4) | Bit(24) | Bit(29), f);
   ASSERT_EQ(language::PushProcessWindow(context->windowRef, 0, true), noErr);
   WindowRef window = context->windowRef;
   context->resizePending = 0;
