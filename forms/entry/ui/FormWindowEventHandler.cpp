@@ -3,6 +3,7 @@
 #include "engine/structure/ShortcutKeysAndFonts.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
+#include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormObject.h"
@@ -169,8 +170,7 @@ bool RunDeferredWork(saisierec* context, EventRecord* event) {
     const SInt32 pages = context->form != nullptr ? FormRecord::pageCount::Get(context->form) : 0;
     if (page <= pages && page != context->currentPage && ReleaseFocusForAction(context, true)) {
       if (!IsInputContextAlive(context)) return false;
-      context->SetCurrentPage(page);
-      context->invalidateWindow = 1;
+      GotoFormPage(page, context);
     }
     if (!IsInputContextAlive(context)) return false;
     context->pendingPage = -1;
@@ -329,7 +329,7 @@ void FormWindowEventHandler(saisierec* context, EventRecord* event) {
         case kFormEventAcceptEntry:
           if (ValidateCurrentObject(context)) event->message = 1;
           break;
-        case kFormEventSizeChanged: context->resizePending = 1; break;
+        case kFormEventSizeChanged: CheckFormWindowSize(context, true, false); break;
         case kFormEventMenuChoice: FormWindowMenuChoice(context, SInt32(event->message)); break;
         case kFormEventApplyPending: break;
         case kFormEventWheel: FormWindowWheel(context, event); break;
@@ -460,6 +460,8 @@ void FormWindowIdle(saisierec* context, EventRecord*) {
   }
   if (!context->IsProgramDialog()) shell::ProcessWindowListIdle();
   if (!Usable(context)) return;
+  CheckFormWindowSize(context, true, false);
+  if (!Usable(context)) return;
   if (current && context->windowRef != nullptr) {
     Point global;
     GetGlobalMouse(&global);
@@ -535,7 +537,8 @@ void FormWindowEventProc(EventRecord* event, void* data) {
     FormWindowEventHandler(context, event);
     return;
   }
-  context->UpdateOwnerWindowNow();
+  CheckFormWindowSize(context, true, false);
+  if (IsInputContextAlive(context)) context->UpdateOwnerWindowNow();
 }
 
 SInt32 FormContextActivate(void* formContext, EventRecord* event) {

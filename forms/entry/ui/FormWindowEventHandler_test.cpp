@@ -241,7 +241,9 @@ TEST_F(FormWindowTest, OpeningLoadsTheFormInstallsTheProceduresAndRaisesTheLoadE
   const SInt16 a = Logger("A"), f = Logger("F");
   saisierec* context =
       Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(1) | Bit(24)}}}, kWatched, f);
-  EXPECT_EQ(Log(), "A1;F1;");
+  // The size check at the open fits the form's area (its content) to the
+  // window and reports it after the event.
+  EXPECT_EQ(Log(), "A1;F1;F29;");
   EXPECT_EQ(context->live, 1);
   EXPECT_EQ(context->closeRequested, 0);
   EXPECT_EQ(context->eventNesting, 0);
@@ -297,8 +299,14 @@ TEST_F(FormWindowTest, EachInternalTypeActsAsItsTableSays) {
        }},
       {kFormEventAcceptEntry, 0, 0, nothing, "",
        [](saisierec*, const EventRecord& e) { EXPECT_EQ(e.message, 1u); }},
-      {kFormEventSizeChanged, 0, 0, nothing, "F29;",
-       [](saisierec* c, const EventRecord&) { EXPECT_EQ(c->resizePending, 0); }},
+      // The window grew; unlisted, it may follow at once (a listed one waits
+      // for its owner to be a running, shown process).
+      {kFormEventSizeChanged, 0, 0,
+       [](saisierec* c) {
+         shell::UnregisterAppWindow(c->windowRef);
+         SizeWindow(c->windowRef, 240, 130, false);
+       },
+       "F29;", [](saisierec* c, const EventRecord&) { EXPECT_EQ(c->resizePending, 0); }},
       {kFormEventMenuChoice, 444 * 65536 + 3, 0, nothing, "",
        [](saisierec* c, const EventRecord&) { EXPECT_EQ(c->lastMenu444Choice, 444 * 65536 + 3); }},
       {kFormEventApplyPending, 0, 0, nothing, "",

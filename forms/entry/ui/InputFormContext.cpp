@@ -11,6 +11,7 @@
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
+#include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/VDBTableContext.h"
 #include "forms/runtime/ui/VFormObject.h"
@@ -308,7 +309,10 @@ SInt32 RunObjectAndFormEvent(saisierec* context, SInt32 code, SInt16 methodId, V
   }
   --context->eventNesting;
   if (refresh && usable) {
-    CheckRecordPosition(context, false);
+    if (context->suspended)
+      ResumeFormWindowContext(context);
+    else
+      CheckRecordPosition(context, false);
     RefreshFormValues(context);
   }
   if (context->windowRef == nullptr) drawing.Forget();
@@ -375,8 +379,10 @@ void OpenFormInWindow(saisierec* context) {
   context->SetScrollV(0, false, false);
   SizeAreaToContent(context);
   if (context->withScrollBars) context->MakeScrollBars(true);
+  RelabelDialogButtons(context);
   context->ResetObjects();
   context->InitPluginAreas(false);
+  LoadPageObjects(context, 0);
 
   if (!context->queryMode) {
     context->windowStackDepth = language::ProcessWindowStackCount();
@@ -391,6 +397,7 @@ void OpenFormInWindow(saisierec* context) {
   }
   SizeAreaToContent(context);
   if (context->scroller != nullptr) context->scroller->Relayout();
+  CheckFormWindowSize(context, false, true);
   if (context->pendingPage <= 0) SetInitialFocus(context, nullptr);
   UpdateWindowActivatable(context);
   RefreshFormValues(context);
