@@ -1,5 +1,7 @@
 #include "forms/entry/ui/FormWindowEventHandler.h"
 
+#include <algorithm>
+
 #include "engine/structure/ShortcutKeysAndFonts.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
@@ -20,6 +22,7 @@
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/AppWindows.h"
 #include "shell/ui/ExternalWindows.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
@@ -233,6 +236,17 @@ bool RunDeferredWork(saisierec* context, EventRecord* event) {
   return true;
 }
 
+// The window's size limits for grow and zoom, a maximum never below its
+// minimum (a form may store one, or have no extent at all).
+struct FormWindowLimits {
+  explicit FormWindowLimits(saisierec* context) {
+    GetFormWindowSizeLimits(context, &minWidth, &maxWidth, &minHeight, &maxHeight);
+    maxWidth = std::max(maxWidth, minWidth);
+    maxHeight = std::max(maxHeight, minHeight);
+  }
+  SInt16 minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0;
+};
+
 // The common steps after the dispatch, in their fixed order.
 void CommonSteps(saisierec* context, EventRecord* event) {
   if (!RunDeferredWork(context, event)) return;
@@ -375,8 +389,32 @@ void FormWindowMouseDown(saisierec* context, EventRecord* event) {
       DragWindow(window, event->where, &bounds);
       break;
     }
+    case inGrow:
+      if (window == context->windowRef) {
+        FormWindowLimits limits(context);
+        if (shell::GrowAppWindowBounded(*event, limits.minWidth, limits.maxWidth, limits.minHeight,
+                                        limits.maxHeight))
+          CheckFormWindowSize(context, true, false);
+      }
+      break;
     case inGoAway:
       if (window == context->windowRef) CloseBox(context, *event, window);
+      break;
+    case inZoomIn:
+    case inZoomOut:
+      if (window == context->windowRef && TrackBox(window, event->where, part)) {
+        FormWindowLimits limits(context);
+        shell::ZoomAppWindow(window, part, limits.maxHeight, limits.maxWidth);
+        Rect port;
+        GetWindowPortBounds(window, &port);
+        const SInt16 width =
+            std::clamp<SInt16>(SInt16(port.right - port.left), limits.minWidth, limits.maxWidth);
+        const SInt16 height =
+            std::clamp<SInt16>(SInt16(port.bottom - port.top), limits.minHeight, limits.maxHeight);
+        if (width != port.right - port.left || height != port.bottom - port.top)
+          SizeWindow(window, width, height, false);
+        CheckFormWindowSize(context, true, false);
+      }
       break;
     default: break;
   }

@@ -18,6 +18,7 @@
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
+#include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormLayoutServices.h"
 #include "forms/runtime/FormRecords.h"
@@ -550,7 +551,9 @@ TEST_F(FormWindowTest, TheWheelGoesToTheObjectUnderTheMouseElseToTheScrollBars) 
 
 // A page without any extent: nothing to scroll, nothing divides by it.
 TEST_F(FormWindowTest, TheWheelOnAZeroSizedPageScrollsNothing) {
-  saisierec* context = Open({{}, {}}, 0, 0, true);
+  saisierec* context = Open({{}, {{"Dot", 0, 0, 0, 0}}}, 0, 0, true);
+  ASSERT_EQ(context->live, 1) << "a page with an object of no size is loaded";
+  EXPECT_EQ(context->scrollHeight, 0);
   for (SInt32 delta : {3, -3, 0}) {
     Send(context, kFormEventWheel, UInt32(delta), 0, Global(20, 20));
     Send(context, kFormEventWheel, UInt32(delta), 0x0200, Global(20, 20));
@@ -730,6 +733,39 @@ TEST_F(FormWindowTest, TheAcceptAndCancelKeysCloseUnlessTheFormMethodRequestsEnt
   ClearLog();
   EXPECT_EQ(Run("REQUEST ENTRY"), 1004) << "outside a form event it still refuses";
   language::commands::RecordEntryHooks().requestEntry = nullptr;
+}
+
+// A form without any extent whose stored maximum lies below its minimum:
+// growing and zooming its window keep within the limits, the maximum raised
+// to the minimum, and nothing divides by the empty page.
+TEST_F(FormWindowTest, GrowAndZoomOnAZeroSizedPageWithAMaximumBelowItsMinimumStayInTheLimits) {
+  saisierec* context = Open({{}, {{"Dot", 0, 0, 0, 0}}}, 0, 0, true);
+  ASSERT_EQ(context->live, 1);
+  FormRecord::minWidth::Set(context->form, 150);
+  FormRecord::maxWidth::Set(context->form, 90);
+  FormRecord::minHeight::Set(context->form, 80);
+  FormRecord::maxHeight::Set(context->form, 40);
+  SInt16 minW = 0, maxW = 0, minH = 0, maxH = 0;
+  GetFormWindowSizeLimits(context, &minW, &maxW, &minH, &maxH);
+  ASSERT_GE(maxW, minW);
+  ASSERT_GE(maxH, minH);
+  Rect content;
+  GetWindowBounds(context->windowRef, kWindowContentRgn, &content);
+  WindowRef hit = nullptr;
+  const Point grow{SInt16(content.bottom - 2), SInt16(content.right - 2)};
+  ASSERT_EQ(FindWindow(grow, &hit), inGrow) << "the grow box's place on this screen";
+  platform::sim::CurrentTrackingAnswers().grows.push_back((SInt32(1000) << 16) | 1000);
+  Send(context, mouseDown, 0, 0, grow);
+  Rect port;
+  GetWindowPortBounds(context->windowRef, &port);
+  EXPECT_GE(port.right - port.left, minW);
+  EXPECT_LE(port.right - port.left, maxW);
+  EXPECT_GE(port.bottom - port.top, minH);
+  EXPECT_LE(port.bottom - port.top, maxH);
+  EXPECT_EQ(context->scrollV, 0);
+  EXPECT_EQ(context->scrollH, 0);
+  Send(context, kFormEventWheel, UInt32(-3), 0, Global(5, 5));
+  EXPECT_EQ(context->scrollV, 0);
 }
 
 }  // namespace
