@@ -281,6 +281,11 @@ TEST_F(FormWindowTest, EachInternalTypeActsAsItsTableSays) {
       {kFormEventCloseForm, 0, 0, nothing, "A24;F24;",
        [](saisierec* c, const EventRecord&) { EXPECT_EQ(c->timerPeriod, 0); }},
       {kFormEventIdle, 0, 0, [](saisierec* c) { c->timerPeriod = -1; }, "F27;", noCheck},
+      {kFormEventIdle, 0, 0,
+       [](saisierec*) { shell::CurrentProcessRecord()->pendingOutsideCall = 1; }, "F10;",
+       [](saisierec*, const EventRecord&) {
+         EXPECT_EQ(shell::CurrentProcessRecord()->pendingOutsideCall, 0) << "raised once";
+       }},
       {kFormEventCheckRecord, 7, 0, nothing, "",
        [](saisierec*, const EventRecord& e) { EXPECT_EQ(e.message, 0u) << "may be saved"; }},
       {20, 0, 0, [](saisierec* c) { c->invalidateWindow = 1; }, "",
