@@ -293,6 +293,16 @@ TEST_F(FormWindowTest, EachInternalTypeActsAsItsTableSays) {
          EXPECT_EQ(c->invalidateWindow, 0) << "only the common steps";
          EXPECT_TRUE(shell::WindowHasPendingUpdate(c->windowRef));
        }},
+      {20, 0, 0,
+       [](saisierec* c) {
+         c->pendingKeystroke.pending = 1;
+         c->pendingKeystroke.object = FormRecord::PageFirst(c->form, 1);
+       },
+       "A16;",
+       [](saisierec* c, const EventRecord&) {
+         EXPECT_EQ(c->pendingKeystroke.pending, 0) << "the keystroke report runs once";
+         EXPECT_EQ(c->pendingKeystroke.running, 0);
+       }},
       {kFormEventLoadRecord, 0, 0, [](saisierec* c) { c->closeRequested = 1; }, "A1;F1;",
        [](saisierec* c, const EventRecord&) { EXPECT_EQ(c->closeRequested, 0); }},
       {kFormEventUnloadRecord, 0, 0, nothing, "A24;F24;", noCheck},
@@ -335,7 +345,8 @@ TEST_F(FormWindowTest, EachInternalTypeActsAsItsTableSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     saisierec* context =
-        Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(1) | Bit(24)}}}, kWatched, f);
+        Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(1) | Bit(16) | Bit(24)}}},
+             kWatched, f);
     c.before(context);
     ClearLog();
     EventRecord e = Event(c.type, c.message, c.modifiers);
