@@ -4,6 +4,8 @@
 
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/FormWindowEventHandler.h"
+#include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/ui/VFormContext.h"
@@ -12,10 +14,12 @@
 #include "framework/system/VPointer.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "language/commands/FormChoiceHooks.h"
+#include "language/commands/ui/RecordEntryCommands.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/TableFormRefs.h"
 #include "language/core/VariableAccess.h"
 #include "server/clients/DebugLog.h"
+#include "shell/ui/AppWindows.h"
 
 namespace app {
 
@@ -152,6 +156,11 @@ void InstallFormsRuntimeServices() {
   VariableAccessHooks().providerGet = ProviderGet;
   server::DebugLogSubjects().formDescription = FormDescription;
   server::DebugLogSubjects().objectName = ObjectName;
+  // A window whose list entry carries an input form context is served by
+  // the form window's handler.
+  shell::CurrentWindowKindHandlers().formContextActivate = forms::FormContextActivate;
+  shell::CurrentWindowKindHandlers().formContextIsDialog = forms::FormContextIsDialog;
+  language::commands::RecordEntryHooks().requestEntry = forms::RequestEntryForRunningMethod;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -165,6 +174,9 @@ void RemoveFormsRuntimeServices() {
   VariableAccessHooks().providerGet = nullptr;
   server::DebugLogSubjects().formDescription = nullptr;
   server::DebugLogSubjects().objectName = nullptr;
+  shell::CurrentWindowKindHandlers().formContextActivate = nullptr;
+  shell::CurrentWindowKindHandlers().formContextIsDialog = nullptr;
+  language::commands::RecordEntryHooks().requestEntry = nullptr;
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/VDBTableContext.h"
 #include "forms/runtime/ui/VFormContext.h"
+#include "forms/runtime/ui/VPanesArray.h"
 #include "framework/system/LookHandlerTable.h"
 #include "framework/system/PictureResources.h"
 #include "framework/system/StructureHelpers.h"
@@ -640,7 +641,9 @@ void* VFormObject::GetDragSettings() const {
   if (GetKind() == kVariableObject) return VariableObjectRecord::dragProperties::Get(objectRecord);
   return nullptr;
 }
-bool VFormObject::IsPaneSplitter(bool*) const { return false; }
+bool VFormObject::IsPaneSplitter(bool* horizontal) const {
+  return forms::IsPaneSplitter(objectRecord, horizontal);
+}
 VIntlMgr* VFormObject::RetainIntlMgr() const {
   if (intlMgr != nullptr) intlMgr->Retain();
   return intlMgr;

@@ -83,6 +83,9 @@ class FormScrollerTest : public views::test::ViewsTest {
     context->areaHeight = 80;
     Handle form = BuildForm({{}, {{"near", 10, 10, 40, 60}, {"far", 260, 200, 300, 250}}});
     FormRecord::resizable::Set(form, 1);
+    // No margins: the scroll reaches the objects' extent.
+    FormRecord::widthProperty::Set(form, 0);
+    FormRecord::heightProperty::Set(form, 0);
     context->BuildFormObjects(form);
     context->form = form;
     context->SetCurrentPage(1);
@@ -382,7 +385,7 @@ TEST_F(FormScrollerTest, ShrinkingContentClampsTheOffsetBeforeTheBar) {
   EXPECT_EQ(r.left, 124);
   GetControlBounds(scroller->horizontalBar, &r);
   EXPECT_EQ(r.right, 124);
-  RgnHandle pending = shell::GetPendingUpdateRegion(ref);
+  RgnHandle pending = shell::GetWindowUpdateRegion(ref);
   ASSERT_NE(pending, nullptr);
   const Point oldBar{40, SInt16(104 + 2)}, newBar{40, SInt16(124 + 2)};
   EXPECT_TRUE(PtInRgn(oldBar, pending));
