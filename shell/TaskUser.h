@@ -168,6 +168,13 @@ class taskuser : public TaskUserBasic {
   UInt8 inFormDialog = 0;
   UInt8 dialogVariablesOn = 0;
   UInt8 dialogVariablesSuspended = 0;
+  // Data-entry windows: the input form context whose window handler runs
+  // (an opaque forms::saisierec*, null outside the handler), the byte set
+  // while a form window's handler runs, and the outside call a form dialog
+  // or plug-in signalled, which the current form's next idle pass raises.
+  void* currentInputFormContext = nullptr;
+  UInt8 formHandlerRunning = 0;
+  UInt8 pendingOutsideCall = 0;
 
   // Windows, held as platform window numbers (0 none): the current window
   // the text output commands write into, the process's main window and the
