@@ -4,8 +4,10 @@
 
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
+#include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/PStrings.h"
@@ -152,6 +154,8 @@ void InstallFormsRuntimeServices() {
   VariableAccessHooks().providerGet = ProviderGet;
   server::DebugLogSubjects().formDescription = FormDescription;
   server::DebugLogSubjects().objectName = ObjectName;
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kControl)] =
+      forms::MakeControlObject;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -165,6 +169,7 @@ void RemoveFormsRuntimeServices() {
   VariableAccessHooks().providerGet = nullptr;
   server::DebugLogSubjects().formDescription = nullptr;
   server::DebugLogSubjects().objectName = nullptr;
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kControl)] = nullptr;
 }
 
 }  // namespace app

@@ -640,7 +640,26 @@ void* VFormObject::GetDragSettings() const {
   if (GetKind() == kVariableObject) return VariableObjectRecord::dragProperties::Get(objectRecord);
   return nullptr;
 }
-bool VFormObject::IsPaneSplitter(bool*) const { return false; }
+bool VFormObject::IsPaneSplitter(bool* horizontal) const {
+  if (GetKind() != kVariableObject) return false;
+  bool splitter = false;
+  switch (VariableObjectRecord::displayKind::Get(objectRecord)) {
+    case 29: splitter = true; break;
+    case 2:
+    case 7:
+    case 8:
+    case 18:
+    case 27:
+    case 28: splitter = VariableObjectRecord::standardAction::Get(objectRecord) == 16; break;
+    default: break;
+  }
+  if (splitter && horizontal != nullptr) {
+    // Only a splitter taller than wide is vertical: a square one lies across.
+    const Rect r = FormObjectRecord::GetRect(objectRecord);
+    *horizontal = !(r.bottom - r.top > r.right - r.left);
+  }
+  return splitter;
+}
 VIntlMgr* VFormObject::RetainIntlMgr() const {
   if (intlMgr != nullptr) intlMgr->Retain();
   return intlMgr;

@@ -202,6 +202,9 @@ class VFormObject : public VObject {
   bool GetRowHighlightColors(RGBColor* back, RGBColor* other, RGBColor* text) const;
   Handle GetEntryInfo(bool create);
   void* GetDragSettings() const;
+  // Splitter objects: display kind 29, and kinds 2, 7, 8, 18, 27 and 28
+  // with standard action 16; *horizontal (when given) unless the object is
+  // taller than wide.
   bool IsPaneSplitter(bool* horizontal) const;
   bool IsFocusedObject() const;
   bool IsHovered() const;
