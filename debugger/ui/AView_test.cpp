@@ -58,7 +58,7 @@ class AViewTest : public shell::test::WindowFixture {
   // The window's pending update region's bounds; empty when none.
   Rect Pending() {
     Rect r = {0, 0, 0, 0};
-    if (RgnHandle pending = shell::GetPendingUpdateRegion(window_)) GetRegionBounds(pending, &r);
+    if (RgnHandle pending = shell::GetWindowUpdateRegion(window_)) GetRegionBounds(pending, &r);
     return r;
   }
 

@@ -395,7 +395,7 @@ TEST_F(WatchViewTest, MovingTheDividerRedrawsTheColumnTitles) {
   EXPECT_EQ(Engine(a)->GetDividerRect().left, divider.left - 50);
   Rect header;
   a->GetHeaderAndListRects(&header, nullptr);
-  RgnHandle pending = shell::GetPendingUpdateRegion(window_);
+  RgnHandle pending = shell::GetWindowUpdateRegion(window_);
   ASSERT_NE(pending, nullptr);
   EXPECT_TRUE(RectInRgn(&header, pending));
   EXPECT_EQ(Shown(a)[0], (std::pair<std::string, std::string>{"vCount", "1"}));

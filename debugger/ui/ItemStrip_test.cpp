@@ -149,7 +149,7 @@ TEST_F(ItemStripTest, IdlingAsksEveryItemAndInvalidatesTheStripOnlyWhenAsked) {
     EXPECT_EQ(shell::WindowHasPendingUpdate(window_), c.pending) << c.what;
     if (c.pending) {
       Rect r;
-      GetRegionBounds(shell::GetPendingUpdateRegion(window_), &r);
+      GetRegionBounds(shell::GetWindowUpdateRegion(window_), &r);
       EXPECT_EQ(Sides(r), (std::vector<SInt16>{0, 0, 200, 24})) << c.what;
     }
     GrafPtr now = nullptr;

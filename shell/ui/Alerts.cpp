@@ -8,6 +8,7 @@
 #include "platform/Responder.h"
 #include "platform/draw/QuickDraw.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/ErrorCodeText.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ui/AppWindows.h"
 #include "shell/ui/WindowList.h"
@@ -93,6 +94,20 @@ bool AskAreYouSure(void* parent) {
   const bool accepted = Ask(AlertKind::kConfirm, "areyousur", "");
   SetPort(savedPort);
   return accepted;
+}
+
+void ShowRecordLockedDialog(SInt16 table) {
+  GrafPtr savedPort = nullptr;
+  GetPort(&savedPort);
+  Str255 text = {0};
+  GetErrorCodeText(kRecordLockedErrorCode, text);
+  platform::Question q;
+  q.kind = platform::QuestionKind::kAlert;
+  q.label = "record locked, table " + std::to_string(table);
+  q.source = "attention";
+  q.texts = {Text(text)};
+  platform::Ask(q);
+  SetPort(savedPort);
 }
 
 void ShowStandardAlert(ConstStr255Param message) {

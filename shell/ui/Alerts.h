@@ -49,6 +49,12 @@ std::string FormatAlertText(SInt16 list, SInt16 item, const std::vector<AlertArg
 bool ShowConfirmFromResource(void* parent, SInt16 list, SInt16 item,
                              const std::vector<AlertArgument>& args);
 bool AskAreYouSure(void* parent);
+// Tells that the current record of table `table` is used by another process
+// (so it opens read-only): the "attention" alert with the record-locked
+// error's text, the table number in the question's label for the log.
+void ShowRecordLockedDialog(SInt16 table);
+// The data file's code for a record another process holds.
+inline constexpr OSErr kRecordLockedErrorCode = -9985;
 // Closes the start-up splash window and hides the debugger window first.
 void ShowStandardAlert(ConstStr255Param message);
 // Runs 'DLOG' 999 until its item 1 (the Responder answers for the person),

@@ -64,6 +64,14 @@ TEST_F(AlertsTest, HeadlessPolicyNeverWaitsAndNeverAcceptsAQuestion) {
          return true;
        },
        true, "note (StandardAlert): Component missing -> OK (no one to answer)"},
+      // Without the application's error texts the message is empty; the
+      // label still names the table.
+      {"record locked",
+       [] {
+         ShowRecordLockedDialog(7);
+         return true;
+       },
+       true, "record locked, table 7 (attention):  -> OK (no one to answer)"},
   };
   for (const Case& c : cases) {
     logged.clear();

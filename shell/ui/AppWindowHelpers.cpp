@@ -92,11 +92,11 @@ void SwitchServerMenuBar(SInt16 index) {
   if (index < 1 || size_t(index) > ServerMenuBars.size()) return;
   EventRecord event;
   event.what = kAreaCloseRequest;
-  HandleExternalWindowEvent(event);
+  DispatchExternalWindowEvent(event);
   SetProcessMenuBar(GetCurrentProcessNumber(), ServerMenuBars[size_t(index - 1)]);
   InvalAppMenuBar();
   event.what = kAreaActivated;
-  HandleExternalWindowEvent(event);
+  DispatchExternalWindowEvent(event);
 }
 
 bool GetCursorResource(SInt16 id, Cursor* cursor) {

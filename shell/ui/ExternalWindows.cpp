@@ -210,7 +210,7 @@ void ResizeExternalWindowProc(EventRecord* event, void* data) {
   if (GrowAppWindow(*event, &minimum)) ReportResize(window);
 }
 
-bool HandleExternalWindowEvent(const EventRecord& event) {
+bool DispatchExternalWindowEvent(const EventRecord& event) {
   switch (event.what) {
     case mouseDown: {
       WindowRef window = nullptr;
@@ -347,7 +347,7 @@ bool CloseExternalWindow(WindowRef window, bool forced) {
   return closed;
 }
 
-void IdleExternalWindows() {
+void ProcessWindowListIdle() {
   const SInt16 me = GetCurrentProcessNumber();
   for (size_t i = gEntries.size(); i > 0; --i) {
     if (i > gEntries.size()) continue;
@@ -358,6 +358,13 @@ void IdleExternalWindows() {
     else
       Send(SInt16(i), kAreaIdle);
   }
+}
+
+bool ProcessHasExternalWindows() {
+  const SInt16 me = GetCurrentProcessNumber();
+  for (const auto& e : gEntries)
+    if (GetWindowProcess(e.window) == me) return true;
+  return false;
 }
 
 void CloseAllExternalWindows() {

@@ -124,9 +124,20 @@ void SendExternalWindowEvent(SInt16 index, SInt16 mode);
 bool DrawExternalWindow(WindowRef window);
 void DrawExternalWindowProc(WindowRef window, void* data);
 void ResizeExternalWindowProc(EventRecord* event, void* data);
-bool HandleExternalWindowEvent(const EventRecord& event);
+// Offers a classic event to the external windows: true when one of them
+// consumed it (a form window then does nothing more with it). Mouse-downs
+// go to the external window under the point, keys to the one with the
+// focus (false when the plug-in answers 112), updates and activations to
+// the window they name, anything else to the running process's front
+// external window.
+bool DispatchExternalWindowEvent(const EventRecord& event);
 bool SendMenuCommandToExternalWindow(SInt32 menuChoice);
-void IdleExternalWindows();
+// The idle pass of the running process's external windows: each gets an idle
+// area event, and a window whose close another process asked for closes.
+void ProcessWindowListIdle();
+// Whether the running process owns an external window: only then does a form
+// window offer its events to DispatchExternalWindowEvent.
+bool ProcessHasExternalWindows();
 // Closes the running process's windows and asks the others' owners to;
 // waits, yielding, until none is left or 600 ticks pass with none closing.
 void CloseAllExternalWindows();

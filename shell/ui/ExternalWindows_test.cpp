@@ -211,9 +211,29 @@ TEST_F(ExternalWindowsTest, QuitClosesItsOwnAndWaitsForTheOthers) {
   EXPECT_EQ(GetExternalWindowEntry(1)->closeState, kExternalCloseRequested);
   // Its owner closes it in its next idle pass.
   SetCurrentProcessNumber(4);
-  IdleExternalWindows();
+  ProcessWindowListIdle();
   SetCurrentProcessNumber(0);
   EXPECT_FALSE(IsValidWindowPtr(other));
+}
+
+// A form window offers its events to the external windows only in a process
+// that owns one.
+TEST_F(ExternalWindowsTest, OnlyTheOwnerHasExternalWindows) {
+  WindowRef w = OpenFor(3);
+  ASSERT_NE(w, nullptr);
+  struct {
+    SInt16 process;
+    bool has;
+  } cases[] = {{3, true}, {4, false}, {0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.process);
+    SetCurrentProcessNumber(c.process);
+    EXPECT_EQ(ProcessHasExternalWindows(), c.has);
+  }
+  SetCurrentProcessNumber(3);
+  ASSERT_TRUE(CloseExternalWindow(w, true));
+  EXPECT_FALSE(ProcessHasExternalWindows());
+  SetCurrentProcessNumber(0);
 }
 
 }  // namespace

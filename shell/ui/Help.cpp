@@ -198,11 +198,13 @@ bool HandleHelpMenuChoice(SInt32 menuChoice) {
   return true;
 }
 
-void ShowObjectHelp(SInt16 eventKind, SInt32 anchor) {
-  if ((eventKind != 5 && eventKind != 16) || gHelp.locationKind == 0) return;
+bool ShowHelpForKey(UInt8 character, UInt8 keyCode, SInt32 anchor) {
+  const bool helpKey = character == kHelpKeyCharacter ||
+                       (character == kFunctionKeyCharacter && keyCode == kF1KeyCode);
+  if (!helpKey || gHelp.locationKind == 0) return false;
   const std::string name = gHooks.databaseName ? gHooks.databaseName() : std::string();
   SInt32 kind = gHelp.locationKind, folder = gHelp.locationFolder;
-  FindHelpFile(NameWithoutExtension(name), &kind, &folder, anchor, false);
+  return FindHelpFile(NameWithoutExtension(name), &kind, &folder, anchor, false);
 }
 
 SInt16 CountHelpItems() {

@@ -61,8 +61,14 @@ void BuildHelpItems();
 void InsertHelpItems();
 void RemoveHelpItems();
 bool HandleHelpMenuChoice(SInt32 menuChoice);
-// Event kinds 5 and 16 only; the anchor is the object's help topic, 0 none.
-void ShowObjectHelp(SInt16 eventKind, SInt32 anchor);
+// The help keys: the Help key (character 5, any key code) and F1 (the
+// function-key character 16 with key code 122).
+enum : UInt8 { kHelpKeyCharacter = 5, kFunctionKeyCharacter = 16, kF1KeyCode = 122 };
+// For a help key, opens the database's help file found when the database
+// opened, at the anchor (a form's help topic, 0 none); true when a help file
+// was there to open, and the key is then taken. Other keys, or no help file:
+// false and nothing opens.
+bool ShowHelpForKey(UInt8 character, UInt8 keyCode, SInt32 anchor);
 bool FindHelpFile(const std::string& databaseName, SInt32* kind, SInt32* folderIndex, SInt32 anchor,
                   bool checkOnly);
 // The folder's path, the name without extension (no separator is added: the

@@ -65,18 +65,27 @@ TEST_F(HelpTest, AnHtmlHelpFileAddsItsItemAndOpensInTheBrowser) {
   EXPECT_EQ(urls_[0], "file://" + root_ + "/f10/Invoices.htm");
   EXPECT_FALSE(HandleHelpMenuChoice((400 << 16) | 1));
 
-  ShowObjectHelp(5, 12);
-  ASSERT_EQ(urls_.size(), 2u);
-  EXPECT_EQ(urls_[1].substr(urls_[1].size() - 16), "/Invoices.htm#12");
-  ShowObjectHelp(3, 12);  // other event kinds ask nothing
-  EXPECT_EQ(urls_.size(), 2u);
+  // The Help key with any key code and F1 open it; other keys, and other
+  // function keys, leave the key to the form.
+  struct {
+    UInt8 character, keyCode;
+    bool opens;
+  } keys[] = {{5, 0, true}, {5, 114, true}, {16, 122, true}, {16, 120, false}, {3, 122, false}};
+  size_t opened = 1;
+  for (const auto& k : keys) {
+    SCOPED_TRACE(testing::Message() << int(k.character) << "/" << int(k.keyCode));
+    EXPECT_EQ(ShowHelpForKey(k.character, k.keyCode, 12), k.opens);
+    if (k.opens) ++opened;
+    ASSERT_EQ(urls_.size(), opened);
+  }
+  EXPECT_EQ(urls_.back().substr(urls_.back().size() - 16), "/Invoices.htm#12");
 }
 
 TEST_F(HelpTest, WithoutAHelpFileTheMenuStaysAsItWas) {
   InitHelp();
   BuildHelpItems();
   EXPECT_EQ(CountHelpItems(), 0);
-  ShowObjectHelp(5, 1);
+  EXPECT_FALSE(ShowHelpForKey(kHelpKeyCharacter, 0, 1));  // the key stays the form's
   EXPECT_TRUE(urls_.empty());
 }
 

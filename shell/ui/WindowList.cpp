@@ -268,6 +268,14 @@ void SetWindowEventProc(WindowRef window, WindowEventProc proc, void* data,
   e->eventData = data;
 }
 
+WindowEventHandler SetWindowEventHandler(WindowRef window, WindowEventProc proc, void* data) {
+  WindowEventHandler previous;
+  WindowListEntry* e = nullptr;
+  if (!GetWindowListEntry(window, &e, true)) return previous;
+  SetWindowEventProc(window, proc, data, &previous.proc, &previous.data);
+  return previous;
+}
+
 void* SetWindowAttachedObject(void* object, WindowRef window) {
   WindowListEntry* e = Find(window);
   if (!e) return nullptr;

@@ -138,6 +138,18 @@ void SetWindowUpdateProc(WindowRef window, WindowUpdateProc proc, void* data,
                          WindowUpdateProc* previousProc, void** previousData);
 void SetWindowEventProc(WindowRef window, WindowEventProc proc, void* data,
                         WindowEventProc* previousProc, void** previousData);
+// A window's own event procedure with its data, as SetWindowEventHandler
+// takes and gives them back.
+struct WindowEventHandler {
+  WindowEventProc proc = nullptr;
+  void* data = nullptr;
+};
+// Installs the window's event procedure (registering the window for the
+// running process when it is not) and answers the pair it replaces. A form
+// window suspends its handler with an empty pair around work that must not
+// see its own events (a splitter drag's move) and puts the answer back
+// after; an unlisted window that cannot be registered answers an empty pair.
+WindowEventHandler SetWindowEventHandler(WindowRef window, WindowEventProc proc, void* data);
 void* SetWindowAttachedObject(void* object, WindowRef window);
 void* GetWindowAttachedObject(WindowRef window);
 void SetWindowHiddenByOwner(WindowRef window, bool hidden);

@@ -66,6 +66,40 @@ TEST_F(WindowListTest, NewEntriesStartFromTheLayerRule) {
   EXPECT_EQ(entry.owner, 0);
 }
 
+void EventA(EventRecord*, void*) {}
+void EventB(EventRecord*, void*) {}
+
+// A handler suspended with an empty pair and restored with the pair the
+// suspension answered is the one installed before.
+TEST_F(WindowListTest, SetWindowEventHandlerAnswersThePairItReplaces) {
+  WindowRef w = Window(3);
+  int a = 0, b = 0;
+  WindowEventHandler first = SetWindowEventHandler(w, EventA, &a);
+  EXPECT_EQ(first.proc, nullptr);
+  EXPECT_EQ(first.data, nullptr);
+  WindowEventHandler previous = SetWindowEventHandler(w, EventB, &b);
+  EXPECT_EQ(previous.proc, &EventA);
+  EXPECT_EQ(previous.data, &a);
+  const WindowEventHandler suspended = SetWindowEventHandler(w, nullptr, nullptr);
+  WindowListEntry entry;
+  ASSERT_TRUE(GetWindowListEntryCopy(w, &entry));
+  EXPECT_EQ(entry.eventProc, nullptr);
+  SetWindowEventHandler(w, suspended.proc, suspended.data);
+  ASSERT_TRUE(GetWindowListEntryCopy(w, &entry));
+  EXPECT_EQ(entry.eventProc, &EventB);
+  EXPECT_EQ(entry.eventData, &b);
+  // An unlisted window is registered for the running process first.
+  WindowRef loose = nullptr;
+  const Rect r{0, 0, 10, 10};
+  CreateNewWindow(kDocumentWindowClass, 0, &r, &loose);
+  SetCurrentProcessNumber(2);
+  EXPECT_EQ(SetWindowEventHandler(loose, EventA, &a).proc, nullptr);
+  SetCurrentProcessNumber(0);
+  ASSERT_TRUE(GetWindowListEntryCopy(loose, &entry));
+  EXPECT_EQ(entry.owner, 2);
+  EXPECT_EQ(entry.eventProc, &EventA);
+}
+
 TEST_F(WindowListTest, TheEleventhRegistrationGrowsTheListToTwenty) {
   for (int i = 0; i < 10; ++i) Window(2);
   EXPECT_EQ(GetWindowListCapacity(), 10);

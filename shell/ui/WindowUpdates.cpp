@@ -52,7 +52,7 @@ WindowUpdateRecord* GetWindowUpdateRecord(WindowRef window) {
   return r;
 }
 
-RgnHandle GetPendingUpdateRegion(WindowRef window) {
+RgnHandle GetWindowUpdateRegion(WindowRef window) {
   WindowUpdateRecord* r = FindWindowUpdateRecord(window);
   return r ? r->region : nullptr;
 }
@@ -152,15 +152,23 @@ void DiscardWindowUpdates(WindowRef window) {
   EndWindowUpdate(window);
 }
 
-bool CanUpdateWindowNow(WindowRef window) {
+bool MayUpdateWindowNow(WindowRef window) {
   WindowListEntry* e = nullptr;
   if (!GetWindowListEntry(window, &e, false)) return true;
-  if (e->updateBlocks != 0 || e->updateDepth != 0) return false;
+  if (e->updateBlocks != 0) return false;
   const SInt16 n = e->owner;
   if (n < 1 || n > GetProcessCount()) return false;
   const ProcessEntry* p = GetProcessEntry(n);
-  return p->alive && !p->waitCounter && !p->inCallback && (!p->paused || p->waitsForEvent) &&
-         !p->hidden && p->updateHolds == 0 && gUpdates.globalHolds == 0;
+  return p->alive && (!p->paused || p->waitsForEvent) && !p->hidden;
+}
+
+bool CanUpdateWindowNow(WindowRef window) {
+  if (!MayUpdateWindowNow(window)) return false;
+  WindowListEntry* e = nullptr;
+  if (!GetWindowListEntry(window, &e, false)) return true;
+  if (e->updateDepth != 0) return false;
+  const ProcessEntry* p = GetProcessEntry(e->owner);
+  return !p->waitCounter && !p->inCallback && p->updateHolds == 0 && gUpdates.globalHolds == 0;
 }
 
 VQ7Event* MakeUpdateEvent(SInt16 n) {

@@ -42,7 +42,9 @@ WindowUpdateState& WindowUpdates();
 // window's current owner (null when memory is short).
 WindowUpdateRecord* GetWindowUpdateRecord(WindowRef window);
 WindowUpdateRecord* FindWindowUpdateRecord(WindowRef window);
-RgnHandle GetPendingUpdateRegion(WindowRef window);
+// The pending region of the window, null when nothing is pending. The record
+// owns it: callers copy it, or replace its content in place.
+RgnHandle GetWindowUpdateRegion(WindowRef window);
 void FreeWindowUpdateRecord(WindowUpdateRecord* record);
 // Drops the window's record without drawing (the window is going away).
 void DropWindowUpdateRecord(WindowRef window);
@@ -61,7 +63,13 @@ void BeginWindowUpdate(WindowRef window);
 SInt16 EndWindowUpdate(WindowRef window);
 // Clears the window's pending and platform updates without drawing.
 void DiscardWindowUpdates(WindowRef window);
-// Whether the window's update may be drawn now by its owner.
+// Whether the window may change on the screen now: its entry is not held
+// (no update blocks) and its owner is alive, shown and not paused (a process
+// paused while it waits for an event counts as running). An unlisted window
+// may always. A form window checks it before it follows a new window size.
+bool MayUpdateWindowNow(WindowRef window);
+// Whether the window's update may be drawn now by its owner: MayUpdateWindowNow,
+// no update of it in progress, and no hold of the owner's updates or of all.
 bool CanUpdateWindowNow(WindowRef window);
 
 // An update event for a pending record of process n whose window has no

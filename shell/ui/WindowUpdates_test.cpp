@@ -11,7 +11,7 @@ class WindowUpdatesTest : public WindowFixture {
   static void CountDraw(WindowRef, void* data) { ++*static_cast<int*>(data); }
   Rect PendingBounds(WindowRef w) {
     Rect r{0, 0, 0, 0};
-    GetRegionBounds(GetPendingUpdateRegion(w), &r);
+    GetRegionBounds(GetWindowUpdateRegion(w), &r);
     return r;
   }
   int CountRecords() {
@@ -49,7 +49,7 @@ TEST_F(WindowUpdatesTest, AreasJoinOneRecordCutToThePortBounds) {
   AddWindowUpdateRect(w, &r);
   AddWindowUpdateRect(w, &r);
   RectRgn(single, &r);
-  EXPECT_TRUE(EqualRgn(GetPendingUpdateRegion(w), single));
+  EXPECT_TRUE(EqualRgn(GetWindowUpdateRegion(w), single));
   DisposeRgn(single);
 }
 
@@ -141,6 +141,54 @@ TEST_F(WindowUpdatesTest, UpdateEventsAreDrawnInTheProcessOnlyWhenNothingHoldsTh
   BlockWindowUpdates(w, false);
   EXPECT_EQ(MakeUpdateEvent(3), nullptr);
   BlockWindowUpdates(w, true);
+}
+
+// A window may change on the screen while its entry is not held and its
+// owner runs shown; drawing it now asks more (no hold of the owner's updates,
+// no update of it already in progress).
+TEST_F(WindowUpdatesTest, MayUpdateNowAsksTheEntryAndTheOwnerOnly) {
+  WindowRef w = Window(3);
+  ProcessEntry* p = GetProcessEntry(3);
+  struct {
+    const char* name;
+    std::function<void()> set, clear;
+    bool may, can;
+  } cases[] = {
+      {"nothing", [] {}, [] {}, true, true},
+      {"entry held", [w] { BlockWindowUpdates(w, false); }, [w] { BlockWindowUpdates(w, true); },
+       false, false},
+      {"owner hidden", [p] { p->hidden = 1; }, [p] { p->hidden = 0; }, false, false},
+      {"owner paused", [p] { p->paused = 1; }, [p] { p->paused = 0; }, false, false},
+      {"owner paused for an event",
+       [p] {
+         p->paused = 1;
+         p->waitsForEvent = 1;
+       },
+       [p] {
+         p->paused = 0;
+         p->waitsForEvent = 0;
+       },
+       true, true},
+      {"owner's updates held", [] { HoldProcessUpdates(3, false); },
+       [] { HoldProcessUpdates(3, true); }, true, false},
+      {"update in progress", [w] { BeginWindowUpdate(w); }, [w] { EndWindowUpdate(w); }, true,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set();
+    EXPECT_EQ(MayUpdateWindowNow(w), c.may);
+    EXPECT_EQ(CanUpdateWindowNow(w), c.can);
+    c.clear();
+  }
+  // A window nobody registered holds nothing back.
+  WindowRef loose = nullptr;
+  const Rect r{0, 0, 10, 10};
+  CreateNewWindow(kDocumentWindowClass, 0, &r, &loose);
+  EXPECT_TRUE(MayUpdateWindowNow(loose));
+  // The owner gone: never.
+  SetWindowProcess(w, 9);
+  EXPECT_FALSE(MayUpdateWindowNow(w));
 }
 
 TEST_F(WindowUpdatesTest, AnInvisibleWindowsUpdateIsDroppedWithoutDrawing) {

@@ -1003,7 +1003,7 @@ TEST_F(FormDrawingTest, ScrollingInvalidatesTheWindowOnlyWhenItMoves) {
     EXPECT_EQ(context->scrollV, k.expected);
     EXPECT_EQ(shell::WindowHasPendingUpdate(ref), k.pending);
     if (k.pending) {
-      RgnHandle pending = shell::GetPendingUpdateRegion(ref);
+      RgnHandle pending = shell::GetWindowUpdateRegion(ref);
       ASSERT_NE(pending, nullptr);
       Rect box;
       GetRegionBounds(pending, &box);

@@ -494,12 +494,12 @@ TEST_F(FormObjectInputTest, TheMouseEnteringLeavingAndMovingRaiseTheirEvents) {
   o->DispatchMouseMoved({36, 51});
   o->DispatchMouseLeave({60, 50});
   EXPECT_EQ(context->log, "E35;E37;E36;");
-  EXPECT_EQ(shell::GetPendingUpdateRegion(Window()), nullptr) << "no hover state, no redraw";
+  EXPECT_EQ(shell::GetWindowUpdateRegion(Window()), nullptr) << "no hover state, no redraw";
 
   o->SetMouseInside();
   o->DispatchMouseLeave({60, 50});
   EXPECT_FALSE(o->MouseInside());
-  RgnHandle pending = shell::GetPendingUpdateRegion(Window());
+  RgnHandle pending = shell::GetWindowUpdateRegion(Window());
   ASSERT_NE(pending, nullptr) << "leaving a hover look redraws the object";
   EXPECT_FALSE(EmptyRgn(pending));
 }

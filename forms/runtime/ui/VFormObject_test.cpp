@@ -24,7 +24,7 @@ namespace forms {
 namespace {
 using platform::RegionRects;
 using shell::DiscardAllWindowUpdateRecords;
-using shell::GetPendingUpdateRegion;
+using shell::GetWindowUpdateRegion;
 
 // Counts what the base hands to its subclasses.
 class ProbeObject : public VFormObject {
@@ -99,7 +99,7 @@ class FormObjectTest : public views::test::ViewsTest {
   }
   // The window's pending update area, window-local; empty for none.
   std::vector<Rect> Pending() {
-    RgnHandle r = GetPendingUpdateRegion(Window());
+    RgnHandle r = GetWindowUpdateRegion(Window());
     return r ? RegionRects(r) : std::vector<Rect>{};
   }
 
@@ -287,7 +287,7 @@ TEST_F(FormObjectTest, SetRectMovesOnlyForANewRectangle) {
   ASSERT_EQ(o->moves.size(), 1u);
   EXPECT_EQ(RectText(o->moves[0].first), RectText({20, 20, 40, 40}));
   EXPECT_EQ(RectText(o->moves[0].second), RectText({50, 60, 70, 90}));
-  RgnHandle pending = GetPendingUpdateRegion(Window());
+  RgnHandle pending = GetWindowUpdateRegion(Window());
   ASSERT_NE(pending, nullptr);
   const Rect oldPlace = {20, 20, 40, 40}, newPlace = {50, 60, 70, 90};
   EXPECT_TRUE(RectInRgn(&oldPlace, pending)) << "the old place is redrawn";

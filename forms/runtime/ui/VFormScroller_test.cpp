@@ -382,7 +382,7 @@ TEST_F(FormScrollerTest, ShrinkingContentClampsTheOffsetBeforeTheBar) {
   EXPECT_EQ(r.left, 124);
   GetControlBounds(scroller->horizontalBar, &r);
   EXPECT_EQ(r.right, 124);
-  RgnHandle pending = shell::GetPendingUpdateRegion(ref);
+  RgnHandle pending = shell::GetWindowUpdateRegion(ref);
   ASSERT_NE(pending, nullptr);
   const Point oldBar{40, SInt16(104 + 2)}, newBar{40, SInt16(124 + 2)};
   EXPECT_TRUE(PtInRgn(oldBar, pending));

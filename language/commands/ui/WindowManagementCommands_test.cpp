@@ -631,7 +631,7 @@ TEST_F(WindowManagementCommandsTest, RedrawMarksAndEraseClearsTheContent) {
   ASSERT_EQ(PushProcessWindow(current, 0, true), noErr);
   ASSERT_EQ(Run("REDRAW WINDOW(" + Number(w) + ")"), 0);
   Rect pending;
-  GetRegionBounds(shell::GetPendingUpdateRegion(w), &pending);
+  GetRegionBounds(shell::GetWindowUpdateRegion(w), &pending);
   EXPECT_EQ(RectText(pending), RectText(Rect{0, 0, 200, 300}));
 
   CGrafPtr mine = CreateNewPort();
