@@ -3,17 +3,20 @@
 #include "forms/entry/ui/FormControlTracking.h"
 
 #include <cctype>
+#include <cmath>
 
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/PictureButtonSpec.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "framework/ui/WindowRects.h"
 #include "language/core/LangValue.h"
-#include "shell/ui/AppWindows.h"
 #include "platform/ui/Controls.h"
+#include "shell/ui/AppWindows.h"
+#include "shell/ui/WindowUpdates.h"
 
 namespace forms {
 
@@ -23,9 +26,21 @@ constexpr UInt8 kPictureButtonPushOption = 0x20;
 constexpr ControlPartCode kButtonPart = 10;
 
 WindowRef WindowOf(VFormObject* object) {
-  VFormWindow* owner = object->GetContext() != nullptr ? object->GetContext()->GetOwnerFrame()
-                                                       : nullptr;
+  VFormWindow* owner =
+      object->GetContext() != nullptr ? object->GetContext()->GetOwnerFrame() : nullptr;
   return owner != nullptr ? owner->GetWindowRef() : nullptr;
+}
+
+// The mouse now, local to the window (global without one).
+Point MouseInWindow(WindowRef window) {
+  Point mouse{0, 0};
+  GetGlobalMouse(&mouse);
+  Rect content;
+  if (window != nullptr && GetWindowBounds(window, kWindowContentRgn, &content) == noErr) {
+    mouse.h = SInt16(mouse.h - content.left);
+    mouse.v = SInt16(mouse.v - content.top);
+  }
+  return mouse;
 }
 
 // The press of a control: the looks' tracking where it is installed, else
@@ -80,8 +95,14 @@ bool VariableNamesShareFirstLetter(Handle a, Handle b) {
 bool IsActionButtonKind(Handle record) {
   if (FormObjectRecord::kind::Get(record) != kVariableObject) return false;
   switch (VariableObjectRecord::displayKind::Get(record)) {
-    case 2: case 7: case 8: case 18: case 28: case 29: return true;
-    case 27: return (VariableObjectRecord::varOption92::Get(record) & kPictureButtonPushOption) != 0;
+    case 2:
+    case 7:
+    case 8:
+    case 18:
+    case 28:
+    case 29: return true;
+    case 27:
+      return (VariableObjectRecord::varOption92::Get(record) & kPictureButtonPushOption) != 0;
     default: return false;
   }
 }
@@ -109,12 +130,7 @@ bool TrackMouseInRect(VFormObject* object, const Rect& r, void (*pressed)(VFormO
     inside = now;
   }
   // Released: where the mouse let go decides.
-  GetGlobalMouse(&mouse);
-  Rect content;
-  if (window != nullptr && GetWindowBounds(window, kWindowContentRgn, &content) == noErr) {
-    mouse.h = SInt16(mouse.h - content.left);
-    mouse.v = SInt16(mouse.v - content.top);
-  }
+  mouse = MouseInWindow(window);
   inside = PtInRect(mouse, &r);
   if (pressed != nullptr) pressed(object, false);
   return inside;
@@ -196,6 +212,82 @@ Handle FindRadioGroupNeighbour(Handle record, Handle firstOfPage, bool backwards
   }
   if (backwards) return before != nullptr ? before : last != nullptr ? last : record;
   return after != nullptr ? after : first != nullptr ? first : record;
+}
+
+double IndicatorValue(ConstStr255Param format, SInt32 along, SInt32 length) {
+  PictureButtonSpec spec;
+  ParsePictureButtonSpec(format, &spec);
+  const double minimum = spec.Number(0), maximum = spec.Number(1);
+  const SInt32 step = spec.Number(3);
+  double fraction = 0;
+  if (length == 0) {
+    SInt32 angle = ((along % 360) + 360 + 90) % 360;
+    if (angle > 180 && angle <= 270) angle = 180;
+    if (angle > 270) angle = 0;
+    fraction = angle / 180.0;
+  } else if (length > 0) {
+    fraction = double(std::max<SInt32>(along, 0)) / length;
+  }
+  double value = minimum + fraction * (maximum - minimum);
+  if (step > 0) value = std::round(value / step) * step;
+  return value > maximum ? maximum : value;
+}
+
+void TrackIndicator(VFormObject_Control* object) {
+  if (object->HasNoValue()) return;
+  Handle record = object->GetObjectRecord();
+  const UInt8 kind = VariableObjectRecord::displayKind::Get(record);
+  Str255 format;
+  VariableObjectRecord::format::Get(record, format);
+  PictureButtonSpec spec;
+  ParsePictureButtonSpec(format, &spec);
+  const SInt32 options = spec.Number(4);
+  // The label's room (InsetIndicatorForLabel) comes with the looks, which
+  // draw the label; until then the whole rectangle is the track.
+  const Rect r = object->GetRectInWindow(-1);
+  const SInt32 width = SInt32(r.right) - r.left, height = SInt32(r.bottom) - r.top;
+  WindowRef window = WindowOf(object);
+  const SInt32 id = FormSlotId(object);
+  // From the press itself, then at each poll while the button is held.
+  Point mouse = MouseInWindow(window);
+  do {
+    SInt32 along = 0, length = 0;
+    if (kind == 14) {
+      const double dh = mouse.h - (r.left + width / 2.0), dv = r.bottom - mouse.v;
+      along = SInt32(std::lround(std::atan2(dv, dh) * 180.0 / M_PI)) - 90;
+    } else if (width > height) {
+      along = mouse.h - r.left;
+      length = width;
+    } else {
+      along = r.bottom - mouse.v;
+      length = height;
+    }
+    const double value = IndicatorValue(format, along, length);
+    LangValue stored;
+    switch (object->GetValueType()) {
+      case kLongintType:
+        stored.type = kLongintType;
+        stored.longint = SInt32(std::lround(value));
+        break;
+      case kInt64Type: {
+        stored.type = kInt64Type;
+        stored.int64 = Int64FromValue(std::llround(value));
+        break;
+      }
+      default:
+        stored.type = kRealType;
+        stored.real = value;
+        break;
+    }
+    object->SetValue(stored, true);
+    if (options != 63) object->Invalidate(false);
+    if (options > 31) {
+      object->RunObjectEvent(20, 0);
+      if (FormSlotObject(id) != object) return;
+    }
+    if (window != nullptr && shell::WindowHasPendingUpdate(window))
+      object->GetContext()->UpdateOwnerWindowNow();
+  } while (StillDownAt(window, &mouse));
 }
 
 void TrackBooleanField(VFormObject_Control* object, SInt32 event) {

@@ -60,6 +60,21 @@ bool TrackHighlightRadioButton(VFormObject_Control* object, bool timed);
 // from the last), by the first letter of the variable names. `record`
 // itself when it is alone.
 Handle FindRadioGroupNeighbour(Handle record, Handle firstOfPage, bool backwards);
+// Kinds 12 to 14 (rulers, bars and dials) while the button is down: the
+// display format gives minimum, maximum, a third number, step and option
+// word. A ruler or bar reads the mouse along its longer side (from the left,
+// or upwards from the bottom; never below 0), a dial the angle about its
+// bottom middle, counterclockwise from the top plus 90 degrees, the lower
+// left counting as 180 and the lower right as 0. The value is rounded to
+// the step (when above 0), kept at most the maximum and stored at each
+// step: a longint variable rounded, an 8-byte integer variable as the
+// rounded whole number, any other as a real. Option words above 31 raise
+// event 20 at each step.
+void TrackIndicator(VFormObject_Control* object);
+// The value a position gives (the arithmetic of TrackIndicator): `along`
+// pixels of `length`, or for a dial (length 0) the angle in degrees.
+double IndicatorValue(ConstStr255Param format, SInt32 along, SInt32 length);
+
 // A field object of boolean type: the record's field toggled, the table's
 // record marked modified, event 4 (13 for a double click) raised for the
 // object.

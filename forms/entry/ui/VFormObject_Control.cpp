@@ -36,8 +36,22 @@ UInt8 DisplayKindOf(Handle record) { return VariableObjectRecord::displayKind::G
 
 bool HoldsNumber(UInt8 kind) {
   switch (kind) {
-    case 2: case 3: case 4: case 7: case 8: case 9: case 12: case 13: case 14:
-    case 18: case 19: case 20: case 22: case 27: case 28: case 29: return true;
+    case 2:
+    case 3:
+    case 4:
+    case 7:
+    case 8:
+    case 9:
+    case 12:
+    case 13:
+    case 14:
+    case 18:
+    case 19:
+    case 20:
+    case 22:
+    case 27:
+    case 28:
+    case 29: return true;
     default: return false;
   }
 }
@@ -45,7 +59,15 @@ bool HoldsNumber(UInt8 kind) {
 // The kinds whose number may also be a boolean.
 bool KeepsBoolean(UInt8 kind) {
   switch (kind) {
-    case 2: case 3: case 4: case 7: case 8: case 9: case 18: case 20: case 28: return true;
+    case 2:
+    case 3:
+    case 4:
+    case 7:
+    case 8:
+    case 9:
+    case 18:
+    case 20:
+    case 28: return true;
     default: return false;
   }
 }
@@ -68,8 +90,19 @@ VFormObject_Control::~VFormObject_Control() { DisposeNativeControl(); }
 SInt32 VFormObject_Control::GetStandardAction() const {
   if (!IsVariable(objectRecord)) return 0;
   switch (DisplayKindOf(objectRecord)) {
-    case 2: case 6: case 7: case 8: case 16: case 17: case 18: case 21: case 22:
-    case 25: case 26: case 27: case 28: break;
+    case 2:
+    case 6:
+    case 7:
+    case 8:
+    case 16:
+    case 17:
+    case 18:
+    case 21:
+    case 22:
+    case 25:
+    case 26:
+    case 27:
+    case 28: break;
     default: return 0;
   }
   const SInt32 action = VariableObjectRecord::standardAction::Get(objectRecord);
@@ -99,8 +132,16 @@ SInt16 VFormObject_Control::GetMinHeight() { return IsVariable(objectRecord) ? 1
 bool VFormObject_Control::IsButtonLike() {
   if (!IsVariable(objectRecord)) return false;
   switch (DisplayKindOf(objectRecord)) {
-    case 2: case 7: case 8: case 16: case 21: case 25: case 26: case 28: case 30: case 31:
-      return true;
+    case 2:
+    case 7:
+    case 8:
+    case 16:
+    case 21:
+    case 25:
+    case 26:
+    case 28:
+    case 30:
+    case 31: return true;
     default: return false;
   }
 }
@@ -202,20 +243,20 @@ void VFormObject_Control::MoveResize(const Rect&, const Rect&) {
 
 bool VFormObject_Control::HitTest(Point point, SInt32 row) {
   Rect r = GetRectInWindow(row);
-  bool horizontal = false;
-  if (IsPaneSplitter(&horizontal) && context != nullptr) {
+  bool movesHorizontally = false;
+  if (IsPaneSplitter(&movesHorizontally) && context != nullptr) {
     // A splitter is too thin to hit: 2 more pixels each side across it
     // where it lies over the form's area.
     Rect area;
     context->GetFormBounds(&area, true);
     Rect overlap;
     if (SectRect(&r, &area, &overlap)) {
-      if (horizontal) {
-        r.top = SInt16(r.top - 2);
-        r.bottom = SInt16(r.bottom + 2);
-      } else {
+      if (movesHorizontally) {
         r.left = SInt16(r.left - 2);
         r.right = SInt16(r.right + 2);
+      } else {
+        r.top = SInt16(r.top - 2);
+        r.bottom = SInt16(r.bottom + 2);
       }
     }
   }
@@ -246,8 +287,17 @@ bool VFormObject_Control::AcceptsFocus(SInt32 reason) {
   VariableObjectRecord::variableName::Get(objectRecord, name);
   if (name[0] == 0) return false;
   switch (kind) {
-    case 0: case 2: case 3: case 4: case 10: case 11: case 21: case 23: case 25: case 26: case 28:
-      break;
+    case 0:
+    case 2:
+    case 3:
+    case 4:
+    case 10:
+    case 11:
+    case 21:
+    case 23:
+    case 25:
+    case 26:
+    case 28: break;
     default: return false;
   }
   return !HasNoValue();
@@ -262,8 +312,8 @@ void VFormObject_Control::RunStandardAction(SInt32 event) {
     RunButtonClick(input, objectRecord, event);
     return;
   }
-  const bool clickFirst = (action >= 8 && action <= 14) || (action >= 28 && action <= 30) ||
-                          action == 33;
+  const bool clickFirst =
+      (action >= 8 && action <= 14) || (action >= 28 && action <= 30) || action == 33;
   if (clickFirst) {
     RunButtonClick(input, objectRecord, event);
     RunButtonAction(SInt16(action), objectRecord, context);
@@ -294,6 +344,16 @@ void VFormObject_Control::Click(const VClic& click) {
       activated = true;
       break;
     case 8: activated = TrackHighlightButton(this, false); break;
+    case 12:
+    case 13:
+    case 14: {
+      if (HasNoValue()) return;
+      Handle extra = VariableObjectRecord::extraRecord::GetHandle(objectRecord);
+      if (extra != nullptr && ObjectExtraRecord::enterable::Get(extra) == 0) return;
+      TrackIndicator(this);
+      activated = true;
+      break;
+    }
     case 9: activated = TrackHighlightRadioButton(this, false); break;
     case 29:
       // A single click drags the splitter (the panes' tracking); a double

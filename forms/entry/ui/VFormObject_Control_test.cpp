@@ -3,19 +3,25 @@
 // keys: values at page show, radio groups, the splitter's hit band, the
 // native default button under the theme look, the standard action order,
 // and boolean fields writing the current record.
+#include "forms/entry/ui/VFormObject_Control.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/data/records/CurrentRecord.h"
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/data/records/TestTableAppend.h"
+#include "engine/structure/PseudoResStorage.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/FormControlTracking.h"
 #include "forms/entry/ui/InputFormContext.h"
-#include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormTestSupport.h"
@@ -26,11 +32,9 @@
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/VariableAccess.h"
 #include "platform/Events.h"
-#include "platform/ui/Controls.h"
 #include "platform/Memory.h"
-#include "engine/structure/PseudoResStorage.h"
-#include "engine/structure/PseudoResources.h"
-#include "engine/structure/ResetForTests.h"
+#include "platform/ui/Controls.h"
+#include "shell/LanguageSymbols.h"
 
 namespace forms {
 namespace {
@@ -166,8 +170,9 @@ TEST_F(FormControlObjectTest, ControlsMakeTheirNumberWhenThePageShows) {
   Put("cFlag", MakeBoolean(true));
   Put("rNumber", MakeLongint(1));
   Put("vText", MakeText("kept"));
-  Show({{}, {Var("bText", 2, 10, 10), Var("cFlag", 4, 40, 10), Var("rNumber", 3, 70, 10),
-             Var("vText", 0, 100, 10)}});
+  Show({{},
+        {Var("bText", 2, 10, 10), Var("cFlag", 4, 40, 10), Var("rNumber", 3, 70, 10),
+         Var("vText", 0, 100, 10)}});
   AttachPage();
   EXPECT_EQ(Get("bText").type, kLongintType) << "a button counts with a number";
   EXPECT_EQ(Number("bText"), 0);
@@ -198,11 +203,12 @@ TEST_F(FormControlObjectTest, RadioButtonsGroupByLetterOrByGroupNumber) {
       prefs = Get1PseudoResource('PRQ7', 0);
     }
     ASSERT_NE(prefs, nullptr);
-    (*prefs)[kPrOptions3] = UInt8(c.groupPreference ? ((*prefs)[kPrOptions3] | 4)
-                                                    : ((*prefs)[kPrOptions3] & ~4));
+    (*prefs)[kPrOptions3] =
+        UInt8(c.groupPreference ? ((*prefs)[kPrOptions3] | 4) : ((*prefs)[kPrOptions3] & ~4));
     for (const char* name : {"rA", "Rb", "rC", "sD"}) Put(name, MakeLongint(1));
-    Show({{}, {Var("rA", 3, 10, 10), Var("Rb", 3, 40, 10), Var("rC", 3, 70, 10),
-               Var("sD", 3, 100, 10)}});
+    Show({{},
+          {Var("rA", 3, 10, 10), Var("Rb", 3, 40, 10), Var("rC", 3, 70, 10),
+           Var("sD", 3, 100, 10)}});
     const char* names[] = {"rA", "Rb", "rC", "sD"};
     for (size_t i = 0; i < 4; ++i)
       VariableObjectRecord::radioGroup::Set(Object(names[i])->GetObjectRecord(), c.groups[i]);
@@ -221,15 +227,15 @@ TEST_F(FormControlObjectTest, ArrowsMoveAmongTheLetterGroupAndADisabledButtonCha
   ASSERT_NE(prefs, nullptr);
   (*prefs)[kPrOptions3] = 4;
   for (const char* name : {"rA", "rB", "sC", "RD"}) Put(name, MakeLongint(0));
-  Show({{}, {Var("rA", 3, 10, 10), Var("sC", 3, 40, 10), Var("rB", 3, 70, 10),
-             Var("RD", 3, 100, 10)}});
+  Show({{},
+        {Var("rA", 3, 10, 10), Var("sC", 3, 40, 10), Var("rB", 3, 70, 10), Var("RD", 3, 100, 10)}});
   for (const char* name : {"rA", "rB", "sC", "RD"})
     VariableObjectRecord::radioGroup::Set(Object(name)->GetObjectRecord(), name[1]);
   const struct {
     const char* from;
     UniChar key;
     const char* to;
-  } moves[] = {{"rA", 31, "rB"}, {"rA", 29, "rB"}, {"rB", 31, "RD"}, {"RD", 30, "rB"},
+  } moves[] = {{"rA", 31, "rB"}, {"rA", 29, "rB"}, {"rB", 31, "RD"},   {"RD", 30, "rB"},
                {"rA", 28, "RD"}, {"RD", 31, "rA"}, {"sC", 31, nullptr}};
   for (const auto& m : moves) {
     SCOPED_TRACE(std::string(m.from) + " " + std::to_string(m.key));
@@ -309,9 +315,9 @@ TEST_F(FormControlObjectTest, ASplitterTakesClicksTwoPixelsBeyondItsLongSides) {
     bool hit;
   };
   const Case cases[] = {
-      {"vSplit", {100, 97}, false}, {"vSplit", {100, 98}, true},  {"vSplit", {100, 107}, true},
+      {"vSplit", {100, 97}, false},  {"vSplit", {100, 98}, true}, {"vSplit", {100, 107}, true},
       {"vSplit", {100, 108}, false}, {"vSplit", {8, 102}, false}, {"hSplit", {47, 40}, false},
-      {"hSplit", {48, 40}, true},   {"hSplit", {57, 40}, true},  {"hSplit", {58, 40}, false},
+      {"hSplit", {48, 40}, true},    {"hSplit", {57, 40}, true},  {"hSplit", {58, 40}, false},
       {"hSplit", {52, 8}, false},
   };
   for (const Case& c : cases) {
@@ -385,6 +391,76 @@ TEST_F(FormControlObjectTest, UnderTheThemeLookADefaultButtonIsANativePushButton
   }
 }
 
+TEST_F(FormControlObjectTest, IndicatorsFollowTheMouseWithinTheirRangeAndStep) {
+  auto& separator = shell::LanguageSymbols().texts[shell::kSymbolParameterSeparator];
+  separator[0] = 1;
+  separator[1] = ';';
+  // A ruler 0 to 100 by 5, 200 wide; a dial 0 to 180 whose bottom middle is
+  // (v 60, h 60), raising event 20 at each step (option 32); a bar 100 high
+  // read upwards.
+  struct Case {
+    const char* what;
+    const char* name;
+    std::vector<Point> path;  // the press first, released at the last
+    double stored;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"a ruler stores multiples of its step",
+       "vRuler",
+       {{15, 10}, {15, 17}, {15, 23}},
+       5,
+       "vRuler:E4;"},
+      {"and no more than its maximum", "vRuler", {{15, 10}, {15, 500}}, 100, "vRuler:E4;"},
+      {"left of the ruler is its minimum", "vRuler", {{15, -40}}, 0, "vRuler:E4;"},
+      {"the dial: right, up, left",
+       "vDial",
+       {{60, 110}, {10, 60}, {60, 10}},
+       180,
+       "vDial:E20;vDial:E20;vDial:E20;vDial:E4;"},
+      {"up is the middle", "vDial", {{10, 60}}, 90, "vDial:E20;vDial:E4;"},
+      {"past 180 to 270 the dial stays at the maximum",
+       "vDial",
+       {{100, 20}},
+       180,
+       "vDial:E20;vDial:E4;"},
+      {"to the lower right at the minimum", "vDial", {{100, 100}}, 0, "vDial:E20;vDial:E4;"},
+      {"a bar reads upwards", "vBar", {{130, 250}, {80, 250}}, 50, "vBar:E4;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("vRuler", MakeLongint(-1));
+    Put("vDial", language::test::MakeReal(-1));
+    Put("vBar", language::test::MakeReal(-1));
+    Show({{},
+          {Var("vRuler", 12, 10, 10, 20, 210), Var("vDial", 14, 10, 10, 60, 110),
+           Var("vBar", 13, 30, 240, 130, 260)}});
+    const std::vector<std::pair<std::string, std::string>> formats = {
+        {"vRuler", "0;100;0;5;0"}, {"vDial", "0;180;0;0;32"}, {"vBar", "0;100;0;0;0"}};
+    for (const auto& [name, format] : formats) {
+      Str255 f;
+      f[0] = UInt8(format.size());
+      std::memcpy(f + 1, format.data(), format.size());
+      VariableObjectRecord::format::Set(Object(name)->GetObjectRecord(), f);
+    }
+    Press(Object(c.name), c.path.front(), std::vector<Point>(c.path.begin() + 1, c.path.end()));
+    const LangValue v = Get(c.name);
+    EXPECT_EQ(v.type, std::string(c.name) == "vRuler" ? kLongintType : kRealType)
+        << "a longint variable stays a longint, a real a real";
+    EXPECT_EQ(v.type == kLongintType ? double(v.longint) : v.real, c.stored);
+    EXPECT_EQ(context_->log, c.log);
+  }
+  // The ruler at every position stores a multiple of 5 within its range.
+  const Str255 ruler = {11, '0', ';', '1', '0', '0', ';', '0', ';', '5', ';', '0'};
+  for (SInt32 along = -10; along <= 250; ++along) {
+    const double value = IndicatorValue(ruler, along, 200);
+    EXPECT_EQ(std::fmod(value, 5.0), 0.0) << along;
+    EXPECT_GE(value, 0.0) << along;
+    EXPECT_LE(value, 100.0) << along;
+  }
+  shell::ResetLanguageSymbols();
+}
+
 TEST_F(FormControlObjectTest, ACheckBoxOfABooleanFieldChangesTheRecordsField) {
   Obj field;
   field.name = "fActive";
@@ -401,7 +477,8 @@ TEST_F(FormControlObjectTest, ACheckBoxOfABooleanFieldChangesTheRecordsField) {
   RecordBuffer* current = GetTableState(table_)->record;
   auto read = [&] {
     LangValue v;
-    EXPECT_EQ(language::ReadFieldOperand(structure, current, recordtest::kBoolean, &v, true), noErr);
+    EXPECT_EQ(language::ReadFieldOperand(structure, current, recordtest::kBoolean, &v, true),
+              noErr);
     return v.boolean;
   };
   ASSERT_EQ(read(), 0);

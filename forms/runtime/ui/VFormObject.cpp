@@ -641,24 +641,16 @@ void* VFormObject::GetDragSettings() const {
   return nullptr;
 }
 bool VFormObject::IsPaneSplitter(bool* horizontal) const {
-  if (GetKind() != kVariableObject) return false;
-  bool splitter = false;
-  switch (VariableObjectRecord::displayKind::Get(objectRecord)) {
-    case 29: splitter = true; break;
-    case 2:
-    case 7:
-    case 8:
-    case 18:
-    case 27:
-    case 28: splitter = VariableObjectRecord::standardAction::Get(objectRecord) == 16; break;
-    default: break;
-  }
-  if (splitter && horizontal != nullptr) {
-    // Only a splitter taller than wide is vertical: a square one lies across.
-    const Rect r = FormObjectRecord::GetRect(objectRecord);
-    *horizontal = !(r.bottom - r.top > r.right - r.left);
-  }
-  return splitter;
+  if (horizontal != nullptr) *horizontal = false;
+  if (GetKind() != kVariableObject || IsHidden()) return false;
+  const UInt8 kind = VariableObjectRecord::displayKind::Get(objectRecord);
+  bool splitter = kind == 29;
+  if (!splitter && (kind == 2 || kind == 7 || kind == 8 || kind == 18 || kind == 27 || kind == 28))
+    splitter = VariableObjectRecord::standardAction::Get(objectRecord) == 16;
+  if (!splitter) return false;
+  const Rect r = FormObjectRecord::GetRect(objectRecord);
+  if (horizontal != nullptr) *horizontal = SInt32(r.bottom) - r.top > SInt32(r.right) - r.left;
+  return true;
 }
 VIntlMgr* VFormObject::RetainIntlMgr() const {
   if (intlMgr != nullptr) intlMgr->Retain();

@@ -203,8 +203,9 @@ class VFormObject : public VObject {
   Handle GetEntryInfo(bool create);
   void* GetDragSettings() const;
   // Splitter objects: display kind 29, and kinds 2, 7, 8, 18, 27 and 28
-  // with standard action 16; *horizontal (when given) unless the object is
-  // taller than wide.
+  // with standard action 16, never hidden; *horizontal (when given) tells
+  // that the splitter moves horizontally, being taller than wide (a square
+  // one lies across).
   bool IsPaneSplitter(bool* horizontal) const;
   bool IsFocusedObject() const;
   bool IsHovered() const;
