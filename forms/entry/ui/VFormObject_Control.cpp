@@ -192,16 +192,29 @@ void VFormObject_Control::ResetForRecord(bool) {
 
 void VFormObject_Control::Attach(SInt32) {
   NormalizeControlValue(false);
-  if (!IsVariable(objectRecord)) return;
-  switch (DisplayKindOf(objectRecord)) {
-    case 1: wantsIdle = true; break;
-    case 25:
-    case 27: wantsIdle = true; break;
-    case 28:
-      if (GetLookNumber() == kThemeLookNumber && !IsInDetailBand(false)) MakeNativeDefaultButton();
-      break;
-    default: break;
+  const bool field = !IsVariable(objectRecord);
+  const UInt8 kind = field ? 0 : DisplayKindOf(objectRecord);
+  if (!field) {
+    switch (kind) {
+      case 1:
+      case 25:
+      case 27: wantsIdle = true; break;
+      case 28:
+        if (GetLookNumber() == kThemeLookNumber && !IsInDetailBand(false))
+          MakeNativeDefaultButton();
+        break;
+      default: break;
+    }
   }
+  // A text object hidden now gets its text frame when it is first shown
+  // (HiddenChanged), not before.
+  if ((field || kind <= 1) && textFrame == nullptr && IsHidden() && NeedsTextFrame())
+    loadPending = 1;
+}
+
+bool VFormObject_Control::NeedsTextFrame() {
+  const UInt8 type = GetValueType();
+  return type != kPictureType && type != kBooleanType && type != 3 && type != 7;
 }
 
 void VFormObject_Control::Detach(SInt32) { DisposeNativeControl(); }
@@ -230,6 +243,13 @@ void VFormObject_Control::DisposeNativeControl() {
 
 void VFormObject_Control::HiddenChanged(bool hidden, const language::commands::VFormObjectRef*) {
   if (ControlRef control = GetNativeControl()) SetControlVisibility(control, !hidden, true);
+  if (hidden || loadPending == 0 || textFrame != nullptr || context == nullptr) return;
+  if (pageNumber != 0 && pageNumber != context->currentPage) return;
+  if (IsVariable(objectRecord) && DisplayKindOf(objectRecord) > 1) return;
+  if (!NeedsTextFrame()) return;
+  // Here the object's text frame is made, visible and, for a field or an
+  // enterable variable, writable; the frames come with text entry.
+  loadPending = 0;
 }
 
 void VFormObject_Control::MoveResize(const Rect&, const Rect&) {

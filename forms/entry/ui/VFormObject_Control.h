@@ -59,6 +59,10 @@ class VFormObject_Control : public VFormObject {
   // one) becomes 0.
   void NormalizeControlValue(bool reset);
 
+  // Whether the object shows its value as text: not a picture, a boolean,
+  // nor a value of types 3 or 7.
+  bool NeedsTextFrame();
+
   // The object's standard action, 0 for a kind that has none or a code
   // above 34.
   SInt32 GetStandardAction() const;

@@ -461,6 +461,25 @@ TEST_F(FormControlObjectTest, IndicatorsFollowTheMouseWithinTheirRangeAndStep) {
   shell::ResetLanguageSymbols();
 }
 
+TEST_F(FormControlObjectTest, AnObjectHiddenAtLoadWaitsForItsFirstShowOnItsPage) {
+  Put("vShown", MakeText("a"));
+  Put("vHidden", MakeText("b"));
+  Put("vOther", MakeText("c"));
+  Put("vFlag", MakeBoolean(true));
+  Show({{}, {Var("vShown", 0, 10, 10), Var("vHidden", 0, 40, 10), Var("vFlag", 0, 70, 10)},
+        {Var("vOther", 0, 10, 10)}});
+  for (const char* name : {"vHidden", "vOther", "vFlag"})
+    Object(name)->SetHidden(true, true, nullptr);
+  AttachPage();
+  EXPECT_FALSE(Object("vShown")->IsLoadPending());
+  EXPECT_TRUE(Object("vHidden")->IsLoadPending());
+  EXPECT_TRUE(Object("vOther")->IsLoadPending());
+  EXPECT_FALSE(Object("vFlag")->IsLoadPending()) << "a boolean shows no text";
+  for (const char* name : {"vHidden", "vOther"}) Object(name)->SetHidden(false, false, nullptr);
+  EXPECT_FALSE(Object("vHidden")->IsLoadPending()) << "shown on the current page: made now";
+  EXPECT_TRUE(Object("vOther")->IsLoadPending()) << "page 2 is not shown";
+}
+
 TEST_F(FormControlObjectTest, ACheckBoxOfABooleanFieldChangesTheRecordsField) {
   Obj field;
   field.name = "fActive";
