@@ -213,7 +213,9 @@ TEST_F(FormControlObjectTest, RadioButtonsGroupByLetterOrByGroupNumber) {
     for (size_t i = 0; i < 4; ++i)
       VariableObjectRecord::radioGroup::Set(Object(names[i])->GetObjectRecord(), c.groups[i]);
     Press(Object("rA"), Point{15, 20});
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(Number(names[i]), c.after[i]) << names[i];
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(Number(names[i]), c.after[i]) << names[i];
+    }
     EXPECT_EQ(context_->log, "rA:E4;");
     (*prefs)[kPrOptions3] = UInt8((*prefs)[kPrOptions3] & ~4);
   }
