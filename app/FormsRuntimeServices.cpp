@@ -4,6 +4,7 @@
 
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -18,6 +19,7 @@
 #include "language/core/TableFormRefs.h"
 #include "language/core/VariableAccess.h"
 #include "server/clients/DebugLog.h"
+#include "shell/ui/AppWindows.h"
 
 namespace app {
 
@@ -156,6 +158,10 @@ void InstallFormsRuntimeServices() {
   server::DebugLogSubjects().objectName = ObjectName;
   forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kControl)] =
       forms::MakeControlObject;
+  // A window whose list entry carries an input form context is served by
+  // the form window's handler.
+  shell::CurrentWindowKindHandlers().formContextActivate = forms::FormContextActivate;
+  shell::CurrentWindowKindHandlers().formContextIsDialog = forms::FormContextIsDialog;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -170,6 +176,8 @@ void RemoveFormsRuntimeServices() {
   server::DebugLogSubjects().formDescription = nullptr;
   server::DebugLogSubjects().objectName = nullptr;
   forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kControl)] = nullptr;
+  shell::CurrentWindowKindHandlers().formContextActivate = nullptr;
+  shell::CurrentWindowKindHandlers().formContextIsDialog = nullptr;
 }
 
 }  // namespace app

@@ -175,6 +175,10 @@ class taskuser : public TaskUserBasic {
   void* currentInputFormContext = nullptr;
   UInt8 formHandlerRunning = 0;
   UInt8 pendingOutsideCall = 0;
+  // Tables that have an input window open in the process (bit n counted
+  // from the last byte), and the last pending error a form window showed.
+  UInt8 inputTableBits[32] = {};
+  SInt16 lastShownFormError = 0;
 
   // Windows, held as platform window numbers (0 none): the current window
   // the text output commands write into, the process's main window and the

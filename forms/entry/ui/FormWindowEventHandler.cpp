@@ -1,23 +1,553 @@
 #include "forms/entry/ui/FormWindowEventHandler.h"
 
+#include "engine/structure/ShortcutKeysAndFonts.h"
+#include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/runtime/FormRecords.h"
+#include "forms/runtime/ui/VFormObject.h"
+#include "forms/runtime/ui/VPanesArray.h"
+#include "framework/ui/views/VClic.h"
+#include "framework/ui/views/VKeySwitch.h"
+#include "language/core/MethodLookup.h"
+#include "language/ui/ProcessWindowStack.h"
+#include "platform/Events.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Windows.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ErrorReporting.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
+#include "shell/ui/ExternalWindows.h"
+#include "shell/ui/WindowList.h"
+#include "shell/ui/WindowUpdates.h"
 
 namespace forms {
 
-void FormWindowEventHandler(saisierec*, EventRecord*) {}
-void FormWindowMouseDown(saisierec*, EventRecord*) {}
-void FormWindowKey(saisierec*, EventRecord*) {}
-void FormWindowUpdate(saisierec*, EventRecord*) {}
-void FormWindowActivate(saisierec*, EventRecord*) {}
-void FormWindowIdle(saisierec*, EventRecord*) {}
-void FormWindowWheel(saisierec*, EventRecord*) {}
-void FormWindowMenuChoice(saisierec*, SInt32) {}
-void RunEditCommand(saisierec*, SInt32) {}
-void FormWindowUpdateProc(WindowRef, void*) {}
-void FormWindowEventProc(EventRecord*, void*) {}
-SInt32 FormContextActivate(void*, EventRecord*) { return 0; }
+namespace {
+
+constexpr UInt16 kKeyModifierMask = kShortcutModifierMask;
+constexpr UInt16 kShiftKey = 0x0200;
+constexpr UInt16 kCommandKey = 0x0100;
+
+// The port made current for a handler step and restored after it; nothing
+// is restored into a window that went away meanwhile.
+class WindowPortScope {
+ public:
+  explicit WindowPortScope(WindowRef window) {
+    GetPort(&saved_);
+    if (window != nullptr && IsValidWindowPtr(window)) SetPortWindowPort(window);
+  }
+  ~WindowPortScope() { SetPort(saved_); }
+  WindowPortScope(const WindowPortScope&) = delete;
+  WindowPortScope& operator=(const WindowPortScope&) = delete;
+
+ private:
+  GrafPtr saved_ = nullptr;
+};
+
+bool Usable(saisierec* context) { return IsInputContextAlive(context) && context->live != 0; }
+
+bool DatabaseOpen() { return shell::AppGlobals().databaseOpen != 0; }
+
+void InvalidateWholeWindow(saisierec* context) {
+  if (context->windowRef == nullptr || !IsValidWindowPtr(context->windowRef)) return;
+  Rect port;
+  GetWindowPortBounds(context->windowRef, &port);
+  shell::AddWindowUpdateRect(context->windowRef, &port);
+}
+
+// The objects of the page on show: page 0's and the current page's.
+template <typename Fn>
+void ForEachPageObject(saisierec* context, Fn fn) {
+  if (context->form == nullptr) return;
+  for (VFormObjectIterator it(context); it.Current() != nullptr; it.Next()) {
+    if (it.Page() != 0 && it.Page() != context->currentPage) continue;
+    if (VFormObject* object = VFormObject::OfRecord(it.Current())) fn(object);
+  }
+}
+
+VFormObject* FocusedObject(saisierec* context) {
+  return context->focusObject != nullptr ? VFormObject::OfRecord(context->focusObject) : nullptr;
+}
+
+// A key of the key table: the character through the case table, the
+// modifiers exactly, and the key code for function keys (character 16).
+bool MatchesShortcut(const EventRecord& event, SInt16 word, SInt16 modifiers) {
+  const UInt8 c = UInt8(event.message & 0xFF);
+  const UInt8 code = UInt8((event.message >> 8) & 0xFF);
+  const UInt8 wanted = UInt8(word & 0xFF);
+  if ((event.modifiers & kKeyModifierMask) != (UInt16(modifiers) & kKeyModifierMask)) return false;
+  auto upper = [](UInt8 ch) { return ch >= 'a' && ch <= 'z' ? UInt8(ch - 32) : ch; };
+  if (upper(c) != upper(wanted)) return false;
+  return c != 16 || code == UInt8(UInt16(word) >> 8);
+}
+
+// The accept and cancel keys; the form method sees event 4 first and may
+// withdraw the close with REQUEST ENTRY (rejected).
+bool AcceptOrCancelKey(saisierec* context, const EventRecord& event) {
+  ShortcutKeys keys;
+  (void)ReadShortcutKeys(&keys);
+  const bool accept = MatchesShortcut(event, keys.words[2], keys.words[3]);
+  const bool cancel = !accept && MatchesShortcut(event, keys.words[4], keys.words[5]);
+  if (!accept && !cancel) return false;
+  if (accept) {
+    const shell::taskuser* process = shell::CurrentProcessRecord();
+    if (process != nullptr && process->dialogContextFlags[0] != 0) return true;
+    if (!ReleaseFocusForAction(context, true)) return true;
+  }
+  context->closeRequested = 1;
+  context->cancelled = cancel ? 1 : 0;
+  context->closingAction = cancel ? kClosingCancel : kClosingAccept;
+  if (!context->queryMode) {
+    ClearModifiedMarks(nullptr, nullptr, context);
+    context->rejected = 0;
+    (void)RunObjectAndFormEvent(context, 4, 0, nullptr, nullptr, false);
+    if (!IsInputContextAlive(context)) return true;
+    if (context->rejected) context->closeRequested = 0;
+  }
+  if (accept && context->closeRequested && !context->queryMode && !context->noRecordChecks &&
+      !context->listMode && CheckRecordBeforeSave(context))
+    context->closeRequested = 0;
+  return true;
+}
+
+void CloseBox(saisierec* context, const EventRecord& event, WindowRef window) {
+  if (!TrackGoAway(window, event.where)) return;
+  if (context->IsProgramDialog()) {
+    if (ValidateCurrentObject(context)) {
+      context->closeRequested = 1;
+      context->cancelled = 1;
+      context->closingAction = kClosingCancel;
+    }
+    return;
+  }
+  const SInt16 depth = language::ProcessWindowStackCount();
+  if (depth == 0 || !ValidateCurrentObject(context)) return;
+  language::WindowStackEntry top;
+  (void)language::GetProcessWindowStackEntry(depth, &top);
+  if (top.closeMethod[0] != 0) {
+    const language::ProjectMethodListState& list = language::ProjectMethodList();
+    const SInt16 index = language::FindMethodByName(list.table, list.count, top.closeMethod, false);
+    SInt16 methodId = 0;
+    Str31 name;
+    if (index <= 0 || !language::ProjectMethodAt(index, &methodId, name)) return;
+    (void)RunObjectAndFormEvent(context, 22, methodId, nullptr, nullptr, false);
+    return;
+  }
+  if (context->form == nullptr || !IsFormEventEnabled(context->form, 22)) {
+    context->closeRequested = 1;
+    context->cancelled = 1;
+    context->closingAction = kClosingCancel;
+    if (VFormObject* focused = FocusedObject(context)) (void)focused->ReleaseFocus(false, true);
+    return;
+  }
+  (void)RunObjectAndFormEvent(context, 22, 0, nullptr, nullptr, false);
+}
+
+// Step 11 of the common steps: the ending process closes the windows it
+// did not open while ending.
+void ApplyEndingRule(saisierec* context) {
+  if (IsProcessEndingForForms() && !context->endingAtCreation) {
+    context->closeRequested = 1;
+    context->cancelled = 1;
+  }
+}
+
+// Steps 1 to 9 of the common steps: the deferred work, which waits while a
+// form event of the context runs. False once the context is gone.
+bool RunDeferredWork(saisierec* context, EventRecord* event) {
+  const UInt16 type = event->what;
+  if (type == kFormEventCloseForm || type == kFormEventLoadRecord ||
+      type == kFormEventUnloadRecord || context->eventNesting != 0) {
+    return IsInputContextAlive(context);
+  }
+  // 1. Pending page.
+  if (context->pendingPage > 0 && context->focusNesting == 0) {
+    const SInt32 page = context->pendingPage;
+    const SInt32 pages = context->form != nullptr ? FormRecord::pageCount::Get(context->form) : 0;
+    if (page <= pages && page != context->currentPage && ReleaseFocusForAction(context, true)) {
+      if (!IsInputContextAlive(context)) return false;
+      context->SetCurrentPage(page);
+      context->invalidateWindow = 1;
+    }
+    if (!IsInputContextAlive(context)) return false;
+    context->pendingPage = -1;
+  }
+  if (type == kFormEventOpenForm || !Usable(context)) return IsInputContextAlive(context);
+  WindowPortScope port(context->windowRef);
+  // 3. Invalidation.
+  if (context->invalidateWindow) {
+    context->invalidateWindow = 0;
+    InvalidateWholeWindow(context);
+  }
+  // 4. Keystroke report.
+  PendingKeystroke& key = context->pendingKeystroke;
+  if (key.pending && type < 30 && type != updateEvt) {
+    key.pending = 0;
+    key.running = 1;
+    if (!context->queryMode && key.object != nullptr)
+      (void)RunObjectAndFormEvent(context, 16, 0, VFormObject::OfRecord(key.object), nullptr,
+                                  false);
+    if (!IsInputContextAlive(context)) return false;
+    context->pendingKeystroke.running = 0;
+    if (!Usable(context)) return IsInputContextAlive(context);
+  }
+  // 5. Pending focus.
+  if (type != updateEvt) {
+    ApplyPendingFocus(context);
+    if (!Usable(context)) return IsInputContextAlive(context);
+  }
+  // 6. Splitter moves registered during the event.
+  if (context->slides != nullptr) {
+    ASlidesArray* slides = context->slides;
+    context->slides = nullptr;
+    slides->ApplyAndClear([context](Handle record, SInt16 delta) {
+      if (!IsInputContextAlive(context)) return;
+      if (VFormObject* splitter = VFormObject::OfRecord(record))
+        MoveSplitterBy(splitter, VariableObjectRecord::varOption121::Get(record) != 0, delta);
+    });
+    delete slides;
+    if (!Usable(context)) return IsInputContextAlive(context);
+  }
+  // 7. Pending selection.
+  if (context->pendingSelStart >= 0 && type != updateEvt) {
+    if (context->pendingSelEnd >= context->pendingSelStart && FocusedObjectEditKind(context) != 0)
+      if (VFormObject* focused = FocusedObject(context))
+        focused->SetSelection(context->pendingSelStart, context->pendingSelEnd);
+    context->pendingSelStart = -1;
+    context->pendingSelEnd = -1;
+  }
+  // 8. Pending error: the method's error was shown where it was raised;
+  // here it is taken as shown and cleared so that it stops nothing more.
+  shell::taskuser* process = shell::CurrentProcessRecord();
+  const SInt16 pending = shell::LanguageErrorCode();
+  if (pending != 0 && type != updateEvt && process != nullptr && process->mayInteract) {
+    process->lastShownFormError = pending;
+    shell::LanguageErrorCode() = 0;
+  }
+  // 9. Buttons.
+  if (context->buttonsDirty && context->rowData == nullptr && !context->rowOpenWithoutData)
+    context->buttonsDirty = 0;
+  return true;
+}
+
+// The common steps after the dispatch, in their fixed order.
+void CommonSteps(saisierec* context, EventRecord* event) {
+  if (!RunDeferredWork(context, event)) return;
+  // 10. Resize report, whatever the type.
+  if (context->live && context->resizePending) {
+    context->resizePending = 0;
+    (void)RunObjectAndFormEvent(context, 29, 0, nullptr, nullptr, false);
+    if (!IsInputContextAlive(context)) return;
+  }
+  ApplyEndingRule(context);
+}
+
+}  // namespace
+
+void FormWindowEventHandler(saisierec* context, EventRecord* event) {
+  if (context == nullptr || event == nullptr) return;
+  if (!context->IsProgramDialog() && !DatabaseOpen()) return;
+  const UInt16 type = event->what;
+  if (context->pageObjects == nullptr) {
+    bool goesOn =
+        type == kFormEventOpenForm || type == kFormEventCloseForm || type == kFormEventCommand;
+    if (type == mouseDown) {
+      WindowRef hit = nullptr;
+      goesOn = FindWindow(event->where, &hit) != inContent;
+    }
+    if (!goesOn) return;
+  }
+  context->printingAtEntry = 0;
+  shell::taskuser* process = shell::CurrentProcessRecord();
+  void* savedContext = process != nullptr ? process->currentInputFormContext : nullptr;
+  const UInt8 savedRunning = process != nullptr ? process->formHandlerRunning : 0;
+  if (process != nullptr) {
+    process->currentInputFormContext = context;
+    process->formHandlerRunning = 1;
+  }
+  context->resizePending = 0;
+  context->doubleClick = 0;
+  context->inLosingFocusEvent = 0;
+  context->lastMenu444Choice = 0;
+
+  bool consumed = false;
+  bool ownWindow = false;
+  {
+    WindowPortScope port(context->windowRef);
+    // External windows of the process see the classic events first.
+    if ((type < kFormEventOpenForm || type == kFormEventWheel) && !context->rowOpenWithoutData &&
+        shell::ProcessHasExternalWindows())
+      consumed = shell::DispatchExternalWindowEvent(*event);
+    ownWindow = !consumed &&
+                (context->rowBusy ||
+                 (context->rowData == nullptr && !context->rowOpenWithoutData && context->live) ||
+                 type == kFormEventOpenForm || type == kFormEventCloseForm ||
+                 type == kFormEventLoadRecord || type == kFormEventUnloadRecord);
+    if (ownWindow) {
+      if (context->menusDirty && type != updateEvt && type != kFormEventOpenForm)
+        context->menusDirty = 0;
+      switch (type) {
+        case mouseDown: FormWindowMouseDown(context, event); break;
+        case keyDown:
+        case autoKey:
+        case kFormEventTextInput: FormWindowKey(context, event); break;
+        case updateEvt: FormWindowUpdate(context, event); break;
+        case activateEvt:
+        case kFormEventActivation:
+          FormWindowActivate(context, event);
+          if (Usable(context)) FormWindowIdle(context, event);
+          break;
+        case kFormEventOpenForm: OpenFormInWindow(context); break;
+        case kFormEventCloseForm: CloseFormInWindow(context); break;
+        case kFormEventIdle:
+          FormWindowIdle(context, event);
+          if (IsInputContextAlive(context) && shell::ProcessHasExternalWindows())
+            (void)shell::DispatchExternalWindowEvent(*event);
+          break;
+        case kFormEventCheckRecord: {
+          bool refused = !ReleaseFocusForAction(context, true);
+          if (!refused && IsInputContextAlive(context) && !context->cancelled)
+            refused = CheckRecordBeforeSave(context);
+          event->message = refused ? 1 : 0;
+          break;
+        }
+        case kFormEventLoadRecord: BeginRecordEntry(context); break;
+        case kFormEventUnloadRecord: EndRecordEntry(context); break;
+        case kFormEventClearMarks:
+          if (!context->IsProgramDialog() && DatabaseOpen())
+            ClearModifiedMarks(nullptr, nullptr, context);
+          break;
+        case kFormEventLeaveDialog: RefreshFormValues(context); break;
+        case kFormEventOutsideCall:
+          if (process != nullptr) process->pendingOutsideCall = 0;
+          (void)ValidateCurrentObject(context);
+          if (Usable(context)) (void)RunObjectAndFormEvent(context, 10, 0, nullptr, nullptr, true);
+          break;
+        case kFormEventAcceptEntry:
+          if (ValidateCurrentObject(context)) event->message = 1;
+          break;
+        case kFormEventSizeChanged: context->resizePending = 1; break;
+        case kFormEventMenuChoice: FormWindowMenuChoice(context, SInt32(event->message)); break;
+        case kFormEventApplyPending: break;
+        case kFormEventWheel: FormWindowWheel(context, event); break;
+        case kFormEventCommand:
+          if (event->message == 'QUIT' && event->modifiers == 1)
+            shell::AppGlobals().quitRequested = 1;
+          break;
+        default: break;
+      }
+    }
+  }
+  // An event another window took, or one that belongs to a list row's
+  // record window, gets only the ending rule.
+  if (IsInputContextAlive(context)) {
+    if (ownWindow)
+      CommonSteps(context, event);
+    else
+      ApplyEndingRule(context);
+  }
+  if (process != nullptr) {
+    process->formHandlerRunning = savedRunning;
+    process->currentInputFormContext = savedContext;
+  }
+}
+
+void FormWindowMouseDown(saisierec* context, EventRecord* event) {
+  WindowRef window = nullptr;
+  SInt16 part = FindWindow(event->where, &window);
+  WindowRef modal = shell::GetModalWindow();
+  if (modal != nullptr && window != context->windowRef) part = inDesk;
+  switch (part) {
+    case inDesk:
+      if (modal != nullptr) (void)RunButtonAction(1, nullptr, context);
+      break;
+    case inContent:
+      if (window == context->windowRef && context->pageObjects != nullptr) {
+        VClic click(*event, window);
+        FormContentClick(context, click);
+      }
+      break;
+    case inDrag: {
+      const Rect bounds{-32767, -32767, 32767, 32767};
+      DragWindow(window, event->where, &bounds);
+      break;
+    }
+    case inGoAway:
+      if (window == context->windowRef) CloseBox(context, *event, window);
+      break;
+    default: break;
+  }
+  if (IsInputContextAlive(context)) {
+    context->menusDirty = 1;
+    context->buttonsDirty = 1;
+  }
+}
+
+void FormWindowKey(saisierec* context, EventRecord* event) {
+  const UInt8 c = UInt8(event->message & 0xFF);
+  if (AcceptOrCancelKey(context, *event)) return;
+  if (!IsInputContextAlive(context)) return;
+  if (context->entryAllowed || context->IsProgramDialog()) {
+    VFormObject* focused = FocusedObject(context);
+    const bool navigation = c == 9 || c == 13 || c == 3;
+    if ((event->modifiers & kCommandKey) == 0 && navigation &&
+        (focused == nullptr || !focused->OfferKey(VKeySwitch(*event, false)))) {
+      MoveFocusToNextObject(context, (event->modifiers & kShiftKey) == 0);
+    } else if (focused != nullptr) {
+      (void)focused->DispatchKey(VKeySwitch(*event, false));
+    }
+  }
+  if (IsInputContextAlive(context)) {
+    context->menusDirty = 1;
+    context->buttonsDirty = 1;
+  }
+}
+
+void FormWindowUpdate(saisierec* context, EventRecord* event) {
+  WindowRef window = MessageToWindow(event->message);
+  if (window == nullptr || !IsValidWindowPtr(window)) return;
+  shell::BeginWindowUpdate(window);
+  if (window == context->windowRef) context->Draw(nullptr);
+  shell::EndWindowUpdate(window);
+}
+
+void FormWindowActivate(saisierec* context, EventRecord* event) {
+  WindowRef window = MessageToWindow(event->message);
+  if (window != context->windowRef || context->suspended) return;
+  const bool active = (event->modifiers & 1) != 0;
+  const bool isActivateEvent = event->what == activateEvt;
+  ControlRef root = nullptr;
+  if (window != nullptr && GetRootControl(window, &root) == noErr && root != nullptr &&
+      IsControlActive(root) != active) {
+    if (active)
+      (void)ActivateControl(root);
+    else
+      (void)DeactivateControl(root);
+  }
+  InvalidateWholeWindow(context);
+  ForEachPageObject(context, [&](VFormObject* object) {
+    if (!object->IsHidden()) object->DispatchFocusActive(active, isActivateEvent);
+  });
+  if (isActivateEvent && DatabaseOpen() && Usable(context))
+    (void)RunObjectAndFormEvent(context, active ? 11 : 12, 0, nullptr, nullptr, false);
+}
+
+void FormWindowIdle(saisierec* context, EventRecord*) {
+  shell::taskuser* process = shell::CurrentProcessRecord();
+  bool current = context->IsProgramDialog();
+  if (!current) {
+    const SInt16 depth = language::ProcessWindowStackCount();
+    language::WindowStackEntry top;
+    current = depth == 0 || (language::GetProcessWindowStackEntry(depth, &top) &&
+                             top.window == context->windowRef);
+  }
+  if (!context->IsProgramDialog() && current && process != nullptr && process->pendingOutsideCall) {
+    process->pendingOutsideCall = 0;
+    (void)ValidateCurrentObject(context);
+    if (Usable(context)) (void)RunObjectAndFormEvent(context, 10, 0, nullptr, nullptr, true);
+    if (!Usable(context)) return;
+  }
+  if (current) {
+    const UInt32 now = TickCount();
+    if (IsFormTimerDue(context->timerPeriod, context->lastTimerTick, now)) {
+      context->lastTimerTick = SInt32(now);
+      (void)RunObjectAndFormEvent(context, 27, 0, nullptr, nullptr, true);
+      if (!Usable(context)) return;
+    }
+  }
+  if (!context->IsProgramDialog()) shell::ProcessWindowListIdle();
+  if (!Usable(context)) return;
+  if (current && context->windowRef != nullptr) {
+    Point global;
+    GetGlobalMouse(&global);
+    WindowRef under = nullptr;
+    VFormObject* hovered = nullptr;
+    Point local = global;
+    GlobalToLocal(&local);
+    if (FindWindow(global, &under) == inContent && under == context->windowRef)
+      hovered = context->FindObjectAtPoint(local, false);
+    if (hovered != context->hoveredObject) {
+      if (context->hoveredObject != nullptr) context->hoveredObject->DispatchMouseLeave(local);
+      if (!Usable(context)) return;
+      context->hoveredObject = hovered;
+      if (hovered != nullptr) hovered->DispatchMouseEnter(local, -1);
+      if (!Usable(context)) return;
+    }
+    const SInt16 modifiers = SInt16(GetCurrentKeyModifiers());
+    if (local.v != context->lastMouseV || local.h != context->lastMouseH ||
+        modifiers != context->lastModifiers) {
+      context->lastMouseV = local.v;
+      context->lastMouseH = local.h;
+      context->lastModifiers = modifiers;
+      if (context->hoveredObject != nullptr) context->hoveredObject->DispatchMouseMoved(local);
+      if (!Usable(context)) return;
+    }
+  }
+  ForEachPageObject(context, [](VFormObject* object) { object->DispatchIdle(); });
+}
+
+void FormWindowWheel(saisierec* context, EventRecord* event) {
+  Point local = event->where;
+  GlobalToLocal(&local);
+  VFormObject* object = context->FindObjectAtPoint(local, false);
+  if (object != nullptr)
+    object->DispatchWheel(*event);
+  else
+    (void)context->WheelScrollBars(*event);
+}
+
+void FormWindowMenuChoice(saisierec* context, SInt32 choice) {
+  if ((choice >> 16) == 444) context->lastMenu444Choice = choice;
+  if (choice < 65536) return;
+  if ((choice >> 16) == 262) RunEditCommand(context, choice);
+}
+
+void RunEditCommand(saisierec* context, SInt32 choice) {
+  VFormObject* focused = FocusedObject(context);
+  if (focused == nullptr) return;
+  switch (choice & 0xFFFF) {
+    case 1: focused->Undo(); break;
+    case 3: focused->Cut(); break;
+    case 4: focused->Copy(); break;
+    case 5: focused->Paste(); break;
+    case 6: focused->Clear(); break;
+    case 7: focused->SelectAll(); break;
+    default: break;
+  }
+}
+
+void FormWindowUpdateProc(WindowRef window, void* data) {
+  saisierec* context = static_cast<saisierec*>(data);
+  if (!IsInputContextAlive(context)) return;
+  EventRecord update;
+  update.what = updateEvt;
+  update.message = WindowToMessage(window);
+  FormWindowEventHandler(context, &update);
+}
+
+void FormWindowEventProc(EventRecord* event, void* data) {
+  saisierec* context = static_cast<saisierec*>(data);
+  if (!IsInputContextAlive(context)) return;
+  if (event != nullptr) {
+    FormWindowEventHandler(context, event);
+    return;
+  }
+  context->UpdateOwnerWindowNow();
+}
+
+SInt32 FormContextActivate(void* formContext, EventRecord* event) {
+  saisierec* context = static_cast<saisierec*>(formContext);
+  if (!IsInputContextAlive(context) || event == nullptr) return 0;
+  FormWindowEventHandler(context, event);
+  return 1;
+}
+
 bool FormContextIsDialog(void* formContext) {
-  return formContext != nullptr && static_cast<saisierec*>(formContext)->IsProgramDialog();
+  saisierec* context = static_cast<saisierec*>(formContext);
+  return IsInputContextAlive(context) && context->IsProgramDialog();
 }
 
 }  // namespace forms

@@ -93,6 +93,9 @@ class saisierec : public virtual VFormContext {
   bool MoveFocusToObject(VFormObject* object, SInt32 reason) override;
   SInt32 RunObjectAndFormEvent(SInt32 event, VFormObject* object, VFormContext* subformContext,
                                bool refresh) override;
+  bool EndOpenRowForSplitter() override;
+  void SplitterTracking(bool end) override;
+  void RunSplitterClick(VFormObject* splitter) override;
 
   bool IsProgramDialog() const { return formDialog != nullptr; }
 

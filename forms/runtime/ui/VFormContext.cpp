@@ -13,6 +13,7 @@
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/VDBTableContext.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
+#include "forms/runtime/ui/FormSizing.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "forms/runtime/ui/VFormScroller.h"
 #include "framework/system/PStrings.h"
@@ -158,12 +159,11 @@ void VFormContext::GetScrollArea(Rect* out, bool, bool) { GetFormBounds(out, fal
 void VFormContext::GetLargestPageSize(SInt32* width, SInt32* height) {
   SInt32 w = 0, h = 0;
   if (form != nullptr) {
-    // The window size of a page is the extent of its objects until form
-    // sizing lands with its own rules.
     for (SInt32 page = FormRecord::pageCount::Get(form); page >= 1; --page) {
-      Handle list = GetFormPageObjects(form, SInt16(page));
-      w = std::max<SInt32>(w, GetObjectsRight(list));
-      h = std::max<SInt32>(h, GetObjectsBottom(list));
+      SInt16 pw = 0, ph = 0;
+      ComputeFormWindowSize(form, GetFormPageObjects(form, SInt16(page)), &pw, &ph);
+      w = std::max<SInt32>(w, pw);
+      h = std::max<SInt32>(h, ph);
     }
     pageObjects = GetFormPageObjects(form, SInt16(currentPage));
   }
@@ -172,6 +172,10 @@ void VFormContext::GetLargestPageSize(SInt32* width, SInt32* height) {
 }
 
 void VFormContext::AreaResizing(SInt16, SInt16) {}
+
+bool VFormContext::EndOpenRowForSplitter() { return true; }
+void VFormContext::SplitterTracking(bool) {}
+void VFormContext::RunSplitterClick(VFormObject*) {}
 
 SInt16 VFormContext::GetScrollStepH() { return 10; }
 SInt16 VFormContext::GetScrollStepV() { return 10; }

@@ -164,6 +164,19 @@ class VFormContext : public VObject {
   // place.
   virtual SInt32 StartObjectDrag(VFormObject* object, const VClic& click, bool textDrag);
 
+  // -- splitters: what a splitter drag asks of the data-entry context --
+  // The input context of the window (forms/entry) answers these; the base
+  // holds no open row, no registry and runs no method.
+
+  // Before a drag: the open list row ends its entry, validating; false when
+  // it refuses, and the drag does not start.
+  virtual bool EndOpenRowForSplitter();
+  // Raised (end false) for the length of a drag and lowered after, so that
+  // the window's splitter registry does not record the drag's own moves.
+  virtual void SplitterTracking(bool end);
+  // A drag step moved the splitter: its click runs (form event 4).
+  virtual void RunSplitterClick(VFormObject* splitter);
+
   // -- construction and loading --
 
   // Loads the referenced form of the table once (a second call only takes

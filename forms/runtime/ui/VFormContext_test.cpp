@@ -508,8 +508,10 @@ TEST_F(FormContextTest, IdleRefreshReachesEveryObjectOnceAndSizesTheScroll) {
   for (VFormObjectIterator it(context); it.Current(); it.Next())
     EXPECT_EQ(static_cast<RefreshingObject*>(VFormObject::OfRecord(it.Current()))->refreshes, 1)
         << NameOf(it.Current()) << ": every page, each once";
-  EXPECT_EQ(context->scrollHeight, 300) << "the largest page's height";
-  EXPECT_EQ(context->scrollWidth, 250) << "the largest page's width";
+  // The largest page's window size: its objects' extent and the form's
+  // automatic margin of 1.
+  EXPECT_EQ(context->scrollHeight, 301) << "the largest page's height";
+  EXPECT_EQ(context->scrollWidth, 251) << "the largest page's width";
   EXPECT_EQ(context->sizeStampSeen, context->sizeStamp);
   EXPECT_EQ(context->updateDepth, 0);
   EXPECT_EQ(context->currentPage, 1) << "the current page comes back";

@@ -10,6 +10,7 @@
 #include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/VDBTableContext.h"
 #include "forms/runtime/ui/VFormContext.h"
+#include "forms/runtime/ui/VPanesArray.h"
 #include "framework/system/LookHandlerTable.h"
 #include "framework/system/PictureResources.h"
 #include "framework/system/StructureHelpers.h"
@@ -641,16 +642,7 @@ void* VFormObject::GetDragSettings() const {
   return nullptr;
 }
 bool VFormObject::IsPaneSplitter(bool* horizontal) const {
-  if (horizontal != nullptr) *horizontal = false;
-  if (GetKind() != kVariableObject || IsHidden()) return false;
-  const UInt8 kind = VariableObjectRecord::displayKind::Get(objectRecord);
-  bool splitter = kind == 29;
-  if (!splitter && (kind == 2 || kind == 7 || kind == 8 || kind == 18 || kind == 27 || kind == 28))
-    splitter = VariableObjectRecord::standardAction::Get(objectRecord) == 16;
-  if (!splitter) return false;
-  const Rect r = FormObjectRecord::GetRect(objectRecord);
-  if (horizontal != nullptr) *horizontal = SInt32(r.bottom) - r.top > SInt32(r.right) - r.left;
-  return true;
+  return forms::IsPaneSplitter(objectRecord, horizontal);
 }
 VIntlMgr* VFormObject::RetainIntlMgr() const {
   if (intlMgr != nullptr) intlMgr->Retain();

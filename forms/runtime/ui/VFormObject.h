@@ -202,10 +202,9 @@ class VFormObject : public VObject {
   bool GetRowHighlightColors(RGBColor* back, RGBColor* other, RGBColor* text) const;
   Handle GetEntryInfo(bool create);
   void* GetDragSettings() const;
-  // Splitter objects: display kind 29, and kinds 2, 7, 8, 18, 27 and 28
-  // with standard action 16, never hidden; *horizontal (when given) tells
-  // that the splitter moves horizontally, being taller than wide (a square
-  // one lies across).
+  // Whether the object is a splitter (forms::IsPaneSplitter of
+  // VPanesArray.h); *horizontal (when given): it moves horizontally, being
+  // taller than wide.
   bool IsPaneSplitter(bool* horizontal) const;
   bool IsFocusedObject() const;
   bool IsHovered() const;

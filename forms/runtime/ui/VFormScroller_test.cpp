@@ -83,6 +83,9 @@ class FormScrollerTest : public views::test::ViewsTest {
     context->areaHeight = 80;
     Handle form = BuildForm({{}, {{"near", 10, 10, 40, 60}, {"far", 260, 200, 300, 250}}});
     FormRecord::resizable::Set(form, 1);
+    // No margins: the scroll reaches the objects' extent.
+    FormRecord::widthProperty::Set(form, 0);
+    FormRecord::heightProperty::Set(form, 0);
     context->BuildFormObjects(form);
     context->form = form;
     context->SetCurrentPage(1);

@@ -1,0 +1,645 @@
+// The form window's handler over real methods: each method, tokenized from
+// text, appends its name and the event it saw to the interprocess variable
+// vLog, so a case reads which form events an event raised, in order. The
+// window is a framework window on the simulated screen; time is the manual
+// clock and the mouse the simulated one.
+#include "forms/entry/ui/FormWindowEventHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/data/base/ResetForTests.h"
+#include "engine/structure/PseudoResStorage.h"
+#include "engine/structure/PseudoResources.h"
+#include "engine/structure/ResetForTests.h"
+#include "engine/structure/TableStructure.h"
+#include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/FormFocusAndActions.h"
+#include "forms/entry/ui/InputFormContext.h"
+#include "forms/runtime/FormLayoutServices.h"
+#include "forms/runtime/FormRecords.h"
+#include "forms/runtime/FormResources.h"
+#include "forms/runtime/FormSlotRegistry.h"
+#include "forms/runtime/FormsRuntimeState.h"
+#include "forms/runtime/ui/FormObjectFactory.h"
+#include "forms/runtime/ui/FormTestSupport.h"
+#include "forms/runtime/ui/VFormContext.h"
+#include "forms/runtime/ui/VFormObject.h"
+#include "framework/core/FrameworkTestFixture.h"
+#include "language/commands/CommandTestSupport.h"
+#include "language/commands/ui/UiCommands.h"
+#include "language/core/LanguagePackTestSupport.h"
+#include "language/core/MethodResources.h"
+#include "language/ui/ProcessWindowStack.h"
+#include "platform/Clock.h"
+#include "platform/Events.h"
+#include "platform/Memory.h"
+#include "platform/draw/GoldenImages.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Windows.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ErrorReporting.h"
+#include "shell/TaskUser.h"
+#include "shell/ui/AppWindows.h"
+#include "shell/ui/WindowList.h"
+#include "shell/ui/WindowUpdates.h"
+
+namespace forms {
+namespace {
+
+using test::BuildForm;
+using test::Obj;
+
+constexpr UInt32 Bit(int n) { return UInt32(1) << n; }
+
+// What the probe objects were told, in order, by name.
+std::string gCalls;
+
+// A plain object that writes down the operations the handler reaches it
+// through and otherwise behaves as the base does.
+class Probe : public VFormObject {
+ public:
+  Probe(VFormContext* context, Handle record, SInt32 page) : VFormObject(context, record, page) {
+    wantsIdle = true;
+  }
+  void SetFocusActive(bool active, bool isActivateEvent) override {
+    Note(std::string(active ? "active" : "inactive") + (isActivateEvent ? "!" : ""));
+  }
+  void SetSelection(SInt32 start, SInt32 end) override {
+    Note("select" + std::to_string(start) + "-" + std::to_string(end));
+  }
+  void MouseWheel(const EventRecord&) override { Note("wheel"); }
+  // A click raises the click event with the marks cleared, as a button's
+  // does.
+  void Click(const VClic&) override {
+    Note("click");
+    (void)RunObjectEvent(4, 1);
+  }
+  void Idle() override { Note("idle"); }
+
+ private:
+  void Note(const std::string& what) {
+    Str255 name;
+    FormObjectRecord::name::Get(GetObjectRecord(), name);
+    gCalls += std::string(reinterpret_cast<const char*>(name + 1), name[0]) + ":" + what + ";";
+  }
+};
+
+VFormObject* MakeProbe(VFormContext* context, Handle record, SInt32 page) {
+  return new Probe(context, record, page);
+}
+
+class FormWindowTest : public language::commands::test::PackCommandFixture {
+ protected:
+  void SetUp() override {
+    PackCommandFixture::SetUp();
+    framework::ResetForTests();
+    FakeHost::Instance().Reset();
+    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+    platform::SetClock(&clock);
+    clock.AdvanceTicks(1000);
+    ResetFormsRuntime();
+    ResetFormObjectFactory();
+    // Plain objects and controls alike are probes here.
+    FormObjectFactory().makers[size_t(FormObjectClass::kPlain)] = MakeProbe;
+    FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeProbe;
+    SetPseudoResVolume(&volume_);
+    InitPseudoResources();
+    ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
+    shell::InitWindowList();
+    language::commands::RegisterLanguageUiCommands();
+    shell::AppGlobals().databaseOpen = 1;
+    Put("vLog", language::test::MakeText(""), kInterprocessScope);
+    gCalls.clear();
+  }
+  void TearDown() override {
+    for (saisierec* c : contexts) delete c;
+    contexts.clear();
+    language::DisposeProcessWindows(&process_);
+    shell::AppGlobals().databaseOpen = 0;
+    shell::AppGlobals().quitRequested = 0;
+    shell::DiscardAllWindowUpdateRecords();
+    shell::DisposeWindowList();
+    platform::sim::ResetInputState();
+    platform::sim::ResetWindows();
+    ResetFormObjectFactory();
+    EXPECT_EQ(LiveFormSlotCount(), 0);
+    while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
+    engine_base::ResetForTests();
+    engine_structure::ResetForTests();
+    SetPseudoResVolume(nullptr);
+    platform::SetClock(nullptr);
+    framework::ResetForTests();
+    PackCommandFixture::TearDown();
+  }
+
+  SInt16 StoreMethod(const std::vector<std::string>& text) {
+    SInt16 id = 0;
+    Handle lines = NewHandleClear(Size(sizeof(Handle) * text.size()));
+    for (size_t i = 0; i < text.size(); ++i)
+      language::MethodLines(lines)[i] = language::test::TokenizePackLine(text[i], nullptr);
+    EXPECT_EQ(language::SaveMethodResource(&id, lines, SInt16(-SInt16(text.size())), nullptr),
+              noErr);
+    language::DisposeMethodLines(lines);
+    return id;
+  }
+  // A method that logs its name and event, then runs `extra`.
+  SInt16 Logger(const std::string& name, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> text = {"<>vLog:=<>vLog+\"" + name +
+                                     "\"+VALUE AS TEXT(FORM EVENT)+\";\""};
+    text.insert(text.end(), extra.begin(), extra.end());
+    return StoreMethod(text);
+  }
+  std::string Log() { return language::test::TextOf(Get("vLog", kInterprocessScope)); }
+  void ClearLog() {
+    Put("vLog", language::test::MakeText(""), kInterprocessScope);
+    gCalls.clear();
+  }
+
+  // A shown window with its form loaded and opened through event 16. The
+  // window's content is 200 x 100 at (50, 40) on the screen.
+  saisierec* Open(const std::vector<std::vector<Obj>>& pages, UInt32 formMask, SInt16 formMethod,
+                  bool withScrollBars = false) {
+    auto* context = new saisierec(&table);
+    contexts.push_back(context);
+    Handle form = BuildForm(pages);
+    FormRecord::resizable::Set(form, withScrollBars ? 1 : 0);
+    FormRecord::eventMask1::Set(form, formMask);
+    FormRecord::eventMask2::Set(form, 0);
+    context->BuildFormObjects(form);
+    context->form = form;
+    context->SetCurrentPage(1);
+    if (formMethod != 0) {
+      context->formMethodId = formMethod;
+      context->formMethod =
+          language::LoadMethodResource(formMethod, &context->formMethodLines, nullptr);
+    }
+    auto* window = new VFormWindow(nullptr, VWindow::kDocument, withScrollBars, false, true);
+    window->MoveTo(50, 40, false);
+    window->ResizeTo(200, 100, false);
+    window->SetVisible(true);
+    context->SetFormWindow(window);
+    context->withScrollBars = withScrollBars ? 1 : 0;
+    context->entryAllowed = 1;
+    EXPECT_TRUE(
+        shell::RegisterAppWindow(window->GetWindowRef(), 0, shell::kLayerDocument, nullptr, 0));
+    Send(context, kFormEventOpenForm);
+    return context;
+  }
+  static EventRecord Event(UInt16 what, UInt32 message = 0, UInt16 modifiers = 0,
+                           Point where = {0, 0}) {
+    EventRecord e;
+    e.what = what;
+    e.message = message;
+    e.modifiers = modifiers;
+    e.where = where;
+    e.when = TickCount();
+    return e;
+  }
+  static EventRecord Send(saisierec* context, UInt16 what, UInt32 message = 0, UInt16 modifiers = 0,
+                          Point where = {0, 0}) {
+    EventRecord e = Event(what, message, modifiers, where);
+    FormWindowEventHandler(context, &e);
+    return e;
+  }
+  static UInt32 WindowMessage(saisierec* context) { return WindowToMessage(context->windowRef); }
+  // A point of the last opened window's content, in global coordinates.
+  Point Global(SInt16 v, SInt16 h) {
+    Rect content;
+    GetWindowBounds(contexts.back()->windowRef, kWindowContentRgn, &content);
+    return Point{SInt16(content.top + v), SInt16(content.left + h)};
+  }
+  SInt32 TableNumberOf() { return table.TableNumber(); }
+  VFormObject* Object(saisierec* context, SInt32 page, int index) {
+    Handle r = FormRecord::PageFirst(context->form, page);
+    for (int i = 0; i < index; ++i) r = FormObjectRecord::next::GetHandle(r);
+    return VFormObject::OfRecord(r);
+  }
+
+  platform::ManualClock clock;
+  MemoryPseudoResVolume volume_;
+  TableStructure table;
+  std::vector<saisierec*> contexts;
+};
+
+// The form events the handler's tests watch: load, outside call,
+// activation, deactivation, unload, timer and resize.
+constexpr UInt32 kWatched = Bit(1) | Bit(10) | Bit(11) | Bit(12) | Bit(24) | Bit(27) | Bit(29);
+
+TEST_F(FormWindowTest, OpeningLoadsTheFormInstallsTheProceduresAndRaisesTheLoadEvent) {
+  const SInt16 a = Logger("A"), f = Logger("F");
+  saisierec* context =
+      Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(1) | Bit(24)}}}, kWatched, f);
+  EXPECT_EQ(Log(), "A1;F1;");
+  EXPECT_EQ(context->live, 1);
+  EXPECT_EQ(context->closeRequested, 0);
+  EXPECT_EQ(context->eventNesting, 0);
+  shell::WindowListEntry* entry = nullptr;
+  ASSERT_TRUE(shell::GetWindowListEntry(context->windowRef, &entry, false));
+  EXPECT_EQ(entry->attachedObject, context);
+  EXPECT_EQ(entry->updateProc, &FormWindowUpdateProc);
+  EXPECT_EQ(entry->eventData, context);
+  EXPECT_TRUE(FormContextIsDialog(context) == false);
+
+  ClearLog();
+  Send(context, kFormEventCloseForm);
+  EXPECT_EQ(Log(), "A24;F24;");
+  ASSERT_TRUE(shell::GetWindowListEntry(context->windowRef, &entry, false));
+  EXPECT_EQ(entry->attachedObject, nullptr) << "the previous attached object is back";
+  EXPECT_EQ(entry->updateProc, nullptr);
+  EXPECT_EQ(entry->eventProc, nullptr);
+}
+
+// One table over the internal types: what each raises and what it leaves.
+TEST_F(FormWindowTest, EachInternalTypeActsAsItsTableSays) {
+  const SInt16 a = Logger("A"), f = Logger("F");
+  struct Case {
+    UInt16 type;
+    UInt32 message;
+    UInt16 modifiers;
+    void (*before)(saisierec* c);
+    std::string log;
+    void (*after)(saisierec* c, const EventRecord& e);
+  };
+  auto nothing = [](saisierec*) {};
+  auto noCheck = [](saisierec*, const EventRecord&) {};
+  const std::vector<Case> cases = {
+      {kFormEventCloseForm, 0, 0, nothing, "A24;F24;",
+       [](saisierec* c, const EventRecord&) { EXPECT_EQ(c->timerPeriod, 0); }},
+      {kFormEventIdle, 0, 0, [](saisierec* c) { c->timerPeriod = -1; }, "F27;", noCheck},
+      {kFormEventCheckRecord, 7, 0, nothing, "",
+       [](saisierec*, const EventRecord& e) { EXPECT_EQ(e.message, 0u) << "may be saved"; }},
+      {20, 0, 0, [](saisierec* c) { c->invalidateWindow = 1; }, "",
+       [](saisierec* c, const EventRecord&) {
+         EXPECT_EQ(c->invalidateWindow, 0) << "only the common steps";
+         EXPECT_TRUE(shell::WindowHasPendingUpdate(c->windowRef));
+       }},
+      {kFormEventLoadRecord, 0, 0, [](saisierec* c) { c->closeRequested = 1; }, "A1;F1;",
+       [](saisierec* c, const EventRecord&) { EXPECT_EQ(c->closeRequested, 0); }},
+      {kFormEventUnloadRecord, 0, 0, nothing, "A24;F24;", noCheck},
+      {kFormEventClearMarks, 0, 0, nothing, "", noCheck},
+      {kFormEventLeaveDialog, 0, 0, nothing, "", noCheck},
+      {kFormEventOutsideCall, 0, 0,
+       [](saisierec*) { shell::CurrentProcessRecord()->pendingOutsideCall = 1; }, "F10;",
+       [](saisierec*, const EventRecord&) {
+         EXPECT_EQ(shell::CurrentProcessRecord()->pendingOutsideCall, 0);
+       }},
+      {kFormEventAcceptEntry, 0, 0, nothing, "",
+       [](saisierec*, const EventRecord& e) { EXPECT_EQ(e.message, 1u); }},
+      {kFormEventSizeChanged, 0, 0, nothing, "F29;",
+       [](saisierec* c, const EventRecord&) { EXPECT_EQ(c->resizePending, 0); }},
+      {kFormEventMenuChoice, 444 * 65536 + 3, 0, nothing, "",
+       [](saisierec* c, const EventRecord&) { EXPECT_EQ(c->lastMenu444Choice, 444 * 65536 + 3); }},
+      {kFormEventApplyPending, 0, 0, nothing, "",
+       [](saisierec* c, const EventRecord&) {
+         EXPECT_EQ(c->focusObject, FormRecord::PageFirst(c->form, 1))
+             << "no pending focus: the focus stays on the first object";
+         EXPECT_EQ(c->currentPage, 1);
+       }},
+      {kFormEventActivation, 0, 1, nothing, "", noCheck},
+      {kFormEventWheel, 3, 0, nothing, "", noCheck},
+      {kFormEventCommand, 'QUIT', 1, nothing, "",
+       [](saisierec* c, const EventRecord&) {
+         EXPECT_EQ(shell::AppGlobals().quitRequested, 1);
+         EXPECT_EQ(c->closeRequested, 1) << "the window opened before the quit closes";
+         EXPECT_EQ(c->cancelled, 1);
+         shell::AppGlobals().quitRequested = 0;
+       }},
+      {kFormEventFormClosing, 0, 0, nothing, "", noCheck},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    saisierec* context =
+        Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(1) | Bit(24)}}}, kWatched, f);
+    c.before(context);
+    ClearLog();
+    EventRecord e = Event(c.type, c.message, c.modifiers);
+    if (c.type == kFormEventActivation) e.message = WindowMessage(context);
+    FormWindowEventHandler(context, &e);
+    EXPECT_EQ(Log(), c.log);
+    EXPECT_EQ(context->eventNesting, 0);
+    EXPECT_EQ(shell::CurrentProcessRecord()->currentInputFormContext, nullptr);
+    c.after(context, e);
+  }
+}
+
+TEST_F(FormWindowTest, AFormEventNoMaskTakesRunsNothingAndTouchesNeitherClipNorNesting) {
+  const SInt16 a = Logger("A"), f = Logger("F");
+  saisierec* context =
+      Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(1)}}}, Bit(1), f);
+  ClearLog();
+  SetPortWindowPort(context->windowRef);
+  const Rect narrow{1, 2, 3, 4};
+  ClipRect(&narrow);
+  GrafPtr port = nullptr;
+  GetPort(&port);
+  SetPort(nullptr);
+  EXPECT_EQ(RunObjectAndFormEvent(context, 27, 0, Object(context, 1, 0), nullptr, true), 0);
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(context->eventNesting, 0);
+  SetPort(port);
+  RgnHandle clip = NewRgn();
+  GetClip(clip);
+  Rect box;
+  GetRegionBounds(clip, &box);
+  DisposeRgn(clip);
+  EXPECT_TRUE(EqualRect(&box, &narrow));
+}
+
+TEST_F(FormWindowTest, AMethodThatPushesWindowsFindsTheStackUnwoundToOneAboveItsDepthAtLoad) {
+  const SInt16 f =
+      Logger("F", {"$w:=OPEN WINDOW(10;10;100;100)", "$w:=OPEN WINDOW(20;20;120;120)"});
+  const Rect bounds{0, 0, 50, 50};
+  const unsigned char title[1] = {0};
+  WindowRef below = NewCWindow(nullptr, &bounds, title, true, 0, nullptr, false, 0);
+  ASSERT_EQ(language::PushProcessWindow(below, 0, true), noErr);
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}}, Bit(10), f);
+  EXPECT_EQ(context->windowStackDepth, 1);
+  ClearLog();
+  Send(context, kFormEventOutsideCall);
+  EXPECT_EQ(Log(), "F10;");
+  EXPECT_EQ(language::ProcessWindowStackCount(), 2) << "depth at load + 1";
+}
+
+TEST_F(FormWindowTest, AMouseDownInAFormThatDidNotLoadIsDroppedButItsTitleBarStillDrags) {
+  auto* context = new saisierec(&table);
+  contexts.push_back(context);
+  auto* window = new VFormWindow(nullptr, VWindow::kDocument, false, false, true);
+  window->MoveTo(50, 40, false);
+  window->ResizeTo(200, 100, false);
+  window->SetVisible(true);
+  context->SetFormWindow(window);
+  context->windowRef = window->GetWindowRef();
+  Rect before;
+  GetWindowBounds(context->windowRef, kWindowContentRgn, &before);
+  platform::sim::CurrentTrackingAnswers().drags.push_back(Point{7, 9});
+  Send(context, mouseDown, 0, 0, Global(20, 20));
+  EXPECT_EQ(context->menusDirty, 1) << "dropped before the dispatch: nothing was marked";
+  EXPECT_EQ(context->buttonsDirty, 0);
+  Send(context, mouseDown, 0, 0, Point{SInt16(before.top - 5), SInt16(before.left + 40)});
+  Rect after;
+  GetWindowBounds(context->windowRef, kWindowContentRgn, &after);
+  EXPECT_EQ(after.top - before.top, 7);
+  EXPECT_EQ(after.left - before.left, 9);
+}
+
+TEST_F(FormWindowTest, TheCloseBoxWithoutEvent22OrACloseMethodCancels) {
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}}, Bit(1), 0);
+  ASSERT_EQ(language::PushProcessWindow(context->windowRef, 0, true), noErr);
+  Rect content;
+  GetWindowBounds(context->windowRef, kWindowContentRgn, &content);
+  WindowRef hit = nullptr;
+  Point box{SInt16(content.top - 8), SInt16(content.left + 8)};
+  ASSERT_EQ(FindWindow(box, &hit), inGoAway) << "the close box's place on this screen";
+  platform::sim::CurrentTrackingAnswers().boxes.push_back(true);
+  Send(context, mouseDown, 0, 0, box);
+  EXPECT_EQ(context->closeRequested, 1);
+  EXPECT_EQ(context->cancelled, 1);
+  EXPECT_EQ(context->closingAction, kClosingCancel);
+}
+
+TEST_F(FormWindowTest, OnlyAWindowOpenedBeforeTheProcessWasAskedToEndClosesAfterItsNextEvent) {
+  saisierec* before = Open({{}, {{"A", 10, 10, 30, 60}}}, 0, 0);
+  shell::CurrentProcessRecord()->requestState = -5;
+  saisierec* after = Open({{}, {{"A", 10, 10, 30, 60}}}, 0, 0);
+  EXPECT_EQ(after->endingAtCreation, 1);
+  EXPECT_EQ(after->closeRequested, 0) << "not closed at once";
+  Send(before, kFormEventIdle);
+  Send(after, kFormEventIdle);
+  shell::CurrentProcessRecord()->requestState = -3;
+  EXPECT_EQ(before->closeRequested, 1);
+  EXPECT_EQ(before->cancelled, 1);
+  EXPECT_EQ(after->closeRequested, 0);
+}
+
+TEST_F(FormWindowTest, DeferredWorkWaitsUntilNoFormEventOfTheContextRuns) {
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}, {{"B", 10, 10, 30, 60}}}, 0, 0);
+  ClearLog();
+  context->pendingPage = 2;
+  context->pendingSelStart = 5;
+  context->pendingSelEnd = 2;
+  context->eventNesting = 1;
+  Send(context, kFormEventApplyPending);
+  EXPECT_EQ(context->currentPage, 1) << "inside a form event nothing deferred runs";
+  EXPECT_EQ(context->pendingPage, 2);
+  EXPECT_EQ(context->pendingSelStart, 5);
+  context->eventNesting = 0;
+  context->focusNesting = 1;
+  Send(context, kFormEventApplyPending);
+  EXPECT_EQ(context->currentPage, 1) << "a focus move under way keeps the page";
+  EXPECT_EQ(context->pendingPage, 2);
+  context->focusNesting = 0;
+  Send(context, kFormEventApplyPending);
+  EXPECT_EQ(context->currentPage, 2);
+  EXPECT_EQ(context->pendingPage, -1);
+  EXPECT_EQ(context->pendingSelStart, -1) << "a selection ending before its start is dropped";
+  EXPECT_EQ(context->pendingSelEnd, -1);
+  EXPECT_EQ(gCalls.find("select"), std::string::npos) << gCalls;
+  context->pendingPage = 9;
+  Send(context, kFormEventApplyPending);
+  EXPECT_EQ(context->currentPage, 2) << "a page past the count";
+  EXPECT_EQ(context->pendingPage, -1);
+}
+
+TEST_F(FormWindowTest, TheTimerFiresOnceItsPeriodHasPassedOnTheClock) {
+  const SInt16 f = Logger("F");
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}}, Bit(27), f);
+  context->timerPeriod = 10;
+  context->lastTimerTick = SInt32(TickCount());
+  ClearLog();
+  std::string seen;
+  for (int step : {0, 10, 1, 0, 11}) {
+    clock.AdvanceTicks(UInt32(step));
+    Send(context, kFormEventIdle);
+    seen += std::to_string(step) + ":" + Log() + " ";
+    ClearLog();
+  }
+  EXPECT_EQ(seen, "0: 10: 1:F27; 0: 11:F27; ");
+  context->timerPeriod = -1;
+  Send(context, kFormEventIdle);
+  Send(context, kFormEventIdle);
+  EXPECT_EQ(Log(), "F27;F27;") << "-1 fires at every pass";
+  EXPECT_EQ(GetIdleWaitTicks(context), 0);
+  context->timerPeriod = 0;
+  EXPECT_EQ(GetIdleWaitTicks(context), 5);
+  context->timerPeriod = 3;
+  EXPECT_EQ(GetIdleWaitTicks(context), 3);
+}
+
+TEST_F(FormWindowTest, IdleMouseMovesRaiseEnterAndLeaveOnTheObjectsAndTheObjectsGetTheirIdle) {
+  const SInt16 a = Logger("A"), b = Logger("B");
+  saisierec* context =
+      Open({{},
+            {{"A", 10, 10, 30, 60, kVariableObject, 0, a, 0, Bit(35 - 32) | Bit(36 - 32)},
+             {"B", 50, 10, 70, 60, kVariableObject, 0, b, 0, Bit(35 - 32) | Bit(36 - 32)}}},
+           0, 0);
+  ClearLog();
+  platform::sim::SetMouse(Global(20, 20), false);
+  Send(context, kFormEventIdle);
+  EXPECT_EQ(context->hoveredObject, Object(context, 1, 0));
+  platform::sim::SetMouse(Global(60, 20), false);
+  Send(context, kFormEventIdle);
+  platform::sim::SetMouse(Global(90, 150), false);
+  Send(context, kFormEventIdle);
+  EXPECT_EQ(Log(), "A35;A36;B35;B36;");
+  EXPECT_EQ(context->hoveredObject, nullptr);
+}
+
+TEST_F(FormWindowTest, ActivationTellsTheObjectsAndTheRootControlAndOnlyAnActivateEventRaises11) {
+  const SInt16 f = Logger("F");
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}}, kWatched, f);
+  ControlRef root = nullptr;
+  ASSERT_EQ(CreateRootControl(context->windowRef, &root), noErr);
+  (void)DeactivateControl(root);
+  struct Case {
+    UInt16 what;
+    UInt16 modifiers;
+    std::string log, calls;
+    bool rootActive;
+  };
+  const std::vector<Case> cases = {
+      {kFormEventActivation, 1, "", "A:active;A:idle;", true},
+      {kFormEventActivation, 0, "", "A:inactive;A:idle;", false},
+      {activateEvt, 1, "F11;", "A:active!;A:idle;", true},
+      {activateEvt, 0, "F12;", "A:inactive!;A:idle;", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.what) + "/" + std::to_string(c.modifiers));
+    ClearLog();
+    Send(context, c.what, WindowMessage(context), c.modifiers);
+    EXPECT_EQ(Log(), c.log);
+    EXPECT_EQ(gCalls, c.calls);
+    EXPECT_EQ(IsControlActive(root), c.rootActive);
+  }
+}
+
+TEST_F(FormWindowTest, TheWheelGoesToTheObjectUnderTheMouseElseToTheScrollBars) {
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}, {"Far", 300, 10, 320, 60}}}, 0, 0, true);
+  ASSERT_NE(context->scroller, nullptr);
+  // The window's size check fits the area to the window.
+  context->SetAreaHeight(80);
+  context->UpdateFormScrollLimits(true);
+  ClearLog();
+  Send(context, kFormEventWheel, UInt32(-1), 0, Global(20, 20));
+  EXPECT_EQ(gCalls, "A:wheel;");
+  EXPECT_EQ(context->scrollV, 0);
+  ClearLog();
+  Send(context, kFormEventWheel, UInt32(-1), 0, Global(50, 100));
+  EXPECT_EQ(gCalls, "");
+  EXPECT_GT(context->scrollV, 0) << "the form scrolled down";
+}
+
+// A page without any extent: nothing to scroll, nothing divides by it.
+TEST_F(FormWindowTest, TheWheelOnAZeroSizedPageScrollsNothing) {
+  saisierec* context = Open({{}, {}}, 0, 0, true);
+  for (SInt32 delta : {3, -3, 0}) {
+    Send(context, kFormEventWheel, UInt32(delta), 0, Global(20, 20));
+    Send(context, kFormEventWheel, UInt32(delta), 0x0200, Global(20, 20));
+    EXPECT_EQ(context->scrollV, 0);
+    EXPECT_EQ(context->scrollH, 0);
+  }
+}
+
+// The click method closes the form's own window: every later step of the
+// handler, and the close, leave the closed form alone.
+TEST_F(FormWindowTest, AClickMethodThatClosesItsOwnWindowLeavesTheHandlerTouchingNothing) {
+  const SInt16 a = Logger("A", {"CLOSE WINDOW"});
+  const SInt16 f = Logger("F");
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(4) | Bit(24)}}},
+                            Bit(4) | Bit(24) | Bit(29), f);
+  ASSERT_EQ(language::PushProcessWindow(context->windowRef, 0, true), noErr);
+  WindowRef window = context->windowRef;
+  context->resizePending = 0;
+  context->invalidateWindow = 1;
+  ClearLog();
+  WindowRef hit = nullptr;
+  ASSERT_EQ(FindWindow(Global(20, 20), &hit), inContent);
+  ASSERT_EQ(hit, window);
+  ASSERT_EQ(context->FindObjectAtPoint(Point{20, 20}, false), Object(context, 1, 0));
+  platform::sim::QueueMousePath({{Global(20, 20), true, 1}, {Global(20, 20), false, 1}});
+  Send(context, mouseDown, 0, 0, Global(20, 20));
+  EXPECT_EQ(Log(), "A4;") << "the form's own click step does not run in a closed window";
+  EXPECT_EQ(gCalls, "A:click;");
+  EXPECT_FALSE(IsValidWindowPtr(window));
+  EXPECT_EQ(context->live, 0);
+  EXPECT_EQ(context->closeRequested, 1);
+  EXPECT_EQ(context->cancelled, 1);
+  ClearLog();
+  Send(context, kFormEventCloseForm);
+  EXPECT_EQ(Log(), "") << "closing a form that went away runs nothing";
+}
+
+TEST_F(FormWindowTest, OfTwoWindowsOnOneTableOnlyTheFirstClearsTheTablesBitWhenItCloses) {
+  const UInt8* bits = shell::CurrentProcessRecord()->inputTableBits;
+  const SInt32 table = TableNumberOf();
+  auto bitSet = [&] { return (bits[31 - table / 8] >> (table % 8) & 1) != 0; };
+  saisierec* first = Open({{}, {{"A", 10, 10, 30, 60}}}, 0, 0);
+  EXPECT_EQ(first->tableWasOpen, 0);
+  EXPECT_TRUE(bitSet());
+  saisierec* second = Open({{}, {{"A", 10, 10, 30, 60}}}, 0, 0);
+  EXPECT_EQ(second->tableWasOpen, 1);
+  Send(second, kFormEventCloseForm);
+  EXPECT_TRUE(bitSet()) << "the first window still shows the table";
+  Send(first, kFormEventCloseForm);
+  EXPECT_FALSE(bitSet());
+}
+
+// The test drawer standing for the layout objects' rectangles.
+void PaintObjectRect(Handle record) {
+  const RGBColor red{0xFFFF, 0, 0};
+  RGBForeColor(&red);
+  const Rect r = VFormObject::OfRecord(record)->GetOuterBounds(false);
+  PaintRect(&r);
+}
+
+TEST_F(FormWindowTest, AnUpdateDrawsTheFormInsideTheWindowsUpdateAndOtherWindowsOnlyEndTheirs) {
+  FormLayoutServices().drawRectObject = PaintObjectRect;
+  saisierec* context =
+      Open({{{"Shared", 2, 2, 8, 190, kRectObject}},
+            {{"A", 20, 10, 40, 60, kRectObject}, {"B", 50, 80, 90, 150, kRectObject}},
+            {{"Other page", 20, 100, 40, 190, kRectObject}}},
+           0, 0);
+  const Rect other{0, 0, 30, 30};
+  const unsigned char title[1] = {0};
+  WindowRef elsewhere = NewCWindow(nullptr, &other, title, true, 0, nullptr, false, 0);
+  ASSERT_TRUE(shell::RegisterAppWindow(elsewhere, 0, shell::kLayerDocument, nullptr, 0));
+  for (WindowRef w : {context->windowRef, elsewhere}) {
+    Rect port;
+    GetWindowPortBounds(w, &port);
+    shell::AddWindowUpdateRect(w, &port);
+  }
+  Send(context, updateEvt, WindowToMessage(elsewhere));
+  EXPECT_FALSE(shell::WindowHasPendingUpdate(elsewhere));
+  EXPECT_TRUE(shell::WindowHasPendingUpdate(context->windowRef));
+  Send(context, updateEvt, WindowMessage(context));
+  EXPECT_FALSE(shell::WindowHasPendingUpdate(context->windowRef));
+  platform::draw::test::ExpectPortMatchesGolden(
+      GetWindowPort(context->windowRef), "form-window-update", "forms/entry/ui/testdata/golden");
+  FormLayoutServices() = FormLayoutServicesTable{};
+}
+
+TEST_F(FormWindowTest, SplitterMovesRegisteredDuringAnEventAreTakenAfterItAndNoneDuringADrag) {
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}}, 0, 0);
+  Handle record = FormRecord::PageFirst(context->form, 1);
+  context->splitterTracking = 1;
+  RegisterSplitterMove(context, record, 3 << 16);
+  EXPECT_EQ(context->slides, nullptr) << "a drag's own moves are not recorded";
+  context->splitterTracking = 0;
+  RegisterSplitterMove(context, record, 3 << 16);
+  RegisterSplitterMove(context, record, 4 << 16);
+  ASSERT_NE(context->slides, nullptr);
+  EXPECT_EQ(context->slides->Count(), 1) << "the later move of a record replaces the earlier";
+  context->eventNesting = 1;
+  Send(context, kFormEventApplyPending);
+  EXPECT_NE(context->slides, nullptr) << "kept while a form event runs";
+  context->eventNesting = 0;
+  Send(context, kFormEventApplyPending);
+  EXPECT_EQ(context->slides, nullptr) << "applied and deleted after the event";
+}
+
+}  // namespace
+}  // namespace forms
