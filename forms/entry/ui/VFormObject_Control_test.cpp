@@ -468,7 +468,8 @@ TEST_F(FormControlObjectTest, AnObjectHiddenAtLoadWaitsForItsFirstShowOnItsPage)
   Put("vHidden", MakeText("b"));
   Put("vOther", MakeText("c"));
   Put("vFlag", MakeBoolean(true));
-  Show({{}, {Var("vShown", 0, 10, 10), Var("vHidden", 0, 40, 10), Var("vFlag", 0, 70, 10)},
+  Show({{},
+        {Var("vShown", 0, 10, 10), Var("vHidden", 0, 40, 10), Var("vFlag", 0, 70, 10)},
         {Var("vOther", 0, 10, 10)}});
   for (const char* name : {"vHidden", "vOther", "vFlag"})
     Object(name)->SetHidden(true, true, nullptr);
