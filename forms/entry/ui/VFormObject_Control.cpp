@@ -3,6 +3,8 @@
 // keyboard presses and keys reach its tracking and its standard action.
 #include "forms/entry/ui/VFormObject_Control.h"
 
+#include <algorithm>
+
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/FormControlTracking.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
@@ -28,6 +30,8 @@ constexpr UInt8 kDownArrow = 31;
 constexpr SInt32 kArrowFocusReason = 2;
 constexpr SInt32 kTabReason = 2;
 // The appearance push button a default button is under the theme look.
+// The standard action of tab controls and button grids: go to a page.
+constexpr SInt32 kPageAction = 15;
 constexpr SInt16 kThemePushButtonProc = 368;
 
 bool IsVariable(Handle record) { return FormObjectRecord::kind::Get(record) == kVariableObject; }
@@ -70,6 +74,11 @@ bool KeepsBoolean(UInt8 kind) {
     case 28: return true;
     default: return false;
   }
+}
+
+UInt8 VariableScopeOf(Handle record) {
+  return VariableObjectRecord::scope::Get(record) != 0 ? UInt8(kInterprocessScope)
+                                                       : UInt8(kProcessScope);
 }
 
 saisierec* InputOf(VFormContext* context) {
@@ -172,16 +181,21 @@ void VFormObject_Control::NormalizeControlValue(bool reset) {
     if (value.type == kBooleanType && KeepsBoolean(kind)) return;
   }
   // Assigned by name, whatever the variable held: a text or an undefined
-  // variable becomes the number the control counts with.
+  // variable becomes the number the control counts with, its old contents
+  // released.
   Str255 name;
   VariableObjectRecord::variableName::Get(objectRecord, name);
+  VariableProvider* provider = context != nullptr ? context->AsVariableProvider() : nullptr;
+  const UInt8 scope = VariableScopeOf(objectRecord);
+  LangValue current;
+  if (GetTypedVariable(provider, scope, name, &current, nullptr, nullptr, nullptr))
+    DisposeValue(&current);
   LangValue zero;
   zero.type = kLongintType;
   zero.longint = 0;
-  SetTypedVariable(context != nullptr ? context->AsVariableProvider() : nullptr,
-                   VariableObjectRecord::scope::Get(objectRecord) != 0 ? UInt8(kInterprocessScope)
-                                                                       : UInt8(kProcessScope),
-                   name, &zero, nullptr, nullptr);
+  VariableAccess().oldContentsReleased = 1;
+  SetTypedVariable(provider, scope, name, &zero, nullptr, nullptr);
+  VariableAccess().oldContentsReleased = 0;
 }
 
 void VFormObject_Control::ResetForRecord(bool) {
@@ -194,6 +208,8 @@ void VFormObject_Control::Attach(SInt32) {
   NormalizeControlValue(false);
   const bool field = !IsVariable(objectRecord);
   const UInt8 kind = field ? 0 : DisplayKindOf(objectRecord);
+  if (!field && GetStandardAction() == kPageAction && !IsInDetailBand(false))
+    TakeCurrentPageAsValue();
   if (!field) {
     switch (kind) {
       case 1:
@@ -210,6 +226,24 @@ void VFormObject_Control::Attach(SInt32) {
   // (HiddenChanged), not before.
   if ((field || kind <= 1) && textFrame == nullptr && IsHidden() && NeedsTextFrame())
     loadPending = 1;
+}
+
+void VFormObject_Control::TakeCurrentPageAsValue() {
+  if (context == nullptr) return;
+  Str255 name;
+  VariableObjectRecord::variableName::Get(objectRecord, name);
+  VariableProvider* provider = context->AsVariableProvider();
+  const UInt8 scope = VariableScopeOf(objectRecord);
+  // The value shares the variable's storage; storing it back only moves
+  // the selection.
+  LangValue value;
+  if (!GetTypedVariable(provider, scope, name, &value, nullptr, nullptr, nullptr) ||
+      !IsArrayType(value.type))
+    return;
+  const SInt32 page = std::min<SInt32>(context->currentPage, value.array.count);
+  if (value.array.current == page) return;
+  value.array.current = SInt16(page);
+  SetTypedVariable(provider, scope, name, &value, nullptr, nullptr);
 }
 
 bool VFormObject_Control::NeedsTextFrame() {

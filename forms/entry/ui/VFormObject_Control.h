@@ -81,6 +81,9 @@ class VFormObject_Control : public VFormObject {
   UInt8 loadPending = 0;
 
  private:
+  // A tab control or button grid going to pages shows the form's current
+  // page: an array variable selects that element (at most its count).
+  void TakeCurrentPageAsValue();
   void MakeNativeDefaultButton();
   void DisposeNativeControl();
 };

@@ -181,6 +181,32 @@ TEST_F(FormControlObjectTest, ControlsMakeTheirNumberWhenThePageShows) {
   EXPECT_EQ(Number("rNumber"), 1);
   EXPECT_EQ(language::test::TextOf(Get("vText")), "kept") << "an enterable variable is no number";
   ASSERT_NE(Object("bText"), nullptr) << "the factory makes control objects";
+  // The text a button's variable held is released when it becomes 0.
+  const SInt32 before = platform::sim::LiveHandleCount();
+  Put("bText", MakeText("again"));
+  Object("bText")->Attach(0);
+  EXPECT_EQ(platform::sim::LiveHandleCount(), before);
+  EXPECT_EQ(Number("bText"), 0);
+}
+
+TEST_F(FormControlObjectTest, ATabControlGoingToPagesSelectsTheCurrentPage) {
+  struct Case {
+    SInt32 page;
+    bool threeTabs;  // else two
+    UInt8 action;
+    SInt16 selected;
+  };
+  const Case cases[] = {{2, true, 15, 2}, {3, false, 15, 2}, {2, true, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + "/" + std::to_string(c.action));
+    Put("tPages", c.threeTabs ? language::test::MakeRealArray({1, 2, 3})
+                              : language::test::MakeRealArray({1, 2}));
+    Show({{}, {Var("tPages", 16, 10, 10)}, {}, {}});
+    context_->currentPage = c.page;
+    VariableObjectRecord::standardAction::Set(Object("tPages")->GetObjectRecord(), c.action);
+    Object("tPages")->Attach(0);
+    EXPECT_EQ(Get("tPages").array.current, c.selected);
+  }
 }
 
 TEST_F(FormControlObjectTest, RadioButtonsGroupByLetterOrByGroupNumber) {
