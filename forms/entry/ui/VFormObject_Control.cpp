@@ -268,11 +268,15 @@ void VFormObject_Control::MakeNativeDefaultButton() {
 }
 
 void VFormObject_Control::DisposeNativeControl() {
-  ControlRef control = GetNativeControl();
-  if (control == nullptr) return;
+  if (!IsVariable(objectRecord)) return;
+  void* slot = VariableObjectRecord::nativeReference::Get(objectRecord);
+  if (slot == nullptr) return;
+  // The window may have taken the control with it already; its id goes
+  // either way.
   VariableObjectRecord::nativeReference::Set(objectRecord, nullptr);
-  ForgetFormSlotObject(control);
-  DisposeControl(control);
+  ForgetFormSlotObject(slot);
+  auto control = static_cast<ControlRef>(slot);
+  if (IsValidControlHandle(control)) DisposeControl(control);
 }
 
 void VFormObject_Control::HiddenChanged(bool hidden, const language::commands::VFormObjectRef*) {

@@ -23,6 +23,7 @@
 #include "forms/entry/ui/FormControlTracking.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormTestSupport.h"
 #include "framework/ui/views/VClic.h"
@@ -416,6 +417,14 @@ TEST_F(FormControlObjectTest, UnderTheThemeLookADefaultButtonIsANativePushButton
     EXPECT_EQ(context_->log, "bOK:E4;") << "released off the button: no click";
     ok->Detach(0);
     EXPECT_EQ(ok->GetNativeControl(), nullptr);
+    // A page never detached whose window goes first: the control goes with
+    // the window, its id with the object.
+    ok->Attach(0);
+    ASSERT_NE(ok->GetNativeControl(), nullptr);
+    context_->SetFormWindow(nullptr);
+    delete context_;
+    context_ = nullptr;
+    EXPECT_EQ(LiveFormSlotCount(), 0) << "an id outlived the native control";
   }
 }
 
