@@ -11,6 +11,7 @@
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormContext.h"
+#include "forms/runtime/ui/VPanesArray.h"
 #include "framework/ui/WindowRects.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VKeySwitch.h"
@@ -415,9 +416,13 @@ void VFormObject_Control::Click(const VClic& click) {
     }
     case 9: activated = TrackHighlightRadioButton(this, false); break;
     case 29:
-      // A single click drags the splitter (the panes' tracking); a double
-      // click is the object's.
-      if (HasNoValue() || !doubleClick) return;
+      // A single click drags the splitter through the panes; a double click
+      // is the object's.
+      if (HasNoValue()) return;
+      if (!doubleClick) {
+        TrackSplitter(this, VariableObjectRecord::varOption121::Get(objectRecord) != 0);
+        return;
+      }
       RunStandardAction(kDoubleClickEvent);
       return;
     default: return;

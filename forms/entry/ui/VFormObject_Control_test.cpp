@@ -518,6 +518,20 @@ TEST_F(FormControlObjectTest, AnObjectHiddenAtLoadWaitsForItsFirstShowOnItsPage)
   EXPECT_TRUE(Object("vOther")->IsLoadPending()) << "page 2 is not shown";
 }
 
+// A single click hands the press to the panes' drag (tested with the
+// panes), which follows the mouse path; only a double click is the
+// object's own event.
+TEST_F(FormControlObjectTest, ASplitterClickedOnceIsDraggedAndTwiceRaisesItsDoubleClick) {
+  Put("vSplit", MakeLongint(0));
+  Show({{}, {Var("vSplit", 29, 0, 100, 200, 106)}});
+  VFormObject_Control* split = Object("vSplit");
+  VariableObjectRecord::eventMask1::Set(split->GetObjectRecord(), UInt32(1) << 13);
+  Press(split, Point{50, 103}, {{50, 113}, {50, 123}}, 1);
+  EXPECT_EQ(context_->log, "") << "a single click raises nothing itself";
+  Press(split, Point{50, 103}, {}, 2);
+  EXPECT_EQ(context_->log, "vSplit:E13;");
+}
+
 TEST_F(FormControlObjectTest, ACheckBoxOfABooleanFieldChangesTheRecordsField) {
   Obj field;
   field.name = "fActive";
