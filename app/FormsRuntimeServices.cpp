@@ -6,8 +6,10 @@
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
+#include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/PStrings.h"
@@ -156,6 +158,8 @@ void InstallFormsRuntimeServices() {
   VariableAccessHooks().providerGet = ProviderGet;
   server::DebugLogSubjects().formDescription = FormDescription;
   server::DebugLogSubjects().objectName = ObjectName;
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kControl)] =
+      forms::MakeControlObject;
   // A window whose list entry carries an input form context is served by
   // the form window's handler.
   shell::CurrentWindowKindHandlers().formContextActivate = forms::FormContextActivate;
@@ -174,6 +178,7 @@ void RemoveFormsRuntimeServices() {
   VariableAccessHooks().providerGet = nullptr;
   server::DebugLogSubjects().formDescription = nullptr;
   server::DebugLogSubjects().objectName = nullptr;
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kControl)] = nullptr;
   shell::CurrentWindowKindHandlers().formContextActivate = nullptr;
   shell::CurrentWindowKindHandlers().formContextIsDialog = nullptr;
   language::commands::RecordEntryHooks().requestEntry = nullptr;

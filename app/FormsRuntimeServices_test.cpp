@@ -13,6 +13,7 @@
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -170,6 +171,34 @@ TEST(FormsRuntimeServicesTest, FormObjectCommandsWalkTheFormsPagesInOrder) {
     EXPECT_EQ(language::commands::FindFirstMatchingListBox(asContext, nullptr, pattern), c.listBox);
   }
   EXPECT_EQ(language::commands::VFormObjectRef::LiveCountForTests(), 0) << "a reference leaked";
+  RemoveFormsRuntimeServices();
+}
+
+// The server's factory gives fields and the variables of the control
+// kinds their control object; the kinds other classes claim, and the
+// passive objects, stay plain until those classes come.
+TEST(FormsRuntimeServicesTest, FieldsAndControlVariablesGetControlObjects) {
+  InstallFormsRuntimeServices();
+  using forms::test::Obj;
+  const UInt8 var = forms::kVariableObject, field = forms::kFieldObject;
+  Obj button{"bOK", 0, 0, 20, 60, var, 28};
+  Obj area{"aList", 30, 0, 90, 60, var, 6};
+  forms::VFormContext context(nullptr, false);
+  Handle form = ft::BuildForm({{}, {{"fName", 0, 70, 20, 200, field}, button, area, {"Frame"}}});
+  context.BuildFormObjects(form);
+  context.form = form;
+  const struct {
+    const char* name;
+    bool control;
+  } cases[] = {{"fName", true}, {"bOK", true}, {"aList", false}, {"Frame", false}};
+  for (const auto& c : cases) {
+    Str255 name;
+    name[0] = UInt8(std::strlen(c.name));
+    std::memcpy(name + 1, c.name, name[0]);
+    forms::VFormObject* object = forms::VFormObject::OfRecord(forms::FindObjectByName(form, name));
+    ASSERT_NE(object, nullptr) << c.name;
+    EXPECT_EQ(dynamic_cast<forms::VFormObject_Control*>(object) != nullptr, c.control) << c.name;
+  }
   RemoveFormsRuntimeServices();
 }
 

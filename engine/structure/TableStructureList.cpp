@@ -25,6 +25,11 @@ bool RunTableTriggersOnFormEvents() {
          (*prefs)[kPrFormEventOption] != 0;
 }
 
+bool UsesRadioButtonGroups() {
+  Handle prefs = Get1PseudoResource('PRQ7', 0);
+  return prefs != nullptr && GetHandleSize(prefs) > kPrOptions3 && ((*prefs)[kPrOptions3] & 4) != 0;
+}
+
 bool TableListEntryInvisible(const UInt8* prefs, SInt64 size, SInt32 t) {
   if (prefs == nullptr || t < 1 || SInt64(TableListEntryOffset(t)) + kTleListed >= size)
     return false;

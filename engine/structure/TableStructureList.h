@@ -57,6 +57,10 @@ bool TableListEntryInvisible(const UInt8* prefs, SInt64 size, SInt32 t);
 // Whether the open structure runs table triggers on form events: byte
 // kPrFormEventOption of its 'PRQ7' 0 is not 0. False without a structure.
 bool RunTableTriggersOnFormEvents();
+// Whether the open structure groups radio buttons by their group number:
+// bit 2 (value 4) of byte kPrOptions3 of its 'PRQ7' 0. False without a
+// structure.
+bool UsesRadioButtonGroups();
 // Table t's name from a 'WNQ7' 0 image; empty when out of range.
 std::string TableNameAt(const UInt8* names, SInt64 size, SInt32 t);
 

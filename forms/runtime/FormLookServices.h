@@ -15,6 +15,11 @@ struct FormLookServicesTable {
   // Paints `r` (window coordinates, current port) as the look handler draws
   // the part; part 0 is a form's background. Empty: nothing.
   void (*drawInterfaceRect)(void* lookHandler, SInt32 part, const Rect& r) = nullptr;
+  // Tracks the control of an object record from a press at `start`
+  // (window coordinates, the window's port current) and answers the part
+  // the mouse was released on, 0 for none. Empty: the control follows the
+  // mouse itself (forms/entry/ui/FormControlTracking.h).
+  SInt16 (*trackControl)(void* lookHandler, Handle record, Point start) = nullptr;
 };
 FormLookServicesTable& FormLookServices();
 

@@ -562,6 +562,33 @@ OSErr SetControlDrawProc(ControlRef control, ControlUserPaneDrawProcPtr proc) {
   return noErr;
 }
 
+namespace {
+
+Point MouseInWindow(ControlRef c);
+
+// A press that a scripted mouse path follows needs no answer: the control
+// shows pressed while the mouse is over it, and the release decides.
+ControlPartCode TrackAlongMousePath(ControlRef c) {
+  ControlPartCode part = 1;
+  switch (LookOfProcID(c->procID)) {
+    case ControlLook::kPushButton: part = ControlPartCode(kHiliteButtonPart); break;
+    case ControlLook::kCheckBox: part = ControlPartCode(kHiliteCheckBoxPart); break;
+    case ControlLook::kRadioButton: part = 12; break;
+    default: break;
+  }
+  bool inside = true;
+  while (IsValidControlHandle(c) && Button()) {
+    inside = TestControl(c, MouseInWindow(c)) != kControlNoPart;
+    HiliteControl(c, inside ? part : ControlPartCode(kControlNoPart));
+  }
+  if (!IsValidControlHandle(c)) return kControlNoPart;
+  inside = TestControl(c, MouseInWindow(c)) != kControlNoPart;
+  HiliteControl(c, kControlNoPart);
+  return inside ? part : ControlPartCode(kControlNoPart);
+}
+
+}  // namespace
+
 ControlPartCode TrackControl(ControlRef control, Point startPt, void* actionProc) {
   (void)startPt;
   (void)actionProc;
@@ -579,6 +606,7 @@ ControlPartCode TrackControl(ControlRef control, Point startPt, void* actionProc
     SetControlValue(control, item);
     return kControlMenuPart;
   }
+  if (platform::sim::PendingMouseSteps() != 0) return TrackAlongMousePath(control);
   platform::Question q;
   q.kind = platform::QuestionKind::kTracking;
   q.source = "TrackControl";

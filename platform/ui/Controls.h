@@ -23,6 +23,8 @@
 //
 // Tracking a control would wait for a person: TrackControl asks the
 // Responder, which chooses nothing unless a test's script says otherwise.
+// A press that a queued mouse path (platform::sim::QueueMousePath) follows
+// is tracked along the path instead, and nothing is asked.
 //
 // Pop-up buttons (procIDs 1008 to 1023) take their menu's id as the minimum
 // they are made with; the model keeps it as the button's menu and makes
@@ -128,8 +130,11 @@ using ControlUserPaneDrawProcPtr = void (*)(ControlRef control, ControlPartCode 
 OSErr SetControlDrawProc(ControlRef control, ControlUserPaneDrawProcPtr proc);
 
 // Follows the mouse in the control from startPt until the button is
-// released: the part the mouse was released in, or 0 (the Responder's
-// answer; the default chooses nothing).
+// released: the part the mouse was released in, or 0. Along a queued mouse
+// path the control shows pressed while the mouse is over it and the release
+// over it answers its part (10 a push button, 11 a check box, 12 a radio
+// button, 1 any other); without a path, the Responder's answer (the default
+// chooses nothing).
 ControlPartCode TrackControl(ControlRef control, Point startPt, void* actionProc);
 
 // The pop-up button procIDs and the part a chosen item answers.

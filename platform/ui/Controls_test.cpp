@@ -327,6 +327,43 @@ TEST_F(ControlsTest, TrackingAsksTheResponder) {
   EXPECT_EQ(TrackControl(button, Point{15, 15}, nullptr), 10);
 }
 
+TEST_F(ControlsTest, TrackingFollowsAQueuedMousePathWithoutAskingAnything) {
+  struct Case {
+    const char* what;
+    SInt16 procID;
+    std::vector<Point> path;  // window points, the button held; released at the last
+    ControlPartCode answer;
+  };
+  const Case cases[] = {
+      {"a push button released on it", 368, {{20, 20}, {20, 30}}, 10},
+      {"dragged off and back", 0, {{20, 20}, {50, 200}, {20, 40}}, 10},
+      {"released off it", 368, {{20, 20}, {50, 200}}, kControlNoPart},
+      {"a check box", 369, {{20, 20}}, 11},
+      {"a radio button", 370, {{20, 20}}, 12},
+  };
+  platform::sim::ResetInputState();
+  // Any question would fail the test: the path answers.
+  platform::test::ScriptedResponder script;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Rect r{10, 10, 30, 80};
+    ControlRef ctl = NewControl(window, &r, nullptr, true, 0, 0, 1, c.procID, 0);
+    std::vector<platform::sim::MouseStep> steps;
+    SetPortWindowPort(window);
+    for (Point p : c.path) {
+      LocalToGlobal(&p);
+      steps.push_back({p, true, 1});
+    }
+    steps.push_back({steps.back().where, false, 1});
+    platform::sim::QueueMousePath(steps);
+    EXPECT_EQ(TrackControl(ctl, c.path.front(), nullptr), c.answer);
+    EXPECT_EQ(GetControlHilite(ctl), kControlNoPart);
+    EXPECT_EQ(platform::sim::PendingMouseSteps(), 0u);
+    DisposeControl(ctl);
+  }
+  platform::sim::ResetInputState();
+}
+
 OSStatus DrawNothing(EventHandlerCallRef, EventRef event, void* calls) {
   ++*static_cast<int*>(calls);
   return GetEventKind(event) == kEventControlDraw ? noErr : eventNotHandledErr;

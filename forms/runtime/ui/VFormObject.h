@@ -202,6 +202,9 @@ class VFormObject : public VObject {
   bool GetRowHighlightColors(RGBColor* back, RGBColor* other, RGBColor* text) const;
   Handle GetEntryInfo(bool create);
   void* GetDragSettings() const;
+  // Whether the object is a splitter (forms::IsPaneSplitter of
+  // VPanesArray.h); *horizontal (when given): it moves horizontally, being
+  // taller than wide.
   bool IsPaneSplitter(bool* horizontal) const;
   bool IsFocusedObject() const;
   bool IsHovered() const;
