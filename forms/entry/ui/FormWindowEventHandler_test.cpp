@@ -784,70 +784,71 @@ TEST_F(FormWindowTest, GrowAndZoomOnAZeroSizedPageWithAMaximumBelowItsMinimumSta
   EXPECT_EQ(context->scrollH, 0);
   Send(context, kFormEventWheel, UInt32(-3), 0, Global(5, 5));
   EXPECT_EQ(context->scrollV, 0);
+}
 
-  // ---- Control objects pressed through the window's handler.
+// ---- Control objects pressed through the window's handler.
 
-  // Buttons, check boxes and radio buttons made by the control class, pressed
-  // with the simulated mouse through the handler's mouse-down: the click
-  // methods run for a release on the control only, a momentary button is
-  // back to 0 afterwards, and the radio group follows the first letters.
-  TEST_F(FormWindowTest, ControlsPressedThroughTheHandlerRunTheirClickMethods) {
-    FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeControlObject;
-    // The objects' variables through their context, as the application has
-    // it, for this case only.
-    struct ProviderTables {
-      ProviderTables() {
-        VariableAccessHooks().providerTable = [](VariableProvider* provider, UInt8 scope) {
-          return reinterpret_cast<VFormContext*>(provider)->GetVariableTable(scope);
-        };
-      }
-      ~ProviderTables() { VariableAccessHooks().providerTable = nullptr; }
-    } providerTables;
-    const SInt16 b = Logger("B"), c = Logger("C"), r = Logger("R");
-    saisierec* context = Open({{},
-                               {{"bMark", 10, 10, 30, 60, kVariableObject, 2, b, Bit(4)},
-                                {"cFlag", 10, 80, 30, 130, kVariableObject, 4, c, Bit(4)},
-                                {"rOne", 40, 10, 60, 60, kVariableObject, 3, r, Bit(4)},
-                                {"Rtwo", 40, 80, 60, 130, kVariableObject, 3, r, Bit(4)}}},
-                              kWatched, 0);
-    for (VFormObjectIterator it(context->form); it.Current() != nullptr; it.Next()) {
-      Str255 name;
-      FormObjectRecord::name::Get(it.Current(), name);
-      VariableObjectRecord::variableName::Set(it.Current(), name);
-      Put(std::string(reinterpret_cast<const char*>(name + 1), name[0]),
-          language::test::MakeLongint(0));
+// Buttons, check boxes and radio buttons made by the control class, pressed
+// with the simulated mouse through the handler's mouse-down: the click
+// methods run for a release on the control only, a momentary button is
+// back to 0 afterwards, and the radio group follows the first letters.
+TEST_F(FormWindowTest, ControlsPressedThroughTheHandlerRunTheirClickMethods) {
+  FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = MakeControlObject;
+  // The objects' variables through their context, as the application has
+  // it, for this case only.
+  struct ProviderTables {
+    ProviderTables() {
+      VariableAccessHooks().providerTable = [](VariableProvider* provider, UInt8 scope) {
+        return reinterpret_cast<VFormContext*>(provider)->GetVariableTable(scope);
+      };
     }
-    Put("Rtwo", language::test::MakeLongint(1));
-    auto number = [&](const char* name) { return Get(name).longint; };
-    struct Case {
-      const char* what;
-      Point press;              // window points
-      std::vector<Point> path;  // held; released at the last
-      std::string log;
-      SInt32 mark, flag, one, two;
-    };
-    const Case cases[] = {
-        {"a button released on it", {20, 20}, {{22, 40}}, "B4;", 0, 0, 0, 1},
-        {"a button released off it", {20, 20}, {{90, 190}}, "", 0, 0, 0, 1},
-        {"a check box", {20, 100}, {}, "C4;", 0, 1, 0, 1},
-        {"the check box again", {20, 100}, {}, "C4;", 0, 0, 0, 1},
-        {"a radio button clears its group", {50, 20}, {}, "R4;", 0, 0, 1, 0},
-    };
-    for (const Case& k : cases) {
-      SCOPED_TRACE(k.what);
-      ClearLog();
-      std::vector<platform::sim::MouseStep> steps{{Global(k.press.v, k.press.h), true, 1}};
-      for (Point p : k.path) steps.push_back({Global(p.v, p.h), true, 1});
-      steps.push_back({steps.back().where, false, 1});
-      platform::sim::QueueMousePath(steps);
-      Send(context, mouseDown, 0, 0, Global(k.press.v, k.press.h));
-      EXPECT_EQ(Log(), k.log);
-      EXPECT_EQ(number("bMark"), k.mark);
-      EXPECT_EQ(number("cFlag"), k.flag);
-      EXPECT_EQ(number("rOne"), k.one);
-      EXPECT_EQ(number("Rtwo"), k.two);
-    }
+    ~ProviderTables() { VariableAccessHooks().providerTable = nullptr; }
+  } providerTables;
+  const SInt16 b = Logger("B"), c = Logger("C"), r = Logger("R");
+  saisierec* context = Open({{},
+                             {{"bMark", 10, 10, 30, 60, kVariableObject, 2, b, Bit(4)},
+                              {"cFlag", 10, 80, 30, 130, kVariableObject, 4, c, Bit(4)},
+                              {"rOne", 40, 10, 60, 60, kVariableObject, 3, r, Bit(4)},
+                              {"Rtwo", 40, 80, 60, 130, kVariableObject, 3, r, Bit(4)}}},
+                            kWatched, 0);
+  for (VFormObjectIterator it(context->form); it.Current() != nullptr; it.Next()) {
+    Str255 name;
+    FormObjectRecord::name::Get(it.Current(), name);
+    VariableObjectRecord::variableName::Set(it.Current(), name);
+    Put(std::string(reinterpret_cast<const char*>(name + 1), name[0]),
+        language::test::MakeLongint(0));
   }
+  Put("Rtwo", language::test::MakeLongint(1));
+  auto number = [&](const char* name) { return Get(name).longint; };
+  struct Case {
+    const char* what;
+    Point press;              // window points
+    std::vector<Point> path;  // held; released at the last
+    std::string log;
+    SInt32 mark, flag, one, two;
+  };
+  const Case cases[] = {
+      {"a button released on it", {20, 20}, {{22, 40}}, "B4;", 0, 0, 0, 1},
+      {"a button released off it", {20, 20}, {{90, 190}}, "", 0, 0, 0, 1},
+      {"a check box", {20, 100}, {}, "C4;", 0, 1, 0, 1},
+      {"the check box again", {20, 100}, {}, "C4;", 0, 0, 0, 1},
+      {"a radio button clears its group", {50, 20}, {}, "R4;", 0, 0, 1, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ClearLog();
+    std::vector<platform::sim::MouseStep> steps{{Global(k.press.v, k.press.h), true, 1}};
+    for (Point p : k.path) steps.push_back({Global(p.v, p.h), true, 1});
+    steps.push_back({steps.back().where, false, 1});
+    platform::sim::QueueMousePath(steps);
+    Send(context, mouseDown, 0, 0, Global(k.press.v, k.press.h));
+    EXPECT_EQ(Log(), k.log);
+    EXPECT_EQ(number("bMark"), k.mark);
+    EXPECT_EQ(number("cFlag"), k.flag);
+    EXPECT_EQ(number("rOne"), k.one);
+    EXPECT_EQ(number("Rtwo"), k.two);
+  }
+}
 
 }  // namespace
 }  // namespace forms
