@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BuiltResourcesForTests.h"
 #include "app/ServerShutdown.h"
 #include "backup/dialogs/BackupLogReader.h"
 #include "backup/dialogs/BackupSettingsPages.h"
@@ -37,19 +38,10 @@ bool FakeViewer() {
   return gViewer.answer;
 }
 
-// q7server_tests runs without the resource files named in its environment:
-// they are found beside the server it was built with.
-void NameBuiltResourceFilesForDialogServices() {
-  const std::string server = Q7SERVER_PATH;
-  const std::string resources = server.substr(0, server.rfind("/app/")) + "/resources/";
-  setenv("Q7_RESOURCE_FILE", (resources + "Q7Server.rsrc").c_str(), 0);
-  setenv("Q7_FRAMEWORK_RESOURCE_FILE", (resources + "Q7Framework.rsrc").c_str(), 0);
-}
-
 class BackupDialogServicesTest : public BackupHostTest {
  protected:
   void SetUp() override {
-    NameBuiltResourceFilesForDialogServices();
+    apptest::NameBuiltResourceFiles();
     BackupHostTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(CreateBaseWithLog());
     InstallBackupDialogs();

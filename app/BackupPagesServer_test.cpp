@@ -14,6 +14,7 @@
 
 #include "app/AdministratorServerForTests.h"
 #include "app/BackupDialogServices.h"
+#include "app/BuiltResourcesForTests.h"
 #include "app/Q7cliRunForTests.h"
 #include "app/SampleWithMethodsForTests.h"
 #include "app/ServerHarnessForTests.h"
@@ -51,21 +52,12 @@ namespace {
 
 using apptest::CliOutcome;
 
-// q7server_tests runs without the resource files named in its environment:
-// they are found beside the server it was built with.
-void NameBuiltResourceFilesForPagesServer() {
-  const std::string server = Q7SERVER_PATH;
-  const std::string resources = server.substr(0, server.rfind("/app/")) + "/resources/";
-  setenv("Q7_RESOURCE_FILE", (resources + "Q7Server.rsrc").c_str(), 0);
-  setenv("Q7_FRAMEWORK_RESOURCE_FILE", (resources + "Q7Framework.rsrc").c_str(), 0);
-}
-
 // The framework and the application's texts for work done in this process
 // on the files of a stopped (or not yet started) server.
 class InProcessFramework {
  public:
   InProcessFramework() {
-    NameBuiltResourceFilesForPagesServer();
+    apptest::NameBuiltResourceFiles();
     EXPECT_EQ(InitFramework(nullptr, 0), noErr);
     const char* resources = std::getenv("Q7_RESOURCE_FILE");
     EXPECT_NE(resources, nullptr);

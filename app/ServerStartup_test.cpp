@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/BuiltResourcesForTests.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VLookHandler.h"
 #include "framework/core/VUniString.h"
@@ -132,9 +133,7 @@ TEST(ServerStartupTest, ToolBarsFindTheirMenusAndButtonInTheFrameworksOwnResourc
   framework::ResetForTests();
   FakeHost::Instance().Reset();
   FrameMenuHooks() = FrameMenuHookSet{};
-  const char* shipped = std::getenv("Q7_FRAMEWORK_RESOURCE_FILE");
-  ASSERT_NE(shipped, nullptr) << "CTest names the compiled framework resources";
-  SetFrameworkResourceFilePath(shipped);
+  SetFrameworkResourceFilePath(apptest::BuiltResourceFile("Q7Framework.rsrc"));
   app::InstallFrameworkHooks();
   ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
   ASSERT_NE(Framework().ownResFile, nullptr);
