@@ -3,6 +3,7 @@
 #include "engine/structure/ShortcutKeysAndFonts.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
+#include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormObject.h"
@@ -18,6 +19,7 @@
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/ExternalWindows.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
 
@@ -157,7 +159,8 @@ void CommonSteps(saisierec* context, EventRecord* event) {
     const SInt32 pages = context->form != nullptr ? FormRecord::pageCount::Get(context->form) : 0;
     if (page <= pages && page != context->currentPage && ReleaseFocusForAction(context, true)) {
       if (!IsInputContextAlive(context)) return;
-      context->SetCurrentPage(page);
+      GotoFormPage(page, context);
+      if (!IsInputContextAlive(context)) return;
       context->invalidateWindow = 1;
     }
     if (!IsInputContextAlive(context)) return;
@@ -425,6 +428,11 @@ void FormWindowIdle(saisierec* context, EventRecord*) {
       if (!Usable(context)) return;
     }
   }
+  // 4 and 5: the external windows' idle, then the size check.
+  if (!context->IsProgramDialog()) shell::ProcessWindowListIdle();
+  if (!Usable(context)) return;
+  CheckFormWindowSize(context, true, false);
+  if (!Usable(context)) return;
   if (current && context->windowRef != nullptr) {
     Point global;
     GetGlobalMouse(&global);
@@ -500,6 +508,8 @@ void FormWindowEventProc(EventRecord* event, void* data) {
     FormWindowEventHandler(context, event);
     return;
   }
+  CheckFormWindowSize(context, true, false);
+  if (!IsInputContextAlive(context)) return;
   context->UpdateOwnerWindowNow();
 }
 

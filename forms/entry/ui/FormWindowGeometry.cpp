@@ -183,8 +183,7 @@ void MoveObjectsForWidthChange(saisierec* context, SInt16 startX, SInt16 deltaX)
 }
 
 void MoveObjectsForHeightChange(saisierec* context, SInt16 startY, SInt16 deltaY) {
-  if (!context->AllowsScrollBars() || context->form == nullptr || deltaY == 0 ||
-      context->listMode)
+  if (!context->AllowsScrollBars() || context->form == nullptr || deltaY == 0 || context->listMode)
     return;
   SInt32 start = startY, delta = deltaY;
   if (!context->WantsVerticalScrollBar()) {
@@ -303,8 +302,7 @@ void ResumeFormWindowContext(saisierec* context) {
   LoadPageObjects(context, context->currentPage);
   CheckRecordPosition(context, false);
   if (WindowRef window = WindowOf(context)) {
-    shell::SetWindowUpdateProc(window, FormWindowUpdateProc, context, nullptr,
-                               nullptr);
+    shell::SetWindowUpdateProc(window, FormWindowUpdateProc, context, nullptr, nullptr);
     shell::SetWindowEventHandler(window, FormWindowEventProc, context);
   }
   context->suspended = 0;

@@ -256,7 +256,8 @@ TEST_F(FormWindowGeometryTest, ACustomOkTextWidensItsButtonAndMovesCancelLeft) {
   SetPort(saved);
   const SInt16 grown = SInt16(w + 30 - 50);
   EXPECT_EQ(RectOf("bOK"), (std::vector<SInt16>{10, SInt16(100 - grown), 30, 150}));
-  EXPECT_EQ(RectOf("bCancel"), (std::vector<SInt16>{10, SInt16(20 - grown), 30, SInt16(90 - grown)}));
+  EXPECT_EQ(RectOf("bCancel"),
+            (std::vector<SInt16>{10, SInt16(20 - grown), 30, SInt16(90 - grown)}));
 }
 
 Handle Entries(const std::vector<std::vector<SInt16>>& entries, Size tail = 0) {
