@@ -7,6 +7,7 @@
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
+#include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/ui/FormSizing.h"
@@ -16,6 +17,7 @@
 #include "framework/system/VPointer.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "language/commands/FormChoiceHooks.h"
+#include "language/commands/ui/RecordEntryCommands.h"
 #include "language/commands/ui/WindowCommands.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/StructureLookups.h"
@@ -198,6 +200,7 @@ void InstallFormsRuntimeServices() {
   // the form window's handler.
   shell::CurrentWindowKindHandlers().formContextActivate = forms::FormContextActivate;
   shell::CurrentWindowKindHandlers().formContextIsDialog = forms::FormContextIsDialog;
+  language::commands::RecordEntryHooks().requestEntry = forms::RequestEntryForRunningMethod;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -214,6 +217,7 @@ void RemoveFormsRuntimeServices() {
   server::DebugLogSubjects().objectName = nullptr;
   shell::CurrentWindowKindHandlers().formContextActivate = nullptr;
   shell::CurrentWindowKindHandlers().formContextIsDialog = nullptr;
+  language::commands::RecordEntryHooks().requestEntry = nullptr;
 }
 
 }  // namespace app

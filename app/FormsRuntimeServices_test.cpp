@@ -10,6 +10,9 @@
 
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
+#include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/FormWindowEventHandler.h"
+#include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -19,11 +22,18 @@
 #include "framework/system/VPointer.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "language/commands/FormObjectRefs.h"
+#include "language/commands/ui/RecordEntryCommands.h"
 #include "language/core/EditorServices.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/VQ7Variables.h"
 #include "language/core/VariableAccess.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Windows.h"
 #include "server/clients/DebugLog.h"
+#include "shell/ApplicationGlobals.h"
+#include "shell/ui/AppWindowHelpers.h"
+#include "shell/ui/AppWindows.h"
+#include "shell/ui/WindowList.h"
 
 namespace app {
 namespace {
@@ -255,6 +265,53 @@ TEST(FormsRuntimeServicesTest, EditorsNameTheFormObjectAndItsSource) {
   language::CodeObjectName(&table, static_cast<VObject*>(&context), name, 32);
   EXPECT_EQ(name[0], 0);
   RemoveFormsRuntimeServices();
+}
+
+// The shell reaches a window's input form context, and REQUEST ENTRY its
+// method's, only through what the server installs.
+TEST(FormsRuntimeServicesTest, TheShellAndTheEntryCommandsReachInputFormContexts) {
+  InstallFormsRuntimeServices();
+  shell::InitWindowList();
+  shell::AppGlobals().databaseOpen = 1;
+  EXPECT_EQ(language::commands::RecordEntryHooks().requestEntry,
+            &forms::RequestEntryForRunningMethod);
+  const Rect bounds{40, 40, 140, 240};
+  const unsigned char title[1] = {0};
+  WindowRef window = NewCWindow(nullptr, &bounds, title, true, 0, nullptr, false, 0);
+  ASSERT_TRUE(shell::RegisterAppWindow(window, 0, shell::kLayerDocument, nullptr, 0));
+  ControlRef root = nullptr;
+  ASSERT_EQ(CreateRootControl(window, &root), noErr);
+  (void)DeactivateControl(root);
+  TableStructure table;
+  {
+    forms::saisierec context(&table);
+    Handle form = ft::BuildForm({{}, {{"A", 10, 10, 30, 60}}});
+    context.BuildFormObjects(form);
+    context.form = form;
+    context.SetCurrentPage(1);
+    context.windowRef = window;
+    EventRecord open;
+    open.what = forms::kFormEventOpenForm;
+    forms::FormWindowEventHandler(&context, &open);
+    ASSERT_EQ(shell::GetWindowAttachedObject(window), &context);
+    EXPECT_FALSE(shell::IsFormDialogWindow(window)) << "an input form";
+
+    EventRecord gained;
+    gained.what = forms::kFormEventActivation;
+    gained.message = WindowToMessage(window);
+    gained.modifiers = 1;
+    EXPECT_EQ(shell::SendKindActivateMessage(window, &gained), 1);
+    EXPECT_TRUE(IsControlActive(root)) << "the form window's handler took the activation";
+
+    EventRecord close;
+    close.what = forms::kFormEventCloseForm;
+    forms::FormWindowEventHandler(&context, &close);
+  }
+  DisposeWindow(window);
+  shell::AppGlobals().databaseOpen = 0;
+  shell::DisposeWindowList();
+  RemoveFormsRuntimeServices();
+  EXPECT_EQ(shell::CurrentWindowKindHandlers().formContextActivate, nullptr);
 }
 
 }  // namespace

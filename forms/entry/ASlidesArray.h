@@ -17,8 +17,9 @@ class ASlidesArray {
   // null record registers nothing.
   void Register(Handle record, SInt32 value);
   // Walks the entries from the last to the first; for each value above
-  // 0xFFFF `move` gets the record and the value's high 16 bits. Empty
-  // afterwards, whatever `move` did.
+  // 0xFFFF `move` gets the record and the value's high 16 bits. The walk
+  // takes the entries out first: what a move registers meanwhile stays for
+  // the next walk.
   void ApplyAndClear(const std::function<void(Handle record, SInt16 delta)>& move);
   SInt32 Count() const { return SInt32(entries_.size()); }
   bool Find(Handle record, SInt32* value) const;

@@ -7,6 +7,7 @@
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormObject.h"
+#include "forms/runtime/ui/VPanesArray.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "language/core/MethodLookup.h"
@@ -146,27 +147,35 @@ void CloseBox(saisierec* context, const EventRecord& event, WindowRef window) {
   (void)RunObjectAndFormEvent(context, 22, 0, nullptr, nullptr, false);
 }
 
-// The common steps after the dispatch, in their fixed order.
-void CommonSteps(saisierec* context, EventRecord* event) {
+// Step 11 of the common steps: the ending process closes the windows it
+// did not open while ending.
+void ApplyEndingRule(saisierec* context) {
+  if (IsProcessEndingForForms() && !context->endingAtCreation) {
+    context->closeRequested = 1;
+    context->cancelled = 1;
+  }
+}
+
+// Steps 1 to 9 of the common steps: the deferred work, which waits while a
+// form event of the context runs. False once the context is gone.
+bool RunDeferredWork(saisierec* context, EventRecord* event) {
   const UInt16 type = event->what;
   if (type == kFormEventCloseForm || type == kFormEventLoadRecord ||
       type == kFormEventUnloadRecord || context->eventNesting != 0) {
-    return;
+    return IsInputContextAlive(context);
   }
   // 1. Pending page.
   if (context->pendingPage > 0 && context->focusNesting == 0) {
     const SInt32 page = context->pendingPage;
     const SInt32 pages = context->form != nullptr ? FormRecord::pageCount::Get(context->form) : 0;
     if (page <= pages && page != context->currentPage && ReleaseFocusForAction(context, true)) {
-      if (!IsInputContextAlive(context)) return;
+      if (!IsInputContextAlive(context)) return false;
       GotoFormPage(page, context);
-      if (!IsInputContextAlive(context)) return;
-      context->invalidateWindow = 1;
     }
-    if (!IsInputContextAlive(context)) return;
+    if (!IsInputContextAlive(context)) return false;
     context->pendingPage = -1;
   }
-  if (type == kFormEventOpenForm || !Usable(context)) return;
+  if (type == kFormEventOpenForm || !Usable(context)) return IsInputContextAlive(context);
   WindowPortScope port(context->windowRef);
   // 3. Invalidation.
   if (context->invalidateWindow) {
@@ -181,24 +190,26 @@ void CommonSteps(saisierec* context, EventRecord* event) {
     if (!context->queryMode && key.object != nullptr)
       (void)RunObjectAndFormEvent(context, 16, 0, VFormObject::OfRecord(key.object), nullptr,
                                   false);
-    if (!IsInputContextAlive(context)) return;
+    if (!IsInputContextAlive(context)) return false;
     context->pendingKeystroke.running = 0;
-    if (!Usable(context)) return;
+    if (!Usable(context)) return IsInputContextAlive(context);
   }
   // 5. Pending focus.
   if (type != updateEvt) {
     ApplyPendingFocus(context);
-    if (!Usable(context)) return;
+    if (!Usable(context)) return IsInputContextAlive(context);
   }
   // 6. Splitter moves registered during the event.
   if (context->slides != nullptr) {
     ASlidesArray* slides = context->slides;
     context->slides = nullptr;
-    // The pane moves come with the splitters' own code; until then the
-    // registry is only emptied.
-    slides->ApplyAndClear(nullptr);
+    slides->ApplyAndClear([context](Handle record, SInt16 delta) {
+      if (!IsInputContextAlive(context)) return;
+      if (VFormObject* splitter = VFormObject::OfRecord(record))
+        MoveSplitterBy(splitter, VariableObjectRecord::varOption121::Get(record) != 0, delta);
+    });
     delete slides;
-    if (!Usable(context)) return;
+    if (!Usable(context)) return IsInputContextAlive(context);
   }
   // 7. Pending selection.
   if (context->pendingSelStart >= 0 && type != updateEvt) {
@@ -219,17 +230,19 @@ void CommonSteps(saisierec* context, EventRecord* event) {
   // 9. Buttons.
   if (context->buttonsDirty && context->rowData == nullptr && !context->rowOpenWithoutData)
     context->buttonsDirty = 0;
-  // 10. Resize report.
-  if (context->resizePending) {
+  return true;
+}
+
+// The common steps after the dispatch, in their fixed order.
+void CommonSteps(saisierec* context, EventRecord* event) {
+  if (!RunDeferredWork(context, event)) return;
+  // 10. Resize report, whatever the type.
+  if (context->live && context->resizePending) {
     context->resizePending = 0;
     (void)RunObjectAndFormEvent(context, 29, 0, nullptr, nullptr, false);
     if (!IsInputContextAlive(context)) return;
   }
-  // 11. The ending process closes what it did not open itself.
-  if (IsProcessEndingForForms() && !context->endingAtCreation) {
-    context->closeRequested = 1;
-    context->cancelled = 1;
-  }
+  ApplyEndingRule(context);
 }
 
 }  // namespace
@@ -260,13 +273,19 @@ void FormWindowEventHandler(saisierec* context, EventRecord* event) {
   context->inLosingFocusEvent = 0;
   context->lastMenu444Choice = 0;
 
+  bool consumed = false;
+  bool ownWindow = false;
   {
     WindowPortScope port(context->windowRef);
-    const bool ownWindow =
-        context->rowBusy ||
-        (context->rowData == nullptr && !context->rowOpenWithoutData && context->live) ||
-        type == kFormEventOpenForm || type == kFormEventCloseForm || type == kFormEventLoadRecord ||
-        type == kFormEventUnloadRecord;
+    // External windows of the process see the classic events first.
+    if ((type < kFormEventOpenForm || type == kFormEventWheel) && !context->rowOpenWithoutData &&
+        shell::ProcessHasExternalWindows())
+      consumed = shell::DispatchExternalWindowEvent(*event);
+    ownWindow = !consumed &&
+                (context->rowBusy ||
+                 (context->rowData == nullptr && !context->rowOpenWithoutData && context->live) ||
+                 type == kFormEventOpenForm || type == kFormEventCloseForm ||
+                 type == kFormEventLoadRecord || type == kFormEventUnloadRecord);
     if (ownWindow) {
       if (context->menusDirty && type != updateEvt && type != kFormEventOpenForm)
         context->menusDirty = 0;
@@ -283,7 +302,11 @@ void FormWindowEventHandler(saisierec* context, EventRecord* event) {
           break;
         case kFormEventOpenForm: OpenFormInWindow(context); break;
         case kFormEventCloseForm: CloseFormInWindow(context); break;
-        case kFormEventIdle: FormWindowIdle(context, event); break;
+        case kFormEventIdle:
+          FormWindowIdle(context, event);
+          if (IsInputContextAlive(context) && shell::ProcessHasExternalWindows())
+            (void)shell::DispatchExternalWindowEvent(*event);
+          break;
         case kFormEventCheckRecord: {
           bool refused = !ReleaseFocusForAction(context, true);
           if (!refused && IsInputContextAlive(context) && !context->cancelled)
@@ -306,7 +329,7 @@ void FormWindowEventHandler(saisierec* context, EventRecord* event) {
         case kFormEventAcceptEntry:
           if (ValidateCurrentObject(context)) event->message = 1;
           break;
-        case kFormEventSizeChanged: context->resizePending = 1; break;
+        case kFormEventSizeChanged: CheckFormWindowSize(context, true, false); break;
         case kFormEventMenuChoice: FormWindowMenuChoice(context, SInt32(event->message)); break;
         case kFormEventApplyPending: break;
         case kFormEventWheel: FormWindowWheel(context, event); break;
@@ -318,7 +341,14 @@ void FormWindowEventHandler(saisierec* context, EventRecord* event) {
       }
     }
   }
-  if (IsInputContextAlive(context)) CommonSteps(context, event);
+  // An event another window took, or one that belongs to a list row's
+  // record window, gets only the ending rule.
+  if (IsInputContextAlive(context)) {
+    if (ownWindow)
+      CommonSteps(context, event);
+    else
+      ApplyEndingRule(context);
+  }
   if (process != nullptr) {
     process->formHandlerRunning = savedRunning;
     process->currentInputFormContext = savedContext;
@@ -428,7 +458,6 @@ void FormWindowIdle(saisierec* context, EventRecord*) {
       if (!Usable(context)) return;
     }
   }
-  // 4 and 5: the external windows' idle, then the size check.
   if (!context->IsProgramDialog()) shell::ProcessWindowListIdle();
   if (!Usable(context)) return;
   CheckFormWindowSize(context, true, false);
@@ -509,8 +538,7 @@ void FormWindowEventProc(EventRecord* event, void* data) {
     return;
   }
   CheckFormWindowSize(context, true, false);
-  if (!IsInputContextAlive(context)) return;
-  context->UpdateOwnerWindowNow();
+  if (IsInputContextAlive(context)) context->UpdateOwnerWindowNow();
 }
 
 SInt32 FormContextActivate(void* formContext, EventRecord* event) {

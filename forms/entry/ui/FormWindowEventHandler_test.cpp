@@ -19,6 +19,7 @@
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/runtime/FormLayoutServices.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/FormSlotRegistry.h"
@@ -29,13 +30,17 @@
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "language/commands/CommandTestSupport.h"
+#include "language/commands/ui/FormChoiceCommands.h"
+#include "language/commands/ui/RecordEntryCommands.h"
 #include "language/commands/ui/UiCommands.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/MethodResources.h"
 #include "language/ui/ProcessWindowStack.h"
 #include "platform/Clock.h"
+#include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
+#include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Windows.h"
@@ -176,6 +181,12 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
       context->formMethod =
           language::LoadMethodResource(formMethod, &context->formMethodLines, nullptr);
     }
+    AttachWindow(context, withScrollBars);
+    Send(context, kFormEventOpenForm);
+    return context;
+  }
+  // A shown, registered window for the context, its content 200 x 100.
+  static void AttachWindow(saisierec* context, bool withScrollBars) {
     auto* window = new VFormWindow(nullptr, VWindow::kDocument, withScrollBars, false, true);
     window->MoveTo(50, 40, false);
     window->ResizeTo(200, 100, false);
@@ -185,8 +196,6 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
     context->entryAllowed = 1;
     EXPECT_TRUE(
         shell::RegisterAppWindow(window->GetWindowRef(), 0, shell::kLayerDocument, nullptr, 0));
-    Send(context, kFormEventOpenForm);
-    return context;
   }
   static EventRecord Event(UInt16 what, UInt32 message = 0, UInt16 modifiers = 0,
                            Point where = {0, 0}) {
@@ -211,6 +220,7 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
     GetWindowBounds(contexts.back()->windowRef, kWindowContentRgn, &content);
     return Point{SInt16(content.top + v), SInt16(content.left + h)};
   }
+  SInt32 TableNumberOf() { return table.TableNumber(); }
   VFormObject* Object(saisierec* context, SInt32 page, int index) {
     Handle r = FormRecord::PageFirst(context->form, page);
     for (int i = 0; i < index; ++i) r = FormObjectRecord::next::GetHandle(r);
@@ -231,7 +241,9 @@ TEST_F(FormWindowTest, OpeningLoadsTheFormInstallsTheProceduresAndRaisesTheLoadE
   const SInt16 a = Logger("A"), f = Logger("F");
   saisierec* context =
       Open({{}, {{"A", 10, 10, 30, 60, kVariableObject, 0, a, Bit(1) | Bit(24)}}}, kWatched, f);
-  EXPECT_EQ(Log(), "A1;F1;");
+  // The size check at the open fits the form's area (its content) to the
+  // window and reports it after the event.
+  EXPECT_EQ(Log(), "A1;F1;F29;");
   EXPECT_EQ(context->live, 1);
   EXPECT_EQ(context->closeRequested, 0);
   EXPECT_EQ(context->eventNesting, 0);
@@ -287,8 +299,14 @@ TEST_F(FormWindowTest, EachInternalTypeActsAsItsTableSays) {
        }},
       {kFormEventAcceptEntry, 0, 0, nothing, "",
        [](saisierec*, const EventRecord& e) { EXPECT_EQ(e.message, 1u); }},
-      {kFormEventSizeChanged, 0, 0, nothing, "F29;",
-       [](saisierec* c, const EventRecord&) { EXPECT_EQ(c->resizePending, 0); }},
+      // The window grew; unlisted, it may follow at once (a listed one waits
+      // for its owner to be a running, shown process).
+      {kFormEventSizeChanged, 0, 0,
+       [](saisierec* c) {
+         shell::UnregisterAppWindow(c->windowRef);
+         SizeWindow(c->windowRef, 240, 130, false);
+       },
+       "F29;", [](saisierec* c, const EventRecord&) { EXPECT_EQ(c->resizePending, 0); }},
       {kFormEventMenuChoice, 444 * 65536 + 3, 0, nothing, "",
        [](saisierec* c, const EventRecord&) { EXPECT_EQ(c->lastMenu444Choice, 444 * 65536 + 3); }},
       {kFormEventApplyPending, 0, 0, nothing, "",
@@ -568,6 +586,150 @@ TEST_F(FormWindowTest, AClickMethodThatClosesItsOwnWindowLeavesTheHandlerTouchin
   ClearLog();
   Send(context, kFormEventCloseForm);
   EXPECT_EQ(Log(), "") << "closing a form that went away runs nothing";
+}
+
+TEST_F(FormWindowTest, OfTwoWindowsOnOneTableOnlyTheFirstClearsTheTablesBitWhenItCloses) {
+  const UInt8* bits = shell::CurrentProcessRecord()->inputTableBits;
+  const SInt32 table = TableNumberOf();
+  auto bitSet = [&] { return (bits[31 - table / 8] >> (table % 8) & 1) != 0; };
+  saisierec* first = Open({{}, {{"A", 10, 10, 30, 60}}}, 0, 0);
+  EXPECT_EQ(first->tableWasOpen, 0);
+  EXPECT_TRUE(bitSet());
+  saisierec* second = Open({{}, {{"A", 10, 10, 30, 60}}}, 0, 0);
+  EXPECT_EQ(second->tableWasOpen, 1);
+  Send(second, kFormEventCloseForm);
+  EXPECT_TRUE(bitSet()) << "the first window still shows the table";
+  Send(first, kFormEventCloseForm);
+  EXPECT_FALSE(bitSet());
+}
+
+// The test drawer standing for the layout objects' rectangles.
+void PaintObjectRect(Handle record) {
+  const RGBColor red{0xFFFF, 0, 0};
+  RGBForeColor(&red);
+  const Rect r = VFormObject::OfRecord(record)->GetOuterBounds(false);
+  PaintRect(&r);
+}
+
+TEST_F(FormWindowTest, AnUpdateDrawsTheFormInsideTheWindowsUpdateAndOtherWindowsOnlyEndTheirs) {
+  FormLayoutServices().drawRectObject = PaintObjectRect;
+  saisierec* context =
+      Open({{{"Shared", 2, 2, 8, 190, kRectObject}},
+            {{"A", 20, 10, 40, 60, kRectObject}, {"B", 50, 80, 90, 150, kRectObject}},
+            {{"Other page", 20, 100, 40, 190, kRectObject}}},
+           0, 0);
+  const Rect other{0, 0, 30, 30};
+  const unsigned char title[1] = {0};
+  WindowRef elsewhere = NewCWindow(nullptr, &other, title, true, 0, nullptr, false, 0);
+  ASSERT_TRUE(shell::RegisterAppWindow(elsewhere, 0, shell::kLayerDocument, nullptr, 0));
+  for (WindowRef w : {context->windowRef, elsewhere}) {
+    Rect port;
+    GetWindowPortBounds(w, &port);
+    shell::AddWindowUpdateRect(w, &port);
+  }
+  Send(context, updateEvt, WindowToMessage(elsewhere));
+  EXPECT_FALSE(shell::WindowHasPendingUpdate(elsewhere));
+  EXPECT_TRUE(shell::WindowHasPendingUpdate(context->windowRef));
+  Send(context, updateEvt, WindowMessage(context));
+  EXPECT_FALSE(shell::WindowHasPendingUpdate(context->windowRef));
+  platform::draw::test::ExpectPortMatchesGolden(
+      GetWindowPort(context->windowRef), "form-window-update", "forms/entry/ui/testdata/golden");
+  FormLayoutServices() = FormLayoutServicesTable{};
+}
+
+TEST_F(FormWindowTest, SplitterMovesRegisteredDuringAnEventAreTakenAfterItAndNoneDuringADrag) {
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}}, 0, 0);
+  Handle record = FormRecord::PageFirst(context->form, 1);
+  context->splitterTracking = 1;
+  RegisterSplitterMove(context, record, 3 << 16);
+  EXPECT_EQ(context->slides, nullptr) << "a drag's own moves are not recorded";
+  context->splitterTracking = 0;
+  RegisterSplitterMove(context, record, 3 << 16);
+  RegisterSplitterMove(context, record, 4 << 16);
+  ASSERT_NE(context->slides, nullptr);
+  EXPECT_EQ(context->slides->Count(), 1) << "the later move of a record replaces the earlier";
+  context->eventNesting = 1;
+  Send(context, kFormEventApplyPending);
+  EXPECT_NE(context->slides, nullptr) << "kept while a form event runs";
+  context->eventNesting = 0;
+  Send(context, kFormEventApplyPending);
+  EXPECT_EQ(context->slides, nullptr) << "applied and deleted after the event";
+}
+
+TEST_F(FormWindowTest, AFormOutsideTheUsersGroupEndsAsACancelledCloseThatLaterTouchesNothing) {
+  // One form in the table's list, open to a group the user is not in.
+  table.formList.assign(size_t(kFormListHeadSize + kFormListEntrySize), 0);
+  platform::WriteBE16(table.formList.data(), 1);
+  UInt8* entry = table.formList.data() + kFormListHeadSize;
+  entry[0] = 6;
+  std::memcpy(entry + 1, "Secret", 6);
+  platform::WriteBE16(entry + kFormListEntryId, 11);
+  platform::WriteBE16(entry + kFormListEntryAccessGroup, 15001);
+  const UInt8* bits = shell::CurrentProcessRecord()->inputTableBits;
+  const SInt32 number = TableNumberOf();
+  auto bitSet = [&] { return (bits[31 - number / 8] >> (number % 8) & 1) != 0; };
+  saisierec* other = Open({{}, {{"A", 10, 10, 30, 60}}}, 0, 0);
+  ASSERT_TRUE(bitSet());
+
+  auto* context = new saisierec(&table);
+  contexts.push_back(context);
+  context->formIndex = 1;
+  AttachWindow(context, false);
+  process_.clientNumber = 1;  // a client's process: its user is in no group
+  Send(context, kFormEventOpenForm);
+  process_.clientNumber = 0;
+  EXPECT_EQ(context->live, 0);
+  EXPECT_EQ(context->closeRequested, 1);
+  EXPECT_EQ(context->cancelled, 1);
+  EXPECT_FALSE(context->HasForm());
+  EXPECT_EQ(shell::LanguageErrorCode(), language::commands::kErrFormRefused);
+  shell::LanguageErrorCode() = 0;
+
+  context->menuBar = 77;  // would be released by the close of a loaded form
+  Send(context, mouseDown, 0, 0, Global(20, 20));
+  Send(context, kFormEventCloseForm);
+  EXPECT_EQ(context->menuBar, 77) << "no menu bar of a form that never loaded";
+  EXPECT_TRUE(bitSet()) << "the table bit belongs to the other window";
+  shell::WindowListEntry* listed = nullptr;
+  ASSERT_TRUE(shell::GetWindowListEntry(context->windowRef, &listed, false));
+  EXPECT_EQ(listed->attachedObject, nullptr);
+  EXPECT_EQ(listed->eventProc, nullptr) << "the window's own procedures are back";
+  Send(other, kFormEventCloseForm);
+  EXPECT_FALSE(bitSet());
+}
+
+// The accept key (Enter) and the cancel key (Escape) request the close; the
+// form method sees event 4 first and REQUEST ENTRY there withdraws it.
+TEST_F(FormWindowTest, TheAcceptAndCancelKeysCloseUnlessTheFormMethodRequestsEntry) {
+  language::commands::RecordEntryHooks().requestEntry = RequestEntryForRunningMethod;
+  const SInt16 accepting = Logger("F");
+  const SInt16 refusing = Logger("F", {"REQUEST ENTRY"});
+  struct Case {
+    const char* what;
+    UInt32 key;
+    SInt16 method;
+    UInt8 closeRequested, cancelled, closingAction;
+  };
+  const std::vector<Case> cases = {
+      {"accept", 0x4C03, accepting, 1, 0, kClosingAccept},
+      {"accept refused by the form method", 0x4C03, refusing, 0, 0, kClosingAccept},
+      {"cancel", 0x351B, accepting, 1, 1, kClosingCancel},
+      {"cancel refused by the form method", 0x351B, refusing, 0, 1, kClosingCancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}}, Bit(4), c.method);
+    ClearLog();
+    Send(context, keyDown, c.key);
+    EXPECT_EQ(Log(), "F4;");
+    EXPECT_EQ(shell::LanguageErrorCode(), 0);
+    EXPECT_EQ(context->closeRequested, c.closeRequested);
+    EXPECT_EQ(context->cancelled, c.cancelled);
+    EXPECT_EQ(context->closingAction, c.closingAction);
+  }
+  ClearLog();
+  EXPECT_EQ(Run("REQUEST ENTRY"), 1004) << "outside a form event it still refuses";
+  language::commands::RecordEntryHooks().requestEntry = nullptr;
 }
 
 }  // namespace

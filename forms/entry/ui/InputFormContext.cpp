@@ -11,6 +11,7 @@
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
+#include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/VDBTableContext.h"
 #include "forms/runtime/ui/VFormObject.h"
@@ -18,6 +19,7 @@
 #include "language/commands/FormObjectRefs.h"
 #include "language/commands/ui/FormChoiceCommands.h"
 #include "language/core/MethodCalls.h"
+#include "language/core/MethodFrame.h"
 #include "language/core/MethodResources.h"
 #include "language/core/StructureLookups.h"
 #include "language/core/TableFormRefs.h"
@@ -86,6 +88,28 @@ class MethodDrawingScope {
  private:
   GrafPtr savedPort_ = nullptr;
   RgnHandle clip_ = nullptr;
+};
+
+// The process runs a form event for the span of the scope (the entry
+// commands refuse outside one).
+class InFormEvent {
+ public:
+  InFormEvent() : process_(shell::CurrentProcessRecord()) {
+    if (process_ != nullptr) {
+      saved_ = process_->inFormEvent;
+      process_->inFormEvent = 1;
+    }
+  }
+  ~InFormEvent() {
+    if (process_ != nullptr && shell::CurrentProcessRecord() == process_)
+      process_->inFormEvent = saved_;
+  }
+  InFormEvent(const InFormEvent&) = delete;
+  InFormEvent& operator=(const InFormEvent&) = delete;
+
+ private:
+  shell::taskuser* process_;
+  UInt8 saved_ = 0;
 };
 
 // After a method call: false when the context is gone or its window was
@@ -196,6 +220,21 @@ SInt32 saisierec::RunObjectAndFormEvent(SInt32 event, VFormObject* object,
   return forms::RunObjectAndFormEvent(this, event, 0, object, subformContext, refresh);
 }
 
+// No list row opens in this window yet (list forms come with their own
+// context): nothing ends, nothing refuses.
+bool saisierec::EndOpenRowForSplitter() { return true; }
+
+void saisierec::SplitterTracking(bool end) {
+  if (end)
+    --splitterTracking;
+  else
+    ++splitterTracking;
+}
+
+void saisierec::RunSplitterClick(VFormObject* splitter) {
+  (void)forms::RunObjectAndFormEvent(this, 4, 0, splitter, nullptr, true);
+}
+
 saisierec* InitInputFormContext(saisierec* context) {
   context->tableNumber = context->table != nullptr ? context->table->TableNumber() : 1;
   context->endingAtCreation = IsProcessEndingForForms() ? 1 : 0;
@@ -225,6 +264,7 @@ SInt32 RunObjectAndFormEvent(saisierec* context, SInt32 code, SInt16 methodId, V
   context->rejectedField = 0;
   if (refresh) context->focusAtEventStart = context->focusObject;
   ++context->eventNesting;
+  InFormEvent inEvent;
 
   // Each step may close the window or end the process: nothing of the
   // context is touched once that happened.
@@ -269,7 +309,10 @@ SInt32 RunObjectAndFormEvent(saisierec* context, SInt32 code, SInt16 methodId, V
   }
   --context->eventNesting;
   if (refresh && usable) {
-    CheckRecordPosition(context, false);
+    if (context->suspended)
+      ResumeFormWindowContext(context);
+    else
+      CheckRecordPosition(context, false);
     RefreshFormValues(context);
   }
   if (context->windowRef == nullptr) drawing.Forget();
@@ -336,8 +379,10 @@ void OpenFormInWindow(saisierec* context) {
   context->SetScrollV(0, false, false);
   SizeAreaToContent(context);
   if (context->withScrollBars) context->MakeScrollBars(true);
+  RelabelDialogButtons(context);
   context->ResetObjects();
   context->InitPluginAreas(false);
+  LoadPageObjects(context, 0);
 
   if (!context->queryMode) {
     context->windowStackDepth = language::ProcessWindowStackCount();
@@ -352,6 +397,7 @@ void OpenFormInWindow(saisierec* context) {
   }
   SizeAreaToContent(context);
   if (context->scroller != nullptr) context->scroller->Relayout();
+  CheckFormWindowSize(context, false, true);
   if (context->pendingPage <= 0) SetInitialFocus(context, nullptr);
   UpdateWindowActivatable(context);
   RefreshFormValues(context);
@@ -498,7 +544,26 @@ void CheckRecordPosition(saisierec* context, bool finish) {
 }
 
 saisierec* GetTargetFormContext(saisierec* context) {
-  return context != nullptr ? context : CurrentInputFormContext();
+  if (context != nullptr) return context;
+  // A method run for a form records the form's context (a VObject) in its
+  // frame.
+  if (const language::MethodFrame* frame = language::CurrentMethodFrame())
+    if (frame->targetFormContext != nullptr)
+      if (auto* form = dynamic_cast<VFormContext*>(static_cast<VObject*>(frame->targetFormContext)))
+        if (saisierec* input = form->GetEnclosingInputContext()) return input;
+  return CurrentInputFormContext();
+}
+
+bool RequestEntryForRunningMethod(SInt16 table, SInt16 field) {
+  saisierec* context = GetTargetFormContext(nullptr);
+  if (context == nullptr || context->eventNesting == 0) return false;
+  if (field == 0) {
+    context->rejected = 1;
+  } else {
+    context->rejectedTable = table;
+    context->rejectedField = field;
+  }
+  return true;
 }
 
 void SaveUndoText(saisierec* context, Handle text) {

@@ -93,6 +93,9 @@ class saisierec : public virtual VFormContext {
   bool MoveFocusToObject(VFormObject* object, SInt32 reason) override;
   SInt32 RunObjectAndFormEvent(SInt32 event, VFormObject* object, VFormContext* subformContext,
                                bool refresh) override;
+  bool EndOpenRowForSplitter() override;
+  void SplitterTracking(bool end) override;
+  void RunSplitterClick(VFormObject* splitter) override;
 
   bool IsProgramDialog() const { return formDialog != nullptr; }
 
@@ -223,6 +226,12 @@ void CheckRecordPosition(saisierec* context, bool finish);
 // The given context; else the one recorded for the running method; else
 // the process's current input form context.
 saisierec* GetTargetFormContext(saisierec* context);
+
+// REQUEST ENTRY for the running method's form window: the whole record
+// (field 0) or one field of a table is refused for the current form event.
+// False when the method runs for no input context (RecordEntryHooks'
+// requestEntry, installed by app/).
+bool RequestEntryForRunningMethod(SInt16 table, SInt16 field);
 
 // Undo text of the focused object.
 void SaveUndoText(saisierec* context, Handle text);

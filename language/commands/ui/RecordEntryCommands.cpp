@@ -1,5 +1,6 @@
 #include "language/commands/ui/RecordEntryCommands.h"
 
+#include "engine/structure/TableStructure.h"
 #include "framework/system/VPointer.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/PointerCommands.h"
@@ -81,10 +82,23 @@ void Command57(CommandArgs* args, const CommandConstants&) {
   }
 }
 
+RecordEntryCommandHooks& RecordEntryHooks() {
+  static RecordEntryCommandHooks hooks;
+  return hooks;
+}
+
 void Command38(CommandArgs* args, const CommandConstants&) {
   const shell::taskuser* process = shell::CurrentProcessRecord();
-  if (process == nullptr || process->inFormEvent == 0 || TargetFormContext(args) == nullptr)
+  if (process == nullptr || process->inFormEvent == 0) {
     (void)RaiseArgumentError(kErrNotInFormEvent);
+    return;
+  }
+  // With a field argument the dispatcher has resolved it into the args.
+  const bool withField = args->count >= 1 && args->table != nullptr && args->field != 0;
+  const SInt16 table = withField ? args->table->TableNumber() : 0;
+  const SInt16 field = withField ? args->field : 0;
+  const auto& request = RecordEntryHooks().requestEntry;
+  if (request == nullptr || !request(table, field)) (void)RaiseArgumentError(kErrNotInFormEvent);
 }
 
 void Command247(CommandArgs* args, const CommandConstants&) {

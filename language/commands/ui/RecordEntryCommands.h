@@ -14,8 +14,8 @@
 // - 278 (focus object) answers the nil pointer;
 // - 607 (drag source) writes the nil field pointer, -1 and 0; 608 (drop
 //   position) answers -1 and writes nothing;
-// - 38 (entry request) raises -4 outside a form event, and finds no form
-//   inside one.
+// - 38 (entry request) raises -4 outside a form event, and inside one
+//   refuses the entry of the method's form window (RecordEntryHooks).
 // 627 answers a pointer to the running method's table, or a variable
 // pointer with an empty name and element -1 when the method has none.
 #pragma once
@@ -28,6 +28,17 @@ namespace language::commands {
 
 // Raised by 38 outside a form event (kept as 1004).
 inline constexpr SInt16 kErrNotInFormEvent = -4;
+
+// The form window side of the entry commands, filled by app/ from the forms'
+// input contexts (app/FormsRuntimeServices.cpp). Empty, no form window runs
+// a method and the commands take their no-window answers.
+struct RecordEntryCommandHooks {
+  // 38: refuses the entry of the form window the running method belongs to,
+  // the whole record (table and field 0) or one field; false when the
+  // method runs for no form window.
+  bool (*requestEntry)(SInt16 table, SInt16 field) = nullptr;
+};
+RecordEntryCommandHooks& RecordEntryHooks();
 
 void Command56(CommandArgs* args, const CommandConstants& constants);
 void Command57(CommandArgs* args, const CommandConstants& constants);
