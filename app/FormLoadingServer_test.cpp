@@ -180,6 +180,21 @@ TEST_F(FormLoadingServerTest, FormsWrittenAsTextLoadInTheRunningServer) {
 
   ServeFolder();
   ExpectCheckFormsRefusesOnlyTheDamaged(damagedId, {ids[0], ids[1]});
+
+  // GET FORM PROPERTIES of "Main": the window its first page gives, by the
+  // form's own size rule (the text declares no size, so the automatic size
+  // with the record's margin of 1: rightmost edge 300, lowest 46), its three
+  // pages, and neither direction fixed.
+  const apptest::CliOutcome properties = Cli({"run", "FormProperties"});
+  EXPECT_NE(properties.out.find("ended: yes"), std::string::npos)
+      << properties.out << properties.err << Log();
+  for (const auto& [variable, value] :
+       std::vector<std::pair<const char*, const char*>>{{"<>vWidth", "301\n"},
+                                                        {"<>vHeight", "47\n"},
+                                                        {"<>vPages", "3\n"},
+                                                        {"<>vFixedWidth", "false\n"},
+                                                        {"<>vFixedHeight", "false\n"}})
+    EXPECT_EQ(Value(variable), value) << variable;
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 #include "app/FormsRuntimeServices.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
+#include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
+#include "forms/runtime/ui/FormSizing.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/PStrings.h"
@@ -17,7 +20,9 @@
 #include "framework/ui/ToolboxHelpers.h"
 #include "language/commands/FormChoiceHooks.h"
 #include "language/commands/ui/RecordEntryCommands.h"
+#include "language/commands/ui/WindowCommands.h"
 #include "language/core/MethodCalls.h"
+#include "language/core/StructureLookups.h"
 #include "language/core/TableFormRefs.h"
 #include "language/core/VariableAccess.h"
 #include "server/clients/DebugLog.h"
@@ -55,6 +60,40 @@ bool FormLoads(SInt16 table, SInt16 formId, bool* usesRightToLeft) {
   (void)context.LoadForm(&ref, false);
   if (!context.HasForm()) return false;
   *usesRightToLeft = context.UsesRightToLeft();
+  return true;
+}
+
+// What the window commands (674, 675) know of a table's form: it loads
+// into a context of the table as a window would show it; the sizes are the
+// form's own rules over its pages.
+bool LoadFormWindowInfo(SInt16 table, ConstStr255Param name,
+                        language::commands::FormWindowInfo* info) {
+  TableStructureList& tables = OpenTableStructures();
+  if (table < 1 || table > tables.Count()) return false;
+  TableStructure* structure = tables.Structure(table);
+  const SInt16 position = language::FindFormByName(structure, name);
+  if (position <= 0) return false;
+  const std::vector<UInt8>& list = structure->formList;
+  const UInt8* entry = language::FormListEntryAt(list.data(), SInt32(list.size()), position);
+  if (entry == nullptr) return false;
+  language::TableFormRef ref;
+  ref.formId = language::FormEntryId(entry);
+  ref.name[0] = std::min<UInt8>(name[0], 31);
+  std::memcpy(ref.name + 1, name + 1, ref.name[0]);
+  forms::VFormContext context(structure, false);
+  (void)context.LoadForm(&ref, false);
+  if (!context.HasForm()) return false;
+  info->formId = context.formId;
+  info->pages = forms::FormRecord::pageCount::Get(context.form);
+  SInt32 width = 0, height = 0;
+  context.GetLargestPageSize(&width, &height);
+  info->pageWidth = SInt16(std::clamp<SInt32>(width, 0, 32767));
+  info->pageHeight = SInt16(std::clamp<SInt32>(height, 0, 32767));
+  forms::ComputeFormWindowSize(context.form, context.pageObjects, &info->windowWidth,
+                               &info->windowHeight);
+  SInt16 minimum = 0, maximum = 0;
+  info->fixedWidth = !forms::GetFormHorizontalSizing(&context, &minimum, &maximum);
+  info->fixedHeight = !forms::GetFormVerticalSizing(&context, &minimum, &maximum);
   return true;
 }
 
@@ -150,6 +189,7 @@ bool FormObjectIdentity(const void* subject, Str255 name, SInt16* sourceKind, SI
 void InstallFormsRuntimeServices() {
   forms::GetFormLoadingHooks().paletteColor = PaletteColor;
   language::commands::GetFormChoiceHooks().formLoads = FormLoads;
+  language::commands::CurrentWindowCommandHooks().loadFormWindowInfo = LoadFormWindowInfo;
   language::MethodCallSeams().targetFormContext = TargetFormContext;
   language::MethodCallSeams().formObjectContext = FormObjectContext;
   language::MethodCallSeams().walkMatchingFormObjects = WalkMatchingFormObjects;
@@ -170,6 +210,7 @@ void InstallFormsRuntimeServices() {
 void RemoveFormsRuntimeServices() {
   forms::GetFormLoadingHooks().paletteColor = nullptr;
   language::commands::GetFormChoiceHooks().formLoads = nullptr;
+  language::commands::CurrentWindowCommandHooks().loadFormWindowInfo = nullptr;
   language::MethodCallSeams().targetFormContext = nullptr;
   language::MethodCallSeams().formObjectContext = nullptr;
   language::MethodCallSeams().walkMatchingFormObjects = nullptr;

@@ -12,6 +12,7 @@
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/runtime/FormLayoutServices.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/FormsRuntimeState.h"
@@ -25,6 +26,7 @@
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
@@ -36,6 +38,19 @@ using test::BuildForm;
 using test::Obj;
 
 void OtherUpdateProc(WindowRef, void*) {}
+
+// Rectangles paint in a colour of their own by the first letter of their
+// name, so a golden shows which object went where.
+void PaintByName(Handle record) {
+  Str255 name;
+  FormObjectRecord::name::Get(record, name);
+  const UInt8 c = name[0] != 0 ? name[1] : 0;
+  const RGBColor colour{UInt16(c * 0x3B5 & 0xFFFF), UInt16(c * 0x9E3 & 0xFFFF),
+                        UInt16(c * 0x5F1 & 0xFFFF)};
+  RGBForeColor(&colour);
+  const Rect r = VFormObject::OfRecord(record)->GetOuterBounds(false);
+  PaintRect(&r);
+}
 void OtherEventProc(EventRecord*, void*) {}
 
 class FormWindowGeometryTest : public views::test::ViewsTest {
@@ -45,8 +60,10 @@ class FormWindowGeometryTest : public views::test::ViewsTest {
     ResetFormsRuntime();
     ResetFormObjectFactory();
     shell::InitWindowList();
+    FormLayoutServices().drawRectObject = PaintByName;
   }
   void TearDown() override {
+    FormLayoutServices() = FormLayoutServicesTable{};
     delete context;
     shell::DiscardAllWindowUpdateRecords();
     shell::DisposeWindowList();
@@ -303,6 +320,36 @@ TEST_F(FormWindowGeometryTest, RememberedRectanglesStayInsideTheResourceAndComeB
   platform::sim::FailAllocationAfter(0);
   EXPECT_EQ(GetHandleSize(h), Size(3 * kRememberedRectEntryBytes));
   DisposeHandle(h);
+}
+
+// The form drawn offscreen after a page change, and after the window grew:
+// the object that moves with the right edge went along, the one that grows
+// widened, the fixed one stayed.
+TEST_F(FormWindowGeometryTest, AFormAsDrawnAfterAPageChangeAndAfterAResize) {
+  Open({{Obj{"shared", 80, 4, 96, 40}},
+        {Obj{"fixed", 10, 10, 30, 60}, Obj{"mover", 10, 150, 30, 190},
+         Obj{"grower", 40, 10, 60, 190}},
+        {Obj{"page two", 20, 60, 70, 140}}});
+  FormObjectRecord::resizeOptions::Set(R("mover"), kMovesHorizontally);
+  FormObjectRecord::resizeOptions::Set(R("grower"), kGrowsHorizontally);
+  context->hScrollBarMode = 2;
+  context->vScrollBarMode = 2;
+  GotoFormPage(2, context);
+  GWorldPtr world = MakeWorld(240, 100);
+  SetGWorld(world, nullptr);
+  context->DrawForm(nullptr);
+  platform::draw::test::ExpectPortMatchesGolden(world, "form-after-page-change",
+                                                "forms/entry/ui/testdata/golden");
+  GotoFormPage(1, context);
+  context->window->ResizeTo(240, 100, false);
+  CheckFormWindowSize(context, true, true);
+  EXPECT_EQ(RectOf("mover"), (std::vector<SInt16>{10, 190, 30, 230}));
+  EXPECT_EQ(RectOf("grower"), (std::vector<SInt16>{40, 10, 60, 230}));
+  GWorldPtr resized = MakeWorld(240, 100);
+  SetGWorld(resized, nullptr);
+  context->DrawForm(nullptr);
+  platform::draw::test::ExpectPortMatchesGolden(resized, "form-after-resize",
+                                                "forms/entry/ui/testdata/golden");
 }
 
 }  // namespace

@@ -22,6 +22,10 @@
 #include "language/commands/FormObjectRefs.h"
 #include "platform/Events.h"
 #include "platform/draw/QuickDraw.h"
+#include "shell/ProcessControl.h"
+#include "shell/ProcessTable.h"
+#include "shell/ResetForTests.h"
+#include "shell/Scheduler.h"
 #include "shell/ui/WindowList.h"
 
 namespace forms {
@@ -288,7 +292,22 @@ TEST_F(FormGeometryTest, ADragFollowsTheMousePathStepByStep) {
                                  {global(93), true, 1},
                                  {global(93), false, 1}});
   SetPort(saved);
+  // Another process, which counts its turns: the drag gives it the
+  // processor between its steps.
+  shell::InitScheduler();
+  static int turns = 0;
+  turns = 0;
+  ASSERT_NE(shell::NewProcessEntry(
+                [] {
+                  for (;;) {
+                    ++turns;
+                    shell::YieldToMainFiber();
+                  }
+                },
+                1, 0, 0),
+            0);
   TrackSplitter(O("s"), false);
+  EXPECT_GE(turns, 3) << "the other process ran between the steps";
   EXPECT_EQ(RectOf("s"), (std::vector<SInt16>{0, 90, 200, 96}));
   EXPECT_EQ(RectOf("grower"), (std::vector<SInt16>{20, 10, 60, 80}));
   EXPECT_EQ(context->clicks, (std::vector<SInt32>{110, 90}));
@@ -299,6 +318,7 @@ TEST_F(FormGeometryTest, ADragFollowsTheMousePathStepByStep) {
   EXPECT_EQ(entry.eventProc, &EventProcForTest) << "restored after each step";
   EXPECT_EQ(platform::sim::PendingMouseSteps(), 0u);
   shell::DisposeWindowList();
+  shell::ResetForTests();
 }
 
 // The window size of a page from the form's size properties.

@@ -42,9 +42,10 @@ struct FormWindowInfo {
   Str255 title = {0};  // the form's window title, unexpanded
 };
 
-// The form windows as the window commands need them. Installed nowhere yet: the headless server
-// runs no form and window layer. Empty: no form is there (false, null), no look is selected, and
-// interfaceSettingsByte reads 'PRQ7' 0 of the open structure.
+// The form windows as the window commands need them. app/FormsRuntimeServices.cpp installs
+// loadFormWindowInfo; the others need form windows the headless server does not show yet. Empty:
+// no form is there (false, null), no look is selected, and interfaceSettingsByte reads 'PRQ7' 0
+// of the open structure.
 struct WindowCommandHooks {
   // Loads the named form of the table; false when it has none of that name
   // or it cannot be loaded.
