@@ -10,8 +10,8 @@
 #include "framework/ui/controls/controls/VMenuButton.h"
 #include "framework/ui/controls/controls/VMenuChooser.h"
 #include "framework/ui/controls/controls/VPushButton.h"
-#include "framework/ui/controls/controls/VTextDropDown.h"
 #include "framework/ui/controls/controls/VTextBox.h"
+#include "framework/ui/controls/controls/VTextDropDown.h"
 
 VFrame* MakeBarItem(VView* bar, VPainter* painter, VResourceFile* file, OSType kind, SInt16 id,
                     BarItemSet set) {

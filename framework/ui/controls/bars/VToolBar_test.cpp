@@ -151,12 +151,9 @@ TEST_F(ToolBarTest, AnUnknownKindAsksTheDockView) {
   VResourceFile* file = NewFile();
   AddButton(file, 1, 0, 20, 20);
   Add(file, kToolBarResType, 7,
-      BarBytes(kToolBarTop, kBarFlagShown, 0, 0, "",
-               {{'ZZZ1', 4},
-                {'ZZZ2', 5},
-                {kButton, 1},
-                {kBarItemEditBox, 1},
-                {kBarItemDropDown, 1}}));
+      BarBytes(
+          kToolBarTop, kBarFlagShown, 0, 0, "",
+          {{'ZZZ1', 4}, {'ZZZ2', 5}, {kButton, 1}, {kBarItemEditBox, 1}, {kBarItemDropDown, 1}}));
   auto* dock = new FactoryDock(recorder_);
   auto* bar = new VToolBar(dock, nullptr, file, 7);
   EXPECT_EQ(dock->asked, (BarItems{{'ZZZ1', 4}, {'ZZZ2', 5}})) << "the bar makes entry controls";
