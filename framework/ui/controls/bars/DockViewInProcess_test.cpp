@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/system/KeyCodes.h"
 #include "framework/system/VMacResFile.h"
 #include "framework/ui/FiberHostForTests.h"
 #include "framework/ui/VSystemFonts.h"
