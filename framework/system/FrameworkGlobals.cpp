@@ -149,6 +149,7 @@ void TermFramework() {
   }
   if (HostHooks().endControls) HostHooks().endControls();
   if (HostHooks().endViews) HostHooks().endViews();
+  if (HostHooks().endFontLists) HostHooks().endFontLists();
   ReleaseLookHandlerTable();
   delete Framework().clipScrap;
   Framework().clipScrap = nullptr;

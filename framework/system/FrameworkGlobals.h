@@ -97,6 +97,9 @@ struct FrameworkHooks {
   // Builds the font lists of the window code at start-up; null: there are
   // none to build (see framework/ui/VSystemFonts.h).
   void (*buildFontLists)() = nullptr;
+  // Drops what the font lists hold in framework memory, before that memory
+  // goes at the end; null: they hold none (installed with buildFontLists).
+  void (*endFontLists)() = nullptr;
   // Makes the framework's look handlers and registers them with
   // SetLookHandler (see framework/ui/views/looks/FrameworkLooks.h); null:
   // the table stays empty and every caller takes its built-in answers.

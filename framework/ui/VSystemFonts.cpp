@@ -55,8 +55,7 @@ void SortAndDeduplicate(std::vector<std::string>& names, Partners&... partners) 
 }  // namespace
 
 void VSystemFonts::BuildFontLists() {
-  fNameArray.reset();
-  fNameArray2.reset();
+  ReleaseNameArrays();
   fFontNames.clear();
   fFontNames2.clear();
   fFontNumbers.clear();
@@ -112,6 +111,11 @@ const VArrayString& VSystemFonts::GetFontNameArray2() {
   return *fNameArray2;
 }
 
+void VSystemFonts::ReleaseNameArrays() {
+  fNameArray.reset();
+  fNameArray2.reset();
+}
+
 SInt16 VSystemFonts::GetFontNumber(const std::string& name) const {
   for (size_t i = 0; i < fFontNames.size(); ++i)
     if (CompareNames(fFontNames[i], name) == 0) return fFontNumbers[i];
@@ -157,6 +161,7 @@ SInt16 SysFontSize() { return GetDefFontSize(); }
 
 void InstallFrameworkUiHooks() {
   HostHooks().buildFontLists = [] { SystemFonts().BuildFontLists(); };
+  HostHooks().endFontLists = [] { SystemFonts().ReleaseNameArrays(); };
 }
 
 void framework_ui::ResetForTests() {

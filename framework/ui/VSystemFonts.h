@@ -31,6 +31,11 @@ class VSystemFonts {
   // same object, until BuildFontLists runs again (which invalidates them).
   const VArrayString& GetFontNameArray();
   const VArrayString& GetFontNameArray2();
+  // Deletes both arrays (the next call makes them again). The arrays live
+  // in framework memory: the framework's end drops them while that memory
+  // is still there, or the program's exit would free them into a memory
+  // manager already gone.
+  void ReleaseNameArrays();
   // The number of the first listed name equal to it, else of the first equal
   // hidden name, else the platform's GetFNum (0 when unknown).
   SInt16 GetFontNumber(const std::string& name) const;
@@ -55,8 +60,9 @@ VSystemFonts& SystemFonts();
 // The platform's system font size.
 SInt16 SysFontSize();
 
-// Lets the framework build SystemFonts() when it starts (a member of
-// HostHooks()); the program runs it before InitFramework.
+// Lets the framework build SystemFonts() when it starts and release its
+// arrays when it ends (members of HostHooks()); the program runs it before
+// InitFramework.
 void InstallFrameworkUiHooks();
 
 namespace framework_ui {

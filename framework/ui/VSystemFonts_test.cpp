@@ -8,6 +8,7 @@
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VObjectArrays.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/FrameworkGlobals.h"
 #include "platform/draw/Fonts.h"
 
 namespace {
@@ -147,5 +148,22 @@ TEST_F(VSystemFontsTest, TheFrameworkBuildsTheListsAtStartOnceInstalled) {
 }
 
 TEST_F(VSystemFontsTest, TheSystemFontSizeIsThePlatforms) { EXPECT_EQ(SysFontSize(), 12); }
+
+// The name arrays are framework objects: they go when the framework ends,
+// so the lists dropped afterwards (at the program's exit, or when a new
+// start builds them again) free nothing into a memory manager that is gone.
+TEST_F(VSystemFontsTest, TheNameArraysGoWhenTheFrameworkEnds) {
+  InstallFrameworkUiHooks();
+  TermFramework();
+  ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+  EXPECT_EQ(SystemFonts().GetFontNameArray().GetCount(), 3);
+  EXPECT_EQ(SystemFonts().GetFontNameArray2().GetCount(), 3);
+  TermFramework();
+  ASSERT_EQ(Framework().memoryMgr, nullptr);
+  SystemFonts() = VSystemFonts{};
+  // Started again, the lists are built whole.
+  ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+  EXPECT_EQ(SystemFonts().GetFontNameArray().GetCount(), 3);
+}
 
 }  // namespace

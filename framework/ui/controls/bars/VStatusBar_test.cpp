@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/ui/controls/bars/BarsTestFixture.h"
+#include "framework/ui/controls/controls/VEditBox.h"
 #include "framework/ui/controls/controls/VPushButton.h"
+#include "framework/ui/controls/controls/VTextDropDown.h"
 
 namespace controls::test {
 namespace {
@@ -81,6 +83,18 @@ TEST_F(StatusBarTest, ClicksDoNothing) {
   platform::sim::QueueMousePath({At(button, 5, 5, false)});
   EXPECT_TRUE(bar->DispatchClick(&clic));
   EXPECT_TRUE(host_->sent.empty());
+}
+
+// The status bar knows the entry controls but not the pattern and
+// line-width choosers.
+TEST_F(StatusBarTest, EntryControlsAreMadeAndTheLaterChoosersAreNot) {
+  VStatusBar* bar = MakeStatusBar({{kBarItemEditBox, 1},
+                                   {kBarItemPatternChooser, 1},
+                                   {kBarItemLineWidthChooser, 1},
+                                   {kBarItemDropDown, 1}});
+  ASSERT_EQ(bar->CountChildren(), 2);
+  EXPECT_NE(dynamic_cast<VEditBox*>(bar->GetChild(1)), nullptr);
+  EXPECT_NE(dynamic_cast<VTextDropDown*>(bar->GetChild(2)), nullptr);
 }
 
 // A missing 'XBAR' gives an empty bar 26 high, shown; a hidden one saved

@@ -9,8 +9,10 @@
 #include "framework/ui/controls/bars/VMenuToolBar.h"
 #include "framework/ui/controls/bars/VSpace.h"
 #include "framework/ui/controls/controls/VDragArea.h"
+#include "framework/ui/controls/controls/VEditBox.h"
 #include "framework/ui/controls/controls/VMenuButton.h"
 #include "framework/ui/controls/controls/VPushButton.h"
+#include "framework/ui/controls/controls/VTextDropDown.h"
 #include "framework/ui/controls/menus/VTextMenu.h"
 #include "platform/Endian.h"
 #include "platform/ResponderTestSupport.h"
@@ -149,12 +151,17 @@ TEST_F(ToolBarTest, AnUnknownKindAsksTheDockView) {
   VResourceFile* file = NewFile();
   AddButton(file, 1, 0, 20, 20);
   Add(file, kToolBarResType, 7,
-      BarBytes(kToolBarTop, kBarFlagShown, 0, 0, "", {{'ZZZ1', 4}, {'ZZZ2', 5}, {kButton, 1}}));
+      BarBytes(
+          kToolBarTop, kBarFlagShown, 0, 0, "",
+          {{'ZZZ1', 4}, {'ZZZ2', 5}, {kButton, 1}, {kBarItemEditBox, 1}, {kBarItemDropDown, 1}}));
   auto* dock = new FactoryDock(recorder_);
   auto* bar = new VToolBar(dock, nullptr, file, 7);
-  EXPECT_EQ(dock->asked, (BarItems{{'ZZZ1', 4}, {'ZZZ2', 5}}));
-  EXPECT_EQ(bar->CountChildren(), 3) << "the grip, the dock view's item and the button";
+  EXPECT_EQ(dock->asked, (BarItems{{'ZZZ1', 4}, {'ZZZ2', 5}})) << "the bar makes entry controls";
+  ASSERT_EQ(bar->CountChildren(), 5)
+      << "the grip, the dock view's item, the button, the edit box and the drop-down";
   EXPECT_EQ(bar->GetChild(2)->GetFrameType(), kSpaceFrameType);
+  EXPECT_NE(dynamic_cast<VEditBox*>(bar->GetChild(4)), nullptr);
+  EXPECT_NE(dynamic_cast<VTextDropDown*>(bar->GetChild(5)), nullptr);
 }
 
 // Command 31 hides a docked bar (shown and enabled together), lays the

@@ -18,6 +18,7 @@
 #include "framework/ui/controls/menus/VTextMenu.h"
 #include "framework/ui/controls/text/TextEditFields.h"
 #include "framework/ui/controls/text/VTeTextZone.h"
+#include "framework/ui/views/PainterKinds.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VCommand.h"
 #include "framework/ui/views/VKeySwitch.h"
@@ -743,6 +744,38 @@ TEST_F(TeTextEditorTest, StyledTextDrawsWithItsRunsAndTheScrolledLines) {
   host_->Invalidate(kInvalNow);
   ExpectEditorMatchesGolden("te-text-editor-scrolled");
   EXPECT_EQ(zone()->GetContentHeight(), zone()->GetTextHeight());
+}
+
+// A parent draws its children one after the other through one painter that
+// has no drawing session of its own (a screen painter of a component's
+// update): what the editor drew must leave the port's clip as the parent
+// gave it, or a sibling drawn after it is cut to the editor's rectangle.
+TEST_F(TeTextEditorTest, ASiblingDrawnAfterTheEditorIsDrawnWhole) {
+  Put("abc");
+  SetPortWindowPort(window_->GetWindowRef());
+  Rect all{};
+  GetPortBounds(GetWindowPort(window_->GetWindowRef()), &all);
+  ClipRect(&all);
+  VScreenPainter painter(GetWindowPort(window_->GetWindowRef()));
+  painter.SaveClip(false);
+  editor_->DrawTree(&painter);
+  RgnHandle clip = NewRgn();
+  GetClip(clip);
+  Rect bounds{};
+  GetRegionBounds(clip, &bounds);
+  DisposeRgn(clip);
+  EXPECT_EQ(std::make_tuple(bounds.top, bounds.left, bounds.bottom, bounds.right),
+            std::make_tuple(all.top, all.left, all.bottom, all.right))
+      << "the port's clip after the editor drew";
+  // A sibling's fill beside the editor reaches the window.
+  painter.SetFillColorBytes(0xFF, 0, 0);
+  painter.FillRectCoords(230, 10, 40, 40);
+  painter.RestoreClip();
+  platform::RGBImage window;
+  ASSERT_EQ(platform::draw::ReadPortImage(GetWindowPort(window_->GetWindowRef()), &window), noErr);
+  const size_t at = (size_t(30) * size_t(window.width) + 250) * 3;
+  EXPECT_EQ(std::vector<UInt8>(window.rgb.begin() + at, window.rgb.begin() + at + 3),
+            (std::vector<UInt8>{0xFF, 0, 0}));
 }
 
 }  // namespace te_text_editor_test

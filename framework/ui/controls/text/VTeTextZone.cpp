@@ -209,8 +209,13 @@ void VTeTextEditor::VTeTextZone::Draw(VPainter* painter) {
   const SInt32 dv = painter->GetOriginY() + fScrollV - fWindowV;
   painter->SetBackColor(kZoneLookBackground);
   painter->EraseRectCoords(fScrollH, fScrollV, fWidth, fHeight);
-  painter->BeginDrawing(painter->GetOwnPort());
+  // TextEdit draws into the port the painter draws into now (its offscreen
+  // during a step). No drawing session of its own: a session opened here on
+  // a painter that has none would bind the port again, and that drops the
+  // clips the parents saved, leaving every sibling drawn after this view
+  // cut to it.
   CGrafPtr port = painter->GetCurrentPort();
+  if (!port) return;
   TERec& r = **fText;
   GrafPtr savedTEPort = r.inPort;
   GrafPtr saved = nullptr;
@@ -227,7 +232,6 @@ void VTeTextEditor::VTeTextZone::Draw(VPainter* painter) {
   OffsetRect(&r.selRect, SInt16(-dh), SInt16(-dv));
   r.inPort = savedTEPort;
   SetPort(saved);
-  painter->EndDrawing();
 }
 
 // ---- mouse ----
