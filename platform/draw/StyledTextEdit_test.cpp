@@ -11,6 +11,7 @@
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/TextEdit.h"
+#include "platform/draw/TextEditTestFixture.h"
 #include "platform/draw/TextMetrics.h"
 
 namespace {
@@ -30,26 +31,8 @@ std::ostream& operator<<(std::ostream& os, const StyledRun& r) {
             << r.size << "}";
 }
 
-class StyledTextEditTest : public ::testing::Test {
+class StyledTextEditTest : public platform::test::TextEditWorldTest {
  protected:
-  void SetUp() override {
-    platform::SetClock(&clock_);
-    const Rect bounds{0, 0, 300, 400};
-    ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
-    SetGWorld(world_, nullptr);
-    TextFont(0);
-    TextSize(12);
-  }
-  void TearDown() override {
-    for (TEHandle h : records_) TEDispose(h);
-    DisposeGWorld(world_);
-    platform::SetClock(nullptr);
-    platform::sim::ResetTEScrap();
-    platform::sim::ResetScrap();
-    platform::sim::ResetInputState();
-    platform::sim::ResetPorts();
-  }
-
   TEHandle Make(const std::string& text, SInt32 width = 300, bool styled = true) {
     const Rect r{20, 10, 220, SInt16(10 + width)};
     TEHandle h = styled ? TEStyleNew(&r, &r) : TENew(&r, &r);
@@ -90,10 +73,6 @@ class StyledTextEditTest : public ::testing::Test {
     if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
     return h;
   }
-
-  platform::ManualClock clock_;
-  GWorldPtr world_ = nullptr;
-  std::vector<TEHandle> records_;
 };
 
 TEST_F(StyledTextEditTest, EditsKeepTheRunsOfTheTextAroundThem) {

@@ -12,33 +12,15 @@
 #include "platform/Scrap.h"
 #include "platform/Script.h"
 #include "platform/WordCharacters.h"
+#include "platform/draw/TextEditTestFixture.h"
 #include "platform/draw/TextMetrics.h"
 
 namespace {
 
 constexpr OSType kTextType = 0x54455854;  // 'TEXT'
 
-class TextEditTest : public ::testing::Test {
+class TextEditTest : public platform::test::TextEditWorldTest {
  protected:
-  void SetUp() override {
-    platform::SetClock(&clock_);
-    const Rect bounds{0, 0, 300, 400};
-    ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
-    SetGWorld(world_, nullptr);
-    TextFont(0);
-    TextSize(12);
-  }
-  void TearDown() override {
-    for (TEHandle h : records_) TEDispose(h);
-    DisposeGWorld(world_);
-    platform::SetClock(nullptr);
-    platform::sim::SetDoubleByteScript(false);
-    platform::sim::ResetTEScrap();
-    platform::sim::ResetScrap();
-    platform::sim::ResetPorts();
-    platform::sim::ResetDevices();
-  }
-
   // A record whose lines wrap at `width`, its view the same rectangle.
   TEHandle Make(const std::string& text, SInt32 width, SInt16 left = 10, SInt16 top = 20) {
     const Rect r{top, left, SInt16(top + 200), SInt16(left + width)};
@@ -59,10 +41,6 @@ class TextEditTest : public ::testing::Test {
       if (op.kind == kind) out.push_back(op);
     return out;
   }
-
-  platform::ManualClock clock_;
-  GWorldPtr world_ = nullptr;
-  std::vector<TEHandle> records_;
 };
 
 TEST_F(TextEditTest, LinesBreakAtTheLastBlankThatFitsElseAtTheLastCharacterThatFits) {

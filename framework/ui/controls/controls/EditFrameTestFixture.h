@@ -1,9 +1,7 @@
 // Test support for the controls that edit text in a native edit frame (the
 // edit box, the editable drop-downs): the controls' window and command host,
 // every family drawn with the test font, and keys typed as the user types
-// them: the platform offers the key to the window, the window's keyboard
-// handler posts it, and the key path brings it to a frame (or the window's
-// focus manager) with that event current, as the text engine needs.
+// them (text/TypedKeysForTests.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +14,7 @@
 #include "framework/system/VQ7Event.h"
 #include "framework/ui/controls/controls/ControlsTestFixture.h"
 #include "framework/ui/controls/text/MLTEText.h"
+#include "framework/ui/controls/text/TypedKeysForTests.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "platform/Events.h"
 #include "platform/Scrap.h"
@@ -69,15 +68,6 @@ inline TypedKey CharKey(char c, UInt16 modifiers = 0) {
   return {UInt8(c), code, modifiers};
 }
 
-// The host's process queue and current node: what the window's keyboard
-// handler posts comes back as the node being handled.
-class TypedKeyQueue : public VQ7EventNodeSource {
- public:
-  VQ7Event* GetHandledEventNode() const override { return handled; }
-  VQ7Event* handled = nullptr;
-  std::vector<VQ7Event*> posted;  // one reference each
-};
-
 class EditFrameTest : public ControlsTest {
  protected:
   void SetUp() override {
@@ -85,21 +75,11 @@ class EditFrameTest : public ControlsTest {
     platform::sim::DrawEveryFamilyWithTestFont(true);
     platform::sim::ResetTextObjects();
     MLTEResetProgramState();
-    FakeHost& host = FakeHost::Instance();
-    host.handlers[kHostSelQueueEvent] = [this](HostParamBlock* b) {
-      auto* node = static_cast<VQ7Event*>(b->handleOrPtr);
-      RetainEventNode(node);
-      keys_.posted.push_back(node);
-    };
-    host.handlers[kHostSelCurrentEventNode] = [this](HostParamBlock* b) {
-      b->handleOrPtr = static_cast<VQ7EventNodeSource*>(&keys_);
-    };
-    host.handlers[kHostSelFrontProcess] = [](HostParamBlock* b) { b->longs[0] = 1; };
+    keys_.Install();
   }
   void TearDown() override {
     window_.reset();
-    for (VQ7Event* n : keys_.posted) ReleaseEventNode(n);
-    keys_.posted.clear();
+    keys_.Release();
     MLTEResetProgramState();
     platform::sim::ResetTextObjects();
     platform::sim::ResetScrap();
@@ -112,34 +92,14 @@ class EditFrameTest : public ControlsTest {
   // Types the key into the frame (the window's focus manager when null);
   // answers what the frame's HandleKey answered.
   SInt32 Type(VFrame* to, const TypedKey& k) {
-    EventRecord e{};
-    e.what = keyDown;
-    e.message = (UInt32(k.keyCode) << 8) | k.character;
-    e.modifiers = k.modifiers;
-    const size_t before = keys_.posted.size();
-    EXPECT_TRUE(platform::SendEventToDispatcher(e));
-    if (keys_.posted.size() != before + 1) {
-      ADD_FAILURE() << "the window's handler did not post the key";
-      return -1;
-    }
-    VQ7Event* node = keys_.posted.back();
-    EventRecord r{};
-    if (node->HasRecord())
-      r = node->GetRecord();
-    else
-      EXPECT_TRUE(ConvertEventRefToEventRecord(node->GetEventRef(), &r));
-    keys_.handled = node;
-    const VKeySwitch key(r, false);
-    const SInt32 answer = to ? to->HandleKey(key) : window_->HandleKey(key);
-    keys_.handled = nullptr;
-    return answer;
+    return keys_.Type(window_.get(), to, k.character, k.keyCode, k.modifiers);
   }
   // Types each character of the text.
   void TypeText(VFrame* to, const std::string& text) {
     for (char c : text) (void)Type(to, CharKey(c));
   }
 
-  TypedKeyQueue keys_;
+  text::test::TypedKeyQueue keys_;
 };
 
 }  // namespace controls::test

@@ -9,6 +9,7 @@
 #include "framework/core/VUniString.h"
 #include "framework/system/HostCallback.h"
 #include "framework/system/VQ7Event.h"
+#include "framework/ui/controls/text/TypedKeysForTests.h"
 #include "framework/ui/views/VDragDropDragger.h"
 #include "framework/ui/views/VDragScrap.h"
 #include "framework/ui/views/VDragger.h"
@@ -26,36 +27,18 @@
 // focus manager, drops and the spell checker's chunks.
 namespace {
 
-// The host's process queue and current node: what the window's keyboard
-// handler posts comes back as the node being handled.
-class NodeQueue : public VQ7EventNodeSource {
- public:
-  VQ7Event* GetHandledEventNode() const override { return handled; }
-  VQ7Event* handled = nullptr;
-  std::vector<VQ7Event*> posted;  // one reference each
-};
-
 class VFrameTextEditTest : public views::test::ViewsTest {
  protected:
   void SetUp() override {
     ViewsTest::SetUp();
     platform::sim::ResetTextObjects();
     MLTEResetProgramState();
-    FakeHost& host = FakeHost::Instance();
-    host.handlers[kHostSelQueueEvent] = [this](HostParamBlock* b) {
-      auto* node = static_cast<VQ7Event*>(b->handleOrPtr);
-      RetainEventNode(node);
-      queue_.posted.push_back(node);
-    };
-    host.handlers[kHostSelCurrentEventNode] = [this](HostParamBlock* b) {
-      b->handleOrPtr = static_cast<VQ7EventNodeSource*>(&queue_);
-    };
-    host.handlers[kHostSelFrontProcess] = [](HostParamBlock* b) { b->longs[0] = 1; };
+    queue_.Install();
     window_ = MakeShownWindow(50, 50, 400, 300);
   }
   void TearDown() override {
     window_.reset();
-    for (VQ7Event* n : queue_.posted) ReleaseEventNode(n);
+    queue_.Release();
     MLTEResetProgramState();
     platform::sim::ResetTextObjects();
     platform::sim::ResetEvents();
@@ -77,26 +60,10 @@ class VFrameTextEditTest : public views::test::ViewsTest {
   // A key typed by the user: the platform offers it to the window, the
   // window's handler posts it, the window's key path brings it to the
   // focused frame with the node current.
-  void Type(UInt8 c, UInt8 keyCode = 0) {
-    EventRecord e{};
-    e.what = keyDown;
-    e.message = (UInt32(keyCode) << 8) | c;
-    const size_t before = queue_.posted.size();
-    ASSERT_TRUE(platform::SendEventToDispatcher(e));
-    ASSERT_EQ(queue_.posted.size(), before + 1);
-    VQ7Event* node = queue_.posted.back();
-    EventRecord r{};
-    if (node->HasRecord())
-      r = node->GetRecord();
-    else
-      ASSERT_TRUE(ConvertEventRefToEventRecord(node->GetEventRef(), &r));
-    queue_.handled = node;
-    window_->HandleKey(VKeySwitch(r, false));
-    queue_.handled = nullptr;
-  }
+  void Type(UInt8 c, UInt8 keyCode = 0) { (void)queue_.Type(window_.get(), nullptr, c, keyCode); }
 
   std::unique_ptr<VWindow> window_;
-  NodeQueue queue_;
+  text::test::TypedKeyQueue queue_;
 };
 
 TEST_F(VFrameTextEditTest, CreationFlagsAndTheOptionWordAsTables) {
