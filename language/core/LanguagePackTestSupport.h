@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "language/core/MethodResources.h"
 #include "language/core/MethodTokenizer.h"
 #include "language/core/TokenizedCode.h"
 #include "language/core/TokensToText.h"
@@ -49,6 +50,17 @@ inline Handle TokenizePackLine(const std::string& text, TableStructure* table) {
   TokenizeMethodText(table, code, source, SInt16(text.size()), true);
   DisposeHandle(source);
   return code;
+}
+
+// Stores the lines, each tokenized as TokenizePackLine does, as a method
+// resource under id (0: a new id) and answers the id.
+inline SInt16 StorePackMethod(const std::vector<std::string>& text, SInt16 id = 0) {
+  Handle lines = NewHandleClear(Size(sizeof(Handle) * text.size()));
+  for (size_t i = 0; i < text.size(); ++i)
+    MethodLines(lines)[i] = TokenizePackLine(text[i], nullptr);
+  EXPECT_EQ(SaveMethodResource(&id, lines, SInt16(-SInt16(text.size())), nullptr), noErr);
+  DisposeMethodLines(lines);
+  return id;
 }
 
 // The tokens of one line, as (kind, word at offset 2) pairs.

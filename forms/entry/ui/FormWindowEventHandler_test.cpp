@@ -144,14 +144,7 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
   }
 
   SInt16 StoreMethod(const std::vector<std::string>& text) {
-    SInt16 id = 0;
-    Handle lines = NewHandleClear(Size(sizeof(Handle) * text.size()));
-    for (size_t i = 0; i < text.size(); ++i)
-      language::MethodLines(lines)[i] = language::test::TokenizePackLine(text[i], nullptr);
-    EXPECT_EQ(language::SaveMethodResource(&id, lines, SInt16(-SInt16(text.size())), nullptr),
-              noErr);
-    language::DisposeMethodLines(lines);
-    return id;
+    return language::test::StorePackMethod(text);
   }
   // A method that logs its name and event, then runs `extra`.
   SInt16 Logger(const std::string& name, const std::vector<std::string>& extra = {}) {

@@ -103,13 +103,7 @@ class FormEventsTest : public language::commands::test::PackCommandFixture {
 
   // Stores the method's lines under `id` (0: a new id) and answers the id.
   SInt16 StoreMethod(const std::vector<std::string>& text, SInt16 id = 0) {
-    Handle lines = NewHandleClear(Size(sizeof(Handle) * text.size()));
-    for (size_t i = 0; i < text.size(); ++i)
-      language::MethodLines(lines)[i] = language::test::TokenizePackLine(text[i], nullptr);
-    EXPECT_EQ(language::SaveMethodResource(&id, lines, SInt16(-SInt16(text.size())), nullptr),
-              noErr);
-    language::DisposeMethodLines(lines);
-    return id;
+    return language::test::StorePackMethod(text, id);
   }
   // A method that logs its name and event, then runs `extra`.
   SInt16 Logger(const std::string& name, const std::string& extra = "", SInt16 id = 0) {

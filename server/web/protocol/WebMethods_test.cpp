@@ -103,14 +103,7 @@ class WebMethodsTest : public language::commands::test::PackCommandFixture {
   }
 
   SInt16 StoreMethod(const std::vector<std::string>& text) {
-    Handle lines = NewHandleClear(Size(sizeof(Handle) * text.size()));
-    for (size_t i = 0; i < text.size(); ++i)
-      language::MethodLines(lines)[i] = language::test::TokenizePackLine(text[i], nullptr);
-    SInt16 id = 0;
-    EXPECT_EQ(language::SaveMethodResource(&id, lines, SInt16(-SInt16(text.size())), nullptr),
-              noErr);
-    language::DisposeMethodLines(lines);
-    return id;
+    return language::test::StorePackMethod(text);
   }
   void StoreProjectMethods(const std::vector<TestMethod>& methods) {
     std::vector<SInt16> ids;
