@@ -319,6 +319,11 @@ bool GrowAppWindowBounded(const EventRecord& event, SInt16 minWidth, SInt16 maxW
   WindowRef window = nullptr;
   FindWindow(event.where, &window);
   if (!window) return false;
+  // A maximum below its minimum (a form with a zero-sized page, a size rule
+  // from outside) stands for the minimum, as the form loader raises it:
+  // clamping between them would be undefined.
+  maxWidth = std::max(maxWidth, minWidth);
+  maxHeight = std::max(maxHeight, minHeight);
   Rect port;
   GetWindowPortBounds(window, &port);
   const SInt16 width = port.right, height = port.bottom;

@@ -345,6 +345,14 @@ TEST_F(AppWindowsTest, GrowingWithinLimits) {
   EXPECT_EQ(port.bottom, 400);  // height clamped down to the maximum
   EXPECT_NE(FindWindowUpdateRecord(w), nullptr);
   EXPECT_FALSE(GrowAppWindow(click, nullptr));  // nobody grows it
+  // A maximum below its minimum stands for the minimum (a new window of
+  // the first one's size, in front, under the same click).
+  WindowRef front = Open(0, 1);
+  answers.grows = {(SInt32(500) << 16) | 50};
+  EXPECT_TRUE(GrowAppWindowBounded(click, 150, 120, 300, 250));
+  GetWindowPortBounds(front, &port);
+  EXPECT_EQ(port.right, 150);
+  EXPECT_EQ(port.bottom, 300);
 }
 
 TEST_F(AppWindowsTest, FrontWindowQueries) {
