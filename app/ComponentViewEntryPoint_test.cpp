@@ -533,6 +533,53 @@ TEST_F(EntryAndListControlsTest, AnEditBoxAFontDropDownAndAnIconControlDriveTheC
   component.reset();
 }
 
+// The whole window as the component's update draws it: the focused edit
+// box's text frame draws itself in a session of its own, and the drop-down
+// and the icon control drawn after it still show.
+TEST_F(EntryAndListControlsTest, AFocusedEditBoxLeavesTheControlsDrawnAfterItShown) {
+  auto window = std::make_unique<VWindow>(nullptr, VWindow::kDocument, false, false, false);
+  window->MoveTo(60, 50, false);
+  window->ResizeTo(220, 120, false);
+  window->SetVisible(true);
+  WindowRef ref = window->GetWindowRef();
+  SelectWindow(ref);
+  window->SetActive(true);
+  Log log;
+  ComponentHost host(ref, Rect{0, 0, 120, 220}, "vChoices");
+  auto component = host.Make<ChoicesComponent>(ComponentHost::InitEvent(0, 0, 0), &log);
+  for (SInt32 n : {kNumberCommand, kFontCommand}) component->SetCommand(n, VStr<40>("Choice"));
+  component->FindCommand(kNumberCommand)->SetStringValue(nullptr, VStr<40>("12"), 0);
+  component->FindCommand(kFontCommand)->SetStringValue(nullptr, VStr<40>("Gentium"), 0);
+  VResourceFile* file = ControlsFile();
+  auto* number = new VEditBox(component.get(), nullptr, file, 128, 0);
+  new VTextDropDown(component.get(), nullptr, file, 130, 0);
+  auto* icon = new VIconControl(component.get(), nullptr, file, 131, 0);
+  host.Send(component.get(), kAreaKindFocusGiven, 0, 1);
+  ASSERT_TRUE(number->RequestTarget());
+  ASSERT_NE(number->GetEditFrame(), nullptr);
+  EXPECT_EQ(icon->LookUpIconId(), 300);
+
+  // Drawn straight into the window (a component with no owner), then
+  // through the offscreen of an owned component's update (where the text
+  // frame lays its text out without its selection, and the size box
+  // shows), each over a window painted black first.
+  for (const bool offscreen : {false, true}) {
+    SCOPED_TRACE(offscreen ? "through the offscreen" : "into the window");
+    component->SetNoOwner(!offscreen);
+    CGrafPtr port = GetWindowPort(ref);
+    SetPort(port);
+    Rect all;
+    GetPortBounds(port, &all);
+    PaintRect(&all);
+    host.Send(component.get(), kAreaKindUpdate);
+    platform::draw::test::ExpectPortMatchesGolden(
+        port,
+        offscreen ? "entry-controls-focused-edit-box-offscreen" : "entry-controls-focused-edit-box",
+        "app/testdata/golden");
+  }
+  component.reset();
+}
+
 // ---- A component in a form dialog's plug-in area.
 
 // The dialog of a form with a plug-in area "vArea": its NewAreaFrame makes a

@@ -29,6 +29,14 @@ const std::vector<Family>& FixedFamilies() {
 std::vector<Family> gAdded;
 bool gEveryFamilyWithTestFont = false;
 
+// GetFNum's last name and its answer; forgotten whenever the families change.
+struct LastFamilyLookUp {
+  bool valid = false;
+  std::string name;
+  SInt16 number = 0;
+};
+LastFamilyLookUp gLastLookUp;
+
 constexpr SInt16 kSerifFamily = 20;
 constexpr SInt16 kMonoFamily = 4;
 
@@ -123,19 +131,27 @@ bool ATSFontFamilyGetName(ATSFontFamilyRef family, std::string* name) {
 void GetFNum(ConstStr255Param name, SInt16* familyID) {
   if (!familyID) return;
   *familyID = 0;
+  // The text engine asks for the same name at every layout: the last
+  // answer holds until a family is registered or the families reset.
+  LastFamilyLookUp& last = gLastLookUp;
+  const size_t length = name ? name[0] : 0;
+  if (last.valid && last.name.size() == length &&
+      (length == 0 || std::memcmp(last.name.data(), name + 1, length) == 0)) {
+    *familyID = last.number;
+    return;
+  }
   const std::string wanted = FromPascal(name);
+  const auto answer = [&](SInt16 number) {
+    *familyID = number;
+    last = LastFamilyLookUp{true, wanted, number};
+  };
   for (UInt32 i = 0; i < FamilyCount(); ++i) {
-    if (SameIgnoringCase(FamilyAt(i)->name, wanted)) {
-      *familyID = FamilyAt(i)->number;
-      return;
-    }
+    if (SameIgnoringCase(FamilyAt(i)->name, wanted)) return answer(FamilyAt(i)->number);
   }
   for (const FamilyAlias& alias : kFamilyAliases) {
-    if (SameIgnoringCase(alias.name, wanted)) {
-      *familyID = alias.number;
-      return;
-    }
+    if (SameIgnoringCase(alias.name, wanted)) return answer(alias.number);
   }
+  answer(0);
 }
 
 void GetFontName(SInt16 familyID, Str255 name) {
@@ -154,6 +170,7 @@ namespace platform::sim {
 
 void RegisterFontFamily(SInt16 number, const std::string& name, const std::string& typeSystemName) {
   Family f{number, name.substr(0, 255), typeSystemName.empty() ? name : typeSystemName};
+  gLastLookUp = LastFamilyLookUp{};
   for (Family& added : gAdded) {
     if (added.number == number) {
       added = f;
@@ -165,6 +182,7 @@ void RegisterFontFamily(SInt16 number, const std::string& name, const std::strin
 
 void ResetFonts() {
   gAdded.clear();
+  gLastLookUp = LastFamilyLookUp{};
   gEveryFamilyWithTestFont = false;
 }
 

@@ -155,6 +155,7 @@ const TextMeasures& MeasuresOf(const TextAttrs& a) {
 // Characters that take no room of their own: combining marks, the second
 // half of a surrogate pair, and the hard breaks.
 bool TakesNoRoom(UniChar c) {
+  if (c >= 0x20 && c < 0x7F) return false;  // printable ASCII, asked most often
   if (c >= 0xDC00 && c <= 0xDFFF) return true;
   if (platform::IsHardLineBreak(c)) return true;
   const int8_t type = u_charType(c);
@@ -638,12 +639,12 @@ void ReplaceText(Obj& o, SInt32 start, SInt32 end, TextContent with, TXNActionKe
   step.action = action;
   step.start = start;
   step.before = ContentOf(o, start, end);
-  step.after = with;
   SwapText(o, start, end, with);
+  const SInt32 caret = start + SInt32(with.text.size());
+  step.after = std::move(with);
   RecordStep(o, std::move(step));
   o.typingOpen = false;
   o.caretAttrsSet = false;
-  const SInt32 caret = start + SInt32(with.text.size());
   SelectRange(o, caret, caret);
 }
 
@@ -1131,7 +1132,10 @@ OSStatus TXNDrawUnicodeTextBox(const UniChar iText[], UniCharCount iLen, Rect* i
   if (iLen > UniCharCount(kTextObjectMaxLength)) return paramErr;
   if (iStyle && !LiveStyle(iStyle)) return kATSUInvalidStyleErr;
   const TXNTextBoxOptions tags = iOptions ? iOptions->optionTags : 0;
-  OpaqueTXNObject box;
+  // One object serves every call: labels are drawn by the thousand, and a
+  // fresh object would allocate its containers each time. Only what is
+  // set below and what the layout computes from it ever changes in it.
+  static OpaqueTXNObject box;
   TextAttrs attrs;
   if (iStyle) {
     if (iStyle->fontSet) {
@@ -1148,10 +1152,12 @@ OSStatus TXNDrawUnicodeTextBox(const UniChar iText[], UniCharCount iLen, Rect* i
   }
   box.text.assign(iText ? iText : u"", iLen);
   box.typing = attrs;
+  box.runs.clear();
   if (iLen > 0) box.runs.push_back({SInt32(iLen), attrs});
   box.view = *ioBox;
   box.dest = TXNLongRect{ioBox->top, ioBox->left, ioBox->bottom, ioBox->right};
   box.wwrs = (tags & kTXNDontWrapTextMask) ? kTXNNoAutoWrap : kTXNAutoWrap;
+  box.just = kTXNFlushDefault;
   if (tags & kTXNSetFlushnessMask) {
     const Fract f = iOptions->flushness;
     box.just = f >= kATSUEndAlignment      ? kTXNFlushRight
@@ -1729,8 +1735,8 @@ OSStatus TXNSetTypeAttributes(TXNObject iTXNObject, ItemCount iAttrCount,
   step.action = kTXNChangeStyleAction;
   step.start = start;
   step.before = ContentOf(o, start, end);
-  step.after = with;
   SwapText(o, start, end, with);
+  step.after = std::move(with);
   RecordStep(o, std::move(step));
   o.typingOpen = false;
   SelectRange(o, selStart, selEnd);

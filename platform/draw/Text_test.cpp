@@ -516,6 +516,27 @@ TEST(FontNames, ClassicNamesAnswerTheBundledFamilyOfTheirKind) {
   EXPECT_EQ(count, 4);
 }
 
+// The text engine asks for one name over and over: the answer follows the
+// families as they are registered, renamed and reset.
+TEST(FontNames, ANameAskedAgainFollowsTheFamiliesAsTheyChange) {
+  const auto number = [](const char* name) {
+    SInt16 family = -1;
+    GetFNum(Pascal(name).data(), &family);
+    return family;
+  };
+  EXPECT_EQ(number("Zapf"), 0);
+  EXPECT_EQ(number("Zapf"), 0);
+  platform::sim::RegisterFontFamily(303, "Zapf");
+  EXPECT_EQ(number("Zapf"), 303);
+  EXPECT_EQ(number("zapf"), 303);
+  platform::sim::RegisterFontFamily(303, "Zapf Chancery");
+  EXPECT_EQ(number("zapf"), 0);
+  EXPECT_EQ(number("Zapf Chancery"), 303);
+  platform::sim::ResetFonts();
+  EXPECT_EQ(number("Zapf Chancery"), 0);
+  EXPECT_EQ(number("Geneva"), 3);
+}
+
 // The menu symbol family: its codes are the menus' symbols from DejaVu Sans,
 // every other code nothing; with the test font registered each code measures
 // and draws as the test font's byte 32 + code.

@@ -277,10 +277,22 @@ void VPainter::ReleasePort(bool forget) {
       BackPat(GetQDGlobalsWhite(&white));
     }
   }
-  // What was saved for this port means nothing for the next one.
-  fFontStack.Clear();
-  fTextPositionStack.Clear();
-  DisposeSavedClips();
+  // What was saved for this port means nothing for the next one; what was
+  // saved before a drawing session on the same port stays for its saver.
+  while (fFontStack.GetCount() > fSessionKeptFonts) fFontStack.Pop();
+  while (fTextPositionStack.GetCount() > fSessionKeptTextPositions) fTextPositionStack.Pop();
+  if (fSessionKeptClips == 0) {
+    DisposeSavedClips();
+  } else {
+    // Clips saved inside the session and never restored: the port gets back
+    // the clip the first of them saved, the one its enclosing drawing set.
+    while (fClipStack.GetCount() > fSessionKeptClips) {
+      RgnHandle saved = reinterpret_cast<RgnHandle>(fClipStack.Pop());
+      if (!saved) continue;
+      if (fCurrentPort) SetClip(saved);
+      DisposeRgn(saved);
+    }
+  }
   if (forget) {
     fOffscreenOrigins.Clear();
     fOriginStack.Clear();
@@ -292,9 +304,18 @@ void VPainter::ReleasePort(bool forget) {
 
 void VPainter::BeginDrawing(CGrafPtr port) {
   if (fDrawingDepth == 0 && !IsRedirected()) {
+    fSessionManagedPortState = fManagesPortState;
     fManagesPortState = true;
     if (!port) port = fOwnPort;
     fSessionOriginDepth = fOriginStack.GetCount();
+    // A frame drawing itself in a session inside a tree's drawing on the
+    // same port: the clips, fonts and text positions the tree saved are
+    // still to be restored after the frame.
+    if (port == fOwnPort) {
+      fSessionKeptClips = fClipStack.GetCount();
+      fSessionKeptFonts = fFontStack.GetCount();
+      fSessionKeptTextPositions = fTextPositionStack.GetCount();
+    }
     PushOrigin(-fOriginX, -fOriginY);
     BindPort(port);
     fSessionBound = true;
@@ -308,8 +329,9 @@ void VPainter::EndDrawing() {
   // Shifts pushed inside the session and never popped go with it.
   while (fOriginStack.GetCount() > fSessionOriginDepth + 2) PopOrigin();
   ReleasePort(false);
+  fSessionKeptClips = fSessionKeptFonts = fSessionKeptTextPositions = 0;
   PopOrigin();
-  fManagesPortState = false;
+  fManagesPortState = fSessionManagedPortState;
   fSessionBound = false;
 }
 

@@ -108,6 +108,11 @@ class VPainter : public VObject {
   // -- port and life cycle --
   void BindPort(CGrafPtr port);
   void ReleasePort(bool forget);
+  // A drawing session (nested ones count only): binds port (the painter's
+  // own when null) at origin 0 with the port's state managed; EndDrawing
+  // gives back the origin and the managing, and a session on the port
+  // already bound leaves what was saved before it (clips, fonts, text
+  // positions) to be restored by its saver.
   void BeginDrawing(CGrafPtr port);
   void EndDrawing();
   bool IsRedirected() const { return fCurrentPort != fOwnPort; }
@@ -392,4 +397,11 @@ class VPainter : public VObject {
   // before its push, so EndDrawing undoes exactly that.
   bool fSessionBound = false;
   SInt32 fSessionOriginDepth = 0;
+  // Whether the painter managed the port's state before the session, and
+  // the depths of the saved clips, fonts and text positions that a session
+  // on the port already bound leaves to their savers (0: none kept).
+  bool fSessionManagedPortState = false;
+  SInt32 fSessionKeptClips = 0;
+  SInt32 fSessionKeptFonts = 0;
+  SInt32 fSessionKeptTextPositions = 0;
 };

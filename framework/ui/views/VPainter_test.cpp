@@ -84,6 +84,33 @@ TEST_F(PainterTest, DrawingSessionsBindOnceAndGiveTheOriginBack) {
   EXPECT_EQ(y, 0);
 }
 
+// A frame that draws itself in a session inside a tree's drawing on the
+// same port: the clip the tree saved, and the painter's managing of the
+// port, are there again after it.
+TEST_F(PainterTest, ASessionOnTheBoundPortLeavesWhatWasSavedBeforeIt) {
+  VPainter painter(world_, true);
+  const auto clipBounds = [&] {
+    RgnHandle clip = NewRgn();
+    SetGWorld(world_, nullptr);
+    GetClip(clip);
+    Rect bounds{};
+    GetRegionBounds(clip, &bounds);
+    DisposeRgn(clip);
+    return std::vector<SInt16>{bounds.top, bounds.left, bounds.bottom, bounds.right};
+  };
+  painter.ClipToRect(VRect(0, 0, 64, 48), false);
+  painter.SaveClip(false);
+  painter.ClipToRect(VRect(4, 6, 10, 8), false);
+  painter.BeginDrawing(nullptr);
+  painter.SaveClip(false);  // never restored: ends with the session
+  painter.ClipToRect(VRect(5, 7, 2, 2), false);
+  painter.EndDrawing();
+  EXPECT_TRUE(painter.ManagesPortState());
+  EXPECT_EQ(clipBounds(), (std::vector<SInt16>{6, 4, 14, 14}));
+  painter.RestoreClip();
+  EXPECT_EQ(clipBounds(), (std::vector<SInt16>{0, 0, 48, 64}));
+}
+
 TEST_F(PainterTest, LooksTwoAndThreeDrawWithEntryThreeAndTheRestWithFive) {
   VPainter painter(world_, true);
   EXPECT_EQ(painter.GetLookIndex(), 5);

@@ -398,9 +398,8 @@ void DrawStyledTextBox(VPainter* painter, const VString& text, SInt32 justificat
   } else if (verticalAlignment == kBoxAlignBottom) {
     drawing.SetPosition(box.GetLeft(), box.GetTop() + (box.GetHeight() - h));
   }
-  VText shown;
-  FromUnits(shown, measured);
-  frame->DrawStyledText(painter, drawing, printing, &shown);
+  (void)printing;  // printing draws the same way
+  frame->DrawStyledUnits(painter, drawing, measured.data(), UInt32(measured.size()));
 }
 
 void TruncateWithEllipsis(VString& text, SInt32 width, SInt16 fontNumber) {

@@ -362,6 +362,16 @@ void VFrameTextEdit::MeasureText(SInt32* width, SInt32* height, const VString* t
 
 void VFrameTextEdit::DrawStyledText(VPainter* painter, const VRect& rect, bool,
                                     const VString* text) {
+  if (!text) {
+    DrawStyledUnits(painter, rect, nullptr, 0);
+    return;
+  }
+  const std::vector<UniChar> units = ToUnits(*text);
+  DrawStyledUnits(painter, rect, units.data(), UInt32(units.size()));
+}
+
+void VFrameTextEdit::DrawStyledUnits(VPainter* painter, const VRect& rect, const UniChar* units,
+                                     UInt32 count) {
   SInt32 dh = 0, dv = 0;
   CGrafPtr port = nullptr;
   if (painter) {
@@ -379,13 +389,7 @@ void VFrameTextEdit::DrawStyledText(VPainter* painter, const VRect& rect, bool,
   const Rect box{SInt16(rect.GetTop() + dv), SInt16(rect.GetLeft() + dh),
                  SInt16(rect.GetTop() + dv + rect.GetHeight()),
                  SInt16(rect.GetLeft() + dh + rect.GetWidth())};
-  if (!text) {
-    MLTEDrawClipped(textObject, reinterpret_cast<GWorldPtr>(port), &box, nullptr, 0);
-    return;
-  }
-  const std::vector<UniChar> units = ToUnits(*text);
-  MLTEDrawClipped(textObject, reinterpret_cast<GWorldPtr>(port), &box, units.data(),
-                  UInt32(units.size()));
+  MLTEDrawClipped(textObject, reinterpret_cast<GWorldPtr>(port), &box, units, units ? count : 0);
 }
 
 void VFrameTextEdit::SetTextEncoding(SInt32 dialect) {

@@ -135,6 +135,9 @@ class VFrameTextEdit : public VFrame {
   // the current port without a painter. Printing draws the same way: the
   // program has no print text switch.
   void DrawStyledText(VPainter* painter, const VRect& rect, bool printing, const VString* text);
+  // The same with the string as count UTF-16 units (none: the frame's own
+  // text), for callers that hold them already.
+  void DrawStyledUnits(VPainter* painter, const VRect& rect, const UniChar* units, UInt32 count);
   // Takes the manager of the dialect instead of the current one.
   void SetTextEncoding(SInt32 dialect);
 

@@ -10,6 +10,7 @@
 #include "framework/system/HostCallback.h"
 #include "framework/system/VQ7Event.h"
 #include "framework/ui/controls/text/TypedKeysForTests.h"
+#include "framework/ui/views/PainterKinds.h"
 #include "framework/ui/views/VDragDropDragger.h"
 #include "framework/ui/views/VDragScrap.h"
 #include "framework/ui/views/VDragger.h"
@@ -361,6 +362,45 @@ TEST_F(VFrameTextEditTest, StyledTextIsDrawnInTheRectangleOfThePort) {
   EXPECT_EQ(Text(f), u"MMMM");
   SetGWorld(savedPort, savedDevice);
   DisposeGWorld(world);
+}
+
+// A window's tree saves its clip, clips to each frame and restores the clip
+// after the frame: a focused frame drawing itself in a drawing session of
+// its own on the same port leaves that saved clip in place, so what is
+// drawn after it is not clipped to the frame.
+TEST_F(VFrameTextEditTest, DrawnInsideATreesSavedClipItGivesThatClipBack) {
+  VFrameTextEdit* f = Make(0x20000, VRect(10, 10, 80, 20));
+  Set(f, "abc");
+  ASSERT_TRUE(f->RequestTarget());
+  CGrafPtr port = GetWindowPort(window_->GetWindowRef());
+  VScreenPainter painter(port);
+  const auto clipBounds = [&] {
+    RgnHandle clip = NewRgn();
+    CGrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(port);
+    GetClip(clip);
+    SetPort(saved);
+    Rect bounds{};
+    GetRegionBounds(clip, &bounds);
+    DisposeRgn(clip);
+    return std::vector<SInt16>{bounds.top, bounds.left, bounds.bottom, bounds.right};
+  };
+  painter.ClipToRect(VRect(0, 0, 200, 100), false);
+  const std::vector<SInt16> before = clipBounds();
+  painter.SaveClip(false);
+  painter.ClipToFrame(f, nullptr, true);
+  EXPECT_EQ(clipBounds(), (std::vector<SInt16>{10, 10, 30, 90}));
+  f->Draw(&painter);
+  painter.RestoreClip();
+  EXPECT_EQ(clipBounds(), before);
+  // A sibling drawn after it, outside the frame, reaches the port.
+  painter.SetFillColor(10);
+  painter.FillRectCoords(120, 40, 10, 10);
+  SetPort(port);
+  RGBColor ink{0xFFFF, 0xFFFF, 0xFFFF};
+  GetCPixel(125, 45, &ink);
+  EXPECT_EQ(ink.red | ink.green | ink.blue, 0);
 }
 
 SInt32 gDrops = 0;
