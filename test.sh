@@ -86,7 +86,8 @@ run_config() {
   # here; CTest counts each of them as one test.
   local results=$dir/gtest-results
   rm -rf "$results"
-  ctest --test-dir "$dir" -j "$jobs" --timeout 900 2>&1 | tee "$log" || rc=$?
+  # A failing test's own output goes into the log, where CI shows it.
+  ctest --test-dir "$dir" -j "$jobs" --timeout 900 --output-on-failure 2>&1 | tee "$log" || rc=$?
   [ "${PIPESTATUS[0]}" -eq 0 ] || rc=1
   local line total bad
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1 || true)
