@@ -9,7 +9,7 @@
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormLookServices.h"
 #include "forms/runtime/FormRecords.h"
-#include "forms/runtime/PictureButtonSpec.h"
+#include "forms/runtime/PictureButtonFormat.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "framework/ui/WindowRects.h"

@@ -1,4 +1,4 @@
-#include "forms/runtime/PictureButtonSpec.h"
+#include "forms/runtime/PictureButtonFormat.h"
 
 #include <gtest/gtest.h>
 
