@@ -268,6 +268,10 @@ class VCellView : public VPaneSplitter {
   // outline from (oldColumn, oldRow) to (newColumn, newRow).
   void RedrawSelectionChanges(VCellRangeList* list, SInt32 oldColumn, SInt32 oldRow,
                               SInt32 newColumn, SInt32 newRow);
+  // After a selection change with the current cell already moved from
+  // (oldColumn, oldRow): repaints the changed cells and, when its outline
+  // shows and the cell moved, the outline; empties changes.
+  void RedrawSelectionAndCurrentCell(VCellRangeList* changes, SInt32 oldColumn, SInt32 oldRow);
   // In the view's content coordinates.
   void GetSelectionRegion(VCellScrolledView* view, VCellRangeList* list, VRegion* region);
   void GetCurrentCellRect(VCellScrolledView* view, SInt32 column, SInt32 row, VRect* rect,

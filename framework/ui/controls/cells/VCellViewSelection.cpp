@@ -242,8 +242,6 @@ void VCellView::AddToSelection(const VCellRange& range, SInt32 column, SInt32 ro
   } else {
     const SInt32 oldColumn = fCurrentCellColumn, oldRow = fCurrentCellRow;
     SetCurrentCellQuiet(column, row);
-    const bool moved =
-        fCurrentCellFrameShown && (oldColumn != fCurrentCellColumn || oldRow != fCurrentCellRow);
     VCellRangeList changes;
     AppendCopy(range, &changes);
     if (fSelection.IsEmpty()) {
@@ -266,11 +264,7 @@ void VCellView::AddToSelection(const VCellRange& range, SInt32 column, SInt32 ro
       }
       range.AddToList(&fSelection);
     }
-    if (moved || !changes.IsEmpty()) {
-      RedrawSelectionChanges(&changes, moved ? oldColumn : 0, moved ? oldRow : 0,
-                             moved ? fCurrentCellColumn : 0, moved ? fCurrentCellRow : 0);
-      changes.RemoveAll(false);
-    }
+    RedrawSelectionAndCurrentCell(&changes, oldColumn, oldRow);
   }
   ClipSelection();
 }
@@ -290,12 +284,7 @@ void VCellView::RemoveFromSelection(const VCellRange& range, SInt32 column, SInt
     range.SubtractFromList(&fSelection);
     const SInt32 oldColumn = fCurrentCellColumn, oldRow = fCurrentCellRow;
     SetCurrentCellQuiet(column, row);
-    const bool moved =
-        fCurrentCellFrameShown && (oldColumn != fCurrentCellColumn || oldRow != fCurrentCellRow);
-    if (moved || !changes.IsEmpty())
-      RedrawSelectionChanges(&changes, moved ? oldColumn : 0, moved ? oldRow : 0,
-                             moved ? fCurrentCellColumn : 0, moved ? fCurrentCellRow : 0);
-    changes.RemoveAll(false);
+    RedrawSelectionAndCurrentCell(&changes, oldColumn, oldRow);
   } else {
     range.SubtractFromList(&fSelection);
   }
@@ -367,12 +356,7 @@ void VCellView::SelectRange(const VCellRange& range, SInt16 mode, SInt32 column,
     MoveRanges(&only, &fSelection);
     const SInt32 oldColumn = fCurrentCellColumn, oldRow = fCurrentCellRow;
     SetCurrentCellQuiet(column, row);
-    const bool moved =
-        fCurrentCellFrameShown && (oldColumn != fCurrentCellColumn || oldRow != fCurrentCellRow);
-    if (moved || !changes.IsEmpty())
-      RedrawSelectionChanges(&changes, moved ? oldColumn : 0, moved ? oldRow : 0,
-                             moved ? fCurrentCellColumn : 0, moved ? fCurrentCellRow : 0);
-    changes.RemoveAll(false);
+    RedrawSelectionAndCurrentCell(&changes, oldColumn, oldRow);
   } else {
     fSelection.RemoveAll(false);
     AddToSelection(range, column, row, redraw);
@@ -462,6 +446,16 @@ void VCellView::GetCurrentCellRect(VCellScrolledView* view, SInt32 column, SInt3
   VCellRange visible;
   GetVisibleRange(view, &visible);
   if (InRange(visible, column, row)) GetCellRect(column, row, rect, zoomed);
+}
+
+void VCellView::RedrawSelectionAndCurrentCell(VCellRangeList* changes, SInt32 oldColumn,
+                                              SInt32 oldRow) {
+  const bool moved =
+      fCurrentCellFrameShown && (oldColumn != fCurrentCellColumn || oldRow != fCurrentCellRow);
+  if (moved || !changes->IsEmpty())
+    RedrawSelectionChanges(changes, moved ? oldColumn : 0, moved ? oldRow : 0,
+                           moved ? fCurrentCellColumn : 0, moved ? fCurrentCellRow : 0);
+  changes->RemoveAll(false);
 }
 
 void VCellView::RedrawSelectionChanges(VCellRangeList* list, SInt32 oldColumn, SInt32 oldRow,
