@@ -101,6 +101,17 @@ class ProbeComponent : public VPlugIn {
 
 class ComponentEntryPointTest : public ::testing::Test {
  protected:
+  // A document window with its content at (60, 50), width x 120, shown,
+  // selected and active.
+  static std::unique_ptr<VWindow> MakeFrontWindow(SInt16 width) {
+    auto window = std::make_unique<VWindow>(nullptr, VWindow::kDocument, false, false, false);
+    window->MoveTo(60, 50, false);
+    window->ResizeTo(width, 120, false);
+    window->SetVisible(true);
+    SelectWindow(window->GetWindowRef());
+    window->SetActive(true);
+    return window;
+  }
   void SetUp() override {
     framework::ResetForTests();
     framework_ui_controls::ResetForTests();
@@ -166,13 +177,8 @@ class ComponentEntryPointTest : public ::testing::Test {
 TEST_F(ComponentEntryPointTest, AComponentRunsItsControlsShortcutsEditMenuAndTipsThroughTheHost) {
   // The window's content at (60, 50); the component's area 180 x 100 at
   // (10, 10).
-  auto window = std::make_unique<VWindow>(nullptr, VWindow::kDocument, false, false, false);
-  window->MoveTo(60, 50, false);
-  window->ResizeTo(200, 120, false);
-  window->SetVisible(true);
+  auto window = MakeFrontWindow(200);
   WindowRef ref = window->GetWindowRef();
-  SelectWindow(ref);
-  window->SetActive(true);
   Log log;
   ComponentHost host(ref, Rect{10, 10, 110, 190}, "vComponent");
   auto component = host.Make<ProbeComponent>(ComponentHost::InitEvent(0, 0, 0), &log);
@@ -422,13 +428,8 @@ class EntryAndListControlsTest : public ComponentEntryPointTest {
 };
 
 TEST_F(EntryAndListControlsTest, AnEditBoxAFontDropDownAndAnIconControlDriveTheComponentsCommands) {
-  auto window = std::make_unique<VWindow>(nullptr, VWindow::kDocument, false, false, false);
-  window->MoveTo(60, 50, false);
-  window->ResizeTo(220, 120, false);
-  window->SetVisible(true);
+  auto window = MakeFrontWindow(220);
   WindowRef ref = window->GetWindowRef();
-  SelectWindow(ref);
-  window->SetActive(true);
   Log log;
   ComponentHost host(ref, Rect{0, 0, 120, 220}, "vChoices");
   auto component = host.Make<ChoicesComponent>(ComponentHost::InitEvent(0, 0, 0), &log);
@@ -537,13 +538,8 @@ TEST_F(EntryAndListControlsTest, AnEditBoxAFontDropDownAndAnIconControlDriveTheC
 // box's text frame draws itself in a session of its own, and the drop-down
 // and the icon control drawn after it still show.
 TEST_F(EntryAndListControlsTest, AFocusedEditBoxLeavesTheControlsDrawnAfterItShown) {
-  auto window = std::make_unique<VWindow>(nullptr, VWindow::kDocument, false, false, false);
-  window->MoveTo(60, 50, false);
-  window->ResizeTo(220, 120, false);
-  window->SetVisible(true);
+  auto window = MakeFrontWindow(220);
   WindowRef ref = window->GetWindowRef();
-  SelectWindow(ref);
-  window->SetActive(true);
   Log log;
   ComponentHost host(ref, Rect{0, 0, 120, 220}, "vChoices");
   auto component = host.Make<ChoicesComponent>(ComponentHost::InitEvent(0, 0, 0), &log);
