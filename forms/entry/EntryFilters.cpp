@@ -22,7 +22,9 @@ namespace {
 using SegmentCount = RecordNumber<SInt16, 0>;
 using Position = RecordNumber<SInt16, 2>;
 
-Size SegmentOffset(SInt32 index) { return kEntryFilterHeaderBytes + Size(index) * kEntryFilterSegmentBytes; }
+Size SegmentOffset(SInt32 index) {
+  return kEntryFilterHeaderBytes + Size(index) * kEntryFilterSegmentBytes;
+}
 
 void WriteSegment(Handle filter, SInt32 index, const EntryFilterSegment& s) {
   UInt8* p = reinterpret_cast<UInt8*>(*filter) + SegmentOffset(index);
@@ -267,7 +269,8 @@ SInt32 PlaceMaskCaret(Handle filter, SInt32 c, SInt32 textLength) {
   if (s < 0) return LastPlaceholderEnd(filter, textLength);
   if (GetEntryFilterSegment(filter, s).kind == kEntrySegmentPlaceholder) return c;
   const SInt32 next = NextPlaceholder(filter, s + 1, 1);
-  return next < 0 ? LastPlaceholderEnd(filter, textLength) : GetEntryFilterSegment(filter, next).first;
+  return next < 0 ? LastPlaceholderEnd(filter, textLength)
+                  : GetEntryFilterSegment(filter, next).first;
 }
 
 MaskKeyOutcome ApplyMaskKey(Handle filter, UInt8 ch, SInt32 c, SInt32 textLength) {

@@ -1,5 +1,5 @@
 // The TextEdit entry with an entry filter.
-#include "forms/entry/EntryFilterTextEdit.h"
+#include "forms/entry/ui/EntryFilterTextEdit.h"
 
 #include "forms/entry/EntryFilters.h"
 
