@@ -87,10 +87,9 @@ TEST(EntryFilterCompilerTest, FiltersCompileToTheirSegmentsAndMask) {
       {"&", EntryFilterForm::kCharacters, "P-1--1", "", -1, all, '_', 0},
       {"!", EntryFilterForm::kCharacters, "P-1--1", "", -1, all, '_', 0},
       {"~Z#", EntryFilterForm::kMask, "P0-0", "_", 1, all, '_', 1},
-      {"##/##/####", EntryFilterForm::kMask, "P0-1 L2-2 P3-4 L5-5 P6-9", "__/__/____", 8, all,
-       '_', 0},
-      {"##/##/##", EntryFilterForm::kMask, "P0-1 L2-2 P3-4 L5-5 P6-7", "__/__/__", 6, all, '_',
+      {"##/##/####", EntryFilterForm::kMask, "P0-1 L2-2 P3-4 L5-5 P6-9", "__/__/____", 8, all, '_',
        0},
+      {"##/##/##", EntryFilterForm::kMask, "P0-1 L2-2 P3-4 L5-5 P6-7", "__/__/__", 6, all, '_', 0},
       // A mask of literals only has no placeholder position.
       {"abc", EntryFilterForm::kMask, "L0-2", "abc", 0, "", 0, 0},
       // An unclosed list runs to the end of the text.
@@ -119,9 +118,9 @@ TEST(EntryFilterCompilerTest, FiltersCompileToTheirSegmentsAndMask) {
     // The mask text is followed by a zero byte.
     if (c.form == EntryFilterForm::kMask) EXPECT_EQ(f.mask[f.mask[0] + 1], 0);
     // The handle holds the header, the segments and room for one more.
-    EXPECT_EQ(GetHandleSize(f.h), Size(kEntryFilterHeaderBytes +
-                                       (GetEntryFilterSegmentCount(f.h) + 1) *
-                                           kEntryFilterSegmentBytes));
+    EXPECT_EQ(GetHandleSize(f.h),
+              Size(kEntryFilterHeaderBytes +
+                   (GetEntryFilterSegmentCount(f.h) + 1) * kEntryFilterSegmentBytes));
   }
 }
 
@@ -245,8 +244,8 @@ TEST(EntryMaskRulesTest, TheCaretGoesToAPlaceholderPosition) {
   FilterHandle f("&9(###) ###-####");
   const SInt32 length = f.mask[0];
   const std::vector<std::pair<SInt32, SInt32>> cases = {
-      {0, 1},  {1, 1},   {3, 3},   {4, 6},  // a literal: the next placeholder run
-      {5, 6},  {9, 10},  {13, 13}, {14, 13},  // past the end: the last position
+      {0, 1},  {1, 1},  {3, 3},   {4, 6},    // a literal: the next placeholder run
+      {5, 6},  {9, 10}, {13, 13}, {14, 13},  // past the end: the last position
       {-1, 13}};
   for (const auto& [from, to] : cases) EXPECT_EQ(PlaceMaskCaret(f.h, from, length), to) << from;
 
@@ -339,9 +338,9 @@ TEST(EntryMaskRulesTest, TextIsLaidIntoTheMaskAndReadBack) {
     EXPECT_EQ(first, c.first);
     EXPECT_EQ(text, c.shown);
     std::string entered(text.size(), '\0');
-    entered.resize(size_t(ReadThroughMask(f.h, reinterpret_cast<const UInt8*>(text.data()),
-                                          SInt32(text.size()),
-                                          reinterpret_cast<UInt8*>(entered.data()))));
+    entered.resize(
+        size_t(ReadThroughMask(f.h, reinterpret_cast<const UInt8*>(text.data()),
+                               SInt32(text.size()), reinterpret_cast<UInt8*>(entered.data()))));
     EXPECT_EQ(entered, std::string(c.entered.data(), c.entered.size()));
   }
 }
@@ -352,10 +351,9 @@ TEST(EntryMaskRulesTest, ACharacterFilterKeepsOnlyItsCharacters) {
   FilterHandle digits("&9");
   for (const auto& [input, kept] : cases) {
     std::string out(input.size(), '\0');
-    out.resize(size_t(KeepAllowedCharacters(digits.h,
-                                            reinterpret_cast<const UInt8*>(input.data()),
-                                            SInt32(input.size()),
-                                            reinterpret_cast<UInt8*>(out.data()))));
+    out.resize(
+        size_t(KeepAllowedCharacters(digits.h, reinterpret_cast<const UInt8*>(input.data()),
+                                     SInt32(input.size()), reinterpret_cast<UInt8*>(out.data()))));
     EXPECT_EQ(out, kept) << input;
   }
 }
