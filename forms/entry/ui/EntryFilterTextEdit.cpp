@@ -275,6 +275,8 @@ void ShowValueInEntryTE(const LangValue& value, Handle objectExtraRecord, TEHand
   DisposeHandleAndClear(&filter);
 }
 
+void ShowVariableInEntryTE(VFormObject*, TEHandle) {}
+
 void ShowFieldInEntryTE(const TableStructure& table, const RecordBuffer* buffer,
                         Handle fieldObjectRecord, TEHandle te) {
   if (te == nullptr) return;

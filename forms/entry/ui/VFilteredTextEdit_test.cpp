@@ -78,7 +78,8 @@ class FilteredTextAreaTest : public views::test::ViewsTest {
     return queue_.Type(window_.get(), f, c, code);
   }
   static void CopyFromOutside(const std::string& text) {
-    platform::sim::ReplaceScrapFromOutside({{'TEXT', std::vector<UInt8>(text.begin(), text.end())}});
+    platform::sim::ReplaceScrapFromOutside(
+        {{'TEXT', std::vector<UInt8>(text.begin(), text.end())}});
   }
 
   std::unique_ptr<VWindow> window_;
@@ -96,13 +97,13 @@ TEST_F(FilteredTextAreaTest, KeysThroughTheFilter) {
     SInt32 lastAnswer;
   };
   const std::vector<Case> cases = {
-      {"ten digits fill the telephone mask", "&9(###) ###-####", 1, "5551234567",
-       "(555) 123-4567", 14, 2},
+      {"ten digits fill the telephone mask", "&9(###) ###-####", 1, "5551234567", "(555) 123-4567",
+       14, 2},
       {"a letter is refused", "&9(###) ###-####", 1, "55a", "(55_) ___-____", 3, 1},
       {"backspace on the first placeholder keeps the caret", "&9(###) ###-####", 1, "\b",
        "(___) ___-____", 1, 0},
-      {"backspace after a run goes back to it", "&9(###) ###-####", 1, "123\b\b",
-       "(12_) ___-____", 2, 0},
+      {"backspace after a run goes back to it", "&9(###) ###-####", 1, "123\b\b", "(12_) ___-____",
+       2, 0},
       {"the arrows only move", "&9(###) ###-####", 3, "\x1d", "(___) ___-____", 6, 1},
       {"left goes back a run", "&9(###) ###-####", 6, "\x1c", "(___) ___-____", 3, 1},
       {"~A upper-cases and ignores digits", "~A", 0, "b1", "B", 1, 1},
