@@ -13,6 +13,7 @@
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/EntryFilters.h"
 #include "forms/runtime/FormRecords.h"
+#include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/DateTimeText.h"
 #include "framework/system/NumberText.h"
 #include "framework/system/PStrings.h"
@@ -275,7 +276,13 @@ void ShowValueInEntryTE(const LangValue& value, Handle objectExtraRecord, TEHand
   DisposeHandleAndClear(&filter);
 }
 
-void ShowVariableInEntryTE(VFormObject*, TEHandle) {}
+void ShowVariableInEntryTE(VFormObject* object, TEHandle te) {
+  if (object == nullptr || te == nullptr) return;
+  // The value shares the variable's storage: it is shown, never disposed.
+  LangValue value;
+  if (!object->GetValue(&value, nullptr, false)) value = LangValue{};
+  ShowValueInEntryTE(value, object->GetEntryInfo(false), te);
+}
 
 void ShowFieldInEntryTE(const TableStructure& table, const RecordBuffer* buffer,
                         Handle fieldObjectRecord, TEHandle te) {
