@@ -16,6 +16,7 @@
 #include "framework/core/VUniString.h"
 #include "framework/ui/controls/text/MLTEText.h"
 #include "framework/ui/controls/text/TypedKeysForTests.h"
+#include "framework/ui/views/VClic.h"
 #include "framework/ui/views/ViewsTestFixture.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Scrap.h"
@@ -122,6 +123,32 @@ TEST_F(FilteredTextAreaTest, KeysThroughTheFilter) {
     EXPECT_EQ(answer, c.lastAnswer);
     delete f;
   }
+}
+
+TEST_F(FilteredTextAreaTest, AClickPutsTheCaretOnAPlaceholder) {
+  VFilteredTextEdit* f = Make("&9(###) ###-####");
+  struct Case {
+    SInt32 offset, caret;
+  };
+  UInt32 when = 1000;
+  for (const Case& c : {Case{0, 1}, Case{2, 2}, Case{4, 6}, Case{9, 10}, Case{14, 13}}) {
+    SCOPED_TRACE(c.offset);
+    SInt32 h = 0, v = 0, originH = 0, originV = 0;
+    f->OffsetToPoint(c.offset, &h, &v);
+    f->GetScreenOrigin(&originH, &originV);
+    EventRecord e{};
+    e.what = mouseDown;
+    e.where = Point{SInt16(originV + v + 3), SInt16(originH + h + 1)};
+    e.when = when += 1000;  // never a double click
+    VClic clic(e, window_->GetWindowRef());
+    EXPECT_TRUE(f->ClickText(&clic));
+    SInt32 s = 0, end = 0;
+    f->GetSelection(&s, &end);
+    EXPECT_EQ(s, c.caret);
+    EXPECT_EQ(end, c.caret + 1);
+    EXPECT_EQ(GetEntryFilterPosition(f->GetFilterInForce()), c.caret);
+  }
+  delete f;
 }
 
 TEST_F(FilteredTextAreaTest, PastesAndInsertionsKeepTheFilter) {
