@@ -6,6 +6,8 @@
 // which types have a text.
 #pragma once
 
+#include <vector>
+
 #include "language/core/LangValue.h"
 #include "platform/MacTypes.h"
 
@@ -49,5 +51,14 @@ SInt32 EntryFilterMaskLength(ConstStr255Param entryFilter);
 // format: 7 for a mask of exactly eight input positions or, without a mask,
 // for a display format code of 7 or 15; 4 otherwise.
 SInt16 DateFormatForFilter(ConstStr255Param entryFilter, ConstStr255Param format);
+
+// Entry text: the characters of a value as an entry area shows it, as 8-bit
+// text into out, the date in dateFormat (FormatValueToString's plain text
+// is this with the filter's date format). With entryElements the selected
+// element of a real, integer, longint, date, text or string array (none
+// when it lies outside 0 to the count) and a boolean's true or false word
+// have a text too. False, with out empty, for a type without text.
+bool ValueEntryBytes(const LangValue& value, SInt16 dateFormat, bool entryElements,
+                     std::vector<UInt8>& out);
 
 }  // namespace forms
