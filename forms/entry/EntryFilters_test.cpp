@@ -116,7 +116,9 @@ TEST(EntryFilterCompilerTest, FiltersCompileToTheirSegmentsAndMask) {
       EXPECT_EQ(s.uppercase, c.uppercase);
     }
     // The mask text is followed by a zero byte.
-    if (c.form == EntryFilterForm::kMask) EXPECT_EQ(f.mask[f.mask[0] + 1], 0);
+    if (c.form == EntryFilterForm::kMask) {
+      EXPECT_EQ(f.mask[f.mask[0] + 1], 0);
+    }
     // The handle holds the header, the segments and room for one more.
     EXPECT_EQ(GetHandleSize(f.h),
               Size(kEntryFilterHeaderBytes +
@@ -247,7 +249,9 @@ TEST(EntryMaskRulesTest, TheCaretGoesToAPlaceholderPosition) {
       {0, 1},  {1, 1},  {3, 3},   {4, 6},    // a literal: the next placeholder run
       {5, 6},  {9, 10}, {13, 13}, {14, 13},  // past the end: the last position
       {-1, 13}};
-  for (const auto& [from, to] : cases) EXPECT_EQ(PlaceMaskCaret(f.h, from, length), to) << from;
+  for (const auto& [from, to] : cases) {
+    EXPECT_EQ(PlaceMaskCaret(f.h, from, length), to) << from;
+  }
 
   FilterHandle literals("abc");
   EXPECT_EQ(PlaceMaskCaret(literals.h, 1, 3), 3);  // no placeholder: the end

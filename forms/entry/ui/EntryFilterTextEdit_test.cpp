@@ -112,7 +112,6 @@ TEST_F(EntryTETest, KeysThroughTheFilter) {
     bool lastAnswer;
     int beeps;
   };
-  const std::string full20(20, 'x');
   const std::vector<Case> cases = {
       {"ten digits fill the telephone mask", "&9(###) ###-####", "", 1, "5551234567",
        "(555) 123-4567", 14, true, 0},
@@ -138,7 +137,9 @@ TEST_F(EntryTETest, KeysThroughTheFilter) {
     for (const char k : c.keys) answer = KeyFilteredTE(UInt8(k), 0, te_, filter_);
     EXPECT_EQ(Text(), c.text);
     EXPECT_EQ(Start(), c.start);
-    if (masked) EXPECT_EQ(GetEntryFilterPosition(filter_), c.start);
+    if (masked) {
+      EXPECT_EQ(GetEntryFilterPosition(filter_), c.start);
+    }
     EXPECT_EQ(answer, c.lastAnswer);
     EXPECT_EQ(platform::sim::BeepCount(), c.beeps);
     TEDispose(te_);
