@@ -279,7 +279,9 @@ SInt32 PlaceMaskCaret(Handle filter, SInt32 c, SInt32 textLength) {
 
 MaskKeyOutcome ApplyMaskKey(Handle filter, UInt8 ch, SInt32 c, SInt32 textLength) {
   MaskKeyOutcome out;
-  SInt32 index = FindEntryFilterSegment(filter, c);
+  // A position past the text (one shorter than its mask) is in no segment:
+  // nothing is written there.
+  SInt32 index = c < textLength ? FindEntryFilterSegment(filter, c) : -1;
   // A caret the program left on a literal goes to a placeholder first:
   // literal positions are never typed over.
   if (index >= 0 && GetEntryFilterSegment(filter, index).kind == kEntrySegmentLiteral) {

@@ -306,6 +306,12 @@ TEST(EntryMaskRulesTest, KeysWriteMoveOrAreRefused) {
     EXPECT_EQ(out.full, c.full);
   }
 
+  // A text shorter than its mask (a program replaced it) takes no key past
+  // its end.
+  const MaskKeyOutcome past = ApplyMaskKey(f.h, '5', 8, 6);
+  EXPECT_EQ(past.kind, K::kOutside);
+  EXPECT_TRUE(past.full);
+
   // A run that upper-cases takes the letter in upper case.
   FilterHandle upper("~A#");
   EXPECT_EQ(GetEntryFilterForm(upper.h), EntryFilterForm::kMask);
