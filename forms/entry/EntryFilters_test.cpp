@@ -13,6 +13,7 @@
 #include "engine/structure/PseudoResources.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormValueText.h"
+#include "framework/system/HandleUtilities.h"
 #include "framework/system/StructureHelpers.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Endian.h"
@@ -176,6 +177,33 @@ TEST(EntryFilterCompilerTest, ALongFilterStaysWithinItsTextAndTheMask) {
   FilterHandle g("#x#");
   platform::WriteBE16(reinterpret_cast<UInt8*>(*g.h), 400);
   EXPECT_EQ(GetEntryFilterSegmentCount(g.h), 4);
+}
+
+TEST(EntryFilterCompilerTest, EveryAllocationFailureGivesNoFilterAndLeavesNothing) {
+  // Each segment grows the handle: fail each request in turn, with every
+  // block moving at each resize.
+  platform::sim::SetMoveOnResize(true);
+  const SInt32 handlesBefore = platform::sim::LiveHandleCount();
+  bool completed = false;
+  for (SInt32 n = 1; !completed && n < 20; ++n) {
+    SCOPED_TRACE(n);
+    Str255 mask = {0};
+    platform::sim::FailAllocationAfter(n);
+    Handle f = CompileEntryFilterText(PStr("(###) ###-####"), mask);
+    platform::sim::FailAllocationAfter(0);
+    if (f == nullptr) {
+      EXPECT_EQ(mask[0], 0);
+      EXPECT_EQ(LastFileError(), memFullErr);
+    } else {
+      completed = true;
+      EXPECT_EQ(SegmentText(f), "L0-0 P1-3 L4-5 P6-8 L9-9 P10-13");
+      EXPECT_EQ(MaskText(mask), "(___) ___-____");
+      DisposeHandleAndClear(&f);
+    }
+    EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore);
+  }
+  platform::sim::SetMoveOnResize(false);
+  EXPECT_TRUE(completed);
 }
 
 TEST(EntryFilterCompilerTest, AnExtraRecordGivesItsFilterText) {

@@ -16,6 +16,7 @@
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/core/VUniString.h"
+#include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
 #include "framework/system/ScrapFunctions.h"
 #include "framework/system/VIntlMgr.h"
@@ -95,9 +96,11 @@ void VFilteredTextEdit::SetEntryFilter(const VString& filterText) {
   if (filterText.GetLength() == 0) return;
   // The filter goes through an extra-properties record as a form object's
   // would, so that both are compiled alike.
-  Handle work = NewHandleClear(Size(forms::ObjectExtraRecord::filterText::offset +
-                                    forms::ObjectExtraRecord::filterText::width));
+  constexpr Size kWorkBytes =
+      forms::ObjectExtraRecord::filterText::offset + forms::ObjectExtraRecord::filterText::width;
+  Handle work = AllocHandleQuiet(kWorkBytes);
   if (work == nullptr) return;
+  std::memset(*work, 0, kWorkBytes);
   // At most 255 characters are compiled.
   const std::vector<UInt8> bytes = MacBytes(filterText);
   Str255 text = {0};
