@@ -243,6 +243,41 @@ TEST_F(FilteredTextAreaTest, AnAreaWithAnOwnerFollowsTheOwnersFilter) {
   ResetFormSlotRegistry();
 }
 
+TEST_F(FilteredTextAreaTest, AFieldOfTwentyCharactersRefusesTheTwentyFirstWithABeep) {
+  // A field without filter: its object's compiled filter has no segment and
+  // holds the field's length.
+  Handle record = NewFieldObjectRecord();
+  ASSERT_NE(record, nullptr);
+  auto owner = std::make_unique<VFormObject>(nullptr, record, 0);
+  Str255 mask = {0};
+  owner->SetCompiledEntryFilter(CompileEntryFilterText(PStr(""), mask));
+  SetEntryFilterPosition(owner->GetCompiledEntryFilter(), 20);
+  VFilteredTextEdit* f = Make("", owner.get());
+  const std::string twenty = "abcdefghijklmnopqrst";
+  f->SetText(VStr<255>(twenty.c_str()), false);
+  f->SetSelection(30000, 30000);
+  const int beeps = platform::sim::BeepCount();
+  EXPECT_EQ(Type(f, 'u'), 1);
+  EXPECT_EQ(Text(f), twenty);
+  EXPECT_EQ(platform::sim::BeepCount(), beeps + 1);
+  // Backspace and the arrows still go through; a selection is replaced.
+  EXPECT_EQ(Type(f, 28), 0);
+  EXPECT_EQ(Start(f), 19);
+  f->SetSelection(0, 1);
+  (void)Type(f, 'Z');
+  EXPECT_EQ(Text(f), "Z" + twenty.substr(1));
+  f->SetSelection(30000, 30000);
+  (void)Type(f, 8);
+  EXPECT_EQ(Text(f), "Z" + twenty.substr(1, 18));
+  (void)Type(f, 'u');
+  EXPECT_EQ(Text(f), "Z" + twenty.substr(1, 18) + "u");
+  EXPECT_EQ(platform::sim::BeepCount(), beeps + 1);
+  delete f;
+  owner.reset();
+  DisposeHandle(record);
+  ResetFormSlotRegistry();
+}
+
 TEST_F(FilteredTextAreaTest, AFilterTextCompilesOnlyItsFirst255Characters) {
   VFilteredTextEdit* f = Make(std::string(255, '#'));
   std::string text300(300, '#');
