@@ -262,6 +262,10 @@ TEST_F(NamedEntryFilterTest, ABarNamesAStoredFilter) {
   FilterHandle phone("|Phone");
   EXPECT_EQ(MaskText(phone.mask), "(___) ___-____");
   EXPECT_EQ(AllowedOf(GetEntryFilterSegment(phone.h, 1)), "09");
+  // The form objects' count of placeholders (which chooses a date's form)
+  // reads the named filter too.
+  EXPECT_EQ(GetEntryMaskLength(phone.h), 10);
+  EXPECT_EQ(EntryFilterMaskLength(PStr("|Phone")), 10);
   // An unknown name is no filter at all.
   FilterHandle unknown("|Fax");
   EXPECT_EQ(GetEntryFilterForm(unknown.h), EntryFilterForm::kNone);

@@ -105,6 +105,13 @@ SInt16 DisplayFormatCode(ConstStr255Param format) {
 
 SInt32 EntryFilterMaskLength(ConstStr255Param entryFilter) {
   if (entryFilter == nullptr) return -1;
+  // A '|' names a filter of the structure's named formats: its placeholders
+  // are the named filter's.
+  Str255 named = {0};
+  if (entryFilter[0] > 0 && entryFilter[1] == '|') {
+    language::LookUpNamedFormat(named, entryFilter);
+    entryFilter = named;
+  }
   const SInt32 length = entryFilter[0];
   bool mask = false;
   SInt32 positions = 0;

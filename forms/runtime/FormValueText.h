@@ -44,7 +44,8 @@ SInt16 DisplayFormatCode(ConstStr255Param format);
 
 // The input positions of the mask an entry filter makes (the placeholders
 // that typing fills), or -1 when the filter makes no mask: no filter text,
-// or only placeholder and character-set settings (a character filter).
+// or only placeholder and character-set settings (a character filter). A
+// filter named after a '|' counts as the named filter it stands for.
 SInt32 EntryFilterMaskLength(ConstStr255Param entryFilter);
 
 // The date format of a value shown with an entry filter and a display
