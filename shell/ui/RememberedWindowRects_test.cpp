@@ -85,7 +85,7 @@ TEST_F(RememberedWindowRectsTest, TheUserIsTheWholeSixteenBitNumber) {
     bool found;
     SInt16 top;
   } cases[] = {{0, true, 100},      {2, true, 200}, {0x0102, true, 300}, {-2, true, 400},
-               {0x0200, true, 500}, {1, false, 0}, {-1, false, 0},      {0x0201, false, 0}};
+               {0x0200, true, 500}, {1, false, 0},  {-1, false, 0},      {0x0201, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user);
     Rect r{};
