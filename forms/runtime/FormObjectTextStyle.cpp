@@ -28,8 +28,8 @@ bool GetObjectTextStyle(Handle objectRecord, SInt16* font, SInt16* size, Style* 
       return true;
     case kTextObject:
     case kGroupBoxObject:
-      Read<TextObjectRecord::fontNumber, TextObjectRecord::fontSize,
-           TextObjectRecord::fontStyle>(objectRecord, font, size, style);
+      Read<TextObjectRecord::fontNumber, TextObjectRecord::fontSize, TextObjectRecord::fontStyle>(
+          objectRecord, font, size, style);
       return true;
     default: return false;
   }

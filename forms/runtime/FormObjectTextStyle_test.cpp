@@ -51,8 +51,8 @@ TEST(FormObjectTextStyleTest, EachKindGivesTheFontOfItsOwnRecord) {
       Store<VariableObjectRecord::fontNumber, VariableObjectRecord::fontSize,
             VariableObjectRecord::fontStyle>(record);
     else if (c.hasText)
-      Store<TextObjectRecord::fontNumber, TextObjectRecord::fontSize,
-            TextObjectRecord::fontStyle>(record);
+      Store<TextObjectRecord::fontNumber, TextObjectRecord::fontSize, TextObjectRecord::fontStyle>(
+          record);
     SInt16 font = -1, size = -1;
     Style style = 0xFF;
     ASSERT_EQ(GetObjectTextStyle(record, &font, &size, &style), c.hasText);

@@ -45,6 +45,8 @@
 #include "language/commands/ui/RecordEntryCommands.h"
 #include "language/commands/ui/UiCommands.h"
 #include "language/core/LanguagePackTestSupport.h"
+#include "language/core/MethodCalls.h"
+#include "language/core/MethodFrame.h"
 #include "language/core/MethodResources.h"
 #include "language/core/TableFormRefs.h"
 #include "language/core/VariableAccess.h"
@@ -53,6 +55,7 @@
 #include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
+#include "platform/ResponderTestSupport.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Controls.h"
@@ -853,6 +856,85 @@ TEST_F(FormWindowTest, ControlsPressedThroughTheHandlerRunTheirClickMethods) {
     EXPECT_EQ(number("rOne"), k.one);
     EXPECT_EQ(number("Rtwo"), k.two);
   }
+}
+
+// The error a method left is shown once the event is over: the runtime
+// error dialog, with the stack reserve raised to 4,000 bytes for a stack
+// overflow and 0 again after; never for the codes that stop a method on
+// request, in a process asked to end, or for an error the dialog already
+// asked about where it was raised. Afterwards nothing is pending.
+TEST_F(FormWindowTest, APendingErrorIsShownAfterTheEventWithTheStackReserveForAnOverflow) {
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}}, 0, 0);
+  struct Case {
+    const char* what;
+    SInt16 code;
+    UInt16 event;
+    SInt32 requestState;
+    SInt16 askedWhereRaised;
+    bool shown;
+    SInt32 reserveWhileShown;
+    bool leftPending;
+  } cases[] = {
+      {"a stack overflow", language::kStackOverflowCode, kFormEventApplyPending, -3, 0, true, 4000,
+       false},
+      {"a stack overflow as the interpreter keeps it", 10996, kFormEventIdle, -3, 0, true, 4000,
+       false},
+      {"a language error", 15, kFormEventApplyPending, -3, 0, true, 0, false},
+      {"asked about where it was raised", 15, kFormEventApplyPending, -3, 15, false, 0, false},
+      {"another error than the one asked about", 15, kFormEventApplyPending, -3, 12, true, 0,
+       false},
+      {"a quiet stop", 10001, kFormEventApplyPending, -3, 0, false, 0, false},
+      {"a stop after Edit", 2001, kFormEventApplyPending, -3, 0, false, 0, false},
+      {"a stop by a command", 2000, kFormEventApplyPending, -3, 0, false, 0, false},
+      {"a process asked to end", 15, kFormEventApplyPending, -5, 0, false, 0, false},
+      {"an update waits", 15, updateEvt, -3, 0, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell::taskuser* process = shell::CurrentProcessRecord();
+    process->mayInteract = 1;
+    process->requestState = c.requestState;
+    process->errorAskedAbout = c.askedWhereRaised;
+    shell::LanguageErrorCode() = c.code;
+    SInt32 reserve = -1;
+    {
+      platform::test::ScriptedResponder script;
+      if (c.shown)
+        platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "s_mess",
+                                          [&](const platform::Question&) {
+                                            reserve = language::StackReserve();
+                                            return platform::CancelAnswer();
+                                          });
+      Send(context, c.event, c.event == updateEvt ? WindowMessage(context) : 0);
+    }
+    process->requestState = -3;
+    context->closeRequested = 0;
+    context->cancelled = 0;
+    if (c.shown) {
+      EXPECT_EQ(reserve, c.reserveWhileShown);
+    }
+    EXPECT_EQ(language::StackReserve(), 0) << "the reserve is back to 0";
+    EXPECT_EQ(shell::LanguageErrorCode(), c.leftPending ? c.code : 0);
+    if (!c.leftPending) {
+      EXPECT_EQ(process->lastShownFormError, c.code);
+    }
+    shell::LanguageErrorCode() = 0;
+  }
+}
+
+// A method's error in a form event is asked about where it is raised, and
+// only there: the step after the event does not ask a second time.
+TEST_F(FormWindowTest, AMethodsErrorIsAskedAboutOnceNotAgainAfterTheEvent) {
+  const SInt16 f = Logger("F", {"$0:=1+\"a\""});
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}}, Bit(10), f);
+  shell::CurrentProcessRecord()->mayInteract = 1;
+  {
+    platform::test::ScriptedResponder script;
+    script.Expect(platform::QuestionKind::kModalDialog, "s_mess", platform::CancelAnswer());
+    Send(context, kFormEventOutsideCall);
+  }
+  EXPECT_EQ(Log(), "F10;");
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
 }
 
 // Table [Every] of a data file, whose subtable Lines shows in its form
