@@ -10,6 +10,7 @@
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/TableFormDialogLoop.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormObjectTextStyle.h"
 #include "forms/runtime/FormRecords.h"
@@ -208,6 +209,13 @@ OSErr FormSave(SInt16, void* formContext) {
   return context != nullptr ? forms::RunFormSaveEvent(context) : OSErr(noErr);
 }
 
+// RUN FORM DIALOG with a table form: run in the process's form window.
+bool RunTableFormDialog(SInt16 table, ConstStr255Param formName) {
+  TableStructureList& tables = OpenTableStructures();
+  if (table < 1 || table > tables.Count()) return false;
+  return forms::RunTableFormDialogLoop(tables.Structure(table), formName);
+}
+
 }  // namespace
 
 void InstallFormsRuntimeServices() {
@@ -234,6 +242,7 @@ void InstallFormsRuntimeServices() {
   PopUpMenuHooks().objectTextStyle = PopUpObjectTextStyle;
   // The form's save event before a record of its table is saved.
   RecordLayerHooks().formSave = FormSave;
+  language::commands::GetFormChoiceHooks().runTableFormDialog = RunTableFormDialog;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -255,6 +264,7 @@ void RemoveFormsRuntimeServices() {
   PopUpMenuHooks().objectWindow = nullptr;
   PopUpMenuHooks().objectTextStyle = nullptr;
   RecordLayerHooks().formSave = nullptr;
+  language::commands::GetFormChoiceHooks().runTableFormDialog = nullptr;
 }
 
 }  // namespace app
