@@ -53,6 +53,19 @@ TEST_F(TableFormDialogServerTest, ATableFormRunAsADialogIsAcceptedByTheDaemonsAn
       << Log();
 }
 
+// The method of "Deep" stops at load with the stack error (-9996), which
+// the stack alert reported and left pending: once the event is over the
+// form window shows it in the runtime error dialog (the daemon closes it),
+// and the dialog goes on to the daemon's accept.
+TEST_F(TableFormDialogServerTest, AStackErrorOfTheFormsMethodIsShownAfterTheEvent) {
+  ServeForms();
+  Run("DeepDialog");
+  EXPECT_TRUE(harness_->server().WaitFor("The stack is full.")) << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("dialog (s_mess): ")) << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("dialog (Deep): Cancel / OK")) << Log();
+  EXPECT_EQ(Value("<>vDeepOK"), "1\n") << Log();
+}
+
 // Which processes may show a form: the one of a client's run request, and
 // a process its method starts, which runs "Edit" to its accept; the
 // server's own, whose start-up method gets 79 from RUN FORM DIALOG (the
