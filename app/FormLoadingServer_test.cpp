@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -86,7 +87,9 @@ class FormLoadingServerTest : public apptest::MethodsServerFixture {
       EXPECT_EQ(Value(variable), value) << variable;
     }
   }
-  void ServeWithForms(const std::vector<std::pair<std::string, ft::Bytes>>& forms) {
+  // `alsoStore` adds more of the structure's resources before it is served.
+  void ServeWithForms(const std::vector<std::pair<std::string, ft::Bytes>>& forms,
+                      const std::function<void()>& alsoStore = {}) {
     ASSERT_TRUE(apptest::GenerateFromTestMethods("form-loading-methods", "q7forms.", &dir_));
     const SInt16 ref = OpenStructure();
     ASSERT_GT(ref, 0);
@@ -105,6 +108,7 @@ class FormLoadingServerTest : public apptest::MethodsServerFixture {
       Add('FOQ7', SInt16(5001 + i), forms[i].second.b);
     }
     Add('TFQ7', kFormList, list);
+    if (alsoStore) alsoStore();
     ClosePseudoResFile(ref, true);
     ServeFolder();
   }
@@ -125,6 +129,34 @@ TEST_F(FormLoadingServerTest, CheckFormLoadsTheFormAndRefusesADamagedOne) {
   damaged.b.resize(damaged.b.size() - 20);
   ServeWithForms({{"Main", threePages}, {"Sample", ft::SampleForm()}, {"Damaged", damaged}});
   ExpectCheckFormsRefusesOnlyTheDamaged(5003, {5001, 5002});
+}
+
+// OPEN FORM WINDOW with a lone asterisk places the window where the
+// user's entry of the form's 'POSW' says, the user being the entry's whole
+// 16-bit number as a closing form window writes it. Before each plausible
+// user's own entry stands a decoy whose high byte is that user's number:
+// a reader of the first byte alone takes the decoy (500 wide).
+TEST_F(FormLoadingServerTest, ARememberedWindowPlaceBelongsToTheWholeUserNumber) {
+  std::vector<UInt8> entries;
+  auto add = [&](SInt16 user, SInt16 width) {
+    const SInt16 words[5] = {user, 200, 100, 300, SInt16(100 + width)};
+    for (SInt16 w : words) {
+      entries.push_back(UInt8(UInt16(w) >> 8));
+      entries.push_back(UInt8(UInt16(w) & 0xFF));
+    }
+  };
+  for (SInt16 user = -3; user <= 3; ++user) add(SInt16((UInt16(UInt8(user)) << 8) | 0x55), 500);
+  for (SInt16 user = -3; user <= 3; ++user) add(user, SInt16(200 + 10 * (user + 3)));
+  ServeWithForms({{"Main", ft::SampleForm()}}, [&] { Add('POSW', 5001, entries); });
+  const apptest::CliOutcome run = Cli({"run", "RememberedPlace"});
+  EXPECT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
+  EXPECT_EQ(Value("<>vPlaceTop"), "200\n") << Log();
+  const std::string width = Value("<>vPlaceWidth");
+  EXPECT_NE(width, "500\n") << "a decoy's place: the user was read from one byte";
+  bool own = false;
+  for (SInt16 user = -3; user <= 3; ++user)
+    own = own || width == std::to_string(200 + 10 * (user + 3)) + "\n";
+  EXPECT_TRUE(own) << width << Log();
 }
 
 // The same check over forms written as text: `q7sample --methods --forms`

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/data/records/RecordHooks.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/FormSaveEvent.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/TableFormDialogLoop.h"
 #include "forms/entry/ui/VFormObject_Control.h"
+#include "forms/runtime/FormObjectTextStyle.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
@@ -17,6 +21,7 @@
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/PStrings.h"
 #include "framework/system/VPointer.h"
+#include "framework/ui/PopUpMenus.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "language/commands/FormChoiceHooks.h"
 #include "language/commands/ui/RecordEntryCommands.h"
@@ -184,6 +189,33 @@ bool FormObjectIdentity(const void* subject, Str255 name, SInt16* sourceKind, SI
   return true;
 }
 
+// An object's pop-up menu: in the window of the frame that shows its form
+// (up the subform chain), in the font its record draws its text in.
+WindowRef PopUpObjectWindow(void* subject) {
+  forms::VFormObject* object = AsObject(subject);
+  forms::VFormContext* context = object != nullptr ? object->GetContext() : nullptr;
+  forms::VFormWindow* frame = context != nullptr ? context->GetOwnerFrame() : nullptr;
+  return frame != nullptr ? frame->GetWindowRef() : nullptr;
+}
+bool PopUpObjectTextStyle(void* subject, SInt16* font, SInt16* size, Style* style) {
+  forms::VFormObject* object = AsObject(subject);
+  return object != nullptr &&
+         forms::GetObjectTextStyle(object->GetObjectRecord(), font, size, style);
+}
+
+// SaveCurrentRecord's form step: the form context comes as its VObject.
+OSErr FormSave(SInt16, void* formContext) {
+  forms::VFormContext* context = AsContext(formContext);
+  return context != nullptr ? forms::RunFormSaveEvent(context) : OSErr(noErr);
+}
+
+// RUN FORM DIALOG with a table form: run in the process's form window.
+bool RunTableFormDialog(SInt16 table, ConstStr255Param formName) {
+  TableStructureList& tables = OpenTableStructures();
+  if (table < 1 || table > tables.Count()) return false;
+  return forms::RunTableFormDialogLoop(tables.Structure(table), formName);
+}
+
 }  // namespace
 
 void InstallFormsRuntimeServices() {
@@ -205,6 +237,12 @@ void InstallFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formContextActivate = forms::FormContextActivate;
   shell::CurrentWindowKindHandlers().formContextIsDialog = forms::FormContextIsDialog;
   language::commands::RecordEntryHooks().requestEntry = forms::RequestEntryForRunningMethod;
+  // Pop-up menus of form objects.
+  PopUpMenuHooks().objectWindow = PopUpObjectWindow;
+  PopUpMenuHooks().objectTextStyle = PopUpObjectTextStyle;
+  // The form's save event before a record of its table is saved.
+  RecordLayerHooks().formSave = FormSave;
+  language::commands::GetFormChoiceHooks().runTableFormDialog = RunTableFormDialog;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -223,6 +261,10 @@ void RemoveFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formContextActivate = nullptr;
   shell::CurrentWindowKindHandlers().formContextIsDialog = nullptr;
   language::commands::RecordEntryHooks().requestEntry = nullptr;
+  PopUpMenuHooks().objectWindow = nullptr;
+  PopUpMenuHooks().objectTextStyle = nullptr;
+  RecordLayerHooks().formSave = nullptr;
+  language::commands::GetFormChoiceHooks().runTableFormDialog = nullptr;
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/records/RecordHooks.h"
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/FormWindowEvents.h"
@@ -17,21 +18,28 @@
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
+#include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormTestSupport.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
+#include "framework/system/DrawingUtilities.h"
 #include "framework/system/VPointer.h"
+#include "framework/ui/PopUpMenus.h"
 #include "framework/ui/ToolboxHelpers.h"
+#include "framework/ui/views/ViewsTestFixture.h"
 #include "language/commands/FormObjectRefs.h"
 #include "language/commands/ui/RecordEntryCommands.h"
 #include "language/core/EditorServices.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/VQ7Variables.h"
 #include "language/core/VariableAccess.h"
+#include "platform/ResponderTestSupport.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ApplicationGlobals.h"
+#include "shell/ErrorReporting.h"
 #include "shell/ui/AppWindowHelpers.h"
 #include "shell/ui/AppWindows.h"
 #include "shell/ui/WindowList.h"
@@ -341,6 +349,119 @@ TEST(FormsRuntimeServicesTest, TheShellAndTheEntryCommandsReachInputFormContexts
   shell::DisposeWindowList();
   RemoveFormsRuntimeServices();
   EXPECT_EQ(shell::CurrentWindowKindHandlers().formContextActivate, nullptr);
+}
+
+// The engine's save of a form's record reaches the form through the hook
+// the server installs: the form's objects get the save event (3).
+TEST(FormsRuntimeServicesTest, SavingARecordRunsTheFormsSaveEvent) {
+  static std::vector<SInt32> events;
+  class SaveProbe : public forms::VFormObject {
+   public:
+    using VFormObject::VFormObject;
+    SInt32 RunObjectMethod(SInt32 event) override {
+      events.push_back(event);
+      return 0;
+    }
+  };
+  InstallFormsRuntimeServices();
+  forms::FormObjectFactory().makers[size_t(forms::FormObjectClass::kPlain)] =
+      [](forms::VFormContext* context, Handle record, SInt32 page) -> forms::VFormObject* {
+    return new SaveProbe(context, record, page);
+  };
+  {
+    forms::VFormContext context(nullptr, false);
+    Handle form = ft::BuildForm({{}, {{"Frame", 10, 10, 30, 60}}});
+    context.BuildFormObjects(form);
+    context.form = form;
+    context.SetCurrentPage(1);
+    events.clear();
+    EXPECT_EQ(RunFormSave(1, static_cast<VObject*>(&context)), noErr);
+    EXPECT_EQ(events, (std::vector<SInt32>{3}));
+  }
+  events.clear();
+  EXPECT_EQ(RunFormSave(1, nullptr), noErr) << "no form: nothing to run";
+  EXPECT_TRUE(events.empty());
+  forms::ResetFormObjectFactory();
+  RemoveFormsRuntimeServices();
+  EXPECT_EQ(RecordLayerHooks().formSave, nullptr);
+}
+
+// A form object's pop-up menu pops up in the window of the frame showing
+// its form: the plain menu's corner is taken in that window's port, and the
+// native pop-up button is made in that window, in the font, size and style
+// the object's record draws its text in.
+class FormPopUpMenuTest : public views::test::ViewsTest {
+ protected:
+  void TearDown() override {
+    RemoveFormsRuntimeServices();
+    platform::sim::ResetMenus();
+    ViewsTest::TearDown();
+  }
+};
+
+TEST_F(FormPopUpMenuTest, AFormObjectsMenuIsPlacedInItsWindowAndDrawnInItsFont) {
+  InstallFormsRuntimeServices();
+  MenuRef menu = NewMenu(600, nullptr);
+  const unsigned char items[] = "\x0eRed;Green;Blue";
+  AppendMenu(menu, items);
+  InsertMenu(menu, -1);
+  forms::VFormContext context(nullptr, false);
+  Handle form = ft::BuildForm({{}, {{"vColour", 10, 10, 30, 110, forms::kVariableObject}}});
+  context.BuildFormObjects(form);
+  context.form = form;
+  context.SetCurrentPage(1);
+  Handle record = forms::FormRecord::PageFirst(form, 1);
+  forms::VariableObjectRecord::fontNumber::Set(record, 4);
+  forms::VariableObjectRecord::fontSize::Set(record, 14);
+  forms::VariableObjectRecord::fontStyle::Set(record, bold);
+  void* object = static_cast<VObject*>(forms::VFormObject::OfRecord(record));
+  ASSERT_NE(object, nullptr);
+  auto* frame = new forms::VFormWindow(nullptr, VWindow::kDocument, false, false, true);
+  frame->MoveTo(50, 40, false);
+  frame->ResizeTo(200, 100, false);
+  frame->SetVisible(true);
+  context.SetFormWindow(frame);
+  const GrafPtr windowPort = GrafPtr(GetWindowPort(frame->GetWindowRef()));
+
+  struct Seen {
+    GrafPtr port = nullptr;
+    SInt16 font = -1, size = -1;
+    Style face = 0;
+  };
+  const Rect bounds{10, 10, 30, 110};
+  struct Case {
+    const char* name;
+    SInt16 look;
+    bool styled;
+  } cases[] = {{"plain menu", 1, false}, {"native pop-up button", 4, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrafPtr before = nullptr;
+    GetPort(&before);
+    Seen seen;
+    {
+      platform::test::ScriptedResponder script;
+      platform::sim::ExpectQuestionCall(platform::QuestionKind::kMenu, "Blue",
+                                        [&](const platform::Question&) {
+                                          GetPort(&seen.port);
+                                          seen.font = GetPortTextFont(seen.port);
+                                          seen.size = GetPortTextSize(seen.port);
+                                          seen.face = GetPortTextFace(seen.port);
+                                          return platform::ItemAnswer((600 << 16) | 3);
+                                        });
+      EXPECT_EQ(RunObjectPopUpMenu(object, bounds, 600, 1, 12, 0, 0, c.look) & 0xFFFF, 3);
+    }
+    EXPECT_EQ(seen.port, windowPort) << "asked in the object's window";
+    if (c.styled) {
+      EXPECT_EQ(seen.font, MappedFontNumber(4));
+      EXPECT_EQ(seen.size, 14);
+      EXPECT_EQ(seen.face, Style(bold));
+    }
+    GrafPtr after = nullptr;
+    GetPort(&after);
+    EXPECT_EQ(after, before) << "the caller's port comes back";
+  }
+  ReleaseMenu(menu);
 }
 
 }  // namespace

@@ -145,7 +145,9 @@ class taskuser : public TaskUserBasic {
   // Dialogs.
   UInt8 noDialogs = 0;
   // Set where the process may run form dialogs and list windows (the
-  // commands that open them raise runtime error 79 while it is clear).
+  // commands that open them raise runtime error 79 while it is clear): the
+  // process of a client's run request and the processes its methods start.
+  // Clear in SOAP and web processes and in the server's own.
   UInt8 dialogsAllowed = 0;
   // Set where the process has a user interface of its own; clear in every
   // process of this server, which shows nothing.
@@ -246,6 +248,10 @@ class taskuser : public TaskUserBasic {
   UInt8 mayInteract = 1;              // set when the process starts
   UInt8 inModalDialog = 0;            // showing the runtime error dialog or the debugger
   SInt16 errorDialogSuppression = 0;  // no runtime error dialog while not 0
+  // The pending error the runtime error dialog asked about where it was
+  // raised (0 none), so that the form window's after-event step does not
+  // ask about it a second time.
+  SInt16 errorAskedAbout = 0;
 
   // Database parameters: the form-to-HTML conversion mode (0..3) the web
   // server reads, and the receive timeout of the process's next client/server

@@ -15,8 +15,9 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Windows.h"
 
-// Installed nowhere yet: the form objects that own pop-up menus are not
-// built. Empty: no window (null) and no text style (false).
+// Installed by app/FormsRuntimeServices.cpp: the object is a form object
+// (forms/runtime/ui/VFormObject.h) passed as its VObject. Empty: no window
+// (null) and no text style (false).
 struct PopUpMenuHookSet {
   // The window of the object's owning frame; null when it has none.
   WindowRef (*objectWindow)(void* object) = nullptr;

@@ -68,10 +68,15 @@ TEST_F(WindowRectsTest, WindowRectanglesOffTheDesktopComeBackOnTheScreen) {
       // The title strip meets the desktop: left alone.
       {{100, 100, 300, 400}, {100, 100, 300, 400}},
       {{780, 500, 900, 700}, {780, 500, 900, 700}},  // strip at 765..775 still on screen
+      // Its strip partly under the menu bar and partly on the desktop, and
+      // running off the screen's right edge.
+      {{30, 900, 230, 1200}, {30, 900, 230, 1200}},
       // Off-screen and smaller than the screen: centred.
       {{2000, 2000, 2200, 2300}, {311, 362, 511, 662}},
       // Its title strip under the menu bar only: not on the desktop.
       {{20, 100, 220, 400}, {311, 362, 511, 662}},
+      // Above the screen.
+      {{-400, 50, -200, 350}, {311, 362, 511, 662}},
       // Wider than the screen and off it: the corner 10 inside, below the tool bar.
       {{-500, 3000, -300, 4100}, {65, 10, 265, 1110}},
       // Taller than the screen.

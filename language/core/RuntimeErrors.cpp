@@ -6,6 +6,7 @@
 #include "framework/system/StringLists.h"
 #include "language/core/LangValue.h"
 #include "language/core/LineInterpreter.h"
+#include "language/core/MethodCalls.h"
 #include "language/core/MethodFrame.h"
 #include "language/core/TokensToText.h"
 #include "platform/Log.h"
@@ -142,7 +143,11 @@ void ReportRuntimeError(SInt16 code, SInt16 index, Handle line, SInt16 position,
   shell::taskuser* process = shell::CurrentProcessRecord();
   SInt16& pending = shell::LanguageErrorCode();
   if (!MayAskAboutError(process)) {
-    if (pending == 0) pending = code;
+    if (pending == 0) {
+      pending = code;
+      // A new error that nobody asked about.
+      if (process != nullptr) process->errorAskedAbout = 0;
+    }
     if (pending < 0) pending = DisplayedErrorCode(pending);
     return;
   }
@@ -152,7 +157,32 @@ void ReportRuntimeError(SInt16 code, SInt16 index, Handle line, SInt16 position,
                                              RuntimeErrorMessage(code, index, items, count),
                                              ShownErrorLine(line, position));
   pending = result;
+  process->errorAskedAbout = result;
   process->inModalDialog = wasInModalDialog;
+}
+
+bool ShowPendingError() {
+  shell::taskuser* process = shell::CurrentProcessRecord();
+  const SInt16 code = shell::LanguageErrorCode();
+  if (process == nullptr || code == 0) return false;
+  const bool asked = process->errorAskedAbout == code;
+  process->errorAskedAbout = 0;
+  if (asked || !process->mayInteract || process->errorDialogSuppression != 0 ||
+      process->inModalDialog)
+    return false;
+  // The dialog must find stack enough to run after an overflow.
+  const bool overflow =
+      code == kStackOverflowCode || code == DisplayedErrorCode(kStackOverflowCode);
+  if (overflow) StackReserve() = kStackOverflowReserve;
+  process->inModalDialog = 1;
+  // No method runs now for an Edit choice to stop.
+  const UInt8 editRequest = MethodCalls().editRequest;
+  (void)AskWhatToDoWithError(process, DisplayedErrorCode(code), LanguageErrorText(code),
+                             ErrorLineText{});
+  MethodCalls().editRequest = editRequest;
+  process->inModalDialog = 0;
+  if (overflow) StackReserve() = 0;
+  return true;
 }
 
 namespace {

@@ -48,6 +48,15 @@ inline constexpr const char* kRuntimeErrorForm = "s_mess";
 // codes of the items a syntax error expected (nil for other errors).
 void ReportRuntimeError(SInt16 code, SInt16 index, Handle line, SInt16 position, const UInt8* items,
                         SInt16 count);
+// The runtime error dialog for the running process's pending error, after
+// a form window's event (the form window's error step): nothing when no
+// error is pending, when ReportRuntimeError asked about this one where it
+// was raised, or when the dialog may not show (the process may not
+// interact, dialogs are suppressed, or one is up). While a stack overflow
+// (-9996, kept as 10996 too) is shown the stack reserve is 4,000 bytes, and
+// 0 again after. Answers whether the dialog was asked; the error stays
+// pending either way (the caller decides what becomes of it).
+bool ShowPendingError();
 // The short form of argument and element checks: reports `code` on the
 // current frame's line; outside any method frame it records nothing.
 // Answers the code.

@@ -24,24 +24,6 @@ constexpr ResType kCursorResType = 0x43555253;  // 'CURS'
 constexpr SInt16 kContextualCursorID = 550;
 }  // namespace
 
-void EnsureWindowRectVisible(Rect* bounds) {
-  if (bounds == nullptr) return;
-  const Rect strip{SInt16(bounds->top - kWindowTitleBarHeight), bounds->left, bounds->top,
-                   bounds->right};
-  if (RectInRgn(&strip, GetGrayRgn())) return;
-  const Rect screen = GetMainScreenBounds();
-  const SInt16 width = SInt16(bounds->right - bounds->left);
-  const SInt16 height = SInt16(bounds->bottom - bounds->top);
-  // The title strip and frame stay on screen below the menu bar.
-  const SInt16 top = SInt16(screen.top + GetMBarHeight() + kWindowTitleBarHeight);
-  const SInt16 roomH = SInt16(screen.right - screen.left - width);
-  const SInt16 roomV = SInt16(screen.bottom - top - height);
-  const SInt16 left =
-      roomH > 0 && roomV > 0 ? SInt16(screen.left + roomH / 2) : SInt16(screen.left + 4);
-  const SInt16 newTop = roomH > 0 && roomV > 0 ? SInt16(top + roomV / 2) : SInt16(top + 4);
-  OffsetRect(bounds, SInt16(left - bounds->left), SInt16(newTop - bounds->top));
-}
-
 void SelectAppWindow(WindowRef window) { SelectWindowForProcess(window); }
 
 void SetWindowTitleIfChanged(WindowRef window, ConstStr255Param title) {

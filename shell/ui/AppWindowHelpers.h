@@ -21,10 +21,6 @@ inline SInt16 StartupWindowMetric = 0;
 inline SInt16 GetStartupWindowMetric() { return StartupWindowMetric; }
 
 void SelectAppWindow(WindowRef window);
-// A window's content rectangle (global) whose title strip lies off the
-// desktop is moved to the centre of the main screen below the menu bar, or
-// near its top-left corner when it is larger; any other is left alone.
-void EnsureWindowRectVisible(Rect* bounds);
 // Sets the title only when it differs byte for byte from the current one.
 void SetWindowTitleIfChanged(WindowRef window, ConstStr255Param title);
 // Sets the cursor (the arrow for null) only when the window under the mouse

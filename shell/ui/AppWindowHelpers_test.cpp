@@ -46,30 +46,6 @@ TEST_F(AppWindowHelpersTest, TheCursorFollowsOnlyTheRunningProcesssWindows) {
   (void)palette;
 }
 
-// A remembered window place whose title strip is off the desktop comes back
-// to the middle of the main screen (1024 x 768 below a 22-pixel menu bar),
-// or near its top-left corner when it is too big; one on the desktop stays.
-TEST_F(AppWindowHelpersTest, WindowPlacesOffTheDesktopComeBackOnScreen) {
-  struct Case {
-    const char* name;
-    Rect given, expected;  // content rectangles
-  } cases[] = {
-      {"on the desktop", {100, 50, 300, 350}, {100, 50, 300, 350}},
-      {"its strip partly on the desktop", {30, 900, 230, 1200}, {30, 900, 230, 1200}},
-      {"far to the right", {100, 2000, 300, 2300}, {306, 362, 506, 662}},
-      {"above the screen", {-400, 50, -200, 350}, {306, 362, 506, 662}},
-      {"under the menu bar", {10, 50, 210, 350}, {306, 362, 506, 662}},
-      {"too big to centre", {2000, 2000, 2800, 2600}, {48, 4, 848, 604}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Rect r = c.given;
-    EnsureWindowRectVisible(&r);
-    EXPECT_TRUE(EqualRect(&r, &c.expected))
-        << r.top << "," << r.left << "," << r.bottom << "," << r.right;
-  }
-}
-
 TEST_F(AppWindowHelpersTest, TitlesAreSetOnlyWhenTheyChange) {
   WindowRef w = Window(3);
   SetWindowTitleIfChanged(w, reinterpret_cast<const unsigned char*>("\x03"

@@ -73,6 +73,7 @@ using RelatedRecordsHook = void (*)(SInt16 table, SInt32 record, bool manyToOne,
 void LoadRelatedRecords(SInt16 table, SInt32 record, bool manyToOne, bool oneToMany);
 
 // A form's save event, run before SaveCurrentRecord saves; non-zero refuses.
+// formContext is the form context as the forms hand it out (its VObject).
 using FormSaveHook = OSErr (*)(SInt16 table, void* formContext);
 [[nodiscard]] OSErr RunFormSave(SInt16 table, void* formContext);
 
@@ -108,9 +109,9 @@ using RecordOperationHook = OSErr (*)(SInt16 operation, SInt16 table, SInt32 rec
 // triggers, engine/index/btree/IndexUpkeep.cpp the index upkeep,
 // engine/index/relations/Relations.cpp the automatic relations, engine/data/txn/Transactions.cpp
 // the transaction's records and operations (app/ServerStartup.cpp empties the index upkeep and the
-// relations at the end); access and formSave wait for the forms. Empty: the neutral default (no
-// trigger, no index kept, access allowed, no relations, no form save, records outside a
-// transaction).
+// relations at the end); app/FormsRuntimeServices.cpp the form save; access waits for the forms.
+// Empty: the neutral default (no trigger, no index kept, access allowed, no relations, no form
+// save, records outside a transaction).
 struct RecordHooks {
   TableTriggerHook tableTrigger = nullptr;
   IndexUpkeepHook indexUpkeep = nullptr;

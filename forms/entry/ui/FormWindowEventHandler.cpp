@@ -13,6 +13,7 @@
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VKeySwitch.h"
 #include "language/core/MethodLookup.h"
+#include "language/core/RuntimeErrors.h"
 #include "language/ui/ProcessWindowStack.h"
 #include "platform/Events.h"
 #include "platform/draw/QuickDraw.h"
@@ -21,6 +22,7 @@
 #include "shell/ApplicationGlobals.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessContextTable.h"
+#include "shell/QuitApplication.h"
 #include "shell/TaskUser.h"
 #include "shell/ui/AppWindows.h"
 #include "shell/ui/ExternalWindows.h"
@@ -222,12 +224,16 @@ bool RunDeferredWork(saisierec* context, EventRecord* event) {
     context->pendingSelStart = -1;
     context->pendingSelEnd = -1;
   }
-  // 8. Pending error: the method's error was shown where it was raised;
-  // here it is taken as shown and cleared so that it stops nothing more.
+  // 8. Pending error: shown once the event is over, unless the runtime
+  // error dialog asked about it where it was raised; then cleared, so that
+  // it stops nothing more.
   shell::taskuser* process = shell::CurrentProcessRecord();
   const SInt16 pending = shell::LanguageErrorCode();
   if (pending != 0 && type != updateEvt && process != nullptr && process->mayInteract) {
     process->lastShownFormError = pending;
+    if (!IsSilentPendingError(pending) && process->requestState != shell::kRequestStateEnd)
+      (void)language::ShowPendingError();
+    process->errorAskedAbout = 0;
     shell::LanguageErrorCode() = 0;
   }
   // 9. Buttons.

@@ -12,15 +12,24 @@
 #include <vector>
 
 #include "engine/data/base/ResetForTests.h"
+#include "engine/data/records/CurrentRecord.h"
+#include "engine/data/records/RecordHooks.h"
+#include "engine/data/records/RecordTestSupport.h"
+#include "engine/data/records/TableState.h"
+#include "engine/data/records/TestTableAppend.h"
+#include "engine/index/selection/SelectionTestSupport.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructure.h"
+#include "engine/structure/TableStructureList.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
+#include "forms/entry/ui/FormSaveEvent.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
+#include "forms/runtime/CompactFormBytesForTests.h"
 #include "forms/runtime/FormLayoutServices.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -36,13 +45,17 @@
 #include "language/commands/ui/RecordEntryCommands.h"
 #include "language/commands/ui/UiCommands.h"
 #include "language/core/LanguagePackTestSupport.h"
+#include "language/core/MethodCalls.h"
+#include "language/core/MethodFrame.h"
 #include "language/core/MethodResources.h"
+#include "language/core/TableFormRefs.h"
 #include "language/core/VariableAccess.h"
 #include "language/ui/ProcessWindowStack.h"
 #include "platform/Clock.h"
 #include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
+#include "platform/ResponderTestSupport.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/ui/Controls.h"
@@ -163,7 +176,7 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
   // window's content is 200 x 100 at (50, 40) on the screen.
   saisierec* Open(const std::vector<std::vector<Obj>>& pages, UInt32 formMask, SInt16 formMethod,
                   bool withScrollBars = false) {
-    auto* context = new saisierec(&table);
+    auto* context = new saisierec(openTable);
     contexts.push_back(context);
     Handle form = BuildForm(pages);
     FormRecord::resizable::Set(form, withScrollBars ? 1 : 0);
@@ -226,6 +239,8 @@ class FormWindowTest : public language::commands::test::PackCommandFixture {
   platform::ManualClock clock;
   MemoryPseudoResVolume volume_;
   TableStructure table;
+  // The table Open shows its forms on.
+  TableStructure* openTable = &table;
   std::vector<saisierec*> contexts;
 };
 
@@ -840,6 +855,233 @@ TEST_F(FormWindowTest, ControlsPressedThroughTheHandlerRunTheirClickMethods) {
     EXPECT_EQ(number("cFlag"), k.flag);
     EXPECT_EQ(number("rOne"), k.one);
     EXPECT_EQ(number("Rtwo"), k.two);
+  }
+}
+
+// The error a method left is shown once the event is over: the runtime
+// error dialog, with the stack reserve raised to 4,000 bytes for a stack
+// overflow and 0 again after; never for the codes that stop a method on
+// request, in a process asked to end, or for an error the dialog already
+// asked about where it was raised. Afterwards nothing is pending.
+TEST_F(FormWindowTest, APendingErrorIsShownAfterTheEventWithTheStackReserveForAnOverflow) {
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}}, 0, 0);
+  struct Case {
+    const char* what;
+    SInt16 code;
+    UInt16 event;
+    SInt32 requestState;
+    SInt16 askedWhereRaised;
+    bool shown;
+    SInt32 reserveWhileShown;
+    bool leftPending;
+  } cases[] = {
+      {"a stack overflow", language::kStackOverflowCode, kFormEventApplyPending, -3, 0, true, 4000,
+       false},
+      {"a stack overflow as the interpreter keeps it", 10996, kFormEventIdle, -3, 0, true, 4000,
+       false},
+      {"a language error", 15, kFormEventApplyPending, -3, 0, true, 0, false},
+      {"asked about where it was raised", 15, kFormEventApplyPending, -3, 15, false, 0, false},
+      {"another error than the one asked about", 15, kFormEventApplyPending, -3, 12, true, 0,
+       false},
+      {"a quiet stop", 10001, kFormEventApplyPending, -3, 0, false, 0, false},
+      {"a stop after Edit", 2001, kFormEventApplyPending, -3, 0, false, 0, false},
+      {"a stop by a command", 2000, kFormEventApplyPending, -3, 0, false, 0, false},
+      {"a process asked to end", 15, kFormEventApplyPending, -5, 0, false, 0, false},
+      {"an update waits", 15, updateEvt, -3, 0, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell::taskuser* process = shell::CurrentProcessRecord();
+    process->mayInteract = 1;
+    process->requestState = c.requestState;
+    process->errorAskedAbout = c.askedWhereRaised;
+    shell::LanguageErrorCode() = c.code;
+    SInt32 reserve = -1;
+    {
+      platform::test::ScriptedResponder script;
+      if (c.shown)
+        platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "s_mess",
+                                          [&](const platform::Question&) {
+                                            reserve = language::StackReserve();
+                                            return platform::CancelAnswer();
+                                          });
+      Send(context, c.event, c.event == updateEvt ? WindowMessage(context) : 0);
+    }
+    process->requestState = -3;
+    context->closeRequested = 0;
+    context->cancelled = 0;
+    if (c.shown) {
+      EXPECT_EQ(reserve, c.reserveWhileShown);
+    }
+    EXPECT_EQ(language::StackReserve(), 0) << "the reserve is back to 0";
+    EXPECT_EQ(shell::LanguageErrorCode(), c.leftPending ? c.code : 0);
+    if (!c.leftPending) {
+      EXPECT_EQ(process->lastShownFormError, c.code);
+    }
+    shell::LanguageErrorCode() = 0;
+  }
+}
+
+// A method's error in a form event is asked about where it is raised, and
+// only there: the step after the event does not ask a second time.
+TEST_F(FormWindowTest, AMethodsErrorIsAskedAboutOnceNotAgainAfterTheEvent) {
+  const SInt16 f = Logger("F", {"$0:=1+\"a\""});
+  saisierec* context = Open({{}, {{"A", 10, 10, 30, 60}}}, Bit(10), f);
+  shell::CurrentProcessRecord()->mayInteract = 1;
+  {
+    platform::test::ScriptedResponder script;
+    script.Expect(platform::QuestionKind::kModalDialog, "s_mess", platform::CancelAnswer());
+    Send(context, kFormEventOutsideCall);
+  }
+  EXPECT_EQ(Log(), "F10;");
+  EXPECT_EQ(shell::LanguageErrorCode(), 0);
+}
+
+// Table [Every] of a data file, whose subtable Lines shows in its form
+// "Rows"; Rows's form method G logs. The window's form holds a subform of
+// Lines on page 1.
+class EveryTableWindowTest : public FormWindowTest {
+ protected:
+  class EngineTables : public SelectionTest {
+   public:
+    void TestBody() override {}
+    void Start() { SetUp(); }
+    void Stop() { TearDown(); }
+  };
+  static constexpr SInt16 kRowsFormId = 5001;
+
+  void SetUp() override {
+    engine_.Start();
+    FormWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    every_ = AppendTestTable(recordtest::EveryTypeTable(0), "Every");
+    openTable = OpenTableStructures().Structure(every_);
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, every_), noErr);
+    ASSERT_EQ(SaveNewRecord(every_), noErr);
+    const test::Bytes rows =
+        test::FormHead(1).Append(test::VariableItem("vRow", 0, 12, 0, "", 0, 20, 3, 0)).Step(0);
+    Handle h = nullptr;
+    ASSERT_EQ(PtrToHand(rows.b.data(), &h, Size(rows.b.size())), noErr);
+    AddPseudoResource(h, kFormResourceType, kRowsFormId);
+    std::vector<UInt8>& list = openTable->Subtable(recordtest::kLines)->formList;
+    list.assign(language::kFormListHeaderSize + language::kFormListEntrySize, 0);
+    platform::WriteBE16(list.data(), 1);
+    UInt8* entry = list.data() + language::kFormListHeaderSize;
+    entry[0] = 4;
+    std::memcpy(entry + 1, "Rows", 4);
+    platform::WriteBE16(entry + 32, UInt16(kRowsFormId));
+    platform::WriteBE16(entry + 40, UInt16(Logger("G")));
+  }
+  void TearDown() override {
+    RecordLayerHooks().formSave = nullptr;
+    for (saisierec* c : contexts) delete c;
+    contexts.clear();
+    UnloadCurrentRecord(every_);
+    FormWindowTest::TearDown();
+    engine_.Stop();
+  }
+  // The window's form: variable A on page 0, the subform of Lines showing
+  // "Rows" on page 1.
+  saisierec* OpenWithSubform(SInt16 formMethod) {
+    saisierec* context =
+        Open({{{"A", 0, 0, 10, 10, kVariableObject}}, {{"Sub", 20, 0, 80, 150, kSubformObject}}},
+             Bit(10) | Bit(27), formMethod);
+    Handle subform = FormRecord::PageFirst(context->form, 1);
+    SubformObjectRecord::source::Set(subform, recordtest::kLines);
+    const Str255 rows = {4, 'R', 'o', 'w', 's'};
+    SubformObjectRecord::listFormName::Set(subform, rows);
+    return context;
+  }
+
+  EngineTables engine_;
+  SInt16 every_ = 0;
+};
+
+TEST_F(EveryTableWindowTest, AnOutsideCallReachesTheSubformsFormMethodsBeforeTheForms) {
+  struct Case {
+    const char* what;
+    UInt16 event;
+    SInt32 timerPeriod;
+    std::string expected;
+  } cases[] = {
+      {"an outside call: the subform's form method, then the form's", kFormEventOutsideCall, 0,
+       "G10;F10;"},
+      // Only the outside call goes to the subforms' form methods.
+      {"the timer: the form's alone", kFormEventIdle, -1, "F27;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(GotoRecord(0, every_), noErr);
+    saisierec* context = OpenWithSubform(Logger("F"));
+    context->timerPeriod = c.timerPeriod;
+    ClearLog();
+    Send(context, c.event);
+    EXPECT_EQ(Log(), c.expected);
+    EXPECT_EQ(context->eventNesting, 0);
+  }
+}
+
+// A save through a form window's context runs the form's save event
+// first: what its method stores goes into the saved record, and a method
+// that fails refuses the save with its error. The engine asks for the event
+// through its record hook, given the context as its VObject.
+TEST_F(EveryTableWindowTest, SavingTheRecordOfAFormWindowRunsItsSaveEventFirst) {
+  RecordLayerHooks().formSave = [](SInt16, void* formContext) {
+    return RunFormSaveEvent(dynamic_cast<VFormContext*>(static_cast<VObject*>(formContext)));
+  };
+  struct Case {
+    const char* what;
+    UInt32 formMask;
+    std::vector<std::string> onSave;
+    bool saved;
+    SInt32 count;  // the saved record's [Every]Count
+    std::string log;
+  } cases[] = {
+      {"the method's change is saved",
+       Bit(kFormEventSaveRecord),
+       {"If (FORM EVENT=3)", "[Every]Count:=42", "End if"},
+       true,
+       42,
+       "F3;"},
+      {"a form that does not take the event", 0, {"[Every]Count:=42"}, true, 7, ""},
+      {"a method that fails refuses the save",
+       Bit(kFormEventSaveRecord),
+       {"[Every]Count:=42", "$0:=1+\"a\""},
+       false,
+       0,
+       "F3;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(GotoRecord(kNewCurrentRecord, every_), noErr);
+    FieldValue seven;
+    seven.longValue = 7;
+    ASSERT_EQ(SetRecordFieldValue(*openTable, *GetTableState(every_)->record, recordtest::kLongint,
+                                  seven),
+              noErr);
+    saisierec* context =
+        Open({{}, {{"A", 0, 0, 10, 10, kVariableObject}}}, c.formMask, Logger("F", c.onSave));
+    ClearLog();
+    const OSErr err = SaveCurrentRecord(every_, static_cast<VObject*>(context));
+    EXPECT_EQ(Log(), c.log);
+    EXPECT_EQ(context->eventNesting, 0);
+    const TableState* state = GetTableState(every_);
+    if (!c.saved) {
+      EXPECT_NE(err, noErr);
+      EXPECT_EQ(state->currentRecord, kNewCurrentRecord) << "nothing was written";
+      shell::LanguageErrorCode() = 0;
+      continue;
+    }
+    ASSERT_EQ(err, noErr);
+    const SInt32 number = state->currentRecord;
+    ASSERT_GE(number, 0);
+    UnloadCurrentRecord(every_);
+    ASSERT_EQ(GotoRecord(number, every_), noErr);
+    FieldValue stored;
+    ASSERT_EQ(GetRecordFieldValue(*openTable, *GetTableState(every_)->record, recordtest::kLongint,
+                                  &stored),
+              noErr);
+    EXPECT_EQ(stored.longValue, c.count) << "read back from the data file";
   }
 }
 

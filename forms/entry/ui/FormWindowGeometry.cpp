@@ -13,8 +13,6 @@
 #include "forms/runtime/ui/VFormScroller.h"
 #include "forms/runtime/ui/VPanesArray.h"
 #include "framework/ui/WindowRects.h"
-#include "platform/Endian.h"
-#include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextMetrics.h"
 #include "shell/ui/WindowList.h"
@@ -361,47 +359,6 @@ void RelabelDialogButtons(saisierec* context) {
     else
       FormObjectRecord::SetRect(record, r);
   }
-}
-
-bool ReadRememberedFormWindowRect(Handle resource, SInt16 user, Rect* out) {
-  if (resource == nullptr || *resource == nullptr) return false;
-  const Size count = GetHandleSize(resource) / kRememberedRectEntryBytes;
-  const UInt8* p = reinterpret_cast<const UInt8*>(*resource);
-  for (Size i = 0; i < count; ++i, p += kRememberedRectEntryBytes) {
-    if (SInt16(platform::ReadBE16(p)) != user) continue;
-    const Rect stored{SInt16(platform::ReadBE16(p + 2)), SInt16(platform::ReadBE16(p + 4)),
-                      SInt16(platform::ReadBE16(p + 6)), SInt16(platform::ReadBE16(p + 8))};
-    // A rectangle remembered on another screen comes back where it shows.
-    *out = EnsureWindowRectVisible(stored);
-    return true;
-  }
-  return false;
-}
-
-bool RememberFormWindowRect(Handle resource, SInt16 user, const Rect& bounds) {
-  if (resource == nullptr || *resource == nullptr) return false;
-  const Size count = GetHandleSize(resource) / kRememberedRectEntryBytes;
-  Size at = count;
-  for (Size i = 0; i < count; ++i) {
-    const UInt8* p = reinterpret_cast<const UInt8*>(*resource) + i * kRememberedRectEntryBytes;
-    if (SInt16(platform::ReadBE16(p)) == user) {
-      at = i;
-      break;
-    }
-  }
-  if (at == count) {
-    // Appended after the whole entries; a short tail is replaced, never
-    // written through.
-    SetHandleSize(resource, Size((count + 1) * kRememberedRectEntryBytes));
-    if (MemError() != noErr) return false;
-  }
-  UInt8* p = reinterpret_cast<UInt8*>(*resource) + at * kRememberedRectEntryBytes;
-  platform::WriteBE16(p, UInt16(user));
-  platform::WriteBE16(p + 2, UInt16(bounds.top));
-  platform::WriteBE16(p + 4, UInt16(bounds.left));
-  platform::WriteBE16(p + 6, UInt16(bounds.bottom));
-  platform::WriteBE16(p + 8, UInt16(bounds.right));
-  return true;
 }
 
 }  // namespace forms

@@ -5,8 +5,9 @@
 // size check after grow, zoom, resize commands and every idle pass (objects
 // and scroll offsets follow the change, form event 29 reports it), page
 // changes, lending the window to another input context (suspend, resume),
-// the custom texts of a dialog's OK and Cancel buttons, and the window
-// rectangles remembered per user in the structure's 'POSW' resources.
+// and the custom texts of a dialog's OK and Cancel buttons. The window
+// rectangles remembered per user are read and written by
+// shell/ui/RememberedWindowRects.h.
 #pragma once
 
 #include "platform/MacTypes.h"
@@ -71,16 +72,5 @@ void RelabelDialogButtons(saisierec* context);
 // The width RelabelDialogButtons gives a title: the object's font, size and
 // style.
 SInt16 MeasureButtonTitle(Handle objectRecord, ConstStr255Param title);
-
-// The 'POSW' entries: 10 bytes each (user number, then top, left, bottom,
-// right, 16-bit big-endian). Only whole entries inside the resource are read
-// or written: a short trailing entry is neither read nor overwritten.
-inline constexpr Size kRememberedRectEntryBytes = 10;
-// The user's remembered rectangle brought onto the screen
-// (EnsureWindowRectVisible); false when the user has none.
-bool ReadRememberedFormWindowRect(Handle resource, SInt16 user, Rect* out);
-// Overwrites the user's entry or appends one; false when the handle cannot
-// grow for it (nothing changes then).
-bool RememberFormWindowRect(Handle resource, SInt16 user, const Rect& bounds);
 
 }  // namespace forms

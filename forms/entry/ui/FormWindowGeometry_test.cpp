@@ -24,7 +24,6 @@
 #include "forms/runtime/ui/VPanesArray.h"
 #include "framework/ui/WindowRects.h"
 #include "framework/ui/views/ViewsTestFixture.h"
-#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
@@ -275,51 +274,6 @@ TEST_F(FormWindowGeometryTest, ACustomOkTextWidensItsButtonAndMovesCancelLeft) {
   EXPECT_EQ(RectOf("bOK"), (std::vector<SInt16>{10, SInt16(100 - grown), 30, 150}));
   EXPECT_EQ(RectOf("bCancel"),
             (std::vector<SInt16>{10, SInt16(20 - grown), 30, SInt16(90 - grown)}));
-}
-
-Handle Entries(const std::vector<std::vector<SInt16>>& entries, Size tail = 0) {
-  Handle h = NewHandleClear(Size(entries.size() * kRememberedRectEntryBytes + tail));
-  UInt8* p = reinterpret_cast<UInt8*>(*h);
-  for (const auto& e : entries)
-    for (SInt16 v : e) {
-      platform::WriteBE16(p, UInt16(v));
-      p += 2;
-    }
-  return h;
-}
-
-TEST_F(FormWindowGeometryTest, RememberedRectanglesStayInsideTheResourceAndComeBackOnScreen) {
-  Rect screen;
-  ASSERT_TRUE(GetMainScreenRect(&screen));
-  // A short entry after the whole ones names user 3 by its first bytes only.
-  Handle h = Entries({{1, 100, 100, 300, 400}, {2, -5000, -5000, -4800, -4700}}, 4);
-  UInt8* tail = reinterpret_cast<UInt8*>(*h) + 2 * kRememberedRectEntryBytes;
-  platform::WriteBE16(tail, 3);
-  Rect r;
-  ASSERT_TRUE(ReadRememberedFormWindowRect(h, 1, &r));
-  EXPECT_EQ((std::vector<SInt16>{r.top, r.left, r.bottom, r.right}),
-            (std::vector<SInt16>{100, 100, 300, 400}));
-  ASSERT_TRUE(ReadRememberedFormWindowRect(h, 2, &r));
-  EXPECT_TRUE(r.left >= screen.left && r.right <= screen.right) << "brought onto the screen";
-  EXPECT_EQ(r.right - r.left, 300);
-  EXPECT_FALSE(ReadRememberedFormWindowRect(h, 3, &r)) << "a short entry is not read";
-  EXPECT_FALSE(ReadRememberedFormWindowRect(nullptr, 1, &r));
-
-  // Overwritten in place; a new user replaces the short tail.
-  ASSERT_TRUE(RememberFormWindowRect(h, 1, Rect{110, 120, 310, 420}));
-  EXPECT_EQ(GetHandleSize(h), Size(2 * kRememberedRectEntryBytes + 4));
-  ASSERT_TRUE(RememberFormWindowRect(h, 3, Rect{150, 160, 350, 460}));
-  EXPECT_EQ(GetHandleSize(h), Size(3 * kRememberedRectEntryBytes));
-  ASSERT_TRUE(ReadRememberedFormWindowRect(h, 3, &r));
-  EXPECT_EQ(r.top, 150);
-  ASSERT_TRUE(ReadRememberedFormWindowRect(h, 1, &r));
-  EXPECT_EQ(r.left, 120);
-  // A handle that cannot grow keeps what it had.
-  platform::sim::FailAllocationAfter(1);
-  EXPECT_FALSE(RememberFormWindowRect(h, 4, Rect{1, 2, 3, 4}));
-  platform::sim::FailAllocationAfter(0);
-  EXPECT_EQ(GetHandleSize(h), Size(3 * kRememberedRectEntryBytes));
-  DisposeHandle(h);
 }
 
 // The form drawn offscreen after a page change, and after the window grew:

@@ -288,6 +288,11 @@ SInt32 RunObjectAndFormEvent(saisierec* context, SInt32 code, SInt16 methodId, V
   if (usable && f) {
     if (!context->listMode) context->RunTableTrigger(formCode, -1, nullptr);
     usable = StillUsable(context);
+    // An outside call reaches the subforms' form methods before the form's.
+    if (usable && e == 10) {
+      context->RunSubformFormMethods(e);
+      usable = StillUsable(context);
+    }
     if (usable) {
       context->RunFormMethod(formCode, -1, nullptr);
       usable = StillUsable(context);

@@ -325,6 +325,22 @@ bool VFormContext::DispatchToSubformRows(Handle record, SInt32 event, bool skipT
   return true;
 }
 
+void VFormContext::RunSubformFormMethods(SInt32 event) {
+  if (form == nullptr) return;
+  for (Handle r = pageObjects; r != nullptr && shell::LanguageErrorCode() == 0;
+       r = FormObjectRecord::next::GetHandle(r)) {
+    TableStructure* rows = SubtableShownBy(table, r);
+    language::TableFormRef ref;
+    if (rows == nullptr || !FindSubformForm(*rows, r, &ref)) continue;
+    VFormContext subform(rows, this);
+    if (subform.tableContext == nullptr) continue;
+    (void)subform.LoadForm(&ref, true);
+    UInt8 toRun = UInt8(event);
+    if (!subform.HasForm() || !TestObjectEventMask(subform.form, event, &toRun)) continue;
+    (void)subform.RunFormMethod(toRun, -1, nullptr);
+  }
+}
+
 SInt32 VFormContext::RunFormMethod(SInt32 event, SInt16 parameterCount, Handle parameters) {
   if (formMethodId == 0) return 0;
   return CallFormMethod(UInt8(event), parameterCount, parameters);

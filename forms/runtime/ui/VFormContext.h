@@ -46,6 +46,8 @@ class saisierec;
 class VFormWindow : public VWindow {
  public:
   VFormWindow(VFrame* ownerFrame, SInt16 type, bool sizeBox, bool zoomBox, bool closeBox);
+  // The process's form window: a window made elsewhere, not disposed here.
+  VFormWindow(VFrame* ownerFrame, WindowRef window);
   ~VFormWindow() override;
 
   void GetVisibleRegion(VRegion& out) override;
@@ -248,6 +250,13 @@ class VFormContext : public VObject {
   // The table trigger alone, under the dispatch's conditions; 0 when it
   // does not run.
   SInt32 RunTableTrigger(SInt32 event, SInt16 parameterCount, Handle parameters);
+  // -- the subforms' form methods before the form's own (event 10) --
+  // The form method of every subform on the shown page (page 0's objects
+  // and the current page's), with the code its own mask gives; nothing for
+  // a subform whose form does not take the event. A subform over a subtable
+  // field runs the form its subtable shows it in, once, with no subrecord
+  // loaded. Stops at the first error a method leaves.
+  void RunSubformFormMethods(SInt32 event);
   // The event to the objects of the current page in the list-form areas of
   // the flags (1 header, 2 detail, 4 break, 8 footer), stopping at an error.
   void DispatchEventToArea(SInt32 event, UInt32 areaFlags);

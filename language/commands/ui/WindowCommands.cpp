@@ -14,7 +14,6 @@
 #include "language/core/CommandParams.h"
 #include "language/core/RuntimeErrors.h"
 #include "language/ui/ProcessWindowStack.h"
-#include "platform/Endian.h"
 #include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextMetrics.h"
@@ -22,8 +21,8 @@
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
 #include "shell/ui/AppToolBar.h"
-#include "shell/ui/AppWindowHelpers.h"
 #include "shell/ui/AppWindows.h"
+#include "shell/ui/RememberedWindowRects.h"
 #include "shell/ui/WindowList.h"
 
 namespace language::commands {
@@ -45,7 +44,6 @@ constexpr SInt32 kPlaceTopEdge = 327680;
 constexpr SInt32 kPlaceBottomEdge = 393216;
 constexpr UInt8 kLoneAsteriskCode = 3;
 constexpr ResType kRememberedPositionType = 'POSW';
-constexpr SInt32 kPositionEntryBytes = 10;
 constexpr SInt16 kWindowTitleLength = 80;
 
 bool KeepsTypeNumber(SInt32 magnitude) {
@@ -233,22 +231,6 @@ bool LoadFormWindowInfo(const CommandArgs* args, SInt16* next, SInt16* table,
   return *table != 0 && name[0] != 0 && load != nullptr && load(*table, name, info);
 }
 
-// The entry of 'POSW' (10-byte entries: user id as a signed byte, a byte,
-// then top, left, bottom, right) of the current user; false when none.
-bool CurrentUserWindowPlace(Handle entries, Rect* bounds) {
-  const SInt32 count = SInt32(GetHandleSize(entries)) / kPositionEntryBytes;
-  const SInt8 user = SInt8(GetCurrentUserID());
-  const auto* bytes = reinterpret_cast<const UInt8*>(*entries);
-  for (SInt32 i = 0; i < count; ++i) {
-    const UInt8* e = bytes + i * kPositionEntryBytes;
-    if (SInt8(e[0]) != user) continue;
-    *bounds = Rect{SInt16(platform::ReadBE16(e + 2)), SInt16(platform::ReadBE16(e + 4)),
-                   SInt16(platform::ReadBE16(e + 6)), SInt16(platform::ReadBE16(e + 8))};
-    return true;
-  }
-  return false;
-}
-
 // 675's remembered place of the form: true with the rectangle (brought on
 // screen) when the current user has one of positive size. A form without
 // the resource gets an empty one, written to the structure file.
@@ -266,8 +248,7 @@ bool RememberedFormWindowRect(SInt16 formId, Rect* bounds) {
     return false;
   }
   Rect found;
-  if (!CurrentUserWindowPlace(entries, &found)) return false;
-  shell::EnsureWindowRectVisible(&found);
+  if (!shell::ReadRememberedWindowRect(entries, GetCurrentUserID(), &found)) return false;
   if (found.right - found.left <= 0 || found.bottom - found.top <= 0) return false;
   *bounds = found;
   return true;

@@ -19,6 +19,7 @@
 #include "platform/draw/TextMetrics.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/ui/AppToolBar.h"
+#include "shell/ui/RememberedWindowRects.h"
 #include "shell/ui/WindowList.h"
 
 namespace language::commands::window_commands_test {
@@ -777,13 +778,13 @@ class RememberedFormWindowTest : public WindowCommandsTest {
     SetPseudoResVolume(nullptr);
     WindowCommandsTest::TearDown();
   }
+  // The entry as a closing form window writes it for the user.
   static std::vector<UInt8> Entry(SInt16 user, Rect r) {
-    std::vector<UInt8> e(10, 0);
-    e[0] = UInt8(SInt8(user));
-    platform::WriteBE16(&e[2], UInt16(r.top));
-    platform::WriteBE16(&e[4], UInt16(r.left));
-    platform::WriteBE16(&e[6], UInt16(r.bottom));
-    platform::WriteBE16(&e[8], UInt16(r.right));
+    Handle h = NewHandle(0);
+    EXPECT_TRUE(shell::RememberWindowRect(h, user, r));
+    std::vector<UInt8> e(reinterpret_cast<UInt8*>(*h),
+                         reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+    DisposeHandle(h);
     return e;
   }
 
@@ -803,11 +804,18 @@ TEST_F(RememberedFormWindowTest, TheCurrentUsersEntryPlacesTheWindow) {
        {100, 120, 250, 420}},
       {"only another user's", {Entry(SInt16(me + 1), {100, 120, 250, 420})}, computed},
       {"mine, of no width", {Entry(me, {100, 120, 250, 120})}, computed},
-      // Its title strip off the desktop: brought to the screen's centre.
+      // Its title strip off the desktop: brought to the centre of the
+      // 1024 x 768 screen.
       {"mine, off screen",
        {Entry(me, {3000, 3000, 3100, 3200})},
-       {SInt16(22 + 22 + (768 - 44 - 100) / 2), SInt16((1024 - 200) / 2),
-        SInt16(22 + 22 + (768 - 44 - 100) / 2 + 100), SInt16((1024 - 200) / 2 + 200)}},
+       {SInt16((768 - 100) / 2), SInt16((1024 - 200) / 2), SInt16((768 - 100) / 2 + 100),
+        SInt16((1024 - 200) / 2 + 200)}},
+      // The user is the entry's whole first word: users whose numbers share
+      // their high byte, or their low byte, are told apart.
+      {"mine among numbers sharing a byte",
+       {Entry(SInt16(me ^ 0x0100), {60, 60, 90, 90}), Entry(SInt16(me ^ 0x0001), {70, 70, 95, 95}),
+        Entry(me, {110, 130, 260, 430})},
+       {110, 130, 260, 430}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -818,7 +826,8 @@ TEST_F(RememberedFormWindowTest, TheCurrentUsersEntryPlacesTheWindow) {
     ASSERT_EQ(PseudoResError(), noErr);
     WindowRef w = OpenWith("OPEN FORM WINDOW(\"Entry\";8;*)");
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(Same(Content(w), c.expected));
+    EXPECT_TRUE(Same(Content(w), c.expected))
+        << "user " << me << ": " << Content(w).top << "," << Content(w).left;
     // Without the asterisk the remembered place is not asked for.
     w = OpenWith("OPEN FORM WINDOW(\"Entry\";8)");
     ASSERT_NE(w, nullptr);
