@@ -14,6 +14,10 @@ namespace forms {
 
 namespace {
 
+// The focus reasons: a page or record shown, and a request of the program.
+constexpr SInt32 kInitialFocusReason = 0;
+constexpr SInt32 kProgramFocusReason = 3;
+
 VFormObject* Focused(saisierec* context) {
   return context->focusObject != nullptr ? VFormObject::OfRecord(context->focusObject) : nullptr;
 }
@@ -105,24 +109,39 @@ void SetPendingFocusObjectAt(saisierec* context, language::commands::VFormObject
 void ApplyPendingFocus(saisierec* context) {
   if (context->focusNesting != 0 || context->pendingFocus == nullptr) return;
   language::commands::VFormObjectRef* reference = context->pendingFocus;
+  const SInt32 row = context->pendingFocusHasRow ? context->pendingFocusRow : -1;
   context->pendingFocus = nullptr;
   context->pendingFocusRow = -1;
   context->pendingFocusHasRow = 0;
+  // The field REQUEST ENTRY named keeps the focus the event left it.
+  if (IsRejectedFieldFocused(context, Focused(context))) {
+    reference->Release();
+    return;
+  }
   VFormObject* target = nullptr;
   for (VFormObjectIterator it(context); it.Current() != nullptr && target == nullptr; it.Next()) {
     if (it.Page() != 0 && it.Page() != context->currentPage) continue;
     VFormObject* object = VFormObject::OfRecord(it.Current());
-    if (object != nullptr && object->MatchesReference(reference)) target = object;
+    if (object != nullptr && object->MatchesReference(reference) &&
+        object->AcceptsFocusAt(kProgramFocusReason, -1))
+      target = object;
   }
   reference->Release();
-  if (target != nullptr) (void)MoveFocusToObject(context, target, 2);
+  if (target == nullptr || !MoveFocusToObject(context, target, kProgramFocusReason)) return;
+  if (IsInputContextAlive(context) && row >= 0 && target->IsFocusedObject()) target->GoToRow(row);
 }
 
 void SetInitialFocus(saisierec* context, VFormObject* defaultObject) {
   if (context->focusObject != nullptr) return;
-  VFormObject* first = context->NextTabFormObject(nullptr, false);
-  if (first == nullptr) first = defaultObject;
-  if (first != nullptr) (void)MoveFocusToObject(context, first, 2);
+  VFormObject* first = defaultObject;
+  // The first Tab object of the page itself: page 0's objects are shared by
+  // every page and never take the focus first.
+  for (Handle r = context->NextTabObject(nullptr, false); first == nullptr && r != nullptr;
+       r = context->NextTabObject(r, false)) {
+    VFormObject* object = VFormObject::OfRecord(r);
+    if (object != nullptr && object->GetPageNumber() != 0) first = object;
+  }
+  if (first != nullptr) (void)MoveFocusToObject(context, first, kInitialFocusReason);
 }
 
 SInt32 FocusedObjectEditKind(saisierec* context) {
@@ -130,31 +149,6 @@ SInt32 FocusedObjectEditKind(saisierec* context) {
   if (focused == nullptr || !focused->IsEnterable()) return 0;
   return focused->HasTextEditor() ? 2 : 0;
 }
-
-bool RunButtonAction(SInt16 action, Handle objectRecord, VFormContext* formContext) {
-  saisierec* context = formContext != nullptr ? formContext->GetEnclosingInputContext() : nullptr;
-  if (context == nullptr) return false;
-  switch (action) {
-    case kActionCancel:
-      context->closeRequested = 1;
-      context->cancelled = 1;
-      context->closingAction = kClosingCancel;
-      return true;
-    case kActionAccept:
-    case kActionAcceptNext:
-    case kActionAcceptPrevious:
-    case kActionAcceptFirst:
-    case kActionAcceptLast:
-      if (CheckRecordBeforeSave(context)) return false;
-      context->closeRequested = 1;
-      context->cancelled = 0;
-      context->closingAction = UInt8(action);
-      return true;
-    default: (void)objectRecord; return true;
-  }
-}
-
-bool PressButtonForKey(saisierec*, const EventRecord&) { return false; }
 
 void FormContentClick(saisierec* context, const VClic& click) {
   if (context->ClickScrollBars(click)) return;
@@ -181,17 +175,5 @@ VFormObject* GetFocusedNonSubformObject(saisierec* context) {
     return nullptr;
   return focused;
 }
-
-void RunActionBarAction(SInt16, saisierec*) {}
-
-void BuildActionEnableList(saisierec*, UInt8 list[kActionEnableListSize]) {
-  for (SInt32 i = 0; i < kActionEnableListSize; ++i) list[i] = kActionStateUnchanged;
-}
-
-bool ApplyActionEnableList(saisierec*, const UInt8*) { return false; }
-
-void UpdateActionButtons(saisierec*) {}
-
-SInt32 TabControlPage(VFormObject*) { return 0; }
 
 }  // namespace forms
