@@ -50,8 +50,8 @@ void BuildActionEnableList(saisierec* context, UInt8 list[kActionEnableListSize]
   list[26] = 1;
   list[kActionShowClipboard] = 1;
   if (context->windowRef != nullptr && shell::GetFrontModalWindow() == context->windowRef) {
-    for (SInt16 a : {kActionUndo, kActionRedo, kActionCut, kActionCopy, kActionPaste,
-                     kActionClear, kActionSelectAll})
+    for (SInt16 a : {kActionUndo, kActionRedo, kActionCut, kActionCopy, kActionPaste, kActionClear,
+                     kActionSelectAll})
       list[a] = 0;
     if (VFormObject* focused = GetFocusedNonSubformObject(context)) {
       FormEditMenuState state;

@@ -89,8 +89,7 @@ void RunEditAction(saisierec* context, SInt16 action) {
     case kActionSelectAll: focused->SelectAll(); break;
     default: return;
   }
-  const bool changesText =
-      action == kActionCut || action == kActionPaste || action == kActionClear;
+  const bool changesText = action == kActionCut || action == kActionPaste || action == kActionClear;
   if (changesText && context->IsProgramDialog() && IsInputContextAlive(context) &&
       GetFocusedNonSubformObject(context) == focused)
     (void)RunObjectAndFormEvent(context, 28, 0, focused, nullptr, true);
@@ -129,7 +128,8 @@ bool FocusedTextTakesReturn(VFormObject* focused) {
   GetPort(&port);
   if (port == nullptr) return false;
   const SInt16 font = GetPortTextFont(port), size = GetPortTextSize(port);
-  TextFont(field ? FieldObjectRecord::fontNumber::Get(r) : VariableObjectRecord::fontNumber::Get(r));
+  TextFont(field ? FieldObjectRecord::fontNumber::Get(r)
+                 : VariableObjectRecord::fontNumber::Get(r));
   TextSize(field ? FieldObjectRecord::fontSize::Get(r) : VariableObjectRecord::fontSize::Get(r));
   FontInfo info;
   GetFontInfo(&info);
