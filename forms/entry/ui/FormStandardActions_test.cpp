@@ -255,8 +255,8 @@ class FormActionsTest : public language::commands::test::EngineCommandFixture {
     EXPECT_EQ(context->live, 1);
     return context;
   }
-  static EventRecord Send(saisierec* context, UInt16 what, UInt32 message = 0,
-                          UInt16 modifiers = 0, Point where = {0, 0}) {
+  static EventRecord Send(saisierec* context, UInt16 what, UInt32 message = 0, UInt16 modifiers = 0,
+                          Point where = {0, 0}) {
     EventRecord e;
     e.what = what;
     e.message = message;
@@ -342,8 +342,8 @@ TEST_F(FormActionsTest, EachStandardActionDoesWhatItsCodeSays) {
       {33, "add row in list", 1, true, 0, 0, 0, 1, ""},
       {40, "a code above 33", 1, true, 0, 0, 0, 1, ""},
   };
-  saisierec* context = Open({{}, {Var("x", 0, 10, 10)}, {Var("y", 0, 10, 10)},
-                             {Var("z", 0, 10, 10)}});
+  saisierec* context =
+      Open({{}, {Var("x", 0, 10, 10)}, {Var("y", 0, 10, 10)}, {Var("z", 0, 10, 10)}});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.action) + " " + c.what);
     if (context->currentPage != c.startPage) GotoFormPage(c.startPage, context);
@@ -382,8 +382,7 @@ TEST_F(FormActionsTest, TheConfirmingActionsAskTheResponderAndFollowItsAnswer) {
     ResetClose(context);
     platform::sim::BeginResponderScript();
     platform::sim::ExpectQuestion(platform::QuestionKind::kAlert, "",
-                                  c.accept ? platform::ItemAnswer(1)
-                                           : platform::CancelAnswer());
+                                  c.accept ? platform::ItemAnswer(1) : platform::CancelAnswer());
     EXPECT_EQ(RunButtonAction(c.action, nullptr, context), c.done);
     EXPECT_EQ(platform::sim::PendingQuestions(), 0u) << "one question asked";
     EXPECT_TRUE(platform::sim::TakeUnexpectedQuestions().empty());
@@ -494,7 +493,8 @@ TEST_F(FormActionsTest, ButtonsClickedRunTheirActionAndClickInTheActionsOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Obj button = Var("b", 2, 40, 10, c.method);
-    saisierec* context = Open({{}, {Field(recordtest::kLongint, 10, 10), button}, {Field(1, 10, 10)}});
+    saisierec* context =
+        Open({{}, {Field(recordtest::kLongint, 10, 10), button}, {Field(1, 10, 10)}});
     VariableObjectRecord::standardAction::Set(Object(context, "b")->GetObjectRecord(), c.action);
     ASSERT_EQ(FocusName(context), "f8") << "the first Tab object of the page";
     if (c.refuseEntry) gRefusing.insert("f8");
@@ -516,11 +516,13 @@ TEST_F(FormActionsTest, TheFieldRequestEntryNamedKeepsTheFocusOverAPendingReques
   const SInt16 plain = Logger("B");
   for (SInt16 method : {refusing, plain}) {
     SCOPED_TRACE(method == refusing ? "requested" : "not requested");
-    saisierec* context = Open({{}, {Field(recordtest::kLongint, 10, 10), Field(1, 10, 120),
-                                    Var("b", 2, 40, 10, method)}});
+    saisierec* context = Open(
+        {{},
+         {Field(recordtest::kLongint, 10, 10), Field(1, 10, 120), Var("b", 2, 40, 10, method)}});
     ASSERT_EQ(FocusName(context), "f8");
     static const UInt8 kF1[] = {2, 'f', '1'};
-    language::commands::VFormObjectRef* ref = language::commands::VFormObjectRef::FromObjectName(kF1);
+    language::commands::VFormObjectRef* ref =
+        language::commands::VFormObjectRef::FromObjectName(kF1);
     SetPendingFocusObject(context, ref);
     ref->Release();
     Click(context, Point{50, 20});
@@ -701,7 +703,8 @@ TEST_F(FormActionsTest, KeysPressTheDefaultButtonAndShortcutsInTheActiveWindow) 
     SCOPED_TRACE(c.what);
     Obj field = Field(1, 10, 10);
     field.bottom = SInt16(10 + c.fieldHeight);
-    saisierec* context = Open({{}, {field, Var("bOK", 28, 10, 200, ok), Var("bMark", 2, 40, 200, mark)}});
+    saisierec* context =
+        Open({{}, {field, Var("bOK", 28, 10, 200, ok), Var("bMark", 2, 40, 200, mark)}});
     VariableObjectRecord::standardAction::Set(Object(context, "bOK")->GetObjectRecord(), 2);
     Handle markRecord = Object(context, "bMark")->GetObjectRecord();
     VariableObjectRecord::shortcutChar::Set(markRecord, 'm');
@@ -733,8 +736,8 @@ TEST_F(FormActionsTest, TheEnableListFollowsThePagesAndDisablesTheButtonsItNames
   EXPECT_EQ(list[1], kActionStateUnchanged);
   EXPECT_EQ(list[2], kActionStateUnchanged);
 
-  saisierec* three = Open({{}, {Var("bNext", 2, 10, 10)}, {Var("bPrev", 2, 10, 10)},
-                           {Var("bLast", 2, 10, 10)}});
+  saisierec* three =
+      Open({{}, {Var("bNext", 2, 10, 10)}, {Var("bPrev", 2, 10, 10)}, {Var("bLast", 2, 10, 10)}});
   GotoFormPage(2, three);
   BuildActionEnableList(three, list);
   for (SInt16 a = 8; a <= 11; ++a) EXPECT_EQ(list[a], 1) << "page 2 of 3: action " << a;
@@ -793,17 +796,17 @@ TEST_F(FormActionsTest, TheActionBarsButtonsCloseAndGoToTheFirstAndLastPage) {
     SInt32 page;
   };
   const Case cases[] = {
-      {1, accepting, "F4;", 1, 1, 1, 2},   {1, refusing, "F4;", 0, 1, 1, 2},
-      {2, accepting, "F4;", 1, 0, 2, 2},   {2, refusing, "F4;", 0, 0, 2, 2},
-      {3, accepting, "F4;", 1, 0, 3, 2},   {3, refusing, "F4;", 0, 0, 2, 2},
-      {10, accepting, "", 0, 0, 10, 1},    {11, accepting, "", 0, 0, 11, 3},
+      {1, accepting, "F4;", 1, 1, 1, 2}, {1, refusing, "F4;", 0, 1, 1, 2},
+      {2, accepting, "F4;", 1, 0, 2, 2}, {2, refusing, "F4;", 0, 0, 2, 2},
+      {3, accepting, "F4;", 1, 0, 3, 2}, {3, refusing, "F4;", 0, 0, 2, 2},
+      {10, accepting, "", 0, 0, 10, 1},  {11, accepting, "", 0, 0, 11, 3},
       {12, accepting, "", 0, 0, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.action) + (c.method == refusing ? " refused" : ""));
-    saisierec* context = Open({{}, {Var("x", 0, 10, 10)}, {Var("y", 0, 10, 10)},
-                               {Var("z", 0, 10, 10)}},
-                              c.method, Bit(4));
+    saisierec* context =
+        Open({{}, {Var("x", 0, 10, 10)}, {Var("y", 0, 10, 10)}, {Var("z", 0, 10, 10)}}, c.method,
+             Bit(4));
     GotoFormPage(2, context);
     ClearLog();
     // As the window's handler does around the events it dispatches.
