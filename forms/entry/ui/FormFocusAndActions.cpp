@@ -9,6 +9,8 @@
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/ui/views/VClic.h"
 #include "language/commands/FormObjectRefs.h"
+#include "platform/ui/Windows.h"
+#include "shell/ui/WindowList.h"
 
 namespace forms {
 
@@ -16,6 +18,7 @@ namespace {
 
 // The focus reasons: a page or record shown, and a request of the program.
 constexpr SInt32 kInitialFocusReason = 0;
+constexpr SInt32 kClickFocusReason = 1;
 constexpr SInt32 kProgramFocusReason = 3;
 
 VFormObject* Focused(saisierec* context) {
@@ -55,12 +58,22 @@ bool ValidateCurrentObject(saisierec* context) {
   return focused == nullptr || focused->AcceptEntry(true);
 }
 
+// The window of a focus move may take the focus; a click's also comes to
+// the front with the user's focus.
+void ActivateForFocus(saisierec* context, SInt32 reason) {
+  WindowRef window = context->windowRef;
+  if (window == nullptr || !IsValidWindowPtr(window)) return;
+  shell::SetWindowActivatable(window, true);
+  if (reason == kClickFocusReason) (void)shell::ActivateAppWindow(window, false, false);
+}
+
 bool MoveFocusToObject(saisierec* context, VFormObject* object, SInt32 reason) {
   bool result = true;
   {
     FocusMove move(context);
     VFormObject* current = Focused(context);
     if (object != nullptr && object->IsFocusedObject()) {
+      ActivateForFocus(context, reason);
       object->ScrollToShowObject();
     } else if (object == nullptr) {
       result = current != nullptr && current->ReleaseFocus(true, false);
@@ -69,6 +82,7 @@ bool MoveFocusToObject(saisierec* context, VFormObject* object, SInt32 reason) {
       if (current != nullptr)
         result = accepts ? current->ReleaseFocus(true, false) : current->AcceptEntry(true);
       if (result && accepts && IsInputContextAlive(context)) {
+        ActivateForFocus(context, reason);
         object->TakeFocus(reason);
         object->ScrollToShowObject();
       }

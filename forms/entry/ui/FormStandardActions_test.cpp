@@ -721,6 +721,26 @@ TEST_F(FormActionsTest, KeysPressTheDefaultButtonAndShortcutsInTheActiveWindow) 
   }
 }
 
+// A click that gives an object the focus brings its window the user's
+// focus: the window's keys then reach its buttons.
+TEST_F(FormActionsTest, AClickOnAFieldMakesItsWindowTheActiveOneForTheKeys) {
+  const SInt16 ok = Logger("OK");
+  saisierec* context = Open(
+      {{}, {Field(1, 10, 10), Field(recordtest::kLongint, 40, 10), Var("bOK", 28, 10, 200, ok)}});
+  VariableObjectRecord::standardAction::Set(Object(context, "bOK")->GetObjectRecord(), 2);
+  ASSERT_NE(shell::GetFrontModalWindow(), context->windowRef);
+  ClearLog();
+  Send(context, keyDown, 0x240D);
+  EXPECT_EQ(Log(), "") << "not the active window: Return is the form's navigation";
+  EXPECT_EQ(FocusName(context), "f8");
+  Click(context, Point{15, 20});
+  EXPECT_EQ(FocusName(context), "f1");
+  EXPECT_EQ(shell::GetFrontModalWindow(), context->windowRef);
+  Send(context, keyDown, 0x240D);
+  EXPECT_EQ(Log(), "OK4;");
+  EXPECT_EQ(context->closeRequested, 1);
+}
+
 // ---- The enable list.
 
 TEST_F(FormActionsTest, TheEnableListFollowsThePagesAndDisablesTheButtonsItNames) {
