@@ -31,17 +31,17 @@ TEST_F(FormActionsServerTest, TheDefaultButtonsStandardActionRunsAsTheDaemonAnsw
   ServeSampleWithForms();
   const apptest::CliOutcome run = Cli({"run", "ActionDialogs"});
   EXPECT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
-  for (const auto& [variable, value] : std::vector<std::pair<const char*, const char*>>{
-           {"<>vRequiredOK", "0\n"},
-           {"<>vFilledOK", "1\n"},
-           {"<>vPickyOK", "0\n"},
-           {"<>vPickyClicks", "3\n"},
-           {"<>vRemoveOK", "0\n"},
-           {"<>vRemoveClicks", "0\n"},
-           {"<>vLeaveOK", "0\n"},
-           {"<>vLeaveClicks", "0\n"},
-           {"<>vPagesOK", "1\n"},
-           {"<>vPagesClicks", "1\n"}})
+  for (const auto& [variable, value] :
+       std::vector<std::pair<const char*, const char*>>{{"<>vRequiredOK", "0\n"},
+                                                        {"<>vFilledOK", "1\n"},
+                                                        {"<>vPickyOK", "0\n"},
+                                                        {"<>vPickyClicks", "3\n"},
+                                                        {"<>vRemoveOK", "0\n"},
+                                                        {"<>vRemoveClicks", "0\n"},
+                                                        {"<>vLeaveOK", "0\n"},
+                                                        {"<>vLeaveClicks", "0\n"},
+                                                        {"<>vPagesOK", "1\n"},
+                                                        {"<>vPagesClicks", "1\n"}})
     EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
   for (const char* line :
        {"alert (attention): The field Name must not be left empty in the table [Customers]. -> OK",
