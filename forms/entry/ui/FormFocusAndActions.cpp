@@ -120,8 +120,44 @@ void SetPendingFocusObjectAt(saisierec* context, language::commands::VFormObject
   context->pendingFocusHasRow = 1;
 }
 
+namespace {
+
+// The first object of the shown page (or page 0) that `reference` names
+// and that accepts the focus for `reason`.
+VFormObject* FindReferencedObject(saisierec* context,
+                                  const language::commands::VFormObjectRef* reference,
+                                  SInt32 reason) {
+  for (VFormObjectIterator it(context); it.Current() != nullptr; it.Next()) {
+    if (it.Page() != 0 && it.Page() != context->currentPage) continue;
+    VFormObject* object = VFormObject::OfRecord(it.Current());
+    if (object != nullptr && object->MatchesReference(reference) &&
+        object->AcceptsFocusAt(reason, -1))
+      return object;
+  }
+  return nullptr;
+}
+
+// A focused object that no longer takes the focus (hidden, disabled, its
+// page gone) hands it to the next one that does, or gives it up.
+void MoveFocusFromRefusingObject(saisierec* context) {
+  VFormObject* focused = Focused(context);
+  if (focused == nullptr || focused->AcceptsFocusAt(kProgramFocusReason, -1)) return;
+  Handle start = focused->GetObjectRecord();
+  for (Handle r = context->NextRecordInPage(start, true); r != nullptr && r != start;
+       r = context->NextRecordInPage(r, true)) {
+    if (!context->RecordAcceptsFocus(r, SInt16(kProgramFocusReason))) continue;
+    if (VFormObject* next = VFormObject::OfRecord(r)) {
+      (void)MoveFocusToObject(context, next, kProgramFocusReason);
+      return;
+    }
+  }
+  (void)ReleaseFocusForAction(context, true);
+}
+
+}  // namespace
+
 void ApplyPendingFocus(saisierec* context) {
-  if (context->focusNesting != 0 || context->pendingFocus == nullptr) return;
+  if (context->focusNesting != 0) return;
   language::commands::VFormObjectRef* reference = context->pendingFocus;
   const SInt32 row = context->pendingFocusHasRow ? context->pendingFocusRow : -1;
   context->pendingFocus = nullptr;
@@ -129,17 +165,14 @@ void ApplyPendingFocus(saisierec* context) {
   context->pendingFocusHasRow = 0;
   // The field REQUEST ENTRY named keeps the focus the event left it.
   if (IsRejectedFieldFocused(context, Focused(context))) {
-    reference->Release();
+    if (reference != nullptr) reference->Release();
     return;
   }
-  VFormObject* target = nullptr;
-  for (VFormObjectIterator it(context); it.Current() != nullptr && target == nullptr; it.Next()) {
-    if (it.Page() != 0 && it.Page() != context->currentPage) continue;
-    VFormObject* object = VFormObject::OfRecord(it.Current());
-    if (object != nullptr && object->MatchesReference(reference) &&
-        object->AcceptsFocusAt(kProgramFocusReason, -1))
-      target = object;
+  if (reference == nullptr) {
+    MoveFocusFromRefusingObject(context);
+    return;
   }
+  VFormObject* target = FindReferencedObject(context, reference, kProgramFocusReason);
   reference->Release();
   if (target == nullptr || !MoveFocusToObject(context, target, kProgramFocusReason)) return;
   if (IsInputContextAlive(context) && row >= 0 && target->IsFocusedObject()) target->GoToRow(row);
@@ -147,7 +180,17 @@ void ApplyPendingFocus(saisierec* context) {
 
 void SetInitialFocus(saisierec* context, VFormObject* defaultObject) {
   if (context->focusObject != nullptr) return;
-  VFormObject* first = defaultObject;
+  // A focus the program asked for before the page showed comes first.
+  VFormObject* first = nullptr;
+  language::commands::VFormObjectRef* reference = context->pendingFocus;
+  const SInt32 row = context->pendingFocusHasRow ? context->pendingFocusRow : -1;
+  if (reference != nullptr) first = FindReferencedObject(context, reference, kInitialFocusReason);
+  const bool taken = first != nullptr;
+  if (taken) {
+    reference->Retain();
+    SetPendingFocusObject(context, nullptr);
+  }
+  if (first == nullptr) first = defaultObject;
   // The first Tab object of the page itself: page 0's objects are shared by
   // every page and never take the focus first.
   for (Handle r = context->NextTabObject(nullptr, false); first == nullptr && r != nullptr;
@@ -156,6 +199,12 @@ void SetInitialFocus(saisierec* context, VFormObject* defaultObject) {
     if (object != nullptr && object->GetPageNumber() != 0) first = object;
   }
   if (first != nullptr) (void)MoveFocusToObject(context, first, kInitialFocusReason);
+  if (taken) {
+    // The row goes on to the next pending-focus step.
+    if (row >= 0 && IsInputContextAlive(context) && context->pendingFocus == nullptr)
+      SetPendingFocusObjectAt(context, reference, row);
+    reference->Release();
+  }
 }
 
 SInt32 FocusedObjectEditKind(saisierec* context) {

@@ -72,6 +72,7 @@ constexpr UInt32 Bit(int n) { return UInt32(1) << n; }
 std::string gCalls;
 std::set<std::string> gRefusing;
 std::set<std::string> gTextEditors;
+std::set<std::string> gNoFocus;
 
 std::string NameOf(Handle record) {
   Str255 name;
@@ -93,6 +94,10 @@ class RecordingControl : public VFormObject_Control {
   void SelectAll() override { Note("selectAll"); }
   bool ValidateEntry(bool) override { return gRefusing.count(NameOf(GetObjectRecord())) == 0; }
   bool HasTextEditor() override { return gTextEditors.count(NameOf(GetObjectRecord())) != 0; }
+  bool AcceptsFocus(SInt32 reason) override {
+    return gNoFocus.count(NameOf(GetObjectRecord())) == 0 &&
+           VFormObject_Control::AcceptsFocus(reason);
+  }
 
  private:
   void Note(const std::string& what) { gCalls += NameOf(GetObjectRecord()) + ":" + what + ";"; }
@@ -160,6 +165,7 @@ class FormActionsTest : public language::commands::test::EngineCommandFixture {
     gCalls.clear();
     gRefusing.clear();
     gTextEditors.clear();
+    gNoFocus.clear();
     platform::sim::ResetInputState();
   }
   void TearDown() override {
@@ -529,6 +535,33 @@ TEST_F(FormActionsTest, TheFieldRequestEntryNamedKeepsTheFocusOverAPendingReques
     EXPECT_EQ(FocusName(context), method == refusing ? "f8" : "f1");
     EXPECT_EQ(context->pendingFocus, nullptr);
   }
+}
+
+// After an event: a focused object that no longer takes the focus hands it
+// to the next that does, or gives it up when none does; a focus the program
+// asked for before a page shows is the page's first focus.
+TEST_F(FormActionsTest, TheFocusLeavesAnObjectThatNoLongerTakesItAndAPendingOneLandsOnANewPage) {
+  saisierec* context = Open({{},
+                             {Field(1, 10, 10), Field(recordtest::kLongint, 40, 10)},
+                             {Field(recordtest::kReal, 10, 10), Field(recordtest::kTime, 40, 10)}});
+  ASSERT_EQ(FocusName(context), "f1");
+  gNoFocus.insert("f1");
+  Send(context, kFormEventApplyPending);
+  EXPECT_EQ(FocusName(context), "f8") << "the next that takes it";
+  gNoFocus.insert("f8");
+  Send(context, kFormEventApplyPending);
+  EXPECT_EQ(FocusName(context), "") << "none takes it";
+  gNoFocus.clear();
+
+  static const UInt8 kF9[] = {2, 'f', '9'};
+  language::commands::VFormObjectRef* ref = language::commands::VFormObjectRef::FromObjectName(kF9);
+  SetPendingFocusObject(context, ref);
+  ref->Release();
+  GotoFormPage(2, context);
+  EXPECT_EQ(FocusName(context), "f9") << "not the page's first Tab object";
+  EXPECT_EQ(context->pendingFocus, nullptr);
+  GotoFormPage(1, context);
+  EXPECT_EQ(FocusName(context), "f1") << "without a request, the first Tab object";
 }
 
 // ---- Mandatory fields.
