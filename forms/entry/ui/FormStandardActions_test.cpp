@@ -426,6 +426,10 @@ TEST_F(FormActionsTest, ShowClipboardMakesOneClipboardWindowAndShowsItAgain) {
   EXPECT_EQ(bounds.bottom - bounds.top, 200);
   EXPECT_TRUE(RunButtonAction(23, nullptr, context));
   EXPECT_EQ(shell::GetClipboardWindow(), clipboard) << "shown again, not made twice";
+  HideWindow(clipboard);
+  FormWindowMenuChoice(context, (SInt32(262) << 16) | 9);
+  EXPECT_EQ(shell::GetClipboardWindow(), clipboard) << "the Edit menu's item shows the same";
+  EXPECT_TRUE(IsWindowVisible(clipboard));
   shell::DisposeAppWindow(clipboard);
   EXPECT_EQ(shell::GetClipboardWindow(), nullptr);
 }

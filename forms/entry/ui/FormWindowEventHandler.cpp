@@ -23,6 +23,7 @@
 #include "shell/ProcessContextTable.h"
 #include "shell/TaskUser.h"
 #include "shell/ui/AppWindows.h"
+#include "shell/ui/ClipboardWindow.h"
 #include "shell/ui/ExternalWindows.h"
 #include "shell/ui/Q7MenuBar.h"
 #include "shell/ui/WindowList.h"
@@ -562,6 +563,11 @@ void FormWindowMenuChoice(saisierec* context, SInt32 choice) {
 }
 
 void RunEditCommand(saisierec* context, SInt32 choice) {
+  // Show clipboard needs no object.
+  if ((choice & 0xFFFF) == 9) {
+    (void)shell::ShowClipboardWindow();
+    return;
+  }
   VFormObject* focused = FocusedObject(context);
   if (focused == nullptr) return;
   switch (choice & 0xFFFF) {
