@@ -513,7 +513,9 @@ TEST_F(FormActionsTest, ButtonsClickedRunTheirActionAndClickInTheActionsOrder) {
     EXPECT_EQ(Log(), c.log);
     EXPECT_EQ(context->closeRequested, c.closeRequested);
     EXPECT_EQ(context->currentPage, c.page);
-    if (!c.focus.empty()) EXPECT_EQ(FocusName(context), c.focus);
+    if (!c.focus.empty()) {
+      EXPECT_EQ(FocusName(context), c.focus);
+    }
     gRefusing.clear();
   }
 }
@@ -746,7 +748,9 @@ TEST_F(FormActionsTest, KeysPressTheDefaultButtonAndShortcutsInTheActiveWindow) 
     Handle markRecord = Object(context, "bMark")->GetObjectRecord();
     VariableObjectRecord::shortcutChar::Set(markRecord, 'm');
     VariableObjectRecord::shortcutModifiers::Set(markRecord, cmdKey);
-    if (c.active) ASSERT_TRUE(shell::ActivateAppWindow(context->windowRef, false, true));
+    if (c.active) {
+      ASSERT_TRUE(shell::ActivateAppWindow(context->windowRef, false, true));
+    }
     ASSERT_EQ(FocusName(context), "f1");
     if (c.refuse) gRefusing.insert("f1");
     gTextEditors.insert("f1");
@@ -784,7 +788,9 @@ TEST_F(FormActionsTest, TheEnableListFollowsThePagesAndDisablesTheButtonsItNames
   UInt8 list[kActionEnableListSize];
   saisierec* single = Open({{}, {Var("bNext", 2, 10, 10)}});
   BuildActionEnableList(single, list);
-  for (SInt16 a = 8; a <= 11; ++a) EXPECT_EQ(list[a], 0) << "one page: action " << a;
+  for (SInt16 a = 8; a <= 11; ++a) {
+    EXPECT_EQ(list[a], 0) << "one page: action " << a;
+  }
   EXPECT_EQ(list[7], 1) << "entry allowed";
   EXPECT_EQ(list[25], 1);
   EXPECT_EQ(list[23], 1);
@@ -797,7 +803,9 @@ TEST_F(FormActionsTest, TheEnableListFollowsThePagesAndDisablesTheButtonsItNames
       Open({{}, {Var("bNext", 2, 10, 10)}, {Var("bPrev", 2, 10, 10)}, {Var("bLast", 2, 10, 10)}});
   GotoFormPage(2, three);
   BuildActionEnableList(three, list);
-  for (SInt16 a = 8; a <= 11; ++a) EXPECT_EQ(list[a], 1) << "page 2 of 3: action " << a;
+  for (SInt16 a = 8; a <= 11; ++a) {
+    EXPECT_EQ(list[a], 1) << "page 2 of 3: action " << a;
+  }
   GotoFormPage(3, three);
   BuildActionEnableList(three, list);
   EXPECT_EQ(list[8], 0);
