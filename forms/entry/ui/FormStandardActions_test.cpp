@@ -409,6 +409,14 @@ TEST_F(FormActionsTest, TheConfirmingActionsAskTheResponderAndFollowItsAnswer) {
   EXPECT_NE(asked[0].texts[0].find("Delete this record?"), std::string::npos);
   EXPECT_TRUE(asked[0].destroysData);
   EXPECT_EQ(asked[1].source, "areyousur");
+  // The database properties open at their last page, in full mode; the
+  // action is done whatever the dialog answers.
+  EXPECT_TRUE(RunButtonAction(32, nullptr, context));
+  const std::vector<platform::Question> properties = platform::sim::TakeAskedQuestions();
+  ASSERT_EQ(properties.size(), 1u);
+  EXPECT_EQ(properties[0].source, "Database Properties");
+  ASSERT_FALSE(properties[0].texts.empty());
+  EXPECT_NE(properties[0].texts[0].find("page 0, full mode"), std::string::npos);
 }
 
 TEST_F(FormActionsTest, ShowClipboardMakesOneClipboardWindowAndShowsItAgain) {
