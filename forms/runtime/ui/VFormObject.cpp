@@ -267,6 +267,11 @@ void VFormObject::SetColors(SInt32 fore, SInt32, SInt32 back) {
 bool VFormObject::IsEnterable() { return false; }
 void VFormObject::SetEnterable(bool) {}
 void VFormObject::SetEntryFilter(ConstStr255Param) {}
+
+void VFormObject::SetCompiledEntryFilter(Handle filter) {
+  if (entryFilter != nullptr && entryFilter != filter) DisposeHandle(entryFilter);
+  entryFilter = filter;
+}
 void VFormObject::SetEntryCode(SInt16) {}
 void VFormObject::SetScrollBars(bool, bool) {}
 void VFormObject::GoToRow(SInt32) {}

@@ -201,6 +201,13 @@ class VFormObject : public VObject {
   void ApplyColors(bool rowHighlight);
   bool GetRowHighlightColors(RGBColor* back, RGBColor* other, RGBColor* text) const;
   Handle GetEntryInfo(bool create);
+
+  // Entry filters: the compiled filter the object keeps while it is edited
+  // (forms/entry/EntryFilters.h), or null. The object owns it: setting
+  // another disposes the one it held, and so does the object's end.
+  Handle GetCompiledEntryFilter() const { return entryFilter; }
+  void SetCompiledEntryFilter(Handle filter);
+
   void* GetDragSettings() const;
   // Whether the object is a splitter (forms::IsPaneSplitter of
   // VPanesArray.h); *horizontal (when given): it moves horizontally, being
