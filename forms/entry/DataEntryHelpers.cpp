@@ -27,7 +27,7 @@ SInt16 MeasureTextLines(const UInt8* text, SInt32 length, const Rect& rect, SInt
   return 0;
 }
 
-SInt16 GetDateFormatForFilter(const CompiledEntryFilter* filter, ConstStr255Param format) {
+SInt16 GetDateFormatForFilter(Handle filter, ConstStr255Param format) {
   (void)filter, (void)format;
   return 4;
 }

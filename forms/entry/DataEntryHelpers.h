@@ -14,8 +14,6 @@
 
 namespace forms {
 
-struct CompiledEntryFilter;
-
 // ---- Picture compression.
 
 // The 38 bytes kept for a picture field in the structure (big-endian): the
@@ -66,12 +64,13 @@ SInt16 MeasureTextLines(const UInt8* text, SInt32 length, const Rect& rect, SInt
 
 // ---- Dates through an entry filter.
 
-// The date format of a value shown through the compiled filter and the
-// display format (length-prefixed): 7 for a filter of exactly eight input
-// positions; without a filter (null, or one whose only entry is empty) 7
+// The date format of a value shown through the compiled filter
+// (forms/entry/EntryFilters.h) and the display format (length-prefixed): 7
+// for a filter of exactly eight input positions; without a filter (null, or
+// one of no segment) 7
 // when the format's code (its first character when that is a control
 // character, else its length) is 7 or 15; 4 otherwise.
-SInt16 GetDateFormatForFilter(const CompiledEntryFilter* filter, ConstStr255Param format);
+SInt16 GetDateFormatForFilter(Handle filter, ConstStr255Param format);
 
 // ---- Plug-in areas.
 
