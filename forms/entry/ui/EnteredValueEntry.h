@@ -12,7 +12,6 @@
 namespace forms {
 
 class VFormObject;
-class saisierec;
 
 // Shows the refusal in the attention alert (the shell's ShowAlert); nothing
 // for an unset message.
@@ -48,9 +47,5 @@ void FillFormListObjects(Handle firstRecord);
 // taking the focus or entered in place; a list box accepting the focus for
 // a click. False for every other record.
 bool IsObjectEnterableByRecord(Handle objectRecord);
-
-// Ends the printing the process started, unless it had started before the
-// context's entry (printingAtEntry).
-void EndPrintingUnlessStartedBefore(saisierec* context);
 
 }  // namespace forms
