@@ -22,7 +22,9 @@ namespace {
 using SegmentCount = RecordNumber<SInt16, 0>;
 using Position = RecordNumber<SInt16, 2>;
 
-Size SegmentOffset(SInt32 index) { return kEntryFilterHeaderBytes + Size(index) * kEntryFilterSegmentBytes; }
+Size SegmentOffset(SInt32 index) {
+  return kEntryFilterHeaderBytes + Size(index) * kEntryFilterSegmentBytes;
+}
 
 void WriteSegment(Handle filter, SInt32 index, const EntryFilterSegment& s) {
   UInt8* p = reinterpret_cast<UInt8*>(*filter) + SegmentOffset(index);
@@ -185,6 +187,10 @@ Handle CompileEntryFilterText(ConstStr255Param filterText, Str255 mask) {
     mask[0] = UInt8(k);
     if (k < 255) mask[k + 1] = 0;
   } else if (length > 0) {
+    if (!MakeRoom(filter, 1)) {
+      DisposeHandle(filter);
+      return nullptr;
+    }
     EntryFilterSegment s;
     s.first = -1;
     s.last = -1;
@@ -267,14 +273,22 @@ SInt32 PlaceMaskCaret(Handle filter, SInt32 c, SInt32 textLength) {
   if (s < 0) return LastPlaceholderEnd(filter, textLength);
   if (GetEntryFilterSegment(filter, s).kind == kEntrySegmentPlaceholder) return c;
   const SInt32 next = NextPlaceholder(filter, s + 1, 1);
-  return next < 0 ? LastPlaceholderEnd(filter, textLength) : GetEntryFilterSegment(filter, next).first;
+  return next < 0 ? LastPlaceholderEnd(filter, textLength)
+                  : GetEntryFilterSegment(filter, next).first;
 }
 
 MaskKeyOutcome ApplyMaskKey(Handle filter, UInt8 ch, SInt32 c, SInt32 textLength) {
   MaskKeyOutcome out;
+  SInt32 index = FindEntryFilterSegment(filter, c);
+  // A caret the program left on a literal goes to a placeholder first:
+  // literal positions are never typed over.
+  if (index >= 0 && GetEntryFilterSegment(filter, index).kind == kEntrySegmentLiteral) {
+    c = PlaceMaskCaret(filter, c, textLength);
+    index = FindEntryFilterSegment(filter, c);
+    if (index >= 0 && GetEntryFilterSegment(filter, index).kind == kEntrySegmentLiteral) index = -1;
+  }
   out.caret = c;
   out.at = c;
-  const SInt32 index = FindEntryFilterSegment(filter, c);
   if (index < 0) {
     out.kind = MaskKeyOutcome::kOutside;
     if (ch == 8) {

@@ -32,7 +32,7 @@
 //
 // The mask rules here (where a caret may stand, what a key does, how a text
 // is laid into the mask and read back) are shared by the TextEdit entry
-// (EntryFilterTextEdit.h) and the text-engine areas (VFilteredTextEdit).
+// (forms/entry/ui/EntryFilterTextEdit.h) and the text-engine areas (VFilteredTextEdit).
 #pragma once
 
 #include "platform/MacTypes.h"

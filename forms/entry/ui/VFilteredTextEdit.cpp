@@ -18,7 +18,9 @@ Handle VFilteredTextEdit::GetFilterInForce() const {
 
 void VFilteredTextEdit::SetEntryFilter(const VString&) {}
 SInt32 VFilteredTextEdit::GetEnteredText(VString&) { return 0; }
-SInt32 VFilteredTextEdit::HandleKey(const VKeySwitch& key) { return VFrameTextEdit::HandleKey(key); }
+SInt32 VFilteredTextEdit::HandleKey(const VKeySwitch& key) {
+  return VFrameTextEdit::HandleKey(key);
+}
 void VFilteredTextEdit::Paste() { VFrameTextEdit::Paste(); }
 void VFilteredTextEdit::InsertTextAt(const VString& text, SInt32 offset, bool keepUserSelection,
                                      SInt32 ignored, bool forceSelect) {

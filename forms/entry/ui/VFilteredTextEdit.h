@@ -8,6 +8,8 @@
 // an owner, else the area's own (SetEntryFilter).
 #pragma once
 
+#include <vector>
+
 #include "framework/ui/controls/text/VFrameTextEdit.h"
 #include "platform/MacTypes.h"
 
@@ -55,6 +57,16 @@ class VFilteredTextEdit : public VFrameTextEdit {
   void ReplaceSelection(const VString& text, bool replaceSelection) override;
 
  private:
+  // The whole text as 8-bit text, and a text put in its place (whole, or
+  // the selection) through the base replace.
+  std::vector<UInt8> GetMacText();
+  void ReplaceWithMacText(const std::vector<UInt8>& bytes, bool replaceSelection);
+  // Selects the one character at c and keeps c as the filter's caret.
+  void SelectMaskPosition(Handle filter, SInt32 c);
+  // Keeps the bytes the character filter allows and puts them in place of
+  // the selection; nothing when none is left.
+  void InsertThroughCharacterFilter(Handle filter, const std::vector<UInt8>& bytes);
+
   Handle ownFilter = nullptr;
   UInt8 ownsFilter = 0;
   UInt8* maskResult = nullptr;
