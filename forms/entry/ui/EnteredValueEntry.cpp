@@ -8,7 +8,7 @@
 #include "engine/data/records/RecordBuffer.h"
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/ChoiceListItems.h"
-#include "forms/entry/EntryFilterTextEdit.h"
+#include "forms/entry/ui/EntryFilterTextEdit.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormContext.h"
