@@ -1,8 +1,8 @@
 // Small routines the run-time form objects and the entry layers call while a
 // record is entered: reading and recompressing a picture pasted from the
-// clipboard, the line count of a text laid out in a rectangle, the date
-// format an entry filter chooses, and the form event a plug-in area's next
-// notification raises.
+// clipboard, the date format an entry filter chooses, and the form event a
+// plug-in area's next notification raises. (The line count of a text laid
+// out for entry is forms/entry/ui/EntryTextLines.h.)
 //
 // A picture stored in a field ends with a 6-byte trailer after its 'PICT'
 // data: a 32-bit 0 and a 16-bit 1. Pasting adds it; a handle shorter than
@@ -50,18 +50,6 @@ inline constexpr OSErr kNoCompressionChosen = -9955;
 SInt32 ReadClipboardPicture(bool compress, const PictureCompressionSettings* settings,
                             Handle* picture);
 
-// ---- Text layout.
-
-// The lines of the text laid out by TextEdit in the rectangle with the font,
-// size and face: the line count; *excessLines (when given) the lines beyond
-// what the rectangle's height shows, max(0, lines - height / line height + 1);
-// *firstVisibleLine the line at the scroll amount. An empty text gives 0 for
-// all three. The port's clip is kept. (The framework's MeasureTextLines of
-// framework/system/TextBoxes.h wraps in the port's font to a width.)
-SInt16 MeasureTextLines(const UInt8* text, SInt32 length, const Rect& rect, SInt16 font,
-                        SInt16 size, Style face, SInt16 scrollAmount, SInt16* firstVisibleLine,
-                        SInt16* excessLines);
-
 // ---- Dates through an entry filter.
 
 // The date format of a value shown through the compiled filter
@@ -74,9 +62,9 @@ SInt16 GetDateFormatForFilter(Handle filter, ConstStr255Param format);
 
 // ---- Plug-in areas.
 
-// The form event the next notification of a plug-in area raises: 19 until
-// set, and put back to 19 by the area code after each use.
-inline constexpr UInt8 kDefaultAreaNotificationEvent = 19;
+// The form event the next notification of a plug-in area raises (the forms'
+// run-time state): 19 until set, and put back to 19 by the area code after
+// each use.
 void SetAreaNotificationEvent(UInt8 code);
 UInt8 GetAreaNotificationEvent();
 
