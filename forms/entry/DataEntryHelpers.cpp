@@ -100,8 +100,7 @@ SInt32 ReadClipboardPicture(bool compress, const PictureCompressionSettings* set
     *picture = nullptr;
     return 0;
   }
-  if (compress && settings != nullptr && GetQuickTimeVersion() > 0)
-    Recompress(*settings, *picture);
+  if (compress && settings != nullptr && GetQuickTimeVersion() > 0) Recompress(*settings, *picture);
   const Size size = GetHandleSize(*picture);
   SetHandleSize(*picture, size + kPictureTrailerSize);
   if (MemError() != noErr) return -1;

@@ -88,23 +88,59 @@ TEST_F(DataEntryHelpersTest, APastedPictureGetsItsTrailerAndIsRecompressedWhenAs
     bool compress;
     OSType codec;
     SInt32 quickTime;
-    SInt32 size;                // the answer
-    bool keptAsRead;            // the bytes before the trailer are the scrap's
-    bool handleLeft;            // a handle is left with the trailer at its end
+    SInt32 size;      // the answer
+    bool keptAsRead;  // the bytes before the trailer are the scrap's
+    bool handleLeft;  // a handle is left with the trailer at its end
   };
   const std::vector<Case> cases = {
-      {"no picture on the clipboard", {{'TEXT', {'a', 'b'}}}, false, 0, kQuickTime6, 0, false,
+      {"no picture on the clipboard",
+       {{'TEXT', {'a', 'b'}}},
+       false,
+       0,
+       kQuickTime6,
+       0,
+       false,
        false},
-      {"a picture as read", {{'PICT', ramp}}, false, 0, kQuickTime6, SInt32(ramp.size() + 6), true,
+      {"a picture as read",
+       {{'PICT', ramp}},
+       false,
+       0,
+       kQuickTime6,
+       SInt32(ramp.size() + 6),
+       true,
        true},
-      {"32,762 bytes and the trailer pass the limit", {{'PICT', std::vector<UInt8>(32762, 7)}},
-       false, 0, kQuickTime6, -1, true, true},
-      {"32,761 bytes and the trailer fit", {{'PICT', std::vector<UInt8>(32761, 7)}}, false, 0,
-       kQuickTime6, 32767, true, true},
-      {"a codec that is not written keeps the picture", {{'PICT', ramp}}, true, 'abcd',
-       kQuickTime6, SInt32(ramp.size() + 6), true, true},
-      {"without QuickTime nothing is recompressed", {{'PICT', ramp}}, true, 'jpeg', 0,
-       SInt32(ramp.size() + 6), true, true},
+      {"32,762 bytes and the trailer pass the limit",
+       {{'PICT', std::vector<UInt8>(32762, 7)}},
+       false,
+       0,
+       kQuickTime6,
+       -1,
+       true,
+       true},
+      {"32,761 bytes and the trailer fit",
+       {{'PICT', std::vector<UInt8>(32761, 7)}},
+       false,
+       0,
+       kQuickTime6,
+       32767,
+       true,
+       true},
+      {"a codec that is not written keeps the picture",
+       {{'PICT', ramp}},
+       true,
+       'abcd',
+       kQuickTime6,
+       SInt32(ramp.size() + 6),
+       true,
+       true},
+      {"without QuickTime nothing is recompressed",
+       {{'PICT', ramp}},
+       true,
+       'jpeg',
+       0,
+       SInt32(ramp.size() + 6),
+       true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,7 +156,9 @@ TEST_F(DataEntryHelpersTest, APastedPictureGetsItsTrailerAndIsRecompressedWhenAs
     EXPECT_EQ(std::vector<UInt8>(bytes.end() - 6, bytes.end()), kTrailer);
     EXPECT_EQ(PictureDataSize(picture), Size(bytes.size() - 6));
     bytes.resize(bytes.size() - 6);
-    if (c.keptAsRead) EXPECT_EQ(bytes, c.scrap.front().second);
+    if (c.keptAsRead) {
+      EXPECT_EQ(bytes, c.scrap.front().second);
+    }
     DisposeHandle(picture);
   }
 
@@ -157,8 +195,18 @@ TEST_F(DataEntryHelpersTest, ThePictureSettingsAreChosenInThePickerAndTheDaemonC
       {"the daemon cancels", kQuickTime6, false, {}, kNoCompressionChosen, 'gif '},
       {"a person cancels", kQuickTime6, true, platform::CancelAnswer(), kNoCompressionChosen,
        'gif '},
-      {"the offered JPEG accepted", kQuickTime6, true, {noErr, codecNormalQuality, ""}, noErr, 'jpeg'},
-      {"another codec chosen", kQuickTime6, true, {noErr, codecNormalQuality, "raw "}, noErr, 'raw '},
+      {"the offered JPEG accepted",
+       kQuickTime6,
+       true,
+       {noErr, codecNormalQuality, ""},
+       noErr,
+       'jpeg'},
+      {"another codec chosen",
+       kQuickTime6,
+       true,
+       {noErr, codecNormalQuality, "raw "},
+       noErr,
+       'raw '},
       {"no QuickTime: nothing is asked", 0, false, {}, kNoCompressionChosen, 'gif '},
   };
   for (const Case& c : cases) {
@@ -288,9 +336,8 @@ std::string Texts(const std::vector<ChoiceListItem>& items) {
 
 TEST(ChoiceListItemsTest, ItemsReadLevelByLevelAndAShortReadKeepsWhatWasRead) {
   const std::string thirtyOne(31, 'a'), thirtyTwo(32, 'b');
-  const std::vector<Item> tree = {{"A", {{"A1", {{"A1x", {}}}}, {"A2", {}}}},
-                                  {thirtyOne, {}},
-                                  {thirtyTwo, {}}};
+  const std::vector<Item> tree = {
+      {"A", {{"A1", {{"A1x", {}}}}, {"A2", {}}}}, {thirtyOne, {}}, {thirtyTwo, {}}};
   const std::vector<UInt8> whole = ListBytes(tree);
   struct Case {
     const char* what;

@@ -56,9 +56,9 @@ EntryLimit ReadLimit(Handle extra, bool maximum) {
   if (limit.type == kRealLimit || limit.type == kTimeLimit)
     limit.number = platform::ReadBEDouble(bytes + 2);
   if (limit.type == kDateLimit)
-    limit.date = DateRecord{SInt16(platform::ReadBE16(bytes + 2)),
-                            SInt16(platform::ReadBE16(bytes + 4)),
-                            SInt16(platform::ReadBE16(bytes + 6))};
+    limit.date =
+        DateRecord{SInt16(platform::ReadBE16(bytes + 2)), SInt16(platform::ReadBE16(bytes + 4)),
+                   SInt16(platform::ReadBE16(bytes + 6))};
   return limit;
 }
 
@@ -223,11 +223,10 @@ bool ConvertEnteredText(const LangValue& text, LangValue* value, bool quiet, Han
     }
     case kTextType:
     case kUndefinedType: {
-      if (!quiet && chars.size() <= 255 && !CheckTextLists(shortText, extra, refusal))
-        return false;
+      if (!quiet && chars.size() <= 255 && !CheckTextLists(shortText, extra, refusal)) return false;
       LangValue made;
-      const SInt32 length = SInt32(chars.size() < size_t(kTextMaxLength) ? chars.size()
-                                                                          : size_t(kTextMaxLength));
+      const SInt32 length =
+          SInt32(chars.size() < size_t(kTextMaxLength) ? chars.size() : size_t(kTextMaxLength));
       // A failed allocation leaves the old text.
       if (!MakeTextValue(&made, chars.data(), length)) return false;
       DisposeValue(value);
@@ -260,7 +259,9 @@ bool ConvertEnteredText(const LangValue& text, LangValue* value, bool quiet, Han
       const double high = integer ? 32767.0 : 2147483647.0;
       if (!(x >= low && x <= high)) {
         Refuse(told, kEntryNumberMessages,
-               integer ? 3 : value->type == kLongintType ? SInt16(4) : SInt16(5));
+               integer                       ? 3
+               : value->type == kLongintType ? SInt16(4)
+                                             : SInt16(5));
         return false;
       }
       if (!CheckNumberLimits(x, extra, refusal)) return false;
@@ -302,7 +303,8 @@ bool CheckTextLists(ConstStr255Param text, Handle extra, EntryMessage* refusal) 
 }
 
 bool CheckNumberLimits(double number, Handle extra, EntryMessage* refusal) {
-  if (!PassesLists(extra, [&](SInt16 listId) { return IsNumberInList(number, listId); }, refusal))
+  if (!PassesLists(
+          extra, [&](SInt16 listId) { return IsNumberInList(number, listId); }, refusal))
     return false;
   const EntryLimit maximum = ReadLimit(extra, true), minimum = ReadLimit(extra, false);
   if (maximum.type == kRealLimit && number > maximum.number) {
@@ -317,7 +319,8 @@ bool CheckNumberLimits(double number, Handle extra, EntryMessage* refusal) {
 }
 
 bool CheckDateLimits(const DateRecord& date, Handle extra, EntryMessage* refusal) {
-  if (!PassesLists(extra, [&](SInt16 listId) { return IsDateInList(date, listId); }, refusal))
+  if (!PassesLists(
+          extra, [&](SInt16 listId) { return IsDateInList(date, listId); }, refusal))
     return false;
   const EntryLimit maximum = ReadLimit(extra, true), minimum = ReadLimit(extra, false);
   Str255 shown;
@@ -335,7 +338,8 @@ bool CheckDateLimits(const DateRecord& date, Handle extra, EntryMessage* refusal
 }
 
 bool CheckTimeLimits(SInt32 seconds, Handle extra, EntryMessage* refusal) {
-  if (!PassesLists(extra, [&](SInt16 listId) { return IsTimeInList(seconds, listId); }, refusal))
+  if (!PassesLists(
+          extra, [&](SInt16 listId) { return IsTimeInList(seconds, listId); }, refusal))
     return false;
   const EntryLimit maximum = ReadLimit(extra, true), minimum = ReadLimit(extra, false);
   Str255 shown;
@@ -388,8 +392,8 @@ bool IsTimeInList(SInt32 seconds, SInt16 listId) {
   });
 }
 
-bool CheckUniqueFieldValue(SInt16 table, SInt16 field, const LangValue& value,
-                           SInt32 currentRecord, EntryMessage* refusal) {
+bool CheckUniqueFieldValue(SInt16 table, SInt16 field, const LangValue& value, SInt32 currentRecord,
+                           EntryMessage* refusal) {
   const TableStructure* structure = OpenTableStructures().Structure(table);
   if (structure == nullptr || field < 1 || field > structure->FieldCount()) return true;
   const FieldDescriptor descriptor = structure->Field(field);

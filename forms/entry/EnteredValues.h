@@ -28,7 +28,7 @@ namespace forms {
 // ---- Refusal messages.
 
 // The 'STR#' lists and items of the refusals.
-inline constexpr SInt16 kEntryListMessages = 122;  // 1 list, 2 above, 3 below, 4 after, 5 before
+inline constexpr SInt16 kEntryListMessages = 122;   // 1 list, 2 above, 3 below, 4 after, 5 before
 inline constexpr SInt16 kEntryNumberMessages = 80;  // 3 integer, 4 longint, 5 not a number
 inline constexpr SInt16 kEntryDateMessages = 14;    // 7 not a date
 inline constexpr SInt16 kEntryUniqueMessages = 24;  // 4 value already used
@@ -99,7 +99,7 @@ bool IsTimeInList(SInt32 seconds, SInt16 listId);
 // bit: true when no record other than currentRecord holds the value in the
 // field's index; false with 24/4 naming the field otherwise. Every other
 // field (not indexed, not unique, no such field) answers true.
-bool CheckUniqueFieldValue(SInt16 table, SInt16 field, const LangValue& value,
-                           SInt32 currentRecord, EntryMessage* refusal);
+bool CheckUniqueFieldValue(SInt16 table, SInt16 field, const LangValue& value, SInt32 currentRecord,
+                           EntryMessage* refusal);
 
 }  // namespace forms

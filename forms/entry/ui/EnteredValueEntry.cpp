@@ -30,8 +30,7 @@ namespace {
 // shows does not run the window's deferred work.
 class EventNestingHold {
  public:
-  explicit EventNestingHold(VFormContext* context)
-      : input_(dynamic_cast<saisierec*>(context)) {
+  explicit EventNestingHold(VFormContext* context) : input_(dynamic_cast<saisierec*>(context)) {
     if (input_ != nullptr) ++input_->eventNesting;
   }
   ~EventNestingHold() {

@@ -24,8 +24,7 @@ void ShowEntryMessage(const EntryMessage& message);
 // record). Dates and times convert the text as given, other types only the
 // characters typed into the object's entry filter. True when the text was
 // accepted and stored; false after at most one alert, nothing stored.
-bool StoreEnteredText(VFormObject* object, bool quiet, SInt32 currentRecord,
-                      const LangValue& text);
+bool StoreEnteredText(VFormObject* object, bool quiet, SInt32 currentRecord, const LangValue& text);
 
 // The uniqueness test of a field object (its table, or the form's when the
 // field's table is 0): refused with 24/4 shown, and the field's mark in the

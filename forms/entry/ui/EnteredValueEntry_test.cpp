@@ -218,8 +218,9 @@ TEST_F(EnteredValueTest, RefusalMessagesAreTheApplicationsTextsWithTheValueInPla
   EXPECT_EQ(Message(24, 4, "Name"),
             "This value is already used in the field Name, whose values must be unique.");
   for (const auto& [list, item] : std::vector<std::pair<SInt16, SInt16>>{
-           {14, 7}, {80, 3}, {80, 4}, {80, 5}, {122, 1}, {122, 3}, {122, 4}, {122, 5}, {132, 2}})
+           {14, 7}, {80, 3}, {80, 4}, {80, 5}, {122, 1}, {122, 3}, {122, 4}, {122, 5}, {132, 2}}) {
     EXPECT_FALSE(Message(list, item).empty()) << list << "/" << item;
+  }
   EXPECT_EQ(Message(0, 0), "") << "no message";
 }
 
@@ -260,9 +261,7 @@ TEST_F(EnteredValueTest, TypedTextBecomesTheFieldsValueOrIsRefusedWithItsMessage
     std::string alert;  // the message shown, empty for none
     std::function<void(const FieldValue&)> check;
   };
-  auto longint = [](SInt32 n) {
-    return [n](const FieldValue& v) { EXPECT_EQ(v.longValue, n); };
-  };
+  auto longint = [](SInt32 n) { return [n](const FieldValue& v) { EXPECT_EQ(v.longValue, n); }; };
   auto real = [](double x) { return [x](const FieldValue& v) { EXPECT_DOUBLE_EQ(v.real, x); }; };
   auto small = [](SInt16 n) { return [n](const FieldValue& v) { EXPECT_EQ(v.word, n); }; };
   auto date = [](SInt16 d, SInt16 m, SInt16 y) {
@@ -289,7 +288,13 @@ TEST_F(EnteredValueTest, TypedTextBecomesTheFieldsValueOrIsRefusedWithItsMessage
       {"past a required range", kReal, "21", inTens, false, false, Message(122, 1), none},
       {"an integer out of its range", kInteger, "40000", {}, false, false, Message(80, 3), none},
       {"the largest integer", kInteger, "32767", {}, false, true, "", small(32767)},
-      {"a longint out of its range", kLongint, "3000000000", {}, false, false, Message(80, 4),
+      {"a longint out of its range",
+       kLongint,
+       "3000000000",
+       {},
+       false,
+       false,
+       Message(80, 4),
        none},
       {"an infinite real", kReal, "1e999", {}, false, false, Message(80, 5), none},
       {"a time whose minutes pass 59", kTime, "10:75", {}, false, false, Message(132, 2), none},
@@ -310,10 +315,22 @@ TEST_F(EnteredValueTest, TypedTextBecomesTheFieldsValueOrIsRefusedWithItsMessage
       {"an alpha in the required list", kAlpha, "Ann", onlyNames, false, true, "", alpha("Ann")},
       {"a list that cannot be read refuses nothing", kAlpha, "Zed", unreadable, false, true, "",
        alpha("Zed")},
-      {"an 8-byte integer stores its number", kWide, "123456", {}, false, true, "",
+      {"an 8-byte integer stores its number",
+       kWide,
+       "123456",
+       {},
+       false,
+       true,
+       "",
        [](const FieldValue& v) { EXPECT_EQ(v.wide, 123456); }},
-      {"an 8-byte integer outside 32 bits", kWide, "5000000000", {}, false, false,
-       Message(80, 5), none},
+      {"an 8-byte integer outside 32 bits",
+       kWide,
+       "5000000000",
+       {},
+       false,
+       false,
+       Message(80, 5),
+       none},
       // While the context cancels: no message and no list for what is not a
       // number, but the numbers' limits still refuse with theirs.
       {"cancelling: the 31st of a 30-day month", kDate, "4/31/2020", {}, true, false, "", none},
@@ -446,15 +463,31 @@ TEST_F(EnteredValueTest, ListFedVariablesReceiveTheirItemsUnlessTheDialogsCaller
     std::vector<std::string> after;
   };
   const std::vector<Case> cases = {
-      {"an undefined pop-up takes the stored items", 5, true, false, undefined,
+      {"an undefined pop-up takes the stored items",
+       5,
+       true,
+       false,
+       undefined,
        {"Red", "Green", "#1"}},
       {"an undefined one in a dialog too", 5, true, true, undefined, {"Red", "Green", "#1"}},
       {"the caller's array in a dialog stays", 5, true, true, [&] { filled(1); }, {"Mine", "#1"}},
-      {"outside a dialog the array is replaced, its selection kept", 5, true, false,
-       [&] { filled(2); }, {"Red", "Green", "#2"}},
-      {"a selection past the stored items is not taken", 5, true, false, [&] { filled(3); },
+      {"outside a dialog the array is replaced, its selection kept",
+       5,
+       true,
+       false,
+       [&] { filled(2); },
+       {"Red", "Green", "#2"}},
+      {"a selection past the stored items is not taken",
+       5,
+       true,
+       false,
+       [&] { filled(3); },
        {"Red", "Green", "#0"}},
-      {"without a stored list the choice list's items", 21, false, false, [&] { filled(0); },
+      {"without a stored list the choice list's items",
+       21,
+       false,
+       false,
+       [&] { filled(0); },
        {"North", "South", "a name of thirty-two characters..", "#1"}},
       {"a kind that takes no items", 1, true, false, undefined, {}},
   };
@@ -462,9 +495,9 @@ TEST_F(EnteredValueTest, ListFedVariablesReceiveTheirItemsUnlessTheDialogsCaller
     SCOPED_TRACE(c.what);
     c.before();
     process_.dialogVariablesOn = c.inDialog ? 1 : 0;
-    HeldObject variable(context_, popUp(c.displayKind, c.storedList ? storedItems({"Red", "Green"})
-                                                                    : nullptr,
-                                        310));
+    HeldObject variable(
+        context_,
+        popUp(c.displayKind, c.storedList ? storedItems({"Red", "Green"}) : nullptr, 310));
     FillFormListObjects(variable->GetObjectRecord());
     EXPECT_EQ(texts(), c.after);
   }

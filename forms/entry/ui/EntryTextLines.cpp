@@ -6,8 +6,6 @@
 #include "platform/draw/Regions.h"
 #include "platform/draw/TextEdit.h"
 
-namespace forms {
-
 SInt16 MeasureTextLines(const UInt8* text, SInt32 length, const Rect& rect, SInt16 font,
                         SInt16 size, Style face, SInt16 scrollAmount, SInt16* firstVisibleLine,
                         SInt16* excessLines) {
@@ -24,7 +22,7 @@ SInt16 MeasureTextLines(const UInt8* text, SInt32 length, const Rect& rect, SInt
   Rect everything = {-32767, -32767, 32767, 32767};
   ClipRect(&everything);
   SInt16 lines = 0;
-  if (TEHandle te = NewEntryTE(&rect, font, size, face, 0)) {
+  if (TEHandle te = forms::NewEntryTE(&rect, font, size, face, 0)) {
     TESetText(text, length, te);
     TECalText(te);
     lines = (*te)->nLines;
@@ -40,5 +38,3 @@ SInt16 MeasureTextLines(const UInt8* text, SInt32 length, const Rect& rect, SInt
   DisposeRgn(saved);
   return lines;
 }
-
-}  // namespace forms

@@ -37,8 +37,8 @@ class EntryTextLinesTest : public FrameworkTest {
     DisposePort(port_);
     FrameworkTest::TearDown();
   }
-  SInt16 Measure(const std::string& text, SInt16 width, SInt16 lines, SInt16 scroll,
-                 SInt16* first, SInt16* excess) {
+  SInt16 Measure(const std::string& text, SInt16 width, SInt16 lines, SInt16 scroll, SInt16* first,
+                 SInt16* excess) {
     const Rect r = {0, 0, SInt16(lines * lineHeight_), width};
     return MeasureTextLines(reinterpret_cast<const UInt8*>(text.data()), SInt32(text.size()), r,
                             kFont, kSize, 0, scroll, first, excess);
@@ -60,8 +60,7 @@ TEST_F(EntryTextLinesTest, LinesExcessAndTheFirstShownLineFollowTheRectangle) {
       {"an empty text", "", 200, 2, 40, 0, 0, 0},
       {"three lines by returns in a rectangle of two", "one\rtwo\rthree", 200, 2, 0, 3, 0, 2},
       {"three lines in a rectangle of five", "one\rtwo\rthree", 200, 5, 0, 3, 0, 0},
-      {"scrolled two lines and a bit", "a\rb\rc\rd", 200, 2, SInt16(2 * lineHeight_ + 3), 4, 2,
-       3},
+      {"scrolled two lines and a bit", "a\rb\rc\rd", 200, 2, SInt16(2 * lineHeight_ + 3), 4, 2, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
