@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "forms/entry/EntryFilters.h"
+#include "forms/runtime/FormValueText.h"
 #include "forms/runtime/FormsRuntimeState.h"
 #include "framework/system/HandleUtilities.h"
 #include "framework/system/QuickTimePictures.h"
@@ -116,8 +117,7 @@ SInt16 GetDateFormatForFilter(Handle filter, ConstStr255Param format) {
   constexpr SInt16 kEightDigits = 7, kPlain = 4;
   const bool hasFilter = filter != nullptr && GetEntryFilterSegmentCount(filter) > 0;
   if (hasFilter) return GetEntryMaskLength(filter) == 8 ? kEightDigits : kPlain;
-  if (format == nullptr || format[0] == 0) return kPlain;
-  const SInt16 code = format[1] < 32 ? SInt16(format[1]) : SInt16(format[0]);
+  const SInt16 code = DisplayFormatCode(format);
   return code == 7 || code == 15 ? kEightDigits : kPlain;
 }
 
