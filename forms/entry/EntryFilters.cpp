@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "forms/runtime/FormRecords.h"
+#include "framework/system/HandleUtilities.h"
 #include "framework/system/PStrings.h"
 #include "language/core/DisplayFormats.h"
 #include "platform/Memory.h"
@@ -74,8 +75,16 @@ bool IsFilterCommand(UInt8 c) { return c == '!' || c == '#' || c == '&' || c == 
 // Grows the handle so that it holds the header, `segments` segments and the
 // room for one more; false when memory is short.
 bool MakeRoom(Handle filter, SInt32 segments) {
-  SetHandleSize(filter, Size(SegmentOffset(segments + 1)));
-  return MemError() == noErr;
+  return ResizeHandle(filter, Size(SegmentOffset(segments + 1))) == noErr;
+}
+
+// Gives up a handle whose growth failed, keeping the failure's code.
+Handle Abandon(Handle filter, Str255 mask) {
+  const OSErr err = LastFileError();
+  FreeHandle(filter);
+  LastFileError() = err;
+  mask[0] = 0;
+  return nullptr;
 }
 
 // Walks from index by step over literal runs to a placeholder run; -1 when
@@ -105,8 +114,9 @@ Handle CompileEntryFilterText(ConstStr255Param filterText, Str255 mask) {
     std::memcpy(f, named, size_t(named[0]) + 1);
   }
 
-  Handle filter = NewHandleClear(Size(SegmentOffset(1)));
+  Handle filter = AllocHandle(Size(SegmentOffset(1)));
   if (filter == nullptr) return nullptr;
+  std::memset(*filter, 0, size_t(SegmentOffset(1)));
 
   const SInt32 length = f[0];
   SInt32 n = 0;
@@ -154,11 +164,7 @@ Handle CompileEntryFilterText(ConstStr255Param filterText, Str255 mask) {
       }
       continue;
     }
-    if (!MakeRoom(filter, n + 1)) {
-      DisposeHandle(filter);
-      mask[0] = 0;
-      return nullptr;
-    }
+    if (!MakeRoom(filter, n + 1)) return Abandon(filter, mask);
     EntryFilterSegment s;
     s.first = SInt16(k);
     if (c == '#') {
@@ -187,10 +193,7 @@ Handle CompileEntryFilterText(ConstStr255Param filterText, Str255 mask) {
     mask[0] = UInt8(k);
     if (k < 255) mask[k + 1] = 0;
   } else if (length > 0) {
-    if (!MakeRoom(filter, 1)) {
-      DisposeHandle(filter);
-      return nullptr;
-    }
+    if (!MakeRoom(filter, 1)) return Abandon(filter, mask);
     EntryFilterSegment s;
     s.first = -1;
     s.last = -1;
@@ -279,7 +282,9 @@ SInt32 PlaceMaskCaret(Handle filter, SInt32 c, SInt32 textLength) {
 
 MaskKeyOutcome ApplyMaskKey(Handle filter, UInt8 ch, SInt32 c, SInt32 textLength) {
   MaskKeyOutcome out;
-  SInt32 index = FindEntryFilterSegment(filter, c);
+  // A position past the text (one shorter than its mask) is in no segment:
+  // nothing is written there.
+  SInt32 index = c < textLength ? FindEntryFilterSegment(filter, c) : -1;
   // A caret the program left on a literal goes to a placeholder first:
   // literal positions are never typed over.
   if (index >= 0 && GetEntryFilterSegment(filter, index).kind == kEntrySegmentLiteral) {

@@ -68,7 +68,8 @@ struct EntryFilterSegment {
 // with '|' is first replaced by the named filter it names, through
 // language::LookUpNamedFormat). The mask text goes to `mask` (length-prefixed,
 // followed by a zero byte when there is a mask; empty otherwise). Answers a
-// new handle the caller owns; null when memory is short (MemError).
+// new handle the caller owns; null, with an empty mask and the memory error
+// in LastFileError, when memory is short.
 Handle CompileEntryFilterText(ConstStr255Param filterText, Str255 mask);
 // The same with the filter text of an ObjectExtraRecord; no record, or an
 // empty filter text, gives a filter of 0 segments and an empty mask.

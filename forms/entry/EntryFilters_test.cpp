@@ -13,6 +13,7 @@
 #include "engine/structure/PseudoResources.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormValueText.h"
+#include "framework/system/HandleUtilities.h"
 #include "framework/system/StructureHelpers.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Endian.h"
@@ -87,10 +88,9 @@ TEST(EntryFilterCompilerTest, FiltersCompileToTheirSegmentsAndMask) {
       {"&", EntryFilterForm::kCharacters, "P-1--1", "", -1, all, '_', 0},
       {"!", EntryFilterForm::kCharacters, "P-1--1", "", -1, all, '_', 0},
       {"~Z#", EntryFilterForm::kMask, "P0-0", "_", 1, all, '_', 1},
-      {"##/##/####", EntryFilterForm::kMask, "P0-1 L2-2 P3-4 L5-5 P6-9", "__/__/____", 8, all,
-       '_', 0},
-      {"##/##/##", EntryFilterForm::kMask, "P0-1 L2-2 P3-4 L5-5 P6-7", "__/__/__", 6, all, '_',
+      {"##/##/####", EntryFilterForm::kMask, "P0-1 L2-2 P3-4 L5-5 P6-9", "__/__/____", 8, all, '_',
        0},
+      {"##/##/##", EntryFilterForm::kMask, "P0-1 L2-2 P3-4 L5-5 P6-7", "__/__/__", 6, all, '_', 0},
       // A mask of literals only has no placeholder position.
       {"abc", EntryFilterForm::kMask, "L0-2", "abc", 0, "", 0, 0},
       // An unclosed list runs to the end of the text.
@@ -117,11 +117,13 @@ TEST(EntryFilterCompilerTest, FiltersCompileToTheirSegmentsAndMask) {
       EXPECT_EQ(s.uppercase, c.uppercase);
     }
     // The mask text is followed by a zero byte.
-    if (c.form == EntryFilterForm::kMask) EXPECT_EQ(f.mask[f.mask[0] + 1], 0);
+    if (c.form == EntryFilterForm::kMask) {
+      EXPECT_EQ(f.mask[f.mask[0] + 1], 0);
+    }
     // The handle holds the header, the segments and room for one more.
-    EXPECT_EQ(GetHandleSize(f.h), Size(kEntryFilterHeaderBytes +
-                                       (GetEntryFilterSegmentCount(f.h) + 1) *
-                                           kEntryFilterSegmentBytes));
+    EXPECT_EQ(GetHandleSize(f.h),
+              Size(kEntryFilterHeaderBytes +
+                   (GetEntryFilterSegmentCount(f.h) + 1) * kEntryFilterSegmentBytes));
   }
 }
 
@@ -175,6 +177,33 @@ TEST(EntryFilterCompilerTest, ALongFilterStaysWithinItsTextAndTheMask) {
   FilterHandle g("#x#");
   platform::WriteBE16(reinterpret_cast<UInt8*>(*g.h), 400);
   EXPECT_EQ(GetEntryFilterSegmentCount(g.h), 4);
+}
+
+TEST(EntryFilterCompilerTest, EveryAllocationFailureGivesNoFilterAndLeavesNothing) {
+  // Each segment grows the handle: fail each request in turn, with every
+  // block moving at each resize.
+  platform::sim::SetMoveOnResize(true);
+  const SInt32 handlesBefore = platform::sim::LiveHandleCount();
+  bool completed = false;
+  for (SInt32 n = 1; !completed && n < 20; ++n) {
+    SCOPED_TRACE(n);
+    Str255 mask = {0};
+    platform::sim::FailAllocationAfter(n);
+    Handle f = CompileEntryFilterText(PStr("(###) ###-####"), mask);
+    platform::sim::FailAllocationAfter(0);
+    if (f == nullptr) {
+      EXPECT_EQ(mask[0], 0);
+      EXPECT_EQ(LastFileError(), memFullErr);
+    } else {
+      completed = true;
+      EXPECT_EQ(SegmentText(f), "L0-0 P1-3 L4-5 P6-8 L9-9 P10-13");
+      EXPECT_EQ(MaskText(mask), "(___) ___-____");
+      DisposeHandleAndClear(&f);
+    }
+    EXPECT_EQ(platform::sim::LiveHandleCount(), handlesBefore);
+  }
+  platform::sim::SetMoveOnResize(false);
+  EXPECT_TRUE(completed);
 }
 
 TEST(EntryFilterCompilerTest, AnExtraRecordGivesItsFilterText) {
@@ -233,6 +262,10 @@ TEST_F(NamedEntryFilterTest, ABarNamesAStoredFilter) {
   FilterHandle phone("|Phone");
   EXPECT_EQ(MaskText(phone.mask), "(___) ___-____");
   EXPECT_EQ(AllowedOf(GetEntryFilterSegment(phone.h, 1)), "09");
+  // The form objects' count of placeholders (which chooses a date's form)
+  // reads the named filter too.
+  EXPECT_EQ(GetEntryMaskLength(phone.h), 10);
+  EXPECT_EQ(EntryFilterMaskLength(PStr("|Phone")), 10);
   // An unknown name is no filter at all.
   FilterHandle unknown("|Fax");
   EXPECT_EQ(GetEntryFilterForm(unknown.h), EntryFilterForm::kNone);
@@ -245,10 +278,12 @@ TEST(EntryMaskRulesTest, TheCaretGoesToAPlaceholderPosition) {
   FilterHandle f("&9(###) ###-####");
   const SInt32 length = f.mask[0];
   const std::vector<std::pair<SInt32, SInt32>> cases = {
-      {0, 1},  {1, 1},   {3, 3},   {4, 6},  // a literal: the next placeholder run
-      {5, 6},  {9, 10},  {13, 13}, {14, 13},  // past the end: the last position
+      {0, 1},  {1, 1},  {3, 3},   {4, 6},    // a literal: the next placeholder run
+      {5, 6},  {9, 10}, {13, 13}, {14, 13},  // past the end: the last position
       {-1, 13}};
-  for (const auto& [from, to] : cases) EXPECT_EQ(PlaceMaskCaret(f.h, from, length), to) << from;
+  for (const auto& [from, to] : cases) {
+    EXPECT_EQ(PlaceMaskCaret(f.h, from, length), to) << from;
+  }
 
   FilterHandle literals("abc");
   EXPECT_EQ(PlaceMaskCaret(literals.h, 1, 3), 3);  // no placeholder: the end
@@ -303,6 +338,12 @@ TEST(EntryMaskRulesTest, KeysWriteMoveOrAreRefused) {
     EXPECT_EQ(out.full, c.full);
   }
 
+  // A text shorter than its mask (a program replaced it) takes no key past
+  // its end.
+  const MaskKeyOutcome past = ApplyMaskKey(f.h, '5', 8, 6);
+  EXPECT_EQ(past.kind, K::kOutside);
+  EXPECT_TRUE(past.full);
+
   // A run that upper-cases takes the letter in upper case.
   FilterHandle upper("~A#");
   EXPECT_EQ(GetEntryFilterForm(upper.h), EntryFilterForm::kMask);
@@ -339,9 +380,9 @@ TEST(EntryMaskRulesTest, TextIsLaidIntoTheMaskAndReadBack) {
     EXPECT_EQ(first, c.first);
     EXPECT_EQ(text, c.shown);
     std::string entered(text.size(), '\0');
-    entered.resize(size_t(ReadThroughMask(f.h, reinterpret_cast<const UInt8*>(text.data()),
-                                          SInt32(text.size()),
-                                          reinterpret_cast<UInt8*>(entered.data()))));
+    entered.resize(
+        size_t(ReadThroughMask(f.h, reinterpret_cast<const UInt8*>(text.data()),
+                               SInt32(text.size()), reinterpret_cast<UInt8*>(entered.data()))));
     EXPECT_EQ(entered, std::string(c.entered.data(), c.entered.size()));
   }
 }
@@ -352,10 +393,9 @@ TEST(EntryMaskRulesTest, ACharacterFilterKeepsOnlyItsCharacters) {
   FilterHandle digits("&9");
   for (const auto& [input, kept] : cases) {
     std::string out(input.size(), '\0');
-    out.resize(size_t(KeepAllowedCharacters(digits.h,
-                                            reinterpret_cast<const UInt8*>(input.data()),
-                                            SInt32(input.size()),
-                                            reinterpret_cast<UInt8*>(out.data()))));
+    out.resize(
+        size_t(KeepAllowedCharacters(digits.h, reinterpret_cast<const UInt8*>(input.data()),
+                                     SInt32(input.size()), reinterpret_cast<UInt8*>(out.data()))));
     EXPECT_EQ(out, kept) << input;
   }
 }

@@ -10,6 +10,7 @@
 #include "framework/system/NumberText.h"
 #include "framework/system/PStrings.h"
 #include "language/core/DisplayFormats.h"
+#include "language/core/LangArrays.h"
 #include "platform/Memory.h"
 #include "platform/TextUtils.h"
 #include "shell/ApplicationGlobals.h"
@@ -55,6 +56,28 @@ SInt32 TextLength(const LangValue& value) {
 
 bool HasFormat(ConstStr255Param format) { return format != nullptr && format[0] != 0; }
 
+// The text of an array's element, by the array's kind.
+void ArrayElementText(const LangValue& array, SInt32 element, SInt16 dateFormat, Str255 text) {
+  switch (array.type) {
+    case kRealArrayType: {
+      const double number = GetArrayElementAsReal(&array, element);
+      language::RealToText(&number, text, false);
+      break;
+    }
+    case kIntegerArrayType: NumToString(GetIntegerArrayElement(&array, element), text); break;
+    case kLongintArrayType: NumToString(GetLongintArrayElement(&array, element), text); break;
+    case kDateArrayType: {
+      DateRecord date;
+      GetDateArrayElement(&array, element, &date);
+      DateToText(date, text, dateFormat);
+      break;
+    }
+    case kTextArrayType: GetTextArrayElement(&array, element, text, kStringMaxLength); break;
+    case kStringArrayType: GetStringArrayElement(&array, element, text, kStringMaxLength); break;
+    default: text[0] = 0; break;
+  }
+}
+
 // The number formats read the number from the 8 bytes after its text.
 void FollowWithNumber(Str255 text, double number) {
   std::memcpy(text + 1 + text[0], &number, sizeof number);
@@ -82,6 +105,13 @@ SInt16 DisplayFormatCode(ConstStr255Param format) {
 
 SInt32 EntryFilterMaskLength(ConstStr255Param entryFilter) {
   if (entryFilter == nullptr) return -1;
+  // A '|' names a filter of the structure's named formats: its placeholders
+  // are the named filter's.
+  Str255 named = {0};
+  if (entryFilter[0] > 0 && entryFilter[1] == '|') {
+    language::LookUpNamedFormat(named, entryFilter);
+    entryFilter = named;
+  }
   const SInt32 length = entryFilter[0];
   bool mask = false;
   SInt32 positions = 0;
@@ -121,24 +151,56 @@ SInt16 DateFormatForFilter(ConstStr255Param entryFilter, ConstStr255Param format
   return code == 7 || code == 15 ? kEightDigitDateFormat : kPlainDateFormat;
 }
 
-bool FormatValueToString(const LangValue& value, ConstStr255Param entryFilter,
-                         ConstStr255Param format, VString& out, VIntlMgr* manager) {
+bool ValueEntryBytes(const LangValue& value, SInt16 dateFormat, bool entryElements,
+                     std::vector<UInt8>& out) {
+  out.clear();
   Str255 text = {0};
+  const SInt32 element = value.array.current;
+  const bool elementShown = entryElements && element >= 0 && element <= value.array.count;
   switch (value.type) {
     case kAlphaType:
-    case kFixedStringType: PutPString(out, value.string, manager); return true;
-    case kTextType:
-      PutBytes(out, value.handle ? *value.handle : nullptr, TextLength(value), manager);
+    case kFixedStringType: std::memcpy(text, value.string, size_t(value.string[0]) + 1); break;
+    case kTextType: {
+      const SInt32 length = TextLength(value);
+      if (length > 0) {
+        const auto* bytes = reinterpret_cast<const UInt8*>(*value.handle);
+        out.assign(bytes, bytes + length);
+      }
       return true;
+    }
     case kRealType: language::RealToText(&value.real, text, false); break;
-    case kDateType: DateToText(value.date, text, DateFormatForFilter(entryFilter, format)); break;
+    case kDateType: DateToText(value.date, text, dateFormat); break;
     case kIntegerType: NumToString(value.integer, text); break;
     case kLongintType: NumToString(value.longint, text); break;
     case kTimeType: TimeToText(value.longint, text, kPlainTimeFormat); break;
     case kInt64Type: break;  // no text form here
-    default: out.SetEmpty(false); return false;
+    case kBooleanType:
+      if (!entryElements) return false;
+      BooleanToText(value.boolean != 0, text);
+      break;
+    case kRealArrayType:
+    case kIntegerArrayType:
+    case kLongintArrayType:
+    case kDateArrayType:
+    case kTextArrayType:
+    case kStringArrayType:
+      if (!entryElements) return false;
+      if (elementShown) ArrayElementText(value, element, dateFormat, text);
+      break;
+    default: return false;
   }
-  PutPString(out, text, manager);
+  out.assign(text + 1, text + 1 + text[0]);
+  return true;
+}
+
+bool FormatValueToString(const LangValue& value, ConstStr255Param entryFilter,
+                         ConstStr255Param format, VString& out, VIntlMgr* manager) {
+  std::vector<UInt8> bytes;
+  if (!ValueEntryBytes(value, DateFormatForFilter(entryFilter, format), false, bytes)) {
+    out.SetEmpty(false);
+    return false;
+  }
+  PutBytes(out, bytes.data(), SInt32(bytes.size()), manager);
   return true;
 }
 

@@ -6,6 +6,8 @@
 // which types have a text.
 #pragma once
 
+#include <vector>
+
 #include "language/core/LangValue.h"
 #include "platform/MacTypes.h"
 
@@ -42,12 +44,22 @@ SInt16 DisplayFormatCode(ConstStr255Param format);
 
 // The input positions of the mask an entry filter makes (the placeholders
 // that typing fills), or -1 when the filter makes no mask: no filter text,
-// or only placeholder and character-set settings (a character filter).
+// or only placeholder and character-set settings (a character filter). A
+// filter named after a '|' counts as the named filter it stands for.
 SInt32 EntryFilterMaskLength(ConstStr255Param entryFilter);
 
 // The date format of a value shown with an entry filter and a display
 // format: 7 for a mask of exactly eight input positions or, without a mask,
 // for a display format code of 7 or 15; 4 otherwise.
 SInt16 DateFormatForFilter(ConstStr255Param entryFilter, ConstStr255Param format);
+
+// Entry text: the characters of a value as an entry area shows it, as 8-bit
+// text into out, the date in dateFormat (FormatValueToString's plain text
+// is this with the filter's date format). With entryElements the selected
+// element of a real, integer, longint, date, text or string array (none
+// when it lies outside 0 to the count) and a boolean's true or false word
+// have a text too. False, with out empty, for a type without text.
+bool ValueEntryBytes(const LangValue& value, SInt16 dateFormat, bool entryElements,
+                     std::vector<UInt8>& out);
 
 }  // namespace forms

@@ -12,6 +12,8 @@
 #include "framework/core/VUniString.h"
 #include "framework/system/AppResourcesFixture.h"
 #include "framework/system/DateTimeText.h"
+#include "framework/system/NumberText.h"
+#include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguageTestSupport.h"
 #include "shell/ApplicationGlobals.h"
@@ -204,6 +206,47 @@ TEST_F(FormValueTextTest, PlainTextsAndTheDateFormatOfTheFilter) {
     EXPECT_EQ(Text(out), c.text);
   }
   EXPECT_NE(DateText(kDate, 7), DateText(kDate, 4));
+}
+
+// What an entry area shows goes further than the plain text: booleans and
+// the selected element of an array have a text there.
+TEST_F(FormValueTextTest, EntryTextsOfBooleansAndArrayElements) {
+  LangValue words = language::test::MakeTextArray({"one", "two"});
+  LangValue dates;
+  NewDateArrayValue(&dates);
+  ASSERT_TRUE(AppendDateArrayElement(&dates, kDate.date));
+  Str255 trueWord = {0};
+  BooleanToText(true, trueWord);
+  ASSERT_GT(trueWord[0], 0);
+  struct Case {
+    const char* name;
+    const LangValue* value;
+    SInt16 element;
+    bool entryElements;
+    bool answer;
+    std::string text;
+  };
+  const LangValue yes = MakeBoolean(true);
+  const Case cases[] = {
+      {"a boolean's true word", &yes, 0, true, true,
+       std::string(reinterpret_cast<const char*>(trueWord + 1), trueWord[0])},
+      {"no boolean in the plain text", &yes, 0, false, false, ""},
+      {"a text array's selected element", &words, 2, true, true, "two"},
+      {"element 0", &words, 0, true, true, ""},
+      {"an element past the count", &words, 3, true, true, ""},
+      {"no element in the plain text", &words, 1, false, false, ""},
+      {"a date element in the format asked", &dates, 1, true, true, DateText(kDate, 7)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LangValue v = *c.value;
+    v.array.current = c.element;
+    std::vector<UInt8> out = {'x'};
+    EXPECT_EQ(ValueEntryBytes(v, 7, c.entryElements, out), c.answer);
+    EXPECT_EQ(std::string(out.begin(), out.end()), c.text);
+  }
+  DisposeValue(&words);
+  DisposeValue(&dates);
 }
 
 TEST(EntryFilterMaskLengthTest, CountsThePlaceholdersOfAMask) {

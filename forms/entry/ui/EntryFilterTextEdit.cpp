@@ -13,12 +13,10 @@
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/EntryFilters.h"
 #include "forms/runtime/FormRecords.h"
-#include "framework/system/DateTimeText.h"
-#include "framework/system/NumberText.h"
+#include "forms/runtime/FormValueText.h"
+#include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/PStrings.h"
-#include "language/core/DisplayFormats.h"
 #include "language/core/FieldOperands.h"
-#include "language/core/LangArrays.h"
 #include "platform/Memory.h"
 #include "platform/Script.h"
 #include "platform/TextUtils.h"
@@ -33,7 +31,6 @@ namespace {
 constexpr SInt16 kWholeText = 30000;
 constexpr SInt16 kEightPlaceDateFormat = 7;
 constexpr SInt16 kPlainDateFormat = 4;
-constexpr SInt16 kPlainTimeFormat = 1;
 constexpr SInt16 kLimitBeep = 8;
 
 bool IsArrowKey(UInt8 ch) { return ch >= 28 && ch <= 31; }
@@ -65,67 +62,6 @@ void WriteAtMaskPosition(TEHandle te, SInt32 c, UInt8 replacement) {
   (**te).inPort = own;
   shell::EndOffscreenDraw();
   SetPort(saved);
-}
-
-void AppendPString(std::vector<UInt8>& out, ConstStr255Param s) {
-  out.insert(out.end(), s + 1, s + 1 + s[0]);
-}
-
-// The characters a value shows in an entry; false for a type without text.
-bool EntryTextOfValue(const LangValue& v, SInt32 maskLength, std::vector<UInt8>& out) {
-  Str255 text = {0};
-  const SInt16 dateFormat = maskLength == 8 ? kEightPlaceDateFormat : kPlainDateFormat;
-  const SInt32 element = v.array.current;
-  const bool elementInRange = element >= 0 && element <= v.array.count;
-  switch (v.type) {
-    case kRealType: language::RealToText(&v.real, text, false); break;
-    case kTextType:
-      if (v.handle != nullptr && *v.handle != nullptr) {
-        const SInt32 n = SInt32(std::clamp<SInt64>(v.size, 0, SInt64(GetHandleSize(v.handle))));
-        const UInt8* p = reinterpret_cast<const UInt8*>(*v.handle);
-        out.assign(p, p + n);
-      }
-      return true;
-    case kAlphaType:
-    case kFixedStringType: std::memcpy(text, v.string, size_t(v.string[0]) + 1); break;
-    case kDateType: DateToText(v.date, text, dateFormat); break;
-    case kBooleanType: BooleanToText(v.boolean != 0, text); break;
-    case kIntegerType: NumToString(v.integer, text); break;
-    case kLongintType: NumToString(v.longint, text); break;
-    case kTimeType: TimeToText(v.longint, text, kPlainTimeFormat); break;
-    case kDateArrayType: {
-      if (!elementInRange) return true;
-      DateRecord date;
-      GetDateArrayElement(&v, element, &date);
-      DateToText(date, text, dateFormat);
-      break;
-    }
-    case kRealArrayType: {
-      if (!elementInRange) return true;
-      const double number = GetArrayElementAsReal(&v, element);
-      language::RealToText(&number, text, false);
-      break;
-    }
-    case kIntegerArrayType:
-      if (!elementInRange) return true;
-      NumToString(GetIntegerArrayElement(&v, element), text);
-      break;
-    case kLongintArrayType:
-      if (!elementInRange) return true;
-      NumToString(GetLongintArrayElement(&v, element), text);
-      break;
-    case kTextArrayType:
-      if (!elementInRange) return true;
-      GetTextArrayElement(&v, element, text, 255);
-      break;
-    case kStringArrayType:
-      if (!elementInRange) return true;
-      GetStringArrayElement(&v, element, text, 255);
-      break;
-    default: return false;
-  }
-  AppendPString(out, text);
-  return true;
 }
 
 }  // namespace
@@ -251,7 +187,9 @@ void ShowValueInEntryTE(const LangValue& value, Handle objectExtraRecord, TEHand
   Str255 mask = {0};
   Handle filter = CompileEntryFilter(objectExtraRecord, mask);
   std::vector<UInt8> text;
-  (void)EntryTextOfValue(value, GetEntryMaskLength(filter), text);
+  const SInt16 dateFormat =
+      GetEntryMaskLength(filter) == 8 ? kEightPlaceDateFormat : kPlainDateFormat;
+  (void)ValueEntryBytes(value, dateFormat, true, text);
   if (mask[0] != 0) {
     TESetText(mask + 1, mask[0], te);
     SetFilteredTEText(text.data(), SInt32(text.size()), te, filter, 0);
@@ -273,6 +211,14 @@ void ShowValueInEntryTE(const LangValue& value, Handle objectExtraRecord, TEHand
     }
   }
   DisposeHandleAndClear(&filter);
+}
+
+void ShowVariableInEntryTE(VFormObject* object, TEHandle te) {
+  if (object == nullptr || te == nullptr) return;
+  // The value shares the variable's storage: it is shown, never disposed.
+  LangValue value;
+  if (!object->GetValue(&value, nullptr, false)) value = LangValue{};
+  ShowValueInEntryTE(value, object->GetEntryInfo(false), te);
 }
 
 void ShowFieldInEntryTE(const TableStructure& table, const RecordBuffer* buffer,

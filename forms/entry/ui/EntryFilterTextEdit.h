@@ -13,6 +13,8 @@ class RecordBuffer;
 
 namespace forms {
 
+class VFormObject;
+
 // A new deactivated record for the current port in the font, size and face:
 // destination rectangle `rect`, view rectangle `rect` moved up by
 // verticalOffset; line height ascent + descent + leading; flush right when
@@ -45,6 +47,10 @@ void GetFilteredTEText(Handle text, Handle out, Handle filter);
 // Shows a language value in the record as text through the object's filter
 // (extra: its ObjectExtraRecord, or null).
 void ShowValueInEntryTE(const LangValue& value, Handle objectExtraRecord, TEHandle te);
+
+// Shows the variable of a variable object (by its name, in the object
+// record's scope) with the object record's filter.
+void ShowVariableInEntryTE(VFormObject* object, TEHandle te);
 
 // Shows the field of a field object's record (its number and extra record
 // from fieldObjectRecord) read from the record buffer by the field's type;

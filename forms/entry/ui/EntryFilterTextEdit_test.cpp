@@ -17,7 +17,9 @@
 #include "forms/entry/EntryFilters.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormSlotRegistry.h"
+#include "forms/runtime/ui/VFormObject.h"
 #include "framework/system/StructureHelpers.h"
+#include "language/commands/EngineCommandTestSupport.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LanguageTestSupport.h"
 #include "platform/Memory.h"
@@ -110,7 +112,6 @@ TEST_F(EntryTETest, KeysThroughTheFilter) {
     bool lastAnswer;
     int beeps;
   };
-  const std::string full20(20, 'x');
   const std::vector<Case> cases = {
       {"ten digits fill the telephone mask", "&9(###) ###-####", "", 1, "5551234567",
        "(555) 123-4567", 14, true, 0},
@@ -136,7 +137,9 @@ TEST_F(EntryTETest, KeysThroughTheFilter) {
     for (const char k : c.keys) answer = KeyFilteredTE(UInt8(k), 0, te_, filter_);
     EXPECT_EQ(Text(), c.text);
     EXPECT_EQ(Start(), c.start);
-    if (masked) EXPECT_EQ(GetEntryFilterPosition(filter_), c.start);
+    if (masked) {
+      EXPECT_EQ(GetEntryFilterPosition(filter_), c.start);
+    }
     EXPECT_EQ(answer, c.lastAnswer);
     EXPECT_EQ(platform::sim::BeepCount(), c.beeps);
     TEDispose(te_);
@@ -382,6 +385,64 @@ TEST_F(EntryTETest, AFieldOfARecordShowsByItsType) {
   DisposeHandle(object);
   DisposeRecordBuffer(record);
   ForgetRecordLayouts();
+}
+
+// A variable object's variable, read by its name in its record's scope.
+class EntryTEVariableTest : public language::commands::test::EngineCommandFixture {
+ protected:
+  void SetUp() override {
+    EngineCommandFixture::SetUp();
+    if (HasFatalFailure()) return;
+    world_ = platform::test::NewTestFontWorld();
+    ASSERT_NE(world_, nullptr);
+  }
+  void TearDown() override {
+    if (world_ != nullptr) DisposeGWorld(world_);
+    platform::sim::ResetFonts();
+    platform::sim::ResetPorts();
+    ResetFormSlotRegistry();
+    StopEngineAndLanguage();
+  }
+  GWorldPtr world_ = nullptr;
+};
+
+TEST_F(EntryTEVariableTest, AVariableShowsThroughItsObjectsFilter) {
+  Put("vPhone", language::test::MakeText("5551234567"));
+  Put("vCount", language::test::MakeLongint(12), kInterprocessScope);
+  struct Case {
+    std::string name;
+    bool interprocess;
+    std::string filter, shown;
+  };
+  const std::vector<Case> cases = {
+      {"vPhone", false, "&9(###) ###-####", "(555) 123-4567"},
+      {"vPhone", false, "", "5551234567"},
+      {"vCount", true, "", "12"},
+      // The same name in the other scope is another variable: none here.
+      {"vCount", false, "", ""},
+  };
+  const Rect r{10, 10, 26, 190};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + (c.interprocess ? " (interprocess)" : ""));
+    Handle record = NewVariableObjectRecord();
+    VariableObjectRecord::variableName::Set(record, PStr(c.name));
+    VariableObjectRecord::scope::Set(record, c.interprocess ? 1 : 0);
+    Handle extra = c.filter.empty() ? nullptr : ExtraWithFilter(c.filter);
+    VariableObjectRecord::extraRecord::Set(record, extra);
+    auto object = std::make_unique<VFormObject>(nullptr, record, 0);
+    TEHandle te = NewEntryTE(&r, kTestFontFamily, 12, 0, 0);
+    TESetText("old", 3, te);
+    ShowVariableInEntryTE(object.get(), te);
+    const TERec& t = **te;
+    EXPECT_EQ(std::string(*t.hText, size_t(t.teLength)), c.shown);
+    TEDispose(te);
+    object.reset();
+    if (extra != nullptr) {
+      ForgetFormSlotObject(extra);
+      DisposeHandle(extra);
+    }
+    DisposeHandle(record);
+  }
 }
 
 // The telephone mask half typed, as the entry draws it after each key.
