@@ -26,10 +26,13 @@
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/EnteredValues.h"
+#include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
+#include "framework/core/FrameworkTestFixture.h"
+#include "framework/core/VUniString.h"
 #include "framework/system/DateTimeText.h"
 #include "framework/system/StructureHelpers.h"
 #include "language/commands/EngineCommandTestSupport.h"
@@ -40,6 +43,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/Responder.h"
+#include "platform/ResponderTestSupport.h"
 #include "shell/TaskUser.h"
 
 namespace forms {
@@ -138,6 +142,10 @@ class EnteredValueTest : public language::commands::test::EngineCommandFixture {
   void SetUp() override {
     EngineCommandFixture::SetUp();
     if (HasFatalFailure()) return;
+    // The framework, whose strings hold an object's text.
+    framework::ResetForTests();
+    FakeHost::Instance().Reset();
+    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
     // The framework's strings (list 14 among them) as the running program
     // has them beside the application's.
     const char* framework = std::getenv("Q7_FRAMEWORK_RESOURCE_FILE");
@@ -161,6 +169,7 @@ class EnteredValueTest : public language::commands::test::EngineCommandFixture {
     while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
     SetPseudoResVolume(nullptr);
     engine_structure::ResetForTests();
+    framework::ResetForTests();
     StopEngineAndLanguage();
   }
 
@@ -402,6 +411,52 @@ TEST_F(EnteredValueTest, AUniqueFieldRefusesAnotherRecordsValueButNotItsOwn) {
                                   : std::vector<std::string>{});
     EXPECT_EQ(IsFieldChanged(Current(), kAlpha), c.accepted);
     UnloadCurrentRecord(table_);
+  }
+}
+
+// An object whose text frame holds more than the entry gives: what the
+// re-read option reads again.
+class WholeTextObject : public VFormObject {
+ public:
+  using VFormObject::VFormObject;
+  void GetText(VString& out) override { out.FromCString(whole.c_str(), kCharSetMacRoman); }
+  std::string whole;
+};
+
+// The entry is converted and its refusal told inside one more form event of
+// the data-entry context, which is back as it was afterwards; a text field
+// with the re-read option stores its whole text, one without what was typed.
+TEST_F(EnteredValueTest, TheEntryRunsInsideOneMoreFormEventAndRereadsTheWholeTextWhenAsked) {
+  saisierec input(OpenTableStructures().Structure(table_));
+  Options max100;
+  max100.maximum = {kRealLimit, 100, {}};
+  {
+    HeldObject field(&input, FieldRecord(kLongint, max100));
+    SInt32 nestingSeen = -1;
+    platform::test::ScriptedResponder responder;
+    responder.ExpectThenCall(platform::QuestionKind::kAlert, "greater than 100",
+                             [&](const platform::Question&) { nestingSeen = input.eventNesting; });
+    EXPECT_FALSE(Enter(field.get(), "250", false));
+    EXPECT_EQ(nestingSeen, 1);
+    EXPECT_EQ(input.eventNesting, 0);
+  }
+  for (const UInt8 reread : {UInt8(0), UInt8(1)}) {
+    SCOPED_TRACE(reread);
+    Handle record = FieldRecord(kText, {});
+    FieldObjectRecord::fieldByte70::Set(record, reread);
+    auto* object = new WholeTextObject(&input, record, 0);
+    object->whole = "the whole text";
+    EXPECT_TRUE(Enter(object, "typed", false));
+    FieldValue v = Stored(kText);
+    ASSERT_NE(v.handle, nullptr);
+    EXPECT_EQ(std::string(*v.handle, size_t(GetHandleSize(v.handle))),
+              reread ? "the whole text" : "typed");
+    // Cancelling never reads it again.
+    EXPECT_TRUE(Enter(object, "quiet", true));
+    v = Stored(kText);
+    EXPECT_EQ(std::string(*v.handle, size_t(GetHandleSize(v.handle))), "quiet");
+    delete object;
+    DisposeObjectRecord(record);
   }
 }
 
