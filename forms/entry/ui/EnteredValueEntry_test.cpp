@@ -513,7 +513,7 @@ TEST_F(EnteredValueTest, ListFedVariablesReceiveTheirItemsUnlessTheDialogsCaller
     const char* what;
     UInt8 displayKind;
     bool storedList;
-    bool inDialog;
+    UInt8 dialog;  // 0 none, 1 a dialog's variables current, 2 on but suspended
     std::function<void()> before;
     std::vector<std::string> after;
   };
@@ -526,6 +526,12 @@ TEST_F(EnteredValueTest, ListFedVariablesReceiveTheirItemsUnlessTheDialogsCaller
        {"Red", "Green", "#1"}},
       {"an undefined one in a dialog too", 5, true, true, undefined, {"Red", "Green", "#1"}},
       {"the caller's array in a dialog stays", 5, true, true, [&] { filled(1); }, {"Mine", "#1"}},
+      {"a suspended dialog's variables are not current",
+       5,
+       true,
+       2,
+       [&] { filled(1); },
+       {"Red", "Green", "#1"}},
       {"outside a dialog the array is replaced, its selection kept",
        5,
        true,
@@ -549,7 +555,8 @@ TEST_F(EnteredValueTest, ListFedVariablesReceiveTheirItemsUnlessTheDialogsCaller
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.before();
-    process_.dialogVariablesOn = c.inDialog ? 1 : 0;
+    process_.dialogVariablesOn = c.dialog != 0 ? 1 : 0;
+    process_.dialogVariablesSuspended = c.dialog == 2 ? 1 : 0;
     HeldObject variable(
         context_,
         popUp(c.displayKind, c.storedList ? storedItems({"Red", "Green"}) : nullptr, 310));
@@ -557,6 +564,7 @@ TEST_F(EnteredValueTest, ListFedVariablesReceiveTheirItemsUnlessTheDialogsCaller
     EXPECT_EQ(texts(), c.after);
   }
   process_.dialogVariablesOn = 0;
+  process_.dialogVariablesSuspended = 0;
 }
 
 // Which records' own settings let their objects take entry.
