@@ -238,6 +238,7 @@ TEST_F(EnteredValueTest, TypedTextBecomesTheFieldsValueOrIsRefusedWithItsMessage
   const SInt16 tens = AddChoiceList(300, {"10..20"});
   const SInt16 names = AddChoiceList(301, {"Ann", "Bob"});
   const SInt16 dates = AddChoiceList(302, {"1/1/2020..1/31/2020"});
+  const SInt16 middle = AddChoiceList(303, {"K..M"});
   Options max100;
   max100.maximum = {kRealLimit, 100, {}};
   Options min5;
@@ -248,6 +249,8 @@ TEST_F(EnteredValueTest, TypedTextBecomesTheFieldsValueOrIsRefusedWithItsMessage
   notNames.excluded = names;
   Options onlyNames;
   onlyNames.required = names;
+  Options kToM;
+  kToM.required = middle;
   Options unreadable;
   unreadable.required = 399;
   Options in2020;
@@ -322,6 +325,9 @@ TEST_F(EnteredValueTest, TypedTextBecomesTheFieldsValueOrIsRefusedWithItsMessage
        none},
       {"an alpha in no excluded item", kAlpha, "Cid", notNames, false, true, "", alpha("Cid")},
       {"an alpha in the required list", kAlpha, "Ann", onlyNames, false, true, "", alpha("Ann")},
+      {"an alpha inside a required range of texts", kAlpha, "Lee", kToM, false, true, "",
+       alpha("Lee")},
+      {"an alpha before it", kAlpha, "Ann", kToM, false, false, Message(122, 1), none},
       {"a list that cannot be read refuses nothing", kAlpha, "Zed", unreadable, false, true, "",
        alpha("Zed")},
       {"an 8-byte integer stores its number",
