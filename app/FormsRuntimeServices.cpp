@@ -9,6 +9,7 @@
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/TableFormDialogLoop.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -219,6 +220,13 @@ void InstallFormWindowCommands(bool on) {
   windows.formSizeLimits = on ? forms::FormWindowSizeLimits : nullptr;
 }
 
+// RUN FORM DIALOG with a table form: run in the process's form window.
+bool RunTableFormDialog(SInt16 table, ConstStr255Param formName) {
+  TableStructureList& tables = OpenTableStructures();
+  if (table < 1 || table > tables.Count()) return false;
+  return forms::RunTableFormDialogLoop(tables.Structure(table), formName);
+}
+
 }  // namespace
 
 void InstallFormsRuntimeServices() {
@@ -241,6 +249,7 @@ void InstallFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formContextIsDialog = forms::FormContextIsDialog;
   language::commands::RecordEntryHooks().requestEntry = forms::RequestEntryForRunningMethod;
   InstallFormWindowCommands(true);
+  language::commands::GetFormChoiceHooks().runTableFormDialog = RunTableFormDialog;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -260,6 +269,7 @@ void RemoveFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formContextIsDialog = nullptr;
   language::commands::RecordEntryHooks().requestEntry = nullptr;
   InstallFormWindowCommands(false);
+  language::commands::GetFormChoiceHooks().runTableFormDialog = nullptr;
 }
 
 }  // namespace app

@@ -46,6 +46,8 @@ class saisierec;
 class VFormWindow : public VWindow {
  public:
   VFormWindow(VFrame* ownerFrame, SInt16 type, bool sizeBox, bool zoomBox, bool closeBox);
+  // The process's form window: a window made elsewhere, not disposed here.
+  VFormWindow(VFrame* ownerFrame, WindowRef window);
   ~VFormWindow() override;
 
   void GetVisibleRegion(VRegion& out) override;
