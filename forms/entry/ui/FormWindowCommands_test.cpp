@@ -384,7 +384,8 @@ TEST_F(FormWindowCommandsTest, ResizingSetsOneDirectionsFlagAndLimits) {
                           FormRecord::maxWidth::Get(form)};
     const Direction height{FormRecord::fixedHeight::Get(form), FormRecord::minHeight::Get(form),
                            FormRecord::maxHeight::Get(form)};
-    EXPECT_TRUE(width == c.width) << int(width.fixed) << " " << width.minimum << " " << width.maximum;
+    EXPECT_TRUE(width == c.width) << int(width.fixed) << " " << width.minimum << " "
+                                  << width.maximum;
     EXPECT_TRUE(height == c.height)
         << int(height.fixed) << " " << height.minimum << " " << height.maximum;
     SInt16 low = 0, high = 0;
@@ -408,10 +409,9 @@ TEST_F(FormWindowCommandsTest, ResizingTheFormWindowKeepsItsFormsLimitsAndTheFor
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dw << ", " << c.dh);
-    saisierec* context =
-        Open(kPagesOneTwoThree,
-             {"RESIZE FORM WINDOW(<>vDw;<>vDh)", "<>vWindow:=TARGET FORM WINDOW"},
-             EventMaskBit(29));
+    saisierec* context = Open(kPagesOneTwoThree,
+                              {"RESIZE FORM WINDOW(<>vDw;<>vDh)", "<>vWindow:=TARGET FORM WINDOW"},
+                              EventMaskBit(29));
     SetFormWidthLimits(context, 150, 260);
     SetFormHeightLimits(context, 80, 120);
     Put("vDw", language::test::MakeLongint(c.dw), kInterprocessScope);

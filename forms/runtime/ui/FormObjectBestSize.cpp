@@ -109,8 +109,7 @@ bool ShowsTextField(VFormObject* object) {
 // The display text measured as the object's styled text box: as wide as
 // the maximum and two lines high, or, without a maximum, 10 pixels wide and
 // one line high, where the text stays on its one line.
-bool MeasureDisplayTextBox(VFormObject* object, SInt32 maxWidth, SInt32* width,
-                           SInt32* height) {
+bool MeasureDisplayTextBox(VFormObject* object, SInt32 maxWidth, SInt32* width, SInt32* height) {
   VText text;
   if (!object->GetDisplayText(text, nullptr, false) || text.GetLength() == 0) return false;
   const SInt32 line = PortLineHeight();
@@ -198,8 +197,8 @@ void GetBestObjectSize(VFormObject* object, SInt32 maxWidth, SInt32* width, SInt
   } else if (kind == kTextObject) {
     Handle text = TextObjectRecord::text::GetHandle(record);
     if (text != nullptr && *text != nullptr) {
-      MeasureBestSizeTextLines(reinterpret_cast<const UInt8*>(*text),
-                               SInt32(GetHandleSize(text)), maxWidth, &w, &h);
+      MeasureBestSizeTextLines(reinterpret_cast<const UInt8*>(*text), SInt32(GetHandleSize(text)),
+                               maxWidth, &w, &h);
       if (w != 0) ++w;
     }
   } else if (kind == kVariableObject) {
@@ -223,8 +222,8 @@ void GetBestObjectSize(VFormObject* object, SInt32 maxWidth, SInt32* width, SInt
     } else {
       PresentSize(record, &w, &h);
     }
-  } else if ((kind >= kSubformObject && kind <= kGroupObject) ||
-             kind == kLibraryPictureObject || kind > kListBoxObject) {
+  } else if ((kind >= kSubformObject && kind <= kGroupObject) || kind == kLibraryPictureObject ||
+             kind > kListBoxObject) {
     w = h = 0;
   } else {
     // Shapes, pictures, matrices and group boxes; list boxes too until they
