@@ -451,6 +451,8 @@ TEST_F(FormWindowCommandsTest, MovingSizingAndZoomingAFormWindowMakeItsFormFollo
   const Case cases[] = {
       {"SET WINDOW RECT(60;50;300;170;<>vWindow)", 240, 120, "29;"},
       {"SET WINDOW RECT(50;40;250;140;<>vWindow)", 200, 100, ""},
+      // A method's own rectangle is taken past the form's limits.
+      {"SET WINDOW RECT(50;40;400;240;<>vWindow)", 350, 200, "29;"},
       {"ZOOM WINDOW OUT(<>vWindow)", 260, 120, "29;"},
   };
   for (const Case& c : cases) {
@@ -467,6 +469,40 @@ TEST_F(FormWindowCommandsTest, MovingSizingAndZoomingAFormWindowMakeItsFormFollo
     EXPECT_EQ(content.bottom - content.top, c.height);
     EXPECT_EQ(Log(), c.log);
   }
+}
+
+// A method that runs for no form window, with a form window open in the
+// process: the commands change nothing of that window, check no value and
+// raise nothing, and the readers give their no-window answers.
+TEST_F(FormWindowCommandsTest, WithoutATargetFormWindowTheCommandsLeaveOpenWindowsAlone) {
+  saisierec* context = Open(kPagesOneTwoThree, {});
+  Handle form = context->form;
+  const SInt32 stamp = context->sizeStamp;
+  const SInt16 widthProperty = FormRecord::widthProperty::Get(form);
+  const Rect before = Content(context);
+  for (const char* line :
+       {"GO TO PAGE(2)", "NEXT PAGE", "PREVIOUS PAGE", "SET TIMER(5)", "SET FORM SIZE(400;300)",
+        "SET FORM SIZE(\"\";-1;-1)", "SET FORM HORIZONTAL RESIZING(False;-5;0)",
+        "SET FORM VERTICAL RESIZING(False)", "RESIZE FORM WINDOW(40;40)",
+        "<>vPage:=CURRENT FORM PAGE", "<>vFocus:=FOCUS OBJECT", "<>vWindow:=TARGET FORM WINDOW"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Run(line), 0);
+  }
+  EXPECT_EQ(context->pendingPage, -1);
+  EXPECT_EQ(context->timerPeriod, 0);
+  EXPECT_EQ(context->sizeStamp, stamp);
+  EXPECT_EQ(FormRecord::widthProperty::Get(form), widthProperty);
+  EXPECT_EQ(FormRecord::fixedWidth::Get(form), 0);
+  EXPECT_EQ(FormRecord::fixedHeight::Get(form), 0);
+  const Rect after = Content(context);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(Number("vPage"), 0);
+  EXPECT_EQ(Number("vWindow"), 0);
+  const LangValue focus = Get("vFocus", kInterprocessScope);
+  ASSERT_EQ(focus.type, kPointerType);
+  const language::PointerTarget target = language::ReadPointerRecord(PointerValueRecord(&focus));
+  EXPECT_EQ(target.kind, language::kFieldPointerKind);
+  EXPECT_EQ(target.field.table + target.field.field, 0);
 }
 }  // namespace
 }  // namespace forms
