@@ -99,16 +99,19 @@ bool SetTargetFormSizeRule(ConstStr255Param objectName, SInt16 width, SInt16 hei
   return true;
 }
 
-bool SetTargetFormResizing(bool vertical, bool resizable, bool withLimits, SInt16 minimum,
-                           SInt16 maximum) {
+bool SetTargetFormResizing(bool vertical, bool resizable, const SInt16* minimum,
+                           const SInt16* maximum) {
   saisierec* context = TargetWithForm();
   if (context == nullptr) return false;
+  Handle form = context->form;
   if (vertical) {
     SetFormHeightFixed(context, resizable);
-    if (withLimits) SetFormHeightLimits(context, minimum, maximum);
+    SetFormHeightLimits(context, minimum != nullptr ? *minimum : FormRecord::minHeight::Get(form),
+                        maximum != nullptr ? *maximum : FormRecord::maxHeight::Get(form));
   } else {
     SetFormWidthFixed(context, resizable);
-    if (withLimits) SetFormWidthLimits(context, minimum, maximum);
+    SetFormWidthLimits(context, minimum != nullptr ? *minimum : FormRecord::minWidth::Get(form),
+                       maximum != nullptr ? *maximum : FormRecord::maxWidth::Get(form));
   }
   context->MarkSizeChanged();
   return true;

@@ -29,9 +29,9 @@ bool SetTargetFormTimer(SInt32 period);
 // The form record's size rule: the width and height properties, and the
 // size object's name (empty: none); the window applies it again.
 bool SetTargetFormSizeRule(ConstStr255Param objectName, SInt16 width, SInt16 height);
-// One direction's fixed flag and, withLimits, its minimum and maximum.
-bool SetTargetFormResizing(bool vertical, bool resizable, bool withLimits, SInt16 minimum,
-                           SInt16 maximum);
+// One direction's fixed flag and, when given, its minimum and maximum.
+bool SetTargetFormResizing(bool vertical, bool resizable, const SInt16* minimum,
+                           const SInt16* maximum);
 
 // The window of the target form context; null without one.
 WindowRef TargetFormWindow();

@@ -349,8 +349,8 @@ TEST_F(FormWindowCommandsTest, TheSizeRuleIsStoredAsTheFormReadsItAndBadValuesAr
 }
 
 // The resizing commands set one direction's fixed flag and, when given,
-// its limits (a minimum alone leaves the maximum at 32000); a limit out of
-// range is error 48 and changes nothing.
+// its limits (a minimum alone keeps the maximum); a limit out of range is
+// error 48 and changes nothing.
 TEST_F(FormWindowCommandsTest, ResizingSetsOneDirectionsFlagAndLimits) {
   struct Direction {
     UInt8 fixed;
@@ -366,7 +366,7 @@ TEST_F(FormWindowCommandsTest, ResizingSetsOneDirectionsFlagAndLimits) {
   const Case cases[] = {
       {"SET FORM HORIZONTAL RESIZING(False)", 0, {1, 10, 1000}, untouched},
       {"SET FORM HORIZONTAL RESIZING(True;100;500)", 0, {0, 100, 500}, untouched},
-      {"SET FORM VERTICAL RESIZING(True;50)", 0, untouched, {0, 50, 32000}},
+      {"SET FORM VERTICAL RESIZING(True;50)", 0, untouched, {0, 50, 1000}},
       {"SET FORM VERTICAL RESIZING(False;0;0)", 0, untouched, {1, 0, 0}},
       {"SET FORM HORIZONTAL RESIZING(False;-5;100)", 48, untouched, untouched},
       {"SET FORM VERTICAL RESIZING(True;5;32001)", 48, untouched, untouched},

@@ -217,20 +217,18 @@ void Command892(CommandArgs* args, const CommandConstants& constants) {
   if (!HasTargetForm()) return;
   const bool vertical = constants.count > 0 && constants.values[0] == 1;
   const bool resizable = ResizableParam(args);
-  const bool withLimits = args->count >= 2;
-  SInt32 minimum = 0;
-  SInt32 maximum = 0;
-  if (withLimits) {
-    minimum = ParamLong(args, 2);
-    // A minimum alone leaves the maximum at the most.
-    maximum = args->count >= 3 ? ParamLong(args, 3) : kMostFormSize;
-    if (!FormSizeInRange(minimum) || !FormSizeInRange(maximum)) {
+  SInt16 limits[2] = {0, 0};
+  for (SInt16 i = 2; i <= 3 && i <= args->count; ++i) {
+    const SInt32 value = ParamLong(args, i);
+    if (!FormSizeInRange(value)) {
       (void)RaiseArgumentError(kErrBadFormSize);
       return;
     }
+    limits[i - 2] = SInt16(value);
   }
   if (const auto& set = RecordEntryHooks().setFormResizing)
-    (void)set(vertical, resizable, withLimits, SInt16(minimum), SInt16(maximum));
+    (void)set(vertical, resizable, args->count >= 2 ? &limits[0] : nullptr,
+              args->count >= 3 ? &limits[1] : nullptr);
 }
 
 void Command645(CommandArgs* args, const CommandConstants&) {

@@ -68,10 +68,10 @@ struct RecordEntryCommandHooks {
   // or around the named object when the name is not empty), then applied
   // again.
   bool (*setFormSizeRule)(ConstStr255Param objectName, SInt16 width, SInt16 height) = nullptr;
-  // One direction's resizing: fixed when not resizable, and with limits its
-  // minimum and maximum; then the size rule is applied again.
-  bool (*setFormResizing)(bool vertical, bool resizable, bool withLimits, SInt16 minimum,
-                          SInt16 maximum) = nullptr;
+  // One direction's resizing: fixed when not resizable, and its minimum and
+  // maximum when given (null: kept); then the size rule is applied again.
+  bool (*setFormResizing)(bool vertical, bool resizable, const SInt16* minimum,
+                          const SInt16* maximum) = nullptr;
 };
 RecordEntryCommandHooks& RecordEntryHooks();
 
