@@ -14,20 +14,25 @@
 #include <vector>
 
 #include "app/MethodsServerForTests.h"
+#include "app/ServerStartup.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/TableStructure.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
 #include "framework/core/FrameworkTestFixture.h"
 #include "framework/core/VUniString.h"
 #include "framework/system/VShape.h"
+#include "framework/ui/controls/ControlsState.h"
+#include "framework/ui/controls/text/MLTEText.h"
 #include "framework/ui/controls/text/StyledTextBoxes.h"
 #include "language/core/StructureLookups.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
 #include "platform/TestTempFolder.h"
+#include "platform/draw/Fonts.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/TextMetrics.h"
+#include "platform/draw/TextObjects.h"
 
 namespace {
 
@@ -256,10 +261,17 @@ TEST_F(FormWindowCommandsServerTest, TheBestSizeOfAFieldIsItsTextMeasuredInItsFo
   EXPECT_EQ(Number("<>vPageAtLoad"), 1);
   EXPECT_NE(Number("<>vFormWindow"), 0) << "the dialog's window";
 
+  // Measured here from a framework started afresh as the server starts it,
+  // on the server's fonts, whatever earlier tests of this program left.
   framework::ResetForTests();
+  framework_ui_controls::ResetForTests();
+  platform::sim::ResetFonts();
+  platform::sim::ResetTextObjects();
+  MLTEResetProgramState();
+  app::InstallFrameworkHooks();
   FakeHost::Instance().Reset();
   ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
-  CreateSharedTextFrames();
+  ASSERT_TRUE(HasSharedTextFrames());
   GWorldPtr world = nullptr;
   const Rect bounds{0, 0, 100, 300};
   ASSERT_EQ(NewGWorld(&world, 1, &bounds, nullptr, nullptr, 0), noErr);
@@ -277,8 +289,8 @@ TEST_F(FormWindowCommandsServerTest, TheBestSizeOfAFieldIsItsTextMeasuredInItsFo
   SInt32 narrowWidth = -1, narrowHeight = -1;
   MeasureStyledTextBox(nullptr, name, 0, VRect(0, 0, 5, 2 * line), false, &narrowWidth,
                        &narrowHeight, false, false);
-  DisposeSharedTextFrames();
   DisposeGWorld(world);
+  framework_ui_controls::ResetForTests();
   framework::ResetForTests();
   ASSERT_GT(width, 0);
   EXPECT_EQ(Number("<>vBestWidth"), width + 1) << Log();
