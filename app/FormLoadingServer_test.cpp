@@ -234,7 +234,10 @@ class FormWindowCommandsServerTest : public FormLoadingServerTest {
 // OPEN FORM WINDOW opens a window as large as the largest page of "Main"
 // (its third, a rectangle 320 wide and 60 high, with the record's margin of
 // 1), and SET OUTPUT FORM with the asterisk presets the next window a
-// method opens, given an empty rectangle, to that size.
+// method opens, given an empty rectangle, to that size. The asterisk after
+// a second name counts too, and presets from the output form whichever
+// command names it ("Measured": 300 by 110 and the margin); without it
+// nothing is preset.
 TEST_F(FormWindowCommandsServerTest, FormWindowsTakeTheSizeOfTheFormsLargestPage) {
   ServeFormTexts();
   RunMethod("FormWindows");
@@ -243,7 +246,11 @@ TEST_F(FormWindowCommandsServerTest, FormWindowsTakeTheSizeOfTheFormsLargestPage
        std::vector<std::pair<const char*, SInt32>>{{"<>vOpenedWidth", 321},
                                                    {"<>vOpenedHeight", 61},
                                                    {"<>vPresetWidth", 321},
-                                                   {"<>vPresetHeight", 61}})
+                                                   {"<>vPresetHeight", 61},
+                                                   {"<>vSecondWidth", 301},
+                                                   {"<>vSecondHeight", 111},
+                                                   {"<>vPlainWidth", 0},
+                                                   {"<>vPlainHeight", 0}})
     EXPECT_EQ(Number(variable), value) << variable << "\n" << Log();
 }
 
