@@ -5,6 +5,7 @@
 // form with CHECK FORM and leaves OK in variables read with getvar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,13 +15,25 @@
 #include <vector>
 
 #include "app/MethodsServerForTests.h"
+#include "app/ServerStartup.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/TableStructure.h"
 #include "forms/runtime/CompactFormBytesForTests.h"
+#include "framework/core/FrameworkTestFixture.h"
+#include "framework/core/VUniString.h"
+#include "framework/system/VShape.h"
+#include "framework/ui/controls/ControlsState.h"
+#include "framework/ui/controls/text/MLTEText.h"
+#include "framework/ui/controls/text/StyledTextBoxes.h"
 #include "language/core/StructureLookups.h"
 #include "platform/Endian.h"
 #include "platform/Files.h"
 #include "platform/Memory.h"
+#include "platform/TestTempFolder.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/TextMetrics.h"
+#include "platform/draw/TextObjects.h"
 
 namespace {
 
@@ -227,6 +240,102 @@ TEST_F(FormLoadingServerTest, FormsWrittenAsTextLoadInTheRunningServer) {
                                                         {"<>vFixedWidth", "false\n"},
                                                         {"<>vFixedHeight", "false\n"}})
     EXPECT_EQ(Value(variable), value) << variable;
+}
+
+// The forms compiled from app/form-loading-forms served by the real
+// q7server; the methods of app/form-loading-methods run through q7cli.
+class FormWindowCommandsServerTest : public FormLoadingServerTest {
+ protected:
+  void ServeFormTexts() {
+    const char* source = std::getenv("Q7_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    dir_ = platform::test::MakeTempFolder("q7formcommands.");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(
+        apptest::RunQ7sample({"--methods", std::string(source) + "/app/form-loading-methods",
+                              "--forms", std::string(source) + "/app/form-loading-forms", dir_}));
+    ServeFolder();
+  }
+  void RunMethod(const char* method) {
+    const apptest::CliOutcome run = Cli({"run", method});
+    EXPECT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
+  }
+  SInt32 Number(const char* variable) { return SInt32(std::atol(Value(variable).c_str())); }
+};
+
+// OPEN FORM WINDOW opens a window as large as the largest page of "Main"
+// (its third, a rectangle 320 wide and 60 high, with the record's margin of
+// 1), and SET OUTPUT FORM with the asterisk presets the next window a
+// method opens, given an empty rectangle, to that size. The asterisk after
+// a second name counts too, and presets from the output form whichever
+// command names it ("Measured": 300 by 110 and the margin); without it
+// nothing is preset.
+TEST_F(FormWindowCommandsServerTest, FormWindowsTakeTheSizeOfTheFormsLargestPage) {
+  ServeFormTexts();
+  RunMethod("FormWindows");
+  EXPECT_NE(Number("<>vFormWindow"), 0) << Log();
+  for (const auto& [variable, value] :
+       std::vector<std::pair<const char*, SInt32>>{{"<>vOpenedWidth", 321},
+                                                   {"<>vOpenedHeight", 61},
+                                                   {"<>vPresetWidth", 321},
+                                                   {"<>vPresetHeight", 61},
+                                                   {"<>vSecondWidth", 301},
+                                                   {"<>vSecondHeight", 111},
+                                                   {"<>vPlainWidth", 0},
+                                                   {"<>vPlainHeight", 0}})
+    EXPECT_EQ(Number(variable), value) << variable << "\n" << Log();
+}
+
+// GET BEST OBJECT SIZE of the Name field, run by the form method of a
+// dialog the server shows, gives the field's text measured as a styled text
+// box in the field's font (plus 1), and within a maximum of 5 no more than
+// 5; a method with no form gets 0 x 0 and no page. The measure is taken
+// here the same way, with the same fonts.
+TEST_F(FormWindowCommandsServerTest, TheBestSizeOfAFieldIsItsTextMeasuredInItsFont) {
+  ServeFormTexts();
+  RunMethod("MeasureDialog");
+  EXPECT_EQ(Value("<>vMeasuredOK"), "1\n") << Log();
+  EXPECT_EQ(Number("<>vNoFormWidth"), 0);
+  EXPECT_EQ(Number("<>vNoFormPage"), 0);
+  EXPECT_EQ(Number("<>vPageAtLoad"), 1);
+  EXPECT_NE(Number("<>vFormWindow"), 0) << "the dialog's window";
+
+  // Measured here from a framework started afresh as the server starts it,
+  // on the server's fonts, whatever earlier tests of this program left.
+  framework::ResetForTests();
+  framework_ui_controls::ResetForTests();
+  platform::sim::ResetFonts();
+  platform::sim::ResetTextObjects();
+  MLTEResetProgramState();
+  app::InstallFrameworkHooks();
+  FakeHost::Instance().Reset();
+  ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
+  ASSERT_TRUE(HasSharedTextFrames());
+  GWorldPtr world = nullptr;
+  const Rect bounds{0, 0, 100, 300};
+  ASSERT_EQ(NewGWorld(&world, 1, &bounds, nullptr, nullptr, 0), noErr);
+  SetGWorld(world, nullptr);
+  TextFont(3);
+  TextSize(12);
+  FontInfo info{};
+  GetFontInfo(&info);
+  const SInt32 line = info.ascent + info.descent + info.leading;
+  VText name;
+  name.FromBlock("Bea", 0, 3, kCharSetMacRoman, nullptr);
+  SInt32 width = -1, height = -1;
+  MeasureStyledTextBox(nullptr, name, 0, VRect(0, 0, 10, line), false, &width, &height, false,
+                       true);
+  SInt32 narrowWidth = -1, narrowHeight = -1;
+  MeasureStyledTextBox(nullptr, name, 0, VRect(0, 0, 5, 2 * line), false, &narrowWidth,
+                       &narrowHeight, false, false);
+  DisposeGWorld(world);
+  framework_ui_controls::ResetForTests();
+  framework::ResetForTests();
+  ASSERT_GT(width, 0);
+  EXPECT_EQ(Number("<>vBestWidth"), width + 1) << Log();
+  EXPECT_EQ(Number("<>vBestHeight"), height);
+  EXPECT_EQ(Number("<>vBestNarrowWidth"), std::min<SInt32>(narrowWidth + 1, 5));
+  EXPECT_EQ(Number("<>vBestNarrowHeight"), narrowHeight);
 }
 
 }  // namespace

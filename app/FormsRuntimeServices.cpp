@@ -7,6 +7,7 @@
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/FormSaveEvent.h"
+#include "forms/entry/ui/FormWindowCommands.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -15,6 +16,7 @@
 #include "forms/runtime/FormObjectTextStyle.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
+#include "forms/runtime/ui/FormObjectBestSize.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormSizing.h"
 #include "forms/runtime/ui/VFormContext.h"
@@ -24,12 +26,16 @@
 #include "framework/ui/PopUpMenus.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "language/commands/FormChoiceHooks.h"
+#include "language/commands/FormObjectCommands.h"
 #include "language/commands/ui/RecordEntryCommands.h"
 #include "language/commands/ui/WindowCommands.h"
+#include "language/commands/ui/WindowManagementCommands.h"
 #include "language/core/MethodCalls.h"
 #include "language/core/StructureLookups.h"
 #include "language/core/TableFormRefs.h"
 #include "language/core/VariableAccess.h"
+#include "language/ui/ProcessWindowStack.h"
+#include "platform/draw/QuickDraw.h"
 #include "server/clients/DebugLog.h"
 #include "shell/ui/AppWindows.h"
 
@@ -209,6 +215,35 @@ OSErr FormSave(SInt16, void* formContext) {
   return context != nullptr ? forms::RunFormSaveEvent(context) : OSErr(noErr);
 }
 
+// 717: an object of the method's form measured in the process's current
+// window, its port put back after.
+void BestObjectSize(void* objectRecord, SInt32 maxWidth, SInt32* width, SInt32* height) {
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  if (WindowRef window = language::ProcessCurrentWindow()) SetPortWindowPort(window);
+  forms::GetBestObjectSize(forms::VFormObject::OfRecord(static_cast<Handle>(objectRecord)),
+                           maxWidth, width, height);
+  SetPort(saved);
+}
+
+// The form window commands: pages, focus, timer, size rules, the best size,
+// and the window commands' resize, zoom and limits of a form window.
+void InstallFormWindowCommands(bool on) {
+  auto& entry = language::commands::RecordEntryHooks();
+  entry.targetFormPages = on ? forms::ReadTargetFormPages : nullptr;
+  entry.setPendingPage = on ? forms::SetTargetFormPendingPage : nullptr;
+  entry.eventStartFocusSource = on ? forms::ReadEventStartFocusSource : nullptr;
+  entry.setFormTimer = on ? forms::SetTargetFormTimer : nullptr;
+  entry.setFormSizeRule = on ? forms::SetTargetFormSizeRule : nullptr;
+  entry.setFormResizing = on ? forms::SetTargetFormResizing : nullptr;
+  language::commands::FormObjectHooks().bestObjectSize = on ? BestObjectSize : nullptr;
+  auto& windows = language::commands::CurrentWindowManagementHooks();
+  windows.targetFormWindow = on ? forms::TargetFormWindow : nullptr;
+  windows.formWindowResized = on ? forms::FormWindowResized : nullptr;
+  windows.formMaximumSize = on ? forms::FormWindowMaximumSize : nullptr;
+  windows.formSizeLimits = on ? forms::FormWindowSizeLimits : nullptr;
+}
+
 // RUN FORM DIALOG with a table form: run in the process's form window.
 bool RunTableFormDialog(SInt16 table, ConstStr255Param formName) {
   TableStructureList& tables = OpenTableStructures();
@@ -242,6 +277,7 @@ void InstallFormsRuntimeServices() {
   PopUpMenuHooks().objectTextStyle = PopUpObjectTextStyle;
   // The form's save event before a record of its table is saved.
   RecordLayerHooks().formSave = FormSave;
+  InstallFormWindowCommands(true);
   language::commands::GetFormChoiceHooks().runTableFormDialog = RunTableFormDialog;
 }
 
@@ -264,6 +300,7 @@ void RemoveFormsRuntimeServices() {
   PopUpMenuHooks().objectWindow = nullptr;
   PopUpMenuHooks().objectTextStyle = nullptr;
   RecordLayerHooks().formSave = nullptr;
+  InstallFormWindowCommands(false);
   language::commands::GetFormChoiceHooks().runTableFormDialog = nullptr;
 }
 

@@ -81,6 +81,8 @@ SInt16 LeadingTable(const CommandArgs* args, SInt16* next,
 // The operator code of parameter i when it is an operator marker (3 *, 4 <,
 // 5 >, 7 #, 8 &, 9 |, 13 ±); 0 otherwise.
 UInt8 OperatorMarker(const CommandArgs* args, SInt16 i);
+// The operator code of the asterisk.
+inline constexpr UInt8 kAsteriskMarker = 3;
 
 // After a command changed a table's selection: position 0 and its first
 // record current, or no current record when the selection is empty.

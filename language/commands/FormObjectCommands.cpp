@@ -1,5 +1,7 @@
 #include "language/commands/FormObjectCommands.h"
 
+#include <algorithm>
+
 #include "language/commands/CommandConventions.h"
 #include "language/commands/CommandFamilies.h"
 #include "language/commands/FormObjectRefs.h"
@@ -97,12 +99,32 @@ void Command663(CommandArgs* args, const CommandConstants& constants) {
   for (SInt16 i = 0; i < 4; ++i) SetArgumentLong(*args, SInt16(argument.next + i), 0);
 }
 
-void Command717(CommandArgs* args, const CommandConstants& constants) {
+FormObjectCommandHooks& FormObjectHooks() {
+  static FormObjectCommandHooks hooks;
+  return hooks;
+}
+
+void Command717(CommandArgs* args, const CommandConstants&) {
   // The best size of the last matching object; 0 x 0 when none matches.
   const FormObjectArgument argument = ReadObjectArgument(args);
-  WalkObjectArgument(args, constants);
-  SetArgumentLong(*args, argument.next, 0);
-  SetArgumentLong(*args, SInt16(argument.next + 1), 0);
+  struct BestSize {
+    SInt32 maxWidth = 0;
+    SInt32 width = 0;
+    SInt32 height = 0;
+  } best;
+  if (args->count >= argument.next + 2)
+    best.maxWidth = std::max<SInt32>(ParamLong(args, SInt16(argument.next + 2)), 0);
+  ForEachMatchingFormObject(
+      FormContextOf(args), argument.reference, argument.pattern,
+      [](void* objectRecord, bool, void* data, void*, void*, VFormObjectRef*) {
+        auto* size = static_cast<BestSize*>(data);
+        size->width = size->height = 0;
+        if (const auto measure = FormObjectHooks().bestObjectSize)
+          measure(objectRecord, size->maxWidth, &size->width, &size->height);
+      },
+      &best, nullptr, nullptr, FrameTableOf(args));
+  SetArgumentLong(*args, argument.next, best.width);
+  SetArgumentLong(*args, SInt16(argument.next + 1), best.height);
 }
 
 void Command898(CommandArgs* args, const CommandConstants&) {

@@ -19,7 +19,8 @@
 //   sets that variable to 0 or 1 whether or not an object shows it; a field
 //   reference does nothing; a name pattern finds no object;
 // - 664 (move objects): nothing; 663 (object rectangle): 0 in the four
-//   variables; 717 (best size): 0 in the width and height variables;
+//   variables; 717 (best size): 0 in the width and height variables
+//   (with a form, the forms run time measures each object: FormObjectHooks);
 // - 898 (the form's object list): nothing, OK 0;
 // - 206 (go to an object) and 210 (set the text selection): nothing, as
 //   they act on the form window's entry context;
@@ -40,6 +41,17 @@
 #include "language/core/CommandParams.h"
 
 namespace language::commands {
+
+// The best size of a form object (717), measured by the forms run time;
+// app/FormsRuntimeServices.cpp installs it. Empty: every object measures
+// 0 x 0.
+struct FormObjectCommandHooks {
+  // The width and height the object (its record) needs to show its content;
+  // maxWidth 0 for no maximum.
+  void (*bestObjectSize)(void* objectRecord, SInt32 maxWidth, SInt32* width,
+                         SInt32* height) = nullptr;
+};
+FormObjectCommandHooks& FormObjectHooks();
 
 void Command164(CommandArgs* args, const CommandConstants& constants);
 void Command235(CommandArgs* args, const CommandConstants& constants);

@@ -16,6 +16,8 @@
 #include "framework/ui/WindowRects.h"
 #include "framework/ui/views/VClic.h"
 #include "framework/ui/views/VKeySwitch.h"
+#include "language/commands/FormObjectRefs.h"
+#include "language/core/Expressions.h"
 #include "language/core/LangValue.h"
 #include "language/core/VariableAccess.h"
 
@@ -498,6 +500,28 @@ bool VFormObject_Control::HandleKey(const VKeySwitch& key) {
     default: break;
   }
   return false;
+}
+
+void VFormObject_Control::GetDataSource(PointerRecord& out) {
+  out = PointerRecord{};
+  if (IsVariable(objectRecord)) {
+    const bool interprocess = VariableObjectRecord::scope::Get(objectRecord) != 0;
+    language::PointerTarget target;
+    target.kind = language::kVariablePointerKind;
+    target.scope = interprocess ? kInterprocessScope : kProcessScope;
+    Str255 name;
+    VariableObjectRecord::variableName::Get(objectRecord, name);
+    name[0] = std::min<UInt8>(name[0], 31);
+    ResolveObjectVariableName(name, target.name, interprocess);
+    target.elementIndex = -1;
+    out = language::MakePointerRecord(target);
+    return;
+  }
+  TableStructure* table = nullptr;
+  SInt16 field = 0;
+  RecordBuffer* record = nullptr;
+  if (GetFieldRef(&table, &field, &record) && table != nullptr)
+    out = language::commands::VQ7Pointer(table, field).GetRecord();
 }
 
 }  // namespace forms

@@ -49,6 +49,11 @@ class VFormObject_Control : public VFormObject {
   bool CanHaveFocus() override;
   bool AcceptsFocus(SInt32 reason) override;
 
+  // What the object shows, as the language points at it: a field object its
+  // record's field, a variable object its variable (scope 2 interprocess, 1
+  // process, element -1).
+  void GetDataSource(PointerRecord& out) override;
+
   // The standard action rule after a click or a press: with action A of
   // the object and event E (4 click, 13 double click): A 0 raises E; A in
   // 8-14, 28-30 or 33 raises E, then runs A; any other A runs A first and

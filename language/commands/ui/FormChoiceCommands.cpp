@@ -1,17 +1,21 @@
 #include "language/commands/ui/FormChoiceCommands.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/data/base/EngineErrors.h"
 #include "engine/data/records/TableState.h"
+#include "engine/index/relations/TextReferences.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
 #include "engine/structure/UsersAndGroups.h"
+#include "framework/system/PStrings.h"
 #include "language/commands/CommandConventions.h"
 #include "language/commands/ui/AlertCommands.h"
 #include "language/commands/ui/UiCommandFamilies.h"
+#include "language/commands/ui/WindowCommands.h"
 #include "language/core/RuntimeErrors.h"
 #include "language/core/StructureLookups.h"
 #include "language/core/TableFormRefs.h"
@@ -26,7 +30,8 @@ namespace {
 
 constexpr ResType kFormType = 'FOQ7';
 constexpr ResType kFormListType = 'TFQ7';
-constexpr UInt8 kAsteriskOperator = 3;
+// The longest title a window opened next is preset with.
+constexpr SInt16 kPendingTitleLength = 31;
 
 TableStructure* FormTableStructure(SInt16 table) {
   if (table < 1 || table > OpenTableStructures().Count()) return nullptr;
@@ -34,7 +39,36 @@ TableStructure* FormTableStructure(SInt16 table) {
 }
 
 bool IsFormAsterisk(const CommandArgs* args, SInt16 i) {
-  return OperatorMarker(args, i) == kAsteriskOperator;
+  return OperatorMarker(args, i) == kAsteriskMarker;
+}
+
+// The asterisk of 54 and 55: the next window a method opens takes the size
+// of the largest page of the table's output form and its title, expanded
+// for the current record. Nothing when that form does not load.
+void PresetNextWindowFromOutputForm(SInt16 table) {
+  TableState* state = GetTableState(table);
+  const auto load = CurrentWindowCommandHooks().loadFormWindowInfo;
+  const TableStructure* structure = FormTableStructure(table);
+  if (state == nullptr || load == nullptr || structure == nullptr) return;
+  TableFormRef* output = TableOutputForm(*state);
+  if (output->descriptor == nullptr) SetTableFormStructure(output, TableFormDescriptorOf(table));
+  const UInt8* entry = FormListEntryAt(
+      structure->formList.data(), SInt32(structure->formList.size()), GetTableFormIndex(output));
+  if (entry == nullptr) return;
+  // The entry begins with the form's name, 31 characters at most.
+  Str255 name;
+  name[0] = std::min<UInt8>(entry[0], 31);
+  std::memcpy(name + 1, entry + 1, name[0]);
+  FormWindowInfo info;
+  if (!load(table, name, &info)) return;
+  shell::taskuser* process = shell::CurrentProcessRecord();
+  if (process == nullptr) return;
+  process->pendingWidth = info.pageWidth;
+  process->pendingHeight = info.pageHeight;
+  Str255 title;
+  CopyPString(info.title, title, 256);
+  ExpandWindowTitle(title, kPendingTitleLength, table, state->record);
+  CopyPString(title, process->pendingTitle, sizeof process->pendingTitle);
 }
 
 // 54 and 55: the named form becomes the table's input or output form, with
@@ -66,6 +100,8 @@ void ChooseTableForm(CommandArgs* args, SInt16 table, SInt16 next, bool input) {
   TableFormRef* ref = input ? TableInputForm(*state) : TableOutputForm(*state);
   if (ref->descriptor == nullptr) SetTableFormStructure(ref, TableFormDescriptorOf(table));
   SelectTableFormByIndex(ref, position, hasSecond ? second : nullptr);
+  const SInt16 starAt = hasSecond ? SInt16(secondAt + 1) : secondAt;
+  if (starAt <= args->count && IsFormAsterisk(args, starAt)) PresetNextWindowFromOutputForm(table);
 }
 
 void RunFormDialog(CommandArgs* args, SInt16 table, SInt16 next) {

@@ -1,5 +1,7 @@
 #include "language/commands/ui/RecordEntryCommands.h"
 
+#include <algorithm>
+
 #include "engine/structure/TableStructure.h"
 #include "framework/system/VPointer.h"
 #include "language/commands/CommandConventions.h"
@@ -19,10 +21,6 @@
 namespace language::commands {
 
 namespace {
-
-// The form window a method runs for; the forms run time provides it, and
-// until then no method runs for one.
-void* TargetFormContext(const CommandArgs*) { return nullptr; }
 
 PointerRecord NilFieldPointer() {
   PointerTarget nil;
@@ -103,15 +101,145 @@ void Command38(CommandArgs* args, const CommandConstants&) {
   if (request == nullptr || !request(table, field)) (void)RaiseArgumentError(kErrNotInFormEvent);
 }
 
-void Command247(CommandArgs* args, const CommandConstants&) {
-  // Each acts on the target form window and does nothing without one.
-  (void)TargetFormContext(args);
+namespace {
+
+// The target form window's pages; false without one.
+bool TargetPages(TargetFormPages* pages) {
+  const auto& read = RecordEntryHooks().targetFormPages;
+  return read != nullptr && read(pages);
 }
 
-void Command276(CommandArgs* args, const CommandConstants&) { SetNumber(args, 0); }
+void AskForPage(SInt16 page) {
+  if (const auto& set = RecordEntryHooks().setPendingPage) (void)set(page);
+}
+
+// The page the next and previous page commands step from: the one already
+// asked for in this event, else the one shown.
+SInt16 BasePage(const TargetFormPages& pages) {
+  return pages.pending >= 0 ? pages.pending : pages.shown;
+}
+
+bool IsTextArgument(CommandArgs* args, SInt16 i) {
+  const UInt8 type = GetArgumentType(*args, i);
+  return type == kAlphaType || type == kTextType || type == kFixedStringType;
+}
+
+// 892's first parameter: a boolean, or a number that is not 0.
+bool ResizableParam(const CommandArgs* args) {
+  const LangValue* value = ArgumentValue(*args, 1);
+  if (value != nullptr && value->type == kBooleanType) return value->boolean != 0;
+  return ParamLong(args, 1) != 0;
+}
+
+bool FormSizeInRange(SInt32 value) { return value >= 0 && value <= kMostFormSize; }
+
+// Whether the running method has a target form window: the size rule
+// commands check their values only then.
+bool HasTargetForm() {
+  TargetFormPages pages;
+  return TargetPages(&pages);
+}
+
+}  // namespace
+
+void Command247(CommandArgs* args, const CommandConstants&) {
+  TargetFormPages pages;
+  if (!TargetPages(&pages)) return;
+  const SInt32 asked = ParamLong(args, 1);
+  const SInt16 page = SInt16(std::clamp<SInt32>(asked, 1, std::max<SInt16>(pages.count, 1)));
+  if (page != pages.shown) AskForPage(page);
+}
+
+void Command248(CommandArgs*, const CommandConstants&) {
+  TargetFormPages pages;
+  if (!TargetPages(&pages)) return;
+  const SInt16 base = BasePage(pages);
+  if (base < pages.count) AskForPage(SInt16(base + 1));
+}
+
+void Command249(CommandArgs*, const CommandConstants&) {
+  TargetFormPages pages;
+  if (!TargetPages(&pages)) return;
+  const SInt16 base = BasePage(pages);
+  if (base > 1) AskForPage(SInt16(base - 1));
+}
+
+void Command276(CommandArgs* args, const CommandConstants&) {
+  TargetFormPages pages;
+  SetNumber(args, TargetPages(&pages) ? pages.shown : 0);
+}
 
 void Command278(CommandArgs* args, const CommandConstants&) {
-  SetPointerResult(args, NilFieldPointer());
+  PointerRecord source = NilFieldPointer();
+  const auto& read = RecordEntryHooks().eventStartFocusSource;
+  PointerRecord seen{};
+  if (read != nullptr && read(&seen)) {
+    // An object that shows neither a field nor a variable points at nothing.
+    if (VPointer(seen).GetPointerKind() != kPointerToNothing) source = seen;
+  }
+  SetPointerResult(args, source);
+}
+
+void Command891(CommandArgs* args, const CommandConstants&) {
+  if (!HasTargetForm()) return;
+  Str255 name = {0};
+  SInt32 width = 0;
+  SInt32 height = 0;
+  if (IsTextArgument(args, 1)) {
+    ParamText(args, 1, name, 255);
+    width = ParamLong(args, 2);
+    height = ParamLong(args, 3);
+    if (name[0] < 1 || name[0] > kMostSizeObjectName || !FormSizeInRange(width) ||
+        !FormSizeInRange(height)) {
+      (void)RaiseArgumentError(kErrBadFormSize);
+      return;
+    }
+    // Around a named object both values are margins.
+    width = -width;
+    height = -height;
+  } else {
+    width = ParamLong(args, 1);
+    height = ParamLong(args, 2);
+    if (!FormSizeInRange(width) || !FormSizeInRange(height)) {
+      (void)RaiseArgumentError(kErrBadFormSize);
+      return;
+    }
+    // With the asterisk the values are margins around all the objects,
+    // else the size itself.
+    if (args->count >= 3 && OperatorMarker(args, 3) == kAsteriskMarker) {
+      width = -width;
+      height = -height;
+    }
+  }
+  if (const auto& set = RecordEntryHooks().setFormSizeRule)
+    (void)set(name, SInt16(width), SInt16(height));
+}
+
+void Command892(CommandArgs* args, const CommandConstants& constants) {
+  if (!HasTargetForm()) return;
+  const bool vertical = constants.count > 0 && constants.values[0] == 1;
+  const bool resizable = ResizableParam(args);
+  SInt16 limits[2] = {0, 0};
+  for (SInt16 i = 2; i <= 3 && i <= args->count; ++i) {
+    const SInt32 value = ParamLong(args, i);
+    if (!FormSizeInRange(value)) {
+      (void)RaiseArgumentError(kErrBadFormSize);
+      return;
+    }
+    limits[i - 2] = SInt16(value);
+  }
+  if (const auto& set = RecordEntryHooks().setFormResizing)
+    (void)set(vertical, resizable, args->count >= 2 ? &limits[0] : nullptr,
+              args->count >= 3 ? &limits[1] : nullptr);
+}
+
+void Command645(CommandArgs* args, const CommandConstants&) {
+  if (const auto& set = RecordEntryHooks().setFormTimer) (void)set(ParamLong(args, 1));
+}
+
+void Command900(CommandArgs*, const CommandConstants&) {
+  // The spell checker runs on the focused object's text frame, which the
+  // form windows do not give out yet.
 }
 
 void Command627(CommandArgs* args, const CommandConstants&) {
@@ -135,8 +263,13 @@ void RegisterRecordEntryCommands() {
   RegisterCommandRoutine(56, Command56);
   RegisterCommandRoutine(57, Command57);
   RegisterCommandRoutine(38, Command38);
-  for (SInt16 number : {247, 248, 249, 891, 892, 645, 900})
-    RegisterCommandRoutine(number, Command247);
+  RegisterCommandRoutine(247, Command247);
+  RegisterCommandRoutine(248, Command248);
+  RegisterCommandRoutine(249, Command249);
+  RegisterCommandRoutine(891, Command891);
+  RegisterCommandRoutine(892, Command892);
+  RegisterCommandRoutine(645, Command645);
+  RegisterCommandRoutine(900, Command900);
   RegisterCommandRoutine(276, Command276);
   RegisterCommandRoutine(897, Command276);
   RegisterCommandRoutine(278, Command278);

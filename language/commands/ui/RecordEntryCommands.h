@@ -5,11 +5,12 @@
 // object and table.
 //
 // On this server records are entered only through forms sent to a browser
-// by the web server, so 56 and 57 refuse (67) in every other process. No
-// method runs for a form window until the forms run time exists, so the
-// window commands take their no-window answers:
+// by the web server, so 56 and 57 refuse (67) in every other process. The
+// window commands act on the target form window (RecordEntryHooks, filled
+// from the forms' input contexts); a method that runs for no form window
+// gets their no-window answers:
 // - 247, 248, 249 (pages), 891, 892, 893 (size rules), 645 (timer) and 900
-//   (spell check) change nothing;
+//   (spell check) change nothing, and 891 to 893 check no value;
 // - 276 (current page) and 897 (drawn row) answer 0;
 // - 278 (focus object) answers the nil pointer;
 // - 607 (drag source) writes the nil field pointer, -1 and 0; 608 (drop
@@ -20,6 +21,7 @@
 // pointer with an empty name and element -1 when the method has none.
 #pragma once
 
+#include "framework/system/VPointer.h"
 #include "language/core/CommandDispatcher.h"
 #include "language/core/CommandParams.h"
 #include "platform/MacTypes.h"
@@ -28,6 +30,18 @@ namespace language::commands {
 
 // Raised by 38 outside a form event (kept as 1004).
 inline constexpr SInt16 kErrNotInFormEvent = -4;
+// Raised by 891 to 893 for a size, margin or name out of range.
+inline constexpr SInt16 kErrBadFormSize = 48;
+// The sizes 891 to 893 accept.
+inline constexpr SInt32 kMostFormSize = 32000;
+inline constexpr UInt8 kMostSizeObjectName = 31;
+
+// The target form window's pages as 247 to 249 and 276 read them.
+struct TargetFormPages {
+  SInt16 shown = 0;     // the page shown
+  SInt16 pending = -1;  // the page asked for after the event; -1 none
+  SInt16 count = 0;     // the form's page count
+};
 
 // The form window side of the entry commands, filled by app/ from the forms'
 // input contexts (app/FormsRuntimeServices.cpp). Empty, no form window runs
@@ -37,14 +51,41 @@ struct RecordEntryCommandHooks {
   // the whole record (table and field 0) or one field; false when the
   // method runs for no form window.
   bool (*requestEntry)(SInt16 table, SInt16 field) = nullptr;
+
+  // Pages, focus, timer and size rules of the target form window (247 to
+  // 249, 276, 278, 645, 891 to 893). Each answers false, changing nothing,
+  // when the running method has no target form window.
+  bool (*targetFormPages)(TargetFormPages* pages) = nullptr;
+  // The page to show after the event.
+  bool (*setPendingPage)(SInt16 page) = nullptr;
+  // The data source (a language pointer record) of the object that had the
+  // focus when the current event began; the cleared record for an object
+  // that shows neither a field nor a variable, or for no focus.
+  bool (*eventStartFocusSource)(PointerRecord* source) = nullptr;
+  // The timer period in ticks (0 none, -1 every idle pass), counted from now.
+  bool (*setFormTimer)(SInt32 period) = nullptr;
+  // The size rule, stored as given (negative: a margin around the objects,
+  // or around the named object when the name is not empty), then applied
+  // again.
+  bool (*setFormSizeRule)(ConstStr255Param objectName, SInt16 width, SInt16 height) = nullptr;
+  // One direction's resizing: fixed when not resizable, and its minimum and
+  // maximum when given (null: kept); then the size rule is applied again.
+  bool (*setFormResizing)(bool vertical, bool resizable, const SInt16* minimum,
+                          const SInt16* maximum) = nullptr;
 };
 RecordEntryCommandHooks& RecordEntryHooks();
 
 void Command56(CommandArgs* args, const CommandConstants& constants);
 void Command57(CommandArgs* args, const CommandConstants& constants);
 void Command38(CommandArgs* args, const CommandConstants& constants);
-// 247, 248, 249, 891, 892 (and 893), 645 and 900.
 void Command247(CommandArgs* args, const CommandConstants& constants);
+void Command248(CommandArgs* args, const CommandConstants& constants);
+void Command249(CommandArgs* args, const CommandConstants& constants);
+void Command891(CommandArgs* args, const CommandConstants& constants);
+// 892 and, with the constant 1, 893.
+void Command892(CommandArgs* args, const CommandConstants& constants);
+void Command645(CommandArgs* args, const CommandConstants& constants);
+void Command900(CommandArgs* args, const CommandConstants& constants);
 // 276 and 897.
 void Command276(CommandArgs* args, const CommandConstants& constants);
 void Command278(CommandArgs* args, const CommandConstants& constants);

@@ -371,10 +371,13 @@ void Command890(CommandArgs* args, const CommandConstants&) {
     entry.sizeLimits[0] = entry.sizeLimits[2] = 0;
     entry.sizeLimits[1] = entry.sizeLimits[3] = 32767;
   }
-  const SInt16 minWidth = entry.sizeLimits[0];
-  const SInt16 maxWidth = entry.sizeLimits[1];
-  const SInt16 minHeight = entry.sizeLimits[2];
-  const SInt16 maxHeight = entry.sizeLimits[3];
+  SInt16 minWidth = entry.sizeLimits[0];
+  SInt16 maxWidth = entry.sizeLimits[1];
+  SInt16 minHeight = entry.sizeLimits[2];
+  SInt16 maxHeight = entry.sizeLimits[3];
+  // A form window keeps within its form's limits.
+  if (const auto limits = CurrentWindowManagementHooks().formSizeLimits)
+    (void)limits(window, &minWidth, &maxWidth, &minHeight, &maxHeight);
   const Rect now = ContentBounds(window);
   const SInt32 width = now.right - now.left;
   const SInt32 height = now.bottom - now.top;

@@ -19,9 +19,9 @@
 
 namespace language::commands {
 
-// The form layer as these commands need it. Installed nowhere yet: the headless server runs no form
-// and window layer. Empty: no form is there, nothing is told of a resize, and there is no size
-// limit.
+// The form layer as these commands need it; app/FormsRuntimeServices.cpp installs it from the
+// forms' input contexts. Empty: no form is there, nothing is told of a resize, and there is no size
+// limit but the window list's.
 struct WindowManagementHooks {
   // The window of the target form context (827, 890, and the default
   // window inside a form dialog); empty: none.
@@ -33,6 +33,10 @@ struct WindowManagementHooks {
   // 453 and 454: the largest width and height of the form (0: no limit);
   // empty: no limit.
   void (*formMaximumSize)(void* form, SInt16* width, SInt16* height) = nullptr;
+  // 890: the size limits of the form in the window; false when it shows
+  // none (the window list's limits hold then).
+  bool (*formSizeLimits)(WindowRef window, SInt16* minimumWidth, SInt16* maximumWidth,
+                         SInt16* minimumHeight, SInt16* maximumHeight) = nullptr;
 };
 WindowManagementHooks& CurrentWindowManagementHooks();
 
