@@ -1,10 +1,11 @@
-// The focus rules the window handler needs: validation, the focus moves of
-// clicks, Tab and the pending focus. The standard actions, the buttons' keys
-// and the mandatory-field tests answer as a form without buttons or
-// mandatory fields would: nothing done, no key taken, nothing refused.
+// The focus rules of a data-entry window (validation, the focus moves of
+// clicks, Tab and the pending focus), the standard actions of its buttons
+// and the click routing in its content. The mandatory-field tests are in
+// FormRecordChecks.cpp.
 #include "forms/entry/ui/FormFocusAndActions.h"
 
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/ui/views/VClic.h"
 #include "language/commands/FormObjectRefs.h"
@@ -130,7 +131,28 @@ SInt32 FocusedObjectEditKind(saisierec* context) {
   return focused->HasTextEditor() ? 2 : 0;
 }
 
-bool RunButtonAction(SInt16, Handle, VFormContext*) { return false; }
+bool RunButtonAction(SInt16 action, Handle objectRecord, VFormContext* formContext) {
+  saisierec* context = formContext != nullptr ? formContext->GetEnclosingInputContext() : nullptr;
+  if (context == nullptr) return false;
+  switch (action) {
+    case kActionCancel:
+      context->closeRequested = 1;
+      context->cancelled = 1;
+      context->closingAction = kClosingCancel;
+      return true;
+    case kActionAccept:
+    case kActionAcceptNext:
+    case kActionAcceptPrevious:
+    case kActionAcceptFirst:
+    case kActionAcceptLast:
+      if (CheckRecordBeforeSave(context)) return false;
+      context->closeRequested = 1;
+      context->cancelled = 0;
+      context->closingAction = UInt8(action);
+      return true;
+    default: (void)objectRecord; return true;
+  }
+}
 
 bool PressButtonForKey(saisierec*, const EventRecord&) { return false; }
 
@@ -140,6 +162,36 @@ void FormContentClick(saisierec* context, const VClic& click) {
   if (VFormObject* object = context->FindObjectAtPoint(where, false)) object->MouseDown(click);
 }
 
-bool CheckRecordBeforeSave(saisierec*) { return false; }
+bool IsRejectedFieldFocused(saisierec* context, VFormObject* object) {
+  if (context->rejectedField == 0 || object == nullptr) return false;
+  Handle r = object->GetObjectRecord();
+  if (FormObjectRecord::kind::Get(r) != kFieldObject ||
+      FieldObjectRecord::fieldNumber::Get(r) != context->rejectedField)
+    return false;
+  const SInt32 formTable = context->tableNumber;
+  const SInt32 objectTable = FieldObjectRecord::tableNumber::Get(r);
+  const SInt32 named = context->rejectedTable;
+  return (objectTable == 0 ? formTable : objectTable) == (named == 0 ? formTable : named);
+}
+
+VFormObject* GetFocusedNonSubformObject(saisierec* context) {
+  VFormObject* focused = Focused(context);
+  if (focused == nullptr ||
+      FormObjectRecord::kind::Get(focused->GetObjectRecord()) == kSubformObject)
+    return nullptr;
+  return focused;
+}
+
+void RunActionBarAction(SInt16, saisierec*) {}
+
+void BuildActionEnableList(saisierec*, UInt8 list[kActionEnableListSize]) {
+  for (SInt32 i = 0; i < kActionEnableListSize; ++i) list[i] = kActionStateUnchanged;
+}
+
+bool ApplyActionEnableList(saisierec*, const UInt8*) { return false; }
+
+void UpdateActionButtons(saisierec*) {}
+
+SInt32 TabControlPage(VFormObject*) { return 0; }
 
 }  // namespace forms
