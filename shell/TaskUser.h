@@ -145,7 +145,9 @@ class taskuser : public TaskUserBasic {
   // Dialogs.
   UInt8 noDialogs = 0;
   // Set where the process may run form dialogs and list windows (the
-  // commands that open them raise runtime error 79 while it is clear).
+  // commands that open them raise runtime error 79 while it is clear): the
+  // process of a client's run request and the processes its methods start.
+  // Clear in SOAP and web processes and in the server's own.
   UInt8 dialogsAllowed = 0;
   // Set where the process has a user interface of its own; clear in every
   // process of this server, which shows nothing.

@@ -249,6 +249,12 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
       slot = words[1];
       continue;
     }
+    if (head == "method") {
+      if (words.size() != 2 || !form->methodFile.empty() || !form->pages.empty())
+        return fail("method FILE expected once, before the first page line");
+      form->methodFile = words[1];
+      continue;
+    }
     if (head == "page") {
       if (words.size() != 1 || !open.empty())
         return fail(open.empty() ? "page takes nothing" : "a page inside a group");

@@ -65,6 +65,10 @@ struct FormObjectText {
 struct FormText {
   std::string table;
   std::string name;
+  // The form method's file as written (beside the form's text) and its
+  // 'CCQ7' id, which the table's form list entry holds.
+  std::string methodFile;
+  SInt16 methodId = 0;
   // Pages 1 to n; compact forms have no page 0.
   std::vector<std::vector<FormObjectText>> pages;
 };

@@ -225,6 +225,24 @@ TEST_F(FormTextTest, PagesAndGroupsKeepTheirOrder) {
   EXPECT_EQ(FormObjectRecord::kind::Get(Page(3)[0]), kRectObject);
 }
 
+// The form method is the form's own, not an object's: it stays out of the
+// compact bytes, which have no place for it.
+TEST(FormTextParse, TheFormMethodIsReadBeforeThePages) {
+  FormText form;
+  std::string error;
+  ASSERT_TRUE(
+      ParseFormText("table T\nform F\nmethod Form.txt\npage\n"
+                    "variable rect=1,2,3,4 name=b method=B.txt\n",
+                    "t.form", &form, &error))
+      << error;
+  EXPECT_EQ(form.methodFile, "Form.txt");
+  ASSERT_EQ(form.pages.size(), 1u);
+  EXPECT_EQ(form.pages[0][0].methodFile, "B.txt");
+  FormText plain = form;
+  plain.methodFile.clear();
+  EXPECT_EQ(WriteCompactForm(form), WriteCompactForm(plain));
+}
+
 TEST(FormTextParse, FaultsNameTheLineAndWhatWasExpected) {
   const struct {
     const char* text;
@@ -250,6 +268,10 @@ TEST(FormTextParse, FaultsNameTheLineAndWhatWasExpected) {
       {"table T\npage\n", "t.form:3: table NAME and form NAME expected"},
       {"table T\nform F\n", "a form needs a page line"},
       {"table T\ntable U\n", "t.form:2: table NAME expected once"},
+      {"table T\nform F\nmethod A.txt\nmethod B.txt\npage\n",
+       "t.form:4: method FILE expected once"},
+      {"table T\nform F\npage\nmethod A.txt\n", "t.form:4: method FILE expected once, before"},
+      {"table T\nform F\nmethod\npage\n", "t.form:3: method FILE expected"},
   };
   for (const auto& c : cases) {
     FormText form;
