@@ -70,6 +70,24 @@ TEST_F(TableFormDialogServerTest, ATableFormRunAsADialogIsAcceptedByTheDaemonsAn
       << Log();
 }
 
+// "Strict" refuses every accept in its form method (REQUEST ENTRY in event
+// 4): the daemon's answer, the default button, is refused three times, and
+// the window then ends cancelled, logged, with OK 0, rather than asking for
+// ever.
+TEST_F(TableFormDialogServerTest, ADialogThatRefusesEveryAnswerEndsCancelledAfterThree) {
+  ServeForms();
+  Run("StrictDialog");
+  EXPECT_EQ(Value("<>vStrictOK"), "0\n") << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("form \"Strict\": still open after 3 answers; cancelled"))
+      << Log();
+  const std::string log = Log();
+  const std::string question = "dialog (Strict): Mark / Cancel / OK / Name: -> item 3";
+  size_t asked = 0;
+  for (size_t at = log.find(question); at != std::string::npos; at = log.find(question, at + 1))
+    ++asked;
+  EXPECT_EQ(asked, 3u) << log;
+}
+
 // Which processes may show a form: the one of a client's run request, and
 // a process its method starts, which runs "Edit" to its accept; the
 // server's own, whose start-up method gets 79 from RUN FORM DIALOG (the
