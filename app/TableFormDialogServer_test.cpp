@@ -88,6 +88,19 @@ TEST_F(TableFormDialogServerTest, ADialogThatRefusesEveryAnswerEndsCancelledAfte
   EXPECT_EQ(asked, 3u) << log;
 }
 
+// A form the table does not have shows nothing: OK 0, no question. In a
+// process that opened a window, the dialog shows in that window and is
+// accepted as in a window of its own.
+TEST_F(TableFormDialogServerTest, NoSuchFormShowsNothingAndAnOpenWindowShowsTheForm) {
+  ServeForms();
+  Run("MissingDialog");
+  EXPECT_EQ(Value("<>vMissingOK"), "0\n") << Log();
+  EXPECT_EQ(Log().find("dialog (Missing)"), std::string::npos) << Log();
+  Run("EditInWindow");
+  EXPECT_EQ(Value("<>vWindowOK"), "1\n") << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("dialog (Edit): Mark / Cancel / OK")) << Log();
+}
+
 // Which processes may show a form: the one of a client's run request, and
 // a process its method starts, which runs "Edit" to its accept; the
 // server's own, whose start-up method gets 79 from RUN FORM DIALOG (the

@@ -206,8 +206,8 @@ TEST_F(FormDialogResponderTest, TheQuestionListsTheButtonsAndTheirRoles) {
 // tracking follows; a cancel answer, or an item naming no button, the
 // cancel key.
 TEST_F(FormDialogResponderTest, AnAnswerBecomesAClickOnItsButtonOrTheCancelKey) {
-  saisierec* context = Open({{"bCancel", 90, 80, 110, 150, 2, 1, "Cancel"},
-                             {"bOK", 90, 160, 110, 230, 28, 2, "OK"}});
+  saisierec* context = Open(
+      {{"bCancel", 90, 80, 110, 150, 2, 1, "Cancel"}, {"bOK", 90, 160, 110, 230, 28, 2, "OK"}});
   const platform::Question q = FormWindowQuestion(context, false);
   ShortcutKeys keys;
   ASSERT_EQ(ReadShortcutKeys(&keys), noErr);
@@ -246,8 +246,8 @@ TEST_F(FormDialogResponderTest, AnAnswerBecomesAClickOnItsButtonOrTheCancelKey) 
 // The press the answer posts reaches the button through the window's
 // handler: the standard action runs as for a person's click.
 TEST_F(FormDialogResponderTest, TheClickOfAnAnswerRunsTheButtonsAction) {
-  saisierec* context = Open({{"bCancel", 90, 80, 110, 150, 2, 1, "Cancel"},
-                             {"bOK", 90, 160, 110, 230, 28, 2, "OK"}});
+  saisierec* context = Open(
+      {{"bCancel", 90, 80, 110, 150, 2, 1, "Cancel"}, {"bOK", 90, 160, 110, 230, 28, 2, "OK"}});
   PostFormWindowAnswer(context, FormWindowQuestion(context, false), platform::ItemAnswer(1));
   for (EventRecord e : Posted()) FormWindowEventHandler(context, &e);
   EXPECT_EQ(context->closeRequested, 1);
