@@ -63,8 +63,9 @@ TEST_F(TableFormDialogServerTest, ATableFormRunAsADialogIsAcceptedByTheDaemonsAn
        std::vector<std::pair<const char*, const char*>>{{"<>vEditOK", "1\n"},
                                                         {"<>vLoaded", "Bea\n"},
                                                         {"<>vMarked", "0\n"},
-                                                        {"<>vName", "Bea\n"}})
+                                                        {"<>vName", "Bea\n"}}) {
     EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
+  }
   EXPECT_TRUE(harness_->server().WaitFor(
       "dialog (Edit): Mark / Cancel / OK / Name: / Credit: -> item 3 (no one to answer)"))
       << Log();
@@ -157,8 +158,9 @@ TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheFor
         platform::RGBImage screen;
         EXPECT_EQ(platform::sim::ScreenImage(&screen), noErr);
         Rect frame{0, 0, 0, 0};
-        if (WindowRef front = FrontWindow())
+        if (WindowRef front = FrontWindow()) {
           EXPECT_EQ(GetWindowBounds(front, kWindowStructureRgn, &frame), noErr);
+        }
         platform::RGBImage window;
         window.width = std::min<SInt32>(frame.right - frame.left, 256);
         window.height = std::min<SInt32>(frame.bottom - frame.top, 256);
