@@ -264,8 +264,7 @@ TEST_F(FormDialogToolkitTest, AModalDialogRunsInItsOrderWithItsOwnVariables) {
   // table; the caller reads back what it left there.
   FormRecipe ask = Buttons();
   ask.mask = UInt32(1) << 1;
-  AddForm("Ask", ask,
-          {"<>vLog:=<>vLog+\"F\"+VALUE AS TEXT(FORM EVENT)+\";\"", "vOut:=vIn+\"!\""});
+  AddForm("Ask", ask, {"<>vLog:=<>vLog+\"F\"+VALUE AS TEXT(FORM EVENT)+\";\"", "vOut:=vIn+\"!\""});
   VQ7Variables* own = ProcessVariableTable();
   FormDialogRecord* d = Keep(NewFormDialog(true));
   EXPECT_EQ(d->closed, 1);
@@ -310,8 +309,8 @@ TEST_F(FormDialogToolkitTest, AStepEndsOnTheObjectThatEndedItOrOnTheClose) {
   AddForm("Three", Buttons());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
-    FormDialogRecord* d = Keep(LoadFormDialog("Three", &ZeroRect, kFormDialogModal, 0, 0,
-                                              nullptr, 0));
+    FormDialogRecord* d =
+        Keep(LoadFormDialog("Three", &ZeroRect, kFormDialogModal, 0, 0, nullptr, 0));
     ASSERT_NE(d, nullptr);
     Click(d, c.button);
     Str31 name;
@@ -338,13 +337,12 @@ TEST_F(FormDialogToolkitTest, MovingOrResizingTheWindowEndsTheStepWithThreePluse
     int change;
     const char* name;
   };
-  const Case cases[] = {
-      {"unchanged", 0, "bMark"}, {"moved", 1, "+++"}, {"resized", 2, "+++"}};
+  const Case cases[] = {{"unchanged", 0, "bMark"}, {"moved", 1, "+++"}, {"resized", 2, "+++"}};
   AddForm("Moving", Buttons());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FormDialogRecord* d = Keep(LoadFormDialog("Moving", &ZeroRect, kFormDialogPlainWindow, 0, 0,
-                                              nullptr, 0));
+    FormDialogRecord* d =
+        Keep(LoadFormDialog("Moving", &ZeroRect, kFormDialogPlainWindow, 0, 0, nullptr, 0));
     ASSERT_NE(d, nullptr);
     // The window changes during the click's form event.
     gWindowChange = c.change;
@@ -429,8 +427,7 @@ TEST_F(FormDialogToolkitTest, TheRememberedRectangleServesPlainWindowsOnly) {
       UpdateResFile(AuxResFileRef());
       ASSERT_TRUE(CloseAuxResFile());
     }
-    FormDialogRecord* d =
-        Keep(LoadFormDialog(form.c_str(), &c.given, c.kind, 0, 0, nullptr, 0));
+    FormDialogRecord* d = Keep(LoadFormDialog(form.c_str(), &c.given, c.kind, 0, 0, nullptr, 0));
     ASSERT_NE(d, nullptr);
     SInt16 w = 0, h = 0;
     ComputeFormWindowSize(d->formContext->form, d->formContext->pageObjects, &w, &h);
@@ -440,7 +437,9 @@ TEST_F(FormDialogToolkitTest, TheRememberedRectangleServesPlainWindowsOnly) {
     const SInt16 ct = SInt16((screen.bottom - screen.top - h - 20) / 3 + 20 + toolBar);
     Rect expected{};
     switch (c.where) {
-      case kRemembered: expected = Rect{SInt16(100 + toolBar), 50, SInt16(300 + toolBar), 450}; break;
+      case kRemembered:
+        expected = Rect{SInt16(100 + toolBar), 50, SInt16(300 + toolBar), 450};
+        break;
       case kRememberedFixedWidth:
         expected = Rect{SInt16(100 + toolBar), 50, SInt16(300 + toolBar), SInt16(50 + w)};
         break;
@@ -489,8 +488,7 @@ TEST_F(FormDialogToolkitTest, AnEmptyRectangleWithTheUncentredMarkPassesUnchange
   // Empty (its bottom above its top), right edge -10000: the window is
   // made with it as it is, and the platform gives it what it makes of it.
   const Rect marked{200, 0, 100, -10000};
-  FormDialogRecord* d =
-      Keep(LoadFormDialog("Marked", &marked, kFormDialogModal, 0, 0, nullptr, 0));
+  FormDialogRecord* d = Keep(LoadFormDialog("Marked", &marked, kFormDialogModal, 0, 0, nullptr, 0));
   ASSERT_NE(d, nullptr);
   Rect screen;
   ASSERT_TRUE(GetMainScreenRect(&screen));
@@ -506,7 +504,8 @@ TEST_F(FormDialogToolkitTest, TheWindowTitleComesFromTheFormAStringReferenceOrTh
   ASSERT_EQ(platform::CreateResFileAtPath(lists), noErr);
   const SInt16 file = platform::OpenResFileAtPath(lists, fsRdWrPerm);
   ASSERT_GT(file, 0);
-  const std::vector<UInt8> list = {0, 3, 3, 'O', 'n', 'e', 3, 'T', 'w', 'o', 5, 'T', 'h', 'r', 'e', 'e'};
+  const std::vector<UInt8> list = {0,   3,   3, 'O', 'n', 'e', 3,   'T',
+                                   'w', 'o', 5, 'T', 'h', 'r', 'e', 'e'};
   Handle h = NewHandle(Size(list.size()));
   std::memcpy(*h, list.data(), list.size());
   AddResource(h, 'STR#', 12, reinterpret_cast<ConstStr255Param>("\0"));
@@ -531,15 +530,51 @@ TEST_F(FormDialogToolkitTest, TheWindowTitleComesFromTheFormAStringReferenceOrTh
     FormRecipe recipe = Buttons();
     recipe.title = c.formTitle;
     AddForm(form, recipe);
-    FormDialogRecord* d = Keep(OpenFormDialogByName(form.c_str(),
-                                                    reinterpret_cast<ConstStr255Param>("\006Titled"),
-                                                    &ZeroRect, kFormDialogModal, c.type, 0,
-                                                    nullptr, 0));
+    FormDialogRecord* d =
+        Keep(OpenFormDialogByName(form.c_str(), reinterpret_cast<ConstStr255Param>("\006Titled"),
+                                  &ZeroRect, kFormDialogModal, c.type, 0, nullptr, 0));
     ASSERT_NE(d, nullptr);
     Str255 title;
     GetWTitle(d->formContext->windowRef, title);
     EXPECT_EQ(PString(title), c.expected);
   }
+}
+
+TEST_F(FormDialogToolkitTest, InApplicationFormsModeTheFormComesFromTheApplicationsResources) {
+  // The same name in the structure and in a file of the application's
+  // resource chain, each with its own recipe: the mode decides which loads.
+  FormRecipe structureForm = Buttons();
+  structureForm.title = "From the structure";
+  AddForm("Both", structureForm);
+  const std::string appFile = (prefsDir_ / "AppForms.rsrc").string();
+  ASSERT_EQ(platform::CreateResFileAtPath(appFile), noErr);
+  ASSERT_GT(platform::OpenResFileAtPath(appFile, fsRdWrPerm), 0);
+  const SInt16 appId = 7001;
+  FormRecipe appForm = Buttons();
+  appForm.title = "From the application";
+  gRecipes[appId] = appForm;
+  Handle bytes = NewHandleClear(6);
+  std::memcpy(*bytes, "FORM", 4);
+  platform::WriteBE16(*bytes + 4, UInt16(appId));
+  AddResource(bytes, kFormResourceType, appId, reinterpret_cast<ConstStr255Param>("\004Both"));
+  ASSERT_EQ(ResError(), noErr);
+
+  struct Case {
+    UInt8 applicationForms;
+    const char* title;
+  };
+  for (const Case& c : {Case{0, "From the structure"}, Case{1, "From the application"}}) {
+    SCOPED_TRACE(c.title);
+    process_.useApplicationForms = c.applicationForms;
+    FormDialogRecord* d =
+        Keep(LoadFormDialog("Both", &ZeroRect, kFormDialogModal, 0, 0, nullptr, 0));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->formId, c.applicationForms ? appId : d->formId);
+    Str255 title;
+    GetWTitle(d->formContext->windowRef, title);
+    EXPECT_EQ(PString(title), c.title);
+  }
+  process_.useApplicationForms = 0;
 }
 
 TEST_F(FormDialogToolkitTest, PagesLevelsAndAMissingForm) {
@@ -816,8 +851,7 @@ TEST_F(FormDialogListTest, EventsGoToTheDialogThatOwnsTheirWindow) {
       {"an update of the dialog's window answers 1 whatever the callback says", updateEvt,
        a->formContext->windowRef, 1, "A:6;"},
       {"an update no dialog owns", updateEvt, other, 0, ""},
-      {"an activation of the dialog's window", activateEvt, a->formContext->windowRef, 1,
-       "A:8;"},
+      {"an activation of the dialog's window", activateEvt, a->formContext->windowRef, 1, "A:8;"},
       {"an event of no routed kind", 23, a->formContext->windowRef, 0, ""},
   };
   for (const Case& c : cases) {
