@@ -5,6 +5,7 @@
 
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -214,6 +215,10 @@ void InstallFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formContextIsDialog = forms::FormContextIsDialog;
   language::commands::RecordEntryHooks().requestEntry = forms::RequestEntryForRunningMethod;
   language::commands::GetFormChoiceHooks().runTableFormDialog = RunTableFormDialog;
+  // Form dialogs that stay open while their process works: the shell hands
+  // their windows' events and idle turns to the open form-dialog list.
+  shell::CurrentWindowKindHandlers().formDialog = forms::FormDialogWindowKind;
+  shell::CurrentWindowKindHandlers().formDialogIdle = forms::FormDialogWindowIdle;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -233,6 +238,8 @@ void RemoveFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formContextIsDialog = nullptr;
   language::commands::RecordEntryHooks().requestEntry = nullptr;
   language::commands::GetFormChoiceHooks().runTableFormDialog = nullptr;
+  shell::CurrentWindowKindHandlers().formDialog = nullptr;
+  shell::CurrentWindowKindHandlers().formDialogIdle = nullptr;
 }
 
 }  // namespace app
