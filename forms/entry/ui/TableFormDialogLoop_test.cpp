@@ -38,7 +38,9 @@ class ProcessFormWindowTest : public language::commands::test::PackCommandFixtur
     const Rect bounds{top, left, SInt16(top + 80), SInt16(left + 100)};
     const unsigned char title[1] = {0};
     WindowRef w = NewCWindow(nullptr, &bounds, title, visible, 0, nullptr, false, 0);
-    if (listed) EXPECT_TRUE(shell::RegisterAppWindow(w, 0, shell::kLayerDocument, nullptr, 0));
+    if (listed) {
+      EXPECT_TRUE(shell::RegisterAppWindow(w, 0, shell::kLayerDocument, nullptr, 0));
+    }
     return w;
   }
   static SInt32 Number(WindowRef w) { return SInt32(WindowToMessage(w)); }
