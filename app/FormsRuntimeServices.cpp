@@ -6,6 +6,7 @@
 #include "engine/data/records/RecordHooks.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormSaveEvent.h"
 #include "forms/entry/ui/FormWindowCommands.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
@@ -279,6 +280,10 @@ void InstallFormsRuntimeServices() {
   RecordLayerHooks().formSave = FormSave;
   InstallFormWindowCommands(true);
   language::commands::GetFormChoiceHooks().runTableFormDialog = RunTableFormDialog;
+  // Form dialogs that stay open while their process works: the shell hands
+  // their windows' events and idle turns to the open form-dialog list.
+  shell::CurrentWindowKindHandlers().formDialog = forms::FormDialogWindowKind;
+  shell::CurrentWindowKindHandlers().formDialogIdle = forms::FormDialogWindowIdle;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -302,6 +307,8 @@ void RemoveFormsRuntimeServices() {
   RecordLayerHooks().formSave = nullptr;
   InstallFormWindowCommands(false);
   language::commands::GetFormChoiceHooks().runTableFormDialog = nullptr;
+  shell::CurrentWindowKindHandlers().formDialog = nullptr;
+  shell::CurrentWindowKindHandlers().formDialogIdle = nullptr;
 }
 
 }  // namespace app

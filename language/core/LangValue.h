@@ -106,8 +106,10 @@ bool IsArrayType(UInt8 type);
 // The language's program-wide seams.
 struct CompiledHostInterface;
 // The language values' calls out. Installed nowhere yet: codeRunner belongs to a native code
-// module, never installed on this platform (empty: interpreted code); yieldIfSliceExpired keeps its
-// default, the shell's YieldIfSliceExpired, which tests replace.
+// module, never installed on this platform (empty: interpreted code); the form dialogs
+// (forms/entry/ui/FormDialogToolkit.cpp) only save, clear and restore it around a dialog's
+// methods. yieldIfSliceExpired keeps its default, the shell's YieldIfSliceExpired, which tests
+// replace.
 struct LanguageHooks {
   // The native code module's entry for running compiled methods; never
   // installed on this platform. While it is set, undefined values may carry
