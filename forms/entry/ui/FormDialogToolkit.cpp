@@ -62,10 +62,6 @@ void SetFlags(shell::taskuser* process, UInt8 inDialog, UInt8 on, UInt8 suspende
 void RestoreFlags(shell::taskuser* process, const UInt8 saved[3]) {
   SetFlags(process, saved[0], saved[1], saved[2]);
 }
-bool DialogVariablesCurrent(const shell::taskuser* process) {
-  return process != nullptr && process->dialogVariablesOn != 0 &&
-         process->dialogVariablesSuspended == 0;
-}
 
 void CopyName(Str31 out, ConstStr255Param name) {
   if (out == nullptr) return;
@@ -480,12 +476,12 @@ void PushFormDialogContext(FormDialogRecord* record, FormDialogContextFrame* fra
   record->contextChain = frame;
   SaveFlags(process, frame->savedFlags);
   frame->switched = 0;
-  if (record->variables == ProcessVariableTable() && DialogVariablesCurrent(process)) return;
+  if (record->variables == ProcessVariableTable() && shell::DialogVariablesCurrent(process)) return;
   frame->savedResourceFile = CurResFile();
   UseResFile(record->resourceFile);
   frame->savedVariables = ProcessVariableTable();
   frame->savedHook = LangHooks().codeRunner;
-  if (!DialogVariablesCurrent(process)) {
+  if (!shell::DialogVariablesCurrent(process)) {
     if (process != nullptr) process->ownVariables = ProcessVariableTable();
     FormDialogGlobals().savedCodeRunnerHook = LangHooks().codeRunner;
   }
@@ -514,7 +510,7 @@ void SuspendFormDialogContext(FormDialogContextFrame* frame) {
   SaveFlags(process, frame->savedFlags);
   frame->savedVariables = ProcessVariableTable();
   frame->savedHook = LangHooks().codeRunner;
-  if (DialogVariablesCurrent(process)) {
+  if (shell::DialogVariablesCurrent(process)) {
     SetProcessVariableTable(static_cast<VQ7Variables*>(process->ownVariables));
     LangHooks().codeRunner = FormDialogGlobals().savedCodeRunnerHook;
     SetFlags(process, 0, 0, 0);
