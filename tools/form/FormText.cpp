@@ -21,7 +21,7 @@ struct KindWord {
 
 constexpr KindWord kKinds[] = {
     {"field", kItemField,
-     "rect source font justify colours mask format method choices required excluded max min"},
+     "rect source font justify colours mask format method choices required excluded max min mandatory"},
     {"rectangle", kItemRectangle, "rect pen colours"},
     {"roundrect", kItemRoundRectangle, "rect pen colours"},
     {"oval", kItemOval, "rect pen colours"},
@@ -197,6 +197,12 @@ bool SetKey(FormObjectText* o, const std::string& key, const std::string& value,
      : key == "display" ? o->displayKind
      : key == "action"  ? o->action
                         : o->maskChoice) = b;
+  } else if (key == "mandatory") {
+    if (value != "0" && value != "1") {
+      *fault = "mandatory=0 or 1 expected";
+      return false;
+    }
+    o->mandatory = value == "1";
   } else if (key == "format" || key == "text" || key == "form") {
     const size_t most = key == "text" ? 65535 : key == "form" ? 15 : 255;
     if (value.size() > most) {
@@ -373,7 +379,7 @@ struct Writer {
   // is given: the 68-byte block, then an empty entry filter.
   void OptionalParts(const FormObjectText& o) {
     if (o.choiceListId == -1 && o.requiredListId == -1 && o.excludedListId == -1 && !o.hasMaximum &&
-        !o.hasMinimum) {
+        !o.hasMinimum && !o.mandatory) {
       NoOptionalParts();
       return;
     }
@@ -381,7 +387,8 @@ struct Writer {
     W(o.choiceListId);
     W(0);
     W(o.requiredListId);
-    W(0);
+    U8(o.mandatory ? 1 : 0);
+    U8(0);
     W(o.excludedListId);
     Limit(o.hasMaximum, o.maximum);
     Limit(o.hasMinimum, o.minimum);
