@@ -21,7 +21,8 @@ struct KindWord {
 
 constexpr KindWord kKinds[] = {
     {"field", kItemField,
-     "rect source font justify colours mask format method choices required excluded max min mandatory"},
+     "rect source font justify colours mask format method choices required excluded max min "
+     "mandatory"},
     {"rectangle", kItemRectangle, "rect pen colours"},
     {"roundrect", kItemRoundRectangle, "rect pen colours"},
     {"oval", kItemOval, "rect pen colours"},
