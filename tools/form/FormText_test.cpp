@@ -322,11 +322,12 @@ TEST_F(FormTextTest, EntryOptionsBecomeTheObjectsExtraRecord) {
 TEST_F(FormTextTest, AnEntryFilterIsKeptInTheObjectsExtraRecord) {
   FormText parsed;
   std::string error;
-  ASSERT_TRUE(ParseFormText("table T\nform F\npage\n"
-                            "field rect=1,2,3,4 source=[T]F filter=\"~A##-##\"\n"
-                            "variable rect=1,2,3,4 name=vCode filter=&9\n"
-                            "variable rect=1,2,3,4 name=vPlain\n",
-                            "t.form", &parsed, &error))
+  ASSERT_TRUE(
+      ParseFormText("table T\nform F\npage\n"
+                    "field rect=1,2,3,4 source=[T]F filter=\"~A##-##\"\n"
+                    "variable rect=1,2,3,4 name=vCode filter=&9\n"
+                    "variable rect=1,2,3,4 name=vPlain\n",
+                    "t.form", &parsed, &error))
       << error;
   parsed.pages[0][0].table = 2, parsed.pages[0][0].field = 3;
   const std::vector<UInt8> bytes = WriteCompactForm(parsed);
@@ -339,8 +340,9 @@ TEST_F(FormTextTest, AnEntryFilterIsKeptInTheObjectsExtraRecord) {
     Handle extra;
     std::string filter;
   };
-  for (const Expected& e : {Expected{FieldObjectRecord::extraRecord::GetHandle(page[0]), "~A##-##"},
-                            Expected{VariableObjectRecord::extraRecord::GetHandle(page[1]), "&9"}}) {
+  for (const Expected& e :
+       {Expected{FieldObjectRecord::extraRecord::GetHandle(page[0]), "~A##-##"},
+        Expected{VariableObjectRecord::extraRecord::GetHandle(page[1]), "&9"}}) {
     SCOPED_TRACE(e.filter);
     ASSERT_NE(e.extra, nullptr);
     Str255 text;

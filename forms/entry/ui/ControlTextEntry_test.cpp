@@ -73,10 +73,12 @@ std::string NameOf(Handle record) {
 // the before-keystroke event (17).
 class KeyRewritingContext : public saisierec {
  public:
-  explicit KeyRewritingContext(TableStructure* table) : VFormContext(table, false), saisierec(table) {}
+  explicit KeyRewritingContext(TableStructure* table)
+      : VFormContext(table, false), saisierec(table) {}
   SInt32 RunObjectAndFormEvent(SInt32 event, VFormObject* object, VFormContext* subform,
                                bool refresh) override {
-    if (object != nullptr) log += NameOf(object->GetObjectRecord()) + ":" + std::to_string(event) + ";";
+    if (object != nullptr)
+      log += NameOf(object->GetObjectRecord()) + ":" + std::to_string(event) + ";";
     if (event == 17 && rewrite) {
       const UInt8 c = rewrite(UInt8(pendingKeystroke.event.message & charCodeMask));
       pendingKeystroke.event.message = (pendingKeystroke.event.message & ~UInt32(charCodeMask)) | c;
@@ -249,7 +251,8 @@ class ControlTextEntryTest : public language::commands::test::EngineCommandFixtu
     Str255 p;
     p[0] = UInt8(name.size());
     std::memcpy(p + 1, name.data(), name.size());
-    return dynamic_cast<VFormObject_Control*>(VFormObject::OfRecord(FindObjectByName(context->form, p)));
+    return dynamic_cast<VFormObject_Control*>(
+        VFormObject::OfRecord(FindObjectByName(context->form, p)));
   }
   static std::string FocusName(saisierec* context) {
     return context->focusObject != nullptr ? NameOf(context->focusObject) : "";
@@ -265,12 +268,14 @@ class ControlTextEntryTest : public language::commands::test::EngineCommandFixtu
     ASSERT_TRUE(context->MoveFocusToObject(object, 2));
   }
   static void CopyFromOutside(const std::string& text) {
-    platform::sim::ReplaceScrapFromOutside({{'TEXT', std::vector<UInt8>(text.begin(), text.end())}});
+    platform::sim::ReplaceScrapFromOutside(
+        {{'TEXT', std::vector<UInt8>(text.begin(), text.end())}});
   }
   static std::vector<std::string> Alerts() {
     std::vector<std::string> texts;
     for (const platform::Question& q : platform::sim::TakeAskedQuestions())
-      if (q.kind == platform::QuestionKind::kAlert && !q.texts.empty()) texts.push_back(q.texts.front());
+      if (q.kind == platform::QuestionKind::kAlert && !q.texts.empty())
+        texts.push_back(q.texts.front());
     return texts;
   }
   static Handle ExtraWith(Handle record, const std::function<void(Handle)>& fill) {
@@ -355,7 +360,8 @@ TEST_F(ControlTextEntryTest, AVariablesFrameIsSingleOrMultiLineByItsHeight) {
   platform::FontMetricsFor(0, 12, 0, &info);
   const SInt16 line = SInt16(info.ascent + info.descent + info.leading);
   const SInt16 threshold = SInt16((3 * line + 1) / 2);
-  saisierec* context = Open({Var("vLow", 0, 10, SInt16(threshold - 1)), Var("vHigh", 0, 100, threshold)});
+  saisierec* context =
+      Open({Var("vLow", 0, 10, SInt16(threshold - 1)), Var("vHigh", 0, 100, threshold)});
   struct Case {
     const char* name;
     bool multi;
@@ -376,7 +382,8 @@ TEST_F(ControlTextEntryTest, AVariablesFrameIsSingleOrMultiLineByItsHeight) {
 // ---- Typing, leaving and the record.
 
 TEST_F(ControlTextEntryTest, TypedTextBecomesTheFieldsValueWhenTheFieldIsLeft) {
-  KeyRewritingContext* context = Open({Field(recordtest::kAlpha, 10), Field(recordtest::kLongint, 40)});
+  KeyRewritingContext* context =
+      Open({Field(recordtest::kAlpha, 10), Field(recordtest::kLongint, 40)});
   Focus(context, Object(context, "f1"));
   Type(context, "Ann");
   EXPECT_EQ(FrameText(Object(context, "f1")), "Ann");
@@ -504,18 +511,18 @@ TEST_F(ControlTextEntryTest, MakingADisplayKindOneVariableEnterableTurnsItIntoKi
 TEST_F(ControlTextEntryTest, DefaultValuesOfANewRecord) {
   clock_.SetUnixSeconds(1700000000);  // 14 November 2023
   ASSERT_EQ(SetNextSequenceNumber(table_, 41), noErr);
-  saisierec* context = Open({Field(recordtest::kDate, 10), Field(recordtest::kAlpha, 40),
-                             Field(recordtest::kText, 70)},
-                            [](Handle r) {
-                              const std::string name = NameOf(r);
-                              const char* text = name == "f5" ? "#D" : name == "f1" ? "#N" : "A#";
-                              ExtraWith(r, [&](Handle e) {
-                                Str255 p;
-                                p[0] = UInt8(std::strlen(text));
-                                std::memcpy(p + 1, text, p[0]);
-                                ObjectExtraRecord::defaultText::Set(e, p);
-                              });
-                            });
+  saisierec* context = Open(
+      {Field(recordtest::kDate, 10), Field(recordtest::kAlpha, 40), Field(recordtest::kText, 70)},
+      [](Handle r) {
+        const std::string name = NameOf(r);
+        const char* text = name == "f5" ? "#D" : name == "f1" ? "#N" : "A#";
+        ExtraWith(r, [&](Handle e) {
+          Str255 p;
+          p[0] = UInt8(std::strlen(text));
+          std::memcpy(p + 1, text, p[0]);
+          ObjectExtraRecord::defaultText::Set(e, p);
+        });
+      });
   for (int pass = 0; pass < 2; ++pass)
     for (const char* name : {"f5", "f1", "f3"}) Object(context, name)->CallResetForRecord(true);
   const FieldValue born = Stored(recordtest::kDate);
@@ -525,7 +532,9 @@ TEST_F(ControlTextEntryTest, DefaultValuesOfANewRecord) {
   EXPECT_EQ(Alpha(Stored(recordtest::kAlpha)), "41") << "the number taken once for the record";
   EXPECT_EQ(GetNextSequenceNumber(table_), 42);
   LangValue v;
-  ASSERT_TRUE(ExpandDefaultToken(reinterpret_cast<ConstStr255Param>("\x02" "A#"), table_, &v));
+  ASSERT_TRUE(ExpandDefaultToken(reinterpret_cast<ConstStr255Param>("\x02"
+                                                                    "A#"),
+                                 table_, &v));
   EXPECT_EQ(language::test::TextOf(v), "A#") << "a '#' at the end is text";
   DisposeValue(&v);
 }
@@ -607,7 +616,8 @@ TEST_F(ControlTextEntryTest, APictureFieldGoesToTheScrapWithoutItsTrailerAndCome
 }
 
 TEST_F(ControlTextEntryTest, UndoRightAfterAFocusMoveWithNoUndoStateDoesNothing) {
-  KeyRewritingContext* context = Open({Field(recordtest::kAlpha, 10), Field(recordtest::kText, 40)});
+  KeyRewritingContext* context =
+      Open({Field(recordtest::kAlpha, 10), Field(recordtest::kText, 40)});
   Focus(context, Object(context, "f1"));
   Type(context, "ab\t");
   ASSERT_EQ(FocusName(context), "f3");
