@@ -5,6 +5,7 @@
 
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -20,6 +21,7 @@
 #include "framework/system/VPointer.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "language/commands/FormChoiceHooks.h"
+#include "language/commands/FormObjectCommands.h"
 #include "language/commands/ui/RecordEntryCommands.h"
 #include "language/commands/ui/WindowCommands.h"
 #include "language/core/MethodCalls.h"
@@ -214,6 +216,8 @@ void InstallFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formContextIsDialog = forms::FormContextIsDialog;
   language::commands::RecordEntryHooks().requestEntry = forms::RequestEntryForRunningMethod;
   language::commands::GetFormChoiceHooks().runTableFormDialog = RunTableFormDialog;
+  // EDITED TEXT reads the form window's text entry.
+  language::commands::EditedTextHooks().editedText = forms::EditedTextOfRunningForm;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -233,6 +237,7 @@ void RemoveFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formContextIsDialog = nullptr;
   language::commands::RecordEntryHooks().requestEntry = nullptr;
   language::commands::GetFormChoiceHooks().runTableFormDialog = nullptr;
+  language::commands::EditedTextHooks().editedText = nullptr;
 }
 
 }  // namespace app
