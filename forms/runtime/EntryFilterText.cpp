@@ -46,7 +46,8 @@ std::vector<EntryFilterTextStep> ReadEntryFilterText(ConstStr255Param text, Str2
         ++j;  // past the closing quote
       }
     } else {
-      step.kind = c == '#' ? EntryFilterTextStep::kPlaceholderRun : EntryFilterTextStep::kLiteralRun;
+      step.kind =
+          c == '#' ? EntryFilterTextStep::kPlaceholderRun : EntryFilterTextStep::kLiteralRun;
       step.first = j;
       if (c == '#') {
         while (j <= length && read[j] == '#') ++j;
