@@ -552,6 +552,72 @@ TEST(ControlTextEntryPaste, ATextEditRecordNeverPassesItsLimit) {
   }
 }
 
+// A form without a window of its own edits its fields in TextEdit records
+// made, in the port in use, for the time of the edit.
+TEST_F(ControlTextEntryTest, WithoutAWindowAFieldIsEditedInATextEditRecord) {
+  auto* window = new VFormWindow(nullptr, VWindow::kDocument, false, false, true);
+  window->SetVisible(true);
+  SetPort(reinterpret_cast<GrafPtr>(GetWindowPort(window->GetWindowRef())));
+  struct Case {
+    const char* what;
+    std::string filter;
+    SInt32 copied;    // characters of another program's copy, all '7'
+    SInt32 caret;     // where the paste goes in "abc" (-1: all of it selected)
+    SInt32 length;    // the field's text length afterwards
+    bool cutRemoves;  // Cut then removes the selection
+  };
+  const Case cases[] = {
+      {"40,000 into a caret after 3 kept: 32,700 in all", "", 40000, 3, 32700, true},
+      {"40,000 over the whole text: 32,700", "", 40000, -1, 32700, true},
+      {"a character filter keeps what it allows", "&9", 10, 3, 13, true},
+      {"a mask pastes nothing and Cut only copies", "&9###", 10, -1, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* context = new KeyRewritingContext(Structure());
+    contexts_.push_back(context);
+    Handle form = BuildForm({{}, {Field(recordtest::kText, 10)}});
+    Handle record = FormRecord::PageFirst(form, 1);
+    FieldObjectRecord::fieldNumber::Set(record, recordtest::kText);
+    FieldObjectRecord::fieldOption97::Set(record, 1);
+    ExtraWith(record, [&](Handle e) { SetFilter(e, c.filter); });
+    context->BuildFormObjects(form);
+    context->form = form;
+    context->SetCurrentPage(1);
+    context->entryAllowed = 1;
+    VFormObject_Control* f = Object(context, "f3");
+    f->Attach(0);
+    EXPECT_EQ(f->GetTextFrame(), nullptr) << "no window, no frame";
+    LangValue abc = language::test::MakeText(c.filter == "&9###" ? "123" : "abc");
+    f->SetValue(abc, true);
+    DisposeValue(&abc);
+    Focus(context, f);
+    ASSERT_TRUE(f->HasTextEditor()) << "a TextEdit record for the edit";
+    if (c.caret >= 0)
+      f->SetSelection(c.caret, c.caret);
+    else
+      f->SelectAll();
+    CopyFromOutside(std::string(size_t(c.copied), '7'));
+    f->Paste();
+    VText text;
+    f->GetText(text);
+    EXPECT_EQ(text.GetLength(), c.length);
+    f->SelectAll();
+    f->Cut();
+    f->GetText(text);
+    EXPECT_EQ(text.GetLength() == 0, c.cutRemoves);
+    ScrapRef scrap = nullptr;
+    Size size = 0;
+    ASSERT_EQ(GetCurrentScrap(&scrap), noErr);
+    EXPECT_EQ(GetScrapFlavorSize(scrap, 'TEXT', &size), noErr) << "Cut copies in every case";
+    EXPECT_EQ(size, c.length);
+    ASSERT_TRUE(context->MoveFocusToObject(nullptr, 2));
+    EXPECT_FALSE(f->HasTextEditor()) << "the record goes with the edit";
+  }
+  SetPort(nullptr);
+  delete window;
+}
+
 TEST_F(ControlTextEntryTest, PastingThroughTheFieldsFilter) {
   struct Case {
     const char* what;
