@@ -113,6 +113,16 @@ SInt32 ReadClipboardPicture(bool compress, const PictureCompressionSettings* set
   return total > kMaxFieldPictureSize ? -1 : SInt32(total);
 }
 
+SInt32 ReadPastedFieldPicture(bool optionKey, const PictureCompressionSettings* stored,
+                              Handle* picture, OSErr* choice) {
+  if (choice != nullptr) *choice = noErr;
+  if (!optionKey) return ReadClipboardPicture(stored != nullptr, stored, picture);
+  PictureCompressionSettings chosen;
+  const OSErr err = ChooseJpegSettings(&chosen);
+  if (choice != nullptr) *choice = err;
+  return ReadClipboardPicture(err == noErr, &chosen, picture);
+}
+
 SInt16 GetDateFormatForFilter(Handle filter, ConstStr255Param format) {
   constexpr SInt16 kEightDigits = 7, kPlain = 4;
   const bool hasFilter = filter != nullptr && GetEntryFilterSegmentCount(filter) > 0;

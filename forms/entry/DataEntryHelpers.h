@@ -50,6 +50,15 @@ inline constexpr OSErr kNoCompressionChosen = -9955;
 SInt32 ReadClipboardPicture(bool compress, const PictureCompressionSettings* settings,
                             Handle* picture);
 
+// The picture a paste into a picture field takes, read as ReadClipboardPicture
+// reads it: with the Option key down the settings are chosen first
+// (ChooseJpegSettings; its answer in *choice when given, 0 when nothing was
+// asked) and a cancel, the daemon's always, leaves the picture
+// uncompressed; without it the field's stored settings (null: none) compress
+// it. The size as ReadClipboardPicture answers it.
+SInt32 ReadPastedFieldPicture(bool optionKey, const PictureCompressionSettings* stored,
+                              Handle* picture, OSErr* choice);
+
 // ---- Dates through an entry filter.
 
 // The date format of a value shown through the compiled filter

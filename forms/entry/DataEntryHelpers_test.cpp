@@ -235,6 +235,51 @@ TEST_F(DataEntryHelpersTest, ThePictureSettingsAreChosenInThePickerAndTheDaemonC
   }
 }
 
+// A paste into a picture field: the Option key asks for the settings,
+// which the daemon cancels (-9955: the picture stays as read); a person's
+// choice, or the field's stored settings without the key, compress it.
+TEST_F(DataEntryHelpersTest, APastedFieldPictureIsCompressedOnlyWithSettingsChosenOrStored) {
+  const std::vector<UInt8> ramp = RampPicture(40, 30);
+  const PictureCompressionSettings jpeg = Settings('jpeg', codecNormalQuality);
+  struct Case {
+    const char* what;
+    bool optionKey;
+    bool scripted;  // a person accepts the offered settings
+    const PictureCompressionSettings* stored;
+    OSErr choice;
+    bool compressed;
+  };
+  const Case cases[] = {
+      {"the Option key: the daemon cancels", true, false, &jpeg, kNoCompressionChosen, false},
+      {"the Option key: a person accepts", true, true, nullptr, noErr, true},
+      {"no key: the field's stored settings", false, false, &jpeg, noErr, true},
+      {"no key and no stored settings", false, false, nullptr, noErr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::sim::ReplaceScrapFromOutside({{'PICT', ramp}});
+    Handle picture = nullptr;
+    OSErr choice = 1;
+    SInt32 size = 0;
+    if (c.scripted) {
+      platform::test::ScriptedResponder responder;
+      responder.Expect(QuestionKind::kPicker, "SCRequestImageSettings",
+                       Answer{noErr, codecNormalQuality, ""});
+      size = ReadPastedFieldPicture(c.optionKey, c.stored, &picture, &choice);
+    } else {
+      size = ReadPastedFieldPicture(c.optionKey, c.stored, &picture, &choice);
+    }
+    EXPECT_EQ(choice, c.choice);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(size, SInt32(GetHandleSize(picture)));
+    std::vector<UInt8> bytes = BytesOf(picture);
+    EXPECT_EQ(std::vector<UInt8>(bytes.end() - 6, bytes.end()), kTrailer);
+    bytes.resize(bytes.size() - 6);
+    EXPECT_EQ(bytes != ramp, c.compressed);
+    DisposeHandle(picture);
+  }
+}
+
 // A handle shorter than the trailer holds no picture, and none is read
 // before its start.
 TEST_F(DataEntryHelpersTest, APictureShorterThanItsTrailerIsEmpty) {

@@ -182,6 +182,7 @@ void StoreNumber(double x, LangValue* value) {
   LangValue real;
   real.type = kRealType;
   real.real = x;
+  // A real in the type's range always converts to the number types.
   (void)ConvertValueToType(&real, value, false);
 }
 
@@ -363,8 +364,9 @@ bool CheckTimeLimits(SInt32 seconds, Handle extra, EntryMessage* refusal) {
 }
 
 bool IsTextInList(ConstStr255Param text, SInt16 listId) {
-  return AnyItem(listId, [&](ConstStr255Param low, ConstStr255Param) {
-    return ComparePStrings(text, low) == kCompareEqual;
+  return AnyItem(listId, [&](ConstStr255Param low, ConstStr255Param high) {
+    return ComparePStrings(text, low) != kCompareBefore &&
+           ComparePStrings(text, high) != kCompareAfter;
   });
 }
 

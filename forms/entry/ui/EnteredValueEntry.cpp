@@ -202,7 +202,7 @@ void FillObjectItemsFromList(VFormObject* object) {
   LangValue value;
   if (!object->GetValue(&value, nullptr, false)) value = LangValue{};
   const shell::taskuser* process = shell::CurrentProcessRecord();
-  const bool dialogVariables = process != nullptr && process->dialogVariablesOn != 0;
+  const bool dialogVariables = shell::DialogVariablesCurrent(process);
   // A value the dialog's caller set stays, and so does what compiled code
   // made, unless it is a text array of the object's own.
   if (value.type != kUndefinedType && dialogVariables) return;

@@ -26,10 +26,13 @@
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/EnteredValues.h"
+#include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormSlotRegistry.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "forms/runtime/ui/VFormObject.h"
+#include "framework/core/FrameworkTestFixture.h"
+#include "framework/core/VUniString.h"
 #include "framework/system/DateTimeText.h"
 #include "framework/system/StructureHelpers.h"
 #include "language/commands/EngineCommandTestSupport.h"
@@ -40,6 +43,7 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/Responder.h"
+#include "platform/ResponderTestSupport.h"
 #include "shell/TaskUser.h"
 
 namespace forms {
@@ -138,6 +142,10 @@ class EnteredValueTest : public language::commands::test::EngineCommandFixture {
   void SetUp() override {
     EngineCommandFixture::SetUp();
     if (HasFatalFailure()) return;
+    // The framework, whose strings hold an object's text.
+    framework::ResetForTests();
+    FakeHost::Instance().Reset();
+    ASSERT_EQ(InitFramework(&FakeHost::Callback, 0), noErr);
     // The framework's strings (list 14 among them) as the running program
     // has them beside the application's.
     const char* framework = std::getenv("Q7_FRAMEWORK_RESOURCE_FILE");
@@ -161,6 +169,7 @@ class EnteredValueTest : public language::commands::test::EngineCommandFixture {
     while (!PseudoResManager().AllFiles().empty()) delete PseudoResManager().AllFiles().back();
     SetPseudoResVolume(nullptr);
     engine_structure::ResetForTests();
+    framework::ResetForTests();
     StopEngineAndLanguage();
   }
 
@@ -229,6 +238,7 @@ TEST_F(EnteredValueTest, TypedTextBecomesTheFieldsValueOrIsRefusedWithItsMessage
   const SInt16 tens = AddChoiceList(300, {"10..20"});
   const SInt16 names = AddChoiceList(301, {"Ann", "Bob"});
   const SInt16 dates = AddChoiceList(302, {"1/1/2020..1/31/2020"});
+  const SInt16 middle = AddChoiceList(303, {"K..M"});
   Options max100;
   max100.maximum = {kRealLimit, 100, {}};
   Options min5;
@@ -239,6 +249,8 @@ TEST_F(EnteredValueTest, TypedTextBecomesTheFieldsValueOrIsRefusedWithItsMessage
   notNames.excluded = names;
   Options onlyNames;
   onlyNames.required = names;
+  Options kToM;
+  kToM.required = middle;
   Options unreadable;
   unreadable.required = 399;
   Options in2020;
@@ -313,6 +325,9 @@ TEST_F(EnteredValueTest, TypedTextBecomesTheFieldsValueOrIsRefusedWithItsMessage
        none},
       {"an alpha in no excluded item", kAlpha, "Cid", notNames, false, true, "", alpha("Cid")},
       {"an alpha in the required list", kAlpha, "Ann", onlyNames, false, true, "", alpha("Ann")},
+      {"an alpha inside a required range of texts", kAlpha, "Lee", kToM, false, true, "",
+       alpha("Lee")},
+      {"an alpha before it", kAlpha, "Ann", kToM, false, false, Message(122, 1), none},
       {"a list that cannot be read refuses nothing", kAlpha, "Zed", unreadable, false, true, "",
        alpha("Zed")},
       {"an 8-byte integer stores its number",
@@ -405,6 +420,52 @@ TEST_F(EnteredValueTest, AUniqueFieldRefusesAnotherRecordsValueButNotItsOwn) {
   }
 }
 
+// An object whose text frame holds more than the entry gives: what the
+// re-read option reads again.
+class WholeTextObject : public VFormObject {
+ public:
+  using VFormObject::VFormObject;
+  void GetText(VString& out) override { out.FromCString(whole.c_str(), kCharSetMacRoman); }
+  std::string whole;
+};
+
+// The entry is converted and its refusal told inside one more form event of
+// the data-entry context, which is back as it was afterwards; a text field
+// with the re-read option stores its whole text, one without what was typed.
+TEST_F(EnteredValueTest, TheEntryRunsInsideOneMoreFormEventAndRereadsTheWholeTextWhenAsked) {
+  saisierec input(OpenTableStructures().Structure(table_));
+  Options max100;
+  max100.maximum = {kRealLimit, 100, {}};
+  {
+    HeldObject field(&input, FieldRecord(kLongint, max100));
+    SInt32 nestingSeen = -1;
+    platform::test::ScriptedResponder responder;
+    responder.ExpectThenCall(platform::QuestionKind::kAlert, "greater than 100",
+                             [&](const platform::Question&) { nestingSeen = input.eventNesting; });
+    EXPECT_FALSE(Enter(field.get(), "250", false));
+    EXPECT_EQ(nestingSeen, 1);
+    EXPECT_EQ(input.eventNesting, 0);
+  }
+  for (const UInt8 reread : {UInt8(0), UInt8(1)}) {
+    SCOPED_TRACE(reread);
+    Handle record = FieldRecord(kText, {});
+    FieldObjectRecord::fieldByte70::Set(record, reread);
+    auto* object = new WholeTextObject(&input, record, 0);
+    object->whole = "the whole text";
+    EXPECT_TRUE(Enter(object, "typed", false));
+    FieldValue v = Stored(kText);
+    ASSERT_NE(v.handle, nullptr);
+    EXPECT_EQ(std::string(*v.handle, size_t(GetHandleSize(v.handle))),
+              reread ? "the whole text" : "typed");
+    // Cancelling never reads it again.
+    EXPECT_TRUE(Enter(object, "quiet", true));
+    v = Stored(kText);
+    EXPECT_EQ(std::string(*v.handle, size_t(GetHandleSize(v.handle))), "quiet");
+    delete object;
+    DisposeObjectRecord(record);
+  }
+}
+
 // A list-fed variable receives its items when the form loads, unless the
 // dialog's caller filled it.
 TEST_F(EnteredValueTest, ListFedVariablesReceiveTheirItemsUnlessTheDialogsCallerFilledThem) {
@@ -458,7 +519,7 @@ TEST_F(EnteredValueTest, ListFedVariablesReceiveTheirItemsUnlessTheDialogsCaller
     const char* what;
     UInt8 displayKind;
     bool storedList;
-    bool inDialog;
+    UInt8 dialog;  // 0 none, 1 a dialog's variables current, 2 on but suspended
     std::function<void()> before;
     std::vector<std::string> after;
   };
@@ -471,6 +532,12 @@ TEST_F(EnteredValueTest, ListFedVariablesReceiveTheirItemsUnlessTheDialogsCaller
        {"Red", "Green", "#1"}},
       {"an undefined one in a dialog too", 5, true, true, undefined, {"Red", "Green", "#1"}},
       {"the caller's array in a dialog stays", 5, true, true, [&] { filled(1); }, {"Mine", "#1"}},
+      {"a suspended dialog's variables are not current",
+       5,
+       true,
+       2,
+       [&] { filled(1); },
+       {"Red", "Green", "#1"}},
       {"outside a dialog the array is replaced, its selection kept",
        5,
        true,
@@ -494,7 +561,8 @@ TEST_F(EnteredValueTest, ListFedVariablesReceiveTheirItemsUnlessTheDialogsCaller
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.before();
-    process_.dialogVariablesOn = c.inDialog ? 1 : 0;
+    process_.dialogVariablesOn = c.dialog != 0 ? 1 : 0;
+    process_.dialogVariablesSuspended = c.dialog == 2 ? 1 : 0;
     HeldObject variable(
         context_,
         popUp(c.displayKind, c.storedList ? storedItems({"Red", "Green"}) : nullptr, 310));
@@ -502,6 +570,7 @@ TEST_F(EnteredValueTest, ListFedVariablesReceiveTheirItemsUnlessTheDialogsCaller
     EXPECT_EQ(texts(), c.after);
   }
   process_.dialogVariablesOn = 0;
+  process_.dialogVariablesSuspended = 0;
 }
 
 // Which records' own settings let their objects take entry.
