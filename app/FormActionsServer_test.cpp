@@ -22,8 +22,8 @@ class FormActionsServerTest : public apptest::MethodsServerFixture {};
 //   answers, ends cancelled (OK 0); filled, it is accepted (OK 1);
 // - "Picky" asks for the Name again from its accept button's click method
 //   (REQUEST ENTRY with the field): never accepted;
-// - "Remove" deletes after a confirmation, which the daemon declines: the
-//   button's click method never runs;
+// - "Remove", on the stored record, deletes after a confirmation, which the
+//   daemon declines: the button's click method never runs;
 // - "Leave" quits after "are you sure", which the daemon declines too: the
 //   server goes on serving;
 // - "Pages" goes to its second page, whose own default button accepts.

@@ -2,6 +2,7 @@
 // allows (pages, records of the selection, the edit commands on the focused
 // object), kept in step on the process's standard menu items and on the
 // form's buttons.
+#include "engine/data/records/RecordBuffer.h"
 #include "engine/structure/SecurityManager.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -31,9 +32,11 @@ void BuildActionEnableList(saisierec* context, UInt8 list[kActionEnableListSize]
   list[kActionNextPage] = list[kActionLastPage] = Flag(!listForm && page < pages);
   list[kActionPreviousPage] = list[kActionFirstPage] = Flag(!listForm && page >= 2);
   if (!context->IsProgramDialog()) {
-    const bool noMoves = listForm || context->queryMode || context->noRecordChecks ||
-                         context->recordNumber == kNewRecordNumber;
     VDBTableContext* table = context->tableContext;
+    RecordBuffer* current = table != nullptr ? table->GetCurrentRecord() : nullptr;
+    const bool newRecord =
+        context->recordNumber == kNewRecordNumber || (current != nullptr && current->IsNew());
+    const bool noMoves = listForm || context->queryMode || context->noRecordChecks || newRecord;
     const bool next = !noMoves && table != nullptr && table->HasNextRow();
     const bool previous = !noMoves && table != nullptr && table->HasPreviousRow();
     list[kActionAcceptNext] = list[kActionAcceptLast] = Flag(next);

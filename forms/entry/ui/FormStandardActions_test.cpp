@@ -409,6 +409,14 @@ TEST_F(FormActionsTest, TheConfirmingActionsAskTheResponderAndFollowItsAnswer) {
   EXPECT_NE(asked[0].texts[0].find("Delete this record?"), std::string::npos);
   EXPECT_TRUE(asked[0].destroysData);
   EXPECT_EQ(asked[1].source, "areyousur");
+  // The database properties open at their last page, in full mode; the
+  // action is done whatever the dialog answers.
+  EXPECT_TRUE(RunButtonAction(32, nullptr, context));
+  const std::vector<platform::Question> properties = platform::sim::TakeAskedQuestions();
+  ASSERT_EQ(properties.size(), 1u);
+  EXPECT_EQ(properties[0].source, "Database Properties");
+  ASSERT_FALSE(properties[0].texts.empty());
+  EXPECT_NE(properties[0].texts[0].find("page 0, full mode"), std::string::npos);
 }
 
 TEST_F(FormActionsTest, ShowClipboardMakesOneClipboardWindowAndShowsItAgain) {
@@ -500,12 +508,16 @@ TEST_F(FormActionsTest, ButtonsClickedRunTheirActionAndClickInTheActionsOrder) {
       {"next page: the click first", 8, plain, false, "B4;", 0, 2, ""},
       {"next page refused by the focused field", 8, plain, true, "", 0, 1, "f8"},
   };
+  // A stored record: its delete button is enabled.
+  ASSERT_EQ(SaveNewRecord(table_), noErr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Obj button = Var("b", 2, 40, 10, c.method);
     saisierec* context =
         Open({{}, {Field(recordtest::kLongint, 10, 10), button}, {Field(1, 10, 10)}});
     VariableObjectRecord::standardAction::Set(Object(context, "b")->GetObjectRecord(), c.action);
+    UpdateActionButtons(context);
+    ASSERT_FALSE(Object(context, "b")->HasNoValue()) << "enabled";
     ASSERT_EQ(FocusName(context), "f8") << "the first Tab object of the page";
     if (c.refuseEntry) gRefusing.insert("f8");
     ClearLog();
@@ -791,10 +803,16 @@ TEST_F(FormActionsTest, TheEnableListFollowsThePagesAndDisablesTheButtonsItNames
   for (SInt16 a = 8; a <= 11; ++a) {
     EXPECT_EQ(list[a], 0) << "one page: action " << a;
   }
-  EXPECT_EQ(list[7], 1) << "entry allowed";
+  EXPECT_EQ(list[7], 0) << "a new record is not deleted";
+  EXPECT_EQ(list[3], 0) << "nor does it move to another";
   EXPECT_EQ(list[25], 1);
   EXPECT_EQ(list[23], 1);
-  EXPECT_EQ(list[3], 0) << "a new record has no next one";
+  ASSERT_EQ(SaveNewRecord(table_), noErr);
+  BuildActionEnableList(single, list);
+  EXPECT_EQ(list[7], 1) << "a stored record, entry allowed";
+  single->entryAllowed = 0;
+  BuildActionEnableList(single, list);
+  EXPECT_EQ(list[7], 0) << "entry not allowed";
   EXPECT_EQ(list[12], 0) << "no list has the focus";
   EXPECT_EQ(list[1], kActionStateUnchanged);
   EXPECT_EQ(list[2], kActionStateUnchanged);
