@@ -342,6 +342,42 @@ void VFormObject_Control::SetModified(bool on) {
   if (textFrame != nullptr) textFrame->SetChanged(on);
 }
 
+bool VFormObject_Control::RefreshContent(bool redraw) {
+  if (!IsTextObject()) return VFormObject::RefreshContent(redraw);
+  if (!HasSourceChanged(true)) return false;
+  if (textFrame == nullptr) MakeTextFrame();
+  if (textEdit != nullptr) {
+    SetEditText(false);
+  } else if (textFrame != nullptr) {
+    VText shown;
+    SInt32 alignment = 0;
+    const bool editing = IsFocusedObject();
+    if (!(editing ? GetValueText(shown) : GetDisplayText(shown, &alignment, false))) shown.Clear();
+    VText held;
+    textFrame->GetTextRange(held, 0, -1);
+    // Refilled only when the text differs from what the frame holds.
+    if (MacBytesOf(held) != MacBytesOf(shown)) {
+      SInt32 start = 0, end = 0;
+      textFrame->GetSelection(&start, &end);
+      const bool wholeSelected = start == 0 && end >= held.GetLength();
+      {
+        VNoDrawFrameTextEdit quiet(textFrame);
+        textFrame->SetText(shown, false);
+      }
+      if (editing) {
+        if (held.GetLength() == 0)
+          textFrame->SetSelection(-1, -1);
+        else if (wholeSelected)
+          textFrame->SelectAll();
+        else
+          textFrame->SetSelection(start, end);
+      }
+    }
+  }
+  Invalidate(false);
+  return true;
+}
+
 // ---- Text properties.
 
 void VFormObject_Control::GetText(VString& out) {

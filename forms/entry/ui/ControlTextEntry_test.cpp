@@ -491,6 +491,30 @@ TEST_F(ControlTextEntryTest, TheEntryFilterHoldsWhileTheFieldIsEdited) {
   EXPECT_EQ(Alpha(Stored(recordtest::kAlpha)), "1234");
 }
 
+// A value that changes under the object is shown again: the display text
+// while the object is not edited, the edit text while it is.
+TEST_F(ControlTextEntryTest, AChangedValueIsShownAgainInTheFrame) {
+  KeyRewritingContext* context = Open({Var("vName", 0, 10), Field(recordtest::kAlpha, 40)});
+  VFormObject_Control* v = Object(context, "vName");
+  struct Step {
+    const char* value;
+    bool focused;
+    std::string shown;
+  };
+  for (const Step& s :
+       {Step{"Ann", false, "Ann"}, Step{"Bob", true, "Bob"}, Step{"Cy", false, "Cy"}}) {
+    SCOPED_TRACE(s.value);
+    if (s.focused)
+      Focus(context, v);
+    else
+      Focus(context, Object(context, "f1"));
+    Put("vName", language::test::MakeText(s.value));
+    RefreshFormValues(context);
+    EXPECT_EQ(FrameText(v), s.shown);
+    EXPECT_FALSE(v->RefreshContent(false)) << "unchanged: nothing to do";
+  }
+}
+
 // ---- Enterable and default values.
 
 TEST_F(ControlTextEntryTest, MakingADisplayKindOneVariableEnterableTurnsItIntoKindZero) {

@@ -104,6 +104,9 @@ class VFormObject_Control : public VFormObject {
   void Clear() override;
   void SelectAll() override;
   void SetSelection(SInt32 start, SInt32 end) override;
+  // A field's or text variable's value that changed is shown again: the
+  // edit text while the object has the focus, else the display text.
+  bool RefreshContent(bool redraw) override;
 
   // Whether the object shows and edits its value as text now.
   bool IsTextObject();
