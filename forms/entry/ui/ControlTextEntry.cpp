@@ -456,6 +456,29 @@ void VFormObject_Control::GetFormKeys(std::set<SInt16>& out) {
   }
 }
 
+void VFormObject_Control::GetEditMenuState(FormEditMenuState& out) {
+  saisierec* input = InputOf(context);
+  out = FormEditMenuState{};
+  out.canUndo = input != nullptr && input->undoValid != 0;
+  out.canRedo = false;
+  out.canClear = true;
+  out.canSelectAll = true;
+  if (textEdit != nullptr || textFrame != nullptr) {
+    SInt32 start = 0, end = 0;
+    if (textEdit != nullptr) {
+      start = (**reinterpret_cast<TEHandle>(textEdit)).selStart;
+      end = (**reinterpret_cast<TEHandle>(textEdit)).selEnd;
+    } else {
+      textFrame->GetSelection(&start, &end);
+    }
+    out.canCut = out.canCopy = start != end;
+    out.canPaste = ScrapHolds('TEXT');
+    return;
+  }
+  out.canCut = out.canCopy = true;
+  out.canPaste = ScrapHolds('PICT');
+}
+
 bool VFormObject_Control::HasTextEditor() { return textEdit != nullptr || textFrame != nullptr; }
 
 VObject* VFormObject_Control::GetTextEditor() { return textFrame; }

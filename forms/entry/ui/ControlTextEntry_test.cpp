@@ -705,6 +705,54 @@ TEST_F(ControlTextEntryTest, APictureFieldGoesToTheScrapWithoutItsTrailerAndCome
   EXPECT_EQ(context->log, "f4:20;f4:45;");
 }
 
+TEST_F(ControlTextEntryTest, TheEditMenuFollowsTheSelectionTheScrapAndTheUndoState) {
+  KeyRewritingContext* context =
+      Open({Field(recordtest::kAlpha, 10), Field(recordtest::kPicture, 40, 60)});
+  VFormObject_Control* name = Object(context, "f1");
+  Focus(context, name);
+  Type(context, "ab");
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    VFormObject_Control* object;
+    bool cut, paste, undo;
+  };
+  const Case cases[] = {
+      {"a caret, nothing on the scrap", [&] { name->SetSelection(2, 2); }, name, false, false,
+       false},
+      {"a selection and a text copied elsewhere",
+       [&] {
+         name->SelectAll();
+         CopyFromOutside("x");
+       },
+       name, true, true, false},
+      {"a picture field takes a picture",
+       [] {
+         platform::sim::ReplaceScrapFromOutside({{'PICT', std::vector<UInt8>(10, 1)}});
+       },
+       Object(context, "f4"), true, true, false},
+      {"a text copied elsewhere is no picture", [] { CopyFromOutside("x"); }, Object(context, "f4"),
+       true, false, false},
+      {"the undo state", [&] { context->undoValid = 1; }, name, true, false, true},
+  };
+  EXPECT_EQ(context->undoValid, 1) << "typing leaves something to undo";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    context->undoValid = 0;
+    platform::sim::ResetScrap();
+    c.setUp();
+    FormEditMenuState state;
+    c.object->GetEditMenuState(state);
+    EXPECT_EQ(state.canCut, c.cut);
+    EXPECT_EQ(state.canCopy, c.cut);
+    EXPECT_EQ(state.canPaste, c.paste);
+    EXPECT_EQ(state.canUndo, c.undo);
+    EXPECT_FALSE(state.canRedo);
+    EXPECT_TRUE(state.canClear);
+    EXPECT_TRUE(state.canSelectAll);
+  }
+}
+
 TEST_F(ControlTextEntryTest, UndoRightAfterAFocusMoveWithNoUndoStateDoesNothing) {
   KeyRewritingContext* context =
       Open({Field(recordtest::kAlpha, 10), Field(recordtest::kText, 40)});

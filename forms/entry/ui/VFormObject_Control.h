@@ -90,6 +90,11 @@ class VFormObject_Control : public VFormObject {
   // several lines.
   void GetFormKeys(std::set<SInt16>& out) override;
   bool HasTextEditor() override;
+  // Undo as the input context's undo state says; cut and copy with a
+  // selection (a picture value: always); paste when the scrap holds what
+  // the object takes ('TEXT' for text, 'PICT' for a picture); clear and
+  // select all always.
+  void GetEditMenuState(FormEditMenuState& out) override;
   VObject* GetTextEditor() override;
   void GotFocus(SInt32 how) override;
   // Event 14, then ValidateEntry; false keeps the edit and the focus.
