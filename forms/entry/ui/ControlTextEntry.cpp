@@ -114,6 +114,29 @@ bool ScrapHolds(ScrapFlavorType type) {
   return GetCurrentScrap(&scrap) == noErr && GetScrapFlavorSize(scrap, type, &size) == noErr;
 }
 
+// The frame's justification of an alignment code: 1 left, 2 right, 3
+// centre; 0 (automatic) for any other code.
+SInt32 FrameJustification(SInt16 code) {
+  switch (code) {
+    case 8: return 1;
+    case 9: return 2;
+    case 11: return 3;
+    default: return 0;
+  }
+}
+
+bool KeepsAlignment(Handle record) {
+  if (!IsVariable(record)) return true;
+  switch (VariableObjectRecord::displayKind::Get(record)) {
+    case 0:
+    case 1:
+    case 6:
+    case 25:
+    case 26: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 // ---- Pure rules.
@@ -262,6 +285,12 @@ void VFormObject_Control::MakeTextFrame() {
   textFrame->SetFontSize(variable ? VariableObjectRecord::fontSize::Get(objectRecord)
                                   : FieldObjectRecord::fontSize::Get(objectRecord),
                          0);
+  const UInt8 style = variable ? VariableObjectRecord::fontStyle::Get(objectRecord)
+                               : FieldObjectRecord::fontStyle::Get(objectRecord);
+  textFrame->SetBold((style & 1) != 0, 0);
+  textFrame->SetItalic((style & 2) != 0, 0);
+  textFrame->SetUnderline((style & 4) != 0, 0);
+  textFrame->SetJustification(FrameJustification(GetAlignment()), false);
   ShowDisplayText();
   (void)HasSourceChanged(true);
 }
@@ -434,6 +463,88 @@ void VFormObject_Control::SetEntryFilter(ConstStr255Param filter) {
   if (MemError() != noErr) return;
   ObjectExtraRecord::filterText::Set(extra, filter);
   MarkDirty(false);
+}
+
+void VFormObject_Control::GetFormat(Str255 out, bool) {
+  out[0] = 0;
+  if (IsVariable(objectRecord)) {
+    VariableObjectRecord::format::Get(objectRecord, out);
+    return;
+  }
+  if (FieldTypeOf(this) == kTextFieldType) return;
+  FieldObjectRecord::format::Get(objectRecord, out);
+}
+
+void VFormObject_Control::SetFormat(ConstStr255Param format) {
+  const bool variable = IsVariable(objectRecord);
+  // The fixed part of the record, then the format.
+  const Size fixed = variable ? 219 : 143;
+  SetHandleSize(objectRecord, fixed + format[0]);
+  if (MemError() != noErr) return;
+  if (variable)
+    VariableObjectRecord::format::Set(objectRecord, format);
+  else
+    FieldObjectRecord::format::Set(objectRecord, format);
+  MarkDirty(false);
+}
+
+void VFormObject_Control::SetAlignment(SInt16 code) {
+  if (textFrame != nullptr) textFrame->SetJustification(FrameJustification(code), true);
+  if (!KeepsAlignment(objectRecord)) return;
+  StoreWithChangeRule(false, [&] {
+    if (IsVariable(objectRecord))
+      VariableObjectRecord::justification::Set(objectRecord, UInt8(code));
+    else
+      FieldObjectRecord::justification::Set(objectRecord, UInt8(code));
+  });
+}
+
+SInt16 VFormObject_Control::GetAlignment() {
+  if (!KeepsAlignment(objectRecord)) return 0;
+  return IsVariable(objectRecord) ? VariableObjectRecord::justification::Get(objectRecord)
+                                  : FieldObjectRecord::justification::Get(objectRecord);
+}
+
+void VFormObject_Control::SetFont(SInt16 fontNumber) {
+  const bool variable = IsVariable(objectRecord);
+  const SInt16 now = variable ? VariableObjectRecord::fontNumber::Get(objectRecord)
+                              : FieldObjectRecord::fontNumber::Get(objectRecord);
+  StoreWithChangeRule(now == fontNumber, [&] {
+    if (variable)
+      VariableObjectRecord::fontNumber::Set(objectRecord, fontNumber);
+    else
+      FieldObjectRecord::fontNumber::Set(objectRecord, fontNumber);
+    if (textFrame != nullptr) textFrame->SetFont(fontNumber, 0);
+  });
+}
+
+void VFormObject_Control::SetFontSize(SInt16 fontSize) {
+  const bool variable = IsVariable(objectRecord);
+  const SInt16 now = variable ? VariableObjectRecord::fontSize::Get(objectRecord)
+                              : FieldObjectRecord::fontSize::Get(objectRecord);
+  StoreWithChangeRule(now == fontSize, [&] {
+    if (variable)
+      VariableObjectRecord::fontSize::Set(objectRecord, fontSize);
+    else
+      FieldObjectRecord::fontSize::Set(objectRecord, fontSize);
+    if (textFrame != nullptr) textFrame->SetFontSize(fontSize, 0);
+  });
+}
+
+void VFormObject_Control::SetFontStyle(UInt8 fontStyle) {
+  const bool variable = IsVariable(objectRecord);
+  const UInt8 now = variable ? VariableObjectRecord::fontStyle::Get(objectRecord)
+                             : FieldObjectRecord::fontStyle::Get(objectRecord);
+  StoreWithChangeRule(now == fontStyle, [&] {
+    if (variable)
+      VariableObjectRecord::fontStyle::Set(objectRecord, fontStyle);
+    else
+      FieldObjectRecord::fontStyle::Set(objectRecord, fontStyle);
+    if (textFrame == nullptr) return;
+    textFrame->SetBold((fontStyle & 1) != 0, 0);
+    textFrame->SetItalic((fontStyle & 2) != 0, 0);
+    textFrame->SetUnderline((fontStyle & 4) != 0, 0);
+  });
 }
 
 void VFormObject_Control::GetFormKeys(std::set<SInt16>& out) {

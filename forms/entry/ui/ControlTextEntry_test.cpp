@@ -29,6 +29,7 @@
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormSlotRegistry.h"
+#include "forms/runtime/FormValueText.h"
 #include "forms/runtime/FormsRuntimeState.h"
 #include "forms/runtime/ui/FormObjectFactory.h"
 #include "forms/runtime/ui/FormTestSupport.h"
@@ -512,6 +513,53 @@ TEST_F(ControlTextEntryTest, AChangedValueIsShownAgainInTheFrame) {
     RefreshFormValues(context);
     EXPECT_EQ(FrameText(v), s.shown);
     EXPECT_FALSE(v->RefreshContent(false)) << "unchanged: nothing to do";
+  }
+}
+
+// The display format shows the value while the field is not edited; the
+// edit shows it plain. A text field has no format; alignment codes go to the
+// frame and the record.
+TEST_F(ControlTextEntryTest, TheDisplayFormatShowsTheValueOutsideTheEdit) {
+  KeyRewritingContext* context = Open(
+      {Field(recordtest::kReal, 10), Field(recordtest::kText, 40), Field(recordtest::kAlpha, 70)},
+      [](Handle r) {
+        Str255 format;
+        format[0] = 10;
+        std::memcpy(format + 1, "###,##0.00", 10);
+        FieldObjectRecord::format::Set(r, format);
+      });
+  VFormObject_Control* amount = Object(context, "f2");
+  Str255 none;
+  Object(context, "f3")->GetFormat(none, true);
+  EXPECT_EQ(none[0], 0) << "a text field has no format";
+  Str255 format;
+  amount->GetFormat(format, true);
+  EXPECT_EQ(format[0], 10);
+  Focus(context, amount);
+  Type(context, "1234.5\t");
+  EXPECT_EQ(FocusName(context), "f3");
+  EXPECT_EQ(Stored(recordtest::kReal).real, 1234.5);
+  LangValue stored;
+  stored.type = kRealType;
+  stored.real = 1234.5;
+  VText formatted;
+  ASSERT_TRUE(FormatValueToPString(stored, format, formatted, nullptr, nullptr));
+  std::string expected;
+  for (SInt32 i = 1; i <= formatted.GetLength(); ++i)
+    expected.push_back(char(formatted.GetUniChar(i)));
+  EXPECT_NE(expected, "1234.5");
+  EXPECT_EQ(FrameText(amount), expected) << "through the display format once left";
+  Type(context, "\t\t");
+  ASSERT_EQ(FocusName(context), "f2");
+  EXPECT_EQ(FrameText(amount), "1234.5") << "plain while edited";
+  struct Case {
+    SInt16 code;
+    SInt32 justification;
+  };
+  for (const Case& c : {Case{9, 2}, Case{11, 3}, Case{8, 1}}) {
+    amount->SetAlignment(c.code);
+    EXPECT_EQ(amount->GetAlignment(), c.code);
+    EXPECT_EQ(amount->GetTextFrame()->GetJustification(), c.justification);
   }
 }
 

@@ -86,6 +86,18 @@ class VFormObject_Control : public VFormObject {
   // and 0 into 1 when not.
   void SetEnterable(bool enterable) override;
   void SetEntryFilter(ConstStr255Param filter) override;
+  // The record's display format; none for a text field.
+  void GetFormat(Str255 out, bool forDisplay) override;
+  // Stored when the record can grow to hold it; marks the object.
+  void SetFormat(ConstStr255Param format) override;
+  // 9 right, 11 centre, 8 left, else automatic; kept in the record of a
+  // field and of a variable of display kind 0, 1, 6, 25 or 26.
+  void SetAlignment(SInt16 code) override;
+  SInt16 GetAlignment() override;
+  void SetFont(SInt16 fontNumber) override;
+  void SetFontSize(SInt16 fontSize) override;
+  // Bits 0 bold, 1 italic, 2 underline (3 outline is only kept).
+  void SetFontStyle(UInt8 fontStyle) override;
   // Tab, Return and Enter, less Return and Enter where the object edits
   // several lines.
   void GetFormKeys(std::set<SInt16>& out) override;
