@@ -618,6 +618,9 @@ void VFormObject_Control::GotFocus(SInt32 how) {
       textFrame->SetEntryFilter(filterText);
     }
     SetEditText(how != kClickReason);
+    // What the edit starts from is the value now: a refresh changes it only
+    // when the value changes.
+    (void)HasSourceChanged(true);
     SetModified(false);
     if (textFrame != nullptr) {
       (void)textFrame->RequestTarget();
@@ -629,7 +632,7 @@ void VFormObject_Control::GotFocus(SInt32 how) {
     // The value just put in is no edit of the user's: a frame's engine
     // would undo it back to the display text.
     if (textEdit != nullptr)
-      SaveUndoText(input, TextEditTextCopy());
+      SaveUndoText(input, TEGetText(reinterpret_cast<TEHandle>(textEdit)));
     else if (textFrame != nullptr)
       SetUndoValid(input, false);
     else
@@ -773,10 +776,14 @@ void VFormObject_Control::Undo() {
     SetModified(true);
   } else if (textEdit != nullptr && input->undoText != nullptr) {
     auto te = reinterpret_cast<TEHandle>(textEdit);
-    Handle former = NewHandle((**te).teLength);
-    if (former != nullptr) std::memcpy(*former, *TEGetText(te), size_t((**te).teLength));
+    // The record shows the undo text; what it showed becomes the undo text.
+    Handle former = TEGetText(te);
+    if (HandToHand(&former) != noErr) return;
+    HLock(input->undoText);
     TESetText(*input->undoText, SInt32(GetHandleSize(input->undoText)), te);
+    HUnlock(input->undoText);
     SaveUndoText(input, former);
+    DisposeHandle(former);
     SetModified(true);
   } else {
     return;
@@ -788,7 +795,7 @@ void VFormObject_Control::Cut() {
   saisierec* input = InputOf(context);
   if (textEdit != nullptr) {
     auto te = reinterpret_cast<TEHandle>(textEdit);
-    if (input != nullptr) SaveUndoText(input, TextEditTextCopy());
+    if (input != nullptr) SaveUndoText(input, TEGetText(reinterpret_cast<TEHandle>(textEdit)));
     if (GetEntryFilterForm(GetCompiledEntryFilter()) == EntryFilterForm::kMask) {
       TECopy(te);
     } else {
@@ -808,14 +815,6 @@ void VFormObject_Control::Cut() {
   }
   Invalidate(false);
   RaiseAfterEdit();
-}
-
-Handle VFormObject_Control::TextEditTextCopy() const {
-  if (textEdit == nullptr) return nullptr;
-  auto te = reinterpret_cast<TEHandle>(textEdit);
-  Handle copy = NewHandle((**te).teLength);
-  if (copy != nullptr) std::memcpy(*copy, *TEGetText(te), size_t((**te).teLength));
-  return copy;
 }
 
 void VFormObject_Control::Copy() {
@@ -847,7 +846,7 @@ void VFormObject_Control::Paste() {
   saisierec* input = InputOf(context);
   if (input != nullptr) {
     if (textEdit != nullptr)
-      SaveUndoText(input, TextEditTextCopy());
+      SaveUndoText(input, TEGetText(reinterpret_cast<TEHandle>(textEdit)));
     else if (textFrame != nullptr)
       SetUndoValid(input, textFrame->CanUndo());
     else
@@ -906,7 +905,7 @@ void VFormObject_Control::Clear() {
   saisierec* input = InputOf(context);
   if (textEdit != nullptr) {
     auto te = reinterpret_cast<TEHandle>(textEdit);
-    if (input != nullptr) SaveUndoText(input, TextEditTextCopy());
+    if (input != nullptr) SaveUndoText(input, TEGetText(reinterpret_cast<TEHandle>(textEdit)));
     if (GetEntryFilterForm(GetCompiledEntryFilter()) != EntryFilterForm::kMask) {
       if ((**te).selStart == (**te).selEnd) TESetSelect(0, (**te).teLength, te);
       TEDelete(te);

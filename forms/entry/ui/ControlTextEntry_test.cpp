@@ -39,6 +39,7 @@
 #include "framework/ui/controls/text/MLTEText.h"
 #include "framework/ui/controls/text/TypedKeysForTests.h"
 #include "framework/ui/controls/text/VFrameTextEdit.h"
+#include "framework/ui/views/VKeySwitch.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/EngineCommandTestSupport.h"
 #include "language/commands/ui/UiCommands.h"
@@ -686,6 +687,35 @@ TEST_F(ControlTextEntryTest, WithoutAWindowAFieldIsEditedInATextEditRecord) {
     ASSERT_TRUE(context->MoveFocusToObject(nullptr, 2));
     EXPECT_FALSE(f->HasTextEditor()) << "the record goes with the edit";
   }
+  // Keys go through the record's filter, and the entry becomes the field's
+  // value when the field is left.
+  auto* context = new KeyRewritingContext(Structure());
+  contexts_.push_back(context);
+  Handle form = BuildForm({{}, {Field(recordtest::kAlpha, 10)}});
+  Handle record = FormRecord::PageFirst(form, 1);
+  FieldObjectRecord::fieldNumber::Set(record, recordtest::kAlpha);
+  FieldObjectRecord::fieldOption97::Set(record, 1);
+  ExtraWith(record, [](Handle e) { SetFilter(e, "&9"); });
+  context->BuildFormObjects(form);
+  context->form = form;
+  context->SetCurrentPage(1);
+  context->entryAllowed = 1;
+  VFormObject_Control* f = Object(context, "f1");
+  f->Attach(0);
+  Focus(context, f);
+  ASSERT_TRUE(f->HasTextEditor());
+  context->log.clear();
+  for (const char k : std::string("1a2")) {
+    EventRecord e{};
+    e.what = keyDown;
+    e.message = UInt8(k);
+    EXPECT_TRUE(f->DispatchKey(VKeySwitch(e, false)));
+  }
+  EXPECT_EQ(FrameText(f), "12");
+  EXPECT_EQ(context->log, "f1:17;f1:28;f1:45;f1:17;f1:28;f1:45;f1:17;f1:28;f1:45;")
+      << "a refused key still raises its events";
+  ASSERT_TRUE(context->MoveFocusToObject(nullptr, 2));
+  EXPECT_EQ(Alpha(Stored(recordtest::kAlpha)), "12");
   SetPort(nullptr);
   delete window;
 }

@@ -163,7 +163,6 @@ class VFormObject_Control : public VFormObject {
   bool HandleTextKey(const VKeySwitch& key);
   bool HandlePictureKey(const VKeySwitch& key);
   void RaiseAfterEdit();
-  Handle TextEditTextCopy() const;
   // The window the frame was made in: a frame outlives only that window.
   VFormWindow* textFrameOwner = nullptr;
 };
