@@ -547,6 +547,30 @@ void VFormObject_Control::SetFontStyle(UInt8 fontStyle) {
   });
 }
 
+void VFormObject_Control::SetColors(SInt32 fore, SInt32, SInt32 back) {
+  const bool variable = IsVariable(objectRecord);
+  const bool same = variable ? VariableObjectRecord::foreColor::Get(objectRecord) == fore &&
+                                   VariableObjectRecord::backColor::Get(objectRecord) == back
+                             : FieldObjectRecord::foreColor::Get(objectRecord) == fore &&
+                                   FieldObjectRecord::backColor::Get(objectRecord) == back;
+  StoreWithChangeRule(same, [&] {
+    if (variable) {
+      VariableObjectRecord::foreColor::Set(objectRecord, fore);
+      VariableObjectRecord::backColor::Set(objectRecord, back);
+    } else {
+      FieldObjectRecord::foreColor::Set(objectRecord, fore);
+      FieldObjectRecord::backColor::Set(objectRecord, back);
+    }
+  });
+}
+
+void VFormObject_Control::SetEntryCode(SInt16 code) {
+  Handle extra = GetEntryInfo(true);
+  if (extra == nullptr) return;
+  ObjectExtraRecord::reference1::Set(extra, code);
+  ObjectExtraRecord::option2::Set(extra, code != -1 ? 1 : 0);
+}
+
 void VFormObject_Control::GetFormKeys(std::set<SInt16>& out) {
   out = {kTabKey, kReturnKey, kEnterKey};
   bool severalLines = false;

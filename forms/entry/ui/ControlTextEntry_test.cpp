@@ -579,6 +579,27 @@ TEST_F(ControlTextEntryTest, MakingADisplayKindOneVariableEnterableTurnsItIntoKi
     EXPECT_EQ(VariableObjectRecord::displayKind::Get(record), s.kind);
     EXPECT_EQ(v->IsEnterable(), s.enterable);
   }
+  // The other setters of the object's entry and look land in its records.
+  v->SetEntryCode(301);
+  Handle extra = VariableObjectRecord::extraRecord::GetHandle(record);
+  EXPECT_EQ(ObjectExtraRecord::reference1::Get(extra), 301);
+  EXPECT_EQ(ObjectExtraRecord::option2::Get(extra), 1);
+  v->SetEntryCode(-1);
+  EXPECT_EQ(ObjectExtraRecord::option2::Get(extra), 0);
+  v->SetEntryFilter(reinterpret_cast<ConstStr255Param>("\x03&9#"));
+  extra = VariableObjectRecord::extraRecord::GetHandle(record);
+  Str255 filter;
+  ObjectExtraRecord::filterText::Get(extra, filter);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(filter + 1), filter[0]), "&9#");
+  EXPECT_EQ(GetHandleSize(extra), 3 + 71);
+  v->SetColors(3, 0, 7);
+  EXPECT_EQ(VariableObjectRecord::foreColor::Get(record), 3);
+  EXPECT_EQ(VariableObjectRecord::backColor::Get(record), 7);
+  v->SetFontStyle(1);
+  EXPECT_EQ(VariableObjectRecord::fontStyle::Get(record), 1);
+  SInt16 bold = 0;
+  v->GetTextFrame()->GetBold(&bold, 0);
+  EXPECT_NE(bold, 0) << "the frame follows the style";
 }
 
 TEST_F(ControlTextEntryTest, DefaultValuesOfANewRecord) {

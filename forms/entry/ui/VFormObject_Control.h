@@ -98,6 +98,11 @@ class VFormObject_Control : public VFormObject {
   void SetFontSize(SInt16 fontSize) override;
   // Bits 0 bold, 1 italic, 2 underline (3 outline is only kept).
   void SetFontStyle(UInt8 fontStyle) override;
+  // Both colours kept in the record when either changed (the looks draw
+  // with them).
+  void SetColors(SInt32 fore, SInt32 ignored, SInt32 back) override;
+  // The choice list the object offers (-1 none).
+  void SetEntryCode(SInt16 code) override;
   // Tab, Return and Enter, less Return and Enter where the object edits
   // several lines.
   void GetFormKeys(std::set<SInt16>& out) override;
