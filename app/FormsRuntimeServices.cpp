@@ -9,6 +9,7 @@
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormSaveEvent.h"
 #include "forms/entry/ui/FormWindowCommands.h"
+#include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -286,6 +287,10 @@ void InstallFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formDialogIdle = forms::FormDialogWindowIdle;
 }
 
+  // EDITED TEXT reads the form window's text entry.
+  language::commands::EditedTextHooks().editedText = forms::EditedTextOfRunningForm;
+}
+
 void RemoveFormsRuntimeServices() {
   forms::GetFormLoadingHooks().paletteColor = nullptr;
   language::commands::GetFormChoiceHooks().formLoads = nullptr;
@@ -309,6 +314,9 @@ void RemoveFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().runTableFormDialog = nullptr;
   shell::CurrentWindowKindHandlers().formDialog = nullptr;
   shell::CurrentWindowKindHandlers().formDialogIdle = nullptr;
+}
+
+  language::commands::EditedTextHooks().editedText = nullptr;
 }
 
 }  // namespace app
