@@ -26,21 +26,26 @@ endfunction()
 # Every test file parses the GoogleTest headers, which cost more than most test
 # files themselves. One precompiled header of them (and of the standard headers
 # most tests include) is built once per configuration and reused by every test
-# executable through q7_use_test_pch.
+# executable through q7_use_test_pch; a unity batch of test files parses them
+# once per batch otherwise, a tenth of its compile time.
 #
-# A unity build parses those headers once per batch anyway, and ccache cannot
-# cache a compile that uses a precompiled header (nor share one across clones),
-# so there the test programs go without it.
+# ccache caches the compiles that use it when told to ignore the header's
+# time stamps and macros (CMakeLists.txt's compiler launcher tells it); the
+# header records no time stamp and is checked by its content, which is the
+# same in every clone.
 function(q7_test_pch)
-  if(Q7_UNITY_BUILD)
-    return()
-  endif()
   file(WRITE ${CMAKE_BINARY_DIR}/q7_test_pch.cpp "// precompiled test headers\n")
   add_library(q7_test_pch OBJECT ${CMAKE_BINARY_DIR}/q7_test_pch.cpp)
   target_link_libraries(q7_test_pch PRIVATE GTest::gtest Boost::context)
   target_precompile_headers(q7_test_pch PRIVATE
-    <gtest/gtest.h> <algorithm> <cstdint> <cstring> <functional> <map> <memory> <set> <string>
-    <vector>)
+    <gtest/gtest.h> <algorithm> <cstdint> <cstdlib> <cstring> <filesystem> <fstream> <functional>
+    <map> <memory> <set> <string> <vector>)
+  # The header is compiled with the flags of the test files that reuse it.
+  q7_test_driver_flags(q7_test_pch)
+  target_compile_options(q7_test_pch PRIVATE -pthread)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(q7_test_pch PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
 endfunction()
 
 function(q7_use_test_pch target)
@@ -48,6 +53,22 @@ function(q7_use_test_pch target)
     return()
   endif()
   target_precompile_headers(${target} REUSE_FROM q7_test_pch)
+  # Some test programs get -pthread from the libraries they link (through
+  # pkg-config), others do not; the header must be compiled alike for all.
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-pthread>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -fpch-validate-input-files-content)
+  endif()
+endfunction()
+
+# The compile flags of a test program's own files.
+function(q7_test_driver_flags target)
+  if(Q7_FUZZ)
+    # The fuzzers need coverage of the libraries only; without it the test
+    # files compile a quarter faster.
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  q7_uninstrumented_driver(${target})
 endfunction()
 
 # Test programs and benchmarks are drivers: the sanitizers watch the
@@ -109,12 +130,7 @@ const DefaultEnvironment kDefaultEnvironment;
 " @ONLY)
   target_sources(${exe} PRIVATE ${defaults})
   q7_use_test_pch(${exe})
-  if(Q7_FUZZ)
-    # The fuzzers need coverage of the libraries only; without it the test
-    # files compile a quarter faster.
-    target_compile_options(${exe} PRIVATE -fno-sanitize=fuzzer-no-link)
-  endif()
-  q7_uninstrumented_driver(${exe})
+  q7_test_driver_flags(${exe})
   if(Q7_TEST_PROCESS_PER_CASE)
     # The environment goes through `env` as the tests' launcher: a list given to
     # gtest_discover_tests as PROPERTIES ENVIRONMENT keeps only its first entry.
