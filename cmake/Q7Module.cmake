@@ -78,9 +78,14 @@ endfunction()
 # inline function or template instantiated in both may keep the driver's
 # uninstrumented copy in a test program; the server and the tools keep every
 # check.
+#
+# Nor do they carry line tables there (-g0, a seventh of their compile time):
+# a failing assertion names its own file and line, and a sanitizer's report
+# names the library's lines where it found the fault and the driver's
+# functions that called it.
 function(q7_uninstrumented_driver target)
   if(Q7_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=address,undefined)
+    target_compile_options(${target} PRIVATE -fno-sanitize=address,undefined -g0)
   endif()
 endfunction()
 
