@@ -6,10 +6,10 @@
 #include "engine/data/records/RecordHooks.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormSaveEvent.h"
 #include "forms/entry/ui/FormWindowCommands.h"
-#include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -287,8 +287,8 @@ void InstallFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formDialogIdle = forms::FormDialogWindowIdle;
 }
 
-  // EDITED TEXT reads the form window's text entry.
-  language::commands::EditedTextHooks().editedText = forms::EditedTextOfRunningForm;
+// EDITED TEXT reads the form window's text entry.
+language::commands::EditedTextHooks().editedText = forms::EditedTextOfRunningForm;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -316,7 +316,7 @@ void RemoveFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formDialogIdle = nullptr;
 }
 
-  language::commands::EditedTextHooks().editedText = nullptr;
+language::commands::EditedTextHooks().editedText = nullptr;
 }
 
 }  // namespace app

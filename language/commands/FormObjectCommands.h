@@ -57,9 +57,9 @@ struct FormObjectCommandHooks {
 FormObjectCommandHooks& FormObjectHooks();
 }
 
-// ---- The text being edited (655). Installed from app/
-// (FormsRuntimeServices): the text of the running process's form window's
-// focus object while it is edited, as 8-bit text; false when none is.
+// ---- The text being edited (655). Installed by app/FormsRuntimeServices.cpp:
+// the text of the running process's form window's focus object while it is
+// edited, as 8-bit text; false when none is. Empty: EDITED TEXT answers "".
 struct EditedTextHookTable {
   bool (*editedText)(std::string* out) = nullptr;
 };
