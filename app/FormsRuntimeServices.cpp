@@ -285,10 +285,8 @@ void InstallFormsRuntimeServices() {
   // their windows' events and idle turns to the open form-dialog list.
   shell::CurrentWindowKindHandlers().formDialog = forms::FormDialogWindowKind;
   shell::CurrentWindowKindHandlers().formDialogIdle = forms::FormDialogWindowIdle;
-}
-
-// EDITED TEXT reads the form window's text entry.
-language::commands::EditedTextHooks().editedText = forms::EditedTextOfRunningForm;
+  // EDITED TEXT reads the form window's text entry.
+  language::commands::EditedTextHooks().editedText = forms::EditedTextOfRunningForm;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -314,9 +312,7 @@ void RemoveFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().runTableFormDialog = nullptr;
   shell::CurrentWindowKindHandlers().formDialog = nullptr;
   shell::CurrentWindowKindHandlers().formDialogIdle = nullptr;
-}
-
-language::commands::EditedTextHooks().editedText = nullptr;
+  language::commands::EditedTextHooks().editedText = nullptr;
 }
 
 }  // namespace app

@@ -55,7 +55,6 @@ struct FormObjectCommandHooks {
                          SInt32* height) = nullptr;
 };
 FormObjectCommandHooks& FormObjectHooks();
-}
 
 // ---- The text being edited (655). Installed by app/FormsRuntimeServices.cpp:
 // the text of the running process's form window's focus object while it is
