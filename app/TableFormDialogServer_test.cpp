@@ -133,12 +133,11 @@ TEST_F(TableFormDialogServerTest, OnlyAClientsMethodAndTheProcessesItStartsShowF
 
 // The same dialog inside the server, a person's answers scripted: at the
 // first question the screen shows the form window sized to the form (a
-// golden of it; the objects are drawn by the looks, which draw nothing yet),
-// and the answer's click on "bMark" runs its method, which counts in
-// <>vMarked; at the second, a click on "bOK" accepts the dialog. The
-// answer's "Ann" is typed only into a focused enterable object: until
-// fields take text entry none takes the focus, the text is logged as not
-// typed, and the record keeps its Name.
+// golden of it: the Name field has the focus, its text selected; the other
+// objects are drawn by the looks, which draw nothing yet). The first answer
+// types "Ann" into the focused Name and clicks "bMark", whose method counts
+// in <>vMarked; at the second, a click on "bOK" accepts the dialog. The
+// method saves the record, and the engine finds it by its new Name.
 class TableFormDialogInProcessTest : public apptest::InProcessServerFixture {};
 
 std::string InterprocessText(const char* name) {
@@ -197,7 +196,7 @@ TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheFor
     shell::CurrentProcessRecord()->dialogsAllowed = 1;
     std::ostringstream out;
     out << "ran " << RunProjectMethod("EditDialog") << "\n";
-    for (const char* name : {"vEditOK", "vMarked", "vLoaded", "vName"})
+    for (const char* name : {"vEditOK", "vMarked", "vLoaded", "vName", "vStored"})
       out << name << " " << InterprocessText(name) << "\n";
     std::ofstream(scratch + "/results.txt") << out.str();
   };
@@ -210,7 +209,8 @@ TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheFor
             "vEditOK 1\n"
             "vMarked 1\n"
             "vLoaded Bea\n"
-            "vName Bea\n")
+            "vName Ann\n"
+            "vStored 1\n")
       << log_;
   std::ifstream q(scratch + "/question.txt");
   const std::string question((std::istreambuf_iterator<char>(q)), std::istreambuf_iterator<char>());
