@@ -18,16 +18,6 @@ WindowRef DialogWindow(const FormDialogRecord* record) {
   return record->formContext != nullptr ? record->formContext->windowRef : nullptr;
 }
 
-// A window with a menu bar of its own: a registered one of a layer that
-// takes a menu bar (tool bars, floating and help windows do not).
-bool WindowHasOwnMenuBar(WindowRef window) {
-  shell::WindowListEntry* entry = nullptr;
-  if (window == nullptr || !shell::GetWindowListEntry(window, &entry, false) || entry == nullptr)
-    return false;
-  return entry->layer != shell::kLayerToolBar && entry->layer != shell::kLayerFloating &&
-         entry->layer != shell::kLayerHelp;
-}
-
 SInt32 CallOwner(WindowRef window, EventRecord* event, WindowRef third) {
   FormDialogRecord* record = FindFormDialogByWindow(window);
   if (record == nullptr || record->eventCallback == nullptr) return 0;
@@ -44,7 +34,7 @@ SInt32 RouteMouseDown(EventRecord* event) {
   }
   if (part == inMenuBar) {
     window = shell::GetFrontNonFloatingWindow();
-    if (!WindowHasOwnMenuBar(window)) return 0;
+    if (!WindowTakesMenuBar(window)) return 0;
   } else if (part == inSysWindow) {
     return 0;
   }
@@ -61,10 +51,20 @@ SInt32 RouteMouseDown(EventRecord* event) {
 
 }  // namespace
 
+bool WindowTakesMenuBar(WindowRef window) {
+  shell::WindowListEntry* entry = nullptr;
+  if (window == nullptr || !shell::GetWindowListEntry(window, &entry, false) || entry == nullptr)
+    return false;
+  return entry->layer != shell::kLayerToolBar && entry->layer != shell::kLayerFloating &&
+         entry->layer != shell::kLayerHelp;
+}
+
 OpenFormDialogListState& OpenFormDialogList() { return gList; }
 
 FormDialogRecord* RegisterFormDialog(FormDialogRecord* record, FormDialogEventCallback callback) {
   if (record == nullptr) return nullptr;
+  // Registered again, it would link to itself: it moves to the head.
+  if (IsOpenFormDialog(record)) UnregisterFormDialog(record);
   record->previousDialog = nullptr;
   record->nextDialog = gList.head;
   if (gList.head != nullptr) gList.head->previousDialog = record;

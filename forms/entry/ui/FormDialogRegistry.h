@@ -21,7 +21,8 @@ struct OpenFormDialogListState {
 OpenFormDialogListState& OpenFormDialogList();
 
 // Makes the record the head with its callback and raises the counter;
-// nothing for null. Answers the record.
+// nothing for null. A record already in the list moves to the head.
+// Answers the record.
 FormDialogRecord* RegisterFormDialog(FormDialogRecord* record, FormDialogEventCallback callback);
 // Links the record's neighbours to each other and raises the counter; the
 // record's own links are left as they were. The record must be registered.
@@ -41,6 +42,9 @@ SInt32 IdleFormDialogs();
 // mouse; null and idle events as the idle turn). Non-zero when a dialog
 // took it; `flag` is not used.
 SInt32 DispatchFormDialogEvent(EventRecord* event, SInt32 flag);
+// Whether a window takes a menu bar of its own: a registered one of a
+// layer other than the tool bars', floating windows' and help windows'.
+bool WindowTakesMenuBar(WindowRef window);
 // The front non-floating window.
 WindowRef FrontDialogWindow();
 
