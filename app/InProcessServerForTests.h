@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -39,8 +40,10 @@
 #include "server/clients/ResetForTests.h"
 #include "shell/AppFolders.h"
 #include "shell/CommandLine.h"
+#include "shell/ProcessControl.h"
 #include "shell/ProcessCreation.h"
 #include "shell/ProcessEvents.h"
+#include "shell/ProcessTable.h"
 #include "shell/ServerSettings.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/ui/ResetUiForTests.h"
@@ -98,8 +101,20 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
   // or one never asked end the copy with 99 (and are printed), and the
   // test's own script is then emptied. What the calls leave for the test
   // must go to files.
-  int RunMethodInProcess(const std::string& testMethods, const std::string& method) {
-    EXPECT_TRUE(GenerateFromTestMethods(testMethods, "q7inproc.", &dir_));
+  // With `testForms`, the form texts of that folder of app/ are compiled
+  // into the structure too (q7sample --forms).
+  int RunMethodInProcess(const std::string& testMethods, const std::string& method,
+                         const std::string& testForms = "") {
+    if (testForms.empty()) {
+      EXPECT_TRUE(GenerateFromTestMethods(testMethods, "q7inproc.", &dir_));
+    } else {
+      const char* source = std::getenv("Q7_SOURCE_DIR");
+      EXPECT_NE(source, nullptr);
+      dir_ = source != nullptr ? platform::test::MakeTempFolder("q7inproc.") : std::string();
+      if (!dir_.empty())
+        EXPECT_TRUE(RunQ7sample({"--methods", std::string(source) + "/app/" + testMethods,
+                                 "--forms", std::string(source) + "/app/" + testForms, dir_}));
+    }
     if (dir_.empty()) return -1;
     const std::string conf = dir_ + "/q7server.conf";
     std::ofstream(conf, std::ios::trunc) << "client-server-address = 127.0.0.1\n"
@@ -173,7 +188,14 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
             Body()();
           else if (!RunProjectMethod(Method()))
             platform::Logf(platform::LogLevel::kError, "no method %s", Method().c_str());
-          if (!app::SessionStopRequested) shell::PostCommandEvent(0, 'QUIT', 0);
+          // To the server window's process, as a quit signal goes: the menu
+          // bar shown may be the method's own by now (a form dialog it ran
+          // leaves its process's bar installed).
+          SInt16 server = 0;
+          for (SInt16 n = 1; n <= shell::GetProcessCount(); ++n)
+            if (shell::IsProcessAlive(n) && shell::GetProcessKind(n) == shell::kServerWindowKind)
+              server = n;
+          if (!app::SessionStopRequested) shell::PostCommandEvent(server, 'QUIT', 0);
         },
         1, 0, kName, 0, shell::kBackgroundProcessKind);
   }

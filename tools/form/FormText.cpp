@@ -298,7 +298,9 @@ bool ParseFormText(const std::string& text, const std::string& fileName, FormTex
   }
   ++number;
   if (!open.empty()) return fail("a group is not closed with end");
-  if (form->table.empty() || form->name.empty()) return fail("table NAME and form NAME expected");
+  if (form->name.empty()) return fail("form NAME expected");
+  if (form->table.empty() && !form->methodFile.empty())
+    return fail("a project form (no table line) takes no method line");
   if (form->pages.empty()) return fail("a form needs a page line");
   return true;
 }
