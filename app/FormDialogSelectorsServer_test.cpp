@@ -30,17 +30,17 @@ class FormDialogSelectorsServerTest : public apptest::MethodsServerFixture {
     std::filesystem::create_directories(dir_ + "/methods");
     // The plug-in's RunDialog (id 15200, command 8) on a form name and a
     // message, its answer and the message it read back kept for getvar.
-    for (const auto& [method, form] : {std::pair<const char*, const char*>{"ShowAttention",
-                                                                           "attention"},
-                                       {"ShowMissing", "Nowhere"}})
+    for (const auto& [method, form] :
+         {std::pair<const char*, const char*>{"ShowAttention", "attention"},
+          {"ShowMissing", "Nowhere"}})
       std::ofstream(dir_ + "/methods/" + method + ".txt")
           << "<>vForm:=\"" << form << "\"\n"
           << "<>vMessage:=\"Hello from a plug-in\"\n"
           << "<>vOutcome:=\xD4"
              "15200;8\xD4(<>vForm;<>vMessage)\n";
-    ASSERT_TRUE(apptest::RunQ7sample({"--methods", dir_ + "/methods", "--forms",
-                                      std::string(source) + "/app/form-dialog-forms",
-                                      dir_ + "/db"}));
+    ASSERT_TRUE(
+        apptest::RunQ7sample({"--methods", dir_ + "/methods", "--forms",
+                              std::string(source) + "/app/form-dialog-forms", dir_ + "/db"}));
     ServeFolder("trusted-plugin-folder = " + trusted_ + "\n", dir_ + "/db");
   }
   void Run(const std::string& method) {

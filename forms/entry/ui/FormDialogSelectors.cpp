@@ -423,15 +423,11 @@ SInt16 Position(SInt32 value) { return SInt16(std::clamp<SInt32>(value, -32768, 
 void LongintArray(HostParamBlock*, VQ7Variables* t, ConstStr255Param n) {
   ResetDialogLongintArray(t, n);
 }
-void RealArray(HostParamBlock*, VQ7Variables* t, ConstStr255Param n) {
-  ResetDialogRealArray(t, n);
-}
+void RealArray(HostParamBlock*, VQ7Variables* t, ConstStr255Param n) { ResetDialogRealArray(t, n); }
 void PictureArray(HostParamBlock*, VQ7Variables* t, ConstStr255Param n) {
   ResetDialogPictureArray(t, n);
 }
-void DateArray(HostParamBlock*, VQ7Variables* t, ConstStr255Param n) {
-  ResetDialogDateArray(t, n);
-}
+void DateArray(HostParamBlock*, VQ7Variables* t, ConstStr255Param n) { ResetDialogDateArray(t, n); }
 void BooleanArray(HostParamBlock*, VQ7Variables* t, ConstStr255Param n) {
   ResetDialogBooleanArray(t, n);
 }
@@ -465,8 +461,9 @@ void TextLines(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
   FillTextArrayFromText(t, n, copy, 0);
   DisposeHandle(copy);
 }
+// Element 0 is no place to set here: it appends, as one past the end does.
 void SetNumberElement(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
-  SetDialogNumberElement(t, n, Position(b->longs[1]), b->longs[2]);
+  SetDialogNumberElement(t, n, b->longs[1] == 0 ? SInt16(-1) : Position(b->longs[1]), b->longs[2]);
 }
 void SetRealElement(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
   SetDialogRealElement(t, n, Position(b->longs[1]), b->real.value);
@@ -640,8 +637,7 @@ void FindText(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
   Str255 text;
   BlockText(b, text);
   LangValue value;
-  b->longs[1] =
-      ReadVariable(t, n, &value) ? FindTextArrayElement(&value, text, b->longs[1]) : -1;
+  b->longs[1] = ReadVariable(t, n, &value) ? FindTextArrayElement(&value, text, b->longs[1]) : -1;
 }
 
 struct Served {

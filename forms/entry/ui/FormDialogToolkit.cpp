@@ -280,10 +280,15 @@ FormDialogRecord* CreateFormDialog(ConstStr255Param title, ConstStr255Param form
     const WindowRef savedCurrent = globals.currentFormWindow;
     globals.currentFormWindow = window;
     SendWindowEvent(context, kFormEventOpenForm);
-    if (IsInputContextAlive(context) && !keepHidden && context->windowRef != nullptr &&
+    if (IsInputContextAlive(context) && context->windowRef != nullptr &&
         IsValidWindowPtr(context->windowRef)) {
-      shell::ShowAppWindow(context->windowRef);
-      shell::SelectWindowForProcess(context->windowRef);
+      if (!keepHidden) {
+        shell::ShowAppWindow(context->windowRef);
+        shell::SelectWindowForProcess(context->windowRef);
+      } else {
+        // Made visible by its kind; the caller shows it when it is ready.
+        shell::HideAppWindow(context->windowRef);
+      }
     }
     globals.currentFormWindow = savedCurrent;
   }
