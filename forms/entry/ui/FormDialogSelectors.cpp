@@ -9,6 +9,7 @@
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/runtime/FormRecords.h"
 #include "language/core/DialogVariables.h"
 #include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
@@ -374,6 +375,44 @@ void PopContext(HostParamBlock* b) {
   delete frame;
 }
 
+// ---- Objects of the dialog's form by name.
+
+Handle ObjectNamed(FormDialogRecord* record, const HostParamBlock* b) {
+  if (record->formContext == nullptr || record->formContext->form == nullptr) return nullptr;
+  Str255 name;
+  BlockName(b, name);
+  return name[0] != 0 ? FindObjectByName(record->formContext->form, name) : nullptr;
+}
+
+// 222: the object's rectangle into the caller's.
+void ObjectRect(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  auto* out = static_cast<Rect*>(b->longAddresses[1]);
+  if (record == nullptr || out == nullptr) return;
+  Handle object = ObjectNamed(record, b);
+  *out = object != nullptr ? FormObjectRecord::GetRect(object) : Rect{0, 0, 0, 0};
+}
+
+// 244: the object's rectangle joins the window's pending update.
+void RedrawObject(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  Handle object = ObjectNamed(record, b);
+  WindowRef window = record->formContext != nullptr ? record->formContext->windowRef : nullptr;
+  if (object == nullptr || window == nullptr) return;
+  const Rect bounds = FormObjectRecord::GetRect(object);
+  InvalWindowRect(window, &bounds);
+}
+
+void FocusObject(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  Str255 name;
+  BlockName(b, name);
+  const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
+  FocusFormDialogObject(record, text.c_str());
+}
+
 // ---- Arrays of a variable table: the dialog's of value1, or the running
 // process's current table when value1 is empty.
 
@@ -621,6 +660,34 @@ void GetDate(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
   b->date.year = isDate ? value.date.year : SInt16(0);
 }
 
+// 223: a text array filled from a resource of the dialog's file chain.
+void FillFromResource(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+  const SInt16 id = SInt16(b->longs[2]);
+  switch (UInt32(b->longs[1])) {
+    case 'MENU': FillTextArrayFromMenu(t, n, id); break;
+    case 'STR#': FillTextArrayFromStringList(t, n, id); break;
+    case 'TXT#': FillTextArrayFromTextList(t, n, id); break;
+    default: break;
+  }
+}
+
+// 221: the number variable named after the object with "#" appended; the
+// routine it carries is taken only as a native function.
+void ObjectHandler(HostParamBlock* b) {
+  if (!NativeRoutine(221, reinterpret_cast<const void*>(b->pointer), b->longs[2])) {
+    b->error = -2;
+    return;
+  }
+  TableScope scope(b);
+  if (scope.table() == nullptr) return;
+  Str255 name;
+  BlockName(b, name);
+  if (name[0] == 0) return;
+  name[0] = UInt8(std::min<size_t>(name[0], kNameLimit - 1));
+  name[++name[0]] = '#';
+  SetLong(b, scope.table(), name);
+}
+
 // ---- Searches in arrays (the start index below 1 counts as 1).
 
 void FindNumber(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
@@ -638,6 +705,24 @@ void FindText(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
   BlockText(b, text);
   LangValue value;
   b->longs[1] = ReadVariable(t, n, &value) ? FindTextArrayElement(&value, text, b->longs[1]) : -1;
+}
+
+// ---- Hierarchical lists held by dialog variables. No list is live yet
+// (the lists come with the list forms), so no variable holds one: the
+// counts are 0, nothing is selected and nothing can be selected.
+
+void ListRows(HostParamBlock* b) {
+  if (Target(b) != nullptr) b->longs[1] = 0;
+}
+void ListNothing(HostParamBlock* b) { (void)Target(b); }
+void ListSelection(HostParamBlock* b) {
+  if (Target(b) == nullptr) return;
+  b->tableNumber = 0;
+  b->fieldNumber = 0;
+}
+void SelectInList(HostParamBlock* b) {
+  if (Target(b) == nullptr) return;
+  b->error = b->tableNumber <= 0 ? 4001 : 4003;
 }
 
 struct Served {
@@ -678,7 +763,19 @@ constexpr Served kSelectors[] = {
     {212, InTable<SetText>},
     {230, InTable<SetDate>},
     {231, InTable<GetDate>},
+    // Objects of the dialog's form.
+    {222, ObjectRect},
+    {244, RedrawObject},
+    {416, FocusObject},
+    {221, ObjectHandler},
+    // Hierarchical lists.
+    {517, ListRows},
+    {528, ListNothing},
+    {529, ListNothing},
+    {238, ListSelection},
+    {263, SelectInList},
     // Arrays of a variable table.
+    {223, InTable<FillFromResource>},
     {239, InTable<LongintArray>},
     {327, InTable<RealArray>},
     {245, InTable<PictureArray>},

@@ -1144,5 +1144,74 @@ TEST_F(FormDialogSelectorsTest, NamesAndTextsAreReadWithinTheirFields) {
   EXPECT_EQ(TextIn(d->variables, std::string(31, 'n')), std::string(255, 't'));
 }
 
+// The objects of a dialog's form by name, the "#" variable of an object's
+// handler, arrays filled from resources by their type, and the list
+// selectors while no variable holds a live list.
+TEST_F(FormDialogSelectorsTest, ObjectsHandlersResourcesAndListsByName) {
+  AddForm("Objects", Buttons());
+  FormDialogRecord* d = Open("Objects", 0);
+  ASSERT_NE(d, nullptr);
+  Rect rect{1, 2, 3, 4};
+  On(222, d, "bMark", [&rect](HostParamBlock* b) { b->longAddresses[1] = &rect; });
+  EXPECT_EQ((std::vector<SInt16>{rect.top, rect.left, rect.bottom, rect.right}),
+            (std::vector<SInt16>{40, 150, 60, 210}));
+  On(222, d, "bNone", [&rect](HostParamBlock* b) { b->longAddresses[1] = &rect; });
+  EXPECT_TRUE(EmptyRect(&rect)) << "no such object";
+
+  // 221: only the "#" variable is set, and only for a native routine.
+  struct Handler {
+    const char* what;
+    SInt32 kind;
+    SInt16 error;
+    const char* value;
+  };
+  for (const Handler& h : {Handler{"a wrapped routine", 'TVEC', -2, "<none>"},
+                           Handler{"a native routine", kNativeRoutineKind, 0, "305419896"}}) {
+    SCOPED_TRACE(h.what);
+    const HostParamBlock b = On(221, d, "vArea", [&h](HostParamBlock* b) {
+      b->pointer = 0x12345678;
+      b->longs[1] = 0;
+      b->longs[2] = h.kind;
+    });
+    EXPECT_EQ(b.error, h.error);
+    EXPECT_EQ(TextIn(d->variables, "vArea#") == "<none>"
+                  ? std::string("<none>")
+                  : std::to_string(On(207, d, "vArea#").pointer),
+              h.value);
+    EXPECT_EQ(TextIn(d->variables, "vArea"), "<none>") << "the object's own variable";
+  }
+
+  // 223 by the resource type: 'PICT' leaves the variable as it was; a
+  // missing 'STR#' list makes an empty array.
+  On(212, d, "vMenu", [](HostParamBlock* b) { Text(b, "kept"); });
+  const auto fill = [&](SInt32 type) {
+    On(223, d, "vMenu", [type](HostParamBlock* b) {
+      b->longs[1] = type;
+      b->longs[2] = 4321;
+    });
+  };
+  fill('PICT');
+  EXPECT_EQ(TextIn(d->variables, "vMenu"), "kept");
+  fill('STR#');
+  EXPECT_EQ(On(242, d, "vMenu").longs[1], 0) << "an empty array";
+
+  // No variable holds a live list.
+  EXPECT_EQ(On(517, d, "vList", [](HostParamBlock* b) { b->longs[1] = 9; }).longs[1], 0);
+  const HostParamBlock selection = On(238, d, "vList", [](HostParamBlock* b) {
+    b->tableNumber = 5;
+    b->fieldNumber = 6;
+  });
+  EXPECT_EQ(selection.tableNumber, 0);
+  EXPECT_EQ(selection.fieldNumber, 0);
+  for (const auto& [table, error] : {std::pair<SInt16, SInt16>{0, 4001}, {1, 4003}})
+    EXPECT_EQ(On(263, d, "vList",
+                 [table = table](HostParamBlock* b) {
+                   b->tableNumber = table;
+                   b->fieldNumber = 1;
+                 })
+                  .error,
+              error);
+}
+
 }  // namespace
 }  // namespace forms
