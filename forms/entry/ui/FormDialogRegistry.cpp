@@ -145,6 +145,26 @@ SInt32 DispatchFormDialogEvent(EventRecord* event, SInt32) {
 
 WindowRef FrontDialogWindow() { return shell::GetFrontNonFloatingWindow(); }
 
+SInt32 FormDialogWindowKind(WindowRef window, SInt32, SInt32 message, ConstStr255Param,
+                            EventRecord* event) {
+  FormDialogRecord* record = FindFormDialogByWindow(window);
+  if (record == nullptr || record->eventCallback == nullptr) return 0;
+  EventRecord idle{};
+  if (event == nullptr || message == shell::kKindMessageIdle) {
+    idle.what = kFormEventIdle;
+    idle.when = TickCount();
+    event = &idle;
+  }
+  return record->eventCallback(record, event, event->what == mouseDown ? window : nullptr);
+}
+
+bool FormDialogWindowIdle(WindowRef window) {
+  FormDialogRecord* record = FindFormDialogByWindow(window);
+  if (record == nullptr || record->eventCallback == nullptr) return false;
+  (void)FormDialogWindowKind(window, 0, shell::kKindMessageIdle, nullptr, nullptr);
+  return true;
+}
+
 void ResetOpenFormDialogListForTests() { gList = OpenFormDialogListState{}; }
 
 }  // namespace forms

@@ -48,6 +48,15 @@ bool WindowTakesMenuBar(WindowRef window);
 // The front non-floating window.
 WindowRef FrontDialogWindow();
 
+// The shell's window kind entry for dialog windows ('DLQ7', installed from
+// app/): an event or idle turn the shell hands such a window goes to the
+// dialog registered for it, through its callback (0 when none is).
+SInt32 FormDialogWindowKind(WindowRef window, SInt32 refCon, SInt32 message, ConstStr255Param text,
+                            EventRecord* event);
+// The idle step the shell gives a window with no event: true when a
+// registered dialog took it.
+bool FormDialogWindowIdle(WindowRef window);
+
 // Empties the list (tests).
 void ResetOpenFormDialogListForTests();
 

@@ -115,8 +115,9 @@ Obj Var(const std::string& name, UInt8 displayKind, SInt16 top, SInt16 left, SIn
   o.right = SInt16(left + width);
   return o;
 }
-// Button display kind.
+// Button display kinds.
 constexpr UInt8 kButton = 2;
+constexpr UInt8 kDefaultButton = 28;
 
 std::string PString(ConstStr255Param p) {
   return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
@@ -244,13 +245,15 @@ class FormDialogToolkitTest : public language::commands::test::PackCommandFixtur
     return r;
   }
 
-  // A dialog with three buttons: accept, cancel and one without action.
+  // A dialog with four buttons: accept, cancel, one without action and a
+  // default button that accepts.
   FormRecipe Buttons() {
     FormRecipe recipe;
     recipe.pages = {{},
                     {Var("vName", 0, 10, 10, 20, 120), Var("bOK", kButton, 40, 10),
-                     Var("bCancel", kButton, 40, 80), Var("bMark", kButton, 40, 150)}};
-    recipe.actions = {{"bOK", 2}, {"bCancel", 1}};
+                     Var("bCancel", kButton, 40, 80), Var("bMark", kButton, 40, 150),
+                     Var("bDefault", kDefaultButton, 70, 10)}};
+    recipe.actions = {{"bOK", 2}, {"bCancel", 1}, {"bDefault", 2}};
     return recipe;
   }
 
@@ -307,6 +310,7 @@ TEST_F(FormDialogToolkitTest, AStepEndsOnTheObjectThatEndedItOrOnTheClose) {
       {"bMark", false, 0, "bMark"},
       {"bCancel", true, 1, "bCancel"},
       {"bOK", true, 0, "bOK"},
+      {"bDefault", true, 0, "bDefault"},
   };
   AddForm("Three", Buttons());
   for (const Case& c : cases) {
@@ -542,6 +546,43 @@ TEST_F(FormDialogToolkitTest, TheWindowTitleComesFromTheFormAStringReferenceOrTh
     GetWTitle(d->formContext->windowRef, title);
     EXPECT_EQ(PString(title), c.expected);
   }
+}
+
+TEST_F(FormDialogToolkitTest, InApplicationFormsModeTheFormComesFromTheApplicationsResources) {
+  // The same name in the structure and in a file of the application's
+  // resource chain, each with its own recipe: the mode decides which loads.
+  FormRecipe structureForm = Buttons();
+  structureForm.title = "From the structure";
+  AddForm("Both", structureForm);
+  const std::string appFile = (prefsDir_ / "AppForms.rsrc").string();
+  ASSERT_EQ(platform::CreateResFileAtPath(appFile), noErr);
+  ASSERT_GT(platform::OpenResFileAtPath(appFile, fsRdWrPerm), 0);
+  const SInt16 appId = 7001;
+  FormRecipe appForm = Buttons();
+  appForm.title = "From the application";
+  gRecipes[appId] = appForm;
+  Handle bytes = NewHandleClear(6);
+  std::memcpy(*bytes, "FORM", 4);
+  platform::WriteBE16(*bytes + 4, UInt16(appId));
+  AddResource(bytes, kFormResourceType, appId, reinterpret_cast<ConstStr255Param>("\004Both"));
+  ASSERT_EQ(ResError(), noErr);
+
+  struct Case {
+    UInt8 applicationForms;
+    const char* title;
+  };
+  for (const Case& c : {Case{0, "From the structure"}, Case{1, "From the application"}}) {
+    SCOPED_TRACE(c.title);
+    process_.useApplicationForms = c.applicationForms;
+    FormDialogRecord* d =
+        Keep(LoadFormDialog("Both", &ZeroRect, kFormDialogModal, 0, 0, nullptr, 0));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->formId, c.applicationForms ? appId : d->formId);
+    Str255 title;
+    GetWTitle(d->formContext->windowRef, title);
+    EXPECT_EQ(PString(title), c.title);
+  }
+  process_.useApplicationForms = 0;
 }
 
 TEST_F(FormDialogToolkitTest, PagesLevelsAndAMissingForm) {
