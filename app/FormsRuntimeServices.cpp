@@ -8,6 +8,7 @@
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/TableFormDialogLoop.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
@@ -184,6 +185,13 @@ bool FormObjectIdentity(const void* subject, Str255 name, SInt16* sourceKind, SI
   return true;
 }
 
+// RUN FORM DIALOG with a table form: run in the process's form window.
+bool RunTableFormDialog(SInt16 table, ConstStr255Param formName) {
+  TableStructureList& tables = OpenTableStructures();
+  if (table < 1 || table > tables.Count()) return false;
+  return forms::RunTableFormDialogLoop(tables.Structure(table), formName);
+}
+
 }  // namespace
 
 void InstallFormsRuntimeServices() {
@@ -205,6 +213,7 @@ void InstallFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formContextActivate = forms::FormContextActivate;
   shell::CurrentWindowKindHandlers().formContextIsDialog = forms::FormContextIsDialog;
   language::commands::RecordEntryHooks().requestEntry = forms::RequestEntryForRunningMethod;
+  language::commands::GetFormChoiceHooks().runTableFormDialog = RunTableFormDialog;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -223,6 +232,7 @@ void RemoveFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formContextActivate = nullptr;
   shell::CurrentWindowKindHandlers().formContextIsDialog = nullptr;
   language::commands::RecordEntryHooks().requestEntry = nullptr;
+  language::commands::GetFormChoiceHooks().runTableFormDialog = nullptr;
 }
 
 }  // namespace app

@@ -120,9 +120,11 @@ resource 'STR#' (2, "Preference files") {
   "Q7 Server Databases"     # 3 the recent databases (".XML" is appended)
 }
 
-# The name of a new database's first menu bar ("1" is appended).
+# The name of a new database's first menu bar ("1" is appended), and the
+# title of the clipboard window the standard action 23 shows.
 resource 'STR#' (71, "Menu bars") {
   "Menu Bar #"
+  @6 "Clipboard"  # 6
 }
 
 # The first item of the sort-order popups.

@@ -145,7 +145,9 @@ class taskuser : public TaskUserBasic {
   // Dialogs.
   UInt8 noDialogs = 0;
   // Set where the process may run form dialogs and list windows (the
-  // commands that open them raise runtime error 79 while it is clear).
+  // commands that open them raise runtime error 79 while it is clear): the
+  // process of a client's run request and the processes its methods start.
+  // Clear in SOAP and web processes and in the server's own.
   UInt8 dialogsAllowed = 0;
   // Set where the process has a user interface of its own; clear in every
   // process of this server, which shows nothing.
@@ -168,6 +170,9 @@ class taskuser : public TaskUserBasic {
   UInt8 inFormDialog = 0;
   UInt8 dialogVariablesOn = 0;
   UInt8 dialogVariablesSuspended = 0;
+  // The process's own variable table (a VQ7Variables*, no reference of its
+  // own) kept by the form dialog toolkit while a dialog's table is current.
+  void* ownVariables = nullptr;
   // Data-entry windows: the input form context whose window handler runs
   // (an opaque forms::saisierec*, null outside the handler), the byte set
   // while a form window's handler runs, and the outside call a form dialog

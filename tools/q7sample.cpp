@@ -574,6 +574,22 @@ std::string MacRomanOf(const std::string& utf8, const std::string& where) {
   return out;
 }
 
+// The form list entry's word holding the form method's code id.
+constexpr SInt32 kFormListEntryMethodId = 40;
+
+// A form's or an object's method: its text beside the form's, tokenized as
+// a project method's is and saved as method code of its own; its id.
+SInt16 SaveFormMethod(const std::string& folder, const std::string& file,
+                      const std::string& where) {
+  const std::vector<std::string> lines = MethodTextLines(MethodText(folder + "/" + file));
+  Handle code = TokenizedMethod(lines);
+  SInt16 id = 0;
+  const OSErr err = language::SaveMethodResource(&id, code, SInt16(-SInt16(lines.size())), nullptr);
+  language::DisposeMethodLines(code);
+  Check(err, where + ": the method " + file);
+  return id;
+}
+
 void ResolveFormObjects(std::vector<toolsform::FormObjectText>& objects,
                         const std::vector<StructureTable>& tables, const std::string& folder,
                         const std::string& file) {
@@ -596,19 +612,7 @@ void ResolveFormObjects(std::vector<toolsform::FormObjectText>& objects,
       o.table = table->number;
       o.field = SInt16(field - table->fields.begin() + 1);
     }
-    if (!o.methodFile.empty()) {
-      // The object's method: its text beside the form's, tokenized as a
-      // project method's is and saved as method code of its own.
-      const std::vector<std::string> lines =
-          MethodTextLines(MethodText(folder + "/" + o.methodFile));
-      Handle code = TokenizedMethod(lines);
-      SInt16 id = 0;
-      const OSErr err =
-          language::SaveMethodResource(&id, code, SInt16(-SInt16(lines.size())), nullptr);
-      language::DisposeMethodLines(code);
-      Check(err, where + ": the method " + o.methodFile);
-      o.methodId = id;
-    }
+    if (!o.methodFile.empty()) o.methodId = SaveFormMethod(folder, o.methodFile, where);
     ResolveFormObjects(o.members, tables, folder, file);
   }
 }
@@ -628,7 +632,12 @@ void BuildForms(const std::string& folder) {
   std::sort(files.begin(), files.end());
   const std::vector<StructureTable> tables = StructureTables();
   // Each table's entries, in the files' order.
-  std::map<SInt16, std::vector<std::pair<std::string, SInt16>>> lists;
+  struct Entry {
+    std::string name;
+    SInt16 id = 0;
+    SInt16 methodId = 0;
+  };
+  std::map<SInt16, std::vector<Entry>> lists;
   for (const std::string& file : files) {
     toolsform::FormText form;
     std::string error;
@@ -642,14 +651,15 @@ void BuildForms(const std::string& folder) {
     if (table == tables.end()) Fail(where + ": no table [" + form.table + "]");
     const std::string name = MacRomanOf(form.name, where);
     auto& entries = lists[table->number];
-    for (const auto& [other, id] : entries)
-      if (other == name)
+    for (const Entry& other : entries)
+      if (other.name == name)
         Fail(where + ": [" + form.table + "] has a form " + form.name + " already");
     for (auto& page : form.pages) ResolveFormObjects(page, tables, folder, file);
+    if (!form.methodFile.empty()) form.methodId = SaveFormMethod(folder, form.methodFile, where);
     OSErr err = noErr;
     const SInt16 id = AddPseudoResourceUnderNewId('FOQ7', toolsform::WriteCompactForm(form), &err);
     Check(err, where);
-    entries.emplace_back(name, id);
+    entries.push_back(Entry{name, id, form.methodId});
   }
   for (const auto& [number, entries] : lists) {
     const StructureTable& table = tables[size_t(number - 1)];
@@ -664,9 +674,10 @@ void BuildForms(const std::string& folder) {
     for (size_t i = 0; i < entries.size(); ++i) {
       UInt8* entry = bytes.data() + kFormListHeadSize + i * kFormListEntrySize;
       Str255 name;
-      PString(entries[i].first, name);
+      PString(entries[i].name, name);
       std::memcpy(entry, name, size_t(name[0]) + 1);
-      platform::WriteBE16(entry + kFormListEntryId, UInt16(entries[i].second));
+      platform::WriteBE16(entry + kFormListEntryId, UInt16(entries[i].id));
+      platform::WriteBE16(entry + kFormListEntryMethodId, UInt16(entries[i].methodId));
     }
     SetHandleSize(list, Size(bytes.size()));
     Check(MemError(), "the form list of [" + table.name + "]");

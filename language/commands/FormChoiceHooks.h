@@ -1,6 +1,6 @@
 // How the commands that ask about a table's form (CHECK FORM, 807 to 810,
-// and the form query, 969) have the form loaded: the forms' loader lives
-// above the language.
+// and the form query, 969) have the form loaded, and how 40 runs one as a
+// dialog: the forms live above the language.
 #pragma once
 
 #include "platform/MacTypes.h"
@@ -17,6 +17,12 @@ struct FormChoiceHooks {
   // mode off), as the form query asks, and *usesRightToLeft receives that
   // context's answer (false when the form did not load).
   bool (*formLoads)(SInt16 table, SInt16 formId, bool* usesRightToLeft) = nullptr;
+
+  // Running a table's form as a dialog (40): the form of that name over the
+  // table's current record, in the process's form window; true when it was
+  // accepted, false when cancelled or when the table has no such form.
+  // Empty, 40 raises 67 in a process allowed dialogs.
+  bool (*runTableFormDialog)(SInt16 table, ConstStr255Param formName) = nullptr;
 };
 FormChoiceHooks& GetFormChoiceHooks();
 

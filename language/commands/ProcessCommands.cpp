@@ -199,6 +199,8 @@ struct NewProcessHandOver {
   SInt16 codeId = 0;
   Handle parameters = nullptr;
   SInt16 parameterCount = 0;
+  // A process may run form dialogs when the one that started it may.
+  UInt8 dialogsAllowed = 0;
 };
 NewProcessHandOver gNewProcessHandOver;
 // The number the started process runs under, told by the process itself: it
@@ -230,7 +232,10 @@ void RunNewProcessMethod() {
   const NewProcessHandOver taken = gNewProcessHandOver;
   gNewProcessHandOver = NewProcessHandOver{};
   gStartedProcessNumber = shell::GetCurrentProcessNumber();
-  if (shell::taskuser* self = shell::CurrentProcessRecord()) self->countedClientProcess = 1;
+  if (shell::taskuser* self = shell::CurrentProcessRecord()) {
+    self->countedClientProcess = 1;
+    self->dialogsAllowed = taken.dialogsAllowed;
+  }
   // A stack overflow drops the frames below unrun: the parameters are freed
   // by this step instead.
   shell::PushStackOverflowStep(
@@ -317,7 +322,9 @@ void Command317(CommandArgs* args, const CommandConstants&) {
     slots[0].type = kUndefinedType;
     for (SInt16 i = 1; i <= count; ++i) CopyValue(values[size_t(i - 1)], &slots[i]);
   }
-  gNewProcessHandOver = NewProcessHandOver{codeId, parameters, count};
+  const shell::taskuser* creator = shell::CurrentProcessRecord();
+  gNewProcessHandOver = NewProcessHandOver{codeId, parameters, count,
+                                           UInt8(creator != nullptr ? creator->dialogsAllowed : 0)};
   gStartedProcessNumber = 0;
   shell::LanguageErrorCode() = 0;
   CommandFrameGuard guard(args);

@@ -104,7 +104,12 @@ void RunClientProcedure() {
   const ClientProcedureHandOver taken = gProcedureHandOver;
   gProcedureHandOver = ClientProcedureHandOver{};
   shell::taskuser* self = shell::CurrentProcessRecord();
-  if (self != nullptr) self->countedClientProcess = 1;
+  if (self != nullptr) {
+    self->countedClientProcess = 1;
+    // A client's method may run form dialogs: nobody waits at them, the
+    // Responder answers what a person would.
+    self->dialogsAllowed = 1;
+  }
   ProcedureTakeRequesterPlace(self, taken.requesterSlot);
   // A stack that overflows into its guard page drops the frames below
   // unrun: the requester is still told, and what it handed over given back.

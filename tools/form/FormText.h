@@ -49,6 +49,9 @@ struct FormObjectText {
   // Palette indexes; 1000 is none.
   SInt16 foreground = 1000, background = 1000;
   UInt8 maskChoice = 0;
+  // A field the entry may not leave empty (the mark of its extra
+  // properties).
+  bool mandatory = false;
   SInt16 penWidth = 1, penHeight = 1;
   // A static text's or group box's text; a subform's form name.
   std::string text;
@@ -65,6 +68,10 @@ struct FormObjectText {
 struct FormText {
   std::string table;
   std::string name;
+  // The form method's file as written (beside the form's text) and its
+  // 'CCQ7' id, which the table's form list entry holds.
+  std::string methodFile;
+  SInt16 methodId = 0;
   // Pages 1 to n; compact forms have no page 0.
   std::vector<std::vector<FormObjectText>> pages;
 };

@@ -1,17 +1,25 @@
-// The focus rules the window handler needs: validation, the focus moves of
-// clicks, Tab and the pending focus. The standard actions, the buttons' keys
-// and the mandatory-field tests answer as a form without buttons or
-// mandatory fields would: nothing done, no key taken, nothing refused.
+// The focus rules of a data-entry window (validation, the focus moves of
+// clicks, Tab and the pending focus), the standard actions of its buttons
+// and the click routing in its content. The mandatory-field tests are in
+// FormRecordChecks.cpp.
 #include "forms/entry/ui/FormFocusAndActions.h"
 
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/runtime/FormRecords.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/ui/views/VClic.h"
 #include "language/commands/FormObjectRefs.h"
+#include "platform/ui/Windows.h"
+#include "shell/ui/WindowList.h"
 
 namespace forms {
 
 namespace {
+
+// The focus reasons: a page or record shown, and a request of the program.
+constexpr SInt32 kInitialFocusReason = 0;
+constexpr SInt32 kClickFocusReason = 1;
+constexpr SInt32 kProgramFocusReason = 3;
 
 VFormObject* Focused(saisierec* context) {
   return context->focusObject != nullptr ? VFormObject::OfRecord(context->focusObject) : nullptr;
@@ -50,12 +58,22 @@ bool ValidateCurrentObject(saisierec* context) {
   return focused == nullptr || focused->AcceptEntry(true);
 }
 
+// The window of a focus move may take the focus; a click's also comes to
+// the front with the user's focus.
+void ActivateForFocus(saisierec* context, SInt32 reason) {
+  WindowRef window = context->windowRef;
+  if (window == nullptr || !IsValidWindowPtr(window)) return;
+  shell::SetWindowActivatable(window, true);
+  if (reason == kClickFocusReason) (void)shell::ActivateAppWindow(window, false, false);
+}
+
 bool MoveFocusToObject(saisierec* context, VFormObject* object, SInt32 reason) {
   bool result = true;
   {
     FocusMove move(context);
     VFormObject* current = Focused(context);
     if (object != nullptr && object->IsFocusedObject()) {
+      ActivateForFocus(context, reason);
       object->ScrollToShowObject();
     } else if (object == nullptr) {
       result = current != nullptr && current->ReleaseFocus(true, false);
@@ -64,6 +82,7 @@ bool MoveFocusToObject(saisierec* context, VFormObject* object, SInt32 reason) {
       if (current != nullptr)
         result = accepts ? current->ReleaseFocus(true, false) : current->AcceptEntry(true);
       if (result && accepts && IsInputContextAlive(context)) {
+        ActivateForFocus(context, reason);
         object->TakeFocus(reason);
         object->ScrollToShowObject();
       }
@@ -101,27 +120,91 @@ void SetPendingFocusObjectAt(saisierec* context, language::commands::VFormObject
   context->pendingFocusHasRow = 1;
 }
 
+namespace {
+
+// The first object of the shown page (or page 0) that `reference` names
+// and that accepts the focus for `reason`.
+VFormObject* FindReferencedObject(saisierec* context,
+                                  const language::commands::VFormObjectRef* reference,
+                                  SInt32 reason) {
+  for (VFormObjectIterator it(context); it.Current() != nullptr; it.Next()) {
+    if (it.Page() != 0 && it.Page() != context->currentPage) continue;
+    VFormObject* object = VFormObject::OfRecord(it.Current());
+    if (object != nullptr && object->MatchesReference(reference) &&
+        object->AcceptsFocusAt(reason, -1))
+      return object;
+  }
+  return nullptr;
+}
+
+// A focused object that no longer takes the focus (hidden, disabled, its
+// page gone) hands it to the next one that does, or gives it up.
+void MoveFocusFromRefusingObject(saisierec* context) {
+  VFormObject* focused = Focused(context);
+  if (focused == nullptr || focused->AcceptsFocusAt(kProgramFocusReason, -1)) return;
+  Handle start = focused->GetObjectRecord();
+  for (Handle r = context->NextRecordInPage(start, true); r != nullptr && r != start;
+       r = context->NextRecordInPage(r, true)) {
+    if (!context->RecordAcceptsFocus(r, SInt16(kProgramFocusReason))) continue;
+    if (VFormObject* next = VFormObject::OfRecord(r)) {
+      (void)MoveFocusToObject(context, next, kProgramFocusReason);
+      return;
+    }
+  }
+  (void)ReleaseFocusForAction(context, true);
+}
+
+}  // namespace
+
 void ApplyPendingFocus(saisierec* context) {
-  if (context->focusNesting != 0 || context->pendingFocus == nullptr) return;
+  if (context->focusNesting != 0) return;
   language::commands::VFormObjectRef* reference = context->pendingFocus;
+  const SInt32 row = context->pendingFocusHasRow ? context->pendingFocusRow : -1;
   context->pendingFocus = nullptr;
   context->pendingFocusRow = -1;
   context->pendingFocusHasRow = 0;
-  VFormObject* target = nullptr;
-  for (VFormObjectIterator it(context); it.Current() != nullptr && target == nullptr; it.Next()) {
-    if (it.Page() != 0 && it.Page() != context->currentPage) continue;
-    VFormObject* object = VFormObject::OfRecord(it.Current());
-    if (object != nullptr && object->MatchesReference(reference)) target = object;
+  // The field REQUEST ENTRY named keeps the focus the event left it.
+  if (IsRejectedFieldFocused(context, Focused(context))) {
+    if (reference != nullptr) reference->Release();
+    return;
   }
+  if (reference == nullptr) {
+    MoveFocusFromRefusingObject(context);
+    return;
+  }
+  VFormObject* target = FindReferencedObject(context, reference, kProgramFocusReason);
   reference->Release();
-  if (target != nullptr) (void)MoveFocusToObject(context, target, 2);
+  if (target == nullptr || !MoveFocusToObject(context, target, kProgramFocusReason)) return;
+  if (IsInputContextAlive(context) && row >= 0 && target->IsFocusedObject()) target->GoToRow(row);
 }
 
 void SetInitialFocus(saisierec* context, VFormObject* defaultObject) {
   if (context->focusObject != nullptr) return;
-  VFormObject* first = context->NextTabFormObject(nullptr, false);
+  // A focus the program asked for before the page showed comes first.
+  VFormObject* first = nullptr;
+  language::commands::VFormObjectRef* reference = context->pendingFocus;
+  const SInt32 row = context->pendingFocusHasRow ? context->pendingFocusRow : -1;
+  if (reference != nullptr) first = FindReferencedObject(context, reference, kInitialFocusReason);
+  const bool taken = first != nullptr;
+  if (taken) {
+    reference->Retain();
+    SetPendingFocusObject(context, nullptr);
+  }
   if (first == nullptr) first = defaultObject;
-  if (first != nullptr) (void)MoveFocusToObject(context, first, 2);
+  // The first Tab object of the page itself: page 0's objects are shared by
+  // every page and never take the focus first.
+  for (Handle r = context->NextTabObject(nullptr, false); first == nullptr && r != nullptr;
+       r = context->NextTabObject(r, false)) {
+    VFormObject* object = VFormObject::OfRecord(r);
+    if (object != nullptr && object->GetPageNumber() != 0) first = object;
+  }
+  if (first != nullptr) (void)MoveFocusToObject(context, first, kInitialFocusReason);
+  if (taken) {
+    // The row goes on to the next pending-focus step.
+    if (row >= 0 && IsInputContextAlive(context) && context->pendingFocus == nullptr)
+      SetPendingFocusObjectAt(context, reference, row);
+    reference->Release();
+  }
 }
 
 SInt32 FocusedObjectEditKind(saisierec* context) {
@@ -130,16 +213,30 @@ SInt32 FocusedObjectEditKind(saisierec* context) {
   return focused->HasTextEditor() ? 2 : 0;
 }
 
-bool RunButtonAction(SInt16, Handle, VFormContext*) { return false; }
-
-bool PressButtonForKey(saisierec*, const EventRecord&) { return false; }
-
 void FormContentClick(saisierec* context, const VClic& click) {
   if (context->ClickScrollBars(click)) return;
   const Point where{SInt16(click.clickV), SInt16(click.clickH)};
   if (VFormObject* object = context->FindObjectAtPoint(where, false)) object->MouseDown(click);
 }
 
-bool CheckRecordBeforeSave(saisierec*) { return false; }
+bool IsRejectedFieldFocused(saisierec* context, VFormObject* object) {
+  if (context->rejectedField == 0 || object == nullptr) return false;
+  Handle r = object->GetObjectRecord();
+  if (FormObjectRecord::kind::Get(r) != kFieldObject ||
+      FieldObjectRecord::fieldNumber::Get(r) != context->rejectedField)
+    return false;
+  const SInt32 formTable = context->tableNumber;
+  const SInt32 objectTable = FieldObjectRecord::tableNumber::Get(r);
+  const SInt32 named = context->rejectedTable;
+  return (objectTable == 0 ? formTable : objectTable) == (named == 0 ? formTable : named);
+}
+
+VFormObject* GetFocusedNonSubformObject(saisierec* context) {
+  VFormObject* focused = Focused(context);
+  if (focused == nullptr ||
+      FormObjectRecord::kind::Get(focused->GetObjectRecord()) == kSubformObject)
+    return nullptr;
+  return focused;
+}
 
 }  // namespace forms

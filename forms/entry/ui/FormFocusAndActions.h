@@ -6,9 +6,13 @@
 // they store is applied only by the handler's common steps.
 #pragma once
 
+#include <string>
+
 #include "platform/Events.h"
 #include "platform/MacTypes.h"
 
+class RecordBuffer;
+class TableStructure;
 class VClic;
 namespace language::commands {
 class VFormObjectRef;
@@ -46,7 +50,9 @@ void SetInitialFocus(saisierec* context, VFormObject* defaultObject);
 SInt32 FocusedObjectEditKind(saisierec* context);
 
 // The standard action on the input context `context` belongs to; true when
-// done.
+// done. Not done only for a failed mandatory test (2 to 6), a declined
+// confirmation (7, 27) and the splitter (16); codes 24, 26 and above 33 do
+// nothing and count as done.
 bool RunButtonAction(SInt16 action, Handle objectRecord, VFormContext* context);
 // The buttons' keys (default button, shortcuts) for a key-down; true when a
 // button took it.
@@ -54,7 +60,89 @@ bool PressButtonForKey(saisierec* context, const EventRecord& key);
 // A mouse-down in the form's content.
 void FormContentClick(saisierec* context, const VClic& click);
 // The mandatory-field tests before a save; true when one failed (its alert
-// was shown).
+// was shown). Nothing is tested with noRecordChecks, in query mode or in a
+// list form.
 bool CheckRecordBeforeSave(saisierec* context);
+
+// -- Standard actions, the record checks and the enable list --
+
+// The automatic actions of buttons, action-bar buttons and keys.
+enum StandardAction : SInt16 {
+  kActionCancel = 1,
+  kActionAccept = 2,
+  kActionAcceptNext = 3,
+  kActionAcceptPrevious = 4,
+  kActionAcceptFirst = 5,
+  kActionAcceptLast = 6,
+  kActionDeleteRecord = 7,
+  kActionNextPage = 8,
+  kActionPreviousPage = 9,
+  kActionFirstPage = 10,
+  kActionLastPage = 11,
+  kActionEditSubrecord = 12,
+  kActionDeleteSubrecords = 13,
+  kActionAddSubrecord = 14,
+  kActionTabControlPage = 15,
+  kActionSplitter = 16,
+  kActionUndo = 17,
+  kActionCut = 18,
+  kActionCopy = 19,
+  kActionPaste = 20,
+  kActionClear = 21,
+  kActionSelectAll = 22,
+  kActionShowClipboard = 23,
+  kActionServerWindow = 25,
+  kActionQuit = 27,
+  kActionAddSubrecordInWindow = 28,
+  kActionEnterRow = 29,
+  kActionDisplaySubrecord = 30,
+  kActionRedo = 31,
+  kActionDatabaseProperties = 32,
+  kActionAddRowInList = 33,
+};
+// The enable list: byte n for action n (byte 0 unused); 255 leaves a state
+// as it is, 1 enables, 0 disables.
+inline constexpr SInt32 kActionEnableListSize = 34;
+inline constexpr UInt8 kActionStateUnchanged = 255;
+// The 'STR#' lists of the actions' texts: the delete confirmation (item 11)
+// and the mandatory-field alert (items 1 to 5).
+inline constexpr SInt16 kDeleteConfirmList = 27;
+inline constexpr SInt16 kDeleteConfirmItem = 11;
+inline constexpr SInt16 kMandatoryAlertList = 146;
+
+// Whether REQUEST ENTRY named a field (rejectedField) and `object` is that
+// field's object: kind 1, the same field number, and the table named or,
+// for 0 on either side, the form's table.
+bool IsRejectedFieldFocused(saisierec* context, VFormObject* object);
+// Whether the form event just run asked for the entry again (REQUEST
+// ENTRY, with or without a field): a close it was to confirm is withdrawn.
+bool EntryWasRequested(const saisierec* context);
+// The focused object unless it is a subform; null otherwise.
+VFormObject* GetFocusedNonSubformObject(saisierec* context);
+// The action-bar buttons' actions (1 to 11; others do nothing).
+void RunActionBarAction(SInt16 action, saisierec* context);
+// The mandatory attribute of the fields of `table` in `record`, subtables
+// walked record by record; true at the first empty one, whose alert is
+// shown. `tableName` is the name the alert shows.
+bool CheckMandatoryFields(TableStructure* table, RecordBuffer* record, const std::string& tableName,
+                          saisierec* context);
+// The mandatory mark of the form's enterable field objects on every page;
+// true at the first empty one, whose alert is shown.
+bool CheckMandatoryObjects(saisierec* context);
+// Whether the field's value counts as empty for the mandatory tests: alpha
+// "", numbers 0, text and picture without data, the zero date; other types
+// never.
+bool IsMandatoryValueEmpty(const TableStructure& table, const RecordBuffer& record, SInt16 field);
+// The enable list of the context's state (pages, records, list, edit).
+void BuildActionEnableList(saisierec* context, UInt8 list[kActionEnableListSize]);
+// Enables or disables the page's controls whose action the list names; true
+// when one changed.
+bool ApplyActionEnableList(saisierec* context, const UInt8 list[kActionEnableListSize]);
+// The enable list built and applied to the form's buttons; the values
+// refreshed when one changed.
+void UpdateActionButtons(saisierec* context);
+// The page a tab control (a variable with action 15) names: its value, a
+// real truncated, an array's selected element; 0 for anything else.
+SInt32 TabControlPage(VFormObject* object);
 
 }  // namespace forms

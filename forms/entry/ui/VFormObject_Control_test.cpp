@@ -296,8 +296,9 @@ TEST_F(FormControlObjectTest, ButtonsRunTheirClickAndStandardActionInTheActionsO
       {"a plain button released on it", 2, 0, {{18, 30}}, "b:E4;"},
       {"released off it", 2, 0, {{80, 200}}, ""},
       {"dragged off and back", 2, 0, {{80, 200}, {15, 40}}, "b:E4;"},
-      // The accept is not carried out yet: not done, so no click event.
-      {"accept: the action first, the click only when done", 2, 2, {}, "", 1},
+      // The accept is done (nothing mandatory is empty), so the click event
+      // follows; the closing window keeps the button's value.
+      {"accept: the action first, the click only when done", 2, 2, {}, "b:E4;", 1},
       // Next page: the click event first, whatever the action answers.
       {"next page: the click first", 2, 8, {}, "b:E4;"},
       {"a default button", 28, 0, {}, "b:E4;"},

@@ -86,6 +86,8 @@ bool ComesBefore(Handle b, Handle a) {
 VFormWindow::VFormWindow(VFrame* ownerFrame, SInt16 type, bool sizeBox, bool zoomBox, bool closeBox)
     : VWindow(ownerFrame, type, sizeBox, zoomBox, closeBox) {}
 
+VFormWindow::VFormWindow(VFrame* ownerFrame, WindowRef window) : VWindow(ownerFrame, window) {}
+
 VFormWindow::~VFormWindow() {
   if (formContext_ != nullptr && formContext_->window == this) formContext_->window = nullptr;
 }

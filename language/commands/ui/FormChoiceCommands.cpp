@@ -68,14 +68,21 @@ void ChooseTableForm(CommandArgs* args, SInt16 table, SInt16 next, bool input) {
   SelectTableFormByIndex(ref, position, hasSecond ? second : nullptr);
 }
 
-void RunFormDialog() {
+void RunFormDialog(CommandArgs* args, SInt16 table, SInt16 next) {
   const shell::taskuser* process = shell::CurrentProcessRecord();
   SetOK(0);
   if (process == nullptr || process->dialogsAllowed == 0) {
     (void)RaiseArgumentError(kErrNoDialogNow);
     return;
   }
-  (void)RaiseArgumentError(kUnknownCommandError);
+  const auto run = GetFormChoiceHooks().runTableFormDialog;
+  if (run == nullptr) {
+    (void)RaiseArgumentError(kUnknownCommandError);
+    return;
+  }
+  Str255 name;
+  ParamText(args, next, name, kFormNameLength);
+  SetOK(run(table, name) ? 1 : 0);
 }
 
 // The table's form list as stored now: the structure's resource read again
@@ -123,7 +130,7 @@ void Command5(CommandArgs* args, const CommandConstants& constants) {
   switch (mode) {
     case kSetInputFormMode:
     case kSetOutputFormMode: ChooseTableForm(args, table, next, mode == kSetInputFormMode); break;
-    case kFormDialogMode: RunFormDialog(); break;
+    case kFormDialogMode: RunFormDialog(args, table, next); break;
     default:
       // Printing, print settings, import and export.
       (void)RaiseArgumentError(kUnknownCommandError);

@@ -7,9 +7,9 @@
 // their own, filled by the import/export library.
 // Without a table (none given, no default table) every mode raises 5.
 // What waits for other parts of the system:
-// - 40 runs form dialogs, which are not built: in a process allowed
-//   dialogs it raises 67 and leaves OK 0; in any other (every process of
-//   this server), 79 and OK 0;
+// - 40 runs a table's form as a dialog through FormChoiceHooks'
+//   runTableFormDialog, OK 1 when it was accepted, else 0; a process not
+//   allowed dialogs gets 79 and OK 0; without the hook, 67 and OK 0;
 // - 5 and 299 print, which is not built: 67;
 // - the asterisk of 54 and 55 presets the next window from the output form
 //   once forms load; it is read and changes nothing meanwhile.
