@@ -8,6 +8,7 @@
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/TableFormDialogLoop.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
@@ -27,6 +28,7 @@
 #include "language/core/TableFormRefs.h"
 #include "language/core/VariableAccess.h"
 #include "server/clients/DebugLog.h"
+#include "shell/ui/Alerts.h"
 #include "shell/ui/AppWindows.h"
 
 namespace app {
@@ -214,6 +216,8 @@ void InstallFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formContextIsDialog = forms::FormContextIsDialog;
   language::commands::RecordEntryHooks().requestEntry = forms::RequestEntryForRunningMethod;
   language::commands::GetFormChoiceHooks().runTableFormDialog = RunTableFormDialog;
+  // The program's alerts run on the application's forms.
+  shell::CurrentAlertFormHooks().runAlertForm = forms::RunAlertForm;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -233,6 +237,7 @@ void RemoveFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formContextIsDialog = nullptr;
   language::commands::RecordEntryHooks().requestEntry = nullptr;
   language::commands::GetFormChoiceHooks().runTableFormDialog = nullptr;
+  shell::CurrentAlertFormHooks().runAlertForm = nullptr;
 }
 
 }  // namespace app

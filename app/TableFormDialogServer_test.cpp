@@ -179,4 +179,30 @@ TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheFor
   platform::test::RemoveTempFolder(scratch);
 }
 
+
+// The language's alert, confirmation and request run on the application's
+// forms "runAlert", "doconfirm" and "Ask2", asking the questions they asked
+// without them: the alert takes its OK and leaves OK as it was, the daemon
+// cancels the confirmation (OK 0) and the request (an empty answer, OK 0).
+TEST_F(TableFormDialogServerTest, TheLanguagesAlertsRunOnTheApplicationsForms) {
+  ServeForms();
+  Run("AlertsAsForms");
+  for (const auto& [variable, value] :
+       std::vector<std::pair<const char*, const char*>>{{"<>vAlertOK", "5\n"},
+                                                        {"<>vConfirmOK", "0\n"},
+                                                        {"<>vRequest", "\n"},
+                                                        {"<>vRequestOK", "0\n"}})
+    EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("alert (runAlert): Hello / OK -> OK")) << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("confirm (doconfirm): Drop? / OK / Cancel -> cancelled"))
+      << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("request (Ask2): Name? / Bob / OK / Cancel -> cancelled"))
+      << Log();
+  for (const char* form : {"runAlert", "doconfirm", "Ask2"})
+    EXPECT_TRUE(harness_->server().WaitFor(std::string("form \"") + form +
+                                           "\" ran as the alert's dialog"))
+        << form << "\n"
+        << Log();
+}
+
 }  // namespace
