@@ -180,6 +180,75 @@ TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheFor
 }
 
 
+// REQUEST inside the server, a person's answers scripted: "Ask2" asks the
+// request's question; the first answer's "Ann" is typed into "Ent0" through
+// the input simulation and its accept button clicked (the answer, OK 1); the
+// second is cancelled (an empty answer, OK 0). The window at the question
+// matches a golden (its objects are drawn by the looks, which draw nothing
+// yet).
+TEST_F(TableFormDialogInProcessTest, TheRequestsFormTakesThePersonsTypedAnswer) {
+  static std::string scratch;
+  scratch = platform::test::MakeTempFolder("q7alertform.");
+  ASSERT_FALSE(scratch.empty());
+  platform::test::ScriptedResponder script;
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                        [](const platform::Question&) {});
+  platform::sim::ExpectQuestionCall(
+      platform::QuestionKind::kAlert, "Ask2", [](const platform::Question& question) {
+        std::ofstream(scratch + "/question.txt")
+            << question.source << " " << question.texts.size() << " " << question.defaultItem
+            << " " << question.cancelItem;
+        platform::RGBImage screen;
+        EXPECT_EQ(platform::sim::ScreenImage(&screen), noErr);
+        Rect frame{0, 0, 0, 0};
+        if (WindowRef front = FrontWindow())
+          EXPECT_EQ(GetWindowBounds(front, kWindowStructureRgn, &frame), noErr);
+        platform::RGBImage window;
+        window.width = std::min<SInt32>(frame.right - frame.left, 256);
+        window.height = std::min<SInt32>(frame.bottom - frame.top, 256);
+        for (SInt32 y = 0; y < window.height; ++y)
+          for (SInt32 x = 0; x < window.width; ++x)
+            for (SInt32 c = 0; c < 3; ++c)
+              window.rgb.push_back(
+                  screen
+                      .rgb[(size_t(frame.top + y) * size_t(screen.width) + size_t(frame.left + x)) *
+                               3 +
+                           size_t(c)]);
+        EXPECT_TRUE(platform::draw::test::WritePngFile(scratch + "/window.png", window));
+        return platform::Answer{noErr, 1, "Ann"};
+      });
+  platform::sim::ExpectQuestion(platform::QuestionKind::kAlert, "Ask2", platform::CancelAnswer());
+  Body() = [] {
+    shell::CurrentProcessRecord()->dialogsAllowed = 1;
+    std::ostringstream out;
+    out << "ran " << RunProjectMethod("RequestTwice") << "\n";
+    for (const char* name : {"vFirst", "vFirstOK", "vSecond", "vSecondOK"})
+      out << name << " " << InterprocessText(name) << "\n";
+    std::ofstream(scratch + "/results.txt") << out.str();
+  };
+  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
+  std::ifstream in(scratch + "/results.txt");
+  const std::string results((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(results,
+            "ran 1\n"
+            "vFirst Ann\n"
+            "vFirstOK 1\n"
+            "vSecond \n"
+            "vSecondOK 0\n")
+      << log_;
+  std::ifstream q(scratch + "/question.txt");
+  const std::string question((std::istreambuf_iterator<char>(q)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(question, "Ask2 4 1 2");
+  const std::string png = platform::test::ReadWholeFile(scratch + "/window.png");
+  platform::RGBImage window;
+  ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
+                                      SInt64(png.size()), 256, 256, &window),
+            noErr);
+  platform::draw::test::ExpectImageMatchesGolden(window, "alert-form-ask2-at-question",
+                                                 "app/testdata/golden");
+  platform::test::RemoveTempFolder(scratch);
+}
+
 // The language's alert, confirmation and request run on the application's
 // forms "runAlert", "doconfirm" and "Ask2", asking the questions they asked
 // without them: the alert takes its OK and leaves OK as it was, the daemon
