@@ -179,7 +179,6 @@ TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheFor
   platform::test::RemoveTempFolder(scratch);
 }
 
-
 // REQUEST inside the server, a person's answers scripted: "Ask2" asks the
 // request's question; the first answer's "Ann" is typed into "Ent0" through
 // the input simulation and its accept button clicked (the answer, OK 1); the
@@ -196,8 +195,8 @@ TEST_F(TableFormDialogInProcessTest, TheRequestsFormTakesThePersonsTypedAnswer) 
   platform::sim::ExpectQuestionCall(
       platform::QuestionKind::kAlert, "Ask2", [](const platform::Question& question) {
         std::ofstream(scratch + "/question.txt")
-            << question.source << " " << question.texts.size() << " " << question.defaultItem
-            << " " << question.cancelItem;
+            << question.source << " " << question.texts.size() << " " << question.defaultItem << " "
+            << question.cancelItem;
         platform::RGBImage screen;
         EXPECT_EQ(platform::sim::ScreenImage(&screen), noErr);
         Rect frame{0, 0, 0, 0};
@@ -268,8 +267,8 @@ TEST_F(TableFormDialogServerTest, TheLanguagesAlertsRunOnTheApplicationsForms) {
   EXPECT_TRUE(harness_->server().WaitFor("request (Ask2): Name? / Bob / OK / Cancel -> cancelled"))
       << Log();
   for (const char* form : {"runAlert", "doconfirm", "Ask2"})
-    EXPECT_TRUE(harness_->server().WaitFor(std::string("form \"") + form +
-                                           "\" ran as the alert's dialog"))
+    EXPECT_TRUE(
+        harness_->server().WaitFor(std::string("form \"") + form + "\" ran as the alert's dialog"))
         << form << "\n"
         << Log();
 }

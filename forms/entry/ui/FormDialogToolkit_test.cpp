@@ -20,14 +20,13 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructure.h"
+#include "forms/entry/FormDialogValues.h"
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/FormDialogLoop.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
-#include "forms/entry/FormDialogValues.h"
-#include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/FormDialogResponder.h"
 #include "forms/entry/ui/FormDialogVariables.h"
-#include "language/core/LangArrays.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
@@ -43,6 +42,7 @@
 #include "framework/ui/WindowRects.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/ui/UiCommands.h"
+#include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/VQ7Variables.h"
@@ -56,11 +56,11 @@
 #include "platform/ResponderTestSupport.h"
 #include "platform/draw/Fonts.h"
 #include "platform/draw/GoldenImages.h"
-#include "shell/ui/Alerts.h"
 #include "platform/ui/Windows.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/Alerts.h"
 #include "shell/ui/AppToolBar.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
@@ -273,8 +273,7 @@ TEST_F(FormDialogToolkitTest, AModalDialogRunsInItsOrderWithItsOwnVariables) {
   // table; the caller reads back what it left there.
   FormRecipe ask = Buttons();
   ask.mask = UInt32(1) << 1;
-  AddForm("Ask", ask,
-          {"<>vLog:=<>vLog+\"F\"+VALUE AS TEXT(FORM EVENT)+\";\"", "vOut:=vIn+\"!\""});
+  AddForm("Ask", ask, {"<>vLog:=<>vLog+\"F\"+VALUE AS TEXT(FORM EVENT)+\";\"", "vOut:=vIn+\"!\""});
   VQ7Variables* own = ProcessVariableTable();
   FormDialogRecord* d = Keep(NewFormDialog(true));
   EXPECT_EQ(d->closed, 1);
@@ -319,8 +318,8 @@ TEST_F(FormDialogToolkitTest, AStepEndsOnTheObjectThatEndedItOrOnTheClose) {
   AddForm("Three", Buttons());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
-    FormDialogRecord* d = Keep(LoadFormDialog("Three", &ZeroRect, kFormDialogModal, 0, 0,
-                                              nullptr, 0));
+    FormDialogRecord* d =
+        Keep(LoadFormDialog("Three", &ZeroRect, kFormDialogModal, 0, 0, nullptr, 0));
     ASSERT_NE(d, nullptr);
     Click(d, c.button);
     Str31 name;
@@ -347,13 +346,12 @@ TEST_F(FormDialogToolkitTest, MovingOrResizingTheWindowEndsTheStepWithThreePluse
     int change;
     const char* name;
   };
-  const Case cases[] = {
-      {"unchanged", 0, "bMark"}, {"moved", 1, "+++"}, {"resized", 2, "+++"}};
+  const Case cases[] = {{"unchanged", 0, "bMark"}, {"moved", 1, "+++"}, {"resized", 2, "+++"}};
   AddForm("Moving", Buttons());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FormDialogRecord* d = Keep(LoadFormDialog("Moving", &ZeroRect, kFormDialogPlainWindow, 0, 0,
-                                              nullptr, 0));
+    FormDialogRecord* d =
+        Keep(LoadFormDialog("Moving", &ZeroRect, kFormDialogPlainWindow, 0, 0, nullptr, 0));
     ASSERT_NE(d, nullptr);
     // The window changes during the click's form event.
     gWindowChange = c.change;
@@ -438,8 +436,7 @@ TEST_F(FormDialogToolkitTest, TheRememberedRectangleServesPlainWindowsOnly) {
       UpdateResFile(AuxResFileRef());
       ASSERT_TRUE(CloseAuxResFile());
     }
-    FormDialogRecord* d =
-        Keep(LoadFormDialog(form.c_str(), &c.given, c.kind, 0, 0, nullptr, 0));
+    FormDialogRecord* d = Keep(LoadFormDialog(form.c_str(), &c.given, c.kind, 0, 0, nullptr, 0));
     ASSERT_NE(d, nullptr);
     SInt16 w = 0, h = 0;
     ComputeFormWindowSize(d->formContext->form, d->formContext->pageObjects, &w, &h);
@@ -449,7 +446,9 @@ TEST_F(FormDialogToolkitTest, TheRememberedRectangleServesPlainWindowsOnly) {
     const SInt16 ct = SInt16((screen.bottom - screen.top - h - 20) / 3 + 20 + toolBar);
     Rect expected{};
     switch (c.where) {
-      case kRemembered: expected = Rect{SInt16(100 + toolBar), 50, SInt16(300 + toolBar), 450}; break;
+      case kRemembered:
+        expected = Rect{SInt16(100 + toolBar), 50, SInt16(300 + toolBar), 450};
+        break;
       case kRememberedFixedWidth:
         expected = Rect{SInt16(100 + toolBar), 50, SInt16(300 + toolBar), SInt16(50 + w)};
         break;
@@ -498,8 +497,7 @@ TEST_F(FormDialogToolkitTest, AnEmptyRectangleWithTheUncentredMarkPassesUnchange
   // Empty (its bottom above its top), right edge -10000: the window is
   // made with it as it is, and the platform gives it what it makes of it.
   const Rect marked{200, 0, 100, -10000};
-  FormDialogRecord* d =
-      Keep(LoadFormDialog("Marked", &marked, kFormDialogModal, 0, 0, nullptr, 0));
+  FormDialogRecord* d = Keep(LoadFormDialog("Marked", &marked, kFormDialogModal, 0, 0, nullptr, 0));
   ASSERT_NE(d, nullptr);
   Rect screen;
   ASSERT_TRUE(GetMainScreenRect(&screen));
@@ -515,7 +513,8 @@ TEST_F(FormDialogToolkitTest, TheWindowTitleComesFromTheFormAStringReferenceOrTh
   ASSERT_EQ(platform::CreateResFileAtPath(lists), noErr);
   const SInt16 file = platform::OpenResFileAtPath(lists, fsRdWrPerm);
   ASSERT_GT(file, 0);
-  const std::vector<UInt8> list = {0, 3, 3, 'O', 'n', 'e', 3, 'T', 'w', 'o', 5, 'T', 'h', 'r', 'e', 'e'};
+  const std::vector<UInt8> list = {0,   3,   3, 'O', 'n', 'e', 3,   'T',
+                                   'w', 'o', 5, 'T', 'h', 'r', 'e', 'e'};
   Handle h = NewHandle(Size(list.size()));
   std::memcpy(*h, list.data(), list.size());
   AddResource(h, 'STR#', 12, reinterpret_cast<ConstStr255Param>("\0"));
@@ -540,10 +539,9 @@ TEST_F(FormDialogToolkitTest, TheWindowTitleComesFromTheFormAStringReferenceOrTh
     FormRecipe recipe = Buttons();
     recipe.title = c.formTitle;
     AddForm(form, recipe);
-    FormDialogRecord* d = Keep(OpenFormDialogByName(form.c_str(),
-                                                    reinterpret_cast<ConstStr255Param>("\006Titled"),
-                                                    &ZeroRect, kFormDialogModal, c.type, 0,
-                                                    nullptr, 0));
+    FormDialogRecord* d =
+        Keep(OpenFormDialogByName(form.c_str(), reinterpret_cast<ConstStr255Param>("\006Titled"),
+                                  &ZeroRect, kFormDialogModal, c.type, 0, nullptr, 0));
     ASSERT_NE(d, nullptr);
     Str255 title;
     GetWTitle(d->formContext->windowRef, title);
@@ -825,8 +823,7 @@ TEST_F(FormDialogListTest, EventsGoToTheDialogThatOwnsTheirWindow) {
       {"an update of the dialog's window answers 1 whatever the callback says", updateEvt,
        a->formContext->windowRef, 1, "A:6;"},
       {"an update no dialog owns", updateEvt, other, 0, ""},
-      {"an activation of the dialog's window", activateEvt, a->formContext->windowRef, 1,
-       "A:8;"},
+      {"an activation of the dialog's window", activateEvt, a->formContext->windowRef, 1, "A:8;"},
       {"an event of no routed kind", 23, a->formContext->windowRef, 0, ""},
   };
   for (const Case& c : cases) {
@@ -862,7 +859,6 @@ TEST_F(FormDialogListTest, EventsGoToTheDialogThatOwnsTheirWindow) {
   }
   DisposeWindow(other);
 }
-
 
 // ---- variables and objects by name (FormDialogVariables.h)
 
@@ -914,7 +910,9 @@ TEST_F(FormDialogToolkitTest, ValuesByNameFollowTheirTypes) {
       {"long of a missing variable", nullptr,
        [&](FormDialogRecord* d) { return number(GetFormDialogLong(d, "v")); }, "0", kUndefinedType},
       {"set long on an array selects an element",
-       [] { return language::test::MakeLongintArray({5, 6, 7}); },
+       [] {
+         return language::test::MakeLongintArray({5, 6, 7});
+       },
        [&](FormDialogRecord* d) {
          SetFormDialogLong(d, "v", 2);
          const LangValue v = StoredIn(d, "v");
@@ -935,7 +933,9 @@ TEST_F(FormDialogToolkitTest, ValuesByNameFollowTheirTypes) {
        },
        "-4", kLongintType},
       {"set real on an array truncates the element number",
-       [] { return language::test::MakeLongintArray({5, 6, 7}); },
+       [] {
+         return language::test::MakeLongintArray({5, 6, 7});
+       },
        [&](FormDialogRecord* d) {
          SetFormDialogReal(d, "v", 2.9);
          return number(StoredIn(d, "v").array.current);
@@ -955,8 +955,7 @@ TEST_F(FormDialogToolkitTest, ValuesByNameFollowTheirTypes) {
          return std::to_string(r);
        },
        std::to_string(0.0), kTextType},
-      {"text of a longint", [] { return language::test::MakeLongint(12); }, text, "",
-       kLongintType},
+      {"text of a longint", [] { return language::test::MakeLongint(12); }, text, "", kLongintType},
       {"text of a text cut to 255", [&] { return language::test::MakeText(long300); }, text,
        std::string(255, 'x'), kTextType},
       {"text of a text array's long element", longText, text, std::string(255, 'x'),
@@ -1067,9 +1066,11 @@ TEST_F(FormDialogToolkitTest, TheVariableFlagCountsOneChangePerSwitch) {
   EXPECT_TRUE(GetFormDialogVariableFlag(d, "v"));
   EXPECT_TRUE(SetFormDialogVariableFlag(d, "v", 0));
   EXPECT_EQ(counter(), start + 1);
-  EXPECT_NE(reinterpret_cast<VariableEntryHeader*>(*d->variables->GetEntry(language::test::PStr("v")))->flags &
-                kVariableMarkChanged,
-            0);
+  EXPECT_NE(
+      reinterpret_cast<VariableEntryHeader*>(*d->variables->GetEntry(language::test::PStr("v")))
+              ->flags &
+          kVariableMarkChanged,
+      0);
   EXPECT_FALSE(GetFormDialogVariableFlag(d, "v"));
   EXPECT_FALSE(SetFormDialogVariableFlag(d, "v", 0)) << "already off: no change";
   EXPECT_EQ(counter(), start + 1);
@@ -1156,9 +1157,8 @@ TEST_F(FormDialogToolkitTest, ObjectsByNameActOnEveryPage) {
   Rect r;
   GetFormDialogObjectRect(d, "vShared", &r);
   EXPECT_EQ(r.top, 10) << "the first match from page 0 up";
-  EXPECT_EQ(GetFormDialogVariableRect(d, "vShared", &r), shared[0] == FormRecord::PageFirst(form, 0)
-                                                             ? shared[0]
-                                                             : shared[1]);
+  EXPECT_EQ(GetFormDialogVariableRect(d, "vShared", &r),
+            shared[0] == FormRecord::PageFirst(form, 0) ? shared[0] : shared[1]);
   GetFormDialogObjectRect(d, "nothing", &r);
   EXPECT_TRUE(EqualRect(&r, &ZeroRect));
   EXPECT_EQ(GetFormDialogVariableRect(d, "nothing", &r), nullptr);
@@ -1185,7 +1185,8 @@ TEST_F(FormDialogToolkitTest, ObjectsByNameActOnEveryPage) {
   // A button's title is its format, which the question shows.
   SetFormDialogObjectTitle(d, "bOK", 1, language::test::PStr("Go ahead"));
   Str255 title;
-  VariableObjectRecord::format::Get(FindVariableObjectByName(form, language::test::PStr("bOK")), title);
+  VariableObjectRecord::format::Get(FindVariableObjectByName(form, language::test::PStr("bOK")),
+                                    title);
   EXPECT_EQ(PString(title), "Go ahead");
   const platform::Question q = FormWindowQuestion(d->formContext, false);
   ASSERT_FALSE(q.texts.empty());
@@ -1215,17 +1216,18 @@ TEST_F(FormDialogToolkitTest, ObjectsByNameActOnEveryPage) {
   EXPECT_EQ(VariableObjectRecord::varOption123::Get(name), 3);
   // A button (display kind 2) takes no filter.
   SetFormDialogEntryFilter(d, "bOK", language::test::PStr("&9"));
-  EXPECT_EQ(VariableObjectRecord::extraRecord::GetHandle(FindVariableObjectByName(form, language::test::PStr("bOK"))),
+  EXPECT_EQ(VariableObjectRecord::extraRecord::GetHandle(
+                FindVariableObjectByName(form, language::test::PStr("bOK"))),
             nullptr);
 
   // A closed dialog takes no title.
   d->closed = 1;
   SetFormDialogObjectTitle(d, "bOK", 1, language::test::PStr("Later"));
-  VariableObjectRecord::format::Get(FindVariableObjectByName(form, language::test::PStr("bOK")), title);
+  VariableObjectRecord::format::Get(FindVariableObjectByName(form, language::test::PStr("bOK")),
+                                    title);
   EXPECT_EQ(PString(title), "Go ahead");
   d->closed = 0;
 }
-
 
 // ---- the program's alerts on the application's forms (AlertForms.h)
 
@@ -1256,24 +1258,22 @@ class AlertFormTest : public FormDialogToolkitTest {
   // the dialog's window with it.
   void ExpectAlert(platform::QuestionKind kind, const std::string& form, platform::Answer answer,
                    AlertSeen* seen, const std::string& golden = "") {
-    platform::sim::ExpectQuestionCall(
-        kind, form, [=](const platform::Question& q) {
-          ++seen->questions;
-          seen->form = q.source;
-          FormDialogRecord* d = RunningAlertForm();
-          EXPECT_NE(d, nullptr);
-          if (d == nullptr) return answer;
-          Str255 text;
-          GetFormDialogText(d, kAlertMessageVariable, text);
-          seen->message = PString(text);
-          GetFormDialogText(d, kAlertEntryVariable, text);
-          seen->entry = PString(text);
-          if (!golden.empty())
-            platform::draw::test::ExpectPortMatchesGoldenTiles(
-                GetWindowPort(d->formContext->windowRef), golden,
-                "forms/entry/ui/testdata/golden");
-          return answer;
-        });
+    platform::sim::ExpectQuestionCall(kind, form, [=](const platform::Question& q) {
+      ++seen->questions;
+      seen->form = q.source;
+      FormDialogRecord* d = RunningAlertForm();
+      EXPECT_NE(d, nullptr);
+      if (d == nullptr) return answer;
+      Str255 text;
+      GetFormDialogText(d, kAlertMessageVariable, text);
+      seen->message = PString(text);
+      GetFormDialogText(d, kAlertEntryVariable, text);
+      seen->entry = PString(text);
+      if (!golden.empty())
+        platform::draw::test::ExpectPortMatchesGoldenTiles(
+            GetWindowPort(d->formContext->windowRef), golden, "forms/entry/ui/testdata/golden");
+      return answer;
+    });
   }
 };
 
@@ -1348,7 +1348,11 @@ TEST_F(AlertFormTest, TheProgramsAlertsRunOnTheirFormsWithTheirQuestions) {
     bool accepted;
   };
   const Case cases[] = {
-      {"attention", [] { shell::ShowAlert(language::test::PStr("Disk full")); return true; },
+      {"attention",
+       [] {
+         shell::ShowAlert(language::test::PStr("Disk full"));
+         return true;
+       },
        platform::ItemAnswer(1), true},
       {"daccord",
        [] { return shell::ShowConfirmDialog(nullptr, language::test::PStr("Delete all?")); },
