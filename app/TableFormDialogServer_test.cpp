@@ -259,18 +259,20 @@ TEST_F(TableFormDialogServerTest, TheLanguagesAlertsRunOnTheApplicationsForms) {
        std::vector<std::pair<const char*, const char*>>{{"<>vAlertOK", "5\n"},
                                                         {"<>vConfirmOK", "0\n"},
                                                         {"<>vRequest", "\n"},
-                                                        {"<>vRequestOK", "0\n"}})
+                                                        {"<>vRequestOK", "0\n"}}) {
     EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
+  }
   EXPECT_TRUE(harness_->server().WaitFor("alert (runAlert): Hello / OK -> OK")) << Log();
   EXPECT_TRUE(harness_->server().WaitFor("confirm (doconfirm): Drop? / OK / Cancel -> cancelled"))
       << Log();
   EXPECT_TRUE(harness_->server().WaitFor("request (Ask2): Name? / Bob / OK / Cancel -> cancelled"))
       << Log();
-  for (const char* form : {"runAlert", "doconfirm", "Ask2"})
+  for (const char* form : {"runAlert", "doconfirm", "Ask2"}) {
     EXPECT_TRUE(
         harness_->server().WaitFor(std::string("form \"") + form + "\" ran as the alert's dialog"))
         << form << "\n"
         << Log();
+  }
 }
 
 }  // namespace
