@@ -8,6 +8,7 @@
 
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormDialogToolkit.h"
+#include "forms/entry/ui/FormDialogVariables.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/runtime/FormRecords.h"
 #include "language/core/DialogVariables.h"
@@ -389,8 +390,10 @@ void ObjectRect(HostParamBlock* b) {
   FormDialogRecord* record = Target(b);
   auto* out = static_cast<Rect*>(b->longAddresses[1]);
   if (record == nullptr || out == nullptr) return;
-  Handle object = ObjectNamed(record, b);
-  *out = object != nullptr ? FormObjectRecord::GetRect(object) : Rect{0, 0, 0, 0};
+  Str255 name;
+  BlockName(b, name);
+  const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
+  GetFormDialogObjectRect(record, text.c_str(), out);
 }
 
 // 244: the object's rectangle joins the window's pending update.
@@ -573,91 +576,87 @@ void ElementTextIntoHandle(HostParamBlock* b, VQ7Variables* t, ConstStr255Param 
   GetTextArrayElementHandle(&value, b->longs[1], handle);
 }
 
-// ---- Plain variables by name: the value read shallow, and a new value
-// stored before the old one's contents are freed (a failed store keeps
-// the old value whole).
+// ---- Plain variables and objects by name, through the dialog's own
+// operations (FormDialogVariables.h).
 
-void Store(VQ7Variables* t, ConstStr255Param name, LangValue* value) {
-  LangValue old;
-  const bool had = ReadVariable(t, name, &old);
-  if (t->SetValue(name, value, nullptr, nullptr)) {
-    if (had) DisposeValue(&old);
-  } else {
-    DisposeValue(value);
-  }
+using DialogOperation = void (*)(HostParamBlock* b, FormDialogRecord* d, const char* name);
+
+template <DialogOperation Operation>
+void ByName(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
+  Str255 name;
+  BlockName(b, name);
+  const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
+  Operation(b, record, text.c_str());
 }
 
-void GetLong(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
-  LangValue value;
-  SInt32 number = 0;
-  if (ReadVariable(t, n, &value)) {
-    switch (value.type) {
-      case kLongintType: number = value.longint; break;
-      case kIntegerType: number = value.integer; break;
-      // Toward zero: 2.9 is 2 and -2.9 is -2.
-      case kRealType: number = SInt32(std::clamp(value.real, -2147483648.0, 2147483647.0)); break;
-      default:
-        if (IsArrayType(value.type)) number = value.array.current;
-        break;
-    }
-  }
-  b->pointer = number;
+void GetLong(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  b->pointer = GetFormDialogLong(d, n);
 }
-void SetLong(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
-  LangValue value;
-  if (ReadVariable(t, n, &value) && IsArrayType(value.type)) {
-    value.array.current = Position(Low32(b->pointer));
-    (void)t->SetValue(n, &value, nullptr, nullptr);
-    return;
-  }
-  LangValue number;
-  number.type = kLongintType;
-  number.longint = Low32(b->pointer);
-  Store(t, n, &number);
+void SetLong(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  SetFormDialogLong(d, n, Low32(b->pointer));
 }
-void GetReal(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
-  LangValue value;
+void GetReal(HostParamBlock* b, FormDialogRecord* d, const char* n) {
   double real = 0.0;
-  if (ReadVariable(t, n, &value)) {
-    if (value.type == kRealType) real = value.real;
-    if (value.type == kLongintType) real = value.longint;
-  }
+  if (!GetFormDialogReal(d, n, &real)) real = 0.0;
   b->real.value = real;
 }
-void SetReal(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
-  LangValue number;
-  number.type = kRealType;
-  number.real = b->real.value;
-  Store(t, n, &number);
+void SetReal(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  SetFormDialogReal(d, n, b->real.value);
 }
-void GetText(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+void GetText(HostParamBlock* b, FormDialogRecord* d, const char* n) {
   Str255 text = {0};
-  LangValue value;
-  if (ReadVariable(t, n, &value) && !ValueToString(&value, text)) text[0] = 0;
+  GetFormDialogText(d, n, text);
   WriteText(b, text, 255);
 }
-void SetText(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
+void SetText(HostParamBlock* b, FormDialogRecord* d, const char* n) {
   Str255 text;
   BlockText(b, text);
-  LangValue value;
-  if (!MakeTextValue(&value, text + 1, text[0])) {
-    b->error = -108;
-    return;
-  }
-  Store(t, n, &value);
+  SetFormDialogText(d, n, text);
 }
-void SetDate(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
-  LangValue date;
-  date.type = kDateType;
-  date.date = DateRecord{b->date.day, b->date.month, b->date.year};
-  Store(t, n, &date);
+void SetDate(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  SetFormDialogDate(d, n, b->date.day, b->date.month, b->date.year);
 }
-void GetDate(HostParamBlock* b, VQ7Variables* t, ConstStr255Param n) {
-  LangValue value;
-  const bool isDate = ReadVariable(t, n, &value) && value.type == kDateType;
-  b->date.day = isDate ? value.date.day : SInt16(0);
-  b->date.month = isDate ? value.date.month : SInt16(0);
-  b->date.year = isDate ? value.date.year : SInt16(0);
+void GetDate(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  SInt16 day = 0, month = 0, year = 0;
+  GetFormDialogDate(d, n, &day, &month, &year);
+  b->date.day = day;
+  b->date.month = month;
+  b->date.year = year;
+}
+void GetTime(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  b->pointer = GetFormDialogTime(d, n);
+}
+void SetTime(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  SetFormDialogTime(d, n, Low32(b->pointer));
+}
+void SetTextHandle(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  SetFormDialogTextHandle(d, n, static_cast<Handle>(b->handleOrPtr));
+}
+void GetTextHandle(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  b->handleOrPtr = GetFormDialogTextHandle(d, n);
+}
+void SetPictureValue(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  SetFormDialogPicture(d, n, static_cast<Handle>(b->handleOrPtr));
+}
+void VariableFlag(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  (void)SetFormDialogVariableFlag(d, n, b->byte8);
+}
+void ShowVariable(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  ShowFormDialogVariable(d, n, b->longs[1] != 0 ? 1 : 0);
+}
+void ShowObject(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  ShowFormDialogObject(d, n, b->longs[1] != 0 ? 1 : 0);
+}
+void EnableVariable(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  EnableFormDialogVariable(d, n, b->byte8);
+}
+void Ignore(HostParamBlock*, FormDialogRecord* d, const char* n) { IgnoreFormDialogRequest(d, n); }
+void ObjectTitle(HostParamBlock* b, FormDialogRecord* d, const char* n) {
+  Str255 title;
+  BlockText(b, title);
+  SetFormDialogObjectTitle(d, n, b->byte8, title);
 }
 
 // 223: a text array filled from a resource of the dialog's file chain.
@@ -678,14 +677,15 @@ void ObjectHandler(HostParamBlock* b) {
     b->error = -2;
     return;
   }
-  TableScope scope(b);
-  if (scope.table() == nullptr) return;
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr) return;
   Str255 name;
   BlockName(b, name);
   if (name[0] == 0) return;
   name[0] = UInt8(std::min<size_t>(name[0], kNameLimit - 1));
   name[++name[0]] = '#';
-  SetLong(b, scope.table(), name);
+  const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
+  SetLong(b, record, text.c_str());
 }
 
 // ---- Searches in arrays (the start index below 1 counts as 1).
@@ -755,14 +755,25 @@ constexpr Served kSelectors[] = {
     {215, PushContext},
     {216, PopContext},
     // Variables of a variable table.
-    {207, InTable<GetLong>},
-    {208, InTable<SetLong>},
-    {209, InTable<GetReal>},
-    {210, InTable<SetReal>},
-    {211, InTable<GetText>},
-    {212, InTable<SetText>},
-    {230, InTable<SetDate>},
-    {231, InTable<GetDate>},
+    {207, ByName<GetLong>},
+    {208, ByName<SetLong>},
+    {209, ByName<GetReal>},
+    {210, ByName<SetReal>},
+    {211, ByName<GetText>},
+    {212, ByName<SetText>},
+    {230, ByName<SetDate>},
+    {231, ByName<GetDate>},
+    {339, ByName<GetTime>},
+    {338, ByName<SetTime>},
+    {308, ByName<SetTextHandle>},
+    {309, ByName<GetTextHandle>},
+    {213, ByName<SetPictureValue>},
+    {204, ByName<VariableFlag>},
+    {232, ByName<ShowVariable>},
+    {337, ByName<ShowObject>},
+    {251, ByName<EnableVariable>},
+    {341, ByName<Ignore>},
+    {340, ByName<ObjectTitle>},
     // Objects of the dialog's form.
     {222, ObjectRect},
     {244, RedrawObject},
