@@ -16,6 +16,7 @@
 #include "language/core/LangValue.h"
 #include "language/core/VQ7Variables.h"
 #include "language/core/VariableAccess.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/draw/QuickDraw.h"
@@ -349,6 +350,17 @@ void GotoPage(HostParamBlock* b) {
 }
 void CurrentPage(HostParamBlock* b) {
   if (FormDialogRecord* record = Target(b)) b->longs[1] = GetFormDialogPage(record);
+}
+
+// 409 on a dialog: its form's timer, the period in ticks (0 stops it)
+// counted from the start tick given, or from now.
+void Timer(HostParamBlock* b) {
+  FormDialogRecord* record = Target(b);
+  if (record == nullptr || record->formContext == nullptr) return;
+  saisierec* context = record->formContext;
+  context->timerPeriod = b->longs[1];
+  if (b->longs[1] != 0)
+    context->lastTimerTick = b->longs[2] != 0 ? b->longs[2] : SInt32(TickCount());
 }
 
 void PushContext(HostParamBlock* b) {
@@ -752,6 +764,7 @@ constexpr Served kSelectors[] = {
     {227, Leave},
     {233, GotoPage},
     {234, CurrentPage},
+    {409, Timer},
     {215, PushContext},
     {216, PopContext},
     // Variables of a variable table.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/data/base/ResetForTests.h"
@@ -1243,6 +1244,21 @@ TEST_F(FormDialogSelectorsTest, ObjectsHandlersResourcesAndListsByName) {
   EXPECT_EQ(TextIn(d->variables, "vMenu"), "kept");
   fill('STR#');
   EXPECT_EQ(On(242, d, "vMenu").longs[1], 0) << "an empty array";
+
+  // 409: the form's timer from the start given, or from now.
+  for (const auto& [period, start, expectedStart] :
+       {std::tuple<SInt32, SInt32, SInt32>{30, 500, 500}, {20, 0, SInt32(TickCount())}}) {
+    const HostParamBlock timer =
+        On(409, d, "", [period = period, start = start](HostParamBlock* b) {
+          b->longs[1] = period;
+          b->longs[2] = start;
+        });
+    EXPECT_EQ(timer.error, 0);
+    EXPECT_EQ(d->formContext->timerPeriod, period);
+    EXPECT_EQ(d->formContext->lastTimerTick, expectedStart);
+  }
+  On(409, d, "", [](HostParamBlock* b) { b->longs[1] = 0; });
+  EXPECT_EQ(d->formContext->timerPeriod, 0) << "stopped";
 
   // No variable holds a live list.
   EXPECT_EQ(On(517, d, "vList", [](HostParamBlock* b) { b->longs[1] = 9; }).longs[1], 0);
