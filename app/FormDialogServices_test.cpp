@@ -267,7 +267,9 @@ TEST_F(FormDialogEntryPointTest, ReferencesAndRoutinesFromOutsideAreCheckedFirst
     }
     CallHost(c.selector, &b);
     EXPECT_EQ(b.error, c.error);
-    if (c.selector == 201) EXPECT_EQ(b.longAddresses[0] != nullptr, c.record);
+    if (c.selector == 201) {
+      EXPECT_EQ(b.longAddresses[0] != nullptr, c.record);
+    }
     if (c.selector == 203 && c.error == -2) {
       EXPECT_EQ(b.byte8, 1) << "cancelled";
       EXPECT_EQ(b.byte9, 1) << "finished";

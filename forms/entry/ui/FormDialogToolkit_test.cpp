@@ -1268,14 +1268,13 @@ TEST_F(FormDialogSelectorsTest, ObjectsHandlersResourcesAndListsByName) {
   });
   EXPECT_EQ(selection.tableNumber, 0);
   EXPECT_EQ(selection.fieldNumber, 0);
-  for (const auto& [table, error] : {std::pair<SInt16, SInt16>{0, 4001}, {1, 4003}})
-    EXPECT_EQ(On(263, d, "vList",
-                 [table = table](HostParamBlock* b) {
-                   b->tableNumber = table;
-                   b->fieldNumber = 1;
-                 })
-                  .error,
-              error);
+  for (const auto& [table, error] : {std::pair<SInt16, SInt16>{0, 4001}, {1, 4003}}) {
+    const HostParamBlock select = On(263, d, "vList", [table = table](HostParamBlock* b) {
+      b->tableNumber = table;
+      b->fieldNumber = 1;
+    });
+    EXPECT_EQ(select.error, error) << table;
+  }
 }
 
 // ---- variables and objects by name (FormDialogVariables.h)
