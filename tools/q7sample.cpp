@@ -676,6 +676,26 @@ void ResolveFormObjects(std::vector<toolsform::FormObjectText>& objects,
   }
 }
 
+// A project form: a 'FOQ7' under a new id named as the form, in no form
+// list, found by its name as the form dialogs find theirs.
+void BuildProjectForm(toolsform::FormText* form, const std::vector<StructureTable>& tables,
+                      const std::map<std::string, SInt16>& lists, const std::string& folder,
+                      const std::string& file) {
+  const std::string where = folder + "/" + file;
+  if (!form->methodFile.empty()) Fail(where + ": a project form takes no method line");
+  const std::string name = MacRomanOf(form->name, where);
+  Str255 pname;
+  PString(name, pname);
+  if (GetNamedPseudoResource('FOQ7', pname, true) != 0)
+    Fail(where + ": a project form " + form->name + " exists already");
+  for (auto& page : form->pages) ResolveFormObjects(page, tables, lists, folder, file);
+  OSErr err = noErr;
+  const SInt16 id = AddPseudoResourceUnderNewId('FOQ7', toolsform::WriteCompactForm(*form), &err);
+  Check(err, where);
+  SetPseudoResourceName('FOQ7', id, pname);
+  Check(PseudoResError(), where);
+}
+
 // The forms of a folder: every "<name>.form" (docs/formats/form-text.md),
 // in the order of the file names, written as a compact 'FOQ7' under a new
 // id and entered in its table's form list, with its objects' methods.
@@ -701,10 +721,14 @@ void BuildForms(const std::string& folder) {
   for (const std::string& file : files) {
     toolsform::FormText form;
     std::string error;
-    if (!toolsform::ParseFormText(ReadFile(folder + "/" + file), folder + "/" + file, &form,
-                                  &error))
+    if (!toolsform::ParseFormText(ReadFile(folder + "/" + file), folder + "/" + file, &form, &error,
+                                  false))
       Fail(error);
     const std::string where = folder + "/" + file;
+    if (form.table.empty()) {
+      BuildProjectForm(&form, tables, choiceLists, folder, file);
+      continue;
+    }
     const std::string tableName = MacRomanOf(form.table, where);
     const auto table = std::find_if(tables.begin(), tables.end(),
                                     [&](const StructureTable& t) { return t.name == tableName; });

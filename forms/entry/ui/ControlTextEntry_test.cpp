@@ -102,7 +102,7 @@ Obj Field(SInt16 field, SInt16 top, SInt16 height = 20) {
   return o;
 }
 
-Obj EntryVar(const std::string& name, UInt8 displayKind, SInt16 top, SInt16 height = 20) {
+Obj TextVar(const std::string& name, UInt8 displayKind, SInt16 top, SInt16 height = 20) {
   Obj o;
   o.name = name;
   o.kind = kVariableObject;
@@ -363,7 +363,7 @@ TEST_F(ControlTextEntryTest, AVariablesFrameIsSingleOrMultiLineByItsHeight) {
   const SInt16 line = SInt16(info.ascent + info.descent + info.leading);
   const SInt16 threshold = SInt16((3 * line + 1) / 2);
   saisierec* context =
-      Open({EntryVar("vLow", 0, 10, SInt16(threshold - 1)), EntryVar("vHigh", 0, 100, threshold)});
+      Open({TextVar("vLow", 0, 10, SInt16(threshold - 1)), TextVar("vHigh", 0, 100, threshold)});
   struct Case {
     const char* name;
     bool multi;
@@ -496,7 +496,7 @@ TEST_F(ControlTextEntryTest, TheEntryFilterHoldsWhileTheFieldIsEdited) {
 // A value that changes under the object is shown again: the display text
 // while the object is not edited, the edit text while it is.
 TEST_F(ControlTextEntryTest, AChangedValueIsShownAgainInTheFrame) {
-  KeyRewritingContext* context = Open({EntryVar("vName", 0, 10), Field(recordtest::kAlpha, 40)});
+  KeyRewritingContext* context = Open({TextVar("vName", 0, 10), Field(recordtest::kAlpha, 40)});
   VFormObject_Control* v = Object(context, "vName");
   struct Step {
     const char* value;
@@ -567,7 +567,7 @@ TEST_F(ControlTextEntryTest, TheDisplayFormatShowsTheValueOutsideTheEdit) {
 // ---- Enterable and default values.
 
 TEST_F(ControlTextEntryTest, MakingADisplayKindOneVariableEnterableTurnsItIntoKindZero) {
-  saisierec* context = Open({EntryVar("vShown", 1, 10)});
+  saisierec* context = Open({TextVar("vShown", 1, 10)});
   VFormObject_Control* v = Object(context, "vShown");
   Handle record = v->GetObjectRecord();
   struct Step {
