@@ -765,9 +765,13 @@ void VFormContext::DrawForm(RgnHandle area) {
       shell::BeginOffscreenDraw(&box);
       if (auto paint = FormLookServices().drawInterfaceRect)
         paint(form != nullptr ? FormRecord::formLook::Get(form) : nullptr, 0, bounds);
-      // List forms draw their rows through their own context (DrawList);
-      // here every object of the page is drawn once.
-      DrawObjectsInRegion(formRegion, false, -1);
+      // A list context draws its bands and rows itself, with the header
+      // event and the footer at the window's bottom; any other context
+      // draws every object of the page once.
+      if (listMode != 0 && IsListContext())
+        DrawListForm(formRegion, true, true);
+      else
+        DrawObjectsInRegion(formRegion, false, -1);
       shell::EndOffscreenDraw();
     }
     if (scroller != nullptr) scroller->Draw();

@@ -180,6 +180,21 @@ class VFormContext : public VObject {
   // A drag step moved the splitter: its click runs (form event 4).
   virtual void RunSplitterClick(VFormObject* splitter);
 
+  // -- list contexts: what the objects ask of the list they lie in --
+  // forms/entry's list context (VFormListContext) answers these; the base
+  // is no list: no open row, no drawing row, nothing selected.
+
+  virtual bool IsListContext() { return false; }
+  virtual SInt32 GetListEntryRow() { return -1; }
+  virtual SInt32 GetListDrawRow() { return -1; }
+  virtual bool IsListRowSelected(SInt32) { return false; }
+  virtual bool IsListDrawRowHighlighted() { return false; }
+  // A marker (kHeaderMarker...) placed in the window: the header's at the
+  // rows area's top, the detail's at its bottom; 0 here.
+  virtual SInt16 GetListMarkerInWindow(SInt32) { return 0; }
+  // DrawForm's drawing of a context in list mode; nothing here.
+  virtual void DrawListForm(RgnHandle, bool, bool) {}
+
   // -- construction and loading --
 
   // Loads the referenced form of the table once (a second call only takes
