@@ -5,7 +5,10 @@ namespace forms {
 
 VDrawListFormIterator::VDrawListFormIterator(VFormContext* givenContext, SInt32 givenFirst,
                                              SInt32 givenCount, bool givenRaise)
-    : context(givenContext), first(givenFirst), count(givenCount), raiseRowEvents(givenRaise ? 1 : 0) {}
+    : context(givenContext),
+      first(givenFirst),
+      count(givenCount),
+      raiseRowEvents(givenRaise ? 1 : 0) {}
 VDrawListFormIterator::~VDrawListFormIterator() = default;
 
 void VDrawListFormIterator_Table::RaiseRowEvent() {}
