@@ -33,12 +33,14 @@
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/ResetForTests.h"
+#include "platform/draw/Regions.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessTable.h"
 #include "shell/ResetForTests.h"
 #include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/WindowUpdates.h"
 
 namespace forms {
 namespace {
@@ -861,6 +863,54 @@ TEST_F(ListContextTest, SelectAllAndDeselectAll) {
   sink_.events.clear();
   l->SelectAllRows();
   EXPECT_TRUE(sink_.events.empty());
+}
+
+}  // namespace
+}  // namespace forms
+
+namespace forms {
+namespace {
+
+TEST_F(ListContextTest, SelectionChangesMarkTheirRowsForRedraw) {
+  TestList* l = Open();
+  l->SetFormWindow(new VFormWindow(nullptr, VWindow::kDocument, false, false, false));
+  ASSERT_NE(l->window, nullptr);
+  WindowRef ref = l->window->GetWindowRef();
+  l->selectionMode = 2;
+  struct Case {
+    const char* what;
+    std::vector<SInt32> before;
+    SInt32 row;
+    SInt32 how;
+    // The bounds of the pending update ("" none), cut to the window's 100
+    // pixels of width.
+    std::string marked;
+  };
+  const Case cases[] = {
+      {"plain click: the old rows and the new one",
+       {1},
+       4,
+       VFormListContext::kSelectPlain,
+       "50,10,90,100"},
+      {"plain click on the only selected row: nothing", {4}, 4, VFormListContext::kSelectPlain, ""},
+      {"toggle: the row alone", {}, 2, VFormListContext::kSelectToggle, "60,10,70,100"},
+      {"a row scrolled out is never marked", {}, 20, VFormListContext::kSelectToggle, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Highlight(c.before);
+    shell::DropWindowUpdateRecord(ref);
+    l->SelectRow(c.row, c.how, false);
+    std::string marked;
+    if (shell::WindowHasPendingUpdate(ref)) {
+      Rect box;
+      GetRegionBounds(shell::GetWindowUpdateRegion(ref), &box);
+      marked = Str(box);
+    }
+    EXPECT_EQ(marked, c.marked);
+  }
+  shell::DropWindowUpdateRecord(ref);
+  l->SetFormWindow(nullptr);
 }
 
 }  // namespace
