@@ -434,7 +434,14 @@ void VFormObject::RestoreClip(ClipSaver& saver) const {
   saver.savedClip = nullptr;
 }
 bool VFormObject::IsInHeaderBand(bool) const { return false; }
-bool VFormObject::IsInDetailBand(bool) const { return false; }
+bool VFormObject::IsInDetailBand(bool overlapOnly) const {
+  if (context == nullptr || context->listMode == 0) return false;
+  const Rect r = GetRecordRect();
+  const SInt16 header = context->markers[kHeaderMarker];
+  const SInt16 detail = context->markers[kDetailMarker];
+  if (overlapOnly) return r.top < detail && r.bottom > header;
+  return r.top >= header && r.bottom <= detail;
+}
 bool VFormObject::IsInBreakBand(bool, bool) const { return false; }
 bool VFormObject::MatchesBandFilter(UInt32 filter) const {
   if (filter == 0xFFFFFFFFu) return true;

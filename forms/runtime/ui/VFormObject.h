@@ -181,6 +181,9 @@ class VFormObject : public VObject {
   bool IsInDetailBand(bool overlapOnly) const;
   bool IsInBreakBand(bool byBottom, bool ignoreFooter) const;
   bool MatchesBandFilter(UInt32 filter) const;
+  // -- the pass bits a list sets before it draws its rows --
+  UInt32 GetRowPassMask() const { return rowPassMask; }
+  void SetRowPassMask(UInt32 mask) { rowPassMask = mask; }
   bool IsOpaqueKind() const;
   bool IsShownInCurrentRow() const;
   void MarkDirty(bool force);
