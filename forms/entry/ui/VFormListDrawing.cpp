@@ -312,9 +312,11 @@ void VFormListContext::DrawList(RgnHandle region, bool raiseHeaderEvent, bool fo
     drawRow = r;
     const bool hasRecord = r < count;
     if (iterator != nullptr) {
-      if (CoversRow(*iterator, r)) iterator->LoadRow(r);
+      const bool loaded = CoversRow(*iterator, r);
+      if (loaded) iterator->LoadRow(r);
       form.InitPluginAreas(true);
-      if (iterator->raiseRowEvents != 0) {
+      // Rows past the last record have no record to show the event.
+      if (loaded && iterator->raiseRowEvents != 0) {
         iterator->RaiseRowEvent();
         if (iterator->error == 0) iterator->error = shell::LanguageErrorCode();
         if (iterator->error != 0) iterator->raiseRowEvents = 0;
