@@ -3,6 +3,8 @@
 // that say which objects draw on which rows, and the drawing itself with a
 // test drawer that writes down, for each object it draws, the row and the
 // Name of the record current at that moment.
+#include "forms/entry/ui/VFormListDrawing.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,12 +16,12 @@
 #include "engine/data/records/RecordTestSupport.h"
 #include "engine/data/records/TestTableAppend.h"
 #include "engine/index/selection/Selection.h"
+#include "engine/index/sets/VUserSet.h"
 #include "engine/structure/PseudoResStorage.h"
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/VFormListContext.h"
-#include "forms/entry/ui/VFormListDrawing.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormLayoutServices.h"
 #include "forms/runtime/FormRecords.h"
@@ -35,6 +37,8 @@
 #include "language/core/MethodResources.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/draw/QuickDraw.h"
+#include "platform/draw/Regions.h"
 #include "shell/ErrorReporting.h"
 
 // Its own namespace: the test programs are built in batches of files.
@@ -120,9 +124,9 @@ class ListDrawingTest : public language::commands::test::EngineCommandFixture {
     FieldValue v;
     v.alpha[0] = UInt8(std::strlen(text));
     std::memcpy(v.alpha + 1, text, v.alpha[0]);
-    ASSERT_EQ(SetRecordFieldValue(*Structure(), *GetTableState(table_)->record,
-                                  recordtest::kAlpha, v),
-              noErr);
+    ASSERT_EQ(
+        SetRecordFieldValue(*Structure(), *GetTableState(table_)->record, recordtest::kAlpha, v),
+        noErr);
   }
   // The selection: the records of these names, in this order.
   void Select(const std::vector<int>& indexes) {
@@ -250,9 +254,9 @@ TEST_F(ListDrawingTest, PassBitsFollowTheBandsTheRowConditionsAndTheObjectsAbove
   Obj row{"row", 22, 0, 38, 50};
   Obj onlySelected{"onlySelected", 22, 60, 38, 100};
   Obj onlyUnselected{"onlyUnselected", 22, 110, 38, 150};
-  Obj spanning{"spanning", 10, 160, 30, 200};    // filled: paints over the rows
-  Obj hollow{"hollow", 10, 210, 30, 250};        // not filled
-  Obj above{"above", 24, 165, 28, 195};          // a row object over "spanning"
+  Obj spanning{"spanning", 10, 160, 30, 200};  // filled: paints over the rows
+  Obj hollow{"hollow", 10, 210, 30, 250};      // not filled
+  Obj above{"above", 24, 165, 28, 195};        // a row object over "spanning"
   Obj button{"button", 22, 260, 38, 300, kVariableObject, 2};
   Obj footer{"footer", 62, 0, 78, 50};
   const std::vector<std::vector<Obj>> pages = {
@@ -289,6 +293,204 @@ TEST_F(ListDrawingTest, PassBitsFollowTheBandsTheRowConditionsAndTheObjectsAbove
     list_->ComputeRowDrawStates();
     for (const auto& [name, bits] : c.bits) EXPECT_EQ(O(name)->GetRowPassMask(), bits) << name;
   }
+}
+
+// ---- Drawing: the list of People in an area of 300 x 140, the bands
+// header 0..20, rows 20..100 (four rows of 20), break 100..120, footer
+// 120..140; three records selected (Cid, Ann, Eve) and Bob current before.
+
+class ListDrawTest : public ListDrawingTest {
+ protected:
+  void SetUp() override {
+    ListDrawingTest::SetUp();
+    if (HasFatalFailure()) return;
+    Select({2, 0, 4});
+    ASSERT_EQ(GotoRecord(records_[1], table_), noErr);
+    const Rect bounds{0, 0, 140, 300};
+    ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
+    GetGWorld(&savedPort_, &savedDevice_);
+    SetGWorld(world_, nullptr);
+  }
+  void TearDown() override {
+    SetGWorld(savedPort_, savedDevice_);
+    if (world_ != nullptr) DisposeGWorld(world_);
+    ListDrawingTest::TearDown();
+  }
+  VFormListContext* OpenList(SInt16 formMethod = 0, UInt32 formMask = 0) {
+    Open({{},
+          {Obj{"hdr", 2, 0, 18, 50}, Obj{"name", 22, 0, 38, 50}, Obj{"brk", 42, 0, 58, 50},
+           Obj{"ftr", 62, 0, 78, 50}}},
+         formMethod, formMask);
+    list_->areaWidth = 300;
+    list_->areaHeight = 140;
+    return list_;
+  }
+  // Draws the whole area on white, as a window list does.
+  void Draw(const Rect& area = Rect{0, 0, 140, 300}) {
+    const Rect all{0, 0, 140, 300};
+    EraseRect(&all);
+    RgnHandle region = NewRgn();
+    RectRgn(region, &area);
+    gDrawn.clear();
+    list_->DrawList(region, true, true);
+    DisposeRgn(region);
+  }
+  // Which of the four visible rows show inverted: '#' black, '.' white,
+  // read in the middle of each row.
+  std::string InvertedRows() {
+    std::string rows;
+    for (SInt16 v = 30; v < 100; v += 20) {
+      RGBColor c;
+      GetCPixel(150, v, &c);
+      rows += c.red == 0 ? '#' : '.';
+    }
+    return rows;
+  }
+
+  GWorldPtr world_ = nullptr;
+  CGrafPtr savedPort_ = nullptr;
+  GDHandle savedDevice_ = nullptr;
+};
+
+TEST_F(ListDrawTest, EachRowDrawsWithItsRecordAndTheEventsRunInOrder) {
+  OpenList(Logger("F"), Bit(5) | Bit(8));
+  ClearLog();
+  Draw();
+  EXPECT_EQ(Log(), "F5=Bob;F8=Cid;F8=Ann;F8=Eve;") << "the header once, then each row in order";
+  EXPECT_EQ(gDrawn,
+            "hdr@-1=Bob;brk@-1=Bob;ftr@-1=Bob;"
+            "name@0=Cid;name@1=Ann;name@2=Eve;name@3=-;")
+      << "the row past the last record draws empty and loads nothing";
+  EXPECT_EQ(CurrentName(), "Bob") << "drawing puts the current record back";
+  EXPECT_EQ(GetTableState(table_)->modified, 0);
+  EXPECT_EQ(list_->drawRow, -1);
+
+  ClearLog();
+  list_->scrollV = 20;
+  Draw();
+  EXPECT_EQ(Log(), "F5=Bob;F8=Ann;F8=Eve;") << "scrolled by a row: rows 1 to 4";
+  EXPECT_EQ(gDrawn,
+            "hdr@-1=Bob;brk@-1=Bob;ftr@-1=Bob;"
+            "name@1=Ann;name@2=Eve;name@3=-;name@4=-;");
+
+  ClearLog();
+  list_->scrollV = 0;
+  Draw(Rect{40, 0, 60, 300});
+  EXPECT_EQ(Log(), "F5=Bob;F8=Ann;") << "only the rows the region meets load";
+  EXPECT_EQ(gDrawn, "name@1=Ann;");
+}
+
+TEST_F(ListDrawTest, AFailedEventStopsItsEventsForLaterDrawings) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> failing;
+    std::string firstLog, firstDrawn;
+  };
+  const std::string bands = "hdr@-1=Bob;brk@-1=Bob;ftr@-1=Bob;";
+  const std::string allRows = "name@0=Cid;name@1=Ann;name@2=Eve;name@3=-;";
+  const Case cases[] = {
+      {"the header event fails: no row event either, the rows all draw",
+       {"If (FORM EVENT=5)", "$0:=1+\"a\"", "End if"},
+       "F5=Bob;",
+       bands + allRows},
+      {"the second row's event fails: the drawing stops at that row",
+       {"If (FORM EVENT=8)", "If ([People]Name=\"Ann\")", "$0:=1+\"a\"", "End if", "End if"},
+       "F5=Bob;F8=Cid;F8=Ann;",
+       bands + "name@0=Cid;name@1=Ann;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenList(Logger("F", c.failing), Bit(5) | Bit(8));
+    ClearLog();
+    Draw();
+    EXPECT_EQ(Log(), c.firstLog);
+    EXPECT_EQ(gDrawn, c.firstDrawn);
+    EXPECT_EQ(list_->headerStopped, 1);
+    EXPECT_EQ(CurrentName(), "Bob");
+    ClearLog();
+    Draw();
+    EXPECT_EQ(Log(), "") << "neither event runs again";
+    EXPECT_EQ(gDrawn, bands + allRows);
+  }
+}
+
+TEST_F(ListDrawTest, WithARowOpenTheOtherRowsDrawWithoutLoadingOrEvents) {
+  OpenList(Logger("F"), Bit(5) | Bit(8));
+  Draw();
+  ClearLog();
+  list_->entryRow = 1;
+  list_->drawRow = 1;
+  Draw();
+  EXPECT_EQ(Log(), "") << "no header event, no row event";
+  EXPECT_EQ(gDrawn,
+            "hdr@1=Bob;brk@1=Bob;ftr@1=Bob;"
+            "name@0=Bob;name@1=Bob;name@2=Bob;name@3=Bob;")
+      << "no row's record was loaded";
+  EXPECT_EQ(list_->drawRow, 1) << "the open row stays the drawing row";
+}
+
+TEST_F(ListDrawTest, SelectedRowsInvertUnlessOpenOrBeingOpened) {
+  struct Case {
+    const char* what;
+    SInt32 selected, entry, opening;
+    UInt8 redrawHighlight;
+    std::string inverted;
+  };
+  const Case cases[] = {
+      {"nothing selected", -1, -1, -1, 0, "...."},
+      {"the second row", 1, -1, -1, 0, ".#.."},
+      {"the selected row is open for entry", 1, 1, -1, 0, "...."},
+      {"another row is open", 1, 2, -1, 0, ".#.."},
+      {"the selected row is being opened", 1, -1, 1, 0, "...."},
+      {"the objects draw the highlight themselves", 1, -1, -1, 1, "...."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenList();
+    list_->selectionMode = 1;
+    list_->singleRow = c.selected;
+    list_->redrawHighlight = c.redrawHighlight;
+    // A row opens on a list already drawn: its snapshot of the rows holds.
+    Draw();
+    list_->entryRow = c.entry;
+    list_->openingRow = c.opening;
+    Draw();
+    EXPECT_EQ(InvertedRows(), c.inverted);
+  }
+}
+
+TEST_F(ListDrawTest, TheHighlightedRowsInvertAndASecondInversionTakesItOff) {
+  OpenList();
+  list_->selectionMode = 2;
+  VUserSet* set = GetUserSet(table_);
+  ASSERT_NE(set, nullptr);
+  set->Empty();
+  struct Case {
+    const char* what;
+    std::vector<int> highlighted;  // indexes of records_
+    SInt32 scroll;
+    std::string inverted;
+  };
+  const Case cases[] = {
+      {"an empty set inverts nothing", {}, 0, "...."},
+      {"Ann and Eve: rows 1 and 2", {0, 4}, 0, ".##."},
+      {"a record outside the selection inverts nothing", {3}, 0, "...."},
+      {"scrolled by a row: Ann's row shows first", {0}, 20, "#..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set->Empty();
+    for (int i : c.highlighted) ASSERT_EQ(set->Add(records_[size_t(i)]), noErr);
+    list_->scrollV = c.scroll;
+    const Rect all{0, 0, 140, 300};
+    EraseRect(&all);
+    InvertHighlightedListRows(*list_);
+    EXPECT_EQ(InvertedRows(), c.inverted);
+    InvertHighlightedListRows(*list_);
+    EXPECT_EQ(InvertedRows(), "....") << "inverting again takes the highlight off";
+  }
+  set->Empty();
+  ReleaseTableUserSet(*GetTableState(table_));
 }
 
 }  // namespace
