@@ -67,6 +67,34 @@ bool CoversRow(const VDrawListFormIterator& iterator, SInt32 row) {
   return row >= iterator.first && row - iterator.first < iterator.count;
 }
 
+// For the length of a header or row event: the language's commands know a
+// list row is being displayed (its dialogs refuse), and the objects over
+// the detail band neither mark nor invalidate themselves.
+class RowDisplayScope {
+ public:
+  RowDisplayScope() : process_(shell::CurrentProcessRecord()) {
+    if (process_ == nullptr) return;
+    header_ = process_->headerDrawing;
+    row_ = process_->rowDisplayInProgress;
+    process_->headerDrawing = 1;
+    process_->rowDisplayInProgress = 1;
+  }
+  // A list drawn inside another's event (a subform's) leaves the outer
+  // event's flags as they were.
+  ~RowDisplayScope() {
+    if (process_ == nullptr) return;
+    process_->headerDrawing = header_;
+    process_->rowDisplayInProgress = row_;
+  }
+  RowDisplayScope(const RowDisplayScope&) = delete;
+  RowDisplayScope& operator=(const RowDisplayScope&) = delete;
+
+ private:
+  shell::taskuser* process_;
+  UInt8 header_ = 0;
+  UInt8 row_ = 0;
+};
+
 bool RectsMeet(const Rect& a, const Rect& b) {
   Rect meet;
   return SectRect(&a, &b, &meet);
@@ -243,8 +271,11 @@ void VFormListContext::DrawList(RgnHandle region, bool raiseHeaderEvent, bool fo
   if (!busy) ClearCurrentChangeBits(table);
 
   if (raiseHeaderEvent && !busy && headerStopped == 0) {
-    form.DispatchEventToArea(kHeaderEvent, 1);
-    if (shell::LanguageErrorCode() == 0) RunFormMethodForEvent(form, kHeaderEvent);
+    {
+      RowDisplayScope displaying;
+      form.DispatchEventToArea(kHeaderEvent, 1);
+      if (shell::LanguageErrorCode() == 0) RunFormMethodForEvent(form, kHeaderEvent);
+    }
     // A header event that failed is not raised again for this list.
     if (shell::LanguageErrorCode() != 0) headerStopped = 1;
     debugger::DismissDebugWindow();
@@ -317,7 +348,10 @@ void VFormListContext::DrawList(RgnHandle region, bool raiseHeaderEvent, bool fo
       form.InitPluginAreas(true);
       // Rows past the last record have no record to show the event.
       if (loaded && iterator->raiseRowEvents != 0) {
-        iterator->RaiseRowEvent();
+        {
+          RowDisplayScope displaying;
+          iterator->RaiseRowEvent();
+        }
         if (iterator->error == 0) iterator->error = shell::LanguageErrorCode();
         if (iterator->error != 0) iterator->raiseRowEvents = 0;
         debugger::DismissDebugWindow();

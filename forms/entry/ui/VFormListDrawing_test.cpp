@@ -33,13 +33,18 @@
 #include "forms/runtime/ui/VFormObject.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/EngineCommandTestSupport.h"
+#include "language/commands/ui/UiCommands.h"
 #include "language/core/LanguageTestSupport.h"
 #include "language/core/MethodResources.h"
 #include "platform/Endian.h"
 #include "platform/Memory.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/GoldenImages.h"
 #include "platform/draw/QuickDraw.h"
 #include "platform/draw/Regions.h"
 #include "shell/ErrorReporting.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
 
 // Its own namespace: the test programs are built in batches of files.
 namespace forms::list_drawing_test {
@@ -75,9 +80,25 @@ std::string CurrentName() {
   return std::string(reinterpret_cast<const char*>(v.alpha + 1), v.alpha[0]);
 }
 
+// On: the drawer also writes the current record's Name into the object's
+// rectangle in the test font, so a golden shows which record drew where.
+bool gWriteNames = false;
+
 void NoteDrawn(Handle record) {
   const SInt32 row = gList != nullptr ? gList->GetListDrawRow() : -9;
-  gDrawn += NameOf(record) + "@" + std::to_string(row) + "=" + CurrentName() + ";";
+  const std::string name = CurrentName();
+  gDrawn += NameOf(record) + "@" + std::to_string(row) + "=" + name + ";";
+  if (!gWriteNames) return;
+  const Rect r = VFormObject::OfRecord(record)->GetOuterBounds(false);
+  FrameRect(&r);
+  const std::string text = NameOf(record) + " " + name;
+  Str255 p;
+  p[0] = UInt8(text.size());
+  std::memcpy(p + 1, text.data(), text.size());
+  TextFont(kTestFontFamily);
+  TextSize(9);
+  MoveTo(SInt16(r.left + 3), SInt16(r.bottom - 4));
+  DrawString(p);
 }
 
 class ListDrawingTest : public language::commands::test::EngineCommandFixture {
@@ -92,6 +113,7 @@ class ListDrawingTest : public language::commands::test::EngineCommandFixture {
     InitPseudoResources();
     ASSERT_NE(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
     language::commands::test::StartPackCommands();
+    language::commands::RegisterLanguageUiCommands();
     table_ = AppendTestTable(recordtest::EveryTypeTable(0), "People");
     gTable = table_;
     for (const char* name : {"Ann", "Bob", "Cid", "Dee", "Eve"}) {
@@ -109,6 +131,7 @@ class ListDrawingTest : public language::commands::test::EngineCommandFixture {
     delete list_;
     list_ = nullptr;
     gList = nullptr;
+    gWriteNames = false;
     FormLayoutServices() = FormLayoutServicesTable{};
     ResetFormObjectFactory();
     EXPECT_EQ(LiveFormSlotCount(), 0);
@@ -295,7 +318,7 @@ TEST_F(ListDrawingTest, PassBitsFollowTheBandsTheRowConditionsAndTheObjectsAbove
   }
 }
 
-// ---- Drawing: the list of People in an area of 300 x 140, the bands
+// ---- Drawing: the list of People in an area of 240 x 140, the bands
 // header 0..20, rows 20..100 (four rows of 20), break 100..120, footer
 // 120..140; three records selected (Cid, Ann, Eve) and Bob current before.
 
@@ -306,7 +329,7 @@ class ListDrawTest : public ListDrawingTest {
     if (HasFatalFailure()) return;
     Select({2, 0, 4});
     ASSERT_EQ(GotoRecord(records_[1], table_), noErr);
-    const Rect bounds{0, 0, 140, 300};
+    const Rect bounds{0, 0, 140, 240};
     ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
     GetGWorld(&savedPort_, &savedDevice_);
     SetGWorld(world_, nullptr);
@@ -316,23 +339,24 @@ class ListDrawTest : public ListDrawingTest {
     if (world_ != nullptr) DisposeGWorld(world_);
     ListDrawingTest::TearDown();
   }
-  VFormListContext* OpenList(SInt16 formMethod = 0, UInt32 formMask = 0) {
-    Open({{},
-          {Obj{"hdr", 2, 0, 18, 50}, Obj{"name", 22, 0, 38, 50}, Obj{"brk", 42, 0, 58, 50},
-           Obj{"ftr", 62, 0, 78, 50}}},
-         formMethod, formMask);
-    list_->areaWidth = 300;
+  VFormListContext* OpenList(SInt16 formMethod = 0, UInt32 formMask = 0,
+                             const std::vector<Obj>& more = {}) {
+    std::vector<Obj> objects = {Obj{"hdr", 2, 0, 18, 50}, Obj{"name", 22, 0, 38, 50},
+                                Obj{"brk", 42, 0, 58, 50}, Obj{"ftr", 62, 0, 78, 50}};
+    objects.insert(objects.end(), more.begin(), more.end());
+    Open({{}, objects}, formMethod, formMask);
+    list_->areaWidth = 240;
     list_->areaHeight = 140;
     return list_;
   }
   // Draws the whole area on white, as a window list does.
-  void Draw(const Rect& area = Rect{0, 0, 140, 300}) {
-    const Rect all{0, 0, 140, 300};
+  void Draw(const Rect& area = Rect{0, 0, 140, 240}, bool footerToBottom = true) {
+    const Rect all{0, 0, 140, 240};
     EraseRect(&all);
     RgnHandle region = NewRgn();
     RectRgn(region, &area);
     gDrawn.clear();
-    list_->DrawList(region, true, true);
+    list_->DrawList(region, true, footerToBottom);
     DisposeRgn(region);
   }
   // Which of the four visible rows show inverted: '#' black, '.' white,
@@ -375,7 +399,7 @@ TEST_F(ListDrawTest, EachRowDrawsWithItsRecordAndTheEventsRunInOrder) {
 
   ClearLog();
   list_->scrollV = 0;
-  Draw(Rect{40, 0, 60, 300});
+  Draw(Rect{40, 0, 60, 240});
   EXPECT_EQ(Log(), "F5=Bob;F8=Ann;") << "only the rows the region meets load";
   EXPECT_EQ(gDrawn, "name@1=Ann;");
 }
@@ -411,6 +435,32 @@ TEST_F(ListDrawTest, AFailedEventStopsItsEventsForLaterDrawings) {
     Draw();
     EXPECT_EQ(Log(), "") << "neither event runs again";
     EXPECT_EQ(gDrawn, bands + allRows);
+  }
+}
+
+TEST_F(ListDrawTest, DialogsRefuseWhileAHeaderOrRowEventRuns) {
+  struct Case {
+    const char* what;
+    SInt32 event;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"in the header event", 5, "F5=Bob;"},
+      {"in a row event", 8, "F5=Bob;F8=Cid;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenList(
+        Logger("F", {"If (FORM EVENT=" + std::to_string(c.event) + ")", "ALERT(\"no\")", "End if"}),
+        Bit(5) | Bit(8));
+    ClearLog();
+    Draw();
+    EXPECT_EQ(Log(), c.log) << "the alert's error ends the events";
+    EXPECT_EQ(list_->headerStopped, 1);
+    const shell::taskuser* process = shell::CurrentProcessRecord();
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(process->headerDrawing, 0) << "the flags are down after the events";
+    EXPECT_EQ(process->rowDisplayInProgress, 0);
   }
 }
 
@@ -482,7 +532,7 @@ TEST_F(ListDrawTest, TheHighlightedRowsInvertAndASecondInversionTakesItOff) {
     set->Empty();
     for (int i : c.highlighted) ASSERT_EQ(set->Add(records_[size_t(i)]), noErr);
     list_->scrollV = c.scroll;
-    const Rect all{0, 0, 140, 300};
+    const Rect all{0, 0, 140, 240};
     EraseRect(&all);
     InvertHighlightedListRows(*list_);
     EXPECT_EQ(InvertedRows(), c.inverted);
@@ -491,6 +541,52 @@ TEST_F(ListDrawTest, TheHighlightedRowsInvertAndASecondInversionTakesItOff) {
   }
   set->Empty();
   ReleaseTableUserSet(*GetTableState(table_));
+}
+
+TEST_F(ListDrawTest, TheBandsBelowTheRowsAndTheObjectsThatAreNotRowObjects) {
+  struct Case {
+    const char* what;
+    Rect region;
+    bool footerToBottom;
+    std::string drawn;
+  };
+  const Case cases[] = {
+      {"a window list: the footer draws", {120, 0, 140, 240}, true, "ftr@-1=Bob;"},
+      {"a subform: nothing in its footer", {120, 0, 140, 240}, false, ""},
+      {"a subform's break band", {100, 0, 120, 240}, false, "brk@-1=Bob;"},
+      {"the header alone", {0, 0, 20, 240}, true, "hdr@-1=Bob;stripe@-1=Bob;"},
+      {"the rows: the stripe once over them, and again on the selected row it overlaps",
+       {20, 0, 100, 240},
+       true,
+       "stripe@-1=Bob;name@0=Cid;stripe@0=Cid;name@1=Ann;name@2=Eve;name@3=-;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A filled stripe from the header into the rows: not a row object.
+    OpenList(0, 0, {Obj{"stripe", 10, 60, 30, 100}});
+    ShapeObjectRecord::filled::Set(R("stripe"), 1);
+    list_->selectionMode = 1;
+    list_->singleRow = 0;
+    Draw(c.region, c.footerToBottom);
+    EXPECT_EQ(gDrawn, c.drawn);
+  }
+}
+
+// The list scrolled by a row with its third record selected: Ann, Eve and
+// two empty rows, Eve's inverted; header, break and footer in place.
+TEST_F(ListDrawTest, AListAsDrawnAfterScrollingAndSelecting) {
+  platform::sim::RegisterTestFont();
+  gWriteNames = true;
+  OpenList();
+  list_->selectionMode = 1;
+  list_->singleRow = 2;
+  list_->redrawHighlight = 0;
+  list_->scrollV = 20;
+  Draw();
+  EXPECT_EQ(InvertedRows(), ".#..") << "Ann's row first, then Eve's";
+  platform::draw::test::ExpectPortMatchesGolden(world_, "list-form-scrolled-selected",
+                                                "forms/entry/ui/testdata/golden");
+  platform::sim::ResetFonts();
 }
 
 }  // namespace
