@@ -592,8 +592,7 @@ void VFormListContext::SelectRow(SInt32 row, SInt32 how, bool notify) {
       if (set->Add(record) == noErr) ShowRowChange(row);
     }
     if (counterSeen) highlightCounter = set->ChangeCount();
-  } else if (selectionMode == 1 || (selectionMode == 2 && tableContext != nullptr)) {
-    // Mode 2 without a highlight set (a subtable's list) selects as mode 1.
+  } else if (selectionMode == 1) {
     if (row != singleRow) {
       if (singleRow != -1 && tableContext != nullptr) (void)tableContext->ReleaseRow(false);
       ShowRowChange(singleRow);

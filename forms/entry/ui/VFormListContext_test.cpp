@@ -26,17 +26,21 @@
 #include "forms/runtime/ui/FormTestSupport.h"
 #include "forms/runtime/ui/VFormObject.h"
 #include "language/core/ResetForTests.h"
+#include "language/core/TableFormRefs.h"
 #include "platform/Clock.h"
+#include "platform/Endian.h"
 #include "platform/Events.h"
 #include "platform/Memory.h"
 #include "platform/ProcessGlobals.h"
 #include "platform/ResetForTests.h"
+#include "platform/draw/Regions.h"
 #include "shell/ErrorReporting.h"
 #include "shell/ProcessControl.h"
 #include "shell/ProcessTable.h"
 #include "shell/ResetForTests.h"
 #include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/WindowUpdates.h"
 
 namespace forms {
 namespace {
@@ -93,7 +97,8 @@ class ListContextTest : public SelectionTest {
     SetPseudoResVolume(&volume_);
     InitPseudoResources();
     ASSERT_GT(CreatePseudoResFile("Disk:Base.Q7B", 'Q706', 'BAS5'), 0);
-    AddPseudoResource(NewHandleClear(kStructurePrefsHeaderSize + kTableListEntrySize * 40), 'PRQ7', 0);
+    AddPseudoResource(NewHandleClear(kStructurePrefsHeaderSize + kTableListEntrySize * 40), 'PRQ7',
+                      0);
     platform::gProcessGlobals.processContext = &process_;
     table_ = AddTable(recordtest::EveryTypeTable(0));
     for (SInt32 i = 0; i < 30; ++i) {
@@ -161,7 +166,9 @@ class ListContextTest : public SelectionTest {
   }
   void Highlight(const std::vector<SInt32>& rows) {
     Set().ClearBits();
-    for (SInt32 row : rows) ASSERT_EQ(Set().Add(order_[size_t(row)]), noErr);
+    for (SInt32 row : rows) {
+      ASSERT_EQ(Set().Add(order_[size_t(row)]), noErr);
+    }
   }
 
   static std::string Str(const Rect& r) {
@@ -277,7 +284,13 @@ TEST_F(ListContextTest, RowRectanglesHitTestsAndRowRangesByScrollOffset) {
   };
   const Range ranges[] = {
       {"the rows area", 0, 30, {40, 10, 100, 210}, 0, 6, 6},
-      {"a rectangle starting inside a row reaches one row further", 0, 30, {45, 10, 55, 210}, 0, 2, 2},
+      {"a rectangle starting inside a row reaches one row further",
+       0,
+       30,
+       {45, 10, 55, 210},
+       0,
+       2,
+       2},
       {"scrolled into a row", 5, 30, {40, 10, 100, 210}, 0, 7, 7},
       {"more rows than records", 0, 4, {40, 10, 100, 210}, 0, 4, 6},
       {"past the records", 0, 4, {90, 10, 100, 210}, 5, 0, 1},
@@ -332,10 +345,20 @@ TEST_F(ListContextTest, FormRectanglesMapByBandAndRow) {
       {"detail without a row: the rows area", {22, 0, 28, 50}, -1, -1, 0, 0, "40,10,100,60"},
       {"break", {32, 0, 38, 50}, -1, -1, 0, 100, "102,10,108,60"},
       {"footer: not scrolled horizontally", {42, 0, 48, 50}, -1, -1, 5, 100, "112,10,118,60"},
-      {"a row near 2^31 stays off the window", {22, 0, 28, 50}, INT32_MAX, -1, 0, 0,
+      {"a row near 2^31 stays off the window",
+       {22, 0, 28, 50},
+       INT32_MAX,
+       -1,
+       0,
+       0,
        "32767,10,32767,60"},
-      {"a negative row given is no row, whatever the drawing row", {22, 0, 28, 50}, INT32_MIN + 1, 5,
-       0, 0, "40,10,100,60"},
+      {"a negative row given is no row, whatever the drawing row",
+       {22, 0, 28, 50},
+       INT32_MIN + 1,
+       5,
+       0,
+       0,
+       "40,10,100,60"},
   };
   TestList* l = Open();
   for (const Case& c : cases) {
@@ -364,17 +387,33 @@ TEST_F(ListContextTest, SelectionModeTwoOverTheHighlightSet) {
   };
   const Case cases[] = {
       {"plain click selects only the row", {1, 6}, 3, VFormListContext::kSelectPlain, {3}, true},
-      {"plain click on the only selected row changes nothing", {3}, 3, VFormListContext::kSelectPlain,
-       {3}, false},
+      {"plain click on the only selected row changes nothing",
+       {3},
+       3,
+       VFormListContext::kSelectPlain,
+       {3},
+       false},
       {"toggle adds", {1}, 3, VFormListContext::kSelectToggle, {1, 3}, true},
       {"toggle removes", {1, 3}, 3, VFormListContext::kSelectToggle, {1}, true},
       // Row 4 holds record 1, the lowest: the range runs from row 4 to row 2,
       // not from row 6 (clicked last); row 6 stays selected.
-      {"shift extends from the lowest record", {6, 4}, 2, VFormListContext::kSelectExtend,
-       {2, 3, 4, 6}, true},
-      {"shift downwards keeps rows outside the range", {0, 4}, 7, VFormListContext::kSelectExtend,
-       {0, 4, 5, 6, 7}, true},
-      {"shift over an empty set starts at row 0", {}, 2, VFormListContext::kSelectExtend, {0, 1, 2},
+      {"shift extends from the lowest record",
+       {6, 4},
+       2,
+       VFormListContext::kSelectExtend,
+       {2, 3, 4, 6},
+       true},
+      {"shift downwards keeps rows outside the range",
+       {0, 4},
+       7,
+       VFormListContext::kSelectExtend,
+       {0, 4, 5, 6, 7},
+       true},
+      {"shift over an empty set starts at row 0",
+       {},
+       2,
+       VFormListContext::kSelectExtend,
+       {0, 1, 2},
        true},
   };
   TestList* l = Open();
@@ -422,7 +461,9 @@ TEST_F(ListContextTest, FirstAndLastSelectedRowsAndTheCountsByMode) {
     l->singleRow = c.singleRow;
     l->entryRow = c.entryRow;
     Set().ClearBits();
-    for (SInt32 r : c.highlighted) ASSERT_EQ(Set().Add(r), noErr);
+    for (SInt32 r : c.highlighted) {
+      ASSERT_EQ(Set().Add(r), noErr);
+    }
     EXPECT_EQ(l->GetFirstSelectedRow(), c.first);
     EXPECT_EQ(l->GetLastSelectedRow(), c.last);
     EXPECT_EQ(l->GetSelectedCount(), c.count);
@@ -474,7 +515,9 @@ TEST_F(ListContextTest, SynchronizeClosesARowWhoseRecordWasReplacedWithoutSaving
     l->selectionStamp = l->tableContext->GetChangeStamp();
     l->entryRow = l->drawRow = 2;
     l->entryRecord = SInt16(GetContextRecordStamp(*GetTableState(table_)));
-    if (c.replace) ASSERT_EQ(GotoRecord(order_[9], table_), noErr);
+    if (c.replace) {
+      ASSERT_EQ(GotoRecord(order_[9], table_), noErr);
+    }
     l->Synchronize();
     EXPECT_EQ(l->entryRow, c.stillOpen ? 2 : -1);
     EXPECT_EQ(l->drawRow, c.stillOpen ? 2 : -1);
@@ -482,7 +525,8 @@ TEST_F(ListContextTest, SynchronizeClosesARowWhoseRecordWasReplacedWithoutSaving
   }
 }
 
-TEST_F(ListContextTest, SynchronizeFollowsTheSelectionAndTheHighlightSetAndCarriesOutScrollRequests) {
+TEST_F(ListContextTest,
+       SynchronizeFollowsTheSelectionAndTheHighlightSetAndCarriesOutScrollRequests) {
   TestList* l = Open();
   // Mode 0: a new selection deselects and scrolls back to the first row.
   l->selectionMode = 0;
@@ -661,6 +705,212 @@ TEST_F(ListContextTest, MovingAnObjectIntoTheDetailBandDetachesAndReattachesIt) 
   }
   (void)l;
   gMoves = nullptr;
+}
+
+}  // namespace
+}  // namespace forms
+
+namespace forms {
+namespace {
+
+TEST_F(ListContextTest, TheHighlightOptionComesFromTheFormEntryOfItsFormat) {
+  struct Case {
+    const char* what;
+    bool entry;
+    UInt16 stamp;
+    UInt8 version;
+    UInt8 option;
+    UInt8 expected;
+  };
+  const Case cases[] = {
+      {"an entry of the format that carries it", true, 2004, 14, 1, 1},
+      {"that format with the option clear", true, 2004, 14, 0, 0},
+      {"an older entry in a structure of version 15", true, 2003, 15, 1, 1},
+      {"an older entry in an older structure", true, 2003, 14, 1, 0},
+      {"no entry for the form", false, 2004, 15, 1, 0},
+  };
+  TableStructure* structure = OpenTableStructures().Structure(table_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<UInt8>& list = structure->formList;
+    list.assign(language::kFormListHeaderSize + language::kFormListEntrySize, 0);
+    platform::WriteBE16(list.data(), 1);
+    UInt8* entry = list.data() + language::kFormListHeaderSize;
+    platform::WriteBE16(entry + 32, c.entry ? 7001 : 7002);
+    platform::WriteBE16(entry + 192, c.stamp);
+    entry[208] = c.option;
+    (*Get1PseudoResource('PRQ7', 0))[kPrFormatVersion] = char(c.version);
+    TestList* l = Open();
+    l->formId = 7001;
+    l->redrawHighlight = 9;
+    l->ClampBounds(l->markers);
+    EXPECT_EQ(l->redrawHighlight, c.expected);
+  }
+  structure->formList.clear();
+}
+
+TEST_F(ListContextTest, OnlyATableSubformsListOpensTransactionsByTheStructuresFlag) {
+  struct Case {
+    const char* what;
+    bool flag;
+    bool subform;
+    bool subtable;
+    UInt8 expected;
+  };
+  const Case cases[] = {
+      {"a subform's list of a table with the flag", true, true, false, 1},
+      {"without the flag", false, true, false, 0},
+      {"a list in a window of its own", true, false, false, 0},
+      {"a subform's list of a subtable", true, true, true, 0},
+  };
+  TableStructure* structure = OpenTableStructures().Structure(table_);
+  VFormContext parent(structure, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    (*Get1PseudoResource('PRQ7', 0))[kPrOptions3] = char(c.flag ? 0x80 : 0);
+    TableStructure* shown = c.subtable ? structure->Subtable(recordtest::kLines) : structure;
+    VFormListContext* l =
+        c.subform ? new VFormListContext(shown, &parent) : new VFormListContext(shown);
+    EXPECT_EQ(l->startTransaction, c.expected);
+    EXPECT_EQ(l->parent, c.subform ? &parent : nullptr);
+    delete l;
+  }
+}
+
+TEST_F(ListContextTest, RowsScrollByCopyOnlyWhenTheDetailObjectsCoverTheRowBand) {
+  struct Case {
+    const char* what;
+    bool redrawHighlight;
+    std::vector<Obj> objects;
+    bool copies;
+    SInt16 left, right;
+  };
+  const Case cases[] = {
+      {"inverted rows copy whatever the objects", false, {{"gap", 22, 0, 28, 50}}, true, 0, 32767},
+      {"no object in the detail band", true, {{"head", 5, 0, 15, 50}}, true, 32000, 0},
+      {"one object covering the band", true, {{"all", 20, 0, 30, 120}}, true, 0, 120},
+      {"two objects side by side",
+       true,
+       {{"a", 20, 0, 30, 60}, {"b", 20, 60, 30, 120}},
+       true,
+       0,
+       120},
+      {"a gap between them", true, {{"a", 20, 0, 30, 50}, {"b", 20, 60, 30, 120}}, false, 0, 120},
+      {"an object short of the band's height", true, {{"a", 22, 0, 30, 120}}, false, 0, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestList* l = Open(c.objects);
+    l->redrawHighlight = c.redrawHighlight ? 1 : 0;
+    for (int i = 0; i < int(c.objects.size()); ++i)
+      ShapeObjectRecord::filled::Set(Object(i)->GetObjectRecord(), 1);
+    SInt16 left = -1, right = -1;
+    EXPECT_EQ(l->CanScrollRowsByCopy(&left, &right), c.copies);
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(right, c.right);
+  }
+}
+
+TEST_F(ListContextTest, ShowingARowObjectScrollsTheRowsUnlessARowIsOpen) {
+  struct Case {
+    const char* what;
+    SInt32 row;
+    SInt32 entryRow;
+    SInt32 scrollV;
+  };
+  const Case cases[] = {
+      {"a row below the rows area", 19, -1, 150},
+      {"a visible row", 2, -1, 0},
+      {"with a row open the rows stay", 19, 3, 0},
+  };
+  TestList* l = Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    l->scrollV = 0;
+    l->entryRow = c.entryRow;
+    l->ScrollToShow(Rect{22, 0, 28, 50}, c.row);
+    EXPECT_EQ(l->scrollV, c.scrollV);
+  }
+  l->entryRow = -1;
+  // An object of the footer never scrolls the list.
+  l->scrollV = 40;
+  l->ScrollToShow(Rect{42, 0, 48, 50}, 19);
+  EXPECT_EQ(l->scrollV, 40);
+}
+
+TEST_F(ListContextTest, SelectAllAndDeselectAll) {
+  TestList* l = Open();
+  l->selectionMode = 2;
+  Highlight({4});
+  l->SelectAllRows();
+  EXPECT_EQ(l->GetSelectedCount(), 30);
+  EXPECT_EQ(l->GetFirstSelectedRow(), 0);
+  EXPECT_EQ(l->GetLastSelectedRow(), 29);
+  EXPECT_EQ(l->highlightCounter, Set().ChangeCount());
+  EXPECT_EQ(sink_.events, (std::vector<std::string>{"31", "4"}));
+  l->DeselectAll(true);
+  EXPECT_TRUE(l->IsSelectionEmpty());
+  EXPECT_EQ(l->highlightCounter, Set().ChangeCount());
+
+  // Mode 1: the selected row's record is released.
+  l->selectionMode = 1;
+  l->SelectRow(6, VFormListContext::kSelectPlain, false);
+  ASSERT_EQ(l->tableContext->GetCurrentRow(), 6);
+  l->DeselectAll(true);
+  EXPECT_EQ(l->singleRow, -1);
+  EXPECT_EQ(GetTableState(table_)->record, nullptr);
+  // Select All selects nothing outside mode 2.
+  sink_.events.clear();
+  l->SelectAllRows();
+  EXPECT_TRUE(sink_.events.empty());
+}
+
+}  // namespace
+}  // namespace forms
+
+namespace forms {
+namespace {
+
+TEST_F(ListContextTest, SelectionChangesMarkTheirRowsForRedraw) {
+  TestList* l = Open();
+  l->SetFormWindow(new VFormWindow(nullptr, VWindow::kDocument, false, false, false));
+  ASSERT_NE(l->window, nullptr);
+  WindowRef ref = l->window->GetWindowRef();
+  l->selectionMode = 2;
+  struct Case {
+    const char* what;
+    std::vector<SInt32> before;
+    SInt32 row;
+    SInt32 how;
+    // The bounds of the pending update ("" none), cut to the window's 100
+    // pixels of width.
+    std::string marked;
+  };
+  const Case cases[] = {
+      {"plain click: the old rows and the new one",
+       {1},
+       4,
+       VFormListContext::kSelectPlain,
+       "50,10,90,100"},
+      {"plain click on the only selected row: nothing", {4}, 4, VFormListContext::kSelectPlain, ""},
+      {"toggle: the row alone", {}, 2, VFormListContext::kSelectToggle, "60,10,70,100"},
+      {"a row scrolled out is never marked", {}, 20, VFormListContext::kSelectToggle, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Highlight(c.before);
+    shell::DropWindowUpdateRecord(ref);
+    l->SelectRow(c.row, c.how, false);
+    std::string marked;
+    if (shell::WindowHasPendingUpdate(ref)) {
+      Rect box;
+      GetRegionBounds(shell::GetWindowUpdateRegion(ref), &box);
+      marked = Str(box);
+    }
+    EXPECT_EQ(marked, c.marked);
+  }
+  shell::DropWindowUpdateRecord(ref);
+  l->SetFormWindow(nullptr);
 }
 
 }  // namespace
