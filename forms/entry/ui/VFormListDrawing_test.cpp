@@ -589,5 +589,34 @@ TEST_F(ListDrawTest, AListAsDrawnAfterScrollingAndSelecting) {
   platform::sim::ResetFonts();
 }
 
+// Field values go through the value drawer on every row but the one open
+// for entry, whose field draws through its text frame.
+TEST_F(ListDrawTest, RowValuesGoThroughTheValueDrawerExceptOnTheOpenRow) {
+  FormLayoutServices().drawObjectValue = NoteDrawn;
+  Obj field{"f1", 22, 60, 38, 150, kFieldObject};
+  struct Case {
+    const char* what;
+    SInt32 entryRow;
+    std::string drawn;
+  };
+  const Case cases[] = {
+      {"no row open", -1, "f1@0=Cid;f1@1=Ann;f1@2=Eve;f1@3=-;"},
+      {"the second row open", 1, "f1@0=Bob;f1@2=Bob;f1@3=Bob;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenList(0, 0, {field});
+    FieldObjectRecord::fieldNumber::Set(R("f1"), recordtest::kAlpha);
+    Draw();
+    list_->entryRow = c.entryRow;
+    list_->drawRow = c.entryRow;
+    Draw(Rect{20, 0, 100, 240});
+    std::string values;
+    for (size_t at = gDrawn.find("f1@"); at != std::string::npos; at = gDrawn.find("f1@", at + 1))
+      values += gDrawn.substr(at, gDrawn.find(';', at) + 1 - at);
+    EXPECT_EQ(values, c.drawn);
+  }
+}
+
 }  // namespace
 }  // namespace forms::list_drawing_test
