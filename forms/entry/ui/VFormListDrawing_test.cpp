@@ -618,5 +618,53 @@ TEST_F(ListDrawTest, RowValuesGoThroughTheValueDrawerExceptOnTheOpenRow) {
   }
 }
 
+// Objects that draw the highlight themselves ask whether the row drawn is
+// selected: in mode 2 the answer comes from the snapshot of the visible
+// rows, not from the set, until the next refresh.
+TEST_F(ListDrawTest, TheDrawnRowIsHighlightedFromTheVisibleRowsSnapshot) {
+  OpenList();
+  list_->selectionMode = 2;
+  VUserSet* set = GetUserSet(table_);
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->Add(records_[0]), noErr);  // Ann, row 1
+  ASSERT_EQ(set->Add(records_[4]), noErr);  // Eve, row 2
+  list_->RefreshVisibleSelection();
+  EXPECT_EQ(list_->visibleFirst, 0);
+  EXPECT_EQ(list_->visibleCount, 3);
+  struct Case {
+    const char* what;
+    SInt32 drawRow, entryRow, openingRow;
+    UInt8 redrawHighlight;
+    bool highlighted;
+  };
+  const Case cases[] = {
+      {"no row being drawn", -1, -1, -1, 1, false},
+      {"a selected row", 1, -1, -1, 1, true},
+      {"an unselected row", 0, -1, -1, 1, false},
+      {"the selected row open for entry", 1, 1, -1, 1, false},
+      {"the selected row being opened", 2, -1, 2, 1, false},
+      {"rows inverted instead", 1, -1, -1, 0, false},
+      {"a row past the snapshot", 3, -1, -1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list_->drawRow = c.drawRow;
+    list_->entryRow = c.entryRow;
+    list_->openingRow = c.openingRow;
+    list_->redrawHighlight = c.redrawHighlight;
+    EXPECT_EQ(list_->IsDrawRowHighlighted(), c.highlighted);
+  }
+  list_->drawRow = 1;
+  list_->entryRow = list_->openingRow = -1;
+  list_->redrawHighlight = 1;
+  ASSERT_EQ(set->Remove(records_[0]), noErr);
+  EXPECT_TRUE(list_->IsDrawRowHighlighted()) << "the snapshot holds until the next refresh";
+  list_->RefreshVisibleSelection();
+  EXPECT_FALSE(list_->IsDrawRowHighlighted());
+  list_->drawRow = -1;
+  set->Empty();
+  ReleaseTableUserSet(*GetTableState(table_));
+}
+
 }  // namespace
 }  // namespace forms::list_drawing_test
