@@ -154,9 +154,10 @@ void VFormListContext::GetBreakRect(Rect* out) {
 
 void VFormListContext::GetRowRect(Rect* out, SInt32 row) {
   *out = Rect{0, 0, 0, 0};
-  // Only rows of the list: a row from a method past the selection or
-  // negative never reaches the visible area.
-  if (row < 0 || row >= GetRowCount()) return;
+  // A negative row has no place; a row past the last record keeps its
+  // place below the records (the list draws it as an empty row), and the
+  // 64-bit band below keeps a row near 2^31 from wrapping into view.
+  if (row < 0) return;
   const Bands b = ComputeBands();
   SInt64 top = 0, bottom = 0;
   RowBand(b, row, &top, &bottom);

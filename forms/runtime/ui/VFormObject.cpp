@@ -351,6 +351,10 @@ void VFormObject::Draw(VPainter*, bool) {
       ResolveTextReferences(nullptr);
       drawer = layout.drawGroupBoxObject;
       break;
+    case kFieldObject:
+    case kVariableObject:
+      if (!DrawsInOpenListRow()) drawer = layout.drawObjectValue;
+      break;
     default: break;
   }
   if (drawer != nullptr) drawer(objectRecord);
@@ -739,6 +743,11 @@ UInt8 VFormObject::GetKind() const { return FormObjectRecord::kind::Get(objectRe
 SInt16 VFormObject::FrameThickness(SInt32 borderStyle) {
   static constexpr SInt16 kThickness[8] = {0, 2, 2, 3, 3, 4, 3, 2};
   return borderStyle >= 0 && borderStyle <= 7 ? kThickness[borderStyle] : SInt16(0);
+}
+bool VFormObject::DrawsInOpenListRow() const {
+  if (context == nullptr || !context->IsListContext()) return false;
+  const SInt32 open = context->GetListEntryRow();
+  return open != -1 && open == context->GetListDrawRow();
 }
 bool VFormObject::SuppressedByRowDisplay() const {
   const shell::taskuser* process = shell::CurrentProcessRecord();
