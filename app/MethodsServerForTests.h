@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -47,6 +48,20 @@ class MethodsServerFixture : public ::testing::Test {
     harness_->ServeFixtureFolder(folder.empty() ? dir_ : folder);
     ASSERT_TRUE(harness_->Start());
     ASSERT_TRUE(harness_->server().WaitFor("serving " + harness_->structure())) << Log();
+  }
+
+  // -- The sample with forms --
+  // Generates the sample with the methods of app/form-loading-methods and
+  // the form texts of app/form-loading-forms (q7sample compiles them) and
+  // serves it.
+  void ServeSampleWithForms() {
+    const char* source = std::getenv("Q7_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    dir_ = platform::test::MakeTempFolder("q7forms.");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(RunQ7sample({"--methods", std::string(source) + "/app/form-loading-methods",
+                             "--forms", std::string(source) + "/app/form-loading-forms", dir_}));
+    ServeFolder();
   }
 
   // Makes dir_ (its name starting with `prefix`) and in it trusted_, a

@@ -17,7 +17,7 @@ struct KindWord {
 };
 
 constexpr KindWord kKinds[] = {
-    {"field", kItemField, "rect source font justify colours mask format method"},
+    {"field", kItemField, "rect source font justify colours mask format method mandatory"},
     {"rectangle", kItemRectangle, "rect pen colours"},
     {"roundrect", kItemRoundRectangle, "rect pen colours"},
     {"oval", kItemOval, "rect pen colours"},
@@ -191,6 +191,12 @@ bool SetKey(FormObjectText* o, const std::string& key, const std::string& value,
      : key == "display" ? o->displayKind
      : key == "action"  ? o->action
                         : o->maskChoice) = b;
+  } else if (key == "mandatory") {
+    if (value != "0" && value != "1") {
+      *fault = "mandatory=0 or 1 expected";
+      return false;
+    }
+    o->mandatory = value == "1";
   } else if (key == "format" || key == "text" || key == "form") {
     const size_t most = key == "text" ? 65535 : key == "form" ? 15 : 255;
     if (value.size() > most) {
@@ -338,6 +344,19 @@ struct Writer {
   }
   // No -2 value; no extra-properties part.
   void NoOptionalParts() { W(0); }
+  // No -2 value; an extra-properties part holding the defaults (no
+  // references, no typed values, enterable) but for the mandatory mark, and
+  // no entry filter.
+  void MandatoryExtraPart() {
+    W(1);
+    std::vector<UInt8> block(68, 0);
+    for (size_t at : {0, 4, 8}) block[at] = block[at + 1] = 0xFF;
+    block[10] = block[22] = 5;
+    block[6] = 1;   // mandatory
+    block[34] = 1;  // enterable
+    b.insert(b.end(), block.begin(), block.end());
+    PStr("");
+  }
 };
 
 void WriteList(Writer& w, const std::vector<FormObjectText>& objects);
@@ -362,7 +381,10 @@ void WriteObject(Writer& w, const FormObjectText& o) {
       w.W(o.background);
       w.W(o.methodId);
       w.PStr(o.format);
-      w.NoOptionalParts();
+      if (o.mandatory)
+        w.MandatoryExtraPart();
+      else
+        w.NoOptionalParts();
       break;
     case kItemVariable:
       w.U8(UInt8(o.name.size()));

@@ -49,6 +49,9 @@ struct FormObjectText {
   // Palette indexes; 1000 is none.
   SInt16 foreground = 1000, background = 1000;
   UInt8 maskChoice = 0;
+  // A field the entry may not leave empty (the mark of its extra
+  // properties).
+  bool mandatory = false;
   SInt16 penWidth = 1, penHeight = 1;
   // A static text's or group box's text; a subform's form name.
   std::string text;

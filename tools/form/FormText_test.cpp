@@ -106,6 +106,21 @@ TEST_F(FormTextTest, EveryKindRoundTripsThroughTheReader) {
          EXPECT_EQ(Str(r, format::Get), "###");
          EXPECT_EQ(extraRecord::Get(r), nullptr);
        }},
+      // The mandatory mark comes back in the extra properties, the rest of
+      // them the defaults (enterable, no filter).
+      {"field rect=10,20,30,120 source=[People]Name mandatory=1", kFieldObject,
+       [](Handle r) {
+         Handle extra = FieldObjectRecord::extraRecord::GetHandle(r);
+         ASSERT_NE(extra, nullptr);
+         EXPECT_EQ(ObjectExtraRecord::option6::Get(extra), 1);
+         EXPECT_EQ(ObjectExtraRecord::enterable::Get(extra), 1);
+         EXPECT_EQ(ObjectExtraRecord::reference1::Get(extra), -1);
+         Str255 filter;
+         ObjectExtraRecord::filterText::Get(extra, filter);
+         EXPECT_EQ(filter[0], 0);
+       }},
+      {"field rect=10,20,30,120 source=[People]Name mandatory=0", kFieldObject,
+       [](Handle r) { EXPECT_EQ(FieldObjectRecord::extraRecord::Get(r), nullptr); }},
       {"variable rect=0,5,20,50 name=vTotal font=4,12,2 justify=1 colours=6,7 display=1 "
        "action=12 format=\"0.00\" method=V.txt",
        kVariableObject,
@@ -272,6 +287,9 @@ TEST(FormTextParse, FaultsNameTheLineAndWhatWasExpected) {
        "t.form:4: method FILE expected once"},
       {"table T\nform F\npage\nmethod A.txt\n", "t.form:4: method FILE expected once, before"},
       {"table T\nform F\nmethod\npage\n", "t.form:3: method FILE expected"},
+      {"table T\nform F\npage\nfield rect=1,2,3,4 source=[T]F mandatory=2\n",
+       "t.form:4: mandatory=0 or 1 expected"},
+      {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v mandatory=1\n", "t.form:4:"},
   };
   for (const auto& c : cases) {
     FormText form;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormLookServices.h"
@@ -110,12 +111,26 @@ bool IsActionButtonKind(Handle record) {
 void RunButtonClick(saisierec* context, Handle objectRecord, SInt32 event) {
   VFormObject* object = VFormObject::OfRecord(objectRecord);
   if (object == nullptr) return;
+  if (context != nullptr && context->queryMode) return;
   const SInt32 id = FormSlotId(object);
+  if (context != nullptr) {
+    if (!context->IsProgramDialog()) ClearModifiedMarks(nullptr, nullptr, context);
+    context->rejected = 0;
+  }
   object->RunObjectEvent(event, 0);
   // The method may have closed the window, the object and its record
   // going with it: the registry tells without touching either.
+  if (context != nullptr && !IsInputContextAlive(context)) return;
+  // An accept the click was to confirm: REQUEST ENTRY withdraws it, and so
+  // does a mandatory field left empty.
+  if (context != nullptr && context->closeRequested && !context->cancelled) {
+    if (EntryWasRequested(context))
+      context->closeRequested = 0;
+    else if (!context->noRecordChecks && !context->listMode && CheckRecordBeforeSave(context))
+      context->closeRequested = 0;
+  }
   if (FormSlotObject(id) != object || !IsActionButtonKind(objectRecord)) return;
-  if (context != nullptr && IsInputContextAlive(context) && context->closeRequested != 0) return;
+  if (context != nullptr && context->closeRequested != 0) return;
   object->SetLongValue(0);
 }
 

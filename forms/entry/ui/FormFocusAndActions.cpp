@@ -9,10 +9,17 @@
 #include "forms/runtime/ui/VFormObject.h"
 #include "framework/ui/views/VClic.h"
 #include "language/commands/FormObjectRefs.h"
+#include "platform/ui/Windows.h"
+#include "shell/ui/WindowList.h"
 
 namespace forms {
 
 namespace {
+
+// The focus reasons: a page or record shown, and a request of the program.
+constexpr SInt32 kInitialFocusReason = 0;
+constexpr SInt32 kClickFocusReason = 1;
+constexpr SInt32 kProgramFocusReason = 3;
 
 VFormObject* Focused(saisierec* context) {
   return context->focusObject != nullptr ? VFormObject::OfRecord(context->focusObject) : nullptr;
@@ -51,12 +58,22 @@ bool ValidateCurrentObject(saisierec* context) {
   return focused == nullptr || focused->AcceptEntry(true);
 }
 
+// The window of a focus move may take the focus; a click's also comes to
+// the front with the user's focus.
+void ActivateForFocus(saisierec* context, SInt32 reason) {
+  WindowRef window = context->windowRef;
+  if (window == nullptr || !IsValidWindowPtr(window)) return;
+  shell::SetWindowActivatable(window, true);
+  if (reason == kClickFocusReason) (void)shell::ActivateAppWindow(window, false, false);
+}
+
 bool MoveFocusToObject(saisierec* context, VFormObject* object, SInt32 reason) {
   bool result = true;
   {
     FocusMove move(context);
     VFormObject* current = Focused(context);
     if (object != nullptr && object->IsFocusedObject()) {
+      ActivateForFocus(context, reason);
       object->ScrollToShowObject();
     } else if (object == nullptr) {
       result = current != nullptr && current->ReleaseFocus(true, false);
@@ -65,6 +82,7 @@ bool MoveFocusToObject(saisierec* context, VFormObject* object, SInt32 reason) {
       if (current != nullptr)
         result = accepts ? current->ReleaseFocus(true, false) : current->AcceptEntry(true);
       if (result && accepts && IsInputContextAlive(context)) {
+        ActivateForFocus(context, reason);
         object->TakeFocus(reason);
         object->ScrollToShowObject();
       }
@@ -102,27 +120,91 @@ void SetPendingFocusObjectAt(saisierec* context, language::commands::VFormObject
   context->pendingFocusHasRow = 1;
 }
 
+namespace {
+
+// The first object of the shown page (or page 0) that `reference` names
+// and that accepts the focus for `reason`.
+VFormObject* FindReferencedObject(saisierec* context,
+                                  const language::commands::VFormObjectRef* reference,
+                                  SInt32 reason) {
+  for (VFormObjectIterator it(context); it.Current() != nullptr; it.Next()) {
+    if (it.Page() != 0 && it.Page() != context->currentPage) continue;
+    VFormObject* object = VFormObject::OfRecord(it.Current());
+    if (object != nullptr && object->MatchesReference(reference) &&
+        object->AcceptsFocusAt(reason, -1))
+      return object;
+  }
+  return nullptr;
+}
+
+// A focused object that no longer takes the focus (hidden, disabled, its
+// page gone) hands it to the next one that does, or gives it up.
+void MoveFocusFromRefusingObject(saisierec* context) {
+  VFormObject* focused = Focused(context);
+  if (focused == nullptr || focused->AcceptsFocusAt(kProgramFocusReason, -1)) return;
+  Handle start = focused->GetObjectRecord();
+  for (Handle r = context->NextRecordInPage(start, true); r != nullptr && r != start;
+       r = context->NextRecordInPage(r, true)) {
+    if (!context->RecordAcceptsFocus(r, SInt16(kProgramFocusReason))) continue;
+    if (VFormObject* next = VFormObject::OfRecord(r)) {
+      (void)MoveFocusToObject(context, next, kProgramFocusReason);
+      return;
+    }
+  }
+  (void)ReleaseFocusForAction(context, true);
+}
+
+}  // namespace
+
 void ApplyPendingFocus(saisierec* context) {
-  if (context->focusNesting != 0 || context->pendingFocus == nullptr) return;
+  if (context->focusNesting != 0) return;
   language::commands::VFormObjectRef* reference = context->pendingFocus;
+  const SInt32 row = context->pendingFocusHasRow ? context->pendingFocusRow : -1;
   context->pendingFocus = nullptr;
   context->pendingFocusRow = -1;
   context->pendingFocusHasRow = 0;
-  VFormObject* target = nullptr;
-  for (VFormObjectIterator it(context); it.Current() != nullptr && target == nullptr; it.Next()) {
-    if (it.Page() != 0 && it.Page() != context->currentPage) continue;
-    VFormObject* object = VFormObject::OfRecord(it.Current());
-    if (object != nullptr && object->MatchesReference(reference)) target = object;
+  // The field REQUEST ENTRY named keeps the focus the event left it.
+  if (IsRejectedFieldFocused(context, Focused(context))) {
+    if (reference != nullptr) reference->Release();
+    return;
   }
+  if (reference == nullptr) {
+    MoveFocusFromRefusingObject(context);
+    return;
+  }
+  VFormObject* target = FindReferencedObject(context, reference, kProgramFocusReason);
   reference->Release();
-  if (target != nullptr) (void)MoveFocusToObject(context, target, 2);
+  if (target == nullptr || !MoveFocusToObject(context, target, kProgramFocusReason)) return;
+  if (IsInputContextAlive(context) && row >= 0 && target->IsFocusedObject()) target->GoToRow(row);
 }
 
 void SetInitialFocus(saisierec* context, VFormObject* defaultObject) {
   if (context->focusObject != nullptr) return;
-  VFormObject* first = context->NextTabFormObject(nullptr, false);
+  // A focus the program asked for before the page showed comes first.
+  VFormObject* first = nullptr;
+  language::commands::VFormObjectRef* reference = context->pendingFocus;
+  const SInt32 row = context->pendingFocusHasRow ? context->pendingFocusRow : -1;
+  if (reference != nullptr) first = FindReferencedObject(context, reference, kInitialFocusReason);
+  const bool taken = first != nullptr;
+  if (taken) {
+    reference->Retain();
+    SetPendingFocusObject(context, nullptr);
+  }
   if (first == nullptr) first = defaultObject;
-  if (first != nullptr) (void)MoveFocusToObject(context, first, 2);
+  // The first Tab object of the page itself: page 0's objects are shared by
+  // every page and never take the focus first.
+  for (Handle r = context->NextTabObject(nullptr, false); first == nullptr && r != nullptr;
+       r = context->NextTabObject(r, false)) {
+    VFormObject* object = VFormObject::OfRecord(r);
+    if (object != nullptr && object->GetPageNumber() != 0) first = object;
+  }
+  if (first != nullptr) (void)MoveFocusToObject(context, first, kInitialFocusReason);
+  if (taken) {
+    // The row goes on to the next pending-focus step.
+    if (row >= 0 && IsInputContextAlive(context) && context->pendingFocus == nullptr)
+      SetPendingFocusObjectAt(context, reference, row);
+    reference->Release();
+  }
 }
 
 SInt32 FocusedObjectEditKind(saisierec* context) {
@@ -130,31 +212,6 @@ SInt32 FocusedObjectEditKind(saisierec* context) {
   if (focused == nullptr || !focused->IsEnterable()) return 0;
   return focused->HasTextEditor() ? 2 : 0;
 }
-
-bool RunButtonAction(SInt16 action, Handle objectRecord, VFormContext* formContext) {
-  saisierec* context = formContext != nullptr ? formContext->GetEnclosingInputContext() : nullptr;
-  if (context == nullptr) return false;
-  switch (action) {
-    case kActionCancel:
-      context->closeRequested = 1;
-      context->cancelled = 1;
-      context->closingAction = kClosingCancel;
-      return true;
-    case kActionAccept:
-    case kActionAcceptNext:
-    case kActionAcceptPrevious:
-    case kActionAcceptFirst:
-    case kActionAcceptLast:
-      if (CheckRecordBeforeSave(context)) return false;
-      context->closeRequested = 1;
-      context->cancelled = 0;
-      context->closingAction = UInt8(action);
-      return true;
-    default: (void)objectRecord; return true;
-  }
-}
-
-bool PressButtonForKey(saisierec*, const EventRecord&) { return false; }
 
 void FormContentClick(saisierec* context, const VClic& click) {
   if (context->ClickScrollBars(click)) return;
@@ -181,17 +238,5 @@ VFormObject* GetFocusedNonSubformObject(saisierec* context) {
     return nullptr;
   return focused;
 }
-
-void RunActionBarAction(SInt16, saisierec*) {}
-
-void BuildActionEnableList(saisierec*, UInt8 list[kActionEnableListSize]) {
-  for (SInt32 i = 0; i < kActionEnableListSize; ++i) list[i] = kActionStateUnchanged;
-}
-
-bool ApplyActionEnableList(saisierec*, const UInt8*) { return false; }
-
-void UpdateActionButtons(saisierec*) {}
-
-SInt32 TabControlPage(VFormObject*) { return 0; }
 
 }  // namespace forms

@@ -104,19 +104,19 @@ enum StandardAction : SInt16 {
 // as it is, 1 enables, 0 disables.
 inline constexpr SInt32 kActionEnableListSize = 34;
 inline constexpr UInt8 kActionStateUnchanged = 255;
-// The 'STR#' lists of the actions' texts: the delete confirmation (item 11),
-// the clipboard window's title (item 6) and the mandatory-field alert
-// (items 1 to 5).
+// The 'STR#' lists of the actions' texts: the delete confirmation (item 11)
+// and the mandatory-field alert (items 1 to 5).
 inline constexpr SInt16 kDeleteConfirmList = 27;
 inline constexpr SInt16 kDeleteConfirmItem = 11;
-inline constexpr SInt16 kClipboardTitleList = 71;
-inline constexpr SInt16 kClipboardTitleItem = 6;
 inline constexpr SInt16 kMandatoryAlertList = 146;
 
 // Whether REQUEST ENTRY named a field (rejectedField) and `object` is that
 // field's object: kind 1, the same field number, and the table named or,
 // for 0 on either side, the form's table.
 bool IsRejectedFieldFocused(saisierec* context, VFormObject* object);
+// Whether the form event just run asked for the entry again (REQUEST
+// ENTRY, with or without a field): a close it was to confirm is withdrawn.
+bool EntryWasRequested(const saisierec* context);
 // The focused object unless it is a subform; null otherwise.
 VFormObject* GetFocusedNonSubformObject(saisierec* context);
 // The action-bar buttons' actions (1 to 11; others do nothing).
@@ -138,8 +138,8 @@ void BuildActionEnableList(saisierec* context, UInt8 list[kActionEnableListSize]
 // Enables or disables the page's controls whose action the list names; true
 // when one changed.
 bool ApplyActionEnableList(saisierec* context, const UInt8 list[kActionEnableListSize]);
-// The enable list built, given to the menu items and applied to the buttons
-// (buttonsDirty and menusDirty cleared).
+// The enable list built and applied to the form's buttons; the values
+// refreshed when one changed.
 void UpdateActionButtons(saisierec* context);
 // The page a tab control (a variable with action 15) names: its value, a
 // real truncated, an array's selected element; 0 for anything else.

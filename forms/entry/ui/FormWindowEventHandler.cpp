@@ -25,7 +25,9 @@
 #include "shell/QuitApplication.h"
 #include "shell/TaskUser.h"
 #include "shell/ui/AppWindows.h"
+#include "shell/ui/ClipboardWindow.h"
 #include "shell/ui/ExternalWindows.h"
+#include "shell/ui/Q7MenuBar.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
 
@@ -111,7 +113,7 @@ bool AcceptOrCancelKey(saisierec* context, const EventRecord& event) {
     context->rejected = 0;
     (void)RunObjectAndFormEvent(context, 4, 0, nullptr, nullptr, false);
     if (!IsInputContextAlive(context)) return true;
-    if (context->rejected) context->closeRequested = 0;
+    if (EntryWasRequested(context)) context->closeRequested = 0;
   }
   if (accept && context->closeRequested && !context->queryMode && !context->noRecordChecks &&
       !context->listMode && CheckRecordBeforeSave(context))
@@ -237,9 +239,11 @@ bool RunDeferredWork(saisierec* context, EventRecord* event) {
     shell::LanguageErrorCode() = 0;
   }
   // 9. Buttons.
-  if (context->buttonsDirty && context->rowData == nullptr && !context->rowOpenWithoutData)
+  if (context->buttonsDirty && context->rowData == nullptr && !context->rowOpenWithoutData) {
     context->buttonsDirty = 0;
-  return true;
+    UpdateActionButtons(context);
+  }
+  return IsInputContextAlive(context);
 }
 
 // The window's size limits for grow and zoom, a maximum never below its
@@ -307,8 +311,13 @@ void FormWindowEventHandler(saisierec* context, EventRecord* event) {
                  type == kFormEventOpenForm || type == kFormEventCloseForm ||
                  type == kFormEventLoadRecord || type == kFormEventUnloadRecord);
     if (ownWindow) {
-      if (context->menusDirty && type != updateEvt && type != kFormEventOpenForm)
+      if (context->menusDirty && type != updateEvt && type != kFormEventOpenForm &&
+          (process == nullptr || !process->webProcess)) {
         context->menusDirty = 0;
+        UInt8 list[kActionEnableListSize];
+        BuildActionEnableList(context, list);
+        shell::SetMenuItemsEnabled(list + 1);
+      }
       switch (type) {
         case mouseDown: FormWindowMouseDown(context, event); break;
         case keyDown:
@@ -432,6 +441,14 @@ void FormWindowMouseDown(saisierec* context, EventRecord* event) {
 
 void FormWindowKey(saisierec* context, EventRecord* event) {
   const UInt8 c = UInt8(event->message & 0xFF);
+  // The buttons' shortcuts and the default button take the keys of the
+  // active window first.
+  if (context->windowRef != nullptr && shell::GetFrontModalWindow() == context->windowRef &&
+      PressButtonForKey(context, *event)) {
+    if (IsInputContextAlive(context)) context->menusDirty = context->buttonsDirty = 1;
+    return;
+  }
+  if (!IsInputContextAlive(context)) return;
   if (AcceptOrCancelKey(context, *event)) return;
   if (!IsInputContextAlive(context)) return;
   if (context->entryAllowed || context->IsProgramDialog()) {
@@ -552,6 +569,11 @@ void FormWindowMenuChoice(saisierec* context, SInt32 choice) {
 }
 
 void RunEditCommand(saisierec* context, SInt32 choice) {
+  // Show clipboard needs no object.
+  if ((choice & 0xFFFF) == 9) {
+    (void)shell::ShowClipboardWindow();
+    return;
+  }
   VFormObject* focused = FocusedObject(context);
   if (focused == nullptr) return;
   switch (choice & 0xFFFF) {

@@ -388,6 +388,12 @@ void OpenFormInWindow(saisierec* context) {
   context->ResetObjects();
   context->InitPluginAreas(false);
   LoadPageObjects(context, 0);
+  // The buttons start in step with what the actions may do.
+  {
+    UInt8 list[kActionEnableListSize];
+    BuildActionEnableList(context, list);
+    (void)ApplyActionEnableList(context, list);
+  }
 
   if (!context->queryMode) {
     context->windowStackDepth = language::ProcessWindowStackCount();

@@ -6,6 +6,7 @@
 #include "language/commands/PointerCommands.h"
 #include "language/commands/ui/AlertCommands.h"
 #include "language/commands/ui/UiCommandFamilies.h"
+#include "language/core/CommandParams.h"
 #include "language/core/Expressions.h"
 #include "language/core/LangValue.h"
 #include "language/core/MethodFrame.h"
@@ -93,7 +94,8 @@ void Command38(CommandArgs* args, const CommandConstants&) {
     (void)RaiseArgumentError(kErrNotInFormEvent);
     return;
   }
-  // With a field argument the dispatcher has resolved it into the args.
+  // A field argument is resolved into the args' table and field.
+  if (args->count >= 1) (void)GetArgumentType(*args, 1);
   const bool withField = args->count >= 1 && args->table != nullptr && args->field != 0;
   const SInt16 table = withField ? args->table->TableNumber() : 0;
   const SInt16 field = withField ? args->field : 0;
