@@ -339,4 +339,11 @@ enum : SInt32 {
   kLanguageProcessKind = 4,
 };
 
+// Form dialogs: whether a dialog's variables are the process's current ones
+// (on and not suspended); false for no process.
+inline bool DialogVariablesCurrent(const taskuser* process) {
+  return process != nullptr && process->dialogVariablesOn != 0 &&
+         process->dialogVariablesSuspended == 0;
+}
+
 }  // namespace shell

@@ -103,6 +103,7 @@
 #include "shell/PluginTrust.h"
 #include "shell/ServerSettings.h"
 #include "shell/ShellServices.h"
+#include "tools/form/ChoiceListText.h"
 #include "tools/form/FormText.h"
 
 namespace {
@@ -590,11 +591,69 @@ SInt16 SaveFormMethod(const std::string& folder, const std::string& file,
   return id;
 }
 
+// The choice lists of a folder: every "<name>.list" (docs/formats/form-text.md),
+// in the order of the file names, added as a 'List' resource under a new id
+// and entered by its name in the structure's table of choice lists ('LEQ7'
+// 0). The ids by name.
+std::map<std::string, SInt16> BuildChoiceLists(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec))
+    if (entry.path().extension() == ".list" && entry.is_regular_file(ec))
+      files.push_back(entry.path().filename().string());
+  if (ec) Fail("cannot read the folder " + folder + ": " + ec.message());
+  std::sort(files.begin(), files.end());
+  std::map<std::string, SInt16> ids;
+  if (files.empty()) return ids;
+  Handle table = GetPseudoResource('LEQ7', 0, false);
+  if (!table) Fail("the table of choice lists", PseudoResError());
+  for (const std::string& file : files) {
+    const std::string where = folder + "/" + file;
+    std::vector<std::string> items;
+    std::string error;
+    if (!toolsform::ParseChoiceListText(ReadFile(where), where, &items, &error)) Fail(error);
+    for (std::string& item : items) item = MacRomanOf(item, where);
+    const std::string name = MacRomanOf(file.substr(0, file.size() - 5), where);
+    if (name.empty() || name.size() > 31) Fail(where + ": a list's name is 1 to 31 characters");
+    OSErr err = noErr;
+    const SInt16 id = AddPseudoResourceUnderNewId('List', toolsform::WriteChoiceList(items), &err);
+    Check(err, where);
+    // The table: a count, a stamp counting the lists added, then 34-byte
+    // entries of a name and an id.
+    const SInt16 count = SInt16(platform::ReadBE16(*table));
+    SetHandleSize(table, Size(count + 1) * 34 + 10);
+    Check(MemError(), "the table of choice lists");
+    UInt8* bytes = reinterpret_cast<UInt8*>(*table);
+    platform::WriteBE16(bytes, UInt16(count + 1));
+    platform::WriteBE32(bytes + 2, platform::ReadBE32(bytes + 2) + 1);
+    UInt8* entry = bytes + 6 + 34 * count;
+    std::memset(entry, 0, 34);
+    Str255 pname;
+    PString(name, pname);
+    std::memcpy(entry, pname, size_t(pname[0]) + 1);
+    platform::WriteBE16(entry + 32, UInt16(id));
+    ids[name] = id;
+  }
+  ChangedPseudoResource(table);
+  Check(PseudoResError(), "the table of choice lists");
+  return ids;
+}
+
 void ResolveFormObjects(std::vector<toolsform::FormObjectText>& objects,
-                        const std::vector<StructureTable>& tables, const std::string& folder,
+                        const std::vector<StructureTable>& tables,
+                        const std::map<std::string, SInt16>& lists, const std::string& folder,
                         const std::string& file) {
   for (toolsform::FormObjectText& o : objects) {
     const std::string where = folder + "/" + file + ":" + std::to_string(o.line);
+    for (auto [name, id] :
+         {std::pair{&o.choiceList, &o.choiceListId}, std::pair{&o.requiredList, &o.requiredListId},
+          std::pair{&o.excludedList, &o.excludedListId}}) {
+      if (name->empty()) continue;
+      const auto list = lists.find(MacRomanOf(*name, where));
+      if (list == lists.end()) Fail(where + ": no choice list " + *name + " (" + *name + ".list)");
+      *id = list->second;
+    }
     o.name = MacRomanOf(o.name, where);
     o.format = MacRomanOf(o.format, where);
     o.text = MacRomanOf(o.text, where);
@@ -613,7 +672,7 @@ void ResolveFormObjects(std::vector<toolsform::FormObjectText>& objects,
       o.field = SInt16(field - table->fields.begin() + 1);
     }
     if (!o.methodFile.empty()) o.methodId = SaveFormMethod(folder, o.methodFile, where);
-    ResolveFormObjects(o.members, tables, folder, file);
+    ResolveFormObjects(o.members, tables, lists, folder, file);
   }
 }
 
@@ -631,6 +690,7 @@ void BuildForms(const std::string& folder) {
   if (ec) Fail("cannot read the folder " + folder + ": " + ec.message());
   std::sort(files.begin(), files.end());
   const std::vector<StructureTable> tables = StructureTables();
+  const std::map<std::string, SInt16> choiceLists = BuildChoiceLists(folder);
   // Each table's entries, in the files' order.
   struct Entry {
     std::string name;
@@ -654,7 +714,7 @@ void BuildForms(const std::string& folder) {
     for (const Entry& other : entries)
       if (other.name == name)
         Fail(where + ": [" + form.table + "] has a form " + form.name + " already");
-    for (auto& page : form.pages) ResolveFormObjects(page, tables, folder, file);
+    for (auto& page : form.pages) ResolveFormObjects(page, tables, choiceLists, folder, file);
     if (!form.methodFile.empty()) form.methodId = SaveFormMethod(folder, form.methodFile, where);
     OSErr err = noErr;
     const SInt16 id = AddPseudoResourceUnderNewId('FOQ7', toolsform::WriteCompactForm(form), &err);

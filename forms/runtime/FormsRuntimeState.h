@@ -50,6 +50,10 @@ struct FormsRuntimeState {
   // `KeepFormGroups`: group records keep their members instead of being
   // replaced by them.
   bool keepFormGroups = false;
+
+  // Plug-in areas: the form event the next notification an area sends its
+  // form raises; the area code puts the default back after each use.
+  UInt8 areaNotificationEvent = 19;
 };
 
 FormsRuntimeState& FormsRuntime();

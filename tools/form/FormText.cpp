@@ -1,9 +1,12 @@
 #include "tools/form/FormText.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
+
+#include "platform/Extended80.h"
 
 namespace toolsform {
 
@@ -17,14 +20,18 @@ struct KindWord {
 };
 
 constexpr KindWord kKinds[] = {
-    {"field", kItemField, "rect source font justify colours mask format method mandatory"},
+    {"field", kItemField,
+     "rect source font justify colours mask format method mandatory choices required excluded max "
+     "min"},
     {"rectangle", kItemRectangle, "rect pen colours"},
     {"roundrect", kItemRoundRectangle, "rect pen colours"},
     {"oval", kItemOval, "rect pen colours"},
     {"line", kItemLine, "rect pen colours"},
     {"text", kItemText, "rect font justify colours text"},
     {"groupbox", kItemGroupBox, "rect font justify colours text"},
-    {"variable", kItemVariable, "rect name font justify colours display action mask format method"},
+    {"variable", kItemVariable,
+     "rect name font justify colours display action mask format method choices required excluded "
+     "max min"},
     {"picture", kItemPicture, "rect data"},
     {"subform", kItemSubform, "rect source form"},
     {"matrix", kItemMatrix, "rect colours"},
@@ -215,6 +222,23 @@ bool SetKey(FormObjectText* o, const std::string& key, const std::string& value,
       return false;
     }
     o->methodFile = value;
+  } else if (key == "choices" || key == "required" || key == "excluded") {
+    if (value.empty() || value.size() > 31) {
+      *fault = key + "=LIST NAME (1 to 31 characters) expected";
+      return false;
+    }
+    (key == "choices"    ? o->choiceList
+     : key == "required" ? o->requiredList
+                         : o->excludedList) = value;
+  } else if (key == "max" || key == "min") {
+    char* end = nullptr;
+    const double x = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !std::isfinite(x)) {
+      *fault = key + "=NUMBER expected";
+      return false;
+    }
+    (key == "max" ? o->hasMaximum : o->hasMinimum) = true;
+    (key == "max" ? o->maximum : o->minimum) = x;
   }
   return true;
 }
@@ -344,17 +368,35 @@ struct Writer {
   }
   // No -2 value; no extra-properties part.
   void NoOptionalParts() { W(0); }
-  // No -2 value; an extra-properties part holding the defaults (no
-  // references, no typed values, enterable) but for the mandatory mark, and
-  // no entry filter.
-  void MandatoryExtraPart() {
+  // A typed value of the extra record: type 1 and the real as an 80-bit
+  // extended, or type 5 (no limit).
+  void Limit(bool given, double value) {
+    U8(given ? 1 : 5);
+    U8(0);
+    const extended80 x = platform::DoubleToX80(value);
+    for (int i = 0; i < 10; ++i) U8(given ? x.bytes[i] : 0);
+  }
+  // No -2 value; the entry options and the mandatory mark as the
+  // extra-properties part when any is given: the 68-byte block, then an
+  // empty entry filter.
+  void OptionalParts(const FormObjectText& o) {
+    if (!o.mandatory && o.choiceListId == -1 && o.requiredListId == -1 && o.excludedListId == -1 &&
+        !o.hasMaximum && !o.hasMinimum) {
+      NoOptionalParts();
+      return;
+    }
     W(1);
-    std::vector<UInt8> block(68, 0);
-    for (size_t at : {0, 4, 8}) block[at] = block[at + 1] = 0xFF;
-    block[10] = block[22] = 5;
-    block[6] = 1;   // mandatory
-    block[34] = 1;  // enterable
-    b.insert(b.end(), block.begin(), block.end());
+    W(o.choiceListId);
+    W(0);
+    W(o.requiredListId);
+    U8(o.mandatory ? 1 : 0);
+    U8(0);
+    W(o.excludedListId);
+    Limit(o.hasMaximum, o.maximum);
+    Limit(o.hasMinimum, o.minimum);
+    U8(1);  // enterable
+    U8(0);
+    for (int i = 36; i < 68; ++i) U8(0);  // no default text
     PStr("");
   }
 };
@@ -381,10 +423,7 @@ void WriteObject(Writer& w, const FormObjectText& o) {
       w.W(o.background);
       w.W(o.methodId);
       w.PStr(o.format);
-      if (o.mandatory)
-        w.MandatoryExtraPart();
-      else
-        w.NoOptionalParts();
+      w.OptionalParts(o);
       break;
     case kItemVariable:
       w.U8(UInt8(o.name.size()));
@@ -406,7 +445,7 @@ void WriteObject(Writer& w, const FormObjectText& o) {
       w.U8(0);
       w.W(0);
       w.PStr(o.format);
-      w.NoOptionalParts();
+      w.OptionalParts(o);
       break;
     case kItemText:
     case kItemGroupBox:

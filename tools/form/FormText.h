@@ -61,6 +61,13 @@ struct FormObjectText {
   SInt16 methodId = 0;
   // A group's members.
   std::vector<FormObjectText> members;
+  // Entry options of a field or variable, written as its extra-properties
+  // part when any is given: choice lists by name (the caller fills their
+  // ids; -1 none) and a real maximum and minimum.
+  std::string choiceList, requiredList, excludedList;
+  SInt16 choiceListId = -1, requiredListId = -1, excludedListId = -1;
+  bool hasMaximum = false, hasMinimum = false;
+  double maximum = 0, minimum = 0;
   // The line of the text the object was written on.
   SInt32 line = 0;
 };

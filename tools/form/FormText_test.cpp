@@ -12,6 +12,7 @@
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "forms/runtime/FormsRuntimeState.h"
+#include "platform/Endian.h"
 #include "platform/Memory.h"
 
 namespace toolsform {
@@ -258,6 +259,64 @@ TEST(FormTextParse, TheFormMethodIsReadBeforeThePages) {
   EXPECT_EQ(WriteCompactForm(form), WriteCompactForm(plain));
 }
 
+// Entry options become the object's extra record: the lists' ids the caller
+// resolved, and the limits as reals of type 1; an object without options
+// keeps none.
+TEST_F(FormTextTest, EntryOptionsBecomeTheObjectsExtraRecord) {
+  FormText parsed;
+  std::string error;
+  ASSERT_TRUE(
+      ParseFormText("table T\nform F\npage\n"
+                    "field rect=1,2,3,4 source=[T]F max=100 min=-2.5 required=Tens\n"
+                    "variable rect=1,2,3,4 name=vPick display=5 choices=Dirs excluded=No\n"
+                    "variable rect=1,2,3,4 name=vPlain\n",
+                    "t.form", &parsed, &error))
+      << error;
+  std::vector<FormObjectText>& objects = parsed.pages[0];
+  EXPECT_EQ(objects[0].requiredList, "Tens");
+  EXPECT_EQ(objects[1].choiceList, "Dirs");
+  EXPECT_EQ(objects[1].excludedList, "No");
+  objects[0].table = 2, objects[0].field = 3;
+  objects[0].requiredListId = 300;
+  objects[1].choiceListId = 301;
+  objects[1].excludedListId = 302;
+  const std::vector<UInt8> bytes = WriteCompactForm(parsed);
+  OSErr err = noErr;
+  form_ = ReadCompactForm(bytes.data(), Size(bytes.size()), 77, &err);
+  ASSERT_NE(form_, nullptr) << err;
+  const std::vector<Handle> page = Page(1);
+  ASSERT_EQ(page.size(), 3u);
+  struct Expected {
+    Handle extra;
+    SInt16 choices, required, excluded;
+    UInt8 maxType, minType;
+    double maximum, minimum;
+  };
+  const Expected expected[] = {
+      {FieldObjectRecord::extraRecord::GetHandle(page[0]), -1, 300, -1, 1, 1, 100, -2.5},
+      {VariableObjectRecord::extraRecord::GetHandle(page[1]), 301, -1, 302, 5, 5, 0, 0},
+  };
+  for (const Expected& e : expected) {
+    ASSERT_NE(e.extra, nullptr);
+    EXPECT_EQ(ObjectExtraRecord::reference1::Get(e.extra), e.choices);
+    EXPECT_EQ(ObjectExtraRecord::reference2::Get(e.extra), e.required);
+    EXPECT_EQ(ObjectExtraRecord::reference3::Get(e.extra), e.excluded);
+    EXPECT_EQ(ObjectExtraRecord::enterable::Get(e.extra), 1);
+    UInt8 value[12];
+    ObjectExtraRecord::value1::Get(e.extra, value);
+    EXPECT_EQ(value[0], e.maxType);
+    if (e.maxType == 1) {
+      EXPECT_DOUBLE_EQ(platform::ReadBEDouble(value + 2), e.maximum);
+    }
+    ObjectExtraRecord::value2::Get(e.extra, value);
+    EXPECT_EQ(value[0], e.minType);
+    if (e.minType == 1) {
+      EXPECT_DOUBLE_EQ(platform::ReadBEDouble(value + 2), e.minimum);
+    }
+  }
+  EXPECT_EQ(VariableObjectRecord::extraRecord::GetHandle(page[2]), nullptr);
+}
+
 TEST(FormTextParse, FaultsNameTheLineAndWhatWasExpected) {
   const struct {
     const char* text;
@@ -290,6 +349,10 @@ TEST(FormTextParse, FaultsNameTheLineAndWhatWasExpected) {
       {"table T\nform F\npage\nfield rect=1,2,3,4 source=[T]F mandatory=2\n",
        "t.form:4: mandatory=0 or 1 expected"},
       {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v mandatory=1\n", "t.form:4:"},
+      {"table T\nform F\npage\nfield rect=1,2,3,4 source=[T]F max=ten\n", "t.form:4: max=NUMBER"},
+      {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v min=\n", "min=NUMBER"},
+      {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v choices=\n", "choices=LIST NAME"},
+      {"table T\nform F\npage\ntext rect=1,2,3,4 required=L\n", "a text takes rect font"},
   };
   for (const auto& c : cases) {
     FormText form;

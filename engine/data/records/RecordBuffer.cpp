@@ -310,6 +310,11 @@ void MarkFieldChanged(RecordBuffer& b, SInt16 field) {
   b.changes2[field >> 3] |= UInt8(1 << (field & 7));
 }
 
+void ClearFieldChanged(RecordBuffer& b, SInt16 field) {
+  if (field < 1 || field >= kFieldChangeSetBytes * 8) return;
+  b.changes[field >> 3] &= UInt8(~(1 << (field & 7)));
+}
+
 bool IsFieldChanged(const RecordBuffer& b, SInt16 field) {
   if (field < 1 || field >= kFieldChangeSetBytes * 8) return false;
   return b.changes[field >> 3] & (1 << (field & 7));

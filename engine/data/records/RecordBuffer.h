@@ -108,6 +108,9 @@ RecordBuffer* CopyRecordBuffer(const RecordBuffer& buffer);
 
 // Field-change marks.
 void MarkFieldChanged(RecordBuffer& buffer, SInt16 field);
+// Takes the field out of the record's modified fields (an entry refused
+// after it was typed); the second set and the record's own mark stay.
+void ClearFieldChanged(RecordBuffer& buffer, SInt16 field);
 bool IsFieldChanged(const RecordBuffer& buffer, SInt16 field);
 bool HasModifiedFields(const RecordBuffer& buffer);
 // Clears the change marks of the buffer and its subrecords, keeping the new-record mark.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/EnteredValueEntry.h"
 #include "forms/entry/ui/FormControlTracking.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -202,6 +203,9 @@ void VFormObject_Control::NormalizeControlValue(bool reset) {
 
 void VFormObject_Control::ResetForRecord(bool) {
   NormalizeControlValue(context != nullptr && context->GetFormDialog() == nullptr);
+  // A list-fed variable takes its items; what a dialog's caller put there
+  // stays.
+  FillObjectItemsFromList(this);
 }
 
 // ---- Pages.

@@ -1,0 +1,47 @@
+// Entered values and the objects that show lists, in the running server:
+// the real q7sample compiles the forms and choice lists of
+// app/form-loading-forms (the pop-up of "Pick" fed from "Directions.list")
+// and the methods of app/form-loading-methods, the real q7server serves
+// them, and q7cli runs a method that shows the form with RUN FORM DIALOG;
+// the daemon's answer accepts it and the results are read with getvar.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/MethodsServerForTests.h"
+#include "platform/TestTempFolder.h"
+
+namespace {
+
+class EnteredValuesServerTest : public apptest::MethodsServerFixture {
+ protected:
+  void ServeForms() {
+    const char* source = std::getenv("Q7_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    dir_ = platform::test::MakeTempFolder("q7entered.");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_TRUE(
+        apptest::RunQ7sample({"--methods", std::string(source) + "/app/form-loading-methods",
+                              "--forms", std::string(source) + "/app/form-loading-forms", dir_}));
+    ServeFolder();
+  }
+};
+
+// The pop-up's variable, undefined before the dialog, receives the items of
+// its choice list when the form loads, and keeps them after the dialog.
+TEST_F(EnteredValuesServerTest, APopUpReceivesItsChoiceListsItemsWhenTheFormLoads) {
+  ServeForms();
+  const apptest::CliOutcome run = Cli({"run", "PickDialog"});
+  EXPECT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
+  for (const auto& [variable, value] :
+       std::vector<std::pair<const char*, const char*>>{{"<>vPickOK", "1\n"},
+                                                        {"<>vPickCount", "4\n"},
+                                                        {"<>vPickFirst", "North\n"},
+                                                        {"<>vPickLast", "West\n"}})
+    EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
+}
+
+}  // namespace
