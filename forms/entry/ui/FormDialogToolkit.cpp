@@ -9,13 +9,26 @@ FormDialogToolkitState& FormDialogGlobals() {
 const Rect ZeroRect = {0, 0, 0, 0};
 
 FormDialogRecord* NewFormDialog(bool) { return nullptr; }
-FormDialogRecord* LoadFormDialog(const char*, const Rect*, SInt16, SInt16, UInt8, FormDialogRecord*, UInt8) { return nullptr; }
-FormDialogRecord* OpenFormDialogByName(const char*, ConstStr255Param, const Rect*, SInt16, SInt16, UInt8, FormDialogRecord*, UInt8) { return nullptr; }
-FormDialogRecord* CreateFormDialog(ConstStr255Param, ConstStr255Param, SInt16, SInt16, const Rect*, SInt16, SInt16, UInt8, FormDialogRecord*, UInt8) { return nullptr; }
+FormDialogRecord* LoadFormDialog(const char*, const Rect*, SInt16, SInt16, UInt8, FormDialogRecord*,
+                                 UInt8) {
+  return nullptr;
+}
+FormDialogRecord* OpenFormDialogByName(const char*, ConstStr255Param, const Rect*, SInt16, SInt16,
+                                       UInt8, FormDialogRecord*, UInt8) {
+  return nullptr;
+}
+FormDialogRecord* CreateFormDialog(ConstStr255Param, ConstStr255Param, SInt16, SInt16, const Rect*,
+                                   SInt16, SInt16, UInt8, FormDialogRecord*, UInt8) {
+  return nullptr;
+}
 void OpenFormDialogWindow(FormDialogRecord*, SInt16, ConstStr255Param, const Rect*, UInt8) {}
 bool RunFormDialog(FormDialogRecord*, Str31, UInt8*, FormDialogCallback) { return false; }
-bool HandleFormDialogEvent(FormDialogRecord*, EventRecord*, Str31, UInt8*, FormDialogCallback) { return false; }
-bool PassEventToFormDialog(FormDialogRecord*, EventRecord*, FormDialogCallback, UInt8*) { return false; }
+bool HandleFormDialogEvent(FormDialogRecord*, EventRecord*, Str31, UInt8*, FormDialogCallback) {
+  return false;
+}
+bool PassEventToFormDialog(FormDialogRecord*, EventRecord*, FormDialogCallback, UInt8*) {
+  return false;
+}
 void PushFormDialogContext(FormDialogRecord*, FormDialogContextFrame*) {}
 void PopFormDialogContext(FormDialogRecord*, FormDialogContextFrame*) {}
 void SuspendFormDialogContext(FormDialogContextFrame*) {}

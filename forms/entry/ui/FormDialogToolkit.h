@@ -42,7 +42,7 @@ struct FormDialogToolkitState {
   EventRecord lastEvent = {};
   // The CodeRunnerHook of the process's own context while a dialog's is
   // current.
-  void* savedCodeRunnerHook = nullptr;
+  void (*savedCodeRunnerHook)(CompiledHostInterface* host) = nullptr;
 };
 FormDialogToolkitState& FormDialogGlobals();
 // All zero: no rectangle.
@@ -68,10 +68,10 @@ FormDialogRecord* OpenFormDialogByName(const char* formName, ConstStr255Param ti
                                        UInt8 keepHidden);
 // Loads form `formId` (with form method `methodId`, 0 none) into the
 // existing record or a new one, opens its window and sends the open event.
-FormDialogRecord* CreateFormDialog(ConstStr255Param title, ConstStr255Param formName,
-                                   SInt16 formId, SInt16 methodId, const Rect* rect, SInt16 kind,
-                                   SInt16 windowType, UInt8 modalWindow,
-                                   FormDialogRecord* existing, UInt8 keepHidden);
+FormDialogRecord* CreateFormDialog(ConstStr255Param title, ConstStr255Param formName, SInt16 formId,
+                                   SInt16 methodId, const Rect* rect, SInt16 kind,
+                                   SInt16 windowType, UInt8 modalWindow, FormDialogRecord* existing,
+                                   UInt8 keepHidden);
 // The dialog's window: the rectangle given, else the remembered one
 // ('x001', not for modal dialogs), else centred; the title, type and window
 // option by kind.
