@@ -12,8 +12,10 @@
 #include "platform/ui/Windows.h"
 
 class VQ7Variables;
-class VQ7MenuBar;
 struct CompiledHostInterface;
+namespace shell {
+class VQ7MenuBar;
+}
 
 namespace forms {
 
@@ -44,8 +46,8 @@ struct FormDialogRecord {
   UInt8 closed = 0;
   UInt8 wantsMenuBar = 0;
   UInt8 menuBarInstalled = 0;
-  VQ7MenuBar* savedMenuBar = nullptr;  // one reference owned
-  Handle savedMenuState = nullptr;     // owned
+  shell::VQ7MenuBar* savedMenuBar = nullptr;  // one reference owned
+  Handle savedMenuState = nullptr;            // owned
   SInt16 nestingLevel = 0;
   SInt32 lastEventValue = 0;
   SInt16 resourceFile = 0;

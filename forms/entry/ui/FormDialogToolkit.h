@@ -31,6 +31,7 @@
 namespace forms {
 
 class VFormContext;
+class VFormObject;
 
 // Program-wide state of the toolkit.
 struct FormDialogToolkitState {
@@ -133,5 +134,12 @@ void DisposeFormDialog(FormDialogRecord* record, bool keepWindow);
 // Remembers the window's rectangle in the 'x001' resource named after the
 // form (not for modal dialogs); out, when given, receives it.
 void SaveFormDialogWindowRect(FormDialogRecord* record, Rect* out);
+
+// The form event dispatch's part for program dialogs, after each form event
+// of a dialog's context: the event's object (a variable or a list box)
+// names the step's end in dialogObjectName, and the step's callback, when
+// it has one, is told with the dialog's context popped. Only clicks,
+// double clicks, the save and edit events and activations keep the name.
+void ReportFormEventToDialog(saisierec* context, UInt8 event, VFormObject* object);
 
 }  // namespace forms
