@@ -14,6 +14,7 @@
 #include "language/core/StructureLookups.h"
 #include "platform/Events.h"
 #include "platform/ui/Windows.h"
+#include "shell/ProcessContextTable.h"
 #include "shell/ProcessEvents.h"
 #include "shell/TaskUser.h"
 #include "shell/ui/AppWindows.h"
