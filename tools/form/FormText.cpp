@@ -21,8 +21,8 @@ struct KindWord {
 
 constexpr KindWord kKinds[] = {
     {"field", kItemField,
-     "rect source font justify colours mask format method mandatory choices required excluded max "
-     "min"},
+     "rect source font justify colours mask format method choices required excluded max min "
+     "mandatory"},
     {"rectangle", kItemRectangle, "rect pen colours"},
     {"roundrect", kItemRoundRectangle, "rect pen colours"},
     {"oval", kItemOval, "rect pen colours"},
@@ -376,12 +376,11 @@ struct Writer {
     const extended80 x = platform::DoubleToX80(value);
     for (int i = 0; i < 10; ++i) U8(given ? x.bytes[i] : 0);
   }
-  // No -2 value; the entry options and the mandatory mark as the
-  // extra-properties part when any is given: the 68-byte block, then an
-  // empty entry filter.
+  // No -2 value; the entry options as the extra-properties part when any
+  // is given: the 68-byte block, then an empty entry filter.
   void OptionalParts(const FormObjectText& o) {
-    if (!o.mandatory && o.choiceListId == -1 && o.requiredListId == -1 && o.excludedListId == -1 &&
-        !o.hasMaximum && !o.hasMinimum) {
+    if (o.choiceListId == -1 && o.requiredListId == -1 && o.excludedListId == -1 && !o.hasMaximum &&
+        !o.hasMinimum && !o.mandatory) {
       NoOptionalParts();
       return;
     }

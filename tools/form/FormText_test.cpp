@@ -346,13 +346,13 @@ TEST(FormTextParse, FaultsNameTheLineAndWhatWasExpected) {
        "t.form:4: method FILE expected once"},
       {"table T\nform F\npage\nmethod A.txt\n", "t.form:4: method FILE expected once, before"},
       {"table T\nform F\nmethod\npage\n", "t.form:3: method FILE expected"},
-      {"table T\nform F\npage\nfield rect=1,2,3,4 source=[T]F mandatory=2\n",
-       "t.form:4: mandatory=0 or 1 expected"},
-      {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v mandatory=1\n", "t.form:4:"},
       {"table T\nform F\npage\nfield rect=1,2,3,4 source=[T]F max=ten\n", "t.form:4: max=NUMBER"},
       {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v min=\n", "min=NUMBER"},
       {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v choices=\n", "choices=LIST NAME"},
       {"table T\nform F\npage\ntext rect=1,2,3,4 required=L\n", "a text takes rect font"},
+      {"table T\nform F\npage\nfield rect=1,2,3,4 source=[T]F mandatory=2\n",
+       "t.form:4: mandatory=0 or 1 expected"},
+      {"table T\nform F\npage\nvariable rect=1,2,3,4 name=v mandatory=1\n", "t.form:4:"},
   };
   for (const auto& c : cases) {
     FormText form;
