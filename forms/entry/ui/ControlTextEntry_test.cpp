@@ -98,7 +98,7 @@ Obj Field(SInt16 field, SInt16 top, SInt16 height = 20) {
   return o;
 }
 
-Obj Var(const std::string& name, UInt8 displayKind, SInt16 top, SInt16 height = 20) {
+Obj TextVar(const std::string& name, UInt8 displayKind, SInt16 top, SInt16 height = 20) {
   Obj o;
   o.name = name;
   o.kind = kVariableObject;
@@ -355,7 +355,7 @@ TEST_F(ControlTextEntryTest, AVariablesFrameIsSingleOrMultiLineByItsHeight) {
   platform::FontMetricsFor(0, 12, 0, &info);
   const SInt16 line = SInt16(info.ascent + info.descent + info.leading);
   const SInt16 threshold = SInt16((3 * line + 1) / 2);
-  saisierec* context = Open({Var("vLow", 0, 10, SInt16(threshold - 1)), Var("vHigh", 0, 100, threshold)});
+  saisierec* context = Open({TextVar("vLow", 0, 10, SInt16(threshold - 1)), TextVar("vHigh", 0, 100, threshold)});
   struct Case {
     const char* name;
     bool multi;
@@ -487,7 +487,7 @@ TEST_F(ControlTextEntryTest, TheEntryFilterHoldsWhileTheFieldIsEdited) {
 // ---- Enterable and default values.
 
 TEST_F(ControlTextEntryTest, MakingADisplayKindOneVariableEnterableTurnsItIntoKindZero) {
-  saisierec* context = Open({Var("vShown", 1, 10)});
+  saisierec* context = Open({TextVar("vShown", 1, 10)});
   VFormObject_Control* v = Object(context, "vShown");
   Handle record = v->GetObjectRecord();
   struct Step {
