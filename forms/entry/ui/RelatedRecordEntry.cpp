@@ -71,8 +71,7 @@ bool GetRelatedField(VFormObject* object, RelatedField* out) {
   out->type = d.Type();
   if (!IsIndexableFieldType(out->type)) return false;
   out->table = out->structure->TableNumber();
-  if (out->table == 0 && object->GetContext() != nullptr &&
-      object->GetContext()->table != nullptr)
+  if (out->table == 0 && object->GetContext() != nullptr && object->GetContext()->table != nullptr)
     out->table = object->GetContext()->table->TableNumber();
   out->relatedTable = d.RelatedTable();
   out->relatedField = d.RelatedField();
@@ -181,8 +180,8 @@ void InputFormNameOf(SInt16 table, Str255 name) {
 
 // The refusal to a user without the right to create records there.
 void ShowMayNotCreate(SInt16 table) {
-  ShowEntryMessage(EntryMessage{kRelatedMessages, kMayNotCreateItem,
-                                OpenTableStructures().Name(table)});
+  ShowEntryMessage(
+      EntryMessage{kRelatedMessages, kMayNotCreateItem, OpenTableStructures().Name(table)});
 }
 
 // Asks in the "CreateLinkedRecord" dialog whether to create a record of
@@ -371,8 +370,7 @@ bool OfferLinkedRecordCreation(VFormObject* object, LangValue* text) {
         if (language::ProcessWindowStackCount() > input->windowStackDepth + 1)
           language::UnwindProcessWindowStack(SInt16(input->windowStackDepth + 1));
       }
-      if (created)
-        created = SelectOnlyRecord(f.relatedTable, state->currentRecord) == noErr;
+      if (created) created = SelectOnlyRecord(f.relatedTable, state->currentRecord) == noErr;
       if (!created) UnloadCurrentRecord(f.relatedTable);
     }
   }

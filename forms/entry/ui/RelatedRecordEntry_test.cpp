@@ -66,7 +66,7 @@ using language::test::MakeText;
 using test::Obj;
 
 // Fields of the two tables.
-enum : SInt16 { kName = 1, kCity = 2 };                    // [Customers]
+enum : SInt16 { kName = 1, kCity = 2 };                     // [Customers]
 enum : SInt16 { kNumber = 1, kCustomer = 2, kParent = 3 };  // [Invoices]
 constexpr UInt8 kButton = 2;
 
@@ -90,8 +90,8 @@ Handle ReadRecipe(const UInt8* data, Size length, OSErr* err) {
     FormObjectRecord::name::Get(r, name);
     VariableObjectRecord::variableName::Set(r, name);
     VariableObjectRecord::takesFocus::Set(r, 1);
-    const auto action = found->second.actions.find(
-        std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+    const auto action =
+        found->second.actions.find(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
     if (action != found->second.actions.end())
       VariableObjectRecord::standardAction::Set(r, action->second);
   }
@@ -113,7 +113,8 @@ Obj Var(const std::string& name, UInt8 displayKind, SInt16 top, SInt16 left) {
 // An accept and a cancel button (question items 1 and 2), under a text.
 FormRecipe OkCancel(const std::string& text) {
   FormRecipe recipe;
-  recipe.pages = {{}, {Var(text, 0, 10, 10), Var("bOK", kButton, 40, 10), Var("bCancel", kButton, 40, 80)}};
+  recipe.pages = {
+      {}, {Var(text, 0, 10, 10), Var("bOK", kButton, 40, 10), Var("bCancel", kButton, 40, 80)}};
   recipe.actions = {{"bOK", 2}, {"bCancel", 1}};
   return recipe;
 }
@@ -411,10 +412,22 @@ TEST_F(RelatedRecordEntryTest, ANewNameOffersToCreateTheCustomer) {
       {"an existing customer", kCustomer, "Smith", {}, {}, false, true, 0},
       {"a relation to the form's own table", kParent, "77", {}, {}, false, true, 0},
       {"declined", kCustomer, "Brown", {kCancel}, {}, false, false, 0},
-      {"accepted, then the customer cancelled", kCustomer, "Brown", {kAccept}, {kCancel}, false,
-       false, 0},
-      {"the process ends inside the customer's entry", kCustomer, "Brown", {kAccept}, {kAccept},
-       true, false, 0},
+      {"accepted, then the customer cancelled",
+       kCustomer,
+       "Brown",
+       {kAccept},
+       {kCancel},
+       false,
+       false,
+       0},
+      {"the process ends inside the customer's entry",
+       kCustomer,
+       "Brown",
+       {kAccept},
+       {kAccept},
+       true,
+       false,
+       0},
       {"accepted twice", kCustomer, "Brown", {kAccept}, {kAccept}, false, true, 1},
   };
   for (const Case& c : cases) {
@@ -483,7 +496,8 @@ TEST_F(RelatedRecordEntryTest, EmptyValuesAndTheRightToCreate) {
   DisposeValue(&text);
   EXPECT_EQ(InvoiceCustomer(), "");
   EXPECT_EQ(CustomerCount(), before);
-  EXPECT_EQ(Alerts(), std::vector<std::string>{EntryMessageText(EntryMessage{160, 2, "Customers"})});
+  EXPECT_EQ(Alerts(),
+            std::vector<std::string>{EntryMessageText(EntryMessage{160, 2, "Customers"})});
   EXPECT_EQ(EntryMessageText(EntryMessage{160, 2, "Customers"}),
             "You may not create records in the table Customers.");
 }
