@@ -197,8 +197,13 @@ bool AskToCreate(saisierec* input, SInt16 table) {
   std::memcpy(name + 1, tableName.data(), name[0]);
   SetFormDialogText(dialog, "mess0", name);
   UInt8 cancelled = 1;
-  if (LoadFormDialog(kCreateLinkedRecordForm, &ZeroRect, kFormDialogModal, 1, 0, dialog, 0) ==
-      dialog) {
+  // The dialog is one of the program's own forms, not the structure's.
+  shell::taskuser* process = shell::CurrentProcessRecord();
+  const UInt8 applicationForms = process != nullptr ? process->useApplicationForms : 0;
+  if (process != nullptr) process->useApplicationForms = 1;
+  const bool loaded = LoadFormDialog(kCreateLinkedRecordForm, &ZeroRect, kFormDialogModal, 1, 0,
+                                     dialog, 0) == dialog;
+  if (loaded) {
     Str31 ended = {0};
     while (!RunFormDialog(dialog, ended, &cancelled, nullptr)) {
     }
@@ -208,6 +213,7 @@ bool AskToCreate(saisierec* input, SInt16 table) {
                       platform::LogTextFromStructure(tableName) + "] created");
   }
   DisposeFormDialog(dialog, false);
+  if (process != nullptr) process->useApplicationForms = applicationForms;
   if (port != nullptr) SetPort(port);
   return cancelled == 0;
 }

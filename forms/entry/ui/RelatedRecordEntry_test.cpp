@@ -9,9 +9,11 @@
 #include "forms/entry/ui/RelatedRecordEntry.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -205,7 +207,22 @@ class RelatedRecordEntryTest : public language::commands::test::EngineCommandFix
     ASSERT_EQ(ClearSelection(customers_, 0), noErr);
     UnloadCurrentRecord(customers_);
 
-    AddForm(kCreateLinkedRecordForm, OkCancel("mess0"));
+    // The dialog is one of the program's forms, in a file of its resource chain.
+    appForms_ = std::filesystem::temp_directory_path() /
+                ("q7-related-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".rsrc");
+    ASSERT_EQ(platform::CreateResFileAtPath(appForms_.string()), noErr);
+    ASSERT_GT(platform::OpenResFileAtPath(appForms_.string(), fsRdWrPerm), 0);
+    const SInt16 dialogId = 7001;
+    gRecipes[dialogId] = OkCancel("mess0");
+    Handle dialog = NewHandleClear(6);
+    std::memcpy(*dialog, "FORM", 4);
+    platform::WriteBE16(*dialog + 4, UInt16(dialogId));
+    Str255 dialogName;
+    dialogName[0] = UInt8(std::strlen(kCreateLinkedRecordForm));
+    std::memcpy(dialogName + 1, kCreateLinkedRecordForm, dialogName[0]);
+    AddResource(dialog, kFormResourceType, dialogId, dialogName);
+    ASSERT_EQ(ResError(), noErr);
     const SInt16 input = AddForm("Input", OkCancel("vTitle"));
     // [Customers]'s form list: the one form "Input", the default of both kinds.
     std::vector<UInt8>& list = Customers()->formList;
@@ -247,6 +264,8 @@ class RelatedRecordEntryTest : public language::commands::test::EngineCommandFix
     platform::SetClock(nullptr);
     framework::ResetForTests();
     StopEngineAndLanguage();
+    std::error_code ignored;
+    std::filesystem::remove(appForms_, ignored);
   }
 
   TableStructure* Customers() { return OpenTableStructures().Structure(customers_); }
@@ -326,6 +345,7 @@ class RelatedRecordEntryTest : public language::commands::test::EngineCommandFix
   platform::ManualClock clock_;
   platform::sim::ManualEventSource source_{clock_};
   MemoryPseudoResVolume volume_;
+  std::filesystem::path appForms_;
   SInt16 customers_ = 0, invoices_ = 0;
   VFormContext* context_ = nullptr;
   VariableHooks savedHooks_ = VariableAccessHooks();
