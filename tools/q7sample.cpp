@@ -75,6 +75,7 @@
 #include "engine/structure/TableStructureLoading.h"
 #include "engine/structure/UsersAndGroups.h"
 #include "engine/structure/UsersSaving.h"
+#include "engine/data/records/RelationModes.h"
 #include "forms/runtime/FormRecords.h"
 #include "forms/runtime/FormResources.h"
 #include "language/core/MethodCalls.h"
@@ -1320,6 +1321,7 @@ struct NewField {
   SInt16 length = 0;
   bool indexed = false, unique = false, mandatory = false;
   SInt16 relatedTable = 0, relatedField = 0;
+  UInt8 relationBits = 0;  // the relation byte's options (RelationModes.h)
 };
 struct NewTable {
   std::string name;  // Mac Roman
@@ -1423,6 +1425,16 @@ std::vector<NewTable> ReadTablesFile(const std::string& path) {
         f.relatedTable = SInt16(to - tables.data() + 1);
         f.relatedField = SInt16(n + 1);
         ++i;
+      } else if (const UInt8 bit = option == "automatic"            ? kRelationManyToOneAutomatic
+                                   : option == "wildcard"           ? kRelationWildcardChoice
+                                   : option == "offer-create"       ? kRelationProposeCreation
+                                   : option == "offer-create-empty" ? kRelationCreateEvenWhenEmpty
+                                                                    : 0;
+                 bit != 0) {
+        if (f.relatedTable == 0)
+          Fail(place + ": \"" + option + "\" is an option of a relation: expected it after " +
+               "\"related TABLE.FIELD\"");
+        f.relationBits |= bit;
       } else {
         Fail(place + ": expected an option (indexed, unique, mandatory, related TABLE.FIELD)" +
              (f.type != kFieldAlpha && i == 3 && std::isdigit(UInt8(w[i][0]))
@@ -1575,6 +1587,7 @@ std::vector<UInt8> TableDefinition(const NewTable& t, const Rect& box) {
                      (f.mandatory ? kFieldMandatory : 0)));
     d.SetRelatedTable(f.relatedTable);
     d.SetRelatedField(f.relatedField);
+    d.SetFlags2(f.relationBits);
   }
   return structure.Bytes();
 }
