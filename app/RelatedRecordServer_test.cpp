@@ -10,12 +10,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
+#include "app/InProcessServerForTests.h"
 #include "app/MethodsServerForTests.h"
 #include "app/SampleWithMethodsForTests.h"
+#include "language/core/LangValue.h"
+#include "language/core/LanguageTestSupport.h"
+#include "language/core/VariableAccess.h"
+#include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
+#include "shell/TaskUser.h"
 
 namespace {
 
@@ -63,6 +72,63 @@ TEST_F(RelatedRecordServerTest, TheDaemonsOkKeepsAValueNobodyEnteredAndCreatesNo
   EXPECT_EQ(Value("<>vCustomer"), "Zed\n") << Log();
   EXPECT_EQ(Value("<>vCustomers"), "1\n") << Log();
   EXPECT_EQ(Log().find("CreateLinkedRecord"), std::string::npos) << Log();
+}
+
+// The sample's invoice entered inside the server, a person's answer
+// scripted: the customer number "7" typed into the invoice's Customer,
+// whose relation to [Customers]ID the method made automatic, makes
+// customer 7 current when the accept leaves the field, so the method reads
+// that customer's Name after the dialog.
+class RelatedRecordInProcessTest : public apptest::InProcessServerFixture {};
+
+std::string InterprocessValue(const char* name) {
+  Str255 pname;
+  pname[0] = UInt8(std::strlen(name));
+  std::memcpy(pname + 1, name, pname[0]);
+  LangValue value;
+  GetVariableByName(kInterprocessScope, pname, &value, 0);
+  std::ostringstream out;
+  if (value.type == kRealType)
+    out << value.real;
+  else if (value.type == kTextType)
+    out << language::test::TextOf(value);
+  else
+    out << "type " << int(value.type);
+  // The table's own value, not a copy: nothing to dispose.
+  return out.str();
+}
+
+TEST_F(RelatedRecordInProcessTest, ACustomerNumberTypedIntoAnInvoiceMakesThatCustomerCurrent) {
+  static std::string scratch;
+  scratch = platform::test::MakeTempFolder("q7relatedentry.");
+  ASSERT_FALSE(scratch.empty());
+  platform::test::ScriptedResponder script;
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                        [](const platform::Question&) {});
+  // Items in Tab order: Cancel 1, OK 2.
+  platform::sim::ExpectQuestion(platform::QuestionKind::kModalDialog, "Invoice",
+                                platform::Answer{noErr, 2, "7"});
+  Body() = [] {
+    // As in the process of a client's run request.
+    shell::CurrentProcessRecord()->dialogsAllowed = 1;
+    std::ostringstream out;
+    out << "ran " << RunProjectMethod("InvoiceDialog") << "\n";
+    for (const char* name : {"vInvoiceOK", "vInvoiceCustomer", "vCustomerName"})
+      out << name << " " << InterprocessValue(name) << "\n";
+    std::ofstream(scratch + "/results.txt") << out.str();
+  };
+  EXPECT_EQ(RunMethodInProcess("related-record-sample-methods", "", "related-record-sample-forms"),
+            0)
+      << log_;
+  std::ifstream in(scratch + "/results.txt");
+  const std::string results((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(results,
+            "ran 1\n"
+            "vInvoiceOK 1\n"
+            "vInvoiceCustomer 7\n"
+            "vCustomerName Bea\n")
+      << log_;
+  platform::test::RemoveTempFolder(scratch);
 }
 
 }  // namespace
