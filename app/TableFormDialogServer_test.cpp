@@ -122,9 +122,8 @@ TEST_F(TableFormDialogServerTest, OnlyAClientsMethodAndTheProcessesItStartsShowF
 // golden of it; the objects are drawn by the looks, which draw nothing yet),
 // and the answer's click on "bMark" runs its method, which counts in
 // <>vMarked; at the second, a click on "bOK" accepts the dialog. The
-// answer's "Ann" is typed only into a focused enterable object: until
-// fields take text entry none takes the focus, the text is logged as not
-// typed, and the record keeps its Name.
+// answer's "Ann" is typed into the focused enterable object, the Name
+// field, which takes it as the record's Name when the accept leaves it.
 class TableFormDialogInProcessTest : public apptest::InProcessServerFixture {};
 
 std::string InterprocessText(const char* name) {
@@ -195,7 +194,7 @@ TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheFor
             "vEditOK 1\n"
             "vMarked 1\n"
             "vLoaded Bea\n"
-            "vName Bea\n")
+            "vName Ann\n")
       << log_;
   std::ifstream q(scratch + "/question.txt");
   const std::string question((std::istreambuf_iterator<char>(q)), std::istreambuf_iterator<char>());
