@@ -661,8 +661,9 @@ TEST_F(ControlTextEntryTest, LeavingARelatedFieldLooksUpTheRecordItsPrefixNames)
     EXPECT_EQ(Alpha(Stored(recordtest::kAlpha)), c.shown);
     EXPECT_EQ(FrameText(Object(context, "f1")), c.shown);
     FieldValue current;
-    if (RecordBuffer* r = GetTableState(table)->record)
+    if (RecordBuffer* r = GetTableState(table)->record) {
       ASSERT_EQ(GetRecordFieldValue(*related, *r, 1, &current), noErr);
+    }
     EXPECT_EQ(Alpha(current), c.current);
   }
   UnloadCurrentRecord(table);
