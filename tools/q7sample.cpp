@@ -1352,6 +1352,16 @@ const char* TypeWordOf(UInt8 type) {
   return "?";
 }
 
+// The relation byte's bit an option after "related TABLE.FIELD" sets; 0
+// for a word that is none.
+UInt8 RelationOptionBit(const std::string& option) {
+  if (option == "automatic") return UInt8(kRelationManyToOneAutomatic);
+  if (option == "wildcard") return UInt8(kRelationWildcardChoice);
+  if (option == "offer-create") return UInt8(kRelationProposeCreation);
+  if (option == "offer-create-empty") return UInt8(kRelationCreateEvenWhenEmpty);
+  return 0;
+}
+
 // The tables of a tables file; every fault names the file, the line and
 // what was expected there.
 std::vector<NewTable> ReadTablesFile(const std::string& path) {
@@ -1425,12 +1435,7 @@ std::vector<NewTable> ReadTablesFile(const std::string& path) {
         f.relatedTable = SInt16(to - tables.data() + 1);
         f.relatedField = SInt16(n + 1);
         ++i;
-      } else if (const UInt8 bit = option == "automatic"            ? kRelationManyToOneAutomatic
-                                   : option == "wildcard"           ? kRelationWildcardChoice
-                                   : option == "offer-create"       ? kRelationProposeCreation
-                                   : option == "offer-create-empty" ? kRelationCreateEvenWhenEmpty
-                                                                    : 0;
-                 bit != 0) {
+      } else if (const UInt8 bit = RelationOptionBit(option); bit != 0) {
         if (f.relatedTable == 0)
           Fail(place + ": \"" + option + "\" is an option of a relation: expected it after " +
                "\"related TABLE.FIELD\"");
