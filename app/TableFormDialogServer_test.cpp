@@ -63,8 +63,9 @@ TEST_F(TableFormDialogServerTest, ATableFormRunAsADialogIsAcceptedByTheDaemonsAn
        std::vector<std::pair<const char*, const char*>>{{"<>vEditOK", "1\n"},
                                                         {"<>vLoaded", "Bea\n"},
                                                         {"<>vMarked", "0\n"},
-                                                        {"<>vName", "Bea\n"}})
+                                                        {"<>vName", "Bea\n"}}) {
     EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
+  }
   EXPECT_TRUE(harness_->server().WaitFor(
       "dialog (Edit): Mark / Cancel / OK / Name: / Credit: -> item 3 (no one to answer)"))
       << Log();
@@ -99,6 +100,19 @@ TEST_F(TableFormDialogServerTest, ADialogThatRefusesEveryAnswerEndsCancelledAfte
   for (size_t at = log.find(question); at != std::string::npos; at = log.find(question, at + 1))
     ++asked;
   EXPECT_EQ(asked, 3u) << log;
+}
+
+// A form the table does not have shows nothing: OK 0, no question. In a
+// process that opened a window, the dialog shows in that window and is
+// accepted as in a window of its own.
+TEST_F(TableFormDialogServerTest, NoSuchFormShowsNothingAndAnOpenWindowShowsTheForm) {
+  ServeForms();
+  Run("MissingDialog");
+  EXPECT_EQ(Value("<>vMissingOK"), "0\n") << Log();
+  EXPECT_EQ(Log().find("dialog (Missing)"), std::string::npos) << Log();
+  Run("EditInWindow");
+  EXPECT_EQ(Value("<>vWindowOK"), "1\n") << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("dialog (Edit): Mark / Cancel / OK")) << Log();
 }
 
 // Which processes may show a form: the one of a client's run request, and
@@ -156,8 +170,9 @@ TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheFor
         platform::RGBImage screen;
         EXPECT_EQ(platform::sim::ScreenImage(&screen), noErr);
         Rect frame{0, 0, 0, 0};
-        if (WindowRef front = FrontWindow())
+        if (WindowRef front = FrontWindow()) {
           EXPECT_EQ(GetWindowBounds(front, kWindowStructureRgn, &frame), noErr);
+        }
         platform::RGBImage window;
         window.width = std::min<SInt32>(frame.right - frame.left, 256);
         window.height = std::min<SInt32>(frame.bottom - frame.top, 256);

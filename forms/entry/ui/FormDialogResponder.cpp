@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/Memory.h"
 #include "platform/ui/Windows.h"
+#include "shell/ui/WindowUpdates.h"
 
 namespace forms {
 

@@ -27,6 +27,7 @@
 #include "forms/runtime/ui/FormTestSupport.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/core/FrameworkTestFixture.h"
+#include "framework/ui/views/VKeySwitch.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/ui/RecordEntryCommands.h"
 #include "language/commands/ui/UiCommands.h"
@@ -206,8 +207,8 @@ TEST_F(FormDialogResponderTest, TheQuestionListsTheButtonsAndTheirRoles) {
 // tracking follows; a cancel answer, or an item naming no button, the
 // cancel key.
 TEST_F(FormDialogResponderTest, AnAnswerBecomesAClickOnItsButtonOrTheCancelKey) {
-  saisierec* context = Open({{"bCancel", 90, 80, 110, 150, 2, 1, "Cancel"},
-                             {"bOK", 90, 160, 110, 230, 28, 2, "OK"}});
+  saisierec* context = Open(
+      {{"bCancel", 90, 80, 110, 150, 2, 1, "Cancel"}, {"bOK", 90, 160, 110, 230, 28, 2, "OK"}});
   const platform::Question q = FormWindowQuestion(context, false);
   ShortcutKeys keys;
   ASSERT_EQ(ReadShortcutKeys(&keys), noErr);
@@ -243,11 +244,51 @@ TEST_F(FormDialogResponderTest, AnAnswerBecomesAClickOnItsButtonOrTheCancelKey) 
   }
 }
 
+// A control that takes typed text, writing down the keys it gets.
+class TypedInto : public VFormObject_Control {
+ public:
+  using VFormObject_Control::VFormObject_Control;
+  bool IsEnterable() override { return true; }
+  bool CanHaveFocus() override { return true; }
+  bool AcceptsFocus(SInt32) override { return true; }
+  bool HandleKey(const VKeySwitch& key) override {
+    typed += char(key.character);
+    return true;
+  }
+  static inline std::string typed;
+};
+
+// An answer's text is typed into the focused enterable object, key by key,
+// before its button is clicked; without such an object it is not typed.
+TEST_F(FormDialogResponderTest, AnAnswersTextIsTypedIntoTheFocusedObjectFirst) {
+  FormObjectFactory().makers[size_t(FormObjectClass::kControl)] = [](VFormContext* c, Handle r,
+                                                                     SInt32 page) -> VFormObject* {
+    return new TypedInto(c, r, page);
+  };
+  for (const bool focused : {true, false}) {
+    SCOPED_TRACE(focused ? "a focused object" : "none focused");
+    saisierec* context = Open({{"bOK", 90, 160, 110, 230, 28, 2, "OK"}});
+    context->focusObject =
+        focused ? FormObjectRecord::next::GetHandle(FormRecord::PageFirst(context->form, 1))
+                : nullptr;
+    TypedInto::typed.clear();
+    PostFormWindowAnswer(context, FormWindowQuestion(context, false),
+                         platform::Answer{noErr, 1, "Ann"});
+    std::string order;
+    for (EventRecord e : Posted()) {
+      order += e.what == keyDown ? std::string(1, char(e.message & 0xFF)) : std::string("click");
+      if (e.what == keyDown) FormWindowEventHandler(context, &e);
+    }
+    EXPECT_EQ(order, focused ? "Annclick" : "click");
+    EXPECT_EQ(TypedInto::typed, focused ? "Ann" : "");
+  }
+}
+
 // The press the answer posts reaches the button through the window's
 // handler: the standard action runs as for a person's click.
 TEST_F(FormDialogResponderTest, TheClickOfAnAnswerRunsTheButtonsAction) {
-  saisierec* context = Open({{"bCancel", 90, 80, 110, 150, 2, 1, "Cancel"},
-                             {"bOK", 90, 160, 110, 230, 28, 2, "OK"}});
+  saisierec* context = Open(
+      {{"bCancel", 90, 80, 110, 150, 2, 1, "Cancel"}, {"bOK", 90, 160, 110, 230, 28, 2, "OK"}});
   PostFormWindowAnswer(context, FormWindowQuestion(context, false), platform::ItemAnswer(1));
   for (EventRecord e : Posted()) FormWindowEventHandler(context, &e);
   EXPECT_EQ(context->closeRequested, 1);

@@ -94,7 +94,8 @@ WindowRef GetProcessFormWindow() {
   if (bounds.left < kOffScreenLeft)
     MoveWindow(window, SInt16(bounds.left + kOffScreenShift), SInt16(bounds.top + kOffScreenShift),
                false);
-  if (!IsWindowVisible(window) && shell::GetWindowProcess(window) != 0)
+  // The program's own windows are the listed ones.
+  if (!IsWindowVisible(window) && shell::GetRegisteredWindowLayer(window) != 0)
     shell::ShowAppWindow(window);
   return window;
 }
