@@ -6,6 +6,7 @@
 #include "engine/data/records/RecordHooks.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormSaveEvent.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
@@ -32,6 +33,7 @@
 #include "language/core/TableFormRefs.h"
 #include "language/core/VariableAccess.h"
 #include "server/clients/DebugLog.h"
+#include "shell/ui/Alerts.h"
 #include "shell/ui/AppWindows.h"
 
 namespace app {
@@ -248,6 +250,8 @@ void InstallFormsRuntimeServices() {
   // their windows' events and idle turns to the open form-dialog list.
   shell::CurrentWindowKindHandlers().formDialog = forms::FormDialogWindowKind;
   shell::CurrentWindowKindHandlers().formDialogIdle = forms::FormDialogWindowIdle;
+  // The program's alerts run on the application's forms.
+  shell::CurrentAlertFormHooks().runAlertForm = forms::RunAlertForm;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -272,6 +276,7 @@ void RemoveFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().runTableFormDialog = nullptr;
   shell::CurrentWindowKindHandlers().formDialog = nullptr;
   shell::CurrentWindowKindHandlers().formDialogIdle = nullptr;
+  shell::CurrentAlertFormHooks().runAlertForm = nullptr;
 }
 
 }  // namespace app

@@ -20,13 +20,13 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructure.h"
+#include "forms/entry/FormDialogValues.h"
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/FormDialogLoop.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
-#include "forms/entry/FormDialogValues.h"
 #include "forms/entry/ui/FormDialogResponder.h"
 #include "forms/entry/ui/FormDialogVariables.h"
-#include "language/core/LangArrays.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
@@ -42,6 +42,7 @@
 #include "framework/ui/WindowRects.h"
 #include "language/commands/CommandTestSupport.h"
 #include "language/commands/ui/UiCommands.h"
+#include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/VQ7Variables.h"
@@ -53,10 +54,13 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/ResponderTestSupport.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/GoldenImages.h"
 #include "platform/ui/Windows.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/Alerts.h"
 #include "shell/ui/AppToolBar.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
@@ -897,7 +901,6 @@ TEST_F(FormDialogListTest, EventsGoToTheDialogThatOwnsTheirWindow) {
   DisposeWindow(other);
 }
 
-
 // ---- variables and objects by name (FormDialogVariables.h)
 
 // Reads a dialog variable as the table holds it.
@@ -948,7 +951,9 @@ TEST_F(FormDialogToolkitTest, ValuesByNameFollowTheirTypes) {
       {"long of a missing variable", nullptr,
        [&](FormDialogRecord* d) { return number(GetFormDialogLong(d, "v")); }, "0", kUndefinedType},
       {"set long on an array selects an element",
-       [] { return language::test::MakeLongintArray({5, 6, 7}); },
+       [] {
+         return language::test::MakeLongintArray({5, 6, 7});
+       },
        [&](FormDialogRecord* d) {
          SetFormDialogLong(d, "v", 2);
          const LangValue v = StoredIn(d, "v");
@@ -969,7 +974,9 @@ TEST_F(FormDialogToolkitTest, ValuesByNameFollowTheirTypes) {
        },
        "-4", kLongintType},
       {"set real on an array truncates the element number",
-       [] { return language::test::MakeLongintArray({5, 6, 7}); },
+       [] {
+         return language::test::MakeLongintArray({5, 6, 7});
+       },
        [&](FormDialogRecord* d) {
          SetFormDialogReal(d, "v", 2.9);
          return number(StoredIn(d, "v").array.current);
@@ -989,8 +996,7 @@ TEST_F(FormDialogToolkitTest, ValuesByNameFollowTheirTypes) {
          return std::to_string(r);
        },
        std::to_string(0.0), kTextType},
-      {"text of a longint", [] { return language::test::MakeLongint(12); }, text, "",
-       kLongintType},
+      {"text of a longint", [] { return language::test::MakeLongint(12); }, text, "", kLongintType},
       {"text of a text cut to 255", [&] { return language::test::MakeText(long300); }, text,
        std::string(255, 'x'), kTextType},
       {"text of a text array's long element", longText, text, std::string(255, 'x'),
@@ -1101,9 +1107,11 @@ TEST_F(FormDialogToolkitTest, TheVariableFlagCountsOneChangePerSwitch) {
   EXPECT_TRUE(GetFormDialogVariableFlag(d, "v"));
   EXPECT_TRUE(SetFormDialogVariableFlag(d, "v", 0));
   EXPECT_EQ(counter(), start + 1);
-  EXPECT_NE(reinterpret_cast<VariableEntryHeader*>(*d->variables->GetEntry(language::test::PStr("v")))->flags &
-                kVariableMarkChanged,
-            0);
+  EXPECT_NE(
+      reinterpret_cast<VariableEntryHeader*>(*d->variables->GetEntry(language::test::PStr("v")))
+              ->flags &
+          kVariableMarkChanged,
+      0);
   EXPECT_FALSE(GetFormDialogVariableFlag(d, "v"));
   EXPECT_FALSE(SetFormDialogVariableFlag(d, "v", 0)) << "already off: no change";
   EXPECT_EQ(counter(), start + 1);
@@ -1190,9 +1198,8 @@ TEST_F(FormDialogToolkitTest, ObjectsByNameActOnEveryPage) {
   Rect r;
   GetFormDialogObjectRect(d, "vShared", &r);
   EXPECT_EQ(r.top, 10) << "the first match from page 0 up";
-  EXPECT_EQ(GetFormDialogVariableRect(d, "vShared", &r), shared[0] == FormRecord::PageFirst(form, 0)
-                                                             ? shared[0]
-                                                             : shared[1]);
+  EXPECT_EQ(GetFormDialogVariableRect(d, "vShared", &r),
+            shared[0] == FormRecord::PageFirst(form, 0) ? shared[0] : shared[1]);
   GetFormDialogObjectRect(d, "nothing", &r);
   EXPECT_TRUE(EqualRect(&r, &ZeroRect));
   EXPECT_EQ(GetFormDialogVariableRect(d, "nothing", &r), nullptr);
@@ -1219,7 +1226,8 @@ TEST_F(FormDialogToolkitTest, ObjectsByNameActOnEveryPage) {
   // A button's title is its format, which the question shows.
   SetFormDialogObjectTitle(d, "bOK", 1, language::test::PStr("Go ahead"));
   Str255 title;
-  VariableObjectRecord::format::Get(FindVariableObjectByName(form, language::test::PStr("bOK")), title);
+  VariableObjectRecord::format::Get(FindVariableObjectByName(form, language::test::PStr("bOK")),
+                                    title);
   EXPECT_EQ(PString(title), "Go ahead");
   const platform::Question q = FormWindowQuestion(d->formContext, false);
   ASSERT_FALSE(q.texts.empty());
@@ -1249,15 +1257,193 @@ TEST_F(FormDialogToolkitTest, ObjectsByNameActOnEveryPage) {
   EXPECT_EQ(VariableObjectRecord::varOption123::Get(name), 3);
   // A button (display kind 2) takes no filter.
   SetFormDialogEntryFilter(d, "bOK", language::test::PStr("&9"));
-  EXPECT_EQ(VariableObjectRecord::extraRecord::GetHandle(FindVariableObjectByName(form, language::test::PStr("bOK"))),
+  EXPECT_EQ(VariableObjectRecord::extraRecord::GetHandle(
+                FindVariableObjectByName(form, language::test::PStr("bOK"))),
             nullptr);
 
   // A closed dialog takes no title.
   d->closed = 1;
   SetFormDialogObjectTitle(d, "bOK", 1, language::test::PStr("Later"));
-  VariableObjectRecord::format::Get(FindVariableObjectByName(form, language::test::PStr("bOK")), title);
+  VariableObjectRecord::format::Get(FindVariableObjectByName(form, language::test::PStr("bOK")),
+                                    title);
   EXPECT_EQ(PString(title), "Go ahead");
   d->closed = 0;
+}
+
+// ---- the program's alerts on the application's forms (AlertForms.h)
+
+// What the question's callback saw of the alert's form while it waited.
+struct AlertSeen {
+  std::string form;
+  std::string message;
+  std::string entry;
+  size_t questions = 0;
+};
+
+class AlertFormTest : public FormDialogToolkitTest {
+ protected:
+  void SetUp() override {
+    FormDialogToolkitTest::SetUp();
+    shell::CurrentAlertFormHooks().runAlertForm = RunAlertForm;
+    process_.dialogsAllowed = 1;
+    platform::sim::DrawEveryFamilyWithTestFont(true);
+  }
+  void TearDown() override {
+    platform::sim::DrawEveryFamilyWithTestFont(false);
+    shell::CurrentAlertFormHooks().runAlertForm = nullptr;
+    FormDialogToolkitTest::TearDown();
+  }
+
+  // Expects one question from the form; the answer is given after the
+  // callback read the dialog's variables and, with a golden name, matched
+  // the dialog's window with it.
+  void ExpectAlert(platform::QuestionKind kind, const std::string& form, platform::Answer answer,
+                   AlertSeen* seen, const std::string& golden = "") {
+    platform::sim::ExpectQuestionCall(kind, form, [=](const platform::Question& q) {
+      ++seen->questions;
+      seen->form = q.source;
+      FormDialogRecord* d = RunningAlertForm();
+      EXPECT_NE(d, nullptr);
+      if (d == nullptr) return answer;
+      Str255 text;
+      GetFormDialogText(d, kAlertMessageVariable, text);
+      seen->message = PString(text);
+      GetFormDialogText(d, kAlertEntryVariable, text);
+      seen->entry = PString(text);
+      if (!golden.empty())
+        platform::draw::test::ExpectPortMatchesGoldenTiles(
+            GetWindowPort(d->formContext->windowRef), golden, "forms/entry/ui/testdata/golden");
+      return answer;
+    });
+  }
+};
+
+TEST_F(AlertFormTest, TheRequestRunsOnItsFormWithItsProposedText) {
+  struct Case {
+    const char* line;
+    platform::Answer answer;
+    const char* result;
+    SInt32 ok;
+    const char* golden;
+  };
+  const Case cases[] = {
+      {"vAnswer:=Request(\"Your name?\";\"Bob\")", platform::CancelAnswer(), "", 0, ""},
+      {"vAnswer:=Request(\"Your name?\";\"Bob\")", platform::ItemAnswer(1), "Bob", 1, ""},
+      {"vAnswer:=Request(\"Your name?\")", platform::ItemAnswer(2), "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    platform::test::ScriptedResponder script;
+    AlertSeen seen;
+    ExpectAlert(platform::QuestionKind::kAlert, "Ask2", c.answer, &seen, c.golden);
+    ProcessOKValue() = 7;
+    ASSERT_EQ(Run(c.line), 0);
+    script.Check();
+    EXPECT_EQ(seen.questions, 1u);
+    EXPECT_EQ(seen.form, "Ask2");
+    EXPECT_EQ(seen.message, "Your name?") << "the message is in mess0";
+    EXPECT_EQ(language::test::TextOf(Get("vAnswer")), c.result);
+    EXPECT_EQ(ProcessOKValue(), c.ok);
+    EXPECT_EQ(RunningAlertForm(), nullptr) << "the form is gone";
+    EXPECT_EQ(process_.useApplicationForms, 0);
+  }
+}
+
+TEST_F(AlertFormTest, MessagesAreCutAsTheirFormsShowThem) {
+  // A 300-character message shows its first 255 characters, a request's its
+  // first 80; an alert leaves OK, a confirmation answered with its accept
+  // button sets it.
+  Put("vLong", language::test::MakeText(std::string(300, 'm')));
+  const std::string quoted = "vLong";
+  struct Case {
+    std::string line;
+    const char* form;
+    platform::Answer answer;
+    size_t shown;
+    SInt32 ok;
+  };
+  const Case cases[] = {
+      {"ALERT(" + quoted + ")", "runAlert", platform::ItemAnswer(1), 255, 7},
+      {"CONFIRM(" + quoted + ")", "doconfirm", platform::ItemAnswer(1), 255, 1},
+      {"CONFIRM(" + quoted + ")", "doconfirm", platform::CancelAnswer(), 255, 0},
+      {"vAnswer:=Request(" + quoted + ")", "Ask2", platform::CancelAnswer(), 80, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    platform::test::ScriptedResponder script;
+    AlertSeen seen;
+    ExpectAlert(platform::QuestionKind::kAlert, c.form, c.answer, &seen);
+    ProcessOKValue() = 7;
+    ASSERT_EQ(Run(c.line), 0);
+    script.Check();
+    EXPECT_EQ(seen.message, std::string(c.shown, 'm'));
+    EXPECT_EQ(ProcessOKValue(), c.ok);
+  }
+}
+
+TEST_F(AlertFormTest, TheProgramsAlertsRunOnTheirFormsWithTheirQuestions) {
+  struct Case {
+    const char* form;
+    std::function<bool()> run;
+    platform::Answer answer;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"attention",
+       [] {
+         shell::ShowAlert(language::test::PStr("Disk full"));
+         return true;
+       },
+       platform::ItemAnswer(1), true},
+      {"daccord",
+       [] { return shell::ShowConfirmDialog(nullptr, language::test::PStr("Delete all?")); },
+       platform::ItemAnswer(1), true},
+      {"daccord",
+       [] { return shell::ShowConfirmDialog(nullptr, language::test::PStr("Delete all?")); },
+       platform::CancelAnswer(), false},
+      {"areyousur", [] { return shell::AskAreYouSure(nullptr); }, platform::ItemAnswer(1), true},
+      {"areyousur", [] { return shell::AskAreYouSure(nullptr); }, platform::CancelAnswer(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    platform::test::ScriptedResponder script;
+    AlertSeen seen;
+    ExpectAlert(platform::QuestionKind::kAlert, c.form, c.answer, &seen);
+    EXPECT_EQ(c.run(), c.accepted);
+    script.Check();
+    EXPECT_EQ(seen.questions, 1u);
+    EXPECT_EQ(RunningAlertForm(), nullptr);
+  }
+
+  // A refusal's alert shows its message in mess0.
+  platform::test::ScriptedResponder script;
+  AlertSeen seen;
+  ExpectAlert(platform::QuestionKind::kAlert, "attention", platform::ItemAnswer(1), &seen);
+  shell::ShowAlert(language::test::PStr("The value must be at most 100."));
+  script.Check();
+  EXPECT_EQ(seen.message, "The value must be at most 100.");
+}
+
+TEST_F(AlertFormTest, WithoutFormDialogsTheQuestionIsAskedDirectly) {
+  // A process that may not run form dialogs, and the hook left empty, ask
+  // the landed question: no form opens.
+  for (bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed);
+    process_.dialogsAllowed = allowed ? 1 : 0;
+    if (allowed) shell::CurrentAlertFormHooks().runAlertForm = nullptr;
+    platform::test::ScriptedResponder script;
+    bool formOpen = true;
+    platform::sim::ExpectQuestionCall(platform::QuestionKind::kAlert, "Ask2",
+                                      [&](const platform::Question&) {
+                                        formOpen = RunningAlertForm() != nullptr;
+                                        return platform::Answer{noErr, 1, "Zed"};
+                                      });
+    ASSERT_EQ(Run("vAnswer:=Request(\"Your name?\")"), 0);
+    script.Check();
+    EXPECT_FALSE(formOpen);
+    EXPECT_EQ(language::test::TextOf(Get("vAnswer")), "Zed");
+    EXPECT_EQ(ProcessOKValue(), 1);
+  }
 }
 
 }  // namespace
