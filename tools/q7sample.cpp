@@ -61,6 +61,7 @@
 #include "app/StructureBuildingServices.h"
 #include "engine/data/base/ByteSwap.h"
 #include "engine/data/base/FileExtension.h"
+#include "engine/data/records/RelationModes.h"
 #include "engine/structure/DataFileTables.h"
 #include "engine/structure/DatabaseCreation.h"
 #include "engine/structure/FieldDescriptor.h"
@@ -1344,6 +1345,7 @@ struct NewField {
   SInt16 length = 0;
   bool indexed = false, unique = false, mandatory = false;
   SInt16 relatedTable = 0, relatedField = 0;
+  UInt8 relationBits = 0;  // the relation byte's options (RelationModes.h)
 };
 struct NewTable {
   std::string name;  // Mac Roman
@@ -1372,6 +1374,16 @@ const char* TypeWordOf(UInt8 type) {
   for (const TypeWord& t : kTypeWords)
     if (t.type == type) return t.word;
   return "?";
+}
+
+// The relation byte's bit an option after "related TABLE.FIELD" sets; 0
+// for a word that is none.
+UInt8 RelationOptionBit(const std::string& option) {
+  if (option == "automatic") return UInt8(kRelationManyToOneAutomatic);
+  if (option == "wildcard") return UInt8(kRelationWildcardChoice);
+  if (option == "offer-create") return UInt8(kRelationProposeCreation);
+  if (option == "offer-create-empty") return UInt8(kRelationCreateEvenWhenEmpty);
+  return 0;
 }
 
 // The tables of a tables file; every fault names the file, the line and
@@ -1447,6 +1459,11 @@ std::vector<NewTable> ReadTablesFile(const std::string& path) {
         f.relatedTable = SInt16(to - tables.data() + 1);
         f.relatedField = SInt16(n + 1);
         ++i;
+      } else if (const UInt8 bit = RelationOptionBit(option); bit != 0) {
+        if (f.relatedTable == 0)
+          Fail(place + ": \"" + option + "\" is an option of a relation: expected it after " +
+               "\"related TABLE.FIELD\"");
+        f.relationBits |= bit;
       } else {
         Fail(place + ": expected an option (indexed, unique, mandatory, related TABLE.FIELD)" +
              (f.type != kFieldAlpha && i == 3 && std::isdigit(UInt8(w[i][0]))
@@ -1599,6 +1616,7 @@ std::vector<UInt8> TableDefinition(const NewTable& t, const Rect& box) {
                      (f.mandatory ? kFieldMandatory : 0)));
     d.SetRelatedTable(f.relatedTable);
     d.SetRelatedField(f.relatedField);
+    d.SetFlags2(f.relationBits);
   }
   return structure.Bytes();
 }
