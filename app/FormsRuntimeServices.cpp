@@ -6,6 +6,7 @@
 #include "engine/data/records/RecordHooks.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormSaveEvent.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
@@ -243,6 +244,10 @@ void InstallFormsRuntimeServices() {
   // The form's save event before a record of its table is saved.
   RecordLayerHooks().formSave = FormSave;
   language::commands::GetFormChoiceHooks().runTableFormDialog = RunTableFormDialog;
+  // Form dialogs that stay open while their process works: the shell hands
+  // their windows' events and idle turns to the open form-dialog list.
+  shell::CurrentWindowKindHandlers().formDialog = forms::FormDialogWindowKind;
+  shell::CurrentWindowKindHandlers().formDialogIdle = forms::FormDialogWindowIdle;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -265,6 +270,8 @@ void RemoveFormsRuntimeServices() {
   PopUpMenuHooks().objectTextStyle = nullptr;
   RecordLayerHooks().formSave = nullptr;
   language::commands::GetFormChoiceHooks().runTableFormDialog = nullptr;
+  shell::CurrentWindowKindHandlers().formDialog = nullptr;
+  shell::CurrentWindowKindHandlers().formDialogIdle = nullptr;
 }
 
 }  // namespace app

@@ -12,6 +12,8 @@
 #include "engine/structure/FieldDescriptor.h"
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/FormDialogRecord.h"
+#include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
@@ -462,6 +464,46 @@ TEST_F(FormPopUpMenuTest, AFormObjectsMenuIsPlacedInItsWindowAndDrawnInItsFont) 
     EXPECT_EQ(after, before) << "the caller's port comes back";
   }
   ReleaseMenu(menu);
+}
+
+// A window of a form dialog that stays open: the shell's idle step and its
+// kind messages reach the dialog registered for the window, and nothing
+// else.
+TEST(FormsRuntimeServicesTest, TheShellHandsARegisteredDialogsWindowToItsCallback) {
+  InstallFormsRuntimeServices();
+  shell::InitWindowList();
+  forms::ResetOpenFormDialogListForTests();
+  Rect bounds{50, 50, 150, 250};
+  WindowRef window = NewCWindow(nullptr, &bounds, reinterpret_cast<ConstStr255Param>("\001D"), true,
+                                0, WindowRef(-1), false, 0);
+  forms::FormDialogRecord record;
+  forms::saisierec context(&record);
+  record.formContext = &context;
+  context.windowRef = window;
+  static std::vector<UInt16> seen;
+  seen.clear();
+  auto callback = [](forms::FormDialogRecord*, EventRecord* event, WindowRef) -> SInt32 {
+    seen.push_back(event->what);
+    return 5;
+  };
+  shell::WindowKindHandlers& handlers = shell::CurrentWindowKindHandlers();
+  ASSERT_NE(handlers.formDialogIdle, nullptr);
+  ASSERT_NE(handlers.formDialog, nullptr);
+  EXPECT_FALSE(handlers.formDialogIdle(window)) << "no dialog registered for the window";
+  forms::RegisterFormDialog(&record, callback);
+  EXPECT_TRUE(handlers.formDialogIdle(window));
+  EventRecord down{};
+  down.what = mouseDown;
+  static const unsigned char kEmpty[1] = {0};
+  EXPECT_EQ(handlers.formDialog(window, 0, shell::kKindMessageEvent, kEmpty, &down), 5);
+  EXPECT_EQ(seen, (std::vector<UInt16>{forms::kFormEventIdle, mouseDown}));
+  forms::UnregisterFormDialog(&record);
+  EXPECT_EQ(handlers.formDialog(window, 0, shell::kKindMessageEvent, kEmpty, &down), 0);
+  forms::ResetOpenFormDialogListForTests();
+  DisposeWindow(window);
+  shell::DisposeWindowList();
+  RemoveFormsRuntimeServices();
+  EXPECT_EQ(shell::CurrentWindowKindHandlers().formDialogIdle, nullptr);
 }
 
 }  // namespace

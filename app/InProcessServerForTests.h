@@ -87,9 +87,10 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
     platform::test::RemoveTempFolder(support_);
   }
 
-  // Builds the sample with the methods of app/`testMethods` and serves it
-  // with q7server's start-up; `method` runs once the database is open, then
-  // the server quits. Answers the server's exit code (0 after the quit).
+  // Builds the sample with the methods of app/`testMethods` (and the form
+  // texts of app/`testForms` when given) and serves it with q7server's
+  // start-up; `method` runs once the database is open, then the server
+  // quits. Answers the server's exit code (0 after the quit).
   //
   // The server runs in a fork of the test's process: start-up installs
   // program-wide hooks and settings that no test resets, and the copy keeps
@@ -98,8 +99,9 @@ class InProcessServerFixture : public shell::test::SchedulerFixture {
   // or one never asked end the copy with 99 (and are printed), and the
   // test's own script is then emptied. What the calls leave for the test
   // must go to files.
-  int RunMethodInProcess(const std::string& testMethods, const std::string& method) {
-    EXPECT_TRUE(GenerateFromTestMethods(testMethods, "q7inproc.", &dir_));
+  int RunMethodInProcess(const std::string& testMethods, const std::string& method,
+                         const std::string& testForms = "") {
+    EXPECT_TRUE(GenerateFromTestMethods(testMethods, "q7inproc.", &dir_, testForms));
     if (dir_.empty()) return -1;
     const std::string conf = dir_ + "/q7server.conf";
     std::ofstream(conf, std::ios::trunc) << "client-server-address = 127.0.0.1\n"

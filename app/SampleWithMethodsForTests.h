@@ -66,14 +66,19 @@ inline ::testing::AssertionResult GenerateFromMethodsFolder(const std::string& m
 
 // Makes a scratch folder named from `prefix` and generates into it the sample
 // with the methods of `testMethods`, a folder beside the tests in app/ (found
-// through Q7_SOURCE_DIR). *dir is the folder, empty when none could be made.
+// through Q7_SOURCE_DIR), and the form texts of `testForms` when given (a
+// folder there too). *dir is the folder, empty when none could be made.
 inline ::testing::AssertionResult GenerateFromTestMethods(const std::string& testMethods,
                                                           const std::string& prefix,
-                                                          std::string* dir) {
+                                                          std::string* dir,
+                                                          const std::string& testForms = "") {
   const char* source = std::getenv("Q7_SOURCE_DIR");
   if (source == nullptr) return ::testing::AssertionFailure() << "Q7_SOURCE_DIR is not set";
   *dir = platform::test::MakeTempFolder(prefix);
   if (dir->empty()) return ::testing::AssertionFailure() << "no scratch folder for " << prefix;
-  return GenerateFromMethodsFolder(std::string(source) + "/app/" + testMethods, *dir);
+  const std::string app = std::string(source) + "/app/";
+  if (!testForms.empty())
+    return RunQ7sample({"--methods", app + testMethods, "--forms", app + testForms, *dir});
+  return GenerateFromMethodsFolder(app + testMethods, *dir);
 }
 }  // namespace apptest

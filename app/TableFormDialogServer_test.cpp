@@ -6,14 +6,31 @@
 // the form window asks the Responder, whose daemon policy answers the
 // default button, and the method's results are read with getvar.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/InProcessServerForTests.h"
 #include "app/MethodsServerForTests.h"
+#include "language/core/LangValue.h"
+#include "language/core/LanguageTestSupport.h"
+#include "language/core/VariableAccess.h"
+#include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
+#include "platform/draw/GoldenImages.h"
+#include "platform/draw/PngImages.h"
+#include "platform/ui/ScreenSnapshots.h"
+#include "platform/ui/Windows.h"
+#include "shell/TaskUser.h"
 
 namespace {
 
@@ -46,8 +63,9 @@ TEST_F(TableFormDialogServerTest, ATableFormRunAsADialogIsAcceptedByTheDaemonsAn
        std::vector<std::pair<const char*, const char*>>{{"<>vEditOK", "1\n"},
                                                         {"<>vLoaded", "Bea\n"},
                                                         {"<>vMarked", "0\n"},
-                                                        {"<>vName", "Bea\n"}})
+                                                        {"<>vName", "Bea\n"}}) {
     EXPECT_EQ(Value(variable), value) << variable << "\n" << Log();
+  }
   EXPECT_TRUE(harness_->server().WaitFor(
       "dialog (Edit): Mark / Cancel / OK / Name: / Credit: -> item 3 (no one to answer)"))
       << Log();
@@ -66,6 +84,37 @@ TEST_F(TableFormDialogServerTest, AStackErrorOfTheFormsMethodIsShownAfterTheEven
   EXPECT_EQ(Value("<>vDeepOK"), "1\n") << Log();
 }
 
+// "Strict" refuses every accept in its form method (REQUEST ENTRY in event
+// 4): the daemon's answer, the default button, is refused three times, and
+// the window then ends cancelled, logged, with OK 0, rather than asking for
+// ever.
+TEST_F(TableFormDialogServerTest, ADialogThatRefusesEveryAnswerEndsCancelledAfterThree) {
+  ServeForms();
+  Run("StrictDialog");
+  EXPECT_EQ(Value("<>vStrictOK"), "0\n") << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("form \"Strict\": still open after 3 answers; cancelled"))
+      << Log();
+  const std::string log = Log();
+  const std::string question = "dialog (Strict): Mark / Cancel / OK / Name: -> item 3";
+  size_t asked = 0;
+  for (size_t at = log.find(question); at != std::string::npos; at = log.find(question, at + 1))
+    ++asked;
+  EXPECT_EQ(asked, 3u) << log;
+}
+
+// A form the table does not have shows nothing: OK 0, no question. In a
+// process that opened a window, the dialog shows in that window and is
+// accepted as in a window of its own.
+TEST_F(TableFormDialogServerTest, NoSuchFormShowsNothingAndAnOpenWindowShowsTheForm) {
+  ServeForms();
+  Run("MissingDialog");
+  EXPECT_EQ(Value("<>vMissingOK"), "0\n") << Log();
+  EXPECT_EQ(Log().find("dialog (Missing)"), std::string::npos) << Log();
+  Run("EditInWindow");
+  EXPECT_EQ(Value("<>vWindowOK"), "1\n") << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("dialog (Edit): Mark / Cancel / OK")) << Log();
+}
+
 // Which processes may show a form: the one of a client's run request, and
 // a process its method starts, which runs "Edit" to its accept; the
 // server's own, whose start-up method gets 79 from RUN FORM DIALOG (the
@@ -80,6 +129,100 @@ TEST_F(TableFormDialogServerTest, OnlyAClientsMethodAndTheProcessesItStartsShowF
   EXPECT_EQ(Value("<>vEditOK"), "1\n") << Log();
   EXPECT_EQ(Value("<>vLoaded"), "Bea\n") << Log();
   EXPECT_TRUE(harness_->server().WaitFor("dialog (Edit): Mark / Cancel / OK")) << Log();
+}
+
+// The same dialog inside the server, a person's answers scripted: at the
+// first question the screen shows the form window sized to the form (a
+// golden of it; the objects are drawn by the looks, which draw nothing yet),
+// and the answer's click on "bMark" runs its method, which counts in
+// <>vMarked; at the second, a click on "bOK" accepts the dialog. The
+// answer's "Ann" is typed only into a focused enterable object: until
+// fields take text entry none takes the focus, the text is logged as not
+// typed, and the record keeps its Name.
+class TableFormDialogInProcessTest : public apptest::InProcessServerFixture {};
+
+std::string InterprocessText(const char* name) {
+  Str255 pname;
+  pname[0] = UInt8(std::strlen(name));
+  std::memcpy(pname + 1, name, pname[0]);
+  LangValue value;
+  GetVariableByName(kInterprocessScope, pname, &value, 0);
+  std::ostringstream out;
+  if (value.type == kRealType)
+    out << value.real;
+  else if (value.type == kTextType)
+    out << language::test::TextOf(value);
+  else
+    out << "type " << int(value.type);
+  // The table's own value, not a copy: nothing to dispose.
+  return out.str();
+}
+
+TEST_F(TableFormDialogInProcessTest, APersonsAnswersAreTypedAndClickedIntoTheForm) {
+  static std::string scratch;
+  scratch = platform::test::MakeTempFolder("q7formdialog.");
+  ASSERT_FALSE(scratch.empty());
+  platform::test::ScriptedResponder script;
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                        [](const platform::Question&) {});
+  platform::sim::ExpectQuestionCall(
+      platform::QuestionKind::kModalDialog, "Mark", [](const platform::Question& question) {
+        // The form window as a person sees it when asked.
+        platform::RGBImage screen;
+        EXPECT_EQ(platform::sim::ScreenImage(&screen), noErr);
+        Rect frame{0, 0, 0, 0};
+        if (WindowRef front = FrontWindow()) {
+          EXPECT_EQ(GetWindowBounds(front, kWindowStructureRgn, &frame), noErr);
+        }
+        platform::RGBImage window;
+        window.width = std::min<SInt32>(frame.right - frame.left, 256);
+        window.height = std::min<SInt32>(frame.bottom - frame.top, 256);
+        for (SInt32 y = 0; y < window.height; ++y)
+          for (SInt32 x = 0; x < window.width; ++x)
+            for (SInt32 c = 0; c < 3; ++c)
+              window.rgb.push_back(
+                  screen
+                      .rgb[(size_t(frame.top + y) * size_t(screen.width) + size_t(frame.left + x)) *
+                               3 +
+                           size_t(c)]);
+        EXPECT_TRUE(platform::draw::test::WritePngFile(scratch + "/window.png", window));
+        std::ofstream(scratch + "/question.txt")
+            << question.source << " " << question.defaultItem << " " << question.cancelItem;
+        return platform::Answer{noErr, 1, "Ann"};
+      });
+  platform::sim::ExpectQuestion(platform::QuestionKind::kModalDialog, "Mark",
+                                platform::ItemAnswer(3));
+  Body() = [] {
+    // As in the process of a client's run request.
+    shell::CurrentProcessRecord()->dialogsAllowed = 1;
+    std::ostringstream out;
+    out << "ran " << RunProjectMethod("EditDialog") << "\n";
+    for (const char* name : {"vEditOK", "vMarked", "vLoaded", "vName"})
+      out << name << " " << InterprocessText(name) << "\n";
+    std::ofstream(scratch + "/results.txt") << out.str();
+  };
+  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
+
+  std::ifstream in(scratch + "/results.txt");
+  const std::string results((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(results,
+            "ran 1\n"
+            "vEditOK 1\n"
+            "vMarked 1\n"
+            "vLoaded Bea\n"
+            "vName Bea\n")
+      << log_;
+  std::ifstream q(scratch + "/question.txt");
+  const std::string question((std::istreambuf_iterator<char>(q)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(question, "Edit 3 2");
+  const std::string png = platform::test::ReadWholeFile(scratch + "/window.png");
+  platform::RGBImage window;
+  ASSERT_EQ(platform::draw::DecodePng(reinterpret_cast<const UInt8*>(png.data()),
+                                      SInt64(png.size()), 256, 256, &window),
+            noErr);
+  platform::draw::test::ExpectImageMatchesGolden(window, "table-form-dialog-at-question",
+                                                 "app/testdata/golden");
+  platform::test::RemoveTempFolder(scratch);
 }
 
 }  // namespace

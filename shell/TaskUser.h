@@ -170,6 +170,9 @@ class taskuser : public TaskUserBasic {
   UInt8 inFormDialog = 0;
   UInt8 dialogVariablesOn = 0;
   UInt8 dialogVariablesSuspended = 0;
+  // The process's own variable table (a VQ7Variables*, no reference of its
+  // own) kept by the form dialog toolkit while a dialog's table is current.
+  void* ownVariables = nullptr;
   // Data-entry windows: the input form context whose window handler runs
   // (an opaque forms::saisierec*, null outside the handler), the byte set
   // while a form window's handler runs, and the outside call a form dialog

@@ -223,7 +223,17 @@ WindowRef GetKeyEventWindow(const EventRecord& event) {
 void RecomputeMenuOwner() {
   if (GetProcessCount() == 0 || gRouting.recomputingMenuOwner) return;
   WindowRef front = GetFrontDocumentWindow();
-  if (!front || GetRegisteredWindowLayer(front) == 0) return;
+  if (!front) {
+    // The last document window went: nobody owns the bar again, and what
+    // is meant for its owner goes to process 1, not to a process that may
+    // end without reading it.
+    if (gRouting.menuOwnerProcess != 0) {
+      gRouting.menuOwnerProcess = 0;
+      PostCommandEvent(1, MakeOSType("CHTB"), 0);
+    }
+    return;
+  }
+  if (GetRegisteredWindowLayer(front) == 0) return;
   WindowListEntry* e = nullptr;
   if (!GetWindowListEntry(front, &e, false)) return;
   const SInt16 candidate = e->owner == 0 ? 1 : e->owner;

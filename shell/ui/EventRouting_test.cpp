@@ -202,6 +202,25 @@ TEST_F(EventRoutingTest, AChangeOfMenuOwnerPostsChtbToProcessOne) {
   (void)a;
 }
 
+// The owner's last document window goes: commands for the menu owner reach
+// process 1 again, not the process that showed it (which may end without
+// reading them).
+TEST_F(EventRoutingTest, TheMenuBarHasNoOwnerOnceTheLastDocumentWindowWent) {
+  WindowRef doc = Window(3);
+  RecomputeMenuOwner();
+  ASSERT_EQ(Routing().menuOwnerProcess, 3);
+  ClearQueue(1);
+  ClearQueue(3);
+  DisposeWindow(doc);
+  EXPECT_EQ(Routing().menuOwnerProcess, 0);
+  PostCommandEvent(0, MakeOSType("QUIT"), 0);
+  EXPECT_TRUE(Queue(3).empty());
+  const auto queued = Queue(1);
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[0].message, MakeOSType("CHTB"));
+  EXPECT_EQ(queued[1].message, MakeOSType("QUIT"));
+}
+
 TEST_F(EventRoutingTest, CommandsForTheMenuOwnerReachProcessOneWithoutWindows) {
   ClearQueue(1);
   PostCommandEvent(0, MakeOSType("QUIT"), 0);

@@ -8,6 +8,7 @@
 #include "shell/ProcessTable.h"
 #include "shell/Q7Event.h"
 #include "shell/ui/AppWindows.h"
+#include "shell/ui/EventRouting.h"
 #include "shell/ui/ShellWindowServices.h"
 #include "shell/ui/WindowUpdates.h"
 
@@ -145,6 +146,8 @@ void UnregisterAppWindow(WindowRef window) {
     --gList.count;
   }
   PurgeWindowEvents(window);
+  // The bar may have belonged to the window's process through it.
+  if (e) RecomputeMenuOwner();
 }
 
 void PruneWindowList() {

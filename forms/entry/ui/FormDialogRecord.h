@@ -12,7 +12,10 @@
 #include "platform/ui/Windows.h"
 
 class VQ7Variables;
+struct CompiledHostInterface;
+namespace shell {
 class VQ7MenuBar;
+}
 
 namespace forms {
 
@@ -34,7 +37,7 @@ enum FormDialogKind : SInt16 {
 };
 
 struct FormDialogRecord {
-  saisierec* formContext = nullptr;  // owned
+  saisierec* formContext = nullptr;   // owned
   VQ7Variables* variables = nullptr;  // one reference owned
   FormDialogEventCallback eventCallback = nullptr;
   FormDialogRecord* nextDialog = nullptr;      // toward the oldest registered
@@ -43,8 +46,8 @@ struct FormDialogRecord {
   UInt8 closed = 0;
   UInt8 wantsMenuBar = 0;
   UInt8 menuBarInstalled = 0;
-  VQ7MenuBar* savedMenuBar = nullptr;  // one reference owned
-  Handle savedMenuState = nullptr;     // owned
+  shell::VQ7MenuBar* savedMenuBar = nullptr;  // one reference owned
+  Handle savedMenuState = nullptr;            // owned
   SInt16 nestingLevel = 0;
   SInt32 lastEventValue = 0;
   SInt16 resourceFile = 0;
@@ -52,6 +55,11 @@ struct FormDialogRecord {
   Str31 formName = {0};
   FormDialogContextFrame* contextChain = nullptr;
   WindowRef ownerWindow = nullptr;
+  // Headless: the caller marks a dialog whose default answer would destroy
+  // data (the Responder's policy then cancels it), and the answers its
+  // modal steps were given, which end it as cancelled at the limit.
+  UInt8 destroysData = 0;
+  SInt32 responderAnswers = 0;
 };
 
 // One push of a dialog's context, on the caller's stack (or allocated for a
@@ -61,7 +69,7 @@ struct FormDialogContextFrame {
   SInt16 savedResourceFile = 0;
   // inFormDialog, dialogVariablesOn, dialogVariablesSuspended.
   UInt8 savedFlags[3] = {};
-  void* savedHook = nullptr;
+  void (*savedHook)(CompiledHostInterface* host) = nullptr;
   UInt8 switched = 0;
   FormDialogContextFrame* next = nullptr;
 };

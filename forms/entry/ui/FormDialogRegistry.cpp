@@ -18,16 +18,6 @@ WindowRef DialogWindow(const FormDialogRecord* record) {
   return record->formContext != nullptr ? record->formContext->windowRef : nullptr;
 }
 
-// A window with a menu bar of its own: a registered one of a layer that
-// takes a menu bar (tool bars, floating and help windows do not).
-bool WindowHasOwnMenuBar(WindowRef window) {
-  shell::WindowListEntry* entry = nullptr;
-  if (window == nullptr || !shell::GetWindowListEntry(window, &entry, false) || entry == nullptr)
-    return false;
-  return entry->layer != shell::kLayerToolBar && entry->layer != shell::kLayerFloating &&
-         entry->layer != shell::kLayerHelp;
-}
-
 SInt32 CallOwner(WindowRef window, EventRecord* event, WindowRef third) {
   FormDialogRecord* record = FindFormDialogByWindow(window);
   if (record == nullptr || record->eventCallback == nullptr) return 0;
@@ -44,7 +34,7 @@ SInt32 RouteMouseDown(EventRecord* event) {
   }
   if (part == inMenuBar) {
     window = shell::GetFrontNonFloatingWindow();
-    if (!WindowHasOwnMenuBar(window)) return 0;
+    if (!WindowTakesMenuBar(window)) return 0;
   } else if (part == inSysWindow) {
     return 0;
   }
@@ -61,10 +51,20 @@ SInt32 RouteMouseDown(EventRecord* event) {
 
 }  // namespace
 
+bool WindowTakesMenuBar(WindowRef window) {
+  shell::WindowListEntry* entry = nullptr;
+  if (window == nullptr || !shell::GetWindowListEntry(window, &entry, false) || entry == nullptr)
+    return false;
+  return entry->layer != shell::kLayerToolBar && entry->layer != shell::kLayerFloating &&
+         entry->layer != shell::kLayerHelp;
+}
+
 OpenFormDialogListState& OpenFormDialogList() { return gList; }
 
 FormDialogRecord* RegisterFormDialog(FormDialogRecord* record, FormDialogEventCallback callback) {
   if (record == nullptr) return nullptr;
+  // Registered again, it would link to itself: it moves to the head.
+  if (IsOpenFormDialog(record)) UnregisterFormDialog(record);
   record->previousDialog = nullptr;
   record->nextDialog = gList.head;
   if (gList.head != nullptr) gList.head->previousDialog = record;
@@ -144,6 +144,26 @@ SInt32 DispatchFormDialogEvent(EventRecord* event, SInt32) {
 }
 
 WindowRef FrontDialogWindow() { return shell::GetFrontNonFloatingWindow(); }
+
+SInt32 FormDialogWindowKind(WindowRef window, SInt32, SInt32 message, ConstStr255Param,
+                            EventRecord* event) {
+  FormDialogRecord* record = FindFormDialogByWindow(window);
+  if (record == nullptr || record->eventCallback == nullptr) return 0;
+  EventRecord idle{};
+  if (event == nullptr || message == shell::kKindMessageIdle) {
+    idle.what = kFormEventIdle;
+    idle.when = TickCount();
+    event = &idle;
+  }
+  return record->eventCallback(record, event, event->what == mouseDown ? window : nullptr);
+}
+
+bool FormDialogWindowIdle(WindowRef window) {
+  FormDialogRecord* record = FindFormDialogByWindow(window);
+  if (record == nullptr || record->eventCallback == nullptr) return false;
+  (void)FormDialogWindowKind(window, 0, shell::kKindMessageIdle, nullptr, nullptr);
+  return true;
+}
 
 void ResetOpenFormDialogListForTests() { gList = OpenFormDialogListState{}; }
 

@@ -21,7 +21,8 @@ struct OpenFormDialogListState {
 OpenFormDialogListState& OpenFormDialogList();
 
 // Makes the record the head with its callback and raises the counter;
-// nothing for null. Answers the record.
+// nothing for null. A record already in the list moves to the head.
+// Answers the record.
 FormDialogRecord* RegisterFormDialog(FormDialogRecord* record, FormDialogEventCallback callback);
 // Links the record's neighbours to each other and raises the counter; the
 // record's own links are left as they were. The record must be registered.
@@ -41,8 +42,20 @@ SInt32 IdleFormDialogs();
 // mouse; null and idle events as the idle turn). Non-zero when a dialog
 // took it; `flag` is not used.
 SInt32 DispatchFormDialogEvent(EventRecord* event, SInt32 flag);
+// Whether a window takes a menu bar of its own: a registered one of a
+// layer other than the tool bars', floating windows' and help windows'.
+bool WindowTakesMenuBar(WindowRef window);
 // The front non-floating window.
 WindowRef FrontDialogWindow();
+
+// The shell's window kind entry for dialog windows ('DLQ7', installed from
+// app/): an event or idle turn the shell hands such a window goes to the
+// dialog registered for it, through its callback (0 when none is).
+SInt32 FormDialogWindowKind(WindowRef window, SInt32 refCon, SInt32 message, ConstStr255Param text,
+                            EventRecord* event);
+// The idle step the shell gives a window with no event: true when a
+// registered dialog took it.
+bool FormDialogWindowIdle(WindowRef window);
 
 // Empties the list (tests).
 void ResetOpenFormDialogListForTests();

@@ -117,7 +117,9 @@ void PostFormWindowAnswer(saisierec* context, const platform::Question& question
                           const platform::Answer& answer) {
   const std::vector<Handle> buttons = FormWindowActionButtons(context);
   Point where{0, 0};
-  const bool cancel = platform::IsCancelAnswer(question, answer);
+  // A cancelled question, not the cancel button's item: that button is
+  // clicked as any other, its click method with it.
+  const bool cancel = answer.result != noErr;
   const bool named = answer.item >= 1 && size_t(answer.item) <= buttons.size() &&
                      ButtonCentre(context, buttons[size_t(answer.item - 1)], &where);
   if (cancel || !named) {

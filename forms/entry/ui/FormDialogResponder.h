@@ -43,8 +43,9 @@ platform::Question FormWindowQuestion(saisierec* context, bool destroysData);
 // Turns an answer to FormWindowQuestion into input for the window: its text
 // typed into the focused enterable object, then the button of its item
 // clicked (a mouse-down at the button's centre and a mouse path the
-// tracking follows); a cancel answer, or an item that names no button,
-// posts the cancel key instead.
+// tracking follows; the cancel button's item clicks that button); a
+// cancelled answer, or an item that names no button, posts the cancel key
+// instead.
 void PostFormWindowAnswer(saisierec* context, const platform::Question& question,
                           const platform::Answer& answer);
 

@@ -31,6 +31,7 @@
 namespace forms {
 
 class VFormContext;
+class VFormObject;
 
 // Program-wide state of the toolkit.
 struct FormDialogToolkitState {
@@ -42,7 +43,7 @@ struct FormDialogToolkitState {
   EventRecord lastEvent = {};
   // The CodeRunnerHook of the process's own context while a dialog's is
   // current.
-  void* savedCodeRunnerHook = nullptr;
+  void (*savedCodeRunnerHook)(CompiledHostInterface* host) = nullptr;
 };
 FormDialogToolkitState& FormDialogGlobals();
 // All zero: no rectangle.
@@ -68,10 +69,10 @@ FormDialogRecord* OpenFormDialogByName(const char* formName, ConstStr255Param ti
                                        UInt8 keepHidden);
 // Loads form `formId` (with form method `methodId`, 0 none) into the
 // existing record or a new one, opens its window and sends the open event.
-FormDialogRecord* CreateFormDialog(ConstStr255Param title, ConstStr255Param formName,
-                                   SInt16 formId, SInt16 methodId, const Rect* rect, SInt16 kind,
-                                   SInt16 windowType, UInt8 modalWindow,
-                                   FormDialogRecord* existing, UInt8 keepHidden);
+FormDialogRecord* CreateFormDialog(ConstStr255Param title, ConstStr255Param formName, SInt16 formId,
+                                   SInt16 methodId, const Rect* rect, SInt16 kind,
+                                   SInt16 windowType, UInt8 modalWindow, FormDialogRecord* existing,
+                                   UInt8 keepHidden);
 // The dialog's window: the rectangle given, else the remembered one
 // ('x001', not for modal dialogs), else centred; the title, type and window
 // option by kind.
@@ -133,5 +134,12 @@ void DisposeFormDialog(FormDialogRecord* record, bool keepWindow);
 // Remembers the window's rectangle in the 'x001' resource named after the
 // form (not for modal dialogs); out, when given, receives it.
 void SaveFormDialogWindowRect(FormDialogRecord* record, Rect* out);
+
+// The form event dispatch's part for program dialogs, after each form event
+// of a dialog's context: the event's object (a variable or a list box)
+// names the step's end in dialogObjectName, and the step's callback, when
+// it has one, is told with the dialog's context popped. Only clicks,
+// double clicks, the save and edit events and activations keep the name.
+void ReportFormEventToDialog(saisierec* context, UInt8 event, VFormObject* object);
 
 }  // namespace forms

@@ -9,6 +9,7 @@
 #include "engine/structure/SecurityManager.h"
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/FormDialogToolkit.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
@@ -253,7 +254,12 @@ SInt32 RunObjectAndFormEvent(saisierec* context, SInt32 code, SInt16 methodId, V
   const bool s = subformContext != nullptr && subformContext->form != nullptr &&
                  TestObjectEventMask(subformContext->form, e, &subformCode);
   const bool o = object != nullptr && object->IsEventEnabled(e, &objectCode);
-  if (!f && !s && !o && methodId == 0) return 0;
+  if (!f && !s && !o && methodId == 0) {
+    // A program dialog still learns which object the event was for: a
+    // button without a method ends the dialog's step all the same.
+    if (context->formDialog != nullptr) ReportFormEventToDialog(context, e, object);
+    return 0;
+  }
 
   SInt32 result = 0;
   MethodDrawingScope drawing(context->windowRef);
@@ -321,6 +327,8 @@ SInt32 RunObjectAndFormEvent(saisierec* context, SInt32 code, SInt16 methodId, V
     RefreshFormValues(context);
   }
   if (context->windowRef == nullptr) drawing.Forget();
+  if (context->formDialog != nullptr && IsInputContextAlive(context))
+    ReportFormEventToDialog(context, e, object);
   return result;
 }
 

@@ -6,7 +6,9 @@
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormDialogResponder.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
+#include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
+#include "forms/runtime/ui/FormSizing.h"
 #include "forms/runtime/ui/VFormContext.h"
 #include "framework/ui/WindowRects.h"
 #include "language/core/StructureLookups.h"
@@ -92,7 +94,8 @@ WindowRef GetProcessFormWindow() {
   if (bounds.left < kOffScreenLeft)
     MoveWindow(window, SInt16(bounds.left + kOffScreenShift), SInt16(bounds.top + kOffScreenShift),
                false);
-  if (!IsWindowVisible(window) && shell::GetWindowProcess(window) != 0)
+  // The program's own windows are the listed ones.
+  if (!IsWindowVisible(window) && shell::GetRegisteredWindowLayer(window) != 0)
     shell::ShowAppWindow(window);
   return window;
 }
@@ -114,6 +117,14 @@ bool RunTableFormDialogLoop(TableStructure* table, ConstStr255Param formName) {
   context->windowRef = window;
 
   Send(context, kFormEventOpenForm);
+  if (owned && IsInputContextAlive(context) && context->form != nullptr &&
+      IsValidWindowPtr(window)) {
+    // A window of our own takes the form's size, as a person first sees it.
+    SInt16 width = 0, height = 0;
+    ComputeFormWindowSize(context->form, context->pageObjects, &width, &height);
+    SizeWindow(window, width, height, true);
+    CheckFormWindowSize(context, false, true);
+  }
   if (IsInputContextAlive(context) && IsValidWindowPtr(window)) {
     if (!IsWindowVisible(window)) shell::ShowAppWindow(window);
     shell::SelectWindowForProcess(window);
@@ -153,7 +164,6 @@ bool RunTableFormDialogLoop(TableStructure* table, ConstStr255Param formName) {
   }
   // The wrapper goes with the context, and with it a window of our own;
   // the process's own window stays, its area to be drawn again.
-  if (owned && IsValidWindowPtr(window)) shell::UnregisterAppWindow(window);
   if (IsInputContextAlive(context)) delete context;
   if (!owned && IsValidWindowPtr(window)) {
     Rect port;

@@ -46,7 +46,8 @@ class saisierec;
 class VFormWindow : public VWindow {
  public:
   VFormWindow(VFrame* ownerFrame, SInt16 type, bool sizeBox, bool zoomBox, bool closeBox);
-  // The process's form window: a window made elsewhere, not disposed here.
+  // Over a window made elsewhere (a form dialog's, the process's form
+  // window), which stays its maker's to dispose of.
   VFormWindow(VFrame* ownerFrame, WindowRef window);
   ~VFormWindow() override;
 

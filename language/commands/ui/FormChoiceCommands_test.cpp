@@ -220,6 +220,42 @@ TEST_F(FormChoiceCommandsTest, FormDialogsAndPrintingWaitForTheirParts) {
   process_.dialogsAllowed = 0;
 }
 
+// With the forms' dialog loop installed, 40 hands it the table and the form
+// name and OK says whether the dialog was accepted; the process still needs
+// to be allowed dialogs.
+TEST_F(FormChoiceCommandsTest, FormDialogsRunThroughTheFormsLoop) {
+  static std::string ran;
+  static bool accept = false;
+  GetFormChoiceHooks().runTableFormDialog = [](SInt16 table, ConstStr255Param name) {
+    ran += std::to_string(table) + ":" +
+           std::string(reinterpret_cast<const char*>(name + 1), name[0]) + ";";
+    return accept;
+  };
+  struct Case {
+    UInt8 dialogsAllowed;
+    bool accept;
+    SInt16 error;
+    SInt32 ok;
+    const char* ran;
+  } cases[] = {
+      {1, true, 0, 1, "1:Input;"},
+      {1, false, 0, 0, "1:Input;"},
+      {0, true, kErrNoDialogNow, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dialogsAllowed) + (c.accept ? " accepted" : " cancelled"));
+    ran.clear();
+    accept = c.accept;
+    process_.dialogsAllowed = c.dialogsAllowed;
+    ProcessOKValue() = 5;
+    EXPECT_EQ(Run("RUN FORM DIALOG([People];\"Input\")"), c.error);
+    EXPECT_EQ(ProcessOKValue(), c.ok);
+    EXPECT_EQ(ran, c.ran);
+  }
+  process_.dialogsAllowed = 0;
+  GetFormChoiceHooks().runTableFormDialog = nullptr;
+}
+
 TEST(FormListLookupTest, FormsAreFoundInListOrderUnderTheVariableNameComparison) {
   const std::vector<UInt8> list =
       StoredFormList({{"Entry", 11, 0}, {"Entry list", 12, 7}, {"x", 13, 0}});
