@@ -84,9 +84,10 @@ struct FormText {
 };
 
 // Reads a form's text. False with `*error` naming `fileName`, the line and
-// what was expected.
+// what was expected. The application's own forms belong to no table
+// (needsTable false: the table line may be left out).
 bool ParseFormText(const std::string& text, const std::string& fileName, FormText* form,
-                   std::string* error);
+                   std::string* error, bool needsTable = true);
 
 // The compact bytes of a form whose numbers are filled in.
 std::vector<UInt8> WriteCompactForm(const FormText& form);

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormDialogLoop.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
+#include "forms/entry/FormDialogValues.h"
+#include "forms/entry/ui/FormDialogResponder.h"
+#include "forms/entry/ui/FormDialogVariables.h"
+#include "language/core/LangArrays.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
@@ -886,6 +891,369 @@ TEST_F(FormDialogListTest, EventsGoToTheDialogThatOwnsTheirWindow) {
     EXPECT_EQ(gCalls, toDialog ? "A:1;" : "");
   }
   DisposeWindow(other);
+}
+
+
+// ---- variables and objects by name (FormDialogVariables.h)
+
+// Reads a dialog variable as the table holds it.
+LangValue StoredIn(FormDialogRecord* d, const std::string& name) {
+  LangValue v;
+  GetFormDialogValue(d, name.c_str(), &v);
+  return v;
+}
+
+TEST_F(FormDialogToolkitTest, ValuesByNameFollowTheirTypes) {
+  // Each case puts a value into the dialog's table, runs one operation and
+  // reads what it answers and what the variable holds after it.
+  const std::string long300(300, 'x');
+  struct Case {
+    const char* what;
+    std::function<LangValue()> before;  // none: the variable is absent
+    std::function<std::string(FormDialogRecord*)> run;
+    std::string answer;
+    UInt8 typeAfter;
+  };
+  auto longText = [&] {
+    LangValue v;
+    NewTextArrayValue(&v);
+    EXPECT_TRUE(AppendArrayElement(&v, language::test::PStr("one")));
+    EXPECT_TRUE(AppendTextArrayHandle(&v, language::test::NewTextHandle(long300)));
+    v.array.current = 2;
+    return v;
+  };
+  auto text = [](FormDialogRecord* d) {
+    Str255 out;
+    GetFormDialogText(d, "v", out);
+    return PString(out);
+  };
+  auto number = [](SInt32 n) { return std::to_string(n); };
+  const Case cases[] = {
+      {"long of 2.9", [] { return language::test::MakeReal(2.9); },
+       [&](FormDialogRecord* d) { return number(GetFormDialogLong(d, "v")); }, "2", kRealType},
+      {"long of -2.9", [] { return language::test::MakeReal(-2.9); },
+       [&](FormDialogRecord* d) { return number(GetFormDialogLong(d, "v")); }, "-2", kRealType},
+      {"long of an array is its selected element",
+       [] {
+         LangValue v = language::test::MakeLongintArray({5, 6, 7});
+         v.array.current = 3;
+         return v;
+       },
+       [&](FormDialogRecord* d) { return number(GetFormDialogLong(d, "v")); }, "3",
+       kLongintArrayType},
+      {"long of a missing variable", nullptr,
+       [&](FormDialogRecord* d) { return number(GetFormDialogLong(d, "v")); }, "0", kUndefinedType},
+      {"set long on an array selects an element",
+       [] { return language::test::MakeLongintArray({5, 6, 7}); },
+       [&](FormDialogRecord* d) {
+         SetFormDialogLong(d, "v", 2);
+         const LangValue v = StoredIn(d, "v");
+         return number(v.array.current) + "/" + number(v.array.count) + "/" +
+                number(GetLongintArrayElement(&v, 3));
+       },
+       "2/3/7", kLongintArrayType},
+      {"set long on a text makes a longint", [] { return language::test::MakeText("abc"); },
+       [&](FormDialogRecord* d) {
+         SetFormDialogLong(d, "v", 7);
+         return number(StoredIn(d, "v").longint);
+       },
+       "7", kLongintType},
+      {"set long creates a missing variable", nullptr,
+       [&](FormDialogRecord* d) {
+         SetFormDialogLong(d, "v", -4);
+         return number(StoredIn(d, "v").longint);
+       },
+       "-4", kLongintType},
+      {"set real on an array truncates the element number",
+       [] { return language::test::MakeLongintArray({5, 6, 7}); },
+       [&](FormDialogRecord* d) {
+         SetFormDialogReal(d, "v", 2.9);
+         return number(StoredIn(d, "v").array.current);
+       },
+       "2", kLongintArrayType},
+      {"real of a longint", [] { return language::test::MakeLongint(7); },
+       [&](FormDialogRecord* d) {
+         double r = -1;
+         EXPECT_TRUE(GetFormDialogReal(d, "v", &r));
+         return std::to_string(r);
+       },
+       std::to_string(7.0), kLongintType},
+      {"real of a text", [] { return language::test::MakeText("7"); },
+       [&](FormDialogRecord* d) {
+         double r = -1;
+         GetFormDialogReal(d, "v", &r);
+         return std::to_string(r);
+       },
+       std::to_string(0.0), kTextType},
+      {"text of a longint", [] { return language::test::MakeLongint(12); }, text, "",
+       kLongintType},
+      {"text of a text cut to 255", [&] { return language::test::MakeText(long300); }, text,
+       std::string(255, 'x'), kTextType},
+      {"text of a text array's long element", longText, text, std::string(255, 'x'),
+       kTextArrayType},
+      {"text of a fixed-length string", [] { return language::test::MakeFixed(10, "abc"); }, text,
+       "abc", kFixedStringType},
+      {"set text on an array replaces it", [] { return language::test::MakeLongintArray({1}); },
+       [&](FormDialogRecord* d) {
+         SetFormDialogText(d, "v", language::test::PStr("Ann"));
+         return language::test::TextOf(StoredIn(d, "v"));
+       },
+       "Ann", kTextType},
+      {"text handle of an empty text is none", [] { return language::test::MakeText(""); },
+       [&](FormDialogRecord* d) {
+         Handle h = GetFormDialogTextHandle(d, "v");
+         const std::string out = h == nullptr ? "none" : language::test::HandleText(h);
+         if (h != nullptr) DisposeHandle(h);
+         return out;
+       },
+       "none", kTextType},
+      {"text handle of a text is a copy", [] { return language::test::MakeText("abc"); },
+       [&](FormDialogRecord* d) {
+         Handle h = GetFormDialogTextHandle(d, "v");
+         const std::string out = h == nullptr ? "none" : language::test::HandleText(h);
+         EXPECT_NE(h, StoredIn(d, "v").handle);
+         if (h != nullptr) DisposeHandle(h);
+         return out;
+       },
+       "abc", kTextType},
+      {"text handle of a longint is none", [] { return language::test::MakeLongint(3); },
+       [&](FormDialogRecord* d) {
+         Handle h = GetFormDialogTextHandle(d, "v");
+         if (h != nullptr) DisposeHandle(h);
+         return std::string(h == nullptr ? "none" : "some");
+       },
+       "none", kLongintType},
+      {"set text handle takes the handle", nullptr,
+       [&](FormDialogRecord* d) {
+         Handle h = language::test::NewTextHandle("Bob");
+         SetFormDialogTextHandle(d, "v", h);
+         const LangValue v = StoredIn(d, "v");
+         return std::string(v.handle == h ? "owned " : "copied ") + number(v.size);
+       },
+       "owned 3", kTextType},
+      {"date of a longint is three zeros", [] { return language::test::MakeLongint(3); },
+       [&](FormDialogRecord* d) {
+         SInt16 day = 9, month = 9, year = 9;
+         GetFormDialogDate(d, "v", &day, &month, &year);
+         return number(day) + number(month) + number(year);
+       },
+       "000", kLongintType},
+      {"set date", nullptr,
+       [&](FormDialogRecord* d) {
+         SetFormDialogDate(d, "v", 24, 12, 2026);
+         SInt16 day = 0, month = 0, year = 0;
+         GetFormDialogDate(d, "v", &day, &month, &year);
+         return number(day) + "." + number(month) + "." + number(year);
+       },
+       "24.12.2026", kDateType},
+      {"time of a longint is 0", [] { return language::test::MakeLongint(60); },
+       [&](FormDialogRecord* d) { return number(GetFormDialogTime(d, "v")); }, "0", kLongintType},
+      {"set time", nullptr,
+       [&](FormDialogRecord* d) {
+         SetFormDialogTime(d, "v", 3600);
+         return number(GetFormDialogTime(d, "v"));
+       },
+       "3600", kTimeType},
+      {"set picture owns the handle", nullptr,
+       [&](FormDialogRecord* d) {
+         Handle h = NewHandleClear(12);
+         SetFormDialogPicture(d, "v", h);
+         const LangValue v = StoredIn(d, "v");
+         return std::string(v.handle == h ? "owned " : "copied ") + number(v.size);
+       },
+       "owned 12", kPictureType},
+  };
+  VQ7Variables* own = ProcessVariableTable();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FormDialogRecord* d = Keep(NewFormDialog(true));
+    if (c.before) PutIn(d->variables, "v", c.before());
+    EXPECT_EQ(c.run(d), c.answer);
+    EXPECT_EQ(StoredIn(d, "v").type, c.typeAfter);
+    EXPECT_EQ(TextIn(own, "v"), "<none>") << "the process's own table is untouched";
+    EXPECT_EQ(ProcessVariableTable(), own);
+  }
+}
+
+TEST_F(FormDialogToolkitTest, AnInterprocessNameReachesTheInterprocessTable) {
+  FormDialogRecord* d = Keep(NewFormDialog(true));
+  SetFormDialogText(d, "<>vShared", language::test::PStr("from the dialog"));
+  EXPECT_EQ(language::test::TextOf(Get("vShared", kInterprocessScope)), "from the dialog");
+  EXPECT_EQ(TextIn(d->variables, "vShared"), "<none>");
+  Str255 out;
+  GetFormDialogText(d, "<>vShared", out);
+  EXPECT_EQ(PString(out), "from the dialog");
+}
+
+TEST_F(FormDialogToolkitTest, TheVariableFlagCountsOneChangePerSwitch) {
+  FormDialogRecord* d = Keep(NewFormDialog(true));
+  PutIn(d->variables, "v", language::test::MakeLongint(1));
+  auto counter = [&] {
+    UInt32 n = 0;
+    d->variables->GetValue(language::test::PStr("v"), nullptr, nullptr, nullptr, &n);
+    return n;
+  };
+  const UInt32 start = counter();
+  EXPECT_TRUE(GetFormDialogVariableFlag(d, "v"));
+  EXPECT_TRUE(SetFormDialogVariableFlag(d, "v", 0));
+  EXPECT_EQ(counter(), start + 1);
+  EXPECT_NE(reinterpret_cast<VariableEntryHeader*>(*d->variables->GetEntry(language::test::PStr("v")))->flags &
+                kVariableMarkChanged,
+            0);
+  EXPECT_FALSE(GetFormDialogVariableFlag(d, "v"));
+  EXPECT_FALSE(SetFormDialogVariableFlag(d, "v", 0)) << "already off: no change";
+  EXPECT_EQ(counter(), start + 1);
+  EXPECT_TRUE(SetFormDialogVariableFlag(d, "v", 1));
+  EXPECT_TRUE(GetFormDialogVariableFlag(d, "v"));
+  EXPECT_FALSE(SetFormDialogVariableFlag(d, "missing", 0));
+  EXPECT_FALSE(GetFormDialogVariableFlag(d, "missing"));
+  LangValue none;
+  GetFormDialogValue(d, "missing", &none);
+  EXPECT_EQ(none.type, kUndefinedType);
+  Str31 list = {0};
+  SInt32 data = 5;
+  EXPECT_FALSE(GetFormDialogListSelection(d, "v", &data, nullptr, list));
+  EXPECT_EQ(data, 5) << "no list reference is valid yet: outputs untouched";
+}
+
+TEST_F(FormDialogToolkitTest, NamesFromOutsideAreReadOnlyUpToTheirField) {
+  // A name without its terminator inside its field is cut at the field's
+  // end; a longer text at 255 characters.
+  struct Case {
+    std::string bytes;
+    size_t field;
+    std::string name;
+    size_t after;
+  };
+  const Case cases[] = {
+      {std::string("vName\0rest", 10), 10, "vName", 6},
+      {"vNameWithoutEnd", 5, "vName", 5},
+      {std::string(300, 'a'), 300, std::string(255, 'a'), 256},
+      {std::string("\0", 1), 1, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Str255 out;
+    const char* next = CToPStringCopy(c.bytes.data(), c.field, out);
+    EXPECT_EQ(PString(out), c.name);
+    EXPECT_EQ(size_t(next - c.bytes.data()), c.after);
+  }
+  char small[4];
+  PToCStringCopy(language::test::PStr("abcdef"), small, sizeof small);
+  EXPECT_STREQ(small, "abc");
+  EXPECT_TRUE(PStringEqualsCString(language::test::PStr("vName"), "vName"));
+  EXPECT_FALSE(NameEqualsCString(language::test::PStr("vName"), "vNam"));
+  LangValue a = language::test::MakeLongintArray({1, 2});
+  LangValue t = language::test::MakeText("x");
+  EXPECT_EQ(GetArraySize(&a), 2);
+  EXPECT_EQ(GetArraySize(&t), -1);
+  DisposeValue(&a);
+  DisposeValue(&t);
+}
+
+TEST_F(FormDialogToolkitTest, ObjectsByNameActOnEveryPage) {
+  FormRecipe recipe;
+  recipe.pages = {{Var("vShared", 0, 10, 200)},
+                  {Var("vName", 0, 10, 10, 20, 120), Var("bOK", kButton, 40, 10),
+                   Var("bCancel", kButton, 40, 80)},
+                  {Var("vShared", 0, 60, 200, 30, 40)}};
+  recipe.actions = {{"bOK", 2}, {"bCancel", 1}};
+  AddForm("Named", recipe);
+  FormDialogRecord* d =
+      Keep(LoadFormDialog("Named", &ZeroRect, kFormDialogModal, 0, 0, nullptr, 0));
+  ASSERT_NE(d, nullptr);
+  Handle form = d->formContext->form;
+  std::vector<Handle> shared;
+  for (VFormObjectIterator it(form); it.Current() != nullptr; it.Next()) {
+    Str255 n;
+    FormObjectRecord::name::Get(it.Current(), n);
+    if (PString(n) == "vShared") shared.push_back(it.Current());
+  }
+  ASSERT_EQ(shared.size(), 2u);
+  auto hidden = [&](Handle r) {
+    VFormObject* o = VFormObject::OfRecord(r);
+    return o != nullptr && o->IsHidden();
+  };
+  for (UInt8 show : {UInt8(0), UInt8(1)}) {
+    ShowFormDialogVariable(d, "vShared", show);
+    EXPECT_EQ(hidden(shared[0]), show == 0);
+    EXPECT_EQ(hidden(shared[1]), show == 0);
+  }
+  ShowFormDialogObject(d, "vShared", 0);
+  EXPECT_TRUE(hidden(shared[0]) && hidden(shared[1]));
+  ShowFormDialogVariable(d, "nothing", 1);
+
+  Rect r;
+  GetFormDialogObjectRect(d, "vShared", &r);
+  EXPECT_EQ(r.top, 10) << "the first match from page 0 up";
+  EXPECT_EQ(GetFormDialogVariableRect(d, "vShared", &r), shared[0] == FormRecord::PageFirst(form, 0)
+                                                             ? shared[0]
+                                                             : shared[1]);
+  GetFormDialogObjectRect(d, "nothing", &r);
+  EXPECT_TRUE(EqualRect(&r, &ZeroRect));
+  EXPECT_EQ(GetFormDialogVariableRect(d, "nothing", &r), nullptr);
+
+  // The last match in page order gives the style.
+  VariableObjectRecord::fontSize::Set(shared[0], 9);
+  VariableObjectRecord::fontSize::Set(shared[1], 14);
+  SInt16 size = 0, font = -1;
+  UInt8 style = 9, justification = 9;
+  GetFormDialogVariableStyle(d, "vShared", &style, &font, &size, &justification);
+  EXPECT_EQ(size, 14);
+  size = 77;
+  GetFormDialogVariableStyle(d, "nothing", &style, &font, &size, &justification);
+  EXPECT_EQ(size, 77) << "untouched when nothing matches";
+
+  // Enabling and disabling entry.
+  EnableFormDialogVariable(d, "vName", 0);
+  Handle name = FindVariableObjectByName(form, language::test::PStr("vName"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_FALSE(VFormObject::OfRecord(name)->IsEnterable());
+  EnableFormDialogVariable(d, "vName", 1);
+  EXPECT_TRUE(VFormObject::OfRecord(name)->IsEnterable());
+
+  // A button's title is its format, which the question shows.
+  SetFormDialogObjectTitle(d, "bOK", 1, language::test::PStr("Go ahead"));
+  Str255 title;
+  VariableObjectRecord::format::Get(FindVariableObjectByName(form, language::test::PStr("bOK")), title);
+  EXPECT_EQ(PString(title), "Go ahead");
+  const platform::Question q = FormWindowQuestion(d->formContext, false);
+  ASSERT_FALSE(q.texts.empty());
+  EXPECT_EQ(q.texts[0], "Go ahead");
+
+  // Format, filter, limit and check box option by variable name.
+  SetFormDialogFormat(d, "vName", language::test::PStr("###"));
+  Str255 format;
+  VariableObjectRecord::format::Get(name, format);
+  EXPECT_EQ(PString(format), "###");
+  SetFormDialogEntryFilter(d, "vName", language::test::PStr("~A"));
+  Handle extra = VariableObjectRecord::extraRecord::GetHandle(name);
+  ASSERT_NE(extra, nullptr);
+  Str255 filter;
+  ObjectExtraRecord::filterText::Get(extra, filter);
+  EXPECT_EQ(PString(filter), "~A");
+  UInt8 limit[12] = {1, 0xEE, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  UInt8 before[12];
+  ObjectExtraRecord::value1::Get(extra, before);
+  SetFormDialogVariableLimit(d, "vName", limit, 1);
+  UInt8 after[12];
+  ObjectExtraRecord::value1::Get(extra, after);
+  EXPECT_EQ(after[0], 1);
+  EXPECT_EQ(after[1], before[1]) << "byte 1 is not the caller's";
+  EXPECT_EQ(after[11], 10);
+  SetFormDialogCheckBoxOption(d, "vName", 3);
+  EXPECT_EQ(VariableObjectRecord::varOption123::Get(name), 3);
+  // A button (display kind 2) takes no filter.
+  SetFormDialogEntryFilter(d, "bOK", language::test::PStr("&9"));
+  EXPECT_EQ(VariableObjectRecord::extraRecord::GetHandle(FindVariableObjectByName(form, language::test::PStr("bOK"))),
+            nullptr);
+
+  // A closed dialog takes no title.
+  d->closed = 1;
+  SetFormDialogObjectTitle(d, "bOK", 1, language::test::PStr("Later"));
+  VariableObjectRecord::format::Get(FindVariableObjectByName(form, language::test::PStr("bOK")), title);
+  EXPECT_EQ(PString(title), "Go ahead");
+  d->closed = 0;
 }
 
 }  // namespace
