@@ -8,6 +8,7 @@
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormSaveEvent.h"
+#include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -25,6 +26,7 @@
 #include "framework/ui/PopUpMenus.h"
 #include "framework/ui/ToolboxHelpers.h"
 #include "language/commands/FormChoiceHooks.h"
+#include "language/commands/FormObjectCommands.h"
 #include "language/commands/ui/RecordEntryCommands.h"
 #include "language/commands/ui/WindowCommands.h"
 #include "language/core/MethodCalls.h"
@@ -248,6 +250,8 @@ void InstallFormsRuntimeServices() {
   // their windows' events and idle turns to the open form-dialog list.
   shell::CurrentWindowKindHandlers().formDialog = forms::FormDialogWindowKind;
   shell::CurrentWindowKindHandlers().formDialogIdle = forms::FormDialogWindowIdle;
+  // EDITED TEXT reads the form window's text entry.
+  language::commands::EditedTextHooks().editedText = forms::EditedTextOfRunningForm;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -272,6 +276,7 @@ void RemoveFormsRuntimeServices() {
   language::commands::GetFormChoiceHooks().runTableFormDialog = nullptr;
   shell::CurrentWindowKindHandlers().formDialog = nullptr;
   shell::CurrentWindowKindHandlers().formDialogIdle = nullptr;
+  language::commands::EditedTextHooks().editedText = nullptr;
 }
 
 }  // namespace app

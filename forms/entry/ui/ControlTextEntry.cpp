@@ -4,6 +4,8 @@
 // value converted and checked when the object is left), the edit commands
 // with their filter and size rules, and the default values a new record's
 // objects take.
+#include "forms/entry/ui/ControlTextEntry.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -14,7 +16,6 @@
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/DataEntryHelpers.h"
 #include "forms/entry/EntryFilters.h"
-#include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/EnteredValueEntry.h"
 #include "forms/entry/ui/EntryFilterTextEdit.h"
 #include "forms/entry/ui/FormFocusAndActions.h"
@@ -33,8 +34,10 @@
 #include "platform/Memory.h"
 #include "platform/Scrap.h"
 #include "platform/draw/QuickDraw.h"
-#include "platform/draw/TextMetrics.h"
 #include "platform/draw/TextEdit.h"
+#include "platform/draw/TextMetrics.h"
+#include "shell/ProcessContextTable.h"
+#include "shell/TaskUser.h"
 
 namespace forms {
 
@@ -169,6 +172,21 @@ bool ExpandDefaultToken(ConstStr255Param text, SInt16 table, LangValue* out) {
     return MakeTextValue(out, s.data(), SInt32(s.size()));
   }
   return MakeTextValue(out, s.data(), SInt32(s.size()));
+}
+
+bool EditedTextOfRunningForm(std::string* out) {
+  shell::taskuser* process = shell::CurrentProcessRecord();
+  auto* context =
+      process != nullptr ? static_cast<saisierec*>(process->currentInputFormContext) : nullptr;
+  if (context == nullptr || !IsInputContextAlive(context) || context->focusObject == nullptr)
+    return false;
+  VFormObject* focused = VFormObject::OfRecord(context->focusObject);
+  if (focused == nullptr || !focused->HasTextEditor()) return false;
+  VText text;
+  focused->GetText(text);
+  const std::vector<UInt8> bytes = MacBytesOf(text);
+  out->assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 // ---- The object's text frame.
@@ -393,7 +411,8 @@ void VFormObject_Control::GetFormKeys(std::set<SInt16>& out) {
       severalLines = IsMultiLineText();
     }
   } else {
-    severalLines = (textFrame == nullptr || IsMultiLineText()) && FieldTypeOf(this) == kTextFieldType;
+    severalLines =
+        (textFrame == nullptr || IsMultiLineText()) && FieldTypeOf(this) == kTextFieldType;
   }
   if (severalLines) {
     out.erase(kReturnKey);
@@ -500,8 +519,8 @@ bool VFormObject_Control::ValidateEntry(bool) {
     input->inLosingFocusEvent = 0;
     if (IsRejectedFieldFocused(input, this)) accepted = false;
   }
-  if (!accepted && IsFocusedObject() && GetEntryFilterForm(GetCompiledEntryFilter()) !=
-                                            EntryFilterForm::kMask) {
+  if (!accepted && IsFocusedObject() &&
+      GetEntryFilterForm(GetCompiledEntryFilter()) != EntryFilterForm::kMask) {
     SetText(entered);
     SelectAll();
   }
@@ -684,14 +703,15 @@ void VFormObject_Control::Paste() {
   if (textEdit != nullptr) {
     auto te = reinterpret_cast<TEHandle>(textEdit);
     const SInt32 kept = (**te).teLength - ((**te).selEnd - (**te).selStart);
-    std::vector<UInt8> bytes = ScrapText(TextEditPasteLimit((**te).teLength, (**te).teLength - kept));
+    std::vector<UInt8> bytes =
+        ScrapText(TextEditPasteLimit((**te).teLength, (**te).teLength - kept));
     Handle filter = GetCompiledEntryFilter();
     switch (GetEntryFilterForm(filter)) {
       case EntryFilterForm::kMask: bytes.clear(); break;
       case EntryFilterForm::kCharacters: {
         std::vector<UInt8> allowed(bytes.size());
-        allowed.resize(size_t(KeepAllowedCharacters(filter, bytes.data(), SInt32(bytes.size()),
-                                                    allowed.data())));
+        allowed.resize(size_t(
+            KeepAllowedCharacters(filter, bytes.data(), SInt32(bytes.size()), allowed.data())));
         bytes.swap(allowed);
         break;
       }

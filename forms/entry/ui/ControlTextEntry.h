@@ -5,6 +5,8 @@
 // text-entry block (ControlTextEntry.cpp).
 #pragma once
 
+#include <string>
+
 #include "language/core/LangValue.h"
 #include "platform/MacTypes.h"
 
@@ -15,7 +17,7 @@ struct TextFrameTraits {
   SInt32 height = 0;      // the object's height
   SInt32 lineHeight = 0;  // ascent + descent + leading of its font
   SInt16 fontNumber = 0;
-  bool tabFocus = false;      // the record's Tab byte
+  bool tabFocus = false;  // the record's Tab byte
   bool transparent = false;
   bool acceptsClick = false;  // the object takes the focus by a click now
   bool visible = true;
@@ -38,5 +40,10 @@ SInt32 TextEditPasteLimit(SInt32 textLength, SInt32 selectionLength);
 // current new record in place (taken once per record); any other text, or a
 // "#" ending it, is a text value. False when memory is short.
 bool ExpandDefaultToken(ConstStr255Param text, SInt16 table, LangValue* out);
+
+// The text being edited in the focus object of the form window whose event
+// the running process handles, as 8-bit text; false when no object of it
+// is edited (the language's EDITED TEXT, installed from app/).
+bool EditedTextOfRunningForm(std::string* out);
 
 }  // namespace forms

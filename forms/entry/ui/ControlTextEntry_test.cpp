@@ -73,10 +73,12 @@ std::string NameOf(Handle record) {
 // the before-keystroke event (17).
 class KeyRewritingContext : public saisierec {
  public:
-  explicit KeyRewritingContext(TableStructure* table) : VFormContext(table, false), saisierec(table) {}
+  explicit KeyRewritingContext(TableStructure* table)
+      : VFormContext(table, false), saisierec(table) {}
   SInt32 RunObjectAndFormEvent(SInt32 event, VFormObject* object, VFormContext* subform,
                                bool refresh) override {
-    if (object != nullptr) log += NameOf(object->GetObjectRecord()) + ":" + std::to_string(event) + ";";
+    if (object != nullptr)
+      log += NameOf(object->GetObjectRecord()) + ":" + std::to_string(event) + ";";
     if (event == 17 && rewrite) {
       const UInt8 c = rewrite(UInt8(pendingKeystroke.event.message & charCodeMask));
       pendingKeystroke.event.message = (pendingKeystroke.event.message & ~UInt32(charCodeMask)) | c;
@@ -249,7 +251,8 @@ class ControlTextEntryTest : public language::commands::test::EngineCommandFixtu
     Str255 p;
     p[0] = UInt8(name.size());
     std::memcpy(p + 1, name.data(), name.size());
-    return dynamic_cast<VFormObject_Control*>(VFormObject::OfRecord(FindObjectByName(context->form, p)));
+    return dynamic_cast<VFormObject_Control*>(
+        VFormObject::OfRecord(FindObjectByName(context->form, p)));
   }
   static std::string FocusName(saisierec* context) {
     return context->focusObject != nullptr ? NameOf(context->focusObject) : "";
@@ -265,12 +268,14 @@ class ControlTextEntryTest : public language::commands::test::EngineCommandFixtu
     ASSERT_TRUE(context->MoveFocusToObject(object, 2));
   }
   static void CopyFromOutside(const std::string& text) {
-    platform::sim::ReplaceScrapFromOutside({{'TEXT', std::vector<UInt8>(text.begin(), text.end())}});
+    platform::sim::ReplaceScrapFromOutside(
+        {{'TEXT', std::vector<UInt8>(text.begin(), text.end())}});
   }
   static std::vector<std::string> Alerts() {
     std::vector<std::string> texts;
     for (const platform::Question& q : platform::sim::TakeAskedQuestions())
-      if (q.kind == platform::QuestionKind::kAlert && !q.texts.empty()) texts.push_back(q.texts.front());
+      if (q.kind == platform::QuestionKind::kAlert && !q.texts.empty())
+        texts.push_back(q.texts.front());
     return texts;
   }
   static Handle ExtraWith(Handle record, const std::function<void(Handle)>& fill) {
@@ -376,7 +381,8 @@ TEST_F(ControlTextEntryTest, AVariablesFrameIsSingleOrMultiLineByItsHeight) {
 // ---- Typing, leaving and the record.
 
 TEST_F(ControlTextEntryTest, TypedTextBecomesTheFieldsValueWhenTheFieldIsLeft) {
-  KeyRewritingContext* context = Open({Field(recordtest::kAlpha, 10), Field(recordtest::kLongint, 40)});
+  KeyRewritingContext* context =
+      Open({Field(recordtest::kAlpha, 10), Field(recordtest::kLongint, 40)});
   Focus(context, Object(context, "f1"));
   Type(context, "Ann");
   EXPECT_EQ(FrameText(Object(context, "f1")), "Ann");
@@ -504,18 +510,18 @@ TEST_F(ControlTextEntryTest, MakingADisplayKindOneVariableEnterableTurnsItIntoKi
 TEST_F(ControlTextEntryTest, DefaultValuesOfANewRecord) {
   clock_.SetUnixSeconds(1700000000);  // 14 November 2023
   ASSERT_EQ(SetNextSequenceNumber(table_, 41), noErr);
-  saisierec* context = Open({Field(recordtest::kDate, 10), Field(recordtest::kAlpha, 40),
-                             Field(recordtest::kText, 70)},
-                            [](Handle r) {
-                              const std::string name = NameOf(r);
-                              const char* text = name == "f5" ? "#D" : name == "f1" ? "#N" : "A#";
-                              ExtraWith(r, [&](Handle e) {
-                                Str255 p;
-                                p[0] = UInt8(std::strlen(text));
-                                std::memcpy(p + 1, text, p[0]);
-                                ObjectExtraRecord::defaultText::Set(e, p);
-                              });
-                            });
+  saisierec* context = Open(
+      {Field(recordtest::kDate, 10), Field(recordtest::kAlpha, 40), Field(recordtest::kText, 70)},
+      [](Handle r) {
+        const std::string name = NameOf(r);
+        const char* text = name == "f5" ? "#D" : name == "f1" ? "#N" : "A#";
+        ExtraWith(r, [&](Handle e) {
+          Str255 p;
+          p[0] = UInt8(std::strlen(text));
+          std::memcpy(p + 1, text, p[0]);
+          ObjectExtraRecord::defaultText::Set(e, p);
+        });
+      });
   for (int pass = 0; pass < 2; ++pass)
     for (const char* name : {"f5", "f1", "f3"}) Object(context, name)->CallResetForRecord(true);
   const FieldValue born = Stored(recordtest::kDate);
@@ -525,7 +531,9 @@ TEST_F(ControlTextEntryTest, DefaultValuesOfANewRecord) {
   EXPECT_EQ(Alpha(Stored(recordtest::kAlpha)), "41") << "the number taken once for the record";
   EXPECT_EQ(GetNextSequenceNumber(table_), 42);
   LangValue v;
-  ASSERT_TRUE(ExpandDefaultToken(reinterpret_cast<ConstStr255Param>("\x02" "A#"), table_, &v));
+  ASSERT_TRUE(ExpandDefaultToken(reinterpret_cast<ConstStr255Param>("\x02"
+                                                                    "A#"),
+                                 table_, &v));
   EXPECT_EQ(language::test::TextOf(v), "A#") << "a '#' at the end is text";
   DisposeValue(&v);
 }
@@ -541,6 +549,72 @@ TEST(ControlTextEntryPaste, ATextEditRecordNeverPassesItsLimit) {
     SCOPED_TRACE(c.length);
     EXPECT_EQ(TextEditPasteLimit(c.length, c.selection), c.limit);
   }
+}
+
+// A form without a window of its own edits its fields in TextEdit records
+// made, in the port in use, for the time of the edit.
+TEST_F(ControlTextEntryTest, WithoutAWindowAFieldIsEditedInATextEditRecord) {
+  auto* window = new VFormWindow(nullptr, VWindow::kDocument, false, false, true);
+  window->SetVisible(true);
+  SetPort(reinterpret_cast<GrafPtr>(GetWindowPort(window->GetWindowRef())));
+  struct Case {
+    const char* what;
+    std::string filter;
+    SInt32 copied;    // characters of another program's copy, all '7'
+    SInt32 caret;     // where the paste goes in "abc" (-1: all of it selected)
+    SInt32 length;    // the field's text length afterwards
+    bool cutRemoves;  // Cut then removes the selection
+  };
+  const Case cases[] = {
+      {"40,000 into a caret after 3 kept: 32,700 in all", "", 40000, 3, 32700, true},
+      {"40,000 over the whole text: 32,700", "", 40000, -1, 32700, true},
+      {"a character filter keeps what it allows", "&9", 10, 3, 13, true},
+      {"a mask pastes nothing and Cut only copies", "&9###", 10, -1, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* context = new KeyRewritingContext(Structure());
+    contexts_.push_back(context);
+    Handle form = BuildForm({{}, {Field(recordtest::kText, 10)}});
+    Handle record = FormRecord::PageFirst(form, 1);
+    FieldObjectRecord::fieldNumber::Set(record, recordtest::kText);
+    FieldObjectRecord::fieldOption97::Set(record, 1);
+    ExtraWith(record, [&](Handle e) { SetFilter(e, c.filter); });
+    context->BuildFormObjects(form);
+    context->form = form;
+    context->SetCurrentPage(1);
+    context->entryAllowed = 1;
+    VFormObject_Control* f = Object(context, "f3");
+    f->Attach(0);
+    EXPECT_EQ(f->GetTextFrame(), nullptr) << "no window, no frame";
+    LangValue abc = language::test::MakeText(c.filter == "&9###" ? "123" : "abc");
+    f->SetValue(abc, true);
+    DisposeValue(&abc);
+    Focus(context, f);
+    ASSERT_TRUE(f->HasTextEditor()) << "a TextEdit record for the edit";
+    if (c.caret >= 0)
+      f->SetSelection(c.caret, c.caret);
+    else
+      f->SelectAll();
+    CopyFromOutside(std::string(size_t(c.copied), '7'));
+    f->Paste();
+    VText text;
+    f->GetText(text);
+    EXPECT_EQ(text.GetLength(), c.length);
+    f->SelectAll();
+    f->Cut();
+    f->GetText(text);
+    EXPECT_EQ(text.GetLength() == 0, c.cutRemoves);
+    ScrapRef scrap = nullptr;
+    Size size = 0;
+    ASSERT_EQ(GetCurrentScrap(&scrap), noErr);
+    EXPECT_EQ(GetScrapFlavorSize(scrap, 'TEXT', &size), noErr) << "Cut copies in every case";
+    EXPECT_EQ(size, c.length);
+    ASSERT_TRUE(context->MoveFocusToObject(nullptr, 2));
+    EXPECT_FALSE(f->HasTextEditor()) << "the record goes with the edit";
+  }
+  SetPort(nullptr);
+  delete window;
 }
 
 TEST_F(ControlTextEntryTest, PastingThroughTheFieldsFilter) {
@@ -607,7 +681,8 @@ TEST_F(ControlTextEntryTest, APictureFieldGoesToTheScrapWithoutItsTrailerAndCome
 }
 
 TEST_F(ControlTextEntryTest, UndoRightAfterAFocusMoveWithNoUndoStateDoesNothing) {
-  KeyRewritingContext* context = Open({Field(recordtest::kAlpha, 10), Field(recordtest::kText, 40)});
+  KeyRewritingContext* context =
+      Open({Field(recordtest::kAlpha, 10), Field(recordtest::kText, 40)});
   Focus(context, Object(context, "f1"));
   Type(context, "ab\t");
   ASSERT_EQ(FocusName(context), "f3");
