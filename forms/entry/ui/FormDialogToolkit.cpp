@@ -62,10 +62,6 @@ void SetFlags(shell::taskuser* process, UInt8 inDialog, UInt8 on, UInt8 suspende
 void RestoreFlags(shell::taskuser* process, const UInt8 saved[3]) {
   SetFlags(process, saved[0], saved[1], saved[2]);
 }
-bool DialogVariablesCurrent(const shell::taskuser* process) {
-  return process != nullptr && process->dialogVariablesOn != 0 &&
-         process->dialogVariablesSuspended == 0;
-}
 
 void CopyName(Str31 out, ConstStr255Param name) {
   if (out == nullptr) return;
