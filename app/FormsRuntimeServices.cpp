@@ -6,9 +6,10 @@
 #include "engine/data/records/RecordHooks.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/ControlTextEntry.h"
+#include "forms/entry/ui/FormDialogLoop.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormSaveEvent.h"
-#include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/FormWindowEventHandler.h"
 #include "forms/entry/ui/FormWindowGeometry.h"
 #include "forms/entry/ui/InputFormContext.h"
@@ -252,6 +253,8 @@ void InstallFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formDialogIdle = forms::FormDialogWindowIdle;
   // EDITED TEXT reads the form window's text entry.
   language::commands::EditedTextHooks().editedText = forms::EditedTextOfRunningForm;
+  // 40 inside a program dialog runs a project form through the dialog loop.
+  language::commands::GetFormChoiceHooks().runProjectFormDialog = forms::RunFormDialogLoop;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -277,6 +280,7 @@ void RemoveFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formDialog = nullptr;
   shell::CurrentWindowKindHandlers().formDialogIdle = nullptr;
   language::commands::EditedTextHooks().editedText = nullptr;
+  language::commands::GetFormChoiceHooks().runProjectFormDialog = nullptr;
 }
 
 }  // namespace app

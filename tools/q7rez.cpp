@@ -427,8 +427,8 @@ class Parser {
     if (!form.table.empty()) return Fail(path + ": an application form belongs to no table");
     if (!form.methodFile.empty()) return Fail(path + ": an application form has no method");
     bool structural = false;
-    const auto check = [&](const auto& self, const std::vector<toolsform::FormObjectText>& list)
-        -> void {
+    const auto check = [&](const auto& self,
+                           const std::vector<toolsform::FormObjectText>& list) -> void {
       for (const toolsform::FormObjectText& o : list) {
         if (o.kind == toolsform::kItemField || o.kind == toolsform::kItemSubform ||
             !o.methodFile.empty())

@@ -360,7 +360,8 @@ TEST_F(ControlTextEntryTest, AVariablesFrameIsSingleOrMultiLineByItsHeight) {
   platform::FontMetricsFor(0, 12, 0, &info);
   const SInt16 line = SInt16(info.ascent + info.descent + info.leading);
   const SInt16 threshold = SInt16((3 * line + 1) / 2);
-  saisierec* context = Open({TextVar("vLow", 0, 10, SInt16(threshold - 1)), TextVar("vHigh", 0, 100, threshold)});
+  saisierec* context =
+      Open({TextVar("vLow", 0, 10, SInt16(threshold - 1)), TextVar("vHigh", 0, 100, threshold)});
   struct Case {
     const char* name;
     bool multi;

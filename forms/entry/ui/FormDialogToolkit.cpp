@@ -709,8 +709,13 @@ void ReportFormEventToDialog(saisierec* context, UInt8 event, VFormObject* objec
     Handle objectRecord = object->GetObjectRecord();
     const UInt8 kind = FormObjectRecord::kind::Get(objectRecord);
     if (kind == kVariableObject || kind == kListBoxObject) {
+      // A variable is known by its variable's name: a compact form's
+      // variables carry no object name of their own.
       Str255 name;
-      FormObjectRecord::name::Get(objectRecord, name);
+      if (kind == kVariableObject)
+        VariableObjectRecord::variableName::Get(objectRecord, name);
+      else
+        FormObjectRecord::name::Get(objectRecord, name);
       CopyName(context->dialogObjectName, name);
       if (kind == kVariableObject && VariableObjectRecord::displayKind::Get(objectRecord) != 0)
         objectFlag = 1;

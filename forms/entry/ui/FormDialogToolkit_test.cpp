@@ -20,13 +20,12 @@
 #include "engine/structure/PseudoResources.h"
 #include "engine/structure/ResetForTests.h"
 #include "engine/structure/TableStructure.h"
+#include "forms/entry/FormDialogValues.h"
 #include "forms/entry/FormWindowEvents.h"
 #include "forms/entry/ui/FormDialogLoop.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
-#include "forms/entry/FormDialogValues.h"
 #include "forms/entry/ui/FormDialogResponder.h"
 #include "forms/entry/ui/FormDialogVariables.h"
-#include "language/core/LangArrays.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
@@ -41,7 +40,9 @@
 #include "framework/system/ApplicationPreferencesFile.h"
 #include "framework/ui/WindowRects.h"
 #include "language/commands/CommandTestSupport.h"
+#include "language/commands/FormChoiceHooks.h"
 #include "language/commands/ui/UiCommands.h"
+#include "language/core/LangArrays.h"
 #include "language/core/LangValue.h"
 #include "language/core/LanguagePackTestSupport.h"
 #include "language/core/VQ7Variables.h"
@@ -893,7 +894,6 @@ TEST_F(FormDialogListTest, EventsGoToTheDialogThatOwnsTheirWindow) {
   DisposeWindow(other);
 }
 
-
 // ---- variables and objects by name (FormDialogVariables.h)
 
 // Reads a dialog variable as the table holds it.
@@ -944,7 +944,9 @@ TEST_F(FormDialogToolkitTest, ValuesByNameFollowTheirTypes) {
       {"long of a missing variable", nullptr,
        [&](FormDialogRecord* d) { return number(GetFormDialogLong(d, "v")); }, "0", kUndefinedType},
       {"set long on an array selects an element",
-       [] { return language::test::MakeLongintArray({5, 6, 7}); },
+       [] {
+         return language::test::MakeLongintArray({5, 6, 7});
+       },
        [&](FormDialogRecord* d) {
          SetFormDialogLong(d, "v", 2);
          const LangValue v = StoredIn(d, "v");
@@ -965,7 +967,9 @@ TEST_F(FormDialogToolkitTest, ValuesByNameFollowTheirTypes) {
        },
        "-4", kLongintType},
       {"set real on an array truncates the element number",
-       [] { return language::test::MakeLongintArray({5, 6, 7}); },
+       [] {
+         return language::test::MakeLongintArray({5, 6, 7});
+       },
        [&](FormDialogRecord* d) {
          SetFormDialogReal(d, "v", 2.9);
          return number(StoredIn(d, "v").array.current);
@@ -985,8 +989,7 @@ TEST_F(FormDialogToolkitTest, ValuesByNameFollowTheirTypes) {
          return std::to_string(r);
        },
        std::to_string(0.0), kTextType},
-      {"text of a longint", [] { return language::test::MakeLongint(12); }, text, "",
-       kLongintType},
+      {"text of a longint", [] { return language::test::MakeLongint(12); }, text, "", kLongintType},
       {"text of a text cut to 255", [&] { return language::test::MakeText(long300); }, text,
        std::string(255, 'x'), kTextType},
       {"text of a text array's long element", longText, text, std::string(255, 'x'),
@@ -1097,9 +1100,11 @@ TEST_F(FormDialogToolkitTest, TheVariableFlagCountsOneChangePerSwitch) {
   EXPECT_TRUE(GetFormDialogVariableFlag(d, "v"));
   EXPECT_TRUE(SetFormDialogVariableFlag(d, "v", 0));
   EXPECT_EQ(counter(), start + 1);
-  EXPECT_NE(reinterpret_cast<VariableEntryHeader*>(*d->variables->GetEntry(language::test::PStr("v")))->flags &
-                kVariableMarkChanged,
-            0);
+  EXPECT_NE(
+      reinterpret_cast<VariableEntryHeader*>(*d->variables->GetEntry(language::test::PStr("v")))
+              ->flags &
+          kVariableMarkChanged,
+      0);
   EXPECT_FALSE(GetFormDialogVariableFlag(d, "v"));
   EXPECT_FALSE(SetFormDialogVariableFlag(d, "v", 0)) << "already off: no change";
   EXPECT_EQ(counter(), start + 1);
@@ -1186,9 +1191,8 @@ TEST_F(FormDialogToolkitTest, ObjectsByNameActOnEveryPage) {
   Rect r;
   GetFormDialogObjectRect(d, "vShared", &r);
   EXPECT_EQ(r.top, 10) << "the first match from page 0 up";
-  EXPECT_EQ(GetFormDialogVariableRect(d, "vShared", &r), shared[0] == FormRecord::PageFirst(form, 0)
-                                                             ? shared[0]
-                                                             : shared[1]);
+  EXPECT_EQ(GetFormDialogVariableRect(d, "vShared", &r),
+            shared[0] == FormRecord::PageFirst(form, 0) ? shared[0] : shared[1]);
   GetFormDialogObjectRect(d, "nothing", &r);
   EXPECT_TRUE(EqualRect(&r, &ZeroRect));
   EXPECT_EQ(GetFormDialogVariableRect(d, "nothing", &r), nullptr);
@@ -1215,7 +1219,8 @@ TEST_F(FormDialogToolkitTest, ObjectsByNameActOnEveryPage) {
   // A button's title is its format, which the question shows.
   SetFormDialogObjectTitle(d, "bOK", 1, language::test::PStr("Go ahead"));
   Str255 title;
-  VariableObjectRecord::format::Get(FindVariableObjectByName(form, language::test::PStr("bOK")), title);
+  VariableObjectRecord::format::Get(FindVariableObjectByName(form, language::test::PStr("bOK")),
+                                    title);
   EXPECT_EQ(PString(title), "Go ahead");
   const platform::Question q = FormWindowQuestion(d->formContext, false);
   ASSERT_FALSE(q.texts.empty());
@@ -1245,15 +1250,64 @@ TEST_F(FormDialogToolkitTest, ObjectsByNameActOnEveryPage) {
   EXPECT_EQ(VariableObjectRecord::varOption123::Get(name), 3);
   // A button (display kind 2) takes no filter.
   SetFormDialogEntryFilter(d, "bOK", language::test::PStr("&9"));
-  EXPECT_EQ(VariableObjectRecord::extraRecord::GetHandle(FindVariableObjectByName(form, language::test::PStr("bOK"))),
+  EXPECT_EQ(VariableObjectRecord::extraRecord::GetHandle(
+                FindVariableObjectByName(form, language::test::PStr("bOK"))),
             nullptr);
 
   // A closed dialog takes no title.
   d->closed = 1;
   SetFormDialogObjectTitle(d, "bOK", 1, language::test::PStr("Later"));
-  VariableObjectRecord::format::Get(FindVariableObjectByName(form, language::test::PStr("bOK")), title);
+  VariableObjectRecord::format::Get(FindVariableObjectByName(form, language::test::PStr("bOK")),
+                                    title);
   EXPECT_EQ(PString(title), "Go ahead");
   d->closed = 0;
+}
+
+// Project forms run by name from a dialog's form method (RUN FORM DIALOG
+// inside a program dialog): the inner dialog is asked about first and
+// answers the method's OK; the outer one then runs on its own answers, and
+// the process's dialog flags are back as they were at the end.
+TEST_F(FormDialogToolkitTest, ADialogsFormMethodRunsAProjectFormOfItsOwn) {
+  language::commands::GetFormChoiceHooks().runProjectFormDialog = RunFormDialogLoop;
+  process_.dialogsAllowed = 1;
+  AddForm("Inner", Buttons());
+  FormRecipe outer = Buttons();
+  outer.mask = UInt32(1) << 1;  // the load event
+  AddForm("Outer", outer,
+          {"If (FORM EVENT=1)", "RUN FORM DIALOG(\"Inner\")",
+           "<>vLog:=<>vLog+\"inner \"+VALUE AS "
+           "TEXT(OK)+\";\"",
+           "End if"});
+  struct Case {
+    const char* what;
+    SInt32 inner;  // 0: cancel
+    SInt32 outer;
+    bool accepted;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"both accepted", 1, 1, true, "inner 1;"},
+      {"the inner cancelled by its button", 2, 1, true, "inner 0;"},
+      {"the inner accepted, the outer cancelled", 1, 0, false, "inner 1;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("vLog", language::test::MakeText(""), kInterprocessScope);
+    {
+      platform::test::ScriptedResponder responder;
+      responder.Expect(platform::QuestionKind::kModalDialog, "Inner",
+                       c.inner == 0 ? platform::CancelAnswer() : platform::ItemAnswer(c.inner));
+      responder.Expect(platform::QuestionKind::kModalDialog, "Outer",
+                       c.outer == 0 ? platform::CancelAnswer() : platform::ItemAnswer(c.outer));
+      EXPECT_EQ(RunFormDialogLoop(reinterpret_cast<ConstStr255Param>("\005Outer")), c.accepted);
+    }
+    EXPECT_EQ(Log(), c.log);
+    EXPECT_EQ(process_.inFormDialog, 0);
+    EXPECT_EQ(process_.dialogVariablesOn, 0);
+    EXPECT_EQ(FrontWindow(), nullptr) << "both dialogs are gone";
+  }
+  process_.dialogsAllowed = 0;
+  language::commands::GetFormChoiceHooks().runProjectFormDialog = nullptr;
 }
 
 }  // namespace

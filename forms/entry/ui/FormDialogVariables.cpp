@@ -363,8 +363,7 @@ void SetFormDialogFormat(FormDialogRecord* record, const char* name, ConstStr255
   });
 }
 
-void SetFormDialogEntryFilter(FormDialogRecord* record, const char* name,
-                              ConstStr255Param filter) {
+void SetFormDialogEntryFilter(FormDialogRecord* record, const char* name, ConstStr255Param filter) {
   if (!Usable(record, name) || filter == nullptr) return;
   Str255 p;
   Name(name, p);
