@@ -75,6 +75,7 @@ struct FormObjectText {
 };
 
 struct FormText {
+  // Empty for a project form, which belongs to no table.
   std::string table;
   std::string name;
   // The form method's file as written (beside the form's text) and its

@@ -276,10 +276,15 @@ FormDialogRecord* CreateFormDialog(ConstStr255Param title, ConstStr255Param form
     const WindowRef savedCurrent = globals.currentFormWindow;
     globals.currentFormWindow = window;
     SendWindowEvent(context, kFormEventOpenForm);
-    if (IsInputContextAlive(context) && !keepHidden && context->windowRef != nullptr &&
+    if (IsInputContextAlive(context) && context->windowRef != nullptr &&
         IsValidWindowPtr(context->windowRef)) {
-      shell::ShowAppWindow(context->windowRef);
-      shell::SelectWindowForProcess(context->windowRef);
+      if (!keepHidden) {
+        shell::ShowAppWindow(context->windowRef);
+        shell::SelectWindowForProcess(context->windowRef);
+      } else {
+        // Made visible by its kind; the caller shows it when it is ready.
+        shell::HideAppWindow(context->windowRef);
+      }
     }
     globals.currentFormWindow = savedCurrent;
   }
@@ -450,7 +455,10 @@ bool HandleFormDialogEvent(FormDialogRecord* record, EventRecord* event, Str31 o
   if (objectName != nullptr) CopyName(objectName, name);
   const bool cancelledNow =
       !alive || (context->cancelled != 0 && what != updateEvt && what != activateEvt);
-  if (done != nullptr) *done = name[0] != 0 || cancelledNow ? 1 : 0;
+  // A standard action may close the dialog without an object to name (an
+  // accept whose button reports no event): the step ends all the same.
+  const bool closing = alive && context->closeRequested != 0;
+  if (done != nullptr) *done = name[0] != 0 || cancelledNow || closing ? 1 : 0;
   if (alive) context->dialogEventRecord = nullptr;
   PopFormDialogContext(record, &frame);
   return true;
