@@ -25,8 +25,8 @@
 #include "forms/entry/ui/FormDialogLoop.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormDialogResponder.h"
-#include "forms/entry/ui/FormDialogVariables.h"
 #include "forms/entry/ui/FormDialogSelectors.h"
+#include "forms/entry/ui/FormDialogVariables.h"
 #include "forms/entry/ui/InputFormContext.h"
 #include "forms/entry/ui/VFormObject_Control.h"
 #include "forms/runtime/FormRecords.h"
@@ -1311,6 +1311,8 @@ TEST_F(FormDialogToolkitTest, ADialogsFormMethodRunsAProjectFormOfItsOwn) {
   }
   process_.dialogsAllowed = 0;
   language::commands::GetFormChoiceHooks().runProjectFormDialog = nullptr;
+}
+
 // ---- The host entry point's form dialog selectors, called as a plug-in
 // calls them (names zero-terminated at +310, no internal mark).
 
