@@ -6,6 +6,7 @@
 #include "engine/data/records/RecordHooks.h"
 #include "engine/structure/TableStructure.h"
 #include "engine/structure/TableStructureList.h"
+#include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/ControlTextEntry.h"
 #include "forms/entry/ui/FormDialogLoop.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
@@ -35,6 +36,7 @@
 #include "language/core/TableFormRefs.h"
 #include "language/core/VariableAccess.h"
 #include "server/clients/DebugLog.h"
+#include "shell/ui/Alerts.h"
 #include "shell/ui/AppWindows.h"
 
 namespace app {
@@ -255,6 +257,8 @@ void InstallFormsRuntimeServices() {
   language::commands::EditedTextHooks().editedText = forms::EditedTextOfRunningForm;
   // 40 inside a program dialog runs a project form through the dialog loop.
   language::commands::GetFormChoiceHooks().runProjectFormDialog = forms::RunFormDialogLoop;
+  // The program's alerts run on the application's forms.
+  shell::CurrentAlertFormHooks().runAlertForm = forms::RunAlertForm;
 }
 
 void RemoveFormsRuntimeServices() {
@@ -281,6 +285,7 @@ void RemoveFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formDialogIdle = nullptr;
   language::commands::EditedTextHooks().editedText = nullptr;
   language::commands::GetFormChoiceHooks().runProjectFormDialog = nullptr;
+  shell::CurrentAlertFormHooks().runAlertForm = nullptr;
 }
 
 }  // namespace app

@@ -22,6 +22,7 @@
 #include "engine/structure/TableStructure.h"
 #include "forms/entry/FormDialogValues.h"
 #include "forms/entry/FormWindowEvents.h"
+#include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/FormDialogLoop.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormDialogResponder.h"
@@ -55,10 +56,13 @@
 #include "platform/Memory.h"
 #include "platform/Resources.h"
 #include "platform/ResponderTestSupport.h"
+#include "platform/draw/Fonts.h"
+#include "platform/draw/GoldenImages.h"
 #include "platform/ui/Windows.h"
 #include "shell/ApplicationGlobals.h"
 #include "shell/Scheduler.h"
 #include "shell/TaskUser.h"
+#include "shell/ui/Alerts.h"
 #include "shell/ui/AppToolBar.h"
 #include "shell/ui/WindowList.h"
 #include "shell/ui/WindowUpdates.h"
@@ -1669,6 +1673,182 @@ TEST_F(FormDialogSelectorsTest, ObjectsHandlersResourcesAndListsByName) {
                  })
                   .error,
               error);
+}
+
+// ---- the program's alerts on the application's forms (AlertForms.h)
+
+// What the question's callback saw of the alert's form while it waited.
+struct AlertSeen {
+  std::string form;
+  std::string message;
+  std::string entry;
+  size_t questions = 0;
+};
+
+class AlertFormTest : public FormDialogToolkitTest {
+ protected:
+  void SetUp() override {
+    FormDialogToolkitTest::SetUp();
+    shell::CurrentAlertFormHooks().runAlertForm = RunAlertForm;
+    process_.dialogsAllowed = 1;
+    platform::sim::DrawEveryFamilyWithTestFont(true);
+  }
+  void TearDown() override {
+    platform::sim::DrawEveryFamilyWithTestFont(false);
+    shell::CurrentAlertFormHooks().runAlertForm = nullptr;
+    FormDialogToolkitTest::TearDown();
+  }
+
+  // Expects one question from the form; the answer is given after the
+  // callback read the dialog's variables and, with a golden name, matched
+  // the dialog's window with it.
+  void ExpectAlert(platform::QuestionKind kind, const std::string& form, platform::Answer answer,
+                   AlertSeen* seen, const std::string& golden = "") {
+    platform::sim::ExpectQuestionCall(kind, form, [=](const platform::Question& q) {
+      ++seen->questions;
+      seen->form = q.source;
+      FormDialogRecord* d = RunningAlertForm();
+      EXPECT_NE(d, nullptr);
+      if (d == nullptr) return answer;
+      Str255 text;
+      GetFormDialogText(d, kAlertMessageVariable, text);
+      seen->message = PString(text);
+      GetFormDialogText(d, kAlertEntryVariable, text);
+      seen->entry = PString(text);
+      if (!golden.empty())
+        platform::draw::test::ExpectPortMatchesGoldenTiles(
+            GetWindowPort(d->formContext->windowRef), golden, "forms/entry/ui/testdata/golden");
+      return answer;
+    });
+  }
+};
+
+TEST_F(AlertFormTest, TheRequestRunsOnItsFormWithItsProposedText) {
+  struct Case {
+    const char* line;
+    platform::Answer answer;
+    const char* result;
+    SInt32 ok;
+    const char* golden;
+  };
+  const Case cases[] = {
+      {"vAnswer:=Request(\"Your name?\";\"Bob\")", platform::CancelAnswer(), "", 0, ""},
+      {"vAnswer:=Request(\"Your name?\";\"Bob\")", platform::ItemAnswer(1), "Bob", 1, ""},
+      {"vAnswer:=Request(\"Your name?\")", platform::ItemAnswer(2), "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    platform::test::ScriptedResponder script;
+    AlertSeen seen;
+    ExpectAlert(platform::QuestionKind::kAlert, "Ask2", c.answer, &seen, c.golden);
+    ProcessOKValue() = 7;
+    ASSERT_EQ(Run(c.line), 0);
+    script.Check();
+    EXPECT_EQ(seen.questions, 1u);
+    EXPECT_EQ(seen.form, "Ask2");
+    EXPECT_EQ(seen.message, "Your name?") << "the message is in mess0";
+    EXPECT_EQ(language::test::TextOf(Get("vAnswer")), c.result);
+    EXPECT_EQ(ProcessOKValue(), c.ok);
+    EXPECT_EQ(RunningAlertForm(), nullptr) << "the form is gone";
+    EXPECT_EQ(process_.useApplicationForms, 0);
+  }
+}
+
+TEST_F(AlertFormTest, MessagesAreCutAsTheirFormsShowThem) {
+  // A 300-character message shows its first 255 characters, a request's its
+  // first 80; an alert leaves OK, a confirmation answered with its accept
+  // button sets it.
+  Put("vLong", language::test::MakeText(std::string(300, 'm')));
+  const std::string quoted = "vLong";
+  struct Case {
+    std::string line;
+    const char* form;
+    platform::Answer answer;
+    size_t shown;
+    SInt32 ok;
+  };
+  const Case cases[] = {
+      {"ALERT(" + quoted + ")", "runAlert", platform::ItemAnswer(1), 255, 7},
+      {"CONFIRM(" + quoted + ")", "doconfirm", platform::ItemAnswer(1), 255, 1},
+      {"CONFIRM(" + quoted + ")", "doconfirm", platform::CancelAnswer(), 255, 0},
+      {"vAnswer:=Request(" + quoted + ")", "Ask2", platform::CancelAnswer(), 80, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    platform::test::ScriptedResponder script;
+    AlertSeen seen;
+    ExpectAlert(platform::QuestionKind::kAlert, c.form, c.answer, &seen);
+    ProcessOKValue() = 7;
+    ASSERT_EQ(Run(c.line), 0);
+    script.Check();
+    EXPECT_EQ(seen.message, std::string(c.shown, 'm'));
+    EXPECT_EQ(ProcessOKValue(), c.ok);
+  }
+}
+
+TEST_F(AlertFormTest, TheProgramsAlertsRunOnTheirFormsWithTheirQuestions) {
+  struct Case {
+    const char* form;
+    std::function<bool()> run;
+    platform::Answer answer;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"attention",
+       [] {
+         shell::ShowAlert(language::test::PStr("Disk full"));
+         return true;
+       },
+       platform::ItemAnswer(1), true},
+      {"daccord",
+       [] { return shell::ShowConfirmDialog(nullptr, language::test::PStr("Delete all?")); },
+       platform::ItemAnswer(1), true},
+      {"daccord",
+       [] { return shell::ShowConfirmDialog(nullptr, language::test::PStr("Delete all?")); },
+       platform::CancelAnswer(), false},
+      {"areyousur", [] { return shell::AskAreYouSure(nullptr); }, platform::ItemAnswer(1), true},
+      {"areyousur", [] { return shell::AskAreYouSure(nullptr); }, platform::CancelAnswer(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    platform::test::ScriptedResponder script;
+    AlertSeen seen;
+    ExpectAlert(platform::QuestionKind::kAlert, c.form, c.answer, &seen);
+    EXPECT_EQ(c.run(), c.accepted);
+    script.Check();
+    EXPECT_EQ(seen.questions, 1u);
+    EXPECT_EQ(RunningAlertForm(), nullptr);
+  }
+
+  // A refusal's alert shows its message in mess0.
+  platform::test::ScriptedResponder script;
+  AlertSeen seen;
+  ExpectAlert(platform::QuestionKind::kAlert, "attention", platform::ItemAnswer(1), &seen);
+  shell::ShowAlert(language::test::PStr("The value must be at most 100."));
+  script.Check();
+  EXPECT_EQ(seen.message, "The value must be at most 100.");
+}
+
+TEST_F(AlertFormTest, WithoutFormDialogsTheQuestionIsAskedDirectly) {
+  // A process that may not run form dialogs, and the hook left empty, ask
+  // the landed question: no form opens.
+  for (bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed);
+    process_.dialogsAllowed = allowed ? 1 : 0;
+    if (allowed) shell::CurrentAlertFormHooks().runAlertForm = nullptr;
+    platform::test::ScriptedResponder script;
+    bool formOpen = true;
+    platform::sim::ExpectQuestionCall(platform::QuestionKind::kAlert, "Ask2",
+                                      [&](const platform::Question&) {
+                                        formOpen = RunningAlertForm() != nullptr;
+                                        return platform::Answer{noErr, 1, "Zed"};
+                                      });
+    ASSERT_EQ(Run("vAnswer:=Request(\"Your name?\")"), 0);
+    script.Check();
+    EXPECT_FALSE(formOpen);
+    EXPECT_EQ(language::test::TextOf(Get("vAnswer")), "Zed");
+    EXPECT_EQ(ProcessOKValue(), 1);
+  }
 }
 
 }  // namespace
