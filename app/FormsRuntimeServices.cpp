@@ -8,6 +8,7 @@
 #include "engine/structure/TableStructureList.h"
 #include "forms/entry/ui/AlertForms.h"
 #include "forms/entry/ui/ControlTextEntry.h"
+#include "forms/entry/ui/FocusSpelling.h"
 #include "forms/entry/ui/FormDialogLoop.h"
 #include "forms/entry/ui/FormDialogRegistry.h"
 #include "forms/entry/ui/FormSaveEvent.h"
@@ -257,6 +258,8 @@ void InstallFormsRuntimeServices() {
   language::commands::EditedTextHooks().editedText = forms::EditedTextOfRunningForm;
   // 40 inside a program dialog runs a project form through the dialog loop.
   language::commands::GetFormChoiceHooks().runProjectFormDialog = forms::RunFormDialogLoop;
+  // SPELL CHECK checks the focused object's text frame.
+  language::commands::RecordEntryHooks().checkFocusSpelling = forms::CheckFocusSpelling;
   // The program's alerts run on the application's forms.
   shell::CurrentAlertFormHooks().runAlertForm = forms::RunAlertForm;
 }
@@ -285,6 +288,7 @@ void RemoveFormsRuntimeServices() {
   shell::CurrentWindowKindHandlers().formDialogIdle = nullptr;
   language::commands::EditedTextHooks().editedText = nullptr;
   language::commands::GetFormChoiceHooks().runProjectFormDialog = nullptr;
+  language::commands::RecordEntryHooks().checkFocusSpelling = nullptr;
   shell::CurrentAlertFormHooks().runAlertForm = nullptr;
 }
 

@@ -1,7 +1,9 @@
 // Program dialogs on forms inside the server: a project form (a form of no
-// table) run by RUN FORM DIALOG from the form method of a program dialog.
-// The in-process runs answer as a person would through a scripted
-// Responder; the server's own runs are answered by the daemon.
+// table) run by RUN FORM DIALOG from the form method of a program dialog,
+// and the spell checker's dialog on the application's form "Spelling" run
+// by SPELL CHECK on the focused field of a form dialog. The in-process runs
+// answer as a person would through a scripted Responder; the server's own
+// runs are answered by the daemon.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,8 +12,10 @@
 #include <string>
 
 #include "app/InProcessServerForTests.h"
+#include "app/MethodsServerForTests.h"
 #include "forms/entry/ui/FormDialogLoop.h"
 #include "language/core/LangValue.h"
+#include "language/core/LanguageTestSupport.h"
 #include "language/core/VariableAccess.h"
 #include "platform/ResponderTestSupport.h"
 #include "platform/TestTempFolder.h"
@@ -61,6 +65,85 @@ TEST_F(ProgramFormDialogsInProcessTest, AProgramDialogsFormMethodRunsAProjectFor
   EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
   EXPECT_EQ(ReadText(scratch + "/results.txt"), "outer 0 about 1 flags 00\n") << log_;
   platform::test::RemoveTempFolder(scratch);
+}
+
+// SPELL CHECK on the focused Name, a person's answers scripted: the form's
+// question is answered with its button, whose method checks the spelling;
+// the checker stops on "Ths" ("Spelling", the word in its texts), the
+// answer "butIgnore" skips it, it stops on "tset", and the cancel ends the
+// check not completed: no further question, the text as it was. The load
+// event's check, before any object has the focus, asked nothing.
+TEST_F(ProgramFormDialogsInProcessTest, SpellCheckIgnoresOneWordAndIsCancelledOnTheNext) {
+  static std::string scratch;
+  scratch = platform::test::MakeTempFolder("q7spelldialog.");
+  ASSERT_FALSE(scratch.empty());
+  static std::string asked;
+  asked.clear();
+  const auto note = [](const platform::Question& q) {
+    asked += q.source + ":";
+    for (const std::string& text : q.texts) asked += " " + text;
+    asked += " (default " + std::to_string(q.defaultItem) + ");";
+  };
+  platform::test::ScriptedResponder script;
+  script.ExpectThenCall(platform::QuestionKind::kModalDialog, "AskForDataFile",
+                        [](const platform::Question&) {});
+  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Spell",
+                                    [note](const platform::Question& q) {
+                                      note(q);
+                                      return platform::ItemAnswer(1);
+                                    });
+  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Spelling",
+                                    [note](const platform::Question& q) {
+                                      note(q);
+                                      return platform::ItemAnswer(1);  // butIgnore
+                                    });
+  platform::sim::ExpectQuestionCall(platform::QuestionKind::kModalDialog, "Spelling",
+                                    [note](const platform::Question& q) {
+                                      note(q);
+                                      return platform::CancelAnswer();
+                                    });
+  script.Expect(platform::QuestionKind::kModalDialog, "Spell", platform::CancelAnswer());
+  Body() = [] {
+    shell::CurrentProcessRecord()->dialogsAllowed = 1;
+    const bool ran = RunProjectMethod("SpellDialog");
+    Str255 name;
+    std::ofstream out(scratch + "/results.txt");
+    out << "ran " << ran << " ok " << InterprocessNumber("vSpellOK");
+    for (const char* variable : {"vSpelled", "vLoadedText"}) {
+      name[0] = UInt8(std::strlen(variable));
+      std::memcpy(name + 1, variable, name[0]);
+      LangValue value;
+      GetVariableByName(kInterprocessScope, name, &value, 0);
+      out << " " << variable << " \"" << language::test::TextOf(value) << "\"";
+    }
+    out << "\n" << asked;
+  };
+  EXPECT_EQ(RunMethodInProcess("form-loading-methods", "", "form-loading-forms"), 0) << log_;
+  EXPECT_EQ(ReadText(scratch + "/results.txt"),
+            "ran 1 ok 0 vSpelled \"Ths text has a tset\" vLoadedText \"\"\n"
+            "Spell: Check Name: (default 1);"
+            "Spelling: Ignore Change Add Cancel Not in the dictionary: Ths (default 4);"
+            "Spelling: Ignore Change Add Cancel Not in the dictionary: tset (default 4);")
+      << log_;
+  platform::test::RemoveTempFolder(scratch);
+}
+
+class ProgramFormDialogsServerTest : public apptest::MethodsServerFixture {};
+
+// The same check in the running server, answered by the daemon: the
+// spelling question names "Spelling" and shows "Ths"; its default button
+// is the cancel, so the text stays as it was, read back through EDITED
+// TEXT; the form's own question is asked three times, then cancelled.
+TEST_F(ProgramFormDialogsServerTest, SpellCheckInAFormDialogIsCancelledByTheDaemon) {
+  ServeSampleWithForms();
+  const apptest::CliOutcome run = Cli({"run", "SpellDialog"});
+  EXPECT_NE(run.out.find("ended: yes"), std::string::npos) << run.out << run.err << Log();
+  EXPECT_EQ(Value("<>vSpelled"), "Ths text has a tset\n") << Log();
+  EXPECT_EQ(Value("<>vSpellOK"), "0\n") << Log();
+  EXPECT_TRUE(harness_->server().WaitFor(
+      "dialog (Spelling): Ignore / Change / Add / Cancel / Not in the dictionary: / Ths -> "
+      "cancelled"))
+      << Log();
 }
 
 }  // namespace

@@ -416,10 +416,16 @@ bool RunFormDialog(FormDialogRecord* record, Str31 objectName, UInt8* cancelled,
     }
     // Headless, nothing happens in a modal step that waits for a person:
     // the Responder says what a person would do.
-    if (!done && !received && !context->closeRequested) {
-      if (!AnswerWaitingFormWindow(context, &record->responderAnswers, record->destroysData != 0,
-                                   record->askedQuestion))
-        done = context->closeRequested != 0 || context->cancelled != 0;
+    // The question reads what the objects show, the dialog's variables; it
+    // waits for the input of the last answer to come in first.
+    if (!done && !received && !context->closeRequested &&
+        !shell::EventAvailForProcess(everyEvent, nullptr)) {
+      FormDialogContextFrame frame;
+      PushFormDialogContext(record, &frame);
+      const bool asked = AnswerWaitingFormWindow(context, &record->responderAnswers,
+                                                 record->destroysData != 0, record->askedQuestion);
+      if (IsInputContextAlive(context)) PopFormDialogContext(record, &frame);
+      if (!asked) done = context->closeRequested != 0 || context->cancelled != 0;
     }
   }
   if (objectName != nullptr) CopyName(objectName, name);

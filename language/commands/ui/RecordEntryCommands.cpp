@@ -108,6 +108,10 @@ void Command247(CommandArgs* args, const CommandConstants&) {
   (void)TargetFormContext(args);
 }
 
+void Command900(CommandArgs*, const CommandConstants&) {
+  if (const auto check = RecordEntryHooks().checkFocusSpelling) (void)check();
+}
+
 void Command276(CommandArgs* args, const CommandConstants&) { SetNumber(args, 0); }
 
 void Command278(CommandArgs* args, const CommandConstants&) {
@@ -135,8 +139,8 @@ void RegisterRecordEntryCommands() {
   RegisterCommandRoutine(56, Command56);
   RegisterCommandRoutine(57, Command57);
   RegisterCommandRoutine(38, Command38);
-  for (SInt16 number : {247, 248, 249, 891, 892, 645, 900})
-    RegisterCommandRoutine(number, Command247);
+  for (SInt16 number : {247, 248, 249, 891, 892, 645}) RegisterCommandRoutine(number, Command247);
+  RegisterCommandRoutine(900, Command900);
   RegisterCommandRoutine(276, Command276);
   RegisterCommandRoutine(897, Command276);
   RegisterCommandRoutine(278, Command278);

@@ -8,8 +8,10 @@
 // by the web server, so 56 and 57 refuse (67) in every other process. No
 // method runs for a form window until the forms run time exists, so the
 // window commands take their no-window answers:
-// - 247, 248, 249 (pages), 891, 892, 893 (size rules), 645 (timer) and 900
-//   (spell check) change nothing;
+// - 247, 248, 249 (pages), 891, 892, 893 (size rules) and 645 (timer)
+//   change nothing;
+// - 900 (spell check) checks the focused object's text through
+//   RecordEntryHooks, and changes nothing without them;
 // - 276 (current page) and 897 (drawn row) answer 0;
 // - 278 (focus object) answers the nil pointer;
 // - 607 (drag source) writes the nil field pointer, -1 and 0; 608 (drop
@@ -37,14 +39,20 @@ struct RecordEntryCommandHooks {
   // the whole record (table and field 0) or one field; false when the
   // method runs for no form window.
   bool (*requestEntry)(SInt16 table, SInt16 field) = nullptr;
+
+  // 900: runs the spell checker on the text frame of the object that has
+  // the focus in the form window the running method belongs to; false when
+  // there is none (no focus, or an object edited without a text frame).
+  bool (*checkFocusSpelling)() = nullptr;
 };
 RecordEntryCommandHooks& RecordEntryHooks();
 
 void Command56(CommandArgs* args, const CommandConstants& constants);
 void Command57(CommandArgs* args, const CommandConstants& constants);
 void Command38(CommandArgs* args, const CommandConstants& constants);
-// 247, 248, 249, 891, 892 (and 893), 645 and 900.
+// 247, 248, 249, 891, 892 (and 893) and 645.
 void Command247(CommandArgs* args, const CommandConstants& constants);
+void Command900(CommandArgs* args, const CommandConstants& constants);
 // 276 and 897.
 void Command276(CommandArgs* args, const CommandConstants& constants);
 void Command278(CommandArgs* args, const CommandConstants& constants);
