@@ -6,7 +6,9 @@
 // runs are answered by the daemon.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -129,6 +131,37 @@ TEST_F(ProgramFormDialogsInProcessTest, SpellCheckIgnoresOneWordAndIsCancelledOn
 }
 
 class ProgramFormDialogsServerTest : public apptest::MethodsServerFixture {};
+
+// A plug-in's program dialog in the running server (the C plug-in Walk in
+// the trusted plug-in folder opens the project form "Outer" through the
+// host entry point and steps it to its end): the form's method, when it
+// loads, runs the project form "About" with RUN FORM DIALOG, which the
+// daemon accepts by its default button (OK 1 in the method); then "Outer"
+// too is accepted, which the plug-in's answer says.
+TEST_F(ProgramFormDialogsServerTest, APluginsDialogRunsAProjectFormByName) {
+  MakeFolderWithTrustedPlugin("q7progdialog.",
+                              std::string(Q7_TEST_PLUGIN_FOLDER) + "/WalkPlugin.bundle");
+  const char* source = std::getenv("Q7_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::filesystem::create_directories(dir_ + "/methods");
+  // The plug-in's RunDialog (id 15200, command 8) on a form name and a
+  // message.
+  std::ofstream(dir_ + "/methods/ShowOuter.txt") << "<>vAboutOK:=-2\n"
+                                                 << "<>vMessage:=\"From a plug-in\"\n"
+                                                 << "<>vOutcome:=\xD4"
+                                                    "15200;8\xD4(\"Outer\";<>vMessage)\n";
+  ASSERT_TRUE(
+      apptest::RunQ7sample({"--methods", dir_ + "/methods", "--forms",
+                            std::string(source) + "/app/form-loading-forms", dir_ + "/db"}));
+  ServeFolder("trusted-plugin-folder = " + trusted_ + "\n", dir_ + "/db");
+  const apptest::CliOutcome run = Cli({"run", "ShowOuter"});
+  ASSERT_EQ(run.exit, 0) << run.err << Log();
+  ASSERT_NE(run.out.find("\nended: yes\nerror: 0\n"), std::string::npos) << run.out << Log();
+  EXPECT_EQ(Value("<>vAboutOK"), "1\n") << Log();
+  EXPECT_EQ(Value("<>vOutcome"), "1\n") << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("dialog (About): OK / Q7 Server -> item 1")) << Log();
+  EXPECT_TRUE(harness_->server().WaitFor("dialog (Outer): Cancel / OK / Outer -> item 2")) << Log();
+}
 
 // The same check in the running server, answered by the daemon: the
 // spelling question names "Spelling" and shows "Ths"; its default button
